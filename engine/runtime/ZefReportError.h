@@ -1,0 +1,13 @@
+#pragma once
+// One funnel for the runtime core's error reports (strings, classes, units).
+// Every report is one piece of text for the error stream; a test can capture it.
+
+// Writes text to the error stream as it is (never used as a format).
+void ZefReportError(const char* text);
+
+// Formats into a bounded buffer (longer output is cut), then reports it.
+void ZefReportErrorF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Test hook: while set, reports go to the hook instead of the error stream. Null restores the stream.
+using ZefErrorReportHook = void (*)(const char* text, void* user);
+void ZefSetErrorReportHook(ZefErrorReportHook hook, void* user);
