@@ -1,0 +1,40 @@
+#include "engine/runtime/ZefInvSqrt.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr std::array<uint8_t, 128> BuildInvSqrtTable()
+{
+    std::array<uint8_t, 128> table{};
+    for (uint32_t i = 0; i < 128; ++i) {
+        const float v = std::bit_cast<float>((i | 0x1F80u) << 17);
+        const float r = 1.0f / __builtin_sqrtf(v);
+        // Rounded by adding 8192 to the bits, then bits 15-22 (the top mantissa byte).
+        table[i] = uint8_t(((std::bit_cast<uint32_t>(r) + 8192u) >> 15) & 0xFFu);
+    }
+    // v = 1 gives exactly 1; the guess exponent expects a mantissa just below it.
+    table[64] = 255;
+    return table;
+}
+
+} // namespace
+
+constinit const std::array<uint8_t, 128> gZefInvSqrtTable = BuildInvSqrtTable();
+
+float ZefInvSqrt(float x)
+{
+    if (!(x >= FLT_MIN) || !(x <= FLT_MAX))
+        return 1.0f / std::sqrt(x);
+    float y = ZefInvSqrtGuess(x);
+    y = y * (3.0f - x * y * y) / 2.0f;
+    y = y * (3.0f - x * y * y) / 2.0f;
+    return y;
+}
+
+float ZefSqrt(float x)
+{
+    return std::sqrt(x);
+}
