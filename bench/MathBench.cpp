@@ -28,8 +28,8 @@ std::vector<float> Angles()
 
 void SetRate(benchmark::State& state, size_t perIteration, const char* name)
 {
-    state.counters[name] = benchmark::Counter(double(state.iterations()) * double(perIteration),
-                                              benchmark::Counter::kIsRate);
+    state.counters[name] =
+        benchmark::Counter(double(state.iterations()) * double(perIteration), benchmark::Counter::kIsRate);
 }
 
 // A mesh with four influences per vertex (one in four weights zero) over a palette of bones.

@@ -38,8 +38,8 @@ float Minor(const float* m, int r, int c)
 
 } // namespace
 
-const XMatrix4 XMatrix4::Identity = {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-                                      0.0f, 0.0f, 1.0f}};
+const XMatrix4 XMatrix4::Identity = {
+    {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
 
 void XMatrix4::SetIdentity()
 {

@@ -16,8 +16,7 @@ struct Sum
 };
 
 // w x (v x M), with the translation row when Point is set.
-template <bool Point>
-inline Sum Weighted(const XMatrix4& mat, float vx, float vy, float vz, float w)
+template <bool Point> inline Sum Weighted(const XMatrix4& mat, float vx, float vy, float vz, float w)
 {
     const float* m = mat.m;
     float px = vx * m[0] + vy * m[4] + vz * m[8];
@@ -31,8 +30,7 @@ inline Sum Weighted(const XMatrix4& mat, float vx, float vy, float vz, float w)
     return {w * px, w * py, w * pz};
 }
 
-template <bool Point>
-inline void Accumulate(Sum& r, const XMatrix4& m, float vx, float vy, float vz, float w)
+template <bool Point> inline void Accumulate(Sum& r, const XMatrix4& m, float vx, float vy, float vz, float w)
 {
     const Sum s = Weighted<Point>(m, vx, vy, vz, w);
     r.x += s.x;

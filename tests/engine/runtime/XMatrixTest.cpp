@@ -50,7 +50,8 @@ TEST(XVector3, BasicOperations)
 {
     const XVector3 a{1.0f, 2.0f, 3.0f};
     const XVector3 b{-4.0f, 0.5f, 2.0f};
-    EXPECT_EQ(XVector3::Cross(a, b), (XVector3{2.0f * 2.0f - 3.0f * 0.5f, 3.0f * -4.0f - 1.0f * 2.0f, 1.0f * 0.5f + 8.0f}));
+    EXPECT_EQ(XVector3::Cross(a, b),
+              (XVector3{2.0f * 2.0f - 3.0f * 0.5f, 3.0f * -4.0f - 1.0f * 2.0f, 1.0f * 0.5f + 8.0f}));
     EXPECT_FLOAT_EQ(a.LengthSquared(), 14.0f);
     EXPECT_FLOAT_EQ(XVector3({3.0f, 4.0f, 0.0f}).Length(), 5.0f);
     XVector3 c = a;

@@ -1,6 +1,6 @@
+#include "engine/runtime/XQuat.h"
 #include "engine/runtime/XMatrix3.h"
 #include "engine/runtime/XMatrix43.h"
-#include "engine/runtime/XQuat.h"
 #include "engine/runtime/XVector3.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/runtime/ZefInvSqrt.h"
 #include "engine/runtime/ZefSinCos.h"
+#include "engine/runtime/ZefInvSqrt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "engine/runtime/ZefSkinning.h"
 #include "engine/runtime/XMatrix4.h"
 #include "engine/runtime/XVector3.h"
-#include "engine/runtime/ZefSkinning.h"
 
 #include "tests/engine/runtime/ErrorReportCapture.h"
 #include "tests/engine/runtime/MathTestSupport.h"
@@ -231,8 +231,8 @@ TEST(ZefSkinning, BadArgumentsAreRefusedBeforeAnythingIsWritten)
         SCOPED_TRACE(c.name);
         XVector3 out[3] = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
         ErrorReportCapture capture;
-        const ZefResult r = c.normals ? ZefSkinNormalsPalette(2, out, c.indices, matrices, 2, in, c.influences,
-                                                              weights, c.inStride, c.outStride)
+        const ZefResult r = c.normals ? ZefSkinNormalsPalette(2, out, c.indices, matrices, 2, in, c.influences, weights,
+                                                              c.inStride, c.outStride)
                                       : ZefSkinPositionsPalette(2, c.indices, matrices, 2, in, c.influences, weights,
                                                                 out, c.inStride, c.outStride);
         EXPECT_EQ(r, c.status);
