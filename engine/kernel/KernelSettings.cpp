@@ -1,0 +1,10 @@
+#include "engine/kernel/KernelSettings.h"
+
+#include "engine/runtime/ZefSettings.h"
+
+uint32_t KernelSetting(const char* name, uint32_t defaultValue)
+{
+    uint32_t value = defaultValue;
+    ZefGetSetting(name, &value);
+    return value;
+}
