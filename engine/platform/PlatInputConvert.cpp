@@ -26,15 +26,24 @@ float PlatApplyAxisDeadZone(float v)
 uint32_t PlatPovFromHatBits(uint8_t bits)
 {
     switch (bits & 0x0F) {
-    case 0x1: return 0;     // up
-    case 0x3: return 4500;  // up right
-    case 0x2: return 9000;  // right
-    case 0x6: return 13500; // down right
-    case 0x4: return 18000; // down
-    case 0xC: return 22500; // down left
-    case 0x8: return 27000; // left
-    case 0x9: return 31500; // up left
-    default: return kPlatPovCentred;
+    case 0x1:
+        return 0; // up
+    case 0x3:
+        return 4500; // up right
+    case 0x2:
+        return 9000; // right
+    case 0x6:
+        return 13500; // down right
+    case 0x4:
+        return 18000; // down
+    case 0xC:
+        return 22500; // down left
+    case 0x8:
+        return 27000; // left
+    case 0x9:
+        return 31500; // up left
+    default:
+        return kPlatPovCentred;
     }
 }
 
@@ -48,9 +57,12 @@ float PlatPovToRadians(uint32_t data)
 int32_t PlatMouseButtonFromSdl(uint8_t sdlButton)
 {
     switch (sdlButton) {
-    case 1: return 0;
-    case 2: return 2;
-    case 3: return 1;
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
     default:
         if (sdlButton >= 4 && sdlButton <= 8)
             return int32_t(sdlButton) - 1;

@@ -29,7 +29,10 @@ constexpr int32_t kSdlAxisMax = 32767;
 
 PlatInputDevices::PlatInputDevices() = default;
 
-PlatInputDevices::~PlatInputDevices() { Close(); }
+PlatInputDevices::~PlatInputDevices()
+{
+    Close();
+}
 
 bool PlatInputDevices::Open()
 {
@@ -155,7 +158,7 @@ void PlatInputDevices::OnKey(const SDL_Event& event)
     static_assert(sizeof scancode == sizeof event.key.keysym.scancode);
     std::memcpy(&scancode, &event.key.keysym.scancode, sizeof scancode);
     const uint32_t key = PlatKeyFromScancode(scancode);
-    if (key == PlatKey::None)
+    if (key == PlatKey::NoKey)
         return;
     Device& keyboard = *m_devices[kPlatKeyboardDevice];
     const uint8_t pressed = event.type == SDL_KEYDOWN ? 1 : 0;
@@ -364,7 +367,10 @@ void PlatInputDevices::DetachJoystick(int32_t instanceId)
     ++m_hotplugSerial;
 }
 
-uint32_t PlatInputDevices::GetDeviceCount() const { return uint32_t(m_devices.size()); }
+uint32_t PlatInputDevices::GetDeviceCount() const
+{
+    return uint32_t(m_devices.size());
+}
 
 bool PlatInputDevices::IsAttached(uint32_t device) const
 {

@@ -82,8 +82,8 @@ struct PlatDeviceInfo
 // The current state of one device, updated as its events arrive.
 struct PlatDeviceState
 {
-    uint8_t buttons[kPlatKeyboardButtonCount] = {}; // 1 pressed, 0 released
-    int32_t mouseAxes[3] = {};                      // the last delta of x, y and wheel
-    float axes[kPlatJoystickAxisCount] = {};        // [-1, 1]
+    uint8_t buttons[kPlatKeyboardButtonCount] = {};                   // 1 pressed, 0 released
+    int32_t mouseAxes[3] = {};                                        // the last delta of x, y and wheel
+    float axes[kPlatJoystickAxisCount] = {};                          // [-1, 1]
     float povs[kPlatJoystickPovCount] = {-1.0f, -1.0f, -1.0f, -1.0f}; // radians, -1 centred
 };

@@ -186,7 +186,7 @@ static_assert(SDL_NUM_SCANCODES <= 0xFFFF);
 uint32_t PlatKeyFromScancode(int scancode)
 {
     if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES)
-        return PlatKey::None;
+        return PlatKey::NoKey;
     return kTables.keyOfScancode[size_t(scancode)];
 }
 

@@ -3,9 +3,9 @@
 
 // The engine's key codes. They keep the keyboard scan-code numbering that the game's data
 // (control mappings, key-name texts) was written with, so the numbers below never change.
-// Code 0 means "no key".
+// Code 0 means "no key" (PlatKey::NoKey).
 namespace PlatKey {
-constexpr uint32_t None = 0x00;
+constexpr uint32_t NoKey = 0x00;
 constexpr uint32_t Escape = 0x01;
 constexpr uint32_t Digit1 = 0x02;
 constexpr uint32_t Digit2 = 0x03;
@@ -146,7 +146,7 @@ constexpr uint32_t MediaSelect = 0xED;
 constexpr uint32_t Count = 256;
 } // namespace PlatKey
 
-// Engine key code of an SDL scancode (the SDL_Scancode value as an int); PlatKey::None
+// Engine key code of an SDL scancode (the SDL_Scancode value as an int); PlatKey::NoKey
 // for scancodes the engine has no key for and for values outside SDL's range.
 uint32_t PlatKeyFromScancode(int scancode);
 

@@ -120,7 +120,10 @@ void PlatWindow::QueueMessage(const PlatWindowMessage& message)
 }
 
 namespace {
-int16_t ClampCoordinate(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+int16_t ClampCoordinate(int32_t v)
+{
+    return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
 
 uint8_t PointerFlags(uint32_t buttonMask)
 {
@@ -167,11 +170,20 @@ void PlatWindow::TranslateEvent(const SDL_Event& event)
                 return;
             message.kind = PlatWindowMessageKind::Close;
             break;
-        case SDL_WINDOWEVENT_SHOWN: message.kind = PlatWindowMessageKind::Show; break;
-        case SDL_WINDOWEVENT_HIDDEN: message.kind = PlatWindowMessageKind::Hide; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: message.kind = PlatWindowMessageKind::GainFocus; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: message.kind = PlatWindowMessageKind::LoseFocus; break;
-        default: return;
+        case SDL_WINDOWEVENT_SHOWN:
+            message.kind = PlatWindowMessageKind::Show;
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            message.kind = PlatWindowMessageKind::Hide;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            message.kind = PlatWindowMessageKind::GainFocus;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            message.kind = PlatWindowMessageKind::LoseFocus;
+            break;
+        default:
+            return;
         }
         QueueMessage(message);
         return;

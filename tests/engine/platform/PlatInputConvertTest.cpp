@@ -61,10 +61,17 @@ TEST(PlatInputConvert, HatDirectionsAsHundredthsOfADegree)
         uint8_t bits;
         uint32_t raw;
     } cases[] = {
-        {"centred", 0x0, kPlatPovCentred}, {"up", 0x1, 0},           {"up right", 0x3, 4500},
-        {"right", 0x2, 9000},              {"down right", 0x6, 13500}, {"down", 0x4, 18000},
-        {"down left", 0xC, 22500},         {"left", 0x8, 27000},       {"up left", 0x9, 31500},
-        {"up and down", 0x5, kPlatPovCentred}, {"all four", 0xF, kPlatPovCentred},
+        {"centred", 0x0, kPlatPovCentred},
+        {"up", 0x1, 0},
+        {"up right", 0x3, 4500},
+        {"right", 0x2, 9000},
+        {"down right", 0x6, 13500},
+        {"down", 0x4, 18000},
+        {"down left", 0xC, 22500},
+        {"left", 0x8, 27000},
+        {"up left", 0x9, 31500},
+        {"up and down", 0x5, kPlatPovCentred},
+        {"all four", 0xF, kPlatPovCentred},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -90,7 +90,7 @@ TEST(PlatKeyCode, ScancodesWithoutAKeyGiveNone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(PlatKeyFromScancode(c.scancode), PlatKey::None);
+        EXPECT_EQ(PlatKeyFromScancode(c.scancode), PlatKey::NoKey);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(PlatKeyCode, EveryKeyMapsBackToAScancodeThatGivesIt)
         EXPECT_GT(std::strlen(PlatKeyName(key)), 0u) << key;
     }
     EXPECT_GT(keys, 120);
-    EXPECT_EQ(PlatScancodeFromKey(PlatKey::None), SDL_SCANCODE_UNKNOWN);
+    EXPECT_EQ(PlatScancodeFromKey(PlatKey::NoKey), SDL_SCANCODE_UNKNOWN);
     EXPECT_EQ(PlatScancodeFromKey(256), SDL_SCANCODE_UNKNOWN);
     EXPECT_EQ(PlatKeyName(256), nullptr);
     EXPECT_STREQ(PlatKeyName(PlatKey::Keypad7), "Keypad 7");
