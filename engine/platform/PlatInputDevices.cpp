@@ -140,11 +140,26 @@ PlatInputDevices::Device* PlatInputDevices::FindJoystick(int32_t instanceId) con
 
 void PlatInputDevices::Queue(Device& device, const PlatInputEvent& event)
 {
-    if (device.buffer.size() >= kBufferedEvents) {
-        device.overflowed = true;
+    if (device.buffer.size() < kBufferedEvents) {
+        device.buffer.push_back(event);
         return;
     }
-    device.buffer.push_back(event);
+    // A fast mouse fills the buffer with motion long before anything else does. Adding a
+    // move to the latest move of the same axis (never across a button event) keeps the
+    // distance travelled; only other events are really lost.
+    if (event.objectKind == PlatObjectKind::MouseAxis) {
+        for (auto it = device.buffer.rbegin(); it != device.buffer.rend(); ++it) {
+            if (it->objectKind != PlatObjectKind::MouseAxis)
+                break;
+            if (it->objectCode == event.objectCode) {
+                const int64_t sum = int64_t(it->data) + int64_t(event.data);
+                it->data = int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+                it->timeMs = event.timeMs;
+                return;
+            }
+        }
+    }
+    device.overflowed = true;
 }
 
 void PlatInputDevices::OnKey(const SDL_Event& event)

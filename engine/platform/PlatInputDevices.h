@@ -15,7 +15,8 @@
 class PlatInputDevices final : public PlatInputSource, public PlatEventListener
 {
 public:
-    // Events a device holds between reads; more are dropped and the next read says Overflow.
+    // Events a device holds between reads. Beyond that, mouse moves are added to the last
+    // buffered move of their axis; other events are dropped and the next read says Overflow.
     static constexpr size_t kBufferedEvents = 128;
 
     PlatInputDevices();

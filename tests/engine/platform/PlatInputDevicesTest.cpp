@@ -209,6 +209,31 @@ TEST_F(PlatInputDevicesTest, FullBufferDropsLaterEventsAndSaysSoOnce)
     EXPECT_EQ(state.buttons[PlatKey::B], 0);
 }
 
+TEST_F(PlatInputDevicesTest, FullBufferAddsMouseMovesUpInsteadOfDroppingThem)
+{
+    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    const size_t moves = PlatInputDevices::kBufferedEvents; // two events each
+    for (size_t i = 0; i < moves; ++i)
+        PushMotion(1, -2);
+    PushWheel(1, 1.0f);                             // lost: no wheel move to join
+    PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT); // lost
+    PushMotion(1000, 0);                            // still joins the last x move
+    m_devices.PumpEvents();
+
+    const std::vector<PlatInputEvent> events = Drain(kPlatMouseDevice, PlatReadStatus::Overflow);
+    ASSERT_EQ(events.size(), PlatInputDevices::kBufferedEvents);
+    EXPECT_EQ(events.front().objectKind, PlatObjectKind::Button);
+    int64_t x = 0, y = 0;
+    for (const PlatInputEvent& e : events) {
+        if (e.objectKind != PlatObjectKind::MouseAxis)
+            continue;
+        ASSERT_NE(e.objectCode, kPlatMouseAxisWheel);
+        (e.objectCode == kPlatMouseAxisX ? x : y) += e.data;
+    }
+    EXPECT_EQ(x, int64_t(moves) + 1000);
+    EXPECT_EQ(y, -2 * int64_t(moves));
+}
+
 TEST_F(PlatInputDevicesTest, UnknownDevicesAndObjectsAreRefused)
 {
     PlatInputEvent events[4];
