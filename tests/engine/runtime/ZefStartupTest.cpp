@@ -1,0 +1,199 @@
+#include "engine/runtime/ZefBaseUnit.h"
+#include "engine/runtime/ZefClass.h"
+#include "engine/runtime/ZefCore.h"
+#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/ZefUnit.h"
+#include "tests/engine/runtime/ErrorReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> sLog;
+
+ZefResult InitA() { return sLog.push_back("init A"), S_OK; }
+ZefResult InitB() { return sLog.push_back("init B"), S_OK; }
+ZefResult InitHigh() { return sLog.push_back("init high"), S_OK; }
+ZefResult InitFails() { return sLog.push_back("init fails"), E_FAIL; }
+ZefResult CleanA() { return sLog.push_back("clean A"), S_OK; }
+ZefResult CleanB() { return sLog.push_back("clean B"), S_OK; }
+ZefResult CleanHigh() { return sLog.push_back("clean high"), E_OUTOFMEMORY; }
+ZefResult CleanFails() { return sLog.push_back("clean fails"), S_OK; }
+ZefResult InitLater() { return sLog.push_back("init later"), S_OK; }
+
+struct RecordingHook final : ZefUnitHook
+{
+    void UnitStarted(ZefUnit* unit) override { sLog.push_back(std::string("start ") + unit->Name); }
+    void UnitStopped(ZefUnit* unit) override { sLog.push_back(std::string("stop ") + unit->Name); }
+};
+
+std::vector<std::string> Names(const ZefUnitList& list)
+{
+    std::vector<std::string> names;
+    for (ZefUnit* u = list.First; u; u = u->Next)
+        names.push_back(u->Name);
+    return names;
+}
+} // namespace
+
+TEST(ZefUnit, UnitsStartInPriorityThenEngineOrder)
+{
+    ZefUnitList list;
+    ZefUnit beta("Beta", ZEF_GUID_NULL, 0, false);
+    ZefUnit math("XMath", ZEF_GUID_NULL, 0, true);
+    ZefUnit base("XBase", ZEF_GUID_NULL, 0, true);
+    ZefUnit alpha("Alpha", ZEF_GUID_NULL, 5, false);
+    ZefUnit gamma("Gamma", ZEF_GUID_NULL, 0, false);
+    for (ZefUnit* u : {&beta, &math, &base, &alpha, &gamma})
+        ZefUnit::Register(u, &list);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Alpha", "XBase", "XMath", "Beta", "Gamma"}));
+}
+
+TEST(ZefUnit, EqualPrioritiesRunInOrderAddedAndCleanUpInReverse)
+{
+    sLog.clear();
+    ZefUnitList list;
+    ZefUnit unit("Game", ZEF_GUID_NULL, 0, false);
+    RecordingHook hook;
+    unit.Hook = &hook;
+    ZefUnit::Register(&unit, &list);
+    ZefUnitInitializer a(unit, "A", 0, &InitA, &CleanA);
+    ZefUnitInitializer b(unit, "B", 0, &InitB, &CleanB);
+    ZefUnitInitializer high(unit, "High", 50, &InitHigh, &CleanHigh);
+    ErrorReportCapture capture;
+    EXPECT_EQ(ZefUnit::InitialiseAll(&list), S_OK);
+    EXPECT_TRUE(unit.Initialised);
+    EXPECT_EQ(ZefUnit::InitialiseAll(&list), S_OK); // started units are not started again
+    EXPECT_EQ(ZefUnit::Cleanup(&unit), E_OUTOFMEMORY); // the first initialiser's clean-up status
+    EXPECT_FALSE(unit.Initialised);
+    EXPECT_EQ(sLog, (std::vector<std::string>{"start Game", "init high", "init A", "init B", "clean B", "clean A",
+                                               "clean high", "stop Game"}));
+    EXPECT_EQ(capture.Text(), "Cleanup failed! Error -2147024882\r\n");
+
+    ZefUnit::RemoveInitializer(&high);
+    sLog.clear();
+    EXPECT_EQ(ZefUnit::InitialiseAll(&list), S_OK);
+    EXPECT_EQ(ZefUnit::CleanupAll(nullptr, &list), S_OK);
+    EXPECT_EQ(sLog, (std::vector<std::string>{"start Game", "init A", "init B", "clean B", "clean A", "stop Game"}));
+}
+
+TEST(ZefUnit, AFailingInitialiserStopsStartUp)
+{
+    sLog.clear();
+    ZefUnitList list;
+    ZefUnit first("First", ZEF_GUID_NULL, 0, false);
+    ZefUnit later("Later", ZEF_GUID_NULL, 0, false);
+    ZefUnit::Register(&first, &list);
+    ZefUnit::Register(&later, &list);
+    ZefUnitInitializer a(first, "A", 0, &InitA, &CleanA);
+    ZefUnitInitializer fails(first, "Fails", 0, &InitFails, &CleanFails);
+    ZefUnitInitializer l(later, "Later", 0, &InitLater, nullptr);
+
+    ErrorReportCapture capture;
+    EXPECT_EQ(ZefUnit::InitialiseAll(&list), E_FAIL);
+    EXPECT_EQ(capture.Text(), "Init failed! Error -2147467259\r\n");
+    EXPECT_EQ(sLog, (std::vector<std::string>{"init A", "init fails"}));
+    EXPECT_FALSE(first.Initialised);
+    EXPECT_FALSE(later.Initialised);
+
+    // Only what was set up is taken down.
+    sLog.clear();
+    ZefUnit::CleanupAll(nullptr, &list);
+    EXPECT_EQ(sLog, (std::vector<std::string>{"clean A"}));
+}
+
+TEST(ZefStartup, ProcessorFeatureFlags)
+{
+    struct Case
+    {
+        uint32_t edx;
+        uint32_t flags;
+    };
+    const Case cases[] = {{0, 0},
+                          {1u << 25, kZefCpuSse},
+                          {1u << 26, kZefCpuSse2},
+                          {1u << 31, kZefCpuFlag4},
+                          {1u << 30, kZefCpuFlag8},
+                          {0xFFFFFFFFu, 0xFu}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ZefProcessorFeaturesFromEdx(c.edx), c.flags) << c.edx;
+}
+
+// A unit of this program and a class with instances that outlive shut-down.
+namespace {
+ZefResult GameInit() { return sLog.push_back("game init"), S_OK; }
+ZefResult GameCleanup() { return sLog.push_back("game cleanup"), S_OK; }
+int sServiceGone = 0;
+} // namespace
+ZEF_DEFINE_UNIT(TestGame, "TestGame", "{7E570000-0000-4000-8000-000000000001}", false)
+ZEF_UNIT_INITIALIZER(TestGame, Main, "Main", 0, &GameInit, &GameCleanup)
+
+class TestLingering : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestLingering)
+};
+ZEF_IMPLEMENT_CLASS(TestLingering, "TestLingering", "{7E570000-0000-4000-8000-000000000002}", nullptr,
+                    kZefKindGeneric, nullptr)
+
+class TestStartupService : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestStartupService)
+public:
+    ~TestStartupService() override { ++sServiceGone; }
+};
+ZEF_IMPLEMENT_CLASS(TestStartupService, "TestStartupService", "{7E570000-0000-4000-8000-000000000003}", nullptr,
+                    kZefKindService, nullptr)
+
+TEST(ZefStartup, StartAndShutDown)
+{
+    constexpr ZefGuid kLingering = ZefMakeGuid("{7E570000-0000-4000-8000-000000000002}");
+    constexpr ZefGuid kService = ZefMakeGuid("{7E570000-0000-4000-8000-000000000003}");
+    sLog.clear();
+    EXPECT_EQ(ZefShutdown(), S_FALSE); // not running: nothing changes
+    EXPECT_FALSE(ZefIsShutDown());
+
+    ASSERT_EQ(ZefStartup(), S_OK);
+    EXPECT_TRUE(ZefIsRunning());
+    EXPECT_TRUE(ZefUnit_XBase().Initialised);
+    EXPECT_TRUE(ZefUnit_TestGame().Initialised);
+    EXPECT_EQ(sLog, std::vector<std::string>{"game init"});
+    // The engine's units start before the game's own.
+    std::vector<std::string> names = Names(ZefGetUnitList());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "XBase");
+#if defined(__x86_64__)
+    EXPECT_EQ(ZefGetProcessorFeatures() & (kZefCpuSse | kZefCpuSse2), kZefCpuSse | kZefCpuSse2);
+#endif
+
+    ZefCore* core = ZefGetCore();
+    EXPECT_EQ(core->FindClass(kLingering), &TestLingering::sClass);
+    ZefObjectBase* one = ZefCreateInstance(kLingering);
+    ZefObjectBase* two = ZefCreateInstance(kLingering);
+    one->AddRef();
+    two->AddRef();
+    ZefObjectBase* service = ZefCreateInstance(kService);
+    core->RegisterService(kService, service);
+
+    {
+        ErrorReportCapture capture;
+        EXPECT_EQ(ZefShutdown(), S_OK);
+        EXPECT_EQ(capture.Occurrences("xxx Warning: 2 instances of 'TestLingering' active on program termination\n"),
+                  1);
+        EXPECT_EQ(capture.Occurrences("TestStartupService"), 0); // services go before the report
+    }
+    EXPECT_EQ(sServiceGone, 1);
+    EXPECT_EQ(sLog, (std::vector<std::string>{"game init", "game cleanup"}));
+    EXPECT_TRUE(ZefIsShutDown());
+    EXPECT_FALSE(ZefIsRunning());
+    EXPECT_FALSE(ZefUnit_XBase().Initialised);
+    EXPECT_EQ(ZefPeekCore(), nullptr); // the last core reference went with the classes
+    EXPECT_FALSE(TestLingering::sClass.IsRegistered());
+    EXPECT_EQ(ZefShutdown(), S_FALSE);
+
+    one->Release();
+    two->Release();
+    EXPECT_EQ(TestLingering::sClass.GetLiveCount(), 0);
+}
