@@ -295,16 +295,24 @@ bool TaskManager::PairBefore(const TimedPair& fresh, const TimedPair& queued) co
     Entry* q = ResolveTask(queued.Id);
     if (!q)
         return true;
-    int order = std::strcmp(f->Task->GetTaskClassName(), q->Task->GetTaskClassName());
-    if (order != 0)
-        return order < 0;
+    // Instances of one class share its name; only different classes need the text compared.
+    if (f->Task->GetClass() != q->Task->GetClass()) {
+        int order = std::strcmp(f->Task->GetTaskClassName(), q->Task->GetTaskClassName());
+        if (order != 0)
+            return order < 0;
+    }
     return f->Task->GetCreationSerial() < q->Task->GetCreationSerial();
 }
 
 void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
 {
-    std::vector<TimedPair>& queue = m_Timed[band];
+    std::deque<TimedPair>& queue = m_Timed[band];
     TimedPair fresh{id, due};
+    // The common case: a tick that goes after everything queued.
+    if (queue.empty() || due > queue.back().Due) {
+        queue.push_back(fresh);
+        return;
+    }
     size_t lo = 0, hi = queue.size();
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
@@ -333,7 +341,7 @@ void TaskManager::TimedPass(uint32_t now)
         if (best < 0)
             return;
         TimedPair pair = m_Timed[best].front();
-        m_Timed[best].erase(m_Timed[best].begin());
+        m_Timed[best].pop_front();
         Entry* e = ResolveTask(pair.Id);
         if (!e)
             continue;
@@ -405,7 +413,7 @@ ZefResult TaskManager::Update(const uint32_t* time)
 ZefResult TaskManager::ResetTime(uint32_t time)
 {
     for (int band = 0; band < kBandCount; ++band) {
-        std::vector<TimedPair> old;
+        std::deque<TimedPair> old;
         old.swap(m_Timed[band]);
         for (const TimedPair& pair : old)
             if (ResolveTask(pair.Id))

@@ -9,6 +9,7 @@
 #include "engine/kernel/TaskMessageRing.h"
 #include "engine/runtime/XString.h"
 
+#include <deque>
 #include <new>
 #include <utility>
 #include <vector>
@@ -95,7 +96,7 @@ private:
     uint16_t m_FreeHead[kBandCount] = {};
     uint16_t m_BandBegin[kBandCount] = {};
     uint16_t m_BandEnd[kBandCount] = {};
-    std::vector<TimedPair> m_Timed[kBandCount];
+    std::deque<TimedPair> m_Timed[kBandCount]; // earliest first; pops at the front, most inserts near the back
     std::vector<TaskId> m_EveryFrame[kBandCount];
     std::vector<BaseTask*> m_Removed; // counted; released at the end of the pass
 
