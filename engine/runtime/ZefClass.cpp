@@ -84,7 +84,8 @@ ZefClass::~ZefClass()
         fprintf(stderr, "xxx Warning: %d instances of '%s' active on program termination\n", GetLiveCount(),
                 GetName());
     }
-    Unlink();
+    // The program is ending: listeners are not told any more.
+    UnlinkFromLists(false);
 }
 
 ZefResult ZefClass::QueryInterface(const ZefGuid& iid, void** out)
@@ -123,6 +124,9 @@ ZefResult ZefClass::Initialise()
 {
     if (IsInitialised())
         return S_OK;
+    // A class used before start-up registered it is registered first, so it still reaches the core.
+    if (!IsRegistered())
+        ZefRegisterPendingClasses();
     if (m_parent && m_parent != this) {
         ZefResult r = m_parent->Initialise();
         if (ZefFailed(r))
@@ -203,7 +207,9 @@ bool ZefClass::IsDerivedFrom(const ZefClass* other) const
     return false;
 }
 
-void ZefClass::Unlink()
+void ZefClass::Unlink() { UnlinkFromLists(true); }
+
+void ZefClass::UnlinkFromLists(bool notify)
 {
     if (GetGuid()) {
         if (ZefCore* core = ZefPeekCore(); core && core->FindAddedClass(*GetGuid()) == this)
@@ -215,7 +221,7 @@ void ZefClass::Unlink()
         removed = ZefClassLists::Remove(this);
         m_state &= uint8_t(~kRegistered);
     }
-    if (removed && IsInitialised())
+    if (notify && removed && IsInitialised())
         ZefNotifyClassRemoved(this);
 }
 

@@ -126,6 +126,7 @@ private:
     friend ZefResult ZefRegisterPendingClasses();
     friend class ZefSubclassIterator;
     friend struct ZefClassLists;
+    void UnlinkFromLists(bool notify);
     static constexpr uint8_t kInitialised = 0x01;
     static constexpr uint8_t kRegistered = 0x02;
 

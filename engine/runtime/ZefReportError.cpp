@@ -1,5 +1,7 @@
 #include "engine/runtime/ZefReportError.h"
 
+#include "engine/runtime/ZefLog.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -21,7 +23,7 @@ void ZefReportError(const char* text)
             return;
         }
     }
-    fputs(text, stderr);
+    *ZefGetLog() << text;
 }
 
 void ZefReportErrorF(const char* format, ...)

@@ -2,7 +2,7 @@
 // One funnel for the runtime core's error reports (strings, classes, units).
 // Every report is one piece of text for the error stream; a test can capture it.
 
-// Writes text to the error stream as it is (never used as a format).
+// Writes text to the log's error stream (ZefGetLog) as it is (never used as a format).
 void ZefReportError(const char* text);
 
 // Formats into a bounded buffer (longer output is cut), then reports it.

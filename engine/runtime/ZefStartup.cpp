@@ -3,6 +3,7 @@
 #include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/ZefClass.h"
 #include "engine/runtime/ZefCore.h"
+#include "engine/runtime/ZefLog.h"
 #include "engine/runtime/ZefStaticRegistration.h"
 #include "engine/runtime/ZefUnit.h"
 
@@ -49,8 +50,7 @@ ZefResult ZefStartup()
         sHooks.InstallCrashDumpFilter();
     if (!sLoggingStarted) {
         sLoggingStarted = true;
-        if (sHooks.StartLogging)
-            sHooks.StartLogging();
+        ZefLogStartup();
     }
     ZefResult r = ZefRegisterPendingClasses();
     if (ZefFailed(r))
@@ -75,10 +75,11 @@ ZefResult ZefShutdown()
     if (ZefCore* core = ZefPeekCore())
         core->ReleaseAllServices();
     ZefUnit::CleanupAll();
+    // Logging stops before the report, so the log's own streams are not counted as left over;
+    // the report then goes straight to the error output.
+    ZefLogShutdown();
     ZefReportLiveInstances();
     ZefUnlinkAllClasses();
-    if (sHooks.StopLogging)
-        sHooks.StopLogging();
     sRunning.store(false);
     sShutDown.store(true);
     return S_OK;

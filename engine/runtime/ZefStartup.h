@@ -19,9 +19,7 @@ bool ZefIsShutDown();
 // Steps of start-up and shut-down that later layers provide; any may be null.
 struct ZefStartupHooks
 {
-    void (*InstallCrashDumpFilter)();          // when no debugger is attached
-    ZefResult (*StartLogging)();               // the first start-up only
-    void (*StopLogging)();
+    void (*InstallCrashDumpFilter)();               // when no debugger is attached
     ZefResult (*SetUpBrowseManager)(ZefCore* core); // when the core has no browse manager yet
 };
 void ZefSetStartupHooks(const ZefStartupHooks& hooks);

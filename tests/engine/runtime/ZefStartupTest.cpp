@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -151,6 +155,12 @@ TEST(ZefStartup, StartAndShutDown)
 {
     constexpr ZefGuid kLingering = ZefMakeGuid("{7E570000-0000-4000-8000-000000000002}");
     constexpr ZefGuid kService = ZefMakeGuid("{7E570000-0000-4000-8000-000000000003}");
+    // Logging may write its file into the working folder: use a fresh one.
+    char folder[] = "/tmp/zef_startup_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
     sLog.clear();
     EXPECT_EQ(ZefShutdown(), S_FALSE); // not running: nothing changes
     EXPECT_FALSE(ZefIsShutDown());
@@ -196,4 +206,7 @@ TEST(ZefStartup, StartAndShutDown)
     one->Release();
     two->Release();
     EXPECT_EQ(TestLingering::sClass.GetLiveCount(), 0);
+
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
 }
