@@ -328,6 +328,7 @@ TEST_F(ZefClassTest, ClassListenersHearOfInitialisation)
         ZefClass local(&info, nullptr, nullptr, kZefKindGeneric, nullptr);
         EXPECT_EQ(local.Initialise(), S_OK);
         EXPECT_EQ(local.Initialise(), S_OK);
+        local.Unlink();
     }
     EXPECT_EQ(listener.initialised, std::vector<std::string>{"TestLocalClass"});
     EXPECT_EQ(listener.removed, std::vector<std::string>{"TestLocalClass"});
