@@ -4,6 +4,7 @@
 #include "engine/runtime/ZefZipSource.h"
 
 #include "tests/engine/runtime/ErrorReportCapture.h"
+#include "tests/engine/runtime/ZipTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,41 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const Bytes& data)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
-
-Bytes Text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
-// Deterministic bytes that do not compress.
-Bytes Noise(size_t n, uint32_t seed)
-{
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        b[i] = uint8_t(seed >> 24);
-    }
-    return b;
-}
-
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
+using namespace ziptest;
 
 // Reads a whole entry in pieces of the given size; returns the status of the first failing read.
 ZefResult ReadEntry(ZefZipSource& source, const ZefZipDirectory& dir, int index, uint32_t piece, Bytes* out)
@@ -80,9 +47,8 @@ class ZipArchiveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zefzipXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
+        ASSERT_FALSE(m_Folder.Path().empty());
+        m_Root = m_Folder.Path();
         m_Files = {
             {"readme.txt", Text("Brantle data bundle.\nSecond line.\n")},
             {"empty.txt", {}},
@@ -94,8 +60,6 @@ protected:
         for (const auto& [name, data] : m_Files)
             WriteFile(m_Root / "src" / name, data);
     }
-
-    void TearDown() override { fs::remove_all(m_Root); }
 
     std::string FileList() const
     {
@@ -122,6 +86,7 @@ protected:
         }
     }
 
+    TempFolder m_Folder;
     fs::path m_Root;
     std::map<std::string, Bytes> m_Files;
 };
