@@ -1,7 +1,10 @@
 #include "engine/kernel/KernelLog.h"
 
+#include "engine/runtime/ZefLog.h"
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 static KernelLogHook s_Hook = nullptr;
 static void* s_HookUser = nullptr;
@@ -18,8 +21,7 @@ void KernelLogError(const char* text)
         return;
     if (s_Hook)
         s_Hook(text, s_HookUser);
-    std::fputs("***Error   : ", stderr);
-    std::fputs(text, stderr);
+    ZefGetLog()->Write(text, uint32_t(std::strlen(text)));
 }
 
 void KernelLogErrorF(const char* format, ...)

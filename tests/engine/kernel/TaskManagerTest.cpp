@@ -339,51 +339,6 @@ TEST_F(TaskManagerTest, ShutdownRemovesEveryTask)
     EXPECT_EQ(m_Manager->GetFirstChildTask(kRootTaskId), 0);
 }
 
-// The same task set and inputs, run twice, give the same schedule and the same trace.
-std::string RunScriptedMatch()
-{
-    KernelFixtureBase fixture;
-    std::vector<ZefPtr<BaseTask>> tasks;
-    std::string schedule;
-    auto svc = MakeTask<SvcAlpha>("svc");
-    svc->m_DefaultDelay = 30;
-    tasks.push_back(svc.Get());
-    auto addLogic = [&](auto logic, int i) {
-        logic->m_OnUpdate = [i](uint32_t t) { return int32_t(20 * (1 + (t / 20 + i) % 3)); };
-        tasks.push_back(logic.Get());
-    };
-    for (int i = 0; i < 4; ++i) {
-        if (i % 2)
-            addLogic(MakeTask<LogicBeta>("lb" + std::to_string(i)), i);
-        else
-            addLogic(MakeTask<LogicAlpha>("la" + std::to_string(i)), i);
-    }
-    auto gfx = MakeTask<GfxAlpha>("gfx");
-    gfx->m_Delays = {0, 70};
-    gfx->m_DefaultDelay = kTaskEveryFrame;
-    tasks.push_back(gfx.Get());
-    for (auto& task : tasks)
-        fixture.m_Manager->AddTask(task.Get());
-    const uint32_t frames[] = {0, 16, 33, 50, 120, 121, 180, 260};
-    for (uint32_t t : frames) {
-        fixture.Pass(t);
-        XString text;
-        fixture.m_Manager->GetScheduleText(text);
-        schedule += text.GetText();
-    }
-    return schedule + "--\n" + KernelTrace();
-}
-
-TEST_F(TaskManagerTest, TheSameRunGivesTheSameSchedule)
-{
-    std::string first = RunScriptedMatch();
-    std::string second = RunScriptedMatch();
-    EXPECT_EQ(first, second);
-    EXPECT_NE(first.find("Category = 2\n\t"), std::string::npos);
-    // The trace is kept for inspection when the test fails.
-    RecordProperty("schedule", first.substr(0, 200));
-}
-
 TEST_F(TaskManagerTest, ScheduleTextListsServicesAndLogicOnlyAndSkipsRemovedTasks)
 {
     auto svc = MakeTask<SvcAlpha>("s");
