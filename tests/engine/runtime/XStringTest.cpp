@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 TEST(XString, CopySharesAndAppendUnsharesTheCopyOnly)
@@ -235,4 +236,47 @@ TEST(XString, InvalidUtf8IsRefused)
         EXPECT_EQ(s.ToUnicode(buffer, 8), E_FAIL);
         EXPECT_EQ(buffer[7], 0);
     }
+}
+
+namespace {
+std::string FromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+} // namespace
+
+TEST(XString, ConversionsAgreeWithPython)
+{
+    // Python encodes the same text (only 16-bit characters) both ways; we must agree in both directions.
+    FILE* pipe = popen("python3 -c \"s='Gr\\u00fc\\u00dfe \\u20ac \\u65e5\\u672c \\u07ff\\u0800\\uffee'; "
+                       "print(s.encode('utf-8').hex()); print(s.encode('utf-16-le').hex())\" 2>/dev/null",
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512];
+    std::string utf8Hex, utf16Hex;
+    if (fgets(line, sizeof line, pipe))
+        utf8Hex = line;
+    if (fgets(line, sizeof line, pipe))
+        utf16Hex = line;
+    int status = pclose(pipe);
+    if (status != 0 || utf8Hex.empty())
+        GTEST_SKIP() << "python3 is not available";
+    std::string utf8 = FromHex(utf8Hex.substr(0, utf8Hex.find('\n')));
+    std::string utf16Bytes = FromHex(utf16Hex.substr(0, utf16Hex.find('\n')));
+    std::u16string units;
+    for (size_t i = 0; i + 1 < utf16Bytes.size(); i += 2)
+        units.push_back(char16_t(uint8_t(utf16Bytes[i]) | uint8_t(utf16Bytes[i + 1]) << 8));
+
+    char16_t* decoded = ZefUtf8ToUnicode(utf8.c_str());
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(std::u16string(decoded), units);
+    ZefFree(decoded);
+
+    XString encoded;
+    ASSERT_EQ(encoded.AssignUnicode(units.c_str()), S_OK);
+    EXPECT_EQ(std::string(encoded.GetText(), size_t(encoded.GetLength())), utf8);
+    EXPECT_EQ(encoded.CountChars(), int(units.size()));
 }
