@@ -324,6 +324,15 @@ void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
     queue.insert(queue.begin() + ptrdiff_t(lo), fresh);
 }
 
+// The task may remove itself and have the removed tasks released while its update runs.
+static int32_t RunUpdate(BaseTask* task, uint32_t time)
+{
+    task->AddRef();
+    int32_t delay = task->Update(time);
+    task->Release();
+    return delay;
+}
+
 void TaskManager::TimedPass(uint32_t now)
 {
     for (;;) {
@@ -346,7 +355,7 @@ void TaskManager::TimedPass(uint32_t now)
         if (!e)
             continue;
         m_CurrentTime = pair.Due;
-        int32_t delay = e->Task->Update(pair.Due);
+        int32_t delay = RunUpdate(e->Task, pair.Due);
         if (delay == kTaskEveryFrame) {
             // Logic entities never run every frame: one that asks to is not updated again.
             if (best != 2)
@@ -372,7 +381,7 @@ void TaskManager::EveryFrameWalk(int band)
             list.pop_back();
             continue;
         }
-        int32_t delay = e->Task->Update(m_FrameTime);
+        int32_t delay = RunUpdate(e->Task, m_FrameTime);
         if (delay == kTaskEveryFrame) {
             ++i;
             continue;

@@ -223,6 +223,25 @@ TEST_F(TaskManagerTest, RemovingASubtreeCleansUpChildrenFirstNewestFirst)
     EXPECT_EQ(a->GetRefCount(), 1);
 }
 
+TEST_F(TaskManagerTest, ATaskThatRemovesAndReleasesItselfInItsUpdateLivesUntilTheUpdateReturns)
+{
+    SvcAlpha* raw = nullptr;
+    {
+        auto svc = MakeTask<SvcAlpha>("self");
+        raw = svc.Get();
+        svc->m_OnUpdate = [this, raw](uint32_t) {
+            m_Manager->RemoveTask(raw->GetTaskId());
+            m_Manager->ReleaseRemovedTasks(); // the flow may do this between games
+            KernelTrace() += "still " + raw->m_Label + " ";
+            return kTaskEveryFrame;
+        };
+        m_Manager->AddTask(svc.Get());
+    } // only the task table holds it now
+    Pass(0);
+    EXPECT_EQ(KernelTrace(), "self@0 cleanup:self still self ");
+    EXPECT_EQ(SvcAlpha::sClass.GetLiveCount(), 0);
+}
+
 TEST_F(TaskManagerTest, StaleIdsFindNothing)
 {
     auto first = MakeTask<SvcAlpha>("first");
