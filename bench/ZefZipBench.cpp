@@ -1,5 +1,9 @@
 // Reading every entry of a ~50 MB archive, against raw zlib inflate of the same deflate data.
 // The archive is built in memory at start (deflate level 1 over semi-compressible content).
+#include "engine/runtime/XMemoryStream.h"
+#include "engine/runtime/XZipArchive.h"
+#include "engine/runtime/XZipManager.h"
+#include "engine/runtime/ZefPtr.h"
 #include "engine/runtime/ZefZipDirectory.h"
 #include "engine/runtime/ZefZipEntryReader.h"
 #include "engine/runtime/ZefZipSource.h"
@@ -170,6 +174,37 @@ void BM_ZipReadAllEntries(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.TotalUncompressed));
 }
 BENCHMARK(BM_ZipReadAllEntries)->Unit(benchmark::kMillisecond);
+
+// The whole storage path: archive opened on a memory stream over the bytes, entries opened by
+// name through OpenStream and read through their byte streams.
+void BM_ZipArchiveStorageReadAllEntries(benchmark::State& state)
+{
+    const BenchArchive& a = Archive();
+    std::vector<uint8_t> buffer(64 * 1024);
+    XZipManager* manager = ZefGetZipManager();
+    for (auto _ : state) {
+        ZefPtr<XMemoryStream> bytes(XMemoryStream::Create());
+        bytes->AttachBuffer(const_cast<uint8_t*>(a.Bytes.data()));
+        bytes->SetSize(a.Bytes.size());
+        ZefPtr<XZipArchive> archive;
+        if (ZefFailed(manager->OpenArchiveStream(bytes.Get(), archive.Put()))) {
+            state.SkipWithError("archive");
+            return;
+        }
+        for (const BenchEntry& e : a.Entries) {
+            ZefPtr<XStream> entry;
+            if (ZefFailed(archive->OpenStream(e.Name.c_str(), kZefOpenRead, entry.Put()))) {
+                state.SkipWithError("open");
+                return;
+            }
+            uint32_t count = 0;
+            while (entry->Read(buffer.data(), uint32_t(buffer.size()), &count) == S_OK)
+                benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.TotalUncompressed));
+}
+BENCHMARK(BM_ZipArchiveStorageReadAllEntries)->Unit(benchmark::kMillisecond);
 
 // Baseline: raw inflate of the same deflate data, straight from memory, in 64 KB output steps.
 void BM_RawInflateBaseline(benchmark::State& state)

@@ -93,10 +93,8 @@ ZefResult XZipManager::OpenArchive(const char* path, XZipArchive** archive)
 
 XZipManager* ZefGetZipManager()
 {
-    XUnknown* service = ZefGetCore()->GetService(XZipManager::kIid);
-    if (!service)
-        service = static_cast<ZefObjectBase*>(static_cast<XZipManager*>(XZipManager::sClass.CreateInstance()));
-    return static_cast<XZipManager*>(static_cast<ZefObjectBase*>(service));
+    // The class's create function makes and registers the manager once, then answers it.
+    return static_cast<XZipManager*>(XZipManager::sClass.CreateInstance());
 }
 
 ZefResult ZefZipRegisterClasses()
