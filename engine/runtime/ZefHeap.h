@@ -1,6 +1,11 @@
 #pragma once
 // The engine heap: every allocation of the engine, the game, the standard containers and
 // the script engine goes through these entry points. Failure is fatal, never null.
+// Every block is aligned to 16 bytes.
+//
+// Builds with ZEF_SYSTEM_HEAP=1 (the sanitizer build) route the entry points to the C heap
+// so the sanitizers see every block; the engine heap itself is ZefEngineHeap.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,3 +15,49 @@ void* ZefRealloc(void* block, size_t size);
 void ZefFree(void* block);
 // Same as ZefFree; the entry used when objects are destroyed.
 void ZefDelete(void* block);
+
+// Allocation hooks for outside libraries that take plain C function pointers.
+extern "C" void* ZefAllocCallback(size_t size);
+extern "C" void ZefFreeCallback(void* block);
+
+// While non-zero, large requests are served from the second heap first.
+extern std::atomic<uint8_t> ZefUseSecondHeap;
+
+struct ZefHeapStatistics
+{
+    int64_t reservedBytes;        // taken from the system for the heap's region
+    int64_t freeBytes;            // free large-block payload, spare pool pages and free pool slots
+    int64_t liveAllocations;      // as of the last frame roll
+    int64_t allocationsLastFrame; // allocations during the last frame
+    int64_t freesLastFrame;       // frees during the last frame
+    int64_t runningAllocations;   // allocations since the last frame roll
+    int64_t runningFrees;         // frees since the last frame roll
+};
+
+// A snapshot of the counters, taken under the heap's lock.
+ZefHeapStatistics ZefHeapStats();
+// Once per frame: folds the running counters into the live count and the last-frame counters.
+void ZefHeapRollFrame();
+// Size of the largest block in the highest non-empty bin (0 when every bin is empty).
+size_t ZefHeapLargestFreeBlock();
+// Size of the top block, the free space at the high end of the region.
+size_t ZefHeapTopSize();
+// Bytes in the free slots of pool pages in use.
+size_t ZefHeapFreePoolBytes();
+
+// Reasons of the fatal report.
+enum ZefHeapFailure : int
+{
+    kZefHeapOutOfMemory = 0,
+    kZefHeapMemoryCollision = 1,
+    kZefHeapInvalidPointer = 2,
+    kZefHeapInvalidAlignment = 3,
+    kZefHeapTopUsedUp = 4,
+};
+
+// The reason text for a failure code ("Out of memory" for unknown codes).
+const char* ZefOutOfMemoryReason(int reason);
+// Formats the fatal report into buffer (always terminated when capacity > 0); returns its length.
+size_t ZefFormatOutOfMemory(char* buffer, size_t capacity, int reason);
+// Writes the fatal report to stderr and ends the program.
+[[noreturn]] void ZefOutOfMemory(int reason);
