@@ -1,0 +1,171 @@
+#include "StreamTestSupport.h"
+
+#include "engine/runtime/ZefLog.h"
+
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
+
+using namespace streamtest;
+
+namespace {
+
+// Length of a leading "%7d | " column, 0 when the line has none.
+size_t TimeColumnLength(const std::string& line)
+{
+    size_t i = 0;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    size_t digits = i;
+    while (i < line.size() && isdigit(static_cast<unsigned char>(line[i])))
+        ++i;
+    if (i == digits || i < 7 || line.compare(i, 3, " | ") != 0)
+        return 0;
+    return i + 3;
+}
+
+// Logging runs for each case; lines are compared without their time column.
+class ZefLogTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ZefSetLogMask(kZefLogMaskAll);
+    }
+    void TearDown() override
+    {
+        ZefLogShutdown();
+        ZefFileLoggingCleanup();
+        ZefSetLogMask(kZefLogMaskAll);
+        TempFolderTest::TearDown();
+    }
+    std::vector<std::string> LinesWithoutTime() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : m_Lines) {
+            size_t cut = TimeColumnLength(line);
+            EXPECT_GT(cut, 0u) << line;
+            out.push_back(line.substr(cut));
+        }
+        return out;
+    }
+    void WriteEveryChannel()
+    {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "game info\n";
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning) << "game warning\n";
+        *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "game error\n";
+        *ZefGetLogStream(kZefLogEngineSet, kZefLogInformation) << "engine info\n";
+        *ZefGetLogStream(kZefLogEngineSet, kZefLogWarning) << "engine warning\n";
+        *ZefGetLogStream(kZefLogEngineSet, kZefLogError) << "engine error\n";
+    }
+};
+
+} // namespace
+
+TEST(ZefLogMask, NamesOfTheLogSwitch)
+{
+    struct Case
+    {
+        const char* name;
+        ZefResult result;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"ALL", S_OK, 63}, {"WARN", S_OK, 54}, {"ERROR", S_OK, 20},
+        {"warn", S_OK, 54}, {"NONE", E_INVALIDARG, 99}, {"", E_INVALIDARG, 99},
+    };
+    for (const Case& c : cases) {
+        uint32_t mask = 99;
+        EXPECT_EQ(ZefLogMaskFromName(c.name, &mask), c.result) << c.name;
+        EXPECT_EQ(mask, c.mask) << c.name;
+    }
+    uint32_t mask = 0;
+    EXPECT_EQ(ZefLogMaskFromName(nullptr, &mask), E_POINTER);
+}
+
+TEST_F(ZefLogTest, MaskChoosesWhichChannelsReachTheDebuggerOutput)
+{
+    const std::string gameInfo = "game info\n", gameWarning = "***Warning : game warning\n",
+                      gameError = "***Error   : game error\n", engineInfo = "+ engine info\n",
+                      engineWarning = "! engine warning\n", engineError = "* engine error\n";
+    struct Case
+    {
+        uint32_t mask;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {63, {gameInfo, gameWarning, gameError, engineInfo, engineWarning, engineError}},
+        {54, {gameWarning, gameError, engineWarning, engineError}},
+        {20, {gameError, engineError}},
+        {0, {}},
+    };
+    ASSERT_EQ(ZefLogStartup(), S_OK);
+    for (const Case& c : cases) {
+        ZefSetLogMask(c.mask);
+        m_Lines.clear();
+        WriteEveryChannel();
+        EXPECT_EQ(LinesWithoutTime(), c.expected) << "mask " << c.mask;
+    }
+}
+
+TEST_F(ZefLogTest, MaskSetBeforeStartUpAppliesAtStartUp)
+{
+    ZefSetLogMask(20);
+    ASSERT_EQ(ZefLogStartup(), S_OK);
+    m_Lines.clear();
+    WriteEveryChannel();
+    EXPECT_EQ(LinesWithoutTime(), (std::vector<std::string>{"***Error   : game error\n", "* engine error\n"}));
+    EXPECT_EQ(ZefGetLogMask(), 20u);
+}
+
+TEST_F(ZefLogTest, StartAndEndAreMarkedWithTheTime)
+{
+    ASSERT_EQ(ZefLogStartup(), S_OK);
+    EXPECT_EQ(ZefLogStartup(), S_FALSE);
+    EXPECT_TRUE(ZefIsLogRunning());
+    ASSERT_EQ(m_Lines.size(), 1u);
+    // asctime's form: "Sat Dec 12 13:19:48 2026\n"
+    const std::string head = "---------------- Start log @ ";
+    ASSERT_EQ(m_Lines[0].rfind(head, 0), 0u) << m_Lines[0];
+    std::string when = m_Lines[0].substr(head.size());
+    ASSERT_EQ(when.size(), 25u) << when;
+    EXPECT_EQ(when[3], ' ');
+    EXPECT_EQ(when.substr(13, 1) + when.substr(16, 1), "::");
+    EXPECT_EQ(when.back(), '\n');
+    EXPECT_EQ(ZefLogShutdown(), S_OK);
+    EXPECT_EQ(ZefLogShutdown(), S_FALSE);
+    ASSERT_EQ(m_Lines.size(), 2u);
+    EXPECT_EQ(m_Lines[1].rfind("---------------- Start log @ ", 0), 0u);
+}
+
+TEST_F(ZefLogTest, ErrorsReachTheLogFile)
+{
+    ZefFileLoggingInit();
+    ASSERT_EQ(ZefLogStartup(), S_OK);
+    ZefGetLog()->Printf("value %d out of range\n", 7);
+    ZefLogShutdown();
+    std::string file = ReadFile("ZEF.log");
+    EXPECT_NE(file.find(" | ***Error   : value 7 out of range\n"), std::string::npos) << file;
+    EXPECT_EQ(file.rfind("---------------- Start log @ ", 0), 0u);
+}
+
+TEST_F(ZefLogTest, StreamsWorkBeforeStartUpAndAfterShutDown)
+{
+    // Before start-up the error stream writes its lines straight to stderr.
+    fflush(stderr);
+    int saved = dup(2);
+    int capture = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(capture, 0);
+    dup2(capture, 2);
+    *ZefGetLog() << "early " << 1 << "\n";
+    ZefLogStartup();
+    ZefLogShutdown();
+    *ZefGetLogStream(kZefLogEngineSet, kZefLogWarning) << "late\n";
+    *ZefGetLogStream(7, kZefLogWarning) << "odd set\n";
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(capture);
+    EXPECT_EQ(ReadFile("stderr.txt"), "***Error   : early 1\n! late\n***Error   : odd set\n");
+}
