@@ -3,8 +3,10 @@
 #include "engine/kernel/TaskManager.h"
 #include "engine/kernel/TaskMessage.h"
 
+#include <atomic>
+
 // Breaks ties in the timed queue: tasks constructed earlier run first.
-static uint32_t s_NextCreationSerial = 0;
+static std::atomic<uint32_t> s_NextCreationSerial{0};
 
 BaseTask::BaseTask() : m_TaskId(kNoTask), m_CreationSerial(s_NextCreationSerial++), m_pListeners(nullptr) {}
 

@@ -3,6 +3,20 @@
 // schedules a task by the value its Update returns and delivers records to HandleMessage.
 // Derived handlers test the ids they know and end by calling the base handler; on
 // kMsgInitialise they call the base first (it stores the task id), on kMsgCleanUp last.
+//
+// A task class names its family (service, logic entity or graphic entity) in its declaration:
+//
+//   class XFooService : public Service
+//   {
+//       ZEF_DECLARE_SERVICE(XFooService)      // ZEF_DECLARE_LOGIC_ENTITY, ZEF_DECLARE_ENTITY
+//   public:
+//       int32_t Update(uint32_t timeMs) override;           // delay to the next update
+//       ZefResult HandleMessage(TaskMessage* message) override;
+//   };
+//   ZEF_IMPLEMENT_SERVICE(XFooService, "XFooService", "{...}", &Service::sClass)
+//
+// and is created through its class (XFooService::sClass.CreateInstance()) and handed to
+// TaskManager::AddTask, which holds a reference until the task is removed.
 #include "engine/kernel/TaskId.h"
 #include "engine/kernel/TaskListenerLink.h"
 #include "engine/runtime/ZefClass.h"

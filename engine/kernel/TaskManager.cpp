@@ -53,12 +53,22 @@ TaskManager::~TaskManager()
 
 ZefResult TaskManager::Init()
 {
+    TaskCapacities capacities;
+    capacities.MaxTasks = KernelSetting("Core.MaxTasks", 256);
+    capacities.MaxLogicTasks = KernelSetting("Core.MaxLogicTasks", capacities.MaxTasks / 2);
+    capacities.MaxServiceTasks = KernelSetting("Core.MaxServiceTasks", 32);
+    capacities.MessageBufferSize = KernelSetting("Core.MessageBufferSize", 0x8000);
+    return Init(capacities);
+}
+
+ZefResult TaskManager::Init(const TaskCapacities& capacities)
+{
     if (!m_Entries.empty())
         Shutdown();
-    uint32_t maxTasks = KernelSetting("Core.MaxTasks", 256);
-    uint32_t maxLogic = KernelSetting("Core.MaxLogicTasks", maxTasks / 2);
-    uint32_t maxServices = KernelSetting("Core.MaxServiceTasks", 32);
-    uint32_t ringSize = KernelSetting("Core.MessageBufferSize", 0x8000);
+    uint32_t maxTasks = capacities.MaxTasks;
+    uint32_t maxLogic = capacities.MaxLogicTasks;
+    uint32_t maxServices = capacities.MaxServiceTasks;
+    uint32_t ringSize = capacities.MessageBufferSize;
     // The entry index has 12 bits; services and logic entities must leave room for the root.
     if (maxTasks > 4096 || uint64_t(maxServices) + maxLogic + 1 > maxTasks) {
         KernelLogErrorF("Task capacities do not fit: Core.MaxTasks %u, Core.MaxServiceTasks %u, "
@@ -185,6 +195,8 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
     }
     uint16_t parentIndex = uint16_t(parentEntry - m_Entries.data());
     int band = task->GetBand();
+    if (band < 1 || band >= kBandCount)
+        band = 3;
     uint16_t index = m_FreeHead[band];
     if (index == 0) {
         KernelLogErrorF("AddTask: no free task entry for '%s' (band %d holds %d tasks)\n", task->GetTaskClassName(),

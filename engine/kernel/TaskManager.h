@@ -14,6 +14,15 @@
 #include <utility>
 #include <vector>
 
+// Table and ring sizes; Init reads them from the settings.
+struct TaskCapacities
+{
+    uint32_t MaxTasks;
+    uint32_t MaxServiceTasks;
+    uint32_t MaxLogicTasks;
+    uint32_t MessageBufferSize;
+};
+
 class TaskManager : public ZefObjectBase
 {
     ZEF_DECLARE_CLASS(TaskManager)
@@ -34,6 +43,9 @@ public:
     virtual ZefResult ResetTime(uint32_t time);
     virtual ZefResult Pause();
     virtual ZefResult Resume();
+
+    // Init with given sizes instead of the settings (same checks).
+    ZefResult Init(const TaskCapacities& capacities);
 
     // kNoTask when the task is null, already in the table, the parent is unknown or the band full.
     TaskId AddTask(BaseTask* task, TaskId parent = kRootTaskId);

@@ -289,6 +289,54 @@ TEST_F(TaskManagerTest, AFullBandRefusesTheNextTask)
     EXPECT_EQ(uint32_t(m_Manager->AddTask(logic.Get())) & kTaskIdEntryMask, 81u);
 }
 
+TEST_F(TaskManagerTest, CapacitiesThatDoNotFitAreRefused)
+{
+    struct Case
+    {
+        const char* Name;
+        TaskCapacities Capacities;
+        ZefResult Expected;
+    };
+    const Case cases[] = {
+        {"the compiled table", {800, 80, 192, 32768}, S_OK},
+        {"exactly full", {10, 4, 5, 1024}, S_OK},
+        {"no room for the root", {10, 4, 6, 1024}, E_INVALIDARG},
+        {"entry index beyond 12 bits", {4097, 80, 192, 32768}, E_INVALIDARG},
+        {"sum wraps around", {800, 0xFFFFFFFFu, 2, 32768}, E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KernelLogCapture log;
+        EXPECT_EQ(m_Manager->Init(c.Capacities), c.Expected);
+        EXPECT_EQ(log.m_Text.empty(), c.Expected == S_OK);
+    }
+    // A refused Init leaves no table: tasks are refused, passes fail cleanly.
+    KernelLogCapture log;
+    auto svc = MakeTask<SvcAlpha>("s");
+    EXPECT_EQ(m_Manager->AddTask(svc.Get()), kNoTask);
+    uint32_t t = 0;
+    EXPECT_EQ(m_Manager->Update(&t), E_FAIL);
+}
+
+TEST_F(TaskManagerTest, EveryBandIsRefusedWhenFullWithoutSpillingIntoTheNext)
+{
+    ASSERT_EQ(m_Manager->Init(TaskCapacities{8, 2, 2, 1024}), S_OK); // 1-2 services, 3-4 logic, 5-7 others
+    std::vector<ZefPtr<BaseTask>> held;
+    auto add = [&](ZefPtr<BaseTask> task) {
+        held.push_back(task);
+        return m_Manager->AddTask(task.Get());
+    };
+    KernelLogCapture log;
+    std::string entries;
+    for (int i = 0; i < 3; ++i)
+        entries += std::to_string(add(MakeTask<SvcAlpha>("s").Get())) + " ";
+    for (int i = 0; i < 3; ++i)
+        entries += std::to_string(add(MakeTask<LogicAlpha>("l").Get())) + " ";
+    for (int i = 0; i < 4; ++i)
+        entries += std::to_string(add(MakeTask<GfxAlpha>("g").Get()) & 0xfff) + " ";
+    EXPECT_EQ(entries, "1 2 -1 3 4 -1 5 6 7 4095 ");
+}
+
 TEST_F(TaskManagerTest, AddTaskRefusesBadArguments)
 {
     KernelLogCapture log;

@@ -1,0 +1,18 @@
+#include "engine/kernel/XKeyboardDeviceDx.h"
+
+#include "engine/platform/PlatInputEvent.h"
+
+bool XKeyboardDeviceDx::ApplyEvent(const PlatInputEvent& in, XInputEvent& out)
+{
+    if (in.objectKind != PlatObjectKind::Button || in.objectCode >= kInputKeyCount)
+        return false;
+    const uint8_t pressed = in.data != 0 ? 1 : 0;
+    m_State.Buttons[in.objectCode] = pressed;
+    out.ObjectKind = kInputObjectButton;
+    out.ObjectCode = in.objectCode;
+    out.Data = pressed;
+    return true;
+}
+
+ZEF_IMPLEMENT_CLASS(XKeyboardDeviceDx, "XKeyboardDeviceDx", "{d2ece927-cdb0-4455-a5ce-f690fac9f453}",
+                    &XInputDeviceDx::sClass, kZefKindGeneric, nullptr)

@@ -1,0 +1,26 @@
+#include "engine/kernel/XMouseDeviceDx.h"
+
+#include "engine/platform/PlatInputEvent.h"
+
+bool XMouseDeviceDx::ApplyEvent(const PlatInputEvent& in, XInputEvent& out)
+{
+    if (in.objectKind == PlatObjectKind::MouseAxis && in.objectCode < 3) {
+        m_State.MouseAxes[in.objectCode] = in.data;
+        out.ObjectKind = kInputObjectMouseAxis;
+        out.ObjectCode = in.objectCode;
+        out.Data = in.data;
+        return true;
+    }
+    if (in.objectKind == PlatObjectKind::Button && in.objectCode < kInputMouseButtonCount) {
+        const uint8_t pressed = in.data != 0 ? 1 : 0;
+        m_State.Buttons[in.objectCode] = pressed;
+        out.ObjectKind = kInputObjectButton;
+        out.ObjectCode = in.objectCode;
+        out.Data = pressed;
+        return true;
+    }
+    return false;
+}
+
+ZEF_IMPLEMENT_CLASS(XMouseDeviceDx, "XMouseDeviceDx", "{1cfdd8e2-80c8-429f-9bcd-bdfc66c71c99}", &XInputDeviceDx::sClass,
+                    kZefKindGeneric, nullptr)
