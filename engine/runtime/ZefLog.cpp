@@ -73,11 +73,18 @@ XTextStream* EarlyStream(int set, int channel)
     static XTextStream* early[kSetCount][kChannelCount] = {};
     static std::once_flag once;
     std::call_once(once, [] {
+        // These live for the whole run, like the static null stream, so they are not counted
+        // among the live instances that shut-down reports.
         XFileStream* err = Hold(XFileStream::Create(stderr, false));
         XFileStream* out = Hold(XFileStream::Create(stdout, false));
+        XFileStream::sClass.RemoveInstance(err);
+        XFileStream::sClass.RemoveInstance(out);
         for (int s = 0; s < kSetCount; ++s)
-            for (int c = 0; c < kChannelCount; ++c)
-                early[s][c] = MakeLogStream(c == kZefLogConsole ? out : err, kPrefix[s][c]);
+            for (int c = 0; c < kChannelCount; ++c) {
+                XLinePrefixStream* line = XLinePrefixStream::Create(c == kZefLogConsole ? out : err, kPrefix[s][c]);
+                XLinePrefixStream::sClass.RemoveInstance(line);
+                early[s][c] = new XTextStream(line);
+            }
         err->Release();
         out->Release();
     });

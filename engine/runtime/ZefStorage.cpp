@@ -1,6 +1,7 @@
 #include "engine/runtime/ZefStorage.h"
 
 #include "engine/runtime/XFileStorage.h"
+#include "engine/runtime/ZefBaseUnit.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -104,3 +105,6 @@ ZefResult ZefGetRootDirectory(XString& out)
     out = *root;
     return S_OK;
 }
+
+// The runtime unit lets go of the default storage when it shuts down.
+ZEF_UNIT_INITIALIZER(XBase, Storage, "Storage", 10, nullptr, &ZefStorageCleanup)

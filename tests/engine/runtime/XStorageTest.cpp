@@ -7,6 +7,7 @@
 #include "engine/runtime/ZefLog.h"
 #include "engine/runtime/ZefPtr.h"
 #include "engine/runtime/ZefStorage.h"
+#include "engine/runtime/ZefBaseUnit.h"
 
 #include <cstdlib>
 
@@ -260,4 +261,22 @@ TEST(ZefRootDirectory, ReadsZef2OnceForTheRun)
     ZefGetRootDirectory(root);
     EXPECT_STREQ(root.GetText(), "/srv/zef-root");
     unsetenv("ZEF2");
+}
+
+TEST(ZefStorageUnit, RuntimeUnitReleasesTheDefaultStorageAtShutDown)
+{
+    const ZefUnitInitializer* found = nullptr;
+    for (const ZefUnitInitializer* i = ZefUnit_XBase().Initializers; i; i = i->Next)
+        if (std::string(i->Name) == "Storage")
+            found = i;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Priority, 10);
+    EXPECT_EQ(found->Init, nullptr);
+    ASSERT_NE(found->Cleanup, nullptr);
+    ZefStorageCleanup();
+    ZefPublishDefaultStorage(nullptr);
+    ZefPtr<XStorage> held = ZefGetDefaultStorage();
+    EXPECT_EQ(static_cast<ZefObjectBase*>(static_cast<XFileStorage*>(held.Get()))->GetRefCount(), 2);
+    EXPECT_EQ(found->Cleanup(), S_OK);
+    EXPECT_EQ(static_cast<ZefObjectBase*>(static_cast<XFileStorage*>(held.Get()))->GetRefCount(), 1);
 }

@@ -1,5 +1,6 @@
 #include "StreamTestSupport.h"
 
+#include "engine/runtime/XLogColumnWriter.h"
 #include "engine/runtime/ZefLog.h"
 
 #include <fcntl.h>
@@ -168,4 +169,24 @@ TEST_F(ZefLogTest, StreamsWorkBeforeStartUpAndAfterShutDown)
     close(saved);
     close(capture);
     EXPECT_EQ(ReadFile("stderr.txt"), "***Error   : early 1\n! late\n***Error   : odd set\n");
+}
+
+TEST_F(ZefLogTest, UnitColumnsNameTheUnitAfterTheChannelPrefix)
+{
+    ASSERT_EQ(ZefLogStartup(), S_OK);
+    ZefUnit engineUnit("XMath", ZefMakeGuid("{00000000-0000-0000-0000-0000000000A1}"), 0, true);
+    ZefUnit gameUnit("ZN", ZefMakeGuid("{00000000-0000-0000-0000-0000000000A2}"), 0, false);
+    XLogColumnWriter engineColumns, gameColumns;
+    engineColumns.UnitStarted(&engineUnit);
+    gameColumns.UnitStarted(&gameUnit);
+    m_Lines.clear();
+    *engineColumns.GetStream(kZefLogError) << "matrix not invertible\n";
+    *gameColumns.GetStream(kZefLogWarning) << "slow " << 3 << "\n";
+    *gameColumns.GetStream(kZefLogInformation) << "ready\n";
+    EXPECT_EQ(LinesWithoutTime(), (std::vector<std::string>{"* XMath      | matrix not invertible\n",
+                                                             "***Warning : ZN         | slow 3\n",
+                                                             "ZN         | ready\n"}));
+    engineColumns.UnitStopped(&engineUnit);
+    EXPECT_EQ(engineColumns.GetStream(kZefLogError), ZefGetLogStream(kZefLogEngineSet, kZefLogError))
+        << "a stopped unit writes to the log stream itself";
 }
