@@ -16,9 +16,15 @@ namespace {
 alignas(8) char sEmptyBlock[8] = {1, 0, 0, 0, 1, 0, 0, 0};
 char* const sEmptyText = sEmptyBlock + sizeof(XStringHeader);
 
-inline XStringHeader* HeaderOf(char* text) { return reinterpret_cast<XStringHeader*>(text - sizeof(XStringHeader)); }
+inline XStringHeader* HeaderOf(char* text)
+{
+    return reinterpret_cast<XStringHeader*>(text - sizeof(XStringHeader));
+}
 
-inline std::atomic_ref<uint16_t> CountOf(char* text) { return std::atomic_ref<uint16_t>(HeaderOf(text)->RefCount); }
+inline std::atomic_ref<uint16_t> CountOf(char* text)
+{
+    return std::atomic_ref<uint16_t>(HeaderOf(text)->RefCount);
+}
 
 ZefResult RefuseLength(size_t length)
 {
@@ -26,7 +32,10 @@ ZefResult RefuseLength(size_t length)
     return E_INVALIDARG;
 }
 
-inline bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool IsContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -99,7 +108,10 @@ void XString::Unshare(int newLength, int keepBytes)
 
 XString::XString() : m_text(sEmptyText) {}
 
-XString::XString(const char* text) : m_text(sEmptyText) { Assign(text); }
+XString::XString(const char* text) : m_text(sEmptyText)
+{
+    Assign(text);
+}
 
 XString::XString(const char* text, int n) : m_text(sEmptyText)
 {
@@ -117,15 +129,27 @@ XString::XString(const char* text, int pos, int n) : m_text(sEmptyText)
     Assign(text + pos, n);
 }
 
-XString::XString(int value) : m_text(sEmptyText) { Format("%d", value); }
+XString::XString(int value) : m_text(sEmptyText)
+{
+    Format("%d", value);
+}
 
-XString::XString(double value) : m_text(sEmptyText) { Format("%f", value); }
+XString::XString(double value) : m_text(sEmptyText)
+{
+    Format("%f", value);
+}
 
 XString::XString(const XString& other) : m_text(ShareBuffer(other.m_text)) {}
 
-XString::XString(XString&& other) noexcept : m_text(other.m_text) { other.m_text = sEmptyText; }
+XString::XString(XString&& other) noexcept : m_text(other.m_text)
+{
+    other.m_text = sEmptyText;
+}
 
-XString::~XString() { ReleaseHeader(m_text); }
+XString::~XString()
+{
+    ReleaseHeader(m_text);
+}
 
 XString& XString::operator=(const XString& other)
 {
@@ -294,7 +318,10 @@ ZefResult XString::Append(const char* text, unsigned n)
     return S_OK;
 }
 
-ZefResult XString::Append(const XString& other) { return Append(other.m_text, unsigned(other.GetLength())); }
+ZefResult XString::Append(const XString& other)
+{
+    return Append(other.m_text, unsigned(other.GetLength()));
+}
 
 ZefResult XString::AppendChar(char c)
 {
@@ -345,7 +372,10 @@ void XString::ToUpper()
         m_text[i] = char(toupper(static_cast<unsigned char>(m_text[i])));
 }
 
-int XString::Compare(const char* text) const { return strcmp(m_text, text ? text : ""); }
+int XString::Compare(const char* text) const
+{
+    return strcmp(m_text, text ? text : "");
+}
 
 int XString::CountChars() const
 {
@@ -392,16 +422,25 @@ ZefResult XString::ToUnicode(char16_t* units, int n) const
     return S_OK;
 }
 
-int XString::GetRefCount() const { return CountOf(m_text).load(std::memory_order_relaxed); }
+int XString::GetRefCount() const
+{
+    return CountOf(m_text).load(std::memory_order_relaxed);
+}
 
-bool XString::IsSharedEmpty() const { return m_text == sEmptyText; }
+bool XString::IsSharedEmpty() const
+{
+    return m_text == sEmptyText;
+}
 
 bool operator==(const XString& a, const XString& b)
 {
     return a.GetLength() == b.GetLength() && memcmp(a.m_text, b.m_text, size_t(a.GetLength())) == 0;
 }
 
-bool operator==(const XString& a, const char* b) { return a.Compare(b) == 0; }
+bool operator==(const XString& a, const char* b)
+{
+    return a.Compare(b) == 0;
+}
 
 char* ZefEncodeUtf8(char16_t unit, int* length, char* buffer)
 {

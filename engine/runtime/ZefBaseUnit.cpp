@@ -13,7 +13,10 @@
 namespace {
 uint32_t sProcessorFeatures = 0;
 
-ZefResult StringAllocInit() { return S_OK; }
+ZefResult StringAllocInit()
+{
+    return S_OK;
+}
 
 ZefResult ClassListenersCleanup()
 {
@@ -47,7 +50,10 @@ uint32_t ZefProcessorFeaturesFromEdx(uint32_t edx)
     return flags;
 }
 
-uint32_t ZefGetProcessorFeatures() { return sProcessorFeatures; }
+uint32_t ZefGetProcessorFeatures()
+{
+    return sProcessorFeatures;
+}
 
 ZEF_DEFINE_UNIT(XBase, "XBase", "{7A3C0B1E-5D2F-4E8A-9B6C-1F0E2D3C4B5A}", true)
 

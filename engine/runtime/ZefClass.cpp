@@ -54,13 +54,16 @@ const ZefClassInfo sMetaClassInfo = {"ZefClass", sizeof(ZefClass), nullptr, null
 
 ZefClass ZefClass::sMetaClass(&sMetaClassInfo, nullptr, nullptr, kZefKindType, nullptr);
 
-uint16_t ZefNextSerialNumber() { return __atomic_add_fetch(&sSerialCounter, 1, __ATOMIC_RELAXED); }
+uint16_t ZefNextSerialNumber()
+{
+    return __atomic_add_fetch(&sSerialCounter, 1, __ATOMIC_RELAXED);
+}
 
 const char* ZefClassKindName(int kind)
 {
     static const char* const names[kZefClassKindCount] = {
-        "Generic",    "Action",    "Container", "RenderAttribute", "Type",        "ActionMethods",   "HttpCallback",
-        "Singleton", "TypeConverter", "Entity", "Service",         "LogicEntity", "ContainerBinding"};
+        "Generic",   "Action",        "Container", "RenderAttribute", "Type",        "ActionMethods",   "HttpCallback",
+        "Singleton", "TypeConverter", "Entity",    "Service",         "LogicEntity", "ContainerBinding"};
     return kind >= 0 && kind < kZefClassKindCount ? names[kind] : "?";
 }
 
@@ -81,8 +84,7 @@ ZefClass::~ZefClass()
 {
     if (GetLiveCount() > 0) {
         // Late in the program's life: straight to the debugger output, not through the log.
-        fprintf(stderr, "xxx Warning: %d instances of '%s' active on program termination\n", GetLiveCount(),
-                GetName());
+        fprintf(stderr, "xxx Warning: %d instances of '%s' active on program termination\n", GetLiveCount(), GetName());
     }
     // The program is ending: listeners are not told any more.
     UnlinkFromLists(false);
@@ -100,7 +102,10 @@ ZefResult ZefClass::QueryInterface(const ZefGuid& iid, void** out)
     return E_NOINTERFACE;
 }
 
-ZefClass* ZefClass::GetClass() { return &sMetaClass; }
+ZefClass* ZefClass::GetClass()
+{
+    return &sMetaClass;
+}
 
 ZefObjectBase* ZefClass::CreateInstance()
 {
@@ -207,7 +212,10 @@ bool ZefClass::IsDerivedFrom(const ZefClass* other) const
     return false;
 }
 
-void ZefClass::Unlink() { UnlinkFromLists(true); }
+void ZefClass::Unlink()
+{
+    UnlinkFromLists(true);
+}
 
 void ZefClass::UnlinkFromLists(bool notify)
 {

@@ -195,18 +195,24 @@ public:                                                                         
     static const ZefClassInfo sClassInfo;                                                                              \
     static ClassType sClass;                                                                                           \
     static ZefObjectBase* CreateObject();                                                                              \
-    ZefClass* GetClass() override { return &sClass; }                                                                  \
+    ZefClass* GetClass() override                                                                                      \
+    {                                                                                                                  \
+        return &sClass;                                                                                                \
+    }                                                                                                                  \
                                                                                                                        \
 private:
 
 #define ZEF_DECLARE_CLASS(Class) ZEF_DECLARE_CLASS_OF(Class, ZefClass)
 
 #define ZEF_IMPLEMENT_CLASS_EX(Class, ClassType, name, guidText, parent, kind, initialise, unit, version, ...)         \
-    static constexpr ZefGuid zefClassGuid_##Class = ZefMakeGuid(guidText);                                           \
+    static constexpr ZefGuid zefClassGuid_##Class = ZefMakeGuid(guidText);                                             \
     const ZefClassInfo Class::sClassInfo = {name, sizeof(Class), &zefClassGuid_##Class, unit, version};                \
-    ClassType Class::sClass(&Class::sClassInfo, parent, &Class::CreateObject, kind, initialise __VA_OPT__(, )        \
-                                __VA_ARGS__);                                                                          \
-    ZefObjectBase* Class::CreateObject() { return ZefCreateObject<Class>(Class::sClass); }
+    ClassType Class::sClass(&Class::sClassInfo, parent, &Class::CreateObject, kind,                                    \
+                            initialise __VA_OPT__(, ) __VA_ARGS__);                                                    \
+    ZefObjectBase* Class::CreateObject()                                                                               \
+    {                                                                                                                  \
+        return ZefCreateObject<Class>(Class::sClass);                                                                  \
+    }
 
 #define ZEF_IMPLEMENT_CLASS(Class, name, guidText, parent, kind, initialise)                                           \
     ZEF_IMPLEMENT_CLASS_EX(Class, ZefClass, name, guidText, parent, kind, initialise, nullptr, 0)
@@ -214,4 +220,7 @@ private:
 #define ZEF_IMPLEMENT_ABSTRACT_CLASS(Class, name, parent, kind, initialise)                                            \
     const ZefClassInfo Class::sClassInfo = {name, sizeof(Class), nullptr, nullptr, 0};                                 \
     ZefClass Class::sClass(&Class::sClassInfo, parent, nullptr, kind, initialise);                                     \
-    ZefObjectBase* Class::CreateObject() { return nullptr; }
+    ZefObjectBase* Class::CreateObject()                                                                               \
+    {                                                                                                                  \
+        return nullptr;                                                                                                \
+    }

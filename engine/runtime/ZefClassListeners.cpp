@@ -74,7 +74,10 @@ ZefListenerList& ZefGetClassListenerList()
     return list;
 }
 
-void ZefClearClassListenerList() { ZefGetClassListenerList().Clear(); }
+void ZefClearClassListenerList()
+{
+    ZefGetClassListenerList().Clear();
+}
 
 ZefResult ZefAddClassListener(XClassListener* listener)
 {
@@ -121,4 +124,7 @@ void ZefNotifyClassInitialised(ZefClass* cls)
     ZefGetClassListenerList().NotifyAll(cls);
 }
 
-void ZefNotifyClassRemoved(ZefClass* cls) { NotifyArray(cls, false); }
+void ZefNotifyClassRemoved(ZefClass* cls)
+{
+    NotifyArray(cls, false);
+}

@@ -25,11 +25,20 @@ ZefCore* ZefGetCore()
     return core;
 }
 
-ZefCore* ZefPeekCore() { return sCore.load(std::memory_order_acquire); }
+ZefCore* ZefPeekCore()
+{
+    return sCore.load(std::memory_order_acquire);
+}
 
-ZefObjectBase* ZefCreateInstance(const ZefGuid& classGuid) { return ZefGetCore()->CreateInstance(classGuid); }
+ZefObjectBase* ZefCreateInstance(const ZefGuid& classGuid)
+{
+    return ZefGetCore()->CreateInstance(classGuid);
+}
 
-ZefCore::ZefCore() : m_serverAddress("localhost") { m_registry.Owner = this; }
+ZefCore::ZefCore() : m_serverAddress("localhost")
+{
+    m_registry.Owner = this;
+}
 
 ZefCore::~ZefCore()
 {
@@ -330,10 +339,28 @@ int ZefCore::ServiceCount()
     return m_services.Count();
 }
 
-void ZefCore::SetBrowseManager(XUnknown* manager) { ZefAssignRef(&m_browseManager, manager); }
+void ZefCore::SetBrowseManager(XUnknown* manager)
+{
+    ZefAssignRef(&m_browseManager, manager);
+}
 
-ZefResult ZefCore::Registry::QueryInterface(const ZefGuid& iid, void** out) { return Core()->QueryInterface(iid, out); }
-int ZefCore::Registry::AddRef() { return Core()->AddRef(); }
-int ZefCore::Registry::Release() { return Core()->Release(); }
-ZefClass* ZefCore::Registry::FindClass(const ZefGuid& guid) { return Core()->FindAddedClass(guid); }
-ZefClass* ZefCore::Registry::FindClassByName(const char* name) { return ZefFindClassByName(name); }
+ZefResult ZefCore::Registry::QueryInterface(const ZefGuid& iid, void** out)
+{
+    return Core()->QueryInterface(iid, out);
+}
+int ZefCore::Registry::AddRef()
+{
+    return Core()->AddRef();
+}
+int ZefCore::Registry::Release()
+{
+    return Core()->Release();
+}
+ZefClass* ZefCore::Registry::FindClass(const ZefGuid& guid)
+{
+    return Core()->FindAddedClass(guid);
+}
+ZefClass* ZefCore::Registry::FindClassByName(const char* name)
+{
+    return ZefFindClassByName(name);
+}

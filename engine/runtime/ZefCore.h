@@ -56,16 +56,16 @@ public:
         return true;
     }
     int Count() const { return int(m_entries.size()); }
-    const std::pair<ZefGuid, T>* At(int n) const
-    {
-        return n >= 0 && n < Count() ? &m_entries[size_t(n)] : nullptr;
-    }
+    const std::pair<ZefGuid, T>* At(int n) const { return n >= 0 && n < Count() ? &m_entries[size_t(n)] : nullptr; }
     void Swap(ZefGuidTable& other) { m_entries.swap(other.m_entries); }
     void Clear() { m_entries.clear(); }
 
 private:
     static bool Less(const std::pair<ZefGuid, T>& e, const ZefGuid& g) { return ZefCompareGuid(e.first, g) < 0; }
-    auto LowerBound(const ZefGuid& guid) const { return std::lower_bound(m_entries.begin(), m_entries.end(), guid, Less); }
+    auto LowerBound(const ZefGuid& guid) const
+    {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), guid, Less);
+    }
     auto LowerBound(const ZefGuid& guid) { return std::lower_bound(m_entries.begin(), m_entries.end(), guid, Less); }
     std::vector<std::pair<ZefGuid, T>> m_entries;
 };

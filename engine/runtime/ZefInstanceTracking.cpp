@@ -35,7 +35,10 @@ std::map<ZefGuid, ZefObjectBase*, GuidLess>& IdMap()
     return map;
 }
 
-bool TrackingOn() { return sTagField.load() && (sStackTraces.load() || sInstanceIds.load()); }
+bool TrackingOn()
+{
+    return sTagField.load() && (sStackTraces.load() || sInstanceIds.load());
+}
 
 int HexValue(char c)
 {
@@ -70,7 +73,10 @@ struct AddressSearch
 };
 } // namespace
 
-void ZefSetInstanceTagFieldProvider(ZefInstanceTagFieldProvider provider) { sProvider.store(provider); }
+void ZefSetInstanceTagFieldProvider(ZefInstanceTagFieldProvider provider)
+{
+    sProvider.store(provider);
+}
 
 ZefResult ZefSetUpInstanceTracking()
 {
@@ -101,7 +107,10 @@ void ZefSetInstanceTracking(bool stackTraces, bool instanceIds, ZefInstanceTagFi
     sTagField.store(field);
 }
 
-bool ZefInstanceIdsOn() { return sTagField.load() && sInstanceIds.load(); }
+bool ZefInstanceIdsOn()
+{
+    return sTagField.load() && sInstanceIds.load();
+}
 
 void ZefTrackInstance(ZefObjectBase* object)
 {

@@ -33,14 +33,20 @@ void ZefObjectBase::Cleanup()
     }
 }
 
-void ZefSetFieldBlockRelease(ZefFieldBlockRelease release) { sFieldBlockRelease.store(release); }
+void ZefSetFieldBlockRelease(ZefFieldBlockRelease release)
+{
+    sFieldBlockRelease.store(release);
+}
 
 ZefResult ZefObjectBase::QueryInterface(const ZefGuid& iid, void** out)
 {
     return ZefInternalQueryInterface(this, sInterfaceMap, iid, out);
 }
 
-int ZefObjectBase::AddRef() { return ZefAddRef(this); }
+int ZefObjectBase::AddRef()
+{
+    return ZefAddRef(this);
+}
 
 int ZefObjectBase::Release()
 {
@@ -56,7 +62,10 @@ int ZefObjectBase::Release()
     return 0;
 }
 
-ZefClass* ZefObjectBase::GetClass() { return nullptr; }
+ZefClass* ZefObjectBase::GetClass()
+{
+    return nullptr;
+}
 
 int ZefObjectBase::GetRefCount() const
 {
@@ -71,8 +80,7 @@ ZefResult ZefInterfaceDirect(ZefObjectBase* object, const ZefGuid&, void** out, 
     return S_OK;
 }
 
-ZefResult ZefInternalQueryInterface(ZefObjectBase* object, const ZefInterfaceEntry* map, const ZefGuid& iid,
-                                    void** out)
+ZefResult ZefInternalQueryInterface(ZefObjectBase* object, const ZefInterfaceEntry* map, const ZefGuid& iid, void** out)
 {
     if (!out)
         return E_POINTER;
@@ -81,8 +89,7 @@ ZefResult ZefInternalQueryInterface(ZefObjectBase* object, const ZefInterfaceEnt
         return E_NOINTERFACE;
     if (iid == XUnknown::kIid) {
         // The identity answer comes from the first entry, without scanning.
-        if (map[0].Func && ZefSucceeded(map[0].Func(object, map[0].Iid ? *map[0].Iid : iid, out, map[0].Data)) &&
-            *out)
+        if (map[0].Func && ZefSucceeded(map[0].Func(object, map[0].Iid ? *map[0].Iid : iid, out, map[0].Data)) && *out)
             return S_OK;
         *out = nullptr;
         return ZefInterfaceDirect(object, iid, out, 0);
@@ -110,11 +117,20 @@ ZefResult ZefChainQueryInterface(ZefObjectBase* object, const ZefGuid& iid, void
     return ZefInternalQueryInterface(member, chain->GetMap(member, iid), iid, out);
 }
 
-int ZefAddRef(ZefObjectBase* object) { return ZefIncrementAndGetOld16(&object->m_refCount); }
+int ZefAddRef(ZefObjectBase* object)
+{
+    return ZefIncrementAndGetOld16(&object->m_refCount);
+}
 
-void ZefAtomicIncrement16(uint16_t* count) { std::atomic_ref<uint16_t>(*count).fetch_add(1); }
+void ZefAtomicIncrement16(uint16_t* count)
+{
+    std::atomic_ref<uint16_t>(*count).fetch_add(1);
+}
 
-void ZefAtomicDecrement16(uint16_t* count) { std::atomic_ref<uint16_t>(*count).fetch_sub(1); }
+void ZefAtomicDecrement16(uint16_t* count)
+{
+    std::atomic_ref<uint16_t>(*count).fetch_sub(1);
+}
 
 uint16_t ZefDecrementAndGet16(uint16_t* count)
 {
@@ -133,7 +149,10 @@ void ZefInterfaceInit(XUnknown** holder, XUnknown* object)
         object->AddRef();
 }
 
-void ZefInterfaceAssign(XUnknown** holder, XUnknown* object) { ZefAssignRef(holder, object); }
+void ZefInterfaceAssign(XUnknown** holder, XUnknown* object)
+{
+    ZefAssignRef(holder, object);
+}
 
 void ZefAssignRef(XUnknown** slot, XUnknown* object)
 {

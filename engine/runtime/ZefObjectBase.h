@@ -118,16 +118,24 @@ void ZefSafeRelease(XUnknown** slot);
 
 // Shared default operations.
 [[noreturn]] void ZefStop();
-inline int ZefReturnTrue() { return 1; }
-inline int ZefReturnZero() { return 0; }
-inline ZefResult ZefNotImplemented() { return E_NOTIMPL; }
+inline int ZefReturnTrue()
+{
+    return 1;
+}
+inline int ZefReturnZero()
+{
+    return 0;
+}
+inline ZefResult ZefNotImplemented()
+{
+    return E_NOTIMPL;
+}
 
 // First entry of a name table (ended by an entry whose name is null) with the given name, or null.
 template <class Entry> const Entry* ZefFindNamedEntry(const Entry* table, const char* name);
 
 // Cast delegate used by ZEF_INTERFACE_ENTRY: answers the interface I of class C.
-template <class C, class I>
-ZefResult ZefCastInterface(ZefObjectBase* object, const ZefGuid&, void** out, uintptr_t)
+template <class C, class I> ZefResult ZefCastInterface(ZefObjectBase* object, const ZefGuid&, void** out, uintptr_t)
 {
     I* answer = static_cast<I*>(static_cast<C*>(object));
     answer->AddRef();
@@ -142,8 +150,14 @@ public:                                                                         
     {                                                                                                                  \
         return ZefInternalQueryInterface(static_cast<ZefObjectBase*>(this), sInterfaceMap, iid, out);                  \
     }                                                                                                                  \
-    int AddRef() override { return ZefObjectBase::AddRef(); }                                                          \
-    int Release() override { return ZefObjectBase::Release(); }
+    int AddRef() override                                                                                              \
+    {                                                                                                                  \
+        return ZefObjectBase::AddRef();                                                                                \
+    }                                                                                                                  \
+    int Release() override                                                                                             \
+    {                                                                                                                  \
+        return ZefObjectBase::Release();                                                                               \
+    }
 
 #define ZEF_BEGIN_INTERFACE_MAP(Class) const ZefInterfaceEntry Class::sInterfaceMap[] = {
 #define ZEF_INTERFACE_ENTRY(Class, Interface) {&Interface::kIid, 0, &ZefCastInterface<Class, Interface>},

@@ -47,7 +47,10 @@ void ZefRefArray::Init()
     m_items = nullptr;
 }
 
-ZefRefArray::ZefRefArray(const ZefRefArray& other) { CopyConstruct(other); }
+ZefRefArray::ZefRefArray(const ZefRefArray& other)
+{
+    CopyConstruct(other);
+}
 
 ZefRefArray& ZefRefArray::operator=(const ZefRefArray& other)
 {

@@ -33,11 +33,20 @@ XString LookUpUserName()
 }
 } // namespace
 
-void ZefSetStartupHooks(const ZefStartupHooks& hooks) { sHooks = hooks; }
+void ZefSetStartupHooks(const ZefStartupHooks& hooks)
+{
+    sHooks = hooks;
+}
 
-bool ZefIsRunning() { return sRunning.load(); }
+bool ZefIsRunning()
+{
+    return sRunning.load();
+}
 
-bool ZefIsShutDown() { return sShutDown.load(); }
+bool ZefIsShutDown()
+{
+    return sShutDown.load();
+}
 
 ZefResult ZefStartup()
 {

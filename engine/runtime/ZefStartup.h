@@ -27,8 +27,8 @@ void ZefSetStartupHooks(const ZefStartupHooks& hooks);
 // Processor feature flags set by the "CPU_id" initialiser.
 enum : uint32_t
 {
-    kZefCpuSse = 0x1,  // function 1, EDX bit 25
-    kZefCpuSse2 = 0x2, // EDX bit 26
+    kZefCpuSse = 0x1,   // function 1, EDX bit 25
+    kZefCpuSse2 = 0x2,  // EDX bit 26
     kZefCpuFlag4 = 0x4, // EDX bit 31
     kZefCpuFlag8 = 0x8, // EDX bit 30
 };

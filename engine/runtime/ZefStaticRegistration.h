@@ -9,9 +9,9 @@ constexpr int kZefRegistrationListCount = 13;
 struct ZefStaticRegistration
 {
     ZefStaticRegistration* Next;
-    int List;              // 0..12; the action dispatch uses list 5
-    const ZefGuid* Guid;   // the class the record is for
-    const void* Data1;     // owned by the list's user
+    int List;            // 0..12; the action dispatch uses list 5
+    const ZefGuid* Guid; // the class the record is for
+    const void* Data1;   // owned by the list's user
     const void* Data2;
     void (*Callback)(ZefStaticRegistration* record); // or null
 };

@@ -8,10 +8,9 @@
 
 namespace {
 // The fixed start order of the game's and the engine's units.
-const char* const kUnitOrder[] = {"ZN",     "ZNContainers", "ZNFE",  "ZNNet", "ZNGS",   "XOnline",
-                                  "XBase",  "XApp",         "XMath", "Xrm",   "XS",     "XCtr",
-                                  "XSOgl",  "XRender",      "XUtil", "XSound", "XXml",  "XSAux",
-                                  "XSAnim", "XNet",         "XLua",  "XInput", "ZefHelp", "XZip"};
+const char* const kUnitOrder[] = {"ZN",    "ZNContainers", "ZNFE",   "ZNNet", "ZNGS",  "XOnline", "XBase",   "XApp",
+                                  "XMath", "Xrm",          "XS",     "XCtr",  "XSOgl", "XRender", "XUtil",   "XSound",
+                                  "XXml",  "XSAux",        "XSAnim", "XNet",  "XLua",  "XInput",  "ZefHelp", "XZip"};
 
 int Rank(const ZefUnit* unit)
 {

@@ -87,7 +87,7 @@ struct ZefUnit
     ZefUnit& ZefUnit_##Id()                                                                                            \
     {                                                                                                                  \
         static ZefUnit unit(name, ZefMakeGuid(guidText), 0, engineUnit);                                               \
-        static const bool registered = (ZefUnit::Register(&unit), true);                                              \
+        static const bool registered = (ZefUnit::Register(&unit), true);                                               \
         (void)registered;                                                                                              \
         return unit;                                                                                                   \
     }                                                                                                                  \

@@ -162,14 +162,9 @@ TEST(XString, Utf8EncodingTable)
         char16_t unit;
         const char* bytes;
     };
-    const Case cases[] = {{u'A', "A"},
-                          {0x7F, "\x7F"},
-                          {0x80, "\xC2\x80"},
-                          {0xE9, "\xC3\xA9"},
-                          {0x7FF, "\xDF\xBF"},
-                          {0x800, "\xE0\xA0\x80"},
-                          {0x20AC, "\xE2\x82\xAC"},
-                          {0xFFFF, "\xEF\xBF\xBF"}};
+    const Case cases[] = {
+        {u'A', "A"},         {0x7F, "\x7F"},          {0x80, "\xC2\x80"},       {0xE9, "\xC3\xA9"},
+        {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0x20AC, "\xE2\x82\xAC"}, {0xFFFF, "\xEF\xBF\xBF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.unit));
         char buffer[4];
@@ -212,10 +207,8 @@ TEST(XString, InvalidUtf8IsRefused)
         int badValue;
     };
     const Case cases[] = {
-        {"four-byte lead", "ab\xF0\x9F\x98\x80", 2, -16},
-        {"stray continuation", "\x80z", 0, -128},
-        {"cut off by the end", "x\xE2\x82", 1, -30},
-        {"two-byte lead then ASCII", "\xC3z", 0, -61},
+        {"four-byte lead", "ab\xF0\x9F\x98\x80", 2, -16}, {"stray continuation", "\x80z", 0, -128},
+        {"cut off by the end", "x\xE2\x82", 1, -30},      {"two-byte lead then ASCII", "\xC3z", 0, -61},
         {"overlong slash", "\xC0\xAF", 0, -64},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,10 @@ ZefResult InitDog(ZefClass* cls)
     sInitOrder.push_back(cls->GetName());
     return S_OK;
 }
-ZefResult InitFlaky(ZefClass*) { return sFailFlakyInit ? E_FAIL : S_OK; }
+ZefResult InitFlaky(ZefClass*)
+{
+    return sFailFlakyInit ? E_FAIL : S_OK;
+}
 
 constexpr ZefGuid kDogGuid = ZefMakeGuid("{C1A55E50-0000-4000-8000-000000000002}");
 constexpr ZefGuid kFlakyGuid = ZefMakeGuid("{C1A55E50-0000-4000-8000-000000000003}");
@@ -62,8 +65,8 @@ class TestFlaky : public ZefObjectBase
 ZEF_IMPLEMENT_ABSTRACT_CLASS(TestAnimal, "TestAnimal", nullptr, kZefKindGeneric, &InitAnimal)
 ZEF_IMPLEMENT_CLASS(TestDog, "TestDog", "{C1A55E50-0000-4000-8000-000000000002}", &TestAnimal::sClass,
                     kZefKindLogicEntity, &InitDog)
-ZEF_IMPLEMENT_CLASS(TestPuppy, "TestPuppy", "{C1A55E50-0000-4000-8000-000000000004}", &TestDog::sClass,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(TestPuppy, "TestPuppy", "{C1A55E50-0000-4000-8000-000000000004}", &TestDog::sClass, kZefKindGeneric,
+                    nullptr)
 ZEF_IMPLEMENT_CLASS(TestFlaky, "TestFlaky", "{C1A55E50-0000-4000-8000-000000000003}", nullptr, kZefKindGeneric,
                     &InitFlaky)
 
@@ -378,12 +381,9 @@ TEST_F(ZefClassTest, ObjectsAsTextByAddress)
         const char* name;
         const char* text;
     };
-    const Case refused[] = {{"zero", "0x0"},
-                            {"no digits", "0x"},
-                            {"trailing junk", "0x12zz"},
-                            {"not a live object", bogus},
-                            {"plain word", "dog"},
-                            {"short id", "{1234}"}};
+    const Case refused[] = {
+        {"zero", "0x0"},       {"no digits", "0x"},   {"trailing junk", "0x12zz"}, {"not a live object", bogus},
+        {"plain word", "dog"}, {"short id", "{1234}"}};
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         found = reinterpret_cast<ZefObjectBase*>(1);

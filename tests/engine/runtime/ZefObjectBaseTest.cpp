@@ -1,6 +1,6 @@
+#include "engine/runtime/ZefObjectBase.h"
 #include "engine/runtime/ZefClass.h"
 #include "engine/runtime/ZefCore.h"
-#include "engine/runtime/ZefObjectBase.h"
 #include "engine/runtime/ZefPtr.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,10 @@ ZefResult FailingCatchAll(ZefObjectBase*, const ZefGuid&, void**, uintptr_t)
     return E_FAIL;
 }
 // A delegate with its own GUID that fails: its failure is the answer.
-ZefResult RefusingDelegate(ZefObjectBase*, const ZefGuid&, void**, uintptr_t) { return E_INVALIDARG; }
+ZefResult RefusingDelegate(ZefObjectBase*, const ZefGuid&, void**, uintptr_t)
+{
+    return E_INVALIDARG;
+}
 
 } // namespace
 
@@ -61,8 +64,7 @@ class TestPlain : public ZefObjectBase
 {
     ZEF_DECLARE_CLASS(TestPlain)
 };
-ZEF_IMPLEMENT_CLASS(TestPlain, "TestPlain", "{0B7E57A1-0000-4000-8000-000000000011}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(TestPlain, "TestPlain", "{0B7E57A1-0000-4000-8000-000000000011}", nullptr, kZefKindGeneric, nullptr)
 
 class ZefObjectBaseTest : public ::testing::Test
 {
@@ -129,8 +131,8 @@ TEST_F(ZefObjectBaseTest, QueryInterfaceWalksTheMap)
     ZefPtr<ITestGadget> gadget = ZefQuery<ITestGadget>(object.Get());
     ASSERT_TRUE(gadget);
     EXPECT_EQ(gadget->Twist(), 42);
-    EXPECT_EQ(static_cast<void*>(gadget.Get()), static_cast<void*>(static_cast<ITestGadget*>(
-                                                    static_cast<TestGadget*>(object.Get()))));
+    EXPECT_EQ(static_cast<void*>(gadget.Get()),
+              static_cast<void*>(static_cast<ITestGadget*>(static_cast<TestGadget*>(object.Get()))));
     EXPECT_EQ(object->QueryInterface(ITestGadget::kIid, nullptr), E_POINTER);
     EXPECT_EQ(object->GetRefCount(), 2);
 }

@@ -1,5 +1,5 @@
-#include "engine/runtime/PtrArray.h"
 #include "engine/runtime/ZefRefArray.h"
+#include "engine/runtime/PtrArray.h"
 #include "tests/engine/runtime/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>

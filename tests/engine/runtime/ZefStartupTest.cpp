@@ -1,8 +1,8 @@
+#include "engine/runtime/ZefStartup.h"
 #include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/ZefClass.h"
 #include "engine/runtime/ZefCore.h"
 #include "engine/runtime/ZefPtr.h"
-#include "engine/runtime/ZefStartup.h"
 #include "engine/runtime/ZefUnit.h"
 #include "tests/engine/runtime/ErrorReportCapture.h"
 
@@ -18,15 +18,42 @@
 namespace {
 std::vector<std::string> sLog;
 
-ZefResult InitA() { return sLog.push_back("init A"), S_OK; }
-ZefResult InitB() { return sLog.push_back("init B"), S_OK; }
-ZefResult InitHigh() { return sLog.push_back("init high"), S_OK; }
-ZefResult InitFails() { return sLog.push_back("init fails"), E_FAIL; }
-ZefResult CleanA() { return sLog.push_back("clean A"), S_OK; }
-ZefResult CleanB() { return sLog.push_back("clean B"), S_OK; }
-ZefResult CleanHigh() { return sLog.push_back("clean high"), E_OUTOFMEMORY; }
-ZefResult CleanFails() { return sLog.push_back("clean fails"), S_OK; }
-ZefResult InitLater() { return sLog.push_back("init later"), S_OK; }
+ZefResult InitA()
+{
+    return sLog.push_back("init A"), S_OK;
+}
+ZefResult InitB()
+{
+    return sLog.push_back("init B"), S_OK;
+}
+ZefResult InitHigh()
+{
+    return sLog.push_back("init high"), S_OK;
+}
+ZefResult InitFails()
+{
+    return sLog.push_back("init fails"), E_FAIL;
+}
+ZefResult CleanA()
+{
+    return sLog.push_back("clean A"), S_OK;
+}
+ZefResult CleanB()
+{
+    return sLog.push_back("clean B"), S_OK;
+}
+ZefResult CleanHigh()
+{
+    return sLog.push_back("clean high"), E_OUTOFMEMORY;
+}
+ZefResult CleanFails()
+{
+    return sLog.push_back("clean fails"), S_OK;
+}
+ZefResult InitLater()
+{
+    return sLog.push_back("init later"), S_OK;
+}
 
 struct RecordingHook final : ZefUnitHook
 {
@@ -70,11 +97,11 @@ TEST(ZefUnit, EqualPrioritiesRunInOrderAddedAndCleanUpInReverse)
     ErrorReportCapture capture;
     EXPECT_EQ(ZefUnit::InitialiseAll(&list), S_OK);
     EXPECT_TRUE(unit.Initialised);
-    EXPECT_EQ(ZefUnit::InitialiseAll(&list), S_OK); // started units are not started again
+    EXPECT_EQ(ZefUnit::InitialiseAll(&list), S_OK);    // started units are not started again
     EXPECT_EQ(ZefUnit::Cleanup(&unit), E_OUTOFMEMORY); // the first initialiser's clean-up status
     EXPECT_FALSE(unit.Initialised);
     EXPECT_EQ(sLog, (std::vector<std::string>{"start Game", "init high", "init A", "init B", "clean B", "clean A",
-                                               "clean high", "stop Game"}));
+                                              "clean high", "stop Game"}));
     EXPECT_EQ(capture.Text(), "Cleanup failed! Error -2147024882\r\n");
 
     ZefUnit::RemoveInitializer(&high);
@@ -128,8 +155,14 @@ TEST(ZefStartup, ProcessorFeatureFlags)
 
 // A unit of this program and a class with instances that outlive shut-down.
 namespace {
-ZefResult GameInit() { return sLog.push_back("game init"), S_OK; }
-ZefResult GameCleanup() { return sLog.push_back("game cleanup"), S_OK; }
+ZefResult GameInit()
+{
+    return sLog.push_back("game init"), S_OK;
+}
+ZefResult GameCleanup()
+{
+    return sLog.push_back("game cleanup"), S_OK;
+}
 int sServiceGone = 0;
 } // namespace
 ZEF_DEFINE_UNIT(TestGame, "TestGame", "{7E570000-0000-4000-8000-000000000001}", false)
@@ -139,8 +172,8 @@ class TestLingering : public ZefObjectBase
 {
     ZEF_DECLARE_CLASS(TestLingering)
 };
-ZEF_IMPLEMENT_CLASS(TestLingering, "TestLingering", "{7E570000-0000-4000-8000-000000000002}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(TestLingering, "TestLingering", "{7E570000-0000-4000-8000-000000000002}", nullptr, kZefKindGeneric,
+                    nullptr)
 
 class TestStartupService : public ZefObjectBase
 {
