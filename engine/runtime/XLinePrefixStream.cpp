@@ -1,5 +1,6 @@
 #include "engine/runtime/XLinePrefixStream.h"
 
+#include "engine/runtime/ZefEventLog.h"
 #include "engine/runtime/ZefTimer.h"
 
 #include <cstdio>
@@ -7,6 +8,9 @@
 
 ZEF_IMPLEMENT_ABSTRACT_CLASS(XLinePrefixStream, "XLinePrefixStream", nullptr, kZefKindGeneric, nullptr)
 ZEF_IMPLEMENT_ABSTRACT_CLASS(XTimePrefixStream, "XTimePrefixStream", &XLinePrefixStream::sClass, kZefKindGeneric,
+                             nullptr)
+
+ZEF_IMPLEMENT_ABSTRACT_CLASS(XEventEchoStream, "XEventEchoStream", &XLinePrefixStream::sClass, kZefKindGeneric,
                              nullptr)
 
 ZEF_BEGIN_INTERFACE_MAP(XLinePrefixStream)
@@ -114,4 +118,38 @@ ZefResult XTimePrefixStream::WritePrefix()
     if (n >= int(sizeof text))
         n = int(sizeof text) - 1;
     return m_pInner->Write(text, uint32_t(n), nullptr);
+}
+
+XEventEchoStream* XEventEchoStream::Create(XStream* inner, const char* prefix)
+{
+    auto* stream = static_cast<XEventEchoStream*>(ZefCreateObject<XEventEchoStream>(sClass));
+    stream->SetStream(inner);
+    stream->SetPrefix(prefix);
+    return stream;
+}
+
+void XEventEchoStream::Send()
+{
+    m_Sending = true;
+    ZefEventLogSend(kZefEventTagText, m_Record, m_Used);
+    m_Sending = false;
+    m_Used = 0;
+}
+
+ZefResult XEventEchoStream::Write(const void* buffer, uint32_t length, uint32_t* written)
+{
+    ZefResult r = XLinePrefixStream::Write(buffer, length, written);
+    if (ZefFailed(r) || m_Sending || !buffer)
+        return r;
+    const char* text = static_cast<const char*>(buffer);
+    for (uint32_t i = 0; i < length; ++i) {
+        if (text[i] == '\n') {
+            Send();
+            continue;
+        }
+        m_Record[m_Used++] = text[i];
+        if (m_Used == kRecordLength)
+            Send();
+    }
+    return r;
 }

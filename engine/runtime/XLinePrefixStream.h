@@ -2,7 +2,7 @@
 // XLinePrefixStream: writes a prefix into an inner stream at the start of every line, then
 // the line's bytes. The log's streams and unit columns are built from these.
 // XTimePrefixStream formats its prefix anew for every line from a printf form (given by code)
-// and the engine time in milliseconds.
+// and the engine time in milliseconds. XEventEchoStream also sends each line to the event log.
 #include "engine/runtime/XStream.h"
 #include "engine/runtime/XString.h"
 #include "engine/runtime/ZefClass.h"
@@ -50,4 +50,27 @@ public:
 
 protected:
     ZefResult WritePrefix() override;
+};
+
+class XEventEchoStream : public XLinePrefixStream
+{
+    ZEF_DECLARE_CLASS(XEventEchoStream)
+
+public:
+    static constexpr uint32_t kRecordLength = 127;
+
+    static XEventEchoStream* Create(XStream* inner, const char* prefix = nullptr);
+
+    // Writes like a line-prefix stream; each line's characters also go to the event log as text
+    // records of at most 127 characters.
+    ZefResult Write(const void* buffer, uint32_t length, uint32_t* written) override;
+
+    XEventEchoStream() = default;
+
+private:
+    void Send();
+
+    char m_Record[kRecordLength];
+    uint32_t m_Used = 0;
+    bool m_Sending = false; // the event log may itself write a log line
 };

@@ -8,6 +8,7 @@
 #include "engine/runtime/XMultiStream.h"
 #include "engine/runtime/XNullStream.h"
 #include "engine/runtime/XStringStream.h"
+#include "engine/runtime/ZefEventLog.h"
 #include "engine/runtime/ZefPtr.h"
 
 using namespace streamtest;
@@ -381,4 +382,25 @@ TEST_F(XDebugOutputStreamTest, TextReachesTheDebuggerOutputWhileEnabled)
     char c;
     EXPECT_EQ(s->Read(&c, 1, nullptr), E_NOTIMPL);
     EXPECT_EQ(s->Seek(0, 0, nullptr), E_NOTIMPL);
+}
+
+namespace {
+int g_SinkCalls = 0;
+void CountingSink(uint16_t, const void*, uint32_t, void*) { ++g_SinkCalls; }
+} // namespace
+
+TEST(XEventEchoStream, WritesLikeALinePrefixStreamWhileTheEventLogRecordsNothing)
+{
+    ZefSetEventLogSink(&CountingSink, nullptr);
+    ProbeStream inner;
+    ZefPtr<XEventEchoStream> s = XEventEchoStream::Create(&inner, "# ");
+    std::string longLine(300, 'e');
+    s->Write("first\nsec", 9, nullptr);
+    s->Write("ond\n", 4, nullptr);
+    s->Write(longLine.data(), uint32_t(longLine.size()), nullptr);
+    EXPECT_EQ(inner.m_Bytes, "# first\n# second\n# " + longLine);
+    EXPECT_EQ(ZefEventLogSend(kZefEventTagText, "x", 1), S_FALSE);
+    EXPECT_FALSE(ZefEventLogIsRecording());
+    EXPECT_EQ(g_SinkCalls, 0) << "without a record buffer no sink is called";
+    ZefSetEventLogSink(nullptr, nullptr);
 }
