@@ -94,7 +94,7 @@ protected:
 struct MakerCase
 {
     const char* Name;
-    const char* Command; // run in the source folder; %s receives the file list
+    const char* Command; // run in the source folder; FILES stands for the file list
 };
 
 TEST_F(ZipArchiveTest, ArchivesFromOutsideToolsReadBackIdentical)
@@ -102,25 +102,30 @@ TEST_F(ZipArchiveTest, ArchivesFromOutsideToolsReadBackIdentical)
     const std::string py = "python3 -c \"import zipfile,sys; "
                            "z=zipfile.ZipFile('../out.zip','w',zipfile.";
     const MakerCase cases[] = {
-        {"info-zip deflated", "zip -q ../out.zip %s"},
-        {"info-zip stored", "zip -q -0 ../out.zip %s"},
-        {"info-zip without extra fields", "zip -q -X -9 ../out.zip %s"},
-        {"info-zip with comment", "zip -q ../out.zip %s && printf '%%0100d' 0 | zip -q -z ../out.zip"},
-        {"python deflated", "PY ZIP_DEFLATED); [z.write(n) for n in sys.argv[1:]]; z.close()\" %s"},
-        {"python stored", "PY ZIP_STORED); [z.write(n) for n in sys.argv[1:]]; z.close()\" %s"},
+        {"info-zip deflated", "zip -q ../out.zip FILES"},
+        {"info-zip stored", "zip -q -0 ../out.zip FILES"},
+        {"info-zip without extra fields", "zip -q -X -9 ../out.zip FILES"},
+        {"info-zip with comment", "zip -q ../out.zip FILES && printf '%0100d' 0 | zip -q -z ../out.zip"},
+        {"python deflated", "PY ZIP_DEFLATED); [z.write(n) for n in sys.argv[1:]]; z.close()\" FILES"},
+        {"python stored", "PY ZIP_STORED); [z.write(n) for n in sys.argv[1:]]; z.close()\" FILES"},
         {"python comment holding an end signature",
          "PY ZIP_DEFLATED); [z.write(n) for n in sys.argv[1:]]; z.comment=b'PK\\\\x05\\\\x06'+bytes(30); "
-         "z.close()\" %s"},
+         "z.close()\" FILES"},
     };
     for (const MakerCase& c : cases) {
         SCOPED_TRACE(c.Name);
         fs::remove(m_Root / "out.zip");
-        char command[4096];
-        std::string form = c.Command;
-        if (form.rfind("PY ", 0) == 0)
-            form = py + form.substr(3);
-        std::snprintf(command, sizeof command, form.c_str(), FileList().c_str());
+        std::string command = c.Command;
+        if (command.rfind("PY ", 0) == 0)
+            command = py + command.substr(3);
+        command.replace(command.find("FILES"), 5, FileList());
         ASSERT_EQ(Shell("cd '" + (m_Root / "src").string() + "' && " + command), 0) << command;
+        if (std::string(c.Name) == "info-zip with comment") {
+            // The end record is 100 bytes before the end: the backward search must find it.
+            Bytes bytes = ReadFile(m_Root / "out.zip");
+            ASSERT_GT(bytes.size(), 122u);
+            EXPECT_EQ(std::string(bytes.end() - 100, bytes.end()), std::string(100, '0'));
+        }
         for (uint32_t piece : {1u << 20, 4096u, 1000u})
             ExpectRoundTrip(m_Root / "out.zip", piece);
     }
