@@ -601,4 +601,15 @@ TEST(ZefHeapEntryPoints, AllocateResizeAndFreeThroughTheProgramHeap)
     EXPECT_GT(ZefHeapTopSize(), 0u);
 }
 
+#if !(defined(ZEF_SYSTEM_HEAP) && ZEF_SYSTEM_HEAP)
+// Only where the entry points reach the engine heap (the sanitizer build checks the C heap).
+TEST(ZefHeapEntryPoints, FreeingAStackAddressIsReportedAsInvalidPointer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int onStack = 0;
+    EXPECT_DEATH(ZefFree(&onStack), "Out of memory becase 'Invalid pointer'");
+    ZefFree(nullptr);
+}
+#endif
+
 } // namespace
