@@ -108,6 +108,9 @@ TEST_F(ZipArchiveTest, ArchivesFromOutsideToolsReadBackIdentical)
         {"info-zip with comment", "zip -q ../out.zip FILES && printf '%0100d' 0 | zip -q -z ../out.zip"},
         {"python deflated", "PY ZIP_DEFLATED); [z.write(n) for n in sys.argv[1:]]; z.close()\" FILES"},
         {"python stored", "PY ZIP_STORED); [z.write(n) for n in sys.argv[1:]]; z.close()\" FILES"},
+        {"python zip64 local headers",
+         "PY ZIP_DEFLATED); [(lambda w: (w.write(open(n,'rb').read()), w.close()))(z.open(n,'w',force_zip64=True)) "
+         "for n in sys.argv[1:]]; z.close()\" FILES"},
         {"python comment holding an end signature",
          "PY ZIP_DEFLATED); [z.write(n) for n in sys.argv[1:]]; z.comment=b'PK\\\\x05\\\\x06'+bytes(30); "
          "z.close()\" FILES"},
