@@ -352,6 +352,9 @@ ZefResult MField::Write(XObjectOutputStream* stream, const XContainer* object) c
     const MFieldBlock* block = BlockOf(object);
     uint32_t count = block->GetCount();
     stream->WriteCount(count, m_name);
+    // The reader stops at a count of 0, so nothing follows it.
+    if (count == 0)
+        return S_OK;
     if (m_type->GetSize() == 1)
         return stream->WriteBinary(block->Elements(), count, m_name);
     return m_type->Write(stream, block->Elements(), m_name, count, nullptr);

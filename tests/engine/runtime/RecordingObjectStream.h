@@ -152,7 +152,11 @@ public:
     std::vector<std::string> Mismatches;
     std::vector<std::string> Reads;
     size_t Position() const { return m_pos; }
-    bool AtEnd() const { return m_pos == m_tape.size(); }
+    bool AtEnd()
+    {
+        SkipGroups();
+        return m_pos == m_tape.size();
+    }
 
     ZefResult QueryInterface(const ZefGuid&, void** out) override
     {
@@ -274,6 +278,8 @@ private:
     {
         std::string n = name != nullptr ? name : "";
         Reads.push_back(std::string(op) + ":" + n);
+        if (std::string(op) != "Begin" && std::string(op) != "End")
+            SkipGroups();
         if (m_pos >= m_tape.size())
         {
             Mismatches.push_back(std::string("past end: ") + op + ":" + n);
@@ -291,11 +297,36 @@ private:
     ZefResult Bytes(const char* op, const char* name, void* out, size_t bytes, uint32_t count)
     {
         const TapeEntry* e = Next(op, name);
-        if (e == nullptr || e->Bytes.size() != bytes || e->Count != count)
+        if (e == nullptr)
+            return E_FAIL;
+        if (!m_text && e->Bytes.size() < bytes && std::strstr(op, "Array") != nullptr)
+        {
+            // The binary file holds values only: one array read may span the components that
+            // were written one by one (a compound's x, y, z, ...).
+            std::vector<uint8_t> joined = e->Bytes;
+            while (joined.size() < bytes && m_pos < m_tape.size() && m_tape[m_pos].Op == op)
+            {
+                joined.insert(joined.end(), m_tape[m_pos].Bytes.begin(), m_tape[m_pos].Bytes.end());
+                ++m_pos;
+                SkipGroups();
+            }
+            if (joined.size() != bytes)
+                return E_FAIL;
+            if (out != nullptr)
+                std::memcpy(out, joined.data(), bytes);
+            return S_OK;
+        }
+        if (e->Bytes.size() != bytes || e->Count != count)
             return E_FAIL;
         if (out != nullptr && bytes != 0)
             std::memcpy(out, e->Bytes.data(), bytes);
         return S_OK;
+    }
+    // Group markers leave nothing in a binary file.
+    void SkipGroups()
+    {
+        while (!m_text && m_pos < m_tape.size() && (m_tape[m_pos].Op == "Begin" || m_tape[m_pos].Op == "End"))
+            ++m_pos;
     }
     ZefResult Strings(const char* op, const char* name, XString* out, uint32_t count)
     {

@@ -1,4 +1,5 @@
 // The type converter: the base conversions, the pairs that do not convert, replacing functions.
+#include "ReleaseServicesAtExit.h"
 #include "engine/runtime/XString.h"
 #include "engine/runtime/XTypeConverter.h"
 #include "engine/runtime/XValueType.h"
