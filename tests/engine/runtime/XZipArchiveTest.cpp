@@ -83,7 +83,13 @@ TEST_F(XZipArchiveTest, ManagerIsOneRegisteredService)
     EXPECT_EQ(ZefGetCore()->GetService(XZipManager::kIid),
               static_cast<XUnknown*>(static_cast<ZefObjectBase*>(m_Manager)));
     EXPECT_EQ(XZipManager::sClass.GetKind(), kZefKindSingleton);
-    EXPECT_EQ(ZefZipRegisterClasses(), S_OK);
+    // Once registered, the core finds both classes and creates the one manager by GUID.
+    ASSERT_EQ(ZefZipRegisterClasses(), S_OK);
+    ASSERT_TRUE(ZefSucceeded(ZefRegisterPendingClasses()));
+    EXPECT_EQ(ZefGetCore()->FindClass(XZipManager::kIid), &XZipManager::sClass);
+    ASSERT_NE(XZipArchive::sClass.GetGuid(), nullptr);
+    EXPECT_EQ(ZefGetCore()->FindClass(*XZipArchive::sClass.GetGuid()), &XZipArchive::sClass);
+    EXPECT_EQ(ZefCreateInstance(XZipManager::kIid), static_cast<ZefObjectBase*>(m_Manager));
 }
 
 TEST_F(XZipArchiveTest, ArchivesJoinAndLeaveTheManagersList)
