@@ -120,8 +120,12 @@ ZefResult XBufferedStream::Seek(int64_t offset, uint32_t origin, uint64_t* oldPo
         *oldPosition = m_Position;
     int64_t base;
     switch (origin) {
-    case kZefSeekSet: base = 0; break;
-    case kZefSeekCurrent: base = int64_t(m_Position); break;
+    case kZefSeekSet:
+        base = 0;
+        break;
+    case kZefSeekCurrent:
+        base = int64_t(m_Position);
+        break;
     case kZefSeekEnd: {
         if (!m_pInner)
             return E_FAIL;
@@ -132,7 +136,8 @@ ZefResult XBufferedStream::Seek(int64_t offset, uint32_t origin, uint64_t* oldPo
         base = int64_t(stat.Size);
         break;
     }
-    default: return E_INVALIDARG;
+    default:
+        return E_INVALIDARG;
     }
     if ((offset < 0 && base + offset < 0) || (offset > 0 && offset > INT64_MAX - base))
         return ZEF_E_SEEKPASTEND;

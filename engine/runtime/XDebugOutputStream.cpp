@@ -56,5 +56,11 @@ ZefResult XDebugOutputStream::Seek(int64_t, uint32_t, uint64_t* oldPosition)
     return E_NOTIMPL;
 }
 
-ZefResult XDebugOutputStream::SetSize(uint64_t) { return E_NOTIMPL; }
-ZefResult XDebugOutputStream::Stat(XStreamStat*) { return E_NOTIMPL; }
+ZefResult XDebugOutputStream::SetSize(uint64_t)
+{
+    return E_NOTIMPL;
+}
+ZefResult XDebugOutputStream::Stat(XStreamStat*)
+{
+    return E_NOTIMPL;
+}

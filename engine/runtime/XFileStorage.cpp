@@ -64,7 +64,7 @@ void ResolveCase(char* name, size_t fixed)
         char saved = end ? *end : 0;
         if (end)
             *end = 0;
-        struct stat st{};
+        struct stat st = {};
         if (part[0] && stat(name, &st) != 0) {
             // Look the part up in its folder without regard to case.
             char* slash = (part > name && part[-1] == '/') ? part - 1 : nullptr;
@@ -184,7 +184,7 @@ ZefResult XFileStorage::OpenStorage(const char* path, XStorage** storage)
     if (!ZefIsContainedPath(path) || !JoinPath(m_Root, path, name, sizeof name - 1))
         return E_FAIL;
     ResolveCase(name, size_t(m_Root.GetLength()));
-    struct stat st{};
+    struct stat st = {};
     if (stat(name, &st) != 0 || !S_ISDIR(st.st_mode))
         return E_FAIL;
     size_t n = strlen(name);
@@ -205,4 +205,7 @@ ZefResult XFileStorage::GetReserved(void** result)
     return S_OK;
 }
 
-ZefResult XFileStorage::Reserved() { return S_OK; }
+ZefResult XFileStorage::Reserved()
+{
+    return S_OK;
+}

@@ -117,7 +117,7 @@ ZefResult XFileStream::Stat(XStreamStat* stat)
     if (!m_pFile)
         return E_FAIL;
     fflush(m_pFile);
-    struct stat st{};
+    struct stat st = {};
     uint64_t size = 0;
     if (fstat(fileno(m_pFile), &st) == 0 && S_ISREG(st.st_mode)) {
         size = uint64_t(st.st_size);

@@ -10,8 +10,7 @@ ZEF_IMPLEMENT_ABSTRACT_CLASS(XLinePrefixStream, "XLinePrefixStream", nullptr, kZ
 ZEF_IMPLEMENT_ABSTRACT_CLASS(XTimePrefixStream, "XTimePrefixStream", &XLinePrefixStream::sClass, kZefKindGeneric,
                              nullptr)
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XEventEchoStream, "XEventEchoStream", &XLinePrefixStream::sClass, kZefKindGeneric,
-                             nullptr)
+ZEF_IMPLEMENT_ABSTRACT_CLASS(XEventEchoStream, "XEventEchoStream", &XLinePrefixStream::sClass, kZefKindGeneric, nullptr)
 
 ZEF_BEGIN_INTERFACE_MAP(XLinePrefixStream)
 ZEF_INTERFACE_ENTRY(XLinePrefixStream, ZefObjectBase)
@@ -26,7 +25,10 @@ XLinePrefixStream* XLinePrefixStream::Create(XStream* inner, const char* prefix)
     return stream;
 }
 
-XLinePrefixStream::~XLinePrefixStream() { SetStream(nullptr); }
+XLinePrefixStream::~XLinePrefixStream()
+{
+    SetStream(nullptr);
+}
 
 void XLinePrefixStream::SetStream(XStream* inner)
 {
@@ -37,7 +39,10 @@ void XLinePrefixStream::SetStream(XStream* inner)
     m_pInner = inner;
 }
 
-void XLinePrefixStream::SetPrefix(const char* text) { m_Prefix = text ? text : ""; }
+void XLinePrefixStream::SetPrefix(const char* text)
+{
+    m_Prefix = text ? text : "";
+}
 
 ZefResult XLinePrefixStream::WritePrefix()
 {
@@ -93,8 +98,14 @@ ZefResult XLinePrefixStream::Seek(int64_t, uint32_t, uint64_t* oldPosition)
     return E_NOTIMPL;
 }
 
-ZefResult XLinePrefixStream::SetSize(uint64_t) { return E_NOTIMPL; }
-ZefResult XLinePrefixStream::Stat(XStreamStat*) { return E_NOTIMPL; }
+ZefResult XLinePrefixStream::SetSize(uint64_t)
+{
+    return E_NOTIMPL;
+}
+ZefResult XLinePrefixStream::Stat(XStreamStat*)
+{
+    return E_NOTIMPL;
+}
 
 XTimePrefixStream* XTimePrefixStream::Create(XStream* inner, const char* form)
 {

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 
-XLogColumnWriter::~XLogColumnWriter() { Close(); }
+XLogColumnWriter::~XLogColumnWriter()
+{
+    Close();
+}
 
 void XLogColumnWriter::UnitStarted(ZefUnit* unit)
 {
@@ -23,7 +26,10 @@ void XLogColumnWriter::UnitStarted(ZefUnit* unit)
     }
 }
 
-void XLogColumnWriter::UnitStopped(ZefUnit*) { Close(); }
+void XLogColumnWriter::UnitStopped(ZefUnit*)
+{
+    Close();
+}
 
 void XLogColumnWriter::Close()
 {

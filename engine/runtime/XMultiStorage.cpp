@@ -64,8 +64,7 @@ ZefResult XMultiStorageImpl::CreateStream(const char* path, uint32_t mode, XStre
     if (!stream)
         return E_POINTER;
     *stream = nullptr;
-    return TryEach(mode & kZefOpenWriteBits, false,
-                   [&](XStorage* s) { return s->CreateStream(path, mode, stream); });
+    return TryEach(mode & kZefOpenWriteBits, false, [&](XStorage* s) { return s->CreateStream(path, mode, stream); });
 }
 
 ZefResult XMultiStorageImpl::OpenStream(const char* path, uint32_t mode, XStream** stream)
@@ -98,14 +97,20 @@ ZefResult XMultiStorageImpl::GetReserved(void** result)
         *result = nullptr;
     return E_NOTIMPL;
 }
-ZefResult XMultiStorageImpl::Reserved() { return E_NOTIMPL; }
+ZefResult XMultiStorageImpl::Reserved()
+{
+    return E_NOTIMPL;
+}
 ZefResult XMultiStorageImpl::GetReserved2(void** result)
 {
     if (result)
         *result = nullptr;
     return E_NOTIMPL;
 }
-ZefResult XMultiStorageImpl::Reserved2() { return E_NOTIMPL; }
+ZefResult XMultiStorageImpl::Reserved2()
+{
+    return E_NOTIMPL;
+}
 
 ZefResult XMultiStorageImpl::AddStorage(XStorage* storage)
 {

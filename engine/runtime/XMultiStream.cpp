@@ -1,16 +1,22 @@
 #include "engine/runtime/XMultiStream.h"
 
-ZEF_IMPLEMENT_CLASS(XMultiStream, "XMultiStream", "{2109D20E-991B-435E-9DC4-115EAACE5290}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XMultiStream, "XMultiStream", "{2109D20E-991B-435E-9DC4-115EAACE5290}", nullptr, kZefKindGeneric,
+                    nullptr)
 
 ZEF_BEGIN_INTERFACE_MAP(XMultiStream)
 ZEF_INTERFACE_ENTRY(XMultiStream, ZefObjectBase)
 ZEF_INTERFACE_DELEGATE(&kZefOutputStreamIid, (&ZefCastInterface<XMultiStream, XStream>), 0)
 ZEF_END_INTERFACE_MAP()
 
-XMultiStream* XMultiStream::Create() { return static_cast<XMultiStream*>(ZefCreateObject<XMultiStream>(sClass)); }
+XMultiStream* XMultiStream::Create()
+{
+    return static_cast<XMultiStream*>(ZefCreateObject<XMultiStream>(sClass));
+}
 
-XMultiStream::~XMultiStream() { RemoveAll(); }
+XMultiStream::~XMultiStream()
+{
+    RemoveAll();
+}
 
 ZefResult XMultiStream::Add(XStream* stream)
 {
@@ -57,5 +63,11 @@ ZefResult XMultiStream::Seek(int64_t, uint32_t, uint64_t* oldPosition)
     return E_NOTIMPL;
 }
 
-ZefResult XMultiStream::SetSize(uint64_t) { return E_NOTIMPL; }
-ZefResult XMultiStream::Stat(XStreamStat*) { return E_NOTIMPL; }
+ZefResult XMultiStream::SetSize(uint64_t)
+{
+    return E_NOTIMPL;
+}
+ZefResult XMultiStream::Stat(XStreamStat*)
+{
+    return E_NOTIMPL;
+}

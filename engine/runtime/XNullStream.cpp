@@ -10,7 +10,10 @@ ZEF_INTERFACE_ENTRY(XNullStream, ZefObjectBase)
 ZEF_INTERFACE_DELEGATE(&kZefOutputStreamIid, (&ZefCastInterface<XNullStream, XStream>), 0)
 ZEF_END_INTERFACE_MAP()
 
-XNullStream* XNullStream::Create() { return static_cast<XNullStream*>(ZefCreateObject<XNullStream>(sClass)); }
+XNullStream* XNullStream::Create()
+{
+    return static_cast<XNullStream*>(ZefCreateObject<XNullStream>(sClass));
+}
 
 ZefResult XNullStream::Read(void*, uint32_t, uint32_t* read)
 {
@@ -33,7 +36,10 @@ ZefResult XNullStream::Seek(int64_t, uint32_t, uint64_t* oldPosition)
     return S_OK;
 }
 
-ZefResult XNullStream::SetSize(uint64_t) { return S_OK; }
+ZefResult XNullStream::SetSize(uint64_t)
+{
+    return S_OK;
+}
 
 ZefResult XNullStream::Stat(XStreamStat* stat)
 {

@@ -72,8 +72,14 @@ ZefResult XStorageStream::Seek(int64_t offset, uint32_t origin, uint64_t* oldPos
     return m_pStream->Seek(offset, origin, oldPosition);
 }
 
-ZefResult XStorageStream::SetSize(uint64_t length) { return m_pStream ? m_pStream->SetSize(length) : E_FAIL; }
-ZefResult XStorageStream::Stat(XStreamStat* stat) { return m_pStream ? m_pStream->Stat(stat) : E_FAIL; }
+ZefResult XStorageStream::SetSize(uint64_t length)
+{
+    return m_pStream ? m_pStream->SetSize(length) : E_FAIL;
+}
+ZefResult XStorageStream::Stat(XStreamStat* stat)
+{
+    return m_pStream ? m_pStream->Stat(stat) : E_FAIL;
+}
 
 ZefResult XStorageStream::Flush()
 {

@@ -2,8 +2,8 @@
 
 #include "engine/runtime/XStream.h"
 #include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefInstanceTracking.h"
 #include "engine/runtime/ZefHeap.h"
+#include "engine/runtime/ZefInstanceTracking.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,7 +14,10 @@ XTextStream::XTextStream(XStream* output) : m_pOutput(nullptr), m_Radix(10), m_L
     SetStream(output);
 }
 
-XTextStream::~XTextStream() { SetStream(nullptr); }
+XTextStream::~XTextStream()
+{
+    SetStream(nullptr);
+}
 
 void XTextStream::SetStream(XStream* output)
 {
@@ -40,12 +43,23 @@ void XTextStream::WriteEscaped(const char* text, size_t length)
     for (size_t i = 0; i < length; ++i) {
         const char* entity = nullptr;
         switch (text[i]) {
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '"': entity = "&quot;"; break;
-        case '\'': entity = "&apos;"; break;
-        case '&': entity = "&amp;"; break;
-        default: continue;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        default:
+            continue;
         }
         Write(text + run, uint32_t(i - run));
         Write(entity, uint32_t(strlen(entity)));
@@ -66,7 +80,10 @@ XTextStream& XTextStream::operator<<(const char* text)
     return *this;
 }
 
-XTextStream& XTextStream::operator<<(bool value) { return *this << (value ? "true" : "false"); }
+XTextStream& XTextStream::operator<<(bool value)
+{
+    return *this << (value ? "true" : "false");
+}
 
 // Digits of a magnitude in the stream's radix (2 to 36; anything else counts as 10), padded on
 // the left with blanks to the minimum width.
@@ -128,7 +145,10 @@ XTextStream& XTextStream::operator<<(const void* pointer)
     return *this;
 }
 
-XTextStream& XTextStream::operator<<(float value) { return *this << double(value); }
+XTextStream& XTextStream::operator<<(float value)
+{
+    return *this << double(value);
+}
 
 XTextStream& XTextStream::operator<<(double value)
 {

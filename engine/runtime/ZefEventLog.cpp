@@ -13,7 +13,10 @@ ZefResult ZefEventLogSend(uint16_t, const void*, uint32_t)
     return S_FALSE;
 }
 
-bool ZefEventLogIsRecording() { return false; }
+bool ZefEventLogIsRecording()
+{
+    return false;
+}
 
 void ZefSetEventLogSink(ZefEventLogSink sink, void* user)
 {
@@ -21,4 +24,7 @@ void ZefSetEventLogSink(ZefEventLogSink sink, void* user)
     g_Sink.store(sink);
 }
 
-ZefEventLogSink ZefGetEventLogSink() { return g_Sink.load(); }
+ZefEventLogSink ZefGetEventLogSink()
+{
+    return g_Sink.load();
+}

@@ -112,7 +112,7 @@ void WriteStartLine()
         return;
     char line[96];
     time_t now = time(nullptr);
-    struct tm utc{};
+    struct tm utc = {};
     char when[32];
     if (gmtime_r(&now, &utc) && asctime_r(&utc, when))
         snprintf(line, sizeof line, "---------------- Start log @ %s", when);
@@ -135,7 +135,10 @@ XTextStream* ZefGetLogStream(int set, ZefLogChannel channel)
     return EarlyStream(set, channel);
 }
 
-XTextStream* ZefGetLog() { return ZefGetLogStream(kZefLogGameSet, kZefLogError); }
+XTextStream* ZefGetLog()
+{
+    return ZefGetLogStream(kZefLogGameSet, kZefLogError);
+}
 
 void ZefSetLogMask(uint32_t mask)
 {
@@ -144,7 +147,10 @@ void ZefSetLogMask(uint32_t mask)
         ApplyMask();
 }
 
-uint32_t ZefGetLogMask() { return g_Log.mask; }
+uint32_t ZefGetLogMask()
+{
+    return g_Log.mask;
+}
 
 ZefResult ZefLogMaskFromName(const char* name, uint32_t* mask)
 {
@@ -215,4 +221,7 @@ ZefResult ZefLogShutdown()
     return S_OK;
 }
 
-bool ZefIsLogRunning() { return g_Log.running; }
+bool ZefIsLogRunning()
+{
+    return g_Log.running;
+}

@@ -70,7 +70,7 @@ void OpenLogFile(LogFileState& s)
         int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0)
             continue;
-        struct stat st{};
+        struct stat st = {};
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd);
             continue;
@@ -148,7 +148,10 @@ void ZefSetDebuggerOutputHook(ZefDebuggerOutputHook hook, void* user)
     s.hookUser = user;
 }
 
-const char* ZefGetLogFileName() { return State().fileName; }
+const char* ZefGetLogFileName()
+{
+    return State().fileName;
+}
 
 void ZefSetLogFileKeepExisting(bool keep)
 {

@@ -7,7 +7,10 @@ static void DiscardTrace(const char*, uint32_t) {}
 
 ZefRandom::ZefRandom() : m_State(uint32_t(rand())), m_Trace(0), m_Hook(&DiscardTrace) {}
 
-void ZefRandom::SetTraceHook(TraceHook hook) { m_Hook = hook ? hook : &DiscardTrace; }
+void ZefRandom::SetTraceHook(TraceHook hook)
+{
+    m_Hook = hook ? hook : &DiscardTrace;
+}
 
 void ZefRandom::Seed(uint32_t value)
 {
@@ -25,7 +28,10 @@ uint32_t ZefRandom::Next()
     return m_State;
 }
 
-float ZefRandom::NextFloat() { return float(Next() & 0xFFFFu) / 65536.0f; }
+float ZefRandom::NextFloat()
+{
+    return float(Next() & 0xFFFFu) / 65536.0f;
+}
 
 ZefRandom& ZefGetLogicRandom()
 {
@@ -68,6 +74,15 @@ uint8_t ZefSetLogicRandomUsed(uint8_t value)
     return old;
 }
 
-uint32_t ZefGraphicsRandom() { return ZefGetGraphicsRandom().Next(); }
-float ZefGraphicsRandomFloat() { return ZefGetGraphicsRandom().NextFloat(); }
-void ZefGraphicsRandomSeed(uint32_t value) { ZefGetGraphicsRandom().Seed(value); }
+uint32_t ZefGraphicsRandom()
+{
+    return ZefGetGraphicsRandom().Next();
+}
+float ZefGraphicsRandomFloat()
+{
+    return ZefGetGraphicsRandom().NextFloat();
+}
+void ZefGraphicsRandomSeed(uint32_t value)
+{
+    ZefGetGraphicsRandom().Seed(value);
+}

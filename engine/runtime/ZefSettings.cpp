@@ -27,9 +27,15 @@ static const ZefSettingEntry kSettings[] = {
     {nullptr, nullptr},
 };
 
-const ZefSettingEntry* ZefGetSettingsTable() { return kSettings; }
+const ZefSettingEntry* ZefGetSettingsTable()
+{
+    return kSettings;
+}
 
-static char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+static char FoldCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 static bool SameName(const char* a, const char* b)
 {

@@ -57,8 +57,14 @@ ZefResult ZefStorageCleanup()
     return S_OK;
 }
 
-void ZefSuppressOpenFailureReports(int delta) { g_Suppressed.fetch_add(delta); }
-bool ZefOpenFailureReportsSuppressed() { return g_Suppressed.load() > 0; }
+void ZefSuppressOpenFailureReports(int delta)
+{
+    g_Suppressed.fetch_add(delta);
+}
+bool ZefOpenFailureReportsSuppressed()
+{
+    return g_Suppressed.load() > 0;
+}
 
 ZefResult ZefComputeRootDirectory(const char* envValue, const char* programPath, XString& out)
 {

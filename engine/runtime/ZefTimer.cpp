@@ -7,8 +7,14 @@
 // The counter counts microseconds.
 static constexpr uint64_t kTicksPerSecond = 1000000u;
 
-uint64_t ZefGetTicks() { return PlatMonotonicMicroseconds(); }
-uint64_t ZefGetTickFrequency() { return kTicksPerSecond; }
+uint64_t ZefGetTicks()
+{
+    return PlatMonotonicMicroseconds();
+}
+uint64_t ZefGetTickFrequency()
+{
+    return kTicksPerSecond;
+}
 
 uint64_t ZefElapsedMicroseconds(uint64_t startTicks)
 {

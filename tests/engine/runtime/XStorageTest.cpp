@@ -3,11 +3,11 @@
 #include "engine/runtime/XFileStorage.h"
 #include "engine/runtime/XMultiStorage.h"
 #include "engine/runtime/XStorageStream.h"
+#include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/ZefCore.h"
 #include "engine/runtime/ZefLog.h"
 #include "engine/runtime/ZefPtr.h"
 #include "engine/runtime/ZefStorage.h"
-#include "engine/runtime/ZefBaseUnit.h"
 
 #include <cstdlib>
 
@@ -44,8 +44,8 @@ protected:
 TEST_F(XFileStorageTest, PathsThatLeaveTheRootAreRefused)
 {
     WriteFile("inside/ok.txt", "fine");
-    const char* refused[] = {"../escape.txt", "/etc/hostname", "C:\\boot.ini", "c:data.txt", "inside/../../x",
-                             "inside\\..\\..\\x", "..", "\\\\server\\share"};
+    const char* refused[] = {"../escape.txt",  "/etc/hostname",     "C:\\boot.ini", "c:data.txt",
+                             "inside/../../x", "inside\\..\\..\\x", "..",           "\\\\server\\share"};
     for (const char* path : refused) {
         ZefPtr<XStream> s;
         EXPECT_EQ(m_Storage->OpenStream(path, kZefOpenRead, s.Put()), ZEF_E_OPENFAILED) << path;

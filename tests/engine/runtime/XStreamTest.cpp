@@ -386,7 +386,10 @@ TEST_F(XDebugOutputStreamTest, TextReachesTheDebuggerOutputWhileEnabled)
 
 namespace {
 int g_SinkCalls = 0;
-void CountingSink(uint16_t, const void*, uint32_t, void*) { ++g_SinkCalls; }
+void CountingSink(uint16_t, const void*, uint32_t, void*)
+{
+    ++g_SinkCalls;
+}
 } // namespace
 
 TEST(XEventEchoStream, WritesLikeALinePrefixStreamWhileTheEventLogRecordsNothing)

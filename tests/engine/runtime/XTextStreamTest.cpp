@@ -42,18 +42,49 @@ TEST(XTextStream, FormatsValues)
         const char* expected;
     };
     const Case cases[] = {
-        {"255 in radix 16, width 4", [](XTextStream& t) { t.SetRadix(16); t.SetWidth(4); t << 255; }, "  ff"},
+        {"255 in radix 16, width 4",
+         [](XTextStream& t) {
+             t.SetRadix(16);
+             t.SetWidth(4);
+             t << 255;
+         },
+         "  ff"},
         {"negative decimal", [](XTextStream& t) { t << -42; }, "-42"},
-        {"negative hexadecimal shows the bits", [](XTextStream& t) { t.SetRadix(16); t << -1; }, "ffffffff"},
-        {"binary", [](XTextStream& t) { t.SetRadix(2); t << 5u; }, "101"},
+        {"negative hexadecimal shows the bits",
+         [](XTextStream& t) {
+             t.SetRadix(16);
+             t << -1;
+         },
+         "ffffffff"},
+        {"binary",
+         [](XTextStream& t) {
+             t.SetRadix(2);
+             t << 5u;
+         },
+         "101"},
         {"unsigned beyond int", [](XTextStream& t) { t << 4000000000u; }, "4000000000"},
-        {"width pads on the left", [](XTextStream& t) { t.SetWidth(3); t << 7; }, "  7"},
-        {"width never cuts", [](XTextStream& t) { t.SetWidth(2); t << 12345; }, "12345"},
+        {"width pads on the left",
+         [](XTextStream& t) {
+             t.SetWidth(3);
+             t << 7;
+         },
+         "  7"},
+        {"width never cuts",
+         [](XTextStream& t) {
+             t.SetWidth(2);
+             t << 12345;
+         },
+         "12345"},
         {"64-bit", [](XTextStream& t) { t << int64_t(-9000000000); }, "-9000000000"},
         {"bool", [](XTextStream& t) { t << true << "/" << false; }, "true/false"},
         {"double with default precision", [](XTextStream& t) { t << 3.14159; }, "3.141590"},
         {"float with width and precision",
-         [](XTextStream& t) { t.SetWidth(8); t.SetPrecision(2); t << 2.5f; }, "    2.50"},
+         [](XTextStream& t) {
+             t.SetWidth(8);
+             t.SetPrecision(2);
+             t << 2.5f;
+         },
+         "    2.50"},
         {"short pointer", [](XTextStream& t) { t << reinterpret_cast<const void*>(uintptr_t(0x1234)); }, "0x00001234"},
         {"long pointer is never cut",
          [](XTextStream& t) { t << reinterpret_cast<const void*>(uintptr_t(0x7F123456789A)); }, "0x7f123456789a"},
@@ -105,7 +136,9 @@ TEST(XTextStream, HtmlLinks)
                   ZefWriteHtmlLink(t, {"Home", "/data/www/Home.html", "Start & help"});
               }),
               "<A href=\"/data/www/Home.html\" title=\"Start &amp; help\">Home</A>");
-    EXPECT_EQ(Format([](XTextStream& t) { ZefWriteHtmlLink(t, {"x", "/a?b=\"c\"", nullptr}); }),
+    EXPECT_EQ(Format([](XTextStream& t) {
+                  ZefWriteHtmlLink(t, {"x", "/a?b=\"c\"", nullptr});
+              }),
               "<A href=\"/a?b=&quot;c&quot;\">x</A>");
 }
 

@@ -14,7 +14,10 @@ static uint64_t Stamp(const ZefGuid& g)
     return uint64_t(g.Data1) | (uint64_t(g.Data2) << 32) | (uint64_t(g.Data3 & 0x0FFFu) << 48);
 }
 
-TEST(ZefCreateGuid, NullOutputIsRefused) { EXPECT_EQ(ZefCreateGuid(nullptr), E_POINTER); }
+TEST(ZefCreateGuid, NullOutputIsRefused)
+{
+    EXPECT_EQ(ZefCreateGuid(nullptr), E_POINTER);
+}
 
 TEST(ZefCreateGuid, CarriesVersionVariantAndAStableNode)
 {
@@ -50,7 +53,8 @@ TEST(ZefCreateGuid, MillionAreUniqueAndReadByPythonAsVersionOne)
     for (ZefGuid& g : guids)
         ASSERT_EQ(ZefCreateGuid(&g), S_OK);
     std::vector<ZefGuid> sorted = guids;
-    std::sort(sorted.begin(), sorted.end(), [](const ZefGuid& x, const ZefGuid& y) { return ZefCompareGuid(x, y) < 0; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ZefGuid& x, const ZefGuid& y) { return ZefCompareGuid(x, y) < 0; });
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 
     if (system("command -v python3 >/dev/null 2>&1") != 0)

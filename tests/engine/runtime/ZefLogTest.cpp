@@ -73,7 +73,7 @@ TEST(ZefLogMask, NamesOfTheLogSwitch)
         uint32_t mask;
     };
     const Case cases[] = {
-        {"ALL", S_OK, 63}, {"WARN", S_OK, 54}, {"ERROR", S_OK, 20},
+        {"ALL", S_OK, 63},  {"WARN", S_OK, 54},         {"ERROR", S_OK, 20},
         {"warn", S_OK, 54}, {"NONE", E_INVALIDARG, 99}, {"", E_INVALIDARG, 99},
     };
     for (const Case& c : cases) {
@@ -183,9 +183,9 @@ TEST_F(ZefLogTest, UnitColumnsNameTheUnitAfterTheChannelPrefix)
     *engineColumns.GetStream(kZefLogError) << "matrix not invertible\n";
     *gameColumns.GetStream(kZefLogWarning) << "slow " << 3 << "\n";
     *gameColumns.GetStream(kZefLogInformation) << "ready\n";
-    EXPECT_EQ(LinesWithoutTime(), (std::vector<std::string>{"* XMath      | matrix not invertible\n",
-                                                             "***Warning : ZN         | slow 3\n",
-                                                             "ZN         | ready\n"}));
+    EXPECT_EQ(LinesWithoutTime(),
+              (std::vector<std::string>{"* XMath      | matrix not invertible\n", "***Warning : ZN         | slow 3\n",
+                                        "ZN         | ready\n"}));
     engineColumns.UnitStopped(&engineUnit);
     EXPECT_EQ(engineColumns.GetStream(kZefLogError), ZefGetLogStream(kZefLogEngineSet, kZefLogError))
         << "a stopped unit writes to the log stream itself";

@@ -24,7 +24,10 @@ TEST(ZefRandom, FloatIsLowSixteenBitsOverSixtyFiveThousand)
 }
 
 static std::vector<std::string> g_Traced;
-static void Record(const char* what, uint32_t value) { g_Traced.push_back(what + std::to_string(value)); }
+static void Record(const char* what, uint32_t value)
+{
+    g_Traced.push_back(what + std::to_string(value));
+}
 
 TEST(ZefRandom, TraceHookSeesSeedsAndDrawsOnlyWhileFlagged)
 {

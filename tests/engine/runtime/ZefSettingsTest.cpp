@@ -11,12 +11,24 @@ struct SettingCase
 TEST(ZefSettings, CompiledValuesAreFoundWithoutRegardToCase)
 {
     const SettingCase cases[] = {
-        {"Core.MaxTasks", 800},       {"core.maxtasks", 800},          {"CORE.MAXLOGICTASKS", 192},
-        {"Core.MaxServiceTasks", 80}, {"Core.MessageBufferSize", 32768}, {"MRS.MaxMessages", 1105},
-        {"MRS.MaxInterests", 4096},   {"DRM.MaxInstances", 8000},      {"DRM.MaxHooks", 512},
-        {"GRM.MaxBitmaps", 700},      {"GRM.MaxMeshes", 550},          {"GRM.MaxCustom", 100},
-        {"GRM.MaxSpriteSets", 250},   {"GRM.MaxText", 500},            {"GRM.MaxNulls", 400},
-        {"ZEF.LogFile", 1},           {"zef.eventlog.buffersize", 1000000}, {"ZEF.ExportClasses", 0},
+        {"Core.MaxTasks", 800},
+        {"core.maxtasks", 800},
+        {"CORE.MAXLOGICTASKS", 192},
+        {"Core.MaxServiceTasks", 80},
+        {"Core.MessageBufferSize", 32768},
+        {"MRS.MaxMessages", 1105},
+        {"MRS.MaxInterests", 4096},
+        {"DRM.MaxInstances", 8000},
+        {"DRM.MaxHooks", 512},
+        {"GRM.MaxBitmaps", 700},
+        {"GRM.MaxMeshes", 550},
+        {"GRM.MaxCustom", 100},
+        {"GRM.MaxSpriteSets", 250},
+        {"GRM.MaxText", 500},
+        {"GRM.MaxNulls", 400},
+        {"ZEF.LogFile", 1},
+        {"zef.eventlog.buffersize", 1000000},
+        {"ZEF.ExportClasses", 0},
     };
     for (const SettingCase& c : cases) {
         uint32_t value = 12345;
