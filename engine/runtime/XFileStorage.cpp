@@ -180,8 +180,12 @@ ZefResult XFileStorage::OpenStorage(const char* path, XStorage** storage)
     if (!storage)
         return E_POINTER;
     *storage = nullptr;
+    if (!ZefIsContainedPath(path)) {
+        *ZefGetLog() << "XFileStorage: refused folder outside the storage (" << (path ? path : "") << ")\n";
+        return E_FAIL;
+    }
     char name[kMaxPathLength + 1];
-    if (!ZefIsContainedPath(path) || !JoinPath(m_Root, path, name, sizeof name - 1))
+    if (!JoinPath(m_Root, path, name, sizeof name - 1))
         return E_FAIL;
     ResolveCase(name, size_t(m_Root.GetLength()));
     struct stat st = {};

@@ -54,6 +54,8 @@ TEST_F(XFileStorageTest, PathsThatLeaveTheRootAreRefused)
         EXPECT_EQ(m_Storage->OpenStorage(path, sub.Put()), E_FAIL) << path;
         EXPECT_FALSE(ZefIsContainedPath(path)) << path;
     }
+    EXPECT_EQ(CountLinesWith("Unable to open file!"), int(std::size(refused)));
+    EXPECT_EQ(CountLinesWith("XFileStorage: refused folder outside the storage"), int(std::size(refused)));
     EXPECT_EQ(m_Storage->CreateStream("../made.txt", kZefOpenWrite, nullptr), E_POINTER);
     {
         ZefPtr<XStream> empty;
