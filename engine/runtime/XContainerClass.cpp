@@ -385,15 +385,14 @@ ZefResult XContainerClass::RegisterIdMapping(const XContainerIdMapping* mapping)
     return S_OK;
 }
 
-void XContainerClass::ClearAll()
+void XContainerClass::RegisterIdMappingRecord(ZefStaticRegistration* record)
 {
-    for (XContainerClass* c = g_firstContainerClass; c != nullptr; c = c->m_nextContainerClass)
-    {
-        c->DropSchema();
-        c->m_inTable = false;
-    }
-    Table().clear();
-    Mappings().clear();
+    if (record != nullptr)
+        RegisterIdMapping(static_cast<const XContainerIdMapping*>(record->Data1));
+}
+
+void XContainerClass::ReleaseListeners()
+{
     ZefGetContainerClassListeners().Renumbered.Clear();
     ZefGetContainerClassListeners().Initialised.Clear();
     if (g_initListenerAdded)
@@ -418,3 +417,19 @@ ZefResult ZefGetContainerClassId(const ZefGuid& classGuid, uint16_t* id)
     }
     return E_FAIL;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The container unit.
+
+namespace {
+ZefResult ContainerUnitCleanup()
+{
+    XContainerClass::ReleaseListeners();
+    return S_OK;
+}
+} // namespace
+
+ZEF_DEFINE_UNIT(XCtr, "XCtr", "{C3E1A7D2-6B48-4F19-9E05-7A2D8C4B1F63}", true)
+ZEF_UNIT_INITIALIZER(XCtr, Container, "XContainer", 0, nullptr, &ContainerUnitCleanup)
+// The shared empty array blocks are static objects: nothing to make or free.
+ZEF_UNIT_INITIALIZER(XCtr, MFImpl, "MFImpl", 90, nullptr, nullptr)

@@ -9,7 +9,9 @@
 // that name classes by GUID and the id each must have.
 #include "engine/runtime/XField.h"
 #include "engine/runtime/ZefClass.h"
+#include "engine/runtime/ZefStaticRegistration.h"
 #include "engine/runtime/ZefStringHashTable.h"
+#include "engine/runtime/ZefUnit.h"
 
 #include <cstdint>
 #include <vector>
@@ -98,8 +100,11 @@ public:
     static uint32_t GetClassTableSize();
     // Adds a mapping and renumbers; the action dispatch is rebuilt either way.
     static ZefResult RegisterIdMapping(const XContainerIdMapping* mapping);
-    // Container-unit clean-up: field objects and name indexes go, the table and mappings empty.
-    static void ClearAll();
+    // The callback of a mapping's static registration record (Data1 names the mapping).
+    static void RegisterIdMappingRecord(ZefStaticRegistration* record);
+    // Container-unit clean-up: both listener lists empty, the class listener goes. Schemas and
+    // ids stay with their classes, which stay initialised for the rest of the process.
+    static void ReleaseListeners();
 
 private:
     XField* AddKind(const XFieldDescriptor& d, XFieldKind kind, uint32_t mask, const void* defaultValue);
@@ -125,6 +130,24 @@ ZefResult ZefGetContainerClassId(const ZefGuid& classGuid, uint16_t* id);
 bool ZefRenumberContainerIds(const std::vector<const ZefGuid*>& slots,
                              const std::vector<const XContainerIdMapping*>& mappings,
                              std::vector<uint32_t>* newIds);
+
+// The static registration list that id mappings are filed into.
+constexpr int kZefContainerIdMappingList = 12;
+
+// Declares an id mapping that start-up applies: ZEF_CONTAINER_ID_MAPPING(MyBindings, "MyBindings", kPairs)
+#define ZEF_CONTAINER_ID_MAPPING(Id, name, pairs)                                                                      \
+    static const XContainerIdMapping zefIdMapping_##Id = {name, pairs};                                               \
+    static ZefStaticRegistration zefIdMappingRecord_##Id = {nullptr,                                                   \
+                                                            kZefContainerIdMappingList,                                \
+                                                            nullptr,                                                   \
+                                                            &zefIdMapping_##Id,                                        \
+                                                            nullptr,                                                   \
+                                                            &XContainerClass::RegisterIdMappingRecord};                \
+    [[maybe_unused]] static const bool zefIdMappingQueued_##Id =                                                       \
+        (ZefQueueStaticRegistration(&zefIdMappingRecord_##Id), true);
+
+// The container unit ("XCtr").
+ZEF_DECLARE_UNIT(XCtr)
 
 // Hook the action layer sets: rebuilds the action dispatch tables.
 using ZefActionDispatchRebuild = void (*)();

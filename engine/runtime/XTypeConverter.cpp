@@ -2,6 +2,7 @@
 
 #include "engine/runtime/XString.h"
 #include "engine/runtime/XValueType.h"
+#include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/ZefCore.h"
 
 #include <cmath>
@@ -187,3 +188,45 @@ void ZefRegisterBaseTypeConverters(XTypeConverter* c)
     c->Register(&XVT_Int16, &XVT_Float32, &Widen<int16_t, float>);
     c->Register(&XVT_Int32, &XVT_Float32, &Widen<int32_t, float>);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Start-up: the converter service with its base conversions, and the reference the compound
+// types' text forms hold.
+
+namespace {
+
+XTypeConverter* g_held = nullptr;
+
+ZefResult BaseTypeConvertersInit() { return XTypeConverter::Get() != nullptr ? S_OK : E_FAIL; }
+
+ZefResult BaseTypeConvertersCleanup()
+{
+    // Still held elsewhere: it stays registered (S_FALSE); shut-down goes on either way.
+    if (ZefCore* core = ZefPeekCore())
+        core->ReleaseService(XTypeConverter::kClassGuid);
+    return S_OK;
+}
+
+ZefResult ValueTypeInit()
+{
+    g_held = XTypeConverter::Get();
+    if (g_held == nullptr)
+        return E_FAIL;
+    g_held->AddRef();
+    return S_OK;
+}
+
+ZefResult ValueTypeCleanup()
+{
+    XTypeConverter* held = g_held;
+    g_held = nullptr;
+    if (held != nullptr)
+        held->Release();
+    return S_OK;
+}
+
+} // namespace
+
+ZEF_UNIT_INITIALIZER(XBase, BaseTypeConverters, "BaseTypeConverters", 0, &BaseTypeConvertersInit,
+                     &BaseTypeConvertersCleanup)
+ZEF_UNIT_INITIALIZER(XBase, ValueType, "ValueType", 0, &ValueTypeInit, &ValueTypeCleanup)
