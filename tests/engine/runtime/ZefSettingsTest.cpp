@@ -1,3 +1,4 @@
+#include "engine/runtime/ZefMainWindow.h"
 #include "engine/runtime/ZefSettings.h"
 
 #include <gtest/gtest.h>
@@ -64,4 +65,14 @@ TEST(ZefSettings, TableEndsWithANullName)
     for (const ZefSettingEntry* e = ZefGetSettingsTable(); e->Name; ++e)
         ++rows;
     EXPECT_EQ(rows, 23);
+}
+
+TEST(ZefMainWindow, RecordedAndCleared)
+{
+    EXPECT_EQ(ZefGetMainWindow(), nullptr);
+    int window = 0;
+    ZefSetMainWindow(&window);
+    EXPECT_EQ(ZefGetMainWindow(), &window);
+    ZefSetMainWindow(nullptr);
+    EXPECT_EQ(ZefGetMainWindow(), nullptr);
 }
