@@ -151,6 +151,12 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
             file = fopen(name, "w+b");
     } else
         file = fopen(name, write ? "wb" : "rb");
+    // A folder opens as a file on this system; it is no stream.
+    struct stat st = {};
+    if (file && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(file);
+        file = nullptr;
+    }
     if (!file) {
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;

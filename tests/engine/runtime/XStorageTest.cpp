@@ -107,7 +107,9 @@ TEST_F(XFileStorageTest, OpenFailureIsReportedOnceWithTheNameAndMode)
     std::string longName(2000, 'n');
     EXPECT_EQ(m_Storage->OpenStream(longName.c_str(), kZefOpenWrite, s.Put()), ZEF_E_OPENFAILED);
     EXPECT_EQ(m_Storage->OpenStream("nomode.txt", 0, s.Put()), ZEF_E_OPENFAILED);
-    EXPECT_EQ(CountLinesWith("Unable to open file!"), 3);
+    fs::create_directory("folder");
+    EXPECT_EQ(m_Storage->OpenStream("folder", kZefOpenRead, s.Put()), ZEF_E_OPENFAILED) << "a folder is no file";
+    EXPECT_EQ(CountLinesWith("Unable to open file!"), 4);
 }
 
 namespace {
