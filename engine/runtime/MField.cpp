@@ -41,12 +41,15 @@ uint32_t NextPowerOfTwo(uint32_t n)
 
 MFieldElementKind ZefElementKindOf(const XValueType* type)
 {
-    switch (type != nullptr ? type->GetCode() : 0)
-    {
-    case kVT_Container: return MFieldElementKind::ContainerRef;
-    case kVT_String: return MFieldElementKind::String;
-    case kVT_Interface: return MFieldElementKind::Interface;
-    default: return MFieldElementKind::Plain;
+    switch (type != nullptr ? type->GetCode() : 0) {
+    case kVT_Container:
+        return MFieldElementKind::ContainerRef;
+    case kVT_String:
+        return MFieldElementKind::String;
+    case kVT_Interface:
+        return MFieldElementKind::Interface;
+    default:
+        return MFieldElementKind::Plain;
     }
 }
 
@@ -55,12 +58,15 @@ MFieldElementKind ZefElementKindOf(const XValueType* type)
 
 MFieldBlock* MFieldBlock::GetEmpty(MFieldElementKind kind)
 {
-    switch (kind)
-    {
-    case MFieldElementKind::ContainerRef: return &g_emptyContainerRef;
-    case MFieldElementKind::String: return &g_emptyString;
-    case MFieldElementKind::Interface: return &g_emptyInterface;
-    default: return &g_emptyPlain;
+    switch (kind) {
+    case MFieldElementKind::ContainerRef:
+        return &g_emptyContainerRef;
+    case MFieldElementKind::String:
+        return &g_emptyString;
+    case MFieldElementKind::Interface:
+        return &g_emptyInterface;
+    default:
+        return &g_emptyPlain;
     }
 }
 
@@ -83,8 +89,7 @@ void MFieldBlock::Release()
 {
     if (m_static || m_refCount == 0)
         return;
-    if (--m_refCount == 0)
-    {
+    if (--m_refCount == 0) {
         this->~MFieldBlock();
         ZefFree(this);
     }
@@ -95,8 +100,7 @@ void MFieldBlock::InitElements(uint32_t from, uint32_t to, uint32_t elementSize)
     if (from >= to)
         return;
     uint8_t* e = Elements();
-    switch (m_kind)
-    {
+    switch (m_kind) {
     case MFieldElementKind::String:
         for (uint32_t i = from; i < to; ++i)
             new (e + size_t(i) * sizeof(XString)) XString();
@@ -113,17 +117,13 @@ void MFieldBlock::DropElements(uint32_t from, uint32_t to, uint32_t)
     if (from >= to)
         return;
     uint8_t* e = Elements();
-    if (m_kind == MFieldElementKind::String)
-    {
+    if (m_kind == MFieldElementKind::String) {
         XString* s = reinterpret_cast<XString*>(e);
         for (uint32_t i = from; i < to; ++i)
             s[i].~XString();
-    }
-    else if (IsReferenceKind(m_kind))
-    {
+    } else if (IsReferenceKind(m_kind)) {
         ZefObjectBase** r = reinterpret_cast<ZefObjectBase**>(e);
-        for (uint32_t i = from; i < to; ++i)
-        {
+        for (uint32_t i = from; i < to; ++i) {
             ZefObjectBase* o = r[i];
             r[i] = nullptr;
             if (o != nullptr)
@@ -146,30 +146,23 @@ MFieldBlock* MFieldBlock::Reallocate(uint32_t count, uint32_t elementSize, bool 
     MFieldBlock* block = Allocate(m_kind, capacityElements * elementSize);
     block->m_count = count;
     uint32_t kept = 0;
-    if (keep)
-    {
+    if (keep) {
         kept = m_count < count ? m_count : count;
-        if (m_kind == MFieldElementKind::Plain)
-        {
+        if (m_kind == MFieldElementKind::Plain) {
             uint64_t oldBytes = uint64_t(m_count) * elementSize;
             uint64_t newBytes = uint64_t(count) * elementSize;
             uint64_t bytes = oldBytes < newBytes ? oldBytes : newBytes;
             if (bytes > m_capacity)
                 bytes = m_capacity;
             std::memcpy(block->Elements(), Elements(), size_t(bytes));
-        }
-        else if (m_kind == MFieldElementKind::String)
-        {
+        } else if (m_kind == MFieldElementKind::String) {
             const XString* from = reinterpret_cast<const XString*>(Elements());
             for (uint32_t i = 0; i < kept; ++i)
                 new (block->Elements() + size_t(i) * sizeof(XString)) XString(from[i]);
-        }
-        else
-        {
+        } else {
             ZefObjectBase* const* from = reinterpret_cast<ZefObjectBase* const*>(Elements());
             ZefObjectBase** to = reinterpret_cast<ZefObjectBase**>(block->Elements());
-            for (uint32_t i = 0; i < kept; ++i)
-            {
+            for (uint32_t i = 0; i < kept; ++i) {
                 to[i] = from[i];
                 if (to[i] != nullptr)
                     to[i]->AddRef();
@@ -183,8 +176,7 @@ MFieldBlock* MFieldBlock::Reallocate(uint32_t count, uint32_t elementSize, bool 
 MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep)
 {
     MFieldBlock* block = nullptr;
-    if (keep && m_kind != MFieldElementKind::Plain && !IsShared())
-    {
+    if (keep && m_kind != MFieldElementKind::Plain && !IsShared()) {
         // Private references and strings move over without touching their counts.
         block = Reallocate(count, elementSize, false);
         if (block == nullptr)
@@ -195,9 +187,7 @@ MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep)
         // What stays behind is either moved or must go with this block.
         std::memmove(Elements(), Elements() + size_t(moved) * sizeof(void*), size_t(m_count - moved) * sizeof(void*));
         m_count -= moved;
-    }
-    else
-    {
+    } else {
         block = Reallocate(count, elementSize, keep);
         if (block == nullptr)
             return nullptr;
@@ -244,19 +234,15 @@ void* MField::Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, u
     uint32_t size = block->GetKind() == MFieldElementKind::Plain ? elementSize : uint32_t(sizeof(void*));
     if (size == 0 || uint64_t(count) * size > MFieldBlock::kMaxBytes)
         return nullptr;
-    if (block->IsShared() || block->GetCapacity() < uint64_t(count) * size)
-    {
+    if (block->IsShared() || block->GetCapacity() < uint64_t(count) * size) {
         MFieldBlock* grown = block->Grow(count, size, (flags & kMFieldDiscard) == 0);
         if (grown == nullptr)
             return nullptr;
         grown->AddRef();
         *slot = grown;
-    }
-    else
-    {
+    } else {
         block->SetCount(count, size);
-        if (count == 0 && (flags & kMFieldFreeEmpty) != 0)
-        {
+        if (count == 0 && (flags & kMFieldFreeEmpty) != 0) {
             MFieldElementKind kind = block->GetKind();
             block->Release();
             *slot = MFieldBlock::GetEmpty(kind);
@@ -291,16 +277,21 @@ bool MField::Equals(const XContainer* a, const XContainer* b) const
     return std::memcmp(x->Elements(), y->Elements(), size * x->GetCount()) == 0;
 }
 
-ZefResult MField::SetFromFloats(XContainer*, uint32_t, const float*) const { return E_NOTIMPL; }
-ZefResult MField::SetFromText(XContainer*, const char*) const { return E_NOTIMPL; }
+ZefResult MField::SetFromFloats(XContainer*, uint32_t, const float*) const
+{
+    return E_NOTIMPL;
+}
+ZefResult MField::SetFromText(XContainer*, const char*) const
+{
+    return E_NOTIMPL;
+}
 
 ZefResult MField::ToText(XTextStream* stream, const XContainer* object) const
 {
     if (stream == nullptr)
         return E_POINTER;
     *stream << m_type->GetName();
-    if (object == nullptr)
-    {
+    if (object == nullptr) {
         *stream << "[0] { }";
         return S_OK;
     }
@@ -319,15 +310,12 @@ ZefResult MField::PrintElements(const XContainer* object, const MField* field, X
     const XValueType* type = field->GetValueType();
     const MFieldBlock* block = field->BlockOf(object);
     uint32_t size = type->GetSize();
-    for (uint32_t i = 0; i < block->GetCount(); ++i)
-    {
-        if (i >= maximum)
-        {
+    for (uint32_t i = 0; i < block->GetCount(); ++i) {
+        if (i >= maximum) {
             *stream << " ... ";
             break;
         }
-        if (i != 0)
-        {
+        if (i != 0) {
             *stream << ", ";
             if (linePrefix != nullptr)
                 *stream << "\r\n" << linePrefix;
@@ -335,8 +323,7 @@ ZefResult MField::PrintElements(const XContainer* object, const MField* field, X
         const uint8_t* element = block->Elements() + size_t(i) * size;
         if (type->IsPrimitive())
             type->Print(stream, element, nullptr);
-        else
-        {
+        else {
             XString text;
             type->ToString(&text, element, 0, 0);
             *stream << text.GetText();
@@ -369,21 +356,17 @@ ZefResult MField::Read(XObjectInputStream* stream, XContainer* object) const
         return S_OK;
     uint32_t size = m_type->GetSize();
     // The count came from outside: never allocate beyond what a block may hold.
-    if (size == 0 || uint64_t(n) * size > MFieldBlock::kMaxBytes)
-    {
+    if (size == 0 || uint64_t(n) * size > MFieldBlock::kMaxBytes) {
         ZefReportErrorF("MField: stored count %u of '%s' is out of range\n", n, m_name);
         return E_FAIL;
     }
     void* elements = nullptr;
-    if (object != nullptr && !IsObsolete())
-    {
+    if (object != nullptr && !IsObsolete()) {
         MFieldBlock** slot = SlotOf(object);
-        if (!(*slot)->IsShared() && (*slot)->GetCount() == n)
-        {
+        if (!(*slot)->IsShared() && (*slot)->GetCount() == n) {
             (*slot)->CountEdit();
             elements = (*slot)->Elements();
-        }
-        else
+        } else
             elements = Detach(slot, n, size, kMFieldDiscard);
         if (elements == nullptr)
             return E_OUTOFMEMORY;
@@ -395,8 +378,7 @@ ZefResult MField::Read(XObjectInputStream* stream, XContainer* object) const
 
 const void* MField::GetConstPointer(const XContainer* object, uint32_t* count) const
 {
-    if (object == nullptr)
-    {
+    if (object == nullptr) {
         if (count != nullptr)
             *count = 0;
         return nullptr;
@@ -420,8 +402,7 @@ void* MField::GetPointer(XContainer* object, uint32_t count, uint32_t flags, uin
         wanted = current;
     if (wanted > 0xFFFFFFFFu)
         return nullptr;
-    if (!(*slot)->IsShared() && (*slot)->GetCount() == wanted)
-    {
+    if (!(*slot)->IsShared() && (*slot)->GetCount() == wanted) {
         (*slot)->CountEdit();
         return (*slot)->Elements();
     }
@@ -459,8 +440,7 @@ ZefResult MField::InsertRefs(MFieldBlock** slot, ZefObjectBase* const* objects, 
         return E_OUTOFMEMORY;
     // The new tail is null; the moved elements keep their references.
     std::memmove(e + position + n, e + position, size_t(count - position) * sizeof(void*));
-    for (uint32_t i = 0; i < n; ++i)
-    {
+    for (uint32_t i = 0; i < n; ++i) {
         e[position + i] = objects[i];
         if (objects[i] != nullptr)
             objects[i]->AddRef();
@@ -511,15 +491,17 @@ ZefResult MField::RemoveRange(MFieldBlock** slot, uint32_t position, uint32_t n)
     return S_OK;
 }
 
-bool MField::ContainsKindOf(const MFieldBlock* block, const ZefClass* cls) { return FindKindOf(block, cls) != nullptr; }
+bool MField::ContainsKindOf(const MFieldBlock* block, const ZefClass* cls)
+{
+    return FindKindOf(block, cls) != nullptr;
+}
 
 ZefObjectBase* MField::FindKindOf(const MFieldBlock* block, const ZefClass* cls)
 {
     if (block == nullptr || cls == nullptr || !IsReferenceKind(block->GetKind()))
         return nullptr;
     ZefObjectBase* const* e = reinterpret_cast<ZefObjectBase* const*>(block->Elements());
-    for (uint32_t i = 0; i < block->GetCount(); ++i)
-    {
+    for (uint32_t i = 0; i < block->GetCount(); ++i) {
         if (e[i] == nullptr)
             continue;
         ZefClass* c = e[i]->GetClass();
@@ -534,10 +516,8 @@ ZefResult MField::IndexOf(const MFieldBlock* block, const ZefObjectBase* object,
     if (block == nullptr || !IsReferenceKind(block->GetKind()))
         return E_FAIL;
     ZefObjectBase* const* e = reinterpret_cast<ZefObjectBase* const*>(block->Elements());
-    for (uint32_t i = 0; i < block->GetCount(); ++i)
-    {
-        if (e[i] == object)
-        {
+    for (uint32_t i = 0; i < block->GetCount(); ++i) {
+        if (e[i] == object) {
             if (index != nullptr)
                 *index = i;
             return S_OK;

@@ -47,7 +47,11 @@ public:
     // The shared empty block of a kind (capacity 0, count 0, never freed).
     static MFieldBlock* GetEmpty(MFieldElementKind kind);
 
-    void AddRef() { if (!m_static) ++m_refCount; }
+    void AddRef()
+    {
+        if (!m_static)
+            ++m_refCount;
+    }
     void Release();
     // A new block for n elements (count n); keep carries the elements over. Null when too large.
     MFieldBlock* Reallocate(uint32_t count, uint32_t elementSize, bool keep);
@@ -107,7 +111,8 @@ public:
     ZefResult Write(XObjectOutputStream* stream, const XContainer* object) const override;
     ZefResult Read(XObjectInputStream* stream, XContainer* object) const override;
     const void* GetConstPointer(const XContainer* object, uint32_t* count = nullptr) const override;
-    void* GetPointer(XContainer* object, uint32_t count, uint32_t flags = 0, uint32_t* oldCount = nullptr) const override;
+    void* GetPointer(XContainer* object, uint32_t count, uint32_t flags = 0,
+                     uint32_t* oldCount = nullptr) const override;
     ZefResult SetFromText(XContainer* object, const char* text) const override;
 
     MFieldBlock** SlotOf(XContainer* object) const;
@@ -127,8 +132,8 @@ public:
     static ZefResult IndexOf(const MFieldBlock* block, const ZefObjectBase* object, uint32_t* index);
     // The elements as text, ", " between them (plus "\r\n" and the prefix when one is given);
     // " ... " ends the list once maximum elements have been written.
-    static ZefResult PrintElements(const XContainer* object, const MField* field, XTextStream* stream,
-                                   uint32_t maximum, const char* linePrefix);
+    static ZefResult PrintElements(const XContainer* object, const MField* field, XTextStream* stream, uint32_t maximum,
+                                   const char* linePrefix);
 
 private:
     MFieldElementKind m_elementKind;

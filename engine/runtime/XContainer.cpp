@@ -16,7 +16,10 @@ namespace {
 constexpr char kTag[4] = {'C', 'T', 'N', 'R'};
 }
 
-ZefResult XContainer::Schema(ZefClass* cls) { return XContainerClass::SchemaWithoutFields(cls); }
+ZefResult XContainer::Schema(ZefClass* cls)
+{
+    return XContainerClass::SchemaWithoutFields(cls);
+}
 
 XContainer::~XContainer() = default;
 
@@ -30,11 +33,9 @@ ZefResult XContainer::Write(XObjectOutputStream* stream)
     stream->WriteUint8(0, "UserFlags", true);
     stream->WriteUint8(0, "DxFieldCount", true);
     // The object's own class first, the class just above XContainer last.
-    for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent())
-    {
+    for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
         XContainerClass* cc = static_cast<XContainerClass*>(c);
-        for (uint32_t i = 0; i < cc->GetFieldCount(); ++i)
-        {
+        for (uint32_t i = 0; i < cc->GetFieldCount(); ++i) {
             const XField* f = cc->GetOwnField(i);
             if (!f->IsTransient() && !f->IsObsolete())
                 f->Write(stream, this);
@@ -52,8 +53,7 @@ ZefResult XContainer::ReadField(XObjectInputStream* stream, const XField* field)
     XContainerClass* declaring = GetContainerClass()->FindDeclaringClass(field->GetIndex());
     uint8_t stored = stream->GetStoredLayoutVersion(declaring);
     uint8_t from = 0;
-    if (field->IsObsolete())
-    {
+    if (field->IsObsolete()) {
         // Layouts from before the field was dropped still hold its value: read it into nothing.
         if (field->GetFromVersion("Obsolete", &from) && stored < from)
             return field->Read(stream, nullptr);
@@ -69,8 +69,7 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
 {
     if (stream == nullptr)
         return E_POINTER;
-    if (ZefFailed(stream->ExpectTag(kTag, 4, "Tag")))
-    {
+    if (ZefFailed(stream->ExpectTag(kTag, 4, "Tag"))) {
         ZefReportError("*** Could not read container ****\r\n");
         ZefReportError("The storage layout of the container has most likely been changed.\r\n");
         return E_FAIL;
@@ -81,8 +80,7 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
     uint8_t scratch = 0;
     stream->ReadUint8(&scratch, "UserFlags");
     stream->ReadUint8(&scratch, "DxFieldCount");
-    for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent())
-    {
+    for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
         XContainerClass* cc = static_cast<XContainerClass*>(c);
         for (uint32_t i = 0; i < cc->GetFieldCount(); ++i)
             ReadField(stream, cc->GetOwnField(i));
@@ -97,8 +95,7 @@ void XContainer::CopyFields(XContainer* destination, const XContainer* source)
     if (destination == nullptr || source == nullptr || destination == source)
         return;
     XContainerClass* cls = destination->GetContainerClass();
-    for (uint32_t i = cls->GetAllFieldCount(); i-- > 0;)
-    {
+    for (uint32_t i = cls->GetAllFieldCount(); i-- > 0;) {
         const XField* f = cls->GetField(i);
         if (!f->IsObsolete())
             f->Copy(destination, source, f);

@@ -82,7 +82,7 @@ public:                                                                         
 private:
 
 #define ZEF_IMPLEMENT_CONTAINER(Class, name, guidText, Parent, layoutVersion)                                          \
-    ZEF_IMPLEMENT_CLASS_EX(Class, XContainerClass, name, guidText, &Parent::sClass, kZefKindContainer, &Class::Schema,  \
+    ZEF_IMPLEMENT_CLASS_EX(Class, XContainerClass, name, guidText, &Parent::sClass, kZefKindContainer, &Class::Schema, \
                            nullptr, layoutVersion)
 
 // A container class without fields of its own.

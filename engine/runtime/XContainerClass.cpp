@@ -8,6 +8,7 @@
 #include "engine/runtime/ZefReportError.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -64,8 +65,7 @@ void RenumberTable()
     for (uint32_t id : newIds)
         size = std::max(size, id + 1);
     std::vector<XContainerClass*> moved(size, nullptr);
-    for (size_t i = 0; i < table.size(); ++i)
-    {
+    for (size_t i = 0; i < table.size(); ++i) {
         XContainerClass* cls = table[i];
         if (cls == nullptr)
             continue;
@@ -86,14 +86,11 @@ void RenumberTable()
 // Wanted id of a class GUID: mappings in registration order, pairs in order, first match wins.
 bool FindWantedId(const ZefGuid* guid, const std::vector<const XContainerIdMapping*>& mappings, uint32_t* id)
 {
-    for (const XContainerIdMapping* m : mappings)
-    {
+    for (const XContainerIdMapping* m : mappings) {
         if (m == nullptr || m->Pairs == nullptr)
             continue;
-        for (const XContainerIdPair* p = m->Pairs; p->ClassGuid != nullptr; ++p)
-        {
-            if (*p->ClassGuid == *guid)
-            {
+        for (const XContainerIdPair* p = m->Pairs; p->ClassGuid != nullptr; ++p) {
+            if (*p->ClassGuid == *guid) {
                 *id = p->Id;
                 return true;
             }
@@ -113,8 +110,7 @@ bool ZefRenumberContainerIds(const std::vector<const ZefGuid*>& slots,
     std::vector<bool> claimed(XContainerClass::kMaxContainerClasses, false);
     bool changed = false;
 
-    for (size_t i = 0; i < n; ++i)
-    {
+    for (size_t i = 0; i < n; ++i) {
         uint32_t wanted = 0;
         if (slots[i] == nullptr || !FindWantedId(slots[i], mappings, &wanted))
             continue;
@@ -126,13 +122,11 @@ bool ZefRenumberContainerIds(const std::vector<const ZefGuid*>& slots,
         if (wanted != i)
             changed = true;
     }
-    for (size_t k = n; k-- > 0;)
-    {
+    for (size_t k = n; k-- > 0;) {
         if ((*newIds)[k] != kUnset)
             continue;
         uint32_t id = uint32_t(k);
-        if (id >= claimed.size() || claimed[id])
-        {
+        if (id >= claimed.size() || claimed[id]) {
             id = 0;
             while (id < claimed.size() && claimed[id])
                 ++id;
@@ -145,7 +139,10 @@ bool ZefRenumberContainerIds(const std::vector<const ZefGuid*>& slots,
     return changed;
 }
 
-void ZefSetActionDispatchRebuild(ZefActionDispatchRebuild rebuild) { g_dispatchRebuild = rebuild; }
+void ZefSetActionDispatchRebuild(ZefActionDispatchRebuild rebuild)
+{
+    g_dispatchRebuild = rebuild;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -170,17 +167,18 @@ XContainerClass::~XContainerClass()
     for (XContainerClass*& slot : table)
         if (slot == this)
             slot = nullptr; // the slot stays empty for the next class
-    for (XContainerClass** link = &g_firstContainerClass; *link != nullptr; link = &(*link)->m_nextContainerClass)
-    {
-        if (*link == this)
-        {
+    for (XContainerClass** link = &g_firstContainerClass; *link != nullptr; link = &(*link)->m_nextContainerClass) {
+        if (*link == this) {
             *link = m_nextContainerClass;
             break;
         }
     }
 }
 
-ZefClass* XContainerClass::GetClass() { return &g_containerMetaClass; }
+ZefClass* XContainerClass::GetClass()
+{
+    return &g_containerMetaClass;
+}
 
 ZefObjectBase* XContainerClass::CreateInstance()
 {
@@ -207,8 +205,7 @@ XField* XContainerClass::AddField(XField* field)
         return nullptr;
     if (m_schemaFinished)
         DropSchema(); // the schema runs again: start from nothing
-    if (m_ownFields.empty())
-    {
+    if (m_ownFields.empty()) {
         ZefClass* parent = GetParent();
         m_firstIndex = 0;
         if (parent != nullptr && parent != this)
@@ -226,21 +223,18 @@ ZefResult XContainerClass::SchemaWithoutFields(ZefClass* cls)
 
 ZefResult XContainerClass::FinishSchema()
 {
-    if (!g_initListenerAdded)
-    {
+    if (!g_initListenerAdded) {
         ZefGetClassListenerList().Add(&g_initListener);
         g_initListenerAdded = true;
     }
 
     // The class's container-class id: the first empty slot, else a new one; then the mappings.
-    if (!m_inTable)
-    {
+    if (!m_inTable) {
         std::vector<XContainerClass*>& table = Table();
         size_t slot = 0;
         while (slot < table.size() && table[slot] != nullptr)
             ++slot;
-        if (slot >= kMaxContainerClasses)
-        {
+        if (slot >= kMaxContainerClasses) {
             ZefReportErrorF("XContainerClass: no container-class id left for '%s'\n", GetName());
             return E_FAIL;
         }
@@ -255,20 +249,18 @@ ZefResult XContainerClass::FinishSchema()
 
     // All fields: the root class's own fields first, this class's last.
     std::vector<XContainerClass*> chain;
-    for (ZefClass* c = this; c != nullptr; c = c->GetParent())
-    {
+    for (ZefClass* c = this; c != nullptr; c = c->GetParent()) {
         chain.push_back(static_cast<XContainerClass*>(c));
         if (c->GetParent() == c || c == &XContainer::sClass)
             break;
     }
-    if (m_ownFields.empty())
-    {
+    if (m_ownFields.empty()) {
         ZefClass* parent = GetParent();
-        m_firstIndex = parent != nullptr && parent != this ? static_cast<XContainerClass*>(parent)->GetAllFieldCount() : 0;
+        m_firstIndex =
+            parent != nullptr && parent != this ? static_cast<XContainerClass*>(parent)->GetAllFieldCount() : 0;
     }
     m_allFields.clear();
-    for (size_t i = chain.size(); i-- > 0;)
-    {
+    for (size_t i = chain.size(); i-- > 0;) {
         const XContainerClass* c = chain[i];
         const std::vector<XField*>& own = c == this ? m_ownFields : c->m_ownFields;
         m_allFields.insert(m_allFields.end(), own.begin(), own.end());
@@ -280,8 +272,7 @@ ZefResult XContainerClass::FinishSchema()
 
 XField* XContainerClass::AddKind(const XFieldDescriptor& d, XFieldKind kind, uint32_t mask, const void* defaultValue)
 {
-    if (d.Type == nullptr || d.Name == nullptr)
-    {
+    if (d.Type == nullptr || d.Name == nullptr) {
         ZefReportErrorF("XContainerClass: field without name or type in '%s'\n", GetName());
         return nullptr;
     }
@@ -296,35 +287,88 @@ XField* XContainerClass::AddBooleanField(const XFieldDescriptor& d, bool default
     uint8_t v = defaultValue ? 1 : 0;
     return AddKind(d, XFieldKind::Boolean, 0, &v);
 }
-XField* XContainerClass::AddUint8Field(const XFieldDescriptor& d, uint8_t v) { return AddKind(d, XFieldKind::Integer, 0, &v); }
-XField* XContainerClass::AddUint16Field(const XFieldDescriptor& d, uint16_t v) { return AddKind(d, XFieldKind::Integer, 0, &v); }
-XField* XContainerClass::AddUint32Field(const XFieldDescriptor& d, uint32_t v) { return AddKind(d, XFieldKind::Integer, 0, &v); }
-XField* XContainerClass::AddFloat32Field(const XFieldDescriptor& d, float v) { return AddKind(d, XFieldKind::Float32, 0, &v); }
-XField* XContainerClass::AddEnumField(const XFieldDescriptor& d, uint32_t v) { return AddKind(d, XFieldKind::Enum, 0, &v); }
-XField* XContainerClass::AddStringField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::String, 0, nullptr); }
-XField* XContainerClass::AddContainerField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::ContainerRef, 0, nullptr); }
-XField* XContainerClass::AddVector2fField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::FloatCompound, 0x3, nullptr); }
-XField* XContainerClass::AddVector3fField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::FloatCompound, 0x7, nullptr); }
-XField* XContainerClass::AddCoord3fField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::FloatCompound, 0x7, nullptr); }
-XField* XContainerClass::AddColor3fField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::FloatCompound, 0x7, nullptr); }
-XField* XContainerClass::AddColor4fField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::FloatCompound, 0xF, nullptr); }
-XField* XContainerClass::AddBoundBoxField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::FloatCompound, 0x3F, nullptr); }
-XField* XContainerClass::AddMatrix43fField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::FloatCompound, 0xFFF, nullptr); }
-XField* XContainerClass::AddMatrix4fField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::FloatCompound, 0xFFFF, nullptr); }
-XField* XContainerClass::AddColor4ubField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::ByteCompound, 0xF, nullptr); }
-XField* XContainerClass::AddGenericField(const XFieldDescriptor& d) { return AddKind(d, XFieldKind::Generic, 0, nullptr); }
+XField* XContainerClass::AddUint8Field(const XFieldDescriptor& d, uint8_t v)
+{
+    return AddKind(d, XFieldKind::Integer, 0, &v);
+}
+XField* XContainerClass::AddUint16Field(const XFieldDescriptor& d, uint16_t v)
+{
+    return AddKind(d, XFieldKind::Integer, 0, &v);
+}
+XField* XContainerClass::AddUint32Field(const XFieldDescriptor& d, uint32_t v)
+{
+    return AddKind(d, XFieldKind::Integer, 0, &v);
+}
+XField* XContainerClass::AddFloat32Field(const XFieldDescriptor& d, float v)
+{
+    return AddKind(d, XFieldKind::Float32, 0, &v);
+}
+XField* XContainerClass::AddEnumField(const XFieldDescriptor& d, uint32_t v)
+{
+    return AddKind(d, XFieldKind::Enum, 0, &v);
+}
+XField* XContainerClass::AddStringField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::String, 0, nullptr);
+}
+XField* XContainerClass::AddContainerField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::ContainerRef, 0, nullptr);
+}
+XField* XContainerClass::AddVector2fField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::FloatCompound, 0x3, nullptr);
+}
+XField* XContainerClass::AddVector3fField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::FloatCompound, 0x7, nullptr);
+}
+XField* XContainerClass::AddCoord3fField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::FloatCompound, 0x7, nullptr);
+}
+XField* XContainerClass::AddColor3fField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::FloatCompound, 0x7, nullptr);
+}
+XField* XContainerClass::AddColor4fField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::FloatCompound, 0xF, nullptr);
+}
+XField* XContainerClass::AddBoundBoxField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::FloatCompound, 0x3F, nullptr);
+}
+XField* XContainerClass::AddMatrix43fField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::FloatCompound, 0xFFF, nullptr);
+}
+XField* XContainerClass::AddMatrix4fField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::FloatCompound, 0xFFFF, nullptr);
+}
+XField* XContainerClass::AddColor4ubField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::ByteCompound, 0xF, nullptr);
+}
+XField* XContainerClass::AddGenericField(const XFieldDescriptor& d)
+{
+    return AddKind(d, XFieldKind::Generic, 0, nullptr);
+}
 
 XField* XContainerClass::AddMField(const XFieldDescriptor& d)
 {
-    if (d.Type == nullptr || d.Name == nullptr)
-    {
+    if (d.Type == nullptr || d.Name == nullptr) {
         ZefReportErrorF("XContainerClass: array field without name or type in '%s'\n", GetName());
         return nullptr;
     }
     return AddField(new MField(d));
 }
 
-XField* XContainerClass::AddCompoundMField(const XFieldDescriptor& d) { return AddMField(d); }
+XField* XContainerClass::AddCompoundMField(const XFieldDescriptor& d)
+{
+    return AddMField(d);
+}
 
 XField* XContainerClass::GetField(uint32_t index) const
 {
@@ -340,8 +384,7 @@ XField* XContainerClass::FindField(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    if (!m_nameIndexBuilt)
-    {
+    if (!m_nameIndexBuilt) {
         m_nameIndex.Init(std::max<uint32_t>(16, uint32_t(m_allFields.size())));
         for (size_t i = 0; i < m_allFields.size() && i < ZefStringHashTable::kMaxEntries; ++i)
             m_nameIndex.Insert(m_allFields[i]->GetName(), uint16_t(i));
@@ -355,8 +398,7 @@ XField* XContainerClass::FindField(const char* name)
 
 XContainerClass* XContainerClass::FindDeclaringClass(uint32_t fieldIndex)
 {
-    for (ZefClass* c = this; c != nullptr && c != &XContainer::sClass; c = c->GetParent())
-    {
+    for (ZefClass* c = this; c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
         XContainerClass* cc = static_cast<XContainerClass*>(c);
         if (fieldIndex >= cc->m_firstIndex && fieldIndex < cc->m_firstIndex + cc->m_ownFields.size())
             return cc;
@@ -366,14 +408,30 @@ XContainerClass* XContainerClass::FindDeclaringClass(uint32_t fieldIndex)
     return nullptr;
 }
 
-XContainerClass* XContainerClass::GetFirstContainerClass() { return g_firstContainerClass; }
+XContainerClass* XContainerClass::GetFirstContainerClass()
+{
+    return g_firstContainerClass;
+}
+
+XContainerClass* XContainerClass::FindByName(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (XContainerClass* c = g_firstContainerClass; c != nullptr; c = c->m_nextContainerClass)
+        if (std::strcmp(c->GetName(), name) == 0)
+            return c;
+    return nullptr;
+}
 
 XContainerClass* XContainerClass::GetClassById(uint32_t id)
 {
     return id < Table().size() ? Table()[id] : nullptr;
 }
 
-uint32_t XContainerClass::GetClassTableSize() { return uint32_t(Table().size()); }
+uint32_t XContainerClass::GetClassTableSize()
+{
+    return uint32_t(Table().size());
+}
 
 ZefResult XContainerClass::RegisterIdMapping(const XContainerIdMapping* mapping)
 {
@@ -395,8 +453,7 @@ void XContainerClass::ReleaseListeners()
 {
     ZefGetContainerClassListeners().Renumbered.Clear();
     ZefGetContainerClassListeners().Initialised.Clear();
-    if (g_initListenerAdded)
-    {
+    if (g_initListenerAdded) {
         ZefGetClassListenerList().Remove(&g_initListener);
         g_initListenerAdded = false;
     }
@@ -404,8 +461,7 @@ void XContainerClass::ReleaseListeners()
 
 ZefResult ZefGetContainerClassId(const ZefGuid& classGuid, uint16_t* id)
 {
-    for (XContainerClass* c = XContainerClass::GetFirstContainerClass(); c != nullptr; c = c->GetNextContainerClass())
-    {
+    for (XContainerClass* c = XContainerClass::GetFirstContainerClass(); c != nullptr; c = c->GetNextContainerClass()) {
         if (c->GetGuid() == nullptr || *c->GetGuid() != classGuid)
             continue;
         // The id is given when the class is initialised.

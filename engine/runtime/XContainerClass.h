@@ -91,6 +91,8 @@ public:
     bool IsSchemaFinished() const { return m_schemaFinished; }
     uint8_t GetLayoutVersion() const { return GetClassInfo() ? GetClassInfo()->LayoutVersion : 0; }
 
+    // The container class with this name, or null.
+    static XContainerClass* FindByName(const char* name);
     // Global list of container classes, newest first.
     static XContainerClass* GetFirstContainerClass();
     XContainerClass* GetNextContainerClass() const { return m_nextContainerClass; }
@@ -128,21 +130,17 @@ ZefResult ZefGetContainerClassId(const ZefGuid& classGuid, uint16_t* id);
 // ones included) and whether anything moved. Wanted ids are claimed first come, first served:
 // a later mapping that names an id already claimed is ignored for that class.
 bool ZefRenumberContainerIds(const std::vector<const ZefGuid*>& slots,
-                             const std::vector<const XContainerIdMapping*>& mappings,
-                             std::vector<uint32_t>* newIds);
+                             const std::vector<const XContainerIdMapping*>& mappings, std::vector<uint32_t>* newIds);
 
 // The static registration list that id mappings are filed into.
 constexpr int kZefContainerIdMappingList = 12;
 
 // Declares an id mapping that start-up applies: ZEF_CONTAINER_ID_MAPPING(MyBindings, "MyBindings", kPairs)
 #define ZEF_CONTAINER_ID_MAPPING(Id, name, pairs)                                                                      \
-    static const XContainerIdMapping zefIdMapping_##Id = {name, pairs};                                               \
-    static ZefStaticRegistration zefIdMappingRecord_##Id = {nullptr,                                                   \
-                                                            kZefContainerIdMappingList,                                \
-                                                            nullptr,                                                   \
-                                                            &zefIdMapping_##Id,                                        \
-                                                            nullptr,                                                   \
-                                                            &XContainerClass::RegisterIdMappingRecord};                \
+    static const XContainerIdMapping zefIdMapping_##Id = {name, pairs};                                                \
+    static ZefStaticRegistration zefIdMappingRecord_##Id = {nullptr, kZefContainerIdMappingList,                       \
+                                                            nullptr, &zefIdMapping_##Id,                               \
+                                                            nullptr, &XContainerClass::RegisterIdMappingRecord};       \
     [[maybe_unused]] static const bool zefIdMappingQueued_##Id =                                                       \
         (ZefQueueStaticRegistration(&zefIdMappingRecord_##Id), true);
 

@@ -16,7 +16,10 @@ namespace {
 
 XDxFieldManager* g_manager = nullptr;
 
-ZefObjectBase* ReturnManager() { return g_manager; }
+ZefObjectBase* ReturnManager()
+{
+    return g_manager;
+}
 
 void FreeBlockHook(ZefObjectBase* object)
 {
@@ -28,13 +31,15 @@ void FreeBlockHook(ZefObjectBase* object)
 
 // ---------------------------------------------------------------------------------------------
 
-XDxField::XDxField(XDxFieldManager* manager, const char* name, uint16_t index, uint16_t offset,
-                   const XValueType* type)
+XDxField::XDxField(XDxFieldManager* manager, const char* name, uint16_t index, uint16_t offset, const XValueType* type)
     : m_name(name), m_index(index), m_offset(offset), m_type(type), m_manager(manager)
 {
 }
 
-bool XDxField::IsInterface() const { return m_type->GetCode() == kVT_Interface; }
+bool XDxField::IsInterface() const
+{
+    return m_type->GetCode() == kVT_Interface;
+}
 
 uint32_t XDxField::GetSize() const
 {
@@ -48,7 +53,10 @@ ZefResult XDxField::CopyValue(ZefObjectBase* destination, ZefObjectBase* source)
     return Set(destination, Get(source));
 }
 
-bool XDxField::Equals(ZefObjectBase* a, ZefObjectBase* b) { return Get(a) == Get(b); }
+bool XDxField::Equals(ZefObjectBase* a, ZefObjectBase* b)
+{
+    return Get(a) == Get(b);
+}
 
 bool XDxField::IsUnset(ZefObjectBase* object)
 {
@@ -70,8 +78,7 @@ ZefResult XDxField::Set(ZefObjectBase* object, uintptr_t value)
         added->AddRef();
     uintptr_t previous = 0;
     ZefResult r = m_manager->Store(this, object, value, &previous);
-    if (ZefFailed(r))
-    {
+    if (ZefFailed(r)) {
         if (added != nullptr)
             added->Release();
         return r;
@@ -94,8 +101,7 @@ uintptr_t XDxField::Get(ZefObjectBase* object)
 XDxFieldManager::XDxFieldManager()
 {
     m_blocks.push_back({nullptr, 0, 0}); // entry 0: no block
-    if (g_manager == nullptr)
-    {
+    if (g_manager == nullptr) {
         g_manager = this;
         sClass.SetCreateFunction(&ReturnManager);
         ZefSetFieldBlockRelease(&FreeBlockHook);
@@ -104,8 +110,7 @@ XDxFieldManager::XDxFieldManager()
 
 XDxFieldManager::~XDxFieldManager()
 {
-    if (g_manager == this)
-    {
+    if (g_manager == this) {
         ZefSetFieldBlockRelease(nullptr);
         g_manager = nullptr;
         sClass.SetCreateFunction(&XDxFieldManager::CreateObject);
@@ -116,7 +121,10 @@ XDxFieldManager::~XDxFieldManager()
     m_fields.Clear();
 }
 
-XDxFieldManager* XDxFieldManager::Peek() { return g_manager; }
+XDxFieldManager* XDxFieldManager::Peek()
+{
+    return g_manager;
+}
 
 XDxFieldManager* XDxFieldManager::Get()
 {
@@ -134,8 +142,7 @@ XDxField* XDxFieldManager::FindField(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    for (int i = 0; i < m_fields.GetCount(); ++i)
-    {
+    for (int i = 0; i < m_fields.GetCount(); ++i) {
         XDxField* f = static_cast<XDxField*>(static_cast<ZefObjectBase*>(m_fields.At(i)));
         if (strcasecmp(f->GetName().GetText(), name) == 0)
             return f;
@@ -143,8 +150,14 @@ XDxField* XDxFieldManager::FindField(const char* name)
     return nullptr;
 }
 
-ZefResult XDxFieldManager::Reserved() { return E_NOTIMPL; }
-uint32_t XDxFieldManager::GetFieldCount() { return uint32_t(m_fields.GetCount()); }
+ZefResult XDxFieldManager::Reserved()
+{
+    return E_NOTIMPL;
+}
+uint32_t XDxFieldManager::GetFieldCount()
+{
+    return uint32_t(m_fields.GetCount());
+}
 
 XDxField* XDxFieldManager::GetField(uint32_t index)
 {
@@ -152,10 +165,22 @@ XDxField* XDxFieldManager::GetField(uint32_t index)
     return static_cast<XDxField*>(f);
 }
 
-XDxField* XDxFieldManager::AddBooleanField(const char* name) { return AddField(name, &XVT_Boolean); }
-XDxField* XDxFieldManager::AddInt32Field(const char* name) { return AddField(name, &XVT_Int32); }
-XDxField* XDxFieldManager::AddUint32Field(const char* name) { return AddField(name, &XVT_Uint32); }
-XDxField* XDxFieldManager::AddInterfaceField(const char* name) { return AddField(name, &XVT_Interface); }
+XDxField* XDxFieldManager::AddBooleanField(const char* name)
+{
+    return AddField(name, &XVT_Boolean);
+}
+XDxField* XDxFieldManager::AddInt32Field(const char* name)
+{
+    return AddField(name, &XVT_Int32);
+}
+XDxField* XDxFieldManager::AddUint32Field(const char* name)
+{
+    return AddField(name, &XVT_Uint32);
+}
+XDxField* XDxFieldManager::AddInterfaceField(const char* name)
+{
+    return AddField(name, &XVT_Interface);
+}
 
 XDxField* XDxFieldManager::AddField(const char* name, const XValueType* type)
 {
@@ -167,8 +192,7 @@ XDxField* XDxFieldManager::AddField(const char* name, const XValueType* type)
     uint32_t offset = m_blockSize;
     void* storage = ZefAllocAligned(sizeof(XDxField), 16);
     XDxField* field = new (storage) XDxField(this, name, uint16_t(index), uint16_t(offset), type);
-    if (index > 0xFFFF || offset + field->GetSize() > 0xFFFF || m_fields.Append(field) == nullptr)
-    {
+    if (index > 0xFFFF || offset + field->GetSize() > 0xFFFF || m_fields.Append(field) == nullptr) {
         ZefReportErrorF("XDxFieldManager: no room for the field '%s'\n", name);
         field->AddRef();
         field->Release();
@@ -182,18 +206,13 @@ ZefResult XDxFieldManager::Store(XDxField* field, ZefObjectBase* object, uintptr
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     uint32_t index = BlockIndexOf(object);
-    if (index == 0 || index >= m_blocks.size())
-    {
-        if (m_freeHead != 0)
-        {
+    if (index == 0 || index >= m_blocks.size()) {
+        if (m_freeHead != 0) {
             index = m_freeHead;
             m_freeHead = m_blocks[index].NextFree;
             m_blocks[index] = {nullptr, 0, 0};
-        }
-        else
-        {
-            if (m_blocks.size() > 0xFFFF)
-            {
+        } else {
+            if (m_blocks.size() > 0xFFFF) {
                 ZefReportError("XDxFieldManager: block table is full\n");
                 return E_OUTOFMEMORY;
             }
@@ -206,8 +225,7 @@ ZefResult XDxFieldManager::Store(XDxField* field, ZefObjectBase* object, uintptr
     BlockRecord& b = m_blocks[index];
     uint32_t size = field->GetSize();
     uint32_t end = uint32_t(field->m_offset) + size;
-    if (b.Size < end)
-    {
+    if (b.Size < end) {
         uint8_t* data = static_cast<uint8_t*>(ZefAlloc(end));
         if (b.Size != 0)
             std::memcpy(data, b.Data, b.Size);
@@ -244,8 +262,7 @@ void XDxFieldManager::FreeBlock(ZefObjectBase* object)
     if (object == nullptr)
         return;
     // Held objects first (each Set releases outside the manager's work).
-    for (int i = 0; i < m_fields.GetCount(); ++i)
-    {
+    for (int i = 0; i < m_fields.GetCount(); ++i) {
         XDxField* f = GetField(uint32_t(i));
         if (f->IsInterface() && !f->IsUnset(object) && f->Get(object) != 0)
             f->Set(object, 0);

@@ -37,7 +37,10 @@ public:
     // 0 (false, null) when unset.
     virtual uintptr_t Get(ZefObjectBase* object);
 
-    ZefResult SetObject(ZefObjectBase* object, XUnknown* value) { return Set(object, reinterpret_cast<uintptr_t>(value)); }
+    ZefResult SetObject(ZefObjectBase* object, XUnknown* value)
+    {
+        return Set(object, reinterpret_cast<uintptr_t>(value));
+    }
     XUnknown* GetObject(ZefObjectBase* object) { return reinterpret_cast<XUnknown*>(Get(object)); }
     bool IsInterface() const;
     uint16_t GetFieldIndex() const { return m_index; }

@@ -6,6 +6,7 @@
 #include "engine/runtime/XString.h"
 #include "engine/runtime/XTextStream.h"
 #include "engine/runtime/XValueType.h"
+#include "engine/runtime/ZefReportError.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,17 +25,28 @@ int64_t TruncateFloat(float f)
 
 void StoreInteger(uint8_t* value, uint32_t size, int64_t v)
 {
-    switch (size)
-    {
-    case 1: *value = uint8_t(v); break;
-    case 2: *reinterpret_cast<uint16_t*>(value) = uint16_t(v); break;
-    case 4: *reinterpret_cast<uint32_t*>(value) = uint32_t(v); break;
-    case 8: *reinterpret_cast<uint64_t*>(value) = uint64_t(v); break;
-    default: break;
+    switch (size) {
+    case 1:
+        *value = uint8_t(v);
+        break;
+    case 2:
+        *reinterpret_cast<uint16_t*>(value) = uint16_t(v);
+        break;
+    case 4:
+        *reinterpret_cast<uint32_t*>(value) = uint32_t(v);
+        break;
+    case 8:
+        *reinterpret_cast<uint64_t*>(value) = uint64_t(v);
+        break;
+    default:
+        break;
     }
 }
 
-bool IsStringType(const XValueType* type) { return type->GetCode() == kVT_String; }
+bool IsStringType(const XValueType* type)
+{
+    return type->GetCode() == kVT_String;
+}
 bool IsReferenceType(const XValueType* type)
 {
     return type->GetCode() == kVT_Container || type->GetCode() == kVT_Interface;
@@ -50,7 +62,10 @@ XField::XField(const XFieldDescriptor& d, XFieldKind kind, uint32_t componentMas
 
 XField::~XField() = default;
 
-uint8_t* XField::ValueAt(XContainer* object) const { return reinterpret_cast<uint8_t*>(object) + m_offset; }
+uint8_t* XField::ValueAt(XContainer* object) const
+{
+    return reinterpret_cast<uint8_t*>(object) + m_offset;
+}
 const uint8_t* XField::ValueAt(const XContainer* object) const
 {
     return reinterpret_cast<const uint8_t*>(object) + m_offset;
@@ -78,10 +93,8 @@ bool XField::GetFromVersion(const char* entryName, uint8_t* version) const
     const XFieldVersionEntry* e = static_cast<const XFieldVersionEntry*>(FindMetadata(entryName));
     if (e == nullptr)
         return false;
-    for (; e->Value != nullptr; ++e)
-    {
-        if (e->Key != nullptr && std::strcmp(e->Key, "FromVersion") == 0)
-        {
+    for (; e->Value != nullptr; ++e) {
+        if (e->Key != nullptr && std::strcmp(e->Key, "FromVersion") == 0) {
             if (version != nullptr)
                 *version = uint8_t(std::strtoul(e->Value, nullptr, 10));
             return true;
@@ -94,8 +107,7 @@ void XField::SetDefault(const void* value)
 {
     if (value == nullptr)
         return;
-    if (IsStringType(m_type))
-    {
+    if (IsStringType(m_type)) {
         m_defaultText = *static_cast<const XString*>(value);
         return;
     }
@@ -105,7 +117,10 @@ void XField::SetDefault(const void* value)
     std::memcpy(m_default, value, size <= sizeof m_default ? size : sizeof m_default);
 }
 
-void XField::SetDefaultText(const char* text) { m_defaultText = text != nullptr ? text : ""; }
+void XField::SetDefaultText(const char* text)
+{
+    m_defaultText = text != nullptr ? text : "";
+}
 
 bool XField::IsDefault(const XContainer* object) const
 {
@@ -155,12 +170,17 @@ ZefResult XField::SetFromFloats(XContainer* object, uint32_t componentMask, cons
     if (IsObsolete())
         return S_FALSE;
     uint8_t* value = ValueAt(object);
-    switch (m_kind)
-    {
-    case XFieldKind::Boolean: *value = floats[0] >= 0.5f ? 1 : 0; return S_OK;
+    switch (m_kind) {
+    case XFieldKind::Boolean:
+        *value = floats[0] >= 0.5f ? 1 : 0;
+        return S_OK;
     case XFieldKind::Integer:
-    case XFieldKind::Enum: StoreInteger(value, m_type->GetSize(), TruncateFloat(floats[0])); return S_OK;
-    case XFieldKind::Float32: std::memcpy(value, floats, sizeof(float)); return S_OK;
+    case XFieldKind::Enum:
+        StoreInteger(value, m_type->GetSize(), TruncateFloat(floats[0]));
+        return S_OK;
+    case XFieldKind::Float32:
+        std::memcpy(value, floats, sizeof(float));
+        return S_OK;
     case XFieldKind::FloatCompound: {
         // Components whose mask bit is clear keep their value.
         float* components = reinterpret_cast<float*>(value);
@@ -177,7 +197,8 @@ ZefResult XField::SetFromFloats(XContainer* object, uint32_t componentMask, cons
                 value[i] = uint8_t(TruncateFloat(floats[i]));
         return S_OK;
     }
-    default: return E_NOTIMPL;
+    default:
+        return E_NOTIMPL;
     }
 }
 
@@ -185,24 +206,21 @@ ZefResult XField::ToText(XTextStream* stream, const XContainer* object) const
 {
     if (stream == nullptr)
         return E_POINTER;
-    if (m_kind == XFieldKind::Enum)
-    {
+    if (m_kind == XFieldKind::Enum) {
         uint32_t v = 0;
         if (object != nullptr && !IsObsolete())
             std::memcpy(&v, ValueAt(object), sizeof v);
         else
             std::memcpy(&v, m_default, sizeof v);
         const char* const* names = GetEnumNames();
-        if (v >= ZefEnumNameCount(names))
-        {
+        if (v >= ZefEnumNameCount(names)) {
             stream->Printf("Invalid (%d)", int32_t(v));
             return S_OK;
         }
         *stream << (names[v] + ZefEnumCommonPrefix(names));
         return S_OK;
     }
-    if (object == nullptr || IsObsolete())
-    {
+    if (object == nullptr || IsObsolete()) {
         *stream << "N/A (temporarily disabled)";
         return S_OK;
     }
@@ -230,7 +248,28 @@ ZefResult XField::Read(XObjectInputStream* stream, XContainer* object) const
     if (stream == nullptr)
         return E_POINTER;
     void* value = object != nullptr && !IsObsolete() ? ValueAt(object) : nullptr;
-    return m_type->Read(stream, value, m_name, 1, GetEnumNames());
+    if (m_kind != XFieldKind::ContainerRef || value == nullptr)
+        return m_type->Read(stream, value, m_name, 1, GetEnumNames());
+
+    // A stored reference names any object of the file: it must be of the class the field holds.
+    XContainer* read = nullptr;
+    ZefResult r = m_type->Read(stream, &read, m_name, 1, nullptr);
+    if (ZefFailed(r))
+        return r;
+    const XContainerRefInfo* info = static_cast<const XContainerRefInfo*>(m_extra);
+    if (read != nullptr && info != nullptr && info->ClassName != nullptr) {
+        const XContainerClass* wanted = XContainerClass::FindByName(info->ClassName);
+        if (wanted == nullptr || !read->GetClass()->IsDerivedFrom(wanted)) {
+            ZefReportErrorF("Field '%s' refuses an object of class '%s'\n", m_name, read->GetClass()->GetName());
+            read->Release();
+            return E_NOINTERFACE;
+        }
+    }
+    XContainer* old = *reinterpret_cast<XContainer**>(value);
+    *reinterpret_cast<XContainer**>(value) = read; // carries the reference the read took
+    if (old != nullptr)
+        old->Release();
+    return S_OK;
 }
 
 const void* XField::GetConstPointer(const XContainer* object, uint32_t* count) const
@@ -257,8 +296,7 @@ ZefResult XField::SetFromText(XContainer* object, const char* text) const
         return E_POINTER;
     if (IsObsolete() || !m_type->IsPrimitive())
         return E_NOTIMPL;
-    if (IsStringType(m_type))
-    {
+    if (IsStringType(m_type)) {
         XString parsed;
         ZefResult r = m_type->FromString(&parsed, text, nullptr);
         if (ZefSucceeded(r))

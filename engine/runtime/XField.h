@@ -77,39 +77,48 @@ constexpr uint32_t ZefFieldWord(size_t offset, uint32_t flags)
 
 // Field offsets come from offsetof on classes with virtual functions, which g++ lays out
 // predictably for single inheritance.
-#define ZEF_FIELD_OFFSET(Class, member)                                                                               \
+#define ZEF_FIELD_OFFSET(Class, member)                                                                                \
     ([]() constexpr {                                                                                                  \
         _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") constexpr size_t o =   \
             offsetof(Class, member);                                                                                   \
-        _Pragma("GCC diagnostic pop") static_assert(o < 0x10000, "field offset needs more than 16 bits");             \
+        _Pragma("GCC diagnostic pop") static_assert(o < 0x10000, "field offset needs more than 16 bits");              \
         return o;                                                                                                      \
     }())
 
-#define ZEF_FIELD_EX(Class, member, name, type, flags, extra, metadata)                                               \
-    XFieldDescriptor { name, ZefFieldWord(ZEF_FIELD_OFFSET(Class, member), flags), &(type), extra, metadata }
+#define ZEF_FIELD_EX(Class, member, name, type, flags, extra, metadata)                                                \
+    XFieldDescriptor                                                                                                   \
+    {                                                                                                                  \
+        name, ZefFieldWord(ZEF_FIELD_OFFSET(Class, member), flags), &(type), extra, metadata                           \
+    }
 #define ZEF_FIELD(Class, member, name, type) ZEF_FIELD_EX(Class, member, name, type, 0, nullptr, nullptr)
-#define ZEF_TRANSIENT_FIELD(Class, member, name, type)                                                                \
+#define ZEF_TRANSIENT_FIELD(Class, member, name, type)                                                                 \
     ZEF_FIELD_EX(Class, member, name, type, kFieldTransient, nullptr, nullptr)
 // A field that no longer exists: no storage, kept so that old files can still be read.
-#define ZEF_OBSOLETE_FIELD(name, type, extra, metadata)                                                               \
-    XFieldDescriptor { name, ZefFieldWord(0, kFieldObsolete), &(type), extra, metadata }
-#define ZEF_MFIELD_EX(Class, member, name, type, metadata)                                                            \
-    XFieldDescriptor { name, ZefFieldWord(ZEF_FIELD_OFFSET(Class, member), kFieldArray), &(type), nullptr, metadata }
+#define ZEF_OBSOLETE_FIELD(name, type, extra, metadata)                                                                \
+    XFieldDescriptor                                                                                                   \
+    {                                                                                                                  \
+        name, ZefFieldWord(0, kFieldObsolete), &(type), extra, metadata                                                \
+    }
+#define ZEF_MFIELD_EX(Class, member, name, type, metadata)                                                             \
+    XFieldDescriptor                                                                                                   \
+    {                                                                                                                  \
+        name, ZefFieldWord(ZEF_FIELD_OFFSET(Class, member), kFieldArray), &(type), nullptr, metadata                   \
+    }
 #define ZEF_MFIELD(Class, member, name, type) ZEF_MFIELD_EX(Class, member, name, type, nullptr)
 
 // How a field treats its value beyond the value type (the adders pick it).
 enum class XFieldKind : uint8_t
 {
-    Generic,      // any value type; byte copy
-    Boolean,      // floats: true from 0.5 up
-    Integer,      // 8/16/32-bit integers and bit fields; floats truncated toward zero
+    Generic, // any value type; byte copy
+    Boolean, // floats: true from 0.5 up
+    Integer, // 8/16/32-bit integers and bit fields; floats truncated toward zero
     Float32,
-    Enum,         // text by enumerator name
-    String,       // compared by text
-    ContainerRef, // a counted container reference
+    Enum,          // text by enumerator name
+    String,        // compared by text
+    ContainerRef,  // a counted container reference
     FloatCompound, // Float32 components selected by a mask
     ByteCompound,  // Uint8 components (Color4ub); floats truncated to bytes
-    Array,        // MField
+    Array,         // MField
 };
 
 class XField

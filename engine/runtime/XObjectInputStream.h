@@ -42,7 +42,6 @@ class XObjectInputStream : public XUnknown
 public:
     static constexpr ZefGuid kIid = ZefMakeGuid("{20359098-FC0E-444C-8387-803EBDA20E37}");
 
-
     virtual ZefResult SetStream(XStream* stream) = 0;
     virtual ZefResult BeginAttributes(const char* name) = 0;
     virtual ZefResult EndAttributes(const char* name) = 0;
@@ -79,8 +78,7 @@ public:
     virtual ZefResult ReadBooleanArray(uint8_t* out, uint32_t count, const char* name) = 0;
     virtual ZefResult ReadBoolean(bool* out, const char* name) = 0;
     virtual ZefResult ReadEnum(uint32_t* out, const char* const* enumNames, const char* name) = 0;
-    virtual ZefResult ReadEnumArray(uint32_t* out, uint32_t count, const char* const* enumNames,
-                                    const char* name) = 0;
+    virtual ZefResult ReadEnumArray(uint32_t* out, uint32_t count, const char* const* enumNames, const char* name) = 0;
     virtual ZefResult ReadBinary(void* out, uint32_t byteCount, const char* name) = 0;
     // E_FAIL unless the stream holds exactly these bytes here.
     virtual ZefResult ExpectTag(const void* data, uint32_t byteCount, const char* name) = 0;

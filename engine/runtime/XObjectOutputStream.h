@@ -21,7 +21,6 @@ class XObjectOutputStream : public XUnknown
 public:
     static constexpr ZefGuid kIid = ZefMakeGuid("{E7E585FF-8EA3-4F44-B502-FE65CE8A370B}");
 
-
     virtual ZefResult SetStream(XStream* stream) = 0;
     virtual ZefResult BeginAttributes(const char* name) = 0;
     virtual ZefResult EndAttributes(const char* name) = 0;

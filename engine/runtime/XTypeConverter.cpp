@@ -13,13 +13,15 @@ ZEF_IMPLEMENT_CLASS(XTypeConverter, "XTypeConverter", "{9A6C24FF-EC41-423B-B6FE-
 
 namespace {
 XTypeConverter* g_instance = nullptr;
-ZefObjectBase* ReturnInstance() { return g_instance; }
+ZefObjectBase* ReturnInstance()
+{
+    return g_instance;
+}
 } // namespace
 
 XTypeConverter::XTypeConverter()
 {
-    if (g_instance == nullptr)
-    {
+    if (g_instance == nullptr) {
         // Later creations hand out this one until it goes.
         g_instance = this;
         sClass.SetCreateFunction(&ReturnInstance);
@@ -29,14 +31,16 @@ XTypeConverter::XTypeConverter()
 
 XTypeConverter::~XTypeConverter()
 {
-    if (g_instance == this)
-    {
+    if (g_instance == this) {
         g_instance = nullptr;
         sClass.SetCreateFunction(&XTypeConverter::CreateObject);
     }
 }
 
-XTypeConverter* XTypeConverter::GetInstance() { return g_instance; }
+XTypeConverter* XTypeConverter::GetInstance()
+{
+    return g_instance;
+}
 
 XTypeConverter* XTypeConverter::Get()
 {
@@ -73,11 +77,9 @@ ZefResult XTypeConverter::Convert(const void* source, const XValueType* sourceTy
         return E_POINTER;
     if (count != 0 && (source == nullptr || destination == nullptr))
         return E_POINTER;
-    if (sourceType == destinationType)
-    {
+    if (sourceType == destinationType) {
         // Strings and references are copied as values, so their counts stay right.
-        switch (sourceType->GetCode())
-        {
+        switch (sourceType->GetCode()) {
         case kVT_String:
             for (uint32_t i = 0; i < count; ++i)
                 static_cast<XString*>(destination)[i] = static_cast<const XString*>(source)[i];
@@ -88,7 +90,8 @@ ZefResult XTypeConverter::Convert(const void* source, const XValueType* sourceTy
                 ZefAssignRef(reinterpret_cast<XUnknown**>(static_cast<ZefObjectBase**>(destination) + i),
                              static_cast<ZefObjectBase* const*>(source)[i]);
             return S_OK;
-        default: break;
+        default:
+            break;
         }
         if (count != 0)
             std::memmove(destination, source, size_t(count) * sourceType->GetSize());
@@ -197,7 +200,10 @@ namespace {
 
 XTypeConverter* g_held = nullptr;
 
-ZefResult BaseTypeConvertersInit() { return XTypeConverter::Get() != nullptr ? S_OK : E_FAIL; }
+ZefResult BaseTypeConvertersInit()
+{
+    return XTypeConverter::Get() != nullptr ? S_OK : E_FAIL;
+}
 
 ZefResult BaseTypeConvertersCleanup()
 {

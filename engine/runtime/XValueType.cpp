@@ -4,8 +4,8 @@
 #include "engine/runtime/XObjectInputStream.h"
 #include "engine/runtime/XObjectOutputStream.h"
 #include "engine/runtime/XString.h"
-#include "engine/runtime/XTypeConverter.h"
 #include "engine/runtime/XTextStream.h"
+#include "engine/runtime/XTypeConverter.h"
 #include "engine/runtime/ZefClass.h"
 
 #include <cerrno>
@@ -29,10 +29,22 @@ ZefResult XValueType::QueryInterface(const ZefGuid&, void** out)
     return E_NOINTERFACE;
 }
 
-uint32_t XValueType::AddRef() { return 1; }
-uint32_t XValueType::Release() { return 1; }
-ZefClass* XValueType::GetClass() { return nullptr; }
-const XTypeInfo* XValueType::GetTypeInfo() const { return m_info; }
+uint32_t XValueType::AddRef()
+{
+    return 1;
+}
+uint32_t XValueType::Release()
+{
+    return 1;
+}
+ZefClass* XValueType::GetClass()
+{
+    return nullptr;
+}
+const XTypeInfo* XValueType::GetTypeInfo() const
+{
+    return m_info;
+}
 
 XComponentAccessor* const* XValueType::GetComponents(uint32_t* count) const
 {
@@ -41,17 +53,50 @@ XComponentAccessor* const* XValueType::GetComponents(uint32_t* count) const
     return nullptr;
 }
 
-uint32_t XValueType::GetComponentCount() const { return 0; }
-ZefResult XValueType::Reserved0() { return E_NOTIMPL; }
-ZefResult XValueType::Reserved1() { return E_NOTIMPL; }
-ZefResult XValueType::Reserved2() { return E_NOTIMPL; }
-ZefResult XValueType::Reserved3() { return E_NOTIMPL; }
-ZefResult XValueType::Reserved4() { return E_NOTIMPL; }
-ZefResult XValueType::Reserved5() { return E_NOTIMPL; }
-ZefResult XValueType::FromString(void*, const char*, const char* const*) const { return E_NOTIMPL; }
-ZefResult XValueType::Reserved6() { return E_NOTIMPL; }
-ZefResult XValueType::Reserved7() { return E_NOTIMPL; }
-ZefResult XValueType::Print(XTextStream*, const void*, const char* const*) const { return E_NOTIMPL; }
+uint32_t XValueType::GetComponentCount() const
+{
+    return 0;
+}
+ZefResult XValueType::Reserved0()
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::Reserved1()
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::Reserved2()
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::Reserved3()
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::Reserved4()
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::Reserved5()
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::FromString(void*, const char*, const char* const*) const
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::Reserved6()
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::Reserved7()
+{
+    return E_NOTIMPL;
+}
+ZefResult XValueType::Print(XTextStream*, const void*, const char* const*) const
+{
+    return E_NOTIMPL;
+}
 
 uint32_t ZefEnumNameCount(const char* const* names)
 {
@@ -67,8 +112,7 @@ size_t ZefEnumCommonPrefix(const char* const* names)
     if (names == nullptr || names[0] == nullptr)
         return 0;
     size_t prefix = std::strlen(names[0]);
-    for (uint32_t i = 1; names[i] != nullptr; ++i)
-    {
+    for (uint32_t i = 1; names[i] != nullptr; ++i) {
         size_t k = 0;
         while (k < prefix && names[i][k] == names[0][k])
             ++k;
@@ -100,10 +144,8 @@ ZefResult ParseEnum(const char* text, const char* const* names, uint32_t* out)
 {
     uint32_t n = ZefEnumNameCount(names);
     size_t prefix = ZefEnumCommonPrefix(names);
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        if (std::strcmp(names[i], text) == 0 || std::strcmp(names[i] + prefix, text) == 0)
-        {
+    for (uint32_t i = 0; i < n; ++i) {
+        if (std::strcmp(names[i], text) == 0 || std::strcmp(names[i] + prefix, text) == 0) {
             *out = i;
             return S_OK;
         }
@@ -138,28 +180,39 @@ ZefResult XPrimitiveValueType::Write(XObjectOutputStream* s, const void* data, c
 {
     if (s == nullptr)
         return E_POINTER;
-    switch (GetCode())
-    {
-    case kVT_Void: return S_OK;
-    case kVT_Boolean: return s->WriteBooleanArray(static_cast<const uint8_t*>(data), count, name);
-    case kVT_Uint8: return s->WriteUint8Array(static_cast<const uint8_t*>(data), count, name);
-    case kVT_Int8: return s->WriteInt8Array(static_cast<const int8_t*>(data), count, name);
-    case kVT_Uint16: return s->WriteUint16Array(static_cast<const uint16_t*>(data), count, name);
-    case kVT_Int16: return s->WriteInt16Array(static_cast<const int16_t*>(data), count, name);
+    switch (GetCode()) {
+    case kVT_Void:
+        return S_OK;
+    case kVT_Boolean:
+        return s->WriteBooleanArray(static_cast<const uint8_t*>(data), count, name);
+    case kVT_Uint8:
+        return s->WriteUint8Array(static_cast<const uint8_t*>(data), count, name);
+    case kVT_Int8:
+        return s->WriteInt8Array(static_cast<const int8_t*>(data), count, name);
+    case kVT_Uint16:
+        return s->WriteUint16Array(static_cast<const uint16_t*>(data), count, name);
+    case kVT_Int16:
+        return s->WriteInt16Array(static_cast<const int16_t*>(data), count, name);
     case kVT_Uint32:
     case kVT_Bitfield32:
-    case kVT_Enum: return s->WriteUint32Array(static_cast<const uint32_t*>(data), count, name);
-    case kVT_Int32: return s->WriteInt32Array(static_cast<const int32_t*>(data), count, name);
+    case kVT_Enum:
+        return s->WriteUint32Array(static_cast<const uint32_t*>(data), count, name);
+    case kVT_Int32:
+        return s->WriteInt32Array(static_cast<const int32_t*>(data), count, name);
     case kVT_Uint64:
-    case kVT_Bitfield64: return s->WriteUint64Array(static_cast<const uint64_t*>(data), count, name);
-    case kVT_Int64: return s->WriteInt64Array(static_cast<const int64_t*>(data), count, name);
-    case kVT_Float32: return s->WriteFloat32Array(static_cast<const float*>(data), count, name);
-    case kVT_Float64: return s->WriteFloat64Array(static_cast<const double*>(data), count, name);
-    case kVT_String: return s->WriteStringArray(static_cast<const XString*>(data), count, name);
+    case kVT_Bitfield64:
+        return s->WriteUint64Array(static_cast<const uint64_t*>(data), count, name);
+    case kVT_Int64:
+        return s->WriteInt64Array(static_cast<const int64_t*>(data), count, name);
+    case kVT_Float32:
+        return s->WriteFloat32Array(static_cast<const float*>(data), count, name);
+    case kVT_Float64:
+        return s->WriteFloat64Array(static_cast<const double*>(data), count, name);
+    case kVT_String:
+        return s->WriteStringArray(static_cast<const XString*>(data), count, name);
     case kVT_Interface: {
         ZefObjectBase* const* objects = static_cast<ZefObjectBase* const*>(data);
-        for (uint32_t i = 0; i < count; ++i)
-        {
+        for (uint32_t i = 0; i < count; ++i) {
             // Only containers can be referenced from a stored record.
             void* container = nullptr;
             if (objects[i] != nullptr)
@@ -175,8 +228,7 @@ ZefResult XPrimitiveValueType::Write(XObjectOutputStream* s, const void* data, c
     }
     case kVT_Container: {
         XContainer* const* objects = static_cast<XContainer* const*>(data);
-        for (uint32_t i = 0; i < count; ++i)
-        {
+        for (uint32_t i = 0; i < count; ++i) {
             ZefResult r = s->WriteReference(objects[i], name);
             if (ZefFailed(r))
                 return r;
@@ -188,7 +240,8 @@ ZefResult XPrimitiveValueType::Write(XObjectOutputStream* s, const void* data, c
         for (uint32_t i = 0; i < count; ++i)
             s->WriteUint32(0, name, false);
         return S_OK;
-    default: return E_NOTIMPL;
+    default:
+        return E_NOTIMPL;
     }
 }
 
@@ -197,41 +250,51 @@ ZefResult XPrimitiveValueType::Read(XObjectInputStream* s, void* data, const cha
 {
     if (s == nullptr)
         return E_POINTER;
-    switch (GetCode())
-    {
-    case kVT_Void: return S_OK;
-    case kVT_Boolean: return s->ReadBooleanArray(static_cast<uint8_t*>(data), count, name);
-    case kVT_Uint8: return s->ReadUint8Array(static_cast<uint8_t*>(data), count, name);
-    case kVT_Int8: return s->ReadInt8Array(static_cast<int8_t*>(data), count, name);
-    case kVT_Uint16: return s->ReadUint16Array(static_cast<uint16_t*>(data), count, name);
-    case kVT_Int16: return s->ReadInt16Array(static_cast<int16_t*>(data), count, name);
+    switch (GetCode()) {
+    case kVT_Void:
+        return S_OK;
+    case kVT_Boolean:
+        return s->ReadBooleanArray(static_cast<uint8_t*>(data), count, name);
+    case kVT_Uint8:
+        return s->ReadUint8Array(static_cast<uint8_t*>(data), count, name);
+    case kVT_Int8:
+        return s->ReadInt8Array(static_cast<int8_t*>(data), count, name);
+    case kVT_Uint16:
+        return s->ReadUint16Array(static_cast<uint16_t*>(data), count, name);
+    case kVT_Int16:
+        return s->ReadInt16Array(static_cast<int16_t*>(data), count, name);
     case kVT_Uint32:
     case kVT_Bitfield32:
-    case kVT_Enum: return s->ReadUint32Array(static_cast<uint32_t*>(data), count, name);
-    case kVT_Int32: return s->ReadInt32Array(static_cast<int32_t*>(data), count, name);
+    case kVT_Enum:
+        return s->ReadUint32Array(static_cast<uint32_t*>(data), count, name);
+    case kVT_Int32:
+        return s->ReadInt32Array(static_cast<int32_t*>(data), count, name);
     case kVT_Uint64:
-    case kVT_Bitfield64: return s->ReadUint64Array(static_cast<uint64_t*>(data), count, name);
-    case kVT_Int64: return s->ReadInt64Array(static_cast<int64_t*>(data), count, name);
-    case kVT_Float32: return s->ReadFloat32Array(static_cast<float*>(data), count, name);
-    case kVT_Float64: return s->ReadFloat64Array(static_cast<double*>(data), count, name);
-    case kVT_String: return s->ReadStringArray(static_cast<XString*>(data), count, name);
-    case kVT_Interface: return s->ReadReferenceArray(static_cast<ZefObjectBase**>(data), count, name);
+    case kVT_Bitfield64:
+        return s->ReadUint64Array(static_cast<uint64_t*>(data), count, name);
+    case kVT_Int64:
+        return s->ReadInt64Array(static_cast<int64_t*>(data), count, name);
+    case kVT_Float32:
+        return s->ReadFloat32Array(static_cast<float*>(data), count, name);
+    case kVT_Float64:
+        return s->ReadFloat64Array(static_cast<double*>(data), count, name);
+    case kVT_String:
+        return s->ReadStringArray(static_cast<XString*>(data), count, name);
+    case kVT_Interface:
+        return s->ReadReferenceArray(static_cast<ZefObjectBase**>(data), count, name);
     case kVT_Container: {
         XContainer** slots = static_cast<XContainer**>(data);
-        for (uint32_t i = 0; i < count; ++i)
-        {
+        for (uint32_t i = 0; i < count; ++i) {
             ZefObjectBase* read = nullptr;
             ZefResult r = s->ReadReference(&read, name);
-            if (ZefFailed(r))
-            {
+            if (ZefFailed(r)) {
                 if (read != nullptr)
                     read->Release();
                 return r;
             }
             // The stored reference is outside data: only a container may land in a container slot.
             XContainer* container = nullptr;
-            if (read != nullptr)
-            {
+            if (read != nullptr) {
                 void* asked = nullptr;
                 read->QueryInterface(XContainer::kIid, &asked);
                 container = static_cast<XContainer*>(asked);
@@ -239,8 +302,7 @@ ZefResult XPrimitiveValueType::Read(XObjectInputStream* s, void* data, const cha
                 if (container == nullptr)
                     return E_NOINTERFACE;
             }
-            if (slots == nullptr)
-            {
+            if (slots == nullptr) {
                 if (container != nullptr)
                     container->Release();
                 continue;
@@ -258,8 +320,7 @@ ZefResult XPrimitiveValueType::Read(XObjectInputStream* s, void* data, const cha
             return S_OK;
         uint32_t scratch[64];
         ZefResult r = S_OK;
-        for (uint32_t done = 0; done < count && ZefSucceeded(r);)
-        {
+        for (uint32_t done = 0; done < count && ZefSucceeded(r);) {
             uint32_t n = count - done < 64 ? count - done : 64;
             r = s->ReadUint32Array(scratch, n, name);
             done += n;
@@ -268,7 +329,8 @@ ZefResult XPrimitiveValueType::Read(XObjectInputStream* s, void* data, const cha
             std::memset(data, 0, size_t(count) * sizeof(void*));
         return r;
     }
-    default: return E_NOTIMPL;
+    default:
+        return E_NOTIMPL;
     }
 }
 
@@ -277,17 +339,30 @@ ZefResult XPrimitiveValueType::ToString(XString* out, const void* data, uint32_t
     if (out == nullptr || (data == nullptr && GetCode() != kVT_Void))
         return E_POINTER;
     char buffer[64];
-    switch (GetCode())
-    {
-    case kVT_Void: return out->Assign("<nil>");
-    case kVT_Boolean: return out->Assign(*static_cast<const uint8_t*>(data) != 0 ? "true" : "false");
-    case kVT_Uint8: std::snprintf(buffer, sizeof buffer, "%u", unsigned(*static_cast<const uint8_t*>(data))); break;
-    case kVT_Uint16: std::snprintf(buffer, sizeof buffer, "%u", unsigned(*static_cast<const uint16_t*>(data))); break;
+    switch (GetCode()) {
+    case kVT_Void:
+        return out->Assign("<nil>");
+    case kVT_Boolean:
+        return out->Assign(*static_cast<const uint8_t*>(data) != 0 ? "true" : "false");
+    case kVT_Uint8:
+        std::snprintf(buffer, sizeof buffer, "%u", unsigned(*static_cast<const uint8_t*>(data)));
+        break;
+    case kVT_Uint16:
+        std::snprintf(buffer, sizeof buffer, "%u", unsigned(*static_cast<const uint16_t*>(data)));
+        break;
     case kVT_Uint32:
-    case kVT_Bitfield32: std::snprintf(buffer, sizeof buffer, "%u", *static_cast<const uint32_t*>(data)); break;
-    case kVT_Int8: std::snprintf(buffer, sizeof buffer, "%d", int(*static_cast<const int8_t*>(data))); break;
-    case kVT_Int16: std::snprintf(buffer, sizeof buffer, "%d", int(*static_cast<const int16_t*>(data))); break;
-    case kVT_Int32: std::snprintf(buffer, sizeof buffer, "%d", *static_cast<const int32_t*>(data)); break;
+    case kVT_Bitfield32:
+        std::snprintf(buffer, sizeof buffer, "%u", *static_cast<const uint32_t*>(data));
+        break;
+    case kVT_Int8:
+        std::snprintf(buffer, sizeof buffer, "%d", int(*static_cast<const int8_t*>(data)));
+        break;
+    case kVT_Int16:
+        std::snprintf(buffer, sizeof buffer, "%d", int(*static_cast<const int16_t*>(data)));
+        break;
+    case kVT_Int32:
+        std::snprintf(buffer, sizeof buffer, "%d", *static_cast<const int32_t*>(data));
+        break;
     case kVT_Uint64:
     case kVT_Bitfield64:
         std::snprintf(buffer, sizeof buffer, "%llu", (unsigned long long)*static_cast<const uint64_t*>(data));
@@ -311,12 +386,15 @@ ZefResult XPrimitiveValueType::ToString(XString* out, const void* data, uint32_t
         *out = text;
         return S_OK;
     }
-    case kVT_String: *out = *static_cast<const XString*>(data); return S_OK;
+    case kVT_String:
+        *out = *static_cast<const XString*>(data);
+        return S_OK;
     case kVT_Interface:
         std::snprintf(buffer, sizeof buffer, "%016llx",
                       (unsigned long long)reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data)));
         break;
-    default: return E_NOTIMPL; // Container, Pointer, Enum have no text form of their own
+    default:
+        return E_NOTIMPL; // Container, Pointer, Enum have no text form of their own
     }
     return out->Assign(buffer);
 }
@@ -325,9 +403,9 @@ ZefResult XPrimitiveValueType::FromString(void* data, const char* text, const ch
 {
     if (text == nullptr || (data == nullptr && GetCode() != kVT_Void))
         return E_POINTER;
-    switch (GetCode())
-    {
-    case kVT_Void: return S_OK;
+    switch (GetCode()) {
+    case kVT_Void:
+        return S_OK;
     case kVT_Boolean:
         if (strcasecmp(text, "true") == 0)
             *static_cast<uint8_t*>(data) = 1;
@@ -337,21 +415,34 @@ ZefResult XPrimitiveValueType::FromString(void* data, const char* text, const ch
             return E_FAIL;
         return S_OK;
     case kVT_Uint8:
-    case kVT_Int8: *static_cast<uint8_t*>(data) = uint8_t(ParseDecimal(text, nullptr)); return S_OK;
+    case kVT_Int8:
+        *static_cast<uint8_t*>(data) = uint8_t(ParseDecimal(text, nullptr));
+        return S_OK;
     case kVT_Uint16:
-    case kVT_Int16: *static_cast<uint16_t*>(data) = uint16_t(ParseDecimal(text, nullptr)); return S_OK;
+    case kVT_Int16:
+        *static_cast<uint16_t*>(data) = uint16_t(ParseDecimal(text, nullptr));
+        return S_OK;
     case kVT_Uint32:
     case kVT_Int32:
-    case kVT_Bitfield32: *static_cast<uint32_t*>(data) = uint32_t(ParseDecimal(text, nullptr)); return S_OK;
-    case kVT_Int64: *static_cast<int64_t*>(data) = ParseDecimal(text, nullptr); return S_OK;
+    case kVT_Bitfield32:
+        *static_cast<uint32_t*>(data) = uint32_t(ParseDecimal(text, nullptr));
+        return S_OK;
+    case kVT_Int64:
+        *static_cast<int64_t*>(data) = ParseDecimal(text, nullptr);
+        return S_OK;
     case kVT_Uint64:
     case kVT_Bitfield64:
         // The full 64-bit number: cutting it to 32 bits would change large values silently.
         *static_cast<uint64_t*>(data) = std::strtoull(text, nullptr, 10);
         return S_OK;
-    case kVT_Float32: *static_cast<float*>(data) = float(std::strtod(text, nullptr)); return S_OK;
-    case kVT_Float64: *static_cast<double*>(data) = std::strtod(text, nullptr); return S_OK;
-    case kVT_String: return static_cast<XString*>(data)->Assign(text);
+    case kVT_Float32:
+        *static_cast<float*>(data) = float(std::strtod(text, nullptr));
+        return S_OK;
+    case kVT_Float64:
+        *static_cast<double*>(data) = std::strtod(text, nullptr);
+        return S_OK;
+    case kVT_String:
+        return static_cast<XString*>(data)->Assign(text);
     case kVT_Enum: {
         uint32_t v = 0;
         ZefResult r = ParseEnum(text, enumNames, &v);
@@ -370,40 +461,66 @@ ZefResult XPrimitiveValueType::Print(XTextStream* stream, const void* data, cons
     if (stream == nullptr || (data == nullptr && GetCode() != kVT_Void))
         return E_POINTER;
     char buffer[96];
-    switch (GetCode())
-    {
-    case kVT_Void: return S_OK;
-    case kVT_Boolean: *stream << (*static_cast<const uint8_t*>(data) != 0); return S_OK;
-    case kVT_Uint8: *stream << uint32_t(*static_cast<const uint8_t*>(data)); return S_OK;
-    case kVT_Uint16: *stream << uint32_t(*static_cast<const uint16_t*>(data)); return S_OK;
+    switch (GetCode()) {
+    case kVT_Void:
+        return S_OK;
+    case kVT_Boolean:
+        *stream << (*static_cast<const uint8_t*>(data) != 0);
+        return S_OK;
+    case kVT_Uint8:
+        *stream << uint32_t(*static_cast<const uint8_t*>(data));
+        return S_OK;
+    case kVT_Uint16:
+        *stream << uint32_t(*static_cast<const uint16_t*>(data));
+        return S_OK;
     case kVT_Uint32:
-    case kVT_Bitfield32: *stream << *static_cast<const uint32_t*>(data); return S_OK;
-    case kVT_Int8: *stream << int32_t(*static_cast<const int8_t*>(data)); return S_OK;
-    case kVT_Int16: *stream << int32_t(*static_cast<const int16_t*>(data)); return S_OK;
-    case kVT_Int32: *stream << *static_cast<const int32_t*>(data); return S_OK;
+    case kVT_Bitfield32:
+        *stream << *static_cast<const uint32_t*>(data);
+        return S_OK;
+    case kVT_Int8:
+        *stream << int32_t(*static_cast<const int8_t*>(data));
+        return S_OK;
+    case kVT_Int16:
+        *stream << int32_t(*static_cast<const int16_t*>(data));
+        return S_OK;
+    case kVT_Int32:
+        *stream << *static_cast<const int32_t*>(data);
+        return S_OK;
     case kVT_Uint64:
-    case kVT_Bitfield64: *stream << *static_cast<const uint64_t*>(data); return S_OK;
-    case kVT_Int64: *stream << *static_cast<const int64_t*>(data); return S_OK;
-    case kVT_Float32: *stream << *static_cast<const float*>(data); return S_OK;
-    case kVT_Float64: *stream << *static_cast<const double*>(data); return S_OK;
-    case kVT_String: *stream << static_cast<const XString*>(data)->GetText(); return S_OK;
+    case kVT_Bitfield64:
+        *stream << *static_cast<const uint64_t*>(data);
+        return S_OK;
+    case kVT_Int64:
+        *stream << *static_cast<const int64_t*>(data);
+        return S_OK;
+    case kVT_Float32:
+        *stream << *static_cast<const float*>(data);
+        return S_OK;
+    case kVT_Float64:
+        *stream << *static_cast<const double*>(data);
+        return S_OK;
+    case kVT_String:
+        *stream << static_cast<const XString*>(data)->GetText();
+        return S_OK;
     case kVT_Interface:
-    case kVT_Container: ZefWriteObjectLink(*static_cast<ZefObjectBase* const*>(data), *stream); return S_OK;
+    case kVT_Container:
+        ZefWriteObjectLink(*static_cast<ZefObjectBase* const*>(data), *stream);
+        return S_OK;
     case kVT_Pointer:
         std::snprintf(buffer, sizeof buffer, "0x%016llx",
                       (unsigned long long)reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data)));
         return stream->Write(buffer, uint32_t(std::strlen(buffer)));
     case kVT_Enum: {
         uint32_t v = *static_cast<const uint32_t*>(data);
-        if (v >= ZefEnumNameCount(enumNames))
-        {
+        if (v >= ZefEnumNameCount(enumNames)) {
             std::snprintf(buffer, sizeof buffer, "Invalid enum value (%d)", int32_t(v));
             return stream->Write(buffer, uint32_t(std::strlen(buffer)));
         }
         *stream << (enumNames[v] + ZefEnumCommonPrefix(enumNames));
         return S_OK;
     }
-    default: return E_NOTIMPL;
+    default:
+        return E_NOTIMPL;
     }
 }
 
@@ -420,8 +537,7 @@ public:
     explicit XCompoundValueType(const XTypeInfo* info) : XValueType(info) {}
     ~XCompoundValueType() override
     {
-        if (m_accessors != nullptr)
-        {
+        if (m_accessors != nullptr) {
             for (uint32_t i = 0; i < m_accessorCount; ++i)
                 delete m_accessors[i];
             delete[] m_accessors;
@@ -447,8 +563,7 @@ private:
 XComponentAccessor* const* XCompoundValueType::GetComponents(uint32_t* count) const
 {
     uint32_t n = GetComponentCount();
-    if (m_accessors == nullptr)
-    {
+    if (m_accessors == nullptr) {
         m_accessors = new XComponentAccessor*[n];
         for (uint32_t i = 0; i < n; ++i)
             m_accessors[i] = new XComponentAccessor(this, &m_info->Components[i]);
@@ -461,14 +576,12 @@ XComponentAccessor* const* XCompoundValueType::GetComponents(uint32_t* count) co
 
 uint32_t XCompoundValueType::GetLayoutFlags() const
 {
-    if ((m_layout & kLayoutComputed) == 0)
-    {
+    if ((m_layout & kLayoutComputed) == 0) {
         const XComponentInfo* c = m_info->Components;
         uint32_t n = GetComponentCount();
         uint32_t flags = kLayoutContiguous | kLayoutUniform;
         uint32_t expected = c[0].GetOffset();
-        for (uint32_t i = 0; i < n; ++i)
-        {
+        for (uint32_t i = 0; i < n; ++i) {
             if (c[i].GetOffset() != expected)
                 flags &= ~kLayoutContiguous;
             if (c[i].Type != c[0].Type)
@@ -487,11 +600,9 @@ ZefResult XCompoundValueType::Write(XObjectOutputStream* s, const void* data, co
         return E_POINTER;
     const uint8_t* value = static_cast<const uint8_t*>(data);
     uint32_t n = GetComponentCount();
-    for (uint32_t v = 0; v < count; ++v, value += GetSize())
-    {
+    for (uint32_t v = 0; v < count; ++v, value += GetSize()) {
         s->BeginAttributes(name);
-        for (uint32_t i = 0; i < n; ++i)
-        {
+        for (uint32_t i = 0; i < n; ++i) {
             const XComponentInfo& c = m_info->Components[i];
             c.Type->Write(s, value + c.GetOffset(), c.Name, 1, enumNames);
         }
@@ -508,18 +619,16 @@ ZefResult XCompoundValueType::Read(XObjectInputStream* s, void* data, const char
     uint32_t n = GetComponentCount();
     const XComponentInfo& first = m_info->Components[0];
     uint32_t layout = GetLayoutFlags();
-    if (!s->IsTextArchive() && (layout & (kLayoutContiguous | kLayoutUniform)) == (kLayoutContiguous | kLayoutUniform))
-    {
+    if (!s->IsTextArchive() &&
+        (layout & (kLayoutContiguous | kLayoutUniform)) == (kLayoutContiguous | kLayoutUniform)) {
         // The components of all values lie end to end: one array read.
         uint8_t* start = data != nullptr ? static_cast<uint8_t*>(data) + first.GetOffset() : nullptr;
         return first.Type->Read(s, start, first.Name, count * n, enumNames);
     }
     uint8_t* value = static_cast<uint8_t*>(data);
-    for (uint32_t v = 0; v < count; ++v)
-    {
+    for (uint32_t v = 0; v < count; ++v) {
         s->BeginAttributes(name);
-        for (uint32_t i = 0; i < n; ++i)
-        {
+        for (uint32_t i = 0; i < n; ++i) {
             const XComponentInfo& c = m_info->Components[i];
             c.Type->Read(s, value != nullptr ? value + c.GetOffset() : nullptr, c.Name, 1, enumNames);
         }
@@ -540,8 +649,7 @@ ZefResult XCompoundValueType::ToString(XString* out, const void* data, uint32_t,
     XString text("(");
     const uint8_t* value = static_cast<const uint8_t*>(data);
     uint32_t n = GetComponentCount();
-    for (uint32_t i = 0; i < n; ++i)
-    {
+    for (uint32_t i = 0; i < n; ++i) {
         const XComponentInfo& c = m_info->Components[i];
         XString part;
         c.Type->ToString(&part, value + c.GetOffset(), 0, 0);
@@ -560,10 +668,10 @@ ZefResult XCompoundValueType::ToString(XString* out, const void* data, uint32_t,
 constexpr uint32_t kPrim = kVTCategoryPrimitive;
 constexpr uint32_t kComp = kVTCategoryCompound;
 
-#define ZEF_PRIMITIVE(var, text, code, size, fileSize, align, guid)                                           \
-    constexpr ZefGuid var##_Guid = ZefMakeGuid(guid);                                                          \
-    const XTypeInfo var##_Info = {text, ZefMakeValueTypeFlags(kPrim, code, size), &var##_Guid, nullptr, align, \
-                                  {0, 0}, nullptr, fileSize};                                                  \
+#define ZEF_PRIMITIVE(var, text, code, size, fileSize, align, guid)                                                    \
+    constexpr ZefGuid var##_Guid = ZefMakeGuid(guid);                                                                  \
+    const XTypeInfo var##_Info = {                                                                                     \
+        text, ZefMakeValueTypeFlags(kPrim, code, size), &var##_Guid, nullptr, align, {0, 0}, nullptr, fileSize};       \
     XPrimitiveValueType var##_Object(&var##_Info);
 
 ZEF_PRIMITIVE(Void, "Void", kVT_Void, 0, 0, 0, "{CE61C954-F17C-4D5F-B7F7-F9E232A08E26}")
@@ -588,20 +696,31 @@ ZEF_PRIMITIVE(Bitfield64, "Bitfield64", kVT_Bitfield64, 8, 8, 1, "{DB3DCD95-C3CF
 
 #undef ZEF_PRIMITIVE
 
-constexpr uint32_t Off(uint32_t offset) { return offset << 16; }
+constexpr uint32_t Off(uint32_t offset)
+{
+    return offset << 16;
+}
 
 // Component tables. Families share one table; each type uses its first n entries.
-const XComponentInfo kColorF[] = {{"r", Off(0), &Float32_Object}, {"g", Off(4), &Float32_Object},
-                                  {"b", Off(8), &Float32_Object}, {"a", Off(12), &Float32_Object}};
-const XComponentInfo kColorUb[] = {{"r", Off(0), &Uint8_Object}, {"g", Off(1), &Uint8_Object},
-                                   {"b", Off(2), &Uint8_Object}, {"a", Off(3), &Uint8_Object}};
+const XComponentInfo kColorF[] = {{"r", Off(0), &Float32_Object},
+                                  {"g", Off(4), &Float32_Object},
+                                  {"b", Off(8), &Float32_Object},
+                                  {"a", Off(12), &Float32_Object}};
+const XComponentInfo kColorUb[] = {{"r", Off(0), &Uint8_Object},
+                                   {"g", Off(1), &Uint8_Object},
+                                   {"b", Off(2), &Uint8_Object},
+                                   {"a", Off(3), &Uint8_Object}};
 const XComponentInfo kColor16[] = {{"color", Off(0), &Uint16_Object}};
-const XComponentInfo kXyzwF[] = {{"x", Off(0), &Float32_Object}, {"y", Off(4), &Float32_Object},
-                                 {"z", Off(8), &Float32_Object}, {"w", Off(12), &Float32_Object}};
-const XComponentInfo kXyzwS[] = {{"x", Off(0), &Int16_Object}, {"y", Off(2), &Int16_Object},
-                                 {"z", Off(4), &Int16_Object}, {"w", Off(6), &Int16_Object}};
-const XComponentInfo kXyzwB[] = {{"x", Off(0), &Int8_Object}, {"y", Off(1), &Int8_Object},
-                                 {"z", Off(2), &Int8_Object}, {"w", Off(3), &Int8_Object}};
+const XComponentInfo kXyzwF[] = {{"x", Off(0), &Float32_Object},
+                                 {"y", Off(4), &Float32_Object},
+                                 {"z", Off(8), &Float32_Object},
+                                 {"w", Off(12), &Float32_Object}};
+const XComponentInfo kXyzwS[] = {{"x", Off(0), &Int16_Object},
+                                 {"y", Off(2), &Int16_Object},
+                                 {"z", Off(4), &Int16_Object},
+                                 {"w", Off(6), &Int16_Object}};
+const XComponentInfo kXyzwB[] = {
+    {"x", Off(0), &Int8_Object}, {"y", Off(1), &Int8_Object}, {"z", Off(2), &Int8_Object}, {"w", Off(3), &Int8_Object}};
 const XComponentInfo kMatrix3[] = {
     {"m11", Off(0), &Float32_Object},  {"m12", Off(4), &Float32_Object},  {"m13", Off(8), &Float32_Object},
     {"m21", Off(12), &Float32_Object}, {"m22", Off(16), &Float32_Object}, {"m23", Off(20), &Float32_Object},
@@ -618,26 +737,37 @@ const XComponentInfo kMatrix4[] = {
     {"m32", Off(36), &Float32_Object}, {"m33", Off(40), &Float32_Object}, {"m34", Off(44), &Float32_Object},
     {"m41", Off(48), &Float32_Object}, {"m42", Off(52), &Float32_Object}, {"m43", Off(56), &Float32_Object},
     {"m44", Off(60), &Float32_Object}};
-const XComponentInfo kBoundSphere[] = {{"x", Off(0), &Float32_Object}, {"y", Off(4), &Float32_Object},
-                                       {"z", Off(8), &Float32_Object}, {"Radius", Off(12), &Float32_Object}};
+const XComponentInfo kBoundSphere[] = {{"x", Off(0), &Float32_Object},
+                                       {"y", Off(4), &Float32_Object},
+                                       {"z", Off(8), &Float32_Object},
+                                       {"Radius", Off(12), &Float32_Object}};
 const XComponentInfo kBoundBox[] = {{"min_x", Off(0), &Float32_Object},  {"min_y", Off(4), &Float32_Object},
                                     {"min_z", Off(8), &Float32_Object},  {"max_x", Off(12), &Float32_Object},
                                     {"max_y", Off(16), &Float32_Object}, {"max_z", Off(20), &Float32_Object}};
-const XComponentInfo kFrustum[] = {{"Left", Off(0), &Float32_Object},  {"Right", Off(4), &Float32_Object},
-                                   {"Top", Off(8), &Float32_Object},   {"Bottom", Off(12), &Float32_Object},
-                                   {"Front", Off(16), &Float32_Object}, {"Back", Off(20), &Float32_Object},
+const XComponentInfo kFrustum[] = {{"Left", Off(0), &Float32_Object},     {"Right", Off(4), &Float32_Object},
+                                   {"Top", Off(8), &Float32_Object},      {"Bottom", Off(12), &Float32_Object},
+                                   {"Front", Off(16), &Float32_Object},   {"Back", Off(20), &Float32_Object},
                                    {"Parallel", Off(24), &Boolean_Object}};
-const XComponentInfo kRay[] = {{"Pos_x", Off(0), &Float32_Object},  {"Pos_y", Off(4), &Float32_Object},
-                               {"Pos_z", Off(8), &Float32_Object},  {"Dir_x", Off(12), &Float32_Object},
-                               {"Dir_y", Off(16), &Float32_Object}, {"Dir_z", Off(20), &Float32_Object},
+const XComponentInfo kRay[] = {{"Pos_x", Off(0), &Float32_Object},    {"Pos_y", Off(4), &Float32_Object},
+                               {"Pos_z", Off(8), &Float32_Object},    {"Dir_x", Off(12), &Float32_Object},
+                               {"Dir_y", Off(16), &Float32_Object},   {"Dir_z", Off(20), &Float32_Object},
                                {"Infinite", Off(24), &Boolean_Object}};
 
-constexpr uint32_t CompoundAlign(uint32_t componentSize, uint32_t count) { return componentSize | (count << 8); }
+constexpr uint32_t CompoundAlign(uint32_t componentSize, uint32_t count)
+{
+    return componentSize | (count << 8);
+}
 
-#define ZEF_COMPOUND(var, text, size, table, componentSize, count, guid)                                       \
-    constexpr ZefGuid var##_Guid = ZefMakeGuid(guid);                                                          \
-    const XTypeInfo var##_Info = {text,     ZefMakeValueTypeFlags(kComp, kVT_Compound, size),                  \
-                                  &var##_Guid, nullptr, CompoundAlign(componentSize, count), {0, 0}, table, size}; \
+#define ZEF_COMPOUND(var, text, size, table, componentSize, count, guid)                                               \
+    constexpr ZefGuid var##_Guid = ZefMakeGuid(guid);                                                                  \
+    const XTypeInfo var##_Info = {text,                                                                                \
+                                  ZefMakeValueTypeFlags(kComp, kVT_Compound, size),                                    \
+                                  &var##_Guid,                                                                         \
+                                  nullptr,                                                                             \
+                                  CompoundAlign(componentSize, count),                                                 \
+                                  {0, 0},                                                                              \
+                                  table,                                                                               \
+                                  size};                                                                               \
     XCompoundValueType var##_Object(&var##_Info);
 
 ZEF_COMPOUND(Color1f, "Color1f", 4, kColorF, 4, 1, "{31F02DFD-5D4D-4502-90A9-8272970CB494}")
@@ -692,20 +822,18 @@ ZEF_COMPOUND(Quat, "Quat", 16, kXyzwF, 4, 4, "{F691809D-F7F8-4BEA-A4FB-DF1EAC536
 #undef ZEF_COMPOUND
 
 const XValueType* const kAllTypes[] = {
-    &Void_Object,     &Boolean_Object,   &Int8_Object,      &Uint8_Object,     &Int16_Object,
-    &Uint16_Object,   &Int32_Object,     &Uint32_Object,    &Int64_Object,     &Uint64_Object,
-    &Float32_Object,  &Float64_Object,   &String_Object,    &Pointer_Object,   &Enum_Object,
-    &Interface_Object, &Container_Object, &Bitfield32_Object, &Bitfield64_Object,
-    &Color1f_Object,  &Color2f_Object,   &Color3f_Object,   &Color4f_Object,   &Color1ub_Object,
-    &Color2ub_Object, &Color3ub_Object,  &Color4ub_Object,  &Color4444_Object, &Color1555_Object,
-    &Coord1f_Object,  &Coord2f_Object,   &Coord3f_Object,   &Coord4f_Object,   &Coord1s_Object,
-    &Coord2s_Object,  &Coord3s_Object,   &Coord4s_Object,   &Coord1b_Object,   &Coord2b_Object,
-    &Coord3b_Object,  &Coord4b_Object,   &Normal2f_Object,  &Normal3f_Object,  &Normal4f_Object,
-    &Normal2s_Object, &Normal3s_Object,  &Normal4s_Object,  &Normal2b_Object,  &Normal3b_Object,
-    &Normal4b_Object, &Vector2f_Object,  &Vector3f_Object,  &Vector4f_Object,  &Vector2s_Object,
-    &Vector3s_Object, &Vector4s_Object,  &Vector2b_Object,  &Vector3b_Object,  &Vector4b_Object,
-    &Matrix3f_Object, &Matrix43f_Object, &Matrix4f_Object,  &BoundSphere_Object, &BoundBox_Object,
-    &Frustum_Object,  &Ray_Object,       &Quat_Object,
+    &Void_Object,       &Boolean_Object,  &Int8_Object,        &Uint8_Object,     &Int16_Object,     &Uint16_Object,
+    &Int32_Object,      &Uint32_Object,   &Int64_Object,       &Uint64_Object,    &Float32_Object,   &Float64_Object,
+    &String_Object,     &Pointer_Object,  &Enum_Object,        &Interface_Object, &Container_Object, &Bitfield32_Object,
+    &Bitfield64_Object, &Color1f_Object,  &Color2f_Object,     &Color3f_Object,   &Color4f_Object,   &Color1ub_Object,
+    &Color2ub_Object,   &Color3ub_Object, &Color4ub_Object,    &Color4444_Object, &Color1555_Object, &Coord1f_Object,
+    &Coord2f_Object,    &Coord3f_Object,  &Coord4f_Object,     &Coord1s_Object,   &Coord2s_Object,   &Coord3s_Object,
+    &Coord4s_Object,    &Coord1b_Object,  &Coord2b_Object,     &Coord3b_Object,   &Coord4b_Object,   &Normal2f_Object,
+    &Normal3f_Object,   &Normal4f_Object, &Normal2s_Object,    &Normal3s_Object,  &Normal4s_Object,  &Normal2b_Object,
+    &Normal3b_Object,   &Normal4b_Object, &Vector2f_Object,    &Vector3f_Object,  &Vector4f_Object,  &Vector2s_Object,
+    &Vector3s_Object,   &Vector4s_Object, &Vector2b_Object,    &Vector3b_Object,  &Vector4b_Object,  &Matrix3f_Object,
+    &Matrix43f_Object,  &Matrix4f_Object, &BoundSphere_Object, &BoundBox_Object,  &Frustum_Object,   &Ray_Object,
+    &Quat_Object,
 };
 
 } // namespace
@@ -728,7 +856,10 @@ const XValueType* ZefFindValueTypeByGuid(const ZefGuid& guid)
     return nullptr;
 }
 
-uint32_t ZefGetValueTypeCount() { return uint32_t(sizeof kAllTypes / sizeof kAllTypes[0]); }
+uint32_t ZefGetValueTypeCount()
+{
+    return uint32_t(sizeof kAllTypes / sizeof kAllTypes[0]);
+}
 
 const XValueType* ZefGetValueTypeAt(uint32_t index)
 {

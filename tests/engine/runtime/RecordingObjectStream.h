@@ -77,12 +77,15 @@ public:
         return S_OK;
     }
 #define REC_ARRAY(Op, T)                                                                                               \
-    ZefResult Write##Op##Array(const T* v, uint32_t count, const char* name) override                                 \
+    ZefResult Write##Op##Array(const T* v, uint32_t count, const char* name) override                                  \
     {                                                                                                                  \
         return Add(#Op "Array", name, count, v, count * sizeof(T));                                                    \
     }
 #define REC_SINGLE(Op, T)                                                                                              \
-    ZefResult Write##Op(T v, const char* name, bool) override { return Add(#Op, name, 1, &v, sizeof(T)); }
+    ZefResult Write##Op(T v, const char* name, bool) override                                                          \
+    {                                                                                                                  \
+        return Add(#Op, name, 1, &v, sizeof(T));                                                                       \
+    }
     REC_ARRAY(Float64, double)
     REC_SINGLE(Float64, double)
     REC_ARRAY(Float32, float)
@@ -123,8 +126,14 @@ public:
     {
         return Add("Binary", name, n, data, n);
     }
-    ZefResult WriteTag(const void* data, uint32_t n, const char* name) override { return Add("Tag", name, n, data, n); }
-    ZefResult WriteCount(uint32_t count, const char* name) override { return Add("Count", name, count, nullptr, 0); }
+    ZefResult WriteTag(const void* data, uint32_t n, const char* name) override
+    {
+        return Add("Tag", name, n, data, n);
+    }
+    ZefResult WriteCount(uint32_t count, const char* name) override
+    {
+        return Add("Count", name, count, nullptr, 0);
+    }
 
 private:
     ZefResult Add(const char* op, const char* name, uint32_t count, const void* data, size_t bytes)
@@ -200,9 +209,12 @@ public:
     ZefResult ReadGuid(ZefGuid* out, const char* name) override { return Bytes("Guid", name, out, 16, 1); }
     ZefResult ReadString(XString* out, const char* name) override { return Strings("String", name, out, 1); }
 #define PLAY_SINGLE(Op, T)                                                                                             \
-    ZefResult Read##Op(T* out, const char* name) override { return Bytes(#Op, name, out, sizeof(T), 1); }
+    ZefResult Read##Op(T* out, const char* name) override                                                              \
+    {                                                                                                                  \
+        return Bytes(#Op, name, out, sizeof(T), 1);                                                                    \
+    }
 #define PLAY_ARRAY(Op, T)                                                                                              \
-    ZefResult Read##Op##Array(T* out, uint32_t count, const char* name) override                                      \
+    ZefResult Read##Op##Array(T* out, uint32_t count, const char* name) override                                       \
     {                                                                                                                  \
         return Bytes(#Op "Array", name, out, sizeof(T) * count, count);                                                \
     }
@@ -252,7 +264,10 @@ public:
     {
         return Bytes("EnumArray", name, out, 4 * count, count);
     }
-    ZefResult ReadBinary(void* out, uint32_t n, const char* name) override { return Bytes("Binary", name, out, n, n); }
+    ZefResult ReadBinary(void* out, uint32_t n, const char* name) override
+    {
+        return Bytes("Binary", name, out, n, n);
+    }
     ZefResult ExpectTag(const void* data, uint32_t n, const char* name) override
     {
         const TapeEntry* e = Next("Tag", name);
@@ -268,10 +283,22 @@ public:
         *out = e->Count;
         return S_OK;
     }
-    ZefResult SetReadListener(XObjectReadListener*) override { return S_OK; }
-    ZefResult SetClassResolver(ZefClassRegistry*) override { return S_OK; }
-    bool IsTextArchive() override { return m_text; }
-    uint8_t GetStoredLayoutVersion(ZefClass*) override { return m_version; }
+    ZefResult SetReadListener(XObjectReadListener*) override
+    {
+        return S_OK;
+    }
+    ZefResult SetClassResolver(ZefClassRegistry*) override
+    {
+        return S_OK;
+    }
+    bool IsTextArchive() override
+    {
+        return m_text;
+    }
+    uint8_t GetStoredLayoutVersion(ZefClass*) override
+    {
+        return m_version;
+    }
 
 private:
     const TapeEntry* Next(const char* op, const char* name)
@@ -280,14 +307,12 @@ private:
         Reads.push_back(std::string(op) + ":" + n);
         if (std::string(op) != "Begin" && std::string(op) != "End")
             SkipGroups();
-        if (m_pos >= m_tape.size())
-        {
+        if (m_pos >= m_tape.size()) {
             Mismatches.push_back(std::string("past end: ") + op + ":" + n);
             return nullptr;
         }
         const TapeEntry& e = m_tape[m_pos];
-        if (e.Op != op || e.Name != n)
-        {
+        if (e.Op != op || e.Name != n) {
             Mismatches.push_back("wanted " + std::string(op) + ":" + n + ", tape has " + e.Op + ":" + e.Name);
             return nullptr;
         }
@@ -299,13 +324,11 @@ private:
         const TapeEntry* e = Next(op, name);
         if (e == nullptr)
             return E_FAIL;
-        if (!m_text && e->Bytes.size() < bytes && std::strstr(op, "Array") != nullptr)
-        {
+        if (!m_text && e->Bytes.size() < bytes && std::strstr(op, "Array") != nullptr) {
             // The binary file holds values only: one array read may span the components that
             // were written one by one (a compound's x, y, z, ...).
             std::vector<uint8_t> joined = e->Bytes;
-            while (joined.size() < bytes && m_pos < m_tape.size() && m_tape[m_pos].Op == op)
-            {
+            while (joined.size() < bytes && m_pos < m_tape.size() && m_tape[m_pos].Op == op) {
                 joined.insert(joined.end(), m_tape[m_pos].Bytes.begin(), m_tape[m_pos].Bytes.end());
                 ++m_pos;
                 SkipGroups();

@@ -5,11 +5,9 @@
 
 int TestProbe::sDestroyed = 0;
 
-ZEF_IMPLEMENT_CLASS(TestProbe, "TestProbe", "{A1C0FFEE-0000-4000-8000-000000000001}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(TestProbe, "TestProbe", "{A1C0FFEE-0000-4000-8000-000000000001}", nullptr, kZefKindGeneric, nullptr)
 ZEF_IMPLEMENT_CONTAINER(TestRecord, "TestRecord", "{A1C0FFEE-0000-4000-8000-000000000002}", XContainer, 2)
-ZEF_IMPLEMENT_CONTAINER(TestDerivedRecord, "TestDerivedRecord", "{A1C0FFEE-0000-4000-8000-000000000003}", TestRecord,
-                        0)
+ZEF_IMPLEMENT_CONTAINER(TestDerivedRecord, "TestDerivedRecord", "{A1C0FFEE-0000-4000-8000-000000000003}", TestRecord, 0)
 ZEF_IMPLEMENT_CONTAINER_NOFIELDS(TestEmptyRecord, "TestEmptyRecord", "{A1C0FFEE-0000-4000-8000-000000000004}",
                                  XContainer, 0)
 
@@ -18,7 +16,8 @@ const char* const kTestModeNames[] = {"kModeStatic", "kModeDynamic", "kModeIgnor
 namespace {
 const XEnumInfo kModeEnum = {"Mode", 0, kTestModeNames};
 const XFieldVersionEntry kFromVersion2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
-const XFieldMetadata kAddedMeta[] = {{"Description", "appeared in layout 2"}, {"Schema", kFromVersion2}, {nullptr, nullptr}};
+const XFieldMetadata kAddedMeta[] = {
+    {"Description", "appeared in layout 2"}, {"Schema", kFromVersion2}, {nullptr, nullptr}};
 const XFieldMetadata kDroppedMeta[] = {{"Obsolete", kFromVersion2}, {nullptr, nullptr}};
 const XContainerRefInfo kLinkClass = {"TestRecord", {nullptr, nullptr}};
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/runtime/XContainer.h"
 #include "engine/runtime/XString.h"
 #include "engine/runtime/ZefClass.h"
+#include "engine/runtime/ZefPtr.h"
 
 #include <cstdint>
 
@@ -27,16 +28,10 @@ public:
     float m_Scale = 1.0f;
     uint8_t m_Visible = 1;
     float m_Pos[3] = {0, 0, 0};
-    XContainer* m_Link = nullptr;
+    ZefPtr<TestRecord> m_Link; // a reference field that lets go by itself
     uint32_t m_Temp = 0;
     uint32_t m_Added = 5; // exists from layout version 2 on
     uint8_t m_Colour[4] = {0, 0, 0, 0};
-
-    ~TestRecord() override
-    {
-        if (m_Link != nullptr)
-            m_Link->Release();
-    }
 };
 
 // Derives from TestRecord: indices continue, array fields of every element kind.

@@ -52,8 +52,8 @@ TEST(XContainer, SchemaIndicesContinueTheParentsNumbering)
     EXPECT_EQ(base.GetFieldCount(), 11u);
     EXPECT_EQ(derived.GetFieldCount(), 5u);
     EXPECT_EQ(derived.GetAllFieldCount(), 16u);
-    std::vector<std::string> expected = {"Count", "Name",   "Mode",  "Scale",  "Visible",  "Pos",
-                                         "Link",  "Temp",   "Dropped", "Added", "Colour", "Extra",
+    std::vector<std::string> expected = {"Count",  "Name",  "Mode",     "Scale", "Visible", "Pos",
+                                         "Link",   "Temp",  "Dropped",  "Added", "Colour",  "Extra",
                                          "Values", "Bytes", "Children", "Names"};
     EXPECT_EQ(FieldNames(derived), expected);
     for (uint32_t i = 0; i < derived.GetAllFieldCount(); ++i)
@@ -72,7 +72,8 @@ TEST(XContainer, SchemaIndicesContinueTheParentsNumbering)
     EXPECT_TRUE(base.FindField("Temp")->IsTransient());
     EXPECT_TRUE(base.FindField("Dropped")->IsObsolete());
     EXPECT_TRUE(derived.FindField("Names")->IsArray());
-    EXPECT_STREQ(static_cast<const char*>(base.FindField("Added")->FindMetadata("Description")), "appeared in layout 2");
+    EXPECT_STREQ(static_cast<const char*>(base.FindField("Added")->FindMetadata("Description")),
+                 "appeared in layout 2");
     uint8_t from = 0;
     EXPECT_TRUE(base.FindField("Added")->GetFromVersion("Schema", &from));
     EXPECT_EQ(from, 2);
@@ -87,11 +88,9 @@ TEST(XContainer, DefaultsComeFromTheAddersAndTheSchema)
     EXPECT_EQ(*static_cast<const float*>(cls.FindField("Scale")->GetDefault()), 1.0f);
     EXPECT_EQ(*static_cast<const uint8_t*>(cls.FindField("Visible")->GetDefault()), 1);
     EXPECT_EQ(cls.FindField("Name")->GetDefaultText(), "none");
-    for (uint32_t i = 0; i < cls.GetAllFieldCount(); ++i)
-    {
+    for (uint32_t i = 0; i < cls.GetAllFieldCount(); ++i) {
         const XField* f = cls.GetField(i);
-        if (!f->IsObsolete())
-        {
+        if (!f->IsObsolete()) {
             EXPECT_TRUE(f->IsDefault(object.Get())) << f->GetName();
         }
     }
@@ -122,11 +121,11 @@ TEST(XContainer, WritesOwnFieldsFirstAndSkipsTransientAndObsolete)
     RecordingOutputStream out;
     EXPECT_EQ(object->Write(&out), S_OK);
     std::vector<std::string> expected = {
-        "Tag:Tag",        "Uint8:InternalFlags", "Uint8:UserFlags",     "Uint8:DxFieldCount",
+        "Tag:Tag", "Uint8:InternalFlags", "Uint8:UserFlags", "Uint8:DxFieldCount",
         // TestDerivedRecord's own fields
-        "Uint8Array:Extra", "Count:Values",      "Count:Bytes",         "Count:Children", "Count:Names",
+        "Uint8Array:Extra", "Count:Values", "Count:Bytes", "Count:Children", "Count:Names",
         // then TestRecord's
-        "Uint32Array:Count", "StringArray:Name", "Uint32Array:Mode",    "Float32Array:Scale", "BooleanArray:Visible",
+        "Uint32Array:Count", "StringArray:Name", "Uint32Array:Mode", "Float32Array:Scale", "BooleanArray:Visible",
         "Begin:Pos", "Float32Array:x", "Float32Array:y", "Float32Array:z", "End:Pos", "Reference:Link",
         "Uint32Array:Added", "Begin:Colour", "Uint8Array:r", "Uint8Array:g", "Uint8Array:b", "Uint8Array:a",
         "End:Colour"};
@@ -145,7 +144,6 @@ TEST(XContainer, ReadsBackWhatItWrote)
     source->m_Visible = 0;
     source->m_Pos[1] = 9.0f;
     source->m_Link = linked.Get();
-    linked->AddRef();
     source->m_Temp = 99;
     source->m_Added = 77;
     source->m_Extra = 3;
@@ -202,10 +200,8 @@ TEST(XContainer, VersionedFieldsFollowTheStoredLayout)
     RecordingOutputStream out;
     source->Write(&out);
     std::vector<TapeEntry> layout1;
-    for (const TapeEntry& e : out.Tape)
-    {
-        if (e.Name == "Added")
-        {
+    for (const TapeEntry& e : out.Tape) {
+        if (e.Name == "Added") {
             RecordingOutputStream dropped;
             uint16_t old = 0xBEEF;
             dropped.WriteUint16Array(&old, 1, "Dropped");
@@ -257,7 +253,7 @@ TEST(XContainer, TruncatedRecordLeavesFieldsAsConstructed)
     EXPECT_EQ(object->Read(&in), S_OK);
     EXPECT_EQ(object->m_Count, 9u);
     EXPECT_EQ(object->m_Name, "none");
-    EXPECT_EQ(object->m_Link, nullptr);
+    EXPECT_EQ(object->m_Link.Get(), nullptr);
 }
 
 TEST(XContainer, CopyAndClone)
@@ -268,7 +264,6 @@ TEST(XContainer, CopyAndClone)
     source->m_Name = "source";
     source->m_Temp = 4;
     source->m_Link = linked.Get();
-    linked->AddRef();
     source->m_Values.Edit(2)[1] = 8.0f;
     source->SetInternalFlags(0x01 | 0x04 | 0x10);
 
@@ -303,8 +298,9 @@ TEST(XContainer, FieldTextAndSetters)
         const char* Text;
     };
     object->m_Mode = 1;
-    const Row rows[] = {{"Count", "7"},  {"Mode", "Dynamic"}, {"Scale", "1.000000"}, {"Visible", "true"},
-                        {"Name", "none"}, {"Pos", "(x = 0.000000, y = 0.000000, z = 0.000000)"}};
+    const Row rows[] = {{"Count", "7"},        {"Mode", "Dynamic"},
+                        {"Scale", "1.000000"}, {"Visible", "true"},
+                        {"Name", "none"},      {"Pos", "(x = 0.000000, y = 0.000000, z = 0.000000)"}};
     for (const Row& row : rows)
         EXPECT_EQ(FieldText(cls, row.Field, object.Get()), row.Text) << row.Field;
     EXPECT_EQ(FieldText(cls, "Count", nullptr), "N/A (temporarily disabled)");
@@ -424,4 +420,51 @@ TEST(XContainerIds, ListenerListsCloneAndRemoveByKey)
     EXPECT_FALSE(list.Remove({8, count, &told}));
     list.NotifyAll(1);
     EXPECT_EQ(told, 7);
+}
+
+TEST(XContainer, ReferenceFieldsRefuseObjectsOfOtherClasses)
+{
+    ZefPtr<TestRecord> object = Make<TestRecord>();
+    ZefPtr<TestRecord> good = Make<TestRecord>();
+    ZefPtr<TestEmptyRecord> wrongClass = Make<TestEmptyRecord>();
+    ZefPtr<ZefObjectBase> notAContainer(TestProbe::sClass.CreateInstance());
+    const XField* link = TestRecord::sClass.FindField("Link");
+    struct Row
+    {
+        const char* Case;
+        ZefObjectBase* Stored;
+        ZefResult Result;
+        ZefObjectBase* After;
+    };
+    const Row rows[] = {
+        {"right class", good.Get(), S_OK, good.Get()},
+        {"other container class", wrongClass.Get(), E_NOINTERFACE, good.Get()},
+        {"no container at all", notAContainer.Get(), E_NOINTERFACE, good.Get()},
+        {"null", nullptr, S_OK, nullptr},
+    };
+    ErrorReportCapture capture;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Case);
+        RecordingOutputStream out;
+        out.WriteReference(row.Stored, "Link");
+        PlaybackInputStream in(out.Tape);
+        EXPECT_EQ(link->Read(&in, object.Get()), row.Result);
+        EXPECT_EQ(static_cast<ZefObjectBase*>(object->m_Link.Get()), row.After);
+    }
+    EXPECT_EQ(wrongClass->GetRefCount(), 1);
+    EXPECT_EQ(notAContainer->GetRefCount(), 1);
+    EXPECT_EQ(good->GetRefCount(), 1);
+    EXPECT_EQ(capture.Occurrences("Field 'Link' refuses an object of class 'TestEmptyRecord'"), 1);
+}
+
+TEST(XContainer, AnswersTheContainerAndObjectInterfaces)
+{
+    ZefPtr<TestRecord> object = Make<TestRecord>();
+    ZefPtr<XContainer> asContainer = ZefQuery<XContainer>(object.Get());
+    EXPECT_EQ(asContainer.Get(), static_cast<XContainer*>(object.Get()));
+    ZefPtr<ZefObjectBase> asObject = ZefQuery<ZefObjectBase>(object.Get());
+    EXPECT_EQ(asObject.Get(), static_cast<ZefObjectBase*>(object.Get()));
+    void* none = &none;
+    EXPECT_EQ(object->QueryInterface(XContainerClass::kMetaClassGuid, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
 }

@@ -9,7 +9,10 @@
 
 namespace {
 
-ZefPtr<ZefObjectBase> NewProbe() { return ZefPtr<ZefObjectBase>(TestProbe::sClass.CreateInstance()); }
+ZefPtr<ZefObjectBase> NewProbe()
+{
+    return ZefPtr<ZefObjectBase>(TestProbe::sClass.CreateInstance());
+}
 
 } // namespace
 

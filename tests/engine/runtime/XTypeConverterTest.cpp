@@ -1,7 +1,7 @@
 // The type converter: the base conversions, the pairs that do not convert, replacing functions.
+#include "engine/runtime/XTypeConverter.h"
 #include "ReleaseServicesAtExit.h"
 #include "engine/runtime/XString.h"
-#include "engine/runtime/XTypeConverter.h"
 #include "engine/runtime/XValueType.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(XTypeConverter, IsOneServiceWithTheNineteenBasePairs)
     EXPECT_EQ(XTypeConverter::Get(), c);
     EXPECT_EQ(XTypeConverter::GetInstance(), c);
 
-    const XValueType* all[] = {&XVT_Boolean, &XVT_Int8,   &XVT_Uint8,   &XVT_Int16,  &XVT_Uint16,
+    const XValueType* all[] = {&XVT_Boolean, &XVT_Int8,   &XVT_Uint8,   &XVT_Int16,   &XVT_Uint16,
                                &XVT_Int32,   &XVT_Uint32, &XVT_Float32, &XVT_Float64, &XVT_String};
     int pairs = 0;
     for (const XValueType* s : all)
@@ -51,12 +51,11 @@ TEST(XTypeConverter, FloatToIntegerTruncatesThenKeepsTheLowBits)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Row rows[] = {
-        {-2.7f, &XVT_Int8, -2},      {2.7f, &XVT_Int32, 2},       {300.0f, &XVT_Uint8, 44},
-        {-1.0f, &XVT_Uint16, 65535}, {70000.0f, &XVT_Int16, 4464}, {-0.5f, &XVT_Int32, 0},
-        {4294967296.0f, &XVT_Uint32, 0}, {nan, &XVT_Int32, 0},    {1e30f, &XVT_Uint8, 0},
+        {-2.7f, &XVT_Int8, -2},          {2.7f, &XVT_Int32, 2},        {300.0f, &XVT_Uint8, 44},
+        {-1.0f, &XVT_Uint16, 65535},     {70000.0f, &XVT_Int16, 4464}, {-0.5f, &XVT_Int32, 0},
+        {4294967296.0f, &XVT_Uint32, 0}, {nan, &XVT_Int32, 0},         {1e30f, &XVT_Uint8, 0},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.Type->GetName()) + " " + std::to_string(row.Value));
         int64_t out = 0;
         EXPECT_EQ(c->ConvertOne(&row.Value, &XVT_Float32, &out, row.Type), S_OK);

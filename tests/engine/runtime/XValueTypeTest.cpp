@@ -149,8 +149,7 @@ std::string ToText(const XValueType& t, const void* data)
 
 TEST(XValueType, PrimitiveTableGivesCodeSizeAndGuid)
 {
-    for (const PrimitiveRow& row : kPrimitives)
-    {
+    for (const PrimitiveRow& row : kPrimitives) {
         SCOPED_TRACE(row.Name);
         const XValueType* t = ZefFindValueType(row.Name);
         ASSERT_NE(t, nullptr);
@@ -172,8 +171,7 @@ TEST(XValueType, PrimitiveTableGivesCodeSizeAndGuid)
 
 TEST(XValueType, CompoundTableGivesSizeComponentsAndGuid)
 {
-    for (const CompoundRow& row : kCompounds)
-    {
+    for (const CompoundRow& row : kCompounds) {
         SCOPED_TRACE(row.Name);
         const XValueType* t = ZefFindValueType(row.Name);
         ASSERT_NE(t, nullptr);
@@ -207,23 +205,20 @@ TEST(XValueType, PrimitiveWritesUseTheArrayForms)
         const char* Call;
     };
     const Row rows[] = {
-        {&XVT_Boolean, "BooleanArray:f"},   {&XVT_Uint8, "Uint8Array:f"},     {&XVT_Int8, "Int8Array:f"},
-        {&XVT_Uint16, "Uint16Array:f"},     {&XVT_Int16, "Int16Array:f"},     {&XVT_Uint32, "Uint32Array:f"},
-        {&XVT_Bitfield32, "Uint32Array:f"}, {&XVT_Enum, "Uint32Array:f"},     {&XVT_Int32, "Int32Array:f"},
+        {&XVT_Boolean, "BooleanArray:f"},   {&XVT_Uint8, "Uint8Array:f"},       {&XVT_Int8, "Int8Array:f"},
+        {&XVT_Uint16, "Uint16Array:f"},     {&XVT_Int16, "Int16Array:f"},       {&XVT_Uint32, "Uint32Array:f"},
+        {&XVT_Bitfield32, "Uint32Array:f"}, {&XVT_Enum, "Uint32Array:f"},       {&XVT_Int32, "Int32Array:f"},
         {&XVT_Uint64, "Uint64Array:f"},     {&XVT_Bitfield64, "Uint64Array:f"}, {&XVT_Int64, "Int64Array:f"},
-        {&XVT_Float32, "Float32Array:f"},   {&XVT_Float64, "Float64Array:f"}, {&XVT_String, "StringArray:f"},
+        {&XVT_Float32, "Float32Array:f"},   {&XVT_Float64, "Float64Array:f"},   {&XVT_String, "StringArray:f"},
     };
     alignas(16) uint8_t data[64] = {};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.Type->GetName());
         RecordingOutputStream out;
-        if (row.Type == &XVT_String)
-        {
+        if (row.Type == &XVT_String) {
             XString s[2] = {"a", "b"};
             EXPECT_EQ(row.Type->Write(&out, s, "f", 2, nullptr), S_OK);
-        }
-        else
+        } else
             EXPECT_EQ(row.Type->Write(&out, data, "f", 2, nullptr), S_OK);
         ASSERT_EQ(out.Tape.size(), 1u);
         EXPECT_EQ(out.Calls()[0], row.Call);
@@ -352,8 +347,7 @@ TEST(XValueType, FromStringCases)
         {&XVT_Container, "1234", E_NOTIMPL, 9},
         {&XVT_Pointer, "1234", E_NOTIMPL, 9},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.Type->GetName()) + " " + row.Text);
         uint64_t value = 9;
         EXPECT_EQ(row.Type->FromString(&value, row.Text, nullptr), row.Result);
@@ -383,11 +377,10 @@ TEST(XValueType, Enumerations)
         uint32_t Value;
     };
     const Row rows[] = {
-        {"B", S_OK, 1}, {"kB", S_OK, 1}, {"1", S_OK, 1}, {"kC", S_OK, 2}, {"3", E_FAIL, 77},
+        {"B", S_OK, 1},     {"kB", S_OK, 1},   {"1", S_OK, 1},    {"kC", S_OK, 2},  {"3", E_FAIL, 77},
         {"-1", E_FAIL, 77}, {"b", E_FAIL, 77}, {"Q", E_FAIL, 77}, {"", E_FAIL, 77},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.Text);
         uint32_t v = 77;
         EXPECT_EQ(XVT_Enum.FromString(&v, row.Text, names), row.Result);
