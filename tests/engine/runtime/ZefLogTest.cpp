@@ -2,6 +2,9 @@
 
 #include "engine/runtime/XLogColumnWriter.h"
 #include "engine/runtime/ZefLog.h"
+#include "engine/runtime/ZefReportError.h"
+#include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/ZefStorage.h"
 
 #include <fcntl.h>
 #include <set>
@@ -189,4 +192,31 @@ TEST_F(ZefLogTest, UnitColumnsNameTheUnitAfterTheChannelPrefix)
     engineColumns.UnitStopped(&engineUnit);
     EXPECT_EQ(engineColumns.GetStream(kZefLogError), ZefGetLogStream(kZefLogEngineSet, kZefLogError))
         << "a stopped unit writes to the log stream itself";
+}
+
+namespace {
+void CollectReports(const char* text, void* user)
+{
+    static_cast<std::string*>(user)->append(text);
+}
+} // namespace
+
+// The whole runtime brings the log, the log file and the default storage up and takes them
+// down again without leaving any of their objects alive.
+TEST_F(ZefLogTest, RuntimeStartAndShutDownLeaveNoLogOrStorageObjects)
+{
+    ASSERT_EQ(ZefStartup(), S_OK);
+    EXPECT_TRUE(ZefIsLogRunning());
+    ASSERT_NE(ZefGetDefaultStorage(), nullptr);
+    *ZefGetLog() << "during the run\n";
+    std::string reports;
+    ZefSetErrorReportHook(&CollectReports, &reports);
+    EXPECT_EQ(ZefShutdown(), S_OK);
+    ZefSetErrorReportHook(nullptr, nullptr);
+    EXPECT_FALSE(ZefIsLogRunning());
+    for (const char* cls : {"XFileStorage", "XFileStream", "XLinePrefixStream", "XTimePrefixStream", "XMultiStream",
+                            "XDebugOutputStream"})
+        EXPECT_EQ(reports.find(std::string("'") + cls + "'"), std::string::npos) << reports;
+    std::string file = ReadFile("ZEF.log");
+    EXPECT_NE(file.find("***Error   : during the run\n"), std::string::npos) << file;
 }
