@@ -1,0 +1,3 @@
+#include "engine/scene/XCore.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XCore, XContainer, 0)

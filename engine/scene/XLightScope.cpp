@@ -1,0 +1,19 @@
+#include "engine/scene/XLightScope.h"
+
+#include "engine/runtime/XValueType.h"
+
+namespace {
+const XContainerRefInfo kLightClass = {"XLight", {nullptr, nullptr}};
+}
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XLightScope, XCore, 0)
+
+ZefResult XLightScope::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Lights", ZefFieldWord(ZEF_FIELD_OFFSET(XLightScope, m_Lights), kFieldArray),
+                                    &XVT_Container, &kLightClass, nullptr});
+    if (XField* f = cls->AddMatrix4fField(ZEF_FIELD(XLightScope, m_ViewMatrix, "ViewMatrix", XVT_Matrix4f)))
+        f->SetDefault(&XMatrix4::Identity);
+    return cls->FinishSchema();
+}

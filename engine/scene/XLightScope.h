@@ -1,0 +1,15 @@
+#pragma once
+// XLightScope: a core that brings the listed lights into the group's subtree, positioned
+// under ViewMatrix.
+#include "engine/runtime/MField.h"
+#include "engine/runtime/XMatrix4.h"
+#include "engine/scene/XCore.h"
+#include "engine/scene/XLight.h"
+
+class XLightScope : public XCore
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XLightScope, "{e2c2ced7-c0a6-48b3-8e2f-596b71fc96e4}")
+public:
+    MFieldRefArray<XLight> m_Lights;
+    XMatrix4 m_ViewMatrix = XMatrix4::Identity;
+};

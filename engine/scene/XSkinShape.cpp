@@ -1,0 +1,17 @@
+#include "engine/scene/XSkinShape.h"
+
+#include "engine/runtime/XValueType.h"
+
+namespace {
+const XContainerRefInfo kBoneClass = {"XBone", {nullptr, nullptr}};
+}
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XSkinShape, XShape, 0)
+
+ZefResult XSkinShape::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Bones", ZefFieldWord(ZEF_FIELD_OFFSET(XSkinShape, m_Bones), kFieldArray),
+                                    &XVT_Container, &kBoneClass, nullptr});
+    return cls->FinishSchema();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// XSkinShape: a shape skinned by Bones; weight-set index i selects Bones[i].
+#include "engine/scene/XBone.h"
+#include "engine/scene/XShape.h"
+
+class XSkinShape : public XShape
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XSkinShape, "{c8abc4b3-92a0-4e04-b537-f7c3a403ff5a}")
+public:
+    MFieldRefArray<XBone> m_Bones;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Brings up what a scene-graph test program needs: the unit's classes registered, the method
+// tables filed and the action system started; at the end the action system lets go of its
+// tables and the core of its services, so no instance outlives its class.
+#include "engine/runtime/ZefClass.h"
+#include "engine/runtime/ZefCore.h"
+#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/ZefStaticRegistration.h"
+#include "engine/scene/XActionClass.h"
+#include "engine/scene/ZefSceneGraphUnit.h"
+
+#include <gtest/gtest.h>
+
+class SceneTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_GT(ZefLinkSceneGraphClasses(), 0u);
+        ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
+        ASSERT_EQ(ZefFileStaticRegistrations(), S_OK);
+        ASSERT_EQ(ZefStartActionSystem(), S_OK);
+    }
+    void TearDown() override
+    {
+        ZefStopActionSystem();
+        ZefGetCore()->ReleaseAllServices();
+    }
+};
+
+inline ::testing::Environment* const gSceneTestEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SceneTestEnvironment);
+
+// A new scene object, held.
+template <class T> ZefPtr<T> MakeScene()
+{
+    return ZefPtr<T>(static_cast<T*>(T::CreateObject()));
+}
