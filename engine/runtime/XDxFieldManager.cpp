@@ -62,9 +62,11 @@ bool XDxField::IsUnset(ZefObjectBase* object)
 {
     if (object == nullptr)
         return true;
+    if (m_manager == nullptr)
+        return true;
     std::lock_guard<std::recursive_mutex> lock(m_manager->m_lock);
-    uint32_t index = XDxFieldManager::BlockIndexOf(object);
-    if (index == 0 || index >= m_manager->m_blocks.size())
+    uint32_t index = m_manager->BlockIndexOf(object);
+    if (index == 0)
         return true;
     return m_manager->m_blocks[index].Size < uint32_t(m_offset) + GetSize();
 }
@@ -73,6 +75,8 @@ ZefResult XDxField::Set(ZefObjectBase* object, uintptr_t value)
 {
     if (object == nullptr)
         return E_POINTER;
+    if (m_manager == nullptr)
+        return E_FAIL;
     XUnknown* added = IsInterface() ? reinterpret_cast<XUnknown*>(value) : nullptr;
     if (added != nullptr)
         added->AddRef();
@@ -91,7 +95,7 @@ ZefResult XDxField::Set(ZefObjectBase* object, uintptr_t value)
 
 uintptr_t XDxField::Get(ZefObjectBase* object)
 {
-    if (object == nullptr)
+    if (object == nullptr || m_manager == nullptr)
         return 0;
     return m_manager->Load(this, object);
 }
@@ -100,7 +104,7 @@ uintptr_t XDxField::Get(ZefObjectBase* object)
 
 XDxFieldManager::XDxFieldManager()
 {
-    m_blocks.push_back({nullptr, 0, 0}); // entry 0: no block
+    m_blocks.push_back({nullptr, 0, 0, nullptr}); // entry 0: no block
     if (g_manager == nullptr) {
         g_manager = this;
         sClass.SetCreateFunction(&ReturnManager);
@@ -115,10 +119,36 @@ XDxFieldManager::~XDxFieldManager()
         g_manager = nullptr;
         sClass.SetCreateFunction(&XDxFieldManager::CreateObject);
     }
+    // Objects held in Interface fields are let go; fields someone else still holds stop working.
+    std::vector<XUnknown*> held;
+    for (int i = 0; i < m_fields.GetCount(); ++i) {
+        XDxField* f = GetField(uint32_t(i));
+        f->m_manager = nullptr;
+        if (!f->IsInterface())
+            continue;
+        for (const BlockRecord& b : m_blocks) {
+            uintptr_t value = 0;
+            if (b.Data != nullptr && b.Size >= uint32_t(f->m_offset) + f->GetSize()) {
+                std::memcpy(&value, b.Data + f->m_offset, sizeof value);
+                if (value != 0)
+                    held.push_back(reinterpret_cast<XUnknown*>(value));
+            }
+        }
+    }
     for (BlockRecord& b : m_blocks)
         ZefFree(b.Data);
     m_blocks.clear();
     m_fields.Clear();
+    for (XUnknown* object : held)
+        object->Release();
+}
+
+uint32_t XDxFieldManager::BlockIndexOf(ZefObjectBase* object) const
+{
+    uint32_t index = object->GetFlags() & 0xFFFFu;
+    if (index == 0 || index >= m_blocks.size() || m_blocks[index].Owner != object)
+        return 0;
+    return index;
 }
 
 XDxFieldManager* XDxFieldManager::Peek()
@@ -206,19 +236,20 @@ ZefResult XDxFieldManager::Store(XDxField* field, ZefObjectBase* object, uintptr
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     uint32_t index = BlockIndexOf(object);
-    if (index == 0 || index >= m_blocks.size()) {
+    if (index == 0) {
         if (m_freeHead != 0) {
             index = m_freeHead;
             m_freeHead = m_blocks[index].NextFree;
-            m_blocks[index] = {nullptr, 0, 0};
+            m_blocks[index] = {nullptr, 0, 0, nullptr};
         } else {
             if (m_blocks.size() > 0xFFFF) {
                 ZefReportError("XDxFieldManager: block table is full\n");
                 return E_OUTOFMEMORY;
             }
             index = uint32_t(m_blocks.size());
-            m_blocks.push_back({nullptr, 0, 0});
+            m_blocks.push_back({nullptr, 0, 0, nullptr});
         }
+        m_blocks[index].Owner = object;
         // The index takes the low 16 bits; bits 16-23 are cleared with it.
         object->SetFlags((object->GetFlags() & ~kZefObjectFieldBlockMask) | index);
     }
@@ -246,7 +277,7 @@ uintptr_t XDxFieldManager::Load(const XDxField* field, ZefObjectBase* object)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     uint32_t index = BlockIndexOf(object);
-    if (index == 0 || index >= m_blocks.size())
+    if (index == 0)
         return 0;
     const BlockRecord& b = m_blocks[index];
     uint32_t size = field->GetSize();
@@ -270,9 +301,9 @@ void XDxFieldManager::FreeBlock(ZefObjectBase* object)
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     uint32_t index = BlockIndexOf(object);
     object->SetFlags(object->GetFlags() & ~kZefObjectFieldBlockMask);
-    if (index == 0 || index >= m_blocks.size())
+    if (index == 0)
         return;
     ZefFree(m_blocks[index].Data);
-    m_blocks[index] = {nullptr, 0, m_freeHead};
+    m_blocks[index] = {nullptr, 0, m_freeHead, nullptr};
     m_freeHead = index;
 }

@@ -97,10 +97,14 @@ private:
         uint8_t* Data;
         uint32_t Size;
         uint32_t NextFree;
+        // The object the entry belongs to: an index left over from an earlier manager never
+        // reaches another object's block.
+        ZefObjectBase* Owner;
     };
 
     XDxField* AddField(const char* name, const XValueType* type);
-    static uint32_t BlockIndexOf(ZefObjectBase* object) { return object->GetFlags() & 0xFFFFu; }
+    // The object's entry in the block table, 0 when it has none here.
+    uint32_t BlockIndexOf(ZefObjectBase* object) const;
     // Stores the value; returns the value that was there before (for releasing outside the lock).
     ZefResult Store(XDxField* field, ZefObjectBase* object, uintptr_t value, uintptr_t* previous);
     uintptr_t Load(const XDxField* field, ZefObjectBase* object);

@@ -3,6 +3,7 @@
 
 #include "engine/runtime/XDxFieldManager.h"
 #include "engine/runtime/XValueType.h"
+#include "engine/runtime/ZefCore.h"
 #include "engine/runtime/ZefPtr.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +96,35 @@ TEST(XDxFieldManager, InterfaceValuesAreReleasedWithTheObjectAndEntriesReused)
     EXPECT_EQ(first->SetObject(next.Get(), nullptr), S_OK);
     EXPECT_EQ(next->GetFlags() & 0xFFFF, entry); // the freed entry is reused
     EXPECT_NE(m->GetFreeListHead(), entry);
+}
+
+TEST(XDxFieldManager, DestroyingTheManagerLetsGoOfHeldObjects)
+{
+    XDxFieldManager* m = XDxFieldManager::Get();
+    ZefPtr<XDxField> field(m->AddInterfaceField("TestLastRef"));
+    ASSERT_TRUE(field);
+    ZefPtr<ZefObjectBase> owner = NewProbe();
+    ZefPtr<ZefObjectBase> held = NewProbe();
+    field->SetObject(owner.Get(), held.Get());
+    EXPECT_EQ(held->GetRefCount(), 2);
+
+    EXPECT_EQ(ZefGetCore()->ReleaseService(XDxFieldManager::kClassGuid), S_OK);
+    EXPECT_EQ(XDxFieldManager::Peek(), nullptr);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    // A field kept past its manager answers as unset and refuses values.
+    EXPECT_EQ(field->GetObject(owner.Get()), nullptr);
+    EXPECT_TRUE(field->IsUnset(owner.Get()));
+    EXPECT_EQ(field->SetObject(owner.Get(), held.Get()), E_FAIL);
+
+    // A new manager hands out entries again; the old owner's leftover index reaches none of them.
+    XDxFieldManager* next = XDxFieldManager::Get();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->FindField("TestLastRef"), nullptr);
+    XDxField* number = next->AddInt32Field("TestAfterRestart");
+    ZefPtr<ZefObjectBase> other = NewProbe();
+    number->Set(other.Get(), 31);
+    EXPECT_TRUE(number->IsUnset(owner.Get()));
+    owner.Reset();
+    EXPECT_EQ(number->Get(other.Get()), 31u);
+    EXPECT_EQ(next->GetFreeListHead(), 0u);
 }
