@@ -26,8 +26,11 @@ XAction::XAction()
 
 XAction::~XAction()
 {
-    if (m_dispatchTable != nullptr)
+    if (m_dispatchTable != nullptr) {
+        // Someone may still hold the table: it must not reach back to this action.
+        m_dispatchTable->SetOwnerAction(nullptr);
         m_dispatchTable->Release();
+    }
 }
 
 void XAction::RefreshHandlers()

@@ -3,6 +3,7 @@
 #include "engine/runtime/XContainer.h"
 #include "engine/runtime/XContainerClass.h"
 #include "engine/runtime/XContainerClassListeners.h"
+#include "engine/runtime/ZefUnit.h"
 #include "engine/scene/XAction.h"
 #include "engine/scene/XActionDispatchTable.h"
 
@@ -10,7 +11,6 @@
 
 namespace {
 bool g_started = false;
-bool g_listenersAdded = false;
 
 std::vector<XActionClass*>& ActionClasses()
 {
@@ -28,13 +28,13 @@ constexpr uintptr_t kListenerKey = 0x58416374; // "XAct"
 
 void AddContainerListeners()
 {
-    if (g_listenersAdded)
-        return;
+    // The container unit's clean-up may have emptied the lists since the last start.
     XContainerClassListenerLists& lists = ZefGetContainerClassListeners();
+    lists.Renumbered.RemoveByKey(kListenerKey);
+    lists.Initialised.RemoveByKey(kListenerKey);
     lists.Renumbered.Add({kListenerKey, &OnContainerClassesChanged, nullptr});
     lists.Initialised.Add({kListenerKey, &OnContainerClassesChanged, nullptr});
     ZefSetActionDispatchRebuild(&XActionRebuildDispatchTables);
-    g_listenersAdded = true;
 }
 
 void CollectWaiting(ZefClass* cls, void* user)
@@ -261,3 +261,16 @@ uint32_t ZefGetActionClassCount()
 {
     return uint32_t(ActionClasses().size());
 }
+
+namespace {
+ZefResult ActionUnitCleanup()
+{
+    ZefStopActionSystem();
+    return S_OK;
+}
+} // namespace
+
+// The action part of the container unit: nothing to set up (the application starts the action
+// system once every class is known); its clean-up lets go of the tables and binding views.
+ZEF_DECLARE_UNIT(XCtr)
+ZEF_UNIT_INITIALIZER(XCtr, Action, "XAction", 10, nullptr, &ActionUnitCleanup)

@@ -1,6 +1,8 @@
 // The default traversal: the root action's method table (XAction_Methods). Every action
 // inherits these handlers unless its class names its own; the transform rows are strong, so
-// every action brings a transform's matrix up to date before it uses it.
+// every action brings a transform's matrix up to date before it uses it. The rows for shaders,
+// texture stages, geometry sets, references and container selectors are filed with those
+// classes (ZEF_ACTION_MORE_METHODS under XAction).
 #include "engine/scene/XAction.h"
 #include "engine/scene/XBinModifier.h"
 #include "engine/scene/XBinSelector.h"
