@@ -106,9 +106,11 @@ XDxFieldManager::XDxFieldManager()
 {
     m_blocks.push_back({nullptr, 0, 0, nullptr}); // entry 0: no block
     if (g_manager == nullptr) {
+        // Later creations hand out this one until it goes; the core's service table holds it.
         g_manager = this;
         sClass.SetCreateFunction(&ReturnManager);
         ZefSetFieldBlockRelease(&FreeBlockHook);
+        ZefGetCore()->RegisterService(kClassGuid, this);
     }
 }
 
@@ -160,12 +162,7 @@ XDxFieldManager* XDxFieldManager::Get()
 {
     if (g_manager != nullptr)
         return g_manager;
-    ZefObjectBase* created = sClass.CreateInstance();
-    if (created == nullptr)
-        return nullptr;
-    // The core's service table holds the manager's one reference.
-    ZefGetCore()->RegisterService(kClassGuid, created);
-    return static_cast<XDxFieldManager*>(created);
+    return static_cast<XDxFieldManager*>(sClass.CreateInstance());
 }
 
 XDxField* XDxFieldManager::FindField(const char* name)

@@ -22,9 +22,10 @@ ZefObjectBase* ReturnInstance()
 XTypeConverter::XTypeConverter()
 {
     if (g_instance == nullptr) {
-        // Later creations hand out this one until it goes.
+        // Later creations hand out this one until it goes; the core's service table holds it.
         g_instance = this;
         sClass.SetCreateFunction(&ReturnInstance);
+        ZefGetCore()->RegisterService(kClassGuid, this);
     }
     ZefRegisterBaseTypeConverters(this);
 }
@@ -46,12 +47,7 @@ XTypeConverter* XTypeConverter::Get()
 {
     if (g_instance != nullptr)
         return g_instance;
-    ZefObjectBase* created = sClass.CreateInstance();
-    if (created == nullptr)
-        return nullptr;
-    // The core's service table holds the converter's one reference.
-    ZefGetCore()->RegisterService(kClassGuid, created);
-    return static_cast<XTypeConverter*>(created);
+    return static_cast<XTypeConverter*>(sClass.CreateInstance());
 }
 
 uint32_t XTypeConverter::Key(const XValueType* source, const XValueType* destination)

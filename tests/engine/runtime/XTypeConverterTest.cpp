@@ -3,6 +3,7 @@
 #include "ReleaseServicesAtExit.h"
 #include "engine/runtime/XString.h"
 #include "engine/runtime/XValueType.h"
+#include "engine/runtime/ZefCore.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +129,13 @@ TEST(XTypeConverter, RegisterReplacesAndReturnsTheOldFunction)
     EXPECT_EQ(d, 42.0);
     EXPECT_EQ(c->Register(&XVT_Int32, &XVT_Float64, nullptr), custom);
     EXPECT_FALSE(c->CanConvert(&XVT_Int32, &XVT_Float64));
+}
+
+TEST(XTypeConverter, CreationByClassGuidGivesTheRegisteredService)
+{
+    XTypeConverter* c = Converter();
+    ZefObjectBase* created = ZefCreateInstance(XTypeConverter::kClassGuid);
+    EXPECT_EQ(created, static_cast<ZefObjectBase*>(c));
+    EXPECT_EQ(ZefGetCore()->GetService(XTypeConverter::kClassGuid), static_cast<XUnknown*>(c));
+    EXPECT_EQ(c->GetRefCount(), 1); // the service table's reference
 }
