@@ -15,3 +15,13 @@ ZefResult XInteriorNode::Schema(ZefClass* c)
                                     &XVT_Container, &kChildClass, nullptr});
     return cls->FinishSchema();
 }
+
+ZefResult XInteriorNode::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XNode::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_Children, XNode::sClass, "Children")))
+        result = E_NOINTERFACE;
+    return result;
+}

@@ -17,3 +17,13 @@ ZefResult XLightScope::Schema(ZefClass* c)
         f->SetDefault(&XMatrix4::Identity);
     return cls->FinishSchema();
 }
+
+ZefResult XLightScope::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XCore::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_Lights, XLight::sClass, "Lights")))
+        result = E_NOINTERFACE;
+    return result;
+}

@@ -28,3 +28,13 @@ ZefResult XShape::Schema(ZefClass* c)
                                     &XVT_Container, &kParameterClass, XSceneMetadata::kFromVersion3});
     return cls->FinishSchema();
 }
+
+ZefResult XShape::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XNode::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_Parameters, XParameterChunk::sClass, "Parameters")))
+        result = E_NOINTERFACE;
+    return result;
+}

@@ -29,6 +29,9 @@ class XShape : public XNode
 {
     ZEF_DECLARE_SCENE_CONTAINER(XShape, "{f39f012e-de00-451b-9b10-cb09402f24b4}")
 public:
+    // Reads the stored fields, then refuses array elements of the wrong class.
+    ZefResult Read(XObjectInputStream* stream) override;
+
     ~XShape() override;
 
     uint32_t m_Flags = 0;

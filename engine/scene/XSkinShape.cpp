@@ -15,3 +15,13 @@ ZefResult XSkinShape::Schema(ZefClass* c)
                                     &XVT_Container, &kBoneClass, nullptr});
     return cls->FinishSchema();
 }
+
+ZefResult XSkinShape::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XShape::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_Bones, XBone::sClass, "Bones")))
+        result = E_NOINTERFACE;
+    return result;
+}

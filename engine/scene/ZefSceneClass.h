@@ -14,6 +14,7 @@
 //   ZefResult XFoo::Schema(ZefClass* c) { ... return cls->FinishSchema(); }
 //
 // Classes without fields of their own use ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS.
+#include "engine/runtime/MField.h"
 #include "engine/runtime/XContainer.h"
 #include "engine/runtime/XContainerClass.h"
 #include "engine/runtime/ZefClass.h"
@@ -93,3 +94,7 @@ template <class T> void ZefReleaseContainerRef(T*& slot)
     if (old != nullptr)
         old->Release();
 }
+
+// Reference arrays read from a file may name any object of the file: an element that is not of
+// the class the array holds is reported and set to null. E_NOINTERFACE when any was refused.
+ZefResult ZefCheckReferenceArray(MFieldSlot& array, const ZefClass& cls, const char* fieldName);

@@ -21,6 +21,7 @@
 #include "engine/scene/XParameterChunk.h"
 #include "engine/scene/XPivotTransform.h"
 #include "engine/scene/XPlatformSelector.h"
+#include "engine/scene/XPointLight.h"
 #include "engine/scene/XProjectionMatrixEntry.h"
 #include "engine/scene/XProxy.h"
 #include "engine/scene/XQuatTransform.h"
@@ -35,8 +36,10 @@
 #include "engine/scene/XTraversalMask.h"
 #include "engine/scene/XUnfilteredDisplayList.h"
 #include "engine/scene/XViewPlaneAlignTransform.h"
+#include "tests/engine/runtime/ErrorReportCapture.h"
 #include "tests/engine/runtime/RecordingObjectStream.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -319,6 +322,64 @@ TEST(XSceneClasses, ShapesFromOlderLayoutsKeepTheFieldsTheyDidNotHave)
         EXPECT_EQ(read->m_SortKey, c.SortKey);
         EXPECT_EQ(read->m_Parameters.GetCount(), c.Parameters);
         EXPECT_STREQ(read->m_Name.GetText(), "shape");
+    }
+}
+
+TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
+{
+    struct Case
+    {
+        const char* Field;
+        ZefPtr<XContainer> Written; // holds one good element in Field
+        ZefPtr<XContainer> Intruder;
+        std::function<uint32_t(XContainer*)> NullElements;
+    };
+    ZefPtr<XInteriorNode> interior = MakeScene<XInteriorNode>();
+    interior->AddChild(MakeScene<XShape>().Get());
+    ZefPtr<XLightScope> scope = MakeScene<XLightScope>();
+    scope->m_Lights.Append(MakeScene<XPointLight>().Get());
+    ZefPtr<XSkinShape> skin = MakeScene<XSkinShape>();
+    skin->m_Bones.Append(MakeScene<XBone>().Get());
+    auto nulls = [](const MFieldSlot& slot) {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < slot.GetCount(); ++i)
+            n += reinterpret_cast<ZefObjectBase* const*>(slot.GetBlock()->Elements())[i] == nullptr;
+        return n;
+    };
+    Case cases[] = {
+        {"Children", ZefPtr<XContainer>(interior.Get()), ZefPtr<XContainer>(MakeScene<XCore>().Get()),
+         [&](XContainer* o) { return nulls(static_cast<XInteriorNode*>(o)->m_Children); }},
+        {"Lights", ZefPtr<XContainer>(scope.Get()), ZefPtr<XContainer>(MakeScene<XShape>().Get()),
+         [&](XContainer* o) { return nulls(static_cast<XLightScope*>(o)->m_Lights); }},
+        {"Bones", ZefPtr<XContainer>(skin.Get()), ZefPtr<XContainer>(MakeScene<XNode>().Get()),
+         [&](XContainer* o) { return nulls(static_cast<XSkinShape*>(o)->m_Bones); }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.Field);
+        RecordingOutputStream out;
+        ASSERT_EQ(c.Written->Write(&out), S_OK);
+        // The good stored record reads back whole.
+        {
+            ZefPtr<XContainer> copy(static_cast<XContainer*>(c.Written->GetClass()->CreateInstance()));
+            PlaybackInputStream in(out.Tape);
+            EXPECT_EQ(copy->Read(&in), S_OK);
+            EXPECT_EQ(c.NullElements(copy.Get()), 0u);
+        }
+        // A record whose array names an object of another class.
+        bool replaced = false;
+        for (TapeEntry& e : out.Tape) {
+            if (e.Name == c.Field && !e.Refs.empty()) {
+                e.Refs[0] = c.Intruder.Get();
+                replaced = true;
+            }
+        }
+        ASSERT_TRUE(replaced);
+        ZefPtr<XContainer> read(static_cast<XContainer*>(c.Written->GetClass()->CreateInstance()));
+        PlaybackInputStream in(out.Tape);
+        ErrorReportCapture errors;
+        EXPECT_EQ(read->Read(&in), E_NOINTERFACE);
+        EXPECT_EQ(errors.Occurrences("refuses an object of class"), 1);
+        EXPECT_EQ(c.NullElements(read.Get()), 1u);
     }
 }
 
