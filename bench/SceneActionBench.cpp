@@ -1,0 +1,147 @@
+// Scene traversal: an action walking a graph through its dispatch array, against a plain
+// recursive walk of the same graph that switches on the node's class id (the baseline); and
+// Euler rotations against a product of axis rotations from the C library's sine and cosine.
+#include "engine/runtime/ZefClass.h"
+#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/ZefStaticRegistration.h"
+#include "engine/scene/XAction.h"
+#include "engine/scene/XActionClass.h"
+#include "engine/scene/XGroup.h"
+#include "engine/scene/XShape.h"
+#include "engine/scene/XTransform.h"
+#include "engine/scene/ZefEulerToMatrix.h"
+#include "engine/scene/ZefSceneGraphUnit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+// Counts the shapes it reaches; everything else is the default traversal.
+class BenchCountAction : public XAction
+{
+    ZEF_DECLARE_ACTION(BenchCountAction, "{6e8b65e3-901f-4999-84e0-ad05a429f8f5}")
+public:
+    uint64_t Shapes = 0;
+    static ZefResult CountShape(XAction* action, XContainer*)
+    {
+        ++static_cast<BenchCountAction*>(action)->Shapes;
+        return S_OK;
+    }
+};
+ZEF_IMPLEMENT_ACTION(BenchCountAction, XAction)
+namespace {
+const XActionMethodRow kCountRows[] = {
+    {&XShape::kClassGuid, &BenchCountAction::CountShape, kActionModeExact, 0},
+    {nullptr, nullptr, 0, 0},
+};
+} // namespace
+ZEF_ACTION_METHODS(BenchCountAction, kCountRows)
+
+namespace {
+
+void StartOnce()
+{
+    static const bool started = [] {
+        ZefLinkSceneGraphClasses();
+        ZefRegisterPendingClasses();
+        ZefFileStaticRegistrations();
+        // The class tables go before the classes do.
+        std::atexit([] { ZefStopActionSystem(); });
+        return ZefSucceeded(ZefStartActionSystem());
+    }();
+    (void)started;
+}
+
+// depth levels of groups with transform cores, fanout children each; shapes at the leaves.
+ZefPtr<XGroup> BuildGraph(int depth, int fanout)
+{
+    ZefPtr<XGroup> group(static_cast<XGroup*>(XGroup::CreateObject()));
+    group->SetCore(static_cast<XTransform*>(XTransform::CreateObject()));
+    for (int i = 0; i < fanout; ++i) {
+        if (depth > 1)
+            group->AddChild(BuildGraph(depth - 1, fanout).Get());
+        else
+            group->AddChild(static_cast<XShape*>(XShape::CreateObject()));
+    }
+    return group;
+}
+
+// The baseline: the same walk written out by hand.
+uint64_t WalkByHand(XContainer* node, uint16_t groupId, uint16_t shapeId)
+{
+    const uint16_t id = node->GetClassNumber();
+    if (id == shapeId)
+        return 1;
+    if (id != groupId)
+        return 0;
+    auto* group = static_cast<XGroup*>(node);
+    if (auto* transform = static_cast<XTransform*>(group->GetCore()); transform && ZefIsModified(transform))
+        transform->UpdateMatrix();
+    uint64_t n = 0;
+    for (uint32_t i = 0; i < group->GetChildCount(); ++i)
+        n += WalkByHand(group->GetChild(i), groupId, shapeId);
+    return n;
+}
+
+void BM_ActionTraversal(benchmark::State& state)
+{
+    StartOnce();
+    ZefPtr<XGroup> root = BuildGraph(5, 6);
+    ZefPtr<BenchCountAction> action(static_cast<BenchCountAction*>(BenchCountAction::CreateObject()));
+    for (auto _ : state) {
+        action->Shapes = 0;
+        action->Apply(root.Get());
+        benchmark::DoNotOptimize(action->Shapes);
+    }
+    state.counters["shapes/s"] =
+        benchmark::Counter(double(state.iterations()) * double(action->Shapes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ActionTraversal);
+
+void BM_HandWrittenWalk_Baseline(benchmark::State& state)
+{
+    StartOnce();
+    ZefPtr<XGroup> root = BuildGraph(5, 6);
+    const uint16_t groupId = XGroup::sClass.GetContainerId();
+    const uint16_t shapeId = XShape::sClass.GetContainerId();
+    uint64_t shapes = 0;
+    for (auto _ : state) {
+        shapes = WalkByHand(root.Get(), groupId, shapeId);
+        benchmark::DoNotOptimize(shapes);
+    }
+    state.counters["shapes/s"] =
+        benchmark::Counter(double(state.iterations()) * double(shapes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HandWrittenWalk_Baseline);
+
+void BM_EulerToMatrix(benchmark::State& state)
+{
+    XVector3 angles = {0.3f, -1.2f, 2.1f};
+    XMatrix3 m;
+    for (auto _ : state) {
+        angles.x += 0.001f;
+        ZefEulerToMatrix(angles, kRotateOrderYXZ, m);
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_EulerToMatrix);
+
+void BM_EulerFromLibraryTrig_Baseline(benchmark::State& state)
+{
+    XVector3 angles = {0.3f, -1.2f, 2.1f};
+    XMatrix3 m, t;
+    for (auto _ : state) {
+        angles.x += 0.001f;
+        const XMatrix3 x = XMatrix3::RotationX(angles.x);
+        const XMatrix3 y = XMatrix3::RotationY(angles.y);
+        const XMatrix3 z = XMatrix3::RotationZ(angles.z);
+        t.Multiply(y, x);
+        m.Multiply(t, z);
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_EulerFromLibraryTrig_Baseline);
+
+} // namespace
