@@ -20,10 +20,13 @@
 #include "engine/runtime/ZefClass.h"
 
 // Creation of a container the way the class registry does it: the class is initialised first
-// (which gives it its container-class id) and the new object carries that id as class number.
+// (which gives it its container-class id) and the new object carries that id as class number;
+// null when the class cannot be set up.
 template <class T> ZefObjectBase* ZefCreateSceneContainer(XContainerClass& cls)
 {
-    cls.Initialise();
+    // Without its schema the class has no id of its own: an object would dispatch as another class.
+    if (ZefFailed(cls.Initialise()))
+        return nullptr;
     ZefObjectBase* object = ZefCreateObject<T>(cls);
     object->SetClassNumber(cls.GetContainerId());
     return object;

@@ -305,3 +305,39 @@ TEST(XActionDispatch, ActionClassesHaveIndicesAndABindingView)
     EXPECT_EQ(view[child->GetClassNumber()].Handler, &Note<kExactOther>);
     EXPECT_STREQ(ZefActionBindingName(view[child->GetClassNumber()].Kind), "Inherited");
 }
+
+TEST(XActionDispatch, HandlersFollowRenumberedContainerClasses)
+{
+    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ZefPtr<TOtherChild> object = MakeScene<TOtherChild>();
+    ASSERT_EQ(NoteFor<TOtherChild>(action.Get()), kBase);
+
+    static const XContainerIdPair kPairs[] = {{&TOtherChild::kClassGuid, 1000}, {nullptr, 0}};
+    static const XContainerIdMapping kMapping = {"test mapping", kPairs};
+    ASSERT_EQ(XContainerClass::RegisterIdMapping(&kMapping), S_OK);
+    ASSERT_EQ(TOtherChild::sClass.GetContainerId(), 1000);
+    EXPECT_EQ(object->GetClassNumber(), 1000);
+    // The live action was refreshed with the class in its new slot.
+    EXPECT_EQ(action->HandlerFor(1000), &Note<kBase>);
+    action->Notes.clear();
+    EXPECT_EQ(action->Apply(object.Get()), S_OK);
+    ASSERT_EQ(action->Notes.size(), 1u);
+    EXPECT_EQ(action->Notes[0], kBase);
+}
+
+TEST(XActionDispatch, LiveActionsSurviveARestartOfTheActionSystem)
+{
+    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ASSERT_EQ(action->GetDispatchTable()->AddHandler(&TOther::sClass, &Note<kSwapped>, kActionModeInherit), S_OK);
+    // The strong exact row holds its class; the entry still reaches the subclass.
+    ExpectNotes(action.Get(), {kBase, kStrongMid, kExactOther, kSwapped});
+
+    ZefStopActionSystem();
+    EXPECT_FALSE(ZefIsActionSystemStarted());
+    EXPECT_EQ(TNoteAction::sClass.GetDispatchTable(), nullptr);
+    ASSERT_EQ(ZefStartActionSystem(), S_OK);
+    EXPECT_EQ(action->GetDispatchTable()->GetParent(), TNoteAction::sClass.GetDispatchTable());
+    ExpectNotes(action.Get(), {kBase, kStrongMid, kExactOther, kSwapped});
+    ZefPtr<TDerivedAction> fresh = MakeAction<TDerivedAction>();
+    ExpectNotes(fresh.Get(), {kDerivedBase, kStrongMid, kExactOther, kDerivedBase});
+}
