@@ -1,0 +1,73 @@
+#include "code/brantle/flow/BrantleApp.h"
+
+#include "engine/kernel/TaskMessage.h"
+#include "engine/runtime/ZefHeap.h"
+#include "engine/runtime/ZefLog.h"
+#include "engine/runtime/ZefStorage.h"
+
+#include <cstring>
+#include <string>
+
+int32_t BrantleApp::HandleAppMessage(TaskMessage* message)
+{
+    // Focus changes will reach the display and the game's services once they exist.
+    return Super_t::HandleAppMessage(message);
+}
+
+ZefResult BrantleApp::AppInit()
+{
+    // The game's data folder, when there is one beside the working folder, is searched first.
+    ZefSuppressOpenFailureReports(1);
+    MountBundle("Data");
+    ZefSuppressOpenFailureReports(-1);
+    const ZefResult r = Super_t::AppInit();
+    if (ZefFailed(r))
+        ZefGetLog()->Printf("Super_t::AppInit failed!\n");
+    return r;
+}
+
+ZefResult BrantleApp::AppShutdown()
+{
+    return Super_t::AppShutdown();
+}
+
+ZefResult BrantleApp::PreRun()
+{
+    return Super_t::PreRun();
+}
+
+ZefResult BrantleApp::Update(uint32_t elapsedMs)
+{
+    const ZefHeapStatistics stats = ZefHeapStats();
+    const double percent = stats.reservedBytes > 0 ? 100.0 * double(stats.freeBytes) / double(stats.reservedBytes) : 0.0;
+    m_Statistics.Printf("Heap free:  %.2f%%  -  %dKb", percent, int(stats.freeBytes / 1024));
+    return Super_t::Update(elapsedMs);
+}
+
+ZefResult BrantleApp::TaskUpdate(uint32_t frameMs)
+{
+    const ZefResult r = Super_t::TaskUpdate(frameMs);
+    m_Statistics.Printf("TimeScale: %3.1f\n", double(GetTimeScale()));
+    return r;
+}
+
+ZefResult BrantleApp::PostDisplayInit()
+{
+    return Super_t::PostDisplayInit();
+}
+
+bool BrantleApp::HandleOption(const char* name, const char* value)
+{
+    if (!name)
+        return false;
+    if (std::strcmp(name, "/NOSOUND") == 0) {
+        SetNoSound(true);
+        return true;
+    }
+    if (Super_t::HandleOption(name, value))
+        return true;
+    // The name comes from the command line or a file: written as text, never as a format.
+    const std::string line = std::string("Unrecognised command line parameter ") + name + "\n";
+    ZefGetLog()->Write(line.c_str(), uint32_t(line.size()));
+    return false;
+}

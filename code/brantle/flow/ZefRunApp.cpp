@@ -1,0 +1,23 @@
+// The game's run: its switches published, its application object built, started, run and
+// shut down.
+#include "code/brantle/flow/BrantleApp.h"
+#include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/kernel/app/ZefProgramEntry.h"
+#include "engine/runtime/ZefLog.h"
+
+int ZefRunApp(const char* commandLine)
+{
+    ZefPublishArguments(ZefSplitSwitches(commandLine ? commandLine : ""));
+    int result = 0;
+    {
+        BrantleApp app;
+        // Without a display or its core services there is nothing to run.
+        if (ZefSucceeded(app.Init(kZefInstanceName)))
+            app.Run();
+        else
+            result = 1;
+        app.Shutdown();
+    }
+    ZefClearArguments();
+    return result;
+}

@@ -1,0 +1,195 @@
+#include "engine/kernel/app/Zef3dAppBase.h"
+
+#include "engine/kernel/KernelLog.h"
+#include "engine/kernel/TaskMessage.h"
+#include "engine/kernel/app/XOpenGLRenderManager.h"
+#include "engine/kernel/app/ZefWndProc.h"
+#include "engine/platform/PlatWindow.h"
+#include "engine/scene/XCamera.h"
+#include "engine/runtime/ZefTimer.h"
+
+#include <atomic>
+#include <cmath>
+
+static Zef3dAppBase* s_pRunningApp = nullptr;
+static std::atomic<bool> s_QuitRequested{false};
+
+Zef3dAppBase* ZefGetApp()
+{
+    return s_pRunningApp;
+}
+
+Zef3dAppBase* Zef3dAppBase::GetRunning()
+{
+    return s_pRunningApp;
+}
+
+void ZefRequestQuit()
+{
+    s_QuitRequested.store(true);
+}
+
+bool ZefQuitRequested()
+{
+    return s_QuitRequested.load();
+}
+
+Zef3dAppBase::Zef3dAppBase()
+{
+    s_pRunningApp = this;
+}
+
+Zef3dAppBase::~Zef3dAppBase()
+{
+    if (s_pRunningApp == this)
+        s_pRunningApp = nullptr;
+}
+
+int32_t Zef3dAppBase::HandleAppMessage(TaskMessage* message)
+{
+    // Closing the window ends the program after the current frame.
+    if (message && message->GetId() == kMsgWindowClose)
+        Quit();
+    return 1;
+}
+
+float Zef3dAppBase::SetTimeScale(float scale)
+{
+    const float old = m_TimeScale;
+    m_TimeScale = scale;
+    return old;
+}
+
+ZefResult Zef3dAppBase::Quit()
+{
+    m_AppFlags &= ~kAppRunning;
+    return S_OK;
+}
+
+ZefResult Zef3dAppBase::AppInit()
+{
+    return CreateDisplay();
+}
+
+ZefResult Zef3dAppBase::CreateDisplay()
+{
+    if (m_DisplayKind == kDisplayKindOpenGL) {
+        m_pRenderManager = static_cast<XOpenGLRenderManager*>(XOpenGLRenderManager::sClass.CreateInstance());
+        if (!m_pRenderManager)
+            return E_OUTOFMEMORY;
+        m_pRenderManager->SetDisplaySettings(GetDisplaySettings());
+    }
+    m_pCamera = static_cast<XCamera*>(XCamera::sClass.CreateInstance());
+    if (!m_pCamera)
+        return E_OUTOFMEMORY;
+    m_pCamera->SetPosition(XVector3{7.0f, 10.0f, 4.0f});
+    m_pCamera->SetTarget(XVector3{0.0f, 0.0f, 0.0f});
+    m_pCamera->SetUp(XVector3{0.0f, 1.0f, 0.0f});
+    m_pCamera->SetFrustum(XCameraFrustum{-0.64f, 0.64f, -0.48f, 0.48f, 1.0f, 1000.0f, false});
+    return S_OK;
+}
+
+XDisplaySettings Zef3dAppBase::GetDisplaySettings() const
+{
+    XDisplaySettings s;
+    s.Width = m_Width;
+    s.Height = m_Height;
+    s.MinRefresh = m_MinRefresh;
+    s.MaxRefresh = m_MaxRefresh;
+    s.MinDepth = m_MinDepth;
+    s.MaxDepth = m_MaxDepth;
+    s.FullScreen = (m_DisplayFlags & kDisplayFullScreen) ? 1 : 0;
+    s.WindowOption = (m_DisplayFlags & kDisplayWindowOption) ? 1 : 0;
+    return s;
+}
+
+ZefResult Zef3dAppBase::AppShutdown()
+{
+    if (m_pRenderManager) {
+        m_pRenderManager->Shutdown();
+        m_pRenderManager.Reset();
+    }
+    return S_OK;
+}
+
+int32_t Zef3dAppBase::PumpMessages()
+{
+    m_UpdateFlags |= kUpdatePumping;
+    int32_t result = 0;
+    PlatWindow* window = m_pRenderManager ? m_pRenderManager->GetWindow() : nullptr;
+    if (window) {
+        window->PumpEvents();
+        PlatWindowMessage message;
+        while (window->PopWindowMessage(message))
+            ZefWndProc(window, message);
+    }
+    if (ZefQuitRequested()) {
+        // The system asked the program to end: as the window's close button does.
+        result = 1;
+        Quit();
+    }
+    m_UpdateFlags &= ~kUpdatePumping;
+    return result;
+}
+
+ZefResult Zef3dAppBase::PreRun()
+{
+    return S_OK;
+}
+
+uint32_t Zef3dAppBase::ScaleFrameTime(uint32_t elapsedMs) const
+{
+    const uint32_t clamped = elapsedMs < kMaxFrameMs ? elapsedMs : kMaxFrameMs;
+    const float scaled = float(clamped) * m_TimeScale;
+    // A negative or broken scale stops the clock rather than winding it back.
+    if (!(scaled > 0.0f))
+        return 0;
+    return uint32_t(scaled);
+}
+
+ZefResult Zef3dAppBase::Update(uint32_t elapsedMs)
+{
+    ++m_FrameCount;
+    const uint32_t frameMs = ScaleFrameTime(elapsedMs);
+    if (m_pRenderManager) {
+        if (m_UpdateFlags & kUpdateSecondFrame)
+            m_pRenderManager->RenderSceneGrm2(frameMs);
+        else
+            m_pRenderManager->RenderScene(frameMs);
+    }
+    if (!(m_UpdateFlags & kUpdateTasks))
+        return S_OK;
+    const uint64_t start = ZefGetTicks();
+    TaskUpdate(frameMs);
+    m_TaskUpdateMicros = uint32_t(ZefElapsedMicroseconds(start));
+    PumpMessages();
+    if (m_DisplayFlags & kDisplaySwitchPending) {
+        m_DisplayFlags ^= kDisplayFullScreen;
+        if (m_pRenderManager) {
+            // The devices are let go while the display is rebuilt and taken again after.
+            ReleaseDevices();
+            m_pRenderManager->ChangeDisplay((m_DisplayFlags & kDisplayFullScreen) != 0,
+                                            (m_DisplayFlags & kDisplayChangeOption) != 0);
+            RestoreDevices();
+        }
+        m_DisplayFlags &= ~kDisplaySwitchPending;
+    }
+    return S_OK;
+}
+
+ZefResult Zef3dAppBase::Run()
+{
+    PreRun();
+    m_FrameTimer.SetFrameCounter(0);
+    uint32_t last = uint32_t(ZefGetTimeMs());
+    m_FrameTimer.SetLastTickTime(last);
+    do {
+        if (!m_pRenderManager || !m_pRenderManager->IsRenderPaused())
+            m_Statistics.Printf("FPS: %3.1f\n", double(m_FrameTimer.GetFrameRate()));
+        const uint32_t now = uint32_t(ZefGetTimeMs());
+        Update(now - last);
+        last = now;
+        m_FrameTimer.Tick(now);
+    } while (m_AppFlags & kAppRunning);
+    return S_OK;
+}

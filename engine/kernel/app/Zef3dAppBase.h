@@ -1,0 +1,99 @@
+#pragma once
+// Zef3dAppBase: the application with a display. It keeps the display request (800 x 600
+// windowed unless the switches say otherwise), the render manager and the default camera,
+// the time scale and the running flag, and runs the frame loop: render, then (while task
+// updates are on) the task update, the window messages and a pending display switch.
+#include "engine/kernel/app/XDisplaySettings.h"
+#include "engine/kernel/app/ZefAppBase.h"
+#include "engine/runtime/XTextStream.h"
+#include "engine/runtime/ZefFrameTimer.h"
+
+class XCamera;
+class XOpenGLRenderManager;
+
+// Application flags.
+constexpr uint32_t kAppRunning = 0x01;
+// Display flags.
+constexpr uint8_t kDisplayFullScreen = 0x01;
+constexpr uint8_t kDisplaySwitchPending = 0x02;
+constexpr uint8_t kDisplayWindowOption = 0x04;
+constexpr uint8_t kDisplayChangeOption = 0x08;
+// Update flags.
+constexpr uint8_t kUpdateTasks = 0x02;
+constexpr uint8_t kUpdatePumping = 0x08;
+constexpr uint8_t kUpdateOwnsStatistics = 0x10;
+constexpr uint8_t kUpdateSecondFrame = 0x20;
+// The display kind of the OpenGL render manager, the only kind.
+constexpr uint32_t kDisplayKindOpenGL = 2;
+// A frame advances the game by at most this much (before the time scale).
+constexpr uint32_t kMaxFrameMs = 100;
+
+class Zef3dAppBase : public ZefAppBase
+{
+public:
+    Zef3dAppBase();
+    ~Zef3dAppBase() override;
+
+    int32_t HandleAppMessage(TaskMessage* message) override;
+    float SetTimeScale(float scale) override;
+    ZefResult Quit() override;
+    ZefResult Run() override;
+    // Creates the display.
+    ZefResult AppInit() override;
+    // Shuts the render manager down and releases it.
+    ZefResult AppShutdown() override;
+    int32_t PumpMessages() override;
+    ZefResult PreRun() override;
+    ZefResult Update(uint32_t elapsedMs) override;
+
+    // The scaled frame time of a frame that took elapsedMs.
+    uint32_t ScaleFrameTime(uint32_t elapsedMs) const;
+    // The display request from the fields.
+    XDisplaySettings GetDisplaySettings() const;
+
+    bool IsRunning() const { return (m_AppFlags & kAppRunning) != 0; }
+    float GetTimeScale() const { return m_TimeScale; }
+    uint32_t GetWidth() const { return m_Width; }
+    uint32_t GetHeight() const { return m_Height; }
+    uint8_t GetDisplayFlags() const { return m_DisplayFlags; }
+    void SetDisplayFlags(uint8_t flags) { m_DisplayFlags = flags; }
+    uint8_t GetUpdateFlags() const { return m_UpdateFlags; }
+    void SetUpdateFlags(uint8_t flags) { m_UpdateFlags = flags; }
+    uint32_t GetFrameCount() const { return m_FrameCount; }
+    uint32_t GetTaskUpdateMicros() const { return m_TaskUpdateMicros; }
+    XOpenGLRenderManager* GetRenderManager() const { return m_pRenderManager.Get(); }
+    XCamera* GetCamera() const { return m_pCamera.Get(); }
+    XTextStream& GetStatistics() { return m_Statistics; }
+
+    // The running application (the latest constructed that still exists).
+    static Zef3dAppBase* GetRunning();
+
+protected:
+    // Creates the render manager and the default camera.
+    ZefResult CreateDisplay();
+
+    float m_TimeScale = 1.0f;
+    uint32_t m_AppFlags = kAppRunning;
+    uint32_t m_DisplayKind = kDisplayKindOpenGL;
+    uint32_t m_Width = 800;
+    uint32_t m_Height = 600;
+    uint8_t m_DisplayFlags = 0;
+    uint8_t m_MinDepth = 24;
+    uint8_t m_MaxDepth = 32;
+    uint8_t m_MinRefresh = 60;
+    uint8_t m_MaxRefresh = 60;
+    ZefPtr<XCamera> m_pCamera;
+    ZefPtr<XOpenGLRenderManager> m_pRenderManager;
+    XTextStream m_Statistics; // writes nowhere until the debug text takes it
+    uint8_t m_UpdateFlags = kUpdateTasks;
+    uint32_t m_FrameCount = 0;
+    uint32_t m_TaskUpdateMicros = 0;
+    ZefFrameTimer m_FrameTimer{100};
+};
+
+// The running application, or null.
+Zef3dAppBase* ZefGetApp();
+
+// Asks the running program to end at its next message pump (safe from a signal handler).
+void ZefRequestQuit();
+bool ZefQuitRequested();

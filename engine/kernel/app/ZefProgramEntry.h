@@ -1,0 +1,20 @@
+#pragma once
+// The program entry: one copy at a time, the runtime started around the game's run, and an
+// immediate end once the run is over.
+//
+// The game provides the two functions below; its main calls ZefProgramMain.
+
+// Registers the classes of the engine's units and the game's with the object model.
+void ZefRegisterUnits();
+// Runs the game with the engine's command line; 0 when it ran, else the failure.
+int ZefRunApp(const char* commandLine);
+
+// The name of the single-instance lock and of the application.
+constexpr const char* kZefInstanceName = "Vorple!";
+// A second copy tries this often more, a second apart, before it gives up.
+constexpr int kZefInstanceRetries = 5;
+
+// Takes the single-instance lock (or ends quietly with 0 when another copy keeps it), starts
+// the runtime, runs the game with the arguments and "/CONFIG:Default.cfg", shuts the runtime
+// down and ends the process at once. Never returns.
+[[noreturn]] void ZefProgramMain(int argc, char** argv);

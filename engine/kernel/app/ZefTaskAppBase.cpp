@@ -1,0 +1,301 @@
+#include "engine/kernel/app/ZefTaskAppBase.h"
+
+#include "engine/kernel/InputService.h"
+#include "engine/kernel/KernelLog.h"
+#include "engine/kernel/TaskManager.h"
+#include "engine/kernel/TimerService.h"
+#include "engine/kernel/app/XAudioManager.h"
+#include "engine/kernel/app/XOpenGLRenderManager.h"
+#include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/runtime/XMultiStorage.h"
+#include "engine/runtime/XStream.h"
+#include "engine/runtime/ZefClass.h"
+#include "engine/runtime/ZefCore.h"
+#include "engine/runtime/ZefHeap.h"
+#include "engine/runtime/ZefLog.h"
+#include "engine/runtime/ZefStorage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr ZefGuid kHttpServerGuid = ZefMakeGuid("{ee4396e3-a8db-4276-af6e-64655e9a23c7}");
+
+// A whole decimal number within [low, high]; false for anything else.
+bool ParseDecimal(const char* text, long low, long high, long& out)
+{
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+void InitialiseClass(ZefClass* cls, void*)
+{
+    cls->Initialise();
+}
+} // namespace
+
+ZefTaskAppBase::ZefTaskAppBase() = default;
+
+ZefTaskAppBase::~ZefTaskAppBase()
+{
+    m_pInputService.Reset();
+    m_pAudioManager.Reset();
+    if (m_pTaskManager)
+        m_pTaskManager->Shutdown();
+    m_pTaskManager.Reset();
+}
+
+ZefResult ZefTaskAppBase::SetTime(uint32_t time)
+{
+    if (m_pTaskManager)
+        m_pTaskManager->ResetTime(time);
+    m_TotalTime = time;
+    return S_OK;
+}
+
+int32_t ZefTaskAppBase::Pause()
+{
+    const int32_t before = m_PauseCount++;
+    if (before == 0 && m_pTaskManager)
+        m_pTaskManager->Pause();
+    return before > 0 ? 1 : 0;
+}
+
+int32_t ZefTaskAppBase::Unpause()
+{
+    const int32_t before = m_PauseCount--;
+    if (before == 1 && m_pTaskManager)
+        m_pTaskManager->Resume();
+    return m_PauseCount > 0 ? 1 : 0;
+}
+
+bool ZefTaskAppBase::IsPaused() const
+{
+    return m_PauseCount > 0 || (m_pTaskManager && m_pTaskManager->IsPaused());
+}
+
+ZefResult ZefTaskAppBase::AppInit()
+{
+    // Classes still waiting for their set-up: only errors are worth a line meanwhile.
+    const uint32_t mask = ZefGetLogMask();
+    ZefSetLogMask(kZefLogGameError | kZefLogEngineError);
+    ZefForEachClass(&InitialiseClass, nullptr);
+    ZefSetLogMask(mask);
+
+    m_pTaskManager = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
+    if (!m_pTaskManager)
+        return E_OUTOFMEMORY;
+    ZefResult r = m_pTaskManager->Init();
+    if (ZefFailed(r))
+        return r;
+    if (BaseTask* timer = static_cast<BaseTask*>(TimerService::sClass.CreateInstance()))
+        m_pTaskManager->AddTask(timer, kRootTaskId);
+
+    LoadConfig();
+
+    r = CreateDisplay();
+    if (ZefFailed(r))
+        return r;
+    r = InitDisplay();
+    if (ZefFailed(r))
+        return r;
+
+    if (!m_NoSound) {
+        m_pAudioManager = static_cast<XAudioManager*>(XAudioManager::sClass.CreateInstance());
+        // The game may turn sound off while the manager is made.
+        if (m_pAudioManager && !m_NoSound) {
+            m_pAudioManager->Initialise();
+            PostAudioInit();
+        }
+    }
+
+    m_pInputService = static_cast<InputService*>(InputService::sClass.CreateInstance());
+    if (!m_pInputService)
+        return E_OUTOFMEMORY;
+    m_pTaskManager->AddTask(m_pInputService.Get(), kRootTaskId);
+    return S_OK;
+}
+
+ZefResult ZefTaskAppBase::InitDisplay()
+{
+    if (!m_pRenderManager)
+        return E_FAIL;
+    m_pGraphicalResourceManager = m_pRenderManager->GetGraphicalResourceManager();
+    PostDisplayInit();
+    const ZefResult r = m_pRenderManager->Initialize();
+    if (ZefFailed(r))
+        return r;
+    m_pRenderManager->SetLayerCount(1);
+    m_pRenderManager->SetLayerCamera(0, m_pCamera.Get());
+    return S_OK;
+}
+
+ZefResult ZefTaskAppBase::AppShutdown()
+{
+    if (m_pTaskManager) {
+        m_pTaskManager->RemoveAllTasks();
+        m_pTaskManager->ReleaseRemovedTasks();
+    }
+    return Zef3dAppBase::AppShutdown();
+}
+
+ZefResult ZefTaskAppBase::TaskUpdate(uint32_t frameMs)
+{
+    ZefHeapRollFrame();
+    if (!m_pTaskManager)
+        return E_FAIL;
+    if (!m_pTaskManager->IsPaused())
+        m_TotalTime += frameMs;
+    if (m_pAudioManager)
+        m_pAudioManager->Update(frameMs);
+    return m_pTaskManager->Update(&m_TotalTime);
+}
+
+ZefResult ZefTaskAppBase::ShowDebugText(bool show)
+{
+    if (m_pRenderManager)
+        m_pRenderManager->SetShowDebugText(show);
+    return S_OK;
+}
+
+ZefResult ZefTaskAppBase::CreateDebugText(const char* fontName)
+{
+    if (!m_pRenderManager)
+        return E_FAIL;
+    XTextStream* text = m_pRenderManager->CreateDebugText(fontName);
+    if (!text)
+        return S_FALSE;
+    m_Statistics.SetStream(text->GetStream());
+    m_UpdateFlags &= ~kUpdateOwnsStatistics;
+    return S_OK;
+}
+
+ZefResult ZefTaskAppBase::ReleaseDevices()
+{
+    if (m_pInputService)
+        m_pInputService->ReleaseDeviceManager();
+    return S_OK;
+}
+
+ZefResult ZefTaskAppBase::RestoreDevices()
+{
+    if (m_pInputService)
+        m_pInputService->CreateDeviceManager();
+    return S_OK;
+}
+
+ZefResult ZefTaskAppBase::LoadConfig()
+{
+    m_ConfigFilesRead.clear();
+    m_ConfigDepth = 0;
+    if (const std::vector<std::string>* arguments = ZefGetArguments())
+        return ProcessSwitches(*arguments);
+    return ReadConfigFile("Default.cfg");
+}
+
+ZefResult ZefTaskAppBase::ProcessSwitches(const std::vector<std::string>& switches)
+{
+    m_ConfigFile = "";
+    for (const std::string& token : switches) {
+        const size_t colon = token.find(':');
+        if (colon == std::string::npos) {
+            HandleOption(token.c_str(), nullptr);
+        } else {
+            const std::string name = token.substr(0, colon);
+            HandleOption(name.c_str(), token.c_str() + colon + 1);
+        }
+    }
+    if (m_ConfigFile.IsEmpty())
+        return S_OK;
+    const std::string next = m_ConfigFile.c_str();
+    return ReadConfigFile(next.c_str());
+}
+
+ZefResult ZefTaskAppBase::ReadConfigFile(const char* name)
+{
+    if (!name || !*name)
+        return E_INVALIDARG;
+    if (m_ConfigFilesRead.count(name)) {
+        KernelLogErrorF("Configuration file '%s' was read already; not reading it again\n", name);
+        return S_FALSE;
+    }
+    if (m_ConfigDepth >= kMaxConfigDepth) {
+        KernelLogErrorF("Configuration file '%s' is nested too deeply; not read\n", name);
+        return E_FAIL;
+    }
+    XStorage* storage = m_pMultiStorage ? static_cast<XStorage*>(m_pMultiStorage.Get()) : ZefGetDefaultStorage();
+    ZefPtr<XStream> stream;
+    // A missing configuration file is no error.
+    ZefSuppressOpenFailureReports(1);
+    const ZefResult opened = storage->OpenStream(name, kZefOpenRead, stream.Put());
+    ZefSuppressOpenFailureReports(-1);
+    if (ZefFailed(opened) || !stream)
+        return S_FALSE;
+    m_ConfigFilesRead.insert(name);
+
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        uint32_t got = 0;
+        const ZefResult r = stream->Read(buffer, sizeof buffer, &got);
+        if (got > 0)
+            text.append(buffer, got);
+        if (text.size() > kMaxConfigFileBytes) {
+            KernelLogErrorF("Configuration file '%s' is larger than %u bytes; not read\n", name,
+                            unsigned(kMaxConfigFileBytes));
+            return E_FAIL;
+        }
+        if (ZefFailed(r) || got == 0)
+            break;
+    }
+    ++m_ConfigDepth;
+    const ZefResult r = ProcessSwitches(ZefSplitSwitches(ZefNormaliseConfigText(text)));
+    --m_ConfigDepth;
+    return r;
+}
+
+bool ZefTaskAppBase::HandleOption(const char* name, const char* value)
+{
+    if (!name)
+        return false;
+    long number = 0;
+    if (std::strcmp(name, "/WIN") == 0) {
+        m_DisplayFlags &= ~kDisplayFullScreen;
+    } else if (std::strcmp(name, "/FS") == 0) {
+        m_DisplayFlags |= kDisplayFullScreen;
+    } else if (std::strcmp(name, "/W") == 0 || std::strcmp(name, "/H") == 0) {
+        if (ParseDecimal(value, 1, 16384, number))
+            (name[1] == 'W' ? m_Width : m_Height) = uint32_t(number);
+        else
+            KernelLogErrorF("Switch %s needs a size from 1 to 16384\n", name);
+    } else if (std::strcmp(name, "/LOG") == 0) {
+        uint32_t mask = 0;
+        if (value && ZefSucceeded(ZefLogMaskFromName(value, &mask)))
+            ZefSetLogMask(mask);
+        else
+            KernelLogError("Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n");
+    } else if (std::strcmp(name, "/REFRESH") == 0) {
+        if (ParseDecimal(value, 0, 0x7FFFFFFF, number))
+            m_MinRefresh = m_MaxRefresh = uint8_t(number & 0xFF);
+        else
+            KernelLogError("Switch /REFRESH needs a decimal number\n");
+    } else if (std::strcmp(name, "/CONFIG") == 0) {
+        m_ConfigFile = value ? value : "";
+    } else if (std::strcmp(name, "/HTTP") == 0) {
+        // The debug server exists only when this switch asks for it.
+        m_pHttpServer = ZefGetCore()->GetService(kHttpServerGuid);
+        if (!m_pHttpServer)
+            KernelLogError("Switch /HTTP: this build has no debug HTTP server\n");
+    } else {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,84 @@
+#include "engine/kernel/app/ZefWndProc.h"
+
+#include "engine/kernel/InputMessage.h"
+#include "engine/kernel/InputService.h"
+#include "engine/kernel/TaskManager.h"
+#include "engine/kernel/app/ZefAppBase.h"
+#include "engine/platform/PlatWindowMessage.h"
+#include "engine/runtime/ZefLog.h"
+
+#include <cstring>
+
+namespace {
+bool s_FocusMessages = true;
+bool s_InFocusChange = false;
+
+void LogInformation(const char* text)
+{
+    ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)->Write(text, uint32_t(std::strlen(text)));
+}
+
+int32_t ToApplication(uint16_t id, void* window)
+{
+    ZefAppBase* app = ZefAppBase::Get();
+    if (!app)
+        return 0;
+    PointerMessage record(id, reinterpret_cast<uintptr_t>(window));
+    return app->HandleAppMessage(&record);
+}
+} // namespace
+
+void ZefSetFocusMessagesEnabled(bool on)
+{
+    s_FocusMessages = on;
+}
+
+bool ZefGetFocusMessagesEnabled()
+{
+    return s_FocusMessages;
+}
+
+int32_t ZefWndProc(void* window, const PlatWindowMessage& message)
+{
+    if (!ZefGetTaskManager())
+        return 0;
+    switch (message.kind) {
+    case PlatWindowMessageKind::Close:
+        return ToApplication(kMsgWindowClose, window);
+    case PlatWindowMessageKind::Show:
+        LogInformation("ZefWndProc WM_SHOWWINDOW -> kMsgWindowShow\n");
+        return ToApplication(kMsgWindowShow, window);
+    case PlatWindowMessageKind::Hide:
+        LogInformation("ZefWndProc WM_SHOWWINDOW -> kMsgWindowHide\n");
+        return ToApplication(kMsgWindowHide, window);
+    case PlatWindowMessageKind::GainFocus:
+    case PlatWindowMessageKind::LoseFocus: {
+        if (!s_FocusMessages)
+            return 0;
+        if (s_InFocusChange)
+            return 0;
+        s_InFocusChange = true;
+        const bool active = message.kind == PlatWindowMessageKind::GainFocus;
+        LogInformation(active ? "ZefWndProc WM_NCACTIVATE active -> kMsgWindowGainFocus\n"
+                              : "ZefWndProc WM_NCACTIVATE inactive -> kMsgWindowLoseFocus\n");
+        const int32_t result = ToApplication(active ? kMsgWindowGainFocus : kMsgWindowLoseFocus, window);
+        s_InFocusChange = false;
+        return result;
+    }
+    case PlatWindowMessageKind::Pointer: {
+        InputService* service = InputService::Get();
+        if (!service)
+            return 0;
+        InputMouseMessage record;
+        record.m_Kind = int32_t(message.pointerKind);
+        record.m_Button = message.pointerKind == PlatPointerKind::Move ? 0 : int32_t(message.button);
+        record.m_RawX = message.x;
+        record.m_RawY = message.y;
+        record.m_KeyFlags = message.keyFlags;
+        record.m_Wheel = message.pointerKind == PlatPointerKind::Wheel ? message.wheel : 0.0f;
+        ZefSendTaskMessage(&record, service->GetTaskId(), false);
+        return 1;
+    }
+    }
+    return 0;
+}

@@ -1,0 +1,168 @@
+// Reading the switches: the argument list, "Default.cfg" and files that name further files.
+#include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/kernel/app/ZefTaskAppBase.h"
+#include "engine/runtime/XFileStorage.h"
+#include "engine/runtime/ZefLog.h"
+#include "tests/engine/kernel/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Reads its switches from a scratch folder and notes every switch it is given ("?" after a
+// name that nobody took).
+class ConfigApp : public ZefTaskAppBase
+{
+public:
+    explicit ConfigApp(const std::string& folder) : m_Folder(folder) {}
+
+    ZefResult AppInit() override
+    {
+        AddStorage(XFileStorage::Create((m_Folder + "/").c_str()), false);
+        return LoadConfig();
+    }
+    bool HandleOption(const char* name, const char* value) override
+    {
+        const bool taken = ZefTaskAppBase::HandleOption(name, value);
+        if (!m_Seen.empty())
+            m_Seen += ' ';
+        m_Seen += name;
+        if (value)
+            m_Seen += std::string("=") + value;
+        if (!taken)
+            m_Seen += '?';
+        return taken;
+    }
+
+    std::string m_Folder;
+    std::string m_Seen;
+};
+
+struct ConfigCase
+{
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Files;
+    std::optional<std::vector<std::string>> Arguments; // none: no list is published
+    uint32_t Width;
+    uint32_t Height;
+    bool FullScreen;
+    const char* Seen;
+    const char* Errors;
+};
+
+TEST(AppConfigTest, SwitchesComeFromTheListAndTheFilesItNames)
+{
+    const std::vector<std::string> plain = {"/CONFIG:Default.cfg"};
+    const ConfigCase cases[] = {
+        {"size and full screen from the file",
+         {{"Default.cfg", "/W:1024 /H:768 /FS\n"}},
+         plain, 1024, 768, true, "/CONFIG=Default.cfg /W=1024 /H=768 /FS", ""},
+        {"// disables full screen",
+         {{"Default.cfg", "/W:1024 /H:768 //FS\n"}},
+         plain, 1024, 768, false, "/CONFIG=Default.cfg /W=1024 /H=768", ""},
+        {"quoted values keep their blanks",
+         {{"Default.cfg", "\"/LEVEL:Big Hill\"\n/THEME:\"Dark Sky\" //SCRIPT:\"a b\"\n"}},
+         plain, 800, 600, false, "/CONFIG=Default.cfg /LEVEL=Big Hill? /THEME=Dark Sky?", ""},
+        {"a file names a further file, read after the rest",
+         {{"Default.cfg", "/W:640 /CONFIG:more.cfg /H:480"}, {"more.cfg", "/W:1280 /WIN"}},
+         plain, 1280, 480, false, "/CONFIG=Default.cfg /W=640 /CONFIG=more.cfg /H=480 /W=1280 /WIN", ""},
+        {"a cycle of files ends",
+         {{"Default.cfg", "/CONFIG:b.cfg /W:100"}, {"b.cfg", "/CONFIG:Default.cfg /H:200"}},
+         plain, 100, 200, false, "/CONFIG=Default.cfg /CONFIG=b.cfg /W=100 /CONFIG=Default.cfg /H=200",
+         "Configuration file 'Default.cfg' was read already; not reading it again\n"},
+        {"a file naming itself is read once",
+         {{"Default.cfg", "/FS /CONFIG:Default.cfg"}},
+         plain, 800, 600, true, "/CONFIG=Default.cfg /FS /CONFIG=Default.cfg",
+         "Configuration file 'Default.cfg' was read already; not reading it again\n"},
+        {"the appended /CONFIG overrides one on the command line",
+         {{"Default.cfg", "/W:222"}, {"other.cfg", "/W:111"}},
+         std::vector<std::string>{"/CONFIG:other.cfg", "/CONFIG:Default.cfg"}, 222, 600, false,
+         "/CONFIG=other.cfg /CONFIG=Default.cfg /W=222", ""},
+        {"a missing file is skipped silently", {}, plain, 800, 600, false, "/CONFIG=Default.cfg", ""},
+        {"without a list Default.cfg is read", {{"Default.cfg", "/H:700"}}, std::nullopt, 800, 700, false, "/H=700", ""},
+        {"unknown switches are not taken",
+         {{"Default.cfg", "/FOO /nosound /W:900"}},
+         plain, 900, 600, false, "/CONFIG=Default.cfg /FOO? /nosound? /W=900", ""},
+        {"bad values keep the old ones",
+         {{"Default.cfg", "/W:abc /H:0 /W /REFRESH:x"}},
+         plain, 800, 600, false, "/CONFIG=Default.cfg /W=abc /H=0 /W /REFRESH=x",
+         "Switch /W needs a size from 1 to 16384\nSwitch /H needs a size from 1 to 16384\n"
+         "Switch /W needs a size from 1 to 16384\nSwitch /REFRESH needs a decimal number\n"},
+        {"an empty file", {{"Default.cfg", ""}}, plain, 800, 600, false, "/CONFIG=Default.cfg", ""},
+        {"binary junk is only unknown switches",
+         {{"Default.cfg", std::string("\x01\xff\0 /W:300", 10)}},
+         plain, 300, 600, false, nullptr, ""},
+    };
+    for (const ConfigCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchFolder folder;
+        for (const auto& [name, text] : c.Files)
+            folder.Write(name, text);
+        if (c.Arguments)
+            ZefPublishArguments(*c.Arguments);
+        else
+            ZefClearArguments();
+        ErrorCapture errors;
+        {
+            ConfigApp app(folder.Path());
+            // A missing or repeated file makes no failure.
+            EXPECT_TRUE(ZefSucceeded(app.Init("ConfigTest")));
+            EXPECT_EQ(app.GetWidth(), c.Width);
+            EXPECT_EQ(app.GetHeight(), c.Height);
+            EXPECT_EQ((app.GetDisplayFlags() & kDisplayFullScreen) != 0, c.FullScreen);
+            if (c.Seen) {
+                EXPECT_EQ(app.m_Seen, c.Seen);
+            }
+            app.Shutdown();
+        }
+        EXPECT_EQ(errors.m_Text, c.Errors);
+        ZefClearArguments();
+    }
+}
+
+TEST(AppConfigTest, OtherEngineSwitches)
+{
+    ScratchFolder folder;
+    folder.Write("Default.cfg", "/REFRESH:331 /LOG:ERROR /HTTP");
+    ZefPublishArguments({"/CONFIG:Default.cfg"});
+    const uint32_t mask = ZefGetLogMask();
+    ErrorCapture errors;
+    {
+        ConfigApp app(folder.Path());
+        app.Init("ConfigTest");
+        EXPECT_EQ(app.GetDisplaySettings().MinRefresh, 331u & 0xFF);
+        EXPECT_EQ(app.GetDisplaySettings().MaxRefresh, 331u & 0xFF);
+        EXPECT_EQ(ZefGetLogMask(), 20u);
+        EXPECT_EQ(app.m_Seen, "/CONFIG=Default.cfg /REFRESH=331 /LOG=ERROR /HTTP");
+        ZefSetLogMask(mask);
+        EXPECT_TRUE(app.HandleOption("/LOG", "LOUD"));
+        EXPECT_EQ(ZefGetLogMask(), mask);
+        app.Shutdown();
+    }
+    // No debug server is built into the engine yet; asking for one says so.
+    EXPECT_EQ(errors.m_Text, "Switch /HTTP: this build has no debug HTTP server\n"
+                             "Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n");
+    ZefClearArguments();
+}
+
+TEST(AppConfigTest, AnOversizedFileIsRefused)
+{
+    ScratchFolder folder;
+    folder.Write("Default.cfg", std::string(ZefTaskAppBase::kMaxConfigFileBytes + 10, ' ') + "/FS");
+    ZefPublishArguments({"/CONFIG:Default.cfg"});
+    ErrorCapture errors;
+    {
+        ConfigApp app(folder.Path());
+        app.Init("ConfigTest");
+        EXPECT_EQ(app.GetDisplayFlags() & kDisplayFullScreen, 0);
+        app.Shutdown();
+    }
+    EXPECT_NE(errors.m_Text.find("Configuration file 'Default.cfg' is larger than"), std::string::npos);
+    ZefClearArguments();
+}
+
+} // namespace

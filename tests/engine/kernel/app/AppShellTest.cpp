@@ -1,0 +1,286 @@
+// The application shell with a real (off-screen) display: start-up order, the frame's clock
+// (clamp, time scale, pause), the task-update flag, window messages, the main loop's end, a
+// display switch and shut-down.
+#include "engine/kernel/InputService.h"
+#include "engine/kernel/TaskManager.h"
+#include "engine/kernel/TimerService.h"
+#include "engine/kernel/XInputDeviceManager.h"
+#include "engine/kernel/app/XAudioManager.h"
+#include "engine/kernel/app/XOpenGLRenderManager.h"
+#include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/kernel/app/ZefTaskAppBase.h"
+#include "engine/kernel/app/ZefWndProc.h"
+#include "engine/platform/PlatWindow.h"
+#include "engine/platform/PlatWindowMessage.h"
+#include "engine/scene/XCamera.h"
+#include "tests/engine/kernel/KernelTestTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class ShellApp : public ZefTaskAppBase
+{
+public:
+    int32_t HandleAppMessage(TaskMessage* message) override
+    {
+        m_Messages.push_back(message->GetId());
+        return ZefTaskAppBase::HandleAppMessage(message);
+    }
+    std::vector<uint16_t> m_Messages;
+};
+
+class AppShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KernelTrace().clear();
+        ZefPublishArguments({});
+    }
+    void TearDown() override
+    {
+        if (m_App) {
+            m_App->Shutdown();
+            m_App.reset();
+        }
+        ZefClearArguments();
+    }
+    ShellApp& Start(bool noSound = false)
+    {
+        m_App = std::make_unique<ShellApp>();
+        m_App->SetNoSound(noSound);
+        EXPECT_EQ(m_App->Init("ShellTest"), S_OK);
+        return *m_App;
+    }
+
+    std::unique_ptr<ShellApp> m_App;
+};
+
+std::vector<std::string> RootChildren(TaskManager* manager)
+{
+    std::vector<std::string> names;
+    for (TaskId id = manager->GetFirstChildTask(kRootTaskId); id != 0; id = manager->GetNextSiblingTask(id))
+        names.push_back(manager->GetTask(id)->GetTaskClassName());
+    return names;
+}
+
+TEST_F(AppShellTest, StartUpCreatesTheCoreServicesInOrder)
+{
+    ShellApp& app = Start();
+    ASSERT_NE(app.GetTaskManager(), nullptr);
+    EXPECT_EQ(ZefGetTaskManager(), app.GetTaskManager());
+    std::vector<std::string> children = RootChildren(app.GetTaskManager());
+    std::sort(children.begin(), children.end());
+    EXPECT_EQ(children, (std::vector<std::string>{"InputService", "TimerService"}));
+    EXPECT_EQ(InputService::Get(), app.GetInputService());
+    EXPECT_NE(app.GetInputService()->GetDeviceManager(), nullptr);
+    ASSERT_NE(app.GetAudioManager(), nullptr);
+    EXPECT_TRUE(app.GetAudioManager()->IsInitialised());
+    EXPECT_EQ(ZefGetApp(), &app);
+    EXPECT_EQ(ZefAppBase::Get(), &app);
+
+    XOpenGLRenderManager* render = app.GetRenderManager();
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(ZefGetRenderManager(), render);
+    ASSERT_NE(render->GetWindow(), nullptr);
+    EXPECT_EQ(render->GetWindow()->Width(), 800);
+    EXPECT_EQ(render->GetWindow()->Height(), 600);
+    EXPECT_EQ(render->GetLayerCount(), 1u);
+    EXPECT_EQ(render->GetLayerCamera(), app.GetCamera());
+
+    XCamera* camera = app.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetPosition().x, 7.0f);
+    EXPECT_EQ(camera->GetPosition().y, 10.0f);
+    EXPECT_EQ(camera->GetPosition().z, 4.0f);
+    EXPECT_EQ(camera->GetUp().y, 1.0f);
+    const XCameraFrustum& f = camera->GetFrustum();
+    EXPECT_EQ(f.Left, -0.64f);
+    EXPECT_EQ(f.Top, 0.48f);
+    EXPECT_EQ(f.Near, 1.0f);
+    EXPECT_EQ(f.Far, 1000.0f);
+    EXPECT_FALSE(f.Orthographic);
+}
+
+TEST_F(AppShellTest, WithoutSoundThereIsNoAudioManager)
+{
+    ShellApp& app = Start(true);
+    EXPECT_EQ(app.GetAudioManager(), nullptr);
+}
+
+TEST_F(AppShellTest, FramesAdvanceTheTaskClockByTheClampedScaledTime)
+{
+    struct Case
+    {
+        const char* Name;
+        uint32_t ElapsedMs;
+        float Scale;
+        uint32_t Advance;
+    };
+    const Case cases[] = {
+        {"a long frame is clamped", 250, 1.0f, 100},
+        {"and then scaled", 250, 0.5f, 50},
+        {"a short frame", 16, 1.0f, 16},
+        {"scaled and truncated", 33, 0.5f, 16},
+        {"fast motion", 250, 2.0f, 200},
+        {"a negative scale stops the clock", 50, -1.0f, 0},
+    };
+    ShellApp& app = Start();
+    for (const Case& c : cases) {
+        app.SetTimeScale(c.Scale);
+        const uint32_t before = app.GetTotalTime();
+        const uint32_t framesDrawn = app.GetRenderManager()->GetFramesDrawn();
+        EXPECT_EQ(app.Update(c.ElapsedMs), S_OK);
+        EXPECT_EQ(app.GetTotalTime() - before, c.Advance) << c.Name;
+        EXPECT_EQ(app.GetRenderManager()->GetFramesDrawn(), framesDrawn + 1) << c.Name;
+    }
+    EXPECT_EQ(app.SetTimeScale(1.0f), -1.0f);
+    EXPECT_EQ(app.GetFrameCount(), 6u);
+}
+
+TEST_F(AppShellTest, PausesNestAndFreezeTheTaskClock)
+{
+    ShellApp& app = Start();
+    ZefPtr<LogicAlpha> logic = MakeTask<LogicAlpha>("logic");
+    logic->m_DefaultDelay = 20;
+    app.GetTaskManager()->AddTask(logic.Get());
+    app.Update(20);
+    const size_t ticks = logic->m_Times.size();
+    ASSERT_GT(ticks, 0u);
+
+    EXPECT_EQ(app.Pause(), 0);
+    EXPECT_EQ(app.Pause(), 1);
+    EXPECT_TRUE(app.IsPaused());
+    const uint32_t frozen = app.GetTotalTime();
+    app.Update(40);
+    EXPECT_EQ(app.Unpause(), 1); // one pause is still in force
+    app.Update(40);
+    EXPECT_EQ(app.GetTotalTime(), frozen);
+    EXPECT_EQ(logic->m_Times.size(), ticks);
+
+    EXPECT_EQ(app.Unpause(), 0);
+    EXPECT_FALSE(app.IsPaused());
+    app.Update(40);
+    EXPECT_EQ(app.GetTotalTime(), frozen + 40);
+    EXPECT_GT(logic->m_Times.size(), ticks);
+}
+
+TEST_F(AppShellTest, SetTimeMovesTheTaskClock)
+{
+    ShellApp& app = Start();
+    app.SetTime(5000);
+    EXPECT_EQ(app.GetTotalTime(), 5000u);
+    app.Update(20);
+    EXPECT_EQ(app.GetTotalTime(), 5020u);
+}
+
+TEST_F(AppShellTest, WithoutTheTaskUpdateFlagOnlyTheFrameIsDrawn)
+{
+    ShellApp& app = Start();
+    app.SetUpdateFlags(app.GetUpdateFlags() & ~kUpdateTasks);
+    const uint32_t framesDrawn = app.GetRenderManager()->GetFramesDrawn();
+    app.Update(20);
+    EXPECT_EQ(app.GetTotalTime(), 0u);
+    EXPECT_EQ(app.GetRenderManager()->GetFramesDrawn(), framesDrawn + 1);
+    app.SetUpdateFlags(app.GetUpdateFlags() | kUpdateTasks);
+    app.Update(20);
+    EXPECT_EQ(app.GetTotalTime(), 20u);
+}
+
+TEST_F(AppShellTest, WindowMessagesReachTheApplication)
+{
+    ShellApp& app = Start();
+    PlatWindow* window = app.GetRenderManager()->GetWindow();
+    struct Case
+    {
+        PlatWindowMessageKind Kind;
+        uint16_t Id;
+    };
+    const Case cases[] = {
+        {PlatWindowMessageKind::Show, kMsgWindowShow},
+        {PlatWindowMessageKind::Hide, kMsgWindowHide},
+        {PlatWindowMessageKind::GainFocus, kMsgWindowGainFocus},
+        {PlatWindowMessageKind::LoseFocus, kMsgWindowLoseFocus},
+    };
+    for (const Case& c : cases) {
+        app.m_Messages.clear();
+        PlatWindowMessage message;
+        message.kind = c.Kind;
+        EXPECT_EQ(ZefWndProc(window, message), 1);
+        EXPECT_EQ(app.m_Messages, std::vector<uint16_t>{c.Id});
+    }
+
+    // A movie turns focus messages off.
+    app.m_Messages.clear();
+    ZefSetFocusMessagesEnabled(false);
+    PlatWindowMessage focus;
+    focus.kind = PlatWindowMessageKind::GainFocus;
+    EXPECT_EQ(ZefWndProc(window, focus), 0);
+    ZefSetFocusMessagesEnabled(true);
+    EXPECT_TRUE(app.m_Messages.empty());
+
+    // Pointer records go to the input service, not the application.
+    PlatWindowMessage pointer;
+    pointer.kind = PlatWindowMessageKind::Pointer;
+    pointer.pointerKind = PlatPointerKind::ButtonDown;
+    EXPECT_EQ(ZefWndProc(window, pointer), 1);
+    EXPECT_TRUE(app.m_Messages.empty());
+
+    // Closing the window ends the main loop after the frame.
+    PlatWindowMessage close;
+    close.kind = PlatWindowMessageKind::Close;
+    EXPECT_TRUE(app.IsRunning());
+    EXPECT_EQ(ZefWndProc(window, close), 1);
+    EXPECT_FALSE(app.IsRunning());
+}
+
+TEST_F(AppShellTest, RunEndsAfterTheFrameThatQuits)
+{
+    ShellApp& app = Start();
+    ZefPtr<GfxAlpha> quitter = MakeTask<GfxAlpha>("quitter");
+    int updates = 0;
+    quitter->m_OnUpdate = [&](uint32_t) {
+        if (++updates == 3)
+            app.Quit();
+        return kTaskEveryFrame;
+    };
+    app.GetTaskManager()->AddTask(quitter.Get());
+    EXPECT_EQ(app.Run(), S_OK);
+    EXPECT_EQ(updates, 3);
+    EXPECT_EQ(app.GetFrameCount(), 3u);
+}
+
+TEST_F(AppShellTest, APendingDisplaySwitchFlipsFullScreenAndKeepsTheDevices)
+{
+    ShellApp& app = Start();
+    app.SetDisplayFlags(app.GetDisplayFlags() | kDisplaySwitchPending);
+    app.Update(16);
+    EXPECT_EQ(app.GetDisplayFlags() & kDisplaySwitchPending, 0);
+    EXPECT_NE(app.GetDisplayFlags() & kDisplayFullScreen, 0);
+    EXPECT_EQ(app.GetRenderManager()->GetDisplaySettings().FullScreen, 1);
+    ASSERT_NE(app.GetRenderManager()->GetWindow(), nullptr);
+    ASSERT_NE(app.GetInputService()->GetDeviceManager(), nullptr);
+    EXPECT_EQ(app.GetInputService()->GetDeviceManager()->Update(), S_OK);
+    app.Update(16);
+}
+
+TEST_F(AppShellTest, ShutdownRemovesEveryTaskBeforeTheDisplayGoes)
+{
+    ShellApp& app = Start();
+    ZefPtr<SvcAlpha> service = MakeTask<SvcAlpha>("service");
+    app.GetTaskManager()->AddTask(service.Get());
+    bool displayOpen = false;
+    service->m_OnCleanUp = [&](auto*) { displayOpen = ZefGetRenderManager() && ZefGetRenderManager()->GetWindow(); };
+    app.Shutdown();
+    EXPECT_TRUE(displayOpen);
+    EXPECT_EQ(app.GetRenderManager(), nullptr);
+    EXPECT_EQ(app.GetTaskManager()->GetFirstChildTask(kRootTaskId), 0);
+    m_App.reset();
+    EXPECT_EQ(ZefGetApp(), nullptr);
+    EXPECT_EQ(InputService::Get(), nullptr);
+}
+
+} // namespace

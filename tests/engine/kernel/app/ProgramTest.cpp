@@ -1,0 +1,124 @@
+// The built program as a user meets it, on the X display the tests run under: it opens its
+// 800 x 600 window and draws frames; a second copy started meanwhile gives up after its
+// retries; closing the window ends the program cleanly. Skips without a display.
+#include "tests/engine/kernel/app/AppTestSupport.h"
+#include "tests/engine/kernel/app/X11Probe.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts the program in folder with its own lock folder; output goes to files there.
+pid_t StartProgram(const ScratchFolder& folder, const std::string& tag)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (chdir(folder.Path().c_str()) != 0)
+        _exit(126);
+    setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const int out = open((tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((tag + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0)
+        dup2(out, 1);
+    if (err >= 0)
+        dup2(err, 2);
+    execl(ZEF_BRANTLE, ZEF_BRANTLE, "/W:800", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Waits for the process to end; -1 when it did not end in time (it is then killed).
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    X11Probe probe;
+    if (!probe.IsOpen())
+        GTEST_SKIP() << "the X display cannot be opened";
+
+    ScratchFolder folder;
+    folder.Write("Default.cfg", "/H:600 /BOGUS //FS\n");
+    const pid_t first = StartProgram(folder, folder.Path() + "/first");
+    ASSERT_GT(first, 0);
+
+    unsigned long window = 0;
+    int width = 0, height = 0;
+    for (auto end = Clock::now() + std::chrono::seconds(30); !window && Clock::now() < end;) {
+        window = probe.FindWindowOfProcess(first, width, height);
+        if (!window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!window) {
+        WaitForExit(first, std::chrono::milliseconds(0));
+        FAIL() << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/first.err");
+    }
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+
+    // The frames clear the window to the engine's background colour.
+    bool drawn = false;
+    uint8_t r = 0, g = 0, b = 0;
+    for (auto end = Clock::now() + std::chrono::seconds(10); !drawn && Clock::now() < end;) {
+        drawn = probe.ReadPixel(window, 400, 300, r, g, b) && std::abs(r - 26) <= 3 && std::abs(g - 51) <= 3 &&
+                std::abs(b - 89) <= 3;
+        if (!drawn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(drawn) << "pixel " << int(r) << "," << int(g) << "," << int(b);
+
+    // A second copy waits for the first for five seconds, then ends quietly.
+    const auto secondStart = Clock::now();
+    const pid_t second = StartProgram(folder, folder.Path() + "/second");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 0);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - secondStart);
+    EXPECT_GE(waited.count(), 4500);
+    EXPECT_EQ(ReadFile(folder.Path() + "/second.err").find("Start log"), std::string::npos)
+        << "the second copy started the engine";
+
+    ASSERT_TRUE(probe.RequestClose(window));
+    EXPECT_EQ(WaitForExit(first, std::chrono::seconds(20)), 0);
+    const std::string errors = ReadFile(folder.Path() + "/first.err");
+    EXPECT_NE(errors.find("Unrecognised command line parameter /BOGUS"), std::string::npos) << errors;
+}
+
+} // namespace
