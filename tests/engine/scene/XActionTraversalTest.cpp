@@ -60,6 +60,20 @@ const XActionMethodRow kVisitRows[] = {
 } // namespace
 ZEF_ACTION_METHODS(TVisitAction, kVisitRows)
 
+// Names only interior nodes: groups and the nodes derived from them take its handler too.
+class TInteriorAction : public TVisitAction
+{
+    ZEF_DECLARE_ACTION(TInteriorAction, "{ddb53371-b634-4a64-9432-897bb3c4959e}")
+};
+ZEF_IMPLEMENT_ACTION(TInteriorAction, TVisitAction)
+namespace {
+const XActionMethodRow kInteriorRows[] = {
+    {&XInteriorNode::kClassGuid, &TVisitAction::NoteNode, kActionModeExact, 0},
+    {nullptr, nullptr, 0, 0},
+};
+} // namespace
+ZEF_ACTION_METHODS(TInteriorAction, kInteriorRows)
+
 namespace {
 
 ZefPtr<TVisitAction> MakeVisitor()
@@ -333,4 +347,22 @@ TEST(XActionTraversal, NullChildrenAreSkipped)
     EXPECT_EQ(Visit(root.Get()), (Names{"a"}));
     ZefPtr<TVisitAction> action = MakeVisitor();
     EXPECT_EQ(action->Apply(nullptr), S_OK);
+}
+
+TEST(XActionTraversal, AnActionNamingInteriorNodesServesGroupsButKeepsTheTransformRule)
+{
+    ZefPtr<TInteriorAction> action(static_cast<TInteriorAction*>(TInteriorAction::CreateObject()));
+    ZefPtr<XTransform> transform = MakeScene<XTransform>();
+    ZefPtr<XGroup> group = GroupWith(transform.Get(), {"child"});
+    group->m_Name = "group";
+    ZefPtr<XPlatformSelector> selector = Named<XPlatformSelector>("selector");
+    selector->m_Platform = kPlatformNone;
+    for (XContainer* node : {static_cast<XContainer*>(group.Get()), static_cast<XContainer*>(selector.Get())})
+        EXPECT_EQ(action->Apply(node), S_OK);
+    EXPECT_EQ(action->Visited, (Names{"group", "selector"}));
+    // Reached directly, the transform still runs the strong rule and then the matrix handler.
+    action->SetCurrentGroup(group.Get());
+    EXPECT_EQ(action->Dispatch(transform.Get()), S_OK);
+    EXPECT_FALSE(ZefIsModified(transform.Get()));
+    EXPECT_EQ(action->Matrices.size(), 1u);
 }
