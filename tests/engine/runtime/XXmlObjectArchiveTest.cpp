@@ -1,0 +1,832 @@
+// The XML object archive: the text the writer produces, what the reader accepts and refuses,
+// round trips of generated graphs, and broken input.
+#include "ErrorReportCapture.h"
+#include "ReleaseServicesAtExit.h"
+#include "XmlArchiveTestContainers.h"
+
+#include "engine/runtime/XMemoryStream.h"
+#include "engine/runtime/XXmlObjectIn.h"
+#include "engine/runtime/XXmlObjectOut.h"
+#include "engine/runtime/ZefBase64.h"
+#include "engine/runtime/ZefPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class RegisterClasses : public ::testing::Environment
+{
+public:
+    void SetUp() override { ZefRegisterPendingClasses(); }
+};
+::testing::Environment* const gRegisterClasses = ::testing::AddGlobalTestEnvironment(new RegisterClasses);
+
+template <class T> ZefPtr<T> Make()
+{
+    // Through the class object, which sets the class up on first use.
+    return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
+}
+
+std::string StreamText(XMemoryStream* stream)
+{
+    void* buffer = nullptr;
+    uint32_t capacity = 0;
+    stream->GetBuffer(&buffer, &capacity);
+    return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
+}
+
+ZefPtr<XMemoryStream> StreamOf(const std::string& text)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    stream->Write(text.data(), uint32_t(text.size()), nullptr);
+    stream->Seek(0, kZefSeekSet, nullptr);
+    return stream;
+}
+
+std::string Save(ZefObjectBase* root, ZefResult* result = nullptr, XXmlIdProvider* ids = nullptr)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
+    writer->SetStream(stream.Get());
+    writer->SetIdProvider(ids);
+    ZefResult r = writer->WriteReference(root, "Root");
+    if (result != nullptr)
+        *result = r;
+    else
+        EXPECT_EQ(r, S_OK);
+    return StreamText(stream.Get());
+}
+
+// Records what the reader tells its listener.
+class RecordingListener : public XObjectReadListener
+{
+public:
+    void ObjectRead(uint32_t, ZefObjectBase*) override {}
+    void ExtraField(ZefObjectBase*, const char* name, const char* value) override
+    {
+        Extra += std::string(name) + "=" + value + ";";
+    }
+    void MissingField(ZefObjectBase*, const char* name) override { Missing += std::string(name) + ";"; }
+    std::string Extra;
+    std::string Missing;
+};
+
+struct Loaded
+{
+    ZefResult Result = E_FAIL;
+    ZefPtr<XXmlObjectIn> Reader;
+    ZefObjectBase* Root = nullptr;
+
+    Loaded() = default;
+    Loaded(const Loaded&) = delete;
+    ~Loaded()
+    {
+        // Cycles keep objects alive: cut every link before letting go.
+        std::vector<XContainer*> all;
+        for (uint32_t i = 0; Reader && i < Reader->GetObjectCount(); ++i)
+            all.push_back(Reader->GetObject(i));
+        XmlUnlinkAll(all.data(), uint32_t(all.size()));
+        if (Root != nullptr)
+            Root->Release();
+    }
+    template <class T> T* As() const { return dynamic_cast<T*>(Root); }
+};
+
+void Load(const std::string& text, Loaded* out, XObjectReadListener* listener = nullptr)
+{
+    out->Reader = ZefPtr<XXmlObjectIn>(XXmlObjectIn::Create());
+    ZefPtr<XMemoryStream> stream = StreamOf(text);
+    out->Reader->SetStream(stream.Get());
+    out->Reader->SetReadListener(listener);
+    out->Result = out->Reader->ReadReference(&out->Root, "Root");
+}
+
+std::string Archive(const std::string& objects)
+{
+    return "<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n" + objects + "  </zefObjects>\n</zefArchive>\n";
+}
+
+// Writer text
+
+TEST(XmlArchiveWriter, WritesTheDocumentLayout)
+{
+    ZefPtr<XmlAllTypes> root = Make<XmlAllTypes>();
+    ZefPtr<XmlAllTypes> child = Make<XmlAllTypes>();
+    root->m_Text = "a<b";
+    root->m_Pos[0] = 1;
+    root->m_Pos[1] = 2;
+    root->m_Pos[2] = 3;
+    root->m_Link = child.Get();
+    child->AddRef();
+    child->SetInternalFlags(8);
+    child->m_Mode = 2;
+
+    std::string text = Save(root.Get());
+    EXPECT_EQ(text.rfind("<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n    <XmlAllTypes id='id-0'>\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("      <Text>a&lt;b</Text>\n"), std::string::npos);
+    EXPECT_NE(text.find("      <Pos x='1' y='2' z='3' />\n"), std::string::npos);
+    EXPECT_NE(text.find("      <Link href='id-1'/>\n"), std::string::npos);
+    EXPECT_NE(text.find("      <Other href='Null'/>\n"), std::string::npos);
+    EXPECT_NE(text.find("    <XmlAllTypes id='id-1'>\n      <InternalFlags>8</InternalFlags>\n"), std::string::npos);
+    EXPECT_NE(text.find("      <Mode>2</Mode>\n"), std::string::npos) << "enumeration fields are numbers";
+    EXPECT_EQ(text.find("UserFlags"), std::string::npos);
+    EXPECT_EQ(text.find("DxFieldCount"), std::string::npos);
+    // Flags 0: no line for the root, so the child's line is the only one.
+    EXPECT_EQ(text.find("InternalFlags"), text.rfind("InternalFlags") - std::strlen("InternalFlags>8</"));
+    const std::string end = "    </XmlAllTypes>\n  </zefObjects>\n</zefArchive>\n";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
+TEST(XmlArchiveWriter, WritesByteBlocksAsBase64InCdata)
+{
+    ZefPtr<XmlBlob> blob = Make<XmlBlob>();
+    std::string text = Save(blob.Get());
+    // The empty block is the eight characters of its length 0.
+    EXPECT_NE(text.find("      <Block><![CDATA[\nAAAAAA==]]>\n      </Block>\n"), std::string::npos) << text;
+
+    for (uint8_t i = 0; i < 100; ++i)
+        blob->m_Data.push_back(i);
+    text = Save(blob.Get());
+    std::string encoded;
+    uint8_t length[4] = {100, 0, 0, 0};
+    ZefBase64Encode(length, 4, &encoded);
+    ZefBase64Encode(blob->m_Data.data(), blob->m_Data.size(), &encoded);
+    ASSERT_GT(encoded.size(), 80u);
+    std::string expected =
+        "<Block><![CDATA[\n" + encoded.substr(0, 80) + "\n" + encoded.substr(80) + "]]>\n      </Block>\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
+TEST(XmlArchiveWriter, FloatsKeepTheirBitsAndTextsTheirCharacters)
+{
+    ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
+    o->m_F32 = 0.1f;
+    o->m_F64 = 0.1;
+    o->m_U64 = std::numeric_limits<uint64_t>::max();
+    o->m_I64 = std::numeric_limits<int64_t>::min();
+    o->m_Text = "x\r\n&amp;'\"";
+    std::string text = Save(o.Get());
+    EXPECT_NE(text.find("<F32>0.100000001</F32>"), std::string::npos);
+    EXPECT_NE(text.find("<F64>0.10000000000000001</F64>"), std::string::npos);
+    EXPECT_NE(text.find("<U64>18446744073709551615</U64>"), std::string::npos);
+    EXPECT_NE(text.find("<I64>-9223372036854775808</I64>"), std::string::npos);
+    EXPECT_NE(text.find("<Text>x&#13;\n&amp;amp;'\"</Text>"), std::string::npos) << text;
+
+    Loaded back;
+    Load(text, &back);
+    ASSERT_EQ(back.Result, S_OK);
+    XmlAllTypes* r = back.As<XmlAllTypes>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_F32, 0.1f);
+    EXPECT_EQ(r->m_F64, 0.1);
+    EXPECT_EQ(r->m_U64, o->m_U64);
+    EXPECT_EQ(r->m_I64, o->m_I64);
+    EXPECT_STREQ(r->m_Text.GetText(), "x\r\n&amp;'\"");
+}
+
+TEST(XmlArchiveWriter, RefusesTextXmlCannotCarry)
+{
+    for (const char* bad : {"bell\a", "\xC3", "\xED\xA0\x80"}) {
+        ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
+        o->m_Text = bad;
+        ErrorReportCapture errors;
+        ZefResult r = S_OK;
+        Save(o.Get(), &r);
+        EXPECT_EQ(r, E_INVALIDARG) << bad;
+        EXPECT_EQ(errors.Count(), 1);
+    }
+}
+
+class FixedIds : public XXmlIdProvider
+{
+public:
+    ZefResult GetId(XString* id, ZefObjectBase* object) override
+    {
+        auto* o = static_cast<XmlAllTypes*>(object);
+        if (o->m_Text.IsEmpty())
+            return E_FAIL;
+        *id = o->m_Text;
+        return S_OK;
+    }
+};
+
+TEST(XmlArchiveWriter, IdsFromTheProviderStayUnique)
+{
+    ZefPtr<XmlAllTypes> a = Make<XmlAllTypes>();
+    ZefPtr<XmlAllTypes> b = Make<XmlAllTypes>();
+    ZefPtr<XmlAllTypes> c = Make<XmlAllTypes>();
+    ZefPtr<XmlAllTypes> d = Make<XmlAllTypes>();
+    a->m_Text = "tank's <id>";
+    b->m_Text = "tank's <id>"; // taken: generated instead
+    c->m_Text = "Null";        // the null object's: generated instead
+    a->m_Children.Append(b.Get());
+    a->m_Children.Append(c.Get());
+    a->m_Children.Append(d.Get()); // no id from the provider: generated
+    FixedIds ids;
+    std::string text = Save(a.Get(), nullptr, &ids);
+    EXPECT_NE(text.find("<XmlAllTypes id='tank&#39;s &lt;id&gt;'>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<XmlAllTypes id='id-0'>"), std::string::npos);
+    EXPECT_NE(text.find("<XmlAllTypes id='id-1'>"), std::string::npos);
+    EXPECT_NE(text.find("<XmlAllTypes id='id-2'>"), std::string::npos);
+
+    Loaded back;
+    Load(text, &back);
+    ASSERT_EQ(back.Result, S_OK);
+    EXPECT_EQ(back.As<XmlAllTypes>()->m_Children.GetCount(), 3u);
+}
+
+TEST(XmlArchiveWriter, OneWriterWritesOneArchive)
+{
+    ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
+    EXPECT_EQ(writer->WriteUint32(1, "Early", false), E_FAIL);
+    writer->SetStream(stream.Get());
+    ASSERT_EQ(writer->WriteReference(o.Get(), "Root"), S_OK);
+    uint32_t size = stream->GetSize();
+    EXPECT_EQ(writer->WriteReference(o.Get(), "Again"), E_FAIL);
+    EXPECT_EQ(writer->WriteUint32(1, "Late", false), E_FAIL);
+    EXPECT_EQ(stream->GetSize(), size);
+}
+
+// Reader: what hand-written archives may look like
+
+struct ReaderCase
+{
+    const char* Name;
+    const char* Objects;
+    int32_t I32;
+    const char* Text;
+    float PosY;
+    const char* Extra;
+    const char* Missing;
+};
+
+const ReaderCase kReaderCases[] = {
+    {"elements", "    <XmlAllTypes id='a'>\n      <I32>-5</I32>\n      <Text>hi</Text>\n"
+                 "      <Pos x='1' y='2' z='3' />\n    </XmlAllTypes>\n",
+     -5, "hi", 2.0f, "id=a;", nullptr},
+    {"attributes", "<XmlAllTypes id='a' I32='7' Text='at&amp;tr'><Pos x='0' y='4' z='0'/></XmlAllTypes>", 7, "at&tr",
+     4.0f, "id=a;", nullptr},
+    {"reordered and wrapped", "<XmlAllTypes><Pos z='1' y='6' x='1'/>\n<Text>t</Text>\n<I32>\n  12\n</I32></XmlAllTypes>",
+     12, "t", 6.0f, "", nullptr},
+    {"extra fields", "<XmlAllTypes id='x'><Unknown>9</Unknown><I32>3</I32><Pos x='1' y='1' z='1' w='2'/></XmlAllTypes>",
+     3, "", 1.0f, "Unknown=9;id=x;", nullptr},
+    {"missing fields keep their values", "<XmlAllTypes/>", 0, "", 0.0f, "", "InternalFlags;UserFlags;DxFieldCount;Flag;"},
+    {"unsigned bits into a signed field", "<XmlAllTypes><I32>4294967295</I32></XmlAllTypes>", -1, "", 0.0f, "",
+     nullptr},
+    {"header before the objects", nullptr, 1, "", 0.0f, "", nullptr},
+    {"null object as obj-0", "<XmlAllTypes><I32>2</I32><Link href='obj-0'/><Other href='Null'/></XmlAllTypes>", 2, "",
+     0.0f, "", nullptr},
+};
+
+class XmlArchiveReaderCases : public ::testing::TestWithParam<ReaderCase>
+{
+};
+
+TEST_P(XmlArchiveReaderCases, ReadsTheVariant)
+{
+    const ReaderCase& c = GetParam();
+    std::string text = c.Objects != nullptr
+                           ? Archive(c.Objects)
+                           : "<zefArchive><zefArchiveHeader><unit name='game'><class name='XmlAllTypes' "
+                             "instancecount='1' baseid='0'/></unit></zefArchiveHeader><zefObjects>"
+                             "<XmlAllTypes><I32>1</I32></XmlAllTypes></zefObjects></zefArchive>";
+    RecordingListener listener;
+    Loaded back;
+    Load(text, &back, &listener);
+    ASSERT_EQ(back.Result, S_OK) << c.Name;
+    XmlAllTypes* o = back.As<XmlAllTypes>();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->m_I32, c.I32);
+    EXPECT_STREQ(o->m_Text.GetText(), c.Text);
+    EXPECT_EQ(o->m_Pos[1], c.PosY);
+    EXPECT_EQ(o->m_Link, nullptr);
+    EXPECT_EQ(listener.Extra, c.Extra);
+    if (c.Missing != nullptr) {
+        EXPECT_EQ(listener.Missing.rfind(c.Missing, 0), 0u) << listener.Missing;
+    }
+    if (c.Objects == nullptr) {
+        ASSERT_EQ(back.Reader->GetHeaderClasses().size(), 1u);
+        EXPECT_EQ(back.Reader->GetHeaderClasses()[0].Unit, "game");
+        EXPECT_EQ(back.Reader->GetHeaderClasses()[0].InstanceCount, "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, XmlArchiveReaderCases, ::testing::ValuesIn(kReaderCases),
+                         [](const ::testing::TestParamInfo<ReaderCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.Name; *p != '\0'; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+TEST(XmlArchiveReader, ReadsByteBlocksWithCarriageReturnsAndEmptyBlocks)
+{
+    const char* kGuid = "{40a0eb04-ED00-49B3-B998-7242BE6DD65A}";
+    Loaded back;
+    // "AwAAAA==" is the length 3, "AQID" the bytes 1 2 3.
+    Load(Archive(std::string("<XmlBlob><Guid>") + kGuid + "</Guid><Block><![CDATA[\r\nAwAAAA==\r\nAQID\r\n]]>\n</Block>"
+                 "</XmlBlob>"),
+         &back);
+    ASSERT_EQ(back.Result, S_OK);
+    XmlBlob* blob = back.As<XmlBlob>();
+    EXPECT_EQ(blob->m_Data, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(blob->m_Guid, ZefMakeGuid("{40A0EB04-ED00-49B3-B998-7242BE6DD65A}"));
+
+    Loaded empty;
+    Load(Archive("<XmlBlob><Block><![CDATA[\nAAAAAA==]]></Block></XmlBlob>"), &empty);
+    ASSERT_EQ(empty.Result, S_OK);
+    EXPECT_TRUE(empty.As<XmlBlob>()->m_HasBlock);
+    EXPECT_TRUE(empty.As<XmlBlob>()->m_Data.empty());
+
+    // A block longer than its length is cut to it.
+    Loaded cut;
+    Load(Archive("<XmlBlob><Block><![CDATA[AgAAAA==AQID]]></Block></XmlBlob>"), &cut);
+    ASSERT_EQ(cut.Result, S_OK);
+    EXPECT_EQ(cut.As<XmlBlob>()->m_Data, (std::vector<uint8_t>{1, 2}));
+}
+
+TEST(XmlArchiveReader, ReconnectsCyclesAndSharedObjects)
+{
+    ZefPtr<XmlAllTypes> a = Make<XmlAllTypes>();
+    ZefPtr<XmlAllTypes> b = Make<XmlAllTypes>();
+    ZefPtr<XmlAllTypes> shared = Make<XmlAllTypes>();
+    a->m_Link = b.Get();
+    b->AddRef();
+    b->m_Link = a.Get();
+    a->AddRef();
+    a->m_Other = shared.Get();
+    shared->AddRef();
+    b->m_Other = shared.Get();
+    shared->AddRef();
+    std::string text = Save(a.Get());
+    XContainer* mine[] = {a.Get(), b.Get()};
+    XmlUnlinkAll(mine, 2);
+    // Each object once.
+    size_t objects = 0;
+    for (size_t at = text.find("<XmlAllTypes id="); at != std::string::npos; at = text.find("<XmlAllTypes id=", at + 1))
+        ++objects;
+    EXPECT_EQ(objects, 3u);
+
+    Loaded back;
+    Load(text, &back);
+    ASSERT_EQ(back.Result, S_OK);
+    auto* ra = back.As<XmlAllTypes>();
+    auto* rb = dynamic_cast<XmlAllTypes*>(ra->m_Link);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(rb->m_Link, ra);
+    EXPECT_NE(ra->m_Other, nullptr);
+    EXPECT_EQ(ra->m_Other, rb->m_Other);
+}
+
+struct FixupLog
+{
+    std::string Order;
+};
+
+ZefResult FixupOne(void* context, XObjectInputStream*)
+{
+    static_cast<FixupLog*>(context)->Order += "1";
+    return S_OK;
+}
+ZefResult FixupFive(void* context, XObjectInputStream*)
+{
+    static_cast<FixupLog*>(context)->Order += "5";
+    return S_OK;
+}
+
+// Registers fix-ups from its Read.
+class XmlFixupUser : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(XmlFixupUser)
+public:
+    ZefResult Read(XObjectInputStream* stream) override
+    {
+        stream->RegisterFixup(&sLog, &FixupOne, 1);
+        stream->RegisterFixup(&sLog, &FixupFive, 5);
+        stream->RegisterFixup(&sLog, &FixupOne, 1);
+        return XContainer::Read(stream);
+    }
+    static FixupLog sLog;
+};
+FixupLog XmlFixupUser::sLog;
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(XmlFixupUser, "XmlFixupUser", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C5}", XContainer,
+                                 0)
+
+TEST(XmlArchiveReader, RunsFixupsAfterTheGraphHighestPriorityFirst)
+{
+    Loaded back;
+    Load(Archive("<XmlFixupUser/>"), &back);
+    ASSERT_EQ(back.Result, S_OK);
+    EXPECT_EQ(XmlFixupUser::sLog.Order, "511");
+}
+
+TEST(XmlArchiveReader, AnswersItsFixedQuestions)
+{
+    ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
+    EXPECT_TRUE(reader->IsTextArchive());
+    EXPECT_EQ(reader->ExpectTag("CTNR", 4, "Tag"), S_OK);
+    void* out = nullptr;
+    EXPECT_EQ(reader->ReadReferenceAs(&out, XContainer::kIid, "x"), E_NOTIMPL);
+    EXPECT_EQ(reader->GetStoredLayoutVersion(&XmlAllTypes::sClass), 1);
+    int32_t value = 0;
+    EXPECT_EQ(reader->ReadInt32(&value, "Outside"), E_FAIL);
+}
+
+// Refused documents: E_FAIL and exactly one error report each.
+
+struct BadCase
+{
+    const char* Name;
+    std::string Text;
+};
+
+std::vector<BadCase> BadCases()
+{
+    return {
+        {"not xml", "this is not xml"},
+        {"unclosed archive", "<zefArchive><zefObjects>"},
+        {"wrong root", "<archive/>"},
+        {"unknown class", Archive("<NoSuchClass id='a'/>")},
+        {"class that is no container", Archive("<XXmlObjectOut id='a'/>")},
+        {"unknown element in the archive", "<zefArchive><zefThings/></zefArchive>"},
+        {"element inside a field", Archive("<XmlAllTypes><I32><b>1</b></I32></XmlAllTypes>")},
+        {"dangling link", Archive("<XmlAllTypes id='a'><Link href='b'/></XmlAllTypes>")},
+        {"id used twice", Archive("<XmlAllTypes id='a'/><XmlAllTypes id='a'/>")},
+        {"object named Null", Archive("<XmlAllTypes id='Null'/>")},
+        {"letters for a number", Archive("<XmlAllTypes><I32>12abc</I32></XmlAllTypes>")},
+        {"empty number", Archive("<XmlAllTypes><U16></U16></XmlAllTypes>")},
+        {"too large for 8 bits", Archive("<XmlAllTypes><I8>256</I8></XmlAllTypes>")},
+        {"too large for 64 bits", Archive("<XmlAllTypes><U64>18446744073709551616</U64></XmlAllTypes>")},
+        {"hex for a number", Archive("<XmlAllTypes><U32>0x10</U32></XmlAllTypes>")},
+        {"bad float", Archive("<XmlAllTypes><F32>1.5.2</F32></XmlAllTypes>")},
+        {"bad component", Archive("<XmlAllTypes><Pos x='1' y='two' z='3'/></XmlAllTypes>")},
+        {"bad guid", Archive("<XmlBlob><Guid>{40A0EB04-ED00-49B3-B998-7242BE6DD65}</Guid></XmlBlob>")},
+        {"bad base64", Archive("<XmlBlob><Block><![CDATA[AwAAAA==AQ*D]]></Block></XmlBlob>")},
+        {"block shorter than its length", Archive("<XmlBlob><Block><![CDATA[/////w==AQID]]></Block></XmlBlob>")},
+        {"block without length", Archive("<XmlBlob><Block><![CDATA[AQID]]></Block></XmlBlob>")},
+        {"block as plain text", Archive("<XmlBlob><Block>AwAAAA==AQID</Block></XmlBlob>")},
+        {"document type", "<!DOCTYPE zefArchive [<!ENTITY a 'aaaa'>]><zefArchive/>"},
+    };
+}
+
+TEST(XmlArchiveReader, RefusesBadDocumentsWithOneReport)
+{
+    for (const BadCase& c : BadCases()) {
+        ErrorReportCapture errors;
+        Loaded back;
+        Load(c.Text, &back);
+        EXPECT_EQ(back.Result, E_FAIL) << c.Name;
+        EXPECT_EQ(back.Root, nullptr) << c.Name;
+        EXPECT_EQ(errors.Count(), 1) << c.Name << ": " << errors.Text();
+        EXPECT_NE(errors.Text().find("XXmlObjectIn: "), std::string::npos) << c.Name;
+    }
+    ErrorReportCapture errors;
+    Loaded unknown;
+    Load(Archive("<NoSuchClass id='a'/>"), &unknown);
+    EXPECT_NE(errors.Text().find("Unable to resolve type 'NoSuchClass'"), std::string::npos) << errors.Text();
+}
+
+// Generated graphs
+
+class GraphMaker
+{
+public:
+    explicit GraphMaker(uint32_t seed) : m_random(seed) {}
+
+    // n objects, random values of every type, links forward, backward and to themselves.
+    std::vector<ZefPtr<XmlAllTypes>> Make(int n)
+    {
+        std::vector<ZefPtr<XmlAllTypes>> objects;
+        for (int i = 0; i < n; ++i)
+            objects.push_back(::Make<XmlAllTypes>());
+        for (auto& o : objects)
+            Fill(o.Get(), objects);
+        return objects;
+    }
+
+private:
+    uint64_t Bits() { return uint64_t(m_random()) << 32 | m_random(); }
+    float Float()
+    {
+        switch (m_random() % 6) {
+        case 0: return std::numeric_limits<float>::infinity();
+        case 1: return -0.0f;
+        case 2: return std::numeric_limits<float>::denorm_min();
+        default: {
+            uint32_t b = uint32_t(Bits());
+            float f;
+            std::memcpy(&f, &b, 4);
+            return std::isnan(f) ? 1.5f : f;
+        }
+        }
+    }
+    double Double()
+    {
+        uint64_t b = Bits();
+        double d;
+        std::memcpy(&d, &b, 8);
+        return std::isnan(d) ? -2.25 : d;
+    }
+    std::string Text()
+    {
+        static const char* const kPieces[] = {"a", "<", ">", "&", "'", "\"", " ", "\n", "\r", "\t", "\xC3\xA9",
+                                              "\xE2\x82\xAC", "]]>", "&amp;", "Z"};
+        std::string s;
+        for (uint32_t k = m_random() % 12; k > 0; --k)
+            s += kPieces[m_random() % (sizeof kPieces / sizeof kPieces[0])];
+        return s;
+    }
+    XContainer* Pick(const std::vector<ZefPtr<XmlAllTypes>>& all)
+    {
+        uint32_t k = m_random() % (all.size() + 1);
+        return k == all.size() ? nullptr : all[k].Get();
+    }
+    void Fill(XmlAllTypes* o, const std::vector<ZefPtr<XmlAllTypes>>& all)
+    {
+        o->SetInternalFlags(uint8_t(m_random() & kContainerStoredFlags));
+        o->m_Flag = m_random() & 1;
+        o->m_I8 = int8_t(Bits());
+        o->m_U8 = uint8_t(Bits());
+        o->m_I16 = int16_t(Bits());
+        o->m_U16 = uint16_t(Bits());
+        o->m_I32 = int32_t(Bits());
+        o->m_U32 = uint32_t(Bits());
+        o->m_I64 = int64_t(Bits());
+        o->m_U64 = Bits();
+        o->m_F32 = Float();
+        o->m_F64 = Double();
+        o->m_Text = Text().c_str();
+        o->m_Mode = m_random() % 3;
+        o->m_Bits = uint32_t(Bits());
+        for (float& f : o->m_Pos)
+            f = Float();
+        for (uint8_t& c : o->m_Colour)
+            c = uint8_t(m_random());
+        for (float& f : o->m_Matrix)
+            f = Float();
+        auto link = [&](XContainer** slot) {
+            *slot = Pick(all);
+            if (*slot != nullptr)
+                (*slot)->AddRef();
+        };
+        link(&o->m_Link);
+        link(&o->m_Other);
+        uint32_t n = m_random() % 5;
+        float* values = o->m_Values.Edit(n);
+        for (uint32_t i = 0; i < n; ++i)
+            values[i] = Float();
+        n = m_random() % 200;
+        uint8_t* bytes = o->m_Bytes.Edit(n);
+        for (uint32_t i = 0; i < n; ++i)
+            bytes[i] = uint8_t(m_random());
+        n = m_random() % 3;
+        XString* names = o->m_Names.Edit(n);
+        for (uint32_t i = 0; i < n; ++i)
+            names[i] = Text().c_str();
+        n = m_random() % 3;
+        int64_t* wide = o->m_Wide.Edit(n);
+        for (uint32_t i = 0; i < n; ++i)
+            wide[i] = int64_t(Bits());
+        n = m_random() % 3;
+        XmlPoint* points = o->m_Points.Edit(n);
+        for (uint32_t i = 0; i < n; ++i)
+            for (float& f : points[i].V)
+                f = Float();
+        for (uint32_t k = m_random() % 4; k > 0; --k)
+            if (XContainer* c = Pick(all))
+                o->m_Children.Append(c);
+    }
+
+    std::mt19937 m_random;
+};
+
+void UnlinkGraph(std::vector<ZefPtr<XmlAllTypes>>& objects)
+{
+    std::vector<XContainer*> all;
+    for (auto& o : objects)
+        all.push_back(o.Get());
+    XmlUnlinkAll(all.data(), uint32_t(all.size()));
+}
+
+TEST(XmlArchiveRoundTrip, GeneratedGraphsSaveLoadAndSaveToTheSameText)
+{
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        GraphMaker maker(seed);
+        auto objects = maker.Make(int(1 + seed % 9));
+        std::string first = Save(objects[0].Get());
+        UnlinkGraph(objects);
+
+        Loaded back;
+        Load(first, &back);
+        ASSERT_EQ(back.Result, S_OK) << "seed " << seed;
+        std::string second = Save(back.Root);
+        ASSERT_EQ(first, second) << "seed " << seed;
+    }
+}
+
+TEST(XmlArchiveRoundTrip, ValuesComeBackExactly)
+{
+    GraphMaker maker(99);
+    auto objects = maker.Make(1);
+    XmlAllTypes* o = objects[0].Get();
+    std::string text = Save(o);
+    Loaded back;
+    Load(text, &back);
+    ASSERT_EQ(back.Result, S_OK);
+    XmlAllTypes* r = back.As<XmlAllTypes>();
+    XContainerClass* cls = o->GetContainerClass();
+    for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i) {
+        XField* f = cls->GetField(i);
+        if (std::strcmp(f->GetName(), "Link") == 0 || std::strcmp(f->GetName(), "Other") == 0 ||
+            std::strcmp(f->GetName(), "Children") == 0 || std::strcmp(f->GetName(), "Names") == 0)
+            continue;
+        EXPECT_TRUE(f->Equals(o, r)) << f->GetName() << "\n" << text;
+    }
+    // Array fields of strings compare by text.
+    ASSERT_EQ(r->m_Names.GetCount(), o->m_Names.GetCount());
+    for (uint32_t i = 0; i < o->m_Names.GetCount(); ++i)
+        EXPECT_STREQ(r->m_Names[i].GetText(), o->m_Names[i].GetText());
+    EXPECT_EQ(r->GetInternalFlags() & kContainerStoredFlags, o->GetInternalFlags() & kContainerStoredFlags);
+    UnlinkGraph(objects);
+}
+
+TEST(XmlArchiveRoundTrip, LongChainsNeedNoDeepStack)
+{
+    const int kLength = 20000;
+    std::vector<ZefPtr<XmlAllTypes>> chain;
+    for (int i = 0; i < kLength; ++i)
+        chain.push_back(Make<XmlAllTypes>());
+    for (int i = 0; i + 1 < kLength; ++i) {
+        chain[size_t(i)]->m_Link = chain[size_t(i) + 1].Get();
+        chain[size_t(i) + 1]->AddRef();
+        chain[size_t(i)]->m_I32 = i;
+    }
+    std::string text = Save(chain[0].Get());
+    UnlinkGraph(chain);
+    Loaded back;
+    Load(text, &back);
+    ASSERT_EQ(back.Result, S_OK);
+    ASSERT_EQ(back.Reader->GetObjectCount(), uint32_t(kLength));
+    EXPECT_EQ(static_cast<XmlAllTypes*>(back.Reader->GetObject(kLength - 2))->m_I32, kLength - 2);
+    EXPECT_EQ(static_cast<XmlAllTypes*>(back.Reader->GetObject(7))->m_Link, back.Reader->GetObject(8));
+}
+
+// Outside tools
+
+std::string TempPath(const char* name)
+{
+    return std::string(::testing::TempDir()) + "xmlarchive_" + std::to_string(getpid()) + "_" + name;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool HaveTool(const char* name)
+{
+    std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(XmlArchiveOutsideTools, XmllintAcceptsWrittenArchives)
+{
+    if (!HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint not installed";
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+        GraphMaker maker(seed * 7);
+        auto objects = maker.Make(6);
+        std::string path = TempPath("lint.xml");
+        WriteFile(path, Save(objects[0].Get()));
+        UnlinkGraph(objects);
+        std::string command = "xmllint --noout '" + path + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "seed " << seed;
+        std::remove(path.c_str());
+    }
+}
+
+TEST(XmlArchiveOutsideTools, PythonReadsTheTextAndTheByteBlock)
+{
+    if (!HaveTool("python3"))
+        GTEST_SKIP() << "python3 not installed";
+    ZefPtr<XmlBlob> blob = Make<XmlBlob>();
+    for (int i = 0; i < 300; ++i)
+        blob->m_Data.push_back(uint8_t(i * 7));
+    std::string path = TempPath("blob.xml");
+    std::string out = TempPath("blob.txt");
+    WriteFile(path, Save(blob.Get()));
+    std::string script = "import base64,sys,xml.etree.ElementTree as E\n"
+                         "b=E.parse(sys.argv[1]).getroot().find('zefObjects/XmlBlob/Block').text\n"
+                         "t=''.join(b.split())\n"
+                         "n=int.from_bytes(base64.b64decode(t[:8]),'little')\n"
+                         "d=base64.b64decode(t[8:])\n"
+                         "open(sys.argv[2],'w').write('%d %s' % (n, d.hex()))\n";
+    WriteFile(path + ".py", script);
+    std::string command = "python3 '" + path + ".py' '" + path + "' '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string expected = "300 ";
+    for (uint8_t b : blob->m_Data) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        expected += hex;
+    }
+    std::ifstream in(out);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, expected);
+    std::remove(path.c_str());
+    std::remove((path + ".py").c_str());
+    std::remove(out.c_str());
+}
+
+TEST(XmlArchiveOutsideTools, PythonWrittenArchiveLoads)
+{
+    if (!HaveTool("python3"))
+        GTEST_SKIP() << "python3 not installed";
+    std::string path = TempPath("made.xml");
+    std::string script = "import base64,sys\n"
+                         "d=bytes(range(50))\n"
+                         "b=base64.b64encode(len(d).to_bytes(4,'little'))+base64.b64encode(d)\n"
+                         "open(sys.argv[1],'w',newline='\\r\\n').write('<?xml version=\"1.0\" encoding=\"UTF-8\"?>\\n"
+                         "<zefArchive><zefObjects><XmlBlob id=\"r\"><Block><![CDATA[\\n%s\\n]]></Block></XmlBlob>"
+                         "</zefObjects></zefArchive>\\n' % b.decode())\n";
+    WriteFile(path + ".py", script);
+    std::string command = "python3 '" + path + ".py' '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Loaded back;
+    Load(text, &back);
+    ASSERT_EQ(back.Result, S_OK);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 50; ++i)
+        expected.push_back(uint8_t(i));
+    EXPECT_EQ(back.As<XmlBlob>()->m_Data, expected);
+    std::remove(path.c_str());
+    std::remove((path + ".py").c_str());
+}
+
+TEST(XmlArchiveBase64, MatchesPython)
+{
+    if (!HaveTool("python3"))
+        GTEST_SKIP() << "python3 not installed";
+    std::string encoded;
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 256; ++i)
+        data.push_back(uint8_t(255 - i));
+    for (size_t n : {0, 1, 2, 3, 4, 5, 256}) {
+        encoded.clear();
+        ZefBase64Encode(data.data(), n, &encoded);
+        std::string command = "python3 -c \"import base64,sys; sys.exit(0 if base64.b64encode(bytes(range(255,-1,-1))[:" +
+                              std::to_string(n) + "]).decode()=='" + encoded + "' else 1)\"";
+        EXPECT_EQ(std::system(command.c_str()), 0) << n;
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(ZefBase64Decode(encoded.data(), encoded.size(), &back));
+        EXPECT_EQ(back, std::vector<uint8_t>(data.begin(), data.begin() + long(n)));
+    }
+}
+
+// Broken input never crashes: cut at many places, bytes flipped at random.
+
+TEST(XmlArchiveBrokenInput, TruncatedAndFlippedArchivesAreReadOrRefused)
+{
+    GraphMaker maker(4242);
+    auto objects = maker.Make(5);
+    ZefPtr<XmlBlob> blob = Make<XmlBlob>();
+    blob->m_Data.assign(120, 0x5A);
+    objects[0]->m_Children.Append(blob.Get());
+    std::string text = Save(objects[0].Get());
+    UnlinkGraph(objects);
+
+    ErrorReportCapture quiet; // refusals report; keep the test output readable
+    size_t step = std::max<size_t>(1, text.size() / 300);
+    for (size_t cut = 0; cut < text.size(); cut += step) {
+        Loaded back;
+        Load(text.substr(0, cut), &back);
+        EXPECT_EQ(back.Result, E_FAIL) << "cut at " << cut;
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        std::string broken = text;
+        for (int k = 0; k < 3; ++k)
+            broken[random() % broken.size()] = char(random());
+        Loaded back;
+        Load(broken, &back);
+        EXPECT_TRUE(back.Result == S_OK || back.Result == E_FAIL);
+    }
+}
+
+} // namespace
