@@ -34,7 +34,9 @@ ZefResult XContainer::Write(XObjectOutputStream* stream)
     stream->WriteUint8(0, "DxFieldCount", true);
     // The object's own class first, the class just above XContainer last.
     for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
-        XContainerClass* cc = static_cast<XContainerClass*>(c);
+        XContainerClass* cc = XContainerClass::From(c);
+        if (cc == nullptr)
+            break;
         for (uint32_t i = 0; i < cc->GetFieldCount(); ++i) {
             const XField* f = cc->GetOwnField(i);
             if (!f->IsTransient() && !f->IsObsolete())
@@ -50,7 +52,8 @@ ZefResult XContainer::ReadField(XObjectInputStream* stream, const XField* field)
 {
     if (field->IsTransient())
         return S_FALSE;
-    XContainerClass* declaring = GetContainerClass()->FindDeclaringClass(field->GetIndex());
+    XContainerClass* cls = GetContainerClass();
+    XContainerClass* declaring = cls != nullptr ? cls->FindDeclaringClass(field->GetIndex()) : nullptr;
     uint8_t stored = stream->GetStoredLayoutVersion(declaring);
     uint8_t from = 0;
     if (field->IsObsolete()) {
@@ -81,7 +84,9 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
     stream->ReadUint8(&scratch, "UserFlags");
     stream->ReadUint8(&scratch, "DxFieldCount");
     for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
-        XContainerClass* cc = static_cast<XContainerClass*>(c);
+        XContainerClass* cc = XContainerClass::From(c);
+        if (cc == nullptr)
+            break;
         for (uint32_t i = 0; i < cc->GetFieldCount(); ++i)
             ReadField(stream, cc->GetOwnField(i));
         if (c->GetParent() == c)
@@ -90,11 +95,20 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
     return S_OK;
 }
 
-void XContainer::CopyFields(XContainer* destination, const XContainer* source)
+ZefResult XContainer::CopyFields(XContainer* destination, const XContainer* source)
 {
-    if (destination == nullptr || source == nullptr || destination == source)
-        return;
+    if (destination == nullptr || source == nullptr)
+        return E_POINTER;
+    if (destination == source)
+        return S_FALSE;
     XContainerClass* cls = destination->GetContainerClass();
+    ZefClass* sourceClass = const_cast<XContainer*>(source)->GetClass();
+    // The destination's fields are read from the source: it must have them all.
+    if (cls == nullptr || sourceClass == nullptr || !sourceClass->IsDerivedFrom(cls)) {
+        ZefReportErrorF("XContainer::CopyFields: a '%s' has not the fields of '%s'\n",
+                        sourceClass != nullptr ? sourceClass->GetName() : "?", cls != nullptr ? cls->GetName() : "?");
+        return E_INVALIDARG;
+    }
     for (uint32_t i = cls->GetAllFieldCount(); i-- > 0;) {
         const XField* f = cls->GetField(i);
         if (!f->IsObsolete())
@@ -103,6 +117,7 @@ void XContainer::CopyFields(XContainer* destination, const XContainer* source)
     uint8_t flags = uint8_t((destination->GetInternalFlags() & ~kContainerStoredFlags) |
                             (source->GetInternalFlags() & kContainerStoredFlags));
     destination->SetInternalFlags(flags);
+    return S_OK;
 }
 
 XContainer* XContainer::Clone(const XContainer* object)
@@ -110,6 +125,8 @@ XContainer* XContainer::Clone(const XContainer* object)
     if (object == nullptr)
         return nullptr;
     XContainerClass* cls = const_cast<XContainer*>(object)->GetContainerClass();
+    if (cls == nullptr)
+        return nullptr;
     ZefObjectBase* created = cls->CreateInstance();
     if (created == nullptr)
         return nullptr;

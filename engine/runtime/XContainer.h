@@ -53,13 +53,14 @@ public:
     // A new object of the same class (count 0) holding a copy of the fields; null on failure.
     static XContainer* Clone(const XContainer* object);
     // Copies every field but obsolete ones (array fields share storage) and the stored flags.
-    // Both objects are of the destination's class.
-    static void CopyFields(XContainer* destination, const XContainer* source);
+    // The source must be of the destination's class or derive from it (E_INVALIDARG otherwise).
+    static ZefResult CopyFields(XContainer* destination, const XContainer* source);
 
-    XContainerClass* GetContainerClass() { return static_cast<XContainerClass*>(GetClass()); }
+    // Null only for a class declared without ZEF_DECLARE_CONTAINER.
+    XContainerClass* GetContainerClass() { return XContainerClass::From(GetClass()); }
     const XContainerClass* GetContainerClass() const
     {
-        return static_cast<XContainerClass*>(const_cast<XContainer*>(this)->GetClass());
+        return XContainerClass::From(const_cast<XContainer*>(this)->GetClass());
     }
     uint16_t GetContainerClassId() const { return GetClassNumber(); }
 

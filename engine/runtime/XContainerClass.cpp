@@ -208,8 +208,8 @@ XField* XContainerClass::AddField(XField* field)
     if (m_ownFields.empty()) {
         ZefClass* parent = GetParent();
         m_firstIndex = 0;
-        if (parent != nullptr && parent != this)
-            m_firstIndex = static_cast<XContainerClass*>(parent)->GetAllFieldCount();
+        if (XContainerClass* p = parent != this ? From(parent) : nullptr)
+            m_firstIndex = p->GetAllFieldCount();
     }
     field->SetIndex(m_firstIndex + uint32_t(m_ownFields.size()));
     m_ownFields.push_back(field);
@@ -218,7 +218,13 @@ XField* XContainerClass::AddField(XField* field)
 
 ZefResult XContainerClass::SchemaWithoutFields(ZefClass* cls)
 {
-    return static_cast<XContainerClass*>(cls)->FinishSchema();
+    XContainerClass* container = From(cls);
+    return container != nullptr ? container->FinishSchema() : E_INVALIDARG;
+}
+
+XContainerClass* XContainerClass::From(ZefClass* cls)
+{
+    return dynamic_cast<XContainerClass*>(cls);
 }
 
 ZefResult XContainerClass::FinishSchema()
@@ -250,14 +256,19 @@ ZefResult XContainerClass::FinishSchema()
     // All fields: the root class's own fields first, this class's last.
     std::vector<XContainerClass*> chain;
     for (ZefClass* c = this; c != nullptr; c = c->GetParent()) {
-        chain.push_back(static_cast<XContainerClass*>(c));
+        XContainerClass* cc = From(c);
+        if (cc == nullptr) {
+            ZefReportErrorF("XContainerClass: '%s' has a parent that is no container class\n", GetName());
+            return E_INVALIDARG;
+        }
+        chain.push_back(cc);
         if (c->GetParent() == c || c == &XContainer::sClass)
             break;
     }
     if (m_ownFields.empty()) {
         ZefClass* parent = GetParent();
-        m_firstIndex =
-            parent != nullptr && parent != this ? static_cast<XContainerClass*>(parent)->GetAllFieldCount() : 0;
+        XContainerClass* p = parent != this ? From(parent) : nullptr;
+        m_firstIndex = p != nullptr ? p->GetAllFieldCount() : 0;
     }
     m_allFields.clear();
     for (size_t i = chain.size(); i-- > 0;) {
@@ -399,7 +410,9 @@ XField* XContainerClass::FindField(const char* name)
 XContainerClass* XContainerClass::FindDeclaringClass(uint32_t fieldIndex)
 {
     for (ZefClass* c = this; c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
-        XContainerClass* cc = static_cast<XContainerClass*>(c);
+        XContainerClass* cc = From(c);
+        if (cc == nullptr)
+            break;
         if (fieldIndex >= cc->m_firstIndex && fieldIndex < cc->m_firstIndex + cc->m_ownFields.size())
             return cc;
         if (c->GetParent() == c)

@@ -52,6 +52,8 @@ public:
     XField* AddField(XField* field);
     // The last statement of every schema function: id, then the all-fields list.
     ZefResult FinishSchema();
+    // The class as a container class, or null when it is none.
+    static XContainerClass* From(ZefClass* cls);
     // The shared schema function of classes that declare no fields.
     static ZefResult SchemaWithoutFields(ZefClass* cls);
 

@@ -278,6 +278,17 @@ TEST(XContainer, CopyAndClone)
     EXPECT_EQ(target->GetInternalFlags(), 0x01 | 0x04 | 0x02);           // stored bits from source, mark kept
     EXPECT_EQ(linked->GetRefCount(), 3);
 
+    // A source that lacks the destination's fields is refused.
+    {
+        ErrorReportCapture capture;
+        ZefPtr<TestRecord> smaller = Make<TestRecord>();
+        EXPECT_EQ(XContainer::CopyFields(target.Get(), smaller.Get()), E_INVALIDARG);
+        EXPECT_EQ(target->m_Name, "source");
+        EXPECT_EQ(capture.Occurrences("a 'TestRecord' has not the fields of 'TestDerivedRecord'"), 1);
+        EXPECT_EQ(XContainer::CopyFields(smaller.Get(), target.Get()), S_OK); // the base part of a derived one
+        EXPECT_EQ(smaller->m_Name, "source");
+    }
+
     XContainer* clone = XContainer::Clone(source.Get());
     ASSERT_NE(clone, nullptr);
     ZefPtr<XContainer> held(clone);
