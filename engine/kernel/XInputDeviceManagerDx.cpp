@@ -143,20 +143,20 @@ XInputDevice* XInputDeviceManagerDx::DeviceFor(uint32_t deviceType, uint32_t ind
 ZefResult XInputDeviceManagerDx::RegisterObjectCallback(XInputEventCallback callback, void* user,
                                                         const XInputEvent& object)
 {
-    XInputDevice* device = DeviceFor(object.DeviceType == kInputDeviceAny ? kInputDeviceAny : object.DeviceType,
-                                     object.DeviceType == kInputDeviceJoystick
-                                         ? object.DeviceNumber - kInputFirstJoystickNumber
-                                         : object.DeviceNumber);
+    XInputDevice* device =
+        DeviceFor(object.DeviceType == kInputDeviceAny ? kInputDeviceAny : object.DeviceType,
+                  object.DeviceType == kInputDeviceJoystick ? object.DeviceNumber - kInputFirstJoystickNumber
+                                                            : object.DeviceNumber);
     return device ? device->RegisterObjectCallback(callback, user, object) : E_FAIL;
 }
 
 ZefResult XInputDeviceManagerDx::UnregisterObjectCallback(XInputEventCallback callback, void* user,
                                                           const XInputEvent& object)
 {
-    XInputDevice* device = DeviceFor(object.DeviceType == kInputDeviceAny ? kInputDeviceAny : object.DeviceType,
-                                     object.DeviceType == kInputDeviceJoystick
-                                         ? object.DeviceNumber - kInputFirstJoystickNumber
-                                         : object.DeviceNumber);
+    XInputDevice* device =
+        DeviceFor(object.DeviceType == kInputDeviceAny ? kInputDeviceAny : object.DeviceType,
+                  object.DeviceType == kInputDeviceJoystick ? object.DeviceNumber - kInputFirstJoystickNumber
+                                                            : object.DeviceNumber);
     return device ? device->UnregisterObjectCallback(callback, user, object) : E_FAIL;
 }
 

@@ -39,7 +39,8 @@ ZefResult BrantleApp::PreRun()
 ZefResult BrantleApp::Update(uint32_t elapsedMs)
 {
     const ZefHeapStatistics stats = ZefHeapStats();
-    const double percent = stats.reservedBytes > 0 ? 100.0 * double(stats.freeBytes) / double(stats.reservedBytes) : 0.0;
+    const double percent =
+        stats.reservedBytes > 0 ? 100.0 * double(stats.freeBytes) / double(stats.reservedBytes) : 0.0;
     m_Statistics.Printf("Heap free:  %.2f%%  -  %dKb", percent, int(stats.freeBytes / 1024));
     return Super_t::Update(elapsedMs);
 }

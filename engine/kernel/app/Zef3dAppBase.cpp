@@ -5,8 +5,8 @@
 #include "engine/kernel/app/XOpenGLRenderManager.h"
 #include "engine/kernel/app/ZefWndProc.h"
 #include "engine/platform/PlatWindow.h"
-#include "engine/scene/XCamera.h"
 #include "engine/runtime/ZefTimer.h"
+#include "engine/scene/XCamera.h"
 
 #include <atomic>
 #include <cmath>

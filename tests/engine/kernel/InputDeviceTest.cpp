@@ -259,12 +259,8 @@ TEST_F(InputDeviceTest, HighestPlayerCountsConsecutivePlayersFromZero)
         int32_t Expected;
     };
     const std::vector<Case> cases = {
-        {"nobody", {-1, -1, -1}, -1},
-        {"player 0", {0, -1, -1}, 0},
-        {"players 0 and 1", {1, -1, 0}, 1},
-        {"a gap", {0, 2, -2}, 0},
-        {"player 1 only", {1, -1, -1}, -1},
-        {"players 0 to 2", {2, 0, 1}, 2},
+        {"nobody", {-1, -1, -1}, -1}, {"player 0", {0, -1, -1}, 0},       {"players 0 and 1", {1, -1, 0}, 1},
+        {"a gap", {0, 2, -2}, 0},     {"player 1 only", {1, -1, -1}, -1}, {"players 0 to 2", {2, 0, 1}, 2},
     };
     for (const Case& c : cases) {
         for (uint32_t n = 0; n < 3; ++n)
@@ -296,7 +292,8 @@ TEST_F(InputDeviceTest, TheInterfaceClassesAnswerNotImplemented)
     ZefPtr<XInputDevice> device(static_cast<XInputDevice*>(XInputDevice::sClass.CreateInstance()));
     EXPECT_EQ(device->Poll(), E_NOTIMPL);
     EXPECT_EQ(device->Create(&m_Source, 0), E_NOTIMPL);
-    ZefPtr<XInputDeviceManager> manager(static_cast<XInputDeviceManager*>(XInputDeviceManager::sClass.CreateInstance()));
+    ZefPtr<XInputDeviceManager> manager(
+        static_cast<XInputDeviceManager*>(XInputDeviceManager::sClass.CreateInstance()));
     EXPECT_EQ(manager->Update(), E_NOTIMPL);
 }
 

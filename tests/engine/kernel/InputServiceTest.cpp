@@ -1,8 +1,8 @@
 // The input service: device events become input records that reach its listeners and the
 // input mapper; dead zone, mouse accumulation, button order, wheel; rebuilding lost devices.
+#include "engine/kernel/InputService.h"
 #include "engine/kernel/InputMapper.h"
 #include "engine/kernel/InputMessage.h"
-#include "engine/kernel/InputService.h"
 #include "engine/kernel/XInputDeviceManager.h"
 #include "engine/kernel/ZefInputSource.h"
 #include "tests/engine/kernel/FakeInputSource.h"
@@ -129,11 +129,9 @@ TEST_F(InputServiceTest, ControllerAxesPassTheDeadZone)
     };
     // 0..65535 maps data d to d * 2 / 65535 - 1.
     const Case cases[] = {
-        {"centre", 32768, 0.0f},
-        {"just inside the dead zone", 36863, 0.0f}, // 0.125
-        {"half way", 49151, 0.428571f},             // 0.5
-        {"full left", 0, -1.0f},
-        {"full right", 65535, 1.0f},
+        {"centre", 32768, 0.0f},        {"just inside the dead zone", 36863, 0.0f}, // 0.125
+        {"half way", 49151, 0.428571f},                                             // 0.5
+        {"full left", 0, -1.0f},        {"full right", 65535, 1.0f},
     };
     for (const Case& c : cases) {
         m_Listener.Records.clear();

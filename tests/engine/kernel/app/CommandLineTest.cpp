@@ -64,7 +64,9 @@ TEST(CommandLineTest, TheEngineLineEndsWithTheConfigurationSwitch)
     const Case cases[] = {
         {"no arguments", {"brantle"}, "/CONFIG:Default.cfg"},
         {"arguments first", {"brantle", "/W:1024", "/FS"}, "/W:1024 /FS /CONFIG:Default.cfg"},
-        {"an argument with a blank is quoted", {"brantle", "/LEVEL:Big Hill"}, "\"/LEVEL:Big Hill\" /CONFIG:Default.cfg"},
+        {"an argument with a blank is quoted",
+         {"brantle", "/LEVEL:Big Hill"},
+         "\"/LEVEL:Big Hill\" /CONFIG:Default.cfg"},
         {"quotes cannot be carried", {"brantle", "/LEVEL:\"x\""}, "/LEVEL:x /CONFIG:Default.cfg"},
         {"empty arguments are skipped", {"brantle", "", "/FS"}, "/FS /CONFIG:Default.cfg"},
     };

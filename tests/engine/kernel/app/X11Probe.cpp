@@ -84,6 +84,9 @@ bool X11Probe::ReadPixel(unsigned long window, int x, int y, uint8_t& r, uint8_t
 {
     if (!m_Display)
         return false;
+    // Another test's window may cover ours; an obscured part reads as anything.
+    XRaiseWindow(D(m_Display), Window(window));
+    XSync(D(m_Display), False);
     XImage* image = XGetImage(D(m_Display), Window(window), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image)
         return false;
