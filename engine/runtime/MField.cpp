@@ -234,6 +234,10 @@ void* MField::Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, u
     uint32_t size = block->GetKind() == MFieldElementKind::Plain ? elementSize : uint32_t(sizeof(void*));
     if (size == 0 || uint64_t(count) * size > MFieldBlock::kMaxBytes)
         return nullptr;
+    // Nothing to write into: the shared empty block serves (and is never touched, it is shared
+    // by every thread).
+    if (count == 0 && block->IsSharedEmpty())
+        return block->Elements();
     if (block->IsShared() || block->GetCapacity() < uint64_t(count) * size) {
         MFieldBlock* grown = block->Grow(count, size, (flags & kMFieldDiscard) == 0);
         if (grown == nullptr)

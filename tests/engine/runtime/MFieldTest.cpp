@@ -87,6 +87,8 @@ TEST(MField, DetachToZeroCanPutTheSharedEmptyBlockBack)
     object->m_Values.Edit(3);
     object->m_Values.Edit(0, kMFieldFreeEmpty);
     EXPECT_TRUE(object->m_Values.GetBlock()->IsSharedEmpty());
+    object->m_Values.Edit(0);
+    EXPECT_TRUE(object->m_Values.GetBlock()->IsSharedEmpty()); // no block made for nothing
     object->m_Values.Edit(3);
     object->m_Values.Edit(0);
     EXPECT_FALSE(object->m_Values.GetBlock()->IsSharedEmpty());
