@@ -3,6 +3,7 @@
 #include "engine/kernel/KernelLog.h"
 #include "engine/runtime/XFileStorage.h"
 #include "engine/runtime/XMultiStorage.h"
+#include "engine/runtime/XStream.h"
 #include "engine/runtime/XZipArchive.h"
 #include "engine/runtime/XZipManager.h"
 #include "engine/runtime/ZefCore.h"
@@ -64,9 +65,13 @@ ZefResult ZefAppBase::MountBundle(const char* path)
         zip = char(std::tolower(static_cast<unsigned char>(path[length - 4 + i]))) == ".zip"[i];
     ZefPtr<XStorage> storage;
     if (zip) {
+        // The archive is looked for through our own storages, earlier bundles included.
+        ZefPtr<XStream> stream;
+        ZefResult r = m_pMultiStorage->OpenStream(path, kZefOpenRead, stream.Put());
         ZefPtr<XZipArchive> archive;
         XZipManager* manager = ZefGetZipManager();
-        const ZefResult r = manager ? manager->OpenArchive(path, archive.Put()) : E_FAIL;
+        if (ZefSucceeded(r) && stream)
+            r = manager ? manager->OpenArchiveStream(stream.Get(), archive.Put()) : E_FAIL;
         if (ZefFailed(r) || !archive) {
             KernelLogErrorF("Cannot mount the archive '%s'\n", path);
             return ZefFailed(r) ? r : E_FAIL;

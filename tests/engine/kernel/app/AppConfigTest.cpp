@@ -219,3 +219,90 @@ TEST(AppConfigTest, AnOversizedFileIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// An application whose start-up only mounts bundles and reads its switches.
+class BundleApp : public ZefTaskAppBase
+{
+public:
+    explicit BundleApp(std::vector<std::string> bundles) : m_Bundles(std::move(bundles)) {}
+    ZefResult AppInit() override
+    {
+        for (const std::string& bundle : m_Bundles)
+            m_Results.push_back(MountBundle(bundle.c_str()));
+        return LoadConfig();
+    }
+    std::vector<std::string> m_Bundles;
+    std::vector<ZefResult> m_Results;
+};
+
+bool MakeZip(const std::string& path, const std::string& entry, const std::string& text)
+{
+    const std::string command = "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], 'w', "
+                                "zipfile.ZIP_DEFLATED); z.writestr(sys.argv[2], sys.argv[3]); z.close()\" '" +
+                                path + "' '" + entry + "' '" + text + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// Bundles are opened relative to the working folder, as the program's own are.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const std::string& path) : m_Old(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_Old); }
+
+private:
+    std::filesystem::path m_Old;
+};
+
+TEST(AppBundleTest, FilesComeFromTheLastMountedBundleThatHasThem)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.Path() + "/Data");
+    folder.Write("Default.cfg", "/W:100");
+    folder.Write("Data/Default.cfg", "/W:200");
+    if (!MakeZip(folder.Path() + "/Extra.ZIP", "Default.cfg", "/W:300 /H:400"))
+        GTEST_SKIP() << "python3 cannot make a zip archive here";
+    folder.Write("Broken.zip", "PK this is no archive");
+    WorkingFolder working(folder.Path());
+    ZefPublishArguments({"/CONFIG:Default.cfg"});
+
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::string> Bundles;
+        uint32_t Width;
+        uint32_t Height;
+    };
+    const Case cases[] = {
+        {"no bundle", {}, 100, 600},
+        {"a folder", {"Data"}, 200, 600},
+        {"an archive, any case of .zip", {"Data", "Extra.ZIP"}, 300, 400},
+        {"the later mount wins", {"Extra.ZIP", "Data"}, 200, 600},
+    };
+    for (const Case& c : cases) {
+        BundleApp app(c.Bundles);
+        app.Init("BundleTest");
+        for (ZefResult r : app.m_Results)
+            EXPECT_EQ(r, S_OK) << c.Name;
+        EXPECT_EQ(app.GetWidth(), c.Width) << c.Name;
+        EXPECT_EQ(app.GetHeight(), c.Height) << c.Name;
+        app.Shutdown();
+    }
+
+    ErrorCapture errors;
+    BundleApp app({"NoSuchFolder", "Broken.zip", "Missing.zip", "../outside"});
+    app.Init("BundleTest");
+    ASSERT_EQ(app.m_Results.size(), 4u);
+    for (ZefResult r : app.m_Results)
+        EXPECT_LT(r, 0);
+    EXPECT_NE(errors.m_Text.find("Cannot mount the archive 'Broken.zip'"), std::string::npos);
+    app.Shutdown();
+    ZefClearArguments();
+}
+
+} // namespace
