@@ -1,0 +1,49 @@
+// Feeds arbitrary bytes to the XML archive reader: every input must be read or refused, with no
+// crash, leak or out-of-bounds access.
+#include "../engine/runtime/XmlArchiveTestContainers.h"
+
+#include "engine/runtime/XMemoryStream.h"
+#include "engine/runtime/XXmlObjectIn.h"
+#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/ZefReportError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+void Quiet(const char*, void*) {}
+
+bool SetUpOnce()
+{
+    ZefRegisterPendingClasses();
+    // Refusals report once each; thousands per second would drown the fuzzer's own output.
+    ZefSetErrorReportHook(&Quiet, nullptr);
+    // Make the class schemas before the first input, so every run does the same work.
+    ZefPtr<ZefObjectBase> warm(XmlAllTypes::sClass.CreateInstance());
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = SetUpOnce();
+    (void)ready;
+    if (size > (1u << 20))
+        return 0;
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    stream->Write(data, uint32_t(size), nullptr);
+    stream->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
+    reader->SetStream(stream.Get());
+    ZefObjectBase* root = nullptr;
+    reader->ReadReference(&root, "Root");
+    // Links may form cycles: cut them so that everything the input made is freed.
+    std::vector<XContainer*> objects;
+    for (uint32_t i = 0; i < reader->GetObjectCount(); ++i)
+        objects.push_back(reader->GetObject(i));
+    XmlUnlinkAll(objects.data(), uint32_t(objects.size()));
+    if (root != nullptr)
+        root->Release();
+    return 0;
+}
