@@ -4,6 +4,8 @@
 #include "ReleaseServicesAtExit.h"
 #include "XmlArchiveTestContainers.h"
 
+#include "engine/runtime/XBinaryObjectIn.h"
+#include "engine/runtime/XBinaryObjectOut.h"
 #include "engine/runtime/XMemoryStream.h"
 #include "engine/runtime/XXmlObjectIn.h"
 #include "engine/runtime/XXmlObjectOut.h"
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -826,6 +829,75 @@ TEST(XmlArchiveBrokenInput, TruncatedAndFlippedArchivesAreReadOrRefused)
         Loaded back;
         Load(broken, &back);
         EXPECT_TRUE(back.Result == S_OK || back.Result == E_FAIL);
+    }
+}
+
+// The two encodings are twins: binary -> load -> XML -> load -> binary gives the same bytes.
+
+std::string SaveBinary(ZefObjectBase* root)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
+    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
+    return StreamText(stream.Get());
+}
+
+ZefObjectBase* LoadBinary(const std::string& bytes)
+{
+    ZefPtr<XMemoryStream> stream = StreamOf(bytes);
+    ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+    reader->SetStream(stream.Get());
+    ZefObjectBase* root = nullptr;
+    EXPECT_EQ(reader->ReadReference(&root, nullptr), S_OK);
+    return root;
+}
+
+// Every object reachable from root, for cutting cycles.
+std::vector<XContainer*> Reachable(XContainer* root)
+{
+    std::vector<XContainer*> found;
+    std::set<XContainer*> seen;
+    std::vector<XContainer*> todo = {root};
+    while (!todo.empty()) {
+        XContainer* c = todo.back();
+        todo.pop_back();
+        if (c == nullptr || !seen.insert(c).second)
+            continue;
+        found.push_back(c);
+        if (auto* o = dynamic_cast<XmlAllTypes*>(c)) {
+            todo.push_back(o->m_Link);
+            todo.push_back(o->m_Other);
+            for (uint32_t i = 0; i < o->m_Children.GetCount(); ++i)
+                todo.push_back(o->m_Children[i]);
+        }
+    }
+    return found;
+}
+
+TEST(XmlArchiveBinaryTwin, BinaryToXmlToBinaryKeepsTheBytes)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        GraphMaker maker(seed * 31);
+        auto objects = maker.Make(int(2 + seed % 7));
+        ZefPtr<XmlBlob> blob = Make<XmlBlob>();
+        blob->m_Guid = ZefMakeGuid("{01DEF8F6-037B-4028-8DCD-1525D8E6ABFD}");
+        blob->m_Data.assign(seed * 5, uint8_t(seed));
+        objects[0]->m_Children.Append(blob.Get());
+        std::string first = SaveBinary(objects[0].Get());
+        UnlinkGraph(objects);
+
+        ZefObjectBase* fromBinary = LoadBinary(first);
+        ASSERT_NE(fromBinary, nullptr);
+        std::string xml = Save(fromBinary);
+        std::vector<XContainer*> graph = Reachable(static_cast<XContainer*>(fromBinary));
+        XmlUnlinkAll(graph.data(), uint32_t(graph.size()));
+        fromBinary->Release();
+
+        Loaded fromXml;
+        Load(xml, &fromXml);
+        ASSERT_EQ(fromXml.Result, S_OK) << "seed " << seed;
+        EXPECT_EQ(SaveBinary(fromXml.Root), first) << "seed " << seed;
     }
 }
 

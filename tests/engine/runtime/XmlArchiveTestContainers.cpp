@@ -64,6 +64,7 @@ ZefResult XmlBlob::Write(XObjectOutputStream* stream)
     if (ZefFailed(r))
         return r;
     stream->WriteGuid(&m_Guid, "Guid", false);
+    stream->WriteCount(uint32_t(m_Data.size()), "Block");
     return stream->WriteBinary(m_Data.data(), uint32_t(m_Data.size()), "Block");
 }
 
@@ -84,6 +85,9 @@ ZefResult XmlBlob::Read(XObjectInputStream* stream)
 
 void XmlUnlinkAll(XContainer* const* objects, uint32_t count)
 {
+    // Held meanwhile: cutting one object's links may free another one of the list.
+    for (uint32_t i = 0; i < count; ++i)
+        objects[i]->AddRef();
     for (uint32_t i = 0; i < count; ++i) {
         auto* o = dynamic_cast<XmlAllTypes*>(objects[i]);
         if (o == nullptr)
@@ -96,4 +100,6 @@ void XmlUnlinkAll(XContainer* const* objects, uint32_t count)
         o->m_Other = nullptr;
         o->m_Children.Remove(0, o->m_Children.GetCount());
     }
+    for (uint32_t i = 0; i < count; ++i)
+        objects[i]->Release();
 }
