@@ -1,0 +1,41 @@
+// libFuzzer target: the binary object file reader on arbitrary bytes. Whatever the input, a
+// load either succeeds or fails cleanly; the sanitizers catch anything else.
+#include "../engine/runtime/BinaryFileTestClasses.h"
+
+#include "engine/runtime/XBinaryObjectIn.h"
+#include "engine/runtime/XMemoryStream.h"
+#include "engine/runtime/ZefClass.h"
+#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/ZefReportError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (ZefFailed(ZefRegisterPendingClasses()))
+        std::abort();
+    // Bad files are the normal case here: keep the reports out of the output.
+    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1u << 20)
+        return 0;
+    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    if (size != 0)
+        memory->Write(data, uint32_t(size), nullptr);
+    memory->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+    reader->SetStream(memory.Get());
+    ZefObjectBase* root = nullptr;
+    ZefResult r = reader->ReadReference(&root, nullptr);
+    if (ZefFailed(r) && root != nullptr)
+        std::abort();
+    reader.Reset();
+    BfReleaseAll(root);
+    return 0;
+}
