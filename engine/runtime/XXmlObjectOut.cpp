@@ -178,7 +178,7 @@ void XXmlObjectOut::PutEscaped(const char* text, size_t length, bool attribute)
         // A parser turns a raw carriage return into a line feed, and white space in an
         // attribute into blanks: character references keep them.
         case '\r': entity = "&#13;"; break;
-        case '\'': entity = attribute ? "&#39;" : nullptr; break;
+        case '\'': entity = attribute ? "&apos;" : nullptr; break;
         case '"': entity = attribute ? "&quot;" : nullptr; break;
         case '\n': entity = attribute ? "&#10;" : nullptr; break;
         case '\t': entity = attribute ? "&#9;" : nullptr; break;

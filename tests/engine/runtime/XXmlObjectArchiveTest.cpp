@@ -239,7 +239,7 @@ TEST(XmlArchiveWriter, IdsFromTheProviderStayUnique)
     a->m_Children.Append(d.Get()); // no id from the provider: generated
     FixedIds ids;
     std::string text = Save(a.Get(), nullptr, &ids);
-    EXPECT_NE(text.find("<XmlAllTypes id='tank&#39;s &lt;id&gt;'>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<XmlAllTypes id='tank&apos;s &lt;id&gt;'>"), std::string::npos) << text;
     EXPECT_NE(text.find("<XmlAllTypes id='id-0'>"), std::string::npos);
     EXPECT_NE(text.find("<XmlAllTypes id='id-1'>"), std::string::npos);
     EXPECT_NE(text.find("<XmlAllTypes id='id-2'>"), std::string::npos);
@@ -262,6 +262,88 @@ TEST(XmlArchiveWriter, OneWriterWritesOneArchive)
     EXPECT_EQ(writer->WriteReference(o.Get(), "Again"), E_FAIL);
     EXPECT_EQ(writer->WriteUint32(1, "Late", false), E_FAIL);
     EXPECT_EQ(stream->GetSize(), size);
+}
+
+TEST(XmlArchiveWriter, EnumerationsAreWrittenByNameAndReadByEitherName)
+{
+    ZefPtr<XmlBlob> blob = Make<XmlBlob>();
+    std::string text = Save(blob.Get());
+    EXPECT_EQ(text.find("<Mode>"), std::string::npos) << "the default is left out";
+    blob->m_Mode = 1;
+    text = Save(blob.Get());
+    EXPECT_NE(text.find("      <Mode>Dynamic</Mode>\n"), std::string::npos) << text;
+
+    const struct
+    {
+        const char* Text;
+        uint32_t Expected;
+    } kCases[] = {{"Dynamic", 1}, {"kModeIgnore", 2}, {" Static ", 0}, {"2", 7}, {"Nothing", 7}};
+    for (const auto& c : kCases) {
+        Loaded back;
+        Load(Archive(std::string("<XmlBlob><Mode>") + c.Text + "</Mode></XmlBlob>"), &back);
+        ASSERT_EQ(back.Result, S_OK) << c.Text;
+        XmlBlob* read = back.As<XmlBlob>();
+        EXPECT_EQ(read->m_Mode, c.Expected == 7 ? 0u : c.Expected) << c.Text; // 7: left as constructed
+    }
+
+    blob->m_Mode = 3; // no name: nothing a reader could take back
+    ErrorReportCapture errors;
+    ZefResult r = S_OK;
+    Save(blob.Get(), &r);
+    EXPECT_EQ(r, E_INVALIDARG);
+    EXPECT_EQ(errors.Count(), 1);
+}
+
+// A stream whose every operation fails.
+class BrokenStream : public XStream
+{
+public:
+    ZefResult QueryInterface(const ZefGuid&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    ZefResult Read(void*, uint32_t, uint32_t* read) override
+    {
+        if (read != nullptr)
+            *read = 0;
+        return E_OUTOFMEMORY;
+    }
+    ZefResult Write(const void*, uint32_t, uint32_t* written) override
+    {
+        if (written != nullptr)
+            *written = 0;
+        return E_OUTOFMEMORY;
+    }
+    ZefResult Seek(int64_t, uint32_t, uint64_t* old) override
+    {
+        if (old != nullptr)
+            *old = 0;
+        return S_OK;
+    }
+    ZefResult SetSize(uint64_t) override { return E_FAIL; }
+    ZefResult Stat(XStreamStat*) override { return E_FAIL; }
+};
+
+TEST(XmlArchiveStreams, FailuresOfTheStreamAreReportedNotHidden)
+{
+    BrokenStream broken;
+    ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
+    ErrorReportCapture errors;
+    ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
+    writer->SetStream(&broken);
+    EXPECT_EQ(writer->WriteReference(o.Get(), "Root"), E_OUTOFMEMORY);
+    EXPECT_EQ(errors.Count(), 1);
+
+    errors.Clear();
+    ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
+    reader->SetStream(&broken);
+    ZefObjectBase* root = nullptr;
+    EXPECT_EQ(reader->ReadReference(&root, "Root"), E_OUTOFMEMORY);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(errors.Count(), 1);
 }
 
 // Reader: what hand-written archives may look like

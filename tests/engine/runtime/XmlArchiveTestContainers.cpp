@@ -64,6 +64,7 @@ ZefResult XmlBlob::Write(XObjectOutputStream* stream)
     if (ZefFailed(r))
         return r;
     stream->WriteGuid(&m_Guid, "Guid", false);
+    stream->WriteEnum(m_Mode, kXmlModeNames, "Mode", m_Mode == 0);
     stream->WriteCount(uint32_t(m_Data.size()), "Block");
     return stream->WriteBinary(m_Data.data(), uint32_t(m_Data.size()), "Block");
 }
@@ -74,6 +75,7 @@ ZefResult XmlBlob::Read(XObjectInputStream* stream)
     if (ZefFailed(r))
         return r;
     stream->ReadGuid(&m_Guid, "Guid");
+    stream->ReadEnum(&m_Mode, kXmlModeNames, "Mode");
     uint32_t n = 0;
     if (ZefFailed(stream->ReadCount(&n, "Block")))
         return E_FAIL;

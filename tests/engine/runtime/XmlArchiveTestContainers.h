@@ -56,6 +56,7 @@ public:
     ZefResult Read(XObjectInputStream* stream) override;
 
     ZefGuid m_Guid = {};
+    uint32_t m_Mode = 0;
     std::vector<uint8_t> m_Data;
     bool m_HasBlock = false; // the archive held the block
 };
