@@ -4,6 +4,7 @@
 #include "engine/kernel/KernelLog.h"
 #include "engine/kernel/TaskManager.h"
 #include "engine/kernel/TimerService.h"
+#include "engine/kernel/XDataResourceManager.h"
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/kernel/app/XOpenGLRenderManager.h"
 #include "engine/kernel/app/ZefCommandLine.h"
@@ -51,6 +52,7 @@ ZefTaskAppBase::~ZefTaskAppBase()
     if (m_pTaskManager)
         m_pTaskManager->Shutdown();
     m_pTaskManager.Reset();
+    m_pDataResourceManager.Reset();
 }
 
 ZefResult ZefTaskAppBase::SetTime(uint32_t time)
@@ -90,8 +92,9 @@ ZefResult ZefTaskAppBase::AppInit()
     ZefForEachClass(&InitialiseClass, nullptr);
     ZefSetLogMask(mask);
 
+    m_pDataResourceManager = static_cast<XDataResourceManager*>(XDataResourceManager::sClass.CreateInstance());
     m_pTaskManager = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
-    if (!m_pTaskManager)
+    if (!m_pDataResourceManager || !m_pTaskManager)
         return E_OUTOFMEMORY;
     ZefResult r = m_pTaskManager->Init();
     if (ZefFailed(r))
@@ -133,6 +136,8 @@ ZefResult ZefTaskAppBase::InitDisplay()
     const ZefResult r = m_pRenderManager->Initialize();
     if (ZefFailed(r))
         return r;
+    if (m_pDataResourceManager)
+        m_pDataResourceManager->Initialise();
     m_pRenderManager->SetLayerCount(1);
     m_pRenderManager->SetLayerCamera(0, m_pCamera.Get());
     return S_OK;

@@ -12,6 +12,7 @@
 class InputService;
 class TaskManager;
 class XAudioManager;
+class XDataResourceManager;
 
 class ZefTaskAppBase : public Zef3dAppBase
 {
@@ -53,6 +54,7 @@ public:
     uint32_t GetTotalTime() const { return m_TotalTime; }
     const XString& GetConfigFile() const { return m_ConfigFile; }
     TaskManager* GetTaskManager() const { return m_pTaskManager.Get(); }
+    XDataResourceManager* GetDataResourceManager() const { return m_pDataResourceManager.Get(); }
     InputService* GetInputService() const { return m_pInputService.Get(); }
     XAudioManager* GetAudioManager() const { return m_pAudioManager.Get(); }
     void* GetGraphicalResourceManager() const { return m_pGraphicalResourceManager; }
@@ -61,6 +63,7 @@ protected:
     uint8_t m_NoSound = 0;
     int32_t m_PauseCount = 0;
     ZefPtr<TaskManager> m_pTaskManager;
+    ZefPtr<XDataResourceManager> m_pDataResourceManager;
     ZefPtr<InputService> m_pInputService;
     ZefPtr<XAudioManager> m_pAudioManager;
     void* m_pGraphicalResourceManager = nullptr; // not counted

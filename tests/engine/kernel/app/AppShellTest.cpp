@@ -4,6 +4,7 @@
 #include "engine/kernel/InputService.h"
 #include "engine/kernel/TaskManager.h"
 #include "engine/kernel/TimerService.h"
+#include "engine/kernel/XDataResourceManager.h"
 #include "engine/kernel/XInputDeviceManager.h"
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/kernel/app/XOpenGLRenderManager.h"
@@ -79,6 +80,8 @@ TEST_F(AppShellTest, StartUpCreatesTheCoreServicesInOrder)
     EXPECT_NE(app.GetInputService()->GetDeviceManager(), nullptr);
     ASSERT_NE(app.GetAudioManager(), nullptr);
     EXPECT_TRUE(app.GetAudioManager()->IsInitialised());
+    ASSERT_NE(app.GetDataResourceManager(), nullptr);
+    EXPECT_TRUE(app.GetDataResourceManager()->IsInitialised());
     EXPECT_EQ(ZefGetApp(), &app);
     EXPECT_EQ(ZefAppBase::Get(), &app);
 
