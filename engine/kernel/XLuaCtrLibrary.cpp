@@ -785,9 +785,8 @@ ZefResult XLuaCtrLibrary::Register(XLuaContext* context)
     return S_OK;
 }
 
-ZefResult XLuaCtrLibrary::Push(XContainer* container, bool writable)
+ZefResult XLuaCtrLibrary::PushContainerOn(lua_State* L, XContainer* container, bool writable)
 {
-    lua_State* L = m_pContext != nullptr ? m_pContext->GetState() : nullptr;
     if (L == nullptr || m_WritableRef < 0)
         return E_FAIL;
     if (container == nullptr) {
@@ -805,12 +804,12 @@ ZefResult XLuaCtrLibrary::Push(XContainer* container, bool writable)
 
 ZefResult XLuaCtrLibrary::PushContainer(XContainer* container)
 {
-    return Push(container, true);
+    return PushContainerOn(m_pContext != nullptr ? m_pContext->GetState() : nullptr, container, true);
 }
 
 ZefResult XLuaCtrLibrary::PushConstContainer(XContainer* container)
 {
-    return Push(container, false);
+    return PushContainerOn(m_pContext != nullptr ? m_pContext->GetState() : nullptr, container, false);
 }
 
 XContainer* XLuaCtrLibrary::ToContainer(int index, bool* writable)

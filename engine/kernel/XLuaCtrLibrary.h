@@ -12,6 +12,7 @@
 #include "engine/runtime/ZefClass.h"
 
 class XContainer;
+struct lua_State;
 
 class XLuaCtrLibrary : public ZefObjectBase, public XLuaLibrary
 {
@@ -29,13 +30,14 @@ public:
     virtual ZefResult PushContainer(XContainer* container);
     virtual ZefResult PushConstContainer(XContainer* container);
 
+    // The same onto a given Lua thread of the context (script functions run on the caller's).
+    ZefResult PushContainerOn(lua_State* L, XContainer* container, bool writable);
+
     // The container of the value at the stack index, or null when it is no container value of
     // this library; *writable (when given) tells which metatable it has.
     XContainer* ToContainer(int index, bool* writable = nullptr);
 
 private:
-    ZefResult Push(XContainer* container, bool writable);
-
     XLuaContext* m_pContext = nullptr; // not held: the context holds this library
     int m_WritableRef = -1;            // registry references of the metatables
     int m_ConstRef = -1;
