@@ -1,5 +1,6 @@
 #include "engine/runtime/XXmlObjectIn.h"
 
+#include "engine/runtime/MField.h"
 #include "engine/runtime/XContainer.h"
 #include "engine/runtime/XStream.h"
 #include "engine/runtime/XString.h"
@@ -178,6 +179,35 @@ bool ParseGuid(const std::string& raw, ZefGuid* out)
     *out = g;
     return true;
 }
+
+// Lets go of every object reference the object's fields hold.
+void CutLinks(XContainer* object)
+{
+    XContainerClass* cls = object->GetContainerClass();
+    for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i) {
+        const XField* f = cls->GetField(i);
+        if (f == nullptr || f->IsObsolete())
+            continue;
+        if (f->IsArray()) {
+            const MField* m = static_cast<const MField*>(f);
+            MFieldElementKind kind = m->GetElementKind();
+            MFieldBlock** slot = m->SlotOf(object);
+            if ((kind == MFieldElementKind::ContainerRef || kind == MFieldElementKind::Interface) && slot != nullptr &&
+                *slot != nullptr)
+                MField::RemoveRange(slot, 0, (*slot)->GetCount());
+            continue;
+        }
+        uint32_t code = f->GetValueType() != nullptr ? f->GetValueType()->GetCode() : 0;
+        if (code != kVT_Container && code != kVT_Interface)
+            continue;
+        auto** slot = static_cast<ZefObjectBase**>(f->GetPointer(object));
+        if (slot != nullptr && *slot != nullptr) {
+            ZefObjectBase* old = *slot;
+            *slot = nullptr;
+            old->Release();
+        }
+    }
+}
 } // namespace
 
 XXmlObjectIn* XXmlObjectIn::Create()
@@ -294,8 +324,15 @@ ZefResult XXmlObjectIn::ReadArchive(ZefObjectBase** slot)
     m_current = nullptr;
     m_children.clear();
     m_childIndex.clear();
-    if (ZefFailed(r))
+    if (ZefFailed(r)) {
+        // A refused archive keeps nothing: links among its objects (cycles among them) are cut so
+        // that letting go of the objects frees them.
+        for (XContainer* object : m_objects)
+            if (object != nullptr)
+                CutLinks(object);
+        Reset();
         return r;
+    }
 
     // Fix-ups, highest priority first, in registration order among equals.
     m_pass = 3;

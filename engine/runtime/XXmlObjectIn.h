@@ -10,7 +10,8 @@
 //
 // The archive is outside data: a document that is not well-formed, names a class that is not
 // a registered container class, repeats an id, links to an id nobody has, or holds a number,
-// GUID or base64 block that does not parse is refused with E_FAIL and one error report.
+// GUID or base64 block that does not parse is refused with E_FAIL and one error report; the
+// objects made for it are let go again.
 #include "engine/runtime/XObjectInputStream.h"
 #include "engine/runtime/ZefClass.h"
 
@@ -91,7 +92,7 @@ public:
         std::string BaseId;
     };
     const std::vector<HeaderClass>& GetHeaderClasses() const { return m_headerClasses; }
-    // Objects of the last archive read, in document order.
+    // Objects of the last archive read, in document order (none after a refused one).
     uint32_t GetObjectCount() const { return uint32_t(m_objects.size() - 1); }
     XContainer* GetObject(uint32_t index) const;
 

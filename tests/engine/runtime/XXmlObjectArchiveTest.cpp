@@ -565,6 +565,8 @@ std::vector<BadCase> BadCases()
         {"block without length", Archive("<XmlBlob><Block><![CDATA[AQID]]></Block></XmlBlob>")},
         {"block as plain text", Archive("<XmlBlob><Block>AwAAAA==AQID</Block></XmlBlob>")},
         {"document type", "<!DOCTYPE zefArchive [<!ENTITY a 'aaaa'>]><zefArchive/>"},
+        {"cycle before a bad value", Archive("<XmlAllTypes id='a'><Link href='b'/></XmlAllTypes>"
+                                             "<XmlAllTypes id='b'><Link href='a'/><I32>x</I32></XmlAllTypes>")},
     };
 }
 
@@ -572,9 +574,12 @@ TEST(XmlArchiveReader, RefusesBadDocumentsWithOneReport)
 {
     for (const BadCase& c : BadCases()) {
         ErrorReportCapture errors;
+        int live = XmlAllTypes::sClass.GetLiveCount();
         Loaded back;
         Load(c.Text, &back);
         EXPECT_EQ(back.Result, E_FAIL) << c.Name;
+        // Nothing made for a refused archive stays alive, cycles included.
+        EXPECT_EQ(XmlAllTypes::sClass.GetLiveCount(), live) << c.Name;
         EXPECT_EQ(back.Root, nullptr) << c.Name;
         EXPECT_EQ(errors.Count(), 1) << c.Name << ": " << errors.Text();
         EXPECT_NE(errors.Text().find("XXmlObjectIn: "), std::string::npos) << c.Name;
