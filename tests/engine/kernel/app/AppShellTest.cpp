@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -28,9 +29,18 @@ public:
     int32_t HandleAppMessage(TaskMessage* message) override
     {
         m_Messages.push_back(message->GetId());
+        // A focus change that causes another (a display reopened meanwhile) must not nest.
+        if (m_ReenterWith) {
+            PlatWindowMessage inner;
+            inner.kind = *m_ReenterWith;
+            m_ReenterWith.reset();
+            m_InnerResult = ZefWndProc(nullptr, inner);
+        }
         return ZefTaskAppBase::HandleAppMessage(message);
     }
     std::vector<uint16_t> m_Messages;
+    std::optional<PlatWindowMessageKind> m_ReenterWith;
+    int32_t m_InnerResult = -1;
 };
 
 class AppShellTest : public ::testing::Test
@@ -66,6 +76,14 @@ std::vector<std::string> RootChildren(TaskManager* manager)
     for (TaskId id = manager->GetFirstChildTask(kRootTaskId); id != 0; id = manager->GetNextSiblingTask(id))
         names.push_back(manager->GetTask(id)->GetTaskClassName());
     return names;
+}
+
+TEST_F(AppShellTest, BeforeStartUpTheWindowProcedureTakesNothing)
+{
+    PlatWindowMessage close;
+    close.kind = PlatWindowMessageKind::Close;
+    EXPECT_EQ(ZefGetTaskManager(), nullptr);
+    EXPECT_EQ(ZefWndProc(nullptr, close), 0);
 }
 
 TEST_F(AppShellTest, StartUpCreatesTheCoreServicesInOrder)
@@ -231,6 +249,16 @@ TEST_F(AppShellTest, WindowMessagesReachTheApplication)
     pointer.pointerKind = PlatPointerKind::ButtonDown;
     EXPECT_EQ(ZefWndProc(window, pointer), 1);
     EXPECT_TRUE(app.m_Messages.empty());
+
+    // A focus change during a focus change is not passed on; other messages are.
+    app.m_Messages.clear();
+    app.m_ReenterWith = PlatWindowMessageKind::LoseFocus;
+    EXPECT_EQ(ZefWndProc(window, focus), 1);
+    EXPECT_EQ(app.m_InnerResult, 0);
+    app.m_ReenterWith = PlatWindowMessageKind::Hide;
+    EXPECT_EQ(ZefWndProc(window, focus), 1);
+    EXPECT_EQ(app.m_InnerResult, 1);
+    EXPECT_EQ(app.m_Messages, (std::vector<uint16_t>{kMsgWindowGainFocus, kMsgWindowGainFocus, kMsgWindowHide}));
 
     // Closing the window ends the main loop after the frame.
     PlatWindowMessage close;
