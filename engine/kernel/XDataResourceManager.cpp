@@ -743,28 +743,29 @@ ZefResult XDataResourceManager::RegisterUpdateHook(const XString& name, DataUpda
     return S_OK;
 }
 
+XDataResource* XDataResourceManager::Lookup(const XString& name)
+{
+    uint16_t slot;
+    return ZefSucceeded(FindResource(name, &slot, false)) ? m_Slots[slot] : nullptr;
+}
+
 namespace {
+// One lookup, a kind check, a copy: the game reads its shared values this way every frame.
 template <class Out>
-ZefResult GetTyped(XDataResourceManager* manager, const XString& name, DataResourceKind kind, Out* out,
-                   void (*copy)(XDataResource*, Out*))
+ZefResult GetTyped(XDataResource* resource, DataResourceKind kind, Out* out, void (*copy)(XDataResource*, Out*))
 {
     if (out == nullptr)
         return E_POINTER;
-    uint16_t slot;
-    if (ZefFailed(manager->FindResource(name, &slot, false)))
+    if (resource == nullptr || resource->GetKind() != kind)
         return E_FAIL;
-    ZefPtr<XDataResource> resource;
-    manager->GetResource(name, &resource);
-    if (!resource || resource->GetKind() != kind)
-        return E_FAIL;
-    copy(resource.Get(), out);
+    copy(resource, out);
     return S_OK;
 }
 } // namespace
 
 ZefResult XDataResourceManager::GetColor(const XString& name, Color4ub* out)
 {
-    return GetTyped<Color4ub>(this, name, kDRK_Color, out,
+    return GetTyped<Color4ub>(Lookup(name), kDRK_Color, out,
                               [](XDataResource* r, Color4ub* o) { std::memcpy(o, r->GetValuePtr(), 4); });
 }
 
@@ -788,37 +789,37 @@ ZefResult XDataResourceManager::GetStringTable(const XString& name, XStringTable
 
 ZefResult XDataResourceManager::GetContainer(const XString& name, XContainer** out)
 {
-    return GetTyped<XContainer*>(this, name, kDRK_Container, out,
+    return GetTyped<XContainer*>(Lookup(name), kDRK_Container, out,
                                  [](XDataResource* r, XContainer** o) { *o = r->GetContainer(); });
 }
 
 ZefResult XDataResourceManager::GetString(const XString& name, const char** out)
 {
-    return GetTyped<const char*>(this, name, kDRK_String, out, [](XDataResource* r, const char** o) {
+    return GetTyped<const char*>(Lookup(name), kDRK_String, out, [](XDataResource* r, const char** o) {
         *o = static_cast<const XString*>(r->GetValuePtr())->GetText();
     });
 }
 
 ZefResult XDataResourceManager::GetVector(const XString& name, float* out)
 {
-    return GetTyped<float>(this, name, kDRK_Vector, out,
+    return GetTyped<float>(Lookup(name), kDRK_Vector, out,
                            [](XDataResource* r, float* o) { std::memcpy(o, r->GetValuePtr(), 3 * sizeof(float)); });
 }
 
 ZefResult XDataResourceManager::GetFloat(const XString& name, float* out)
 {
-    return GetTyped<float>(this, name, kDRK_Float32, out, [](XDataResource* r, float* o) { *o = r->GetFloat(); });
+    return GetTyped<float>(Lookup(name), kDRK_Float32, out, [](XDataResource* r, float* o) { *o = r->GetFloat(); });
 }
 
 ZefResult XDataResourceManager::GetUint(const XString& name, uint32_t* out)
 {
-    return GetTyped<uint32_t>(this, name, kDRK_Uint32, out,
+    return GetTyped<uint32_t>(Lookup(name), kDRK_Uint32, out,
                               [](XDataResource* r, uint32_t* o) { *o = uint32_t(r->GetInt()); });
 }
 
 ZefResult XDataResourceManager::GetInt(const XString& name, int32_t* out)
 {
-    return GetTyped<int32_t>(this, name, kDRK_Int32, out, [](XDataResource* r, int32_t* o) { *o = r->GetInt(); });
+    return GetTyped<int32_t>(Lookup(name), kDRK_Int32, out, [](XDataResource* r, int32_t* o) { *o = r->GetInt(); });
 }
 
 ZefResult XDataResourceManager::GetResourceKind(const XString& name, DataResourceKind* out)

@@ -183,6 +183,8 @@ private:
     void MakeTables(uint32_t maxInstances, uint32_t maxHooks);
     void FreeTables();
     void ResetCache();
+    // The resource of a name, or null (no reference added).
+    XDataResource* Lookup(const XString& name);
     void ReleaseHook(DataUpdateHook* hook);
     // Hooks of a resource leaving the table are taken off it (they stay with their holders).
     void DetachHooks(XDataResource* resource);

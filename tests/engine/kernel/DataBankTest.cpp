@@ -5,6 +5,8 @@
 #include "engine/kernel/XDataBank.h"
 #include "engine/kernel/XResourceDetails.h"
 #include "engine/kernel/XStringTable.h"
+#include "engine/runtime/XMemoryStream.h"
+#include "engine/runtime/XObjectInputStream.h"
 #include "engine/runtime/XObjectOutputStream.h"
 #include "engine/runtime/XStorage.h"
 #include "engine/runtime/XStream.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr ZefGuid kBinaryOutGuid = ZefMakeGuid("{94CF4788-297E-4A14-8672-83CEE7075A92}");
+constexpr ZefGuid kBinaryInGuid = ZefMakeGuid("{5CA7F4A6-57EB-4EE2-B20A-79D64613D9A4}");
 
 std::string ReadFile(const std::string& path)
 {
@@ -469,6 +472,54 @@ TEST(DataBankFileTest, XmlBanksNameTheirObjectsAfterTheResources)
     ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_STREQ(line, "9\n");
+}
+
+TEST(DataBankStreamTest, FlaggedResourcesTravelThroughAStreamAndKeepExistingSections)
+{
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    ASSERT_EQ(source->AddResource(XString("Persist.Score"), int32_t(120), 15, 0x100), S_OK);
+    ASSERT_EQ(source->AddResource(XString("Persist.Name"), "Grib", 16, 0x100), S_OK);
+    ASSERT_EQ(source->AddResource(XString("Local.Only"), 1.0f, 15, 0), S_OK);
+
+    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    {
+        ZefPtr<ZefObjectBase> writerObject(ZefCreateInstance(kBinaryOutGuid));
+        ZefPtr<XObjectOutputStream> writer = ZefQuery<XObjectOutputStream>(writerObject.Get());
+        ASSERT_TRUE(writer);
+        writer->SetStream(memory.Get());
+        ASSERT_EQ(source->WriteFlaggedResources(writer.Get(), 0x100), S_OK);
+    }
+    ASSERT_EQ(memory->Seek(0, kZefSeekSet, nullptr), S_OK);
+
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->AddResource(XString("Persist.Score"), int32_t(0), 9, 0), S_OK);
+    ZefPtr<ZefObjectBase> readerObject(ZefCreateInstance(kBinaryInGuid));
+    ZefPtr<XObjectInputStream> reader = ZefQuery<XObjectInputStream>(readerObject.Get());
+    ASSERT_TRUE(reader);
+    reader->SetStream(memory.Get());
+    ASSERT_EQ(m->ReadBank(reader.Get()), S_OK);
+    EXPECT_EQ(m->GetResourceCount(), 2u);
+    int32_t score = 0;
+    EXPECT_EQ(m->GetInt(XString("Persist.Score"), &score), S_OK);
+    EXPECT_EQ(score, 120);
+    ZefPtr<XDataResource> r;
+    m->GetResource(XString("Persist.Score"), &r);
+    EXPECT_EQ(r->GetSection(), 9u); // an existing resource keeps its section
+    m->GetResource(XString("Persist.Name"), &r);
+    EXPECT_EQ(r->GetSection(), 0u); // a new one lands in section 0
+    EXPECT_EQ(m->GetLoadStatus(), 0u);
+
+    // A stream holding something else is no bank.
+    ASSERT_EQ(memory->SetSize(0), S_OK);
+    ZefPtr<XDataResourceManager> empty = MakeManager();
+    ZefPtr<ZefObjectBase> secondReader(ZefCreateInstance(kBinaryInGuid));
+    ZefPtr<XObjectInputStream> again = ZefQuery<XObjectInputStream>(secondReader.Get());
+    again->SetStream(memory.Get());
+    DrmLogCapture log;
+    EXPECT_TRUE(ZefFailed(empty->ReadBank(again.Get())));
+    EXPECT_EQ(empty->GetLoadStatus(), 1u);
+    EXPECT_STREQ(empty->GetLoadReport(), "ERROR: Load failed (unknown cause).");
+    EXPECT_EQ(log.Text(), "XDataResourceManager::LoadBank failed - unable to read data\r\n");
 }
 
 } // namespace

@@ -56,6 +56,15 @@ protected:
     ZefPtr<XDataResourceManager> m = MakeManager();
 };
 
+TEST(DataResourceManagerSingletonTest, TheCoreAnswersOneManager)
+{
+    XDataResourceManager* first = ZefGetDataResourceManager();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ZefGetDataResourceManager(), first);
+    EXPECT_EQ(ZefCreateInstance(*XDataResourceManager::sClass.GetGuid()), static_cast<ZefObjectBase*>(first));
+    EXPECT_EQ(XDataResourceManager::sClass.GetKind(), kZefKindSingleton);
+}
+
 TEST_F(DataResourceManagerTest, CapacitiesComeFromTheSettingsTable)
 {
     EXPECT_EQ(m->GetMaxInstances(), 8000u);
