@@ -1,0 +1,24 @@
+#include "engine/scene/XAlphaTest.h"
+
+#include "engine/runtime/XValueType.h"
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XAlphaTest, XAttribute)
+
+ZefResult XAlphaTest::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddBooleanField(ZEF_FIELD_EX(XAlphaTest, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
+    cls->AddEnumField(
+        ZEF_FIELD_EX(XAlphaTest, m_CompareFunction, "CompareFunction", XVT_Enum, 0, &kCompareFunctionEnum, nullptr),
+        kCompareFunctionAlways);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XAlphaTest, m_RefValue, "RefValue", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    return cls->FinishSchema();
+}
+
+bool XAlphaTest::IsEqual(XAttribute* other)
+{
+    if (other != nullptr && other->GetClass() == GetClass() && !m_Enable &&
+        !static_cast<XAlphaTest*>(other)->m_Enable && HasDefaultMark() && other->HasDefaultMark())
+        return true;
+    return XAttribute::IsEqual(other);
+}

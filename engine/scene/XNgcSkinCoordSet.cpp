@@ -1,0 +1,13 @@
+#include "engine/scene/XNgcSkinCoordSet.h"
+
+#include "engine/runtime/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XNgcSkinCoordSet, XCoordSet, 0)
+
+ZefResult XNgcSkinCoordSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Coord", ZefFieldWord(ZEF_FIELD_OFFSET(XNgcSkinCoordSet, m_Coord), kFieldArray),
+                                    &XVT_Float32, nullptr, nullptr});
+    return cls->FinishSchema();
+}

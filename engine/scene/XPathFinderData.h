@@ -1,0 +1,19 @@
+#pragma once
+// XPathFinderData: a path-finding graph. Per node: position, direction, cost and its edges
+// (EdgeIndexBase, the first entry, and EdgeCount); per edge: target node and cost.
+#include "engine/runtime/MField.h"
+#include "engine/runtime/XVector3.h"
+#include "engine/scene/ZefSceneClass.h"
+
+class XPathFinderData : public XContainer
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XPathFinderData, "{c1208ddc-8144-4955-a440-2113257b10c5}")
+public:
+    MFieldArray<XVector3> m_NodePosition;
+    MFieldArray<XVector3> m_NodeDirection;
+    MFieldArray<float> m_NodeCost;
+    MFieldArray<uint16_t> m_EdgeIndexBase;
+    MFieldArray<uint8_t> m_EdgeCount;
+    MFieldArray<uint16_t> m_EdgeTargets;
+    MFieldArray<float> m_EdgeCost;
+};

@@ -1,0 +1,46 @@
+#include "engine/scene/XScreenText.h"
+
+#include "engine/runtime/XValueType.h"
+#include "engine/scene/XGeoSetChecks.h"
+
+namespace {
+const XContainerRefInfo kFontRef = {"XTexFont", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XScreenText, XGeometry, 0)
+
+XScreenText::~XScreenText()
+{
+    ZefReleaseContainerRef(m_Font);
+}
+
+ZefResult XScreenText::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(ZEF_FIELD_EX(XScreenText, m_Font, "Font", XVT_Container, 0, &kFontRef, nullptr));
+    cls->AddMField(XFieldDescriptor{"Text", ZefFieldWord(ZEF_FIELD_OFFSET(XScreenText, m_Text), kFieldArray),
+                                    &XVT_String, nullptr, nullptr});
+    cls->AddMField(XFieldDescriptor{"Color", ZefFieldWord(ZEF_FIELD_OFFSET(XScreenText, m_Color), kFieldArray),
+                                    &XVT_Color4f, nullptr, nullptr});
+    cls->AddMField(XFieldDescriptor{"FontSize", ZefFieldWord(ZEF_FIELD_OFFSET(XScreenText, m_FontSize), kFieldArray),
+                                    &XVT_Uint16, nullptr, nullptr});
+    cls->AddMField(XFieldDescriptor{"Position", ZefFieldWord(ZEF_FIELD_OFFSET(XScreenText, m_Position), kFieldArray),
+                                    &XVT_Coord2f, nullptr, nullptr});
+    return cls->FinishSchema();
+}
+
+ZefResult XScreenText::CheckCounts() const
+{
+    const uint32_t n = m_Text.GetCount();
+    if (m_Color.GetCount() < n || m_FontSize.GetCount() < n || m_Position.GetCount() < n)
+        return ZefReportBadSet(this, "Color, FontSize or Position is shorter than Text");
+    return S_OK;
+}
+
+ZefResult XScreenText::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XGeometry::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    return CheckCounts();
+}

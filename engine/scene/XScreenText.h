@@ -1,0 +1,26 @@
+#pragma once
+// XScreenText: screen-space strings. Text[i] is drawn at Position[i] (pixels from the top left
+// of the viewport, y downwards) in cells of FontSize[i] pixels, colour Color[i], with Font.
+#include "engine/runtime/MField.h"
+#include "engine/runtime/XString.h"
+#include "engine/scene/XGeometry.h"
+#include "engine/scene/XTexFont.h"
+#include "engine/scene/ZefSceneValues.h"
+
+class XScreenText : public XGeometry
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XScreenText, "{e6fda4dd-ab56-4539-9528-900f611fcbc5}")
+public:
+    ~XScreenText() override;
+
+    // Colour, size and position exist for every string.
+    ZefResult CheckCounts() const;
+    ZefResult Read(XObjectInputStream* stream) override;
+
+    XTexFont* m_Font = nullptr;
+    MFieldArray<XString> m_Text;
+    MFieldArray<ZefColor4f> m_Color;
+    MFieldArray<uint16_t> m_FontSize;
+    MFieldArray<ZefVec2f> m_Position;
+    void SetFont(XTexFont* object) { ZefSetContainerRef(m_Font, object); }
+};
