@@ -2,6 +2,7 @@
 // DataUpdateHook: one registered reaction to changes of a data resource. Records come from a
 // pool the data resource manager makes once; the caller's holder (ZefPtr<DataUpdateHook>) keeps
 // the hook registered, and the last Release takes it off its resource and returns the record.
+// The records belong to the manager: holders let go of their hooks before it is destroyed.
 #include <cstdint>
 
 class XDataResource;

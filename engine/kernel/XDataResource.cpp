@@ -12,10 +12,10 @@
 
 namespace {
 
-const char* const kDumpNames[] = {"int32",     "uint32",      "float32", "vector",
-                                  "string",    "container",   "stringTable", "color"};
-const char* const kKindNames[] = {"Int32",     "Uint32",      "Float32", "Vector",
-                                  "String",    "Container",   "StringTable", "Color"};
+const char* const kDumpNames[] = {"int32",  "uint32",    "float32",     "vector",
+                                  "string", "container", "stringTable", "color"};
+const char* const kKindNames[] = {"Int32",  "Uint32",    "Float32",     "Vector",
+                                  "String", "Container", "StringTable", "Color"};
 
 // One compare action for all container resources: made with the first, released with the last.
 XCompareGraphsAction* s_pCompare = nullptr;
@@ -70,15 +70,24 @@ const char* DataResourceKindName(int32_t kind)
 XDataResource* XDataResource::Create(DataResourceKind kind)
 {
     switch (kind) {
-    case kDRK_Int32: return MakeResource<kDRK_Int32>(XIntResourceDetails::sClass);
-    case kDRK_Uint32: return MakeResource<kDRK_Uint32>(XUintResourceDetails::sClass);
-    case kDRK_Float32: return MakeResource<kDRK_Float32>(XFloatResourceDetails::sClass);
-    case kDRK_Vector: return MakeResource<kDRK_Vector>(XVectorResourceDetails::sClass);
-    case kDRK_String: return MakeResource<kDRK_String>(XStringResourceDetails::sClass);
-    case kDRK_Container: return MakeResource<kDRK_Container>(XContainerResourceDetails::sClass);
-    case kDRK_StringTable: return MakeResource<kDRK_StringTable>(XContainerResourceDetails::sClass);
-    case kDRK_Color: return MakeResource<kDRK_Color>(XColorResourceDetails::sClass);
-    default: return nullptr;
+    case kDRK_Int32:
+        return MakeResource<kDRK_Int32>(XIntResourceDetails::sClass);
+    case kDRK_Uint32:
+        return MakeResource<kDRK_Uint32>(XUintResourceDetails::sClass);
+    case kDRK_Float32:
+        return MakeResource<kDRK_Float32>(XFloatResourceDetails::sClass);
+    case kDRK_Vector:
+        return MakeResource<kDRK_Vector>(XVectorResourceDetails::sClass);
+    case kDRK_String:
+        return MakeResource<kDRK_String>(XStringResourceDetails::sClass);
+    case kDRK_Container:
+        return MakeResource<kDRK_Container>(XContainerResourceDetails::sClass);
+    case kDRK_StringTable:
+        return MakeResource<kDRK_StringTable>(XContainerResourceDetails::sClass);
+    case kDRK_Color:
+        return MakeResource<kDRK_Color>(XColorResourceDetails::sClass);
+    default:
+        return nullptr;
     }
 }
 
@@ -224,10 +233,14 @@ float XDataResource::GetFloat() const
 const void* XDataResource::GetValuePtr() const
 {
     switch (GetKind()) {
-    case kDRK_Vector: return static_cast<XVectorResourceDetails*>(m_pDetails)->m_Value;
-    case kDRK_Color: return static_cast<XColorResourceDetails*>(m_pDetails)->m_Value;
-    case kDRK_String: return &static_cast<XStringResourceDetails*>(m_pDetails)->m_Value;
-    default: return nullptr;
+    case kDRK_Vector:
+        return static_cast<XVectorResourceDetails*>(m_pDetails)->m_Value;
+    case kDRK_Color:
+        return static_cast<XColorResourceDetails*>(m_pDetails)->m_Value;
+    case kDRK_String:
+        return &static_cast<XStringResourceDetails*>(m_pDetails)->m_Value;
+    default:
+        return nullptr;
     }
 }
 

@@ -718,8 +718,8 @@ ZefResult XDataResourceManager::GetResource(const XString& name, ZefPtr<XDataRes
     return S_OK;
 }
 
-ZefResult XDataResourceManager::RegisterUpdateHook(const XString& name, DataUpdateCallback callback,
-                                                   uintptr_t context, ZefPtr<DataUpdateHook>* holder)
+ZefResult XDataResourceManager::RegisterUpdateHook(const XString& name, DataUpdateCallback callback, uintptr_t context,
+                                                   ZefPtr<DataUpdateHook>* holder)
 {
     if (holder == nullptr)
         return E_POINTER;
@@ -778,9 +778,9 @@ ZefResult XDataResourceManager::GetStringTable(const XString& name, XStringTable
         return E_FAIL;
     XContainer* object = resource->GetContainer();
     // Banks bring string tables in as container resources; those answer here too.
-    bool fits = resource->GetKind() == kDRK_StringTable ||
-                (resource->GetKind() == kDRK_Container && object != nullptr &&
-                 object->GetClass()->IsDerivedFrom(&XStringTable::sClass));
+    bool fits =
+        resource->GetKind() == kDRK_StringTable || (resource->GetKind() == kDRK_Container && object != nullptr &&
+                                                    object->GetClass()->IsDerivedFrom(&XStringTable::sClass));
     if (!fits)
         return E_FAIL;
     *out = static_cast<XStringTable*>(object);

@@ -189,10 +189,7 @@ private:
     // Hooks of a resource leaving the table are taken off it (they stay with their holders).
     void DetachHooks(XDataResource* resource);
     void MoveHooks(XDataResource* resource, uint16_t slot);
-    XDataResource* SlotResource(uint16_t slot) const
-    {
-        return slot < m_MaxInstances ? m_Slots[slot] : nullptr;
-    }
+    XDataResource* SlotResource(uint16_t slot) const { return slot < m_MaxInstances ? m_Slots[slot] : nullptr; }
     bool IsTombstone(uint16_t slot) const { return m_Tombstones[slot] != 0; }
 
     // Common path of the plain kinds (int32, uint32, float, vector, colour, string table).

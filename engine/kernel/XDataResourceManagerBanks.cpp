@@ -39,7 +39,7 @@ constexpr ZefGuid kXmlInGuid = ZefMakeGuid("{01DEF8F6-037B-4028-8DCD-1525D8E6ABF
 // Banks make their readers and writers by class GUID; these references keep the four classes
 // in every program that links the manager.
 const void* volatile kBankStreamClasses[] = {&XBinaryObjectOut::sClass, &XBinaryObjectIn::sClass,
-                                            &XXmlObjectOut::sClass, &XXmlObjectIn::sClass};
+                                             &XXmlObjectOut::sClass, &XXmlObjectIn::sClass};
 
 // Creates a bank reader or writer by class GUID and asks it for the stream interface.
 template <class Stream> ZefPtr<Stream> CreateStreamObject(const ZefGuid& guid, ZefPtr<ZefObjectBase>* object)
@@ -124,8 +124,7 @@ ZefResult WriteAll(XStream* stream, const uint8_t* data, uint64_t size)
 
 template <class Record> bool IsRecordOf(ZefObjectBase* object)
 {
-    return object != nullptr && object->GetClass() != nullptr &&
-           object->GetClass()->IsDerivedFrom(&Record::sClass);
+    return object != nullptr && object->GetClass() != nullptr && object->GetClass()->IsDerivedFrom(&Record::sClass);
 }
 
 } // namespace
@@ -186,19 +185,30 @@ XDataBank* XDataResourceManager::CollectBank(uint32_t section, uint32_t mask, bo
             chosen.push_back(resource);
     }
     if (!byMask)
-        std::sort(chosen.begin(), chosen.end(), [](XDataResource* a, XDataResource* b) {
-            return std::strcmp(a->GetName(), b->GetName()) < 0;
-        });
+        std::sort(chosen.begin(), chosen.end(),
+                  [](XDataResource* a, XDataResource* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
     XDataBank* b = bank.Get();
     for (XDataResource* resource : chosen) {
         XResourceDetails* record = resource->GetDetails();
         switch (resource->GetKind()) {
-        case kDRK_Int32: b->m_IntResources.Append(static_cast<XIntResourceDetails*>(record)); break;
-        case kDRK_Uint32: b->m_UintResources.Append(static_cast<XUintResourceDetails*>(record)); break;
-        case kDRK_String: b->m_StringResources.Append(static_cast<XStringResourceDetails*>(record)); break;
-        case kDRK_Float32: b->m_FloatResources.Append(static_cast<XFloatResourceDetails*>(record)); break;
-        case kDRK_Vector: b->m_VectorResources.Append(static_cast<XVectorResourceDetails*>(record)); break;
-        case kDRK_Color: b->m_ColorResources.Append(static_cast<XColorResourceDetails*>(record)); break;
+        case kDRK_Int32:
+            b->m_IntResources.Append(static_cast<XIntResourceDetails*>(record));
+            break;
+        case kDRK_Uint32:
+            b->m_UintResources.Append(static_cast<XUintResourceDetails*>(record));
+            break;
+        case kDRK_String:
+            b->m_StringResources.Append(static_cast<XStringResourceDetails*>(record));
+            break;
+        case kDRK_Float32:
+            b->m_FloatResources.Append(static_cast<XFloatResourceDetails*>(record));
+            break;
+        case kDRK_Vector:
+            b->m_VectorResources.Append(static_cast<XVectorResourceDetails*>(record));
+            break;
+        case kDRK_Color:
+            b->m_ColorResources.Append(static_cast<XColorResourceDetails*>(record));
+            break;
         case kDRK_StringTable:
             b->m_StringTableResources.Append(static_cast<XContainerResourceDetails*>(record));
             break;
@@ -211,7 +221,8 @@ XDataBank* XDataResourceManager::CollectBank(uint32_t section, uint32_t mask, bo
                 b->m_ContainerResources.Append(containerRecord);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return bank.Detach();

@@ -426,8 +426,8 @@ TEST(DataBankFileTest, TheReportStopsAtItsLimitWithOneMarker)
     const std::string path = folder.Path("Noisy.xml");
     std::string fields;
     for (int i = 0; i < 400; ++i)
-        fields += "      <Extra" + std::to_string(i) + ">" + std::string(40, 'x') + "</Extra" + std::to_string(i) +
-                  ">\n";
+        fields +=
+            "      <Extra" + std::to_string(i) + ">" + std::string(40, 'x') + "</Extra" + std::to_string(i) + ">\n";
     WriteFile(path, XmlBank("    <XIntResourceDetails id='Lives'>\n      <Name>Lives</Name>\n      <Value>3</Value>\n" +
                             fields +
                             "    </XIntResourceDetails>\n    <XFloatResourceDetails id='Gravity'>\n"
@@ -460,12 +460,13 @@ TEST(DataBankFileTest, XmlBanksNameTheirObjectsAfterTheResources)
     if (std::system("python3 -c 'import xml.etree.ElementTree' > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 not available";
     const std::string script = folder.Path("count.py");
-    WriteFile(script, "import sys, xml.etree.ElementTree as E\n"
-                      "root = E.parse(sys.argv[1]).getroot()\n"
-                      "ids = [o.get('id') for o in root.find('zefObjects')]\n"
-                      "names = [o.findtext('Name') for o in root.find('zefObjects') if o.tag.endswith('ResourceDetails')]\n"
-                      "assert sorted(names) == sorted(i for i in ids if i in names), (ids, names)\n"
-                      "print(len(names))\n");
+    WriteFile(script,
+              "import sys, xml.etree.ElementTree as E\n"
+              "root = E.parse(sys.argv[1]).getroot()\n"
+              "ids = [o.get('id') for o in root.find('zefObjects')]\n"
+              "names = [o.findtext('Name') for o in root.find('zefObjects') if o.tag.endswith('ResourceDetails')]\n"
+              "assert sorted(names) == sorted(i for i in ids if i in names), (ids, names)\n"
+              "print(len(names))\n");
     FILE* pipe = popen(("python3 '" + script + "' '" + path + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[64] = {};

@@ -94,27 +94,59 @@ TEST_F(DataResourceManagerTest, SettersAnswerOneForAnEqualValueAndRunNoHook)
     const Color4ub red{255, 0, 0, 255};
     const SetterCase cases[] = {
         {"int equal", [](auto* d) { d->AddResource(XString("v"), int32_t(5), 0, 0); },
-         [](XDataResource* r) { int32_t v = 5; return r->SetInt(&v); }, S_FALSE},
+         [](XDataResource* r) {
+             int32_t v = 5;
+             return r->SetInt(&v);
+         },
+         S_FALSE},
         {"int changed", [](auto* d) { d->AddResource(XString("v"), int32_t(5), 0, 0); },
-         [](XDataResource* r) { int32_t v = -5; return r->SetInt(&v); }, S_OK},
+         [](XDataResource* r) {
+             int32_t v = -5;
+             return r->SetInt(&v);
+         },
+         S_OK},
         {"uint equal", [](auto* d) { d->AddResource(XString("v"), uint32_t(0xFFFFFFFF), 0, 0); },
-         [](XDataResource* r) { int32_t v = -1; return r->SetInt(&v); }, S_FALSE},
+         [](XDataResource* r) {
+             int32_t v = -1;
+             return r->SetInt(&v);
+         },
+         S_FALSE},
         {"float equal", [](auto* d) { d->AddResource(XString("v"), 0.5f, 0, 0); },
-         [](XDataResource* r) { float v = 0.5f; return r->SetFloat(&v); }, S_FALSE},
+         [](XDataResource* r) {
+             float v = 0.5f;
+             return r->SetFloat(&v);
+         },
+         S_FALSE},
         {"float minus zero equals zero", [](auto* d) { d->AddResource(XString("v"), 0.0f, 0, 0); },
-         [](XDataResource* r) { float v = -0.0f; return r->SetFloat(&v); }, S_FALSE},
+         [](XDataResource* r) {
+             float v = -0.0f;
+             return r->SetFloat(&v);
+         },
+         S_FALSE},
         {"float changed", [](auto* d) { d->AddResource(XString("v"), 0.5f, 0, 0); },
-         [](XDataResource* r) { float v = 0.25f; return r->SetFloat(&v); }, S_OK},
+         [](XDataResource* r) {
+             float v = 0.25f;
+             return r->SetFloat(&v);
+         },
+         S_OK},
         {"float NaN over NaN still changes", [nan](auto* d) { d->AddResource(XString("v"), nan, 0, 0); },
          [nan](XDataResource* r) { return r->SetFloat(&nan); }, S_OK},
         {"vector equal", [vec](auto* d) { d->AddResource(XString("v"), vec, 0, 0); },
          [vec](XDataResource* r) { return r->SetVector(vec); }, S_FALSE},
         {"vector one component", [vec](auto* d) { d->AddResource(XString("v"), vec, 0, 0); },
-         [](XDataResource* r) { const float w[3] = {1, 2, 4}; return r->SetVector(w); }, S_OK},
+         [](XDataResource* r) {
+             const float w[3] = {1, 2, 4};
+             return r->SetVector(w);
+         },
+         S_OK},
         {"colour equal", [red](auto* d) { d->AddResource(XString("v"), &red, 0, 0); },
          [red](XDataResource* r) { return r->SetColor(&red); }, S_FALSE},
         {"colour alpha", [red](auto* d) { d->AddResource(XString("v"), &red, 0, 0); },
-         [](XDataResource* r) { const Color4ub c{255, 0, 0, 254}; return r->SetColor(&c); }, S_OK},
+         [](XDataResource* r) {
+             const Color4ub c{255, 0, 0, 254};
+             return r->SetColor(&c);
+         },
+         S_OK},
         {"string equal", [](auto* d) { d->AddResource(XString("v"), "text", 0, 0); },
          [](XDataResource* r) { return r->SetString("text"); }, S_FALSE},
         {"string changed", [](auto* d) { d->AddResource(XString("v"), "text", 0, 0); },
