@@ -1,0 +1,111 @@
+// Script binding costs: container fields read and written from Lua against the same loop over a
+// plain Lua table, and a global function called through the context against a bare lua_pcall.
+#include "engine/kernel/XLuaBaseLibrary.h"
+#include "engine/kernel/XLuaContext.h"
+#include "engine/kernel/XLuaCtrLibrary.h"
+#include "engine/runtime/XContainer.h"
+#include "engine/runtime/XValueType.h"
+#include "engine/runtime/ZefCore.h"
+
+#include <benchmark/benchmark.h>
+#include <lua5.1/lua.hpp>
+
+#include <cstring>
+
+namespace {
+
+class BenchUnit : public XContainer
+{
+    ZEF_DECLARE_CONTAINER(BenchUnit)
+public:
+    int32_t m_Health = 100;
+    float m_Speed = 1.0f;
+};
+
+} // namespace
+
+ZEF_IMPLEMENT_CONTAINER(BenchUnit, "BenchUnit", "{5C1A7E10-0000-4000-8000-0000000000B1}", XContainer, 0)
+
+ZefResult BenchUnit::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(BenchUnit, m_Health, "Health", XVT_Int32), uint32_t(100));
+    cls->AddFloat32Field(ZEF_FIELD(BenchUnit, m_Speed, "Speed", XVT_Float32), 1.0f);
+    return cls->FinishSchema();
+}
+
+namespace {
+
+struct BenchContext
+{
+    BenchContext()
+    {
+        ZefRegisterPendingClasses();
+        context = XLuaContext::Create();
+        context->Initialise();
+        context->AddLibrary(XLuaBaseLibrary::kClassGuid);
+        context->AddLibrary(XLuaCtrLibrary::kClassGuid);
+        unit = static_cast<BenchUnit*>(BenchUnit::sClass.CreateInstance());
+        context->GetContainerLibrary()->PushContainer(unit.Get());
+        lua_setglobal(context->GetState(), "unit");
+        const char* code =
+            "plain = {Health = 100, Speed = 1}\n"
+            "function Touch(t) for i = 1, 100 do t.Health = t.Health + 1; t.Speed = t.Speed * 1 end end\n"
+            "function Nothing() end\n";
+        context->ExecuteBuffer(code, std::strlen(code));
+    }
+    ~BenchContext()
+    {
+        unit.Reset();
+        context.Reset();
+        ZefGetCore()->ReleaseAllServices();
+    }
+    void Call(const char* function, const char* argument)
+    {
+        lua_State* L = context->GetState();
+        lua_getglobal(L, function);
+        lua_getglobal(L, argument);
+        context->ProtectedCall(1, 0);
+    }
+    ZefPtr<XLuaContext> context;
+    ZefPtr<BenchUnit> unit;
+};
+
+void BM_ContainerFields(benchmark::State& state)
+{
+    BenchContext bench;
+    for (auto _ : state)
+        bench.Call("Touch", "unit");
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_ContainerFields);
+
+void BM_Baseline_PlainTableFields(benchmark::State& state)
+{
+    BenchContext bench;
+    for (auto _ : state)
+        bench.Call("Touch", "plain");
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_Baseline_PlainTableFields);
+
+void BM_ContextCallFunction(benchmark::State& state)
+{
+    BenchContext bench;
+    for (auto _ : state)
+        bench.context->CallFunction("Nothing");
+}
+BENCHMARK(BM_ContextCallFunction);
+
+void BM_Baseline_RawPcall(benchmark::State& state)
+{
+    BenchContext bench;
+    lua_State* L = bench.context->GetState();
+    for (auto _ : state) {
+        lua_getglobal(L, "Nothing");
+        lua_pcall(L, 0, 0, 0);
+    }
+}
+BENCHMARK(BM_Baseline_RawPcall);
+
+} // namespace
