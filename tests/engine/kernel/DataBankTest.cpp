@@ -443,6 +443,26 @@ TEST(DataBankFileTest, TheReportStopsAtItsLimitWithOneMarker)
     EXPECT_EQ(m->GetLoadStatus(), 5u);
 }
 
+TEST(DataBankFileTest, AFailedSaveLeavesThePreviousBank)
+{
+    BankFolder folder;
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->AddResource(XString("Title"), "fine", 2, 0), S_OK);
+    const std::string path = folder.Path("Keep.xml");
+    ASSERT_EQ(m->SaveBank(path.c_str(), 2, kADR_XmlFormat), S_OK);
+    const std::string before = ReadFile(path);
+    // XML cannot carry a control character: the writer refuses the whole bank.
+    ASSERT_EQ(m->AddResource(XString("Title"), "bad\x01text", 2, 0), S_OK);
+    DrmLogCapture log;
+    EXPECT_TRUE(ZefFailed(m->SaveBank(path.c_str(), 2, kADR_XmlFormat)));
+    EXPECT_NE(log.Text().find("XDataResourceManager::SaveBank failed"), std::string::npos);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_FALSE(folder.Exists("Keep.xml.tmp"));
+    // A folder that does not exist gets no file at all.
+    EXPECT_TRUE(ZefFailed(m->SaveBank(folder.Path("no/such/Bank.zef").c_str(), 2, kADR_BinaryFormat)));
+    EXPECT_FALSE(folder.Exists("no"));
+}
+
 TEST(DataBankFileTest, XmlBanksNameTheirObjectsAfterTheResources)
 {
     BankFolder folder;
