@@ -290,20 +290,30 @@ ZefResult XBinaryObjectIn::ReadStrings()
         return Bad(E_FAIL, "the string table is larger than the file");
     if (count != 0 && size == 0)
         return Bad(E_FAIL, "the string table has strings but no text");
-    std::vector<uint8_t> offsets(size_t(count) * 4);
+    std::vector<uint8_t> raw(size_t(count) * 4);
     std::vector<char> text(size);
-    if (ZefFailed(r = ReadBytes(offsets.data(), offsets.size())) || ZefFailed(r = ReadBytes(text.data(), size)))
+    if (ZefFailed(r = ReadBytes(raw.data(), raw.size())) || ZefFailed(r = ReadBytes(text.data(), size)))
         return r;
+    std::vector<uint32_t> offsets(count);
+    for (uint32_t i = 0; i < count; ++i)
+        offsets[i] = ZefLoadLe32(&raw[size_t(i) * 4]);
+    return StoreStrings(offsets, text);
+}
+
+ZefResult XBinaryObjectIn::StoreStrings(const std::vector<uint32_t>& offsets, const std::vector<char>& text)
+{
+    size_t size = text.size();
+    if (!offsets.empty() && size == 0)
+        return Bad(E_FAIL, "the string table has strings but no text");
     // Every text must end inside the block.
     if (size != 0 && text[size - 1] != 0)
         return Bad(E_FAIL, "the string table's last text is not terminated");
     m_strings.clear();
-    m_strings.resize(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t offset = ZefLoadLe32(&offsets[size_t(i) * 4]);
-        if (offset >= size)
+    m_strings.resize(offsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        if (offsets[i] >= size)
             return Bad(E_FAIL, "a string offset is beyond the text block");
-        const char* s = &text[offset];
+        const char* s = &text[offsets[i]];
         if (std::strlen(s) > size_t(XString::kMaxLength))
             return Bad(E_FAIL, "a string is longer than a text may be");
         if (ZefFailed(m_strings[i].Assign(s)))

@@ -131,6 +131,8 @@ protected:
     bool IsBad() const { return ZefFailed(m_bad); }
     // Resolves a TYPE record to a class that may be created; null when there is none.
     virtual ZefClass* ResolveClass(const TypeRecord& record);
+    // Fills the string table from offsets into a text block (both from the file, checked here).
+    ZefResult StoreStrings(const std::vector<uint32_t>& offsets, const std::vector<char>& text);
 
     std::vector<TypeRecord> m_types;
     std::vector<XString> m_strings;

@@ -227,6 +227,9 @@ ZefResult XBinaryObjectOut::WriteObject(ZefObjectBase* root)
     }
 
     // Number the types, then the objects within each type's range.
+    m_typeIndex.clear();
+    for (size_t i = 0; i < m_types.size(); ++i)
+        m_typeIndex.emplace(m_types[i].Class, i);
     uint32_t running = 1;
     for (TypeEntry& t : m_types) {
         t.FirstIndex = t.NextIndex = running;
@@ -234,7 +237,13 @@ ZefResult XBinaryObjectOut::WriteObject(ZefObjectBase* root)
     }
     m_byIndex.assign(m_discovered.size() + 1, nullptr);
     for (ZefObjectBase* object : m_discovered) {
-        TypeEntry& t = m_types[m_typeIndex[object->GetClass()]];
+        auto type = m_typeIndex.find(object->GetClass());
+        if (type == m_typeIndex.end()) {
+            m_state = kIdle;
+            Fail(E_FAIL, "an object's class has no place in the file");
+            return m_result;
+        }
+        TypeEntry& t = m_types[type->second];
         uint32_t index = t.NextIndex++;
         m_objectIndex[object] = index;
         m_byIndex[index] = object;

@@ -478,3 +478,36 @@ TEST_F(BinaryObjectIn, RandomDamageNeverCrashes)
     }
     EXPECT_GT(loadedCount, 0); // some damage (inside numbers) leaves a readable file
 }
+
+TEST_F(BinaryObjectIn, ReadingTheRootAsAnInterface)
+{
+    struct Case
+    {
+        const char* Name;
+        bool WithRoot;
+    };
+    for (const Case& c : {Case{"a container root", true}, Case{"no root", false}}) {
+        SCOPED_TRACE(c.Name);
+        ZefPtr<BfNode> node = c.WithRoot ? BfMake<BfNode>() : ZefPtr<BfNode>();
+        Bytes file = BfWrite(node.Get());
+        node.Reset();
+        ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+        memory->Write(file.data(), uint32_t(file.size()), nullptr);
+        memory->Seek(0, kZefSeekSet, nullptr);
+        ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+        reader->SetStream(memory.Get());
+        void* out = reinterpret_cast<void*>(uintptr_t(1));
+        ASSERT_EQ(reader->ReadReferenceAs(&out, XContainer::kIid, nullptr), S_OK);
+        if (c.WithRoot) {
+            ASSERT_NE(out, nullptr);
+            auto* container = static_cast<XContainer*>(out);
+            EXPECT_EQ(container->GetRefCount(), 1);
+            container->Release();
+        } else {
+            EXPECT_EQ(out, nullptr);
+        }
+        // After a good read the reader is idle again.
+        EXPECT_EQ(reader->SetStream(memory.Get()), S_OK);
+        EXPECT_EQ(reader->GetState(), XBinaryObjectIn::kIdle);
+    }
+}
