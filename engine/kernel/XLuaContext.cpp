@@ -207,6 +207,11 @@ int XLuaContext::MessageHandler(lua_State* L)
     return 1;
 }
 
+void XLuaContext::InstructionHook(lua_State* L, lua_Debug*)
+{
+    luaL_error(L, "script ran for too long");
+}
+
 ZefResult XLuaContext::ProtectedCall(int argumentCount, int resultCount)
 {
     lua_State* L = m_pState;
@@ -217,7 +222,13 @@ ZefResult XLuaContext::ProtectedCall(int argumentCount, int resultCount)
         return E_INVALIDARG;
     lua_pushcfunction(L, &XLuaContext::MessageHandler);
     lua_insert(L, base);
+    // The limit counts from the outermost call; nested calls (scripts calling the engine calling
+    // scripts) share it.
+    if (m_CallDepth++ == 0 && m_InstructionLimit > 0)
+        lua_sethook(L, &XLuaContext::InstructionHook, LUA_MASKCOUNT, m_InstructionLimit);
     int status = lua_pcall(L, argumentCount, resultCount, base);
+    if (--m_CallDepth == 0)
+        lua_sethook(L, nullptr, 0, 0);
     lua_remove(L, base);
     if (status == 0)
         return S_OK;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+struct lua_Debug;
 struct lua_State;
 class XLuaCtrLibrary;
 class XLuaLibrary;
@@ -43,6 +44,9 @@ public:
     static constexpr ZefGuid kIid = ZefMakeGuid("{476463ED-A58E-410F-BB4C-4E0C0C3E64CC}");
     // Memory one state may hold; beyond it allocations fail as Lua memory errors.
     static constexpr size_t kDefaultMemoryBudget = size_t(64) << 20;
+    // Lua instructions one outermost call may run before it fails as a Lua error, so a script
+    // that never returns cannot hang the game.
+    static constexpr int kDefaultInstructionLimit = 100000000;
 
     XLuaContext();
     ~XLuaContext() override;
@@ -99,12 +103,16 @@ public:
     size_t GetMemoryInUse() const { return m_MemoryInUse; }
     void SetMemoryBudget(size_t bytes) { m_MemoryBudget = bytes; }
 
+    // 0 switches the limit off.
+    void SetInstructionLimit(int count) { m_InstructionLimit = count; }
+
     // Collects garbage completely.
     void CollectGarbage();
 
 private:
     static void* Allocate(void* user, void* block, size_t oldSize, size_t newSize);
     static int MessageHandler(lua_State* L);
+    static void InstructionHook(lua_State* L, lua_Debug* ar);
     void Close();
 
     lua_State* m_pState = nullptr;
@@ -116,4 +124,6 @@ private:
     int m_LastErrorLine = -1;
     size_t m_MemoryInUse = 0;
     size_t m_MemoryBudget = kDefaultMemoryBudget;
+    int m_InstructionLimit = kDefaultInstructionLimit;
+    int m_CallDepth = 0;
 };

@@ -448,6 +448,19 @@ TEST_F(LuaBindingTest, AScriptThatEatsMemoryFailsInsteadOfEndingTheProgram)
     EXPECT_EQ(Eval("1 + 1"), "2");
 }
 
+TEST_F(LuaBindingTest, AScriptThatNeverReturnsIsStopped)
+{
+    m_Context->SetInstructionLimit(100000);
+    ASSERT_EQ(Run("function Spin() while true do end end"), S_OK);
+    m_Errors.clear();
+    EXPECT_EQ(m_Context->CallFunction("Spin"), E_FAIL);
+    EXPECT_NE(m_Errors.find("script ran for too long"), std::string::npos) << m_Errors;
+    // The count starts again with the next call.
+    EXPECT_EQ(Eval("1 + 1"), "2");
+    ASSERT_EQ(Run("local n = 0 for i = 1, 1000 do n = n + i end total = n"), S_OK) << m_Errors;
+    EXPECT_EQ(Eval("total"), "500500");
+}
+
 TEST_F(LuaBindingTest, LibrariesOpenWhatTheyName)
 {
     EXPECT_EQ(m_Context->AddLibrary(XLuaZefLibrary::kClassGuid), nullptr); // not implemented

@@ -619,6 +619,12 @@ TEST_F(ScriptServiceTest, PrecompiledChunksLoadOnlyAsLubFiles)
     EXPECT_EQ(StartLevel("", info), S_OK) << m_Screen;
     EXPECT_EQ(Heard(), "Rules.Fire;");
     EXPECT_EQ(m_Service->GetSourceLine("compiled", 1), "<source unavailable>");
+
+    // A cut-off precompiled file is refused, not run.
+    WriteScript("cut.lub", bytes.substr(0, bytes.size() / 2));
+    info.Scripts = "cut";
+    EXPECT_EQ(StartLevel("", info), E_FAIL);
+    EXPECT_NE(m_Screen.find("Fail when parsing script FILE cut"), std::string::npos) << m_Screen;
 }
 
 // A short level: each turn the script fires for the player whose turn it is, keeps the score in
