@@ -463,6 +463,44 @@ TEST(DataBankFileTest, AFailedSaveLeavesThePreviousBank)
     EXPECT_FALSE(folder.Exists("no"));
 }
 
+// Output of a command, or empty when it failed.
+std::string RunCommand(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return std::string();
+    std::string out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    return pclose(pipe) == 0 ? out : std::string();
+}
+
+TEST(DataBankFileTest, BinaryBanksReadByAnIndependentReader)
+{
+    if (std::system("python3 -c 'import struct' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 not available";
+    std::string source = __FILE__;
+    const std::string script = source.substr(0, source.rfind('/')) + "/../runtime/zef_reader.py";
+    if (access(script.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no reader script at " << script;
+    BankFolder folder;
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    FillSection(m.Get());
+    const std::string path = folder.Path("Tweak.zef");
+    ASSERT_EQ(m->SaveBank(path.c_str(), 5, kADR_BinaryFormat), S_OK);
+    const std::string facts = RunCommand("python3 '" + script + "' '" + path + "'");
+    ASSERT_FALSE(facts.empty());
+    // One bank, one record per resource of the section (two strings), the game's four records.
+    EXPECT_NE(facts.find("type XDataBank 1 0 {93E661AC-D941-442A-A18E-E99B795879DC}"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("type XStringResourceDetails 2 0"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("type XContainerResourceDetails 2 0"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("type DrmTestRecord 4 0"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("type XResourceDetails 0 0"), std::string::npos) << facts;
+    EXPECT_NE(facts.find(" Wind.Speed\n"), std::string::npos) << facts;
+    EXPECT_EQ(facts.find(" Elsewhere\n"), std::string::npos) << facts;
+}
+
 TEST(DataBankFileTest, XmlBanksNameTheirObjectsAfterTheResources)
 {
     BankFolder folder;
