@@ -471,8 +471,11 @@ void XXmlObjectIn::OnStartElement(const char* name, const char** attributes)
             m_children.push_back(std::move(child));
         }
         break;
-    case kError: return;
-    default: m_parseState = kError; break;
+    case kError:
+        return;
+    default:
+        m_parseState = kError;
+        break;
     }
     if (m_parseState == kError) {
         Refuse("unexpected element", name);
@@ -487,15 +490,24 @@ void XXmlObjectIn::OnEndElement(const char* name)
     case kInArchive:
         m_parseState = std::strcmp(name, "zefArchive") == 0 ? kDone : kError;
         break;
-    case kInHeader: m_parseState = kInArchive; break;
+    case kInHeader:
+        m_parseState = kInArchive;
+        break;
     case kInUnit:
         if (std::strcmp(name, "unit") == 0)
             m_parseState = kInHeader;
         break;
-    case kInObjects: m_parseState = kInArchive; break;
-    case kInObject: EndObject(name); break;
-    case kInField: m_parseState = kInObject; break;
-    default: break;
+    case kInObjects:
+        m_parseState = kInArchive;
+        break;
+    case kInObject:
+        EndObject(name);
+        break;
+    case kInField:
+        m_parseState = kInObject;
+        break;
+    default:
+        break;
     }
     if (m_parseState == kError) {
         Refuse("unexpected end of element", name);
@@ -626,8 +638,8 @@ void XXmlObjectIn::OnEndCdata()
         child.BadBlock = true;
         return;
     }
-    uint32_t declared = uint32_t(length[0]) | uint32_t(length[1]) << 8 | uint32_t(length[2]) << 16 |
-                        uint32_t(length[3]) << 24;
+    uint32_t declared =
+        uint32_t(length[0]) | uint32_t(length[1]) << 8 | uint32_t(length[2]) << 16 | uint32_t(length[3]) << 24;
     // A longer block is cut to its length; a shorter one lacks bytes that no one can supply.
     if (declared > bytes.size()) {
         child.BadBlock = true;
@@ -715,8 +727,7 @@ ZefResult XXmlObjectIn::EndAttributes(const char*)
     return S_OK;
 }
 
-template <class T, class Parse>
-ZefResult XXmlObjectIn::ReadEach(T* out, uint32_t count, const char* name, Parse parse)
+template <class T, class Parse> ZefResult XXmlObjectIn::ReadEach(T* out, uint32_t count, const char* name, Parse parse)
 {
     if (!Reading())
         return E_FAIL;

@@ -179,13 +179,13 @@ private:
     std::vector<Attribute> m_currentAttributes;
     std::vector<Child> m_children;
     std::unordered_map<std::string, NameQueue> m_childIndex;
-    int32_t m_group = -1;     // child index of the open group element
-    bool m_inGroup = false;   // between BeginAttributes and EndAttributes
+    int32_t m_group = -1;   // child index of the open group element
+    bool m_inGroup = false; // between BeginAttributes and EndAttributes
     uint32_t m_objectOrdinal = 0;
 
     void* m_parser = nullptr;
     uint64_t m_start = 0; // stream position of the archive
-    int m_pass = 0; // 0 idle, 1 and 2 the parses, 3 running fix-ups
+    int m_pass = 0;       // 0 idle, 1 and 2 the parses, 3 running fix-ups
     uint8_t m_parseState = kExpectArchive;
     bool m_inCdata = false;
     bool m_reported = false;

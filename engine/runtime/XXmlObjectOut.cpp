@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XXmlObjectOut, "XXmlObjectOut", "{40A0EB04-ED00-49B3-B998-7242BE6DD65A}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XXmlObjectOut, "XXmlObjectOut", "{40A0EB04-ED00-49B3-B998-7242BE6DD65A}", nullptr, kZefKindGeneric,
+                    nullptr)
 
 ZEF_BEGIN_INTERFACE_MAP(XXmlObjectOut)
 ZEF_INTERFACE_ENTRY(XXmlObjectOut, ZefObjectBase)
@@ -90,8 +90,8 @@ bool IsXmlText(const char* text, size_t length)
             cp = cp << 6 | (d & 0x3F);
         }
         // Overlong forms, surrogates, beyond U+10FFFF and the two non-characters XML excludes.
-        if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) ||
-            cp > 0x10FFFF || cp == 0xFFFE || cp == 0xFFFF)
+        if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF ||
+            cp == 0xFFFE || cp == 0xFFFF)
             return false;
         i += n;
     }
@@ -172,17 +172,34 @@ void XXmlObjectOut::PutEscaped(const char* text, size_t length, bool attribute)
     for (size_t i = 0; i < length; ++i) {
         const char* entity = nullptr;
         switch (text[i]) {
-        case '&': entity = "&amp;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
         // A parser turns a raw carriage return into a line feed, and white space in an
         // attribute into blanks: character references keep them.
-        case '\r': entity = "&#13;"; break;
-        case '\'': entity = attribute ? "&apos;" : nullptr; break;
-        case '"': entity = attribute ? "&quot;" : nullptr; break;
-        case '\n': entity = attribute ? "&#10;" : nullptr; break;
-        case '\t': entity = attribute ? "&#9;" : nullptr; break;
-        default: break;
+        case '\r':
+            entity = "&#13;";
+            break;
+        case '\'':
+            entity = attribute ? "&apos;" : nullptr;
+            break;
+        case '"':
+            entity = attribute ? "&quot;" : nullptr;
+            break;
+        case '\n':
+            entity = attribute ? "&#10;" : nullptr;
+            break;
+        case '\t':
+            entity = attribute ? "&#9;" : nullptr;
+            break;
+        default:
+            break;
         }
         if (entity == nullptr)
             continue;
@@ -351,9 +368,14 @@ void XXmlObjectOut::AssignIds()
 bool XXmlObjectOut::Admit(const char* name, bool isDefault, ZefResult* result)
 {
     switch (m_state) {
-    case State::Collecting: *result = S_OK; return false; // only references matter now
-    case State::Writing: break;
-    default: *result = E_FAIL; return false;
+    case State::Collecting:
+        *result = S_OK;
+        return false; // only references matter now
+    case State::Writing:
+        break;
+    default:
+        *result = E_FAIL;
+        return false;
     }
     if (isDefault && m_skipDefaults) {
         *result = S_FALSE;
@@ -434,13 +456,16 @@ ZefResult XXmlObjectOut::EndAttributes(const char* name)
 ZefResult XXmlObjectOut::WriteReference(ZefObjectBase* object, const char* name)
 {
     switch (m_state) {
-    case State::Idle: return WriteArchive(object, name);
+    case State::Idle:
+        return WriteArchive(object, name);
     case State::Collecting:
         if (object != nullptr && m_gather != nullptr)
             m_gather->push_back({object, name != nullptr ? name : ""});
         return S_OK;
-    case State::Writing: break;
-    default: return E_FAIL;
+    case State::Writing:
+        break;
+    default:
+        return E_FAIL;
     }
     ZefResult r;
     if (!Admit(name, false, &r))

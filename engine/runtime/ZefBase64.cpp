@@ -79,9 +79,13 @@ bool ZefBase64Decode(const char* text, size_t length, std::vector<uint8_t>* out)
     if (padding != 0 && digits + padding != 4)
         return false;
     switch (digits) {
-    case 0: return true;
-    case 1: return false;
-    case 2: out->push_back(uint8_t(accumulator >> 4)); return true;
+    case 0:
+        return true;
+    case 1:
+        return false;
+    case 2:
+        out->push_back(uint8_t(accumulator >> 4));
+        return true;
     default:
         out->push_back(uint8_t(accumulator >> 10));
         out->push_back(uint8_t(accumulator >> 2));

@@ -360,16 +360,19 @@ struct ReaderCase
 };
 
 const ReaderCase kReaderCases[] = {
-    {"elements", "    <XmlAllTypes id='a'>\n      <I32>-5</I32>\n      <Text>hi</Text>\n"
-                 "      <Pos x='1' y='2' z='3' />\n    </XmlAllTypes>\n",
+    {"elements",
+     "    <XmlAllTypes id='a'>\n      <I32>-5</I32>\n      <Text>hi</Text>\n"
+     "      <Pos x='1' y='2' z='3' />\n    </XmlAllTypes>\n",
      -5, "hi", 2.0f, "id=a;", nullptr},
     {"attributes", "<XmlAllTypes id='a' I32='7' Text='at&amp;tr'><Pos x='0' y='4' z='0'/></XmlAllTypes>", 7, "at&tr",
      4.0f, "id=a;", nullptr},
-    {"reordered and wrapped", "<XmlAllTypes><Pos z='1' y='6' x='1'/>\n<Text>t</Text>\n<I32>\n  12\n</I32></XmlAllTypes>",
-     12, "t", 6.0f, "", nullptr},
+    {"reordered and wrapped",
+     "<XmlAllTypes><Pos z='1' y='6' x='1'/>\n<Text>t</Text>\n<I32>\n  12\n</I32></XmlAllTypes>", 12, "t", 6.0f, "",
+     nullptr},
     {"extra fields", "<XmlAllTypes id='x'><Unknown>9</Unknown><I32>3</I32><Pos x='1' y='1' z='1' w='2'/></XmlAllTypes>",
      3, "", 1.0f, "Unknown=9;id=x;", nullptr},
-    {"missing fields keep their values", "<XmlAllTypes/>", 0, "", 0.0f, "", "InternalFlags;UserFlags;DxFieldCount;Flag;"},
+    {"missing fields keep their values", "<XmlAllTypes/>", 0, "", 0.0f, "",
+     "InternalFlags;UserFlags;DxFieldCount;Flag;"},
     {"unsigned bits into a signed field", "<XmlAllTypes><I32>4294967295</I32></XmlAllTypes>", -1, "", 0.0f, "",
      nullptr},
     {"header before the objects", nullptr, 1, "", 0.0f, "", nullptr},
@@ -423,7 +426,8 @@ TEST(XmlArchiveReader, ReadsByteBlocksWithCarriageReturnsAndEmptyBlocks)
     const char* kGuid = "{40a0eb04-ED00-49B3-B998-7242BE6DD65A}";
     Loaded back;
     // "AwAAAA==" is the length 3, "AQID" the bytes 1 2 3.
-    Load(Archive(std::string("<XmlBlob><Guid>") + kGuid + "</Guid><Block><![CDATA[\r\nAwAAAA==\r\nAQID\r\n]]>\n</Block>"
+    Load(Archive(std::string("<XmlBlob><Guid>") + kGuid +
+                 "</Guid><Block><![CDATA[\r\nAwAAAA==\r\nAQID\r\n]]>\n</Block>"
                  "</XmlBlob>"),
          &back);
     ASSERT_EQ(back.Result, S_OK);
@@ -508,8 +512,7 @@ public:
     static FixupLog sLog;
 };
 FixupLog XmlFixupUser::sLog;
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(XmlFixupUser, "XmlFixupUser", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C5}", XContainer,
-                                 0)
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(XmlFixupUser, "XmlFixupUser", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C5}", XContainer, 0)
 
 TEST(XmlArchiveReader, RunsFixupsAfterTheGraphHighestPriorityFirst)
 {
@@ -613,9 +616,12 @@ private:
     float Float()
     {
         switch (m_random() % 6) {
-        case 0: return std::numeric_limits<float>::infinity();
-        case 1: return -0.0f;
-        case 2: return std::numeric_limits<float>::denorm_min();
+        case 0:
+            return std::numeric_limits<float>::infinity();
+        case 1:
+            return -0.0f;
+        case 2:
+            return std::numeric_limits<float>::denorm_min();
         default: {
             uint32_t b = uint32_t(Bits());
             float f;
@@ -633,8 +639,8 @@ private:
     }
     std::string Text()
     {
-        static const char* const kPieces[] = {"a", "<", ">", "&", "'", "\"", " ", "\n", "\r", "\t", "\xC3\xA9",
-                                              "\xE2\x82\xAC", "]]>", "&amp;", "Z"};
+        static const char* const kPieces[] = {
+            "a", "<", ">", "&", "'", "\"", " ", "\n", "\r", "\t", "\xC3\xA9", "\xE2\x82\xAC", "]]>", "&amp;", "Z"};
         std::string s;
         for (uint32_t k = m_random() % 12; k > 0; --k)
             s += kPieces[m_random() % (sizeof kPieces / sizeof kPieces[0])];
@@ -880,8 +886,9 @@ TEST(XmlArchiveBase64, MatchesPython)
     for (size_t n : {0, 1, 2, 3, 4, 5, 256}) {
         encoded.clear();
         ZefBase64Encode(data.data(), n, &encoded);
-        std::string command = "python3 -c \"import base64,sys; sys.exit(0 if base64.b64encode(bytes(range(255,-1,-1))[:" +
-                              std::to_string(n) + "]).decode()=='" + encoded + "' else 1)\"";
+        std::string command =
+            "python3 -c \"import base64,sys; sys.exit(0 if base64.b64encode(bytes(range(255,-1,-1))[:" +
+            std::to_string(n) + "]).decode()=='" + encoded + "' else 1)\"";
         EXPECT_EQ(std::system(command.c_str()), 0) << n;
         std::vector<uint8_t> back;
         ASSERT_TRUE(ZefBase64Decode(encoded.data(), encoded.size(), &back));
