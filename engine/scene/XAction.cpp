@@ -1,5 +1,7 @@
 #include "engine/scene/XAction.h"
 
+#include "engine/runtime/ZefReportError.h"
+
 const ZefClassInfo XAction::sClassInfo = {"XAction", sizeof(XAction), &XAction::kClassGuid, nullptr, 0};
 XActionClass XAction::sClass(&XAction::sClassInfo, nullptr, &XAction::CreateObject, kZefKindAction,
                              &XActionClass::InitialiseAction);
@@ -50,8 +52,22 @@ void XAction::RefreshHandlers()
     m_handlers = m_dispatchTable->GetHandlers(&m_handlerCount);
 }
 
+bool XAction::EnterLevel()
+{
+    if (m_nesting >= kMaxNesting) {
+        if (!m_nestingReported)
+            ZefReportErrorF("%s: graph nested deeper than %u levels (it loops?); walk stopped\n",
+                            m_class != nullptr ? m_class->GetName() : "XAction", kMaxNesting);
+        m_nestingReported = true;
+        return false;
+    }
+    ++m_nesting;
+    return true;
+}
+
 ZefResult XAction::Apply(XContainer* container)
 {
+    m_nestingReported = false;
     RefreshHandlers();
     ZefResult status = PreApply(container);
     if (ZefFailed(status))

@@ -80,6 +80,13 @@ public:
     // Visits child index of the current group (nothing when out of range).
     ZefResult VisitCurrentGroupChild(uint32_t index);
 
+    // Nesting of the walk. A graph from a damaged file may loop back on itself; handlers that
+    // descend enter a level first, and a walk deeper than kMaxNesting is stopped (E_FAIL,
+    // reported once per Apply) instead of running out of stack.
+    static constexpr uint32_t kMaxNesting = 1024;
+    bool EnterLevel();
+    void LeaveLevel() { --m_nesting; }
+
 protected:
     ZefClass* m_class = nullptr;
     XGroup* m_currentGroup = nullptr;
@@ -87,6 +94,8 @@ protected:
     uint32_t m_handlerCount = 0;
     XActionDispatchTable* m_dispatchTable = nullptr;
     uint32_t m_flags = 1;
+    uint32_t m_nesting = 0;
+    bool m_nestingReported = false;
 };
 
 // The root action's method table: the default traversal.

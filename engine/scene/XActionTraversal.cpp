@@ -20,10 +20,32 @@
 #include "engine/scene/XViewPlaneAlignTransform.h"
 
 namespace {
+// One level of the walk; false (and the walk stops) when the graph is nested too deep.
+class Level
+{
+public:
+    explicit Level(XAction* action) : m_action(action), m_entered(action->EnterLevel()) {}
+    ~Level()
+    {
+        if (m_entered)
+            m_action->LeaveLevel();
+    }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    XAction* m_action;
+    bool m_entered;
+};
+
 // Visits the children of an interior node in order, stopping at the first failure. The child
 // array is held for the walk, so a handler that edits the list gets a copy of its own.
 ZefResult VisitChildren(XAction* action, XInteriorNode* node)
 {
+    Level level(action);
+    if (!level.Entered())
+        return E_FAIL;
     MFieldBlock* block = node->m_Children.GetBlock();
     block->AddRef();
     const uint32_t count = block->GetCount();
@@ -81,6 +103,9 @@ ZefResult XAction::ApplyToGroup(XAction* action, XContainer* node)
         return VisitChildren(action, group);
     // The core's handler walks the current group's children; nested groups put the outer
     // group back when they are done.
+    Level level(action);
+    if (!level.Entered())
+        return E_FAIL;
     XGroup* outer = action->GetCurrentGroup();
     action->SetCurrentGroup(group);
     ZefResult result = action->Dispatch(group->m_Core);
@@ -132,6 +157,9 @@ ZefResult XAction::ApplyToShape(XAction* action, XContainer* node)
 ZefResult XAction::ApplyToSkin(XAction* action, XContainer* node)
 {
     auto* skin = static_cast<XSkin*>(node);
+    Level level(action);
+    if (!level.Entered())
+        return E_FAIL;
     if (skin->m_Skeleton != nullptr) {
         ZefResult result = action->Dispatch(skin->m_Skeleton);
         if (ZefFailed(result))
@@ -143,6 +171,9 @@ ZefResult XAction::ApplyToSkin(XAction* action, XContainer* node)
 ZefResult XAction::ApplyToDisplayList(XAction* action, XContainer* node)
 {
     auto* list = static_cast<XDisplayList*>(node);
+    Level level(action);
+    if (!level.Entered())
+        return E_FAIL;
     MFieldBlock* block = list->m_Children.GetBlock();
     block->AddRef();
     const uint32_t count = block->GetCount();

@@ -20,8 +20,10 @@
 #include "engine/scene/XSwitch.h"
 #include "engine/scene/XTransform.h"
 #include "engine/scene/XTraversalMask.h"
+#include "tests/engine/runtime/ErrorReportCapture.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -365,4 +367,41 @@ TEST(XActionTraversal, AnActionNamingInteriorNodesServesGroupsButKeepsTheTransfo
     EXPECT_EQ(action->Dispatch(transform.Get()), S_OK);
     EXPECT_FALSE(ZefIsModified(transform.Get()));
     EXPECT_EQ(action->Matrices.size(), 1u);
+}
+
+TEST(XActionTraversal, AGraphThatLoopsBackIsStoppedNotFollowedForever)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<ZefPtr<XNode>()> Make;
+        std::function<void(XNode*)> Unlink; // breaks the loop so the objects can go
+    };
+    const Case cases[] = {
+        {"a group inside itself",
+         [] {
+             ZefPtr<XGroup> g = GroupWith(MakeScene<XSwitch>().Get(), {"a"});
+             g->AddChild(g.Get());
+             return ZefPtr<XNode>(g.Get());
+         },
+         [](XNode* n) { static_cast<XGroup*>(n)->m_Children.Remove(1); }},
+        {"a skin that is its own skeleton",
+         [] {
+             ZefPtr<XSkin> s = MakeScene<XSkin>();
+             s->SetSkeleton(s.Get());
+             return ZefPtr<XNode>(s.Get());
+         },
+         [](XNode* n) { static_cast<XSkin*>(n)->SetSkeleton(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZefPtr<XNode> node = c.Make();
+        ZefPtr<TVisitAction> action = MakeVisitor();
+        ErrorReportCapture errors;
+        EXPECT_EQ(action->Apply(node.Get()), E_FAIL);
+        EXPECT_EQ(errors.Occurrences("walk stopped"), 1);
+        // The next walk starts from the top again.
+        c.Unlink(node.Get());
+        EXPECT_EQ(action->Apply(node.Get()), S_OK);
+    }
 }
