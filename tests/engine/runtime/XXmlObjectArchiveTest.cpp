@@ -250,6 +250,42 @@ TEST(XmlArchiveWriter, IdsFromTheProviderStayUnique)
     EXPECT_EQ(back.As<XmlAllTypes>()->m_Children.GetCount(), 3u);
 }
 
+class TextTags : public XXmlTagProvider
+{
+public:
+    ZefResult GetTag(XString* tag, ZefObjectBase* object) override
+    {
+        *tag = static_cast<XmlAllTypes*>(object)->m_Text;
+        return S_OK;
+    }
+};
+
+TEST(XmlArchiveWriter, TagsBecomeIdsOnlyWhileTaggingIsOn)
+{
+    ZefPtr<XmlAllTypes> a = Make<XmlAllTypes>();
+    ZefPtr<XmlAllTypes> b = Make<XmlAllTypes>();
+    a->m_Text = "first";
+    b->m_Text = "first"; // taken by a: generated instead
+    a->m_Children.Append(b.Get());
+    TextTags tags;
+    auto saveTagged = [&] {
+        ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+        ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
+        writer->SetStream(stream.Get());
+        writer->SetTagProvider(&tags);
+        EXPECT_EQ(writer->WriteReference(a.Get(), "Root"), S_OK);
+        return StreamText(stream.Get());
+    };
+    EXPECT_FALSE(ZefXmlTaggingEnabled()) << "the setting is absent from the compiled table";
+    EXPECT_NE(saveTagged().find("<XmlAllTypes id='id-0'>"), std::string::npos);
+    ZefSetXmlTaggingEnabled(true);
+    std::string tagged = saveTagged();
+    ZefSetXmlTaggingEnabled(false);
+    EXPECT_NE(tagged.find("<XmlAllTypes id='first'>"), std::string::npos) << tagged;
+    EXPECT_NE(tagged.find("<XmlAllTypes id='id-0'>"), std::string::npos) << tagged;
+    EXPECT_NE(tagged.find("<Children href='id-0'/>"), std::string::npos) << tagged;
+}
+
 TEST(XmlArchiveWriter, OneWriterWritesOneArchive)
 {
     ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
