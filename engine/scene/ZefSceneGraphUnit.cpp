@@ -1,5 +1,7 @@
 #include "engine/scene/ZefSceneGraphUnit.h"
 
+#include "engine/scene/ZefSceneDataClasses.h"
+
 #include "engine/scene/XAction.h"
 #include "engine/scene/XActionDispatchTable.h"
 #include "engine/scene/XBinModifier.h"
@@ -92,14 +94,15 @@ ZefClass* const kClasses[] = {
 
 uint32_t ZefLinkSceneGraphClasses()
 {
-    // The default traversal is filed with the root action class.
+    // The default traversal is filed with the root action class; the data classes (geometry,
+    // shaders, images ...) bring their own rows.
     (void)XActionDefaultMethods();
-    return uint32_t(sizeof(kClasses) / sizeof(kClasses[0]));
+    return uint32_t(sizeof(kClasses) / sizeof(kClasses[0])) + ZefLinkSceneDataClasses();
 }
 
 ZefClass* const* ZefGetSceneGraphClasses(uint32_t* count)
 {
     if (count != nullptr)
-        *count = ZefLinkSceneGraphClasses();
+        *count = uint32_t(sizeof(kClasses) / sizeof(kClasses[0]));
     return kClasses;
 }

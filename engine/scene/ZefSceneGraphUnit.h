@@ -7,7 +7,8 @@
 
 class ZefClass;
 
-// Number of class objects of the unit.
+// Number of class objects of the unit (the spine's and the data classes').
 uint32_t ZefLinkSceneGraphClasses();
-// The unit's class objects, in a fixed order; count receives their number.
+// The spine's class objects (nodes, cores, lights, the camera, the action base), in a fixed
+// order; count receives their number. The data classes: ZefGetSceneDataClasses.
 ZefClass* const* ZefGetSceneGraphClasses(uint32_t* count);
