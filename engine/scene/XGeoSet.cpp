@@ -63,5 +63,8 @@ ZefResult XGeoSet::Read(XObjectInputStream* stream)
     ZefResult result = XGeometry::Read(stream);
     if (ZefFailed(result))
         return result;
-    return stream->RegisterFixup(this, &CheckAfterLoad, 0);
+    // Streams without fix-ups (a graph read object by object) check at once.
+    if (ZefFailed(stream->RegisterFixup(this, &CheckAfterLoad, 0)))
+        return CheckCounts();
+    return S_OK;
 }
