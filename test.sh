@@ -15,6 +15,20 @@ cmake --preset test >/dev/null
 cmake --build --preset test
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# Where clang and its fuzzer runtime are present, the file readers' fuzz programs are built and
+# given a short run over generated inputs before the tests.
+if command -v clang++ >/dev/null 2>&1 && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DZEF_BUILD_FUZZ=ON -DZEF_SYSTEM_HEAP=ON >/dev/null
+  cmake --build build/fuzz --target zef_fuzz_all
+  for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    echo "Fuzz smoke run: $(basename "$fuzzer")"
+    "$fuzzer" -runs=20000 -max_total_time=20 -seed=1 >"build/fuzz/$(basename "$fuzzer").log" 2>&1 \
+      || { cat "build/fuzz/$(basename "$fuzzer").log"; echo "Fuzz smoke run failed: $fuzzer"; exit 1; }
+  done
+fi
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset test -j "$jobs" "$@"
