@@ -1,9 +1,11 @@
-// libFuzzer target: the binary object file reader on arbitrary bytes. Whatever the input, a
-// load either succeeds or fails cleanly; the sanitizers catch anything else.
+// libFuzzer target: the binary object file reader on arbitrary bytes (and the compact stream
+// reader when the input starts with its first byte, D1). Whatever the input, a load either
+// succeeds or fails cleanly; the sanitizers catch anything else.
 #include "../engine/runtime/BinaryFileTestClasses.h"
 
 #include "engine/runtime/XBinaryObjectIn.h"
 #include "engine/runtime/XMemoryStream.h"
+#include "engine/runtime/XValidatingObjectInputStream.h"
 #include "engine/runtime/ZefClass.h"
 #include "engine/runtime/ZefPtr.h"
 #include "engine/runtime/ZefReportError.h"
@@ -29,7 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size != 0)
         memory->Write(data, uint32_t(size), nullptr);
     memory->Seek(0, kZefSeekSet, nullptr);
-    ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+    ZefPtr<XBinaryObjectIn> reader;
+    if (size != 0 && data[0] == 0xD1) {
+        static const ZefGuid* const kTable[] = {BfShape::sClass.GetGuid(), BfEmpty::sClass.GetGuid(),
+                                                BfNode::sClass.GetGuid(), BfAllTypes::sClass.GetGuid(), nullptr};
+        XValidatingObjectInputStream* compact = XValidatingObjectInputStream::Create();
+        compact->SetClassTable(kTable);
+        reader = compact;
+    } else {
+        reader = XBinaryObjectIn::Create();
+    }
     reader->SetStream(memory.Get());
     ZefObjectBase* root = nullptr;
     ZefResult r = reader->ReadReference(&root, nullptr);
