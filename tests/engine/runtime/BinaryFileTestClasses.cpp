@@ -114,9 +114,18 @@ ZefResult BfFixupRecord::Read(XObjectInputStream* stream)
         return r;
     stream->RegisterFixup(
         this,
-        [](void* context, XObjectInputStream*) -> ZefResult {
+        [](void* context, XObjectInputStream* stream) -> ZefResult {
             auto* self = static_cast<BfFixupRecord*>(context);
             sLog.emplace_back(self->m_Priority, self);
+            // Priority 99 registers one more fix-up from inside its own.
+            if (self->m_Priority == 99)
+                stream->RegisterFixup(
+                    self,
+                    [](void* c, XObjectInputStream*) -> ZefResult {
+                        sLog.emplace_back(100, c);
+                        return S_OK;
+                    },
+                    100);
             return S_OK;
         },
         m_Priority);

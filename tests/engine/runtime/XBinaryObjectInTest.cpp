@@ -301,6 +301,27 @@ TEST_F(BinaryObjectIn, FixupsRunByPriorityHighestFirstAndStableAmongEquals)
     loaded->Release();
 }
 
+TEST_F(BinaryObjectIn, AFixupRegisteredByAFixupRunsAfterThePass)
+{
+    ZefPtr<BfNode> root = BfMake<BfNode>();
+    for (int32_t p : {1, 99}) {
+        ZefPtr<BfFixupRecord> r = BfMake<BfFixupRecord>();
+        r->m_Priority = p;
+        root->m_Children.Append(r.Get());
+    }
+    Bytes file = BfWrite(root.Get());
+    root.Reset();
+    BfFixupRecord::sLog.clear();
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+    auto* node = static_cast<BfNode*>(loaded);
+    // The late one has the highest priority of all, yet runs once the first pass is over.
+    std::vector<std::pair<int32_t, const void*>> expected = {
+        {99, node->m_Children[1]}, {1, node->m_Children[0]}, {100, node->m_Children[1]}};
+    EXPECT_EQ(BfFixupRecord::sLog, expected);
+    loaded->Release();
+}
+
 TEST_F(BinaryObjectIn, LoadingFromAPathAndReportingAMissingFile)
 {
     // The default storage opens paths relative to the working folder (never absolute ones).
