@@ -34,7 +34,7 @@ protected:
     ~XObjectReadListener() = default;
 };
 
-// Called after the whole graph has been read; lower priorities first.
+// Called after the whole graph has been read; highest priority first; equal priorities in the order they were registered.
 using XObjectFixupFunction = ZefResult (*)(void* context, XObjectInputStream* stream);
 
 class XObjectInputStream : public XUnknown
