@@ -51,10 +51,19 @@ ZefResult XGeoSet::CheckCounts() const
     return ZefCheckVertexSets(this, used);
 }
 
+ZefResult XGeoSet::CheckLoaded()
+{
+    ZefResult result = CheckCounts();
+    // A refused set draws nothing, whatever the reader does with the failure.
+    if (ZefFailed(result))
+        m_PrimitiveCount = 0;
+    return result;
+}
+
 namespace {
 ZefResult CheckAfterLoad(void* context, XObjectInputStream*)
 {
-    return static_cast<XGeoSet*>(context)->CheckCounts();
+    return static_cast<XGeoSet*>(context)->CheckLoaded();
 }
 } // namespace
 
@@ -65,6 +74,6 @@ ZefResult XGeoSet::Read(XObjectInputStream* stream)
         return result;
     // Streams without fix-ups (a graph read object by object) check at once.
     if (ZefFailed(stream->RegisterFixup(this, &CheckAfterLoad, 0)))
-        return CheckCounts();
+        return CheckLoaded();
     return S_OK;
 }

@@ -4,7 +4,8 @@
 // lines, triangles, strips, fans); vertices are taken in order from the start of the sets.
 //
 // A set read from a file is checked once the whole file is in: the vertices and indices its
-// primitives use must exist in its sets, or the load is refused.
+// primitives use must exist in its sets, or the set is refused (reported, and emptied so that
+// no renderer reads past its arrays).
 #include "engine/scene/XColorSet.h"
 #include "engine/scene/XCoordSet.h"
 #include "engine/scene/XGeometry.h"
@@ -23,8 +24,10 @@ public:
     // Checks that the primitives stay inside the vertex sets (and the index array of an
     // indexed set); S_OK or E_FAIL with one log line.
     virtual ZefResult CheckCounts() const;
-    // The container record, then a fix-up that runs CheckCounts once every object is read.
+    // The container record, then a fix-up that runs CheckLoaded once every object is read.
     ZefResult Read(XObjectInputStream* stream) override;
+    // CheckCounts on a set just read; a refused set is emptied (PrimitiveCount 0).
+    ZefResult CheckLoaded();
 
     // Number of vertices (or indices) the primitives use, from PrimitiveCount and the length
     // arrays; false when a length array is too short for PrimitiveCount.

@@ -194,7 +194,11 @@ ZefResult XImage::Read(XObjectInputStream* stream)
     ZefResult result = XContainer::Read(stream);
     if (ZefFailed(result))
         return result;
-    return CheckLayout();
+    result = CheckLayout();
+    // A refused image keeps no texels, so nothing reads past them.
+    if (ZefFailed(result))
+        m_Data.Edit(0, kMFieldFreeEmpty);
+    return result;
 }
 
 ZefResult XImage::ClassifyAlpha()

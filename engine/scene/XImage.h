@@ -5,7 +5,8 @@
 //
 // An image carries the modified mark from its construction; the renderer uploads a marked image
 // and clears the mark, so whoever edits texels after the first upload marks it again. An image
-// read from a file must have every level inside Data, or the load is refused.
+// read from a file must have every level inside Data, or it is refused (reported, and its
+// texels dropped).
 #include "engine/runtime/MField.h"
 #include "engine/runtime/XString.h"
 #include "engine/scene/XImageFormat.h"

@@ -42,5 +42,9 @@ ZefResult XScreenText::Read(XObjectInputStream* stream)
     ZefResult result = XGeometry::Read(stream);
     if (ZefFailed(result))
         return result;
-    return CheckCounts();
+    result = CheckCounts();
+    // A refused set holds no items, so nothing reads past its arrays.
+    if (ZefFailed(result))
+        m_Text.Edit(0, kMFieldFreeEmpty);
+    return result;
 }

@@ -284,6 +284,7 @@ TEST(LoadChecks, ImageWhoseLevelsLeaveTheTexelsIsRefused)
     ZefPtr<XImage> read = MakeScene<XImage>();
     EXPECT_EQ(read->Read(&in), E_FAIL);
     EXPECT_EQ(errors.Occurrences("the image is refused"), 1);
+    EXPECT_EQ(read->m_Data.GetCount(), 0u) << "its texels are dropped";
 }
 
 TEST(LoadChecks, SetWhoseStripsLeaveTheVerticesIsRefused)
@@ -298,6 +299,7 @@ TEST(LoadChecks, SetWhoseStripsLeaveTheVerticesIsRefused)
     ZefPtr<XTriangleStripSet> read = MakeScene<XTriangleStripSet>();
     EXPECT_EQ(read->Read(&in), E_FAIL);
     EXPECT_EQ(errors.Occurrences("the set is refused"), 1);
+    EXPECT_EQ(read->m_PrimitiveCount, 0u) << "it draws nothing";
 }
 
 } // namespace

@@ -1,0 +1,327 @@
+// The scene data classes through the two stored encodings: every class saves to the binary
+// object file and the XML archive and loads back equal; a mesh-like graph keeps its links; a
+// loaded set or image whose arrays do not fit is refused; an external reference is stored
+// without its target.
+#include "SceneDataSchemaTable.h"
+#include "SceneTestEnvironment.h"
+
+#include "engine/runtime/MField.h"
+#include "engine/runtime/XBinaryObjectIn.h"
+#include "engine/runtime/XBinaryObjectOut.h"
+#include "engine/runtime/XMemoryStream.h"
+#include "engine/runtime/XValueType.h"
+#include "engine/runtime/XXmlObjectIn.h"
+#include "engine/runtime/XXmlObjectOut.h"
+#include "engine/scene/XCoord3fSet.h"
+#include "engine/scene/XExternalReference.h"
+#include "engine/scene/XImage.h"
+#include "engine/scene/XIndexSet.h"
+#include "engine/scene/XIndexedTriangleStripSet.h"
+#include "engine/scene/XMaterial.h"
+#include "engine/scene/XNormal3fSet.h"
+#include "engine/scene/XOglTextureMap.h"
+#include "engine/scene/XProxy.h"
+#include "engine/scene/XShape.h"
+#include "engine/scene/XSimpleShader.h"
+#include "engine/scene/XTexturePlacement2D.h"
+#include "engine/scene/ZefSceneDataClasses.h"
+#include "tests/engine/runtime/ErrorReportCapture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint32_t kLinked = ZefLinkSceneDataClasses();
+
+std::string StreamBytes(XMemoryStream* stream)
+{
+    void* buffer = nullptr;
+    uint32_t capacity = 0;
+    stream->GetBuffer(&buffer, &capacity);
+    return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
+}
+
+std::string SaveBinary(ZefObjectBase* root)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
+    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
+    return StreamBytes(stream.Get());
+}
+
+std::string SaveXml(ZefObjectBase* root)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
+    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->WriteReference(root, "Root"), S_OK);
+    return StreamBytes(stream.Get());
+}
+
+// The loaded root as a container, held; result receives the reader's status.
+template <class Reader> ZefPtr<XContainer> Load(const std::string& bytes, ZefResult* result, const char* name)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
+    stream->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<Reader> reader(Reader::Create());
+    reader->SetStream(stream.Get());
+    ZefObjectBase* root = nullptr;
+    *result = reader->ReadReference(&root, name);
+    ZefPtr<XContainer> container;
+    if (root != nullptr) {
+        container = dynamic_cast<XContainer*>(root);
+        root->Release();
+    }
+    return container;
+}
+
+// Every stored field away from its default: numbers 1 (floats 1.5), compounds of 0.75-ish
+// floats or bytes 63, texts, three array elements. References stay null.
+void Fill(XContainer* object)
+{
+    const XContainerClass* cls = object->GetContainerClass();
+    for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i) {
+        const XField* field = cls->GetField(i);
+        if (field->IsObsolete() || field->IsTransient())
+            continue;
+        const XValueType* type = field->GetValueType();
+        if (type->GetCode() == kVT_Container)
+            continue;
+        if (field->IsArray()) {
+            void* elements = field->GetPointer(object, 3);
+            if (type->GetCode() == kVT_String) {
+                auto* strings = static_cast<XString*>(elements);
+                strings[0] = "one";
+                strings[1] = "two words";
+                strings[2] = "three";
+            } else {
+                std::memset(elements, 1, 3 * type->GetSize());
+            }
+            continue;
+        }
+        void* value = field->GetPointer(object);
+        if (type->GetCode() == kVT_String) {
+            *static_cast<XString*>(value) = "text";
+        } else if (type->GetCode() == kVT_Float32) {
+            *static_cast<float*>(value) = 1.5f;
+        } else if (type->IsPrimitive()) {
+            std::memset(value, 0, type->GetSize());
+            *static_cast<uint8_t*>(value) = 1;
+        } else {
+            std::memset(value, 0x3F, type->GetSize());
+        }
+    }
+    if (auto* image = dynamic_cast<XImage*>(object)) {
+        ASSERT_EQ(image->AllocateMipLevels(), S_OK);
+    }
+}
+
+std::vector<std::string> StoredDifferences(const XContainer* a, const XContainer* b)
+{
+    std::vector<std::string> differences;
+    const XContainerClass* cls = a->GetContainerClass();
+    for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i) {
+        const XField* field = cls->GetField(i);
+        if (field->IsObsolete() || field->IsTransient())
+            continue;
+        bool equal = field->Equals(a, b);
+        if (field->IsArray() && field->GetValueType()->GetCode() == kVT_String) {
+            uint32_t n = 0, m = 0;
+            const auto* x = static_cast<const XString*>(field->GetConstPointer(a, &n));
+            const auto* y = static_cast<const XString*>(field->GetConstPointer(b, &m));
+            equal = n == m;
+            for (uint32_t k = 0; equal && k < n; ++k)
+                equal = std::strcmp(x[k].GetText(), y[k].GetText()) == 0;
+        }
+        if (!equal)
+            differences.push_back(field->GetName());
+    }
+    return differences;
+}
+
+class SceneDataFileTest : public ::testing::TestWithParam<SchemaClassRow>
+{
+};
+
+TEST_P(SceneDataFileTest, RoundTripsThroughBothEncodings)
+{
+    XContainerClass* cls = XContainerClass::FindByName(GetParam().Name);
+    if (cls == nullptr)
+        GTEST_SKIP() << GetParam().Name << " is not part of this program";
+    ZefPtr<XContainer> original(static_cast<XContainer*>(cls->CreateInstance()));
+    ASSERT_TRUE(original);
+    Fill(original.Get());
+
+    ZefResult result = E_FAIL;
+    const std::string binary = SaveBinary(original.Get());
+    ZefPtr<XContainer> fromBinary = Load<XBinaryObjectIn>(binary, &result, nullptr);
+    ASSERT_EQ(result, S_OK);
+    ASSERT_TRUE(fromBinary);
+    EXPECT_EQ(fromBinary->GetClass(), cls);
+    EXPECT_EQ(StoredDifferences(original.Get(), fromBinary.Get()), std::vector<std::string>{});
+
+    const std::string xml = SaveXml(original.Get());
+    ZefPtr<XContainer> fromXml = Load<XXmlObjectIn>(xml, &result, "Root");
+    ASSERT_EQ(result, S_OK) << xml;
+    ASSERT_TRUE(fromXml);
+    EXPECT_EQ(StoredDifferences(original.Get(), fromXml.Get()), std::vector<std::string>{}) << xml;
+    EXPECT_EQ(SaveBinary(fromXml.Get()), binary);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllClasses, SceneDataFileTest, ::testing::ValuesIn(SceneDataSchemaRows()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A shape drawing an indexed strip set with a textured, lit shader.
+ZefPtr<XShape> BuildMesh(uint32_t coordCount)
+{
+    ZefPtr<XCoord3fSet> coords = MakeScene<XCoord3fSet>();
+    XVector3* c = coords->m_Coord.Edit(coordCount);
+    for (uint32_t i = 0; i < coordCount; ++i)
+        c[i] = {float(i), float(i % 2), 0.0f};
+    ZefPtr<XNormal3fSet> normals = MakeScene<XNormal3fSet>();
+    normals->m_Normal.Edit(coordCount);
+    ZefPtr<XIndexSet> indices = MakeScene<XIndexSet>();
+    const uint16_t order[] = {0, 1, 2, 3, 3, 2, 1};
+    std::copy(order, order + 7, indices->m_Index.Edit(7));
+    ZefPtr<XIndexedTriangleStripSet> strips = MakeScene<XIndexedTriangleStripSet>();
+    strips->m_PrimitiveCount = 2;
+    uint16_t* lengths = strips->m_StripLength.Edit(2);
+    lengths[0] = 4;
+    lengths[1] = 3;
+    strips->SetCoordSet(coords.Get());
+    strips->SetNormalSet(normals.Get());
+    strips->SetIndexSet(indices.Get());
+
+    ZefPtr<XImage> image = MakeScene<XImage>();
+    image->m_Name = "bark";
+    image->m_Width = 4;
+    image->m_Height = 4;
+    image->m_MipLevels = 3;
+    image->AllocateMipLevels();
+    ZefPtr<XOglTextureMap> map = MakeScene<XOglTextureMap>();
+    map->m_Enable = true;
+    map->SetTexture(image.Get());
+    ZefPtr<XTexturePlacement2D> placement = MakeScene<XTexturePlacement2D>();
+    placement->SetRepeatUV({2.0f, 3.0f});
+    map->SetTextureGen(placement.Get());
+    ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
+    shader->m_Name = "bark";
+    ZefPtr<XMaterial> material = MakeScene<XMaterial>();
+    material->SetPower(12.0f);
+    shader->SetAttribute(material.Get());
+    shader->SetFirstTextureStage(map.Get());
+
+    ZefPtr<XShape> shape = MakeScene<XShape>();
+    shape->m_Name = "tree";
+    shape->SetShader(shader.Get());
+    shape->SetGeometry(strips.Get());
+    return shape;
+}
+
+TEST(SceneDataFiles, AMeshKeepsItsLinks)
+{
+    ZefPtr<XShape> shape = BuildMesh(4);
+    for (int encoding = 0; encoding < 2; ++encoding) {
+        ZefResult result = E_FAIL;
+        ZefPtr<XContainer> loaded = encoding == 0 ? Load<XBinaryObjectIn>(SaveBinary(shape.Get()), &result, nullptr)
+                                                  : Load<XXmlObjectIn>(SaveXml(shape.Get()), &result, "Root");
+        ASSERT_EQ(result, S_OK) << encoding;
+        auto* copy = dynamic_cast<XShape*>(loaded.Get());
+        ASSERT_NE(copy, nullptr);
+        auto* strips = dynamic_cast<XIndexedTriangleStripSet*>(copy->m_Geometry);
+        ASSERT_NE(strips, nullptr);
+        ASSERT_NE(strips->m_IndexSet, nullptr);
+        EXPECT_EQ(static_cast<XIndexSet*>(strips->m_IndexSet)->m_Index.GetCount(), 7u);
+        ASSERT_NE(strips->m_CoordSet, nullptr);
+        EXPECT_EQ(static_cast<XCoord3fSet*>(strips->m_CoordSet)->m_Coord[3].x, 3.0f);
+        EXPECT_EQ(strips->CheckCounts(), S_OK);
+        auto* shader = dynamic_cast<XSimpleShader*>(copy->m_Shader);
+        ASSERT_NE(shader, nullptr);
+        ASSERT_EQ(shader->m_Attributes.GetCount(), 1u);
+        EXPECT_EQ(static_cast<XMaterial*>(shader->m_Attributes[0])->m_Power, 12.0f);
+        ASSERT_EQ(shader->m_TextureStages.GetCount(), 1u);
+        auto* map = dynamic_cast<XOglTextureMap*>(shader->m_TextureStages[0]);
+        ASSERT_NE(map, nullptr);
+        ASSERT_NE(map->m_Texture, nullptr);
+        EXPECT_EQ(map->m_Texture->m_Offsets[2], 60u);
+        EXPECT_EQ(map->m_Texture->CheckLayout(), S_OK);
+        auto* placement = dynamic_cast<XTexturePlacement2D*>(map->m_TextureGen);
+        ASSERT_NE(placement, nullptr);
+        EXPECT_EQ(placement->m_RepeatUV.y, 3.0f);
+    }
+}
+
+TEST(SceneDataFiles, ASetWhoseIndicesLeaveItsVerticesIsRefused)
+{
+    ZefPtr<XShape> shape = BuildMesh(3); // index 3 has no vertex
+    const std::string binary = SaveBinary(shape.Get());
+    const std::string xml = SaveXml(shape.Get());
+    ErrorReportCapture errors;
+    // The set refuses itself whatever the reader makes of it: reported, and drawing nothing.
+    for (int encoding = 0; encoding < 2; ++encoding) {
+        ZefResult result = S_OK;
+        ZefPtr<XContainer> loaded =
+            encoding == 0 ? Load<XBinaryObjectIn>(binary, &result, nullptr) : Load<XXmlObjectIn>(xml, &result, "Root");
+        if (auto* copy = dynamic_cast<XShape*>(loaded.Get())) {
+            auto* strips = static_cast<XIndexedTriangleStripSet*>(copy->m_Geometry);
+            ASSERT_NE(strips, nullptr);
+            EXPECT_EQ(strips->m_PrimitiveCount, 0u) << encoding;
+            EXPECT_EQ(strips->CheckCounts(), S_OK) << encoding;
+        } else {
+            EXPECT_TRUE(ZefFailed(result)) << encoding;
+        }
+    }
+    EXPECT_EQ(errors.Occurrences("the set is refused"), 2);
+}
+
+TEST(SceneDataFiles, AnImageWhoseLevelsLeaveItsTexelsIsRefused)
+{
+    ZefPtr<XImage> image = MakeScene<XImage>();
+    image->m_Width = 8;
+    image->m_Height = 8;
+    image->m_MipLevels = 2;
+    ASSERT_EQ(image->AllocateMipLevels(), S_OK);
+    image->m_Offsets.Edit(2)[1] = 0x10000;
+    ErrorReportCapture errors;
+    for (int encoding = 0; encoding < 2; ++encoding) {
+        ZefResult result = S_OK;
+        ZefPtr<XContainer> loaded = encoding == 0 ? Load<XBinaryObjectIn>(SaveBinary(image.Get()), &result, nullptr)
+                                                  : Load<XXmlObjectIn>(SaveXml(image.Get()), &result, "Root");
+        if (auto* copy = dynamic_cast<XImage*>(loaded.Get())) {
+            EXPECT_EQ(copy->m_Data.GetCount(), 0u) << encoding;
+            EXPECT_EQ(copy->GetData(0, 0, nullptr), nullptr) << encoding;
+        } else {
+            EXPECT_TRUE(ZefFailed(result)) << encoding;
+        }
+    }
+    EXPECT_EQ(errors.Occurrences("the image is refused"), 2);
+}
+
+TEST(SceneDataFiles, AnExternalReferenceIsStoredWithoutItsTarget)
+{
+    ZefPtr<XExternalReference> reference = MakeScene<XExternalReference>();
+    reference->m_ResourceName = "Meshes/Tree";
+    ZefPtr<XProxy> target = MakeScene<XProxy>();
+    reference->SetResolvedTarget(target.Get());
+    const int live = XProxy::sClass.GetLiveCount();
+    const std::string binary = SaveBinary(reference.Get());
+    const std::string xml = SaveXml(reference.Get());
+    EXPECT_EQ(binary.find("XProxy"), std::string::npos) << "the target's class is not in the file";
+    EXPECT_EQ(xml.find("XProxy"), std::string::npos) << xml;
+    EXPECT_EQ(reference->GetResolvedTarget(), target.Get()) << "put back after writing";
+    EXPECT_EQ(target->GetRefCount(), 1);
+    ZefResult result = E_FAIL;
+    ZefPtr<XContainer> loaded = Load<XBinaryObjectIn>(binary, &result, nullptr);
+    ASSERT_EQ(result, S_OK);
+    auto* copy = dynamic_cast<XExternalReference*>(loaded.Get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->m_ResourceName.GetText(), "Meshes/Tree");
+    EXPECT_EQ(copy->GetResolvedTarget(), nullptr);
+    EXPECT_EQ(XProxy::sClass.GetLiveCount(), live);
+}
+
+} // namespace
