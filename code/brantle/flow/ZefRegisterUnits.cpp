@@ -2,9 +2,11 @@
 // when the program starts; this makes sure the units whose classes nothing names directly are
 // part of the program.
 #include "engine/kernel/app/ZefProgramEntry.h"
+#include "engine/render/ZefRenderClasses.h"
 #include "engine/runtime/XZipManager.h"
 
 void ZefRegisterUnits()
 {
     ZefZipRegisterClasses();
+    ZefRenderRegisterClasses();
 }

@@ -2,11 +2,11 @@
 
 #include "engine/kernel/KernelLog.h"
 #include "engine/kernel/TaskMessage.h"
-#include "engine/kernel/app/XOpenGLRenderManager.h"
 #include "engine/kernel/app/ZefWndProc.h"
 #include "engine/platform/PlatWindow.h"
+#include "engine/runtime/ZefCore.h"
+#include "engine/runtime/ZefMainWindow.h"
 #include "engine/runtime/ZefTimer.h"
-#include "engine/scene/XCamera.h"
 
 #include <atomic>
 #include <cmath>
@@ -74,18 +74,27 @@ ZefResult Zef3dAppBase::AppInit()
 ZefResult Zef3dAppBase::CreateDisplay()
 {
     if (m_DisplayKind == kDisplayKindOpenGL) {
-        m_pRenderManager = static_cast<XOpenGLRenderManager*>(XOpenGLRenderManager::sClass.CreateInstance());
-        if (!m_pRenderManager)
-            return E_OUTOFMEMORY;
-        m_pRenderManager->SetDisplaySettings(GetDisplaySettings());
+        ZefPtr<XAppRenderManager> manager;
+        const ZefResult r = ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+                                                                 manager.PutVoid());
+        if (ZefFailed(r) || !manager) {
+            KernelLogError("The OpenGL render manager could not be created; the program has no display\n");
+            return ZefFailed(r) ? r : E_FAIL;
+        }
+        m_pRenderManager = manager;
+        const XDisplaySettings settings = GetDisplaySettings();
+        m_pRenderManager->SetDisplaySettings(&settings);
     }
-    m_pCamera = static_cast<XCamera*>(XCamera::sClass.CreateInstance());
+    if (!m_pRenderManager)
+        return E_FAIL;
+    const XCameraSetup camera{XVector3{7.0f, 10.0f, 4.0f},
+                              XVector3{0.0f, 0.0f, 0.0f},
+                              XVector3{0.0f, 1.0f, 0.0f},
+                              {-0.64f, 0.64f, -0.48f, 0.48f, 1.0f, 1000.0f},
+                              false};
+    m_pCamera.Attach(m_pRenderManager->CreateCamera(camera));
     if (!m_pCamera)
         return E_OUTOFMEMORY;
-    m_pCamera->SetPosition(XVector3{7.0f, 10.0f, 4.0f});
-    m_pCamera->SetTarget(XVector3{0.0f, 0.0f, 0.0f});
-    m_pCamera->SetUp(XVector3{0.0f, 1.0f, 0.0f});
-    m_pCamera->SetFrustum(XCameraFrustum{-0.64f, 0.64f, -0.48f, 0.48f, 1.0f, 1000.0f, false});
     return S_OK;
 }
 
@@ -116,7 +125,8 @@ int32_t Zef3dAppBase::PumpMessages()
 {
     m_UpdateFlags |= kUpdatePumping;
     int32_t result = 0;
-    PlatWindow* window = m_pRenderManager ? m_pRenderManager->GetWindow() : nullptr;
+    // The display records its window as the program's main window while it is open.
+    PlatWindow* window = static_cast<PlatWindow*>(ZefGetMainWindow());
     if (window) {
         window->PumpEvents();
         PlatWindowMessage message;

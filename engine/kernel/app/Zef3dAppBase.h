@@ -3,13 +3,11 @@
 // windowed unless the switches say otherwise), the render manager and the default camera,
 // the time scale and the running flag, and runs the frame loop: render, then (while task
 // updates are on) the task update, the window messages and a pending display switch.
+#include "engine/kernel/app/XAppRenderManager.h"
 #include "engine/kernel/app/XDisplaySettings.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/runtime/XTextStream.h"
 #include "engine/runtime/ZefFrameTimer.h"
-
-class XCamera;
-class XOpenGLRenderManager;
 
 // Application flags.
 constexpr uint32_t kAppRunning = 0x01;
@@ -61,15 +59,16 @@ public:
     void SetUpdateFlags(uint8_t flags) { m_UpdateFlags = flags; }
     uint32_t GetFrameCount() const { return m_FrameCount; }
     uint32_t GetTaskUpdateMicros() const { return m_TaskUpdateMicros; }
-    XOpenGLRenderManager* GetRenderManager() const { return m_pRenderManager.Get(); }
-    XCamera* GetCamera() const { return m_pCamera.Get(); }
+    XAppRenderManager* GetRenderManager() const { return m_pRenderManager.Get(); }
+    // The default camera (an XCamera of the render layer).
+    XUnknown* GetCamera() const { return m_pCamera.Get(); }
     XTextStream& GetStatistics() { return m_Statistics; }
 
     // The running application (the latest constructed that still exists).
     static Zef3dAppBase* GetRunning();
 
 protected:
-    // Creates the render manager and the default camera.
+    // Creates the render manager (by class GUID) and the default camera.
     ZefResult CreateDisplay();
 
     float m_TimeScale = 1.0f;
@@ -82,8 +81,8 @@ protected:
     uint8_t m_MaxDepth = 32;
     uint8_t m_MinRefresh = 60;
     uint8_t m_MaxRefresh = 60;
-    ZefPtr<XCamera> m_pCamera;
-    ZefPtr<XOpenGLRenderManager> m_pRenderManager;
+    ZefPtr<XUnknown> m_pCamera;
+    ZefPtr<XAppRenderManager> m_pRenderManager;
     XTextStream m_Statistics; // writes nowhere until the debug text takes it
     uint8_t m_UpdateFlags = kUpdateTasks;
     uint32_t m_FrameCount = 0;

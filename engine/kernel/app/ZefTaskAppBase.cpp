@@ -6,7 +6,6 @@
 #include "engine/kernel/TimerService.h"
 #include "engine/kernel/XDataResourceManager.h"
 #include "engine/kernel/app/XAudioManager.h"
-#include "engine/kernel/app/XOpenGLRenderManager.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/runtime/XMultiStorage.h"
 #include "engine/runtime/XStream.h"

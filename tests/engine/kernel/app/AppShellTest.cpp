@@ -7,12 +7,13 @@
 #include "engine/kernel/XDataResourceManager.h"
 #include "engine/kernel/XInputDeviceManager.h"
 #include "engine/kernel/app/XAudioManager.h"
-#include "engine/kernel/app/XOpenGLRenderManager.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
 #include "engine/kernel/app/ZefWndProc.h"
 #include "engine/platform/PlatWindow.h"
 #include "engine/platform/PlatWindowMessage.h"
+#include "engine/render/XOpenGLRenderManager.h"
+#include "engine/render/ZefRenderClasses.h"
 #include "engine/scene/XCamera.h"
 #include "tests/engine/kernel/KernelTestTasks.h"
 
@@ -50,6 +51,8 @@ protected:
     {
         KernelTrace().clear();
         ZefPublishArguments({});
+        // The shell makes its render manager by class GUID, as the game does.
+        ZefRenderRegisterClasses();
     }
     void TearDown() override
     {
@@ -103,17 +106,17 @@ TEST_F(AppShellTest, StartUpCreatesTheCoreServicesInOrder)
     EXPECT_EQ(ZefGetApp(), &app);
     EXPECT_EQ(ZefAppBase::Get(), &app);
 
-    XOpenGLRenderManager* render = app.GetRenderManager();
+    XOpenGLRenderManager* render = ZefGetRenderManager();
     ASSERT_NE(render, nullptr);
-    EXPECT_EQ(ZefGetRenderManager(), render);
+    EXPECT_EQ(app.GetRenderManager(), static_cast<XAppRenderManager*>(render));
     ASSERT_NE(render->GetWindow(), nullptr);
     EXPECT_EQ(render->GetWindow()->Width(), 800);
     EXPECT_EQ(render->GetWindow()->Height(), 600);
     EXPECT_EQ(render->GetLayerCount(), 1u);
-    EXPECT_EQ(render->GetLayerCamera(), app.GetCamera());
 
-    XCamera* camera = app.GetCamera();
-    ASSERT_NE(camera, nullptr);
+    ZefPtr<XCamera> camera = ZefQuery<XCamera>(app.GetCamera());
+    ASSERT_NE(camera.Get(), nullptr);
+    EXPECT_EQ(render->GetLayerCamera(0), camera.Get());
     EXPECT_EQ(camera->GetPosition().x, 7.0f);
     EXPECT_EQ(camera->GetPosition().y, 10.0f);
     EXPECT_EQ(camera->GetPosition().z, 4.0f);
@@ -153,10 +156,10 @@ TEST_F(AppShellTest, FramesAdvanceTheTaskClockByTheClampedScaledTime)
     for (const Case& c : cases) {
         app.SetTimeScale(c.Scale);
         const uint32_t before = app.GetTotalTime();
-        const uint32_t framesDrawn = app.GetRenderManager()->GetFramesDrawn();
+        const uint32_t framesDrawn = ZefGetRenderManager()->GetFramesDrawn();
         EXPECT_EQ(app.Update(c.ElapsedMs), S_OK);
         EXPECT_EQ(app.GetTotalTime() - before, c.Advance) << c.Name;
-        EXPECT_EQ(app.GetRenderManager()->GetFramesDrawn(), framesDrawn + 1) << c.Name;
+        EXPECT_EQ(ZefGetRenderManager()->GetFramesDrawn(), framesDrawn + 1) << c.Name;
     }
     EXPECT_EQ(app.SetTimeScale(1.0f), -1.0f);
     EXPECT_EQ(app.GetFrameCount(), 6u);
@@ -202,10 +205,10 @@ TEST_F(AppShellTest, WithoutTheTaskUpdateFlagOnlyTheFrameIsDrawn)
 {
     ShellApp& app = Start();
     app.SetUpdateFlags(app.GetUpdateFlags() & ~kUpdateTasks);
-    const uint32_t framesDrawn = app.GetRenderManager()->GetFramesDrawn();
+    const uint32_t framesDrawn = ZefGetRenderManager()->GetFramesDrawn();
     app.Update(20);
     EXPECT_EQ(app.GetTotalTime(), 0u);
-    EXPECT_EQ(app.GetRenderManager()->GetFramesDrawn(), framesDrawn + 1);
+    EXPECT_EQ(ZefGetRenderManager()->GetFramesDrawn(), framesDrawn + 1);
     app.SetUpdateFlags(app.GetUpdateFlags() | kUpdateTasks);
     app.Update(20);
     EXPECT_EQ(app.GetTotalTime(), 20u);
@@ -214,7 +217,7 @@ TEST_F(AppShellTest, WithoutTheTaskUpdateFlagOnlyTheFrameIsDrawn)
 TEST_F(AppShellTest, WindowMessagesReachTheApplication)
 {
     ShellApp& app = Start();
-    PlatWindow* window = app.GetRenderManager()->GetWindow();
+    PlatWindow* window = ZefGetRenderManager()->GetWindow();
     struct Case
     {
         PlatWindowMessageKind Kind;
@@ -291,8 +294,8 @@ TEST_F(AppShellTest, APendingDisplaySwitchFlipsFullScreenAndKeepsTheDevices)
     app.Update(16);
     EXPECT_EQ(app.GetDisplayFlags() & kDisplaySwitchPending, 0);
     EXPECT_NE(app.GetDisplayFlags() & kDisplayFullScreen, 0);
-    EXPECT_EQ(app.GetRenderManager()->GetDisplaySettings().FullScreen, 1);
-    ASSERT_NE(app.GetRenderManager()->GetWindow(), nullptr);
+    EXPECT_EQ(ZefGetRenderManager()->GetDisplaySettings().FullScreen, 1);
+    ASSERT_NE(ZefGetRenderManager()->GetWindow(), nullptr);
     ASSERT_NE(app.GetInputService()->GetDeviceManager(), nullptr);
     EXPECT_EQ(app.GetInputService()->GetDeviceManager()->Update(), S_OK);
     app.Update(16);

@@ -1,10 +1,12 @@
-#include "engine/kernel/app/XOpenGLRenderManager.h"
+#include "engine/render/XOpenGLRenderManager.h"
 
 #include "engine/kernel/KernelLog.h"
 #include "engine/kernel/ZefInputSource.h"
 #include "engine/platform/PlatClock.h"
 #include "engine/platform/PlatInputDevices.h"
 #include "engine/platform/PlatWindow.h"
+#include "engine/runtime/ZefCore.h"
+#include "engine/runtime/ZefMainWindow.h"
 #include "engine/scene/XCamera.h"
 
 #include <thread>
@@ -28,9 +30,11 @@ XOpenGLRenderManager::~XOpenGLRenderManager()
         s_pRenderManager = nullptr;
 }
 
-ZefResult XOpenGLRenderManager::SetDisplaySettings(const XDisplaySettings& settings)
+ZefResult XOpenGLRenderManager::SetDisplaySettings(const XDisplaySettings* settings)
 {
-    m_Settings = settings;
+    if (!settings)
+        return E_POINTER;
+    m_Settings = *settings;
     return S_OK;
 }
 
@@ -41,8 +45,10 @@ ZefResult XOpenGLRenderManager::Initialize()
 
 ZefResult XOpenGLRenderManager::OpenDisplay()
 {
-    if (m_pWindow)
+    if (m_pWindow) {
         m_pWindow->SetEventListener(nullptr);
+        ZefSetMainWindow(nullptr);
+    }
     m_pWindow.reset();
     auto window = std::make_unique<PlatWindow>();
     PlatWindow::Options options;
@@ -55,6 +61,8 @@ ZefResult XOpenGLRenderManager::OpenDisplay()
         return E_FAIL;
     }
     m_pWindow = std::move(window);
+    // The shell pumps the window's messages through the program-wide main window.
+    ZefSetMainWindow(m_pWindow.get());
     // The devices outlive a reopened window, so the input service keeps reading the same ones.
     if (!m_pDevices) {
         auto devices = std::make_unique<PlatInputDevices>();
@@ -75,8 +83,11 @@ void XOpenGLRenderManager::CloseDisplay()
 {
     if (m_pDevices && ZefGetInputSource() == m_pDevices.get())
         ZefSetInputSource(nullptr);
-    if (m_pWindow)
+    if (m_pWindow) {
         m_pWindow->SetEventListener(nullptr);
+        if (ZefGetMainWindow() == m_pWindow.get())
+            ZefSetMainWindow(nullptr);
+    }
     m_pDevices.reset();
     m_pWindow.reset();
 }
@@ -84,12 +95,15 @@ void XOpenGLRenderManager::CloseDisplay()
 ZefResult XOpenGLRenderManager::Shutdown()
 {
     CloseDisplay();
-    m_pCamera.Reset();
+    m_LayerCameras.clear();
+    m_LayerCount = 0;
     return S_OK;
 }
 
 ZefResult XOpenGLRenderManager::RenderScene(uint32_t)
 {
+    if (m_RenderPaused)
+        return S_OK;
     if (!m_pWindow)
         return E_FAIL;
     const uint64_t now = PlatMonotonicMicroseconds();
@@ -109,13 +123,12 @@ ZefResult XOpenGLRenderManager::RenderSceneGrm2(uint32_t frameMs)
 
 bool XOpenGLRenderManager::IsRenderPaused()
 {
-    return false;
+    return m_RenderPaused;
 }
 
-ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool option)
+ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool)
 {
     m_Settings.FullScreen = fullScreen ? 1 : 0;
-    m_Settings.WindowOption = option ? 1 : 0;
     if (!m_pWindow)
         return S_OK;
     return OpenDisplay();
@@ -123,16 +136,32 @@ ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool option)
 
 ZefResult XOpenGLRenderManager::SetLayerCount(uint32_t count)
 {
+    // Only the low 8 bits of the count reach a frame, so more layers than that are refused.
+    if (count > 256)
+        return E_INVALIDARG;
     m_LayerCount = count;
+    m_LayerCameras.resize(count);
     return S_OK;
 }
 
-ZefResult XOpenGLRenderManager::SetLayerCamera(uint32_t layer, XCamera* camera)
+ZefResult XOpenGLRenderManager::SetLayerCamera(uint32_t layer, XUnknown* camera)
 {
     if (layer >= m_LayerCount)
         return E_INVALIDARG;
-    m_pCamera = camera;
+    if (!camera) {
+        m_LayerCameras[layer].Reset();
+        return S_OK;
+    }
+    ZefPtr<XCamera> typed = ZefQuery<XCamera>(camera);
+    if (!typed)
+        return E_NOINTERFACE;
+    m_LayerCameras[layer] = typed;
     return S_OK;
+}
+
+XCamera* XOpenGLRenderManager::GetLayerCamera(uint32_t layer) const
+{
+    return layer < m_LayerCameras.size() ? m_LayerCameras[layer].Get() : nullptr;
 }
 
 void* XOpenGLRenderManager::GetGraphicalResourceManager()
@@ -150,5 +179,26 @@ XTextStream* XOpenGLRenderManager::CreateDebugText(const char*)
     return nullptr;
 }
 
+XUnknown* XOpenGLRenderManager::CreateCamera(const XCameraSetup& setup)
+{
+    ZefPtr<XCamera> camera;
+    if (ZefFailed(ZefGetCore()->CreateInstanceAndQuery(XCamera::kClassGuid, XCamera::kIid, camera.PutVoid())))
+        return nullptr;
+    const XCameraFrustum frustum{setup.Frustum[0], setup.Frustum[1], setup.Frustum[2],  setup.Frustum[3],
+                                 setup.Frustum[4], setup.Frustum[5], setup.Orthographic};
+    // The camera says why it refuses a frustum.
+    if (ZefFailed(camera->SetFrustum(frustum)))
+        return nullptr;
+    camera->SetPosition(setup.Position);
+    camera->SetTarget(setup.Target);
+    camera->SetUp(setup.Up);
+    return static_cast<ZefObjectBase*>(camera.Detach());
+}
+
 ZEF_IMPLEMENT_CLASS(XOpenGLRenderManager, "XOpenGLRenderManager", "{93D5E7BA-0629-43EC-A7AA-D62D39B0E49A}", nullptr,
                     kZefKindSingleton, nullptr)
+
+ZEF_BEGIN_INTERFACE_MAP(XOpenGLRenderManager)
+ZEF_INTERFACE_ENTRY(XOpenGLRenderManager, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XOpenGLRenderManager, XAppRenderManager)
+ZEF_END_INTERFACE_MAP()
