@@ -108,8 +108,9 @@ void ReportOpenFailure(const char* name, uint32_t mode)
 {
     if (ZefOpenFailureReportsSuppressed())
         return;
+    // The report keeps the engine's long-standing source-position form, which log readers match.
     XTextStream* log = ZefGetLog();
-    *log << "XFileStorage: Unable to open file! (" << (name ? name : "") << ") mode = ";
+    *log << ".\\Win32Storage (440): Unable to open file! (" << (name ? name : "") << ") mode = ";
     log->Printf("%u", mode);
     *log << "\r\n";
 }

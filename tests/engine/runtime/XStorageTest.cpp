@@ -103,7 +103,7 @@ TEST_F(XFileStorageTest, OpenFailureIsReportedOnceWithTheNameAndMode)
 {
     ZefPtr<XStream> s;
     EXPECT_EQ(m_Storage->OpenStream("missing.txt", kZefOpenRead, s.Put()), ZEF_E_OPENFAILED);
-    EXPECT_EQ(CountLinesWith("***Error   : XFileStorage: Unable to open file! (missing.txt) mode = 1\r\n"), 1);
+    EXPECT_EQ(CountLinesWith("***Error   : .\\Win32Storage (440): Unable to open file! (missing.txt) mode = 1\r\n"), 1);
     std::string longName(2000, 'n');
     EXPECT_EQ(m_Storage->OpenStream(longName.c_str(), kZefOpenWrite, s.Put()), ZEF_E_OPENFAILED);
     EXPECT_EQ(m_Storage->OpenStream("nomode.txt", 0, s.Put()), ZEF_E_OPENFAILED);
