@@ -46,3 +46,22 @@ XTextStream* XLogColumnWriter::GetStream(ZefLogChannel channel)
         c = kZefLogError;
     return m_pStreams[c] ? m_pStreams[c] : ZefGetLogStream(m_Set, ZefLogChannel(c));
 }
+
+XTextStream* XLogColumnWriter::GetColumn(ZefLogChannel channel) const
+{
+    int c = int(channel);
+    return c >= 0 && c < kChannels ? m_pStreams[c] : nullptr;
+}
+
+XTextStream* ZefGetUnitLogStream(ZefUnit& unit, ZefLogChannel channel)
+{
+    auto* columns = dynamic_cast<XLogColumnWriter*>(unit.Hook);
+    XTextStream* column = columns ? columns->GetColumn(channel) : nullptr;
+    return column ? column : ZefGetLogStream(unit.EngineUnit ? kZefLogEngineSet : kZefLogGameSet, channel);
+}
+
+ZefUnitHook* ZefCreateUnitLogColumns()
+{
+    // Held by its unit for the whole run and never freed: units outlive every other static.
+    return new XLogColumnWriter;
+}

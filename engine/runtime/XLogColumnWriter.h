@@ -21,6 +21,8 @@ public:
 
     // The unit's stream of a channel; while the unit is not running, the log stream itself.
     XTextStream* GetStream(ZefLogChannel channel);
+    // The unit's own column stream; null while the unit is not running.
+    XTextStream* GetColumn(ZefLogChannel channel) const;
 
 private:
     void Close();
@@ -29,3 +31,7 @@ private:
     XTextStream* m_pStreams[kChannels] = {};
     int m_Set = kZefLogGameSet;
 };
+
+// The stream of a unit's log column for a channel: its column while the unit runs, else the
+// log stream of the unit's sink set. Valid until the unit stops; ask again rather than keep it.
+XTextStream* ZefGetUnitLogStream(ZefUnit& unit, ZefLogChannel channel);

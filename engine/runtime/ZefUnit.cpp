@@ -150,11 +150,8 @@ ZefResult ZefUnit::Cleanup(ZefUnit* unit)
         return E_POINTER;
     // Reverse list order: collect first (the list is singly linked).
     std::vector<ZefUnitInitializer*> order;
-    bool started = unit->Initialised != 0;
-    for (ZefUnitInitializer* i = unit->Initializers; i; i = i->Next) {
-        started |= i->Ran;
+    for (ZefUnitInitializer* i = unit->Initializers; i; i = i->Next)
         order.push_back(i);
-    }
     int n = int(order.size());
     ZefResult first = S_OK;
     for (int k = n - 1; k >= 0; --k) {
@@ -168,7 +165,8 @@ ZefResult ZefUnit::Cleanup(ZefUnit* unit)
         if (k == 0)
             first = r;
     }
-    if (started && unit->Hook)
+    // A unit whose first initialiser failed was announced as started: its hook must hear the stop.
+    if (unit->Hook)
         unit->Hook->UnitStopped(unit);
     unit->Initialised = 0;
     return first;

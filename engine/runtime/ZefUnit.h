@@ -78,8 +78,13 @@ struct ZefUnit
     // Cleans up the units from `from` (null: the first unit) to the end of its list, the last first.
     static ZefResult CleanupAll(ZefUnit* from = nullptr, ZefUnitList* list = nullptr);
     // Runs the clean-ups of the initialisers that ran, in reverse order; failures are reported.
+    // The hook is always told that the unit stops, also when nothing of it started.
     static ZefResult Cleanup(ZefUnit* unit);
 };
+
+// Every unit defined with ZEF_DEFINE_UNIT gets log columns named after it as its hook
+// (XLogColumnWriter); they live for the whole run.
+ZefUnitHook* ZefCreateUnitLogColumns();
 
 #define ZEF_DECLARE_UNIT(Id) ZefUnit& ZefUnit_##Id();
 
@@ -87,7 +92,7 @@ struct ZefUnit
     ZefUnit& ZefUnit_##Id()                                                                                            \
     {                                                                                                                  \
         static ZefUnit unit(name, ZefMakeGuid(guidText), 0, engineUnit);                                               \
-        static const bool registered = (ZefUnit::Register(&unit), true);                                               \
+        static const bool registered = (unit.Hook = ZefCreateUnitLogColumns(), ZefUnit::Register(&unit), true);        \
         (void)registered;                                                                                              \
         return unit;                                                                                                   \
     }                                                                                                                  \

@@ -1,6 +1,7 @@
 #include "StreamTestSupport.h"
 
 #include "engine/runtime/XLogColumnWriter.h"
+#include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/ZefLog.h"
 #include "engine/runtime/ZefReportError.h"
 #include "engine/runtime/ZefStartup.h"
@@ -209,6 +210,12 @@ TEST_F(ZefLogTest, RuntimeStartAndShutDownLeaveNoLogOrStorageObjects)
     EXPECT_TRUE(ZefIsLogRunning());
     ASSERT_NE(ZefGetDefaultStorage(), nullptr);
     *ZefGetLog() << "during the run\n";
+    // Every unit writes through its own column while it runs.
+    m_Lines.clear();
+    *ZefGetUnitLogStream(ZefUnit_XBase(), kZefLogError) << "from the runtime unit\n";
+    *ZefGetUnitLogStream(ZefUnit_XBase(), kZefLogInformation) << "runtime ready\n";
+    EXPECT_EQ(LinesWithoutTime(),
+              (std::vector<std::string>{"* XBase      | from the runtime unit\n", "+ XBase      | runtime ready\n"}));
     std::string reports;
     ZefSetErrorReportHook(&CollectReports, &reports);
     EXPECT_EQ(ZefShutdown(), S_OK);
@@ -219,4 +226,6 @@ TEST_F(ZefLogTest, RuntimeStartAndShutDownLeaveNoLogOrStorageObjects)
         EXPECT_EQ(reports.find(std::string("'") + cls + "'"), std::string::npos) << reports;
     std::string file = ReadFile("ZEF.log");
     EXPECT_NE(file.find("***Error   : during the run\n"), std::string::npos) << file;
+    EXPECT_EQ(ZefGetUnitLogStream(ZefUnit_XBase(), kZefLogError), ZefGetLogStream(kZefLogEngineSet, kZefLogError))
+        << "a stopped unit writes to its set's log stream";
 }

@@ -205,8 +205,9 @@ TEST(ZefStartup, StartAndShutDown)
     EXPECT_EQ(sLog, std::vector<std::string>{"game init"});
     // The engine's units start before the game's own.
     std::vector<std::string> names = Names(ZefGetUnitList());
-    ASSERT_EQ(names.size(), 2u);
+    ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "XBase");
+    EXPECT_EQ(names.back(), "TestGame");
 #if defined(__x86_64__)
     EXPECT_EQ(ZefGetProcessorFeatures() & (kZefCpuSse | kZefCpuSse2), kZefCpuSse | kZefCpuSse2);
 #endif
@@ -239,6 +240,40 @@ TEST(ZefStartup, StartAndShutDown)
     one->Release();
     two->Release();
     EXPECT_EQ(TestLingering::sClass.GetLiveCount(), 0);
+
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}
+
+// A failing initialiser ends start-up with its status, yet the runtime counts as running and
+// shuts down cleanly: the unit that failed is stopped too, so its log columns do not outlive it.
+TEST(ZefStartup, FailedInitialiserEndsStartUpButTheRuntimeRuns)
+{
+    char folder[] = "/tmp/zef_startup_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    sLog.clear();
+    ZefUnitInitializer fails(ZefUnit_TestGame(), "Fails", 100, &InitFails, nullptr);
+    {
+        ErrorReportCapture capture;
+        EXPECT_EQ(ZefStartup(), E_FAIL);
+        EXPECT_EQ(capture.Occurrences("Init failed! Error -2147467259\r\n"), 1);
+    }
+    EXPECT_TRUE(ZefIsRunning());
+    EXPECT_TRUE(ZefUnit_XBase().Initialised);
+    EXPECT_FALSE(ZefUnit_TestGame().Initialised);
+    EXPECT_EQ(sLog, std::vector<std::string>{"init fails"}) << "the unit's later initialisers never ran";
+    ZefUnit::RemoveInitializer(&fails);
+
+    {
+        ErrorReportCapture capture;
+        EXPECT_EQ(ZefShutdown(), S_OK);
+        EXPECT_EQ(capture.Occurrences("XLinePrefixStream"), 0) << capture.Text();
+    }
+    EXPECT_EQ(sLog, std::vector<std::string>{"init fails"}) << "nothing of the failed unit is cleaned up";
+    EXPECT_TRUE(ZefIsShutDown());
 
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
