@@ -1,5 +1,6 @@
 #include "engine/runtime/ZefInstanceTracking.h"
 
+#include "engine/runtime/XDxFieldManager.h"
 #include "engine/runtime/ZefClass.h"
 #include "engine/runtime/ZefCreateGuid.h"
 #include "engine/runtime/ZefHeap.h"
@@ -13,6 +14,7 @@
 #include <execinfo.h>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace {
 std::atomic<bool> sStackTraces{false};
@@ -71,7 +73,84 @@ struct AddressSearch
     uintptr_t Address;
     ZefObjectBase* Found;
 };
+
+// The tag field over the dynamic field manager's "InstanceTag" Interface field. It holds the
+// manager as well as the field, so the shut-down's release of services leaves the manager (and
+// with it the records of live objects) alone until tracking is cleaned up.
+class DynamicTagField final : public ZefInstanceTagField
+{
+public:
+    ZefResult Open()
+    {
+        XDxFieldManager* manager = XDxFieldManager::Get();
+        if (!manager)
+            return E_FAIL;
+        XDxField* field = manager->FindField("InstanceTag");
+        if (!field)
+            field = manager->AddInterfaceField("InstanceTag");
+        if (!field || !field->IsInterface()) {
+            ZefReportError("Instance tracking: no Interface field \"InstanceTag\"\n");
+            return E_FAIL;
+        }
+        manager->AddRef();
+        field->AddRef();
+        m_manager = manager;
+        m_field = field;
+        return S_OK;
+    }
+    void Close()
+    {
+        XDxField* field = m_field;
+        XDxFieldManager* manager = m_manager;
+        m_field = nullptr;
+        m_manager = nullptr;
+        if (field)
+            field->Release();
+        if (manager)
+            manager->Release();
+    }
+    bool IsOpen() const { return m_field != nullptr; }
+
+    void* GetTag(ZefObjectBase* object) override
+    {
+        XUnknown* value = m_field ? m_field->GetObject(object) : nullptr;
+        void* answer = nullptr;
+        // Records are not counted, so asking one costs nothing; anything else in the field is not ours.
+        if (value && ZefSucceeded(value->QueryInterface(ZefInstanceRecord::kIid, &answer)))
+            return static_cast<ZefInstanceRecord*>(static_cast<XUnknown*>(answer));
+        return nullptr;
+    }
+    void SetTag(ZefObjectBase* object, void* tag) override
+    {
+        if (m_field)
+            m_field->SetObject(object, static_cast<ZefInstanceRecord*>(tag));
+    }
+
+private:
+    XDxFieldManager* m_manager = nullptr;
+    XDxField* m_field = nullptr;
+};
+
+// Plain pointers only, so nothing here is torn down by the exit's static destructors.
+DynamicTagField sDynamicTagField;
+
+void FreeRecord(ZefInstanceRecord* record)
+{
+    record->~ZefInstanceRecord();
+    ZefFree(record);
+}
 } // namespace
+
+ZefResult ZefInstanceRecord::QueryInterface(const ZefGuid& iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (iid != kIid && iid != XUnknown::kIid)
+        return E_NOINTERFACE;
+    *out = static_cast<XUnknown*>(this);
+    return S_OK;
+}
 
 void ZefSetInstanceTagFieldProvider(ZefInstanceTagFieldProvider provider)
 {
@@ -83,18 +162,45 @@ ZefResult ZefSetUpInstanceTracking()
     uint32_t traces = 0, ids = 0;
     ZefGetSetting("ZEF.ZefClass.StacktraceTag", &traces);
     ZefGetSetting("ZEF.ZefClass.InstanceIdTag", &ids);
+    if (!traces && !ids)
+        return S_OK;
+    // Tracking is a debugging aid: without a tag field the program runs on untracked.
+    ZefStartInstanceTracking(traces != 0, ids != 0);
+    return S_OK;
+}
+
+ZefResult ZefStartInstanceTracking(bool stackTraces, bool instanceIds)
+{
+    if (sTagField.load())
+        ZefCleanUpInstanceTracking();
+    if (!stackTraces && !instanceIds)
+        return S_OK;
     ZefInstanceTagField* field = nullptr;
-    if (traces || ids) {
-        if (ZefInstanceTagFieldProvider provider = sProvider.load())
-            field = provider();
+    if (ZefInstanceTagFieldProvider provider = sProvider.load()) {
+        field = provider();
+    } else if (ZefSucceeded(sDynamicTagField.Open())) {
+        field = &sDynamicTagField;
     }
-    ZefSetInstanceTracking(traces != 0, ids != 0, field);
+    if (!field)
+        return E_FAIL;
+    ZefSetInstanceTracking(stackTraces, instanceIds, field);
     return S_OK;
 }
 
 ZefResult ZefCleanUpInstanceTracking()
 {
+    // The records of objects that outlive tracking go now; their fields are emptied.
+    if (sTagField.load()) {
+        ZefForEachClass(
+            [](ZefClass* cls, void*) {
+                std::lock_guard<std::mutex> lock(cls->InstanceLock());
+                for (ZefObjectBase* o = cls->FirstInstance(); o; o = o->NextInstance())
+                    ZefUntrackInstance(o);
+            },
+            nullptr);
+    }
     ZefSetInstanceTracking(false, false, nullptr);
+    sDynamicTagField.Close();
     std::lock_guard<std::mutex> lock(IdLock());
     IdMap().clear();
     return S_OK;
@@ -117,17 +223,21 @@ void ZefTrackInstance(ZefObjectBase* object)
     if (!TrackingOn())
         return;
     ZefInstanceTagField* field = sTagField.load();
-    auto* record = static_cast<ZefInstanceRecord*>(ZefAlloc(sizeof(ZefInstanceRecord)));
-    memset(record, 0, sizeof *record);
+    auto* record = new (ZefAlloc(sizeof(ZefInstanceRecord))) ZefInstanceRecord();
     record->Operations = *reinterpret_cast<void* const*>(object);
     if (sStackTraces.load())
         record->TraceDepth = backtrace(record->Trace, int(sizeof record->Trace / sizeof record->Trace[0]));
+    field->SetTag(object, record);
+    if (field->GetTag(object) != record) {
+        // The field could not take it (its block table is full): this object goes untracked.
+        FreeRecord(record);
+        return;
+    }
     if (sInstanceIds.load() && ZefSucceeded(ZefCreateGuid(&record->InstanceId))) {
         record->HasId = true;
         std::lock_guard<std::mutex> lock(IdLock());
         IdMap()[record->InstanceId] = object;
     }
-    field->SetTag(object, record);
 }
 
 void ZefUntrackInstance(ZefObjectBase* object)
@@ -145,7 +255,7 @@ void ZefUntrackInstance(ZefObjectBase* object)
             IdMap().erase(it);
     }
     field->SetTag(object, nullptr);
-    ZefFree(record);
+    FreeRecord(record);
 }
 
 void ZefReportInstanceTraces(const ZefClass* cls)

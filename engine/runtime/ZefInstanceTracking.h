@@ -19,13 +19,22 @@ protected:
     ~ZefInstanceTagField() = default;
 };
 
-struct ZefInstanceRecord
+// The tracking record of one object. It sits in an Interface field, so it answers the identity
+// interface, but it is never counted: the tracking makes it when the object is linked into its
+// class and frees it when the object is unlinked.
+struct ZefInstanceRecord final : XUnknown
 {
-    const void* Operations; // the object's operations table when it was made
-    ZefGuid InstanceId;
-    bool HasId;
-    int TraceDepth;
-    void* Trace[8]; // 64 bytes of creation stack
+    static constexpr ZefGuid kIid = ZefMakeGuid("{7A0C3E15-92D4-4B8E-A6F1-3C5D8E2B9047}");
+
+    ZefResult QueryInterface(const ZefGuid& iid, void** out) override;
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+
+    const void* Operations = nullptr; // the object's operations table when it was made
+    ZefGuid InstanceId{};
+    bool HasId = false;
+    int TraceDepth = 0;
+    void* Trace[8] = {}; // 64 bytes of creation stack
 };
 
 // Where the class unit's set-up finds the tag field (installed by the dynamic field manager).
@@ -33,9 +42,13 @@ using ZefInstanceTagFieldProvider = ZefInstanceTagField* (*)();
 void ZefSetInstanceTagFieldProvider(ZefInstanceTagFieldProvider provider);
 
 // The class unit's initialiser: reads "ZEF.ZefClass.StacktraceTag" and "ZEF.ZefClass.InstanceIdTag"
-// and, when either is on, takes the tag field from the provider.
+// and, when either is on, starts tracking.
 ZefResult ZefSetUpInstanceTracking();
-// Frees the instance-id map and lets go of the tag field.
+// Switches tracking on with the tag field from the provider or, without one, the dynamic field
+// manager's Interface field "InstanceTag" (made when missing; the manager and field are held).
+// Both switches off: tracking stays off. E_FAIL when no tag field can be had.
+ZefResult ZefStartInstanceTracking(bool stackTraces, bool instanceIds);
+// Frees the records of the objects still alive, the instance-id map, and lets go of the tag field.
 ZefResult ZefCleanUpInstanceTracking();
 // Switches tracking directly (a null field switches it off).
 void ZefSetInstanceTracking(bool stackTraces, bool instanceIds, ZefInstanceTagField* field);

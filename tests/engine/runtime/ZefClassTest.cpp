@@ -1,4 +1,5 @@
 #include "engine/runtime/ZefClass.h"
+#include "engine/runtime/XDxFieldManager.h"
 #include "engine/runtime/ZefClassListeners.h"
 #include "engine/runtime/ZefCore.h"
 #include "engine/runtime/ZefInstanceTracking.h"
@@ -426,6 +427,51 @@ TEST_F(ZefClassTest, ObjectsAsTextByInstanceId)
     }
     EXPECT_TRUE(field.tags.empty()); // records go with their objects
     ZefCleanUpInstanceTracking();
+}
+
+TEST_F(ZefClassTest, TrackingKeepsRecordsInTheDynamicInstanceTagField)
+{
+    ZefPtr<ZefObjectBase> early = ZefCreateInstance(kDogGuid);
+    ASSERT_EQ(ZefStartInstanceTracking(true, true), S_OK);
+    XDxFieldManager* manager = XDxFieldManager::Peek();
+    ASSERT_NE(manager, nullptr);
+    XDxField* tag = manager->FindField("InstanceTag");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(tag->IsInterface());
+
+    ZefPtr<ZefObjectBase> dog = ZefCreateInstance(kDogGuid);
+    ZefPtr<ZefObjectBase> kept = ZefCreateInstance(kDogGuid);
+    EXPECT_NE(tag->GetObject(dog.Get()), nullptr);
+    EXPECT_EQ(tag->GetObject(early.Get()), nullptr) << "made before tracking started";
+    EXPECT_EQ(ZefObjectToText(early.Get()).GetLength(), 18);
+
+    XString text = ZefObjectToText(dog.Get());
+    ASSERT_EQ(text.GetLength(), 34);
+    ZefObjectBase* found = nullptr;
+    EXPECT_EQ(ZefTextToObject(text, &found), S_OK);
+    EXPECT_EQ(found, dog.Get());
+
+    // The record goes with its object (the leak checker sees any left behind).
+    dog = nullptr;
+    EXPECT_EQ(ZefTextToObject(text, &found), E_FAIL);
+
+    // The shut-down's release of services leaves the manager to tracking until it is cleaned up.
+    EXPECT_EQ(core->ReleaseService(XDxFieldManager::kClassGuid), S_FALSE);
+    XString keptText = ZefObjectToText(kept.Get());
+    EXPECT_EQ(ZefCleanUpInstanceTracking(), S_OK);
+    EXPECT_EQ(tag->GetObject(kept.Get()), nullptr) << "records of live objects are freed at clean-up";
+    EXPECT_EQ(ZefTextToObject(keptText, &found), E_FAIL);
+    EXPECT_EQ(ZefObjectToText(kept.Get()).GetLength(), 18);
+    EXPECT_EQ(core->ReleaseService(XDxFieldManager::kClassGuid), S_OK);
+}
+
+TEST_F(ZefClassTest, TrackingStaysOffWhileItsSettingsAreOff)
+{
+    ASSERT_EQ(ZefSetUpInstanceTracking(), S_OK);
+    EXPECT_EQ(XDxFieldManager::Peek(), nullptr) << "no field manager is asked for";
+    ZefPtr<ZefObjectBase> dog = ZefCreateInstance(kDogGuid);
+    EXPECT_EQ(ZefObjectToText(dog.Get()).GetLength(), 18);
+    EXPECT_FALSE(ZefInstanceIdsOn());
 }
 
 TEST(ZefStaticRegistration, RecordsAreFiledAndFoundByGuid)
