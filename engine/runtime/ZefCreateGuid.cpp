@@ -62,6 +62,7 @@ void MakeNode(uint8_t node[6])
 
 std::mutex g_Lock;
 GuidState g_State;
+ZefGuidClock g_Clock = nullptr;
 
 } // namespace
 
@@ -78,7 +79,7 @@ ZefResult ZefCreateGuid(ZefGuid* out)
         g_State.ready = true;
     }
     // Never repeat a stamp within the process, even when the clock stalls or steps back.
-    uint64_t now = PlatRealtimeMicroseconds() * 10u + kGuidEpochToUnix;
+    uint64_t now = (g_Clock ? g_Clock() : PlatRealtimeMicroseconds()) * 10u + kGuidEpochToUnix;
     uint64_t stamp = now > g_State.lastStamp ? now : g_State.lastStamp + 1;
     g_State.lastStamp = stamp;
 
@@ -90,4 +91,10 @@ ZefResult ZefCreateGuid(ZefGuid* out)
     for (int i = 0; i < 6; ++i)
         out->Data4[2 + i] = g_State.node[i];
     return S_OK;
+}
+
+void ZefSetGuidClock(ZefGuidClock clock)
+{
+    std::lock_guard<std::mutex> hold(g_Lock);
+    g_Clock = clock;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +44,47 @@ TEST(ZefCreateGuid, BackToBackStampsNeverRepeat)
         ASSERT_GT(Stamp(next), Stamp(prev));
         prev = next;
     }
+}
+
+namespace {
+uint64_t g_FakeMicroseconds = 0;
+uint64_t FakeClock()
+{
+    return g_FakeMicroseconds;
+}
+} // namespace
+
+TEST(ZefCreateGuid, StampsFollowTheClockAndStepByOneWhileItStandsStill)
+{
+    constexpr uint64_t kEpochTo1970 = 0x01B21DD213814000ull; // 100 ns units from 1582-10-15
+    struct Step
+    {
+        const char* name;
+        int64_t clockMove; // microseconds, before the GUID is made
+        int64_t expected;  // stamp minus the first stamp
+    };
+    const Step steps[] = {
+        {"first", 0, 0},
+        {"same tick", 0, 1},
+        {"same tick again", 0, 2},
+        {"one microsecond on", 1, 10},
+        {"clock set back a second", -1000000, 11},
+        {"still behind", 500000, 12},
+        {"clock past the last stamp", 600000, 1000010},
+    };
+    // An hour ahead of the real clock, so no GUID made earlier in this run is later.
+    g_FakeMicroseconds = uint64_t(time(nullptr) + 3600) * 1000000u;
+    const uint64_t first = g_FakeMicroseconds * 10u + kEpochTo1970;
+    ZefSetGuidClock(&FakeClock);
+    for (const Step& s : steps) {
+        g_FakeMicroseconds = uint64_t(int64_t(g_FakeMicroseconds) + s.clockMove);
+        ZefGuid g{};
+        ASSERT_EQ(ZefCreateGuid(&g), S_OK);
+        EXPECT_EQ(int64_t(Stamp(g) - first), s.expected) << s.name;
+        EXPECT_EQ(g.Data3 & 0xF000u, 0x1000u) << s.name;
+        EXPECT_EQ(g.Data4[0] & 0xC0u, 0x80u) << s.name;
+    }
+    ZefSetGuidClock(nullptr);
 }
 
 // A million GUIDs, unique here and read back as version-1 RFC 4122 UUIDs by Python's uuid module.
