@@ -175,6 +175,26 @@ TEST_F(ZefLogTest, StreamsWorkBeforeStartUpAndAfterShutDown)
     EXPECT_EQ(ReadFile("stderr.txt"), "***Error   : early 1\n! late\n***Error   : odd set\n");
 }
 
+TEST_F(ZefLogTest, ConsoleStreamsWriteToStandardOutputWhateverTheMask)
+{
+    ZefSetLogMask(0);
+    ASSERT_EQ(ZefLogStartup(), S_OK);
+    m_Lines.clear();
+    fflush(stdout);
+    int saved = dup(1);
+    int capture = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(capture, 0);
+    dup2(capture, 1);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogConsole) << "game says " << 1 << "\n";
+    *ZefGetLogStream(kZefLogEngineSet, kZefLogConsole) << "engine says " << 2 << "\n";
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(capture);
+    EXPECT_EQ(ReadFile("stdout.txt"), "game says 1\n> engine says 2\n");
+    EXPECT_TRUE(m_Lines.empty()) << "the console does not reach the debugger output";
+}
+
 TEST_F(ZefLogTest, UnitColumnsNameTheUnitAfterTheChannelPrefix)
 {
     ASSERT_EQ(ZefLogStartup(), S_OK);

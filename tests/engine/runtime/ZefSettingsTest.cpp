@@ -1,5 +1,5 @@
-#include "engine/runtime/ZefMainWindow.h"
 #include "engine/runtime/ZefSettings.h"
+#include "engine/runtime/ZefMainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,11 @@ TEST(ZefSettings, CompiledValuesAreFoundWithoutRegardToCase)
         {"GRM.MaxNulls", 400},
         {"ZEF.LogFile", 1},
         {"zef.eventlog.buffersize", 1000000},
+        {"ZEF.EventLog.UseHighMemory", 1},
+        {"ZEF.EventLog.Pipe.MaxSendInterval", 10000},
+        {"ZEF.EventLog.Pipe.MaxPacketSize", 1000},
+        {"ZEF.EventLog.Pipe.BufferSize", 100000},
+        {"ZEF.ZefClass.StacktraceTag", 0},
         {"ZEF.ExportClasses", 0},
     };
     for (const SettingCase& c : cases) {
