@@ -127,7 +127,7 @@ void ZefClass::PrintInstances(XString& out)
 
 ZefResult ZefClass::Initialise()
 {
-    if (IsInitialised())
+    if (IsInitialised() || (m_state & kInitialising))
         return S_OK;
     // A class used before start-up registered it is registered first, so it still reaches the core.
     if (!IsRegistered())
@@ -151,7 +151,9 @@ ZefResult ZefClass::Initialise()
         ZefClassLists::sInitialised = this;
     }
     if (m_initialise) {
+        m_state |= kInitialising;
         ZefResult r = m_initialise(this);
+        m_state &= uint8_t(~kInitialising);
         if (ZefFailed(r)) {
             // Back to the registered list, so a later attempt starts from a consistent state.
             std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());

@@ -129,6 +129,9 @@ private:
     void UnlinkFromLists(bool notify);
     static constexpr uint8_t kInitialised = 0x01;
     static constexpr uint8_t kRegistered = 0x02;
+    // Set while the initialise callback runs, so a callback that makes an instance of its own
+    // class does not start the set-up over again.
+    static constexpr uint8_t kInitialising = 0x04;
 
     ZefClass* m_next = nullptr;
     uint16_t m_serial;

@@ -207,6 +207,39 @@ TEST_F(ZefClassTest, InitialiseFailureIsReturnedAndRetriedLater)
     EXPECT_EQ(ZefFindClassByName("TestFlaky"), &TestFlaky::sClass);
 }
 
+namespace {
+int sSelfMakingInits = 0;
+ZefResult InitSelfMaking(ZefClass* cls);
+} // namespace
+
+// A class whose set-up makes an instance of itself (a singleton making its one object, a schema
+// reading an object's defaults).
+class TestSelfMaking : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestSelfMaking)
+};
+ZEF_IMPLEMENT_CLASS(TestSelfMaking, "TestSelfMaking", "{C1A55E50-0000-4000-8000-000000000005}", nullptr,
+                    kZefKindGeneric, &InitSelfMaking)
+
+namespace {
+ZefResult InitSelfMaking(ZefClass* cls)
+{
+    ++sSelfMakingInits;
+    ZefPtr<ZefObjectBase> object = cls->CreateInstance();
+    return object ? S_OK : E_FAIL;
+}
+} // namespace
+
+TEST_F(ZefClassTest, SetUpThatMakesAnInstanceOfItsOwnClassRunsOnce)
+{
+    ZefPtr<ZefObjectBase> object = TestSelfMaking::sClass.CreateInstance();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(sSelfMakingInits, 1);
+    EXPECT_TRUE(TestSelfMaking::sClass.IsInitialised());
+    EXPECT_EQ(TestSelfMaking::sClass.GetLiveCount(), 1);
+    EXPECT_EQ(ZefFindClassByName("TestSelfMaking"), &TestSelfMaking::sClass);
+}
+
 TEST_F(ZefClassTest, ServicesAreHeldByTheCore)
 {
     // No service registered: a new object each time, owned by the caller.
