@@ -17,6 +17,40 @@
 #include <string>
 #include <unistd.h>
 
+// Reads one reference into a slot that already holds an object, as a record read into an
+// object that was set up before may do.
+class BfPresetSlot : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(BfPresetSlot)
+public:
+    ~BfPresetSlot() override
+    {
+        if (m_Slot != nullptr)
+            m_Slot->Release();
+    }
+    ZefResult Write(XObjectOutputStream* stream) override
+    {
+        XContainer::Write(stream);
+        return stream->WriteReference(m_Target, "Target");
+    }
+    ZefResult Read(XObjectInputStream* stream) override
+    {
+        ZefResult r = XContainer::Read(stream);
+        if (ZefFailed(r))
+            return r;
+        if (sPreset != nullptr) {
+            sPreset->AddRef();
+            m_Slot = sPreset;
+        }
+        return stream->ReadReference(&m_Slot, "Target");
+    }
+    ZefObjectBase* m_Target = nullptr; // written, not held
+    ZefObjectBase* m_Slot = nullptr;   // read, held
+    static inline ZefObjectBase* sPreset = nullptr;
+};
+
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfPresetSlot, "BfPresetSlot", "{B1A7F11E-0000-4000-8000-0000000000D2}", XContainer, 0)
+
 namespace {
 
 class BinaryObjectIn : public ::testing::Test
@@ -498,6 +532,38 @@ TEST_F(BinaryObjectIn, RandomDamageNeverCrashes)
         }
     }
     EXPECT_GT(loadedCount, 0); // some damage (inside numbers) leaves a readable file
+}
+
+TEST_F(BinaryObjectIn, AReferenceReadReleasesWhatTheSlotHeldOnce)
+{
+    ZefPtr<BfEmpty> preset = BfMake<BfEmpty>();
+    const int held = preset->GetRefCount();
+    BfPresetSlot::sPreset = preset.Get();
+
+    // Index 0: the slot ends up empty and its old object lost exactly one reference.
+    ZefPtr<BfPresetSlot> nullLink = BfMake<BfPresetSlot>();
+    ZefObjectBase* root = nullptr;
+    ASSERT_EQ(BfLoad(BfWrite(nullLink.Get()), &root), S_OK);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(static_cast<BfPresetSlot*>(root)->m_Slot, nullptr);
+    EXPECT_EQ(preset->GetRefCount(), held);
+    root->Release();
+
+    // Another object: the slot holds it instead, and the old one again lost one reference.
+    ZefPtr<BfPresetSlot> linked = BfMake<BfPresetSlot>();
+    ZefPtr<BfEmpty> target = BfMake<BfEmpty>();
+    linked->m_Target = target.Get();
+    root = nullptr;
+    ASSERT_EQ(BfLoad(BfWrite(linked.Get()), &root), S_OK);
+    ASSERT_NE(root, nullptr);
+    ZefObjectBase* read = static_cast<BfPresetSlot*>(root)->m_Slot;
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read, preset.Get());
+    EXPECT_EQ(read->GetClass(), &BfEmpty::sClass);
+    EXPECT_EQ(read->GetRefCount(), 1); // the slot is its only holder
+    EXPECT_EQ(preset->GetRefCount(), held);
+    root->Release();
+    BfPresetSlot::sPreset = nullptr;
 }
 
 TEST_F(BinaryObjectIn, ReadingTheRootAsAnInterface)

@@ -21,6 +21,39 @@
 #include <string>
 #include <unistd.h>
 
+// Writes one single value of every form, each with the default mark set or clear.
+class BfDefaultMarks : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(BfDefaultMarks)
+public:
+    ZefResult Write(XObjectOutputStream* s) override
+    {
+        XContainer::Write(s);
+        const bool d = m_MarkDefault;
+        const ZefGuid guid = ZefMakeGuid("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+        const XString text("text");
+        s->WriteGuid(&guid, "Guid", d);
+        s->WriteString(&text, "Text", d);
+        s->WriteFloat64(0.5, "F64", d);
+        s->WriteFloat32(-2.0f, "F32", d);
+        s->WriteUint64(0x0102030405060708ull, "U64", d);
+        s->WriteInt64(-3, "I64", d);
+        s->WriteUint32(7, "U32", d);
+        s->WriteInt32(-7, "I32", d);
+        s->WriteUint16(9, "U16", d);
+        s->WriteInt16(-9, "I16", d);
+        s->WriteUint8(11, "U8", d);
+        s->WriteInt8(-11, "I8", d);
+        s->WriteBoolean(true, "Flag", d);
+        s->WriteEnum(2, nullptr, "Mode", d);
+        return S_OK;
+    }
+    bool m_MarkDefault = false;
+};
+
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfDefaultMarks, "BfDefaultMarks", "{B1A7F11E-0000-4000-8000-0000000000D1}", XContainer,
+                                 0)
+
 namespace {
 
 class BinaryObjectOut : public ::testing::Test
@@ -125,6 +158,18 @@ TEST_F(BinaryObjectOut, OneEmptyContainerIsWrittenByteForByte)
 
     EXPECT_EQ(file, expected);
     EXPECT_EQ(file.size(), 64u + 2 * 64 + 16 + 16 + 12 + 4 + 1 + 7);
+}
+
+TEST_F(BinaryObjectOut, TheDefaultMarkDoesNotChangeTheBytes)
+{
+    ZefPtr<BfDefaultMarks> object = BfMake<BfDefaultMarks>();
+    const Bytes plain = BfWrite(object.Get());
+    object->m_MarkDefault = true;
+    const Bytes marked = BfWrite(object.Get());
+    EXPECT_EQ(marked, plain);
+    // The values are all there: 7 bytes of record, 16 + 1 + 8 + 4 + 8 + 8 + 4 + 4 + 2 + 2 + 1 + 1 + 1 + 4.
+    const size_t strings = 12 + 2 * 4 + 1 + 5; // "" and "text"
+    EXPECT_EQ(plain.size(), 64u + 2 * 64 + 16 + 16 + strings + 7 + 64);
 }
 
 TEST(Leb128, EncodesSevenBitGroupsLowestFirst)
