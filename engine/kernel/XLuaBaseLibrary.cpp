@@ -20,7 +20,9 @@ ZefResult XLuaBaseLibrary::Register(XLuaContext* context)
     if (ZefFailed(r))
         return r;
     // Loading code is the script service's business: it takes files from the data folder only.
-    static const char* const kRemoved[] = {"dofile", "loadfile", "loadstring", "load"};
+    // newproxy goes too: its userdata can carry a __gc of the script's own, which would run
+    // inside whatever engine call happens to collect, outside any protected call.
+    static const char* const kRemoved[] = {"dofile", "loadfile", "loadstring", "load", "newproxy"};
     lua_State* L = context->GetState();
     for (const char* name : kRemoved) {
         lua_pushnil(L);

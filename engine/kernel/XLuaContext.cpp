@@ -209,6 +209,9 @@ int XLuaContext::MessageHandler(lua_State* L)
 
 void XLuaContext::InstructionHook(lua_State* L, lua_Debug*)
 {
+    // From now on every instruction fails, so a script that catches the error with pcall and
+    // loops on cannot keep the call alive; the outermost call clears the hook when it ends.
+    lua_sethook(L, &XLuaContext::InstructionHook, LUA_MASKCOUNT, 1);
     luaL_error(L, "script ran for too long");
 }
 
@@ -370,8 +373,21 @@ ZefResult XLuaContext::OpenStandardLibrary(int (*open)(lua_State*), const char* 
     return ProtectedCall(1, 0);
 }
 
+namespace {
+int CollectAll(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+} // namespace
+
 void XLuaContext::CollectGarbage()
 {
-    if (m_pState != nullptr)
-        lua_gc(m_pState, LUA_GCCOLLECT, 0);
+    if (m_pState == nullptr)
+        return;
+    // Protected: a finaliser that fails must not reach Lua's panic, which ends the program.
+    if (lua_cpcall(m_pState, &CollectAll, nullptr) != 0) {
+        ReportError(lua_tostring(m_pState, -1));
+        lua_pop(m_pState, 1);
+    }
 }

@@ -442,6 +442,12 @@ int SetScalarField(lua_State* L, XContainer* container, const XField* field, int
                 if (ZefSucceeded(r))
                     std::memcpy(data, scratch, type->GetSize());
             }
+        } else if (code == kVT_String) {
+            // A string field takes the number as Lua writes it ("0.1", not "0.10000000000000001"),
+            // the same text that filling a string array gives.
+            lua_pushvalue(L, value);
+            r = field->SetFromText(container, lua_tostring(L, -1));
+            lua_pop(L, 1);
         } else {
             char text[64];
             std::snprintf(text, sizeof text, "%.17g", number);

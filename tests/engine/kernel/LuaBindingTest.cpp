@@ -155,6 +155,9 @@ TEST_F(LuaBindingTest, AssignmentsConvertTheValueToTheFieldType)
     EXPECT_STREQ(m_Unit->m_Name.GetText(), "hero");
     ASSERT_EQ(Run("unit.Name = 12"), S_OK) << m_Errors;
     EXPECT_STREQ(m_Unit->m_Name.GetText(), "12");
+    // A number becomes a string as Lua writes it, not with every digit of the double.
+    ASSERT_EQ(Run("unit.Name = 0.1"), S_OK) << m_Errors;
+    EXPECT_STREQ(m_Unit->m_Name.GetText(), "0.1");
     ASSERT_EQ(Run("unit.Mode = 'Fire'"), S_OK) << m_Errors;
     EXPECT_EQ(m_Unit->m_Mode, 2u);
     ASSERT_EQ(Run("unit.Small = 200"), S_OK) << m_Errors;
@@ -389,7 +392,8 @@ TEST_F(LuaBindingTest, TableLengthRefusesWhatIsNoTable)
 
 TEST_F(LuaBindingTest, LoadingCodeAndTheSystemLibrariesAreOutOfReach)
 {
-    for (const char* name : {"io", "os", "debug", "dofile", "loadfile", "loadstring", "load", "require", "package"})
+    for (const char* name :
+         {"io", "os", "debug", "dofile", "loadfile", "loadstring", "load", "require", "package", "newproxy"})
         EXPECT_EQ(Eval(std::string("type(") + name + ")"), "nil") << name;
     EXPECT_EQ(Eval("type(string.format)"), "function");
     EXPECT_EQ(Eval("math.floor(2.5)"), "2");
@@ -459,6 +463,50 @@ TEST_F(LuaBindingTest, AScriptThatNeverReturnsIsStopped)
     EXPECT_EQ(Eval("1 + 1"), "2");
     ASSERT_EQ(Run("local n = 0 for i = 1, 1000 do n = n + i end total = n"), S_OK) << m_Errors;
     EXPECT_EQ(Eval("total"), "500500");
+}
+
+TEST_F(LuaBindingTest, CatchingTheTimeLimitDoesNotKeepAScriptRunning)
+{
+    m_Context->SetInstructionLimit(100000);
+    ASSERT_EQ(Run("function Stubborn() while true do pcall(function() while true do end end) end end"), S_OK);
+    m_Errors.clear();
+    EXPECT_EQ(m_Context->CallFunction("Stubborn"), E_FAIL);
+    EXPECT_NE(m_Errors.find("script ran for too long"), std::string::npos) << m_Errors;
+    EXPECT_EQ(Eval("1 + 1"), "2");
+}
+
+TEST_F(LuaBindingTest, LongPatternsAreRefusedBeforeTheMatcherRecurses)
+{
+    // Each pattern item is one level of recursion in Lua's matcher: this one would overflow the stack.
+    EXPECT_NE(Fails("string.find('b', string.rep('a*', 200000))").find("pattern too long"), std::string::npos);
+    EXPECT_NE(Fails("local s = 'b'; s:match(string.rep('a*', 200000))").find("pattern too long"), std::string::npos);
+    EXPECT_NE(Fails("string.gsub('b', string.rep('a*', 200000), '')").find("pattern too long"), std::string::npos);
+    EXPECT_NE(Fails("string.gmatch('b', string.rep('a*', 200000))").find("pattern too long"), std::string::npos);
+    // Patterns of ordinary length behave as before, results and all.
+    EXPECT_EQ(Eval("select('#', string.find('hello', 'l+'))"), "2");
+    EXPECT_EQ(Eval("('hello'):find('l+')"), "3");
+    EXPECT_EQ(Eval("('a1b22'):match('%a(%d+)', 3)"), "22");
+    EXPECT_EQ(Eval("(string.gsub('abc', '%w', function(c) return c:upper() end))"), "ABC");
+    EXPECT_EQ(Eval("select(2, string.gsub('abc', '%w', '%0%0'))"), "3");
+    ASSERT_EQ(Run("parts = {} for w in string.gmatch('one two', '%a+') do parts[#parts + 1] = w end"), S_OK);
+    EXPECT_EQ(Eval("table.concat(parts, ',')"), "one,two");
+}
+
+TEST_F(LuaBindingTest, AFailingFinaliserDuringTheTimedCollectionIsReported)
+{
+    // Scripts cannot make such a value any more; the engine side still must not end the program.
+    lua_State* L = m_Context->GetState();
+    lua_newuserdata(L, 8);
+    lua_newtable(L);
+    ASSERT_EQ(luaL_loadstring(L, "error('finaliser failed')"), 0);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+    m_Errors.clear();
+    m_Context->CollectGarbage();
+    EXPECT_NE(m_Errors.find("finaliser failed"), std::string::npos) << m_Errors;
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(Eval("1 + 1"), "2");
 }
 
 TEST_F(LuaBindingTest, LibrariesOpenWhatTheyName)

@@ -410,7 +410,8 @@ TEST_F(ScriptServiceTest, LevelScriptsReachNoFilesProcessesOrCodeLoading)
 {
     const char* level = R"(
         function Initialise()
-            local names = {'io', 'os', 'debug', 'dofile', 'loadfile', 'loadstring', 'load', 'require', 'package'}
+            local names = {'io', 'os', 'debug', 'dofile', 'loadfile', 'loadstring', 'load', 'require', 'package',
+                           'newproxy'}
             for _, name in ipairs(names) do
                 if _G[name] ~= nil then SendStringMessage('Camera.Disable', name) end
             end
