@@ -236,8 +236,8 @@ ZefResult XDataResourceManager::WriteBank(XObjectOutputStream* stream, uint32_t 
     bank.Attach(CollectBank(section, 0, false));
     if (!bank)
         return E_OUTOFMEMORY;
-    stream->WriteReference(bank.Get(), nullptr);
-    return S_OK;
+    // A stream that refuses the bank is reported, not passed off as written.
+    return stream->WriteReference(bank.Get(), nullptr);
 }
 
 ZefResult XDataResourceManager::WriteFlaggedResources(XObjectOutputStream* stream, uint32_t mask)
@@ -248,8 +248,8 @@ ZefResult XDataResourceManager::WriteFlaggedResources(XObjectOutputStream* strea
     bank.Attach(CollectBank(0, mask, true));
     if (!bank)
         return E_OUTOFMEMORY;
-    stream->WriteReference(bank.Get(), nullptr);
-    return S_OK;
+    // A stream that refuses the bank is reported, not passed off as written.
+    return stream->WriteReference(bank.Get(), nullptr);
 }
 
 ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uint32_t flags)

@@ -29,6 +29,7 @@ namespace {
 
 constexpr ZefGuid kBinaryOutGuid = ZefMakeGuid("{94CF4788-297E-4A14-8672-83CEE7075A92}");
 constexpr ZefGuid kBinaryInGuid = ZefMakeGuid("{5CA7F4A6-57EB-4EE2-B20A-79D64613D9A4}");
+constexpr ZefGuid kXmlOutGuid = ZefMakeGuid("{40A0EB04-ED00-49B3-B998-7242BE6DD65A}");
 
 std::string ReadFile(const std::string& path)
 {
@@ -579,6 +580,55 @@ TEST(DataBankStreamTest, FlaggedResourcesTravelThroughAStreamAndKeepExistingSect
     EXPECT_EQ(empty->GetLoadStatus(), 1u);
     EXPECT_STREQ(empty->GetLoadReport(), "ERROR: Load failed (unknown cause).");
     EXPECT_EQ(log.Text(), "XDataResourceManager::LoadBank failed - unable to read data\r\n");
+}
+
+// A stream whose every write fails.
+class RefusingStream final : public XStream
+{
+public:
+    ZefResult QueryInterface(const ZefGuid&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    ZefResult Read(void*, uint32_t, uint32_t* read) override
+    {
+        if (read != nullptr)
+            *read = 0;
+        return E_FAIL;
+    }
+    ZefResult Write(const void*, uint32_t, uint32_t* written) override
+    {
+        if (written != nullptr)
+            *written = 0;
+        return E_OUTOFMEMORY;
+    }
+    ZefResult Seek(int64_t, uint32_t, uint64_t* old) override
+    {
+        if (old != nullptr)
+            *old = 0;
+        return S_OK;
+    }
+    ZefResult SetSize(uint64_t) override { return E_FAIL; }
+    ZefResult Stat(XStreamStat*) override { return E_FAIL; }
+};
+
+TEST(DataBankStreamTest, AStreamThatRefusesTheBankIsReported)
+{
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->AddResource(XString("Persist.Score"), int32_t(120), 15, 0x100), S_OK);
+    for (const ZefGuid* guid : {&kBinaryOutGuid, &kXmlOutGuid}) {
+        RefusingStream refusing;
+        ZefPtr<ZefObjectBase> writerObject(ZefCreateInstance(*guid));
+        ZefPtr<XObjectOutputStream> writer = ZefQuery<XObjectOutputStream>(writerObject.Get());
+        ASSERT_TRUE(writer);
+        writer->SetStream(&refusing);
+        EXPECT_TRUE(ZefFailed(m->WriteBank(writer.Get(), 15)));
+        EXPECT_TRUE(ZefFailed(m->WriteFlaggedResources(writer.Get(), 0x100)));
+        writer->SetStream(nullptr);
+    }
 }
 
 } // namespace
