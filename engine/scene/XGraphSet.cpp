@@ -5,10 +5,18 @@
 
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XGraphSet, "XGraphSet", "{64bf3d0b-3941-40bb-b179-8f882d14449b}", nullptr, kZefKindGeneric, nullptr)
+const ZefClassInfo XGraphSet::sClassInfo = {"XGraphSet", sizeof(XGraphSet), &XGraphSet::kClassGuid, nullptr, 0};
+XContainerClass XGraphSet::sClass(&XGraphSet::sClassInfo, &XContainer::sClass, &XGraphSet::CreateObject,
+                                  kZefKindGeneric, &XContainerClass::SchemaWithoutFields);
+
+ZefObjectBase* XGraphSet::CreateObject()
+{
+    return ZefCreateSceneContainer<XGraphSet>(XGraphSet::sClass);
+}
 
 ZEF_BEGIN_INTERFACE_MAP(XGraphSet)
 ZEF_INTERFACE_ENTRY(XGraphSet, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XGraphSet, XContainer)
 ZEF_INTERFACE_ENTRY(XGraphSet, XGraphSet)
 ZEF_END_INTERFACE_MAP()
 

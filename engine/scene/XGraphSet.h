@@ -2,9 +2,12 @@
 // XGraphSet: the named scene graphs of a mesh file, an ordered list of entries {Graph, Type,
 // Name}. Each entry holds a counted reference on its graph. Entries are looked up by type (the
 // n-th of a type) or by type and name.
+//
+// A plain class (kind 0) with no described fields, but stored like a container: it answers the
+// container interface and writes and reads its own record, so a graph set can be the root of
+// an object file.
 #include "engine/runtime/XString.h"
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefObjectBase.h"
+#include "engine/scene/ZefSceneClass.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,9 +15,9 @@
 class XObjectInputStream;
 class XObjectOutputStream;
 
-class XGraphSet : public ZefObjectBase
+class XGraphSet : public XContainer
 {
-    ZEF_DECLARE_CLASS(XGraphSet)
+    ZEF_DECLARE_CLASS_OF(XGraphSet, XContainerClass)
     ZEF_DECLARE_INTERFACES()
 public:
     static constexpr ZefGuid kClassGuid = ZefMakeGuid("{64bf3d0b-3941-40bb-b179-8f882d14449b}");
@@ -26,10 +29,10 @@ public:
 
     // The entry count (under the name "Type"), then per entry its GUID "Type", reference
     // "Graph" and string "Name".
-    virtual ZefResult Write(XObjectOutputStream* stream);
+    ZefResult Write(XObjectOutputStream* stream) override;
     // Reads what Write wrote, appending each entry; the first failing read ends the read and
     // is returned.
-    virtual ZefResult Read(XObjectInputStream* stream);
+    ZefResult Read(XObjectInputStream* stream) override;
     // Appends an entry; the graph is held.
     virtual ZefResult Add(const ZefGuid& type, ZefObjectBase* graph, const XString& name);
     // Releases the entry's graph and removes the entry; E_INVALIDARG past the end.

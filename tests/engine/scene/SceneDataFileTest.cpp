@@ -5,6 +5,7 @@
 #include "SceneDataSchemaTable.h"
 #include "SceneTestEnvironment.h"
 
+#include "engine/kernel/XStringTable.h"
 #include "engine/runtime/MField.h"
 #include "engine/runtime/XBinaryObjectIn.h"
 #include "engine/runtime/XBinaryObjectOut.h"
@@ -14,6 +15,7 @@
 #include "engine/runtime/XXmlObjectOut.h"
 #include "engine/scene/XCoord3fSet.h"
 #include "engine/scene/XExternalReference.h"
+#include "engine/scene/XGraphSet.h"
 #include "engine/scene/XImage.h"
 #include "engine/scene/XIndexSet.h"
 #include "engine/scene/XIndexedTriangleStripSet.h"
@@ -149,9 +151,9 @@ class SceneDataFileTest : public ::testing::TestWithParam<SchemaClassRow>
 
 TEST_P(SceneDataFileTest, RoundTripsThroughBothEncodings)
 {
+    ASSERT_EQ(XStringTable::sClass.Initialise(), S_OK);
     XContainerClass* cls = XContainerClass::FindByName(GetParam().Name);
-    if (cls == nullptr)
-        GTEST_SKIP() << GetParam().Name << " is not part of this program";
+    ASSERT_NE(cls, nullptr) << GetParam().Name;
     ZefPtr<XContainer> original(static_cast<XContainer*>(cls->CreateInstance()));
     ASSERT_TRUE(original);
     Fill(original.Get());
@@ -322,6 +324,35 @@ TEST(SceneDataFiles, AnExternalReferenceIsStoredWithoutItsTarget)
     EXPECT_STREQ(copy->m_ResourceName.GetText(), "Meshes/Tree");
     EXPECT_EQ(copy->GetResolvedTarget(), nullptr);
     EXPECT_EQ(XProxy::sClass.GetLiveCount(), live);
+}
+
+TEST(SceneDataFiles, AGraphSetIsTheRootOfAMeshFile)
+{
+    const ZefGuid geometry = ZefMakeGuid("{e4dbe66a-86fa-456b-a73f-f9130e12dfeb}");
+    const ZefGuid other = ZefMakeGuid("{3d10d7ff-d39a-4a65-b079-6e21a698d1f8}");
+    ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::CreateObject()));
+    ZefPtr<XShape> mesh = BuildMesh(4);
+    set->Add(geometry, mesh.Get(), "geometry");
+    set->Add(other, MakeScene<XProxy>().Get(), "info");
+    for (int encoding = 0; encoding < 2; ++encoding) {
+        ZefResult result = E_FAIL;
+        ZefPtr<XContainer> loaded = encoding == 0 ? Load<XBinaryObjectIn>(SaveBinary(set.Get()), &result, nullptr)
+                                                  : Load<XXmlObjectIn>(SaveXml(set.Get()), &result, "Root");
+        ASSERT_EQ(result, S_OK) << encoding;
+        auto* copy = dynamic_cast<XGraphSet*>(loaded.Get());
+        ASSERT_NE(copy, nullptr) << encoding;
+        ASSERT_EQ(copy->GetCount(), 2u);
+        ZefObjectBase* graph = nullptr;
+        ASSERT_EQ(copy->FindByTypeAndName(geometry, "geometry", &graph), S_OK);
+        auto* shape = dynamic_cast<XShape*>(graph);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_STREQ(shape->m_Name.GetText(), "tree");
+        EXPECT_NE(shape->m_Geometry, nullptr);
+        graph->Release();
+        ASSERT_EQ(copy->FindByType(other, 0, &graph), S_OK);
+        EXPECT_NE(dynamic_cast<XProxy*>(graph), nullptr);
+        graph->Release();
+    }
 }
 
 } // namespace

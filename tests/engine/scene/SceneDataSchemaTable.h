@@ -5,6 +5,7 @@
 // layout 2, V2/V3 read from that layout on.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 struct SchemaFieldRow
@@ -24,6 +25,11 @@ struct SchemaClassRow
     unsigned LayoutVersion;
     std::vector<SchemaFieldRow> Fields;
 };
+
+inline void PrintTo(const SchemaClassRow& row, std::ostream* out)
+{
+    *out << row.Name;
+}
 
 inline const std::vector<SchemaClassRow>& SceneDataSchemaRows()
 {

@@ -4,6 +4,7 @@
 #include "SceneDataSchemaTable.h"
 #include "SceneTestEnvironment.h"
 
+#include "engine/kernel/XStringTable.h"
 #include "engine/runtime/MField.h"
 #include "engine/runtime/XContainer.h"
 #include "engine/runtime/XValueType.h"
@@ -126,9 +127,9 @@ class SceneDataSchemaTest : public ::testing::TestWithParam<SchemaClassRow>
 TEST_P(SceneDataSchemaTest, MatchesTheClassReference)
 {
     const SchemaClassRow& row = GetParam();
+    // The string table lives with the data resources; naming it links it in.
+    ASSERT_EQ(XStringTable::sClass.Initialise(), S_OK);
     XContainerClass* cls = XContainerClass::FindByName(row.Name);
-    if (cls == nullptr && std::strcmp(row.Name, "XStringTable") == 0)
-        GTEST_SKIP() << "the string table is not part of this program";
     ASSERT_NE(cls, nullptr) << row.Name;
     ASSERT_EQ(cls->Initialise(), S_OK);
 

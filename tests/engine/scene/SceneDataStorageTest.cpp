@@ -4,6 +4,7 @@
 #include "SceneDataSchemaTable.h"
 #include "SceneTestEnvironment.h"
 
+#include "engine/kernel/XStringTable.h"
 #include "engine/runtime/MField.h"
 #include "engine/runtime/XMatrix4.h"
 #include "engine/runtime/XValueType.h"
@@ -99,9 +100,9 @@ class SceneDataRoundTripTest : public ::testing::TestWithParam<SchemaClassRow>
 
 TEST_P(SceneDataRoundTripTest, ReadsBackWhatItWrote)
 {
+    ASSERT_EQ(XStringTable::sClass.Initialise(), S_OK);
     XContainerClass* cls = XContainerClass::FindByName(GetParam().Name);
-    if (cls == nullptr)
-        GTEST_SKIP() << GetParam().Name << " is not part of this program";
+    ASSERT_NE(cls, nullptr) << GetParam().Name;
     ZefPtr<XContainer> original(static_cast<XContainer*>(cls->CreateInstance()));
     ASSERT_TRUE(original);
     Fill(original.Get());
