@@ -44,7 +44,11 @@ int16_t MessageNameHandle::GetId(bool warn)
         return m_Id;
     int16_t id = -1;
     MessageRegistrationService* service = MessageRegistrationService::Get();
-    if (m_pName && service && ZefSucceeded(service->FindMessage(m_pName, &id))) {
+    // Before the registration service exists nothing can be looked up yet: stay unresolved, so
+    // a handle compared during start-up still finds its name once the names are registered.
+    if (!service)
+        return -1;
+    if (m_pName && ZefSucceeded(service->FindMessage(m_pName, &id))) {
         m_Id = id;
         m_Flags |= kResolved;
         return id;

@@ -33,7 +33,8 @@ public:
     void Reset();
 
     // The registered id, or -1. With warn set a missing name is logged once and the handle
-    // answers -1 from then on; without, a later call tries again.
+    // answers -1 from then on; without, a later call tries again. While no registration
+    // service exists the answer is -1 and the handle stays unresolved.
     int16_t GetId(bool warn);
     bool Equals(int id) { return Matches(id); }
     const char* GetName() const { return m_pName; }

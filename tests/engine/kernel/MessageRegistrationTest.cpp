@@ -236,4 +236,83 @@ TEST_F(MessageRegistrationTest, NameHandlesResolveOnceAndMatchOnlyRegisteredName
     EXPECT_STREQ(copy.GetName(), "Test.Copied");
 }
 
+TEST_F(MessageRegistrationTest, ANestedBroadcastIsDeliveredCompletelyBeforeTheOuterGoesOn)
+{
+    ASSERT_EQ(m_Service->RegisterMessage("Test.Echo"), S_OK);
+    int16_t echo = -1;
+    ASSERT_EQ(m_Service->FindMessage("Test.Echo", &echo), S_OK);
+    MessageInterestHolder hLogic, hSvc, hGfx, hEcho;
+    auto logic = Interested<LogicAlpha>("logic", hLogic);
+    auto svc = Interested<SvcAlpha>("svc", hSvc);
+    auto gfx = Interested<GfxAlpha>("gfx", hGfx);
+    uint16_t echoId = uint16_t(echo);
+    ASSERT_EQ(m_Service->RegisterInterest(gfx.Get(), &echoId, &hEcho), S_OK);
+    logic->m_OnMessage = [&](auto*, TaskMessage* message) -> ZefResult {
+        if (message->GetId() == uint16_t(m_Ping))
+            return Broadcast(echoId);
+        return S_OK;
+    };
+    KernelTrace().clear();
+    EXPECT_EQ(Broadcast(uint16_t(m_Ping)), S_OK);
+    EXPECT_EQ(KernelTrace(), "msg:logic msg:gfx msg:svc msg:gfx ");
+    EXPECT_EQ(gfx->m_Received, (std::vector<uint16_t>{echoId, uint16_t(m_Ping)}));
+}
+
+TEST_F(MessageRegistrationTest, RunningOutOfInterestRecordsFails)
+{
+    auto svc = MakeTask<SvcAlpha>("svc");
+    m_Manager->AddTask(svc.Get());
+    uint16_t id = uint16_t(m_Ping);
+    std::vector<MessageInterestHolder> holders(MessageRegistrationService::GetFreeInterestCount());
+    ASSERT_EQ(holders.size(), 4096u);
+    for (MessageInterestHolder& holder : holders)
+        ASSERT_EQ(m_Service->RegisterInterest(svc.Get(), &id, &holder), S_OK);
+    KernelLogCapture log;
+    MessageInterestHolder extra;
+    EXPECT_EQ(m_Service->RegisterInterest(svc.Get(), &id, &extra), E_FAIL);
+    EXPECT_FALSE(extra);
+    EXPECT_NE(log.m_Text.find("Out of message interests"), std::string::npos);
+    holders.back().Reset();
+    EXPECT_EQ(m_Service->RegisterInterest(svc.Get(), &id, &extra), S_OK);
+}
+
+TEST_F(MessageRegistrationTest, InterestsMayOutliveTheService)
+{
+    MessageInterestHolder holder;
+    auto svc = Interested<SvcAlpha>("svc", holder);
+    size_t freeBefore = MessageRegistrationService::GetFreeInterestCount();
+    m_Manager->RemoveTask(m_Service->GetTaskId());
+    m_Manager->ReleaseRemovedTasks();
+    m_Service.Reset();
+    ASSERT_EQ(MessageRegistrationService::Get(), nullptr);
+    EXPECT_EQ(MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(m_Ping))), E_FAIL);
+    // The records wait for the last holder; releasing it then files the record out cleanly.
+    EXPECT_EQ(MessageRegistrationService::GetFreeInterestCount(), freeBefore);
+    KernelLogCapture log;
+    holder.Reset();
+    EXPECT_EQ(log.m_Text, "");
+    EXPECT_EQ(MessageRegistrationService::GetFreeInterestCount(), 0u); // the pool is gone
+}
+
+TEST_F(MessageRegistrationTest, NameHandlesWaitForTheRegistrationService)
+{
+    m_Manager->RemoveTask(m_Service->GetTaskId());
+    m_Manager->ReleaseRemovedTasks();
+    m_Service.Reset();
+    // A handle compared before the service exists (a start-up service's first messages) stays
+    // unresolved, without a log line, and finds its name once it is registered.
+    MessageNameHandle handle("Test.Early", MessageNameHandle::kStatic);
+    KernelLogCapture log;
+    EXPECT_EQ(handle.GetId(true), -1);
+    EXPECT_FALSE(ZefIsMessage(kMsgInitialise, handle));
+    EXPECT_EQ(log.m_Text, "");
+    m_Service = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
+    m_Manager->AddTask(m_Service.Get());
+    ASSERT_EQ(m_Service->RegisterMessage("Test.Early"), S_OK);
+    int16_t early = -1;
+    ASSERT_EQ(m_Service->FindMessage("Test.Early", &early), S_OK);
+    EXPECT_EQ(handle.GetId(true), early);
+    EXPECT_TRUE(ZefIsMessage(uint16_t(early), handle));
+}
+
 } // namespace
