@@ -4,6 +4,8 @@
 // engine's own; ids with bit 15 set are registered names. Records are built in the task
 // manager's ring (ZefNewMessage) or on the caller's stack and live only until the handler
 // returns; whoever needs one longer copies it.
+#include "engine/runtime/XVector3.h"
+
 #include <cstdint>
 
 enum : uint16_t
@@ -93,12 +95,14 @@ class VectorMessage : public TaskMessage
 {
 public:
     VectorMessage(uint16_t id, float x, float y, float z) : TaskMessage(id), m_X(x), m_Y(y), m_Z(z) {}
+    VectorMessage(uint16_t id, const XVector3& vector) : VectorMessage(id, vector.x, vector.y, vector.z) {}
     void GetVector(float& x, float& y, float& z) const
     {
         x = m_X;
         y = m_Y;
         z = m_Z;
     }
+    void GetVector(XVector3& vector) const { vector.Set(m_X, m_Y, m_Z); }
 
     float m_X, m_Y, m_Z;
 };
@@ -110,6 +114,7 @@ public:
     VectorIntMessage(uint16_t id, float x, float y, float z, int32_t value) : VectorMessage(id, x, y, z), m_Value(value)
     {
     }
+    VectorIntMessage(uint16_t id, const XVector3& vector, int32_t value) : VectorMessage(id, vector), m_Value(value) {}
     int32_t GetValue() const { return m_Value; }
 
     int32_t m_Value;

@@ -129,6 +129,23 @@ TEST_F(MessageRelayTest, AHandlerMayRelayAMessageThatIsAlreadyDue)
     EXPECT_EQ(m_Arrivals, expected);
 }
 
+TEST_F(MessageRelayTest, PendingMessagesWaitThroughAPauseAndKeepTheirTimeThroughAReset)
+{
+    Pass(0);
+    Relay(1, 30);
+    m_Manager->Pause();
+    for (uint32_t t = 20; t <= 80; t += 20)
+        Pass(t);
+    EXPECT_TRUE(m_Arrivals.empty());
+    m_Manager->Resume();
+    m_Manager->ResetTime(0); // the relay becomes due at 0 again; the message keeps its due time 30
+    Pass(20);
+    EXPECT_TRUE(m_Arrivals.empty());
+    Pass(40);
+    const std::vector<std::pair<int32_t, uint32_t>> expected = {{1, 40}};
+    EXPECT_EQ(m_Arrivals, expected);
+}
+
 TEST_F(MessageRelayTest, TheTimerReadsThisPassFrameTimeAfterTheEveryFrameWalk)
 {
     ZefPtr<TimerService> timer(static_cast<TimerService*>(TimerService::sClass.CreateInstance()));

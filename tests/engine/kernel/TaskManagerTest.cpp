@@ -406,6 +406,105 @@ TEST_F(TaskManagerTest, ShutdownRemovesEveryTask)
     EXPECT_EQ(m_Manager->GetFirstChildTask(kRootTaskId), 0);
 }
 
+TEST_F(TaskManagerTest, ChildrenAreWalkedNewestFirstAndRemovedWithoutTheirParent)
+{
+    auto parent = MakeTask<SvcAlpha>("P");
+    TaskId parentId = m_Manager->AddTask(parent.Get());
+    std::vector<ZefPtr<GfxAlpha>> children;
+    std::vector<TaskId> ids;
+    for (const char* label : {"c1", "c2", "c3"}) {
+        children.push_back(MakeTask<GfxAlpha>(label));
+        ids.push_back(m_Manager->AddTask(children.back().Get(), parentId));
+    }
+    auto grandchild = MakeTask<GfxBeta>("g");
+    m_Manager->AddTask(grandchild.Get(), ids[0]);
+    std::vector<TaskId> walked;
+    for (TaskId id = m_Manager->GetFirstChildTask(parentId); id != 0; id = m_Manager->GetNextSiblingTask(id))
+        walked.push_back(id);
+    EXPECT_EQ(walked, (std::vector<TaskId>{ids[2], ids[1], ids[0]}));
+    EXPECT_EQ(m_Manager->GetFirstChildTask(kRootTaskId), parentId);
+    EXPECT_EQ(m_Manager->GetNextSiblingTask(parentId), 0);
+
+    KernelTrace().clear();
+    m_Manager->RemoveChildTasks(parentId);
+    EXPECT_EQ(KernelTrace(), "cleanup:c3 cleanup:c2 cleanup:g cleanup:c1 ");
+    EXPECT_EQ(m_Manager->GetTask(parentId), parent.Get());
+    EXPECT_EQ(m_Manager->GetFirstChildTask(parentId), 0);
+    EXPECT_EQ(parent->SendMessageToChildren(ZefNewMessage<TaskMessage>(kMsgWindowShow)), S_OK); // no child
+}
+
+TEST_F(TaskManagerTest, APauseAskedForByATimedUpdateEndsTheTimedPass)
+{
+    auto pauser = MakeTask<SvcAlpha>("pauser");
+    pauser->m_OnUpdate = [this](uint32_t) {
+        m_Manager->Pause();
+        return 20;
+    };
+    auto other = MakeTask<SvcBeta>("other");
+    other->m_DefaultDelay = 20;
+    auto gfx = MakeTask<GfxAlpha>("g");
+    gfx->m_DefaultDelay = kTaskEveryFrame;
+    m_Manager->AddTask(pauser.Get());
+    m_Manager->AddTask(other.Get());
+    m_Manager->AddTask(gfx.Get());
+    Pass(0);
+    // SvcAlpha sorts first and pauses: SvcBeta, due at the same time, waits for the resume.
+    EXPECT_EQ(KernelTrace(), "pauser@0 g@0 ");
+    m_Manager->Resume();
+    KernelTrace().clear();
+    Pass(0);
+    EXPECT_EQ(KernelTrace(), "other@0 g@0 ");
+}
+
+TEST_F(TaskManagerTest, WithoutQueuedServicesOrLogicTheCurrentTimeFollowsThePass)
+{
+    auto gfx = MakeTask<GfxAlpha>("g");
+    gfx->m_DefaultDelay = kTaskEveryFrame;
+    m_Manager->AddTask(gfx.Get());
+    Pass(55);
+    EXPECT_EQ(m_Manager->GetCurrentTime(), 55u);
+    EXPECT_EQ(m_Manager->GetFrameTime(), 60u);
+    // A queued logic entity keeps the current time at the due time of the last timed update.
+    auto logic = MakeTask<LogicAlpha>("l");
+    logic->m_DefaultDelay = 20;
+    m_Manager->AddTask(logic.Get());
+    Pass(70);
+    EXPECT_EQ(logic->m_Times, (std::vector<uint32_t>{55}));
+    EXPECT_EQ(m_Manager->GetCurrentTime(), 55u);
+}
+
+TEST_F(TaskManagerTest, TasksAddedDuringTheEveryFrameWalkRunInTheSameWalk)
+{
+    auto late = MakeTask<GfxBeta>("late");
+    late->m_DefaultDelay = kTaskEveryFrame;
+    auto adder = MakeTask<GfxAlpha>("adder");
+    adder->m_OnUpdate = [&](uint32_t) {
+        if (late->GetTaskId() == kNoTask)
+            m_Manager->AddTask(late.Get());
+        return kTaskEveryFrame;
+    };
+    m_Manager->AddTask(adder.Get());
+    Pass(10);
+    EXPECT_EQ(KernelTrace(), "adder@20 late@20 ");
+}
+
+TEST_F(TaskManagerTest, DeliveryToChildrenSkipsAChildRemovedMeanwhile)
+{
+    auto parent = MakeTask<SvcAlpha>("P");
+    TaskId parentId = m_Manager->AddTask(parent.Get());
+    auto older = MakeTask<GfxAlpha>("older");
+    TaskId olderId = m_Manager->AddTask(older.Get(), parentId);
+    auto newer = MakeTask<GfxBeta>("newer");
+    m_Manager->AddTask(newer.Get(), parentId);
+    newer->m_OnMessage = [&](auto*, TaskMessage*) {
+        m_Manager->RemoveTask(olderId);
+        return S_OK;
+    };
+    KernelTrace().clear();
+    EXPECT_EQ(ZefSendTaskMessage(ZefNewMessage<TaskMessage>(kMsgWindowShow), parentId, true), S_OK);
+    EXPECT_EQ(KernelTrace(), "msg:P msg:newer cleanup:older ");
+}
+
 TEST_F(TaskManagerTest, ScheduleTextListsServicesAndLogicOnlyAndSkipsRemovedTasks)
 {
     auto svc = MakeTask<SvcAlpha>("s");
