@@ -1,6 +1,7 @@
 #include "engine/scene/XCollisionGeometry.h"
 
 #include "engine/runtime/XValueType.h"
+#include "engine/scene/XGeoSetChecks.h"
 
 ZEF_IMPLEMENT_SCENE_CONTAINER(XCollisionGeometry, XNode, 0)
 
@@ -19,4 +20,28 @@ ZefResult XCollisionGeometry::Schema(ZefClass* c)
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XCollisionGeometry, m_Vertices), kFieldArray),
                                     &XVT_Float32, nullptr, nullptr});
     return cls->FinishSchema();
+}
+
+ZefResult XCollisionGeometry::CheckCounts() const
+{
+    const uint32_t vertices = m_Vertices.GetCount() / 3;
+    const uint32_t count = m_Indices.GetCount();
+    if (count % 3 != 0)
+        return ZefReportBadSet(this, "Indices does not hold whole triangles");
+    for (uint32_t i = 0; i < count; ++i)
+        if (m_Indices[i] >= vertices)
+            return ZefReportBadSet(this, "an index selects a vertex that does not exist");
+    return S_OK;
+}
+
+ZefResult XCollisionGeometry::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XNode::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    result = CheckCounts();
+    if (ZefFailed(result)) {
+        m_Indices.Edit(0, kMFieldFreeEmpty);
+    }
+    return result;
 }

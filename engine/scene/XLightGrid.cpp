@@ -1,6 +1,7 @@
 #include "engine/scene/XLightGrid.h"
 
 #include "engine/runtime/XValueType.h"
+#include "engine/scene/XGeoSetChecks.h"
 
 ZEF_IMPLEMENT_SCENE_CONTAINER(XLightGrid, XContainer, 0)
 
@@ -23,4 +24,23 @@ ZefResult XLightGrid::Schema(ZefClass* c)
     cls->AddMField(XFieldDescriptor{"Data", ZefFieldWord(ZEF_FIELD_OFFSET(XLightGrid, m_Data), kFieldArray),
                                     &XVT_Float32, nullptr, nullptr});
     return cls->FinishSchema();
+}
+
+ZefResult XLightGrid::CheckCounts() const
+{
+    if (uint64_t(m_XSize) * m_YSize * m_ZSize > m_Data.GetCount())
+        return ZefReportBadSet(this, "Data holds fewer values than the grid has cells");
+    return S_OK;
+}
+
+ZefResult XLightGrid::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XContainer::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    result = CheckCounts();
+    if (ZefFailed(result)) {
+        m_XSize = m_YSize = m_ZSize = 0;
+    }
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "engine/scene/XPathFinderData.h"
 
 #include "engine/runtime/XValueType.h"
+#include "engine/scene/XGeoSetChecks.h"
 
 ZEF_IMPLEMENT_SCENE_CONTAINER(XPathFinderData, XContainer, 0)
 
@@ -29,4 +30,34 @@ ZefResult XPathFinderData::Schema(ZefClass* c)
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XPathFinderData, m_EdgeCost), kFieldArray),
                                     &XVT_Float32, nullptr, nullptr});
     return cls->FinishSchema();
+}
+
+ZefResult XPathFinderData::CheckCounts() const
+{
+    const uint32_t nodes = m_NodePosition.GetCount();
+    const uint32_t edges = m_EdgeTargets.GetCount();
+    if (m_EdgeIndexBase.GetCount() < nodes || m_EdgeCount.GetCount() < nodes ||
+        !ZefParallelArrayFits(m_NodeDirection.GetCount(), nodes) ||
+        !ZefParallelArrayFits(m_NodeCost.GetCount(), nodes) || !ZefParallelArrayFits(m_EdgeCost.GetCount(), edges))
+        return ZefReportBadSet(this, "a per-node or per-edge array is too short");
+    for (uint32_t i = 0; i < nodes; ++i)
+        if (uint32_t(m_EdgeIndexBase[i]) + m_EdgeCount[i] > edges)
+            return ZefReportBadSet(this, "a node's edges lie outside EdgeTargets");
+    for (uint32_t i = 0; i < edges; ++i)
+        if (m_EdgeTargets[i] >= nodes)
+            return ZefReportBadSet(this, "an edge leads to a node that does not exist");
+    return S_OK;
+}
+
+ZefResult XPathFinderData::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XContainer::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    result = CheckCounts();
+    if (ZefFailed(result)) {
+        m_NodePosition.Edit(0, kMFieldFreeEmpty);
+        m_EdgeTargets.Edit(0, kMFieldFreeEmpty);
+    }
+    return result;
 }

@@ -9,6 +9,7 @@
 #include "engine/scene/XAction.h"
 #include "engine/scene/XAlphaTest.h"
 #include "engine/scene/XBlendModeGL.h"
+#include "engine/scene/XCollisionGeometry.h"
 #include "engine/scene/XColor4fSet.h"
 #include "engine/scene/XConstColorSet.h"
 #include "engine/scene/XContainerSelector.h"
@@ -24,6 +25,7 @@
 #include "engine/scene/XIndexSet.h"
 #include "engine/scene/XIndexedTriangleSet.h"
 #include "engine/scene/XIndexedTriangleStripSet.h"
+#include "engine/scene/XLightGrid.h"
 #include "engine/scene/XLightingEnable.h"
 #include "engine/scene/XLineStipple.h"
 #include "engine/scene/XMaterial.h"
@@ -31,6 +33,7 @@
 #include "engine/scene/XNormal3fSet.h"
 #include "engine/scene/XNormal3sSet_1uScale.h"
 #include "engine/scene/XOglTextureMap.h"
+#include "engine/scene/XPathFinderData.h"
 #include "engine/scene/XPointSet.h"
 #include "engine/scene/XProxy.h"
 #include "engine/scene/XSimpleShader.h"
@@ -652,6 +655,93 @@ TEST(SpriteSet, ParallelArraysMustCoverEverySprite)
     EXPECT_EQ(sprites->CheckCounts(), E_FAIL);
     EXPECT_EQ(errors.Count(), 2);
 }
+
+// ---------------------------------------------------------------- game-side records
+
+struct RecordCase
+{
+    const char* Name;
+    std::function<ZefResult()> Check;
+    ZefResult Expected;
+};
+
+// A path graph of three nodes, each with one edge; edit changes it before the check.
+ZefResult PathGraph(std::function<void(XPathFinderData*)> edit)
+{
+    ZefPtr<XPathFinderData> graph = MakeScene<XPathFinderData>();
+    graph->m_NodePosition.Edit(3);
+    graph->m_NodeCost.Edit(3);
+    for (uint16_t i = 0; i < 3; ++i) {
+        graph->m_EdgeIndexBase.Edit(3)[i] = i;
+        graph->m_EdgeCount.Edit(3)[i] = 1;
+        graph->m_EdgeTargets.Edit(3)[i] = uint16_t((i + 1) % 3);
+    }
+    if (edit)
+        edit(graph.Get());
+    return graph->CheckCounts();
+}
+
+ZefResult CollisionMesh(uint32_t floats, std::vector<uint16_t> indices)
+{
+    ZefPtr<XCollisionGeometry> mesh = MakeScene<XCollisionGeometry>();
+    mesh->m_Vertices.Edit(floats);
+    std::copy(indices.begin(), indices.end(), mesh->m_Indices.Edit(uint32_t(indices.size())));
+    return mesh->CheckCounts();
+}
+
+ZefResult LightGrid(uint32_t x, uint32_t y, uint32_t z, uint32_t values)
+{
+    ZefPtr<XLightGrid> grid = MakeScene<XLightGrid>();
+    grid->m_XSize = x;
+    grid->m_YSize = y;
+    grid->m_ZSize = z;
+    grid->m_Data.Edit(values);
+    return grid->CheckCounts();
+}
+
+const std::vector<RecordCase>& RecordCases()
+{
+    static const std::vector<RecordCase> cases = {
+        {"PathGraphFits", [] { return PathGraph(nullptr); }, S_OK},
+        {"EdgesPastTheTargets", [] { return PathGraph([](XPathFinderData* g) { g->m_EdgeCount.Edit(3)[2] = 2; }); },
+         E_FAIL},
+        {"EdgeToNoNode", [] { return PathGraph([](XPathFinderData* g) { g->m_EdgeTargets.Edit(3)[0] = 3; }); }, E_FAIL},
+        {"NodeWithoutEdgeRange", [] { return PathGraph([](XPathFinderData* g) { g->m_EdgeCount.Edit(2); }); }, E_FAIL},
+        {"CollisionMeshFits",
+         [] {
+             return CollisionMesh(9, {0, 1, 2, 2, 1, 0});
+         },
+         S_OK},
+        {"PartTriangle",
+         [] {
+             return CollisionMesh(9, {0, 1});
+         },
+         E_FAIL},
+        {"IndexPastTheVertices",
+         [] {
+             return CollisionMesh(8, {0, 1, 2});
+         },
+         E_FAIL},
+        {"LightGridFits", [] { return LightGrid(2, 3, 4, 24); }, S_OK},
+        {"LightGridShort", [] { return LightGrid(2, 3, 4, 23); }, E_FAIL},
+        {"LightGridHuge", [] { return LightGrid(0xFFFFFFFF, 0xFFFFFFFF, 2, 10); }, E_FAIL},
+    };
+    return cases;
+}
+
+class RecordCountTest : public ::testing::TestWithParam<RecordCase>
+{
+};
+
+TEST_P(RecordCountTest, ChecksTheIndexesItHolds)
+{
+    ErrorReportCapture errors;
+    EXPECT_EQ(GetParam().Check(), GetParam().Expected);
+    EXPECT_EQ(errors.Count(), GetParam().Expected == S_OK ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordCountTest, ::testing::ValuesIn(RecordCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------- shaders
 
