@@ -23,6 +23,7 @@ public:
     float m_CloudOffsetU = 0.0f;
     float m_CloudOffsetV = 0.0f;
     float m_ScaleFactor = 0.0f;
+
     void SetCloudTexture(XTextureMap* object) { ZefSetContainerRef(m_CloudTexture, object); }
     void SetBaseTexture(XTextureMap* object) { ZefSetContainerRef(m_BaseTexture, object); }
 };

@@ -17,6 +17,7 @@ public:
     XImage* m_Bottom = nullptr;
     XImage* m_Front = nullptr;
     XImage* m_Back = nullptr;
+
     void SetRight(XImage* object) { ZefSetContainerRef(m_Right, object); }
     void SetLeft(XImage* object) { ZefSetContainerRef(m_Left, object); }
     void SetTop(XImage* object) { ZefSetContainerRef(m_Top, object); }

@@ -32,5 +32,6 @@ public:
     uint32_t m_IndexAPIHandle = 0;
     uint32_t m_CurrentMaxSpriteCount = 0;
     uint8_t m_RenderHints = 0;
+
     void SetDepthImage(XImage* object) { ZefSetContainerRef(m_DepthImage, object); }
 };

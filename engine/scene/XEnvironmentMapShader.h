@@ -20,6 +20,7 @@ public:
     XTextureMap* m_ReflectionTexture = nullptr;
     MFieldRefArray<XAttribute> m_Attributes;
     uint32_t m_BlendType = kOglBlendAdd;
+
     void SetBaseTexture(XTextureMap* object) { ZefSetContainerRef(m_BaseTexture, object); }
     void SetReflectionTexture(XTextureMap* object) { ZefSetContainerRef(m_ReflectionTexture, object); }
 };

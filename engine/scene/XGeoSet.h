@@ -40,6 +40,7 @@ public:
     XColorSet* m_ColorSet = nullptr;
     XTexCoordSet* m_TexCoordSet = nullptr;
     XWeightSet* m_WeightSet = nullptr;
+
     void SetCoordSet(XCoordSet* object) { ZefSetContainerRef(m_CoordSet, object); }
     void SetNormalSet(XNormalSet* object) { ZefSetContainerRef(m_NormalSet, object); }
     void SetColorSet(XColorSet* object) { ZefSetContainerRef(m_ColorSet, object); }

@@ -64,5 +64,6 @@ public:
     uint32_t m_Format = kImageFormat_R8G8B8;
     MFieldArray<uint8_t> m_Data;
     XPalette* m_Palette = nullptr;
+
     void SetPalette(XPalette* object) { ZefSetContainerRef(m_Palette, object); }
 };

@@ -13,5 +13,6 @@ public:
     ZefResult CheckCounts() const override;
 
     XIndexArray* m_IndexSet = nullptr;
+
     void SetIndexSet(XIndexArray* object) { ZefSetContainerRef(m_IndexSet, object); }
 };

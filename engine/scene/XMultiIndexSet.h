@@ -13,6 +13,7 @@ public:
     XIndexArray* m_NormalIndices = nullptr;
     XIndexArray* m_ColorIndices = nullptr;
     XIndexArray* m_TexCoordIndices = nullptr;
+
     void SetPositionIndices(XIndexArray* object) { ZefSetContainerRef(m_PositionIndices, object); }
     void SetNormalIndices(XIndexArray* object) { ZefSetContainerRef(m_NormalIndices, object); }
     void SetColorIndices(XIndexArray* object) { ZefSetContainerRef(m_ColorIndices, object); }

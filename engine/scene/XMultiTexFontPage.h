@@ -18,5 +18,6 @@ public:
     MFieldArray<ZefVec2f> m_CharSizes;
     MFieldArray<uint8_t> m_CharKernLeft;
     MFieldArray<uint8_t> m_CharKernRight;
+
     void SetTexture(XTextureStage* object) { ZefSetContainerRef(m_Texture, object); }
 };

@@ -18,6 +18,7 @@ public:
     MFieldRefArray<XAttribute> m_Attributes;
     XTextureStage* m_Layer1 = nullptr;
     XTextureStage* m_Layer2 = nullptr;
+
     void SetLayer1(XTextureStage* object) { ZefSetContainerRef(m_Layer1, object); }
     void SetLayer2(XTextureStage* object) { ZefSetContainerRef(m_Layer2, object); }
 };

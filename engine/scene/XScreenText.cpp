@@ -3,6 +3,8 @@
 #include "engine/runtime/XValueType.h"
 #include "engine/scene/XGeoSetChecks.h"
 
+#include <cstdint>
+
 namespace {
 const XContainerRefInfo kFontRef = {"XTexFont", {nullptr, nullptr}};
 } // namespace
@@ -47,4 +49,41 @@ ZefResult XScreenText::Read(XObjectInputStream* stream)
     if (ZefFailed(result))
         m_Text.Edit(0, kMFieldFreeEmpty);
     return result;
+}
+
+int32_t XScreenText::AddLine(XScreenText* screen, const char* text, ZefVec2f position, uint16_t size,
+                             ZefColor4f colour)
+{
+    if (!screen)
+        return -1;
+    const uint32_t n = screen->m_Text.GetCount();
+    if (n >= uint32_t(INT32_MAX))
+        return -1;
+    XString* texts = screen->m_Text.Edit(n + 1);
+    ZefVec2f* positions = texts ? screen->m_Position.Edit(n + 1) : nullptr;
+    uint16_t* sizes = positions ? screen->m_FontSize.Edit(n + 1) : nullptr;
+    ZefColor4f* colours = sizes ? screen->m_Color.Edit(n + 1) : nullptr;
+    if (!colours) {
+        // Back to the old lines, so the arrays still agree.
+        screen->m_Text.Edit(n);
+        screen->m_Position.Edit(n);
+        screen->m_FontSize.Edit(n);
+        screen->m_Color.Edit(n);
+        return -1;
+    }
+    texts[n] = text ? text : "";
+    positions[n] = position;
+    sizes[n] = size;
+    colours[n] = colour;
+    return int32_t(n);
+}
+
+void XScreenText::Clear(XScreenText* screen)
+{
+    if (!screen)
+        return;
+    screen->m_Text.Edit(0);
+    screen->m_Position.Edit(0);
+    screen->m_FontSize.Edit(0);
+    screen->m_Color.Edit(0);
 }

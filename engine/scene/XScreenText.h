@@ -17,10 +17,18 @@ public:
     ZefResult CheckCounts() const;
     ZefResult Read(XObjectInputStream* stream) override;
 
+    // Appends one line (text, position, cell size, colour) and returns its index, the old line
+    // count; -1 when there is no screen text or the arrays cannot grow. Lines are counted by
+    // Text, so the four arrays come out the same length.
+    static int32_t AddLine(XScreenText* screen, const char* text, ZefVec2f position, uint16_t size, ZefColor4f colour);
+    // Removes every line.
+    static void Clear(XScreenText* screen);
+
     XTexFont* m_Font = nullptr;
     MFieldArray<XString> m_Text;
     MFieldArray<ZefColor4f> m_Color;
     MFieldArray<uint16_t> m_FontSize;
     MFieldArray<ZefVec2f> m_Position;
+
     void SetFont(XTexFont* object) { ZefSetContainerRef(m_Font, object); }
 };

@@ -10,5 +10,6 @@ public:
     ~XTextureMap() override;
 
     XImage* m_Texture = nullptr;
+
     void SetTexture(XImage* object) { ZefSetContainerRef(m_Texture, object); }
 };

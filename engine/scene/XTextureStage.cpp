@@ -4,9 +4,6 @@
 
 namespace {
 const XContainerRefInfo kTextureGenRef = {"XTextureGen", {nullptr, nullptr}};
-} // namespace
-
-namespace {
 const XFieldVersionEntry kSince2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
 const XFieldMetadata kObsoleteSince2[] = {{"Obsolete", kSince2}, {nullptr, nullptr}};
 } // namespace

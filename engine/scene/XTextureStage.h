@@ -24,5 +24,6 @@ public:
     uint32_t m_MinFilter = kFilterModeLinear;
     uint32_t m_MipFilter = kFilterModeNone;
     XTextureGen* m_TextureGen = nullptr;
+
     void SetTextureGen(XTextureGen* object) { ZefSetContainerRef(m_TextureGen, object); }
 };

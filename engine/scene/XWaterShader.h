@@ -25,6 +25,7 @@ public:
     float m_Rotation2 = 0.0f;
     float m_SurfaceOffsetU = 0.0f;
     float m_SurfaceOffsetV = 0.0f;
+
     void SetSurfaceTexture(XTextureMap* object) { ZefSetContainerRef(m_SurfaceTexture, object); }
     void SetRefractionTexture(XTextureMap* object) { ZefSetContainerRef(m_RefractionTexture, object); }
     void SetReflectionTexture(XTextureMap* object) { ZefSetContainerRef(m_ReflectionTexture, object); }
