@@ -72,6 +72,12 @@ int32_t ZefTaskAppBase::Pause()
 
 int32_t ZefTaskAppBase::Unpause()
 {
+    // An unpause without a pause would leave the count below zero, and the next pause would
+    // then not stop the game: refuse it instead.
+    if (m_PauseCount <= 0) {
+        KernelLogError("Unpause without a matching pause; ignored\n");
+        return 0;
+    }
     const int32_t before = m_PauseCount--;
     if (before == 1 && m_pTaskManager)
         m_pTaskManager->Resume();

@@ -16,6 +16,7 @@
 #include "engine/render/ZefRenderClasses.h"
 #include "engine/scene/XCamera.h"
 #include "tests/engine/kernel/KernelTestTasks.h"
+#include "tests/engine/kernel/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,24 @@ TEST_F(AppShellTest, PausesNestAndFreezeTheTaskClock)
     app.Update(40);
     EXPECT_EQ(app.GetTotalTime(), frozen + 40);
     EXPECT_GT(logic->m_Times.size(), ticks);
+}
+
+TEST_F(AppShellTest, AnUnpauseWithoutAPauseIsRefusedAndLaterPausesStillHold)
+{
+    ShellApp& app = Start();
+    ErrorCapture errors;
+    EXPECT_EQ(app.Unpause(), 0);
+    EXPECT_EQ(app.GetPauseCount(), 0);
+    EXPECT_EQ(errors.m_Text, "Unpause without a matching pause; ignored\n");
+
+    EXPECT_EQ(app.Pause(), 0);
+    EXPECT_TRUE(app.IsPaused());
+    const uint32_t frozen = app.GetTotalTime();
+    app.Update(40);
+    EXPECT_EQ(app.GetTotalTime(), frozen);
+    EXPECT_EQ(app.Unpause(), 0);
+    app.Update(40);
+    EXPECT_EQ(app.GetTotalTime(), frozen + 40);
 }
 
 TEST_F(AppShellTest, SetTimeMovesTheTaskClock)
