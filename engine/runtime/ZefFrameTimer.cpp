@@ -44,7 +44,7 @@ void ZefFrameTimer::Tick(uint32_t nowMs)
 
 float ZefFrameTimer::GetFrameRate() const
 {
-    if (std::fabs(m_MillisecondSum) < 0.001f)
+    if (std::fabs(m_MillisecondSum) <= 0.001f)
         return 0.0f;
     return float(m_FrameSum) * 1000.0f / m_MillisecondSum;
 }

@@ -106,7 +106,8 @@ ZefResult ZefZipDirectory::Read(ZefZipSource& source)
     }
 
     std::vector<ZefZipEntry> entries(total);
-    std::printf("ZIP: m_pFiles allocated %zu at %p\n", size_t(total) * sizeof(ZefZipEntry),
+    // At most 65,535 records, so the byte count fits the 8-digit field.
+    std::printf("ZIP: m_pFiles allocated %08x at %p\n", unsigned(size_t(total) * sizeof(ZefZipEntry)),
                 static_cast<void*>(entries.data()));
 
     uint64_t pos = 0;
