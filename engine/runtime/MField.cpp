@@ -343,11 +343,12 @@ ZefResult MField::Write(XObjectOutputStream* stream, const XContainer* object) c
     const MFieldBlock* block = BlockOf(object);
     uint32_t count = block->GetCount();
     stream->WriteCount(count, m_name);
-    // The reader stops at a count of 0, so nothing follows it.
-    if (count == 0)
-        return S_OK;
+    // Bytes go as one block, also an empty one: the XML archive then holds the block of
+    // length 0 that readers of the text expect.
     if (m_type->GetSize() == 1)
         return stream->WriteBinary(block->Elements(), count, m_name);
+    if (count == 0)
+        return S_OK;
     return m_type->Write(stream, block->Elements(), m_name, count, nullptr);
 }
 
@@ -356,9 +357,16 @@ ZefResult MField::Read(XObjectInputStream* stream, XContainer* object) const
     if (stream == nullptr)
         return E_POINTER;
     uint32_t n = 0;
-    if (ZefFailed(stream->ReadCount(&n, m_name)) || n == 0)
+    if (ZefFailed(stream->ReadCount(&n, m_name)))
         return S_OK;
     uint32_t size = m_type->GetSize();
+    if (n == 0) {
+        // An empty byte block is taken too (nothing in the binary file), so the XML reader does
+        // not report it as a field nobody read. The array stays as it was.
+        if (size == 1)
+            stream->ReadBinary(nullptr, 0, m_name);
+        return S_OK;
+    }
     // The count came from outside: never allocate beyond what a block may hold.
     if (size == 0 || uint64_t(n) * size > MFieldBlock::kMaxBytes) {
         ZefReportErrorF("MField: stored count %u of '%s' is out of range\n", n, m_name);

@@ -109,6 +109,28 @@ TEST(MField, WritesCountThenElements)
     EXPECT_EQ(out.Tape[3].Bytes, (std::vector<uint8_t>{0, 0, 7}));
 }
 
+TEST(MField, AnEmptyByteArrayIsStillOneEmptyBlock)
+{
+    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    RecordingOutputStream out;
+    FieldOf("Bytes")->Write(&out, object.Get());
+    FieldOf("Values")->Write(&out, object.Get());
+    std::vector<std::string> expected = {"Count:Bytes", "Binary:Bytes", "Count:Values"};
+    EXPECT_EQ(out.Calls(), expected);
+    EXPECT_TRUE(out.Tape[1].Bytes.empty());
+
+    // Reading takes the empty block as well and leaves the array as it was.
+    ZefPtr<TestDerivedRecord> back = Make<TestDerivedRecord>();
+    back->m_Bytes.Edit(2)[1] = 9;
+    PlaybackInputStream in(out.Tape);
+    EXPECT_EQ(FieldOf("Bytes")->Read(&in, back.Get()), S_OK);
+    EXPECT_EQ(FieldOf("Values")->Read(&in, back.Get()), S_OK);
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_TRUE(in.Mismatches.empty());
+    EXPECT_EQ(back->m_Bytes.GetCount(), 2u);
+    EXPECT_EQ(back->m_Bytes[1], 9);
+}
+
 TEST(MField, StoredCountZeroOrUnreadableLeavesTheArray)
 {
     ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();

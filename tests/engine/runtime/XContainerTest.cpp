@@ -123,7 +123,7 @@ TEST(XContainer, WritesOwnFieldsFirstAndSkipsTransientAndObsolete)
     std::vector<std::string> expected = {
         "Tag:Tag", "Uint8:InternalFlags", "Uint8:UserFlags", "Uint8:DxFieldCount",
         // TestDerivedRecord's own fields
-        "Uint8Array:Extra", "Count:Values", "Count:Bytes", "Count:Children", "Count:Names",
+        "Uint8Array:Extra", "Count:Values", "Count:Bytes", "Binary:Bytes", "Count:Children", "Count:Names",
         // then TestRecord's
         "Uint32Array:Count", "StringArray:Name", "Uint32Array:Mode", "Float32Array:Scale", "BooleanArray:Visible",
         "Begin:Pos", "Float32Array:x", "Float32Array:y", "Float32Array:z", "End:Pos", "Reference:Link",
