@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <expat.h>
@@ -87,13 +88,36 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
+// A decimal number with a fraction or an exponent, as a field that used to hold a float has
+// stored it: its value truncated toward zero, within the signed or unsigned range of the width.
+bool ParseFractionAsInteger(const std::string& text, int bits, uint64_t* out)
+{
+    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return false; // no hexadecimal, infinity or NaN
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
+        return false;
+    v = std::trunc(v);
+    const double low = bits < 64 ? -std::ldexp(1.0, bits - 1) : -9223372036854775808.0;
+    const double high = std::ldexp(1.0, bits); // exclusive
+    if (v < low || v >= high)
+        return false;
+    *out = v < 0 ? uint64_t(int64_t(v)) : uint64_t(v);
+    return true;
+}
+
 // A decimal integer of the given width. Both the signed and the unsigned range are taken, so a
-// value written as unsigned reads back as the same bits into a signed field and back.
+// value written as unsigned reads back as the same bits into a signed field and back. A field
+// whose type changed from a float reads the float's text by its new type.
 bool ParseInteger(const std::string& raw, int bits, uint64_t* out)
 {
     std::string text = Trimmed(raw);
     if (text.empty())
         return false;
+    if (text.find_first_of(".eE") != std::string::npos)
+        return ParseFractionAsInteger(text, bits, out);
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;

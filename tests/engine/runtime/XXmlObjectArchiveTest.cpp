@@ -172,6 +172,22 @@ TEST(XmlArchiveWriter, WritesByteBlocksAsBase64InCdata)
     EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
+TEST(XmlArchiveWriter, AnEmptyByteArrayIsAnEmptyBlockThatReadsBackUnreported)
+{
+    ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
+    std::string text = Save(o.Get());
+    EXPECT_NE(text.find("      <Bytes><![CDATA[\nAAAAAA==]]>\n      </Bytes>\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<Values"), std::string::npos) << "other empty arrays write nothing";
+
+    RecordingListener listener;
+    Loaded back;
+    Load(text, &back, &listener);
+    ASSERT_EQ(back.Result, S_OK);
+    EXPECT_EQ(back.As<XmlAllTypes>()->m_Bytes.GetCount(), 0u);
+    EXPECT_EQ(listener.Extra.find("Bytes"), std::string::npos) << listener.Extra;
+    EXPECT_EQ(listener.Missing.find("Bytes"), std::string::npos) << listener.Missing;
+}
+
 TEST(XmlArchiveWriter, FloatsKeepTheirBitsAndTextsTheirCharacters)
 {
     ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
@@ -412,6 +428,8 @@ const ReaderCase kReaderCases[] = {
     {"unsigned bits into a signed field", "<XmlAllTypes><I32>4294967295</I32></XmlAllTypes>", -1, "", 0.0f, "",
      nullptr},
     {"header before the objects", nullptr, 1, "", 0.0f, "", nullptr},
+    {"float text into an integer field", "<XmlAllTypes><I32>-2.7</I32></XmlAllTypes>", -2, "", 0.0f, "", nullptr},
+    {"float text with an exponent", "<XmlAllTypes><I32>1.5e3</I32></XmlAllTypes>", 1500, "", 0.0f, "", nullptr},
     {"null object as obj-0", "<XmlAllTypes><I32>2</I32><Link href='obj-0'/><Other href='Null'/></XmlAllTypes>", 2, "",
      0.0f, "", nullptr},
 };
@@ -596,6 +614,9 @@ std::vector<BadCase> BadCases()
         {"too large for 8 bits", Archive("<XmlAllTypes><I8>256</I8></XmlAllTypes>")},
         {"too large for 64 bits", Archive("<XmlAllTypes><U64>18446744073709551616</U64></XmlAllTypes>")},
         {"hex for a number", Archive("<XmlAllTypes><U32>0x10</U32></XmlAllTypes>")},
+        {"float text too large for 8 bits", Archive("<XmlAllTypes><I8>256.5</I8></XmlAllTypes>")},
+        {"float text that is no number", Archive("<XmlAllTypes><I32>1.2.3</I32></XmlAllTypes>")},
+        {"infinite float text", Archive("<XmlAllTypes><I64>1e999</I64></XmlAllTypes>")},
         {"bad float", Archive("<XmlAllTypes><F32>1.5.2</F32></XmlAllTypes>")},
         {"bad component", Archive("<XmlAllTypes><Pos x='1' y='two' z='3'/></XmlAllTypes>")},
         {"bad guid", Archive("<XmlBlob><Guid>{40A0EB04-ED00-49B3-B998-7242BE6DD65}</Guid></XmlBlob>")},
