@@ -88,6 +88,17 @@ TEST_F(MessageRegistrationTest, RegisteringTwiceOrBeyondTheTableFails)
     EXPECT_EQ(log.m_Text, "Unable to find message : Never.Registered\n");
 }
 
+TEST_F(MessageRegistrationTest, ANameListGoesOnAfterAFailureAndReportsIt)
+{
+    KernelLogCapture log;
+    const char* names[] = {"Test.Before", "Test.Ping", "Test.After", nullptr};
+    EXPECT_EQ(m_Service->RegisterMessages(names), E_FAIL);
+    EXPECT_EQ(log.m_Text, "Message name already registered : Test.Ping\n");
+    int16_t id = -1;
+    EXPECT_EQ(m_Service->FindMessage("Test.Before", &id), S_OK);
+    EXPECT_EQ(m_Service->FindMessage("Test.After", &id), S_OK);
+}
+
 TEST_F(MessageRegistrationTest, LogicThenServicesThenGraphicEntitiesWhateverTheRegistrationOrder)
 {
     MessageInterestHolder h1, h2, h3, h4, h5;
