@@ -226,6 +226,40 @@ TEST(Leb128, RefusesNumbersBeyondThirtyTwoBits)
     }
 }
 
+TEST_F(BinaryObjectOut, OneWriterKeepsItsStringsFromOneGraphToTheNext)
+{
+    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
+    auto writeWith = [&](ZefObjectBase* root) {
+        ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+        EXPECT_EQ(writer->SetStream(memory.Get()), S_OK);
+        EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
+        void* buffer = nullptr;
+        uint32_t capacity = 0;
+        memory->GetBuffer(&buffer, &capacity);
+        const uint8_t* p = static_cast<const uint8_t*>(buffer);
+        return Bytes(p, p + memory->GetSize());
+    };
+    ZefPtr<BfNode> first = BfMake<BfNode>();
+    first->m_Name = "first";
+    ZefPtr<BfNode> second = BfMake<BfNode>();
+    second->m_Name = "second";
+    const Bytes one = writeWith(first.Get());
+    const Bytes two = writeWith(second.Get());
+    EXPECT_EQ(BfParseLayout(one).StringCount, 2u);
+    // The second file's table still holds the first graph's text; the objects and types are new.
+    BfLayout l = BfParseLayout(two);
+    ASSERT_EQ(l.StringCount, 3u);
+    EXPECT_EQ(l.ObjectCount, 1u);
+    const std::string text(reinterpret_cast<const char*>(&two[l.Text]), l.TextSize);
+    EXPECT_EQ(text, std::string("\0first\0second\0", 14));
+
+    ZefObjectBase* back = nullptr;
+    ASSERT_EQ(BfLoad(two, &back), S_OK);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(static_cast<BfNode*>(back)->m_Name.GetText(), "second");
+    back->Release();
+}
+
 TEST_F(BinaryObjectOut, AStringUsedByTwoObjectsIsStoredOnceUnderOneIndex)
 {
     ZefPtr<BfNode> a = BfMake<BfNode>();
