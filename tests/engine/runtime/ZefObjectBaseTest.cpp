@@ -66,6 +66,66 @@ class TestPlain : public ZefObjectBase
 };
 ZEF_IMPLEMENT_CLASS(TestPlain, "TestPlain", "{0B7E57A1-0000-4000-8000-000000000011}", nullptr, kZefKindGeneric, nullptr)
 
+// An object that answers for a member part through a chained map: the part's own interfaces
+// come from the part's map, and the part counts on its owner.
+class ITestPart : public XUnknown
+{
+public:
+    static constexpr ZefGuid kIid = ZefMakeGuid("{0B7E57A1-0000-4000-8000-000000000002}");
+    virtual int Turn() = 0;
+
+protected:
+    ~ITestPart() = default;
+};
+
+class TestPart : public ZefObjectBase, public ITestPart
+{
+public:
+    static const ZefInterfaceEntry sInterfaceMap[];
+    ZefResult QueryInterface(const ZefGuid& iid, void** out) override
+    {
+        return ZefInternalQueryInterface(static_cast<ZefObjectBase*>(this), sInterfaceMap, iid, out);
+    }
+    int AddRef() override { return Owner->AddRef(); }
+    int Release() override { return Owner->Release(); }
+    int Turn() override { return 7; }
+    ZefObjectBase* Owner = nullptr;
+};
+
+const ZefInterfaceEntry TestPart::sInterfaceMap[] = {
+    {&ITestPart::kIid, 0, &ZefCastInterface<TestPart, ITestPart>},
+    {nullptr, 0, nullptr},
+};
+
+namespace {
+const ZefInterfaceEntry* TestPartMap(ZefObjectBase*, const ZefGuid&)
+{
+    return TestPart::sInterfaceMap;
+}
+// The part's offset inside its owner is measured when the first owner is made.
+ZefChainData sPartChain = {0, &TestPartMap};
+} // namespace
+
+class TestWhole : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestWhole)
+    ZEF_DECLARE_INTERFACES()
+public:
+    TestWhole()
+    {
+        Part.Owner = this;
+        sPartChain.MemberOffset = uintptr_t(reinterpret_cast<char*>(static_cast<ZefObjectBase*>(&Part)) -
+                                            reinterpret_cast<char*>(static_cast<ZefObjectBase*>(this)));
+    }
+    TestPart Part;
+};
+ZEF_IMPLEMENT_CLASS(TestWhole, "TestWhole", "{0B7E57A1-0000-4000-8000-000000000012}", nullptr, kZefKindGeneric, nullptr)
+
+ZEF_BEGIN_INTERFACE_MAP(TestWhole)
+ZEF_INTERFACE_ENTRY(TestWhole, ZefObjectBase)
+ZEF_INTERFACE_DELEGATE(nullptr, &ZefChainQueryInterface, &sPartChain)
+ZEF_END_INTERFACE_MAP()
+
 class ZefObjectBaseTest : public ::testing::Test
 {
 protected:
@@ -146,6 +206,29 @@ TEST_F(ZefObjectBaseTest, IdentityAnswersTheFirstEntryOfAMinimalMap)
     static_cast<XUnknown*>(answer)->Release();
     EXPECT_EQ(object->QueryInterface(ITestGadget::kIid, &answer), E_NOINTERFACE);
     EXPECT_EQ(answer, nullptr);
+}
+
+TEST_F(ZefObjectBaseTest, ChainedMapAnswersForAMemberAndCountsOnTheOwner)
+{
+    ZefPtr<ZefObjectBase> whole = TestWhole::sClass.CreateInstance();
+    ASSERT_TRUE(whole);
+    auto* owner = static_cast<TestWhole*>(whole.Get());
+
+    void* answer = nullptr;
+    ASSERT_EQ(whole->QueryInterface(ITestPart::kIid, &answer), S_OK);
+    auto* part = static_cast<ITestPart*>(static_cast<XUnknown*>(answer));
+    EXPECT_EQ(part, static_cast<ITestPart*>(&owner->Part));
+    EXPECT_EQ(part->Turn(), 7);
+    EXPECT_EQ(whole->GetRefCount(), 2) << "the part's reference is the owner's";
+    EXPECT_EQ(owner->Part.GetRefCount(), 0);
+    part->Release();
+    EXPECT_EQ(whole->GetRefCount(), 1);
+
+    // What the member does not answer falls through the catch-all entry to the end of the map.
+    answer = reinterpret_cast<void*>(1);
+    EXPECT_EQ(whole->QueryInterface(ITestGadget::kIid, &answer), E_NOINTERFACE);
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(whole->GetRefCount(), 1);
 }
 
 TEST_F(ZefObjectBaseTest, ReleaseThroughASecondInterfaceFreesTheWholeObject)
