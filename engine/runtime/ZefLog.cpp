@@ -5,6 +5,7 @@
 #include "engine/runtime/XLinePrefixStream.h"
 #include "engine/runtime/XMultiStream.h"
 #include "engine/runtime/XNullStream.h"
+#include "engine/runtime/ZefLogFile.h"
 
 #include <cstdio>
 #include <ctime>
@@ -193,6 +194,9 @@ ZefResult ZefLogStartup()
         }
     g_Log.running = true;
     ApplyMask();
+    // The file switch is read now as well as by its initialiser (which runs later, with the
+    // units), so the log's opening line and the units' first reports reach the log file.
+    ZefFileLoggingInit();
     WriteStartLine();
     return S_OK;
 }
@@ -218,6 +222,7 @@ ZefResult ZefLogShutdown()
     Drop(g_Log.timeColumn);
     Drop(g_Log.console);
     Drop(g_Log.debugOut);
+    ZefLogFileLogEnded();
     return S_OK;
 }
 

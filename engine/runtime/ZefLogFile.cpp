@@ -1,5 +1,6 @@
 #include "engine/runtime/ZefLogFile.h"
 
+#include "engine/runtime/ZefLog.h"
 #include "engine/runtime/ZefSettings.h"
 
 #include <cstdio>
@@ -25,6 +26,7 @@ struct LogFileState
     bool fileSwitch = false; // the setting, read by the initialiser
     bool fileTried = false;  // a failed open leaves file logging off for the run
     bool keepExisting = false;
+    bool closeAtLogEnd = false; // the clean-up ran while the log still had its closing line to write
     int fd = -1;
     char fileName[24] = {};
 };
@@ -127,17 +129,39 @@ ZefResult ZefFileLoggingInit()
     return S_OK;
 }
 
-ZefResult ZefFileLoggingCleanup()
+namespace {
+void CloseLogFile(LogFileState& s)
 {
-    LogFileState& s = State();
-    std::lock_guard<std::mutex> hold(s.lock);
     if (s.fd >= 0)
         close(s.fd);
     s.fd = -1;
     s.fileName[0] = 0;
     s.fileTried = false;
     s.fileSwitch = false;
+    s.closeAtLogEnd = false;
+}
+} // namespace
+
+ZefResult ZefFileLoggingCleanup()
+{
+    // Units are cleaned up before the log ends, and the log's closing line belongs in the file:
+    // while the log runs, the file stays open until that line is written.
+    bool logRunning = ZefIsLogRunning();
+    LogFileState& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (logRunning)
+        s.closeAtLogEnd = true;
+    else
+        CloseLogFile(s);
     return S_OK;
+}
+
+void ZefLogFileLogEnded()
+{
+    LogFileState& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.closeAtLogEnd)
+        CloseLogFile(s);
 }
 
 void ZefSetDebuggerOutputHook(ZefDebuggerOutputHook hook, void* user)

@@ -9,8 +9,11 @@ void ZefLogToFile(const char* text);
 // The "FileLogging" initialiser: reads the setting "ZEF.LogFile" into the log-file switch.
 // The file itself opens on the first write.
 ZefResult ZefFileLoggingInit();
-// Its clean-up: closes the log file (a later init opens a fresh one).
+// Its clean-up: closes the log file (a later init opens a fresh one). While the log still runs,
+// the file closes only when the log ends, after its closing line.
 ZefResult ZefFileLoggingCleanup();
+// Called by the log's shut-down after its last line: closes a file whose clean-up has run.
+void ZefLogFileLogEnded();
 
 // Test hooks. A capture function sees every finished debugger line instead of stderr; the name
 // of the log file in use ("" when none is open).

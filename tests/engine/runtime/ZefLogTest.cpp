@@ -246,6 +246,12 @@ TEST_F(ZefLogTest, RuntimeStartAndShutDownLeaveNoLogOrStorageObjects)
         EXPECT_EQ(reports.find(std::string("'") + cls + "'"), std::string::npos) << reports;
     std::string file = ReadFile("ZEF.log");
     EXPECT_NE(file.find("***Error   : during the run\n"), std::string::npos) << file;
+    // The file closes after the log's closing line, though the runtime unit's clean-up came first.
+    EXPECT_EQ(file.rfind("---------------- Start log @ ", 0), 0u) << file;
+    size_t last = file.rfind("---------------- Start log @ ");
+    EXPECT_NE(last, 0u) << "the closing line is in the file too:\n" << file;
+    EXPECT_EQ(file.find('\n', last), file.size() - 1) << "and it is the last line";
+    EXPECT_STREQ(ZefGetLogFileName(), "") << "closed";
     EXPECT_EQ(ZefGetUnitLogStream(ZefUnit_XBase(), kZefLogError), ZefGetLogStream(kZefLogEngineSet, kZefLogError))
         << "a stopped unit writes to its set's log stream";
 }
