@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 TEST(XString, CopySharesAndAppendUnsharesTheCopyOnly)
 {
@@ -21,6 +23,27 @@ TEST(XString, CopySharesAndAppendUnsharesTheCopyOnly)
     EXPECT_NE(first.GetText(), copy.GetText());
     EXPECT_EQ(first.GetRefCount(), 1);
     EXPECT_EQ(copy.GetRefCount(), 1);
+}
+
+TEST(XString, CopiesOfOneBufferOnSeveralThreadsKeepItsCountExact)
+{
+    const XString name("TerrainChunk");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&name, t] {
+            for (int i = 0; i < 5000; ++i) {
+                XString copy(name);
+                XString other;
+                other = copy;
+                if (i % 7 == t)
+                    other.AppendChar('!'); // a writer unshares its own copy only
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(name.GetRefCount(), 1);
+    EXPECT_STREQ(name, "TerrainChunk");
 }
 
 TEST(XString, WritersNeverChangeASharedBuffer)

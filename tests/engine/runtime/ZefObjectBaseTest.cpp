@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 class ITestGadget : public XUnknown
@@ -288,6 +291,34 @@ TEST_F(ZefObjectBaseTest, ZefPtrCountsLikeAHolder)
         EXPECT_EQ(raw->GetRefCount(), 1);
     }
     EXPECT_EQ(sGadgetsDestroyed, 1);
+}
+
+TEST_F(ZefObjectBaseTest, ObjectsMadeAndReleasedOnSeveralThreadsKeepTheirClassConsistent)
+{
+    // The background loader makes and drops objects while the main thread does the same.
+    ZefPtr<ZefObjectBase> shared = TestPlain::sClass.CreateInstance();
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < kRounds; ++i) {
+                ZefPtr<ZefObjectBase> mine = TestPlain::sClass.CreateInstance();
+                ZefPtr<ZefObjectBase> also = shared; // counted from every thread at once
+                if (i % 3 == 0)
+                    mine = TestPlain::sClass.CreateInstance();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    EXPECT_EQ(TestPlain::sClass.GetLiveCount(), 1);
+    int listed = 0;
+    for (ZefObjectBase* o = TestPlain::sClass.FirstInstance(); o; o = o->NextInstance())
+        ++listed;
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(TestPlain::sClass.FirstInstance(), shared.Get());
 }
 
 TEST_F(ZefObjectBaseTest, AtomicCountHelpers)
