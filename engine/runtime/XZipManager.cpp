@@ -99,8 +99,8 @@ XZipManager* ZefGetZipManager()
 
 ZefResult ZefZipRegisterClasses()
 {
-    // Naming the class objects keeps them (and their pending-list links) in the program.
-    volatile const void* classes[] = {&XZipArchive::sClass, &XZipManager::sClass};
-    (void)classes;
-    return S_OK;
+    // Reading the class objects keeps them (and their pending-list links) in the program; a
+    // pointer array the compiler may drop would not.
+    const bool present = XZipArchive::sClass.GetGuid() && XZipManager::sClass.GetGuid();
+    return present ? S_OK : E_FAIL;
 }
