@@ -47,7 +47,7 @@ ZefResult XGeoSet::CheckCounts() const
 {
     uint64_t used = 0;
     if (!GetUsedCount(&used))
-        return ZefReportBadSet(this, "a strip or fan length array is shorter than PrimitiveCount");
+        return ZefReportBadSet(this, "a length or size array is shorter than PrimitiveCount");
     return ZefCheckVertexSets(this, used);
 }
 

@@ -26,6 +26,6 @@ ZefResult XIndexedGeoSet::CheckCounts() const
 {
     uint64_t used = 0;
     if (!GetUsedCount(&used))
-        return ZefReportBadSet(this, "a strip or fan length array is shorter than PrimitiveCount");
+        return ZefReportBadSet(this, "a length or size array is shorter than PrimitiveCount");
     return ZefCheckIndexedSets(this, m_IndexSet, used);
 }
