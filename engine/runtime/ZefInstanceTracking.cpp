@@ -2,6 +2,7 @@
 
 #include "engine/runtime/XDxFieldManager.h"
 #include "engine/runtime/ZefClass.h"
+#include "engine/runtime/ZefCore.h"
 #include "engine/runtime/ZefCreateGuid.h"
 #include "engine/runtime/ZefHeap.h"
 #include "engine/runtime/ZefReportError.h"
@@ -200,7 +201,12 @@ ZefResult ZefCleanUpInstanceTracking()
             nullptr);
     }
     ZefSetInstanceTracking(false, false, nullptr);
+    bool heldManager = sDynamicTagField.IsOpen();
     sDynamicTagField.Close();
+    // The shut-down's release of services passed over the field manager while tracking held it;
+    // it goes now, unless someone else still holds it.
+    if (ZefCore* core = heldManager ? ZefPeekCore() : nullptr)
+        core->ReleaseService(XDxFieldManager::kClassGuid);
     std::lock_guard<std::mutex> lock(IdLock());
     IdMap().clear();
     return S_OK;

@@ -489,13 +489,14 @@ TEST_F(ZefClassTest, TrackingKeepsRecordsInTheDynamicInstanceTagField)
     EXPECT_EQ(ZefTextToObject(text, &found), E_FAIL);
 
     // The shut-down's release of services leaves the manager to tracking until it is cleaned up.
-    EXPECT_EQ(core->ReleaseService(XDxFieldManager::kClassGuid), S_FALSE);
+    EXPECT_EQ(core->ReleaseAllServices(), S_OK);
+    EXPECT_EQ(XDxFieldManager::Peek(), manager);
     XString keptText = ZefObjectToText(kept.Get());
     EXPECT_EQ(ZefCleanUpInstanceTracking(), S_OK);
-    EXPECT_EQ(tag->GetObject(kept.Get()), nullptr) << "records of live objects are freed at clean-up";
+    // The record of the object still alive is freed here (the leak checker sees any left behind).
     EXPECT_EQ(ZefTextToObject(keptText, &found), E_FAIL);
     EXPECT_EQ(ZefObjectToText(kept.Get()).GetLength(), 18);
-    EXPECT_EQ(core->ReleaseService(XDxFieldManager::kClassGuid), S_OK);
+    EXPECT_EQ(XDxFieldManager::Peek(), nullptr) << "held by nothing but the service table, it goes with tracking";
 }
 
 TEST_F(ZefClassTest, TrackingStaysOffWhileItsSettingsAreOff)
