@@ -1,15 +1,18 @@
-// The window procedure's pointer records: they reach the input service's own handler with the
-// kind, button, client coordinates, key flags and wheel notches the window reported (one notch
-// is 1.0 here, where the mouse device's wheel gives 1.2), and nothing is taken without a service.
+// The window procedure: pointer records reach the input service's own handler with the kind,
+// button, client coordinates, key flags and wheel notches the window reported (one notch is 1.0
+// here, where the mouse device's wheel gives 1.2), and nothing is taken without a service; the
+// window's own messages reach the application with the window as payload and their log lines.
 #include "engine/kernel/InputMessage.h"
 #include "engine/kernel/InputService.h"
 #include "engine/kernel/TaskManager.h"
+#include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/app/ZefWndProc.h"
 #include "engine/platform/PlatWindowMessage.h"
 #include "engine/runtime/ZefPtr.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,6 +92,60 @@ TEST(WndProcPointer, RecordsReachTheInputServiceAsTheWindowReportedThem)
 
     manager->RemoveAllTasks();
     manager->ReleaseRemovedTasks();
+    manager->Shutdown();
+}
+
+// An application that notes the window messages it is given and the window they name.
+class MessageApp : public ZefAppBase
+{
+public:
+    int32_t HandleAppMessage(TaskMessage* message) override
+    {
+        m_Ids.push_back(message->GetId());
+        m_Windows.push_back(static_cast<PointerMessage*>(message)->GetValue());
+        return 1;
+    }
+    std::vector<uint16_t> m_Ids;
+    std::vector<uintptr_t> m_Windows;
+};
+
+TEST(WndProcWindow, MessagesReachTheApplicationWithTheirLogLines)
+{
+    ZefPtr<TaskManager> manager(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
+    ASSERT_EQ(manager->Init(), S_OK);
+    MessageApp app;
+    int window = 0;
+    struct Case
+    {
+        PlatWindowMessageKind Kind;
+        uint16_t Id;
+        const char* Line; // null: none
+    };
+    const Case cases[] = {
+        {PlatWindowMessageKind::Close, kMsgWindowClose, nullptr},
+        {PlatWindowMessageKind::Show, kMsgWindowShow, "ZefWndProc WM_SHOWWINDOW -> kMsgWindowShow"},
+        {PlatWindowMessageKind::Hide, kMsgWindowHide, "ZefWndProc WM_SHOWWINDOW -> kMsgWindowHide"},
+        {PlatWindowMessageKind::GainFocus, kMsgWindowGainFocus,
+         "ZefWndProc WM_NCACTIVATE active -> kMsgWindowGainFocus"},
+        {PlatWindowMessageKind::LoseFocus, kMsgWindowLoseFocus,
+         "ZefWndProc WM_NCACTIVATE inactive -> kMsgWindowLoseFocus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Id);
+        app.m_Ids.clear();
+        app.m_Windows.clear();
+        PlatWindowMessage message;
+        message.kind = c.Kind;
+        ::testing::internal::CaptureStderr();
+        const int32_t result = ZefWndProc(&window, message);
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(app.m_Ids, std::vector<uint16_t>{c.Id});
+        EXPECT_EQ(app.m_Windows, std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(&window)});
+        if (c.Line) {
+            EXPECT_NE(logged.find(c.Line), std::string::npos) << logged;
+        }
+    }
     manager->Shutdown();
 }
 
