@@ -332,7 +332,9 @@ ZefResult XBinaryObjectIn::ReadExtraChunk()
 
 ZefClass* XBinaryObjectIn::ResolveClass(const TypeRecord& record)
 {
-    ZefClass* cls = ZefGetCore()->FindAddedClass(record.Guid);
+    // An installed resolver answers instead of the core (banks report unknown classes through it).
+    ZefClass* cls =
+        m_pResolver != nullptr ? m_pResolver->FindClass(record.Guid) : ZefGetCore()->FindAddedClass(record.Guid);
     // Only containers read themselves from a file; nothing else may be made from outside data.
     if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass))
         return nullptr;

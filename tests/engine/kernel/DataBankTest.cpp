@@ -421,6 +421,33 @@ TEST(DataBankFileTest, AnUnknownClassGivesCodeThree)
     EXPECT_EQ(m->GetResourceCount(), 0u);
 }
 
+TEST(DataBankFileTest, AnUnknownClassGuidGivesCodeThreeWithTheGuid)
+{
+    BankFolder folder;
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    ZefPtr<XContainer> other(static_cast<XContainer*>(DrmOtherRecord::sClass.CreateInstance()));
+    ASSERT_EQ(source->AddResource(XString("Other"), other.Get(), 2, 0), S_OK);
+    const std::string path = folder.Path("Guid.zef");
+    ASSERT_EQ(source->SaveBank(path.c_str(), 2, kADR_BinaryFormat), S_OK);
+    // The record class's GUID as stored (little-endian fields), changed in its last byte to one
+    // that no class has.
+    std::string bytes = ReadFile(path);
+    const std::string known("\x61\x0E\x3A\x5D\x42\x7B\x1E\x4C\x9F\x0A\x2B\x6C\x8D\x4E\x1A\x02", 16);
+    const size_t at = bytes.find(known);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 15] = '\x7F';
+    WriteFile(path, bytes);
+
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    DrmLogCapture log;
+    EXPECT_TRUE(ZefFailed(m->LoadBank(path.c_str(), 2, kADR_BinaryFormat)));
+    EXPECT_EQ(m->GetLoadStatus(), 3u);
+    const std::string report = m->GetLoadReport();
+    EXPECT_EQ(report.rfind("ERROR: Unrecognised class GUID found:\n\t5D3A0E61-7B42-4C1E-9F-0A-2B-6C-8D-4E-1A-7F", 0), 0u)
+        << report;
+    EXPECT_EQ(m->GetResourceCount(), 0u);
+}
+
 TEST(DataBankFileTest, TheReportStopsAtItsLimitWithOneMarker)
 {
     BankFolder folder;
