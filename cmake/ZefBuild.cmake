@@ -20,11 +20,13 @@ function(zef_library target)
   target_link_libraries(${target} PUBLIC ${ZL_PUBLIC_DEPS} PRIVATE ${ZL_DEPS})
 endfunction()
 
-# zef_test(<target> SOURCES ... [DEPS ...] [GL])
+# zef_test(<target> SOURCES ... [DEPS ...] [GL] [X11])
 # One test program per tests/ folder. GL marks programs that open a window or GL context:
 # they run on SDL's off-screen driver and without leak detection (Mesa leaks at exit).
+# X11 marks programs that put windows on the shared X display: they never run at the same
+# time as each other, since one's window would take the keyboard focus from another's.
 function(zef_test target)
-  cmake_parse_arguments(ZT "GL" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ZT "GL;X11" "" "SOURCES;DEPS" ${ARGN})
   set(sources ${ZT_SOURCES})
   if(ZT_GL)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/GlTestEnvironment.cpp)
@@ -32,10 +34,15 @@ function(zef_test target)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(properties)
+  if(ZT_X11)
+    set(properties PROPERTIES RESOURCE_LOCK x11_display)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ${properties})
 endfunction()
 
 # zef_bench(<target> SOURCES ... [DEPS ...]): a Google Benchmark program (not part of CTest).
