@@ -332,7 +332,7 @@ int FillArray(lua_State* L, XContainer* container, const MField* field, int tabl
             case MFieldElementKind::ContainerRef: {
                 bool writable = false;
                 XContainer* value = ToContainerValue(L, -1, &writable);
-                fits = value != nullptr && writable;
+                fits = value != nullptr && writable && FitsReference(field, value);
                 break;
             }
             case MFieldElementKind::String:
@@ -558,6 +558,8 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
             XContainer* value = lua_type(L, 3) == LUA_TUSERDATA ? ToContainerValue(L, 3, &valueWritable) : nullptr;
             if (!references || !ToIndex(L, 2, &index) || value == nullptr || !valueWritable)
                 return failure.Fail("Invalid argument to Set%s", name);
+            if (!FitsReference(field, value))
+                return failure.Fail("Invalid container class for %s", name);
             if (index >= count)
                 return failure.Fail("Index out of range in Set%s", name);
             MField::SetRef(slot, index, value);
@@ -573,6 +575,9 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
                 return failure.Fail(Method == ArrayMethod::Append ? "Invalid argument to Append%s"
                                                                   : "Invalid argument to Insert%s",
                                     name);
+            // Code reading a typed array trusts its elements' class: a script may not break it.
+            if (!FitsReference(field, value))
+                return failure.Fail("Invalid container class for %s", name);
             if (index > count)
                 return failure.Fail("Index out of range in Insert%s", name);
             ZefObjectBase* object = value;

@@ -305,12 +305,23 @@ TEST_F(LuaBindingTest, BadArrayMethodCallsRaiseErrors)
         {"remove past the end", "unit:RemoveChildren(0)", "Index out of range in RemoveChildren"},
         {"insert past the end", "unit:InsertChildren(1, weapon)", "Index out of range in InsertChildren"},
         {"set past the end", "unit:SetChildren(0, weapon)", "Index out of range in SetChildren"},
+        {"append of another class", "unit:AppendSquad(weapon)", "Invalid container class for Squad"},
+        {"insert of another class", "unit:InsertSquad(0, weapon)", "Invalid container class for Squad"},
+        {"table entry of another class", "unit.Squad = {unit, weapon}", "Invalid table value for Squad: entry 2"},
     };
     for (const Case& c : cases) {
         std::string errors = Fails(c.Code);
         EXPECT_NE(errors.find(c.Message), std::string::npos) << c.Name << ": " << errors;
     }
     EXPECT_EQ(m_Unit->m_Children.GetCount(), 0u);
+    EXPECT_EQ(m_Unit->m_Squad.GetCount(), 0u);
+
+    // Elements of the array's own class are taken; a set of another class is refused too.
+    ASSERT_EQ(Run("unit:AppendSquad(ZefCreateInstance('ScriptUnit')) unit.Squad = {unit, unit}"), S_OK) << m_Errors;
+    EXPECT_EQ(m_Unit->m_Squad.GetCount(), 2u);
+    EXPECT_NE(Fails("unit:SetSquad(1, weapon)").find("Invalid container class for Squad"), std::string::npos);
+    EXPECT_EQ(m_Unit->m_Squad[1], m_Unit.Get());
+    m_Unit->m_Squad.Remove(0, 2); // the unit held itself
 }
 
 // ---------------------------------------------------------------------------------------------

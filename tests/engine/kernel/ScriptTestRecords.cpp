@@ -38,6 +38,8 @@ ZefResult ScriptUnit::Schema(ZefClass* c)
     cls->AddContainerField(ZEF_FIELD_EX(ScriptUnit, m_Target, "Target", XVT_Container, 0, &kUnitClass, nullptr));
     cls->AddContainerField(ZEF_FIELD(ScriptUnit, m_Payload, "Payload", XVT_Container));
     cls->AddMField(ZEF_MFIELD(ScriptUnit, m_Children, "Children", XVT_Container));
+    cls->AddMField(XFieldDescriptor{"Squad", ZefFieldWord(ZEF_FIELD_OFFSET(ScriptUnit, m_Squad), kFieldArray),
+                                    &XVT_Container, &kUnitClass, nullptr});
     cls->AddMField(ZEF_MFIELD(ScriptUnit, m_Weights, "Weights", XVT_Float32));
     cls->AddCompoundMField(ZEF_MFIELD(ScriptUnit, m_Points, "Points", XVT_Vector3f));
     cls->AddMField(ZEF_MFIELD(ScriptUnit, m_Tags, "Tags", XVT_String));

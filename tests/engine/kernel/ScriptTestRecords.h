@@ -25,6 +25,7 @@ public:
     ZefPtr<ScriptUnit> m_Target;  // only ScriptUnit objects
     ZefPtr<XContainer> m_Payload; // any container
     MFieldRefArray<XContainer> m_Children;
+    MFieldRefArray<ScriptUnit> m_Squad; // only ScriptUnit objects
     MFieldArray<float> m_Weights;
     MFieldArray<ScriptPoint> m_Points;
     MFieldArray<XString> m_Tags;
