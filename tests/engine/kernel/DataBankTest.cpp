@@ -443,7 +443,8 @@ TEST(DataBankFileTest, AnUnknownClassGuidGivesCodeThreeWithTheGuid)
     EXPECT_TRUE(ZefFailed(m->LoadBank(path.c_str(), 2, kADR_BinaryFormat)));
     EXPECT_EQ(m->GetLoadStatus(), 3u);
     const std::string report = m->GetLoadReport();
-    EXPECT_EQ(report.rfind("ERROR: Unrecognised class GUID found:\n\t5D3A0E61-7B42-4C1E-9F-0A-2B-6C-8D-4E-1A-7F", 0), 0u)
+    EXPECT_EQ(report.rfind("ERROR: Unrecognised class GUID found:\n\t5D3A0E61-7B42-4C1E-9F-0A-2B-6C-8D-4E-1A-7F", 0),
+              0u)
         << report;
     EXPECT_EQ(m->GetResourceCount(), 0u);
 }
