@@ -69,8 +69,9 @@ ZefResult XMemoryStream::Write(const void* buffer, uint32_t length, uint32_t* wr
         return E_OUTOFMEMORY;
     uint32_t end = m_Position + length;
     if (end > m_Size) {
+        // A pending attached buffer becomes the storage here, as in SetSize; otherwise grow.
         // Everything up to the end is about to be written: no need to clear it.
-        ZefResult r = Grow(end, false);
+        ZefResult r = m_pAttached ? SetSize(end) : Grow(end, false);
         if (ZefFailed(r))
             return r;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // XMemoryStream: a growable byte stream in memory. Capacity grows in 16 KB steps (always at
 // least one byte of room beyond the size). A caller may attach a buffer of its own: the next
-// SetSize makes it the stream's storage, holding exactly that many bytes; the stream never
-// frees or resizes an attached buffer and moves to a block of its own when it must grow.
+// SetSize (or a Write that grows the stream) makes it the stream's storage, holding exactly that
+// many bytes, without copying what was there before; the stream never frees or resizes an
+// attached buffer and moves to a block of its own when it must grow.
 #include "engine/runtime/XStream.h"
 #include "engine/runtime/ZefClass.h"
 

@@ -151,6 +151,28 @@ TEST_F(XMemoryStreamTest, AttachedBufferIsUsedNeverFreed)
     EXPECT_EQ(own[5], '!');
 }
 
+TEST_F(XMemoryStreamTest, AWriteThatGrowsTakesThePendingAttachedBuffer)
+{
+    uint8_t own[6] = {};
+    ASSERT_EQ(m_Stream->AttachBuffer(own), S_OK);
+    uint32_t written = 0;
+    ASSERT_EQ(m_Stream->Write("brant", 5, &written), S_OK);
+    EXPECT_EQ(written, 5u);
+    void* buffer = nullptr;
+    uint32_t capacity = 0;
+    ASSERT_EQ(m_Stream->GetBuffer(&buffer, &capacity), S_OK);
+    EXPECT_EQ(buffer, own);
+    EXPECT_EQ(capacity, 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(own), 5), "brant");
+    // Past what the caller vouched for, the stream moves to a block of its own.
+    ASSERT_EQ(m_Stream->Write("le", 2, nullptr), S_OK);
+    ASSERT_EQ(m_Stream->GetBuffer(&buffer, &capacity), S_OK);
+    EXPECT_NE(buffer, own);
+    std::vector<uint8_t> bytes = Contents();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "brantle");
+    EXPECT_EQ(own[5], 0);
+}
+
 TEST(XMemoryStreamFreshBlockTest, RepeatedGrowthKeepsContents)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create(true));
