@@ -8,11 +8,8 @@ ZefResult XJointTransform::Schema(ZefClass* c)
 {
     XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XVector3 zero = {0.0f, 0.0f, 0.0f};
-    if (XField* f = cls->AddVector3fField(ZEF_FIELD(XJointTransform, m_RotateAxis, "RotateAxis", XVT_Vector3f)))
-        f->SetDefault(&zero);
-    if (XField* f =
-            cls->AddVector3fField(ZEF_FIELD(XJointTransform, m_JointOrientation, "JointOrientation", XVT_Vector3f)))
-        f->SetDefault(&zero);
+    AddSourceField(cls, ZEF_FIELD(XJointTransform, m_RotateAxis, "RotateAxis", XVT_Vector3f), &zero);
+    AddSourceField(cls, ZEF_FIELD(XJointTransform, m_JointOrientation, "JointOrientation", XVT_Vector3f), &zero);
     return cls->FinishSchema();
 }
 

@@ -8,10 +8,8 @@ ZefResult XPivotTransform::Schema(ZefClass* c)
 {
     XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XVector3 zero = {0.0f, 0.0f, 0.0f};
-    if (XField* f = cls->AddCoord3fField(ZEF_FIELD(XPivotTransform, m_RotatePivot, "RotatePivot", XVT_Coord3f)))
-        f->SetDefault(&zero);
-    if (XField* f = cls->AddCoord3fField(ZEF_FIELD(XPivotTransform, m_ScalePivot, "ScalePivot", XVT_Coord3f)))
-        f->SetDefault(&zero);
+    AddSourceField(cls, ZEF_FIELD(XPivotTransform, m_RotatePivot, "RotatePivot", XVT_Coord3f), &zero);
+    AddSourceField(cls, ZEF_FIELD(XPivotTransform, m_ScalePivot, "ScalePivot", XVT_Coord3f), &zero);
     return cls->FinishSchema();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/scene/XTransform.h"
 
 #include "engine/runtime/XValueType.h"
+#include "engine/scene/XMarkingField.h"
 
 namespace {
 const char* const kRotateOrderNames[] = {"kRotateOrderXYZ",
@@ -21,15 +22,22 @@ ZefResult XTransform::Schema(ZefClass* c)
     XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XVector3 zero = {0.0f, 0.0f, 0.0f};
     const XVector3 one = {1.0f, 1.0f, 1.0f};
-    if (XField* f = cls->AddVector3fField(ZEF_FIELD(XTransform, m_Translate, "Translate", XVT_Vector3f)))
-        f->SetDefault(&zero);
-    if (XField* f = cls->AddVector3fField(ZEF_FIELD(XTransform, m_Rotate, "Rotate", XVT_Vector3f)))
-        f->SetDefault(&zero);
-    if (XField* f = cls->AddVector3fField(ZEF_FIELD(XTransform, m_Scale, "Scale", XVT_Vector3f)))
-        f->SetDefault(&one);
-    cls->AddEnumField(ZEF_FIELD_EX(XTransform, m_RotateOrder, "RotateOrder", XVT_Enum, 0, &kRotateOrderEnum, nullptr),
-                      kRotateOrderXYZ);
+    const uint32_t xyz = kRotateOrderXYZ;
+    // Source fields: every write through the field interface marks the transform, as the setters do.
+    AddSourceField(cls, ZEF_FIELD(XTransform, m_Translate, "Translate", XVT_Vector3f), &zero);
+    AddSourceField(cls, ZEF_FIELD(XTransform, m_Rotate, "Rotate", XVT_Vector3f), &zero);
+    AddSourceField(cls, ZEF_FIELD(XTransform, m_Scale, "Scale", XVT_Vector3f), &one);
+    if (XField* f = cls->AddField(new XMarkingField(
+            ZEF_FIELD_EX(XTransform, m_RotateOrder, "RotateOrder", XVT_Enum, 0, &kRotateOrderEnum, nullptr),
+            XFieldKind::Enum, 0, &ZefMarkContainerModified)))
+        f->SetDefault(&xyz);
     return cls->FinishSchema();
+}
+
+void XTransform::AddSourceField(XContainerClass* cls, const XFieldDescriptor& d, const XVector3* defaultValue)
+{
+    if (XField* f = cls->AddField(new XMarkingField(d, XFieldKind::FloatCompound, 0x7, &ZefMarkContainerModified)))
+        f->SetDefault(defaultValue);
 }
 
 XMatrix3 XTransform::RotationRows() const

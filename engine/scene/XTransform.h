@@ -44,6 +44,8 @@ public:
     static const XEnumInfo kRotateOrderEnum;
 
 protected:
+    // Declares a vector source field: writes through the field interface set the modified mark.
+    static void AddSourceField(XContainerClass* cls, const XFieldDescriptor& d, const XVector3* defaultValue);
     // The rotation rows of Rotate in RotateOrder.
     XMatrix3 RotationRows() const;
 

@@ -7,6 +7,7 @@
 #include "engine/scene/XDetailSwitch.h"
 #include "engine/scene/XJointTransform.h"
 #include "engine/scene/XPivotTransform.h"
+#include "engine/scene/XQuatTransform.h"
 #include "engine/scene/XTransform.h"
 #include "engine/scene/XViewPlaneAlignTransform.h"
 
@@ -149,6 +150,82 @@ TEST(XTransform, SettersMarkTheTransformAndEvaluationClearsTheMark)
     joint->UpdateMatrix();
     joint->m_Matrix.T = {1.0f, 1.0f, 1.0f};
     EXPECT_FALSE(ZefIsModified(joint.Get()));
+}
+
+TEST(XTransform, WritesThroughTheFieldInterfaceMarkLikeTheSetters)
+{
+    // Animation writes components, scripts write text, the set-attribute code copies fields:
+    // each must bring the matrix up to date at the next traversal, as the setters do.
+    struct Case
+    {
+        const char* Field;
+        const char* Text; // scripts set scalars by text; vectors have no text form
+    };
+    const Case cases[] = {
+        {"Translate", nullptr},   {"Rotate", nullptr},     {"Scale", nullptr}, {"RotateOrder", "kRotateOrderZXY"},
+        {"RotatePivot", nullptr}, {"ScalePivot", nullptr},
+    };
+    const float floats[4] = {0.5f, 0.25f, 2.0f, 0.0f};
+    ZefPtr<XPivotTransform> pivot = MakeScene<XPivotTransform>();
+    ZefPtr<XPivotTransform> source = MakeScene<XPivotTransform>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Field);
+        const XField* field = XPivotTransform::sClass.FindField(c.Field);
+        ASSERT_NE(field, nullptr);
+
+        pivot->UpdateMatrix();
+        ASSERT_EQ(field->SetFromFloats(pivot.Get(), 0x7, floats), S_OK);
+        EXPECT_TRUE(ZefIsModified(pivot.Get()));
+
+        if (c.Text != nullptr) {
+            pivot->UpdateMatrix();
+            ASSERT_EQ(field->SetFromText(pivot.Get(), c.Text), S_OK);
+            EXPECT_TRUE(ZefIsModified(pivot.Get()));
+            EXPECT_EQ(pivot->GetRotateOrder(), kRotateOrderZXY);
+            // Text that names no enumerator is refused and marks nothing.
+            pivot->UpdateMatrix();
+            EXPECT_FALSE(ZefSucceeded(field->SetFromText(pivot.Get(), "kRotateOrderSideways")));
+            EXPECT_FALSE(ZefIsModified(pivot.Get()));
+        }
+
+        pivot->UpdateMatrix();
+        ASSERT_EQ(field->Copy(pivot.Get(), source.Get(), field), S_OK);
+        EXPECT_TRUE(ZefIsModified(pivot.Get()));
+    }
+    for (const char* name : {"RotateAxis", "JointOrientation"}) {
+        SCOPED_TRACE(name);
+        ZefPtr<XJointTransform> joint = MakeScene<XJointTransform>();
+        joint->UpdateMatrix();
+        ASSERT_EQ(XJointTransform::sClass.FindField(name)->SetFromFloats(joint.Get(), 0x4, floats), S_OK);
+        EXPECT_TRUE(ZefIsModified(joint.Get()));
+    }
+
+    // A component write of Translate shows in the matrix after the next evaluation.
+    ZefPtr<XTransform> plain = MakeScene<XTransform>();
+    plain->UpdateMatrix();
+    ASSERT_EQ(XTransform::sClass.FindField("Translate")->SetFromFloats(plain.Get(), 0x1, floats), S_OK);
+    ASSERT_TRUE(ZefIsModified(plain.Get()));
+    plain->UpdateMatrix();
+    EXPECT_EQ(plain->m_Matrix.T, (XVector3{0.5f, 0.0f, 0.0f}));
+
+    // The matrix is data, and a refused write stores nothing: neither marks the transform.
+    pivot->UpdateMatrix();
+    const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(XPivotTransform::sClass.FindField("Matrix")->SetFromFloats(pivot.Get(), 0xFFF, identity), S_OK);
+    EXPECT_FALSE(ZefIsModified(pivot.Get()));
+    EXPECT_FALSE(
+        ZefSucceeded(XPivotTransform::sClass.FindField("Translate")->SetFromFloats(pivot.Get(), 0x7, nullptr)));
+    EXPECT_FALSE(ZefIsModified(pivot.Get()));
+}
+
+TEST(XQuatTransform, QuatWritesThroughTheFieldInterfaceSetItsChangeFlag)
+{
+    ZefPtr<XQuatTransform> quat = MakeScene<XQuatTransform>();
+    quat->ClearQuatChanged();
+    const float floats[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(XQuatTransform::sClass.FindField("Quat")->SetFromFloats(quat.Get(), 0xF, floats), S_OK);
+    EXPECT_TRUE(quat->IsQuatChanged());
+    EXPECT_EQ(quat->GetQuat().w, 1.0f);
 }
 
 TEST(XDetailSwitch, PicksTheChildByDistanceInFrontOfTheEye)
