@@ -109,6 +109,27 @@ TEST(XCamera, ViewAndItsLazyInverse)
     EXPECT_TRUE(SameMatrix(camera->GetViewMatrix(), XMatrix4::Identity, 1e-6f));
 }
 
+TEST(XCamera, ASingularViewKeepsTheLastInverse)
+{
+    ZefPtr<XCamera> camera = MakeCamera();
+    camera->SetPosition({0.0f, 0.0f, 4.0f});
+    const XMatrix4 before = camera->GetInverseViewMatrix();
+    ASSERT_EQ(before.m[14], 4.0f);
+
+    XMatrix4 flat = XMatrix4::Identity;
+    flat.m[10] = 0.0f; // squashes z: no inverse
+    ASSERT_EQ(camera->SetViewMatrix(flat), S_OK);
+    {
+        ErrorReportCapture errors;
+        EXPECT_TRUE(SameMatrix(camera->GetInverseViewMatrix(), before, 0.0f));
+        EXPECT_EQ(errors.Occurrences("No unique inverse!"), 1);
+    }
+    // The flag is cleared all the same: asking again reports nothing.
+    ErrorReportCapture again;
+    EXPECT_TRUE(SameMatrix(camera->GetInverseViewMatrix(), before, 0.0f));
+    EXPECT_EQ(again.Count(), 0);
+}
+
 TEST(XCamera, OrthographicProjection)
 {
     ZefPtr<XCamera> camera = MakeCamera();
