@@ -25,5 +25,9 @@ const uint16_t* XStringTable::GetString(uint32_t i, uint32_t* length) const
         return nullptr;
     if (length != nullptr)
         *length = uint32_t(n);
+    // An empty string is a string, also in a table without characters: never the null of a miss.
+    static const uint16_t kEmpty = 0;
+    if (n == 0)
+        return &kEmpty;
     return m_StringData.GetData() + first;
 }

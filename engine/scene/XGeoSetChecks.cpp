@@ -28,8 +28,10 @@ bool PerVertexCount(const XContainer* set, uint64_t* count)
     return false;
 }
 
-// A vertex set that holds data must hold it for every vertex used.
-ZefResult CheckVertexSet(const XGeoSet* owner, const XContainer* set, uint64_t needed, const char* what)
+// A vertex set that holds data must hold it for every vertex used. nested is true for a set
+// named by a multi texture-coordinate set.
+ZefResult CheckVertexSet(const XGeoSet* owner, const XContainer* set, uint64_t needed, const char* what,
+                         bool nested = false)
 {
     if (set == nullptr || needed == 0)
         return S_OK;
@@ -37,9 +39,13 @@ ZefResult CheckVertexSet(const XGeoSet* owner, const XContainer* set, uint64_t n
     if (cls->IsDerivedFrom(&XConstColorSet::sClass) || cls->IsDerivedFrom(&XNgcSkinCoordSet::sClass))
         return S_OK;
     if (cls->IsDerivedFrom(&XMultiTexCoordSet::sClass)) {
+        // Each entry is one texture unit's own set; a multi set among them (a file may even
+        // name the set itself) is refused rather than followed without end.
+        if (nested)
+            return ZefReportBadSet(owner, "a multi texture-coordinate set holds another");
         const auto* multi = static_cast<const XMultiTexCoordSet*>(set);
         for (uint32_t i = 0; i < multi->m_TexCoordSets.GetCount(); ++i) {
-            ZefResult r = CheckVertexSet(owner, multi->m_TexCoordSets[i], needed, what);
+            ZefResult r = CheckVertexSet(owner, multi->m_TexCoordSets[i], needed, what, true);
             if (ZefFailed(r))
                 return r;
         }

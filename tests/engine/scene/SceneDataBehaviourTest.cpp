@@ -5,6 +5,7 @@
 // alive, and the default traversal of shaders, stages, geo-sets, selectors and references.
 #include "SceneTestEnvironment.h"
 
+#include "engine/kernel/XStringTable.h"
 #include "engine/runtime/XValueType.h"
 #include "engine/scene/XAction.h"
 #include "engine/scene/XAlphaTest.h"
@@ -29,6 +30,7 @@
 #include "engine/scene/XLightingEnable.h"
 #include "engine/scene/XLineStipple.h"
 #include "engine/scene/XMaterial.h"
+#include "engine/scene/XMultiTexCoordSet.h"
 #include "engine/scene/XMultiTexFont.h"
 #include "engine/scene/XNormal3fSet.h"
 #include "engine/scene/XNormal3sSet_1uScale.h"
@@ -656,6 +658,30 @@ TEST(SpriteSet, ParallelArraysMustCoverEverySprite)
     EXPECT_EQ(errors.Count(), 2);
 }
 
+TEST(GeoSet, MultiTexCoordSetsAreCheckedPerUnitAndMayNotNest)
+{
+    ErrorReportCapture errors;
+    ZefPtr<XGeoSet> set = Strip(7, {4, 3}, 2);
+    ZefPtr<XMultiTexCoordSet> units = MakeScene<XMultiTexCoordSet>();
+    ZefPtr<XTexCoord2fSet> full = MakeScene<XTexCoord2fSet>();
+    full->m_TexCoord.Edit(7);
+    ZefPtr<XTexCoord2fSet> shortSet = MakeScene<XTexCoord2fSet>();
+    shortSet->m_TexCoord.Edit(6);
+    units->m_TexCoordSets.Append(full.Get());
+    set->SetTexCoordSet(units.Get());
+    EXPECT_EQ(set->CheckCounts(), S_OK);
+    units->m_TexCoordSets.Append(shortSet.Get());
+    EXPECT_EQ(set->CheckCounts(), E_FAIL) << "unit 1 is short";
+    EXPECT_EQ(errors.Count(), 1);
+
+    // A file can make a multi set name itself; the check refuses it instead of recursing.
+    units->m_TexCoordSets.Remove(1);
+    units->m_TexCoordSets.Append(units.Get());
+    EXPECT_EQ(set->CheckCounts(), E_FAIL);
+    EXPECT_EQ(errors.Occurrences("holds another"), 1);
+    units->m_TexCoordSets.Remove(1); // break the cycle so the set can go
+}
+
 // ---------------------------------------------------------------- game-side records
 
 struct RecordCase
@@ -775,6 +801,24 @@ TEST(TexFont, CharArraysResizeOnRequest)
     EXPECT_EQ(font->m_CharSizes.GetCount(), 256u);
     EXPECT_EQ(font->m_CharCoords.GetCount(), 256u);
     EXPECT_EQ(XTexFont::sClass.FindField("CharCoords")->GetIndex(), 4u) << "continues the simple shader's numbering";
+}
+
+TEST(StringTable, AnEmptyStringIsEmptyNotMissing)
+{
+    ASSERT_EQ(XStringTable::sClass.Initialise(), S_OK);
+    ZefPtr<XStringTable> table(static_cast<XStringTable*>(XStringTable::sClass.CreateInstance()));
+    // Two strings, both empty, in a table without characters.
+    table->m_StringOffset.Edit(2);
+    table->m_StringLength.Edit(2);
+    uint32_t length = 9;
+    const uint16_t* text = table->GetString(1, &length);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(table->GetString(2, &length), nullptr) << "past the table";
+    EXPECT_EQ(length, 0u);
+    // A recorded range past the characters is a miss, also for an empty string.
+    table->m_StringOffset.Edit(2)[0] = 1;
+    EXPECT_EQ(table->GetString(0, &length), nullptr);
 }
 
 // ---------------------------------------------------------------- graph sets
