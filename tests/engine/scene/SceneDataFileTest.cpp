@@ -292,4 +292,42 @@ TEST(SceneDataFiles, AGraphSetIsTheRootOfAMeshFile)
     }
 }
 
+TEST(SceneDataFiles, ACutGraphSetFileIsRefusedWithoutHarm)
+{
+    const ZefGuid geometry = ZefMakeGuid("{e4dbe66a-86fa-456b-a73f-f9130e12dfeb}");
+    ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::CreateObject()));
+    set->Add(geometry, BuildMesh(4).Get(), "geometry");
+    set->Add(geometry, MakeScene<XProxy>().Get(), "second");
+    const std::string binary = SaveBinary(set.Get());
+    const std::string xml = SaveXml(set.Get());
+    const int shapes = XShape::sClass.GetLiveCount();
+    ErrorReportCapture errors;
+    // Every cut of the binary file and a spread of cuts of the archive: a failure or a set of
+    // whole entries, never a crash, a read past the bytes or an object left behind.
+    for (int encoding = 0; encoding < 2; ++encoding) {
+        const std::string& bytes = encoding == 0 ? binary : xml;
+        const size_t step = encoding == 0 ? 1 : 7;
+        for (size_t cut = 0; cut < bytes.size(); cut += step) {
+            ZefResult result = S_OK;
+            ZefPtr<XContainer> loaded = encoding == 0 ? Load<XBinaryObjectIn>(bytes.substr(0, cut), &result, nullptr)
+                                                      : Load<XXmlObjectIn>(bytes.substr(0, cut), &result, "Root");
+            auto* copy = dynamic_cast<XGraphSet*>(loaded.Get());
+            if (ZefSucceeded(result) && copy != nullptr) {
+                ASSERT_LE(copy->GetCount(), 2u) << encoding << " cut " << cut;
+                for (uint32_t i = 0; i < copy->GetCount(); ++i) {
+                    ZefGuid type{};
+                    ZefObjectBase* graph = nullptr;
+                    ASSERT_EQ(copy->GetAt(i, &type, &graph, nullptr), S_OK);
+                    EXPECT_EQ(type, geometry);
+                    if (graph != nullptr)
+                        graph->Release();
+                }
+            } else {
+                EXPECT_TRUE(ZefFailed(result) || loaded.Get() == nullptr) << encoding << " cut " << cut;
+            }
+        }
+    }
+    EXPECT_EQ(XShape::sClass.GetLiveCount(), shapes) << "no half-read graph outlives its file";
+}
+
 } // namespace
