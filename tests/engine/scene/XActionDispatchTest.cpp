@@ -296,6 +296,8 @@ TEST(XActionDispatch, ActionClassesHaveIndicesAndABindingView)
     ZefPtr<TOtherChild> child = MakeScene<TOtherChild>();
     EXPECT_EQ(ZefGetActionClass(TNoteAction::sClass.GetActionIndex()), &TNoteAction::sClass);
     EXPECT_NE(XAction::sClass.GetActionIndex(), TNoteAction::sClass.GetActionIndex());
+    EXPECT_STREQ(XActionDefaultMethods().Name, "XAction_Methods");
+    EXPECT_STREQ(TNoteAction_Methods.Name, "TNoteAction_Methods");
 
     const std::vector<XActionClass::Binding>& view = TNoteAction::sClass.GetBindingView();
     ASSERT_LT(child->GetClassNumber(), view.size());

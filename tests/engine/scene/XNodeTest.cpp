@@ -232,6 +232,11 @@ TEST(XSceneClasses, DefaultsThatFilesDependOn)
     EXPECT_EQ(node->m_Bounds.Centre, (XVector3{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(node->m_BoundMode, kUpdateModeDynamic);
     EXPECT_TRUE(node->m_Name.IsEmpty());
+    // The description texts the class pages and tools show.
+    EXPECT_STREQ(static_cast<const char*>(XNode::sClass.FindField("Bounds")->FindMetadata("Description")),
+                 "Bounding volume for this node (including children)");
+    EXPECT_STREQ(static_cast<const char*>(XNode::sClass.FindField("BoundMode")->FindMetadata("Description")),
+                 "Bounding volume update mode");
     EXPECT_EQ(MakeScene<XTraversalMask>()->m_Mask, 0x7FFFFFFFu);
     EXPECT_EQ(MakeScene<XPlatformSelector>()->m_Platform, kPlatformAll);
     ZefPtr<XBinSelector> bins = MakeScene<XBinSelector>();
