@@ -44,6 +44,7 @@
 #include "engine/scene/XTexCoord2fSet.h"
 #include "engine/scene/XTexFont.h"
 #include "engine/scene/XTexturePlacement2D.h"
+#include "engine/scene/XTexturePlacement2DParameters.h"
 #include "engine/scene/XTriangleStripSet.h"
 #include "engine/scene/XWeightSet.h"
 #include "engine/scene/ZefSceneDataClasses.h"
@@ -314,6 +315,35 @@ TEST(TexturePlacement, RebuildsOnlyWhenMarked)
     placement->SetRotateUV(0.0f);
     EXPECT_EQ(placement->UpdateMatrix(), 0);
     EXPECT_FLOAT_EQ(placement->m_Matrix.At(0, 0), 3.0f);
+}
+
+TEST(TexturePlacement, OnlyThePlacementSettersMarkModified)
+{
+    ZefPtr<XTexturePlacement2DParameters> parameters = MakeScene<XTexturePlacement2DParameters>();
+    const std::vector<std::function<void()>> setters = {
+        [&] {
+            parameters->SetOffset({0.5f, 0.5f});
+        },
+        [&] {
+            parameters->SetRepeatUV({2.0f, 2.0f});
+        },
+        [&] { parameters->SetRotateUV(1.0f); },
+    };
+    for (const auto& set : setters) {
+        ZefClearModified(parameters.Get());
+        set();
+        EXPECT_TRUE(ZefIsModified(parameters.Get()));
+    }
+    // Setting an image or a stage's generator leaves the mark as it was.
+    ZefPtr<XOglTextureMap> map = MakeScene<XOglTextureMap>();
+    ZefClearModified(map.Get());
+    map->SetTexture(MakeScene<XImage>().Get());
+    map->SetTextureGen(MakeScene<XTexturePlacement2D>().Get());
+    EXPECT_FALSE(ZefIsModified(map.Get()));
+    ZefPtr<XImage> image = MakeScene<XImage>();
+    ZefClearModified(image.Get());
+    image->SetPalette(MakeScene<XPalette>().Get());
+    EXPECT_FALSE(ZefIsModified(image.Get()));
 }
 
 // ---------------------------------------------------------------- images
@@ -889,6 +919,37 @@ TEST(GraphSet, FindByTypeAndNameStopsAtTheFirstMatch)
     ZefObjectBase* graph = nullptr;
     ASSERT_EQ(set->FindByTypeAndName(kGeometry, "geometry", &graph), S_OK);
     EXPECT_EQ(graph, a.Get());
+    graph->Release();
+}
+
+TEST(GraphSet, AnswersItsThreeInterfacesAndRemovesByPosition)
+{
+    ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::CreateObject()));
+    const ZefGuid iids[] = {ZefMakeGuid("{9bf7fa6a-5012-4bcf-b112-268aae608ed0}"),
+                            ZefMakeGuid("{e35375c1-d2b2-4035-bbd9-2afc795144a4}"),
+                            ZefMakeGuid("{e5b71e46-7a76-4972-828c-31c9a5e1211f}")};
+    for (const ZefGuid& iid : iids) {
+        void* out = nullptr;
+        ASSERT_EQ(set->QueryInterface(iid, &out), S_OK);
+        ASSERT_NE(out, nullptr);
+        static_cast<ZefObjectBase*>(out)->Release();
+    }
+    void* out = nullptr;
+    EXPECT_NE(set->QueryInterface(ZefMakeGuid("{0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9}"), &out), S_OK);
+
+    ZefPtr<XProxy> a = MakeScene<XProxy>();
+    ZefPtr<XProxy> b = MakeScene<XProxy>();
+    set->Add(kGeometry, a.Get(), "a");
+    set->Add(kClips, b.Get(), "b");
+    EXPECT_EQ(set->RemoveAt(2), E_INVALIDARG);
+    ASSERT_EQ(set->RemoveAt(0), S_OK);
+    EXPECT_EQ(a->GetRefCount(), 1) << "the removed entry's graph is let go";
+    ASSERT_EQ(set->GetCount(), 1u);
+    ZefGuid type{};
+    ZefObjectBase* graph = nullptr;
+    ASSERT_EQ(set->GetAt(0, &type, &graph, nullptr), S_OK);
+    EXPECT_EQ(type, kClips);
+    EXPECT_EQ(graph, b.Get());
     graph->Release();
 }
 
