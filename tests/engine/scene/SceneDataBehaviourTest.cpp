@@ -212,6 +212,21 @@ TEST(Attribute, TakesTheSlotOfItsClass)
     EXPECT_EQ(MakeScene<XFog>()->GetSlot(), 0);
 }
 
+TEST(Attribute, DepthRangeFieldsDeclareTheirDomain)
+{
+    ASSERT_EQ(XDepthTest::sClass.Initialise(), S_OK);
+    for (const char* name : {"NearZ", "FarZ"}) {
+        const XField* field = XDepthTest::sClass.FindField(name);
+        ASSERT_NE(field, nullptr) << name;
+        const auto* domain = static_cast<const XFieldVersionEntry*>(field->FindMetadata("Domain"));
+        ASSERT_NE(domain, nullptr) << name;
+        std::vector<std::string> pairs;
+        for (; domain->Value != nullptr; ++domain)
+            pairs.push_back(std::string(domain->Key) + "=" + domain->Value);
+        EXPECT_EQ(pairs, (std::vector<std::string>{"min=0", "max=1"})) << name;
+    }
+}
+
 // ---------------------------------------------------------------- packed vertices
 
 TEST(PackedVertices, DecodeAsTheirScalesSay)
