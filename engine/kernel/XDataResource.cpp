@@ -362,11 +362,23 @@ XContainer* XDataResource::BeginEdit(DataResourceEdit* guard)
         return nullptr;
     if (GetKind() != kDRK_Container && GetKind() != kDRK_StringTable)
         return nullptr;
-    if (guard->Resource != nullptr && guard->Resource != this)
-        guard->EndEdit();
-    guard->Resource = this;
+    if (guard->Resource != this) {
+        // Held first: the other resource's hooks may let go of this one.
+        AddRef();
+        if (guard->Resource != nullptr)
+            guard->EndEdit();
+        guard->Resource = this;
+    }
     guard->Tag = DataResourceEdit::kEditTag;
     return static_cast<XContainerResourceDetails*>(m_pDetails)->m_Value;
+}
+
+DataResourceEdit::~DataResourceEdit()
+{
+    if (XDataResource* resource = Resource) {
+        Resource = nullptr;
+        resource->Release();
+    }
 }
 
 int32_t DataResourceEdit::EndEdit()
@@ -374,5 +386,11 @@ int32_t DataResourceEdit::EndEdit()
     XDataResource* resource = Resource;
     Resource = nullptr;
     Tag = 0;
-    return resource != nullptr ? resource->RunHooks() : 0;
+    if (resource == nullptr)
+        return 0;
+    // Hooks belong to the table slot: a resource that left the table while the edit was open had
+    // them detached then, so it runs none here, and this release is its last.
+    int32_t result = resource->RunHooks();
+    resource->Release();
+    return result;
 }

@@ -19,15 +19,23 @@ class XString;
 class XStringTable;
 
 // The guard of an in-place edit of a stored container: ending it runs the resource's hooks.
+// The guard holds one reference to the resource while it holds the edit, so the table cannot
+// delete or rename the resource meanwhile, and a reset of the table cannot free it under the guard.
 struct DataResourceEdit
 {
     static constexpr uint32_t kEditTag = 58280;
 
-    XDataResource* Resource = nullptr; // no reference held
+    DataResourceEdit() = default;
+    DataResourceEdit(const DataResourceEdit&) = delete;
+    DataResourceEdit& operator=(const DataResourceEdit&) = delete;
+    // A guard dropped with its edit still open lets go of the resource without running the hooks.
+    ~DataResourceEdit();
+
+    XDataResource* Resource = nullptr; // one reference held while set
     uint32_t Tag = 0;                  // kEditTag while the guard holds an edit
 
-    // Runs the held resource's hooks, clears the guard and returns the hooks' result (0 when it
-    // held nothing).
+    // Runs the held resource's hooks, clears the guard, drops its reference and returns the
+    // hooks' result (0 when it held nothing).
     int32_t EndEdit();
 };
 

@@ -417,6 +417,76 @@ TEST_F(DataResourceManagerTest, EditGuardsRunHooksWhenTheyEnd)
     EXPECT_EQ(edit.Tag, 0u);
 }
 
+// An open edit holds its resource: the table cannot delete or rename it from under the guard.
+TEST_F(DataResourceManagerTest, AnOpenEditKeepsItsResource)
+{
+    DrmLogCapture log;
+    ASSERT_EQ(m->AddResource(XString("Rec"), MakeRecord(1, "a").Get(), 0, 0), S_OK);
+    ZefPtr<DataUpdateHook> hook = Hook("Rec", 1);
+    DataResourceEdit edit;
+    ASSERT_NE(Resource("Rec")->BeginEdit(&edit), nullptr);
+    // Beginning again on the same resource takes no second reference.
+    Resource("Rec")->BeginEdit(&edit);
+    EXPECT_EQ(Resource("Rec")->GetRefCount(), 3); // the slot, the guard and this holder
+
+    EXPECT_EQ(m->DeleteResource(XString("Rec")), E_FAIL);
+    EXPECT_EQ(log.Count("Error deleting resource - resource still referenced (1objects) : Rec\n"), 1);
+    EXPECT_EQ(m->RenameResource(XString("Rec"), XString("Other")), E_FAIL);
+    EXPECT_EQ(edit.EndEdit(), 0);
+    EXPECT_EQ(HookTrace(), "Rec:1 ");
+    EXPECT_EQ(Resource("Rec")->GetRefCount(), 2);
+
+    // A guard dropped without ending its edit lets go of the resource and runs no hooks.
+    {
+        DataResourceEdit abandoned;
+        Resource("Rec")->BeginEdit(&abandoned);
+    }
+    EXPECT_EQ(HookTrace(), "Rec:1 ");
+    hook.Reset();
+    EXPECT_EQ(m->DeleteResource(XString("Rec")), S_OK);
+}
+
+// When the table lets go of a resource anyway (a reset, or the manager going away) the guard keeps
+// it alive; its hooks were detached with it, so ending the edit runs none and frees the resource.
+TEST_F(DataResourceManagerTest, EndingAnEditAfterTheTableLetGoIsHarmless)
+{
+    struct Case
+    {
+        const char* name;
+        bool destroyManager;
+    };
+    const Case cases[] = {{"table reset", false}, {"manager destroyed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookTrace().clear();
+        ZefPtr<XDataResourceManager> manager = MakeManager();
+        ASSERT_EQ(manager->AddResource(XString("Rec"), MakeRecord(1, "a").Get(), 0, 0), S_OK);
+        ZefPtr<DataUpdateHook> hook;
+        ASSERT_EQ(manager->RegisterUpdateHook(XString("Rec"), &TraceHook, 7, &hook), S_OK);
+        DataResourceEdit edit;
+        ZefPtr<XContainer> stored;
+        {
+            ZefPtr<XDataResource> resource;
+            ASSERT_EQ(manager->GetResource(XString("Rec"), &resource), S_OK);
+            stored = resource->BeginEdit(&edit);
+        }
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->GetRefCount(), 2); // the value record and this holder
+
+        if (c.destroyManager) {
+            hook.Reset(); // hook holders let go before the manager goes
+            manager.Reset();
+        } else {
+            manager->Reset();
+        }
+        static_cast<DrmTestRecord*>(stored.Get())->m_Count = 5;
+        EXPECT_EQ(edit.EndEdit(), 0);
+        EXPECT_EQ(HookTrace(), "");
+        EXPECT_EQ(edit.Resource, nullptr);
+        EXPECT_EQ(stored->GetRefCount(), 1); // the resource and its value record are gone
+    }
+}
+
 TEST_F(DataResourceManagerTest, ContainersAreStoredAsCopiesUnlessReplaced)
 {
     DrmLogCapture log;
