@@ -7,15 +7,15 @@
 #include "engine/runtime/XValueType.h"
 #include "engine/runtime/ZefBase64.h"
 #include "engine/runtime/ZefCore.h"
+#include "engine/runtime/ZefLog.h"
 #include "engine/runtime/ZefReportError.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <expat.h>
 #include <limits>
+#include <type_traits>
 
 ZEF_IMPLEMENT_CLASS(XXmlObjectIn, "XXmlObjectIn", "{01DEF8F6-037B-4028-8DCD-1525D8E6ABFD}", nullptr, kZefKindGeneric,
                     nullptr)
@@ -88,81 +88,19 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// A decimal number with a fraction or an exponent, as a field that used to hold a float has
-// stored it: its value truncated toward zero, within the signed or unsigned range of the width.
-bool ParseFractionAsInteger(const std::string& text, int bits, uint64_t* out)
+// A decimal integer read as atoi reads it: leading blanks, an optional sign, decimal digits up
+// to the first other character ("12abc" is 12, a text without digits 0). Text beyond the 64-bit
+// range saturates instead of being undefined. Narrower fields keep the low bits of the value, so
+// a value written as unsigned reads back as the same bits into a signed field and back.
+int64_t SignedDecimal(const std::string& text)
 {
-    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos)
-        return false; // no hexadecimal, infinity or NaN
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
-        return false;
-    v = std::trunc(v);
-    const double low = bits < 64 ? -std::ldexp(1.0, bits - 1) : -9223372036854775808.0;
-    const double high = std::ldexp(1.0, bits); // exclusive
-    if (v < low || v >= high)
-        return false;
-    *out = v < 0 ? uint64_t(int64_t(v)) : uint64_t(v);
-    return true;
+    return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-// A decimal integer of the given width. Both the signed and the unsigned range are taken, so a
-// value written as unsigned reads back as the same bits into a signed field and back. A field
-// whose type changed from a float reads the float's text by its new type.
-bool ParseInteger(const std::string& raw, int bits, uint64_t* out)
+// The same for unsigned 64-bit fields, whose largest values have no signed form.
+uint64_t UnsignedDecimal(const std::string& text)
 {
-    std::string text = Trimmed(raw);
-    if (text.empty())
-        return false;
-    if (text.find_first_of(".eE") != std::string::npos)
-        return ParseFractionAsInteger(text, bits, out);
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    if (text[0] == '-') {
-        long long v = std::strtoll(begin, &end, 10);
-        if (errno != 0 || end != begin + text.size())
-            return false;
-        if (bits < 64 && v < -(1LL << (bits - 1)))
-            return false;
-        *out = uint64_t(v);
-        return true;
-    }
-    unsigned long long v = std::strtoull(begin, &end, 10);
-    if (errno != 0 || end != begin + text.size() || (!(text[0] >= '0' && text[0] <= '9') && text[0] != '+'))
-        return false;
-    if (bits < 64 && v > (1ULL << bits) - 1)
-        return false;
-    *out = uint64_t(v);
-    return true;
-}
-
-bool ParseFloat32(const std::string& raw, float* out)
-{
-    std::string text = Trimmed(raw);
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    float v = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size())
-        return false;
-    *out = v;
-    return true;
-}
-
-bool ParseFloat64(const std::string& raw, double* out)
-{
-    std::string text = Trimmed(raw);
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size())
-        return false;
-    *out = v;
-    return true;
+    return std::strtoull(text.c_str(), nullptr, 10);
 }
 
 int HexValue(char c)
@@ -273,6 +211,8 @@ void XXmlObjectIn::Reset()
     m_childIndex.clear();
     m_group = -1;
     m_inGroup = false;
+    m_looseGroup.clear();
+    m_looseFound = false;
     m_objectOrdinal = 0;
     m_inCdata = false;
     m_reported = false;
@@ -592,6 +532,8 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
     m_childIndex.clear();
     m_group = -1;
     m_inGroup = false;
+    m_looseGroup.clear();
+    m_looseFound = false;
 }
 
 void XXmlObjectIn::EndObject(const char* name)
@@ -607,6 +549,8 @@ void XXmlObjectIn::EndObject(const char* name)
     object->Read(this);
     m_inGroup = false;
     m_group = -1;
+    m_looseGroup.clear();
+    m_looseFound = false;
     if (m_listener != nullptr) {
         for (const Child& child : m_children)
             if (!child.Used)
@@ -719,13 +663,20 @@ const std::string* XXmlObjectIn::FindValue(const char* name)
             }
         return nullptr;
     }
+    const std::string* found = nullptr;
     for (Attribute& a : m_currentAttributes)
         if (!a.Used && a.Name == name) {
             a.Used = true;
-            return &a.Value;
+            found = &a.Value;
+            break;
         }
-    Child* child = TakeChild(name);
-    return child != nullptr ? &child->Text : nullptr;
+    if (found == nullptr) {
+        Child* child = TakeChild(name);
+        found = child != nullptr ? &child->Text : nullptr;
+    }
+    if (found != nullptr && m_inGroup)
+        m_looseFound = true; // a component of a group without its element
+    return found;
 }
 
 ZefResult XXmlObjectIn::BeginAttributes(const char* name)
@@ -734,8 +685,10 @@ ZefResult XXmlObjectIn::BeginAttributes(const char* name)
         return E_FAIL;
     Child* child = name != nullptr ? PeekChild(name) : nullptr;
     m_group = child != nullptr ? int32_t(child - m_children.data()) : -1;
-    if (child == nullptr)
-        ReportMissing(name);
+    // Without its element the components may still stand as the object's own values; whether
+    // the group is missing is known only at its end.
+    m_looseGroup = child == nullptr && name != nullptr ? name : "";
+    m_looseFound = false;
     m_inGroup = true;
     return S_OK;
 }
@@ -744,10 +697,15 @@ ZefResult XXmlObjectIn::EndAttributes(const char*)
 {
     if (!Reading())
         return E_FAIL;
+    const bool missing = m_inGroup && m_group < 0 && !m_looseFound && !m_looseGroup.empty();
     if (m_group >= 0)
         m_children[size_t(m_group)].Used = true;
     m_group = -1;
     m_inGroup = false;
+    m_looseFound = false;
+    if (missing)
+        ReportMissing(m_looseGroup.c_str());
+    m_looseGroup.clear();
     return S_OK;
 }
 
@@ -773,11 +731,11 @@ template <class T, class Parse> ZefResult XXmlObjectIn::ReadEach(T* out, uint32_
 
 template <class T> ZefResult XXmlObjectIn::ReadIntegers(T* out, uint32_t count, const char* name)
 {
-    return ReadEach(out, count, name, [&](const std::string& text, T* value) -> ZefResult {
-        uint64_t bits = 0;
-        if (!ParseInteger(text, int(sizeof(T) * 8), &bits))
-            return Refuse("bad integer in field", name);
-        *value = T(bits);
+    return ReadEach(out, count, name, [](const std::string& text, T* value) -> ZefResult {
+        if constexpr (std::is_same_v<T, uint64_t>)
+            *value = UnsignedDecimal(text);
+        else
+            *value = T(uint64_t(SignedDecimal(text))); // cut to the field's width
         return S_OK;
     });
 }
@@ -819,8 +777,10 @@ ZefResult XXmlObjectIn::ReadString(XString* out, const char* name)
 
 ZefResult XXmlObjectIn::ReadFloat64Array(double* out, uint32_t count, const char* name)
 {
-    return ReadEach(out, count, name, [&](const std::string& text, double* value) -> ZefResult {
-        return ParseFloat64(text, value) ? S_OK : Refuse("bad number in field", name);
+    // As atof reads: the leading number, 0 when there is none.
+    return ReadEach(out, count, name, [](const std::string& text, double* value) -> ZefResult {
+        *value = std::strtod(text.c_str(), nullptr);
+        return S_OK;
     });
 }
 
@@ -831,8 +791,11 @@ ZefResult XXmlObjectIn::ReadFloat64(double* out, const char* name)
 
 ZefResult XXmlObjectIn::ReadFloat32Array(float* out, uint32_t count, const char* name)
 {
-    return ReadEach(out, count, name, [&](const std::string& text, float* value) -> ZefResult {
-        return ParseFloat32(text, value) ? S_OK : Refuse("bad number in field", name);
+    // As atof reads, rounded once to float (out-of-range text gives infinity, not undefined
+    // behaviour as a double narrowed to float would).
+    return ReadEach(out, count, name, [](const std::string& text, float* value) -> ZefResult {
+        *value = std::strtof(text.c_str(), nullptr);
+        return S_OK;
     });
 }
 
@@ -906,14 +869,13 @@ ZefResult XXmlObjectIn::ReadInt8(int8_t* out, const char* name)
     return ReadIntegers(out, 1, name);
 }
 
-// "true" and "false" (and 1 and 0); any other text leaves the value as it was.
+// Exactly "true" or "false"; any other text leaves the value as it was.
 ZefResult XXmlObjectIn::ReadBooleanArray(uint8_t* out, uint32_t count, const char* name)
 {
-    return ReadEach(out, count, name, [](const std::string& raw, uint8_t* value) -> ZefResult {
-        std::string text = Trimmed(raw);
-        if (text == "true" || text == "1")
+    return ReadEach(out, count, name, [](const std::string& text, uint8_t* value) -> ZefResult {
+        if (text == "true")
             *value = 1;
-        else if (text == "false" || text == "0")
+        else if (text == "false")
             *value = 0;
         else
             return S_FALSE;
@@ -930,14 +892,13 @@ ZefResult XXmlObjectIn::ReadBoolean(bool* out, const char* name)
     return r;
 }
 
-// By full enumerator name or without the common prefix; numbers are not taken, and a text that
-// names no enumerator leaves the value as it was.
+// By full enumerator name or without the common prefix, compared exactly; numbers are not taken,
+// and a text that names no enumerator leaves the value as it was.
 ZefResult XXmlObjectIn::ReadEnumArray(uint32_t* out, uint32_t count, const char* const* enumNames, const char* name)
 {
     uint32_t names = ZefEnumNameCount(enumNames);
     size_t prefix = ZefEnumCommonPrefix(enumNames);
-    return ReadEach(out, count, name, [&](const std::string& raw, uint32_t* value) -> ZefResult {
-        std::string text = Trimmed(raw);
+    return ReadEach(out, count, name, [&](const std::string& text, uint32_t* value) -> ZefResult {
         for (uint32_t i = 0; i < names; ++i) {
             const char* n = enumNames[i];
             if (text == n || (std::strlen(n) >= prefix && text == n + prefix)) {
@@ -1014,6 +975,22 @@ ZefResult XXmlObjectIn::ReadCount(uint32_t* out, const char* name)
 
 // References
 
+// A link to an id that no object has reads as a null reference (hand-edited archives drop
+// objects); one warning line names the id.
+void XXmlObjectIn::WarnDanglingLink(const char* field, const std::string& id)
+{
+    // The id is outside text: shown bounded and with control characters replaced, so it stays
+    // one line.
+    std::string shown = id.substr(0, 64);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
+    ZefGetLogStream(kZefLogEngineSet, kZefLogWarning)
+        ->Printf("XXmlObjectIn: field '%.64s' links to id '%s' that no object has; read as null (line %lu)\n",
+                 field != nullptr ? field : "", shown.c_str(), line);
+}
+
 ZefResult XXmlObjectIn::ReadReference(ZefObjectBase** slot, const char* name)
 {
     if (m_pass == 0)
@@ -1037,9 +1014,10 @@ ZefResult XXmlObjectIn::ReadReference(ZefObjectBase** slot, const char* name)
         // An element without a link reads as the null object.
         if (href != nullptr) {
             auto it = m_ids.find(href->Value);
-            if (it == m_ids.end())
-                return Refuse("link to an id no object has:", href->Value.c_str());
-            object = m_objects[it->second];
+            if (it != m_ids.end())
+                object = m_objects[it->second];
+            else
+                WarnDanglingLink(name, href->Value);
         }
     }
     if (slot == nullptr)

@@ -8,10 +8,15 @@
 // fields an object did not read and of reads the archive could not answer. Fix-ups that
 // objects register while reading run after the whole graph is read, as with the binary file.
 //
-// The archive is outside data: a document that is not well-formed, names a class that is not
-// a registered container class, repeats an id, links to an id nobody has, or holds a number,
-// GUID or base64 block that does not parse is refused with E_FAIL and one error report; the
-// objects made for it are let go again.
+// Field texts are converted leniently, as hand-written and older archives expect: numbers as
+// atoi/atof read them (leading number, 0 without one; integers cut to the field's width),
+// booleans and enumerators only by their exact names (other text leaves the value), and a link
+// to an id no object has reads as a null reference with a warning.
+//
+// The archive is outside data: a document that is not well-formed or has a document type,
+// names a class that is not a registered container class, repeats an id, or holds a GUID or
+// base64 block that does not parse is refused with E_FAIL and one error report; the objects
+// made for it are let go again.
 #include "engine/runtime/XObjectInputStream.h"
 #include "engine/runtime/ZefClass.h"
 
@@ -161,6 +166,7 @@ private:
     Child* PeekChild(const char* name);
     Child* TakeChild(const char* name);
     void ReportMissing(const char* name);
+    void WarnDanglingLink(const char* field, const std::string& id);
     template <class T, class Parse> ZefResult ReadEach(T* out, uint32_t count, const char* name, Parse parse);
     template <class T> ZefResult ReadIntegers(T* out, uint32_t count, const char* name);
 
@@ -181,6 +187,10 @@ private:
     std::unordered_map<std::string, NameQueue> m_childIndex;
     int32_t m_group = -1;   // child index of the open group element
     bool m_inGroup = false; // between BeginAttributes and EndAttributes
+    // A group without its element: its components are looked for among the object's own
+    // values, and the group counts as missing only when none of them is found.
+    std::string m_looseGroup;
+    bool m_looseFound = false;
     uint32_t m_objectOrdinal = 0;
 
     void* m_parser = nullptr;

@@ -329,7 +329,7 @@ TEST(XmlArchiveWriter, EnumerationsAreWrittenByNameAndReadByEitherName)
     {
         const char* Text;
         uint32_t Expected;
-    } kCases[] = {{"Dynamic", 1}, {"kModeIgnore", 2}, {" Static ", 0}, {"2", 7}, {"Nothing", 7}};
+    } kCases[] = {{"Dynamic", 1}, {"kModeIgnore", 2}, {" Static ", 7}, {"2", 7}, {"Nothing", 7}};
     for (const auto& c : kCases) {
         Loaded back;
         Load(Archive(std::string("<XmlBlob><Mode>") + c.Text + "</Mode></XmlBlob>"), &back);
@@ -429,7 +429,11 @@ const ReaderCase kReaderCases[] = {
      nullptr},
     {"header before the objects", nullptr, 1, "", 0.0f, "", nullptr},
     {"float text into an integer field", "<XmlAllTypes><I32>-2.7</I32></XmlAllTypes>", -2, "", 0.0f, "", nullptr},
-    {"float text with an exponent", "<XmlAllTypes><I32>1.5e3</I32></XmlAllTypes>", 1500, "", 0.0f, "", nullptr},
+    {"float text read up to its point", "<XmlAllTypes><I32>1.5e3</I32></XmlAllTypes>", 1, "", 0.0f, "", nullptr},
+    {"component with trailing letters", "<XmlAllTypes><Pos x='1' y='7up' z='3'/></XmlAllTypes>", 0, "", 7.0f, "",
+     nullptr},
+    {"link to an id no object has", "<XmlAllTypes id='a'><Link href='gone'/><I32>4</I32></XmlAllTypes>", 4, "", 0.0f,
+     "id=a;", nullptr},
     {"null object as obj-0", "<XmlAllTypes><I32>2</I32><Link href='obj-0'/><Other href='Null'/></XmlAllTypes>", 2, "",
      0.0f, "", nullptr},
 };
@@ -606,19 +610,8 @@ std::vector<BadCase> BadCases()
         {"class that is no container", Archive("<XXmlObjectOut id='a'/>")},
         {"unknown element in the archive", "<zefArchive><zefThings/></zefArchive>"},
         {"element inside a field", Archive("<XmlAllTypes><I32><b>1</b></I32></XmlAllTypes>")},
-        {"dangling link", Archive("<XmlAllTypes id='a'><Link href='b'/></XmlAllTypes>")},
         {"id used twice", Archive("<XmlAllTypes id='a'/><XmlAllTypes id='a'/>")},
         {"object named Null", Archive("<XmlAllTypes id='Null'/>")},
-        {"letters for a number", Archive("<XmlAllTypes><I32>12abc</I32></XmlAllTypes>")},
-        {"empty number", Archive("<XmlAllTypes><U16></U16></XmlAllTypes>")},
-        {"too large for 8 bits", Archive("<XmlAllTypes><I8>256</I8></XmlAllTypes>")},
-        {"too large for 64 bits", Archive("<XmlAllTypes><U64>18446744073709551616</U64></XmlAllTypes>")},
-        {"hex for a number", Archive("<XmlAllTypes><U32>0x10</U32></XmlAllTypes>")},
-        {"float text too large for 8 bits", Archive("<XmlAllTypes><I8>256.5</I8></XmlAllTypes>")},
-        {"float text that is no number", Archive("<XmlAllTypes><I32>1.2.3</I32></XmlAllTypes>")},
-        {"infinite float text", Archive("<XmlAllTypes><I64>1e999</I64></XmlAllTypes>")},
-        {"bad float", Archive("<XmlAllTypes><F32>1.5.2</F32></XmlAllTypes>")},
-        {"bad component", Archive("<XmlAllTypes><Pos x='1' y='two' z='3'/></XmlAllTypes>")},
         {"bad guid", Archive("<XmlBlob><Guid>{40A0EB04-ED00-49B3-B998-7242BE6DD65}</Guid></XmlBlob>")},
         {"bad base64", Archive("<XmlBlob><Block><![CDATA[AwAAAA==AQ*D]]></Block></XmlBlob>")},
         {"block shorter than its length", Archive("<XmlBlob><Block><![CDATA[/////w==AQID]]></Block></XmlBlob>")},
@@ -626,7 +619,8 @@ std::vector<BadCase> BadCases()
         {"block as plain text", Archive("<XmlBlob><Block>AwAAAA==AQID</Block></XmlBlob>")},
         {"document type", "<!DOCTYPE zefArchive [<!ENTITY a 'aaaa'>]><zefArchive/>"},
         {"cycle before a bad value", Archive("<XmlAllTypes id='a'><Link href='b'/></XmlAllTypes>"
-                                             "<XmlAllTypes id='b'><Link href='a'/><I32>x</I32></XmlAllTypes>")},
+                                             "<XmlAllTypes id='b'><Link href='a'/>"
+                                             "<Bytes><![CDATA[AQID]]></Bytes></XmlAllTypes>")},
     };
 }
 
@@ -649,6 +643,247 @@ TEST(XmlArchiveReader, RefusesBadDocumentsWithOneReport)
     Load(Archive("<NoSuchClass id='a'/>"), &unknown);
     EXPECT_NE(errors.Text().find("Unable to resolve type 'NoSuchClass'"), std::string::npos) << errors.Text();
 }
+
+// Field texts: converted as the format's lenient rules say, never refused.
+
+// Reads one value of every scalar kind over values that differ from what the texts give, so a
+// value left alone shows.
+class XmlPreset : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(XmlPreset)
+public:
+    ZefResult Read(XObjectInputStream* stream) override
+    {
+        ZefResult r = XContainer::Read(stream);
+        if (ZefFailed(r))
+            return r;
+        stream->ReadBoolean(&m_Off, "Off");
+        stream->ReadBoolean(&m_On, "On");
+        stream->ReadInt8(&m_I8, "I8");
+        stream->ReadUint8(&m_U8, "U8");
+        stream->ReadInt16(&m_I16, "I16");
+        stream->ReadUint16(&m_U16, "U16");
+        stream->ReadInt32(&m_I32, "I32");
+        stream->ReadUint32(&m_U32, "U32");
+        stream->ReadInt64(&m_I64, "I64");
+        stream->ReadUint64(&m_U64, "U64");
+        stream->ReadFloat32(&m_F32, "F32");
+        stream->ReadFloat64(&m_F64, "F64");
+        stream->ReadEnum(&m_Mode, kXmlModeNames, "Mode");
+        return S_OK;
+    }
+    // The value read under a name, as text.
+    std::string Shown(const std::string& name) const
+    {
+        char text[64] = "";
+        if (name == "Off" || name == "On")
+            return (name == "Off" ? m_Off : m_On) ? "1" : "0";
+        if (name == "F32")
+            std::snprintf(text, sizeof(text), "%.9g", double(m_F32));
+        else if (name == "F64")
+            std::snprintf(text, sizeof(text), "%.17g", m_F64);
+        else if (name == "U64")
+            return std::to_string(m_U64);
+        else if (name == "I64")
+            return std::to_string(m_I64);
+        else if (name == "U32")
+            return std::to_string(m_U32);
+        else if (name == "I32")
+            return std::to_string(m_I32);
+        else if (name == "U16")
+            return std::to_string(m_U16);
+        else if (name == "I16")
+            return std::to_string(m_I16);
+        else if (name == "U8")
+            return std::to_string(m_U8);
+        else if (name == "I8")
+            return std::to_string(m_I8);
+        else if (name == "Mode")
+            return std::to_string(m_Mode);
+        return text;
+    }
+
+    bool m_Off = false;
+    bool m_On = true;
+    int8_t m_I8 = 99;
+    uint8_t m_U8 = 99;
+    int16_t m_I16 = 99;
+    uint16_t m_U16 = 99;
+    int32_t m_I32 = 99;
+    uint32_t m_U32 = 99;
+    int64_t m_I64 = 99;
+    uint64_t m_U64 = 99;
+    float m_F32 = 99.0f;
+    double m_F64 = 99.0;
+    uint32_t m_Mode = 1;
+};
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(XmlPreset, "XmlPreset", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C6}", XContainer, 0)
+
+struct TextCase
+{
+    const char* Name;
+    const char* Field;
+    const char* Text;
+    const char* Expected;
+};
+
+const TextCase kTextCases[] = {
+    // Integers: the leading decimal number, 0 without one, cut to the field's width.
+    {"digits then letters", "I32", "12abc", "12"},
+    {"blanks and a plus sign before the digits", "I32", " \n\t+42 ", "42"},
+    {"empty text", "U16", "", "0"},
+    {"no digits", "I64", "abc", "0"},
+    {"hexadecimal reads its leading zero", "U32", "0x10", "0"},
+    {"float text stops at the point", "I32", "-2.7", "-2"},
+    {"exponent is not read", "I16", "1.5e3", "1"},
+    {"256 cut to 8 bits", "I8", "256", "0"},
+    {"255 into a signed byte", "I8", "255", "-1"},
+    {"-1 into an unsigned byte", "U8", "-1", "255"},
+    {"float text beyond 8 bits", "U8", "256.5", "0"},
+    {"70000 cut to 16 bits", "U16", "70000", "4464"},
+    {"-32769 cut to 16 bits", "I16", "-32769", "32767"},
+    {"unsigned text into a signed 32-bit field", "I32", "4294967295", "-1"},
+    {"signed text into an unsigned 32-bit field", "U32", "-1", "4294967295"},
+    {"beyond 64 bits into 32 bits", "I32", "99999999999999999999", "-1"},
+    {"largest unsigned 64-bit value", "U64", "18446744073709551615", "18446744073709551615"},
+    {"beyond unsigned 64 bits stops at the largest", "U64", "18446744073709551616", "18446744073709551615"},
+    {"negative text into unsigned 64 bits", "U64", "-1", "18446744073709551615"},
+    {"smallest signed 64-bit value", "I64", "-9223372036854775808", "-9223372036854775808"},
+    {"beyond signed 64 bits stops at the largest", "I64", "9223372036854775808", "9223372036854775807"},
+    {"float text into 64 bits", "I64", "1e999", "1"},
+    // Floats: the leading number, 0 without one.
+    {"float with a second point", "F32", "1.5.2", "1.5"},
+    {"float with trailing letters", "F64", "2.5e3xyz", "2500"},
+    {"empty float", "F64", "", "0"},
+    {"float without digits", "F32", "two", "0"},
+    {"float beyond the float range", "F32", "1e999", "inf"},
+    // Booleans: exactly true or false; anything else leaves the value.
+    {"true", "Off", "true", "1"},
+    {"false", "On", "false", "0"},
+    {"one leaves the value", "Off", "1", "0"},
+    {"zero leaves the value", "On", "0", "1"},
+    {"blanks around leave the value", "Off", " true ", "0"},
+    {"capitals leave the value", "Off", "TRUE", "0"},
+    // Enumerations: full or short name, exactly; anything else leaves the value.
+    {"full enumerator name", "Mode", "kModeIgnore", "2"},
+    {"short enumerator name", "Mode", "Static", "0"},
+    {"number leaves the enumeration", "Mode", "0", "1"},
+    {"blanks around leave the enumeration", "Mode", " Static ", "1"},
+};
+
+class XmlArchiveFieldTexts : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(XmlArchiveFieldTexts, ConvertsWithoutRefusing)
+{
+    const TextCase& c = GetParam();
+    for (bool asAttribute : {false, true}) {
+        std::string object =
+            asAttribute ? std::string("<XmlPreset ") + c.Field + "='" + c.Text + "'/>"
+                        : std::string("<XmlPreset><") + c.Field + ">" + c.Text + "</" + c.Field + "></XmlPreset>";
+        ErrorReportCapture errors;
+        Loaded back;
+        Load(Archive(object), &back);
+        ASSERT_EQ(back.Result, S_OK) << object;
+        EXPECT_EQ(errors.Count(), 0) << errors.Text();
+        XmlPreset* read = back.As<XmlPreset>();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Shown(c.Field), c.Expected) << object;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlArchiveFieldTexts, ::testing::ValuesIn(kTextCases),
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.Name; *p != '\0'; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+TEST(XmlArchiveReader, ALinkToAnIdNoObjectHasReadsAsNullWithAWarning)
+{
+    // Another object's link in a reference array and a single field; the id with a line feed
+    // (a character reference) still gives one line.
+    const std::string text = Archive("<XmlAllTypes id='a'><Link href='gone'/><Other href='x&#10;y'/>"
+                                     "<Children href='b'/><Children href='lost'/><I32>5</I32></XmlAllTypes>"
+                                     "<XmlAllTypes id='b'/>");
+    ErrorReportCapture errors;
+    Loaded back;
+    ::testing::internal::CaptureStderr();
+    Load(text, &back);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(back.Result, S_OK);
+    EXPECT_EQ(errors.Count(), 0) << errors.Text();
+    XmlAllTypes* o = back.As<XmlAllTypes>();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->m_I32, 5);
+    EXPECT_EQ(o->m_Link, nullptr);
+    EXPECT_EQ(o->m_Other, nullptr);
+    ASSERT_EQ(o->m_Children.GetCount(), 2u);
+    EXPECT_EQ(o->m_Children[0], back.Reader->GetObject(1));
+    EXPECT_EQ(o->m_Children[1], nullptr);
+
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < logged.size();) {
+        size_t end = logged.find('\n', at);
+        end = end == std::string::npos ? logged.size() : end;
+        if (logged.substr(at, end - at).find("XXmlObjectIn") != std::string::npos)
+            lines.push_back(logged.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u) << logged;
+    EXPECT_NE(lines[0].find("'gone'"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind("! ", 0), 0u) << "the engine's warning channel: " << lines[0];
+    EXPECT_NE(lines[1].find("'x?y'"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("'lost'"), std::string::npos) << lines[2];
+}
+
+// A group's components may stand among the object's own values; the group is reported missing
+// only when none of them is there.
+struct GroupCase
+{
+    const char* Name;
+    const char* Objects;
+    float PosY;
+    bool PosMissing;
+};
+
+const GroupCase kGroupCases[] = {
+    {"group element", "<XmlAllTypes><Pos x='1' y='2' z='3'/></XmlAllTypes>", 2.0f, false},
+    {"components as attributes of the object", "<XmlAllTypes x='1' y='5' z='3'/>", 5.0f, false},
+    {"components as elements of the object", "<XmlAllTypes><x>1</x><y>6</y><z>2</z></XmlAllTypes>", 6.0f, false},
+    {"some components only", "<XmlAllTypes y='4'/>", 4.0f, false},
+    {"no components anywhere", "<XmlAllTypes><I32>1</I32></XmlAllTypes>", 0.0f, true},
+};
+
+class XmlArchiveGroupCases : public ::testing::TestWithParam<GroupCase>
+{
+};
+
+TEST_P(XmlArchiveGroupCases, ReportsAGroupOnlyWhenItsValuesAreMissing)
+{
+    const GroupCase& c = GetParam();
+    RecordingListener listener;
+    Loaded back;
+    Load(Archive(c.Objects), &back, &listener);
+    ASSERT_EQ(back.Result, S_OK);
+    XmlAllTypes* o = back.As<XmlAllTypes>();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->m_Pos[1], c.PosY);
+    EXPECT_EQ(listener.Missing.find(";Pos;") != std::string::npos, c.PosMissing) << listener.Missing;
+    EXPECT_EQ(listener.Extra, "") << "every component was taken";
+    // The other groups of the class are still missing.
+    EXPECT_NE(listener.Missing.find(";Colour;"), std::string::npos) << listener.Missing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlArchiveGroupCases, ::testing::ValuesIn(kGroupCases),
+                         [](const ::testing::TestParamInfo<GroupCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.Name; *p != '\0'; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
 
 // Generated graphs
 
