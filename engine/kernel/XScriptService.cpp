@@ -1,6 +1,7 @@
 #include "engine/kernel/XScriptService.h"
 
 #include "engine/kernel/KernelLog.h"
+#include "engine/kernel/LuaLogicRandom.h"
 #include "engine/kernel/TaskManager.h"
 #include "engine/kernel/TaskMessage.h"
 #include "engine/kernel/XDataResourceManager.h"
@@ -821,6 +822,12 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
         m_Context->AddLibrary(XLuaStringLibrary::kClassGuid) == nullptr ||
         m_Context->AddLibrary(XLuaTabLibrary::kClassGuid) == nullptr) {
         KernelLogError("XScriptService: the Lua libraries could not be opened\n");
+        return E_FAIL;
+    }
+    // Scripts draw their random numbers from the logic generator, so every machine of a match
+    // draws the same ones.
+    if (ZefFailed(LuaUseLogicRandom(m_pState))) {
+        KernelLogError("XScriptService: the script random numbers could not be set up\n");
         return E_FAIL;
     }
     ZefPtr<XLuaCtrLibrary> containers(static_cast<XLuaCtrLibrary*>(XLuaCtrLibrary::sClass.CreateInstance()));

@@ -4,6 +4,7 @@
 #include "engine/kernel/XMessageRelayService.h"
 #include "engine/kernel/XScriptService.h"
 #include "engine/runtime/XFileStorage.h"
+#include "engine/runtime/ZefRandom.h"
 #include "engine/runtime/ZefStorage.h"
 #include "tests/engine/kernel/KernelTestTasks.h"
 #include "tests/engine/kernel/ScriptTestRecords.h"
@@ -423,6 +424,123 @@ TEST_F(ScriptServiceTest, LevelScriptsReachNoFilesProcessesOrCodeLoading)
     ASSERT_EQ(StartLevel("function Initialise() io.write('x') end"), S_OK);
     EXPECT_TRUE(Stopped());
     EXPECT_NE(m_Screen.find("attempt to index global 'io' (a nil value)"), std::string::npos) << m_Screen;
+}
+
+// Level scripts draw from the logic generator: the same seed gives the same numbers on every
+// machine whatever the C library's generator did meanwhile, and a script cannot reseed it.
+TEST_F(ScriptServiceTest, ScriptRandomNumbersFollowTheLogicGenerator)
+{
+    const char* level = R"(
+        function Initialise()
+            local drawn = {}
+            for i = 1, 4 do
+                drawn[#drawn + 1] = tostring(math.random())
+                drawn[#drawn + 1] = tostring(math.random(6))
+                math.randomseed(42)
+                drawn[#drawn + 1] = tostring(math.random(-3, 3))
+            end
+            echo(table.concat(drawn, ' '))
+        end
+    )";
+    const uint32_t seed = 0x5EED1234u;
+    // Twelve draws take twelve steps; the reseeds take none.
+    ZefRandom expected;
+    expected.Seed(seed);
+    for (int i = 0; i < 12; ++i)
+        expected.Next();
+
+    ZefLogicRandomSeed(seed);
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    ASSERT_FALSE(Stopped()) << m_Screen;
+    const std::string first = m_Service->GetEchoText();
+    EXPECT_EQ(ZefGetLogicRandom().GetState(), expected.GetState());
+
+    ZefLogicRandomSeed(seed);
+    std::srand(99);
+    for (int i = 0; i < 5; ++i)
+        (void)std::rand();
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), first);
+    EXPECT_EQ(ZefGetLogicRandom().GetState(), expected.GetState());
+
+    ZefLogicRandomSeed(seed + 1);
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_NE(m_Service->GetEchoText(), first);
+}
+
+TEST_F(ScriptServiceTest, ScriptRandomNumbersKeepLuasRanges)
+{
+    const char* level = R"(
+        function Initialise()
+            local die, pair, bad = {}, {}, {}
+            local function check(what, v, low, high, whole)
+                if v < low or v > high or (whole and v ~= math.floor(v)) then bad[#bad + 1] = what .. ' ' .. v end
+            end
+            for i = 1, 3000 do
+                local f = math.random()
+                check('fraction', f, 0, 0.9999999999, false)
+                local d = math.random(6)
+                check('die', d, 1, 6, true)
+                die[d] = true
+                local p = math.random(-2, 2)
+                check('pair', p, -2, 2, true)
+                pair[p] = true
+                check('wide', math.random(-2147483647, 2147483647), -2147483647, 2147483647, true)
+            end
+            for v = 1, 6 do if not die[v] then bad[#bad + 1] = 'die never ' .. v end end
+            for v = -2, 2 do if not pair[v] then bad[#bad + 1] = 'pair never ' .. v end end
+            check('one', math.random(1), 1, 1, true)
+            check('fixed', math.random(5, 5), 5, 5, true)
+            check('truncated', math.random(2.9), 1, 2, true)
+            echo('bad: ', table.concat(bad, ', '))
+        end
+    )";
+    ZefLogicRandomSeed(7);
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_FALSE(Stopped()) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), "bad: ");
+}
+
+// The error texts of Lua's own math library, for the same code.
+std::string StockMathError(const std::string& code)
+{
+    lua_State* L = luaL_newstate();
+    lua_pushcfunction(L, &luaopen_math);
+    lua_call(L, 0, 0);
+    std::string message = "(no error)";
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        message = lua_tostring(L, -1);
+    lua_close(L);
+    return message;
+}
+
+TEST_F(ScriptServiceTest, BadScriptRandomCallsFailAsLuasDoAndDrawNothing)
+{
+    struct Case
+    {
+        const char* Code;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"math.random(0)", "bad argument #1 to 'random' (interval is empty)"},
+        {"math.random(3, 2)", "bad argument #2 to 'random' (interval is empty)"},
+        {"math.random(1, 2, 3)", "wrong number of arguments"},
+        {"math.random('x')", "bad argument #1 to 'random' (number expected, got string)"},
+        {"math.random(1, {})", "bad argument #2 to 'random' (number expected, got table)"},
+        {"math.randomseed()", "bad argument #1 to 'randomseed' (number expected, got no value)"},
+        {"math.randomseed('seed')", "bad argument #1 to 'randomseed' (number expected, got string)"},
+    };
+    for (const Case& c : cases) {
+        // Both name the calling line first: the stock chunk by its text, the level by its name.
+        EXPECT_EQ(StockMathError(c.Code), "[string \"" + std::string(c.Code) + "\"]:1: " + c.Message);
+        ZefLogicRandomSeed(11);
+        ASSERT_EQ(StartLevel(std::string("function Initialise() ") + c.Code + " end"), S_OK) << c.Code;
+        EXPECT_TRUE(Stopped()) << c.Code;
+        EXPECT_NE(m_Screen.find(std::string("!FAIL: level:1: ") + c.Message + "\n"), std::string::npos)
+            << c.Code << "\n"
+            << m_Screen;
+        EXPECT_EQ(ZefGetLogicRandom().GetState(), 11u) << c.Code;
+    }
 }
 
 TEST_F(ScriptServiceTest, TimersCallTheirFunctionsAndTheEleventhFails)
