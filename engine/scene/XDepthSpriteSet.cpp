@@ -1,7 +1,7 @@
 #include "engine/scene/XDepthSpriteSet.h"
 
 #include "engine/runtime/XValueType.h"
-#include "engine/scene/XGeoSetChecks.h"
+#include "engine/scene/XSpriteSetChecks.h"
 
 namespace {
 const XContainerRefInfo kDepthImageRef = {"XImage", {nullptr, nullptr}};
@@ -50,22 +50,10 @@ ZefResult XDepthSpriteSet::Schema(ZefClass* c)
 
 ZefResult XDepthSpriteSet::CheckCounts() const
 {
-    const uint32_t n = m_Position.GetCount();
-    if (m_FrameNumber.GetCount() < n || !ZefParallelArrayFits(m_Rotation.GetCount(), n) ||
-        !ZefParallelArrayFits(m_Size.GetCount(), n) || !ZefParallelArrayFits(m_Enable.GetCount(), n) ||
-        (m_Color.GetCount() > 1 && m_Color.GetCount() < n))
-        return ZefReportBadSet(this, "a per-sprite array is shorter than Position");
-    return S_OK;
+    return ZefCheckSpriteCounts(*this);
 }
 
 ZefResult XDepthSpriteSet::Read(XObjectInputStream* stream)
 {
-    ZefResult result = XGeometry::Read(stream);
-    if (ZefFailed(result))
-        return result;
-    result = CheckCounts();
-    // A refused set holds no items, so nothing reads past its arrays.
-    if (ZefFailed(result))
-        m_Position.Edit(0, kMFieldFreeEmpty);
-    return result;
+    return ZefReadSpriteSet(this, stream);
 }
