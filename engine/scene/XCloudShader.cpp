@@ -1,6 +1,7 @@
 #include "engine/scene/XCloudShader.h"
 
 #include "engine/runtime/XValueType.h"
+#include "engine/scene/XShaderAttributeCheck.h"
 
 namespace {
 const XContainerRefInfo kCloudTextureRef = {"XTextureMap", {nullptr, nullptr}};
@@ -41,10 +42,5 @@ ZefResult XCloudShader::Schema(ZefClass* c)
 
 ZefResult XCloudShader::Read(XObjectInputStream* stream)
 {
-    ZefResult result = XShader::Read(stream);
-    if (ZefFailed(result))
-        return result;
-    if (ZefFailed(ZefCheckReferenceArray(m_Attributes, XAttribute::sClass, "Attributes")))
-        result = E_NOINTERFACE;
-    return result;
+    return ZefReadShaderWithAttributes(this, stream);
 }

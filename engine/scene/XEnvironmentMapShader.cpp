@@ -1,6 +1,7 @@
 #include "engine/scene/XEnvironmentMapShader.h"
 
 #include "engine/runtime/XValueType.h"
+#include "engine/scene/XShaderAttributeCheck.h"
 
 namespace {
 const XContainerRefInfo kBaseTextureRef = {"XTextureMap", {nullptr, nullptr}};
@@ -34,10 +35,5 @@ ZefResult XEnvironmentMapShader::Schema(ZefClass* c)
 
 ZefResult XEnvironmentMapShader::Read(XObjectInputStream* stream)
 {
-    ZefResult result = XShader::Read(stream);
-    if (ZefFailed(result))
-        return result;
-    if (ZefFailed(ZefCheckReferenceArray(m_Attributes, XAttribute::sClass, "Attributes")))
-        result = E_NOINTERFACE;
-    return result;
+    return ZefReadShaderWithAttributes(this, stream);
 }

@@ -1,6 +1,7 @@
 #include "engine/scene/XMultiTexShader.h"
 
 #include "engine/runtime/XValueType.h"
+#include "engine/scene/XShaderAttributeCheck.h"
 
 namespace {
 const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
@@ -29,10 +30,5 @@ ZefResult XMultiTexShader::Schema(ZefClass* c)
 
 ZefResult XMultiTexShader::Read(XObjectInputStream* stream)
 {
-    ZefResult result = XShader::Read(stream);
-    if (ZefFailed(result))
-        return result;
-    if (ZefFailed(ZefCheckReferenceArray(m_Attributes, XAttribute::sClass, "Attributes")))
-        result = E_NOINTERFACE;
-    return result;
+    return ZefReadShaderWithAttributes(this, stream);
 }

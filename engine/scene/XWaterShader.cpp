@@ -1,6 +1,7 @@
 #include "engine/scene/XWaterShader.h"
 
 #include "engine/runtime/XValueType.h"
+#include "engine/scene/XShaderAttributeCheck.h"
 
 namespace {
 const XContainerRefInfo kSurfaceTextureRef = {"XTextureMap", {nullptr, nullptr}};
@@ -51,10 +52,5 @@ ZefResult XWaterShader::Schema(ZefClass* c)
 
 ZefResult XWaterShader::Read(XObjectInputStream* stream)
 {
-    ZefResult result = XShader::Read(stream);
-    if (ZefFailed(result))
-        return result;
-    if (ZefFailed(ZefCheckReferenceArray(m_Attributes, XAttribute::sClass, "Attributes")))
-        result = E_NOINTERFACE;
-    return result;
+    return ZefReadShaderWithAttributes(this, stream);
 }
