@@ -468,22 +468,9 @@ ZefResult TaskManager::SendTaskMessage(TaskMessage* message, TaskId id, bool wit
     task->AddRef(); // a handler may remove and release its own task
     ZefResult result = task->HandleMessage(message);
     task->Release();
-    if (result >= 0 && withChildren) {
-        ChildIdList children;
-        if (Entry* self = ResolveTask(id))
-            for (uint16_t c = self->FirstChild; c; c = m_Entries[c].Next)
-                children.Add(m_Entries[c].Id);
-        for (size_t i = 0; i < children.Size(); ++i) {
-            BaseTask* child = GetTask(children[i]);
-            if (!child)
-                continue;
-            child->AddRef();
-            result = child->HandleMessage(message);
-            child->Release();
-            if (result < 0)
-                break;
-        }
-    }
+    // The handler may have removed the task, so it is looked up again.
+    if (result >= 0 && withChildren)
+        result = SendToChildren(ResolveTask(id), message, result);
     return result;
 }
 
@@ -494,10 +481,15 @@ ZefResult TaskManager::SendMessageToChildren(TaskMessage* message, TaskId id)
     Entry* e = ResolveTask(id);
     if (!e)
         return E_FAIL;
+    return SendToChildren(e, message, S_OK);
+}
+
+ZefResult TaskManager::SendToChildren(const Entry* parent, TaskMessage* message, ZefResult result)
+{
     ChildIdList children;
-    for (uint16_t c = e->FirstChild; c; c = m_Entries[c].Next)
-        children.Add(m_Entries[c].Id);
-    ZefResult result = S_OK;
+    if (parent)
+        for (uint16_t c = parent->FirstChild; c; c = m_Entries[c].Next)
+            children.Add(m_Entries[c].Id);
     for (size_t i = 0; i < children.Size(); ++i) {
         BaseTask* child = GetTask(children[i]);
         if (!child)

@@ -103,6 +103,9 @@ private:
     void InsertTimed(int band, TaskId id, uint32_t due);
     void TimedPass(uint32_t now);
     void EveryFrameWalk(int band);
+    // Hands the message to each child of parent (none when null) until one fails; answers the
+    // last child's result, or result when no child took it.
+    ZefResult SendToChildren(const Entry* parent, TaskMessage* message, ZefResult result);
 
     std::vector<Entry> m_Entries;
     uint16_t m_FreeHead[kBandCount] = {};
