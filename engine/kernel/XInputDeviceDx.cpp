@@ -1,6 +1,7 @@
 #include "engine/kernel/XInputDeviceDx.h"
 
 #include "engine/kernel/KernelLog.h"
+#include "engine/platform/PlatInputEvent.h"
 #include "engine/platform/PlatInputSource.h"
 
 #include <cstdio>
@@ -78,6 +79,15 @@ ZefResult XInputDeviceDx::Poll()
             break;
     }
     return S_OK;
+}
+
+void XInputDeviceDx::ApplyButton(const PlatInputEvent& in, XInputEvent& out)
+{
+    const uint8_t pressed = in.data != 0 ? 1 : 0;
+    m_State.Buttons[in.objectCode] = pressed;
+    out.ObjectKind = kInputObjectButton;
+    out.ObjectCode = in.objectCode;
+    out.Data = pressed;
 }
 
 void XInputDeviceDx::Dispatch(const XInputEvent& event)

@@ -57,6 +57,8 @@ protected:
     };
 
     void Dispatch(const XInputEvent& event);
+    // A button event with a code the device holds: the state keeps 1 or 0 and the record says so.
+    void ApplyButton(const PlatInputEvent& in, XInputEvent& out);
 
     PlatInputSource* m_pSource = nullptr;
     XInputDeviceState m_State;

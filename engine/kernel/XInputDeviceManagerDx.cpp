@@ -140,23 +140,24 @@ XInputDevice* XInputDeviceManagerDx::DeviceFor(uint32_t deviceType, uint32_t ind
     }
 }
 
+XInputDevice* XInputDeviceManagerDx::DeviceForObject(const XInputEvent& object)
+{
+    return DeviceFor(object.DeviceType == kInputDeviceAny ? kInputDeviceAny : object.DeviceType,
+                     object.DeviceType == kInputDeviceJoystick ? object.DeviceNumber - kInputFirstJoystickNumber
+                                                               : object.DeviceNumber);
+}
+
 ZefResult XInputDeviceManagerDx::RegisterObjectCallback(XInputEventCallback callback, void* user,
                                                         const XInputEvent& object)
 {
-    XInputDevice* device =
-        DeviceFor(object.DeviceType == kInputDeviceAny ? kInputDeviceAny : object.DeviceType,
-                  object.DeviceType == kInputDeviceJoystick ? object.DeviceNumber - kInputFirstJoystickNumber
-                                                            : object.DeviceNumber);
+    XInputDevice* device = DeviceForObject(object);
     return device ? device->RegisterObjectCallback(callback, user, object) : E_FAIL;
 }
 
 ZefResult XInputDeviceManagerDx::UnregisterObjectCallback(XInputEventCallback callback, void* user,
                                                           const XInputEvent& object)
 {
-    XInputDevice* device =
-        DeviceFor(object.DeviceType == kInputDeviceAny ? kInputDeviceAny : object.DeviceType,
-                  object.DeviceType == kInputDeviceJoystick ? object.DeviceNumber - kInputFirstJoystickNumber
-                                                            : object.DeviceNumber);
+    XInputDevice* device = DeviceForObject(object);
     return device ? device->UnregisterObjectCallback(callback, user, object) : E_FAIL;
 }
 

@@ -40,6 +40,8 @@ private:
     // Creates the devices the source has and we do not (yet, or after a failed creation).
     void CreateMissingDevices();
     XInputDevice* DeviceFor(uint32_t deviceType, uint32_t index);
+    // The device an object record names (a joystick by its device number).
+    XInputDevice* DeviceForObject(const XInputEvent& object);
     static bool Selects(uint32_t deviceType, XInputDevice* device);
 
     PlatInputSource* m_pSource = nullptr;

@@ -10,10 +10,7 @@ bool XJoystickDeviceDx::ApplyEvent(const PlatInputEvent& in, XInputEvent& out)
     case PlatObjectKind::Button: {
         if (in.objectCode >= kInputJoystickButtonCount)
             return false;
-        const uint8_t pressed = in.data != 0 ? 1 : 0;
-        m_State.Buttons[in.objectCode] = pressed;
-        out.ObjectKind = kInputObjectButton;
-        out.Data = pressed;
+        ApplyButton(in, out);
         return true;
     }
     case PlatObjectKind::JoystickAxis: {

@@ -6,11 +6,7 @@ bool XKeyboardDeviceDx::ApplyEvent(const PlatInputEvent& in, XInputEvent& out)
 {
     if (in.objectKind != PlatObjectKind::Button || in.objectCode >= kInputKeyCount)
         return false;
-    const uint8_t pressed = in.data != 0 ? 1 : 0;
-    m_State.Buttons[in.objectCode] = pressed;
-    out.ObjectKind = kInputObjectButton;
-    out.ObjectCode = in.objectCode;
-    out.Data = pressed;
+    ApplyButton(in, out);
     return true;
 }
 

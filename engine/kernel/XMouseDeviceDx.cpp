@@ -12,11 +12,7 @@ bool XMouseDeviceDx::ApplyEvent(const PlatInputEvent& in, XInputEvent& out)
         return true;
     }
     if (in.objectKind == PlatObjectKind::Button && in.objectCode < kInputMouseButtonCount) {
-        const uint8_t pressed = in.data != 0 ? 1 : 0;
-        m_State.Buttons[in.objectCode] = pressed;
-        out.ObjectKind = kInputObjectButton;
-        out.ObjectCode = in.objectCode;
-        out.Data = pressed;
+        ApplyButton(in, out);
         return true;
     }
     return false;
