@@ -4,6 +4,7 @@
 // without its target.
 #include "SceneDataFill.h"
 #include "SceneDataSchemaTable.h"
+#include "SceneFileTestSupport.h"
 #include "SceneTestEnvironment.h"
 
 #include "engine/kernel/XStringTable.h"
@@ -38,48 +39,10 @@ namespace {
 
 const uint32_t kLinked = ZefLinkSceneDataClasses();
 
-std::string StreamBytes(XMemoryStream* stream)
-{
-    void* buffer = nullptr;
-    uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
-    return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
-}
-
-std::string SaveBinary(ZefObjectBase* root)
-{
-    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
-    writer->SetStream(stream.Get());
-    EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
-    return StreamBytes(stream.Get());
-}
-
-std::string SaveXml(ZefObjectBase* root)
-{
-    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
-    writer->SetStream(stream.Get());
-    EXPECT_EQ(writer->WriteReference(root, "Root"), S_OK);
-    return StreamBytes(stream.Get());
-}
-
 // The loaded root as a container, held; result receives the reader's status.
 template <class Reader> ZefPtr<XContainer> Load(const std::string& bytes, ZefResult* result, const char* name)
 {
-    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
-    ZefPtr<Reader> reader(Reader::Create());
-    reader->SetStream(stream.Get());
-    ZefObjectBase* root = nullptr;
-    *result = reader->ReadReference(&root, name);
-    ZefPtr<XContainer> container;
-    if (root != nullptr) {
-        container = dynamic_cast<XContainer*>(root);
-        root->Release();
-    }
-    return container;
+    return LoadRoot<XContainer, Reader>(bytes, result, name);
 }
 
 class SceneDataFileTest : public ::testing::TestWithParam<SchemaClassRow>

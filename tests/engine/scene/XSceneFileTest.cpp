@@ -1,6 +1,7 @@
 // Scene graphs through the two stored encodings: a graph of every node and core class saves
 // to the binary object file and the XML archive and loads back with its values; damaged
 // files are refused without harm.
+#include "SceneFileTestSupport.h"
 #include "SceneTestEnvironment.h"
 
 #include "engine/runtime/XBinaryObjectIn.h"
@@ -38,54 +39,10 @@
 
 namespace {
 
-std::string StreamBytes(XMemoryStream* stream)
-{
-    void* buffer = nullptr;
-    uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
-    return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
-}
-
-ZefPtr<XMemoryStream> StreamOf(const std::string& bytes)
-{
-    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
-    return stream;
-}
-
-std::string SaveBinary(ZefObjectBase* root)
-{
-    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
-    writer->SetStream(stream.Get());
-    EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
-    return StreamBytes(stream.Get());
-}
-
-std::string SaveXml(ZefObjectBase* root)
-{
-    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
-    writer->SetStream(stream.Get());
-    EXPECT_EQ(writer->WriteReference(root, "Root"), S_OK);
-    return StreamBytes(stream.Get());
-}
-
 // The loaded root, held; result receives the reader's status.
 template <class Reader> ZefPtr<XGroup> Load(const std::string& bytes, ZefResult* result, const char* name)
 {
-    ZefPtr<XMemoryStream> stream = StreamOf(bytes);
-    ZefPtr<Reader> reader(Reader::Create());
-    reader->SetStream(stream.Get());
-    ZefObjectBase* root = nullptr;
-    *result = reader->ReadReference(&root, name);
-    ZefPtr<XGroup> group;
-    if (root != nullptr) {
-        group = dynamic_cast<XGroup*>(root);
-        root->Release();
-    }
-    return group;
+    return LoadRoot<XGroup, Reader>(bytes, result, name);
 }
 
 template <class T> ZefPtr<T> Add(XInteriorNode* parent, const char* name)

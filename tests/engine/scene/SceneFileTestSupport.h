@@ -1,0 +1,61 @@
+#pragma once
+// Saving a scene root to bytes in either stored encoding and loading it back, for the tests
+// that take scene objects through files.
+#include "engine/runtime/XBinaryObjectOut.h"
+#include "engine/runtime/XMemoryStream.h"
+#include "engine/runtime/XXmlObjectOut.h"
+#include "engine/runtime/ZefPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+inline std::string StreamBytes(XMemoryStream* stream)
+{
+    void* buffer = nullptr;
+    uint32_t capacity = 0;
+    stream->GetBuffer(&buffer, &capacity);
+    return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
+}
+
+inline ZefPtr<XMemoryStream> StreamOf(const std::string& bytes)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
+    stream->Seek(0, kZefSeekSet, nullptr);
+    return stream;
+}
+
+inline std::string SaveBinary(ZefObjectBase* root)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
+    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
+    return StreamBytes(stream.Get());
+}
+
+inline std::string SaveXml(ZefObjectBase* root)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
+    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->WriteReference(root, "Root"), S_OK);
+    return StreamBytes(stream.Get());
+}
+
+// The loaded root as a Root, held (null when it is none); result receives the reader's status.
+template <class Root, class Reader> ZefPtr<Root> LoadRoot(const std::string& bytes, ZefResult* result, const char* name)
+{
+    ZefPtr<XMemoryStream> stream = StreamOf(bytes);
+    ZefPtr<Reader> reader(Reader::Create());
+    reader->SetStream(stream.Get());
+    ZefObjectBase* root = nullptr;
+    *result = reader->ReadReference(&root, name);
+    ZefPtr<Root> held;
+    if (root != nullptr) {
+        held = dynamic_cast<Root*>(root);
+        root->Release();
+    }
+    return held;
+}
