@@ -10,6 +10,7 @@
 #include "engine/kernel/XLuaZefLibrary.h"
 #include "engine/runtime/XFileStorage.h"
 #include "engine/runtime/ZefPtr.h"
+#include "tests/engine/kernel/LuaChunkBytes.h"
 #include "tests/engine/kernel/ScriptTestRecords.h"
 
 #include <gtest/gtest.h>
@@ -416,14 +417,7 @@ TEST_F(LuaBindingTest, PrecompiledChunksAreRefusedFromBuffers)
     lua_State* L = m_Context->GetState();
     const char* source = "compiled = true";
     ASSERT_EQ(luaL_loadbuffer(L, source, std::strlen(source), "x"), 0);
-    std::string bytes;
-    lua_dump(
-        L,
-        [](lua_State*, const void* p, size_t size, void* user) {
-            static_cast<std::string*>(user)->append(static_cast<const char*>(p), size);
-            return 0;
-        },
-        &bytes);
+    std::string bytes = LuaChunkBytes(L);
     lua_pop(L, 1);
     m_Errors.clear();
     EXPECT_EQ(m_Context->ExecuteBuffer(bytes.data(), bytes.size()), E_FAIL);

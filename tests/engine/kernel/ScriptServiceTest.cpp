@@ -7,6 +7,7 @@
 #include "engine/runtime/ZefRandom.h"
 #include "engine/runtime/ZefStorage.h"
 #include "tests/engine/kernel/KernelTestTasks.h"
+#include "tests/engine/kernel/LuaChunkBytes.h"
 #include "tests/engine/kernel/ScriptTestRecords.h"
 
 #include <gtest/gtest.h>
@@ -719,14 +720,7 @@ TEST_F(ScriptServiceTest, PrecompiledChunksLoadOnlyAsLubFiles)
     lua_State* L = luaL_newstate();
     const char* source = "function Initialise() SendMessage('Rules.Fire') end";
     ASSERT_EQ(luaL_loadbuffer(L, source, std::strlen(source), "=level"), 0);
-    std::string bytes;
-    lua_dump(
-        L,
-        [](lua_State*, const void* p, size_t size, void* user) {
-            static_cast<std::string*>(user)->append(static_cast<const char*>(p), size);
-            return 0;
-        },
-        &bytes);
+    std::string bytes = LuaChunkBytes(L);
     lua_close(L);
 
     EXPECT_EQ(StartLevel(bytes), E_FAIL); // as level.lua
