@@ -87,19 +87,8 @@ ZefResult XMemoryStream::Seek(int64_t offset, uint32_t origin, uint64_t* oldPosi
     if (oldPosition)
         *oldPosition = m_Position;
     int64_t base;
-    switch (origin) {
-    case kZefSeekSet:
-        base = 0;
-        break;
-    case kZefSeekCurrent:
-        base = m_Position;
-        break;
-    case kZefSeekEnd:
-        base = m_Size;
-        break;
-    default:
+    if (!ZefSeekBase(origin, m_Position, m_Size, &base))
         return ZEF_E_BADSEEKORIGIN;
-    }
     // Both terms are far from the int64 limits: base is 32-bit, offset is clamped first.
     if (offset > int64_t(kMaxSize) || offset < -int64_t(kMaxSize))
         return offset > 0 ? ZEF_E_SEEKPASTEND : E_INVALIDARG;

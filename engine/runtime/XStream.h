@@ -16,6 +16,25 @@ constexpr uint32_t kZefSeekSet = 0;
 constexpr uint32_t kZefSeekCurrent = 1;
 constexpr uint32_t kZefSeekEnd = 2;
 
+// The position a seek counts from: 0, the current position or the end. False for an unknown
+// origin.
+inline bool ZefSeekBase(uint32_t origin, int64_t position, int64_t end, int64_t* base)
+{
+    switch (origin) {
+    case kZefSeekSet:
+        *base = 0;
+        return true;
+    case kZefSeekCurrent:
+        *base = position;
+        return true;
+    case kZefSeekEnd:
+        *base = end;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Stat kinds.
 constexpr uint32_t kZefStreamKindFile = 2;
 

@@ -67,19 +67,8 @@ ZefResult XStringStream::Seek(int64_t offset, uint32_t origin, uint64_t* oldPosi
     if (oldPosition)
         *oldPosition = m_Position;
     int64_t base;
-    switch (origin) {
-    case kZefSeekSet:
-        base = 0;
-        break;
-    case kZefSeekCurrent:
-        base = m_Position;
-        break;
-    case kZefSeekEnd:
-        base = m_Text.GetLength();
-        break;
-    default:
+    if (!ZefSeekBase(origin, m_Position, m_Text.GetLength(), &base))
         return ZEF_E_BADSEEKORIGIN;
-    }
     // Offsets are far below 2^62 in any stream of this size; beyond that the target is out anyway.
     if (offset > (int64_t(1) << 40) || offset < -(int64_t(1) << 40))
         return ZEF_E_SEEKPASTEND;
