@@ -209,7 +209,7 @@ ZefResult XString::Assign(const char* text, int n)
     return S_OK;
 }
 
-ZefResult XString::AssignLeft(const XString& other, int n)
+ZefResult XString::AssignEnd(const XString& other, int n, bool fromRight)
 {
     int length = other.GetLength();
     if (n < 0)
@@ -220,21 +220,17 @@ ZefResult XString::AssignLeft(const XString& other, int n)
         *this = other;
         return S_OK;
     }
-    return Assign(other.m_text, n);
+    return Assign(other.m_text + (fromRight ? length - n : 0), n);
+}
+
+ZefResult XString::AssignLeft(const XString& other, int n)
+{
+    return AssignEnd(other, n, false);
 }
 
 ZefResult XString::AssignRight(const XString& other, int n)
 {
-    int length = other.GetLength();
-    if (n < 0)
-        n = 0;
-    if (n > length)
-        n = length;
-    if (n == length) {
-        *this = other;
-        return S_OK;
-    }
-    return Assign(other.m_text + (length - n), n);
+    return AssignEnd(other, n, true);
 }
 
 ZefResult XString::AssignUnicode(const char16_t* units)

@@ -84,6 +84,9 @@ private:
     static void ReleaseHeader(char* text);
     // Makes the buffer ours with room for newLength bytes; keepBytes of the old text survive.
     void Unshare(int newLength, int keepBytes);
+    // n characters (clamped to 0..length) from the start or the end of other; all of it shares
+    // other's buffer.
+    ZefResult AssignEnd(const XString& other, int n, bool fromRight);
 
     char* m_text;
 };
