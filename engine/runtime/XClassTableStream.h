@@ -4,6 +4,8 @@
 // class GUIDs and names.
 #include "engine/runtime/XUnknown.h"
 
+#include <vector>
+
 class XClassTableStream : public XUnknown
 {
 public:
@@ -14,4 +16,12 @@ public:
 
 protected:
     ~XClassTableStream() = default;
+
+    // The copy both sides keep of a table handed to SetClassTable.
+    static void CopyClassTable(const ZefGuid* const* table, std::vector<ZefGuid>* out)
+    {
+        out->clear();
+        for (; table != nullptr && *table != nullptr; ++table)
+            out->push_back(**table);
+    }
 };

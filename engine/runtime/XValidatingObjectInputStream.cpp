@@ -28,9 +28,7 @@ ZefResult XValidatingObjectInputStream::SetClassTable(const ZefGuid* const* tabl
 {
     if (GetState() != kIdle)
         return E_FAIL;
-    m_table.clear();
-    for (; table != nullptr && *table != nullptr; ++table)
-        m_table.push_back(**table);
+    CopyClassTable(table, &m_table);
     return S_OK;
 }
 

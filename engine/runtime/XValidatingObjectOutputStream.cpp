@@ -30,9 +30,7 @@ ZefResult XValidatingObjectOutputStream::SetClassTable(const ZefGuid* const* tab
 {
     if (GetState() != kIdle)
         return E_FAIL;
-    m_table.clear();
-    for (; table != nullptr && *table != nullptr; ++table)
-        m_table.push_back(**table);
+    CopyClassTable(table, &m_table);
     return S_OK;
 }
 
