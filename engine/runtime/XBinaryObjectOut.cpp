@@ -316,19 +316,33 @@ ZefResult XBinaryObjectOut::WriteSchema()
     return S_OK;
 }
 
-ZefResult XBinaryObjectOut::WriteStrings()
+uint64_t XBinaryObjectOut::LayOutStrings(std::vector<uint32_t>* sorted, std::vector<uint32_t>* offsets) const
 {
-    std::vector<uint32_t> sorted(m_strings.size());
-    for (uint32_t i = 0; i < sorted.size(); ++i)
-        sorted[i] = i;
-    std::sort(sorted.begin(), sorted.end(),
+    sorted->resize(m_strings.size());
+    for (uint32_t i = 0; i < sorted->size(); ++i)
+        (*sorted)[i] = i;
+    std::sort(sorted->begin(), sorted->end(),
               [this](uint32_t a, uint32_t b) { return std::strcmp(m_strings[a].c_str(), m_strings[b].c_str()) < 0; });
-    std::vector<uint32_t> offsets(m_strings.size());
+    offsets->assign(m_strings.size(), 0);
     uint64_t size = 0;
-    for (uint32_t index : sorted) {
-        offsets[index] = uint32_t(size);
+    for (uint32_t index : *sorted) {
+        (*offsets)[index] = uint32_t(size);
         size += m_strings[index].size() + 1;
     }
+    return size;
+}
+
+void XBinaryObjectOut::EmitStrings(const std::vector<uint32_t>& sorted)
+{
+    for (uint32_t index : sorted)
+        Emit(m_strings[index].c_str(), m_strings[index].size() + 1);
+}
+
+ZefResult XBinaryObjectOut::WriteStrings()
+{
+    std::vector<uint32_t> sorted;
+    std::vector<uint32_t> offsets;
+    uint64_t size = LayOutStrings(&sorted, &offsets);
     if (size > 0xFFFFFFFFu) {
         Fail(E_OUTOFMEMORY, "the string table is larger than a file can hold");
         return E_OUTOFMEMORY;
@@ -340,8 +354,7 @@ ZefResult XBinaryObjectOut::WriteStrings()
     Emit(header, sizeof header);
     for (uint32_t offset : offsets)
         EmitLe32(offset);
-    for (uint32_t index : sorted)
-        Emit(m_strings[index].c_str(), m_strings[index].size() + 1);
+    EmitStrings(sorted);
     return S_OK;
 }
 

@@ -141,6 +141,11 @@ protected:
     void Fail(ZefResult r, const char* what);
     // The string index of a text (entered when new); UINT32_MAX when it cannot be entered.
     uint32_t StringIndex(const char* text);
+    // Lays the string table out in byte order of the texts: sorted gets the string indexes in
+    // that order, offsets each string's offset by string index; returns the table's byte size.
+    uint64_t LayOutStrings(std::vector<uint32_t>* sorted, std::vector<uint32_t>* offsets) const;
+    // The texts in the order LayOutStrings gave, each with its terminating zero.
+    void EmitStrings(const std::vector<uint32_t>& sorted);
 
     std::vector<TypeEntry> m_types;
     std::vector<ZefObjectBase*> m_byIndex; // entry 0 null; filled once numbered

@@ -118,17 +118,9 @@ ZefResult XValidatingObjectOutputStream::WriteSchema()
 
 ZefResult XValidatingObjectOutputStream::WriteStrings()
 {
-    std::vector<uint32_t> sorted(m_strings.size());
-    for (uint32_t i = 0; i < sorted.size(); ++i)
-        sorted[i] = i;
-    std::sort(sorted.begin(), sorted.end(),
-              [this](uint32_t a, uint32_t b) { return std::strcmp(m_strings[a].c_str(), m_strings[b].c_str()) < 0; });
-    std::vector<uint32_t> offsets(m_strings.size());
-    size_t size = 0;
-    for (uint32_t index : sorted) {
-        offsets[index] = uint32_t(size);
-        size += m_strings[index].size() + 1;
-    }
+    std::vector<uint32_t> sorted;
+    std::vector<uint32_t> offsets;
+    uint64_t size = LayOutStrings(&sorted, &offsets);
     if (m_strings.size() > 0xFFFF || size > 0xFFFF) {
         Fail(E_FAIL, "the strings do not fit a compact string table");
         return E_FAIL;
@@ -137,7 +129,6 @@ ZefResult XValidatingObjectOutputStream::WriteStrings()
     EmitLe16(uint16_t(size));
     for (uint32_t offset : offsets)
         EmitLe16(uint16_t(offset));
-    for (uint32_t index : sorted)
-        Emit(m_strings[index].c_str(), m_strings[index].size() + 1);
+    EmitStrings(sorted);
     return S_OK;
 }
