@@ -6,6 +6,7 @@
 #include "engine/runtime/ZefCore.h"
 #include "engine/runtime/ZefLeb128.h"
 #include "engine/runtime/ZefLittleEndian.h"
+#include "engine/runtime/ZefPtr.h"
 #include "engine/runtime/ZefReportError.h"
 
 #include <algorithm>
@@ -52,11 +53,7 @@ ZefResult XBinaryObjectIn::SetStream(XStream* stream)
 {
     if (m_state != kIdle)
         return E_FAIL;
-    if (stream != nullptr)
-        stream->AddRef();
-    if (m_pStream != nullptr)
-        m_pStream->Release();
-    m_pStream = stream;
+    ZefReplaceRef(m_pStream, stream);
     return S_OK;
 }
 
@@ -68,11 +65,7 @@ ZefResult XBinaryObjectIn::SetReadListener(XObjectReadListener* listener)
 
 ZefResult XBinaryObjectIn::SetClassResolver(ZefClassRegistry* resolver)
 {
-    if (resolver != nullptr)
-        resolver->AddRef();
-    if (m_pResolver != nullptr)
-        m_pResolver->Release();
-    m_pResolver = resolver;
+    ZefReplaceRef(m_pResolver, resolver);
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/runtime/XString.h"
 #include "engine/runtime/ZefLeb128.h"
 #include "engine/runtime/ZefLittleEndian.h"
+#include "engine/runtime/ZefPtr.h"
 #include "engine/runtime/ZefReportError.h"
 
 #include <algorithm>
@@ -45,11 +46,7 @@ ZefResult XBinaryObjectOut::SetStream(XStream* stream)
 {
     if (m_state != kIdle)
         return E_FAIL;
-    if (stream != nullptr)
-        stream->AddRef();
-    if (m_pStream != nullptr)
-        m_pStream->Release();
-    m_pStream = stream;
+    ZefReplaceRef(m_pStream, stream);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/runtime/XStream.h"
 #include "engine/runtime/XValueType.h"
 #include "engine/runtime/ZefBase64.h"
+#include "engine/runtime/ZefPtr.h"
 #include "engine/runtime/ZefReportError.h"
 #include "engine/runtime/ZefSettings.h"
 #include "engine/runtime/ZefUnit.h"
@@ -134,11 +135,7 @@ ZefResult XXmlObjectOut::SetStream(XStream* stream)
 {
     if (m_state == State::Collecting || m_state == State::Writing)
         return E_FAIL;
-    if (stream != nullptr)
-        stream->AddRef();
-    if (m_stream != nullptr)
-        m_stream->Release();
-    m_stream = stream;
+    ZefReplaceRef(m_stream, stream);
     return S_OK;
 }
 

@@ -81,6 +81,17 @@ private:
     T* m_object = nullptr;
 };
 
+// Stores value in a raw holder that owns one reference: the new object is AddRef'd before the
+// old one is released, so storing what the slot already holds is safe. Either may be null.
+template <class T> void ZefReplaceRef(T*& slot, T* value)
+{
+    if (value != nullptr)
+        value->AddRef();
+    if (slot != nullptr)
+        slot->Release();
+    slot = value;
+}
+
 // Asks any object or interface for interface T (by T::kIid); empty when it does not answer.
 template <class T, class U> ZefPtr<T> ZefQuery(U* object)
 {
