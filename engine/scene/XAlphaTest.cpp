@@ -17,8 +17,7 @@ ZefResult XAlphaTest::Schema(ZefClass* c)
 
 bool XAlphaTest::IsEqual(XAttribute* other)
 {
-    if (other != nullptr && other->GetClass() == GetClass() && !m_Enable &&
-        !static_cast<XAlphaTest*>(other)->m_Enable && HasDefaultMark() && other->HasDefaultMark())
+    if (ZefBothDisabledDefaults(this, other))
         return true;
     return XAttribute::IsEqual(other);
 }

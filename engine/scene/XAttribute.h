@@ -46,6 +46,14 @@ private:
     uint16_t m_slot = 0;
 };
 
+// For attributes with an Enable switch: two of one class that are both switched off and both
+// still carry the default mark stand for the same state, whatever their other fields hold.
+template <class TAttribute> bool ZefBothDisabledDefaults(TAttribute* self, XAttribute* other)
+{
+    return other != nullptr && other->GetClass() == self->GetClass() && !self->m_Enable &&
+           !static_cast<TAttribute*>(other)->m_Enable && self->HasDefaultMark() && other->HasDefaultMark();
+}
+
 // Attribute classes: a scene container registered with the render-attribute kind.
 #define ZEF_IMPLEMENT_RENDER_ATTRIBUTE(Class, Parent)                                                                  \
     const ZefClassInfo Class::sClassInfo = {#Class, sizeof(Class), &Class::kClassGuid, nullptr, 0};                    \

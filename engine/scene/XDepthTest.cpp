@@ -24,8 +24,7 @@ ZefResult XDepthTest::Schema(ZefClass* c)
 
 bool XDepthTest::IsEqual(XAttribute* other)
 {
-    if (other != nullptr && other->GetClass() == GetClass() && !m_Enable &&
-        !static_cast<XDepthTest*>(other)->m_Enable && HasDefaultMark() && other->HasDefaultMark())
+    if (ZefBothDisabledDefaults(this, other))
         return true;
     return XAttribute::IsEqual(other);
 }

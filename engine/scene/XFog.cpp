@@ -22,8 +22,7 @@ ZefResult XFog::Schema(ZefClass* c)
 
 bool XFog::IsEqual(XAttribute* other)
 {
-    if (other != nullptr && other->GetClass() == GetClass() && !m_Enable && !static_cast<XFog*>(other)->m_Enable &&
-        HasDefaultMark() && other->HasDefaultMark())
+    if (ZefBothDisabledDefaults(this, other))
         return true;
     return XAttribute::IsEqual(other);
 }

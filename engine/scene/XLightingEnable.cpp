@@ -26,8 +26,7 @@ ZefResult XLightingEnable::Schema(ZefClass* c)
 
 bool XLightingEnable::IsEqual(XAttribute* other)
 {
-    if (other != nullptr && other->GetClass() == GetClass() && !m_Enable &&
-        !static_cast<XLightingEnable*>(other)->m_Enable && HasDefaultMark() && other->HasDefaultMark())
+    if (ZefBothDisabledDefaults(this, other))
         return true;
     return XAttribute::IsEqual(other);
 }

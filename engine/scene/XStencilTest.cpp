@@ -24,8 +24,7 @@ ZefResult XStencilTest::Schema(ZefClass* c)
 
 bool XStencilTest::IsEqual(XAttribute* other)
 {
-    if (other != nullptr && other->GetClass() == GetClass() && !m_Enable &&
-        !static_cast<XStencilTest*>(other)->m_Enable && HasDefaultMark() && other->HasDefaultMark())
+    if (ZefBothDisabledDefaults(this, other))
         return true;
     return XAttribute::IsEqual(other);
 }
