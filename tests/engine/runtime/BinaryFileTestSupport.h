@@ -19,14 +19,9 @@ template <class T> ZefPtr<T> BfMake()
     return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
 }
 
-inline Bytes BfWrite(ZefObjectBase* root, ZefResult* result = nullptr)
+// What a memory stream holds.
+inline Bytes BfBytesOf(XMemoryStream* memory)
 {
-    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
-    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
-    writer->SetStream(memory.Get());
-    ZefResult r = writer->WriteReference(root, nullptr);
-    if (result != nullptr)
-        *result = r;
     void* buffer = nullptr;
     uint32_t capacity = 0;
     memory->GetBuffer(&buffer, &capacity);
@@ -34,13 +29,37 @@ inline Bytes BfWrite(ZefObjectBase* root, ZefResult* result = nullptr)
     return Bytes(p, p + memory->GetSize());
 }
 
-// Loads a file from bytes; *root gets the root with one reference (null on failure).
-inline ZefResult BfLoad(const Bytes& bytes, ZefObjectBase** root, XObjectReadListener* listener = nullptr)
+// A memory stream holding bytes, positioned at its start.
+inline ZefPtr<XMemoryStream> BfStreamOf(const Bytes& bytes)
 {
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
     if (!bytes.empty())
         memory->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
     memory->Seek(0, kZefSeekSet, nullptr);
+    return memory;
+}
+
+// Writes a graph through writer into a new memory stream and answers its bytes.
+inline Bytes BfWriteWith(XObjectOutputStream* writer, ZefObjectBase* root, ZefResult* result = nullptr)
+{
+    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    writer->SetStream(memory.Get());
+    ZefResult r = writer->WriteReference(root, nullptr);
+    if (result != nullptr)
+        *result = r;
+    return BfBytesOf(memory.Get());
+}
+
+inline Bytes BfWrite(ZefObjectBase* root, ZefResult* result = nullptr)
+{
+    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
+    return BfWriteWith(writer.Get(), root, result);
+}
+
+// Loads a file from bytes; *root gets the root with one reference (null on failure).
+inline ZefResult BfLoad(const Bytes& bytes, ZefObjectBase** root, XObjectReadListener* listener = nullptr)
+{
+    ZefPtr<XMemoryStream> memory = BfStreamOf(bytes);
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
     reader->SetStream(memory.Get());
     reader->SetReadListener(listener);

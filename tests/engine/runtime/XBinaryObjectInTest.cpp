@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -172,6 +173,18 @@ Bytes SingleNodeFile()
     return BfWrite(node.Get());
 }
 
+// A node whose children are fix-up records of the given priorities, in that order.
+Bytes FixupFile(std::initializer_list<int32_t> priorities)
+{
+    ZefPtr<BfNode> root = BfMake<BfNode>();
+    for (int32_t p : priorities) {
+        ZefPtr<BfFixupRecord> r = BfMake<BfFixupRecord>();
+        r->m_Priority = p;
+        root->m_Children.Append(r.Get());
+    }
+    return BfWrite(root.Get());
+}
+
 struct ListenerLog final : XObjectReadListener
 {
     std::vector<uint32_t> Indexes;
@@ -284,9 +297,7 @@ TEST_F(BinaryObjectIn, ALayoutTwoClassReadsALayoutOneFile)
 TEST_F(BinaryObjectIn, StoredLayoutVersionFallsBackToTheCurrentOne)
 {
     Bytes file = SingleNodeFile();
-    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
-    memory->Write(file.data(), uint32_t(file.size()), nullptr);
-    memory->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XMemoryStream> memory = BfStreamOf(file);
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
     reader->SetStream(memory.Get());
     ZefObjectBase* root = nullptr;
@@ -313,14 +324,7 @@ TEST_F(BinaryObjectIn, AFileFromBeforeTheGuidChunkLoads)
 
 TEST_F(BinaryObjectIn, FixupsRunByPriorityHighestFirstAndStableAmongEquals)
 {
-    ZefPtr<BfNode> root = BfMake<BfNode>();
-    for (int32_t p : {1, 5, 1}) {
-        ZefPtr<BfFixupRecord> r = BfMake<BfFixupRecord>();
-        r->m_Priority = p;
-        root->m_Children.Append(r.Get());
-    }
-    Bytes file = BfWrite(root.Get());
-    root.Reset();
+    Bytes file = FixupFile({1, 5, 1});
 
     BfFixupRecord::sLog.clear();
     ListenerLog listener;
@@ -337,14 +341,7 @@ TEST_F(BinaryObjectIn, FixupsRunByPriorityHighestFirstAndStableAmongEquals)
 
 TEST_F(BinaryObjectIn, AFixupRegisteredByAFixupRunsAfterThePass)
 {
-    ZefPtr<BfNode> root = BfMake<BfNode>();
-    for (int32_t p : {1, 99}) {
-        ZefPtr<BfFixupRecord> r = BfMake<BfFixupRecord>();
-        r->m_Priority = p;
-        root->m_Children.Append(r.Get());
-    }
-    Bytes file = BfWrite(root.Get());
-    root.Reset();
+    Bytes file = FixupFile({1, 99});
     BfFixupRecord::sLog.clear();
     ZefObjectBase* loaded = nullptr;
     ASSERT_EQ(BfLoad(file, &loaded), S_OK);
@@ -578,9 +575,7 @@ TEST_F(BinaryObjectIn, ReadingTheRootAsAnInterface)
         ZefPtr<BfNode> node = c.WithRoot ? BfMake<BfNode>() : ZefPtr<BfNode>();
         Bytes file = BfWrite(node.Get());
         node.Reset();
-        ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
-        memory->Write(file.data(), uint32_t(file.size()), nullptr);
-        memory->Seek(0, kZefSeekSet, nullptr);
+        ZefPtr<XMemoryStream> memory = BfStreamOf(file);
         ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
         reader->SetStream(memory.Get());
         void* out = reinterpret_cast<void*>(uintptr_t(1));

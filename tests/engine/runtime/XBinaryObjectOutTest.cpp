@@ -233,11 +233,7 @@ TEST_F(BinaryObjectOut, OneWriterKeepsItsStringsFromOneGraphToTheNext)
         ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
         EXPECT_EQ(writer->SetStream(memory.Get()), S_OK);
         EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
-        void* buffer = nullptr;
-        uint32_t capacity = 0;
-        memory->GetBuffer(&buffer, &capacity);
-        const uint8_t* p = static_cast<const uint8_t*>(buffer);
-        return Bytes(p, p + memory->GetSize());
+        return BfBytesOf(memory.Get());
     };
     ZefPtr<BfNode> first = BfMake<BfNode>();
     first->m_Name = "first";

@@ -31,26 +31,14 @@ const ZefGuid* const kTable[] = {BfShape::sClass.GetGuid(), BfEmpty::sClass.GetG
 
 Bytes CompactWrite(ZefObjectBase* root, const ZefGuid* const* table, ZefResult* result = nullptr)
 {
-    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
     ZefPtr<XValidatingObjectOutputStream> writer(XValidatingObjectOutputStream::Create());
     writer->SetClassTable(table);
-    writer->SetStream(memory.Get());
-    ZefResult r = writer->WriteReference(root, nullptr);
-    if (result != nullptr)
-        *result = r;
-    void* buffer = nullptr;
-    uint32_t capacity = 0;
-    memory->GetBuffer(&buffer, &capacity);
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
-    return Bytes(p, p + memory->GetSize());
+    return BfWriteWith(writer.Get(), root, result);
 }
 
 ZefResult CompactLoad(const Bytes& bytes, const ZefGuid* const* table, ZefObjectBase** root)
 {
-    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
-    if (!bytes.empty())
-        memory->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
-    memory->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XMemoryStream> memory = BfStreamOf(bytes);
     // Made by GUID and set up through its class-table interface, as a user of the stream would.
     ZefPtr<ZefObjectBase> object(ZefCreateInstance(*XValidatingObjectInputStream::sClass.GetGuid()));
     ZefPtr<XClassTableStream> tableStream = ZefQuery<XClassTableStream>(object.Get());
