@@ -69,6 +69,12 @@ protected:
         return list;
     }
 
+    // Runs a shell command in the folder of the source files.
+    int ShellInSource(const std::string& command) const
+    {
+        return Shell("cd '" + (m_Root / "src").string() + "' && " + command);
+    }
+
     // Checks that every source file reads back byte-identical from the archive.
     void ExpectRoundTrip(const fs::path& archive, uint32_t piece)
     {
@@ -122,7 +128,7 @@ TEST_F(ZipArchiveTest, ArchivesFromOutsideToolsReadBackIdentical)
         if (command.rfind("PY ", 0) == 0)
             command = py + command.substr(3);
         command.replace(command.find("FILES"), 5, FileList());
-        ASSERT_EQ(Shell("cd '" + (m_Root / "src").string() + "' && " + command), 0) << command;
+        ASSERT_EQ(ShellInSource(command), 0) << command;
         if (std::string(c.Name) == "info-zip with comment") {
             // The end record is 100 bytes before the end: the backward search must find it.
             Bytes bytes = ReadFile(m_Root / "out.zip");
@@ -137,7 +143,7 @@ TEST_F(ZipArchiveTest, ArchivesFromOutsideToolsReadBackIdentical)
 TEST_F(ZipArchiveTest, StreamedEntryWithDataDescriptor)
 {
     // Writing into a pipe, Info-ZIP puts the sizes after the data (flag bit 3).
-    ASSERT_EQ(Shell("cd '" + (m_Root / "src").string() + "' && cat data/noise.bin | zip -q - - | cat > ../out.zip"), 0);
+    ASSERT_EQ(ShellInSource("cat data/noise.bin | zip -q - - | cat > ../out.zip"), 0);
     Bytes bytes = ReadFile(m_Root / "out.zip");
     ZefZipMemorySource source(bytes.data(), bytes.size());
     ZefZipDirectory dir;
@@ -151,7 +157,7 @@ TEST_F(ZipArchiveTest, StreamedEntryWithDataDescriptor)
 
 TEST_F(ZipArchiveTest, LookupIgnoresCaseAndBackslashes)
 {
-    ASSERT_EQ(Shell("cd '" + (m_Root / "src").string() + "' && zip -q ../out.zip" + FileList()), 0);
+    ASSERT_EQ(ShellInSource("zip -q ../out.zip" + FileList()), 0);
     Bytes bytes = ReadFile(m_Root / "out.zip");
     ZefZipMemorySource source(bytes.data(), bytes.size());
     ZefZipDirectory dir;
@@ -166,7 +172,7 @@ TEST_F(ZipArchiveTest, LookupIgnoresCaseAndBackslashes)
 
 TEST_F(ZipArchiveTest, OneByteReadsMatchOneWholeReadAndThenEnd)
 {
-    ASSERT_EQ(Shell("cd '" + (m_Root / "src").string() + "' && zip -q ../out.zip readme.txt"), 0);
+    ASSERT_EQ(ShellInSource("zip -q ../out.zip readme.txt"), 0);
     Bytes bytes = ReadFile(m_Root / "out.zip");
     ZefZipMemorySource source(bytes.data(), bytes.size());
     ZefZipDirectory dir;
@@ -192,7 +198,7 @@ TEST_F(ZipArchiveTest, OneByteReadsMatchOneWholeReadAndThenEnd)
 
 TEST_F(ZipArchiveTest, TwoEntriesReadAlternately)
 {
-    ASSERT_EQ(Shell("cd '" + (m_Root / "src").string() + "' && zip -q ../out.zip data/noise.bin data/zeros.bin"), 0);
+    ASSERT_EQ(ShellInSource("zip -q ../out.zip data/noise.bin data/zeros.bin"), 0);
     Bytes bytes = ReadFile(m_Root / "out.zip");
     ZefZipMemorySource source(bytes.data(), bytes.size());
     ZefZipDirectory dir;
@@ -222,13 +228,12 @@ TEST_F(ZipArchiveTest, TwoEntriesReadAlternately)
 
 TEST_F(ZipArchiveTest, UnsupportedEntriesAreRefusedOthersStillRead)
 {
-    const std::string src = "cd '" + (m_Root / "src").string() + "' && ";
-    ASSERT_EQ(Shell(src + "python3 -c \"import zipfile; z=zipfile.ZipFile('../out.zip','w'); "
-                          "z.write('readme.txt', compress_type=zipfile.ZIP_BZIP2); "
-                          "z.write('data/noise.bin', compress_type=zipfile.ZIP_LZMA); "
-                          "z.write('empty.txt', compress_type=zipfile.ZIP_DEFLATED); z.close()\""),
+    ASSERT_EQ(ShellInSource("python3 -c \"import zipfile; z=zipfile.ZipFile('../out.zip','w'); "
+                            "z.write('readme.txt', compress_type=zipfile.ZIP_BZIP2); "
+                            "z.write('data/noise.bin', compress_type=zipfile.ZIP_LZMA); "
+                            "z.write('empty.txt', compress_type=zipfile.ZIP_DEFLATED); z.close()\""),
               0);
-    ASSERT_EQ(Shell(src + "zip -q -P secret ../locked.zip readme.txt"), 0);
+    ASSERT_EQ(ShellInSource("zip -q -P secret ../locked.zip readme.txt"), 0);
 
     Bytes bytes = ReadFile(m_Root / "out.zip");
     ZefZipMemorySource source(bytes.data(), bytes.size());
