@@ -27,6 +27,18 @@ bool GoesBefore(const ZefUnit* placed, const ZefUnit* unit)
     return Rank(placed) <= Rank(unit);
 }
 
+// Takes node out of the singly linked list that starts at *head, if it is there.
+template <class Node> void Unlink(Node** head, Node* node)
+{
+    for (Node** link = head; *link; link = &(*link)->Next) {
+        if (*link == node) {
+            *link = node->Next;
+            break;
+        }
+    }
+    node->Next = nullptr;
+}
+
 std::recursive_mutex& Lock()
 {
     static std::recursive_mutex lock;
@@ -74,13 +86,7 @@ void ZefUnit::Unregister(ZefUnit* unit)
     if (!unit || !unit->List)
         return;
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    for (ZefUnit** link = &unit->List->First; *link; link = &(*link)->Next) {
-        if (*link == unit) {
-            *link = unit->Next;
-            break;
-        }
-    }
-    unit->Next = nullptr;
+    Unlink(&unit->List->First, unit);
     unit->List = nullptr;
 }
 
@@ -108,13 +114,7 @@ void ZefUnit::RemoveInitializer(ZefUnitInitializer* record)
     if (!record || !record->Unit)
         return;
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    for (ZefUnitInitializer** link = &record->Unit->Initializers; *link; link = &(*link)->Next) {
-        if (*link == record) {
-            *link = record->Next;
-            break;
-        }
-    }
-    record->Next = nullptr;
+    Unlink(&record->Unit->Initializers, record);
     record->Unit = nullptr;
 }
 
