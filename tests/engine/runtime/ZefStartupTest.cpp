@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -18,42 +20,28 @@
 namespace {
 std::vector<std::string> sLog;
 
-ZefResult InitA()
+// The text a logged start-up step records, as a template argument.
+template <size_t N> struct StepText
 {
-    return sLog.push_back("init A"), S_OK;
-}
-ZefResult InitB()
+    char Text[N];
+    constexpr StepText(const char (&text)[N]) { std::copy_n(text, N, Text); }
+};
+
+// A start-up step that records its text and answers its result.
+template <StepText T, ZefResult Result = S_OK> ZefResult Step()
 {
-    return sLog.push_back("init B"), S_OK;
+    return sLog.push_back(T.Text), Result;
 }
-ZefResult InitHigh()
-{
-    return sLog.push_back("init high"), S_OK;
-}
-ZefResult InitFails()
-{
-    return sLog.push_back("init fails"), E_FAIL;
-}
-ZefResult CleanA()
-{
-    return sLog.push_back("clean A"), S_OK;
-}
-ZefResult CleanB()
-{
-    return sLog.push_back("clean B"), S_OK;
-}
-ZefResult CleanHigh()
-{
-    return sLog.push_back("clean high"), E_OUTOFMEMORY;
-}
-ZefResult CleanFails()
-{
-    return sLog.push_back("clean fails"), S_OK;
-}
-ZefResult InitLater()
-{
-    return sLog.push_back("init later"), S_OK;
-}
+
+constexpr auto& InitA = Step<"init A">;
+constexpr auto& InitB = Step<"init B">;
+constexpr auto& InitHigh = Step<"init high">;
+constexpr auto& InitFails = Step<"init fails", E_FAIL>;
+constexpr auto& CleanA = Step<"clean A">;
+constexpr auto& CleanB = Step<"clean B">;
+constexpr auto& CleanHigh = Step<"clean high", E_OUTOFMEMORY>;
+constexpr auto& CleanFails = Step<"clean fails">;
+constexpr auto& InitLater = Step<"init later">;
 
 struct RecordingHook final : ZefUnitHook
 {
