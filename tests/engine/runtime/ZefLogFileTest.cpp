@@ -1,3 +1,5 @@
+#include "StreamTestSupport.h"
+
 #include "engine/runtime/ZefLogFile.h"
 
 #include <gtest/gtest.h>
@@ -10,48 +12,23 @@
 #include <unistd.h>
 #include <vector>
 
+using streamtest::ReadFile;
+using streamtest::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-// Each case runs in a fresh temporary working folder with the debugger lines captured.
-class ZefLogFileTest : public ::testing::Test
+// Each case runs in a fresh temporary working folder with the debugger lines captured; file
+// logging is shut down and set back to its default between cases.
+class ZefLogFileTest : public streamtest::TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Old = fs::current_path();
-        char pattern[] = "/tmp/zef_logfile_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Dir = pattern;
-        fs::current_path(m_Dir);
-        ZefSetDebuggerOutputHook(&Capture, &m_Lines);
-    }
     void TearDown() override
     {
         ZefFileLoggingCleanup();
         ZefSetLogFileKeepExisting(false);
-        ZefLogToFile("\n"); // flush a half line of a failed case
-        ZefSetDebuggerOutputHook(nullptr, nullptr);
-        fs::current_path(m_Old);
-        fs::remove_all(m_Dir);
+        TempFolderTest::TearDown();
     }
-    static void Capture(const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); }
-
-    fs::path m_Old, m_Dir;
-    std::vector<std::string> m_Lines;
 };
 
 } // namespace
