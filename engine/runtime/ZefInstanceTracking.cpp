@@ -5,6 +5,7 @@
 #include "engine/runtime/ZefCore.h"
 #include "engine/runtime/ZefCreateGuid.h"
 #include "engine/runtime/ZefHeap.h"
+#include "engine/runtime/ZefHexDigit.h"
 #include "engine/runtime/ZefReportError.h"
 #include "engine/runtime/ZefSettings.h"
 
@@ -43,23 +44,12 @@ bool TrackingOn()
     return sTagField.load() && (sStackTraces.load() || sInstanceIds.load());
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A group of hexadecimal digits; an invalid digit makes the group 0x0BADC0DE cut to its width.
 uint32_t ParseGroup(const char* text, int digits)
 {
     uint32_t value = 0;
     for (int i = 0; i < digits; ++i) {
-        int v = HexValue(text[i]);
+        int v = ZefHexDigitValue(text[i]);
         if (v < 0) {
             uint32_t mask = digits >= 8 ? 0xFFFFFFFFu : (1u << (4 * digits)) - 1;
             return 0x0BADC0DEu & mask;
@@ -314,8 +304,8 @@ ZefResult ZefTextToObject(const char* text, ZefObjectBase** out)
         uintptr_t address = 0;
         const char* p = text + 2;
         int digits = 0;
-        for (; HexValue(*p) >= 0 && digits <= 16; ++p, ++digits)
-            address = (address << 4) | uintptr_t(HexValue(*p));
+        for (; ZefHexDigitValue(*p) >= 0 && digits <= 16; ++p, ++digits)
+            address = (address << 4) | uintptr_t(ZefHexDigitValue(*p));
         if (digits == 0 || digits > 16 || *p || address == 0)
             return E_FAIL;
         // Never trust a number as an address: only a live instance of some class is answered.
