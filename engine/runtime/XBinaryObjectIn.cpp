@@ -283,13 +283,21 @@ ZefResult XBinaryObjectIn::ReadStrings()
         return Bad(E_FAIL, "the string table is larger than the file");
     if (count != 0 && size == 0)
         return Bad(E_FAIL, "the string table has strings but no text");
-    std::vector<uint8_t> raw(size_t(count) * 4);
+    return ReadStringTable(count, size, 4);
+}
+
+ZefResult XBinaryObjectIn::ReadStringTable(uint32_t count, uint32_t size, uint32_t offsetBytes)
+{
+    std::vector<uint8_t> raw(size_t(count) * offsetBytes);
     std::vector<char> text(size);
+    ZefResult r = S_OK;
     if (ZefFailed(r = ReadBytes(raw.data(), raw.size())) || ZefFailed(r = ReadBytes(text.data(), size)))
         return r;
     std::vector<uint32_t> offsets(count);
-    for (uint32_t i = 0; i < count; ++i)
-        offsets[i] = ZefLoadLe32(&raw[size_t(i) * 4]);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* at = &raw[size_t(i) * offsetBytes];
+        offsets[i] = offsetBytes == 2 ? ZefLoadLe16(at) : ZefLoadLe32(at);
+    }
     return StoreStrings(offsets, text);
 }
 

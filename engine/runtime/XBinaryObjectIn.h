@@ -133,6 +133,9 @@ protected:
     virtual ZefClass* ResolveClass(const TypeRecord& record);
     // Fills the string table from offsets into a text block (both from the file, checked here).
     ZefResult StoreStrings(const std::vector<uint32_t>& offsets, const std::vector<char>& text);
+    // Reads count little-endian offsets of offsetBytes (2 or 4) bytes each, then size bytes of
+    // text, and stores them as the string table.
+    ZefResult ReadStringTable(uint32_t count, uint32_t size, uint32_t offsetBytes);
 
     std::vector<TypeRecord> m_types;
     std::vector<XString> m_strings;

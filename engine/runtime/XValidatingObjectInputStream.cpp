@@ -123,12 +123,5 @@ ZefResult XValidatingObjectInputStream::ReadStrings()
     uint32_t size = ZefLoadLe16(header + 2);
     if (uint64_t(count) * 2 + size > Remaining())
         return Bad(E_FAIL, "the string table is larger than the stream");
-    std::vector<uint8_t> raw(size_t(count) * 2);
-    std::vector<char> text(size);
-    if (ZefFailed(r = ReadBytes(raw.data(), raw.size())) || ZefFailed(r = ReadBytes(text.data(), size)))
-        return r;
-    std::vector<uint32_t> offsets(count);
-    for (uint32_t i = 0; i < count; ++i)
-        offsets[i] = ZefLoadLe16(&raw[size_t(i) * 2]);
-    return StoreStrings(offsets, text);
+    return ReadStringTable(count, size, 2);
 }
