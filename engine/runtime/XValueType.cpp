@@ -370,17 +370,12 @@ ZefResult XPrimitiveValueType::ToString(XString* out, const void* data, uint32_t
     case kVT_Int64:
         std::snprintf(buffer, sizeof buffer, "%lld", (long long)*static_cast<const int64_t*>(data));
         break;
-    case kVT_Float32: {
-        XString text;
-        ZefResult r = text.Format("%f", double(*static_cast<const float*>(data)));
-        if (ZefFailed(r))
-            return r;
-        *out = text;
-        return S_OK;
-    }
+    case kVT_Float32:
     case kVT_Float64: {
+        double value =
+            GetCode() == kVT_Float32 ? double(*static_cast<const float*>(data)) : *static_cast<const double*>(data);
         XString text;
-        ZefResult r = text.Format("%f", *static_cast<const double*>(data));
+        ZefResult r = text.Format("%f", value);
         if (ZefFailed(r))
             return r;
         *out = text;
