@@ -26,7 +26,6 @@ constexpr uint64_t kMinRecordSize = 7;
 // Without a known file size, no file may claim more objects than this.
 constexpr uint64_t kMaxObjectsUnknownSize = uint64_t(1) << 22;
 // Fix-ups registered by fix-ups run in further passes, up to this many.
-constexpr int kMaxFixupPasses = 64;
 // Largest single stream read.
 constexpr uint64_t kMaxPiece = uint64_t(1) << 30;
 } // namespace
@@ -73,7 +72,7 @@ ZefResult XBinaryObjectIn::RegisterFixup(void* context, XObjectFixupFunction fun
 {
     if (function == nullptr)
         return E_POINTER;
-    m_fixups.push_back({context, function, priority});
+    m_fixups.Add(context, function, priority);
     return S_OK;
 }
 
@@ -380,24 +379,12 @@ ZefResult XBinaryObjectIn::CreateObjects()
 
 void XBinaryObjectIn::RunFixups()
 {
-    for (int pass = 0; !m_fixups.empty(); ++pass) {
-        if (pass == kMaxFixupPasses) {
-            ZefReportError("XBinaryObjectIn: fix-ups keep registering fix-ups; the rest are dropped\n");
-            m_fixups.clear();
-            break;
-        }
-        std::vector<Fixup> list;
-        list.swap(m_fixups);
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Fixup& a, const Fixup& b) { return a.Priority > b.Priority; });
-        for (const Fixup& f : list)
-            f.Function(f.Context, this);
-    }
+    m_fixups.Run(this, "XBinaryObjectIn");
 }
 
 void XBinaryObjectIn::Abandon()
 {
-    m_fixups.clear();
+    m_fixups.Clear();
     // Objects may reference each other in cycles: first make every object let go of what it
     // holds (its fields take the values of a fresh object), then drop the table's references.
     for (size_t i = 1; i < m_objects.size(); ++i) {

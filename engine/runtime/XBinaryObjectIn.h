@@ -14,6 +14,7 @@
 // its declared counts before they are used. A bad file is refused with E_FAIL and one error
 // line; the objects made for it are let go again and the caller gets no root.
 // A reader reads one file; make a new one for the next.
+#include "engine/runtime/XObjectFixupList.h"
 #include "engine/runtime/XObjectInputStream.h"
 #include "engine/runtime/XString.h"
 #include "engine/runtime/ZefClass.h"
@@ -146,12 +147,6 @@ protected:
     ZefClassRegistry* m_pResolver = nullptr;
 
 private:
-    struct Fixup
-    {
-        void* Context;
-        XObjectFixupFunction Function;
-        int32_t Priority;
-    };
 
     ZefResult ReadNumbers(void* out, uint32_t count, uint32_t size);
     ZefResult ReadIndex(uint32_t* out);
@@ -165,7 +160,7 @@ private:
     State m_state = kIdle;
     XObjectReadListener* m_pListener = nullptr;
     std::vector<ZefObjectBase*> m_objects; // entry 0 null; each entry holds one reference while reading
-    std::vector<Fixup> m_fixups;
+    XObjectFixupList m_fixups;
     uint64_t m_size = 0;     // bytes from the start position to the end of the stream
     uint64_t m_consumed = 0; // bytes read since the start position
     ZefResult m_bad = S_OK;

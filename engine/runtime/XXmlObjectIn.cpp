@@ -1,5 +1,8 @@
 #include "engine/runtime/XXmlObjectIn.h"
 
+#include "engine/runtime/ZefHexDigit.h"
+#include "engine/runtime/ZefPtr.h"
+
 #include "engine/runtime/MField.h"
 #include "engine/runtime/XContainer.h"
 #include "engine/runtime/XStream.h"
@@ -7,7 +10,9 @@
 #include "engine/runtime/XValueType.h"
 #include "engine/runtime/ZefBase64.h"
 #include "engine/runtime/ZefCore.h"
+#include "engine/runtime/ZefHexDigit.h"
 #include "engine/runtime/ZefLog.h"
+#include "engine/runtime/ZefPtr.h"
 #include "engine/runtime/ZefReportError.h"
 
 #include <algorithm>
@@ -103,17 +108,6 @@ uint64_t UnsignedDecimal(const std::string& text)
     return std::strtoull(text.c_str(), nullptr, 10);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Only the 38-character form the writer uses: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
 bool ParseGuid(const std::string& raw, ZefGuid* out)
 {
@@ -126,8 +120,8 @@ bool ParseGuid(const std::string& raw, ZefGuid* out)
     for (size_t i = 1; i < 37; ++i) {
         if (i == 9 || i == 14 || i == 19 || i == 24)
             continue;
-        int hi = HexValue(text[i]);
-        int lo = HexValue(text[i + 1]);
+        int hi = ZefHexDigitValue(text[i]);
+        int lo = ZefHexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[n++] = uint8_t(hi << 4 | lo);
@@ -203,7 +197,7 @@ void XXmlObjectIn::Reset()
     m_ids.clear();
     m_headerClasses.clear();
     m_currentUnit.clear();
-    m_fixups.clear();
+    m_fixups.Clear();
     m_current = nullptr;
     m_currentName.clear();
     m_currentAttributes.clear();
@@ -227,11 +221,7 @@ ZefResult XXmlObjectIn::SetStream(XStream* stream)
 {
     if (m_pass != 0)
         return E_FAIL;
-    if (stream != nullptr)
-        stream->AddRef();
-    if (m_stream != nullptr)
-        m_stream->Release();
-    m_stream = stream;
+    ZefReplaceRef(m_stream, stream);
     return S_OK;
 }
 
@@ -243,11 +233,7 @@ ZefResult XXmlObjectIn::SetReadListener(XObjectReadListener* listener)
 
 ZefResult XXmlObjectIn::SetClassResolver(ZefClassRegistry* resolver)
 {
-    if (resolver != nullptr)
-        resolver->AddRef();
-    if (m_resolver != nullptr)
-        m_resolver->Release();
-    m_resolver = resolver;
+    ZefReplaceRef(m_resolver, resolver);
     return S_OK;
 }
 
@@ -300,12 +286,7 @@ ZefResult XXmlObjectIn::ReadArchive(ZefObjectBase** slot)
 
     // Fix-ups, highest priority first, in registration order among equals.
     m_pass = 3;
-    std::vector<Fixup> fixups;
-    fixups.swap(m_fixups);
-    std::stable_sort(fixups.begin(), fixups.end(),
-                     [](const Fixup& a, const Fixup& b) { return a.Priority > b.Priority; });
-    for (const Fixup& f : fixups)
-        f.Function(f.Context, this);
+    m_fixups.Run(this, "XXmlObjectIn");
     m_pass = 0;
 
     if (m_objects.size() > 1 && slot != nullptr) {
@@ -1051,6 +1032,6 @@ ZefResult XXmlObjectIn::RegisterFixup(void* context, XObjectFixupFunction functi
 {
     if (function == nullptr)
         return E_POINTER;
-    m_fixups.push_back({context, function, priority});
+    m_fixups.Add(context, function, priority);
     return S_OK;
 }

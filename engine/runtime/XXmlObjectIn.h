@@ -17,6 +17,7 @@
 // names a class that is not a registered container class, repeats an id, or holds a GUID or
 // base64 block that does not parse is refused with E_FAIL and one error report; the objects
 // made for it are let go again.
+#include "engine/runtime/XObjectFixupList.h"
 #include "engine/runtime/XObjectInputStream.h"
 #include "engine/runtime/ZefClass.h"
 
@@ -145,12 +146,6 @@ private:
         std::vector<uint32_t> Children;
         size_t Next = 0; // children before it are used
     };
-    struct Fixup
-    {
-        void* Context;
-        XObjectFixupFunction Function;
-        int32_t Priority;
-    };
 
     ZefResult ReadArchive(ZefObjectBase** slot);
     ZefResult ParsePass(int pass);
@@ -177,7 +172,7 @@ private:
     std::unordered_map<std::string, uint32_t> m_ids;
     std::vector<HeaderClass> m_headerClasses;
     std::string m_currentUnit;
-    std::vector<Fixup> m_fixups;
+    XObjectFixupList m_fixups;
 
     // The object element being read in the second pass.
     XContainer* m_current = nullptr;

@@ -580,6 +580,39 @@ TEST(XmlArchiveReader, RunsFixupsAfterTheGraphHighestPriorityFirst)
     EXPECT_EQ(XmlFixupUser::sLog.Order, "511");
 }
 
+// Registers one fix-up whose run registers another (of higher priority) on the same reader.
+FixupLog gChainLog;
+ZefResult FixupRegistering(void* context, XObjectInputStream* stream)
+{
+    static_cast<FixupLog*>(context)->Order += "R";
+    return stream->RegisterFixup(context, &FixupOne, 9);
+}
+
+class XmlChainedFixupUser : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(XmlChainedFixupUser)
+public:
+    ZefResult Read(XObjectInputStream* stream) override
+    {
+        stream->RegisterFixup(&gChainLog, &FixupRegistering, 5);
+        stream->RegisterFixup(&gChainLog, &FixupOne, 1);
+        return XContainer::Read(stream);
+    }
+};
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(XmlChainedFixupUser, "XmlChainedFixupUser", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C6}",
+                                 XContainer, 0)
+
+TEST(XmlArchiveReader, AFixupRegisteredByAFixupRunsAfterThePassAndNothingCarriesOver)
+{
+    for (int load = 0; load < 2; ++load) {
+        gChainLog.Order.clear();
+        Loaded back;
+        Load(Archive("<XmlChainedFixupUser/>"), &back);
+        ASSERT_EQ(back.Result, S_OK);
+        EXPECT_EQ(gChainLog.Order, "R11") << "load " << load;
+    }
+}
+
 TEST(XmlArchiveReader, AnswersItsFixedQuestions)
 {
     ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
