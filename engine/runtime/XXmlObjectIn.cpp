@@ -1,7 +1,5 @@
 #include "engine/runtime/XXmlObjectIn.h"
 
-#include "engine/runtime/ZefHexDigit.h"
-#include "engine/runtime/ZefPtr.h"
 
 #include "engine/runtime/MField.h"
 #include "engine/runtime/XContainer.h"
