@@ -1,6 +1,5 @@
 #include "engine/runtime/XXmlObjectIn.h"
 
-
 #include "engine/runtime/MField.h"
 #include "engine/runtime/XContainer.h"
 #include "engine/runtime/XStream.h"
