@@ -1,11 +1,11 @@
 // Containers against plain C++ baselines: cloning a record with a large array (shared storage
 // against a vector copy), field lookup by name (against an unordered_map), and the type
 // converter's Float32 -> Int32 (against a plain loop).
-#include "engine/runtime/MField.h"
-#include "engine/runtime/XContainer.h"
-#include "engine/runtime/XTypeConverter.h"
-#include "engine/runtime/XValueType.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/described/MField.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/described/XTypeConverter.h"
+#include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
 

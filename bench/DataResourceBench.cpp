@@ -1,8 +1,8 @@
 // Data resource lookups by name, the hot path of the game's shared values, against a standard
 // hash map keyed by text in the same run.
-#include "engine/kernel/XDataResourceManager.h"
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
 

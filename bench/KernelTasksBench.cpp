@@ -1,11 +1,11 @@
 // One task-manager pass and one broadcast, each next to the same number of plain virtual calls.
-#include "engine/kernel/Entity.h"
-#include "engine/kernel/LogicEntity.h"
-#include "engine/kernel/MessageRegistrationService.h"
-#include "engine/kernel/Service.h"
-#include "engine/kernel/TaskManager.h"
-#include "engine/kernel/TaskMessage.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/kernel/tasks/Entity.h"
+#include "engine/kernel/tasks/LogicEntity.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "engine/runtime/XMatrix4.h"
-#include "engine/runtime/XVector3.h"
-#include "engine/runtime/ZefSinCos.h"
-#include "engine/runtime/ZefSkinning.h"
+#include "engine/runtime/math/XMatrix4.h"
+#include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/math/ZefSinCos.h"
+#include "engine/runtime/math/ZefSkinning.h"
 
 #include <benchmark/benchmark.h>
 

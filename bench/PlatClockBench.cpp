@@ -1,4 +1,4 @@
-#include "engine/platform/PlatClock.h"
+#include "engine/platform/time/PlatClock.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The cost of the input devices per event: a frame's worth of key and mouse events through
 // SDL's queue, translated and buffered, against the queue alone.
-#include "engine/platform/PlatInputDevices.h"
+#include "engine/platform/input/PlatInputDevices.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -1,15 +1,15 @@
 // Scene traversal: an action walking a graph through its dispatch array, against a plain
 // recursive walk of the same graph that switches on the node's class id (the baseline); and
 // Euler rotations against a product of axis rotations from the C library's sine and cosine.
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefPtr.h"
-#include "engine/runtime/ZefStaticRegistration.h"
-#include "engine/scene/XAction.h"
-#include "engine/scene/XActionClass.h"
-#include "engine/scene/XGroup.h"
-#include "engine/scene/XShape.h"
-#include "engine/scene/XTransform.h"
-#include "engine/scene/ZefEulerToMatrix.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/actions/XAction.h"
+#include "engine/scene/actions/XActionClass.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XTransform.h"
+#include "engine/scene/graph/ZefEulerToMatrix.h"
 #include "engine/scene/ZefSceneGraphUnit.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // Script binding costs: container fields read and written from Lua against the same loop over a
 // plain Lua table, and a global function called through the context against a bare lua_pcall.
-#include "engine/kernel/XLuaBaseLibrary.h"
-#include "engine/kernel/XLuaContext.h"
-#include "engine/kernel/XLuaCtrLibrary.h"
-#include "engine/runtime/XContainer.h"
-#include "engine/runtime/XValueType.h"
-#include "engine/runtime/ZefCore.h"
+#include "engine/kernel/script/XLuaBaseLibrary.h"
+#include "engine/kernel/script/XLuaContext.h"
+#include "engine/kernel/script/XLuaCtrLibrary.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/object/ZefCore.h"
 
 #include <benchmark/benchmark.h>
 #include <lua5.1/lua.hpp>

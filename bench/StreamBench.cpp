@@ -1,10 +1,10 @@
 // Reading a file in small records through the engine's streams, against the C library's own
 // buffered fread; text formatting against plain snprintf.
-#include "engine/runtime/XBufferedStream.h"
-#include "engine/runtime/XFileStream.h"
-#include "engine/runtime/XStringStream.h"
-#include "engine/runtime/XTextStream.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/io/XBufferedStream.h"
+#include "engine/runtime/io/XFileStream.h"
+#include "engine/runtime/io/XStringStream.h"
+#include "engine/runtime/io/XTextStream.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
 

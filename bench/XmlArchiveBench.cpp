@@ -1,11 +1,11 @@
 // Loading an XML archive of about 10 MB against a plain expat parse of the same bytes (element
 // and text callbacks that do nothing), so the result reads as the archive's cost per parse.
-#include "../tests/engine/runtime/XmlArchiveTestContainers.h"
+#include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
 
-#include "engine/runtime/XMemoryStream.h"
-#include "engine/runtime/XXmlObjectIn.h"
-#include "engine/runtime/XXmlObjectOut.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/files/XXmlObjectIn.h"
+#include "engine/runtime/files/XXmlObjectOut.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

@@ -1,6 +1,6 @@
 // The engine heap against the C heap, in the same run: small blocks (the pools) and a mix
 // of small and large blocks in the proportions the engine allocates.
-#include "engine/runtime/ZefHeap.h"
+#include "engine/runtime/memory/ZefHeap.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // Loading a binary object file of about 10 MB (ZefLoadObject: storage stream, read buffer,
 // reader, object creation and every record) against a raw read of the same bytes through the
 // same storage stream and read buffer, so the result reads as the cost of decoding.
-#include "../tests/engine/runtime/BinaryFileTestClasses.h"
+#include "tests/engine/runtime/files/BinaryFileTestClasses.h"
 
-#include "engine/runtime/XBufferedStream.h"
-#include "engine/runtime/XStorageStream.h"
-#include "engine/runtime/ZefObjectFile.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/io/XBufferedStream.h"
+#include "engine/runtime/io/XStorageStream.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 // Reading every entry of a ~50 MB archive, against raw zlib inflate of the same deflate data.
 // The archive is built in memory at start (deflate level 1 over semi-compressible content).
-#include "engine/runtime/XMemoryStream.h"
-#include "engine/runtime/XZipArchive.h"
-#include "engine/runtime/XZipManager.h"
-#include "engine/runtime/ZefPtr.h"
-#include "engine/runtime/ZefZipDirectory.h"
-#include "engine/runtime/ZefZipEntryReader.h"
-#include "engine/runtime/ZefZipSource.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/zip/XZipArchive.h"
+#include "engine/runtime/zip/XZipManager.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/zip/ZefZipDirectory.h"
+#include "engine/runtime/zip/ZefZipEntryReader.h"
+#include "engine/runtime/zip/ZefZipSource.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

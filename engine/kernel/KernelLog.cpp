@@ -1,6 +1,6 @@
 #include "engine/kernel/KernelLog.h"
 
-#include "engine/runtime/ZefLog.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <cstdarg>
 #include <cstdio>

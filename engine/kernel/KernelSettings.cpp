@@ -1,6 +1,6 @@
 #include "engine/kernel/KernelSettings.h"
 
-#include "engine/runtime/ZefSettings.h"
+#include "engine/runtime/base/ZefSettings.h"
 
 uint32_t KernelSetting(const char* name, uint32_t defaultValue)
 {

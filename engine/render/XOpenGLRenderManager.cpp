@@ -1,13 +1,13 @@
 #include "engine/render/XOpenGLRenderManager.h"
 
 #include "engine/kernel/KernelLog.h"
-#include "engine/kernel/ZefInputSource.h"
-#include "engine/platform/PlatClock.h"
-#include "engine/platform/PlatInputDevices.h"
-#include "engine/platform/PlatWindow.h"
-#include "engine/runtime/ZefCore.h"
-#include "engine/runtime/ZefMainWindow.h"
-#include "engine/scene/XCamera.h"
+#include "engine/kernel/input/ZefInputSource.h"
+#include "engine/platform/time/PlatClock.h"
+#include "engine/platform/input/PlatInputDevices.h"
+#include "engine/platform/window/PlatWindow.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/system/ZefMainWindow.h"
+#include "engine/scene/display/XCamera.h"
 
 #include <thread>
 

@@ -6,8 +6,8 @@
 //
 // The application shell creates it by class GUID and drives it through XAppRenderManager.
 #include "engine/kernel/app/XAppRenderManager.h"
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "engine/render/ZefRenderClasses.h"
 
 #include "engine/render/XOpenGLRenderManager.h"
-#include "engine/scene/XCamera.h"
+#include "engine/scene/display/XCamera.h"
 
 ZefResult ZefRenderRegisterClasses()
 {

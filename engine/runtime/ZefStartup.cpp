@@ -1,11 +1,11 @@
 #include "engine/runtime/ZefStartup.h"
 
 #include "engine/runtime/ZefBaseUnit.h"
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefCore.h"
-#include "engine/runtime/ZefLog.h"
-#include "engine/runtime/ZefStaticRegistration.h"
-#include "engine/runtime/ZefUnit.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/runtime/object/ZefUnit.h"
 
 #include <atomic>
 #include <cstring>

@@ -3,7 +3,7 @@
 // logging, class registration, user name, browse manager, static registrations, the units'
 // initialisers); ZefShutdown takes it down in the reverse order and reports the classes that
 // still have live instances.
-#include "engine/runtime/ZefTypes.h"
+#include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
 

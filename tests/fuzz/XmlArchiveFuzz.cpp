@@ -1,11 +1,11 @@
 // Feeds arbitrary bytes to the XML archive reader: every input must be read or refused, with no
 // crash, leak or out-of-bounds access.
-#include "../engine/runtime/XmlArchiveTestContainers.h"
+#include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
 
-#include "engine/runtime/XMemoryStream.h"
-#include "engine/runtime/XXmlObjectIn.h"
-#include "engine/runtime/ZefPtr.h"
-#include "engine/runtime/ZefReportError.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/files/XXmlObjectIn.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // libFuzzer target: the binary object file reader on arbitrary bytes (and the compact stream
 // reader when the input starts with its first byte, D1). Whatever the input, a load either
 // succeeds or fails cleanly; the sanitizers catch anything else.
-#include "../engine/runtime/BinaryFileTestClasses.h"
+#include "tests/engine/runtime/files/BinaryFileTestClasses.h"
 
-#include "engine/runtime/XBinaryObjectIn.h"
-#include "engine/runtime/XMemoryStream.h"
-#include "engine/runtime/XValidatingObjectInputStream.h"
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefPtr.h"
-#include "engine/runtime/ZefReportError.h"
+#include "engine/runtime/files/XBinaryObjectIn.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/files/XValidatingObjectInputStream.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "code/brantle/flow/BrantleApp.h"
 
-#include "engine/kernel/TaskMessage.h"
-#include "engine/runtime/ZefHeap.h"
-#include "engine/runtime/ZefLog.h"
-#include "engine/runtime/ZefStorage.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/io/ZefStorage.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 // part of the program.
 #include "engine/kernel/app/ZefProgramEntry.h"
 #include "engine/render/ZefRenderClasses.h"
-#include "engine/runtime/XZipManager.h"
+#include "engine/runtime/zip/XZipManager.h"
 
 void ZefRegisterUnits()
 {

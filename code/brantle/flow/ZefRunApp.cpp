@@ -3,7 +3,7 @@
 #include "code/brantle/flow/BrantleApp.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/app/ZefProgramEntry.h"
-#include "engine/runtime/ZefLog.h"
+#include "engine/runtime/log/ZefLog.h"
 
 int ZefRunApp(const char* commandLine)
 {

@@ -4,8 +4,8 @@
 // shell needs nothing of the layers above it. The operations are those the shell calls, in the
 // render manager's own order; the last one makes the shell's default camera.
 #include "engine/kernel/app/XDisplaySettings.h"
-#include "engine/runtime/XUnknown.h"
-#include "engine/runtime/XVector3.h"
+#include "engine/runtime/base/XUnknown.h"
+#include "engine/runtime/math/XVector3.h"
 
 #include <cstdint>
 

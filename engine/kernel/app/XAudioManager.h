@@ -1,7 +1,7 @@
 #pragma once
 // The audio manager as the application shell drives it: set up once, updated every frame
 // with the scaled frame time. This one plays nothing.
-#include "engine/runtime/ZefClass.h"
+#include "engine/runtime/object/ZefClass.h"
 
 #include <cstdint>
 

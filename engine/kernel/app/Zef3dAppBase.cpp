@@ -1,12 +1,12 @@
 #include "engine/kernel/app/Zef3dAppBase.h"
 
 #include "engine/kernel/KernelLog.h"
-#include "engine/kernel/TaskMessage.h"
+#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/app/ZefWndProc.h"
-#include "engine/platform/PlatWindow.h"
-#include "engine/runtime/ZefCore.h"
-#include "engine/runtime/ZefMainWindow.h"
-#include "engine/runtime/ZefTimer.h"
+#include "engine/platform/window/PlatWindow.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/system/ZefMainWindow.h"
+#include "engine/runtime/system/ZefTimer.h"
 
 #include <atomic>
 #include <cmath>

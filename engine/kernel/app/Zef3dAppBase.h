@@ -6,8 +6,8 @@
 #include "engine/kernel/app/XAppRenderManager.h"
 #include "engine/kernel/app/XDisplaySettings.h"
 #include "engine/kernel/app/ZefAppBase.h"
-#include "engine/runtime/XTextStream.h"
-#include "engine/runtime/ZefFrameTimer.h"
+#include "engine/runtime/io/XTextStream.h"
+#include "engine/runtime/system/ZefFrameTimer.h"
 
 // Application flags.
 constexpr uint32_t kAppRunning = 0x01;

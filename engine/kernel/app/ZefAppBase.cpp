@@ -1,13 +1,13 @@
 #include "engine/kernel/app/ZefAppBase.h"
 
 #include "engine/kernel/KernelLog.h"
-#include "engine/runtime/XFileStorage.h"
-#include "engine/runtime/XMultiStorage.h"
-#include "engine/runtime/XStream.h"
-#include "engine/runtime/XZipArchive.h"
-#include "engine/runtime/XZipManager.h"
-#include "engine/runtime/ZefCore.h"
-#include "engine/runtime/ZefStorage.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XMultiStorage.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/zip/XZipArchive.h"
+#include "engine/runtime/zip/XZipManager.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/io/ZefStorage.h"
 
 #include <cctype>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/app/ZefCommandLine.h"
-#include "engine/platform/PlatInstanceLock.h"
+#include "engine/platform/thread/PlatInstanceLock.h"
 #include "engine/runtime/ZefStartup.h"
 
 #include <csignal>

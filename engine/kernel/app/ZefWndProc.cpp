@@ -1,11 +1,11 @@
 #include "engine/kernel/app/ZefWndProc.h"
 
-#include "engine/kernel/InputMessage.h"
-#include "engine/kernel/InputService.h"
-#include "engine/kernel/TaskManager.h"
+#include "engine/kernel/input/InputMessage.h"
+#include "engine/kernel/input/InputService.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/app/ZefAppBase.h"
-#include "engine/platform/PlatWindowMessage.h"
-#include "engine/runtime/ZefLog.h"
+#include "engine/platform/window/PlatWindowMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
 // The OpenGL render manager on an off-screen display: made by class GUID and reached through the
 // shell's interface, the display it opens and closes (window, main window, input source), the
 // frames, the layer cameras and the cameras it makes.
-#include "engine/kernel/ZefInputSource.h"
-#include "engine/platform/PlatWindow.h"
+#include "engine/kernel/input/ZefInputSource.h"
+#include "engine/platform/window/PlatWindow.h"
 #include "engine/render/XOpenGLRenderManager.h"
 #include "engine/render/ZefRenderClasses.h"
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefCore.h"
-#include "engine/runtime/ZefMainWindow.h"
-#include "engine/scene/XCamera.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/system/ZefMainWindow.h"
+#include "engine/scene/display/XCamera.h"
 
 #include <gtest/gtest.h>
 

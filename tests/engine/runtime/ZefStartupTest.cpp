@@ -1,10 +1,10 @@
 #include "engine/runtime/ZefStartup.h"
 #include "engine/runtime/ZefBaseUnit.h"
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefCore.h"
-#include "engine/runtime/ZefPtr.h"
-#include "engine/runtime/ZefUnit.h"
-#include "tests/engine/runtime/ErrorReportCapture.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/object/ZefUnit.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 // Saving a scene root to bytes in either stored encoding and loading it back, for the tests
 // that take scene objects through files.
-#include "engine/runtime/XBinaryObjectOut.h"
-#include "engine/runtime/XMemoryStream.h"
-#include "engine/runtime/XXmlObjectOut.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/runtime/files/XBinaryObjectOut.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/files/XXmlObjectOut.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <gtest/gtest.h>
 

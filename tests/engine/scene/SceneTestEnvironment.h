@@ -2,11 +2,11 @@
 // Brings up what a scene-graph test program needs: the unit's classes registered, the method
 // tables filed and the action system started; at the end the action system lets go of its
 // tables and the core of its services, so no instance outlives its class.
-#include "engine/runtime/ZefClass.h"
-#include "engine/runtime/ZefCore.h"
-#include "engine/runtime/ZefPtr.h"
-#include "engine/runtime/ZefStaticRegistration.h"
-#include "engine/scene/XActionClass.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/actions/XActionClass.h"
 #include "engine/scene/ZefSceneGraphUnit.h"
 
 #include <gtest/gtest.h>

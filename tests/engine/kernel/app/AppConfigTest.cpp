@@ -1,8 +1,8 @@
 // Reading the switches: the argument list, "Default.cfg" and files that name further files.
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
-#include "engine/runtime/XFileStorage.h"
-#include "engine/runtime/ZefLog.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // button, client coordinates, key flags and wheel notches the window reported (one notch is 1.0
 // here, where the mouse device's wheel gives 1.2), and nothing is taken without a service; the
 // window's own messages reach the application with the window as payload and their log lines.
-#include "engine/kernel/InputMessage.h"
-#include "engine/kernel/InputService.h"
-#include "engine/kernel/TaskManager.h"
+#include "engine/kernel/input/InputMessage.h"
+#include "engine/kernel/input/InputService.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/app/ZefWndProc.h"
-#include "engine/platform/PlatWindowMessage.h"
-#include "engine/runtime/ZefPtr.h"
+#include "engine/platform/window/PlatWindowMessage.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,221 @@
+#pragma once
+// XDataResourceManager: the engine's store of named, typed values (tunables, shared game state,
+// texts, whole records), found by name through an open-addressed table with a 256-entry cache
+// keyed by the address of the name's text. Banks save and load all resources of one section.
+// A singleton found by its class GUID (ZefGetDataResourceManager). Main thread only.
+//
+// Status results: 0 success, E_FAIL (0x80004005) refusals, 1 (S_FALSE) for an unchanged value.
+#include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/dataresources/DataUpdateHook.h"
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefObjectBase.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+class XContainer;
+class XDataBank;
+class XDataBankReadHandlers;
+class XObjectInputStream;
+class XObjectOutputStream;
+class XStringTable;
+
+// Rows of the AddResources forms.
+struct DataResourceColorRow
+{
+    const char* Name;
+    uint16_t Section;
+    uint32_t Flags;
+    Color4ub Value;
+};
+struct DataResourceStringTableRow
+{
+    const char* Name;
+    uint16_t Section;
+    uint32_t Flags;
+};
+struct DataResourceContainerRow
+{
+    const char* Name;
+    uint16_t Section;
+    uint32_t Flags;
+    const ZefGuid* ClassGuid; // an instance of this class is added; null for none
+};
+struct DataResourceStringRow
+{
+    const char* Name;
+    uint16_t Section;
+    uint32_t Flags;
+    const char* Value;
+};
+struct DataResourceVectorRow
+{
+    const char* Name;
+    uint16_t Section;
+    uint32_t Flags;
+    float Value[3];
+};
+struct DataResourceFloatRow
+{
+    const char* Name;
+    uint16_t Section;
+    uint32_t Flags;
+    float Value;
+};
+struct DataResourceUintRow
+{
+    const char* Name;
+    uint16_t Section;
+    uint32_t Flags;
+    uint32_t Value;
+};
+struct DataResourceIntRow
+{
+    const char* Name;
+    uint16_t Section;
+    uint32_t Flags;
+    int32_t Value;
+};
+
+// Load status codes of banks (the largest reported during one load is kept).
+enum DataBankLoadCode : uint32_t
+{
+    kDBL_Ok = 0,
+    kDBL_Failed = 1,
+    kDBL_FileNotFound = 2,
+    kDBL_UnknownClass = 3,
+    kDBL_FieldMissingFromFile = 4,
+    kDBL_FieldMissingFromClass = 5,
+};
+
+class XDataResourceManager : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(XDataResourceManager)
+    ZEF_DECLARE_INTERFACES()
+public:
+    static constexpr uint16_t kNoSlot = 0xFFFF;
+    static constexpr uint32_t kCacheSize = 256;
+    static constexpr uint32_t kMaxReportLength = 10240;
+    // Slots are 16-bit with 0xFFFF meaning none.
+    static constexpr uint32_t kMaxInstancesLimit = 0xFFFF;
+
+    // Reads "DRM.MaxInstances" and "DRM.MaxHooks" (code defaults 3000 and 256) and makes the
+    // table, the cache and the hook pool.
+    XDataResourceManager();
+    ~XDataResourceManager() override;
+
+    virtual ZefResult Initialise();
+    virtual ZefResult Shutdown();
+    virtual ZefResult Reset();
+    virtual ZefResult AddResource(const XString& name, const Color4ub* value, uint32_t section, uint32_t flags);
+    virtual ZefResult AddResource(const XString& name, XStringTable* table, uint32_t section, uint32_t flags);
+    virtual ZefResult AddResource(const XString& name, XContainer* object, uint32_t section, uint32_t flags);
+    virtual ZefResult AddResource(const XString& name, const char* value, uint32_t section, uint32_t flags);
+    virtual ZefResult AddResource(const XString& name, const float* vector, uint32_t section, uint32_t flags);
+    virtual ZefResult AddResource(const XString& name, float value, uint32_t section, uint32_t flags);
+    virtual ZefResult AddResource(const XString& name, uint32_t value, uint32_t section, uint32_t flags);
+    virtual ZefResult AddResource(const XString& name, int32_t value, uint32_t section, uint32_t flags);
+    virtual ZefResult AddResources(const DataResourceColorRow* rows, uint32_t count);
+    virtual ZefResult AddResources(const DataResourceStringTableRow* rows, uint32_t count);
+    virtual ZefResult AddResources(const DataResourceContainerRow* rows, uint32_t count);
+    virtual ZefResult AddResources(const DataResourceStringRow* rows, uint32_t count);
+    virtual ZefResult AddResources(const DataResourceVectorRow* rows, uint32_t count);
+    virtual ZefResult AddResources(const DataResourceFloatRow* rows, uint32_t count);
+    virtual ZefResult AddResources(const DataResourceUintRow* rows, uint32_t count);
+    virtual ZefResult AddResources(const DataResourceIntRow* rows, uint32_t count);
+    virtual ZefResult DeleteResource(const XString& name);
+    virtual ZefResult RenameResource(const XString& oldName, const XString& newName);
+    virtual ZefResult CheckResources();
+    virtual uint32_t GetResourceCount();
+    // From slot *cursor on: the next resource (AddRef'd into the holder), *cursor past it, true.
+    virtual bool GetNextResource(uint32_t* cursor, ZefPtr<XDataResource>* holder);
+    virtual ZefResult Reserved0();
+    virtual ZefResult GetResource(const XString& name, ZefPtr<XDataResource>* holder);
+    virtual ZefResult RegisterUpdateHook(const XString& name, DataUpdateCallback callback, uintptr_t context,
+                                         ZefPtr<DataUpdateHook>* holder);
+    virtual ZefResult GetColor(const XString& name, Color4ub* out);
+    virtual ZefResult GetStringTable(const XString& name, XStringTable** out);
+    virtual ZefResult GetContainer(const XString& name, XContainer** out);
+    virtual ZefResult GetString(const XString& name, const char** out);
+    virtual ZefResult GetVector(const XString& name, float* out);
+    virtual ZefResult GetFloat(const XString& name, float* out);
+    virtual ZefResult GetUint(const XString& name, uint32_t* out);
+    virtual ZefResult GetInt(const XString& name, int32_t* out);
+    virtual ZefResult GetResourceKind(const XString& name, DataResourceKind* out);
+    virtual ZefResult WriteBank(XObjectOutputStream* stream, uint32_t section);
+    virtual ZefResult SaveBank(const char* path, uint32_t section, uint32_t flags);
+    virtual ZefResult LoadBank(const char* path, uint32_t section, uint32_t flags);
+    virtual ZefResult WriteFlaggedResources(XObjectOutputStream* stream, uint32_t mask);
+    virtual ZefResult ReadBank(XObjectInputStream* stream);
+    virtual ZefResult ClearBank(uint32_t section);
+    virtual uint32_t GetLoadStatus();
+    virtual const char* GetLoadReport();
+    virtual ZefResult Reserved1();
+    virtual ZefResult DumpResources();
+
+    // Looks a name up: S_OK with its slot, or E_FAIL with the slot an add would use (kNoSlot
+    // when adding finds the table full).
+    ZefResult FindResource(const XString& name, uint16_t* slot, bool adding);
+
+    // Remakes the table and pool with other capacities; refused (E_FAIL) while resources or
+    // hooks exist. Lets a program (or a test) size the table without the settings.
+    ZefResult SetCapacities(uint32_t maxInstances, uint32_t maxHooks);
+    uint32_t GetMaxInstances() const { return m_MaxInstances; }
+    uint32_t GetMaxHooks() const { return m_MaxHooks; }
+    uint32_t GetFreeHookCount() const { return uint32_t(m_FreeHooks.size()); }
+    bool IsInitialised() const { return m_Initialised; }
+
+    // Load status: the largest code reported since the load began, and the joined report.
+    void ReportLoadEntry(uint32_t code, const char* text);
+    void ClearLoadStatus();
+
+private:
+    friend class DataUpdateHook;
+    struct CacheEntry
+    {
+        const char* Text;
+        uint16_t Slot;
+    };
+
+    void MakeTables(uint32_t maxInstances, uint32_t maxHooks);
+    void FreeTables();
+    void ResetCache();
+    // The resource of a name, or null (no reference added).
+    XDataResource* Lookup(const XString& name);
+    void ReleaseHook(DataUpdateHook* hook);
+    // Hooks of a resource leaving the table are taken off it (they stay with their holders).
+    void DetachHooks(XDataResource* resource);
+    void MoveHooks(XDataResource* resource, uint16_t slot);
+    XDataResource* SlotResource(uint16_t slot) const { return slot < m_MaxInstances ? m_Slots[slot] : nullptr; }
+    bool IsTombstone(uint16_t slot) const { return m_Tombstones[slot] != 0; }
+
+    // Common path of the plain kinds (int32, uint32, float, vector, colour, string table).
+    template <class Setter>
+    ZefResult AddPlain(const XString& name, DataResourceKind kind, uint32_t section, uint32_t flags, Setter set);
+    ZefResult AddContainerKind(const XString& name, XContainer* object, DataResourceKind kind, uint32_t section,
+                               uint32_t flags);
+    XDataResource* Insert(const XString& name, uint16_t slot, DataResourceKind kind);
+    bool CheckSection(XDataResource* resource, uint32_t* section, uint32_t flags);
+    ZefResult AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags);
+    XDataBank* CollectBank(uint32_t section, uint32_t mask, bool byMask);
+
+    bool m_Initialised = false;
+    std::vector<XDataResource*> m_Slots;
+    std::vector<uint8_t> m_Tombstones;
+    CacheEntry m_Cache[kCacheSize];
+    uint32_t m_FreeCount = 0;
+    std::vector<DataUpdateHook> m_Hooks;
+    uint32_t m_MaxHooks = 0;
+    std::vector<uint32_t> m_FreeHooks;
+    uint32_t m_MaxInstances = 0;
+    uint32_t m_LoadStatus = 0;
+    XString m_LoadReport;
+    bool m_ReportTruncated = false;
+    XDataBankReadHandlers* m_pReadHandlers = nullptr;
+};
+
+// The manager through the runtime core (by its class GUID).
+XDataResourceManager* ZefGetDataResourceManager();

@@ -1,0 +1,488 @@
+// The data resource manager's bank operations: writing one section (or the flagged resources)
+// as an XDataBank through an object stream, saving and loading bank files in the binary or XML
+// encoding, and the load status and report.
+#include "engine/kernel/KernelLog.h"
+#include "engine/kernel/dataresources/XDataBank.h"
+#include "engine/kernel/dataresources/XDataBankReadHandlers.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/dataresources/XResourceDetails.h"
+#include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/runtime/files/XBinaryObjectIn.h"
+#include "engine/runtime/files/XBinaryObjectOut.h"
+#include "engine/runtime/io/XBufferedStream.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/io/XMultiStorage.h"
+#include "engine/runtime/described/XObjectInputStream.h"
+#include "engine/runtime/described/XObjectOutputStream.h"
+#include "engine/runtime/io/XStorage.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/files/XXmlObjectIn.h"
+#include "engine/runtime/files/XXmlObjectOut.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr ZefGuid kBinaryOutGuid = ZefMakeGuid("{94CF4788-297E-4A14-8672-83CEE7075A92}");
+constexpr ZefGuid kBinaryInGuid = ZefMakeGuid("{5CA7F4A6-57EB-4EE2-B20A-79D64613D9A4}");
+constexpr ZefGuid kXmlOutGuid = ZefMakeGuid("{40A0EB04-ED00-49B3-B998-7242BE6DD65A}");
+constexpr ZefGuid kXmlInGuid = ZefMakeGuid("{01DEF8F6-037B-4028-8DCD-1525D8E6ABFD}");
+
+// Banks make their readers and writers by class GUID; these references keep the four classes
+// in every program that links the manager.
+const void* volatile kBankStreamClasses[] = {&XBinaryObjectOut::sClass, &XBinaryObjectIn::sClass,
+                                             &XXmlObjectOut::sClass, &XXmlObjectIn::sClass};
+
+// Creates a bank reader or writer by class GUID and asks it for the stream interface.
+template <class Stream> ZefPtr<Stream> CreateStreamObject(const ZefGuid& guid, ZefPtr<ZefObjectBase>* object)
+{
+    (void)kBankStreamClasses[0];
+    *object = ZefCreateInstance(guid);
+    return ZefQuery<Stream>(object->Get());
+}
+
+constexpr const char* kRootName = "DataResourceManagerBank";
+constexpr const char* kReportSeparator = "\n------------------------------------\n";
+constexpr const char* kTruncated = "\n\nTRUNCATED...\n";
+
+// Resource names become the ids of their value records; objects reached after a record are
+// named after it with a running number.
+class BankIdProvider final : public XXmlIdProvider
+{
+public:
+    ZefResult GetId(XString* id, ZefObjectBase* object) override
+    {
+        if (id == nullptr || object == nullptr)
+            return E_POINTER;
+        ZefClass* cls = object->GetClass();
+        if (cls != nullptr && cls->IsDerivedFrom(&XResourceDetails::sClass)) {
+            m_Name = static_cast<XResourceDetails*>(object)->m_Name.GetText();
+            m_Counter = 0;
+            *id = m_Name.c_str();
+            return S_OK;
+        }
+        std::string made = m_Name + "-" + std::to_string(m_Counter++);
+        *id = made.c_str();
+        return S_OK;
+    }
+
+private:
+    std::string m_Name;
+    int m_Counter = 0;
+};
+
+// The file-system path of a storage path when the storage (or one of a multi-storage's) is a
+// folder that holds it; empty otherwise.
+std::string FolderPathOf(XStorage* storage, const char* path, bool mustExist)
+{
+    auto folderOf = [](XStorage* s) -> XFileStorage* {
+        ZefPtr<ZefObjectBase> object = ZefQuery<ZefObjectBase>(s);
+        if (object && object->GetClass() != nullptr && object->GetClass()->IsDerivedFrom(&XFileStorage::sClass))
+            return static_cast<XFileStorage*>(object.Get());
+        return nullptr;
+    };
+    std::vector<XStorage*> candidates;
+    if (XFileStorage* folder = folderOf(storage))
+        candidates.push_back(storage), (void)folder;
+    else if (ZefPtr<XMultiStorage> multi = ZefQuery<XMultiStorage>(storage)) {
+        for (uint32_t i = 0; i < multi->GetStorageCount(); ++i)
+            if (folderOf(multi->GetStorage(i)) != nullptr)
+                candidates.push_back(multi->GetStorage(i));
+    }
+    for (XStorage* candidate : candidates) {
+        std::string full = std::string(folderOf(candidate)->GetRoot().GetText()) + path;
+        std::replace(full.begin(), full.end(), '\\', '/');
+        if (!mustExist || ::access(full.c_str(), F_OK) == 0)
+            return full;
+    }
+    return std::string();
+}
+
+ZefResult WriteAll(XStream* stream, const uint8_t* data, uint64_t size)
+{
+    while (size > 0) {
+        uint32_t chunk = size > 0x100000 ? 0x100000u : uint32_t(size);
+        uint32_t written = 0;
+        ZefResult r = stream->Write(data, chunk, &written);
+        if (ZefFailed(r))
+            return r;
+        if (written != chunk)
+            return E_FAIL;
+        data += chunk;
+        size -= chunk;
+    }
+    return S_OK;
+}
+
+template <class Record> bool IsRecordOf(ZefObjectBase* object)
+{
+    return object != nullptr && object->GetClass() != nullptr && object->GetClass()->IsDerivedFrom(&Record::sClass);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Load status
+
+void XDataResourceManager::ClearLoadStatus()
+{
+    m_LoadStatus = kDBL_Ok;
+    m_LoadReport = "";
+    m_ReportTruncated = false;
+}
+
+void XDataResourceManager::ReportLoadEntry(uint32_t code, const char* text)
+{
+    if (code > m_LoadStatus)
+        m_LoadStatus = code;
+    if (m_ReportTruncated)
+        return;
+    std::string entry = m_LoadReport.IsEmpty() ? "" : kReportSeparator;
+    entry += text != nullptr ? text : "";
+    size_t have = size_t(m_LoadReport.GetLength());
+    if (have >= kMaxReportLength || have + entry.size() > kMaxReportLength) {
+        // The report stays bounded: what does not fit is cut at the limit, then the marker.
+        if (have < kMaxReportLength)
+            m_LoadReport.Append(entry.c_str(), unsigned(kMaxReportLength - have));
+        m_LoadReport.Append(kTruncated);
+        m_ReportTruncated = true;
+        return;
+    }
+    m_LoadReport.Append(entry.c_str());
+}
+
+uint32_t XDataResourceManager::GetLoadStatus()
+{
+    return m_LoadStatus;
+}
+
+const char* XDataResourceManager::GetLoadReport()
+{
+    return m_LoadReport.GetText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+XDataBank* XDataResourceManager::CollectBank(uint32_t section, uint32_t mask, bool byMask)
+{
+    ZefPtr<XDataBank> bank(static_cast<XDataBank*>(XDataBank::sClass.CreateInstance()));
+    if (!bank)
+        return nullptr;
+    std::vector<XDataResource*> chosen;
+    for (XDataResource* resource : m_Slots) {
+        if (resource == nullptr)
+            continue;
+        if (byMask ? (resource->GetFlags() & mask) != 0 : resource->GetSection() == (section & 0xFFFF))
+            chosen.push_back(resource);
+    }
+    if (!byMask)
+        std::sort(chosen.begin(), chosen.end(),
+                  [](XDataResource* a, XDataResource* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
+    XDataBank* b = bank.Get();
+    for (XDataResource* resource : chosen) {
+        XResourceDetails* record = resource->GetDetails();
+        switch (resource->GetKind()) {
+        case kDRK_Int32:
+            b->m_IntResources.Append(static_cast<XIntResourceDetails*>(record));
+            break;
+        case kDRK_Uint32:
+            b->m_UintResources.Append(static_cast<XUintResourceDetails*>(record));
+            break;
+        case kDRK_String:
+            b->m_StringResources.Append(static_cast<XStringResourceDetails*>(record));
+            break;
+        case kDRK_Float32:
+            b->m_FloatResources.Append(static_cast<XFloatResourceDetails*>(record));
+            break;
+        case kDRK_Vector:
+            b->m_VectorResources.Append(static_cast<XVectorResourceDetails*>(record));
+            break;
+        case kDRK_Color:
+            b->m_ColorResources.Append(static_cast<XColorResourceDetails*>(record));
+            break;
+        case kDRK_StringTable:
+            b->m_StringTableResources.Append(static_cast<XContainerResourceDetails*>(record));
+            break;
+        case kDRK_Container: {
+            auto* containerRecord = static_cast<XContainerResourceDetails*>(record);
+            XContainer* value = containerRecord->m_Value;
+            if (value != nullptr && value->GetClass()->IsDerivedFrom(&XStringTable::sClass))
+                b->m_StringTableResources.Append(containerRecord);
+            else
+                b->m_ContainerResources.Append(containerRecord);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return bank.Detach();
+}
+
+ZefResult XDataResourceManager::WriteBank(XObjectOutputStream* stream, uint32_t section)
+{
+    if (stream == nullptr)
+        return E_POINTER;
+    ZefPtr<XDataBank> bank;
+    bank.Attach(CollectBank(section, 0, false));
+    if (!bank)
+        return E_OUTOFMEMORY;
+    // A stream that refuses the bank is reported, not passed off as written.
+    return stream->WriteReference(bank.Get(), nullptr);
+}
+
+ZefResult XDataResourceManager::WriteFlaggedResources(XObjectOutputStream* stream, uint32_t mask)
+{
+    if (stream == nullptr)
+        return E_POINTER;
+    ZefPtr<XDataBank> bank;
+    bank.Attach(CollectBank(0, mask, true));
+    if (!bank)
+        return E_OUTOFMEMORY;
+    // A stream that refuses the bank is reported, not passed off as written.
+    return stream->WriteReference(bank.Get(), nullptr);
+}
+
+ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uint32_t flags)
+{
+    if (path == nullptr || path[0] == 0)
+        return E_INVALIDARG;
+    const ZefGuid* writerGuid = (flags & kADR_BinaryFormat) ? &kBinaryOutGuid
+                                : (flags & kADR_XmlFormat)  ? &kXmlOutGuid
+                                                            : nullptr;
+    if (writerGuid == nullptr) {
+        KernelLogError("Format flag not specified in SaveBank\n");
+        return E_FAIL;
+    }
+    ZefPtr<ZefObjectBase> writerObject;
+    ZefPtr<XObjectOutputStream> writer = CreateStreamObject<XObjectOutputStream>(*writerGuid, &writerObject);
+    if (!writer) {
+        KernelLogError("Failed to create the streaming object - ZefStartup functions may not have been called.\r\n");
+        return E_FAIL;
+    }
+    BankIdProvider ids;
+    if (writerObject->GetClass() != nullptr && writerObject->GetClass()->IsDerivedFrom(&XXmlObjectOut::sClass))
+        static_cast<XXmlObjectOut*>(writerObject.Get())->SetIdProvider(&ids);
+
+    ZefPtr<XDataBank> bank;
+    bank.Attach(CollectBank(section, 0, false));
+    if (!bank)
+        return E_OUTOFMEMORY;
+    bank->m_Section = uint8_t(section);
+
+    // The bank is made in memory first, so a failing write never reaches the file.
+    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    if (!memory)
+        return E_OUTOFMEMORY;
+    writer->SetStream(memory.Get());
+    ZefResult r = writer->WriteReference(bank.Get(), kRootName);
+    writer.Reset();
+    writerObject.Reset();
+    if (ZefFailed(r)) {
+        KernelLogErrorF("XDataResourceManager::SaveBank failed - unable to write the bank : %s\r\n", path);
+        return r;
+    }
+    void* buffer = nullptr;
+    uint32_t capacity = 0;
+    memory->GetBuffer(&buffer, &capacity);
+    uint64_t size = memory->GetSize();
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    if (bytes == nullptr && size != 0)
+        return E_FAIL;
+
+    // Written to a temporary file next to the bank and renamed over it, so a failed save
+    // leaves the previous bank as it was.
+    XStorage* storage = ZefGetDefaultStorage();
+    if (storage == nullptr)
+        return E_FAIL;
+    std::string temporary = std::string(path) + ".tmp";
+    XStream* out = nullptr;
+    r = storage->OpenStream(temporary.c_str(), kZefOpenWrite, &out);
+    if (ZefFailed(r) || out == nullptr)
+        return ZefFailed(r) ? r : E_FAIL;
+    ZefPtr<XStream> file;
+    file.Attach(out);
+    r = WriteAll(file.Get(), bytes, size);
+    if (ZefSucceeded(r)) {
+        ZefResult flushed = file->Flush();
+        if (ZefFailed(flushed) && flushed != E_NOTIMPL)
+            r = flushed;
+    }
+    file.Reset();
+    std::string temporaryFile = FolderPathOf(storage, temporary.c_str(), true);
+    if (ZefFailed(r)) {
+        KernelLogErrorF("XDataResourceManager::SaveBank failed - unable to write : %s\r\n", temporary.c_str());
+        if (!temporaryFile.empty())
+            std::remove(temporaryFile.c_str());
+        return r;
+    }
+    if (temporaryFile.empty()) {
+        KernelLogErrorF("XDataResourceManager::SaveBank failed - no folder holds : %s\r\n", temporary.c_str());
+        return E_FAIL;
+    }
+    std::string finalFile = temporaryFile.substr(0, temporaryFile.size() - 4);
+    if (std::rename(temporaryFile.c_str(), finalFile.c_str()) != 0) {
+        KernelLogErrorF("XDataResourceManager::SaveBank failed - unable to replace : %s\r\n", path);
+        std::remove(temporaryFile.c_str());
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+ZefResult XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags)
+{
+    uint32_t low = flags & 0xFF;
+    auto each = [](const MFieldSlot& list, auto add) {
+        // The list may be let go of by nothing here, but hold its block while adding.
+        MFieldBlock* block = list.GetBlock();
+        block->AddRef();
+        auto* items = reinterpret_cast<ZefObjectBase* const*>(block->Elements());
+        for (uint32_t i = 0; i < block->GetCount(); ++i)
+            add(items[i]);
+        block->Release();
+    };
+    // A file may hold records of any class in any list: each entry is checked before use.
+    each(bank->m_ContainerResources, [&](ZefObjectBase* o) {
+        if (IsRecordOf<XContainerResourceDetails>(o)) {
+            auto* r = static_cast<XContainerResourceDetails*>(o);
+            AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags | kADR_ReplaceObject);
+        }
+    });
+    each(bank->m_FloatResources, [&](ZefObjectBase* o) {
+        if (IsRecordOf<XFloatResourceDetails>(o)) {
+            auto* r = static_cast<XFloatResourceDetails*>(o);
+            AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags);
+        }
+    });
+    each(bank->m_IntResources, [&](ZefObjectBase* o) {
+        if (IsRecordOf<XIntResourceDetails>(o)) {
+            auto* r = static_cast<XIntResourceDetails*>(o);
+            AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags);
+        }
+    });
+    each(bank->m_StringResources, [&](ZefObjectBase* o) {
+        if (IsRecordOf<XStringResourceDetails>(o)) {
+            auto* r = static_cast<XStringResourceDetails*>(o);
+            AddResource(r->m_Name, r->m_Value.GetText(), section, low | r->m_Flags);
+        }
+    });
+    each(bank->m_StringTableResources, [&](ZefObjectBase* o) {
+        if (IsRecordOf<XContainerResourceDetails>(o)) {
+            auto* r = static_cast<XContainerResourceDetails*>(o);
+            AddResource(r->m_Name, r->m_Value, section, (low | r->m_Flags) & ~kADR_ReplaceObject);
+        }
+    });
+    each(bank->m_UintResources, [&](ZefObjectBase* o) {
+        if (IsRecordOf<XUintResourceDetails>(o)) {
+            auto* r = static_cast<XUintResourceDetails*>(o);
+            AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags);
+        }
+    });
+    each(bank->m_VectorResources, [&](ZefObjectBase* o) {
+        if (IsRecordOf<XVectorResourceDetails>(o)) {
+            auto* r = static_cast<XVectorResourceDetails*>(o);
+            AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags);
+        }
+    });
+    each(bank->m_ColorResources, [&](ZefObjectBase* o) {
+        if (IsRecordOf<XColorResourceDetails>(o)) {
+            auto* r = static_cast<XColorResourceDetails*>(o);
+            Color4ub colour{r->m_Value[0], r->m_Value[1], r->m_Value[2], r->m_Value[3]};
+            AddResource(r->m_Name, &colour, section, low | r->m_Flags);
+        }
+    });
+    return S_OK;
+}
+
+ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uint32_t flags)
+{
+    ClearLoadStatus();
+    if (path == nullptr)
+        return E_POINTER;
+    XStorage* storage = ZefGetDefaultStorage();
+    XStream* opened = nullptr;
+    ZefResult r = storage != nullptr ? storage->OpenStream(path, kZefOpenRead, &opened) : E_FAIL;
+    if (ZefFailed(r) || opened == nullptr) {
+        std::string text = std::string("ERROR: File not found: ") + path;
+        ReportLoadEntry(kDBL_FileNotFound, text.c_str());
+        return ZefFailed(r) ? r : E_FAIL;
+    }
+    ZefPtr<XStream> file;
+    file.Attach(opened);
+
+    const ZefGuid* readerGuid = (flags & kADR_BinaryFormat) ? &kBinaryInGuid
+                                : (flags & kADR_XmlFormat)  ? &kXmlInGuid
+                                                            : nullptr;
+    if (readerGuid == nullptr) {
+        KernelLogError("Format flag not specified in LoadBank\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: A format flag (either binary or XML) must be specified.");
+        return E_FAIL;
+    }
+    ZefPtr<ZefObjectBase> readerObject;
+    ZefPtr<XObjectInputStream> reader = CreateStreamObject<XObjectInputStream>(*readerGuid, &readerObject);
+    if (!reader) {
+        KernelLogError("Failed to create the streaming object - ZefStartup functions may not have been called.\r\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: Failed to create streaming object.");
+        return E_FAIL;
+    }
+    ZefPtr<XBufferedStream> buffered(XBufferedStream::Create(file.Get()));
+    reader->SetStream(buffered ? static_cast<XStream*>(buffered.Get()) : file.Get());
+    reader->SetReadListener(m_pReadHandlers);
+    reader->SetClassResolver(m_pReadHandlers);
+    ZefObjectBase* read = nullptr;
+    r = reader->ReadReference(&read, kRootName);
+    ZefPtr<ZefObjectBase> root;
+    root.Attach(read);
+    reader->SetReadListener(nullptr);
+    reader.Reset();
+    readerObject.Reset();
+    buffered.Reset();
+    file.Reset();
+    if (ZefFailed(r)) {
+        KernelLogError("XDataResourceManager::LoadBank failed - unable to read data \r\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: Load failed (unknown cause).");
+        return r;
+    }
+    if (!IsRecordOf<XDataBank>(root.Get())) {
+        KernelLogError("XDataResourceManager::LoadBank failed - file does not contain a data bank\r\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: The specified stream does not contain a data bank.");
+        return E_FAIL;
+    }
+    AddBankEntries(static_cast<XDataBank*>(root.Get()), section, flags);
+    return S_OK;
+}
+
+ZefResult XDataResourceManager::ReadBank(XObjectInputStream* stream)
+{
+    ClearLoadStatus();
+    if (stream == nullptr)
+        return E_POINTER;
+    ZefObjectBase* read = nullptr;
+    ZefResult r = stream->ReadReference(&read, kRootName);
+    ZefPtr<ZefObjectBase> root;
+    root.Attach(read);
+    if (ZefFailed(r)) {
+        KernelLogError("XDataResourceManager::LoadBank failed - unable to read data\r\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: Load failed (unknown cause).");
+        return r;
+    }
+    if (!IsRecordOf<XDataBank>(root.Get())) {
+        KernelLogError("XDataResourceManager::LoadBank failed - stream does not contain a data bank\r\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: The specified stream does not contain a data bank.");
+        return E_FAIL;
+    }
+    AddBankEntries(static_cast<XDataBank*>(root.Get()), 0, kADR_Overwrite | kADR_KeepSection);
+    return S_OK;
+}

@@ -1,0 +1,32 @@
+#include "engine/kernel/input/InputMapper.h"
+
+#include "engine/kernel/input/InputMessage.h"
+#include "engine/kernel/input/InputService.h"
+
+InputMapper::~InputMapper()
+{
+    m_Link.Unlink();
+}
+
+ZefResult InputMapper::HandleMessage(TaskMessage* message)
+{
+    if (!message)
+        return E_POINTER;
+    switch (message->GetId()) {
+    case kMsgInitialise: {
+        const ZefResult r = Entity::HandleMessage(message);
+        if (InputService* service = InputService::Get())
+            service->AddListener(static_cast<BaseTask*>(this), &m_Link, 0);
+        return r;
+    }
+    case kMsgCleanUp:
+        m_Link.Unlink();
+        return Entity::HandleMessage(message);
+    case kMsgInputJoystickButton:
+        return S_OK;
+    default:
+        return Entity::HandleMessage(message);
+    }
+}
+
+ZEF_IMPLEMENT_ENTITY(InputMapper, "InputMapper", "{d45f8d79-038a-414d-9f5d-de6467a28bf6}", &Entity::sClass)

@@ -1,0 +1,129 @@
+#pragma once
+// XLuaContext: one Lua state and the libraries opened into it. The state's memory comes from the
+// engine heap (16-byte aligned) within a per-state budget, and the state finds its context again
+// through its allocator's user pointer (XLuaContext::FromState).
+//
+// Every call into Lua is protected: an error never unwinds into the engine. The error text goes
+// to the error handler (the script service installs one), or else to the error log, and the
+// operation returns E_FAIL.
+//
+//   ZefPtr<XLuaContext> context = XLuaContext::Create();
+//   context->Initialise();
+//   context->AddLibrary(XLuaBaseLibrary::kClassGuid);
+//   context->ExecuteBuffer(text, length);
+//   context->CallFunction("Initialise");
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefObjectBase.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct lua_Debug;
+struct lua_State;
+class XLuaCtrLibrary;
+class XLuaLibrary;
+class XStorage;
+
+// The library classes a context can be given by class GUID. Naming them here links them into
+// every program that makes contexts, so their classes are registered with the core.
+extern ZefClass* const gLuaLibraryClasses[];
+extern const int gLuaLibraryClassCount;
+
+// Receives the text of every Lua error of the context's protected calls.
+using XLuaErrorHandler = void (*)(void* user, const char* text);
+
+class XLuaContext : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(XLuaContext)
+    ZEF_DECLARE_INTERFACES()
+public:
+    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{D3337CF2-188C-4436-8887-C70D68558C35}");
+    static constexpr ZefGuid kIid = ZefMakeGuid("{476463ED-A58E-410F-BB4C-4E0C0C3E64CC}");
+    // Memory one state may hold; beyond it allocations fail as Lua memory errors.
+    static constexpr size_t kDefaultMemoryBudget = size_t(64) << 20;
+    // Lua instructions one outermost call may run before it fails as a Lua error, so a script
+    // that never returns cannot hang the game.
+    static constexpr int kDefaultInstructionLimit = 100000000;
+
+    XLuaContext();
+    ~XLuaContext() override;
+
+    // Opens a new Lua state. E_FAIL when the context already has one.
+    virtual ZefResult Initialise();
+    // Creates the library by class GUID and adds it; the library (held by the context) or null.
+    virtual XLuaLibrary* AddLibrary(const ZefGuid& classGuid);
+    // Holds the library and calls its Register.
+    virtual ZefResult AddLibraryObject(XLuaLibrary* library);
+    virtual lua_State* GetState();
+    // Reads the whole file through the storage (null: the default storage) and runs it.
+    // Precompiled chunks are accepted only through the default storage.
+    virtual ZefResult ExecuteFile(const char* path, XStorage* storage);
+    // Source text only, chunk name "inputchunk".
+    virtual ZefResult ExecuteBuffer(const char* bytes, size_t count);
+    // Calls a global function with the arguments (pointers as light userdata) and no results.
+    // E_FAIL when the global is nil or the call fails.
+    virtual ZefResult CallFunction2(const char* name, void* first, void* second);
+    virtual ZefResult CallFunction1(const char* name, void* argument);
+    virtual ZefResult CallFunctionFloat(const char* name, float value);
+    virtual ZefResult CallFunction(const char* name);
+    // S_OK when the global of that name is not nil, else E_FAIL.
+    virtual ZefResult HasFunction(const char* name);
+    // Source text only, chunk name "XLuaContext_ExecuteChunk".
+    virtual ZefResult ExecuteChunk(const char* bytes, size_t count);
+
+    // A new context made by class GUID through the runtime core (empty on failure).
+    static ZefPtr<XLuaContext> Create();
+    // The context whose state this is (null for states the engine did not make).
+    static XLuaContext* FromState(lua_State* L);
+
+    void SetErrorHandler(XLuaErrorHandler handler, void* user);
+    // Loads a chunk (binary only when allowed) and runs it protected. E_FAIL on a load error
+    // (the handler gets Lua's message) or a run error.
+    ZefResult RunChunk(const char* bytes, size_t count, const char* chunkName, bool allowBinary);
+    // lua_pcall with the context's message handler under the function and its arguments; the
+    // handler gets the error text. E_FAIL on error (nothing left on the stack).
+    ZefResult ProtectedCall(int argumentCount, int resultCount);
+    // Where the last error of a protected call happened: the innermost Lua function with a
+    // current line (empty source and line -1 when none had one).
+    const XString& GetLastErrorSource() const { return m_LastErrorSource; }
+    int GetLastErrorLine() const { return m_LastErrorLine; }
+    // Reports text through the error handler (or the error log).
+    void ReportError(const char* text);
+
+    // Opens one of Lua's own libraries (a luaopen_ function) into the state.
+    ZefResult OpenStandardLibrary(int (*open)(lua_State*), const char* name);
+
+    XLuaCtrLibrary* GetContainerLibrary() const { return m_pContainerLibrary; }
+    // Holds the library (set by its Register); null lets go.
+    void SetContainerLibrary(XLuaCtrLibrary* library);
+
+    size_t GetMemoryInUse() const { return m_MemoryInUse; }
+    void SetMemoryBudget(size_t bytes) { m_MemoryBudget = bytes; }
+
+    // 0 switches the limit off.
+    void SetInstructionLimit(int count) { m_InstructionLimit = count; }
+
+    // Collects garbage completely.
+    void CollectGarbage();
+
+private:
+    static void* Allocate(void* user, void* block, size_t oldSize, size_t newSize);
+    static int MessageHandler(lua_State* L);
+    static void InstructionHook(lua_State* L, lua_Debug* ar);
+    void Close();
+
+    lua_State* m_pState = nullptr;
+    std::vector<XLuaLibrary*> m_Libraries; // each held by one reference
+    XLuaCtrLibrary* m_pContainerLibrary = nullptr;
+    XLuaErrorHandler m_ErrorHandler = nullptr;
+    void* m_ErrorUser = nullptr;
+    XString m_LastErrorSource;
+    int m_LastErrorLine = -1;
+    size_t m_MemoryInUse = 0;
+    size_t m_MemoryBudget = kDefaultMemoryBudget;
+    int m_InstructionLimit = kDefaultInstructionLimit;
+    int m_CallDepth = 0;
+};

@@ -1,0 +1,20 @@
+#include "engine/kernel/script/XLuaDbLibrary.h"
+
+#include "engine/kernel/script/XLuaContext.h"
+
+#include <lua5.1/lua.hpp>
+
+ZEF_IMPLEMENT_CLASS(XLuaDbLibrary, "XLuaDbLibrary", "{1C57B000-00EB-4CA1-955F-F73AD9E13F41}", nullptr, kZefKindGeneric,
+                    nullptr)
+
+ZEF_BEGIN_INTERFACE_MAP(XLuaDbLibrary)
+ZEF_INTERFACE_ENTRY(XLuaDbLibrary, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XLuaDbLibrary, XLuaLibrary)
+ZEF_END_INTERFACE_MAP()
+
+ZefResult XLuaDbLibrary::Register(XLuaContext* context)
+{
+    if (context == nullptr)
+        return E_POINTER;
+    return context->OpenStandardLibrary(&luaopen_debug, "debug");
+}

@@ -1,0 +1,14 @@
+#pragma once
+// XLuaDbLibrary: Lua's debug library, for tools. Level scripts never get it.
+#include "engine/kernel/script/XLuaLibrary.h"
+#include "engine/runtime/object/ZefClass.h"
+
+class XLuaDbLibrary : public ZefObjectBase, public XLuaLibrary
+{
+    ZEF_DECLARE_CLASS(XLuaDbLibrary)
+    ZEF_DECLARE_INTERFACES()
+public:
+    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{1C57B000-00EB-4CA1-955F-F73AD9E13F41}");
+
+    ZefResult Register(XLuaContext* context) override;
+};

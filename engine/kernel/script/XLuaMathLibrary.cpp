@@ -1,0 +1,20 @@
+#include "engine/kernel/script/XLuaMathLibrary.h"
+
+#include "engine/kernel/script/XLuaContext.h"
+
+#include <lua5.1/lua.hpp>
+
+ZEF_IMPLEMENT_CLASS(XLuaMathLibrary, "XLuaMathLibrary", "{F865CFEF-2706-4AF1-8F49-B1D10B4BDD96}", nullptr,
+                    kZefKindGeneric, nullptr)
+
+ZEF_BEGIN_INTERFACE_MAP(XLuaMathLibrary)
+ZEF_INTERFACE_ENTRY(XLuaMathLibrary, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XLuaMathLibrary, XLuaLibrary)
+ZEF_END_INTERFACE_MAP()
+
+ZefResult XLuaMathLibrary::Register(XLuaContext* context)
+{
+    if (context == nullptr)
+        return E_POINTER;
+    return context->OpenStandardLibrary(&luaopen_math, "math");
+}

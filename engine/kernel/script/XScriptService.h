@@ -1,0 +1,167 @@
+#pragma once
+// XScriptService: runs one match's level program, a Lua program, as a service task. Start loads
+// the library scripts and the level scripts from the data folder and calls the start function;
+// from then on every registered message the service receives calls the global function of the
+// same name with dots written as underscores ("GameLogic.Turn.Ended" calls
+// GameLogic_Turn_Ended). The program acts on the game only through the script functions:
+//
+//   SendMessage(name)  SendFloatMessage(name, x)  SendIntMessage(name, n)  SendStringMessage(name, s)
+//   GetData(name)  SetData(name, value)  StartTimer(function, ms)  CancelTimer(handle)
+//   EditContainer(name)  CloseContainer(edit)  QueryContainer(name)  CopyContainer(from, to)
+//   echo(...)  log(...)
+//
+// Any misuse is a fatal script error: it is reported ("FAIL: ..." on the script screen,
+// "SCRIPT ERROR: ..." in the error log), the running script code ends, the service stops for
+// the rest of the match and the error message (when one is named) is sent; the game runs on.
+//
+// The service must be in the task manager before Start (its interests need its task id).
+#include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/script/ScriptPermissionRules.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/script/XLuaContext.h"
+#include "engine/kernel/script/XLuaCtrLibrary.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+// What a match's level program consists of and may do. Texts are copied by Start.
+struct ScriptStartInfo
+{
+    const char* Libraries = nullptr;                   // comma-separated library script names, loaded first
+    const char* Scripts = nullptr;                     // comma-separated level script names
+    const char* StartFunction = nullptr;               // global function called once at the end of Start
+    const char* const* EventMessages = nullptr;        // null-terminated: messages that call the script
+    const char* const* TimerMessages = nullptr;        // null-terminated: one timer per name
+    const char* const* DeniedMessages = nullptr;       // null-terminated permission rules of the send functions
+    const char* const* DeniedData = nullptr;           // null-terminated permission rules of GetData and SetData
+    const char* const* RedefinableFunctions = nullptr; // null-terminated library functions scripts may redefine
+    const char* ErrorMessage = nullptr;                // sent when a fatal script error ends the script; may be null
+    uint8_t NoPermissionChecks = 0;                    // 1: the three lists are off
+    uint8_t StartInDebugger = 0;                       // 1: stepping state before the start function runs
+};
+
+// Receives each line for the script screen (colour 1 for failures, 0 otherwise).
+using ScriptScreenWriter = void (*)(void* user, int colour, const char* line);
+
+class XScriptService : public Service
+{
+    ZEF_DECLARE_SERVICE(XScriptService)
+public:
+    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{AF14795D-7F8F-43CD-8370-A0207EA8AB62}");
+    static constexpr int32_t kUpdateDelay = 20;
+    static constexpr int kMaxMessageNameLength = 255;
+    static constexpr int kMaxLineTextLength = 255;
+    static constexpr const char* kTerminatedText = "FAIL: script execution terminated";
+
+    enum RunState : int
+    {
+        kStepping = 0,
+        kRunning = 1,
+        kStopped = 2,
+    };
+
+    XScriptService();
+    ~XScriptService() override;
+
+    // Runs the garbage collector completely; next update in 20 ms.
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // S_OK, or a failure that leaves the service stopped (scripts already loaded stay loaded).
+    ZefResult Start(ScriptStartInfo info);
+
+    void SetScreenWriter(ScriptScreenWriter writer, void* user);
+    int GetRunState() const { return m_RunState; }
+    XLuaContext* GetContext() const { return m_Context.Get(); }
+    size_t GetOpenEditCount() const { return m_OpenEdits.size(); }
+    size_t GetSourceCount() const { return m_Sources.size(); }
+    const char* GetSourceName(size_t index) const;
+    // Text of a 1-based line of a loaded source, at most 255 characters; "<source unavailable>"
+    // when no source of that name was loaded from text or the line does not exist.
+    std::string GetSourceLine(const char* name, int line) const;
+    // The text the last echo built.
+    const std::string& GetEchoText() const { return m_EchoText; }
+
+private:
+    friend struct ScriptFunctions;
+
+    struct SourceLine
+    {
+        uint8_t Breakpoint;
+        uint32_t Start;
+        uint32_t Length;
+    };
+    struct ScriptSource
+    {
+        std::vector<SourceLine> Lines;
+        std::string Bytes;
+        std::string Name;
+    };
+    struct ScriptTimer
+    {
+        XString Function;
+        int32_t Handle = 0;
+        MessageInterestHolder Interest;
+        uint16_t MessageId = 0;
+        bool Free = true;
+    };
+    struct LibrarySnapshot
+    {
+        std::string Name;
+        int Reference; // the function, held in the Lua registry
+    };
+    struct OpenEdit
+    {
+        DataResourceEdit* Guard;
+        ZefPtr<XDataResource> Resource; // kept while the edit is open
+    };
+
+    static void OnLuaError(void* user, const char* text);
+    void RegisterGlobals();
+    ZefResult LoadScriptList(const char* list);
+    ZefResult LoadScript(const std::string& name);
+    void AddSource(const std::string& name, const std::string& bytes);
+    void SnapshotLibraryFunctions();
+    ZefResult CheckRedefinitions(const char* const* redefinable);
+    // Calls a global function with no arguments and no results; nil does nothing.
+    void CallGlobal(const char* name);
+    // Ends edits still open (their hooks run); true when there were any.
+    bool CloseOpenEdits();
+    // The fatal path: report, stop, send the error message. line < 0: no position.
+    void Fatal(const char* text, const char* source, int line);
+    // Fatal with the position of the innermost Lua level of L that has a current line.
+    void FatalAt(lua_State* L, const char* text);
+    void Screen(int colour, const char* line);
+    void ReleaseAll();
+
+    std::vector<ScriptSource> m_Sources;
+    int m_CurrentSource = -1;
+    ZefPtr<XLuaContext> m_Context;
+    ZefPtr<XLuaCtrLibrary> m_ContainerLibrary;
+    lua_State* m_pState = nullptr;
+    int m_RunState = kStopped;
+    uint8_t m_Prompt = 0;
+    std::string m_LastCommand;
+    std::string m_EchoText;
+    std::vector<OpenEdit> m_OpenEdits;
+    std::vector<MessageInterestHolder> m_EventInterests;
+    std::vector<ScriptTimer> m_Timers;
+    std::vector<LibrarySnapshot> m_Snapshot;
+    ScriptPermissionRules m_DeniedMessages;
+    ScriptPermissionRules m_DeniedData;
+    std::vector<std::string> m_Redefinable;
+    uint8_t m_NoPermissionChecks = 0;
+    MessageNameHandle m_ErrorMessage;
+    bool m_HasErrorMessage = false;
+    bool m_Terminating = false; // a fatal error is unwinding the running script code
+    int m_CallDepth = 0;        // script calls under way
+    ScriptScreenWriter m_ScreenWriter = nullptr;
+    void* m_ScreenUser = nullptr;
+};

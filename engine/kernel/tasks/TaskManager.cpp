@@ -1,0 +1,539 @@
+#include "engine/kernel/tasks/TaskManager.h"
+
+#include "engine/kernel/KernelLog.h"
+#include "engine/kernel/KernelSettings.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+
+#include <cstdio>
+#include <cstring>
+
+static TaskManager* s_pTaskManager = nullptr;
+
+TaskManager* ZefGetTaskManager()
+{
+    return s_pTaskManager;
+}
+
+namespace {
+// Direct children collected before delivery, so handlers may add and remove tasks meanwhile.
+// Short families stay on the stack; larger ones grow on the heap.
+class ChildIdList
+{
+public:
+    void Add(TaskId id)
+    {
+        if (m_Count < kInline)
+            m_Inline[m_Count] = id;
+        else
+            m_More.push_back(id);
+        ++m_Count;
+    }
+    size_t Size() const { return m_Count; }
+    TaskId operator[](size_t i) const { return i < kInline ? m_Inline[i] : m_More[i - kInline]; }
+
+private:
+    static constexpr size_t kInline = 64;
+    TaskId m_Inline[kInline];
+    std::vector<TaskId> m_More;
+    size_t m_Count = 0;
+};
+} // namespace
+
+TaskManager::TaskManager()
+{
+    s_pTaskManager = this;
+}
+
+TaskManager::~TaskManager()
+{
+    Shutdown();
+    if (s_pTaskManager == this)
+        s_pTaskManager = nullptr;
+}
+
+ZefResult TaskManager::Init()
+{
+    TaskCapacities capacities;
+    capacities.MaxTasks = KernelSetting("Core.MaxTasks", 256);
+    capacities.MaxLogicTasks = KernelSetting("Core.MaxLogicTasks", capacities.MaxTasks / 2);
+    capacities.MaxServiceTasks = KernelSetting("Core.MaxServiceTasks", 32);
+    capacities.MessageBufferSize = KernelSetting("Core.MessageBufferSize", 0x8000);
+    return Init(capacities);
+}
+
+ZefResult TaskManager::Init(const TaskCapacities& capacities)
+{
+    if (!m_Entries.empty())
+        Shutdown();
+    uint32_t maxTasks = capacities.MaxTasks;
+    uint32_t maxLogic = capacities.MaxLogicTasks;
+    uint32_t maxServices = capacities.MaxServiceTasks;
+    uint32_t ringSize = capacities.MessageBufferSize;
+    // The entry index has 12 bits; services and logic entities must leave room for the root.
+    if (maxTasks > 4096 || uint64_t(maxServices) + maxLogic + 1 > maxTasks) {
+        KernelLogErrorF("Task capacities do not fit: Core.MaxTasks %u, Core.MaxServiceTasks %u, "
+                        "Core.MaxLogicTasks %u\n",
+                        maxTasks, maxServices, maxLogic);
+        return E_INVALIDARG;
+    }
+    m_Ring.Init(ringSize);
+    CreateTable(maxTasks, maxServices, maxLogic);
+    m_CurrentTime = 0;
+    m_FrameTime = 0;
+    m_Paused = 0;
+    return S_OK;
+}
+
+ZefResult TaskManager::Shutdown()
+{
+    if (!m_Entries.empty())
+        RemoveAllTasks();
+    ReleaseRemovedTasks();
+    m_Ring.Free();
+    DestroyTable();
+    return S_OK;
+}
+
+void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic)
+{
+    m_Entries.assign(maxTasks, Entry{0, 0, 0, nullptr, 0, 0});
+    m_Entries[0].Id = kRootTaskId;
+    m_BandBegin[0] = m_BandEnd[0] = 0;
+    m_BandBegin[1] = 1;
+    m_BandEnd[1] = uint16_t(1 + maxServices);
+    m_BandBegin[2] = m_BandEnd[1];
+    m_BandEnd[2] = uint16_t(m_BandBegin[2] + maxLogic);
+    m_BandBegin[3] = m_BandEnd[2];
+    m_BandEnd[3] = uint16_t(maxTasks);
+    for (int band = 0; band < kBandCount; ++band) {
+        // Entry 0 is never free, so 0 ends a free list.
+        m_FreeHead[band] = m_BandBegin[band] < m_BandEnd[band] ? m_BandBegin[band] : 0;
+        for (uint16_t i = m_BandBegin[band]; i < m_BandEnd[band]; ++i) {
+            Entry& e = m_Entries[i];
+            e.Next = uint16_t(i + 1 < m_BandEnd[band] ? i + 1 : 0);
+            e.Free = 1;
+            e.Id = i;
+        }
+        m_Timed[band].clear();
+        m_EveryFrame[band].clear();
+    }
+}
+
+void TaskManager::DestroyTable()
+{
+    for (Entry& e : m_Entries) {
+        if (e.Task) {
+            BaseTask* task = e.Task;
+            e.Task = nullptr;
+            task->Release();
+        }
+    }
+    m_Entries.clear();
+    for (int band = 0; band < kBandCount; ++band) {
+        m_FreeHead[band] = m_BandBegin[band] = m_BandEnd[band] = 0;
+        m_Timed[band].clear();
+        m_EveryFrame[band].clear();
+    }
+}
+
+TaskManager::Entry* TaskManager::Resolve(TaskId id) const
+{
+    if (id < 0)
+        return nullptr;
+    uint32_t index = uint32_t(id) & kTaskIdEntryMask;
+    if (index >= m_Entries.size())
+        return nullptr;
+    Entry* e = const_cast<Entry*>(&m_Entries[index]);
+    // A free entry answers to its next id but holds nothing: it never resolves.
+    if (e->Id != id || (index != 0 && e->Free))
+        return nullptr;
+    return e;
+}
+
+TaskManager::Entry* TaskManager::ResolveTask(TaskId id) const
+{
+    Entry* e = Resolve(id);
+    return e && e->Task ? e : nullptr;
+}
+
+BaseTask* TaskManager::GetTask(TaskId id) const
+{
+    Entry* e = ResolveTask(id);
+    return e ? e->Task : nullptr;
+}
+
+TaskId TaskManager::GetFirstChildTask(TaskId id) const
+{
+    Entry* e = Resolve(id);
+    return e && e->FirstChild ? m_Entries[e->FirstChild].Id : 0;
+}
+
+TaskId TaskManager::GetNextSiblingTask(TaskId id) const
+{
+    Entry* e = ResolveTask(id);
+    return e && e->Next ? m_Entries[e->Next].Id : 0;
+}
+
+TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
+{
+    if (!task) {
+        KernelLogError("AddTask: no task given\n");
+        return kNoTask;
+    }
+    if (m_Entries.empty()) {
+        KernelLogError("AddTask: the task manager is not initialised\n");
+        return kNoTask;
+    }
+    if (Entry* held = ResolveTask(task->GetTaskId()); held && held->Task == task) {
+        KernelLogErrorF("AddTask: '%s' is already a task\n", task->GetTaskClassName());
+        return kNoTask;
+    }
+    Entry* parentEntry = Resolve(parent);
+    if (!parentEntry) {
+        KernelLogErrorF("AddTask: parent task %08x not found for '%s'\n", unsigned(parent), task->GetTaskClassName());
+        return kNoTask;
+    }
+    uint16_t parentIndex = uint16_t(parentEntry - m_Entries.data());
+    int band = task->GetBand();
+    if (band < 1 || band >= kBandCount)
+        band = 3;
+    uint16_t index = m_FreeHead[band];
+    if (index == 0) {
+        KernelLogErrorF("AddTask: no free task entry for '%s' (band %d holds %d tasks)\n", task->GetTaskClassName(),
+                        band, m_BandEnd[band] - m_BandBegin[band]);
+        return kNoTask;
+    }
+    Entry& e = m_Entries[index];
+    m_FreeHead[band] = e.Next;
+    e.FirstChild = 0;
+    e.Free = 0;
+    e.Next = m_Entries[parentIndex].FirstChild;
+    e.Parent = parentIndex;
+    e.Task = task;
+    task->AddRef();
+    m_Entries[parentIndex].FirstChild = index;
+    TaskId id = e.Id;
+
+    if (band == 1 || band == 2)
+        InsertTimed(band, id, m_CurrentTime);
+    else
+        m_EveryFrame[band].push_back(id);
+
+    IntMessage local(kMsgInitialise, id);
+    IntMessage* init = static_cast<IntMessage*>(m_Ring.Alloc(sizeof(IntMessage)));
+    init = init ? new (init) IntMessage(kMsgInitialise, id) : &local;
+    task->HandleMessage(init);
+    return id;
+}
+
+void TaskManager::RemoveTask(TaskId id)
+{
+    if (!ResolveTask(id))
+        return;
+    uint16_t index = uint16_t(uint32_t(id) & kTaskIdEntryMask);
+    // Children first, most recently added first, each with its subtree.
+    while (m_Entries[index].Id == id && m_Entries[index].FirstChild)
+        RemoveTask(m_Entries[m_Entries[index].FirstChild].Id);
+    // A clean-up handler below may already have removed this task.
+    if (!ResolveTask(id))
+        return;
+    Entry& e = m_Entries[index];
+    BaseTask* task = e.Task;
+    m_Removed.push_back(task); // the table's reference moves to the removed-task holder
+    e.Task = nullptr;
+
+    Entry& parent = m_Entries[e.Parent];
+    if (parent.FirstChild == index) {
+        parent.FirstChild = e.Next;
+    } else {
+        for (uint16_t s = parent.FirstChild; s; s = m_Entries[s].Next) {
+            if (m_Entries[s].Next == index) {
+                m_Entries[s].Next = e.Next;
+                break;
+            }
+        }
+    }
+
+    int band = 3;
+    while (band > 0 && index < m_BandBegin[band])
+        --band;
+    e.Next = m_FreeHead[band];
+    m_FreeHead[band] = index;
+    e.Id = TaskId((uint32_t(id) + kTaskIdGenerationStep) & kTaskIdMask);
+    e.Free = 1;
+    e.FirstChild = 0;
+    e.Parent = 0;
+
+    TaskMessage local(kMsgCleanUp);
+    TaskMessage* cleanUp = static_cast<TaskMessage*>(m_Ring.Alloc(sizeof(TaskMessage)));
+    cleanUp = cleanUp ? new (cleanUp) TaskMessage(kMsgCleanUp) : &local;
+    task->HandleMessage(cleanUp);
+}
+
+void TaskManager::RemoveChildTasks(TaskId id)
+{
+    for (;;) {
+        Entry* e = Resolve(id);
+        if (!e || !e->FirstChild)
+            return;
+        RemoveTask(m_Entries[e->FirstChild].Id);
+    }
+}
+
+void TaskManager::RemoveAllTasks()
+{
+    RemoveChildTasks(kRootTaskId);
+    ReleaseRemovedTasks();
+}
+
+void TaskManager::ReleaseRemovedTasks()
+{
+    // Releasing may destroy tasks whose destructors remove further tasks: go on until empty.
+    while (!m_Removed.empty()) {
+        std::vector<BaseTask*> removed;
+        removed.swap(m_Removed);
+        for (BaseTask* task : removed)
+            task->Release();
+    }
+}
+
+bool TaskManager::PairBefore(const TimedPair& fresh, const TimedPair& queued) const
+{
+    if (fresh.Due != queued.Due)
+        return fresh.Due < queued.Due;
+    Entry* f = ResolveTask(fresh.Id);
+    if (!f)
+        return false;
+    Entry* q = ResolveTask(queued.Id);
+    if (!q)
+        return true;
+    // Instances of one class share its name; only different classes need the text compared.
+    if (f->Task->GetClass() != q->Task->GetClass()) {
+        int order = std::strcmp(f->Task->GetTaskClassName(), q->Task->GetTaskClassName());
+        if (order != 0)
+            return order < 0;
+    }
+    return f->Task->GetCreationSerial() < q->Task->GetCreationSerial();
+}
+
+void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
+{
+    std::deque<TimedPair>& queue = m_Timed[band];
+    TimedPair fresh{id, due};
+    // The common case: a tick that goes after everything queued.
+    if (queue.empty() || due > queue.back().Due) {
+        queue.push_back(fresh);
+        return;
+    }
+    size_t lo = 0, hi = queue.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (PairBefore(fresh, queue[mid]))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    queue.insert(queue.begin() + ptrdiff_t(lo), fresh);
+}
+
+// The task may remove itself and have the removed tasks released while its update runs.
+static int32_t RunUpdate(BaseTask* task, uint32_t time)
+{
+    task->AddRef();
+    int32_t delay = task->Update(time);
+    task->Release();
+    return delay;
+}
+
+void TaskManager::TimedPass(uint32_t now)
+{
+    for (;;) {
+        int best = -1;
+        uint32_t bound = kNeverDue;
+        for (int band = 0; band < kBandCount; ++band) {
+            if (m_Timed[band].empty())
+                continue;
+            uint32_t due = m_Timed[band].front().Due;
+            if (due <= now && due < bound) {
+                best = band;
+                bound = due;
+            }
+        }
+        if (best < 0)
+            return;
+        TimedPair pair = m_Timed[best].front();
+        m_Timed[best].pop_front();
+        Entry* e = ResolveTask(pair.Id);
+        if (!e)
+            continue;
+        m_CurrentTime = pair.Due;
+        int32_t delay = RunUpdate(e->Task, pair.Due);
+        if (delay == kTaskEveryFrame) {
+            // Logic entities never run every frame: one that asks to is not updated again.
+            if (best != 2)
+                m_EveryFrame[best].push_back(pair.Id);
+        } else if (delay != kTaskNoMoreUpdates) {
+            if (ResolveTask(pair.Id))
+                InsertTimed(best, pair.Id, pair.Due + uint32_t(delay));
+        }
+        if (m_Paused)
+            return;
+    }
+}
+
+void TaskManager::EveryFrameWalk(int band)
+{
+    std::vector<TaskId>& list = m_EveryFrame[band];
+    size_t i = 0;
+    while (i < list.size()) {
+        TaskId id = list[i];
+        Entry* e = ResolveTask(id);
+        if (!e) {
+            list[i] = list.back();
+            list.pop_back();
+            continue;
+        }
+        int32_t delay = RunUpdate(e->Task, m_FrameTime);
+        if (delay == kTaskEveryFrame) {
+            ++i;
+            continue;
+        }
+        list[i] = list.back();
+        list.pop_back();
+        if (delay != kTaskNoMoreUpdates && ResolveTask(id))
+            InsertTimed(band, id, m_FrameTime + uint32_t(delay));
+    }
+}
+
+ZefResult TaskManager::Update(const uint32_t* time)
+{
+    if (!time)
+        return E_POINTER;
+    if (m_Entries.empty()) {
+        KernelLogError("TaskManager::Update: the task manager is not initialised\n");
+        return E_FAIL;
+    }
+    if (m_InPass) {
+        KernelLogError("TaskManager::Update: a pass is already running\n");
+        return E_FAIL;
+    }
+    m_InPass = true;
+    uint32_t now = *time;
+    if (!m_Paused)
+        TimedPass(now);
+    if (m_Timed[1].empty() && m_Timed[2].empty())
+        m_CurrentTime = now;
+    m_FrameTime = (now + (kTickMs - 1)) / kTickMs * kTickMs;
+    EveryFrameWalk(1);
+    EveryFrameWalk(3);
+    ReleaseRemovedTasks();
+    m_InPass = false;
+    return S_OK;
+}
+
+ZefResult TaskManager::ResetTime(uint32_t time)
+{
+    for (int band = 0; band < kBandCount; ++band) {
+        std::deque<TimedPair> old;
+        old.swap(m_Timed[band]);
+        for (const TimedPair& pair : old)
+            if (ResolveTask(pair.Id))
+                InsertTimed(band, pair.Id, pair.Due == kNeverDue ? kNeverDue : time);
+    }
+    m_CurrentTime = time;
+    m_FrameTime = time;
+    return S_OK;
+}
+
+ZefResult TaskManager::Pause()
+{
+    m_Paused = 1;
+    return S_OK;
+}
+
+ZefResult TaskManager::Resume()
+{
+    m_Paused = 0;
+    return S_OK;
+}
+
+ZefResult TaskManager::SendTaskMessage(TaskMessage* message, TaskId id, bool withChildren)
+{
+    if (!message)
+        return E_POINTER;
+    Entry* e = ResolveTask(id);
+    if (!e)
+        return E_FAIL;
+    BaseTask* task = e->Task;
+    task->AddRef(); // a handler may remove and release its own task
+    ZefResult result = task->HandleMessage(message);
+    task->Release();
+    // The handler may have removed the task, so it is looked up again.
+    if (result >= 0 && withChildren)
+        result = SendToChildren(ResolveTask(id), message, result);
+    return result;
+}
+
+ZefResult TaskManager::SendMessageToChildren(TaskMessage* message, TaskId id)
+{
+    if (!message)
+        return E_POINTER;
+    Entry* e = ResolveTask(id);
+    if (!e)
+        return E_FAIL;
+    return SendToChildren(e, message, S_OK);
+}
+
+ZefResult TaskManager::SendToChildren(const Entry* parent, TaskMessage* message, ZefResult result)
+{
+    ChildIdList children;
+    if (parent)
+        for (uint16_t c = parent->FirstChild; c; c = m_Entries[c].Next)
+            children.Add(m_Entries[c].Id);
+    for (size_t i = 0; i < children.Size(); ++i) {
+        BaseTask* child = GetTask(children[i]);
+        if (!child)
+            continue;
+        child->AddRef();
+        result = child->HandleMessage(message);
+        child->Release();
+        if (result < 0)
+            break;
+    }
+    return result;
+}
+
+ZefResult ZefSendTaskMessage(TaskMessage* message, TaskId id, bool withChildren)
+{
+    TaskManager* manager = ZefGetTaskManager();
+    return manager ? manager->SendTaskMessage(message, id, withChildren) : E_FAIL;
+}
+
+ZefResult TaskManager::GetScheduleText(XString& text) const
+{
+    text = "";
+    char line[64];
+    for (int band = 1; band <= 2; ++band) {
+        std::snprintf(line, sizeof line, "Category = %d\n", band);
+        ZefResult result = text.Append(line);
+        for (const TimedPair& pair : m_Timed[band]) {
+            Entry* e = ResolveTask(pair.Id);
+            if (!e || ZefFailed(result))
+                continue;
+            std::snprintf(line, sizeof line, "\t%d\t", int32_t(pair.Due));
+            result = text.Append(line);
+            if (ZefSucceeded(result))
+                result = text.Append(e->Task->GetTaskClassName());
+            if (ZefSucceeded(result))
+                result = text.Append("\n");
+        }
+        if (ZefFailed(result)) {
+            KernelLogError("GetScheduleText: the schedule is too long for one text\n");
+            return result;
+        }
+    }
+    return S_OK;
+}
+
+ZEF_IMPLEMENT_CLASS(TaskManager, "TaskManager", "{5a6e6562-6d68-4001-bb0a-d80e480ae8e2}", nullptr, kZefKindGeneric,
+                    nullptr)

@@ -1,0 +1,138 @@
+#pragma once
+// The scheduler: every running component is a task in one fixed-size table, addressed by a
+// TaskId. Each pass runs the timed tasks that have come due (by due time, then band: services,
+// logic entities, the rest; then class name, then creation order), then the every-frame services
+// and graphic entities. Logic entities tick only from the timed queue, so game logic advances in
+// 20 ms steps of task-manager time, which moves only by the time handed to Update.
+// Main thread only; handlers may re-enter (deliver, add, remove) from an update or a delivery.
+#include "engine/kernel/tasks/BaseTask.h"
+#include "engine/kernel/tasks/TaskMessageRing.h"
+#include "engine/runtime/text/XString.h"
+
+#include <deque>
+#include <new>
+#include <utility>
+#include <vector>
+
+// Table and ring sizes; Init reads them from the settings.
+struct TaskCapacities
+{
+    uint32_t MaxTasks;
+    uint32_t MaxServiceTasks;
+    uint32_t MaxLogicTasks;
+    uint32_t MessageBufferSize;
+};
+
+class TaskManager : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TaskManager)
+public:
+    static constexpr int kBandCount = 4;
+    static constexpr uint32_t kTickMs = 20;
+    static constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
+
+    TaskManager();
+    ~TaskManager() override;
+
+    // Reads the capacities, allocates the ring and the table. E_INVALIDARG when the capacities
+    // do not fit together (the manager then holds no table and refuses tasks).
+    virtual ZefResult Init();
+    virtual ZefResult Shutdown();
+    // One pass at the caller's millisecond clock, then the removed tasks are released.
+    virtual ZefResult Update(const uint32_t* time);
+    virtual ZefResult ResetTime(uint32_t time);
+    virtual ZefResult Pause();
+    virtual ZefResult Resume();
+
+    // Init with given sizes instead of the settings (same checks).
+    ZefResult Init(const TaskCapacities& capacities);
+
+    // kNoTask when the task is null, already in the table, the parent is unknown or the band full.
+    TaskId AddTask(BaseTask* task, TaskId parent = kRootTaskId);
+    void RemoveTask(TaskId id);
+    void RemoveChildTasks(TaskId id);
+    void RemoveAllTasks();
+    void ReleaseRemovedTasks();
+
+    // No reference is added.
+    BaseTask* GetTask(TaskId id) const;
+    TaskId GetFirstChildTask(TaskId id) const;
+    TaskId GetNextSiblingTask(TaskId id) const;
+
+    ZefResult SendTaskMessage(TaskMessage* message, TaskId id, bool withChildren);
+    ZefResult SendMessageToChildren(TaskMessage* message, TaskId id);
+
+    void* AllocMessage(size_t size) { return m_Ring.Alloc(size); }
+    // Length of the ring block holding the record (header included), 0 when it is no ring record.
+    uint32_t GetMessageBlockLength(const void* record) const { return m_Ring.BlockLength(record); }
+
+    // The due time of the timed update being run (the base of delayed messages).
+    uint32_t GetCurrentTime() const { return m_CurrentTime; }
+    // The pass time rounded up to 20 ms: what every-frame tasks are given.
+    uint32_t GetFrameTime() const { return m_FrameTime; }
+    bool IsPaused() const { return m_Paused != 0; }
+
+    // Listing of the timed queues of services and logic entities, compared between machines.
+    ZefResult GetScheduleText(XString& text) const;
+
+    // Capacities in use (after Init).
+    int GetBandBegin(int band) const { return m_BandBegin[band]; }
+    int GetBandEnd(int band) const { return m_BandEnd[band]; }
+
+private:
+    struct Entry
+    {
+        uint16_t FirstChild;
+        uint16_t Free;
+        uint16_t Next;
+        BaseTask* Task; // counted
+        uint16_t Parent;
+        TaskId Id;
+    };
+    struct TimedPair
+    {
+        TaskId Id;
+        uint32_t Due;
+    };
+
+    Entry* Resolve(TaskId id) const;
+    Entry* ResolveTask(TaskId id) const;
+    void CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic);
+    void DestroyTable();
+    bool PairBefore(const TimedPair& fresh, const TimedPair& queued) const;
+    void InsertTimed(int band, TaskId id, uint32_t due);
+    void TimedPass(uint32_t now);
+    void EveryFrameWalk(int band);
+    // Hands the message to each child of parent (none when null) until one fails; answers the
+    // last child's result, or result when no child took it.
+    ZefResult SendToChildren(const Entry* parent, TaskMessage* message, ZefResult result);
+
+    std::vector<Entry> m_Entries;
+    uint16_t m_FreeHead[kBandCount] = {};
+    uint16_t m_BandBegin[kBandCount] = {};
+    uint16_t m_BandEnd[kBandCount] = {};
+    std::deque<TimedPair> m_Timed[kBandCount]; // earliest first; pops at the front, most inserts near the back
+    std::vector<TaskId> m_EveryFrame[kBandCount];
+    std::vector<BaseTask*> m_Removed; // counted; released at the end of the pass
+
+    TaskMessageRing m_Ring;
+    uint32_t m_CurrentTime = 0;
+    uint32_t m_FrameTime = 0;
+    uint8_t m_Paused = 0;
+    bool m_InPass = false;
+};
+
+// The process's task manager, or null before it is created.
+TaskManager* ZefGetTaskManager();
+
+// Synchronous delivery to one task (and, when asked, its direct children); E_FAIL when the id
+// does not resolve or there is no task manager.
+ZefResult ZefSendTaskMessage(TaskMessage* message, TaskId id, bool withChildren);
+
+// Builds a record in the message ring; null when there is no ring or it cannot hold the record.
+template <class T, class... Args> T* ZefNewMessage(Args&&... args)
+{
+    TaskManager* manager = ZefGetTaskManager();
+    void* space = manager ? manager->AllocMessage(sizeof(T)) : nullptr;
+    return space ? new (space) T(std::forward<Args>(args)...) : nullptr;
+}

@@ -1,0 +1,32 @@
+#include "engine/kernel/tasks/TimerService.h"
+
+static TimerService* s_pTimer = nullptr;
+static uint32_t s_Time = 0;
+
+TimerService::TimerService()
+{
+    s_pTimer = this;
+}
+
+TimerService::~TimerService()
+{
+    if (s_pTimer == this)
+        s_pTimer = nullptr;
+}
+
+int32_t TimerService::Update(uint32_t timeMs)
+{
+    s_Time = timeMs;
+    return kTaskEveryFrame;
+}
+
+uint32_t TimerService::GetTime()
+{
+    return s_Time;
+}
+TimerService* TimerService::Get()
+{
+    return s_pTimer;
+}
+
+ZEF_IMPLEMENT_SERVICE(TimerService, "TimerService", "{cc7c97e6-f98a-4b53-87d5-8278a742cd04}", &Service::sClass)

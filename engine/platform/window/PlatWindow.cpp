@@ -1,0 +1,241 @@
+#include "engine/platform/window/PlatWindow.h"
+
+#include "engine/platform/input/PlatEventListener.h"
+#include "engine/platform/input/PlatInputConvert.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cmath>
+
+PlatWindow::~PlatWindow() { Close(); }
+
+bool PlatWindow::Open(const Options& options)
+{
+    Close();
+    m_closeRequested = false;
+    m_messages.clear();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        m_lastError = std::string("video init failed: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (options.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN;
+    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.width, options.height, flags);
+    if (!m_window) {
+        m_lastError = std::string("window creation failed: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) {
+        m_lastError = std::string("OpenGL context creation failed: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+    SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
+    return true;
+}
+
+void PlatWindow::Close()
+{
+    if (m_context) {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+        m_context = nullptr;
+    }
+    if (m_window) {
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    m_width = m_height = 0;
+}
+
+void PlatWindow::Clear(float r, float g, float b, float a)
+{
+    if (!m_window)
+        return;
+    glViewport(0, 0, m_width, m_height);
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void PlatWindow::Swap()
+{
+    if (m_window)
+        SDL_GL_SwapWindow(m_window);
+}
+
+bool PlatWindow::ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) const
+{
+    if (!m_window || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > m_width || y + height > m_height)
+        return false;
+    rgba.assign(size_t(width) * size_t(height) * 4u, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool PlatWindow::PumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (m_listener)
+            m_listener->OnPlatformEvent(event);
+        TranslateEvent(event);
+        if (event.type == SDL_QUIT)
+            m_closeRequested = true;
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+            m_closeRequested = true;
+    }
+    return !m_closeRequested;
+}
+
+bool PlatWindow::PopWindowMessage(PlatWindowMessage& message)
+{
+    if (m_messages.empty())
+        return false;
+    message = m_messages.front();
+    m_messages.pop_front();
+    return true;
+}
+
+void PlatWindow::QueueMessage(const PlatWindowMessage& message)
+{
+    if (m_messages.size() < kMaxWindowMessages)
+        m_messages.push_back(message);
+}
+
+namespace {
+int16_t ClampCoordinate(int32_t v)
+{
+    return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+uint8_t PointerFlags(uint32_t buttonMask)
+{
+    uint8_t flags = 0;
+    if (buttonMask & SDL_BUTTON_LMASK)
+        flags |= kPlatPointerFlagLeft;
+    if (buttonMask & SDL_BUTTON_RMASK)
+        flags |= kPlatPointerFlagRight;
+    if (buttonMask & SDL_BUTTON_MMASK)
+        flags |= kPlatPointerFlagMiddle;
+    if (buttonMask & SDL_BUTTON_X1MASK)
+        flags |= kPlatPointerFlagX1;
+    if (buttonMask & SDL_BUTTON_X2MASK)
+        flags |= kPlatPointerFlagX2;
+    const SDL_Keymod mods = SDL_GetModState();
+    if (mods & KMOD_SHIFT)
+        flags |= kPlatPointerFlagShift;
+    if (mods & KMOD_CTRL)
+        flags |= kPlatPointerFlagControl;
+    return flags;
+}
+} // namespace
+
+void PlatWindow::TranslateEvent(const SDL_Event& event)
+{
+    if (!m_window)
+        return;
+    const uint32_t ownId = SDL_GetWindowID(m_window);
+    PlatWindowMessage message;
+    switch (event.type) {
+    case SDL_QUIT:
+        // The last window's close button also ends in a quit request; report it once.
+        if (!m_closeRequested) {
+            message.kind = PlatWindowMessageKind::Close;
+            QueueMessage(message);
+        }
+        return;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID != ownId)
+            return;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            if (m_closeRequested)
+                return;
+            message.kind = PlatWindowMessageKind::Close;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+            message.kind = PlatWindowMessageKind::Show;
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            message.kind = PlatWindowMessageKind::Hide;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            message.kind = PlatWindowMessageKind::GainFocus;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            message.kind = PlatWindowMessageKind::LoseFocus;
+            break;
+        default:
+            return;
+        }
+        QueueMessage(message);
+        return;
+    case SDL_MOUSEMOTION:
+        if (event.motion.windowID != ownId)
+            return;
+        message.kind = PlatWindowMessageKind::Pointer;
+        message.pointerKind = PlatPointerKind::Move;
+        message.x = ClampCoordinate(event.motion.x);
+        message.y = ClampCoordinate(event.motion.y);
+        message.keyFlags = PointerFlags(event.motion.state);
+        QueueMessage(message);
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (event.button.windowID != ownId)
+            return;
+        const int32_t button = PlatPointerButtonFromSdl(event.button.button);
+        if (button < 0)
+            return;
+        message.kind = PlatWindowMessageKind::Pointer;
+        if (event.type == SDL_MOUSEBUTTONUP)
+            message.pointerKind = PlatPointerKind::ButtonUp;
+        else if (event.button.clicks >= 2 && event.button.clicks % 2 == 0)
+            message.pointerKind = PlatPointerKind::DoubleClick; // every second click of a run
+        else
+            message.pointerKind = PlatPointerKind::ButtonDown;
+        message.button = uint32_t(button);
+        message.x = ClampCoordinate(event.button.x);
+        message.y = ClampCoordinate(event.button.y);
+        message.keyFlags = PointerFlags(SDL_GetMouseState(nullptr, nullptr));
+        QueueMessage(message);
+        return;
+    }
+    case SDL_MOUSEWHEEL: {
+        if (event.wheel.windowID != ownId)
+            return;
+        float notches = event.wheel.preciseY != 0.0f ? event.wheel.preciseY : float(event.wheel.y);
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            notches = -notches;
+        if (!std::isfinite(notches) || notches == 0.0f)
+            return;
+        message.kind = PlatWindowMessageKind::Pointer;
+        message.pointerKind = PlatPointerKind::Wheel;
+        message.x = ClampCoordinate(event.wheel.mouseX);
+        message.y = ClampCoordinate(event.wheel.mouseY);
+        message.keyFlags = PointerFlags(SDL_GetMouseState(nullptr, nullptr));
+        message.wheel = notches;
+        QueueMessage(message);
+        return;
+    }
+    default:
+        return;
+    }
+}

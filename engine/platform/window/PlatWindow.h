@@ -1,0 +1,75 @@
+#pragma once
+#include "engine/platform/window/PlatWindowMessage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class PlatEventListener;
+
+struct SDL_Window;
+union SDL_Event;
+
+// One top-level window with an OpenGL compatibility context (fixed function, client arrays,
+// display lists). Only the main thread uses it.
+class PlatWindow
+{
+public:
+    struct Options
+    {
+        std::string title = "Brantle";
+        int width = 800;
+        int height = 600;
+        bool fullscreen = false;
+        bool hidden = false;
+    };
+
+    PlatWindow() = default;
+    ~PlatWindow();
+    PlatWindow(const PlatWindow&) = delete;
+    PlatWindow& operator=(const PlatWindow&) = delete;
+
+    // Opens the window and makes its context current. On failure returns false and
+    // LastError() says why; the object stays closed.
+    bool Open(const Options& options);
+    void Close();
+    bool IsOpen() const { return m_window != nullptr; }
+
+    void Clear(float r, float g, float b, float a);
+    void Swap();
+    // Reads back the back buffer as rows of RGBA bytes, bottom row first (OpenGL order).
+    bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) const;
+
+    // Handles pending window events; returns false once the window was asked to close.
+    // Every event goes to the listener first (if one is set), then close, show, hide, focus
+    // and pointer events of this window become window messages.
+    bool PumpEvents();
+
+    // The one listener that sees every pumped event (the input devices); nullptr for none.
+    void SetEventListener(PlatEventListener* listener) { m_listener = listener; }
+
+    // Takes the oldest window message; false when there is none. At most
+    // kMaxWindowMessages wait; messages arriving beyond that are dropped.
+    bool PopWindowMessage(PlatWindowMessage& message);
+    static constexpr size_t kMaxWindowMessages = 256;
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    const std::string& LastError() const { return m_lastError; }
+    SDL_Window* NativeHandle() const { return m_window; }
+
+private:
+    void QueueMessage(const PlatWindowMessage& message);
+    void TranslateEvent(const SDL_Event& event);
+
+    SDL_Window* m_window = nullptr;
+    PlatEventListener* m_listener = nullptr;
+    std::deque<PlatWindowMessage> m_messages;
+    void* m_context = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_closeRequested = false;
+    std::string m_lastError;
+};

@@ -1,8 +1,0 @@
-#include "engine/runtime/ZefMainWindow.h"
-
-#include <atomic>
-
-static std::atomic<void*> g_MainWindow{nullptr};
-
-void* ZefGetMainWindow() { return g_MainWindow.load(); }
-void ZefSetMainWindow(void* window) { g_MainWindow.store(window); }

@@ -1,0 +1,93 @@
+#pragma once
+// XContainer: the base of every data record of the engine and the game. A container's data is
+// the list of described fields its class declares (see XContainerClass.h); everything generic
+// about data (stored encodings, copy and clone, text forms, script access) follows from it.
+//
+//   // XFoo.h
+//   class XFoo : public XContainer
+//   {
+//       ZEF_DECLARE_CONTAINER(XFoo)
+//   public:
+//       uint32_t m_Count = 7;
+//       XString m_Name;
+//   };
+//   // XFoo.cpp
+//   ZEF_IMPLEMENT_CONTAINER(XFoo, "XFoo", "{...}", XContainer, 0)
+//   ZefResult XFoo::Schema(ZefClass* c)
+//   {
+//       XContainerClass* cls = static_cast<XContainerClass*>(c);
+//       cls->AddUint32Field(ZEF_FIELD(XFoo, m_Count, "Count", XVT_Uint32), 7);
+//       cls->AddStringField(ZEF_FIELD(XFoo, m_Name, "Name", XVT_String));
+//       return cls->FinishSchema();
+//   }
+//
+// The object's 16-bit class number is its container-class id. The top byte of the flag word
+// holds the InternalFlags: 0x01, 0x04 and 0x08 belong to the data (stored, read and copied);
+// the others, the modified mark 0x02 among them, do not.
+#include "engine/runtime/described/XContainerClass.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefObjectBase.h"
+
+class XObjectInputStream;
+class XObjectOutputStream;
+
+constexpr uint8_t kContainerStoredFlags = 0x0D;
+
+class XContainer : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS_OF(XContainer, XContainerClass)
+    ZEF_DECLARE_INTERFACES()
+public:
+    // The container interface.
+    static constexpr ZefGuid kIid = ZefMakeGuid("{E35375C1-D2B2-4035-BBD9-2AFC795144A4}");
+
+    XContainer() = default;
+    explicit XContainer(uint16_t containerClassId) { SetClassNumber(containerClassId); }
+    ~XContainer() override;
+
+    // The "CTNR" record: tag, three bytes, then the fields of each class from the object's own
+    // class down to the one just above XContainer.
+    virtual ZefResult Write(XObjectOutputStream* stream);
+    virtual ZefResult Read(XObjectInputStream* stream);
+
+    // A new object of the same class (count 0) holding a copy of the fields; null on failure.
+    static XContainer* Clone(const XContainer* object);
+    // Copies every field but obsolete ones (array fields share storage) and the stored flags.
+    // The source must be of the destination's class or derive from it (E_INVALIDARG otherwise).
+    static ZefResult CopyFields(XContainer* destination, const XContainer* source);
+
+    // Null only for a class declared without ZEF_DECLARE_CONTAINER.
+    XContainerClass* GetContainerClass() { return XContainerClass::From(GetClass()); }
+    const XContainerClass* GetContainerClass() const
+    {
+        return XContainerClass::From(const_cast<XContainer*>(this)->GetClass());
+    }
+    uint16_t GetContainerClassId() const { return GetClassNumber(); }
+
+    uint8_t GetInternalFlags() const { return uint8_t(GetFlags() >> 24); }
+    void SetInternalFlags(uint8_t flags) { SetFlags((GetFlags() & 0x00FFFFFFu) | (uint32_t(flags) << 24)); }
+
+    static ZefResult Schema(ZefClass* cls);
+
+private:
+    ZefResult ReadField(XObjectInputStream* stream, const XField* field);
+};
+
+// Container classes: the class object is an XContainerClass, the schema function declares the
+// fields, and the parent's fields come first in the all-fields list.
+#define ZEF_DECLARE_CONTAINER(Class)                                                                                   \
+    ZEF_DECLARE_CLASS_OF(Class, XContainerClass)                                                                       \
+public:                                                                                                                \
+    static ZefResult Schema(ZefClass* cls);                                                                            \
+                                                                                                                       \
+private:
+
+#define ZEF_IMPLEMENT_CONTAINER(Class, name, guidText, Parent, layoutVersion)                                          \
+    ZEF_IMPLEMENT_CLASS_EX(Class, XContainerClass, name, guidText, &Parent::sClass, kZefKindContainer, &Class::Schema, \
+                           nullptr, layoutVersion)
+
+// A container class without fields of its own.
+#define ZEF_DECLARE_CONTAINER_NOFIELDS(Class) ZEF_DECLARE_CLASS_OF(Class, XContainerClass)
+#define ZEF_IMPLEMENT_CONTAINER_NOFIELDS(Class, name, guidText, Parent, layoutVersion)                                 \
+    ZEF_IMPLEMENT_CLASS_EX(Class, XContainerClass, name, guidText, &Parent::sClass, kZefKindContainer,                 \
+                           &XContainerClass::SchemaWithoutFields, nullptr, layoutVersion)

@@ -1,0 +1,171 @@
+#pragma once
+// XBinaryObjectIn: reads a binary object file (see XBinaryObjectOut.h) back into live objects.
+// Every object is created first, class by class, then each reads its own record in index
+// order (references resolve through the index table), then the fix-ups that objects
+// registered while reading run, highest priority first.
+//
+//   ZefPtr<XBinaryObjectIn> reader = XBinaryObjectIn::Create();
+//   reader->SetStream(stream);
+//   ZefObjectBase* root = nullptr;
+//   ZefResult r = reader->ReadReference(&root, nullptr);   // root carries one reference
+//
+// The file is outside input and nothing in it is trusted: counts, indexes, LEB128 numbers,
+// string offsets, block sizes and element counts are checked against the file's size and
+// its declared counts before they are used. A bad file is refused with E_FAIL and one error
+// line; the objects made for it are let go again and the caller gets no root.
+// A reader reads one file; make a new one for the next.
+#include "engine/runtime/files/XObjectFixupList.h"
+#include "engine/runtime/described/XObjectInputStream.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/object/ZefClass.h"
+
+#include <cstdint>
+#include <vector>
+
+class XContainer;
+
+class XBinaryObjectIn : public ZefObjectBase, public XObjectInputStream
+{
+    ZEF_DECLARE_CLASS(XBinaryObjectIn)
+    ZEF_DECLARE_INTERFACES()
+
+public:
+    enum State : uint8_t
+    {
+        kIdle = 0,
+        kReading = 1,
+        kFixups = 2,
+    };
+
+    // A new reader (count 0).
+    static XBinaryObjectIn* Create();
+
+    // E_FAIL while a file is being read.
+    ZefResult SetStream(XStream* stream) override;
+    ZefResult BeginAttributes(const char* name) override;
+    ZefResult EndAttributes(const char* name) override;
+    // A null stored reference answers a null interface and S_OK.
+    ZefResult ReadReferenceAs(void** out, const ZefGuid& iid, const char* name) override;
+    // Idle: reads the whole file and stores the root in *slot with one reference for the
+    // caller (whatever *slot held is overwritten, not released). Reading: one reference.
+    ZefResult ReadReference(ZefObjectBase** slot, const char* name) override;
+    ZefResult ReadReferenceArray(ZefObjectBase** slots, uint32_t count, const char* name) override;
+    // Registrations made by a fix-up run in a further pass after the current one.
+    ZefResult RegisterFixup(void* context, XObjectFixupFunction function, int32_t priority) override;
+    ZefResult ReadGuid(ZefGuid* out, const char* name) override;
+    ZefResult ReadString(XString* out, const char* name) override;
+    ZefResult ReadFloat64(double* out, const char* name) override;
+    ZefResult ReadFloat32(float* out, const char* name) override;
+    ZefResult ReadUint64(uint64_t* out, const char* name) override;
+    ZefResult ReadInt64(int64_t* out, const char* name) override;
+    ZefResult ReadUint32(uint32_t* out, const char* name) override;
+    ZefResult ReadInt32(int32_t* out, const char* name) override;
+    ZefResult ReadUint16(uint16_t* out, const char* name) override;
+    ZefResult ReadInt16(int16_t* out, const char* name) override;
+    ZefResult ReadUint8(uint8_t* out, const char* name) override;
+    ZefResult ReadInt8(int8_t* out, const char* name) override;
+    ZefResult ReadGuidArray(ZefGuid* out, uint32_t count, const char* name) override;
+    ZefResult ReadStringArray(XString* out, uint32_t count, const char* name) override;
+    ZefResult ReadFloat64Array(double* out, uint32_t count, const char* name) override;
+    ZefResult ReadFloat32Array(float* out, uint32_t count, const char* name) override;
+    ZefResult ReadUint64Array(uint64_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadInt64Array(int64_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadUint32Array(uint32_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadInt32Array(int32_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadUint16Array(uint16_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadInt16Array(int16_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadUint8Array(uint8_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadInt8Array(int8_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadBooleanArray(uint8_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadBoolean(bool* out, const char* name) override;
+    ZefResult ReadEnum(uint32_t* out, const char* const* enumNames, const char* name) override;
+    ZefResult ReadEnumArray(uint32_t* out, uint32_t count, const char* const* enumNames, const char* name) override;
+    ZefResult ReadBinary(void* out, uint32_t byteCount, const char* name) override;
+    ZefResult ExpectTag(const void* data, uint32_t byteCount, const char* name) override;
+    // Refuses a count larger than the bytes left in the file (every element takes one at least).
+    ZefResult ReadCount(uint32_t* out, const char* name) override;
+    ZefResult SetReadListener(XObjectReadListener* listener) override;
+    ZefResult SetClassResolver(ZefClassRegistry* resolver) override;
+    bool IsTextArchive() override { return false; }
+    // The layout version of the first TYPE record of the class; the class's current version
+    // when the file has none.
+    uint8_t GetStoredLayoutVersion(ZefClass* cls) override;
+
+    // The chunk readers, in file order.
+    virtual ZefResult ReadHeader();
+    virtual ZefResult ReadTypes();
+    virtual ZefResult SkipGuids();
+    virtual ZefResult SkipSchema();
+    virtual ZefResult ReadStrings();
+    // A further chunk kind that this reader never meets.
+    virtual ZefResult ReadExtraChunk();
+
+    // Reads the whole file; *out gets the root with one reference, or null on failure.
+    virtual ZefResult ReadObject(ZefObjectBase** out);
+
+    State GetState() const { return m_state; }
+    uint32_t GetObjectCount() const { return m_objectCount; }
+    uint32_t GetStringCount() const { return uint32_t(m_strings.size()); }
+    const XString* GetStringAt(uint32_t index) const { return index < m_strings.size() ? &m_strings[index] : nullptr; }
+
+    XBinaryObjectIn();
+    ~XBinaryObjectIn() override;
+
+protected:
+    struct TypeRecord
+    {
+        ZefGuid Guid;
+        uint32_t Count;
+        uint8_t LayoutVersion;
+        char Name[32]; // zero-terminated, printable
+    };
+
+    // Reads exactly size bytes; a short file or a failed stream marks the file bad.
+    ZefResult ReadBytes(void* out, uint64_t size);
+    // Moves past size bytes (checked against the bytes left).
+    ZefResult SkipBytes(uint64_t size);
+    ZefResult ReadLeb128(uint32_t* out);
+    // Marks the file bad (first reason kept for the one log line) and returns code.
+    ZefResult Bad(ZefResult code, const char* reason);
+    // Bytes of the file not read yet.
+    uint64_t Remaining() const { return m_size - m_consumed; }
+    bool IsBad() const { return ZefFailed(m_bad); }
+    // Resolves a TYPE record to a class that may be created; null when there is none.
+    virtual ZefClass* ResolveClass(const TypeRecord& record);
+    // Fills the string table from offsets into a text block (both from the file, checked here).
+    ZefResult StoreStrings(const std::vector<uint32_t>& offsets, const std::vector<char>& text);
+    // Reads count little-endian offsets of offsetBytes (2 or 4) bytes each, then size bytes of
+    // text, and stores them as the string table.
+    ZefResult ReadStringTable(uint32_t count, uint32_t size, uint32_t offsetBytes);
+
+    std::vector<TypeRecord> m_types;
+    std::vector<XString> m_strings;
+    uint8_t m_header[64] = {};
+    uint32_t m_version = 0;
+    uint32_t m_objectCount = 0;
+    uint32_t m_rootIndex = 0;
+    ZefClassRegistry* m_pResolver = nullptr;
+
+private:
+
+    ZefResult ReadNumbers(void* out, uint32_t count, uint32_t size);
+    ZefResult ReadIndex(uint32_t* out);
+    ZefResult CreateObjects();
+    void RunFixups();
+    // Lets go of everything made for a file that turned out bad.
+    void Abandon();
+    ZefResult FinishBad(ZefObjectBase** out);
+
+    XStream* m_pStream = nullptr;
+    State m_state = kIdle;
+    XObjectReadListener* m_pListener = nullptr;
+    std::vector<ZefObjectBase*> m_objects; // entry 0 null; each entry holds one reference while reading
+    XObjectFixupList m_fixups;
+    uint64_t m_size = 0;     // bytes from the start position to the end of the stream
+    uint64_t m_consumed = 0; // bytes read since the start position
+    ZefResult m_bad = S_OK;
+    const char* m_badReason = nullptr;
+    uint64_t m_badAt = 0;
+    ZefClass* m_lastVersionClass = nullptr;
+    uint8_t m_lastVersion = 0;
+};

@@ -1,0 +1,25 @@
+#include "engine/runtime/files/XObjectFixupList.h"
+
+#include "engine/runtime/base/ZefReportError.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kMaxFixupPasses = 64;
+}
+
+void XObjectFixupList::Run(XObjectInputStream* reader, const char* readerName)
+{
+    for (int pass = 0; !m_list.empty(); ++pass) {
+        if (pass == kMaxFixupPasses) {
+            ZefReportErrorF("%s: fix-ups keep registering fix-ups; the rest are dropped\n", readerName);
+            m_list.clear();
+            break;
+        }
+        std::vector<Fixup> list;
+        list.swap(m_list);
+        std::stable_sort(list.begin(), list.end(), [](const Fixup& a, const Fixup& b) { return a.Priority > b.Priority; });
+        for (const Fixup& f : list)
+            f.Function(f.Context, reader);
+    }
+}

@@ -1,0 +1,1034 @@
+#include "engine/runtime/files/XXmlObjectIn.h"
+
+#include "engine/runtime/described/MField.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/base/ZefBase64.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/base/ZefHexDigit.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/base/ZefReportError.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <expat.h>
+#include <limits>
+#include <type_traits>
+
+ZEF_IMPLEMENT_CLASS(XXmlObjectIn, "XXmlObjectIn", "{01DEF8F6-037B-4028-8DCD-1525D8E6ABFD}", nullptr, kZefKindGeneric,
+                    nullptr)
+
+ZEF_BEGIN_INTERFACE_MAP(XXmlObjectIn)
+ZEF_INTERFACE_ENTRY(XXmlObjectIn, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XXmlObjectIn, XObjectInputStream)
+ZEF_END_INTERFACE_MAP()
+
+namespace {
+constexpr uint32_t kReadSize = 16384;
+
+XML_Parser ParserOf(void* parser)
+{
+    return static_cast<XML_Parser>(parser);
+}
+
+void XMLCALL StartElementHandler(void* user, const XML_Char* name, const XML_Char** attributes)
+{
+    static_cast<XXmlObjectIn*>(user)->OnStartElement(name, attributes);
+}
+
+void XMLCALL EndElementHandler(void* user, const XML_Char* name)
+{
+    static_cast<XXmlObjectIn*>(user)->OnEndElement(name);
+}
+
+void XMLCALL CharacterDataHandler(void* user, const XML_Char* text, int length)
+{
+    static_cast<XXmlObjectIn*>(user)->OnCharacterData(text, length);
+}
+
+void XMLCALL StartCdataHandler(void* user)
+{
+    static_cast<XXmlObjectIn*>(user)->OnStartCdata();
+}
+
+void XMLCALL EndCdataHandler(void* user)
+{
+    static_cast<XXmlObjectIn*>(user)->OnEndCdata();
+}
+
+void XMLCALL DoctypeHandler(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    static_cast<XXmlObjectIn*>(user)->OnDoctype();
+}
+
+const char* FindAttribute(const char** attributes, const char* name)
+{
+    for (const char** a = attributes; a != nullptr && a[0] != nullptr; a += 2)
+        if (std::strcmp(a[0], name) == 0)
+            return a[1];
+    return nullptr;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The text without surrounding white space (hand-written archives may wrap values).
+std::string Trimmed(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// A decimal integer read as atoi reads it: leading blanks, an optional sign, decimal digits up
+// to the first other character ("12abc" is 12, a text without digits 0). Text beyond the 64-bit
+// range saturates instead of being undefined. Narrower fields keep the low bits of the value, so
+// a value written as unsigned reads back as the same bits into a signed field and back.
+int64_t SignedDecimal(const std::string& text)
+{
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// The same for unsigned 64-bit fields, whose largest values have no signed form.
+uint64_t UnsignedDecimal(const std::string& text)
+{
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+// Only the 38-character form the writer uses: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+bool ParseGuid(const std::string& raw, ZefGuid* out)
+{
+    std::string text = Trimmed(raw);
+    if (text.size() != 38 || text[0] != '{' || text[37] != '}' || text[9] != '-' || text[14] != '-' ||
+        text[19] != '-' || text[24] != '-')
+        return false;
+    uint8_t bytes[16];
+    int n = 0;
+    for (size_t i = 1; i < 37; ++i) {
+        if (i == 9 || i == 14 || i == 19 || i == 24)
+            continue;
+        int hi = ZefHexDigitValue(text[i]);
+        int lo = ZefHexDigitValue(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes[n++] = uint8_t(hi << 4 | lo);
+        ++i;
+    }
+    ZefGuid g;
+    g.Data1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    g.Data2 = uint16_t(bytes[4] << 8 | bytes[5]);
+    g.Data3 = uint16_t(bytes[6] << 8 | bytes[7]);
+    std::memcpy(g.Data4, bytes + 8, 8);
+    *out = g;
+    return true;
+}
+
+// Lets go of every object reference the object's fields hold.
+void CutLinks(XContainer* object)
+{
+    XContainerClass* cls = object->GetContainerClass();
+    for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i) {
+        const XField* f = cls->GetField(i);
+        if (f == nullptr || f->IsObsolete())
+            continue;
+        if (f->IsArray()) {
+            const MField* m = static_cast<const MField*>(f);
+            MFieldElementKind kind = m->GetElementKind();
+            MFieldBlock** slot = m->SlotOf(object);
+            if ((kind == MFieldElementKind::ContainerRef || kind == MFieldElementKind::Interface) && slot != nullptr &&
+                *slot != nullptr)
+                MField::RemoveRange(slot, 0, (*slot)->GetCount());
+            continue;
+        }
+        uint32_t code = f->GetValueType() != nullptr ? f->GetValueType()->GetCode() : 0;
+        if (code != kVT_Container && code != kVT_Interface)
+            continue;
+        auto** slot = static_cast<ZefObjectBase**>(f->GetPointer(object));
+        if (slot != nullptr && *slot != nullptr) {
+            ZefObjectBase* old = *slot;
+            *slot = nullptr;
+            old->Release();
+        }
+    }
+}
+} // namespace
+
+XXmlObjectIn* XXmlObjectIn::Create()
+{
+    return static_cast<XXmlObjectIn*>(ZefCreateObject<XXmlObjectIn>(sClass));
+}
+
+XXmlObjectIn::XXmlObjectIn()
+{
+    m_objects.push_back(nullptr);
+    void* registry = nullptr;
+    if (ZefSucceeded(ZefGetCore()->QueryInterface(ZefClassRegistry::kIid, &registry)))
+        m_resolver = static_cast<ZefClassRegistry*>(registry);
+}
+
+XXmlObjectIn::~XXmlObjectIn()
+{
+    Reset();
+    if (m_resolver != nullptr)
+        m_resolver->Release();
+    if (m_stream != nullptr)
+        m_stream->Release();
+}
+
+void XXmlObjectIn::Reset()
+{
+    for (XContainer* object : m_objects)
+        if (object != nullptr)
+            object->Release();
+    m_objects.assign(1, nullptr);
+    m_ids.clear();
+    m_headerClasses.clear();
+    m_currentUnit.clear();
+    m_fixups.Clear();
+    m_current = nullptr;
+    m_currentName.clear();
+    m_currentAttributes.clear();
+    m_children.clear();
+    m_childIndex.clear();
+    m_group = -1;
+    m_inGroup = false;
+    m_looseGroup.clear();
+    m_looseFound = false;
+    m_objectOrdinal = 0;
+    m_inCdata = false;
+    m_reported = false;
+}
+
+XContainer* XXmlObjectIn::GetObject(uint32_t index) const
+{
+    return index + 1 < m_objects.size() ? m_objects[index + 1] : nullptr;
+}
+
+ZefResult XXmlObjectIn::SetStream(XStream* stream)
+{
+    if (m_pass != 0)
+        return E_FAIL;
+    ZefReplaceRef(m_stream, stream);
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::SetReadListener(XObjectReadListener* listener)
+{
+    m_listener = listener;
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::SetClassResolver(ZefClassRegistry* resolver)
+{
+    ZefReplaceRef(m_resolver, resolver);
+    return S_OK;
+}
+
+uint8_t XXmlObjectIn::GetStoredLayoutVersion(ZefClass* cls)
+{
+    const ZefClassInfo* info = cls != nullptr ? cls->GetClassInfo() : nullptr;
+    return info != nullptr ? info->LayoutVersion : 0;
+}
+
+ZefResult XXmlObjectIn::Refuse(const char* what, const char* detail)
+{
+    m_parseState = kError;
+    if (!m_reported) {
+        m_reported = true;
+        unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
+        ZefReportErrorF("XXmlObjectIn: %s '%.64s' (line %lu)\n", what, detail != nullptr ? detail : "", line);
+    }
+    return E_FAIL;
+}
+
+// The whole archive
+
+ZefResult XXmlObjectIn::ReadArchive(ZefObjectBase** slot)
+{
+    if (m_stream == nullptr)
+        return E_POINTER;
+    Reset();
+    m_ids["Null"] = 0;
+    m_ids["obj-0"] = 0;
+    // The archive starts where the stream stands; the second parse goes back there.
+    if (ZefFailed(m_stream->Seek(0, kZefSeekCurrent, &m_start)))
+        m_start = 0;
+
+    ZefResult r = ParsePass(1);
+    if (ZefSucceeded(r))
+        r = ParsePass(2);
+    m_pass = 0;
+    m_current = nullptr;
+    m_children.clear();
+    m_childIndex.clear();
+    if (ZefFailed(r)) {
+        // A refused archive keeps nothing: links among its objects (cycles among them) are cut so
+        // that letting go of the objects frees them.
+        for (XContainer* object : m_objects)
+            if (object != nullptr)
+                CutLinks(object);
+        Reset();
+        return r;
+    }
+
+    // Fix-ups, highest priority first, in registration order among equals.
+    m_pass = 3;
+    m_fixups.Run(this, "XXmlObjectIn");
+    m_pass = 0;
+
+    if (m_objects.size() > 1 && slot != nullptr) {
+        ZefObjectBase* root = m_objects[1];
+        root->AddRef();
+        if (*slot != nullptr)
+            (*slot)->Release();
+        *slot = root;
+    }
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::ParsePass(int pass)
+{
+    if (pass == 2 && ZefFailed(m_stream->Seek(int64_t(m_start), kZefSeekSet, nullptr)))
+        return Refuse("cannot go back to the start of the archive for the second parse", "");
+    m_pass = pass;
+    m_parseState = kExpectArchive;
+    m_inCdata = false;
+    m_objectOrdinal = 0;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr)
+        return E_OUTOFMEMORY;
+    m_parser = parser;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &StartElementHandler, &EndElementHandler);
+    XML_SetCharacterDataHandler(parser, &CharacterDataHandler);
+    XML_SetCdataSectionHandler(parser, &StartCdataHandler, &EndCdataHandler);
+    XML_SetStartDoctypeDeclHandler(parser, &DoctypeHandler);
+
+    ZefResult result = S_OK;
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, int(kReadSize));
+        if (buffer == nullptr) {
+            result = E_OUTOFMEMORY;
+            break;
+        }
+        uint32_t got = 0;
+        ZefResult r = m_stream->Read(buffer, kReadSize, &got);
+        bool end = r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && got == 0);
+        if (ZefFailed(r) && !end) {
+            result = r;
+            Refuse("the archive's stream failed to read", "");
+            break;
+        }
+        if (end)
+            got = 0;
+        if (XML_ParseBuffer(parser, int(got), end) != XML_STATUS_OK) {
+            // Our own refusals stop the parser; expat's are reported here.
+            if (m_parseState != kError)
+                Refuse("not well-formed XML:", XML_ErrorString(XML_GetErrorCode(parser)));
+            result = E_FAIL;
+            break;
+        }
+        if (m_parseState == kError) {
+            result = E_FAIL;
+            break;
+        }
+        if (end)
+            break;
+    }
+    if (ZefSucceeded(result) && m_parseState != kDone)
+        result = Refuse("the archive ends early", "");
+    XML_ParserFree(parser);
+    m_parser = nullptr;
+    return result;
+}
+
+// Parser callbacks
+
+void XXmlObjectIn::OnDoctype()
+{
+    // Archives carry no document type; its entity declarations are no business of a reader.
+    Refuse("document type declarations are not accepted", "");
+    XML_StopParser(ParserOf(m_parser), XML_FALSE);
+}
+
+void XXmlObjectIn::OnStartElement(const char* name, const char** attributes)
+{
+    switch (m_parseState) {
+    case kExpectArchive:
+        m_parseState = std::strcmp(name, "zefArchive") == 0 ? kInArchive : kError;
+        break;
+    case kInArchive:
+        if (std::strcmp(name, "zefArchiveHeader") == 0)
+            m_parseState = kInHeader;
+        else if (std::strcmp(name, "zefObjects") == 0)
+            m_parseState = kInObjects;
+        else
+            m_parseState = kError;
+        break;
+    case kInHeader:
+        if (std::strcmp(name, "unit") != 0) {
+            m_parseState = kError;
+            break;
+        }
+        m_parseState = kInUnit;
+        if (m_pass == 1) {
+            const char* unit = FindAttribute(attributes, "name");
+            m_currentUnit = unit != nullptr ? unit : "";
+        }
+        break;
+    case kInUnit:
+        if (std::strcmp(name, "class") != 0) {
+            m_parseState = kError;
+            break;
+        }
+        if (m_pass == 1) {
+            const char* n = FindAttribute(attributes, "name");
+            const char* count = FindAttribute(attributes, "instancecount");
+            const char* base = FindAttribute(attributes, "baseid");
+            m_headerClasses.push_back(
+                {m_currentUnit, n != nullptr ? n : "", count != nullptr ? count : "", base != nullptr ? base : ""});
+        }
+        break;
+    case kInObjects:
+        StartObject(name, attributes);
+        break;
+    case kInObject:
+        m_parseState = kInField;
+        if (m_pass == 2) {
+            Child child;
+            child.Name = name;
+            for (const char** a = attributes; a[0] != nullptr; a += 2)
+                child.Attributes.push_back({a[0], a[1], false});
+            m_childIndex[child.Name].Children.push_back(uint32_t(m_children.size()));
+            m_children.push_back(std::move(child));
+        }
+        break;
+    case kError:
+        return;
+    default:
+        m_parseState = kError;
+        break;
+    }
+    if (m_parseState == kError) {
+        Refuse("unexpected element", name);
+        XML_StopParser(ParserOf(m_parser), XML_FALSE);
+    }
+}
+
+void XXmlObjectIn::OnEndElement(const char* name)
+{
+    switch (m_parseState) {
+    case kExpectArchive:
+    case kInArchive:
+        m_parseState = std::strcmp(name, "zefArchive") == 0 ? kDone : kError;
+        break;
+    case kInHeader:
+        m_parseState = kInArchive;
+        break;
+    case kInUnit:
+        if (std::strcmp(name, "unit") == 0)
+            m_parseState = kInHeader;
+        break;
+    case kInObjects:
+        m_parseState = kInArchive;
+        break;
+    case kInObject:
+        EndObject(name);
+        break;
+    case kInField:
+        m_parseState = kInObject;
+        break;
+    default:
+        break;
+    }
+    if (m_parseState == kError) {
+        Refuse("unexpected end of element", name);
+        XML_StopParser(ParserOf(m_parser), XML_FALSE);
+    }
+}
+
+void XXmlObjectIn::StartObject(const char* name, const char** attributes)
+{
+    m_parseState = kInObject;
+    const char* id = FindAttribute(attributes, "id");
+    if (m_pass == 1) {
+        ZefClass* cls = m_resolver != nullptr ? m_resolver->FindClassByName(name) : nullptr;
+        // Only container classes are made from archive text: nothing else can read itself, and
+        // outside data must not bring arbitrary classes to life.
+        if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass)) {
+            Refuse("Unable to resolve type", name);
+            XML_StopParser(ParserOf(m_parser), XML_FALSE);
+            return;
+        }
+        ZefObjectBase* created = cls->CreateInstance();
+        void* asked = nullptr;
+        if (created != nullptr)
+            created->QueryInterface(XContainer::kIid, &asked);
+        if (asked == nullptr) {
+            if (created != nullptr) {
+                created->AddRef();
+                created->Release();
+            }
+            Refuse("could not create an object of class", name);
+            XML_StopParser(ParserOf(m_parser), XML_FALSE);
+            return;
+        }
+        if (id != nullptr && id[0] != '\0') {
+            if (!m_ids.emplace(id, uint32_t(m_objects.size())).second) {
+                static_cast<XContainer*>(asked)->Release();
+                Refuse("id used twice", id);
+                XML_StopParser(ParserOf(m_parser), XML_FALSE);
+                return;
+            }
+        }
+        m_objects.push_back(static_cast<XContainer*>(asked)); // the query's reference
+        return;
+    }
+    // Second pass: the same text, so the n-th object element is the n-th object made.
+    uint32_t index = ++m_objectOrdinal;
+    if (index >= m_objects.size() || std::strcmp(m_objects[index]->GetClass()->GetName(), name) != 0) {
+        Refuse("the archive changed between its two parses at element", name);
+        XML_StopParser(ParserOf(m_parser), XML_FALSE);
+        return;
+    }
+    m_current = m_objects[index];
+    m_currentName = name;
+    m_currentAttributes.clear();
+    for (const char** a = attributes; a[0] != nullptr; a += 2)
+        m_currentAttributes.push_back({a[0], a[1], false});
+    m_children.clear();
+    m_childIndex.clear();
+    m_group = -1;
+    m_inGroup = false;
+    m_looseGroup.clear();
+    m_looseFound = false;
+}
+
+void XXmlObjectIn::EndObject(const char* name)
+{
+    m_parseState = kInObjects;
+    if (m_pass != 2 || m_current == nullptr)
+        return;
+    if (m_currentName != name) {
+        Refuse("object element ends under another name", name);
+        return;
+    }
+    XContainer* object = m_current;
+    object->Read(this);
+    m_inGroup = false;
+    m_group = -1;
+    m_looseGroup.clear();
+    m_looseFound = false;
+    if (m_listener != nullptr) {
+        for (const Child& child : m_children)
+            if (!child.Used)
+                m_listener->ExtraField(object, child.Name.c_str(), child.Text.c_str());
+        for (const Attribute& a : m_currentAttributes)
+            if (!a.Used)
+                m_listener->ExtraField(object, a.Name.c_str(), a.Value.c_str());
+    }
+    m_current = nullptr;
+    m_children.clear();
+    m_childIndex.clear();
+    m_currentAttributes.clear();
+}
+
+void XXmlObjectIn::OnCharacterData(const char* text, int length)
+{
+    if (m_pass != 2 || m_parseState != kInField || m_children.empty() || length <= 0)
+        return;
+    Child& child = m_children.back();
+    child.Text.append(text, size_t(length));
+    if (m_inCdata && !child.Decoded) {
+        child.Cdata.append(text, size_t(length));
+        child.Binary = true;
+    }
+}
+
+void XXmlObjectIn::OnStartCdata()
+{
+    m_inCdata = true;
+}
+
+void XXmlObjectIn::OnEndCdata()
+{
+    m_inCdata = false;
+    if (m_pass != 2 || m_parseState != kInField || m_children.empty())
+        return;
+    Child& child = m_children.back();
+    if (child.Decoded || child.BadBlock)
+        return;
+    child.Binary = true;
+    // Eight characters of length (4 bytes, little-endian), then the bytes. Blanks and line ends
+    // (also carriage returns) may stand anywhere.
+    const std::string& text = child.Cdata;
+    size_t at = 0;
+    int seen = 0;
+    for (; at < text.size() && seen < 8; ++at)
+        if (!IsBlank(text[at]))
+            ++seen;
+    std::vector<uint8_t> length;
+    std::vector<uint8_t> bytes;
+    if (seen < 8 || !ZefBase64Decode(text.data(), at, &length) || length.size() != 4 ||
+        !ZefBase64Decode(text.data() + at, text.size() - at, &bytes)) {
+        child.BadBlock = true;
+        return;
+    }
+    uint32_t declared =
+        uint32_t(length[0]) | uint32_t(length[1]) << 8 | uint32_t(length[2]) << 16 | uint32_t(length[3]) << 24;
+    // A longer block is cut to its length; a shorter one lacks bytes that no one can supply.
+    if (declared > bytes.size()) {
+        child.BadBlock = true;
+        return;
+    }
+    bytes.resize(declared);
+    child.Bytes = std::move(bytes);
+    child.Decoded = true;
+    child.Cdata.clear();
+}
+
+// Finding values
+
+bool XXmlObjectIn::Reading() const
+{
+    return m_pass == 2 && m_current != nullptr;
+}
+
+XXmlObjectIn::Child* XXmlObjectIn::PeekChild(const char* name)
+{
+    auto it = m_childIndex.find(name);
+    if (it == m_childIndex.end())
+        return nullptr;
+    NameQueue& q = it->second;
+    while (q.Next < q.Children.size() && m_children[q.Children[q.Next]].Used)
+        ++q.Next;
+    return q.Next < q.Children.size() ? &m_children[q.Children[q.Next]] : nullptr;
+}
+
+XXmlObjectIn::Child* XXmlObjectIn::TakeChild(const char* name)
+{
+    Child* child = PeekChild(name);
+    if (child != nullptr)
+        child->Used = true;
+    return child;
+}
+
+void XXmlObjectIn::ReportMissing(const char* name)
+{
+    if (m_listener != nullptr && !m_inGroup)
+        m_listener->MissingField(m_current, name);
+}
+
+const std::string* XXmlObjectIn::FindValue(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    if (m_inGroup && m_group >= 0) {
+        for (Attribute& a : m_children[size_t(m_group)].Attributes)
+            if (!a.Used && a.Name == name) {
+                a.Used = true;
+                return &a.Value;
+            }
+        return nullptr;
+    }
+    const std::string* found = nullptr;
+    for (Attribute& a : m_currentAttributes)
+        if (!a.Used && a.Name == name) {
+            a.Used = true;
+            found = &a.Value;
+            break;
+        }
+    if (found == nullptr) {
+        Child* child = TakeChild(name);
+        found = child != nullptr ? &child->Text : nullptr;
+    }
+    if (found != nullptr && m_inGroup)
+        m_looseFound = true; // a component of a group without its element
+    return found;
+}
+
+ZefResult XXmlObjectIn::BeginAttributes(const char* name)
+{
+    if (!Reading())
+        return E_FAIL;
+    Child* child = name != nullptr ? PeekChild(name) : nullptr;
+    m_group = child != nullptr ? int32_t(child - m_children.data()) : -1;
+    // Without its element the components may still stand as the object's own values; whether
+    // the group is missing is known only at its end.
+    m_looseGroup = child == nullptr && name != nullptr ? name : "";
+    m_looseFound = false;
+    m_inGroup = true;
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::EndAttributes(const char*)
+{
+    if (!Reading())
+        return E_FAIL;
+    const bool missing = m_inGroup && m_group < 0 && !m_looseFound && !m_looseGroup.empty();
+    if (m_group >= 0)
+        m_children[size_t(m_group)].Used = true;
+    m_group = -1;
+    m_inGroup = false;
+    m_looseFound = false;
+    if (missing)
+        ReportMissing(m_looseGroup.c_str());
+    m_looseGroup.clear();
+    return S_OK;
+}
+
+template <class T, class Parse> ZefResult XXmlObjectIn::ReadEach(T* out, uint32_t count, const char* name, Parse parse)
+{
+    if (!Reading())
+        return E_FAIL;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string* text = FindValue(name);
+        if (text == nullptr) {
+            ReportMissing(name);
+            return S_FALSE;
+        }
+        T value;
+        ZefResult r = parse(*text, &value);
+        if (ZefFailed(r))
+            return r;
+        if (out != nullptr && r == S_OK)
+            out[i] = value;
+    }
+    return S_OK;
+}
+
+template <class T> ZefResult XXmlObjectIn::ReadIntegers(T* out, uint32_t count, const char* name)
+{
+    return ReadEach(out, count, name, [](const std::string& text, T* value) -> ZefResult {
+        if constexpr (std::is_same_v<T, uint64_t>)
+            *value = UnsignedDecimal(text);
+        else
+            *value = T(uint64_t(SignedDecimal(text))); // cut to the field's width
+        return S_OK;
+    });
+}
+
+ZefResult XXmlObjectIn::ReadGuidArray(ZefGuid* out, uint32_t count, const char* name)
+{
+    return ReadEach(out, count, name, [&](const std::string& text, ZefGuid* value) -> ZefResult {
+        return ParseGuid(text, value) ? S_OK : Refuse("bad GUID in field", name);
+    });
+}
+
+ZefResult XXmlObjectIn::ReadGuid(ZefGuid* out, const char* name)
+{
+    return ReadGuidArray(out, 1, name);
+}
+
+ZefResult XXmlObjectIn::ReadStringArray(XString* out, uint32_t count, const char* name)
+{
+    if (!Reading())
+        return E_FAIL;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string* text = FindValue(name);
+        if (text == nullptr) {
+            ReportMissing(name);
+            return S_FALSE;
+        }
+        if (text->size() > size_t(XString::kMaxLength))
+            return Refuse("text too long for a string in field", name);
+        if (out != nullptr && ZefFailed(out[i].Assign(text->c_str(), int(text->size()))))
+            return Refuse("could not store the text of field", name);
+    }
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::ReadString(XString* out, const char* name)
+{
+    return ReadStringArray(out, 1, name);
+}
+
+ZefResult XXmlObjectIn::ReadFloat64Array(double* out, uint32_t count, const char* name)
+{
+    // As atof reads: the leading number, 0 when there is none.
+    return ReadEach(out, count, name, [](const std::string& text, double* value) -> ZefResult {
+        *value = std::strtod(text.c_str(), nullptr);
+        return S_OK;
+    });
+}
+
+ZefResult XXmlObjectIn::ReadFloat64(double* out, const char* name)
+{
+    return ReadFloat64Array(out, 1, name);
+}
+
+ZefResult XXmlObjectIn::ReadFloat32Array(float* out, uint32_t count, const char* name)
+{
+    // As atof reads, rounded once to float (out-of-range text gives infinity, not undefined
+    // behaviour as a double narrowed to float would).
+    return ReadEach(out, count, name, [](const std::string& text, float* value) -> ZefResult {
+        *value = std::strtof(text.c_str(), nullptr);
+        return S_OK;
+    });
+}
+
+ZefResult XXmlObjectIn::ReadFloat32(float* out, const char* name)
+{
+    return ReadFloat32Array(out, 1, name);
+}
+
+ZefResult XXmlObjectIn::ReadUint64Array(uint64_t* out, uint32_t count, const char* name)
+{
+    return ReadIntegers(out, count, name);
+}
+ZefResult XXmlObjectIn::ReadInt64Array(int64_t* out, uint32_t count, const char* name)
+{
+    return ReadIntegers(out, count, name);
+}
+ZefResult XXmlObjectIn::ReadUint32Array(uint32_t* out, uint32_t count, const char* name)
+{
+    return ReadIntegers(out, count, name);
+}
+ZefResult XXmlObjectIn::ReadInt32Array(int32_t* out, uint32_t count, const char* name)
+{
+    return ReadIntegers(out, count, name);
+}
+ZefResult XXmlObjectIn::ReadUint16Array(uint16_t* out, uint32_t count, const char* name)
+{
+    return ReadIntegers(out, count, name);
+}
+ZefResult XXmlObjectIn::ReadInt16Array(int16_t* out, uint32_t count, const char* name)
+{
+    return ReadIntegers(out, count, name);
+}
+ZefResult XXmlObjectIn::ReadUint8Array(uint8_t* out, uint32_t count, const char* name)
+{
+    return ReadIntegers(out, count, name);
+}
+ZefResult XXmlObjectIn::ReadInt8Array(int8_t* out, uint32_t count, const char* name)
+{
+    return ReadIntegers(out, count, name);
+}
+ZefResult XXmlObjectIn::ReadUint64(uint64_t* out, const char* name)
+{
+    return ReadIntegers(out, 1, name);
+}
+ZefResult XXmlObjectIn::ReadInt64(int64_t* out, const char* name)
+{
+    return ReadIntegers(out, 1, name);
+}
+ZefResult XXmlObjectIn::ReadUint32(uint32_t* out, const char* name)
+{
+    return ReadIntegers(out, 1, name);
+}
+ZefResult XXmlObjectIn::ReadInt32(int32_t* out, const char* name)
+{
+    return ReadIntegers(out, 1, name);
+}
+ZefResult XXmlObjectIn::ReadUint16(uint16_t* out, const char* name)
+{
+    return ReadIntegers(out, 1, name);
+}
+ZefResult XXmlObjectIn::ReadInt16(int16_t* out, const char* name)
+{
+    return ReadIntegers(out, 1, name);
+}
+ZefResult XXmlObjectIn::ReadUint8(uint8_t* out, const char* name)
+{
+    return ReadIntegers(out, 1, name);
+}
+ZefResult XXmlObjectIn::ReadInt8(int8_t* out, const char* name)
+{
+    return ReadIntegers(out, 1, name);
+}
+
+// Exactly "true" or "false"; any other text leaves the value as it was.
+ZefResult XXmlObjectIn::ReadBooleanArray(uint8_t* out, uint32_t count, const char* name)
+{
+    return ReadEach(out, count, name, [](const std::string& text, uint8_t* value) -> ZefResult {
+        if (text == "true")
+            *value = 1;
+        else if (text == "false")
+            *value = 0;
+        else
+            return S_FALSE;
+        return S_OK;
+    });
+}
+
+ZefResult XXmlObjectIn::ReadBoolean(bool* out, const char* name)
+{
+    uint8_t value = out != nullptr && *out ? 1 : 0;
+    ZefResult r = ReadBooleanArray(&value, 1, name);
+    if (out != nullptr)
+        *out = value != 0;
+    return r;
+}
+
+// By full enumerator name or without the common prefix, compared exactly; numbers are not taken,
+// and a text that names no enumerator leaves the value as it was.
+ZefResult XXmlObjectIn::ReadEnumArray(uint32_t* out, uint32_t count, const char* const* enumNames, const char* name)
+{
+    uint32_t names = ZefEnumNameCount(enumNames);
+    size_t prefix = ZefEnumCommonPrefix(enumNames);
+    return ReadEach(out, count, name, [&](const std::string& text, uint32_t* value) -> ZefResult {
+        for (uint32_t i = 0; i < names; ++i) {
+            const char* n = enumNames[i];
+            if (text == n || (std::strlen(n) >= prefix && text == n + prefix)) {
+                *value = i;
+                return S_OK;
+            }
+        }
+        return S_FALSE;
+    });
+}
+
+ZefResult XXmlObjectIn::ReadEnum(uint32_t* out, const char* const* enumNames, const char* name)
+{
+    return ReadEnumArray(out, 1, enumNames, name);
+}
+
+ZefResult XXmlObjectIn::ReadBinary(void* out, uint32_t byteCount, const char* name)
+{
+    if (!Reading())
+        return E_FAIL;
+    Child* child = name != nullptr ? TakeChild(name) : nullptr;
+    if (child == nullptr) {
+        ReportMissing(name);
+        return S_FALSE;
+    }
+    if (!child->Decoded)
+        return Refuse("no readable base64 block in field", name);
+    if (byteCount > child->Bytes.size())
+        return Refuse("byte block shorter than asked in field", name);
+    if (out != nullptr && byteCount != 0)
+        std::memcpy(out, child->Bytes.data(), byteCount);
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::ExpectTag(const void*, uint32_t, const char*)
+{
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::ReadCount(uint32_t* out, const char* name)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = 0;
+    if (!Reading())
+        return E_FAIL;
+    if (name == nullptr)
+        return S_OK;
+    auto it = m_childIndex.find(name);
+    if (it != m_childIndex.end()) {
+        Child* first = PeekChild(name);
+        if (first != nullptr && first->Binary) {
+            if (!first->Decoded)
+                return Refuse("no readable base64 block in field", name);
+            *out = uint32_t(first->Bytes.size());
+            return S_OK;
+        }
+        uint32_t n = 0;
+        for (uint32_t index : it->second.Children)
+            if (!m_children[index].Used)
+                ++n;
+        *out = n;
+        if (n != 0)
+            return S_OK;
+    }
+    // A single value may stand as an attribute of the object element.
+    for (const Attribute& a : m_currentAttributes)
+        if (!a.Used && a.Name == name) {
+            *out = 1;
+            break;
+        }
+    return S_OK;
+}
+
+// References
+
+// A link to an id that no object has reads as a null reference (hand-edited archives drop
+// objects); one warning line names the id.
+void XXmlObjectIn::WarnDanglingLink(const char* field, const std::string& id)
+{
+    // The id is outside text: shown bounded and with control characters replaced, so it stays
+    // one line.
+    std::string shown = id.substr(0, 64);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
+    ZefGetLogStream(kZefLogEngineSet, kZefLogWarning)
+        ->Printf("XXmlObjectIn: field '%.64s' links to id '%s' that no object has; read as null (line %lu)\n",
+                 field != nullptr ? field : "", shown.c_str(), line);
+}
+
+ZefResult XXmlObjectIn::ReadReference(ZefObjectBase** slot, const char* name)
+{
+    if (m_pass == 0)
+        return ReadArchive(slot);
+    if (m_pass == 1)
+        return S_OK;
+    if (!Reading())
+        return Refuse("reference read outside an object:", name);
+    Child* child = name != nullptr ? TakeChild(name) : nullptr;
+    ZefObjectBase* object = nullptr;
+    if (child == nullptr) {
+        ReportMissing(name);
+    } else {
+        const Attribute* href = nullptr;
+        for (Attribute& a : child->Attributes)
+            if (a.Name == "href") {
+                a.Used = true;
+                href = &a;
+                break;
+            }
+        // An element without a link reads as the null object.
+        if (href != nullptr) {
+            auto it = m_ids.find(href->Value);
+            if (it != m_ids.end())
+                object = m_objects[it->second];
+            else
+                WarnDanglingLink(name, href->Value);
+        }
+    }
+    if (slot == nullptr)
+        return S_OK;
+    if (object != nullptr)
+        object->AddRef();
+    if (*slot != nullptr)
+        (*slot)->Release();
+    *slot = object;
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::ReadReferenceArray(ZefObjectBase** slots, uint32_t count, const char* name)
+{
+    if (!Reading())
+        return E_FAIL;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZefResult r = ReadReference(slots != nullptr ? &slots[i] : nullptr, name);
+        if (ZefFailed(r))
+            return r;
+    }
+    return S_OK;
+}
+
+ZefResult XXmlObjectIn::ReadReferenceAs(void**, const ZefGuid&, const char*)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult XXmlObjectIn::RegisterFixup(void* context, XObjectFixupFunction function, int32_t priority)
+{
+    if (function == nullptr)
+        return E_POINTER;
+    m_fixups.Add(context, function, priority);
+    return S_OK;
+}

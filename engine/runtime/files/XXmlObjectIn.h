@@ -1,0 +1,197 @@
+#pragma once
+// XXmlObjectIn: reads an XML archive written by XXmlObjectOut back into live objects.
+//
+// The text is parsed twice with expat: the first parse creates one object per object element
+// (the element name is the class) and learns its id, the second lets each object read its
+// fields. Fields are found by name, so archives survive reordered, added and removed fields;
+// scalar values may also be attributes of the object element. The read listener hears of
+// fields an object did not read and of reads the archive could not answer. Fix-ups that
+// objects register while reading run after the whole graph is read, as with the binary file.
+//
+// Field texts are converted leniently, as hand-written and older archives expect: numbers as
+// atoi/atof read them (leading number, 0 without one; integers cut to the field's width),
+// booleans and enumerators only by their exact names (other text leaves the value), and a link
+// to an id no object has reads as a null reference with a warning.
+//
+// The archive is outside data: a document that is not well-formed or has a document type,
+// names a class that is not a registered container class, repeats an id, or holds a GUID or
+// base64 block that does not parse is refused with E_FAIL and one error report; the objects
+// made for it are let go again.
+#include "engine/runtime/files/XObjectFixupList.h"
+#include "engine/runtime/described/XObjectInputStream.h"
+#include "engine/runtime/object/ZefClass.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class XContainer;
+class XStream;
+
+class XXmlObjectIn : public ZefObjectBase, public XObjectInputStream
+{
+    ZEF_DECLARE_CLASS(XXmlObjectIn)
+    ZEF_DECLARE_INTERFACES()
+
+public:
+    // A new reader (count 0); the class resolver is the core's class registry.
+    static XXmlObjectIn* Create();
+
+    XXmlObjectIn();
+    ~XXmlObjectIn() override;
+
+    ZefResult SetStream(XStream* stream) override;
+    ZefResult BeginAttributes(const char* name) override;
+    ZefResult EndAttributes(const char* name) override;
+    // E_NOTIMPL.
+    ZefResult ReadReferenceAs(void** out, const ZefGuid& iid, const char* name) override;
+    // While idle: reads the whole archive and answers its first object.
+    ZefResult ReadReference(ZefObjectBase** slot, const char* name) override;
+    ZefResult ReadReferenceArray(ZefObjectBase** slots, uint32_t count, const char* name) override;
+    ZefResult RegisterFixup(void* context, XObjectFixupFunction function, int32_t priority) override;
+    ZefResult ReadGuid(ZefGuid* out, const char* name) override;
+    ZefResult ReadString(XString* out, const char* name) override;
+    ZefResult ReadFloat64(double* out, const char* name) override;
+    ZefResult ReadFloat32(float* out, const char* name) override;
+    ZefResult ReadUint64(uint64_t* out, const char* name) override;
+    ZefResult ReadInt64(int64_t* out, const char* name) override;
+    ZefResult ReadUint32(uint32_t* out, const char* name) override;
+    ZefResult ReadInt32(int32_t* out, const char* name) override;
+    ZefResult ReadUint16(uint16_t* out, const char* name) override;
+    ZefResult ReadInt16(int16_t* out, const char* name) override;
+    ZefResult ReadUint8(uint8_t* out, const char* name) override;
+    ZefResult ReadInt8(int8_t* out, const char* name) override;
+    ZefResult ReadGuidArray(ZefGuid* out, uint32_t count, const char* name) override;
+    ZefResult ReadStringArray(XString* out, uint32_t count, const char* name) override;
+    ZefResult ReadFloat64Array(double* out, uint32_t count, const char* name) override;
+    ZefResult ReadFloat32Array(float* out, uint32_t count, const char* name) override;
+    ZefResult ReadUint64Array(uint64_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadInt64Array(int64_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadUint32Array(uint32_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadInt32Array(int32_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadUint16Array(uint16_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadInt16Array(int16_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadUint8Array(uint8_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadInt8Array(int8_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadBooleanArray(uint8_t* out, uint32_t count, const char* name) override;
+    ZefResult ReadBoolean(bool* out, const char* name) override;
+    ZefResult ReadEnum(uint32_t* out, const char* const* enumNames, const char* name) override;
+    ZefResult ReadEnumArray(uint32_t* out, uint32_t count, const char* const* enumNames, const char* name) override;
+    ZefResult ReadBinary(void* out, uint32_t byteCount, const char* name) override;
+    // Always S_OK: the archive stores no tags.
+    ZefResult ExpectTag(const void* data, uint32_t byteCount, const char* name) override;
+    // Child elements of the name still unread; a byte block counts its bytes.
+    ZefResult ReadCount(uint32_t* out, const char* name) override;
+    ZefResult SetReadListener(XObjectReadListener* listener) override;
+    ZefResult SetClassResolver(ZefClassRegistry* resolver) override;
+    bool IsTextArchive() override { return true; }
+    // The class's current layout version (the archive stores none).
+    uint8_t GetStoredLayoutVersion(ZefClass* cls) override;
+
+    // What the optional archive header named; recorded, not used.
+    struct HeaderClass
+    {
+        std::string Unit;
+        std::string Name;
+        std::string InstanceCount;
+        std::string BaseId;
+    };
+    const std::vector<HeaderClass>& GetHeaderClasses() const { return m_headerClasses; }
+    // Objects of the last archive read, in document order (none after a refused one).
+    uint32_t GetObjectCount() const { return uint32_t(m_objects.size() - 1); }
+    XContainer* GetObject(uint32_t index) const;
+
+    // Parser callbacks (expat's C interface); not for other callers.
+    void OnStartElement(const char* name, const char** attributes);
+    void OnEndElement(const char* name);
+    void OnCharacterData(const char* text, int length);
+    void OnStartCdata();
+    void OnEndCdata();
+    void OnDoctype();
+
+private:
+    enum ParseState : uint8_t
+    {
+        kExpectArchive = 3,
+        kInArchive = 4,
+        kInHeader = 5,
+        kInUnit = 6,
+        kInObjects = 7,
+        kInObject = 8,
+        kInField = 9,
+        kDone = 10,
+        kError = 11,
+    };
+    struct Attribute
+    {
+        std::string Name;
+        std::string Value;
+        bool Used = false;
+    };
+    struct Child
+    {
+        std::string Name;
+        std::vector<Attribute> Attributes;
+        std::string Text;  // all character data
+        std::string Cdata; // character data inside CDATA sections
+        std::vector<uint8_t> Bytes;
+        bool Binary = false;  // held a CDATA section
+        bool Decoded = false; // Bytes hold the decoded block
+        bool BadBlock = false;
+        bool Used = false;
+    };
+    struct NameQueue
+    {
+        std::vector<uint32_t> Children;
+        size_t Next = 0; // children before it are used
+    };
+
+    ZefResult ReadArchive(ZefObjectBase** slot);
+    ZefResult ParsePass(int pass);
+    void Reset();
+    void StartObject(const char* name, const char** attributes);
+    void EndObject(const char* name);
+    // Sets the error state; the first error of a read is reported.
+    ZefResult Refuse(const char* what, const char* detail);
+
+    bool Reading() const;
+    // The value text of a field, consumed; null when the archive lacks it.
+    const std::string* FindValue(const char* name);
+    Child* PeekChild(const char* name);
+    Child* TakeChild(const char* name);
+    void ReportMissing(const char* name);
+    void WarnDanglingLink(const char* field, const std::string& id);
+    template <class T, class Parse> ZefResult ReadEach(T* out, uint32_t count, const char* name, Parse parse);
+    template <class T> ZefResult ReadIntegers(T* out, uint32_t count, const char* name);
+
+    XStream* m_stream = nullptr;
+    ZefClassRegistry* m_resolver = nullptr; // held
+    XObjectReadListener* m_listener = nullptr;
+    std::vector<XContainer*> m_objects; // held; entry 0 is null
+    std::unordered_map<std::string, uint32_t> m_ids;
+    std::vector<HeaderClass> m_headerClasses;
+    std::string m_currentUnit;
+    XObjectFixupList m_fixups;
+
+    // The object element being read in the second pass.
+    XContainer* m_current = nullptr;
+    std::string m_currentName;
+    std::vector<Attribute> m_currentAttributes;
+    std::vector<Child> m_children;
+    std::unordered_map<std::string, NameQueue> m_childIndex;
+    int32_t m_group = -1;   // child index of the open group element
+    bool m_inGroup = false; // between BeginAttributes and EndAttributes
+    // A group without its element: its components are looked for among the object's own
+    // values, and the group counts as missing only when none of them is found.
+    std::string m_looseGroup;
+    bool m_looseFound = false;
+    uint32_t m_objectOrdinal = 0;
+
+    void* m_parser = nullptr;
+    uint64_t m_start = 0; // stream position of the archive
+    int m_pass = 0;       // 0 idle, 1 and 2 the parses, 3 running fix-ups
+    uint8_t m_parseState = kExpectArchive;
+    bool m_inCdata = false;
+    bool m_reported = false;
+};

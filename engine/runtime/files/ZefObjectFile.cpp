@@ -1,0 +1,113 @@
+#include "engine/runtime/files/ZefObjectFile.h"
+
+#include "engine/runtime/files/XBinaryObjectIn.h"
+#include "engine/runtime/files/XBinaryObjectOut.h"
+#include "engine/runtime/io/XBufferedStream.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/io/XStorageStream.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+constexpr uint32_t kOpenRead = 0x1;
+
+// Writes all bytes to fd; false on any failure.
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+} // namespace
+
+ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    if (path == nullptr)
+        return E_POINTER;
+    ZefPtr<XStorageStream> file(XStorageStream::Create());
+    ZefResult r = file->Open(path, kOpenRead);
+    if (ZefFailed(r)) {
+        if (!ZefOpenFailureReportsSuppressed())
+            ZefReportErrorF("ZefLoadObject: failed to open file '%s'!\n", path);
+        return r;
+    }
+    ZefPtr<XBufferedStream> buffered(static_cast<XBufferedStream*>(XBufferedStream::sClass.CreateInstance()));
+    ZefPtr<XBinaryObjectIn> reader(static_cast<XBinaryObjectIn*>(XBinaryObjectIn::sClass.CreateInstance()));
+    if (!buffered || !reader) {
+        file->Close();
+        ZefReportErrorF("ZefLoadObject: ReadObject failed on file '%s'!\n", path);
+        return E_OUTOFMEMORY;
+    }
+    buffered->SetStream(file.Get());
+    reader->SetStream(buffered.Get());
+    r = reader->ReadReference(out, nullptr);
+    if (ZefFailed(r))
+        ZefReportErrorF("ZefLoadObject: ReadObject failed on file '%s'!\n", path);
+    reader.Reset();
+    buffered.Reset();
+    file->Close();
+    return r;
+}
+
+ZefResult ZefSaveObject(const char* path, ZefObjectBase* root)
+{
+    if (path == nullptr || *path == 0)
+        return E_INVALIDARG;
+    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
+    writer->SetStream(memory.Get());
+    ZefResult r = writer->WriteReference(root, nullptr);
+    if (ZefFailed(r)) {
+        ZefReportErrorF("ZefSaveObject: the object graph for '%s' could not be written\n", path);
+        return r;
+    }
+    void* bytes = nullptr;
+    uint32_t capacity = 0;
+    memory->GetBuffer(&bytes, &capacity);
+    uint32_t size = memory->GetSize();
+
+    // A name of our own next to the target, so the rename stays within one file system.
+    static std::atomic<unsigned> sSerial{0};
+    std::string temporary =
+        std::string(path) + "." + std::to_string(::getpid()) + "." + std::to_string(sSerial.fetch_add(1)) + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        ZefReportErrorF("ZefSaveObject: cannot create '%s': %s\n", temporary.c_str(), std::strerror(errno));
+        return ZEF_E_OPENFAILED;
+    }
+    bool ok = WriteAll(fd, static_cast<const uint8_t*>(bytes), size) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        ZefReportErrorF("ZefSaveObject: writing '%s' failed: %s\n", path, std::strerror(error));
+        return E_FAIL;
+    }
+    return S_OK;
+}

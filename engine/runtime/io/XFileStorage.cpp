@@ -1,0 +1,222 @@
+#include "engine/runtime/io/XFileStorage.h"
+
+#include "engine/runtime/io/XFileStream.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+ZEF_IMPLEMENT_ABSTRACT_CLASS(XFileStorage, "XFileStorage", nullptr, kZefKindGeneric, nullptr)
+
+ZEF_BEGIN_INTERFACE_MAP(XFileStorage)
+ZEF_INTERFACE_ENTRY(XFileStorage, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XFileStorage, XStorage)
+ZEF_END_INTERFACE_MAP()
+
+bool ZefIsContainedPath(const char* path)
+{
+    if (!path)
+        return false;
+    if (path[0] == '/' || path[0] == '\\')
+        return false;
+    if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':')
+        return false;
+    // Every part between separators must not be "..".
+    const char* part = path;
+    for (const char* p = path;; ++p) {
+        if (*p == '/' || *p == '\\' || *p == 0) {
+            if (p - part == 2 && part[0] == '.' && part[1] == '.')
+                return false;
+            if (*p == 0)
+                break;
+            part = p + 1;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// root + path with '\\' turned into '/'; false when it is too long.
+bool JoinPath(const XString& root, const char* path, char* out, size_t size)
+{
+    int n = snprintf(out, size, "%s%s", root.GetText(), path);
+    if (n < 0 || size_t(n) >= size)
+        return false;
+    for (char* p = out + root.GetLength(); *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+    return true;
+}
+
+// Rewrites each part of name after the first `fixed` bytes to an existing entry that differs
+// only in case. Parts that exist as written are kept; stops at the first part with no match.
+void ResolveCase(char* name, size_t fixed)
+{
+    char* part = name + fixed;
+    while (*part) {
+        char* end = strchr(part, '/');
+        char saved = end ? *end : 0;
+        if (end)
+            *end = 0;
+        struct stat st = {};
+        if (part[0] && stat(name, &st) != 0) {
+            // Look the part up in its folder without regard to case.
+            char* slash = (part > name && part[-1] == '/') ? part - 1 : nullptr;
+            if (part > name && !slash) {
+                if (end)
+                    *end = saved;
+                return;
+            }
+            const char* folder = ".";
+            if (slash) {
+                *slash = 0;
+                folder = name[0] ? name : "/";
+            }
+            bool found = false;
+            if (DIR* dir = opendir(folder)) {
+                while (dirent* e = readdir(dir)) {
+                    if (strcasecmp(e->d_name, part) == 0) {
+                        memcpy(part, e->d_name, strlen(part));
+                        found = true;
+                        break;
+                    }
+                }
+                closedir(dir);
+            }
+            if (slash)
+                *slash = '/';
+            if (!found) {
+                if (end)
+                    *end = saved;
+                return;
+            }
+        }
+        if (!end)
+            return;
+        *end = saved;
+        part = end + 1;
+    }
+}
+
+void ReportOpenFailure(const char* name, uint32_t mode)
+{
+    if (ZefOpenFailureReportsSuppressed())
+        return;
+    // The report keeps the engine's long-standing source-position form, which log readers match.
+    XTextStream* log = ZefGetLog();
+    *log << ".\\Win32Storage (440): Unable to open file! (" << (name ? name : "") << ") mode = ";
+    log->Printf("%u", mode);
+    *log << "\r\n";
+}
+
+} // namespace
+
+XFileStorage* XFileStorage::Create(const char* root)
+{
+    auto* storage = static_cast<XFileStorage*>(ZefCreateObject<XFileStorage>(sClass));
+    storage->m_Root = root ? root : "";
+    return storage;
+}
+
+ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** stream)
+{
+    if (!stream)
+        return E_POINTER;
+    *stream = nullptr;
+    char name[kMaxPathLength + 1];
+    if (!ZefIsContainedPath(path) || !path[0] || !JoinPath(m_Root, path, name, sizeof name)) {
+        ReportOpenFailure(path, mode);
+        return ZEF_E_OPENFAILED;
+    }
+    bool read = mode & kZefOpenRead;
+    bool append = mode & kZefOpenAppend;
+    bool write = mode & kZefOpenWrite;
+    if (!read && !append && !write) {
+        ReportOpenFailure(name, mode);
+        return ZEF_E_OPENFAILED;
+    }
+    ResolveCase(name, size_t(m_Root.GetLength()));
+    FILE* file = nullptr;
+    if (append)
+        file = fopen(name, read ? "a+b" : "ab");
+    else if (write && read) {
+        // Reading and writing keeps what the file holds; a missing file is made.
+        file = fopen(name, "r+b");
+        if (!file && errno == ENOENT)
+            file = fopen(name, "w+b");
+    } else
+        file = fopen(name, write ? "wb" : "rb");
+    // A folder opens as a file on this system; it is no stream.
+    struct stat st = {};
+    if (file && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(file);
+        file = nullptr;
+    }
+    if (!file) {
+        ReportOpenFailure(name, mode);
+        return ZEF_E_OPENFAILED;
+    }
+    if (append)
+        fseeko(file, 0, SEEK_END);
+    XFileStream* result = XFileStream::Create(file, true);
+    result->AddRef();
+    *stream = result;
+    return S_OK;
+}
+
+ZefResult XFileStorage::OpenStream(const char* path, uint32_t mode, XStream** stream)
+{
+    return CreateStream(path, mode & ~kZefOpenCreateFlag, stream);
+}
+
+ZefResult XFileStorage::CreateStorage(const char*, XStorage** storage)
+{
+    if (storage)
+        *storage = nullptr;
+    return S_OK;
+}
+
+ZefResult XFileStorage::OpenStorage(const char* path, XStorage** storage)
+{
+    if (!storage)
+        return E_POINTER;
+    *storage = nullptr;
+    if (!ZefIsContainedPath(path)) {
+        *ZefGetLog() << "XFileStorage: refused folder outside the storage (" << (path ? path : "") << ")\n";
+        return E_FAIL;
+    }
+    char name[kMaxPathLength + 1];
+    if (!JoinPath(m_Root, path, name, sizeof name - 1))
+        return E_FAIL;
+    ResolveCase(name, size_t(m_Root.GetLength()));
+    struct stat st = {};
+    if (stat(name, &st) != 0 || !S_ISDIR(st.st_mode))
+        return E_FAIL;
+    size_t n = strlen(name);
+    if (n == 0 || name[n - 1] != '/') {
+        name[n] = '/';
+        name[n + 1] = 0;
+    }
+    XFileStorage* result = Create(name);
+    result->AddRef();
+    *storage = result;
+    return S_OK;
+}
+
+ZefResult XFileStorage::GetReserved(void** result)
+{
+    if (result)
+        *result = nullptr;
+    return S_OK;
+}
+
+ZefResult XFileStorage::Reserved()
+{
+    return S_OK;
+}

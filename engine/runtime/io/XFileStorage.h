@@ -1,0 +1,42 @@
+#pragma once
+// XFileStorage: opens files and sub-folders under a root folder ("" is the working folder).
+// Paths use '/' ('\\' is taken as '/'); a path that would leave the root (absolute, with a
+// drive prefix, or with a ".." part) is refused. Names keep their case; when the exact name is
+// missing, a name that differs only in case is used (data came from a case-blind system).
+#include "engine/runtime/io/XStorage.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/object/ZefClass.h"
+
+class XFileStorage : public ZefObjectBase, public XStorage
+{
+    ZEF_DECLARE_CLASS(XFileStorage)
+    ZEF_DECLARE_INTERFACES()
+
+public:
+    // Longest root plus path that opens; longer ones fail to open.
+    static constexpr int kMaxPathLength = 1023;
+
+    // A new storage (count 0). root is used as given, so it ends with '/' unless empty.
+    static XFileStorage* Create(const char* root);
+    const XString& GetRoot() const { return m_Root; }
+
+    // Mode 0x1 read, 0x2 write (the file is made anew), 0x8 append; read with write keeps an
+    // existing file. Failure: ZEF_E_OPENFAILED and one report on the log's error stream.
+    ZefResult CreateStream(const char* path, uint32_t mode, XStream** stream) override;
+    ZefResult OpenStream(const char* path, uint32_t mode, XStream** stream) override;
+    // Gives no storage (S_OK).
+    ZefResult CreateStorage(const char* path, XStorage** storage) override;
+    // A storage rooted at an existing sub-folder; E_FAIL otherwise.
+    ZefResult OpenStorage(const char* path, XStorage** storage) override;
+    ZefResult GetReserved(void** result) override;
+    ZefResult Reserved() override;
+
+    XFileStorage() = default;
+
+private:
+    XString m_Root;
+};
+
+// True when a path from data stays inside the folder it is opened from: relative, no drive
+// prefix, no ".." part. '\\' counts as a separator.
+bool ZefIsContainedPath(const char* path);

@@ -1,0 +1,141 @@
+#include "engine/runtime/io/XFileStream.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+ZEF_IMPLEMENT_ABSTRACT_CLASS(XFileStream, "XFileStream", nullptr, kZefKindGeneric, nullptr)
+
+ZEF_BEGIN_INTERFACE_MAP(XFileStream)
+ZEF_INTERFACE_ENTRY(XFileStream, ZefObjectBase)
+ZEF_INTERFACE_DELEGATE(&kZefInputStreamIid, (&ZefCastInterface<XFileStream, XStream>), 0)
+ZEF_INTERFACE_DELEGATE(&kZefOutputStreamIid, (&ZefCastInterface<XFileStream, XStream>), 0)
+ZEF_INTERFACE_DELEGATE(&kZefFlushableStreamIid, (&ZefCastInterface<XFileStream, XStream>), 0)
+ZEF_END_INTERFACE_MAP()
+
+XFileStream* XFileStream::Create(FILE* file, bool owns)
+{
+    auto* stream = static_cast<XFileStream*>(ZefCreateObject<XFileStream>(sClass));
+    stream->m_pFile = file;
+    stream->m_Owns = owns;
+    off_t at = file ? ftello(file) : -1;
+    stream->m_Position = at > 0 ? uint64_t(at) : 0;
+    return stream;
+}
+
+XFileStream::~XFileStream()
+{
+    if (m_pFile && m_Owns)
+        fclose(m_pFile);
+}
+
+bool XFileStream::SwitchTo(LastOp op)
+{
+    if (m_LastOp != LastOp::None && m_LastOp != op && fseeko(m_pFile, 0, SEEK_CUR) != 0)
+        return false;
+    m_LastOp = op;
+    return true;
+}
+
+ZefResult XFileStream::Read(void* buffer, uint32_t length, uint32_t* read)
+{
+    if (read)
+        *read = 0;
+    if (!m_pFile)
+        return E_FAIL;
+    if (length && !buffer)
+        return E_POINTER;
+    if (!SwitchTo(LastOp::Read))
+        return E_FAIL;
+    size_t n = length ? fread(buffer, 1, length, m_pFile) : 0;
+    if (n < length) {
+        off_t at = ftello(m_pFile);
+        m_Position = at >= 0 ? uint64_t(at) : m_Position + n;
+        clearerr(m_pFile);
+    } else {
+        m_Position += n;
+    }
+    if (read)
+        *read = uint32_t(n);
+    return (n == 0 && length > 0) ? ZEF_E_ENDOFDATA : S_OK;
+}
+
+ZefResult XFileStream::Write(const void* buffer, uint32_t length, uint32_t* written)
+{
+    if (written)
+        *written = 0;
+    if (!m_pFile)
+        return E_FAIL;
+    if (length && !buffer)
+        return E_POINTER;
+    if (!SwitchTo(LastOp::Write))
+        return E_FAIL;
+    size_t n = length ? fwrite(buffer, 1, length, m_pFile) : 0;
+    m_Position += n;
+    if (written)
+        *written = uint32_t(n);
+    return S_OK; // a short write is told by the count
+}
+
+ZefResult XFileStream::Seek(int64_t offset, uint32_t origin, uint64_t* oldPosition)
+{
+    if (oldPosition)
+        *oldPosition = m_Position;
+    if (origin > kZefSeekEnd)
+        return ZEF_E_BADSEEKORIGIN;
+    if (!m_pFile)
+        return E_FAIL;
+    if ((origin == kZefSeekSet && offset >= 0 && uint64_t(offset) == m_Position) ||
+        (origin == kZefSeekCurrent && offset == 0))
+        return S_OK;
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    m_LastOp = LastOp::None;
+    if (fseeko(m_pFile, off_t(offset), kWhence[origin]) != 0) {
+        off_t at = ftello(m_pFile);
+        if (at >= 0)
+            m_Position = uint64_t(at);
+        return ZEF_E_SEEKPASTEND;
+    }
+    off_t at = ftello(m_pFile);
+    if (at >= 0)
+        m_Position = uint64_t(at);
+    return S_OK;
+}
+
+ZefResult XFileStream::SetSize(uint64_t length)
+{
+    if (!m_pFile || !m_Owns)
+        return S_OK;
+    if (fflush(m_pFile) != 0 || ftruncate(fileno(m_pFile), off_t(length)) != 0)
+        return E_FAIL;
+    return S_OK;
+}
+
+ZefResult XFileStream::Stat(XStreamStat* stat)
+{
+    if (!stat)
+        return E_POINTER;
+    if (!m_pFile)
+        return E_FAIL;
+    fflush(m_pFile);
+    struct stat st = {};
+    uint64_t size = 0;
+    if (fstat(fileno(m_pFile), &st) == 0 && S_ISREG(st.st_mode)) {
+        size = uint64_t(st.st_size);
+    } else if (fseeko(m_pFile, 0, SEEK_END) == 0) {
+        off_t end = ftello(m_pFile);
+        size = end > 0 ? uint64_t(end) : 0;
+        fseeko(m_pFile, off_t(m_Position), SEEK_SET);
+    }
+    m_LastOp = LastOp::None;
+    stat->Size = size;
+    stat->Name = nullptr;
+    stat->Kind = kZefStreamKindFile;
+    return S_OK;
+}
+
+ZefResult XFileStream::Flush()
+{
+    if (!m_pFile)
+        return E_FAIL;
+    return fflush(m_pFile) == 0 ? S_OK : E_FAIL;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// XFileStream: a byte stream over a C-library file. Streams opened by the file storage own
+// their file and close it on the last Release; a wrapper over a stream it does not own (the
+// console's standard output) leaves it open.
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/object/ZefClass.h"
+
+#include <cstdio>
+
+class XFileStream : public ZefObjectBase, public XStream
+{
+    ZEF_DECLARE_CLASS(XFileStream)
+    ZEF_DECLARE_INTERFACES()
+
+public:
+    // A new stream (count 0) over file; owns decides whether Release closes it.
+    static XFileStream* Create(FILE* file, bool owns);
+
+    ZefResult Read(void* buffer, uint32_t length, uint32_t* read) override;
+    ZefResult Write(const void* buffer, uint32_t length, uint32_t* written) override;
+    ZefResult Seek(int64_t offset, uint32_t origin, uint64_t* oldPosition) override;
+    // Owned files are cut or extended to the length; a wrapped stream is left as it is.
+    ZefResult SetSize(uint64_t length) override;
+    ZefResult Stat(XStreamStat* stat) override;
+    ZefResult Flush() override;
+
+    XFileStream() = default;
+    ~XFileStream() override;
+
+private:
+    enum class LastOp : uint8_t
+    {
+        None,
+        Read,
+        Write
+    };
+    // The C library needs a seek between reading and writing.
+    bool SwitchTo(LastOp op);
+
+    FILE* m_pFile = nullptr;
+    bool m_Owns = false;
+    LastOp m_LastOp = LastOp::None;
+    uint64_t m_Position = 0;
+};

@@ -1,0 +1,800 @@
+#include "engine/runtime/memory/ZefEngineHeap.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+
+// Every large block is {tag, payload, tag}. A tag is one 64-bit word:
+//   bits 0-1   kind: 0 pool slot (then the word is the slot's page address), 1 free large
+//              block, 2 used large block, 3 alignment link
+//   bits 4-55  size in bytes (a multiple of 16): the whole block with both tags for kinds
+//              1 and 2, the distance from the underlying payload to the pointer for kind 3
+//   bits 56-63 log2 of the alignment the block was allocated with (4 for ordinary blocks)
+// Blocks start 8 bytes past a 16-byte boundary, so every payload is 16-aligned.
+namespace {
+
+constexpr uint64_t kKindMask = 3;
+constexpr uint64_t kKindPool = 0;
+constexpr uint64_t kKindFree = 1;
+constexpr uint64_t kKindUsed = 2;
+constexpr uint64_t kKindLink = 3;
+constexpr uint64_t kSizeMask = 0x00FFFFFFFFFFFFF0ull;
+constexpr unsigned kAlignShift = 56;
+constexpr unsigned kOrdinaryAlignLog2 = 4;
+// The region header {next region, region size, first block, end fence}, then padding that
+// puts the first block 8 bytes past a 16-byte boundary.
+constexpr size_t kRegionHeaderBytes = 40;
+constexpr size_t kFenceBytes = 16;
+// What a spare page adds to the free bytes: its payload less the page header.
+constexpr int64_t kSparePageCredit = int64_t(ZefEngineHeap::kPageBytes - ZefEngineHeap::kPageHeaderBytes);
+
+uint64_t Load(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void Store(uint8_t* p, uint64_t v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+uint8_t* LoadPtr(const uint8_t* p)
+{
+    uint8_t* v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void StorePtr(uint8_t* p, uint8_t* v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+uint64_t KindOf(uint64_t tag)
+{
+    return tag & kKindMask;
+}
+size_t SizeOf(uint64_t tag)
+{
+    return size_t(tag & kSizeMask);
+}
+unsigned AlignOf(uint64_t tag)
+{
+    return unsigned(tag >> kAlignShift);
+}
+size_t BlockSize(const uint8_t* block)
+{
+    return SizeOf(Load(block));
+}
+
+void WriteTags(uint8_t* block, size_t size, uint64_t kind, unsigned alignLog2)
+{
+    uint64_t tag = uint64_t(size) | kind | (uint64_t(alignLog2) << kAlignShift);
+    Store(block, tag);
+    Store(block + size - ZefEngineHeap::kTagBytes, tag);
+}
+
+size_t RoundUp16(size_t n)
+{
+    return (n + 15) & ~size_t(15);
+}
+
+// Bin of a free block: floor(log2(payload)).
+int BinOf(size_t payload)
+{
+    int b = std::bit_width(payload) - 1;
+    return b < ZefEngineHeap::kBinCount ? b : ZefEngineHeap::kBinCount - 1;
+}
+
+} // namespace
+
+ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* useSecondHeap)
+    : m_config(config), m_useSecondHeap(useSecondHeap ? useSecondHeap : &m_ownSwitch)
+{
+    m_config.regionBytes &= ~size_t(15);
+    const size_t overhead = kRegionHeaderBytes + 2 * kFenceBytes + 8;
+    if (m_config.regionBytes < overhead + kMinLargeBlock)
+        ZefOutOfMemory(kZefHeapOutOfMemory);
+
+    for (int b = 0; b < kBinCount; ++b) {
+        m_bins[b].tag = 0;
+        m_bins[b].next = m_bins[b].prev = BinHeadBlock(b);
+    }
+    for (int c = 0; c < kPoolClassCount; ++c) {
+        PoolClass& cls = m_classes[c];
+        cls.elementSize = 16 * size_t(c) + 8;
+        cls.stride = 16 * size_t(c + 1);
+        cls.slotsPerPage = int32_t((kPageBytes - kPageHeaderBytes) / cls.stride);
+        cls.withFree = PoolPage{nullptr, 0, 0, &cls, &cls.withFree, &cls.withFree};
+        cls.full = PoolPage{nullptr, 0, 0, &cls, &cls.full, &cls.full};
+    }
+
+    // Reserved, not committed: the system backs pages as the heap first touches them.
+    void* region =
+        mmap(nullptr, m_config.regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region == MAP_FAILED)
+        ZefOutOfMemory(kZefHeapOutOfMemory);
+    m_region = static_cast<uint8_t*>(region);
+    m_stats.reservedBytes = int64_t(m_config.regionBytes);
+
+    m_first = m_region + kRegionHeaderBytes;
+    m_endFence = m_region + m_config.regionBytes - kFenceBytes - 8;
+    StorePtr(m_region, nullptr);
+    Store(m_region + 8, m_config.regionBytes);
+    StorePtr(m_region + 16, m_first);
+    StorePtr(m_region + 24, m_endFence);
+    WriteTags(m_first, kFenceBytes, kKindUsed, kOrdinaryAlignLog2);
+    WriteTags(m_endFence, kFenceBytes, kKindUsed, kOrdinaryAlignLog2);
+    SetTop(m_first + kFenceBytes, size_t(m_endFence - (m_first + kFenceBytes)));
+
+    for (int i = 0; i < m_config.sparePages; ++i)
+        CarvePage();
+
+    if (m_config.secondHeapBytes) {
+        uint8_t* block = LargeAlloc(m_config.secondHeapBytes, kOrdinaryAlignLog2);
+        if (ZefFailed(m_second.Init(block + kTagBytes, m_config.secondHeapBytes)))
+            ZefOutOfMemory(kZefHeapOutOfMemory);
+    }
+    m_useSecondHeap->store(0, std::memory_order_relaxed);
+}
+
+ZefEngineHeap::~ZefEngineHeap()
+{
+    if (m_region)
+        munmap(m_region, m_config.regionBytes);
+}
+
+// ---- entry points ------------------------------------------------------------------------
+
+void* ZefEngineHeap::Alloc(size_t size)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return AllocLocked(size);
+}
+
+void* ZefEngineHeap::AllocAligned(size_t size, size_t alignment)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return AllocAlignedLocked(size, alignment);
+}
+
+void ZefEngineHeap::Free(void* block)
+{
+    if (!block)
+        return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    FreeLocked(block);
+}
+
+void* ZefEngineHeap::Realloc(void* block, size_t size)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!block)
+        return AllocLocked(size);
+    if (size == 0) {
+        FreeLocked(block);
+        return nullptr;
+    }
+    Resolved r = ResolveLocked(block);
+    size_t usable;
+    size_t alignment = kAlignment;
+    if (r.page) {
+        usable = r.page->owner->elementSize;
+        // Slots never shrink.
+        if (usable >= size)
+            return block;
+    } else {
+        bool done = false;
+        void* same = ResizeLarge(block, r, size, &done);
+        if (done)
+            return same;
+        uint64_t tag = Load(r.block);
+        usable = SizeOf(tag) - 2 * kTagBytes - r.distance;
+        alignment = size_t(1) << AlignOf(tag);
+    }
+    void* moved = AllocAlignedLocked(size, alignment);
+    std::memcpy(moved, block, size < usable ? size : usable);
+    FreeLocked(block);
+    return moved;
+}
+
+void* ZefEngineHeap::AllocLocked(size_t size)
+{
+    ++m_stats.runningAllocations;
+    if (size <= kPoolLimit)
+        return PoolAlloc(size);
+    return LargeAlloc(size, kOrdinaryAlignLog2) + kTagBytes;
+}
+
+void* ZefEngineHeap::AllocAlignedLocked(size_t size, size_t alignment)
+{
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0)
+        ZefOutOfMemory(kZefHeapInvalidAlignment);
+    if (alignment <= kAlignment)
+        return AllocLocked(size);
+    if (alignment > m_config.regionBytes || size > m_config.regionBytes)
+        ZefOutOfMemory(kZefHeapOutOfMemory);
+    unsigned alignLog2 = unsigned(std::countr_zero(alignment));
+    // Small sizes count as one granule, so the pointer never sits on the block's last tag.
+    if (size < kAlignment)
+        size = kAlignment;
+    // The payload is 16-aligned, so the aligned pointer lies at most alignment - 16 bytes in.
+    uint8_t* block = LargeAlloc(size + alignment - kAlignment, alignLog2);
+    ++m_stats.runningAllocations;
+    uint8_t* p = block + kTagBytes;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (a % alignment == 0)
+        return p;
+    uint8_t* q = p + (alignment - a % alignment);
+    Store(q - kTagBytes, uint64_t(q - p) | kKindLink | (uint64_t(alignLog2) << kAlignShift));
+    return q;
+}
+
+void ZefEngineHeap::FreeLocked(void* block)
+{
+    Resolved r = ResolveLocked(block);
+    ++m_stats.runningFrees;
+    if (r.page)
+        PoolFree(r.page, static_cast<uint8_t*>(block) - kTagBytes);
+    else
+        LargeFree(r.block);
+}
+
+bool ZefEngineHeap::InRegion(const void* p, size_t bytes) const
+{
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return b >= m_first && b < m_endFence && bytes <= size_t(m_endFence - b);
+}
+
+// Checks a pointer handed back by a caller before anything is written through it. A
+// pointer the heap did not hand out (or no longer owns) is fatal: carrying on would
+// corrupt the heap silently.
+ZefEngineHeap::Resolved ZefEngineHeap::ResolveLocked(const void* pointer) const
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pointer);
+    if (reinterpret_cast<uintptr_t>(p) % kAlignment != 0 || !InRegion(p - kTagBytes, kTagBytes))
+        ZefOutOfMemory(kZefHeapInvalidPointer);
+    uint64_t tag = Load(p - kTagBytes);
+    Resolved r{nullptr, nullptr, 0};
+    switch (KindOf(tag)) {
+    case kKindPool: {
+        // A free slot's header is 0, so a second free of a slot lands here and fails.
+        const uint8_t* page = reinterpret_cast<const uint8_t*>(uintptr_t(tag));
+        if ((tag & 15) != 0 || !InRegion(page, kPageBytes))
+            ZefOutOfMemory(kZefHeapInvalidPointer);
+        const PoolPage* pp = reinterpret_cast<const PoolPage*>(page);
+        uintptr_t owner = reinterpret_cast<uintptr_t>(pp->owner);
+        uintptr_t classes = reinterpret_cast<uintptr_t>(&m_classes[0]);
+        if (owner < classes || owner >= classes + sizeof m_classes || (owner - classes) % sizeof(PoolClass) != 0)
+            ZefOutOfMemory(kZefHeapInvalidPointer);
+        const uint8_t* slots = page + kPageHeaderBytes;
+        const uint8_t* slot = p - kTagBytes;
+        size_t stride = pp->owner->stride;
+        if (slot < slots || size_t(slot - slots) % stride != 0 ||
+            size_t(slot - slots) / stride >= size_t(pp->slotCount))
+            ZefOutOfMemory(kZefHeapInvalidPointer);
+        r.page = const_cast<PoolPage*>(pp);
+        return r;
+    }
+    case kKindLink: {
+        size_t distance = SizeOf(tag);
+        if (distance < kAlignment || distance > size_t(p - m_first) - kTagBytes)
+            ZefOutOfMemory(kZefHeapInvalidPointer);
+        r.distance = distance;
+        p -= distance;
+        uint64_t under = Load(p - kTagBytes);
+        if (KindOf(under) != kKindUsed || AlignOf(under) != AlignOf(tag))
+            ZefOutOfMemory(kZefHeapInvalidPointer);
+        tag = under;
+        [[fallthrough]];
+    }
+    case kKindUsed: {
+        uint8_t* block = const_cast<uint8_t*>(p - kTagBytes);
+        size_t size = SizeOf(tag);
+        if (size < kMinLargeBlock || !InRegion(block, size) || Load(block + size - kTagBytes) != tag ||
+            (r.distance && r.distance >= size - 2 * kTagBytes))
+            ZefOutOfMemory(kZefHeapInvalidPointer);
+        r.block = block;
+        return r;
+    }
+    default: // a free block: freed twice
+        ZefOutOfMemory(kZefHeapInvalidPointer);
+    }
+}
+
+// ---- pools -------------------------------------------------------------------------------
+
+void ZefEngineHeap::UnlinkPage(PoolPage* page)
+{
+    page->prev->next = page->next;
+    page->next->prev = page->prev;
+}
+
+void ZefEngineHeap::PushPage(PoolPage* head, PoolPage* page)
+{
+    page->next = head->next;
+    page->prev = head;
+    head->next->prev = page;
+    head->next = page;
+}
+
+void* ZefEngineHeap::PoolAlloc(size_t size)
+{
+    PoolClass& cls = m_classes[(size + 7) / 16];
+    PoolPage* page = cls.withFree.next;
+    if (page == &cls.withFree) {
+        page = TakeSparePage();
+        page->owner = &cls;
+        page->slotCount = cls.slotsPerPage;
+        page->usedCount = 0;
+        page->freeSlot = nullptr;
+        // Pushed in address order, so the last slot is handed out first.
+        uint8_t* slots = reinterpret_cast<uint8_t*>(page) + kPageHeaderBytes;
+        for (int32_t i = 0; i < page->slotCount; ++i) {
+            uint8_t* slot = slots + size_t(i) * cls.stride;
+            Store(slot, 0);
+            StorePtr(slot + kTagBytes, page->freeSlot);
+            page->freeSlot = slot;
+        }
+        m_stats.freeBytes += int64_t(cls.elementSize) * page->slotCount;
+        PushPage(&cls.withFree, page);
+    }
+    uint8_t* slot = page->freeSlot;
+    page->freeSlot = LoadPtr(slot + kTagBytes);
+    Store(slot, reinterpret_cast<uintptr_t>(page));
+    ++page->usedCount;
+    m_stats.freeBytes -= int64_t(cls.elementSize);
+    if (!page->freeSlot) {
+        UnlinkPage(page);
+        PushPage(&cls.full, page);
+    }
+    return slot + kTagBytes;
+}
+
+void ZefEngineHeap::PoolFree(PoolPage* page, uint8_t* slot)
+{
+    PoolClass& cls = *page->owner;
+    bool wasFull = page->freeSlot == nullptr;
+    Store(slot, 0);
+    StorePtr(slot + kTagBytes, page->freeSlot);
+    page->freeSlot = slot;
+    --page->usedCount;
+    m_stats.freeBytes += int64_t(cls.elementSize);
+    if (page->usedCount == 0) {
+        // An empty page goes back to the spare list for any class; pages never return to
+        // the large heap.
+        UnlinkPage(page);
+        m_stats.freeBytes -= int64_t(cls.elementSize) * page->slotCount;
+        page->owner = nullptr;
+        page->freeSlot = nullptr;
+        page->next = m_spare;
+        m_spare = page;
+        ++m_spareCount;
+        m_stats.freeBytes += kSparePageCredit;
+    } else if (wasFull) {
+        UnlinkPage(page);
+        PushPage(&cls.withFree, page);
+    }
+}
+
+ZefEngineHeap::PoolPage* ZefEngineHeap::TakeSparePage()
+{
+    if (!m_spare)
+        CarvePage();
+    PoolPage* page = m_spare;
+    m_spare = page->next;
+    --m_spareCount;
+    m_stats.freeBytes -= kSparePageCredit;
+    return page;
+}
+
+// Pages come from the high end of the top block, large blocks from its low end, so the
+// two grow towards each other.
+void ZefEngineHeap::CarvePage()
+{
+    size_t topSize = BlockSize(m_top);
+    if (topSize < kPageBlockBytes)
+        ZefOutOfMemory(kZefHeapMemoryCollision);
+    size_t rest = topSize - kPageBlockBytes;
+    if (rest < kMinLargeBlock)
+        ZefOutOfMemory(kZefHeapTopUsedUp);
+    uint8_t* block = m_top + rest;
+    SetTop(m_top, rest);
+    WriteTags(block, kPageBlockBytes, kKindUsed, kOrdinaryAlignLog2);
+    PoolPage* page = new (block + kTagBytes) PoolPage{nullptr, 0, 0, nullptr, m_spare, nullptr};
+    m_spare = page;
+    ++m_spareCount;
+    m_stats.freeBytes += kSparePageCredit;
+}
+
+// ---- large blocks ------------------------------------------------------------------------
+
+uint8_t* ZefEngineHeap::BinHeadBlock(int bin)
+{
+    return reinterpret_cast<uint8_t*>(&m_bins[bin]);
+}
+
+void ZefEngineHeap::File(uint8_t* block, size_t size)
+{
+    WriteTags(block, size, kKindFree, 0);
+    int bin = BinOf(size - 2 * kTagBytes);
+    uint8_t* head = BinHeadBlock(bin);
+    uint8_t* next = LoadPtr(head + 8);
+    StorePtr(block + 8, next);
+    StorePtr(block + 16, head);
+    StorePtr(next + 16, block);
+    StorePtr(head + 8, block);
+    m_binMask |= 1u << bin;
+    m_stats.freeBytes += int64_t(size - 2 * kTagBytes);
+}
+
+void ZefEngineHeap::Unbin(uint8_t* block)
+{
+    size_t size = BlockSize(block);
+    uint8_t* next = LoadPtr(block + 8);
+    uint8_t* prev = LoadPtr(block + 16);
+    StorePtr(prev + 8, next);
+    StorePtr(next + 16, prev);
+    int bin = BinOf(size - 2 * kTagBytes);
+    if (m_bins[bin].next == BinHeadBlock(bin))
+        m_binMask &= ~(1u << bin);
+    m_stats.freeBytes -= int64_t(size - 2 * kTagBytes);
+}
+
+// Moves or resizes the top block; what it held before is no longer counted as free.
+void ZefEngineHeap::SetTop(uint8_t* block, size_t size)
+{
+    if (m_top)
+        m_stats.freeBytes -= int64_t(BlockSize(m_top) - 2 * kTagBytes);
+    m_top = block;
+    WriteTags(block, size, kKindFree, 0);
+    m_stats.freeBytes += int64_t(size - 2 * kTagBytes);
+}
+
+// Returns the start of a used block (its tag) holding at least size bytes of payload.
+uint8_t* ZefEngineHeap::LargeAlloc(size_t size, unsigned alignLog2)
+{
+    if (size > m_config.regionBytes)
+        ZefOutOfMemory(kZefHeapOutOfMemory);
+    size_t payload = RoundUp16(size < kAlignment ? kAlignment : size);
+    size_t need = payload + 2 * kTagBytes;
+
+    if (m_useSecondHeap->load(std::memory_order_relaxed)) {
+        uint8_t* block = static_cast<uint8_t*>(m_second.Alloc(need));
+        if (block) {
+            WriteTags(block, need, kKindUsed, alignLog2);
+            return block;
+        }
+    }
+
+    // Best fit within the first bin that has a fitting block; bin k-1 may hold some.
+    int k = std::bit_width(payload - 1);
+    int firstBin = k > 0 ? k - 1 : 0;
+    uint32_t mask = firstBin < kBinCount ? m_binMask & (~0u << firstBin) : 0;
+    uint8_t* best = nullptr;
+    size_t bestSize = 0;
+    while (mask && !best) {
+        int bin = std::countr_zero(mask);
+        mask &= mask - 1;
+        uint8_t* head = BinHeadBlock(bin);
+        for (uint8_t* b = LoadPtr(head + 8); b != head; b = LoadPtr(b + 8)) {
+            size_t s = BlockSize(b);
+            if (s >= need && (!best || s < bestSize)) {
+                best = b;
+                bestSize = s;
+                if (s == need)
+                    break;
+            }
+        }
+    }
+    if (best) {
+        Unbin(best);
+        size_t rest = bestSize - need;
+        if (rest >= kMinLargeBlock) {
+            WriteTags(best, need, kKindUsed, alignLog2);
+            File(best + need, rest);
+        } else {
+            WriteTags(best, bestSize, kKindUsed, alignLog2);
+        }
+        return best;
+    }
+
+    size_t topSize = BlockSize(m_top);
+    if (topSize < need)
+        ZefOutOfMemory(kZefHeapOutOfMemory);
+    size_t rest = topSize - need;
+    if (rest < kMinLargeBlock)
+        ZefOutOfMemory(kZefHeapTopUsedUp);
+    uint8_t* block = m_top;
+    SetTop(block + need, rest);
+    WriteTags(block, need, kKindUsed, alignLog2);
+    return block;
+}
+
+void ZefEngineHeap::LargeFree(uint8_t* block)
+{
+    if (m_second.Contains(block)) {
+        if (ZefFailed(m_second.Free(block)))
+            ZefOutOfMemory(kZefHeapInvalidPointer);
+        return;
+    }
+    size_t total = BlockSize(block);
+    uint8_t* start = block;
+    uint64_t before = Load(block - kTagBytes);
+    if (KindOf(before) == kKindFree) {
+        start = block - SizeOf(before);
+        Unbin(start);
+        total += SizeOf(before);
+    }
+    uint8_t* next = block + BlockSize(block);
+    uint64_t after = Load(next);
+    if (KindOf(after) == kKindFree) {
+        if (next == m_top) {
+            SetTop(start, total + SizeOf(after));
+            return;
+        }
+        Unbin(next);
+        total += SizeOf(after);
+    }
+    File(start, total);
+}
+
+// In-place resize of a large block. Sets *done when the block stayed where it is;
+// otherwise the caller moves it.
+void* ZefEngineHeap::ResizeLarge(void* pointer, const Resolved& r, size_t size, bool* done)
+{
+    *done = false;
+    uint8_t* block = r.block;
+    // The second heap has its own placement policy; its blocks always move.
+    if (m_second.Contains(block) || size > m_config.regionBytes)
+        return nullptr;
+    uint64_t tag = Load(block);
+    size_t current = SizeOf(tag);
+    unsigned alignLog2 = AlignOf(tag);
+    size_t wanted = size + r.distance;
+    size_t need = RoundUp16(wanted < kAlignment ? kAlignment : wanted) + 2 * kTagBytes;
+
+    if (need <= current) {
+        *done = true;
+        size_t excess = current - need;
+        if (excess < kMinLargeBlock)
+            return pointer;
+        WriteTags(block, need, kKindUsed, alignLog2);
+        uint8_t* tail = block + need;
+        uint8_t* next = block + current;
+        uint64_t after = Load(next);
+        if (KindOf(after) == kKindFree) {
+            if (next == m_top) {
+                SetTop(tail, excess + SizeOf(after));
+                return pointer;
+            }
+            Unbin(next);
+            excess += SizeOf(after);
+        }
+        File(tail, excess);
+        return pointer;
+    }
+
+    uint8_t* next = block + current;
+    uint64_t after = Load(next);
+    if (KindOf(after) != kKindFree || current + SizeOf(after) < need)
+        return nullptr;
+    size_t rest = current + SizeOf(after) - need;
+    if (next == m_top) {
+        // Growing into the top must leave a top block; otherwise move (a bin may fit).
+        if (rest < kMinLargeBlock)
+            return nullptr;
+        SetTop(block + need, rest);
+        WriteTags(block, need, kKindUsed, alignLog2);
+    } else {
+        Unbin(next);
+        if (rest >= kMinLargeBlock) {
+            WriteTags(block, need, kKindUsed, alignLog2);
+            File(block + need, rest);
+        } else {
+            WriteTags(block, current + SizeOf(after), kKindUsed, alignLog2);
+        }
+    }
+    *done = true;
+    return pointer;
+}
+
+// ---- statistics and introspection ----------------------------------------------------------
+
+ZefHeapStatistics ZefEngineHeap::Stats() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stats;
+}
+
+void ZefEngineHeap::RollFrame()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_stats.liveAllocations += m_stats.runningAllocations - m_stats.runningFrees;
+    m_stats.allocationsLastFrame = m_stats.runningAllocations;
+    m_stats.freesLastFrame = m_stats.runningFrees;
+    m_stats.runningAllocations = 0;
+    m_stats.runningFrees = 0;
+}
+
+size_t ZefEngineHeap::LargestFreeBlock() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_binMask)
+        return 0;
+    int bin = 31 - std::countl_zero(m_binMask);
+    const uint8_t* head = reinterpret_cast<const uint8_t*>(&m_bins[bin]);
+    size_t largest = 0;
+    for (const uint8_t* b = LoadPtr(head + 8); b != head; b = LoadPtr(b + 8))
+        largest = BlockSize(b) > largest ? BlockSize(b) : largest;
+    return largest;
+}
+
+size_t ZefEngineHeap::TopSize() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return BlockSize(m_top);
+}
+
+size_t ZefEngineHeap::FreePoolBytes() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    size_t total = 0;
+    for (const PoolClass& cls : m_classes)
+        for (const PoolPage* p = cls.withFree.next; p != &cls.withFree; p = p->next)
+            total += cls.elementSize * size_t(p->slotCount - p->usedCount);
+    return total;
+}
+
+size_t ZefEngineHeap::UsableSize(const void* block) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    Resolved r = ResolveLocked(block);
+    if (r.page)
+        return r.page->owner->elementSize;
+    return BlockSize(r.block) - 2 * kTagBytes - r.distance;
+}
+
+bool ZefEngineHeap::IsPoolSlot(const void* block) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return ResolveLocked(block).page != nullptr;
+}
+
+bool ZefEngineHeap::IsInSecondHeap(const void* block) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    Resolved r = ResolveLocked(block);
+    return !r.page && m_second.Contains(r.block);
+}
+
+size_t ZefEngineHeap::SparePageCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_spareCount;
+}
+
+size_t ZefEngineHeap::BinnedBlockCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    size_t count = 0;
+    for (int bin = 0; bin < kBinCount; ++bin) {
+        const uint8_t* head = reinterpret_cast<const uint8_t*>(&m_bins[bin]);
+        for (const uint8_t* b = LoadPtr(head + 8); b != head; b = LoadPtr(b + 8))
+            ++count;
+    }
+    return count;
+}
+
+ZefResult ZefEngineHeap::Verify() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    int64_t freeBytes = 0;
+    size_t binnable = 0;
+
+    // Every block from the low fence to the high fence, tags matching, no two free neighbours.
+    if (Load(m_first) != (kFenceBytes | kKindUsed | (uint64_t(kOrdinaryAlignLog2) << kAlignShift)))
+        return E_FAIL;
+    bool prevFree = false;
+    bool sawTop = false;
+    const uint8_t* b = m_first;
+    while (b < m_endFence) {
+        uint64_t tag = Load(b);
+        size_t size = SizeOf(tag);
+        if (size < kFenceBytes || size % 16 != 0 || size > size_t(m_endFence - b) || Load(b + size - kTagBytes) != tag)
+            return E_FAIL;
+        bool isFree = KindOf(tag) == kKindFree;
+        if (!isFree && KindOf(tag) != kKindUsed)
+            return E_FAIL;
+        if (isFree) {
+            if (prevFree || size < kMinLargeBlock)
+                return E_FAIL;
+            freeBytes += int64_t(size - 2 * kTagBytes);
+            if (b != m_top)
+                ++binnable;
+            else
+                sawTop = true;
+        }
+        prevFree = isFree;
+        b += size;
+    }
+    // Pool pages sit above the top block; the top itself is one of the free blocks walked.
+    if (b != m_endFence || !sawTop)
+        return E_FAIL;
+    if (Load(m_endFence) != Load(m_first))
+        return E_FAIL;
+
+    // Bins: exactly the free blocks other than the top, each in the bin of its payload.
+    size_t binned = 0;
+    for (int bin = 0; bin < kBinCount; ++bin) {
+        const uint8_t* head = reinterpret_cast<const uint8_t*>(&m_bins[bin]);
+        const uint8_t* prev = head;
+        bool any = false;
+        for (const uint8_t* e = LoadPtr(head + 8); e != head; e = LoadPtr(e + 8)) {
+            if (++binned > binnable || !InRegion(e, kMinLargeBlock) || LoadPtr(e + 16) != prev)
+                return E_FAIL;
+            uint64_t tag = Load(e);
+            if (KindOf(tag) != kKindFree || BinOf(SizeOf(tag) - 2 * kTagBytes) != bin || e == m_top)
+                return E_FAIL;
+            prev = e;
+            any = true;
+        }
+        if (any != ((m_binMask >> bin) & 1))
+            return E_FAIL;
+    }
+    if (binned != binnable)
+        return E_FAIL;
+
+    // Pools: spare pages, then each class's pages and their free lists.
+    size_t spare = 0;
+    for (const PoolPage* p = m_spare; p; p = p->next) {
+        if (++spare > m_spareCount || p->owner)
+            return E_FAIL;
+    }
+    if (spare != m_spareCount)
+        return E_FAIL;
+    freeBytes += int64_t(spare) * kSparePageCredit;
+    const size_t pageLimit = m_config.regionBytes / kPageBlockBytes;
+    for (const PoolClass& cls : m_classes) {
+        size_t pages = 0;
+        for (const PoolPage* p = cls.withFree.next; p != &cls.withFree; p = p->next) {
+            if (++pages > pageLimit || p->owner != &cls || p->slotCount != cls.slotsPerPage || p->usedCount < 1 ||
+                p->usedCount >= p->slotCount)
+                return E_FAIL;
+            const uint8_t* slots = reinterpret_cast<const uint8_t*>(p) + kPageHeaderBytes;
+            int32_t freeSlots = 0;
+            for (const uint8_t* s = p->freeSlot; s; s = LoadPtr(s + kTagBytes)) {
+                if (++freeSlots > p->slotCount - p->usedCount || s < slots || size_t(s - slots) % cls.stride != 0 ||
+                    size_t(s - slots) / cls.stride >= size_t(p->slotCount) || Load(s) != 0)
+                    return E_FAIL;
+            }
+            if (freeSlots != p->slotCount - p->usedCount)
+                return E_FAIL;
+            freeBytes += int64_t(cls.elementSize) * freeSlots;
+        }
+        for (const PoolPage* p = cls.full.next; p != &cls.full; p = p->next) {
+            if (++pages > pageLimit || p->owner != &cls || p->usedCount != p->slotCount || p->freeSlot)
+                return E_FAIL;
+        }
+    }
+    if (freeBytes != m_stats.freeBytes)
+        return E_FAIL;
+    return m_second.Verify();
+}
+
+size_t ZefEngineHeap::PoolElementSize(size_t request)
+{
+    return request <= kPoolLimit ? 16 * ((request + 7) / 16) + 8 : 0;
+}
+
+size_t ZefEngineHeap::PoolSlotsPerPage(size_t request)
+{
+    return request <= kPoolLimit ? (kPageBytes - kPageHeaderBytes) / (16 * ((request + 7) / 16 + 1)) : 0;
+}
+
+ZefEngineHeap& ZefGetEngineHeap()
+{
+    alignas(ZefEngineHeap) static unsigned char storage[sizeof(ZefEngineHeap)];
+    static ZefEngineHeap* heap = new (storage) ZefEngineHeap(ZefHeapConfig(), &ZefUseSecondHeap);
+    return *heap;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The engine heap proper. Small blocks (up to 256 bytes) live in per-size pools of fixed
+// slots inside 10,240-byte pages; larger blocks come from a boundary-tag heap over one
+// region reserved at start, with 32 size bins and a top block at the high end. A second
+// heap inside it serves large requests while its switch is on. One mutex guards the heap.
+//
+// The program's heap is ZefGetEngineHeap(); tests make heaps of their own.
+#include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/memory/ZefSecondHeap.h"
+#include "engine/runtime/base/ZefTypes.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+struct ZefHeapConfig
+{
+    size_t regionBytes = size_t(128) << 20;
+    int sparePages = 400;
+    size_t secondHeapBytes = 3700000;
+};
+
+class ZefEngineHeap
+{
+public:
+    static constexpr size_t kAlignment = 16;
+    static constexpr size_t kTagBytes = 8;
+    static constexpr size_t kPoolLimit = 256;
+    // Element sizes 8, 24, 40, ..., 264: a slot is an 8-byte header plus the element, and
+    // slots follow each other in steps of 16 so every element starts on a 16-byte boundary.
+    static constexpr int kPoolClassCount = 17;
+    static constexpr size_t kPageBytes = 10240;
+    static constexpr size_t kPageHeaderBytes = 40;
+    static constexpr size_t kPageBlockBytes = kPageBytes + 2 * kTagBytes;
+    static constexpr int kBinCount = 32;
+    // Two tags and the two bin links of a free block.
+    static constexpr size_t kMinLargeBlock = 32;
+
+    // Reserves and lays out the region; a region the system refuses is fatal. Without a
+    // switch of its own the heap uses a private one (see UseSecondHeapSwitch).
+    explicit ZefEngineHeap(const ZefHeapConfig& config = ZefHeapConfig(),
+                           std::atomic<uint8_t>* useSecondHeap = nullptr);
+    ~ZefEngineHeap();
+    ZefEngineHeap(const ZefEngineHeap&) = delete;
+    ZefEngineHeap& operator=(const ZefEngineHeap&) = delete;
+
+    void* Alloc(size_t size);
+    void* AllocAligned(size_t size, size_t alignment);
+    void* Realloc(void* block, size_t size);
+    void Free(void* block);
+
+    ZefHeapStatistics Stats() const;
+    void RollFrame();
+    size_t LargestFreeBlock() const;
+    size_t TopSize() const;
+    size_t FreePoolBytes() const;
+
+    std::atomic<uint8_t>& UseSecondHeapSwitch() { return *m_useSecondHeap; }
+    ZefSecondHeap& SecondHeap() { return m_second; }
+
+    // Introspection for tests and debug pages; the pointer must be a live block.
+    size_t UsableSize(const void* block) const;
+    bool IsPoolSlot(const void* block) const;
+    bool IsInSecondHeap(const void* block) const;
+    size_t SparePageCount() const;
+    size_t BinnedBlockCount() const;
+    // Walks every block, bin and pool page and recomputes the free bytes; S_OK when all agree.
+    ZefResult Verify() const;
+
+    static size_t PoolElementSize(size_t request);
+    static size_t PoolSlotsPerPage(size_t request);
+
+private:
+    struct PoolClass;
+    struct PoolPage
+    {
+        uint8_t* freeSlot;
+        int32_t slotCount;
+        int32_t usedCount;
+        PoolClass* owner;
+        PoolPage* next;
+        PoolPage* prev;
+    };
+    struct PoolClass
+    {
+        size_t elementSize;
+        size_t stride;
+        int32_t slotsPerPage;
+        PoolPage withFree; // head of the pages that have free slots
+        PoolPage full;     // head of the full pages
+    };
+    // A bin's head looks like a free block whose tag is 0: links at offsets 8 and 16.
+    struct BinHead
+    {
+        uint64_t tag;
+        uint8_t* next;
+        uint8_t* prev;
+    };
+    struct Resolved
+    {
+        PoolPage* page;  // pool slot: its page
+        uint8_t* block;  // large block: start of the underlying block
+        size_t distance; // from the underlying payload to the pointer handed out
+    };
+
+    void* AllocLocked(size_t size);
+    void* AllocAlignedLocked(size_t size, size_t alignment);
+    void FreeLocked(void* block);
+    Resolved ResolveLocked(const void* block) const;
+
+    static void UnlinkPage(PoolPage* page);
+    static void PushPage(PoolPage* head, PoolPage* page);
+    void* PoolAlloc(size_t size);
+    void PoolFree(PoolPage* page, uint8_t* slot);
+    PoolPage* TakeSparePage();
+    void CarvePage();
+
+    uint8_t* LargeAlloc(size_t size, unsigned alignLog2);
+    void LargeFree(uint8_t* block);
+    void* ResizeLarge(void* pointer, const Resolved& r, size_t size, bool* done);
+
+    uint8_t* BinHeadBlock(int bin);
+    void File(uint8_t* block, size_t size);
+    void Unbin(uint8_t* block);
+    void SetTop(uint8_t* block, size_t size);
+    bool InRegion(const void* p, size_t bytes) const;
+
+    ZefHeapConfig m_config;
+    std::atomic<uint8_t> m_ownSwitch{0};
+    std::atomic<uint8_t>* m_useSecondHeap;
+    mutable std::mutex m_lock;
+
+    uint8_t* m_region = nullptr;
+    uint8_t* m_first = nullptr;    // the low fence block
+    uint8_t* m_endFence = nullptr; // the high fence block
+    uint8_t* m_top = nullptr;
+    PoolPage* m_spare = nullptr;
+    size_t m_spareCount = 0;
+    uint32_t m_binMask = 0; // bit b set while bin b holds a block
+    BinHead m_bins[kBinCount];
+    PoolClass m_classes[kPoolClassCount];
+    ZefHeapStatistics m_stats{};
+    ZefSecondHeap m_second;
+};
+
+// The program's engine heap, set up on first use and never torn down (blocks may still be
+// freed by destructors that run late at exit; the system takes the region back).
+ZefEngineHeap& ZefGetEngineHeap();

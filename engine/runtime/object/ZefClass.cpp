@@ -1,0 +1,368 @@
+#include "engine/runtime/object/ZefClass.h"
+
+#include "engine/runtime/object/ZefClassListeners.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefInstanceTracking.h"
+#include "engine/runtime/base/ZefReportError.h"
+
+#include <cstdio>
+#include <cstring>
+
+// The three class lists, singly linked through ZefClass::m_next. Their heads are constant
+// initialised, so class objects of any translation unit may chain themselves during static
+// initialisation.
+struct ZefClassLists
+{
+    static std::recursive_mutex& Lock()
+    {
+        static std::recursive_mutex lock;
+        return lock;
+    }
+    static inline ZefClass* sPendingHead = nullptr;
+    static inline ZefClass* sPendingTail = nullptr;
+    static inline ZefClass* sRegistered = nullptr;
+    static inline ZefClass* sInitialised = nullptr;
+
+    static bool RemoveFrom(ZefClass*& head, ZefClass* cls, ZefClass** tail = nullptr)
+    {
+        ZefClass* previous = nullptr;
+        for (ZefClass** link = &head; *link; link = &(*link)->m_next) {
+            if (*link == cls) {
+                *link = cls->m_next;
+                if (tail && *tail == cls)
+                    *tail = previous;
+                cls->m_next = nullptr;
+                return true;
+            }
+            previous = *link;
+        }
+        return false;
+    }
+    static bool Remove(ZefClass* cls)
+    {
+        return RemoveFrom(sInitialised, cls) || RemoveFrom(sRegistered, cls) ||
+               RemoveFrom(sPendingHead, cls, &sPendingTail);
+    }
+};
+
+namespace {
+uint16_t sSerialCounter = 0;
+ZefObjectBase* sCoreHeldByRegistration = nullptr;
+
+const ZefClassInfo sMetaClassInfo = {"ZefClass", sizeof(ZefClass), nullptr, nullptr, 0};
+} // namespace
+
+ZefClass ZefClass::sMetaClass(&sMetaClassInfo, nullptr, nullptr, kZefKindType, nullptr);
+
+uint16_t ZefNextSerialNumber()
+{
+    return __atomic_add_fetch(&sSerialCounter, 1, __ATOMIC_RELAXED);
+}
+
+const char* ZefClassKindName(int kind)
+{
+    static const char* const names[kZefClassKindCount] = {
+        "Generic",   "Action",        "Container", "RenderAttribute", "Type",        "ActionMethods",   "HttpCallback",
+        "Singleton", "TypeConverter", "Entity",    "Service",         "LogicEntity", "ContainerBinding"};
+    return kind >= 0 && kind < kZefClassKindCount ? names[kind] : "?";
+}
+
+ZefClass::ZefClass(const ZefClassInfo* info, ZefClass* parent, ZefCreateFunc create, int kind,
+                   ZefClassInitFunc initialise)
+    : m_serial(ZefNextSerialNumber()), m_info(info), m_parent(parent ? parent : this), m_create(create),
+      m_initialise(initialise), m_kind(uint8_t(kind & 0x0F))
+{
+    std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+    if (ZefClassLists::sPendingTail)
+        ZefClassLists::sPendingTail->m_next = this;
+    else
+        ZefClassLists::sPendingHead = this;
+    ZefClassLists::sPendingTail = this;
+}
+
+ZefClass::~ZefClass()
+{
+    if (GetLiveCount() > 0) {
+        // Late in the program's life: straight to the debugger output, not through the log.
+        fprintf(stderr, "xxx Warning: %d instances of '%s' active on program termination\n", GetLiveCount(), GetName());
+    }
+    // The program is ending: listeners are not told any more.
+    UnlinkFromLists(false);
+}
+
+ZefResult ZefClass::QueryInterface(const ZefGuid& iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (iid == XUnknown::kIid) {
+        *out = static_cast<XUnknown*>(this);
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+ZefClass* ZefClass::GetClass()
+{
+    return &sMetaClass;
+}
+
+ZefObjectBase* ZefClass::CreateInstance()
+{
+    // The callback's failure is not looked at: the create function decides.
+    Initialise();
+    return m_create ? m_create() : nullptr;
+}
+
+void ZefClass::PrintInstances(XString& out)
+{
+    out.Append("Complete list of instances:\n");
+    std::lock_guard<std::mutex> lock(m_instanceLock);
+    for (ZefObjectBase* o = m_instances; o; o = o->NextInstance()) {
+        XString line = ZefObjectToText(o);
+        out.Append(line);
+        out.AppendChar('\n');
+    }
+}
+
+ZefResult ZefClass::Initialise()
+{
+    if (IsInitialised() || (m_state & kInitialising))
+        return S_OK;
+    // A class used before start-up registered it is registered first, so it still reaches the core.
+    if (!IsRegistered())
+        ZefRegisterPendingClasses();
+    if (m_parent && m_parent != this) {
+        ZefResult r = m_parent->Initialise();
+        if (ZefFailed(r))
+            return r;
+    }
+    bool wasRegistered;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+        if (IsInitialised())
+            return S_OK;
+        wasRegistered = ZefClassLists::RemoveFrom(ZefClassLists::sRegistered, this);
+        if (!wasRegistered)
+            ZefClassLists::RemoveFrom(ZefClassLists::sInitialised, this);
+        if (!wasRegistered)
+            ZefClassLists::RemoveFrom(ZefClassLists::sPendingHead, this, &ZefClassLists::sPendingTail);
+        m_next = ZefClassLists::sInitialised;
+        ZefClassLists::sInitialised = this;
+    }
+    if (m_initialise) {
+        m_state |= kInitialising;
+        ZefResult r = m_initialise(this);
+        m_state &= uint8_t(~kInitialising);
+        if (ZefFailed(r)) {
+            // Back to the registered list, so a later attempt starts from a consistent state.
+            std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+            ZefClassLists::RemoveFrom(ZefClassLists::sInitialised, this);
+            m_next = ZefClassLists::sRegistered;
+            ZefClassLists::sRegistered = this;
+            return r;
+        }
+    }
+    m_state |= kInitialised;
+    ZefNotifyClassInitialised(this);
+    return S_OK;
+}
+
+void ZefClass::AddInstance(ZefObjectBase* object)
+{
+    if (!object)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_instanceLock);
+        object->m_prevInstance = nullptr;
+        object->m_nextInstance = m_instances;
+        if (m_instances)
+            m_instances->m_prevInstance = object;
+        m_instances = object;
+        m_liveCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    ZefTrackInstance(object);
+}
+
+void ZefClass::RemoveInstance(ZefObjectBase* object)
+{
+    if (!object)
+        return;
+    ZefUntrackInstance(object);
+    std::lock_guard<std::mutex> lock(m_instanceLock);
+    if (!object->m_prevInstance && m_instances != object)
+        return; // never linked (an embedded or hand-made object)
+    if (object->m_prevInstance)
+        object->m_prevInstance->m_nextInstance = object->m_nextInstance;
+    else
+        m_instances = object->m_nextInstance;
+    if (object->m_nextInstance)
+        object->m_nextInstance->m_prevInstance = object->m_prevInstance;
+    object->m_nextInstance = nullptr;
+    object->m_prevInstance = nullptr;
+    m_liveCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool ZefClass::IsDerivedFrom(const ZefClass* other) const
+{
+    for (const ZefClass* c = this; c; c = c->m_parent) {
+        if (c == other)
+            return true;
+        if (c->m_parent == c)
+            break;
+    }
+    return false;
+}
+
+void ZefClass::Unlink()
+{
+    UnlinkFromLists(true);
+}
+
+void ZefClass::UnlinkFromLists(bool notify)
+{
+    if (GetGuid()) {
+        if (ZefCore* core = ZefPeekCore(); core && core->FindAddedClass(*GetGuid()) == this)
+            core->RemoveClass(this);
+    }
+    bool removed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+        removed = ZefClassLists::Remove(this);
+        m_state &= uint8_t(~kRegistered);
+    }
+    if (notify && removed && IsInitialised())
+        ZefNotifyClassRemoved(this);
+}
+
+bool ZefClass::ReportLiveInstances() const
+{
+    int live = GetLiveCount();
+    if (live <= 0)
+        return false;
+    ZefReportErrorF("xxx Warning: %d instances of '%s' active on program termination\n", live, GetName());
+    ZefReportInstanceTraces(this);
+    return true;
+}
+
+ZefResult ZefRegisterPendingClasses()
+{
+    ZefCore* core = ZefGetCore();
+    if (!core)
+        return E_OUTOFMEMORY;
+    if (!sCoreHeldByRegistration) {
+        sCoreHeldByRegistration = core;
+        core->AddRef();
+    }
+    ZefClass* chain;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+        chain = ZefClassLists::sPendingHead;
+        ZefClassLists::sPendingHead = nullptr;
+        ZefClassLists::sPendingTail = nullptr;
+    }
+    if (!chain)
+        return S_OK;
+    ZefClass* last = nullptr;
+    for (ZefClass* c = chain; c; c = c->m_next) {
+        if (c->GetGuid())
+            core->AddClass(c);
+        c->m_state |= ZefClass::kRegistered;
+        last = c;
+    }
+    std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+    last->m_next = ZefClassLists::sRegistered;
+    ZefClassLists::sRegistered = chain;
+    return S_OK;
+}
+
+int ZefReportLiveInstances()
+{
+    int reported = 0;
+    std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+    for (ZefClass* head : {ZefClassLists::sInitialised, ZefClassLists::sRegistered, ZefClassLists::sPendingHead})
+        for (ZefClass* c = head; c; c = c->GetNext())
+            if (c->ReportLiveInstances())
+                ++reported;
+    return reported;
+}
+
+void ZefForEachClass(void (*visit)(ZefClass* cls, void* user), void* user)
+{
+    std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+    for (ZefClass* head : {ZefClassLists::sInitialised, ZefClassLists::sRegistered, ZefClassLists::sPendingHead})
+        for (ZefClass* c = head; c; c = c->GetNext())
+            visit(c, user);
+}
+
+void ZefUnlinkAllClasses()
+{
+    for (ZefClass** head : {&ZefClassLists::sInitialised, &ZefClassLists::sRegistered}) {
+        for (;;) {
+            ZefClass* c;
+            {
+                std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+                c = *head;
+            }
+            if (!c)
+                break;
+            c->Unlink();
+        }
+    }
+    ZefClearClassListenerList();
+    if (ZefObjectBase* core = sCoreHeldByRegistration) {
+        sCoreHeldByRegistration = nullptr;
+        core->Release();
+    }
+}
+
+ZefClass* ZefSubclassIterator::Scan(ZefClass* from)
+{
+    for (;;) {
+        for (ZefClass* c = from; c; c = c->m_next)
+            if (c->m_parent == m_parent && c != m_parent)
+                return c;
+        if (!m_includeRegistered || m_inRegistered)
+            return nullptr;
+        m_inRegistered = true;
+        from = ZefClassLists::sRegistered;
+    }
+}
+
+ZefClass* ZefSubclassIterator::First(const ZefClass* parent, bool includeRegistered)
+{
+    std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+    m_parent = parent;
+    m_includeRegistered = includeRegistered;
+    m_inRegistered = false;
+    m_current = Scan(ZefClassLists::sInitialised);
+    return m_current;
+}
+
+ZefClass* ZefSubclassIterator::Next()
+{
+    std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+    if (!m_current)
+        return nullptr;
+    m_current = Scan(m_current->m_next);
+    return m_current;
+}
+
+int ZefGetTaskBand(ZefObjectBase* object)
+{
+    ZefClass* cls = object ? object->GetClass() : nullptr;
+    int kind = cls ? cls->GetKind() : -1;
+    return kind == kZefKindService ? 1 : kind == kZefKindLogicEntity ? 2 : 3;
+}
+
+ZefClass* ZefFindClassByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+    for (ZefClass* head : {ZefClassLists::sInitialised, ZefClassLists::sRegistered})
+        for (ZefClass* c = head; c; c = c->GetNext())
+            if (std::strcmp(c->GetName(), name) == 0)
+                return c;
+    return nullptr;
+}

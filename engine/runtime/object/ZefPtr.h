@@ -1,0 +1,102 @@
+#pragma once
+// ZefPtr<T>: holder of one reference to an engine object or interface. It AddRefs what it
+// stores and Releases it on reset; a new object is AddRef'd before the old one is released,
+// so storing what the holder already holds is safe.
+//
+//   ZefPtr<XStream> stream;
+//   object->QueryInterface(XStream::kIid, stream.PutVoid());   // takes the answered reference
+//   ZefPtr<XStream> s2 = ZefQuery<XStream>(object);             // same, in one step
+#include "engine/runtime/base/XUnknown.h"
+
+#include <cstddef>
+#include <utility>
+
+template <class T> class ZefPtr
+{
+public:
+    ZefPtr() = default;
+    ZefPtr(std::nullptr_t) {}
+    ZefPtr(T* object) : m_object(object)
+    {
+        if (m_object)
+            m_object->AddRef();
+    }
+    ZefPtr(const ZefPtr& other) : ZefPtr(other.m_object) {}
+    ZefPtr(ZefPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    ~ZefPtr() { Reset(); }
+
+    ZefPtr& operator=(T* object)
+    {
+        if (object)
+            object->AddRef();
+        T* old = std::exchange(m_object, object);
+        if (old)
+            old->Release();
+        return *this;
+    }
+    ZefPtr& operator=(const ZefPtr& other) { return *this = other.m_object; }
+    ZefPtr& operator=(ZefPtr&& other) noexcept
+    {
+        if (this != &other) {
+            T* old = std::exchange(m_object, std::exchange(other.m_object, nullptr));
+            if (old)
+                old->Release();
+        }
+        return *this;
+    }
+
+    void Reset()
+    {
+        if (T* old = std::exchange(m_object, nullptr))
+            old->Release();
+    }
+    // Takes over a reference the caller already owns (no AddRef).
+    void Attach(T* object)
+    {
+        Reset();
+        m_object = object;
+    }
+    // Gives the reference to the caller (no Release).
+    T* Detach() { return std::exchange(m_object, nullptr); }
+    // Out parameter for functions that answer an AddRef'd pointer; drops what was held first.
+    void** PutVoid()
+    {
+        Reset();
+        return reinterpret_cast<void**>(&m_object);
+    }
+    T** Put()
+    {
+        Reset();
+        return &m_object;
+    }
+
+    T* Get() const { return m_object; }
+    T* operator->() const { return m_object; }
+    T& operator*() const { return *m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+    friend bool operator==(const ZefPtr& a, const ZefPtr& b) { return a.m_object == b.m_object; }
+    friend bool operator==(const ZefPtr& a, const T* b) { return a.m_object == b; }
+
+private:
+    T* m_object = nullptr;
+};
+
+// Stores value in a raw holder that owns one reference: the new object is AddRef'd before the
+// old one is released, so storing what the slot already holds is safe. Either may be null.
+template <class T> void ZefReplaceRef(T*& slot, T* value)
+{
+    if (value != nullptr)
+        value->AddRef();
+    if (slot != nullptr)
+        slot->Release();
+    slot = value;
+}
+
+// Asks any object or interface for interface T (by T::kIid); empty when it does not answer.
+template <class T, class U> ZefPtr<T> ZefQuery(U* object)
+{
+    ZefPtr<T> answer;
+    if (object)
+        object->QueryInterface(T::kIid, answer.PutVoid());
+    return answer;
+}

@@ -1,9 +1,0 @@
-#pragma once
-// XBillboardSpriteSet: sprites that always face the camera.
-#include "engine/scene/XSpriteSet.h"
-
-class XBillboardSpriteSet : public XSpriteSet
-{
-    ZEF_DECLARE_SCENE_CONTAINER(XBillboardSpriteSet, "{4985d553-9683-4548-aac6-a3c71e896c68}")
-public:
-};

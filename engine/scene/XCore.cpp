@@ -1,3 +1,0 @@
-#include "engine/scene/XCore.h"
-
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XCore, XContainer, 0)

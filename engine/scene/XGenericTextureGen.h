@@ -1,9 +1,0 @@
-#pragma once
-// XGenericTextureGen: a texture matrix kept for other platforms; sets nothing in the OpenGL renderer.
-#include "engine/scene/XTextureMatrix.h"
-
-class XGenericTextureGen : public XTextureMatrix
-{
-    ZEF_DECLARE_SCENE_CONTAINER(XGenericTextureGen, "{127d47da-456a-45e4-82d4-368e571c23e3}")
-public:
-};

@@ -1,5 +1,0 @@
-#include "engine/scene/XIndexedQuadSet.h"
-
-#include "engine/runtime/XValueType.h"
-
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XIndexedQuadSet, XIndexedGeoSet, 0)

@@ -1,9 +1,0 @@
-#pragma once
-// XIndexedQuadSet: indexed quads; not drawn by the OpenGL renderer.
-#include "engine/scene/XIndexedGeoSet.h"
-
-class XIndexedQuadSet : public XIndexedGeoSet
-{
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexedQuadSet, "{3c4a9faf-2af3-487c-ac37-38436180a595}")
-public:
-};

@@ -1,3 +1,0 @@
-#include "engine/scene/XParameterChunk.h"
-
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XParameterChunk, XContainer, 0)

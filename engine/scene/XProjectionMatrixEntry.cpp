@@ -1,3 +1,0 @@
-#include "engine/scene/XProjectionMatrixEntry.h"
-
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XProjectionMatrixEntry, XMatrixEntry, 0)

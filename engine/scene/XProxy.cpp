@@ -1,3 +1,0 @@
-#include "engine/scene/XProxy.h"
-
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XProxy, XNode, 0)

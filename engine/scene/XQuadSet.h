@@ -1,9 +1,0 @@
-#pragma once
-// XQuadSet: quads; not drawn by the OpenGL renderer.
-#include "engine/scene/XGeoSet.h"
-
-class XQuadSet : public XGeoSet
-{
-    ZEF_DECLARE_SCENE_CONTAINER(XQuadSet, "{a775c61b-1556-4a21-9438-f4c0fa234a99}")
-public:
-};

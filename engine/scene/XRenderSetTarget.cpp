@@ -1,3 +1,0 @@
-#include "engine/scene/XRenderSetTarget.h"
-
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XRenderSetTarget, XShape, 0)

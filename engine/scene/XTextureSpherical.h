@@ -1,9 +1,0 @@
-#pragma once
-// XTextureSpherical: spherical coordinate generation; sets nothing in the OpenGL renderer.
-#include "engine/scene/XTextureGen.h"
-
-class XTextureSpherical : public XTextureGen
-{
-    ZEF_DECLARE_SCENE_CONTAINER(XTextureSpherical, "{ad4e1856-be25-496a-b937-eaeefbc5b60d}")
-public:
-};

@@ -1,3 +1,0 @@
-#include "engine/scene/XViewPlaneAlignTransform.h"
-
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XViewPlaneAlignTransform, XTransform, 0)

@@ -1,0 +1,23 @@
+#include "engine/scene/data/attributes/XAlphaTest.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XAlphaTest, XAttribute)
+
+ZefResult XAlphaTest::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddBooleanField(ZEF_FIELD_EX(XAlphaTest, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
+    cls->AddEnumField(
+        ZEF_FIELD_EX(XAlphaTest, m_CompareFunction, "CompareFunction", XVT_Enum, 0, &kCompareFunctionEnum, nullptr),
+        kCompareFunctionAlways);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XAlphaTest, m_RefValue, "RefValue", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    return cls->FinishSchema();
+}
+
+bool XAlphaTest::IsEqual(XAttribute* other)
+{
+    if (ZefBothDisabledDefaults(this, other))
+        return true;
+    return XAttribute::IsEqual(other);
+}

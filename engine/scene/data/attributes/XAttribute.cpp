@@ -1,0 +1,44 @@
+#include "engine/scene/data/attributes/XAttribute.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+uint16_t gClassSlots[XContainerClass::kMaxContainerClasses] = {};
+} // namespace
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XAttribute, XContainer)
+
+ZefResult XAttribute::Schema(ZefClass* c)
+{
+    return XContainerClass::SchemaWithoutFields(c);
+}
+
+void XAttribute::SetClassSlot(uint32_t containerClassId, uint16_t slot)
+{
+    if (containerClassId < XContainerClass::kMaxContainerClasses)
+        gClassSlots[containerClassId] = slot;
+}
+
+uint16_t XAttribute::GetClassSlot(uint32_t containerClassId)
+{
+    return containerClassId < XContainerClass::kMaxContainerClasses ? gClassSlots[containerClassId] : 0;
+}
+
+bool XAttribute::IsEqual(XAttribute* other)
+{
+    if (other == nullptr || other->GetClass() != GetClass())
+        return false;
+    if (other == this)
+        return true;
+    const XContainerClass* cls = GetContainerClass();
+    for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i) {
+        const XField* field = cls->GetField(i);
+        if (field->IsTransient() || field->IsObsolete())
+            continue;
+        if (field->GetValueType()->GetCode() == kVT_Container)
+            return false;
+        if (!field->Equals(this, other))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+#include "engine/scene/data/attributes/XBlendModeGL.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XBlendModeGL, XAttribute)
+
+ZefResult XBlendModeGL::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddEnumField(
+        ZEF_FIELD_EX(XBlendModeGL, m_SourceFactor, "SourceFactor", XVT_Enum, 0, &kBlendFactorEnum, nullptr),
+        kBlendFactorOne);
+    cls->AddEnumField(ZEF_FIELD_EX(XBlendModeGL, m_DestFactor, "DestFactor", XVT_Enum, 0, &kBlendFactorEnum, nullptr),
+                      kBlendFactorZero);
+    return cls->FinishSchema();
+}

@@ -1,0 +1,13 @@
+#include "engine/scene/data/attributes/XCullFace.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XCullFace, XAttribute)
+
+ZefResult XCullFace::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddEnumField(ZEF_FIELD_EX(XCullFace, m_CullMode, "CullMode", XVT_Enum, 0, &kCullModeEnum, nullptr),
+                      kCullModeBack);
+    return cls->FinishSchema();
+}

@@ -1,0 +1,12 @@
+#include "engine/scene/data/attributes/XDrawMask.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XDrawMask, XAttribute)
+
+ZefResult XDrawMask::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD_EX(XDrawMask, m_Mask, "Mask", XVT_Uint32, 0, nullptr, nullptr), 0);
+    return cls->FinishSchema();
+}

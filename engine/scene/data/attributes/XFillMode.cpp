@@ -1,0 +1,13 @@
+#include "engine/scene/data/attributes/XFillMode.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XFillMode, XAttribute)
+
+ZefResult XFillMode::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddEnumField(ZEF_FIELD_EX(XFillMode, m_FillMode, "FillMode", XVT_Enum, 0, &kFillModeEnum, nullptr),
+                      kFillModeSolid);
+    return cls->FinishSchema();
+}

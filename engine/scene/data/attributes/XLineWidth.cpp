@@ -1,0 +1,12 @@
+#include "engine/scene/data/attributes/XLineWidth.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XLineWidth, XAttribute)
+
+ZefResult XLineWidth::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XLineWidth, m_LineWidth, "LineWidth", XVT_Float32, 0, nullptr, nullptr), 1.0f);
+    return cls->FinishSchema();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// XLineWidth: the line width.
+#include "engine/scene/data/attributes/XAttribute.h"
+#include "engine/scene/data/attributes/XAttributeEnums.h"
+
+class XLineWidth : public XAttribute
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XLineWidth, "{c0eeacb9-6d3a-40c4-8969-7714203c2ff8}")
+public:
+    float m_LineWidth = 1.0f;
+
+    void SetLineWidth(float value)
+    {
+        m_LineWidth = value;
+        ZefMarkModified(this);
+    }
+};

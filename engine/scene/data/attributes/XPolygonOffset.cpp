@@ -1,0 +1,14 @@
+#include "engine/scene/data/attributes/XPolygonOffset.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XPolygonOffset, XAttribute)
+
+ZefResult XPolygonOffset::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XPolygonOffset, m_ZOffset, "ZOffset", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XPolygonOffset, m_ZSlopeScale, "ZSlopeScale", XVT_Float32, 0, nullptr, nullptr),
+                         0.0f);
+    return cls->FinishSchema();
+}

@@ -1,0 +1,13 @@
+#include "engine/scene/data/game/XRegionData.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XRegionData, XContainer, 0)
+
+ZefResult XRegionData::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Vertices", ZefFieldWord(ZEF_FIELD_OFFSET(XRegionData, m_Vertices), kFieldArray),
+                                    &XVT_Coord3f, nullptr, nullptr});
+    return cls->FinishSchema();
+}

@@ -1,0 +1,79 @@
+#include "engine/scene/data/geometry/XGeoSet.h"
+
+#include "engine/runtime/described/XObjectInputStream.h"
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/geometry/XGeoSetChecks.h"
+
+namespace {
+const XContainerRefInfo kCoordSetRef = {"XCoordSet", {nullptr, nullptr}};
+const XContainerRefInfo kNormalSetRef = {"XNormalSet", {nullptr, nullptr}};
+const XContainerRefInfo kColorSetRef = {"XColorSet", {nullptr, nullptr}};
+const XContainerRefInfo kTexCoordSetRef = {"XTexCoordSet", {nullptr, nullptr}};
+const XContainerRefInfo kWeightSetRef = {"XWeightSet", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XGeoSet, XGeometry, 0)
+
+XGeoSet::~XGeoSet()
+{
+    ZefReleaseContainerRef(m_CoordSet);
+    ZefReleaseContainerRef(m_NormalSet);
+    ZefReleaseContainerRef(m_ColorSet);
+    ZefReleaseContainerRef(m_TexCoordSet);
+    ZefReleaseContainerRef(m_WeightSet);
+}
+
+ZefResult XGeoSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD_EX(XGeoSet, m_Flags, "Flags", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->AddUint32Field(ZEF_FIELD_EX(XGeoSet, m_PrimitiveCount, "PrimitiveCount", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->AddContainerField(ZEF_FIELD_EX(XGeoSet, m_CoordSet, "CoordSet", XVT_Container, 0, &kCoordSetRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XGeoSet, m_NormalSet, "NormalSet", XVT_Container, 0, &kNormalSetRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XGeoSet, m_ColorSet, "ColorSet", XVT_Container, 0, &kColorSetRef, nullptr));
+    cls->AddContainerField(
+        ZEF_FIELD_EX(XGeoSet, m_TexCoordSet, "TexCoordSet", XVT_Container, 0, &kTexCoordSetRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XGeoSet, m_WeightSet, "WeightSet", XVT_Container, 0, &kWeightSetRef, nullptr));
+    return cls->FinishSchema();
+}
+
+bool XGeoSet::GetUsedCount(uint64_t* count) const
+{
+    *count = 0;
+    return true;
+}
+
+ZefResult XGeoSet::CheckCounts() const
+{
+    uint64_t used = 0;
+    if (!GetUsedCount(&used))
+        return ZefReportBadSet(this, "a length or size array is shorter than PrimitiveCount");
+    return ZefCheckVertexSets(this, used);
+}
+
+ZefResult XGeoSet::CheckLoaded()
+{
+    ZefResult result = CheckCounts();
+    // A refused set draws nothing, whatever the reader does with the failure.
+    if (ZefFailed(result))
+        m_PrimitiveCount = 0;
+    return result;
+}
+
+namespace {
+ZefResult CheckAfterLoad(void* context, XObjectInputStream*)
+{
+    return static_cast<XGeoSet*>(context)->CheckLoaded();
+}
+} // namespace
+
+ZefResult XGeoSet::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XGeometry::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    // Streams without fix-ups (a graph read object by object) check at once.
+    if (ZefFailed(stream->RegisterFixup(this, &CheckAfterLoad, 0)))
+        return CheckLoaded();
+    return S_OK;
+}

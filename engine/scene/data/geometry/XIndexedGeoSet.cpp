@@ -1,0 +1,31 @@
+#include "engine/scene/data/geometry/XIndexedGeoSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/geometry/XGeoSetChecks.h"
+
+namespace {
+const XContainerRefInfo kIndexSetRef = {"XIndexArray", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexedGeoSet, XGeoSet, 0)
+
+XIndexedGeoSet::~XIndexedGeoSet()
+{
+    ZefReleaseContainerRef(m_IndexSet);
+}
+
+ZefResult XIndexedGeoSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(
+        ZEF_FIELD_EX(XIndexedGeoSet, m_IndexSet, "IndexSet", XVT_Container, 0, &kIndexSetRef, nullptr));
+    return cls->FinishSchema();
+}
+
+ZefResult XIndexedGeoSet::CheckCounts() const
+{
+    uint64_t used = 0;
+    if (!GetUsedCount(&used))
+        return ZefReportBadSet(this, "a length or size array is shorter than PrimitiveCount");
+    return ZefCheckIndexedSets(this, m_IndexSet, used);
+}

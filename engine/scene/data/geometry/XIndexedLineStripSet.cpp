@@ -1,0 +1,20 @@
+#include "engine/scene/data/geometry/XIndexedLineStripSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/geometry/XGeoSetChecks.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexedLineStripSet, XIndexedGeoSet, 0)
+
+ZefResult XIndexedLineStripSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"StripLength",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XIndexedLineStripSet, m_StripLength), kFieldArray),
+                                    &XVT_Uint16, nullptr, nullptr});
+    return cls->FinishSchema();
+}
+
+bool XIndexedLineStripSet::GetUsedCount(uint64_t* count) const
+{
+    return ZefSumLengths(m_StripLength.GetData(), m_StripLength.GetCount(), m_PrimitiveCount, count);
+}

@@ -1,0 +1,20 @@
+#include "engine/scene/data/geometry/XIndexedTriangleFanSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/geometry/XGeoSetChecks.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexedTriangleFanSet, XIndexedGeoSet, 0)
+
+ZefResult XIndexedTriangleFanSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"FanLength",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XIndexedTriangleFanSet, m_FanLength), kFieldArray),
+                                    &XVT_Uint16, nullptr, nullptr});
+    return cls->FinishSchema();
+}
+
+bool XIndexedTriangleFanSet::GetUsedCount(uint64_t* count) const
+{
+    return ZefSumLengths(m_FanLength.GetData(), m_FanLength.GetCount(), m_PrimitiveCount, count);
+}

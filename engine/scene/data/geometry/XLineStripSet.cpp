@@ -1,0 +1,20 @@
+#include "engine/scene/data/geometry/XLineStripSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/geometry/XGeoSetChecks.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XLineStripSet, XGeoSet, 0)
+
+ZefResult XLineStripSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"StripLength",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XLineStripSet, m_StripLength), kFieldArray),
+                                    &XVT_Uint16, nullptr, nullptr});
+    return cls->FinishSchema();
+}
+
+bool XLineStripSet::GetUsedCount(uint64_t* count) const
+{
+    return ZefSumLengths(m_StripLength.GetData(), m_StripLength.GetCount(), m_PrimitiveCount, count);
+}

@@ -1,0 +1,17 @@
+#include "engine/scene/data/geometry/XPS2SkinnedTriStripSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XPS2SkinnedTriStripSet, XGeoSet, 0)
+
+ZefResult XPS2SkinnedTriStripSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"BoneIndices",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XPS2SkinnedTriStripSet, m_BoneIndices), kFieldArray),
+                                    &XVT_Uint16, nullptr, nullptr});
+    cls->AddMField(XFieldDescriptor{"StripLength",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XPS2SkinnedTriStripSet, m_StripLength), kFieldArray),
+                                    &XVT_Uint16, nullptr, nullptr});
+    return cls->FinishSchema();
+}

@@ -1,0 +1,11 @@
+#include "engine/scene/data/geometry/XPointSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XPointSet, XGeoSet, 0)
+
+bool XPointSet::GetUsedCount(uint64_t* count) const
+{
+    *count = uint64_t(m_PrimitiveCount) * 1;
+    return true;
+}

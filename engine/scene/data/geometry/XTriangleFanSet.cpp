@@ -1,0 +1,20 @@
+#include "engine/scene/data/geometry/XTriangleFanSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/geometry/XGeoSetChecks.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XTriangleFanSet, XGeoSet, 0)
+
+ZefResult XTriangleFanSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"FanLength",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XTriangleFanSet, m_FanLength), kFieldArray),
+                                    &XVT_Uint16, nullptr, nullptr});
+    return cls->FinishSchema();
+}
+
+bool XTriangleFanSet::GetUsedCount(uint64_t* count) const
+{
+    return ZefSumLengths(m_FanLength.GetData(), m_FanLength.GetCount(), m_PrimitiveCount, count);
+}

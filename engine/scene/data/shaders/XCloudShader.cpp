@@ -1,0 +1,46 @@
+#include "engine/scene/data/shaders/XCloudShader.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/shaders/XShaderAttributeCheck.h"
+
+namespace {
+const XContainerRefInfo kCloudTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kBaseTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XCloudShader, XShader, 0)
+
+XCloudShader::~XCloudShader()
+{
+    ZefReleaseContainerRef(m_CloudTexture);
+    ZefReleaseContainerRef(m_BaseTexture);
+}
+
+ZefResult XCloudShader::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(
+        ZEF_FIELD_EX(XCloudShader, m_CloudTexture, "CloudTexture", XVT_Container, 0, &kCloudTextureRef, nullptr));
+    cls->AddContainerField(
+        ZEF_FIELD_EX(XCloudShader, m_BaseTexture, "BaseTexture", XVT_Container, 0, &kBaseTextureRef, nullptr));
+    cls->AddMField(XFieldDescriptor{"Attributes",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XCloudShader, m_Attributes), kFieldArray),
+                                    &XVT_Container, &kAttributesRef, nullptr});
+    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_BaseOffsetU, "BaseOffsetU", XVT_Float32, 0, nullptr, nullptr),
+                         0.0f);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_BaseOffsetV, "BaseOffsetV", XVT_Float32, 0, nullptr, nullptr),
+                         0.0f);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_CloudOffsetU, "CloudOffsetU", XVT_Float32, 0, nullptr, nullptr),
+                         0.0f);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_CloudOffsetV, "CloudOffsetV", XVT_Float32, 0, nullptr, nullptr),
+                         0.0f);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_ScaleFactor, "ScaleFactor", XVT_Float32, 0, nullptr, nullptr),
+                         0.0f);
+    return cls->FinishSchema();
+}
+
+ZefResult XCloudShader::Read(XObjectInputStream* stream)
+{
+    return ZefReadShaderWithAttributes(this, stream);
+}

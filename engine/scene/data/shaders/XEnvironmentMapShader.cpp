@@ -1,0 +1,39 @@
+#include "engine/scene/data/shaders/XEnvironmentMapShader.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/shaders/XShaderAttributeCheck.h"
+
+namespace {
+const XContainerRefInfo kBaseTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kReflectionTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XEnvironmentMapShader, XShader, 0)
+
+XEnvironmentMapShader::~XEnvironmentMapShader()
+{
+    ZefReleaseContainerRef(m_BaseTexture);
+    ZefReleaseContainerRef(m_ReflectionTexture);
+}
+
+ZefResult XEnvironmentMapShader::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(
+        ZEF_FIELD_EX(XEnvironmentMapShader, m_BaseTexture, "BaseTexture", XVT_Container, 0, &kBaseTextureRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XEnvironmentMapShader, m_ReflectionTexture, "ReflectionTexture", XVT_Container,
+                                        0, &kReflectionTextureRef, nullptr));
+    cls->AddMField(XFieldDescriptor{"Attributes",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XEnvironmentMapShader, m_Attributes), kFieldArray),
+                                    &XVT_Container, &kAttributesRef, nullptr});
+    cls->AddEnumField(
+        ZEF_FIELD_EX(XEnvironmentMapShader, m_BlendType, "BlendType", XVT_Enum, 0, &kOglBlendEnum, nullptr),
+        kOglBlendAdd);
+    return cls->FinishSchema();
+}
+
+ZefResult XEnvironmentMapShader::Read(XObjectInputStream* stream)
+{
+    return ZefReadShaderWithAttributes(this, stream);
+}

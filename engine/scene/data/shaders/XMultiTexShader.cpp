@@ -1,0 +1,34 @@
+#include "engine/scene/data/shaders/XMultiTexShader.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/shaders/XShaderAttributeCheck.h"
+
+namespace {
+const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+const XContainerRefInfo kLayer1Ref = {"XTextureStage", {nullptr, nullptr}};
+const XContainerRefInfo kLayer2Ref = {"XTextureStage", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTexShader, XShader, 0)
+
+XMultiTexShader::~XMultiTexShader()
+{
+    ZefReleaseContainerRef(m_Layer1);
+    ZefReleaseContainerRef(m_Layer2);
+}
+
+ZefResult XMultiTexShader::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Attributes",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexShader, m_Attributes), kFieldArray),
+                                    &XVT_Container, &kAttributesRef, nullptr});
+    cls->AddContainerField(ZEF_FIELD_EX(XMultiTexShader, m_Layer1, "Layer1", XVT_Container, 0, &kLayer1Ref, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XMultiTexShader, m_Layer2, "Layer2", XVT_Container, 0, &kLayer2Ref, nullptr));
+    return cls->FinishSchema();
+}
+
+ZefResult XMultiTexShader::Read(XObjectInputStream* stream)
+{
+    return ZefReadShaderWithAttributes(this, stream);
+}

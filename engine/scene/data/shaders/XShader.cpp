@@ -1,0 +1,15 @@
+#include "engine/scene/data/shaders/XShader.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/base/ZefSetNameProperty.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XShader, XContainer, 0)
+
+ZefResult XShader::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD_EX(XShader, m_Flags, "Flags", XVT_Uint32, 0, nullptr, nullptr), 0);
+    if (XField* f = cls->AddStringField(ZEF_FIELD_EX(XShader, m_Name, "Name", XVT_String, 0, nullptr, nullptr)))
+        ZefSetNameProperty(f, "");
+    return cls->FinishSchema();
+}

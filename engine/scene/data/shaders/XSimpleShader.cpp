@@ -1,0 +1,59 @@
+#include "engine/scene/data/shaders/XSimpleShader.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kTextureStagesRef = {"XTextureStage", {nullptr, nullptr}};
+const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XSimpleShader, XShader, 0)
+
+ZefResult XSimpleShader::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"TextureStages",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XSimpleShader, m_TextureStages), kFieldArray),
+                                    &XVT_Container, &kTextureStagesRef, nullptr});
+    cls->AddMField(XFieldDescriptor{"Attributes",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XSimpleShader, m_Attributes), kFieldArray),
+                                    &XVT_Container, &kAttributesRef, nullptr});
+    return cls->FinishSchema();
+}
+
+ZefResult XSimpleShader::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XShader::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_TextureStages, XTextureStage::sClass, "TextureStages")))
+        result = E_NOINTERFACE;
+    if (ZefFailed(ZefCheckReferenceArray(m_Attributes, XAttribute::sClass, "Attributes")))
+        result = E_NOINTERFACE;
+    return result;
+}
+
+bool XSimpleShader::SetAttribute(XAttribute* attribute)
+{
+    if (attribute == nullptr)
+        return false;
+    ZefClass* cls = attribute->GetClass();
+    const uint32_t count = m_Attributes.GetCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        XAttribute* held = m_Attributes[i];
+        if (held != nullptr && held->GetClass()->IsDerivedFrom(cls)) {
+            m_Attributes.Set(i, attribute);
+            return true;
+        }
+    }
+    m_Attributes.Append(attribute);
+    return false;
+}
+
+void XSimpleShader::SetFirstTextureStage(XTextureStage* stage)
+{
+    if (m_TextureStages.GetCount() == 0)
+        m_TextureStages.Append(stage);
+    else
+        m_TextureStages.Set(0, stage);
+}

@@ -1,0 +1,56 @@
+#include "engine/scene/data/shaders/XWaterShader.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/shaders/XShaderAttributeCheck.h"
+
+namespace {
+const XContainerRefInfo kSurfaceTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kRefractionTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kReflectionTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kOffsetTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kSpecularTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XWaterShader, XShader, 0)
+
+XWaterShader::~XWaterShader()
+{
+    ZefReleaseContainerRef(m_SurfaceTexture);
+    ZefReleaseContainerRef(m_RefractionTexture);
+    ZefReleaseContainerRef(m_ReflectionTexture);
+    ZefReleaseContainerRef(m_OffsetTexture);
+    ZefReleaseContainerRef(m_SpecularTexture);
+}
+
+ZefResult XWaterShader::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(
+        ZEF_FIELD_EX(XWaterShader, m_SurfaceTexture, "SurfaceTexture", XVT_Container, 0, &kSurfaceTextureRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XWaterShader, m_RefractionTexture, "RefractionTexture", XVT_Container, 0,
+                                        &kRefractionTextureRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XWaterShader, m_ReflectionTexture, "ReflectionTexture", XVT_Container, 0,
+                                        &kReflectionTextureRef, nullptr));
+    cls->AddContainerField(
+        ZEF_FIELD_EX(XWaterShader, m_OffsetTexture, "OffsetTexture", XVT_Container, 0, &kOffsetTextureRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XWaterShader, m_SpecularTexture, "SpecularTexture", XVT_Container, 0,
+                                        &kSpecularTextureRef, nullptr));
+    cls->AddMField(XFieldDescriptor{"Attributes",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XWaterShader, m_Attributes), kFieldArray),
+                                    &XVT_Container, &kAttributesRef, nullptr});
+    cls->AddFloat32Field(ZEF_FIELD_EX(XWaterShader, m_WaveOffset, "WaveOffset", XVT_Float32, 0, nullptr, nullptr),
+                         0.0f);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XWaterShader, m_Rotation1, "Rotation1", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->AddFloat32Field(ZEF_FIELD_EX(XWaterShader, m_Rotation2, "Rotation2", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->AddFloat32Field(
+        ZEF_FIELD_EX(XWaterShader, m_SurfaceOffsetU, "SurfaceOffsetU", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->AddFloat32Field(
+        ZEF_FIELD_EX(XWaterShader, m_SurfaceOffsetV, "SurfaceOffsetV", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    return cls->FinishSchema();
+}
+
+ZefResult XWaterShader::Read(XObjectInputStream* stream)
+{
+    return ZefReadShaderWithAttributes(this, stream);
+}

@@ -1,0 +1,23 @@
+#include "engine/scene/data/sprites/XPlaneAlignedSpriteSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XPlaneAlignedSpriteSet, XSpriteSet, 0)
+
+ZefResult XPlaneAlignedSpriteSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    {
+        static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
+        if (XField* f = cls->AddVector3fField(ZEF_FIELD_EX(XPlaneAlignedSpriteSet, m_PlaneXAxis, "PlaneXAxis",
+                                                           XVT_Vector3f, kFieldTransient, nullptr, nullptr)))
+            f->SetDefault(&kDefault);
+    }
+    {
+        static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
+        if (XField* f = cls->AddVector3fField(ZEF_FIELD_EX(XPlaneAlignedSpriteSet, m_PlaneYAxis, "PlaneYAxis",
+                                                           XVT_Vector3f, kFieldTransient, nullptr, nullptr)))
+            f->SetDefault(&kDefault);
+    }
+    return cls->FinishSchema();
+}

@@ -1,0 +1,38 @@
+#include "engine/scene/data/textures/XCubeTextureMap.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kRightRef = {"XImage", {nullptr, nullptr}};
+const XContainerRefInfo kLeftRef = {"XImage", {nullptr, nullptr}};
+const XContainerRefInfo kTopRef = {"XImage", {nullptr, nullptr}};
+const XContainerRefInfo kBottomRef = {"XImage", {nullptr, nullptr}};
+const XContainerRefInfo kFrontRef = {"XImage", {nullptr, nullptr}};
+const XContainerRefInfo kBackRef = {"XImage", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XCubeTextureMap, XTextureStage, 0)
+
+XCubeTextureMap::~XCubeTextureMap()
+{
+    ZefReleaseContainerRef(m_Right);
+    ZefReleaseContainerRef(m_Left);
+    ZefReleaseContainerRef(m_Top);
+    ZefReleaseContainerRef(m_Bottom);
+    ZefReleaseContainerRef(m_Front);
+    ZefReleaseContainerRef(m_Back);
+}
+
+ZefResult XCubeTextureMap::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddEnumField(ZEF_FIELD_EX(XCubeTextureMap, m_Blend, "Blend", XVT_Enum, 0, &kOglBlendEnum, nullptr),
+                      kOglBlendModulate);
+    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Right, "Right", XVT_Container, 0, &kRightRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Left, "Left", XVT_Container, 0, &kLeftRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Top, "Top", XVT_Container, 0, &kTopRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Bottom, "Bottom", XVT_Container, 0, &kBottomRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Front, "Front", XVT_Container, 0, &kFrontRef, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Back, "Back", XVT_Container, 0, &kBackRef, nullptr));
+    return cls->FinishSchema();
+}

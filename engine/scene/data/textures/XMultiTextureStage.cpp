@@ -1,0 +1,28 @@
+#include "engine/scene/data/textures/XMultiTextureStage.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kTextureStagesRef = {"XTextureStage", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTextureStage, XContainer, 0)
+
+ZefResult XMultiTextureStage::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"TextureStages",
+                                    ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTextureStage, m_TextureStages), kFieldArray),
+                                    &XVT_Container, &kTextureStagesRef, nullptr});
+    return cls->FinishSchema();
+}
+
+ZefResult XMultiTextureStage::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XContainer::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_TextureStages, XTextureStage::sClass, "TextureStages")))
+        result = E_NOINTERFACE;
+    return result;
+}

@@ -1,0 +1,21 @@
+#include "engine/scene/data/textures/XTextureMap.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kTextureRef = {"XImage", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XTextureMap, XTextureStage, 0)
+
+XTextureMap::~XTextureMap()
+{
+    ZefReleaseContainerRef(m_Texture);
+}
+
+ZefResult XTextureMap::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(ZEF_FIELD_EX(XTextureMap, m_Texture, "Texture", XVT_Container, 0, &kTextureRef, nullptr));
+    return cls->FinishSchema();
+}

@@ -1,0 +1,13 @@
+#include "engine/scene/data/vertex/XColor4444Set.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XColor4444Set, XColorSet, 0)
+
+ZefResult XColor4444Set::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Color", ZefFieldWord(ZEF_FIELD_OFFSET(XColor4444Set, m_Color), kFieldArray),
+                                    &XVT_Color4444, nullptr, nullptr});
+    return cls->FinishSchema();
+}

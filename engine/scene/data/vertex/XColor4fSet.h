@@ -1,0 +1,12 @@
+#pragma once
+// XColor4fSet: float vertex colours.
+#include "engine/runtime/described/MField.h"
+#include "engine/scene/data/vertex/XColorSet.h"
+#include "engine/scene/base/ZefSceneValues.h"
+
+class XColor4fSet : public XColorSet
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XColor4fSet, "{76fe9ff8-21eb-4ef6-97af-8321148906a9}")
+public:
+    MFieldArray<ZefColor4f> m_Color;
+};

@@ -1,0 +1,13 @@
+#include "engine/scene/data/vertex/XColor4ubSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XColor4ubSet, XColorSet, 0)
+
+ZefResult XColor4ubSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Color", ZefFieldWord(ZEF_FIELD_OFFSET(XColor4ubSet, m_Color), kFieldArray),
+                                    &XVT_Color4ub, nullptr, nullptr});
+    return cls->FinishSchema();
+}

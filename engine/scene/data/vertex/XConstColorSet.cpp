@@ -1,0 +1,17 @@
+#include "engine/scene/data/vertex/XConstColorSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XConstColorSet, XColorSet, 0)
+
+ZefResult XConstColorSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    {
+        static const ZefColor4f kDefault = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (XField* f =
+                cls->AddColor4fField(ZEF_FIELD_EX(XConstColorSet, m_Color, "Color", XVT_Color4f, 0, nullptr, nullptr)))
+            f->SetDefault(&kDefault);
+    }
+    return cls->FinishSchema();
+}

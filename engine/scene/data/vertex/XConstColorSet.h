@@ -1,0 +1,11 @@
+#pragma once
+// XConstColorSet: one colour for the whole geo-set; opaque white when new.
+#include "engine/scene/data/vertex/XColorSet.h"
+#include "engine/scene/base/ZefSceneValues.h"
+
+class XConstColorSet : public XColorSet
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XConstColorSet, "{bd86901b-845c-41bd-8faf-0f352ae66a3c}")
+public:
+    ZefColor4f m_Color = {1.0f, 1.0f, 1.0f, 1.0f};
+};

@@ -1,0 +1,30 @@
+#include "engine/scene/data/vertex/XCoord3psSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord3psSet, XCoord3sSet, 0)
+
+ZefResult XCoord3psSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    {
+        static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
+        if (XField* f =
+                cls->AddCoord3fField(ZEF_FIELD_EX(XCoord3psSet, m_Origin, "Origin", XVT_Coord3f, 0, nullptr, nullptr)))
+            f->SetDefault(&kDefault);
+    }
+    {
+        static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
+        if (XField* f =
+                cls->AddVector3fField(ZEF_FIELD_EX(XCoord3psSet, m_Scale, "Scale", XVT_Vector3f, 0, nullptr, nullptr)))
+            f->SetDefault(&kDefault);
+    }
+    return cls->FinishSchema();
+}
+
+XVector3 XCoord3psSet::Decode(uint32_t i) const
+{
+    const ZefVec3s& s = m_Coord[i];
+    return XVector3{m_Origin.x + float(s.x) * m_Scale.x, m_Origin.y + float(s.y) * m_Scale.y,
+                    m_Origin.z + float(s.z) * m_Scale.z};
+}

@@ -1,0 +1,23 @@
+#include "engine/scene/data/vertex/XCoord3sSet_1uScale.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+#include <cmath>
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord3sSet_1uScale, XCoord3sSet, 0)
+
+ZefResult XCoord3sSet_1uScale::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint8Field(
+        ZEF_FIELD_EX(XCoord3sSet_1uScale, m_FractionalBits, "FractionalBits", XVT_Uint8, 0, nullptr, nullptr), 0);
+    return cls->FinishSchema();
+}
+
+XVector3 XCoord3sSet_1uScale::Decode(uint32_t i) const
+{
+    const ZefVec3s& s = m_Coord[i];
+    // Exact for every bit count a file can hold; no shift of a negative number.
+    const float scale = std::ldexp(1.0f, -int(m_FractionalBits));
+    return XVector3{float(s.x) * scale, float(s.y) * scale, float(s.z) * scale};
+}

@@ -1,0 +1,23 @@
+#include "engine/scene/data/vertex/XCoord4psSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord4psSet, XCoord4sSet, 0)
+
+ZefResult XCoord4psSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    {
+        static const ZefVec4f kDefault = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (XField* f =
+                cls->AddColor4fField(ZEF_FIELD_EX(XCoord4psSet, m_Origin, "Origin", XVT_Coord4f, 0, nullptr, nullptr)))
+            f->SetDefault(&kDefault);
+    }
+    {
+        static const ZefVec4f kDefault = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (XField* f =
+                cls->AddColor4fField(ZEF_FIELD_EX(XCoord4psSet, m_Scale, "Scale", XVT_Vector4f, 0, nullptr, nullptr)))
+            f->SetDefault(&kDefault);
+    }
+    return cls->FinishSchema();
+}

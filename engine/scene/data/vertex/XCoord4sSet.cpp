@@ -1,0 +1,13 @@
+#include "engine/scene/data/vertex/XCoord4sSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord4sSet, XCoordSet, 0)
+
+ZefResult XCoord4sSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Coord", ZefFieldWord(ZEF_FIELD_OFFSET(XCoord4sSet, m_Coord), kFieldArray),
+                                    &XVT_Coord4s, nullptr, nullptr});
+    return cls->FinishSchema();
+}

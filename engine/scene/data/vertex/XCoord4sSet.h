@@ -1,0 +1,12 @@
+#pragma once
+// XCoord4sSet: four-component 16-bit positions; stored and copied, not decoded here.
+#include "engine/runtime/described/MField.h"
+#include "engine/scene/data/vertex/XCoordSet.h"
+#include "engine/scene/base/ZefSceneValues.h"
+
+class XCoord4sSet : public XCoordSet
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XCoord4sSet, "{239614d3-b6c3-4265-ba18-d72d684d7859}")
+public:
+    MFieldArray<ZefVec4s> m_Coord;
+};

@@ -1,0 +1,13 @@
+#include "engine/scene/data/vertex/XIndexSet8.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexSet8, XIndexArray, 0)
+
+ZefResult XIndexSet8::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Index", ZefFieldWord(ZEF_FIELD_OFFSET(XIndexSet8, m_Index), kFieldArray),
+                                    &XVT_Uint8, nullptr, nullptr});
+    return cls->FinishSchema();
+}

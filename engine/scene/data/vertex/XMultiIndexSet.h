@@ -1,0 +1,21 @@
+#pragma once
+// XMultiIndexSet: separate index arrays per vertex attribute; the input of the multi-index
+// action, never drawn directly.
+#include "engine/scene/data/vertex/XIndexArray.h"
+
+class XMultiIndexSet : public XIndexArray
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XMultiIndexSet, "{5834dadc-96bb-427b-96a4-60b1e8b3f253}")
+public:
+    ~XMultiIndexSet() override;
+
+    XIndexArray* m_PositionIndices = nullptr;
+    XIndexArray* m_NormalIndices = nullptr;
+    XIndexArray* m_ColorIndices = nullptr;
+    XIndexArray* m_TexCoordIndices = nullptr;
+
+    void SetPositionIndices(XIndexArray* object) { ZefSetContainerRef(m_PositionIndices, object); }
+    void SetNormalIndices(XIndexArray* object) { ZefSetContainerRef(m_NormalIndices, object); }
+    void SetColorIndices(XIndexArray* object) { ZefSetContainerRef(m_ColorIndices, object); }
+    void SetTexCoordIndices(XIndexArray* object) { ZefSetContainerRef(m_TexCoordIndices, object); }
+};

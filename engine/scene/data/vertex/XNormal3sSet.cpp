@@ -1,0 +1,13 @@
+#include "engine/scene/data/vertex/XNormal3sSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XNormal3sSet, XNormalSet, 0)
+
+ZefResult XNormal3sSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Normal", ZefFieldWord(ZEF_FIELD_OFFSET(XNormal3sSet, m_Normal), kFieldArray),
+                                    &XVT_Normal3s, nullptr, nullptr});
+    return cls->FinishSchema();
+}

@@ -1,0 +1,12 @@
+#pragma once
+// XNormal4bSet: four-component normals of one signed byte per component.
+#include "engine/runtime/described/MField.h"
+#include "engine/scene/data/vertex/XNormalSet.h"
+#include "engine/scene/base/ZefSceneValues.h"
+
+class XNormal4bSet : public XNormalSet
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XNormal4bSet, "{7f368278-bf3c-4819-ad69-db1bc3f65a7d}")
+public:
+    MFieldArray<ZefVec4b> m_Normal;
+};

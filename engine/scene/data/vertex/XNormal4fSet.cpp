@@ -1,0 +1,13 @@
+#include "engine/scene/data/vertex/XNormal4fSet.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XNormal4fSet, XNormalSet, 0)
+
+ZefResult XNormal4fSet::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Normal", ZefFieldWord(ZEF_FIELD_OFFSET(XNormal4fSet, m_Normal), kFieldArray),
+                                    &XVT_Normal4f, nullptr, nullptr});
+    return cls->FinishSchema();
+}

@@ -1,0 +1,12 @@
+#pragma once
+// XNormal4fSet: four-component float normals.
+#include "engine/runtime/described/MField.h"
+#include "engine/scene/data/vertex/XNormalSet.h"
+#include "engine/scene/base/ZefSceneValues.h"
+
+class XNormal4fSet : public XNormalSet
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XNormal4fSet, "{4d28c3ee-60a8-4761-9b0e-d1c9c6451224}")
+public:
+    MFieldArray<ZefVec4f> m_Normal;
+};

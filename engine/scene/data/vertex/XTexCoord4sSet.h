@@ -1,0 +1,12 @@
+#pragma once
+// XTexCoord4sSet: four-component 16-bit texture coordinates; stored, not drawn here.
+#include "engine/runtime/described/MField.h"
+#include "engine/scene/data/vertex/XTexCoordSet.h"
+#include "engine/scene/base/ZefSceneValues.h"
+
+class XTexCoord4sSet : public XTexCoordSet
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XTexCoord4sSet, "{29a5fe20-0354-4c13-b490-3f6c072a9cad}")
+public:
+    MFieldArray<ZefVec4s> m_TexCoord;
+};

@@ -1,0 +1,14 @@
+#include "engine/scene/graph/XD3dSpotLight.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XD3dSpotLight, XSpotLight, 0)
+
+ZefResult XD3dSpotLight::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddFloat32Field(ZEF_FIELD(XD3dSpotLight, m_Inner, "Inner", XVT_Float32), 0.0f);
+    cls->AddFloat32Field(ZEF_FIELD(XD3dSpotLight, m_Falloff, "Falloff", XVT_Float32), 1.0f);
+    cls->AddFloat32Field(ZEF_FIELD(XD3dSpotLight, m_Outer, "Outer", XVT_Float32), 90.0f);
+    return cls->FinishSchema();
+}

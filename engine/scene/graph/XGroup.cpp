@@ -1,0 +1,21 @@
+#include "engine/scene/graph/XGroup.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kCoreClass = {"XCore", {nullptr, nullptr}};
+}
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XGroup, XInteriorNode, 0)
+
+XGroup::~XGroup()
+{
+    ZefReleaseContainerRef(m_Core);
+}
+
+ZefResult XGroup::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(ZEF_FIELD_EX(XGroup, m_Core, "Core", XVT_Container, 0, &kCoreClass, nullptr));
+    return cls->FinishSchema();
+}

@@ -1,0 +1,27 @@
+#include "engine/scene/graph/XInteriorNode.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kChildClass = {"XNode", {nullptr, nullptr}};
+}
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XInteriorNode, XNode, 0)
+
+ZefResult XInteriorNode::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Children", ZefFieldWord(ZEF_FIELD_OFFSET(XInteriorNode, m_Children), kFieldArray),
+                                    &XVT_Container, &kChildClass, nullptr});
+    return cls->FinishSchema();
+}
+
+ZefResult XInteriorNode::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XNode::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_Children, XNode::sClass, "Children")))
+        result = E_NOINTERFACE;
+    return result;
+}

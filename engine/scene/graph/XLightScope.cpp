@@ -1,0 +1,29 @@
+#include "engine/scene/graph/XLightScope.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kLightClass = {"XLight", {nullptr, nullptr}};
+}
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XLightScope, XCore, 0)
+
+ZefResult XLightScope::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddMField(XFieldDescriptor{"Lights", ZefFieldWord(ZEF_FIELD_OFFSET(XLightScope, m_Lights), kFieldArray),
+                                    &XVT_Container, &kLightClass, nullptr});
+    if (XField* f = cls->AddMatrix4fField(ZEF_FIELD(XLightScope, m_ViewMatrix, "ViewMatrix", XVT_Matrix4f)))
+        f->SetDefault(&XMatrix4::Identity);
+    return cls->FinishSchema();
+}
+
+ZefResult XLightScope::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XCore::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_Lights, XLight::sClass, "Lights")))
+        result = E_NOINTERFACE;
+    return result;
+}

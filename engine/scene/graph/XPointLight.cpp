@@ -1,0 +1,18 @@
+#include "engine/scene/graph/XPointLight.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XPointLight, XLight, 0)
+
+ZefResult XPointLight::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    const XVector3 origin = {0.0f, 0.0f, 0.0f};
+    if (XField* f = cls->AddCoord3fField(ZEF_FIELD(XPointLight, m_Position, "Position", XVT_Coord3f)))
+        f->SetDefault(&origin);
+    cls->AddFloat32Field(ZEF_FIELD(XPointLight, m_Range, "Range", XVT_Float32), 0.0f);
+    cls->AddFloat32Field(ZEF_FIELD(XPointLight, m_ConstantAttenuation, "ConstantAttenuation", XVT_Float32), 1.0f);
+    cls->AddFloat32Field(ZEF_FIELD(XPointLight, m_LinearAttenuation, "LinearAttenuation", XVT_Float32), 0.0f);
+    cls->AddFloat32Field(ZEF_FIELD(XPointLight, m_QuadraticAttenuation, "QuadraticAttenuation", XVT_Float32), 0.0f);
+    return cls->FinishSchema();
+}

@@ -1,0 +1,21 @@
+#include "engine/scene/graph/XRenderCopy.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kImageClass = {"XImage", {nullptr, nullptr}};
+}
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XRenderCopy, XShape, 0)
+
+XRenderCopy::~XRenderCopy()
+{
+    ZefReleaseContainerRef(m_Image);
+}
+
+ZefResult XRenderCopy::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(ZEF_FIELD_EX(XRenderCopy, m_Image, "Image", XVT_Container, 0, &kImageClass, nullptr));
+    return cls->FinishSchema();
+}

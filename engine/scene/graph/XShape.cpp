@@ -1,0 +1,40 @@
+#include "engine/scene/graph/XShape.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kShaderClass = {"XShader", {nullptr, nullptr}};
+const XContainerRefInfo kGeometryClass = {"XGeometry", {nullptr, nullptr}};
+const XContainerRefInfo kParameterClass = {"XParameterChunk", {nullptr, nullptr}};
+} // namespace
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XShape, XNode, 3)
+
+XShape::~XShape()
+{
+    ZefReleaseContainerRef(m_Shader);
+    ZefReleaseContainerRef(m_Geometry);
+}
+
+ZefResult XShape::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(XShape, m_Flags, "Flags", XVT_Uint32), 0);
+    cls->AddContainerField(ZEF_FIELD_EX(XShape, m_Shader, "Shader", XVT_Container, 0, &kShaderClass, nullptr));
+    cls->AddContainerField(ZEF_FIELD_EX(XShape, m_Geometry, "Geometry", XVT_Container, 0, &kGeometryClass, nullptr));
+    cls->AddUint32Field(
+        ZEF_FIELD_EX(XShape, m_SortKey, "SortKey", XVT_Uint32, 0, nullptr, XSceneMetadata::kFromVersion2), 0);
+    cls->AddMField(XFieldDescriptor{"Parameters", ZefFieldWord(ZEF_FIELD_OFFSET(XShape, m_Parameters), kFieldArray),
+                                    &XVT_Container, &kParameterClass, XSceneMetadata::kFromVersion3});
+    return cls->FinishSchema();
+}
+
+ZefResult XShape::Read(XObjectInputStream* stream)
+{
+    ZefResult result = XNode::Read(stream);
+    if (ZefFailed(result))
+        return result;
+    if (ZefFailed(ZefCheckReferenceArray(m_Parameters, XParameterChunk::sClass, "Parameters")))
+        result = E_NOINTERFACE;
+    return result;
+}

@@ -1,0 +1,21 @@
+#include "engine/scene/graph/XSkin.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+namespace {
+const XContainerRefInfo kSkeletonClass = {"XNode", {nullptr, nullptr}};
+}
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XSkin, XInteriorNode, 0)
+
+XSkin::~XSkin()
+{
+    ZefReleaseContainerRef(m_Skeleton);
+}
+
+ZefResult XSkin::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddContainerField(ZEF_FIELD_EX(XSkin, m_Skeleton, "Skeleton", XVT_Container, 0, &kSkeletonClass, nullptr));
+    return cls->FinishSchema();
+}

@@ -1,0 +1,12 @@
+#include "engine/scene/graph/XTraversalMask.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XTraversalMask, XCore, 0)
+
+ZefResult XTraversalMask::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(XTraversalMask, m_Mask, "Mask", XVT_Uint32), 0x7FFFFFFF);
+    return cls->FinishSchema();
+}

@@ -1,0 +1,9 @@
+#pragma once
+// XViewPlaneAlignTransform: evaluated like XTransform; the cull-sort then replaces the rotation
+// of the accumulated model-view matrix by Scale, so the subtree faces the view plane.
+#include "engine/scene/graph/XTransform.h"
+
+class XViewPlaneAlignTransform : public XTransform
+{
+    ZEF_DECLARE_SCENE_CONTAINER(XViewPlaneAlignTransform, "{87d5e0b2-bb99-47fe-ae60-30cf894ccd79}")
+};

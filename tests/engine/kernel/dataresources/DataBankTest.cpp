@@ -1,0 +1,660 @@
+// Data banks: one section of the manager saved as a bank file in either encoding and loaded into
+// another section; broken, foreign and mismatched files give the load codes and a bounded report.
+#include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
+
+#include "engine/kernel/dataresources/XDataBank.h"
+#include "engine/kernel/dataresources/XResourceDetails.h"
+#include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/described/XObjectInputStream.h"
+#include "engine/runtime/described/XObjectOutputStream.h"
+#include "engine/runtime/io/XStorage.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr ZefGuid kBinaryOutGuid = ZefMakeGuid("{94CF4788-297E-4A14-8672-83CEE7075A92}");
+constexpr ZefGuid kBinaryInGuid = ZefMakeGuid("{5CA7F4A6-57EB-4EE2-B20A-79D64613D9A4}");
+constexpr ZefGuid kXmlOutGuid = ZefMakeGuid("{40A0EB04-ED00-49B3-B998-7242BE6DD65A}");
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A folder of its own under the working folder, which the default storage opens paths from.
+class BankFolder
+{
+public:
+    BankFolder()
+    {
+        char name[] = "drm_banks_XXXXXX";
+        m_Name = mkdtemp(name) != nullptr ? name : "";
+    }
+    ~BankFolder()
+    {
+        if (!m_Name.empty())
+            std::system(("rm -rf '" + m_Name + "'").c_str());
+    }
+    std::string Path(const std::string& file) const { return m_Name + "/" + file; }
+    bool Exists(const std::string& file) const { return access(Path(file).c_str(), F_OK) == 0; }
+
+private:
+    std::string m_Name;
+};
+
+struct Encoding
+{
+    const char* Name;
+    uint32_t Flag;
+    const char* Extension;
+};
+const Encoding kEncodings[] = {{"binary", kADR_BinaryFormat, ".zef"}, {"xml", kADR_XmlFormat, ".xml"}};
+
+// Section 5 of a manager filled with one resource of every kind, plus one resource elsewhere.
+void FillSection(XDataResourceManager* m)
+{
+    const float wind[3] = {1.5f, -0.25f, 1e-7f};
+    const Color4ub sky{10, 20, 30, 40};
+    ASSERT_EQ(m->AddResource(XString("Wind.Speed"), 12.75f, 5, 0x02), S_OK);
+    ASSERT_EQ(m->AddResource(XString("Lives"), int32_t(-3), 5, 0), S_OK);
+    ASSERT_EQ(m->AddResource(XString("Enabled"), uint32_t(0xFFFFFFF0u), 5, 0), S_OK);
+    ASSERT_EQ(m->AddResource(XString("Wind.Dir"), wind, 5, 0), S_OK);
+    ASSERT_EQ(m->AddResource(XString("Sky"), &sky, 5, 0), S_OK);
+    ASSERT_EQ(m->AddResource(XString("Title"), "Brantle & <friends>", 5, 0), S_OK);
+    ASSERT_EQ(m->AddResource(XString("Empty"), "", 5, 0), S_OK);
+
+    ZefPtr<DrmTestRecord> record = MakeRecord(7, "root");
+    record->m_Child = MakeRecord(8, "child").Detach();
+    record->m_Items.Append(MakeRecord(9, "item0").Get());
+    record->m_Items.Append(MakeRecord(10, "item1").Get());
+    ASSERT_EQ(m->AddResource(XString("GM.GameInitData"), record.Get(), 5, 0), S_OK);
+
+    ZefPtr<XStringTable> table(static_cast<XStringTable*>(XStringTable::sClass.CreateInstance()));
+    const uint16_t chars[] = {'o', 'k', 0x263A};
+    std::memcpy(table->m_StringData.Edit(3), chars, sizeof chars);
+    table->m_StringOffset.Edit(2)[1] = 2;
+    table->m_StringLength.Edit(2)[0] = 2;
+    table->m_StringLength.Edit(2)[1] = 1;
+    ASSERT_EQ(m->AddResource(XString("Texts"), table.Get(), 5, 0), S_OK);
+
+    ASSERT_EQ(m->AddResource(XString("Elsewhere"), int32_t(1), 4, 0), S_OK);
+}
+
+class DataBankTest : public ::testing::TestWithParam<Encoding>
+{
+protected:
+    std::string BankPath(const char* base) const { return m_Folder.Path(std::string(base) + GetParam().Extension); }
+
+    BankFolder m_Folder;
+};
+
+TEST_P(DataBankTest, ASectionSavedIsLoadedIntoAnotherSection)
+{
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    FillSection(source.Get());
+    const std::string path = BankPath("Tweak");
+    ASSERT_EQ(source->SaveBank(path.c_str(), 5, GetParam().Flag), S_OK);
+    EXPECT_FALSE(m_Folder.Exists(std::string("Tweak") + GetParam().Extension + ".tmp"));
+
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    DrmLogCapture log;
+    ASSERT_EQ(m->LoadBank(path.c_str(), 7, GetParam().Flag), S_OK);
+    EXPECT_EQ(m->GetLoadStatus(), 0u) << m->GetLoadReport();
+    EXPECT_STREQ(m->GetLoadReport(), "");
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(m->GetResourceCount(), 9u);
+
+    float f = 0;
+    int32_t i = 0;
+    uint32_t u = 0;
+    float v[3] = {};
+    Color4ub c{};
+    const char* s = nullptr;
+    EXPECT_EQ(m->GetFloat(XString("Wind.Speed"), &f), S_OK);
+    EXPECT_EQ(f, 12.75f);
+    EXPECT_EQ(m->GetInt(XString("Lives"), &i), S_OK);
+    EXPECT_EQ(i, -3);
+    EXPECT_EQ(m->GetUint(XString("Enabled"), &u), S_OK);
+    EXPECT_EQ(u, 0xFFFFFFF0u);
+    EXPECT_EQ(m->GetVector(XString("Wind.Dir"), v), S_OK);
+    EXPECT_EQ(v[0], 1.5f);
+    EXPECT_EQ(v[1], -0.25f);
+    EXPECT_EQ(v[2], 1e-7f);
+    EXPECT_EQ(m->GetColor(XString("Sky"), &c), S_OK);
+    EXPECT_EQ(c.r, 10);
+    EXPECT_EQ(c.a, 40);
+    EXPECT_EQ(m->GetString(XString("Title"), &s), S_OK);
+    EXPECT_STREQ(s, "Brantle & <friends>");
+    EXPECT_EQ(m->GetString(XString("Empty"), &s), S_OK);
+    EXPECT_STREQ(s, "");
+    DataResourceKind kind = kDRK_Undefined;
+    EXPECT_EQ(m->GetResourceKind(XString("Elsewhere"), &kind), E_FAIL);
+
+    XContainer* object = nullptr;
+    ASSERT_EQ(m->GetContainer(XString("GM.GameInitData"), &object), S_OK);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetClass(), &DrmTestRecord::sClass);
+    auto* record = static_cast<DrmTestRecord*>(object);
+    EXPECT_EQ(record->m_Count, 7);
+    ASSERT_NE(record->m_Child, nullptr);
+    EXPECT_STREQ(static_cast<DrmTestRecord*>(record->m_Child)->m_Label.GetText(), "child");
+    ASSERT_EQ(record->m_Items.GetCount(), 2u);
+    EXPECT_EQ(record->m_Items[1]->m_Count, 10);
+
+    // String tables come back as container resources that still answer as string tables.
+    XStringTable* table = nullptr;
+    ASSERT_EQ(m->GetStringTable(XString("Texts"), &table), S_OK);
+    uint32_t length = 0;
+    const uint16_t* text = table->GetString(1, &length);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(text[0], 0x263A);
+
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> r;
+    while (m->GetNextResource(&cursor, &r))
+        EXPECT_EQ(r->GetSection(), 7u) << r->GetName();
+    ZefPtr<XDataResource> speed;
+    m->GetResource(XString("Wind.Speed"), &speed);
+    // The stored flags are the record's own with the load's format bit added.
+    EXPECT_EQ(speed->GetFlags(), 0x02u | GetParam().Flag);
+}
+
+TEST_P(DataBankTest, AnEmptySectionSavesAnEmptyBank)
+{
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->AddResource(XString("Other"), int32_t(1), 1, 0), S_OK);
+    const std::string path = BankPath("Empty");
+    ASSERT_EQ(m->SaveBank(path.c_str(), 9, GetParam().Flag), S_OK);
+    ZefPtr<XDataResourceManager> loaded = MakeManager();
+    EXPECT_EQ(loaded->LoadBank(path.c_str(), 9, GetParam().Flag), S_OK);
+    EXPECT_EQ(loaded->GetResourceCount(), 0u);
+    EXPECT_EQ(loaded->GetLoadStatus(), 0u) << loaded->GetLoadReport();
+}
+
+TEST_P(DataBankTest, LoadingTwiceWithoutOverwriteKeepsTheValues)
+{
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    FillSection(source.Get());
+    const std::string path = BankPath("Twice");
+    ASSERT_EQ(source->SaveBank(path.c_str(), 5, GetParam().Flag), S_OK);
+
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag), S_OK);
+    float changed = 99.0f;
+    ZefPtr<XDataResource> speed;
+    m->GetResource(XString("Wind.Speed"), &speed);
+    speed->SetFloat(&changed);
+    DrmLogCapture log;
+    ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag), S_OK);
+    // int, uint, float, vector, colour: one message each; strings are overwritten; the
+    // container and the string table (both container resources) refuse without the flag.
+    EXPECT_EQ(log.Count("specify the kADR_Overwrite flag if this is intentional!"), 5);
+    EXPECT_EQ(log.Count("resource already exists!"), 2);
+    EXPECT_EQ(speed->GetFloat(), 99.0f);
+
+    // With the flag the values come back, and a container of another class stays as it was.
+    ASSERT_EQ(m->DeleteResource(XString("GM.GameInitData")), S_OK);
+    ZefPtr<XContainer> other(static_cast<XContainer*>(DrmOtherRecord::sClass.CreateInstance()));
+    ASSERT_EQ(m->AddResource(XString("GM.GameInitData"), other.Get(), 5, 0), S_OK);
+    speed.Reset();
+    log.Clear();
+    ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag | kADR_Overwrite), S_OK);
+    EXPECT_EQ(log.Text(), "The container resource has changed type: GM.GameInitData\n");
+    float f = 0;
+    m->GetFloat(XString("Wind.Speed"), &f);
+    EXPECT_EQ(f, 12.75f);
+    XContainer* kept = nullptr;
+    m->GetContainer(XString("GM.GameInitData"), &kept);
+    EXPECT_EQ(kept->GetClass(), &DrmOtherRecord::sClass);
+}
+
+TEST_P(DataBankTest, MissingFilesAndMissingFormatFlagsAreReported)
+{
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    const std::string path = BankPath("Nowhere");
+    EXPECT_TRUE(ZefFailed(m->LoadBank(path.c_str(), 1, GetParam().Flag)));
+    EXPECT_EQ(m->GetLoadStatus(), 2u);
+    EXPECT_EQ(std::string(m->GetLoadReport()), "ERROR: File not found: " + path);
+
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    FillSection(source.Get());
+    const std::string saved = BankPath("Flags");
+    ASSERT_EQ(source->SaveBank(saved.c_str(), 5, GetParam().Flag), S_OK);
+    DrmLogCapture log;
+    EXPECT_EQ(m->LoadBank(saved.c_str(), 1, 0), E_FAIL);
+    EXPECT_EQ(m->GetLoadStatus(), 1u);
+    EXPECT_STREQ(m->GetLoadReport(), "ERROR: A format flag (either binary or XML) must be specified.");
+    EXPECT_EQ(log.Text(), "Format flag not specified in LoadBank\n");
+
+    // A save without a format leaves the previous bank untouched.
+    const std::string before = ReadFile(saved);
+    log.Clear();
+    EXPECT_EQ(source->SaveBank(saved.c_str(), 4, 0), E_FAIL);
+    EXPECT_EQ(log.Text(), "Format flag not specified in SaveBank\n");
+    EXPECT_EQ(ReadFile(saved), before);
+    // A save over it replaces it whole.
+    ASSERT_EQ(source->SaveBank(saved.c_str(), 4, GetParam().Flag), S_OK);
+    EXPECT_NE(ReadFile(saved), before);
+    EXPECT_EQ(m->LoadBank(saved.c_str(), 1, GetParam().Flag), S_OK);
+    EXPECT_EQ(m->GetResourceCount(), 1u);
+}
+
+TEST_P(DataBankTest, BrokenFilesNeverCrashAndAddNothingWhenRefused)
+{
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    FillSection(source.Get());
+    const std::string path = BankPath("Broken");
+    ASSERT_EQ(source->SaveBank(path.c_str(), 5, GetParam().Flag), S_OK);
+    const std::string good = ReadFile(path);
+    ASSERT_GT(good.size(), 64u);
+
+    std::vector<std::string> variants;
+    const size_t step = good.size() / 97 + 1;
+    for (size_t cut = 0; cut < good.size(); cut += step)
+        variants.push_back(good.substr(0, cut));
+    std::mt19937 random(1234);
+    for (int n = 0; n < 150; ++n) {
+        std::string flipped = good;
+        for (int k = 0; k < 3; ++k)
+            flipped[random() % flipped.size()] ^= char(1 + random() % 255);
+        variants.push_back(flipped);
+    }
+    int refused = 0;
+    for (size_t n = 0; n < variants.size(); ++n) {
+        SCOPED_TRACE(n);
+        WriteFile(path, variants[n]);
+        ZefPtr<XDataResourceManager> m = MakeManager();
+        DrmLogCapture log;
+        ZefResult r = m->LoadBank(path.c_str(), 3, GetParam().Flag);
+        const std::string report = m->GetLoadReport();
+        EXPECT_LE(report.size(), XDataResourceManager::kMaxReportLength + std::strlen("\n\nTRUNCATED...\n"));
+        if (ZefFailed(r)) {
+            ++refused;
+            EXPECT_GE(m->GetLoadStatus(), 1u);
+            EXPECT_NE(report.find("ERROR: "), std::string::npos);
+            EXPECT_EQ(m->GetResourceCount(), 0u);
+        }
+        // Whatever was added is sound enough to walk.
+        EXPECT_EQ(m->CheckResources(), S_OK);
+        m->Reset();
+    }
+    EXPECT_GT(refused, 0);
+
+    // A file cut in half is refused with the read failure.
+    WriteFile(path, good.substr(0, good.size() / 2));
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    EXPECT_TRUE(ZefFailed(m->LoadBank(path.c_str(), 3, GetParam().Flag)));
+    EXPECT_NE(std::string(m->GetLoadReport()).find("ERROR: Load failed (unknown cause)."), std::string::npos);
+    EXPECT_GE(m->GetLoadStatus(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, DataBankTest, ::testing::ValuesIn(kEncodings),
+                         [](const ::testing::TestParamInfo<Encoding>& info) { return std::string(info.param.Name); });
+
+// Writes any object as the root of a binary object file.
+void WriteBinaryObject(const std::string& path, ZefObjectBase* root)
+{
+    ZefPtr<ZefObjectBase> writerObject(ZefCreateInstance(kBinaryOutGuid));
+    ZefPtr<XObjectOutputStream> writer = ZefQuery<XObjectOutputStream>(writerObject.Get());
+    ASSERT_TRUE(writer);
+    XStream* out = nullptr;
+    ASSERT_EQ(ZefGetDefaultStorage()->OpenStream(path.c_str(), kZefOpenWrite, &out), S_OK);
+    ZefPtr<XStream> file;
+    file.Attach(out);
+    writer->SetStream(file.Get());
+    ASSERT_EQ(writer->WriteReference(root, "DataResourceManagerBank"), S_OK);
+}
+
+TEST(DataBankFileTest, AFileOfAnotherClassIsNoBank)
+{
+    BankFolder folder;
+    const std::string path = folder.Path("Record.zef");
+    WriteBinaryObject(path, MakeRecord(1, "not a bank").Get());
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    DrmLogCapture log;
+    EXPECT_EQ(m->LoadBank(path.c_str(), 1, kADR_BinaryFormat), E_FAIL);
+    EXPECT_EQ(m->GetLoadStatus(), 1u);
+    EXPECT_STREQ(m->GetLoadReport(), "ERROR: The specified stream does not contain a data bank.");
+    EXPECT_EQ(log.Text(), "XDataResourceManager::LoadBank failed - file does not contain a data bank\r\n");
+    EXPECT_EQ(m->GetResourceCount(), 0u);
+}
+
+TEST(DataBankFileTest, RecordsOfTheWrongClassInAListAreSkipped)
+{
+    BankFolder folder;
+    const std::string path = folder.Path("Mixed.zef");
+    ZefPtr<XDataBank> bank(static_cast<XDataBank*>(XDataBank::sClass.CreateInstance()));
+    ZefPtr<XStringResourceDetails> text(
+        static_cast<XStringResourceDetails*>(XStringResourceDetails::sClass.CreateInstance()));
+    text->m_Name = "Misfiled";
+    text->m_Value = "text";
+    ZefPtr<XIntResourceDetails> number(static_cast<XIntResourceDetails*>(XIntResourceDetails::sClass.CreateInstance()));
+    number->m_Name = "Number";
+    number->m_Value = 4;
+    // The list fields refuse nothing in memory; a file can say anything.
+    MField::AppendRef(bank->m_IntResources.GetSlot(), text.Get());
+    bank->m_IntResources.Append(number.Get());
+    WriteBinaryObject(path, bank.Get());
+
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->LoadBank(path.c_str(), 2, kADR_BinaryFormat), S_OK);
+    EXPECT_EQ(m->GetResourceCount(), 1u);
+    int32_t v = 0;
+    EXPECT_EQ(m->GetInt(XString("Number"), &v), S_OK);
+    EXPECT_EQ(v, 4);
+}
+
+// A hand-written XML bank: one value record with an extra field, one lacking its value, and an
+// element of a class nobody registered.
+std::string XmlBank(const std::string& objects)
+{
+    return "<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n"
+           "    <XDataBank id='bank'>\n      <Section>3</Section>\n"
+           "      <IntResources href='Lives'/>\n      <FloatResources href='Gravity'/>\n"
+           "    </XDataBank>\n" +
+           objects + "  </zefObjects>\n</zefArchive>\n";
+}
+
+TEST(DataBankFileTest, XmlFieldMismatchesAreReportedAndReadingGoesOn)
+{
+    BankFolder folder;
+    const std::string path = folder.Path("Hand.xml");
+    WriteFile(path, XmlBank("    <XIntResourceDetails id='Lives'>\n      <Name>Lives</Name>\n"
+                            "      <Value>3</Value>\n      <Colour>red</Colour>\n    </XIntResourceDetails>\n"
+                            "    <XFloatResourceDetails id='Gravity'>\n      <Name>Gravity</Name>\n"
+                            "    </XFloatResourceDetails>\n"));
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat), S_OK);
+    EXPECT_EQ(m->GetLoadStatus(), 5u);
+    const std::string report = m->GetLoadReport();
+    EXPECT_NE(report.find("ERROR: Field missing from class definition:\n\tClass = XIntResourceDetails\n"
+                          "\tField = Colour\n\tValue = red"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("WARNING: Field missing from file:\n\tClass = XFloatResourceDetails\n\tField = Value"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\n------------------------------------\n"), std::string::npos);
+    // Neither the ids nor the container record's own header fields are reported.
+    EXPECT_EQ(report.find("Field = id"), std::string::npos);
+    EXPECT_EQ(report.find("InternalFlags"), std::string::npos);
+    int32_t lives = 0;
+    EXPECT_EQ(m->GetInt(XString("Lives"), &lives), S_OK);
+    EXPECT_EQ(lives, 3);
+}
+
+TEST(DataBankFileTest, AnUnknownClassGivesCodeThree)
+{
+    BankFolder folder;
+    const std::string path = folder.Path("Unknown.xml");
+    WriteFile(path, XmlBank("    <NoSuchClass id='Lives'>\n      <Name>Lives</Name>\n    </NoSuchClass>\n"));
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    DrmLogCapture log;
+    EXPECT_TRUE(ZefFailed(m->LoadBank(path.c_str(), 4, kADR_XmlFormat)));
+    EXPECT_EQ(m->GetLoadStatus(), 3u);
+    const std::string report = m->GetLoadReport();
+    EXPECT_EQ(report.rfind("ERROR: Unrecognised class found:\n\tNoSuchClass", 0), 0u) << report;
+    EXPECT_NE(report.find("ERROR: Load failed (unknown cause)."), std::string::npos);
+    EXPECT_EQ(m->GetResourceCount(), 0u);
+}
+
+TEST(DataBankFileTest, AnUnknownClassGuidGivesCodeThreeWithTheGuid)
+{
+    BankFolder folder;
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    ZefPtr<XContainer> other(static_cast<XContainer*>(DrmOtherRecord::sClass.CreateInstance()));
+    ASSERT_EQ(source->AddResource(XString("Other"), other.Get(), 2, 0), S_OK);
+    const std::string path = folder.Path("Guid.zef");
+    ASSERT_EQ(source->SaveBank(path.c_str(), 2, kADR_BinaryFormat), S_OK);
+    // The record class's GUID as stored (little-endian fields), changed in its last byte to one
+    // that no class has.
+    std::string bytes = ReadFile(path);
+    const std::string known("\x61\x0E\x3A\x5D\x42\x7B\x1E\x4C\x9F\x0A\x2B\x6C\x8D\x4E\x1A\x02", 16);
+    const size_t at = bytes.find(known);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 15] = '\x7F';
+    WriteFile(path, bytes);
+
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    DrmLogCapture log;
+    EXPECT_TRUE(ZefFailed(m->LoadBank(path.c_str(), 2, kADR_BinaryFormat)));
+    EXPECT_EQ(m->GetLoadStatus(), 3u);
+    const std::string report = m->GetLoadReport();
+    EXPECT_EQ(report.rfind("ERROR: Unrecognised class GUID found:\n\t5D3A0E61-7B42-4C1E-9F-0A-2B-6C-8D-4E-1A-7F", 0),
+              0u)
+        << report;
+    EXPECT_EQ(m->GetResourceCount(), 0u);
+}
+
+TEST(DataBankFileTest, TheReportStopsAtItsLimitWithOneMarker)
+{
+    BankFolder folder;
+    const std::string path = folder.Path("Noisy.xml");
+    std::string fields;
+    for (int i = 0; i < 400; ++i)
+        fields +=
+            "      <Extra" + std::to_string(i) + ">" + std::string(40, 'x') + "</Extra" + std::to_string(i) + ">\n";
+    WriteFile(path, XmlBank("    <XIntResourceDetails id='Lives'>\n      <Name>Lives</Name>\n      <Value>3</Value>\n" +
+                            fields +
+                            "    </XIntResourceDetails>\n    <XFloatResourceDetails id='Gravity'>\n"
+                            "      <Name>Gravity</Name>\n      <Flags>0</Flags>\n      <Value>1</Value>\n"
+                            "    </XFloatResourceDetails>\n"));
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat), S_OK);
+    const std::string report = m->GetLoadReport();
+    const std::string marker = "\n\nTRUNCATED...\n";
+    EXPECT_EQ(report.size(), XDataResourceManager::kMaxReportLength + marker.size());
+    EXPECT_EQ(report.substr(report.size() - marker.size()), marker);
+    EXPECT_EQ(report.find(marker), report.size() - marker.size());
+    EXPECT_EQ(m->GetLoadStatus(), 5u);
+}
+
+TEST(DataBankFileTest, AFailedSaveLeavesThePreviousBank)
+{
+    BankFolder folder;
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->AddResource(XString("Title"), "fine", 2, 0), S_OK);
+    const std::string path = folder.Path("Keep.xml");
+    ASSERT_EQ(m->SaveBank(path.c_str(), 2, kADR_XmlFormat), S_OK);
+    const std::string before = ReadFile(path);
+    // XML cannot carry a control character: the writer refuses the whole bank.
+    ASSERT_EQ(m->AddResource(XString("Title"), "bad\x01text", 2, 0), S_OK);
+    DrmLogCapture log;
+    EXPECT_TRUE(ZefFailed(m->SaveBank(path.c_str(), 2, kADR_XmlFormat)));
+    EXPECT_NE(log.Text().find("XDataResourceManager::SaveBank failed"), std::string::npos);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_FALSE(folder.Exists("Keep.xml.tmp"));
+    // A folder that does not exist gets no file at all.
+    EXPECT_TRUE(ZefFailed(m->SaveBank(folder.Path("no/such/Bank.zef").c_str(), 2, kADR_BinaryFormat)));
+    EXPECT_FALSE(folder.Exists("no"));
+}
+
+// Output of a command, or empty when it failed.
+std::string RunCommand(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return std::string();
+    std::string out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    return pclose(pipe) == 0 ? out : std::string();
+}
+
+TEST(DataBankFileTest, BinaryBanksReadByAnIndependentReader)
+{
+    if (std::system("python3 -c 'import struct' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 not available";
+    const std::string script = std::string(ZEF_SOURCE_DIR) + "/tests/engine/runtime/files/zef_reader.py";
+    ASSERT_EQ(access(script.c_str(), R_OK), 0) << "no reader script at " << script;
+    BankFolder folder;
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    FillSection(m.Get());
+    const std::string path = folder.Path("Tweak.zef");
+    ASSERT_EQ(m->SaveBank(path.c_str(), 5, kADR_BinaryFormat), S_OK);
+    const std::string facts = RunCommand("python3 '" + script + "' '" + path + "'");
+    ASSERT_FALSE(facts.empty());
+    // One bank, one record per resource of the section (two strings), the game's four records.
+    EXPECT_NE(facts.find("type XDataBank 1 0 {93E661AC-D941-442A-A18E-E99B795879DC}"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("type XStringResourceDetails 2 0"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("type XContainerResourceDetails 2 0"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("type DrmTestRecord 4 0"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("type XResourceDetails 0 0"), std::string::npos) << facts;
+    EXPECT_NE(facts.find(" Wind.Speed\n"), std::string::npos) << facts;
+    EXPECT_EQ(facts.find(" Elsewhere\n"), std::string::npos) << facts;
+}
+
+TEST(DataBankFileTest, XmlBanksNameTheirObjectsAfterTheResources)
+{
+    BankFolder folder;
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    FillSection(m.Get());
+    const std::string path = folder.Path("Named.xml");
+    ASSERT_EQ(m->SaveBank(path.c_str(), 5, kADR_XmlFormat), S_OK);
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("<XFloatResourceDetails id='Wind.Speed'>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<DrmTestRecord id='GM.GameInitData-0'>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<DrmTestRecord id='GM.GameInitData-1'>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<XDataBank id='-0'>"), std::string::npos) << text;
+
+    // An outside XML parser reads it and finds one value record per resource of the section.
+    if (std::system("python3 -c 'import xml.etree.ElementTree' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 not available";
+    const std::string script = folder.Path("count.py");
+    WriteFile(script,
+              "import sys, xml.etree.ElementTree as E\n"
+              "root = E.parse(sys.argv[1]).getroot()\n"
+              "ids = [o.get('id') for o in root.find('zefObjects')]\n"
+              "names = [o.findtext('Name') for o in root.find('zefObjects') if o.tag.endswith('ResourceDetails')]\n"
+              "assert sorted(names) == sorted(i for i in ids if i in names), (ids, names)\n"
+              "print(len(names))\n");
+    FILE* pipe = popen(("python3 '" + script + "' '" + path + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_STREQ(line, "9\n");
+}
+
+TEST(DataBankStreamTest, FlaggedResourcesTravelThroughAStreamAndKeepExistingSections)
+{
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    ASSERT_EQ(source->AddResource(XString("Persist.Score"), int32_t(120), 15, 0x100), S_OK);
+    ASSERT_EQ(source->AddResource(XString("Persist.Name"), "Grib", 16, 0x100), S_OK);
+    ASSERT_EQ(source->AddResource(XString("Local.Only"), 1.0f, 15, 0), S_OK);
+
+    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    {
+        ZefPtr<ZefObjectBase> writerObject(ZefCreateInstance(kBinaryOutGuid));
+        ZefPtr<XObjectOutputStream> writer = ZefQuery<XObjectOutputStream>(writerObject.Get());
+        ASSERT_TRUE(writer);
+        writer->SetStream(memory.Get());
+        ASSERT_EQ(source->WriteFlaggedResources(writer.Get(), 0x100), S_OK);
+    }
+    ASSERT_EQ(memory->Seek(0, kZefSeekSet, nullptr), S_OK);
+
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->AddResource(XString("Persist.Score"), int32_t(0), 9, 0), S_OK);
+    ZefPtr<ZefObjectBase> readerObject(ZefCreateInstance(kBinaryInGuid));
+    ZefPtr<XObjectInputStream> reader = ZefQuery<XObjectInputStream>(readerObject.Get());
+    ASSERT_TRUE(reader);
+    reader->SetStream(memory.Get());
+    ASSERT_EQ(m->ReadBank(reader.Get()), S_OK);
+    EXPECT_EQ(m->GetResourceCount(), 2u);
+    int32_t score = 0;
+    EXPECT_EQ(m->GetInt(XString("Persist.Score"), &score), S_OK);
+    EXPECT_EQ(score, 120);
+    ZefPtr<XDataResource> r;
+    m->GetResource(XString("Persist.Score"), &r);
+    EXPECT_EQ(r->GetSection(), 9u); // an existing resource keeps its section
+    m->GetResource(XString("Persist.Name"), &r);
+    EXPECT_EQ(r->GetSection(), 0u); // a new one lands in section 0
+    EXPECT_EQ(m->GetLoadStatus(), 0u);
+
+    // A stream holding something else is no bank.
+    ASSERT_EQ(memory->SetSize(0), S_OK);
+    ZefPtr<XDataResourceManager> empty = MakeManager();
+    ZefPtr<ZefObjectBase> secondReader(ZefCreateInstance(kBinaryInGuid));
+    ZefPtr<XObjectInputStream> again = ZefQuery<XObjectInputStream>(secondReader.Get());
+    again->SetStream(memory.Get());
+    DrmLogCapture log;
+    EXPECT_TRUE(ZefFailed(empty->ReadBank(again.Get())));
+    EXPECT_EQ(empty->GetLoadStatus(), 1u);
+    EXPECT_STREQ(empty->GetLoadReport(), "ERROR: Load failed (unknown cause).");
+    EXPECT_EQ(log.Text(), "XDataResourceManager::LoadBank failed - unable to read data\r\n");
+}
+
+// A stream whose every write fails.
+class RefusingStream final : public XStream
+{
+public:
+    ZefResult QueryInterface(const ZefGuid&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    ZefResult Read(void*, uint32_t, uint32_t* read) override
+    {
+        if (read != nullptr)
+            *read = 0;
+        return E_FAIL;
+    }
+    ZefResult Write(const void*, uint32_t, uint32_t* written) override
+    {
+        if (written != nullptr)
+            *written = 0;
+        return E_OUTOFMEMORY;
+    }
+    ZefResult Seek(int64_t, uint32_t, uint64_t* old) override
+    {
+        if (old != nullptr)
+            *old = 0;
+        return S_OK;
+    }
+    ZefResult SetSize(uint64_t) override { return E_FAIL; }
+    ZefResult Stat(XStreamStat*) override { return E_FAIL; }
+};
+
+TEST(DataBankStreamTest, AStreamThatRefusesTheBankIsReported)
+{
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->AddResource(XString("Persist.Score"), int32_t(120), 15, 0x100), S_OK);
+    for (const ZefGuid* guid : {&kBinaryOutGuid, &kXmlOutGuid}) {
+        RefusingStream refusing;
+        ZefPtr<ZefObjectBase> writerObject(ZefCreateInstance(*guid));
+        ZefPtr<XObjectOutputStream> writer = ZefQuery<XObjectOutputStream>(writerObject.Get());
+        ASSERT_TRUE(writer);
+        writer->SetStream(&refusing);
+        EXPECT_TRUE(ZefFailed(m->WriteBank(writer.Get(), 15)));
+        EXPECT_TRUE(ZefFailed(m->WriteFlaggedResources(writer.Get(), 0x100)));
+        writer->SetStream(nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
+
+#include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+ZEF_IMPLEMENT_CONTAINER(DrmTestRecord, "DrmTestRecord", "{5D3A0E61-7B42-4C1E-9F0A-2B6C8D4E1A01}", XContainer, 0)
+ZEF_IMPLEMENT_CONTAINER(DrmOtherRecord, "DrmOtherRecord", "{5D3A0E61-7B42-4C1E-9F0A-2B6C8D4E1A02}", XContainer, 0)
+
+ZefResult DrmTestRecord::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(DrmTestRecord, m_Count, "Count", XVT_Int32), 0);
+    cls->AddFloat32Field(ZEF_FIELD(DrmTestRecord, m_Scale, "Scale", XVT_Float32), 1.0f);
+    cls->AddStringField(ZEF_FIELD(DrmTestRecord, m_Label, "Label", XVT_String));
+    cls->AddContainerField(ZEF_FIELD(DrmTestRecord, m_Child, "Child", XVT_Container));
+    cls->AddMField(ZEF_MFIELD(DrmTestRecord, m_Items, "Items", XVT_Container));
+    return cls->FinishSchema();
+}
+
+ZefResult DrmOtherRecord::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(DrmOtherRecord, m_Value, "Value", XVT_Uint32), 0);
+    return cls->FinishSchema();
+}
+
+DrmTestRecord::~DrmTestRecord()
+{
+    if (m_Child != nullptr)
+        m_Child->Release();
+}
+
+ZefPtr<DrmTestRecord> MakeRecord(int32_t count, const char* label)
+{
+    ZefPtr<DrmTestRecord> record(static_cast<DrmTestRecord*>(DrmTestRecord::sClass.CreateInstance()));
+    record->m_Count = count;
+    record->m_Label = label;
+    return record;
+}
+
+void DrmTestEnvironment::SetUp()
+{
+    ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
+}
+
+void DrmTestEnvironment::TearDown()
+{
+    ZefGetCore()->ReleaseAllServices();
+    ZefStorageCleanup();
+}
+
+namespace {
+::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DrmTestEnvironment);
+}

@@ -1,0 +1,788 @@
+// The script service: level programs driven by messages, the script functions, permissions,
+// timers, container edits and the fatal-error path.
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/tasks/XMessageRelayService.h"
+#include "engine/kernel/script/XScriptService.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "tests/support/KernelTestTasks.h"
+#include "tests/engine/kernel/script/LuaChunkBytes.h"
+#include "tests/engine/kernel/script/ScriptTestRecords.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The data folder the scripts are loaded from: a fresh temporary folder for the program.
+std::string& DataFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+class ScriptDataFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zef_scripts_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        DataFolder() = std::string(pattern) + "/";
+        // The publisher keeps the storage's reference for as long as it is published.
+        m_Storage = XFileStorage::Create(DataFolder().c_str());
+        ZefPublishDefaultStorage(m_Storage.Get());
+    }
+    void TearDown() override
+    {
+        ZefStorageCleanup();
+        ZefPublishDefaultStorage(nullptr);
+        m_Storage.Reset();
+        std::string command = "rm -rf '" + DataFolder() + "'";
+        [[maybe_unused]] int status = std::system(command.c_str());
+    }
+
+private:
+    ZefPtr<XFileStorage> m_Storage;
+};
+[[maybe_unused]] ::testing::Environment* const gScriptDataFolder =
+    ::testing::AddGlobalTestEnvironment(new ScriptDataFolder);
+
+void WriteScript(const std::string& name, const std::string& text)
+{
+    std::ofstream(DataFolder() + name, std::ios::binary) << text;
+}
+
+const char* const kMessages[] = {
+    "GameLogic.Turn.Started",
+    "GameLogic.Turn.Ended",
+    "GameLogic.PauseGame",
+    "GameLogic.ArtilleryMode",
+    "Camera.Disable",
+    "CommentaryPanel.DebugText",
+    "Rules.Fire",
+    "Rules.Score",
+    "Rules.NextTurn",
+    "Test.Unhandled",
+    "Script.Timer0",
+    "Script.Timer1",
+    "Script.Timer2",
+    "Script.Timer3",
+    "Script.Timer4",
+    "Script.Timer5",
+    "Script.Timer6",
+    "Script.Timer7",
+    "Script.Timer8",
+    "Script.Timer9",
+    nullptr,
+};
+const char* const kEvents[] = {"GameLogic.Turn.Started", "GameLogic.Turn.Ended", "Test.Unhandled", nullptr};
+const char* const kTimers[] = {"Script.Timer0", "Script.Timer1", "Script.Timer2", "Script.Timer3",
+                               "Script.Timer4", "Script.Timer5", "Script.Timer6", "Script.Timer7",
+                               "Script.Timer8", "Script.Timer9", nullptr};
+const char* const kHeard[] = {
+    "GameLogic.PauseGame", "GameLogic.ArtilleryMode", "Camera.Disable", "CommentaryPanel.DebugText", "Rules.Fire",
+    "Rules.Score",         "Rules.NextTurn",          nullptr};
+
+class ScriptServiceTest : public ::testing::Test, public KernelFixtureBase
+{
+protected:
+    ScriptServiceTest()
+    {
+        m_Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
+        m_Relay = static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance());
+        m_Manager->AddTask(m_Registry.Get());
+        m_Manager->AddTask(m_Relay.Get());
+        m_Registry->RegisterMessages(kMessages);
+
+        // The rest of the game: a logic entity that hears what the script sends.
+        m_Listener = MakeTask<LogicAlpha>("listener");
+        m_Listener->m_Log = false;
+        m_Manager->AddTask(m_Listener.Get());
+        for (const char* const* name = kHeard; *name; ++name) {
+            uint16_t id = Id(*name);
+            m_Interests.emplace_back();
+            m_Registry->RegisterInterest(m_Listener.Get(), &id, &m_Interests.back());
+        }
+        m_Listener->m_OnMessage = [this](auto*, TaskMessage* message) {
+            const char* name = nullptr;
+            m_Registry->GetMessageName(message->GetId(), &name);
+            std::string heard = name ? name : "?";
+            char value[64] = "";
+            if (auto* f = dynamic_cast<FloatMessage*>(message))
+                std::snprintf(value, sizeof value, "=%g", f->GetValue());
+            else if (auto* i = dynamic_cast<IntMessage*>(message))
+                std::snprintf(value, sizeof value, "=%d", i->GetValue());
+            else if (auto* p = dynamic_cast<PointerMessage*>(message))
+                heard += "=" + std::string(reinterpret_cast<const char*>(p->GetValue()));
+            m_Heard.push_back(heard + value);
+            return S_OK;
+        };
+
+        m_Data = ZefGetDataResourceManager();
+        if (!m_Data->IsInitialised())
+            m_Data->Initialise();
+        m_Data->AddResource(XString("Health"), int32_t(100), 1, 0);
+        m_Data->AddResource(XString("Flags"), uint32_t(0xFFFFFFF0u), 1, 0);
+        m_Data->AddResource(XString("Gravity"), 9.5f, 1, 0);
+        m_Data->AddResource(XString("Title"), "Brantle", 1, 0);
+        const float pos[3] = {1, 2, 3};
+        m_Data->AddResource(XString("Pos"), pos, 1, 0);
+        ZefPtr<ScriptUnit> unit(static_cast<ScriptUnit*>(ScriptUnit::sClass.CreateInstance()));
+        m_Data->AddResource(XString("UnitA"), unit.Get(), 1, 0);
+        unit->m_Name = "second";
+        m_Data->AddResource(XString("UnitB"), unit.Get(), 1, 0);
+        ZefPtr<ScriptWeapon> weapon(static_cast<ScriptWeapon*>(ScriptWeapon::sClass.CreateInstance()));
+        m_Data->AddResource(XString("WeaponA"), weapon.Get(), 1, 0);
+
+        WriteScript("stdlib.lua", "function Twice(x) return 2 * x end\n");
+        WriteScript("lib_help.lua", "function Help() return 'help' end\n");
+    }
+    ~ScriptServiceTest() override
+    {
+        m_Service.Reset();
+        m_Interests.clear();
+        m_Manager->RemoveAllTasks();
+        m_Manager->ReleaseRemovedTasks();
+        m_Data->Reset();
+    }
+
+    uint16_t Id(const char* name)
+    {
+        int16_t id = -1;
+        m_Registry->FindMessage(name, &id);
+        return uint16_t(id);
+    }
+
+    static void Screen(void* user, int colour, const char* line)
+    {
+        auto* self = static_cast<ScriptServiceTest*>(user);
+        self->m_Screen += std::string(colour ? "!" : "") + line + "\n";
+    }
+
+    ScriptStartInfo Info()
+    {
+        ScriptStartInfo info;
+        info.Libraries = "stdlib,lib_help";
+        info.Scripts = "level";
+        info.StartFunction = "Initialise";
+        info.EventMessages = kEvents;
+        info.TimerMessages = kTimers;
+        info.ErrorMessage = "CommentaryPanel.DebugText";
+        return info;
+    }
+
+    // Writes the level script and starts a new service with it.
+    ZefResult StartLevel(const std::string& level, ScriptStartInfo info)
+    {
+        WriteScript("level.lua", level);
+        if (m_Service)
+            m_Service->RemoveTask();
+        m_Service = static_cast<XScriptService*>(XScriptService::sClass.CreateInstance());
+        m_Manager->AddTask(m_Service.Get());
+        m_Service->SetScreenWriter(&Screen, this);
+        m_Screen.clear();
+        m_Heard.clear();
+        m_Log.m_Text.clear();
+        return m_Service->Start(info);
+    }
+    ZefResult StartLevel(const std::string& level) { return StartLevel(level, Info()); }
+
+    void Send(const char* name) { MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(Id(name))); }
+
+    std::string Heard() const
+    {
+        std::string all;
+        for (const std::string& h : m_Heard)
+            all += h + ";";
+        return all;
+    }
+
+    bool Stopped() const { return m_Service->GetRunState() == XScriptService::kStopped; }
+
+    ZefPtr<MessageRegistrationService> m_Registry;
+    ZefPtr<XMessageRelayService> m_Relay;
+    ZefPtr<LogicAlpha> m_Listener;
+    std::vector<MessageInterestHolder> m_Interests;
+    XDataResourceManager* m_Data = nullptr;
+    ZefPtr<XScriptService> m_Service;
+    std::vector<std::string> m_Heard;
+    std::string m_Screen;
+    KernelLogCapture m_Log;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(ScriptServiceTest, StartRunsInitialiseAndMessagesCallTheirDottedNames)
+{
+    const char* level = R"(
+        function Initialise() echo('ready ', Twice(2), ' ', Help()) end
+        function GameLogic_Turn_Ended() SendMessage('Rules.Fire') end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), "ready 4.000000 help");
+    EXPECT_NE(m_Screen.find("FILE stdlib : Loaded OK\nFILE lib_help : Loaded OK\nFILE level : Loaded OK\n"),
+              std::string::npos)
+        << m_Screen;
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(Heard(), "Rules.Fire;");
+    // A message without a global function of its name does nothing.
+    Send("Test.Unhandled");
+    EXPECT_EQ(Heard(), "Rules.Fire;");
+    EXPECT_FALSE(Stopped());
+    EXPECT_EQ(m_Service->GetSourceCount(), 3u);
+    EXPECT_EQ(m_Service->GetSourceLine("level", 3),
+              "        function GameLogic_Turn_Ended() SendMessage('Rules.Fire') end");
+}
+
+TEST_F(ScriptServiceTest, TypedSendsCarryTheirValues)
+{
+    const char* level = R"(
+        function Initialise()
+            SendFloatMessage('Rules.Score', 0.5)
+            SendIntMessage('Rules.Score', -7.9)
+            SendStringMessage('Camera.Disable', 'Track')
+        end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.Score=0.5;Rules.Score=-7;Camera.Disable=Track;");
+}
+
+TEST_F(ScriptServiceTest, EveryPermissionRuleIsEnforced)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<const char*> DeniedMessages;
+        std::vector<const char*> DeniedData;
+        const char* Code;
+        const char* Denial; // null: allowed
+    };
+    const Case cases[] = {
+        {"a denied message",
+         {"GameLogic.PauseGame"},
+         {},
+         "SendMessage('GameLogic.PauseGame')",
+         "GameLogic.PauseGame : Message permission denied"},
+        {"the second rule as well",
+         {"GameLogic.PauseGame", "GameLogic.ArtilleryMode"},
+         {},
+         "SendMessage('GameLogic.ArtilleryMode')",
+         "GameLogic.ArtilleryMode : Message permission denied"},
+        {"a rule with the value used",
+         {"Camera.Disable,Track"},
+         {},
+         "SendStringMessage('Camera.Disable', 'Track')",
+         "Camera.Disable, Track : Message permission denied"},
+        {"a rule with another value",
+         {"Camera.Disable,Track"},
+         {},
+         "SendStringMessage('Camera.Disable', 'Free')",
+         nullptr},
+        {"a value rule in second place",
+         {"Rules.Fire", "Rules.Score,3"},
+         {},
+         "SendIntMessage('Rules.Score', 3)",
+         "Rules.Score, 3 : Message permission denied"},
+        {"a value rule, other number",
+         {"Rules.Fire", "Rules.Score,3"},
+         {},
+         "SendIntMessage('Rules.Score', 4)",
+         nullptr},
+        {"a value rule denies no plain send", {"Rules.Score,3"}, {}, "SendMessage('Rules.Score')", nullptr},
+        {"denied data read", {}, {"Gravity"}, "GetData('Gravity')", "Gravity : Data Access Denied"},
+        {"denied data write in second place",
+         {},
+         {"Title", "Health,5"},
+         "SetData('Health', 5)",
+         "Health : Data Access Denied"},
+        {"data write with another value", {}, {"Title", "Health,5"}, "SetData('Health', 6)", nullptr},
+        {"third rule", {}, {"Title", "Pos", "Gravity"}, "SetData('Gravity', 1)", "Gravity : Data Access Denied"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> messages = c.DeniedMessages, data = c.DeniedData;
+        messages.push_back(nullptr);
+        data.push_back(nullptr);
+        ScriptStartInfo info = Info();
+        info.DeniedMessages = messages.data();
+        info.DeniedData = data.data();
+        std::string level = std::string("function Initialise() ") + c.Code + " SendMessage('Rules.NextTurn') end";
+        ASSERT_EQ(StartLevel(level, info), S_OK) << c.Name;
+        if (c.Denial == nullptr) {
+            EXPECT_FALSE(Stopped()) << c.Name << "\n" << m_Screen;
+            EXPECT_NE(Heard().find("Rules.NextTurn"), std::string::npos) << c.Name;
+            continue;
+        }
+        EXPECT_TRUE(Stopped()) << c.Name;
+        EXPECT_NE(m_Screen.find(std::string("!FAIL: ") + c.Denial + "\n"), std::string::npos) << c.Name << "\n"
+                                                                                              << m_Screen;
+        // The script ended where it failed: nothing after the denied call ran.
+        EXPECT_EQ(Heard().find("Rules.NextTurn"), std::string::npos) << c.Name;
+
+        // The same with the checks switched off.
+        info.NoPermissionChecks = 1;
+        ASSERT_EQ(StartLevel(level, info), S_OK) << c.Name;
+        EXPECT_FALSE(Stopped()) << c.Name << "\n" << m_Screen;
+    }
+}
+
+TEST_F(ScriptServiceTest, AScriptErrorEndsTheScriptAndTheGameRunsOn)
+{
+    const char* level = "function Initialise() end\n"
+                        "function GameLogic_Turn_Ended()\n"
+                        "    local x = nil\n"
+                        "    return x.field\n"
+                        "end\n"
+                        "function GameLogic_Turn_Started() SendMessage('Rules.Fire') end\n";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    Send("GameLogic.Turn.Ended");
+    EXPECT_TRUE(Stopped());
+    EXPECT_NE(m_Screen.find("!FAIL: level:4: attempt to index local 'x' (a nil value)\n"), std::string::npos)
+        << m_Screen;
+    EXPECT_NE(m_Screen.find("!FAIL: error in FILE level at LINE 4:     return x.field\n"), std::string::npos)
+        << m_Screen;
+    EXPECT_NE(m_Screen.find("!FAIL: script execution terminated\n"), std::string::npos);
+    EXPECT_NE(m_Log.m_Text.find("SCRIPT ERROR: level:4: attempt to index local 'x'"), std::string::npos);
+    EXPECT_EQ(Heard(), "CommentaryPanel.DebugText=FAIL: script execution terminated;");
+
+    // Later messages no longer reach the script, the rest of the game goes on.
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Heard.size(), 1u);
+    Pass(0);
+    Pass(20);
+    Send("Rules.Fire");
+    EXPECT_EQ(m_Heard.back(), "Rules.Fire");
+}
+
+TEST_F(ScriptServiceTest, BadScriptCallsAreFatalScriptErrors)
+{
+    struct Case
+    {
+        const char* Code;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"SendMessage()", "Incorrect number of arguments to function 'SendMessage'"},
+        {"SendMessage(5)", "Invalid argument to function 'SendMessage'"},
+        {"SendMessage('Not.Registered')", "Not.Registered : Message name not registered"},
+        {"SendFloatMessage('Rules.Score', 'x')", "Invalid argument to function 'SendFloatMessage'"},
+        {"SendIntMessage('Rules.Score', 0/0)", "Invalid argument to function 'SendIntMessage'"},
+        {"SendStringMessage('Camera.Disable')", "Incorrect number of arguments to function 'SendStringMessage'"},
+        {"GetData()", "Incorrect number of arguments to function 'GetData'"},
+        {"GetData(5)", "Incorrect argument to function 'GetData'"},
+        {"GetData('Missing')", "Incorrect DataID in function 'GetData'"},
+        {"GetData('Pos')", "Data ID Pos not a number or string"},
+        {"SetData('Health', 'x')", "Data is not a number in function 'SetData'"},
+        {"SetData('Title', 5)", "Data is not a string in function 'SetData'"},
+        {"SetData('UnitA', 5)", "Data ID UnitA not a number or string"},
+        {"StartTimer('f')", "Incorrect number of arguments to function 'StartTimer'"},
+        {"StartTimer('f', -1)", "Invalid argument to function 'StartTimer'"},
+        {"CancelTimer('x')", "Invalid argument to function 'CancelTimer'"},
+        {"EditContainer('Health')", "Data is not a container in function 'OpenContainer'"},
+        {"EditContainer(1, 2)", "Incorrect number of arguments to function 'OpenContainer'"},
+        {"CloseContainer(5)", "Incorrect argument to function 'CloseContainer'"},
+        {"CloseContainer(_XScriptService)", "Invalid lock in function 'CloseContainer'"},
+        {"QueryContainer('Nope')", "Incorrect DataID in function 'QueryContainer'"},
+        {"CopyContainer('UnitA', 'WeaponA')", "Containers are not same type in function 'CopyContainer'"},
+        {"CopyContainer('UnitA', 'Title')", "Data is not a container in function 'CopyContainer'"},
+        {"QueryContainer('UnitA').Health = 1", "Health member modification attempted on const container"},
+        {"local u = QueryContainer('UnitA'); local x = u.Bogus", "Unknown field: Bogus"},
+    };
+    for (const Case& c : cases) {
+        std::string level = std::string("function Initialise() ") + c.Code + " SendMessage('Rules.NextTurn') end";
+        ASSERT_EQ(StartLevel(level), S_OK) << c.Code;
+        EXPECT_TRUE(Stopped()) << c.Code;
+        EXPECT_NE(m_Screen.find(c.Message), std::string::npos) << c.Code << "\n" << m_Screen;
+        EXPECT_NE(m_Screen.find("!FAIL: error in FILE level at LINE 1: function Initialise()"), std::string::npos)
+            << c.Code << "\n"
+            << m_Screen;
+        EXPECT_EQ(Heard(), "CommentaryPanel.DebugText=FAIL: script execution terminated;") << c.Code;
+    }
+}
+
+TEST_F(ScriptServiceTest, LevelScriptsReachNoFilesProcessesOrCodeLoading)
+{
+    const char* level = R"(
+        function Initialise()
+            local names = {'io', 'os', 'debug', 'dofile', 'loadfile', 'loadstring', 'load', 'require', 'package',
+                           'newproxy'}
+            for _, name in ipairs(names) do
+                if _G[name] ~= nil then SendStringMessage('Camera.Disable', name) end
+            end
+            SendMessage('Rules.NextTurn')
+        end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.NextTurn;");
+    ASSERT_EQ(StartLevel("function Initialise() io.write('x') end"), S_OK);
+    EXPECT_TRUE(Stopped());
+    EXPECT_NE(m_Screen.find("attempt to index global 'io' (a nil value)"), std::string::npos) << m_Screen;
+}
+
+// Level scripts draw from the logic generator: the same seed gives the same numbers on every
+// machine whatever the C library's generator did meanwhile, and a script cannot reseed it.
+TEST_F(ScriptServiceTest, ScriptRandomNumbersFollowTheLogicGenerator)
+{
+    const char* level = R"(
+        function Initialise()
+            local drawn = {}
+            for i = 1, 4 do
+                drawn[#drawn + 1] = tostring(math.random())
+                drawn[#drawn + 1] = tostring(math.random(6))
+                math.randomseed(42)
+                drawn[#drawn + 1] = tostring(math.random(-3, 3))
+            end
+            echo(table.concat(drawn, ' '))
+        end
+    )";
+    const uint32_t seed = 0x5EED1234u;
+    // Twelve draws take twelve steps; the reseeds take none.
+    ZefRandom expected;
+    expected.Seed(seed);
+    for (int i = 0; i < 12; ++i)
+        expected.Next();
+
+    ZefLogicRandomSeed(seed);
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    ASSERT_FALSE(Stopped()) << m_Screen;
+    const std::string first = m_Service->GetEchoText();
+    EXPECT_EQ(ZefGetLogicRandom().GetState(), expected.GetState());
+
+    ZefLogicRandomSeed(seed);
+    std::srand(99);
+    for (int i = 0; i < 5; ++i)
+        (void)std::rand();
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), first);
+    EXPECT_EQ(ZefGetLogicRandom().GetState(), expected.GetState());
+
+    ZefLogicRandomSeed(seed + 1);
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_NE(m_Service->GetEchoText(), first);
+}
+
+TEST_F(ScriptServiceTest, ScriptRandomNumbersKeepLuasRanges)
+{
+    const char* level = R"(
+        function Initialise()
+            local die, pair, bad = {}, {}, {}
+            local function check(what, v, low, high, whole)
+                if v < low or v > high or (whole and v ~= math.floor(v)) then bad[#bad + 1] = what .. ' ' .. v end
+            end
+            for i = 1, 3000 do
+                local f = math.random()
+                check('fraction', f, 0, 0.9999999999, false)
+                local d = math.random(6)
+                check('die', d, 1, 6, true)
+                die[d] = true
+                local p = math.random(-2, 2)
+                check('pair', p, -2, 2, true)
+                pair[p] = true
+                check('wide', math.random(-2147483647, 2147483647), -2147483647, 2147483647, true)
+            end
+            for v = 1, 6 do if not die[v] then bad[#bad + 1] = 'die never ' .. v end end
+            for v = -2, 2 do if not pair[v] then bad[#bad + 1] = 'pair never ' .. v end end
+            check('one', math.random(1), 1, 1, true)
+            check('fixed', math.random(5, 5), 5, 5, true)
+            check('truncated', math.random(2.9), 1, 2, true)
+            echo('bad: ', table.concat(bad, ', '))
+        end
+    )";
+    ZefLogicRandomSeed(7);
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_FALSE(Stopped()) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), "bad: ");
+}
+
+// The error texts of Lua's own math library, for the same code.
+std::string StockMathError(const std::string& code)
+{
+    lua_State* L = luaL_newstate();
+    lua_pushcfunction(L, &luaopen_math);
+    lua_call(L, 0, 0);
+    std::string message = "(no error)";
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        message = lua_tostring(L, -1);
+    lua_close(L);
+    return message;
+}
+
+TEST_F(ScriptServiceTest, BadScriptRandomCallsFailAsLuasDoAndDrawNothing)
+{
+    struct Case
+    {
+        const char* Code;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"math.random(0)", "bad argument #1 to 'random' (interval is empty)"},
+        {"math.random(3, 2)", "bad argument #2 to 'random' (interval is empty)"},
+        {"math.random(1, 2, 3)", "wrong number of arguments"},
+        {"math.random('x')", "bad argument #1 to 'random' (number expected, got string)"},
+        {"math.random(1, {})", "bad argument #2 to 'random' (number expected, got table)"},
+        {"math.randomseed()", "bad argument #1 to 'randomseed' (number expected, got no value)"},
+        {"math.randomseed('seed')", "bad argument #1 to 'randomseed' (number expected, got string)"},
+    };
+    for (const Case& c : cases) {
+        // Both name the calling line first: the stock chunk by its text, the level by its name.
+        EXPECT_EQ(StockMathError(c.Code), "[string \"" + std::string(c.Code) + "\"]:1: " + c.Message);
+        ZefLogicRandomSeed(11);
+        ASSERT_EQ(StartLevel(std::string("function Initialise() ") + c.Code + " end"), S_OK) << c.Code;
+        EXPECT_TRUE(Stopped()) << c.Code;
+        EXPECT_NE(m_Screen.find(std::string("!FAIL: level:1: ") + c.Message + "\n"), std::string::npos)
+            << c.Code << "\n"
+            << m_Screen;
+        EXPECT_EQ(ZefGetLogicRandom().GetState(), 11u) << c.Code;
+    }
+}
+
+TEST_F(ScriptServiceTest, TimersCallTheirFunctionsAndTheEleventhFails)
+{
+    const char* level = R"(
+        function Initialise()
+            StartTimer('OnTimer', 40)
+            local cancelled = StartTimer('OnCancelled', 40)
+            CancelTimer(cancelled)
+            CancelTimer(12345) -- no such timer: nothing happens
+        end
+        function OnTimer() SendMessage('Rules.NextTurn') end
+        function OnCancelled() SendMessage('Rules.Fire') end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    for (uint32_t t = 0; t <= 100; t += 20)
+        Pass(t);
+    EXPECT_EQ(Heard(), "Rules.NextTurn;");
+
+    const char* many = R"(
+        function Initialise()
+            for i = 1, 10 do StartTimer('Tick', 1000) end
+            SendMessage('Rules.Fire')
+            StartTimer('Tick', 1000)
+            SendMessage('Rules.NextTurn')
+        end
+    )";
+    ASSERT_EQ(StartLevel(many), S_OK);
+    EXPECT_TRUE(Stopped());
+    EXPECT_NE(m_Screen.find("!FAIL: Too many timers requested in function 'StartTimer'\n"), std::string::npos)
+        << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.Fire;CommentaryPanel.DebugText=FAIL: script execution terminated;");
+}
+
+TEST_F(ScriptServiceTest, AFiredTimerIsFreeAgain)
+{
+    const char* level = R"(
+        fired = 0
+        function Initialise() for i = 1, 10 do StartTimer('Tick', 20) end end
+        function Tick()
+            fired = fired + 1
+            if fired == 10 then StartTimer('Last', 20) end
+        end
+        function Last() SendMessage('Rules.NextTurn') end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    for (uint32_t t = 0; t <= 200; t += 20)
+        Pass(t);
+    EXPECT_FALSE(Stopped()) << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.NextTurn;");
+}
+
+TEST_F(ScriptServiceTest, DataResourcesReadAndWriteThroughTheirSetters)
+{
+    int hookRuns = 0;
+    ZefPtr<DataUpdateHook> hook;
+    m_Data->RegisterUpdateHook(
+        XString("Health"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+        reinterpret_cast<uintptr_t>(&hookRuns), &hook);
+    const char* level = R"(
+        function Initialise()
+            SendFloatMessage('Rules.Score', GetData('Health'))
+            SendFloatMessage('Rules.Score', GetData('Flags'))
+            SendFloatMessage('Rules.Score', GetData('Gravity'))
+            SendStringMessage('Camera.Disable', GetData('Title'))
+            SetData('Health', 41.9)
+            SetData('Health', 41)     -- unchanged: no error, no hook
+            SetData('Flags', -1)
+            SetData('Gravity', 0.0000001)
+            SetData('Title', 'Duel')
+        end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_FALSE(Stopped()) << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.Score=100;Rules.Score=4.29497e+09;Rules.Score=9.5;Camera.Disable=Brantle;");
+    int32_t health = 0;
+    uint32_t flags = 0;
+    float gravity = 0;
+    const char* title = nullptr;
+    m_Data->GetInt(XString("Health"), &health);
+    m_Data->GetUint(XString("Flags"), &flags);
+    m_Data->GetFloat(XString("Gravity"), &gravity);
+    m_Data->GetString(XString("Title"), &title);
+    EXPECT_EQ(health, 41);
+    EXPECT_EQ(hookRuns, 1);
+    EXPECT_EQ(flags, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(gravity, 1e-7f);
+    EXPECT_STREQ(title, "Duel");
+}
+
+TEST_F(ScriptServiceTest, ContainerEditsRunTheHooksWhenClosed)
+{
+    int hookRuns = 0;
+    ZefPtr<DataUpdateHook> hook;
+    m_Data->RegisterUpdateHook(
+        XString("UnitA"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+        reinterpret_cast<uintptr_t>(&hookRuns), &hook);
+    const char* level = R"(
+        function Initialise()
+            local edit, unit = EditContainer('UnitA')
+            unit.Health = 55
+            unit:AppendChildren(ZefCreateInstance('ScriptWeapon'))
+            CloseContainer(edit)
+            SendFloatMessage('Rules.Score', QueryContainer('UnitA').Health)
+            CopyContainer('UnitB', 'UnitA')
+            SendStringMessage('Camera.Disable', QueryContainer('UnitA').Name)
+        end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_FALSE(Stopped()) << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.Score=55;Camera.Disable=second;");
+    EXPECT_EQ(hookRuns, 2); // the edit and the copy
+    EXPECT_EQ(m_Service->GetOpenEditCount(), 0u);
+}
+
+TEST_F(ScriptServiceTest, AnEditLeftOpenEndsTheScriptAndIsClosed)
+{
+    int hookRuns = 0;
+    ZefPtr<DataUpdateHook> hook;
+    m_Data->RegisterUpdateHook(
+        XString("UnitA"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+        reinterpret_cast<uintptr_t>(&hookRuns), &hook);
+    ASSERT_EQ(StartLevel("function Initialise() local e, u = EditContainer('UnitA') u.Health = 1 end"), S_OK);
+    EXPECT_TRUE(Stopped());
+    EXPECT_NE(m_Screen.find("!FAIL: A container was not closed\n"), std::string::npos) << m_Screen;
+    EXPECT_EQ(hookRuns, 1);
+    EXPECT_EQ(m_Service->GetOpenEditCount(), 0u);
+}
+
+TEST_F(ScriptServiceTest, LibraryFunctionsCannotBeRedefinedUnlessListed)
+{
+    const char* level = "function Help() return 'mine' end function Initialise() SendMessage('Rules.Fire') end";
+    EXPECT_EQ(StartLevel(level), E_FAIL);
+    EXPECT_TRUE(Stopped());
+    EXPECT_NE(m_Screen.find("!FAIL: Redefinition of library function Help, ACCESS DENIED\n"), std::string::npos)
+        << m_Screen;
+    EXPECT_EQ(Heard(), "CommentaryPanel.DebugText=FAIL: script execution terminated;");
+
+    EXPECT_EQ(StartLevel("print = nil function Initialise() end"), E_FAIL);
+    EXPECT_NE(m_Screen.find("Redefinition of library function print"), std::string::npos) << m_Screen;
+
+    const char* const redefinable[] = {"Help", nullptr};
+    ScriptStartInfo info = Info();
+    info.RedefinableFunctions = redefinable;
+    EXPECT_EQ(StartLevel(level, info), S_OK) << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.Fire;");
+
+    info = Info();
+    info.NoPermissionChecks = 1;
+    EXPECT_EQ(StartLevel(level, info), S_OK) << m_Screen;
+}
+
+TEST_F(ScriptServiceTest, BrokenOrMissingScriptsMakeStartFail)
+{
+    EXPECT_EQ(StartLevel("function Initialise( end"), E_FAIL);
+    EXPECT_NE(m_Screen.find("!FAIL: Fail when parsing script FILE level\n"), std::string::npos) << m_Screen;
+    EXPECT_TRUE(Stopped());
+
+    EXPECT_EQ(StartLevel("error('at load time')"), E_FAIL);
+    EXPECT_NE(m_Screen.find("at load time"), std::string::npos) << m_Screen;
+
+    ScriptStartInfo info = Info();
+    info.Scripts = "level,missing";
+    EXPECT_TRUE(ZefFailed(StartLevel("function Initialise() end", info)));
+    EXPECT_NE(m_Screen.find("!FAIL: Cannot open script FILE missing\n"), std::string::npos) << m_Screen;
+
+    for (const char* name : {"../level", "/etc/passwd", "c:level"}) {
+        info.Scripts = name;
+        EXPECT_EQ(StartLevel("function Initialise() end", info), E_INVALIDARG) << name;
+        EXPECT_NE(m_Screen.find("Script name refused"), std::string::npos) << name;
+    }
+}
+
+TEST_F(ScriptServiceTest, PrecompiledChunksLoadOnlyAsLubFiles)
+{
+    lua_State* L = luaL_newstate();
+    const char* source = "function Initialise() SendMessage('Rules.Fire') end";
+    ASSERT_EQ(luaL_loadbuffer(L, source, std::strlen(source), "=level"), 0);
+    std::string bytes = LuaChunkBytes(L);
+    lua_close(L);
+
+    EXPECT_EQ(StartLevel(bytes), E_FAIL); // as level.lua
+    EXPECT_NE(m_Screen.find("Precompiled chunk in source FILE level refused"), std::string::npos) << m_Screen;
+
+    WriteScript("compiled.lub", bytes);
+    ScriptStartInfo info = Info();
+    info.Scripts = "compiled";
+    EXPECT_EQ(StartLevel("", info), S_OK) << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.Fire;");
+    EXPECT_EQ(m_Service->GetSourceLine("compiled", 1), "<source unavailable>");
+
+    // A cut-off precompiled file is refused, not run.
+    WriteScript("cut.lub", bytes.substr(0, bytes.size() / 2));
+    info.Scripts = "cut";
+    EXPECT_EQ(StartLevel("", info), E_FAIL);
+    EXPECT_NE(m_Screen.find("Fail when parsing script FILE cut"), std::string::npos) << m_Screen;
+}
+
+// A short level: each turn the script fires for the player whose turn it is, keeps the score in
+// a data resource and asks for the next turn a little later.
+TEST_F(ScriptServiceTest, ALevelScriptPlaysATurn)
+{
+    m_Data->AddResource(XString("Turn.Player"), int32_t(0), 1, 0);
+    m_Data->AddResource(XString("Turn.Count"), int32_t(0), 1, 0);
+    const char* level = R"(
+        local players = 2
+        function Initialise()
+            echo('level ready')
+        end
+        function GameLogic_Turn_Started()
+            local player = GetData('Turn.Player')
+            SendIntMessage('Rules.Fire', player)
+        end
+        function GameLogic_Turn_Ended()
+            local count = GetData('Turn.Count') + 1
+            SetData('Turn.Count', count)
+            SetData('Turn.Player', math.mod(count, players))
+            local edit, unit = EditContainer('UnitA')
+            unit.Health = unit.Health - 25
+            CloseContainer(edit)
+            SendFloatMessage('Rules.Score', QueryContainer('UnitA').Health / 100)
+            StartTimer('NextTurn', 60)
+        end
+        function NextTurn()
+            SendMessage('Rules.NextTurn')
+        end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    uint32_t now = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+        Send("GameLogic.Turn.Started");
+        Pass(now);
+        Send("GameLogic.Turn.Ended");
+        for (int i = 0; i < 5; ++i)
+            Pass(now += 20);
+    }
+    EXPECT_FALSE(Stopped()) << m_Screen;
+    EXPECT_EQ(Heard(), "Rules.Fire=0;Rules.Score=0.75;Rules.NextTurn;Rules.Fire=1;Rules.Score=0.5;Rules.NextTurn;");
+    int32_t count = 0;
+    m_Data->GetInt(XString("Turn.Count"), &count);
+    EXPECT_EQ(count, 2);
+}
+
+} // namespace

@@ -1,0 +1,529 @@
+// The scheduler: order of a pass, ticks, pause and time reset, the task tree, ids, capacities.
+#include "tests/support/KernelTestTasks.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TaskManagerTest : public ::testing::Test, public KernelFixtureBase
+{
+};
+
+enum class Kind
+{
+    SvcA,
+    SvcB,
+    LogicA,
+    LogicB,
+    GfxA,
+    GfxB
+};
+
+ZefPtr<BaseTask> MakeKind(Kind kind, const std::string& label, int32_t firstDelay)
+{
+    auto setup = [&](auto task) {
+        task->m_Delays = {firstDelay};
+        return ZefPtr<BaseTask>(task.Get());
+    };
+    switch (kind) {
+    case Kind::SvcA:
+        return setup(MakeTask<SvcAlpha>(label));
+    case Kind::SvcB:
+        return setup(MakeTask<SvcBeta>(label));
+    case Kind::LogicA:
+        return setup(MakeTask<LogicAlpha>(label));
+    case Kind::LogicB:
+        return setup(MakeTask<LogicBeta>(label));
+    case Kind::GfxA:
+        return setup(MakeTask<GfxAlpha>(label));
+    case Kind::GfxB:
+        return setup(MakeTask<GfxBeta>(label));
+    }
+    return nullptr;
+}
+
+struct OrderCase
+{
+    const char* Name;
+    std::vector<std::pair<Kind, std::string>> Tasks; // in creation and adding order
+    std::string Expected;                            // trace of the pass at 20 ms
+};
+
+// Every task first runs at 0 and asks to run again 20 ms later, so all are due at 20 together.
+TEST_F(TaskManagerTest, EqualDueTimesRunByBandThenClassNameThenCreation)
+{
+    const OrderCase cases[] = {
+        {"bands before names", {{Kind::GfxA, "g"}, {Kind::LogicA, "l"}, {Kind::SvcB, "s"}}, "s@20 l@20 g@20 "},
+        {"class names within a band",
+         {{Kind::SvcB, "b"}, {Kind::SvcA, "a"}, {Kind::LogicB, "lb"}, {Kind::LogicA, "la"}},
+         "a@20 b@20 la@20 lb@20 "},
+        {"creation order within a class",
+         {{Kind::LogicA, "first"}, {Kind::LogicA, "second"}, {Kind::LogicA, "third"}},
+         "first@20 second@20 third@20 "},
+        {"graphic entities by name too",
+         {{Kind::GfxB, "gb1"}, {Kind::GfxA, "ga"}, {Kind::GfxB, "gb2"}, {Kind::SvcA, "s"}},
+         "s@20 ga@20 gb1@20 gb2@20 "},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KernelFixtureBase fresh;
+        std::vector<ZefPtr<BaseTask>> tasks;
+        for (const auto& [kind, label] : c.Tasks)
+            tasks.push_back(MakeKind(kind, label, 20));
+        // Add in reverse creation order: the adding order must not matter.
+        for (size_t i = tasks.size(); i-- > 0;)
+            ASSERT_NE(fresh.m_Manager->AddTask(tasks[i].Get()), kNoTask);
+        fresh.Pass(0);
+        KernelTrace().clear();
+        fresh.Pass(20);
+        EXPECT_EQ(KernelTrace(), c.Expected);
+    }
+}
+
+TEST_F(TaskManagerTest, LogicEntityAskingForEveryFrameNeverRunsAgain)
+{
+    auto logic = MakeTask<LogicAlpha>("l");
+    logic->m_Delays = {kTaskEveryFrame};
+    m_Manager->AddTask(logic.Get());
+    for (uint32_t t = 0; t <= 200; t += 20)
+        Pass(t);
+    EXPECT_EQ(logic->m_Times, std::vector<uint32_t>{0});
+    EXPECT_NE(m_Manager->GetTask(logic->GetTaskId()), nullptr); // still a task, just never updated
+}
+
+TEST_F(TaskManagerTest, OneLongPassRunsSeveralTicks)
+{
+    auto logic = MakeTask<LogicAlpha>("l");
+    logic->m_DefaultDelay = 20;
+    m_Manager->AddTask(logic.Get());
+    Pass(0);
+    Pass(100); // a long frame: five more ticks
+    EXPECT_EQ(logic->m_Times, (std::vector<uint32_t>{0, 20, 40, 60, 80, 100}));
+    EXPECT_EQ(m_Manager->GetCurrentTime(), 100u);
+    Pass(119); // not yet due at 120
+    EXPECT_EQ(logic->m_Times.size(), 6u);
+    EXPECT_EQ(m_Manager->GetFrameTime(), 120u);
+}
+
+TEST_F(TaskManagerTest, EveryFrameTasksGetThePassTimeRoundedUpToTicks)
+{
+    auto svc = MakeTask<SvcAlpha>("s");
+    svc->m_DefaultDelay = kTaskEveryFrame;
+    auto gfx = MakeTask<GfxAlpha>("g");
+    gfx->m_DefaultDelay = kTaskEveryFrame;
+    m_Manager->AddTask(svc.Get());
+    m_Manager->AddTask(gfx.Get());
+    Pass(0);
+    KernelTrace().clear();
+    Pass(33);
+    EXPECT_EQ(KernelTrace(), "s@40 g@40 ");
+}
+
+TEST_F(TaskManagerTest, GraphicEntityLeavesTheFrameListAndComesBack)
+{
+    auto gfx = MakeTask<GfxAlpha>("g");
+    gfx->m_Delays = {50};
+    gfx->m_DefaultDelay = kTaskEveryFrame;
+    m_Manager->AddTask(gfx.Get());
+    for (uint32_t t = 0; t <= 100; t += 20)
+        Pass(t);
+    // 0 every-frame -> due 50 -> timed at 50 during the pass at 60 -> every frame again (60, 80, 100).
+    EXPECT_EQ(gfx->m_Times, (std::vector<uint32_t>{0, 50, 60, 80, 100}));
+}
+
+TEST_F(TaskManagerTest, PauseStopsTimedTasksButNotEveryFrameTasks)
+{
+    auto logic = MakeTask<LogicAlpha>("l");
+    logic->m_DefaultDelay = 20;
+    auto gfx = MakeTask<GfxAlpha>("g");
+    gfx->m_DefaultDelay = kTaskEveryFrame;
+    m_Manager->AddTask(logic.Get());
+    m_Manager->AddTask(gfx.Get());
+    Pass(0);
+    m_Manager->Pause();
+    EXPECT_TRUE(m_Manager->IsPaused());
+    Pass(20);
+    Pass(20);
+    EXPECT_EQ(logic->m_Times, std::vector<uint32_t>{0});
+    EXPECT_EQ(gfx->m_Times, (std::vector<uint32_t>{0, 20, 20}));
+    m_Manager->Resume();
+    Pass(40);
+    EXPECT_EQ(logic->m_Times, (std::vector<uint32_t>{0, 20, 40}));
+}
+
+TEST_F(TaskManagerTest, ResetTimeMakesQueuedTasksDueAtTheNewTimeInNameOrder)
+{
+    auto late = MakeTask<LogicBeta>("late");
+    late->m_Delays = {500};
+    auto early = MakeTask<LogicAlpha>("early");
+    early->m_Delays = {900};
+    auto never = MakeTask<LogicAlpha>("never");
+    never->m_Delays = {int32_t(0xFFFFFFFEu)}; // from time 1: due at 0xFFFFFFFF, which never comes
+    m_Manager->ResetTime(1);
+    m_Manager->AddTask(late.Get());
+    m_Manager->AddTask(early.Get());
+    m_Manager->AddTask(never.Get());
+    Pass(1);
+    m_Manager->ResetTime(1000);
+    EXPECT_EQ(m_Manager->GetCurrentTime(), 1000u);
+    EXPECT_EQ(m_Manager->GetFrameTime(), 1000u);
+    XString text;
+    ASSERT_EQ(m_Manager->GetScheduleText(text), S_OK);
+    EXPECT_STREQ(text.GetText(),
+                 "Category = 1\nCategory = 2\n\t1000\tLogicAlpha\n\t1000\tLogicBeta\n\t-1\tLogicAlpha\n");
+    KernelTrace().clear();
+    Pass(1000);
+    EXPECT_EQ(KernelTrace(), "early@1000 late@1000 ");
+    Pass(0xFFFFFFF0u);
+    EXPECT_EQ(never->m_Times, std::vector<uint32_t>{1});
+}
+
+TEST_F(TaskManagerTest, TaskAddedDuringAnUpdateRunsInTheSamePass)
+{
+    auto child = MakeTask<LogicBeta>("child");
+    auto parent = MakeTask<LogicAlpha>("parent");
+    parent->m_OnUpdate = [&](uint32_t) {
+        m_Manager->AddTask(child.Get(), parent->GetTaskId());
+        return kTaskNoMoreUpdates;
+    };
+    m_Manager->AddTask(parent.Get());
+    Pass(40);
+    EXPECT_EQ(KernelTrace(), "parent@0 child@0 ");
+    EXPECT_EQ(m_Manager->GetFirstChildTask(parent->GetTaskId()), child->GetTaskId());
+}
+
+TEST_F(TaskManagerTest, RemovingASubtreeCleansUpChildrenFirstNewestFirst)
+{
+    auto a = MakeTask<SvcAlpha>("A");
+    auto b = MakeTask<LogicAlpha>("B");
+    auto c = MakeTask<GfxAlpha>("C");
+    auto d = MakeTask<GfxBeta>("D");
+    auto other = MakeTask<SvcBeta>("other");
+    TaskId idA = m_Manager->AddTask(a.Get());
+    TaskId idB = m_Manager->AddTask(b.Get(), idA);
+    TaskId idD = m_Manager->AddTask(d.Get(), idB);
+    TaskId idC = m_Manager->AddTask(c.Get(), idA);
+    m_Manager->AddTask(other.Get());
+    // In the handler the task is already gone from the table but its members are intact.
+    std::string seen;
+    b->m_OnCleanUp = [&](auto* self) {
+        seen = self->m_Label + (m_Manager->GetTask(idB) == nullptr ? " gone" : " still there");
+    };
+    KernelTrace().clear();
+    m_Manager->RemoveTask(idA);
+    EXPECT_EQ(KernelTrace(), "cleanup:C cleanup:D cleanup:B cleanup:A ");
+    EXPECT_EQ(seen, "B gone");
+    for (TaskId id : {idA, idB, idC, idD})
+        EXPECT_EQ(m_Manager->GetTask(id), nullptr);
+    EXPECT_EQ(a->GetTaskId(), kNoTask);
+    EXPECT_EQ(other->GetTaskId() != kNoTask, true);
+    // The removed tasks are held until the end of the pass.
+    EXPECT_EQ(a->GetRefCount(), 2);
+    Pass(0);
+    EXPECT_EQ(a->GetRefCount(), 1);
+}
+
+TEST_F(TaskManagerTest, ATaskThatRemovesAndReleasesItselfInItsUpdateLivesUntilTheUpdateReturns)
+{
+    SvcAlpha* raw = nullptr;
+    {
+        auto svc = MakeTask<SvcAlpha>("self");
+        raw = svc.Get();
+        svc->m_OnUpdate = [this, raw](uint32_t) {
+            m_Manager->RemoveTask(raw->GetTaskId());
+            m_Manager->ReleaseRemovedTasks(); // the flow may do this between games
+            KernelTrace() += "still " + raw->m_Label + " ";
+            return kTaskEveryFrame;
+        };
+        m_Manager->AddTask(svc.Get());
+    } // only the task table holds it now
+    Pass(0);
+    EXPECT_EQ(KernelTrace(), "self@0 cleanup:self still self ");
+    EXPECT_EQ(SvcAlpha::sClass.GetLiveCount(), 0);
+}
+
+TEST_F(TaskManagerTest, StaleIdsFindNothing)
+{
+    auto first = MakeTask<SvcAlpha>("first");
+    auto second = MakeTask<SvcAlpha>("second");
+    TaskId old = m_Manager->AddTask(first.Get());
+    EXPECT_EQ(uint32_t(old) & kTaskIdEntryMask, 1u); // the first service entry
+    m_Manager->RemoveTask(old);
+    TaskId fresh = m_Manager->AddTask(second.Get());
+    EXPECT_EQ(uint32_t(fresh) & kTaskIdEntryMask, 1u); // the same entry again
+    EXPECT_EQ(uint32_t(fresh), uint32_t(old) + kTaskIdGenerationStep);
+    EXPECT_EQ(m_Manager->GetTask(old), nullptr);
+    EXPECT_EQ(m_Manager->GetTask(fresh), second.Get());
+    TaskMessage message(kMsgWindowShow);
+    EXPECT_EQ(ZefSendTaskMessage(&message, old, false), E_FAIL);
+    m_Manager->RemoveTask(old); // nothing happens
+    EXPECT_EQ(m_Manager->GetTask(fresh), second.Get());
+    // Ids that never named a task: -1, a free entry, an entry beyond the table.
+    for (TaskId id : {kNoTask, TaskId(5), TaskId(0xfff), TaskId(0x7fffffff)}) {
+        EXPECT_EQ(m_Manager->GetTask(id), nullptr);
+        EXPECT_EQ(m_Manager->GetFirstChildTask(id), 0);
+        EXPECT_EQ(m_Manager->GetNextSiblingTask(id), 0);
+        m_Manager->RemoveTask(id);
+    }
+    EXPECT_EQ(m_Manager->GetTask(kRootTaskId), nullptr); // the root holds no task
+}
+
+TEST_F(TaskManagerTest, AFullBandRefusesTheNextTask)
+{
+    int services = m_Manager->GetBandEnd(1) - m_Manager->GetBandBegin(1);
+    ASSERT_EQ(services, 80);
+    std::vector<ZefPtr<SvcAlpha>> held;
+    for (int i = 0; i < services; ++i) {
+        held.push_back(MakeTask<SvcAlpha>("s"));
+        held.back()->m_Log = false;
+        ASSERT_NE(m_Manager->AddTask(held.back().Get()), kNoTask);
+    }
+    KernelLogCapture log;
+    auto extra = MakeTask<SvcAlpha>("extra");
+    EXPECT_EQ(m_Manager->AddTask(extra.Get()), kNoTask);
+    EXPECT_NE(log.m_Text.find("no free task entry for 'SvcAlpha'"), std::string::npos);
+    EXPECT_EQ(extra->GetTaskId(), kNoTask);
+    EXPECT_EQ(extra->GetRefCount(), 1);
+    // The next band is untouched: a logic entity still gets the first logic entry.
+    auto logic = MakeTask<LogicAlpha>("l");
+    EXPECT_EQ(uint32_t(m_Manager->AddTask(logic.Get())) & kTaskIdEntryMask, 81u);
+}
+
+TEST_F(TaskManagerTest, CapacitiesThatDoNotFitAreRefused)
+{
+    struct Case
+    {
+        const char* Name;
+        TaskCapacities Capacities;
+        ZefResult Expected;
+    };
+    const Case cases[] = {
+        {"the compiled table", {800, 80, 192, 32768}, S_OK},
+        {"exactly full", {10, 4, 5, 1024}, S_OK},
+        {"no room for the root", {10, 4, 6, 1024}, E_INVALIDARG},
+        {"entry index beyond 12 bits", {4097, 80, 192, 32768}, E_INVALIDARG},
+        {"sum wraps around", {800, 0xFFFFFFFFu, 2, 32768}, E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KernelLogCapture log;
+        EXPECT_EQ(m_Manager->Init(c.Capacities), c.Expected);
+        EXPECT_EQ(log.m_Text.empty(), c.Expected == S_OK);
+    }
+    // A refused Init leaves no table: tasks are refused, passes fail cleanly.
+    KernelLogCapture log;
+    auto svc = MakeTask<SvcAlpha>("s");
+    EXPECT_EQ(m_Manager->AddTask(svc.Get()), kNoTask);
+    uint32_t t = 0;
+    EXPECT_EQ(m_Manager->Update(&t), E_FAIL);
+}
+
+TEST_F(TaskManagerTest, EveryBandIsRefusedWhenFullWithoutSpillingIntoTheNext)
+{
+    ASSERT_EQ(m_Manager->Init(TaskCapacities{8, 2, 2, 1024}), S_OK); // 1-2 services, 3-4 logic, 5-7 others
+    std::vector<ZefPtr<BaseTask>> held;
+    auto add = [&](ZefPtr<BaseTask> task) {
+        held.push_back(task);
+        return m_Manager->AddTask(task.Get());
+    };
+    KernelLogCapture log;
+    std::string entries;
+    for (int i = 0; i < 3; ++i)
+        entries += std::to_string(add(MakeTask<SvcAlpha>("s").Get())) + " ";
+    for (int i = 0; i < 3; ++i)
+        entries += std::to_string(add(MakeTask<LogicAlpha>("l").Get())) + " ";
+    for (int i = 0; i < 4; ++i)
+        entries += std::to_string(add(MakeTask<GfxAlpha>("g").Get()) & 0xfff) + " ";
+    EXPECT_EQ(entries, "1 2 -1 3 4 -1 5 6 7 4095 ");
+}
+
+TEST_F(TaskManagerTest, AddTaskRefusesBadArguments)
+{
+    KernelLogCapture log;
+    auto task = MakeTask<SvcAlpha>("s");
+    EXPECT_EQ(m_Manager->AddTask(nullptr), kNoTask);
+    EXPECT_EQ(m_Manager->AddTask(task.Get(), TaskId(12)), kNoTask); // parent entry is free
+    TaskId id = m_Manager->AddTask(task.Get());
+    ASSERT_NE(id, kNoTask);
+    EXPECT_EQ(m_Manager->AddTask(task.Get()), kNoTask); // already a task
+    EXPECT_EQ(log.m_Text.find("AddTask: no task given"), 0u);
+    EXPECT_NE(log.m_Text.find("parent task 0000000c not found"), std::string::npos);
+    EXPECT_NE(log.m_Text.find("already a task"), std::string::npos);
+}
+
+TEST_F(TaskManagerTest, DeliveryToChildrenStopsAtTheFirstFailureAndHasNoChildLimit)
+{
+    auto parent = MakeTask<SvcAlpha>("parent");
+    TaskId parentId = m_Manager->AddTask(parent.Get());
+    std::vector<ZefPtr<GfxAlpha>> children;
+    for (int i = 0; i < 300; ++i) {
+        children.push_back(MakeTask<GfxAlpha>(std::to_string(i)));
+        children.back()->m_Log = false;
+        m_Manager->AddTask(children.back().Get(), parentId);
+    }
+    TaskMessage message(kMsgWindowShow);
+    EXPECT_EQ(ZefSendTaskMessage(&message, parentId, true), S_OK);
+    for (auto& child : children)
+        EXPECT_EQ(child->m_Received.size(), 1u);
+    // Newest first; the failing child stops the rest.
+    children[150]->m_OnMessage = [](auto*, TaskMessage*) { return E_NOTIMPL; };
+    EXPECT_EQ(parent->SendMessageToChildren(&message), E_NOTIMPL);
+    EXPECT_EQ(children[299]->m_Received.size(), 2u);
+    EXPECT_EQ(children[150]->m_Received.size(), 2u);
+    EXPECT_EQ(children[149]->m_Received.size(), 1u);
+    // A failing parent keeps the message from its children.
+    parent->m_OnMessage = [](auto*, TaskMessage*) { return E_FAIL; };
+    EXPECT_EQ(ZefSendTaskMessage(&message, parentId, true), E_FAIL);
+    EXPECT_EQ(children[299]->m_Received.size(), 2u);
+}
+
+TEST_F(TaskManagerTest, ARunningPassRefusesANestedPass)
+{
+    KernelLogCapture log;
+    auto svc = MakeTask<SvcAlpha>("s");
+    ZefResult nested = S_OK;
+    svc->m_OnUpdate = [&](uint32_t) {
+        uint32_t t = 5;
+        nested = m_Manager->Update(&t);
+        return kTaskNoMoreUpdates;
+    };
+    m_Manager->AddTask(svc.Get());
+    Pass(0);
+    EXPECT_EQ(nested, E_FAIL);
+    EXPECT_EQ(m_Manager->Update(nullptr), E_POINTER);
+}
+
+TEST_F(TaskManagerTest, ShutdownRemovesEveryTask)
+{
+    auto a = MakeTask<SvcAlpha>("A");
+    auto b = MakeTask<GfxAlpha>("B");
+    m_Manager->AddTask(a.Get());
+    m_Manager->AddTask(b.Get());
+    KernelTrace().clear();
+    m_Manager->RemoveAllTasks();
+    EXPECT_EQ(KernelTrace(), "cleanup:B cleanup:A ");
+    EXPECT_EQ(a->GetRefCount(), 1);
+    EXPECT_EQ(m_Manager->GetFirstChildTask(kRootTaskId), 0);
+}
+
+TEST_F(TaskManagerTest, ChildrenAreWalkedNewestFirstAndRemovedWithoutTheirParent)
+{
+    auto parent = MakeTask<SvcAlpha>("P");
+    TaskId parentId = m_Manager->AddTask(parent.Get());
+    std::vector<ZefPtr<GfxAlpha>> children;
+    std::vector<TaskId> ids;
+    for (const char* label : {"c1", "c2", "c3"}) {
+        children.push_back(MakeTask<GfxAlpha>(label));
+        ids.push_back(m_Manager->AddTask(children.back().Get(), parentId));
+    }
+    auto grandchild = MakeTask<GfxBeta>("g");
+    m_Manager->AddTask(grandchild.Get(), ids[0]);
+    std::vector<TaskId> walked;
+    for (TaskId id = m_Manager->GetFirstChildTask(parentId); id != 0; id = m_Manager->GetNextSiblingTask(id))
+        walked.push_back(id);
+    EXPECT_EQ(walked, (std::vector<TaskId>{ids[2], ids[1], ids[0]}));
+    EXPECT_EQ(m_Manager->GetFirstChildTask(kRootTaskId), parentId);
+    EXPECT_EQ(m_Manager->GetNextSiblingTask(parentId), 0);
+
+    KernelTrace().clear();
+    m_Manager->RemoveChildTasks(parentId);
+    EXPECT_EQ(KernelTrace(), "cleanup:c3 cleanup:c2 cleanup:g cleanup:c1 ");
+    EXPECT_EQ(m_Manager->GetTask(parentId), parent.Get());
+    EXPECT_EQ(m_Manager->GetFirstChildTask(parentId), 0);
+    EXPECT_EQ(parent->SendMessageToChildren(ZefNewMessage<TaskMessage>(kMsgWindowShow)), S_OK); // no child
+}
+
+TEST_F(TaskManagerTest, APauseAskedForByATimedUpdateEndsTheTimedPass)
+{
+    auto pauser = MakeTask<SvcAlpha>("pauser");
+    pauser->m_OnUpdate = [this](uint32_t) {
+        m_Manager->Pause();
+        return 20;
+    };
+    auto other = MakeTask<SvcBeta>("other");
+    other->m_DefaultDelay = 20;
+    auto gfx = MakeTask<GfxAlpha>("g");
+    gfx->m_DefaultDelay = kTaskEveryFrame;
+    m_Manager->AddTask(pauser.Get());
+    m_Manager->AddTask(other.Get());
+    m_Manager->AddTask(gfx.Get());
+    Pass(0);
+    // SvcAlpha sorts first and pauses: SvcBeta, due at the same time, waits for the resume.
+    EXPECT_EQ(KernelTrace(), "pauser@0 g@0 ");
+    m_Manager->Resume();
+    KernelTrace().clear();
+    Pass(0);
+    EXPECT_EQ(KernelTrace(), "other@0 g@0 ");
+}
+
+TEST_F(TaskManagerTest, WithoutQueuedServicesOrLogicTheCurrentTimeFollowsThePass)
+{
+    auto gfx = MakeTask<GfxAlpha>("g");
+    gfx->m_DefaultDelay = kTaskEveryFrame;
+    m_Manager->AddTask(gfx.Get());
+    Pass(55);
+    EXPECT_EQ(m_Manager->GetCurrentTime(), 55u);
+    EXPECT_EQ(m_Manager->GetFrameTime(), 60u);
+    // A queued logic entity keeps the current time at the due time of the last timed update.
+    auto logic = MakeTask<LogicAlpha>("l");
+    logic->m_DefaultDelay = 20;
+    m_Manager->AddTask(logic.Get());
+    Pass(70);
+    EXPECT_EQ(logic->m_Times, (std::vector<uint32_t>{55}));
+    EXPECT_EQ(m_Manager->GetCurrentTime(), 55u);
+}
+
+TEST_F(TaskManagerTest, TasksAddedDuringTheEveryFrameWalkRunInTheSameWalk)
+{
+    auto late = MakeTask<GfxBeta>("late");
+    late->m_DefaultDelay = kTaskEveryFrame;
+    auto adder = MakeTask<GfxAlpha>("adder");
+    adder->m_OnUpdate = [&](uint32_t) {
+        if (late->GetTaskId() == kNoTask)
+            m_Manager->AddTask(late.Get());
+        return kTaskEveryFrame;
+    };
+    m_Manager->AddTask(adder.Get());
+    Pass(10);
+    EXPECT_EQ(KernelTrace(), "adder@20 late@20 ");
+}
+
+TEST_F(TaskManagerTest, DeliveryToChildrenSkipsAChildRemovedMeanwhile)
+{
+    auto parent = MakeTask<SvcAlpha>("P");
+    TaskId parentId = m_Manager->AddTask(parent.Get());
+    auto older = MakeTask<GfxAlpha>("older");
+    TaskId olderId = m_Manager->AddTask(older.Get(), parentId);
+    auto newer = MakeTask<GfxBeta>("newer");
+    m_Manager->AddTask(newer.Get(), parentId);
+    newer->m_OnMessage = [&](auto*, TaskMessage*) {
+        m_Manager->RemoveTask(olderId);
+        return S_OK;
+    };
+    KernelTrace().clear();
+    EXPECT_EQ(ZefSendTaskMessage(ZefNewMessage<TaskMessage>(kMsgWindowShow), parentId, true), S_OK);
+    EXPECT_EQ(KernelTrace(), "msg:P msg:newer cleanup:older ");
+}
+
+TEST_F(TaskManagerTest, ScheduleTextListsServicesAndLogicOnlyAndSkipsRemovedTasks)
+{
+    auto svc = MakeTask<SvcAlpha>("s");
+    svc->m_Delays = {40};
+    auto logic = MakeTask<LogicAlpha>("l");
+    logic->m_Delays = {60};
+    auto gone = MakeTask<LogicBeta>("gone");
+    gone->m_Delays = {60};
+    auto gfx = MakeTask<GfxAlpha>("g");
+    gfx->m_Delays = {20};
+    m_Manager->AddTask(svc.Get());
+    m_Manager->AddTask(logic.Get());
+    TaskId goneId = m_Manager->AddTask(gone.Get());
+    m_Manager->AddTask(gfx.Get());
+    Pass(0);
+    m_Manager->RemoveTask(goneId);
+    XString text;
+    ASSERT_EQ(m_Manager->GetScheduleText(text), S_OK);
+    EXPECT_STREQ(text.GetText(), "Category = 1\n\t40\tSvcAlpha\nCategory = 2\n\t60\tLogicAlpha\n");
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// Container classes for the container, array-field and dynamic-field tests.
+#include "engine/runtime/described/MField.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+
+// Counts its destructions, so tests can see references being let go.
+class TestProbe : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestProbe)
+public:
+    ~TestProbe() override { ++sDestroyed; }
+    static int sDestroyed;
+};
+
+// A base record: one field of each scalar kind, a transient, an obsolete and a versioned field.
+class TestRecord : public XContainer
+{
+    ZEF_DECLARE_CONTAINER(TestRecord)
+public:
+    uint32_t m_Count = 7;
+    XString m_Name = "none";
+    uint32_t m_Mode = 0;
+    float m_Scale = 1.0f;
+    uint8_t m_Visible = 1;
+    float m_Pos[3] = {0, 0, 0};
+    ZefPtr<TestRecord> m_Link; // a reference field that lets go by itself
+    uint32_t m_Temp = 0;
+    uint32_t m_Added = 5; // exists from layout version 2 on
+    uint8_t m_Colour[4] = {0, 0, 0, 0};
+};
+
+// Derives from TestRecord: indices continue, array fields of every element kind.
+class TestDerivedRecord : public TestRecord
+{
+    ZEF_DECLARE_CONTAINER(TestDerivedRecord)
+public:
+    uint8_t m_Extra = 0;
+    MFieldArray<float> m_Values;
+    MFieldArray<uint8_t> m_Bytes;
+    MFieldRefArray<TestRecord> m_Children;
+    MFieldArray<XString> m_Names;
+};
+
+// No fields of its own.
+class TestEmptyRecord : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(TestEmptyRecord)
+};
+
+extern const char* const kTestModeNames[];

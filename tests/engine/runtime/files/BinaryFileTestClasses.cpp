@@ -1,0 +1,176 @@
+#include "tests/engine/runtime/files/BinaryFileTestClasses.h"
+
+#include "engine/runtime/described/XObjectInputStream.h"
+#include "engine/runtime/described/XObjectOutputStream.h"
+#include "engine/runtime/described/XValueType.h"
+
+#include <mutex>
+
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfEmpty, "BfEmpty", "{B1A7F11E-0000-4000-8000-000000000001}", XContainer, 0)
+ZEF_IMPLEMENT_CONTAINER(BfNode, "BfNode", "{B1A7F11E-0000-4000-8000-000000000002}", XContainer, 0)
+ZEF_IMPLEMENT_CONTAINER(BfAllTypes, "BfAllTypes", "{B1A7F11E-0000-4000-8000-000000000003}", BfNode, 3)
+ZEF_IMPLEMENT_CONTAINER(BfShapeV1, "BfShapeV1", "{B1A7F11E-0000-4000-8000-000000000004}", XContainer, 1)
+ZEF_IMPLEMENT_CONTAINER(BfShape, "BfShape", "{B1A7F11E-0000-4000-8000-000000000005}", XContainer, 2)
+ZEF_IMPLEMENT_CONTAINER(BfFixupRecord, "BfFixupRecord", "{B1A7F11E-0000-4000-8000-000000000006}", XContainer, 0)
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfFickle, "BfFickle", "{B1A7F11E-0000-4000-8000-000000000007}", XContainer, 0)
+
+std::vector<std::pair<int32_t, const void*>> BfFixupRecord::sLog;
+
+namespace {
+const char* const kModeNames[] = {"kBfModeA", "kBfModeB", "kBfModeC", nullptr};
+const XEnumInfo kModeEnum = {"BfMode", 0, kModeNames};
+const XFieldVersionEntry kFromVersion2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
+const XFieldMetadata kNewIn2[] = {{"Schema", kFromVersion2}, {nullptr, nullptr}};
+const XFieldMetadata kDroppedIn2[] = {{"Obsolete", kFromVersion2}, {nullptr, nullptr}};
+} // namespace
+
+BfNode::~BfNode()
+{
+    if (m_Next != nullptr)
+        m_Next->Release();
+}
+
+ZefResult BfNode::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddStringField(ZEF_FIELD(BfNode, m_Name, "Name", XVT_String));
+    cls->AddUint32Field(ZEF_FIELD(BfNode, m_Value, "Value", XVT_Uint32));
+    cls->AddContainerField(ZEF_FIELD(BfNode, m_Next, "Next", XVT_Container));
+    cls->AddMField(ZEF_MFIELD(BfNode, m_Children, "Children", XVT_Container));
+    cls->AddMField(ZEF_MFIELD(BfNode, m_Tags, "Tags", XVT_String));
+    return cls->FinishSchema();
+}
+
+ZefResult BfAllTypes::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddBooleanField(ZEF_FIELD(BfAllTypes, m_Bool, "Bool", XVT_Boolean));
+    cls->AddUint8Field(ZEF_FIELD(BfAllTypes, m_Int8, "Int8", XVT_Int8));
+    cls->AddUint8Field(ZEF_FIELD(BfAllTypes, m_Uint8, "Uint8", XVT_Uint8));
+    cls->AddUint16Field(ZEF_FIELD(BfAllTypes, m_Int16, "Int16", XVT_Int16));
+    cls->AddUint16Field(ZEF_FIELD(BfAllTypes, m_Uint16, "Uint16", XVT_Uint16));
+    cls->AddUint32Field(ZEF_FIELD(BfAllTypes, m_Int32, "Int32", XVT_Int32));
+    cls->AddUint32Field(ZEF_FIELD(BfAllTypes, m_Uint32, "Uint32", XVT_Uint32));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Int64, "Int64", XVT_Int64));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Uint64, "Uint64", XVT_Uint64));
+    cls->AddFloat32Field(ZEF_FIELD(BfAllTypes, m_Float32, "Float32", XVT_Float32));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Float64, "Float64", XVT_Float64));
+    cls->AddEnumField(ZEF_FIELD_EX(BfAllTypes, m_Enum, "Enum", XVT_Enum, 0, &kModeEnum, nullptr));
+    cls->AddUint32Field(ZEF_FIELD(BfAllTypes, m_Bits32, "Bits32", XVT_Bitfield32));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Bits64, "Bits64", XVT_Bitfield64));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Pointer, "Pointer", XVT_Pointer));
+    cls->AddColor4ubField(ZEF_FIELD(BfAllTypes, m_Colour4ub, "Colour4ub", XVT_Color4ub));
+    cls->AddColor4fField(ZEF_FIELD(BfAllTypes, m_Colour4f, "Colour4f", XVT_Color4f));
+    cls->AddVector3fField(ZEF_FIELD(BfAllTypes, m_Vector3f, "Vector3f", XVT_Vector3f));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Coord3s, "Coord3s", XVT_Coord3s));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Quat, "Quat", XVT_Quat));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Matrix3f, "Matrix3f", XVT_Matrix3f));
+    cls->AddMatrix43fField(ZEF_FIELD(BfAllTypes, m_Matrix43f, "Matrix43f", XVT_Matrix43f));
+    cls->AddMatrix4fField(ZEF_FIELD(BfAllTypes, m_Matrix4f, "Matrix4f", XVT_Matrix4f));
+    cls->AddBoundBoxField(ZEF_FIELD(BfAllTypes, m_BoundBox, "BoundBox", XVT_BoundBox));
+    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Frustum, "Frustum", XVT_Frustum));
+    cls->AddStringField(ZEF_FIELD(BfAllTypes, m_Text, "Text", XVT_String));
+    cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Floats, "Floats", XVT_Float32));
+    cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Doubles, "Doubles", XVT_Float64));
+    cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Shorts, "Shorts", XVT_Int16));
+    cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Bytes, "Bytes", XVT_Uint8));
+    cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Flags, "Flags", XVT_Boolean));
+    cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Wide, "Wide", XVT_Uint64));
+    cls->AddCompoundMField(ZEF_MFIELD(BfAllTypes, m_Points, "Points", XVT_Vector3f));
+    cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Objects, "Objects", XVT_Interface));
+    return cls->FinishSchema();
+}
+
+ZefResult BfShapeV1::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(BfShapeV1, m_Width, "Width", XVT_Uint32));
+    cls->AddUint16Field(ZEF_FIELD(BfShapeV1, m_OldFlag, "OldFlag", XVT_Uint16));
+    cls->AddUint32Field(ZEF_FIELD(BfShapeV1, m_Height, "Height", XVT_Uint32));
+    return cls->FinishSchema();
+}
+
+ZefResult BfShape::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(BfShape, m_Width, "Width", XVT_Uint32));
+    cls->AddUint16Field(ZEF_OBSOLETE_FIELD("OldFlag", XVT_Uint16, nullptr, kDroppedIn2));
+    cls->AddUint32Field(ZEF_FIELD(BfShape, m_Height, "Height", XVT_Uint32));
+    cls->AddUint32Field(ZEF_FIELD_EX(BfShape, m_Depth, "Depth", XVT_Uint32, 0, nullptr, kNewIn2), 9);
+    return cls->FinishSchema();
+}
+
+ZefResult BfFixupRecord::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(BfFixupRecord, m_Priority, "Priority", XVT_Int32));
+    return cls->FinishSchema();
+}
+
+ZefResult BfFixupRecord::Read(XObjectInputStream* stream)
+{
+    ZefResult r = XContainer::Read(stream);
+    if (ZefFailed(r))
+        return r;
+    stream->RegisterFixup(
+        this,
+        [](void* context, XObjectInputStream* stream) -> ZefResult {
+            auto* self = static_cast<BfFixupRecord*>(context);
+            sLog.emplace_back(self->m_Priority, self);
+            // Priority 99 registers one more fix-up from inside its own.
+            if (self->m_Priority == 99)
+                stream->RegisterFixup(
+                    self,
+                    [](void* c, XObjectInputStream*) -> ZefResult {
+                        sLog.emplace_back(100, c);
+                        return S_OK;
+                    },
+                    100);
+            return S_OK;
+        },
+        m_Priority);
+    return r;
+}
+
+ZefResult BfFickle::Write(XObjectOutputStream* stream)
+{
+    XContainer::Write(stream);
+    XString text;
+    text.Format("write %d", ++m_Writes);
+    return stream->WriteString(&text, "Text", false);
+}
+
+namespace {
+XContainerClass* const kClasses[] = {&BfEmpty::sClass, &BfNode::sClass,        &BfAllTypes::sClass, &BfShapeV1::sClass,
+                                     &BfShape::sClass, &BfFixupRecord::sClass, &BfFickle::sClass};
+} // namespace
+
+int BfLiveCount()
+{
+    int n = 0;
+    for (XContainerClass* cls : kClasses)
+        n += cls->GetLiveCount();
+    return n;
+}
+
+void BfReleaseAll(ZefObjectBase* root)
+{
+    if (root != nullptr)
+        root->Release();
+    std::vector<XContainer*> live;
+    for (XContainerClass* cls : kClasses) {
+        std::lock_guard<std::mutex> lock(cls->InstanceLock());
+        for (ZefObjectBase* o = cls->FirstInstance(); o != nullptr; o = o->NextInstance())
+            live.push_back(static_cast<XContainer*>(o));
+    }
+    for (XContainer* c : live)
+        c->AddRef();
+    for (XContainer* c : live) {
+        ZefObjectBase* blank = c->GetClass()->CreateInstance();
+        blank->AddRef();
+        XContainer::CopyFields(c, static_cast<XContainer*>(blank));
+        blank->Release();
+    }
+    for (XContainer* c : live)
+        c->Release();
+}

@@ -1,0 +1,119 @@
+#pragma once
+// Container classes for the binary object file tests, the fuzz target and nothing else.
+#include "engine/runtime/described/MField.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/object/ZefClass.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// No fields: a record of exactly seven bytes.
+class BfEmpty : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(BfEmpty)
+};
+
+// A graph node: a name, one link, a list of children and a list of tags.
+class BfNode : public XContainer
+{
+    ZEF_DECLARE_CONTAINER(BfNode)
+public:
+    XString m_Name;
+    uint32_t m_Value = 0;
+    XContainer* m_Next = nullptr;
+    MFieldRefArray<XContainer> m_Children;
+    MFieldArray<XString> m_Tags;
+
+    ~BfNode() override;
+};
+
+// A node with a field of every kind of value the stored record can hold.
+class BfAllTypes : public BfNode
+{
+    ZEF_DECLARE_CONTAINER(BfAllTypes)
+public:
+    uint8_t m_Bool = 0;
+    int8_t m_Int8 = 0;
+    uint8_t m_Uint8 = 0;
+    int16_t m_Int16 = 0;
+    uint16_t m_Uint16 = 0;
+    int32_t m_Int32 = 0;
+    uint32_t m_Uint32 = 0;
+    int64_t m_Int64 = 0;
+    uint64_t m_Uint64 = 0;
+    float m_Float32 = 0;
+    double m_Float64 = 0;
+    uint32_t m_Enum = 0;
+    uint32_t m_Bits32 = 0;
+    uint64_t m_Bits64 = 0;
+    void* m_Pointer = nullptr;
+    uint8_t m_Colour4ub[4] = {};
+    float m_Colour4f[4] = {};
+    float m_Vector3f[3] = {};
+    int16_t m_Coord3s[3] = {};
+    float m_Quat[4] = {};
+    float m_Matrix3f[9] = {};
+    float m_Matrix43f[12] = {};
+    float m_Matrix4f[16] = {};
+    float m_BoundBox[6] = {};
+    float m_Frustum[7] = {};
+    XString m_Text;
+    MFieldArray<float> m_Floats;
+    MFieldArray<double> m_Doubles;
+    MFieldArray<int16_t> m_Shorts;
+    MFieldArray<uint8_t> m_Bytes;
+    MFieldArray<uint8_t> m_Flags; // Boolean elements
+    MFieldArray<uint64_t> m_Wide;
+    MFieldArray<float[3]> m_Points;
+    MFieldInterfaceArray m_Objects;
+};
+
+// Layout 1 of a shape: what an old program wrote (the tests give its file the GUID of BfShape).
+class BfShapeV1 : public XContainer
+{
+    ZEF_DECLARE_CONTAINER(BfShapeV1)
+public:
+    uint32_t m_Width = 0;
+    uint16_t m_OldFlag = 0;
+    uint32_t m_Height = 0;
+};
+
+// Layout 2: "OldFlag" is gone (obsolete from 2), "Depth" is new (from 2).
+class BfShape : public XContainer
+{
+    ZEF_DECLARE_CONTAINER(BfShape)
+public:
+    uint32_t m_Width = 0;
+    uint32_t m_Height = 0;
+    uint32_t m_Depth = 9;
+};
+
+// Registers fix-ups while it reads; the log records the order in which they run.
+class BfFixupRecord : public XContainer
+{
+    ZEF_DECLARE_CONTAINER(BfFixupRecord)
+public:
+    int32_t m_Priority = 0;
+    ZefResult Read(XObjectInputStream* stream) override;
+    // {priority, object} of each fix-up, in the order they ran.
+    static std::vector<std::pair<int32_t, const void*>> sLog;
+};
+
+// Writes a different text each time it is written: its graph changes between the passes.
+class BfFickle : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(BfFickle)
+public:
+    ZefResult Write(XObjectOutputStream* stream) override;
+    int m_Writes = 0;
+};
+
+// Releases root, then makes every live object of these classes let go of what it holds, so
+// graphs with cycles (reachable or not) are freed too. Only for tests that hold no other
+// objects of these classes.
+void BfReleaseAll(ZefObjectBase* root);
+// Live objects of these classes.
+int BfLiveCount();

@@ -1,0 +1,595 @@
+// The binary object file reader: round trips of generated graphs, versioned layouts, older
+// files, fix-ups and the read listener, the one-call loader, and files that are broken in
+// every way we can think of (plus truncation at every byte and random damage).
+#include "tests/engine/runtime/files/BinaryFileTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
+
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+// Reads one reference into a slot that already holds an object, as a record read into an
+// object that was set up before may do.
+class BfPresetSlot : public XContainer
+{
+    ZEF_DECLARE_CONTAINER_NOFIELDS(BfPresetSlot)
+public:
+    ~BfPresetSlot() override
+    {
+        if (m_Slot != nullptr)
+            m_Slot->Release();
+    }
+    ZefResult Write(XObjectOutputStream* stream) override
+    {
+        XContainer::Write(stream);
+        return stream->WriteReference(m_Target, "Target");
+    }
+    ZefResult Read(XObjectInputStream* stream) override
+    {
+        ZefResult r = XContainer::Read(stream);
+        if (ZefFailed(r))
+            return r;
+        if (sPreset != nullptr) {
+            sPreset->AddRef();
+            m_Slot = sPreset;
+        }
+        return stream->ReadReference(&m_Slot, "Target");
+    }
+    ZefObjectBase* m_Target = nullptr; // written, not held
+    ZefObjectBase* m_Slot = nullptr;   // read, held
+    static inline ZefObjectBase* sPreset = nullptr;
+};
+
+ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfPresetSlot, "BfPresetSlot", "{B1A7F11E-0000-4000-8000-0000000000D2}", XContainer, 0)
+
+namespace {
+
+class BinaryObjectIn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZefSucceeded(ZefRegisterPendingClasses()));
+        m_liveBefore = BfLiveCount();
+    }
+    void TearDown() override { EXPECT_EQ(BfLiveCount(), m_liveBefore) << "objects were left alive"; }
+
+    int m_liveBefore = 0;
+};
+
+// A graph of `count` objects of mixed classes with random values and random links (cycles
+// and shared objects included). Returns the root with one reference held by the pointer.
+ZefPtr<BfNode> MakeGraph(std::mt19937& rng, int count)
+{
+    std::vector<ZefPtr<BfNode>> nodes;
+    auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+    for (int i = 0; i < count; ++i) {
+        ZefPtr<BfNode> node;
+        if (i == 0 || pick(3) != 0) {
+            ZefPtr<BfAllTypes> t = BfMake<BfAllTypes>();
+            t->m_Bool = uint8_t(pick(2));
+            t->m_Int8 = int8_t(rng());
+            t->m_Uint8 = uint8_t(rng());
+            t->m_Int16 = int16_t(rng());
+            t->m_Uint16 = uint16_t(rng());
+            t->m_Int32 = int32_t(rng());
+            t->m_Uint32 = rng();
+            t->m_Int64 = int64_t((uint64_t(rng()) << 32) | rng());
+            t->m_Uint64 = (uint64_t(rng()) << 32) | rng();
+            t->m_Float32 = float(int32_t(rng())) / 1024.0f;
+            t->m_Float64 = double(int32_t(rng())) / 3.0;
+            t->m_Enum = pick(3);
+            t->m_Bits32 = rng();
+            t->m_Bits64 = (uint64_t(rng()) << 32) | rng();
+            for (auto& v : t->m_Colour4ub)
+                v = uint8_t(rng());
+            for (float* a : {t->m_Colour4f, t->m_Vector3f, t->m_Quat, t->m_Matrix3f, t->m_Matrix43f, t->m_Matrix4f,
+                             t->m_BoundBox, t->m_Frustum})
+                for (int k = 0; k < 3; ++k)
+                    a[k] = float(pick(1000)) * 0.25f;
+            t->m_Matrix4f[15] = 1.0f;
+            t->m_Frustum[6] = 7.5f;
+            for (auto& v : t->m_Coord3s)
+                v = int16_t(rng());
+            t->m_Text.Format("text %u", pick(5)); // often shared
+            uint32_t n = pick(6);
+            float* floats = t->m_Floats.Edit(n);
+            for (uint32_t k = 0; k < n; ++k)
+                floats[k] = float(k) * 1.5f;
+            double* doubles = t->m_Doubles.Edit(pick(4));
+            for (uint32_t k = 0; k < t->m_Doubles.GetCount(); ++k)
+                doubles[k] = double(rng());
+            int16_t* shorts = t->m_Shorts.Edit(pick(4));
+            for (uint32_t k = 0; k < t->m_Shorts.GetCount(); ++k)
+                shorts[k] = int16_t(rng());
+            uint8_t* bytes = t->m_Bytes.Edit(pick(300));
+            for (uint32_t k = 0; k < t->m_Bytes.GetCount(); ++k)
+                bytes[k] = uint8_t(rng());
+            uint8_t* flags = t->m_Flags.Edit(pick(4));
+            for (uint32_t k = 0; k < t->m_Flags.GetCount(); ++k)
+                flags[k] = uint8_t(pick(2));
+            uint64_t* wide = t->m_Wide.Edit(pick(3));
+            for (uint32_t k = 0; k < t->m_Wide.GetCount(); ++k)
+                wide[k] = (uint64_t(rng()) << 32) | rng();
+            auto* points = t->m_Points.Edit(pick(3));
+            for (uint32_t k = 0; k < t->m_Points.GetCount(); ++k)
+                for (int c = 0; c < 3; ++c)
+                    points[k][c] = float(k * 3 + uint32_t(c));
+            node = t.Get();
+        } else {
+            node = BfMake<BfNode>();
+        }
+        node->m_Name.Format("node %d", i);
+        node->m_Value = rng();
+        uint32_t tags = pick(3);
+        XString* t = node->m_Tags.Edit(tags);
+        for (uint32_t k = 0; k < tags; ++k)
+            t[k].Format("tag %u", pick(4));
+        nodes.push_back(node);
+    }
+    // Links: every node but the root is reachable from an earlier one; extra links anywhere.
+    for (int i = 1; i < count; ++i)
+        nodes[pick(uint32_t(i))]->m_Children.Append(nodes[i].Get());
+    for (int i = 0; i < count; ++i) {
+        if (pick(2) == 0) {
+            BfNode* to = nodes[pick(uint32_t(count))].Get();
+            to->AddRef();
+            nodes[i]->m_Next = to;
+        }
+        if (pick(4) == 0)
+            nodes[i]->m_Children.Append(pick(2) ? nodes[pick(uint32_t(count))].Get() : nullptr);
+        if (nodes[i]->GetClass() == &BfAllTypes::sClass && pick(3) == 0) {
+            auto* t = static_cast<BfAllTypes*>(nodes[i].Get());
+            t->m_Objects.Append(nodes[pick(uint32_t(count))].Get());
+            t->m_Objects.Append(nullptr);
+        }
+    }
+    return nodes[0];
+}
+
+// Releases a graph built by MakeGraph (which may hold cycles).
+void DropGraph(ZefPtr<BfNode>& root)
+{
+    BfReleaseAll(root.Detach());
+}
+
+// A single node without children or tags: the record is tag, 3 bytes, name, value, next,
+// child count, tag count (15 bytes).
+Bytes SingleNodeFile()
+{
+    ZefPtr<BfNode> node = BfMake<BfNode>();
+    node->m_Name = "only";
+    node->m_Value = 0x01020304;
+    return BfWrite(node.Get());
+}
+
+// A node whose children are fix-up records of the given priorities, in that order.
+Bytes FixupFile(std::initializer_list<int32_t> priorities)
+{
+    ZefPtr<BfNode> root = BfMake<BfNode>();
+    for (int32_t p : priorities) {
+        ZefPtr<BfFixupRecord> r = BfMake<BfFixupRecord>();
+        r->m_Priority = p;
+        root->m_Children.Append(r.Get());
+    }
+    return BfWrite(root.Get());
+}
+
+struct ListenerLog final : XObjectReadListener
+{
+    std::vector<uint32_t> Indexes;
+    void ObjectRead(uint32_t index, ZefObjectBase*) override { Indexes.push_back(index); }
+    void ExtraField(ZefObjectBase*, const char*, const char*) override {}
+    void MissingField(ZefObjectBase*, const char*) override {}
+};
+
+} // namespace
+
+TEST_F(BinaryObjectIn, GeneratedGraphsSurviveWriteLoadWriteByteForByte)
+{
+    std::mt19937 rng(20261212);
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        ZefPtr<BfNode> graph = MakeGraph(rng, 1 + int(rng() % 40));
+        Bytes first = BfWrite(graph.Get());
+        DropGraph(graph);
+
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(BfLoad(first, &loaded), S_OK);
+        ASSERT_NE(loaded, nullptr);
+        Bytes second = BfWrite(loaded);
+        EXPECT_EQ(first, second);
+        BfReleaseAll(loaded);
+    }
+}
+
+TEST_F(BinaryObjectIn, LoadedValuesEqualTheWrittenOnes)
+{
+    ZefPtr<BfAllTypes> t = BfMake<BfAllTypes>();
+    t->m_Name = "all";
+    t->m_Int64 = -1234567890123LL;
+    t->m_Float64 = 2.5;
+    t->m_Enum = 2;
+    t->m_Matrix43f[11] = 9.0f;
+    t->m_Text = "text";
+    t->m_Bool = 2; // stored as it is in memory, read back as 1
+    uint8_t* flags = t->m_Flags.Edit(3);
+    flags[0] = 0;
+    flags[1] = 7;
+    flags[2] = 1;
+    ZefPtr<BfNode> child = BfMake<BfNode>();
+    t->m_Children.Append(child.Get());
+    t->m_Children.Append(child.Get());
+    Bytes file = BfWrite(t.Get());
+    child.Reset();
+    t.Reset();
+
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+    ASSERT_EQ(loaded->GetClass(), &BfAllTypes::sClass);
+    auto* r = static_cast<BfAllTypes*>(loaded);
+    EXPECT_EQ(r->GetRefCount(), 1);
+    EXPECT_STREQ(r->m_Name.GetText(), "all");
+    EXPECT_EQ(r->m_Int64, -1234567890123LL);
+    EXPECT_EQ(r->m_Float64, 2.5);
+    EXPECT_EQ(r->m_Enum, 2u);
+    EXPECT_EQ(r->m_Matrix43f[11], 9.0f);
+    EXPECT_STREQ(r->m_Text.GetText(), "text");
+    EXPECT_EQ(r->m_Bool, 1);
+    ASSERT_EQ(r->m_Flags.GetCount(), 3u);
+    // One shared child, held by both slots.
+    ASSERT_EQ(r->m_Children.GetCount(), 2u);
+    EXPECT_EQ(r->m_Children[0], r->m_Children[1]);
+    EXPECT_EQ(r->m_Children[0]->GetRefCount(), 2);
+    loaded->Release();
+}
+
+TEST_F(BinaryObjectIn, AnEmptyGraphLoadsAsNull)
+{
+    Bytes file = BfWrite(nullptr);
+    EXPECT_EQ(BfParseLayout(file).ObjectCount, 0u);
+    ZefObjectBase* loaded = reinterpret_cast<ZefObjectBase*>(uintptr_t(1));
+    EXPECT_EQ(BfLoad(file, &loaded), S_OK);
+    EXPECT_EQ(loaded, nullptr);
+}
+
+TEST_F(BinaryObjectIn, ALayoutTwoClassReadsALayoutOneFile)
+{
+    ZefPtr<BfShapeV1> old = BfMake<BfShapeV1>();
+    old->m_Width = 11;
+    old->m_OldFlag = 0x7777;
+    old->m_Height = 22;
+    Bytes file = BfWrite(old.Get());
+    // Give the old class's TYPE record the GUID and name the class has today; version stays 1.
+    ASSERT_EQ(file[64 + 4], 1);
+    ZefStoreGuid(&file[64 + 16], *BfShape::sClass.GetGuid());
+    std::memcpy(&file[64 + 32], "BfShape\0\0", 9);
+
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+    ASSERT_EQ(loaded->GetClass(), &BfShape::sClass);
+    auto* shape = static_cast<BfShape*>(loaded);
+    EXPECT_EQ(shape->m_Width, 11u);
+    EXPECT_EQ(shape->m_Height, 22u); // the dropped field was read and thrown away
+    EXPECT_EQ(shape->m_Depth, 9u);   // not in layout 1: keeps its constructed value
+
+    // Written again, it is a layout 2 file that keeps the new field.
+    shape->m_Depth = 33;
+    Bytes current = BfWrite(shape);
+    loaded->Release();
+    EXPECT_EQ(current[64 + 4], 2);
+    ASSERT_EQ(BfLoad(current, &loaded), S_OK);
+    EXPECT_EQ(static_cast<BfShape*>(loaded)->m_Depth, 33u);
+    EXPECT_EQ(static_cast<BfShape*>(loaded)->m_Height, 22u);
+    loaded->Release();
+}
+
+TEST_F(BinaryObjectIn, StoredLayoutVersionFallsBackToTheCurrentOne)
+{
+    Bytes file = SingleNodeFile();
+    ZefPtr<XMemoryStream> memory = BfStreamOf(file);
+    ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+    reader->SetStream(memory.Get());
+    ZefObjectBase* root = nullptr;
+    ASSERT_EQ(reader->ReadReference(&root, nullptr), S_OK);
+    EXPECT_EQ(reader->GetStoredLayoutVersion(&BfNode::sClass), 0);
+    EXPECT_EQ(reader->GetStoredLayoutVersion(&BfShape::sClass), 2);
+    EXPECT_FALSE(reader->IsTextArchive());
+    EXPECT_EQ(reader->GetStringCount(), 2u);
+    root->Release();
+}
+
+TEST_F(BinaryObjectIn, AFileFromBeforeTheGuidChunkLoads)
+{
+    Bytes file = SingleNodeFile();
+    BfLayout l = BfParseLayout(file);
+    ZefStoreLe32(&file[4], 0x01000000);
+    file.erase(file.begin() + long(l.Guids), file.begin() + long(l.Guids) + 16);
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+    EXPECT_STREQ(static_cast<BfNode*>(loaded)->m_Name.GetText(), "only");
+    EXPECT_EQ(static_cast<BfNode*>(loaded)->m_Value, 0x01020304u);
+    loaded->Release();
+}
+
+TEST_F(BinaryObjectIn, FixupsRunByPriorityHighestFirstAndStableAmongEquals)
+{
+    Bytes file = FixupFile({1, 5, 1});
+
+    BfFixupRecord::sLog.clear();
+    ListenerLog listener;
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(file, &loaded, &listener), S_OK);
+    auto* node = static_cast<BfNode*>(loaded);
+    ASSERT_EQ(node->m_Children.GetCount(), 3u);
+    std::vector<std::pair<int32_t, const void*>> expected = {
+        {5, node->m_Children[1]}, {1, node->m_Children[0]}, {1, node->m_Children[2]}};
+    EXPECT_EQ(BfFixupRecord::sLog, expected);
+    EXPECT_EQ(listener.Indexes, (std::vector<uint32_t>{1, 2, 3, 4}));
+    loaded->Release();
+}
+
+TEST_F(BinaryObjectIn, AFixupRegisteredByAFixupRunsAfterThePass)
+{
+    Bytes file = FixupFile({1, 99});
+    BfFixupRecord::sLog.clear();
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+    auto* node = static_cast<BfNode*>(loaded);
+    // The late one has the highest priority of all, yet runs once the first pass is over.
+    std::vector<std::pair<int32_t, const void*>> expected = {
+        {99, node->m_Children[1]}, {1, node->m_Children[0]}, {100, node->m_Children[1]}};
+    EXPECT_EQ(BfFixupRecord::sLog, expected);
+    loaded->Release();
+}
+
+TEST_F(BinaryObjectIn, LoadingFromAPathAndReportingAMissingFile)
+{
+    // The default storage opens paths relative to the working folder (never absolute ones).
+    char pattern[] = "zef_binload_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    std::string path = dir + "/node.zef";
+    ZefPtr<BfNode> node = BfMake<BfNode>();
+    node->m_Name = "from disk";
+    ASSERT_EQ(ZefSaveObject(path.c_str(), node.Get()), S_OK);
+    node.Reset();
+
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(ZefLoadObject(path.c_str(), &loaded), S_OK);
+    EXPECT_STREQ(static_cast<BfNode*>(loaded)->m_Name.GetText(), "from disk");
+    loaded->Release();
+
+    ErrorReportCapture capture;
+    std::string missing = dir + "/missing.zef";
+    EXPECT_EQ(ZefLoadObject(missing.c_str(), &loaded), ZEF_E_OPENFAILED);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(capture.Occurrences("ZefLoadObject: failed to open file '" + missing + "'!"), 1);
+
+    // A damaged file: refused, with the loader's report after the reader's.
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fputc('X', f);
+    std::fclose(f);
+    capture.Clear();
+    EXPECT_EQ(ZefLoadObject(path.c_str(), &loaded), E_FAIL);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(capture.Occurrences("XBinaryObjectIn: bad object file: not a binary object file"), 1);
+    EXPECT_EQ(capture.Occurrences("ZefLoadObject: ReadObject failed on file '" + path + "'!"), 1);
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+    ZefStorageCleanup();
+}
+
+TEST_F(BinaryObjectIn, BrokenFilesAreRefusedWithOneReport)
+{
+    using Mutation = std::function<void(Bytes&, const BfLayout&)>;
+    struct Case
+    {
+        const char* Name;
+        Mutation Mutate;
+        const char* Reason;
+    };
+    // The single-node file: the node is object 1, its record starts at l.Objects.
+    const Case cases[] = {
+        {"empty file", [](Bytes& b, const BfLayout&) { b.clear(); }, "the file ends early"},
+        {"bad magic", [](Bytes& b, const BfLayout&) { b[0] = 'X'; }, "not a binary object file"},
+        {"newer format version", [](Bytes& b, const BfLayout&) { ZefStoreLe32(&b[4], 0x02000001); },
+         "format version is newer"},
+        {"type count beyond the file", [](Bytes& b, const BfLayout&) { ZefStoreLe32(&b[24], 0x7FFFFFFF); },
+         "type count is larger than the file"},
+        {"object count beyond the file",
+         [](Bytes& b, const BfLayout&) {
+             ZefStoreLe32(&b[28], 0x40000000);
+             ZefStoreLe32(&b[32], 1);
+             ZefStoreLe32(&b[64 + 8], 0x40000000);
+         },
+         "object count is larger than the file"},
+        {"root index beyond the objects", [](Bytes& b, const BfLayout&) { ZefStoreLe32(&b[32], 2); },
+         "root index is outside"},
+        {"type counts that do not add up", [](Bytes& b, const BfLayout&) { ZefStoreLe32(&b[64 + 64 + 8], 1); },
+         "do not add up"},
+        {"a missing TYPE tag", [](Bytes& b, const BfLayout&) { b[64 + 64] = 'X'; }, "TYPE record is missing"},
+        {"GUID count beyond the file", [](Bytes& b, const BfLayout& l) { ZefStoreLe32(&b[l.Guids + 4], 0x10000000); },
+         "the file ends early"},
+        {"schema size beyond the file",
+         [](Bytes& b, const BfLayout& l) { ZefStoreLe32(&b[l.Schema + 8], 0xFFFFFFF0u); }, "the file ends early"},
+        {"string count beyond the file",
+         [](Bytes& b, const BfLayout& l) { ZefStoreLe32(&b[l.Strings + 4], 0x40000000); },
+         "string table is larger than the file"},
+        {"strings without text", [](Bytes& b, const BfLayout& l) { ZefStoreLe32(&b[l.Strings + 8], 0); },
+         "strings but no text"},
+        {"a string offset beyond the text",
+         [](Bytes& b, const BfLayout& l) { ZefStoreLe32(&b[l.Offsets + 4], l.TextSize); }, "string offset"},
+        {"an unterminated text block", [](Bytes& b, const BfLayout& l) { b[l.Objects - 1] = 'x'; }, "not terminated"},
+        {"an unknown class", [](Bytes& b, const BfLayout&) { b[64 + 16] ^= 0xFF; }, "cannot be created"},
+        {"a class that is not a container",
+         [](Bytes& b, const BfLayout&) {
+             ZefStoreGuid(&b[64 + 16], ZefMakeGuid("{94CF4788-297E-4A14-8672-83CEE7075A92}"));
+         },
+         "cannot be created"},
+        {"a wrong record tag", [](Bytes& b, const BfLayout& l) { b[l.Objects] = 'X'; }, "could not be read"},
+        {"a string index beyond the table", [](Bytes& b, const BfLayout& l) { b[l.Objects + 7] = 2; }, "string index"},
+        {"an object index beyond the objects", [](Bytes& b, const BfLayout& l) { b[l.Objects + 12] = 2; },
+         "object index"},
+        {"a six-byte number",
+         [](Bytes& b, const BfLayout& l) {
+             const uint8_t six[] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
+             std::memcpy(&b[l.Objects + 7], six, sizeof six);
+         },
+         "does not fit 32 bits"},
+        {"an element count beyond the file",
+         [](Bytes& b, const BfLayout& l) {
+             b[l.Objects + 13] = 0xFF;
+             b.insert(b.begin() + long(l.Objects) + 14, {0xFF, 0x03});
+         },
+         "element count is larger than the file"},
+        {"a record cut short", [](Bytes& b, const BfLayout&) { b.pop_back(); }, "the file ends early"},
+    };
+    const Bytes good = SingleNodeFile();
+    const BfLayout layout = BfParseLayout(good);
+    ASSERT_EQ(good.size(), layout.Objects + 15);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes bad = good;
+        c.Mutate(bad, layout);
+        ErrorReportCapture capture;
+        ZefObjectBase* loaded = nullptr;
+        EXPECT_EQ(BfLoad(bad, &loaded), E_FAIL);
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_EQ(capture.Occurrences("XBinaryObjectIn: bad object file"), 1) << capture.Text();
+        EXPECT_EQ(capture.Occurrences(c.Reason), 1) << capture.Text();
+        EXPECT_EQ(BfLiveCount(), m_liveBefore);
+    }
+}
+
+TEST_F(BinaryObjectIn, AnUnknownClassIsNamedInTheLog)
+{
+    Bytes file = SingleNodeFile();
+    file[64 + 16] ^= 0xFF;
+    ErrorReportCapture capture;
+    ZefObjectBase* loaded = nullptr;
+    EXPECT_EQ(BfLoad(file, &loaded), E_FAIL);
+    EXPECT_EQ(capture.Occurrences("Unable to find class: BfNode\r\n"), 1);
+}
+
+TEST_F(BinaryObjectIn, TruncationAtEveryByteIsRefused)
+{
+    std::mt19937 rng(7);
+    ZefPtr<BfNode> graph = MakeGraph(rng, 6);
+    Bytes file = BfWrite(graph.Get());
+    DropGraph(graph);
+    ErrorReportCapture capture;
+    for (size_t size = 0; size < file.size(); ++size) {
+        Bytes cut(file.begin(), file.begin() + long(size));
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(BfLoad(cut, &loaded), E_FAIL) << "cut at " << size;
+        ASSERT_EQ(loaded, nullptr);
+    }
+    EXPECT_EQ(BfLiveCount(), m_liveBefore);
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+    BfReleaseAll(loaded);
+}
+
+TEST_F(BinaryObjectIn, RandomDamageNeverCrashes)
+{
+    std::mt19937 rng(99);
+    ZefPtr<BfNode> graph = MakeGraph(rng, 8);
+    Bytes file = BfWrite(graph.Get());
+    DropGraph(graph);
+    ErrorReportCapture capture;
+    int loadedCount = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bad = file;
+        int flips = 1 + int(rng() % 4);
+        for (int k = 0; k < flips; ++k) {
+            // Mostly in the object records, where a flip is least likely to be caught early.
+            size_t at = rng() % 3 == 0 ? rng() % bad.size() : bad.size() - 1 - rng() % (bad.size() / 2);
+            bad[at] = uint8_t(rng());
+        }
+        ZefObjectBase* loaded = nullptr;
+        ZefResult r = BfLoad(bad, &loaded);
+        ASSERT_TRUE(r == S_OK || r == E_FAIL);
+        if (r == S_OK) {
+            ++loadedCount;
+            BfReleaseAll(loaded);
+        } else {
+            ASSERT_EQ(loaded, nullptr);
+        }
+    }
+    EXPECT_GT(loadedCount, 0); // some damage (inside numbers) leaves a readable file
+}
+
+TEST_F(BinaryObjectIn, AReferenceReadReleasesWhatTheSlotHeldOnce)
+{
+    ZefPtr<BfEmpty> preset = BfMake<BfEmpty>();
+    const int held = preset->GetRefCount();
+    BfPresetSlot::sPreset = preset.Get();
+
+    // Index 0: the slot ends up empty and its old object lost exactly one reference.
+    ZefPtr<BfPresetSlot> nullLink = BfMake<BfPresetSlot>();
+    ZefObjectBase* root = nullptr;
+    ASSERT_EQ(BfLoad(BfWrite(nullLink.Get()), &root), S_OK);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(static_cast<BfPresetSlot*>(root)->m_Slot, nullptr);
+    EXPECT_EQ(preset->GetRefCount(), held);
+    root->Release();
+
+    // Another object: the slot holds it instead, and the old one again lost one reference.
+    ZefPtr<BfPresetSlot> linked = BfMake<BfPresetSlot>();
+    ZefPtr<BfEmpty> target = BfMake<BfEmpty>();
+    linked->m_Target = target.Get();
+    root = nullptr;
+    ASSERT_EQ(BfLoad(BfWrite(linked.Get()), &root), S_OK);
+    ASSERT_NE(root, nullptr);
+    ZefObjectBase* read = static_cast<BfPresetSlot*>(root)->m_Slot;
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read, preset.Get());
+    EXPECT_EQ(read->GetClass(), &BfEmpty::sClass);
+    EXPECT_EQ(read->GetRefCount(), 1); // the slot is its only holder
+    EXPECT_EQ(preset->GetRefCount(), held);
+    root->Release();
+    BfPresetSlot::sPreset = nullptr;
+}
+
+TEST_F(BinaryObjectIn, ReadingTheRootAsAnInterface)
+{
+    struct Case
+    {
+        const char* Name;
+        bool WithRoot;
+    };
+    for (const Case& c : {Case{"a container root", true}, Case{"no root", false}}) {
+        SCOPED_TRACE(c.Name);
+        ZefPtr<BfNode> node = c.WithRoot ? BfMake<BfNode>() : ZefPtr<BfNode>();
+        Bytes file = BfWrite(node.Get());
+        node.Reset();
+        ZefPtr<XMemoryStream> memory = BfStreamOf(file);
+        ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+        reader->SetStream(memory.Get());
+        void* out = reinterpret_cast<void*>(uintptr_t(1));
+        ASSERT_EQ(reader->ReadReferenceAs(&out, XContainer::kIid, nullptr), S_OK);
+        if (c.WithRoot) {
+            ASSERT_NE(out, nullptr);
+            auto* container = static_cast<XContainer*>(out);
+            EXPECT_EQ(container->GetRefCount(), 1);
+            container->Release();
+        } else {
+            EXPECT_EQ(out, nullptr);
+        }
+        // After a good read the reader is idle again.
+        EXPECT_EQ(reader->SetStream(memory.Get()), S_OK);
+        EXPECT_EQ(reader->GetState(), XBinaryObjectIn::kIdle);
+    }
+}

@@ -1,0 +1,286 @@
+#include "tests/engine/runtime/io/StreamTestSupport.h"
+
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XMultiStorage.h"
+#include "engine/runtime/io/XStorageStream.h"
+#include "engine/runtime/ZefBaseUnit.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+#include <cstdlib>
+
+using namespace streamtest;
+
+namespace {
+
+// The log runs for these tests, so open-failure reports reach the captured debugger output.
+class LogEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ZefLogStartup(); }
+    void TearDown() override { ZefLogShutdown(); }
+};
+const auto* const g_LogEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
+
+std::string ReadStream(XStream* s)
+{
+    std::string out(4096, '\0');
+    uint32_t got = 0;
+    s->Read(out.data(), uint32_t(out.size()), &got);
+    out.resize(got);
+    return out;
+}
+
+class XFileStorageTest : public TempFolderTest
+{
+protected:
+    ZefPtr<XFileStorage> m_Storage = XFileStorage::Create("");
+};
+
+} // namespace
+
+TEST_F(XFileStorageTest, PathsThatLeaveTheRootAreRefused)
+{
+    WriteFile("inside/ok.txt", "fine");
+    const char* refused[] = {"../escape.txt",  "/etc/hostname",     "C:\\boot.ini", "c:data.txt",
+                             "inside/../../x", "inside\\..\\..\\x", "..",           "\\\\server\\share"};
+    for (const char* path : refused) {
+        ZefPtr<XStream> s;
+        EXPECT_EQ(m_Storage->OpenStream(path, kZefOpenRead, s.Put()), ZEF_E_OPENFAILED) << path;
+        EXPECT_FALSE(s) << path;
+        ZefPtr<XStorage> sub;
+        EXPECT_EQ(m_Storage->OpenStorage(path, sub.Put()), E_FAIL) << path;
+        EXPECT_FALSE(ZefIsContainedPath(path)) << path;
+    }
+    EXPECT_EQ(CountLinesWith("Unable to open file!"), int(std::size(refused)));
+    EXPECT_EQ(CountLinesWith("XFileStorage: refused folder outside the storage"), int(std::size(refused)));
+    EXPECT_EQ(m_Storage->CreateStream("../made.txt", kZefOpenWrite, nullptr), E_POINTER);
+    {
+        ZefPtr<XStream> empty;
+        EXPECT_EQ(m_Storage->OpenStream("", kZefOpenRead, empty.Put()), ZEF_E_OPENFAILED) << "an empty name";
+    }
+    ZefPtr<XStream> s;
+    EXPECT_EQ(m_Storage->CreateStream("../made.txt", kZefOpenWrite, s.Put()), ZEF_E_OPENFAILED);
+    EXPECT_FALSE(fs::exists(m_Dir.parent_path() / "made.txt"));
+    for (const char* path : {"inside/ok.txt", "inside\\ok.txt", "./inside/ok.txt", "inside/..ok", "...x"})
+        EXPECT_TRUE(ZefIsContainedPath(path)) << path;
+    EXPECT_EQ(m_Storage->OpenStream("inside\\ok.txt", kZefOpenRead, s.Put()), S_OK);
+    EXPECT_EQ(ReadStream(s.Get()), "fine");
+}
+
+TEST_F(XFileStorageTest, NamesFallBackToAnyCase)
+{
+    WriteFile("Data/Tweak/DefSave.XML", "<save/>");
+    ZefPtr<XStream> s;
+    ASSERT_EQ(m_Storage->OpenStream("data/tweak/defsave.xml", kZefOpenRead, s.Put()), S_OK);
+    EXPECT_EQ(ReadStream(s.Get()), "<save/>");
+    // Writing into a folder named in another case keeps the folder and the new file's own name.
+    ZefPtr<XStream> w;
+    ASSERT_EQ(m_Storage->CreateStream("DATA/tweak/New.txt", kZefOpenWrite, w.Put()), S_OK);
+    w->Write("n", 1, nullptr);
+    w.Reset();
+    EXPECT_EQ(ReadFile("Data/Tweak/New.txt"), "n");
+}
+
+TEST_F(XFileStorageTest, SubStorageOpensBelowItsFolder)
+{
+    WriteFile("Data/Sub/file.txt", "below");
+    ZefPtr<XStorage> sub;
+    ASSERT_EQ(m_Storage->OpenStorage("data", sub.Put()), S_OK);
+    ZefPtr<XStream> s;
+    ASSERT_EQ(sub->OpenStream("Sub/file.txt", kZefOpenRead, s.Put()), S_OK);
+    EXPECT_EQ(ReadStream(s.Get()), "below");
+    EXPECT_EQ(sub->OpenStream("../Data/Sub/file.txt", kZefOpenRead, s.Put()), ZEF_E_OPENFAILED);
+    EXPECT_EQ(m_Storage->OpenStorage("Data/Sub/file.txt", sub.Put()), E_FAIL) << "a file is no folder";
+    ZefPtr<XStorage> none;
+    EXPECT_EQ(m_Storage->CreateStorage("anything", none.Put()), S_OK);
+    EXPECT_FALSE(none);
+}
+
+TEST_F(XFileStorageTest, OpenFailureIsReportedOnceWithTheNameAndMode)
+{
+    ZefPtr<XStream> s;
+    EXPECT_EQ(m_Storage->OpenStream("missing.txt", kZefOpenRead, s.Put()), ZEF_E_OPENFAILED);
+    EXPECT_EQ(CountLinesWith("***Error   : .\\Win32Storage (440): Unable to open file! (missing.txt) mode = 1\r\n"), 1);
+    std::string longName(2000, 'n');
+    EXPECT_EQ(m_Storage->OpenStream(longName.c_str(), kZefOpenWrite, s.Put()), ZEF_E_OPENFAILED);
+    EXPECT_EQ(m_Storage->OpenStream("nomode.txt", 0, s.Put()), ZEF_E_OPENFAILED);
+    fs::create_directory("folder");
+    EXPECT_EQ(m_Storage->OpenStream("folder", kZefOpenRead, s.Put()), ZEF_E_OPENFAILED) << "a folder is no file";
+    EXPECT_EQ(CountLinesWith("Unable to open file!"), 4);
+}
+
+namespace {
+class XMultiStorageTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        for (const char* folder : {"one", "two", "three"}) {
+            fs::create_directory(folder);
+            m_Parts.push_back(XFileStorage::Create((std::string(folder) + "/").c_str()));
+        }
+    }
+    ZefPtr<XMultiStorageImpl> m_Multi = XMultiStorageImpl::Create();
+    std::vector<ZefPtr<XFileStorage>> m_Parts;
+};
+} // namespace
+
+TEST_F(XMultiStorageTest, FindsAFileInAnyStorageAndReportsAMissingOneOnce)
+{
+    for (auto& p : m_Parts)
+        ASSERT_EQ(m_Multi->AddStorage(p.Get()), S_OK);
+    WriteFile("three/level.lua", "-- level");
+    ZefPtr<XStream> s;
+    ASSERT_EQ(m_Multi->OpenStream("level.lua", kZefOpenRead, s.Put()), S_OK);
+    EXPECT_EQ(ReadStream(s.Get()), "-- level");
+    EXPECT_EQ(CountLinesWith("Unable to open file!"), 0) << "the misses before the hit are quiet";
+    EXPECT_EQ(m_Multi->OpenStream("nowhere.lua", kZefOpenRead, s.Put()), ZEF_E_OPENFAILED);
+    EXPECT_EQ(CountLinesWith("Unable to open file!"), 1);
+    EXPECT_EQ(CountLinesWith("three/nowhere.lua"), 1) << "the last attempt is the one reported";
+    EXPECT_FALSE(ZefOpenFailureReportsSuppressed());
+}
+
+TEST_F(XMultiStorageTest, WritesGoToTheWritableStorageFirst)
+{
+    for (auto& p : m_Parts)
+        m_Multi->AddStorage(p.Get());
+    EXPECT_EQ(m_Multi->SetWritableStorage(m_Parts[1].Get()), S_OK);
+    ZefPtr<XStream> s;
+    ASSERT_EQ(m_Multi->OpenStream("save.zef", kZefOpenWrite, s.Put()), S_OK);
+    s->Write("S", 1, nullptr);
+    s.Reset();
+    EXPECT_TRUE(fs::exists("two/save.zef"));
+    EXPECT_FALSE(fs::exists("one/save.zef"));
+    WriteFile("one/save.zef", "old");
+    ASSERT_EQ(m_Multi->OpenStream("save.zef", kZefOpenRead, s.Put()), S_OK);
+    EXPECT_EQ(ReadStream(s.Get()), "old") << "reads search the list in order";
+}
+
+TEST_F(XMultiStorageTest, ListKeepsEachStorageOnce)
+{
+    ZefPtr<XStream> s;
+    EXPECT_EQ(m_Multi->OpenStream("x", kZefOpenRead, s.Put()), E_FAIL) << "an empty list";
+    EXPECT_EQ(m_Multi->AddStorage(m_Parts[0].Get()), S_OK);
+    EXPECT_EQ(m_Multi->AddStorage(m_Parts[0].Get()), E_FAIL);
+    EXPECT_EQ(m_Multi->AddStorage(nullptr), E_FAIL);
+    EXPECT_EQ(m_Multi->InsertStorage(m_Parts[1].Get()), S_OK);
+    EXPECT_EQ(m_Multi->InsertStorage(m_Parts[0].Get()), E_FAIL);
+    EXPECT_EQ(m_Multi->GetStorageCount(), 2u);
+    EXPECT_EQ(m_Multi->GetStorage(0), m_Parts[1].Get());
+    EXPECT_EQ(m_Multi->GetStorage(1), m_Parts[0].Get());
+    EXPECT_EQ(m_Multi->GetStorage(2), nullptr);
+    EXPECT_EQ(m_Multi->SetWritableStorage(m_Parts[2].Get()), E_FAIL) << "not in the list";
+    EXPECT_EQ(m_Multi->SetWritableStorage(m_Parts[0].Get()), S_OK);
+    EXPECT_EQ(m_Multi->RemoveStorage(m_Parts[2].Get()), E_FAIL);
+    int before = m_Parts[0]->GetRefCount();
+    EXPECT_EQ(m_Multi->RemoveStorage(m_Parts[0].Get()), S_OK);
+    EXPECT_EQ(m_Parts[0]->GetRefCount(), before - 1);
+    EXPECT_EQ(m_Multi->SetWritableStorage(nullptr), S_OK);
+    EXPECT_EQ(m_Multi->GetStorageCount(), 1u);
+    void* none = this;
+    EXPECT_EQ(m_Multi->GetReserved2(&none), E_NOTIMPL);
+}
+
+TEST_F(XMultiStorageTest, IsCreatedByItsClassGuidAndAnswersBothInterfaces)
+{
+    ZefRegisterPendingClasses();
+    ZefObjectBase* object = ZefCreateInstance(ZefMakeGuid("{41278E55-9D21-4E74-BEF8-02DA954A772F}"));
+    ASSERT_NE(object, nullptr);
+    ZefPtr<XMultiStorage> multi = ZefQuery<XMultiStorage>(object);
+    ZefPtr<XStorage> storage = ZefQuery<XStorage>(object);
+    ASSERT_TRUE(multi);
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(static_cast<XStorage*>(multi.Get()), storage.Get());
+}
+
+TEST_F(XMultiStorageTest, StorageStreamOpensThroughThePublishedStorage)
+{
+    m_Multi->AddStorage(m_Parts[0].Get());
+    WriteFile("one/readme.txt", "via default");
+    ZefStorageCleanup();
+    ZefPublishDefaultStorage(m_Multi.Get());
+    EXPECT_EQ(ZefGetDefaultStorage(), static_cast<XStorage*>(m_Multi.Get()));
+    {
+        ZefPtr<XStorageStream> s = XStorageStream::Create();
+        char c;
+        EXPECT_EQ(s->Read(&c, 1, nullptr), E_FAIL) << "nothing open";
+        EXPECT_EQ(s->Close(), E_FAIL);
+        ASSERT_EQ(s->Open("readme.txt", kZefOpenRead), S_OK);
+        EXPECT_EQ(ReadStream(s.Get()), "via default");
+        EXPECT_EQ(s->Flush(), S_OK) << "a file stream is flushable";
+        XStreamStat stat{};
+        EXPECT_EQ(s->Stat(&stat), S_OK);
+        EXPECT_EQ(stat.Size, 11u);
+        EXPECT_EQ(s->Open("absent.txt", kZefOpenRead), ZEF_E_OPENFAILED);
+        EXPECT_FALSE(s->IsOpen());
+        EXPECT_EQ(s->Close(), E_FAIL);
+    }
+    ZefStorageCleanup();
+    ZefPublishDefaultStorage(nullptr);
+    XStorage* own = ZefGetDefaultStorage();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, static_cast<XStorage*>(m_Multi.Get()));
+    ZefStorageCleanup();
+}
+
+TEST(ZefRootDirectory, ComesFromTheVariableOrTheProgramFolder)
+{
+    struct Case
+    {
+        const char* env;
+        const char* program;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/opt/brantle", "/usr/games/brantle", "/opt/brantle"},
+        {"/opt/brantle/", nullptr, "/opt/brantle"},
+        {nullptr, "/Game/Bin/brantle", "/Game"},
+        {nullptr, "/Game/bin/brantle", "/Game"},
+        {"", "/Game/BIN/brantle", "/Game"},
+        {nullptr, "/Game/Binary/brantle", "/Game/Binary"},
+        {nullptr, "/Game/brantle", "/Game"},
+        {nullptr, "/bin/brantle", "/"},
+    };
+    for (const Case& c : cases) {
+        XString out;
+        EXPECT_EQ(ZefComputeRootDirectory(c.env, c.program, out), S_OK) << c.program;
+        EXPECT_STREQ(out.GetText(), c.expected) << (c.env ? c.env : "") << " " << (c.program ? c.program : "");
+    }
+    XString out;
+    EXPECT_EQ(ZefComputeRootDirectory(std::string(1024, 'r').c_str(), "/x/y", out), E_INVALIDARG);
+    EXPECT_EQ(ZefComputeRootDirectory(nullptr, nullptr, out), E_FAIL);
+}
+
+TEST(ZefRootDirectory, ReadsZef2OnceForTheRun)
+{
+    setenv("ZEF2", "/srv/zef-root", 1);
+    XString root;
+    ASSERT_EQ(ZefGetRootDirectory(root), S_OK);
+    EXPECT_STREQ(root.GetText(), "/srv/zef-root");
+    setenv("ZEF2", "/elsewhere", 1);
+    ZefGetRootDirectory(root);
+    EXPECT_STREQ(root.GetText(), "/srv/zef-root");
+    unsetenv("ZEF2");
+}
+
+TEST(ZefStorageUnit, RuntimeUnitReleasesTheDefaultStorageAtShutDown)
+{
+    const ZefUnitInitializer* found = nullptr;
+    for (const ZefUnitInitializer* i = ZefUnit_XBase().Initializers; i; i = i->Next)
+        if (std::string(i->Name) == "Storage")
+            found = i;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Priority, 10);
+    EXPECT_EQ(found->Init, nullptr);
+    ASSERT_NE(found->Cleanup, nullptr);
+    ZefStorageCleanup();
+    ZefPublishDefaultStorage(nullptr);
+    ZefPtr<XStorage> held = ZefGetDefaultStorage();
+    EXPECT_EQ(static_cast<ZefObjectBase*>(static_cast<XFileStorage*>(held.Get()))->GetRefCount(), 2);
+    EXPECT_EQ(found->Cleanup(), S_OK);
+    EXPECT_EQ(static_cast<ZefObjectBase*>(static_cast<XFileStorage*>(held.Get()))->GetRefCount(), 1);
+}

@@ -1,0 +1,114 @@
+#include "tests/engine/runtime/io/StreamTestSupport.h"
+
+#include "engine/runtime/log/ZefLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+using streamtest::ReadFile;
+using streamtest::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each case runs in a fresh temporary working folder with the debugger lines captured; file
+// logging is shut down and set back to its default between cases.
+class ZefLogFileTest : public streamtest::TempFolderTest
+{
+protected:
+    void TearDown() override
+    {
+        ZefFileLoggingCleanup();
+        ZefSetLogFileKeepExisting(false);
+        TempFolderTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(ZefLogFileTest, LongLineIsCutAtOneThousandTwentyFourCharacters)
+{
+    std::string text(2000, 'x');
+    ZefLogToFile(text.c_str());
+    ASSERT_EQ(m_Lines.size(), 1u);
+    EXPECT_EQ(m_Lines[0], std::string(1024, 'x'));
+    ZefLogToFile("end\n");
+    ASSERT_EQ(m_Lines.size(), 2u);
+    EXPECT_EQ(m_Lines[1], std::string(976, 'x') + "end\n");
+}
+
+TEST_F(ZefLogFileTest, NoFileBeforeTheInitialiserRuns)
+{
+    ZefLogToFile("early line\n");
+    EXPECT_FALSE(fs::exists("ZEF.log"));
+    EXPECT_EQ(m_Lines, std::vector<std::string>{"early line\n"});
+}
+
+TEST_F(ZefLogFileTest, OldLogIsDeletedAndCreatedAnew)
+{
+    WriteFile("ZEF.log", "previous run\n");
+    ASSERT_EQ(ZefFileLoggingInit(), S_OK);
+    ZefLogToFile("first ");
+    ZefLogToFile("line\n");
+    EXPECT_STREQ(ZefGetLogFileName(), "ZEF.log");
+    EXPECT_EQ(ReadFile("ZEF.log"), "first line\n");
+    ZefFileLoggingCleanup();
+    ZefLogToFile("after clean-up\n");
+    EXPECT_EQ(ReadFile("ZEF.log"), "first line\n");
+}
+
+TEST_F(ZefLogFileTest, LogHeldByAnotherCopyFallsBackToNumberedNames)
+{
+    WriteFile("ZEF.log", "other copy\n");
+    int other = open("ZEF.log", O_WRONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    ZefFileLoggingInit();
+    ZefLogToFile("second copy\n");
+    EXPECT_STREQ(ZefGetLogFileName(), "ZEF1.log");
+    EXPECT_EQ(ReadFile("ZEF1.log"), "second copy\n");
+    EXPECT_EQ(ReadFile("ZEF.log"), "other copy\n") << "the other copy's log is untouched";
+    close(other);
+}
+
+TEST_F(ZefLogFileTest, KeptLogIsEmptiedOnlyAboveHalfAMegabyte)
+{
+    struct Case
+    {
+        const char* name;
+        size_t oldSize;
+        size_t expectedSize;
+    };
+    const std::string line = "new\n";
+    const Case cases[] = {
+        {"exactly the limit is kept", 0x80000, 0x80000 + 4},
+        {"one byte more is emptied", 0x80001, 4},
+    };
+    for (const Case& c : cases) {
+        WriteFile("ZEF.log", std::string(c.oldSize, 'o'));
+        ZefSetLogFileKeepExisting(true);
+        ZefFileLoggingInit();
+        ZefLogToFile(line.c_str());
+        ZefFileLoggingCleanup();
+        EXPECT_EQ(fs::file_size("ZEF.log"), c.expectedSize) << c.name;
+    }
+}
+
+TEST_F(ZefLogFileTest, NoUsableNameLeavesFileLoggingOff)
+{
+    // Folders in the way of all ten names: every open fails, the log still reaches the debugger.
+    fs::create_directory("ZEF.log");
+    for (int i = 1; i <= 9; ++i)
+        fs::create_directory("ZEF" + std::to_string(i) + ".log");
+    ZefFileLoggingInit();
+    ZefLogToFile("still logged\n");
+    EXPECT_STREQ(ZefGetLogFileName(), "");
+    EXPECT_EQ(m_Lines, std::vector<std::string>{"still logged\n"});
+}

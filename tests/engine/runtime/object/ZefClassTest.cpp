@@ -1,0 +1,540 @@
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/described/XDxFieldManager.h"
+#include "engine/runtime/object/ZefClassListeners.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefInstanceTracking.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "tests/support/ErrorReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> sInitOrder;
+int sAnimalInits = 0;
+int sDogInits = 0;
+bool sFailFlakyInit = true;
+int sServicesDestroyed = 0;
+std::vector<std::string> sServiceDestroyOrder;
+
+ZefResult InitAnimal(ZefClass* cls)
+{
+    ++sAnimalInits;
+    sInitOrder.push_back(cls->GetName());
+    return S_OK;
+}
+ZefResult InitDog(ZefClass* cls)
+{
+    ++sDogInits;
+    sInitOrder.push_back(cls->GetName());
+    return S_OK;
+}
+ZefResult InitFlaky(ZefClass*)
+{
+    return sFailFlakyInit ? E_FAIL : S_OK;
+}
+
+constexpr ZefGuid kDogGuid = ZefMakeGuid("{C1A55E50-0000-4000-8000-000000000002}");
+constexpr ZefGuid kFlakyGuid = ZefMakeGuid("{C1A55E50-0000-4000-8000-000000000003}");
+constexpr ZefGuid kNobodyGuid = ZefMakeGuid("{C1A55E50-0000-4000-8000-0000000000FF}");
+// Service B sorts before service A, so a pass meets B (still held by A) first.
+constexpr ZefGuid kServiceBGuid = ZefMakeGuid("{5E7C1CE0-0000-4000-8000-000000000001}");
+constexpr ZefGuid kServiceAGuid = ZefMakeGuid("{5E7C1CE0-0000-4000-8000-000000000002}");
+} // namespace
+
+class TestAnimal : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestAnimal)
+};
+class TestDog : public TestAnimal
+{
+    ZEF_DECLARE_CLASS(TestDog)
+};
+class TestPuppy : public TestDog
+{
+    ZEF_DECLARE_CLASS(TestPuppy)
+};
+class TestFlaky : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestFlaky)
+};
+
+ZEF_IMPLEMENT_ABSTRACT_CLASS(TestAnimal, "TestAnimal", nullptr, kZefKindGeneric, &InitAnimal)
+ZEF_IMPLEMENT_CLASS(TestDog, "TestDog", "{C1A55E50-0000-4000-8000-000000000002}", &TestAnimal::sClass,
+                    kZefKindLogicEntity, &InitDog)
+ZEF_IMPLEMENT_CLASS(TestPuppy, "TestPuppy", "{C1A55E50-0000-4000-8000-000000000004}", &TestDog::sClass, kZefKindGeneric,
+                    nullptr)
+ZEF_IMPLEMENT_CLASS(TestFlaky, "TestFlaky", "{C1A55E50-0000-4000-8000-000000000003}", nullptr, kZefKindGeneric,
+                    &InitFlaky)
+
+class TestServiceB : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestServiceB)
+public:
+    ~TestServiceB() override
+    {
+        ++sServicesDestroyed;
+        sServiceDestroyOrder.push_back("B");
+    }
+};
+// Service A holds service B for as long as it lives.
+class TestServiceA : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestServiceA)
+public:
+    ~TestServiceA() override
+    {
+        ++sServicesDestroyed;
+        sServiceDestroyOrder.push_back("A");
+    }
+    ZefPtr<XUnknown> Held;
+};
+ZEF_IMPLEMENT_CLASS(TestServiceB, "TestServiceB", "{5E7C1CE0-0000-4000-8000-000000000001}", nullptr, kZefKindService,
+                    nullptr)
+ZEF_IMPLEMENT_CLASS(TestServiceA, "TestServiceA", "{5E7C1CE0-0000-4000-8000-000000000002}", nullptr, kZefKindService,
+                    nullptr)
+
+class ZefClassTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
+        core = ZefGetCore();
+        sServicesDestroyed = 0;
+        sServiceDestroyOrder.clear();
+    }
+    ZefCore* core = nullptr;
+};
+
+TEST_F(ZefClassTest, RegistrationPutsClassesWithAGuidInTheCore)
+{
+    EXPECT_TRUE(TestDog::sClass.IsRegistered());
+    EXPECT_EQ(core->FindClass(kDogGuid), &TestDog::sClass);
+    EXPECT_EQ(core->FindAddedClass(kDogGuid), &TestDog::sClass);
+    EXPECT_EQ(core->FindClass(kNobodyGuid), nullptr);
+    EXPECT_STREQ(TestDog::sClass.GetName(), "TestDog");
+    EXPECT_EQ(TestDog::sClass.GetClassInfo()->InstanceSize, sizeof(TestDog));
+    EXPECT_EQ(TestAnimal::sClass.GetParent(), &TestAnimal::sClass); // a root names itself
+    EXPECT_LT(TestAnimal::sClass.GetSerial(), TestDog::sClass.GetSerial());
+
+    // The class table is kept in GUID order.
+    for (int i = 1; i < core->ClassCount(); ++i)
+        EXPECT_LT(ZefCompareGuid(*core->ClassAt(i - 1)->GetGuid(), *core->ClassAt(i)->GetGuid()), 0);
+    EXPECT_EQ(core->ClassAt(core->ClassCount()), nullptr);
+
+    bool inKind = false;
+    for (int i = 0; i < core->KindCount(kZefKindLogicEntity); ++i)
+        inKind |= core->KindAt(kZefKindLogicEntity, i) == &TestDog::sClass;
+    EXPECT_TRUE(inKind);
+
+    ZefPtr<ZefClassRegistry> registry = ZefQuery<ZefClassRegistry>(static_cast<ZefObjectBase*>(core));
+    ASSERT_TRUE(registry);
+    EXPECT_EQ(registry->FindClass(kDogGuid), &TestDog::sClass);
+    EXPECT_EQ(registry->FindClassByName("TestPuppy"), &TestPuppy::sClass);
+    EXPECT_EQ(registry->FindClassByName("NoSuchClass"), nullptr);
+}
+
+TEST_F(ZefClassTest, CreatingAChildInitialisesTheParentFirstAndOnce)
+{
+    sInitOrder.clear();
+    ASSERT_FALSE(TestAnimal::sClass.IsInitialised());
+    ZefPtr<ZefObjectBase> puppy = ZefCreateInstance(ZefMakeGuid("{C1A55E50-0000-4000-8000-000000000004}"));
+    ASSERT_TRUE(puppy);
+    EXPECT_EQ(puppy->GetClass(), &TestPuppy::sClass);
+    EXPECT_EQ(sInitOrder, (std::vector<std::string>{"TestAnimal", "TestDog"}));
+    ZefPtr<ZefObjectBase> dog = ZefCreateInstance(kDogGuid);
+    ZefPtr<ZefObjectBase> dog2 = ZefCreateInstance(kDogGuid);
+    EXPECT_EQ(sAnimalInits, 1);
+    EXPECT_EQ(sDogInits, 1);
+    EXPECT_TRUE(TestPuppy::sClass.IsDerivedFrom(&TestAnimal::sClass));
+    EXPECT_FALSE(TestAnimal::sClass.IsDerivedFrom(&TestDog::sClass));
+
+    // Live instances, newest first.
+    EXPECT_EQ(TestDog::sClass.GetLiveCount(), 2);
+    EXPECT_EQ(TestDog::sClass.FirstInstance(), dog2.Get());
+    EXPECT_EQ(TestDog::sClass.FirstInstance()->NextInstance(), dog.Get());
+    EXPECT_EQ(ZefGetTaskBand(dog.Get()), 2);
+    EXPECT_EQ(ZefGetTaskBand(puppy.Get()), 3);
+
+    ZefSubclassIterator it;
+    EXPECT_EQ(it.First(&TestAnimal::sClass, false), &TestDog::sClass);
+    EXPECT_EQ(it.Next(), nullptr);
+    EXPECT_EQ(it.First(&TestDog::sClass, true), &TestPuppy::sClass);
+    EXPECT_EQ(it.Next(), nullptr);
+}
+
+TEST_F(ZefClassTest, UnknownClassGuidFailsCleanly)
+{
+    ErrorReportCapture capture;
+    EXPECT_EQ(ZefCreateInstance(kNobodyGuid), nullptr);
+    EXPECT_EQ(capture.Occurrences("Unable to resolve class!"), 1);
+    EXPECT_EQ(capture.Text(), "Unable to resolve class!\n");
+
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core->CreateInstanceAndQuery(kNobodyGuid, ZefObjectBase::kIid, &out), E_FAIL);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(ZefClassTest, CreateAndQueryDestroysTheObjectWhenTheQueryFails)
+{
+    int before = TestDog::sClass.GetLiveCount();
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core->CreateInstanceAndQuery(kDogGuid, ZefClassRegistry::kIid, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(TestDog::sClass.GetLiveCount(), before);
+    EXPECT_EQ(core->CreateInstanceAndQuery(kDogGuid, ZefObjectBase::kIid, &out), S_OK);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<ZefObjectBase*>(out)->GetRefCount(), 1);
+    static_cast<ZefObjectBase*>(out)->Release();
+}
+
+TEST_F(ZefClassTest, InitialiseFailureIsReturnedAndRetriedLater)
+{
+    sFailFlakyInit = true;
+    EXPECT_EQ(TestFlaky::sClass.Initialise(), E_FAIL);
+    EXPECT_FALSE(TestFlaky::sClass.IsInitialised());
+    // Creation calls the create function all the same.
+    ZefPtr<ZefObjectBase> object = ZefCreateInstance(kFlakyGuid);
+    EXPECT_TRUE(object);
+    sFailFlakyInit = false;
+    EXPECT_EQ(TestFlaky::sClass.Initialise(), S_OK);
+    EXPECT_TRUE(TestFlaky::sClass.IsInitialised());
+    EXPECT_EQ(ZefFindClassByName("TestFlaky"), &TestFlaky::sClass);
+}
+
+namespace {
+int sSelfMakingInits = 0;
+ZefResult InitSelfMaking(ZefClass* cls);
+} // namespace
+
+// A class whose set-up makes an instance of itself (a singleton making its one object, a schema
+// reading an object's defaults).
+class TestSelfMaking : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestSelfMaking)
+};
+ZEF_IMPLEMENT_CLASS(TestSelfMaking, "TestSelfMaking", "{C1A55E50-0000-4000-8000-000000000005}", nullptr,
+                    kZefKindGeneric, &InitSelfMaking)
+
+namespace {
+ZefResult InitSelfMaking(ZefClass* cls)
+{
+    ++sSelfMakingInits;
+    ZefPtr<ZefObjectBase> object = cls->CreateInstance();
+    return object ? S_OK : E_FAIL;
+}
+} // namespace
+
+TEST_F(ZefClassTest, SetUpThatMakesAnInstanceOfItsOwnClassRunsOnce)
+{
+    ZefPtr<ZefObjectBase> object = TestSelfMaking::sClass.CreateInstance();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(sSelfMakingInits, 1);
+    EXPECT_TRUE(TestSelfMaking::sClass.IsInitialised());
+    EXPECT_EQ(TestSelfMaking::sClass.GetLiveCount(), 1);
+    EXPECT_EQ(ZefFindClassByName("TestSelfMaking"), &TestSelfMaking::sClass);
+}
+
+TEST_F(ZefClassTest, ServicesAreHeldByTheCore)
+{
+    // No service registered: a new object each time, owned by the caller.
+    XUnknown* first = core->GetService(kServiceBGuid);
+    XUnknown* second = core->GetService(kServiceBGuid);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    first->AddRef();
+    first->Release();
+    second->AddRef();
+    second->Release();
+    EXPECT_EQ(sServicesDestroyed, 2);
+
+    ZefObjectBase* service = ZefCreateInstance(kServiceBGuid);
+    EXPECT_EQ(core->RegisterService(kServiceBGuid, service), S_OK);
+    EXPECT_EQ(core->GetService(kServiceBGuid), service);
+    EXPECT_EQ(service->GetRefCount(), 1);
+
+    // Held by a caller too: S_FALSE, and it stays.
+    service->AddRef();
+    EXPECT_EQ(core->ReleaseService(kServiceBGuid), S_FALSE);
+    EXPECT_EQ(core->GetService(kServiceBGuid), service);
+    EXPECT_EQ(sServicesDestroyed, 2);
+    service->Release();
+
+    // Held only by the table: released, destroyed, gone.
+    EXPECT_EQ(core->ReleaseService(kServiceBGuid), S_OK);
+    EXPECT_EQ(sServicesDestroyed, 3);
+    EXPECT_EQ(core->ReleaseService(kServiceBGuid), E_FAIL);
+    EXPECT_EQ(core->UnregisterService(kServiceBGuid, nullptr), E_FAIL);
+}
+
+TEST_F(ZefClassTest, RegisteringOverAServiceReleasesTheOldOne)
+{
+    ZefObjectBase* a = ZefCreateInstance(kServiceBGuid);
+    ZefObjectBase* b = ZefCreateInstance(kServiceBGuid);
+    core->RegisterService(kServiceBGuid, a);
+    core->RegisterService(kServiceBGuid, b);
+    EXPECT_EQ(sServicesDestroyed, 1);
+    EXPECT_EQ(core->UnregisterService(kServiceBGuid, b), S_OK);
+    EXPECT_EQ(sServicesDestroyed, 2);
+}
+
+TEST_F(ZefClassTest, ReleaseAllServicesReleasesFromTheOutsideIn)
+{
+    auto* b = ZefCreateInstance(kServiceBGuid);
+    auto* a = static_cast<TestServiceA*>(ZefCreateInstance(kServiceAGuid));
+    core->RegisterService(kServiceBGuid, b);
+    core->RegisterService(kServiceAGuid, a);
+    a->Held = core->GetService(kServiceBGuid);
+    EXPECT_EQ(b->GetRefCount(), 2);
+
+    EXPECT_EQ(core->ReleaseAllServices(), S_OK);
+    EXPECT_EQ(sServiceDestroyOrder, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(core->ServiceCount(), 0);
+}
+
+TEST_F(ZefClassTest, ReleaseAllServicesKeepsServicesHeldElsewhere)
+{
+    ZefPtr<ZefObjectBase> kept = ZefCreateInstance(kServiceBGuid);
+    core->RegisterService(kServiceBGuid, kept.Get());
+    EXPECT_EQ(core->ReleaseAllServices(), S_OK);
+    EXPECT_EQ(core->GetService(kServiceBGuid), kept.Get());
+    EXPECT_EQ(core->UnregisterService(kServiceBGuid, kept.Get()), S_OK);
+    EXPECT_EQ(kept->GetRefCount(), 1);
+}
+
+TEST_F(ZefClassTest, CoreTexts)
+{
+    EXPECT_STREQ(core->GetServerAddress(), "localhost");
+    core->SetAppName("Brantle");
+    EXPECT_STREQ(core->GetAppName(), "Brantle");
+    core->SetUserName("player");
+    EXPECT_STREQ(core->GetUserName(), "player");
+}
+
+TEST_F(ZefClassTest, LiveInstancesAreReported)
+{
+    ZefPtr<ZefObjectBase> one = ZefCreateInstance(kDogGuid);
+    ZefPtr<ZefObjectBase> two = ZefCreateInstance(kDogGuid);
+    ErrorReportCapture capture;
+    EXPECT_TRUE(TestDog::sClass.ReportLiveInstances());
+    EXPECT_EQ(capture.Text(), "xxx Warning: 2 instances of 'TestDog' active on program termination\n");
+    capture.Clear();
+    EXPECT_GE(ZefReportLiveInstances(), 1);
+    EXPECT_EQ(capture.Occurrences("xxx Warning: 2 instances of 'TestDog' active on program termination\n"), 1);
+    EXPECT_EQ(capture.Occurrences("'TestPuppy'"), 0);
+
+    XString listing;
+    TestDog::sClass.PrintInstances(listing);
+    EXPECT_EQ(std::string(listing).rfind("Complete list of instances:\n", 0), 0u);
+    EXPECT_NE(std::string(listing).find(std::string(ZefObjectToText(one.Get()))), std::string::npos);
+}
+
+TEST_F(ZefClassTest, ClassListenersHearOfInitialisation)
+{
+    struct Listener final : XClassListener
+    {
+        ZefResult QueryInterface(const ZefGuid&, void** out) override
+        {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        int AddRef() override { return refs++; }
+        int Release() override { return --refs; }
+        void ClassInitialised(ZefClass* cls) override { initialised.push_back(cls->GetName()); }
+        void ClassRemoved(ZefClass* cls) override { removed.push_back(cls->GetName()); }
+        int refs = 0;
+        std::vector<std::string> initialised, removed;
+    } listener;
+    struct Plain final : ZefListener
+    {
+        void Notify(ZefClass*) override { ++calls; }
+        int calls = 0;
+    } plain;
+
+    ZefAddClassListener(&listener);
+    ZefGetClassListenerList().Add(&plain);
+    EXPECT_EQ(listener.refs, 1);
+
+    const ZefClassInfo info = {"TestLocalClass", 0, nullptr, nullptr, 0};
+    {
+        ZefClass local(&info, nullptr, nullptr, kZefKindGeneric, nullptr);
+        EXPECT_EQ(local.Initialise(), S_OK);
+        EXPECT_EQ(local.Initialise(), S_OK);
+        local.Unlink();
+    }
+    EXPECT_EQ(listener.initialised, std::vector<std::string>{"TestLocalClass"});
+    EXPECT_EQ(listener.removed, std::vector<std::string>{"TestLocalClass"});
+    EXPECT_EQ(plain.calls, 1);
+
+    EXPECT_EQ(ZefRemoveClassListener(&listener), S_OK);
+    EXPECT_EQ(ZefRemoveClassListener(&listener), E_FAIL);
+    EXPECT_EQ(listener.refs, 0);
+    ZefGetClassListenerList().Remove(&plain);
+}
+
+namespace {
+// An in-memory tag field standing in for the dynamic field manager.
+struct MapTagField final : ZefInstanceTagField
+{
+    void* GetTag(ZefObjectBase* object) override
+    {
+        auto it = tags.find(object);
+        return it == tags.end() ? nullptr : it->second;
+    }
+    void SetTag(ZefObjectBase* object, void* tag) override
+    {
+        if (tag)
+            tags[object] = tag;
+        else
+            tags.erase(object);
+    }
+    std::map<ZefObjectBase*, void*> tags;
+};
+} // namespace
+
+TEST_F(ZefClassTest, ObjectsAsTextByAddress)
+{
+    ZefPtr<ZefObjectBase> dog = ZefCreateInstance(kDogGuid);
+    XString text = ZefObjectToText(dog.Get());
+    ASSERT_EQ(text.GetLength(), 18); // "0x" and 16 digits
+    ZefObjectBase* found = nullptr;
+    EXPECT_EQ(ZefTextToObject(text, &found), S_OK);
+    EXPECT_EQ(found, dog.Get());
+    EXPECT_EQ(dog->GetRefCount(), 1);
+
+    int notAnObject = 0;
+    char bogus[40];
+    snprintf(bogus, sizeof bogus, "0x%p", static_cast<void*>(&notAnObject));
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case refused[] = {
+        {"zero", "0x0"},       {"no digits", "0x"},   {"trailing junk", "0x12zz"}, {"not a live object", bogus},
+        {"plain word", "dog"}, {"short id", "{1234}"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        found = reinterpret_cast<ZefObjectBase*>(1);
+        EXPECT_EQ(ZefTextToObject(c.text, &found), E_FAIL);
+        EXPECT_EQ(found, nullptr);
+    }
+    EXPECT_STREQ(ZefObjectToText(nullptr), "");
+}
+
+TEST_F(ZefClassTest, ObjectsAsTextByInstanceId)
+{
+    MapTagField field;
+    ZefSetInstanceTracking(true, true, &field);
+    {
+        ZefPtr<ZefObjectBase> dog = ZefCreateInstance(kDogGuid);
+        ZefPtr<ZefObjectBase> other = ZefCreateInstance(kDogGuid);
+        XString text = ZefObjectToText(dog.Get());
+        ASSERT_EQ(text.GetLength(), 34);
+        EXPECT_EQ(text.GetText()[0], '{');
+        EXPECT_EQ(text.GetText()[33], '}');
+
+        ZefObjectBase* found = nullptr;
+        EXPECT_EQ(ZefTextToObject(text, &found), S_OK);
+        EXPECT_EQ(found, dog.Get());
+        XString upper(text);
+        upper.ToUpper();
+        EXPECT_EQ(ZefTextToObject(upper, &found), S_OK);
+        EXPECT_EQ(found, dog.Get());
+
+        // An invalid digit spoils its group, so nothing is found.
+        XString spoiled(text);
+        spoiled.SetLength(1);
+        spoiled.Append("g");
+        spoiled.Append(text.GetText() + 2);
+        EXPECT_EQ(ZefTextToObject(spoiled, &found), E_FAIL);
+
+        auto* record = static_cast<ZefInstanceRecord*>(field.GetTag(dog.Get()));
+        ASSERT_NE(record, nullptr);
+        EXPECT_GT(record->TraceDepth, 0);
+    }
+    EXPECT_TRUE(field.tags.empty()); // records go with their objects
+    ZefCleanUpInstanceTracking();
+}
+
+TEST_F(ZefClassTest, TrackingKeepsRecordsInTheDynamicInstanceTagField)
+{
+    ZefPtr<ZefObjectBase> early = ZefCreateInstance(kDogGuid);
+    ASSERT_EQ(ZefStartInstanceTracking(true, true), S_OK);
+    XDxFieldManager* manager = XDxFieldManager::Peek();
+    ASSERT_NE(manager, nullptr);
+    XDxField* tag = manager->FindField("InstanceTag");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(tag->IsInterface());
+
+    ZefPtr<ZefObjectBase> dog = ZefCreateInstance(kDogGuid);
+    ZefPtr<ZefObjectBase> kept = ZefCreateInstance(kDogGuid);
+    EXPECT_NE(tag->GetObject(dog.Get()), nullptr);
+    EXPECT_EQ(tag->GetObject(early.Get()), nullptr) << "made before tracking started";
+    EXPECT_EQ(ZefObjectToText(early.Get()).GetLength(), 18);
+
+    XString text = ZefObjectToText(dog.Get());
+    ASSERT_EQ(text.GetLength(), 34);
+    ZefObjectBase* found = nullptr;
+    EXPECT_EQ(ZefTextToObject(text, &found), S_OK);
+    EXPECT_EQ(found, dog.Get());
+
+    // The record goes with its object (the leak checker sees any left behind).
+    dog = nullptr;
+    EXPECT_EQ(ZefTextToObject(text, &found), E_FAIL);
+
+    // The shut-down's release of services leaves the manager to tracking until it is cleaned up.
+    EXPECT_EQ(core->ReleaseAllServices(), S_OK);
+    EXPECT_EQ(XDxFieldManager::Peek(), manager);
+    XString keptText = ZefObjectToText(kept.Get());
+    EXPECT_EQ(ZefCleanUpInstanceTracking(), S_OK);
+    // The record of the object still alive is freed here (the leak checker sees any left behind).
+    EXPECT_EQ(ZefTextToObject(keptText, &found), E_FAIL);
+    EXPECT_EQ(ZefObjectToText(kept.Get()).GetLength(), 18);
+    EXPECT_EQ(XDxFieldManager::Peek(), nullptr) << "held by nothing but the service table, it goes with tracking";
+}
+
+TEST_F(ZefClassTest, TrackingStaysOffWhileItsSettingsAreOff)
+{
+    ASSERT_EQ(ZefSetUpInstanceTracking(), S_OK);
+    EXPECT_EQ(XDxFieldManager::Peek(), nullptr) << "no field manager is asked for";
+    ZefPtr<ZefObjectBase> dog = ZefCreateInstance(kDogGuid);
+    EXPECT_EQ(ZefObjectToText(dog.Get()).GetLength(), 18);
+    EXPECT_FALSE(ZefInstanceIdsOn());
+}
+
+TEST(ZefStaticRegistration, RecordsAreFiledAndFoundByGuid)
+{
+    static int callbacks = 0;
+    static ZefStaticRegistration a{nullptr, 5, &kDogGuid, "a", nullptr, [](ZefStaticRegistration*) { ++callbacks; }};
+    static ZefStaticRegistration b{nullptr, 5, &kFlakyGuid, "b", nullptr, nullptr};
+    static ZefStaticRegistration c{nullptr, 5, &kDogGuid, "c", nullptr, nullptr};
+    static ZefStaticRegistration bad{nullptr, 13, &kDogGuid, "bad", nullptr, nullptr};
+    a.Next = &b;
+    ZefQueueStaticRegistration(&a);
+    c.Next = &bad;
+    ZefQueueStaticRegistration(&c);
+    {
+        ErrorReportCapture capture;
+        EXPECT_EQ(ZefFileStaticRegistrations(), E_INVALIDARG);
+        EXPECT_EQ(capture.Count(), 1);
+    }
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(ZefRegistrationCount(5), 3);
+
+    ZefRegistryIterator it;
+    ASSERT_EQ(ZefRegistryFindFirst(kDogGuid, 5, &it), S_OK);
+    std::vector<std::string> found;
+    for (ZefStaticRegistration* r = it.Get(); r; r = it.Next())
+        found.push_back(static_cast<const char*>(r->Data1));
+    EXPECT_EQ(found, (std::vector<std::string>{"c", "a"}));
+    EXPECT_EQ(ZefRegistryFindFirst(kNobodyGuid, 5, &it), E_FAIL);
+    EXPECT_EQ(ZefRegistryFindFirst(kDogGuid, 99, &it), E_INVALIDARG);
+    EXPECT_EQ(ZefClearRegistrations(), S_OK);
+    EXPECT_EQ(ZefRegistrationCount(5), 0);
+}
