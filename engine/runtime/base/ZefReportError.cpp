@@ -1,7 +1,6 @@
 #include "engine/runtime/base/ZefReportError.h"
 
-#include "engine/runtime/log/ZefLog.h"
-
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -9,6 +8,7 @@
 namespace {
 std::recursive_mutex sHookLock;
 ZefErrorReportHook sHook = nullptr;
+std::atomic<ZefErrorReportSink> sSink{nullptr};
 void* sHookUser = nullptr;
 } // namespace
 
@@ -23,7 +23,16 @@ void ZefReportError(const char* text)
             return;
         }
     }
-    *ZefGetLog() << text;
+    if (ZefErrorReportSink sink = sSink.load()) {
+        sink(text);
+        return;
+    }
+    fputs(text, stderr);
+}
+
+void ZefSetErrorReportSink(ZefErrorReportSink sink)
+{
+    sSink.store(sink);
 }
 
 void ZefReportErrorF(const char* format, ...)

@@ -11,7 +11,7 @@
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/runtime/text/ZefStringHashTable.h"
-#include "engine/runtime/object/ZefUnit.h"
+#include "engine/runtime/object/ZefEngineUnits.h"
 
 #include <cstdint>
 #include <vector>
@@ -146,8 +146,7 @@ constexpr int kZefContainerIdMappingList = 12;
     [[maybe_unused]] static const bool zefIdMappingQueued_##Id =                                                       \
         (ZefQueueStaticRegistration(&zefIdMappingRecord_##Id), true);
 
-// The container unit ("XCtr").
-ZEF_DECLARE_UNIT(XCtr)
+// The container unit ("XCtr") is declared with the engine's units.
 
 // Hook the action layer sets: rebuilds the action dispatch tables.
 using ZefActionDispatchRebuild = void (*)();

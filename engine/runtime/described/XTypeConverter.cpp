@@ -2,7 +2,7 @@
 
 #include "engine/runtime/text/XString.h"
 #include "engine/runtime/described/XValueType.h"
-#include "engine/runtime/ZefBaseUnit.h"
+#include "engine/runtime/object/ZefEngineUnits.h"
 #include "engine/runtime/object/ZefCore.h"
 
 #include <cmath>

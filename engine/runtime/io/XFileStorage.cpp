@@ -1,7 +1,7 @@
 #include "engine/runtime/io/XFileStorage.h"
 
 #include "engine/runtime/io/XFileStream.h"
-#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
 
 #include <cerrno>
@@ -109,10 +109,7 @@ void ReportOpenFailure(const char* name, uint32_t mode)
     if (ZefOpenFailureReportsSuppressed())
         return;
     // The report keeps the engine's long-standing source-position form, which log readers match.
-    XTextStream* log = ZefGetLog();
-    *log << ".\\Win32Storage (440): Unable to open file! (" << (name ? name : "") << ") mode = ";
-    log->Printf("%u", mode);
-    *log << "\r\n";
+    ZefReportErrorF(".\\Win32Storage (440): Unable to open file! (%s) mode = %u\r\n", name ? name : "", unsigned(mode));
 }
 
 } // namespace
@@ -188,7 +185,7 @@ ZefResult XFileStorage::OpenStorage(const char* path, XStorage** storage)
         return E_POINTER;
     *storage = nullptr;
     if (!ZefIsContainedPath(path)) {
-        *ZefGetLog() << "XFileStorage: refused folder outside the storage (" << (path ? path : "") << ")\n";
+        ZefReportErrorF("XFileStorage: refused folder outside the storage (%s)\n", path ? path : "");
         return E_FAIL;
     }
     char name[kMaxPathLength + 1];

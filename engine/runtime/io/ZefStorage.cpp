@@ -1,7 +1,7 @@
 #include "engine/runtime/io/ZefStorage.h"
 
 #include "engine/runtime/io/XFileStorage.h"
-#include "engine/runtime/ZefBaseUnit.h"
+#include "engine/runtime/object/ZefEngineUnits.h"
 
 #include <atomic>
 #include <cstdlib>

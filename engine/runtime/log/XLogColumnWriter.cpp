@@ -60,8 +60,15 @@ XTextStream* ZefGetUnitLogStream(ZefUnit& unit, ZefLogChannel channel)
     return column ? column : ZefGetLogStream(unit.EngineUnit ? kZefLogEngineSet : kZefLogGameSet, channel);
 }
 
-ZefUnitHook* ZefCreateUnitLogColumns()
+namespace {
+ZefUnitHook* CreateUnitLogColumns()
 {
     // Held by its unit for the whole run and never freed: units outlive every other static.
     return new XLogColumnWriter;
 }
+
+// Units sit below the log: the log hands them their columns' factory before main runs.
+const struct UnitLogColumnsInstaller {
+    UnitLogColumnsInstaller() { ZefSetUnitHookFactory(CreateUnitLogColumns); }
+} sUnitLogColumnsInstaller;
+} // namespace

@@ -6,6 +6,7 @@
 #include "engine/runtime/io/XMultiStream.h"
 #include "engine/runtime/io/XNullStream.h"
 #include "engine/runtime/log/ZefLogFile.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <cstdio>
 #include <ctime>
@@ -140,6 +141,18 @@ XTextStream* ZefGetLog()
 {
     return ZefGetLogStream(kZefLogGameSet, kZefLogError);
 }
+
+namespace {
+void WriteErrorReport(const char* text)
+{
+    *ZefGetLog() << text;
+}
+
+// The error funnel sits below the log; the log hands it the error stream before main runs.
+const struct ErrorReportSinkInstaller {
+    ErrorReportSinkInstaller() { ZefSetErrorReportSink(WriteErrorReport); }
+} sErrorReportSinkInstaller;
+} // namespace
 
 void ZefSetLogMask(uint32_t mask)
 {

@@ -1,6 +1,5 @@
 #include "engine/runtime/object/ZefInstanceTracking.h"
 
-#include "engine/runtime/described/XDxFieldManager.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefCreateGuid.h"
@@ -65,66 +64,6 @@ struct AddressSearch
     ZefObjectBase* Found;
 };
 
-// The tag field over the dynamic field manager's "InstanceTag" Interface field. It holds the
-// manager as well as the field, so the shut-down's release of services leaves the manager (and
-// with it the records of live objects) alone until tracking is cleaned up.
-class DynamicTagField final : public ZefInstanceTagField
-{
-public:
-    ZefResult Open()
-    {
-        XDxFieldManager* manager = XDxFieldManager::Get();
-        if (!manager)
-            return E_FAIL;
-        XDxField* field = manager->FindField("InstanceTag");
-        if (!field)
-            field = manager->AddInterfaceField("InstanceTag");
-        if (!field || !field->IsInterface()) {
-            ZefReportError("Instance tracking: no Interface field \"InstanceTag\"\n");
-            return E_FAIL;
-        }
-        manager->AddRef();
-        field->AddRef();
-        m_manager = manager;
-        m_field = field;
-        return S_OK;
-    }
-    void Close()
-    {
-        XDxField* field = m_field;
-        XDxFieldManager* manager = m_manager;
-        m_field = nullptr;
-        m_manager = nullptr;
-        if (field)
-            field->Release();
-        if (manager)
-            manager->Release();
-    }
-    bool IsOpen() const { return m_field != nullptr; }
-
-    void* GetTag(ZefObjectBase* object) override
-    {
-        XUnknown* value = m_field ? m_field->GetObject(object) : nullptr;
-        void* answer = nullptr;
-        // Records are not counted, so asking one costs nothing; anything else in the field is not ours.
-        if (value && ZefSucceeded(value->QueryInterface(ZefInstanceRecord::kIid, &answer)))
-            return static_cast<ZefInstanceRecord*>(static_cast<XUnknown*>(answer));
-        return nullptr;
-    }
-    void SetTag(ZefObjectBase* object, void* tag) override
-    {
-        if (m_field)
-            m_field->SetObject(object, static_cast<ZefInstanceRecord*>(tag));
-    }
-
-private:
-    XDxFieldManager* m_manager = nullptr;
-    XDxField* m_field = nullptr;
-};
-
-// Plain pointers only, so nothing here is torn down by the exit's static destructors.
-DynamicTagField sDynamicTagField;
-
 void FreeRecord(ZefInstanceRecord* record)
 {
     record->~ZefInstanceRecord();
@@ -166,12 +105,8 @@ ZefResult ZefStartInstanceTracking(bool stackTraces, bool instanceIds)
         ZefCleanUpInstanceTracking();
     if (!stackTraces && !instanceIds)
         return S_OK;
-    ZefInstanceTagField* field = nullptr;
-    if (ZefInstanceTagFieldProvider provider = sProvider.load()) {
-        field = provider();
-    } else if (ZefSucceeded(sDynamicTagField.Open())) {
-        field = &sDynamicTagField;
-    }
+    ZefInstanceTagFieldProvider provider = sProvider.load();
+    ZefInstanceTagField* field = provider ? provider() : nullptr;
     if (!field)
         return E_FAIL;
     ZefSetInstanceTracking(stackTraces, instanceIds, field);
@@ -190,13 +125,10 @@ ZefResult ZefCleanUpInstanceTracking()
             },
             nullptr);
     }
+    ZefInstanceTagField* field = sTagField.load();
     ZefSetInstanceTracking(false, false, nullptr);
-    bool heldManager = sDynamicTagField.IsOpen();
-    sDynamicTagField.Close();
-    // The shut-down's release of services passed over the field manager while tracking held it;
-    // it goes now, unless someone else still holds it.
-    if (ZefCore* core = heldManager ? ZefPeekCore() : nullptr)
-        core->ReleaseService(XDxFieldManager::kClassGuid);
+    if (field)
+        field->Close();
     std::lock_guard<std::mutex> lock(IdLock());
     IdMap().clear();
     return S_OK;

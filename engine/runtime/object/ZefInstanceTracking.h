@@ -14,6 +14,8 @@ class ZefInstanceTagField
 public:
     virtual void* GetTag(ZefObjectBase* object) = 0;
     virtual void SetTag(ZefObjectBase* object, void* tag) = 0;
+    // Tracking has stopped: let go of whatever the field holds.
+    virtual void Close() {}
 
 protected:
     ~ZefInstanceTagField() = default;
@@ -37,15 +39,17 @@ struct ZefInstanceRecord final : XUnknown
     void* Trace[8] = {}; // 64 bytes of creation stack
 };
 
-// Where the class unit's set-up finds the tag field (installed by the dynamic field manager).
+// Where the class unit's set-up finds the tag field: the provider hands out an open field, or
+// null when it has none. The dynamic field manager installs its "InstanceTag" field as the
+// provider before main runs.
 using ZefInstanceTagFieldProvider = ZefInstanceTagField* (*)();
 void ZefSetInstanceTagFieldProvider(ZefInstanceTagFieldProvider provider);
 
 // The class unit's initialiser: reads "ZEF.ZefClass.StacktraceTag" and "ZEF.ZefClass.InstanceIdTag"
 // and, when either is on, starts tracking.
 ZefResult ZefSetUpInstanceTracking();
-// Switches tracking on with the tag field from the provider or, without one, the dynamic field
-// manager's Interface field "InstanceTag" (made when missing; the manager and field are held).
+// Switches tracking on with the tag field from the provider (by default the dynamic field
+// manager's Interface field "InstanceTag", made when missing; the manager and field are held).
 // Both switches off: tracking stays off. E_FAIL when no tag field can be had.
 ZefResult ZefStartInstanceTracking(bool stackTraces, bool instanceIds);
 // Frees the records of the objects still alive, the instance-id map, and lets go of the tag field.

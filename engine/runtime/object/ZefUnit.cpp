@@ -2,11 +2,14 @@
 
 #include "engine/runtime/base/ZefReportError.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace {
+std::atomic<ZefUnitHookFactory> sHookFactory{nullptr};
+
 // The fixed start order of the game's and the engine's units.
 const char* const kUnitOrder[] = {"ZN",    "ZNContainers", "ZNFE",   "ZNNet", "ZNGS",  "XOnline", "XBase",   "XApp",
                                   "XMath", "Xrm",          "XS",     "XCtr",  "XSOgl", "XRender", "XUtil",   "XSound",
@@ -118,6 +121,11 @@ void ZefUnit::RemoveInitializer(ZefUnitInitializer* record)
     record->Unit = nullptr;
 }
 
+void ZefSetUnitHookFactory(ZefUnitHookFactory factory)
+{
+    sHookFactory.store(factory);
+}
+
 ZefResult ZefUnit::InitialiseAll(ZefUnitList* list)
 {
     if (!list)
@@ -125,6 +133,10 @@ ZefResult ZefUnit::InitialiseAll(ZefUnitList* list)
     for (ZefUnit* unit = list->First; unit; unit = unit->Next) {
         if (unit->Initialised)
             continue;
+        if (!unit->Hook && unit->DefaultHook) {
+            if (ZefUnitHookFactory factory = sHookFactory.load())
+                unit->Hook = factory();
+        }
         if (unit->Hook)
             unit->Hook->UnitStarted(unit);
         for (ZefUnitInitializer* i = unit->Initializers; i; i = i->Next) {

@@ -63,6 +63,7 @@ struct ZefUnit
     ZefGuid Guid;
     int8_t Priority;
     ZefUnitHook* Hook = nullptr;
+    bool DefaultHook = false; // gets its hook from the unit hook factory when it starts
     uint8_t Initialised = 0;
     uint8_t EngineUnit;
     ZefUnitList* List = nullptr;
@@ -82,9 +83,11 @@ struct ZefUnit
     static ZefResult Cleanup(ZefUnit* unit);
 };
 
-// Every unit defined with ZEF_DEFINE_UNIT gets log columns named after it as its hook
+// Every unit defined with ZEF_DEFINE_UNIT gets its hook from this factory as it starts. The log
+// sits above the units and installs a factory that gives each unit log columns named after it
 // (XLogColumnWriter); they live for the whole run.
-ZefUnitHook* ZefCreateUnitLogColumns();
+using ZefUnitHookFactory = ZefUnitHook* (*)();
+void ZefSetUnitHookFactory(ZefUnitHookFactory factory);
 
 #define ZEF_DECLARE_UNIT(Id) ZefUnit& ZefUnit_##Id();
 
@@ -92,7 +95,7 @@ ZefUnitHook* ZefCreateUnitLogColumns();
     ZefUnit& ZefUnit_##Id()                                                                                            \
     {                                                                                                                  \
         static ZefUnit unit(name, ZefMakeGuid(guidText), 0, engineUnit);                                               \
-        static const bool registered = (unit.Hook = ZefCreateUnitLogColumns(), ZefUnit::Register(&unit), true);        \
+        static const bool registered = (unit.DefaultHook = true, ZefUnit::Register(&unit), true);                       \
         (void)registered;                                                                                              \
         return unit;                                                                                                   \
     }                                                                                                                  \

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerClass.h"
 #include "engine/runtime/described/XContainerClassListeners.h"
-#include "engine/runtime/object/ZefUnit.h"
+#include "engine/runtime/object/ZefEngineUnits.h"
 #include "engine/scene/actions/XAction.h"
 #include "engine/scene/actions/XActionDispatchTable.h"
 
@@ -272,5 +272,4 @@ ZefResult ActionUnitCleanup()
 
 // The action part of the container unit: nothing to set up (the application starts the action
 // system once every class is known); its clean-up lets go of the tables and binding views.
-ZEF_DECLARE_UNIT(XCtr)
 ZEF_UNIT_INITIALIZER(XCtr, Action, "XAction", 10, nullptr, &ActionUnitCleanup)

@@ -4,6 +4,7 @@
 // external references what they stand for.
 #include "engine/scene/actions/XSceneDataTraversal.h"
 #include "engine/scene/actions/XAction.h"
+#include "engine/scene/graph/XChildSelector.h"
 #include "engine/scene/data/refs/XContainerSelector.h"
 #include "engine/scene/data/shaders/XEnvironmentMapShader.h"
 #include "engine/scene/data/refs/XExternalReference.h"
@@ -188,4 +189,9 @@ ZefResult XSceneDataTraversal::ApplyToIndexedGeoSet(XAction* action, XContainer*
     if (ZefFailed(result))
         return result;
     return ApplyToGeoSet(action, container);
+}
+
+ZefResult XSceneDataTraversal::VisitSelectedChild(XAction* action, XContainer* core)
+{
+    return action->VisitCurrentGroupChild(static_cast<XChildSelector*>(core)->m_SelectedChild);
 }

@@ -14,4 +14,7 @@ struct XSceneDataTraversal
     static ZefResult ApplyToGeoSet(XAction* action, XContainer* set);
     // Visits IndexSet (nothing at all without one; a failure is returned), then as a geo-set.
     static ZefResult ApplyToIndexedGeoSet(XAction* action, XContainer* set);
+    // The handler the cull-sort registers for XChildSelector: visits only the selected child of
+    // the current group (none when it is not below the child count).
+    static ZefResult VisitSelectedChild(XAction* action, XContainer* core);
 };

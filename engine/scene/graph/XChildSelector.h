@@ -8,7 +8,5 @@ class XChildSelector : public XCore
     ZEF_DECLARE_SCENE_CONTAINER(XChildSelector, "{8e446eea-06d9-4573-abd0-99632618c817}")
 public:
     uint32_t m_SelectedChild = 0;
-
-    // The handler the cull-sort registers: visits the selected child of the current group.
-    static ZefResult VisitSelectedChild(class XAction* action, XContainer* core);
+    // The cull-sort's handler lives with the traversal rows (XSceneDataTraversal::VisitSelectedChild).
 };

@@ -4,6 +4,7 @@
 #include "tests/engine/scene/SceneTestEnvironment.h"
 
 #include "engine/scene/actions/XAction.h"
+#include "engine/scene/actions/XSceneDataTraversal.h"
 #include "engine/scene/graph/XBinModifier.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XChildSelector.h"
@@ -170,7 +171,7 @@ TEST(XActionTraversal, ChildSelectorVisitsAllUnlessAnActionSelects)
     EXPECT_EQ(Visit(group.Get()), (Names{"c0", "c1", "c2"}));
 
     ZefPtr<TVisitAction> selecting = MakeVisitor();
-    ASSERT_EQ(selecting->GetDispatchTable()->AddHandler(&XChildSelector::sClass, &XChildSelector::VisitSelectedChild,
+    ASSERT_EQ(selecting->GetDispatchTable()->AddHandler(&XChildSelector::sClass, &XSceneDataTraversal::VisitSelectedChild,
                                                         kActionModeInherit),
               S_OK);
     EXPECT_EQ(selecting->Apply(group.Get()), S_OK);
