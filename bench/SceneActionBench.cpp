@@ -10,7 +10,6 @@
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XTransform.h"
 #include "engine/scene/graph/ZefEulerToMatrix.h"
-#include "engine/scene/ZefSceneGraphUnit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +43,6 @@ namespace {
 void StartOnce()
 {
     static const bool started = [] {
-        ZefLinkSceneGraphClasses();
         ZefRegisterPendingClasses();
         ZefFileStaticRegistrations();
         // The class tables go before the classes do.

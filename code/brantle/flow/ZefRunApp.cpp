@@ -1,5 +1,7 @@
 // The game's run: its switches published, its application object built, started, run and
 // shut down.
+#include "code/brantle/flow/ZefRunApp.h"
+
 #include "code/brantle/flow/BrantleApp.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/app/ZefProgramEntry.h"

@@ -17,7 +17,7 @@ void OnTerminate(int)
 }
 } // namespace
 
-void ZefProgramMain(int argc, char** argv)
+void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp)
 {
     // Interrupts and termination end the program the way closing its window does.
     std::signal(SIGINT, &OnTerminate);
@@ -31,10 +31,9 @@ void ZefProgramMain(int argc, char** argv)
     }
     int exitCode = 0;
     if (locked) {
-        ZefRegisterUnits();
         ZefStartup();
         const std::string line = ZefBuildCommandLine(argc, argv, "Default.cfg");
-        if (ZefRunApp(line.c_str()) != 0)
+        if (runApp(line.c_str()) != 0)
             exitCode = 1;
         ZefShutdown();
         lock.Unlock();

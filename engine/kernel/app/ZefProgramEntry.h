@@ -2,12 +2,12 @@
 // The program entry: one copy at a time, the runtime started around the game's run, and an
 // immediate end once the run is over.
 //
-// The game provides the two functions below; its main calls ZefProgramMain.
+// The game's main calls ZefProgramMain with its run function (ZefRunApp). The classes of the
+// engine's units and the game's queue themselves for registration before main runs (programs
+// link the libraries whole), and the runtime registers them as it starts.
 
-// Registers the classes of the engine's units and the game's with the object model.
-void ZefRegisterUnits();
 // Runs the game with the engine's command line; 0 when it ran, else the failure.
-int ZefRunApp(const char* commandLine);
+using ZefRunAppFunc = int (*)(const char* commandLine);
 
 // The name of the single-instance lock and of the application.
 constexpr const char* kZefInstanceName = "Vorple!";
@@ -17,4 +17,4 @@ constexpr int kZefInstanceRetries = 5;
 // Takes the single-instance lock (or ends quietly with 0 when another copy keeps it), starts
 // the runtime, runs the game with the arguments and "/CONFIG:Default.cfg", shuts the runtime
 // down and ends the process at once. Never returns.
-[[noreturn]] void ZefProgramMain(int argc, char** argv);
+[[noreturn]] void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp);

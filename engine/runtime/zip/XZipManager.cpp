@@ -96,11 +96,3 @@ XZipManager* ZefGetZipManager()
     // The class's create function makes and registers the manager once, then answers it.
     return static_cast<XZipManager*>(XZipManager::sClass.CreateInstance());
 }
-
-ZefResult ZefZipRegisterClasses()
-{
-    // Reading the class objects keeps them (and their pending-list links) in the program; a
-    // pointer array the compiler may drop would not.
-    const bool present = XZipArchive::sClass.GetGuid() && XZipManager::sClass.GetGuid();
-    return present ? S_OK : E_FAIL;
-}

@@ -39,6 +39,3 @@ private:
 // The manager service (created and registered with the runtime core on first use). No
 // reference is added: the core holds the manager until its services are released.
 XZipManager* ZefGetZipManager();
-
-// Makes sure the zip classes are part of the program and queued for registration at start-up.
-ZefResult ZefZipRegisterClasses();

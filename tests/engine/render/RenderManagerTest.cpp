@@ -4,7 +4,6 @@
 #include "engine/kernel/input/ZefInputSource.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/render/XOpenGLRenderManager.h"
-#include "engine/render/ZefRenderClasses.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefMainWindow.h"
@@ -19,7 +18,6 @@ class RenderManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ZefRenderRegisterClasses();
         ZefRegisterPendingClasses();
         ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
                                              m_Manager.PutVoid());

@@ -1,5 +1,5 @@
 #pragma once
-// Brings up what a scene-graph test program needs: the unit's classes registered, the method
+// Brings up what a scene-graph test program needs: the library's classes registered, the method
 // tables filed and the action system started; at the end the action system lets go of its
 // tables and the core of its services, so no instance outlives its class.
 #include "engine/runtime/object/ZefClass.h"
@@ -7,7 +7,6 @@
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XActionClass.h"
-#include "engine/scene/ZefSceneGraphUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@ class SceneTestEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ASSERT_GT(ZefLinkSceneGraphClasses(), 0u);
         ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
         ASSERT_EQ(ZefFileStaticRegistrations(), S_OK);
         ASSERT_EQ(ZefStartActionSystem(), S_OK);

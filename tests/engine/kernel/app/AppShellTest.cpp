@@ -13,7 +13,6 @@
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/platform/window/PlatWindowMessage.h"
 #include "engine/render/XOpenGLRenderManager.h"
-#include "engine/render/ZefRenderClasses.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/support/KernelTestTasks.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
@@ -53,7 +52,6 @@ protected:
         KernelTrace().clear();
         ZefPublishArguments({});
         // The shell makes its render manager by class GUID, as the game does.
-        ZefRenderRegisterClasses();
     }
     void TearDown() override
     {

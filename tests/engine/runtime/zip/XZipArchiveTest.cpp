@@ -84,7 +84,6 @@ TEST_F(XZipArchiveTest, ManagerIsOneRegisteredService)
               static_cast<XUnknown*>(static_cast<ZefObjectBase*>(m_Manager)));
     EXPECT_EQ(XZipManager::sClass.GetKind(), kZefKindSingleton);
     // Once registered, the core finds both classes and creates the one manager by GUID.
-    ASSERT_EQ(ZefZipRegisterClasses(), S_OK);
     ASSERT_TRUE(ZefSucceeded(ZefRegisterPendingClasses()));
     EXPECT_EQ(ZefGetCore()->FindClass(XZipManager::kIid), &XZipManager::sClass);
     ASSERT_NE(XZipArchive::sClass.GetGuid(), nullptr);

@@ -47,7 +47,6 @@
 #include "engine/scene/data/textures/XTexturePlacement2DParameters.h"
 #include "engine/scene/data/geometry/XTriangleStripSet.h"
 #include "engine/scene/data/vertex/XWeightSet.h"
-#include "engine/scene/ZefSceneDataClasses.h"
 #include "tests/support/ErrorReportCapture.h"
 
 #include <cmath>
@@ -84,8 +83,6 @@ const XActionMethodRow kDataVisitRows[] = {
 ZEF_ACTION_METHODS(TDataVisitAction, kDataVisitRows)
 
 namespace {
-
-const uint32_t kLinked = ZefLinkSceneDataClasses();
 
 std::vector<std::string> Visit(XContainer* root)
 {

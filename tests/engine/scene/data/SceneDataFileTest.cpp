@@ -28,7 +28,6 @@
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/textures/XTexturePlacement2D.h"
-#include "engine/scene/ZefSceneDataClasses.h"
 #include "tests/support/ErrorReportCapture.h"
 
 #include <cstring>
@@ -36,8 +35,6 @@
 #include <vector>
 
 namespace {
-
-const uint32_t kLinked = ZefLinkSceneDataClasses();
 
 // The loaded root as a container, held; result receives the reader's status.
 template <class Reader> ZefPtr<XContainer> Load(const std::string& bytes, ZefResult* result, const char* name)

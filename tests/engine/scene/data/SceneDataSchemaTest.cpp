@@ -8,7 +8,6 @@
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XValueType.h"
-#include "engine/scene/ZefSceneDataClasses.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -19,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-const uint32_t kLinked = ZefLinkSceneDataClasses();
 
 // The type text of the table: value type name, Enum<Name>, Ref<Class>, Array<Element>.
 std::string TypeText(const XField* field)
@@ -185,22 +182,15 @@ std::string RowName(const ::testing::TestParamInfo<SchemaClassRow>& info)
 
 INSTANTIATE_TEST_SUITE_P(AllClasses, SceneDataSchemaTest, ::testing::ValuesIn(SceneDataSchemaRows()), RowName);
 
-TEST(SceneDataClassList, NamesEveryClassOfTheReferenceOnce)
+TEST(SceneDataClassList, TheProgramRegistersEveryClassOfTheReferenceOnce)
 {
-    uint32_t count = 0;
-    ZefClass* const* classes = ZefGetSceneDataClasses(&count);
-    EXPECT_EQ(count, kLinked);
+    // The classes register themselves: linking the library is all a program does for them.
     std::vector<std::string> names;
-    for (uint32_t i = 0; i < count; ++i)
-        names.push_back(classes[i]->GetName());
-    for (const SchemaClassRow& row : SceneDataSchemaRows()) {
-        if (std::strcmp(row.Name, "XStringTable") == 0)
-            continue;
+    ZefForEachClass([](ZefClass* cls, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(cls->GetName()); },
+                    &names);
+    for (const SchemaClassRow& row : SceneDataSchemaRows())
         EXPECT_EQ(std::count(names.begin(), names.end(), row.Name), 1) << row.Name;
-    }
     EXPECT_EQ(std::count(names.begin(), names.end(), "XGraphSet"), 1);
-    // Every container class of the list is in the reference, and the graph set besides.
-    EXPECT_EQ(count, SceneDataSchemaRows().size() - 1 + 1);
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include "engine/scene/data/game/XSceneryEffectData.h"
 #include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/data/geometry/XTriangleStripSet.h"
-#include "engine/scene/ZefSceneDataClasses.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/RecordingObjectStream.h"
 
@@ -25,7 +24,6 @@
 
 namespace {
 
-const uint32_t kLinked = ZefLinkSceneDataClasses();
 // A stored layout no class has reached: every class reads its current fields.
 constexpr uint8_t kCurrentLayouts = 255;
 

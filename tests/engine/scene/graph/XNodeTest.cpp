@@ -262,13 +262,16 @@ TEST(XSceneClasses, DefaultsThatFilesDependOn)
 
 TEST(XSceneClasses, ClassesWithoutFieldsOfTheirOwn)
 {
-    // The camera is a plain class; the unit names every class it holds.
+    // The camera is a plain class; every class the program holds is registered at start.
     EXPECT_EQ(XCamera::sClass.GetKind(), kZefKindGeneric);
     uint32_t count = 0;
-    ZefClass* const* classes = ZefGetSceneGraphClasses(&count);
-    ASSERT_GT(count, 40u);
-    for (uint32_t i = 0; i < count; ++i)
-        EXPECT_TRUE(classes[i]->IsRegistered() || classes[i]->IsInitialised()) << classes[i]->GetName();
+    ZefForEachClass(
+        [](ZefClass* cls, void* user) {
+            ++*static_cast<uint32_t*>(user);
+            EXPECT_TRUE(cls->IsRegistered() || cls->IsInitialised()) << cls->GetName();
+        },
+        &count);
+    EXPECT_GT(count, 40u);
 }
 
 namespace {
