@@ -1,5 +1,6 @@
 // Data banks: one section of the manager saved as a bank file in either encoding and loaded into
 // another section; broken, foreign and mismatched files give the load codes and a bounded report.
+#include "tests/support/FailingStream.h"
 #include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 
 #include "engine/kernel/dataresources/XDataBank.h"
@@ -608,45 +609,12 @@ TEST(DataBankStreamTest, FlaggedResourcesTravelThroughAStreamAndKeepExistingSect
     EXPECT_EQ(log.Text(), "XDataResourceManager::LoadBank failed - unable to read data\r\n");
 }
 
-// A stream whose every write fails.
-class RefusingStream final : public XStream
-{
-public:
-    ZefResult QueryInterface(const ZefGuid&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-    ZefResult Read(void*, uint32_t, uint32_t* read) override
-    {
-        if (read != nullptr)
-            *read = 0;
-        return E_FAIL;
-    }
-    ZefResult Write(const void*, uint32_t, uint32_t* written) override
-    {
-        if (written != nullptr)
-            *written = 0;
-        return E_OUTOFMEMORY;
-    }
-    ZefResult Seek(int64_t, uint32_t, uint64_t* old) override
-    {
-        if (old != nullptr)
-            *old = 0;
-        return S_OK;
-    }
-    ZefResult SetSize(uint64_t) override { return E_FAIL; }
-    ZefResult Stat(XStreamStat*) override { return E_FAIL; }
-};
-
 TEST(DataBankStreamTest, AStreamThatRefusesTheBankIsReported)
 {
     ZefPtr<XDataResourceManager> m = MakeManager();
     ASSERT_EQ(m->AddResource(XString("Persist.Score"), int32_t(120), 15, 0x100), S_OK);
     for (const ZefGuid* guid : {&kBinaryOutGuid, &kXmlOutGuid}) {
-        RefusingStream refusing;
+        FailingStream refusing;
         ZefPtr<ZefObjectBase> writerObject(ZefCreateInstance(*guid));
         ZefPtr<XObjectOutputStream> writer = ZefQuery<XObjectOutputStream>(writerObject.Get());
         ASSERT_TRUE(writer);

@@ -240,12 +240,13 @@ TEST_F(InputServiceTest, TheMapperListensFromItsStartUntilItsRemoval)
 
 TEST_F(InputServiceTest, AFailedPollRebuildsTheDevices)
 {
-    XInputDeviceManager* before = m_Service->GetDeviceManager();
+    // Held, so the new manager cannot take the old one's address once it is freed.
+    ZefPtr<XInputDeviceManager> before(m_Service->GetDeviceManager());
     m_Source.m_Lost = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(InputService::kSettleMs + 5));
     Pass(20);
     ASSERT_NE(m_Service->GetDeviceManager(), nullptr);
-    EXPECT_NE(m_Service->GetDeviceManager(), before);
+    EXPECT_NE(m_Service->GetDeviceManager(), before.Get());
     m_Source.m_Lost = false;
     m_Source.Push(0, PlatObjectKind::Button, 0x02, 1);
     Pass(40);

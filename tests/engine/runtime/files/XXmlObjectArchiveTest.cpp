@@ -1,5 +1,6 @@
 // The XML object archive: the text the writer produces, what the reader accepts and refuses,
 // round trips of generated graphs, and broken input.
+#include "tests/support/FailingStream.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/engine/runtime/object/ReleaseServicesAtExit.h"
 #include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
@@ -346,42 +347,9 @@ TEST(XmlArchiveWriter, EnumerationsAreWrittenByNameAndReadByEitherName)
     EXPECT_EQ(errors.Count(), 1);
 }
 
-// A stream whose every operation fails.
-class BrokenStream : public XStream
-{
-public:
-    ZefResult QueryInterface(const ZefGuid&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    int AddRef() override { return 1; }
-    int Release() override { return 1; }
-    ZefResult Read(void*, uint32_t, uint32_t* read) override
-    {
-        if (read != nullptr)
-            *read = 0;
-        return E_OUTOFMEMORY;
-    }
-    ZefResult Write(const void*, uint32_t, uint32_t* written) override
-    {
-        if (written != nullptr)
-            *written = 0;
-        return E_OUTOFMEMORY;
-    }
-    ZefResult Seek(int64_t, uint32_t, uint64_t* old) override
-    {
-        if (old != nullptr)
-            *old = 0;
-        return S_OK;
-    }
-    ZefResult SetSize(uint64_t) override { return E_FAIL; }
-    ZefResult Stat(XStreamStat*) override { return E_FAIL; }
-};
-
 TEST(XmlArchiveStreams, FailuresOfTheStreamAreReportedNotHidden)
 {
-    BrokenStream broken;
+    FailingStream broken(E_OUTOFMEMORY, E_OUTOFMEMORY);
     ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
     ErrorReportCapture errors;
     ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
