@@ -96,7 +96,10 @@ function(zef_test target)
   if(ZT_X11)
     set(properties PROPERTIES RESOURCE_LOCK x11_display)
   endif()
+  # Test names are the tests' own (parameterised tests name their cases): never a dump of the
+  # parameter's bytes, which holds addresses and changes from run to run.
   gtest_discover_tests(${target}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace {
 std::recursive_mutex sHookLock;
@@ -40,9 +41,20 @@ void ZefReportErrorF(const char* format, ...)
     char buffer[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int needed = vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    ZefReportError(buffer);
+    if (needed >= int(sizeof buffer)) {
+        // A long report is formatted again in full rather than cut.
+        std::string whole(size_t(needed) + 1, '\0');
+        vsnprintf(whole.data(), whole.size(), format, again);
+        va_end(again);
+        ZefReportError(whole.c_str());
+        return;
+    }
+    va_end(again);
+    ZefReportError(needed >= 0 ? buffer : format);
 }
 
 void ZefSetErrorReportHook(ZefErrorReportHook hook, void* user)

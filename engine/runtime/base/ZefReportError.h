@@ -5,8 +5,12 @@
 // Writes text to the error sink as it is (never used as a format).
 void ZefReportError(const char* text);
 
-// Formats into a bounded buffer (longer output is cut), then reports it.
+// Formats the whole report (never cut), then reports it. Outside text echoed in a report is
+// bounded by the caller ("%.*s" with kZefReportEchoMax), so the report's own words survive.
 void ZefReportErrorF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The most bytes of outside text (names, paths, file content) a report echoes.
+constexpr int kZefReportEchoMax = 256;
 
 // Test hook: while set, reports go to the hook instead of the error stream. Null restores the stream.
 using ZefErrorReportHook = void (*)(const char* text, void* user);

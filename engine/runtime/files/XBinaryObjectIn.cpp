@@ -355,7 +355,7 @@ ZefResult XBinaryObjectIn::CreateObjects()
             continue;
         ZefClass* cls = ResolveClass(t);
         if (cls == nullptr) {
-            ZefReportErrorF("Unable to find class: %s\r\n", t.Name);
+            ZefReportErrorF("Unable to find class: %.*s\r\n", kZefReportEchoMax, t.Name);
             return Bad(E_FAIL, "a class of the file cannot be created");
         }
         for (uint32_t i = 0; i < t.Count; ++i) {
@@ -366,7 +366,7 @@ ZefResult XBinaryObjectIn::CreateObjects()
                     object->AddRef();
                     object->Release();
                 }
-                ZefReportErrorF("Unable to find class: %s\r\n", t.Name);
+                ZefReportErrorF("Unable to find class: %.*s\r\n", kZefReportEchoMax, t.Name);
                 return Bad(E_FAIL, "an object of the file could not be created");
             }
             // The table holds a reference until the read is over, so nothing dies half-read.

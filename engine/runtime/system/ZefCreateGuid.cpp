@@ -2,10 +2,8 @@
 
 #include "engine/platform/time/PlatClock.h"
 
-#include <cstdio>
 #include <mutex>
 #include <random>
-#include <unistd.h>
 
 namespace {
 
@@ -20,44 +18,16 @@ struct GuidState
     uint64_t lastStamp = 0;
 };
 
-uint64_t Fnv1a(uint64_t hash, const void* data, size_t size)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= p[i];
-        hash *= 0x100000001B3ull;
-    }
-    return hash;
-}
-
-// A stable node for this machine that is not a network card address: a hash of the machine id
-// and host name, marked with the multicast bit as version-1 GUIDs allow for such nodes.
+// A node drawn at random once per run, marked with the multicast bit as version-1 GUIDs allow
+// for nodes that are not a network card's address. Nothing in it identifies the machine, and
+// two runs (or two processes) get different nodes.
 void MakeNode(uint8_t node[6])
 {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    bool any = false;
-    char text[256];
-    if (FILE* f = fopen("/etc/machine-id", "rb")) {
-        size_t n = fread(text, 1, sizeof text, f);
-        fclose(f);
-        hash = Fnv1a(hash, text, n);
-        any = n > 0;
-    }
-    if (gethostname(text, sizeof text) == 0) {
-        text[sizeof text - 1] = 0;
-        size_t n = 0;
-        while (text[n])
-            ++n;
-        hash = Fnv1a(hash, text, n);
-        any = any || n > 0;
-    }
-    if (!any) {
-        std::random_device device;
-        hash = (uint64_t(device()) << 32) ^ device();
-    }
+    std::random_device device;
+    const uint64_t bits = (uint64_t(device()) << 32) ^ device();
     for (int i = 0; i < 6; ++i)
-        node[i] = uint8_t(hash >> (8 * i));
-    node[0] |= 0x80 | 0x01;
+        node[i] = uint8_t(bits >> (8 * i));
+    node[0] |= 0x01;
 }
 
 std::mutex g_Lock;

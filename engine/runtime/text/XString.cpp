@@ -486,8 +486,8 @@ char16_t ZefDecodeUtf8Char(const char* text, int* length)
         }
         if (n == 0) {
             unit = 0;
-            ZefReportErrorF("Invalid character found converting from UTF8 to unicode\nText to be converted was: %s\r\n",
-                            text);
+            ZefReportErrorF("Invalid character found converting from UTF8 to unicode\nText to be converted was: %.*s\r\n",
+                            kZefReportEchoMax, text);
         }
     }
     if (length)
@@ -506,9 +506,9 @@ char16_t* ZefUtf8ToUnicode(const char* text)
         int used = 0;
         char16_t unit = ZefDecodeUtf8Char(text + i, &used);
         if (used == 0) {
-            ZefReportErrorF("Invalid character found converting from UTF8 to unicode\r\nString was: %s\r\n"
+            ZefReportErrorF("Invalid character found converting from UTF8 to unicode\r\nString was: %.*s\r\n"
                             "Invalid character was %d at index %zu\r\n",
-                            text, int(static_cast<signed char>(text[i])), i);
+                            kZefReportEchoMax, text, int(static_cast<signed char>(text[i])), i);
             ZefFree(units);
             return nullptr;
         }

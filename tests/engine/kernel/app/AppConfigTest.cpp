@@ -1,5 +1,6 @@
 // Reading the switches: the argument list, "Default.cfg" and files that name further files.
 #include "engine/kernel/app/ZefCommandLine.h"
+#include "tests/support/RequireTool.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -265,8 +266,7 @@ TEST(AppBundleTest, FilesComeFromTheLastMountedBundleThatHasThem)
     std::filesystem::create_directory(folder.Path() + "/Data");
     folder.Write("Default.cfg", "/W:100");
     folder.Write("Data/Default.cfg", "/W:200");
-    if (!MakeZip(folder.Path() + "/Extra.ZIP", "Default.cfg", "/W:300 /H:400"))
-        GTEST_SKIP() << "python3 cannot make a zip archive here";
+    ZEF_REQUIRE(MakeZip(folder.Path() + "/Extra.ZIP", "Default.cfg", "/W:300 /H:400"), "python3 cannot make a zip archive here");
     folder.Write("Broken.zip", "PK this is no archive");
     WorkingFolder working(folder.Path());
     ZefPublishArguments({"/CONFIG:Default.cfg"});

@@ -2,6 +2,7 @@
 // 800 x 600 window and draws frames; a second copy started meanwhile gives up after its
 // retries; closing the window ends the program cleanly. Skips without a display.
 #include "tests/engine/kernel/app/AppTestSupport.h"
+#include "tests/support/RequireTool.h"
 #include "tests/engine/kernel/app/X11Probe.h"
 
 #include <gtest/gtest.h>
@@ -69,11 +70,9 @@ std::string ReadFile(const std::string& path)
 
 TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+    ZEF_REQUIRE(std::getenv("DISPLAY"), "no X display");
     X11Probe probe;
-    if (!probe.IsOpen())
-        GTEST_SKIP() << "the X display cannot be opened";
+    ZEF_REQUIRE(probe.IsOpen(), "the X display cannot be opened");
 
     ScratchFolder folder;
     folder.Write("Default.cfg", "/H:600 /BOGUS //FS\n");

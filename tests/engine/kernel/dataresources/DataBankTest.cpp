@@ -1,6 +1,7 @@
 // Data banks: one section of the manager saved as a bank file in either encoding and loaded into
 // another section; broken, foreign and mismatched files give the load codes and a bounded report.
 #include "tests/support/FailingStream.h"
+#include "tests/support/RequireTool.h"
 #include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 
 #include "engine/kernel/dataresources/XDataBank.h"
@@ -508,8 +509,7 @@ std::string RunCommand(const std::string& command)
 
 TEST(DataBankFileTest, BinaryBanksReadByAnIndependentReader)
 {
-    if (std::system("python3 -c 'import struct' > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 not available";
+    ZEF_REQUIRE(std::system("python3 -c 'import struct' > /dev/null 2>&1") == 0, "python3 not available");
     const std::string script = std::string(ZEF_SOURCE_DIR) + "/tests/engine/runtime/files/zef_reader.py";
     ASSERT_EQ(access(script.c_str(), R_OK), 0) << "no reader script at " << script;
     BankFolder folder;
@@ -543,8 +543,7 @@ TEST(DataBankFileTest, XmlBanksNameTheirObjectsAfterTheResources)
     EXPECT_NE(text.find("<XDataBank id='-0'>"), std::string::npos) << text;
 
     // An outside XML parser reads it and finds one value record per resource of the section.
-    if (std::system("python3 -c 'import xml.etree.ElementTree' > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 not available";
+    ZEF_REQUIRE(std::system("python3 -c 'import xml.etree.ElementTree' > /dev/null 2>&1") == 0, "python3 not available");
     const std::string script = folder.Path("count.py");
     WriteFile(script,
               "import sys, xml.etree.ElementTree as E\n"

@@ -2,6 +2,7 @@
 // key codes come out of the input devices. Runs under xvfb-run; skips without a display or
 // without xdotool.
 #include "engine/platform/input/PlatInputDevices.h"
+#include "tests/support/RequireTool.h"
 #include "engine/platform/input/PlatKeyCode.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "tests/engine/platform/input/X11WindowId.h"
@@ -106,10 +107,8 @@ std::string Describe(const std::vector<PlatInputEvent>& events)
 
 TEST(PlatKeyboardX11, TypedKeysArriveAsEngineKeyCodes)
 {
-    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
-    if (!OnPath("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed";
+    ZEF_REQUIRE(std::getenv("DISPLAY") && *std::getenv("DISPLAY"), "no X display");
+    ZEF_REQUIRE(OnPath("xdotool"), "xdotool is not installed");
     setenv("SDL_VIDEODRIVER", "x11", 1);
 
     PlatWindow window;

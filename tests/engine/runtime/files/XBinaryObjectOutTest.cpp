@@ -2,6 +2,7 @@
 // string table, graphs with cycles and shared objects, failures, saving to a path, and an
 // independent reader in Python that must agree with what was written.
 #include "tests/engine/runtime/files/BinaryFileTestSupport.h"
+#include "tests/support/RequireTool.h"
 #include "tests/support/ErrorReportCapture.h"
 
 #include "engine/runtime/object/ZefClass.h"
@@ -413,8 +414,7 @@ TEST_F(BinaryObjectOut, SavingReplacesTheFileOnlyWhenTheWholeGraphWasWritten)
 
 TEST_F(BinaryObjectOut, AnIndependentPythonReaderAgreesOnCountsNamesAndReferences)
 {
-    if (std::system("python3 -c 'import struct' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not available";
+    ZEF_REQUIRE(std::system("python3 -c 'import struct' >/dev/null 2>&1") == 0, "python3 is not available");
     // root -> a (next), children a, b, c; c -> root (a cycle); b is shared through a's next.
     std::map<std::string, ZefPtr<BfNode>> nodes;
     for (const char* n : {"root", "a", "b", "c"}) {

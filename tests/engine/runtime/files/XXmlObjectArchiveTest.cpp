@@ -1,6 +1,7 @@
 // The XML object archive: the text the writer produces, what the reader accepts and refuses,
 // round trips of generated graphs, and broken input.
 #include "tests/support/FailingStream.h"
+#include "tests/support/RequireTool.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/engine/runtime/object/ReleaseServicesAtExit.h"
 #include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
@@ -1094,8 +1095,7 @@ bool HaveTool(const char* name)
 
 TEST(XmlArchiveOutsideTools, XmllintAcceptsWrittenArchives)
 {
-    if (!HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint not installed";
+    ZEF_REQUIRE(HaveTool("xmllint"), "xmllint not installed");
     for (uint32_t seed = 1; seed <= 5; ++seed) {
         GraphMaker maker(seed * 7);
         auto objects = maker.Make(6);
@@ -1110,8 +1110,7 @@ TEST(XmlArchiveOutsideTools, XmllintAcceptsWrittenArchives)
 
 TEST(XmlArchiveOutsideTools, PythonReadsTheTextAndTheByteBlock)
 {
-    if (!HaveTool("python3"))
-        GTEST_SKIP() << "python3 not installed";
+    ZEF_REQUIRE(HaveTool("python3"), "python3 not installed");
     ZefPtr<XmlBlob> blob = Make<XmlBlob>();
     for (int i = 0; i < 300; ++i)
         blob->m_Data.push_back(uint8_t(i * 7));
@@ -1143,8 +1142,7 @@ TEST(XmlArchiveOutsideTools, PythonReadsTheTextAndTheByteBlock)
 
 TEST(XmlArchiveOutsideTools, PythonWrittenArchiveLoads)
 {
-    if (!HaveTool("python3"))
-        GTEST_SKIP() << "python3 not installed";
+    ZEF_REQUIRE(HaveTool("python3"), "python3 not installed");
     std::string path = TempPath("made.xml");
     std::string script = "import base64,sys\n"
                          "d=bytes(range(50))\n"
@@ -1170,8 +1168,7 @@ TEST(XmlArchiveOutsideTools, PythonWrittenArchiveLoads)
 
 TEST(XmlArchiveBase64, MatchesPython)
 {
-    if (!HaveTool("python3"))
-        GTEST_SKIP() << "python3 not installed";
+    ZEF_REQUIRE(HaveTool("python3"), "python3 not installed");
     std::string encoded;
     std::vector<uint8_t> data;
     for (int i = 0; i < 256; ++i)

@@ -1,10 +1,12 @@
 #include "engine/runtime/system/ZefCreateGuid.h"
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -32,6 +34,40 @@ TEST(ZefCreateGuid, CarriesVersionVariantAndAStableNode)
     }
     EXPECT_EQ(0, memcmp(a.Data4, b.Data4, 8)) << "clock sequence and node hold for the run";
     EXPECT_GT(Stamp(b), Stamp(a));
+}
+
+// Prints this run's node; the test below runs it in two new processes.
+TEST(ZefCreateGuid, NodeOfThisRun)
+{
+    ZefGuid g{};
+    ASSERT_EQ(ZefCreateGuid(&g), S_OK);
+    std::printf("node=%02x%02x%02x%02x%02x%02x\n", g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                g.Data4[7]);
+}
+
+// The node is drawn per run: another process gets another node, so saved GUIDs carry no
+// fingerprint of the machine.
+TEST(ZefCreateGuid, AnotherProcessGetsAnotherNode)
+{
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string command = std::string("'") + self + "' --gtest_filter=ZefCreateGuid.NodeOfThisRun 2>/dev/null";
+    auto nodeOfNewProcess = [&command] {
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char line[256];
+            while (fgets(line, sizeof line, pipe))
+                if (std::strncmp(line, "node=", 5) == 0)
+                    out = line + 5;
+            pclose(pipe);
+        }
+        return out;
+    };
+    const std::string first = nodeOfNewProcess();
+    const std::string second = nodeOfNewProcess();
+    ASSERT_EQ(first.size(), 13u) << first;
+    ASSERT_EQ(second.size(), 13u) << second;
+    EXPECT_NE(first, second);
 }
 
 TEST(ZefCreateGuid, BackToBackStampsNeverRepeat)
@@ -99,8 +135,7 @@ TEST(ZefCreateGuid, MillionAreUniqueAndReadByPythonAsVersionOne)
               [](const ZefGuid& x, const ZefGuid& y) { return ZefCompareGuid(x, y) < 0; });
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 
-    if (system("command -v python3 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not installed";
+    ZEF_REQUIRE(system("command -v python3 >/dev/null 2>&1") == 0, "python3 is not installed");
     char path[] = "/tmp/zef_guids_XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

@@ -1,4 +1,5 @@
 #include "engine/runtime/text/XString.h"
+#include "tests/support/RequireTool.h"
 
 #include "engine/runtime/memory/ZefHeap.h"
 #include "tests/support/ErrorReportCapture.h"
@@ -254,6 +255,26 @@ TEST(XString, InvalidUtf8IsRefused)
     }
 }
 
+// A long text keeps the report's key part: the echo of the text is bounded, the value, the
+// index and the line end are not cut away.
+TEST(XStringTest, LongInvalidUtf8KeepsTheReportsOwnWords)
+{
+    std::string text(2000, 'a');
+    text[1999] = '\x80';
+    ErrorReportCapture capture;
+    EXPECT_EQ(ZefUtf8ToUnicode(text.c_str()), nullptr);
+    EXPECT_NE(capture.Text().find("Invalid character was -128 at index 1999\r\n"), std::string::npos);
+    EXPECT_LT(capture.Text().size(), 600u) << "the text is echoed in part";
+}
+
+TEST(ZefReportError, LongReportsAreNotCut)
+{
+    ErrorReportCapture capture;
+    ZefReportErrorF("%s|end\n", std::string(3000, 'x').c_str());
+    EXPECT_EQ(capture.Text().size(), 3005u);
+    EXPECT_EQ(capture.Text().substr(3000), "|end\n");
+}
+
 namespace {
 std::string FromHex(const std::string& hex)
 {
@@ -278,8 +299,7 @@ TEST(XString, ConversionsAgreeWithPython)
     if (fgets(line, sizeof line, pipe))
         utf16Hex = line;
     int status = pclose(pipe);
-    if (status != 0 || utf8Hex.empty())
-        GTEST_SKIP() << "python3 is not available";
+    ZEF_REQUIRE(status == 0 && !utf8Hex.empty(), "python3 is not available");
     std::string utf8 = FromHex(utf8Hex.substr(0, utf8Hex.find('\n')));
     std::string utf16Bytes = FromHex(utf16Hex.substr(0, utf16Hex.find('\n')));
     std::u16string units;
