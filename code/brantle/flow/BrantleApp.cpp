@@ -1,6 +1,7 @@
 #include "code/brantle/flow/BrantleApp.h"
 
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/scene/actions/XActionClass.h"
 #include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/io/ZefStorage.h"
@@ -21,14 +22,19 @@ ZefResult BrantleApp::AppInit()
     MountBundle("Data");
     ZefSuppressOpenFailureReports(-1);
     const ZefResult r = Super_t::AppInit();
-    if (ZefFailed(r))
+    if (ZefFailed(r)) {
         ZefGetLog()->Printf("Super_t::AppInit failed!\n");
-    return r;
+        return r;
+    }
+    // Every class is known now: the actions get their dispatch tables.
+    return ZefStartActionSystem();
 }
 
 ZefResult BrantleApp::AppShutdown()
 {
-    return Super_t::AppShutdown();
+    const ZefResult r = Super_t::AppShutdown();
+    ZefStopActionSystem();
+    return r;
 }
 
 ZefResult BrantleApp::PreRun()
