@@ -161,7 +161,7 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
     }
     if (append)
         fseeko(file, 0, SEEK_END);
-    XFileStream* result = XFileStream::Create(file, true);
+    XFileStream* result = XFileStream::Create(file, true, write || append);
     result->AddRef();
     *stream = result;
     return S_OK;

@@ -5,18 +5,29 @@
 
 ZEF_IMPLEMENT_ABSTRACT_CLASS(XFileStream, "XFileStream", nullptr, kZefKindGeneric, nullptr)
 
+namespace {
+// The output interface only for files that can be written.
+ZefResult AnswerOutput(ZefObjectBase* object, const ZefGuid& iid, void** out, uintptr_t data)
+{
+    if (!static_cast<XFileStream*>(object)->IsWritable())
+        return E_NOINTERFACE;
+    return ZefCastInterface<XFileStream, XStream>(object, iid, out, data);
+}
+} // namespace
+
 ZEF_BEGIN_INTERFACE_MAP(XFileStream)
 ZEF_INTERFACE_ENTRY(XFileStream, ZefObjectBase)
 ZEF_INTERFACE_DELEGATE(&kZefInputStreamIid, (&ZefCastInterface<XFileStream, XStream>), 0)
-ZEF_INTERFACE_DELEGATE(&kZefOutputStreamIid, (&ZefCastInterface<XFileStream, XStream>), 0)
+ZEF_INTERFACE_DELEGATE(&kZefOutputStreamIid, &AnswerOutput, 0)
 ZEF_INTERFACE_DELEGATE(&kZefFlushableStreamIid, (&ZefCastInterface<XFileStream, XStream>), 0)
 ZEF_END_INTERFACE_MAP()
 
-XFileStream* XFileStream::Create(FILE* file, bool owns)
+XFileStream* XFileStream::Create(FILE* file, bool owns, bool writable)
 {
     auto* stream = static_cast<XFileStream*>(ZefCreateObject<XFileStream>(sClass));
     stream->m_pFile = file;
     stream->m_Owns = owns;
+    stream->m_Writable = writable;
     off_t at = file ? ftello(file) : -1;
     stream->m_Position = at > 0 ? uint64_t(at) : 0;
     return stream;

@@ -13,8 +13,10 @@ class XFileStream : public ZefObjectBase, public XStream
     ZEF_DECLARE_INTERFACES()
 
 public:
-    // A new stream (count 0) over file; owns decides whether Release closes it.
-    static XFileStream* Create(FILE* file, bool owns);
+    // A new stream (count 0) over file; owns decides whether Release closes it. A stream over a
+    // file opened for reading only does not answer the output interface.
+    static XFileStream* Create(FILE* file, bool owns, bool writable = true);
+    bool IsWritable() const { return m_Writable; }
 
     ZefResult Read(void* buffer, uint32_t length, uint32_t* read) override;
     ZefResult Write(const void* buffer, uint32_t length, uint32_t* written) override;
@@ -39,6 +41,7 @@ private:
 
     FILE* m_pFile = nullptr;
     bool m_Owns = false;
+    bool m_Writable = true;
     LastOp m_LastOp = LastOp::None;
     uint64_t m_Position = 0;
 };

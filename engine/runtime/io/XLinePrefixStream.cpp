@@ -12,8 +12,22 @@ ZEF_IMPLEMENT_ABSTRACT_CLASS(XTimePrefixStream, "XTimePrefixStream", &XLinePrefi
 
 ZEF_IMPLEMENT_ABSTRACT_CLASS(XEventEchoStream, "XEventEchoStream", &XLinePrefixStream::sClass, kZefKindGeneric, nullptr)
 
+namespace {
+// Reads go to the wrapped stream: the input interface when that one answers it.
+ZefResult AnswerInput(ZefObjectBase* object, const ZefGuid& iid, void** out, uintptr_t data)
+{
+    XStream* inner = static_cast<XLinePrefixStream*>(object)->GetStream();
+    void* probe = nullptr;
+    if (!inner || ZefFailed(inner->QueryInterface(kZefInputStreamIid, &probe)) || !probe)
+        return E_NOINTERFACE;
+    static_cast<XStream*>(probe)->Release();
+    return ZefCastInterface<XLinePrefixStream, XStream>(object, iid, out, data);
+}
+} // namespace
+
 ZEF_BEGIN_INTERFACE_MAP(XLinePrefixStream)
 ZEF_INTERFACE_ENTRY(XLinePrefixStream, ZefObjectBase)
+ZEF_INTERFACE_DELEGATE(&kZefInputStreamIid, &AnswerInput, 0)
 ZEF_INTERFACE_DELEGATE(&kZefOutputStreamIid, (&ZefCastInterface<XLinePrefixStream, XStream>), 0)
 ZEF_END_INTERFACE_MAP()
 

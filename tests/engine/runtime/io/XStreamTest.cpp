@@ -5,6 +5,7 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/io/XLinePrefixStream.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XMultiStream.h"
 #include "engine/runtime/io/XNullStream.h"
 #include "engine/runtime/io/XStringStream.h"
@@ -121,6 +122,31 @@ TEST_F(XFileStreamTest, AnswersReadWriteAndFlushInterfaces)
         ZefPtr<XStream> answer;
         EXPECT_EQ(s->QueryInterface(*iid, answer.PutVoid()), S_OK);
         EXPECT_EQ(answer.Get(), s.Get());
+    }
+}
+
+// A stream answers the output interface only when it can be written.
+TEST_F(XFileStreamTest, ReadOnlyFilesDoNotAnswerTheOutputInterface)
+{
+    WriteFile("r.bin", "abc");
+    const struct
+    {
+        const char* Name;
+        uint32_t Mode;
+        bool Output;
+    } cases[] = {
+        {"read", kZefOpenRead, false},
+        {"write", kZefOpenWrite, true},
+        {"read and write", kZefOpenRead | kZefOpenWrite, true},
+        {"append", kZefOpenAppend, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZefPtr<XStream> s = Open("r.bin", c.Mode);
+        ZefPtr<XStream> input, output;
+        EXPECT_EQ(s->QueryInterface(kZefInputStreamIid, input.PutVoid()), S_OK);
+        EXPECT_EQ(s->QueryInterface(kZefOutputStreamIid, output.PutVoid()) == S_OK, c.Output);
+        EXPECT_EQ(bool(output), c.Output);
     }
 }
 
@@ -315,6 +341,36 @@ TEST(XMultiStream, OnlyWrites)
     EXPECT_FALSE(ZefQuery<XStream>(fan.Get())) << "no input-stream interface";
     ZefPtr<XStream> out;
     EXPECT_EQ(fan->QueryInterface(kZefOutputStreamIid, out.PutVoid()), S_OK);
+}
+
+// Reads go through to the wrapped stream, so the input interface is answered when that one can be read.
+TEST(XLinePrefixStream, AnswersTheInputInterfaceOfAReadableStream)
+{
+    ZefPtr<XStringStream> text = XStringStream::Create();
+    ZefPtr<XLinePrefixStream> overText = XLinePrefixStream::Create(text.Get(), "> ");
+    ZefPtr<XStream> input;
+    EXPECT_EQ(overText->QueryInterface(kZefInputStreamIid, input.PutVoid()), S_OK);
+    ZefPtr<XMultiStream> fan = XMultiStream::Create();
+    ZefPtr<XLinePrefixStream> overFan = XLinePrefixStream::Create(fan.Get(), "> ");
+    EXPECT_EQ(overFan->QueryInterface(kZefInputStreamIid, input.PutVoid()), E_NOINTERFACE);
+    ZefPtr<XStream> output;
+    EXPECT_EQ(overFan->QueryInterface(kZefOutputStreamIid, output.PutVoid()), S_OK);
+}
+
+// An origin other than start, current and end is refused, and the position stays.
+TEST(XStreamSeek, AnUnknownOriginFailsAndKeepsThePosition)
+{
+    ZefPtr<XStringStream> text = XStringStream::Create();
+    text->Write("0123456789", 10, nullptr);
+    ZefPtr<XMemoryStream> memory = XMemoryStream::Create();
+    memory->Write("0123456789", 10, nullptr);
+    ZefPtr<XBufferedStream> buffered = XBufferedStream::Create(text.Get());
+    for (XStream* s : {static_cast<XStream*>(text.Get()), static_cast<XStream*>(memory.Get()),
+                       static_cast<XStream*>(buffered.Get())}) {
+        ASSERT_EQ(s->Seek(3, kZefSeekSet, nullptr), S_OK);
+        EXPECT_TRUE(ZefFailed(s->Seek(1, 7, nullptr)));
+        EXPECT_EQ(Position(s), 3u);
+    }
 }
 
 TEST(XLinePrefixStream, PrefixesEveryLineOnceHoweverItIsWritten)
