@@ -5,6 +5,8 @@
 #include "engine/runtime/log/ZefLogFile.h"
 #include "engine/runtime/ZefStartup.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/runtime/described/XTypeConverter.h"
+#include "engine/runtime/io/ZefStorage.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -57,9 +59,16 @@ uint32_t ZefGetProcessorFeatures()
 
 ZEF_DEFINE_UNIT(XBase, "XBase", "{7A3C0B1E-5D2F-4E8A-9B6C-1F0E2D3C4B5A}", true)
 
+// The runtime unit's initialisers, all in this one file so that those of equal priority run in
+// this order (static objects of one file are made in order; across files the order is the
+// linker's).
 ZEF_UNIT_INITIALIZER(XBase, FileLogging, "FileLogging", 127, &ZefFileLoggingInit, &ZefFileLoggingCleanup)
 ZEF_UNIT_INITIALIZER(XBase, StringAlloc, "XStringAlloc", 120, &StringAllocInit, nullptr)
 ZEF_UNIT_INITIALIZER(XBase, ComponentRegistry, "ComponentRegistry", 10, nullptr, &ZefClearRegistrations)
+ZEF_UNIT_INITIALIZER(XBase, Storage, "Storage", 10, nullptr, &ZefStorageCleanup)
 ZEF_UNIT_INITIALIZER(XBase, ClassListeners, "ZefClass", 0, nullptr, &ClassListenersCleanup)
 ZEF_UNIT_INITIALIZER(XBase, InstanceTracking, "ZefClass", 0, &ZefSetUpInstanceTracking, &ZefCleanUpInstanceTracking)
+ZEF_UNIT_INITIALIZER(XBase, BaseTypeConverters, "BaseTypeConverters", 0, &BaseTypeConvertersInit,
+                     &BaseTypeConvertersCleanup)
+ZEF_UNIT_INITIALIZER(XBase, ValueType, "ValueType", 0, &ValueTypeInit, &ValueTypeCleanup)
 ZEF_UNIT_INITIALIZER(XBase, ProcessorFeatures, "CPU_id", 0, &ProcessorFeaturesInit, nullptr)

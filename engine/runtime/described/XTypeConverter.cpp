@@ -2,7 +2,6 @@
 
 #include "engine/runtime/text/XString.h"
 #include "engine/runtime/described/XValueType.h"
-#include "engine/runtime/object/ZefEngineUnits.h"
 #include "engine/runtime/object/ZefCore.h"
 
 #include <cmath>
@@ -193,8 +192,8 @@ void ZefRegisterBaseTypeConverters(XTypeConverter* c)
 // types' text forms hold.
 
 namespace {
-
 XTypeConverter* g_held = nullptr;
+} // namespace
 
 ZefResult BaseTypeConvertersInit()
 {
@@ -226,9 +225,3 @@ ZefResult ValueTypeCleanup()
         held->Release();
     return S_OK;
 }
-
-} // namespace
-
-ZEF_UNIT_INITIALIZER(XBase, BaseTypeConverters, "BaseTypeConverters", 0, &BaseTypeConvertersInit,
-                     &BaseTypeConvertersCleanup)
-ZEF_UNIT_INITIALIZER(XBase, ValueType, "ValueType", 0, &ValueTypeInit, &ValueTypeCleanup)

@@ -47,3 +47,11 @@ private:
 
 // Registers the nineteen start-up conversions (booleans, small integers and Float32).
 void ZefRegisterBaseTypeConverters(XTypeConverter* converter);
+
+// The runtime unit's start-up steps of the converter service ("BaseTypeConverters": make it
+// with the base conversions, let go of it; "ValueType": hold the reference the compound types'
+// text forms use, release it).
+ZefResult BaseTypeConvertersInit();
+ZefResult BaseTypeConvertersCleanup();
+ZefResult ValueTypeInit();
+ZefResult ValueTypeCleanup();

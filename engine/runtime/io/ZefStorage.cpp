@@ -1,7 +1,6 @@
 #include "engine/runtime/io/ZefStorage.h"
 
 #include "engine/runtime/io/XFileStorage.h"
-#include "engine/runtime/object/ZefEngineUnits.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -111,6 +110,3 @@ ZefResult ZefGetRootDirectory(XString& out)
     out = *root;
     return S_OK;
 }
-
-// The runtime unit lets go of the default storage when it shuts down.
-ZEF_UNIT_INITIALIZER(XBase, Storage, "Storage", 10, nullptr, &ZefStorageCleanup)

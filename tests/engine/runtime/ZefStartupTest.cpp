@@ -124,6 +124,18 @@ TEST(ZefUnit, AFailingInitialiserStopsStartUp)
     EXPECT_EQ(sLog, (std::vector<std::string>{"clean A"}));
 }
 
+// The runtime unit's initialisers run in their fixed order, whatever order the linker gives
+// the files that implement them.
+TEST(ZefStartup, RuntimeUnitInitialisersRunInTheirFixedOrder)
+{
+    std::vector<std::string> names;
+    for (const ZefUnitInitializer* i = ZefUnit_XBase().Initializers; i; i = i->Next)
+        names.push_back(i->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"FileLogging", "XStringAlloc", "ComponentRegistry", "Storage",
+                                               "ZefClass", "ZefClass", "BaseTypeConverters", "ValueType",
+                                               "CPU_id"}));
+}
+
 TEST(ZefStartup, ProcessorFeatureFlags)
 {
     struct Case
