@@ -9,8 +9,6 @@ tools/deps.sh
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-# Precompiled headers are cached too.
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target brantle

@@ -49,17 +49,6 @@ function(zef_library target)
   zef_link_items(public_deps ${ZL_PUBLIC_DEPS})
   zef_link_items(private_deps ${ZL_DEPS})
   target_link_libraries(${target} PUBLIC ${public_deps} PRIVATE ${private_deps})
-  zef_precompile(${target})
-endfunction()
-
-# The standard headers nearly every file of the engine reaches (through the object model's
-# headers) are compiled once per target: they were most of a small file's compile time.
-# ZEF_PRECOMPILE=OFF builds without (to check that every file includes what it uses).
-option(ZEF_PRECOMPILE "Precompile the common standard headers" ON)
-function(zef_precompile target)
-  if(ZEF_PRECOMPILE)
-    target_precompile_headers(${target} PRIVATE <atomic> <cstdint> <cstdio> <cstring> <mutex> <string> <vector> ${ARGN})
-  endif()
 endfunction()
 
 # zef_program(<target> SOURCES ... [DEPS ...]): a program of the project.
@@ -84,7 +73,6 @@ function(zef_test target)
   add_executable(${target} ${sources})
   zef_link_items(deps ${ZT_DEPS})
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
-  zef_precompile(${target} <gtest/gtest.h>)
   target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties)
   if(ZT_X11)
