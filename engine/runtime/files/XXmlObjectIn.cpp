@@ -50,16 +50,6 @@ void XMLCALL CharacterDataHandler(void* user, const XML_Char* text, int length)
     static_cast<XXmlObjectIn*>(user)->OnCharacterData(text, length);
 }
 
-void XMLCALL StartCdataHandler(void* user)
-{
-    static_cast<XXmlObjectIn*>(user)->OnStartCdata();
-}
-
-void XMLCALL EndCdataHandler(void* user)
-{
-    static_cast<XXmlObjectIn*>(user)->OnEndCdata();
-}
-
 void XMLCALL DoctypeHandler(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
     static_cast<XXmlObjectIn*>(user)->OnDoctype();
@@ -205,7 +195,6 @@ void XXmlObjectIn::Reset()
     m_looseGroup.clear();
     m_looseFound = false;
     m_objectOrdinal = 0;
-    m_inCdata = false;
     m_reported = false;
 }
 
@@ -302,7 +291,6 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
         return Refuse("cannot go back to the start of the archive for the second parse", "");
     m_pass = pass;
     m_parseState = kExpectArchive;
-    m_inCdata = false;
     m_objectOrdinal = 0;
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr)
@@ -311,7 +299,6 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &StartElementHandler, &EndElementHandler);
     XML_SetCharacterDataHandler(parser, &CharacterDataHandler);
-    XML_SetCdataSectionHandler(parser, &StartCdataHandler, &EndCdataHandler);
     XML_SetStartDoctypeDeclHandler(parser, &DoctypeHandler);
 
     ZefResult result = S_OK;
@@ -547,31 +534,29 @@ void XXmlObjectIn::OnCharacterData(const char* text, int length)
 {
     if (m_pass != 2 || m_parseState != kInField || m_children.empty() || length <= 0)
         return;
-    Child& child = m_children.back();
-    child.Text.append(text, size_t(length));
-    if (m_inCdata && !child.Decoded) {
-        child.Cdata.append(text, size_t(length));
-        child.Binary = true;
-    }
+    // CDATA sections and escaped text are the same content: XML tools turn one into the other.
+    m_children.back().Text.append(text, size_t(length));
 }
 
-void XXmlObjectIn::OnStartCdata()
+bool XXmlObjectIn::IsByteBlock(const char* name, Child& first)
 {
-    m_inCdata = true;
+    // A field the class declares is a byte block exactly when it is a byte array: a string list
+    // may hold base64-like text. Values a class writes itself (no declared field) are a byte
+    // block when the text reads as one.
+    XContainerClass* cls = m_current != nullptr ? XContainerClass::From(m_current->GetClass()) : nullptr;
+    XField* field = cls != nullptr && name != nullptr ? cls->FindField(name) : nullptr;
+    if (field != nullptr)
+        return field->IsArray() && field->GetValueType() != nullptr && field->GetValueType()->GetSize() == 1;
+    return DecodeBlock(first);
 }
 
-void XXmlObjectIn::OnEndCdata()
+bool XXmlObjectIn::DecodeBlock(Child& child)
 {
-    m_inCdata = false;
-    if (m_pass != 2 || m_parseState != kInField || m_children.empty())
-        return;
-    Child& child = m_children.back();
     if (child.Decoded || child.BadBlock)
-        return;
-    child.Binary = true;
+        return child.Decoded;
     // Eight characters of length (4 bytes, little-endian), then the bytes. Blanks and line ends
     // (also carriage returns) may stand anywhere.
-    const std::string& text = child.Cdata;
+    const std::string& text = child.Text;
     size_t at = 0;
     int seen = 0;
     for (; at < text.size() && seen < 8; ++at)
@@ -582,19 +567,19 @@ void XXmlObjectIn::OnEndCdata()
     if (seen < 8 || !ZefBase64Decode(text.data(), at, &length) || length.size() != 4 ||
         !ZefBase64Decode(text.data() + at, text.size() - at, &bytes)) {
         child.BadBlock = true;
-        return;
+        return false;
     }
     uint32_t declared =
         uint32_t(length[0]) | uint32_t(length[1]) << 8 | uint32_t(length[2]) << 16 | uint32_t(length[3]) << 24;
     // A longer block is cut to its length; a shorter one lacks bytes that no one can supply.
     if (declared > bytes.size()) {
         child.BadBlock = true;
-        return;
+        return false;
     }
     bytes.resize(declared);
     child.Bytes = std::move(bytes);
     child.Decoded = true;
-    child.Cdata.clear();
+    return true;
 }
 
 // Finding values
@@ -902,7 +887,7 @@ ZefResult XXmlObjectIn::ReadBinary(void* out, uint32_t byteCount, const char* na
         ReportMissing(name);
         return S_FALSE;
     }
-    if (!child->Decoded)
+    if (!DecodeBlock(*child))
         return Refuse("no readable base64 block in field", name);
     if (byteCount > child->Bytes.size())
         return Refuse("byte block shorter than asked in field", name);
@@ -928,8 +913,8 @@ ZefResult XXmlObjectIn::ReadCount(uint32_t* out, const char* name)
     auto it = m_childIndex.find(name);
     if (it != m_childIndex.end()) {
         Child* first = PeekChild(name);
-        if (first != nullptr && first->Binary) {
-            if (!first->Decoded)
+        if (first != nullptr && IsByteBlock(name, *first)) {
+            if (!DecodeBlock(*first))
                 return Refuse("no readable base64 block in field", name);
             *out = uint32_t(first->Bytes.size());
             return S_OK;

@@ -106,8 +106,6 @@ public:
     void OnStartElement(const char* name, const char** attributes);
     void OnEndElement(const char* name);
     void OnCharacterData(const char* text, int length);
-    void OnStartCdata();
-    void OnEndCdata();
     void OnDoctype();
 
 private:
@@ -133,10 +131,8 @@ private:
     {
         std::string Name;
         std::vector<Attribute> Attributes;
-        std::string Text;  // all character data
-        std::string Cdata; // character data inside CDATA sections
+        std::string Text; // all character data, in CDATA sections or not
         std::vector<uint8_t> Bytes;
-        bool Binary = false;  // held a CDATA section
         bool Decoded = false; // Bytes hold the decoded block
         bool BadBlock = false;
         bool Used = false;
@@ -148,6 +144,10 @@ private:
     };
 
     ZefResult ReadArchive(ZefObjectBase** slot);
+    // True when the named value of the object is a byte block (see the .cpp for the rule).
+    bool IsByteBlock(const char* name, Child& first);
+    // Decodes the child's text as a length-prefixed base64 block (once); false when it is none.
+    bool DecodeBlock(Child& child);
     ZefResult ParsePass(int pass);
     void Reset();
     void StartObject(const char* name, const char** attributes);
@@ -192,6 +192,5 @@ private:
     uint64_t m_start = 0; // stream position of the archive
     int m_pass = 0;       // 0 idle, 1 and 2 the parses, 3 running fix-ups
     uint8_t m_parseState = kExpectArchive;
-    bool m_inCdata = false;
     bool m_reported = false;
 };

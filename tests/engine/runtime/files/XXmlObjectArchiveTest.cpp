@@ -618,7 +618,6 @@ std::vector<BadCase> BadCases()
         {"bad base64", Archive("<XmlBlob><Block><![CDATA[AwAAAA==AQ*D]]></Block></XmlBlob>")},
         {"block shorter than its length", Archive("<XmlBlob><Block><![CDATA[/////w==AQID]]></Block></XmlBlob>")},
         {"block without length", Archive("<XmlBlob><Block><![CDATA[AQID]]></Block></XmlBlob>")},
-        {"block as plain text", Archive("<XmlBlob><Block>AwAAAA==AQID</Block></XmlBlob>")},
         {"document type", "<!DOCTYPE zefArchive [<!ENTITY a 'aaaa'>]><zefArchive/>"},
         {"cycle before a bad value", Archive("<XmlAllTypes id='a'><Link href='b'/></XmlAllTypes>"
                                              "<XmlAllTypes id='b'><Link href='a'/>"
@@ -1138,6 +1137,82 @@ TEST(XmlArchiveOutsideTools, PythonReadsTheTextAndTheByteBlock)
     std::remove(path.c_str());
     std::remove((path + ".py").c_str());
     std::remove(out.c_str());
+}
+
+// Byte blocks read from the element's text whatever its markup: XML tools drop CDATA when they
+// write an archive back, and line ends inside CDATA may be CRLF.
+TEST(XmlArchiveReader, ByteBlocksReadAsCdataPlainTextOrCrlf)
+{
+    // "AwAAAA==" is the length 3, "AQID" the bytes 1 2 3; "SGk=" is the text "Hi".
+    const struct
+    {
+        const char* Name;
+        const char* Bytes;
+    } cases[] = {
+        {"cdata", "<Bytes><![CDATA[AwAAAA==AQID]]></Bytes>"},
+        {"plain text", "<Bytes>AwAAAA==AQID</Bytes>"},
+        {"crlf inside cdata", "<Bytes><![CDATA[\r\nAwAAAA==\r\nAQID\r\n]]></Bytes>"},
+        {"split over lines", "<Bytes>\n  AwAA\n  AA==AQ\n  ID\n</Bytes>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Loaded back;
+        Load(Archive(std::string("<XmlAllTypes>") + c.Bytes + "</XmlAllTypes>"), &back);
+        ASSERT_EQ(back.Result, S_OK);
+        const auto& bytes = back.As<XmlAllTypes>()->m_Bytes;
+        ASSERT_EQ(bytes.GetCount(), 3u);
+        EXPECT_EQ(bytes[0], 1);
+        EXPECT_EQ(bytes[2], 3);
+    }
+}
+
+// A string list is never taken for a byte block, even when its first text is base64 in CDATA.
+TEST(XmlArchiveReader, AStringListStartingWithCdataIsAStringList)
+{
+    Loaded back;
+    Load(Archive("<XmlAllTypes><Names><![CDATA[AwAAAA==AQID]]></Names><Names>second</Names></XmlAllTypes>"), &back);
+    ASSERT_EQ(back.Result, S_OK);
+    const auto& names = back.As<XmlAllTypes>()->m_Names;
+    ASSERT_EQ(names.GetCount(), 2u);
+    EXPECT_STREQ(names[0].c_str(), "AwAAAA==AQID");
+    EXPECT_STREQ(names[1].c_str(), "second");
+}
+
+// The engine's archive, the same archive written back by Python's xml.etree (which drops CDATA)
+// and the engine's archive with CRLF line ends all load the same objects.
+TEST(XmlArchiveOutsideTools, ArchiveWrittenBackByPythonLoadsTheSameObjects)
+{
+    ZEF_REQUIRE(HaveTool("python3"), "python3 not installed");
+    ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
+    uint8_t* bytes = o->m_Bytes.Edit(200);
+    for (int i = 0; i < 200; ++i)
+        bytes[i] = uint8_t(i * 13);
+    XString* names = o->m_Names.Edit(2);
+    names[0] = "first <&> name";
+    names[1] = "second";
+    const std::string engine = Save(o.Get());
+    const std::string path = TempPath("etree.xml");
+    WriteFile(path, engine);
+    WriteFile(path + ".py", "import sys, xml.etree.ElementTree as E\nE.parse(sys.argv[1]).write(sys.argv[1])\n");
+    ASSERT_EQ(std::system(("python3 '" + path + ".py' '" + path + "'").c_str()), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string rewritten((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rewritten.find("CDATA"), std::string::npos) << "xml.etree writes byte blocks as plain text";
+    std::string crlf;
+    for (char ch : engine)
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    for (const std::string& text : {engine, rewritten, crlf}) {
+        Loaded back;
+        Load(text, &back);
+        ASSERT_EQ(back.Result, S_OK) << text.substr(0, 400);
+        XmlAllTypes* r = back.As<XmlAllTypes>();
+        ASSERT_EQ(r->m_Bytes.GetCount(), 200u);
+        EXPECT_EQ(std::memcmp(r->m_Bytes.GetData(), bytes, 200), 0);
+        ASSERT_EQ(r->m_Names.GetCount(), 2u);
+        EXPECT_STREQ(r->m_Names[0].c_str(), "first <&> name");
+    }
+    std::remove(path.c_str());
+    std::remove((path + ".py").c_str());
 }
 
 TEST(XmlArchiveOutsideTools, PythonWrittenArchiveLoads)
