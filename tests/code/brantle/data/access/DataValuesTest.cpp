@@ -156,6 +156,11 @@ TEST_F(DataValuesTest, AddsIntAndStringValues)
     ZNGetDataString("Heightmap.BaseTexture", &text);
     EXPECT_EQ(i, 4);
     EXPECT_STREQ(text, "Grass");
+    // Names given to an add stay the values' own, whatever is looked up afterwards.
+    ZNGetDataInt("Test.Int", &i);
+    ZefPtr<XDataResource> added;
+    ASSERT_EQ(ZNGetDataResource("Test.Added", &added), S_OK);
+    EXPECT_STREQ(added->GetName(), "Test.Added");
 }
 
 TEST_F(DataValuesTest, IterationPassesOverEmptyRecords)
