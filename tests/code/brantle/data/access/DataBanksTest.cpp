@@ -92,6 +92,11 @@ struct RefusedName
     const char* Path;
 };
 
+void PrintTo(const RefusedName& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class RefusedBankName : public DataBanksTest, public ::testing::WithParamInterface<RefusedName>
 {
 };
@@ -188,6 +193,11 @@ struct BrokenBank
     size_t Keep; // bytes of the good file kept (0: replaced by Garbage)
     const char* Garbage;
 };
+
+void PrintTo(const BrokenBank& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class BrokenBankTest : public DataBanksTest, public ::testing::WithParamInterface<BrokenBank>
 {

@@ -77,6 +77,11 @@ struct SlotCase
     int32_t Slot;
 };
 
+void PrintTo(const SlotCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class OutOfRangeSlot : public GameDataCacheTest, public ::testing::WithParamInterface<SlotCase>
 {
 };
@@ -225,6 +230,11 @@ struct CountCase
     bool Allowed;
     int32_t Count;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class AvailableCount : public GameDataCacheTest, public ::testing::WithParamInterface<CountCase>
 {

@@ -163,6 +163,11 @@ struct EnumTextCase
     const char* Shown;
 };
 
+void PrintTo(const EnumTextCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class RecordEnumText : public ::testing::TestWithParam<EnumTextCase>
 {
 };

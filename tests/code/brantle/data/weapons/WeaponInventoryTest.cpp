@@ -119,6 +119,11 @@ struct AddCase
     uint8_t Sum;
 };
 
+void PrintTo(const AddCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class InventoryAddTest : public ::testing::TestWithParam<AddCase>
 {
 };
