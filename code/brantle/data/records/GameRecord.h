@@ -30,8 +30,10 @@
 //
 // C++ value types and the field value types they give: bool Boolean, int8_t Int8, uint8_t
 // Uint8, int16_t Int16, uint16_t Uint16, int32_t Int32, uint32_t Uint32, float Float32, XString
-// String, XVector3 Vector3f, Color4ub Color4ub, and an enumeration declared with
-// ZN_DECLARE_RECORD_ENUM gives Enum. Array elements take the same types.
+// String, XVector3 Vector3f, Color4ub Color4ub, an enumeration declared with
+// ZN_DECLARE_RECORD_ENUM gives Enum, and ZnRecordRef<T> a counted reference to a record of
+// class T (constructor value and schema default nullptr). Array elements take the same types,
+// with T* for an array of counted references to records of class T.
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
@@ -44,6 +46,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 // The enumeration record of an enumeration type used by record fields.
 template <class E> const XEnumInfo& ZnEnumInfo();
@@ -165,17 +168,95 @@ template <> struct ZnFieldTraits<Color4ub>
     }
 };
 
-// Accessor forms: numbers, Booleans and enumerations by value (setters return what they
-// stored); strings, vectors and colours by reference (a string setter shares the buffer).
-template <class T> constexpr bool kZnByValue = std::is_arithmetic_v<T> || std::is_enum_v<T>;
-template <class T> using ZnFieldGet = std::conditional_t<kZnByValue<T>, T, const T&>;
-template <class T> using ZnFieldSetResult = std::conditional_t<kZnByValue<T>, T, void>;
-template <class T> inline ZnFieldSetResult<T> ZnStoreField(T& member, ZnFieldGet<T> value)
+// A counted reference to a record, as a field value: one pointer, released with its record.
+template <class T> class ZnRecordRef
 {
-    member = value;
-    if constexpr (kZnByValue<T>)
-        return member;
+public:
+    ZnRecordRef() = default;
+    explicit ZnRecordRef(std::nullptr_t) {}
+    ~ZnRecordRef()
+    {
+        if (m_Object != nullptr)
+            m_Object->Release();
+    }
+    ZnRecordRef(const ZnRecordRef&) = delete;
+    ZnRecordRef& operator=(const ZnRecordRef&) = delete;
+
+    T* Get() const { return m_Object; }
+    // Stores the new record with a reference taken, then drops the old one (so storing the
+    // record already held keeps its count).
+    void Set(T* object)
+    {
+        T* old = std::exchange(m_Object, object);
+        if (object != nullptr)
+            object->AddRef();
+        if (old != nullptr)
+            old->Release();
+    }
+
+private:
+    T* m_Object = nullptr;
+};
+
+// The allowed class of reference fields and reference arrays that hold records of class T.
+template <class T> const XContainerRefInfo* ZnRecordRefInfo()
+{
+    static const XContainerRefInfo info = {T::sClassInfo.Name, {nullptr, nullptr}};
+    return &info;
 }
+
+template <class T> struct ZnFieldTraits<ZnRecordRef<T>>
+{
+    static_assert(sizeof(ZnRecordRef<T>) == sizeof(T*), "a reference field is one pointer");
+    static const XValueType& Type() { return XVT_Container; }
+    static const void* Extra() { return ZnRecordRefInfo<T>(); }
+    static XField* Add(XContainerClass* cls, const XFieldDescriptor& d, std::nullptr_t)
+    {
+        return cls->AddContainerField(d);
+    }
+};
+
+// Elements of reference arrays.
+template <class T> struct ZnFieldTraits<T*>
+{
+    static const XValueType& Type() { return XVT_Container; }
+    static const void* Extra() { return ZnRecordRefInfo<T>(); }
+};
+
+// Accessor forms: numbers, Booleans and enumerations by value (setters return what they
+// stored); strings, vectors and colours by reference (a string setter shares the buffer);
+// references as the record pointer (the getter takes no reference, the setter counts).
+template <class T> struct ZnFieldAccess
+{
+    static constexpr bool kByValue = std::is_arithmetic_v<T> || std::is_enum_v<T>;
+    using Get = std::conditional_t<kByValue, T, const T&>;
+    using SetResult = std::conditional_t<kByValue, T, void>;
+    static Get Read(const T& member) { return member; }
+    static SetResult Store(T& member, Get value)
+    {
+        member = value;
+        if constexpr (kByValue)
+            return member;
+    }
+};
+
+template <class T> struct ZnFieldAccess<ZnRecordRef<T>>
+{
+    using Get = T*;
+    using SetResult = void;
+    static T* Read(const ZnRecordRef<T>& member) { return member.Get(); }
+    static void Store(ZnRecordRef<T>& member, T* value) { member.Set(value); }
+};
+
+// The member of an array field: counted references for T*, plain or string elements otherwise.
+template <class E> struct ZnArrayStorage
+{
+    using Type = MFieldArray<E>;
+};
+template <class T> struct ZnArrayStorage<T*>
+{
+    using Type = MFieldRefArray<T>;
+};
 
 // Number of fields of a record class and its parents (0 for XContainer).
 template <class P> constexpr uint32_t ZnRecordFieldCount()
@@ -200,17 +281,17 @@ template <size_t N> constexpr bool ZnIndexesRunOn(const uint32_t (&indexes)[N], 
 #define ZN_RECORD_MEMBER(index, Name, T, init, schemaDefault)                                                          \
 public:                                                                                                                \
     T m_##Name = T(init);                                                                                              \
-    ZnFieldGet<T> Get##Name() const                                                                                    \
+    typename ZnFieldAccess<T>::Get Get##Name() const                                                                   \
     {                                                                                                                  \
-        return m_##Name;                                                                                               \
+        return ZnFieldAccess<T>::Read(m_##Name);                                                                       \
     }                                                                                                                  \
-    ZnFieldSetResult<T> Set##Name(ZnFieldGet<T> value)                                                                 \
+    typename ZnFieldAccess<T>::SetResult Set##Name(typename ZnFieldAccess<T>::Get value)                               \
     {                                                                                                                  \
-        return ZnStoreField<T>(m_##Name, value);                                                                       \
+        return ZnFieldAccess<T>::Store(m_##Name, value);                                                               \
     }
 #define ZN_RECORD_ARRAY_MEMBER(index, Name, E)                                                                         \
 public:                                                                                                                \
-    MFieldArray<E> m_##Name;
+    typename ZnArrayStorage<E>::Type m_##Name;
 #define ZN_RECORD_SCHEMA_FIELD(index, Name, T, init, schemaDefault)                                                    \
     if (ZnFieldTraits<T>::Add(cls,                                                                                     \
                               XFieldDescriptor{#Name, ZefFieldWord(ZEF_FIELD_OFFSET(ZnRecord, m_##Name), 0),           \

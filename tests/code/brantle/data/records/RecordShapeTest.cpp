@@ -3,6 +3,7 @@
 // access by name and text forms of enumerations, and a derived record continuing its parent's
 // attribute indexes.
 #include "tests/code/brantle/data/DataTestSupport.h"
+#include "tests/code/brantle/data/records/TestRecords.h"
 
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -16,20 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-// A record that derives from another record class, as the weapon property records do.
-#define ZN_TEST_DERIVED_FIELDS(FIELD, ARRAY)                                                                           \
-    FIELD(1, Bonus, int16_t, -2, 0)                                                                                    \
-    FIELD(2, Tint, Color4ub, (Color4ub{1, 2, 3, 4}), (Color4ub{0, 0, 0, 255}))                                         \
-    ARRAY(3, Offsets, XVector3)
-
-class TestDerivedTeamRecord : public TeamPersistDataContainer
-{
-    ZN_DECLARE_RECORD(TestDerivedTeamRecord, TeamPersistDataContainer, ZN_TEST_DERIVED_FIELDS)
-};
-
-ZN_IMPLEMENT_RECORD(TestDerivedTeamRecord, TeamPersistDataContainer, "{3C1E9A52-6F0B-4D1C-9E7A-5B2D8C4F1A63}",
-                    ZN_TEST_DERIVED_FIELDS)
 
 namespace {
 
@@ -225,10 +212,10 @@ TEST(GameRecord, NumbersSetBooleansFromOneHalfAndTruncateIntegers)
 TEST(GameRecord, DerivedRecordContinuesItsParentsIndexes)
 {
     static_assert(TestDerivedTeamRecord::kRecordFirstField == 1);
-    static_assert(TestDerivedTeamRecord::kRecordFieldCount == 4);
+    static_assert(TestDerivedTeamRecord::kRecordFieldCount == 6);
     ZefPtr<TestDerivedTeamRecord> record = NewRecord<TestDerivedTeamRecord>();
     XContainerClass* cls = TestDerivedTeamRecord::StaticClass();
-    ASSERT_EQ(cls->GetAllFieldCount(), 4u);
+    ASSERT_EQ(cls->GetAllFieldCount(), 6u);
     EXPECT_STREQ(cls->GetField(0)->GetName(), "RoundsWon");
     EXPECT_STREQ(cls->GetField(1)->GetName(), "Bonus");
     EXPECT_EQ(cls->GetField(1)->GetIndex(), 1u);
@@ -238,6 +225,49 @@ TEST(GameRecord, DerivedRecordContinuesItsParentsIndexes)
     EXPECT_EQ(static_cast<const Color4ub*>(cls->GetField(2)->GetDefault())->a, 255);
     EXPECT_TRUE(cls->GetField(3)->IsArray());
     EXPECT_EQ(record->GetRoundsWon(), 0u);
+    EXPECT_EQ(record->GetLeader(), nullptr);
+    EXPECT_STREQ(static_cast<const XContainerRefInfo*>(cls->GetField(4)->GetExtra())->ClassName, "TeamDataContainer");
+    EXPECT_STREQ(cls->GetField(5)->GetValueType()->GetTypeInfo()->Name, "Container");
+}
+
+TEST(GameRecord, ReferenceSetterCountsTheNewRecordAndDropsTheOld)
+{
+    ZefPtr<TestDerivedTeamRecord> record = NewRecord<TestDerivedTeamRecord>();
+    ZefPtr<TeamDataContainer> first = NewRecord<TeamDataContainer>();
+    ZefPtr<TeamDataContainer> second = NewRecord<TeamDataContainer>();
+    record->SetLeader(first.Get());
+    EXPECT_EQ(first->GetRefCount(), 2);
+    record->SetLeader(first.Get()); // the record it holds: the count stays
+    EXPECT_EQ(first->GetRefCount(), 2);
+    record->SetLeader(second.Get());
+    EXPECT_EQ(first->GetRefCount(), 1);
+    EXPECT_EQ(second->GetRefCount(), 2);
+    EXPECT_EQ(record->GetLeader(), second.Get());
+    record->SetLeader(nullptr);
+    EXPECT_EQ(second->GetRefCount(), 1);
+}
+
+TEST(GameRecord, ReferencesAreSharedByCopiesAndReleasedWithTheRecord)
+{
+    ZefPtr<TeamDataContainer> leader = NewRecord<TeamDataContainer>();
+    ZefPtr<TeamDataContainer> rival = NewRecord<TeamDataContainer>();
+    {
+        ZefPtr<TestDerivedTeamRecord> record = NewRecord<TestDerivedTeamRecord>();
+        record->SetLeader(leader.Get());
+        ASSERT_EQ(record->m_Rivals.Append(rival.Get()), S_OK);
+        EXPECT_EQ(rival->GetRefCount(), 2);
+        ZefPtr<TestDerivedTeamRecord> copy(static_cast<TestDerivedTeamRecord*>(XContainer::Clone(record.Get())));
+        ASSERT_NE(copy.Get(), nullptr);
+        EXPECT_EQ(copy->GetLeader(), leader.Get());
+        EXPECT_EQ(leader->GetRefCount(), 3);
+        EXPECT_EQ(copy->m_Rivals.GetBlock(), record->m_Rivals.GetBlock()); // one block, one count on the rival
+        EXPECT_EQ(rival->GetRefCount(), 2);
+        ZefPtr<TeamDataContainer> other = NewRecord<TeamDataContainer>();
+        ASSERT_EQ(copy->m_Rivals.Set(0, other.Get()), S_OK); // the copy gets a block of its own
+        EXPECT_EQ(record->m_Rivals[0], rival.Get());
+    }
+    EXPECT_EQ(leader->GetRefCount(), 1);
+    EXPECT_EQ(rival->GetRefCount(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // every field of every record class survives both, and an unlimited inventory amount is stored
 // as -1.
 #include "tests/code/brantle/data/DataTestSupport.h"
+#include "tests/code/brantle/data/records/TestRecords.h"
 
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -81,7 +82,12 @@ void FillEveryField(XContainer* record)
         if (f->IsArray()) {
             const MField* m = static_cast<const MField*>(f);
             MFieldBlock** slot = m->SlotOf(record);
-            if (type == "String") {
+            if (type == "Container") {
+                ZefPtr<TeamDataContainer> rival = NewRecord<TeamDataContainer>();
+                rival->SetName(XString("Rival"));
+                rival->SetSkill(4);
+                MField::AppendRef(slot, rival.Get());
+            } else if (type == "String") {
                 XString* texts = static_cast<XString*>(MField::Detach(slot, 2, sizeof(XString), 0));
                 texts[0] = XString("first");
                 texts[1] = XString("second");
@@ -113,14 +119,37 @@ void FillEveryField(XContainer* record)
             *static_cast<XString*>(data) = XString(("Text " + std::to_string(i)).c_str());
         else if (type == "Vector3f")
             *static_cast<XVector3*>(data) = XVector3{float(i), -0.5f, 1e-7f};
-        else
+        else if (type == "Color4ub")
+            *static_cast<Color4ub*>(data) = Color4ub{uint8_t(i), 255, 0, 128};
+        else if (type == "Container") {
+            ZefPtr<TeamDataContainer> leader = NewRecord<TeamDataContainer>();
+            leader->SetName(XString("Leader"));
+            leader->SetGribpotSuperWeapon(kWeaponSheep);
+            static_cast<TestDerivedTeamRecord*>(record)->SetLeader(leader.Get());
+        } else
             ADD_FAILURE() << "no fill for type " << type;
     }
 }
 
-// Field equality; string arrays by their texts (the field compares their buffers).
+bool SameRecord(XContainer* a, XContainer* b);
+
+// Field equality: string arrays by their texts (the field compares their buffers), references
+// by the records they hold.
 bool SameValue(const XField* f, XContainer* a, XContainer* b)
 {
+    if (std::string(f->GetValueType()->GetTypeInfo()->Name) == "Container") {
+        uint32_t countA = 1, countB = 1;
+        const void* x = f->GetConstPointer(a, &countA);
+        const void* y = f->GetConstPointer(b, &countB);
+        if (countA != countB)
+            return false;
+        auto* recordsA = static_cast<XContainer* const*>(x);
+        auto* recordsB = static_cast<XContainer* const*>(y);
+        for (uint32_t i = 0; i < countA; ++i)
+            if (!SameRecord(recordsA[i], recordsB[i]))
+                return false;
+        return true;
+    }
     if (!f->IsArray() || static_cast<const MField*>(f)->GetElementKind() != MFieldElementKind::String)
         return f->Equals(a, b);
     uint32_t countA = 0, countB = 0;
@@ -130,6 +159,19 @@ bool SameValue(const XField* f, XContainer* a, XContainer* b)
         return false;
     for (uint32_t i = 0; i < countA; ++i)
         if (std::string(x[i].GetText()) != y[i].GetText())
+            return false;
+    return true;
+}
+
+bool SameRecord(XContainer* a, XContainer* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->GetClass() != b->GetClass())
+        return false;
+    const XContainerClass* cls = a->GetContainerClass();
+    for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i)
+        if (!SameValue(cls->GetField(i), a, b))
             return false;
     return true;
 }
