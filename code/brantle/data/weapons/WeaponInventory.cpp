@@ -1,6 +1,7 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 
 #include <cstdio>
+#include <iterator>
 
 ZN_IMPLEMENT_RECORD(WeaponInventory, XContainer, "{7BB63CA7-797A-4DA3-A4FA-C8A19FEF9FD0}", ZN_WEAPON_INVENTORY_FIELDS)
 

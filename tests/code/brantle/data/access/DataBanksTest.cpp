@@ -103,10 +103,10 @@ class RefusedBankName : public DataBanksTest, public ::testing::WithParamInterfa
 
 TEST_P(RefusedBankName, IsRefusedWithALogLine)
 {
-    DataLogCapture log;
+    KernelLogCapture log;
     EXPECT_EQ(ZNLoadDataBank(GetParam().Path, 5, kADR_BinaryFormat), E_INVALIDARG);
     EXPECT_EQ(ZNSaveDataBank(GetParam().Path, 5, kADR_BinaryFormat), E_INVALIDARG);
-    EXPECT_TRUE(log.Contains("refused bank name")) << log.Text();
+    EXPECT_TRUE(log.m_Text.find("refused bank name") != std::string::npos) << log.m_Text;
 }
 
 const RefusedName kRefusedNames[] = {
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedBankName, ::testing::ValuesIn(kRefusedNam
 
 TEST_F(DataBanksTest, NullNameIsRefused)
 {
-    DataLogCapture log;
+    KernelLogCapture log;
     EXPECT_EQ(ZNLoadDataBank(nullptr, 5, kADR_BinaryFormat), E_INVALIDARG);
 }
 
@@ -143,15 +143,15 @@ TEST_F(DataBanksTest, BankTableNamesEveryId)
 
 TEST_F(DataBanksTest, LoadingByAnIdWithoutABankIsRefused)
 {
-    DataLogCapture log;
+    KernelLogCapture log;
     EXPECT_EQ(ZNLoadDataBankByIndex(12, kADR_BinaryFormat), E_INVALIDARG);
     EXPECT_EQ(ZNLoadDataBankByIndex(30, kADR_BinaryFormat), E_INVALIDARG);
-    EXPECT_TRUE(log.Contains("no bank has the id 30"));
+    EXPECT_TRUE(log.m_Text.find("no bank has the id 30") != std::string::npos);
 }
 
 TEST_F(DataBanksTest, LoadingScreenBankNeedsAChosenLanguage)
 {
-    DataLogCapture log;
+    KernelLogCapture log;
     EXPECT_EQ(ZNLoadLoadingLanguageBank(kLanguageCurrent), E_FAIL);
     EXPECT_EQ(ZNGetCurrentLanguage(), kLanguageCurrent);
     EXPECT_EQ(ZNLoadLanguageBank(kLanguageCurrent), E_FAIL);
@@ -164,7 +164,7 @@ TEST_F(DataBanksTest, LanguageBankFallsBackToXmlAndBecomesCurrent)
     // Only the XML form of the Polish bank exists, in the working folder where banks are named from.
     SaveTextBank("Polish.xml", "Dzien dobry", kDB_Language, kADR_XmlFormat);
     m_LooseFiles.push_back("Polish.xml");
-    DataLogCapture log;
+    KernelLogCapture log;
     ASSERT_EQ(ZNLoadLanguageBank(7), S_OK);
     EXPECT_EQ(Text(), "Dzien dobry");
     EXPECT_EQ(ZNGetCurrentLanguage(), 7);
@@ -181,7 +181,7 @@ TEST_F(DataBanksTest, LanguageBankFallsBackToXmlAndBecomesCurrent)
 
 TEST_F(DataBanksTest, MissingLanguageBankFailsAfterBothForms)
 {
-    DataLogCapture log;
+    KernelLogCapture log;
     EXPECT_TRUE(ZefFailed(ZNLoadFrontEndLanguageBank(11)));
     EXPECT_EQ(ZNGetCurrentLanguage(), 11);
 }
@@ -215,7 +215,7 @@ TEST_P(BrokenBankTest, GivesAnErrorAndChangesNothing)
 
     ASSERT_EQ(ZNSetDataString("Bank.Text", "before"), S_OK);
     ASSERT_EQ(ZNSetDataInt("Bank.Count", 7), S_OK);
-    DataLogCapture log;
+    KernelLogCapture log;
     EXPECT_TRUE(ZefFailed(ZNLoadDataBank(path.c_str(), kDB_Tweak, b.Format)));
     EXPECT_EQ(Text(), "before");
     int32_t count = 0;
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Banks, BrokenBankTest, ::testing::ValuesIn(kBrokenBanks
 
 TEST_F(DataBanksTest, MissingBankFileFails)
 {
-    DataLogCapture log;
+    KernelLogCapture log;
     EXPECT_TRUE(ZefFailed(ZNLoadDataBank(Path("NoSuchBank").c_str(), kDB_Tweak, kADR_BinaryFormat)));
 }
 

@@ -89,12 +89,12 @@ class OutOfRangeSlot : public GameDataCacheTest, public ::testing::WithParamInte
 TEST_P(OutOfRangeSlot, AnswersNoneWithALogLine)
 {
     int32_t slot = GetParam().Slot;
-    DataLogCapture log;
+    KernelLogCapture log;
     GameDataWriteHandle handle;
     EXPECT_EQ(ZNGetGribData(slot), nullptr);
     EXPECT_EQ(ZNGetGribDataForWrite(slot, &handle), nullptr);
     EXPECT_EQ(handle.Resource, nullptr);
-    EXPECT_TRUE(log.Contains("out of range")) << log.Text();
+    EXPECT_TRUE(log.m_Text.find("out of range") != std::string::npos) << log.m_Text;
     if (slot < 0 || slot >= kTeamSlotCount) {
         EXPECT_EQ(ZNGetTeamData(slot), nullptr);
         EXPECT_EQ(ZNGetTeamInventoryForWrite(slot, &handle), nullptr);
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Slots, OutOfRangeSlot, ::testing::ValuesIn(kSlotCases),
 
 TEST_F(GameDataCacheTest, TeamSlotFourIsOutOfRange)
 {
-    DataLogCapture log;
+    KernelLogCapture log;
     EXPECT_EQ(ZNGetTeamData(4), nullptr);
     EXPECT_EQ(ZNGetAllianceInventory(4), nullptr);
 }
@@ -298,7 +298,7 @@ TEST_F(GameDataCacheTest, IdsWithoutAFieldAreNeverAvailable)
 
 TEST_F(GameDataCacheTest, CountWithoutItsValuesAnswersNothingWithALogLine)
 {
-    DataLogCapture log;
+    KernelLogCapture log;
     ZNGetGribInventory(0)->SetAmount(kWeaponGrenade, 4);
     ZNGetGribData(0)->SetTeamIndex(7); // no such team
     EXPECT_EQ(ZNGetAvailableWeaponCount(0, kWeaponGrenade), 0);
@@ -308,8 +308,8 @@ TEST_F(GameDataCacheTest, CountWithoutItsValuesAnswersNothingWithALogLine)
     ASSERT_EQ(m_Manager->DeleteResource(XString("ActiveGribIndex")), S_OK);
     EXPECT_EQ(ZNGetAvailableWeaponCount(kActiveGrib, kWeaponGrenade), 0);
     EXPECT_EQ(ZNGetAvailableWeaponCount(16, kWeaponGrenade), 0);
-    EXPECT_TRUE(log.Contains("Inventory2.WeaponDelays"));
-    EXPECT_TRUE(log.Contains("ActiveGribIndex"));
+    EXPECT_TRUE(log.m_Text.find("Inventory2.WeaponDelays") != std::string::npos);
+    EXPECT_TRUE(log.m_Text.find("ActiveGribIndex") != std::string::npos);
 }
 
 TEST_F(GameDataCacheTest, AllianceColoursFollowTheAlliedGroup)
@@ -324,7 +324,7 @@ TEST_F(GameDataCacheTest, AllianceColoursFollowTheAlliedGroup)
         EXPECT_EQ(std::memcmp(&team, &expected[group], 4), 0) << int(group);
         EXPECT_EQ(std::memcmp(&grib, &expected[group], 4), 0) << int(group);
     }
-    DataLogCapture log;
+    KernelLogCapture log;
     Color4ub untouched = {1, 2, 3, 4};
     ZNGetTeamData(3)->SetAlliedGroup(4);
     EXPECT_EQ(ZNGetTeamAllianceColour(&untouched, 3), E_INVALIDARG);
