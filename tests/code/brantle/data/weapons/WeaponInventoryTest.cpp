@@ -96,6 +96,21 @@ TEST_P(InventoryIdTest, DelayOfAnIdIsItsFieldOrNone)
 
 INSTANTIATE_TEST_SUITE_P(Ids, InventoryIdTest, ::testing::ValuesIn(kIdCases), CaseName);
 
+TEST(WeaponInventory, CrateUtilitiesMysteriesAndMarkersHaveNoAmount)
+{
+    ZefPtr<WeaponInventory> inventory = NewRecord<WeaponInventory>();
+    ZefPtr<WeaponDelays> delays = NewRecord<WeaponDelays>();
+    for (uint32_t id = 43; id <= 66; ++id) {
+        inventory->SetAmount(id, 9);
+        delays->SetDelay(id, 9);
+        EXPECT_EQ(inventory->GetAmount(id), 0) << id;
+        EXPECT_EQ(delays->GetDelay(id), 0) << id;
+    }
+    ZefPtr<WeaponInventory> fresh = NewRecord<WeaponInventory>();
+    for (uint32_t i = 0; i < WeaponInventory::kRecordFieldCount; ++i)
+        EXPECT_TRUE(WeaponInventory::StaticClass()->GetField(i)->Equals(inventory.Get(), fresh.Get()));
+}
+
 TEST(WeaponInventory, FieldsNoIdReachesChangeNoAmount)
 {
     ZefPtr<WeaponInventory> inventory = NewRecord<WeaponInventory>();
