@@ -13,7 +13,8 @@ import subprocess
 import sys
 import unittest
 
-IMPLEMENT = re.compile(r"^\s*ZEF_IMPLEMENT_[A-Z_]*\(\s*(\w+)", re.M)
+# Engine classes, and the game records that declare their fields in one table.
+IMPLEMENT = re.compile(r"^\s*(?:ZEF_IMPLEMENT_[A-Z_]*|ZN_IMPLEMENT_RECORD)\(\s*(\w+)", re.M)
 
 
 def registered_in_sources(root):

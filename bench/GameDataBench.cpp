@@ -1,0 +1,115 @@
+// The game's data access per call: a value read and written by name, and a Grib record read
+// through the record cache, against a standard hash map keyed by text in the same run.
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int kNames = 2000;
+
+std::vector<std::string> MakeNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; ++i)
+        names.push_back("Game.Value." + std::to_string(i));
+    return names;
+}
+
+// The singleton manager holding kNames int32 values and sixteen Grib records, caches filled.
+XDataResourceManager* PrepareManager(const std::vector<std::string>& names)
+{
+    ZefRegisterPendingClasses();
+    XDataResourceManager* m = ZefGetDataResourceManager();
+    m->Reset();
+    for (int i = 0; i < kNames; ++i)
+        m->AddResource(XString(names[size_t(i)].c_str()), int32_t(i), 6, 0);
+    for (int i = 0; i < kGribSlotCount; ++i) {
+        ZefPtr<XContainer> grib(static_cast<XContainer*>(GribDataContainer::sClass.CreateInstance()));
+        std::string name = "Grib.Data" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        m->AddResource(XString(name.c_str()), grib.Get(), 14, 0);
+    }
+    ZNCacheGameDataHandles();
+    return m;
+}
+
+void Finish(XDataResourceManager* m)
+{
+    ZNReleaseGameDataHandles();
+    m->Reset();
+    ZefGetCore()->ReleaseAllServices();
+}
+
+void BM_ZNGetDataInt(benchmark::State& state)
+{
+    std::vector<std::string> names = MakeNames();
+    XDataResourceManager* m = PrepareManager(names);
+    size_t i = 0;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        int32_t v = 0;
+        ZNGetDataInt(names[i].c_str(), &v);
+        sum += v;
+        i = (i + 1) % names.size();
+    }
+    benchmark::DoNotOptimize(sum);
+    Finish(m);
+}
+BENCHMARK(BM_ZNGetDataInt);
+
+void BM_ZNSetDataInt(benchmark::State& state)
+{
+    std::vector<std::string> names = MakeNames();
+    XDataResourceManager* m = PrepareManager(names);
+    size_t i = 0;
+    int32_t value = 0;
+    for (auto _ : state) {
+        ZNSetDataInt(names[i].c_str(), ++value); // a changed value each time: stored, hooks run
+        i = (i + 1) % names.size();
+    }
+    Finish(m);
+}
+BENCHMARK(BM_ZNSetDataInt);
+
+void BM_CachedGribRead(benchmark::State& state)
+{
+    std::vector<std::string> names = MakeNames();
+    XDataResourceManager* m = PrepareManager(names);
+    int32_t slot = 0;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        sum += ZNGetGribData(slot)->GetEnergy();
+        slot = (slot + 1) & 15;
+    }
+    benchmark::DoNotOptimize(sum);
+    Finish(m);
+}
+BENCHMARK(BM_CachedGribRead);
+
+void BM_BaselineUnorderedMap(benchmark::State& state)
+{
+    std::vector<std::string> names = MakeNames();
+    std::unordered_map<std::string, int32_t> map;
+    for (int i = 0; i < kNames; ++i)
+        map[names[size_t(i)]] = i;
+    size_t i = 0;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        auto it = map.find(names[i]);
+        sum += it != map.end() ? it->second : 0;
+        i = (i + 1) % names.size();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_BaselineUnorderedMap);
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "code/brantle/data/access/ZNDataValues.h"
+
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/text/XString.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kMissingTextSize = 80;
+char gMissingText[kMissingTextSize];
+
+// The manager, or null when there is no name to look up or no manager.
+XDataResourceManager* ManagerFor(const char* name)
+{
+    return name != nullptr ? ZefGetDataResourceManager() : nullptr;
+}
+
+// The name as the manager takes it. One text reused call after call saves an allocation per
+// lookup; every lookup ends before the next begins (hooks run after the lookup is done), and
+// all of this runs on the main thread.
+const XString& Name(const char* name)
+{
+    static XString scratch;
+    scratch.Assign(name);
+    return scratch;
+}
+
+template <class Set> ZefResult SetValue(const char* name, Set set)
+{
+    ZefPtr<XDataResource> resource;
+    if (ZefFailed(ZNGetDataResource(name, &resource)))
+        return E_FAIL;
+    set(resource.Get());
+    return S_OK;
+}
+
+} // namespace
+
+ZefResult ZNGetDataInt(const char* name, int32_t* value)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->GetInt(Name(name), value) : E_FAIL;
+}
+
+ZefResult ZNGetDataBool(const char* name, uint32_t* value)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->GetUint(Name(name), value) : E_FAIL;
+}
+
+ZefResult ZNGetDataFloat(const char* name, float* value)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->GetFloat(Name(name), value) : E_FAIL;
+}
+
+ZefResult ZNGetDataVector(const char* name, XVector3* value)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr && value != nullptr ? m->GetVector(Name(name), &value->x) : E_FAIL;
+}
+
+ZefResult ZNGetDataString(const char* name, const char** text)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    ZefResult r = m != nullptr ? m->GetString(Name(name), text) : E_FAIL;
+    if (ZefFailed(r) && text != nullptr) {
+        std::snprintf(gMissingText, sizeof(gMissingText), "ERROR: <%s> missing", name != nullptr ? name : "");
+        *text = gMissingText;
+    }
+    return r;
+}
+
+ZefResult ZNGetDataContainer(const char* name, XContainer** record)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->GetContainer(Name(name), record) : E_FAIL;
+}
+
+ZefResult ZNGetDataColour(const char* name, Color4ub* value)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->GetColor(Name(name), value) : E_FAIL;
+}
+
+ZefResult ZNGetDataType(const char* name, DataResourceKind* kind)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    if (m != nullptr)
+        return m->GetResourceKind(Name(name), kind);
+    if (kind != nullptr)
+        *kind = kDRK_Undefined;
+    return E_FAIL;
+}
+
+ZefResult ZNSetDataInt(const char* name, int32_t value)
+{
+    return SetValue(name, [&](XDataResource* r) { r->SetInt(&value); });
+}
+
+ZefResult ZNSetDataFloat(const char* name, float value)
+{
+    return SetValue(name, [&](XDataResource* r) { r->SetFloat(&value); });
+}
+
+ZefResult ZNSetDataString(const char* name, const char* text)
+{
+    return SetValue(name, [&](XDataResource* r) { r->SetString(text != nullptr ? text : ""); });
+}
+
+ZefResult ZNSetDataVector(const char* name, const XVector3& value)
+{
+    return SetValue(name, [&](XDataResource* r) { r->SetVector(&value.x); });
+}
+
+ZefResult ZNSetDataColour(const char* name, const Color4ub& value)
+{
+    return SetValue(name, [&](XDataResource* r) { r->SetColor(&value); });
+}
+
+ZefResult ZNGetDataResource(const char* name, ZefPtr<XDataResource>* resource)
+{
+    if (resource == nullptr)
+        return E_POINTER;
+    resource->Reset();
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->GetResource(Name(name), resource) : E_FAIL;
+}
+
+ZefResult ZNAddDataInt(const char* name, int32_t value, uint8_t section, uint32_t flags)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->AddResource(Name(name), value, section, flags) : E_FAIL;
+}
+
+ZefResult ZNAddDataResource(const char* name, const char* text, uint8_t section, uint32_t flags)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->AddResource(Name(name), text != nullptr ? text : "", section, flags) : E_FAIL;
+}
+
+uint32_t ZNGetDataResourceCount()
+{
+    XDataResourceManager* m = ZefGetDataResourceManager();
+    return m != nullptr ? m->GetResourceCount() : 0;
+}
+
+bool ZNGetNextDataResource(uint32_t* iterator, ZefPtr<XDataResource>* resource)
+{
+    XDataResourceManager* m = ZefGetDataResourceManager();
+    if (m == nullptr || iterator == nullptr || resource == nullptr)
+        return false;
+    while (m->GetNextResource(iterator, resource)) {
+        if ((*resource)->GetKind() != kDRK_Container || (*resource)->GetContainer() != nullptr)
+            return true;
+    }
+    resource->Reset();
+    return false;
+}
+
+ZefResult ZNRegisterDataUpdateHook(const char* name, DataUpdateCallback callback, uintptr_t user,
+                                   ZefPtr<DataUpdateHook>* hook)
+{
+    XDataResourceManager* m = ManagerFor(name);
+    return m != nullptr ? m->RegisterUpdateHook(Name(name), callback, user, hook) : E_FAIL;
+}
+
+char* ZNFormatString(char* buffer, size_t size, const char* format, ...)
+{
+    if (buffer == nullptr || size == 0)
+        return buffer;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, size, format, args);
+    va_end(args);
+    return buffer;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Named data values: the one way game code reads and writes the shared values of the data
+// resource manager ("ActiveGribIndex", "Wind.Speed", whole records). Each call finds the
+// manager through the runtime core and the value by name.
+//
+// Getters write the value and answer S_OK; a missing name or a value of another kind answers
+// E_FAIL and leaves the variable as it was (ZNGetDataString points it at a failure text).
+// Setters answer S_OK when the name exists (the resource's hooks run when the value changes)
+// and E_FAIL, changing nothing, when it does not; they do not check the kind. Main thread only.
+#include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/dataresources/DataUpdateHook.h"
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class XContainer;
+
+ZefResult ZNGetDataInt(const char* name, int32_t* value);
+// Unsigned values: flags ("WeaponPanel.AllowOpen") and counts ("ElapsedMatchTime").
+ZefResult ZNGetDataBool(const char* name, uint32_t* value);
+ZefResult ZNGetDataFloat(const char* name, float* value);
+ZefResult ZNGetDataVector(const char* name, XVector3* value);
+// The resource's own text, valid until the value changes. On failure the text is
+// "ERROR: <name> missing" (cut to fit one shared 80-byte buffer, overwritten by the next failure).
+ZefResult ZNGetDataString(const char* name, const char** text);
+// The record, lent: a caller that keeps it beyond this call takes its own reference.
+ZefResult ZNGetDataContainer(const char* name, XContainer** record);
+ZefResult ZNGetDataColour(const char* name, Color4ub* value);
+// kDRK_Undefined (8) and E_FAIL for a missing name.
+ZefResult ZNGetDataType(const char* name, DataResourceKind* kind);
+
+// Int32 and uint32 values alike.
+ZefResult ZNSetDataInt(const char* name, int32_t value);
+ZefResult ZNSetDataFloat(const char* name, float value);
+// The resource keeps its own copy of the text.
+ZefResult ZNSetDataString(const char* name, const char* text);
+ZefResult ZNSetDataVector(const char* name, const XVector3& value);
+ZefResult ZNSetDataColour(const char* name, const Color4ub& value);
+
+// The resource with a reference for the holder; the holder is emptied and E_FAIL answered for
+// a missing name.
+ZefResult ZNGetDataResource(const char* name, ZefPtr<XDataResource>* resource);
+// Adds an int32 or a string value through the manager (add flags as the manager takes them).
+ZefResult ZNAddDataInt(const char* name, int32_t value, uint8_t section, uint32_t flags);
+ZefResult ZNAddDataResource(const char* name, const char* text, uint8_t section, uint32_t flags);
+uint32_t ZNGetDataResourceCount();
+// The next resource from *iterator on (start at 0), with a reference; passes over container
+// values that hold no record. False at the end.
+bool ZNGetNextDataResource(uint32_t* iterator, ZefPtr<XDataResource>* resource);
+// Registers a reaction to changes of the named value; the holder keeps it registered.
+ZefResult ZNRegisterDataUpdateHook(const char* name, DataUpdateCallback callback, uintptr_t user,
+                                   ZefPtr<DataUpdateHook>* hook);
+
+// printf into the caller's buffer, cut to its size; returns the buffer. The form comes from
+// code, never from data.
+char* ZNFormatString(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,190 @@
+// Named data values: typed getters that refuse another kind and leave the variable alone, the
+// failure text of a missing string, setters that run hooks only on a change, iteration that
+// passes over empty records, and bounded formatting.
+#include "tests/code/brantle/data/access/GameDataFixture.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DataValuesTest : public GameDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameDataFixture::SetUp();
+        ASSERT_EQ(m_Manager->AddResource(XString("Test.Int"), int32_t(-5), 6, 0), S_OK);
+        ASSERT_EQ(m_Manager->AddResource(XString("Test.Uint"), uint32_t(7), 6, 0), S_OK);
+        ASSERT_EQ(m_Manager->AddResource(XString("Test.Float"), 2.5f, 6, 0), S_OK);
+        const float vector[3] = {1.0f, 2.0f, 3.0f};
+        ASSERT_EQ(m_Manager->AddResource(XString("Test.Vector"), vector, 6, 0), S_OK);
+        ASSERT_EQ(m_Manager->AddResource(XString("Test.String"), "Hello", 6, 0), S_OK);
+        const Color4ub colour = {1, 2, 3, 4};
+        ASSERT_EQ(m_Manager->AddResource(XString("Test.Colour"), &colour, 6, 0), S_OK);
+    }
+};
+
+int32_t CountRuns(XDataResource*, uintptr_t context)
+{
+    ++*reinterpret_cast<int*>(context);
+    return 0;
+}
+
+TEST_F(DataValuesTest, GettersReadTheirOwnKind)
+{
+    int32_t i = 0;
+    uint32_t u = 0;
+    float f = 0;
+    XVector3 v = {};
+    const char* text = nullptr;
+    Color4ub c = {};
+    DataResourceKind kind = kDRK_Undefined;
+    EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
+    EXPECT_EQ(i, -5);
+    EXPECT_EQ(ZNGetDataBool("Test.Uint", &u), S_OK);
+    EXPECT_EQ(u, 7u);
+    EXPECT_EQ(ZNGetDataFloat("Test.Float", &f), S_OK);
+    EXPECT_EQ(f, 2.5f);
+    EXPECT_EQ(ZNGetDataVector("Test.Vector", &v), S_OK);
+    EXPECT_EQ(v.z, 3.0f);
+    EXPECT_EQ(ZNGetDataString("Test.String", &text), S_OK);
+    EXPECT_STREQ(text, "Hello");
+    EXPECT_EQ(ZNGetDataColour("Test.Colour", &c), S_OK);
+    EXPECT_EQ(c.a, 4);
+    EXPECT_EQ(ZNGetDataType("Test.Vector", &kind), S_OK);
+    EXPECT_EQ(kind, kDRK_Vector);
+}
+
+TEST_F(DataValuesTest, GetterOfAnotherKindFailsAndLeavesTheVariable)
+{
+    int32_t i = 99;
+    EXPECT_EQ(ZNGetDataInt("Test.Uint", &i), E_FAIL);
+    EXPECT_EQ(i, 99);
+    uint32_t u = 99;
+    EXPECT_EQ(ZNGetDataBool("Test.Int", &u), E_FAIL);
+    EXPECT_EQ(u, 99u);
+    float f = 9.0f;
+    EXPECT_EQ(ZNGetDataFloat("Test.Missing", &f), E_FAIL);
+    EXPECT_EQ(f, 9.0f);
+    XContainer* record = nullptr;
+    EXPECT_EQ(ZNGetDataContainer("Test.String", &record), E_FAIL);
+    DataResourceKind kind = kDRK_Int32;
+    EXPECT_EQ(ZNGetDataType("Test.Missing", &kind), E_FAIL);
+    EXPECT_EQ(kind, kDRK_Undefined);
+    EXPECT_EQ(ZNGetDataInt(nullptr, &i), E_FAIL);
+}
+
+TEST_F(DataValuesTest, MissingStringGivesTheFailureText)
+{
+    const char* text = nullptr;
+    EXPECT_TRUE(ZefFailed(ZNGetDataString("Hud.Title", &text)));
+    EXPECT_STREQ(text, "ERROR: <Hud.Title> missing");
+}
+
+TEST_F(DataValuesTest, FailureTextOfALongNameIsCutToItsBuffer)
+{
+    std::string name(300, 'n');
+    const char* text = nullptr;
+    EXPECT_TRUE(ZefFailed(ZNGetDataString(name.c_str(), &text)));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::strlen(text), 79u);
+    EXPECT_EQ(std::string(text), "ERROR: <" + std::string(71, 'n'));
+}
+
+TEST_F(DataValuesTest, SettersRunHooksOnlyWhenTheValueChanges)
+{
+    int runs = 0;
+    ZefPtr<DataUpdateHook> hook;
+    ASSERT_EQ(ZNRegisterDataUpdateHook("Test.Int", &CountRuns, reinterpret_cast<uintptr_t>(&runs), &hook), S_OK);
+    EXPECT_EQ(ZNSetDataInt("Test.Int", -5), S_OK);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(ZNSetDataInt("Test.Int", 12), S_OK);
+    EXPECT_EQ(runs, 1);
+    int32_t i = 0;
+    ZNGetDataInt("Test.Int", &i);
+    EXPECT_EQ(i, 12);
+}
+
+TEST_F(DataValuesTest, SettersStoreEachKind)
+{
+    EXPECT_EQ(ZNSetDataFloat("Test.Float", 0.75f), S_OK);
+    EXPECT_EQ(ZNSetDataString("Test.String", "World"), S_OK);
+    EXPECT_EQ(ZNSetDataVector("Test.Vector", XVector3{4.0f, 5.0f, 6.0f}), S_OK);
+    EXPECT_EQ(ZNSetDataColour("Test.Colour", Color4ub{9, 8, 7, 6}), S_OK);
+    float f = 0;
+    const char* text = nullptr;
+    XVector3 v = {};
+    Color4ub c = {};
+    ZNGetDataFloat("Test.Float", &f);
+    ZNGetDataString("Test.String", &text);
+    ZNGetDataVector("Test.Vector", &v);
+    ZNGetDataColour("Test.Colour", &c);
+    EXPECT_EQ(f, 0.75f);
+    EXPECT_STREQ(text, "World");
+    EXPECT_EQ(v.x, 4.0f);
+    EXPECT_EQ(c.r, 9);
+}
+
+TEST_F(DataValuesTest, SetterOfAMissingNameFailsAndAddsNothing)
+{
+    uint32_t count = ZNGetDataResourceCount();
+    EXPECT_EQ(ZNSetDataInt("Test.Missing", 1), E_FAIL);
+    EXPECT_EQ(ZNSetDataString("Test.Missing", "x"), E_FAIL);
+    EXPECT_EQ(ZNGetDataResourceCount(), count);
+    ZefPtr<XDataResource> resource;
+    EXPECT_EQ(ZNGetDataResource("Test.Missing", &resource), E_FAIL);
+    EXPECT_EQ(resource.Get(), nullptr);
+}
+
+TEST_F(DataValuesTest, AddsIntAndStringValues)
+{
+    EXPECT_EQ(ZNAddDataInt("Test.Added", 3, 18, 0), S_OK);
+    EXPECT_EQ(ZNAddDataInt("Test.Added", 4, 18, 0), E_FAIL); // exists: needs the overwrite flag
+    EXPECT_EQ(ZNAddDataInt("Test.Added", 4, 18, kADR_Overwrite), S_OK);
+    EXPECT_EQ(ZNAddDataResource("Heightmap.BaseTexture", "Grass", 18, 1), S_OK);
+    int32_t i = 0;
+    const char* text = nullptr;
+    ZNGetDataInt("Test.Added", &i);
+    ZNGetDataString("Heightmap.BaseTexture", &text);
+    EXPECT_EQ(i, 4);
+    EXPECT_STREQ(text, "Grass");
+    // Names given to an add stay the values' own, whatever is looked up afterwards.
+    ZNGetDataInt("Test.Int", &i);
+    ZefPtr<XDataResource> added;
+    ASSERT_EQ(ZNGetDataResource("Test.Added", &added), S_OK);
+    EXPECT_STREQ(added->GetName(), "Test.Added");
+}
+
+TEST_F(DataValuesTest, IterationPassesOverEmptyRecords)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString("Test.Empty"), static_cast<XContainer*>(nullptr), 6, 0), S_OK);
+    AddRecord<TeamDataContainer>("Test.Team");
+    std::vector<std::string> names;
+    uint32_t iterator = 0;
+    ZefPtr<XDataResource> resource;
+    while (ZNGetNextDataResource(&iterator, &resource))
+        names.push_back(resource->GetName());
+    EXPECT_EQ(names.size(), 7u);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Test.Empty"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Test.Team"), names.end());
+    EXPECT_EQ(resource.Get(), nullptr);
+}
+
+TEST(ZNFormatString, FormatsIntoTheBufferAndCutsToItsSize)
+{
+    char buffer[16];
+    EXPECT_EQ(ZNFormatString(buffer, sizeof(buffer), "Inventory%d.WeaponDelays", 2), buffer);
+    EXPECT_STREQ(buffer, "Inventory2.Weap");
+    char small[32];
+    EXPECT_STREQ(ZNFormatString(small, sizeof(small), "Grib.Data%.2d", 7), "Grib.Data07");
+}
+
+} // namespace
