@@ -268,6 +268,46 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"RecordEndsEarly", [](auto& t) { t.resize(t.size() - 3); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Replaces the one occurrence of from in bytes.
+void ReplaceOnce(std::string& bytes, const std::string& from, const std::string& to)
+{
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(from, at + 1), std::string::npos);
+    bytes.replace(at, from.size(), to);
+}
+
+std::string FloatBytes(float value)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4); // little-endian machines only, as the file format
+    return bytes;
+}
+
+TEST(XAnimClipLibrary, AFileWithKeysOutOfOrderIsRefused)
+{
+    // Keys at 1 and 2.75; the damage moves the second key to 0.5, before the first.
+    ZefPtr<XAnimClipLibrary> library =
+        BuildLibrary({{"a", 1, 0, 0}}, {{"c", 4.0f, {Channel({Key(1, 7), Key(2.75f, 3)})}}});
+    std::string binary = SaveBinary(library.Get());
+    ReplaceOnce(binary, FloatBytes(2.75f), FloatBytes(0.5f));
+    std::string xml = SaveXml(library.Get());
+    ReplaceOnce(xml, "<Time>2.75</Time>", "<Time>0.5</Time>");
+
+    ZefResult result = S_OK;
+    ErrorReportCapture errors;
+    EXPECT_FALSE((LoadRoot<XAnimClipLibrary, XBinaryObjectIn>(binary, &result, nullptr)));
+    EXPECT_EQ(result, E_FAIL);
+    // The XML reader keeps an object whose record it could not read; the library is left empty.
+    ZefPtr<XAnimClipLibrary> fromXml = LoadRoot<XAnimClipLibrary, XXmlObjectIn>(xml, &result, "Root");
+    ASSERT_TRUE(fromXml);
+    EXPECT_EQ(fromXml->GetClipCount(), 0u);
+    EXPECT_EQ(fromXml->GetEntryCount(), 0u);
+    EXPECT_EQ(
+        errors.Occurrences("XAnimClipLibrary: refused clip library 'model': key times are not in ascending order"), 2)
+        << errors.Text();
+}
+
 TEST(XAnimClipLibrary, DamagedFilesAreRefusedWithoutHarm)
 {
     const std::string binary = SaveBinary(RichLibrary().Get());
