@@ -4,7 +4,6 @@
 // evaluated with a plain loop over single-precision keys (the baseline).
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
-#include "engine/scene/ZefSceneGraphUnit.h"
 #include "engine/scene/animation/XAnimChannel.h"
 #include "engine/scene/animation/XAnimClipLibrary.h"
 #include "engine/scene/animation/XAnimInstance.h"
@@ -32,10 +31,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 void StartOnce()
 {
-    static const bool started = [] {
-        ZefLinkSceneGraphClasses();
-        return ZefSucceeded(ZefRegisterPendingClasses());
-    }();
+    static const bool started = [] { return ZefSucceeded(ZefRegisterPendingClasses()); }();
     (void)started;
 }
 
@@ -174,6 +170,10 @@ Rig BuildRig()
 void BM_RigUpdate60Bones(benchmark::State& state)
 {
     Rig rig = BuildRig();
+    if (rig.Instance->GetBindingCount() != uint32_t(kBones * kChannelsPerBone)) {
+        state.SkipWithError("the rig did not attach");
+        return;
+    }
     float now = 0.0f;
     rig.Scheduler->Play(0, true, false, 0.0f, 1.0f, 0.0f, false);
     for (auto _ : state) {
