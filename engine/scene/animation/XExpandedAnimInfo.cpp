@@ -1,0 +1,12 @@
+#include "engine/scene/animation/XExpandedAnimInfo.h"
+
+#include "engine/runtime/described/XValueType.h"
+
+ZEF_IMPLEMENT_SCENE_CONTAINER(XExpandedAnimInfo, XContainer, 0)
+
+ZefResult XExpandedAnimInfo::Schema(ZefClass* c)
+{
+    XContainerClass* cls = static_cast<XContainerClass*>(c);
+    cls->AddUint32Field(ZEF_FIELD(XExpandedAnimInfo, m_Flags, "Flags", XVT_Uint32), 0);
+    return cls->FinishSchema();
+}
