@@ -146,8 +146,9 @@ XContainer* XBinaryObjectOut::AsContainer(ZefObjectBase* object)
 // ---------------------------------------------------------------------------------------------
 // The whole graph
 
-ZefResult XBinaryObjectOut::Collect(ZefObjectBase* object)
+ZefResult XBinaryObjectOut::Enter(ZefObjectBase* object, XContainer** out)
 {
+    *out = nullptr;
     if (object == nullptr || m_objectIndex.count(object) != 0)
         return S_OK;
     XContainer* container = AsContainer(object);
@@ -176,10 +177,42 @@ ZefResult XBinaryObjectOut::Collect(ZefObjectBase* object)
     ++m_types[found->second].Count;
     m_objectIndex.emplace(object, uint32_t(m_discovered.size()));
     m_discovered.push_back(object);
-    // Its record is walked later from a queue rather than by recursion, so long chains of
-    // references cannot exhaust the stack.
-    m_pending.push_back(container);
+    *out = container;
     return S_OK;
+}
+
+void XBinaryObjectOut::CollectGraph(ZefObjectBase* root)
+{
+    // The walk keeps its own stack of records rather than recursing, so long chains of
+    // references cannot exhaust the program's stack.
+    struct Frame
+    {
+        std::vector<CollectEvent> Events;
+        size_t Next = 0;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](ZefObjectBase* object) {
+        XContainer* container = nullptr;
+        if (ZefFailed(Enter(object, &container)) || container == nullptr)
+            return;
+        stack.emplace_back();
+        m_recording = &stack.back().Events;
+        container->Write(this);
+        m_recording = nullptr;
+    };
+    enter(root);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.Next == frame.Events.size()) {
+            stack.pop_back();
+            continue;
+        }
+        CollectEvent event = std::move(frame.Events[frame.Next++]);
+        if (event.Object != nullptr)
+            enter(event.Object);
+        else if (StringIndex(event.Text.c_str()) == UINT32_MAX)
+            Fail(E_OUTOFMEMORY, "too many strings for one file");
+    }
 }
 
 ZefResult XBinaryObjectOut::ArrangeTypes()
@@ -200,7 +233,6 @@ ZefResult XBinaryObjectOut::WriteObject(ZefObjectBase* root)
     m_typeIndex.clear();
     m_objectIndex.clear();
     m_discovered.clear();
-    m_pending.clear();
     m_byIndex.clear();
     m_buffer.clear();
     m_result = S_OK;
@@ -208,12 +240,7 @@ ZefResult XBinaryObjectOut::WriteObject(ZefObjectBase* root)
 
     // Collect: every object, class and string of the graph.
     m_state = kCollecting;
-    Collect(root);
-    while (!m_pending.empty()) {
-        XContainer* next = m_pending.front();
-        m_pending.pop_front();
-        next->Write(this);
-    }
+    CollectGraph(root);
 
     m_state = kWriting;
     ZefResult arranged = ArrangeTypes();
@@ -379,7 +406,9 @@ ZefResult XBinaryObjectOut::WriteReference(ZefObjectBase* object, const char*)
     case kIdle:
         return WriteObject(object);
     case kCollecting:
-        return Collect(object);
+        if (object != nullptr && m_recording != nullptr)
+            m_recording->push_back({std::string(), object});
+        return S_OK;
     case kWriting: {
         if (object == nullptr) {
             EmitByte(0);
@@ -460,10 +489,8 @@ ZefResult XBinaryObjectOut::WriteString(const XString* string, const char*, bool
         return E_POINTER;
     const char* text = string->GetText();
     if (m_state == kCollecting) {
-        if (StringIndex(text) == UINT32_MAX) {
-            Fail(E_OUTOFMEMORY, "too many strings for one file");
-            return E_OUTOFMEMORY;
-        }
+        if (m_recording != nullptr)
+            m_recording->push_back({std::string(text), nullptr});
         return S_OK;
     }
     auto it = m_stringIndex.find(text);

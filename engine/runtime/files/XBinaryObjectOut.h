@@ -23,7 +23,6 @@
 #include "engine/runtime/object/ZefClass.h"
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -154,7 +153,12 @@ protected:
 
 private:
     ZefResult WriteNumbers(const void* values, uint32_t count, uint32_t size);
-    ZefResult Collect(ZefObjectBase* object);
+    // Enters an object not met before (its class and ancestors too); *container is set for a
+    // new object, null for one already known.
+    ZefResult Enter(ZefObjectBase* object, XContainer** container);
+    // Collects the graph depth first: each record's references and strings in the order the
+    // record writes them, a new object's record before the rest of its referrer's.
+    void CollectGraph(ZefObjectBase* root);
     XContainer* AsContainer(ZefObjectBase* object);
 
     XStream* m_pStream = nullptr;
@@ -163,7 +167,14 @@ private:
     std::unordered_map<ZefClass*, size_t> m_typeIndex;
     std::unordered_map<ZefObjectBase*, uint32_t> m_objectIndex; // discovery order, then index
     std::vector<ZefObjectBase*> m_discovered;
-    std::deque<XContainer*> m_pending; // collected objects whose records are still to be walked
+    // While collecting: the references (Object) and strings (Text, a copy: a record may write
+    // a text it makes on the spot) of the record being walked.
+    struct CollectEvent
+    {
+        std::string Text;
+        ZefObjectBase* Object;
+    };
+    std::vector<CollectEvent>* m_recording = nullptr;
     std::unordered_map<std::string, uint32_t> m_stringIndex;
     std::vector<uint8_t> m_buffer;
     ZefResult m_result = S_OK;

@@ -297,6 +297,35 @@ TEST_F(BinaryObjectOut, StringsAreSortedInTheTextBlockAndNumberedByFirstUse)
     EXPECT_EQ(ZefLoadLe32(&file[l.Offsets + 12]), 7u);
 }
 
+// The graph is collected depth first: a referenced object's record (and its strings) comes
+// before the rest of its referrer's record, so strings are numbered in that order.
+TEST_F(BinaryObjectOut, TheGraphIsCollectedDepthFirst)
+{
+    // root -> Next: deep -> Next: deepest; root -> Children: [side]
+    ZefPtr<BfNode> root = BfMake<BfNode>(), deep = BfMake<BfNode>(), deepest = BfMake<BfNode>(),
+                   side = BfMake<BfNode>();
+    root->m_Name = "d-root";
+    deep->m_Name = "c-deep";
+    deepest->m_Name = "b-deepest";
+    side->m_Name = "a-side";
+    root->m_Next = deep.Get();
+    deep->AddRef();
+    deep->m_Next = deepest.Get();
+    deepest->AddRef();
+    root->m_Children.Append(side.Get());
+    Bytes file = BfWrite(root.Get());
+    BfLayout l = BfParseLayout(file);
+    ASSERT_EQ(l.StringCount, 5u); // the empty text and the four names
+    auto text = [&](uint32_t index) {
+        return std::string(reinterpret_cast<const char*>(&file[l.Text + ZefLoadLe32(&file[l.Offsets + 4 * index])]));
+    };
+    // Depth first: root, deep, deepest, then side (breadth first would number side before deepest).
+    EXPECT_EQ(text(1), "d-root");
+    EXPECT_EQ(text(2), "c-deep");
+    EXPECT_EQ(text(3), "b-deepest");
+    EXPECT_EQ(text(4), "a-side");
+}
+
 TEST_F(BinaryObjectOut, ACycleWritesEachObjectOnce)
 {
     ZefPtr<BfNode> a = BfMake<BfNode>();
