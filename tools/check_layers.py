@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Checks that every project include points down the layers.
+"""Checks that every project include points down the layers, and that only the platform layer
+includes the system's own interfaces.
 
 Libraries, lowest first: platform < runtime < kernel < kernel/app < scene < render < resources, with
 sound resting on kernel and kernel/app, and every code/brantle library above them all. Inside a library a
 file includes its own sub-folder and those ordered before it. Game logic folders never include
-presentation or platform code. Prints one line per violation and exits 1 when there is any.
+presentation or platform code. Outside engine/platform no file includes a POSIX or Linux system header
+(files, processes, signals, memory maps, sockets, the dynamic loader, clocks), SDL or GL: every call into
+the operating system goes through the platform layer. Prints one line per violation and exits 1 when
+there is any.
 
 Usage: check_layers.py [ROOT]   (ROOT defaults to the source tree holding this script)
 """
@@ -28,7 +32,8 @@ LIBRARIES = [
 
 # Ordered sub-folders inside a library; equal numbers are siblings that must not include each other.
 SUBFOLDERS = {
-    "engine/platform": {"time": 0, "fs": 0, "thread": 0, "net": 1, "debug": 1, "input": 2, "window": 3},
+    "engine/platform": {"time": 0, "fs": 0, "memory": 0, "process": 0, "thread": 0, "net": 1, "debug": 1,
+                        "input": 2, "window": 3},
     "engine/runtime": {"base": 0, "memory": 1, "text": 2, "system": 2, "math": 2, "object": 3, "io": 4,
                        "log": 5, "zip": 5, "described": 6, "files": 7, "": 8},
     "engine/kernel": {"": 0, "tasks": 1, "dataresources": 2, "input": 3, "script": 4, "net": 5, "debug": 6},
@@ -44,6 +49,17 @@ PRESENTATION = ["engine/render", "engine/platform", "engine/sound", "code/brantl
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"((?:engine|code)/[^"]+)"', re.M)
 SOURCE_DIRS = ("engine", "code")
+
+# System headers only engine/platform may include: the POSIX and Linux interfaces to files and folders,
+# processes, users, signals, threads, memory maps, sockets, the dynamic loader and clocks, and SDL and GL.
+# The standard C and C++ headers (<cstdio>, <thread>, <chrono>, ...) are allowed everywhere.
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
+PLATFORM_ONLY_HEADERS = re.compile(
+    r"^(?:unistd|fcntl|dirent|dlfcn|signal|pthread|pwd|grp|execinfo|malloc|netdb|poll|ifaddrs|spawn|termios"
+    r"|time|link|elf|sched|semaphore|syslog|utime|mqueue|aio)\.h$"
+    r"|^(?:csignal|ctime)$"
+    r"|^(?:sys|netinet|arpa|net|linux|asm|SDL2|GL|EGL|GLES\d*|KHR|X11|xcb|wayland-.*)/"
+    r"|^SDL(?:_\w+)?\.h$")
 
 
 def library_of(path):
@@ -109,6 +125,15 @@ def check_include(src, target):
     return None
 
 
+def check_system_include(src, header):
+    """Returns a reason when src may not include the system header, else None."""
+    if src.startswith("engine/platform/"):
+        return None
+    if PLATFORM_ONLY_HEADERS.search(header):
+        return "only engine/platform calls the operating system, SDL or GL"
+    return None
+
+
 def violations(root):
     found = []
     for top in SOURCE_DIRS:
@@ -125,6 +150,11 @@ def violations(root):
                     if reason:
                         line = text.count("\n", 0, m.start()) + 1
                         found.append(f"{rel}:{line}: includes {m.group(1)}: {reason}")
+                for m in SYSTEM_INCLUDE.finditer(text):
+                    reason = check_system_include(rel, m.group(1))
+                    if reason:
+                        line = text.count("\n", 0, m.start()) + 1
+                        found.append(f"{rel}:{line}: includes <{m.group(1)}>: {reason}")
     return found
 
 
@@ -134,9 +164,9 @@ def main(argv):
     for line in found:
         print(line)
     if found:
-        print(f"{len(found)} include(s) point the wrong way")
+        print(f"{len(found)} include(s) break the layers")
         return 1
-    print("layers: every include points down")
+    print("layers: every include points down, and only the platform layer includes system headers")
     return 0
 
 

@@ -1,5 +1,6 @@
 #include "engine/runtime/ZefStartup.h"
 
+#include "engine/platform/process/PlatProcess.h"
 #include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -9,8 +10,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <pwd.h>
-#include <unistd.h>
+#include <string>
 
 namespace {
 std::atomic<bool> sRunning{false};
@@ -21,15 +21,8 @@ ZefStartupHooks sHooks{};
 // The user's login name, at most 64 bytes; empty when the system has none for us.
 XString LookUpUserName()
 {
-    char buffer[1024];
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        return XString(found->pw_name, int(strnlen(found->pw_name, 64)));
-    char login[65] = {};
-    if (getlogin_r(login, sizeof login) == 0)
-        return XString(login, int(strnlen(login, 64)));
-    return XString();
+    const std::string name = PlatUserName();
+    return XString(name.c_str(), int(strnlen(name.c_str(), 64)));
 }
 } // namespace
 

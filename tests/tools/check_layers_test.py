@@ -30,6 +30,55 @@ class LayerCheckTest(unittest.TestCase):
             self.assertEqual(result.returncode, 1)
             self.assertIn("engine/runtime/base/Planted.cpp:1: includes engine/runtime/log/ZefLog.h", result.stdout)
 
+    def test_planted_system_header_fails(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for folder, text in (("engine/runtime/io", "#include <cstdio>\n#include <unistd.h>\n"),
+                                 ("engine/platform/fs", "#include <unistd.h>\n#include <SDL.h>\n")):
+                os.makedirs(os.path.join(tmp, folder))
+                with open(os.path.join(tmp, folder, "Planted.cpp"), "w") as f:
+                    f.write(text)
+            result = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "check_layers.py"), tmp],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("engine/runtime/io/Planted.cpp:2: includes <unistd.h>", result.stdout)
+            self.assertNotIn("cstdio", result.stdout)
+            self.assertNotIn("engine/platform/fs/Planted.cpp", result.stdout)
+
+    def test_system_header_cases(self):
+        cases = [
+            # (file, header, allowed)
+            ("engine/runtime/io/XFileStream.cpp", "unistd.h", False),
+            ("engine/runtime/io/XFileStorage.cpp", "sys/stat.h", False),
+            ("engine/runtime/io/XFileStorage.cpp", "dirent.h", False),
+            ("engine/runtime/memory/ZefEngineHeap.cpp", "sys/mman.h", False),
+            ("engine/runtime/memory/ZefHeap.cpp", "malloc.h", False),
+            ("engine/runtime/object/ZefObjectBase.cpp", "csignal", False),
+            ("engine/runtime/object/ZefObjectBase.cpp", "signal.h", False),
+            ("engine/runtime/log/ZefLog.cpp", "ctime", False),
+            ("engine/runtime/system/ZefThread.cpp", "pthread.h", False),
+            ("engine/kernel/net/XSocket.cpp", "netinet/in.h", False),
+            ("engine/kernel/net/XSocket.cpp", "sys/socket.h", False),
+            ("engine/sound/XOpenAl.cpp", "dlfcn.h", False),
+            ("engine/runtime/object/ZefInstanceTracking.cpp", "execinfo.h", False),
+            ("engine/render/XOpenGLRenderManager.cpp", "SDL.h", False),
+            ("engine/render/XOpenGLRenderManager.cpp", "SDL_opengl.h", False),
+            ("engine/render/XOpenGLRenderManager.cpp", "SDL2/SDL.h", False),
+            ("engine/render/XOpenGLRenderManager.cpp", "GL/gl.h", False),
+            ("code/brantle/flow/Main.cpp", "X11/Xlib.h", False),
+            ("engine/platform/fs/PlatFile.cpp", "unistd.h", True),
+            ("engine/platform/window/PlatWindow.cpp", "SDL.h", True),
+            ("engine/runtime/system/ZefThread.cpp", "thread", True),
+            ("engine/runtime/system/ZefThread.cpp", "chrono", True),
+            ("engine/runtime/io/XFileStream.cpp", "cstdio", True),
+            ("engine/runtime/io/ZefStorage.cpp", "strings.h", True),
+            ("engine/kernel/script/XLuaContext.cpp", "lua5.1/lua.h", True),
+            ("engine/runtime/files/XXmlObjectIn.cpp", "expat.h", True),
+        ]
+        for source, header, allowed in cases:
+            with self.subTest(source=source, header=header):
+                reason = check_layers.check_system_include(source, header)
+                self.assertEqual(reason is None, allowed, reason)
+
     def test_cases(self):
         cases = [
             # (file, include, allowed)

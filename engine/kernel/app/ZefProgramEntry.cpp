@@ -2,26 +2,17 @@
 
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/platform/process/PlatProcess.h"
 #include "engine/platform/thread/PlatInstanceLock.h"
 #include "engine/runtime/ZefStartup.h"
 
-#include <csignal>
 #include <cstdio>
 #include <thread>
-#include <unistd.h>
-
-namespace {
-void OnTerminate(int)
-{
-    ZefRequestQuit();
-}
-} // namespace
 
 void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp)
 {
     // Interrupts and termination end the program the way closing its window does.
-    std::signal(SIGINT, &OnTerminate);
-    std::signal(SIGTERM, &OnTerminate);
+    PlatSetTerminateHandler(&ZefRequestQuit);
 
     PlatInstanceLock lock;
     bool locked = lock.TryLock(kZefInstanceName);
@@ -40,5 +31,5 @@ void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp)
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(exitCode);
+    PlatExitNow(exitCode);
 }

@@ -1,6 +1,7 @@
 // The data resource manager's bank operations: writing one section (or the flagged resources)
 // as an XDataBank through an object stream, saving and loading bank files in the binary or XML
 // encoding, and the load status and report.
+#include "engine/platform/fs/PlatPaths.h"
 #include "engine/kernel/KernelLog.h"
 #include "engine/kernel/dataresources/XDataBank.h"
 #include "engine/kernel/dataresources/XDataBankReadHandlers.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -100,7 +100,7 @@ std::string FolderPathOf(XStorage* storage, const char* path, bool mustExist)
     for (XStorage* candidate : candidates) {
         std::string full = std::string(folderOf(candidate)->GetRoot().GetText()) + path;
         std::replace(full.begin(), full.end(), '\\', '/');
-        if (!mustExist || ::access(full.c_str(), F_OK) == 0)
+        if (!mustExist || PlatPathExists(full.c_str()))
             return full;
     }
     return std::string();

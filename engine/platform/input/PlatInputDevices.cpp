@@ -2,6 +2,7 @@
 
 #include "engine/platform/input/PlatInputConvert.h"
 #include "engine/platform/input/PlatKeyCode.h"
+#include "engine/platform/input/PlatNativeEvent.h"
 
 #include <SDL.h>
 
@@ -85,25 +86,26 @@ void PlatInputDevices::PumpEvents()
 {
     if (!m_open)
         return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-        OnPlatformEvent(event);
+    PlatNativeEvent native;
+    while (SDL_PollEvent(&native.sdl))
+        OnPlatformEvent(native);
 }
 
-void PlatInputDevices::OnPlatformEvent(const SDL_Event& event)
+void PlatInputDevices::OnPlatformEvent(const PlatNativeEvent& native)
 {
+    const SDL_Event& event = native.sdl;
     if (!m_open)
         return;
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        OnKey(event);
+        OnKey(native);
         break;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
-        OnMouse(event);
+        OnMouse(native);
         break;
     case SDL_JOYDEVICEADDED:
         AttachJoystick(event.jdevice.which);
@@ -115,7 +117,7 @@ void PlatInputDevices::OnPlatformEvent(const SDL_Event& event)
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
     case SDL_JOYHATMOTION:
-        OnJoystick(event);
+        OnJoystick(native);
         break;
     default:
         break;
@@ -162,8 +164,9 @@ void PlatInputDevices::Queue(Device& device, const PlatInputEvent& event)
     device.overflowed = true;
 }
 
-void PlatInputDevices::OnKey(const SDL_Event& event)
+void PlatInputDevices::OnKey(const PlatNativeEvent& native)
 {
+    const SDL_Event& event = native.sdl;
     // Auto-repeat is the text layer's business; the device reports changes only.
     if (event.key.repeat)
         return;
@@ -191,8 +194,9 @@ void PlatInputDevices::OnKey(const SDL_Event& event)
     Queue(keyboard, out);
 }
 
-void PlatInputDevices::OnMouse(const SDL_Event& event)
+void PlatInputDevices::OnMouse(const PlatNativeEvent& native)
 {
+    const SDL_Event& event = native.sdl;
     Device& mouse = *m_devices[kPlatMouseDevice];
     PlatInputEvent out;
     out.deviceType = PlatDeviceType::Mouse;
@@ -249,8 +253,9 @@ void PlatInputDevices::OnMouse(const SDL_Event& event)
     }
 }
 
-void PlatInputDevices::OnJoystick(const SDL_Event& event)
+void PlatInputDevices::OnJoystick(const PlatNativeEvent& native)
 {
+    const SDL_Event& event = native.sdl;
     SDL_JoystickID which = event.jbutton.which;
     uint32_t time = event.jbutton.timestamp;
     if (event.type == SDL_JOYAXISMOTION) {

@@ -34,7 +34,7 @@ public:
     // with a window, its PumpEvents feeds this object as its listener instead.
     void PumpEvents();
 
-    void OnPlatformEvent(const SDL_Event& event) override;
+    void OnPlatformEvent(const PlatNativeEvent& event) override;
 
     uint32_t GetDeviceCount() const override;
     bool IsAttached(uint32_t device) const override;
@@ -54,9 +54,9 @@ private:
     void Queue(Device& device, const PlatInputEvent& event);
     void AttachJoystick(int deviceIndex);
     void DetachJoystick(int32_t instanceId);
-    void OnKey(const SDL_Event& event);
-    void OnMouse(const SDL_Event& event);
-    void OnJoystick(const SDL_Event& event);
+    void OnKey(const PlatNativeEvent& event);
+    void OnMouse(const PlatNativeEvent& event);
+    void OnJoystick(const PlatNativeEvent& event);
 
     std::vector<std::unique_ptr<Device>> m_devices;
     uint32_t m_hotplugSerial = 0;

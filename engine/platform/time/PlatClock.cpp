@@ -1,5 +1,6 @@
 #include "engine/platform/time/PlatClock.h"
 
+#include <cstdio>
 #include <time.h>
 
 static uint64_t ReadClockMicroseconds(clockid_t clock)
@@ -12,3 +13,14 @@ static uint64_t ReadClockMicroseconds(clockid_t clock)
 uint64_t PlatMonotonicMicroseconds() { return ReadClockMicroseconds(CLOCK_MONOTONIC); }
 uint64_t PlatMonotonicMilliseconds() { return ReadClockMicroseconds(CLOCK_MONOTONIC) / 1000u; }
 uint64_t PlatRealtimeMicroseconds() { return ReadClockMicroseconds(CLOCK_REALTIME); }
+
+bool PlatUtcTimeText(char* text, size_t size)
+{
+    time_t now = time(nullptr);
+    struct tm utc = {};
+    char when[32];
+    if (size < 26 || !gmtime_r(&now, &utc) || !asctime_r(&utc, when))
+        return false;
+    snprintf(text, size, "%s", when);
+    return true;
+}

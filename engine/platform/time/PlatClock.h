@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Monotonic time for frame timing and profiling. Game logic never reads it:
@@ -7,3 +8,6 @@ uint64_t PlatMonotonicMicroseconds();
 uint64_t PlatMonotonicMilliseconds();
 // Wall-clock time in microseconds since the Unix epoch (GUID stamps, file times).
 uint64_t PlatRealtimeMicroseconds();
+// The current UTC time as the C library's asctime text, "Sat Dec 12 16:54:38 2026\n"; false
+// (and text untouched) when it cannot be formed or text has fewer than 26 bytes.
+bool PlatUtcTimeText(char* text, size_t size);

@@ -2,12 +2,20 @@
 
 #include "engine/platform/input/PlatEventListener.h"
 #include "engine/platform/input/PlatInputConvert.h"
+#include "engine/platform/input/PlatNativeEvent.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+SDL_Window* AsSdl(void* window)
+{
+    return static_cast<SDL_Window*>(window);
+}
+} // namespace
 
 PlatWindow::~PlatWindow() { Close(); }
 
@@ -38,14 +46,14 @@ bool PlatWindow::Open(const Options& options)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    m_context = SDL_GL_CreateContext(m_window);
+    m_context = SDL_GL_CreateContext(AsSdl(m_window));
     if (!m_context) {
         m_lastError = std::string("OpenGL context creation failed: ") + SDL_GetError();
         Close();
         return false;
     }
-    SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
-    SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
+    SDL_GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context));
+    SDL_GL_GetDrawableSize(AsSdl(m_window), &m_width, &m_height);
     return true;
 }
 
@@ -56,7 +64,7 @@ void PlatWindow::Close()
         m_context = nullptr;
     }
     if (m_window) {
-        SDL_DestroyWindow(m_window);
+        SDL_DestroyWindow(AsSdl(m_window));
         m_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
@@ -75,7 +83,7 @@ void PlatWindow::Clear(float r, float g, float b, float a)
 void PlatWindow::Swap()
 {
     if (m_window)
-        SDL_GL_SwapWindow(m_window);
+        SDL_GL_SwapWindow(AsSdl(m_window));
 }
 
 bool PlatWindow::ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) const
@@ -91,11 +99,12 @@ bool PlatWindow::ReadPixels(int x, int y, int width, int height, std::vector<uin
 
 bool PlatWindow::PumpEvents()
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    PlatNativeEvent native;
+    const SDL_Event& event = native.sdl;
+    while (SDL_PollEvent(&native.sdl)) {
         if (m_listener)
-            m_listener->OnPlatformEvent(event);
-        TranslateEvent(event);
+            m_listener->OnPlatformEvent(native);
+        TranslateEvent(native);
         if (event.type == SDL_QUIT)
             m_closeRequested = true;
         else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
@@ -147,11 +156,12 @@ uint8_t PointerFlags(uint32_t buttonMask)
 }
 } // namespace
 
-void PlatWindow::TranslateEvent(const SDL_Event& event)
+void PlatWindow::TranslateEvent(const PlatNativeEvent& native)
 {
+    const SDL_Event& event = native.sdl;
     if (!m_window)
         return;
-    const uint32_t ownId = SDL_GetWindowID(m_window);
+    const uint32_t ownId = SDL_GetWindowID(AsSdl(m_window));
     PlatWindowMessage message;
     switch (event.type) {
     case SDL_QUIT:

@@ -8,9 +8,7 @@
 #include <vector>
 
 class PlatEventListener;
-
-struct SDL_Window;
-union SDL_Event;
+struct PlatNativeEvent;
 
 // One top-level window with an OpenGL compatibility context (fixed function, client arrays,
 // display lists). Only the main thread uses it.
@@ -58,13 +56,12 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     const std::string& LastError() const { return m_lastError; }
-    SDL_Window* NativeHandle() const { return m_window; }
 
 private:
     void QueueMessage(const PlatWindowMessage& message);
-    void TranslateEvent(const SDL_Event& event);
+    void TranslateEvent(const PlatNativeEvent& event);
 
-    SDL_Window* m_window = nullptr;
+    void* m_window = nullptr; // the SDL window
     PlatEventListener* m_listener = nullptr;
     std::deque<PlatWindowMessage> m_messages;
     void* m_context = nullptr;

@@ -1,5 +1,8 @@
 #include "engine/runtime/files/ZefObjectFile.h"
 
+#include "engine/platform/fs/PlatFile.h"
+#include "engine/platform/fs/PlatPaths.h"
+#include "engine/platform/process/PlatProcess.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XBufferedStream.h"
@@ -13,27 +16,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 constexpr uint32_t kOpenRead = 0x1;
-
-// Writes all bytes to fd; false on any failure.
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 } // namespace
 
 ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
@@ -88,24 +74,24 @@ ZefResult ZefSaveObject(const char* path, ZefObjectBase* root)
     // A name of our own next to the target, so the rename stays within one file system.
     static std::atomic<unsigned> sSerial{0};
     std::string temporary =
-        std::string(path) + "." + std::to_string(::getpid()) + "." + std::to_string(sSerial.fetch_add(1)) + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+        std::string(path) + "." + std::to_string(PlatProcessId()) + "." + std::to_string(sSerial.fetch_add(1)) + ".tmp";
+    PlatFile file;
+    if (!file.CreateNew(temporary.c_str())) {
         ZefReportErrorF("ZefSaveObject: cannot create '%s': %s\n", temporary.c_str(), std::strerror(errno));
         return ZEF_E_OPENFAILED;
     }
-    bool ok = WriteAll(fd, static_cast<const uint8_t*>(bytes), size) && ::fsync(fd) == 0;
+    bool ok = file.WriteAll(bytes, size) && file.Sync();
     int error = errno;
-    if (::close(fd) != 0 && ok) {
+    if (!file.Close() && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(temporary.c_str(), path) != 0) {
+    if (ok && !PlatRenameFile(temporary.c_str(), path)) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
+        PlatRemoveFile(temporary.c_str());
         ZefReportErrorF("ZefSaveObject: writing '%s' failed: %s\n", path, std::strerror(error));
         return E_FAIL;
     }

@@ -1,15 +1,14 @@
 #include "engine/runtime/io/XFileStorage.h"
 
+#include "engine/platform/fs/PlatPaths.h"
+#include "engine/platform/fs/PlatStdioFile.h"
 #include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
+#include <string>
 
 ZEF_IMPLEMENT_ABSTRACT_CLASS(XFileStorage, "XFileStorage", nullptr, kZefKindGeneric, nullptr)
 
@@ -64,8 +63,7 @@ void ResolveCase(char* name, size_t fixed)
         char saved = end ? *end : 0;
         if (end)
             *end = 0;
-        struct stat st = {};
-        if (part[0] && stat(name, &st) != 0) {
+        if (part[0] && !PlatPathExists(name)) {
             // Look the part up in its folder without regard to case.
             char* slash = (part > name && part[-1] == '/') ? part - 1 : nullptr;
             if (part > name && !slash) {
@@ -78,17 +76,10 @@ void ResolveCase(char* name, size_t fixed)
                 *slash = 0;
                 folder = name[0] ? name : "/";
             }
-            bool found = false;
-            if (DIR* dir = opendir(folder)) {
-                while (dirent* e = readdir(dir)) {
-                    if (strcasecmp(e->d_name, part) == 0) {
-                        memcpy(part, e->d_name, strlen(part));
-                        found = true;
-                        break;
-                    }
-                }
-                closedir(dir);
-            }
+            std::string entry;
+            bool found = PlatFindEntryIgnoringCase(folder, part, entry);
+            if (found)
+                memcpy(part, entry.data(), strlen(part));
             if (slash)
                 *slash = '/';
             if (!found) {
@@ -139,28 +130,16 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
         return ZEF_E_OPENFAILED;
     }
     ResolveCase(name, size_t(m_Root.GetLength()));
-    FILE* file = nullptr;
+    PlatStdioMode how = PlatStdioMode::Read;
     if (append)
-        file = fopen(name, read ? "a+b" : "ab");
-    else if (write && read) {
-        // Reading and writing keeps what the file holds; a missing file is made.
-        file = fopen(name, "r+b");
-        if (!file && errno == ENOENT)
-            file = fopen(name, "w+b");
-    } else
-        file = fopen(name, write ? "wb" : "rb");
-    // A folder opens as a file on this system; it is no stream.
-    struct stat st = {};
-    if (file && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
-        fclose(file);
-        file = nullptr;
-    }
+        how = read ? PlatStdioMode::ReadAppend : PlatStdioMode::Append;
+    else if (write)
+        how = read ? PlatStdioMode::ReadWrite : PlatStdioMode::Write;
+    FILE* file = PlatOpenStdioFile(name, how);
     if (!file) {
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;
     }
-    if (append)
-        fseeko(file, 0, SEEK_END);
     XFileStream* result = XFileStream::Create(file, true, write || append);
     result->AddRef();
     *stream = result;
@@ -192,8 +171,7 @@ ZefResult XFileStorage::OpenStorage(const char* path, XStorage** storage)
     if (!JoinPath(m_Root, path, name, sizeof name - 1))
         return E_FAIL;
     ResolveCase(name, size_t(m_Root.GetLength()));
-    struct stat st = {};
-    if (stat(name, &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!PlatIsFolder(name))
         return E_FAIL;
     size_t n = strlen(name);
     if (n == 0 || name[n - 1] != '/') {

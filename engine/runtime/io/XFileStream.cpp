@@ -1,7 +1,6 @@
 #include "engine/runtime/io/XFileStream.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/platform/fs/PlatStdioFile.h"
 
 ZEF_IMPLEMENT_ABSTRACT_CLASS(XFileStream, "XFileStream", nullptr, kZefKindGeneric, nullptr)
 
@@ -28,7 +27,7 @@ XFileStream* XFileStream::Create(FILE* file, bool owns, bool writable)
     stream->m_pFile = file;
     stream->m_Owns = owns;
     stream->m_Writable = writable;
-    off_t at = file ? ftello(file) : -1;
+    int64_t at = file ? PlatTellStdioFile(file) : -1;
     stream->m_Position = at > 0 ? uint64_t(at) : 0;
     return stream;
 }
@@ -41,7 +40,7 @@ XFileStream::~XFileStream()
 
 bool XFileStream::SwitchTo(LastOp op)
 {
-    if (m_LastOp != LastOp::None && m_LastOp != op && fseeko(m_pFile, 0, SEEK_CUR) != 0)
+    if (m_LastOp != LastOp::None && m_LastOp != op && !PlatSeekStdioFile(m_pFile, 0, SEEK_CUR))
         return false;
     m_LastOp = op;
     return true;
@@ -59,7 +58,7 @@ ZefResult XFileStream::Read(void* buffer, uint32_t length, uint32_t* read)
         return E_FAIL;
     size_t n = length ? fread(buffer, 1, length, m_pFile) : 0;
     if (n < length) {
-        off_t at = ftello(m_pFile);
+        int64_t at = PlatTellStdioFile(m_pFile);
         m_Position = at >= 0 ? uint64_t(at) : m_Position + n;
         clearerr(m_pFile);
     } else {
@@ -100,13 +99,13 @@ ZefResult XFileStream::Seek(int64_t offset, uint32_t origin, uint64_t* oldPositi
         return S_OK;
     static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     m_LastOp = LastOp::None;
-    if (fseeko(m_pFile, off_t(offset), kWhence[origin]) != 0) {
-        off_t at = ftello(m_pFile);
+    if (!PlatSeekStdioFile(m_pFile, offset, kWhence[origin])) {
+        int64_t at = PlatTellStdioFile(m_pFile);
         if (at >= 0)
             m_Position = uint64_t(at);
         return ZEF_E_SEEKPASTEND;
     }
-    off_t at = ftello(m_pFile);
+    int64_t at = PlatTellStdioFile(m_pFile);
     if (at >= 0)
         m_Position = uint64_t(at);
     return S_OK;
@@ -116,7 +115,7 @@ ZefResult XFileStream::SetSize(uint64_t length)
 {
     if (!m_pFile || !m_Owns)
         return S_OK;
-    if (fflush(m_pFile) != 0 || ftruncate(fileno(m_pFile), off_t(length)) != 0)
+    if (!PlatTruncateStdioFile(m_pFile, length))
         return E_FAIL;
     return S_OK;
 }
@@ -128,14 +127,11 @@ ZefResult XFileStream::Stat(XStreamStat* stat)
     if (!m_pFile)
         return E_FAIL;
     fflush(m_pFile);
-    struct stat st = {};
     uint64_t size = 0;
-    if (fstat(fileno(m_pFile), &st) == 0 && S_ISREG(st.st_mode)) {
-        size = uint64_t(st.st_size);
-    } else if (fseeko(m_pFile, 0, SEEK_END) == 0) {
-        off_t end = ftello(m_pFile);
+    if (!PlatGetStdioFileRegularSize(m_pFile, size) && PlatSeekStdioFile(m_pFile, 0, SEEK_END)) {
+        int64_t end = PlatTellStdioFile(m_pFile);
         size = end > 0 ? uint64_t(end) : 0;
-        fseeko(m_pFile, off_t(m_Position), SEEK_SET);
+        PlatSeekStdioFile(m_pFile, int64_t(m_Position), SEEK_SET);
     }
     m_LastOp = LastOp::None;
     stat->Size = size;

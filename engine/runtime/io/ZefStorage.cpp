@@ -1,13 +1,14 @@
 #include "engine/runtime/io/ZefStorage.h"
 
+#include "engine/platform/process/PlatProcess.h"
 #include "engine/runtime/io/XFileStorage.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <strings.h>
-#include <unistd.h>
 
 namespace {
 std::mutex g_StorageLock;
@@ -100,10 +101,8 @@ ZefResult ZefGetRootDirectory(XString& out)
     static ZefResult status = E_FAIL;
     std::call_once(once, [] {
         root = new XString;
-        char program[2048];
-        ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
-        program[n > 0 ? n : 0] = 0;
-        status = ZefComputeRootDirectory(getenv("ZEF2"), program, *root);
+        const std::string program = PlatExecutablePath();
+        status = ZefComputeRootDirectory(getenv("ZEF2"), program.c_str(), *root);
     });
     if (ZefFailed(status))
         return status;

@@ -1,5 +1,6 @@
 #include "engine/runtime/log/ZefLog.h"
 
+#include "engine/platform/time/PlatClock.h"
 #include "engine/runtime/log/XDebugOutputStream.h"
 #include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/io/XLinePrefixStream.h"
@@ -9,7 +10,6 @@
 #include "engine/runtime/base/ZefReportError.h"
 
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <strings.h>
 
@@ -113,10 +113,8 @@ void WriteStartLine()
     if (!g_Log.debugOut)
         return;
     char line[96];
-    time_t now = time(nullptr);
-    struct tm utc = {};
     char when[32];
-    if (gmtime_r(&now, &utc) && asctime_r(&utc, when))
+    if (PlatUtcTimeText(when, sizeof when))
         snprintf(line, sizeof line, "---------------- Start log @ %s", when);
     else
         snprintf(line, sizeof line, "---------------- Start log @ [gmtime returned NULL\n");

@@ -1,20 +1,18 @@
 #include "engine/runtime/log/ZefLogFile.h"
 
+#include "engine/platform/fs/PlatFile.h"
+#include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/base/ZefSettings.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kLineLength = 1024;
-constexpr off_t kMaxKeptSize = 0x80000;
+constexpr uint64_t kMaxKeptSize = 0x80000;
 
 struct LogFileState
 {
@@ -27,7 +25,7 @@ struct LogFileState
     bool fileTried = false;  // a failed open leaves file logging off for the run
     bool keepExisting = false;
     bool closeAtLogEnd = false; // the clean-up ran while the log still had its closing line to write
-    int fd = -1;
+    PlatFile file;
     char fileName[24] = {};
 };
 
@@ -60,41 +58,24 @@ void OpenLogFile(LogFileState& s)
             snprintf(name, sizeof name, "ZEF.log");
         else
             snprintf(name, sizeof name, "ZEF%i.log", i);
-        int probe = open(name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (probe >= 0) {
-            bool held = flock(probe, LOCK_EX | LOCK_NB) != 0;
-            close(probe);
+        PlatFile probe;
+        if (probe.OpenForAppend(name, false)) {
+            bool held = !probe.TryLock();
+            probe.Close();
             if (held)
                 continue;
         }
         if (!s.keepExisting)
-            unlink(name);
-        int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0)
+            PlatRemoveFile(name);
+        if (!s.file.OpenForAppend(name, true))
             continue;
-        struct stat st = {};
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            continue;
-        }
-        if (st.st_size > kMaxKeptSize && ftruncate(fd, 0) != 0) {
-            close(fd);
+        uint64_t size = 0;
+        if (!s.file.TryLock() || !s.file.GetRegularSize(size) || (size > kMaxKeptSize && !s.file.Truncate(0))) {
+            s.file.Close();
             continue;
         }
-        s.fd = fd;
         memcpy(s.fileName, name, sizeof name);
         return;
-    }
-}
-
-void WriteAll(int fd, const char* text, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, text, n);
-        if (w <= 0)
-            return; // logging never reports its own failures
-        text += w;
-        n -= size_t(w);
     }
 }
 
@@ -115,8 +96,8 @@ void ZefLogToFile(const char* text)
         return;
     if (!s.fileTried)
         OpenLogFile(s);
-    if (s.fd >= 0)
-        WriteAll(s.fd, text, strlen(text));
+    if (s.file.IsOpen())
+        s.file.WriteAll(text, strlen(text)); // logging never reports its own failures
 }
 
 ZefResult ZefFileLoggingInit()
@@ -132,9 +113,7 @@ ZefResult ZefFileLoggingInit()
 namespace {
 void CloseLogFile(LogFileState& s)
 {
-    if (s.fd >= 0)
-        close(s.fd);
-    s.fd = -1;
+    s.file.Close();
     s.fileName[0] = 0;
     s.fileTried = false;
     s.fileSwitch = false;

@@ -1,9 +1,10 @@
 #include "engine/runtime/memory/ZefEngineHeap.h"
 
+#include "engine/platform/memory/PlatAddressSpace.h"
+
 #include <bit>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 // Every large block is {tag, payload, tag}. A tag is one 64-bit word:
 //   bits 0-1   kind: 0 pool slot (then the word is the slot's page address), 1 free large
@@ -110,9 +111,8 @@ ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* 
     }
 
     // Reserved, not committed: the system backs pages as the heap first touches them.
-    void* region =
-        mmap(nullptr, m_config.regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (region == MAP_FAILED)
+    void* region = PlatReserveMemory(m_config.regionBytes);
+    if (!region)
         ZefOutOfMemory(kZefHeapOutOfMemory);
     m_region = static_cast<uint8_t*>(region);
     m_stats.reservedBytes = int64_t(m_config.regionBytes);
@@ -141,7 +141,7 @@ ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* 
 ZefEngineHeap::~ZefEngineHeap()
 {
     if (m_region)
-        munmap(m_region, m_config.regionBytes);
+        PlatReleaseMemory(m_region, m_config.regionBytes);
 }
 
 // ---- entry points ------------------------------------------------------------------------

@@ -1,14 +1,14 @@
 // The heap entry points: the engine heap, or the C heap in builds with ZEF_SYSTEM_HEAP=1.
 #include "engine/runtime/memory/ZefHeap.h"
 
+#include "engine/platform/debug/PlatDebug.h"
+#include "engine/platform/memory/PlatSystemHeap.h"
 #include "engine/runtime/memory/ZefEngineHeap.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <mutex>
-#include <unistd.h>
 
 std::atomic<uint8_t> ZefUseSecondHeap{0};
 
@@ -45,13 +45,7 @@ void ZefOutOfMemory(int reason)
     // No allocation on this path: the heap may be the thing that is broken.
     char report[1024];
     size_t length = ZefFormatOutOfMemory(report, sizeof report, reason);
-    size_t written = 0;
-    while (written < length) {
-        ssize_t n = write(STDERR_FILENO, report + written, length - written);
-        if (n <= 0)
-            break;
-        written += size_t(n);
-    }
+    PlatWriteStandardError(report, length);
     abort();
 }
 
@@ -85,8 +79,8 @@ void* SystemAlloc(size_t size, size_t alignment)
         ZefOutOfMemory(kZefHeapInvalidAlignment);
     if (alignment < 16)
         alignment = 16;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment, size ? size : 1) != 0 || !p)
+    void* p = PlatSystemAllocAligned(size, alignment);
+    if (!p)
         ZefOutOfMemory(kZefHeapOutOfMemory);
     Count(true);
     return p;
@@ -117,7 +111,7 @@ void* ZefRealloc(void* block, size_t size)
     size_t alignment = size_t(address & (~address + 1));
     if (alignment > 4096)
         alignment = 4096;
-    size_t usable = malloc_usable_size(block);
+    size_t usable = PlatSystemBlockSize(block);
     void* moved = SystemAlloc(size, alignment);
     memcpy(moved, block, size < usable ? size : usable);
     ZefFree(block);

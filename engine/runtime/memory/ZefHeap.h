@@ -1,7 +1,15 @@
 #pragma once
-// The engine heap: every allocation of the engine, the game, the standard containers and
-// the script engine goes through these entry points. Failure is fatal, never null.
-// Every block is aligned to 16 bytes.
+// The engine heap's entry points. Failure is fatal, never null; every block is aligned to
+// 16 bytes.
+//
+// What goes through them: objects of registered classes and the core, XString texts, reference
+// arrays, dynamic field blocks, the buffers of memory, buffered and text streams, the zip
+// reader's inflater and input buffer, the kernel's message rings, relayed messages and message
+// names, data resources, instance-tracking records, and every Lua state (through the script
+// context's allocator). What does not: plain new and delete and the standard containers
+// (std::vector, std::string, std::map and the rest) use the C++ default allocator, that is the C
+// heap; so do expat's parsers (created with its default memory functions) and the C library's
+// own buffers; SDL, OpenGL and the drivers keep their own.
 //
 // Builds with ZEF_SYSTEM_HEAP=1 (the sanitizer build) route the entry points to the C heap
 // so the sanitizers see every block; the engine heap itself is ZefEngineHeap.

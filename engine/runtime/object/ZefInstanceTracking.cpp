@@ -1,5 +1,6 @@
 #include "engine/runtime/object/ZefInstanceTracking.h"
 
+#include "engine/platform/debug/PlatDebug.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefCreateGuid.h"
@@ -12,7 +13,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <execinfo.h>
 #include <map>
 #include <mutex>
 #include <new>
@@ -154,7 +154,7 @@ void ZefTrackInstance(ZefObjectBase* object)
     auto* record = new (ZefAlloc(sizeof(ZefInstanceRecord))) ZefInstanceRecord();
     record->Operations = *reinterpret_cast<void* const*>(object);
     if (sStackTraces.load())
-        record->TraceDepth = backtrace(record->Trace, int(sizeof record->Trace / sizeof record->Trace[0]));
+        record->TraceDepth = PlatCaptureStack(record->Trace, int(sizeof record->Trace / sizeof record->Trace[0]));
     field->SetTag(object, record);
     if (field->GetTag(object) != record) {
         // The field could not take it (its block table is full): this object goes untracked.

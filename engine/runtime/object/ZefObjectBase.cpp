@@ -1,10 +1,10 @@
 #include "engine/runtime/object/ZefObjectBase.h"
 
+#include "engine/platform/debug/PlatDebug.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/memory/ZefHeap.h"
 
 #include <atomic>
-#include <csignal>
 
 namespace {
 std::atomic<ZefFieldBlockRelease> sFieldBlockRelease{nullptr};
@@ -186,6 +186,6 @@ void ZefSafeRelease(XUnknown** slot)
 
 void ZefStop()
 {
-    raise(SIGTRAP);
+    PlatDebugBreak();
     __builtin_trap();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/platform/input/PlatInputConvert.h"
 #include "engine/platform/input/PlatKeyCode.h"
+#include "engine/platform/input/PlatNativeEvent.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ TEST(PlatInputDevicesClosed, ClosedDevicesIgnoreEventsAndAnswerNothing)
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.keysym.scancode = SDL_SCANCODE_A;
-    devices.OnPlatformEvent(event);
+    devices.OnPlatformEvent(PlatNativeEvent{event});
     devices.PumpEvents();
     EXPECT_EQ(devices.GetDeviceCount(), 0u);
     size_t count = 3;

@@ -121,7 +121,8 @@ TEST(PlatKeyboardX11, TypedKeysArriveAsEngineKeyCodes)
     ASSERT_TRUE(devices.Open()) << devices.LastError();
     window.SetEventListener(&devices);
 
-    const std::string xid = X11WindowId(window.NativeHandle());
+    // The window is the one whose GL context Open made current.
+    const std::string xid = X11WindowId(SDL_GL_GetCurrentWindow());
     ASSERT_FALSE(xid.empty()) << "the window is not an X11 window: " << SDL_GetError();
 
     // Give the window the keyboard and wait until SDL says it has it.
@@ -133,7 +134,7 @@ TEST(PlatKeyboardX11, TypedKeysArriveAsEngineKeyCodes)
         PlatWindowMessage message;
         while (window.PopWindowMessage(message))
             focused |= message.kind == PlatWindowMessageKind::GainFocus;
-        focused |= (SDL_GetWindowFlags(window.NativeHandle()) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        focused |= (SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_INPUT_FOCUS) != 0;
         if (!focused)
             SDL_Delay(2);
     }

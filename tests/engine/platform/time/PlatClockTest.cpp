@@ -1,6 +1,9 @@
 #include "engine/platform/time/PlatClock.h"
 
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 TEST(PlatClock, MonotonicClockNeverGoesBackAndAdvancesWithSleep)
@@ -18,4 +21,28 @@ TEST(PlatClock, MonotonicClockNeverGoesBackAndAdvancesWithSleep)
 TEST(PlatClock, RealtimeIsAfter2020)
 {
     EXPECT_GT(PlatRealtimeMicroseconds(), 1577836800ull * 1000000ull);
+}
+
+TEST(PlatClock, UtcTimeTextHasTheCLibraryForm)
+{
+    char text[32] = {};
+    ASSERT_TRUE(PlatUtcTimeText(text, sizeof text));
+    const std::string line = text;
+    // "Www Mmm dd hh:mm:ss yyyy\n", the day of the month padded with a space
+    ASSERT_EQ(line.size(), 25u) << line;
+    char day[4] = {}, month[4] = {};
+    int dayOfMonth = 0, hour = -1, minute = -1, second = -1, year = 0;
+    EXPECT_EQ(sscanf(text, "%3s %3s %d %d:%d:%d %d", day, month, &dayOfMonth, &hour, &minute, &second, &year), 7)
+        << line;
+    EXPECT_NE(std::string("SunMonTueWedThuFriSat").find(day), std::string::npos) << line;
+    EXPECT_NE(std::string("JanFebMarAprMayJunJulAugSepOctNovDec").find(month), std::string::npos) << line;
+    EXPECT_TRUE(dayOfMonth >= 1 && dayOfMonth <= 31 && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
+                second >= 0 && second <= 60 && year >= 2020)
+        << line;
+    EXPECT_EQ(line.back(), '\n');
+
+    char tooSmall[25];
+    std::memset(tooSmall, 'x', sizeof tooSmall);
+    EXPECT_FALSE(PlatUtcTimeText(tooSmall, sizeof tooSmall));
+    EXPECT_EQ(tooSmall[0], 'x') << "a refused text is left alone";
 }

@@ -1,5 +1,6 @@
 #include "engine/platform/input/PlatEventListener.h"
 #include "engine/platform/input/PlatInputDevices.h"
+#include "engine/platform/input/PlatNativeEvent.h"
 #include "engine/platform/window/PlatWindow.h"
 
 #include <SDL.h>
@@ -11,7 +12,7 @@ namespace {
 
 struct CountingListener : PlatEventListener
 {
-    void OnPlatformEvent(const SDL_Event& event) override { types.push_back(event.type); }
+    void OnPlatformEvent(const PlatNativeEvent& event) override { types.push_back(event.sdl.type); }
     std::vector<uint32_t> types;
 };
 
@@ -25,7 +26,7 @@ protected:
         options.height = 48;
         options.title = "PlatWindowMessageTest";
         ASSERT_TRUE(m_window.Open(options)) << m_window.LastError();
-        m_id = SDL_GetWindowID(m_window.NativeHandle());
+        m_id = SDL_GetWindowID(SDL_GL_GetCurrentWindow()); // Open made its context current
         m_window.PumpEvents();
         Messages(); // whatever opening the window reported
     }

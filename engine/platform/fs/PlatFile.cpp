@@ -1,0 +1,65 @@
+#include "engine/platform/fs/PlatFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+PlatFile::~PlatFile() { Close(); }
+
+bool PlatFile::CreateNew(const char* path)
+{
+    Close();
+    m_fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return m_fd >= 0;
+}
+
+bool PlatFile::OpenForAppend(const char* path, bool create)
+{
+    Close();
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+    m_fd = open(path, flags, 0644);
+    return m_fd >= 0;
+}
+
+bool PlatFile::TryLock() { return m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+
+bool PlatFile::GetRegularSize(uint64_t& size) const
+{
+    struct stat st = {};
+    if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = uint64_t(st.st_size);
+    return true;
+}
+
+bool PlatFile::Truncate(uint64_t length) { return m_fd >= 0 && ftruncate(m_fd, off_t(length)) == 0; }
+
+bool PlatFile::WriteAll(const void* data, size_t size)
+{
+    if (m_fd < 0)
+        return false;
+    const uint8_t* next = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t n = write(m_fd, next, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        next += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool PlatFile::Sync() { return m_fd >= 0 && fsync(m_fd) == 0; }
+
+bool PlatFile::Close()
+{
+    if (m_fd < 0)
+        return true;
+    int fd = m_fd;
+    m_fd = -1;
+    return close(fd) == 0;
+}

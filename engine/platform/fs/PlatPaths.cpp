@@ -1,0 +1,40 @@
+#include "engine/platform/fs/PlatPaths.h"
+
+#include <cstdio>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool PlatPathExists(const char* path)
+{
+    struct stat st = {};
+    return stat(path, &st) == 0;
+}
+
+bool PlatIsFolder(const char* path)
+{
+    struct stat st = {};
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PlatFindEntryIgnoringCase(const char* folder, const char* name, std::string& entry)
+{
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return false;
+    bool found = false;
+    while (dirent* e = readdir(dir)) {
+        if (strcasecmp(e->d_name, name) == 0) {
+            entry = e->d_name;
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+bool PlatRenameFile(const char* from, const char* to) { return rename(from, to) == 0; }
+
+bool PlatRemoveFile(const char* path) { return unlink(path) == 0; }

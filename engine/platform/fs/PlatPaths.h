@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+// Files and folders by name. Names use '/' separators and are taken as they stand: the
+// callers check that names from data stay inside their folder.
+
+// True when something (file, folder, device) exists at the name.
+bool PlatPathExists(const char* path);
+bool PlatIsFolder(const char* path);
+
+// The entry of folder whose name equals name when case is ignored (ASCII letters only), for
+// data written on a system that ignores case. False when the folder has none or cannot be read.
+bool PlatFindEntryIgnoringCase(const char* folder, const char* name, std::string& entry);
+
+// Renames a file, replacing a file of the new name in one step (both in one file system).
+bool PlatRenameFile(const char* from, const char* to);
+bool PlatRemoveFile(const char* path);

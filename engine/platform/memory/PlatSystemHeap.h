@@ -1,0 +1,11 @@
+#pragma once
+#include <cstddef>
+
+// The C library's heap where the standard calls do not say enough: aligned blocks and the
+// usable size of a block. Blocks are freed with std::free.
+
+// A block of at least size bytes (one byte for 0) at a power-of-two alignment that is a
+// multiple of the pointer size; nullptr when the heap cannot give one.
+void* PlatSystemAllocAligned(size_t size, size_t alignment);
+// The bytes a block from the C heap really holds (at least what was asked for).
+size_t PlatSystemBlockSize(void* block);
