@@ -125,9 +125,15 @@ def check_include(src, target):
     return None
 
 
+# The OpenGL renderer draws with GL itself: its GL headers (not SDL's or the window system's).
+GL_HEADERS = re.compile(r"^(?:GL|KHR)/")
+
+
 def check_system_include(src, header):
     """Returns a reason when src may not include the system header, else None."""
     if src.startswith("engine/platform/"):
+        return None
+    if src.startswith("engine/render/") and GL_HEADERS.search(header):
         return None
     if PLATFORM_ONLY_HEADERS.search(header):
         return "only engine/platform calls the operating system, SDL or GL"

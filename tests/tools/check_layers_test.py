@@ -63,7 +63,10 @@ class LayerCheckTest(unittest.TestCase):
             ("engine/render/XOpenGLRenderManager.cpp", "SDL.h", False),
             ("engine/render/XOpenGLRenderManager.cpp", "SDL_opengl.h", False),
             ("engine/render/XOpenGLRenderManager.cpp", "SDL2/SDL.h", False),
-            ("engine/render/XOpenGLRenderManager.cpp", "GL/gl.h", False),
+            ("engine/render/XOpenGLRenderManager.cpp", "GL/gl.h", True),  # the renderer draws with GL
+            ("engine/render/XOpenGLRenderManager.cpp", "GL/glext.h", True),
+            ("engine/scene/graph/XNode.cpp", "GL/gl.h", False),
+            ("engine/resources/XMesh.cpp", "GL/gl.h", False),
             ("code/brantle/flow/Main.cpp", "X11/Xlib.h", False),
             ("engine/platform/fs/PlatFile.cpp", "unistd.h", True),
             ("engine/platform/window/PlatWindow.cpp", "SDL.h", True),
