@@ -29,11 +29,13 @@ const std::string& TgaPath()
 {
     static const std::string path = [] {
         const std::string file = (std::filesystem::temp_directory_path() / "zef_bench_1024_rle.tga").string();
-        const std::string script = "from PIL import Image\n"
-                                   "im = Image.new('RGB', (1024, 1024))\n"
-                                   "im.putdata([((x // 5 * 37) % 256, (y // 3 * 91) % 256, ((x // 5 + y // 3) * 13) % 256)"
-                                   " for y in range(1024) for x in range(1024)])\n"
-                                   "im.save('" + file + "', rle=True)\n";
+        const std::string script =
+            "from PIL import Image\n"
+            "im = Image.new('RGB', (1024, 1024))\n"
+            "im.putdata([((x // 5 * 37) % 256, (y // 3 * 91) % 256, ((x // 5 + y // 3) * 13) % 256)"
+            " for y in range(1024) for x in range(1024)])\n"
+            "im.save('" +
+            file + "', rle=True)\n";
         if (std::system(("/usr/bin/python3 -c \"" + script + "\"").c_str()) != 0)
             std::fprintf(stderr, "Pillow could not write the benchmark file\n");
         return file;
@@ -73,7 +75,9 @@ void BM_PillowTgaDecodeRle(benchmark::State& state)
 {
     const std::string command = "/usr/bin/python3 -c \"import time\nfrom PIL import Image\n"
                                 "t = time.perf_counter()\nfor i in range(10):\n"
-                                "    im = Image.open('" + TgaPath() + "'); im.load()\n"
+                                "    im = Image.open('" +
+                                TgaPath() +
+                                "'); im.load()\n"
                                 "print((time.perf_counter() - t) / 10)\"";
     for (auto _ : state) {
         FILE* pipe = popen(command.c_str(), "r");

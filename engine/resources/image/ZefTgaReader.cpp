@@ -72,8 +72,18 @@ struct Header
 
 Header ParseHeader(const uint8_t* h)
 {
-    return Header{h[0], h[1], h[2], ZefLoadLe16(h + 3), ZefLoadLe16(h + 5), h[7], ZefLoadLe16(h + 12),
-                  ZefLoadLe16(h + 14), h[16], h[17]};
+    Header header;
+    header.IdLength = h[0];
+    header.ColourMapType = h[1];
+    header.ImageType = h[2];
+    header.FirstEntry = ZefLoadLe16(h + 3);
+    header.MapLength = ZefLoadLe16(h + 5);
+    header.EntryBits = h[7];
+    header.Width = ZefLoadLe16(h + 12);
+    header.Height = ZefLoadLe16(h + 14);
+    header.Depth = h[16];
+    header.Descriptor = h[17];
+    return header;
 }
 
 constexpr char kChannelSizes[] = "TGA: channel sizes other than 8 bits are unimplemented";
@@ -245,7 +255,8 @@ std::unique_ptr<ZefTgaImage> ZefReadTga(XStream* stream, const char* name, bool 
 
     uint8_t footer[kFooterBytes];
     uint64_t fileSize = 0;
-    if (ZefFailed(stream->Seek(-int64_t(kFooterBytes), kZefSeekEnd, nullptr)) || !ReadExactly(stream, footer, kFooterBytes)) {
+    if (ZefFailed(stream->Seek(-int64_t(kFooterBytes), kZefSeekEnd, nullptr)) ||
+        !ReadExactly(stream, footer, kFooterBytes)) {
         Fail("TGA: Cannot read footer from \"%s\"", name);
         return nullptr;
     }
@@ -304,8 +315,8 @@ std::unique_ptr<ZefTgaImage> ZefReadTga(XStream* stream, const char* name, bool 
         return nullptr;
     const uint64_t texelBytes = uint64_t(header.Width) * header.Height * image->BytesPerTexel;
     if (header.Width > kTgaMaxSide || header.Height > kTgaMaxSide || texelBytes > kTgaMaxTexelBytes) {
-        Fail("TGA: %dx%d image is over the size cap (%u texels a side, 256 MB of texels) in \"%s\"", header.Width, header.Height,
-             kTgaMaxSide, name);
+        Fail("TGA: %dx%d image is over the size cap (%u texels a side, 256 MB of texels) in \"%s\"", header.Width,
+             header.Height, kTgaMaxSide, name);
         return nullptr;
     }
     if (baseType == 1 && !ReadColourMap(stream, header, image.get()))

@@ -156,10 +156,9 @@ void ToNgcR5G6B5(const uint8_t* source, uint32_t sourceFormat, uint32_t sourceSt
 void ToNgcCi8(const uint8_t* source, uint32_t, uint32_t sourceStride, uint32_t width, uint32_t height,
               uint8_t* destination, uint32_t, uint32_t destinationStride)
 {
-    ForEachTiledTexel(width, height, 8, 32, destinationStride, destination,
-                      [&](uint32_t x, uint32_t y, uint32_t i, uint8_t* tile) {
-                          tile[i] = source[uint64_t(y) * sourceStride + x];
-                      });
+    ForEachTiledTexel(
+        width, height, 8, 32, destinationStride, destination,
+        [&](uint32_t x, uint32_t y, uint32_t i, uint8_t* tile) { tile[i] = source[uint64_t(y) * sourceStride + x]; });
 }
 
 // A difference texture: per texel ((v - right) >> 2) + 128 and ((v - below) >> 2) + 128, the

@@ -46,8 +46,8 @@ bool PointSampledRatio(uint32_t oldWidth, uint32_t oldHeight, uint32_t newWidth,
 }
 
 // 2:1 box reduction of byte channels: each channel the integer mean of its 2x2 block.
-void HalveBytes(uint32_t channels, const uint8_t* source, uint32_t sourceStride, uint8_t* destination,
-                uint32_t width, uint32_t height, uint32_t destinationStride)
+void HalveBytes(uint32_t channels, const uint8_t* source, uint32_t sourceStride, uint8_t* destination, uint32_t width,
+                uint32_t height, uint32_t destinationStride)
 {
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* top = source + uint64_t(y) * 2 * sourceStride;
@@ -71,8 +71,8 @@ void HalveSixteenBit(uint32_t format, const uint8_t* source, uint32_t sourceStri
         const uint8_t* bottom = top + sourceStride;
         uint8_t* out = destination + uint64_t(y) * destinationStride;
         for (uint32_t x = 0; x < width; ++x) {
-            const uint16_t v[4] = {ZefLoadLe16(top + x * 4), ZefLoadLe16(top + x * 4 + 2),
-                                   ZefLoadLe16(bottom + x * 4), ZefLoadLe16(bottom + x * 4 + 2)};
+            const uint16_t v[4] = {ZefLoadLe16(top + x * 4), ZefLoadLe16(top + x * 4 + 2), ZefLoadLe16(bottom + x * 4),
+                                   ZefLoadLe16(bottom + x * 4 + 2)};
             uint32_t packed = 0;
             if (format == kImageFormat_R5G6B5) {
                 uint32_t r = 0, g = 0, b = 0;
@@ -99,8 +99,8 @@ void HalveSixteenBit(uint32_t format, const uint8_t* source, uint32_t sourceStri
 
 // Any ratio: each channel its own plane through the Hermite zoom.
 ZefResult ZoomBytes(uint32_t channels, const uint8_t* source, uint32_t sourceStride, uint32_t sourceWidth,
-                    uint32_t sourceHeight, uint8_t* destination, uint32_t destinationWidth,
-                    uint32_t destinationHeight, uint32_t destinationStride)
+                    uint32_t sourceHeight, uint8_t* destination, uint32_t destinationWidth, uint32_t destinationHeight,
+                    uint32_t destinationStride)
 {
     for (uint32_t c = 0; c < channels; ++c) {
         const ZefImagePlane from = {sourceWidth, sourceHeight, const_cast<uint8_t*>(source) + c, sourceStride,
@@ -216,8 +216,7 @@ void ZefFitImageSize(const ZefImageSizeRules& rules, uint32_t* width, uint32_t* 
 
 bool ZefCanResizeImage(uint32_t format, uint32_t oldWidth, uint32_t oldHeight, uint32_t newWidth, uint32_t newHeight)
 {
-    if (newWidth == 0 || newHeight == 0 || newWidth > 0xFFFF || newHeight > 0xFFFF || oldWidth == 0 ||
-        oldHeight == 0)
+    if (newWidth == 0 || newHeight == 0 || newWidth > 0xFFFF || newHeight > 0xFFFF || oldWidth == 0 || oldHeight == 0)
         return false;
     if (ByteChannels(format) != 0)
         return ExactHalving(oldWidth, oldHeight, newWidth, newHeight) ||
@@ -265,8 +264,7 @@ ZefResult ZefResampleImageLevel(uint32_t format, const uint8_t* source, uint32_t
     }
     const uint32_t channels = ByteChannels(format);
     if (halving) {
-        HalveBytes(channels, source, sourceStride, destination, destinationWidth, destinationHeight,
-                   destinationStride);
+        HalveBytes(channels, source, sourceStride, destination, destinationWidth, destinationHeight, destinationStride);
     } else {
         const ZefResult result = ZoomBytes(channels, source, sourceStride, sourceWidth, sourceHeight, destination,
                                            destinationWidth, destinationHeight, destinationStride);

@@ -21,9 +21,8 @@ TEST(TgaFixtures, DecodeEqualToPillow)
     imagetest::TempFolder folder;
     const std::string script = std::string(ZEF_SOURCE_DIR) + "/tests/engine/resources/image/make_tga_fixtures.py";
     std::string output;
-    ASSERT_TRUE(imagetest::RunCommand(std::string(imagetest::kPython) + " '" + script + "' '" +
-                                          folder.Path().string() + "' 2>&1",
-                                      &output))
+    ASSERT_TRUE(imagetest::RunCommand(
+        std::string(imagetest::kPython) + " '" + script + "' '" + folder.Path().string() + "' 2>&1", &output))
         << output;
 
     std::vector<std::filesystem::path> files;
@@ -45,8 +44,8 @@ TEST(TgaFixtures, DecodeEqualToPillow)
         EXPECT_TRUE(tgatest::TopDownRgba(image.Get()) == Bytes(reference.begin() + 8, reference.end()));
         formats.insert(image->m_Format);
     }
-    EXPECT_EQ(formats, (std::set<uint32_t>{kImageFormat_R8G8B8, kImageFormat_A8R8G8B8, kImageFormat_A8,
-                                           kImageFormat_P8, kImageFormat_P4}));
+    EXPECT_EQ(formats, (std::set<uint32_t>{kImageFormat_R8G8B8, kImageFormat_A8R8G8B8, kImageFormat_A8, kImageFormat_P8,
+                                           kImageFormat_P4}));
 }
 
 } // namespace

@@ -100,8 +100,9 @@ inline Bytes TopDownRgba(const XImage* image)
                 out.insert(out.end(), {row[x], row[x], row[x], 255});
                 break;
             default: { // P8, P4: palette entries blue, green, red, alpha
-                const uint32_t index =
-                    image->m_Format == kImageFormat_P8 ? row[x] : (x & 1) ? row[x / 2] & 0xF : row[x / 2] >> 4;
+                const uint32_t index = image->m_Format == kImageFormat_P8 ? row[x]
+                                       : (x & 1)                          ? row[x / 2] & 0xF
+                                                                          : row[x / 2] >> 4;
                 const uint8_t* e = palette + index * 4;
                 out.insert(out.end(), {e[2], e[1], e[0], e[3]});
                 break;

@@ -234,10 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "TGA: width, height, or bpp is zero in \"TGA image\""},
         BrokenCase{"IndexedWithoutMap", TgaFile(With([](TgaHeader& h) { h.ImageType = 1, h.Depth = 8; }), {0}),
                    "TGA: indexed image has invalid color map type 0"},
-        BrokenCase{"EmptyMap",
-                   TgaFile(With([](TgaHeader& h) { h.ImageType = 1, h.Depth = 8, h.ColourMapType = 1, h.EntryBits = 24; }),
-                           {0}),
-                   "TGA: invalid color map length 0"},
+        BrokenCase{
+            "EmptyMap",
+            TgaFile(With([](TgaHeader& h) { h.ImageType = 1, h.Depth = 8, h.ColourMapType = 1, h.EntryBits = 24; }),
+                    {0}),
+            "TGA: invalid color map length 0"},
         BrokenCase{"SixteenBitMap",
                    TgaFile(With([](TgaHeader& h) {
                                h.ImageType = 1, h.Depth = 8, h.ColourMapType = 1, h.MapLength = 1, h.EntryBits = 16;

@@ -69,8 +69,7 @@ TEST(PixelAlpha, FourBitTexelsTakeTheHighNibbleFirst)
 
 TEST(ConvertImage, InPlaceKeepsSizeAndLevelsAndAddsOpaqueAlpha)
 {
-    ZefPtr<XImage> image = MakeImage(kImageFormat_R8G8B8, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                                     2);
+    ZefPtr<XImage> image = MakeImage(kImageFormat_R8G8B8, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 2);
     image->m_Name = "bricks";
     ASSERT_EQ(ZefConvertImageFormat(nullptr, image.Get(), kImageFormat_A8R8G8B8), S_OK);
     EXPECT_EQ(image->m_Format, kImageFormat_A8R8G8B8);
@@ -113,15 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"ArgbLowAlphaClears", kImageFormat_A8R8G8B8, kImageFormat_A1R5G5B5, {0, 0, 0, 0x7F}, {0, 0}},
         PixelCase{"RgbPacksOpaque", kImageFormat_R8G8B8, kImageFormat_A1R5G5B5, {8, 0, 0}, {0x01, 0x80}},
         // Expansion shifts left 3 with no bit copying.
-        PixelCase{"A1R5G5B5Expands", kImageFormat_A1R5G5B5, kImageFormat_A8R8G8B8, {0x1F, 0x86},
-                  {0xF8, 0x80, 0x08, 0xFF}},
+        PixelCase{
+            "A1R5G5B5Expands", kImageFormat_A1R5G5B5, kImageFormat_A8R8G8B8, {0x1F, 0x86}, {0xF8, 0x80, 0x08, 0xFF}},
         PixelCase{"A1R5G5B5ToRgb", kImageFormat_A1R5G5B5, kImageFormat_R8G8B8, {0x1F, 0x06}, {0xF8, 0x80, 0x08}},
         // Opaque: 1 then five bits each; below 224: three alpha bits, then four bits each.
         PixelCase{"Rgb5A3Opaque", kImageFormat_A8R8G8B8, kImageFormat_NgcRGB5A3, {0xFF, 0, 0, 0xE0}, {0xFC, 0x00}},
-        PixelCase{"Rgb5A3Translucent", kImageFormat_A8R8G8B8, kImageFormat_NgcRGB5A3, {0xF0, 0x10, 0x20, 0x60},
-                  {0x3F, 0x12}},
-        PixelCase{"Rgb5A3FromClearA1R5G5B5", kImageFormat_A1R5G5B5, kImageFormat_NgcRGB5A3, {0xFF, 0x7F},
-                  {0x0F, 0xFF}},
+        PixelCase{
+            "Rgb5A3Translucent", kImageFormat_A8R8G8B8, kImageFormat_NgcRGB5A3, {0xF0, 0x10, 0x20, 0x60}, {0x3F, 0x12}},
+        PixelCase{"Rgb5A3FromClearA1R5G5B5", kImageFormat_A1R5G5B5, kImageFormat_NgcRGB5A3, {0xFF, 0x7F}, {0x0F, 0xFF}},
         PixelCase{"R5G6B5FieldsMove", kImageFormat_R5G6B5, kImageFormat_NgcR5G6B5, {0x41, 0x18}, {0x08, 0x43}},
         PixelCase{"RgbToNgcR5G6B5", kImageFormat_R8G8B8, kImageFormat_NgcR5G6B5, {0xFF, 0x04, 0x08}, {0xF8, 0x21}}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -150,8 +148,8 @@ TEST(ConvertImage, Rgba8TilesSplitAlphaRedFromGreenBlue)
     ASSERT_EQ(out.size(), 256u);
     auto texel = [&](uint32_t x, uint32_t y) { return (y * 5 + x) * 4; };
     // Texel (1, 0): first tile, place 1.
-    EXPECT_EQ(out[2], texel(1, 0) + 3); // alpha
-    EXPECT_EQ(out[3], texel(1, 0) + 0); // red
+    EXPECT_EQ(out[2], texel(1, 0) + 3);  // alpha
+    EXPECT_EQ(out[3], texel(1, 0) + 0);  // red
     EXPECT_EQ(out[34], texel(1, 0) + 1); // green
     EXPECT_EQ(out[35], texel(1, 0) + 2); // blue
     // Texel (4, 0): second tile of the first tile row.
@@ -184,8 +182,8 @@ TEST(ConvertImage, IndirectHoldsDifferencesToTheRightAndBelow)
     ASSERT_EQ(ZefConvertImageFormat(nullptr, image.Get(), kImageFormat_NgcIndirect), S_OK);
     const Bytes out = ImageBytes(image.Get());
     ASSERT_EQ(out.size(), 32u);
-    EXPECT_EQ(out[0], uint8_t(((10 - 30) >> 2) + 128)); // 123
-    EXPECT_EQ(out[1], uint8_t(((10 - 50) >> 2) + 128)); // 118
+    EXPECT_EQ(out[0], uint8_t(((10 - 30) >> 2) + 128));  // 123
+    EXPECT_EQ(out[1], uint8_t(((10 - 50) >> 2) + 128));  // 118
     EXPECT_EQ(out[6], uint8_t(((200 - 10) >> 2) + 128)); // right of the last column is column 0
     EXPECT_EQ(out[7], uint8_t(((200 - 0) >> 2) + 128));
     EXPECT_EQ(out[24 + 1], uint8_t(((0 - 10) >> 2) + 128)); // below the last row is row 0
@@ -238,7 +236,8 @@ TEST_P(RefusedConversionTest, LeavesTheSourceAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedConversionTest,
-                         ::testing::Values(RefusedCase{"ListedWithoutConverter", kImageFormat_P8, kImageFormat_NgcCI12A4},
+                         ::testing::Values(RefusedCase{"ListedWithoutConverter", kImageFormat_P8,
+                                                       kImageFormat_NgcCI12A4},
                                            RefusedCase{"P4ToCi8", kImageFormat_P4, kImageFormat_NgcCI8},
                                            RefusedCase{"Dxt1ToCmpr", kImageFormat_DXT1, kImageFormat_NgcCMPR},
                                            RefusedCase{"NotListed", kImageFormat_R8G8B8, kImageFormat_P8}),

@@ -36,10 +36,8 @@ TEST_P(RoundToPowerOfTwoTest, RoundsOneSide)
 INSTANTIATE_TEST_SUITE_P(Cases, RoundToPowerOfTwoTest,
                          ::testing::Values(RoundCase{"NearestHalfWayGoesDown", 2, 48, 32},
                                            RoundCase{"NearestPastHalfWayGoesUp", 2, 49, 64},
-                                           RoundCase{"UpKeepsOne", 3, 1, 1},
-                                           RoundCase{"UpFrom65", 3, 65, 128},
-                                           RoundCase{"UpKeepsAPower", 3, 64, 64},
-                                           RoundCase{"Down", 1, 100, 64},
+                                           RoundCase{"UpKeepsOne", 3, 1, 1}, RoundCase{"UpFrom65", 3, 65, 128},
+                                           RoundCase{"UpKeepsAPower", 3, 64, 64}, RoundCase{"Down", 1, 100, 64},
                                            RoundCase{"ModeZeroGivesZero", 0, 100, 0},
                                            RoundCase{"UnknownModeGivesAll", 7, 100, 0xFFFFFFFFu}),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -134,17 +132,14 @@ TEST_P(HalvingTest, AveragesEachBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HalvingTest,
-    ::testing::Values(HalvingCase{"RgbTruncates", kImageFormat_R8G8B8, {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2}, {0, 0, 1}},
-                      HalvingCase{"A8", kImageFormat_A8, {10, 20, 30, 41}, {25}},
-                      // Red 31, 0, 0, 0 expands to 248, 0, 0, 0: mean 62, packed 7; two of four
-                      // alphas set: mean 127, below the alpha bit.
-                      HalvingCase{"A1R5G5B5", kImageFormat_A1R5G5B5,
-                                  {0x1F, 0x80, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00},
-                                  {0x07, 0x00}},
-                      // Fields averaged as they are: red (31 + 1) / 4, green 63 / 4, blue 4 / 4.
-                      HalvingCase{"R5G6B5", kImageFormat_R5G6B5,
-                                  {0x1F, 0x00, 0xE0, 0x07, 0x01, 0x00, 0x00, 0x20},
-                                  {0xE8, 0x09}}),
+    ::testing::Values(
+        HalvingCase{"RgbTruncates", kImageFormat_R8G8B8, {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2}, {0, 0, 1}},
+        HalvingCase{"A8", kImageFormat_A8, {10, 20, 30, 41}, {25}},
+        // Red 31, 0, 0, 0 expands to 248, 0, 0, 0: mean 62, packed 7; two of four
+        // alphas set: mean 127, below the alpha bit.
+        HalvingCase{"A1R5G5B5", kImageFormat_A1R5G5B5, {0x1F, 0x80, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00}, {0x07, 0x00}},
+        // Fields averaged as they are: red (31 + 1) / 4, green 63 / 4, blue 4 / 4.
+        HalvingCase{"R5G6B5", kImageFormat_R5G6B5, {0x1F, 0x00, 0xE0, 0x07, 0x01, 0x00, 0x00, 0x20}, {0xE8, 0x09}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct RefusedResize
@@ -297,9 +292,9 @@ ZefPtr<XPalette> CountingPalette(uint32_t entries)
     ZefPtr<XPalette> palette(static_cast<XPalette*>(XPalette::CreateObject()));
     uint8_t* data = palette->m_Data.Edit(entries * 4);
     for (uint32_t i = 0; i < entries; ++i) {
-        data[i * 4] = uint8_t(i);           // blue
-        data[i * 4 + 1] = uint8_t(i + 1);   // green
-        data[i * 4 + 2] = uint8_t(i + 2);   // red
+        data[i * 4] = uint8_t(i);         // blue
+        data[i * 4 + 1] = uint8_t(i + 1); // green
+        data[i * 4 + 2] = uint8_t(i + 2); // red
         data[i * 4 + 3] = 255;
     }
     return palette;

@@ -30,7 +30,9 @@ std::string PillowPixels(const std::string& path)
 {
     std::string output;
     const std::string script = "from PIL import Image\n"
-                               "im = Image.open('" + path + "')\n"
+                               "im = Image.open('" +
+                               path +
+                               "')\n"
                                "print(im.mode, im.size[0], im.size[1], list(im.getdata()))\n";
     EXPECT_TRUE(imagetest::RunCommand(std::string(imagetest::kPython) + " -c \"" + script + "\"", &output))
         << "Pillow could not read " << path;
