@@ -3,6 +3,7 @@
 // tools (Pillow through the system Python, ImageMagick) run with their output captured.
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/data/textures/XImage.h"
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
@@ -73,11 +74,20 @@ inline bool RunCommand(const std::string& command, std::string* output = nullptr
     return status == 0;
 }
 
-// True when the tool can run; a test that needs it fails without it (the deps script installs
-// every tool a test uses).
+// True when the probe command runs (ZEF_REQUIRE it: under CI a missing tool fails the test).
 inline bool HasTool(const std::string& probe)
 {
     return RunCommand(probe + " >/dev/null 2>&1");
+}
+
+inline bool HasPillow()
+{
+    return HasTool(std::string(kPython) + " -c 'import PIL'");
+}
+
+inline bool HasImageMagick()
+{
+    return HasTool(std::string(kConvert) + " -version");
 }
 
 // A fresh folder under /tmp, removed with everything in it when the object goes.

@@ -15,9 +15,9 @@ using imagetest::Bytes;
 
 TEST(TgaFixtures, DecodeEqualToPillow)
 {
-    ASSERT_TRUE(imagetest::HasTool(std::string(imagetest::kPython) + " -c 'import PIL'")) << "Pillow is missing";
-    ASSERT_TRUE(imagetest::HasTool(std::string(imagetest::kConvert) + " -version")) << "ImageMagick is missing";
-    ASSERT_TRUE(imagetest::HasTool("ppmtotga -version")) << "netpbm is missing";
+    ZEF_REQUIRE(imagetest::HasPillow(), "Pillow (python3-pil) is not installed");
+    ZEF_REQUIRE(imagetest::HasImageMagick(), "ImageMagick is not installed");
+    ZEF_REQUIRE(imagetest::HasTool("ppmtotga -version"), "netpbm is not installed");
     imagetest::TempFolder folder;
     const std::string script = std::string(ZEF_SOURCE_DIR) + "/tests/engine/resources/image/make_tga_fixtures.py";
     std::string output;

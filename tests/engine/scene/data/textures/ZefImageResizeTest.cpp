@@ -248,7 +248,7 @@ class ResizeAgainstMagickTest : public ::testing::TestWithParam<MagickCase>
 TEST_P(ResizeAgainstMagickTest, StaysCloseToImageMagick)
 {
     const MagickCase& c = GetParam();
-    ASSERT_TRUE(imagetest::HasTool(std::string(imagetest::kConvert) + " -version")) << "ImageMagick is missing";
+    ZEF_REQUIRE(imagetest::HasImageMagick(), "ImageMagick is not installed");
     const Bytes picture = TestPicture(c.Width, c.Height);
     const Bytes expected = MagickResize(picture, c.Width, c.Height, c.Arguments);
     ASSERT_EQ(expected.size(), size_t(c.NewWidth) * c.NewHeight * 3);

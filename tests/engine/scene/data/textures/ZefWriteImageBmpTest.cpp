@@ -41,6 +41,7 @@ std::string PillowPixels(const std::string& path)
 
 TEST(ImageBmp, ThreeByThreeRowsArePaddedToTwelveBytes)
 {
+    ZEF_REQUIRE(imagetest::HasPillow() && imagetest::HasImageMagick(), "Pillow or ImageMagick is not installed");
     // Stored rows bottom first: row 0 is the bottom of the picture.
     Bytes texels;
     for (uint8_t i = 0; i < 9; ++i)
@@ -77,6 +78,7 @@ TEST(ImageBmp, ThreeByThreeRowsArePaddedToTwelveBytes)
 
 TEST(ImageBmp, AlphaAndGreyBecomeEightBitGrey)
 {
+    ZEF_REQUIRE(imagetest::HasPillow() && imagetest::HasImageMagick(), "Pillow or ImageMagick is not installed");
     ZefPtr<XImage> argb = MakeImage(kImageFormat_A8R8G8B8, 2, 1, {1, 2, 3, 10, 4, 5, 6, 200});
     ZefPtr<XImage> a8 = MakeImage(kImageFormat_A8, 2, 1, {10, 200});
     imagetest::TempFolder folder;
@@ -98,6 +100,7 @@ TEST(ImageBmp, AlphaAndGreyBecomeEightBitGrey)
 
 TEST(ImageBmp, SixteenBitFormatsAreWrittenAsColour)
 {
+    ZEF_REQUIRE(imagetest::HasPillow() && imagetest::HasImageMagick(), "Pillow or ImageMagick is not installed");
     // 0x7C1F: red 31, green 0, blue 31 in A1R5G5B5; 0xF81F: red 31, green 0, blue 31 in R5G6B5.
     ZefPtr<XImage> a1 = MakeImage(kImageFormat_A1R5G5B5, 1, 1, {0x1F, 0x7C});
     ZefPtr<XImage> r565 = MakeImage(kImageFormat_R5G6B5, 1, 1, {0x1F, 0xF8});
