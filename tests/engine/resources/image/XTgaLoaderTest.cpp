@@ -181,6 +181,21 @@ TEST(TgaReader, ColourMapBelowItsFirstIndexIsZero)
     EXPECT_EQ(tga->Palette, (Bytes{0, 0, 0, 0, 0, 0, 3, 2, 1, 6, 5, 4, 9, 8, 7}));
 }
 
+TEST(TgaReader, FlipTurnsTheRowsOver)
+{
+    TgaHeader h;
+    h.ImageType = 3;
+    h.Depth = 8;
+    h.Height = 3;
+    for (bool flip : {false, true}) {
+        ZefPtr<XMemoryStream> stream = tgatest::StreamOf(TgaFile(h, {1, 2, 3}));
+        std::unique_ptr<ZefTgaImage> tga = ZefReadTga(stream.Get(), "test", flip);
+        ASSERT_NE(tga, nullptr);
+        EXPECT_EQ(tga->Texels, flip ? Bytes({3, 2, 1}) : Bytes({1, 2, 3}));
+        EXPECT_STREQ(ZefGetTgaLastError(), "");
+    }
+}
+
 struct BrokenCase
 {
     const char* Name;
