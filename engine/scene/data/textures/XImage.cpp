@@ -44,11 +44,6 @@ uint16_t gImageSerial = 0;
 XImage::XImage() : m_Serial(++gImageSerial) {}
 
 namespace {
-// Alpha classes, as bits 1-2 of Flags hold them.
-constexpr uint32_t kAlphaOpaque = 0;
-constexpr uint32_t kAlphaGraded = 1;
-constexpr uint32_t kAlphaCutOut = 2;
-
 // Collects alpha values: any value other than 0 and 255 makes the image graded, clear texels
 // among opaque ones make it cut-out.
 struct AlphaSurvey
@@ -63,7 +58,7 @@ struct AlphaSurvey
         else if (alpha != 255)
             Graded = true;
     }
-    uint32_t Result() const { return Graded ? kAlphaGraded : Clear ? kAlphaCutOut : kAlphaOpaque; }
+    uint32_t Result() const { return Graded ? kImageAlphaGraded : Clear ? kImageAlphaBinary : kImageAlphaOpaque; }
 };
 
 uint16_t Le16(const uint8_t* p)
@@ -149,6 +144,22 @@ uint8_t* XImage::GetData(uint32_t level, uint32_t flags, uint32_t* size)
     return data + offset;
 }
 
+const uint8_t* XImage::GetLevelTexels(uint32_t level, uint32_t* stride, ZefImageLevelSize* layout) const
+{
+    ZefImageLevelSize size;
+    if (level >= m_MipLevels || level >= m_Offsets.GetCount() || level >= m_Strides.GetCount() ||
+        !ZefGetImageLevelSize(m_Format, m_Width, m_Height, level, &size))
+        return nullptr;
+    const uint64_t offset = m_Offsets[level];
+    if (m_Strides[level] < size.Stride || offset + uint64_t(m_Strides[level]) * size.Rows > m_Data.GetCount())
+        return nullptr;
+    if (stride != nullptr)
+        *stride = m_Strides[level];
+    if (layout != nullptr)
+        *layout = size;
+    return m_Data.GetData() + offset;
+}
+
 uint32_t* XImage::GetLevelOffsets(uint32_t count, uint32_t flags)
 {
     return m_Offsets.Edit(count, flags);
@@ -201,24 +212,49 @@ ZefResult XImage::Read(XObjectInputStream* stream)
     return result;
 }
 
+uint32_t ZefClassifyPixelAlpha(const uint8_t* texels, uint32_t width, uint32_t height)
+{
+    AlphaSurvey survey;
+    const uint64_t count = uint64_t(width) * height;
+    for (uint64_t i = 0; i < count; ++i) {
+        survey.Add(texels[i * 4 + 3]);
+        if (survey.Graded)
+            return kImageAlphaGraded;
+    }
+    return survey.Result();
+}
+
+namespace {
+bool IsPaletted(uint32_t format)
+{
+    return format == kImageFormat_P8 || format == kImageFormat_P4 || format == kImageFormat_P2P8 ||
+           format == kImageFormat_P2P4;
+}
+
+// Palette index of texel x of a row: a byte, or a nibble with the first texel of a pair high.
+uint32_t PaletteIndex(uint32_t format, const uint8_t* row, uint32_t x)
+{
+    if (format == kImageFormat_P8 || format == kImageFormat_P2P8)
+        return row[x];
+    return (x & 1) ? row[x / 2] & 0xF : row[x / 2] >> 4;
+}
+} // namespace
+
 ZefResult XImage::ClassifyAlpha()
 {
-    ZefImageLevelSize layout;
-    const bool hasLayout = ZefGetImageLevelSize(m_Format, m_Width, m_Height, 0, &layout);
-    uint32_t alphaClass = kAlphaOpaque;
     const uint32_t format = m_Format;
-    const bool palettised = format == kImageFormat_P8 || format == kImageFormat_P4;
+    uint32_t alphaClass = kImageAlphaOpaque;
     const bool scanned = format == kImageFormat_A8R8G8B8 || format == kImageFormat_A1R5G5B5 ||
                          format == kImageFormat_DXT1 || format == kImageFormat_DXT3 ||
-                         (palettised && m_Palette != nullptr);
+                         (IsPaletted(format) && m_Palette != nullptr);
     if (format == kImageFormat_A8) {
-        alphaClass = kAlphaGraded;
-    } else if (scanned && hasLayout) {
-        if (m_Offsets.GetCount() == 0 || m_Strides.GetCount() == 0 || m_Strides[0] < layout.Stride ||
-            uint64_t(m_Offsets[0]) + uint64_t(m_Strides[0]) * layout.Rows > m_Data.GetCount())
+        alphaClass = kImageAlphaGraded;
+    } else if (scanned) {
+        ZefImageLevelSize layout;
+        uint32_t stride = 0;
+        const uint8_t* level = GetLevelTexels(0, &stride, &layout);
+        if (level == nullptr)
             return E_FAIL;
-        const uint8_t* level = m_Data.GetData() + m_Offsets[0];
-        const uint32_t stride = m_Strides[0];
         AlphaSurvey survey;
         if (format == kImageFormat_DXT1 || format == kImageFormat_DXT3) {
             const uint32_t blockBytes = format == kImageFormat_DXT1 ? 8 : 16;
@@ -239,6 +275,21 @@ ZefResult XImage::ClassifyAlpha()
                             survey.Add(0);
                 }
             }
+        } else if (format == kImageFormat_P2P8 || format == kImageFormat_P2P4) {
+            // Swizzled indices: the order is lost, but every byte of the level is texels.
+            const uint64_t bytes = uint64_t(stride) * layout.Rows;
+            for (uint64_t i = 0; i < bytes; ++i) {
+                const uint32_t first = format == kImageFormat_P2P8 ? level[i] : level[i] >> 4;
+                uint32_t alpha = 255;
+                if (!PaletteAlpha(m_Palette, first, &alpha))
+                    return E_FAIL;
+                survey.Add(alpha);
+                if (format == kImageFormat_P2P4) {
+                    if (!PaletteAlpha(m_Palette, level[i] & 0xF, &alpha))
+                        return E_FAIL;
+                    survey.Add(alpha);
+                }
+            }
         } else {
             for (uint32_t y = 0; y < layout.Height; ++y) {
                 const uint8_t* row = level + uint64_t(y) * stride;
@@ -248,10 +299,8 @@ ZefResult XImage::ClassifyAlpha()
                         alpha = row[x * 4 + 3];
                     } else if (format == kImageFormat_A1R5G5B5) {
                         alpha = (Le16(row + x * 2) & 0x8000) ? 255 : 0;
-                    } else {
-                        const uint32_t index = format == kImageFormat_P8 ? row[x] : (row[x / 2] >> ((x & 1) * 4)) & 0xF;
-                        if (!PaletteAlpha(m_Palette, index, &alpha))
-                            return E_FAIL;
+                    } else if (!PaletteAlpha(m_Palette, PaletteIndex(format, row, x), &alpha)) {
+                        return E_FAIL;
                     }
                     survey.Add(alpha);
                 }
@@ -259,7 +308,7 @@ ZefResult XImage::ClassifyAlpha()
         }
         alphaClass = survey.Result();
     }
-    m_Flags = uint16_t((m_Flags & ~0x6u) | (alphaClass << 1));
+    SetAlphaClass(alphaClass);
     return S_OK;
 }
 
@@ -268,15 +317,13 @@ ZefResult XImage::ApplyColorKey(const ZefColor4ub& key)
     if (m_MipLevels != 1 || (m_Format != kImageFormat_R8G8B8 && m_Format != kImageFormat_X8R8G8B8))
         return S_FALSE;
     ZefImageLevelSize layout;
-    ZefGetImageLevelSize(m_Format, m_Width, m_Height, 0, &layout);
-    if (m_Offsets.GetCount() == 0 || m_Strides.GetCount() == 0 || m_Strides[0] < layout.Stride ||
-        uint64_t(m_Offsets[0]) + uint64_t(m_Strides[0]) * layout.Rows > m_Data.GetCount())
+    uint32_t sourceStride = 0;
+    const uint8_t* source = GetLevelTexels(0, &sourceStride, &layout);
+    if (source == nullptr)
         return E_FAIL;
-    // Texels are stored blue, green, red (then the unused byte).
+    // Texels are stored red, green, blue (then the unused byte).
     const uint32_t texelBytes = m_Format == kImageFormat_R8G8B8 ? 3 : 4;
-    const uint8_t* source = m_Data.GetData() + m_Offsets[0];
-    const uint32_t sourceStride = m_Strides[0];
-    auto keyed = [&](const uint8_t* t) { return t[0] == key.b && t[1] == key.g && t[2] == key.r; };
+    auto keyed = [&](const uint8_t* t) { return t[0] == key.r && t[1] == key.g && t[2] == key.b; };
     bool found = false;
     for (uint32_t y = 0; y < layout.Height && !found; ++y)
         for (uint32_t x = 0; x < layout.Width && !found; ++x)
@@ -313,6 +360,6 @@ ZefResult XImage::ApplyColorKey(const ZefColor4ub& key)
         }
     }
     old->Release();
-    m_Flags = uint16_t((m_Flags & ~0x6u) | (kAlphaCutOut << 1));
+    SetAlphaClass(kImageAlphaBinary);
     return S_OK;
 }

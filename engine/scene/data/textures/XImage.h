@@ -31,13 +31,18 @@ public:
     // The writable bytes of one level (Data becomes private to this image) and their number;
     // null when the level is not inside Data.
     uint8_t* GetData(uint32_t level, uint32_t flags, uint32_t* size);
+    // The texels of one level for reading, with its stride and size; null when the level is not
+    // inside Data or its stride is below a row.
+    const uint8_t* GetLevelTexels(uint32_t level, uint32_t* stride, ZefImageLevelSize* layout) const;
     // The writable level offsets, resized to count.
     uint32_t* GetLevelOffsets(uint32_t count, uint32_t flags = 0);
     // Stores the alpha class of level 0 in bits 1-2 of Flags; E_FAIL (Flags unchanged) when
-    // level 0 is not inside Data.
+    // level 0 is not inside Data. Paletted images (P4 and P2P4 by nibble, the first texel in the
+    // high one) take the alpha of the entries their texels use.
     ZefResult ClassifyAlpha();
-    // Keys out the texels of an R8G8B8 or X8R8G8B8 image with one level whose colour is the
-    // key: the image becomes A8R8G8B8, keyed texels all zero, others with alpha 255, alpha
+    // Keys out the texels of an R8G8B8 or X8R8G8B8 image with one level whose colour (red,
+    // green, blue: the first three bytes; the fourth byte of X8R8G8B8 is never looked at) is
+    // the key: the image becomes A8R8G8B8, keyed texels all zero, others with alpha 255, alpha
     // class 2. S_FALSE (nothing changed) when no texel matches or the image does not qualify.
     ZefResult ApplyColorKey(const ZefColor4ub& key);
     // Every level inside Data; E_FAIL with one log line otherwise.
@@ -46,6 +51,7 @@ public:
 
     uint16_t GetSerial() const { return m_Serial; }
     uint32_t GetAlphaClass() const { return (m_Flags >> 1) & 3; }
+    void SetAlphaClass(uint32_t alphaClass) { m_Flags = uint16_t((m_Flags & ~0x6u) | ((alphaClass & 3) << 1)); }
 
     // The rendering interface's handle (0 until the renderer makes one); not stored.
     uint32_t m_ApiHandle = 0;
@@ -67,3 +73,12 @@ public:
 
     void SetPalette(XPalette* object) { ZefSetContainerRef(m_Palette, object); }
 };
+
+// Alpha classes, as bits 1-2 of an image's Flags hold them.
+constexpr uint32_t kImageAlphaOpaque = 0;
+constexpr uint32_t kImageAlphaGraded = 1;
+constexpr uint32_t kImageAlphaBinary = 2;
+
+// The alpha class of width x height texels of four bytes each, the fourth byte the alpha: 1 at
+// the first alpha other than 0 and 255, else 2 when some alpha is 0, else 0.
+uint32_t ZefClassifyPixelAlpha(const uint8_t* texels, uint32_t width, uint32_t height);

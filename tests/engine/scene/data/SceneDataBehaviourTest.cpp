@@ -514,7 +514,7 @@ TEST(Image, ColourKeyTurnsKeyedTexelsClear)
     image->m_Width = 2;
     image->m_Height = 1;
     ASSERT_EQ(image->AllocateMipLevels(), S_OK);
-    const uint8_t texels[] = {30, 20, 10, 1, 2, 3}; // blue, green, red
+    const uint8_t texels[] = {10, 20, 30, 1, 2, 3}; // red, green, blue
     std::copy(texels, texels + 6, image->m_Data.Edit(6));
     EXPECT_EQ(image->ApplyColorKey({1, 1, 1, 0}), S_FALSE) << "no texel matches";
     EXPECT_EQ(image->m_Format, kImageFormat_R8G8B8);
