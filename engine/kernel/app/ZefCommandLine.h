@@ -16,6 +16,9 @@ std::vector<std::string> ZefSplitSwitches(const std::string& line);
 // line end outside quotes); "//" inside quotes drops the rest of the quoted text.
 std::string ZefNormaliseConfigText(const std::string& text);
 
+// The configuration the program reads at start (optional: a missing one is no error).
+constexpr const char* kZefDefaultConfigName = "Default.cfg";
+
 // The engine's command line: the program's arguments joined by blanks (an argument with white
 // space in it is quoted so it splits back whole; double quotes in an argument cannot be
 // carried and are dropped), then "/CONFIG:" and the configuration file name.

@@ -23,7 +23,7 @@ void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp)
     int exitCode = 0;
     if (locked) {
         ZefStartup();
-        const std::string line = ZefBuildCommandLine(argc, argv, "Default.cfg");
+        const std::string line = ZefBuildCommandLine(argc, argv, kZefDefaultConfigName);
         if (runApp(line.c_str()) != 0)
             exitCode = 1;
         ZefShutdown();

@@ -7,6 +7,7 @@
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -208,7 +209,7 @@ ZefResult ZefTaskAppBase::LoadConfig()
     m_ConfigDepth = 0;
     if (const std::vector<std::string>* arguments = ZefGetArguments())
         return ProcessSwitches(*arguments);
-    return ReadConfigFile("Default.cfg");
+    return ReadConfigFile(kZefDefaultConfigName);
 }
 
 ZefResult ZefTaskAppBase::ProcessSwitches(const std::vector<std::string>& switches)
@@ -241,14 +242,18 @@ ZefResult ZefTaskAppBase::ReadConfigFile(const char* name)
         KernelLogErrorF("Configuration file '%s' is nested too deeply; not read\n", name);
         return E_FAIL;
     }
-    XStorage* storage = m_pMultiStorage ? static_cast<XStorage*>(m_pMultiStorage.Get()) : ZefGetDefaultStorage();
+    // A name the user gives: a data name is looked for in the data folders and bundles, an
+    // absolute or ".." path opens as given.
     ZefPtr<XStream> stream;
-    // A missing configuration file is no error.
     ZefSuppressOpenFailureReports(1);
-    const ZefResult opened = storage->OpenStream(name, kZefOpenRead, stream.Put());
+    const ZefResult opened = ZefOpenGivenPath(name, kZefOpenRead, stream.Put(), m_pMultiStorage.Get());
     ZefSuppressOpenFailureReports(-1);
-    if (ZefFailed(opened) || !stream)
+    if (ZefFailed(opened) || !stream) {
+        // The default configuration is optional; a file the user names is not.
+        if (std::strcmp(name, kZefDefaultConfigName) != 0)
+            KernelLogErrorF("Configuration file '%s' cannot be read\n", name);
         return S_FALSE;
+    }
     m_ConfigFilesRead.insert(name);
 
     std::string text;

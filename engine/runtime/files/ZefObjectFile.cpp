@@ -7,7 +7,7 @@
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XBufferedStream.h"
 #include "engine/runtime/io/XMemoryStream.h"
-#include "engine/runtime/io/XStorageStream.h"
+#include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
@@ -29,8 +29,8 @@ ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
     *out = nullptr;
     if (path == nullptr)
         return E_POINTER;
-    ZefPtr<XStorageStream> file(XStorageStream::Create());
-    ZefResult r = file->Open(path, kOpenRead);
+    ZefPtr<XStream> file;
+    ZefResult r = ZefOpenGivenPath(path, kOpenRead, file.Put());
     if (ZefFailed(r)) {
         if (!ZefOpenFailureReportsSuppressed())
             ZefReportErrorF("ZefLoadObject: failed to open file '%s'!\n", path);
@@ -39,7 +39,6 @@ ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
     ZefPtr<XBufferedStream> buffered(static_cast<XBufferedStream*>(XBufferedStream::sClass.CreateInstance()));
     ZefPtr<XBinaryObjectIn> reader(static_cast<XBinaryObjectIn*>(XBinaryObjectIn::sClass.CreateInstance()));
     if (!buffered || !reader) {
-        file->Close();
         ZefReportErrorF("ZefLoadObject: ReadObject failed on file '%s'!\n", path);
         return E_OUTOFMEMORY;
     }
@@ -50,7 +49,6 @@ ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
         ZefReportErrorF("ZefLoadObject: ReadObject failed on file '%s'!\n", path);
     reader.Reset();
     buffered.Reset();
-    file->Close();
     return r;
 }
 
@@ -58,6 +56,9 @@ ZefResult ZefSaveObject(const char* path, ZefObjectBase* root)
 {
     if (path == nullptr || *path == 0)
         return E_INVALIDARG;
+    // Resolved as loading resolves it, so the file saved is the file that loads by this name.
+    const std::string resolved = ZefResolveGivenPath(path);
+    path = resolved.c_str();
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
     ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
     writer->SetStream(memory.Get());

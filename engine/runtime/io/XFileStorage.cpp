@@ -5,6 +5,7 @@
 #include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdio>
 #include <cstring>
@@ -112,13 +113,44 @@ XFileStorage* XFileStorage::Create(const char* root)
     return storage;
 }
 
+XFileStorage* XFileStorage::CreateForGivenPaths()
+{
+    XFileStorage* storage = Create("");
+    storage->m_Confined = false;
+    return storage;
+}
+
+std::string ZefResolveGivenPath(const char* path)
+{
+    char name[XFileStorage::kMaxPathLength + 1];
+    if (path == nullptr || !JoinPath(XStringEmpty, path, name, sizeof name))
+        return path != nullptr ? path : "";
+    ResolveCase(name, 0);
+    return name;
+}
+
+ZefResult ZefOpenGivenPath(const char* path, uint32_t mode, XStream** stream, XStorage* dataStorage)
+{
+    if (stream == nullptr)
+        return E_POINTER;
+    *stream = nullptr;
+    if (path == nullptr)
+        return E_POINTER;
+    if (ZefIsContainedPath(path)) {
+        XStorage* storage = dataStorage != nullptr ? dataStorage : ZefGetDefaultStorage();
+        return storage != nullptr ? storage->OpenStream(path, mode, stream) : E_FAIL;
+    }
+    ZefPtr<XFileStorage> given(XFileStorage::CreateForGivenPaths());
+    return given->OpenStream(path, mode, stream);
+}
+
 ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** stream)
 {
     if (!stream)
         return E_POINTER;
     *stream = nullptr;
     char name[kMaxPathLength + 1];
-    if (!ZefIsContainedPath(path) || !path[0] || !JoinPath(m_Root, path, name, sizeof name)) {
+    if ((m_Confined && !ZefIsContainedPath(path)) || !path || !path[0] || !JoinPath(m_Root, path, name, sizeof name)) {
         ReportOpenFailure(path, mode);
         return ZEF_E_OPENFAILED;
     }
@@ -163,7 +195,7 @@ ZefResult XFileStorage::OpenStorage(const char* path, XStorage** storage)
     if (!storage)
         return E_POINTER;
     *storage = nullptr;
-    if (!ZefIsContainedPath(path)) {
+    if (!path || (m_Confined && !ZefIsContainedPath(path))) {
         ZefReportErrorF("XFileStorage: refused folder outside the storage (%s)\n", path ? path : "");
         return E_FAIL;
     }

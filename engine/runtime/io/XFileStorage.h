@@ -7,6 +7,8 @@
 #include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
 
+#include <string>
+
 class XFileStorage : public ZefObjectBase, public XStorage
 {
     ZEF_DECLARE_CLASS(XFileStorage)
@@ -18,6 +20,10 @@ public:
 
     // A new storage (count 0). root is used as given, so it ends with '/' unless empty.
     static XFileStorage* Create(const char* root);
+    // A storage for paths the user or the program's own code names (a command line, a save
+    // dialog): absolute and ".." paths open as given, relative ones from the working folder.
+    // Names from data, scripts or peers never go through it.
+    static XFileStorage* CreateForGivenPaths();
     const XString& GetRoot() const { return m_Root; }
 
     // Mode 0x1 read, 0x2 write (the file is made anew), 0x8 append; read with write keeps an
@@ -35,8 +41,20 @@ public:
 
 private:
     XString m_Root;
+    bool m_Confined = true;
 };
 
 // True when a path from data stays inside the folder it is opened from: relative, no drive
 // prefix, no ".." part. '\\' counts as a separator.
 bool ZefIsContainedPath(const char* path);
+
+// A path the user or the program gives, as the file storages open it: '\\' taken as '/', and
+// each missing part replaced by an existing entry that differs only in case. Saving and
+// loading resolve paths alike, so whatever is saved can be loaded by the same name.
+std::string ZefResolveGivenPath(const char* path);
+
+// Opens a path the user or the program gives: a name inside the data (relative, no "..") goes
+// through dataStorage (null: the default storage), so it is found in the data folders and
+// mounted archives; an absolute or ".." path is opened as given. Never for names that come
+// from data or peers.
+ZefResult ZefOpenGivenPath(const char* path, uint32_t mode, XStream** stream, XStorage* dataStorage = nullptr);

@@ -1,6 +1,7 @@
 #include "engine/runtime/zip/XZipManager.h"
 
-#include "engine/runtime/io/XStorageStream.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XStream.h"
 #include "engine/runtime/zip/XZipArchive.h"
 #include "engine/runtime/object/ZefCore.h"
 
@@ -84,8 +85,8 @@ ZefResult XZipManager::OpenArchive(const char* path, XZipArchive** archive)
     *archive = nullptr;
     if (!path)
         return E_POINTER;
-    ZefPtr<XStorageStream> stream(XStorageStream::Create());
-    ZefResult r = stream->Open(path, kZefOpenRead);
+    ZefPtr<XStream> stream;
+    ZefResult r = ZefOpenGivenPath(path, kZefOpenRead, stream.Put());
     if (ZefFailed(r))
         return r;
     return OpenArchiveStream(stream.Get(), archive);

@@ -20,7 +20,8 @@ public:
 
     // A new archive read from stream, AddRef'd in *archive; on failure null and the status.
     virtual ZefResult OpenArchiveStream(XStream* stream, XZipArchive** archive);
-    // Opens path for reading through the default storage, then as OpenArchiveStream.
+    // Opens a path the user or the program names (ZefOpenGivenPath: a data name through the
+    // default storage, an absolute or ".." path as given), then as OpenArchiveStream.
     virtual ZefResult OpenArchive(const char* path, XZipArchive** archive);
 
     uint32_t GetArchiveCount() const { return uint32_t(m_Archives.size()); }

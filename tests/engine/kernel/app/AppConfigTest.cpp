@@ -115,7 +115,15 @@ TEST(AppConfigTest, SwitchesComeFromTheListAndTheFilesItNames)
          false,
          "/CONFIG=other.cfg /CONFIG=Default.cfg /W=222",
          ""},
-        {"a missing file is skipped silently", {}, plain, 800, 600, false, "/CONFIG=Default.cfg", ""},
+        {"a missing default file is skipped silently", {}, plain, 800, 600, false, "/CONFIG=Default.cfg", ""},
+        {"a missing file the user names is reported",
+         {{"Default.cfg", "/W:640 /CONFIG:nothere.cfg"}},
+         plain,
+         640,
+         600,
+         false,
+         "/CONFIG=Default.cfg /W=640 /CONFIG=nothere.cfg",
+         "Configuration file 'nothere.cfg' cannot be read\n"},
         {"without a list Default.cfg is read",
          {{"Default.cfg", "/H:700"}},
          std::nullopt,
@@ -176,6 +184,25 @@ TEST(AppConfigTest, SwitchesComeFromTheListAndTheFilesItNames)
         EXPECT_EQ(errors.m_Text, c.Errors);
         ZefClearArguments();
     }
+}
+
+// A file the user names by an absolute path outside the data is read as given.
+TEST(AppConfigTest, AFileNamedByAnAbsolutePathIsRead)
+{
+    ScratchFolder data, elsewhere;
+    elsewhere.Write("extra.cfg", "/W:1111 /H:333");
+    data.Write("Default.cfg", "/CONFIG:" + elsewhere.Path() + "/extra.cfg");
+    ZefPublishArguments({"/CONFIG:Default.cfg"});
+    ErrorCapture errors;
+    {
+        ConfigApp app(data.Path());
+        EXPECT_TRUE(ZefSucceeded(app.Init("ConfigTest")));
+        EXPECT_EQ(app.GetWidth(), 1111u);
+        EXPECT_EQ(app.GetHeight(), 333u);
+        app.Shutdown();
+    }
+    EXPECT_EQ(errors.m_Text, "");
+    ZefClearArguments();
 }
 
 TEST(AppConfigTest, OtherEngineSwitches)

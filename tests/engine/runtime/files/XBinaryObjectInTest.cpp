@@ -9,6 +9,9 @@
 #include "engine/runtime/io/ZefStorage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -388,6 +391,42 @@ TEST_F(BinaryObjectIn, LoadingFromAPathAndReportingAMissingFile)
     EXPECT_EQ(capture.Occurrences("ZefLoadObject: ReadObject failed on file '" + path + "'!"), 1);
     std::remove(path.c_str());
     rmdir(dir.c_str());
+    ZefStorageCleanup();
+}
+
+// Paths the user or the program names open as given (absolute ones too); saving and loading
+// resolve a name alike ('\\' as '/', a folder whose case differs), so whatever saves loads.
+TEST_F(BinaryObjectIn, GivenPathsSaveAndLoadAlike)
+{
+    char pattern[] = "/tmp/zef_given_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(mkdir((dir + "/Saves").c_str(), 0700), 0);
+    const struct
+    {
+        const char* Name;
+        std::string Saved;
+        std::string Loaded;
+    } cases[] = {
+        {"absolute", dir + "/Saves/a.zef", dir + "/Saves/a.zef"},
+        {"back-slashes", dir + "\\Saves\\b.zef", dir + "/Saves/b.zef"},
+        {"folder in another case", dir + "/saves/c.zef", dir + "/SAVES/c.zef"},
+        {"with ..", dir + "/Saves/../Saves/d.zef", dir + "/Saves/d.zef"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZefPtr<BfNode> node = BfMake<BfNode>();
+        node->m_Name = c.Name;
+        ASSERT_EQ(ZefSaveObject(c.Saved.c_str(), node.Get()), S_OK);
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(ZefLoadObject(c.Loaded.c_str(), &loaded), S_OK);
+        EXPECT_STREQ(static_cast<BfNode*>(loaded)->m_Name.GetText(), c.Name);
+        loaded->Release();
+        loaded = nullptr;
+        ASSERT_EQ(ZefLoadObject(c.Saved.c_str(), &loaded), S_OK);
+        loaded->Release();
+    }
+    std::filesystem::remove_all(dir);
     ZefStorageCleanup();
 }
 

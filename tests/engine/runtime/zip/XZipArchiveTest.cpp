@@ -310,6 +310,10 @@ TEST_F(XZipArchiveTest, OpenedByPathAndMountedInAMultiStorage)
     EXPECT_FALSE(missing);
     std::filesystem::current_path(saved);
     ASSERT_TRUE(archive);
+    // A path the user names opens as given, from anywhere.
+    ZefPtr<XZipArchive> byAbsolutePath;
+    EXPECT_EQ(m_Manager->OpenArchive((m_Folder.Path() / "bundle.zip").c_str(), byAbsolutePath.Put()), S_OK);
+    EXPECT_TRUE(byAbsolutePath);
 
     ZefPtr<XMultiStorageImpl> storages(XMultiStorageImpl::Create());
     ASSERT_EQ(storages->AddStorage(archive.Get()), S_OK);
