@@ -17,7 +17,7 @@ class ZefClass;
 class ZefClassRegistry : public XUnknown
 {
 public:
-    static constexpr ZefGuid kIid = ZefMakeGuid("{9C1B4E52-6F0A-4D2B-8E37-5A0C1D9F2B63}");
+    static constexpr ZefGuid kIid = ZefMakeGuid("{36869CBC-BB5E-4E41-8429-21F0EB2102CF}");
     virtual ZefClass* FindClass(const ZefGuid& guid) = 0;
     virtual ZefClass* FindClassByName(const char* name) = 0;
 

@@ -1,6 +1,7 @@
 // The game's application object: start-up brings the action system up, shut-down takes it down.
 #include "code/brantle/flow/BrantleApp.h"
 #include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/actions/XActionClass.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ TEST(BrantleAppTest, StartUpStartsTheActionSystemAndShutDownStopsIt)
         EXPECT_FALSE(ZefIsActionSystemStarted());
     }
     ZefClearArguments();
+    // The services the run made (the data resource manager among them) go with it.
+    ZefGetCore()->ReleaseAllServices();
 }
 
 } // namespace
