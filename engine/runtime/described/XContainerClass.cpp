@@ -7,6 +7,7 @@
 #include "engine/runtime/object/ZefClassListeners.h"
 #include "engine/runtime/base/ZefReportError.h"
 
+#include <mutex>
 #include <algorithm>
 #include <cstring>
 
@@ -74,7 +75,7 @@ void RenumberTable()
             continue;
         cls->SetContainerId(uint16_t(newIds[i]));
         // Live instances carry the id as their class number.
-        std::lock_guard<std::mutex> lock(cls->InstanceLock());
+        std::lock_guard<ZefLock> lock(cls->InstanceLock());
         for (ZefObjectBase* o = cls->FirstInstance(); o != nullptr; o = o->NextInstance())
             o->SetClassNumber(uint16_t(newIds[i]));
     }

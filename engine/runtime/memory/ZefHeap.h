@@ -13,7 +13,6 @@
 //
 // Builds with ZEF_SYSTEM_HEAP=1 (the sanitizer build) route the entry points to the C heap
 // so the sanitizers see every block; the engine heap itself is ZefEngineHeap.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,9 +26,6 @@ void ZefDelete(void* block);
 // Allocation hooks for outside libraries that take plain C function pointers.
 extern "C" void* ZefAllocCallback(size_t size);
 extern "C" void ZefFreeCallback(void* block);
-
-// While non-zero, large requests are served from the second heap first.
-extern std::atomic<uint8_t> ZefUseSecondHeap;
 
 struct ZefHeapStatistics
 {

@@ -6,6 +6,7 @@
 // is on, which keeps short-lived bulk data away from the long-lived blocks of the main heap.
 #include "engine/runtime/base/ZefTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -67,3 +68,6 @@ private:
     size_t m_bytesInUse = 0;
     uint8_t* m_end = nullptr;
 };
+
+// While non-zero, the engine heap serves large requests from the second heap first.
+extern std::atomic<uint8_t> ZefUseSecondHeap;

@@ -117,7 +117,7 @@ ZefObjectBase* ZefClass::CreateInstance()
 void ZefClass::PrintInstances(XString& out)
 {
     out.Append("Complete list of instances:\n");
-    std::lock_guard<std::mutex> lock(m_instanceLock);
+    std::lock_guard<ZefLock> lock(m_instanceLock);
     for (ZefObjectBase* o = m_instances; o; o = o->NextInstance()) {
         XString line = ZefObjectToText(o);
         out.Append(line);
@@ -173,13 +173,13 @@ void ZefClass::AddInstance(ZefObjectBase* object)
     if (!object)
         return;
     {
-        std::lock_guard<std::mutex> lock(m_instanceLock);
+        std::lock_guard<ZefLock> lock(m_instanceLock);
         object->m_prevInstance = nullptr;
         object->m_nextInstance = m_instances;
         if (m_instances)
             m_instances->m_prevInstance = object;
         m_instances = object;
-        m_liveCount.fetch_add(1, std::memory_order_relaxed);
+        __atomic_fetch_add(&m_liveCount, 1, __ATOMIC_RELAXED);
     }
     ZefTrackInstance(object);
 }
@@ -189,7 +189,7 @@ void ZefClass::RemoveInstance(ZefObjectBase* object)
     if (!object)
         return;
     ZefUntrackInstance(object);
-    std::lock_guard<std::mutex> lock(m_instanceLock);
+    std::lock_guard<ZefLock> lock(m_instanceLock);
     if (!object->m_prevInstance && m_instances != object)
         return; // never linked (an embedded or hand-made object)
     if (object->m_prevInstance)
@@ -200,7 +200,7 @@ void ZefClass::RemoveInstance(ZefObjectBase* object)
         object->m_nextInstance->m_prevInstance = object->m_prevInstance;
     object->m_nextInstance = nullptr;
     object->m_prevInstance = nullptr;
-    m_liveCount.fetch_sub(1, std::memory_order_relaxed);
+    __atomic_fetch_sub(&m_liveCount, 1, __ATOMIC_RELAXED);
 }
 
 bool ZefClass::IsDerivedFrom(const ZefClass* other) const

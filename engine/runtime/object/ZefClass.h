@@ -29,10 +29,10 @@
 #include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 
-#include <atomic>
+#include "engine/runtime/system/ZefLock.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <new>
 
 struct ZefUnit;
@@ -105,14 +105,14 @@ public:
 
     // Live instances, newest first; walk them while holding InstanceLock().
     ZefObjectBase* FirstInstance() const { return m_instances; }
-    std::mutex& InstanceLock() const { return m_instanceLock; }
+    ZefLock& InstanceLock() const { return m_instanceLock; }
 
     const char* GetName() const { return m_info ? m_info->Name : ""; }
     const ZefGuid* GetGuid() const { return m_info ? m_info->Guid : nullptr; }
     ZefClass* GetParent() const { return m_parent; }
     ZefClass* GetNext() const { return m_next; }
     int GetKind() const { return m_kind; }
-    int GetLiveCount() const { return m_liveCount.load(std::memory_order_relaxed); }
+    int GetLiveCount() const { return __atomic_load_n(&m_liveCount, __ATOMIC_RELAXED); }
     uint16_t GetSerial() const { return m_serial; }
     bool IsInitialised() const { return m_state & kInitialised; }
     bool IsRegistered() const { return m_state & kRegistered; }
@@ -142,9 +142,9 @@ private:
     ZefClassInitFunc m_initialise;
     uint8_t m_state = 0;
     uint8_t m_kind;
-    std::atomic<int> m_liveCount{0};
+    int m_liveCount = 0; // changed atomically (the object model's headers stay free of <atomic>)
     ZefObjectBase* m_instances = nullptr;
-    mutable std::mutex m_instanceLock;
+    mutable ZefLock m_instanceLock;
 };
 
 // Next serial number of the counter that class objects and value-type objects share.

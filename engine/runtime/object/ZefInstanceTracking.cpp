@@ -119,7 +119,7 @@ ZefResult ZefCleanUpInstanceTracking()
     if (sTagField.load()) {
         ZefForEachClass(
             [](ZefClass* cls, void*) {
-                std::lock_guard<std::mutex> lock(cls->InstanceLock());
+                std::lock_guard<ZefLock> lock(cls->InstanceLock());
                 for (ZefObjectBase* o = cls->FirstInstance(); o; o = o->NextInstance())
                     ZefUntrackInstance(o);
             },
@@ -191,7 +191,7 @@ void ZefReportInstanceTraces(const ZefClass* cls)
     ZefInstanceTagField* field = sTagField.load();
     if (!cls || !field || !sStackTraces.load())
         return;
-    std::lock_guard<std::mutex> lock(cls->InstanceLock());
+    std::lock_guard<ZefLock> lock(cls->InstanceLock());
     for (ZefObjectBase* o = cls->FirstInstance(); o; o = o->NextInstance()) {
         auto* record = static_cast<ZefInstanceRecord*>(field->GetTag(o));
         if (!record)
@@ -247,7 +247,7 @@ ZefResult ZefTextToObject(const char* text, ZefObjectBase** out)
                 auto* s = static_cast<AddressSearch*>(user);
                 if (s->Found)
                     return;
-                std::lock_guard<std::mutex> lock(cls->InstanceLock());
+                std::lock_guard<ZefLock> lock(cls->InstanceLock());
                 for (ZefObjectBase* o = cls->FirstInstance(); o; o = o->NextInstance())
                     if (reinterpret_cast<uintptr_t>(o) == s->Address)
                         s->Found = o;

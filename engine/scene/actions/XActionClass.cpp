@@ -136,7 +136,7 @@ void XActionClass::Rebuild()
         return;
     ComputeBindingView();
     {
-        std::lock_guard<std::mutex> lock(InstanceLock());
+        std::lock_guard<ZefLock> lock(InstanceLock());
         for (ZefObjectBase* o = FirstInstance(); o != nullptr; o = o->NextInstance())
             static_cast<XAction*>(o)->RefreshHandlers();
     }

@@ -250,7 +250,7 @@ void XActionDispatchTable::Set(uint32_t index, XActionHandler handler, uint32_t 
 
 void XActionDispatchTable::MarkAllNotComputed()
 {
-    std::lock_guard<std::mutex> lock(sClass.InstanceLock());
+    std::lock_guard<ZefLock> lock(sClass.InstanceLock());
     for (ZefObjectBase* o = sClass.FirstInstance(); o != nullptr; o = o->NextInstance())
         static_cast<XActionDispatchTable*>(o)->MarkNotComputed();
 }

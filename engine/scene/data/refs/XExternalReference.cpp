@@ -56,7 +56,7 @@ XContainer* XExternalReference::GetResolvedTarget() const
 {
     if (m_ResolvedTarget == nullptr || m_targetClass == nullptr)
         return nullptr;
-    std::lock_guard<std::mutex> lock(m_targetClass->InstanceLock());
+    std::lock_guard<ZefLock> lock(m_targetClass->InstanceLock());
     for (ZefObjectBase* o = m_targetClass->FirstInstance(); o != nullptr; o = o->NextInstance())
         if (o == m_ResolvedTarget)
             return m_ResolvedTarget;

@@ -159,7 +159,7 @@ void BfReleaseAll(ZefObjectBase* root)
         root->Release();
     std::vector<XContainer*> live;
     for (XContainerClass* cls : kClasses) {
-        std::lock_guard<std::mutex> lock(cls->InstanceLock());
+        std::lock_guard<ZefLock> lock(cls->InstanceLock());
         for (ZefObjectBase* o = cls->FirstInstance(); o != nullptr; o = o->NextInstance())
             live.push_back(static_cast<XContainer*>(o));
     }
