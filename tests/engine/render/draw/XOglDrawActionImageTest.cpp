@@ -1,0 +1,128 @@
+// Frames drawn by the render manager and the OpenGL draw action on llvmpipe, compared with
+// references that Pillow draws: plain, textured and blended geometry, bins and layers, sprites
+// and screen text. World x, y are window pixels under the test camera; references count y down.
+#include "tests/engine/render/RenderTestSupport.h"
+
+#include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XZBufferWriteEnable.h"
+#include "engine/scene/data/geometry/XScreenText.h"
+#include "engine/scene/data/shaders/XTexFont.h"
+#include "engine/scene/data/sprites/XSpriteSet.h"
+#include "engine/scene/data/textures/XOglTextureMap.h"
+
+namespace {
+
+using RenderImageTest = RenderFrameTest;
+
+TEST_F(RenderImageTest, ATriangle)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XTriangleSet> triangle = Triangles({10, 8, 54, 8, 32, 40}, -5);
+    Colour(triangle.Get(), 1, 0, 0);
+    m_Bins.AddBin()->AddChild(ShapeOf(triangle.Get()).Get());
+    ExpectFrame("triangle", {"background 0 0 0", "polygon 255 0 0 255 10 40 54 40 32 8"});
+}
+
+TEST_F(RenderImageTest, ATexturedQuad)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    // Texels bottom row first: red, green; blue, white.
+    ZefPtr<XImage> image = ImageOf(2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(image.Get());
+    map->m_Enable = true;
+    map->m_MagFilter = kFilterModeNearest;
+    map->m_MinFilter = kFilterModeNearest;
+    map->m_Blend = kOglBlendReplace;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_TextureStages.Append(map.Get());
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 56, 40, -5);
+    m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get());
+    const std::vector<std::string> reference = {"background 0 0 0", "rect 255 0 0 255 8 24 32 40",
+                                                "rect 0 255 0 255 32 24 56 40", "rect 0 0 255 255 8 8 32 24",
+                                                "rect 255 255 255 255 32 8 56 24"};
+    ExpectFrame("textured", reference);
+    // The second frame draws from the uploaded texture.
+    ExpectFrame("textured_again", reference);
+}
+
+TEST_F(RenderImageTest, ABlendedQuadInTheTransparentBinIsDrawnAfterTheOpaqueOnes)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
+    ZefPtr<XSimpleShader> glassShader = Make<XSimpleShader>();
+    glassShader->m_Attributes.Append(blend.Get());
+    ZefPtr<XTriangleSet> glassQuad = Rectangle(8, 8, 40, 40, -5);
+    Colour(glassQuad.Get(), 1, 0, 0, 0.5f);
+    ZefPtr<XShape> glass = ShapeOf(glassQuad.Get(), glassShader.Get());
+    glass->SetTransparencyClass(kTransparencyBlended);
+    ZefPtr<XTriangleSet> wallQuad = Rectangle(24, 16, 56, 32, -10);
+    Colour(wallQuad.Get(), 0, 1, 0);
+    // The glass comes first in the graph; the bins put it last.
+    XBinSelector* bin = m_Bins.AddBin();
+    bin->AddChild(glass.Get());
+    bin->AddChild(ShapeOf(wallQuad.Get()).Get());
+    ExpectFrame("blended", {"background 0 0 0", "rect 0 255 0 255 24 16 56 32", "rect 255 0 0 128 8 8 40 40"});
+}
+
+TEST_F(RenderImageTest, TwoLayersWithTwoCameras)
+{
+    ZefPtr<XCamera> first = PixelCamera(kWidth, kHeight);
+    ZefPtr<XCamera> second = PixelCamera(kWidth, kHeight, -20, 0); // sees everything 20 pixels further right
+    SetLayers({first.Get(), second.Get()});
+    ZefPtr<XTriangleSet> red = Rectangle(4, 4, 20, 20, -5);
+    Colour(red.Get(), 1, 0, 0);
+    ZefPtr<XTriangleSet> blue = Rectangle(4, 24, 20, 40, -5);
+    Colour(blue.Get(), 0, 0, 1);
+    m_Bins.AddBin()->AddChild(ShapeOf(red.Get()).Get());
+    m_Bins.AddBin()->AddChild(ShapeOf(blue.Get()).Get());
+    ExpectFrame("layers", {"background 0 0 0", "rect 255 0 0 255 4 28 20 44", "rect 0 0 255 255 24 8 40 24"});
+}
+
+TEST_F(RenderImageTest, ASpriteSet)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XSpriteSet> sprites = Make<XSpriteSet>();
+    const XVector3 positions[2] = {{16, 16, -5}, {44, 30, -5}};
+    XVector3* p = sprites->m_Position.Edit(2);
+    p[0] = positions[0];
+    p[1] = positions[1];
+    sprites->m_FrameNumber.Edit(2);
+    ZefVec2f* size = sprites->m_Size.Edit(1);
+    size[0] = {6, 4}; // half extents
+    ZefColor4ub* colour = sprites->m_Color.Edit(1);
+    colour[0] = {255, 255, 0, 255};
+    m_Bins.AddBin()->AddChild(ShapeOf(sprites.Get()).Get());
+    ExpectFrame("sprites", {"background 0 0 0", "rect 255 255 0 255 10 28 22 36", "rect 255 255 0 255 38 14 50 22"});
+}
+
+TEST_F(RenderImageTest, ScreenTextDrawsOneSquarePerCharacterInWindowPixels)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    // A font whose every glyph is the one white texel.
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(ImageOf(1, 1, {255, 255, 255}).Get());
+    map->m_Enable = true;
+    map->m_Blend = kOglBlendModulate;
+    ZefPtr<XTexFont> font = Make<XTexFont>();
+    font->m_TextureStages.Append(map.Get());
+    ZefVec2f* coords = font->m_CharCoords.Edit(256);
+    ZefVec2f* sizes = font->m_CharSizes.Edit(256);
+    for (int i = 0; i < 256; ++i) {
+        coords[i] = {0, 0};
+        sizes[i] = {1, 1};
+    }
+    ZefPtr<XScreenText> text = Make<XScreenText>();
+    XScreenText::AddLine(text.Get(), " A", {10, 20}, 12, {0, 1, 1, 1});
+    m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
+    ExpectFrame("screen_text", {"background 0 0 0", "rect 0 255 255 255 22 20 34 32"});
+}
+
+} // namespace
