@@ -316,7 +316,7 @@ void* XOglDrawAction::TakeScratch(size_t bytes)
 
 void XOglDrawAction::RefuseOnce(const void* object, const char* what)
 {
-    if (m_refused.insert(object).second)
+    if (m_refused.insert({object, what}).second)
         ZefReportErrorF("XOglDrawAction: %s; not drawn\n", what);
 }
 

@@ -14,7 +14,8 @@
 #include "engine/scene/actions/XDrawAction.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <set>
+#include <utility>
 #include <vector>
 
 class XGeoSet;
@@ -59,7 +60,7 @@ public:
     void* TakeScratch(size_t bytes);
     void GiveBackScratch() { m_scratchUsed = 0; }
     void AddTriangles(uint32_t count) { m_triangleCount += count; }
-    // Reports a refused object once.
+    // Reports a refused object once for each reason.
     void RefuseOnce(const void* object, const char* what);
     void SelectUnit(uint32_t unit);
     void SelectClientUnit(uint32_t unit);
@@ -185,5 +186,6 @@ private:
     uint32_t m_lastIndexedSetCount = 0;
     bool m_wireframe = false;
     bool m_cullingDisabled = false;
-    std::unordered_set<const void*> m_refused;
+    // Each object is reported once per reason.
+    std::set<std::pair<const void*, const char*>> m_refused;
 };

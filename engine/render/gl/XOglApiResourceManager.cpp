@@ -23,7 +23,10 @@ ZefObjectBase* ExistingManager()
 // The name a container keeps for its OpenGL object, forgotten when the object goes.
 void ClearCachedName(ZefObjectBase* container)
 {
+    // A container being destroyed has no class any more, and no name to forget.
     ZefClass* cls = container->GetClass();
+    if (cls == nullptr)
+        return;
     if (cls->IsDerivedFrom(&XTextureStage::sClass))
         static_cast<XTextureStage*>(container)->m_ApiHandle = 0;
     else if (cls->IsDerivedFrom(&XGeometry::sClass))

@@ -1,0 +1,183 @@
+// What the OpenGL draw action sends, seen through a recording OpenGL table: render state goes
+// out only when it changes, and data that would make OpenGL read outside an array is refused.
+#include "tests/engine/render/RecordingOgl.h"
+#include "tests/engine/render/RenderTestSupport.h"
+
+#include "engine/render/draw/XOglDrawAction.h"
+#include "engine/render/gl/ZefOglExtensions.h"
+#include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/attributes/XFog.h"
+#include "engine/scene/data/geometry/XIndexedTriangleSet.h"
+#include "engine/scene/data/geometry/XParticleSet.h"
+#include "engine/scene/data/textures/XOglTextureMap.h"
+#include "engine/scene/data/vertex/XIndexSet.h"
+#include "tests/support/ErrorReportCapture.h"
+
+#include <sstream>
+
+namespace {
+
+// The calls render attributes make.
+const std::initializer_list<const char*> kStateCalls = {
+    "Enable(",    "Disable(",       "BlendFunc(",  "BlendEquationEXT(", "DepthFunc(",    "DepthRange(",
+    "DepthMask(", "CullFace(",      "ShadeModel(", "PolygonMode(",      "AlphaFunc(",    "LightModel",
+    "Material",   "ColorMaterial(", "StencilOp(",  "StencilFunc(",      "PolygonOffset("};
+
+std::string Hex(uint32_t value)
+{
+    std::ostringstream out;
+    out << "0x" << std::hex << value;
+    return out.str();
+}
+
+class DrawStateTest : public RenderFrameTest
+{
+protected:
+    XOglDrawAction* Draw() { return m_Render->GetDrawAction(); }
+};
+
+TEST_F(DrawStateTest, ARepeatedShaderSendsNothingAndAnEditedAttributeSendsExactlyItsCalls)
+{
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
+    ZefPtr<XDepthTest> depth = Make<XDepthTest>();
+    depth->SetCompareFunction(kCompareFunctionLess);
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_Attributes.Append(blend.Get());
+    shader->m_Attributes.Append(depth.Get());
+    ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
+    ZefPtr<XShape> shape = ShapeOf(triangle.Get(), shader.Get());
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only(kStateCalls), std::vector<std::string>{});
+    EXPECT_EQ(gl.Only({"DrawArrays("}).size(), 1u);
+
+    gl.Clear();
+    blend->SetDestFactor(kBlendFactorOne);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    std::vector<std::string> expected = {"Enable(" + Hex(GL_BLEND) + ")"};
+    if (ZefOglCaps().BlendMinMax)
+        expected.push_back("BlendEquationEXT(" + Hex(GL_FUNC_ADD_EXT) + ")");
+    expected.push_back("BlendFunc(" + Hex(GL_SRC_ALPHA) + "," + Hex(GL_ONE) + ")");
+    EXPECT_EQ(gl.Only(kStateCalls), expected);
+}
+
+TEST_F(DrawStateTest, ASlotTheListLeavesOutGetsItsDefaultBackOnce)
+{
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
+    ZefPtr<XSimpleShader> blended = Make<XSimpleShader>();
+    blended->m_Attributes.Append(blend.Get());
+    ZefPtr<XSimpleShader> plain = Make<XSimpleShader>();
+    ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
+    ZefPtr<XShape> first = ShapeOf(triangle.Get(), blended.Get());
+    ZefPtr<XShape> second = ShapeOf(triangle.Get(), plain.Get());
+    ASSERT_EQ(Draw()->Apply(first.Get()), S_OK);
+
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(second.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"Enable(", "Disable(", "BlendFunc("}),
+              std::vector<std::string>{"Disable(" + Hex(GL_BLEND) + ")"});
+    gl.Clear();
+    ASSERT_EQ(Draw()->Apply(second.Get()), S_OK);
+    EXPECT_EQ(gl.Only(kStateCalls), std::vector<std::string>{});
+}
+
+TEST_F(DrawStateTest, AnIgnoredAttributeLeavesItsSlotToTheDefault)
+{
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetInternalFlags(uint8_t(blend->GetInternalFlags() | 0x04));
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_Attributes.Append(blend.Get());
+    ZefPtr<XShape> shape = ShapeOf(Triangles({0, 0, 10, 0, 5, 10}, -5).Get(), shader.Get());
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_TRUE(gl.Only({"BlendFunc("}).empty());
+}
+
+TEST_F(DrawStateTest, IndexesBeyondTheCoordinatesAreRefusedWithOneLine)
+{
+    ZefPtr<XIndexedTriangleSet> set = Make<XIndexedTriangleSet>();
+    ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+    XVector3* p = coords->m_Coord.Edit(3);
+    p[0] = {0, 0, -5};
+    p[1] = {10, 0, -5};
+    p[2] = {0, 10, -5};
+    ZefPtr<XIndexSet> indexes = Make<XIndexSet>();
+    uint16_t* i = indexes->m_Index.Edit(6);
+    const uint16_t values[6] = {0, 1, 2, 0, 2, 7};
+    std::copy(values, values + 6, i);
+    set->SetCoordSet(coords.Get());
+    set->SetIndexSet(indexes.Get());
+    ZefPtr<XShape> shape = ShapeOf(set.Get());
+
+    struct Case
+    {
+        const char* Name;
+        uint32_t Primitives;
+        bool Drawn;
+    };
+    const Case cases[] = {{"inside the arrays", 1, true},
+                          {"an index beyond the coordinates", 2, false},
+                          {"more primitives than indexes", 3, false}};
+    for (const Case& c : cases) {
+        set->m_PrimitiveCount = c.Primitives;
+        ErrorReportCapture errors;
+        RecordingOgl gl;
+        ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK) << c.Name;
+        EXPECT_EQ(gl.Only({"DrawElements("}).size(), c.Drawn ? 1u : 0u) << c.Name;
+        EXPECT_EQ(errors.Occurrences("not drawn"), c.Drawn ? 0 : 1) << c.Name;
+    }
+}
+
+TEST_F(DrawStateTest, AnImageShorterThanItsLevelsIsNotUploaded)
+{
+    ZefPtr<XImage> image = ImageOf(4, 4, {});
+    image->m_MipLevels = 3;
+    uint32_t* offsets = image->GetLevelOffsets(3);
+    offsets[0] = 0;
+    offsets[1] = 48;
+    offsets[2] = 60; // the 1 x 1 level would end at 63, beyond the 48 bytes held
+    image->m_Data.Edit(48);
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(image.Get());
+    map->m_Enable = true;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_TextureStages.Append(map.Get());
+    ZefPtr<XShape> shape = ShapeOf(Rectangle(0, 0, 10, 10, -5).Get(), shader.Get());
+    ErrorReportCapture errors;
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_TRUE(gl.Only({"TexImage2D("}).empty());
+    EXPECT_EQ(errors.Occurrences("image data is shorter than its levels"), 1);
+}
+
+TEST_F(DrawStateTest, FiveThousandParticlesAreDrawnInBatchesWithoutOverrun)
+{
+    ZefPtr<XParticleSet> particles = Make<XParticleSet>();
+    constexpr uint32_t kCount = 5000;
+    ZefVec4f* ps = particles->m_PositionSize.Edit(kCount);
+    ZefColor4f* colours = particles->m_Color.Edit(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        ps[i] = {float(i % 64), float(i / 64 % 48), -5.0f, 0.5f};
+        colours[i] = {1, 1, 1, 1};
+    }
+    ZefPtr<XShape> shape = ShapeOf(particles.Get());
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    uint64_t vertices = 0;
+    for (const std::string& call : gl.Only({"DrawArrays("})) {
+        const uint64_t count = std::stoull(call.substr(call.rfind(',') + 1), nullptr, 16);
+        vertices += count;
+    }
+    EXPECT_EQ(vertices, 4u * kCount);
+    EXPECT_EQ(Draw()->GetTriangleCount(), 2u * kCount);
+}
+
+} // namespace
