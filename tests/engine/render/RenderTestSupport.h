@@ -218,9 +218,16 @@ protected:
     // Draws a frame and compares it with the reference lines (see compare_frame.py).
     void ExpectFrame(const std::string& name, const std::vector<std::string>& reference)
     {
-        ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+        EXPECT_EQ(CompareFrame(name, reference), 0) << name << ": " << m_Said;
+    }
+    // The comparison's exit status (0 a match).
+    int CompareFrame(const std::string& name, const std::vector<std::string>& reference)
+    {
+        if (m_Render->DrawFrame(16) != S_OK)
+            return -1;
         ZefPtr<XImage> frame = Make<XImage>();
-        ASSERT_EQ(m_Render->GetOglWindow()->ReadPixels(0, 0, int(kWidth), int(kHeight), frame.Get()), S_OK);
+        if (m_Render->GetOglWindow()->ReadPixels(0, 0, int(kWidth), int(kHeight), frame.Get()) != S_OK)
+            return -1;
         const std::string dir = ::testing::TempDir();
         const std::string ppm = dir + "frame_" + name + ".ppm";
         const std::string text = dir + "reference_" + name + ".txt";
@@ -242,11 +249,13 @@ protected:
                                     " " + text + " > " + dir + "compare_" + name + ".log 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream log(dir + "compare_" + name + ".log");
-        const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(status, 0) << name << ": " << said << " (frame " << ppm << ")";
+        m_Said = std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>()) + " (frame " +
+                 ppm + ")";
+        return status;
     }
 
     TestSceneBins m_Bins;
     ZefPtr<XAppRenderManager> m_Manager;
     XOpenGLRenderManager* m_Render = nullptr;
+    std::string m_Said;
 };

@@ -4,11 +4,18 @@
 #include "tests/engine/render/RenderTestSupport.h"
 
 #include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XLightingEnable.h"
+#include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/geometry/XScreenText.h"
+#include "engine/scene/data/shaders/XMultiTexShader.h"
 #include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/data/sprites/XSpriteSet.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
+#include "engine/scene/data/vertex/XNormal3fSet.h"
+#include "engine/scene/graph/XDirectionalLight.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XLightScope.h"
 
 namespace {
 
@@ -123,6 +130,78 @@ TEST_F(RenderImageTest, ScreenTextDrawsOneSquarePerCharacterInWindowPixels)
     XScreenText::AddLine(text.Get(), " A", {10, 20}, 12, {0, 1, 1, 1});
     m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
     ExpectFrame("screen_text", {"background 0 0 0", "rect 0 255 255 255 22 20 34 32"});
+}
+
+TEST_F(RenderImageTest, ALightInALightScopeLightsOnlyTheShapesBelowIt)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XLightingEnable> lighting = Make<XLightingEnable>();
+    lighting->SetEnable(true);
+    lighting->SetAmbientColor({0, 0, 0, 1});
+    ZefPtr<XMaterial> material = Make<XMaterial>();
+    material->SetDiffuse({1, 1, 1, 1});
+    material->SetAmbient({0, 0, 0, 1});
+    ZefPtr<XSimpleShader> litShader = Make<XSimpleShader>();
+    litShader->m_Attributes.Append(lighting.Get());
+    litShader->m_Attributes.Append(material.Get());
+    ZefPtr<XTriangleSet> litQuad = Rectangle(4, 8, 28, 40, -5);
+    ZefPtr<XNormal3fSet> normals = Make<XNormal3fSet>();
+    XVector3* n = normals->m_Normal.Edit(6);
+    for (int i = 0; i < 6; ++i)
+        n[i] = {0, 0, 1};
+    litQuad->SetNormalSet(normals.Get());
+
+    ZefPtr<XDirectionalLight> light = Make<XDirectionalLight>();
+    light->m_Direction = {0, 0, -1};
+    light->m_DiffuseColor = {0.5f, 1.0f, 0.25f};
+    ZefPtr<XLightScope> scope = Make<XLightScope>();
+    scope->m_Lights.Append(light.Get());
+    ZefPtr<XGroup> lit = Make<XGroup>();
+    lit->SetCore(scope.Get());
+    lit->AddChild(ShapeOf(litQuad.Get(), litShader.Get()).Get());
+
+    ZefPtr<XTriangleSet> plainQuad = Rectangle(36, 8, 60, 40, -5);
+    Colour(plainQuad.Get(), 1, 0, 1);
+    XBinSelector* bin = m_Bins.AddBin();
+    bin->AddChild(lit.Get());
+    bin->AddChild(ShapeOf(plainQuad.Get()).Get());
+    ExpectFrame("light_scope", {"background 0 0 0", "rect 128 255 64 255 4 8 28 40", "rect 255 0 255 255 36 8 60 40"});
+}
+
+TEST_F(RenderImageTest, ACombinerShaderBlendsItsLayersByTheVertexAlpha)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XOglTextureMap> red = Make<XOglTextureMap>();
+    red->SetTexture(ImageOf(1, 1, {255, 0, 0}).Get());
+    red->m_Enable = true;
+    ZefPtr<XOglTextureMap> blue = Make<XOglTextureMap>();
+    blue->SetTexture(ImageOf(1, 1, {0, 0, 255}).Get());
+    blue->m_Enable = true;
+    ZefPtr<XMultiTexShader> shader = Make<XMultiTexShader>();
+    shader->SetLayer1(red.Get());
+    shader->SetLayer2(blue.Get());
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
+    Colour(quad.Get(), 1, 1, 1, 0.25f);
+    ZefPtr<XTriangleSet> after = Rectangle(44, 8, 60, 40, -5);
+    Colour(after.Get(), 0, 1, 0);
+    XBinSelector* bin = m_Bins.AddBin();
+    bin->AddChild(ShapeOf(quad.Get(), shader.Get()).Get());
+    bin->AddChild(ShapeOf(after.Get(), Make<XSimpleShader>().Get()).Get());
+    // Layer 1 towards layer 2 by the vertex alpha, lit by the vertex colour; the next shape is
+    // drawn with the plain environment again.
+    ExpectFrame("combiner", {"background 0 0 0", "rect 191 0 64 255 8 8 40 40", "rect 0 255 0 255 44 8 60 40"});
+}
+
+TEST_F(RenderImageTest, TheComparisonRefusesAWrongFrame)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
+    Colour(quad.Get(), 1, 0, 0);
+    m_Bins.AddBin()->AddChild(ShapeOf(quad.Get()).Get());
+    EXPECT_NE(CompareFrame("wrong", {"background 0 0 0", "rect 255 0 0 255 14 8 46 40"}), 0);
 }
 
 } // namespace
