@@ -90,10 +90,9 @@ TEST_F(RenderManagerFrameTest, ScreenshotsTakeTheFirstFreeNumberAndNeverReplaceA
     EXPECT_EQ(std::filesystem::file_size(folder / "Screen000.bmp"), 5u);
 
     // Pillow reads the picture back: its size and the colour at the centre of the quad.
-    const std::string command = "/usr/bin/python3 -c \"from PIL import Image; i = Image.open('" +
-                                (folder / "Screen001.bmp").string() +
-                                "').convert('RGB'); print(i.size, i.getpixel((24, 24)))\" > " +
-                                (folder / "read.txt").string();
+    const std::string command =
+        "/usr/bin/python3 -c \"from PIL import Image; i = Image.open('" + (folder / "Screen001.bmp").string() +
+        "').convert('RGB'); print(i.size, i.getpixel((24, 24)))\" > " + (folder / "read.txt").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream read(folder / "read.txt");
     std::string line;
