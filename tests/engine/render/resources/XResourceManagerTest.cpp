@@ -102,8 +102,9 @@ TEST_F(ResourceManagerTest, NamesItCannotLoadAreRefusedAndNothingIsCached)
         EXPECT_TRUE(ZefFailed(result)) << c.Name;
         (void)c.Result;
         EXPECT_EQ(image, nullptr) << c.Name;
-        if (c.Report != nullptr)
+        if (c.Report != nullptr) {
             EXPECT_EQ(errors.Occurrences(c.Report), 1) << c.Name << ": " << errors.Text();
+        }
     }
     EXPECT_EQ(m_Manager->GetImageCount(), 0u);
     EXPECT_EQ(m_Manager->GetImage(nullptr, nullptr), E_INVALIDARG);
