@@ -64,6 +64,7 @@
 #include "engine/scene/data/vertex/XTexCoord2fSet.h"
 #include "engine/scene/data/vertex/XTexCoord3fSet.h"
 #include "engine/scene/data/vertex/XWeightSet.h"
+#include "engine/scene/display/XScene.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XLightScope.h"
@@ -1151,6 +1152,33 @@ bool DeferScoped(XOglDrawAction* self, XLight* light)
     return true;
 }
 } // namespace
+
+ZefResult XOglDrawAction::SetupLights(XScene* scene)
+{
+    if (scene == nullptr)
+        return E_INVALIDARG;
+    RefreshHandlers();
+    const XMatrix4 view = GetModelViewMatrix();
+    m_drawFlags = uint8_t((m_drawFlags | kSettingUpLights) & ~kInLightScope);
+    m_lightsUsed = 0;
+    for (uint32_t i = 0; i < scene->GetCount(XScene::kLights); ++i) {
+        XNode* light = nullptr;
+        uint32_t root = 0;
+        const XMatrix43* world = nullptr;
+        if (ZefFailed(scene->GetAt(XScene::kLights, i, &light, &root)) ||
+            ZefFailed(scene->GetWorldMatrix(XScene::kLights, light, root, &world)))
+            continue;
+        XMatrix4 modelView;
+        XMatrix4::MultiplyMatrix43(view, *world, modelView);
+        SetModelViewMatrix(modelView);
+        Dispatch(light);
+    }
+    m_drawFlags &= uint8_t(~kSettingUpLights);
+    m_lightsInScene = m_lightsUsed;
+    CleanUpLights();
+    SetModelViewMatrix(view);
+    return S_OK;
+}
 
 ZefResult XOglDrawAction::DrawLightScope(XAction* action, XContainer* container)
 {

@@ -21,6 +21,7 @@
 class XGeoSet;
 class XImage;
 class XOglApiResourceManager;
+class XScene;
 class XShader;
 class XTextureStage;
 
@@ -42,6 +43,9 @@ public:
     ZefResult PreApply(XContainer* container) override;
     ZefResult PostApply(XContainer* container) override;
     ZefResult SetScratchSize(uint32_t bytes);
+    // Sets up every light gathered in the scene under its world matrix and the current view; the
+    // lights no longer used go off.
+    ZefResult SetupLights(XScene* scene);
 
     uint32_t GetTriangleCount() const { return m_triangleCount; }
     uint32_t GetLastIndexedSetCount() const { return m_lastIndexedSetCount; }

@@ -7,6 +7,7 @@
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/render/device/XOglContext.h"
 #include "engine/render/device/XOglWindow.h"
+#include "engine/render/draw/XOglCompileAction.h"
 #include "engine/render/draw/XOglDrawAction.h"
 #include "engine/render/manager/XDebugTextOverlay.h"
 #include "engine/render/manager/XSceneBinSource.h"
@@ -24,6 +25,7 @@
 #include "engine/scene/data/attributes/XShadeMode.h"
 #include "engine/scene/display/XCamera.h"
 #include "engine/scene/display/XDisplayList.h"
+#include "engine/scene/display/XScene.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +51,7 @@ XOpenGLRenderManager::~XOpenGLRenderManager()
 {
     m_DebugText.reset();
     CloseDisplay();
+    m_Scene.Reset();
     m_LayerCameras.clear();
     m_CullSortAction.Reset();
     m_StaticBoundAction.Reset();
@@ -61,6 +64,11 @@ XOpenGLRenderManager::~XOpenGLRenderManager()
     }
     if (s_pRenderManager == this)
         s_pRenderManager = nullptr;
+}
+
+void XOpenGLRenderManager::SetGatheredScene(XScene* scene)
+{
+    m_Scene = scene;
 }
 
 void XOpenGLRenderManager::SetSceneBinSource(XSceneBinSource* source)
@@ -160,6 +168,9 @@ ZefResult XOpenGLRenderManager::OpenDisplay()
         return E_FAIL;
     draw->SetContext(static_cast<ZefObjectBase*>(m_Context.Get()));
     m_DrawAction = draw;
+    m_CompileAction = ZefNewSceneObject<XOglCompileAction>();
+    if (m_CompileAction)
+        m_CompileAction->SetDrawAction(m_DrawAction.Get());
 
     // The devices outlive a reopened window, so the input service keeps reading the same ones.
     if (!m_pDevices) {
@@ -181,6 +192,9 @@ void XOpenGLRenderManager::CloseDisplay()
 {
     if (PlatWindow* window = GetWindow())
         window->SetEventListener(nullptr);
+    if (m_CompileAction)
+        m_CompileAction->SetDrawAction(nullptr);
+    m_CompileAction.Reset();
     m_DrawAction.Reset();
     // The context deletes every texture and display list while it is still current.
     m_Context.Reset();
@@ -329,6 +343,8 @@ ZefResult XOpenGLRenderManager::DrawFrame(uint32_t frameMs)
         m_Context->SetProjectionMatrix(camera->GetProjectionMatrix().m);
         m_DrawAction->SetModelViewMatrix(camera->GetViewMatrix());
     }
+    if (m_Scene)
+        m_DrawAction->SetupLights(m_Scene.Get());
 
     const uint64_t drawStart = PlatMonotonicMicroseconds();
     if (stream)

@@ -21,9 +21,11 @@ class XCamera;
 class XContainer;
 class XCullSortAction;
 class XDebugTextOverlay;
+class XOglCompileAction;
 class XOglContext;
 class XOglDrawAction;
 class XOglWindow;
+class XScene;
 class XSceneBinSource;
 class XStorage;
 
@@ -73,10 +75,14 @@ public:
     XOglWindow* GetOglWindow() const { return m_Window.Get(); }
     XOglContext* GetContext() const { return m_Context.Get(); }
     XOglDrawAction* GetDrawAction() const { return m_DrawAction.Get(); }
+    XOglCompileAction* GetCompileAction() const { return m_CompileAction.Get(); }
     XCullSortAction* GetCullSortAction() const { return m_CullSortAction.Get(); }
     uint32_t GetFramesDrawn() const { return m_FramesDrawn; }
     float GetTime() const { return m_Time; }
     uint32_t GetLastTriangleCount() const { return m_TriangleCount; }
+    // The gathered scene whose lights every frame sets up (held; null for none).
+    void SetGatheredScene(XScene* scene);
+    XScene* GetGatheredScene() const { return m_Scene.Get(); }
     // Uses another source of scene bins (the graphical resource manager is looked up otherwise).
     void SetSceneBinSource(XSceneBinSource* source);
 
@@ -98,9 +104,11 @@ private:
     ZefPtr<XOglWindow> m_Window;
     ZefPtr<XOglContext> m_Context;
     ZefPtr<XOglDrawAction> m_DrawAction;
+    ZefPtr<XOglCompileAction> m_CompileAction;
     ZefPtr<XBoundAction> m_BoundAction;
     ZefPtr<XBoundAction> m_StaticBoundAction;
     ZefPtr<XCullSortAction> m_CullSortAction;
+    ZefPtr<XScene> m_Scene;
     XSceneBinSource* m_SceneBins = nullptr; // held
     std::unique_ptr<PlatInputDevices> m_pDevices;
     std::unique_ptr<XDebugTextOverlay> m_DebugText;

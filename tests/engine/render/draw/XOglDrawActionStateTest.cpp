@@ -3,7 +3,9 @@
 #include "tests/engine/render/RecordingOgl.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
+#include "engine/render/draw/XOglCompileAction.h"
 #include "engine/render/draw/XOglDrawAction.h"
+#include "engine/render/gl/XOglApiResourceManager.h"
 #include "engine/render/gl/ZefOglExtensions.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
@@ -12,6 +14,9 @@
 #include "engine/scene/data/geometry/XParticleSet.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
+#include "engine/scene/display/XScene.h"
+#include "engine/scene/graph/XDirectionalLight.h"
+#include "engine/scene/graph/XLightScope.h"
 #include "tests/support/ErrorReportCapture.h"
 
 #include <sstream>
@@ -178,6 +183,75 @@ TEST_F(DrawStateTest, FiveThousandParticlesAreDrawnInBatchesWithoutOverrun)
     }
     EXPECT_EQ(vertices, 4u * kCount);
     EXPECT_EQ(Draw()->GetTriangleCount(), 2u * kCount);
+}
+
+TEST_F(DrawStateTest, AGeometryIsCompiledOnceAndThenDrawnFromItsList)
+{
+    ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
+    ZefPtr<XShape> shape = ShapeOf(triangle.Get());
+    XOglCompileAction* compile = m_Render->GetCompileAction();
+    ASSERT_NE(compile, nullptr);
+    RecordingOgl gl;
+    ASSERT_EQ(compile->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"GenLists(", "NewList(", "EndList("}).size(), 3u);
+    const uint32_t list = triangle->m_DisplayList;
+    EXPECT_NE(list, 0u);
+    EXPECT_EQ(XOglApiResourceManager::Get()->GetHandleName(triangle.Get()), list);
+
+    gl.Clear();
+    ASSERT_EQ(compile->Apply(shape.Get()), S_OK);
+    EXPECT_TRUE(gl.Only({"GenLists(", "NewList("}).empty());
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"CallList(", "DrawArrays("}), std::vector<std::string>{"CallList(" + Hex(list) + ")"});
+
+    gl.Clear();
+    XOglApiResourceManager::Get()->ReleaseAll();
+    EXPECT_EQ(gl.Only({"DeleteLists("}), std::vector<std::string>{"DeleteLists(" + Hex(list) + ",0x1)"});
+    EXPECT_EQ(triangle->m_DisplayList, 0u);
+    EXPECT_EQ(XOglApiResourceManager::Get()->GetHandleCount(), 0u);
+}
+
+TEST_F(DrawStateTest, ASecondTextureForOneMapDeletesTheFirst)
+{
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    XOglApiResourceManager* manager = XOglApiResourceManager::Get();
+    const uint32_t before = manager->GetHandleCount();
+    RecordingOgl gl;
+    ASSERT_EQ(manager->AddTextureHandle(map.Get(), 77), S_OK);
+    map->m_ApiHandle = 77;
+    ASSERT_EQ(manager->AddTextureHandle(map.Get(), 78), S_OK);
+    EXPECT_EQ(gl.Only({"DeleteTextures("}).size(), 1u);
+    EXPECT_EQ(map->m_ApiHandle, 0u); // the caller stores the new name again
+    EXPECT_EQ(manager->GetHandleName(map.Get()), 78u);
+    EXPECT_EQ(manager->GetHandleCount(), before + 1);
+    EXPECT_EQ(manager->ForgetTexture(Make<XOglTextureMap>().Get(), 1), E_FAIL);
+}
+
+TEST_F(DrawStateTest, SceneLightsTakeTheFirstNumbersAScopeTheNextAndUnusedLightsGoOff)
+{
+    ZefPtr<XScene> scene(static_cast<XScene*>(XScene::CreateObject()));
+    ZefPtr<XDirectionalLight> lights[3] = {Make<XDirectionalLight>(), Make<XDirectionalLight>(),
+                                           Make<XDirectionalLight>()};
+    ASSERT_EQ(scene->AddLight(lights[0].Get(), 0, nullptr, 0), S_OK);
+    ASSERT_EQ(scene->AddLight(lights[1].Get(), 0, nullptr, 0), S_OK);
+    ZefPtr<XLightScope> scope = Make<XLightScope>();
+    scope->m_Lights.Append(lights[2].Get());
+
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->SetupLights(scene.Get()), S_OK);
+    ASSERT_EQ(Draw()->Apply(scope.Get()), S_OK);
+    const std::vector<std::string> enabled = gl.Only({"Enable(0x400"});
+    EXPECT_EQ(enabled, (std::vector<std::string>{"Enable(" + Hex(GL_LIGHT0) + ")", "Enable(" + Hex(GL_LIGHT1) + ")",
+                                                 "Enable(" + Hex(GL_LIGHT2) + ")"}));
+
+    // The next frame has one scene light: the two numbers it no longer uses go off.
+    gl.Clear();
+    ASSERT_EQ(scene->Remove(XScene::kLights, lights[1].Get(), 0), S_OK);
+    ASSERT_EQ(Draw()->SetupLights(scene.Get()), S_OK);
+    const std::vector<std::string> off = gl.Only({"Disable(0x400"});
+    EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT1) + ")"), off.end());
+    EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT2) + ")"), off.end());
+    EXPECT_EQ(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT0) + ")"), off.end());
 }
 
 } // namespace
