@@ -3,6 +3,7 @@
 #include "engine/render/gl/XOglApiResourceManager.h"
 #include "engine/render/gl/ZefOglExtensions.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/math/ZefSkinning.h"
 #include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XCullFace.h"
@@ -61,16 +62,19 @@
 #include "engine/scene/data/vertex/XMultiIndexSet.h"
 #include "engine/scene/data/vertex/XMultiTexCoordSet.h"
 #include "engine/scene/data/vertex/XNormal3fSet.h"
+#include "engine/scene/data/vertex/XPaletteWeightSet.h"
 #include "engine/scene/data/vertex/XTexCoord2fSet.h"
 #include "engine/scene/data/vertex/XTexCoord3fSet.h"
 #include "engine/scene/data/vertex/XWeightSet.h"
 #include "engine/scene/display/XScene.h"
+#include "engine/scene/graph/XBone.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XLightScope.h"
 #include "engine/scene/graph/XOglSpotLight.h"
 #include "engine/scene/graph/XPointLight.h"
 #include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XSkinShape.h"
 #include "engine/scene/graph/XSpotLight.h"
 
 #include <algorithm>
@@ -83,6 +87,7 @@ namespace {
 
 const XActionMethodRow kOglDrawRows[] = {
     {&XShape::kClassGuid, &XOglDrawAction::DrawShape, kActionModeExact, 0},
+    {&XSkinShape::kClassGuid, &XOglDrawAction::DrawSkinShape, kActionModeExact, 0},
     {&XGeoSet::kClassGuid, &XOglDrawAction::SetupGeoSet, kActionModeExact, 0},
     {&XIndexedGeoSet::kClassGuid, &XOglDrawAction::SetupIndexedGeoSet, kActionModeExact, 0},
     {&XIndexSet::kClassGuid, &XOglDrawAction::UseIndexSet, kActionModeExact, 0},
@@ -400,6 +405,20 @@ ZefResult XOglDrawAction::DrawShape(XAction* action, XContainer* container)
     return result;
 }
 
+ZefResult XOglDrawAction::DrawSkinShape(XAction* action, XContainer* container)
+{
+    XOglDrawAction* self = Self(action);
+    auto* shape = static_cast<XSkinShape*>(container);
+    self->m_bones.clear();
+    for (uint32_t i = 0; i < shape->m_Bones.GetCount(); ++i)
+        self->m_bones.push_back(shape->m_Bones[i] != nullptr ? &shape->m_Bones[i]->m_Transform : nullptr);
+    self->m_drawFlags &= uint8_t(~kDrawing);
+    const ZefResult result = DrawShape(action, container);
+    self->m_drawFlags |= kDrawing;
+    self->m_bones.clear();
+    return result;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Geometry set-up and vertex data
 
@@ -548,15 +567,57 @@ ZefResult XOglDrawAction::UseWeightSet(XAction* action, XContainer* container)
     return S_OK;
 }
 
+namespace {
+// The weights (and palette indexes) cover count vertices of `influences` each.
+bool WeightsCover(XWeightSet* weights, uint32_t count, uint32_t influences)
+{
+    const uint64_t needed = uint64_t(count) * influences;
+    if (influences == 0 || weights->m_Weight.GetCount() < needed)
+        return false;
+    if (weights->GetClass()->IsDerivedFrom(&XPaletteWeightSet::sClass))
+        return static_cast<XPaletteWeightSet*>(weights)->m_Indices.GetCount() >= needed;
+    return true;
+}
+} // namespace
+
 ZefResult XOglDrawAction::UseCoord3f(XAction* action, XContainer* container)
 {
     XOglDrawAction* self = Self(action);
     auto* set = static_cast<XCoord3fSet*>(container);
     const uint32_t count = set->m_Coord.GetCount();
     self->m_cache->WantedArrays[XOglStateCache::kVertexArray] = count > 0;
-    if (count > 0)
-        ZefOgl().VertexPointer(3, GL_FLOAT, 0, set->m_Coord.GetData());
     self->m_vertexCount = count;
+    if (count == 0)
+        return S_OK;
+    auto* weights = static_cast<XWeightSet*>(self->m_weightSet);
+    if (weights == nullptr || self->m_bones.empty()) {
+        ZefOgl().VertexPointer(3, GL_FLOAT, 0, set->m_Coord.GetData());
+        return S_OK;
+    }
+    // Skinned vertices are in the bones' space: they are drawn under the identity.
+    const bool palette = weights->GetClass()->IsDerivedFrom(&XPaletteWeightSet::sClass);
+    const uint32_t influences = palette ? weights->m_WeightCount : uint32_t(self->m_bones.size());
+    self->m_skinnedPositions.resize(count);
+    ZefResult skinned = E_INVALIDARG;
+    if (WeightsCover(weights, count, influences)) {
+        if (palette)
+            skinned = ZefSkinPositionsPalette(count, static_cast<XPaletteWeightSet*>(weights)->m_Indices.GetData(),
+                                              self->m_bones.data(), self->m_bones.size(), set->m_Coord.GetData(),
+                                              int(influences), weights->m_Weight.GetData(),
+                                              self->m_skinnedPositions.data(), 12, 12);
+        else
+            skinned = ZefSkinPositions(count, set->m_Coord.GetData(), int(influences), weights->m_Weight.GetData(),
+                                       self->m_bones.data(), self->m_skinnedPositions.data());
+    }
+    if (ZefFailed(skinned)) {
+        self->RefuseOnce(weights, "weights do not fit the skinned coordinates");
+        self->m_cache->WantedArrays[XOglStateCache::kVertexArray] = 0;
+        self->m_vertexCount = 0;
+        return S_OK;
+    }
+    ZefOgl().LoadIdentity();
+    self->MarkMatrixChanged();
+    ZefOgl().VertexPointer(3, GL_FLOAT, 0, self->m_skinnedPositions.data());
     return S_OK;
 }
 
@@ -613,12 +674,26 @@ ZefResult XOglDrawAction::UseNormal3f(XAction* action, XContainer* container)
     XOglDrawAction* self = Self(action);
     auto* set = static_cast<XNormal3fSet*>(container);
     const uint32_t count = set->m_Normal.GetCount();
-    // Skinned normals need the bone matrices, which this renderer does not send: left out.
-    const bool wanted = count > 0 && self->m_weightSet == nullptr;
+    self->m_arrayCounts[1] = count;
+    auto* weights = static_cast<XWeightSet*>(self->m_weightSet);
+    bool wanted = count > 0;
+    const void* normals = set->m_Normal.GetData();
+    if (wanted && weights != nullptr && !self->m_bones.empty()) {
+        // Only palette weights skin normals; other skinned geometry goes without them.
+        wanted = false;
+        if (weights->GetClass()->IsDerivedFrom(&XPaletteWeightSet::sClass) &&
+            WeightsCover(weights, count, weights->m_WeightCount)) {
+            self->m_skinnedNormals.resize(count);
+            wanted = ZefSucceeded(ZefSkinNormalsPalette(
+                count, self->m_skinnedNormals.data(), static_cast<XPaletteWeightSet*>(weights)->m_Indices.GetData(),
+                self->m_bones.data(), self->m_bones.size(), set->m_Normal.GetData(), int(weights->m_WeightCount),
+                weights->m_Weight.GetData(), 12, 12));
+            normals = self->m_skinnedNormals.data();
+        }
+    }
     self->m_cache->WantedArrays[XOglStateCache::kNormalArray] = wanted;
     if (wanted)
-        ZefOgl().NormalPointer(GL_FLOAT, 0, set->m_Normal.GetData());
-    self->m_arrayCounts[1] = count;
+        ZefOgl().NormalPointer(GL_FLOAT, 0, normals);
     return S_OK;
 }
 

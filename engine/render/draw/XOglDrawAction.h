@@ -74,6 +74,7 @@ public:
 
     // Handlers.
     static ZefResult DrawShape(XAction* action, XContainer* shape);
+    static ZefResult DrawSkinShape(XAction* action, XContainer* shape);
     static ZefResult SetupGeoSet(XAction* action, XContainer* geometry);
     static ZefResult SetupIndexedGeoSet(XAction* action, XContainer* geometry);
     static ZefResult UseIndexSet(XAction* action, XContainer* set);
@@ -177,6 +178,10 @@ private:
     uint32_t m_indexCount = 0;
     uint32_t m_maxIndex = 0;
     uint32_t m_vertexCount = 0;
+    // The bone matrices of the skinned shape being drawn, and the skinned vertices.
+    std::vector<const XMatrix4*> m_bones;
+    std::vector<XVector3> m_skinnedPositions;
+    std::vector<XVector3> m_skinnedNormals;
     uint32_t m_arrayCounts[3] = {}; // colour, normal, texture coordinates
     AfterShapeCallback m_afterShape = nullptr;
     std::vector<uint8_t> m_scratch;

@@ -12,6 +12,7 @@
 #include "engine/render/manager/XDebugTextOverlay.h"
 #include "engine/render/manager/XSceneBinSource.h"
 #include "engine/render/manager/ZefScreenshot.h"
+#include "engine/render/resources/XResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/actions/XActionClass.h"
@@ -254,6 +255,17 @@ void XOpenGLRenderManager::SetDefaultAttributes()
         ignore->SetDefaultMark(true);
         m_DrawAction->AddDefaultAttribute(ignore.Get());
     }
+    // Every default becomes the instance shared with the rest of the program.
+    XResourceManager* resources = ZefGetResourceManager();
+    if (resources == nullptr)
+        return;
+    uint32_t count = 0;
+    XAttribute* const* defaults = m_DrawAction->GetDefaultAttributes(&count);
+    std::vector<ZefPtr<XAttribute>> shared;
+    for (uint32_t i = 0; i < count; ++i)
+        shared.emplace_back(resources->Share(defaults[i]));
+    for (const ZefPtr<XAttribute>& attribute : shared)
+        m_DrawAction->AddDefaultAttribute(attribute.Get());
 }
 
 PlatWindow* XOpenGLRenderManager::GetWindow() const

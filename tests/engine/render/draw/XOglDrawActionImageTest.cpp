@@ -13,9 +13,13 @@
 #include "engine/scene/data/sprites/XSpriteSet.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/vertex/XNormal3fSet.h"
+#include "engine/scene/data/vertex/XPaletteWeightSet.h"
+#include "engine/scene/graph/XBone.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XLightScope.h"
+#include "engine/scene/graph/XSkin.h"
+#include "engine/scene/graph/XSkinShape.h"
 
 namespace {
 
@@ -192,6 +196,34 @@ TEST_F(RenderImageTest, ACombinerShaderBlendsItsLayersByTheVertexAlpha)
     // Layer 1 towards layer 2 by the vertex alpha, lit by the vertex colour; the next shape is
     // drawn with the plain environment again.
     ExpectFrame("combiner", {"background 0 0 0", "rect 191 0 64 255 8 8 40 40", "rect 0 255 0 255 44 8 60 40"});
+}
+
+TEST_F(RenderImageTest, ASkinnedShapeFollowsItsBone)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XBone> bone = Make<XBone>();
+    bone->m_PoseMatrix.SetIdentity();
+    bone->m_PoseMatrix.At(3, 0) = 20.0f; // the bone moves its vertices 20 pixels right
+    ZefPtr<XSkin> skin = Make<XSkin>();
+    skin->SetSkeleton(bone.Get());
+    ZefPtr<XTriangleSet> quad = Rectangle(4, 8, 24, 40, -5);
+    Colour(quad.Get(), 1, 1, 0);
+    ZefPtr<XPaletteWeightSet> weights = Make<XPaletteWeightSet>();
+    weights->m_WeightCount = 1;
+    float* w = weights->m_Weight.Edit(6);
+    uint8_t* index = weights->m_Indices.Edit(6);
+    for (int i = 0; i < 6; ++i) {
+        w[i] = 1.0f;
+        index[i] = 0;
+    }
+    quad->SetWeightSet(weights.Get());
+    ZefPtr<XSkinShape> shape = Make<XSkinShape>();
+    shape->SetGeometry(quad.Get());
+    shape->m_Bones.Append(bone.Get());
+    skin->AddChild(shape.Get());
+    m_Bins.AddBin()->AddChild(skin.Get());
+    ExpectFrame("skinned", {"background 0 0 0", "rect 255 255 0 255 24 8 44 40"});
 }
 
 TEST_F(RenderImageTest, TheComparisonRefusesAWrongFrame)
