@@ -6,6 +6,7 @@
 #include "engine/render/device/XOglWindow.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/render/manager/XSceneBinSource.h"
+#include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
@@ -45,6 +46,7 @@ public:
         ZefStopAttributeSlots();
         ZefStopActionSystem();
         ZefGetCore()->ReleaseAllServices();
+        ZefStorageCleanup();
     }
 };
 
