@@ -21,6 +21,7 @@
 class XGeoSet;
 class XImage;
 class XOglApiResourceManager;
+class XMultiTexFont;
 class XScene;
 class XShader;
 class XTextureStage;
@@ -71,6 +72,8 @@ public:
     // Uploads every level of an image to a target (the bound texture).
     ZefResult UploadImage(XImage* image, GLenum target);
     uint32_t& CurrentPage() { return m_currentPage; }
+    // The multi-page font the last font shader made current (not held).
+    XMultiTexFont* GetCurrentMultiFont() const { return m_currentMultiFont; }
 
     // Handlers.
     static ZefResult DrawShape(XAction* action, XContainer* shape);
@@ -190,6 +193,7 @@ private:
     uint32_t m_textureWidth = 0;
     uint32_t m_textureHeight = 0;
     uint32_t m_currentPage = 0;
+    XMultiTexFont* m_currentMultiFont = nullptr;
     uint32_t m_triangleCount = 0;
     uint32_t m_indexedSetCount = 0;
     uint32_t m_lastIndexedSetCount = 0;

@@ -4,6 +4,8 @@
 
 #include "engine/scene/data/geometry/XParticleSet.h"
 #include "engine/scene/data/geometry/XScreenText.h"
+#include "engine/scene/data/shaders/XMultiTexFont.h"
+#include "engine/scene/data/shaders/XMultiTexFontPage.h"
 #include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/data/sprites/XBillboardSpriteSet.h"
 #include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
@@ -234,10 +236,95 @@ ZefResult XOglDrawAction::DrawBillboardSpriteSet(XAction* action, XContainer* se
     return DrawSprites(Self(action), static_cast<XSpriteSet*>(set), Facing::Billboard);
 }
 
-ZefResult XOglDrawAction::DrawMultiPageSpriteSet(XAction* action, XContainer* set)
+ZefResult XOglDrawAction::DrawMultiPageSpriteSet(XAction* action, XContainer* container)
 {
-    // Multi-page fonts are not drawn by this renderer yet.
-    Self(action)->RefuseOnce(set, "multi-page sprite sets are not drawn yet");
+    XOglDrawAction* self = Self(action);
+    auto* set = static_cast<XMultiPageSpriteSet*>(container);
+    XMultiTexFont* font = self->GetCurrentMultiFont();
+    const uint32_t count = std::min(set->m_Position.GetCount(), set->m_FrameNumber.GetCount());
+    if (count == 0 || font == nullptr)
+        return S_OK;
+    const uint32_t pages = font->m_FontPages.GetCount();
+    const uint32_t colours = set->m_Color.GetCount();
+    const uint32_t enables = set->m_Enable.GetCount();
+    const bool rotated = set->m_Rotation.GetCount() > 0;
+    const ZefColor4ub white = {255, 255, 255, 255};
+    for (uint32_t p = 0; p < pages; ++p) {
+        XMultiTexFontPage* page = font->m_FontPages[p];
+        if (page != nullptr) {
+            Quads q = TakeQuads(self, count, true);
+            bool gradients = false;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint16_t frame = set->m_FrameNumber[i];
+                if ((frame >> 8) != p || (enables > 0 && (i >= enables || set->m_Enable[i] == 0)))
+                    continue;
+                const ZefVec2f size = SizeOf(set->m_Size, i);
+                Turn turn;
+                if (rotated)
+                    turn = TurnOf(i < set->m_Rotation.GetCount() ? set->m_Rotation[i] : 0.0f);
+                float offsets[4][2];
+                CornerOffsets(size.x, size.y, rotated ? &turn : nullptr, offsets);
+                const XVector3& centre = set->m_Position[i];
+                float* pos = q.Positions + size_t(q.Count) * 12u;
+                for (int k = 0; k < 4; ++k) {
+                    pos[3 * k + 0] = centre.x + offsets[k][0];
+                    pos[3 * k + 1] = centre.y + offsets[k][1];
+                    pos[3 * k + 2] = centre.z;
+                }
+                // Page glyphs run top down: the texture coordinates are flipped.
+                Glyph g;
+                const uint32_t glyph = frame & 0xFFu;
+                if (glyph < page->m_CharCoords.GetCount() && glyph < page->m_CharSizes.GetCount()) {
+                    g.U = page->m_CharCoords[glyph].x;
+                    g.V = page->m_CharCoords[glyph].y;
+                    g.DU = page->m_CharSizes[glyph].x;
+                    g.DV = page->m_CharSizes[glyph].y;
+                }
+                const float flipped[8] = {g.U,        1.0f - (g.V + g.DV), g.U + g.DU, 1.0f - (g.V + g.DV),
+                                          g.U + g.DU, 1.0f - g.V,          g.U,        1.0f - g.V};
+                std::memcpy(q.TexCoords + size_t(q.Count) * 8u, flipped, sizeof(flipped));
+                const ZefColor4ub own =
+                    colours > 1 ? set->m_Color[std::min(i, colours - 1)] : (colours == 1 ? set->m_Color[0] : white);
+                const uint32_t mode = i < set->m_FirstGradientCharacter ? uint32_t(XMultiPageSpriteSet::kGradientNone)
+                                                                        : set->m_GradientSettings;
+                ZefColor4ub lower = own;
+                ZefColor4ub upper = own;
+                if (mode == XMultiPageSpriteSet::kGradientTop)
+                    upper = set->m_TopColor;
+                else if (mode == XMultiPageSpriteSet::kGradientBottom)
+                    lower = set->m_BottomColor;
+                else if (mode == XMultiPageSpriteSet::kGradientBoth) {
+                    lower = set->m_BottomColor;
+                    upper = set->m_TopColor;
+                }
+                gradients = gradients || mode != XMultiPageSpriteSet::kGradientNone;
+                uint8_t* c = q.Colours + size_t(q.Count) * 16u;
+                std::memcpy(c + 0, &lower, 4);
+                std::memcpy(c + 4, &lower, 4);
+                std::memcpy(c + 8, &upper, 4);
+                std::memcpy(c + 12, &upper, 4);
+                ++q.Count;
+            }
+            // Without gradients or several colours, one colour serves the page.
+            float single[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            if (!gradients && colours <= 1) {
+                if (colours == 1) {
+                    const ZefColor4ub& c = set->m_Color[0];
+                    single[0] = c.r / 255.0f;
+                    single[1] = c.g / 255.0f;
+                    single[2] = c.b / 255.0f;
+                    single[3] = c.a / 255.0f;
+                }
+                q.Colours = nullptr;
+            }
+            DrawQuads(self, q, q.Colours == nullptr ? single : nullptr);
+        }
+        self->CurrentPage() = p + 1;
+        // The next page's texture is bound by the font's own handler.
+        if (p + 1 < pages)
+            self->Dispatch(font);
+    }
+    self->CurrentPage() = 0;
     return S_OK;
 }
 

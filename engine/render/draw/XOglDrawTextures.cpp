@@ -464,6 +464,7 @@ ZefResult XOglDrawAction::ApplyMultiTexFont(XAction* action, XContainer* contain
 {
     XOglDrawAction* self = Self(action);
     auto* font = static_cast<XMultiTexFont*>(container);
+    self->m_currentMultiFont = font;
     ApplyAttributeList(self, font->m_Attributes);
     XTextureStage* stage = self->m_stateManager->GetDefaultStage(0);
     if (self->m_currentPage < font->m_FontPages.GetCount() && font->m_FontPages[self->m_currentPage] != nullptr &&

@@ -8,8 +8,11 @@
 #include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/geometry/XScreenText.h"
+#include "engine/scene/data/shaders/XMultiTexFont.h"
+#include "engine/scene/data/shaders/XMultiTexFontPage.h"
 #include "engine/scene/data/shaders/XMultiTexShader.h"
 #include "engine/scene/data/shaders/XTexFont.h"
+#include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
 #include "engine/scene/data/sprites/XSpriteSet.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/vertex/XNormal3fSet.h"
@@ -224,6 +227,38 @@ TEST_F(RenderImageTest, ASkinnedShapeFollowsItsBone)
     skin->AddChild(shape.Get());
     m_Bins.AddBin()->AddChild(skin.Get());
     ExpectFrame("skinned", {"background 0 0 0", "rect 255 255 0 255 24 8 44 40"});
+}
+
+TEST_F(RenderImageTest, AMultiPageSpriteSetDrawsEachGlyphWithItsPage)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XMultiTexFont> font = Make<XMultiTexFont>();
+    const uint8_t colours[2][3] = {{255, 0, 0}, {0, 255, 0}};
+    for (const auto& rgb : colours) {
+        ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+        map->SetTexture(ImageOf(1, 1, {rgb[0], rgb[1], rgb[2]}).Get());
+        map->m_Enable = true;
+        ZefPtr<XMultiTexFontPage> page = Make<XMultiTexFontPage>();
+        page->SetTexture(map.Get());
+        ZefVec2f* coords = page->m_CharCoords.Edit(8);
+        ZefVec2f* sizes = page->m_CharSizes.Edit(8);
+        for (int i = 0; i < 8; ++i) {
+            coords[i] = {0, 0};
+            sizes[i] = {1, 1};
+        }
+        font->m_FontPages.Append(page.Get());
+    }
+    ZefPtr<XMultiPageSpriteSet> text = Make<XMultiPageSpriteSet>();
+    XVector3* p = text->m_Position.Edit(2);
+    p[0] = {16, 24, -5};
+    p[1] = {44, 24, -5};
+    uint16_t* frames = text->m_FrameNumber.Edit(2);
+    frames[0] = 0x0105; // glyph 5 of page 1
+    frames[1] = 0x0003; // glyph 3 of page 0
+    text->m_Size.Edit(1)[0] = {6, 6};
+    m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
+    ExpectFrame("multi_page", {"background 0 0 0", "rect 0 255 0 255 10 18 22 30", "rect 255 0 0 255 38 18 50 30"});
 }
 
 TEST_F(RenderImageTest, TheComparisonRefusesAWrongFrame)
