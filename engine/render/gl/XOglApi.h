@@ -104,7 +104,17 @@
     X(void, TexImage3D,                                                                                                \
       (GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLsizei d, GLint border, GLenum format,       \
        GLenum type, const void* data),                                                                                 \
-      (target, level, internal, w, h, d, border, format, type, data))
+      (target, level, internal, w, h, d, border, format, type, data))                                                  \
+    X(void, GenFramebuffers, (GLsizei n, GLuint * f), (n, f))                                                          \
+    X(void, DeleteFramebuffers, (GLsizei n, const GLuint* f), (n, f))                                                  \
+    X(void, BindFramebuffer, (GLenum target, GLuint f), (target, f))                                                   \
+    X(GLenum, CheckFramebufferStatus, (GLenum target), (target))                                                       \
+    X(void, GenRenderbuffers, (GLsizei n, GLuint * r), (n, r))                                                         \
+    X(void, DeleteRenderbuffers, (GLsizei n, const GLuint* r), (n, r))                                                 \
+    X(void, BindRenderbuffer, (GLenum target, GLuint r), (target, r))                                                  \
+    X(void, RenderbufferStorage, (GLenum target, GLenum format, GLsizei w, GLsizei h), (target, format, w, h))         \
+    X(void, FramebufferRenderbuffer, (GLenum target, GLenum attachment, GLenum rbTarget, GLuint r),                    \
+      (target, attachment, rbTarget, r))
 
 struct XOglApi
 {

@@ -272,5 +272,25 @@ void ZefLoadOglExtensions()
     // imaging subset that core contexts need not offer: the one entry point is loaded alone.
     if (void* address = PlatGlGetProcAddress("glTexImage3D"))
         StoreEntryPoint("glTexImage3D", address);
+    // Framebuffer objects are core entry points of every context this renderer makes.
+    caps.FramebufferObject = true;
+    for (const char* name : {"glGenFramebuffers", "glDeleteFramebuffers", "glBindFramebuffer",
+                             "glCheckFramebufferStatus", "glGenRenderbuffers", "glDeleteRenderbuffers",
+                             "glBindRenderbuffer", "glRenderbufferStorage", "glFramebufferRenderbuffer"}) {
+        void* address = PlatGlGetProcAddress(name);
+        caps.FramebufferObject = caps.FramebufferObject && address != nullptr;
+        if (address != nullptr)
+            StoreEntryPoint(name, address);
+    }
+    // Framebuffer objects are core entry points of every context this renderer makes.
+    caps.FramebufferObject = true;
+    for (const char* name : {"glGenFramebuffers", "glDeleteFramebuffers", "glBindFramebuffer",
+                             "glCheckFramebufferStatus", "glGenRenderbuffers", "glDeleteRenderbuffers",
+                             "glBindRenderbuffer", "glRenderbufferStorage", "glFramebufferRenderbuffer"}) {
+        void* address = PlatGlGetProcAddress(name);
+        caps.FramebufferObject = caps.FramebufferObject && address != nullptr;
+        if (address != nullptr)
+            StoreEntryPoint(name, address);
+    }
     g_caps = caps;
 }

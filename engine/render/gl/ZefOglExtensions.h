@@ -32,6 +32,8 @@ struct XOglCaps
     bool TextureBorderClamp;
     bool VertexProgram;
     bool Multitexture;
+    // Off-screen targets: framebuffer objects (in place of pbuffers).
+    bool FramebufferObject;
 };
 
 // The flags of the last set-up (all false before the first).
