@@ -10,6 +10,7 @@
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XActionClass.h"
+#include "engine/scene/actions/XBoundAction.h"
 #include "engine/scene/actions/XCullSortAction.h"
 #include "engine/scene/data/geometry/XTriangleSet.h"
 #include "engine/scene/data/vertex/XConstColorSet.h"
@@ -109,6 +110,9 @@ Scene MakeScene(uint32_t groups, uint32_t perGroup)
         }
         scene.Root->AddChild(group.Get());
     }
+    // Bounds come first, as in a frame: the root's sphere lets the cull skip whole groups.
+    ZefPtr<XBoundAction> bound = Make<XBoundAction>();
+    bound->Apply(scene.Root.Get());
     return scene;
 }
 
