@@ -51,15 +51,14 @@ ZefResult XDebugTextOverlay::Create(const char* fontName)
     if (!m_shape || !text || !font)
         return E_OUTOFMEMORY;
     m_shape->m_Name = XString("Debug Text");
-    m_shape->SetGeometry(text.Get());
-    m_shape->SetShader(font.Get());
+    m_textHolder = text;
     m_text = text.Get();
 
     ZefPtr<XImage> image;
     if (XResourceManager* resources = ZefGetResourceManager())
         resources->GetImage(fontName, reinterpret_cast<XImage**>(image.PutVoid()));
     if (!image)
-        return S_OK; // no font: the text stays invisible
+        return S_OK; // no font: the shape stays empty and the text invisible
     // The stage adds nothing to the image's own reference count but the shader keeps it.
     ZefPtr<XOglTextureMap> map(ZefNewSceneObject<XOglTextureMap>());
     map->SetTexture(image.Get());
@@ -86,6 +85,9 @@ ZefResult XDebugTextOverlay::Create(const char* fontName)
         MarkAttribute(attribute);
         font->m_Attributes.Append(attribute);
     }
+
+    m_shape->SetGeometry(text.Get());
+    m_shape->SetShader(font.Get());
 
     // Glyph k is the 16 x 16 cell k of the image, counted row by row from the top left.
     const uint32_t columns = image->m_Width / 16u;

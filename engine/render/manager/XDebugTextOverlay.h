@@ -34,7 +34,8 @@ public:
 
 private:
     ZefPtr<XShape> m_shape;
-    XScreenText* m_text = nullptr;     // the shape's geometry
+    ZefPtr<XScreenText> m_textHolder;
+    XScreenText* m_text = nullptr;     // the shape's geometry once the font is there
     XMemoryStream* m_stream = nullptr; // held
     std::unique_ptr<XTextStream> m_textStream;
     float m_x = 0.0f;

@@ -188,7 +188,8 @@ void XStateManager::Attach(XAction* owner)
 {
     ZefStartAttributeSlots();
     m_owner = owner;
-    m_current.assign(ZefAttributeSlotCount(), nullptr);
+    m_current.clear();
+    m_current.resize(ZefAttributeSlotCount());
     m_defaults = Registry().Defaults;
     SetTextureUnitCount(1);
 }
@@ -196,7 +197,7 @@ void XStateManager::Attach(XAction* owner)
 void XStateManager::GrowTo(uint32_t slotCount)
 {
     if (m_current.size() < slotCount)
-        m_current.resize(slotCount, nullptr);
+        m_current.resize(slotCount);
     if (m_defaults.size() < slotCount)
         m_defaults.resize(slotCount, nullptr);
 }
@@ -205,7 +206,7 @@ void XStateManager::ReplaceDefault(uint32_t slot, XAttribute* attribute)
 {
     GrowTo(slot + 1);
     m_defaults[slot] = attribute;
-    m_current[slot] = nullptr;
+    m_current[slot].Reset();
 }
 
 void XStateManager::SetDefaults(XAttribute* const* attributes, uint32_t count)
@@ -233,7 +234,7 @@ void XStateManager::ApplyAttributes(XAttribute* const* attributes, uint32_t coun
         const uint32_t slot = ZefAttributeSlotOf(p);
         if (slot == 0 || slot >= m_current.size())
             continue;
-        if (TakeModified(p) || p != m_current[slot]) {
+        if (TakeModified(p) || p != m_current[slot].Get()) {
             m_owner->Dispatch(p);
             m_current[slot] = p;
         }
@@ -245,7 +246,7 @@ void XStateManager::ApplyAttributes(XAttribute* const* attributes, uint32_t coun
         XAttribute* d = m_defaults[slot];
         if (d == nullptr)
             continue;
-        if (TakeModified(d) || d != m_current[slot]) {
+        if (TakeModified(d) || d != m_current[slot].Get()) {
             m_owner->Dispatch(d);
             m_current[slot] = d;
         }
@@ -256,7 +257,7 @@ ZefResult XStateManager::SetTextureStage(XTextureStage* stage, uint32_t unit)
 {
     if (unit >= m_currentStages.size() || m_owner == nullptr)
         return E_INVALIDARG;
-    if (m_currentStages[unit] == stage)
+    if (m_currentStages[unit].Get() == stage)
         return S_OK;
     m_currentStages[unit] = stage;
     return stage != nullptr ? m_owner->Dispatch(stage) : S_OK;
@@ -266,13 +267,14 @@ void XStateManager::SetTextureUnitCount(uint32_t count)
 {
     if (count == m_currentStages.size())
         return;
-    m_currentStages.assign(count, nullptr);
+    m_currentStages.clear();
+    m_currentStages.resize(count);
 }
 
 void XStateManager::ForgetSlot(uint32_t slot)
 {
     if (slot < m_current.size())
-        m_current[slot] = nullptr;
+        m_current[slot].Reset();
 }
 
 XTextureStage* XStateManager::GetDefaultStage(uint32_t) const

@@ -9,6 +9,7 @@
 // attribute class gets the next free slot when it is initialised, and every live state manager
 // learns the new default at once.
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <vector>
@@ -38,7 +39,7 @@ public:
     void ForgetSlot(uint32_t slot);
     XTextureStage* GetDefaultStage(uint32_t unit) const;
     XAttribute* const* GetDefaults(uint32_t* count) const;
-    XAttribute* GetCurrent(uint32_t slot) const { return slot < m_current.size() ? m_current[slot] : nullptr; }
+    XAttribute* GetCurrent(uint32_t slot) const { return slot < m_current.size() ? m_current[slot].Get() : nullptr; }
     uint32_t GetTextureUnitCount() const { return uint32_t(m_currentStages.size()); }
 
     // Registry side: the slot count grew or a default changed.
@@ -48,8 +49,9 @@ public:
 private:
     XAction* m_owner = nullptr;
     std::vector<XAttribute*> m_defaults;
-    std::vector<XAttribute*> m_current;
-    std::vector<XTextureStage*> m_currentStages;
+    // What was applied last is held, so a new object can never pass for it at the same address.
+    std::vector<ZefPtr<XAttribute>> m_current;
+    std::vector<ZefPtr<XTextureStage>> m_currentStages;
 };
 
 // The slot of a render attribute class (0 for none), and of an attribute object.
