@@ -10,6 +10,7 @@
 #include "engine/render/draw/XOglCompileAction.h"
 #include "engine/render/draw/XOglDrawAction.h"
 #include "engine/render/manager/XDebugTextOverlay.h"
+#include "engine/render/manager/XDisplayListener.h"
 #include "engine/render/manager/XSceneBinSource.h"
 #include "engine/render/manager/ZefScreenshot.h"
 #include "engine/render/resources/XResourceManager.h"
@@ -51,6 +52,9 @@ XOpenGLRenderManager::XOpenGLRenderManager()
 XOpenGLRenderManager::~XOpenGLRenderManager()
 {
     m_DebugText.reset();
+    if (m_DisplayListener != nullptr)
+        m_DisplayListener->Release();
+    m_Passes.clear();
     CloseDisplay();
     m_Scene.Reset();
     m_LayerCameras.clear();
@@ -65,6 +69,95 @@ XOpenGLRenderManager::~XOpenGLRenderManager()
     }
     if (s_pRenderManager == this)
         s_pRenderManager = nullptr;
+}
+
+ZefResult XOpenGLRenderManager::SetDisplayListener(XDisplayListener* listener)
+{
+    if (listener != nullptr)
+        listener->AddRef();
+    if (m_DisplayListener != nullptr)
+        m_DisplayListener->Release();
+    m_DisplayListener = listener;
+    return S_OK;
+}
+
+ZefResult XOpenGLRenderManager::SetPassCount(int32_t count)
+{
+    if (count < 0 || count > 256)
+        return E_INVALIDARG;
+    m_Passes.resize(size_t(count));
+    return S_OK;
+}
+
+ZefResult XOpenGLRenderManager::SetPassLayerItem(int32_t pass, uint32_t index, XUnknown* item)
+{
+    if (pass < 0 || size_t(pass) >= m_Passes.size() || index >= m_LayerCount)
+        return E_INVALIDARG;
+    auto& items = m_Passes[size_t(pass)].LayerItems;
+    items.resize(m_LayerCount);
+    items[index] = item;
+    return S_OK;
+}
+
+XUnknown* XOpenGLRenderManager::GetPassLayerItem(int32_t pass, uint32_t index) const
+{
+    if (pass < 0 || size_t(pass) >= m_Passes.size())
+        return nullptr;
+    const auto& items = m_Passes[size_t(pass)].LayerItems;
+    return index < items.size() ? items[index].Get() : nullptr;
+}
+
+ZefResult XOpenGLRenderManager::SetPassTarget(int32_t pass, XUnknown* target)
+{
+    if (pass < 0 || size_t(pass) >= m_Passes.size())
+        return E_INVALIDARG;
+    m_Passes[size_t(pass)].Target = target;
+    return S_OK;
+}
+
+XUnknown* XOpenGLRenderManager::GetPassTarget(int32_t pass) const
+{
+    return pass >= 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].Target.Get() : nullptr;
+}
+
+ZefResult XOpenGLRenderManager::SetPassDrawAction(int32_t pass, XOglDrawAction* action)
+{
+    if (pass < 0 || size_t(pass) >= m_Passes.size())
+        return E_INVALIDARG;
+    m_Passes[size_t(pass)].DrawAction = action;
+    return S_OK;
+}
+
+XOglDrawAction* XOpenGLRenderManager::GetPassDrawAction(int32_t pass) const
+{
+    if (pass == 0)
+        return m_DrawAction.Get();
+    return pass > 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].DrawAction.Get() : nullptr;
+}
+
+ZefResult XOpenGLRenderManager::SetPassCullSortAction(int32_t pass, XCullSortAction* action)
+{
+    if (pass < 0 || size_t(pass) >= m_Passes.size())
+        return E_INVALIDARG;
+    m_Passes[size_t(pass)].CullSortAction = action;
+    return S_OK;
+}
+
+XCullSortAction* XOpenGLRenderManager::GetPassCullSortAction(int32_t pass) const
+{
+    return pass >= 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].CullSortAction.Get() : nullptr;
+}
+
+void XOpenGLRenderManager::SetOption(uint32_t bit, bool on)
+{
+    if (bit < 3)
+        m_Options = uint8_t(on ? m_Options | (1u << bit) : m_Options & ~(1u << bit));
+}
+
+uint32_t XOpenGLRenderManager::GetLastIndexedSetCount() const
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    return draw ? draw->GetLastIndexedSetCount() : 0;
 }
 
 void XOpenGLRenderManager::SetGatheredScene(XScene* scene)
@@ -211,8 +304,12 @@ ZefResult XOpenGLRenderManager::InitializeActions()
             m_StaticBoundAction->SetMode(XBoundAction::kStaticGeometry | XBoundAction::kStaticShapes |
                                          XBoundAction::kStaticGroups);
     }
+    if (!m_Scene)
+        m_Scene = static_cast<XScene*>(XScene::CreateObject());
     if (!m_CullSortAction)
         m_CullSortAction = ZefNewSceneObject<XCullSortAction>();
+    for (Pass& pass : m_Passes)
+        pass.CullSortAction = m_CullSortAction;
     if (!m_BoundAction || !m_CullSortAction)
         return E_OUTOFMEMORY;
     if (m_SceneBins != nullptr)
@@ -407,13 +504,22 @@ ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool hasFocus)
             ->Printf("Screen size %ux%u\r\n", m_Settings.Width, m_Settings.Height);
         m_LeftFullScreen = false;
     }
-    m_Settings.FullScreen = fullScreen ? 1 : 0;
-    if (!m_Window)
+    if (!m_Window) {
+        m_Settings.FullScreen = fullScreen ? 1 : 0;
         return S_OK;
+    }
+    if (m_DisplayListener != nullptr)
+        m_DisplayListener->DisplayChanging(&m_Settings);
+    CloseDisplay();
+    if (m_DisplayListener != nullptr)
+        m_DisplayListener->DisplayClosed();
+    m_Settings.FullScreen = fullScreen ? 1 : 0;
     // The reopened display has a new context and draw action; textures are made again on demand.
     const ZefResult result = OpenDisplay();
     if (ZefSucceeded(result))
         SetDefaultAttributes();
+    if (m_DisplayListener != nullptr)
+        m_DisplayListener->DisplayChanged(&m_Settings);
     return result;
 }
 

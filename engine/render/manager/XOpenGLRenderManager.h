@@ -21,6 +21,7 @@ class XCamera;
 class XContainer;
 class XCullSortAction;
 class XDebugTextOverlay;
+class XDisplayListener;
 class XOglCompileAction;
 class XOglContext;
 class XOglDrawAction;
@@ -80,6 +81,24 @@ public:
     uint32_t GetFramesDrawn() const { return m_FramesDrawn; }
     float GetTime() const { return m_Time; }
     uint32_t GetLastTriangleCount() const { return m_TriangleCount; }
+    // Told before and after every display change (held; null for none).
+    ZefResult SetDisplayListener(XDisplayListener* listener);
+    // The pass table, reserved for several draw passes; pass and item numbers are checked.
+    ZefResult SetPassCount(int32_t count);
+    int32_t GetPassCount() const { return int32_t(m_Passes.size()); }
+    ZefResult SetPassLayerItem(int32_t pass, uint32_t index, XUnknown* item);
+    XUnknown* GetPassLayerItem(int32_t pass, uint32_t index) const;
+    ZefResult SetPassTarget(int32_t pass, XUnknown* target);
+    XUnknown* GetPassTarget(int32_t pass) const;
+    ZefResult SetPassDrawAction(int32_t pass, XOglDrawAction* action);
+    // Pass 0 without an action of its own draws with the render manager's draw action.
+    XOglDrawAction* GetPassDrawAction(int32_t pass) const;
+    ZefResult SetPassCullSortAction(int32_t pass, XCullSortAction* action);
+    XCullSortAction* GetPassCullSortAction(int32_t pass) const;
+    // Three bits kept for the application; the render manager does not act on them.
+    void SetOption(uint32_t bit, bool on);
+    bool GetOption(uint32_t bit) const { return bit < 3 && (m_Options & (1u << bit)) != 0; }
+    uint32_t GetLastIndexedSetCount() const;
     // The gathered scene whose lights every frame sets up (held; null for none).
     void SetGatheredScene(XScene* scene);
     XScene* GetGatheredScene() const { return m_Scene.Get(); }
@@ -109,6 +128,18 @@ private:
     ZefPtr<XBoundAction> m_StaticBoundAction;
     ZefPtr<XCullSortAction> m_CullSortAction;
     ZefPtr<XScene> m_Scene;
+    struct Pass
+    {
+        int32_t Id = 0;
+        ZefPtr<XUnknown> Target;
+        ZefPtr<XCullSortAction> CullSortAction;
+        ZefPtr<XOglDrawAction> DrawAction;
+        std::vector<ZefPtr<XUnknown>> LayerItems;
+        int32_t Tag = 0;
+    };
+    std::vector<Pass> m_Passes;
+    XDisplayListener* m_DisplayListener = nullptr; // held
+    uint8_t m_Options = 0;
     XSceneBinSource* m_SceneBins = nullptr; // held
     std::unique_ptr<PlatInputDevices> m_pDevices;
     std::unique_ptr<XDebugTextOverlay> m_DebugText;

@@ -3,6 +3,7 @@
 #include "tests/engine/render/RenderTestSupport.h"
 
 #include "engine/render/draw/XOglDrawAction.h"
+#include "engine/render/manager/XDisplayListener.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/XTextStream.h"
@@ -115,6 +116,62 @@ TEST_F(RenderManagerFrameTest, DebugTextIsDiscardedWhileItIsNotShown)
     XStreamStat stat{};
     stream->GetStream()->Stat(&stat);
     EXPECT_EQ(stat.Size, 0u);
+}
+
+class RecordingListener : public XDisplayListener
+{
+public:
+    ZefResult QueryInterface(const ZefGuid&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    int AddRef() override { return ++References; }
+    int Release() override { return --References; }
+    void DisplayChanging(XDisplaySettings* settings) override
+    {
+        Heard.push_back(std::string("changing ") + (settings->FullScreen ? "full" : "window"));
+    }
+    void DisplayClosed() override { Heard.push_back("closed"); }
+    void DisplayChanged(XDisplaySettings* settings) override
+    {
+        Heard.push_back(std::string("changed ") + (settings->FullScreen ? "full" : "window"));
+    }
+    std::vector<std::string> Heard;
+    int References = 0;
+};
+
+TEST_F(RenderManagerFrameTest, TheDisplayListenerHearsAChangeAroundTheClose)
+{
+    RecordingListener listener;
+    m_Render->SetDisplayListener(&listener);
+    EXPECT_EQ(listener.References, 1);
+    // Full screen without the focus opens a window.
+    ASSERT_EQ(m_Manager->ChangeDisplay(true, false), S_OK);
+    EXPECT_EQ(listener.Heard, (std::vector<std::string>{"changing window", "closed", "changed window"}));
+    EXPECT_EQ(m_Render->GetDisplaySettings().FullScreen, 0);
+    m_Render->SetDisplayListener(nullptr);
+    EXPECT_EQ(listener.References, 0);
+}
+
+TEST_F(RenderManagerFrameTest, PassEntriesAreCheckedAndPassZeroDrawsWithTheManagersAction)
+{
+    EXPECT_EQ(m_Render->GetPassDrawAction(0), m_Render->GetDrawAction());
+    EXPECT_EQ(m_Render->SetPassTarget(0, nullptr), E_INVALIDARG);
+    ASSERT_EQ(m_Render->SetPassCount(2), S_OK);
+    EXPECT_EQ(m_Render->GetPassCount(), 2);
+    m_Manager->SetLayerCount(3);
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    XUnknown* item = static_cast<ZefObjectBase*>(camera.Get());
+    EXPECT_EQ(m_Render->SetPassLayerItem(1, 2, item), S_OK);
+    EXPECT_EQ(m_Render->GetPassLayerItem(1, 2), item);
+    EXPECT_EQ(m_Render->SetPassLayerItem(1, 3, item), E_INVALIDARG);
+    EXPECT_EQ(m_Render->SetPassLayerItem(2, 0, item), E_INVALIDARG);
+    EXPECT_EQ(m_Render->GetPassLayerItem(5, 0), nullptr);
+    EXPECT_EQ(m_Render->GetPassDrawAction(1), nullptr);
+    m_Render->SetOption(2, true);
+    EXPECT_TRUE(m_Render->GetOption(2));
+    EXPECT_FALSE(m_Render->GetOption(0));
 }
 
 } // namespace
