@@ -16,6 +16,7 @@
 #include "engine/scene/data/textures/XImageFormat.h"
 #include "engine/scene/data/textures/XMultiTextureStage.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
+#include "engine/scene/data/textures/XPalette.h"
 #include "engine/scene/data/textures/XTextureEnums.h"
 #include "engine/scene/data/textures/XTextureGen.h"
 #include "engine/scene/data/textures/XTextureMap.h"
@@ -24,6 +25,8 @@
 #include "engine/scene/data/textures/XTextureStage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -230,10 +233,96 @@ void ResetTextureMatrix(XOglDrawAction*, XContainer*)
     gl.MatrixMode(GL_MODELVIEW);
 }
 
+// One palette entry as RGBA bytes; false for an index beyond the palette.
+bool PaletteEntry(const XPalette* palette, uint32_t index, uint8_t rgba[4])
+{
+    const uint32_t count = palette->m_Data.GetCount();
+    const uint8_t* data = palette->m_Data.GetData();
+    switch (palette->m_Format) {
+    case kPaletteFormat_R8G8B8A8:
+    case kPaletteFormat_R8G8B8X8:
+        if (uint64_t(index) * 4 + 4 > count)
+            return false;
+        std::memcpy(rgba, data + index * 4, 4);
+        if (palette->m_Format == kPaletteFormat_R8G8B8X8)
+            rgba[3] = 255;
+        return true;
+    case kPaletteFormat_R5G5B5:
+    case kPaletteFormat_R5G6B5: {
+        if (uint64_t(index) * 2 + 2 > count)
+            return false;
+        const uint32_t v = uint32_t(data[index * 2]) | (uint32_t(data[index * 2 + 1]) << 8);
+        const bool six = palette->m_Format == kPaletteFormat_R5G6B5;
+        const uint32_t r = six ? (v >> 11) & 31 : (v >> 10) & 31;
+        const uint32_t g = six ? ((v >> 5) & 63) * 255 / 63 : ((v >> 5) & 31) * 255 / 31;
+        rgba[0] = uint8_t(r * 255 / 31);
+        rgba[1] = uint8_t(g);
+        rgba[2] = uint8_t((v & 31) * 255 / 31);
+        rgba[3] = 255;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Paletted images go up as RGBA: the driver has no paletted textures. False when a level or
+// an index lies outside what the image and its palette hold.
+bool ExpandPaletted(XImage* image, uint32_t level, uint32_t width, uint32_t height, std::vector<uint8_t>* out)
+{
+    const bool p4 = image->m_Format == kImageFormat_P4;
+    ZefImageLevelSize layout;
+    if (image->m_Palette == nullptr ||
+        !ZefGetImageLevelSize(image->m_Format, image->m_Width, image->m_Height, level, &layout) ||
+        level >= image->m_Offsets.GetCount() || level >= image->m_Strides.GetCount())
+        return false;
+    const uint64_t stride = image->m_Strides[level];
+    const uint64_t offset = image->m_Offsets[level];
+    if (stride < layout.Stride || offset + stride * height > image->m_Data.GetCount())
+        return false;
+    out->resize(size_t(width) * height * 4u);
+    const uint8_t* base = image->m_Data.GetData() + offset;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = base + y * stride;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t index = p4 ? (row[x / 2] >> ((x & 1) * 4)) & 0xF : row[x];
+            if (!PaletteEntry(image->m_Palette, index, out->data() + (size_t(y) * width + x) * 4u))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 ZefResult XOglDrawAction::UploadImage(XImage* image, GLenum target)
 {
+    if (image->m_Format == kImageFormat_P8 || image->m_Format == kImageFormat_P4) {
+        // Every level is expanded and checked before anything is sent.
+        std::vector<std::vector<uint8_t>> levels(image->m_MipLevels);
+        uint32_t w = image->m_Width;
+        uint32_t h = image->m_Height;
+        for (uint32_t i = 0; i < image->m_MipLevels; ++i) {
+            if (!ExpandPaletted(image, i, std::max(w, 1u), std::max(h, 1u), &levels[i])) {
+                RefuseOnce(image, "paletted image without a palette that covers its texels");
+                return E_FAIL;
+            }
+            w >>= 1;
+            h >>= 1;
+        }
+        const XOglApi& gl = ZefOgl();
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        w = image->m_Width;
+        h = image->m_Height;
+        for (uint32_t i = 0; i < image->m_MipLevels; ++i) {
+            gl.TexImage2D(target, GLint(i), GL_RGBA8, GLsizei(std::max(w, 1u)), GLsizei(std::max(h, 1u)), 0, GL_RGBA,
+                          GL_UNSIGNED_BYTE, levels[i].data());
+            w >>= 1;
+            h >>= 1;
+        }
+        return S_OK;
+    }
+
     UploadFormat format;
     if (!FormatOf(image->m_Format, &format)) {
         RefuseOnce(image, "image format cannot be uploaded");

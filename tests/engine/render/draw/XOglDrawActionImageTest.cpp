@@ -15,6 +15,7 @@
 #include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
 #include "engine/scene/data/sprites/XSpriteSet.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
+#include "engine/scene/data/textures/XPalette.h"
 #include "engine/scene/data/vertex/XNormal3fSet.h"
 #include "engine/scene/data/vertex/XPaletteWeightSet.h"
 #include "engine/scene/graph/XBone.h"
@@ -60,6 +61,38 @@ TEST_F(RenderImageTest, ATexturedQuad)
     ExpectFrame("textured", reference);
     // The second frame draws from the uploaded texture.
     ExpectFrame("textured_again", reference);
+}
+
+TEST_F(RenderImageTest, APalettedImageIsExpandedToItsColours)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XImage> image = Make<XImage>();
+    image->m_Width = 2;
+    image->m_Height = 1;
+    image->m_Format = kImageFormat_P8;
+    image->m_MipLevels = 1;
+    ASSERT_EQ(image->AllocateMipLevels(), S_OK);
+    uint32_t size = 0;
+    uint8_t* texels = image->GetData(0, XImage::kImageDataResize, &size);
+    ASSERT_GE(size, 2u);
+    texels[0] = 1;
+    texels[1] = 0;
+    ZefPtr<XPalette> palette = Make<XPalette>();
+    palette->m_Format = kPaletteFormat_R8G8B8A8;
+    const uint8_t entries[8] = {0, 0, 255, 255, 255, 128, 0, 255};
+    std::copy(entries, entries + 8, palette->m_Data.Edit(8));
+    image->SetPalette(palette.Get());
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(image.Get());
+    map->m_Enable = true;
+    map->m_MagFilter = kFilterModeNearest;
+    map->m_MinFilter = kFilterModeNearest;
+    map->m_Blend = kOglBlendReplace;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_TextureStages.Append(map.Get());
+    m_Bins.AddBin()->AddChild(ShapeOf(Rectangle(8, 8, 56, 40, -5).Get(), shader.Get()).Get());
+    ExpectFrame("paletted", {"background 0 0 0", "rect 255 128 0 255 8 8 32 40", "rect 0 0 255 255 32 8 56 40"});
 }
 
 TEST_F(RenderImageTest, ABlendedQuadInTheTransparentBinIsDrawnAfterTheOpaqueOnes)
