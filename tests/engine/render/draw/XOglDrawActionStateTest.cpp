@@ -9,6 +9,7 @@
 #include "engine/render/gl/ZefOglExtensions.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/attributes/XFillMode.h"
 #include "engine/scene/data/attributes/XFog.h"
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
 #include "engine/scene/data/geometry/XParticleSet.h"
@@ -252,6 +253,27 @@ TEST_F(DrawStateTest, SceneLightsTakeTheFirstNumbersAScopeTheNextAndUnusedLights
     EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT1) + ")"), off.end());
     EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT2) + ")"), off.end());
     EXPECT_EQ(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT0) + ")"), off.end());
+}
+
+TEST_F(DrawStateTest, WireframeTakesEffectAtOnceAndTurnsEveryFillModeIntoLines)
+{
+    ZefPtr<XFillMode> fill = Make<XFillMode>();
+    fill->m_FillMode = kFillModeSolid;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_Attributes.Append(fill.Get());
+    ZefPtr<XShape> shape = ShapeOf(Triangles({0, 0, 10, 0, 5, 10}, -5).Get(), shader.Get());
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+
+    RecordingOgl gl;
+    Draw()->SetWireframe(true);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    const std::string lines = "PolygonMode(" + Hex(GL_FRONT_AND_BACK) + "," + Hex(GL_LINE) + ")";
+    EXPECT_EQ(gl.Only({"PolygonMode("}), (std::vector<std::string>{lines, lines}));
+    gl.Clear();
+    Draw()->SetWireframe(false);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    const std::string filled = "PolygonMode(" + Hex(GL_FRONT_AND_BACK) + "," + Hex(GL_FILL) + ")";
+    EXPECT_EQ(gl.Only({"PolygonMode("}), (std::vector<std::string>{filled, filled}));
 }
 
 } // namespace
