@@ -6,6 +6,7 @@
 #include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/render/device/XOglContext.h"
+#include "engine/render/device/XOglScreen.h"
 #include "engine/render/device/XOglWindow.h"
 #include "engine/render/draw/XOglCompileAction.h"
 #include "engine/render/draw/XOglDrawAction.h"
@@ -205,30 +206,17 @@ ZefResult XOpenGLRenderManager::Initialize()
 
 void XOpenGLRenderManager::ChooseFullScreenMode()
 {
-    const std::vector<PlatDisplayMode> modes = PlatListDisplayModes(10000);
-    int best = -1;
-    uint8_t bestScore = 0;
-    for (size_t i = 0; i < modes.size(); ++i) {
-        const PlatDisplayMode& m = modes[i];
-        uint8_t score = 0;
-        score += uint32_t(m.Width) == m_Settings.Width ? 3 : 0;
-        score += uint32_t(m.Height) == m_Settings.Height ? 3 : 0;
-        score += uint32_t(m.Depth) >= m_Settings.MinDepth ? 2 : 0;
-        score += uint32_t(m.Depth) <= m_Settings.MaxDepth ? 2 : 0;
-        score += uint32_t(m.RefreshRate) >= m_Settings.MinRefresh ? 1 : 0;
-        score += uint32_t(m.RefreshRate) <= m_Settings.MaxRefresh ? 1 : 0;
-        if (best < 0 || score > bestScore) {
-            best = int(i);
-            bestScore = score;
-        }
-    }
+    uint32_t count = 0;
+    const XOglDisplayMode* modes = m_Screen->ListDisplayModes(&count);
+    const int64_t best = ZefChooseDisplayMode(modes, count, m_Settings);
     if (best < 0)
         return;
-    const PlatDisplayMode& chosen = modes[size_t(best)];
-    m_Settings.Width = uint32_t(chosen.Width);
-    m_Settings.Height = uint32_t(chosen.Height);
-    m_Settings.MinDepth = m_Settings.MaxDepth = uint32_t(chosen.Depth);
-    m_Settings.MinRefresh = m_Settings.MaxRefresh = uint32_t(chosen.RefreshRate);
+    const XOglDisplayMode& chosen = modes[best];
+    m_Settings.Width = chosen.Width;
+    m_Settings.Height = chosen.Height;
+    m_Settings.MinDepth = m_Settings.MaxDepth = chosen.Depth;
+    m_Settings.MinRefresh = m_Settings.MaxRefresh = chosen.RefreshFrequency;
+    m_Screen->SetDisplayMode(&chosen, 2);
     ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
         ->Printf("XOpenGLRenderManager::OpenDisplay, width = %u, height = %u\r\n", m_Settings.Width, m_Settings.Height);
 }
@@ -236,7 +224,8 @@ void XOpenGLRenderManager::ChooseFullScreenMode()
 ZefResult XOpenGLRenderManager::OpenDisplay()
 {
     CloseDisplay();
-    if (m_Settings.FullScreen)
+    m_Screen = static_cast<XOglScreen*>(ZefCreateInstance(XOglScreen::kClassGuid));
+    if (m_Screen && m_Settings.FullScreen)
         ChooseFullScreenMode();
     ZefPtr<XOglWindow> window(static_cast<XOglWindow*>(ZefCreateInstance(XOglWindow::kClassGuid)));
     const XString appName = ZefGetCore()->GetAppName();
@@ -293,6 +282,9 @@ void XOpenGLRenderManager::CloseDisplay()
     // The context deletes every texture and display list while it is still current.
     m_Context.Reset();
     m_Window.Reset();
+    if (m_Screen && m_Settings.FullScreen)
+        m_Screen->RestoreDisplayMode();
+    m_Screen.Reset();
 }
 
 ZefResult XOpenGLRenderManager::InitializeActions()

@@ -24,6 +24,7 @@ class XDebugTextOverlay;
 class XDisplayListener;
 class XOglCompileAction;
 class XOglContext;
+class XOglScreen;
 class XOglDrawAction;
 class XOglWindow;
 class XScene;
@@ -74,6 +75,7 @@ public:
     bool GetShowDebugText() const { return (m_Flags & kFlagShowDebugText) != 0; }
     PlatWindow* GetWindow() const;
     XOglWindow* GetOglWindow() const { return m_Window.Get(); }
+    XOglScreen* GetScreen() const { return m_Screen.Get(); }
     XOglContext* GetContext() const { return m_Context.Get(); }
     XOglDrawAction* GetDrawAction() const { return m_DrawAction.Get(); }
     XOglCompileAction* GetCompileAction() const { return m_CompileAction.Get(); }
@@ -120,6 +122,7 @@ private:
     void ChooseFullScreenMode();
 
     XDisplaySettings m_Settings;
+    ZefPtr<XOglScreen> m_Screen;
     ZefPtr<XOglWindow> m_Window;
     ZefPtr<XOglContext> m_Context;
     ZefPtr<XOglDrawAction> m_DrawAction;
