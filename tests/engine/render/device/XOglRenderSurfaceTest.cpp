@@ -3,6 +3,7 @@
 
 #include "engine/render/device/XOglContext.h"
 #include "engine/render/device/XOglRenderSurface.h"
+#include "tests/engine/render/RecordingOgl.h"
 
 namespace {
 
@@ -45,6 +46,32 @@ TEST_F(RenderSurfaceTest, ASizeTheDriverCannotMakeIsRefused)
     EXPECT_EQ(surface->Bind(), E_FAIL);
     ZefPtr<XImage> image = Make<XImage>();
     EXPECT_EQ(surface->ReadPixels(0, 0, 1, 1, image.Get()), E_INVALIDARG);
+}
+
+TEST_F(RenderSurfaceTest, AWindowReadBackRoundsItsRowsUpToFourPixels)
+{
+    ZefPtr<XImage> image = Make<XImage>();
+    ASSERT_EQ(m_Render->GetOglWindow()->ReadPixels(0, 0, 62, 10, image.Get()), S_OK);
+    EXPECT_EQ(image->m_Width, 64u);
+    EXPECT_EQ(image->m_Height, 10u);
+    EXPECT_EQ(image->m_Format, kImageFormat_R8G8B8);
+    EXPECT_EQ(m_Render->GetOglWindow()->ReadPixels(0, 0, 0, 10, image.Get()), E_INVALIDARG);
+}
+
+TEST_F(RenderSurfaceTest, ClearingDepthWorksWithTheDepthMaskOffAndLeavesItOff)
+{
+    XOglContext* context = m_Render->GetContext();
+    ZefOgl().DepthMask(GL_FALSE);
+    RecordingOgl gl;
+    ASSERT_EQ(context->Clear(kOglClearDepth), S_OK);
+    const std::vector<std::string> calls = gl.Only({"DepthMask(", "Clear("});
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "DepthMask(0x1)");
+    EXPECT_EQ(calls[2], "DepthMask(0x0)");
+    GLboolean mask = GL_TRUE;
+    ZefOgl().GetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(mask, GL_FALSE);
+    ZefOgl().DepthMask(GL_TRUE);
 }
 
 } // namespace

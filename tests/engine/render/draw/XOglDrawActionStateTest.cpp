@@ -276,4 +276,26 @@ TEST_F(DrawStateTest, WireframeTakesEffectAtOnceAndTurnsEveryFillModeIntoLines)
     EXPECT_EQ(gl.Only({"PolygonMode("}), (std::vector<std::string>{filled, filled}));
 }
 
+TEST_F(DrawStateTest, ASecondDefaultOfOneSlotReplacesTheFirst)
+{
+    ZefPtr<XBlendModeGL> first = Make<XBlendModeGL>();
+    ZefPtr<XBlendModeGL> second = Make<XBlendModeGL>();
+    second->SetSourceFactor(kBlendFactorSrcAlpha);
+    uint32_t before = 0;
+    Draw()->GetDefaultAttributes(&before);
+    ASSERT_EQ(Draw()->AddDefaultAttribute(first.Get()), S_OK);
+    ASSERT_EQ(Draw()->AddDefaultAttribute(second.Get()), S_OK);
+    uint32_t count = 0;
+    XAttribute* const* defaults = Draw()->GetDefaultAttributes(&count);
+    EXPECT_EQ(count, before + 1);
+    EXPECT_EQ(defaults[count - 1], second.Get());
+    uint32_t slots = 0;
+    XAttribute* const* state = Draw()->GetStateDefaults(&slots);
+    const uint32_t slot = ZefAttributeSlotOfClass(XBlendModeGL::sClass);
+    ASSERT_LT(slot, slots);
+    EXPECT_EQ(state[slot], second.Get());
+    EXPECT_EQ(Draw()->RemoveDefaultAttribute(XBlendModeGL::sClass), S_OK);
+    EXPECT_EQ(Draw()->RemoveDefaultAttribute(XBlendModeGL::sClass), E_FAIL);
+}
+
 } // namespace
