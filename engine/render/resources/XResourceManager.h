@@ -10,6 +10,7 @@
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/text/XString.h"
+#include "engine/scene/data/textures/XImageLoader.h"
 
 #include <vector>
 
@@ -17,17 +18,6 @@ class XAttribute;
 class XContainer;
 class XImage;
 class XStream;
-
-// Reads an image file held whole in a stream; made by class GUID (the TGA reader is one).
-class XImageLoader : public XUnknown
-{
-public:
-    static constexpr ZefGuid kIid = ZefMakeGuid("{92337956-1f88-4ee8-a58c-7ff54304b327}");
-    virtual ZefResult Load(XStream* stream, XImage* image) = 0;
-
-protected:
-    ~XImageLoader() = default;
-};
 
 // Class GUID of the TGA reader.
 constexpr ZefGuid kTgaLoaderClassGuid = ZefMakeGuid("{1E0582C0-0E91-48B5-BAB3-BD047A9310FC}");
