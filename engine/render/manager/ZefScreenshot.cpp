@@ -9,24 +9,12 @@
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/textures/XImage.h"
 #include "engine/scene/data/textures/XImageFormat.h"
+#include "engine/scene/data/textures/ZefWriteImageBmp.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFFu);
-    Put16(out, v >> 16);
-}
 
 bool Exists(XStorage* storage, const char* name)
 {
@@ -52,50 +40,6 @@ std::string ZefScreenshotFolder()
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
         return std::string(home) + "/.local/share/brantle/";
     return "./";
-}
-
-ZefResult ZefWriteImageBmp24(XImage* image, XStream* stream)
-{
-    if (image == nullptr || stream == nullptr || image->m_Format != kImageFormat_R8G8B8)
-        return E_INVALIDARG;
-    const uint32_t width = image->m_Width;
-    const uint32_t height = image->m_Height;
-    const uint32_t rowBytes = (width * 3u + 3u) & ~3u;
-    if (image->m_Data.GetCount() < width * height * 3u)
-        return E_INVALIDARG;
-    std::vector<uint8_t> out;
-    out.reserve(54u + size_t(rowBytes) * height);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, 54u + rowBytes * height);
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, width);
-    Put32(out, height);
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);
-    Put32(out, rowBytes * height);
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    // BMP rows run bottom first, like the read-back; pixels are blue, green, red.
-    const uint8_t* data = image->m_Data.GetData();
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = data + size_t(y) * width * 3u;
-        for (uint32_t x = 0; x < width; ++x) {
-            out.push_back(row[3 * x + 2]);
-            out.push_back(row[3 * x + 1]);
-            out.push_back(row[3 * x + 0]);
-        }
-        for (uint32_t pad = width * 3u; pad < rowBytes; ++pad)
-            out.push_back(0);
-    }
-    uint32_t written = 0;
-    const ZefResult result = stream->Write(out.data(), uint32_t(out.size()), &written);
-    return ZefFailed(result) ? result : (written == out.size() ? S_OK : E_FAIL);
 }
 
 ZefResult ZefWriteScreenshot(XOglWindow* window, const char* name, XStorage* storage, uint32_t* counter)
@@ -132,7 +76,7 @@ ZefResult ZefWriteScreenshot(XOglWindow* window, const char* name, XStorage* sto
     const ZefResult opened = storage->CreateStream(name, kZefOpenWrite, &stream);
     if (ZefFailed(opened))
         return opened;
-    const ZefResult result = ZefWriteImageBmp24(image.Get(), stream);
+    const ZefResult result = ZefWriteImageBmp(image.Get(), false, stream, 0);
     stream->Release();
     return result;
 }

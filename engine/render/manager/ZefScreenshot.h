@@ -1,5 +1,5 @@
 #pragma once
-// Screenshots: the frame being drawn written as a 24-bit Windows BMP.
+// Screenshots: the frame being drawn written as a 24-bit Windows BMP (ZefWriteImageBmp).
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
@@ -13,8 +13,6 @@ class XStream;
 // The folder screenshots go to: $ZEF_SCREENSHOT_DIR when set, else the program's user data
 // folder ($XDG_DATA_HOME/brantle, or ~/.local/share/brantle), ending with '/'.
 std::string ZefScreenshotFolder();
-// Writes level 0 of an R8G8B8 image (rows bottom first) as a 24-bit BMP.
-ZefResult ZefWriteImageBmp24(XImage* image, XStream* stream);
 // Reads the window's frame into an image and writes it under name, or under the first
 // "Screen%03d.bmp" from *counter on that does not exist yet; an existing file is never replaced.
 ZefResult ZefWriteScreenshot(XOglWindow* window, const char* name, XStorage* storage, uint32_t* counter);

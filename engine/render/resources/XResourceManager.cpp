@@ -13,14 +13,23 @@
 #include "engine/scene/data/textures/XImage.h"
 #include "engine/scene/graph/XNode.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
 namespace {
 
 XResourceManager* s_pManager = nullptr;
+
+// Names compare without case (ASCII letters): data was authored on a system that ignores it.
+int CompareIgnoringCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        const int ca = (*a >= 'A' && *a <= 'Z') ? *a - 'A' + 'a' : static_cast<unsigned char>(*a);
+        const int cb = (*b >= 'A' && *b <= 'Z') ? *b - 'A' + 'a' : static_cast<unsigned char>(*b);
+        if (ca != cb || ca == 0)
+            return ca - cb;
+    }
+}
 
 ZefObjectBase* ExistingManager()
 {
@@ -107,7 +116,7 @@ ZefResult XResourceRequestHandler::RequestImage(const char* name, XImage** out)
             return read;
         const char* extension = ExtensionOf(name);
         ZefPtr<XImageLoader> loader;
-        if (extension != nullptr && strcasecmp(extension, "tga") == 0)
+        if (extension != nullptr && CompareIgnoringCase(extension, "tga") == 0)
             ZefGetCore()->CreateInstanceAndQuery(kTgaLoaderClassGuid, XImageLoader::kIid, loader.PutVoid());
         if (!loader) {
             memory->Release();
@@ -200,7 +209,7 @@ XResourceManager::~XResourceManager()
 ZefObjectBase* XResourceManager::FindNamed(const std::vector<Named>& list, const char* name) const
 {
     for (const Named& entry : list)
-        if (strcasecmp(entry.Name.c_str(), name) == 0)
+        if (CompareIgnoringCase(entry.Name.c_str(), name) == 0)
             return entry.Object.Get();
     return nullptr;
 }
@@ -279,7 +288,8 @@ ZefResult XResourceManager::Load(const char* path, XContainer** out)
     const char* extension = ExtensionOf(path);
     if (extension == nullptr)
         return E_FAIL;
-    if (strcasecmp(extension, "tga") == 0 || strcasecmp(extension, "tif") == 0 || strcasecmp(extension, "tiff") == 0) {
+    if (CompareIgnoringCase(extension, "tga") == 0 || CompareIgnoringCase(extension, "tif") == 0 ||
+        CompareIgnoringCase(extension, "tiff") == 0) {
         XImage* image = nullptr;
         const ZefResult result = GetImage(path, &image);
         if (image != nullptr) {
@@ -288,9 +298,9 @@ ZefResult XResourceManager::Load(const char* path, XContainer** out)
         }
         return result;
     }
-    if (strcasecmp(extension, "rtg") == 0)
+    if (CompareIgnoringCase(extension, "rtg") == 0)
         return GetGraph(path, out);
-    if (strcasecmp(extension, "zef") != 0)
+    if (CompareIgnoringCase(extension, "zef") != 0)
         return E_INVALIDARG;
     ZefObjectBase* root = nullptr;
     const ZefResult result = ZefLoadObject(path, &root);
