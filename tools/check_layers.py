@@ -40,6 +40,7 @@ SUBFOLDERS = {
     "engine/scene": {"base": 0, "graph": 1, "display": 2, "data/vertex": 3, "data/attributes": 3,
                      "data/textures": 4, "data/shaders": 5, "data/geometry": 6, "data/sprites": 7,
                      "data/refs": 7, "data/game": 7, "animation": 8, "actions": 9, "": 10},
+    "engine/render": {"resources": 0, "gl": 0, "device": 1, "draw": 2, "manager": 3},
     "engine/resources": {"image": 0, "convert": 1, "": 2},
 }
 

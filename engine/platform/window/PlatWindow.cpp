@@ -39,8 +39,8 @@ bool PlatWindow::Open(const Options& options)
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (options.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
-    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, flags);
+    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, flags);
     if (!m_window) {
         m_lastError = std::string("window creation failed: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -69,6 +69,48 @@ void PlatWindow::Close()
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     m_width = m_height = 0;
+}
+
+bool PlatWindow::MakeCurrent()
+{
+    return m_window && SDL_GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
+}
+
+void* PlatGlGetProcAddress(const char* name)
+{
+    return name != nullptr ? SDL_GL_GetProcAddress(name) : nullptr;
+}
+
+std::vector<PlatDisplayMode> PlatListDisplayModes(size_t maxCount)
+{
+    std::vector<PlatDisplayMode> modes;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return modes;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count && modes.size() < maxCount; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0)
+            break;
+        modes.push_back({mode.w, mode.h, mode.refresh_rate, int(SDL_BITSPERPIXEL(mode.format))});
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return modes;
+}
+
+bool PlatGetDesktopSize(int* width, int* height)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_DisplayMode mode;
+    const bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    if (ok) {
+        if (width != nullptr)
+            *width = mode.w;
+        if (height != nullptr)
+            *height = mode.h;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
 }
 
 void PlatWindow::Clear(float r, float g, float b, float a)

@@ -35,6 +35,8 @@ public:
     void Close();
     bool IsOpen() const { return m_window != nullptr; }
 
+    // Makes the window's OpenGL context current on the calling thread.
+    bool MakeCurrent();
     void Clear(float r, float g, float b, float a);
     void Swap();
     // Reads back the back buffer as rows of RGBA bytes, bottom row first (OpenGL order).
@@ -70,3 +72,19 @@ private:
     bool m_closeRequested = false;
     std::string m_lastError;
 };
+
+// The address of an OpenGL entry point of the current context's driver, or null.
+void* PlatGlGetProcAddress(const char* name);
+
+// One display mode the primary display offers.
+struct PlatDisplayMode
+{
+    int Width;
+    int Height;
+    int RefreshRate; // Hz, 0 when unknown
+    int Depth;       // bits per pixel
+};
+// The modes of the primary display, at most maxCount, in the order the system lists them.
+std::vector<PlatDisplayMode> PlatListDisplayModes(size_t maxCount);
+// The size of the primary display's desktop; false when no display is available.
+bool PlatGetDesktopSize(int* width, int* height);

@@ -12,7 +12,7 @@
 #include "engine/kernel/app/ZefWndProc.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/platform/window/PlatWindowMessage.h"
-#include "engine/render/XOpenGLRenderManager.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/support/KernelTestTasks.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
@@ -307,7 +307,8 @@ TEST_F(AppShellTest, RunEndsAfterTheFrameThatQuits)
 TEST_F(AppShellTest, APendingDisplaySwitchFlipsFullScreenAndKeepsTheDevices)
 {
     ShellApp& app = Start();
-    app.SetDisplayFlags(app.GetDisplayFlags() | kDisplaySwitchPending);
+    // With the focus: a full-screen display without it would reopen as a window.
+    app.SetDisplayFlags(app.GetDisplayFlags() | kDisplaySwitchPending | kDisplayChangeOption);
     app.Update(16);
     EXPECT_EQ(app.GetDisplayFlags() & kDisplaySwitchPending, 0);
     EXPECT_NE(app.GetDisplayFlags() & kDisplayFullScreen, 0);

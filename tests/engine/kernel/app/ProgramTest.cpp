@@ -2,8 +2,8 @@
 // 800 x 600 window and draws frames; a second copy started meanwhile gives up after its
 // retries; closing the window ends the program cleanly. Skips without a display.
 #include "tests/engine/kernel/app/AppTestSupport.h"
-#include "tests/support/RequireTool.h"
 #include "tests/engine/kernel/app/X11Probe.h"
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +93,12 @@ TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
 
-    // The frames clear the window to the engine's background colour.
+    // The frames clear the window to the renderer's default clear colour, opaque black (the game
+    // has no scene yet).
     bool drawn = false;
-    uint8_t r = 0, g = 0, b = 0;
+    uint8_t r = 255, g = 255, b = 255;
     for (auto end = Clock::now() + std::chrono::seconds(10); !drawn && Clock::now() < end;) {
-        drawn = probe.ReadPixel(window, 400, 300, r, g, b) && std::abs(r - 26) <= 3 && std::abs(g - 51) <= 3 &&
-                std::abs(b - 89) <= 3;
+        drawn = probe.ReadPixel(window, 400, 300, r, g, b) && r <= 3 && g <= 3 && b <= 3;
         if (!drawn)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

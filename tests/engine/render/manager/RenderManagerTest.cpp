@@ -1,9 +1,11 @@
 // The OpenGL render manager on an off-screen display: made by class GUID and reached through the
 // shell's interface, the display it opens and closes (window, main window, input source), the
 // frames, the layer cameras and the cameras it makes.
+#include "tests/engine/render/RenderTestSupport.h"
+
 #include "engine/kernel/input/ZefInputSource.h"
 #include "engine/platform/window/PlatWindow.h"
-#include "engine/render/XOpenGLRenderManager.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefMainWindow.h"
@@ -18,7 +20,6 @@ class RenderManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ZefRegisterPendingClasses();
         ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
                                              m_Manager.PutVoid());
         ASSERT_TRUE(m_Manager);

@@ -1,0 +1,273 @@
+// The renderer: the cull-sort of 10,000 shapes per frame against a plain loop that tests the same
+// spheres against the same planes and sorts the survivors; and frames of a 2,000-shape scene drawn
+// by the render manager on llvmpipe against a plain OpenGL loop that draws the same geometry.
+#include "engine/render/device/XOglContext.h"
+#include "engine/render/device/XOglWindow.h"
+#include "engine/render/draw/XOglDrawAction.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
+#include "engine/render/manager/XSceneBinSource.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/actions/XActionClass.h"
+#include "engine/scene/actions/XBoundAction.h"
+#include "engine/scene/actions/XCullSortAction.h"
+#include "engine/scene/data/geometry/XTriangleSet.h"
+#include "engine/scene/data/vertex/XConstColorSet.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/display/XCamera.h"
+#include "engine/scene/display/XDisplayList.h"
+#include "engine/scene/graph/XBinSelector.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XMatrix.h"
+#include "engine/scene/graph/XShape.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct OffscreenVideo
+{
+    OffscreenVideo() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+} g_offscreenVideo;
+
+void StartOnce()
+{
+    static bool started = [] {
+        ZefRegisterPendingClasses();
+        ZefFileStaticRegistrations();
+        ZefStartActionSystem();
+        return true;
+    }();
+    (void)started;
+}
+
+template <class T> ZefPtr<T> Make()
+{
+    return ZefPtr<T>(static_cast<T*>(T::CreateObject()));
+}
+
+ZefPtr<XCamera> Camera()
+{
+    ZefPtr<XCamera> camera(static_cast<XCamera*>(ZefCreateInstance(XCamera::kClassGuid)));
+    camera->SetFrustum({-0.5f, 0.5f, -0.4f, 0.4f, 1.0f, 500.0f, false});
+    camera->SetPosition({0, 0, 0});
+    camera->SetTarget({0, 0, -1});
+    camera->SetUp({0, 1, 0});
+    return camera;
+}
+
+// A grid of groups, each moved by a matrix core, each holding small triangle shapes.
+struct Scene
+{
+    ZefPtr<XBinSelector> Root;
+    std::vector<XBoundSphere> WorldSpheres;
+    ZefPtr<XTriangleSet> Triangle;
+};
+
+Scene MakeScene(uint32_t groups, uint32_t perGroup)
+{
+    Scene scene;
+    scene.Root = Make<XBinSelector>();
+    scene.Root->m_OpaqueBin = 0;
+    scene.Root->m_TransparentBin = 1;
+    scene.Triangle = Make<XTriangleSet>();
+    ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+    XVector3* p = coords->m_Coord.Edit(3);
+    p[0] = {-0.5f, -0.5f, 0};
+    p[1] = {0.5f, -0.5f, 0};
+    p[2] = {0, 0.5f, 0};
+    scene.Triangle->SetCoordSet(coords.Get());
+    scene.Triangle->m_PrimitiveCount = 1;
+    ZefPtr<XConstColorSet> colour = Make<XConstColorSet>();
+    colour->m_Color = {0.8f, 0.4f, 0.2f, 1.0f};
+    scene.Triangle->SetColorSet(colour.Get());
+    for (uint32_t g = 0; g < groups; ++g) {
+        ZefPtr<XGroup> group = Make<XGroup>();
+        ZefPtr<XMatrix> core = Make<XMatrix>();
+        // Spread over a wide field: about half of it lies outside the view.
+        const float x = float(int(g % 20) - 10) * 12.0f;
+        const float y = float(int(g / 20 % 10) - 5) * 8.0f;
+        core->m_Matrix.SetTranslation(x, y, -150.0f - float(g % 7) * 10.0f);
+        group->SetCore(core.Get());
+        group->m_Bounds = {{x, y, -150.0f - float(g % 7) * 10.0f}, 8.0f};
+        group->m_BoundMode = kUpdateModeStatic;
+        for (uint32_t s = 0; s < perGroup; ++s) {
+            ZefPtr<XShape> shape = Make<XShape>();
+            shape->SetGeometry(scene.Triangle.Get());
+            const XVector3 local{float(s % 10) - 5.0f, float(s / 10 % 10) - 5.0f, float(s / 100)};
+            shape->m_Bounds = {local, 0.8f};
+            shape->m_BoundMode = kUpdateModeStatic;
+            group->AddChild(shape.Get());
+            scene.WorldSpheres.push_back({local + group->m_Bounds.Centre, 0.8f});
+        }
+        scene.Root->AddChild(group.Get());
+    }
+    // Bounds come first, as in a frame: the root's sphere lets the cull skip whole groups.
+    ZefPtr<XBoundAction> bound = Make<XBoundAction>();
+    bound->Apply(scene.Root.Get());
+    return scene;
+}
+
+void BM_CullSort10000Shapes(benchmark::State& state)
+{
+    StartOnce();
+    Scene scene = MakeScene(100, 100);
+    ZefPtr<XCamera> camera = Camera();
+    ZefPtr<XCullSortAction> cull = Make<XCullSortAction>();
+    for (auto _ : state) {
+        cull->Reset();
+        cull->SetCamera(camera.Get(), nullptr);
+        cull->Apply(scene.Root.Get());
+        benchmark::DoNotOptimize(cull->GetDrawStream()->GetCount());
+    }
+    state.counters["filed"] = cull->GetFiledCount();
+    state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
+}
+BENCHMARK(BM_CullSort10000Shapes)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same spheres, already in world space, tested against the same planes in a flat
+// loop; the survivors are sorted by a key.
+void BM_PlainCull10000Spheres(benchmark::State& state)
+{
+    StartOnce();
+    Scene scene = MakeScene(100, 100);
+    ZefPtr<XCamera> camera = Camera();
+    ZefPtr<XCullSortAction> cull = Make<XCullSortAction>();
+    cull->Reset();
+    cull->SetCamera(camera.Get(), nullptr);
+    cull->Apply(scene.Root.Get()); // only to take its planes
+    float planes[6][4];
+    for (int i = 0; i < 6; ++i)
+        std::copy(cull->GetPlane(i), cull->GetPlane(i) + 4, planes[i]);
+    std::vector<std::pair<float, uint32_t>> kept;
+    kept.reserve(scene.WorldSpheres.size());
+    for (auto _ : state) {
+        kept.clear();
+        for (uint32_t i = 0; i < scene.WorldSpheres.size(); ++i) {
+            const XBoundSphere& s = scene.WorldSpheres[i];
+            bool outside = false;
+            for (const auto& p : planes)
+                outside = outside || p[0] * s.Centre.x + p[1] * s.Centre.y + p[2] * s.Centre.z + p[3] < -s.Radius;
+            if (!outside)
+                kept.emplace_back(s.Centre.z, i);
+        }
+        std::sort(kept.begin(), kept.end());
+        benchmark::DoNotOptimize(kept.data());
+    }
+    state.counters["filed"] = double(kept.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
+}
+BENCHMARK(BM_PlainCull10000Spheres)->Unit(benchmark::kMicrosecond);
+
+class OneBin : public XSceneBinSource
+{
+public:
+    ZefResult QueryInterface(const ZefGuid&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    ZefResult Initialise(XCullSortAction*) override { return S_OK; }
+    ZefResult Update(float) override { return S_OK; }
+    XContainer* GetSceneBin(const uint8_t* bin) override { return *bin == 0 ? Root : nullptr; }
+    uint8_t GetFirstActiveBin() override { return 0; }
+    uint8_t GetLastActiveBin() override { return 0; }
+    XContainer* Root = nullptr;
+};
+
+struct Display
+{
+    ZefPtr<XAppRenderManager> Manager;
+    XOpenGLRenderManager* Render = nullptr;
+    OneBin Bins;
+    Scene Shapes;
+    ZefPtr<XCamera> View;
+};
+
+Display& TheDisplay()
+{
+    static Display display = [] {
+        StartOnce();
+        Display d;
+        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+                                             d.Manager.PutVoid());
+        d.Render = ZefGetRenderManager();
+        XDisplaySettings settings;
+        settings.Width = 320;
+        settings.Height = 240;
+        d.Manager->SetDisplaySettings(&settings);
+        d.Manager->Initialize();
+        d.Shapes = MakeScene(20, 100);
+        d.Bins.Root = d.Shapes.Root.Get();
+        d.Render->SetSceneBinSource(&d.Bins);
+        d.View = Camera();
+        d.Manager->SetLayerCount(1);
+        d.Manager->SetLayerCamera(0, static_cast<ZefObjectBase*>(d.View.Get()));
+        return d;
+    }();
+    return display;
+}
+
+void Finish()
+{
+    // Reading one pixel waits for llvmpipe to finish the frame.
+    uint8_t pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    benchmark::DoNotOptimize(pixel[0]);
+}
+
+void BM_EngineFrame2000Shapes(benchmark::State& state)
+{
+    Display& d = TheDisplay();
+    for (auto _ : state) {
+        d.Render->DrawFrame(16);
+        Finish();
+    }
+    state.counters["triangles"] = d.Render->GetLastTriangleCount();
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_EngineFrame2000Shapes)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same triangles under the same matrices, drawn by a plain OpenGL loop.
+void BM_PlainGlFrame2000Shapes(benchmark::State& state)
+{
+    Display& d = TheDisplay();
+    const XMatrix4& view = d.View->GetViewMatrix();
+    std::vector<XMatrix4> matrices;
+    for (uint32_t g = 0; g < d.Shapes.Root->GetChildCount(); ++g) {
+        auto* group = static_cast<XGroup*>(d.Shapes.Root->GetChild(g));
+        XMatrix4 m;
+        XMatrix4::MultiplyMatrix43(view, static_cast<XMatrix*>(group->m_Core)->m_Matrix, m);
+        for (uint32_t s = 0; s < group->GetChildCount(); ++s)
+            matrices.push_back(m);
+    }
+    const XVector3* coords = static_cast<XCoord3fSet*>(d.Shapes.Triangle->m_CoordSet)->m_Coord.GetData();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(d.View->GetProjectionMatrix().m);
+        glMatrixMode(GL_MODELVIEW);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glColor4f(0.8f, 0.4f, 0.2f, 1.0f);
+        for (const XMatrix4& m : matrices) {
+            glLoadMatrixf(m.m);
+            glVertexPointer(3, GL_FLOAT, 0, coords);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        Finish();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_PlainGlFrame2000Shapes)->Unit(benchmark::kMillisecond);
+
+} // namespace

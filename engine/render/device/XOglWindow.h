@@ -1,0 +1,42 @@
+#pragma once
+// XOglWindow: the window that shows the frame, over the platform window with its OpenGL
+// context. It becomes the program's main window while it lives, presents frames and reads the
+// frame back for screenshots.
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefObjectBase.h"
+
+#include <cstdint>
+#include <memory>
+
+class PlatWindow;
+class XImage;
+
+class XOglWindow : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(XOglWindow)
+    ZEF_DECLARE_INTERFACES()
+public:
+    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{7033D05F-177C-4691-A0B3-578A7C4448B9}");
+    static constexpr ZefGuid kIid = ZefMakeGuid("{8C1742E6-DF08-4377-B86D-20AFC3CDE56F}");
+
+    XOglWindow();
+    ~XOglWindow() override;
+
+    // E_FAIL without a window.
+    virtual ZefResult GetClientSize(int* width, int* height);
+    // The frame being drawn (the back buffer, before the swap) as 24-bit RGB rows, bottom row
+    // first; the image's width is the width rounded up to a multiple of 4.
+    virtual ZefResult ReadPixels(int x, int y, int width, int height, XImage* image);
+    // Opens the window with its OpenGL context; E_FAIL (and one error line) when it cannot.
+    virtual ZefResult Initialize(const char* title, int x, int y, int width, int height, bool fullScreen);
+    virtual ZefResult SetSize(int width, int height);
+    virtual ZefResult SwapBuffers();
+    virtual ZefResult SetUserData(uint32_t a, uint32_t b);
+    virtual ZefResult GetUserData(uint32_t* a, uint32_t* b);
+
+    PlatWindow* GetPlatformWindow() const { return m_window.get(); }
+
+private:
+    std::unique_ptr<PlatWindow> m_window;
+    uint32_t m_userData[2] = {};
+};

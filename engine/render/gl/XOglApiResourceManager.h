@@ -1,0 +1,52 @@
+#pragma once
+// XOglApiResourceManager: ties OpenGL objects (texture names, display lists) to the containers
+// they were made from. A small handle object rides on the container in the dynamic field
+// "OpenGLHandle", so the container's own destruction deletes its OpenGL object; the manager also
+// lists every handle, so all of them can be deleted while the context is still current.
+//
+//   manager->AddTextureHandle(textureMap, name);   // the map's texture dies with the map
+//   manager->ReleaseAll();                         // before the context goes
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefObjectBase.h"
+
+#include <cstdint>
+#include <vector>
+
+class XDxField;
+class XOglHandle;
+
+class XOglApiResourceManager : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(XOglApiResourceManager)
+    ZEF_DECLARE_INTERFACES()
+public:
+    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{A8D2C872-3DA9-4BCB-ACA2-8106FEDDF298}");
+    static constexpr ZefGuid kIid = ZefMakeGuid("{2AA3E4AB-2FEC-4058-92E4-57A2DB451455}");
+
+    XOglApiResourceManager();
+    ~XOglApiResourceManager() override;
+
+    virtual ZefResult AddTextureHandle(ZefObjectBase* container, uint32_t name);
+    // Removes the first handle of the container (whatever its name) and clears the container's
+    // cached name; E_FAIL when the container has none.
+    virtual ZefResult ForgetTexture(ZefObjectBase* container, uint32_t name);
+    virtual ZefResult AddDisplayListHandle(ZefObjectBase* container, uint32_t name);
+    virtual ZefResult ForgetDisplayList(ZefObjectBase* container, uint32_t name);
+    // Deletes every texture and display list.
+    virtual ZefResult ReleaseAll();
+    // The name of the container's handle, 0 for none.
+    virtual uint32_t GetHandleName(ZefObjectBase* container);
+
+    uint32_t GetHandleCount() const { return uint32_t(m_handles.size()); }
+
+    // The manager, made and registered with the core on first use.
+    static XOglApiResourceManager* Get();
+    // The manager when it exists.
+    static XOglApiResourceManager* Peek();
+
+private:
+    ZefResult AddHandle(ZefObjectBase* container, uint32_t name, int32_t kind);
+
+    std::vector<XOglHandle*> m_handles; // not held: each container's field holds its handle
+    XDxField* m_handleField = nullptr;
+};

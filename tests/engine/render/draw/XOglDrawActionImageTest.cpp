@@ -1,0 +1,307 @@
+// Frames drawn by the render manager and the OpenGL draw action on llvmpipe, compared with
+// references that Pillow draws: plain, textured and blended geometry, bins and layers, sprites
+// and screen text. World x, y are window pixels under the test camera; references count y down.
+#include "tests/engine/render/RenderTestSupport.h"
+
+#include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XLightingEnable.h"
+#include "engine/scene/data/attributes/XMaterial.h"
+#include "engine/scene/data/attributes/XZBufferWriteEnable.h"
+#include "engine/scene/data/geometry/XScreenText.h"
+#include "engine/scene/data/shaders/XMultiTexFont.h"
+#include "engine/scene/data/shaders/XMultiTexFontPage.h"
+#include "engine/scene/data/shaders/XMultiTexShader.h"
+#include "engine/scene/data/shaders/XTexFont.h"
+#include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
+#include "engine/scene/data/sprites/XSpriteSet.h"
+#include "engine/scene/data/textures/XOglTextureMap.h"
+#include "engine/scene/data/textures/XPalette.h"
+#include "engine/scene/data/vertex/XNormal3fSet.h"
+#include "engine/scene/data/vertex/XPaletteWeightSet.h"
+#include "engine/scene/graph/XBone.h"
+#include "engine/scene/graph/XDirectionalLight.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XLightScope.h"
+#include "engine/scene/graph/XSkin.h"
+#include "engine/scene/graph/XSkinShape.h"
+
+namespace {
+
+using RenderImageTest = RenderFrameTest;
+
+TEST_F(RenderImageTest, ATriangle)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XTriangleSet> triangle = Triangles({10, 8, 54, 8, 32, 40}, -5);
+    Colour(triangle.Get(), 1, 0, 0);
+    m_Bins.AddBin()->AddChild(ShapeOf(triangle.Get()).Get());
+    ExpectFrame("triangle", {"background 0 0 0", "polygon 255 0 0 255 10 40 54 40 32 8"});
+}
+
+TEST_F(RenderImageTest, ATexturedQuad)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    // Texels bottom row first: red, green; blue, white.
+    ZefPtr<XImage> image = ImageOf(2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(image.Get());
+    map->m_Enable = true;
+    map->m_MagFilter = kFilterModeNearest;
+    map->m_MinFilter = kFilterModeNearest;
+    map->m_Blend = kOglBlendReplace;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_TextureStages.Append(map.Get());
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 56, 40, -5);
+    m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get());
+    const std::vector<std::string> reference = {"background 0 0 0", "rect 255 0 0 255 8 24 32 40",
+                                                "rect 0 255 0 255 32 24 56 40", "rect 0 0 255 255 8 8 32 24",
+                                                "rect 255 255 255 255 32 8 56 24"};
+    ExpectFrame("textured", reference);
+    // The second frame draws from the uploaded texture.
+    ExpectFrame("textured_again", reference);
+}
+
+TEST_F(RenderImageTest, APalettedImageIsExpandedToItsColours)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XImage> image = Make<XImage>();
+    image->m_Width = 2;
+    image->m_Height = 1;
+    image->m_Format = kImageFormat_P8;
+    image->m_MipLevels = 1;
+    ASSERT_EQ(image->AllocateMipLevels(), S_OK);
+    uint32_t size = 0;
+    uint8_t* texels = image->GetData(0, XImage::kImageDataResize, &size);
+    ASSERT_GE(size, 2u);
+    texels[0] = 1;
+    texels[1] = 0;
+    ZefPtr<XPalette> palette = Make<XPalette>();
+    palette->m_Format = kPaletteFormat_R8G8B8A8;
+    const uint8_t entries[8] = {0, 0, 255, 255, 255, 128, 0, 255};
+    std::copy(entries, entries + 8, palette->m_Data.Edit(8));
+    image->SetPalette(palette.Get());
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(image.Get());
+    map->m_Enable = true;
+    map->m_MagFilter = kFilterModeNearest;
+    map->m_MinFilter = kFilterModeNearest;
+    map->m_Blend = kOglBlendReplace;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_TextureStages.Append(map.Get());
+    m_Bins.AddBin()->AddChild(ShapeOf(Rectangle(8, 8, 56, 40, -5).Get(), shader.Get()).Get());
+    ExpectFrame("paletted", {"background 0 0 0", "rect 255 128 0 255 8 8 32 40", "rect 0 0 255 255 32 8 56 40"});
+}
+
+TEST_F(RenderImageTest, ABlendedQuadInTheTransparentBinIsDrawnAfterTheOpaqueOnes)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
+    ZefPtr<XSimpleShader> glassShader = Make<XSimpleShader>();
+    glassShader->m_Attributes.Append(blend.Get());
+    ZefPtr<XTriangleSet> glassQuad = Rectangle(8, 8, 40, 40, -5);
+    Colour(glassQuad.Get(), 1, 0, 0, 0.5f);
+    ZefPtr<XShape> glass = ShapeOf(glassQuad.Get(), glassShader.Get());
+    glass->SetTransparencyClass(kTransparencyBlended);
+    ZefPtr<XTriangleSet> wallQuad = Rectangle(24, 16, 56, 32, -10);
+    Colour(wallQuad.Get(), 0, 1, 0);
+    // The glass comes first in the graph; the bins put it last.
+    XBinSelector* bin = m_Bins.AddBin();
+    bin->AddChild(glass.Get());
+    bin->AddChild(ShapeOf(wallQuad.Get()).Get());
+    ExpectFrame("blended", {"background 0 0 0", "rect 0 255 0 255 24 16 56 32", "rect 255 0 0 128 8 8 40 40"});
+}
+
+TEST_F(RenderImageTest, TwoLayersWithTwoCameras)
+{
+    ZefPtr<XCamera> first = PixelCamera(kWidth, kHeight);
+    ZefPtr<XCamera> second = PixelCamera(kWidth, kHeight, -20, 0); // sees everything 20 pixels further right
+    SetLayers({first.Get(), second.Get()});
+    ZefPtr<XTriangleSet> red = Rectangle(4, 4, 20, 20, -5);
+    Colour(red.Get(), 1, 0, 0);
+    ZefPtr<XTriangleSet> blue = Rectangle(4, 24, 20, 40, -5);
+    Colour(blue.Get(), 0, 0, 1);
+    m_Bins.AddBin()->AddChild(ShapeOf(red.Get()).Get());
+    m_Bins.AddBin()->AddChild(ShapeOf(blue.Get()).Get());
+    ExpectFrame("layers", {"background 0 0 0", "rect 255 0 0 255 4 28 20 44", "rect 0 0 255 255 24 8 40 24"});
+}
+
+TEST_F(RenderImageTest, ASpriteSet)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XSpriteSet> sprites = Make<XSpriteSet>();
+    const XVector3 positions[2] = {{16, 16, -5}, {44, 30, -5}};
+    XVector3* p = sprites->m_Position.Edit(2);
+    p[0] = positions[0];
+    p[1] = positions[1];
+    sprites->m_FrameNumber.Edit(2);
+    ZefVec2f* size = sprites->m_Size.Edit(1);
+    size[0] = {6, 4}; // half extents
+    ZefColor4ub* colour = sprites->m_Color.Edit(1);
+    colour[0] = {255, 255, 0, 255};
+    m_Bins.AddBin()->AddChild(ShapeOf(sprites.Get()).Get());
+    ExpectFrame("sprites", {"background 0 0 0", "rect 255 255 0 255 10 28 22 36", "rect 255 255 0 255 38 14 50 22"});
+}
+
+TEST_F(RenderImageTest, ScreenTextDrawsOneSquarePerCharacterInWindowPixels)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    // A font whose every glyph is the one white texel.
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(ImageOf(1, 1, {255, 255, 255}).Get());
+    map->m_Enable = true;
+    map->m_Blend = kOglBlendModulate;
+    ZefPtr<XTexFont> font = Make<XTexFont>();
+    font->m_TextureStages.Append(map.Get());
+    ZefVec2f* coords = font->m_CharCoords.Edit(256);
+    ZefVec2f* sizes = font->m_CharSizes.Edit(256);
+    for (int i = 0; i < 256; ++i) {
+        coords[i] = {0, 0};
+        sizes[i] = {1, 1};
+    }
+    ZefPtr<XScreenText> text = Make<XScreenText>();
+    XScreenText::AddLine(text.Get(), " A", {10, 20}, 12, {0, 1, 1, 1});
+    m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
+    ExpectFrame("screen_text", {"background 0 0 0", "rect 0 255 255 255 22 20 34 32"});
+}
+
+TEST_F(RenderImageTest, ALightInALightScopeLightsOnlyTheShapesBelowIt)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XLightingEnable> lighting = Make<XLightingEnable>();
+    lighting->SetEnable(true);
+    lighting->SetAmbientColor({0, 0, 0, 1});
+    ZefPtr<XMaterial> material = Make<XMaterial>();
+    material->SetDiffuse({1, 1, 1, 1});
+    material->SetAmbient({0, 0, 0, 1});
+    ZefPtr<XSimpleShader> litShader = Make<XSimpleShader>();
+    litShader->m_Attributes.Append(lighting.Get());
+    litShader->m_Attributes.Append(material.Get());
+    ZefPtr<XTriangleSet> litQuad = Rectangle(4, 8, 28, 40, -5);
+    ZefPtr<XNormal3fSet> normals = Make<XNormal3fSet>();
+    XVector3* n = normals->m_Normal.Edit(6);
+    for (int i = 0; i < 6; ++i)
+        n[i] = {0, 0, 1};
+    litQuad->SetNormalSet(normals.Get());
+
+    ZefPtr<XDirectionalLight> light = Make<XDirectionalLight>();
+    light->m_Direction = {0, 0, -1};
+    light->m_DiffuseColor = {0.5f, 1.0f, 0.25f};
+    ZefPtr<XLightScope> scope = Make<XLightScope>();
+    scope->m_Lights.Append(light.Get());
+    ZefPtr<XGroup> lit = Make<XGroup>();
+    lit->SetCore(scope.Get());
+    lit->AddChild(ShapeOf(litQuad.Get(), litShader.Get()).Get());
+
+    ZefPtr<XTriangleSet> plainQuad = Rectangle(36, 8, 60, 40, -5);
+    Colour(plainQuad.Get(), 1, 0, 1);
+    XBinSelector* bin = m_Bins.AddBin();
+    bin->AddChild(lit.Get());
+    bin->AddChild(ShapeOf(plainQuad.Get()).Get());
+    ExpectFrame("light_scope", {"background 0 0 0", "rect 128 255 64 255 4 8 28 40", "rect 255 0 255 255 36 8 60 40"});
+}
+
+TEST_F(RenderImageTest, ACombinerShaderBlendsItsLayersByTheVertexAlpha)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XOglTextureMap> red = Make<XOglTextureMap>();
+    red->SetTexture(ImageOf(1, 1, {255, 0, 0}).Get());
+    red->m_Enable = true;
+    ZefPtr<XOglTextureMap> blue = Make<XOglTextureMap>();
+    blue->SetTexture(ImageOf(1, 1, {0, 0, 255}).Get());
+    blue->m_Enable = true;
+    ZefPtr<XMultiTexShader> shader = Make<XMultiTexShader>();
+    shader->SetLayer1(red.Get());
+    shader->SetLayer2(blue.Get());
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
+    Colour(quad.Get(), 1, 1, 1, 0.25f);
+    ZefPtr<XTriangleSet> after = Rectangle(44, 8, 60, 40, -5);
+    Colour(after.Get(), 0, 1, 0);
+    XBinSelector* bin = m_Bins.AddBin();
+    bin->AddChild(ShapeOf(quad.Get(), shader.Get()).Get());
+    bin->AddChild(ShapeOf(after.Get(), Make<XSimpleShader>().Get()).Get());
+    // Layer 1 towards layer 2 by the vertex alpha, lit by the vertex colour; the next shape is
+    // drawn with the plain environment again.
+    ExpectFrame("combiner", {"background 0 0 0", "rect 191 0 64 255 8 8 40 40", "rect 0 255 0 255 44 8 60 40"});
+}
+
+TEST_F(RenderImageTest, ASkinnedShapeFollowsItsBone)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XBone> bone = Make<XBone>();
+    bone->m_PoseMatrix.SetIdentity();
+    bone->m_PoseMatrix.At(3, 0) = 20.0f; // the bone moves its vertices 20 pixels right
+    ZefPtr<XSkin> skin = Make<XSkin>();
+    skin->SetSkeleton(bone.Get());
+    ZefPtr<XTriangleSet> quad = Rectangle(4, 8, 24, 40, -5);
+    Colour(quad.Get(), 1, 1, 0);
+    ZefPtr<XPaletteWeightSet> weights = Make<XPaletteWeightSet>();
+    weights->m_WeightCount = 1;
+    float* w = weights->m_Weight.Edit(6);
+    uint8_t* index = weights->m_Indices.Edit(6);
+    for (int i = 0; i < 6; ++i) {
+        w[i] = 1.0f;
+        index[i] = 0;
+    }
+    quad->SetWeightSet(weights.Get());
+    ZefPtr<XSkinShape> shape = Make<XSkinShape>();
+    shape->SetGeometry(quad.Get());
+    shape->m_Bones.Append(bone.Get());
+    skin->AddChild(shape.Get());
+    m_Bins.AddBin()->AddChild(skin.Get());
+    ExpectFrame("skinned", {"background 0 0 0", "rect 255 255 0 255 24 8 44 40"});
+}
+
+TEST_F(RenderImageTest, AMultiPageSpriteSetDrawsEachGlyphWithItsPage)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XMultiTexFont> font = Make<XMultiTexFont>();
+    const uint8_t colours[2][3] = {{255, 0, 0}, {0, 255, 0}};
+    for (const auto& rgb : colours) {
+        ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+        map->SetTexture(ImageOf(1, 1, {rgb[0], rgb[1], rgb[2]}).Get());
+        map->m_Enable = true;
+        ZefPtr<XMultiTexFontPage> page = Make<XMultiTexFontPage>();
+        page->SetTexture(map.Get());
+        ZefVec2f* coords = page->m_CharCoords.Edit(8);
+        ZefVec2f* sizes = page->m_CharSizes.Edit(8);
+        for (int i = 0; i < 8; ++i) {
+            coords[i] = {0, 0};
+            sizes[i] = {1, 1};
+        }
+        font->m_FontPages.Append(page.Get());
+    }
+    ZefPtr<XMultiPageSpriteSet> text = Make<XMultiPageSpriteSet>();
+    XVector3* p = text->m_Position.Edit(2);
+    p[0] = {16, 24, -5};
+    p[1] = {44, 24, -5};
+    uint16_t* frames = text->m_FrameNumber.Edit(2);
+    frames[0] = 0x0105; // glyph 5 of page 1
+    frames[1] = 0x0003; // glyph 3 of page 0
+    text->m_Size.Edit(1)[0] = {6, 6};
+    m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
+    ExpectFrame("multi_page", {"background 0 0 0", "rect 0 255 0 255 10 18 22 30", "rect 255 0 0 255 38 18 50 30"});
+}
+
+TEST_F(RenderImageTest, TheComparisonRefusesAWrongFrame)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
+    Colour(quad.Get(), 1, 0, 0);
+    m_Bins.AddBin()->AddChild(ShapeOf(quad.Get()).Get());
+    EXPECT_NE(CompareFrame("wrong", {"background 0 0 0", "rect 255 0 0 255 14 8 46 40"}), 0);
+}
+
+} // namespace

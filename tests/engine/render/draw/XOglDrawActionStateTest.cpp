@@ -1,0 +1,301 @@
+// What the OpenGL draw action sends, seen through a recording OpenGL table: render state goes
+// out only when it changes, and data that would make OpenGL read outside an array is refused.
+#include "tests/engine/render/RecordingOgl.h"
+#include "tests/engine/render/RenderTestSupport.h"
+
+#include "engine/render/draw/XOglCompileAction.h"
+#include "engine/render/draw/XOglDrawAction.h"
+#include "engine/render/gl/XOglApiResourceManager.h"
+#include "engine/render/gl/ZefOglExtensions.h"
+#include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/attributes/XFillMode.h"
+#include "engine/scene/data/attributes/XFog.h"
+#include "engine/scene/data/geometry/XIndexedTriangleSet.h"
+#include "engine/scene/data/geometry/XParticleSet.h"
+#include "engine/scene/data/textures/XOglTextureMap.h"
+#include "engine/scene/data/vertex/XIndexSet.h"
+#include "engine/scene/display/XScene.h"
+#include "engine/scene/graph/XDirectionalLight.h"
+#include "engine/scene/graph/XLightScope.h"
+#include "tests/support/ErrorReportCapture.h"
+
+#include <sstream>
+
+namespace {
+
+// The calls render attributes make.
+const std::initializer_list<const char*> kStateCalls = {
+    "Enable(",    "Disable(",       "BlendFunc(",  "BlendEquationEXT(", "DepthFunc(",    "DepthRange(",
+    "DepthMask(", "CullFace(",      "ShadeModel(", "PolygonMode(",      "AlphaFunc(",    "LightModel",
+    "Material",   "ColorMaterial(", "StencilOp(",  "StencilFunc(",      "PolygonOffset("};
+
+std::string Hex(uint32_t value)
+{
+    std::ostringstream out;
+    out << "0x" << std::hex << value;
+    return out.str();
+}
+
+class DrawStateTest : public RenderFrameTest
+{
+protected:
+    XOglDrawAction* Draw() { return m_Render->GetDrawAction(); }
+};
+
+TEST_F(DrawStateTest, ARepeatedShaderSendsNothingAndAnEditedAttributeSendsExactlyItsCalls)
+{
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
+    ZefPtr<XDepthTest> depth = Make<XDepthTest>();
+    depth->SetCompareFunction(kCompareFunctionLess);
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_Attributes.Append(blend.Get());
+    shader->m_Attributes.Append(depth.Get());
+    ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
+    ZefPtr<XShape> shape = ShapeOf(triangle.Get(), shader.Get());
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only(kStateCalls), std::vector<std::string>{});
+    EXPECT_EQ(gl.Only({"DrawArrays("}).size(), 1u);
+
+    gl.Clear();
+    blend->SetDestFactor(kBlendFactorOne);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    std::vector<std::string> expected = {"Enable(" + Hex(GL_BLEND) + ")"};
+    if (ZefOglCaps().BlendMinMax)
+        expected.push_back("BlendEquationEXT(" + Hex(GL_FUNC_ADD_EXT) + ")");
+    expected.push_back("BlendFunc(" + Hex(GL_SRC_ALPHA) + "," + Hex(GL_ONE) + ")");
+    EXPECT_EQ(gl.Only(kStateCalls), expected);
+}
+
+TEST_F(DrawStateTest, ASlotTheListLeavesOutGetsItsDefaultBackOnce)
+{
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
+    ZefPtr<XSimpleShader> blended = Make<XSimpleShader>();
+    blended->m_Attributes.Append(blend.Get());
+    ZefPtr<XSimpleShader> plain = Make<XSimpleShader>();
+    ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
+    ZefPtr<XShape> first = ShapeOf(triangle.Get(), blended.Get());
+    ZefPtr<XShape> second = ShapeOf(triangle.Get(), plain.Get());
+    ASSERT_EQ(Draw()->Apply(first.Get()), S_OK);
+
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(second.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"Enable(", "Disable(", "BlendFunc("}),
+              std::vector<std::string>{"Disable(" + Hex(GL_BLEND) + ")"});
+    gl.Clear();
+    ASSERT_EQ(Draw()->Apply(second.Get()), S_OK);
+    EXPECT_EQ(gl.Only(kStateCalls), std::vector<std::string>{});
+}
+
+TEST_F(DrawStateTest, AnIgnoredAttributeLeavesItsSlotToTheDefault)
+{
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetInternalFlags(uint8_t(blend->GetInternalFlags() | 0x04));
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_Attributes.Append(blend.Get());
+    ZefPtr<XShape> shape = ShapeOf(Triangles({0, 0, 10, 0, 5, 10}, -5).Get(), shader.Get());
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_TRUE(gl.Only({"BlendFunc("}).empty());
+}
+
+TEST_F(DrawStateTest, IndexesBeyondTheCoordinatesAreRefusedWithOneLine)
+{
+    ZefPtr<XIndexedTriangleSet> set = Make<XIndexedTriangleSet>();
+    ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+    XVector3* p = coords->m_Coord.Edit(3);
+    p[0] = {0, 0, -5};
+    p[1] = {10, 0, -5};
+    p[2] = {0, 10, -5};
+    ZefPtr<XIndexSet> indexes = Make<XIndexSet>();
+    uint16_t* i = indexes->m_Index.Edit(6);
+    const uint16_t values[6] = {0, 1, 2, 0, 2, 7};
+    std::copy(values, values + 6, i);
+    set->SetCoordSet(coords.Get());
+    set->SetIndexSet(indexes.Get());
+    ZefPtr<XShape> shape = ShapeOf(set.Get());
+
+    struct Case
+    {
+        const char* Name;
+        uint32_t Primitives;
+        bool Drawn;
+    };
+    const Case cases[] = {{"inside the arrays", 1, true},
+                          {"an index beyond the coordinates", 2, false},
+                          {"more primitives than indexes", 3, false}};
+    for (const Case& c : cases) {
+        set->m_PrimitiveCount = c.Primitives;
+        ErrorReportCapture errors;
+        RecordingOgl gl;
+        ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK) << c.Name;
+        EXPECT_EQ(gl.Only({"DrawElements("}).size(), c.Drawn ? 1u : 0u) << c.Name;
+        EXPECT_EQ(errors.Occurrences("not drawn"), c.Drawn ? 0 : 1) << c.Name;
+    }
+}
+
+TEST_F(DrawStateTest, AnImageShorterThanItsLevelsIsNotUploaded)
+{
+    ZefPtr<XImage> image = ImageOf(4, 4, {});
+    image->m_MipLevels = 3;
+    uint32_t* offsets = image->GetLevelOffsets(3);
+    offsets[0] = 0;
+    offsets[1] = 48;
+    offsets[2] = 60; // the 1 x 1 level would end at 63, beyond the 48 bytes held
+    image->m_Data.Edit(48);
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(image.Get());
+    map->m_Enable = true;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_TextureStages.Append(map.Get());
+    ZefPtr<XShape> shape = ShapeOf(Rectangle(0, 0, 10, 10, -5).Get(), shader.Get());
+    ErrorReportCapture errors;
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_TRUE(gl.Only({"TexImage2D("}).empty());
+    EXPECT_EQ(errors.Occurrences("image data is shorter than its levels"), 1);
+}
+
+TEST_F(DrawStateTest, FiveThousandParticlesAreDrawnInBatchesWithoutOverrun)
+{
+    ZefPtr<XParticleSet> particles = Make<XParticleSet>();
+    constexpr uint32_t kCount = 5000;
+    ZefVec4f* ps = particles->m_PositionSize.Edit(kCount);
+    ZefColor4f* colours = particles->m_Color.Edit(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        ps[i] = {float(i % 64), float(i / 64 % 48), -5.0f, 0.5f};
+        colours[i] = {1, 1, 1, 1};
+    }
+    ZefPtr<XShape> shape = ShapeOf(particles.Get());
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    uint64_t vertices = 0;
+    for (const std::string& call : gl.Only({"DrawArrays("})) {
+        const uint64_t count = std::stoull(call.substr(call.rfind(',') + 1), nullptr, 16);
+        vertices += count;
+    }
+    EXPECT_EQ(vertices, 4u * kCount);
+    EXPECT_EQ(Draw()->GetTriangleCount(), 2u * kCount);
+}
+
+TEST_F(DrawStateTest, AGeometryIsCompiledOnceAndThenDrawnFromItsList)
+{
+    ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
+    ZefPtr<XShape> shape = ShapeOf(triangle.Get());
+    XOglCompileAction* compile = m_Render->GetCompileAction();
+    ASSERT_NE(compile, nullptr);
+    RecordingOgl gl;
+    ASSERT_EQ(compile->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"GenLists(", "NewList(", "EndList("}).size(), 3u);
+    const uint32_t list = triangle->m_DisplayList;
+    EXPECT_NE(list, 0u);
+    EXPECT_EQ(XOglApiResourceManager::Get()->GetHandleName(triangle.Get()), list);
+
+    gl.Clear();
+    ASSERT_EQ(compile->Apply(shape.Get()), S_OK);
+    EXPECT_TRUE(gl.Only({"GenLists(", "NewList("}).empty());
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"CallList(", "DrawArrays("}), std::vector<std::string>{"CallList(" + Hex(list) + ")"});
+
+    gl.Clear();
+    XOglApiResourceManager::Get()->ReleaseAll();
+    EXPECT_EQ(gl.Only({"DeleteLists("}), std::vector<std::string>{"DeleteLists(" + Hex(list) + ",0x1)"});
+    EXPECT_EQ(triangle->m_DisplayList, 0u);
+    EXPECT_EQ(XOglApiResourceManager::Get()->GetHandleCount(), 0u);
+}
+
+TEST_F(DrawStateTest, ASecondTextureForOneMapDeletesTheFirst)
+{
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    XOglApiResourceManager* manager = XOglApiResourceManager::Get();
+    const uint32_t before = manager->GetHandleCount();
+    RecordingOgl gl;
+    ASSERT_EQ(manager->AddTextureHandle(map.Get(), 77), S_OK);
+    map->m_ApiHandle = 77;
+    ASSERT_EQ(manager->AddTextureHandle(map.Get(), 78), S_OK);
+    EXPECT_EQ(gl.Only({"DeleteTextures("}).size(), 1u);
+    EXPECT_EQ(map->m_ApiHandle, 0u); // the caller stores the new name again
+    EXPECT_EQ(manager->GetHandleName(map.Get()), 78u);
+    EXPECT_EQ(manager->GetHandleCount(), before + 1);
+    EXPECT_EQ(manager->ForgetTexture(Make<XOglTextureMap>().Get(), 1), E_FAIL);
+}
+
+TEST_F(DrawStateTest, SceneLightsTakeTheFirstNumbersAScopeTheNextAndUnusedLightsGoOff)
+{
+    ZefPtr<XScene> scene(static_cast<XScene*>(XScene::CreateObject()));
+    ZefPtr<XDirectionalLight> lights[3] = {Make<XDirectionalLight>(), Make<XDirectionalLight>(),
+                                           Make<XDirectionalLight>()};
+    ASSERT_EQ(scene->AddLight(lights[0].Get(), 0, nullptr, 0), S_OK);
+    ASSERT_EQ(scene->AddLight(lights[1].Get(), 0, nullptr, 0), S_OK);
+    ZefPtr<XLightScope> scope = Make<XLightScope>();
+    scope->m_Lights.Append(lights[2].Get());
+
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->SetupLights(scene.Get()), S_OK);
+    ASSERT_EQ(Draw()->Apply(scope.Get()), S_OK);
+    const std::vector<std::string> enabled = gl.Only({"Enable(0x400"});
+    EXPECT_EQ(enabled, (std::vector<std::string>{"Enable(" + Hex(GL_LIGHT0) + ")", "Enable(" + Hex(GL_LIGHT1) + ")",
+                                                 "Enable(" + Hex(GL_LIGHT2) + ")"}));
+
+    // The next frame has one scene light: the two numbers it no longer uses go off.
+    gl.Clear();
+    ASSERT_EQ(scene->Remove(XScene::kLights, lights[1].Get(), 0), S_OK);
+    ASSERT_EQ(Draw()->SetupLights(scene.Get()), S_OK);
+    const std::vector<std::string> off = gl.Only({"Disable(0x400"});
+    EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT1) + ")"), off.end());
+    EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT2) + ")"), off.end());
+    EXPECT_EQ(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT0) + ")"), off.end());
+}
+
+TEST_F(DrawStateTest, WireframeTakesEffectAtOnceAndTurnsEveryFillModeIntoLines)
+{
+    ZefPtr<XFillMode> fill = Make<XFillMode>();
+    fill->m_FillMode = kFillModeSolid;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_Attributes.Append(fill.Get());
+    ZefPtr<XShape> shape = ShapeOf(Triangles({0, 0, 10, 0, 5, 10}, -5).Get(), shader.Get());
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+
+    RecordingOgl gl;
+    Draw()->SetWireframe(true);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    const std::string lines = "PolygonMode(" + Hex(GL_FRONT_AND_BACK) + "," + Hex(GL_LINE) + ")";
+    EXPECT_EQ(gl.Only({"PolygonMode("}), (std::vector<std::string>{lines, lines}));
+    gl.Clear();
+    Draw()->SetWireframe(false);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    const std::string filled = "PolygonMode(" + Hex(GL_FRONT_AND_BACK) + "," + Hex(GL_FILL) + ")";
+    EXPECT_EQ(gl.Only({"PolygonMode("}), (std::vector<std::string>{filled, filled}));
+}
+
+TEST_F(DrawStateTest, ASecondDefaultOfOneSlotReplacesTheFirst)
+{
+    ZefPtr<XBlendModeGL> first = Make<XBlendModeGL>();
+    ZefPtr<XBlendModeGL> second = Make<XBlendModeGL>();
+    second->SetSourceFactor(kBlendFactorSrcAlpha);
+    uint32_t before = 0;
+    Draw()->GetDefaultAttributes(&before);
+    ASSERT_EQ(Draw()->AddDefaultAttribute(first.Get()), S_OK);
+    ASSERT_EQ(Draw()->AddDefaultAttribute(second.Get()), S_OK);
+    uint32_t count = 0;
+    XAttribute* const* defaults = Draw()->GetDefaultAttributes(&count);
+    EXPECT_EQ(count, before + 1);
+    EXPECT_EQ(defaults[count - 1], second.Get());
+    uint32_t slots = 0;
+    XAttribute* const* state = Draw()->GetStateDefaults(&slots);
+    const uint32_t slot = ZefAttributeSlotOfClass(XBlendModeGL::sClass);
+    ASSERT_LT(slot, slots);
+    EXPECT_EQ(state[slot], second.Get());
+    EXPECT_EQ(Draw()->RemoveDefaultAttribute(XBlendModeGL::sClass), S_OK);
+    EXPECT_EQ(Draw()->RemoveDefaultAttribute(XBlendModeGL::sClass), E_FAIL);
+}
+
+} // namespace

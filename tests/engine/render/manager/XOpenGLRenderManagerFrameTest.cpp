@@ -1,0 +1,177 @@
+// The render manager's frame: paused frames, the graphical resources' update, a display change
+// that makes its textures again, screenshots that never overwrite a file, and the debug text.
+#include "tests/engine/render/RenderTestSupport.h"
+
+#include "engine/render/draw/XOglDrawAction.h"
+#include "engine/render/manager/XDisplayListener.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/XTextStream.h"
+#include "engine/scene/data/textures/XOglTextureMap.h"
+
+#include <filesystem>
+
+namespace {
+
+using RenderManagerFrameTest = RenderFrameTest;
+
+TEST_F(RenderManagerFrameTest, APausedFrameNeitherUpdatesTheResourcesNorAdvancesTime)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ASSERT_EQ(m_Manager->RenderScene(250), S_OK);
+    EXPECT_EQ(m_Bins.Updates, 1);
+    EXPECT_FLOAT_EQ(m_Render->GetTime(), 0.25f);
+    m_Render->SetRenderPaused(true);
+    ASSERT_EQ(m_Manager->RenderScene(250), S_OK);
+    EXPECT_EQ(m_Bins.Updates, 1);
+    EXPECT_FLOAT_EQ(m_Render->GetTime(), 0.25f);
+    m_Render->SetRenderPaused(false);
+}
+
+TEST_F(RenderManagerFrameTest, OnlyTheLayersUpToTheLayerCountAreDrawn)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XTriangleSet> first = Rectangle(4, 4, 20, 20, -5);
+    ZefPtr<XTriangleSet> second = Rectangle(24, 4, 40, 20, -5);
+    m_Bins.AddBin()->AddChild(ShapeOf(first.Get()).Get());
+    m_Bins.AddBin()->AddChild(ShapeOf(second.Get()).Get());
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+    EXPECT_EQ(m_Render->GetLastTriangleCount(), 2u);
+    SetLayers({camera.Get(), camera.Get()});
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+    EXPECT_EQ(m_Render->GetLastTriangleCount(), 4u);
+}
+
+TEST_F(RenderManagerFrameTest, ADisplayChangeMakesTheTexturesAgain)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(ImageOf(1, 1, {0, 255, 255}).Get());
+    map->m_Enable = true;
+    map->m_Blend = kOglBlendReplace;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    shader->m_TextureStages.Append(map.Get());
+    m_Bins.AddBin()->AddChild(ShapeOf(Rectangle(8, 8, 40, 40, -5).Get(), shader.Get()).Get());
+    const std::vector<std::string> reference = {"background 0 0 0", "rect 0 255 255 255 8 8 40 40"};
+    ExpectFrame("before_change", reference);
+    EXPECT_NE(map->m_ApiHandle, 0u);
+
+    ASSERT_EQ(m_Manager->ChangeDisplay(false, true), S_OK);
+    // The old context deleted the texture and the map forgot its name.
+    EXPECT_EQ(map->m_ApiHandle, 0u);
+    ExpectFrame("after_change", reference);
+    EXPECT_NE(map->m_ApiHandle, 0u);
+}
+
+TEST_F(RenderManagerFrameTest, ScreenshotsTakeTheFirstFreeNumberAndNeverReplaceAFile)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
+    Colour(quad.Get(), 1, 0.5f, 0);
+    m_Bins.AddBin()->AddChild(ShapeOf(quad.Get()).Get());
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "screenshots";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* taken : {"Screen000.bmp", "Screen002.bmp"})
+        std::ofstream(folder / taken) << "taken";
+    ZefPtr<XStorage> storage(XFileStorage::Create((folder.string() + "/").c_str()));
+
+    ASSERT_EQ(m_Render->Screenshot(nullptr, storage.Get()), S_OK);
+    ASSERT_EQ(m_Render->Screenshot(nullptr, storage.Get()), S_OK);
+    EXPECT_TRUE(std::filesystem::exists(folder / "Screen001.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Screen003.bmp"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "Screen002.bmp"), 5u); // left alone
+    EXPECT_NE(m_Render->Screenshot("Screen000.bmp", storage.Get()), S_OK);
+    EXPECT_EQ(std::filesystem::file_size(folder / "Screen000.bmp"), 5u);
+
+    // Pillow reads the picture back: its size and the colour at the centre of the quad.
+    const std::string command =
+        "/usr/bin/python3 -c \"from PIL import Image; i = Image.open('" + (folder / "Screen001.bmp").string() +
+        "').convert('RGB'); print(i.size, i.getpixel((24, 24)))\" > " + (folder / "read.txt").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream read(folder / "read.txt");
+    std::string line;
+    std::getline(read, line);
+    EXPECT_EQ(line, "(64, 48) (255, 128, 0)");
+}
+
+TEST_F(RenderManagerFrameTest, DebugTextIsDiscardedWhileItIsNotShown)
+{
+    XTextStream* stream = m_Manager->CreateDebugText("NoSuchFont.tga");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(m_Render->GetShowDebugText());
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    stream->Printf("hello\n");
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+    m_Manager->SetShowDebugText(false);
+    stream->Printf("unseen\n");
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+    XStreamStat stat{};
+    stream->GetStream()->Stat(&stat);
+    EXPECT_EQ(stat.Size, 0u);
+}
+
+class RecordingListener : public XDisplayListener
+{
+public:
+    ZefResult QueryInterface(const ZefGuid&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    int AddRef() override { return ++References; }
+    int Release() override { return --References; }
+    void DisplayChanging(XDisplaySettings* settings) override
+    {
+        Heard.push_back(std::string("changing ") + (settings->FullScreen ? "full" : "window"));
+    }
+    void DisplayClosed() override { Heard.push_back("closed"); }
+    void DisplayChanged(XDisplaySettings* settings) override
+    {
+        Heard.push_back(std::string("changed ") + (settings->FullScreen ? "full" : "window"));
+    }
+    std::vector<std::string> Heard;
+    int References = 0;
+};
+
+TEST_F(RenderManagerFrameTest, TheDisplayListenerHearsAChangeAroundTheClose)
+{
+    RecordingListener listener;
+    m_Render->SetDisplayListener(&listener);
+    EXPECT_EQ(listener.References, 1);
+    // Full screen without the focus opens a window.
+    ASSERT_EQ(m_Manager->ChangeDisplay(true, false), S_OK);
+    EXPECT_EQ(listener.Heard, (std::vector<std::string>{"changing window", "closed", "changed window"}));
+    EXPECT_EQ(m_Render->GetDisplaySettings().FullScreen, 0);
+    m_Render->SetDisplayListener(nullptr);
+    EXPECT_EQ(listener.References, 0);
+}
+
+TEST_F(RenderManagerFrameTest, PassEntriesAreCheckedAndPassZeroDrawsWithTheManagersAction)
+{
+    EXPECT_EQ(m_Render->GetPassDrawAction(0), m_Render->GetDrawAction());
+    EXPECT_EQ(m_Render->SetPassTarget(0, nullptr), E_INVALIDARG);
+    ASSERT_EQ(m_Render->SetPassCount(2), S_OK);
+    EXPECT_EQ(m_Render->GetPassCount(), 2);
+    m_Manager->SetLayerCount(3);
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    XUnknown* item = static_cast<ZefObjectBase*>(camera.Get());
+    EXPECT_EQ(m_Render->SetPassLayerItem(1, 2, item), S_OK);
+    EXPECT_EQ(m_Render->GetPassLayerItem(1, 2), item);
+    EXPECT_EQ(m_Render->SetPassLayerItem(1, 3, item), E_INVALIDARG);
+    EXPECT_EQ(m_Render->SetPassLayerItem(2, 0, item), E_INVALIDARG);
+    EXPECT_EQ(m_Render->GetPassLayerItem(5, 0), nullptr);
+    EXPECT_EQ(m_Render->GetPassDrawAction(1), nullptr);
+    m_Render->SetOption(2, true);
+    EXPECT_TRUE(m_Render->GetOption(2));
+    EXPECT_FALSE(m_Render->GetOption(0));
+}
+
+} // namespace
