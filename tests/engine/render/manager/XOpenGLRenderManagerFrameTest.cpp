@@ -9,6 +9,7 @@
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -75,9 +76,9 @@ TEST_F(RenderManagerFrameTest, ScreenshotsTakeTheFirstFreeNumberAndNeverReplaceA
     m_Bins.AddBin()->AddChild(ShapeOf(quad.Get()).Get());
     ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
 
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "screenshots";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    char pattern[] = "/tmp/zef_screenshots_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
     for (const char* taken : {"Screen000.bmp", "Screen002.bmp"})
         std::ofstream(folder / taken) << "taken";
     ZefPtr<XStorage> storage(XFileStorage::Create((folder.string() + "/").c_str()));
@@ -99,6 +100,8 @@ TEST_F(RenderManagerFrameTest, ScreenshotsTakeTheFirstFreeNumberAndNeverReplaceA
     std::string line;
     std::getline(read, line);
     EXPECT_EQ(line, "(64, 48) (255, 128, 0)");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(RenderManagerFrameTest, DebugTextIsDiscardedWhileItIsNotShown)

@@ -9,6 +9,7 @@
 #include "engine/scene/data/attributes/XCullFace.h"
 #include "tests/support/ErrorReportCapture.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -18,9 +19,10 @@ class ResourceManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Folder = std::filesystem::path(::testing::TempDir()) / "resources";
-        std::filesystem::remove_all(m_Folder);
-        std::filesystem::create_directories(m_Folder);
+        // A folder of its own: CTest runs the tests of this fixture side by side.
+        char pattern[] = "/tmp/zef_resources_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
         // Names are read through the default storage, here rooted at the test's folder.
         ZefStorageCleanup();
         m_Storage = XFileStorage::Create((m_Folder.string() + "/").c_str());
@@ -34,6 +36,8 @@ protected:
         m_Manager->Purge(true);
         ZefStorageCleanup();
         ZefPublishDefaultStorage(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
     }
     // Writes a 2 x 1 image as the object file path.
     std::string SaveImage(const std::string& name)
