@@ -44,9 +44,20 @@ public:
     static constexpr ZefGuid kIid = ZefMakeGuid("{476463ED-A58E-410F-BB4C-4E0C0C3E64CC}");
     // Memory one state may hold; beyond it allocations fail as Lua memory errors.
     static constexpr size_t kDefaultMemoryBudget = size_t(64) << 20;
+    // Engine memory the state's scripts may hold through what they make (instances, copies)
+    // while their values live, and the most one array a script fills may take.
+    static constexpr size_t kDefaultOutsideBudget = size_t(16) << 20;
     // Lua instructions one outermost call may run before it fails as a Lua error, so a script
-    // that never returns cannot hang the game.
+    // that never returns cannot hang the game. Every coroutine the call runs draws on the same
+    // count, and work that runs no instructions (allocation, collection, new coroutines) is
+    // charged to it as well.
     static constexpr int kDefaultInstructionLimit = 100000000;
+    // Instructions between two looks at the count; a new coroutine is charged this much, the
+    // most it can run before its first look.
+    static constexpr int kHookInterval = 1000;
+    // Bytes of new Lua memory that cost one instruction.
+    static constexpr size_t kBytesPerInstruction = 32;
+    static constexpr const char* kTooLongText = "script ran for too long";
 
     XLuaContext();
     ~XLuaContext() override;
@@ -69,7 +80,7 @@ public:
     virtual ZefResult CallFunction1(const char* name, void* argument);
     virtual ZefResult CallFunctionFloat(const char* name, float value);
     virtual ZefResult CallFunction(const char* name);
-    // S_OK when the global of that name is not nil, else E_FAIL.
+    // S_OK when the global of that name is not nil, else E_FAIL. The look-up is protected.
     virtual ZefResult HasFunction(const char* name);
     // Source text only, chunk name "XLuaContext_ExecuteChunk".
     virtual ZefResult ExecuteChunk(const char* bytes, size_t count);
@@ -80,6 +91,14 @@ public:
     static XLuaContext* FromState(lua_State* L);
 
     void SetErrorHandler(XLuaErrorHandler handler, void* user);
+    // Looks the global function up and calls it with no arguments and no results, the look-up
+    // (which may run metamethods) and the call both protected and within the instruction count.
+    // *found tells whether the global was a non-nil value. E_FAIL when either failed.
+    ZefResult CallGlobal(const char* name, bool* found);
+    // Locks the metatables of the globals table and of every library table in it, so scripts
+    // can neither replace nor read them.
+    ZefResult SealGlobals();
+
     // Loads a chunk (binary only when allowed) and runs it protected. E_FAIL on a load error
     // (the handler gets Lua's message) or a run error.
     ZefResult RunChunk(const char* bytes, size_t count, const char* chunkName, bool allowBinary);
@@ -105,6 +124,22 @@ public:
 
     // 0 switches the limit off.
     void SetInstructionLimit(int count) { m_InstructionLimit = count; }
+    // Charges work done outside Lua's instruction loop to the running call; false once the
+    // count is used up (the caller then raises kTooLongText). Outside calls nothing is charged.
+    bool ChargeInstructions(int64_t count);
+    bool IsCountUsedUp() const { return m_CountUsedUp; }
+
+    // Engine memory held on behalf of the scripts: false (nothing charged) past the budget.
+    bool ChargeOutside(size_t bytes);
+    void RefundOutside(size_t bytes);
+    // Whether that much more would still fit (nothing charged).
+    bool FitsOutside(size_t bytes) const
+    {
+        return m_OutsideInUse <= m_OutsideBudget && bytes <= m_OutsideBudget - m_OutsideInUse;
+    }
+    size_t GetOutsideInUse() const { return m_OutsideInUse; }
+    void SetOutsideBudget(size_t bytes) { m_OutsideBudget = bytes; }
+    bool IsInCall() const { return m_CallDepth > 0; }
 
     // Collects garbage completely.
     void CollectGarbage();
@@ -113,7 +148,12 @@ private:
     static void* Allocate(void* user, void* block, size_t oldSize, size_t newSize);
     static int MessageHandler(lua_State* L);
     static void InstructionHook(lua_State* L, lua_Debug* ar);
+    static int NamedCallBody(lua_State* L);
     void Close();
+    // The count of one outermost call: the hook goes on with the first call and off with the last.
+    void BeginCall();
+    void EndCall();
+    ZefResult CallNamed(struct XLuaNamedCall* call);
 
     lua_State* m_pState = nullptr;
     std::vector<XLuaLibrary*> m_Libraries; // each held by one reference
@@ -125,5 +165,11 @@ private:
     size_t m_MemoryInUse = 0;
     size_t m_MemoryBudget = kDefaultMemoryBudget;
     int m_InstructionLimit = kDefaultInstructionLimit;
+    size_t m_OutsideInUse = 0;
+    size_t m_OutsideBudget = kDefaultOutsideBudget;
+    int64_t m_CountLeft = 0;
+    bool m_CountUsedUp = false;
     int m_CallDepth = 0;
+    int m_HandlerRef = -1;   // MessageHandler and NamedCallBody, kept in the registry so a
+    int m_NamedCallRef = -1; // call pushes them without allocating
 };

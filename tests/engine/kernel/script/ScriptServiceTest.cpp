@@ -433,14 +433,15 @@ TEST_F(ScriptServiceTest, ScriptRandomNumbersFollowTheLogicGenerator)
 {
     const char* level = R"(
         function Initialise()
-            local drawn = {}
+            local drawn = ''
+            local function add(v) drawn = drawn == '' and v or drawn .. ' ' .. v end
             for i = 1, 4 do
-                drawn[#drawn + 1] = tostring(math.random())
-                drawn[#drawn + 1] = tostring(math.random(6))
+                add(tostring(math.random()))
+                add(tostring(math.random(6)))
                 math.randomseed(42)
-                drawn[#drawn + 1] = tostring(math.random(-3, 3))
+                add(tostring(math.random(-3, 3)))
             end
-            echo(table.concat(drawn, ' '))
+            echo(drawn)
         end
     )";
     const uint32_t seed = 0x5EED1234u;
@@ -493,7 +494,9 @@ TEST_F(ScriptServiceTest, ScriptRandomNumbersKeepLuasRanges)
             check('one', math.random(1), 1, 1, true)
             check('fixed', math.random(5, 5), 5, 5, true)
             check('truncated', math.random(2.9), 1, 2, true)
-            echo('bad: ', table.concat(bad, ', '))
+            local text = ''
+            for i, v in ipairs(bad) do text = text .. (i > 1 and ', ' or '') .. v end
+            echo('bad: ', text)
         end
     )";
     ZefLogicRandomSeed(7);
