@@ -36,6 +36,17 @@ int ChargedCoroutine(lua_State* L)
     return lua_gettop(L);
 }
 
+// A protected call costs what setting up and unwinding it costs, so a loop of caught errors
+// runs out as fast as a loop of plain calls. Upvalue 1: the library's pcall or xpcall.
+int ChargedProtectedCall(lua_State* L)
+{
+    Charge(L, 100);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // Output costs by its length. Upvalue 1: the library's print.
 int ChargedPrint(lua_State* L)
 {
@@ -112,6 +123,8 @@ ZefResult XLuaBaseLibrary::Register(XLuaContext* context)
     }
     // Work that runs no instructions is charged to the instruction count.
     Wrap(L, LUA_GLOBALSINDEX, "print", &ChargedPrint);
+    Wrap(L, LUA_GLOBALSINDEX, "pcall", &ChargedProtectedCall);
+    Wrap(L, LUA_GLOBALSINDEX, "xpcall", &ChargedProtectedCall);
     lua_pushcfunction(L, &ChargedCollectGarbage);
     lua_setglobal(L, "collectgarbage");
     lua_getglobal(L, "coroutine");

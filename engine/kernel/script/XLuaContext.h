@@ -55,8 +55,10 @@ public:
     // Instructions between two looks at the count; a new coroutine is charged this much, the
     // most it can run before its first look.
     static constexpr int kHookInterval = 1000;
-    // Bytes of new Lua memory that cost one instruction.
+    // Bytes of new Lua memory that cost one instruction, and what any growth costs besides
+    // (the allocation and the collector's share of work that comes with it).
     static constexpr size_t kBytesPerInstruction = 32;
+    static constexpr int kAllocationCost = 16;
     static constexpr const char* kTooLongText = "script ran for too long";
 
     XLuaContext();
