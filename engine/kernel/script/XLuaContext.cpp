@@ -15,7 +15,7 @@
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/memory/ZefArena.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/io/ZefStorage.h"
 
@@ -72,6 +72,7 @@ void XLuaContext::Close()
         m_pState = nullptr;
         lua_close(state);
     }
+    m_Arena.reset();
 }
 
 ZefPtr<XLuaContext> XLuaContext::Create()
@@ -96,7 +97,7 @@ void* XLuaContext::Allocate(void* user, void* block, size_t oldSize, size_t newS
     if (block == nullptr)
         oldSize = 0;
     if (newSize == 0) {
-        ZefFree(block);
+        self->m_Arena->Free(block, oldSize);
         self->m_MemoryInUse -= oldSize;
         return nullptr;
     }
@@ -110,13 +111,9 @@ void* XLuaContext::Allocate(void* user, void* block, size_t oldSize, size_t newS
         if (self->m_MemoryInUse - oldSize + newSize > self->m_MemoryBudget)
             return nullptr;
     }
-    void* fresh = ZefAllocAligned(newSize, 16);
+    void* fresh = self->m_Arena->Resize(block, oldSize, newSize);
     if (fresh == nullptr)
         return nullptr;
-    if (block != nullptr) {
-        std::memcpy(fresh, block, oldSize < newSize ? oldSize : newSize);
-        ZefFree(block);
-    }
     self->m_MemoryInUse = self->m_MemoryInUse - oldSize + newSize;
     return fresh;
 }
@@ -149,6 +146,12 @@ ZefResult XLuaContext::Initialise()
     if (m_pState != nullptr)
         return E_FAIL;
     m_MemoryInUse = 0;
+    m_Arena = std::make_unique<ZefArena>(kArenaBytes);
+    if (!m_Arena->IsValid()) {
+        m_Arena.reset();
+        KernelLogError("XLuaContext: no address space for the Lua arena\n");
+        return E_OUTOFMEMORY;
+    }
     m_pState = lua_newstate(&XLuaContext::Allocate, this);
     if (m_pState == nullptr) {
         KernelLogError("XLuaContext: the Lua state could not be made\n");

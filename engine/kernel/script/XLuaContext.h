@@ -1,7 +1,9 @@
 #pragma once
-// XLuaContext: one Lua state and the libraries opened into it. The state's memory comes from the
-// engine heap (16-byte aligned) within a per-state budget, and the state finds its context again
-// through its allocator's user pointer (XLuaContext::FromState).
+// XLuaContext: one Lua state and the libraries opened into it. The state's memory comes from an
+// arena of its own (16-byte aligned) within a per-state budget, never from the engine heap, and
+// the arena hands out the same addresses (modulo 2^32) for the same script on every machine, so
+// tables keyed by tables or userdata iterate in the same order everywhere. The state finds its
+// context again through its allocator's user pointer (XLuaContext::FromState).
 //
 // Every call into Lua is protected: an error never unwinds into the engine. The error text goes
 // to the error handler (the script service installs one), or else to the error log, and the
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct lua_Debug;
@@ -26,6 +29,7 @@ struct lua_State;
 class XLuaCtrLibrary;
 class XLuaLibrary;
 class XStorage;
+class ZefArena;
 
 // The library classes a context can be given by class GUID. Naming them here links them into
 // every program that makes contexts, so their classes are registered with the core.
@@ -44,6 +48,9 @@ public:
     static constexpr ZefGuid kIid = ZefMakeGuid("{476463ED-A58E-410F-BB4C-4E0C0C3E64CC}");
     // Memory one state may hold; beyond it allocations fail as Lua memory errors.
     static constexpr size_t kDefaultMemoryBudget = size_t(64) << 20;
+    // Address space the arena reserves: room for the budget with blocks rounded to their size
+    // classes and freed blocks kept for their class.
+    static constexpr size_t kArenaBytes = size_t(512) << 20;
     // Engine memory the state's scripts may hold through what they make (instances, copies)
     // while their values live, and the most one array a script fills may take.
     static constexpr size_t kDefaultOutsideBudget = size_t(16) << 20;
@@ -158,6 +165,7 @@ private:
     ZefResult CallNamed(struct XLuaNamedCall* call);
 
     lua_State* m_pState = nullptr;
+    std::unique_ptr<ZefArena> m_Arena;
     std::vector<XLuaLibrary*> m_Libraries; // each held by one reference
     XLuaCtrLibrary* m_pContainerLibrary = nullptr;
     XLuaErrorHandler m_ErrorHandler = nullptr;
