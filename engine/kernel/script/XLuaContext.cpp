@@ -331,7 +331,8 @@ ZefResult XLuaContext::ExecuteFile(const char* path, XStorage* storage)
         KernelLogErrorF("XLuaContext::ExecuteFile: path refused: %s\n", path);
         return E_INVALIDARG;
     }
-    bool fromData = storage == nullptr;
+    // Precompiled chunks only from the program's own installed data (Lua does not verify them).
+    bool fromData = storage != nullptr && storage == ZefGetInstalledDataStorage();
     if (storage == nullptr)
         storage = ZefGetDefaultStorage();
     if (storage == nullptr)

@@ -79,7 +79,7 @@ public:
     virtual ZefResult AddLibraryObject(XLuaLibrary* library);
     virtual lua_State* GetState();
     // Reads the whole file through the storage (null: the default storage) and runs it.
-    // Precompiled chunks are accepted only through the default storage.
+    // Precompiled chunks are accepted only through the installed-data storage.
     virtual ZefResult ExecuteFile(const char* path, XStorage* storage);
     // Source text only, chunk name "inputchunk".
     virtual ZefResult ExecuteBuffer(const char* bytes, size_t count);

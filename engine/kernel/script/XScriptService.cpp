@@ -651,8 +651,12 @@ ZefResult XScriptService::LoadScript(const std::string& name)
     ZefResult r = storage->OpenStream((name + ".lua").c_str(), kZefOpenRead, stream.Put());
     ZefSuppressOpenFailureReports(-1);
     if (ZefFailed(r) || !stream) {
+        // Precompiled chunks are not verified by Lua: only the program's own installed data
+        // may hold them, never a mounted bundle, a user folder or anything from the network.
         text = false;
-        r = storage->OpenStream((name + ".lub").c_str(), kZefOpenRead, stream.Put());
+        XStorage* installed = ZefGetInstalledDataStorage();
+        r = installed != nullptr ? installed->OpenStream((name + ".lub").c_str(), kZefOpenRead, stream.Put())
+                                 : ZefResult(E_FAIL);
     }
     if (ZefFailed(r) || !stream) {
         Fatal(Format("Cannot open script FILE %s", name.c_str()).c_str(), "", -1);

@@ -40,9 +40,11 @@ public:
         // The publisher keeps the storage's reference for as long as it is published.
         m_Storage = XFileStorage::Create(DataFolder().c_str());
         ZefPublishDefaultStorage(m_Storage.Get());
+        ZefPublishInstalledDataStorage(m_Storage.Get());
     }
     void TearDown() override
     {
+        ZefPublishInstalledDataStorage(nullptr);
         ZefStorageCleanup();
         ZefPublishDefaultStorage(nullptr);
         m_Storage.Reset();
@@ -735,6 +737,20 @@ TEST_F(ScriptServiceTest, PrecompiledChunksLoadOnlyAsLubFiles)
     EXPECT_EQ(StartLevel("", info), S_OK) << m_Screen;
     EXPECT_EQ(Heard(), "Rules.Fire;");
     EXPECT_EQ(m_Service->GetSourceLine("compiled", 1), "<source unavailable>");
+
+    // Only the installed data holds precompiled chunks: the same file reached through any other
+    // storage (a mounted bundle, a user folder) is not loaded.
+    char other[] = "/tmp/zef_installed_XXXXXX";
+    ASSERT_NE(mkdtemp(other), nullptr);
+    ZefPtr<XFileStorage> installed(XFileStorage::Create((std::string(other) + "/").c_str()));
+    ZefPublishInstalledDataStorage(installed.Get());
+    EXPECT_TRUE(ZefFailed(StartLevel("", info)));
+    EXPECT_NE(m_Screen.find("Cannot open script FILE compiled"), std::string::npos) << m_Screen;
+    EXPECT_EQ(Heard().find("Rules.Fire"), std::string::npos);
+    ZefPublishInstalledDataStorage(nullptr);
+    EXPECT_TRUE(ZefFailed(StartLevel("", info)));
+    ZefPublishInstalledDataStorage(ZefGetDefaultStorage());
+    rmdir(other);
 
     // A cut-off precompiled file is refused, not run.
     WriteScript("cut.lub", bytes.substr(0, bytes.size() / 2));
