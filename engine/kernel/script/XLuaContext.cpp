@@ -105,7 +105,7 @@ void* XLuaContext::Allocate(void* user, void* block, size_t oldSize, size_t newS
     // like running code) and fails as a Lua memory error beyond the budget or once the count
     // is used up. Outside calls the engine's own few pushes are never refused: a failure there
     // would reach Lua's panic, which ends the program.
-    if (newSize > oldSize && self->m_CallDepth > 0) {
+    if (newSize > oldSize && self->m_CallDepth > 0 && self->m_EngineWork == 0) {
         if (self->m_InstructionLimit > 0 && !self->ChargeInstructions(kAllocationCost + int64_t((newSize - oldSize) / kBytesPerInstruction)))
             return nullptr;
         if (self->m_MemoryInUse - oldSize + newSize > self->m_MemoryBudget)
@@ -116,6 +116,18 @@ void* XLuaContext::Allocate(void* user, void* block, size_t oldSize, size_t newS
         return nullptr;
     self->m_MemoryInUse = self->m_MemoryInUse - oldSize + newSize;
     return fresh;
+}
+
+XLuaContext::EngineWork::EngineWork(lua_State* L) : m_Context(FromState(L))
+{
+    if (m_Context != nullptr)
+        ++m_Context->m_EngineWork;
+}
+
+XLuaContext::EngineWork::~EngineWork()
+{
+    if (m_Context != nullptr)
+        --m_Context->m_EngineWork;
 }
 
 bool XLuaContext::ChargeOutside(size_t bytes)
@@ -290,10 +302,14 @@ ZefResult XLuaContext::ProtectedCall(int argumentCount, int resultCount)
     // outside the protected call.
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_HandlerRef);
     lua_insert(L, base);
+    // Script code called from engine work is limited like any other.
+    int engineWork = m_EngineWork;
+    m_EngineWork = 0;
     BeginCall();
     int status = lua_pcall(L, argumentCount, resultCount, base);
     bool usedUp = m_CountUsedUp;
     EndCall();
+    m_EngineWork = engineWork;
     lua_remove(L, base);
     if (status == 0)
         return S_OK;

@@ -138,6 +138,22 @@ public:
     bool ChargeInstructions(int64_t count);
     bool IsCountUsedUp() const { return m_CountUsedUp; }
 
+    // While engine code runs inside a script call (a script function, a container method), its
+    // own few allocations are not refused: a Lua memory error there would jump over its C++
+    // frames. Engine code between Begin and End raises no Lua error itself; a script call it
+    // makes meanwhile is limited as usual.
+    class EngineWork
+    {
+    public:
+        explicit EngineWork(lua_State* L);
+        ~EngineWork();
+        EngineWork(const EngineWork&) = delete;
+        EngineWork& operator=(const EngineWork&) = delete;
+
+    private:
+        XLuaContext* m_Context;
+    };
+
     // Engine memory held on behalf of the scripts: false (nothing charged) past the budget.
     bool ChargeOutside(size_t bytes);
     void RefundOutside(size_t bytes);
@@ -177,6 +193,7 @@ private:
     int m_InstructionLimit = kDefaultInstructionLimit;
     size_t m_OutsideInUse = 0;
     size_t m_OutsideBudget = kDefaultOutsideBudget;
+    int m_EngineWork = 0;
     int64_t m_CountLeft = 0;
     bool m_CountUsedUp = false;
     int m_CallDepth = 0;

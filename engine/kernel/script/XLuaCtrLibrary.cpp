@@ -57,18 +57,26 @@ struct LuaFailure
 };
 
 // Wraps an implementation so that lua_error never jumps over C++ destructors.
+// An implementation's result that asks for Lua's type error naming "ctr" on argument 1.
+constexpr int kNotAContainer = -2;
+
+// Wraps an implementation so that lua_error never jumps over C++ destructors: the work runs as
+// engine work (its allocations are not refused) and every error is raised after it.
 template <int (*Impl)(lua_State*, LuaFailure&)> int LuaEntry(lua_State* L)
 {
     int results;
+    LuaFailure failure;
+    failure.Text[0] = '\0';
     {
-        LuaFailure failure;
-        failure.Text[0] = '\0';
+        XLuaContext::EngineWork work(L);
         results = Impl(L, failure);
-        if (results < 0)
-            lua_pushstring(L, failure.Text);
     }
-    if (results < 0)
+    if (results == kNotAContainer)
+        return luaL_typerror(L, 1, "ctr");
+    if (results < 0) {
+        lua_pushstring(L, failure.Text);
         return lua_error(L);
+    }
     return results;
 }
 
@@ -247,14 +255,15 @@ bool IsNumberEntry(lua_State* L, int index)
 }
 
 // Pushes the member names of a compound type, so that reading members later allocates nothing;
-// the count pushed.
+// the count pushed, or -1 (nothing pushed) when the stack has no room.
 int PushMemberNames(lua_State* L, const XValueType* type)
 {
     uint32_t count = 0;
     XComponentAccessor* const* members = type->GetComponents(&count);
     if (members == nullptr)
         return 0;
-    luaL_checkstack(L, int(count) + 4, "too many members");
+    if (!lua_checkstack(L, int(count) + 4))
+        return -1;
     for (uint32_t i = 0; i < count; ++i)
         lua_pushstring(L, members[i]->GetName());
     return int(count);
@@ -430,9 +439,10 @@ int FillArray(lua_State* L, XContainer* container, const MField* field, int tabl
     // pushed now and the loop below only reads raw and writes engine memory, so it runs no
     // script code (which could free or replace this very array) and cannot be cut short.
     int names = lua_gettop(L) + 1;
-    if (compound)
-        PushMemberNames(L, type);
-    luaL_checkstack(L, 4, "array fill");
+    if ((compound && PushMemberNames(L, type) < 0) || !lua_checkstack(L, 4)) {
+        lua_settop(L, names - 1);
+        return failure.Fail("%s: too many elements", field->GetName());
+    }
 
     // The elements go into a block of their own that replaces the array only when complete.
     MFieldBlock* fresh = MFieldBlock::GetEmpty(kind);
@@ -569,8 +579,8 @@ int SetScalarField(lua_State* L, XContainer* container, const XField* field, int
             if (type->GetSize() <= sizeof scratch) {
                 std::memcpy(scratch, data, type->GetSize());
                 int names = lua_gettop(L) + 1;
-                PushMemberNames(L, type);
-                r = FillCompound(L, value, type, scratch, names);
+                if (PushMemberNames(L, type) >= 0)
+                    r = FillCompound(L, value, type, scratch, names);
                 lua_settop(L, names - 1);
                 if (ZefSucceeded(r))
                     std::memcpy(data, scratch, type->GetSize());
@@ -807,7 +817,7 @@ int CollectImpl(lua_State* L, LuaFailure&)
 int PrintImpl(lua_State* L, LuaFailure&)
 {
     if (ToContainerValue(L, 1, nullptr) == nullptr)
-        return luaL_typerror(L, 1, "ctr");
+        return kNotAContainer;
     // The printout goes to a discarding stream: nothing to do.
     return 0;
 }
@@ -816,7 +826,7 @@ int CloneImpl(lua_State* L, LuaFailure& failure)
 {
     XContainer* container = ToContainerValue(L, 1, nullptr);
     if (container == nullptr)
-        return luaL_typerror(L, 1, "ctr");
+        return kNotAContainer;
     if (!PushMadeContainer(L, container->GetClass(), [container] { return XContainer::Clone(container); }))
         return failure.Fail("%s", "Too many containers made by the script in function 'clone'");
     return lua_isnil(L, -1) ? 0 : 1;

@@ -78,8 +78,10 @@ struct ScriptFunctions
         if (service != nullptr && service->m_Context &&
             !service->m_Context->ChargeInstructions(XScriptService::kScriptFunctionCost))
             return luaL_error(L, XLuaContext::kTooLongText);
-        if (service != nullptr && service->m_RunState != XScriptService::kStopped)
+        if (service != nullptr && service->m_RunState != XScriptService::kStopped) {
+            XLuaContext::EngineWork work(L);
             results = Impl(service, L);
+        }
         if (results >= 0)
             return results;
         // Stopped (now or earlier): unwind to the protected call, which reports nothing more.

@@ -844,6 +844,13 @@ const HostileCase kHostileCases[] = {
      "function Initialise() pcall(function() while true do hog[#hog + 1] = {1, 2, 3, 4} end end) end\n"
      "function GameLogic_Turn_Ended() local t = {} for i = 1, 100000 do t[i] = {i} end end",
      "GameLogic.Turn.Ended", "not enough memory"},
+    {"ScriptFunctionsAtTheMemoryBudget",
+     "hog = {}\n"
+     "function Initialise() pcall(function() while true do hog[#hog + 1] = {1, 2, 3, 4} end end)\n"
+     "  for i = 1, 100 do local c, t = QueryContainer('UnitA'), GetData('Title') local e, w = EditContainer('UnitA')\n"
+     "    CloseContainer(e) end\n"
+     "  local t = {} for i = 1, 100000 do t[i] = {i} end end",
+     nullptr, "not enough memory"},
     {"CoroutineLoop",
      "function Initialise() while true do coroutine.resume(coroutine.create(function() for i = 1, 990 do end end)) end end",
      nullptr, "script ran for too long"},
