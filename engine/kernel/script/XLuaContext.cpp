@@ -169,6 +169,9 @@ ZefResult XLuaContext::Initialise()
         KernelLogError("XLuaContext: the Lua state could not be made\n");
         return E_OUTOFMEMORY;
     }
+    // Every entry into Lua is protected, so this is never reached; should it be, the error is
+    // reported (as a script error, through the handler) before Lua ends the program.
+    lua_atpanic(m_pState, &XLuaContext::Panic);
     lua_pushcfunction(m_pState, &XLuaContext::MessageHandler);
     m_HandlerRef = luaL_ref(m_pState, LUA_REGISTRYINDEX);
     lua_pushcfunction(m_pState, &XLuaContext::NamedCallBody);
@@ -228,6 +231,13 @@ void XLuaContext::SetContainerLibrary(XLuaCtrLibrary* library)
     m_pContainerLibrary = library;
     if (old != nullptr)
         old->Release();
+}
+
+int XLuaContext::Panic(lua_State* L)
+{
+    if (XLuaContext* self = FromState(L))
+        self->ReportError(lua_tostring(L, -1));
+    return 0;
 }
 
 int XLuaContext::MessageHandler(lua_State* L)

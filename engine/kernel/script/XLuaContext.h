@@ -172,6 +172,7 @@ public:
 private:
     static void* Allocate(void* user, void* block, size_t oldSize, size_t newSize);
     static int MessageHandler(lua_State* L);
+    static int Panic(lua_State* L);
     static void InstructionHook(lua_State* L, lua_Debug* ar);
     static int NamedCallBody(lua_State* L);
     void Close();
