@@ -5,6 +5,7 @@
 #include <lua5.1/lua.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 ZEF_IMPLEMENT_CLASS(XLuaBaseLibrary, "XLuaBaseLibrary", "{614CBEA6-8003-4364-9D6C-136B2A9A5BCD}", nullptr,
@@ -59,6 +60,29 @@ int ChargedPrint(lua_State* L)
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 0);
     return 0;
+}
+
+// tostring names tables, functions, coroutines and userdata by the low 32 bits of their address:
+// the context's arena makes those the same on every machine, the rest of the address is not.
+// Values with a __tostring, and every other type, go to the library's own. Upvalue 1: that one.
+int DeterministicToString(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    int type = lua_type(L, 1);
+    bool named = type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TTHREAD || type == LUA_TUSERDATA;
+    if (named && !luaL_getmetafield(L, 1, "__tostring")) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s: 0x%08x", luaL_typename(L, 1),
+                      unsigned(reinterpret_cast<uintptr_t>(lua_topointer(L, 1))));
+        lua_pushstring(L, text);
+        return 1;
+    }
+    if (named)
+        lua_pop(L, 1); // the metafield: the library's own calls it
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
 }
 
 // collectgarbage: "count" as before; a collection ("collect", "step") costs by the memory it
@@ -122,6 +146,7 @@ ZefResult XLuaBaseLibrary::Register(XLuaContext* context)
         lua_setglobal(L, name);
     }
     // Work that runs no instructions is charged to the instruction count.
+    Wrap(L, LUA_GLOBALSINDEX, "tostring", &DeterministicToString);
     Wrap(L, LUA_GLOBALSINDEX, "print", &ChargedPrint);
     Wrap(L, LUA_GLOBALSINDEX, "pcall", &ChargedProtectedCall);
     Wrap(L, LUA_GLOBALSINDEX, "xpcall", &ChargedProtectedCall);

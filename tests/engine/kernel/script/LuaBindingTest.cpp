@@ -566,7 +566,8 @@ TEST_F(LuaBindingTest, CoroutinesShareTheCallsCount)
 }
 
 // pairs() over keys that are tables and container values follows the keys' addresses, which the
-// context's arena makes the same in every process: every machine of a match walks them alike.
+// context's arena makes the same in every process: every machine of a match walks them alike,
+// and names them alike in tostring.
 TEST_F(LuaBindingTest, IterationOrderIsTheSameInEveryProcess)
 {
     const char* script = R"(
@@ -578,7 +579,7 @@ TEST_F(LuaBindingTest, IterationOrderIsTheSameInEveryProcess)
         keys[unit] = 0
         local seen = {}
         for k, v in pairs(keys) do seen[#seen + 1] = v end
-        order = table.concat(seen, ' ')
+        order = table.concat(seen, ' ') .. ' ' .. tostring(keys) .. ' ' .. tostring(print)
     )";
     ASSERT_EQ(Run(script), S_OK) << m_Errors;
     const std::string order = Eval("order");
