@@ -106,7 +106,8 @@ void* XLuaContext::Allocate(void* user, void* block, size_t oldSize, size_t newS
     // is used up. Outside calls the engine's own few pushes are never refused: a failure there
     // would reach Lua's panic, which ends the program.
     if (newSize > oldSize && self->m_CallDepth > 0 && self->m_EngineWork == 0) {
-        if (self->m_InstructionLimit > 0 && !self->ChargeInstructions(kAllocationCost + int64_t((newSize - oldSize) / kBytesPerInstruction)))
+        if (self->m_InstructionLimit > 0 &&
+            !self->ChargeInstructions(kAllocationCost + int64_t((newSize - oldSize) / kBytesPerInstruction)))
             return nullptr;
         if (self->m_MemoryInUse - oldSize + newSize > self->m_MemoryBudget)
             return nullptr;

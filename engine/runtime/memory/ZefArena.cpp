@@ -31,8 +31,8 @@ ZefArena::ZefArena(size_t regionBytes)
     void* mapping = mmap(nullptr, mappingBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping == MAP_FAILED)
         return;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(mapping) + uintptr_t(kRegionAlignment) - 1) &
-                      ~uintptr_t(kRegionAlignment - 1);
+    uintptr_t start =
+        (reinterpret_cast<uintptr_t>(mapping) + uintptr_t(kRegionAlignment) - 1) & ~uintptr_t(kRegionAlignment - 1);
     uint8_t* base = static_cast<uint8_t*>(mapping);
     uint8_t* region = reinterpret_cast<uint8_t*>(start);
     size_t head = size_t(region - base);

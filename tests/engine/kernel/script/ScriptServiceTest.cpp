@@ -804,7 +804,6 @@ TEST_F(ScriptServiceTest, ALevelScriptPlaysATurn)
     EXPECT_EQ(count, 2);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Hostile level scripts: each ends only the script, with its error, and the next match starts
 // clean. The test program runs in the sanitizer build (system heap) and in the release build
@@ -814,8 +813,8 @@ struct HostileCase
 {
     const char* Name;
     const char* Level;
-    const char* Message;    // the message sent after Start, or null
-    const char* Expected;   // text the screen shows when the script ends
+    const char* Message;     // the message sent after Start, or null
+    const char* Expected;    // text the screen shows when the script ends
     bool StartFails = false; // the level script's own code ends it while loading
 };
 
@@ -852,7 +851,8 @@ const HostileCase kHostileCases[] = {
      "  local t = {} for i = 1, 100000 do t[i] = {i} end end",
      nullptr, "not enough memory"},
     {"CoroutineLoop",
-     "function Initialise() while true do coroutine.resume(coroutine.create(function() for i = 1, 990 do end end)) end end",
+     "function Initialise() while true do coroutine.resume(coroutine.create(function() for i = 1, 990 do end end)) end "
+     "end",
      nullptr, "script ran for too long"},
     {"EndlessCoroutines",
      "function Initialise() local function spin() while true do end end\n"
@@ -860,8 +860,8 @@ const HostileCase kHostileCases[] = {
      nullptr, "script ran for too long"},
     {"StringRepBomb", "function Initialise() local s = string.rep('', 2^31 - 1) end", nullptr,
      "attempt to index global 'string' (a nil value)"},
-    {"PatternBomb", "function Initialise() local s = ('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'):find('(a*)*b') end", nullptr,
-     "attempt to index a string value"},
+    {"PatternBomb", "function Initialise() local s = ('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'):find('(a*)*b') end",
+     nullptr, "attempt to index a string value"},
     {"CollectGarbageLoop",
      "function Initialise() local keep = {} for i = 1, 200000 do keep[i] = {i} end\n"
      "  while true do collectgarbage() end end",
@@ -876,8 +876,8 @@ const HostileCase kHostileCases[] = {
      "function Initialise() while true do local e = EditContainer('UnitA') CloseContainer(e) end end", nullptr,
      "script ran for too long"},
     {"KeptInstances",
-     "keep = {} function Initialise() while true do keep[#keep + 1] = ZefCreateInstance('ScriptUnit') end end",
-     nullptr, "Too many containers made by the script in function 'ZefCreateInstance'"},
+     "keep = {} function Initialise() while true do keep[#keep + 1] = ZefCreateInstance('ScriptUnit') end end", nullptr,
+     "Too many containers made by the script in function 'ZefCreateInstance'"},
     {"KeptClones",
      "keep = {} function Initialise() local c = QueryContainer('UnitA')\n"
      "  while true do keep[#keep + 1] = c:clone() end end",
@@ -901,9 +901,8 @@ const HostileCase kHostileCases[] = {
      "not enough memory"},
     {"PcallErrorLoop", "function Initialise() while true do pcall(error, 'again') end end", nullptr,
      "script ran for too long"},
-    {"CatchesTheTimeLimit",
-     "function Initialise() while true do pcall(function() while true do end end) end end", nullptr,
-     "script ran for too long"},
+    {"CatchesTheTimeLimit", "function Initialise() while true do pcall(function() while true do end end) end end",
+     nullptr, "script ran for too long"},
     {"SendsWhatItHears", "function GameLogic_Turn_Ended() SendMessage('GameLogic.Turn.Ended') end",
      "GameLogic.Turn.Ended", "Script calls nested too deeply"},
 };

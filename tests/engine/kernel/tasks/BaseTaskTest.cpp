@@ -165,9 +165,12 @@ TEST_F(BaseTaskTest, ForwardingSurvivesListenersUnlinkingOthers)
         std::function<void(Listener&, Listener&, Listener&, Listener&, BaseTask*)> Arrange;
     };
     const Case cases[] = {
-        {"the next one", "a c d ", [](Listener& a, Listener& b, Listener&, Listener&, BaseTask*) { a.Unlinks = {&b.Link}; }},
+        {"the next one", "a c d ",
+         [](Listener& a, Listener& b, Listener&, Listener&, BaseTask*) { a.Unlinks = {&b.Link}; }},
         {"itself and the next two", "a d ",
-         [](Listener& a, Listener& b, Listener& c, Listener&, BaseTask*) { a.Unlinks = {&a.Link, &b.Link, &c.Link}; }},
+         [](Listener& a, Listener& b, Listener& c, Listener&, BaseTask*) {
+             a.Unlinks = {&a.Link, &b.Link, &c.Link};
+         }},
         {"one already visited", "a b c d ",
          [](Listener& a, Listener& b, Listener&, Listener&, BaseTask*) { b.Unlinks = {&a.Link}; }},
         {"the rest, inside a nested walk", "a a b c d ",
