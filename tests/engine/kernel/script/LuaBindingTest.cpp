@@ -9,6 +9,7 @@
 #include "engine/kernel/script/XLuaTabLibrary.h"
 #include "engine/kernel/script/XLuaZefLibrary.h"
 #include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/engine/kernel/script/LuaChunkBytes.h"
 #include "tests/engine/kernel/script/ScriptTestRecords.h"
@@ -472,6 +473,31 @@ TEST_F(LuaBindingTest, PrecompiledChunksAreRefusedFromBuffers)
     EXPECT_EQ(m_Context->ExecuteChunk(bytes.data(), bytes.size()), E_FAIL);
     EXPECT_NE(m_Errors.find("precompiled chunk refused"), std::string::npos);
     EXPECT_EQ(Eval("compiled"), "nil");
+}
+
+// Files: a precompiled chunk runs only when read through the installed-data storage.
+TEST_F(LuaBindingTest, PrecompiledFilesRunOnlyFromTheInstalledData)
+{
+    lua_State* L = m_Context->GetState();
+    const char* source = "compiledFile = 42";
+    ASSERT_EQ(luaL_loadbuffer(L, source, std::strlen(source), "x"), 0);
+    std::string bytes = LuaChunkBytes(L);
+    lua_pop(L, 1);
+    char folder[] = "/tmp/zef_lub_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string root = std::string(folder) + "/";
+    std::ofstream(root + "level.lub", std::ios::binary) << bytes;
+    ZefPtr<XFileStorage> bundle(XFileStorage::Create(root.c_str()));
+    ZefPtr<XFileStorage> installed(XFileStorage::Create(root.c_str()));
+    XStorage* previous = ZefGetInstalledDataStorage();
+    ZefPublishInstalledDataStorage(installed.Get());
+    EXPECT_EQ(m_Context->ExecuteFile("level.lub", bundle.Get()), E_FAIL);
+    EXPECT_EQ(Eval("compiledFile"), "nil");
+    EXPECT_EQ(m_Context->ExecuteFile("level.lub", installed.Get()), S_OK) << m_Errors;
+    EXPECT_EQ(Eval("compiledFile"), "42");
+    ZefPublishInstalledDataStorage(previous);
+    std::remove((root + "level.lub").c_str());
+    rmdir(folder);
 }
 
 TEST_F(LuaBindingTest, CallsReachGlobalsAndReportErrorsWithoutUnwindingTheEngine)
