@@ -37,8 +37,11 @@ struct LuaContainerValue
 };
 
 // What a container made by a script counts against its outside budget: the object and what
-// the engine keeps beside it.
+// the engine keeps beside it, and never less than a share that bounds how many a script may
+// hold (a chain of containers holding each other is destroyed recursively: its length must
+// stay far below what the native stack takes).
 constexpr size_t kInstanceOverhead = 64;
+constexpr size_t kMinInstanceCharge = XLuaContext::kDefaultOutsideBudget / 4096;
 
 // Every closure of the library carries the two metatables as its first upvalues.
 constexpr int kWritableUpvalue = 1;
@@ -122,6 +125,7 @@ template <class Make> bool PushMadeContainer(lua_State* L, const ZefClass* cls, 
     lua_pushvalue(L, lua_upvalueindex(kWritableUpvalue));
     lua_setmetatable(L, -2);
     size_t bytes = kInstanceOverhead + (cls->GetClassInfo() != nullptr ? cls->GetClassInfo()->InstanceSize : 0);
+    bytes = bytes < kMinInstanceCharge ? kMinInstanceCharge : bytes;
     XLuaContext* context = XLuaContext::FromState(L);
     if (context != nullptr && !context->ChargeOutside(bytes)) {
         lua_pop(L, 1);
@@ -372,6 +376,22 @@ int PushFieldValue(lua_State* L, XContainer* container, const XField* field, boo
 // ---------------------------------------------------------------------------------------------
 // Filling an array field from a table.
 
+// Engine memory an array change made or gave back, on top of the context's charge: a container
+// the script made (its value at index 1 carries a charge) carries the growth too, so that its
+// collection gives it back; what shrank is given back now.
+void ChargeToValue(lua_State* L, XLuaContext* context, size_t growth, size_t shrink)
+{
+    auto* value = lua_type(L, 1) == LUA_TUSERDATA ? static_cast<LuaContainerValue*>(lua_touserdata(L, 1)) : nullptr;
+    bool made = value != nullptr && value->Charged != 0;
+    if (made)
+        value->Charged += growth;
+    if (shrink == 0 || context == nullptr)
+        return;
+    context->RefundOutside(shrink);
+    if (made)
+        value->Charged -= shrink < value->Charged ? shrink : value->Charged - 1;
+}
+
 // A number as Lua writes it ("%.14g"), without making a Lua string.
 void FormatLuaNumber(lua_Number number, char (&text)[64])
 {
@@ -388,12 +408,15 @@ int FillArray(lua_State* L, XContainer* container, const MField* field, int tabl
     bool compound = !type->IsPrimitive();
     uint32_t code = type->GetCode();
 
-    // The size comes from the script: it must fit what the script may still hold outside Lua
-    // before anything is allocated, and it costs like the instructions that would copy it.
+    // The size comes from the script: what the array grows by must fit what the script may still
+    // hold outside Lua before anything is allocated, and it costs like the instructions that
+    // would copy it.
     uint64_t elementBytes = kind == MFieldElementKind::Plain ? type->GetSize() : sizeof(void*);
     uint64_t bytes = uint64_t(n) * elementBytes;
+    uint64_t held = uint64_t((*field->SlotOf(container))->GetCount()) * elementBytes;
+    size_t growth = bytes > held ? size_t(bytes - held) : 0;
     XLuaContext* context = XLuaContext::FromState(L);
-    if (context != nullptr && !context->FitsOutside(size_t(bytes)))
+    if (context != nullptr && (bytes > MFieldBlock::kMaxBytes || !context->FitsOutside(growth)))
         return failure.Fail("%s: too many elements", field->GetName());
     if (context != nullptr && !context->ChargeInstructions(int64_t(bytes / XLuaContext::kBytesPerInstruction) + n))
         return failure.Fail("%s", XLuaContext::kTooLongText);
@@ -447,7 +470,9 @@ int FillArray(lua_State* L, XContainer* container, const MField* field, int tabl
     // The elements go into a block of their own that replaces the array only when complete.
     MFieldBlock* fresh = MFieldBlock::GetEmpty(kind);
     void* elements = n == 0 ? nullptr : MField::Detach(&fresh, n, type->GetSize(), 0);
-    if (elements == nullptr && n != 0) {
+    if ((elements == nullptr && n != 0) || (context != nullptr && !context->ChargeOutside(growth))) {
+        if (elements != nullptr)
+            fresh->Release();
         lua_settop(L, names - 1);
         return failure.Fail("%s: too many elements", field->GetName());
     }
@@ -499,8 +524,11 @@ int FillArray(lua_State* L, XContainer* container, const MField* field, int tabl
     lua_settop(L, names - 1);
     if (ZefFailed(r)) {
         fresh->Release();
+        if (context != nullptr)
+            context->RefundOutside(growth);
         return failure.Fail("Invalid table value for %s", field->GetName());
     }
+    ChargeToValue(L, context, growth, bytes < held ? size_t(held - bytes) : 0);
     MFieldBlock* old = *slot;
     *slot = fresh;
     old->Release();
@@ -661,6 +689,13 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
     } else {
         if (!writable)
             return failure.Fail("%s member modification attempted on const container", name);
+        // A change may copy the whole array (reference arrays grow one element at a time): it
+        // costs like the instructions that would copy it.
+        XLuaContext* counted = XLuaContext::FromState(L);
+        if (counted != nullptr &&
+            !counted->ChargeInstructions(1 + int64_t(count) * int64_t(sizeof(void*)) /
+                                                 int64_t(XLuaContext::kBytesPerInstruction)))
+            return failure.Fail("%s", XLuaContext::kTooLongText);
         if constexpr (Method == ArrayMethod::Remove) {
             uint32_t index = 0, n = 1;
             if (!ToIndex(L, 2, &index) || (lua_gettop(L) >= 3 && !ToIndex(L, 3, &n)))
@@ -669,6 +704,7 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
                 return failure.Fail("Index out of range in Remove%s", name);
             if (ZefFailed(MField::RemoveRange(slot, index, n)))
                 return failure.Fail("Remove%s failed", name);
+            ChargeToValue(L, XLuaContext::FromState(L), 0, size_t(n) * sizeof(void*));
             MarkModified(container);
             return 0;
         } else if constexpr (Method == ArrayMethod::Set) {
@@ -701,11 +737,19 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
                 return failure.Fail("Invalid container class for %s", name);
             if (index > count)
                 return failure.Fail("Index out of range in Insert%s", name);
+            // One more element held outside Lua.
+            XLuaContext* context = XLuaContext::FromState(L);
+            if (context != nullptr && !context->ChargeOutside(sizeof(void*)))
+                return failure.Fail("%s: too many elements", name);
             ZefObjectBase* object = value;
             ZefResult r = Method == ArrayMethod::Append ? MField::AppendRef(slot, object)
                                                         : MField::InsertRefs(slot, &object, index, 1);
-            if (ZefFailed(r))
+            if (ZefFailed(r)) {
+                if (context != nullptr)
+                    context->RefundOutside(sizeof(void*));
                 return failure.Fail("%s: the array could not grow", name);
+            }
+            ChargeToValue(L, nullptr, sizeof(void*), 0);
             MarkModified(container);
             return 0;
         }
@@ -801,8 +845,11 @@ int ConstNewIndexImpl(lua_State* L, LuaFailure& failure)
 int CollectImpl(lua_State* L, LuaFailure&)
 {
     auto* value = static_cast<LuaContainerValue*>(lua_touserdata(L, 1));
+    // What a made container took is given back only when it goes with this value: one that the
+    // script left in a data container lives on, and stays charged.
     if (value != nullptr && value->Charged != 0) {
-        if (XLuaContext* context = XLuaContext::FromState(L))
+        XLuaContext* context = XLuaContext::FromState(L);
+        if (context != nullptr && value->Container != nullptr && value->Container->GetRefCount() == 1)
             context->RefundOutside(value->Charged);
         value->Charged = 0;
     }

@@ -882,6 +882,15 @@ const HostileCase kHostileCases[] = {
      "keep = {} function Initialise() local c = QueryContainer('UnitA')\n"
      "  while true do keep[#keep + 1] = c:clone() end end",
      nullptr, "Too many containers made by the script in function 'clone'"},
+    {"FilledInstancesAddUp",
+     "keep = {} function Initialise() while true do local u = ZefCreateInstance('ScriptUnit')\n"
+     "  u.Points = {n = 100000} keep[#keep + 1] = u end end",
+     nullptr, "Points: too many elements"},
+    // Containers held by other containers stay charged after their values are collected.
+    {"InstancesLeftInOthers",
+     "function Initialise() local last = nil\n"
+     "  while true do local u = ZefCreateInstance('ScriptUnit') u.Payload = last last = u end end",
+     nullptr, "Too many containers made by the script in function 'ZefCreateInstance'"},
     {"OneStatementArraySize",
      "function Initialise() local u = ZefCreateInstance('ScriptUnit') u.Points = {n = 16777216} end", nullptr,
      "Points: too many elements"},
