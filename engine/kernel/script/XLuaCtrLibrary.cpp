@@ -692,9 +692,8 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
         // A change may copy the whole array (reference arrays grow one element at a time): it
         // costs like the instructions that would copy it.
         XLuaContext* counted = XLuaContext::FromState(L);
-        if (counted != nullptr &&
-            !counted->ChargeInstructions(1 + int64_t(count) * int64_t(sizeof(void*)) /
-                                                 int64_t(XLuaContext::kBytesPerInstruction)))
+        int64_t copied = int64_t(count) * int64_t(sizeof(void*)) / int64_t(XLuaContext::kBytesPerInstruction);
+        if (counted != nullptr && !counted->ChargeInstructions(1 + copied))
             return failure.Fail("%s", XLuaContext::kTooLongText);
         if constexpr (Method == ArrayMethod::Remove) {
             uint32_t index = 0, n = 1;
