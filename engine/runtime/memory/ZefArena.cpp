@@ -1,6 +1,6 @@
 #include "engine/runtime/memory/ZefArena.h"
 
-#include <sys/mman.h>
+#include "engine/platform/memory/PlatAddressSpace.h"
 
 #include <cstring>
 
@@ -26,36 +26,18 @@ ZefArena::ZefArena(size_t regionBytes)
     regionBytes = (regionBytes + kPageBytes - 1) & ~(kPageBytes - 1);
     if (regionBytes == 0 || regionBytes > kRegionAlignment)
         return;
-    // Reserve enough to find a 4 GiB boundary with the region after it, then give back the rest.
-    size_t mappingBytes = size_t(kRegionAlignment) + regionBytes;
-    void* mapping = mmap(nullptr, mappingBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapping == MAP_FAILED)
+    void* region = PlatReserveAlignedMemory(regionBytes, size_t(kRegionAlignment));
+    if (region == nullptr)
         return;
-    uintptr_t start =
-        (reinterpret_cast<uintptr_t>(mapping) + uintptr_t(kRegionAlignment) - 1) & ~uintptr_t(kRegionAlignment - 1);
-    uint8_t* base = static_cast<uint8_t*>(mapping);
-    uint8_t* region = reinterpret_cast<uint8_t*>(start);
-    size_t head = size_t(region - base);
-    size_t tail = mappingBytes - head - regionBytes;
-    if (head != 0)
-        munmap(base, head);
-    if (tail != 0)
-        munmap(region + regionBytes, tail);
-    if (mprotect(region, regionBytes, PROT_READ | PROT_WRITE) != 0) {
-        munmap(region, regionBytes);
-        return;
-    }
-    m_region = region;
+    m_region = static_cast<uint8_t*>(region);
     m_regionBytes = regionBytes;
-    m_mapping = region;
-    m_mappingBytes = regionBytes;
 }
 
 ZefArena::~ZefArena()
 {
-    if (m_mapping != nullptr) {
+    if (m_region != nullptr) {
         ZEF_ARENA_UNPOISON(m_region, m_bump); // only freed blocks below the bump were poisoned
-        munmap(m_mapping, m_mappingBytes);
+        PlatReleaseMemory(m_region, m_regionBytes);
     }
 }
 
@@ -104,7 +86,7 @@ void ZefArena::Free(void* block, size_t size)
     int sizeClass = ClassOf(size);
     size_t bytes = ClassBytes(sizeClass);
     if (bytes >= kReleaseBytes)
-        madvise(block, bytes, MADV_DONTNEED); // the pages read as zero when used again
+        PlatDiscardMemory(block, bytes); // the pages read as zero when used again
     ZEF_ARENA_POISON(block, bytes);
     ZEF_ARENA_UNPOISON(block, sizeof(void*));
     std::memcpy(block, &m_free[sizeClass], sizeof(void*));

@@ -57,8 +57,6 @@ private:
 
     uint8_t* m_region = nullptr;
     size_t m_regionBytes = 0;
-    void* m_mapping = nullptr; // what the system handed out (the region lies inside)
-    size_t m_mappingBytes = 0;
     size_t m_bump = 0;
     void* m_free[kClassCount] = {}; // each free block holds the next one in its first word
 };
