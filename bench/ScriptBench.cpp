@@ -1,5 +1,6 @@
 // Script binding costs: container fields read and written from Lua against the same loop over a
-// plain Lua table, and a global function called through the context against a bare lua_pcall.
+// plain Lua table, and global functions (empty, and a typical handler) called through the context
+// against a bare lua_pcall.
 #include "engine/kernel/script/XLuaBaseLibrary.h"
 #include "engine/kernel/script/XLuaContext.h"
 #include "engine/kernel/script/XLuaCtrLibrary.h"
@@ -51,7 +52,8 @@ struct BenchContext
         const char* code =
             "plain = {Health = 100, Speed = 1}\n"
             "function Touch(t) for i = 1, 100 do t.Health = t.Health + 1; t.Speed = t.Speed * 1 end end\n"
-            "function Nothing() end\n";
+            "function Nothing() end\n"
+            "function Handler() local t = {} for i = 1, 50 do t[i % 8] = {i} end end\n";
         context->ExecuteBuffer(code, std::strlen(code));
     }
     ~BenchContext()
@@ -107,5 +109,27 @@ void BM_Baseline_RawPcall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Baseline_RawPcall);
+
+// A typical message handler (a short loop making a few tables) called by name through the
+// context, the look-up and the call protected and counted, against the same function called
+// with a bare lua_pcall and no count: the ratio is what the protection and the shared count cost.
+void BM_ContextCallHandler(benchmark::State& state)
+{
+    BenchContext bench;
+    for (auto _ : state)
+        bench.context->CallFunction("Handler");
+}
+BENCHMARK(BM_ContextCallHandler);
+
+void BM_Baseline_RawPcallHandler(benchmark::State& state)
+{
+    BenchContext bench;
+    lua_State* L = bench.context->GetState();
+    for (auto _ : state) {
+        lua_getglobal(L, "Handler");
+        lua_pcall(L, 0, 0, 0);
+    }
+}
+BENCHMARK(BM_Baseline_RawPcallHandler);
 
 } // namespace

@@ -74,9 +74,10 @@ function(zef_test target)
   zef_link_items(deps ${ZT_DEPS})
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(properties)
+  # Whatever a test program writes for the user (the log, saves) goes to a folder of the build.
+  set(properties PROPERTIES ENVIRONMENT "ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files")
   if(ZT_X11)
-    set(properties PROPERTIES RESOURCE_LOCK x11_display)
+    list(APPEND properties RESOURCE_LOCK x11_display)
   endif()
   # Test names are the tests' own (parameterised tests name their cases): never a dump of the
   # parameter's bytes, which holds addresses and changes from run to run.

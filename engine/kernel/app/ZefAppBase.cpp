@@ -29,6 +29,8 @@ ZefAppBase::~ZefAppBase()
     // The published storage is not counted: stop naming ours before it goes.
     if (m_pMultiStorage)
         ZefPublishDefaultStorage(nullptr);
+    if (m_pDefaultStorage && ZefGetInstalledDataStorage() == m_pDefaultStorage.Get())
+        ZefPublishInstalledDataStorage(nullptr);
     if (s_pApp == this)
         s_pApp = nullptr;
 }
@@ -44,6 +46,9 @@ ZefResult ZefAppBase::Init(const char* name)
     m_pMultiStorage->AddStorage(m_pDefaultStorage.Get());
     m_pMultiStorage->SetWritableStorage(m_pDefaultStorage.Get());
     ZefPublishDefaultStorage(m_pMultiStorage.Get());
+    // Bundles mounted later go in front of it in the multi-storage; this one stays the
+    // program's own data.
+    ZefPublishInstalledDataStorage(m_pDefaultStorage.Get());
     return AppInit();
 }
 

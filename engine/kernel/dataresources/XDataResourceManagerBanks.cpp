@@ -145,17 +145,20 @@ void XDataResourceManager::ReportLoadEntry(uint32_t code, const char* text)
         m_LoadStatus = code;
     if (m_ReportTruncated)
         return;
-    std::string entry = m_LoadReport.IsEmpty() ? "" : kReportSeparator;
-    entry += text != nullptr ? text : "";
     size_t have = size_t(m_LoadReport.GetLength());
-    if (have >= kMaxReportLength || have + entry.size() > kMaxReportLength) {
-        // The report stays bounded: what does not fit is cut at the limit, then the marker.
-        if (have < kMaxReportLength)
-            m_LoadReport.Append(entry.c_str(), unsigned(kMaxReportLength - have));
+    if (have >= kMaxReportLength) {
+        // The report has reached its length: this entry and every later one are dropped, and
+        // the marker says so, once.
         m_LoadReport.Append(kTruncated);
         m_ReportTruncated = true;
         return;
     }
+    // The entry that crosses the length is kept whole; one entry is never longer than the
+    // report may be, so the report stays bounded.
+    std::string entry = m_LoadReport.IsEmpty() ? "" : kReportSeparator;
+    entry += text != nullptr ? text : "";
+    if (entry.size() > kMaxReportLength)
+        entry.resize(kMaxReportLength);
     m_LoadReport.Append(entry.c_str());
 }
 

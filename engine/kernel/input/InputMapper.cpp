@@ -19,9 +19,6 @@ ZefResult InputMapper::HandleMessage(TaskMessage* message)
             service->AddListener(static_cast<BaseTask*>(this), &m_Link, 0);
         return r;
     }
-    case kMsgCleanUp:
-        m_Link.Unlink();
-        return Entity::HandleMessage(message);
     case kMsgInputJoystickButton:
         return S_OK;
     default:

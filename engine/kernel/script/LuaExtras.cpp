@@ -29,7 +29,9 @@ ZefResult LuaTableLength(lua_State* L, int index, uint32_t* length)
         return E_INVALIDARG;
     int table = index > 0 ? index : lua_gettop(L) + index + 1;
 
-    lua_getfield(L, table, "n");
+    // Raw: the length of a table never runs script code (an __index of its metatable).
+    lua_pushliteral(L, "n");
+    lua_rawget(L, table);
     if (lua_type(L, -1) == LUA_TNUMBER) {
         double n = lua_tonumber(L, -1);
         lua_pop(L, 1);

@@ -4,6 +4,10 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
 ZEF_IMPLEMENT_CLASS(XLuaBaseLibrary, "XLuaBaseLibrary", "{614CBEA6-8003-4364-9D6C-136B2A9A5BCD}", nullptr,
                     kZefKindGeneric, nullptr)
 
@@ -11,6 +15,116 @@ ZEF_BEGIN_INTERFACE_MAP(XLuaBaseLibrary)
 ZEF_INTERFACE_ENTRY(XLuaBaseLibrary, ZefObjectBase)
 ZEF_INTERFACE_ENTRY(XLuaBaseLibrary, XLuaLibrary)
 ZEF_END_INTERFACE_MAP()
+
+namespace {
+
+// Raises the time-limit error once the running call's count is used up.
+void Charge(lua_State* L, int64_t instructions)
+{
+    XLuaContext* context = XLuaContext::FromState(L);
+    if (context != nullptr && !context->ChargeInstructions(instructions))
+        luaL_error(L, XLuaContext::kTooLongText);
+}
+
+// A new coroutine may run up to one hook interval before its first look at the count: that
+// much is charged when it is made. Upvalue 1: the library's own function.
+int ChargedCoroutine(lua_State* L)
+{
+    Charge(L, XLuaContext::kHookInterval);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// A protected call costs what setting up and unwinding it costs, so a loop of caught errors
+// runs out as fast as a loop of plain calls. Upvalue 1: the library's pcall or xpcall.
+int ChargedProtectedCall(lua_State* L)
+{
+    Charge(L, 100);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Output costs by its length. Upvalue 1: the library's print.
+int ChargedPrint(lua_State* L)
+{
+    int64_t bytes = 0;
+    for (int i = 1; i <= lua_gettop(L); ++i)
+        if (lua_type(L, i) == LUA_TSTRING)
+            bytes += int64_t(lua_objlen(L, i));
+    Charge(L, 1 + bytes / int64_t(XLuaContext::kBytesPerInstruction));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
+// tostring names tables, functions, coroutines and userdata by the low 32 bits of their address:
+// the context's arena makes those the same on every machine, the rest of the address is not.
+// Values with a __tostring, and every other type, go to the library's own. Upvalue 1: that one.
+int DeterministicToString(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    int type = lua_type(L, 1);
+    bool named = type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TTHREAD || type == LUA_TUSERDATA;
+    if (named && !luaL_getmetafield(L, 1, "__tostring")) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s: 0x%08x", luaL_typename(L, 1),
+                      unsigned(reinterpret_cast<uintptr_t>(lua_topointer(L, 1))));
+        lua_pushstring(L, text);
+        return 1;
+    }
+    if (named)
+        lua_pop(L, 1); // the metafield: the library's own calls it
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// collectgarbage: "count" as before; a collection ("collect", "step") costs by the memory it
+// walks; the options that retune or stop the collector do nothing, since a collector made to
+// work at every allocation would run for ever without running an instruction.
+int ChargedCollectGarbage(lua_State* L)
+{
+    const char* option = luaL_optstring(L, 1, "collect");
+    if (std::strcmp(option, "count") == 0) {
+        lua_pushnumber(L, lua_Number(lua_gc(L, LUA_GCCOUNT, 0)) + lua_Number(lua_gc(L, LUA_GCCOUNTB, 0)) / 1024);
+        return 1;
+    }
+    if (std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0) {
+        int64_t kilobytes = lua_gc(L, LUA_GCCOUNT, 0);
+        Charge(L, XLuaContext::kHookInterval + kilobytes * 1024 / 4);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        if (std::strcmp(option, "step") == 0) {
+            lua_pushboolean(L, 1);
+            return 1;
+        }
+        return 0;
+    }
+    if (std::strcmp(option, "stop") == 0 || std::strcmp(option, "restart") == 0 ||
+        std::strcmp(option, "setpause") == 0 || std::strcmp(option, "setstepmul") == 0) {
+        lua_pushnumber(L, 0);
+        return 1;
+    }
+    return luaL_argerror(L, 1, lua_pushfstring(L, "invalid option '%s'", option));
+}
+
+void Wrap(lua_State* L, int table, const char* name, lua_CFunction wrapper)
+{
+    lua_getfield(L, table, name);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setfield(L, table, name);
+}
+
+} // namespace
 
 ZefResult XLuaBaseLibrary::Register(XLuaContext* context)
 {
@@ -21,12 +135,29 @@ ZefResult XLuaBaseLibrary::Register(XLuaContext* context)
         return r;
     // Loading code is the script service's business: it takes files from the data folder only.
     // newproxy goes too: its userdata can carry a __gc of the script's own, which would run
-    // inside whatever engine call happens to collect, outside any protected call.
-    static const char* const kRemoved[] = {"dofile", "loadfile", "loadstring", "load", "newproxy"};
+    // inside whatever engine call happens to collect, outside any protected call. setfenv and
+    // getfenv would let a script swap the globals the engine calls into, or reach a library's
+    // own environment.
+    static const char* const kRemoved[] = {"dofile",   "loadfile", "loadstring", "load",
+                                           "newproxy", "setfenv",  "getfenv"};
     lua_State* L = context->GetState();
     for (const char* name : kRemoved) {
         lua_pushnil(L);
         lua_setglobal(L, name);
     }
+    // Work that runs no instructions is charged to the instruction count.
+    Wrap(L, LUA_GLOBALSINDEX, "tostring", &DeterministicToString);
+    Wrap(L, LUA_GLOBALSINDEX, "print", &ChargedPrint);
+    Wrap(L, LUA_GLOBALSINDEX, "pcall", &ChargedProtectedCall);
+    Wrap(L, LUA_GLOBALSINDEX, "xpcall", &ChargedProtectedCall);
+    lua_pushcfunction(L, &ChargedCollectGarbage);
+    lua_setglobal(L, "collectgarbage");
+    lua_getglobal(L, "coroutine");
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        int table = lua_gettop(L);
+        Wrap(L, table, "create", &ChargedCoroutine);
+        Wrap(L, table, "wrap", &ChargedCoroutine);
+    }
+    lua_pop(L, 1);
     return S_OK;
 }

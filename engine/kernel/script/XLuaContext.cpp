@@ -15,7 +15,7 @@
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/memory/ZefArena.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/io/ZefStorage.h"
 
@@ -72,6 +72,7 @@ void XLuaContext::Close()
         m_pState = nullptr;
         lua_close(state);
     }
+    m_Arena.reset();
 }
 
 ZefPtr<XLuaContext> XLuaContext::Create()
@@ -94,24 +95,63 @@ void* XLuaContext::Allocate(void* user, void* block, size_t oldSize, size_t newS
 {
     XLuaContext* self = static_cast<XLuaContext*>(user);
     if (block == nullptr)
-        oldSize = 0; // Lua passes a type code there for new blocks
+        oldSize = 0;
     if (newSize == 0) {
-        ZefFree(block);
+        self->m_Arena->Free(block, oldSize);
         self->m_MemoryInUse -= oldSize;
         return nullptr;
     }
-    // Growth beyond the budget fails as a Lua memory error instead of ending the program.
-    if (newSize > oldSize && self->m_MemoryInUse - oldSize + newSize > self->m_MemoryBudget)
-        return nullptr;
-    void* fresh = ZefAllocAligned(newSize, 16);
+    // Inside a call, growth is charged to the instruction count (copying a big string costs
+    // like running code) and fails as a Lua memory error beyond the budget or once the count
+    // is used up. Outside calls the engine's own few pushes are never refused: a failure there
+    // would reach Lua's panic, which ends the program.
+    if (newSize > oldSize && self->m_CallDepth > 0 && self->m_EngineWork == 0) {
+        if (self->m_InstructionLimit > 0 &&
+            !self->ChargeInstructions(kAllocationCost + int64_t((newSize - oldSize) / kBytesPerInstruction)))
+            return nullptr;
+        if (self->m_MemoryInUse - oldSize + newSize > self->m_MemoryBudget)
+            return nullptr;
+    }
+    void* fresh = self->m_Arena->Resize(block, oldSize, newSize);
     if (fresh == nullptr)
         return nullptr;
-    if (block != nullptr) {
-        std::memcpy(fresh, block, oldSize < newSize ? oldSize : newSize);
-        ZefFree(block);
-    }
     self->m_MemoryInUse = self->m_MemoryInUse - oldSize + newSize;
     return fresh;
+}
+
+XLuaContext::EngineWork::EngineWork(lua_State* L) : m_Context(FromState(L))
+{
+    if (m_Context != nullptr)
+        ++m_Context->m_EngineWork;
+}
+
+XLuaContext::EngineWork::~EngineWork()
+{
+    if (m_Context != nullptr)
+        --m_Context->m_EngineWork;
+}
+
+bool XLuaContext::ChargeOutside(size_t bytes)
+{
+    if (!FitsOutside(bytes))
+        return false;
+    m_OutsideInUse += bytes;
+    return true;
+}
+
+void XLuaContext::RefundOutside(size_t bytes)
+{
+    m_OutsideInUse -= bytes < m_OutsideInUse ? bytes : m_OutsideInUse;
+}
+
+bool XLuaContext::ChargeInstructions(int64_t count)
+{
+    if (m_CallDepth == 0 || m_InstructionLimit <= 0)
+        return true;
+    m_CountLeft -= count;
+    if (m_CountLeft <= 0)
+        m_CountUsedUp = true;
+    return !m_CountUsedUp;
 }
 
 ZefResult XLuaContext::Initialise()
@@ -119,11 +159,24 @@ ZefResult XLuaContext::Initialise()
     if (m_pState != nullptr)
         return E_FAIL;
     m_MemoryInUse = 0;
+    m_Arena = std::make_unique<ZefArena>(kArenaBytes);
+    if (!m_Arena->IsValid()) {
+        m_Arena.reset();
+        KernelLogError("XLuaContext: no address space for the Lua arena\n");
+        return E_OUTOFMEMORY;
+    }
     m_pState = lua_newstate(&XLuaContext::Allocate, this);
     if (m_pState == nullptr) {
         KernelLogError("XLuaContext: the Lua state could not be made\n");
         return E_OUTOFMEMORY;
     }
+    // Every entry into Lua is protected, so this is never reached; should it be, the error is
+    // reported (as a script error, through the handler) before Lua ends the program.
+    lua_atpanic(m_pState, &XLuaContext::Panic);
+    lua_pushcfunction(m_pState, &XLuaContext::MessageHandler);
+    m_HandlerRef = luaL_ref(m_pState, LUA_REGISTRYINDEX);
+    lua_pushcfunction(m_pState, &XLuaContext::NamedCallBody);
+    m_NamedCallRef = luaL_ref(m_pState, LUA_REGISTRYINDEX);
     return S_OK;
 }
 
@@ -181,6 +234,13 @@ void XLuaContext::SetContainerLibrary(XLuaCtrLibrary* library)
         old->Release();
 }
 
+int XLuaContext::Panic(lua_State* L)
+{
+    if (XLuaContext* self = FromState(L))
+        self->ReportError(lua_tostring(L, -1));
+    return 0;
+}
+
 int XLuaContext::MessageHandler(lua_State* L)
 {
     // Runs before the stack unwinds: note the innermost Lua level that has a current line.
@@ -209,10 +269,36 @@ int XLuaContext::MessageHandler(lua_State* L)
 
 void XLuaContext::InstructionHook(lua_State* L, lua_Debug*)
 {
+    XLuaContext* self = FromState(L);
+    if (self != nullptr && self->ChargeInstructions(kHookInterval)) {
+        // A coroutine made after an earlier call ran out still looks at every instruction.
+        if (lua_gethookcount(L) != kHookInterval)
+            lua_sethook(L, &XLuaContext::InstructionHook, LUA_MASKCOUNT, kHookInterval);
+        return;
+    }
     // From now on every instruction fails, so a script that catches the error with pcall and
     // loops on cannot keep the call alive; the outermost call clears the hook when it ends.
     lua_sethook(L, &XLuaContext::InstructionHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "script ran for too long");
+    luaL_error(L, kTooLongText);
+}
+
+void XLuaContext::BeginCall()
+{
+    if (m_CallDepth++ != 0)
+        return;
+    // The count is shared by every coroutine of the call: each copies the hook when it is made
+    // and takes from the same count at each look.
+    m_CountLeft = m_InstructionLimit;
+    m_CountUsedUp = false;
+    if (m_InstructionLimit > 0)
+        lua_sethook(m_pState, &XLuaContext::InstructionHook, LUA_MASKCOUNT, kHookInterval);
+}
+
+void XLuaContext::EndCall()
+{
+    if (--m_CallDepth != 0)
+        return;
+    lua_sethook(m_pState, nullptr, 0, 0);
 }
 
 ZefResult XLuaContext::ProtectedCall(int argumentCount, int resultCount)
@@ -223,21 +309,25 @@ ZefResult XLuaContext::ProtectedCall(int argumentCount, int resultCount)
     int base = lua_gettop(L) - argumentCount; // the function's position
     if (base < 1)
         return E_INVALIDARG;
-    lua_pushcfunction(L, &XLuaContext::MessageHandler);
+    // Taken from the registry: pushing it allocates nothing, so nothing here can raise an error
+    // outside the protected call.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_HandlerRef);
     lua_insert(L, base);
-    // The limit counts from the outermost call; nested calls (scripts calling the engine calling
-    // scripts) share it.
-    if (m_CallDepth++ == 0 && m_InstructionLimit > 0)
-        lua_sethook(L, &XLuaContext::InstructionHook, LUA_MASKCOUNT, m_InstructionLimit);
+    // Script code called from engine work is limited like any other.
+    int engineWork = m_EngineWork;
+    m_EngineWork = 0;
+    BeginCall();
     int status = lua_pcall(L, argumentCount, resultCount, base);
-    if (--m_CallDepth == 0)
-        lua_sethook(L, nullptr, 0, 0);
+    bool usedUp = m_CountUsedUp;
+    EndCall();
+    m_EngineWork = engineWork;
     lua_remove(L, base);
     if (status == 0)
         return S_OK;
-    ReportError(lua_tostring(L, -1));
+    // Whatever the script made of the error on its way out, running out of count is the cause.
+    ReportError(usedUp ? kTooLongText : lua_tostring(L, -1));
     lua_pop(L, 1);
-    return status == LUA_ERRMEM ? E_OUTOFMEMORY : E_FAIL;
+    return status == LUA_ERRMEM && !usedUp ? E_OUTOFMEMORY : E_FAIL;
 }
 
 ZefResult XLuaContext::RunChunk(const char* bytes, size_t count, const char* chunkName, bool allowBinary)
@@ -268,7 +358,8 @@ ZefResult XLuaContext::ExecuteFile(const char* path, XStorage* storage)
         KernelLogErrorF("XLuaContext::ExecuteFile: path refused: %s\n", path);
         return E_INVALIDARG;
     }
-    bool fromData = storage == nullptr;
+    // Precompiled chunks only from the program's own installed data (Lua does not verify them).
+    bool fromData = storage != nullptr && storage == ZefGetInstalledDataStorage();
     if (storage == nullptr)
         storage = ZefGetDefaultStorage();
     if (storage == nullptr)
@@ -307,60 +398,135 @@ ZefResult XLuaContext::ExecuteChunk(const char* bytes, size_t count)
     return RunChunk(bytes, count, "XLuaContext_ExecuteChunk", false);
 }
 
-namespace {
-
-// Pushes the global; false (and nothing pushed) when it is nil.
-bool PushGlobal(lua_State* L, const char* name)
+// One call of a global function by name, run inside the protected call.
+struct XLuaNamedCall
 {
-    if (L == nullptr || name == nullptr)
-        return false;
-    lua_getglobal(L, name);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    return true;
+    const char* Name;
+    int ArgumentCount;
+    void* Pointers[2];
+    bool IsNumber;
+    lua_Number Number;
+    bool LookUpOnly;
+    bool Found;
+};
+
+int XLuaContext::NamedCallBody(lua_State* L)
+{
+    auto* call = static_cast<XLuaNamedCall*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    // The look-up may run an __index of the globals: it counts and fails like any script code.
+    lua_getfield(L, LUA_GLOBALSINDEX, call->Name);
+    if (lua_isnil(L, -1))
+        return 0;
+    call->Found = true;
+    if (call->LookUpOnly)
+        return 0;
+    if (call->IsNumber)
+        lua_pushnumber(L, call->Number);
+    else
+        for (int i = 0; i < call->ArgumentCount; ++i)
+            lua_pushlightuserdata(L, call->Pointers[i]);
+    lua_call(L, call->IsNumber ? 1 : call->ArgumentCount, 0);
+    return 0;
 }
 
-} // namespace
+ZefResult XLuaContext::CallNamed(XLuaNamedCall* call)
+{
+    lua_State* L = m_pState;
+    if (L == nullptr || call->Name == nullptr)
+        return E_FAIL;
+    call->Found = false;
+    // Neither push allocates: the function and its one argument are set up outside any
+    // protection without the risk of a memory error.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_NamedCallRef);
+    lua_pushlightuserdata(L, call);
+    ZefResult r = ProtectedCall(1, 0);
+    if (ZefFailed(r))
+        return r;
+    return call->Found ? S_OK : E_FAIL;
+}
+
+ZefResult XLuaContext::CallGlobal(const char* name, bool* found)
+{
+    XLuaNamedCall call{name, 0, {nullptr, nullptr}, false, 0, false, false};
+    ZefResult r = CallNamed(&call);
+    if (found != nullptr)
+        *found = call.Found;
+    return call.Found ? r : (ZefFailed(r) && r != E_FAIL ? r : ZefResult(E_FAIL));
+}
 
 ZefResult XLuaContext::CallFunction2(const char* name, void* first, void* second)
 {
-    if (!PushGlobal(m_pState, name))
-        return E_FAIL;
-    lua_pushlightuserdata(m_pState, first);
-    lua_pushlightuserdata(m_pState, second);
-    return ProtectedCall(2, 0);
+    XLuaNamedCall call{name, 2, {first, second}, false, 0, false, false};
+    return CallNamed(&call);
 }
 
 ZefResult XLuaContext::CallFunction1(const char* name, void* argument)
 {
-    if (!PushGlobal(m_pState, name))
-        return E_FAIL;
-    lua_pushlightuserdata(m_pState, argument);
-    return ProtectedCall(1, 0);
+    XLuaNamedCall call{name, 1, {argument, nullptr}, false, 0, false, false};
+    return CallNamed(&call);
 }
 
 ZefResult XLuaContext::CallFunctionFloat(const char* name, float value)
 {
-    if (!PushGlobal(m_pState, name))
-        return E_FAIL;
-    lua_pushnumber(m_pState, lua_Number(value));
-    return ProtectedCall(1, 0);
+    XLuaNamedCall call{name, 1, {nullptr, nullptr}, true, lua_Number(value), false, false};
+    return CallNamed(&call);
 }
 
 ZefResult XLuaContext::CallFunction(const char* name)
 {
-    if (!PushGlobal(m_pState, name))
-        return E_FAIL;
-    return ProtectedCall(0, 0);
+    XLuaNamedCall call{name, 0, {nullptr, nullptr}, false, 0, false, false};
+    return CallNamed(&call);
 }
 
 ZefResult XLuaContext::HasFunction(const char* name)
 {
-    if (!PushGlobal(m_pState, name))
+    XLuaNamedCall call{name, 0, {nullptr, nullptr}, false, 0, true, false};
+    return CallNamed(&call);
+}
+
+namespace {
+
+int SealOne(lua_State* L, int table)
+{
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "locked");
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, table);
+    return 0;
+}
+
+// Every table among the globals (the libraries) and the globals table itself.
+int SealBody(lua_State* L)
+{
+    lua_settop(L, 0);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0) {
+        if (lua_type(L, -1) == LUA_TTABLE) {
+            if (lua_getmetatable(L, -1) != 0)
+                lua_pop(L, 1); // has one already (the container metatables guard themselves)
+            else
+                SealOne(L, lua_gettop(L));
+        }
+        lua_pop(L, 1);
+    }
+    if (lua_getmetatable(L, 1) == 0)
+        SealOne(L, 1);
+    return 0;
+}
+
+} // namespace
+
+ZefResult XLuaContext::SealGlobals()
+{
+    if (m_pState == nullptr)
         return E_FAIL;
-    lua_pop(m_pState, 1);
+    if (lua_cpcall(m_pState, &SealBody, nullptr) != 0) {
+        ReportError(lua_tostring(m_pState, -1));
+        lua_pop(m_pState, 1);
+        return E_FAIL;
+    }
     return S_OK;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// XLuaContext: one Lua state and the libraries opened into it. The state's memory comes from the
-// engine heap (16-byte aligned) within a per-state budget, and the state finds its context again
-// through its allocator's user pointer (XLuaContext::FromState).
+// XLuaContext: one Lua state and the libraries opened into it. The state's memory comes from an
+// arena of its own (16-byte aligned) within a per-state budget, never from the engine heap, and
+// the arena hands out the same addresses (modulo 2^32) for the same script on every machine, so
+// tables keyed by tables or userdata iterate in the same order everywhere. The state finds its
+// context again through its allocator's user pointer (XLuaContext::FromState).
 //
 // Every call into Lua is protected: an error never unwinds into the engine. The error text goes
 // to the error handler (the script service installs one), or else to the error log, and the
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct lua_Debug;
@@ -26,6 +29,7 @@ struct lua_State;
 class XLuaCtrLibrary;
 class XLuaLibrary;
 class XStorage;
+class ZefArena;
 
 // The library classes a context can be given by class GUID. Naming them here links them into
 // every program that makes contexts, so their classes are registered with the core.
@@ -44,9 +48,25 @@ public:
     static constexpr ZefGuid kIid = ZefMakeGuid("{476463ED-A58E-410F-BB4C-4E0C0C3E64CC}");
     // Memory one state may hold; beyond it allocations fail as Lua memory errors.
     static constexpr size_t kDefaultMemoryBudget = size_t(64) << 20;
+    // Address space the arena reserves: room for the budget with blocks rounded to their size
+    // classes and freed blocks kept for their class.
+    static constexpr size_t kArenaBytes = size_t(512) << 20;
+    // Engine memory the state's scripts may hold through what they make (instances, copies)
+    // while their values live, and the most one array a script fills may take.
+    static constexpr size_t kDefaultOutsideBudget = size_t(16) << 20;
     // Lua instructions one outermost call may run before it fails as a Lua error, so a script
-    // that never returns cannot hang the game.
+    // that never returns cannot hang the game. Every coroutine the call runs draws on the same
+    // count, and work that runs no instructions (allocation, collection, new coroutines) is
+    // charged to it as well.
     static constexpr int kDefaultInstructionLimit = 100000000;
+    // Instructions between two looks at the count; a new coroutine is charged this much, the
+    // most it can run before its first look.
+    static constexpr int kHookInterval = 1000;
+    // Bytes of new Lua memory that cost one instruction, and what any growth costs besides
+    // (the allocation and the collector's share of work that comes with it).
+    static constexpr size_t kBytesPerInstruction = 32;
+    static constexpr int kAllocationCost = 16;
+    static constexpr const char* kTooLongText = "script ran for too long";
 
     XLuaContext();
     ~XLuaContext() override;
@@ -59,7 +79,7 @@ public:
     virtual ZefResult AddLibraryObject(XLuaLibrary* library);
     virtual lua_State* GetState();
     // Reads the whole file through the storage (null: the default storage) and runs it.
-    // Precompiled chunks are accepted only through the default storage.
+    // Precompiled chunks are accepted only through the installed-data storage.
     virtual ZefResult ExecuteFile(const char* path, XStorage* storage);
     // Source text only, chunk name "inputchunk".
     virtual ZefResult ExecuteBuffer(const char* bytes, size_t count);
@@ -69,7 +89,7 @@ public:
     virtual ZefResult CallFunction1(const char* name, void* argument);
     virtual ZefResult CallFunctionFloat(const char* name, float value);
     virtual ZefResult CallFunction(const char* name);
-    // S_OK when the global of that name is not nil, else E_FAIL.
+    // S_OK when the global of that name is not nil, else E_FAIL. The look-up is protected.
     virtual ZefResult HasFunction(const char* name);
     // Source text only, chunk name "XLuaContext_ExecuteChunk".
     virtual ZefResult ExecuteChunk(const char* bytes, size_t count);
@@ -80,6 +100,14 @@ public:
     static XLuaContext* FromState(lua_State* L);
 
     void SetErrorHandler(XLuaErrorHandler handler, void* user);
+    // Looks the global function up and calls it with no arguments and no results, the look-up
+    // (which may run metamethods) and the call both protected and within the instruction count.
+    // *found tells whether the global was a non-nil value. E_FAIL when either failed.
+    ZefResult CallGlobal(const char* name, bool* found);
+    // Locks the metatables of the globals table and of every library table in it, so scripts
+    // can neither replace nor read them.
+    ZefResult SealGlobals();
+
     // Loads a chunk (binary only when allowed) and runs it protected. E_FAIL on a load error
     // (the handler gets Lua's message) or a run error.
     ZefResult RunChunk(const char* bytes, size_t count, const char* chunkName, bool allowBinary);
@@ -105,6 +133,38 @@ public:
 
     // 0 switches the limit off.
     void SetInstructionLimit(int count) { m_InstructionLimit = count; }
+    // Charges work done outside Lua's instruction loop to the running call; false once the
+    // count is used up (the caller then raises kTooLongText). Outside calls nothing is charged.
+    bool ChargeInstructions(int64_t count);
+    bool IsCountUsedUp() const { return m_CountUsedUp; }
+
+    // While engine code runs inside a script call (a script function, a container method), its
+    // own few allocations are not refused: a Lua memory error there would jump over its C++
+    // frames. Engine code between Begin and End raises no Lua error itself; a script call it
+    // makes meanwhile is limited as usual.
+    class EngineWork
+    {
+    public:
+        explicit EngineWork(lua_State* L);
+        ~EngineWork();
+        EngineWork(const EngineWork&) = delete;
+        EngineWork& operator=(const EngineWork&) = delete;
+
+    private:
+        XLuaContext* m_Context;
+    };
+
+    // Engine memory held on behalf of the scripts: false (nothing charged) past the budget.
+    bool ChargeOutside(size_t bytes);
+    void RefundOutside(size_t bytes);
+    // Whether that much more would still fit (nothing charged).
+    bool FitsOutside(size_t bytes) const
+    {
+        return m_OutsideInUse <= m_OutsideBudget && bytes <= m_OutsideBudget - m_OutsideInUse;
+    }
+    size_t GetOutsideInUse() const { return m_OutsideInUse; }
+    void SetOutsideBudget(size_t bytes) { m_OutsideBudget = bytes; }
+    bool IsInCall() const { return m_CallDepth > 0; }
 
     // Collects garbage completely.
     void CollectGarbage();
@@ -112,10 +172,17 @@ public:
 private:
     static void* Allocate(void* user, void* block, size_t oldSize, size_t newSize);
     static int MessageHandler(lua_State* L);
+    static int Panic(lua_State* L);
     static void InstructionHook(lua_State* L, lua_Debug* ar);
+    static int NamedCallBody(lua_State* L);
     void Close();
+    // The count of one outermost call: the hook goes on with the first call and off with the last.
+    void BeginCall();
+    void EndCall();
+    ZefResult CallNamed(struct XLuaNamedCall* call);
 
     lua_State* m_pState = nullptr;
+    std::unique_ptr<ZefArena> m_Arena;
     std::vector<XLuaLibrary*> m_Libraries; // each held by one reference
     XLuaCtrLibrary* m_pContainerLibrary = nullptr;
     XLuaErrorHandler m_ErrorHandler = nullptr;
@@ -125,5 +192,12 @@ private:
     size_t m_MemoryInUse = 0;
     size_t m_MemoryBudget = kDefaultMemoryBudget;
     int m_InstructionLimit = kDefaultInstructionLimit;
+    size_t m_OutsideInUse = 0;
+    size_t m_OutsideBudget = kDefaultOutsideBudget;
+    int m_EngineWork = 0;
+    int64_t m_CountLeft = 0;
+    bool m_CountUsedUp = false;
     int m_CallDepth = 0;
+    int m_HandlerRef = -1;   // MessageHandler and NamedCallBody, kept in the registry so a
+    int m_NamedCallRef = -1; // call pushes them without allocating
 };

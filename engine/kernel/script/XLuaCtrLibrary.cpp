@@ -28,12 +28,20 @@ ZEF_END_INTERFACE_MAP()
 
 namespace {
 
-// The userdata of a container value: one counted reference and a reserved word.
+// The userdata of a container value: one counted reference and a second word, which holds the
+// engine bytes charged to the scripts for a container the value made (0 for any other).
 struct LuaContainerValue
 {
     XContainer* Container;
-    void* Reserved;
+    uintptr_t Charged;
 };
+
+// What a container made by a script counts against its outside budget: the object and what
+// the engine keeps beside it, and never less than a share that bounds how many a script may
+// hold (a chain of containers holding each other is destroyed recursively: its length must
+// stay far below what the native stack takes).
+constexpr size_t kInstanceOverhead = 64;
+constexpr size_t kMinInstanceCharge = XLuaContext::kDefaultOutsideBudget / 4096;
 
 // Every closure of the library carries the two metatables as its first upvalues.
 constexpr int kWritableUpvalue = 1;
@@ -52,18 +60,26 @@ struct LuaFailure
 };
 
 // Wraps an implementation so that lua_error never jumps over C++ destructors.
+// An implementation's result that asks for Lua's type error naming "ctr" on argument 1.
+constexpr int kNotAContainer = -2;
+
+// Wraps an implementation so that lua_error never jumps over C++ destructors: the work runs as
+// engine work (its allocations are not refused) and every error is raised after it.
 template <int (*Impl)(lua_State*, LuaFailure&)> int LuaEntry(lua_State* L)
 {
     int results;
+    LuaFailure failure;
+    failure.Text[0] = '\0';
     {
-        LuaFailure failure;
-        failure.Text[0] = '\0';
+        XLuaContext::EngineWork work(L);
         results = Impl(L, failure);
-        if (results < 0)
-            lua_pushstring(L, failure.Text);
     }
-    if (results < 0)
+    if (results == kNotAContainer)
+        return luaL_typerror(L, 1, "ctr");
+    if (results < 0) {
+        lua_pushstring(L, failure.Text);
         return lua_error(L);
+    }
     return results;
 }
 
@@ -92,10 +108,41 @@ void PushContainerValue(lua_State* L, XContainer* container, bool writable)
     }
     auto* value = static_cast<LuaContainerValue*>(lua_newuserdata(L, sizeof(LuaContainerValue)));
     value->Container = container;
-    value->Reserved = nullptr;
+    value->Charged = 0;
     container->AddRef();
     lua_pushvalue(L, lua_upvalueindex(writable ? kWritableUpvalue : kConstUpvalue));
     lua_setmetatable(L, -2);
+}
+
+// Makes a container for the script and pushes it as a writable value; make runs only once the
+// value exists and the object's size is charged, so neither a Lua memory error nor the budget
+// can leave an object behind. False (nothing pushed) when the budget is used up.
+template <class Make> bool PushMadeContainer(lua_State* L, const ZefClass* cls, Make make)
+{
+    auto* value = static_cast<LuaContainerValue*>(lua_newuserdata(L, sizeof(LuaContainerValue)));
+    value->Container = nullptr;
+    value->Charged = 0;
+    lua_pushvalue(L, lua_upvalueindex(kWritableUpvalue));
+    lua_setmetatable(L, -2);
+    size_t bytes = kInstanceOverhead + (cls->GetClassInfo() != nullptr ? cls->GetClassInfo()->InstanceSize : 0);
+    bytes = bytes < kMinInstanceCharge ? kMinInstanceCharge : bytes;
+    XLuaContext* context = XLuaContext::FromState(L);
+    if (context != nullptr && !context->ChargeOutside(bytes)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    XContainer* made = make();
+    if (made == nullptr) {
+        if (context != nullptr)
+            context->RefundOutside(bytes);
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return true;
+    }
+    made->AddRef();
+    value->Container = made;
+    value->Charged = context != nullptr ? bytes : 0;
+    return true;
 }
 
 // A key as text for messages.
@@ -211,9 +258,25 @@ bool IsNumberEntry(lua_State* L, int index)
     return lua_type(L, index) == LUA_TNUMBER;
 }
 
+// Pushes the member names of a compound type, so that reading members later allocates nothing;
+// the count pushed, or -1 (nothing pushed) when the stack has no room.
+int PushMemberNames(lua_State* L, const XValueType* type)
+{
+    uint32_t count = 0;
+    XComponentAccessor* const* members = type->GetComponents(&count);
+    if (members == nullptr)
+        return 0;
+    if (!lua_checkstack(L, int(count) + 4))
+        return -1;
+    for (uint32_t i = 0; i < count; ++i)
+        lua_pushstring(L, members[i]->GetName());
+    return int(count);
+}
+
 // Fills one compound value from a table: members named by the table's keys, else the table's
-// entries 1, 2, ... into the members in order. The table is at the given absolute index.
-ZefResult FillCompound(lua_State* L, int table, const XValueType* type, void* data)
+// entries 1, 2, ... into the members in order. The table is at the given absolute index, the
+// member names (PushMemberNames) start at names. Members are read raw: no script code runs.
+ZefResult FillCompound(lua_State* L, int table, const XValueType* type, void* data, int names)
 {
     uint32_t count = 0;
     XComponentAccessor* const* members = type->GetComponents(&count);
@@ -221,7 +284,8 @@ ZefResult FillCompound(lua_State* L, int table, const XValueType* type, void* da
         return E_NOTIMPL;
     bool named = false;
     for (uint32_t i = 0; i < count; ++i) {
-        lua_getfield(L, table, members[i]->GetName());
+        lua_pushvalue(L, names + int(i));
+        lua_rawget(L, table);
         if (IsNumberEntry(L, -1)) {
             named = true;
             ZefResult r = StoreNumber(lua_tonumber(L, -1), members[i]->GetType(),
@@ -312,6 +376,28 @@ int PushFieldValue(lua_State* L, XContainer* container, const XField* field, boo
 // ---------------------------------------------------------------------------------------------
 // Filling an array field from a table.
 
+// Engine memory an array change made or gave back, on top of the context's charge: a container
+// the script made (its value at index 1 carries a charge) carries the growth too, so that its
+// collection gives it back; what shrank is given back now.
+void ChargeToValue(lua_State* L, XLuaContext* context, size_t growth, size_t shrink)
+{
+    auto* value = lua_type(L, 1) == LUA_TUSERDATA ? static_cast<LuaContainerValue*>(lua_touserdata(L, 1)) : nullptr;
+    bool made = value != nullptr && value->Charged != 0;
+    if (made)
+        value->Charged += growth;
+    if (shrink == 0 || context == nullptr)
+        return;
+    context->RefundOutside(shrink);
+    if (made)
+        value->Charged -= shrink < value->Charged ? shrink : value->Charged - 1;
+}
+
+// A number as Lua writes it ("%.14g"), without making a Lua string.
+void FormatLuaNumber(lua_Number number, char (&text)[64])
+{
+    std::snprintf(text, sizeof text, "%.14g", double(number));
+}
+
 int FillArray(lua_State* L, XContainer* container, const MField* field, int table, LuaFailure& failure)
 {
     uint32_t n = 0;
@@ -321,6 +407,19 @@ int FillArray(lua_State* L, XContainer* container, const MField* field, int tabl
     MFieldElementKind kind = field->GetElementKind();
     bool compound = !type->IsPrimitive();
     uint32_t code = type->GetCode();
+
+    // The size comes from the script: what the array grows by must fit what the script may still
+    // hold outside Lua before anything is allocated, and it costs like the instructions that
+    // would copy it.
+    uint64_t elementBytes = kind == MFieldElementKind::Plain ? type->GetSize() : sizeof(void*);
+    uint64_t bytes = uint64_t(n) * elementBytes;
+    uint64_t held = uint64_t((*field->SlotOf(container))->GetCount()) * elementBytes;
+    size_t growth = bytes > held ? size_t(bytes - held) : 0;
+    XLuaContext* context = XLuaContext::FromState(L);
+    if (context != nullptr && (bytes > MFieldBlock::kMaxBytes || !context->FitsOutside(growth)))
+        return failure.Fail("%s: too many elements", field->GetName());
+    if (context != nullptr && !context->ChargeInstructions(int64_t(bytes / XLuaContext::kBytesPerInstruction) + n))
+        return failure.Fail("%s", XLuaContext::kTooLongText);
 
     // Check every entry first, so a refused table leaves the array as it was.
     for (uint32_t i = 1; i <= n; ++i) {
@@ -359,33 +458,80 @@ int FillArray(lua_State* L, XContainer* container, const MField* field, int tabl
         }
     }
 
-    MFieldBlock** slot = field->SlotOf(container);
-    void* elements = MField::Detach(slot, n, type->GetSize(), n == 0 ? kMFieldFreeEmpty : 0);
-    if (elements == nullptr && n != 0)
+    // Everything that can raise a Lua error happens before the new block exists: the names are
+    // pushed now and the loop below only reads raw and writes engine memory, so it runs no
+    // script code (which could free or replace this very array) and cannot be cut short.
+    int names = lua_gettop(L) + 1;
+    if ((compound && PushMemberNames(L, type) < 0) || !lua_checkstack(L, 4)) {
+        lua_settop(L, names - 1);
         return failure.Fail("%s: too many elements", field->GetName());
-    for (uint32_t i = 0; i < n; ++i) {
+    }
+
+    // The elements go into a block of their own that replaces the array only when complete.
+    MFieldBlock* fresh = MFieldBlock::GetEmpty(kind);
+    void* elements = n == 0 ? nullptr : MField::Detach(&fresh, n, type->GetSize(), 0);
+    if ((elements == nullptr && n != 0) || (context != nullptr && !context->ChargeOutside(growth))) {
+        if (elements != nullptr)
+            fresh->Release();
+        lua_settop(L, names - 1);
+        return failure.Fail("%s: too many elements", field->GetName());
+    }
+    // Entries the table leaves nil (and members it does not name) keep what the array held.
+    MFieldBlock** slot = field->SlotOf(container);
+    const MFieldBlock* current = *slot;
+    uint32_t kept = current->GetCount() < n ? current->GetCount() : n;
+    ZefResult r = S_OK;
+    for (uint32_t i = 0; i < kept && ZefSucceeded(r); ++i) {
+        switch (kind) {
+        case MFieldElementKind::ContainerRef:
+            r = MField::SetRef(&fresh, i, reinterpret_cast<XContainer* const*>(current->Elements())[i]);
+            break;
+        case MFieldElementKind::String:
+            static_cast<XString*>(elements)[i] = reinterpret_cast<const XString*>(current->Elements())[i];
+            break;
+        default:
+            std::memcpy(static_cast<uint8_t*>(elements) + size_t(i) * type->GetSize(),
+                        current->Elements() + size_t(i) * type->GetSize(), type->GetSize());
+            break;
+        }
+    }
+    for (uint32_t i = 0; i < n && ZefSucceeded(r); ++i) {
         lua_rawgeti(L, table, int(i + 1));
         int entry = lua_gettop(L);
         if (lua_type(L, entry) != LUA_TNIL) {
             switch (kind) {
             case MFieldElementKind::ContainerRef:
-                MField::SetRef(slot, i, ToContainerValue(L, entry, nullptr));
+                r = MField::SetRef(&fresh, i, ToContainerValue(L, entry, nullptr));
                 break;
             case MFieldElementKind::String:
-                static_cast<XString*>(elements)[i] = lua_tostring(L, entry);
+                if (lua_type(L, entry) == LUA_TNUMBER) {
+                    char text[64];
+                    FormatLuaNumber(lua_tonumber(L, entry), text);
+                    static_cast<XString*>(elements)[i] = text;
+                } else {
+                    static_cast<XString*>(elements)[i] = lua_tostring(L, entry);
+                }
                 break;
             default: {
                 uint8_t* at = static_cast<uint8_t*>(elements) + size_t(i) * type->GetSize();
-                if (compound)
-                    FillCompound(L, entry, type, at);
-                else
-                    StoreNumber(lua_tonumber(L, entry), type, at);
+                r = compound ? FillCompound(L, entry, type, at, names) : StoreNumber(lua_tonumber(L, entry), type, at);
                 break;
             }
             }
         }
         lua_pop(L, 1);
     }
+    lua_settop(L, names - 1);
+    if (ZefFailed(r)) {
+        fresh->Release();
+        if (context != nullptr)
+            context->RefundOutside(growth);
+        return failure.Fail("Invalid table value for %s", field->GetName());
+    }
+    ChargeToValue(L, context, growth, bytes < held ? size_t(held - bytes) : 0);
+    MFieldBlock* old = *slot;
+    *slot = fresh;
+    old->Release();
     MarkModified(container);
     return 0;
 }
@@ -460,7 +606,10 @@ int SetScalarField(lua_State* L, XContainer* container, const XField* field, int
             alignas(16) uint8_t scratch[128] = {};
             if (type->GetSize() <= sizeof scratch) {
                 std::memcpy(scratch, data, type->GetSize());
-                r = FillCompound(L, value, type, scratch);
+                int names = lua_gettop(L) + 1;
+                if (PushMemberNames(L, type) >= 0)
+                    r = FillCompound(L, value, type, scratch, names);
+                lua_settop(L, names - 1);
                 if (ZefSucceeded(r))
                     std::memcpy(data, scratch, type->GetSize());
             }
@@ -540,6 +689,12 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
     } else {
         if (!writable)
             return failure.Fail("%s member modification attempted on const container", name);
+        // A change may copy the whole array (reference arrays grow one element at a time): it
+        // costs like the instructions that would copy it.
+        XLuaContext* counted = XLuaContext::FromState(L);
+        int64_t copied = int64_t(count) * int64_t(sizeof(void*)) / int64_t(XLuaContext::kBytesPerInstruction);
+        if (counted != nullptr && !counted->ChargeInstructions(1 + copied))
+            return failure.Fail("%s", XLuaContext::kTooLongText);
         if constexpr (Method == ArrayMethod::Remove) {
             uint32_t index = 0, n = 1;
             if (!ToIndex(L, 2, &index) || (lua_gettop(L) >= 3 && !ToIndex(L, 3, &n)))
@@ -548,6 +703,7 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
                 return failure.Fail("Index out of range in Remove%s", name);
             if (ZefFailed(MField::RemoveRange(slot, index, n)))
                 return failure.Fail("Remove%s failed", name);
+            ChargeToValue(L, XLuaContext::FromState(L), 0, size_t(n) * sizeof(void*));
             MarkModified(container);
             return 0;
         } else if constexpr (Method == ArrayMethod::Set) {
@@ -580,11 +736,19 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
                 return failure.Fail("Invalid container class for %s", name);
             if (index > count)
                 return failure.Fail("Index out of range in Insert%s", name);
+            // One more element held outside Lua.
+            XLuaContext* context = XLuaContext::FromState(L);
+            if (context != nullptr && !context->ChargeOutside(sizeof(void*)))
+                return failure.Fail("%s: too many elements", name);
             ZefObjectBase* object = value;
             ZefResult r = Method == ArrayMethod::Append ? MField::AppendRef(slot, object)
                                                         : MField::InsertRefs(slot, &object, index, 1);
-            if (ZefFailed(r))
+            if (ZefFailed(r)) {
+                if (context != nullptr)
+                    context->RefundOutside(sizeof(void*));
                 return failure.Fail("%s: the array could not grow", name);
+            }
+            ChargeToValue(L, nullptr, sizeof(void*), 0);
             MarkModified(container);
             return 0;
         }
@@ -680,6 +844,14 @@ int ConstNewIndexImpl(lua_State* L, LuaFailure& failure)
 int CollectImpl(lua_State* L, LuaFailure&)
 {
     auto* value = static_cast<LuaContainerValue*>(lua_touserdata(L, 1));
+    // What a made container took is given back only when it goes with this value: one that the
+    // script left in a data container lives on, and stays charged.
+    if (value != nullptr && value->Charged != 0) {
+        XLuaContext* context = XLuaContext::FromState(L);
+        if (context != nullptr && value->Container != nullptr && value->Container->GetRefCount() == 1)
+            context->RefundOutside(value->Charged);
+        value->Charged = 0;
+    }
     if (value != nullptr && value->Container != nullptr) {
         XContainer* container = value->Container;
         value->Container = nullptr;
@@ -691,21 +863,19 @@ int CollectImpl(lua_State* L, LuaFailure&)
 int PrintImpl(lua_State* L, LuaFailure&)
 {
     if (ToContainerValue(L, 1, nullptr) == nullptr)
-        return luaL_typerror(L, 1, "ctr");
+        return kNotAContainer;
     // The printout goes to a discarding stream: nothing to do.
     return 0;
 }
 
-int CloneImpl(lua_State* L, LuaFailure&)
+int CloneImpl(lua_State* L, LuaFailure& failure)
 {
     XContainer* container = ToContainerValue(L, 1, nullptr);
     if (container == nullptr)
-        return luaL_typerror(L, 1, "ctr");
-    XContainer* copy = XContainer::Clone(container);
-    if (copy == nullptr)
-        return 0;
-    PushContainerValue(L, copy, true);
-    return 1;
+        return kNotAContainer;
+    if (!PushMadeContainer(L, container->GetClass(), [container] { return XContainer::Clone(container); }))
+        return failure.Fail("%s", "Too many containers made by the script in function 'clone'");
+    return lua_isnil(L, -1) ? 0 : 1;
 }
 
 int CreateInstanceImpl(lua_State* L, LuaFailure& failure)
@@ -721,11 +891,9 @@ int CreateInstanceImpl(lua_State* L, LuaFailure& failure)
         cls = ZefFindClassByName(name);
     if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass))
         return 0;
-    ZefObjectBase* object = cls->CreateInstance();
-    if (object == nullptr)
-        return 0;
-    PushContainerValue(L, static_cast<XContainer*>(object), true);
-    return 1;
+    if (!PushMadeContainer(L, cls, [cls] { return static_cast<XContainer*>(cls->CreateInstance()); }))
+        return failure.Fail("%s", "Too many containers made by the script in function 'ZefCreateInstance'");
+    return lua_isnil(L, -1) ? 0 : 1;
 }
 
 // CollectImpl and PrintImpl never fail through the wrapper (a type error raises on its own).
@@ -806,7 +974,7 @@ ZefResult XLuaCtrLibrary::PushContainerOn(lua_State* L, XContainer* container, b
     }
     auto* value = static_cast<LuaContainerValue*>(lua_newuserdata(L, sizeof(LuaContainerValue)));
     value->Container = container;
-    value->Reserved = nullptr;
+    value->Charged = 0;
     container->AddRef();
     lua_rawgeti(L, LUA_REGISTRYINDEX, writable ? m_WritableRef : m_ConstRef);
     lua_setmetatable(L, -2);

@@ -7,8 +7,6 @@
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/script/XLuaBaseLibrary.h"
 #include "engine/kernel/script/XLuaMathLibrary.h"
-#include "engine/kernel/script/XLuaStringLibrary.h"
-#include "engine/kernel/script/XLuaTabLibrary.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/io/XFileStorage.h"
@@ -75,8 +73,15 @@ struct ScriptFunctions
     {
         auto* service = static_cast<XScriptService*>(lua_touserdata(L, lua_upvalueindex(1)));
         int results = kFatal;
-        if (service != nullptr && service->m_RunState != XScriptService::kStopped)
+        // Each call does engine work (a message's whole delivery, say) that no instruction
+        // counts: it costs a fixed share of the count.
+        if (service != nullptr && service->m_Context &&
+            !service->m_Context->ChargeInstructions(XScriptService::kScriptFunctionCost))
+            return luaL_error(L, XLuaContext::kTooLongText);
+        if (service != nullptr && service->m_RunState != XScriptService::kStopped) {
+            XLuaContext::EngineWork work(L);
             results = Impl(service, L);
+        }
         if (results >= 0)
             return results;
         // Stopped (now or earlier): unwind to the protected call, which reports nothing more.
@@ -323,6 +328,8 @@ struct ScriptFunctions
             return Fail(service, L, "Incorrect number of arguments to function 'OpenContainer'");
         if (lua_type(L, 1) != LUA_TSTRING)
             return Fail(service, L, "Incorrect argument to function 'OpenContainer'");
+        if (service->m_OpenEdits.size() >= XScriptService::kMaxOpenEdits)
+            return Fail(service, L, "Too many open containers in function 'OpenContainer'");
         ZefPtr<XDataResource> resource;
         if (!FindContainerResource(service, L, 1, "OpenContainer", &resource))
             return kFatal;
@@ -646,8 +653,12 @@ ZefResult XScriptService::LoadScript(const std::string& name)
     ZefResult r = storage->OpenStream((name + ".lua").c_str(), kZefOpenRead, stream.Put());
     ZefSuppressOpenFailureReports(-1);
     if (ZefFailed(r) || !stream) {
+        // Precompiled chunks are not verified by Lua: only the program's own installed data
+        // may hold them, never a mounted bundle, a user folder or anything from the network.
         text = false;
-        r = storage->OpenStream((name + ".lub").c_str(), kZefOpenRead, stream.Put());
+        XStorage* installed = ZefGetInstalledDataStorage();
+        r = installed != nullptr ? installed->OpenStream((name + ".lub").c_str(), kZefOpenRead, stream.Put())
+                                 : ZefResult(E_FAIL);
     }
     if (ZefFailed(r) || !stream) {
         Fatal(Format("Cannot open script FILE %s", name.c_str()).c_str(), "", -1);
@@ -746,7 +757,9 @@ ZefResult XScriptService::CheckRedefinitions(const char* const*)
             redefinable = redefinable || name == entry.Name;
         if (redefinable)
             continue;
-        lua_getglobal(L, entry.Name.c_str());
+        // Raw: no script code runs outside a protected call.
+        lua_pushstring(L, entry.Name.c_str());
+        lua_rawget(L, LUA_GLOBALSINDEX);
         lua_rawgeti(L, LUA_REGISTRYINDEX, entry.Reference);
         bool same = lua_rawequal(L, -1, -2) != 0;
         lua_pop(L, 2);
@@ -817,10 +830,10 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
     }
     m_pState = m_Context->GetState();
     m_Context->SetErrorHandler(&XScriptService::OnLuaError, this);
+    // Exactly the base and math libraries: the string and table libraries hold functions whose
+    // cost no instruction count sees (string.rep, the pattern matcher, table.concat).
     if (m_Context->AddLibrary(XLuaBaseLibrary::kClassGuid) == nullptr ||
-        m_Context->AddLibrary(XLuaMathLibrary::kClassGuid) == nullptr ||
-        m_Context->AddLibrary(XLuaStringLibrary::kClassGuid) == nullptr ||
-        m_Context->AddLibrary(XLuaTabLibrary::kClassGuid) == nullptr) {
+        m_Context->AddLibrary(XLuaMathLibrary::kClassGuid) == nullptr) {
         KernelLogError("XScriptService: the Lua libraries could not be opened\n");
         return E_FAIL;
     }
@@ -837,6 +850,11 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
     }
     m_ContainerLibrary = containers;
     RegisterGlobals();
+    // The globals and library tables keep the metatables the engine gave them.
+    if (ZefFailed(m_Context->SealGlobals())) {
+        KernelLogError("XScriptService: the script globals could not be sealed\n");
+        return E_FAIL;
+    }
     // Running while scripts load, so that a failure in them takes the fatal path.
     m_RunState = kRunning;
 
@@ -891,18 +909,20 @@ bool XScriptService::CloseOpenEdits()
 
 void XScriptService::CallGlobal(const char* name)
 {
-    lua_State* L = m_pState;
-    if (L == nullptr || name == nullptr)
+    if (m_pState == nullptr || name == nullptr)
         return;
-    lua_getglobal(L, name);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
+    // A script that sends a message it listens to calls itself through the engine: each level
+    // holds a native stack frame, so the depth is bounded.
+    if (m_CallDepth >= kMaxNestedCalls) {
+        FatalAt(m_pState, "Script calls nested too deeply");
         return;
     }
     ++m_CallDepth;
-    m_Context->ProtectedCall(0, 0);
+    m_Context->CallGlobal(name, nullptr);
     --m_CallDepth;
     m_Terminating = false;
+    if (m_CallDepth > 0)
+        return; // edits are checked when the outermost call ends
     // An edit left open would keep its resource's hooks from running: close it and end the script.
     if (CloseOpenEdits() && m_RunState != kStopped)
         Fatal("A container was not closed", "", -1);

@@ -59,6 +59,12 @@ public:
     static constexpr int kMaxMessageNameLength = 255;
     static constexpr int kMaxLineTextLength = 255;
     static constexpr const char* kTerminatedText = "FAIL: script execution terminated";
+    // Script calls that may be under way at once (a script sending a message it listens to).
+    static constexpr int kMaxNestedCalls = 8;
+    // Container edits one script may hold open at once.
+    static constexpr size_t kMaxOpenEdits = 64;
+    // Instructions each script function call is charged for the engine work behind it.
+    static constexpr int kScriptFunctionCost = 100;
 
     enum RunState : int
     {

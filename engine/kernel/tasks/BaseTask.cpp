@@ -95,16 +95,18 @@ ZefResult BaseTask::AddListener(BaseTask* listener, TaskListenerLink* link, uint
 ZefResult BaseTask::ForwardToListeners(TaskMessage* message)
 {
     ZefResult result = S_OK;
-    for (TaskListenerLink* link = m_pListeners; link;) {
-        TaskListenerLink* next = link->m_pNext; // a listener may unlink itself
+    ListenerCursor cursor{m_pListeners, m_pListenerCursors};
+    m_pListenerCursors = &cursor;
+    while (TaskListenerLink* link = cursor.Next) {
+        cursor.Next = link->m_pNext; // moved on by Unlink when that link leaves during the call
         if (link->m_Callback)
             result = link->m_Callback(static_cast<char*>(link->m_pListener) + link->m_Adjustment, message);
         else
             result = static_cast<BaseTask*>(link->m_pListener)->HandleMessage(message);
         if (result < 0)
             break;
-        link = next;
     }
+    m_pListenerCursors = cursor.Outer;
     return result;
 }
 

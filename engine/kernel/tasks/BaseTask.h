@@ -69,4 +69,13 @@ protected:
 
 private:
     friend class TaskListenerLink;
+    // The next link of each forwarding walk under way on this chain (innermost first): a link
+    // that leaves the chain moves every cursor on it past itself, so a listener may unlink any
+    // link, not just its own, while the walk goes on.
+    struct ListenerCursor
+    {
+        TaskListenerLink* Next;
+        ListenerCursor* Outer;
+    };
+    ListenerCursor* m_pListenerCursors = nullptr;
 };

@@ -5,6 +5,9 @@
 void TaskListenerLink::Unlink()
 {
     if (m_pChain) {
+        for (BaseTask::ListenerCursor* cursor = m_pChain->m_pListenerCursors; cursor; cursor = cursor->Outer)
+            if (cursor->Next == this)
+                cursor->Next = m_pNext;
         if (m_pPrev)
             m_pPrev->m_pNext = m_pNext;
         else

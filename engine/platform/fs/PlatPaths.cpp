@@ -1,5 +1,6 @@
 #include "engine/platform/fs/PlatPaths.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <strings.h>
@@ -16,6 +17,21 @@ bool PlatIsFolder(const char* path)
 {
     struct stat st = {};
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PlatMakeFolders(const char* path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return false;
+    std::string whole = path;
+    for (size_t slash = whole.find('/', 1);; slash = whole.find('/', slash + 1)) {
+        std::string part = slash == std::string::npos ? whole : whole.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    return PlatIsFolder(path);
 }
 
 bool PlatFindEntryIgnoringCase(const char* folder, const char* name, std::string& entry)

@@ -7,6 +7,9 @@
 // True when something (file, folder, device) exists at the name.
 bool PlatPathExists(const char* path);
 bool PlatIsFolder(const char* path);
+// Makes the folder and any missing parents, readable only by the user; true when it exists as a
+// folder afterwards.
+bool PlatMakeFolders(const char* path);
 
 // The entry of folder whose name equals name when case is ignored (ASCII letters only), for
 // data written on a system that ignores case. False when the folder has none or cannot be read.

@@ -2,10 +2,43 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+
 void* PlatReserveMemory(size_t bytes)
 {
     void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return region == MAP_FAILED ? nullptr : region;
+}
+
+void* PlatReserveAlignedMemory(size_t bytes, size_t alignment)
+{
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0 || bytes > SIZE_MAX - alignment)
+        return nullptr;
+    // Reserve enough to hold an aligned start with the region after it, then give back the rest.
+    size_t mappingBytes = alignment + bytes;
+    void* mapping = mmap(nullptr, mappingBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(mapping) + alignment - 1) & ~uintptr_t(alignment - 1);
+    uint8_t* base = static_cast<uint8_t*>(mapping);
+    uint8_t* region = reinterpret_cast<uint8_t*>(start);
+    size_t head = size_t(region - base);
+    size_t tail = mappingBytes - head - bytes;
+    if (head != 0)
+        munmap(base, head);
+    if (tail != 0)
+        munmap(region + bytes, tail);
+    if (mprotect(region, bytes, PROT_READ | PROT_WRITE) != 0) {
+        munmap(region, bytes);
+        return nullptr;
+    }
+    return region;
+}
+
+void PlatDiscardMemory(void* start, size_t bytes)
+{
+    if (start)
+        madvise(start, bytes, MADV_DONTNEED);
 }
 
 void PlatReleaseMemory(void* region, size_t bytes)

@@ -6,5 +6,10 @@
 // Reserves bytes of readable, writable memory private to this process. Nothing is committed:
 // the system backs each page when it is first touched. nullptr when the system refuses.
 void* PlatReserveMemory(size_t bytes);
-// Gives a region from PlatReserveMemory back; bytes is the size it was reserved with.
+// The same, starting at a multiple of alignment (a power of two). nullptr when the system refuses.
+void* PlatReserveAlignedMemory(size_t bytes, size_t alignment);
+// Gives a region from PlatReserveMemory or PlatReserveAlignedMemory back; bytes is the size it
+// was reserved with.
 void PlatReleaseMemory(void* region, size_t bytes);
+// Hands the pages of a range inside a region back to the system; they read as zero when next used.
+void PlatDiscardMemory(void* start, size_t bytes);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <vector>
 
 ZEF_IMPLEMENT_CLASS(XDxFieldManager, "XDxFieldManager", "{3FDEFA5A-DE21-4416-8F2F-2CE0EDA3902E}", nullptr,
                     kZefKindSingleton, nullptr)
@@ -169,6 +170,7 @@ XDxField* XDxFieldManager::FindField(const char* name)
 {
     if (name == nullptr)
         return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     for (int i = 0; i < m_fields.GetCount(); ++i) {
         XDxField* f = static_cast<XDxField*>(static_cast<ZefObjectBase*>(m_fields.At(i)));
         if (strcasecmp(f->GetName().GetText(), name) == 0)
@@ -183,11 +185,13 @@ ZefResult XDxFieldManager::Reserved()
 }
 uint32_t XDxFieldManager::GetFieldCount()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     return uint32_t(m_fields.GetCount());
 }
 
 XDxField* XDxFieldManager::GetField(uint32_t index)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     ZefObjectBase* f = static_cast<ZefObjectBase*>(m_fields.At(int(index)));
     return static_cast<XDxField*>(f);
 }
@@ -211,9 +215,12 @@ XDxField* XDxFieldManager::AddInterfaceField(const char* name)
 
 XDxField* XDxFieldManager::AddField(const char* name, const XValueType* type)
 {
-    if (name == nullptr || FindField(name) != nullptr)
+    if (name == nullptr)
         return nullptr;
+    // The look-up and the append under one lock: threads adding one name make one field.
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (FindField(name) != nullptr)
+        return nullptr;
     uint32_t index = uint32_t(m_fields.GetCount());
     // Values are loaded and stored bytewise, so fields follow each other without gaps.
     uint32_t offset = m_blockSize;
@@ -289,12 +296,20 @@ void XDxFieldManager::FreeBlock(ZefObjectBase* object)
 {
     if (object == nullptr)
         return;
-    // Held objects first (each Set releases outside the manager's work).
-    for (int i = 0; i < m_fields.GetCount(); ++i) {
-        XDxField* f = GetField(uint32_t(i));
-        if (f->IsInterface() && !f->IsUnset(object) && f->Get(object) != 0)
-            f->Set(object, 0);
+    // Held objects first (each Set releases outside the manager's work), over the interface
+    // fields as they are now: the list is read under the lock, the releases run outside it.
+    std::vector<XDxField*> interfaces;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (int i = 0; i < m_fields.GetCount(); ++i) {
+            XDxField* f = static_cast<XDxField*>(static_cast<ZefObjectBase*>(m_fields.At(i)));
+            if (f->IsInterface())
+                interfaces.push_back(f);
+        }
     }
+    for (XDxField* f : interfaces)
+        if (!f->IsUnset(object) && f->Get(object) != 0)
+            f->Set(object, 0);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     uint32_t index = BlockIndexOf(object);
     object->SetFlags(object->GetFlags() & ~kZefObjectFieldBlockMask);

@@ -126,20 +126,22 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Text helpers.
 
-// Whole-text decimal parse, as atoi would read it but without its undefined overflow:
-// leading blanks and a sign are accepted, digits end the number, saturating at 64 bits.
-int64_t ParseDecimal(const char* text, bool* whole)
+// Decimal parse as atoi would read it but without its undefined overflow: leading blanks and a
+// sign are accepted, digits end the number, saturating at 64 bits. *digits (when given) tells
+// whether the text starts with a number at all.
+int64_t ParseDecimal(const char* text, bool* digits)
 {
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(text, &end, 10);
-    if (whole != nullptr)
-        *whole = end != text && *end == '\0';
+    if (digits != nullptr)
+        *digits = end != text;
     return v;
 }
 
 // Enumerator lookup: a full name, a name without the common prefix, or a number below the
-// count. Anything else is refused, so a mistyped name never turns silently into the first value.
+// count, read as atoi reads it (leading digits, so "1x" is 1). A text that starts with no number
+// is refused, so a mistyped name never turns silently into the first value.
 ZefResult ParseEnum(const char* text, const char* const* names, uint32_t* out)
 {
     uint32_t n = ZefEnumNameCount(names);
@@ -150,9 +152,9 @@ ZefResult ParseEnum(const char* text, const char* const* names, uint32_t* out)
             return S_OK;
         }
     }
-    bool whole = false;
-    int64_t v = ParseDecimal(text, &whole);
-    if (!whole || v < 0 || v >= int64_t(n))
+    bool digits = false;
+    int64_t v = ParseDecimal(text, &digits);
+    if (!digits || v < 0 || v >= int64_t(n))
         return E_FAIL;
     *out = uint32_t(v);
     return S_OK;

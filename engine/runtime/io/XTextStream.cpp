@@ -196,14 +196,12 @@ ZefResult XTextStream::WritePadding(uint32_t count, char character)
 
 void ZefWriteObjectLink(XUnknown* object, XTextStream& stream)
 {
-    ZefObjectBase* base = nullptr;
-    if (object && stream.GetLinks())
-        object->QueryInterface(ZefObjectBase::kIid, reinterpret_cast<void**>(&base));
+    // A cast rather than QueryInterface, as the text form does: taking and dropping a reference
+    // would destroy an object whose count is still 0 while its caller holds it.
+    ZefObjectBase* base = object && stream.GetLinks() ? dynamic_cast<ZefObjectBase*>(object) : nullptr;
     ZefClass* cls = base ? base->GetClass() : nullptr;
     if (!cls) {
         stream << static_cast<const void*>(object);
-        if (base)
-            base->Release();
         return;
     }
     char address[32];
@@ -213,7 +211,6 @@ void ZefWriteObjectLink(XUnknown* object, XTextStream& stream)
     XString title;
     title.Format("Instance of %s", cls->GetName());
     ZefWriteHtmlLink(stream, ZefHtmlLink{address, target.GetText(), title.GetText()});
-    base->Release();
 }
 
 void ZefWriteHtmlLink(XTextStream& stream, const ZefHtmlLink& link)

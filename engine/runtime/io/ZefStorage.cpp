@@ -15,6 +15,7 @@ std::mutex g_StorageLock;
 XStorage* g_Published = nullptr; // not counted
 XStorage* g_Default = nullptr;   // counted
 bool g_DefaultIsOwn = false;
+XStorage* g_Installed = nullptr; // not counted
 std::atomic<int> g_Suppressed{0};
 } // namespace
 
@@ -39,6 +40,18 @@ void ZefPublishDefaultStorage(XStorage* storage)
 {
     std::lock_guard<std::mutex> hold(g_StorageLock);
     g_Published = storage;
+}
+
+XStorage* ZefGetInstalledDataStorage()
+{
+    std::lock_guard<std::mutex> hold(g_StorageLock);
+    return g_Installed;
+}
+
+void ZefPublishInstalledDataStorage(XStorage* storage)
+{
+    std::lock_guard<std::mutex> hold(g_StorageLock);
+    g_Installed = storage;
 }
 
 ZefResult ZefStorageCleanup()

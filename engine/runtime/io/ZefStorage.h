@@ -10,6 +10,11 @@ class XStorage;
 XStorage* ZefGetDefaultStorage();
 // The application's storage (its multi-storage); takes effect when no default is held yet.
 void ZefPublishDefaultStorage(XStorage* storage);
+// The storage of the program's own installed data (not counted), or null until the application
+// publishes it. Precompiled script chunks load only from here: Lua does not verify them, so
+// they may never come from a bundle, a user folder or the network.
+XStorage* ZefGetInstalledDataStorage();
+void ZefPublishInstalledDataStorage(XStorage* storage);
 // The "Storage" initialiser's clean-up: lets go of the default storage.
 ZefResult ZefStorageCleanup();
 

@@ -4,10 +4,12 @@
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/base/ZefSettings.h"
+#include "engine/runtime/base/ZefUserFolders.h"
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -27,6 +29,7 @@ struct LogFileState
     bool closeAtLogEnd = false; // the clean-up ran while the log still had its closing line to write
     PlatFile file;
     char fileName[24] = {};
+    std::string filePath;
 };
 
 LogFileState& State()
@@ -52,22 +55,28 @@ void EmitLine(LogFileState& s)
 void OpenLogFile(LogFileState& s)
 {
     s.fileTried = true;
+    // The log lives in the user's state folder, never where the program was started from.
+    std::string folder;
+    if (ZefFailed(ZefMakeUserFolder(ZefUserFolderKind::State, &folder)))
+        return;
     for (int i = 0; i < 10; ++i) {
         char name[24];
         if (i == 0)
             snprintf(name, sizeof name, "ZEF.log");
         else
             snprintf(name, sizeof name, "ZEF%i.log", i);
+        std::string pathText = folder + "/" + name;
+        const char* path = pathText.c_str();
         PlatFile probe;
-        if (probe.OpenForAppend(name, false)) {
+        if (probe.OpenForAppend(path, false)) {
             bool held = !probe.TryLock();
             probe.Close();
             if (held)
                 continue;
         }
         if (!s.keepExisting)
-            PlatRemoveFile(name);
-        if (!s.file.OpenForAppend(name, true))
+            PlatRemoveFile(path);
+        if (!s.file.OpenForAppend(path, true))
             continue;
         uint64_t size = 0;
         if (!s.file.TryLock() || !s.file.GetRegularSize(size) || (size > kMaxKeptSize && !s.file.Truncate(0))) {
@@ -75,6 +84,7 @@ void OpenLogFile(LogFileState& s)
             continue;
         }
         memcpy(s.fileName, name, sizeof name);
+        s.filePath = pathText;
         return;
     }
 }
@@ -115,6 +125,7 @@ void CloseLogFile(LogFileState& s)
 {
     s.file.Close();
     s.fileName[0] = 0;
+    s.filePath.clear();
     s.fileTried = false;
     s.fileSwitch = false;
     s.closeAtLogEnd = false;
@@ -154,6 +165,13 @@ void ZefSetDebuggerOutputHook(ZefDebuggerOutputHook hook, void* user)
 const char* ZefGetLogFileName()
 {
     return State().fileName;
+}
+
+std::string ZefGetLogFilePath()
+{
+    LogFileState& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.filePath;
 }
 
 void ZefSetLogFileKeepExisting(bool keep)

@@ -1,6 +1,9 @@
 #pragma once
-// The end of every log line: the debugger output (stderr here) and the log file "ZEF.log".
+// The end of every log line: the debugger output (stderr here) and the log file "ZEF.log" in the
+// user's state folder (ZefUserFolders.h).
 #include "engine/runtime/base/ZefTypes.h"
+
+#include <string>
 
 // Appends text to the debugger output (line-buffered, 1,024 characters a line) and, when file
 // logging is on, to the log file. Safe to call at any time, also before start-up.
@@ -20,6 +23,8 @@ void ZefLogFileLogEnded();
 using ZefDebuggerOutputHook = void (*)(const char* line, void* user);
 void ZefSetDebuggerOutputHook(ZefDebuggerOutputHook hook, void* user);
 const char* ZefGetLogFileName();
+// Its full path ("" when none is open).
+std::string ZefGetLogFilePath();
 // While set, an existing log file is kept instead of deleted (as when the folder refuses the
 // delete); the size rule then applies.
 void ZefSetLogFileKeepExisting(bool keep);

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 std::atomic<ZefCore*> sCore{nullptr};
@@ -303,30 +305,32 @@ ZefResult ZefCore::ReleaseService(const ZefGuid& guid)
 ZefResult ZefCore::ReleaseAllServices()
 {
     for (;;) {
-        ZefGuidTable<XUnknown*> pass;
+        // The table stays in place during the pass, so a destructor that asks for a service
+        // still registered gets that service; the pass walks a copy in GUID order.
+        std::vector<std::pair<ZefGuid, XUnknown*>> pass;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_lock);
-            pass.Swap(m_services);
-        }
-        int released = 0;
-        ZefGuidTable<XUnknown*> kept;
-        for (int i = 0; i < pass.Count(); ++i) {
-            XUnknown* service = pass.At(i)->second;
-            if (service->AddRef() == 1) {
-                service->Release();
-                service->Release();
-                ++released;
-            } else {
-                service->Release();
-                kept.Put(pass.At(i)->first, service);
-            }
-        }
-        {
-            // Services registered while the pass ran join the kept ones.
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             for (int i = 0; i < m_services.Count(); ++i)
-                kept.Put(m_services.At(i)->first, m_services.At(i)->second);
-            m_services.Swap(kept);
+                pass.push_back(*m_services.At(i));
+        }
+        int released = 0;
+        for (const auto& [guid, service] : pass) {
+            // A destructor earlier in the pass may have unregistered or replaced it.
+            std::unique_lock<std::recursive_mutex> lock(m_lock);
+            if (m_services.Find(guid) != service)
+                continue;
+            if (service->AddRef() != 1) {
+                lock.unlock();
+                service->Release();
+                continue;
+            }
+            // Held only by the table: its entry goes before it does, so nothing can reach a
+            // destroyed service through the table.
+            m_services.Remove(guid);
+            lock.unlock();
+            service->Release();
+            service->Release();
+            ++released;
         }
         if (released == 0)
             return S_OK;

@@ -292,7 +292,7 @@ TEST_P(DataBankTest, BrokenFilesNeverCrashAndAddNothingWhenRefused)
         DrmLogCapture log;
         ZefResult r = m->LoadBank(path.c_str(), 3, GetParam().Flag);
         const std::string report = m->GetLoadReport();
-        EXPECT_LE(report.size(), XDataResourceManager::kMaxReportLength + std::strlen("\n\nTRUNCATED...\n"));
+        EXPECT_LE(report.size(), 2 * XDataResourceManager::kMaxReportLength + std::strlen("\n\nTRUNCATED...\n"));
         if (ZefFailed(r)) {
             ++refused;
             EXPECT_GE(m->GetLoadStatus(), 1u);
@@ -468,7 +468,10 @@ TEST(DataBankFileTest, TheReportStopsAtItsLimitWithOneMarker)
     ASSERT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat), S_OK);
     const std::string report = m->GetLoadReport();
     const std::string marker = "\n\nTRUNCATED...\n";
-    EXPECT_EQ(report.size(), XDataResourceManager::kMaxReportLength + marker.size());
+    // The entry that crossed the length is whole; the marker follows it.
+    const size_t body = report.size() - marker.size();
+    EXPECT_GT(body, XDataResourceManager::kMaxReportLength);
+    EXPECT_LT(body, XDataResourceManager::kMaxReportLength + 200);
     EXPECT_EQ(report.substr(report.size() - marker.size()), marker);
     EXPECT_EQ(report.find(marker), report.size() - marker.size());
     EXPECT_EQ(m->GetLoadStatus(), 5u);
@@ -622,6 +625,35 @@ TEST(DataBankStreamTest, AStreamThatRefusesTheBankIsReported)
         EXPECT_TRUE(ZefFailed(m->WriteFlaggedResources(writer.Get(), 0x100)));
         writer->SetStream(nullptr);
     }
+}
+
+// The entry that crosses the report's length is kept whole; the next one is dropped and the
+// marker added, once.
+TEST(DataBankReport, TheEntryCrossingTheLengthStaysWholeAndTheMarkerComesWithTheNext)
+{
+    const size_t limit = XDataResourceManager::kMaxReportLength;
+    const std::string separator = "\n------------------------------------\n";
+    const std::string marker = "\n\nTRUNCATED...\n";
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    m->ClearLoadStatus();
+    const std::string first(limit - 10, 'a');
+    const std::string crossing = "ERROR: crossing entry kept whole";
+    m->ReportLoadEntry(1, first.c_str());
+    m->ReportLoadEntry(1, crossing.c_str());
+    std::string expected = first + separator + crossing;
+    EXPECT_EQ(std::string(m->GetLoadReport()), expected);
+    m->ReportLoadEntry(2, "ERROR: dropped");
+    m->ReportLoadEntry(1, "ERROR: dropped too");
+    EXPECT_EQ(std::string(m->GetLoadReport()), expected + marker);
+    EXPECT_EQ(m->GetLoadStatus(), 2u);
+
+    // Exactly at the length: the next entry is the one dropped.
+    m->ClearLoadStatus();
+    const std::string exact(limit, 'b');
+    m->ReportLoadEntry(1, exact.c_str());
+    EXPECT_EQ(std::string(m->GetLoadReport()), exact);
+    m->ReportLoadEntry(1, "ERROR: dropped");
+    EXPECT_EQ(std::string(m->GetLoadReport()), exact + marker);
 }
 
 } // namespace

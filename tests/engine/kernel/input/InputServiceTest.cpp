@@ -221,7 +221,7 @@ TEST_F(InputServiceTest, MouseButtonsAreReorderedAndTheWheelScaled)
     }
 }
 
-TEST_F(InputServiceTest, TheMapperListensFromItsStartUntilItsRemoval)
+TEST_F(InputServiceTest, TheMapperListensFromItsStartUntilItGoes)
 {
     ZefPtr<RecordingMapper> mapper(static_cast<RecordingMapper*>(RecordingMapper::sClass.CreateInstance()));
     ASSERT_NE(m_Manager->AddTask(mapper.Get()), kNoTask);
@@ -233,9 +233,49 @@ TEST_F(InputServiceTest, TheMapperListensFromItsStartUntilItsRemoval)
     // Devices are polled in number order: keyboard, mouse, controller.
     EXPECT_EQ(mapper->m_Seen, (std::vector<uint16_t>{kMsgInputKey, kMsgInputMouse, kMsgInputJoystickButton}));
     EXPECT_EQ(m_Listener.Records.size(), 3u); // the other listener still hears everything
+    // Removed but still held: it stays linked until its destructor unlinks it.
     mapper->RemoveTask();
     m_Manager->ReleaseRemovedTasks();
-    EXPECT_FALSE(mapper->IsListening());
+    EXPECT_TRUE(mapper->IsListening());
+    mapper.Reset();
+    m_Listener.Records.clear();
+    m_Source.Push(0, PlatObjectKind::Button, 0x1C, 1);
+    Poll();
+    EXPECT_EQ(m_Listener.Records.size(), 1u);
+}
+
+// An input listener that removes the mapper while a record is forwarded: the mapper goes (and
+// unlinks) in the middle of the walk, which carries on with the listeners still linked.
+TEST_F(InputServiceTest, AListenerMayRemoveTheMapperWhileRecordsAreForwarded)
+{
+    ZefPtr<RecordingMapper> mapper(static_cast<RecordingMapper*>(RecordingMapper::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(mapper.Get()), kNoTask);
+    struct Remover
+    {
+        ZefPtr<RecordingMapper>* Mapper;
+        TaskManager* Manager;
+        int Calls = 0;
+        TaskListenerLink Link;
+        static ZefResult Call(void* self, TaskMessage*)
+        {
+            auto* r = static_cast<Remover*>(self);
+            if (r->Calls++ == 0 && *r->Mapper) {
+                (*r->Mapper)->RemoveTask();
+                r->Manager->ReleaseRemovedTasks();
+                r->Mapper->Reset(); // the last reference: the mapper is destroyed now
+            }
+            return S_OK;
+        }
+    };
+    Remover remover{&mapper, m_Manager.Get(), 0, {}};
+    m_Service->AddListener(&remover, &remover.Link, 0, &Remover::Call, 0); // called before the mapper
+    m_Listener.Records.clear();
+    m_Source.Push(0, PlatObjectKind::Button, 0x1C, 1);
+    m_Source.Push(0, PlatObjectKind::Button, 0x1C, 0);
+    Poll();
+    EXPECT_FALSE(mapper);
+    EXPECT_EQ(remover.Calls, 2);
+    EXPECT_EQ(m_Listener.Records.size(), 2u); // the listener after the mapper heard both
 }
 
 TEST_F(InputServiceTest, AFailedPollRebuildsTheDevices)

@@ -9,6 +9,7 @@
 #include "engine/kernel/script/XLuaTabLibrary.h"
 #include "engine/kernel/script/XLuaZefLibrary.h"
 #include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/engine/kernel/script/LuaChunkBytes.h"
 #include "tests/engine/kernel/script/ScriptTestRecords.h"
@@ -273,6 +274,54 @@ TEST_F(LuaBindingTest, TablesFillPlainCompoundAndStringArrays)
     EXPECT_EQ(m_Unit->m_Tags.GetCount(), 0u);
 }
 
+// Filling an array reads the table raw: no metamethod of an entry runs while the binding writes,
+// so a handler that replaces the array (or fails) cannot make it write into freed storage.
+TEST_F(LuaBindingTest, FillingAnArrayRunsNoScriptCode)
+{
+    ASSERT_EQ(Run("unit.Points = {{1, 2, 3}, {4, 5, 6}}"), S_OK) << m_Errors;
+    struct Case
+    {
+        const char* Name;
+        const char* Handler;
+    };
+    const Case cases[] = {
+        {"reassigns the array", "function(t, k) hit = true unit.Points = {} unit.Points = {n = 100} end"},
+        {"raises an error", "function(t, k) hit = true error('refused') end"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run(std::string("hit = nil local meta = {__index = ") + c.Handler +
+                      "} unit.Points = {{x = 7}, setmetatable({}, meta), setmetatable({y = 9}, meta)}"),
+                  S_OK)
+            << c.Name << ": " << m_Errors;
+        EXPECT_EQ(Eval("hit"), "nil") << c.Name;
+        ASSERT_EQ(m_Unit->m_Points.GetCount(), 3u) << c.Name;
+        EXPECT_EQ(m_Unit->m_Points[0].x, 7.0f) << c.Name;
+        EXPECT_EQ(m_Unit->m_Points[0].y, 2.0f) << c.Name; // kept from before
+        EXPECT_EQ(m_Unit->m_Points[1].x, 4.0f) << c.Name; // an empty table changes nothing
+        EXPECT_EQ(m_Unit->m_Points[2].y, 9.0f) << c.Name;
+        ASSERT_EQ(Run("unit.Points = {{1, 2, 3}, {4, 5, 6}}"), S_OK) << m_Errors;
+    }
+    // The length's "n" is read raw too.
+    ASSERT_EQ(Run("hit = nil unit.Weights = setmetatable({1, 2}, {__index = function() hit = true return 5 end})"),
+              S_OK)
+        << m_Errors;
+    EXPECT_EQ(Eval("hit"), "nil");
+    EXPECT_EQ(m_Unit->m_Weights.GetCount(), 2u);
+}
+
+// A refused table leaves the array as it was, whatever entry is refused.
+TEST_F(LuaBindingTest, ARefusedTableLeavesTheArrayUnchanged)
+{
+    ASSERT_EQ(Run("unit.Points = {{1, 2, 3}, {4, 5, 6}}"), S_OK) << m_Errors;
+    const void* before = m_Unit->m_Points.GetData();
+    EXPECT_NE(Fails("unit.Points = {{9, 9, 9}, {9, 9, 9}, 'not a point'}").find("Invalid table value"),
+              std::string::npos);
+    EXPECT_NE(Fails("unit.Points = {n = 16777216}").find("Points: too many elements"), std::string::npos);
+    EXPECT_EQ(m_Unit->m_Points.GetData(), before);
+    ASSERT_EQ(m_Unit->m_Points.GetCount(), 2u);
+    EXPECT_EQ(m_Unit->m_Points[1].z, 6.0f);
+}
+
 TEST_F(LuaBindingTest, AMethodActsOnItsOwnFieldEvenWhenAnotherWasLookedUpSince)
 {
     const char* code = R"(
@@ -426,6 +475,31 @@ TEST_F(LuaBindingTest, PrecompiledChunksAreRefusedFromBuffers)
     EXPECT_EQ(Eval("compiled"), "nil");
 }
 
+// Files: a precompiled chunk runs only when read through the installed-data storage.
+TEST_F(LuaBindingTest, PrecompiledFilesRunOnlyFromTheInstalledData)
+{
+    lua_State* L = m_Context->GetState();
+    const char* source = "compiledFile = 42";
+    ASSERT_EQ(luaL_loadbuffer(L, source, std::strlen(source), "x"), 0);
+    std::string bytes = LuaChunkBytes(L);
+    lua_pop(L, 1);
+    char folder[] = "/tmp/zef_lub_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string root = std::string(folder) + "/";
+    std::ofstream(root + "level.lub", std::ios::binary) << bytes;
+    ZefPtr<XFileStorage> bundle(XFileStorage::Create(root.c_str()));
+    ZefPtr<XFileStorage> installed(XFileStorage::Create(root.c_str()));
+    XStorage* previous = ZefGetInstalledDataStorage();
+    ZefPublishInstalledDataStorage(installed.Get());
+    EXPECT_EQ(m_Context->ExecuteFile("level.lub", bundle.Get()), E_FAIL);
+    EXPECT_EQ(Eval("compiledFile"), "nil");
+    EXPECT_EQ(m_Context->ExecuteFile("level.lub", installed.Get()), S_OK) << m_Errors;
+    EXPECT_EQ(Eval("compiledFile"), "42");
+    ZefPublishInstalledDataStorage(previous);
+    std::remove((root + "level.lub").c_str());
+    rmdir(folder);
+}
+
 TEST_F(LuaBindingTest, CallsReachGlobalsAndReportErrorsWithoutUnwindingTheEngine)
 {
     ASSERT_EQ(Run("function Twice(x) got = x * 2 end function Boom() error('bang') end "
@@ -468,6 +542,92 @@ TEST_F(LuaBindingTest, AScriptThatNeverReturnsIsStopped)
     EXPECT_EQ(Eval("1 + 1"), "2");
     ASSERT_EQ(Run("local n = 0 for i = 1, 1000 do n = n + i end total = n"), S_OK) << m_Errors;
     EXPECT_EQ(Eval("total"), "500500");
+}
+
+// Looking a function up by name may run script code (an __index of the globals): it runs inside
+// the protected call and within the count, so it can neither end nor hang the program.
+TEST_F(LuaBindingTest, LookingUpAFunctionIsProtectedAndCounted)
+{
+    m_Context->SetInstructionLimit(100000);
+    struct Case
+    {
+        const char* Name;
+        const char* Index;
+        const char* Expected;
+        int Limit;
+    };
+    const Case cases[] = {
+        {"erroring", "function() error('boom') end", "boom", 100000},
+        {"looping", "function() while true do end end", XLuaContext::kTooLongText, 100000},
+        {"eating memory", "function() local t = {} while true do t[#t + 1] = {} end end", "not enough memory", 0},
+    };
+    for (const Case& c : cases) {
+        m_Context->SetInstructionLimit(c.Limit);
+        m_Context->SetMemoryBudget(m_Context->GetMemoryInUse() + (size_t(1) << 20));
+        ASSERT_EQ(Run(std::string("setmetatable(_G, {__index = ") + c.Index + "})"), S_OK) << m_Errors;
+        for (auto call : {&XLuaContext::CallFunction, &XLuaContext::HasFunction}) {
+            m_Errors.clear();
+            EXPECT_TRUE(ZefFailed((m_Context.Get()->*call)("Missing"))) << c.Name;
+            EXPECT_NE(m_Errors.find(c.Expected), std::string::npos) << c.Name << ": " << m_Errors;
+        }
+        bool found = true;
+        EXPECT_TRUE(ZefFailed(m_Context->CallGlobal("Missing", &found)));
+        EXPECT_FALSE(found);
+        EXPECT_EQ(lua_gettop(m_Context->GetState()), 0);
+        m_Context->SetMemoryBudget(XLuaContext::kDefaultMemoryBudget);
+        ASSERT_EQ(Run("setmetatable(_G, nil)"), S_OK) << m_Errors;
+    }
+}
+
+// Coroutines draw on the count of the call that runs them: making many cannot stretch it.
+TEST_F(LuaBindingTest, CoroutinesShareTheCallsCount)
+{
+    m_Context->SetInstructionLimit(100000);
+    ASSERT_EQ(Run("function Many() for i = 1, 100000 do coroutine.wrap(function() for j = 1, 900 do end end)() end "
+                  "done = true end"),
+              S_OK);
+    EXPECT_EQ(m_Context->CallFunction("Many"), E_FAIL);
+    EXPECT_NE(m_Errors.find(XLuaContext::kTooLongText), std::string::npos) << m_Errors;
+    EXPECT_EQ(Eval("done"), "nil");
+}
+
+// pairs() over keys that are tables and container values follows the keys' addresses, which the
+// context's arena makes the same in every process: every machine of a match walks them alike,
+// and names them alike in tostring.
+TEST_F(LuaBindingTest, IterationOrderIsTheSameInEveryProcess)
+{
+    const char* script = R"(
+        local keys = {}
+        for i = 1, 300 do
+            local key = (i % 3 == 0) and ZefCreateInstance('ScriptWeapon') or {i}
+            keys[key] = i
+        end
+        keys[unit] = 0
+        local seen = {}
+        for k, v in pairs(keys) do seen[#seen + 1] = v end
+        order = table.concat(seen, ' ') .. ' ' .. tostring(keys) .. ' ' .. tostring(print)
+    )";
+    ASSERT_EQ(Run(script), S_OK) << m_Errors;
+    const std::string order = Eval("order");
+    if (std::getenv("ZEF_PRINT_ITERATION_ORDER") != nullptr) {
+        std::printf("ORDER:%s\n", order.c_str());
+        return;
+    }
+    // Different keys in a different process would do: the same program, run twice more.
+    std::string command = "ZEF_PRINT_ITERATION_ORDER=1 /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_filter=LuaBindingTest.IterationOrderIsTheSameInEveryProcess";
+    for (int run = 0; run < 2; ++run) {
+        FILE* child = popen(command.c_str(), "r");
+        ASSERT_NE(child, nullptr);
+        std::string output;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, child) != nullptr)
+            output += buffer;
+        EXPECT_EQ(pclose(child), 0) << output;
+        size_t at = output.find("ORDER:");
+        ASSERT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.substr(at + 6, output.find('\n', at) - at - 6), order) << "run " << run;
+    }
 }
 
 TEST_F(LuaBindingTest, CatchingTheTimeLimitDoesNotKeepAScriptRunning)

@@ -40,9 +40,11 @@ public:
         // The publisher keeps the storage's reference for as long as it is published.
         m_Storage = XFileStorage::Create(DataFolder().c_str());
         ZefPublishDefaultStorage(m_Storage.Get());
+        ZefPublishInstalledDataStorage(m_Storage.Get());
     }
     void TearDown() override
     {
+        ZefPublishInstalledDataStorage(nullptr);
         ZefStorageCleanup();
         ZefPublishDefaultStorage(nullptr);
         m_Storage.Reset();
@@ -433,14 +435,15 @@ TEST_F(ScriptServiceTest, ScriptRandomNumbersFollowTheLogicGenerator)
 {
     const char* level = R"(
         function Initialise()
-            local drawn = {}
+            local drawn = ''
+            local function add(v) drawn = drawn == '' and v or drawn .. ' ' .. v end
             for i = 1, 4 do
-                drawn[#drawn + 1] = tostring(math.random())
-                drawn[#drawn + 1] = tostring(math.random(6))
+                add(tostring(math.random()))
+                add(tostring(math.random(6)))
                 math.randomseed(42)
-                drawn[#drawn + 1] = tostring(math.random(-3, 3))
+                add(tostring(math.random(-3, 3)))
             end
-            echo(table.concat(drawn, ' '))
+            echo(drawn)
         end
     )";
     const uint32_t seed = 0x5EED1234u;
@@ -493,7 +496,9 @@ TEST_F(ScriptServiceTest, ScriptRandomNumbersKeepLuasRanges)
             check('one', math.random(1), 1, 1, true)
             check('fixed', math.random(5, 5), 5, 5, true)
             check('truncated', math.random(2.9), 1, 2, true)
-            echo('bad: ', table.concat(bad, ', '))
+            local text = ''
+            for i, v in ipairs(bad) do text = text .. (i > 1 and ', ' or '') .. v end
+            echo('bad: ', text)
         end
     )";
     ZefLogicRandomSeed(7);
@@ -733,6 +738,20 @@ TEST_F(ScriptServiceTest, PrecompiledChunksLoadOnlyAsLubFiles)
     EXPECT_EQ(Heard(), "Rules.Fire;");
     EXPECT_EQ(m_Service->GetSourceLine("compiled", 1), "<source unavailable>");
 
+    // Only the installed data holds precompiled chunks: the same file reached through any other
+    // storage (a mounted bundle, a user folder) is not loaded.
+    char other[] = "/tmp/zef_installed_XXXXXX";
+    ASSERT_NE(mkdtemp(other), nullptr);
+    ZefPtr<XFileStorage> installed(XFileStorage::Create((std::string(other) + "/").c_str()));
+    ZefPublishInstalledDataStorage(installed.Get());
+    EXPECT_TRUE(ZefFailed(StartLevel("", info)));
+    EXPECT_NE(m_Screen.find("Cannot open script FILE compiled"), std::string::npos) << m_Screen;
+    EXPECT_EQ(Heard().find("Rules.Fire"), std::string::npos);
+    ZefPublishInstalledDataStorage(nullptr);
+    EXPECT_TRUE(ZefFailed(StartLevel("", info)));
+    ZefPublishInstalledDataStorage(ZefGetDefaultStorage());
+    rmdir(other);
+
     // A cut-off precompiled file is refused, not run.
     WriteScript("cut.lub", bytes.substr(0, bytes.size() / 2));
     info.Scripts = "cut";
@@ -783,6 +802,202 @@ TEST_F(ScriptServiceTest, ALevelScriptPlaysATurn)
     int32_t count = 0;
     m_Data->GetInt(XString("Turn.Count"), &count);
     EXPECT_EQ(count, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile level scripts: each ends only the script, with its error, and the next match starts
+// clean. The test program runs in the sanitizer build (system heap) and in the release build
+// (engine heap).
+
+struct HostileCase
+{
+    const char* Name;
+    const char* Level;
+    const char* Message;     // the message sent after Start, or null
+    const char* Expected;    // text the screen shows when the script ends
+    bool StartFails = false; // the level script's own code ends it while loading
+};
+
+std::ostream& operator<<(std::ostream& out, const HostileCase& c)
+{
+    return out << c.Name;
+}
+
+const HostileCase kHostileCases[] = {
+    {"ErroringIndexOnGlobals", "setmetatable(_G, {__index = function() error('boom') end})", nullptr,
+     "cannot change a protected metatable", true},
+    {"LoopingIndexOnGlobals", "setmetatable(_G, {__index = function() while true do end end})", nullptr,
+     "cannot change a protected metatable", true},
+    {"RawMetatableOfLibrary", "function Initialise() setmetatable(math, {__index = function() end}) end", nullptr,
+     "cannot change a protected metatable"},
+    {"ReadsTheGlobalsMetatable", "function Initialise() getmetatable(_G).__index = print end", nullptr,
+     "attempt to index a string value"},
+    {"SwapsTheEnvironment", "function Initialise() setfenv(0, {}) end", nullptr,
+     "attempt to call global 'setfenv' (a nil value)"},
+    {"ReadsAnEnvironment", "function Initialise() getfenv(1).x = 1 end", nullptr,
+     "attempt to call global 'getfenv' (a nil value)"},
+    {"StringMetatable", "function Initialise() getmetatable('').__index = nil end", nullptr,
+     "attempt to index a nil value"},
+    {"MemoryAtTheBudgetDuringALookUp",
+     "hog = {}\n"
+     "function Initialise() pcall(function() while true do hog[#hog + 1] = {1, 2, 3, 4} end end) end\n"
+     "function GameLogic_Turn_Ended() local t = {} for i = 1, 100000 do t[i] = {i} end end",
+     "GameLogic.Turn.Ended", "not enough memory"},
+    {"ScriptFunctionsAtTheMemoryBudget",
+     "hog = {}\n"
+     "function Initialise() pcall(function() while true do hog[#hog + 1] = {1, 2, 3, 4} end end)\n"
+     "  for i = 1, 100 do local c, t = QueryContainer('UnitA'), GetData('Title') local e, w = EditContainer('UnitA')\n"
+     "    CloseContainer(e) end\n"
+     "  local t = {} for i = 1, 100000 do t[i] = {i} end end",
+     nullptr, "not enough memory"},
+    {"CoroutineLoop",
+     "function Initialise() while true do coroutine.resume(coroutine.create(function() for i = 1, 990 do end end)) end "
+     "end",
+     nullptr, "script ran for too long"},
+    {"EndlessCoroutines",
+     "function Initialise() local function spin() while true do end end\n"
+     "  while true do pcall(coroutine.wrap(spin)) end end",
+     nullptr, "script ran for too long"},
+    {"StringRepBomb", "function Initialise() local s = string.rep('', 2^31 - 1) end", nullptr,
+     "attempt to index global 'string' (a nil value)"},
+    {"PatternBomb", "function Initialise() local s = ('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'):find('(a*)*b') end",
+     nullptr, "attempt to index a string value"},
+    {"CollectGarbageLoop",
+     "function Initialise() local keep = {} for i = 1, 200000 do keep[i] = {i} end\n"
+     "  while true do collectgarbage() end end",
+     nullptr, "script ran for too long"},
+    {"TunedCollector",
+     "function Initialise() collectgarbage('setpause', 0) collectgarbage('setstepmul', 1e9)\n"
+     "  local keep = {} for i = 1, 200000 do keep[i] = {i} end while true do local t = {} end end",
+     nullptr, "script ran for too long"},
+    {"MillionsOfEdits", "function Initialise() for i = 1, 10000000 do EditContainer('UnitA') end end", nullptr,
+     "Too many open containers in function 'OpenContainer'"},
+    {"EndlessEditsClosed",
+     "function Initialise() while true do local e = EditContainer('UnitA') CloseContainer(e) end end", nullptr,
+     "script ran for too long"},
+    {"KeptInstances",
+     "keep = {} function Initialise() while true do keep[#keep + 1] = ZefCreateInstance('ScriptUnit') end end", nullptr,
+     "Too many containers made by the script in function 'ZefCreateInstance'"},
+    {"KeptClones",
+     "keep = {} function Initialise() local c = QueryContainer('UnitA')\n"
+     "  while true do keep[#keep + 1] = c:clone() end end",
+     nullptr, "Too many containers made by the script in function 'clone'"},
+    {"FilledInstancesAddUp",
+     "keep = {} function Initialise() while true do local u = ZefCreateInstance('ScriptUnit')\n"
+     "  u.Points = {n = 100000} keep[#keep + 1] = u end end",
+     nullptr, "Points: too many elements"},
+    // Containers held by other containers stay charged after their values are collected.
+    {"InstancesLeftInOthers",
+     "function Initialise() local last = nil\n"
+     "  while true do local u = ZefCreateInstance('ScriptUnit') u.Payload = last last = u end end",
+     nullptr, "Too many containers made by the script in function 'ZefCreateInstance'"},
+    {"OneStatementArraySize",
+     "function Initialise() local u = ZefCreateInstance('ScriptUnit') u.Points = {n = 16777216} end", nullptr,
+     "Points: too many elements"},
+    {"DeepRecursion", "function Initialise() local function f(n) return 1 + f(n + 1) end f(1) end", nullptr,
+     "stack overflow"},
+    {"RecursiveIndex",
+     "function Initialise() local t = {} setmetatable(t, {__index = function(s, k) return s[k] end}) local x = t.a end",
+     nullptr, "stack overflow"},
+    {"RecursiveToString",
+     "function Initialise() local t = {} setmetatable(t, {__tostring = function(s) return tostring(s) end})\n"
+     "  print(t) end",
+     nullptr, "stack overflow"},
+    {"ErroringToStringOfTheError",
+     "function Initialise() error(setmetatable({}, {__tostring = function() while true do end end})) end", nullptr,
+     "(error object is not a string)"},
+    {"HugeStrings", "function Initialise() local s = 'x' while true do s = s .. s end end", nullptr,
+     "not enough memory"},
+    {"PcallErrorLoop", "function Initialise() while true do pcall(error, 'again') end end", nullptr,
+     "script ran for too long"},
+    {"CatchesTheTimeLimit", "function Initialise() while true do pcall(function() while true do end end) end end",
+     nullptr, "script ran for too long"},
+    {"SendsWhatItHears", "function GameLogic_Turn_Ended() SendMessage('GameLogic.Turn.Ended') end",
+     "GameLogic.Turn.Ended", "Script calls nested too deeply"},
+};
+
+class HostileScriptTest : public ScriptServiceTest, public ::testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(HostileScriptTest, EndsOnlyTheScriptAndTheNextMatchStartsClean)
+{
+    const HostileCase& c = GetParam();
+    const int unitsBefore = LiveCount(ScriptUnit::sClass);
+    ZefResult started = StartLevel(c.Level);
+    if (c.StartFails)
+        EXPECT_EQ(started, E_FAIL) << m_Screen;
+    else
+        EXPECT_EQ(started, S_OK) << m_Screen;
+    if (c.Message != nullptr)
+        Send(c.Message);
+    EXPECT_TRUE(Stopped()) << m_Screen;
+    EXPECT_NE(m_Screen.find(c.Expected), std::string::npos) << m_Screen;
+    EXPECT_NE(m_Screen.find(XScriptService::kTerminatedText), std::string::npos) << m_Screen;
+    EXPECT_EQ(m_Service->GetOpenEditCount(), 0u);
+
+    // Later messages no longer reach the script; the game goes on.
+    Send("GameLogic.Turn.Ended");
+    for (uint32_t time = 20; time <= 100; time += 20)
+        Pass(time);
+
+    // The next match: a fresh service with an ordinary level, and nothing left of the last one.
+    const char* ordinary = R"(
+        function Initialise() local t = {} for i = 1, 1000 do t[i] = {i} end echo('clean ', #t) end
+        function GameLogic_Turn_Ended() SendMessage('Rules.Fire') end
+    )";
+    ASSERT_EQ(StartLevel(ordinary), S_OK) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), "clean 1000.000000");
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(Heard(), "Rules.Fire;");
+    EXPECT_FALSE(Stopped()) << m_Screen;
+    m_Service->RemoveTask();
+    m_Manager->ReleaseRemovedTasks();
+    m_Service.Reset();
+    EXPECT_EQ(LiveCount(ScriptUnit::sClass), unitsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HostileScriptTest, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.Name; });
+
+// A script stopped by the instruction count stops at the same point on every run: what it did
+// before (data it wrote, numbers it drew) is the same, so every machine of a match agrees.
+TEST_F(ScriptServiceTest, ARunawayScriptStopsAtTheSamePointEveryRun)
+{
+    const char* level = R"(
+        function Initialise()
+            local n, junk = 0, {}
+            while true do
+                n = n + 1
+                junk[n % 64] = {n}
+                if n % 7 == 0 then coroutine.resume(coroutine.create(function() for i = 1, 50 do end end)) end
+                if n % 100 == 0 then SetData('Health', n) math.random() end
+            end
+        end
+    )";
+    struct Outcome
+    {
+        int32_t Health;
+        uint32_t Random;
+    };
+    auto run = [&] {
+        ZefLogicRandomSeed(11);
+        ZefPtr<XDataResource> health;
+        m_Data->GetResource(XString("Health"), &health);
+        const int32_t start = 100;
+        health->SetInt(&start);
+        EXPECT_EQ(StartLevel(level), S_OK) << m_Screen;
+        EXPECT_TRUE(Stopped());
+        EXPECT_NE(m_Screen.find(XLuaContext::kTooLongText), std::string::npos) << m_Screen;
+        int32_t reached = 0;
+        m_Data->GetInt(XString("Health"), &reached);
+        return Outcome{reached, ZefGetLogicRandom().GetState()};
+    };
+    Outcome first = run();
+    Outcome second = run();
+    EXPECT_GT(first.Health, 100);
+    EXPECT_EQ(first.Health, second.Health);
+    EXPECT_EQ(first.Random, second.Random);
 }
 
 } // namespace

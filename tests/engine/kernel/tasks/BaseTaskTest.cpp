@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <cstring>
 
 namespace {
@@ -128,6 +132,66 @@ TEST_F(BaseTaskTest, ListenersLinkedLastAreCalledFirstAndAFailureStopsTheRest)
     source.Reset();
     EXPECT_EQ(first.Link.m_pChain, nullptr);
     EXPECT_EQ(taskLink.m_pChain, nullptr);
+}
+
+// A listener may unlink any link of the chain while records are forwarded: the walk goes on
+// with whatever is still linked, and never reaches a link that has left.
+TEST_F(BaseTaskTest, ForwardingSurvivesListenersUnlinkingOthers)
+{
+    struct Listener
+    {
+        std::string Name;
+        std::string* Log;
+        std::vector<TaskListenerLink*> Unlinks; // unlinked when called
+        BaseTask* Nested = nullptr;             // forwards again when called
+        TaskListenerLink Link;
+        static ZefResult Call(void* self, TaskMessage* message)
+        {
+            Listener* l = static_cast<Listener*>(self);
+            *l->Log += l->Name + " ";
+            for (TaskListenerLink* link : l->Unlinks)
+                link->Unlink();
+            if (BaseTask* nested = l->Nested) {
+                l->Nested = nullptr;
+                nested->ForwardToListeners(message);
+            }
+            return S_OK;
+        }
+    };
+    struct Case
+    {
+        const char* Name;
+        const char* Expected;
+        std::function<void(Listener&, Listener&, Listener&, Listener&, BaseTask*)> Arrange;
+    };
+    const Case cases[] = {
+        {"the next one", "a c d ",
+         [](Listener& a, Listener& b, Listener&, Listener&, BaseTask*) { a.Unlinks = {&b.Link}; }},
+        {"itself and the next two", "a d ",
+         [](Listener& a, Listener& b, Listener& c, Listener&, BaseTask*) {
+             a.Unlinks = {&a.Link, &b.Link, &c.Link};
+         }},
+        {"one already visited", "a b c d ",
+         [](Listener& a, Listener& b, Listener&, Listener&, BaseTask*) { b.Unlinks = {&a.Link}; }},
+        {"the rest, inside a nested walk", "a a b c d ",
+         [](Listener& a, Listener& b, Listener& c, Listener& d, BaseTask* source) {
+             a.Nested = source;
+             d.Unlinks = {&b.Link, &c.Link, &d.Link};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto source = MakeTask<SvcAlpha>("source");
+        std::string log;
+        Listener a{"a", &log, {}, nullptr, {}}, b{"b", &log, {}, nullptr, {}}, cc{"c", &log, {}, nullptr, {}},
+            d{"d", &log, {}, nullptr, {}};
+        for (Listener* l : {&d, &cc, &b, &a})
+            source->AddListener(l, &l->Link, 0, &Listener::Call, 0);
+        c.Arrange(a, b, cc, d, source.Get());
+        TaskMessage message(kMsgWindowShow);
+        EXPECT_EQ(source->ForwardToListeners(&message), S_OK);
+        EXPECT_EQ(log, c.Expected);
+    }
 }
 
 TEST_F(BaseTaskTest, EachFamilyDrawsFromItsOwnGenerator)

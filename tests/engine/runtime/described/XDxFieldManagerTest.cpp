@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 ZefPtr<ZefObjectBase> NewProbe()
@@ -32,6 +37,41 @@ TEST(XDxFieldManager, FieldsAreAddedOnceByName)
     EXPECT_EQ(handle->GetValueType(), &XVT_Interface);
     EXPECT_EQ(handle->GetIndex() & 0xFFFF, handle->GetFieldIndex());
     EXPECT_EQ(handle->GetIndex() >> 16, handle->GetOffset());
+}
+
+// The look-up and the append are one step under the manager's lock: eight threads adding one
+// name make exactly one field, and readers walking the list meanwhile see whole entries.
+TEST(XDxFieldManager, ThreadsAddingOneNameMakeOneField)
+{
+    XDxFieldManager* m = XDxFieldManager::Get();
+    for (int round = 0; round < 20; ++round) {
+        const std::string name = "RacedField" + std::to_string(round);
+        const uint32_t before = m->GetFieldCount();
+        std::atomic<int> made{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] {
+                while (!go.load())
+                    std::this_thread::yield();
+                if (t % 2 == 0) {
+                    if (m->AddUint32Field(name.c_str()) != nullptr)
+                        ++made;
+                } else {
+                    for (uint32_t i = 0; i < m->GetFieldCount(); ++i)
+                        EXPECT_NE(m->GetField(i), nullptr);
+                    if (m->AddUint32Field(name.c_str()) != nullptr)
+                        ++made;
+                    m->FindField(name.c_str());
+                }
+            });
+        go = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(made.load(), 1) << name;
+        EXPECT_EQ(m->GetFieldCount(), before + 1) << name;
+        EXPECT_NE(m->FindField(name.c_str()), nullptr);
+    }
 }
 
 TEST(XDxFieldManager, ScalarFieldsFollowEachOther)

@@ -376,9 +376,11 @@ TEST(XValueType, Enumerations)
         ZefResult Result;
         uint32_t Value;
     };
+    // Numbers are read as atoi reads them: leading digits count, the rest is ignored ("1x" is 1).
     const Row rows[] = {
-        {"B", S_OK, 1},     {"kB", S_OK, 1},   {"1", S_OK, 1},    {"kC", S_OK, 2},  {"3", E_FAIL, 77},
-        {"-1", E_FAIL, 77}, {"b", E_FAIL, 77}, {"Q", E_FAIL, 77}, {"", E_FAIL, 77},
+        {"B", S_OK, 1},     {"kB", S_OK, 1},   {"1", S_OK, 1},     {"kC", S_OK, 2},    {"3", E_FAIL, 77},
+        {"-1", E_FAIL, 77}, {"b", E_FAIL, 77}, {"Q", E_FAIL, 77},  {"", E_FAIL, 77},   {"1x", S_OK, 1},
+        {" 2", S_OK, 2},    {"2.9", S_OK, 2},  {"3x", E_FAIL, 77}, {"x1", E_FAIL, 77},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Text);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,12 +41,21 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Dir = pattern;
         fs::current_path(m_Dir);
+        // What the program writes for the user (the log) lands in the same folder.
+        const char* userDir = std::getenv("ZEF_USER_DIR");
+        m_HadUserDir = userDir != nullptr;
+        m_OldUserDir = userDir ? userDir : "";
+        setenv("ZEF_USER_DIR", m_Dir.c_str(), 1);
         ZefSetDebuggerOutputHook(&Capture, &m_Lines);
     }
     void TearDown() override
     {
         ZefLogToFile("\n");
         ZefSetDebuggerOutputHook(nullptr, nullptr);
+        if (m_HadUserDir)
+            setenv("ZEF_USER_DIR", m_OldUserDir.c_str(), 1);
+        else
+            unsetenv("ZEF_USER_DIR");
         fs::current_path(m_Old);
         fs::remove_all(m_Dir);
     }
@@ -58,6 +69,8 @@ protected:
     }
 
     fs::path m_Old, m_Dir;
+    std::string m_OldUserDir;
+    bool m_HadUserDir = false;
     std::vector<std::string> m_Lines;
 };
 

@@ -163,6 +163,21 @@ TEST(XTextStream, ObjectLinksNeedLinksOnAndAnEngineObject)
     EXPECT_NE(link.find(std::string(">") + address + "</A>"), std::string::npos) << link;
 }
 
+// Writing a link counts nothing: an object whose count is still 0 (made, not yet held) lives on.
+TEST(XTextStream, AnObjectLinkLeavesTheCountAlone)
+{
+    XStringStream* fresh = XStringStream::Create(); // count 0 until someone holds it
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(fresh->GetRefCount(), 0);
+    std::string link = Format([&](XTextStream& t) {
+        t.SetLinks(true);
+        ZefWriteObjectLink(static_cast<XStream*>(fresh), t);
+    });
+    EXPECT_NE(link.find("Instance of XStringStream"), std::string::npos) << link;
+    EXPECT_EQ(fresh->GetRefCount(), 0);
+    ZefPtr<XStringStream> held(fresh); // now it goes
+}
+
 TEST(ZefSprintf, StaysInsideTheBuffer)
 {
     char buffer[8];

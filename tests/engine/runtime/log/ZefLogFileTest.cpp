@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,26 @@ TEST_F(ZefLogFileTest, NoFileBeforeTheInitialiserRuns)
     ZefLogToFile("early line\n");
     EXPECT_FALSE(fs::exists("ZEF.log"));
     EXPECT_EQ(m_Lines, std::vector<std::string>{"early line\n"});
+}
+
+// The log goes to the user's state folder (made when missing), never to the folder the program
+// was started from.
+TEST_F(ZefLogFileTest, TheLogIsWrittenToTheUserStateFolder)
+{
+    unsetenv("ZEF_USER_DIR");
+    const char* oldXdg = std::getenv("XDG_STATE_HOME");
+    const std::string keptXdg = oldXdg ? oldXdg : "";
+    const std::string xdg = (m_Dir / "xdg" / "state").string();
+    setenv("XDG_STATE_HOME", xdg.c_str(), 1);
+    ASSERT_EQ(ZefFileLoggingInit(), S_OK);
+    ZefLogToFile("where am I\n");
+    EXPECT_EQ(ZefGetLogFilePath(), xdg + "/brantle/ZEF.log");
+    EXPECT_EQ(ReadFile(xdg + "/brantle/ZEF.log"), "where am I\n");
+    EXPECT_FALSE(fs::exists("ZEF.log"));
+    if (oldXdg != nullptr)
+        setenv("XDG_STATE_HOME", keptXdg.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(ZefLogFileTest, OldLogIsDeletedAndCreatedAnew)

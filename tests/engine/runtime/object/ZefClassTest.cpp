@@ -90,8 +90,12 @@ public:
     {
         ++sServicesDestroyed;
         sServiceDestroyOrder.push_back("A");
+        if (LookUpOnDestroy)
+            sLookedUp = ZefGetCore()->GetService(*LookUpOnDestroy);
     }
     ZefPtr<XUnknown> Held;
+    const ZefGuid* LookUpOnDestroy = nullptr;
+    static inline XUnknown* sLookedUp = nullptr;
 };
 ZEF_IMPLEMENT_CLASS(TestServiceB, "TestServiceB", "{5E7C1CE0-0000-4000-8000-000000000001}", nullptr, kZefKindService,
                     nullptr)
@@ -305,6 +309,22 @@ TEST_F(ZefClassTest, ReleaseAllServicesKeepsServicesHeldElsewhere)
     EXPECT_EQ(core->GetService(kServiceBGuid), kept.Get());
     EXPECT_EQ(core->UnregisterService(kServiceBGuid, kept.Get()), S_OK);
     EXPECT_EQ(kept->GetRefCount(), 1);
+}
+
+// The table stays during a pass: a destructor asking for a service that is still registered
+// gets that very service, not a new unregistered one.
+TEST_F(ZefClassTest, ADestructorDuringReleaseAllServicesFindsTheRegisteredServices)
+{
+    ZefPtr<ZefObjectBase> kept = ZefCreateInstance(kServiceBGuid);
+    core->RegisterService(kServiceBGuid, kept.Get());
+    auto* a = static_cast<TestServiceA*>(ZefCreateInstance(kServiceAGuid));
+    core->RegisterService(kServiceAGuid, a);
+    a->LookUpOnDestroy = &kServiceBGuid;
+    TestServiceA::sLookedUp = nullptr;
+    EXPECT_EQ(core->ReleaseAllServices(), S_OK);
+    EXPECT_EQ(sServiceDestroyOrder, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(TestServiceA::sLookedUp, kept.Get());
+    EXPECT_EQ(core->UnregisterService(kServiceBGuid, kept.Get()), S_OK);
 }
 
 TEST_F(ZefClassTest, CoreTexts)
