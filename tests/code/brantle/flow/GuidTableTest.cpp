@@ -283,8 +283,9 @@ TEST(GuidTable, EveryClassHasItsKnownGuid)
     for (const ClassGuid& c : kClassGuids) {
         ZefClass* cls = ZefFindClassByName(c.Name);
         EXPECT_TRUE(cls != nullptr && cls->GetGuid() != nullptr) << c.Name;
-        if (cls != nullptr && cls->GetGuid() != nullptr)
+        if (cls != nullptr && cls->GetGuid() != nullptr) {
             EXPECT_EQ(Text(*cls->GetGuid()), c.Guid) << c.Name;
+        }
     }
 }
 
