@@ -13,7 +13,8 @@
 //
 // A FIELD row is: attribute index, field name, C++ value type, constructor value, schema
 // default. An ARRAY row is: attribute index, field name, element type. The field name also
-// names the member (m_<Name>) and the accessors (Get<Name>, Set<Name>).
+// names the member (m_<Name>) and the accessors (Get<Name>, Set<Name>). A class that declares
+// no fields of its own has a table that expands to nothing.
 //
 //   // Foo.h
 //   class Foo : public XContainer
@@ -201,7 +202,9 @@ private:
 // The allowed class of reference fields and reference arrays that hold records of class T.
 template <class T> const XContainerRefInfo* ZnRecordRefInfo()
 {
-    static const XContainerRefInfo info = {T::sClassInfo.Name, {nullptr, nullptr}};
+    // Not const: where T's class record is defined the compiler may place a const copy in
+    // read-only memory, while other files initialise the same (shared) object at run time.
+    static XContainerRefInfo info = {T::sClassInfo.Name, {nullptr, nullptr}};
     return &info;
 }
 
@@ -267,10 +270,10 @@ template <class P> constexpr uint32_t ZnRecordFieldCount()
         return 0;
 }
 
-// True when the indexes are first, first + 1, ... without gaps.
+// True when the indexes are first, first + 1, ... without gaps (the last entry ends the list).
 template <size_t N> constexpr bool ZnIndexesRunOn(const uint32_t (&indexes)[N], uint32_t first)
 {
-    for (size_t i = 0; i < N; ++i)
+    for (size_t i = 0; i + 1 < N; ++i)
         if (indexes[i] != first + i)
             return false;
     return true;
@@ -314,9 +317,10 @@ public:                                                                         
         return &sClass;                                                                                                \
     }                                                                                                                  \
     static constexpr uint32_t kRecordFirstField = ZnRecordFieldCount<Parent>();                                        \
-    static constexpr uint32_t kRecordFieldIndexes[] = {FIELDS(ZN_RECORD_ROW_INDEX, ZN_RECORD_ROW_INDEX)};              \
+    /* a class may declare no fields of its own: the list ends with one extra entry */                              \
+    static constexpr uint32_t kRecordFieldIndexes[] = {FIELDS(ZN_RECORD_ROW_INDEX, ZN_RECORD_ROW_INDEX) ~0u};          \
     static constexpr uint32_t kRecordFieldCount =                                                                      \
-        kRecordFirstField + uint32_t(sizeof(kRecordFieldIndexes) / sizeof(uint32_t));                                  \
+        kRecordFirstField + uint32_t(sizeof(kRecordFieldIndexes) / sizeof(uint32_t)) - 1;                              \
                                                                                                                        \
 private:
 
@@ -327,8 +331,8 @@ private:
     ZEF_IMPLEMENT_CONTAINER(Class, #Class, guidText, Parent, 0)                                                        \
     ZefResult Class::Schema(ZefClass* c)                                                                               \
     {                                                                                                                  \
-        using ZnRecord = Class;                                                                                        \
-        XContainerClass* cls = static_cast<XContainerClass*>(c);                                                       \
+        using ZnRecord [[maybe_unused]] = Class;                                                                       \
+        [[maybe_unused]] XContainerClass* cls = static_cast<XContainerClass*>(c);                                      \
         FIELDS(ZN_RECORD_SCHEMA_FIELD, ZN_RECORD_SCHEMA_ARRAY)                                                         \
         return cls->FinishSchema();                                                                                    \
     }

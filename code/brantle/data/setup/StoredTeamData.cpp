@@ -1,0 +1,51 @@
+#include "code/brantle/data/setup/StoredTeamData.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+
+#include <algorithm>
+
+ZN_IMPLEMENT_RECORD(StoredTeamData, XContainer, "{786AB455-6313-4DC6-A1A3-A54B67D52CDE}", ZN_STORED_TEAM_DATA_FIELDS)
+ZN_IMPLEMENT_RECORD(NetworkTeamData, StoredTeamData, "{B535576D-8436-4C16-A7A4-2EC97055A4F7}",
+                    ZN_NETWORK_TEAM_DATA_FIELDS)
+ZN_IMPLEMENT_RECORD(HighScoreData, XContainer, "{9058B1ED-0667-4431-BC6B-7E566C8CBCE4}", ZN_HIGH_SCORE_DATA_FIELDS)
+ZN_IMPLEMENT_RECORD(TeamDataColective, XContainer, "{557C1139-EAF9-49BF-998D-05D852598655}",
+                    ZN_TEAM_DATA_COLECTIVE_FIELDS)
+
+StoredTeamData::StoredTeamData()
+{
+    SetDefaultGribNames();
+    uint32_t* missions = m_StoryMissionsCompleted.Edit(kStoryMissionCount);
+    if (missions != nullptr)
+        std::fill(missions, missions + kStoryMissionCount, 0u);
+}
+
+NetworkTeamData::NetworkTeamData()
+{
+    SetDefaultGribNames();
+}
+
+void StoredTeamData::SetDefaultGribNames()
+{
+    const char* word = nullptr;
+    if (ZNGetDataString("Lang.Grib", &word) != S_OK || word == nullptr)
+        word = "Grib";
+    // Replaces every earlier name (the old texts are released with the old block or overwritten).
+    XString* names = m_Gribs.Edit(kDefaultGribCount);
+    if (names == nullptr)
+        return;
+    for (uint32_t i = 0; i < kDefaultGribCount; ++i) {
+        char name[128];
+        names[i] = ZNFormatString(name, sizeof(name), "%s %u", word, i + 1);
+    }
+}
+
+XString* StoredTeamData::EditGribNames(uint32_t count, uint32_t flags, uint32_t* previousCount)
+{
+    uint32_t previous = m_Gribs.GetCount();
+    if (previousCount != nullptr)
+        *previousCount = previous;
+    uint32_t wanted = (flags & kEditAddCount) != 0 ? previous + count : count;
+    if ((flags & kEditAtLeastPresent) != 0)
+        wanted = std::max(wanted, previous);
+    return m_Gribs.Edit(wanted);
+}
