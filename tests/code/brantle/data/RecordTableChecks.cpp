@@ -12,7 +12,6 @@
 #include "engine/runtime/object/ZefCore.h"
 
 #include <cstdlib>
-#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -28,10 +27,16 @@ std::vector<std::string> SplitList(std::string text)
     std::vector<std::string> parts;
     if (!text.empty() && text.front() == '[')
         text = text.substr(1, text.size() - 2);
-    std::stringstream in(text);
-    for (std::string part; std::getline(in, part, ',');)
-        parts.push_back(part);
-    return parts;
+    if (text.empty())
+        return parts;
+    // Empty entries count: "[,]" is two empty texts.
+    for (size_t start = 0;;) {
+        size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos)
+            return parts;
+        start = comma + 1;
+    }
 }
 
 std::string TypeName(const XField* f)

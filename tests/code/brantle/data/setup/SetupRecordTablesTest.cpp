@@ -1,11 +1,14 @@
-// Every set-up, scheme, stored-team and weapon-factory record class against a table of its
+// Every set-up, scheme, stored-team, weapon-factory and small record class against a table of its
 // fields written from the record descriptions; RecordTableChecks.cpp runs the checks.
 #include "tests/code/brantle/data/RecordTableChecks.h"
 
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/setup/LevelDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/data/setup/SoundBankData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/setup/StringQueue.h"
 #include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "code/brantle/data/setup/WeaponFactoryCostContainer.h"
 
@@ -269,6 +272,49 @@ const ExpectedField kSchemeColectiveFields[] = {
     {0, "Schemes", "Array:Container", "[]", "[]"},
 };
 
+const ExpectedField kStringQueueFields[] = {
+    {0, "Size", "Uint32", "20", "20"},
+    {1, "Queue", "Array:String", "[,,,,,,,,,,,,,,,,,,,]", "[]"},
+    {2, "Front", "Uint32", "0", "0"},
+    {3, "Back", "Uint32", "0", "0"},
+    {4, "Count", "Uint32", "0", "0"},
+};
+
+const ExpectedField kStringStackFields[] = {
+    {0, "Stack", "Array:String", "[]", "[]"},
+    {1, "MaxSize", "Uint32", "20", "20"},
+};
+
+const ExpectedField kSoundBankDataFields[] = {
+    {0, "NameID", "String", "", ""},
+    {1, "RealName", "String", "", ""},
+    {2, "Lock", "String", "", ""},
+    {3, "LanguageBank", "Boolean", "false", "false"},
+};
+
+const ExpectedField kSoundBankColectiveFields[] = {
+    {0, "SoundBanks", "Array:Container", "[]", "[]"},
+};
+
+const ExpectedField kLevelDetailsFields[] = {
+    {0, "LevelName", "String", "", ""},
+    {1, "ScriptName", "String", "", ""},
+    {2, "DataBank", "String", "", ""},
+    {3, "Theme", "String", "", ""},
+    {4, "CustomTheme", "String", "", ""},
+    {5, "LandFile", "String", "", ""},
+    {6, "TimeOfDay", "String", "", ""},
+    {7, "Particles", "String", "", ""},
+    {8, "LevelType", "Enum", "kCampagne", "kCampagne"},
+    {9, "Brief", "String", "", ""},
+    {10, "Image", "String", "", ""},
+    {11, "LevelNumber", "Uint32", "0", "0"},
+    {12, "Lock", "String", "", ""},
+    {13, "LongestWins", "Boolean", "true", "true"},
+    {14, "AIPathNodeStartYOffset", "Float32", "0.0", "0.0"},
+    {15, "AIPathNodeCollisionStep", "Float32", "20.0", "20.0"},
+};
+
 // One team slot's fields: name after "T<n>_", type, value (the same as constructor value and
 // schema default; "%d" stands for the slot number).
 struct TeamSlotField
@@ -371,6 +417,14 @@ std::span<const ExpectedClass> RecordClassesUnderTest()
          kSchemeDataFields},
         {"SchemeColective", "{DF13401E-8FC6-4450-8C7F-55C672A72725}", SchemeColective::StaticClass(), kRoot,
          kSchemeColectiveFields},
+        {"StringQueue", "{EF7622CA-AC76-47EA-A427-27A98E90AF08}", StringQueue::StaticClass(), kRoot, kStringQueueFields},
+        {"StringStack", "{F8EE433E-4926-4451-9CE0-9495D4258DD5}", StringStack::StaticClass(), kRoot, kStringStackFields},
+        {"SoundBankData", "{8B0C11FE-D7C9-4DB2-8B4A-1600E8FC0C3F}", SoundBankData::StaticClass(), kRoot,
+         kSoundBankDataFields},
+        {"SoundBankColective", "{5417323D-AC30-44F1-ACC2-B5C4606B39AD}", SoundBankColective::StaticClass(), kRoot,
+         kSoundBankColectiveFields},
+        {"LevelDetails", "{C4A116AE-350A-4F59-A6B5-24501BD5A38B}", LevelDetails::StaticClass(), kRoot,
+         kLevelDetailsFields},
     };
     return classes;
 }

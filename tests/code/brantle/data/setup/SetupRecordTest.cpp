@@ -3,9 +3,11 @@
 #include "tests/code/brantle/data/DataTestSupport.h"
 
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/setup/LevelDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/setup/StringQueue.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -305,5 +307,35 @@ INSTANTIATE_TEST_SUITE_P(Ids, SchemeSettingsField, ::testing::ValuesIn(kSettings
                          [](const ::testing::TestParamInfo<SettingsCase>& info) {
                              return "Id" + std::to_string(info.param.Id);
                          });
+
+} // namespace
+
+namespace {
+
+TEST(SmallRecords, QueueStartsWithTwentyEntriesOfItsOwnAndStackWithNone)
+{
+    ZefPtr<StringQueue> a = NewRecord<StringQueue>();
+    ZefPtr<StringQueue> b = NewRecord<StringQueue>();
+    ASSERT_EQ(a->m_Queue.GetCount(), 20u);
+    EXPECT_NE(a->m_Queue.GetBlock(), b->m_Queue.GetBlock());
+    a->m_Queue.Edit(20)[3] = XString("queued");
+    EXPECT_STREQ(b->m_Queue[3].GetText(), "");
+    ZefPtr<StringStack> stack = NewRecord<StringStack>();
+    EXPECT_TRUE(stack->m_Stack.GetBlock()->IsSharedEmpty());
+    EXPECT_EQ(stack->GetMaxSize(), 20u);
+}
+
+TEST(SmallRecords, LevelKindReadsFromEveryTextForm)
+{
+    ZefPtr<LevelDetails> level = NewRecord<LevelDetails>();
+    XField* f = level->GetContainerClass()->FindField("LevelType");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->SetFromText(level.Get(), "kTutorial"), S_OK);
+    EXPECT_EQ(level->GetLevelType(), kTutorial);
+    EXPECT_EQ(f->SetFromText(level.Get(), "Attract"), S_OK);
+    EXPECT_EQ(level->GetLevelType(), kAttract);
+    EXPECT_EQ(f->SetFromText(level.Get(), "2"), S_OK);
+    EXPECT_EQ(level->GetLevelType(), kCustom);
+}
 
 } // namespace

@@ -1,0 +1,5 @@
+#include "code/brantle/data/setup/SoundBankData.h"
+
+ZN_IMPLEMENT_RECORD(SoundBankData, XContainer, "{8B0C11FE-D7C9-4DB2-8B4A-1600E8FC0C3F}", ZN_SOUND_BANK_DATA_FIELDS)
+ZN_IMPLEMENT_RECORD(SoundBankColective, XContainer, "{5417323D-AC30-44F1-ACC2-B5C4606B39AD}",
+                    ZN_SOUND_BANK_COLECTIVE_FIELDS)
