@@ -1,0 +1,71 @@
+#include "code/brantle/data/shared/ZNGameServices.h"
+
+#include "engine/kernel/tasks/BaseTask.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/text/XString.h"
+
+namespace {
+
+ZNUnlockableDirectory* gUnlockables = nullptr;
+ZNSchemeCoder* gSchemeCoder = nullptr;
+ZNHeightmapCells* gHeightmap = nullptr;
+
+constexpr uint32_t kHeightmapCells = 100;
+
+} // namespace
+
+void ZNSetUnlockableDirectory(ZNUnlockableDirectory* directory)
+{
+    gUnlockables = directory;
+}
+
+ZNUnlockableDirectory* ZNGetUnlockableDirectory()
+{
+    return gUnlockables;
+}
+
+void ZNSetSchemeCoder(ZNSchemeCoder* coder)
+{
+    gSchemeCoder = coder;
+}
+
+void ZNSetHeightmapCells(ZNHeightmapCells* cells)
+{
+    gHeightmap = cells;
+}
+
+TaskId ZNAddChildEntity(BaseTask* self, BaseTask* task)
+{
+    TaskManager* manager = ZefGetTaskManager();
+    if (self == nullptr || task == nullptr || manager == nullptr)
+        return kNoTask;
+    return manager->AddTask(task, self->GetTaskId());
+}
+
+void ZNGetCurrentSchemeCode(XString* text)
+{
+    if (text == nullptr)
+        return;
+    *text = "";
+    if (gSchemeCoder != nullptr && ZefFailed(gSchemeCoder->GetSchemeCode(text)))
+        *text = "";
+}
+
+void GetHeightmapExtent(XVector3* minimum, XVector3* maximum, uint32_t* cellsX, uint32_t* cellsZ)
+{
+    if (minimum != nullptr)
+        *minimum = XVector3{-1500.0f, -26.0f, -1500.0f};
+    if (maximum != nullptr)
+        *maximum = XVector3{1500.0f, 70.0f, 1500.0f};
+    if (cellsX != nullptr)
+        *cellsX = kHeightmapCells;
+    if (cellsZ != nullptr)
+        *cellsZ = kHeightmapCells;
+}
+
+void ZNSetLandRegionDirty(uint32_t region)
+{
+    if (gHeightmap == nullptr)
+        return;
+    gHeightmap->MarkCellsChanged(uint8_t(region), uint8_t(region >> 8), uint8_t(region >> 16), uint8_t(region >> 24));
+}
