@@ -2,20 +2,14 @@
 // The colours of the allied groups, and the front-end text colours of a team. The front end
 // owns its colour styles: it installs the provider that turns a style into its two colours, so
 // the data side never includes presentation code.
+#include "code/brantle/data/records/ZNFE_GradientColours.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
 
-// Front-end colour styles of the teams' text.
-enum ZNTeamTextStyle : uint32_t
-{
-    kGC_Team_Red = 15,
-    kGC_Team_Blue = 16,
-    kGC_Team_Green = 17,
-    kGC_Team_Yellow = 18,
-    kGC_Disabled_Grey = 19,
-};
+// The styles of the teams' text are the front end's colour styles kGC_Team_Red to
+// kGC_Team_Yellow and kGC_Disabled_Grey.
 
 // Writes a style's top and bottom colours.
 using ZNGradientColourProvider = ZefResult (*)(uint32_t style, Color4ub* top, Color4ub* bottom);
