@@ -37,4 +37,8 @@ ZN_DECLARE_RECORD_ENUM(ZNFE_LevelPreviewEnum, ZNFE_LEVEL_PREVIEWS)
 class ZNFE_LevelDetails : public XContainer
 {
     ZN_DECLARE_RECORD(ZNFE_LevelDetails, XContainer, ZNFE_LEVEL_DETAILS_FIELDS)
+public:
+    // False when the level's script or file would leave the data folders (an absolute path, a
+    // drive prefix or a ".." part): names from banks and peers are taken only inside them.
+    bool HasContainedFileNames() const;
 };

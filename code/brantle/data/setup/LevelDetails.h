@@ -2,7 +2,8 @@
 // LevelDetails: the description of one level (name, script, data bank, theme, landscape file,
 // time of day, particles, kind, briefing, picture, number, lock and the computer players'
 // path-node settings). The front end's level lists use ZNFE_LevelDetails instead; both exist.
-// The file names it holds are resolved inside the mounted data folders by whoever loads them.
+// The file names it holds come from banks and peers: loaders take them only inside the mounted
+// data folders (HasContainedFileNames).
 #include "code/brantle/data/records/GameRecord.h"
 
 // kLast ends the list.
@@ -32,4 +33,8 @@ ZN_DECLARE_RECORD_ENUM(LevelTypeEnum, ZN_LEVEL_TYPES)
 class LevelDetails : public XContainer
 {
     ZN_DECLARE_RECORD(LevelDetails, XContainer, ZN_LEVEL_DETAILS_FIELDS)
+public:
+    // False when the script, data bank or landscape file would leave the data folders
+    // (an absolute path, a drive prefix or a ".." part).
+    bool HasContainedFileNames() const;
 };

@@ -8,6 +8,7 @@
 #include "code/brantle/data/frontend/ZNFE_BaseItemDesc.h"
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_SecretText.h"
@@ -385,6 +386,24 @@ TEST_F(ListSort, EqualKeysKeepTheirOrderAndBytesCompareUnsigned)
     AddRow(contents.Get(), "m");
     AddRow(contents.Get(), "");
     EXPECT_EQ(ZNFE_SortedRowOrder(*contents), (std::vector<uint32_t>{2, 4, 1, 3, 0}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FrontEndLevelDetails, FileNamesStayInsideTheDataFolders)
+{
+    ZefPtr<ZNFE_LevelDetails> level = NewRecord<ZNFE_LevelDetails>();
+    EXPECT_TRUE(level->HasContainedFileNames());
+    level->SetLevel_ScriptName(XString("Scripts/Mission1.lua"));
+    level->SetLevel_FileName(XString("Levels/Mission1"));
+    EXPECT_TRUE(level->HasContainedFileNames());
+    level->SetLevel_FileName(XString("../Mission1"));
+    EXPECT_FALSE(level->HasContainedFileNames());
+    level->SetLevel_FileName(XString("Levels/Mission1"));
+    level->SetLevel_ScriptName(XString("/tmp/evil.lua"));
+    EXPECT_FALSE(level->HasContainedFileNames());
 }
 
 } // namespace

@@ -339,3 +339,47 @@ TEST(SmallRecords, LevelKindReadsFromEveryTextForm)
 }
 
 } // namespace
+
+namespace {
+
+// A file name from a bank or a peer and whether it stays inside the data folders.
+struct FileNameCase
+{
+    const char* Name;
+    const char* Path;
+    bool Contained;
+};
+
+const FileNameCase kFileNameCases[] = {
+    {"Empty", "", true},
+    {"Plain", "Levels/Castle.lua", true},
+    {"Absolute", "/etc/passwd", false},
+    {"ParentPart", "Levels/../../secret", false},
+    {"DrivePrefix", "C:Levels", false},
+    {"BackslashParent", "Levels\\..\\x", false},
+};
+
+void PrintTo(const FileNameCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class LevelFileNames : public ::testing::TestWithParam<FileNameCase>
+{
+};
+
+TEST_P(LevelFileNames, StayInsideTheDataFolders)
+{
+    const FileNameCase& c = GetParam();
+    for (const char* field : {"ScriptName", "DataBank", "LandFile"}) {
+        ZefPtr<LevelDetails> level = NewRecord<LevelDetails>();
+        ASSERT_EQ(level->GetContainerClass()->FindField(field)->SetFromText(level.Get(), c.Path), S_OK);
+        EXPECT_EQ(level->HasContainedFileNames(), c.Contained) << field;
+    }
+    EXPECT_TRUE(NewRecord<LevelDetails>()->HasContainedFileNames());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LevelFileNames, ::testing::ValuesIn(kFileNameCases),
+                         [](const ::testing::TestParamInfo<FileNameCase>& info) { return info.param.Name; });
+
+} // namespace
