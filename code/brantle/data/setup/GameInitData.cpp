@@ -1,6 +1,7 @@
 #include "code/brantle/data/setup/GameInitData.h"
 
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "engine/runtime/math/ZefRandom.h"
 
 #include <cstring>
 
@@ -221,4 +222,19 @@ ZefResult GameInitData::PutStoredTeam(const StoredTeamData& team, uint32_t allie
         return S_OK;
     }
     return S_FALSE;
+}
+
+void GameInitData::ChooseFirstGribs()
+{
+    uint32_t inUse = m_NumberOfTeams < kTeamSlots ? m_NumberOfTeams : kTeamSlots;
+    if (inUse <= 1)
+        return;
+    for (uint32_t slot = 0; slot < inUse; ++slot) {
+        uint32_t gribs = this->*kNumOfGribs[slot];
+        if (gribs == 0)
+            continue;
+        int32_t& first = this->*kFirstGrib[slot];
+        uint32_t next = first == -1 ? ZefLogicRandom() : uint32_t(first) + 1;
+        first = int32_t(next % gribs);
+    }
 }

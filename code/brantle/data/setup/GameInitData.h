@@ -87,6 +87,11 @@ public:
     // and the given allied group, Grib count and handicap. S_FALSE when no slot has the name.
     ZefResult PutStoredTeam(const StoredTeamData& team, uint32_t alliedGroup, uint32_t numOfGribs, int32_t handicap);
 
+    // At the start of a match of more than one team, each team in use with Gribs takes its next
+    // first Grib: a draw of the logic random generator when none was chosen yet (-1), else the
+    // one after the last, modulo its Grib count; so the first turn rotates through the team.
+    void ChooseFirstGribs();
+
     // A Grib name field of a slot (grib 0 to 5: W1_Name to W6_Name); null for another slot or Grib.
     XString* GetTeamGribName(uint32_t slot, uint32_t grib);
 

@@ -9,6 +9,7 @@
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/setup/StringQueue.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/math/ZefRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -381,5 +382,35 @@ TEST_P(LevelFileNames, StayInsideTheDataFolders)
 
 INSTANTIATE_TEST_SUITE_P(Paths, LevelFileNames, ::testing::ValuesIn(kFileNameCases),
                          [](const ::testing::TestParamInfo<FileNameCase>& info) { return info.param.Name; });
+
+} // namespace
+
+namespace {
+
+TEST(GameInitData, FirstGribRotatesThroughEachTeam)
+{
+    ZefPtr<GameInitData> setup = NewRecord<GameInitData>();
+    setup->SetNumberOfTeams(3);
+    setup->SetTeamNumOfGribs(0, 4);
+    setup->SetTeamNumOfGribs(1, 0); // no Gribs: left alone
+    setup->SetTeamNumOfGribs(2, 3);
+    setup->SetT3_FirstGrib(2);
+    setup->SetTeamNumOfGribs(3, 5); // not in use
+    ZefLogicRandomSeed(77);
+    setup->ChooseFirstGribs();
+    int32_t drawn = setup->GetT1_FirstGrib();
+    EXPECT_GE(drawn, 0);
+    EXPECT_LT(drawn, 4);
+    EXPECT_EQ(setup->GetT2_FirstGrib(), -1);
+    EXPECT_EQ(setup->GetT3_FirstGrib(), 0); // 2 + 1 wraps at 3
+    EXPECT_EQ(setup->GetT4_FirstGrib(), -1);
+    setup->ChooseFirstGribs();
+    EXPECT_EQ(setup->GetT1_FirstGrib(), (drawn + 1) % 4);
+    EXPECT_EQ(setup->GetT3_FirstGrib(), 1);
+    // A match of one team keeps its first Grib.
+    setup->SetNumberOfTeams(1);
+    setup->ChooseFirstGribs();
+    EXPECT_EQ(setup->GetT1_FirstGrib(), (drawn + 1) % 4);
+}
 
 } // namespace
