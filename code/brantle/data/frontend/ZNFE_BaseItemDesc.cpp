@@ -8,42 +8,19 @@ ZN_IMPLEMENT_RECORD_ENUM(ZNFE_TextAnimationEnum, ZNFE_TEXT_ANIMATIONS)
 ZN_IMPLEMENT_RECORD_ENUM(ZNFE_PositionalEnum, ZNFE_POSITIONS)
 ZN_IMPLEMENT_RECORD_ENUM(EdgeJustificationEnum, ZNFE_EDGE_JUSTIFICATIONS)
 ZN_IMPLEMENT_RECORD(ZNFE_BaseItemDesc, XContainer, "{E04AAD39-5951-444A-B2AE-D9B385F321A8}", ZNFE_BASE_ITEM_DESC_FIELDS)
-ZN_IMPLEMENT_RECORD(ZNFE_BaseGfxItemDesc, ZNFE_BaseItemDesc, "{7B35FE75-83C0-42B3-8723-760F80D319F2}", ZNFE_BASE_GFX_ITEM_DESC_FIELDS)
-ZN_IMPLEMENT_RECORD(ZNFE_BaseInputItemDesc, ZNFE_BaseGfxItemDesc, "{95D6084D-848B-4B6C-A00B-B066C08CE00D}", ZNFE_BASE_INPUT_ITEM_DESC_FIELDS)
+ZN_IMPLEMENT_RECORD(ZNFE_BaseGfxItemDesc, ZNFE_BaseItemDesc, "{7B35FE75-83C0-42B3-8723-760F80D319F2}",
+                    ZNFE_BASE_GFX_ITEM_DESC_FIELDS)
+ZN_IMPLEMENT_RECORD(ZNFE_BaseInputItemDesc, ZNFE_BaseGfxItemDesc, "{95D6084D-848B-4B6C-A00B-B066C08CE00D}",
+                    ZNFE_BASE_INPUT_ITEM_DESC_FIELDS)
 
 namespace {
 
 const char* const kAnimClips[] = {
-    "",
-    "click",
-    "click_error",
-    "highlight",
-    "in_bigbounce",
-    "in_flipy",
-    "in_next",
-    "in_prev",
-    "in_scalehitxy",
-    "in_scaley",
-    "in_slidex",
-    "in_speech",
-    "in_springx",
-    "in_springxy",
-    "in_titleunderline",
-    "in_tooltip",
-    "out_next",
-    "out_prev",
-    "out_scalex",
-    "out_scalexy",
-    "out_scaley",
-    "out_speech",
-    "out_titleunderline",
-    "out_tooltip",
-    "reset",
-    "title_scroll",
-    "highlight2",
-    "in_chat",
-    "out_chat",
-    "",
+    "",           "click",        "click_error",       "highlight",  "in_bigbounce",       "in_flipy",
+    "in_next",    "in_prev",      "in_scalehitxy",     "in_scaley",  "in_slidex",          "in_speech",
+    "in_springx", "in_springxy",  "in_titleunderline", "in_tooltip", "out_next",           "out_prev",
+    "out_scalex", "out_scalexy",  "out_scaley",        "out_speech", "out_titleunderline", "out_tooltip",
+    "reset",      "title_scroll", "highlight2",        "in_chat",    "out_chat",           "",
 };
 static_assert(sizeof(kAnimClips) / sizeof(kAnimClips[0]) == kANIM_LAST + 1);
 

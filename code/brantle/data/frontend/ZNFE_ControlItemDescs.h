@@ -144,8 +144,7 @@ class ZNFE_ListDetailDesc : public ZNFE_BaseInputItemDesc
 };
 
 // ZNFE_TrophyDesc: one trophy.
-#define ZNFE_TROPHY_DESC_FIELDS(FIELD, ARRAY)                                                                          \
-    FIELD(27, AwardIndex, uint32_t, 0, 0)
+#define ZNFE_TROPHY_DESC_FIELDS(FIELD, ARRAY) FIELD(27, AwardIndex, uint32_t, 0, 0)
 
 class ZNFE_TrophyDesc : public ZNFE_BaseInputItemDesc
 {

@@ -6,8 +6,8 @@
 #include "code/brantle/data/frontend/ZNFE_BaseItemDesc.h"
 
 #define ZNFE_ATTACHMENT_TYPES(VALUE)                                                                                   \
-    VALUE(kAttachmentHat) VALUE(kAttachmentGloves) VALUE(kAttachmentGlasses) VALUE(kAttachmentMustache)                \
-    VALUE(kAttachmentPartialHat)
+    VALUE(kAttachmentHat)                                                                                              \
+    VALUE(kAttachmentGloves) VALUE(kAttachmentGlasses) VALUE(kAttachmentMustache) VALUE(kAttachmentPartialHat)
 ZN_DECLARE_RECORD_ENUM(AttachmentTypeEnum, ZNFE_ATTACHMENT_TYPES)
 
 // ZNFE_AttachmentOffsets: where an accessory sits relative to its locator on the Grib.

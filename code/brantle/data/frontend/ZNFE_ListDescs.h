@@ -12,8 +12,7 @@
     VALUE(kPCS_Normal) VALUE(kPCS_Grow) VALUE(kPCS_NormalZeroDisable) VALUE(kPCS_GrowZeroDisable) VALUE(kPCS_LAST)
 ZN_DECLARE_RECORD_ENUM(PowerColumnStyleEnum, ZNFE_POWER_COLUMN_STYLES)
 
-#define ZNFE_GAP_TYPES(VALUE)                                                                                          \
-    VALUE(kGAP_Normal) VALUE(kGAP_Dots) VALUE(kGAP_Line) VALUE(kGAP_LAST)
+#define ZNFE_GAP_TYPES(VALUE) VALUE(kGAP_Normal) VALUE(kGAP_Dots) VALUE(kGAP_Line) VALUE(kGAP_LAST)
 ZN_DECLARE_RECORD_ENUM(GapTypeEnum, ZNFE_GAP_TYPES)
 
 // ZNFE_Columns: the base of every cell kind of a list row; it declares no fields.
@@ -50,8 +49,7 @@ class ZNFE_StringColumns : public ZNFE_Columns
 };
 
 // ZNFE_StringTableColumns: a text cell of the text-table kind.
-#define ZNFE_STRING_TABLE_COLUMNS_FIELDS(FIELD, ARRAY)                                                                 \
-    FIELD(17, CallBack, bool, false, false)
+#define ZNFE_STRING_TABLE_COLUMNS_FIELDS(FIELD, ARRAY) FIELD(17, CallBack, bool, false, false)
 
 class ZNFE_StringTableColumns : public ZNFE_StringColumns
 {
@@ -98,8 +96,7 @@ class ZNFE_IconColumns : public ZNFE_Columns
 };
 
 // ZNFE_HighlightIconColumns: an icon shown only while its row is highlighted.
-#define ZNFE_HIGHLIGHT_ICON_COLUMNS_FIELDS(FIELD, ARRAY)                                                               \
-    FIELD(10, TakeUpSpaceWhenNotHighlight, bool, false, false)
+#define ZNFE_HIGHLIGHT_ICON_COLUMNS_FIELDS(FIELD, ARRAY) FIELD(10, TakeUpSpaceWhenNotHighlight, bool, false, false)
 
 class ZNFE_HighlightIconColumns : public ZNFE_IconColumns
 {
@@ -203,8 +200,7 @@ class ZNFE_ListBoxRows : public XContainer
 };
 
 // ZNFE_ListBoxContents: the content of one list.
-#define ZNFE_LIST_BOX_CONTENTS_FIELDS(FIELD, ARRAY)                                                                    \
-    ARRAY(0, Rows, ZNFE_ListBoxRows*)
+#define ZNFE_LIST_BOX_CONTENTS_FIELDS(FIELD, ARRAY) ARRAY(0, Rows, ZNFE_ListBoxRows*)
 
 class ZNFE_ListBoxContents : public XContainer
 {

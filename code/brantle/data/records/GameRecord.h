@@ -317,7 +317,7 @@ public:                                                                         
         return &sClass;                                                                                                \
     }                                                                                                                  \
     static constexpr uint32_t kRecordFirstField = ZnRecordFieldCount<Parent>();                                        \
-    /* a class may declare no fields of its own: the list ends with one extra entry */                              \
+    /* a class may declare no fields of its own: the list ends with one extra entry */                                 \
     static constexpr uint32_t kRecordFieldIndexes[] = {FIELDS(ZN_RECORD_ROW_INDEX, ZN_RECORD_ROW_INDEX) ~0u};          \
     static constexpr uint32_t kRecordFieldCount =                                                                      \
         kRecordFirstField + uint32_t(sizeof(kRecordFieldIndexes) / sizeof(uint32_t)) - 1;                              \

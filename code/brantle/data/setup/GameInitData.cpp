@@ -15,36 +15,36 @@ namespace {
         &GameInitData::m_T1_##Name, &GameInitData::m_T2_##Name, &GameInitData::m_T3_##Name, &GameInitData::m_T4_##Name \
     }
 
-constexpr XString GameInitData::* kName[] = ZN_SLOT_MEMBERS(Name);
-constexpr XString GameInitData::* kPlayer[] = ZN_SLOT_MEMBERS(Player);
-constexpr uint32_t GameInitData::* kNumOfGribs[] = ZN_SLOT_MEMBERS(NumOfGribs);
-constexpr XString GameInitData::* kW1Name[] = ZN_SLOT_MEMBERS(W1_Name);
-constexpr XString GameInitData::* kW2Name[] = ZN_SLOT_MEMBERS(W2_Name);
-constexpr XString GameInitData::* kW3Name[] = ZN_SLOT_MEMBERS(W3_Name);
-constexpr XString GameInitData::* kW4Name[] = ZN_SLOT_MEMBERS(W4_Name);
-constexpr XString GameInitData::* kW5Name[] = ZN_SLOT_MEMBERS(W5_Name);
-constexpr XString GameInitData::* kW6Name[] = ZN_SLOT_MEMBERS(W6_Name);
-constexpr int32_t GameInitData::* kSkill[] = ZN_SLOT_MEMBERS(Skill);
-constexpr int32_t GameInitData::* kGrave[] = ZN_SLOT_MEMBERS(Grave);
-constexpr int32_t GameInitData::* kSWeapon[] = ZN_SLOT_MEMBERS(SWeapon);
-constexpr XString GameInitData::* kFlag[] = ZN_SLOT_MEMBERS(Flag);
-constexpr XString GameInitData::* kSpeech[] = ZN_SLOT_MEMBERS(Speech);
-constexpr bool GameInitData::* kIsLocal[] = ZN_SLOT_MEMBERS(IsLocal);
-constexpr uint32_t GameInitData::* kAlliedGroup[] = ZN_SLOT_MEMBERS(AlliedGroup);
-constexpr int32_t GameInitData::* kFirstGrib[] = ZN_SLOT_MEMBERS(FirstGrib);
-constexpr int32_t GameInitData::* kHandicap[] = ZN_SLOT_MEMBERS(Handicap);
-constexpr XString GameInitData::* kHat[] = ZN_SLOT_MEMBERS(HatAttachment);
-constexpr XString GameInitData::* kGloves[] = ZN_SLOT_MEMBERS(GlovesAttachment);
-constexpr XString GameInitData::* kGlasses[] = ZN_SLOT_MEMBERS(GlassesAttachment);
-constexpr XString GameInitData::* kTash[] = ZN_SLOT_MEMBERS(TashAttachment);
-constexpr ZnRecordRef<StoreWeaponFactory> GameInitData::* kCustomWeapon[] = ZN_SLOT_MEMBERS(CustomWeapon);
-constexpr bool GameInitData::* kInvertY[] = ZN_SLOT_MEMBERS(InvertY);
-constexpr bool GameInitData::* kInvertX[] = ZN_SLOT_MEMBERS(InvertX);
-constexpr bool GameInitData::* kInvertYFP[] = ZN_SLOT_MEMBERS(InvertYFP);
+constexpr XString GameInitData::*kName[] = ZN_SLOT_MEMBERS(Name);
+constexpr XString GameInitData::*kPlayer[] = ZN_SLOT_MEMBERS(Player);
+constexpr uint32_t GameInitData::*kNumOfGribs[] = ZN_SLOT_MEMBERS(NumOfGribs);
+constexpr XString GameInitData::*kW1Name[] = ZN_SLOT_MEMBERS(W1_Name);
+constexpr XString GameInitData::*kW2Name[] = ZN_SLOT_MEMBERS(W2_Name);
+constexpr XString GameInitData::*kW3Name[] = ZN_SLOT_MEMBERS(W3_Name);
+constexpr XString GameInitData::*kW4Name[] = ZN_SLOT_MEMBERS(W4_Name);
+constexpr XString GameInitData::*kW5Name[] = ZN_SLOT_MEMBERS(W5_Name);
+constexpr XString GameInitData::*kW6Name[] = ZN_SLOT_MEMBERS(W6_Name);
+constexpr int32_t GameInitData::*kSkill[] = ZN_SLOT_MEMBERS(Skill);
+constexpr int32_t GameInitData::*kGrave[] = ZN_SLOT_MEMBERS(Grave);
+constexpr int32_t GameInitData::*kSWeapon[] = ZN_SLOT_MEMBERS(SWeapon);
+constexpr XString GameInitData::*kFlag[] = ZN_SLOT_MEMBERS(Flag);
+constexpr XString GameInitData::*kSpeech[] = ZN_SLOT_MEMBERS(Speech);
+constexpr bool GameInitData::*kIsLocal[] = ZN_SLOT_MEMBERS(IsLocal);
+constexpr uint32_t GameInitData::*kAlliedGroup[] = ZN_SLOT_MEMBERS(AlliedGroup);
+constexpr int32_t GameInitData::*kFirstGrib[] = ZN_SLOT_MEMBERS(FirstGrib);
+constexpr int32_t GameInitData::*kHandicap[] = ZN_SLOT_MEMBERS(Handicap);
+constexpr XString GameInitData::*kHat[] = ZN_SLOT_MEMBERS(HatAttachment);
+constexpr XString GameInitData::*kGloves[] = ZN_SLOT_MEMBERS(GlovesAttachment);
+constexpr XString GameInitData::*kGlasses[] = ZN_SLOT_MEMBERS(GlassesAttachment);
+constexpr XString GameInitData::*kTash[] = ZN_SLOT_MEMBERS(TashAttachment);
+constexpr ZnRecordRef<StoreWeaponFactory> GameInitData::*kCustomWeapon[] = ZN_SLOT_MEMBERS(CustomWeapon);
+constexpr bool GameInitData::*kInvertY[] = ZN_SLOT_MEMBERS(InvertY);
+constexpr bool GameInitData::*kInvertX[] = ZN_SLOT_MEMBERS(InvertX);
+constexpr bool GameInitData::*kInvertYFP[] = ZN_SLOT_MEMBERS(InvertYFP);
 
 #undef ZN_SLOT_MEMBERS
 
-XString GameInitData::* const* const kGribNames[] = {kW1Name, kW2Name, kW3Name, kW4Name, kW5Name, kW6Name};
+XString GameInitData::*const* const kGribNames[] = {kW1Name, kW2Name, kW3Name, kW4Name, kW5Name, kW6Name};
 
 const XString kNoText;
 

@@ -8,8 +8,8 @@
 
 // kLast ends the list.
 #define ZN_LEVEL_TYPES(VALUE)                                                                                          \
-    VALUE(kCampagne) VALUE(kRandom) VALUE(kCustom) VALUE(kTutorial) VALUE(kChallenge) VALUE(kMultiplayer)              \
-    VALUE(kAttract) VALUE(kLast)
+    VALUE(kCampagne)                                                                                                   \
+    VALUE(kRandom) VALUE(kCustom) VALUE(kTutorial) VALUE(kChallenge) VALUE(kMultiplayer) VALUE(kAttract) VALUE(kLast)
 ZN_DECLARE_RECORD_ENUM(LevelTypeEnum, ZN_LEVEL_TYPES)
 
 #define ZN_LEVEL_DETAILS_FIELDS(FIELD, ARRAY)                                                                          \

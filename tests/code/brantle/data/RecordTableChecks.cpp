@@ -80,8 +80,8 @@ std::string TypeName(const XField* f)
             same = v[i] == std::strtof(parts[i].c_str(), nullptr);
     } else if (type == "Color4ub") {
         const uint8_t* c = static_cast<const uint8_t*>(data);
-        actual = std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "," +
-                 std::to_string(c[3]);
+        actual =
+            std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "," + std::to_string(c[3]);
         same = actual == expected;
     } else if (type == "Enum") {
         uint32_t v = *static_cast<const uint32_t*>(data);

@@ -59,14 +59,10 @@ const ExpectedField kWeaponFactoryCollectiveFields[] = {
 };
 
 const ExpectedField kAirstrikeCostFields[] = {
-    {0, "BombletCost", "Float32", "0", "0"},
-    {1, "WindCost", "Float32", "0", "0"},
-    {2, "DetonateImpactCost", "Float32", "0", "0"},
-    {3, "DetonateAtRestCost", "Float32", "0", "0"},
-    {4, "PoisonCost", "Float32", "0", "0"},
-    {5, "LandDamageRadiusCost", "Float32", "0", "0"},
-    {6, "PushCostCost", "Float32", "0", "0"},
-    {7, "GribDamageCost", "Float32", "0", "0"},
+    {0, "BombletCost", "Float32", "0", "0"},        {1, "WindCost", "Float32", "0", "0"},
+    {2, "DetonateImpactCost", "Float32", "0", "0"}, {3, "DetonateAtRestCost", "Float32", "0", "0"},
+    {4, "PoisonCost", "Float32", "0", "0"},         {5, "LandDamageRadiusCost", "Float32", "0", "0"},
+    {6, "PushCostCost", "Float32", "0", "0"},       {7, "GribDamageCost", "Float32", "0", "0"},
 };
 
 const ExpectedField kLaunchedCostFields[] = {
@@ -273,10 +269,8 @@ const ExpectedField kSchemeColectiveFields[] = {
 };
 
 const ExpectedField kStringQueueFields[] = {
-    {0, "Size", "Uint32", "20", "20"},
-    {1, "Queue", "Array:String", "[,,,,,,,,,,,,,,,,,,,]", "[]"},
-    {2, "Front", "Uint32", "0", "0"},
-    {3, "Back", "Uint32", "0", "0"},
+    {0, "Size", "Uint32", "20", "20"}, {1, "Queue", "Array:String", "[,,,,,,,,,,,,,,,,,,,]", "[]"},
+    {2, "Front", "Uint32", "0", "0"},  {3, "Back", "Uint32", "0", "0"},
     {4, "Count", "Uint32", "0", "0"},
 };
 
@@ -390,8 +384,11 @@ std::span<const ExpectedClass> RecordClassesUnderTest()
          kStoreWeaponFactoryFields},
         {"WeaponFactoryCollective", "{29974AB2-2EF8-4E3D-B798-F58D3F3607FF}", WeaponFactoryCollective::StaticClass(),
          kRoot, kWeaponFactoryCollectiveFields},
-        {"WeaponFactoryCostContainer", "{64AABA32-6319-409D-8D94-B2CB5B4FB2FB}",
-         WeaponFactoryCostContainer::StaticClass(), kRoot, {}},
+        {"WeaponFactoryCostContainer",
+         "{64AABA32-6319-409D-8D94-B2CB5B4FB2FB}",
+         WeaponFactoryCostContainer::StaticClass(),
+         kRoot,
+         {}},
         {"WeaponFactoryAirstrikeCostContainer", "{7758F5EF-436F-4D52-B771-D40F3152D0EF}",
          WeaponFactoryAirstrikeCostContainer::StaticClass(), WeaponFactoryCostContainer::StaticClass(),
          kAirstrikeCostFields},
@@ -399,8 +396,7 @@ std::span<const ExpectedClass> RecordClassesUnderTest()
          WeaponFactoryLanchedCostContainer::StaticClass(), WeaponFactoryCostContainer::StaticClass(),
          kLaunchedCostFields},
         {"WeaponFactoryThrownCostContainer", "{60AB9C20-7EB7-44CE-A8E8-136B18FF1AE9}",
-         WeaponFactoryThrownCostContainer::StaticClass(), WeaponFactoryCostContainer::StaticClass(),
-         kThrownCostFields},
+         WeaponFactoryThrownCostContainer::StaticClass(), WeaponFactoryCostContainer::StaticClass(), kThrownCostFields},
         {"StoredTeamData", "{786AB455-6313-4DC6-A1A3-A54B67D52CDE}", StoredTeamData::StaticClass(), kRoot,
          kStoredTeamDataFields},
         {"NetworkTeamData", "{B535576D-8436-4C16-A7A4-2EC97055A4F7}", NetworkTeamData::StaticClass(),
@@ -413,12 +409,13 @@ std::span<const ExpectedClass> RecordClassesUnderTest()
          kTeamDataColectiveFields},
         {"WeaponSettingsData", "{14AC2E16-1690-4397-BA75-204DAC1C563F}", WeaponSettingsData::StaticClass(), kRoot,
          kWeaponSettingsDataFields},
-        {"SchemeData", "{3969DD6B-AF1A-40BF-BF2C-21E37C4BFCFE}", SchemeData::StaticClass(), kRoot,
-         kSchemeDataFields},
+        {"SchemeData", "{3969DD6B-AF1A-40BF-BF2C-21E37C4BFCFE}", SchemeData::StaticClass(), kRoot, kSchemeDataFields},
         {"SchemeColective", "{DF13401E-8FC6-4450-8C7F-55C672A72725}", SchemeColective::StaticClass(), kRoot,
          kSchemeColectiveFields},
-        {"StringQueue", "{EF7622CA-AC76-47EA-A427-27A98E90AF08}", StringQueue::StaticClass(), kRoot, kStringQueueFields},
-        {"StringStack", "{F8EE433E-4926-4451-9CE0-9495D4258DD5}", StringStack::StaticClass(), kRoot, kStringStackFields},
+        {"StringQueue", "{EF7622CA-AC76-47EA-A427-27A98E90AF08}", StringQueue::StaticClass(), kRoot,
+         kStringQueueFields},
+        {"StringStack", "{F8EE433E-4926-4451-9CE0-9495D4258DD5}", StringStack::StaticClass(), kRoot,
+         kStringStackFields},
         {"SoundBankData", "{8B0C11FE-D7C9-4DB2-8B4A-1600E8FC0C3F}", SoundBankData::StaticClass(), kRoot,
          kSoundBankDataFields},
         {"SoundBankColective", "{5417323D-AC30-44F1-ACC2-B5C4606B39AD}", SoundBankColective::StaticClass(), kRoot,
