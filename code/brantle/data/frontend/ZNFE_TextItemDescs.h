@@ -137,6 +137,12 @@ class ZNFE_ScrollingTextDesc : public ZNFE_BaseGfxItemDesc
 class ZNFE_SoftwareKeyBoardData : public XContainer
 {
     ZN_DECLARE_RECORD(ZNFE_SoftwareKeyBoardData, XContainer, ZNFE_SOFTWARE_KEY_BOARD_DATA_FIELDS)
+public:
+    // Takes the parameters of one use from a text entry box: its limits, refused characters,
+    // digits-only flag, keyboard title and target data value, the font size it shows, whether
+    // this is its first use of the keyboard (the text is then cleared when typing starts), and
+    // its edited and new-character action strings (the texts shared, not copied).
+    void FillFrom(const ZNFE_TextEditBoxDesc& box, float fontSize, bool firstUse);
 };
 
 // ZNFE_SoftwareKeyBoardDesc: the on-screen keyboard item.

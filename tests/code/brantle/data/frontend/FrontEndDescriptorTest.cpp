@@ -407,3 +407,37 @@ TEST(FrontEndLevelDetails, FileNamesStayInsideTheDataFolders)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SoftwareKeyboard, ParametersComeFromTheTextEntryBox)
+{
+    ZefPtr<ZNFE_TextEditBoxDesc> box = NewRecord<ZNFE_TextEditBoxDesc>();
+    box->SetTextGameDataId(XString("FE.TeamName"));
+    box->SetMaxTextWidthChars(12);
+    box->SetMaxTextWidthPixels(300);
+    box->SetInvalidChars(XString("<>"));
+    box->SetNumbersOnly(true);
+    box->SetSoftwareKeyboardTitleID(XString("FETXT.EnterName"));
+    SetTexts(box->m_Messages_Edited, {"FE.NameDone", "FE.Save#1"});
+    SetTexts(box->m_Messages_NewChar, {"FE.Click"});
+    ZefPtr<ZNFE_SoftwareKeyBoardData> keyboard = NewRecord<ZNFE_SoftwareKeyBoardData>();
+    SetTexts(keyboard->m_Messages_Edited, {"old", "older", "oldest"});
+    keyboard->FillFrom(*box, 18.0f, true);
+    EXPECT_STREQ(keyboard->GetTextGameDataId().GetText(), "FE.TeamName");
+    EXPECT_EQ(keyboard->GetMaxTextWidthChars(), 12u);
+    EXPECT_EQ(keyboard->GetMaxTextWidthPixels(), 300u);
+    EXPECT_STREQ(keyboard->GetInvalidChars().GetText(), "<>");
+    EXPECT_TRUE(keyboard->GetNumbersOnly());
+    EXPECT_STREQ(keyboard->GetSoftwareKeyboardTitleID().GetText(), "FETXT.EnterName");
+    EXPECT_EQ(keyboard->GetFontSize(), 18.0f);
+    EXPECT_TRUE(keyboard->GetAutoClear());
+    ASSERT_EQ(keyboard->m_Messages_Edited.GetCount(), 2u);
+    EXPECT_EQ(keyboard->m_Messages_Edited[1].GetText(), box->m_Messages_Edited[1].GetText()); // shared text
+    EXPECT_NE(keyboard->m_Messages_Edited.GetBlock(), box->m_Messages_Edited.GetBlock());
+    ASSERT_EQ(keyboard->m_Messages_NewChar.GetCount(), 1u);
+    keyboard->FillFrom(*box, 18.0f, false);
+    EXPECT_FALSE(keyboard->GetAutoClear());
+}
+
+} // namespace
