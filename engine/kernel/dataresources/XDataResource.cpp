@@ -4,7 +4,7 @@
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
-#include "engine/kernel/dataresources/ZefGraphComparison.h"
+#include "engine/runtime/described/ZefGraphComparison.h"
 #include "engine/runtime/memory/ZefHeap.h"
 
 #include <cstring>

@@ -7,7 +7,7 @@
 //
 //   compare->SetTarget(reference);
 //   if (compare->Apply(graph) == 0) ... // equal
-#include "engine/kernel/dataresources/ZefGraphComparison.h"
+#include "engine/runtime/described/ZefGraphComparison.h"
 #include "engine/scene/actions/XAction.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/kernel/dataresources/ZefGraphComparison.h"
+#include "engine/runtime/described/ZefGraphComparison.h"
 
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"

@@ -4,7 +4,7 @@
 // requires references to be the very same objects. A pair met again further down (a graph
 // that loops back) counts as equal there, so loops end.
 //
-// Container resources compare their values with it; the scene's compare action builds on it
+// Container data resources compare their values with it; the scene's compare action builds on it
 // and decides per container class how one pair compares (CompareTop), falling back on the
 // field rule (CompareFields).
 #include "engine/runtime/base/ZefTypes.h"
