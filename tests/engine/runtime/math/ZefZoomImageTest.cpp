@@ -2,6 +2,7 @@
 // filters, bad filter codes, tiny planes, interleaved channels, bad arguments, and agreement
 // with ImageMagick's resize on a smooth image.
 #include "engine/runtime/math/ZefZoomImage.h"
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
@@ -226,10 +227,7 @@ protected:
 
 TEST_F(ImageMagickAgreementTest, BoxAndHermiteAgreeWithinASmallTolerance)
 {
-    if (access("/usr/bin/convert", X_OK) != 0) {
-        ASSERT_EQ(std::getenv("CI"), nullptr) << "ImageMagick is missing (tools/deps.sh installs it)";
-        GTEST_SKIP() << "ImageMagick is not installed";
-    }
+    ZEF_REQUIRE(access("/usr/bin/convert", X_OK) == 0, "ImageMagick is not installed");
     struct Case
     {
         const char* Filter;
