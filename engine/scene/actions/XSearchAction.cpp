@@ -1,5 +1,6 @@
 #include "engine/scene/actions/XSearchAction.h"
 
+#include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/graph/XBinModifier.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XBone.h"
@@ -95,6 +96,16 @@ ZefResult XSearchAction::Apply(XContainer* root)
     if (ZefFailed(result))
         return result;
     return m_found != nullptr ? S_OK : E_FAIL;
+}
+
+XNode* XSearchAction::FindNode(XNode* root, const char* nameOrPath)
+{
+    if (root == nullptr || nameOrPath == nullptr)
+        return nullptr;
+    ZefPtr<XSearchAction> search(static_cast<XSearchAction*>(sClass.CreateInstance()));
+    if (search.Get() == nullptr || ZefFailed(search->SetSearchName(nameOrPath)))
+        return nullptr;
+    return search->Apply(root) == S_OK ? search->GetFound() : nullptr;
 }
 
 ZefResult XSearchAction::Match(XNode* node)

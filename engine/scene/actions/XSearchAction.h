@@ -36,6 +36,10 @@ public:
 
     bool IsPathMode() const { return m_pathMode; }
 
+    // One search with a fresh action: the node found below (or at) root, or null. Animation
+    // instances find their nodes with it once the action system runs.
+    static XNode* FindNode(XNode* root, const char* nameOrPath);
+
     // Handlers.
     static ZefResult VisitNode(XAction* action, XContainer* node);
     static ZefResult VisitInterior(XAction* action, XContainer* node);

@@ -4,6 +4,7 @@
 #include "tests/engine/scene/SceneTestEnvironment.h"
 
 #include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/animation/ZefAnimNodeSearch.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XMatrix.h"
 #include "engine/scene/graph/XShape.h"
@@ -165,4 +166,12 @@ TEST_F(SearchActionTest, GraphThatLoopsBackEndsWithAnError)
     EXPECT_EQ(search->GetFound(), nullptr);
     EXPECT_EQ(errors.Occurrences("nested deeper"), 1);
     wrist->m_Children.Remove(1); // let go of the loop
+}
+
+TEST_F(SearchActionTest, AnimationFindsItsNodesWithTheSearchAction)
+{
+    EXPECT_EQ(ZefGetAnimNodeSearch(), &XSearchAction::FindNode);
+    EXPECT_EQ(ZefGetAnimNodeSearch()(root.Get(), "arm|hand"), hand.Get());
+    EXPECT_EQ(XSearchAction::FindNode(root.Get(), "elbow"), nullptr);
+    EXPECT_EQ(XSearchAction::FindNode(nullptr, "hand"), nullptr);
 }
