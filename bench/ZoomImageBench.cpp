@@ -52,7 +52,8 @@ void BM_ZoomImage(benchmark::State& state)
     }
     SetMegapixelRate(state);
 }
-BENCHMARK(BM_ZoomImage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+// Wall-clock time on both sides: ImageMagick runs in a process of its own.
+BENCHMARK(BM_ZoomImage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Baseline: /usr/bin/convert -filter <name> -resize 700x500! on the same picture.
 void BM_ImageMagickResize(benchmark::State& state, const char* filter)
