@@ -1,6 +1,6 @@
 #include "engine/scene/actions/XOptimizeAttributesAction.h"
 
-#include "engine/scene/actions/XResourceProvider.h"
+#include "engine/scene/actions/XStateManager.h"
 #include "engine/scene/data/attributes/XAttribute.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 

@@ -1,7 +1,6 @@
 #include "engine/scene/actions/XResolveReferencesAction.h"
 
 #include "engine/runtime/base/ZefReportError.h"
-#include "engine/scene/actions/XResourceProvider.h"
 #include "engine/scene/data/refs/XExternalReference.h"
 
 ZEF_IMPLEMENT_ACTION(XResolveReferencesAction, XAction)
@@ -15,6 +14,8 @@ const XActionMethodRow kResolveRows[] = {
 const XActionMethodRow kOptimizeTexturesRows[] = {
     {nullptr, nullptr, 0, 0},
 };
+
+ZefLoadResourceHook gLoad = nullptr;
 
 ZefResult HoldTarget(ZefObjectBase** slot, ZefObjectBase* target)
 {
@@ -30,6 +31,16 @@ ZefResult HoldTarget(ZefObjectBase** slot, ZefObjectBase* target)
 ZEF_ACTION_METHODS(XResolveReferencesAction, kResolveRows)
 ZEF_ACTION_METHODS(XOptimizeTexturesAction, kOptimizeTexturesRows)
 
+void ZefSetLoadResourceHook(ZefLoadResourceHook hook)
+{
+    gLoad = hook;
+}
+
+ZefLoadResourceHook ZefGetLoadResourceHook()
+{
+    return gLoad;
+}
+
 XResolveReferencesAction::~XResolveReferencesAction()
 {
     HoldTarget(&m_target, nullptr);
@@ -40,16 +51,16 @@ ZefResult XResolveReferencesAction::SetTarget(ZefObjectBase* target)
     return HoldTarget(&m_target, target);
 }
 
-ZefResult XResolveReferencesAction::SetResourceManager(XResourceProvider* provider)
+ZefResult XResolveReferencesAction::SetResourceManager(ZefLoadResourceHook load)
 {
-    m_provider = provider;
+    m_load = load;
     return S_OK;
 }
 
 ZefResult XResolveReferencesAction::PreApply(XContainer*)
 {
-    if (m_provider == nullptr)
-        m_provider = ZefGetResourceProvider();
+    if (m_load == nullptr)
+        m_load = gLoad;
     return S_OK;
 }
 
@@ -58,23 +69,18 @@ ZefResult XResolveReferencesAction::ResolveReference(XAction* action, XContainer
     auto* resolve = static_cast<XResolveReferencesAction*>(action);
     auto* reference = static_cast<XExternalReference*>(container);
     if (reference->GetResolvedTarget() == nullptr) {
-        if (resolve->m_provider == nullptr) {
+        if (resolve->m_load == nullptr) {
             ZefReportErrorF("No resource manager to load '%s'\n", reference->m_ResourceName.GetText());
             return E_FAIL;
         }
         XContainer* loaded = nullptr;
-        ZefResult result = resolve->m_provider->Load(reference->m_ResourceName.GetText(), &loaded);
+        ZefResult result = resolve->m_load(reference->m_ResourceName.GetText(), &loaded);
         if (ZefFailed(result))
             return result;
-        if (loaded == nullptr)
-            return E_FAIL;
         // The reference counts nothing: whoever loaded the resource keeps it.
-        const bool isContainer = loaded->GetClass()->IsDerivedFrom(&XContainer::sClass);
-        if (isContainer)
-            reference->SetResolvedTarget(loaded);
-        loaded->Release();
-        if (!isContainer)
+        if (loaded == nullptr || !loaded->GetClass()->IsDerivedFrom(&XContainer::sClass))
             return E_FAIL;
+        reference->SetResolvedTarget(loaded);
     }
     return action->Dispatch(reference->GetResolvedTarget());
 }

@@ -1,10 +1,14 @@
 #pragma once
 // XResolveReferencesAction: loads the resource each external reference names, through the
-// resource provider, and walks on into it. A reference already resolved is walked into
-// without loading.
+// resource manager, and walks on into it. A reference already resolved is walked into without
+// loading.
 #include "engine/scene/actions/XAction.h"
 
-class XResourceProvider;
+// Loads a resource by name into *out, kept by whoever loaded it (no reference for the caller).
+// The resource manager, which sits above the scene layer, installs its loading here.
+using ZefLoadResourceHook = ZefResult (*)(const char* name, XContainer** out);
+void ZefSetLoadResourceHook(ZefLoadResourceHook hook);
+ZefLoadResourceHook ZefGetLoadResourceHook();
 
 class XResolveReferencesAction : public XAction
 {
@@ -14,16 +18,16 @@ public:
 
     virtual ZefResult SetTarget(ZefObjectBase* target);
     virtual ZefObjectBase* GetTarget() const { return m_target; }
-    // Loads through this provider (not held: providers outlive the actions using them).
-    virtual ZefResult SetResourceManager(XResourceProvider* provider);
-    // Without a provider of its own, the installed one.
+    // Loads through this function instead of the installed one.
+    virtual ZefResult SetResourceManager(ZefLoadResourceHook load);
+    // Without a loader of its own, the installed one.
     ZefResult PreApply(XContainer* root) override;
 
     static ZefResult ResolveReference(XAction* action, XContainer* reference);
 
 private:
     ZefObjectBase* m_target = nullptr;
-    XResourceProvider* m_provider = nullptr;
+    ZefLoadResourceHook m_load = nullptr;
 };
 
 // XOptimizeTexturesAction: a registered action without handlers of its own; applying it runs

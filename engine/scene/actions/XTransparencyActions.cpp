@@ -1,7 +1,7 @@
 #include "engine/scene/actions/XTransparencyActions.h"
 
 #include "engine/runtime/base/ZefReportError.h"
-#include "engine/scene/actions/XResourceProvider.h"
+#include "engine/scene/actions/XStateManager.h"
 #include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"

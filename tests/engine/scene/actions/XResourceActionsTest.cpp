@@ -4,7 +4,7 @@
 
 #include "engine/scene/actions/XOptimizeAttributesAction.h"
 #include "engine/scene/actions/XResolveReferencesAction.h"
-#include "engine/scene/actions/XResourceProvider.h"
+#include "engine/scene/actions/XStateManager.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XFog.h"
 #include "engine/scene/data/attributes/XLightingEnable.h"
@@ -19,38 +19,45 @@
 #include <vector>
 
 namespace {
-// Keeps what it loads and one shared attribute per class.
-class TProvider : public XResourceProvider
+// Stands in for the resource manager: keeps what it loads and one shared attribute per class.
+struct TResources
 {
-public:
     std::map<std::string, ZefPtr<XContainer>> Resources;
     std::map<ZefClass*, ZefPtr<XAttribute>> Shared;
     std::vector<std::string> Loads;
-
-    XAttribute* Share(XAttribute* attribute) override
-    {
-        auto [at, added] = Shared.try_emplace(attribute->GetClass(), attribute);
-        return at->second.Get();
-    }
-    ZefResult Load(const char* name, XContainer** out) override
-    {
-        Loads.emplace_back(name);
-        auto found = Resources.find(name);
-        *out = nullptr;
-        if (found == Resources.end())
-            return static_cast<ZefResult>(0x80070002);
-        *out = found->second.Get();
-        (*out)->AddRef();
-        return S_OK;
-    }
 };
+TResources* gResources = nullptr;
+
+XAttribute* ShareOne(XAttribute* attribute)
+{
+    auto [at, added] = gResources->Shared.try_emplace(attribute->GetClass(), attribute);
+    return at->second.Get();
+}
+
+ZefResult LoadKept(const char* name, XContainer** out)
+{
+    gResources->Loads.emplace_back(name);
+    auto found = gResources->Resources.find(name);
+    *out = found != gResources->Resources.end() ? found->second.Get() : nullptr;
+    return *out != nullptr ? S_OK : static_cast<ZefResult>(0x80070002);
+}
 
 class ResourceActionsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ZefSetResourceProvider(&provider); }
-    void TearDown() override { ZefSetResourceProvider(nullptr); }
-    TProvider provider;
+    void SetUp() override
+    {
+        gResources = &provider;
+        ZefSetShareAttributeHook(&ShareOne);
+        ZefSetLoadResourceHook(&LoadKept);
+    }
+    void TearDown() override
+    {
+        ZefSetShareAttributeHook(nullptr);
+        ZefSetLoadResourceHook(nullptr);
+        gResources = nullptr;
+    }
+    TResources provider;
 };
 
 ZefPtr<XExternalReference> Reference(const char* name)
@@ -84,7 +91,7 @@ TEST_F(ResourceActionsTest, FailedLoadsStopTheWalk)
 {
     ZefPtr<XResolveReferencesAction> resolve = NewResolve();
     EXPECT_EQ(resolve->Apply(Reference("missing.zef").Get()), static_cast<ZefResult>(0x80070002));
-    ZefSetResourceProvider(nullptr);
+    ZefSetLoadResourceHook(nullptr);
     ErrorReportCapture errors;
     ZefPtr<XResolveReferencesAction> alone = NewResolve();
     EXPECT_EQ(alone->Apply(Reference("tree.zef").Get()), E_FAIL);

@@ -3,7 +3,7 @@
 // classes, and the attributes a shader's class turns into.
 #include "tests/engine/scene/SceneTestEnvironment.h"
 
-#include "engine/scene/actions/XResourceProvider.h"
+#include "engine/scene/actions/XStateManager.h"
 #include "engine/scene/actions/XTransparencyActions.h"
 #include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
@@ -247,31 +247,27 @@ TEST(InitTransparencyActionTest, AdditiveBlendIsBlendedWhateverTheTexture)
     EXPECT_NE(MField::FindKindOf(shader->m_Attributes.GetBlock(), &XZBufferWriteEnable::sClass), nullptr);
 }
 
-TEST(InitTransparencyActionTest, AttributesComeFromTheResourceProvider)
+namespace {
+std::vector<ZefPtr<XAttribute>> gShared;
+XAttribute* NoteShared(XAttribute* attribute)
 {
-    struct Provider : XResourceProvider
-    {
-        std::vector<ZefPtr<XAttribute>> Shared;
-        XAttribute* Share(XAttribute* attribute) override
-        {
-            Shared.emplace_back(attribute);
-            return attribute;
-        }
-        ZefResult Load(const char*, XContainer** out) override
-        {
-            *out = nullptr;
-            return E_FAIL;
-        }
-    } provider;
-    ZefSetResourceProvider(&provider);
+    gShared.emplace_back(attribute);
+    return attribute;
+}
+} // namespace
+
+TEST(InitTransparencyActionTest, AttributesAreTheResourceManagersSharedInstances)
+{
+    ZefSetShareAttributeHook(&NoteShared);
     ZefPtr<XInitTransparencyAction> init = NewInit();
-    ZefSetResourceProvider(nullptr);
-    ASSERT_EQ(provider.Shared.size(), 5u);
-    for (const auto& attribute : provider.Shared)
+    ZefSetShareAttributeHook(nullptr);
+    ASSERT_EQ(gShared.size(), 5u);
+    for (const auto& attribute : gShared)
         EXPECT_TRUE(ZefIsModified(attribute.Get()));
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
     shader->m_Flags = ZefSetTransparencyClass(0, kTransparencyBlended);
     ASSERT_EQ(init->Apply(shader.Get()), S_OK);
-    EXPECT_EQ(shader->m_Attributes[0], provider.Shared[0].Get());
-    EXPECT_EQ(shader->m_Attributes[1], provider.Shared[2].Get());
+    EXPECT_EQ(shader->m_Attributes[0], gShared[0].Get());
+    EXPECT_EQ(shader->m_Attributes[1], gShared[2].Get());
+    gShared.clear();
 }
