@@ -2,7 +2,7 @@
 // XOptimizeAttributesAction: prunes and shares the render attributes of simple shaders.
 // Attributes of excluded classes are removed, and so are attributes equal to a listed one;
 // attributes carrying the default mark (set on all of them with mark-defaults) are replaced by
-// the resource provider's shared instance.
+// the resource manager's shared instance.
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/object/ZefRefArray.h"
 #include "engine/scene/actions/XAction.h"

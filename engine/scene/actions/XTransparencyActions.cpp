@@ -62,7 +62,7 @@ template <class T> T* Holds(XSimpleShader* shader)
     return static_cast<T*>(MField::FindKindOf(shader->m_Attributes.GetBlock(), &T::sClass));
 }
 
-// A new attribute marked changed, replaced by the shared instance when there is a provider.
+// A new attribute marked changed, replaced by the resource manager's shared instance.
 template <class T> ZefPtr<T> SharedAttribute(void (*set)(T*))
 {
     ZefPtr<T> attribute(static_cast<T*>(T::sClass.CreateInstance()));

@@ -1,4 +1,4 @@
-// The actions that go through the resource provider: resolving external references, and
+// The actions that go through the resource manager's hooks: resolving external references, and
 // pruning and sharing shader attributes.
 #include "tests/engine/scene/SceneTestEnvironment.h"
 
@@ -47,7 +47,7 @@ class ResourceActionsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gResources = &provider;
+        gResources = &resources;
         ZefSetShareAttributeHook(&ShareOne);
         ZefSetLoadResourceHook(&LoadKept);
     }
@@ -57,7 +57,7 @@ protected:
         ZefSetLoadResourceHook(nullptr);
         gResources = nullptr;
     }
-    TResources provider;
+    TResources resources;
 };
 
 ZefPtr<XExternalReference> Reference(const char* name)
@@ -77,14 +77,14 @@ ZefPtr<XResolveReferencesAction> NewResolve()
 TEST_F(ResourceActionsTest, ReferencesAreLoadedOnceAndWalkedInto)
 {
     ZefPtr<XGroup> model = MakeScene<XGroup>();
-    provider.Resources["tree.zef"] = model.Get();
+    resources.Resources["tree.zef"] = model.Get();
     ZefPtr<XExternalReference> reference = Reference("tree.zef");
 
     ZefPtr<XResolveReferencesAction> resolve = NewResolve();
     ASSERT_EQ(resolve->Apply(reference.Get()), S_OK);
     EXPECT_EQ(reference->GetResolvedTarget(), model.Get());
     ASSERT_EQ(resolve->Apply(reference.Get()), S_OK);
-    EXPECT_EQ(provider.Loads, (std::vector<std::string>{"tree.zef"}));
+    EXPECT_EQ(resources.Loads, (std::vector<std::string>{"tree.zef"}));
 }
 
 TEST_F(ResourceActionsTest, FailedLoadsStopTheWalk)
@@ -101,7 +101,7 @@ TEST_F(ResourceActionsTest, FailedLoadsStopTheWalk)
 TEST_F(ResourceActionsTest, MarkedDefaultsEndUpShared)
 {
     ZefPtr<XFog> sharedFog = MakeScene<XFog>();
-    provider.Shared[&XFog::sClass] = sharedFog.Get();
+    resources.Shared[&XFog::sClass] = sharedFog.Get();
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
     ZefPtr<XFog> fog = MakeScene<XFog>();
     ZefPtr<XDepthTest> depth = MakeScene<XDepthTest>();
