@@ -1,10 +1,10 @@
 #include "engine/kernel/dataresources/XDataResource.h"
 
-#include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/KernelLog.h"
-#include "engine/kernel/dataresources/XCompareGraphsAction.h"
+#include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/runtime/described/ZefGraphComparison.h"
 #include "engine/runtime/memory/ZefHeap.h"
 
 #include <cstring>
@@ -17,8 +17,8 @@ const char* const kDumpNames[] = {"int32",  "uint32",    "float32",     "vector"
 const char* const kKindNames[] = {"Int32",  "Uint32",    "Float32",     "Vector",
                                   "String", "Container", "StringTable", "Color"};
 
-// One compare action for all container resources: made with the first, released with the last.
-XCompareGraphsAction* s_pCompare = nullptr;
+// One graph comparison for all container resources: made with the first, dropped with the last.
+ZefGraphComparison* s_pCompare = nullptr;
 int s_ContainerResources = 0;
 
 template <DataResourceKind K> class XTypedDataResource final : public XDataResource
@@ -27,18 +27,15 @@ public:
     explicit XTypedDataResource(XResourceDetails* details) : XDataResource(details)
     {
         if constexpr (K == kDRK_Container || K == kDRK_StringTable) {
-            if (s_ContainerResources++ == 0) {
-                s_pCompare = static_cast<XCompareGraphsAction*>(XCompareGraphsAction::sClass.CreateInstance());
-                if (s_pCompare != nullptr)
-                    s_pCompare->AddRef();
-            }
+            if (s_ContainerResources++ == 0)
+                s_pCompare = new ZefGraphComparison;
         }
     }
     ~XTypedDataResource() override
     {
         if constexpr (K == kDRK_Container || K == kDRK_StringTable) {
-            if (--s_ContainerResources == 0 && s_pCompare != nullptr) {
-                s_pCompare->Release();
+            if (--s_ContainerResources == 0) {
+                delete s_pCompare;
                 s_pCompare = nullptr;
             }
         }
@@ -343,9 +340,9 @@ ZefResult XDataResource::SetContainer(XContainer* object)
         return RunHooks();
     }
     if (stored != nullptr && s_pCompare != nullptr) {
-        s_pCompare->SetTarget(stored);
-        ZefResult compared = s_pCompare->Apply(object);
-        s_pCompare->SetTarget(nullptr);
+        s_pCompare->SetReference(stored);
+        ZefResult compared = s_pCompare->Compare(object);
+        s_pCompare->SetReference(nullptr);
         if (compared == 0)
             return S_FALSE;
     }

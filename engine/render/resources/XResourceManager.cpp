@@ -7,6 +7,7 @@
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/scene/actions/XResolveReferencesAction.h"
 #include "engine/scene/actions/XStateManager.h"
 #include "engine/scene/data/attributes/XAttribute.h"
 #include "engine/scene/data/refs/XGraphSet.h"
@@ -47,6 +48,12 @@ XAttribute* ShareWithManager(XAttribute* attribute)
 {
     XResourceManager* manager = ZefGetResourceManager();
     return manager != nullptr ? manager->Share(attribute) : attribute;
+}
+
+ZefResult LoadWithManager(const char* name, XContainer** out)
+{
+    XResourceManager* manager = ZefGetResourceManager();
+    return manager != nullptr ? manager->Load(name, out) : E_FAIL;
 }
 
 // Reads the whole file into a memory stream.
@@ -195,11 +202,14 @@ XResourceManager::XResourceManager()
     m_handler = static_cast<XResourceRequestHandler*>(XResourceRequestHandler::sClass.CreateInstance());
     // Default attributes made from now on are shared with what the program loads.
     ZefSetShareAttributeHook(&ShareWithManager);
+    // External references in graphs load through the manager.
+    ZefSetLoadResourceHook(&LoadWithManager);
 }
 
 XResourceManager::~XResourceManager()
 {
     ZefSetShareAttributeHook(nullptr);
+    ZefSetLoadResourceHook(nullptr);
     if (s_pManager == this) {
         s_pManager = nullptr;
         sClass.SetCreateFunction(&XResourceManager::CreateObject);

@@ -65,6 +65,17 @@ bool XAction::EnterLevel()
     return true;
 }
 
+ZefResult XAction::VisitAsRoot(XContainer* container)
+{
+    if (container == nullptr)
+        return S_OK;
+    XActionDispatchTable* table = XAction::sClass.GetDispatchTable();
+    uint32_t count = 0;
+    const XActionHandler* handlers = table != nullptr ? table->GetHandlers(&count) : nullptr;
+    const uint32_t id = container->GetClassNumber();
+    return (handlers != nullptr && id < count ? handlers[id] : &XActionDefaultHandler)(this, container);
+}
+
 ZefResult XAction::Apply(XContainer* container)
 {
     m_nestingReported = false;

@@ -54,6 +54,9 @@ public:
     {
         return classId < m_handlerCount ? m_handlers[classId] : &XActionDefaultHandler;
     }
+    // Visits a container the way the root action class does (the default traversal of its
+    // class), whatever this action's own handler for the class is. Null is skipped.
+    ZefResult VisitAsRoot(XContainer* container);
 
     // The group whose core is being visited.
     XGroup* GetCurrentGroup() const { return m_currentGroup; }

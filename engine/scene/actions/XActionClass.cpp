@@ -6,6 +6,8 @@
 #include "engine/runtime/object/ZefEngineUnits.h"
 #include "engine/scene/actions/XAction.h"
 #include "engine/scene/actions/XActionDispatchTable.h"
+#include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/animation/ZefAnimNodeSearch.h"
 
 #include <mutex>
 
@@ -234,11 +236,14 @@ ZefResult ZefStartActionSystem()
     g_started = true;
     XActionDispatchTable::MarkAllNotComputed();
     XAction::sClass.Rebuild();
+    // Animation instances find their nodes with the search action while actions can run.
+    ZefSetAnimNodeSearch(&XSearchAction::FindNode);
     return S_OK;
 }
 
 void ZefStopActionSystem()
 {
+    ZefSetAnimNodeSearch(nullptr);
     g_started = false;
     for (XActionClass* cls : ActionClasses())
         if (cls != nullptr)

@@ -145,6 +145,15 @@ void ZefSetShareAttributeHook(ZefShareAttributeHook hook)
     Registry().Share = hook;
 }
 
+XAttribute* ZefShareAttribute(XAttribute* attribute)
+{
+    ZefShareAttributeHook share = Registry().Share;
+    if (attribute == nullptr || share == nullptr)
+        return attribute;
+    XAttribute* shared = share(attribute);
+    return shared != nullptr ? shared : attribute;
+}
+
 uint32_t ZefAttributeSlotOfClass(const XContainerClass& cls)
 {
     return XAttribute::GetClassSlot(cls.GetContainerId());

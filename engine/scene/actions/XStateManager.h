@@ -72,3 +72,5 @@ void ZefStopAttributeSlots();
 // resource manager's shared equal attribute); none keeps the default as it is.
 using ZefShareAttributeHook = XAttribute* (*)(XAttribute* attribute);
 void ZefSetShareAttributeHook(ZefShareAttributeHook hook);
+// The hook's instance for an attribute, or the attribute itself without a hook.
+XAttribute* ZefShareAttribute(XAttribute* attribute);

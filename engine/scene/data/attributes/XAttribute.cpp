@@ -24,6 +24,23 @@ uint16_t XAttribute::GetClassSlot(uint32_t containerClassId)
     return containerClassId < XContainerClass::kMaxContainerClasses ? gClassSlots[containerClassId] : 0;
 }
 
+bool ZefPutAttribute(MFieldRefArray<XAttribute>& attributes, XAttribute* attribute)
+{
+    if (attribute == nullptr)
+        return false;
+    ZefClass* cls = attribute->GetClass();
+    const uint32_t count = attributes.GetCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        XAttribute* held = attributes[i];
+        if (held != nullptr && held->GetClass()->IsDerivedFrom(cls)) {
+            attributes.Set(i, attribute);
+            return true;
+        }
+    }
+    attributes.Append(attribute);
+    return false;
+}
+
 bool XAttribute::IsEqual(XAttribute* other)
 {
     if (other == nullptr || other->GetClass() != GetClass())

@@ -54,6 +54,10 @@ template <class TAttribute> bool ZefBothDisabledDefaults(TAttribute* self, XAttr
            !static_cast<TAttribute*>(other)->m_Enable && self->HasDefaultMark() && other->HasDefaultMark();
 }
 
+// The attribute rule of shaders and fonts: the first attribute whose class is or derives from
+// the new attribute's class is replaced by it (true); when there is none it is appended (false).
+bool ZefPutAttribute(MFieldRefArray<XAttribute>& attributes, XAttribute* attribute);
+
 // Attribute classes: a scene container registered with the render-attribute kind.
 #define ZEF_IMPLEMENT_RENDER_ATTRIBUTE(Class, Parent)                                                                  \
     const ZefClassInfo Class::sClassInfo = {#Class, sizeof(Class), &Class::kClassGuid, nullptr, 0};                    \

@@ -13,6 +13,10 @@ public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;
 
+    // Replaces the first attribute whose class is or derives from the attribute's class (true),
+    // or appends the attribute (false).
+    bool SetAttribute(XAttribute* attribute) { return ZefPutAttribute(m_Attributes, attribute); }
+
     MFieldRefArray<XAttribute> m_Attributes;
     MFieldRefArray<XMultiTexFontPage> m_FontPages;
     MFieldArray<uint16_t> m_AsciiMap;

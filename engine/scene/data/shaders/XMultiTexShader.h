@@ -15,6 +15,10 @@ public:
 
     ~XMultiTexShader() override;
 
+    // Replaces the first attribute whose class is or derives from the attribute's class (true),
+    // or appends the attribute (false).
+    bool SetAttribute(XAttribute* attribute) { return ZefPutAttribute(m_Attributes, attribute); }
+
     MFieldRefArray<XAttribute> m_Attributes;
     XTextureStage* m_Layer1 = nullptr;
     XTextureStage* m_Layer2 = nullptr;

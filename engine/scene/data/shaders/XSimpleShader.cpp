@@ -35,19 +35,7 @@ ZefResult XSimpleShader::Read(XObjectInputStream* stream)
 
 bool XSimpleShader::SetAttribute(XAttribute* attribute)
 {
-    if (attribute == nullptr)
-        return false;
-    ZefClass* cls = attribute->GetClass();
-    const uint32_t count = m_Attributes.GetCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        XAttribute* held = m_Attributes[i];
-        if (held != nullptr && held->GetClass()->IsDerivedFrom(cls)) {
-            m_Attributes.Set(i, attribute);
-            return true;
-        }
-    }
-    m_Attributes.Append(attribute);
-    return false;
+    return ZefPutAttribute(m_Attributes, attribute);
 }
 
 void XSimpleShader::SetFirstTextureStage(XTextureStage* stage)

@@ -2,9 +2,9 @@
 // update hooks, edit guards, sections, the lookup table's limits and deleted slots.
 #include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 
-#include "engine/kernel/dataresources/XCompareGraphsAction.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/runtime/described/ZefGraphComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -559,16 +559,15 @@ TEST_F(DataResourceManagerTest, ContainerGraphsAreComparedDeeply)
     // A cycle compares without running away.
     ZefPtr<DrmTestRecord> c = MakeRecord(1, "loop");
     c->m_Items.Append(c.Get());
-    ZefPtr<XCompareGraphsAction> compare(
-        static_cast<XCompareGraphsAction*>(XCompareGraphsAction::sClass.CreateInstance()));
-    compare->SetTarget(c.Get());
+    ZefGraphComparison compare;
+    compare.SetReference(c.Get());
     ZefPtr<DrmTestRecord> d = MakeRecord(1, "loop");
     d->m_Items.Append(d.Get());
-    EXPECT_EQ(compare->Apply(d.Get()), 0);
-    compare->SetCompareMode(XCompareGraphsAction::kCompareIdentity);
-    EXPECT_EQ(compare->Apply(d.Get()), 1);
-    EXPECT_EQ(compare->Apply(c.Get()), 0);
-    compare->SetTarget(nullptr);
+    EXPECT_EQ(compare.Compare(d.Get()), 0);
+    compare.SetMode(ZefGraphComparison::kCompareIdentity);
+    EXPECT_EQ(compare.Compare(d.Get()), 1);
+    EXPECT_EQ(compare.Compare(c.Get()), 0);
+    compare.SetReference(nullptr);
     // Break the cycles so the records go.
     c->m_Items.Remove(0);
     d->m_Items.Remove(0);

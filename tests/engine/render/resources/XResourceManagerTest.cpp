@@ -1,12 +1,15 @@
 // The resource manager: images by name (any case) from their object-file twins, the refusals of
-// names it cannot load, purging what only it holds, and sharing equal attributes.
+// names it cannot load, purging what only it holds, sharing equal attributes, and resolving
+// external references for the graph actions.
 #include "tests/engine/render/RenderTestSupport.h"
 
 #include "engine/render/resources/XResourceManager.h"
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/scene/actions/XResolveReferencesAction.h"
 #include "engine/scene/data/attributes/XCullFace.h"
+#include "engine/scene/data/refs/XExternalReference.h"
 #include "tests/support/ErrorReportCapture.h"
 
 #include <cstdlib>
@@ -128,6 +131,19 @@ TEST_F(ResourceManagerTest, LoadChoosesByExtension)
     XContainer* cached = nullptr;
     EXPECT_EQ(m_Manager->Load(zef.c_str(), &cached), S_OK);
     EXPECT_EQ(cached, out);
+}
+
+TEST_F(ResourceManagerTest, ExternalReferencesResolveThroughTheManager)
+{
+    SaveImage("Picture.zef");
+    ZefPtr<XExternalReference> reference(static_cast<XExternalReference*>(XExternalReference::sClass.CreateInstance()));
+    reference->m_ResourceName = "Picture.zef";
+    ZefPtr<XResolveReferencesAction> resolve(
+        static_cast<XResolveReferencesAction*>(XResolveReferencesAction::sClass.CreateInstance()));
+    ASSERT_EQ(resolve->Apply(reference.Get()), S_OK);
+    XContainer* cached = nullptr;
+    ASSERT_EQ(m_Manager->Load("Picture.zef", &cached), S_OK);
+    EXPECT_EQ(reference->GetResolvedTarget(), cached);
 }
 
 TEST_F(ResourceManagerTest, PurgeDropsOnlyWhatNothingElseHolds)

@@ -1,19 +1,12 @@
-#include "engine/kernel/dataresources/XCompareGraphsAction.h"
+#include "engine/runtime/described/ZefGraphComparison.h"
 
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XField.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstring>
-
-ZEF_IMPLEMENT_CLASS(XCompareGraphsAction, "XCompareGraphsAction", "{9541A113-9338-41D6-9830-2170830F5D8B}", nullptr,
-                    kZefKindAction, nullptr)
-
-ZEF_BEGIN_INTERFACE_MAP(XCompareGraphsAction)
-ZEF_INTERFACE_ENTRY(XCompareGraphsAction, ZefObjectBase)
-ZEF_END_INTERFACE_MAP()
 
 namespace {
 // Deep graphs are compared by recursion; beyond this depth the graphs count as different
@@ -21,84 +14,93 @@ namespace {
 constexpr size_t kMaxDepth = 4096;
 } // namespace
 
-XCompareGraphsAction::~XCompareGraphsAction()
+ZefGraphComparison::~ZefGraphComparison()
 {
-    if (m_pTarget != nullptr)
-        m_pTarget->Release();
+    if (m_reference != nullptr)
+        m_reference->Release();
 }
 
-ZefResult XCompareGraphsAction::SetTarget(XContainer* reference)
+void ZefGraphComparison::SetReference(XContainer* reference)
 {
     if (reference != nullptr)
         reference->AddRef();
-    XContainer* old = m_pTarget;
-    m_pTarget = reference;
+    XContainer* old = m_reference;
+    m_reference = reference;
     if (old != nullptr)
         old->Release();
-    return S_OK;
 }
 
-ZefResult XCompareGraphsAction::PreApply(XContainer* graph)
+void ZefGraphComparison::Begin(XContainer* graph)
 {
-    m_ReferenceStack.clear();
-    m_ComparedStack.clear();
-    m_ReferenceStack.push_back(m_pTarget);
-    m_ComparedStack.push_back(graph);
-    return S_OK;
+    End();
+    m_referenceStack.push_back(m_reference);
+    m_comparedStack.push_back(graph);
 }
 
-ZefResult XCompareGraphsAction::Apply(XContainer* graph)
+void ZefGraphComparison::End()
 {
-    PreApply(graph);
+    m_referenceStack.clear();
+    m_comparedStack.clear();
+}
+
+ZefResult ZefGraphComparison::Compare(XContainer* graph)
+{
+    Begin(graph);
     ZefResult result;
-    if (m_pTarget == graph)
+    if (m_reference == graph)
         result = 0;
-    else if (m_pTarget == nullptr || graph == nullptr)
+    else if (m_reference == nullptr || graph == nullptr)
         result = 1;
     else
         result = CompareTop();
-    m_ReferenceStack.clear();
-    m_ComparedStack.clear();
+    End();
     return result;
 }
 
-bool XCompareGraphsAction::OnStack(const XContainer* reference, const XContainer* compared) const
+bool ZefGraphComparison::OnStack(const XContainer* reference, const XContainer* compared) const
 {
-    for (size_t i = 0; i < m_ReferenceStack.size(); ++i)
-        if (m_ReferenceStack[i] == reference && m_ComparedStack[i] == compared)
+    for (size_t i = 0; i < m_referenceStack.size(); ++i)
+        if (m_referenceStack[i] == reference && m_comparedStack[i] == compared)
             return true;
     return false;
 }
 
-ZefResult XCompareGraphsAction::CompareChild(XContainer* reference, XContainer* compared)
+ZefResult ZefGraphComparison::ComparePair(XContainer* reference, XContainer* compared)
 {
     if (reference == compared)
         return 0;
     if (reference == nullptr || compared == nullptr)
         return 1;
-    if (m_Mode == kCompareIdentity)
+    if (m_mode == kCompareIdentity)
         return 1;
-    // A pair already being compared further up is a cycle: it is equal unless something else
+    // A pair already being compared further up is a loop: it is equal unless something else
     // on the way differs.
     if (OnStack(reference, compared))
         return 0;
-    if (m_ReferenceStack.size() >= kMaxDepth)
+    if (m_referenceStack.size() >= kMaxDepth)
         return 1;
-    m_ReferenceStack.push_back(reference);
-    m_ComparedStack.push_back(compared);
+    m_referenceStack.push_back(reference);
+    m_comparedStack.push_back(compared);
     ZefResult result = CompareTop();
-    m_ReferenceStack.pop_back();
-    m_ComparedStack.pop_back();
+    m_referenceStack.pop_back();
+    m_comparedStack.pop_back();
     return result;
 }
 
-ZefResult XCompareGraphsAction::CompareTop()
+ZefResult ZefGraphComparison::CompareTop()
 {
-    XContainer* r = m_ReferenceStack.back();
-    XContainer* n = m_ComparedStack.back();
-    if (r->GetClass() != n->GetClass())
+    return CompareFields(GetReferenceTop(), GetComparedTop());
+}
+
+ZefResult ZefGraphComparison::CompareFields(XContainer* r, XContainer* n)
+{
+    if (r == n)
+        return 0;
+    if (r == nullptr || n == nullptr || r->GetClass() != n->GetClass())
         return 1;
     XContainerClass* cls = n->GetContainerClass();
+    if (cls == nullptr)
+        return 1;
     for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i) {
         const XField* field = cls->GetField(i);
         if (field->IsTransient() || field->IsObsolete())
@@ -113,7 +115,7 @@ ZefResult XCompareGraphsAction::CompareTop()
                 auto* ra = reinterpret_cast<XContainer* const*>(a->Elements());
                 auto* rb = reinterpret_cast<XContainer* const*>(b->Elements());
                 for (uint32_t e = 0; e < a->GetCount(); ++e) {
-                    ZefResult result = CompareChild(ra[e], rb[e]);
+                    ZefResult result = ComparePair(ra[e], rb[e]);
                     if (result != 0)
                         return result;
                 }
@@ -137,7 +139,7 @@ ZefResult XCompareGraphsAction::CompareTop()
         if (field->GetKind() == XFieldKind::ContainerRef && field->GetValueType()->GetCode() == kVT_Container) {
             XContainer* a = *static_cast<XContainer* const*>(field->GetConstPointer(r));
             XContainer* b = *static_cast<XContainer* const*>(field->GetConstPointer(n));
-            ZefResult result = CompareChild(a, b);
+            ZefResult result = ComparePair(a, b);
             if (result != 0)
                 return result;
             continue;

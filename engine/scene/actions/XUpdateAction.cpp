@@ -1,0 +1,13 @@
+#include "engine/scene/actions/XUpdateAction.h"
+
+#include "engine/scene/graph/XCore.h"
+
+ZEF_IMPLEMENT_ACTION(XUpdateAction, XAction)
+namespace {
+const XActionMethodRow kUpdateRows[] = {
+    {XContainer::sClassInfo.Guid, &XActionDefaultHandler, kActionModeExact, 0},
+    {&XCore::kClassGuid, &XActionDefaultHandler, kActionModeExact, 0},
+    {nullptr, nullptr, 0, 0},
+};
+} // namespace
+ZEF_ACTION_METHODS(XUpdateAction, kUpdateRows)
