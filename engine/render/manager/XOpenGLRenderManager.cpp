@@ -29,6 +29,7 @@
 #include "engine/scene/display/XCamera.h"
 #include "engine/scene/display/XDisplayList.h"
 #include "engine/scene/display/XScene.h"
+#include "engine/scene/actions/XGatherSceneAction.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +58,7 @@ XOpenGLRenderManager::~XOpenGLRenderManager()
         m_DisplayListener->Release();
     m_Passes.clear();
     CloseDisplay();
+    m_GatherAction.Reset();
     m_Scene.Reset();
     m_LayerCameras.clear();
     m_CullSortAction.Reset();
@@ -164,6 +166,29 @@ uint32_t XOpenGLRenderManager::GetLastIndexedSetCount() const
 void XOpenGLRenderManager::SetGatheredScene(XScene* scene)
 {
     m_Scene = scene;
+}
+
+ZefResult XOpenGLRenderManager::RebuildGatherScene()
+{
+    if (m_Scene)
+        m_Scene->Clear();
+    else
+        m_Scene = static_cast<XScene*>(XScene::CreateObject());
+    if (!m_GatherAction)
+        m_GatherAction = ZefNewSceneObject<XGatherSceneAction>();
+    if (!m_Scene || !m_GatherAction)
+        return E_OUTOFMEMORY;
+    if (m_SceneBins == nullptr)
+        return S_OK;
+    for (uint32_t m = 0; m < m_LayerCount && m < 256; ++m) {
+        const uint8_t number = uint8_t(m);
+        XContainer* bin = m_SceneBins->GetSceneBin(&number);
+        if (bin == nullptr)
+            continue;
+        m_GatherAction->SetScene(m_Scene.Get());
+        m_GatherAction->Apply(bin);
+    }
+    return S_OK;
 }
 
 void XOpenGLRenderManager::SetSceneBinSource(XSceneBinSource* source)

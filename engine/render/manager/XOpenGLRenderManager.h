@@ -28,6 +28,7 @@ class XOglScreen;
 class XOglDrawAction;
 class XOglWindow;
 class XScene;
+class XGatherSceneAction;
 class XSceneBinSource;
 class XStorage;
 
@@ -103,6 +104,10 @@ public:
     uint32_t GetLastIndexedSetCount() const;
     // The gathered scene whose lights every frame sets up (held; null for none).
     void SetGatheredScene(XScene* scene);
+    // Gathers the scene anew from every layer's scene bin (the game calls it after it adds or
+    // removes lights): the scene is cleared (made when there is none) and the gather action,
+    // made on first use, walks each bin into it.
+    ZefResult RebuildGatherScene();
     XScene* GetGatheredScene() const { return m_Scene.Get(); }
     // Uses another source of scene bins (the graphical resource manager is looked up otherwise).
     void SetSceneBinSource(XSceneBinSource* source);
@@ -131,6 +136,7 @@ private:
     ZefPtr<XBoundAction> m_StaticBoundAction;
     ZefPtr<XCullSortAction> m_CullSortAction;
     ZefPtr<XScene> m_Scene;
+    ZefPtr<XGatherSceneAction> m_GatherAction;
     struct Pass
     {
         int32_t Id = 0;

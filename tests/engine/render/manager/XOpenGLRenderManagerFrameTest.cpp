@@ -8,6 +8,8 @@
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
+#include "engine/scene/display/XScene.h"
+#include "engine/scene/graph/XDirectionalLight.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +45,24 @@ TEST_F(RenderManagerFrameTest, OnlyTheLayersUpToTheLayerCountAreDrawn)
     SetLayers({camera.Get(), camera.Get()});
     ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
     EXPECT_EQ(m_Render->GetLastTriangleCount(), 4u);
+}
+
+// The game rebuilds the gathered scene after it adds or removes lights: the lights of every
+// layer's bin are gathered, and a second rebuild starts from an empty scene.
+TEST_F(RenderManagerFrameTest, RebuildingTheGatheredSceneCollectsTheLightsOfEveryLayer)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get(), camera.Get()});
+    m_Bins.AddBin()->AddChild(Make<XDirectionalLight>().Get());
+    XBinSelector* second = m_Bins.AddBin();
+    second->AddChild(Make<XDirectionalLight>().Get());
+    second->AddChild(Make<XDirectionalLight>().Get());
+    ASSERT_EQ(m_Render->RebuildGatherScene(), S_OK);
+    ASSERT_NE(m_Render->GetGatheredScene(), nullptr);
+    EXPECT_EQ(m_Render->GetGatheredScene()->GetLightCount(), 3u);
+    ASSERT_EQ(m_Render->RebuildGatherScene(), S_OK);
+    EXPECT_EQ(m_Render->GetGatheredScene()->GetLightCount(), 3u) << "rebuilt, not added to";
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
 }
 
 TEST_F(RenderManagerFrameTest, ADisplayChangeMakesTheTexturesAgain)
