@@ -5,10 +5,30 @@
 #include "engine/runtime/memory/ZefHeap.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 std::atomic<ZefFieldBlockRelease> sFieldBlockRelease{nullptr};
+
+// Objects whose count reached zero while this thread was already destroying one. Destructors
+// release what they hold, so without this list a chain of n objects would nest n destructors.
+struct PendingDestruction
+{
+    bool Destroying = false;
+    std::vector<ZefObjectBase*> Objects;
+};
+thread_local PendingDestruction sPending;
+
+void Destroy(ZefObjectBase* object)
+{
+    // Storage starts at the most derived object, which need not be this base.
+    void* storage = dynamic_cast<void*>(object);
+    if (ZefClass* cls = object->GetClass())
+        cls->RemoveInstance(object);
+    object->~ZefObjectBase();
+    ZefFree(storage);
 }
+} // namespace
 
 const ZefInterfaceEntry ZefObjectBase::sInterfaceMap[] = {
     {&ZefObjectBase::kIid, 0, &ZefInterfaceDirect},
@@ -50,15 +70,25 @@ int ZefObjectBase::AddRef()
 
 int ZefObjectBase::Release()
 {
-    uint16_t now = ZefDecrementAndGet16(&m_refCount);
+    uint32_t now = ZefDecrementAndGet32(&m_refCount);
     if (now != 0)
-        return now;
-    // Storage starts at the most derived object, which need not be this base.
-    void* storage = dynamic_cast<void*>(this);
-    if (ZefClass* cls = GetClass())
-        cls->RemoveInstance(this);
-    this->~ZefObjectBase();
-    ZefFree(storage);
+        return int(now > uint32_t(INT32_MAX) ? INT32_MAX : now);
+    PendingDestruction& pending = sPending;
+    if (pending.Destroying) {
+        pending.Objects.push_back(this);
+        return 0;
+    }
+    pending.Destroying = true;
+    Destroy(this);
+    while (!pending.Objects.empty()) {
+        ZefObjectBase* next = pending.Objects.back();
+        pending.Objects.pop_back();
+        Destroy(next);
+    }
+    pending.Destroying = false;
+    // A long chain leaves a large list behind; a short one keeps its small buffer for reuse.
+    if (pending.Objects.capacity() > 4096)
+        std::vector<ZefObjectBase*>().swap(pending.Objects);
     return 0;
 }
 
@@ -69,7 +99,8 @@ ZefClass* ZefObjectBase::GetClass()
 
 int ZefObjectBase::GetRefCount() const
 {
-    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(m_refCount)).load(std::memory_order_relaxed);
+    uint32_t count = std::atomic_ref<uint32_t>(const_cast<uint32_t&>(m_refCount)).load(std::memory_order_relaxed);
+    return int(count > uint32_t(INT32_MAX) ? INT32_MAX : count);
 }
 
 ZefResult ZefInterfaceDirect(ZefObjectBase* object, const ZefGuid&, void** out, uintptr_t offset)
@@ -119,7 +150,8 @@ ZefResult ZefChainQueryInterface(ZefObjectBase* object, const ZefGuid& iid, void
 
 int ZefAddRef(ZefObjectBase* object)
 {
-    return ZefIncrementAndGetOld16(&object->m_refCount);
+    uint32_t old = ZefIncrementAndGetOld32(&object->m_refCount);
+    return int(old > uint32_t(INT32_MAX) ? INT32_MAX : old);
 }
 
 void ZefAtomicIncrement16(uint16_t* count)
@@ -140,6 +172,30 @@ uint16_t ZefDecrementAndGet16(uint16_t* count)
 uint16_t ZefIncrementAndGetOld16(uint16_t* count)
 {
     return std::atomic_ref<uint16_t>(*count).fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t ZefDecrementAndGet32(uint32_t* count)
+{
+    std::atomic_ref<uint32_t> c(*count);
+    uint32_t seen = c.load(std::memory_order_relaxed);
+    for (;;) {
+        if (seen == kZefRefCountStuck)
+            return seen;
+        if (c.compare_exchange_weak(seen, seen - 1, std::memory_order_acq_rel))
+            return seen - 1;
+    }
+}
+
+uint32_t ZefIncrementAndGetOld32(uint32_t* count)
+{
+    std::atomic_ref<uint32_t> c(*count);
+    uint32_t seen = c.load(std::memory_order_relaxed);
+    for (;;) {
+        if (seen == kZefRefCountStuck)
+            return seen;
+        if (c.compare_exchange_weak(seen, seen + 1, std::memory_order_relaxed))
+            return seen;
+    }
 }
 
 void ZefInterfaceInit(XUnknown** holder, XUnknown* object)

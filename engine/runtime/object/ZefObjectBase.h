@@ -1,10 +1,16 @@
 #pragma once
-// ZefObjectBase: the base of every engine object. It carries the intrusive 16-bit reference
-// count, the class number, a flag word and the links of its class's live-instance list.
+// ZefObjectBase: the base of every engine object. It carries the intrusive reference count,
+// the class number, a flag word and the links of its class's live-instance list.
+//
+// The count is 32 bits wide: a file can make tens of thousands of holders of one object, and a
+// 16-bit count would wrap and free it while still held. Past 2^32 - 2 holders the count sticks
+// and the object is never freed (a leak instead of a use after free).
 //
 // Ownership: objects start with count 0; whoever stores an object AddRefs it and Releases it
 // when done (ZefPtr<T> does this). At count 0 Release unlinks the object from its class,
-// destroys it and frees its storage. Objects are made by their class's create function
+// destroys it and frees its storage. Destruction never nests: an object whose last holder goes
+// while another object is being destroyed on the same thread waits in a per-thread work list
+// that the outermost Release empties, so a chain of any length is freed without deep recursion. Objects are made by their class's create function
 // (see ZefClass.h), never with plain new.
 //
 // QueryInterface answers from a static interface map of the class:
@@ -80,7 +86,7 @@ public:
 private:
     friend class ZefClass;
     friend int ZefAddRef(ZefObjectBase* object);
-    uint16_t m_refCount;
+    uint32_t m_refCount;
     uint16_t m_classNumber;
     uint32_t m_flags;
     ZefObjectBase* m_nextInstance;
@@ -108,6 +114,10 @@ void ZefAtomicIncrement16(uint16_t* count);
 void ZefAtomicDecrement16(uint16_t* count);
 uint16_t ZefDecrementAndGet16(uint16_t* count);
 uint16_t ZefIncrementAndGetOld16(uint16_t* count);
+// The object count's operations: the increment saturates at kZefRefCountStuck.
+constexpr uint32_t kZefRefCountStuck = 0xFFFFFFFFu;
+uint32_t ZefDecrementAndGet32(uint32_t* count);
+uint32_t ZefIncrementAndGetOld32(uint32_t* count);
 
 // Holders: the new object is always AddRef'd before the old one is released.
 void ZefInterfaceInit(XUnknown** holder, XUnknown* object);

@@ -129,6 +129,21 @@ ZEF_INTERFACE_ENTRY(TestWhole, ZefObjectBase)
 ZEF_INTERFACE_DELEGATE(nullptr, &ZefChainQueryInterface, &sPartChain)
 ZEF_END_INTERFACE_MAP()
 
+// A link of a chain: holds the next link and counts its destructions.
+class TestLink : public ZefObjectBase
+{
+    ZEF_DECLARE_CLASS(TestLink)
+public:
+    ~TestLink() override
+    {
+        ++sGadgetsDestroyed;
+        if (Next != nullptr)
+            Next->Release();
+    }
+    ZefObjectBase* Next = nullptr;
+};
+ZEF_IMPLEMENT_CLASS(TestLink, "TestLink", "{0B7E57A1-0000-4000-8000-000000000013}", nullptr, kZefKindGeneric, nullptr)
+
 class ZefObjectBaseTest : public ::testing::Test
 {
 protected:
@@ -345,4 +360,46 @@ TEST_F(ZefObjectBaseTest, NamedEntryLookup)
     EXPECT_EQ(ZefFindNamedEntry(table, "beta")->Value, 2);
     EXPECT_EQ(ZefFindNamedEntry(table, "gamma"), nullptr);
     EXPECT_EQ(ZefFindNamedEntry(table, nullptr), nullptr);
+}
+
+TEST_F(ZefObjectBaseTest, CountHoldsPastSixteenBits)
+{
+    for (size_t holders : {size_t(65535), size_t(65536), size_t(70000)}) {
+        SCOPED_TRACE(holders);
+        std::vector<ZefPtr<ZefObjectBase>> held(holders, ZefPtr<ZefObjectBase>(TestGadget::sClass.CreateInstance()));
+        EXPECT_EQ(held[0]->GetRefCount(), int(holders));
+        held.resize(1);
+        EXPECT_EQ(held[0]->GetRefCount(), 1);
+        EXPECT_EQ(sGadgetsDestroyed, 0);
+        held.clear();
+        EXPECT_EQ(sGadgetsDestroyed, 1);
+        sGadgetsDestroyed = 0;
+    }
+}
+
+TEST_F(ZefObjectBaseTest, CountSticksAtItsLimitInsteadOfWrapping)
+{
+    uint32_t count = kZefRefCountStuck - 1;
+    EXPECT_EQ(ZefIncrementAndGetOld32(&count), kZefRefCountStuck - 1);
+    EXPECT_EQ(ZefIncrementAndGetOld32(&count), kZefRefCountStuck);
+    EXPECT_EQ(count, kZefRefCountStuck);
+    EXPECT_EQ(ZefDecrementAndGet32(&count), kZefRefCountStuck);
+    count = 1;
+    EXPECT_EQ(ZefDecrementAndGet32(&count), 0u);
+}
+
+TEST_F(ZefObjectBaseTest, ReleasingALongChainDoesNotNestDestructors)
+{
+    constexpr int kLinks = 300000;
+    ZefObjectBase* head = nullptr;
+    for (int i = 0; i < kLinks; ++i) {
+        auto* link = static_cast<TestLink*>(TestLink::sClass.CreateInstance());
+        link->AddRef();
+        link->Next = head;
+        head = link;
+    }
+    EXPECT_EQ(TestLink::sClass.GetLiveCount(), kLinks);
+    head->Release();
+    EXPECT_EQ(sGadgetsDestroyed, kLinks);
+    EXPECT_EQ(TestLink::sClass.GetLiveCount(), 0);
 }
