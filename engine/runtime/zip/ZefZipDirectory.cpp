@@ -2,7 +2,9 @@
 
 #include "engine/runtime/zip/ZefZipSource.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -106,6 +108,7 @@ ZefResult ZefZipDirectory::Read(ZefZipSource& source)
     }
 
     std::vector<ZefZipEntry> entries(total);
+    std::vector<uint16_t> nameLengths(total);
     // At most 65,535 records, so the byte count fits the 8-digit field.
     std::printf("ZIP: m_pFiles allocated %08x at %p\n", unsigned(size_t(total) * sizeof(ZefZipEntry)),
                 static_cast<void*>(entries.data()));
@@ -131,22 +134,90 @@ ZefResult ZefZipDirectory::Read(ZefZipSource& source)
         e.UncompressedSize = Le32(r + 24);
         e.LocalHeaderOffset = Le32(r + 42);
         e.Name.assign(reinterpret_cast<const char*>(r + kDirectoryRecordSize), nameLength);
+        nameLengths[i] = uint16_t(nameLength);
         for (char& c : e.Name)
             if (c == '\\')
                 c = '/';
         pos = next;
     }
 
+    if (ZefFailed(CheckSpans(entries, nameLengths, directoryOffset)))
+        return E_FAIL;
+
     m_Entries.swap(entries);
     m_ArchiveSize = size;
     m_DirectoryOffset = directoryOffset;
+    BuildIndex();
     return S_OK;
+}
+
+ZefResult ZefZipDirectory::CheckSpans(const std::vector<ZefZipEntry>& entries, const std::vector<uint16_t>& nameLengths,
+                                      uint64_t dataLimit) const
+{
+    // The span counted here is the least an entry occupies (local header, its name as the
+    // directory gives it, compressed data); a local extra field only makes it longer.
+    struct Span
+    {
+        uint64_t Start;
+        uint64_t End;
+    };
+    std::vector<Span> spans(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZefZipEntry& e = entries[i];
+        spans[i].Start = e.LocalHeaderOffset;
+        spans[i].End = uint64_t(e.LocalHeaderOffset) + kLocalHeaderSize + nameLengths[i] + e.CompressedSize;
+        if (spans[i].End > dataLimit) {
+            ZefZipReportError("entry data runs past the archive");
+            return E_FAIL;
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.Start < b.Start; });
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].Start < spans[i - 1].End) {
+            ZefZipReportError("entries share bytes with each other");
+            return E_FAIL;
+        }
+    return S_OK;
+}
+
+std::string ZefZipDirectory::FoldName(const char* name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = FoldChar(c);
+    return folded;
+}
+
+void ZefZipDirectory::BuildIndex()
+{
+    // Buckets for about two entries each; the first entry of a name wins, as the scan finds it.
+    m_Index.Init(uint32_t(m_Entries.size() / 2 + 1));
+    m_IndexComplete = true;
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        const std::string& name = m_Entries[i].Name;
+        if (std::memchr(name.data(), 0, name.size()) != nullptr)
+            continue; // no asked name can equal it
+        std::string folded = FoldName(name.c_str());
+        uint16_t seen = 0;
+        if (ZefSucceeded(m_Index.Find(folded.c_str(), &seen)))
+            continue;
+        if (i > 0xFFFE || ZefFailed(m_Index.Insert(folded.c_str(), uint16_t(i))))
+            m_IndexComplete = false;
+    }
 }
 
 int ZefZipDirectory::Find(const char* name) const
 {
     if (!name)
         return -1;
+    uint16_t index = 0;
+    if (ZefSucceeded(m_Index.Find(FoldName(name).c_str(), &index)))
+        return index;
+    return m_IndexComplete ? -1 : Scan(name);
+}
+
+int ZefZipDirectory::Scan(const char* name) const
+{
     for (size_t i = 0; i < m_Entries.size(); ++i) {
         const std::string& entryName = m_Entries[i].Name;
         size_t k = 0;

@@ -1,7 +1,11 @@
 #pragma once
 // The central directory of a zip archive: one record per entry, read once, with every count,
-// offset and length checked against the archive before use.
+// offset and length checked against the archive before use. Entries whose local header and
+// data would share bytes with another entry's are refused (one small archive could otherwise
+// inflate the same data many times over), and names are found through a hashed index of their
+// folded spelling.
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/text/ZefStringHashTable.h"
 
 #include <cstdint>
 #include <string>
@@ -38,13 +42,24 @@ public:
 
     // Index of the first entry whose name equals name ignoring case, with '\' read as '/'; -1 when none.
     int Find(const char* name) const;
+    // The folded spelling the index keys on: lower case, '\' read as '/'.
+    static std::string FoldName(const char* name);
 
     // Where the entry's data starts, from its own local header; E_FAIL when the local header
     // is missing or the data would leave the archive.
     ZefResult LocateData(ZefZipSource& source, uint32_t index, uint64_t* dataOffset) const;
 
 private:
+    // Refuses entries whose spans (local header, name and data) overlap or leave the data area.
+    ZefResult CheckSpans(const std::vector<ZefZipEntry>& entries, const std::vector<uint16_t>& nameLengths,
+                         uint64_t dataLimit) const;
+    void BuildIndex();
+    // Linear search, for names the index could not hold.
+    int Scan(const char* name) const;
+
     std::vector<ZefZipEntry> m_Entries;
+    ZefStringHashTable m_Index;
+    bool m_IndexComplete = true;
     uint64_t m_ArchiveSize = 0;
     uint64_t m_DirectoryOffset = 0;
 };

@@ -2,6 +2,8 @@
 // Reads one zip entry from its archive's bytes: stored entries are copied, deflated ones
 // inflated in 32 KB input steps straight into the caller's buffer. The CRC-32 of the whole
 // entry is checked when its last byte is delivered. A corrupt entry fails once and stays failed.
+// Bytes are produced only as the compressed data yields them; a declared size that the
+// compressed data could not produce is refused when the entry is opened.
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
@@ -15,6 +17,8 @@ class ZefZipEntryReader
 {
 public:
     static constexpr uint32_t kInputBufferSize = 32768;
+    // The most that deflate can expand its input (a run of one byte gives about 1032 to 1).
+    static constexpr uint64_t kMaxInflateRatio = 1032;
 
     ZefZipEntryReader() = default;
     ~ZefZipEntryReader();
