@@ -14,6 +14,7 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XMultiStorage.h"
+#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/io/XStorage.h"
@@ -409,6 +410,19 @@ ZefResult XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section
     return S_OK;
 }
 
+ZefResult XDataResourceManager::RefuseCyclicBank(ZefObjectBase* root)
+{
+    // Bank records never refer back to themselves; a file that makes them do so would keep its
+    // records alive for ever. Its links are cut so that everything it made goes.
+    XContainer* container = root != nullptr ? dynamic_cast<XContainer*>(root) : nullptr;
+    if (container == nullptr || !XContainerGraphHasCycle(container))
+        return S_OK;
+    XContainerCutGraph(container);
+    KernelLogError("XDataResourceManager::LoadBank failed - records of the bank refer to each other in a cycle\r\n");
+    ReportLoadEntry(kDBL_Failed, "ERROR: Records of the bank refer to each other in a cycle.");
+    return E_FAIL;
+}
+
 ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uint32_t flags)
 {
     ClearLoadStatus();
@@ -458,6 +472,8 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
         ReportLoadEntry(kDBL_Failed, "ERROR: Load failed (unknown cause).");
         return r;
     }
+    if (ZefFailed(r = RefuseCyclicBank(root.Get())))
+        return r;
     if (!IsRecordOf<XDataBank>(root.Get())) {
         KernelLogError("XDataResourceManager::LoadBank failed - file does not contain a data bank\r\n");
         ReportLoadEntry(kDBL_Failed, "ERROR: The specified stream does not contain a data bank.");
@@ -481,6 +497,8 @@ ZefResult XDataResourceManager::ReadBank(XObjectInputStream* stream)
         ReportLoadEntry(kDBL_Failed, "ERROR: Load failed (unknown cause).");
         return r;
     }
+    if (ZefFailed(r = RefuseCyclicBank(root.Get())))
+        return r;
     if (!IsRecordOf<XDataBank>(root.Get())) {
         KernelLogError("XDataResourceManager::LoadBank failed - stream does not contain a data bank\r\n");
         ReportLoadEntry(kDBL_Failed, "ERROR: The specified stream does not contain a data bank.");

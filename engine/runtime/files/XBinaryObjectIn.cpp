@@ -1,7 +1,9 @@
 #include "engine/runtime/files/XBinaryObjectIn.h"
 
 #include "engine/runtime/files/XBinaryObjectOut.h"
+#include "engine/runtime/files/ZefObjectFileLimits.h"
 #include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/base/ZefLeb128.h"
@@ -348,9 +350,11 @@ ZefResult XBinaryObjectIn::CreateObjects()
         limit = kMaxObjectsUnknownSize;
     if (m_objectCount > limit)
         return Bad(E_FAIL, "the object count is larger than the file");
-    m_objects.assign(size_t(m_objectCount) + 1, nullptr);
-    size_t next = 1;
-    for (const TypeRecord& t : m_types) {
+    // Every class is resolved and the whole file's cost counted before the first object is made.
+    std::vector<ZefClass*> classes(m_types.size(), nullptr);
+    ZefObjectFileBudget budget;
+    for (size_t k = 0; k < m_types.size(); ++k) {
+        const TypeRecord& t = m_types[k];
         if (t.Count == 0)
             continue;
         ZefClass* cls = ResolveClass(t);
@@ -358,6 +362,17 @@ ZefResult XBinaryObjectIn::CreateObjects()
             ZefReportErrorF("Unable to find class: %.*s\r\n", kZefReportEchoMax, t.Name);
             return Bad(E_FAIL, "a class of the file cannot be created");
         }
+        if (!budget.Take(cls, t.Count))
+            return Bad(E_FAIL, "the file asks for more objects than one file may make");
+        classes[k] = cls;
+    }
+    m_objects.assign(size_t(m_objectCount) + 1, nullptr);
+    size_t next = 1;
+    for (size_t k = 0; k < m_types.size(); ++k) {
+        const TypeRecord& t = m_types[k];
+        ZefClass* cls = classes[k];
+        if (t.Count == 0)
+            continue;
         for (uint32_t i = 0; i < t.Count; ++i) {
             ZefObjectBase* object = cls->CreateInstance();
             if (object == nullptr || object->GetClass() == nullptr ||
@@ -477,7 +492,13 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     m_state = kFixups;
     RunFixups();
     m_state = kIdle;
-    // The objects now belong to whoever references them; unreferenced ones go.
+    // The objects now belong to whoever references them; unreferenced ones go, cycles among
+    // them included (their links are cut first).
+    std::vector<XContainer*> made;
+    made.reserve(m_objects.size());
+    for (ZefObjectBase* object : m_objects)
+        made.push_back(static_cast<XContainer*>(object));
+    XContainerCutUnheld(made);
     std::vector<ZefObjectBase*> objects;
     objects.swap(m_objects);
     for (ZefObjectBase* object : objects)

@@ -1,6 +1,7 @@
 #include "engine/runtime/files/XXmlObjectIn.h"
 
 #include "engine/runtime/described/MField.h"
+#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/text/XString.h"
@@ -123,34 +124,6 @@ bool ParseGuid(const std::string& raw, ZefGuid* out)
     return true;
 }
 
-// Lets go of every object reference the object's fields hold.
-void CutLinks(XContainer* object)
-{
-    XContainerClass* cls = object->GetContainerClass();
-    for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i) {
-        const XField* f = cls->GetField(i);
-        if (f == nullptr || f->IsObsolete())
-            continue;
-        if (f->IsArray()) {
-            const MField* m = static_cast<const MField*>(f);
-            MFieldElementKind kind = m->GetElementKind();
-            MFieldBlock** slot = m->SlotOf(object);
-            if ((kind == MFieldElementKind::ContainerRef || kind == MFieldElementKind::Interface) && slot != nullptr &&
-                *slot != nullptr)
-                MField::RemoveRange(slot, 0, (*slot)->GetCount());
-            continue;
-        }
-        uint32_t code = f->GetValueType() != nullptr ? f->GetValueType()->GetCode() : 0;
-        if (code != kVT_Container && code != kVT_Interface)
-            continue;
-        auto** slot = static_cast<ZefObjectBase**>(f->GetPointer(object));
-        if (slot != nullptr && *slot != nullptr) {
-            ZefObjectBase* old = *slot;
-            *slot = nullptr;
-            old->Release();
-        }
-    }
-}
 } // namespace
 
 XXmlObjectIn* XXmlObjectIn::Create()
@@ -177,6 +150,9 @@ XXmlObjectIn::~XXmlObjectIn()
 
 void XXmlObjectIn::Reset()
 {
+    // Objects of the archive that only hold each other (a cycle nobody outside reaches) would
+    // outlive the table's references: their links are cut first.
+    XContainerCutUnheld(m_objects);
     for (XContainer* object : m_objects)
         if (object != nullptr)
             object->Release();
@@ -195,6 +171,7 @@ void XXmlObjectIn::Reset()
     m_looseGroup.clear();
     m_looseFound = false;
     m_objectOrdinal = 0;
+    m_budget = ZefObjectFileBudget();
     m_reported = false;
 }
 
@@ -265,7 +242,7 @@ ZefResult XXmlObjectIn::ReadArchive(ZefObjectBase** slot)
         // that letting go of the objects frees them.
         for (XContainer* object : m_objects)
             if (object != nullptr)
-                CutLinks(object);
+                XContainerCutLinks(object);
         Reset();
         return r;
     }
@@ -454,6 +431,11 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
         // outside data must not bring arbitrary classes to life.
         if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass)) {
             Refuse("Unable to resolve type", name);
+            XML_StopParser(ParserOf(m_parser), XML_FALSE);
+            return;
+        }
+        if (!m_budget.Take(cls, 1)) {
+            Refuse("more objects than one file may make, at element", name);
             XML_StopParser(ParserOf(m_parser), XML_FALSE);
             return;
         }

@@ -16,8 +16,10 @@
 // The archive is outside data: a document that is not well-formed or has a document type,
 // names a class that is not a registered container class, repeats an id, or holds a GUID or
 // base64 block that does not parse is refused with E_FAIL and one error report; the objects
-// made for it are let go again.
+// made for it are let go again. So is an archive with more object elements than one file may
+// make (ZefObjectFileLimits.h).
 #include "engine/runtime/files/XObjectFixupList.h"
+#include "engine/runtime/files/ZefObjectFileLimits.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/object/ZefClass.h"
 
@@ -187,6 +189,7 @@ private:
     std::string m_looseGroup;
     bool m_looseFound = false;
     uint32_t m_objectOrdinal = 0;
+    ZefObjectFileBudget m_budget; // what the archive's elements have made so far
 
     void* m_parser = nullptr;
     uint64_t m_start = 0; // stream position of the archive
