@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -49,6 +51,53 @@ bool PlatFindEntryIgnoringCase(const char* folder, const char* name, std::string
     }
     closedir(dir);
     return found;
+}
+
+namespace {
+
+// The name with every link followed; false when it does not resolve.
+bool RealName(const char* path, std::string& real)
+{
+    char* resolved = realpath(path[0] ? path : ".", nullptr);
+    if (!resolved)
+        return false;
+    real = resolved;
+    free(resolved);
+    return true;
+}
+
+} // namespace
+
+bool PlatPathStaysInside(const char* folder, const char* path)
+{
+    std::string root;
+    if (!folder || !path || !RealName(folder, root))
+        return false;
+    std::string name = path;
+    std::string real;
+    while (!RealName(name.c_str(), real)) {
+        // Other failures (a loop of links, a file used as a folder, no permission) make the
+        // open that follows fail the same way, with its own report.
+        if (errno != ENOENT)
+            return true;
+        struct stat st = {};
+        if (lstat(name.c_str(), &st) == 0)
+            return false; // a link that leads nowhere
+        // Not there yet: what would be made lands in the nearest existing parent.
+        size_t slash = name.find_last_of('/');
+        if (slash == std::string::npos) {
+            name.clear();
+        } else {
+            name.erase(slash == 0 ? 1 : slash);
+        }
+        if (name.empty())
+            name = ".";
+    }
+    if (real == root)
+        return true;
+    if (root == "/")
+        return true;
+    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
 }
 
 bool PlatRenameFile(const char* from, const char* to) { return rename(from, to) == 0; }

@@ -15,6 +15,12 @@ bool PlatMakeFolders(const char* path);
 // data written on a system that ignores case. False when the folder has none or cannot be read.
 bool PlatFindEntryIgnoringCase(const char* folder, const char* name, std::string& entry);
 
+// True when path, with every symbolic link on the way followed, names folder itself or
+// something inside it ("" is the working folder). A name that does not exist yet is judged by
+// its nearest existing parent folder; a link at the name that leads nowhere counts as outside
+// (opening it for writing would make its target).
+bool PlatPathStaysInside(const char* folder, const char* path);
+
 // Renames a file, replacing a file of the new name in one step (both in one file system).
 bool PlatRenameFile(const char* from, const char* to);
 bool PlatRemoveFile(const char* path);

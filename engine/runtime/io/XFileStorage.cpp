@@ -104,6 +104,12 @@ void ReportOpenFailure(const char* name, uint32_t mode)
     ZefReportErrorF(".\\Win32Storage (440): Unable to open file! (%s) mode = %u\r\n", name ? name : "", unsigned(mode));
 }
 
+// The spelling stays inside the root but a symbolic link on the way leads out of it.
+void ReportLinkOutside(const char* path)
+{
+    ZefReportErrorF("XFileStorage: refused '%.200s': a link leads outside the storage\n", path);
+}
+
 } // namespace
 
 XFileStorage* XFileStorage::Create(const char* root)
@@ -162,6 +168,10 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
         return ZEF_E_OPENFAILED;
     }
     ResolveCase(name, size_t(m_Root.GetLength()));
+    if (!PlatPathStaysInside(m_Root.GetText(), name)) {
+        ReportLinkOutside(path);
+        return ZEF_E_OPENFAILED;
+    }
     PlatStdioMode how = PlatStdioMode::Read;
     if (append)
         how = read ? PlatStdioMode::ReadAppend : PlatStdioMode::Append;
@@ -205,6 +215,10 @@ ZefResult XFileStorage::OpenStorage(const char* path, XStorage** storage)
     ResolveCase(name, size_t(m_Root.GetLength()));
     if (!PlatIsFolder(name))
         return E_FAIL;
+    if (!PlatPathStaysInside(m_Root.GetText(), name)) {
+        ReportLinkOutside(path);
+        return E_FAIL;
+    }
     size_t n = strlen(name);
     if (n == 0 || name[n - 1] != '/') {
         name[n] = '/';

@@ -70,6 +70,58 @@ TEST_F(XFileStorageTest, PathsThatLeaveTheRootAreRefused)
     EXPECT_EQ(ReadStream(s.Get()), "fine");
 }
 
+TEST_F(XFileStorageTest, LinksThatLeadOutOfTheRootAreRefusedForReadsAndWrites)
+{
+    WriteFile("outside.txt", "secret");
+    WriteFile("root/sub/real.txt", "inside");
+    fs::create_symlink("../outside.txt", "root/out.txt");
+    fs::create_directory_symlink("..", "root/up");
+    fs::create_symlink("../made.txt", "root/dangling.txt");
+    fs::create_symlink("sub/real.txt", "root/near.txt");
+    fs::create_directory_symlink("sub", "root/alias");
+    ZefPtr<XFileStorage> root = XFileStorage::Create("root/");
+
+    struct Case
+    {
+        const char* Name;
+        const char* Path;
+        uint32_t Mode;
+    };
+    const Case refused[] = {
+        {"read through a file link", "out.txt", kZefOpenRead},
+        {"write through a file link", "out.txt", kZefOpenWrite},
+        {"append through a file link", "out.txt", kZefOpenAppend},
+        {"read through a folder link", "up/outside.txt", kZefOpenRead},
+        {"write a new file through a folder link", "up/new.txt", kZefOpenWrite},
+        {"write through a link to a missing file", "dangling.txt", kZefOpenWrite},
+    };
+    for (const Case& c : refused) {
+        ZefPtr<XStream> s;
+        EXPECT_EQ(root->CreateStream(c.Path, c.Mode, s.Put()), ZEF_E_OPENFAILED) << c.Name;
+        EXPECT_FALSE(s) << c.Name;
+    }
+    EXPECT_EQ(CountLinesWith("a link leads outside the storage"), int(std::size(refused)));
+    EXPECT_EQ(ReadFile("outside.txt"), "secret");
+    EXPECT_FALSE(fs::exists("made.txt"));
+    EXPECT_FALSE(fs::exists("new.txt"));
+    ZefPtr<XStorage> sub;
+    EXPECT_EQ(root->OpenStorage("up", sub.Put()), E_FAIL);
+
+    // Links that stay inside are followed.
+    ZefPtr<XStream> s;
+    ASSERT_EQ(root->OpenStream("near.txt", kZefOpenRead, s.Put()), S_OK);
+    EXPECT_EQ(ReadStream(s.Get()), "inside");
+    ASSERT_EQ(root->OpenStream("alias/real.txt", kZefOpenRead, s.Put()), S_OK);
+    EXPECT_EQ(ReadStream(s.Get()), "inside");
+    ASSERT_EQ(root->CreateStream("alias/new.txt", kZefOpenWrite, s.Put()), S_OK);
+    s.Reset();
+    EXPECT_TRUE(fs::exists("root/sub/new.txt"));
+    ASSERT_EQ(root->OpenStorage("alias", sub.Put()), S_OK);
+    // A storage rooted at a link is judged by where the link leads.
+    ZefPtr<XFileStorage> linked = XFileStorage::Create("root/alias/");
+    ASSERT_EQ(linked->OpenStream("real.txt", kZefOpenRead, s.Put()), S_OK);
+}
+
 TEST_F(XFileStorageTest, NamesFallBackToAnyCase)
 {
     WriteFile("Data/Tweak/DefSave.XML", "<save/>");
