@@ -28,6 +28,17 @@ if command -v clang++ >/dev/null 2>&1 && ls /usr/lib/llvm-*/lib/clang/*/lib/linu
     "$fuzzer" -runs=20000 -max_total_time=20 -seed=1 >"build/fuzz/$(basename "$fuzzer").log" 2>&1 \
       || { cat "build/fuzz/$(basename "$fuzzer").log"; echo "Fuzz smoke run failed: $fuzzer"; exit 1; }
   done
+  # One reader also runs on the engine heap itself, where a file that asks for too much memory
+  # exhausts the heap (and aborts) instead of being served by the system allocator. The leak
+  # checker cannot see pointers kept inside the engine heap's region, so it is off for this run;
+  # the runs above check leaks.
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz-engineheap -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DZEF_BUILD_FUZZ=ON -DZEF_SYSTEM_HEAP=OFF >/dev/null
+  cmake --build build/fuzz-engineheap --target fuzz_databank
+  echo "Fuzz smoke run: fuzz_databank on the engine heap"
+  ASAN_OPTIONS=detect_leaks=0 build/fuzz-engineheap/tests/fuzz/fuzz_databank -runs=5000 -max_total_time=10 -seed=2 \
+    >build/fuzz-engineheap/fuzz_databank.log 2>&1 \
+    || { cat build/fuzz-engineheap/fuzz_databank.log; echo "Fuzz smoke run failed: fuzz_databank (engine heap)"; exit 1; }
 fi
 # Hostile level scripts are tried on the engine heap itself too: the script tests of an optimised
 # build without the system-heap switch.

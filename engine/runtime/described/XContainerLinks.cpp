@@ -81,7 +81,11 @@ bool XContainerGraphHasCycle(XContainer* root)
         return false;
     // Depth-first with an explicit stack: an object is "open" while its links are walked; a
     // link to an open object closes a cycle.
-    enum : uint8_t { kOpen = 1, kDone = 2 };
+    enum : uint8_t
+    {
+        kOpen = 1,
+        kDone = 2
+    };
     std::unordered_map<XContainer*, uint8_t> state;
     struct Frame
     {

@@ -6,8 +6,8 @@ bool ZefObjectFileBudget::Take(const ZefClass* cls, uint64_t count)
 {
     const ZefClassInfo* info = cls != nullptr ? cls->GetClassInfo() : nullptr;
     // Every object costs at least its base, whatever its class says.
-    uint64_t each = info != nullptr && info->InstanceSize > sizeof(ZefObjectBase) ? info->InstanceSize
-                                                                                  : sizeof(ZefObjectBase);
+    uint64_t each =
+        info != nullptr && info->InstanceSize > sizeof(ZefObjectBase) ? info->InstanceSize : sizeof(ZefObjectBase);
     if (count > kZefMaxObjectsPerFile - m_Objects)
         return false;
     if (count > (kZefMaxObjectBytesPerFile - m_Bytes) / each)

@@ -8,7 +8,7 @@
 
 class ZefClass;
 
-constexpr uint64_t kZefMaxObjectsPerFile = uint64_t(1) << 19;     // 524,288 objects
+constexpr uint64_t kZefMaxObjectsPerFile = uint64_t(1) << 19;      // 524,288 objects
 constexpr uint64_t kZefMaxObjectBytesPerFile = uint64_t(64) << 20; // 64 MB of instances
 
 // Counts what a file makes against the limits.

@@ -10,8 +10,8 @@
 // when done (ZefPtr<T> does this). At count 0 Release unlinks the object from its class,
 // destroys it and frees its storage. Destruction never nests: an object whose last holder goes
 // while another object is being destroyed on the same thread waits in a per-thread work list
-// that the outermost Release empties, so a chain of any length is freed without deep recursion. Objects are made by their class's create function
-// (see ZefClass.h), never with plain new.
+// that the outermost Release empties, so a chain of any length is freed without deep recursion.
+// Objects are made by their class's create function (see ZefClass.h), never with plain new.
 //
 // QueryInterface answers from a static interface map of the class:
 //

@@ -74,7 +74,8 @@ ZefResult ZefZipEntryReader::Open(ZefZipSource& source, const ZefZipDirectory& d
         return Fail("stored entry with differing sizes");
     // Deflate cannot expand data more than about 1032 to 1; a larger declared size is a lie that
     // readers sizing buffers from the entry's size would pay for.
-    if (e.Method == kZefZipDeflated && uint64_t(e.UncompressedSize) > uint64_t(e.CompressedSize) * kMaxInflateRatio + 64)
+    if (e.Method == kZefZipDeflated &&
+        uint64_t(e.UncompressedSize) > uint64_t(e.CompressedSize) * kMaxInflateRatio + 64)
         return Fail("declared size larger than the compressed data can hold");
     if (ZefFailed(directory.LocateData(source, index, &m_DataOffset))) {
         m_Failed = true;

@@ -1,9 +1,9 @@
 // Hostile files against the readers: each one made here is refused with one clear error or loads
 // correctly, in bounded time and memory, and nothing made for it outlives its release.
 // The same table runs in the release configuration (engine heap) when tests are built there.
+#include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/RequireTool.h"
-#include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 
 #include "engine/kernel/dataresources/XDataBank.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
@@ -123,8 +123,8 @@ struct HostileCase
     const char* Name;
     // Makes the file(s) in the folder and reads them; the reader's objects are let go on return.
     std::function<Outcome(const HostileFolder&)> Run;
-    bool Loads;                // S_OK expected; otherwise one clear error
-    const char* ErrorNeedle;   // a text the error reports or the load report hold when refused
+    bool Loads;              // S_OK expected; otherwise one clear error
+    const char* ErrorNeedle; // a text the error reports or the load report hold when refused
 };
 
 // A bank whose one record lists `holders` references to one shared record; loads through the
@@ -196,7 +196,7 @@ bool Python(const HostileFolder& folder, const std::string& script)
 
 ZefPtr<XZipArchive> OpenZip(const std::string& path, ZefResult* result)
 {
-    ZefPtr<XZipManager> manager(static_cast<XZipManager*>(XZipManager::sClass.CreateInstance()));
+    XZipManager* manager = ZefGetZipManager();
     ZefPtr<XZipArchive> archive;
     *result = manager->OpenArchive(path.c_str(), archive.Put());
     return archive;
@@ -454,6 +454,8 @@ TEST_P(HostileFileTest, GivesOneClearErrorOrLoadsAndLeavesNothingBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace
