@@ -168,7 +168,7 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
         return ZEF_E_OPENFAILED;
     }
     ResolveCase(name, size_t(m_Root.GetLength()));
-    if (!PlatPathStaysInside(m_Root.GetText(), name)) {
+    if (m_Confined && !PlatPathStaysInside(m_Root.GetText(), name)) {
         ReportLinkOutside(path);
         return ZEF_E_OPENFAILED;
     }
@@ -215,7 +215,7 @@ ZefResult XFileStorage::OpenStorage(const char* path, XStorage** storage)
     ResolveCase(name, size_t(m_Root.GetLength()));
     if (!PlatIsFolder(name))
         return E_FAIL;
-    if (!PlatPathStaysInside(m_Root.GetText(), name)) {
+    if (m_Confined && !PlatPathStaysInside(m_Root.GetText(), name)) {
         ReportLinkOutside(path);
         return E_FAIL;
     }

@@ -2,7 +2,8 @@
 // XFileStorage: opens files and sub-folders under a root folder ("" is the working folder).
 // Paths use '/' ('\\' is taken as '/'); a path that would leave the root (absolute, with a
 // drive prefix, or with a ".." part) is refused, and so is one that a symbolic link inside the
-// root leads out of it (for reading and writing alike; links within the root are followed).
+// root leads out of it (for reading and writing alike; links within the root are followed;
+// a storage for paths the user names takes them as given).
 // Names keep their case; when the exact name is missing, a name that differs only in case is
 // used (data came from a case-blind system).
 #include "engine/runtime/io/XStorage.h"
