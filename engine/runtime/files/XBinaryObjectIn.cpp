@@ -133,6 +133,23 @@ ZefResult XBinaryObjectIn::ReadBytes(void* out, uint64_t size)
     return S_OK;
 }
 
+template <class Byte> ZefResult XBinaryObjectIn::ReadGrowing(std::vector<Byte>& out, uint64_t size)
+{
+    // A stream's size can promise more than it holds (a zip entry says what it will inflate to):
+    // the buffer grows only as bytes arrive, so a lie costs one step, not the promised size.
+    constexpr uint64_t kStep = uint64_t(1) << 20;
+    out.clear();
+    while (out.size() < size) {
+        size_t have = out.size();
+        uint64_t step = std::min(size - have, kStep);
+        out.resize(have + size_t(step));
+        ZefResult r = ReadBytes(out.data() + have, step);
+        if (ZefFailed(r))
+            return r;
+    }
+    return S_OK;
+}
+
 ZefResult XBinaryObjectIn::SkipBytes(uint64_t size)
 {
     if (IsBad())
@@ -289,10 +306,10 @@ ZefResult XBinaryObjectIn::ReadStrings()
 
 ZefResult XBinaryObjectIn::ReadStringTable(uint32_t count, uint32_t size, uint32_t offsetBytes)
 {
-    std::vector<uint8_t> raw(size_t(count) * offsetBytes);
-    std::vector<char> text(size);
+    std::vector<uint8_t> raw;
+    std::vector<char> text;
     ZefResult r = S_OK;
-    if (ZefFailed(r = ReadBytes(raw.data(), raw.size())) || ZefFailed(r = ReadBytes(text.data(), size)))
+    if (ZefFailed(r = ReadGrowing(raw, uint64_t(count) * offsetBytes)) || ZefFailed(r = ReadGrowing(text, size)))
         return r;
     std::vector<uint32_t> offsets(count);
     for (uint32_t i = 0; i < count; ++i) {

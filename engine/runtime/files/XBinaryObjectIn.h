@@ -122,6 +122,8 @@ protected:
 
     // Reads exactly size bytes; a short file or a failed stream marks the file bad.
     ZefResult ReadBytes(void* out, uint64_t size);
+    // Reads exactly size bytes into out, growing it step by step as the bytes arrive.
+    template <class Byte> ZefResult ReadGrowing(std::vector<Byte>& out, uint64_t size);
     // Moves past size bytes (checked against the bytes left).
     ZefResult SkipBytes(uint64_t size);
     ZefResult ReadLeb128(uint32_t* out);
