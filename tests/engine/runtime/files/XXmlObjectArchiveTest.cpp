@@ -508,6 +508,30 @@ TEST(XmlArchiveReader, ReconnectsCyclesAndSharedObjects)
     EXPECT_EQ(ra->m_Other, rb->m_Other);
 }
 
+TEST(XmlArchiveReader, ObjectsThatOnlyHoldEachOtherGoWithTheReader)
+{
+    // The root reaches one pair; a second pair is held by nothing but itself.
+    const int before = XmlAllTypes::sClass.GetLiveCount();
+    {
+        ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
+        ZefPtr<XMemoryStream> stream = StreamOf(Archive("<XmlAllTypes id='root'><Link href='a'/></XmlAllTypes>"
+                                                        "<XmlAllTypes id='a'><Link href='b'/></XmlAllTypes>"
+                                                        "<XmlAllTypes id='b'/>"
+                                                        "<XmlAllTypes id='c'><Link href='d'/></XmlAllTypes>"
+                                                        "<XmlAllTypes id='d'><Link href='c'/></XmlAllTypes>"));
+        reader->SetStream(stream.Get());
+        ZefObjectBase* root = nullptr;
+        ASSERT_EQ(reader->ReadReference(&root, "Root"), S_OK);
+        reader.Reset();
+        EXPECT_EQ(XmlAllTypes::sClass.GetLiveCount(), before + 3) << "the loose pair went with the reader";
+        auto* a = dynamic_cast<XmlAllTypes*>(static_cast<XmlAllTypes*>(root)->m_Link);
+        ASSERT_NE(a, nullptr);
+        EXPECT_NE(a->m_Link, nullptr) << "what the root reaches keeps its links";
+        root->Release();
+    }
+    EXPECT_EQ(XmlAllTypes::sClass.GetLiveCount(), before);
+}
+
 struct FixupLog
 {
     std::string Order;
