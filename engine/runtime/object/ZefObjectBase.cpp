@@ -10,11 +10,14 @@
 namespace {
 std::atomic<ZefFieldBlockRelease> sFieldBlockRelease{nullptr};
 
-// Objects whose count reached zero while this thread was already destroying one. Destructors
-// release what they hold, so without this list a chain of n objects would nest n destructors.
+// Destructors release what they hold, so a chain of n objects would nest n destructors. Up to
+// this depth destruction nests as usual (an owned object may still reach its owner while it is
+// destroyed); deeper objects wait in the thread's list, which the outermost Release empties.
+constexpr int kMaxNestedDestruction = 64;
+
 struct PendingDestruction
 {
-    bool Destroying = false;
+    int Depth = 0;
     std::vector<ZefObjectBase*> Objects;
 };
 thread_local PendingDestruction sPending;
@@ -74,18 +77,22 @@ int ZefObjectBase::Release()
     if (now != 0)
         return int(now > uint32_t(INT32_MAX) ? INT32_MAX : now);
     PendingDestruction& pending = sPending;
-    if (pending.Destroying) {
+    if (pending.Depth >= kMaxNestedDestruction) {
         pending.Objects.push_back(this);
         return 0;
     }
-    pending.Destroying = true;
+    ++pending.Depth;
     Destroy(this);
+    --pending.Depth;
+    if (pending.Depth != 0)
+        return 0;
     while (!pending.Objects.empty()) {
         ZefObjectBase* next = pending.Objects.back();
         pending.Objects.pop_back();
+        ++pending.Depth;
         Destroy(next);
+        --pending.Depth;
     }
-    pending.Destroying = false;
     // A long chain leaves a large list behind; a short one keeps its small buffer for reuse.
     if (pending.Objects.capacity() > 4096)
         std::vector<ZefObjectBase*>().swap(pending.Objects);

@@ -8,9 +8,9 @@
 //
 // Ownership: objects start with count 0; whoever stores an object AddRefs it and Releases it
 // when done (ZefPtr<T> does this). At count 0 Release unlinks the object from its class,
-// destroys it and frees its storage. Destruction never nests: an object whose last holder goes
-// while another object is being destroyed on the same thread waits in a per-thread work list
-// that the outermost Release empties, so a chain of any length is freed without deep recursion.
+// destroys it and frees its storage. Destruction nests only a few dozen levels deep: an object
+// whose last holder goes deeper than that waits in a per-thread work list that the outermost
+// Release empties, so a chain of any length is freed without deep recursion.
 // Objects are made by their class's create function (see ZefClass.h), never with plain new.
 //
 // QueryInterface answers from a static interface map of the class:

@@ -139,8 +139,11 @@ public:
         ++sGadgetsDestroyed;
         if (Next != nullptr)
             Next->Release();
+        sLinksFinished.push_back(Id);
     }
     ZefObjectBase* Next = nullptr;
+    int Id = 0;
+    static inline std::vector<int> sLinksFinished;
 };
 ZEF_IMPLEMENT_CLASS(TestLink, "TestLink", "{0B7E57A1-0000-4000-8000-000000000013}", nullptr, kZefKindGeneric, nullptr)
 
@@ -388,7 +391,7 @@ TEST_F(ZefObjectBaseTest, CountSticksAtItsLimitInsteadOfWrapping)
     EXPECT_EQ(ZefDecrementAndGet32(&count), 0u);
 }
 
-TEST_F(ZefObjectBaseTest, ReleasingALongChainDoesNotNestDestructors)
+TEST_F(ZefObjectBaseTest, ReleasingALongChainDoesNotNestItsDestructorsDeeply)
 {
     constexpr int kLinks = 300000;
     ZefObjectBase* head = nullptr;
@@ -400,6 +403,24 @@ TEST_F(ZefObjectBaseTest, ReleasingALongChainDoesNotNestDestructors)
     }
     EXPECT_EQ(TestLink::sClass.GetLiveCount(), kLinks);
     head->Release();
+    TestLink::sLinksFinished.clear();
     EXPECT_EQ(sGadgetsDestroyed, kLinks);
     EXPECT_EQ(TestLink::sClass.GetLiveCount(), 0);
+}
+
+TEST_F(ZefObjectBaseTest, AShortChainIsDestroyedInsideItsOwnersDestructor)
+{
+    // An owned object may still reach its owner while it goes: the owner's destructor finishes last.
+    TestLink::sLinksFinished.clear();
+    ZefObjectBase* head = nullptr;
+    for (int id = 3; id >= 1; --id) {
+        auto* link = static_cast<TestLink*>(TestLink::sClass.CreateInstance());
+        link->AddRef();
+        link->Next = head;
+        link->Id = id;
+        head = link;
+    }
+    head->Release();
+    EXPECT_EQ(TestLink::sLinksFinished, (std::vector<int>{3, 2, 1}));
+    TestLink::sLinksFinished.clear();
 }
