@@ -1,0 +1,55 @@
+#pragma once
+// XBaseResourceDescriptor: the common base of the descriptor classes. It holds the resource's
+// name, section and default scene bin, whether it is loaded and how many instances of it live,
+// writes and reads "ResourceId" and "SectionId", and hands instances out of its kind's pool.
+#include "engine/resources/instances/XResourceDescriptor.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/scene/base/ZefSceneClass.h"
+
+class ZefInstancePool;
+
+class XBaseResourceDescriptor : public XContainer, public XResourceDescriptor
+{
+    ZEF_DECLARE_CLASS_OF(XBaseResourceDescriptor, XContainerClass)
+    ZEF_DECLARE_INTERFACES()
+public:
+    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{4DCD7EFF-E238-4182-8828-CD940A39D137}");
+
+    ZefResult Write(XObjectOutputStream* stream) override;
+    ZefResult Read(XObjectInputStream* stream) override;
+    ZefResult Adopt(XResourceDescriptor* registered) override;
+    uint32_t GetKind() override { return kResourceKindBase; }
+    const char* GetKindName() override { return "Base Class"; }
+    ZefResult Load() override;
+    ZefResult PostLoad() override;
+    ZefResult Unload() override;
+    // Counts one more instance; the kinds hand one out of their pool.
+    ZefResult CreateInstance(XGraphicalInstanceCore** out, SceneBinIndex bin, bool realTime) override;
+    ZefResult ReleaseInstance(XGraphicalInstanceCore* instance) override;
+    bool IsLoaded() override { return m_Loaded; }
+    const char* GetName() override { return m_Name.c_str(); }
+    const SectionId& GetSectionId() override { return m_Section; }
+    SceneBinIndex GetDefaultSceneBin() override { return m_DefaultBin; }
+    uint32_t GetInstanceCount() override { return m_InstanceCount; }
+    int32_t FindFirstInstance() override;
+    XGraphicalInstanceCore* FindNextInstance(int32_t* cursor) override;
+
+    // The three fields every registration row begins with.
+    void SetRegistration(const char* name, SectionId section, SceneBinIndex defaultBin);
+    void SetLoaded(bool loaded) { m_Loaded = loaded; }
+    // The pool the kind hands instances from; null for the base.
+    virtual ZefInstancePool* GetPool() { return nullptr; }
+
+protected:
+    // The pool steps shared by the kinds. kindWords names the kind in the out-of-instances
+    // message; null logs nothing.
+    ZefResult CreatePooled(const char* kindWords, XGraphicalInstanceCore** out, SceneBinIndex bin, bool realTime);
+    // The next pool index at or after start whose instance is in use and shows this resource.
+    int32_t NextInstanceFrom(uint32_t start);
+
+    XString m_Name;
+    SectionId m_Section = 0;
+    SceneBinIndex m_DefaultBin = 0;
+    bool m_Loaded = false;
+    uint16_t m_InstanceCount = 0; // 15 bits
+};

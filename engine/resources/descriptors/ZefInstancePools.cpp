@@ -1,0 +1,16 @@
+#include "engine/resources/descriptors/ZefInstancePools.h"
+
+#include "engine/resources/descriptors/XCustomDescriptor.h"
+#include "engine/resources/descriptors/XNullDescriptor.h"
+
+ZefInstancePool* ZefGetInstancePool(uint32_t kind)
+{
+    switch (kind) {
+    case kResourceKindCustom:
+        return &XCustomDescriptor::Pool();
+    case kResourceKindNull:
+        return &XNullDescriptor::Pool();
+    default:
+        return nullptr;
+    }
+}

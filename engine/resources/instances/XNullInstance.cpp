@@ -1,0 +1,34 @@
+#include "engine/resources/instances/XNullInstance.h"
+
+#include "engine/scene/graph/XTransform.h"
+
+#include <string>
+
+ZefResult XNullInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin, bool realTime)
+{
+    XGraphicalInstance::Init(descriptor, bin, realTime);
+    const std::string name = std::string("Instance-") + (descriptor != nullptr ? descriptor->GetName() : "");
+    return BuildRoot(descriptor, name.c_str(), nullptr);
+}
+
+ZefResult XNullInstance::Update(float)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult XNullInstance::OnFinalRelease()
+{
+    const ZefResult result = ReleaseSubgraph();
+    if (m_pDescriptor != nullptr)
+        m_pDescriptor->ReleaseInstance(this);
+    return result;
+}
+
+ZefResult XNullInstance::ReleaseTransform()
+{
+    XTransform* transform = GetTransform();
+    if (transform == nullptr)
+        return E_FAIL;
+    ZefClearModified(transform);
+    return S_OK;
+}

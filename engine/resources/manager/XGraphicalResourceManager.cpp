@@ -1,0 +1,566 @@
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+
+#include "engine/resources/descriptors/ZefGraphicalSections.h"
+#include "engine/resources/descriptors/ZefInstancePools.h"
+#include "engine/resources/instances/ZefGraphicalSceneBins.h"
+#include "engine/resources/instances/ZefInstancePool.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/base/ZefSettings.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/system/ZefTimer.h"
+#include "engine/scene/actions/XCullSortAction.h"
+#include "engine/scene/data/attributes/XFog.h"
+#include "engine/scene/graph/XBinSelector.h"
+#include "engine/scene/graph/XDirectionalLight.h"
+#include "engine/scene/graph/XInteriorNode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+XGraphicalResourceManager* s_pManager = nullptr;
+
+ZefObjectBase* ExistingManager()
+{
+    return s_pManager;
+}
+
+// The pool settings in the order the kinds are sized.
+const char* const kPoolSettings[kResourceKindCount] = {
+    "GRM.MaxBitmaps",      "GRM.MaxMeshes", "GRM.MaxCustom", "GRM.MaxSpriteSets",
+    "GRM.MaxParticleSets", "GRM.MaxText",   "GRM.MaxNulls",
+};
+
+// A node with that name at or below node (depth first), or null.
+XNode* FindNamed(XNode* node, const char* name)
+{
+    if (std::strcmp(node->m_Name.c_str(), name) == 0)
+        return node;
+    if (node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass)) {
+        auto* interior = static_cast<XInteriorNode*>(node);
+        for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
+            if (XNode* child = interior->GetChild(i))
+                if (XNode* found = FindNamed(child, name))
+                    return found;
+    }
+    return nullptr;
+}
+
+// Removes the first occurrence of instance, moving the last entry into the hole.
+bool RemoveUnordered(std::vector<XGraphicalInstanceCore*>& list, XGraphicalInstanceCore* instance)
+{
+    auto it = std::find(list.begin(), list.end(), instance);
+    if (it == list.end())
+        return false;
+    *it = list.back();
+    list.pop_back();
+    return true;
+}
+
+} // namespace
+
+const ZefClassInfo XGraphicalResourceManager::sClassInfo = {
+    "XGraphicalResourceManager", sizeof(XGraphicalResourceManager), &XGraphicalResourceManager::kClassGuid, nullptr, 0};
+ZefClass XGraphicalResourceManager::sClass(&XGraphicalResourceManager::sClassInfo, nullptr,
+                                           &XGraphicalResourceManager::CreateObject, kZefKindSingleton, nullptr);
+
+ZEF_BEGIN_INTERFACE_MAP(XGraphicalResourceManager)
+ZEF_INTERFACE_ENTRY(XGraphicalResourceManager, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XGraphicalResourceManager, XSceneBinSource)
+ZEF_END_INTERFACE_MAP()
+
+ZefObjectBase* XGraphicalResourceManager::CreateObject()
+{
+    if (s_pManager != nullptr)
+        return s_pManager;
+    auto* manager = static_cast<XGraphicalResourceManager*>(ZefCreateObject<XGraphicalResourceManager>(sClass));
+    ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
+    sClass.SetCreateFunction(&ExistingManager);
+    return manager;
+}
+
+XGraphicalResourceManager* ZefGetGraphicalResourceManager()
+{
+    if (s_pManager != nullptr)
+        return s_pManager;
+    return static_cast<XGraphicalResourceManager*>(XGraphicalResourceManager::sClass.CreateInstance());
+}
+
+XGraphicalResourceManager* ZefGetExistingGraphicalResourceManager()
+{
+    return s_pManager;
+}
+
+XGraphicalResourceManager::XGraphicalResourceManager()
+{
+    s_pManager = this;
+    ZefResetGraphicalSections();
+    for (uint32_t i = 0; i < kSceneBinCount; ++i) {
+        ZefPtr<XInteriorNode> node(ZefNewSceneObject<XInteriorNode>());
+        char name[32];
+        std::snprintf(name, sizeof(name), "Scene Bin %u", unsigned(i));
+        node->m_Name = name;
+        m_SceneBins[i] = ZefNewSceneObject<XBinSelector>();
+        m_SceneBins[i]->AddChild(node.Get());
+        m_SceneBins[i]->m_OpaqueBin = uint8_t(2 * i);
+        m_SceneBins[i]->m_TransparentBin = uint8_t(2 * i + 1);
+        m_SceneBinPointers[i] = m_SceneBins[i].Get();
+        m_SceneBinEnabled[i] = 1;
+    }
+    ZefSetGraphicalSceneBins(m_SceneBinPointers);
+    SetBundlePath(nullptr, nullptr, false);
+    for (uint32_t kind = 0; kind < kResourceKindCount; ++kind) {
+        uint32_t count = 0;
+        if (ZefSucceeded(ZefGetSetting(kPoolSettings[kind], &count)))
+            SetMaxInstances(kind, count);
+    }
+}
+
+XGraphicalResourceManager::~XGraphicalResourceManager()
+{
+    Shutdown();
+    m_Reader.Stop();
+    m_Queue.clear();
+    ZefSetGraphicalSceneBins(nullptr);
+    for (ZefPtr<XBinSelector>& bin : m_SceneBins)
+        bin.Reset();
+    m_Fog.Reset();
+    if (s_pManager == this) {
+        s_pManager = nullptr;
+        sClass.SetCreateFunction(&XGraphicalResourceManager::CreateObject);
+    }
+}
+
+ZefResult XGraphicalResourceManager::Initialise(XCullSortAction* cullSort)
+{
+    if (IsInitialised()) {
+        const ZefResult r = Shutdown();
+        if (ZefFailed(r))
+            return r;
+    }
+    m_Flags |= kFlagInitialised;
+    if (cullSort != nullptr) {
+        cullSort->SetBinCount(kHiddenRenderBin + 1);
+        cullSort->SetDefaultBin(0, 0);
+        cullSort->SetDefaultBin(1, 1);
+        // Only the first 70 render bins take the alternating modes; the rest keep mode 0.
+        for (uint32_t bin = 0; bin < kSceneBinCount; ++bin)
+            cullSort->SetBinSortMode(bin, bin & 1);
+        cullSort->SetBinSortMode(kHiddenRenderBin, kCullSortHidden);
+    }
+    m_Fog = ZefNewSceneObject<XFog>();
+    if (m_Fog) {
+        m_Fog->m_Enable = true;
+        ZefMarkModified(m_Fog.Get());
+    }
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::Reserved5()
+{
+    return IsInitialised() ? E_NOTIMPL : E_FAIL;
+}
+
+ZefResult XGraphicalResourceManager::Shutdown()
+{
+    if (IsInitialised()) {
+        for (uint32_t s = 0; s < kSectionCount; ++s)
+            SetSectionAutoUnload(SectionId(s), true);
+        UnloadAutoSections();
+        uint32_t inUse = 0;
+        for (uint32_t kind = 0; kind < kResourceKindCount; ++kind)
+            inUse += GetMaxInstances(kind) - GetFreeInstances(kind);
+        if (inUse != 0) {
+            ZefReportError("Some graphical instances were not freed before the Graphical Resource Manager was "
+                           "released:\n");
+            for (uint32_t i = 0; i < kNameTableSize; ++i)
+                if (XBaseResourceDescriptor* d = m_Names.At(i); d != nullptr && d->GetInstanceCount() != 0)
+                    ZefReportErrorF("  (%u) %s\n", unsigned(d->GetInstanceCount()), d->GetName());
+            UnloadAutoSections();
+        }
+    }
+    m_Flags = uint8_t(m_Flags & ~kFlagInitialised);
+    ReleaseAllResources();
+    for (uint32_t kind = 0; kind < kResourceKindCount; ++kind)
+        if (ZefInstancePool* pool = ZefGetInstancePool(kind))
+            pool->Resize(0);
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::Insert(XBaseResourceDescriptor* descriptor)
+{
+    descriptor->SetLoaded(false);
+    return m_Names.Insert(descriptor);
+}
+
+ZefResult XGraphicalResourceManager::RegisterNullResources(const ZefNullResourceRow* rows, uint32_t count)
+{
+    if (rows == nullptr && count != 0)
+        return E_POINTER;
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZefPtr<XNullDescriptor> d(static_cast<XNullDescriptor*>(XNullDescriptor::sClass.CreateInstance()));
+        if (!d)
+            return E_OUTOFMEMORY;
+        d->SetRegistration(rows[i].Name, rows[i].Section, rows[i].DefaultBin);
+        if (ZefFailed(Insert(d.Get())))
+            result = E_FAIL;
+    }
+    return result;
+}
+
+ZefResult XGraphicalResourceManager::RegisterCustomResources(const ZefCustomResourceRow* rows, uint32_t count)
+{
+    if (rows == nullptr && count != 0)
+        return E_POINTER;
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZefPtr<XCustomDescriptor> d(static_cast<XCustomDescriptor*>(XCustomDescriptor::sClass.CreateInstance()));
+        if (!d)
+            return E_OUTOFMEMORY;
+        const ZefCustomResourceRow& row = rows[i];
+        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
+        d->SetFunctions(row.LoadFunction, row.InstanceFunction, row.UserData, row.Flags);
+        if (ZefFailed(Insert(d.Get())))
+            result = E_FAIL;
+    }
+    return result;
+}
+
+ZefResult XGraphicalResourceManager::RegisterTextResources(const void*, uint32_t)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult XGraphicalResourceManager::RegisterMeshResources(const void*, uint32_t)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult XGraphicalResourceManager::RegisterMeshFileResources(const void*, uint32_t)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult XGraphicalResourceManager::RegisterBitmapResources(const void*, uint32_t)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult XGraphicalResourceManager::ReleaseAllResources()
+{
+    m_Names.Clear();
+    return S_OK;
+}
+
+ZefLoadProgressCallback XGraphicalResourceManager::SetLoadProgressCallback(ZefLoadProgressCallback callback)
+{
+    ZefLoadProgressCallback previous = m_Progress;
+    m_Progress = callback;
+    return previous;
+}
+
+ZefResult XGraphicalResourceManager::ListResourcesInUse()
+{
+    return S_OK;
+}
+
+uint32_t XGraphicalResourceManager::GetResourceCount()
+{
+    return m_Names.GetCount();
+}
+
+bool XGraphicalResourceManager::GetNextResource(uint32_t* cursor, XResourceDescriptor** out)
+{
+    if (cursor == nullptr || out == nullptr)
+        return false;
+    for (uint32_t i = *cursor; i < kNameTableSize; ++i) {
+        if (XBaseResourceDescriptor* d = m_Names.At(i)) {
+            *out = d;
+            *cursor = i + 1;
+            return true;
+        }
+    }
+    *cursor = kNameTableSize;
+    return false;
+}
+
+ZefResult XGraphicalResourceManager::Update(float seconds)
+{
+    if (!IsInitialised())
+        return S_OK;
+    m_Flags |= kFlagInUpdate;
+    UnloadAutoSections();
+
+    const int64_t now = ZefGetTimeMs();
+    if (!m_HaveClock) {
+        m_LastClockMs = now;
+        m_HaveClock = true;
+    }
+    const uint32_t elapsed = std::min<uint32_t>(uint32_t(now - m_LastClockMs), 100);
+    m_LastClockMs = now;
+    // Indexes, not iterators: an update may register more instances.
+    for (size_t i = 0; i < m_RealTimeList.size(); ++i)
+        m_RealTimeList[i]->Update(float(elapsed) / 1000.0f);
+
+    if (m_Flags & kFlagExclusive) {
+        for (size_t i = 0; i < m_ExclusiveList.size(); ++i)
+            m_ExclusiveList[i]->Update(seconds);
+    } else {
+        m_MainList.insert(m_MainList.end(), m_ExclusiveList.begin(), m_ExclusiveList.end());
+        m_ExclusiveList.clear();
+        for (size_t i = 0; i < m_MainList.size(); ++i)
+            m_MainList[i]->Update(seconds);
+    }
+
+    PollBackgroundLoader();
+    m_Flags = uint8_t(m_Flags & ~kFlagInUpdate);
+    std::vector<XGraphicalInstanceCore*> deferred;
+    deferred.swap(m_Deferred);
+    for (XGraphicalInstanceCore* instance : deferred)
+        UnregisterForUpdate(instance);
+    return S_OK;
+}
+
+XContainer* XGraphicalResourceManager::GetSceneBin(const uint8_t* bin)
+{
+    if (bin == nullptr || *bin >= kSceneBinCount)
+        return nullptr;
+    return m_SceneBins[*bin].Get();
+}
+
+XInteriorNode* XGraphicalResourceManager::BinNode(uint32_t bin) const
+{
+    return ZefGetGraphicalBinNode(bin);
+}
+
+ZefResult XGraphicalResourceManager::RegisterForUpdate(XGraphicalInstanceCore* instance)
+{
+    if (instance == nullptr)
+        return E_POINTER;
+    if (instance->IsRealTime())
+        m_RealTimeList.push_back(instance);
+    else if (m_Flags & kFlagExclusive)
+        m_ExclusiveList.push_back(instance);
+    else
+        m_MainList.push_back(instance);
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::UnregisterForUpdate(XGraphicalInstanceCore* instance)
+{
+    if (m_Flags & kFlagInUpdate) {
+        m_Deferred.push_back(instance);
+        return S_OK;
+    }
+    if (RemoveUnordered(m_MainList, instance) || RemoveUnordered(m_ExclusiveList, instance) ||
+        RemoveUnordered(m_RealTimeList, instance))
+        return S_OK;
+    XResourceDescriptor* d = instance != nullptr ? instance->GetDescriptor() : nullptr;
+    ZefReportErrorF("The specified instance could not be found when unregistering for update from %s\r\n",
+                    d != nullptr ? d->GetName() : "");
+    return E_FAIL;
+}
+
+ZefResult XGraphicalResourceManager::SetExclusiveUpdate(bool exclusive)
+{
+    if (exclusive == IsExclusiveUpdate())
+        return S_FALSE;
+    m_Flags = uint8_t(exclusive ? (m_Flags | kFlagExclusive) : (m_Flags & ~kFlagExclusive));
+    return S_OK;
+}
+
+bool XGraphicalResourceManager::IsExclusiveUpdate()
+{
+    return (m_Flags & kFlagExclusive) != 0;
+}
+
+ZefResult XGraphicalResourceManager::SetMaxInstances(uint32_t kind, uint32_t count)
+{
+    if (IsInitialised() || kind >= kResourceKindCount)
+        return E_FAIL;
+    ZefInstancePool* pool = ZefGetInstancePool(kind);
+    // Kinds without an instance class keep no pool.
+    return pool != nullptr ? pool->Resize(count) : S_OK;
+}
+
+ZefResult XGraphicalResourceManager::CreateInstance(const char* name, XGraphicalInstanceCore** out, SceneBinIndex bin,
+                                                    bool realTime)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    XBaseResourceDescriptor* d = m_Names.Find(name);
+    if (d == nullptr)
+        return E_FAIL;
+    if (!d->IsLoaded()) {
+        const SectionId section = d->GetSectionId();
+        ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+        if (entry != nullptr && entry->Explicit)
+            ZefReportErrorF("Error creating %s - This section (%u) must be explicitly loaded.\r\n", name,
+                            unsigned(section));
+        ZefResult r;
+        if (entry != nullptr && entry->Loaded) {
+            // A loaded section whose unused resources were unloaded: load just this one again.
+            r = d->Load();
+            if (ZefSucceeded(r))
+                r = d->PostLoad();
+        } else {
+            r = LoadSection(section);
+        }
+        if (ZefFailed(r))
+            return r;
+        // The section's load may have replaced the descriptor (a bundle binds its own).
+        d = m_Names.Find(name);
+        if (d == nullptr)
+            return E_FAIL;
+    }
+    return d->CreateInstance(out, bin, realTime);
+}
+
+XResourceDescriptor* XGraphicalResourceManager::FindResource(const char* name)
+{
+    return m_Names.Find(name);
+}
+
+ZefResult XGraphicalResourceManager::Reserved38(const char* name)
+{
+    uint32_t index = 0;
+    const ZefResult r = m_Names.Lookup(name, &index);
+    return ZefFailed(r) ? r : E_NOTIMPL;
+}
+
+ZefResult XGraphicalResourceManager::SetSceneBinRenderBins(uint32_t bin, uint32_t opaque, uint32_t transparent)
+{
+    bin &= 0xFF;
+    if (bin >= kSceneBinCount)
+        return E_INVALIDARG;
+    m_SceneBins[bin]->m_OpaqueBin = uint8_t(opaque);
+    m_SceneBins[bin]->m_TransparentBin = uint8_t(transparent);
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::GetSceneBinRenderBins(uint32_t bin, uint32_t* opaque, uint32_t* transparent)
+{
+    bin &= 0xFF;
+    if (bin >= kSceneBinCount || opaque == nullptr || transparent == nullptr)
+        return E_INVALIDARG;
+    *opaque = m_SceneBins[bin]->m_OpaqueBin;
+    *transparent = m_SceneBins[bin]->m_TransparentBin;
+    return S_OK;
+}
+
+uint32_t XGraphicalResourceManager::GetRenderBinCount()
+{
+    return kHiddenRenderBin;
+}
+
+ZefResult XGraphicalResourceManager::SetSceneBinEnabled(uint32_t bin, bool enabled)
+{
+    bin &= 0xFF;
+    if (bin >= kSceneBinCount)
+        return E_INVALIDARG;
+    m_SceneBinEnabled[bin] = enabled ? 1 : 0;
+    return S_OK;
+}
+
+bool XGraphicalResourceManager::IsSceneBinEnabled(uint32_t bin)
+{
+    bin &= 0xFF;
+    return bin < kSceneBinCount && m_SceneBinEnabled[bin] != 0;
+}
+
+ZefResult XGraphicalResourceManager::SetActiveSceneBins(uint32_t first, uint32_t last)
+{
+    if (first >= kSceneBinCount || last >= kSceneBinCount)
+        return E_FAIL;
+    m_FirstActiveBin = uint8_t(first);
+    m_LastActiveBin = uint8_t(last);
+    return S_OK;
+}
+
+uint32_t XGraphicalResourceManager::GetSectionCount()
+{
+    return kSectionCount;
+}
+
+uint32_t XGraphicalResourceManager::GetMaxInstances(uint32_t kind)
+{
+    ZefInstancePool* pool = kind < kResourceKindCount ? ZefGetInstancePool(kind) : nullptr;
+    return pool != nullptr ? pool->GetCapacity() : 0;
+}
+
+uint32_t XGraphicalResourceManager::GetNameTableSize()
+{
+    return kNameTableSize;
+}
+
+uint32_t XGraphicalResourceManager::GetSceneBinCount()
+{
+    return kSceneBinCount;
+}
+
+uint32_t XGraphicalResourceManager::GetFreeInstances(uint32_t kind)
+{
+    ZefInstancePool* pool = kind < kResourceKindCount ? ZefGetInstancePool(kind) : nullptr;
+    return pool != nullptr ? pool->GetFreeCount() : 0;
+}
+
+uint8_t XGraphicalResourceManager::GetFirstActiveSceneBin()
+{
+    return m_FirstActiveBin;
+}
+
+uint8_t XGraphicalResourceManager::GetLastActiveSceneBin()
+{
+    return m_LastActiveBin;
+}
+
+XLight* XGraphicalResourceManager::AddLight(uint32_t bin, const char* name, XLight* light)
+{
+    XInteriorNode* node = BinNode(bin & 0xFF);
+    if (node == nullptr)
+        return nullptr;
+    ZefPtr<XLight> held(light);
+    if (!held)
+        held = ZefNewSceneObject<XDirectionalLight>();
+    if (!held)
+        return nullptr;
+    held->m_Name = name != nullptr ? name : "";
+    node->AddChild(held.Get());
+    ZefMarkModified(m_SceneBins[bin & 0xFF].Get());
+    return held.Get();
+}
+
+ZefResult XGraphicalResourceManager::RemoveLight(uint32_t bin, const char* name, bool)
+{
+    XInteriorNode* node = BinNode(bin & 0xFF);
+    if (node == nullptr || name == nullptr)
+        return E_FAIL;
+    XNode* found = FindNamed(node, name);
+    for (uint32_t i = 0; found != nullptr && i < node->GetChildCount(); ++i) {
+        if (node->GetChild(i) == found) {
+            node->m_Children.Remove(i);
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+XLight* XGraphicalResourceManager::FindLight(uint32_t bin, const char* name)
+{
+    XInteriorNode* node = BinNode(bin & 0xFF);
+    if (node == nullptr || name == nullptr)
+        return nullptr;
+    XNode* found = FindNamed(node, name);
+    if (found == nullptr || !found->GetClass()->IsDerivedFrom(&XLight::sClass))
+        return nullptr;
+    return static_cast<XLight*>(found);
+}
+
+XFog* XGraphicalResourceManager::GetFog()
+{
+    return m_Fog.Get();
+}

@@ -1,0 +1,352 @@
+// Sections of the graphical resource manager: loading (loose or from bundles, at once or in the
+// background), unloading, and writing bundles.
+#include "engine/render/resources/XResourceManager.h"
+#include "engine/resources/descriptors/ZefGraphicalSections.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/scene/data/refs/XGraphSet.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kMismatchLines[4] = {
+    "  Different sections\n",
+    "  Different types\n",
+    "  Resource already loaded\n",
+    "  Resource already instanced\n",
+};
+
+} // namespace
+
+std::vector<uint32_t> XGraphicalResourceManager::SlotsOf(SectionId section) const
+{
+    std::vector<uint32_t> slots;
+    for (uint32_t i = 0; i < kNameTableSize; ++i)
+        if (XBaseResourceDescriptor* d = m_Names.At(i); d != nullptr && d->GetSectionId() == section)
+            slots.push_back(i);
+    return slots;
+}
+
+std::string XGraphicalResourceManager::BundlePathOf(SectionId section) const
+{
+    // The pattern comes from the program, never from data; it takes the one number.
+    char name[256];
+    std::snprintf(name, sizeof(name), m_BundlePattern.c_str(), unsigned(section));
+    return m_BundleFolder + name;
+}
+
+ZefResult XGraphicalResourceManager::SetBundlePath(const char* folder, const char* pattern, bool writeBundles)
+{
+    m_BundleFolder = folder != nullptr ? folder : "Bundles/";
+    if (pattern != nullptr) {
+        m_BundlePattern = pattern;
+        m_UseBundles = true;
+    } else {
+        m_BundlePattern = "Bundl%03d.zef";
+        m_UseBundles = false;
+    }
+    m_WriteBundles = writeBundles;
+    if (writeBundles)
+        m_UseBundles = false;
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::LoadSection(const SectionId& section)
+{
+    ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr)
+        return E_INVALIDARG;
+    if (entry->Loaded)
+        return E_FAIL;
+    const SectionId s = section;
+    // Marked while it loads, so that writing its bundle does not load it again.
+    entry->Loaded = 1;
+    const ZefResult r = m_UseBundles ? LoadFromBundle(s) : LoadLoose(s);
+    // A section that failed to load stays loadable.
+    entry->Loaded = ZefSucceeded(r) ? 1 : 0;
+    return r;
+}
+
+ZefResult XGraphicalResourceManager::LoadLoose(SectionId section)
+{
+    const std::vector<uint32_t> slots = SlotsOf(section);
+    const uint32_t n = uint32_t(slots.size());
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < n; ++i) {
+        XBaseResourceDescriptor* d = m_Names.At(slots[i]);
+        // What loaded in an earlier, failed attempt stays as it is.
+        if (!d->IsLoaded())
+            if (const ZefResult r = d->Load(); ZefFailed(r))
+                result = r;
+        if (m_Progress != nullptr)
+            m_Progress(i, n);
+    }
+    if (m_WriteBundles)
+        SaveBundle(section, nullptr);
+    for (uint32_t slot : slots)
+        if (const ZefResult r = m_Names.At(slot)->PostLoad(); ZefFailed(r))
+            result = r;
+    return result;
+}
+
+ZefResult XGraphicalResourceManager::LoadFromBundle(SectionId section)
+{
+    const std::string path = BundlePathOf(section);
+    ZefPtr<ZefObjectBase> root;
+    const ZefResult r = ZefBundleReader::LoadNow(path.c_str(), root.Put());
+    if (ZefFailed(r))
+        return r;
+    return BindBundle(section, root.Get(), path.c_str());
+}
+
+ZefResult XGraphicalResourceManager::BindBundle(SectionId section, ZefObjectBase* root, const char* fileName)
+{
+    ZefPtr<XGraphSet> set;
+    if (root == nullptr || ZefFailed(root->QueryInterface(XGraphSet::kIid, set.PutVoid()))) {
+        ZefReportErrorF("The bundle '%s' holds no graph set\n", fileName);
+        return E_NOINTERFACE;
+    }
+    struct Binding
+    {
+        ZefPtr<XBaseResourceDescriptor> Read;
+        uint32_t Slot;
+    };
+    std::vector<Binding> bindings;
+    bool refused = false;
+    const uint32_t n = set->GetCount();
+    // First every entry is checked; nothing is bound unless all of them fit.
+    for (uint32_t i = 0; i < n; ++i) {
+        ZefPtr<ZefObjectBase> object;
+        XString name;
+        ZefGuid type{};
+        XResourceDescriptor* answer = nullptr;
+        if (ZefFailed(set->GetAt(i, &type, object.Put(), &name)) || !object ||
+            ZefFailed(object->QueryInterface(XResourceDescriptor::kIid, reinterpret_cast<void**>(&answer)))) {
+            ZefReportErrorF("Bundle entry %u of '%s' is not a resource descriptor\n", unsigned(i), fileName);
+            refused = true;
+            continue;
+        }
+        ZefPtr<XBaseResourceDescriptor> read(static_cast<XBaseResourceDescriptor*>(answer));
+        answer->Release();
+        uint32_t slot = 0;
+        if (ZefFailed(m_Names.Lookup(read->GetName(), &slot))) {
+            ZefReportErrorF("Bundle contains unrecognised resource: %s\n", read->GetName());
+            refused = true;
+            continue;
+        }
+        XBaseResourceDescriptor* registered = m_Names.At(slot);
+        uint32_t mismatches = 0;
+        if (registered->GetSectionId() != section || read->GetSectionId() != section)
+            mismatches |= 1;
+        if (registered->GetKind() != read->GetKind())
+            mismatches |= 2;
+        bool twice = false;
+        for (const Binding& b : bindings)
+            twice = twice || b.Slot == slot;
+        if (registered->IsLoaded() || twice)
+            mismatches |= 4;
+        if (registered->GetInstanceCount() != 0)
+            mismatches |= 8;
+        if (mismatches != 0) {
+            ZefReportErrorF("Errors loading resource (%s) from bundle (%s):\n", read->GetName(), fileName);
+            for (uint32_t bit = 0; bit < 4; ++bit)
+                if (mismatches & (1u << bit))
+                    ZefReportError(kMismatchLines[bit]);
+            refused = true;
+            continue;
+        }
+        bindings.push_back({read, slot});
+        if (m_Progress != nullptr)
+            m_Progress(i, n);
+    }
+    if (refused)
+        return E_FAIL;
+    // Then each takes over its registration; a failure undoes those taken over before it.
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        XBaseResourceDescriptor* read = bindings[i].Read.Get();
+        ZefResult r = read->Adopt(m_Names.At(bindings[i].Slot));
+        if (ZefSucceeded(r))
+            r = read->PostLoad();
+        if (ZefFailed(r)) {
+            for (size_t j = 0; j <= i; ++j)
+                if (bindings[j].Read->IsLoaded())
+                    bindings[j].Read->Unload();
+            return r;
+        }
+    }
+    for (const Binding& b : bindings)
+        m_Names.Replace(b.Slot, b.Read.Get());
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::SaveBundle(const SectionId& section, const char* fileName)
+{
+    ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr)
+        return E_INVALIDARG;
+    const SectionId s = section;
+    const std::string path = fileName != nullptr ? std::string(fileName) : BundlePathOf(s);
+    ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::sClass.CreateInstance()));
+    if (!set)
+        return E_OUTOFMEMORY;
+    if (!entry->Loaded)
+        LoadSection(s);
+    for (uint32_t slot : SlotsOf(s)) {
+        XBaseResourceDescriptor* d = m_Names.At(slot);
+        set->Add(kBundleEntryType, static_cast<XContainer*>(d), XString(d->GetName()));
+    }
+    return ZefSaveObject(path.c_str(), set.Get());
+}
+
+ZefResult XGraphicalResourceManager::LoadSectionAsync(const SectionId& section)
+{
+    ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr)
+        return E_INVALIDARG;
+    if (entry->Loaded)
+        return E_FAIL;
+    m_Queue.push_back(section);
+    return S_OK;
+}
+
+void XGraphicalResourceManager::PollBackgroundLoader()
+{
+    if (m_Queue.empty() || m_Reader.IsRunning())
+        return;
+    if (m_ReaderStarted) {
+        m_ReaderStarted = false;
+        const SectionId s = m_Queue.front();
+        if (ZefSucceeded(m_Reader.Finish())) {
+            ZefPtr<ZefObjectBase> root;
+            if (ZefSucceeded(m_Reader.TakeObject(root.Put())) &&
+                ZefSucceeded(BindBundle(s, root.Get(), m_Reader.GetPath().c_str())))
+                ZefGetGraphicalSection(s)->Loaded = 1;
+            m_Queue.pop_front();
+            m_ReadAttempts = 0;
+        } else if (++m_ReadAttempts >= kBundleReadAttempts) {
+            ZefReportErrorF("The bundle '%s' could not be read after %u attempts: section %u is not loaded\r\n",
+                            m_Reader.GetPath().c_str(), unsigned(m_ReadAttempts), unsigned(s));
+            m_Queue.pop_front();
+            m_ReadAttempts = 0;
+        }
+    }
+    while (!m_Queue.empty()) {
+        const SectionId s = m_Queue.front();
+        const ZefResult r = m_Reader.Start(BundlePathOf(s).c_str());
+        if (ZefSucceeded(r)) {
+            m_ReaderStarted = true;
+            return;
+        }
+        if (r == ZefBundleReader::kNoWorkerThread) {
+            ZefReportError("  Unable to load asynchronous section\n");
+        } else if (++m_ReadAttempts < kBundleReadAttempts) {
+            return; // tried again at the next poll
+        } else {
+            ZefReportErrorF("The bundle '%s' could not be read after %u attempts: section %u is not loaded\r\n",
+                            BundlePathOf(s).c_str(), unsigned(m_ReadAttempts), unsigned(s));
+        }
+        m_Queue.pop_front();
+        m_ReadAttempts = 0;
+    }
+}
+
+ZefResult XGraphicalResourceManager::UnloadSection(const SectionId& section)
+{
+    ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr)
+        return E_INVALIDARG;
+    const std::vector<uint32_t> slots = SlotsOf(section);
+    bool anyLoaded = false;
+    for (uint32_t slot : slots)
+        anyLoaded = anyLoaded || m_Names.At(slot)->IsLoaded();
+    // A section whose load failed is not marked, but what did load is unloaded with it.
+    if (!entry->Loaded && !anyLoaded)
+        return S_OK;
+    if (entry->InstanceCount != 0)
+        ZefReportError("Attempting to unload section when instances still remain!\r\n");
+    entry->Loaded = 0;
+    ZefResult result = S_OK;
+    for (uint32_t slot : slots)
+        if (XBaseResourceDescriptor* d = m_Names.At(slot); d->IsLoaded())
+            if (const ZefResult r = d->Unload(); ZefFailed(r))
+                result = r;
+    PurgeCachedFiles();
+    return result;
+}
+
+ZefResult XGraphicalResourceManager::UnloadUnusedInSection(const SectionId& section)
+{
+    ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr)
+        return E_INVALIDARG;
+    if (!entry->Loaded)
+        return S_OK;
+    ZefResult result = S_OK;
+    for (uint32_t slot : SlotsOf(section))
+        if (XBaseResourceDescriptor* d = m_Names.At(slot); d->IsLoaded() && d->GetInstanceCount() == 0)
+            if (const ZefResult r = d->Unload(); ZefFailed(r))
+                result = r;
+    PurgeCachedFiles();
+    return result;
+}
+
+ZefResult XGraphicalResourceManager::UnloadAutoSections()
+{
+    // Nothing is unloaded while a loading screen shows.
+    if (m_Progress != nullptr)
+        return S_OK;
+    ZefResult result = S_OK;
+    for (uint32_t s = 0; s < kSectionCount; ++s) {
+        const ZefGraphicalSection* entry = ZefGetGraphicalSection(s);
+        if (entry->AutoUnload && entry->Loaded && entry->InstanceCount == 0)
+            if (const ZefResult r = UnloadSection(SectionId(s)); ZefFailed(r))
+                result = r;
+    }
+    return result;
+}
+
+ZefResult XGraphicalResourceManager::SetSectionAutoUnload(const SectionId& section, bool autoUnload)
+{
+    ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr)
+        return E_INVALIDARG;
+    entry->AutoUnload = autoUnload ? 1 : 0;
+    if (autoUnload && entry->Loaded && entry->InstanceCount == 0)
+        return UnloadSection(section);
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::IsSectionUnused(const SectionId& section, bool* unused)
+{
+    const ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr || unused == nullptr)
+        return E_INVALIDARG;
+    *unused = entry->InstanceCount == 0;
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::IsSectionLoaded(const SectionId& section, bool* loaded)
+{
+    const ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr || loaded == nullptr)
+        return E_INVALIDARG;
+    *loaded = entry->Loaded != 0;
+    return S_OK;
+}
+
+ZefResult XGraphicalResourceManager::SetSectionExplicit(const SectionId& section, bool explicitLoad)
+{
+    ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
+    if (entry == nullptr)
+        return E_INVALIDARG;
+    entry->Explicit = explicitLoad ? 1 : 0;
+    return S_OK;
+}
+
+void XGraphicalResourceManager::PurgeCachedFiles()
+{
+    if (XResourceManager* files = ZefGetResourceManager())
+        files->Purge(false);
+}
