@@ -6,6 +6,7 @@
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/system/ZefThread.h"
 
@@ -33,10 +34,10 @@ ZefResult ZefBundleReader::ReadAll(XStream* stream, std::vector<uint8_t>* bytes,
         uint32_t read = 0;
         const ZefResult r = stream->Read(bytes->data() + at, kChunk, &read);
         bytes->resize(at + read);
+        if (r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && read == 0))
+            return S_OK;
         if (ZefFailed(r))
             return r;
-        if (read == 0)
-            return S_OK;
     }
 }
 
@@ -90,7 +91,10 @@ ZefResult ZefBundleReader::Start(const char* path)
     m_Path = path;
     m_Bytes.clear();
     m_ReadResult = E_FAIL;
+    // The caller tries again and reports once when it gives up.
+    ZefSuppressOpenFailureReports(1);
     const ZefResult r = ZefOpenGivenPath(path, kZefOpenRead, &m_pStream);
+    ZefSuppressOpenFailureReports(-1);
     if (ZefFailed(r))
         return r;
     m_pRecord = ZefThreadAcquireRecord();

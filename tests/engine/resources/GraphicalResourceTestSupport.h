@@ -8,6 +8,7 @@
 #include "engine/resources/instances/XNullInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XTransform.h"
