@@ -1,0 +1,136 @@
+// The graphical resource manager: creating and releasing a pooled instance by name and looking a
+// name up, each against a plain hash-map lookup of the same name; loading a 1,000-entry bundle
+// against only reading its bytes.
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XStorage.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/actions/XActionClass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+void StartOnce()
+{
+    static bool started = [] {
+        ZefRegisterPendingClasses();
+        ZefFileStaticRegistrations();
+        ZefStartActionSystem();
+        return true;
+    }();
+    (void)started;
+}
+
+// 1,000 null resources in section 12, registered with a fresh manager.
+struct Resources
+{
+    Resources()
+    {
+        StartOnce();
+        for (int i = 0; i < 1000; ++i)
+            Names.push_back("Marker." + std::to_string(i));
+        for (const std::string& n : Names)
+            Rows.push_back({n.c_str(), 12, 3});
+        Grm = ZefGetGraphicalResourceManager();
+        Grm->RegisterNullResources(Rows.data(), uint32_t(Rows.size()));
+    }
+    ~Resources()
+    {
+        Grm->Shutdown();
+        ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+    }
+    std::vector<std::string> Names;
+    std::vector<ZefNullResourceRow> Rows;
+    XGraphicalResourceManager* Grm = nullptr;
+};
+
+void BM_PlainHashMapLookup(benchmark::State& state)
+{
+    Resources r;
+    std::unordered_map<std::string, int> map;
+    for (size_t i = 0; i < r.Names.size(); ++i)
+        map.emplace(r.Names[i], int(i));
+    const char* name = "Marker.512";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.find(name));
+}
+BENCHMARK(BM_PlainHashMapLookup);
+
+void BM_FindResource(benchmark::State& state)
+{
+    Resources r;
+    const char* name = "Marker.512"; // the same text each time: the cache answers
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.Grm->FindResource(name));
+}
+BENCHMARK(BM_FindResource);
+
+void BM_CreateAndReleaseInstance(benchmark::State& state)
+{
+    Resources r;
+    r.Grm->LoadSection(12);
+    for (auto _ : state) {
+        XGraphicalInstanceCore* instance = nullptr;
+        r.Grm->CreateInstance("Marker.512", &instance, kDefaultSceneBin, false);
+        instance->Release();
+    }
+}
+BENCHMARK(BM_CreateAndReleaseInstance);
+
+struct Bundle
+{
+    Bundle()
+    {
+        char pattern[] = "/tmp/zef_bench_bundle_XXXXXX";
+        Folder = mkdtemp(pattern);
+        Resources r;
+        r.Grm->SetBundlePath((Folder.string() + "/").c_str(), nullptr, false);
+        r.Grm->SaveBundle(12, nullptr);
+        Path = r.Grm->BundlePathOf(12);
+    }
+    ~Bundle() { std::filesystem::remove_all(Folder); }
+    std::filesystem::path Folder;
+    std::string Path;
+};
+
+void BM_ReadBundleBytes(benchmark::State& state)
+{
+    Bundle bundle;
+    for (auto _ : state) {
+        XStream* file = nullptr;
+        ZefOpenGivenPath(bundle.Path.c_str(), kZefOpenRead, &file);
+        std::vector<uint8_t> bytes;
+        ZefBundleReader::ReadAll(file, &bytes, nullptr);
+        file->Release();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_ReadBundleBytes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadBundleSection(benchmark::State& state)
+{
+    Bundle bundle;
+    Resources r;
+    r.Grm->SetBundlePath((bundle.Folder.string() + "/").c_str(), "Bundl%03d.zef", false);
+    for (auto _ : state) {
+        r.Grm->LoadSection(12);
+        state.PauseTiming();
+        r.Grm->UnloadSection(12);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadBundleSection)->Unit(benchmark::kMillisecond);
+
+} // namespace
