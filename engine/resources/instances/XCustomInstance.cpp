@@ -1,6 +1,8 @@
 #include "engine/resources/instances/XCustomInstance.h"
 
 #include "engine/resources/instances/XCustomResource.h"
+#include "engine/scene/actions/XCloneAction.h"
+#include "engine/scene/data/shaders/XShader.h"
 #include "engine/scene/graph/XGroup.h"
 
 #include <string>
@@ -11,16 +13,30 @@ ZefResult XCustomInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex b
     if (descriptor == nullptr)
         return E_INVALIDARG;
     XNode* node = nullptr;
+    uint16_t flags = 0;
     XCustomResource* custom = nullptr;
     if (ZefSucceeded(descriptor->QueryInterface(XCustomResource::kIid, reinterpret_cast<void**>(&custom)))) {
         node = custom->GetRootNode();
+        flags = custom->GetFlags();
         custom->Release();
     }
-    // Every instance shows the resource's own node: copies per instance need a scene-graph
-    // clone, which the graph library does not offer yet.
     m_IsCopy = 0;
+    ZefPtr<XNode> shown(node);
+    if (node != nullptr && custom != nullptr && (flags & XCustomResource::kFlagCopyPerInstance)) {
+        // A copy of everything but the shaders, which all instances share.
+        ZefPtr<XCloneAction> clone(static_cast<XCloneAction*>(XCloneAction::sClass.CreateInstance()));
+        if (!clone)
+            return E_OUTOFMEMORY;
+        clone->SetCloneMode(XCloneAction::kCloneAll);
+        clone->AddSharedClass(&XShader::sClass);
+        const ZefResult r = clone->Apply(node);
+        if (ZefFailed(r))
+            return r;
+        shown = static_cast<XNode*>(clone->GetResult());
+        m_IsCopy = 1;
+    }
     const std::string name = std::string("Instance-") + descriptor->GetName();
-    return BuildRoot(descriptor, name.c_str(), node);
+    return BuildRoot(descriptor, name.c_str(), shown.Get());
 }
 
 ZefResult XCustomInstance::OnFinalRelease()

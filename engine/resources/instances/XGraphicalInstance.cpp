@@ -2,6 +2,7 @@
 
 #include "engine/resources/instances/ZefGraphicalSceneBins.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/scene/actions/XSearchAction.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XTransform.h"
@@ -20,22 +21,6 @@ int32_t IndexOfChild(XInteriorNode* parent, XNode* node)
         if (parent->GetChild(i) == node)
             return int32_t(i);
     return -1;
-}
-
-// Depth-first search below (and including) node; path gets the nodes from node to the match.
-bool FindPath(XNode* node, const char* name, std::vector<XNode*>& path)
-{
-    path.push_back(node);
-    if (std::strcmp(node->m_Name.c_str(), name) == 0)
-        return true;
-    if (node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass)) {
-        auto* interior = static_cast<XInteriorNode*>(node);
-        for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
-            if (XNode* child = interior->GetChild(i); child != nullptr && FindPath(child, name, path))
-                return true;
-    }
-    path.pop_back();
-    return false;
 }
 
 // The matrix a group's core applies, or null for a group without a matrix core.
@@ -122,17 +107,15 @@ ZefResult XGraphicalInstance::BuildRoot(XResourceDescriptor* descriptor, const c
 
 XMatrix43 XGraphicalInstance::ChildMatrix(size_t index, const XMatrix43& world, const XMatrix43& rootInherited)
 {
-    XNode* node = m_ChildNodes[index].Get();
-    if (node == nullptr)
+    const std::vector<ZefPtr<XNode>>& chain = m_ChildChains[index];
+    if (chain.empty())
         return rootInherited;
-    // The node's matrix in the world: the cores on the path below the root, inner first, then
+    // The node's matrix in the world: the cores on the chain below the root, inner first, then
     // the root's own world matrix.
-    std::vector<XNode*> path;
     XMatrix43 m = XMatrix43::Identity;
-    if (FindPath(m_Root.Get(), node->m_Name.c_str(), path) && path.back() == node)
-        for (size_t i = path.size(); i-- > 1;)
-            if (const XMatrix43* core = CoreMatrix(path[i]))
-                m.Multiply(m, *core);
+    for (size_t i = chain.size(); i-- > 1;)
+        if (const XMatrix43* core = CoreMatrix(chain[i].Get()))
+            m.Multiply(m, *core);
     m.Multiply(m, world);
     if (!(m_InheritMask & kInheritTranslation))
         m.T = {0.0f, 0.0f, 0.0f};
@@ -197,13 +180,16 @@ ZefResult XGraphicalInstance::AttachChild(XGraphicalInstanceCore* child, const c
 {
     if (child == nullptr || child == this)
         return E_INVALIDARG;
-    XNode* node = nullptr;
+    std::vector<ZefPtr<XNode>> chain;
     if (nodeName != nullptr && *nodeName != 0) {
-        node = FindNode(nodeName);
-        if (node == nullptr)
+        ZefPtr<XSearchAction> search(static_cast<XSearchAction*>(XSearchAction::sClass.CreateInstance()));
+        if (!search || !m_Root || ZefFailed(search->SetSearchName(nodeName)) || search->Apply(m_Root.Get()) != S_OK)
             return E_FAIL;
+        uint32_t count = 0;
+        XNode* const* nodes = search->GetChain(&count);
+        chain.assign(nodes, nodes + count);
     }
-    m_ChildNodes.emplace_back(node);
+    m_ChildChains.push_back(std::move(chain));
     m_Children.push_back(child);
     child->SetParent(this);
     UpdateChild(m_Children.size() - 1);
@@ -216,7 +202,7 @@ ZefResult XGraphicalInstance::DetachChild(XGraphicalInstanceCore* child)
         if (m_Children[i] != child)
             continue;
         m_Children.erase(m_Children.begin() + ptrdiff_t(i));
-        m_ChildNodes.erase(m_ChildNodes.begin() + ptrdiff_t(i));
+        m_ChildChains.erase(m_ChildChains.begin() + ptrdiff_t(i));
         child->SetParent(nullptr);
         // The child no longer inherits anything: it goes back to placing itself.
         child->SetParentMatrix(XMatrix43::Identity);
@@ -317,8 +303,7 @@ XNode* XGraphicalInstance::FindNode(const char* name)
 {
     if (!m_Root || name == nullptr)
         return nullptr;
-    std::vector<XNode*> path;
-    return FindPath(m_Root.Get(), name, path) ? path.back() : nullptr;
+    return XSearchAction::FindNode(m_Root.Get(), name);
 }
 
 XNode* XGraphicalInstance::FindNodeAgain(const char* name)
@@ -355,7 +340,7 @@ ZefResult XGraphicalInstance::ReleaseSubgraph()
 {
     ZefResult result = ResetCore();
     m_Children.clear();
-    m_ChildNodes.clear();
+    m_ChildChains.clear();
     m_Flags = uint8_t(m_Flags & ~kFlagVisible);
     m_PlacementValid = 1;
     XNode* hanging = (m_HiddenSelector && m_HiddenSelector->GetChildCount() != 0)

@@ -62,7 +62,8 @@ protected:
 
     ZefPtr<XGroup> m_Root;
     ZefPtr<XBinSelector> m_HiddenSelector;
-    // Parallel to the children: the named node child i hangs from, or null at the root.
-    std::vector<ZefPtr<XNode>> m_ChildNodes;
+    // Parallel to the children: the nodes from the root down to the named node child i hangs
+    // from, or none for a child at the root.
+    std::vector<std::vector<ZefPtr<XNode>>> m_ChildChains;
     uint8_t m_PlacementValid = 1;
 };

@@ -1,5 +1,6 @@
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
+#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/resources/descriptors/ZefGraphicalSections.h"
 #include "engine/resources/descriptors/ZefInstancePools.h"
 #include "engine/resources/instances/ZefGraphicalSceneBins.h"
@@ -9,6 +10,7 @@
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefTimer.h"
 #include "engine/scene/actions/XCullSortAction.h"
+#include "engine/scene/actions/XSearchAction.h"
 #include "engine/scene/data/attributes/XFog.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XDirectionalLight.h"
@@ -32,21 +34,6 @@ const char* const kPoolSettings[kResourceKindCount] = {
     "GRM.MaxBitmaps",      "GRM.MaxMeshes", "GRM.MaxCustom", "GRM.MaxSpriteSets",
     "GRM.MaxParticleSets", "GRM.MaxText",   "GRM.MaxNulls",
 };
-
-// A node with that name at or below node (depth first), or null.
-XNode* FindNamed(XNode* node, const char* name)
-{
-    if (std::strcmp(node->m_Name.c_str(), name) == 0)
-        return node;
-    if (node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass)) {
-        auto* interior = static_cast<XInteriorNode*>(node);
-        for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
-            if (XNode* child = interior->GetChild(i))
-                if (XNode* found = FindNamed(child, name))
-                    return found;
-    }
-    return nullptr;
-}
 
 // Removes the first occurrence of instance, moving the last entry into the hole.
 bool RemoveUnordered(std::vector<XGraphicalInstanceCore*>& list, XGraphicalInstanceCore* instance)
@@ -534,15 +521,19 @@ XLight* XGraphicalResourceManager::AddLight(uint32_t bin, const char* name, XLig
     return held.Get();
 }
 
-ZefResult XGraphicalResourceManager::RemoveLight(uint32_t bin, const char* name, bool)
+ZefResult XGraphicalResourceManager::RemoveLight(uint32_t bin, const char* name, bool rebuild)
 {
     XInteriorNode* node = BinNode(bin & 0xFF);
     if (node == nullptr || name == nullptr)
         return E_FAIL;
-    XNode* found = FindNamed(node, name);
+    XNode* found = XSearchAction::FindNode(node, name);
     for (uint32_t i = 0; found != nullptr && i < node->GetChildCount(); ++i) {
         if (node->GetChild(i) == found) {
             node->m_Children.Remove(i);
+            // The renderer gathered the light into its scene: it gathers the bins anew.
+            if (rebuild)
+                if (XOpenGLRenderManager* renderer = ZefGetRenderManager())
+                    renderer->RebuildGatherScene();
             return S_OK;
         }
     }
@@ -554,7 +545,7 @@ XLight* XGraphicalResourceManager::FindLight(uint32_t bin, const char* name)
     XInteriorNode* node = BinNode(bin & 0xFF);
     if (node == nullptr || name == nullptr)
         return nullptr;
-    XNode* found = FindNamed(node, name);
+    XNode* found = XSearchAction::FindNode(node, name);
     if (found == nullptr || !found->GetClass()->IsDerivedFrom(&XLight::sClass))
         return nullptr;
     return static_cast<XLight*>(found);

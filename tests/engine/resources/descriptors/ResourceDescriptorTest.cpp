@@ -161,4 +161,22 @@ TEST_F(GrmTest, CustomInstancesShowTheResourceNode)
     EXPECT_EQ(first->GetRoot()->GetChildCount(), 1u);
 }
 
+TEST_F(GrmTest, CustomResourceWithCopyFlagGivesEachInstanceItsOwnNode)
+{
+    const ZefCustomResourceRow rows[] = {{"Water", 9, 1, &grmtest::BuildArm, nullptr, nullptr, 1}};
+    ASSERT_EQ(Grm->RegisterCustomResources(rows, 1), S_OK);
+    InstancePtr one = Create("Water"), two = Create("Water");
+    auto* first = static_cast<XCustomInstance*>(one.Get());
+    auto* second = static_cast<XCustomInstance*>(two.Get());
+    EXPECT_TRUE(first->IsCopy());
+    ASSERT_NE(first->GetNode(), nullptr);
+    EXPECT_NE(first->GetNode(), second->GetNode());
+    auto* resourceNode =
+        static_cast<XCustomDescriptor*>(static_cast<XBaseResourceDescriptor*>(Grm->FindResource("Water")))
+            ->GetRootNode();
+    EXPECT_NE(first->GetNode(), resourceNode);
+    EXPECT_STREQ(first->GetNode()->m_Name.c_str(), "Body");
+    EXPECT_NE(first->FindNode("Arm"), second->FindNode("Arm"));
+}
+
 } // namespace
