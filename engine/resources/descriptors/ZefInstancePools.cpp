@@ -2,12 +2,15 @@
 
 #include "engine/resources/descriptors/XCustomDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
+#include "engine/resources/descriptors/XParticleSetDescriptor.h"
 
 ZefInstancePool* ZefGetInstancePool(uint32_t kind)
 {
     switch (kind) {
     case kResourceKindCustom:
         return &XCustomDescriptor::Pool();
+    case kResourceKindParticleSet:
+        return &XParticleSetDescriptor::Pool();
     case kResourceKindNull:
         return &XNullDescriptor::Pool();
     default:
