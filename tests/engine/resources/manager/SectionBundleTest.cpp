@@ -175,7 +175,7 @@ class BundleMismatch : public BundleTest, public ::testing::WithParamInterface<M
 {
 };
 
-TEST_P(BundleMismatch, RefusesTheWholeBundleWithThePartsMessages)
+TEST_P(BundleMismatch, RefusesTheWholeBundleWithOneMessagePerMismatch)
 {
     WriteSectionFive();
     const MismatchCase& c = GetParam();
