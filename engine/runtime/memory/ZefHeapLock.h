@@ -2,8 +2,7 @@
 // The engine heap's one lock. Almost every acquisition is uncontended, so the common paths
 // are inline: while the process has a single thread, taking and giving back the lock are
 // plain stores (there is nobody to exclude); otherwise one compare-exchange takes it and one
-// exchange gives it back. A thread that finds it taken spins briefly, then sleeps until the
-// holder lets go.
+// exchange gives it back. A thread that finds it taken sleeps until the holder lets go.
 //
 // States: 0 free, 1 taken, 2 taken with a thread that may be sleeping on it.
 #include "engine/platform/thread/PlatSingleThreaded.h"
