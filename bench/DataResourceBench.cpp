@@ -1,5 +1,7 @@
-// Data resource lookups by name, the hot path of the game's shared values, against a standard
-// hash map keyed by text in the same run.
+// Data resource lookups and updates by name, the hot paths of the game's shared values, against
+// a standard hash map keyed by text in the same run. The manager's cache is keyed by the address
+// of the name's text and has 256 entries: a few names used over and over hit it, a round over
+// thousands of names does not.
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -33,7 +35,9 @@ void BM_ManagerGetFloat(benchmark::State& state)
     float sum = 0;
     for (auto _ : state) {
         float v = 0;
-        m->GetFloat(names[i], &v); // the same string objects each round: the cache answers
+        // 2000 names take turns in the 256-entry cache: a name has nearly always been pushed
+        // out before its turn comes again, so this measures the hashed look-up.
+        m->GetFloat(names[i], &v);
         sum += v;
         i = (i + 1) % names.size();
     }
@@ -41,6 +45,66 @@ void BM_ManagerGetFloat(benchmark::State& state)
     m->Reset();
 }
 BENCHMARK(BM_ManagerGetFloat);
+
+// A handful of names, the same string objects each time: the cache answers.
+void BM_ManagerGetFloatCacheHit(benchmark::State& state)
+{
+    ZefPtr<XDataResourceManager> m(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    std::vector<XString> names = MakeNames();
+    for (int i = 0; i < kNames; ++i)
+        m->AddResource(names[size_t(i)], float(i), 6, 0);
+    size_t i = 0;
+    float sum = 0;
+    for (auto _ : state) {
+        float v = 0;
+        m->GetFloat(names[i], &v);
+        sum += v;
+        i = (i + 1) % 4;
+    }
+    benchmark::DoNotOptimize(sum);
+    m->Reset();
+}
+BENCHMARK(BM_ManagerGetFloatCacheHit);
+
+// Setting a value that exists (the path game code takes when it changes a shared value).
+void BM_ManagerSetFloat(benchmark::State& state)
+{
+    ZefPtr<XDataResourceManager> m(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    std::vector<XString> names = MakeNames();
+    for (int i = 0; i < kNames; ++i)
+        m->AddResource(names[size_t(i)], float(i), 6, 0);
+    size_t i = 0;
+    float value = 0;
+    for (auto _ : state) {
+        value += 1.0f;
+        benchmark::DoNotOptimize(m->AddResource(names[i], value, 6, 0));
+        i = (i + 1) % names.size();
+    }
+    m->Reset();
+}
+BENCHMARK(BM_ManagerSetFloat);
+
+// Baseline for the set path: assigning through a standard hash map.
+void BM_BaselineUnorderedMapSet(benchmark::State& state)
+{
+    std::unordered_map<std::string, float> map;
+    std::vector<std::string> texts;
+    for (int i = 0; i < kNames; ++i) {
+        texts.push_back("Tweak.Value." + std::to_string(i));
+        map[texts.back()] = float(i);
+    }
+    size_t i = 0;
+    float value = 0;
+    for (auto _ : state) {
+        value += 1.0f;
+        map[texts[i]] = value;
+        benchmark::ClobberMemory();
+        i = (i + 1) % texts.size();
+    }
+}
+BENCHMARK(BM_BaselineUnorderedMapSet);
 
 void BM_ManagerGetFloatFreshText(benchmark::State& state)
 {

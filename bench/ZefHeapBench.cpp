@@ -1,9 +1,19 @@
-// The engine heap against the C heap, in the same run: small blocks (the pools) and a mix
-// of small and large blocks in the proportions the engine allocates.
+// The engine heap against the C heap, in the same run: small blocks (the pools) in batches and
+// as one alloc then one free, and a mix of small and large blocks in the proportions the engine
+// allocates; then the same with a second thread alive and with two threads allocating.
+//
+// The heap's lock costs no atomic instruction while the process has one thread, and the game
+// always has more (the loader, the sound thread, SDL's own), so the "second thread alive" rows
+// are the figures the game sees. They are registered last: once a thread has been started the
+// process never counts as single-threaded again.
 #include "engine/runtime/memory/ZefHeap.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +64,41 @@ template <void* (*Alloc)(size_t), void (*Free)(void*)> void AllocFreeMix(benchma
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// One alloc then one free of the same size: on an otherwise empty page this empties the page
+// every time, so the page goes back to the spare list and is taken again at once.
+template <void* (*Alloc)(size_t), void (*Free)(void*)> void AllocFreePair(benchmark::State& state)
+{
+    const size_t size = size_t(state.range(0));
+    for (auto _ : state) {
+        void* b = Alloc(size);
+        benchmark::DoNotOptimize(b);
+        Free(b);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A thread that sleeps for the rest of the run: with it alive the heap takes its lock the way
+// it does in the game.
+void StartIdleThread()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Never destroyed: the thread still waits on them when the program exits.
+        auto* lock = new std::mutex;
+        auto* never = new std::condition_variable;
+        std::thread([lock, never] {
+            std::unique_lock<std::mutex> guard(*lock);
+            never->wait(guard, [] { return false; });
+        }).detach();
+    });
+}
+
+template <void (*Run)(benchmark::State&)> void WithThreadAlive(benchmark::State& state)
+{
+    StartIdleThread();
+    Run(state);
+}
+
 void* SystemMalloc(size_t size)
 {
     return std::malloc(size);
@@ -69,3 +114,31 @@ BENCHMARK(AllocFreeSmall<ZefAlloc, ZefFree>)->Name("ZefAlloc+ZefFree/small")->Ar
 BENCHMARK(AllocFreeSmall<SystemMalloc, SystemFree>)->Name("malloc+free/small (baseline)")->Arg(16)->Arg(64)->Arg(200);
 BENCHMARK(AllocFreeMix<ZefAlloc, ZefFree>)->Name("ZefAlloc+ZefFree/mix");
 BENCHMARK(AllocFreeMix<SystemMalloc, SystemFree>)->Name("malloc+free/mix (baseline)");
+BENCHMARK(AllocFreePair<ZefAlloc, ZefFree>)->Name("ZefAlloc+ZefFree/pair")->Arg(16)->Arg(64)->Arg(200);
+BENCHMARK(AllocFreePair<SystemMalloc, SystemFree>)->Name("malloc+free/pair (baseline)")->Arg(16)->Arg(64)->Arg(200);
+
+// From here on the process has a second thread.
+BENCHMARK(WithThreadAlive<AllocFreeSmall<ZefAlloc, ZefFree>>)
+    ->Name("ZefAlloc+ZefFree/small, thread alive")
+    ->Arg(16)
+    ->Arg(64);
+BENCHMARK(WithThreadAlive<AllocFreeSmall<SystemMalloc, SystemFree>>)
+    ->Name("malloc+free/small, thread alive (baseline)")
+    ->Arg(16)
+    ->Arg(64);
+BENCHMARK(WithThreadAlive<AllocFreePair<ZefAlloc, ZefFree>>)
+    ->Name("ZefAlloc+ZefFree/pair, thread alive")
+    ->Arg(16)
+    ->Arg(64);
+BENCHMARK(WithThreadAlive<AllocFreePair<SystemMalloc, SystemFree>>)
+    ->Name("malloc+free/pair, thread alive (baseline)")
+    ->Arg(16)
+    ->Arg(64);
+// The main thread and the loader both allocating: time per batch on each thread.
+BENCHMARK(AllocFreeSmall<ZefAlloc, ZefFree>)->Name("ZefAlloc+ZefFree/small, two threads")->Arg(64)->Threads(2);
+BENCHMARK(AllocFreeSmall<SystemMalloc, SystemFree>)
+    ->Name("malloc+free/small, two threads (baseline)")
+    ->Arg(64)
+    ->Threads(2);
+BENCHMARK(AllocFreeMix<ZefAlloc, ZefFree>)->Name("ZefAlloc+ZefFree/mix, two threads")->Threads(2);
+BENCHMARK(AllocFreeMix<SystemMalloc, SystemFree>)->Name("malloc+free/mix, two threads (baseline)")->Threads(2);

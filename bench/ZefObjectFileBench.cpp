@@ -1,28 +1,37 @@
-// Loading a binary object file of about 10 MB (ZefLoadObject: storage stream, read buffer,
-// reader, object creation and every record) against a raw read of the same bytes through the
-// same storage stream and read buffer, so the result reads as the cost of decoding.
+// Loading a binary object file of about 10 MB, three ways against baselines in the same run:
+// from memory (the reader alone: object creation and every record) against a memcpy of the
+// same bytes and against the XML archive load of the same graph, and from disk (ZefLoadObject:
+// storage stream, read buffer and reader) against a raw read of the same bytes through the same
+// streams. Tearing the loaded graph down is outside the timed region everywhere.
 #include "tests/engine/runtime/files/BinaryFileTestClasses.h"
 
-#include "engine/runtime/io/XBufferedStream.h"
-#include "engine/runtime/io/XStorageStream.h"
+#include "engine/runtime/files/XBinaryObjectIn.h"
+#include "engine/runtime/files/XBinaryObjectOut.h"
+#include "engine/runtime/files/XXmlObjectIn.h"
+#include "engine/runtime/files/XXmlObjectOut.h"
 #include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/runtime/io/XBufferedStream.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/io/XStorageStream.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr char kPath[] = "bench_objectfile.zef";
 
-// A graph of records with every kind of field and back links, saved once; answers its size.
-long FileSize()
+// A graph of records with every kind of field and back links; answers its root.
+ZefPtr<BfAllTypes> MakeGraph()
 {
-    static const long size = [] {
+    {
         ZefRegisterPendingClasses();
         std::mt19937 random(1);
         std::vector<ZefPtr<BfAllTypes>> objects;
@@ -55,7 +64,16 @@ long FileSize()
                 o->m_Next = back;
             }
         }
-        if (ZefFailed(ZefSaveObject(kPath, objects[0].Get())))
+        return objects[0];
+    }
+}
+
+// The graph saved to a file once; answers the file's size.
+long FileSize()
+{
+    static const long size = [] {
+        ZefPtr<BfAllTypes> root = MakeGraph();
+        if (ZefFailed(ZefSaveObject(kPath, root.Get())))
             return 0L;
         std::atexit([] { std::remove(kPath); });
         FILE* f = std::fopen(kPath, "rb");
@@ -67,6 +85,110 @@ long FileSize()
     return size;
 }
 
+// The graph as a binary object file and as an XML archive, in memory.
+struct Encoded
+{
+    std::vector<uint8_t> binary;
+    std::string xml;
+};
+
+std::string StreamText(XMemoryStream* stream)
+{
+    void* buffer = nullptr;
+    uint32_t capacity = 0;
+    stream->GetBuffer(&buffer, &capacity);
+    return std::string(static_cast<const char*>(buffer), stream->GetSize());
+}
+
+const Encoded& Graph()
+{
+    static const Encoded encoded = [] {
+        Encoded e;
+        ZefPtr<BfAllTypes> root = MakeGraph();
+        ZefPtr<XMemoryStream> binary(XMemoryStream::Create());
+        ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
+        writer->SetStream(binary.Get());
+        if (ZefSucceeded(writer->WriteReference(root.Get(), nullptr))) {
+            std::string bytes = StreamText(binary.Get());
+            e.binary.assign(bytes.begin(), bytes.end());
+        }
+        ZefPtr<XMemoryStream> xml(XMemoryStream::Create());
+        ZefPtr<XXmlObjectOut> xmlWriter(XXmlObjectOut::Create());
+        xmlWriter->SetStream(xml.Get());
+        if (ZefSucceeded(xmlWriter->WriteReference(root.Get(), "Root")))
+            e.xml = StreamText(xml.Get());
+        return e;
+    }();
+    return encoded;
+}
+
+ZefPtr<XMemoryStream> StreamOver(const void* bytes, size_t size)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    stream->Write(bytes, uint32_t(size), nullptr);
+    return stream;
+}
+
+void BM_LoadFromMemory(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = Graph().binary;
+    ZefPtr<XMemoryStream> stream = StreamOver(bytes.data(), bytes.size());
+    for (auto _ : state) {
+        stream->Seek(0, kZefSeekSet, nullptr);
+        ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+        reader->SetStream(stream.Get());
+        ZefObjectBase* root = nullptr;
+        if (ZefFailed(reader->ReadReference(&root, nullptr)) || root == nullptr) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        state.PauseTiming();
+        root->Release();
+        reader.Reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_LoadFromMemory)->Unit(benchmark::kMillisecond);
+
+// Baseline: copying the same bytes.
+void BM_MemcpySameBytes(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = Graph().binary;
+    std::vector<uint8_t> copy(bytes.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
+
+// The same graph from its XML archive; bytes processed count the binary file's bytes, so the
+// two loads compare by rate.
+void BM_XmlLoadSameGraph(benchmark::State& state)
+{
+    const Encoded& graph = Graph();
+    ZefPtr<XMemoryStream> stream = StreamOver(graph.xml.data(), graph.xml.size());
+    for (auto _ : state) {
+        stream->Seek(0, kZefSeekSet, nullptr);
+        ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
+        reader->SetStream(stream.Get());
+        ZefObjectBase* root = nullptr;
+        if (reader->ReadReference(&root, "Root") != S_OK || root == nullptr) {
+            state.SkipWithError("the archive did not load");
+            break;
+        }
+        state.PauseTiming();
+        root->Release();
+        reader.Reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(graph.binary.size()));
+    state.counters["XML MB"] = double(graph.xml.size()) / 1e6;
+}
+BENCHMARK(BM_XmlLoadSameGraph)->Unit(benchmark::kMillisecond);
+
 void BM_LoadObjectFile(benchmark::State& state)
 {
     long size = FileSize();
@@ -77,7 +199,9 @@ void BM_LoadObjectFile(benchmark::State& state)
             break;
         }
         benchmark::DoNotOptimize(root);
+        state.PauseTiming();
         root->Release();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }

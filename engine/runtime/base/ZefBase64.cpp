@@ -3,7 +3,7 @@
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int DigitValue(unsigned char c)
+constexpr int DigitValue(unsigned char c)
 {
     if (c >= 'A' && c <= 'Z')
         return c - 'A';
@@ -22,6 +22,18 @@ bool IsSpace(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// Digit values by character, -1 for anything else: four look-ups decode a whole group.
+struct DigitTable
+{
+    int8_t value[256];
+    constexpr DigitTable() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = int8_t(DigitValue(static_cast<unsigned char>(c)));
+    }
+};
+constexpr DigitTable kDigits;
 } // namespace
 
 void ZefBase64Encode(const void* data, size_t size, std::string* out)
@@ -51,8 +63,27 @@ bool ZefBase64Decode(const char* text, size_t length, std::vector<uint8_t>* out)
     uint32_t accumulator = 0;
     int digits = 0;  // digits in the current group
     int padding = 0; // "=" seen; only more "=" and blanks may follow
+    out->reserve(out->size() + length / 4 * 3 + 3);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
+        // Between groups, runs of four plain digits decode at once; anything else (blanks,
+        // padding, a bad character, the end) goes one character at a time below.
+        if (digits == 0 && padding == 0) {
+            while (i + 4 <= length) {
+                int a = kDigits.value[in[i]], b = kDigits.value[in[i + 1]];
+                int c = kDigits.value[in[i + 2]], d = kDigits.value[in[i + 3]];
+                if ((a | b | c | d) < 0)
+                    break;
+                uint32_t group = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+                out->push_back(uint8_t(group >> 16));
+                out->push_back(uint8_t(group >> 8));
+                out->push_back(uint8_t(group));
+                i += 4;
+            }
+            if (i >= length)
+                break;
+        }
+        unsigned char c = in[i];
         if (IsSpace(c))
             continue;
         if (c == '=') {
@@ -64,7 +95,7 @@ bool ZefBase64Decode(const char* text, size_t length, std::vector<uint8_t>* out)
                 return false;
             continue;
         }
-        int v = DigitValue(c);
+        int v = kDigits.value[c];
         if (v < 0 || padding != 0)
             return false;
         accumulator = accumulator << 6 | uint32_t(v);

@@ -54,16 +54,21 @@ ZefResult XContainer::ReadField(XObjectInputStream* stream, const XField* field)
         return S_FALSE;
     XContainerClass* cls = GetContainerClass();
     XContainerClass* declaring = cls != nullptr ? cls->FindDeclaringClass(field->GetIndex()) : nullptr;
-    uint8_t stored = stream->GetStoredLayoutVersion(declaring);
-    uint8_t from = 0;
+    return ReadFieldOfLayout(stream, field, stream->GetStoredLayoutVersion(declaring));
+}
+
+ZefResult XContainer::ReadFieldOfLayout(XObjectInputStream* stream, const XField* field, uint8_t stored)
+{
+    if (field->IsTransient())
+        return S_FALSE;
     if (field->IsObsolete()) {
         // Layouts from before the field was dropped still hold its value: read it into nothing.
-        if (field->GetFromVersion("Obsolete", &from) && stored < from)
+        if (stored < field->GetObsoleteFromVersion())
             return field->Read(stream, nullptr);
         return S_FALSE;
     }
     // Layouts from before the field existed do not hold it: it keeps its value.
-    if (field->GetFromVersion("Schema", &from) && stored < from)
+    if (stored < field->GetSchemaFromVersion())
         return S_FALSE;
     return field->Read(stream, this);
 }
@@ -87,8 +92,10 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
         XContainerClass* cc = XContainerClass::From(c);
         if (cc == nullptr)
             break;
+        // Every field read here is declared by cc: its stored layout is looked up once.
+        uint8_t stored = stream->GetStoredLayoutVersion(cc);
         for (uint32_t i = 0; i < cc->GetFieldCount(); ++i)
-            ReadField(stream, cc->GetOwnField(i));
+            ReadFieldOfLayout(stream, cc->GetOwnField(i), stored);
         if (c->GetParent() == c)
             break;
     }

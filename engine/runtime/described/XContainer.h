@@ -71,6 +71,8 @@ public:
 
 private:
     ZefResult ReadField(XObjectInputStream* stream, const XField* field);
+    // A field of a class whose stored layout version is already known.
+    ZefResult ReadFieldOfLayout(XObjectInputStream* stream, const XField* field, uint8_t stored);
 };
 
 // Container classes: the class object is an XContainerClass, the schema function declares the

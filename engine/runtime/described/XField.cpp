@@ -58,6 +58,11 @@ XField::XField(const XFieldDescriptor& d, XFieldKind kind, uint32_t componentMas
     : m_name(d.Name), m_type(d.Type), m_extra(d.Extra), m_metadata(d.Metadata), m_offset(d.GetOffset()),
       m_flags(d.GetFlags()), m_mask(componentMask), m_kind(kind)
 {
+    uint8_t from = 0;
+    if (GetFromVersion("Schema", &from))
+        m_schemaFrom = from;
+    if (GetFromVersion("Obsolete", &from))
+        m_obsoleteFrom = from;
 }
 
 XField::~XField() = default;

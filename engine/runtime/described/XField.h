@@ -160,6 +160,10 @@ public:
     const void* FindMetadata(const char* name) const;
     // "FromVersion" of a "Schema" or "Obsolete" entry; false when the field has none.
     bool GetFromVersion(const char* entryName, uint8_t* version) const;
+    // The same for the two entries, looked up once when the field is made: the layout version
+    // from which the field is stored ("Schema") or no longer stored ("Obsolete"), -1 for none.
+    int GetSchemaFromVersion() const { return m_schemaFrom; }
+    int GetObsoleteFromVersion() const { return m_obsoleteFrom; }
 
     // Default value: scalar adders take it from their argument; compound, string and reference
     // fields get it from the schema after the adder returns.
@@ -188,6 +192,8 @@ protected:
     XFieldKind m_kind;
 
 private:
+    int16_t m_schemaFrom = -1;
+    int16_t m_obsoleteFrom = -1;
     alignas(16) uint8_t m_default[64] = {};
     XString m_defaultText;
 };

@@ -30,6 +30,10 @@ constexpr uint64_t kMaxObjectsUnknownSize = uint64_t(1) << 22;
 // Fix-ups registered by fix-ups run in further passes, up to this many.
 // Largest single stream read.
 constexpr uint64_t kMaxPiece = uint64_t(1) << 30;
+// Read-ahead from the stream: scalars and short runs are copied out of it, longer runs go
+// straight from the stream to their destination.
+constexpr size_t kReadAheadBytes = 64 * 1024;
+constexpr size_t kDirectReadBytes = 1024;
 } // namespace
 
 XBinaryObjectIn* XBinaryObjectIn::Create()
@@ -111,6 +115,33 @@ ZefResult XBinaryObjectIn::Bad(ZefResult code, const char* reason)
     return code;
 }
 
+bool XBinaryObjectIn::FillBuffer()
+{
+    // Without a known end, reading ahead could take bytes that follow the file.
+    if (m_size == UINT64_MAX || m_pStream == nullptr)
+        return false;
+    uint64_t wanted = std::min<uint64_t>(kReadAheadBytes, Remaining());
+    if (wanted == 0)
+        return false;
+    if (m_buffer.size() < kReadAheadBytes)
+        m_buffer.resize(kReadAheadBytes);
+    uint32_t got = 0;
+    ZefResult r = m_pStream->Read(m_buffer.data(), uint32_t(wanted), &got);
+    if (ZefFailed(r) || got == 0 || got > wanted)
+        return false;
+    m_ahead = 0;
+    m_aheadEnd = got;
+    return true;
+}
+
+void XBinaryObjectIn::ReturnReadAhead()
+{
+    size_t unused = m_aheadEnd - m_ahead;
+    m_ahead = m_aheadEnd = 0;
+    if (unused != 0 && m_pStream != nullptr)
+        m_pStream->Seek(-int64_t(unused), kZefSeekCurrent, nullptr);
+}
+
 ZefResult XBinaryObjectIn::ReadBytes(void* out, uint64_t size)
 {
     if (IsBad())
@@ -120,6 +151,36 @@ ZefResult XBinaryObjectIn::ReadBytes(void* out, uint64_t size)
     if (size > Remaining())
         return Bad(ZEF_E_ENDOFDATA, "the file ends early");
     uint8_t* p = static_cast<uint8_t*>(out);
+    size_t buffered = m_aheadEnd - m_ahead;
+    if (size <= buffered) {
+        std::memcpy(p, m_buffer.data() + m_ahead, size_t(size));
+        m_ahead += size_t(size);
+        m_consumed += size;
+        return S_OK;
+    }
+    // What is buffered first, then either a refill for a short rest or the stream itself.
+    if (buffered != 0) {
+        std::memcpy(p, m_buffer.data() + m_ahead, buffered);
+        m_ahead = m_aheadEnd;
+        p += buffered;
+        size -= buffered;
+        m_consumed += buffered;
+    }
+    if (size < kDirectReadBytes && FillBuffer() && size <= m_aheadEnd) {
+        std::memcpy(p, m_buffer.data(), size_t(size));
+        m_ahead = size_t(size);
+        m_consumed += size;
+        return S_OK;
+    }
+    // A short refill leaves its bytes in the buffer; take them before reading on.
+    buffered = m_aheadEnd - m_ahead;
+    if (buffered != 0) {
+        std::memcpy(p, m_buffer.data() + m_ahead, buffered);
+        m_ahead = m_aheadEnd;
+        p += buffered;
+        size -= buffered;
+        m_consumed += buffered;
+    }
     while (size > 0) {
         uint32_t piece = uint32_t(std::min(size, kMaxPiece));
         uint32_t got = 0;
@@ -160,6 +221,15 @@ ZefResult XBinaryObjectIn::SkipBytes(uint64_t size)
         return Bad(ZEF_E_ENDOFDATA, "the file ends early");
     if (size == 0)
         return S_OK;
+    size_t buffered = m_aheadEnd - m_ahead;
+    if (size <= buffered) {
+        m_ahead += size_t(size);
+        m_consumed += size;
+        return S_OK;
+    }
+    m_ahead = m_aheadEnd;
+    m_consumed += buffered;
+    size -= buffered;
     ZefResult r = m_pStream->Seek(int64_t(size), kZefSeekCurrent, nullptr);
     if (ZefFailed(r))
         return Bad(r, "the stream cannot move past a block");
@@ -169,6 +239,26 @@ ZefResult XBinaryObjectIn::SkipBytes(uint64_t size)
 
 ZefResult XBinaryObjectIn::ReadLeb128(uint32_t* out)
 {
+    // Straight from the buffer when the number lies in it whole (a 32-bit number takes at
+    // most five bytes).
+    if (!IsBad() && m_aheadEnd - m_ahead >= 5) {
+        const uint8_t* at = m_buffer.data() + m_ahead;
+        uint32_t value = 0;
+        for (size_t i = 0;; ++i) {
+            int step = ZefDecodeLeb128Step(at[i], i, &value);
+            if (step < 0) {
+                m_ahead += i + 1;
+                m_consumed += i + 1;
+                return Bad(E_FAIL, "a variable-length number does not fit 32 bits");
+            }
+            if (step > 0) {
+                m_ahead += i + 1;
+                m_consumed += i + 1;
+                *out = value;
+                return S_OK;
+            }
+        }
+    }
     uint32_t value = 0;
     for (size_t i = 0;; ++i) {
         uint8_t byte = 0;
@@ -198,11 +288,20 @@ ZefResult XBinaryObjectIn::ReadIndex(uint32_t* out)
     return S_OK;
 }
 
-ZefResult XBinaryObjectIn::ReadNumbers(void* out, uint32_t count, uint32_t size)
+// Inlined into every value reader, so a scalar comes out of the read-ahead buffer with a
+// copy of known size.
+[[gnu::always_inline]] inline ZefResult XBinaryObjectIn::ReadNumbers(void* out, uint32_t count, uint32_t size)
 {
     uint64_t total = uint64_t(count) * size;
     if (out == nullptr)
         return SkipBytes(total);
+    if (total <= m_aheadEnd - m_ahead && !IsBad()) {
+        std::memcpy(out, m_buffer.data() + m_ahead, size_t(total));
+        m_ahead += size_t(total);
+        m_consumed += total;
+        ZefSwapToLittleEndian(out, count, size);
+        return S_OK;
+    }
     ZefResult r = ReadBytes(out, total);
     if (ZefSucceeded(r) && size > 1)
         ZefSwapToLittleEndian(out, count, size);
@@ -440,6 +539,7 @@ void XBinaryObjectIn::Abandon()
 
 ZefResult XBinaryObjectIn::FinishBad(ZefObjectBase** out)
 {
+    ReturnReadAhead();
     ZefReportErrorF("XBinaryObjectIn: bad object file: %s (at byte %llu)\n",
                     m_badReason != nullptr ? m_badReason : "an object record could not be read",
                     (unsigned long long)m_badAt);
@@ -501,6 +601,7 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
         if (m_pListener != nullptr)
             m_pListener->ObjectRead(uint32_t(i), object);
     }
+    ReturnReadAhead();
 
     if (m_rootIndex != 0) {
         *out = m_objects[m_rootIndex];

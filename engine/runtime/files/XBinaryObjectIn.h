@@ -149,8 +149,12 @@ protected:
     ZefClassRegistry* m_pResolver = nullptr;
 
 private:
-
     ZefResult ReadNumbers(void* out, uint32_t count, uint32_t size);
+    // Refills the read-ahead buffer, never past the file's known end; false when it cannot.
+    bool FillBuffer();
+    // Hands bytes read ahead but not used back to the stream, so it stands where the
+    // records ended.
+    void ReturnReadAhead();
     ZefResult ReadIndex(uint32_t* out);
     ZefResult CreateObjects();
     void RunFixups();
@@ -165,6 +169,11 @@ private:
     XObjectFixupList m_fixups;
     uint64_t m_size = 0;     // bytes from the start position to the end of the stream
     uint64_t m_consumed = 0; // bytes read since the start position
+    // Bytes read ahead from the stream (only when its size is known); [m_ahead, m_aheadEnd)
+    // is not used yet.
+    std::vector<uint8_t> m_buffer;
+    size_t m_ahead = 0;
+    size_t m_aheadEnd = 0;
     ZefResult m_bad = S_OK;
     const char* m_badReason = nullptr;
     uint64_t m_badAt = 0;

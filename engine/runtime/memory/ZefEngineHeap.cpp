@@ -80,6 +80,23 @@ size_t RoundUp16(size_t n)
     return (n + 15) & ~size_t(15);
 }
 
+// Pool slot offsets are checked by multiplying with a reciprocal of the stride in 16-byte
+// granules; the shift makes the quotient exact for every offset inside a page.
+constexpr unsigned kReciprocalShift = 20;
+constexpr uint32_t StrideReciprocal(uint32_t granules)
+{
+    return (uint32_t(1) << kReciprocalShift) / granules + 1;
+}
+constexpr bool ReciprocalsAreExact()
+{
+    for (uint32_t k = 1; k <= uint32_t(ZefEngineHeap::kPoolClassCount); ++k)
+        for (uint32_t g = 0; g <= ZefEngineHeap::kPageBytes / 16; ++g)
+            if (((g * StrideReciprocal(k)) >> kReciprocalShift) != g / k)
+                return false;
+    return true;
+}
+static_assert(ReciprocalsAreExact());
+
 // Bin of a free block: floor(log2(payload)).
 int BinOf(size_t payload)
 {
@@ -92,6 +109,7 @@ int BinOf(size_t payload)
 ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* useSecondHeap)
     : m_config(config), m_useSecondHeap(useSecondHeap ? useSecondHeap : &m_ownSwitch)
 {
+    static_assert(sizeof(PoolPage) == kPageHeaderBytes);
     m_config.regionBytes &= ~size_t(15);
     const size_t overhead = kRegionHeaderBytes + 2 * kFenceBytes + 8;
     if (m_config.regionBytes < overhead + kMinLargeBlock)
@@ -106,8 +124,10 @@ ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* 
         cls.elementSize = 16 * size_t(c) + 8;
         cls.stride = 16 * size_t(c + 1);
         cls.slotsPerPage = int32_t((kPageBytes - kPageHeaderBytes) / cls.stride);
-        cls.withFree = PoolPage{nullptr, 0, 0, &cls, &cls.withFree, &cls.withFree};
-        cls.full = PoolPage{nullptr, 0, 0, &cls, &cls.full, &cls.full};
+        cls.strideReciprocal = StrideReciprocal(uint32_t(c + 1));
+        cls.slotBytes = size_t(cls.slotsPerPage) * cls.stride;
+        cls.withFree = PoolPage{nullptr, 0, 0, 0, &cls, &cls.withFree, &cls.withFree};
+        cls.full = PoolPage{nullptr, 0, 0, 0, &cls, &cls.full, &cls.full};
     }
 
     // Reserved, not committed: the system backs pages as the heap first touches them.
@@ -148,13 +168,13 @@ ZefEngineHeap::~ZefEngineHeap()
 
 void* ZefEngineHeap::Alloc(size_t size)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     return AllocLocked(size);
 }
 
 void* ZefEngineHeap::AllocAligned(size_t size, size_t alignment)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     return AllocAlignedLocked(size, alignment);
 }
 
@@ -162,13 +182,13 @@ void ZefEngineHeap::Free(void* block)
 {
     if (!block)
         return;
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     FreeLocked(block);
 }
 
 void* ZefEngineHeap::Realloc(void* block, size_t size)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     if (!block)
         return AllocLocked(size);
     if (size == 0) {
@@ -198,7 +218,11 @@ void* ZefEngineHeap::Realloc(void* block, size_t size)
     return moved;
 }
 
-void* ZefEngineHeap::AllocLocked(size_t size)
+// The paths every small block takes are inlined into the entry points; the rare steps
+// (a page taken or given back, large blocks) stay out of line.
+#define ZEF_HEAP_HOT [[gnu::always_inline]] inline
+
+ZEF_HEAP_HOT void* ZefEngineHeap::AllocLocked(size_t size)
 {
     ++m_stats.runningAllocations;
     if (size <= kPoolLimit)
@@ -230,7 +254,7 @@ void* ZefEngineHeap::AllocAlignedLocked(size_t size, size_t alignment)
     return q;
 }
 
-void ZefEngineHeap::FreeLocked(void* block)
+ZEF_HEAP_HOT void ZefEngineHeap::FreeLocked(void* block)
 {
     Resolved r = ResolveLocked(block);
     ++m_stats.runningFrees;
@@ -249,33 +273,45 @@ bool ZefEngineHeap::InRegion(const void* p, size_t bytes) const
 // Checks a pointer handed back by a caller before anything is written through it. A
 // pointer the heap did not hand out (or no longer owns) is fatal: carrying on would
 // corrupt the heap silently.
-ZefEngineHeap::Resolved ZefEngineHeap::ResolveLocked(const void* pointer) const
+ZEF_HEAP_HOT ZefEngineHeap::Resolved ZefEngineHeap::ResolveLocked(const void* pointer) const
 {
     const uint8_t* p = static_cast<const uint8_t*>(pointer);
     if (reinterpret_cast<uintptr_t>(p) % kAlignment != 0 || !InRegion(p - kTagBytes, kTagBytes))
         ZefOutOfMemory(kZefHeapInvalidPointer);
     uint64_t tag = Load(p - kTagBytes);
+    if (KindOf(tag) == kKindPool)
+        return Resolved{CheckedPoolPage(p, tag), nullptr, 0};
+    return ResolveLarge(p, tag);
+}
+
+ZEF_HEAP_HOT ZefEngineHeap::PoolPage* ZefEngineHeap::CheckedPoolPage(const uint8_t* p, uint64_t tag) const
+{
+    // A free slot's header is 0, so a second free of a slot lands here and fails.
+    const uint8_t* page = reinterpret_cast<const uint8_t*>(uintptr_t(tag));
+    if ((tag & 15) != 0 || !InRegion(page, kPageBytes))
+        ZefOutOfMemory(kZefHeapInvalidPointer);
+    const PoolPage* pp = reinterpret_cast<const PoolPage*>(page);
+    uintptr_t owner = reinterpret_cast<uintptr_t>(pp->owner);
+    uintptr_t classes = reinterpret_cast<uintptr_t>(&m_classes[0]);
+    if (owner < classes || owner >= classes + sizeof m_classes || (owner - classes) % sizeof(PoolClass) != 0)
+        ZefOutOfMemory(kZefHeapInvalidPointer);
+    // The slot must start a slot of its page that has been handed out: p is 16-aligned
+    // and slots start 8 bytes past a 16-byte boundary, so the offset is whole granules.
+    const PoolClass& cls = *pp->owner;
+    size_t offset = size_t(p - kTagBytes - (page + kPageHeaderBytes));
+    if (offset >= cls.slotBytes)
+        ZefOutOfMemory(kZefHeapInvalidPointer);
+    uint32_t granules = uint32_t(offset >> 4);
+    uint32_t index = (granules * cls.strideReciprocal) >> kReciprocalShift;
+    if (size_t(index) * (cls.stride >> 4) != granules || index < pp->freshCount)
+        ZefOutOfMemory(kZefHeapInvalidPointer);
+    return const_cast<PoolPage*>(pp);
+}
+
+ZefEngineHeap::Resolved ZefEngineHeap::ResolveLarge(const uint8_t* p, uint64_t tag) const
+{
     Resolved r{nullptr, nullptr, 0};
     switch (KindOf(tag)) {
-    case kKindPool: {
-        // A free slot's header is 0, so a second free of a slot lands here and fails.
-        const uint8_t* page = reinterpret_cast<const uint8_t*>(uintptr_t(tag));
-        if ((tag & 15) != 0 || !InRegion(page, kPageBytes))
-            ZefOutOfMemory(kZefHeapInvalidPointer);
-        const PoolPage* pp = reinterpret_cast<const PoolPage*>(page);
-        uintptr_t owner = reinterpret_cast<uintptr_t>(pp->owner);
-        uintptr_t classes = reinterpret_cast<uintptr_t>(&m_classes[0]);
-        if (owner < classes || owner >= classes + sizeof m_classes || (owner - classes) % sizeof(PoolClass) != 0)
-            ZefOutOfMemory(kZefHeapInvalidPointer);
-        const uint8_t* slots = page + kPageHeaderBytes;
-        const uint8_t* slot = p - kTagBytes;
-        size_t stride = pp->owner->stride;
-        if (slot < slots || size_t(slot - slots) % stride != 0 ||
-            size_t(slot - slots) / stride >= size_t(pp->slotCount))
-            ZefOutOfMemory(kZefHeapInvalidPointer);
-        r.page = const_cast<PoolPage*>(pp);
-        return r;
-    }
     case kKindLink: {
         size_t distance = SizeOf(tag);
         if (distance < kAlignment || distance > size_t(p - m_first) - kTagBytes)
@@ -318,63 +354,74 @@ void ZefEngineHeap::PushPage(PoolPage* head, PoolPage* page)
     head->next = page;
 }
 
-void* ZefEngineHeap::PoolAlloc(size_t size)
+// A spare page joins the class with every slot fresh: nothing is written into the slots.
+ZefEngineHeap::PoolPage* ZefEngineHeap::StartPage(PoolClass& cls)
+{
+    PoolPage* page = TakeSparePage();
+    page->owner = &cls;
+    page->slotCount = uint16_t(cls.slotsPerPage);
+    page->freshCount = uint16_t(cls.slotsPerPage);
+    page->usedCount = 0;
+    page->freeSlot = nullptr;
+    m_stats.freeBytes += int64_t(cls.elementSize) * page->slotCount;
+    PushPage(&cls.withFree, page);
+    return page;
+}
+
+ZEF_HEAP_HOT void* ZefEngineHeap::PoolAlloc(size_t size)
 {
     PoolClass& cls = m_classes[(size + 7) / 16];
     PoolPage* page = cls.withFree.next;
-    if (page == &cls.withFree) {
-        page = TakeSparePage();
-        page->owner = &cls;
-        page->slotCount = cls.slotsPerPage;
-        page->usedCount = 0;
-        page->freeSlot = nullptr;
-        // Pushed in address order, so the last slot is handed out first.
-        uint8_t* slots = reinterpret_cast<uint8_t*>(page) + kPageHeaderBytes;
-        for (int32_t i = 0; i < page->slotCount; ++i) {
-            uint8_t* slot = slots + size_t(i) * cls.stride;
-            Store(slot, 0);
-            StorePtr(slot + kTagBytes, page->freeSlot);
-            page->freeSlot = slot;
-        }
-        m_stats.freeBytes += int64_t(cls.elementSize) * page->slotCount;
-        PushPage(&cls.withFree, page);
-    }
+    if (page == &cls.withFree) [[unlikely]]
+        page = StartPage(cls);
     uint8_t* slot = page->freeSlot;
-    page->freeSlot = LoadPtr(slot + kTagBytes);
+    if (slot) {
+        page->freeSlot = LoadPtr(slot + kTagBytes);
+    } else {
+        // The last slot never handed out; the others stay untouched until their turn.
+        --page->freshCount;
+        slot = reinterpret_cast<uint8_t*>(page) + kPageHeaderBytes + size_t(page->freshCount) * cls.stride;
+    }
     Store(slot, reinterpret_cast<uintptr_t>(page));
     ++page->usedCount;
     m_stats.freeBytes -= int64_t(cls.elementSize);
-    if (!page->freeSlot) {
+    if (page->usedCount == page->slotCount) [[unlikely]] {
         UnlinkPage(page);
         PushPage(&cls.full, page);
     }
     return slot + kTagBytes;
 }
 
-void ZefEngineHeap::PoolFree(PoolPage* page, uint8_t* slot)
+ZEF_HEAP_HOT void ZefEngineHeap::PoolFree(PoolPage* page, uint8_t* slot)
 {
     PoolClass& cls = *page->owner;
-    bool wasFull = page->freeSlot == nullptr;
+    bool wasFull = page->usedCount == page->slotCount;
     Store(slot, 0);
     StorePtr(slot + kTagBytes, page->freeSlot);
     page->freeSlot = slot;
     --page->usedCount;
     m_stats.freeBytes += int64_t(cls.elementSize);
-    if (page->usedCount == 0) {
-        // An empty page goes back to the spare list for any class; pages never return to
-        // the large heap.
-        UnlinkPage(page);
-        m_stats.freeBytes -= int64_t(cls.elementSize) * page->slotCount;
-        page->owner = nullptr;
-        page->freeSlot = nullptr;
-        page->next = m_spare;
-        m_spare = page;
-        ++m_spareCount;
-        m_stats.freeBytes += kSparePageCredit;
-    } else if (wasFull) {
+    if (page->usedCount == 0) [[unlikely]] {
+        RetirePage(page);
+    } else if (wasFull) [[unlikely]] {
         UnlinkPage(page);
         PushPage(&cls.withFree, page);
     }
+}
+
+// An empty page goes back to the spare list for any class; pages never return to the large
+// heap.
+void ZefEngineHeap::RetirePage(PoolPage* page)
+{
+    UnlinkPage(page);
+    m_stats.freeBytes -= int64_t(page->owner->elementSize) * page->slotCount;
+    page->owner = nullptr;
+    page->freeSlot = nullptr;
+    page->freshCount = 0;
+    page->next = m_spare;
+    m_spare = page;
+    ++m_spareCount;
+    m_stats.freeBytes += kSparePageCredit;
 }
 
 ZefEngineHeap::PoolPage* ZefEngineHeap::TakeSparePage()
@@ -401,7 +448,7 @@ void ZefEngineHeap::CarvePage()
     uint8_t* block = m_top + rest;
     SetTop(m_top, rest);
     WriteTags(block, kPageBlockBytes, kKindUsed, kOrdinaryAlignLog2);
-    PoolPage* page = new (block + kTagBytes) PoolPage{nullptr, 0, 0, nullptr, m_spare, nullptr};
+    PoolPage* page = new (block + kTagBytes) PoolPage{nullptr, 0, 0, 0, nullptr, m_spare, nullptr};
     m_spare = page;
     ++m_spareCount;
     m_stats.freeBytes += kSparePageCredit;
@@ -603,13 +650,13 @@ void* ZefEngineHeap::ResizeLarge(void* pointer, const Resolved& r, size_t size, 
 
 ZefHeapStatistics ZefEngineHeap::Stats() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     return m_stats;
 }
 
 void ZefEngineHeap::RollFrame()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     m_stats.liveAllocations += m_stats.runningAllocations - m_stats.runningFrees;
     m_stats.allocationsLastFrame = m_stats.runningAllocations;
     m_stats.freesLastFrame = m_stats.runningFrees;
@@ -619,7 +666,7 @@ void ZefEngineHeap::RollFrame()
 
 size_t ZefEngineHeap::LargestFreeBlock() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     if (!m_binMask)
         return 0;
     int bin = 31 - std::countl_zero(m_binMask);
@@ -632,13 +679,13 @@ size_t ZefEngineHeap::LargestFreeBlock() const
 
 size_t ZefEngineHeap::TopSize() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     return BlockSize(m_top);
 }
 
 size_t ZefEngineHeap::FreePoolBytes() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     size_t total = 0;
     for (const PoolClass& cls : m_classes)
         for (const PoolPage* p = cls.withFree.next; p != &cls.withFree; p = p->next)
@@ -648,7 +695,7 @@ size_t ZefEngineHeap::FreePoolBytes() const
 
 size_t ZefEngineHeap::UsableSize(const void* block) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     Resolved r = ResolveLocked(block);
     if (r.page)
         return r.page->owner->elementSize;
@@ -657,26 +704,26 @@ size_t ZefEngineHeap::UsableSize(const void* block) const
 
 bool ZefEngineHeap::IsPoolSlot(const void* block) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     return ResolveLocked(block).page != nullptr;
 }
 
 bool ZefEngineHeap::IsInSecondHeap(const void* block) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     Resolved r = ResolveLocked(block);
     return !r.page && m_second.Contains(r.block);
 }
 
 size_t ZefEngineHeap::SparePageCount() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     return m_spareCount;
 }
 
 size_t ZefEngineHeap::BinnedBlockCount() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     size_t count = 0;
     for (int bin = 0; bin < kBinCount; ++bin) {
         const uint8_t* head = reinterpret_cast<const uint8_t*>(&m_bins[bin]);
@@ -688,7 +735,7 @@ size_t ZefEngineHeap::BinnedBlockCount() const
 
 ZefResult ZefEngineHeap::Verify() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<ZefHeapLock> guard(m_lock);
     int64_t freeBytes = 0;
     size_t binnable = 0;
 
@@ -759,13 +806,14 @@ ZefResult ZefEngineHeap::Verify() const
         size_t pages = 0;
         for (const PoolPage* p = cls.withFree.next; p != &cls.withFree; p = p->next) {
             if (++pages > pageLimit || p->owner != &cls || p->slotCount != cls.slotsPerPage || p->usedCount < 1 ||
-                p->usedCount >= p->slotCount)
+                p->usedCount >= p->slotCount || p->freshCount > p->slotCount - p->usedCount)
                 return E_FAIL;
             const uint8_t* slots = reinterpret_cast<const uint8_t*>(p) + kPageHeaderBytes;
-            int32_t freeSlots = 0;
+            int32_t freeSlots = p->freshCount;
             for (const uint8_t* s = p->freeSlot; s; s = LoadPtr(s + kTagBytes)) {
                 if (++freeSlots > p->slotCount - p->usedCount || s < slots || size_t(s - slots) % cls.stride != 0 ||
-                    size_t(s - slots) / cls.stride >= size_t(p->slotCount) || Load(s) != 0)
+                    size_t(s - slots) / cls.stride >= size_t(p->slotCount) ||
+                    size_t(s - slots) / cls.stride < p->freshCount || Load(s) != 0)
                     return E_FAIL;
             }
             if (freeSlots != p->slotCount - p->usedCount)
@@ -773,7 +821,7 @@ ZefResult ZefEngineHeap::Verify() const
             freeBytes += int64_t(cls.elementSize) * freeSlots;
         }
         for (const PoolPage* p = cls.full.next; p != &cls.full; p = p->next) {
-            if (++pages > pageLimit || p->owner != &cls || p->usedCount != p->slotCount || p->freeSlot)
+            if (++pages > pageLimit || p->owner != &cls || p->usedCount != p->slotCount || p->freeSlot || p->freshCount)
                 return E_FAIL;
         }
     }
@@ -790,11 +838,4 @@ size_t ZefEngineHeap::PoolElementSize(size_t request)
 size_t ZefEngineHeap::PoolSlotsPerPage(size_t request)
 {
     return request <= kPoolLimit ? (kPageBytes - kPageHeaderBytes) / (16 * ((request + 7) / 16 + 1)) : 0;
-}
-
-ZefEngineHeap& ZefGetEngineHeap()
-{
-    alignas(ZefEngineHeap) static unsigned char storage[sizeof(ZefEngineHeap)];
-    static ZefEngineHeap* heap = new (storage) ZefEngineHeap(ZefHeapConfig(), &ZefUseSecondHeap);
-    return *heap;
 }

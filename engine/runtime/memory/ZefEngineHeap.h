@@ -2,10 +2,11 @@
 // The engine heap proper. Small blocks (up to 256 bytes) live in per-size pools of fixed
 // slots inside 10,240-byte pages; larger blocks come from a boundary-tag heap over one
 // region reserved at start, with 32 size bins and a top block at the high end. A second
-// heap inside it serves large requests while its switch is on. One mutex guards the heap.
+// heap inside it serves large requests while its switch is on. One lock guards the heap.
 //
 // The program's heap is ZefGetEngineHeap(); tests make heaps of their own.
 #include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/memory/ZefHeapLock.h"
 #include "engine/runtime/memory/ZefSecondHeap.h"
 #include "engine/runtime/base/ZefTypes.h"
 
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 struct ZefHeapConfig
 {
@@ -73,10 +75,15 @@ public:
 
 private:
     struct PoolClass;
+    // A page taken for a class threads no slot up front: its slots at indexes below
+    // freshCount have never been handed out since, and are handed out from the highest index
+    // down once freeSlot (the slots freed since, most recent first) is empty. That is the
+    // order a list built by pushing every slot in address order would give.
     struct PoolPage
     {
         uint8_t* freeSlot;
-        int32_t slotCount;
+        uint16_t slotCount;
+        uint16_t freshCount;
         int32_t usedCount;
         PoolClass* owner;
         PoolPage* next;
@@ -87,6 +94,10 @@ private:
         size_t elementSize;
         size_t stride;
         int32_t slotsPerPage;
+        // Checks a slot offset without a division: (granules * reciprocal) >> kReciprocalShift
+        // is granules / (stride / 16) for every offset inside a page.
+        uint32_t strideReciprocal;
+        size_t slotBytes;  // slotsPerPage * stride
         PoolPage withFree; // head of the pages that have free slots
         PoolPage full;     // head of the full pages
     };
@@ -108,11 +119,15 @@ private:
     void* AllocAlignedLocked(size_t size, size_t alignment);
     void FreeLocked(void* block);
     Resolved ResolveLocked(const void* block) const;
+    PoolPage* CheckedPoolPage(const uint8_t* pointer, uint64_t tag) const;
+    Resolved ResolveLarge(const uint8_t* pointer, uint64_t tag) const;
 
     static void UnlinkPage(PoolPage* page);
     static void PushPage(PoolPage* head, PoolPage* page);
     void* PoolAlloc(size_t size);
     void PoolFree(PoolPage* page, uint8_t* slot);
+    PoolPage* StartPage(PoolClass& cls);
+    void RetirePage(PoolPage* page);
     PoolPage* TakeSparePage();
     void CarvePage();
 
@@ -129,7 +144,7 @@ private:
     ZefHeapConfig m_config;
     std::atomic<uint8_t> m_ownSwitch{0};
     std::atomic<uint8_t>* m_useSecondHeap;
-    mutable std::mutex m_lock;
+    mutable ZefHeapLock m_lock;
 
     uint8_t* m_region = nullptr;
     uint8_t* m_first = nullptr;    // the low fence block
@@ -145,5 +160,11 @@ private:
 };
 
 // The program's engine heap, set up on first use and never torn down (blocks may still be
-// freed by destructors that run late at exit; the system takes the region back).
-ZefEngineHeap& ZefGetEngineHeap();
+// freed by destructors that run late at exit; the system takes the region back). Inline, so
+// the entry points pay only the check that it exists.
+inline ZefEngineHeap& ZefGetEngineHeap()
+{
+    alignas(ZefEngineHeap) static unsigned char storage[sizeof(ZefEngineHeap)];
+    static ZefEngineHeap* heap = new (storage) ZefEngineHeap(ZefHeapConfig(), &ZefUseSecondHeap);
+    return *heap;
+}

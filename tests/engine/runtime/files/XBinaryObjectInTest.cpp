@@ -257,6 +257,60 @@ TEST_F(BinaryObjectIn, LoadedValuesEqualTheWrittenOnes)
     loaded->Release();
 }
 
+// Many small values and a few long runs, over several times the reader's read-ahead: values
+// that straddle a refill, runs that bypass it and runs that follow it all land where they were.
+TEST_F(BinaryObjectIn, AFileOfManyBuffersSurvivesWriteLoadWriteByteForByte)
+{
+    std::mt19937 rng(5);
+    ZefPtr<BfAllTypes> root = BfMake<BfAllTypes>();
+    for (int i = 0; i < 400; ++i) {
+        ZefPtr<BfAllTypes> o = BfMake<BfAllTypes>();
+        o->m_Name.Format("record %d", i);
+        o->m_Int64 = int64_t(rng()) << 20;
+        o->m_Float64 = double(rng()) / 7.0;
+        o->m_Uint16 = uint16_t(rng());
+        const int floats = i % 50 == 0 ? 6000 : 1 + int(rng() % 300);
+        float* values = o->m_Floats.Edit(uint32_t(floats));
+        for (int k = 0; k < floats; ++k)
+            values[k] = float(rng()) / 3.0f;
+        root->m_Children.Append(o.Get());
+    }
+    Bytes first = BfWrite(root.Get());
+    root.Reset();
+    ASSERT_GT(first.size(), size_t(8) * 64 * 1024);
+
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(first, &loaded), S_OK);
+    Bytes second = BfWrite(loaded);
+    EXPECT_EQ(first, second);
+    BfReleaseAll(loaded);
+}
+
+// The reader reads ahead, but hands back what it did not use: the stream stands where the
+// file's records end, so what follows them can still be read.
+TEST_F(BinaryObjectIn, BytesAfterTheFileStayInTheStream)
+{
+    ZefPtr<BfAllTypes> t = BfMake<BfAllTypes>();
+    t->m_Name = "before the tail";
+    Bytes file = BfWrite(t.Get());
+    t.Reset();
+    const size_t fileSize = file.size();
+    const char kTail[] = "TAIL";
+    file.insert(file.end(), kTail, kTail + 4);
+
+    ZefPtr<XMemoryStream> memory = BfStreamOf(file);
+    ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+    reader->SetStream(memory.Get());
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(reader->ReadReference(&loaded, nullptr), S_OK);
+    EXPECT_EQ(memory->GetPosition(), fileSize);
+    char tail[4] = {};
+    uint32_t got = 0;
+    memory->Read(tail, sizeof tail, &got);
+    EXPECT_EQ(std::string(tail, got), "TAIL");
+    BfReleaseAll(loaded);
+}
+
 TEST_F(BinaryObjectIn, AnEmptyGraphLoadsAsNull)
 {
     Bytes file = BfWrite(nullptr);

@@ -171,6 +171,109 @@ TEST_F(ZefEngineHeapTest, FreshPageHandsOutItsLastSlotFirstAndReusesAFreedSlot)
     m_heap.Free(first);
 }
 
+// The order a page hands out its slots, as a list built by pushing every slot in address
+// order when the page is taken, popped by allocations and pushed by frees.
+class SlotOrderModel
+{
+public:
+    void Take(size_t slotCount)
+    {
+        m_free.clear();
+        for (size_t i = 0; i < slotCount; ++i)
+            m_free.push_back(i); // the back is the list's head
+    }
+    size_t Pop()
+    {
+        size_t index = m_free.back();
+        m_free.pop_back();
+        return index;
+    }
+    void Push(size_t index) { m_free.push_back(index); }
+
+private:
+    std::vector<size_t> m_free;
+};
+
+struct SlotOrderCase
+{
+    const char* name;
+    size_t firstSize;  // the class that takes the page first
+    size_t secondSize; // the class that takes it after it has been emptied
+};
+
+class ZefEngineHeapSlotOrder : public ::testing::TestWithParam<SlotOrderCase>
+{
+};
+
+// Random allocations and frees on one page, then the page emptied and taken by another class:
+// every slot handed out is the one the model names, in both lives of the page.
+TEST_P(ZefEngineHeapSlotOrder, SlotsComeInTheOrderOfAListBuiltWhenThePageIsTaken)
+{
+    Heap heap;
+    std::mt19937 random(7);
+    const uint8_t* page = nullptr;
+    for (size_t size : {GetParam().firstSize, GetParam().secondSize}) {
+        const size_t stride = Heap::PoolElementSize(size) + Heap::kTagBytes;
+        const size_t slots = Heap::PoolSlotsPerPage(size);
+        SlotOrderModel model;
+        model.Take(slots);
+        std::vector<uint8_t*> live;
+        live.push_back(static_cast<uint8_t*>(heap.Alloc(size)));
+        const uint8_t* base = PageOfFirstSlot(live[0], size) + Heap::kPageHeaderBytes + Heap::kTagBytes;
+        ASSERT_EQ(model.Pop(), slots - 1);
+        if (page != nullptr) {
+            EXPECT_EQ(PageOfFirstSlot(live[0], size), page) << "the emptied page is taken again";
+        }
+        page = PageOfFirstSlot(live[0], size);
+        for (int step = 0; step < 2000; ++step) {
+            // Keep at least one slot in use (so the page stays) and the page never full.
+            bool alloc = live.size() < 2 || (live.size() + 1 < slots && random() % 2 == 0);
+            if (alloc) {
+                uint8_t* p = static_cast<uint8_t*>(heap.Alloc(size));
+                ASSERT_EQ(size_t(p - base) / stride, model.Pop()) << "step " << step;
+                ASSERT_EQ(size_t(p - base) % stride, 0u);
+                live.push_back(p);
+            } else {
+                size_t pick = 1 + random() % (live.size() - 1);
+                model.Push(size_t(live[pick] - base) / stride);
+                heap.Free(live[pick]);
+                live.erase(live.begin() + std::ptrdiff_t(pick));
+            }
+        }
+        EXPECT_EQ(heap.Verify(), S_OK);
+        for (uint8_t* p : live)
+            heap.Free(p);
+    }
+    EXPECT_EQ(heap.Verify(), S_OK);
+}
+
+const SlotOrderCase kSlotOrderCases[] = {
+    {"Element8ThenElement40", 8, 40},
+    {"Element40ThenElement8", 40, 8},
+    {"Element248ThenElement24", 248, 24},
+};
+INSTANTIATE_TEST_SUITE_P(Classes, ZefEngineHeapSlotOrder, ::testing::ValuesIn(kSlotOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A page taken again writes nothing into its slots, so a slot not handed out since may still
+// hold what an earlier class left there; freeing it is refused all the same.
+TEST_F(ZefEngineHeapTest, SlotNotHandedOutSinceThePageWasTakenIsNoPointerToFree)
+{
+    void* first = m_heap.Alloc(100); // stride 112
+    const uint8_t* page = PageOfFirstSlot(first, 100);
+    m_heap.Free(first);
+    void* again = m_heap.Alloc(8); // stride 16: the same page, its last slot
+    ASSERT_EQ(PageOfFirstSlot(again, 8), page);
+    // The header word of the page's first 16-byte slot, made to look like a slot in use.
+    uint8_t* firstSlot = const_cast<uint8_t*>(page) + Heap::kPageHeaderBytes;
+    uintptr_t pageAddress = reinterpret_cast<uintptr_t>(page);
+    std::memcpy(firstSlot, &pageAddress, sizeof pageAddress);
+    EXPECT_DEATH(m_heap.Free(firstSlot + Heap::kTagBytes), "Out of memory becase 'Invalid pointer'");
+    std::memset(firstSlot, 0, sizeof pageAddress);
+    m_heap.Free(again);
+    EXPECT_EQ(m_heap.Verify(), S_OK);
+}
+
 TEST_F(ZefEngineHeapTest, EmptiedPageGoesToTheSpareListAndServesTheNextClass)
 {
     const size_t spare = m_heap.SparePageCount();
