@@ -55,10 +55,11 @@ bool ReadAll(XStream* stream, std::string* text)
     char buffer[16384];
     for (;;) {
         uint32_t got = 0;
-        if (ZefFailed(stream->Read(buffer, sizeof(buffer), &got)))
-            return false;
-        if (got == 0)
+        const ZefResult result = stream->Read(buffer, sizeof(buffer), &got);
+        if (result == ZEF_E_ENDOFDATA || (ZefSucceeded(result) && got == 0))
             return true;
+        if (ZefFailed(result))
+            return false;
         if (text->size() + got > XRtgLoader::kMaxFileBytes)
             return false;
         text->append(buffer, got);
