@@ -117,32 +117,10 @@ uint32_t Channel(uint32_t colour, int channel)
     return (colour >> (8 * channel)) & 0xFF;
 }
 
-uint32_t WithChannel(uint32_t colour, int channel, uint32_t value)
-{
-    return (colour & ~(0xFFu << (8 * channel))) | (value & 0xFF) << (8 * channel);
-}
-
 uint16_t To565(uint32_t colour)
 {
     return uint16_t((Channel(colour, kRed) >> 3) << 11 | (Channel(colour, kGreen) >> 2) << 5 |
                     Channel(colour, kBlue) >> 3);
-}
-
-// Per byte: (a + b) >> 1, and the two thirds points of the pair search.
-uint32_t Average(uint32_t a, uint32_t b)
-{
-    uint32_t out = 0;
-    for (int c = 0; c < 4; ++c)
-        out = WithChannel(out, c, (Channel(a, c) + Channel(b, c)) >> 1);
-    return out;
-}
-
-uint32_t ThirdOf(uint32_t near, uint32_t far)
-{
-    uint32_t out = 0;
-    for (int c = 0; c < 4; ++c)
-        out = WithChannel(out, c, std::min<uint32_t>(((2 * Channel(near, c) + Channel(far, c)) * 21845) >> 16, 255));
-    return out;
 }
 
 // The texels of one block as the end-point search sees them.
@@ -157,90 +135,140 @@ struct BlockColours
     uint32_t ClearCount = 0;
 };
 
-template <size_t N> uint32_t PaletteError(const BlockColours& block, const uint32_t (&palette)[N], uint32_t best)
+// The end-point search works on unpacked red, green, blue values (the alpha byte of the lists is
+// always clear) and weighs each distinct colour by its number of texels, which sums the same
+// errors as visiting every texel of the list.
+struct SearchColours
+{
+    int Colour[16][3];
+    uint32_t Weight[16];
+    uint32_t Count = 0;
+};
+
+SearchColours Unpack(const BlockColours& block)
+{
+    SearchColours search;
+    search.Count = block.DistinctCount;
+    for (uint32_t d = 0; d < block.DistinctCount; ++d) {
+        for (int c = 0; c < 3; ++c)
+            search.Colour[d][c] = int(Channel(block.Distinct[d], kRed + c));
+        search.Weight[d] = 0;
+        for (uint32_t e = 0; e < block.EntryCount; ++e)
+            search.Weight[d] += block.Entries[e] == block.Distinct[d] ? 1 : 0;
+    }
+    return search;
+}
+
+uint32_t Pack(const int* rgb)
+{
+    return uint32_t(rgb[0]) << 8 | uint32_t(rgb[1]) << 16 | uint32_t(rgb[2]) << 24;
+}
+
+// Sum of the weighted distances to the nearest palette entry; stops once it reaches best.
+template <size_t N> uint32_t PaletteError(const SearchColours& search, const int (&palette)[N][3], uint32_t best)
 {
     uint32_t error = 0;
-    for (uint32_t i = 0; i < block.EntryCount && error < best; ++i) {
-        uint32_t nearest = ZefDxtColourDistance(block.Entries[i], palette[0]);
-        for (size_t k = 1; k < N; ++k)
-            nearest = std::min(nearest, ZefDxtColourDistance(block.Entries[i], palette[k]));
-        error += nearest;
+    for (uint32_t i = 0; i < search.Count && error < best; ++i) {
+        const int* c = search.Colour[i];
+        uint32_t nearest = UINT32_MAX;
+        for (size_t k = 0; k < N; ++k) {
+            const int dr = c[0] - palette[k][0], dg = c[1] - palette[k][1], db = c[2] - palette[k][2];
+            nearest = std::min(nearest, uint32_t(dr * dr + dg * dg + db * db));
+        }
+        error += nearest * search.Weight[i];
     }
     return error;
 }
 
-void ThreePalette(uint32_t a, uint32_t b, uint32_t (&palette)[3])
+// Three colours: {a, (a + b) >> 1, b}.
+void ThreePalette(const int* a, const int* b, int (&p)[3][3])
 {
-    palette[0] = a;
-    palette[1] = Average(a, b);
-    palette[2] = b;
+    for (int c = 0; c < 3; ++c) {
+        p[0][c] = a[c];
+        p[1][c] = (a[c] + b[c]) >> 1;
+        p[2][c] = b[c];
+    }
 }
 
-void FourPalette(uint32_t a, uint32_t b, uint32_t (&palette)[4])
+void RefineThree(int (&p)[3][3], int c, int a, int b)
 {
-    palette[0] = a;
-    palette[1] = ThirdOf(a, b);
-    palette[2] = ThirdOf(b, a);
-    palette[3] = b;
+    p[0][c] = a;
+    p[1][c] = (a + b) >> 1;
+    p[2][c] = b;
+}
+
+// Four colours: the thirds by multiplying with 21845 >> 16, which can come out one low ...
+void FourPalette(const int* a, const int* b, int (&p)[4][3])
+{
+    for (int c = 0; c < 3; ++c) {
+        p[0][c] = a[c];
+        p[1][c] = std::min(((2 * a[c] + b[c]) * 21845) >> 16, 255);
+        p[2][c] = std::min(((a[c] + 2 * b[c]) * 21845) >> 16, 255);
+        p[3][c] = b[c];
+    }
+}
+
+// ... and in the refinement by exact division.
+void RefineFour(int (&p)[4][3], int c, int a, int b)
+{
+    p[0][c] = a;
+    p[1][c] = (2 * a + b) / 3;
+    p[2][c] = (a + 2 * b) / 3;
+    p[3][c] = b;
 }
 
 // Pair search over the distinct colours, then the per-channel refinement; the palette of the best
-// pair and its error. Palette and RefineChannel describe the three- or four-colour encoding.
+// pair and its error.
 template <size_t N, class MakePalette, class RefineChannel>
 uint32_t FitEndPoints(const BlockColours& block, uint32_t (&palette)[N], MakePalette makePalette,
                       RefineChannel refineChannel)
 {
+    const SearchColours search = Unpack(block);
     uint32_t bestError = kStartError;
-    uint32_t bestA = block.Distinct[0], bestB = block.Distinct[block.DistinctCount - 1];
-    for (uint32_t i = 0; i < block.DistinctCount; ++i)
-        for (uint32_t j = i + 1; j < block.DistinctCount; ++j) {
-            uint32_t trial[N];
-            makePalette(block.Distinct[i], block.Distinct[j], trial);
-            const uint32_t error = PaletteError(block, trial, bestError);
+    int bestA[3], bestB[3];
+    std::copy_n(search.Colour[0], 3, bestA);
+    std::copy_n(search.Colour[search.Count - 1], 3, bestB);
+    int trial[N][3];
+    for (uint32_t i = 0; i < search.Count; ++i)
+        for (uint32_t j = i + 1; j < search.Count; ++j) {
+            makePalette(search.Colour[i], search.Colour[j], trial);
+            const uint32_t error = PaletteError(search, trial, bestError);
             if (error < bestError) {
                 bestError = error;
-                bestA = block.Distinct[i];
-                bestB = block.Distinct[j];
+                std::copy_n(search.Colour[i], 3, bestA);
+                std::copy_n(search.Colour[j], 3, bestB);
             }
         }
-    for (int channel : {kRed, kGreen, kBlue}) {
-        const int a = int(Channel(bestA, channel)), b = int(Channel(bestB, channel));
+    for (int c = 0; c < 3; ++c) {
+        const int a = bestA[c], b = bestB[c];
         if (a == b)
             continue;
         for (int a2 = std::max(a - 8, 0); a2 <= std::min(a + 8, 255); a2 += 4)
             for (int b2 = std::max(b - 8, 0); b2 <= std::min(b + 8, 255); b2 += 4) {
-                uint32_t trial[N];
                 makePalette(bestA, bestB, trial);
-                refineChannel(trial, channel, uint32_t(a2), uint32_t(b2));
-                const uint32_t error = PaletteError(block, trial, bestError);
+                refineChannel(trial, c, a2, b2);
+                const uint32_t error = PaletteError(search, trial, bestError);
                 if (error < bestError) {
                     bestError = error;
-                    bestA = WithChannel(bestA, channel, uint32_t(a2));
-                    bestB = WithChannel(bestB, channel, uint32_t(b2));
+                    bestA[c] = a2;
+                    bestB[c] = b2;
                 }
             }
     }
-    makePalette(bestA, bestB, palette);
+    makePalette(bestA, bestB, trial);
+    for (size_t k = 0; k < N; ++k)
+        palette[k] = Pack(trial[k]);
     return bestError;
 }
 
 uint32_t FitThreeColour(const BlockColours& block, uint32_t (&palette)[3])
 {
-    return FitEndPoints(block, palette, ThreePalette, [](uint32_t(&p)[3], int channel, uint32_t a, uint32_t b) {
-        p[0] = WithChannel(p[0], channel, a);
-        p[1] = WithChannel(p[1], channel, (a + b) >> 1);
-        p[2] = WithChannel(p[2], channel, b);
-    });
+    return FitEndPoints(block, palette, ThreePalette, RefineThree);
 }
 
 uint32_t FitFourColour(const BlockColours& block, uint32_t (&palette)[4])
 {
-    return FitEndPoints(block, palette, FourPalette, [](uint32_t(&p)[4], int channel, uint32_t a, uint32_t b) {
-        p[0] = WithChannel(p[0], channel, a);
-        p[1] = WithChannel(p[1], channel, (2 * a + b) / 3);
-        p[2] = WithChannel(p[2], channel, (a + 2 * b) / 3);
-        p[3] = WithChannel(p[3], channel, b);
-    });
+    return FitEndPoints(block, palette, FourPalette, RefineFour);
 }
 
 template <size_t N> uint32_t Nearest(uint32_t texel, const uint32_t (&palette)[N])
