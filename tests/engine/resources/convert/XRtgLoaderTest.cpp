@@ -3,6 +3,7 @@
 #include "tests/engine/scene/SceneTestEnvironment.h"
 #include "tests/support/ErrorReportCapture.h"
 
+#include "engine/render/resources/XResourceManager.h"
 #include "engine/resources/convert/XMeshBuilder.h"
 #include "engine/resources/convert/XRtgLoader.h"
 #include "engine/runtime/io/XMemoryStream.h"
@@ -144,6 +145,24 @@ TEST_F(RtgLoaderTest, ModelBecomesGroupsTransformsAndShapes)
     EXPECT_NE(mesh->m_TexCoordSet, nullptr);
     EXPECT_NE(mesh->m_ColorSet, nullptr);
     EXPECT_EQ(const_cast<XIndexedGeoSet*>(mesh)->CheckCounts(), S_OK);
+}
+
+TEST_F(RtgLoaderTest, LoadedTexturesAreUsedWhenAskedFor)
+{
+    ZefPtr<XImage> wood = MakeScene<XImage>();
+    ASSERT_EQ(ZefGetResourceManager()->AddImage("maps/wood.tga", wood.Get()), S_OK);
+    ZefPtr<XRtgLoader> loader = MakeScene<XRtgLoader>();
+    loader->SetKeepTexturePaths(true);
+    loader->SetUseLoadedTextures(true);
+    std::string text = SimpleModel();
+    const std::string path = "C:\\art\\maps\\wood.tga";
+    text.replace(text.find(path), path.size(), "maps/wood.tga");
+    ZefPtr<XGraphSet> graphSet;
+    ASSERT_EQ(Load(text, &graphSet, loader.Get()), S_OK);
+    const auto* shape = static_cast<XShape*>(static_cast<XGroup*>(Geometry(graphSet.Get()))->GetChild(0));
+    const auto* shader = static_cast<const XSimpleShader*>(shape->m_Shader);
+    EXPECT_EQ(static_cast<const XOglTextureMap*>(shader->m_TextureStages[0])->m_Texture, wood.Get());
+    ZefGetResourceManager()->Purge(true);
 }
 
 TEST_F(RtgLoaderTest, CrLfLinesReadLikeLfLines)
