@@ -1,13 +1,20 @@
 // Compressed images as Mesa draws them: a DXT1 and a DXT3 texture on a quad, texel for texel, read
-// back and compared with the decoding of the blocks and with the source within the 5:6:5 error.
+// back and compared with the decoding of the blocks and with the source within the 5:6:5 error;
+// and a model converted by zefconvert, drawn from its mesh file.
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/engine/resources/image/DxtTestDecoder.h"
+#include "tests/support/ImageTestSupport.h"
 
 #include "engine/resources/convert/XCompressImagesAction.h"
+#include "engine/resources/convert/XRtgLoader.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/textures/XTextureEnums.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -128,6 +135,64 @@ TEST_F(CompressedDraw, Dxt1GradientDrawsAsItsBlocksSay)
 TEST_F(CompressedDraw, Dxt3GradientDrawsInFourColourMode)
 {
     ExpectDrawnLikeDecoded(kImageFormat_DXT3, Gradient(4), 4, 24);
+}
+
+} // namespace
+
+namespace {
+
+// A textured square model and its texture, converted by zefconvert and drawn from the mesh file.
+TEST_F(CompressedDraw, ConvertedModelFileDraws)
+{
+    imagetest::TempFolder folder;
+    const std::string model = "OUTPUT_VERT_NORMS off\n"
+                              "MATERIAL_LIST 1\nMATERIAL 0\nNAME Square\nTEXTURE_FILENAME maps\\square.tga\n"
+                              "END_MATERIAL_LIST\n"
+                              "HIERARCHY_LIST H 1\n0 x square\ntran: 0 0 0\nrot: 0 0 0\nscal: 1 1 1\nrPiv: 0 0 0\n"
+                              "END_HIERARCHY_LIST\n"
+                              "OBJECT_START square v4 t4 p1\nUSES_MATERIAL 0\n"
+                              "VERTEX\n0 8 8 -5\n1 40 8 -5\n2 40 40 -5\n3 8 40 -5\n"
+                              "TEXCOORD\n0 0 0\n1 1 0\n2 1 1\n3 0 1\n"
+                              "POLYGON\n0 v 0 1 2 3 t 0 1 2 3\nOBJECT_END\n";
+    imagetest::WriteFile(folder.Path() / "square.rtg", imagetest::Bytes(model.begin(), model.end()));
+    // An 8 x 8 TGA: the left half red, the right half blue (stored blue, green, red).
+    imagetest::Bytes tga(18, 0);
+    tga[2] = 2;
+    tga[12] = 8;
+    tga[14] = 8;
+    tga[16] = 24;
+    for (int i = 0; i < 64; ++i)
+        tga.insert(tga.end(),
+                   i % 8 < 4 ? std::initializer_list<uint8_t>{0, 0, 248} : std::initializer_list<uint8_t>{248, 0, 0});
+    imagetest::WriteFile(folder.Path() / "square.tga", tga);
+    const std::string out = (folder.Path() / "square.zef").string();
+    const std::string command = std::string(ZEFCONVERT_PATH) + " model " + (folder.Path() / "square.rtg").string() +
+                                " " + out + " --textures " + folder.Path().string() + " --compress >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    ZefObjectBase* root = nullptr;
+    ASSERT_EQ(ZefLoadObject(out.c_str(), &root), S_OK);
+    ZefPtr<XGraphSet> graphSet(static_cast<XGraphSet*>(root));
+    root->Release();
+    ZefObjectBase* geometry = nullptr;
+    ASSERT_EQ(graphSet->FindByTypeAndName(kGeometryGraphType, "geometry", &geometry), S_OK);
+    ZefPtr<XNode> node(static_cast<XNode*>(geometry));
+    geometry->Release();
+
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    m_Bins.AddBin()->AddChild(node.Get());
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+    ZefPtr<XImage> frame = Make<XImage>();
+    ASSERT_EQ(m_Render->GetOglWindow()->ReadPixels(0, 0, int(kWidth), int(kHeight), frame.Get()), S_OK);
+    const uint8_t* pixels = frame->m_Data.GetData();
+    auto at = [&](int x, int y) { return pixels + (size_t(y) * kWidth + size_t(x)) * 3; };
+    // Texture modulates the white vertex colour: red on the left, blue on the right, black outside.
+    EXPECT_GE(at(12, 24)[0], 240);
+    EXPECT_LE(at(12, 24)[2], 8);
+    EXPECT_GE(at(36, 24)[2], 240);
+    EXPECT_LE(at(36, 24)[0], 8);
+    EXPECT_EQ(at(50, 24)[0] + at(50, 24)[1] + at(50, 24)[2], 0);
 }
 
 } // namespace
