@@ -116,7 +116,7 @@ void XFlattenAction::SetCurrentMatrix(const XMatrix43& matrix)
     if (ZefFailed(inverse.Inverse(matrix.R)))
         inverse = XMatrix3::Identity;
     m_normalMatrix.R.TransposeOf(inverse);
-    m_normalMatrix.T = XVector3(0, 0, 0);
+    m_normalMatrix.T = XVector3{0, 0, 0};
 }
 
 bool XFlattenAction::MatrixIsIdentity() const

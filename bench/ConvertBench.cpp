@@ -1,0 +1,126 @@
+// Asset conversion: DXT1 compression of a 512x512 picture in megapixels per second, against
+// ImageMagick compressing the same picture in the same run (its process start included, timed
+// around the command), and median-cut palettising of a 256x256 picture (palette plus the lookup
+// of every pixel), against Pillow's quantize(256, MEDIANCUT) of the same picture, timed inside
+// Python around the quantisation alone.
+#include "engine/resources/image/ZefDxtCompressor.h"
+#include "engine/resources/image/ZefQuantizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A smooth picture with detail, red, green, blue bytes.
+std::vector<uint8_t> Picture(uint32_t side)
+{
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(side) * side * 3);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            rgb.insert(rgb.end(), {uint8_t(x * 255 / side), uint8_t(y * 255 / side),
+                                   uint8_t(128 + 120 * std::sin(double(x * y) / 900))});
+    return rgb;
+}
+
+std::string WritePicture(uint32_t side)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("zef_bench_convert_" + std::to_string(side) + ".rgb")).string();
+    const std::vector<uint8_t> rgb = Picture(side);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+    return path;
+}
+
+constexpr uint32_t kDxtSide = 512;
+constexpr uint32_t kQuantSide = 256;
+
+void BM_Dxt1Compress(benchmark::State& state)
+{
+    const std::vector<uint8_t> rgb = Picture(kDxtSide);
+    ZefDxtTexelImage image;
+    image.Resize(kDxtSide, kDxtSide);
+    for (size_t i = 0; i < size_t(kDxtSide) * kDxtSide; ++i)
+        image.GetTexels()[i] = ZefDxtTexel(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
+    ZefDxtCompressor compressor;
+    for (auto _ : state) {
+        compressor.CompressDXT1(image);
+        benchmark::DoNotOptimize(compressor.GetData());
+    }
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kDxtSide) * kDxtSide / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Dxt1Compress)->Unit(benchmark::kMillisecond);
+
+// The baseline: ImageMagick writing the same picture as a DXT1 DDS file.
+void BM_ImageMagickDxt1Compress(benchmark::State& state)
+{
+    const std::string input = WritePicture(kDxtSide);
+    const std::string output = (std::filesystem::temp_directory_path() / "zef_bench_convert.dds").string();
+    const std::string command = "/usr/bin/convert -size " + std::to_string(kDxtSide) + "x" + std::to_string(kDxtSide) +
+                                " -depth 8 rgb:" + input + " -define dds:compression=dxt1 -define dds:mipmaps=0 " +
+                                output + " 2>/dev/null";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("ImageMagick could not write DXT1");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kDxtSide) * kDxtSide / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ImageMagickDxt1Compress)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_QuantiseMedianCut(benchmark::State& state)
+{
+    const std::vector<uint8_t> rgb = Picture(kQuantSide);
+    const uint32_t pixels = kQuantSide * kQuantSide;
+    std::vector<uint8_t> palette(256 * 4), indices(pixels);
+    ZefQuantizer quantizer;
+    for (auto _ : state) {
+        quantizer.Quantise(rgb.data(), 24, pixels, 256, palette.data(), false);
+        for (uint32_t i = 0; i < pixels; ++i)
+            indices[i] = quantizer.NearestIndex(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
+        benchmark::DoNotOptimize(indices.data());
+    }
+}
+BENCHMARK(BM_QuantiseMedianCut)->Unit(benchmark::kMillisecond);
+
+// The baseline: Pillow's median cut of the same picture.
+void BM_PillowQuantiseMedianCut(benchmark::State& state)
+{
+    const std::string input = WritePicture(kQuantSide);
+    const std::string side = std::to_string(kQuantSide);
+    const std::string command = "/usr/bin/python3 -c \"import time\nfrom PIL import Image\n"
+                                "im = Image.frombytes('RGB', (" +
+                                side + ", " + side + "), open('" + input +
+                                "', 'rb').read())\n"
+                                "t = time.perf_counter()\nfor i in range(5):\n"
+                                "    q = im.quantize(256, method=Image.Quantize.MEDIANCUT)\n"
+                                "print((time.perf_counter() - t) / 5)\"";
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        double seconds = 0;
+        if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1 || seconds <= 0) {
+            if (pipe != nullptr)
+                pclose(pipe);
+            state.SkipWithError("Pillow could not quantise the picture");
+            return;
+        }
+        pclose(pipe);
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_PillowQuantiseMedianCut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,574 @@
+#include "engine/resources/convert/XMeshBuilder.h"
+
+#include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/geometry/XIndexedTriangleFanSet.h"
+#include "engine/scene/data/geometry/XIndexedTriangleSet.h"
+#include "engine/scene/data/vertex/XColor4ubSet.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/data/vertex/XIndexSet.h"
+#include "engine/scene/data/vertex/XMultiTexCoordSet.h"
+#include "engine/scene/data/vertex/XNormal3fSet.h"
+#include "engine/scene/data/vertex/XTexCoord2fSet.h"
+#include "engine/scene/data/vertex/XWeightSet.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+ZEF_IMPLEMENT_CLASS(XMeshBuilder, "XMeshBuilder", "{4C11C459-B9B0-4C4C-991D-308502282EAC}", nullptr, kZefKindGeneric,
+                    nullptr)
+
+ZEF_BEGIN_INTERFACE_MAP(XMeshBuilder)
+ZEF_INTERFACE_ENTRY(XMeshBuilder, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XMeshBuilder, XMeshVertexStream)
+ZEF_END_INTERFACE_MAP()
+
+namespace {
+
+constexpr uint32_t kWeldBuckets = 256;
+constexpr size_t kMaxMeshVertices = 65536; // 16-bit indices
+constexpr size_t kReservedCorners = 5000;
+
+// Weld tolerances shared by every builder (squared distances, except the weight tolerance).
+struct WeldTolerances
+{
+    float Position = 1.0e-6f;
+    float Normal = 1.0e-6f;
+    float Colour = 1.0f / 65536;
+    float TexCoord = 1.0f / 1048576;
+    float Weight = 0.01f;
+};
+WeldTolerances sTolerances;
+
+float SquaredDistance(const float* a, const float* b, int n)
+{
+    float sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
+
+bool Matches(const XMeshBuilder::BuilderVertex& a, const XMeshBuilder::BuilderVertex& b)
+{
+    if (!(SquaredDistance(a.Position, b.Position, 3) <= sTolerances.Position))
+        return false;
+    if (!(SquaredDistance(a.Normal, b.Normal, 3) <= sTolerances.Normal))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (a.Colour[i] != b.Colour[i])
+            return false;
+    for (int set = 0; set < 2; ++set)
+        if (!(SquaredDistance(a.TexCoord[set], b.TexCoord[set], 2) <= sTolerances.TexCoord))
+            return false;
+    for (uint32_t i = 0; i < XMeshBuilder::kMaxWeights; ++i)
+        if (!(std::fabs(a.Weights[i] - b.Weights[i]) <= sTolerances.Weight))
+            return false;
+    return true;
+}
+
+// Into [0, 1]; NaN becomes 0.
+float Unit(float v)
+{
+    return v > 0 ? (v < 1 ? v : 1) : 0;
+}
+
+template <class T> ZefPtr<T> Create()
+{
+    return ZefPtr<T>(static_cast<T*>(T::CreateObject()));
+}
+
+} // namespace
+
+// One mesh of a group being built: the weld table, the welded vertices and the indices.
+class XMeshBuilder::GroupBuilder
+{
+public:
+    GroupBuilder(const float* min, const float* max, bool fans) : m_MinX(min[0]), m_Fans(fans)
+    {
+        m_BucketWidth = (max[0] - min[0]) / float(kWeldBuckets);
+    }
+
+    size_t VertexCount() const { return m_Vertices.size(); }
+    bool Empty() const { return m_PrimitiveCount == 0; }
+
+    uint16_t Weld(const BuilderVertex& corner)
+    {
+        std::vector<uint32_t>& bucket = m_Buckets[BucketOf(corner.Position[0])];
+        for (uint32_t index : bucket)
+            if (Matches(m_Vertices[index], corner))
+                return uint16_t(index);
+        m_Vertices.push_back(corner);
+        bucket.push_back(uint32_t(m_Vertices.size() - 1));
+        return uint16_t(m_Vertices.size() - 1);
+    }
+
+    void AddTriangle(uint16_t a, uint16_t b, uint16_t c)
+    {
+        m_Indices.insert(m_Indices.end(), {a, b, c});
+        ++m_PrimitiveCount;
+    }
+
+    void AddFanIndex(uint16_t index) { m_Indices.push_back(index); }
+    void EndFan(uint16_t length)
+    {
+        m_FanLengths.push_back(length);
+        ++m_PrimitiveCount;
+    }
+
+    // The mesh of what was added (null when nothing was or memory ran out); starts anew.
+    ZefPtr<XIndexedGeoSet> Finish(uint32_t attributes, uint32_t weightsPerVertex);
+
+private:
+    uint32_t BucketOf(float x) const
+    {
+        if (!(m_BucketWidth > 0))
+            return kWeldBuckets - 1;
+        const float f = (x - m_MinX) / m_BucketWidth;
+        if (!(f >= 0))
+            return 0;
+        return f < float(kWeldBuckets - 1) ? uint32_t(f) : kWeldBuckets - 1;
+    }
+
+    float m_MinX;
+    float m_BucketWidth;
+    bool m_Fans;
+    std::vector<uint32_t> m_Buckets[kWeldBuckets];
+    std::vector<BuilderVertex> m_Vertices;
+    std::vector<uint16_t> m_Indices;
+    std::vector<uint16_t> m_FanLengths;
+    uint32_t m_PrimitiveCount = 0;
+};
+
+ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, uint32_t weightsPerVertex)
+{
+    std::vector<BuilderVertex> vertices;
+    std::vector<uint16_t> indices, fanLengths;
+    vertices.swap(m_Vertices);
+    indices.swap(m_Indices);
+    fanLengths.swap(m_FanLengths);
+    const uint32_t primitives = m_PrimitiveCount;
+    m_PrimitiveCount = 0;
+    for (std::vector<uint32_t>& bucket : m_Buckets)
+        bucket.clear();
+    if (primitives == 0)
+        return nullptr;
+
+    ZefPtr<XIndexedGeoSet> mesh;
+    if (m_Fans) {
+        ZefPtr<XIndexedTriangleFanSet> fans = Create<XIndexedTriangleFanSet>();
+        if (fans == nullptr)
+            return nullptr;
+        uint16_t* lengths = fans->m_FanLength.Edit(uint32_t(fanLengths.size()));
+        if (lengths == nullptr)
+            return nullptr;
+        std::copy(fanLengths.begin(), fanLengths.end(), lengths);
+        mesh = fans.Get();
+    } else {
+        mesh = Create<XIndexedTriangleSet>().Get();
+    }
+    ZefPtr<XIndexSet> indexSet = Create<XIndexSet>();
+    if (mesh == nullptr || indexSet == nullptr)
+        return nullptr;
+    uint16_t* outIndices = indexSet->m_Index.Edit(uint32_t(indices.size()));
+    if (outIndices == nullptr)
+        return nullptr;
+    std::copy(indices.begin(), indices.end(), outIndices);
+    mesh->SetIndexSet(indexSet.Get());
+    mesh->m_PrimitiveCount = primitives;
+
+    const uint32_t n = uint32_t(vertices.size());
+    ZefPtr<XCoord3fSet> coords = Create<XCoord3fSet>();
+    XVector3* positions = coords != nullptr ? coords->m_Coord.Edit(n) : nullptr;
+    if (positions == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < n; ++i)
+        positions[i].Set(vertices[i].Position[0], vertices[i].Position[1], vertices[i].Position[2]);
+    mesh->SetCoordSet(coords.Get());
+
+    if (attributes & (1u << kMeshBuildNormals)) {
+        ZefPtr<XNormal3fSet> normals = Create<XNormal3fSet>();
+        XVector3* out = normals != nullptr ? normals->m_Normal.Edit(n) : nullptr;
+        if (out == nullptr)
+            return nullptr;
+        for (uint32_t i = 0; i < n; ++i)
+            out[i].Set(vertices[i].Normal[0], vertices[i].Normal[1], vertices[i].Normal[2]);
+        mesh->SetNormalSet(normals.Get());
+    }
+    if (attributes & (1u << kMeshBuildColours)) {
+        ZefPtr<XColor4ubSet> colours = Create<XColor4ubSet>();
+        ZefColor4ub* out = colours != nullptr ? colours->m_Color.Edit(n) : nullptr;
+        if (out == nullptr)
+            return nullptr;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float* c = vertices[i].Colour;
+            out[i] = {uint8_t(std::floor(0.5f + 255 * c[0])), uint8_t(std::floor(0.5f + 255 * c[1])),
+                      uint8_t(std::floor(0.5f + 255 * c[2])), uint8_t(std::floor(0.5f + 255 * c[3]))};
+        }
+        mesh->SetColorSet(colours.Get());
+    }
+    if (attributes & (1u << kMeshBuildTexCoords0)) {
+        // One set, or as many as the consecutive set bits from texture set 1 on say.
+        const uint32_t sets = (attributes & (1u << kMeshBuildTexCoords1)) ? 2 : 1;
+        ZefPtr<XTexCoord2fSet> texSets[2];
+        for (uint32_t set = 0; set < sets; ++set) {
+            texSets[set] = Create<XTexCoord2fSet>();
+            ZefVec2f* out = texSets[set] != nullptr ? texSets[set]->m_TexCoord.Edit(n) : nullptr;
+            if (out == nullptr)
+                return nullptr;
+            for (uint32_t i = 0; i < n; ++i)
+                out[i] = {vertices[i].TexCoord[set][0], vertices[i].TexCoord[set][1]};
+        }
+        if (sets == 1) {
+            mesh->SetTexCoordSet(texSets[0].Get());
+        } else {
+            ZefPtr<XMultiTexCoordSet> multi = Create<XMultiTexCoordSet>();
+            if (multi == nullptr)
+                return nullptr;
+            for (uint32_t set = 0; set < sets; ++set)
+                if (ZefFailed(multi->m_TexCoordSets.Append(texSets[set].Get())))
+                    return nullptr;
+            mesh->SetTexCoordSet(multi.Get());
+        }
+    }
+    if (weightsPerVertex > 0) {
+        ZefPtr<XWeightSet> weights = Create<XWeightSet>();
+        float* out = weights != nullptr ? weights->m_Weight.Edit(n * weightsPerVertex) : nullptr;
+        if (out == nullptr)
+            return nullptr;
+        weights->m_WeightCount = uint16_t(weightsPerVertex);
+        for (uint32_t i = 0; i < n; ++i)
+            std::copy_n(vertices[i].Weights, weightsPerVertex, out + size_t(i) * weightsPerVertex);
+        mesh->SetWeightSet(weights.Get());
+    }
+    return mesh;
+}
+
+XMeshBuilder::XMeshBuilder()
+{
+    m_Corners.reserve(kReservedCorners);
+    m_Polygons.reserve(kReservedCorners);
+    Reset();
+}
+
+XMeshBuilder::~XMeshBuilder() = default;
+
+void XMeshBuilder::BuildGroup(const std::vector<Polygon>& polygons, bool fans, bool translucent)
+{
+    GroupBuilder group(m_Min, m_Max, fans);
+    auto flush = [&] {
+        ZefPtr<XIndexedGeoSet> mesh = group.Finish(m_Attributes, m_WeightsPerVertex);
+        if (mesh != nullptr)
+            m_Meshes.push_back({mesh, translucent});
+    };
+    for (const Polygon& polygon : polygons) {
+        const BuilderVertex* corners = &m_Corners[polygon.First];
+        if (fans) {
+            if (polygon.Count > UINT16_MAX)
+                continue; // fan lengths are 16-bit
+            if (group.VertexCount() + polygon.Count > kMaxMeshVertices)
+                flush();
+            for (uint32_t k = 0; k < polygon.Count; ++k)
+                group.AddFanIndex(group.Weld(corners[k]));
+            group.EndFan(uint16_t(polygon.Count));
+            continue;
+        }
+        if (group.VertexCount() + 3 > kMaxMeshVertices)
+            flush();
+        uint16_t first = group.Weld(corners[0]);
+        uint16_t previous = group.Weld(corners[1]);
+        for (uint32_t k = 2; k < polygon.Count; ++k) {
+            if (group.VertexCount() + 1 > kMaxMeshVertices) {
+                // The mesh is full: the rest of the polygon starts the next one.
+                flush();
+                first = group.Weld(corners[0]);
+                previous = group.Weld(corners[k - 1]);
+            }
+            const uint16_t current = group.Weld(corners[k]);
+            group.AddTriangle(first, previous, current);
+            previous = current;
+        }
+    }
+    flush();
+}
+
+uint32_t XMeshBuilder::Build()
+{
+    m_Meshes.clear();
+    if (m_Mode != 1)
+        return 0;
+    // Opaque triangles, opaque fans, translucent triangles, translucent fans.
+    std::vector<Polygon> groups[4];
+    for (const Polygon& polygon : m_Polygons) {
+        bool translucent = false;
+        if (m_SinglePass == 0)
+            for (uint32_t k = 0; k < polygon.Count && !translucent; ++k)
+                translucent = m_Corners[polygon.First + k].Colour[3] != 1.0f;
+        const bool fan = polygon.Count > 3 && IsOptionSet(kMeshBuildFans);
+        if (!fan && polygon.Count < 3)
+            continue;
+        groups[(translucent ? 2 : 0) + (fan ? 1 : 0)].push_back(polygon);
+    }
+    for (int g = 0; g < 4; ++g)
+        if (!groups[g].empty())
+            BuildGroup(groups[g], (g & 1) != 0, g >= 2);
+    return uint32_t(m_Meshes.size());
+}
+
+uint32_t XMeshBuilder::GetMeshCount() const
+{
+    return uint32_t(m_Meshes.size());
+}
+
+XIndexedGeoSet* XMeshBuilder::GetMesh(uint32_t index, uint8_t* translucent) const
+{
+    if (index >= m_Meshes.size())
+        return nullptr;
+    if (translucent != nullptr)
+        *translucent = m_Meshes[index].Translucent ? 1 : 0;
+    return m_Meshes[index].Mesh.Get();
+}
+
+ZefResult XMeshBuilder::Reset()
+{
+    m_CreaseAngle = 0.7853982f;
+    m_Mode = 0;
+    m_SinglePass = 0;
+    m_Attributes = 1u << kMeshBuildPositions;
+    return Clear();
+}
+
+ZefResult XMeshBuilder::Clear()
+{
+    m_Meshes.clear();
+    m_Corners.clear();
+    m_Polygons.clear();
+    m_Template = BuilderVertex{};
+    std::fill_n(m_Template.Colour, 4, 1.0f);
+    m_WeightsPerVertex = 0;
+    m_PolygonState = 0;
+    m_PolygonFirst = m_PolygonCorners = 0;
+    std::fill_n(m_Min, 3, FLT_MAX);
+    std::fill_n(m_Max, 3, -FLT_MAX);
+    m_StreamCorners = 0;
+    return S_OK;
+}
+
+uint32_t XMeshBuilder::GetPolygonCount() const
+{
+    return uint32_t(m_Polygons.size());
+}
+
+ZefResult XMeshBuilder::EnableAttribute(uint32_t bit)
+{
+    if (bit >= 32)
+        return E_INVALIDARG;
+    m_Attributes |= 1u << bit;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::DisableAttribute(uint32_t bit)
+{
+    if (bit >= 32)
+        return E_INVALIDARG;
+    m_Attributes &= ~(1u << bit);
+    return S_OK;
+}
+
+bool XMeshBuilder::IsAttributeEnabled(uint32_t bit) const
+{
+    return bit < 32 && (m_Attributes & (1u << bit)) != 0;
+}
+
+ZefResult XMeshBuilder::SetOption(uint32_t bit)
+{
+    if (bit >= 32)
+        return E_INVALIDARG;
+    m_Options |= 1u << bit;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::ClearOption(uint32_t bit)
+{
+    if (bit >= 32)
+        return E_INVALIDARG;
+    m_Options &= ~(1u << bit);
+    return S_OK;
+}
+
+bool XMeshBuilder::IsOptionSet(uint32_t bit) const
+{
+    return bit < 32 && (m_Options & (1u << bit)) != 0;
+}
+
+ZefResult XMeshBuilder::SetMode(uint32_t mode)
+{
+    m_Mode = mode;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::SetSinglePass(uint32_t singlePass)
+{
+    m_SinglePass = singlePass;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::SetWeightsPerVertex(uint32_t count)
+{
+    if (count > kMaxWeights)
+        return E_INVALIDARG;
+    m_WeightsPerVertex = count;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::BeginPolygon()
+{
+    m_PolygonState = 2;
+    m_PolygonFirst = uint32_t(m_Corners.size());
+    m_PolygonCorners = 0;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::EndPolygon()
+{
+    if (m_PolygonState == 2)
+        m_Polygons.push_back({m_PolygonFirst, m_PolygonCorners});
+    m_PolygonState = 1;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::Normal(float x, float y, float z)
+{
+    m_Template.Normal[0] = x;
+    m_Template.Normal[1] = y;
+    m_Template.Normal[2] = z;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::Colour(float r, float g, float b, float a)
+{
+    m_Template.Colour[0] = Unit(r);
+    m_Template.Colour[1] = Unit(g);
+    m_Template.Colour[2] = Unit(b);
+    m_Template.Colour[3] = Unit(a);
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::TexCoord(float u, float v, uint32_t set)
+{
+    if (set > 1)
+        return E_INVALIDARG;
+    m_Template.TexCoord[set][0] = u;
+    m_Template.TexCoord[set][1] = v;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::Weights(const float* values, uint32_t n)
+{
+    if (n > kMaxWeights || (values == nullptr && n > 0))
+        return E_INVALIDARG;
+    std::copy_n(values, n, m_Template.Weights);
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::Vertex(float x, float y, float z)
+{
+    const float position[3] = {x, y, z};
+    std::copy_n(position, 3, m_Template.Position);
+    if (m_PolygonState == 2) {
+        m_Corners.push_back(m_Template);
+        ++m_PolygonCorners;
+    }
+    for (int i = 0; i < 3; ++i) {
+        m_Min[i] = std::min(m_Min[i], position[i]);
+        m_Max[i] = std::max(m_Max[i], position[i]);
+    }
+    return S_OK;
+}
+
+void XMeshBuilder::SetPositionTolerance(float value)
+{
+    sTolerances.Position = value * value;
+}
+
+void XMeshBuilder::SetNormalTolerance(float value)
+{
+    sTolerances.Normal = value * value;
+}
+
+void XMeshBuilder::SetColourTolerance(float value)
+{
+    sTolerances.Colour = value * value;
+}
+
+void XMeshBuilder::SetWeightTolerance(float value)
+{
+    sTolerances.Weight = value;
+}
+
+void XMeshBuilder::SetTexCoordTolerance(float value)
+{
+    sTolerances.TexCoord = value * value;
+}
+
+void XMeshBuilder::ResetTolerances()
+{
+    sTolerances = WeldTolerances();
+}
+
+ZefResult XMeshBuilder::BeginStream()
+{
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::DeclareAttribute(uint32_t kind, uint32_t count)
+{
+    if (kind == kMeshVertexWeights)
+        return SetWeightsPerVertex(count);
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::ResetStream(uint32_t flag)
+{
+    if (flag != 0)
+        return E_FAIL;
+    m_StreamCorners = 0;
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::EndStream()
+{
+    return S_OK;
+}
+
+ZefResult XMeshBuilder::SetAttribute(uint32_t kind, const float* values)
+{
+    if (values == nullptr)
+        return E_INVALIDARG;
+    switch (kind) {
+    case kMeshVertexPosition:
+        std::copy_n(values, 3, m_StreamPosition);
+        return S_OK;
+    case kMeshVertexTexCoord:
+        return TexCoord(values[0], values[1], 0);
+    case kMeshVertexColour:
+        return Colour(values[0], values[1], values[2], values[3]);
+    case kMeshVertexNormal:
+        return Normal(values[0], values[1], values[2]);
+    case kMeshVertexWeights:
+        return Weights(values, m_WeightsPerVertex);
+    default:
+        return E_INVALIDARG;
+    }
+}
+
+ZefResult XMeshBuilder::EmitVertex()
+{
+    if (m_StreamCorners == 0)
+        BeginPolygon();
+    Vertex(m_StreamPosition[0], m_StreamPosition[1], m_StreamPosition[2]);
+    if (++m_StreamCorners == 3) {
+        EndPolygon();
+        m_StreamCorners = 0;
+    }
+    return S_OK;
+}
