@@ -1,6 +1,7 @@
 #include "engine/kernel/dataresources/XResourceDetails.h"
 
 #include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 ZEF_IMPLEMENT_CONTAINER(XResourceDetails, "XResourceDetails", "{E77556F2-A495-491A-8563-006CE2577244}", XContainer, 0)
 ZEF_IMPLEMENT_CONTAINER(XIntResourceDetails, "XIntResourceDetails", "{7D889B8D-2C14-445E-961F-5E0E5520416A}",
@@ -77,16 +78,10 @@ ZefResult XColorResourceDetails::Schema(ZefClass* c)
 
 XContainerResourceDetails::~XContainerResourceDetails()
 {
-    if (m_Value != nullptr)
-        m_Value->Release();
+    ZefReplaceRef(m_Value, nullptr);
 }
 
 void XContainerResourceDetails::SetValue(XContainer* object)
 {
-    if (object != nullptr)
-        object->AddRef();
-    XContainer* old = m_Value;
-    m_Value = object;
-    if (old != nullptr)
-        old->Release();
+    ZefReplaceRef(m_Value, object);
 }

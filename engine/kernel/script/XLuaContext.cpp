@@ -18,6 +18,7 @@
 #include "engine/runtime/memory/ZefArena.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/memory/ZefHeap.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -226,12 +227,7 @@ void XLuaContext::ReportError(const char* text)
 
 void XLuaContext::SetContainerLibrary(XLuaCtrLibrary* library)
 {
-    if (library != nullptr)
-        library->AddRef();
-    XLuaCtrLibrary* old = m_pContainerLibrary;
     m_pContainerLibrary = library;
-    if (old != nullptr)
-        old->Release();
 }
 
 int XLuaContext::Panic(lua_State* L)

@@ -14,10 +14,10 @@
 //   context->AddLibrary(XLuaBaseLibrary::kClassGuid);
 //   context->ExecuteBuffer(text, length);
 //   context->CallFunction("Initialise");
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -124,7 +124,7 @@ public:
     // Opens one of Lua's own libraries (a luaopen_ function) into the state.
     ZefResult OpenStandardLibrary(int (*open)(lua_State*), const char* name);
 
-    XLuaCtrLibrary* GetContainerLibrary() const { return m_pContainerLibrary; }
+    XLuaCtrLibrary* GetContainerLibrary() const { return m_pContainerLibrary.Get(); }
     // Holds the library (set by its Register); null lets go.
     void SetContainerLibrary(XLuaCtrLibrary* library);
 
@@ -184,7 +184,7 @@ private:
     lua_State* m_pState = nullptr;
     std::unique_ptr<ZefArena> m_Arena;
     std::vector<XLuaLibrary*> m_Libraries; // each held by one reference
-    XLuaCtrLibrary* m_pContainerLibrary = nullptr;
+    ZefPtr<XLuaCtrLibrary> m_pContainerLibrary;
     XLuaErrorHandler m_ErrorHandler = nullptr;
     void* m_ErrorUser = nullptr;
     XString m_LastErrorSource;

@@ -1,14 +1,15 @@
 #include "engine/runtime/described/MField.h"
 
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
-#include "engine/runtime/text/XString.h"
-#include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/described/XValueType.h"
-#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/memory/ZefHeap.h"
-#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstring>
 #include <new>
@@ -470,12 +471,7 @@ ZefResult MField::SetRef(MFieldBlock** slot, uint32_t index, ZefObjectBase* obje
     ZefObjectBase** e = static_cast<ZefObjectBase**>(Detach(slot, count, sizeof(void*), 0));
     if (e == nullptr)
         return E_OUTOFMEMORY;
-    if (object != nullptr)
-        object->AddRef();
-    ZefObjectBase* old = e[index];
-    e[index] = object;
-    if (old != nullptr)
-        old->Release();
+    ZefReplaceRef(e[index], object);
     return S_OK;
 }
 

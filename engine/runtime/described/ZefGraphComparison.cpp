@@ -4,6 +4,7 @@
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XField.h"
 #include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/text/XString.h"
 
 #include <cstring>
@@ -16,18 +17,12 @@ constexpr size_t kMaxDepth = 4096;
 
 ZefGraphComparison::~ZefGraphComparison()
 {
-    if (m_reference != nullptr)
-        m_reference->Release();
+    ZefReplaceRef(m_reference, nullptr);
 }
 
 void ZefGraphComparison::SetReference(XContainer* reference)
 {
-    if (reference != nullptr)
-        reference->AddRef();
-    XContainer* old = m_reference;
-    m_reference = reference;
-    if (old != nullptr)
-        old->Release();
+    ZefReplaceRef(m_reference, reference);
 }
 
 void ZefGraphComparison::Begin(XContainer* graph)

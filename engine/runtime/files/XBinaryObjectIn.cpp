@@ -8,8 +8,8 @@
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/base/ZefLeb128.h"
 #include "engine/runtime/base/ZefLittleEndian.h"
-#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,17 +48,13 @@ XBinaryObjectIn::~XBinaryObjectIn()
     for (ZefObjectBase* object : m_objects)
         if (object != nullptr)
             object->Release();
-    if (m_pStream != nullptr)
-        m_pStream->Release();
-    if (m_pResolver != nullptr)
-        m_pResolver->Release();
 }
 
 ZefResult XBinaryObjectIn::SetStream(XStream* stream)
 {
     if (m_state != kIdle)
         return E_FAIL;
-    ZefReplaceRef(m_pStream, stream);
+    m_pStream = stream;
     return S_OK;
 }
 
@@ -70,7 +66,7 @@ ZefResult XBinaryObjectIn::SetReadListener(XObjectReadListener* listener)
 
 ZefResult XBinaryObjectIn::SetClassResolver(ZefClassRegistry* resolver)
 {
-    ZefReplaceRef(m_pResolver, resolver);
+    m_pResolver = resolver;
     return S_OK;
 }
 

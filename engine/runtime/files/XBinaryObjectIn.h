@@ -14,10 +14,11 @@
 // its declared counts before they are used. A bad file is refused with E_FAIL and one error
 // line; the objects made for it are let go again and the caller gets no root.
 // A reader reads one file; make a new one for the next.
-#include "engine/runtime/files/XObjectFixupList.h"
 #include "engine/runtime/described/XObjectInputStream.h"
-#include "engine/runtime/text/XString.h"
+#include "engine/runtime/files/XObjectFixupList.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 #include <vector>
@@ -146,7 +147,7 @@ protected:
     uint32_t m_version = 0;
     uint32_t m_objectCount = 0;
     uint32_t m_rootIndex = 0;
-    ZefClassRegistry* m_pResolver = nullptr;
+    ZefPtr<ZefClassRegistry> m_pResolver;
 
 private:
     ZefResult ReadNumbers(void* out, uint32_t count, uint32_t size);
@@ -162,7 +163,7 @@ private:
     void Abandon();
     ZefResult FinishBad(ZefObjectBase** out);
 
-    XStream* m_pStream = nullptr;
+    ZefPtr<XStream> m_pStream;
     State m_state = kIdle;
     XObjectReadListener* m_pListener = nullptr;
     std::vector<ZefObjectBase*> m_objects; // entry 0 null; each entry holds one reference while reading

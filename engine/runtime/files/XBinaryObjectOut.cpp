@@ -1,12 +1,12 @@
 #include "engine/runtime/files/XBinaryObjectOut.h"
 
-#include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/io/XStream.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/base/ZefLeb128.h"
 #include "engine/runtime/base/ZefLittleEndian.h"
-#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,17 +36,13 @@ XBinaryObjectOut::XBinaryObjectOut()
     StringIndex(kEmptyText);
 }
 
-XBinaryObjectOut::~XBinaryObjectOut()
-{
-    if (m_pStream != nullptr)
-        m_pStream->Release();
-}
+XBinaryObjectOut::~XBinaryObjectOut() = default;
 
 ZefResult XBinaryObjectOut::SetStream(XStream* stream)
 {
     if (m_state != kIdle)
         return E_FAIL;
-    ZefReplaceRef(m_pStream, stream);
+    m_pStream = stream;
     return S_OK;
 }
 

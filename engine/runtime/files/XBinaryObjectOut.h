@@ -21,6 +21,7 @@
 // The writer takes no references on the objects it writes. Only containers can be written.
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <string>
@@ -161,7 +162,7 @@ private:
     void CollectGraph(ZefObjectBase* root);
     XContainer* AsContainer(ZefObjectBase* object);
 
-    XStream* m_pStream = nullptr;
+    ZefPtr<XStream> m_pStream;
     State m_state = kIdle;
     ZefObjectBase* m_pRoot = nullptr;
     std::unordered_map<ZefClass*, size_t> m_typeIndex;

@@ -1,17 +1,17 @@
 #include "engine/runtime/files/XXmlObjectIn.h"
 
+#include "engine/runtime/base/ZefBase64.h"
+#include "engine/runtime/base/ZefHexDigit.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/io/XStream.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/described/XValueType.h"
-#include "engine/runtime/base/ZefBase64.h"
-#include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/base/ZefHexDigit.h"
+#include "engine/runtime/io/XStream.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
-#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/text/XString.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -134,18 +134,12 @@ XXmlObjectIn* XXmlObjectIn::Create()
 XXmlObjectIn::XXmlObjectIn()
 {
     m_objects.push_back(nullptr);
-    void* registry = nullptr;
-    if (ZefSucceeded(ZefGetCore()->QueryInterface(ZefClassRegistry::kIid, &registry)))
-        m_resolver = static_cast<ZefClassRegistry*>(registry);
+    ZefGetCore()->QueryInterface(ZefClassRegistry::kIid, m_resolver.PutVoid());
 }
 
 XXmlObjectIn::~XXmlObjectIn()
 {
     Reset();
-    if (m_resolver != nullptr)
-        m_resolver->Release();
-    if (m_stream != nullptr)
-        m_stream->Release();
 }
 
 void XXmlObjectIn::Reset()
@@ -184,7 +178,7 @@ ZefResult XXmlObjectIn::SetStream(XStream* stream)
 {
     if (m_pass != 0)
         return E_FAIL;
-    ZefReplaceRef(m_stream, stream);
+    m_stream = stream;
     return S_OK;
 }
 
@@ -196,7 +190,7 @@ ZefResult XXmlObjectIn::SetReadListener(XObjectReadListener* listener)
 
 ZefResult XXmlObjectIn::SetClassResolver(ZefClassRegistry* resolver)
 {
-    ZefReplaceRef(m_resolver, resolver);
+    m_resolver = resolver;
     return S_OK;
 }
 

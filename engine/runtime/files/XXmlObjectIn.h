@@ -22,6 +22,7 @@
 #include "engine/runtime/files/ZefObjectFileLimits.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <string>
@@ -167,8 +168,8 @@ private:
     template <class T, class Parse> ZefResult ReadEach(T* out, uint32_t count, const char* name, Parse parse);
     template <class T> ZefResult ReadIntegers(T* out, uint32_t count, const char* name);
 
-    XStream* m_stream = nullptr;
-    ZefClassRegistry* m_resolver = nullptr; // held
+    ZefPtr<XStream> m_stream;
+    ZefPtr<ZefClassRegistry> m_resolver;
     XObjectReadListener* m_listener = nullptr;
     std::vector<XContainer*> m_objects; // held; entry 0 is null
     std::unordered_map<std::string, uint32_t> m_ids;

@@ -1,12 +1,12 @@
 #include "engine/runtime/files/XXmlObjectOut.h"
 
-#include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/io/XStream.h"
-#include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/base/ZefBase64.h"
-#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/base/ZefSettings.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/object/ZefUnit.h"
 
 #include <algorithm>
@@ -115,8 +115,6 @@ XXmlObjectOut::~XXmlObjectOut()
     for (Record& r : m_records)
         if (r.Object != nullptr)
             r.Object->Release();
-    if (m_stream != nullptr)
-        m_stream->Release();
 }
 
 uint32_t XXmlObjectOut::GetClassCount(ZefClass* cls) const
@@ -135,7 +133,7 @@ ZefResult XXmlObjectOut::SetStream(XStream* stream)
 {
     if (m_state == State::Collecting || m_state == State::Writing)
         return E_FAIL;
-    ZefReplaceRef(m_stream, stream);
+    m_stream = stream;
     return S_OK;
 }
 

@@ -20,8 +20,9 @@
 // string XML cannot carry (control characters, broken UTF-8) fails the write instead of
 // producing an archive nobody can read back.
 #include "engine/runtime/described/XObjectOutputStream.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 #include <string>
@@ -151,7 +152,7 @@ private:
     void PutEscaped(const char* text, size_t length, bool attribute);
     void Flush();
 
-    XStream* m_stream = nullptr;
+    ZefPtr<XStream> m_stream;
     State m_state = State::Idle;
     bool m_attributeMode = false;
     bool m_skipDefaults = true;

@@ -29,10 +29,6 @@ XBufferedStream::~XBufferedStream()
 
 void XBufferedStream::SetStream(XStream* inner)
 {
-    if (inner)
-        inner->AddRef();
-    if (m_pInner)
-        m_pInner->Release();
     m_pInner = inner;
     m_Position = 0;
     Forget();

@@ -4,6 +4,7 @@
 // Writes forget the buffer and go straight to the inner stream.
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 class XBufferedStream : public ZefObjectBase, public XStream
 {
@@ -17,7 +18,7 @@ public:
     static XBufferedStream* Create(XStream* inner);
     // Replaces the inner stream and forgets the buffer; the position goes back to 0.
     void SetStream(XStream* inner);
-    XStream* GetStream() const { return m_pInner; }
+    XStream* GetStream() const { return m_pInner.Get(); }
 
     ZefResult Read(void* buffer, uint32_t length, uint32_t* read) override;
     ZefResult Write(const void* buffer, uint32_t length, uint32_t* written) override;
@@ -32,7 +33,7 @@ private:
     ZefResult Fill(uint64_t blockStart);
     void Forget() { m_Loaded = false; }
 
-    XStream* m_pInner = nullptr;
+    ZefPtr<XStream> m_pInner;
     uint8_t* m_pBuffer = nullptr;
     uint64_t m_Position = 0;
     uint64_t m_BlockStart = 0;

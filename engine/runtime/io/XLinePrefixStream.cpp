@@ -46,10 +46,6 @@ XLinePrefixStream::~XLinePrefixStream()
 
 void XLinePrefixStream::SetStream(XStream* inner)
 {
-    if (inner)
-        inner->AddRef();
-    if (m_pInner)
-        m_pInner->Release();
     m_pInner = inner;
 }
 

@@ -4,8 +4,9 @@
 // XTimePrefixStream formats its prefix anew for every line from a printf form (given by code)
 // and the engine time in milliseconds. XEventEchoStream also sends each line to the event log.
 #include "engine/runtime/io/XStream.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 class XLinePrefixStream : public ZefObjectBase, public XStream
 {
@@ -17,7 +18,7 @@ public:
     static XLinePrefixStream* Create(XStream* inner, const char* prefix = nullptr);
 
     void SetStream(XStream* inner);
-    XStream* GetStream() const { return m_pInner; }
+    XStream* GetStream() const { return m_pInner.Get(); }
     void SetPrefix(const char* text);
     const XString& GetPrefix() const { return m_Prefix; }
 
@@ -33,7 +34,7 @@ public:
 protected:
     virtual ZefResult WritePrefix();
 
-    XStream* m_pInner = nullptr;
+    ZefPtr<XStream> m_pInner;
     XString m_Prefix;
     bool m_AtLineStart = true;
 };

@@ -1,15 +1,15 @@
 #include "engine/runtime/io/XTextStream.h"
 
 #include "engine/runtime/io/XStream.h"
-#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefInstanceTracking.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-XTextStream::XTextStream(XStream* output) : m_pOutput(nullptr), m_Radix(10), m_Links(0), m_Layout(6u << 8), m_Html(0)
+XTextStream::XTextStream(XStream* output) : m_Radix(10), m_Links(0), m_Layout(6u << 8), m_Html(0)
 {
     SetStream(output);
 }
@@ -21,10 +21,6 @@ XTextStream::~XTextStream()
 
 void XTextStream::SetStream(XStream* output)
 {
-    if (output)
-        output->AddRef();
-    if (m_pOutput)
-        m_pOutput->Release();
     m_pOutput = output;
 }
 

@@ -2,6 +2,7 @@
 // XTextStream: formats values as text into any byte stream, plain or HTML-escaped.
 // Defaults: radix 10, width 0, precision 6, links and HTML escaping off.
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ public:
 
     // Holds a reference to the output stream (null writes nowhere).
     void SetStream(XStream* output);
-    XStream* GetStream() const { return m_pOutput; }
+    XStream* GetStream() const { return m_pOutput.Get(); }
 
     void SetRadix(uint32_t radix) { m_Radix = radix & 0x7Fu; }
     uint32_t GetRadix() const { return m_Radix; }
@@ -58,7 +59,7 @@ public:
 private:
     void WriteEscaped(const char* text, size_t length);
 
-    XStream* m_pOutput;
+    ZefPtr<XStream> m_pOutput;
     uint32_t m_Radix;
     uint32_t m_Links;
     uint32_t m_Layout;

@@ -8,6 +8,7 @@
 #include "engine/runtime/io/XNullStream.h"
 #include "engine/runtime/log/ZefLogFile.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdio>
 #include <mutex>
@@ -54,13 +55,6 @@ template <class T> T* Hold(T* object)
     if (object)
         object->AddRef();
     return object;
-}
-
-template <class T> void Drop(T*& object)
-{
-    if (object)
-        object->Release();
-    object = nullptr;
 }
 
 XTextStream* MakeLogStream(XStream* inner, const char* prefix)
@@ -227,12 +221,12 @@ ZefResult ZefLogShutdown()
         for (XMultiStream*& channel : set) {
             if (channel)
                 channel->RemoveAll();
-            Drop(channel);
+            ZefReplaceRef(channel, nullptr);
         }
     g_Log.sinks[0] = g_Log.sinks[1] = nullptr;
-    Drop(g_Log.timeColumn);
-    Drop(g_Log.console);
-    Drop(g_Log.debugOut);
+    ZefReplaceRef(g_Log.timeColumn, nullptr);
+    ZefReplaceRef(g_Log.console, nullptr);
+    ZefReplaceRef(g_Log.debugOut, nullptr);
     ZefLogFileLogEnded();
     return S_OK;
 }

@@ -1,8 +1,8 @@
 #include "engine/runtime/object/ZefCore.h"
 
-#include "engine/runtime/object/ZefClass.h"
-#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/object/ZefClass.h"
 
 #include <atomic>
 #include <new>
@@ -44,7 +44,7 @@ ZefCore::ZefCore() : m_serverAddress("localhost")
 
 ZefCore::~ZefCore()
 {
-    ZefSafeRelease(&m_browseManager);
+    m_browseManager.Reset();
     ZefGuidTable<XUnknown*> services;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -345,7 +345,7 @@ int ZefCore::ServiceCount()
 
 void ZefCore::SetBrowseManager(XUnknown* manager)
 {
-    ZefAssignRef(&m_browseManager, manager);
+    m_browseManager = manager;
 }
 
 ZefResult ZefCore::Registry::QueryInterface(const ZefGuid& iid, void** out)

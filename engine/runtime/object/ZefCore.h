@@ -3,8 +3,9 @@
 // class GUID (ZefCreateInstance) and for singleton services by GUID. It also keeps the debug
 // server address, the user name and the application name. One core exists from the first
 // ZefGetCore until its last reference is released at shut-down.
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefObjectBase.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <algorithm>
 #include <mutex>
@@ -111,7 +112,7 @@ public:
     int ServiceCount();
     // The browse manager of the debug pages (held); set once it exists.
     void SetBrowseManager(XUnknown* manager);
-    XUnknown* GetBrowseManager() { return m_browseManager; }
+    XUnknown* GetBrowseManager() { return m_browseManager.Get(); }
 
 private:
     struct Registry final : ZefClassRegistry
@@ -126,7 +127,7 @@ private:
     } m_registry;
 
     std::recursive_mutex m_lock;
-    XUnknown* m_browseManager = nullptr;
+    ZefPtr<XUnknown> m_browseManager;
     XString m_serverAddress;
     XString m_userName;
     XString m_appName;

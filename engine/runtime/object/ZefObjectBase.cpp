@@ -3,6 +3,7 @@
 #include "engine/platform/debug/PlatDebug.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <atomic>
 #include <vector>
@@ -214,37 +215,22 @@ void ZefInterfaceInit(XUnknown** holder, XUnknown* object)
 
 void ZefInterfaceAssign(XUnknown** holder, XUnknown* object)
 {
-    ZefAssignRef(holder, object);
+    ZefReplaceRef(*holder, object);
 }
 
 void ZefAssignRef(XUnknown** slot, XUnknown* object)
 {
-    if (object)
-        object->AddRef();
-    XUnknown* old = *slot;
-    if (old)
-        old->Release();
-    *slot = object;
+    ZefReplaceRef(*slot, object);
 }
 
 void ZefAssignRefAt(void* owner, XUnknown* object, size_t byteOffset)
 {
-    auto** slot = reinterpret_cast<XUnknown**>(static_cast<char*>(owner) + byteOffset);
-    XUnknown* old = *slot;
-    *slot = object;
-    if (object)
-        object->AddRef();
-    if (old)
-        old->Release();
+    ZefReplaceRef(*reinterpret_cast<XUnknown**>(static_cast<char*>(owner) + byteOffset), object);
 }
 
 void ZefSafeRelease(XUnknown** slot)
 {
-    if (*slot) {
-        XUnknown* old = *slot;
-        *slot = nullptr;
-        old->Release();
-    }
+    ZefReplaceRef(*slot, nullptr);
 }
 
 void ZefStop()

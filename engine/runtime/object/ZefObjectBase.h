@@ -119,7 +119,8 @@ constexpr uint32_t kZefRefCountStuck = 0xFFFFFFFFu;
 uint32_t ZefDecrementAndGet32(uint32_t* count);
 uint32_t ZefIncrementAndGetOld32(uint32_t* count);
 
-// Holders: the new object is always AddRef'd before the old one is released.
+// Holders of raw owning slots; every store goes through ZefReplaceRef (ZefPtr.h), so the new
+// object is always AddRef'd before the old one is released.
 void ZefInterfaceInit(XUnknown** holder, XUnknown* object);
 void ZefInterfaceAssign(XUnknown** holder, XUnknown* object);
 void ZefAssignRef(XUnknown** slot, XUnknown* object);

@@ -9,7 +9,20 @@
 #include "engine/runtime/base/XUnknown.h"
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
+
+// The one way to store a counted reference in a slot that owns one: the new object is AddRef'd
+// before the old one is released, and the slot already holds the new object when the old one
+// goes (its destruction may look at the slot), so storing what the slot already holds is safe.
+// Either may be null; storing null releases. ZefPtr and every raw owning slot go through it.
+template <class T> void ZefReplaceRef(T*& slot, std::type_identity_t<T>* value)
+{
+    if (value != nullptr)
+        value->AddRef();
+    if (T* old = std::exchange(slot, value))
+        old->Release();
+}
 
 template <class T> class ZefPtr
 {
@@ -27,11 +40,7 @@ public:
 
     ZefPtr& operator=(T* object)
     {
-        if (object)
-            object->AddRef();
-        T* old = std::exchange(m_object, object);
-        if (old)
-            old->Release();
+        ZefReplaceRef(m_object, object);
         return *this;
     }
     ZefPtr& operator=(const ZefPtr& other) { return *this = other.m_object; }
@@ -45,11 +54,7 @@ public:
         return *this;
     }
 
-    void Reset()
-    {
-        if (T* old = std::exchange(m_object, nullptr))
-            old->Release();
-    }
+    void Reset() { ZefReplaceRef(m_object, nullptr); }
     // Takes over a reference the caller already owns (no AddRef).
     void Attach(T* object)
     {
@@ -80,17 +85,6 @@ public:
 private:
     T* m_object = nullptr;
 };
-
-// Stores value in a raw holder that owns one reference: the new object is AddRef'd before the
-// old one is released, so storing what the slot already holds is safe. Either may be null.
-template <class T> void ZefReplaceRef(T*& slot, T* value)
-{
-    if (value != nullptr)
-        value->AddRef();
-    if (slot != nullptr)
-        slot->Release();
-    slot = value;
-}
 
 // Asks any object or interface for interface T (by T::kIid); empty when it does not answer.
 template <class T, class U> ZefPtr<T> ZefQuery(U* object)

@@ -1,8 +1,9 @@
 #include "engine/runtime/object/ZefRefArray.h"
 
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefObjectBase.h"
-#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstring>
 
@@ -31,12 +32,7 @@ XUnknown** NewBlock(int n)
 
 void ZefRefAssign(XUnknown* const* source, XUnknown** target)
 {
-    XUnknown* object = *source;
-    if (object)
-        object->AddRef();
-    if (*target)
-        (*target)->Release();
-    *target = object;
+    ZefReplaceRef(*target, *source);
 }
 
 void ZefRefArray::Init()

@@ -55,11 +55,7 @@ void ZefCollectContainerSubclasses(std::vector<std::vector<uint16_t>>* subclasse
 
 XActionDispatchTable::XActionDispatchTable() = default;
 
-XActionDispatchTable::~XActionDispatchTable()
-{
-    if (m_parent != nullptr)
-        m_parent->Release();
-}
+XActionDispatchTable::~XActionDispatchTable() = default;
 
 void XActionDispatchTable::SetOwnerClass(XActionClass* owner)
 {
@@ -104,19 +100,14 @@ ZefResult XActionDispatchTable::SetParent(XActionDispatchTable* parent)
 {
     if (parent == this)
         return E_INVALIDARG;
-    if (parent != nullptr)
-        parent->AddRef();
-    XActionDispatchTable* old = m_parent;
     m_parent = parent;
-    if (old != nullptr)
-        old->Release();
     MarkNotComputed();
     return S_OK;
 }
 
 XActionDispatchTable* XActionDispatchTable::GetParent()
 {
-    return m_parent;
+    return m_parent.Get();
 }
 
 const XActionHandler* XActionDispatchTable::GetHandlers(uint32_t* count)

@@ -8,6 +8,7 @@
 // from the parent table, 0x80 the default handler or a handler passed down from a base class.
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefObjectBase.h"
+#include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/actions/XActionMethodTable.h"
 
 #include <cstdint>
@@ -78,7 +79,7 @@ private:
 
     std::vector<XActionHandler> m_handlers;
     std::vector<uint8_t> m_bindings;
-    XActionDispatchTable* m_parent = nullptr;
+    ZefPtr<XActionDispatchTable> m_parent;
     std::vector<Entry> m_entries;
     XActionClass* m_ownerClass = nullptr;
     XAction* m_ownerAction = nullptr;

@@ -60,7 +60,7 @@ XBoundAction::XBoundAction()
 
 XBoundAction::~XBoundAction()
 {
-    ZefReleaseContainerRef(m_target);
+    ZefReplaceRef(m_target, nullptr);
 }
 
 ZefResult XBoundAction::PreApply(XContainer*)
@@ -73,7 +73,7 @@ ZefResult XBoundAction::PreApply(XContainer*)
 
 ZefResult XBoundAction::SetTarget(XContainer* target)
 {
-    ZefSetContainerRef(m_target, target);
+    ZefReplaceRef(m_target, target);
     return S_OK;
 }
 

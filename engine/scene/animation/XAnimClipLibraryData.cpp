@@ -11,7 +11,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XAnimClipLibraryData, XContainer, 0)
 
 XAnimClipLibraryData::~XAnimClipLibraryData()
 {
-    ZefReleaseContainerRef(m_AttributeMap);
+    ZefReplaceRef(m_AttributeMap, nullptr);
 }
 
 ZefResult XAnimClipLibraryData::Schema(ZefClass* c)

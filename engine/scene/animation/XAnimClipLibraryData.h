@@ -19,5 +19,5 @@ public:
     XAttributeMap* m_AttributeMap = nullptr;
     MFieldRefArray<XAnimClip> m_AnimClips;
 
-    void SetAttributeMap(XAttributeMap* map) { ZefSetContainerRef(m_AttributeMap, map); }
+    void SetAttributeMap(XAttributeMap* map) { ZefReplaceRef(m_AttributeMap, map); }
 };

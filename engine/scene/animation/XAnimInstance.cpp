@@ -79,14 +79,14 @@ ZEF_END_INTERFACE_MAP()
 XAnimInstance::~XAnimInstance()
 {
     ReleaseBindings();
-    ZefReleaseContainerRef(m_root);
-    ZefReleaseContainerRef(m_library);
+    ZefReplaceRef(m_root, nullptr);
+    ZefReplaceRef(m_library, nullptr);
 }
 
 void XAnimInstance::ReleaseBindings()
 {
     for (XAnimBinding& b : m_bindings)
-        ZefReleaseContainerRef(b.Target);
+        ZefReplaceRef(b.Target, nullptr);
     m_bindings.clear();
 }
 
@@ -107,7 +107,7 @@ void XAnimInstance::ResetSearch()
 
 ZefResult XAnimInstance::SetClipLibrary(XAnimClipLibrary* library)
 {
-    ZefSetContainerRef(m_library, library);
+    ZefReplaceRef(m_library, library);
     const uint32_t clips = m_library != nullptr ? m_library->GetClipCount() : 0;
     m_states.resize(clips);
     m_stale = true;
@@ -143,7 +143,7 @@ ZefResult XAnimInstance::BindField(uint32_t index, XContainer* target, uint8_t f
         return E_FAIL;
     }
     XAnimBinding& b = m_bindings[index];
-    ZefSetContainerRef(b.Target, target);
+    ZefReplaceRef(b.Target, target);
     b.Flags = flags;
     b.FieldIndex = entry.Field;
     b.SubEntry = entry.SubEntry;
@@ -189,7 +189,7 @@ ZefResult XAnimInstance::Attach(XNode* root)
             return E_FAIL;
         target->SetInternalFlags(uint8_t((target->GetInternalFlags() | kInternalAnimated) & ~kInternalDefault));
     }
-    ZefSetContainerRef(m_root, root);
+    ZefReplaceRef(m_root, root);
     return S_OK;
 }
 
@@ -215,7 +215,7 @@ ZefResult XAnimInstance::AttachToNode(XNode* node)
         if (ZefFailed(BindField(i, target, 0, 209, 300)))
             return E_FAIL;
     }
-    ZefSetContainerRef(m_root, node);
+    ZefReplaceRef(m_root, node);
     return S_OK;
 }
 

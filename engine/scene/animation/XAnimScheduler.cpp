@@ -29,7 +29,7 @@ ZEF_END_INTERFACE_MAP()
 XAnimScheduler::~XAnimScheduler()
 {
     Stop(kStopAll);
-    ZefReleaseContainerRef(m_instance);
+    ZefReplaceRef(m_instance, nullptr);
 }
 
 uint32_t XAnimScheduler::ClipCount()
@@ -94,7 +94,7 @@ void XAnimScheduler::SetClipTime(const XAnimScheduleEntry& entry)
 
 ZefResult XAnimScheduler::SetInstance(XAnimInstance* instance)
 {
-    ZefSetContainerRef(m_instance, instance);
+    ZefReplaceRef(m_instance, instance);
     Stop(kStopAll);
     m_masks.clear();
     m_maskWords = 0;

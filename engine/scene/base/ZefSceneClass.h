@@ -18,6 +18,7 @@
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerClass.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 // Creation of a container the way the class registry does it: the class is initialised first
 // (which gives it its container-class id) and the new object carries that id as class number;
@@ -78,24 +79,6 @@ inline void ZefClearModified(ZefObjectBase* object)
 inline bool ZefIsModified(const ZefObjectBase* object)
 {
     return (object->GetFlags() & kZefObjectModified) != 0;
-}
-
-// Replaces a counted container reference: the new object is held before the old one goes.
-template <class T> void ZefSetContainerRef(T*& slot, T* object)
-{
-    if (object != nullptr)
-        object->AddRef();
-    T* old = slot;
-    slot = object;
-    if (old != nullptr)
-        old->Release();
-}
-template <class T> void ZefReleaseContainerRef(T*& slot)
-{
-    T* old = slot;
-    slot = nullptr;
-    if (old != nullptr)
-        old->Release();
 }
 
 // Reference arrays read from a file may name any object of the file: an element that is not of

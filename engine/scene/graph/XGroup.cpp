@@ -10,7 +10,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XGroup, XInteriorNode, 0)
 
 XGroup::~XGroup()
 {
-    ZefReleaseContainerRef(m_Core);
+    ZefReplaceRef(m_Core, nullptr);
 }
 
 ZefResult XGroup::Schema(ZefClass* c)

@@ -13,5 +13,5 @@ public:
     XCore* m_Core = nullptr;
 
     XCore* GetCore() const { return m_Core; }
-    void SetCore(XCore* core) { ZefSetContainerRef(m_Core, core); }
+    void SetCore(XCore* core) { ZefReplaceRef(m_Core, core); }
 };

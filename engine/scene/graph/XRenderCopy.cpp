@@ -10,7 +10,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XRenderCopy, XShape, 0)
 
 XRenderCopy::~XRenderCopy()
 {
-    ZefReleaseContainerRef(m_Image);
+    ZefReplaceRef(m_Image, nullptr);
 }
 
 ZefResult XRenderCopy::Schema(ZefClass* c)

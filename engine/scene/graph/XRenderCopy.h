@@ -11,5 +11,5 @@ public:
 
     XContainer* m_Image = nullptr; // an XImage
 
-    void SetImage(XContainer* image) { ZefSetContainerRef(m_Image, image); }
+    void SetImage(XContainer* image) { ZefReplaceRef(m_Image, image); }
 };

@@ -12,8 +12,8 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XShape, XNode, 3)
 
 XShape::~XShape()
 {
-    ZefReleaseContainerRef(m_Shader);
-    ZefReleaseContainerRef(m_Geometry);
+    ZefReplaceRef(m_Shader, nullptr);
+    ZefReplaceRef(m_Geometry, nullptr);
 }
 
 ZefResult XShape::Schema(ZefClass* c)

@@ -44,6 +44,6 @@ public:
     void SetTransparencyClass(uint32_t transparency) { m_Flags = ZefSetTransparencyClass(m_Flags, transparency); }
     // The transparent bin takes blended shapes only.
     bool GoesToTransparentBin() const { return GetTransparencyClass() == kTransparencyBlended; }
-    void SetShader(XContainer* shader) { ZefSetContainerRef(m_Shader, shader); }
-    void SetGeometry(XContainer* geometry) { ZefSetContainerRef(m_Geometry, geometry); }
+    void SetShader(XContainer* shader) { ZefReplaceRef(m_Shader, shader); }
+    void SetGeometry(XContainer* geometry) { ZefReplaceRef(m_Geometry, geometry); }
 };

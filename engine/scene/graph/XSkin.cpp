@@ -10,7 +10,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XSkin, XInteriorNode, 0)
 
 XSkin::~XSkin()
 {
-    ZefReleaseContainerRef(m_Skeleton);
+    ZefReplaceRef(m_Skeleton, nullptr);
 }
 
 ZefResult XSkin::Schema(ZefClass* c)

@@ -11,5 +11,5 @@ public:
 
     XNode* m_Skeleton = nullptr;
 
-    void SetSkeleton(XNode* skeleton) { ZefSetContainerRef(m_Skeleton, skeleton); }
+    void SetSkeleton(XNode* skeleton) { ZefReplaceRef(m_Skeleton, skeleton); }
 };

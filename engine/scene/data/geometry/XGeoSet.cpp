@@ -16,11 +16,11 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XGeoSet, XGeometry, 0)
 
 XGeoSet::~XGeoSet()
 {
-    ZefReleaseContainerRef(m_CoordSet);
-    ZefReleaseContainerRef(m_NormalSet);
-    ZefReleaseContainerRef(m_ColorSet);
-    ZefReleaseContainerRef(m_TexCoordSet);
-    ZefReleaseContainerRef(m_WeightSet);
+    ZefReplaceRef(m_CoordSet, nullptr);
+    ZefReplaceRef(m_NormalSet, nullptr);
+    ZefReplaceRef(m_ColorSet, nullptr);
+    ZefReplaceRef(m_TexCoordSet, nullptr);
+    ZefReplaceRef(m_WeightSet, nullptr);
 }
 
 ZefResult XGeoSet::Schema(ZefClass* c)

@@ -6,9 +6,9 @@
 // A set read from a file is checked once the whole file is in: the vertices and indices its
 // primitives use must exist in its sets, or the set is refused (reported, and emptied so that
 // no renderer reads past its arrays).
+#include "engine/scene/data/geometry/XGeometry.h"
 #include "engine/scene/data/vertex/XColorSet.h"
 #include "engine/scene/data/vertex/XCoordSet.h"
-#include "engine/scene/data/geometry/XGeometry.h"
 #include "engine/scene/data/vertex/XNormalSet.h"
 #include "engine/scene/data/vertex/XTexCoordSet.h"
 #include "engine/scene/data/vertex/XWeightSet.h"
@@ -41,9 +41,9 @@ public:
     XTexCoordSet* m_TexCoordSet = nullptr;
     XWeightSet* m_WeightSet = nullptr;
 
-    void SetCoordSet(XCoordSet* object) { ZefSetContainerRef(m_CoordSet, object); }
-    void SetNormalSet(XNormalSet* object) { ZefSetContainerRef(m_NormalSet, object); }
-    void SetColorSet(XColorSet* object) { ZefSetContainerRef(m_ColorSet, object); }
-    void SetTexCoordSet(XTexCoordSet* object) { ZefSetContainerRef(m_TexCoordSet, object); }
-    void SetWeightSet(XWeightSet* object) { ZefSetContainerRef(m_WeightSet, object); }
+    void SetCoordSet(XCoordSet* object) { ZefReplaceRef(m_CoordSet, object); }
+    void SetNormalSet(XNormalSet* object) { ZefReplaceRef(m_NormalSet, object); }
+    void SetColorSet(XColorSet* object) { ZefReplaceRef(m_ColorSet, object); }
+    void SetTexCoordSet(XTexCoordSet* object) { ZefReplaceRef(m_TexCoordSet, object); }
+    void SetWeightSet(XWeightSet* object) { ZefReplaceRef(m_WeightSet, object); }
 };

@@ -11,7 +11,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexedGeoSet, XGeoSet, 0)
 
 XIndexedGeoSet::~XIndexedGeoSet()
 {
-    ZefReleaseContainerRef(m_IndexSet);
+    ZefReplaceRef(m_IndexSet, nullptr);
 }
 
 ZefResult XIndexedGeoSet::Schema(ZefClass* c)

@@ -14,5 +14,5 @@ public:
 
     XIndexArray* m_IndexSet = nullptr;
 
-    void SetIndexSet(XIndexArray* object) { ZefSetContainerRef(m_IndexSet, object); }
+    void SetIndexSet(XIndexArray* object) { ZefReplaceRef(m_IndexSet, object); }
 };

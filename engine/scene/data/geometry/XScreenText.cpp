@@ -13,7 +13,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XScreenText, XGeometry, 0)
 
 XScreenText::~XScreenText()
 {
-    ZefReleaseContainerRef(m_Font);
+    ZefReplaceRef(m_Font, nullptr);
 }
 
 ZefResult XScreenText::Schema(ZefClass* c)
@@ -51,8 +51,7 @@ ZefResult XScreenText::Read(XObjectInputStream* stream)
     return result;
 }
 
-int32_t XScreenText::AddLine(XScreenText* screen, const char* text, ZefVec2f position, uint16_t size,
-                             ZefColor4f colour)
+int32_t XScreenText::AddLine(XScreenText* screen, const char* text, ZefVec2f position, uint16_t size, ZefColor4f colour)
 {
     if (!screen)
         return -1;

@@ -3,9 +3,9 @@
 // of the viewport, y downwards) in cells of FontSize[i] pixels, colour Color[i], with Font.
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/text/XString.h"
+#include "engine/scene/base/ZefSceneValues.h"
 #include "engine/scene/data/geometry/XGeometry.h"
 #include "engine/scene/data/shaders/XTexFont.h"
-#include "engine/scene/base/ZefSceneValues.h"
 
 class XScreenText : public XGeometry
 {
@@ -30,5 +30,5 @@ public:
     MFieldArray<uint16_t> m_FontSize;
     MFieldArray<ZefVec2f> m_Position;
 
-    void SetFont(XTexFont* object) { ZefSetContainerRef(m_Font, object); }
+    void SetFont(XTexFont* object) { ZefReplaceRef(m_Font, object); }
 };

@@ -13,8 +13,8 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XCloudShader, XShader, 0)
 
 XCloudShader::~XCloudShader()
 {
-    ZefReleaseContainerRef(m_CloudTexture);
-    ZefReleaseContainerRef(m_BaseTexture);
+    ZefReplaceRef(m_CloudTexture, nullptr);
+    ZefReplaceRef(m_BaseTexture, nullptr);
 }
 
 ZefResult XCloudShader::Schema(ZefClass* c)

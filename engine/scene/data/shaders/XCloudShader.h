@@ -24,6 +24,6 @@ public:
     float m_CloudOffsetV = 0.0f;
     float m_ScaleFactor = 0.0f;
 
-    void SetCloudTexture(XTextureMap* object) { ZefSetContainerRef(m_CloudTexture, object); }
-    void SetBaseTexture(XTextureMap* object) { ZefSetContainerRef(m_BaseTexture, object); }
+    void SetCloudTexture(XTextureMap* object) { ZefReplaceRef(m_CloudTexture, object); }
+    void SetBaseTexture(XTextureMap* object) { ZefReplaceRef(m_BaseTexture, object); }
 };

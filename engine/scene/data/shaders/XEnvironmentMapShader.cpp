@@ -13,8 +13,8 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XEnvironmentMapShader, XShader, 0)
 
 XEnvironmentMapShader::~XEnvironmentMapShader()
 {
-    ZefReleaseContainerRef(m_BaseTexture);
-    ZefReleaseContainerRef(m_ReflectionTexture);
+    ZefReplaceRef(m_BaseTexture, nullptr);
+    ZefReplaceRef(m_ReflectionTexture, nullptr);
 }
 
 ZefResult XEnvironmentMapShader::Schema(ZefClass* c)

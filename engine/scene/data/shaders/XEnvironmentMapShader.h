@@ -21,6 +21,6 @@ public:
     MFieldRefArray<XAttribute> m_Attributes;
     uint32_t m_BlendType = kOglBlendAdd;
 
-    void SetBaseTexture(XTextureMap* object) { ZefSetContainerRef(m_BaseTexture, object); }
-    void SetReflectionTexture(XTextureMap* object) { ZefSetContainerRef(m_ReflectionTexture, object); }
+    void SetBaseTexture(XTextureMap* object) { ZefReplaceRef(m_BaseTexture, object); }
+    void SetReflectionTexture(XTextureMap* object) { ZefReplaceRef(m_ReflectionTexture, object); }
 };

@@ -10,7 +10,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTexFontPage, XShader, 0)
 
 XMultiTexFontPage::~XMultiTexFontPage()
 {
-    ZefReleaseContainerRef(m_Texture);
+    ZefReplaceRef(m_Texture, nullptr);
 }
 
 ZefResult XMultiTexFontPage::Schema(ZefClass* c)

@@ -2,9 +2,9 @@
 // XMultiTexFontPage: one glyph page of a multi-page font: the page texture, the character
 // codes it holds and per glyph its corner, size and kerning.
 #include "engine/runtime/described/MField.h"
+#include "engine/scene/base/ZefSceneValues.h"
 #include "engine/scene/data/shaders/XShader.h"
 #include "engine/scene/data/textures/XTextureStage.h"
-#include "engine/scene/base/ZefSceneValues.h"
 
 class XMultiTexFontPage : public XShader
 {
@@ -19,5 +19,5 @@ public:
     MFieldArray<uint8_t> m_CharKernLeft;
     MFieldArray<uint8_t> m_CharKernRight;
 
-    void SetTexture(XTextureStage* object) { ZefSetContainerRef(m_Texture, object); }
+    void SetTexture(XTextureStage* object) { ZefReplaceRef(m_Texture, object); }
 };

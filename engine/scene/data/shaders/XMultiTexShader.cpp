@@ -13,8 +13,8 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTexShader, XShader, 0)
 
 XMultiTexShader::~XMultiTexShader()
 {
-    ZefReleaseContainerRef(m_Layer1);
-    ZefReleaseContainerRef(m_Layer2);
+    ZefReplaceRef(m_Layer1, nullptr);
+    ZefReplaceRef(m_Layer2, nullptr);
 }
 
 ZefResult XMultiTexShader::Schema(ZefClass* c)

@@ -23,6 +23,6 @@ public:
     XTextureStage* m_Layer1 = nullptr;
     XTextureStage* m_Layer2 = nullptr;
 
-    void SetLayer1(XTextureStage* object) { ZefSetContainerRef(m_Layer1, object); }
-    void SetLayer2(XTextureStage* object) { ZefSetContainerRef(m_Layer2, object); }
+    void SetLayer1(XTextureStage* object) { ZefReplaceRef(m_Layer1, object); }
+    void SetLayer2(XTextureStage* object) { ZefReplaceRef(m_Layer2, object); }
 };

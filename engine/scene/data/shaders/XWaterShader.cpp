@@ -16,11 +16,11 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XWaterShader, XShader, 0)
 
 XWaterShader::~XWaterShader()
 {
-    ZefReleaseContainerRef(m_SurfaceTexture);
-    ZefReleaseContainerRef(m_RefractionTexture);
-    ZefReleaseContainerRef(m_ReflectionTexture);
-    ZefReleaseContainerRef(m_OffsetTexture);
-    ZefReleaseContainerRef(m_SpecularTexture);
+    ZefReplaceRef(m_SurfaceTexture, nullptr);
+    ZefReplaceRef(m_RefractionTexture, nullptr);
+    ZefReplaceRef(m_ReflectionTexture, nullptr);
+    ZefReplaceRef(m_OffsetTexture, nullptr);
+    ZefReplaceRef(m_SpecularTexture, nullptr);
 }
 
 ZefResult XWaterShader::Schema(ZefClass* c)

@@ -26,9 +26,9 @@ public:
     float m_SurfaceOffsetU = 0.0f;
     float m_SurfaceOffsetV = 0.0f;
 
-    void SetSurfaceTexture(XTextureMap* object) { ZefSetContainerRef(m_SurfaceTexture, object); }
-    void SetRefractionTexture(XTextureMap* object) { ZefSetContainerRef(m_RefractionTexture, object); }
-    void SetReflectionTexture(XTextureMap* object) { ZefSetContainerRef(m_ReflectionTexture, object); }
-    void SetOffsetTexture(XTextureMap* object) { ZefSetContainerRef(m_OffsetTexture, object); }
-    void SetSpecularTexture(XTextureMap* object) { ZefSetContainerRef(m_SpecularTexture, object); }
+    void SetSurfaceTexture(XTextureMap* object) { ZefReplaceRef(m_SurfaceTexture, object); }
+    void SetRefractionTexture(XTextureMap* object) { ZefReplaceRef(m_RefractionTexture, object); }
+    void SetReflectionTexture(XTextureMap* object) { ZefReplaceRef(m_ReflectionTexture, object); }
+    void SetOffsetTexture(XTextureMap* object) { ZefReplaceRef(m_OffsetTexture, object); }
+    void SetSpecularTexture(XTextureMap* object) { ZefReplaceRef(m_SpecularTexture, object); }
 };

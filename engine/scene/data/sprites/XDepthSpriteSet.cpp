@@ -11,7 +11,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XDepthSpriteSet, XGeometry, 0)
 
 XDepthSpriteSet::~XDepthSpriteSet()
 {
-    ZefReleaseContainerRef(m_DepthImage);
+    ZefReplaceRef(m_DepthImage, nullptr);
 }
 
 ZefResult XDepthSpriteSet::Schema(ZefClass* c)

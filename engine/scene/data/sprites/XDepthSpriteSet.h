@@ -3,9 +3,9 @@
 // XSpriteSet.
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/math/XVector3.h"
+#include "engine/scene/base/ZefSceneValues.h"
 #include "engine/scene/data/geometry/XGeometry.h"
 #include "engine/scene/data/textures/XImage.h"
-#include "engine/scene/base/ZefSceneValues.h"
 
 class XDepthSpriteSet : public XGeometry
 {
@@ -33,5 +33,5 @@ public:
     uint32_t m_CurrentMaxSpriteCount = 0;
     uint8_t m_RenderHints = 0;
 
-    void SetDepthImage(XImage* object) { ZefSetContainerRef(m_DepthImage, object); }
+    void SetDepthImage(XImage* object) { ZefReplaceRef(m_DepthImage, object); }
 };

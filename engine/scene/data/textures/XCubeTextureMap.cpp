@@ -15,12 +15,12 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XCubeTextureMap, XTextureStage, 0)
 
 XCubeTextureMap::~XCubeTextureMap()
 {
-    ZefReleaseContainerRef(m_Right);
-    ZefReleaseContainerRef(m_Left);
-    ZefReleaseContainerRef(m_Top);
-    ZefReleaseContainerRef(m_Bottom);
-    ZefReleaseContainerRef(m_Front);
-    ZefReleaseContainerRef(m_Back);
+    ZefReplaceRef(m_Right, nullptr);
+    ZefReplaceRef(m_Left, nullptr);
+    ZefReplaceRef(m_Top, nullptr);
+    ZefReplaceRef(m_Bottom, nullptr);
+    ZefReplaceRef(m_Front, nullptr);
+    ZefReplaceRef(m_Back, nullptr);
 }
 
 ZefResult XCubeTextureMap::Schema(ZefClass* c)

@@ -18,10 +18,10 @@ public:
     XImage* m_Front = nullptr;
     XImage* m_Back = nullptr;
 
-    void SetRight(XImage* object) { ZefSetContainerRef(m_Right, object); }
-    void SetLeft(XImage* object) { ZefSetContainerRef(m_Left, object); }
-    void SetTop(XImage* object) { ZefSetContainerRef(m_Top, object); }
-    void SetBottom(XImage* object) { ZefSetContainerRef(m_Bottom, object); }
-    void SetFront(XImage* object) { ZefSetContainerRef(m_Front, object); }
-    void SetBack(XImage* object) { ZefSetContainerRef(m_Back, object); }
+    void SetRight(XImage* object) { ZefReplaceRef(m_Right, object); }
+    void SetLeft(XImage* object) { ZefReplaceRef(m_Left, object); }
+    void SetTop(XImage* object) { ZefReplaceRef(m_Top, object); }
+    void SetBottom(XImage* object) { ZefReplaceRef(m_Bottom, object); }
+    void SetFront(XImage* object) { ZefReplaceRef(m_Front, object); }
+    void SetBack(XImage* object) { ZefReplaceRef(m_Back, object); }
 };

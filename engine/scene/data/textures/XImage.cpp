@@ -1,7 +1,7 @@
 #include "engine/scene/data/textures/XImage.h"
 
-#include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XValueType.h"
 #include "engine/scene/base/ZefSetNameProperty.h"
 
 namespace {
@@ -12,7 +12,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XImage, XContainer, 0)
 
 XImage::~XImage()
 {
-    ZefReleaseContainerRef(m_Palette);
+    ZefReplaceRef(m_Palette, nullptr);
 }
 
 ZefResult XImage::Schema(ZefClass* c)

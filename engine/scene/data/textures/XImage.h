@@ -9,10 +9,10 @@
 // texels dropped).
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/text/XString.h"
-#include "engine/scene/data/textures/XImageFormat.h"
-#include "engine/scene/data/textures/XPalette.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/textures/XImageFormat.h"
+#include "engine/scene/data/textures/XPalette.h"
 
 class XImage : public XContainer
 {
@@ -71,7 +71,7 @@ public:
     MFieldArray<uint8_t> m_Data;
     XPalette* m_Palette = nullptr;
 
-    void SetPalette(XPalette* object) { ZefSetContainerRef(m_Palette, object); }
+    void SetPalette(XPalette* object) { ZefReplaceRef(m_Palette, object); }
 };
 
 // Alpha classes, as bits 1-2 of an image's Flags hold them.

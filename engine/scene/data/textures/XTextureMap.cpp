@@ -10,7 +10,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XTextureMap, XTextureStage, 0)
 
 XTextureMap::~XTextureMap()
 {
-    ZefReleaseContainerRef(m_Texture);
+    ZefReplaceRef(m_Texture, nullptr);
 }
 
 ZefResult XTextureMap::Schema(ZefClass* c)

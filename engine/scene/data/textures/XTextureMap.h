@@ -11,5 +11,5 @@ public:
 
     XImage* m_Texture = nullptr;
 
-    void SetTexture(XImage* object) { ZefSetContainerRef(m_Texture, object); }
+    void SetTexture(XImage* object) { ZefReplaceRef(m_Texture, object); }
 };

@@ -12,7 +12,7 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XTextureStage, XContainer, 2)
 
 XTextureStage::~XTextureStage()
 {
-    ZefReleaseContainerRef(m_TextureGen);
+    ZefReplaceRef(m_TextureGen, nullptr);
 }
 
 ZefResult XTextureStage::Schema(ZefClass* c)

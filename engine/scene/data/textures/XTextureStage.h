@@ -4,9 +4,9 @@
 //
 // Layout 2 dropped FourCC, MaxMipMapLevel and Matrix (read from older files and thrown away) and
 // added TextureGen. ApiHandle is the OpenGL texture name, made on first use and never stored.
+#include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/textures/XTextureEnums.h"
 #include "engine/scene/data/textures/XTextureGen.h"
-#include "engine/scene/base/ZefSceneClass.h"
 
 class XTextureStage : public XContainer
 {
@@ -25,5 +25,5 @@ public:
     uint32_t m_MipFilter = kFilterModeNone;
     XTextureGen* m_TextureGen = nullptr;
 
-    void SetTextureGen(XTextureGen* object) { ZefSetContainerRef(m_TextureGen, object); }
+    void SetTextureGen(XTextureGen* object) { ZefReplaceRef(m_TextureGen, object); }
 };

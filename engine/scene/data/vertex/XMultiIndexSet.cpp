@@ -13,10 +13,10 @@ ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiIndexSet, XIndexArray, 0)
 
 XMultiIndexSet::~XMultiIndexSet()
 {
-    ZefReleaseContainerRef(m_PositionIndices);
-    ZefReleaseContainerRef(m_NormalIndices);
-    ZefReleaseContainerRef(m_ColorIndices);
-    ZefReleaseContainerRef(m_TexCoordIndices);
+    ZefReplaceRef(m_PositionIndices, nullptr);
+    ZefReplaceRef(m_NormalIndices, nullptr);
+    ZefReplaceRef(m_ColorIndices, nullptr);
+    ZefReplaceRef(m_TexCoordIndices, nullptr);
 }
 
 ZefResult XMultiIndexSet::Schema(ZefClass* c)

@@ -14,8 +14,8 @@ public:
     XIndexArray* m_ColorIndices = nullptr;
     XIndexArray* m_TexCoordIndices = nullptr;
 
-    void SetPositionIndices(XIndexArray* object) { ZefSetContainerRef(m_PositionIndices, object); }
-    void SetNormalIndices(XIndexArray* object) { ZefSetContainerRef(m_NormalIndices, object); }
-    void SetColorIndices(XIndexArray* object) { ZefSetContainerRef(m_ColorIndices, object); }
-    void SetTexCoordIndices(XIndexArray* object) { ZefSetContainerRef(m_TexCoordIndices, object); }
+    void SetPositionIndices(XIndexArray* object) { ZefReplaceRef(m_PositionIndices, object); }
+    void SetNormalIndices(XIndexArray* object) { ZefReplaceRef(m_NormalIndices, object); }
+    void SetColorIndices(XIndexArray* object) { ZefReplaceRef(m_ColorIndices, object); }
+    void SetTexCoordIndices(XIndexArray* object) { ZefReplaceRef(m_TexCoordIndices, object); }
 };
