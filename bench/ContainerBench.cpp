@@ -17,14 +17,14 @@ namespace {
 
 class BenchRecord : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(BenchRecord)
+    ZEF_DECLARE_CLASS(BenchRecord, XContainer, "{B3C4D5E6-0000-4000-8000-00000000BE01}")
 public:
     uint32_t m_Count = 0;
     float m_Scale = 1.0f;
     XString m_Name;
     MFieldArray<float> m_Samples;
 };
-ZEF_IMPLEMENT_CONTAINER(BenchRecord, "BenchRecord", "{B3C4D5E6-0000-4000-8000-00000000BE01}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(BenchRecord, XContainer, .Initialise = &BenchRecord::Schema)
 
 ZefResult BenchRecord::Schema(ZefClass* c)
 {

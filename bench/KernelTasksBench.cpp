@@ -19,7 +19,7 @@ constexpr int kInterests = 100;
 
 class BenchService : public Service
 {
-    ZEF_DECLARE_SERVICE(BenchService)
+    ZEF_DECLARE_CLASS(BenchService, Service, "{0d7e5a11-3b6c-4c4e-8f10-5be4c0000001}")
 public:
     int32_t Update(uint32_t) override { return kTaskEveryFrame; }
     ZefResult HandleMessage(TaskMessage* message) override { return Service::HandleMessage(message); }
@@ -27,21 +27,21 @@ public:
 
 class BenchLogic : public LogicEntity
 {
-    ZEF_DECLARE_LOGIC_ENTITY(BenchLogic)
+    ZEF_DECLARE_CLASS(BenchLogic, LogicEntity, "{0d7e5a11-3b6c-4c4e-8f10-5be4c0000002}")
 public:
     int32_t Update(uint32_t) override { return 20; }
 };
 
 class BenchEntity : public Entity
 {
-    ZEF_DECLARE_ENTITY(BenchEntity)
+    ZEF_DECLARE_CLASS(BenchEntity, Entity, "{0d7e5a11-3b6c-4c4e-8f10-5be4c0000003}")
 public:
     int32_t Update(uint32_t) override { return kTaskEveryFrame; }
 };
 
-ZEF_IMPLEMENT_SERVICE(BenchService, "BenchService", "{0d7e5a11-3b6c-4c4e-8f10-5be4c0000001}", &Service::sClass)
-ZEF_IMPLEMENT_LOGIC_ENTITY(BenchLogic, "BenchLogic", "{0d7e5a11-3b6c-4c4e-8f10-5be4c0000002}", &LogicEntity::sClass)
-ZEF_IMPLEMENT_ENTITY(BenchEntity, "BenchEntity", "{0d7e5a11-3b6c-4c4e-8f10-5be4c0000003}", &Entity::sClass)
+ZEF_IMPLEMENT_CLASS(BenchService, Service)
+ZEF_IMPLEMENT_CLASS(BenchLogic, LogicEntity)
+ZEF_IMPLEMENT_CLASS(BenchEntity, Entity)
 
 template <class T> std::vector<ZefPtr<BaseTask>>& Make(std::vector<ZefPtr<BaseTask>>& into, int count)
 {

@@ -13,10 +13,9 @@
 
 class BenchThing : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(BenchThing)
+    ZEF_DECLARE_CLASS(BenchThing, ZefNoParent, "{BE7C0000-0000-4000-8000-000000000001}")
 };
-ZEF_IMPLEMENT_CLASS(BenchThing, "BenchThing", "{BE7C0000-0000-4000-8000-000000000001}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(BenchThing, ZefNoParent)
 
 static const char kText[] = "Data/Levels/Island03/Terrain.bank";
 

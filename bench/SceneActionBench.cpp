@@ -20,7 +20,7 @@
 // Counts the shapes it reaches; everything else is the default traversal.
 class BenchCountAction : public XAction
 {
-    ZEF_DECLARE_ACTION(BenchCountAction, "{6e8b65e3-901f-4999-84e0-ad05a429f8f5}")
+    ZEF_DECLARE_CLASS(BenchCountAction, XAction, "{6e8b65e3-901f-4999-84e0-ad05a429f8f5}")
 public:
     uint64_t Shapes = 0;
     static ZefResult CountShape(XAction* action, XContainer*)
@@ -29,7 +29,7 @@ public:
         return S_OK;
     }
 };
-ZEF_IMPLEMENT_ACTION(BenchCountAction, XAction)
+ZEF_IMPLEMENT_CLASS(BenchCountAction, XAction)
 namespace {
 const XActionMethodRow kCountRows[] = {
     {&XShape::kClassGuid, &BenchCountAction::CountShape, kActionModeExact, 0},

@@ -17,7 +17,7 @@ namespace {
 
 class BenchUnit : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(BenchUnit)
+    ZEF_DECLARE_CLASS(BenchUnit, XContainer, "{5C1A7E10-0000-4000-8000-0000000000B1}")
 public:
     int32_t m_Health = 100;
     float m_Speed = 1.0f;
@@ -25,7 +25,7 @@ public:
 
 } // namespace
 
-ZEF_IMPLEMENT_CONTAINER(BenchUnit, "BenchUnit", "{5C1A7E10-0000-4000-8000-0000000000B1}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(BenchUnit, XContainer, .Initialise = &BenchUnit::Schema)
 
 ZefResult BenchUnit::Schema(ZefClass* c)
 {

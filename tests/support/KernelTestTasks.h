@@ -1,8 +1,8 @@
 #pragma once
 // Tasks for the kernel tests: each writes what happens to it into one shared trace, so a test
 // reads the schedule as text.
-#include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/KernelLog.h"
+#include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -61,23 +61,23 @@ public:
     std::function<void(RecordingTask*)> m_OnCleanUp;
 };
 
-#define KERNEL_TEST_TASK(Name, Base, Family)                                                                           \
+#define KERNEL_TEST_TASK(Name, Base, guidText)                                                                         \
     class Name : public RecordingTask<Base>                                                                            \
     {                                                                                                                  \
-        ZEF_DECLARE_##Family(Name)                                                                                     \
+        ZEF_DECLARE_CLASS(Name, Base, guidText)                                                                        \
     };
 
-KERNEL_TEST_TASK(SvcAlpha, Service, SERVICE)
-KERNEL_TEST_TASK(SvcBeta, Service, SERVICE)
-KERNEL_TEST_TASK(LogicAlpha, LogicEntity, LOGIC_ENTITY)
-KERNEL_TEST_TASK(LogicBeta, LogicEntity, LOGIC_ENTITY)
-KERNEL_TEST_TASK(GfxAlpha, Entity, ENTITY)
-KERNEL_TEST_TASK(GfxBeta, Entity, ENTITY)
+KERNEL_TEST_TASK(SvcAlpha, Service, "{6b1f0a10-7c1e-4d1a-9e01-000000000001}")
+KERNEL_TEST_TASK(SvcBeta, Service, "{6b1f0a10-7c1e-4d1a-9e01-000000000002}")
+KERNEL_TEST_TASK(LogicAlpha, LogicEntity, "{6b1f0a10-7c1e-4d1a-9e01-000000000003}")
+KERNEL_TEST_TASK(LogicBeta, LogicEntity, "{6b1f0a10-7c1e-4d1a-9e01-000000000004}")
+KERNEL_TEST_TASK(GfxAlpha, Entity, "{6b1f0a10-7c1e-4d1a-9e01-000000000005}")
+KERNEL_TEST_TASK(GfxBeta, Entity, "{6b1f0a10-7c1e-4d1a-9e01-000000000006}")
 
 // A plain task class (no task family): scheduled with the graphic entities, filed nowhere.
 class PlainTask : public RecordingTask<BaseTask>
 {
-    ZEF_DECLARE_CLASS(PlainTask)
+    ZEF_DECLARE_CLASS(PlainTask, BaseTask, "{6b1f0a10-7c1e-4d1a-9e01-000000000007}")
 };
 
 template <class T> ZefPtr<T> MakeTask(const std::string& label)

@@ -12,5 +12,4 @@ ZefResult XAudioManager::Update(uint32_t milliseconds)
     return S_OK;
 }
 
-ZEF_IMPLEMENT_CLASS(XAudioManager, "XAudioManager", "{4D84B9A9-5D99-468C-A5CF-CE0344A0128F}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XAudioManager, ZefNoParent)

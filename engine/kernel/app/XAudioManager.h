@@ -7,7 +7,7 @@
 
 class XAudioManager : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XAudioManager)
+    ZEF_DECLARE_CLASS(XAudioManager, ZefNoParent, "{4D84B9A9-5D99-468C-A5CF-CE0344A0128F}")
 public:
     virtual ZefResult Initialise();
     virtual ZefResult Update(uint32_t milliseconds);

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CONTAINER(XDataBank, "XDataBank", "{93E661AC-D941-442A-A18E-E99B795879DC}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XDataBank, XContainer, .Initialise = &XDataBank::Schema)
 
 namespace {
 const XContainerRefInfo kIntRecords = {"XIntResourceDetails", {nullptr, nullptr}};

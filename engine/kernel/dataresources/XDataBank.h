@@ -9,7 +9,7 @@
 
 class XDataBank : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(XDataBank)
+    ZEF_DECLARE_CLASS(XDataBank, XContainer, "{93E661AC-D941-442A-A18E-E99B795879DC}")
 public:
     uint8_t m_Section = 0;
     MFieldRefArray<XIntResourceDetails> m_IntResources;

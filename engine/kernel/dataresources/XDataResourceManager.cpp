@@ -11,10 +11,8 @@
 #include <cstring>
 #include <string>
 
-// Written out instead of ZEF_IMPLEMENT_CLASS: the class's create function makes the one manager
-// and registers it with the core; later creates answer that manager.
 namespace {
-constexpr ZefGuid kManagerGuid = ZefMakeGuid("{8C6941F9-39DA-43B0-AE72-42B8ECE5403D}");
+constexpr ZefGuid kManagerGuid = XDataResourceManager::kClassGuid;
 XDataResourceManager* s_pManager = nullptr;
 
 ZefObjectBase* ExistingManager()
@@ -23,16 +21,13 @@ ZefObjectBase* ExistingManager()
 }
 } // namespace
 
-const ZefClassInfo XDataResourceManager::sClassInfo = {"XDataResourceManager", sizeof(XDataResourceManager),
-                                                       &kManagerGuid, nullptr, 0};
-ZefClass XDataResourceManager::sClass(&XDataResourceManager::sClassInfo, nullptr, &XDataResourceManager::CreateObject,
-                                      kZefKindSingleton, nullptr);
+ZEF_IMPLEMENT_CLASS(XDataResourceManager, ZefNoParent, .Kind = kZefKindSingleton)
 
 ZEF_BEGIN_INTERFACE_MAP(XDataResourceManager)
 ZEF_INTERFACE_ENTRY(XDataResourceManager, ZefObjectBase)
 ZEF_END_INTERFACE_MAP()
 
-ZefObjectBase* XDataResourceManager::CreateObject()
+ZefObjectBase* XDataResourceManager::MakeManager()
 {
     if (s_pManager != nullptr)
         return s_pManager;

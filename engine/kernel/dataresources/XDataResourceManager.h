@@ -8,10 +8,10 @@
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XDataResource.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 #include <vector>
@@ -93,9 +93,12 @@ enum DataBankLoadCode : uint32_t
 
 class XDataResourceManager : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XDataResourceManager)
+    ZEF_DECLARE_CLASS(XDataResourceManager, ZefNoParent, "{8C6941F9-39DA-43B0-AE72-42B8ECE5403D}")
     ZEF_DECLARE_INTERFACES()
 public:
+    // The first create makes the one manager and registers it with the core; later creates
+    // answer that manager.
+    template <class T, class C> static ZefObjectBase* NewRegistered(C&) { return MakeManager(); }
     static constexpr uint16_t kNoSlot = 0xFFFF;
     static constexpr uint32_t kCacheSize = 256;
     static constexpr uint32_t kMaxReportLength = 10240;
@@ -173,6 +176,7 @@ public:
     void ClearLoadStatus();
 
 private:
+    static ZefObjectBase* MakeManager();
     friend class DataUpdateHook;
     struct CacheEntry
     {

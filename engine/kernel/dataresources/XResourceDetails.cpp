@@ -3,21 +3,14 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefPtr.h"
 
-ZEF_IMPLEMENT_CONTAINER(XResourceDetails, "XResourceDetails", "{E77556F2-A495-491A-8563-006CE2577244}", XContainer, 0)
-ZEF_IMPLEMENT_CONTAINER(XIntResourceDetails, "XIntResourceDetails", "{7D889B8D-2C14-445E-961F-5E0E5520416A}",
-                        XResourceDetails, 0)
-ZEF_IMPLEMENT_CONTAINER(XUintResourceDetails, "XUintResourceDetails", "{93E5117C-8ADA-4AFB-B17A-668D0BDD15E6}",
-                        XResourceDetails, 0)
-ZEF_IMPLEMENT_CONTAINER(XStringResourceDetails, "XStringResourceDetails", "{7CDC5872-2CA3-4FCC-AE66-431071E5CE67}",
-                        XResourceDetails, 0)
-ZEF_IMPLEMENT_CONTAINER(XFloatResourceDetails, "XFloatResourceDetails", "{08889D5F-8039-4CEA-BA5B-9C059AC0570E}",
-                        XResourceDetails, 0)
-ZEF_IMPLEMENT_CONTAINER(XVectorResourceDetails, "XVectorResourceDetails", "{071F4563-8CB3-4996-B79F-B0F5CAEC9D99}",
-                        XResourceDetails, 0)
-ZEF_IMPLEMENT_CONTAINER(XContainerResourceDetails, "XContainerResourceDetails",
-                        "{E0B6BF20-F80B-4329-B6EB-1998ED8AEC1F}", XResourceDetails, 0)
-ZEF_IMPLEMENT_CONTAINER(XColorResourceDetails, "XColorResourceDetails", "{7804BA7B-C6FD-4E8E-AFFF-8E266B6A5544}",
-                        XResourceDetails, 0)
+ZEF_IMPLEMENT_CLASS(XResourceDetails, XContainer, .Initialise = &XResourceDetails::Schema)
+ZEF_IMPLEMENT_CLASS(XIntResourceDetails, XResourceDetails, .Initialise = &XIntResourceDetails::Schema)
+ZEF_IMPLEMENT_CLASS(XUintResourceDetails, XResourceDetails, .Initialise = &XUintResourceDetails::Schema)
+ZEF_IMPLEMENT_CLASS(XStringResourceDetails, XResourceDetails, .Initialise = &XStringResourceDetails::Schema)
+ZEF_IMPLEMENT_CLASS(XFloatResourceDetails, XResourceDetails, .Initialise = &XFloatResourceDetails::Schema)
+ZEF_IMPLEMENT_CLASS(XVectorResourceDetails, XResourceDetails, .Initialise = &XVectorResourceDetails::Schema)
+ZEF_IMPLEMENT_CLASS(XContainerResourceDetails, XResourceDetails, .Initialise = &XContainerResourceDetails::Schema)
+ZEF_IMPLEMENT_CLASS(XColorResourceDetails, XResourceDetails, .Initialise = &XColorResourceDetails::Schema)
 
 ZefResult XResourceDetails::Schema(ZefClass* c)
 {

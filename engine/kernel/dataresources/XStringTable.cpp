@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CONTAINER(XStringTable, "XStringTable", "{34CCA310-52F1-445A-9A88-86CCC2843140}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XStringTable, XContainer, .Initialise = &XStringTable::Schema)
 
 ZefResult XStringTable::Schema(ZefClass* c)
 {

@@ -9,7 +9,7 @@
 
 class XStringTable : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(XStringTable)
+    ZEF_DECLARE_CLASS(XStringTable, XContainer, "{34CCA310-52F1-445A-9A88-86CCC2843140}")
 public:
     MFieldArray<uint16_t> m_StringData;
     MFieldArray<uint32_t> m_StringOffset;

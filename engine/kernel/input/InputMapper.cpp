@@ -26,4 +26,4 @@ ZefResult InputMapper::HandleMessage(TaskMessage* message)
     }
 }
 
-ZEF_IMPLEMENT_ENTITY(InputMapper, "InputMapper", "{d45f8d79-038a-414d-9f5d-de6467a28bf6}", &Entity::sClass)
+ZEF_IMPLEMENT_CLASS(InputMapper, Entity)

@@ -6,7 +6,7 @@
 
 class InputMapper : public Entity
 {
-    ZEF_DECLARE_ENTITY(InputMapper)
+    ZEF_DECLARE_CLASS(InputMapper, Entity, "{d45f8d79-038a-414d-9f5d-de6467a28bf6}")
 public:
     InputMapper() = default;
     ~InputMapper() override;

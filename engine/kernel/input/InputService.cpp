@@ -178,4 +178,4 @@ void InputService::OnMouseEvent(const XInputEvent& event, void* user)
     Forward<InputMouseMessage>(service, record);
 }
 
-ZEF_IMPLEMENT_SERVICE(InputService, "InputService", "{6d248abc-fbf8-409e-93c9-a40b15e64470}", &Service::sClass)
+ZEF_IMPLEMENT_CLASS(InputService, Service)

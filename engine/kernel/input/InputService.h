@@ -10,7 +10,7 @@ struct XInputEvent;
 
 class InputService : public Service
 {
-    ZEF_DECLARE_SERVICE(InputService)
+    ZEF_DECLARE_CLASS(InputService, Service, "{6d248abc-fbf8-409e-93c9-a40b15e64470}")
 public:
     // After the first poll the service rests this long before it polls every update.
     static constexpr int64_t kSettleMs = 75;

@@ -66,5 +66,4 @@ ZefResult XInputDevice::Create(PlatInputSource*, uint32_t)
     return E_NOTIMPL;
 }
 
-ZEF_IMPLEMENT_CLASS(XInputDevice, "XInputDevice", "{44c18b1f-9378-4f41-8ec4-426b8bd17ac0}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XInputDevice, ZefNoParent)

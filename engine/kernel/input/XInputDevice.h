@@ -72,7 +72,7 @@ using XInputEventCallback = void (*)(const XInputEvent& event, void* user);
 
 class XInputDevice : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XInputDevice)
+    ZEF_DECLARE_CLASS(XInputDevice, ZefNoParent, "{44c18b1f-9378-4f41-8ec4-426b8bd17ac0}")
 public:
     // Reads the buffered events, updates the state and calls the callbacks.
     virtual ZefResult Poll();

@@ -190,4 +190,4 @@ void XInputDeviceDx::SetDeviceValueAndPlayer(int32_t value, int32_t player)
     m_Player = player;
 }
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XInputDeviceDx, "XInputDeviceDx", &XInputDevice::sClass, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XInputDeviceDx, XInputDevice)

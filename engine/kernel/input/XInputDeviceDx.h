@@ -11,7 +11,7 @@ struct PlatInputEvent;
 
 class XInputDeviceDx : public XInputDevice
 {
-    ZEF_DECLARE_CLASS(XInputDeviceDx)
+    ZEF_DECLARE_CLASS(XInputDeviceDx, XInputDevice, ZEF_NO_GUID)
 public:
     ZefResult Poll() override;
     ZefResult RegisterObjectCallback(XInputEventCallback callback, void* user, const XInputEvent& object) override;

@@ -51,5 +51,4 @@ int32_t XInputDeviceManager::GetHighestPlayer()
     return -1;
 }
 
-ZEF_IMPLEMENT_CLASS(XInputDeviceManager, "XInputDeviceManager", "{df0b6ecb-c560-49a4-88c9-68e4c520f2a2}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XInputDeviceManager, ZefNoParent)

@@ -6,7 +6,7 @@
 
 class XInputDeviceManager : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XInputDeviceManager)
+    ZEF_DECLARE_CLASS(XInputDeviceManager, ZefNoParent, "{df0b6ecb-c560-49a4-88c9-68e4c520f2a2}")
 public:
     // Refreshes the attached list, then polls every attached device; the last failure or 0.
     virtual ZefResult Update();

@@ -235,5 +235,4 @@ int32_t XInputDeviceManagerDx::GetHighestPlayer()
     return count - 1;
 }
 
-ZEF_IMPLEMENT_CLASS(XInputDeviceManagerDx, "XInputDeviceManagerDx", "{6a560eeb-08ac-41e5-816f-9087abf7a764}",
-                    &XInputDeviceManager::sClass, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XInputDeviceManagerDx, XInputDeviceManager)

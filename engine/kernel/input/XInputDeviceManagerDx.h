@@ -10,7 +10,7 @@ class PlatInputSource;
 
 class XInputDeviceManagerDx : public XInputDeviceManager
 {
-    ZEF_DECLARE_CLASS(XInputDeviceManagerDx)
+    ZEF_DECLARE_CLASS(XInputDeviceManagerDx, XInputDeviceManager, "{6a560eeb-08ac-41e5-816f-9087abf7a764}")
 public:
     XInputDeviceManagerDx();
     ~XInputDeviceManagerDx() override;

@@ -36,5 +36,4 @@ bool XJoystickDeviceDx::ApplyEvent(const PlatInputEvent& in, XInputEvent& out)
     }
 }
 
-ZEF_IMPLEMENT_CLASS(XJoystickDeviceDx, "XJoystickDeviceDx", "{80699025-5511-4bbd-bedd-911ef09a1a33}",
-                    &XInputDeviceDx::sClass, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XJoystickDeviceDx, XInputDeviceDx)

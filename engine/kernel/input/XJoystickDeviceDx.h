@@ -5,7 +5,7 @@
 
 class XJoystickDeviceDx : public XInputDeviceDx
 {
-    ZEF_DECLARE_CLASS(XJoystickDeviceDx)
+    ZEF_DECLARE_CLASS(XJoystickDeviceDx, XInputDeviceDx, "{80699025-5511-4bbd-bedd-911ef09a1a33}")
 public:
     uint32_t GetDeviceType() override { return kInputDeviceJoystick; }
 

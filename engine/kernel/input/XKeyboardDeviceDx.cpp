@@ -10,5 +10,4 @@ bool XKeyboardDeviceDx::ApplyEvent(const PlatInputEvent& in, XInputEvent& out)
     return true;
 }
 
-ZEF_IMPLEMENT_CLASS(XKeyboardDeviceDx, "XKeyboardDeviceDx", "{d2ece927-cdb0-4455-a5ce-f690fac9f453}",
-                    &XInputDeviceDx::sClass, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XKeyboardDeviceDx, XInputDeviceDx)

@@ -4,7 +4,7 @@
 
 class XKeyboardDeviceDx : public XInputDeviceDx
 {
-    ZEF_DECLARE_CLASS(XKeyboardDeviceDx)
+    ZEF_DECLARE_CLASS(XKeyboardDeviceDx, XInputDeviceDx, "{d2ece927-cdb0-4455-a5ce-f690fac9f453}")
 public:
     uint32_t GetDeviceType() override { return kInputDeviceKeyboard; }
 

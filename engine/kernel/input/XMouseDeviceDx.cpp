@@ -18,5 +18,4 @@ bool XMouseDeviceDx::ApplyEvent(const PlatInputEvent& in, XInputEvent& out)
     return false;
 }
 
-ZEF_IMPLEMENT_CLASS(XMouseDeviceDx, "XMouseDeviceDx", "{1cfdd8e2-80c8-429f-9bcd-bdfc66c71c99}", &XInputDeviceDx::sClass,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XMouseDeviceDx, XInputDeviceDx)

@@ -4,7 +4,7 @@
 
 class XMouseDeviceDx : public XInputDeviceDx
 {
-    ZEF_DECLARE_CLASS(XMouseDeviceDx)
+    ZEF_DECLARE_CLASS(XMouseDeviceDx, XInputDeviceDx, "{1cfdd8e2-80c8-429f-9bcd-bdfc66c71c99}")
 public:
     uint32_t GetDeviceType() override { return kInputDeviceMouse; }
 

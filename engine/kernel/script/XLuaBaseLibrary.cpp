@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XLuaBaseLibrary, "XLuaBaseLibrary", "{614CBEA6-8003-4364-9D6C-136B2A9A5BCD}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaBaseLibrary, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaBaseLibrary)
 ZEF_INTERFACE_ENTRY(XLuaBaseLibrary, ZefObjectBase)

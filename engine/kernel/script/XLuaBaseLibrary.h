@@ -6,10 +6,8 @@
 
 class XLuaBaseLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaBaseLibrary)
+    ZEF_DECLARE_CLASS(XLuaBaseLibrary, ZefNoParent, "{614CBEA6-8003-4364-9D6C-136B2A9A5BCD}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{614CBEA6-8003-4364-9D6C-136B2A9A5BCD}");
-
     ZefResult Register(XLuaContext* context) override;
 };

@@ -25,8 +25,7 @@
 #include <cstring>
 #include <string>
 
-ZEF_IMPLEMENT_CLASS(XLuaContext, "XLuaContext", "{D3337CF2-188C-4436-8887-C70D68558C35}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaContext, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaContext)
 ZEF_INTERFACE_ENTRY(XLuaContext, ZefObjectBase)

@@ -41,10 +41,9 @@ using XLuaErrorHandler = void (*)(void* user, const char* text);
 
 class XLuaContext : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XLuaContext)
+    ZEF_DECLARE_CLASS(XLuaContext, ZefNoParent, "{D3337CF2-188C-4436-8887-C70D68558C35}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{D3337CF2-188C-4436-8887-C70D68558C35}");
     static constexpr ZefGuid kIid = ZefMakeGuid("{476463ED-A58E-410F-BB4C-4E0C0C3E64CC}");
     // Memory one state may hold; beyond it allocations fail as Lua memory errors.
     static constexpr size_t kDefaultMemoryBudget = size_t(64) << 20;

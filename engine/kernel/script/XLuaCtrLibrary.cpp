@@ -18,8 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XLuaCtrLibrary, "XLuaCtrLibrary", "{0CCE909D-F10E-4C75-B51F-401A3F01B394}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaCtrLibrary, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaCtrLibrary)
 ZEF_INTERFACE_ENTRY(XLuaCtrLibrary, ZefObjectBase)

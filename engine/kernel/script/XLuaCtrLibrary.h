@@ -16,11 +16,9 @@ struct lua_State;
 
 class XLuaCtrLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaCtrLibrary)
+    ZEF_DECLARE_CLASS(XLuaCtrLibrary, ZefNoParent, "{0CCE909D-F10E-4C75-B51F-401A3F01B394}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{0CCE909D-F10E-4C75-B51F-401A3F01B394}");
-
     XLuaCtrLibrary();
     ~XLuaCtrLibrary() override;
 

@@ -4,8 +4,7 @@
 
 #include <lua5.1/lua.hpp>
 
-ZEF_IMPLEMENT_CLASS(XLuaDbLibrary, "XLuaDbLibrary", "{1C57B000-00EB-4CA1-955F-F73AD9E13F41}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaDbLibrary, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaDbLibrary)
 ZEF_INTERFACE_ENTRY(XLuaDbLibrary, ZefObjectBase)

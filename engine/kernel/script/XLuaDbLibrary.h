@@ -5,10 +5,8 @@
 
 class XLuaDbLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaDbLibrary)
+    ZEF_DECLARE_CLASS(XLuaDbLibrary, ZefNoParent, "{1C57B000-00EB-4CA1-955F-F73AD9E13F41}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{1C57B000-00EB-4CA1-955F-F73AD9E13F41}");
-
     ZefResult Register(XLuaContext* context) override;
 };

@@ -1,7 +1,6 @@
 #include "engine/kernel/script/XLuaFuncLibrary.h"
 
-ZEF_IMPLEMENT_CLASS(XLuaFuncLibrary, "XLuaFuncLibrary", "{8E822956-C1AC-4EB4-9710-208091EB991B}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaFuncLibrary, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaFuncLibrary)
 ZEF_INTERFACE_ENTRY(XLuaFuncLibrary, ZefObjectBase)

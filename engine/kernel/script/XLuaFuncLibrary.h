@@ -5,10 +5,8 @@
 
 class XLuaFuncLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaFuncLibrary)
+    ZEF_DECLARE_CLASS(XLuaFuncLibrary, ZefNoParent, "{8E822956-C1AC-4EB4-9710-208091EB991B}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{8E822956-C1AC-4EB4-9710-208091EB991B}");
-
     ZefResult Register(XLuaContext* context) override;
 };

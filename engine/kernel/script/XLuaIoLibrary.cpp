@@ -4,8 +4,7 @@
 
 #include <lua5.1/lua.hpp>
 
-ZEF_IMPLEMENT_CLASS(XLuaIoLibrary, "XLuaIoLibrary", "{FFCDFAB0-C3D8-4492-AA2C-9CA94910D9C7}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaIoLibrary, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaIoLibrary)
 ZEF_INTERFACE_ENTRY(XLuaIoLibrary, ZefObjectBase)

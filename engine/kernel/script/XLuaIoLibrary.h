@@ -5,10 +5,8 @@
 
 class XLuaIoLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaIoLibrary)
+    ZEF_DECLARE_CLASS(XLuaIoLibrary, ZefNoParent, "{FFCDFAB0-C3D8-4492-AA2C-9CA94910D9C7}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{FFCDFAB0-C3D8-4492-AA2C-9CA94910D9C7}");
-
     ZefResult Register(XLuaContext* context) override;
 };

@@ -4,8 +4,7 @@
 
 #include <lua5.1/lua.hpp>
 
-ZEF_IMPLEMENT_CLASS(XLuaMathLibrary, "XLuaMathLibrary", "{F865CFEF-2706-4AF1-8F49-B1D10B4BDD96}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaMathLibrary, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaMathLibrary)
 ZEF_INTERFACE_ENTRY(XLuaMathLibrary, ZefObjectBase)

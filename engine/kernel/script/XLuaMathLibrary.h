@@ -5,10 +5,8 @@
 
 class XLuaMathLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaMathLibrary)
+    ZEF_DECLARE_CLASS(XLuaMathLibrary, ZefNoParent, "{F865CFEF-2706-4AF1-8F49-B1D10B4BDD96}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{F865CFEF-2706-4AF1-8F49-B1D10B4BDD96}");
-
     ZefResult Register(XLuaContext* context) override;
 };

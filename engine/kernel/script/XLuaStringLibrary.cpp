@@ -4,8 +4,7 @@
 
 #include <lua5.1/lua.hpp>
 
-ZEF_IMPLEMENT_CLASS(XLuaStringLibrary, "XLuaStringLibrary", "{8D1AAB10-2F6B-4995-ABE2-E79ACF6D7FED}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaStringLibrary, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaStringLibrary)
 ZEF_INTERFACE_ENTRY(XLuaStringLibrary, ZefObjectBase)

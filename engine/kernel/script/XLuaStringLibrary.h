@@ -8,10 +8,9 @@
 
 class XLuaStringLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaStringLibrary)
+    ZEF_DECLARE_CLASS(XLuaStringLibrary, ZefNoParent, "{8D1AAB10-2F6B-4995-ABE2-E79ACF6D7FED}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{8D1AAB10-2F6B-4995-ABE2-E79ACF6D7FED}");
     static constexpr size_t kMaxPatternLength = 1024;
 
     ZefResult Register(XLuaContext* context) override;

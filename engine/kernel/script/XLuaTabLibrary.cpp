@@ -4,8 +4,7 @@
 
 #include <lua5.1/lua.hpp>
 
-ZEF_IMPLEMENT_CLASS(XLuaTabLibrary, "XLuaTabLibrary", "{D8CE09D1-EBC1-4F11-8363-517FA5D082B1}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XLuaTabLibrary, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XLuaTabLibrary)
 ZEF_INTERFACE_ENTRY(XLuaTabLibrary, ZefObjectBase)

@@ -5,10 +5,8 @@
 
 class XLuaTabLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaTabLibrary)
+    ZEF_DECLARE_CLASS(XLuaTabLibrary, ZefNoParent, "{D8CE09D1-EBC1-4F11-8363-517FA5D082B1}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{D8CE09D1-EBC1-4F11-8363-517FA5D082B1}");
-
     ZefResult Register(XLuaContext* context) override;
 };

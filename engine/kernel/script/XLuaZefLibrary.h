@@ -5,10 +5,8 @@
 
 class XLuaZefLibrary : public ZefObjectBase, public XLuaLibrary
 {
-    ZEF_DECLARE_CLASS(XLuaZefLibrary)
+    ZEF_DECLARE_CLASS(XLuaZefLibrary, ZefNoParent, "{A41623A3-A435-4E5A-AE3A-B3FACDB2894A}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{A41623A3-A435-4E5A-AE3A-B3FACDB2894A}");
-
     ZefResult Register(XLuaContext* context) override;
 };

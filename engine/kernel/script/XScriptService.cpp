@@ -22,7 +22,7 @@
 #include <cstring>
 #include <new>
 
-ZEF_IMPLEMENT_SERVICE(XScriptService, "XScriptService", "{AF14795D-7F8F-43CD-8370-A0207EA8AB62}", &Service::sClass)
+ZEF_IMPLEMENT_CLASS(XScriptService, Service)
 
 namespace {
 

@@ -52,9 +52,8 @@ using ScriptScreenWriter = void (*)(void* user, int colour, const char* line);
 
 class XScriptService : public Service
 {
-    ZEF_DECLARE_SERVICE(XScriptService)
+    ZEF_DECLARE_CLASS(XScriptService, Service, "{AF14795D-7F8F-43CD-8370-A0207EA8AB62}")
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{AF14795D-7F8F-43CD-8370-A0207EA8AB62}");
     static constexpr int32_t kUpdateDelay = 20;
     static constexpr int kMaxMessageNameLength = 255;
     static constexpr int kMaxLineTextLength = 255;

@@ -121,4 +121,4 @@ const char* BaseTask::GetTaskClassName() const
     return cls ? cls->GetName() : "";
 }
 
-ZEF_IMPLEMENT_CLASS(BaseTask, "BaseTask", "{e649a864-5ddf-4238-943d-9079b27e2aa6}", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(BaseTask, ZefNoParent)

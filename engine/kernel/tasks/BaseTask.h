@@ -4,16 +4,16 @@
 // Derived handlers test the ids they know and end by calling the base handler; on
 // kMsgInitialise they call the base first (it stores the task id), on kMsgCleanUp last.
 //
-// A task class names its family (service, logic entity or graphic entity) in its declaration:
+// A task class names its family (service, logic entity or graphic entity) by its parent:
 //
 //   class XFooService : public Service
 //   {
-//       ZEF_DECLARE_SERVICE(XFooService)      // ZEF_DECLARE_LOGIC_ENTITY, ZEF_DECLARE_ENTITY
+//       ZEF_DECLARE_CLASS(XFooService, Service, "{...}")  // or LogicEntity, Entity
 //   public:
 //       int32_t Update(uint32_t timeMs) override;           // delay to the next update
 //       ZefResult HandleMessage(TaskMessage* message) override;
 //   };
-//   ZEF_IMPLEMENT_SERVICE(XFooService, "XFooService", "{...}", &Service::sClass)
+//   ZEF_IMPLEMENT_CLASS(XFooService, Service)
 //
 // and is created through its class (XFooService::sClass.CreateInstance()) and handed to
 // TaskManager::AddTask, which holds a reference until the task is removed.
@@ -31,7 +31,7 @@ constexpr int32_t kTaskNoMoreUpdates = -1;
 
 class BaseTask : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(BaseTask)
+    ZEF_DECLARE_CLASS(BaseTask, ZefNoParent, "{e649a864-5ddf-4238-943d-9079b27e2aa6}")
 public:
     BaseTask();
     ~BaseTask() override;

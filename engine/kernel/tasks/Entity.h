@@ -6,7 +6,7 @@
 
 class Entity : public BaseTask
 {
-    ZEF_DECLARE_ENTITY(Entity)
+    ZEF_DECLARE_CLASS(Entity, BaseTask, "{4a9c4cf0-f085-4fdc-a61f-29aeb82f48e8}", XEntityClass)
 public:
     static uint32_t Random();
     static float RandomFloat();

@@ -11,4 +11,4 @@ float LogicEntity::RandomFloat()
     return ZefLogicRandomFloat();
 }
 
-ZEF_IMPLEMENT_LOGIC_ENTITY(LogicEntity, "LogicEntity", "{732d1a3e-98f5-4209-be83-647398483a2d}", &BaseTask::sClass)
+ZEF_IMPLEMENT_CLASS(LogicEntity, BaseTask)

@@ -6,7 +6,7 @@
 
 class LogicEntity : public BaseTask
 {
-    ZEF_DECLARE_LOGIC_ENTITY(LogicEntity)
+    ZEF_DECLARE_CLASS(LogicEntity, BaseTask, "{732d1a3e-98f5-4209-be83-647398483a2d}", XLogicEntityClass)
 public:
     static uint32_t Random();
     static float RandomFloat();

@@ -332,5 +332,4 @@ ZefResult MessageRegistrationService::SendMessage(TaskMessage* message)
     return ZefSendTaskMessage(message, s_pService->GetTaskId(), false);
 }
 
-ZEF_IMPLEMENT_SERVICE(MessageRegistrationService, "MessageRegistrationService",
-                      "{d095a726-8438-4ea3-abce-547d4ece246f}", &Service::sClass)
+ZEF_IMPLEMENT_CLASS(MessageRegistrationService, Service)

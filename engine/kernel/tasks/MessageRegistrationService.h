@@ -16,7 +16,7 @@ using MessageInterestHolder = ZefPtr<MessageInterest>;
 
 class MessageRegistrationService : public Service
 {
-    ZEF_DECLARE_SERVICE(MessageRegistrationService)
+    ZEF_DECLARE_CLASS(MessageRegistrationService, Service, "{d095a726-8438-4ea3-abce-547d4ece246f}")
 public:
     MessageRegistrationService();
     ~MessageRegistrationService() override;

@@ -5,7 +5,7 @@
 
 class Service : public BaseTask
 {
-    ZEF_DECLARE_SERVICE(Service)
+    ZEF_DECLARE_CLASS(Service, BaseTask, "{79e50508-763e-46ad-b5e7-999a7f35d00c}", XServiceClass)
 public:
     int32_t Update(uint32_t timeMs) override;
 };

@@ -535,5 +535,4 @@ ZefResult TaskManager::GetScheduleText(XString& text) const
     return S_OK;
 }
 
-ZEF_IMPLEMENT_CLASS(TaskManager, "TaskManager", "{5a6e6562-6d68-4001-bb0a-d80e480ae8e2}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(TaskManager, ZefNoParent)

@@ -25,7 +25,7 @@ struct TaskCapacities
 
 class TaskManager : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TaskManager)
+    ZEF_DECLARE_CLASS(TaskManager, ZefNoParent, "{5a6e6562-6d68-4001-bb0a-d80e480ae8e2}")
 public:
     static constexpr int kBandCount = 4;
     static constexpr uint32_t kTickMs = 20;

@@ -29,4 +29,4 @@ TimerService* TimerService::Get()
     return s_pTimer;
 }
 
-ZEF_IMPLEMENT_SERVICE(TimerService, "TimerService", "{cc7c97e6-f98a-4b53-87d5-8278a742cd04}", &Service::sClass)
+ZEF_IMPLEMENT_CLASS(TimerService, Service)

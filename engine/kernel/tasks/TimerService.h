@@ -4,7 +4,7 @@
 
 class TimerService : public Service
 {
-    ZEF_DECLARE_SERVICE(TimerService)
+    ZEF_DECLARE_CLASS(TimerService, Service, "{cc7c97e6-f98a-4b53-87d5-8278a742cd04}")
 public:
     TimerService();
     ~TimerService() override;

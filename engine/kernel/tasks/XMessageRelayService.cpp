@@ -124,5 +124,4 @@ ZefResult XMessageRelayService::HandleMessage(TaskMessage* message)
     return result;
 }
 
-ZEF_IMPLEMENT_SERVICE(XMessageRelayService, "XMessageRelayService", "{fd662d6a-59e4-4aa7-b68b-cc3cc3654249}",
-                      &Service::sClass)
+ZEF_IMPLEMENT_CLASS(XMessageRelayService, Service)

@@ -11,7 +11,7 @@ class TaskMessage;
 
 class XMessageRelayService : public Service
 {
-    ZEF_DECLARE_SERVICE(XMessageRelayService)
+    ZEF_DECLARE_CLASS(XMessageRelayService, Service, "{fd662d6a-59e4-4aa7-b68b-cc3cc3654249}")
 public:
     static constexpr int kSlotCount = 256;
     // Delivery runs every 10 ms of task-manager time.

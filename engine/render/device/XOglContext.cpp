@@ -8,8 +8,7 @@
 
 #include <algorithm>
 
-ZEF_IMPLEMENT_CLASS(XOglContext, "XOglContext", "{CF28071A-0421-4AA9-B292-6C0CB888D600}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XOglContext, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XOglContext)
 ZEF_INTERFACE_ENTRY(XOglContext, ZefObjectBase)

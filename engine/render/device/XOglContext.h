@@ -17,10 +17,9 @@ constexpr uint32_t kOglClearStencil = 0x4;
 
 class XOglContext : public ZefObjectBase, public XRenderContext
 {
-    ZEF_DECLARE_CLASS(XOglContext)
+    ZEF_DECLARE_CLASS(XOglContext, ZefNoParent, "{CF28071A-0421-4AA9-B292-6C0CB888D600}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{CF28071A-0421-4AA9-B292-6C0CB888D600}");
     static constexpr ZefGuid kIid = ZefMakeGuid("{100118C9-4D53-4C5D-B79E-E9A4D2DAAB93}");
 
     XOglContext();

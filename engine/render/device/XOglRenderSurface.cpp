@@ -8,8 +8,7 @@
 #include <cstring>
 #include <vector>
 
-ZEF_IMPLEMENT_CLASS(XOglRenderSurface, "XOglRenderSurface", "{1B5F1DB9-7BB0-4826-8E1F-48F89126C3CC}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XOglRenderSurface, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XOglRenderSurface)
 ZEF_INTERFACE_ENTRY(XOglRenderSurface, ZefObjectBase)

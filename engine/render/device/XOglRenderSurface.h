@@ -13,10 +13,9 @@ class XImage;
 
 class XOglRenderSurface : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XOglRenderSurface)
+    ZEF_DECLARE_CLASS(XOglRenderSurface, ZefNoParent, "{1B5F1DB9-7BB0-4826-8E1F-48F89126C3CC}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{1B5F1DB9-7BB0-4826-8E1F-48F89126C3CC}");
     static constexpr ZefGuid kIid = ZefMakeGuid("{DD3397A0-B059-4574-B9FF-C52A70AEE9C1}");
 
     XOglRenderSurface();

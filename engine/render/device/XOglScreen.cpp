@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-ZEF_IMPLEMENT_CLASS(XOglScreen, "XOglScreen", "{C9978CC3-D264-4607-8695-950228527463}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XOglScreen, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XOglScreen)
 ZEF_INTERFACE_ENTRY(XOglScreen, ZefObjectBase)

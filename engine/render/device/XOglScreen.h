@@ -20,10 +20,9 @@ struct XOglDisplayMode
 
 class XOglScreen : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XOglScreen)
+    ZEF_DECLARE_CLASS(XOglScreen, ZefNoParent, "{C9978CC3-D264-4607-8695-950228527463}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{C9978CC3-D264-4607-8695-950228527463}");
     static constexpr ZefGuid kIid = ZefMakeGuid("{9430C914-4786-48D3-9D9E-D64FE8E42572}");
     // The system lists at most this many modes.
     static constexpr uint32_t kMaxModes = 10000;

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <vector>
 
-ZEF_IMPLEMENT_CLASS(XOglWindow, "XOglWindow", "{7033D05F-177C-4691-A0B3-578A7C4448B9}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XOglWindow, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XOglWindow)
 ZEF_INTERFACE_ENTRY(XOglWindow, ZefObjectBase)

@@ -13,10 +13,9 @@ class XImage;
 
 class XOglWindow : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XOglWindow)
+    ZEF_DECLARE_CLASS(XOglWindow, ZefNoParent, "{7033D05F-177C-4691-A0B3-578A7C4448B9}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{7033D05F-177C-4691-A0B3-578A7C4448B9}");
     static constexpr ZefGuid kIid = ZefMakeGuid("{8C1742E6-DF08-4377-B86D-20AFC3CDE56F}");
 
     XOglWindow();

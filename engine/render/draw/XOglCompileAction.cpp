@@ -10,7 +10,7 @@
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XSkinShape.h"
 
-ZEF_IMPLEMENT_ACTION(XOglCompileAction, XAction)
+ZEF_IMPLEMENT_CLASS(XOglCompileAction, XAction)
 
 namespace {
 const XActionMethodRow kCompileRows[] = {

@@ -10,7 +10,7 @@ class XOglDrawAction;
 
 class XOglCompileAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XOglCompileAction, "{42E5EBB1-E492-4F07-B3B3-F530BC089711}")
+    ZEF_DECLARE_CLASS(XOglCompileAction, XAction, "{42E5EBB1-E492-4F07-B3B3-F530BC089711}")
 public:
     XOglCompileAction();
     ~XOglCompileAction() override;

@@ -81,7 +81,7 @@
 #include <cmath>
 #include <cstring>
 
-ZEF_IMPLEMENT_ACTION(XOglDrawAction, XDrawAction)
+ZEF_IMPLEMENT_CLASS(XOglDrawAction, XDrawAction)
 
 namespace {
 

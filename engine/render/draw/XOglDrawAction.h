@@ -28,7 +28,7 @@ class XTextureStage;
 
 class XOglDrawAction : public XDrawAction
 {
-    ZEF_DECLARE_ACTION(XOglDrawAction, "{685BF5C0-9CEE-4912-B91C-753C3D9E40CC}")
+    ZEF_DECLARE_CLASS(XOglDrawAction, XDrawAction, "{685BF5C0-9CEE-4912-B91C-753C3D9E40CC}")
 public:
     // Flags bits.
     static constexpr uint8_t kDrawing = 0x01;

@@ -38,7 +38,7 @@ void ClearCachedName(ZefObjectBase* container)
 // One OpenGL object tied to one container; its last release deletes the object.
 class XOglHandle : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XOglHandle)
+    ZEF_DECLARE_CLASS(XOglHandle, ZefNoParent, "{592ce6cc-ef3b-4fdd-b7cf-79b0e7659bb4}")
     ZEF_DECLARE_INTERFACES()
 public:
     XOglHandle() = default;
@@ -61,22 +61,18 @@ public:
     XOglApiResourceManager* Manager = nullptr;
 };
 
-ZEF_IMPLEMENT_CLASS(XOglHandle, "XOglHandle", "{592ce6cc-ef3b-4fdd-b7cf-79b0e7659bb4}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XOglHandle, ZefNoParent)
 ZEF_BEGIN_INTERFACE_MAP(XOglHandle)
 ZEF_INTERFACE_ENTRY(XOglHandle, ZefObjectBase)
 ZEF_END_INTERFACE_MAP()
 
-const ZefClassInfo XOglApiResourceManager::sClassInfo = {"XOglApiResourceManager", sizeof(XOglApiResourceManager),
-                                                         &XOglApiResourceManager::kClassGuid, nullptr, 0};
-ZefClass XOglApiResourceManager::sClass(&XOglApiResourceManager::sClassInfo, nullptr,
-                                        &XOglApiResourceManager::CreateObject, kZefKindSingleton, nullptr);
+ZEF_IMPLEMENT_CLASS(XOglApiResourceManager, ZefNoParent, .Kind = kZefKindSingleton)
 
 ZEF_BEGIN_INTERFACE_MAP(XOglApiResourceManager)
 ZEF_INTERFACE_ENTRY(XOglApiResourceManager, ZefObjectBase)
 ZEF_END_INTERFACE_MAP()
 
-ZefObjectBase* XOglApiResourceManager::CreateObject()
+ZefObjectBase* XOglApiResourceManager::MakeInstance()
 {
     if (s_pManager != nullptr)
         return s_pManager;

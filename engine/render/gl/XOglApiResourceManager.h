@@ -17,10 +17,12 @@ class XOglHandle;
 
 class XOglApiResourceManager : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XOglApiResourceManager)
+    ZEF_DECLARE_CLASS(XOglApiResourceManager, ZefNoParent, "{A8D2C872-3DA9-4BCB-ACA2-8106FEDDF298}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{A8D2C872-3DA9-4BCB-ACA2-8106FEDDF298}");
+    // The first create makes the one manager and registers it; later creates answer that manager.
+    template <class T, class C> static ZefObjectBase* NewRegistered(C&) { return MakeInstance(); }
+    static ZefObjectBase* MakeInstance();
     static constexpr ZefGuid kIid = ZefMakeGuid("{2AA3E4AB-2FEC-4058-92E4-57A2DB451455}");
 
     XOglApiResourceManager();

@@ -614,8 +614,7 @@ XUnknown* XOpenGLRenderManager::CreateCamera(const XCameraSetup& setup)
     return static_cast<ZefObjectBase*>(camera.Detach());
 }
 
-ZEF_IMPLEMENT_CLASS(XOpenGLRenderManager, "XOpenGLRenderManager", "{93D5E7BA-0629-43EC-A7AA-D62D39B0E49A}", nullptr,
-                    kZefKindSingleton, nullptr)
+ZEF_IMPLEMENT_CLASS(XOpenGLRenderManager, ZefNoParent, .Kind = kZefKindSingleton)
 
 ZEF_BEGIN_INTERFACE_MAP(XOpenGLRenderManager)
 ZEF_INTERFACE_ENTRY(XOpenGLRenderManager, ZefObjectBase)

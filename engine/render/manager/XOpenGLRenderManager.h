@@ -34,7 +34,7 @@ class XStorage;
 
 class XOpenGLRenderManager : public ZefObjectBase, public XAppRenderManager
 {
-    ZEF_DECLARE_CLASS(XOpenGLRenderManager)
+    ZEF_DECLARE_CLASS(XOpenGLRenderManager, ZefNoParent, "{93D5E7BA-0629-43EC-A7AA-D62D39B0E49A}")
     ZEF_DECLARE_INTERFACES()
 public:
     XOpenGLRenderManager();

@@ -88,8 +88,7 @@ ZefResult ReadWhole(XStorage* storage, const char* name, XMemoryStream** out)
 
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XResourceRequestHandler, "XResourceRequestHandler", "{7a831ca1-48c6-41f8-a07d-1131984960ff}",
-                    nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XResourceRequestHandler, ZefNoParent)
 ZEF_BEGIN_INTERFACE_MAP(XResourceRequestHandler)
 ZEF_INTERFACE_ENTRY(XResourceRequestHandler, ZefObjectBase)
 ZEF_END_INTERFACE_MAP()
@@ -170,16 +169,13 @@ ZefResult XResourceRequestHandler::RequestOther(const char*, void*, void** out)
     return E_NOTIMPL;
 }
 
-const ZefClassInfo XResourceManager::sClassInfo = {"XResourceManager", sizeof(XResourceManager),
-                                                   &XResourceManager::kClassGuid, nullptr, 0};
-ZefClass XResourceManager::sClass(&XResourceManager::sClassInfo, nullptr, &XResourceManager::CreateObject,
-                                  kZefKindSingleton, nullptr);
+ZEF_IMPLEMENT_CLASS(XResourceManager, ZefNoParent, .Kind = kZefKindSingleton)
 
 ZEF_BEGIN_INTERFACE_MAP(XResourceManager)
 ZEF_INTERFACE_ENTRY(XResourceManager, ZefObjectBase)
 ZEF_END_INTERFACE_MAP()
 
-ZefObjectBase* XResourceManager::CreateObject()
+ZefObjectBase* XResourceManager::MakeInstance()
 {
     if (s_pManager != nullptr)
         return s_pManager;

@@ -24,10 +24,9 @@ constexpr ZefGuid kTgaLoaderClassGuid = ZefMakeGuid("{1E0582C0-0E91-48B5-BAB3-BD
 
 class XResourceRequestHandler : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XResourceRequestHandler)
+    ZEF_DECLARE_CLASS(XResourceRequestHandler, ZefNoParent, "{7a831ca1-48c6-41f8-a07d-1131984960ff}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{7a831ca1-48c6-41f8-a07d-1131984960ff}");
 
     // *out gets the image with one reference for the caller.
     virtual ZefResult RequestImage(const char* name, XImage** out);
@@ -38,10 +37,12 @@ public:
 
 class XResourceManager : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XResourceManager)
+    ZEF_DECLARE_CLASS(XResourceManager, ZefNoParent, "{f92b2eda-0002-4c9c-a17c-748285858fd5}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{f92b2eda-0002-4c9c-a17c-748285858fd5}");
+    // The first create makes the one manager and registers it; later creates answer that manager.
+    template <class T, class C> static ZefObjectBase* NewRegistered(C&) { return MakeInstance(); }
+    static ZefObjectBase* MakeInstance();
 
     XResourceManager();
     ~XResourceManager() override;

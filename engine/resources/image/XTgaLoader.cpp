@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-ZEF_IMPLEMENT_CLASS(XTgaLoader, "XTgaLoader", "{1E0582C0-0E91-48B5-BAB3-BD047A9310FC}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XTgaLoader, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XTgaLoader)
 ZEF_INTERFACE_ENTRY(XTgaLoader, ZefObjectBase)

@@ -9,7 +9,7 @@
 
 class XTgaLoader : public ZefObjectBase, public XImageLoader
 {
-    ZEF_DECLARE_CLASS(XTgaLoader)
+    ZEF_DECLARE_CLASS(XTgaLoader, ZefNoParent, "{1E0582C0-0E91-48B5-BAB3-BD047A9310FC}")
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -4,8 +4,7 @@
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/base/ZefReportError.h"
 
-ZEF_IMPLEMENT_CLASS_EX(XContainer, XContainerClass, "XContainer", "{5E1CD446-48A3-44FE-A55A-E247B8F5E713}", nullptr,
-                       kZefKindContainer, &XContainer::Schema, nullptr, 0)
+ZEF_IMPLEMENT_CLASS(XContainer, ZefNoParent, .Initialise = &XContainer::Schema)
 
 ZEF_BEGIN_INTERFACE_MAP(XContainer)
 ZEF_INTERFACE_ENTRY(XContainer, ZefObjectBase)

@@ -6,13 +6,13 @@
 //   // XFoo.h
 //   class XFoo : public XContainer
 //   {
-//       ZEF_DECLARE_CONTAINER(XFoo)
+//       ZEF_DECLARE_CLASS(XFoo, XContainer, "{...}")
 //   public:
 //       uint32_t m_Count = 7;
 //       XString m_Name;
 //   };
 //   // XFoo.cpp
-//   ZEF_IMPLEMENT_CONTAINER(XFoo, "XFoo", "{...}", XContainer, 0)
+//   ZEF_IMPLEMENT_CLASS(XFoo, XContainer, .Initialise = &XFoo::Schema)
 //   ZefResult XFoo::Schema(ZefClass* c)
 //   {
 //       XContainerClass* cls = static_cast<XContainerClass*>(c);
@@ -35,7 +35,7 @@ constexpr uint8_t kContainerStoredFlags = 0x0D;
 
 class XContainer : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS_OF(XContainer, XContainerClass)
+    ZEF_DECLARE_CLASS(XContainer, ZefNoParent, "{5E1CD446-48A3-44FE-A55A-E247B8F5E713}", XContainerClass)
     ZEF_DECLARE_INTERFACES()
 public:
     // The container interface.
@@ -56,7 +56,7 @@ public:
     // The source must be of the destination's class or derive from it (E_INVALIDARG otherwise).
     static ZefResult CopyFields(XContainer* destination, const XContainer* source);
 
-    // Null only for a class declared without ZEF_DECLARE_CONTAINER.
+    // Null only for a class whose class object is no XContainerClass.
     XContainerClass* GetContainerClass() { return XContainerClass::From(GetClass()); }
     const XContainerClass* GetContainerClass() const
     {
@@ -67,29 +67,20 @@ public:
     uint8_t GetInternalFlags() const { return uint8_t(GetFlags() >> 24); }
     void SetInternalFlags(uint8_t flags) { SetFlags((GetFlags() & 0x00FFFFFFu) | (uint32_t(flags) << 24)); }
 
-    static ZefResult Schema(ZefClass* cls);
+    // Containers are made with their class initialised first (which gives the class its
+    // container-class id) and carry that id as class number; null when the class cannot be set up.
+    template <class T, class C> static ZefObjectBase* NewRegistered(C& cls)
+    {
+        // Without its schema the class has no id of its own: an object would dispatch as another class.
+        if (ZefFailed(cls.Initialise()))
+            return nullptr;
+        ZefObjectBase* object = ZefCreateObject<T>(cls);
+        object->SetClassNumber(cls.GetContainerId());
+        return object;
+    }
 
 private:
     ZefResult ReadField(XObjectInputStream* stream, const XField* field);
     // A field of a class whose stored layout version is already known.
     ZefResult ReadFieldOfLayout(XObjectInputStream* stream, const XField* field, uint8_t stored);
 };
-
-// Container classes: the class object is an XContainerClass, the schema function declares the
-// fields, and the parent's fields come first in the all-fields list.
-#define ZEF_DECLARE_CONTAINER(Class)                                                                                   \
-    ZEF_DECLARE_CLASS_OF(Class, XContainerClass)                                                                       \
-public:                                                                                                                \
-    static ZefResult Schema(ZefClass* cls);                                                                            \
-                                                                                                                       \
-private:
-
-#define ZEF_IMPLEMENT_CONTAINER(Class, name, guidText, Parent, layoutVersion)                                          \
-    ZEF_IMPLEMENT_CLASS_EX(Class, XContainerClass, name, guidText, &Parent::sClass, kZefKindContainer, &Class::Schema, \
-                           nullptr, layoutVersion)
-
-// A container class without fields of its own.
-#define ZEF_DECLARE_CONTAINER_NOFIELDS(Class) ZEF_DECLARE_CLASS_OF(Class, XContainerClass)
-#define ZEF_IMPLEMENT_CONTAINER_NOFIELDS(Class, name, guidText, Parent, layoutVersion)                                 \
-    ZEF_IMPLEMENT_CLASS_EX(Class, XContainerClass, name, guidText, &Parent::sClass, kZefKindContainer,                 \
-                           &XContainerClass::SchemaWithoutFields, nullptr, layoutVersion)

@@ -56,6 +56,8 @@ public:
     static XContainerClass* From(ZefClass* cls);
     // The shared schema function of classes that declare no fields.
     static ZefResult SchemaWithoutFields(ZefClass* cls);
+    static constexpr int kDefaultKind = kZefKindContainer;
+    static constexpr ZefClassInitFunc kDefaultInitialise = &SchemaWithoutFields;
 
     // Adders (each ends with AddField). Scalar adders take the default as an argument.
     XField* AddBooleanField(const XFieldDescriptor& d, bool defaultValue = false);

@@ -10,8 +10,7 @@
 #include <strings.h>
 #include <vector>
 
-ZEF_IMPLEMENT_CLASS(XDxFieldManager, "XDxFieldManager", "{3FDEFA5A-DE21-4416-8F2F-2CE0EDA3902E}", nullptr,
-                    kZefKindSingleton, nullptr)
+ZEF_IMPLEMENT_CLASS(XDxFieldManager, ZefNoParent, .Kind = kZefKindSingleton)
 
 namespace {
 

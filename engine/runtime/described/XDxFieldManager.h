@@ -59,10 +59,8 @@ private:
 
 class XDxFieldManager : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XDxFieldManager)
+    ZEF_DECLARE_CLASS(XDxFieldManager, ZefNoParent, "{3FDEFA5A-DE21-4416-8F2F-2CE0EDA3902E}")
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{3FDEFA5A-DE21-4416-8F2F-2CE0EDA3902E}");
-
     XDxFieldManager();
     ~XDxFieldManager() override;
 

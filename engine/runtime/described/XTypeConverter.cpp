@@ -7,8 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XTypeConverter, "XTypeConverter", "{9A6C24FF-EC41-423B-B6FE-D692B95B517A}", nullptr,
-                    kZefKindSingleton, nullptr)
+ZEF_IMPLEMENT_CLASS(XTypeConverter, ZefNoParent, .Kind = kZefKindSingleton)
 
 namespace {
 XTypeConverter* g_instance = nullptr;

@@ -17,10 +17,8 @@ using XConvertFunction = ZefResult (*)(const void* source, const XValueType* sou
 
 class XTypeConverter : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XTypeConverter)
+    ZEF_DECLARE_CLASS(XTypeConverter, ZefNoParent, "{9A6C24FF-EC41-423B-B6FE-D692B95B517A}")
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{9A6C24FF-EC41-423B-B6FE-D692B95B517A}");
-
     XTypeConverter();
     ~XTypeConverter() override;
 

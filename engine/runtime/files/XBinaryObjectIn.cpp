@@ -14,8 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XBinaryObjectIn, "XBinaryObjectIn", "{5CA7F4A6-57EB-4EE2-B20A-79D64613D9A4}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XBinaryObjectIn, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XBinaryObjectIn)
 ZEF_INTERFACE_ENTRY(XBinaryObjectIn, ZefObjectBase)

@@ -27,7 +27,7 @@ class XContainer;
 
 class XBinaryObjectIn : public ZefObjectBase, public XObjectInputStream
 {
-    ZEF_DECLARE_CLASS(XBinaryObjectIn)
+    ZEF_DECLARE_CLASS(XBinaryObjectIn, ZefNoParent, "{5CA7F4A6-57EB-4EE2-B20A-79D64613D9A4}")
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -11,8 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XBinaryObjectOut, "XBinaryObjectOut", "{94CF4788-297E-4A14-8672-83CEE7075A92}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XBinaryObjectOut, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XBinaryObjectOut)
 ZEF_INTERFACE_ENTRY(XBinaryObjectOut, ZefObjectBase)

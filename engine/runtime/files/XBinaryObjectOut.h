@@ -41,7 +41,7 @@ constexpr uint32_t kZefObjectFileStringHeaderSize = 12;
 
 class XBinaryObjectOut : public ZefObjectBase, public XObjectOutputStream
 {
-    ZEF_DECLARE_CLASS(XBinaryObjectOut)
+    ZEF_DECLARE_CLASS(XBinaryObjectOut, ZefNoParent, "{94CF4788-297E-4A14-8672-83CEE7075A92}")
     ZEF_DECLARE_INTERFACES()
 
 public:

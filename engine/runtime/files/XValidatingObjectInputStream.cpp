@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XValidatingObjectInputStream, "XValidatingObjectInputStream",
-                    "{2C8ACACB-B3CE-432F-8814-5AFDB21A4BC2}", &XBinaryObjectIn::sClass, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XValidatingObjectInputStream, XBinaryObjectIn)
 
 ZEF_BEGIN_INTERFACE_MAP(XValidatingObjectInputStream)
 ZEF_INTERFACE_ENTRY(XValidatingObjectInputStream, ZefObjectBase)

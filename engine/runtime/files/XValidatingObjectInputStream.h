@@ -10,7 +10,7 @@
 
 class XValidatingObjectInputStream : public XBinaryObjectIn, public XClassTableStream
 {
-    ZEF_DECLARE_CLASS(XValidatingObjectInputStream)
+    ZEF_DECLARE_CLASS(XValidatingObjectInputStream, XBinaryObjectIn, "{2C8ACACB-B3CE-432F-8814-5AFDB21A4BC2}")
     ZEF_DECLARE_INTERFACES()
 
 public:

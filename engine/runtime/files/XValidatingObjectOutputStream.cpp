@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XValidatingObjectOutputStream, "XValidatingObjectOutputStream",
-                    "{A700BCBE-6DFF-43C0-A828-F37847660378}", &XBinaryObjectOut::sClass, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XValidatingObjectOutputStream, XBinaryObjectOut)
 
 ZEF_BEGIN_INTERFACE_MAP(XValidatingObjectOutputStream)
 ZEF_INTERFACE_ENTRY(XValidatingObjectOutputStream, ZefObjectBase)

@@ -18,7 +18,7 @@
 
 class XValidatingObjectOutputStream : public XBinaryObjectOut, public XClassTableStream
 {
-    ZEF_DECLARE_CLASS(XValidatingObjectOutputStream)
+    ZEF_DECLARE_CLASS(XValidatingObjectOutputStream, XBinaryObjectOut, "{A700BCBE-6DFF-43C0-A828-F37847660378}")
     ZEF_DECLARE_INTERFACES()
 
 public:

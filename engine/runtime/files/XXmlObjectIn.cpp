@@ -20,8 +20,7 @@
 #include <limits>
 #include <type_traits>
 
-ZEF_IMPLEMENT_CLASS(XXmlObjectIn, "XXmlObjectIn", "{01DEF8F6-037B-4028-8DCD-1525D8E6ABFD}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XXmlObjectIn, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XXmlObjectIn)
 ZEF_INTERFACE_ENTRY(XXmlObjectIn, ZefObjectBase)

@@ -34,7 +34,7 @@ class XStream;
 
 class XXmlObjectIn : public ZefObjectBase, public XObjectInputStream
 {
-    ZEF_DECLARE_CLASS(XXmlObjectIn)
+    ZEF_DECLARE_CLASS(XXmlObjectIn, ZefNoParent, "{01DEF8F6-037B-4028-8DCD-1525D8E6ABFD}")
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -14,8 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XXmlObjectOut, "XXmlObjectOut", "{40A0EB04-ED00-49B3-B998-7242BE6DD65A}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XXmlObjectOut, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XXmlObjectOut)
 ZEF_INTERFACE_ENTRY(XXmlObjectOut, ZefObjectBase)

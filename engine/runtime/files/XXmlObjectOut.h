@@ -56,7 +56,7 @@ protected:
 
 class XXmlObjectOut : public ZefObjectBase, public XObjectOutputStream
 {
-    ZEF_DECLARE_CLASS(XXmlObjectOut)
+    ZEF_DECLARE_CLASS(XXmlObjectOut, ZefNoParent, "{40A0EB04-ED00-49B3-B998-7242BE6DD65A}")
     ZEF_DECLARE_INTERFACES()
 
 public:

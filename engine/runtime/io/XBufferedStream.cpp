@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XBufferedStream, "XBufferedStream", "{11B5B7AD-7476-422B-BDFB-7638E165781E}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XBufferedStream, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XBufferedStream)
 ZEF_INTERFACE_ENTRY(XBufferedStream, ZefObjectBase)

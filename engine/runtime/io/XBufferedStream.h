@@ -8,7 +8,7 @@
 
 class XBufferedStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XBufferedStream)
+    ZEF_DECLARE_CLASS(XBufferedStream, ZefNoParent, "{11B5B7AD-7476-422B-BDFB-7638E165781E}")
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XFileStorage, "XFileStorage", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XFileStorage, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XFileStorage)
 ZEF_INTERFACE_ENTRY(XFileStorage, ZefObjectBase)

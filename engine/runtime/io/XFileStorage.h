@@ -14,7 +14,7 @@
 
 class XFileStorage : public ZefObjectBase, public XStorage
 {
-    ZEF_DECLARE_CLASS(XFileStorage)
+    ZEF_DECLARE_CLASS(XFileStorage, ZefNoParent, ZEF_NO_GUID)
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -2,7 +2,7 @@
 
 #include "engine/platform/fs/PlatStdioFile.h"
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XFileStream, "XFileStream", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XFileStream, ZefNoParent)
 
 namespace {
 // The output interface only for files that can be written.

@@ -9,7 +9,7 @@
 
 class XFileStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XFileStream)
+    ZEF_DECLARE_CLASS(XFileStream, ZefNoParent, ZEF_NO_GUID)
     ZEF_DECLARE_INTERFACES()
 
 public:

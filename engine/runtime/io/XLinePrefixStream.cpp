@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XLinePrefixStream, "XLinePrefixStream", nullptr, kZefKindGeneric, nullptr)
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XTimePrefixStream, "XTimePrefixStream", &XLinePrefixStream::sClass, kZefKindGeneric,
-                             nullptr)
+ZEF_IMPLEMENT_CLASS(XLinePrefixStream, ZefNoParent)
+ZEF_IMPLEMENT_CLASS(XTimePrefixStream, XLinePrefixStream)
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XEventEchoStream, "XEventEchoStream", &XLinePrefixStream::sClass, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XEventEchoStream, XLinePrefixStream)
 
 namespace {
 // Reads go to the wrapped stream: the input interface when that one answers it.

@@ -10,7 +10,7 @@
 
 class XLinePrefixStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XLinePrefixStream)
+    ZEF_DECLARE_CLASS(XLinePrefixStream, ZefNoParent, ZEF_NO_GUID)
     ZEF_DECLARE_INTERFACES()
 
 public:
@@ -41,7 +41,7 @@ protected:
 
 class XTimePrefixStream : public XLinePrefixStream
 {
-    ZEF_DECLARE_CLASS(XTimePrefixStream)
+    ZEF_DECLARE_CLASS(XTimePrefixStream, XLinePrefixStream, ZEF_NO_GUID)
 
 public:
     // form takes one int, the milliseconds (e.g. "%7d | "); it must be a constant of the code.
@@ -55,7 +55,7 @@ protected:
 
 class XEventEchoStream : public XLinePrefixStream
 {
-    ZEF_DECLARE_CLASS(XEventEchoStream)
+    ZEF_DECLARE_CLASS(XEventEchoStream, XLinePrefixStream, ZEF_NO_GUID)
 
 public:
     static constexpr uint32_t kRecordLength = 127;

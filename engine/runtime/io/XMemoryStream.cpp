@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-ZEF_IMPLEMENT_CLASS(XMemoryStream, "XMemoryStream", "{BD8169C0-A265-41CA-90D0-911CF95DB17A}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XMemoryStream, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XMemoryStream)
 ZEF_INTERFACE_ENTRY(XMemoryStream, ZefObjectBase)

@@ -11,7 +11,7 @@
 
 class XMemoryStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XMemoryStream)
+    ZEF_DECLARE_CLASS(XMemoryStream, ZefNoParent, "{BD8169C0-A265-41CA-90D0-911CF95DB17A}")
     ZEF_DECLARE_INTERFACES()
 
 public:

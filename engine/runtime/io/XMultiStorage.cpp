@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-ZEF_IMPLEMENT_CLASS(XMultiStorageImpl, "XMultiStorage", "{41278E55-9D21-4E74-BEF8-02DA954A772F}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XMultiStorageImpl, ZefNoParent, .Name = "XMultiStorage")
 
 ZEF_BEGIN_INTERFACE_MAP(XMultiStorageImpl)
 ZEF_INTERFACE_ENTRY(XMultiStorageImpl, ZefObjectBase)

@@ -32,7 +32,7 @@ protected:
 
 class XMultiStorageImpl : public ZefObjectBase, public XMultiStorage
 {
-    ZEF_DECLARE_CLASS(XMultiStorageImpl)
+    ZEF_DECLARE_CLASS(XMultiStorageImpl, ZefNoParent, "{41278E55-9D21-4E74-BEF8-02DA954A772F}")
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -1,7 +1,6 @@
 #include "engine/runtime/io/XMultiStream.h"
 
-ZEF_IMPLEMENT_CLASS(XMultiStream, "XMultiStream", "{2109D20E-991B-435E-9DC4-115EAACE5290}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XMultiStream, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XMultiStream)
 ZEF_INTERFACE_ENTRY(XMultiStream, ZefObjectBase)

@@ -7,7 +7,7 @@
 
 class XMultiStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XMultiStream)
+    ZEF_DECLARE_CLASS(XMultiStream, ZefNoParent, "{2109D20E-991B-435E-9DC4-115EAACE5290}")
     ZEF_DECLARE_INTERFACES()
 
 public:

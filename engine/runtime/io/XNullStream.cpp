@@ -2,8 +2,7 @@
 
 #include <new>
 
-ZEF_IMPLEMENT_CLASS(XNullStream, "XNullStream", "{BEF7CE06-0A5A-4D76-9434-A89DF5E972FE}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XNullStream, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XNullStream)
 ZEF_INTERFACE_ENTRY(XNullStream, ZefObjectBase)

@@ -6,7 +6,7 @@
 
 class XNullStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XNullStream)
+    ZEF_DECLARE_CLASS(XNullStream, ZefNoParent, "{BEF7CE06-0A5A-4D76-9434-A89DF5E972FE}")
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -3,7 +3,7 @@
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XStorageStream, "XStorageStream", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XStorageStream, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XStorageStream)
 ZEF_INTERFACE_ENTRY(XStorageStream, ZefObjectBase)

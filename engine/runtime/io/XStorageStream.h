@@ -6,7 +6,7 @@
 
 class XStorageStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XStorageStream)
+    ZEF_DECLARE_CLASS(XStorageStream, ZefNoParent, ZEF_NO_GUID)
     ZEF_DECLARE_INTERFACES()
 
 public:

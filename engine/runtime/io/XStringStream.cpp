@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XStringStream, "XStringStream", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XStringStream, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XStringStream)
 ZEF_INTERFACE_ENTRY(XStringStream, ZefObjectBase)

@@ -7,7 +7,7 @@
 
 class XStringStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XStringStream)
+    ZEF_DECLARE_CLASS(XStringStream, ZefNoParent, ZEF_NO_GUID)
     ZEF_DECLARE_INTERFACES()
 
 public:

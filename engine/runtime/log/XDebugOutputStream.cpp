@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XDebugOutputStream, "XDebugOutputStream", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XDebugOutputStream, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XDebugOutputStream)
 ZEF_INTERFACE_ENTRY(XDebugOutputStream, ZefObjectBase)

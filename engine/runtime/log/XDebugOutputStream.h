@@ -6,7 +6,7 @@
 
 class XDebugOutputStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XDebugOutputStream)
+    ZEF_DECLARE_CLASS(XDebugOutputStream, ZefNoParent, ZEF_NO_GUID)
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -4,36 +4,35 @@
 // start-up (ZefRegisterPendingClasses), initialised on first use (parent first) and count and
 // list their live instances.
 //
-// One macro pair per class does all of it:
+// One macro pair per class does all of it, with the same first two arguments (class, parent):
 //
 //   // XFoo.h
-//   class XFoo : public ZefObjectBase
+//   class XFoo : public XParent
 //   {
-//       ZEF_DECLARE_CLASS(XFoo)                  // or ZEF_DECLARE_CLASS_OF(XFoo, XContainerClass)
+//       ZEF_DECLARE_CLASS(XFoo, XParent, "{F00F00F0-0000-0000-0000-000000000001}")
 //   public:
 //       ...
 //   };
 //   // XFoo.cpp
-//   ZEF_IMPLEMENT_CLASS(XFoo, "XFoo", "{F00F00F0-0000-0000-0000-000000000001}", &XParent::sClass,
-//                       kZefKindGeneric, nullptr)
+//   ZEF_IMPLEMENT_CLASS(XFoo, XParent)                // or with options: .Kind, .Initialise, .Version, .Name
 //
-// The implementation macro expands to the class-information record (name, instance size,
-// GUID, unit, layout version), the static class object (parent, create function, kind,
-// initialise callback) and the create function, which makes objects the engine way: 16-byte
-// aligned engine-heap storage, constructor, linked into the class's instance list, count 0.
-// A root class passes nullptr as parent (it then names itself). Classes of a unit and with a
-// layout version use ZEF_IMPLEMENT_CLASS_EX; subclasses of ZefClass pass their own
-// constructor arguments after the layout version. Abstract classes use
-// ZEF_IMPLEMENT_ABSTRACT_CLASS (no GUID, no create function).
-#include "engine/runtime/text/XString.h"
+// The declaration names the GUID (kClassGuid; ZEF_NO_GUID for classes that cannot be created by
+// GUID) and, for the root of a family, the class object type. The implementation expands to
+// the class-information record (name, instance size, GUID, unit, layout version) and the static
+// class object (parent, create function, kind, initialise callback): the class's one static
+// registration. Objects are made the engine way (16-byte aligned engine-heap storage,
+// constructor, linked into the class's instance list, count 0) or the way the nearest family
+// base's NewRegistered says. A root class names ZefNoParent as parent.
 #include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefObjectBase.h"
+#include "engine/runtime/text/XString.h"
 
 #include "engine/runtime/system/ZefLock.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 struct ZefUnit;
 class ZefClass;
@@ -73,6 +72,10 @@ using ZefClassInitFunc = ZefResult (*)(ZefClass* cls);
 class ZefClass : public XUnknown
 {
 public:
+    // What ZEF_IMPLEMENT_CLASS gives classes of this class object that do not say otherwise.
+    static constexpr int kDefaultKind = kZefKindGeneric;
+    static constexpr ZefClassInitFunc kDefaultInitialise = nullptr;
+
     ZefClass(const ZefClassInfo* info, ZefClass* parent, ZefCreateFunc create, int kind, ZefClassInitFunc initialise);
     ZefClass(const ZefClass&) = delete;
     ZefClass& operator=(const ZefClass&) = delete;
@@ -193,11 +196,127 @@ template <class T> ZefObjectBase* ZefCreateObject(ZefClass& cls)
     return base;
 }
 
-#define ZEF_DECLARE_CLASS_OF(Class, ClassType)                                                                         \
+template <class T, class C> ZefObjectBase* ZefObjectBase::NewRegistered(C& cls)
+{
+    return ZefCreateObject<T>(cls);
+}
+
+// The parent of a root class in ZEF_DECLARE_CLASS / ZEF_IMPLEMENT_CLASS.
+struct ZefNoParent
+{
+};
+
+// A text for the GUID argument of classes that cannot be created by GUID.
+#define ZEF_NO_GUID ""
+
+constexpr bool ZefGuidIsNull(const ZefGuid& g)
+{
+    bool null = g.Data1 == 0 && g.Data2 == 0 && g.Data3 == 0;
+    for (uint8_t b : g.Data4)
+        null = null && b == 0;
+    return null;
+}
+// The class GUID from its text; the null GUID for ZEF_NO_GUID.
+constexpr ZefGuid ZefClassGuid(const char* text)
+{
+    return text[0] == '\0' ? ZefGuid{} : ZefMakeGuid(text);
+}
+
+// What a class implementation may set; unset members take the class object's defaults.
+// Written as designated initialisers in this order: .Kind, .Initialise, .Version, .Name.
+struct ZefClassOptions
+{
+    int Kind = -1;                         // -1: ClassObject::kDefaultKind
+    ZefClassInitFunc Initialise = nullptr; // null: ClassObject::kDefaultInitialise
+    uint8_t Version = 0;                   // layout version of stored objects
+    const char* Name = nullptr;            // null: the C++ class name
+};
+
+namespace zef_detail {
+template <class Parent> struct ParentClassObject
+{
+    using Type = typename Parent::ZefClassObject;
+};
+template <> struct ParentClassObject<ZefNoParent>
+{
+    using Type = ZefClass;
+};
+template <class Parent, class... Explicit> struct PickClassObject
+{
+    using Type = typename ParentClassObject<Parent>::Type;
+};
+template <class Parent, class Explicit> struct PickClassObject<Parent, Explicit>
+{
+    using Type = Explicit;
+};
+} // namespace zef_detail
+
+// The class object type of a class: the one named in its declaration, else its parent's.
+template <class Parent, class... Explicit>
+using ZefClassObjectFor = typename zef_detail::PickClassObject<Parent, Explicit...>::Type;
+
+template <class Parent> constexpr ZefClass* ZefParentClassObject()
+{
+    if constexpr (std::is_same_v<Parent, ZefNoParent>)
+        return nullptr;
+    else
+        return &Parent::sClass;
+}
+
+template <class T> constexpr bool ZefIsCreatableByGuid()
+{
+    return !ZefGuidIsNull(T::kClassGuid);
+}
+
+// The create function of a registered class: a class without GUID has none; the others make
+// their objects the way the nearest family base says (T::NewRegistered, ZefObjectBase's
+// default is ZefCreateObject).
+template <class T> ZefObjectBase* ZefNewRegistered()
+{
+    if constexpr (ZefIsCreatableByGuid<T>())
+        return T::template NewRegistered<T>(T::sClass);
+    else
+        return nullptr;
+}
+
+template <class T> constexpr ZefClassInfo ZefMakeClassInfo(const ZefClassOptions& options, const char* className)
+{
+    return {options.Name != nullptr ? options.Name : className, sizeof(T),
+            ZefIsCreatableByGuid<T>() ? &T::kClassGuid : nullptr, nullptr, options.Version};
+}
+
+template <class T> ZefCreateFunc ZefRegisteredCreateFunc()
+{
+    return ZefIsCreatableByGuid<T>() ? &T::CreateObject : nullptr;
+}
+
+template <class T> constexpr int ZefRegisteredKind(const ZefClassOptions& options)
+{
+    return options.Kind >= 0 ? options.Kind : int(T::ZefClassObject::kDefaultKind);
+}
+
+template <class T> constexpr ZefClassInitFunc ZefRegisteredInitialise(const ZefClassOptions& options)
+{
+    return options.Initialise != nullptr ? options.Initialise : T::ZefClassObject::kDefaultInitialise;
+}
+
+// Class declaration, in the class body of every registered class:
+//   ZEF_DECLARE_CLASS(Class, Parent, guidText [, ClassObject])
+// Parent is the registered parent (ZefNoParent for a root); guidText the class GUID or
+// ZEF_NO_GUID; ClassObject the type of the class object when it differs from the parent's
+// (family roots: XContainerClass, XActionClass, XServiceClass ...). It declares kClassGuid,
+// the class-information record, the class object, the create function and the schema function
+// (defined by container classes that declare fields), all public, and leaves the class body
+// private, as it is at the start of a class.
+#define ZEF_DECLARE_CLASS(Class, Parent, guidText, ...)                                                                \
 public:                                                                                                                \
+    using ZefParentClass = Parent;                                                                                     \
+    using ZefClassObject = ZefClassObjectFor<Parent __VA_OPT__(, ) __VA_ARGS__>;                                       \
+    static constexpr ZefGuid kClassGuid = ZefClassGuid(guidText);                                                      \
     static const ZefClassInfo sClassInfo;                                                                              \
-    static ClassType sClass;                                                                                           \
+    static ZefClassObject sClass;                                                                                      \
     static ZefObjectBase* CreateObject();                                                                              \
+    static ZefResult Schema(ZefClass* cls);                                                                            \
     ZefClass* GetClass() override                                                                                      \
     {                                                                                                                  \
         return &sClass;                                                                                                \
@@ -205,25 +324,17 @@ public:                                                                         
                                                                                                                        \
 private:
 
-#define ZEF_DECLARE_CLASS(Class) ZEF_DECLARE_CLASS_OF(Class, ZefClass)
-
-#define ZEF_IMPLEMENT_CLASS_EX(Class, ClassType, name, guidText, parent, kind, initialise, unit, version, ...)         \
-    static constexpr ZefGuid zefClassGuid_##Class = ZefMakeGuid(guidText);                                             \
-    const ZefClassInfo Class::sClassInfo = {name, sizeof(Class), &zefClassGuid_##Class, unit, version};                \
-    ClassType Class::sClass(&Class::sClassInfo, parent, &Class::CreateObject, kind,                                    \
-                            initialise __VA_OPT__(, ) __VA_ARGS__);                                                    \
+// Class registration, once per registered class in its source file:
+//   ZEF_IMPLEMENT_CLASS(Class, Parent [, .Kind = k, .Initialise = f, .Version = v, .Name = "text"])
+// Expands to the class-information record and the static class object (its registration).
+#define ZEF_IMPLEMENT_CLASS(Class, Parent, ...)                                                                        \
+    static_assert(std::is_same_v<Class::ZefParentClass, Parent>, "ZEF_IMPLEMENT_CLASS names another parent");          \
+    static constexpr ZefClassOptions zefClassOptions_##Class{__VA_ARGS__};                                             \
+    const ZefClassInfo Class::sClassInfo = ZefMakeClassInfo<Class>(zefClassOptions_##Class, #Class);                   \
+    Class::ZefClassObject Class::sClass(                                                                               \
+        &Class::sClassInfo, ZefParentClassObject<Parent>(), ZefRegisteredCreateFunc<Class>(),                          \
+        ZefRegisteredKind<Class>(zefClassOptions_##Class), ZefRegisteredInitialise<Class>(zefClassOptions_##Class));   \
     ZefObjectBase* Class::CreateObject()                                                                               \
     {                                                                                                                  \
-        return ZefCreateObject<Class>(Class::sClass);                                                                  \
-    }
-
-#define ZEF_IMPLEMENT_CLASS(Class, name, guidText, parent, kind, initialise)                                           \
-    ZEF_IMPLEMENT_CLASS_EX(Class, ZefClass, name, guidText, parent, kind, initialise, nullptr, 0)
-
-#define ZEF_IMPLEMENT_ABSTRACT_CLASS(Class, name, parent, kind, initialise)                                            \
-    const ZefClassInfo Class::sClassInfo = {name, sizeof(Class), nullptr, nullptr, 0};                                 \
-    ZefClass Class::sClass(&Class::sClassInfo, parent, nullptr, kind, initialise);                                     \
-    ZefObjectBase* Class::CreateObject()                                                                               \
-    {                                                                                                                  \
-        return nullptr;                                                                                                \
+        return ZefNewRegistered<Class>();                                                                              \
     }

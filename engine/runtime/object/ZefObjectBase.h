@@ -18,7 +18,7 @@
 //   // XFoo.h
 //   class XFoo : public ZefObjectBase, public XStream
 //   {
-//       ZEF_DECLARE_CLASS(XFoo)          // class object, create function, GetClass
+//       ZEF_DECLARE_CLASS(XFoo, ZefNoParent, "{...}") // class object, create function, GetClass
 //       ZEF_DECLARE_INTERFACES()         // QueryInterface from sInterfaceMap, AddRef, Release
 //       ...
 //   };
@@ -69,6 +69,9 @@ public:
     // The object's class; null for objects that belong to no class.
     virtual ZefClass* GetClass();
     virtual ~ZefObjectBase() { Cleanup(); }
+    // How ZEF_IMPLEMENT_CLASS makes an object of registered class T (ZefCreateObject); a family
+    // base that needs more declares its own NewRegistered, which hides this one.
+    template <class T, class C> static ZefObjectBase* NewRegistered(C& cls);
 
     void Init(uint16_t classNumber);
     // Releases the object's run-time fields, when it has any.

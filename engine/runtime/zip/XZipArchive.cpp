@@ -4,8 +4,7 @@
 #include "engine/runtime/zip/XZipEntryStream.h"
 #include "engine/runtime/zip/XZipManager.h"
 
-ZEF_IMPLEMENT_CLASS(XZipArchive, "XZipArchive", "{FAA02509-633D-47D0-BF66-EC67E20374AE}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XZipArchive, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XZipArchive)
 ZEF_INTERFACE_ENTRY(XZipArchive, ZefObjectBase)

@@ -15,7 +15,7 @@ class XZipEntryEnum;
 
 class XZipArchive : public ZefObjectBase, public XStorage
 {
-    ZEF_DECLARE_CLASS(XZipArchive)
+    ZEF_DECLARE_CLASS(XZipArchive, ZefNoParent, "{FAA02509-633D-47D0-BF66-EC67E20374AE}")
     ZEF_DECLARE_INTERFACES()
 
 public:

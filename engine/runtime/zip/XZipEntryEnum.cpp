@@ -2,7 +2,7 @@
 
 #include "engine/runtime/zip/XZipArchive.h"
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XZipEntryEnum, "XZipEntryEnum", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XZipEntryEnum, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XZipEntryEnum)
 ZEF_INTERFACE_ENTRY(XZipEntryEnum, ZefObjectBase)

@@ -9,7 +9,7 @@ class XZipArchive;
 
 class XZipEntryEnum : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XZipEntryEnum)
+    ZEF_DECLARE_CLASS(XZipEntryEnum, ZefNoParent, ZEF_NO_GUID)
     ZEF_DECLARE_INTERFACES()
 
 public:

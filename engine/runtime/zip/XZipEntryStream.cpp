@@ -2,7 +2,7 @@
 
 #include "engine/runtime/zip/XZipArchive.h"
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(XZipEntryStream, "XZipEntryStream", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XZipEntryStream, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XZipEntryStream)
 ZEF_INTERFACE_ENTRY(XZipEntryStream, ZefObjectBase)

@@ -10,7 +10,7 @@ class XZipArchive;
 
 class XZipEntryStream : public ZefObjectBase, public XStream
 {
-    ZEF_DECLARE_CLASS(XZipEntryStream)
+    ZEF_DECLARE_CLASS(XZipEntryStream, ZefNoParent, ZEF_NO_GUID)
     ZEF_DECLARE_INTERFACES()
 
 public:

@@ -7,10 +7,7 @@
 
 #include <algorithm>
 
-// Written out instead of ZEF_IMPLEMENT_CLASS: the first create function makes the one manager
-// and registers it, later creates answer that manager.
-const ZefClassInfo XZipManager::sClassInfo = {"XZipManager", sizeof(XZipManager), &XZipManager::kIid, nullptr, 0};
-ZefClass XZipManager::sClass(&XZipManager::sClassInfo, nullptr, &XZipManager::CreateObject, kZefKindSingleton, nullptr);
+ZEF_IMPLEMENT_CLASS(XZipManager, ZefNoParent, .Kind = kZefKindSingleton)
 
 ZEF_BEGIN_INTERFACE_MAP(XZipManager)
 ZEF_INTERFACE_ENTRY(XZipManager, ZefObjectBase)
@@ -21,7 +18,7 @@ namespace {
 XZipManager* sManager = nullptr;
 }
 
-ZefObjectBase* XZipManager::CreateObject()
+ZefObjectBase* XZipManager::MakeManager()
 {
     if (sManager)
         return sManager;

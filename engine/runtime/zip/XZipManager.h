@@ -11,12 +11,14 @@ class XZipArchive;
 
 class XZipManager : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XZipManager)
+    ZEF_DECLARE_CLASS(XZipManager, ZefNoParent, "{7C969D97-60AA-4C5E-B246-A9F30C82A944}")
     ZEF_DECLARE_INTERFACES()
 
 public:
     // Class GUID and service GUID alike.
-    static constexpr ZefGuid kIid = ZefMakeGuid("{7C969D97-60AA-4C5E-B246-A9F30C82A944}");
+    static constexpr ZefGuid kIid = kClassGuid;
+    // The first create makes the one manager and registers it; later creates answer that manager.
+    template <class T, class C> static ZefObjectBase* NewRegistered(C&) { return MakeManager(); }
 
     // A new archive read from stream, AddRef'd in *archive; on failure null and the status.
     virtual ZefResult OpenArchiveStream(XStream* stream, XZipArchive** archive);
@@ -33,6 +35,7 @@ public:
     ~XZipManager() override;
 
 private:
+    static ZefObjectBase* MakeManager();
     static ZefObjectBase* ExistingManager();
     std::vector<XZipArchive*> m_Archives; // not held: each archive holds the manager
 };

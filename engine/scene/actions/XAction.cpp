@@ -2,14 +2,7 @@
 
 #include "engine/runtime/base/ZefReportError.h"
 
-const ZefClassInfo XAction::sClassInfo = {"XAction", sizeof(XAction), &XAction::kClassGuid, nullptr, 0};
-XActionClass XAction::sClass(&XAction::sClassInfo, nullptr, &XAction::CreateObject, kZefKindAction,
-                             &XActionClass::InitialiseAction);
-ZefObjectBase* XAction::CreateObject()
-{
-    XAction::sClass.Initialise();
-    return ZefCreateObject<XAction>(XAction::sClass);
-}
+ZEF_IMPLEMENT_CLASS(XAction, ZefNoParent)
 
 ZefResult XActionStopTraversal(XAction*, XContainer*)
 {

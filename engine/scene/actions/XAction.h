@@ -20,8 +20,16 @@ class XGroup;
 
 class XAction : public ZefObjectBase
 {
-    ZEF_DECLARE_ACTION(XAction, "{4a354452-d127-4196-bd0c-38904c382ae8}")
+    ZEF_DECLARE_CLASS(XAction, ZefNoParent, "{4a354452-d127-4196-bd0c-38904c382ae8}", XActionClass)
 public:
+    // Actions are made with their class initialised (its action index and table); null when
+    // the class cannot be set up.
+    template <class T, class C> static ZefObjectBase* NewRegistered(C& cls)
+    {
+        if (ZefFailed(cls.Initialise()))
+            return nullptr;
+        return ZefCreateObject<T>(cls);
+    }
     XAction();
     ~XAction() override;
 

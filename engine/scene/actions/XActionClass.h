@@ -6,10 +6,10 @@
 //   // XFooAction.h
 //   class XFooAction : public XAction
 //   {
-//       ZEF_DECLARE_ACTION(XFooAction, "{...}")
+//       ZEF_DECLARE_CLASS(XFooAction, XAction, "{...}")
 //   };
 //   // XFooAction.cpp
-//   ZEF_IMPLEMENT_ACTION(XFooAction, XAction)
+//   ZEF_IMPLEMENT_CLASS(XFooAction, XAction)
 //   ZEF_ACTION_METHODS(XFooAction, kFooRows)
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/scene/actions/XActionMethodTable.h"
@@ -44,6 +44,8 @@ public:
     // The initialise callback of every action class: takes an action index; once the action
     // system runs, rebuilds the class's subtree at once.
     static ZefResult InitialiseAction(ZefClass* cls);
+    static constexpr int kDefaultKind = kZefKindAction;
+    static constexpr ZefClassInitFunc kDefaultInitialise = &InitialiseAction;
 
     uint32_t GetActionIndex() const { return m_actionIndex; }
     // The parent action class, null for the root action class.
@@ -79,18 +81,3 @@ void XActionRebuildDispatchTables();
 // The action class at an action index, or null.
 XActionClass* ZefGetActionClass(uint32_t index);
 uint32_t ZefGetActionClassCount();
-
-#define ZEF_DECLARE_ACTION(Class, guidText)                                                                            \
-public:                                                                                                                \
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid(guidText);                                                       \
-    ZEF_DECLARE_CLASS_OF(Class, XActionClass)
-
-#define ZEF_IMPLEMENT_ACTION(Class, Parent)                                                                            \
-    const ZefClassInfo Class::sClassInfo = {#Class, sizeof(Class), &Class::kClassGuid, nullptr, 0};                    \
-    XActionClass Class::sClass(&Class::sClassInfo, &Parent::sClass, &Class::CreateObject, kZefKindAction,              \
-                               &XActionClass::InitialiseAction);                                                       \
-    ZefObjectBase* Class::CreateObject()                                                                               \
-    {                                                                                                                  \
-        Class::sClass.Initialise();                                                                                    \
-        return ZefCreateObject<Class>(Class::sClass);                                                                  \
-    }

@@ -6,8 +6,7 @@
 
 #include <mutex>
 
-ZEF_IMPLEMENT_CLASS(XActionDispatchTable, "XActionDispatchTable", "{e4acc6e6-3150-4ff9-a5a7-6bad95f071db}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XActionDispatchTable, ZefNoParent)
 
 ZefResult XActionDefaultHandler(XAction*, XContainer*)
 {

@@ -26,10 +26,8 @@ constexpr uint8_t kBindingPassedDown = 0x80;
 
 class XActionDispatchTable : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XActionDispatchTable)
+    ZEF_DECLARE_CLASS(XActionDispatchTable, ZefNoParent, "{e4acc6e6-3150-4ff9-a5a7-6bad95f071db}")
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{e4acc6e6-3150-4ff9-a5a7-6bad95f071db}");
-
     static constexpr uint8_t kStateComputed = 0x01;
     static constexpr uint8_t kStateClassTable = 0x02;
     static constexpr uint8_t kStateNoEntries = 0x04;

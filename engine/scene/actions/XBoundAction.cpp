@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-ZEF_IMPLEMENT_ACTION(XBoundAction, XAction)
+ZEF_IMPLEMENT_CLASS(XBoundAction, XAction)
 
 namespace {
 

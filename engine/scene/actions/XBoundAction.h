@@ -15,7 +15,7 @@ struct XMatrix43;
 
 class XBoundAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XBoundAction, "{b496bae2-eb5a-4860-a297-17f785f42f54}")
+    ZEF_DECLARE_CLASS(XBoundAction, XAction, "{b496bae2-eb5a-4860-a297-17f785f42f54}")
 public:
     // Mode bits: which nodes turn static once their bound is computed.
     static constexpr uint32_t kStaticGeometry = 0x1;

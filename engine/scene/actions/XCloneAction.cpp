@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-ZEF_IMPLEMENT_ACTION(XCloneAction, XAction)
+ZEF_IMPLEMENT_CLASS(XCloneAction, XAction)
 
 namespace {
 // One handler for every container class; transforms still bring their matrix up to date first

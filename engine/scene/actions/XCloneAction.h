@@ -22,7 +22,7 @@ using XCloneFilter = bool (*)(XContainer* container, bool wouldCopy, uint32_t us
 
 class XCloneAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XCloneAction, "{c18cba5d-3b17-4595-8b9a-e48191c5aae5}")
+    ZEF_DECLARE_CLASS(XCloneAction, XAction, "{c18cba5d-3b17-4595-8b9a-e48191c5aae5}")
 public:
     static constexpr uint32_t kCloneRoot = 0;  // only the root container
     static constexpr uint32_t kCloneNodes = 1; // interior nodes and cores; everything else shared

@@ -4,7 +4,7 @@
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XStencilTest.h"
 
-ZEF_IMPLEMENT_ACTION(XCompareGraphsAction, XAction)
+ZEF_IMPLEMENT_CLASS(XCompareGraphsAction, XAction)
 
 namespace {
 const XActionMethodRow kCompareRows[] = {

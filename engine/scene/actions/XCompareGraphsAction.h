@@ -14,7 +14,7 @@
 
 class XCompareGraphsAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XCompareGraphsAction, "{9541A113-9338-41D6-9830-2170830F5D8B}")
+    ZEF_DECLARE_CLASS(XCompareGraphsAction, XAction, "{9541A113-9338-41D6-9830-2170830F5D8B}")
 public:
     static constexpr uint32_t kCompareDeep = ZefGraphComparison::kCompareDeep;
     static constexpr uint32_t kCompareIdentity = ZefGraphComparison::kCompareIdentity;

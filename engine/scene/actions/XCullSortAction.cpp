@@ -38,7 +38,7 @@
 #include <cmath>
 #include <cstring>
 
-ZEF_IMPLEMENT_ACTION(XCullSortAction, XAction)
+ZEF_IMPLEMENT_CLASS(XCullSortAction, XAction)
 
 namespace {
 

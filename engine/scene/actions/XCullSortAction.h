@@ -43,7 +43,7 @@ enum XCullTest : int
 
 class XCullSortAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XCullSortAction, "{3a5bbd27-489d-4c23-90f3-9fc75cf9ce62}")
+    ZEF_DECLARE_CLASS(XCullSortAction, XAction, "{3a5bbd27-489d-4c23-90f3-9fc75cf9ce62}")
 public:
     XCullSortAction();
     ~XCullSortAction() override;

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <limits>
 
-ZEF_IMPLEMENT_ACTION(XCustomizeGeometryAction, XAction)
+ZEF_IMPLEMENT_CLASS(XCustomizeGeometryAction, XAction)
 
 namespace {
 const XActionMethodRow kCustomizeGeometryRows[] = {

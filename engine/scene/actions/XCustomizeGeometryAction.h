@@ -13,7 +13,7 @@ class XVertexDataSet;
 
 class XCustomizeGeometryAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XCustomizeGeometryAction, "{b9edabbd-86d2-4eaa-847a-5050a485ec61}")
+    ZEF_DECLARE_CLASS(XCustomizeGeometryAction, XAction, "{b9edabbd-86d2-4eaa-847a-5050a485ec61}")
 public:
     static constexpr uint32_t kPackedPlatform = 3;
 

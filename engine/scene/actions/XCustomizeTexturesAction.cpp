@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-ZEF_IMPLEMENT_ACTION(XCalculateMipMapsAction, XAction)
-ZEF_IMPLEMENT_ACTION(XCustomizeTexturesAction, XAction)
+ZEF_IMPLEMENT_CLASS(XCalculateMipMapsAction, XAction)
+ZEF_IMPLEMENT_CLASS(XCustomizeTexturesAction, XAction)
 
 namespace {
 const XActionMethodRow kMipMapRows[] = {

@@ -13,7 +13,7 @@
 
 class XCalculateMipMapsAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XCalculateMipMapsAction, "{449a72ea-7187-4993-b9bd-b7607d1350ed}")
+    ZEF_DECLARE_CLASS(XCalculateMipMapsAction, XAction, "{449a72ea-7187-4993-b9bd-b7607d1350ed}")
 public:
     ~XCalculateMipMapsAction() override;
 
@@ -36,7 +36,7 @@ private:
 
 class XCustomizeTexturesAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XCustomizeTexturesAction, "{ecdf65f4-9143-4efd-a554-2849f2c66d49}")
+    ZEF_DECLARE_CLASS(XCustomizeTexturesAction, XAction, "{ecdf65f4-9143-4efd-a554-2849f2c66d49}")
 public:
     static constexpr uint32_t kFilterModes = 4;
     static constexpr uint32_t kAuxValues = 5;

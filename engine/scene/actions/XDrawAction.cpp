@@ -6,7 +6,7 @@
 #include "engine/scene/display/XProjectionMatrixEntry.h"
 #include "engine/scene/graph/XShape.h"
 
-ZEF_IMPLEMENT_ACTION(XDrawAction, XAction)
+ZEF_IMPLEMENT_CLASS(XDrawAction, XAction)
 
 namespace {
 const XActionMethodRow kDrawRows[] = {

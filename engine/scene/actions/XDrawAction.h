@@ -28,7 +28,7 @@ protected:
 
 class XDrawAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XDrawAction, "{2ccf203b-0039-41f7-9e4b-a6a76060a354}")
+    ZEF_DECLARE_CLASS(XDrawAction, XAction, "{2ccf203b-0039-41f7-9e4b-a6a76060a354}")
 public:
     XDrawAction();
     ~XDrawAction() override;

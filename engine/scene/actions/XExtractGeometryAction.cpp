@@ -11,7 +11,7 @@
 #include "engine/scene/graph/XMatrix.h"
 #include "engine/scene/graph/XShape.h"
 
-ZEF_IMPLEMENT_ACTION(XExtractGeometryAction, XAction)
+ZEF_IMPLEMENT_CLASS(XExtractGeometryAction, XAction)
 
 namespace {
 const XActionMethodRow kExtractRows[] = {

@@ -50,7 +50,7 @@ protected:
 
 class XExtractGeometryAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XExtractGeometryAction, "{ab12b7d9-2d8e-43ea-976a-202bca8f8232}")
+    ZEF_DECLARE_CLASS(XExtractGeometryAction, XAction, "{ab12b7d9-2d8e-43ea-976a-202bca8f8232}")
 public:
     static constexpr uint32_t kExtractWorld = 0;
     static constexpr uint32_t kExtractObject = 1;

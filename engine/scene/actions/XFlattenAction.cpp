@@ -13,7 +13,7 @@
 
 #include <utility>
 
-ZEF_IMPLEMENT_ACTION(XFlattenAction, XAction)
+ZEF_IMPLEMENT_CLASS(XFlattenAction, XAction)
 
 namespace {
 // Classes not named here do nothing; transforms reach the matrix row through the root

@@ -21,7 +21,7 @@ class XNode;
 
 class XFlattenAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XFlattenAction, "{d78a0348-014d-41e7-b239-7b90d814ea01}")
+    ZEF_DECLARE_CLASS(XFlattenAction, XAction, "{d78a0348-014d-41e7-b239-7b90d814ea01}")
 public:
     static constexpr uint32_t kDissolveNodes = 0x1;
     static constexpr uint32_t kBakeMatrices = 0x2;

@@ -7,7 +7,7 @@
 #include "engine/scene/graph/XSceneCamera.h"
 #include "engine/scene/graph/XShape.h"
 
-ZEF_IMPLEMENT_ACTION(XGatherSceneAction, XAction)
+ZEF_IMPLEMENT_CLASS(XGatherSceneAction, XAction)
 
 namespace {
 // Groups, interior nodes, cores and switches walk as the root action does.

@@ -17,7 +17,7 @@ class XScene;
 
 class XGatherSceneAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XGatherSceneAction, "{23da5aac-ea78-4444-aa77-a9f619623b0d}")
+    ZEF_DECLARE_CLASS(XGatherSceneAction, XAction, "{23da5aac-ea78-4444-aa77-a9f619623b0d}")
 public:
     ~XGatherSceneAction() override;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-ZEF_IMPLEMENT_ACTION(XGraphFilter, XAction)
+ZEF_IMPLEMENT_CLASS(XGraphFilter, XAction)
 namespace {
 // No handlers of its own: the chain replaces the walk.
 const XActionMethodRow kGraphFilterRows[] = {
@@ -11,8 +11,7 @@ const XActionMethodRow kGraphFilterRows[] = {
 } // namespace
 ZEF_ACTION_METHODS(XGraphFilter, kGraphFilterRows)
 
-ZEF_IMPLEMENT_CLASS(XGraphFilterContext, "XGraphFilterContext", "{247253fc-4da8-4b27-8bd7-40b15046e1bd}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XGraphFilterContext, ZefNoParent)
 ZEF_BEGIN_INTERFACE_MAP(XGraphFilterContext)
 ZEF_INTERFACE_ENTRY(XGraphFilterContext, ZefObjectBase)
 ZEF_END_INTERFACE_MAP()

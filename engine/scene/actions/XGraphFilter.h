@@ -14,7 +14,7 @@
 
 class XGraphFilter : public XAction
 {
-    ZEF_DECLARE_ACTION(XGraphFilter, "{8b86f646-74c1-4b4c-8697-09fa2f683930}")
+    ZEF_DECLARE_CLASS(XGraphFilter, XAction, "{8b86f646-74c1-4b4c-8697-09fa2f683930}")
 public:
     ~XGraphFilter() override;
 
@@ -45,7 +45,7 @@ private:
 
 class XGraphFilterContext : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XGraphFilterContext)
+    ZEF_DECLARE_CLASS(XGraphFilterContext, ZefNoParent, "{247253fc-4da8-4b27-8bd7-40b15046e1bd}")
     ZEF_DECLARE_INTERFACES()
 public:
     ~XGraphFilterContext() override;

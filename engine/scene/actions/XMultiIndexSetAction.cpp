@@ -15,7 +15,7 @@
 #include <map>
 #include <vector>
 
-ZEF_IMPLEMENT_ACTION(XMultiIndexSetAction, XAction)
+ZEF_IMPLEMENT_CLASS(XMultiIndexSetAction, XAction)
 
 namespace {
 const XActionMethodRow kMultiIndexRows[] = {

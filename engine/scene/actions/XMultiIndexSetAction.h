@@ -12,7 +12,7 @@ class XMultiIndexSet;
 
 class XMultiIndexSetAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XMultiIndexSetAction, "{5ad92f37-ab3a-436e-83f5-61f6f3e1aa18}")
+    ZEF_DECLARE_CLASS(XMultiIndexSetAction, XAction, "{5ad92f37-ab3a-436e-83f5-61f6f3e1aa18}")
 public:
     ~XMultiIndexSetAction() override;
 

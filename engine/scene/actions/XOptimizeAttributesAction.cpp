@@ -4,7 +4,7 @@
 #include "engine/scene/data/attributes/XAttribute.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 
-ZEF_IMPLEMENT_ACTION(XOptimizeAttributesAction, XAction)
+ZEF_IMPLEMENT_CLASS(XOptimizeAttributesAction, XAction)
 
 namespace {
 // Cores walk their group's children and everything else as the root action does.

@@ -14,7 +14,7 @@ class XAttribute;
 
 class XOptimizeAttributesAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XOptimizeAttributesAction, "{8892c03c-5a87-4447-b7e2-899485f0261d}")
+    ZEF_DECLARE_CLASS(XOptimizeAttributesAction, XAction, "{8892c03c-5a87-4447-b7e2-899485f0261d}")
 public:
     ~XOptimizeAttributesAction() override;
 

@@ -3,8 +3,8 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/scene/data/refs/XExternalReference.h"
 
-ZEF_IMPLEMENT_ACTION(XResolveReferencesAction, XAction)
-ZEF_IMPLEMENT_ACTION(XOptimizeTexturesAction, XAction)
+ZEF_IMPLEMENT_CLASS(XResolveReferencesAction, XAction)
+ZEF_IMPLEMENT_CLASS(XOptimizeTexturesAction, XAction)
 
 namespace {
 const XActionMethodRow kResolveRows[] = {

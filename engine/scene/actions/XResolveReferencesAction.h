@@ -12,7 +12,7 @@ ZefLoadResourceHook ZefGetLoadResourceHook();
 
 class XResolveReferencesAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XResolveReferencesAction, "{c1d029c2-f7a5-4974-a5a7-f25c48288659}")
+    ZEF_DECLARE_CLASS(XResolveReferencesAction, XAction, "{c1d029c2-f7a5-4974-a5a7-f25c48288659}")
 public:
     ~XResolveReferencesAction() override;
 
@@ -34,7 +34,7 @@ private:
 // the default traversal only.
 class XOptimizeTexturesAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XOptimizeTexturesAction, "{4bbc5f05-8d3d-43b7-94c6-9e7c50b07e17}")
+    ZEF_DECLARE_CLASS(XOptimizeTexturesAction, XAction, "{4bbc5f05-8d3d-43b7-94c6-9e7c50b07e17}")
 public:
     ~XOptimizeTexturesAction() override;
 

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-ZEF_IMPLEMENT_ACTION(XSearchAction, XAction)
+ZEF_IMPLEMENT_CLASS(XSearchAction, XAction)
 
 namespace {
 // Groups count as interior nodes here: a search never enters a core.

@@ -17,7 +17,7 @@ class XNode;
 
 class XSearchAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XSearchAction, "{9bd5d7af-aff8-43d1-8782-9285edd372b7}")
+    ZEF_DECLARE_CLASS(XSearchAction, XAction, "{9bd5d7af-aff8-43d1-8782-9285edd372b7}")
 public:
     // Longest piece of a path, in bytes.
     static constexpr int kMaxPathPiece = 1023;

@@ -4,7 +4,7 @@
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/shaders/XTexFont.h"
 
-ZEF_IMPLEMENT_ACTION(XSetShaderAttributeAction, XAction)
+ZEF_IMPLEMENT_CLASS(XSetShaderAttributeAction, XAction)
 
 namespace {
 // Everything else walks as the root action does, so shapes lead to their shaders.

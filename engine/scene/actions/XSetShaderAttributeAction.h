@@ -8,7 +8,7 @@ class XAttribute;
 
 class XSetShaderAttributeAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XSetShaderAttributeAction, "{8919f827-5671-4aac-8679-377f615bd431}")
+    ZEF_DECLARE_CLASS(XSetShaderAttributeAction, XAction, "{8919f827-5671-4aac-8679-377f615bd431}")
 public:
     ~XSetShaderAttributeAction() override;
 

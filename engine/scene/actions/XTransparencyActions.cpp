@@ -17,8 +17,8 @@
 #include "engine/scene/graph/XCore.h"
 #include "engine/scene/graph/XShape.h"
 
-ZEF_IMPLEMENT_ACTION(XUpdateTransparencyAction, XAction)
-ZEF_IMPLEMENT_ACTION(XInitTransparencyAction, XAction)
+ZEF_IMPLEMENT_CLASS(XUpdateTransparencyAction, XAction)
+ZEF_IMPLEMENT_CLASS(XInitTransparencyAction, XAction)
 
 namespace {
 // Nodes, groups and cores walk as the root action does.

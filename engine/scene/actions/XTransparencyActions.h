@@ -23,7 +23,7 @@ class XZBufferWriteEnable;
 
 class XUpdateTransparencyAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XUpdateTransparencyAction, "{8ed0da18-5581-4a3e-8e68-2aebb6899c0c}")
+    ZEF_DECLARE_CLASS(XUpdateTransparencyAction, XAction, "{8ed0da18-5581-4a3e-8e68-2aebb6899c0c}")
 public:
     ~XUpdateTransparencyAction() override;
 
@@ -59,7 +59,7 @@ private:
 
 class XInitTransparencyAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XInitTransparencyAction, "{b903d3e4-b646-4047-a0af-805b85eef7ca}")
+    ZEF_DECLARE_CLASS(XInitTransparencyAction, XAction, "{b903d3e4-b646-4047-a0af-805b85eef7ca}")
 public:
     XInitTransparencyAction();
     ~XInitTransparencyAction() override;

@@ -2,7 +2,7 @@
 
 #include "engine/scene/graph/XCore.h"
 
-ZEF_IMPLEMENT_ACTION(XUpdateAction, XAction)
+ZEF_IMPLEMENT_CLASS(XUpdateAction, XAction)
 namespace {
 const XActionMethodRow kUpdateRows[] = {
     {XContainer::sClassInfo.Guid, &XActionDefaultHandler, kActionModeExact, 0},

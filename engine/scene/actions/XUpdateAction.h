@@ -6,5 +6,5 @@
 
 class XUpdateAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XUpdateAction, "{4fa3d4d6-e7c0-4b40-bfcb-f2022c511b18}")
+    ZEF_DECLARE_CLASS(XUpdateAction, XAction, "{4fa3d4d6-e7c0-4b40-bfcb-f2022c511b18}")
 };

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-ZEF_IMPLEMENT_ACTION(XVerifyAction, XAction)
+ZEF_IMPLEMENT_CLASS(XVerifyAction, XAction)
 
 namespace {
 // Groups, bin groups and cores walk as the root action does; a shader's texture stages are

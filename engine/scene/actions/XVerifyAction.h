@@ -11,7 +11,7 @@ class XStream;
 
 class XVerifyAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XVerifyAction, "{137e2bfa-84ab-4f67-9ed1-6c0b4ed02ff1}")
+    ZEF_DECLARE_CLASS(XVerifyAction, XAction, "{137e2bfa-84ab-4f67-9ed1-6c0b4ed02ff1}")
 public:
     // Longest report line; longer ones are cut.
     static constexpr size_t kLineSize = 1024;

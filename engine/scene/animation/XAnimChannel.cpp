@@ -10,7 +10,7 @@ const char* const kInfinityTypeNames[] = {
 
 const XEnumInfo XAnimChannel::kInfinityTypeEnum = {"InfinityType", 0, kInfinityTypeNames};
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XAnimChannel, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XAnimChannel, XContainer, .Initialise = &XAnimChannel::Schema)
 
 ZefResult XAnimChannel::Schema(ZefClass* c)
 {

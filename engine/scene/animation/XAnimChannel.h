@@ -24,7 +24,7 @@ constexpr uint32_t kAnimKeyValueCount = 6;
 
 class XAnimChannel : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XAnimChannel, "{a30a4d28-1b58-4e94-ba56-116b8fe56c60}")
+    ZEF_DECLARE_CLASS(XAnimChannel, XContainer, "{a30a4d28-1b58-4e94-ba56-116b8fe56c60}")
 public:
     bool m_MustContribute = false; // a channel without it is dropped from the run-time library
     bool m_IsWeighted = false;

@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kAnimChannelsRef = {"XAnimChannel", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XAnimClip, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XAnimClip, XContainer, .Initialise = &XAnimClip::Schema)
 
 ZefResult XAnimClip::Schema(ZefClass* c)
 {

@@ -8,7 +8,7 @@
 
 class XAnimClip : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XAnimClip, "{8dd2e4f6-99e2-4c1e-9070-4498b8f57723}")
+    ZEF_DECLARE_CLASS(XAnimClip, XContainer, "{8dd2e4f6-99e2-4c1e-9070-4498b8f57723}")
 public:
     // Reference arrays read from a file hold only channels.
     ZefResult Read(XObjectInputStream* stream) override;

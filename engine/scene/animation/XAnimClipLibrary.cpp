@@ -150,16 +150,7 @@ ZefResult WriteChannel(XObjectOutputStream* s, const XAnimChannelRecord& channel
 }
 } // namespace
 
-const ZefClassInfo XAnimClipLibrary::sClassInfo = {"XAnimClipLibrary", sizeof(XAnimClipLibrary),
-                                                   &XAnimClipLibrary::kClassGuid, nullptr, 0};
-XContainerClass XAnimClipLibrary::sClass(&XAnimClipLibrary::sClassInfo, &XContainer::sClass,
-                                         &XAnimClipLibrary::CreateObject, kZefKindGeneric,
-                                         &XContainerClass::SchemaWithoutFields);
-
-ZefObjectBase* XAnimClipLibrary::CreateObject()
-{
-    return ZefCreateSceneContainer<XAnimClipLibrary>(XAnimClipLibrary::sClass);
-}
+ZEF_IMPLEMENT_CLASS(XAnimClipLibrary, XContainer, .Kind = kZefKindGeneric)
 
 ZEF_BEGIN_INTERFACE_MAP(XAnimClipLibrary)
 ZEF_INTERFACE_ENTRY(XAnimClipLibrary, ZefObjectBase)

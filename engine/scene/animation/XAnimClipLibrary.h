@@ -84,10 +84,9 @@ struct XAnimClipLibraryInfo
 
 class XAnimClipLibrary : public XContainer
 {
-    ZEF_DECLARE_CLASS_OF(XAnimClipLibrary, XContainerClass)
+    ZEF_DECLARE_CLASS(XAnimClipLibrary, XContainer, "{ffc0e26a-719a-4819-9779-47ccf9bef3b2}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{ffc0e26a-719a-4819-9779-47ccf9bef3b2}");
     // The clip-library interface: the object itself.
     static constexpr ZefGuid kIid = ZefMakeGuid("{1F9DAEF1-54B4-4B89-9C32-3201689FC0C9}");
     // Clip and entry counts are 16 bits.

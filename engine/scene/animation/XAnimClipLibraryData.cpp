@@ -7,7 +7,7 @@ const XContainerRefInfo kAttributeMapRef = {"XAttributeMap", {nullptr, nullptr}}
 const XContainerRefInfo kAnimClipsRef = {"XAnimClip", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XAnimClipLibraryData, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XAnimClipLibraryData, XContainer, .Initialise = &XAnimClipLibraryData::Schema)
 
 XAnimClipLibraryData::~XAnimClipLibraryData()
 {

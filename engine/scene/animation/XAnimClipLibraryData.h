@@ -9,7 +9,7 @@
 
 class XAnimClipLibraryData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XAnimClipLibraryData, "{253eaf0a-f501-4453-88e3-643bf0b79745}")
+    ZEF_DECLARE_CLASS(XAnimClipLibraryData, XContainer, "{253eaf0a-f501-4453-88e3-643bf0b79745}")
 public:
     ~XAnimClipLibraryData() override;
     // Reference arrays read from a file hold only clips.

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XAnimInfo, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XAnimInfo, XContainer, .Initialise = &XAnimInfo::Schema)
 
 ZefResult XAnimInfo::Schema(ZefClass* c)
 {

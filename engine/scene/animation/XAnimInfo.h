@@ -5,7 +5,7 @@
 
 class XAnimInfo : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XAnimInfo, "{14624473-d780-41e2-a511-ffb1086d7520}")
+    ZEF_DECLARE_CLASS(XAnimInfo, XContainer, "{14624473-d780-41e2-a511-ffb1086d7520}")
 public:
     bool m_HasAnimatedAlpha = false;
     bool m_HasAnimatedColor = false;

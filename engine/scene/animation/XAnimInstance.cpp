@@ -68,8 +68,7 @@ XContainer* SelectTarget(XNode* node, uint8_t flags, bool textureGenerators)
 }
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XAnimInstance, "XAnimInstance", "{d2049281-6cdc-4a5d-b381-00fbfae67494}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XAnimInstance, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XAnimInstance)
 ZEF_INTERFACE_ENTRY(XAnimInstance, ZefObjectBase)

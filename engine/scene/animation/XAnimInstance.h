@@ -37,10 +37,9 @@ struct XAnimBinding
 
 class XAnimInstance : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XAnimInstance)
+    ZEF_DECLARE_CLASS(XAnimInstance, ZefNoParent, "{d2049281-6cdc-4a5d-b381-00fbfae67494}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{d2049281-6cdc-4a5d-b381-00fbfae67494}");
     // The animation-instance interface: the object itself.
     static constexpr ZefGuid kIid = ZefMakeGuid("{714D905E-BDB7-4C0D-B7DE-D1E9E46292BA}");
 

@@ -18,8 +18,7 @@ bool Matches(const XAnimScheduleEntry& entry, int32_t handle)
 }
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XAnimScheduler, "XAnimScheduler", "{fc69321e-4514-4e4c-8fd9-5a20e9aed62f}", nullptr,
-                    kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XAnimScheduler, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XAnimScheduler)
 ZEF_INTERFACE_ENTRY(XAnimScheduler, ZefObjectBase)

@@ -39,10 +39,9 @@ struct XAnimScheduleEntry
 
 class XAnimScheduler : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XAnimScheduler)
+    ZEF_DECLARE_CLASS(XAnimScheduler, ZefNoParent, "{fc69321e-4514-4e4c-8fd9-5a20e9aed62f}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{fc69321e-4514-4e4c-8fd9-5a20e9aed62f}");
     // The scheduler interface: the object itself.
     static constexpr ZefGuid kIid = ZefMakeGuid("{970AD78B-F0B3-43EF-9219-B51079AA856C}");
     static constexpr int32_t kStopAll = -1;

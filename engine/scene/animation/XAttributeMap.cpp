@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XAttributeMap, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XAttributeMap, XContainer, .Initialise = &XAttributeMap::Schema)
 
 ZefResult XAttributeMap::Schema(ZefClass* c)
 {

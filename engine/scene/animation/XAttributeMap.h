@@ -24,7 +24,7 @@ constexpr uint32_t kAnimMaxSubEntry = 32;
 
 class XAttributeMap : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XAttributeMap, "{4cf6f042-9e52-4010-91bf-13b82e02e802}")
+    ZEF_DECLARE_CLASS(XAttributeMap, XContainer, "{4cf6f042-9e52-4010-91bf-13b82e02e802}")
 public:
     MFieldArray<XString> m_NodePath;
     MFieldArray<uint8_t> m_Field;

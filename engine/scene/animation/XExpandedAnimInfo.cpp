@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XExpandedAnimInfo, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XExpandedAnimInfo, XContainer, .Initialise = &XExpandedAnimInfo::Schema)
 
 ZefResult XExpandedAnimInfo::Schema(ZefClass* c)
 {

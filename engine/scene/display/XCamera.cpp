@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-ZEF_IMPLEMENT_CLASS(XCamera, "XCamera", "{ffe4c5f7-607d-4dac-9bcc-9538b409cfb7}", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XCamera, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XCamera)
 ZEF_INTERFACE_ENTRY(XCamera, ZefObjectBase)

@@ -26,10 +26,9 @@ struct XCameraFrustum
 
 class XCamera : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XCamera)
+    ZEF_DECLARE_CLASS(XCamera, ZefNoParent, "{ffe4c5f7-607d-4dac-9bcc-9538b409cfb7}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{ffe4c5f7-607d-4dac-9bcc-9538b409cfb7}");
     // The camera interface: the object itself.
     static constexpr ZefGuid kIid = ZefMakeGuid("{7f2f5afb-1bf2-4f92-adef-5864358c9768}");
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XDisplayList, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XDisplayList, XContainer, .Initialise = &XDisplayList::Schema)
 
 ZefResult XDisplayList::Schema(ZefClass* c)
 {

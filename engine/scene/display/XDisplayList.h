@@ -13,7 +13,7 @@ static_assert(sizeof(XDisplayListEntry) == sizeof(void*));
 
 class XDisplayList : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XDisplayList, "{79cfc642-e57f-469b-8c47-8a7ea890a8ee}")
+    ZEF_DECLARE_CLASS(XDisplayList, XContainer, "{79cfc642-e57f-469b-8c47-8a7ea890a8ee}")
 public:
     MFieldArray<XDisplayListEntry> m_Children;
 

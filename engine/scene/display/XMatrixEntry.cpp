@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMatrixEntry, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XMatrixEntry, XContainer, .Initialise = &XMatrixEntry::Schema)
 
 ZefResult XMatrixEntry::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XMatrixEntry : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMatrixEntry, "{cde7dff9-2195-4355-ad0d-01cd046938b9}")
+    ZEF_DECLARE_CLASS(XMatrixEntry, XContainer, "{cde7dff9-2195-4355-ad0d-01cd046938b9}")
 public:
     uint16_t m_FrustumIntersectionMask = 0;
     XMatrix4 m_Matrix = XMatrix4::Identity;

@@ -1,3 +1,3 @@
 #include "engine/scene/display/XProjectionMatrixEntry.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XProjectionMatrixEntry, XMatrixEntry, 0)
+ZEF_IMPLEMENT_CLASS(XProjectionMatrixEntry, XMatrixEntry)

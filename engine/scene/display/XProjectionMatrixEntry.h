@@ -4,5 +4,5 @@
 
 class XProjectionMatrixEntry : public XMatrixEntry
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XProjectionMatrixEntry, "{6fb60c8c-6d1d-4e7f-92c2-b5eca14e48e9}")
+    ZEF_DECLARE_CLASS(XProjectionMatrixEntry, XMatrixEntry, "{6fb60c8c-6d1d-4e7f-92c2-b5eca14e48e9}")
 };

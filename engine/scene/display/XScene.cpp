@@ -6,7 +6,7 @@
 #include "engine/scene/graph/XPivotTransform.h"
 #include "engine/scene/graph/XTransform.h"
 
-ZEF_IMPLEMENT_CLASS(XScene, "XScene", "{f52cbca9-64e5-4fd1-8fac-6565084bba0a}", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(XScene, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XScene)
 ZEF_INTERFACE_ENTRY(XScene, ZefObjectBase)

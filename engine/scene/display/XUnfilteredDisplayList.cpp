@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XUnfilteredDisplayList, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XUnfilteredDisplayList, XContainer, .Initialise = &XUnfilteredDisplayList::Schema)
 
 ZefResult XUnfilteredDisplayList::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XUnfilteredDisplayList : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XUnfilteredDisplayList, "{1aae6d7e-3c5d-48ca-90a6-843cbe376957}")
+    ZEF_DECLARE_CLASS(XUnfilteredDisplayList, XContainer, "{1aae6d7e-3c5d-48ca-90a6-843cbe376957}")
 public:
     MFieldArray<uint32_t> m_DisplayListStream;
 };

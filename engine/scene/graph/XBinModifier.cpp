@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XBinModifier, XGroup, 0)
+ZEF_IMPLEMENT_CLASS(XBinModifier, XGroup, .Initialise = &XBinModifier::Schema)
 
 ZefResult XBinModifier::Schema(ZefClass* c)
 {

@@ -4,7 +4,7 @@
 
 class XBinModifier : public XGroup
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XBinModifier, "{e23bc99b-df77-4542-9f75-be560952b306}")
+    ZEF_DECLARE_CLASS(XBinModifier, XGroup, "{e23bc99b-df77-4542-9f75-be560952b306}")
 public:
     int8_t m_OpaqueModifier = 0;
     int8_t m_TransparentModifier = 0;

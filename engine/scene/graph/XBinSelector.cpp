@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XBinSelector, XGroup, 0)
+ZEF_IMPLEMENT_CLASS(XBinSelector, XGroup, .Initialise = &XBinSelector::Schema)
 
 ZefResult XBinSelector::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XBinSelector : public XGroup
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XBinSelector, "{d6a2e9c4-c341-496c-80b7-be5dd0f3739b}")
+    ZEF_DECLARE_CLASS(XBinSelector, XGroup, "{d6a2e9c4-c341-496c-80b7-be5dd0f3739b}")
 public:
     uint8_t m_OpaqueBin = 1;
     uint8_t m_TransparentBin = 2;

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XBone, XInteriorNode, 0)
+ZEF_IMPLEMENT_CLASS(XBone, XInteriorNode, .Initialise = &XBone::Schema)
 
 ZefResult XBone::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XBone : public XInteriorNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XBone, "{0d0ffe87-0bed-47a4-a5ef-72e1f7496954}")
+    ZEF_DECLARE_CLASS(XBone, XInteriorNode, "{0d0ffe87-0bed-47a4-a5ef-72e1f7496954}")
 public:
     XMatrix4 m_PoseMatrix = XMatrix4::Identity;
     XMatrix4 m_Transform = XMatrix4::Identity;

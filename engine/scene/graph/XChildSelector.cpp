@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XChildSelector, XCore, 0)
+ZEF_IMPLEMENT_CLASS(XChildSelector, XCore, .Initialise = &XChildSelector::Schema)
 
 ZefResult XChildSelector::Schema(ZefClass* c)
 {

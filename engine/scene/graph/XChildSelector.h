@@ -5,7 +5,7 @@
 
 class XChildSelector : public XCore
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XChildSelector, "{8e446eea-06d9-4573-abd0-99632618c817}")
+    ZEF_DECLARE_CLASS(XChildSelector, XCore, "{8e446eea-06d9-4573-abd0-99632618c817}")
 public:
     uint32_t m_SelectedChild = 0;
     // The cull-sort's handler lives with the traversal rows (XSceneDataTraversal::VisitSelectedChild).

@@ -1,3 +1,3 @@
 #include "engine/scene/graph/XCore.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XCore, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XCore, XContainer)

@@ -5,5 +5,5 @@
 
 class XCore : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCore, "{342a9484-87c8-4d47-b5a2-76a71267e169}")
+    ZEF_DECLARE_CLASS(XCore, XContainer, "{342a9484-87c8-4d47-b5a2-76a71267e169}")
 };

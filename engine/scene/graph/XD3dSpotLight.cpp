@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XD3dSpotLight, XSpotLight, 0)
+ZEF_IMPLEMENT_CLASS(XD3dSpotLight, XSpotLight, .Initialise = &XD3dSpotLight::Schema)
 
 ZefResult XD3dSpotLight::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XD3dSpotLight : public XSpotLight
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XD3dSpotLight, "{edb3d1d6-2054-4413-9a7f-7b8bf3fc5e64}")
+    ZEF_DECLARE_CLASS(XD3dSpotLight, XSpotLight, "{edb3d1d6-2054-4413-9a7f-7b8bf3fc5e64}")
 public:
     float m_Inner = 0.0f;
     float m_Falloff = 1.0f;

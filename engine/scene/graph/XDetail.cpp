@@ -10,7 +10,7 @@ const char* const kDetailModeNames[] = {"kDetailModeDynamic", "kDetailModeStatic
 
 const XEnumInfo XDetail::kDetailModeEnum = {"DetailMode", 0, kDetailModeNames};
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XDetail, XCore, 0)
+ZEF_IMPLEMENT_CLASS(XDetail, XCore, .Initialise = &XDetail::Schema)
 
 ZefResult XDetail::Schema(ZefClass* c)
 {

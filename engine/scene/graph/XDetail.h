@@ -11,7 +11,7 @@ enum DetailMode : uint32_t
 
 class XDetail : public XCore
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XDetail, "{1fccba77-c894-4fac-a5a3-a3f99d2e91c9}")
+    ZEF_DECLARE_CLASS(XDetail, XCore, "{1fccba77-c894-4fac-a5a3-a3f99d2e91c9}")
 public:
     float m_Detail = 0.0f;
     uint32_t m_DetailMode = kDetailModeDynamic;

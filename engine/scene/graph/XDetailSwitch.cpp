@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XDetailSwitch, XDetail, 0)
+ZEF_IMPLEMENT_CLASS(XDetailSwitch, XDetail, .Initialise = &XDetailSwitch::Schema)
 
 ZefResult XDetailSwitch::Schema(ZefClass* c)
 {

@@ -9,7 +9,7 @@
 
 class XDetailSwitch : public XDetail
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XDetailSwitch, "{f5e7812f-0355-4bed-abbe-84644a893305}")
+    ZEF_DECLARE_CLASS(XDetailSwitch, XDetail, "{f5e7812f-0355-4bed-abbe-84644a893305}")
 public:
     XVector3 m_Center = {0.0f, 0.0f, 0.0f};
     MFieldArray<float> m_Range;

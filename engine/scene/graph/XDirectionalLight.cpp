@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XDirectionalLight, XLight, 0)
+ZEF_IMPLEMENT_CLASS(XDirectionalLight, XLight, .Initialise = &XDirectionalLight::Schema)
 
 ZefResult XDirectionalLight::Schema(ZefClass* c)
 {

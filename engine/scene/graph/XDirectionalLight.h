@@ -4,7 +4,7 @@
 
 class XDirectionalLight : public XLight
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XDirectionalLight, "{b55fb36a-d16d-4ca2-9ab0-04347d45ec19}")
+    ZEF_DECLARE_CLASS(XDirectionalLight, XLight, "{b55fb36a-d16d-4ca2-9ab0-04347d45ec19}")
 public:
     XVector3 m_Direction = {0.0f, 0.0f, -1.0f};
 };

@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kCoreClass = {"XCore", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XGroup, XInteriorNode, 0)
+ZEF_IMPLEMENT_CLASS(XGroup, XInteriorNode, .Initialise = &XGroup::Schema)
 
 XGroup::~XGroup()
 {

@@ -6,7 +6,7 @@
 
 class XGroup : public XInteriorNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XGroup, "{ded0cdae-4db7-42e2-84a7-8bc056730ba7}")
+    ZEF_DECLARE_CLASS(XGroup, XInteriorNode, "{ded0cdae-4db7-42e2-84a7-8bc056730ba7}")
 public:
     ~XGroup() override;
 

@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kChildClass = {"XNode", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XInteriorNode, XNode, 0)
+ZEF_IMPLEMENT_CLASS(XInteriorNode, XNode, .Initialise = &XInteriorNode::Schema)
 
 ZefResult XInteriorNode::Schema(ZefClass* c)
 {

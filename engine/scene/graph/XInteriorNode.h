@@ -5,7 +5,7 @@
 
 class XInteriorNode : public XNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XInteriorNode, "{8be307a9-b705-4753-9d80-55f01b2122f8}")
+    ZEF_DECLARE_CLASS(XInteriorNode, XNode, "{8be307a9-b705-4753-9d80-55f01b2122f8}")
 public:
     // Reads the stored fields, then refuses array elements of the wrong class.
     ZefResult Read(XObjectInputStream* stream) override;

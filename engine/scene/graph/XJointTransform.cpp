@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XJointTransform, XTransform, 0)
+ZEF_IMPLEMENT_CLASS(XJointTransform, XTransform, .Initialise = &XJointTransform::Schema)
 
 ZefResult XJointTransform::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XJointTransform : public XTransform
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XJointTransform, "{2752ea87-bad4-48ec-af92-86470a92b186}")
+    ZEF_DECLARE_CLASS(XJointTransform, XTransform, "{2752ea87-bad4-48ec-af92-86470a92b186}")
 public:
     void UpdateMatrix();
 

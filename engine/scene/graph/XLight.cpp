@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XLight, XNode, 0)
+ZEF_IMPLEMENT_CLASS(XLight, XNode, .Initialise = &XLight::Schema)
 
 ZefResult XLight::Schema(ZefClass* c)
 {

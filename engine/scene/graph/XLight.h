@@ -8,7 +8,7 @@
 
 class XLight : public XNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XLight, "{f067d53f-c570-4ed5-ba90-70e3d9a52d6d}")
+    ZEF_DECLARE_CLASS(XLight, XNode, "{f067d53f-c570-4ed5-ba90-70e3d9a52d6d}")
 public:
     bool m_Enable = true;
     bool m_Scoped = false;

@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kLightClass = {"XLight", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XLightScope, XCore, 0)
+ZEF_IMPLEMENT_CLASS(XLightScope, XCore, .Initialise = &XLightScope::Schema)
 
 ZefResult XLightScope::Schema(ZefClass* c)
 {

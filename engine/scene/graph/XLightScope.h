@@ -8,7 +8,7 @@
 
 class XLightScope : public XCore
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XLightScope, "{e2c2ced7-c0a6-48b3-8e2f-596b71fc96e4}")
+    ZEF_DECLARE_CLASS(XLightScope, XCore, "{e2c2ced7-c0a6-48b3-8e2f-596b71fc96e4}")
 public:
     // Reads the stored fields, then refuses array elements of the wrong class.
     ZefResult Read(XObjectInputStream* stream) override;

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMatrix, XCore, 0)
+ZEF_IMPLEMENT_CLASS(XMatrix, XCore, .Initialise = &XMatrix::Schema)
 
 ZefResult XMatrix::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XMatrix : public XCore
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMatrix, "{51672d19-b40a-4e08-b836-72a4cc51a649}")
+    ZEF_DECLARE_CLASS(XMatrix, XCore, "{51672d19-b40a-4e08-b836-72a4cc51a649}")
 public:
     XMatrix43 m_Matrix = XMatrix43::Identity;
     uint32_t m_Flags = 0;

@@ -11,7 +11,7 @@ const XFieldMetadata kBoundModeMetadata[] = {{"Description", "Bounding volume up
 
 const XEnumInfo XNode::kUpdateModeEnum = {"UpdateMode", 0, kUpdateModeNames};
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XNode, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XNode, XContainer, .Initialise = &XNode::Schema)
 
 ZefResult XNode::Schema(ZefClass* c)
 {

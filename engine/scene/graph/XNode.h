@@ -20,7 +20,7 @@ enum UpdateMode : uint32_t
 
 class XNode : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNode, "{bf1e8b2b-025d-4eb2-b937-05575e5771d3}")
+    ZEF_DECLARE_CLASS(XNode, XContainer, "{bf1e8b2b-025d-4eb2-b937-05575e5771d3}")
 public:
     XNode() { m_Bounds.SetEmpty(); }
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XOglSpotLight, XSpotLight, 0)
+ZEF_IMPLEMENT_CLASS(XOglSpotLight, XSpotLight, .Initialise = &XOglSpotLight::Schema)
 
 ZefResult XOglSpotLight::Schema(ZefClass* c)
 {

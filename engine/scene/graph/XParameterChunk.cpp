@@ -1,3 +1,3 @@
 #include "engine/scene/graph/XParameterChunk.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XParameterChunk, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XParameterChunk, XContainer)

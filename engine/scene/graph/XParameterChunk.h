@@ -4,5 +4,5 @@
 
 class XParameterChunk : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XParameterChunk, "{8c883ed9-6a31-4d63-a1aa-173636ec85aa}")
+    ZEF_DECLARE_CLASS(XParameterChunk, XContainer, "{8c883ed9-6a31-4d63-a1aa-173636ec85aa}")
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPivotTransform, XTransform, 0)
+ZEF_IMPLEMENT_CLASS(XPivotTransform, XTransform, .Initialise = &XPivotTransform::Schema)
 
 ZefResult XPivotTransform::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XPivotTransform : public XTransform
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPivotTransform, "{2e8c61cc-e742-4cff-a89d-dd043c76437c}")
+    ZEF_DECLARE_CLASS(XPivotTransform, XTransform, "{2e8c61cc-e742-4cff-a89d-dd043c76437c}")
 public:
     void UpdateMatrix();
 

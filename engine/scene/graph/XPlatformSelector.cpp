@@ -10,7 +10,7 @@ const char* const kPlatformNames[] = {"kPlatformNone",     "kPlatformPC",   "kPl
 
 const XEnumInfo XPlatformSelector::kPlatformEnum = {"PlatformEnum", 0, kPlatformNames};
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPlatformSelector, XInteriorNode, 0)
+ZEF_IMPLEMENT_CLASS(XPlatformSelector, XInteriorNode, .Initialise = &XPlatformSelector::Schema)
 
 ZefResult XPlatformSelector::Schema(ZefClass* c)
 {

@@ -20,7 +20,7 @@ constexpr uint32_t kPlatformThis = kPlatformPC;
 
 class XPlatformSelector : public XInteriorNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPlatformSelector, "{cb936d86-7c8b-4c6b-9183-be29146c0a37}")
+    ZEF_DECLARE_CLASS(XPlatformSelector, XInteriorNode, "{cb936d86-7c8b-4c6b-9183-be29146c0a37}")
 public:
     uint32_t m_Platform = kPlatformAll;
 

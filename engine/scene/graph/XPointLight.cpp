@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPointLight, XLight, 0)
+ZEF_IMPLEMENT_CLASS(XPointLight, XLight, .Initialise = &XPointLight::Schema)
 
 ZefResult XPointLight::Schema(ZefClass* c)
 {

@@ -4,7 +4,7 @@
 
 class XPointLight : public XLight
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPointLight, "{6a673b1f-2756-418c-b328-d3bc7713f32f}")
+    ZEF_DECLARE_CLASS(XPointLight, XLight, "{6a673b1f-2756-418c-b328-d3bc7713f32f}")
 public:
     XVector3 m_Position = {0.0f, 0.0f, 0.0f};
     float m_Range = 0.0f;

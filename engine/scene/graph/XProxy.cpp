@@ -1,3 +1,3 @@
 #include "engine/scene/graph/XProxy.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XProxy, XNode, 0)
+ZEF_IMPLEMENT_CLASS(XProxy, XNode)

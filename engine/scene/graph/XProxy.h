@@ -4,5 +4,5 @@
 
 class XProxy : public XNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XProxy, "{3f53286e-6847-46d1-a9d3-5be9e91d3a15}")
+    ZEF_DECLARE_CLASS(XProxy, XNode, "{3f53286e-6847-46d1-a9d3-5be9e91d3a15}")
 };

@@ -10,7 +10,7 @@ void MarkQuatChanged(XContainer* object)
 }
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XQuatTransform, XMatrix, 0)
+ZEF_IMPLEMENT_CLASS(XQuatTransform, XMatrix, .Initialise = &XQuatTransform::Schema)
 
 ZefResult XQuatTransform::Schema(ZefClass* c)
 {

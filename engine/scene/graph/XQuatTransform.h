@@ -6,7 +6,7 @@
 
 class XQuatTransform : public XMatrix
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XQuatTransform, "{9ccaf022-4453-4b46-ba87-b5d6312941d8}")
+    ZEF_DECLARE_CLASS(XQuatTransform, XMatrix, "{9ccaf022-4453-4b46-ba87-b5d6312941d8}")
 public:
     const XQuat& GetQuat() const { return m_Quat; }
     void SetQuat(const XQuat& quat)

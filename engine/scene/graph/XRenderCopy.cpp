@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kImageClass = {"XImage", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XRenderCopy, XShape, 0)
+ZEF_IMPLEMENT_CLASS(XRenderCopy, XShape, .Initialise = &XRenderCopy::Schema)
 
 XRenderCopy::~XRenderCopy()
 {

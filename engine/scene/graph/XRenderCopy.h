@@ -5,7 +5,7 @@
 
 class XRenderCopy : public XShape
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XRenderCopy, "{db38e73b-29e7-4f11-8c38-8fafea88297a}")
+    ZEF_DECLARE_CLASS(XRenderCopy, XShape, "{db38e73b-29e7-4f11-8c38-8fafea88297a}")
 public:
     ~XRenderCopy() override;
 

@@ -1,3 +1,3 @@
 #include "engine/scene/graph/XRenderSetTarget.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XRenderSetTarget, XShape, 0)
+ZEF_IMPLEMENT_CLASS(XRenderSetTarget, XShape)

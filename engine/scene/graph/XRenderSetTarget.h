@@ -5,5 +5,5 @@
 
 class XRenderSetTarget : public XShape
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XRenderSetTarget, "{e80445e4-3879-4eec-9134-87a0103e538a}")
+    ZEF_DECLARE_CLASS(XRenderSetTarget, XShape, "{e80445e4-3879-4eec-9134-87a0103e538a}")
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSceneCamera, XNode, 0)
+ZEF_IMPLEMENT_CLASS(XSceneCamera, XNode, .Initialise = &XSceneCamera::Schema)
 
 ZefResult XSceneCamera::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XSceneCamera : public XNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XSceneCamera, "{1eb62fee-6add-4105-81fc-65f0e70542bb}")
+    ZEF_DECLARE_CLASS(XSceneCamera, XNode, "{1eb62fee-6add-4105-81fc-65f0e70542bb}")
 public:
     float m_FocalLength = 0.0f;
     float m_NearClip = 0.0f;

@@ -8,7 +8,7 @@ const XContainerRefInfo kGeometryClass = {"XGeometry", {nullptr, nullptr}};
 const XContainerRefInfo kParameterClass = {"XParameterChunk", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XShape, XNode, 3)
+ZEF_IMPLEMENT_CLASS(XShape, XNode, .Initialise = &XShape::Schema, .Version = 3)
 
 XShape::~XShape()
 {

@@ -27,7 +27,7 @@ constexpr uint32_t ZefSetTransparencyClass(uint32_t flags, uint32_t transparency
 
 class XShape : public XNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XShape, "{f39f012e-de00-451b-9b10-cb09402f24b4}")
+    ZEF_DECLARE_CLASS(XShape, XNode, "{f39f012e-de00-451b-9b10-cb09402f24b4}")
 public:
     // Reads the stored fields, then refuses array elements of the wrong class.
     ZefResult Read(XObjectInputStream* stream) override;

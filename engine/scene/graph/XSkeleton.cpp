@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSkeleton, XNode, 0)
+ZEF_IMPLEMENT_CLASS(XSkeleton, XNode, .Initialise = &XSkeleton::Schema)
 
 ZefResult XSkeleton::Schema(ZefClass* c)
 {

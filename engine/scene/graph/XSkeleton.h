@@ -7,7 +7,7 @@
 
 class XSkeleton : public XNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XSkeleton, "{19663b3f-0e63-452c-8c44-236a541e9c70}")
+    ZEF_DECLARE_CLASS(XSkeleton, XNode, "{19663b3f-0e63-452c-8c44-236a541e9c70}")
 public:
     MFieldArray<XMatrix4> m_JointTransforms;
     MFieldArray<uint8_t> m_ParentTransforms;

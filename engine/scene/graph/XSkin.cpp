@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kSkeletonClass = {"XNode", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSkin, XInteriorNode, 0)
+ZEF_IMPLEMENT_CLASS(XSkin, XInteriorNode, .Initialise = &XSkin::Schema)
 
 XSkin::~XSkin()
 {

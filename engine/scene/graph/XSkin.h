@@ -5,7 +5,7 @@
 
 class XSkin : public XInteriorNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XSkin, "{428c389d-f4f7-41bd-aa94-359ead62df6e}")
+    ZEF_DECLARE_CLASS(XSkin, XInteriorNode, "{428c389d-f4f7-41bd-aa94-359ead62df6e}")
 public:
     ~XSkin() override;
 

@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kBoneClass = {"XBone", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSkinShape, XShape, 0)
+ZEF_IMPLEMENT_CLASS(XSkinShape, XShape, .Initialise = &XSkinShape::Schema)
 
 ZefResult XSkinShape::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XSkinShape : public XShape
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XSkinShape, "{c8abc4b3-92a0-4e04-b537-f7c3a403ff5a}")
+    ZEF_DECLARE_CLASS(XSkinShape, XShape, "{c8abc4b3-92a0-4e04-b537-f7c3a403ff5a}")
 public:
     // Reads the stored fields, then refuses array elements of the wrong class.
     ZefResult Read(XObjectInputStream* stream) override;

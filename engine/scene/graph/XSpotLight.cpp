@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSpotLight, XPointLight, 0)
+ZEF_IMPLEMENT_CLASS(XSpotLight, XPointLight, .Initialise = &XSpotLight::Schema)
 
 ZefResult XSpotLight::Schema(ZefClass* c)
 {

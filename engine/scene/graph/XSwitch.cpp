@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSwitch, XCore, 0)
+ZEF_IMPLEMENT_CLASS(XSwitch, XCore, .Initialise = &XSwitch::Schema)
 
 ZefResult XSwitch::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XSwitch : public XCore
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XSwitch, "{6d0b4510-61b3-44f0-a283-c117e3b45abf}")
+    ZEF_DECLARE_CLASS(XSwitch, XCore, "{6d0b4510-61b3-44f0-a283-c117e3b45abf}")
 public:
     uint64_t m_ChildMask = 0;
 };

@@ -15,7 +15,7 @@ const char* const kRotateOrderNames[] = {"kRotateOrderXYZ",
 
 const XEnumInfo XTransform::kRotateOrderEnum = {"RotateOrder", 0, kRotateOrderNames};
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTransform, XMatrix, 0)
+ZEF_IMPLEMENT_CLASS(XTransform, XMatrix, .Initialise = &XTransform::Schema)
 
 ZefResult XTransform::Schema(ZefClass* c)
 {

@@ -9,7 +9,7 @@
 
 class XTransform : public XMatrix
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTransform, "{6fbf0008-51c8-4407-9ba0-00864b1a0a8e}")
+    ZEF_DECLARE_CLASS(XTransform, XMatrix, "{6fbf0008-51c8-4407-9ba0-00864b1a0a8e}")
 public:
     XTransform() { ZefMarkModified(this); }
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTraversalMask, XCore, 0)
+ZEF_IMPLEMENT_CLASS(XTraversalMask, XCore, .Initialise = &XTraversalMask::Schema)
 
 ZefResult XTraversalMask::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XTraversalMask : public XCore
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTraversalMask, "{205cef8f-1718-4ccf-9394-132c0353af8e}")
+    ZEF_DECLARE_CLASS(XTraversalMask, XCore, "{205cef8f-1718-4ccf-9394-132c0353af8e}")
 public:
     uint32_t m_Mask = 0x7FFFFFFF;
 };

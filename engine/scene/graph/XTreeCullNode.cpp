@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTreeCullNode, XCore, 0)
+ZEF_IMPLEMENT_CLASS(XTreeCullNode, XCore, .Initialise = &XTreeCullNode::Schema)
 
 ZefResult XTreeCullNode::Schema(ZefClass* c)
 {

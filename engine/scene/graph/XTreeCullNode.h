@@ -7,7 +7,7 @@
 
 class XTreeCullNode : public XCore
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTreeCullNode, "{a5f81b33-cbbc-49ee-8476-fcb5ef95a26c}")
+    ZEF_DECLARE_CLASS(XTreeCullNode, XCore, "{a5f81b33-cbbc-49ee-8476-fcb5ef95a26c}")
 public:
     MFieldArray<XVector3> m_Min;
     MFieldArray<XVector3> m_Max;

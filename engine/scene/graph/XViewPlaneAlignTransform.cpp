@@ -1,3 +1,3 @@
 #include "engine/scene/graph/XViewPlaneAlignTransform.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XViewPlaneAlignTransform, XTransform, 0)
+ZEF_IMPLEMENT_CLASS(XViewPlaneAlignTransform, XTransform)

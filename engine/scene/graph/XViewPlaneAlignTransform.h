@@ -5,5 +5,5 @@
 
 class XViewPlaneAlignTransform : public XTransform
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XViewPlaneAlignTransform, "{87d5e0b2-bb99-47fe-ae60-30cf894ccd79}")
+    ZEF_DECLARE_CLASS(XViewPlaneAlignTransform, XTransform, "{87d5e0b2-bb99-47fe-ae60-30cf894ccd79}")
 };

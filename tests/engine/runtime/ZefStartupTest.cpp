@@ -170,19 +170,17 @@ ZEF_UNIT_INITIALIZER(TestGame, Main, "Main", 0, &GameInit, &GameCleanup)
 
 class TestLingering : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestLingering)
+    ZEF_DECLARE_CLASS(TestLingering, ZefNoParent, "{7E570000-0000-4000-8000-000000000002}")
 };
-ZEF_IMPLEMENT_CLASS(TestLingering, "TestLingering", "{7E570000-0000-4000-8000-000000000002}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(TestLingering, ZefNoParent)
 
 class TestStartupService : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestStartupService)
+    ZEF_DECLARE_CLASS(TestStartupService, ZefNoParent, "{7E570000-0000-4000-8000-000000000003}")
 public:
     ~TestStartupService() override { ++sServiceGone; }
 };
-ZEF_IMPLEMENT_CLASS(TestStartupService, "TestStartupService", "{7E570000-0000-4000-8000-000000000003}", nullptr,
-                    kZefKindService, nullptr)
+ZEF_IMPLEMENT_CLASS(TestStartupService, ZefNoParent, .Kind = kZefKindService)
 
 TEST(ZefStartup, StartAndShutDown)
 {

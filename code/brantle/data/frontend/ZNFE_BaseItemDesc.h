@@ -99,7 +99,7 @@ ZN_DECLARE_RECORD_ENUM(EdgeJustificationEnum, ZNFE_EDGE_JUSTIFICATIONS)
 
 class ZNFE_BaseItemDesc : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_BaseItemDesc, XContainer, ZNFE_BASE_ITEM_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_BaseItemDesc, XContainer, "{E04AAD39-5951-444A-B2AE-D9B385F321A8}", ZNFE_BASE_ITEM_DESC_FIELDS)
 };
 
 // ZNFE_BaseGfxItemDesc: every item that has a graphical presence.
@@ -121,7 +121,7 @@ class ZNFE_BaseItemDesc : public XContainer
 
 class ZNFE_BaseGfxItemDesc : public ZNFE_BaseItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_BaseGfxItemDesc, ZNFE_BaseItemDesc, ZNFE_BASE_GFX_ITEM_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_BaseGfxItemDesc, ZNFE_BaseItemDesc, "{7B35FE75-83C0-42B3-8723-760F80D319F2}", ZNFE_BASE_GFX_ITEM_DESC_FIELDS)
 };
 
 // ZNFE_BaseInputItemDesc: every item that can be highlighted and activated.
@@ -138,7 +138,7 @@ class ZNFE_BaseGfxItemDesc : public ZNFE_BaseItemDesc
 
 class ZNFE_BaseInputItemDesc : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_BaseInputItemDesc, ZNFE_BaseGfxItemDesc, ZNFE_BASE_INPUT_ITEM_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_BaseInputItemDesc, ZNFE_BaseGfxItemDesc, "{95D6084D-848B-4B6C-A00B-B066C08CE00D}", ZNFE_BASE_INPUT_ITEM_DESC_FIELDS)
 };
 
 // The animation clip of an item's animation set that a value plays ("click", "highlight2"...);

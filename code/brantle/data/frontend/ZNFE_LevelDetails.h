@@ -38,7 +38,7 @@ ZN_DECLARE_RECORD_ENUM(ZNFE_LevelPreviewEnum, ZNFE_LEVEL_PREVIEWS)
 
 class ZNFE_LevelDetails : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_LevelDetails, XContainer, ZNFE_LEVEL_DETAILS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_LevelDetails, XContainer, "{3230B3A2-DA5A-4284-95C6-061B42A1D795}", ZNFE_LEVEL_DETAILS_FIELDS)
 public:
     // False when the level's script or file would leave the data folders (an absolute path, a
     // drive prefix or a ".." part): names from banks and peers are taken only inside them.

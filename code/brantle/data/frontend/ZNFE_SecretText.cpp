@@ -1,6 +1,6 @@
 #include "code/brantle/data/frontend/ZNFE_SecretText.h"
 
-ZN_IMPLEMENT_RECORD(ZNFE_SecretText, XContainer, "{EE89838B-F4A6-4EB1-93FD-F088F5F23277}", ZNFE_SECRET_TEXT_FIELDS)
+ZN_IMPLEMENT_RECORD(ZNFE_SecretText, XContainer, ZNFE_SECRET_TEXT_FIELDS)
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 class ZNFE_SecretText : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_SecretText, XContainer, ZNFE_SECRET_TEXT_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_SecretText, XContainer, "{EE89838B-F4A6-4EB1-93FD-F088F5F23277}", ZNFE_SECRET_TEXT_FIELDS)
 public:
     static constexpr size_t kCapacity = 256;
 

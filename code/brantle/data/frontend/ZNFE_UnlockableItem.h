@@ -31,7 +31,7 @@ ZN_DECLARE_RECORD_ENUM(ZNFE_UnlockableStateEnum, ZNFE_UNLOCKABLE_STATES)
 
 class ZNFE_UnlockableItem : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_UnlockableItem, XContainer, ZNFE_UNLOCKABLE_ITEM_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_UnlockableItem, XContainer, "{5BCB1272-BF48-4A9F-A2D3-D121A982D73A}", ZNFE_UNLOCKABLE_ITEM_FIELDS)
 public:
     void SetUnlocked();
     // True when every required item is unlocked, recursively: at once when the cache says so;
@@ -53,5 +53,5 @@ private:
 
 class ZNFE_UnlockableItemSet : public ZNFE_UnlockableItem
 {
-    ZN_DECLARE_RECORD(ZNFE_UnlockableItemSet, ZNFE_UnlockableItem, ZNFE_UNLOCKABLE_ITEM_SET_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_UnlockableItemSet, ZNFE_UnlockableItem, "{81DB7259-8CD1-4AE6-919C-BD2D14C37CD4}", ZNFE_UNLOCKABLE_ITEM_SET_FIELDS)
 };

@@ -120,5 +120,6 @@
 
 class AIParametersContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(AIParametersContainer, XContainer, ZN_AI_PARAMETERS_FIELDS)
+    ZN_DECLARE_RECORD(AIParametersContainer, XContainer, "{6A0DEE10-2E94-4844-B2D4-6C39CA979C90}",
+                      ZN_AI_PARAMETERS_FIELDS)
 };

@@ -1,7 +1,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 
 ZN_IMPLEMENT_RECORD_ENUM(ZNGribPhysicsStateEnum, ZN_GRIB_PHYSICS_STATES)
-ZN_IMPLEMENT_RECORD(GribDataContainer, XContainer, "{ED2831E7-70BD-4AC1-9311-AFEFDBA5D9E5}", ZN_GRIB_DATA_FIELDS)
+ZN_IMPLEMENT_RECORD(GribDataContainer, XContainer, ZN_GRIB_DATA_FIELDS)
 
 namespace {
 

@@ -149,7 +149,7 @@ enum GribStatusFlag : uint32_t
 
 class GribDataContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(GribDataContainer, XContainer, ZN_GRIB_DATA_FIELDS)
+    ZN_DECLARE_RECORD(GribDataContainer, XContainer, "{ED2831E7-70BD-4AC1-9311-AFEFDBA5D9E5}", ZN_GRIB_DATA_FIELDS)
 public:
     // The permission flag of an inventory id: the Allow field of the item; 0 for the range
     // markers, the cluster bomb, the bananette, the crate utilities and every mystery effect;

@@ -6,5 +6,6 @@
 
 class SingleLevelDetailsContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(SingleLevelDetailsContainer, XContainer, ZN_SINGLE_LEVEL_DETAILS_FIELDS)
+    ZN_DECLARE_RECORD(SingleLevelDetailsContainer, XContainer, "{0B7DAFF2-6E75-42B8-B2B3-2821A8FD9BFE}",
+                      ZN_SINGLE_LEVEL_DETAILS_FIELDS)
 };

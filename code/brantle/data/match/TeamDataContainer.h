@@ -36,5 +36,5 @@ ZN_DECLARE_RECORD_ENUM(CameraDistanceEnum, ZN_CAMERA_DISTANCES)
 
 class TeamDataContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(TeamDataContainer, XContainer, ZN_TEAM_DATA_FIELDS)
+    ZN_DECLARE_RECORD(TeamDataContainer, XContainer, "{189788F2-EB54-45AD-91D1-A6BE4A3A2CCC}", ZN_TEAM_DATA_FIELDS)
 };

@@ -7,5 +7,6 @@
 
 class TeamPersistDataContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(TeamPersistDataContainer, XContainer, ZN_TEAM_PERSIST_DATA_FIELDS)
+    ZN_DECLARE_RECORD(TeamPersistDataContainer, XContainer, "{915EA34F-1A83-436F-B694-7E32180A7590}",
+                      ZN_TEAM_PERSIST_DATA_FIELDS)
 };

@@ -6,7 +6,7 @@
 
 class UnlockFlags : public XContainer
 {
-    ZN_DECLARE_RECORD(UnlockFlags, XContainer, ZN_UNLOCK_FLAGS_FIELDS)
+    ZN_DECLARE_RECORD(UnlockFlags, XContainer, "{DB602034-F2B5-40C4-B3E1-5B85B5539148}", ZN_UNLOCK_FLAGS_FIELDS)
 public:
     static constexpr uint32_t kFlagWords = 10;
     // Both arrays start with ten zero entries of their own.

@@ -19,10 +19,10 @@
 //   // Foo.h
 //   class Foo : public XContainer
 //   {
-//       ZN_DECLARE_RECORD(Foo, XContainer, ZN_FOO_FIELDS)
+//       ZN_DECLARE_RECORD(Foo, XContainer, "{...}", ZN_FOO_FIELDS)
 //   };
 //   // Foo.cpp
-//   ZN_IMPLEMENT_RECORD(Foo, XContainer, "{...}", ZN_FOO_FIELDS)
+//   ZN_IMPLEMENT_RECORD(Foo, XContainer, ZN_FOO_FIELDS)
 //
 // From that one table come the members with their constructor values, the typed accessors,
 // the schema (one field object per row, with its schema default) and a compile-time check that
@@ -308,8 +308,8 @@ public:                                                                         
 
 // In the class body: the container declaration, the members and accessors of every row, the
 // class object for the game's registration list, and the field counts.
-#define ZN_DECLARE_RECORD(Class, Parent, FIELDS)                                                                       \
-    ZEF_DECLARE_CONTAINER(Class)                                                                                       \
+#define ZN_DECLARE_RECORD(Class, Parent, guidText, FIELDS)                                                             \
+    ZEF_DECLARE_CLASS(Class, Parent, guidText)                                                                         \
     FIELDS(ZN_RECORD_MEMBER, ZN_RECORD_ARRAY_MEMBER)                                                                   \
 public:                                                                                                                \
     static XContainerClass* StaticClass()                                                                              \
@@ -325,10 +325,10 @@ public:                                                                         
 private:
 
 // In the source file: the class registration (layout version 0) and the schema function.
-#define ZN_IMPLEMENT_RECORD(Class, Parent, guidText, FIELDS)                                                           \
+#define ZN_IMPLEMENT_RECORD(Class, Parent, FIELDS)                                                                     \
     static_assert(ZnIndexesRunOn(Class::kRecordFieldIndexes, Class::kRecordFirstField),                                \
                   #Class ": attribute indexes must run on from the parent's last field without gaps");                 \
-    ZEF_IMPLEMENT_CONTAINER(Class, #Class, guidText, Parent, 0)                                                        \
+    ZEF_IMPLEMENT_CLASS(Class, Parent, .Initialise = &Class::Schema)                                                   \
     ZefResult Class::Schema(ZefClass* c)                                                                               \
     {                                                                                                                  \
         using ZnRecord [[maybe_unused]] = Class;                                                                       \

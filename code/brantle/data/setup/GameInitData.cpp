@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-ZN_IMPLEMENT_RECORD(GameInitData, XContainer, "{B833D806-C366-4005-AE0A-95F80E7A4B4A}", ZN_GAME_INIT_DATA_FIELDS)
+ZN_IMPLEMENT_RECORD(GameInitData, XContainer, ZN_GAME_INIT_DATA_FIELDS)
 
 namespace {
 

@@ -54,7 +54,7 @@ class StoredTeamData;
 
 class GameInitData : public XContainer
 {
-    ZN_DECLARE_RECORD(GameInitData, XContainer, ZN_GAME_INIT_DATA_FIELDS)
+    ZN_DECLARE_RECORD(GameInitData, XContainer, "{B833D806-C366-4005-AE0A-95F80E7A4B4A}", ZN_GAME_INIT_DATA_FIELDS)
 public:
     static constexpr uint32_t kTeamSlots = 4;
     static constexpr uint32_t kGribsPerTeam = 6;

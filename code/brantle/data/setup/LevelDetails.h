@@ -32,7 +32,7 @@ ZN_DECLARE_RECORD_ENUM(LevelTypeEnum, ZN_LEVEL_TYPES)
 
 class LevelDetails : public XContainer
 {
-    ZN_DECLARE_RECORD(LevelDetails, XContainer, ZN_LEVEL_DETAILS_FIELDS)
+    ZN_DECLARE_RECORD(LevelDetails, XContainer, "{C4A116AE-350A-4F59-A6B5-24501BD5A38B}", ZN_LEVEL_DETAILS_FIELDS)
 public:
     // False when the script, data bank or landscape file would leave the data folders
     // (an absolute path, a drive prefix or a ".." part).

@@ -13,7 +13,7 @@
 
 class WeaponSettingsData : public XContainer
 {
-    ZN_DECLARE_RECORD(WeaponSettingsData, XContainer, ZN_WEAPON_SETTINGS_DATA_FIELDS)
+    ZN_DECLARE_RECORD(WeaponSettingsData, XContainer, "{14AC2E16-1690-4397-BA75-204DAC1C563F}", ZN_WEAPON_SETTINGS_DATA_FIELDS)
 };
 
 // Index 60 is spelled "ArtileryMode".
@@ -109,7 +109,7 @@ class WeaponSettingsData : public XContainer
 
 class SchemeData : public XContainer
 {
-    ZN_DECLARE_RECORD(SchemeData, XContainer, ZN_SCHEME_DATA_FIELDS)
+    ZN_DECLARE_RECORD(SchemeData, XContainer, "{3969DD6B-AF1A-40BF-BF2C-21E37C4BFCFE}", ZN_SCHEME_DATA_FIELDS)
 public:
     // The item's settings, made on first request (Ammo 0, Crate 2, Delay 0; the skip-go
     // utility Ammo -1, Crate 0) and kept by the scheme. Lent, not counted. Null for an id
@@ -123,5 +123,5 @@ public:
 
 class SchemeColective : public XContainer
 {
-    ZN_DECLARE_RECORD(SchemeColective, XContainer, ZN_SCHEME_COLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(SchemeColective, XContainer, "{DF13401E-8FC6-4450-8C7F-55C672A72725}", ZN_SCHEME_COLECTIVE_FIELDS)
 };

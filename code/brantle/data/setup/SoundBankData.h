@@ -12,7 +12,7 @@
 
 class SoundBankData : public XContainer
 {
-    ZN_DECLARE_RECORD(SoundBankData, XContainer, ZN_SOUND_BANK_DATA_FIELDS)
+    ZN_DECLARE_RECORD(SoundBankData, XContainer, "{8B0C11FE-D7C9-4DB2-8B4A-1600E8FC0C3F}", ZN_SOUND_BANK_DATA_FIELDS)
 };
 
 // The class name is spelled "Colective".
@@ -20,5 +20,5 @@ class SoundBankData : public XContainer
 
 class SoundBankColective : public XContainer
 {
-    ZN_DECLARE_RECORD(SoundBankColective, XContainer, ZN_SOUND_BANK_COLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(SoundBankColective, XContainer, "{5417323D-AC30-44F1-ACC2-B5C4606B39AD}", ZN_SOUND_BANK_COLECTIVE_FIELDS)
 };

@@ -33,7 +33,7 @@
 
 class StoredTeamData : public XContainer
 {
-    ZN_DECLARE_RECORD(StoredTeamData, XContainer, ZN_STORED_TEAM_DATA_FIELDS)
+    ZN_DECLARE_RECORD(StoredTeamData, XContainer, "{786AB455-6313-4DC6-A1A3-A54B67D52CDE}", ZN_STORED_TEAM_DATA_FIELDS)
 public:
     static constexpr uint32_t kDefaultGribCount = 6;
     static constexpr uint32_t kStoryMissionCount = 5;
@@ -62,7 +62,7 @@ public:
 
 class NetworkTeamData : public StoredTeamData
 {
-    ZN_DECLARE_RECORD(NetworkTeamData, StoredTeamData, ZN_NETWORK_TEAM_DATA_FIELDS)
+    ZN_DECLARE_RECORD(NetworkTeamData, StoredTeamData, "{B535576D-8436-4C16-A7A4-2EC97055A4F7}", ZN_NETWORK_TEAM_DATA_FIELDS)
 public:
     NetworkTeamData();
 };
@@ -73,7 +73,7 @@ public:
 
 class HighScoreData : public XContainer
 {
-    ZN_DECLARE_RECORD(HighScoreData, XContainer, ZN_HIGH_SCORE_DATA_FIELDS)
+    ZN_DECLARE_RECORD(HighScoreData, XContainer, "{9058B1ED-0667-4431-BC6B-7E566C8CBCE4}", ZN_HIGH_SCORE_DATA_FIELDS)
 };
 
 // The class name is spelled "Colective".
@@ -83,5 +83,5 @@ class HighScoreData : public XContainer
 
 class TeamDataColective : public XContainer
 {
-    ZN_DECLARE_RECORD(TeamDataColective, XContainer, ZN_TEAM_DATA_COLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(TeamDataColective, XContainer, "{557C1139-EAF9-49BF-998D-05D852598655}", ZN_TEAM_DATA_COLECTIVE_FIELDS)
 };

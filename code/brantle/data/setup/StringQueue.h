@@ -13,7 +13,7 @@
 
 class StringQueue : public XContainer
 {
-    ZN_DECLARE_RECORD(StringQueue, XContainer, ZN_STRING_QUEUE_FIELDS)
+    ZN_DECLARE_RECORD(StringQueue, XContainer, "{EF7622CA-AC76-47EA-A427-27A98E90AF08}", ZN_STRING_QUEUE_FIELDS)
 public:
     static constexpr uint32_t kStartSize = 20;
     // Twenty empty entries.
@@ -26,5 +26,5 @@ public:
 
 class StringStack : public XContainer
 {
-    ZN_DECLARE_RECORD(StringStack, XContainer, ZN_STRING_STACK_FIELDS)
+    ZN_DECLARE_RECORD(StringStack, XContainer, "{F8EE433E-4926-4451-9CE0-9495D4258DD5}", ZN_STRING_STACK_FIELDS)
 };

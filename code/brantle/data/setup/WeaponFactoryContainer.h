@@ -64,5 +64,5 @@ ZN_DECLARE_RECORD_ENUM(WeaponFactoryLaunchEnum, ZN_WEAPON_FACTORY_LAUNCHES)
 
 class WeaponFactoryContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(WeaponFactoryContainer, XContainer, ZN_WEAPON_FACTORY_FIELDS)
+    ZN_DECLARE_RECORD(WeaponFactoryContainer, XContainer, "{204236A5-4DF4-4F60-9097-4FA887D5C74D}", ZN_WEAPON_FACTORY_FIELDS)
 };

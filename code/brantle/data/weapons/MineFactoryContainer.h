@@ -18,5 +18,6 @@
 
 class MineFactoryContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(MineFactoryContainer, XContainer, ZN_MINE_FACTORY_FIELDS)
+    ZN_DECLARE_RECORD(MineFactoryContainer, XContainer, "{9EB665F1-5DD4-4B2D-82FF-16A36732F208}",
+                      ZN_MINE_FACTORY_FIELDS)
 };

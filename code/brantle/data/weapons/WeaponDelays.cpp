@@ -1,6 +1,6 @@
 #include "code/brantle/data/weapons/WeaponDelays.h"
 
-ZN_IMPLEMENT_RECORD(WeaponDelays, XContainer, "{F2ADED9B-9083-4AB7-A27D-AD5E5CB76FBB}", ZN_WEAPON_DELAYS_FIELDS)
+ZN_IMPLEMENT_RECORD(WeaponDelays, XContainer, ZN_WEAPON_DELAYS_FIELDS)
 
 namespace {
 

@@ -51,7 +51,7 @@
 
 class WeaponDelays : public XContainer
 {
-    ZN_DECLARE_RECORD(WeaponDelays, XContainer, ZN_WEAPON_DELAYS_FIELDS)
+    ZN_DECLARE_RECORD(WeaponDelays, XContainer, "{F2ADED9B-9083-4AB7-A27D-AD5E5CB76FBB}", ZN_WEAPON_DELAYS_FIELDS)
 public:
     // The delay of an inventory id; 0 for an id without a field (and any id above 64).
     uint8_t GetDelay(uint32_t id) const;

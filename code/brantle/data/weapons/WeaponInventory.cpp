@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
-ZN_IMPLEMENT_RECORD(WeaponInventory, XContainer, "{7BB63CA7-797A-4DA3-A4FA-C8A19FEF9FD0}", ZN_WEAPON_INVENTORY_FIELDS)
+ZN_IMPLEMENT_RECORD(WeaponInventory, XContainer, ZN_WEAPON_INVENTORY_FIELDS)
 
 namespace {
 

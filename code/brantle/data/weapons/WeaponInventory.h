@@ -51,7 +51,7 @@
 
 class WeaponInventory : public XContainer
 {
-    ZN_DECLARE_RECORD(WeaponInventory, XContainer, ZN_WEAPON_INVENTORY_FIELDS)
+    ZN_DECLARE_RECORD(WeaponInventory, XContainer, "{7BB63CA7-797A-4DA3-A4FA-C8A19FEF9FD0}", ZN_WEAPON_INVENTORY_FIELDS)
 public:
     static constexpr uint8_t kUnlimited = 255;
     static constexpr uint8_t kMostCounted = 254;

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XAlphaTest, XAttribute)
+ZEF_IMPLEMENT_CLASS(XAlphaTest, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XAlphaTest::Schema)
 
 ZefResult XAlphaTest::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XAlphaTest : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XAlphaTest, "{75287369-18ad-4f7b-a462-578e6409dcdd}")
+    ZEF_DECLARE_CLASS(XAlphaTest, XAttribute, "{75287369-18ad-4f7b-a462-578e6409dcdd}")
 public:
     // Two disabled objects that both carry the default mark are the same state whatever their
     // other fields hold.

@@ -6,7 +6,7 @@ namespace {
 uint16_t gClassSlots[XContainerClass::kMaxContainerClasses] = {};
 } // namespace
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XAttribute, XContainer)
+ZEF_IMPLEMENT_CLASS(XAttribute, XContainer, .Kind = kZefKindRenderAttribute, .Initialise = &XAttribute::Schema)
 
 ZefResult XAttribute::Schema(ZefClass* c)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // XAttribute: the base of the render attributes, one piece of fixed-function render state each.
-// Attribute classes are registered as render attributes (kind 3). Every attribute object
-// carries the state-manager slot of its class, taken from the slot table when it is created.
+// Attribute classes are registered as render attributes (kind 3):
+//   ZEF_IMPLEMENT_CLASS(XFoo, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XFoo::Schema)
+// Every attribute object carries the state-manager slot of its class, taken from the slot table when it is created.
 //
 // Every field setter of an attribute class sets the modified mark, so the state manager
 // applies the attribute again on its next use. The default mark (InternalFlags 0x01) allows
@@ -12,7 +13,7 @@
 
 class XAttribute : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XAttribute, "{8cb8d55a-66b7-4fc6-8635-e74c3cec029b}")
+    ZEF_DECLARE_CLASS(XAttribute, XContainer, "{8cb8d55a-66b7-4fc6-8635-e74c3cec029b}")
 public:
     static constexpr uint8_t kDefaultMark = 0x01;
 
@@ -34,9 +35,9 @@ public:
     static uint16_t GetClassSlot(uint32_t containerClassId);
 
     // Creation of an attribute: the container's, then the slot of its class.
-    template <class T> static ZefObjectBase* Create(XContainerClass& cls)
+    template <class T, class C> static ZefObjectBase* NewRegistered(C& cls)
     {
-        ZefObjectBase* object = ZefCreateSceneContainer<T>(cls);
+        ZefObjectBase* object = XContainer::NewRegistered<T>(cls);
         if (object != nullptr)
             static_cast<XAttribute*>(static_cast<T*>(object))->m_slot = GetClassSlot(cls.GetContainerId());
         return object;
@@ -57,13 +58,3 @@ template <class TAttribute> bool ZefBothDisabledDefaults(TAttribute* self, XAttr
 // The attribute rule of shaders and fonts: the first attribute whose class is or derives from
 // the new attribute's class is replaced by it (true); when there is none it is appended (false).
 bool ZefPutAttribute(MFieldRefArray<XAttribute>& attributes, XAttribute* attribute);
-
-// Attribute classes: a scene container registered with the render-attribute kind.
-#define ZEF_IMPLEMENT_RENDER_ATTRIBUTE(Class, Parent)                                                                  \
-    const ZefClassInfo Class::sClassInfo = {#Class, sizeof(Class), &Class::kClassGuid, nullptr, 0};                    \
-    XContainerClass Class::sClass(&Class::sClassInfo, &Parent::sClass, &Class::CreateObject, kZefKindRenderAttribute,  \
-                                  &Class::Schema);                                                                     \
-    ZefObjectBase* Class::CreateObject()                                                                               \
-    {                                                                                                                  \
-        return XAttribute::Create<Class>(Class::sClass);                                                               \
-    }

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XBlendModeGL, XAttribute)
+ZEF_IMPLEMENT_CLASS(XBlendModeGL, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XBlendModeGL::Schema)
 
 ZefResult XBlendModeGL::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XBlendModeGL : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XBlendModeGL, "{ef995274-86aa-4002-975c-de2b248abfe7}")
+    ZEF_DECLARE_CLASS(XBlendModeGL, XAttribute, "{ef995274-86aa-4002-975c-de2b248abfe7}")
 public:
     uint32_t m_SourceFactor = kBlendFactorOne;
     uint32_t m_DestFactor = kBlendFactorZero;

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XCullFace, XAttribute)
+ZEF_IMPLEMENT_CLASS(XCullFace, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XCullFace::Schema)
 
 ZefResult XCullFace::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XCullFace : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCullFace, "{37466fd7-03e7-45dd-a426-5741c759724a}")
+    ZEF_DECLARE_CLASS(XCullFace, XAttribute, "{37466fd7-03e7-45dd-a426-5741c759724a}")
 public:
     uint32_t m_CullMode = kCullModeBack;
 

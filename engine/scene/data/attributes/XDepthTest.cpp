@@ -7,7 +7,7 @@ const XFieldVersionEntry kDepthRange[] = {{"0", "min"}, {"1", "max"}, {nullptr, 
 const XFieldMetadata kDepthRangeMetadata[] = {{"Domain", kDepthRange}, {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XDepthTest, XAttribute)
+ZEF_IMPLEMENT_CLASS(XDepthTest, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XDepthTest::Schema)
 
 ZefResult XDepthTest::Schema(ZefClass* c)
 {

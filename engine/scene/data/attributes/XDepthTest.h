@@ -5,7 +5,7 @@
 
 class XDepthTest : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XDepthTest, "{60fe094a-07fc-4715-9a3c-3c625a2bbb3a}")
+    ZEF_DECLARE_CLASS(XDepthTest, XAttribute, "{60fe094a-07fc-4715-9a3c-3c625a2bbb3a}")
 public:
     // Two disabled objects that both carry the default mark are the same state whatever their
     // other fields hold.

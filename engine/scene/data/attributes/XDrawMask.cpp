@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XDrawMask, XAttribute)
+ZEF_IMPLEMENT_CLASS(XDrawMask, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XDrawMask::Schema)
 
 ZefResult XDrawMask::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XDrawMask : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XDrawMask, "{cacb6632-bbe6-480d-b329-dfae521d0a57}")
+    ZEF_DECLARE_CLASS(XDrawMask, XAttribute, "{cacb6632-bbe6-480d-b329-dfae521d0a57}")
 public:
     uint32_t m_Mask = 0;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XFillMode, XAttribute)
+ZEF_IMPLEMENT_CLASS(XFillMode, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XFillMode::Schema)
 
 ZefResult XFillMode::Schema(ZefClass* c)
 {

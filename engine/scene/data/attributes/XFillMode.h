@@ -5,7 +5,7 @@
 
 class XFillMode : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XFillMode, "{8534b6b6-bf3c-4302-aeb3-8d7a49f0a0c6}")
+    ZEF_DECLARE_CLASS(XFillMode, XAttribute, "{8534b6b6-bf3c-4302-aeb3-8d7a49f0a0c6}")
 public:
     uint32_t m_FillMode = kFillModeSolid;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XFog, XAttribute)
+ZEF_IMPLEMENT_CLASS(XFog, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XFog::Schema)
 
 ZefResult XFog::Schema(ZefClass* c)
 {

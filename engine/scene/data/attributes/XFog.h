@@ -6,7 +6,7 @@
 
 class XFog : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XFog, "{279db758-4c1a-4601-9fc7-c0f9a44b7b0f}")
+    ZEF_DECLARE_CLASS(XFog, XAttribute, "{279db758-4c1a-4601-9fc7-c0f9a44b7b0f}")
 public:
     // Two disabled objects that both carry the default mark are the same state whatever their
     // other fields hold.

@@ -2,7 +2,8 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XIgnoreVertexAlpha, XAttribute)
+ZEF_IMPLEMENT_CLASS(XIgnoreVertexAlpha, XAttribute, .Kind = kZefKindRenderAttribute,
+                    .Initialise = &XIgnoreVertexAlpha::Schema)
 
 ZefResult XIgnoreVertexAlpha::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XIgnoreVertexAlpha : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIgnoreVertexAlpha, "{f4340e48-56ac-43a3-a82b-64e3fad9fec7}")
+    ZEF_DECLARE_CLASS(XIgnoreVertexAlpha, XAttribute, "{f4340e48-56ac-43a3-a82b-64e3fad9fec7}")
 public:
     bool m_Enable = false;
 

@@ -2,7 +2,8 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XLightingEnable, XAttribute)
+ZEF_IMPLEMENT_CLASS(XLightingEnable, XAttribute, .Kind = kZefKindRenderAttribute,
+                    .Initialise = &XLightingEnable::Schema)
 
 ZefResult XLightingEnable::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XLightingEnable : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XLightingEnable, "{82fbbb09-fe60-4810-ba94-5b5ddac5d958}")
+    ZEF_DECLARE_CLASS(XLightingEnable, XAttribute, "{82fbbb09-fe60-4810-ba94-5b5ddac5d958}")
 public:
     // Two disabled objects that both carry the default mark are the same state whatever their
     // other fields hold.

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XLineStipple, XAttribute)
+ZEF_IMPLEMENT_CLASS(XLineStipple, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XLineStipple::Schema)
 
 ZefResult XLineStipple::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XLineStipple : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XLineStipple, "{66284828-7abd-4628-968a-2af9fb521532}")
+    ZEF_DECLARE_CLASS(XLineStipple, XAttribute, "{66284828-7abd-4628-968a-2af9fb521532}")
 public:
     uint16_t m_RepeatFactor = 1;
     uint16_t m_Pattern = 0xFFFF;

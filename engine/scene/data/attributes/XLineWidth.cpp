@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XLineWidth, XAttribute)
+ZEF_IMPLEMENT_CLASS(XLineWidth, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XLineWidth::Schema)
 
 ZefResult XLineWidth::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XLineWidth : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XLineWidth, "{c0eeacb9-6d3a-40c4-8969-7714203c2ff8}")
+    ZEF_DECLARE_CLASS(XLineWidth, XAttribute, "{c0eeacb9-6d3a-40c4-8969-7714203c2ff8}")
 public:
     float m_LineWidth = 1.0f;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XMaterial, XAttribute)
+ZEF_IMPLEMENT_CLASS(XMaterial, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XMaterial::Schema)
 
 ZefResult XMaterial::Schema(ZefClass* c)
 {

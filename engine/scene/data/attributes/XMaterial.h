@@ -7,7 +7,7 @@
 
 class XMaterial : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMaterial, "{38cc48ec-6caf-41fd-b74e-ed5c9e610bae}")
+    ZEF_DECLARE_CLASS(XMaterial, XAttribute, "{38cc48ec-6caf-41fd-b74e-ed5c9e610bae}")
 public:
     ZefColor4f m_Diffuse = {0.2f, 0.2f, 0.2f, 1.0f};
     ZefColor4f m_Ambient = {0.8f, 0.8f, 0.8f, 1.0f};

@@ -2,7 +2,8 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XPerPixelAlphaBlend, XAttribute)
+ZEF_IMPLEMENT_CLASS(XPerPixelAlphaBlend, XAttribute, .Kind = kZefKindRenderAttribute,
+                    .Initialise = &XPerPixelAlphaBlend::Schema)
 
 ZefResult XPerPixelAlphaBlend::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XPerPixelAlphaBlend : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPerPixelAlphaBlend, "{ddb62a70-a40e-4b31-bf35-a1f993c0cd64}")
+    ZEF_DECLARE_CLASS(XPerPixelAlphaBlend, XAttribute, "{ddb62a70-a40e-4b31-bf35-a1f993c0cd64}")
 public:
     bool m_Enable = false;
 

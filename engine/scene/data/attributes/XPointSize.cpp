@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XPointSize, XAttribute)
+ZEF_IMPLEMENT_CLASS(XPointSize, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XPointSize::Schema)
 
 ZefResult XPointSize::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XPointSize : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPointSize, "{83a13bca-544b-485f-b603-413edaa67f84}")
+    ZEF_DECLARE_CLASS(XPointSize, XAttribute, "{83a13bca-544b-485f-b603-413edaa67f84}")
 public:
     float m_PointSize = 1.0f;
 

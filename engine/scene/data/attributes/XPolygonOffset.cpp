@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XPolygonOffset, XAttribute)
+ZEF_IMPLEMENT_CLASS(XPolygonOffset, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XPolygonOffset::Schema)
 
 ZefResult XPolygonOffset::Schema(ZefClass* c)
 {

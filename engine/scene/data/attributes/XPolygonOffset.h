@@ -5,7 +5,7 @@
 
 class XPolygonOffset : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPolygonOffset, "{1a3df60c-e9c2-440f-97ad-d735c06adae8}")
+    ZEF_DECLARE_CLASS(XPolygonOffset, XAttribute, "{1a3df60c-e9c2-440f-97ad-d735c06adae8}")
 public:
     float m_ZOffset = 0.0f;
     float m_ZSlopeScale = 0.0f;

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XShadeMode, XAttribute)
+ZEF_IMPLEMENT_CLASS(XShadeMode, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XShadeMode::Schema)
 
 ZefResult XShadeMode::Schema(ZefClass* c)
 {

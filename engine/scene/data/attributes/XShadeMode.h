@@ -5,7 +5,7 @@
 
 class XShadeMode : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XShadeMode, "{1a23e6ff-8022-4660-9403-667a8c1ca368}")
+    ZEF_DECLARE_CLASS(XShadeMode, XAttribute, "{1a23e6ff-8022-4660-9403-667a8c1ca368}")
 public:
     uint32_t m_ShadeMode = kShadeModeSmooth;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XStencilTest, XAttribute)
+ZEF_IMPLEMENT_CLASS(XStencilTest, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XStencilTest::Schema)
 
 ZefResult XStencilTest::Schema(ZefClass* c)
 {

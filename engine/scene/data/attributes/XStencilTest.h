@@ -5,7 +5,7 @@
 
 class XStencilTest : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XStencilTest, "{c2c235d9-d561-4fa9-9c7e-096f56ea46f6}")
+    ZEF_DECLARE_CLASS(XStencilTest, XAttribute, "{c2c235d9-d561-4fa9-9c7e-096f56ea46f6}")
 public:
     // Two disabled objects that both carry the default mark are the same state whatever their
     // other fields hold.

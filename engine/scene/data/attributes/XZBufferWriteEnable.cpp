@@ -2,7 +2,8 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_RENDER_ATTRIBUTE(XZBufferWriteEnable, XAttribute)
+ZEF_IMPLEMENT_CLASS(XZBufferWriteEnable, XAttribute, .Kind = kZefKindRenderAttribute,
+                    .Initialise = &XZBufferWriteEnable::Schema)
 
 ZefResult XZBufferWriteEnable::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XZBufferWriteEnable : public XAttribute
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XZBufferWriteEnable, "{b27cac2c-eaff-405a-9f27-c2b7527de113}")
+    ZEF_DECLARE_CLASS(XZBufferWriteEnable, XAttribute, "{b27cac2c-eaff-405a-9f27-c2b7527de113}")
 public:
     bool m_Enable = true;
 

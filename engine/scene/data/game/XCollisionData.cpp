@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kGeomRef = {"XCollisionGeometry", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCollisionData, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XCollisionData, XContainer, .Initialise = &XCollisionData::Schema)
 
 ZefResult XCollisionData::Schema(ZefClass* c)
 {

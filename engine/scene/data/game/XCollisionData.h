@@ -7,7 +7,7 @@
 
 class XCollisionData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCollisionData, "{a5b702b6-4871-4065-8252-01117916fc0c}")
+    ZEF_DECLARE_CLASS(XCollisionData, XContainer, "{a5b702b6-4871-4065-8252-01117916fc0c}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

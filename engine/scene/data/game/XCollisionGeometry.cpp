@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCollisionGeometry, XNode, 0)
+ZEF_IMPLEMENT_CLASS(XCollisionGeometry, XNode, .Initialise = &XCollisionGeometry::Schema)
 
 ZefResult XCollisionGeometry::Schema(ZefClass* c)
 {

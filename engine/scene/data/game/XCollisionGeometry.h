@@ -6,7 +6,7 @@
 
 class XCollisionGeometry : public XNode
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCollisionGeometry, "{f61bf2d7-f882-4cdf-8893-3aa84ae16022}")
+    ZEF_DECLARE_CLASS(XCollisionGeometry, XNode, "{f61bf2d7-f882-4cdf-8893-3aa84ae16022}")
 public:
     // Whole triangles whose indices select stored vertices; S_OK or E_FAIL with one log line.
     ZefResult CheckCounts() const;

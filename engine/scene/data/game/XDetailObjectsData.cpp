@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XDetailObjectsData, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XDetailObjectsData, XContainer, .Initialise = &XDetailObjectsData::Schema)
 
 ZefResult XDetailObjectsData::Schema(ZefClass* c)
 {

@@ -7,7 +7,7 @@
 
 class XDetailObjectsData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XDetailObjectsData, "{110a17b3-b61f-4d34-b553-c46c14630ba7}")
+    ZEF_DECLARE_CLASS(XDetailObjectsData, XContainer, "{110a17b3-b61f-4d34-b553-c46c14630ba7}")
 public:
     MFieldArray<XString> m_DetailObjectFilePath;
     MFieldArray<XString> m_DetailObjectScriptName;

@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kSceneryEffectsRef = {"XSceneryEffectData", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XFortsExportedData, XContainer, 3)
+ZEF_IMPLEMENT_CLASS(XFortsExportedData, XContainer, .Initialise = &XFortsExportedData::Schema, .Version = 3)
 
 ZefResult XFortsExportedData::Schema(ZefClass* c)
 {

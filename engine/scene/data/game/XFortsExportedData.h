@@ -10,7 +10,7 @@
 
 class XFortsExportedData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XFortsExportedData, "{8304c83c-35ad-4d23-9d15-23e5ef711e64}")
+    ZEF_DECLARE_CLASS(XFortsExportedData, XContainer, "{8304c83c-35ad-4d23-9d15-23e5ef711e64}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XLightGrid, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XLightGrid, XContainer, .Initialise = &XLightGrid::Schema)
 
 ZefResult XLightGrid::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XLightGrid : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XLightGrid, "{36af52af-a8f3-4bac-8a98-3d609ba925da}")
+    ZEF_DECLARE_CLASS(XLightGrid, XContainer, "{36af52af-a8f3-4bac-8a98-3d609ba925da}")
 public:
     // Data holds a value for every cell; S_OK or E_FAIL with one log line.
     ZefResult CheckCounts() const;

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPathFinderData, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XPathFinderData, XContainer, .Initialise = &XPathFinderData::Schema)
 
 ZefResult XPathFinderData::Schema(ZefClass* c)
 {

@@ -7,7 +7,7 @@
 
 class XPathFinderData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPathFinderData, "{c1208ddc-8144-4955-a440-2113257b10c5}")
+    ZEF_DECLARE_CLASS(XPathFinderData, XContainer, "{c1208ddc-8144-4955-a440-2113257b10c5}")
 public:
     // Every node has its edge range, every range lies inside EdgeTargets, every target is a
     // node; S_OK or E_FAIL with one log line.

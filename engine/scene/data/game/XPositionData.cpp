@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPositionData, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XPositionData, XContainer, .Initialise = &XPositionData::Schema)
 
 ZefResult XPositionData::Schema(ZefClass* c)
 {

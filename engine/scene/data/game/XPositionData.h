@@ -7,7 +7,7 @@
 
 class XPositionData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPositionData, "{de034903-c8c5-451a-93a6-1353b47b69f9}")
+    ZEF_DECLARE_CLASS(XPositionData, XContainer, "{de034903-c8c5-451a-93a6-1353b47b69f9}")
 public:
     MFieldArray<XString> m_Name;
     MFieldArray<uint32_t> m_Type;

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XRegionData, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XRegionData, XContainer, .Initialise = &XRegionData::Schema)
 
 ZefResult XRegionData::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XRegionData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XRegionData, "{8c9a275b-3949-4054-bdc7-b0997e16073d}")
+    ZEF_DECLARE_CLASS(XRegionData, XContainer, "{8c9a275b-3949-4054-bdc7-b0997e16073d}")
 public:
     MFieldArray<XVector3> m_Vertices;
 };

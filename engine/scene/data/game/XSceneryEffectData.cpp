@@ -8,7 +8,7 @@ const XFieldVersionEntry kSince2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
 const XFieldMetadata kObsoleteSince2[] = {{"Obsolete", kSince2}, {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSceneryEffectData, XContainer, 2)
+ZEF_IMPLEMENT_CLASS(XSceneryEffectData, XContainer, .Initialise = &XSceneryEffectData::Schema, .Version = 2)
 
 ZefResult XSceneryEffectData::Schema(ZefClass* c)
 {

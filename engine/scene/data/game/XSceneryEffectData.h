@@ -9,7 +9,7 @@
 
 class XSceneryEffectData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XSceneryEffectData, "{7b9dea4b-cadf-423d-8844-69cb88102ae8}")
+    ZEF_DECLARE_CLASS(XSceneryEffectData, XContainer, "{7b9dea4b-cadf-423d-8844-69cb88102ae8}")
 public:
     XString m_ScriptName;
     MFieldArray<XString> m_EmitterNames;

@@ -7,7 +7,7 @@ const XContainerRefInfo kDataRef = {"XVisibilityDataItem", {nullptr, nullptr}};
 const XContainerRefInfo kShapesRef = {"XShape", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XVisibilityData, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XVisibilityData, XContainer, .Initialise = &XVisibilityData::Schema)
 
 ZefResult XVisibilityData::Schema(ZefClass* c)
 {

@@ -7,7 +7,7 @@
 
 class XVisibilityData : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XVisibilityData, "{0ddcf601-d963-4871-aef9-63340c2bf681}")
+    ZEF_DECLARE_CLASS(XVisibilityData, XContainer, "{0ddcf601-d963-4871-aef9-63340c2bf681}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XVisibilityDataItem, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XVisibilityDataItem, XContainer, .Initialise = &XVisibilityDataItem::Schema)
 
 ZefResult XVisibilityDataItem::Schema(ZefClass* c)
 {

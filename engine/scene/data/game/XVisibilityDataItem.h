@@ -5,7 +5,7 @@
 
 class XVisibilityDataItem : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XVisibilityDataItem, "{9da5a578-d1b3-48f3-83e9-4676aa6efb64}")
+    ZEF_DECLARE_CLASS(XVisibilityDataItem, XContainer, "{9da5a578-d1b3-48f3-83e9-4676aa6efb64}")
 public:
     XVector3 m_Min = {0.0f, 0.0f, 0.0f};
     XVector3 m_Max = {0.0f, 0.0f, 0.0f};

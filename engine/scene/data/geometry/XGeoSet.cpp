@@ -12,7 +12,7 @@ const XContainerRefInfo kTexCoordSetRef = {"XTexCoordSet", {nullptr, nullptr}};
 const XContainerRefInfo kWeightSetRef = {"XWeightSet", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XGeoSet, XGeometry, 0)
+ZEF_IMPLEMENT_CLASS(XGeoSet, XGeometry, .Initialise = &XGeoSet::Schema)
 
 XGeoSet::~XGeoSet()
 {

@@ -15,7 +15,7 @@
 
 class XGeoSet : public XGeometry
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XGeoSet, "{f1337197-f57e-4acb-9770-63794a52deae}")
+    ZEF_DECLARE_CLASS(XGeoSet, XGeometry, "{f1337197-f57e-4acb-9770-63794a52deae}")
 public:
     ~XGeoSet() override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XGeometry, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XGeometry, XContainer, .Initialise = &XGeometry::Schema)
 
 ZefResult XGeometry::Schema(ZefClass* c)
 {

@@ -7,7 +7,7 @@
 
 class XGeometry : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XGeometry, "{5b23f9b9-ef3f-4de0-b7a9-87367921a69d}")
+    ZEF_DECLARE_CLASS(XGeometry, XContainer, "{5b23f9b9-ef3f-4de0-b7a9-87367921a69d}")
 public:
     // Transparency class of the geometry: opaque unless a geo-set's Flags say otherwise.
     virtual uint32_t GetTransparency() const { return 0; }

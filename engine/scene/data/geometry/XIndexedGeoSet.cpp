@@ -7,7 +7,7 @@ namespace {
 const XContainerRefInfo kIndexSetRef = {"XIndexArray", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexedGeoSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XIndexedGeoSet, XGeoSet, .Initialise = &XIndexedGeoSet::Schema)
 
 XIndexedGeoSet::~XIndexedGeoSet()
 {

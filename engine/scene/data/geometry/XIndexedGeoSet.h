@@ -6,7 +6,7 @@
 
 class XIndexedGeoSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexedGeoSet, "{7dd1bb1b-5a50-4266-bfd6-9c66cb7eea47}")
+    ZEF_DECLARE_CLASS(XIndexedGeoSet, XGeoSet, "{7dd1bb1b-5a50-4266-bfd6-9c66cb7eea47}")
 public:
     ~XIndexedGeoSet() override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XIndexedLineSet, XIndexedGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XIndexedLineSet, XIndexedGeoSet)
 
 bool XIndexedLineSet::GetUsedCount(uint64_t* count) const
 {

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexedLineStripSet, XIndexedGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XIndexedLineStripSet, XIndexedGeoSet, .Initialise = &XIndexedLineStripSet::Schema)
 
 ZefResult XIndexedLineStripSet::Schema(ZefClass* c)
 {

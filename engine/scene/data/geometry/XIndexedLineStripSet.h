@@ -6,7 +6,7 @@
 
 class XIndexedLineStripSet : public XIndexedGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexedLineStripSet, "{f0ee677b-511c-4502-83ec-813bbd139cec}")
+    ZEF_DECLARE_CLASS(XIndexedLineStripSet, XIndexedGeoSet, "{f0ee677b-511c-4502-83ec-813bbd139cec}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XIndexedPointSet, XIndexedGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XIndexedPointSet, XIndexedGeoSet)
 
 bool XIndexedPointSet::GetUsedCount(uint64_t* count) const
 {

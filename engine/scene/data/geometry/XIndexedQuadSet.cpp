@@ -2,4 +2,4 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XIndexedQuadSet, XIndexedGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XIndexedQuadSet, XIndexedGeoSet)

@@ -4,6 +4,6 @@
 
 class XIndexedQuadSet : public XIndexedGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexedQuadSet, "{3c4a9faf-2af3-487c-ac37-38436180a595}")
+    ZEF_DECLARE_CLASS(XIndexedQuadSet, XIndexedGeoSet, "{3c4a9faf-2af3-487c-ac37-38436180a595}")
 public:
 };

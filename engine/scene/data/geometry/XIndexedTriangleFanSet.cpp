@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexedTriangleFanSet, XIndexedGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XIndexedTriangleFanSet, XIndexedGeoSet, .Initialise = &XIndexedTriangleFanSet::Schema)
 
 ZefResult XIndexedTriangleFanSet::Schema(ZefClass* c)
 {

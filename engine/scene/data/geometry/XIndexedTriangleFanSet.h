@@ -6,7 +6,7 @@
 
 class XIndexedTriangleFanSet : public XIndexedGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexedTriangleFanSet, "{d7697586-71c9-4a44-9167-166631ac7b92}")
+    ZEF_DECLARE_CLASS(XIndexedTriangleFanSet, XIndexedGeoSet, "{d7697586-71c9-4a44-9167-166631ac7b92}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XIndexedTriangleSet, XIndexedGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XIndexedTriangleSet, XIndexedGeoSet)
 
 bool XIndexedTriangleSet::GetUsedCount(uint64_t* count) const
 {

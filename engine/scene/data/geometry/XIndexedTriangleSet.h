@@ -4,7 +4,7 @@
 
 class XIndexedTriangleSet : public XIndexedGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexedTriangleSet, "{99504fa1-c2d2-4e88-972c-38194b782488}")
+    ZEF_DECLARE_CLASS(XIndexedTriangleSet, XIndexedGeoSet, "{99504fa1-c2d2-4e88-972c-38194b782488}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 };

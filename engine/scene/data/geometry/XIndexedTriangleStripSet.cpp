@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexedTriangleStripSet, XIndexedGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XIndexedTriangleStripSet, XIndexedGeoSet, .Initialise = &XIndexedTriangleStripSet::Schema)
 
 ZefResult XIndexedTriangleStripSet::Schema(ZefClass* c)
 {

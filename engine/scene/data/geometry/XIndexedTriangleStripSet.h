@@ -6,7 +6,7 @@
 
 class XIndexedTriangleStripSet : public XIndexedGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexedTriangleStripSet, "{f9ea3152-f471-4189-9aa5-3e374c0355cd}")
+    ZEF_DECLARE_CLASS(XIndexedTriangleStripSet, XIndexedGeoSet, "{f9ea3152-f471-4189-9aa5-3e374c0355cd}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 

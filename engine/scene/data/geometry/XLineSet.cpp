@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XLineSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XLineSet, XGeoSet)
 
 bool XLineSet::GetUsedCount(uint64_t* count) const
 {

@@ -4,7 +4,7 @@
 
 class XLineSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XLineSet, "{28fe2f58-c1bb-411f-96e4-d3d7ba186fc5}")
+    ZEF_DECLARE_CLASS(XLineSet, XGeoSet, "{28fe2f58-c1bb-411f-96e4-d3d7ba186fc5}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 };

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XLineStripSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XLineStripSet, XGeoSet, .Initialise = &XLineStripSet::Schema)
 
 ZefResult XLineStripSet::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XLineStripSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XLineStripSet, "{84d636ba-7f2c-4d6a-96e0-ce32ab3ec8e6}")
+    ZEF_DECLARE_CLASS(XLineStripSet, XGeoSet, "{84d636ba-7f2c-4d6a-96e0-ce32ab3ec8e6}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPS2SkinnedTriSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XPS2SkinnedTriSet, XGeoSet, .Initialise = &XPS2SkinnedTriSet::Schema)
 
 ZefResult XPS2SkinnedTriSet::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XPS2SkinnedTriSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPS2SkinnedTriSet, "{95a04fb1-70a6-490d-85af-aa27423cd3d6}")
+    ZEF_DECLARE_CLASS(XPS2SkinnedTriSet, XGeoSet, "{95a04fb1-70a6-490d-85af-aa27423cd3d6}")
 public:
     MFieldArray<uint16_t> m_BoneIndices;
 };

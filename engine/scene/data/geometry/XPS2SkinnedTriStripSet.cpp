@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPS2SkinnedTriStripSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XPS2SkinnedTriStripSet, XGeoSet, .Initialise = &XPS2SkinnedTriStripSet::Schema)
 
 ZefResult XPS2SkinnedTriStripSet::Schema(ZefClass* c)
 {

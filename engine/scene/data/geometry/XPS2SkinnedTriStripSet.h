@@ -6,7 +6,7 @@
 
 class XPS2SkinnedTriStripSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPS2SkinnedTriStripSet, "{a6a362c1-8683-45bd-af76-1c73501f6ce5}")
+    ZEF_DECLARE_CLASS(XPS2SkinnedTriStripSet, XGeoSet, "{a6a362c1-8683-45bd-af76-1c73501f6ce5}")
 public:
     MFieldArray<uint16_t> m_BoneIndices;
     MFieldArray<uint16_t> m_StripLength;

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XParticleSet, XGeometry, 0)
+ZEF_IMPLEMENT_CLASS(XParticleSet, XGeometry, .Initialise = &XParticleSet::Schema)
 
 ZefResult XParticleSet::Schema(ZefClass* c)
 {

@@ -7,7 +7,7 @@
 
 class XParticleSet : public XGeometry
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XParticleSet, "{e5bfafcc-d9f2-4dfd-9507-a68a34c25482}")
+    ZEF_DECLARE_CLASS(XParticleSet, XGeometry, "{e5bfafcc-d9f2-4dfd-9507-a68a34c25482}")
 public:
     // Every non-empty per-particle array has an entry for each particle.
     ZefResult CheckCounts() const;

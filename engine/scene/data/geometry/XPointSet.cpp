@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XPointSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XPointSet, XGeoSet)
 
 bool XPointSet::GetUsedCount(uint64_t* count) const
 {

@@ -4,7 +4,7 @@
 
 class XPointSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPointSet, "{d1ff9efb-d05e-4710-b4f1-39affd15fc73}")
+    ZEF_DECLARE_CLASS(XPointSet, XGeoSet, "{d1ff9efb-d05e-4710-b4f1-39affd15fc73}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 };

@@ -4,6 +4,6 @@
 
 class XQuadSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XQuadSet, "{a775c61b-1556-4a21-9438-f4c0fa234a99}")
+    ZEF_DECLARE_CLASS(XQuadSet, XGeoSet, "{a775c61b-1556-4a21-9438-f4c0fa234a99}")
 public:
 };

@@ -9,7 +9,7 @@ namespace {
 const XContainerRefInfo kFontRef = {"XTexFont", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XScreenText, XGeometry, 0)
+ZEF_IMPLEMENT_CLASS(XScreenText, XGeometry, .Initialise = &XScreenText::Schema)
 
 XScreenText::~XScreenText()
 {

@@ -9,7 +9,7 @@
 
 class XScreenText : public XGeometry
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XScreenText, "{e6fda4dd-ab56-4539-9528-900f611fcbc5}")
+    ZEF_DECLARE_CLASS(XScreenText, XGeometry, "{e6fda4dd-ab56-4539-9528-900f611fcbc5}")
 public:
     ~XScreenText() override;
 

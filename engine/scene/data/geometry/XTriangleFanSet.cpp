@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTriangleFanSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XTriangleFanSet, XGeoSet, .Initialise = &XTriangleFanSet::Schema)
 
 ZefResult XTriangleFanSet::Schema(ZefClass* c)
 {

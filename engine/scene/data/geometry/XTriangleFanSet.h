@@ -5,7 +5,7 @@
 
 class XTriangleFanSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTriangleFanSet, "{f2407411-df9b-4ca1-b135-f0687da85e81}")
+    ZEF_DECLARE_CLASS(XTriangleFanSet, XGeoSet, "{f2407411-df9b-4ca1-b135-f0687da85e81}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 

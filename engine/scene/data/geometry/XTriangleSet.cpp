@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XTriangleSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XTriangleSet, XGeoSet)
 
 bool XTriangleSet::GetUsedCount(uint64_t* count) const
 {

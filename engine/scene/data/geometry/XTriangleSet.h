@@ -4,7 +4,7 @@
 
 class XTriangleSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTriangleSet, "{e56f2656-b077-43e6-ab05-ea9fe008a0c0}")
+    ZEF_DECLARE_CLASS(XTriangleSet, XGeoSet, "{e56f2656-b077-43e6-ab05-ea9fe008a0c0}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 };

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTriangleStripSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XTriangleStripSet, XGeoSet, .Initialise = &XTriangleStripSet::Schema)
 
 ZefResult XTriangleStripSet::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XTriangleStripSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTriangleStripSet, "{d4f0041d-df34-41c3-a7cd-11638993247b}")
+    ZEF_DECLARE_CLASS(XTriangleStripSet, XGeoSet, "{d4f0041d-df34-41c3-a7cd-11638993247b}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 

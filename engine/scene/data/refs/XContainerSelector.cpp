@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kChoicesRef = {"XContainer", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XContainerSelector, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XContainerSelector, XContainer, .Initialise = &XContainerSelector::Schema)
 
 ZefResult XContainerSelector::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XContainerSelector : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XContainerSelector, "{d57e1573-5a42-4fa8-ada1-2766a590834c}")
+    ZEF_DECLARE_CLASS(XContainerSelector, XContainer, "{d57e1573-5a42-4fa8-ada1-2766a590834c}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

@@ -40,7 +40,7 @@ public:
 };
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XExternalReference, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XExternalReference, XContainer, .Initialise = &XExternalReference::Schema)
 
 ZefResult XExternalReference::Schema(ZefClass* c)
 {

@@ -10,7 +10,7 @@
 
 class XExternalReference : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XExternalReference, "{c3f194f2-f890-4ed9-ac21-3fcb02fa051d}")
+    ZEF_DECLARE_CLASS(XExternalReference, XContainer, "{c3f194f2-f890-4ed9-ac21-3fcb02fa051d}")
 public:
     ZefResult Write(XObjectOutputStream* stream) override;
 

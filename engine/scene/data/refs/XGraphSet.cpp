@@ -5,14 +5,7 @@
 
 #include <cstring>
 
-const ZefClassInfo XGraphSet::sClassInfo = {"XGraphSet", sizeof(XGraphSet), &XGraphSet::kClassGuid, nullptr, 0};
-XContainerClass XGraphSet::sClass(&XGraphSet::sClassInfo, &XContainer::sClass, &XGraphSet::CreateObject,
-                                  kZefKindGeneric, &XContainerClass::SchemaWithoutFields);
-
-ZefObjectBase* XGraphSet::CreateObject()
-{
-    return ZefCreateSceneContainer<XGraphSet>(XGraphSet::sClass);
-}
+ZEF_IMPLEMENT_CLASS(XGraphSet, XContainer, .Kind = kZefKindGeneric)
 
 ZEF_BEGIN_INTERFACE_MAP(XGraphSet)
 ZEF_INTERFACE_ENTRY(XGraphSet, ZefObjectBase)

@@ -17,10 +17,9 @@ class XObjectOutputStream;
 
 class XGraphSet : public XContainer
 {
-    ZEF_DECLARE_CLASS_OF(XGraphSet, XContainerClass)
+    ZEF_DECLARE_CLASS(XGraphSet, XContainer, "{64bf3d0b-3941-40bb-b179-8f882d14449b}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{64bf3d0b-3941-40bb-b179-8f882d14449b}");
     // The graph-set interface: the object itself.
     static constexpr ZefGuid kIid = ZefMakeGuid("{9bf7fa6a-5012-4bcf-b112-268aae608ed0}");
 

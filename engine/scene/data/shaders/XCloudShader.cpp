@@ -9,7 +9,7 @@ const XContainerRefInfo kBaseTextureRef = {"XTextureMap", {nullptr, nullptr}};
 const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCloudShader, XShader, 0)
+ZEF_IMPLEMENT_CLASS(XCloudShader, XShader, .Initialise = &XCloudShader::Schema)
 
 XCloudShader::~XCloudShader()
 {

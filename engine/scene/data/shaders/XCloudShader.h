@@ -8,7 +8,7 @@
 
 class XCloudShader : public XShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCloudShader, "{a89e43af-a379-4774-aa6e-8259757e3fb7}")
+    ZEF_DECLARE_CLASS(XCloudShader, XShader, "{a89e43af-a379-4774-aa6e-8259757e3fb7}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

@@ -9,7 +9,7 @@ const XContainerRefInfo kReflectionTextureRef = {"XTextureMap", {nullptr, nullpt
 const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XEnvironmentMapShader, XShader, 0)
+ZEF_IMPLEMENT_CLASS(XEnvironmentMapShader, XShader, .Initialise = &XEnvironmentMapShader::Schema)
 
 XEnvironmentMapShader::~XEnvironmentMapShader()
 {

@@ -9,7 +9,7 @@
 
 class XEnvironmentMapShader : public XShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XEnvironmentMapShader, "{a8d20124-65fb-4ec2-afcc-2c96bed783bd}")
+    ZEF_DECLARE_CLASS(XEnvironmentMapShader, XShader, "{a8d20124-65fb-4ec2-afcc-2c96bed783bd}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

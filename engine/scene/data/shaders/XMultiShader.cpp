@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kShadersRef = {"XSimpleShader", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiShader, XShader, 0)
+ZEF_IMPLEMENT_CLASS(XMultiShader, XShader, .Initialise = &XMultiShader::Schema)
 
 ZefResult XMultiShader::Schema(ZefClass* c)
 {

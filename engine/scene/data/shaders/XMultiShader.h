@@ -6,7 +6,7 @@
 
 class XMultiShader : public XShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMultiShader, "{29081ef5-4287-43ba-8f57-8756fc2cf6f4}")
+    ZEF_DECLARE_CLASS(XMultiShader, XShader, "{29081ef5-4287-43ba-8f57-8756fc2cf6f4}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

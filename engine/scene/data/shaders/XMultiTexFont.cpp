@@ -7,7 +7,7 @@ const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 const XContainerRefInfo kFontPagesRef = {"XMultiTexFontPage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTexFont, XShader, 0)
+ZEF_IMPLEMENT_CLASS(XMultiTexFont, XShader, .Initialise = &XMultiTexFont::Schema)
 
 ZefResult XMultiTexFont::Schema(ZefClass* c)
 {

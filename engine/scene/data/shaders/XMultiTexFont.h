@@ -8,7 +8,7 @@
 
 class XMultiTexFont : public XShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMultiTexFont, "{933dd818-ffc9-4034-ba1c-cfac496e0281}")
+    ZEF_DECLARE_CLASS(XMultiTexFont, XShader, "{933dd818-ffc9-4034-ba1c-cfac496e0281}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

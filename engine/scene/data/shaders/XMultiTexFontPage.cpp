@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kTextureRef = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTexFontPage, XShader, 0)
+ZEF_IMPLEMENT_CLASS(XMultiTexFontPage, XShader, .Initialise = &XMultiTexFontPage::Schema)
 
 XMultiTexFontPage::~XMultiTexFontPage()
 {

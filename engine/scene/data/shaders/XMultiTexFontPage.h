@@ -8,7 +8,7 @@
 
 class XMultiTexFontPage : public XShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMultiTexFontPage, "{10003b16-5aa5-40e1-8959-f9bf067dd4bc}")
+    ZEF_DECLARE_CLASS(XMultiTexFontPage, XShader, "{10003b16-5aa5-40e1-8959-f9bf067dd4bc}")
 public:
     ~XMultiTexFontPage() override;
 

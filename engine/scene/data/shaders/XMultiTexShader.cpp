@@ -9,7 +9,7 @@ const XContainerRefInfo kLayer1Ref = {"XTextureStage", {nullptr, nullptr}};
 const XContainerRefInfo kLayer2Ref = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTexShader, XShader, 0)
+ZEF_IMPLEMENT_CLASS(XMultiTexShader, XShader, .Initialise = &XMultiTexShader::Schema)
 
 XMultiTexShader::~XMultiTexShader()
 {

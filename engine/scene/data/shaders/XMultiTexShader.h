@@ -8,7 +8,7 @@
 
 class XMultiTexShader : public XShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMultiTexShader, "{2accb1d3-7864-4b28-84f8-458f441be900}")
+    ZEF_DECLARE_CLASS(XMultiTexShader, XShader, "{2accb1d3-7864-4b28-84f8-458f441be900}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/base/ZefSetNameProperty.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XShader, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XShader, XContainer, .Initialise = &XShader::Schema)
 
 ZefResult XShader::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XShader : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XShader, "{58a4c3a0-8c4d-4e94-ae28-975cc0d246e0}")
+    ZEF_DECLARE_CLASS(XShader, XContainer, "{58a4c3a0-8c4d-4e94-ae28-975cc0d246e0}")
 public:
     // The shader operation after the container's: nothing in any shader class.
     virtual void Reserved() {}

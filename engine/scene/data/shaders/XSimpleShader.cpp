@@ -7,7 +7,7 @@ const XContainerRefInfo kTextureStagesRef = {"XTextureStage", {nullptr, nullptr}
 const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSimpleShader, XShader, 0)
+ZEF_IMPLEMENT_CLASS(XSimpleShader, XShader, .Initialise = &XSimpleShader::Schema)
 
 ZefResult XSimpleShader::Schema(ZefClass* c)
 {

@@ -8,7 +8,7 @@
 
 class XSimpleShader : public XShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XSimpleShader, "{21be2651-4990-41c0-a528-e1562e8f1fd0}")
+    ZEF_DECLARE_CLASS(XSimpleShader, XShader, "{21be2651-4990-41c0-a528-e1562e8f1fd0}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

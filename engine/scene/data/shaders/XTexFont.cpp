@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTexFont, XSimpleShader, 0)
+ZEF_IMPLEMENT_CLASS(XTexFont, XSimpleShader, .Initialise = &XTexFont::Schema)
 
 ZefResult XTexFont::Schema(ZefClass* c)
 {

@@ -8,7 +8,7 @@
 
 class XTexFont : public XSimpleShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTexFont, "{1aff34ee-ae4f-45b3-a669-e60bfefeb727}")
+    ZEF_DECLARE_CLASS(XTexFont, XSimpleShader, "{1aff34ee-ae4f-45b3-a669-e60bfefeb727}")
 public:
     // The writable CharSizes and CharCoords arrays, resized to count entries.
     ZefVec2f* GetCharSizes(uint32_t count, uint32_t flags = 0) { return m_CharSizes.Edit(count, flags); }

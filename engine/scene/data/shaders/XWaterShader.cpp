@@ -12,7 +12,7 @@ const XContainerRefInfo kSpecularTextureRef = {"XTextureMap", {nullptr, nullptr}
 const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XWaterShader, XShader, 0)
+ZEF_IMPLEMENT_CLASS(XWaterShader, XShader, .Initialise = &XWaterShader::Schema)
 
 XWaterShader::~XWaterShader()
 {

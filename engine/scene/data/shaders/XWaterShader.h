@@ -7,7 +7,7 @@
 
 class XWaterShader : public XShader
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XWaterShader, "{f240411a-6486-4470-b678-4a288b1ae657}")
+    ZEF_DECLARE_CLASS(XWaterShader, XShader, "{f240411a-6486-4470-b678-4a288b1ae657}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

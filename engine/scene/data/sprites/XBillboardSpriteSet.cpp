@@ -2,4 +2,4 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XBillboardSpriteSet, XSpriteSet, 0)
+ZEF_IMPLEMENT_CLASS(XBillboardSpriteSet, XSpriteSet)

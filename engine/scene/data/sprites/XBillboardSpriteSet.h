@@ -4,6 +4,6 @@
 
 class XBillboardSpriteSet : public XSpriteSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XBillboardSpriteSet, "{4985d553-9683-4548-aac6-a3c71e896c68}")
+    ZEF_DECLARE_CLASS(XBillboardSpriteSet, XSpriteSet, "{4985d553-9683-4548-aac6-a3c71e896c68}")
 public:
 };

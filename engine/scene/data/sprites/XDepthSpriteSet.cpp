@@ -7,7 +7,7 @@ namespace {
 const XContainerRefInfo kDepthImageRef = {"XImage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XDepthSpriteSet, XGeometry, 0)
+ZEF_IMPLEMENT_CLASS(XDepthSpriteSet, XGeometry, .Initialise = &XDepthSpriteSet::Schema)
 
 XDepthSpriteSet::~XDepthSpriteSet()
 {

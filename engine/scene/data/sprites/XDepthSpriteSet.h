@@ -9,7 +9,7 @@
 
 class XDepthSpriteSet : public XGeometry
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XDepthSpriteSet, "{47c81f60-a115-446c-8973-13f1746db8f3}")
+    ZEF_DECLARE_CLASS(XDepthSpriteSet, XGeometry, "{47c81f60-a115-446c-8973-13f1746db8f3}")
 public:
     ~XDepthSpriteSet() override;
 

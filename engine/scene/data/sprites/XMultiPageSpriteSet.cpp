@@ -9,7 +9,7 @@ const char* const kGradientNames[] = {"kGradientNone", "kGradientTop", "kGradien
 
 const XEnumInfo kGradientFlagsEnum = {"GradientFlags", 0, kGradientNames};
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiPageSpriteSet, XGeometry, 2)
+ZEF_IMPLEMENT_CLASS(XMultiPageSpriteSet, XGeometry, .Initialise = &XMultiPageSpriteSet::Schema, .Version = 2)
 
 ZefResult XMultiPageSpriteSet::Schema(ZefClass* c)
 {

@@ -11,7 +11,7 @@
 
 class XMultiPageSpriteSet : public XGeometry
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMultiPageSpriteSet, "{f345786f-5cf1-43ab-ab41-0e40776d0897}")
+    ZEF_DECLARE_CLASS(XMultiPageSpriteSet, XGeometry, "{f345786f-5cf1-43ab-ab41-0e40776d0897}")
 public:
     enum GradientFlags : uint32_t
     {

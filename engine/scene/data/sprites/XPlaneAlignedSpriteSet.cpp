@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPlaneAlignedSpriteSet, XSpriteSet, 0)
+ZEF_IMPLEMENT_CLASS(XPlaneAlignedSpriteSet, XSpriteSet, .Initialise = &XPlaneAlignedSpriteSet::Schema)
 
 ZefResult XPlaneAlignedSpriteSet::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XPlaneAlignedSpriteSet : public XSpriteSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPlaneAlignedSpriteSet, "{fb56f686-acf9-436f-936c-d11b3a4caea1}")
+    ZEF_DECLARE_CLASS(XPlaneAlignedSpriteSet, XSpriteSet, "{fb56f686-acf9-436f-936c-d11b3a4caea1}")
 public:
     XVector3 m_PlaneXAxis = {0.0f, 0.0f, 0.0f};
     XVector3 m_PlaneYAxis = {0.0f, 0.0f, 0.0f};

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPointSpriteSet, XGeoSet, 0)
+ZEF_IMPLEMENT_CLASS(XPointSpriteSet, XGeoSet, .Initialise = &XPointSpriteSet::Schema)
 
 ZefResult XPointSpriteSet::Schema(ZefClass* c)
 {

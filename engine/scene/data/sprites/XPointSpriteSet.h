@@ -5,7 +5,7 @@
 
 class XPointSpriteSet : public XGeoSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPointSpriteSet, "{f063e16b-22d4-4cd6-b962-42f5fe68e70e}")
+    ZEF_DECLARE_CLASS(XPointSpriteSet, XGeoSet, "{f063e16b-22d4-4cd6-b962-42f5fe68e70e}")
 public:
     bool GetUsedCount(uint64_t* count) const override;
 

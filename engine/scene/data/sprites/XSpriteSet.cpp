@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/sprites/XSpriteSetChecks.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XSpriteSet, XGeometry, 0)
+ZEF_IMPLEMENT_CLASS(XSpriteSet, XGeometry, .Initialise = &XSpriteSet::Schema)
 
 ZefResult XSpriteSet::Schema(ZefClass* c)
 {

@@ -10,7 +10,7 @@
 
 class XSpriteSet : public XGeometry
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XSpriteSet, "{40ec7673-fb47-4b31-a3fc-f96ec0c4bbba}")
+    ZEF_DECLARE_CLASS(XSpriteSet, XGeometry, "{40ec7673-fb47-4b31-a3fc-f96ec0c4bbba}")
 public:
     // FrameNumber has an entry per sprite (Position); Rotation, Size and Enable are empty or
     // have one per sprite; Color is empty, one entry for all, or one per sprite.

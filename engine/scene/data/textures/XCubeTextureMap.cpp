@@ -11,7 +11,7 @@ const XContainerRefInfo kFrontRef = {"XImage", {nullptr, nullptr}};
 const XContainerRefInfo kBackRef = {"XImage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCubeTextureMap, XTextureStage, 0)
+ZEF_IMPLEMENT_CLASS(XCubeTextureMap, XTextureStage, .Initialise = &XCubeTextureMap::Schema)
 
 XCubeTextureMap::~XCubeTextureMap()
 {

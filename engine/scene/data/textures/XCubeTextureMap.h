@@ -6,7 +6,7 @@
 
 class XCubeTextureMap : public XTextureStage
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCubeTextureMap, "{dab2f571-6d05-4186-ba9e-d74561d7cd7f}")
+    ZEF_DECLARE_CLASS(XCubeTextureMap, XTextureStage, "{dab2f571-6d05-4186-ba9e-d74561d7cd7f}")
 public:
     ~XCubeTextureMap() override;
 

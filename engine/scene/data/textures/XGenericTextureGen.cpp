@@ -2,4 +2,4 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XGenericTextureGen, XTextureMatrix, 0)
+ZEF_IMPLEMENT_CLASS(XGenericTextureGen, XTextureMatrix)

@@ -4,6 +4,6 @@
 
 class XGenericTextureGen : public XTextureMatrix
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XGenericTextureGen, "{127d47da-456a-45e4-82d4-368e571c23e3}")
+    ZEF_DECLARE_CLASS(XGenericTextureGen, XTextureMatrix, "{127d47da-456a-45e4-82d4-368e571c23e3}")
 public:
 };

@@ -8,7 +8,7 @@ namespace {
 const XContainerRefInfo kPaletteRef = {"XPalette", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XImage, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XImage, XContainer, .Initialise = &XImage::Schema)
 
 XImage::~XImage()
 {

@@ -16,7 +16,7 @@
 
 class XImage : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XImage, "{963fbf22-3230-4c89-a440-9566fec7daa4}")
+    ZEF_DECLARE_CLASS(XImage, XContainer, "{963fbf22-3230-4c89-a440-9566fec7daa4}")
 public:
     XImage();
     ~XImage() override;

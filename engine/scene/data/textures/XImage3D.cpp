@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XImage3D, XImage, 0)
+ZEF_IMPLEMENT_CLASS(XImage3D, XImage, .Initialise = &XImage3D::Schema)
 
 ZefResult XImage3D::Schema(ZefClass* c)
 {

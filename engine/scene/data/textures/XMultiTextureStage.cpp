@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kTextureStagesRef = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTextureStage, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XMultiTextureStage, XContainer, .Initialise = &XMultiTextureStage::Schema)
 
 ZefResult XMultiTextureStage::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XMultiTextureStage : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMultiTextureStage, "{e98b5bf7-1a83-4081-b0f8-f3373d27a1bd}")
+    ZEF_DECLARE_CLASS(XMultiTextureStage, XContainer, "{e98b5bf7-1a83-4081-b0f8-f3373d27a1bd}")
 public:
     // Reference arrays read from a file hold only objects of their classes.
     ZefResult Read(XObjectInputStream* stream) override;

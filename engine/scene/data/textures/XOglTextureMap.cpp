@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XOglTextureMap, XTextureMap, 0)
+ZEF_IMPLEMENT_CLASS(XOglTextureMap, XTextureMap, .Initialise = &XOglTextureMap::Schema)
 
 ZefResult XOglTextureMap::Schema(ZefClass* c)
 {

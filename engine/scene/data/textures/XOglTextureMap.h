@@ -6,7 +6,7 @@
 
 class XOglTextureMap : public XTextureMap
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XOglTextureMap, "{bb248d9c-0051-4e53-b0c1-60355a2d215f}")
+    ZEF_DECLARE_CLASS(XOglTextureMap, XTextureMap, "{bb248d9c-0051-4e53-b0c1-60355a2d215f}")
 public:
     uint32_t m_Blend = kOglBlendModulate;
     ZefColor4f m_BlendColor = {0.0f, 0.0f, 0.0f, 1.0f};

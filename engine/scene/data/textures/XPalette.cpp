@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPalette, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XPalette, XContainer, .Initialise = &XPalette::Schema)
 
 ZefResult XPalette::Schema(ZefClass* c)
 {

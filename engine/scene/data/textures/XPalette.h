@@ -7,7 +7,7 @@
 
 class XPalette : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPalette, "{ebfcfd09-03f8-4c35-bb90-c3f84946a947}")
+    ZEF_DECLARE_CLASS(XPalette, XContainer, "{ebfcfd09-03f8-4c35-bb90-c3f84946a947}")
 public:
     uint32_t m_ApiHandle = 0;
     uint8_t m_IndexSize = 0;

@@ -4,6 +4,6 @@
 
 class XTextureGen : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTextureGen, "{8a314940-920f-42ea-a576-9aefd6d624d3}")
+    ZEF_DECLARE_CLASS(XTextureGen, XContainer, "{8a314940-920f-42ea-a576-9aefd6d624d3}")
 public:
 };

@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kTextureRef = {"XImage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTextureMap, XTextureStage, 0)
+ZEF_IMPLEMENT_CLASS(XTextureMap, XTextureStage, .Initialise = &XTextureMap::Schema)
 
 XTextureMap::~XTextureMap()
 {

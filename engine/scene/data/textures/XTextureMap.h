@@ -5,7 +5,7 @@
 
 class XTextureMap : public XTextureStage
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTextureMap, "{ede002e0-1bd1-4b80-8a2e-c2a042c58b1a}")
+    ZEF_DECLARE_CLASS(XTextureMap, XTextureStage, "{ede002e0-1bd1-4b80-8a2e-c2a042c58b1a}")
 public:
     ~XTextureMap() override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTextureMatrix, XTextureGen, 0)
+ZEF_IMPLEMENT_CLASS(XTextureMatrix, XTextureGen, .Initialise = &XTextureMatrix::Schema)
 
 ZefResult XTextureMatrix::Schema(ZefClass* c)
 {

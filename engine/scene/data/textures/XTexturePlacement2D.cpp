@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/textures/ZefTexturePlacementMatrix.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTexturePlacement2D, XTextureMatrix, 0)
+ZEF_IMPLEMENT_CLASS(XTexturePlacement2D, XTextureMatrix, .Initialise = &XTexturePlacement2D::Schema)
 
 ZefResult XTexturePlacement2D::Schema(ZefClass* c)
 {

@@ -7,7 +7,7 @@
 
 class XTexturePlacement2D : public XTextureMatrix
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTexturePlacement2D, "{dfbf2335-cce5-465d-8d60-87a06cb24575}")
+    ZEF_DECLARE_CLASS(XTexturePlacement2D, XTextureMatrix, "{dfbf2335-cce5-465d-8d60-87a06cb24575}")
 public:
     // When the modified mark is set: rebuilds Matrix from Offset, RepeatUV and RotateUV,
     // clears the mark and answers 0. Otherwise answers 1 and leaves Matrix as it is.

@@ -2,7 +2,8 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTexturePlacement2DParameters, XParameterChunk, 0)
+ZEF_IMPLEMENT_CLASS(XTexturePlacement2DParameters, XParameterChunk,
+                    .Initialise = &XTexturePlacement2DParameters::Schema)
 
 ZefResult XTexturePlacement2DParameters::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XTexturePlacement2DParameters : public XParameterChunk
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTexturePlacement2DParameters, "{97b5c6d6-f1eb-44d4-b6c0-67a82acd6acb}")
+    ZEF_DECLARE_CLASS(XTexturePlacement2DParameters, XParameterChunk, "{97b5c6d6-f1eb-44d4-b6c0-67a82acd6acb}")
 public:
     ZefVec2f m_Offset = {0.0f, 0.0f};
     ZefVec2f m_RepeatUV = {1.0f, 1.0f};

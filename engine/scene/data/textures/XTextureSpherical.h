@@ -4,6 +4,6 @@
 
 class XTextureSpherical : public XTextureGen
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTextureSpherical, "{ad4e1856-be25-496a-b937-eaeefbc5b60d}")
+    ZEF_DECLARE_CLASS(XTextureSpherical, XTextureGen, "{ad4e1856-be25-496a-b937-eaeefbc5b60d}")
 public:
 };

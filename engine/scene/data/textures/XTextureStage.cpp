@@ -8,7 +8,7 @@ const XFieldVersionEntry kSince2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
 const XFieldMetadata kObsoleteSince2[] = {{"Obsolete", kSince2}, {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTextureStage, XContainer, 2)
+ZEF_IMPLEMENT_CLASS(XTextureStage, XContainer, .Initialise = &XTextureStage::Schema, .Version = 2)
 
 XTextureStage::~XTextureStage()
 {

@@ -10,7 +10,7 @@
 
 class XTextureStage : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTextureStage, "{73798f07-9792-4dde-ad87-76d1aea37684}")
+    ZEF_DECLARE_CLASS(XTextureStage, XContainer, "{73798f07-9792-4dde-ad87-76d1aea37684}")
 public:
     ~XTextureStage() override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XColor4444Set, XColorSet, 0)
+ZEF_IMPLEMENT_CLASS(XColor4444Set, XColorSet, .Initialise = &XColor4444Set::Schema)
 
 ZefResult XColor4444Set::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XColor4444Set : public XColorSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XColor4444Set, "{cc1dd5a5-2b77-44ac-8839-e5a638d373e1}")
+    ZEF_DECLARE_CLASS(XColor4444Set, XColorSet, "{cc1dd5a5-2b77-44ac-8839-e5a638d373e1}")
 public:
     MFieldArray<uint16_t> m_Color;
 };

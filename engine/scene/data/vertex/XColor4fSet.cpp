@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XColor4fSet, XColorSet, 0)
+ZEF_IMPLEMENT_CLASS(XColor4fSet, XColorSet, .Initialise = &XColor4fSet::Schema)
 
 ZefResult XColor4fSet::Schema(ZefClass* c)
 {

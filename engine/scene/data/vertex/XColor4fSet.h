@@ -6,7 +6,7 @@
 
 class XColor4fSet : public XColorSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XColor4fSet, "{76fe9ff8-21eb-4ef6-97af-8321148906a9}")
+    ZEF_DECLARE_CLASS(XColor4fSet, XColorSet, "{76fe9ff8-21eb-4ef6-97af-8321148906a9}")
 public:
     MFieldArray<ZefColor4f> m_Color;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XColor4ubSet, XColorSet, 0)
+ZEF_IMPLEMENT_CLASS(XColor4ubSet, XColorSet, .Initialise = &XColor4ubSet::Schema)
 
 ZefResult XColor4ubSet::Schema(ZefClass* c)
 {

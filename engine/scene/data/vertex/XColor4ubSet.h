@@ -6,7 +6,7 @@
 
 class XColor4ubSet : public XColorSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XColor4ubSet, "{1e96caa0-6108-4256-9425-bb3d0075970b}")
+    ZEF_DECLARE_CLASS(XColor4ubSet, XColorSet, "{1e96caa0-6108-4256-9425-bb3d0075970b}")
 public:
     MFieldArray<ZefColor4ub> m_Color;
 };

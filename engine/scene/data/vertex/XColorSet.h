@@ -4,6 +4,6 @@
 
 class XColorSet : public XVertexDataSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XColorSet, "{7245a8dc-fc83-4375-bc62-5d6a2e48b277}")
+    ZEF_DECLARE_CLASS(XColorSet, XVertexDataSet, "{7245a8dc-fc83-4375-bc62-5d6a2e48b277}")
 public:
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XConstColorSet, XColorSet, 0)
+ZEF_IMPLEMENT_CLASS(XConstColorSet, XColorSet, .Initialise = &XConstColorSet::Schema)
 
 ZefResult XConstColorSet::Schema(ZefClass* c)
 {

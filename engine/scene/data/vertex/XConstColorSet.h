@@ -5,7 +5,7 @@
 
 class XConstColorSet : public XColorSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XConstColorSet, "{bd86901b-845c-41bd-8faf-0f352ae66a3c}")
+    ZEF_DECLARE_CLASS(XConstColorSet, XColorSet, "{bd86901b-845c-41bd-8faf-0f352ae66a3c}")
 public:
     ZefColor4f m_Color = {1.0f, 1.0f, 1.0f, 1.0f};
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord3fSet, XCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XCoord3fSet, XCoordSet, .Initialise = &XCoord3fSet::Schema)
 
 ZefResult XCoord3fSet::Schema(ZefClass* c)
 {

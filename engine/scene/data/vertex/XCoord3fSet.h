@@ -6,7 +6,7 @@
 
 class XCoord3fSet : public XCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCoord3fSet, "{896d8d3e-e9de-42b1-acd0-33b0249b2838}")
+    ZEF_DECLARE_CLASS(XCoord3fSet, XCoordSet, "{896d8d3e-e9de-42b1-acd0-33b0249b2838}")
 public:
     MFieldArray<XVector3> m_Coord;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord3psSet, XCoord3sSet, 0)
+ZEF_IMPLEMENT_CLASS(XCoord3psSet, XCoord3sSet, .Initialise = &XCoord3psSet::Schema)
 
 ZefResult XCoord3psSet::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XCoord3psSet : public XCoord3sSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCoord3psSet, "{aa403ec1-f3a6-4a4e-ad32-e8600ec7af5d}")
+    ZEF_DECLARE_CLASS(XCoord3psSet, XCoord3sSet, "{aa403ec1-f3a6-4a4e-ad32-e8600ec7af5d}")
 public:
     XVector3 Decode(uint32_t i) const override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord3sSet, XCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XCoord3sSet, XCoordSet, .Initialise = &XCoord3sSet::Schema)
 
 ZefResult XCoord3sSet::Schema(ZefClass* c)
 {

@@ -7,7 +7,7 @@
 
 class XCoord3sSet : public XCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCoord3sSet, "{fa0a3268-9312-4824-b0f9-91c5201bea73}")
+    ZEF_DECLARE_CLASS(XCoord3sSet, XCoordSet, "{fa0a3268-9312-4824-b0f9-91c5201bea73}")
 public:
     // The decoded position of vertex i (i below the Coord count).
     virtual XVector3 Decode(uint32_t i) const;

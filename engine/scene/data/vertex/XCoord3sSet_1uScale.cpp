@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord3sSet_1uScale, XCoord3sSet, 0)
+ZEF_IMPLEMENT_CLASS(XCoord3sSet_1uScale, XCoord3sSet, .Initialise = &XCoord3sSet_1uScale::Schema)
 
 ZefResult XCoord3sSet_1uScale::Schema(ZefClass* c)
 {

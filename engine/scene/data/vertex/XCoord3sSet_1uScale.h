@@ -5,7 +5,7 @@
 
 class XCoord3sSet_1uScale : public XCoord3sSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCoord3sSet_1uScale, "{c327099f-7de0-462a-8f17-9d9d64df976a}")
+    ZEF_DECLARE_CLASS(XCoord3sSet_1uScale, XCoord3sSet, "{c327099f-7de0-462a-8f17-9d9d64df976a}")
 public:
     XVector3 Decode(uint32_t i) const override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord3sSet_4fScale, XCoord3sSet, 0)
+ZEF_IMPLEMENT_CLASS(XCoord3sSet_4fScale, XCoord3sSet, .Initialise = &XCoord3sSet_4fScale::Schema)
 
 ZefResult XCoord3sSet_4fScale::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XCoord3sSet_4fScale : public XCoord3sSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCoord3sSet_4fScale, "{6ca85b5a-23e2-40f1-b000-bf667408df49}")
+    ZEF_DECLARE_CLASS(XCoord3sSet_4fScale, XCoord3sSet, "{6ca85b5a-23e2-40f1-b000-bf667408df49}")
 public:
     XVector3 Decode(uint32_t i) const override;
 

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord4fSet, XCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XCoord4fSet, XCoordSet, .Initialise = &XCoord4fSet::Schema)
 
 ZefResult XCoord4fSet::Schema(ZefClass* c)
 {

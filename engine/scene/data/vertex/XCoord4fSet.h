@@ -7,7 +7,7 @@
 
 class XCoord4fSet : public XCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCoord4fSet, "{4f48566f-2a7d-4f04-b189-4853f42e2cc3}")
+    ZEF_DECLARE_CLASS(XCoord4fSet, XCoordSet, "{4f48566f-2a7d-4f04-b189-4853f42e2cc3}")
 public:
     MFieldArray<ZefVec4f> m_Coord;
     MFieldArray<ZefVec4f> m_Skinned;

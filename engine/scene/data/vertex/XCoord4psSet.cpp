@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord4psSet, XCoord4sSet, 0)
+ZEF_IMPLEMENT_CLASS(XCoord4psSet, XCoord4sSet, .Initialise = &XCoord4psSet::Schema)
 
 ZefResult XCoord4psSet::Schema(ZefClass* c)
 {

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XCoord4sSet, XCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XCoord4sSet, XCoordSet, .Initialise = &XCoord4sSet::Schema)
 
 ZefResult XCoord4sSet::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XCoord4sSet : public XCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCoord4sSet, "{239614d3-b6c3-4265-ba18-d72d684d7859}")
+    ZEF_DECLARE_CLASS(XCoord4sSet, XCoordSet, "{239614d3-b6c3-4265-ba18-d72d684d7859}")
 public:
     MFieldArray<ZefVec4s> m_Coord;
 };

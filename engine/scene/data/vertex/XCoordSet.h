@@ -4,6 +4,6 @@
 
 class XCoordSet : public XVertexDataSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XCoordSet, "{3f6f9329-3368-46c9-8c1f-5d7068e5b6fb}")
+    ZEF_DECLARE_CLASS(XCoordSet, XVertexDataSet, "{3f6f9329-3368-46c9-8c1f-5d7068e5b6fb}")
 public:
 };

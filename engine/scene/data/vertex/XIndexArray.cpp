@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexArray, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XIndexArray, XContainer, .Initialise = &XIndexArray::Schema)
 
 ZefResult XIndexArray::Schema(ZefClass* c)
 {

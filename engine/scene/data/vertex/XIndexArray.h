@@ -5,7 +5,7 @@
 
 class XIndexArray : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexArray, "{4f350a17-ed9f-4048-a5a2-7d1b9dbc594a}")
+    ZEF_DECLARE_CLASS(XIndexArray, XContainer, "{4f350a17-ed9f-4048-a5a2-7d1b9dbc594a}")
 public:
     uint32_t m_IndexAPIHandle = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexSet, XIndexArray, 0)
+ZEF_IMPLEMENT_CLASS(XIndexSet, XIndexArray, .Initialise = &XIndexSet::Schema)
 
 ZefResult XIndexSet::Schema(ZefClass* c)
 {

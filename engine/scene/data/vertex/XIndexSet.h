@@ -5,7 +5,7 @@
 
 class XIndexSet : public XIndexArray
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexSet, "{3980830b-1963-43fa-b753-116c5da74c16}")
+    ZEF_DECLARE_CLASS(XIndexSet, XIndexArray, "{3980830b-1963-43fa-b753-116c5da74c16}")
 public:
     MFieldArray<uint16_t> m_Index;
 };

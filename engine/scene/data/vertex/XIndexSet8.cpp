@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XIndexSet8, XIndexArray, 0)
+ZEF_IMPLEMENT_CLASS(XIndexSet8, XIndexArray, .Initialise = &XIndexSet8::Schema)
 
 ZefResult XIndexSet8::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XIndexSet8 : public XIndexArray
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XIndexSet8, "{2afbf81a-e13e-4920-8fa6-b813e68835a3}")
+    ZEF_DECLARE_CLASS(XIndexSet8, XIndexArray, "{2afbf81a-e13e-4920-8fa6-b813e68835a3}")
 public:
     MFieldArray<uint8_t> m_Index;
 };

@@ -9,7 +9,7 @@ const XContainerRefInfo kColorIndicesRef = {"XIndexArray", {nullptr, nullptr}};
 const XContainerRefInfo kTexCoordIndicesRef = {"XIndexArray", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiIndexSet, XIndexArray, 0)
+ZEF_IMPLEMENT_CLASS(XMultiIndexSet, XIndexArray, .Initialise = &XMultiIndexSet::Schema)
 
 XMultiIndexSet::~XMultiIndexSet()
 {

@@ -5,7 +5,7 @@
 
 class XMultiIndexSet : public XIndexArray
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XMultiIndexSet, "{5834dadc-96bb-427b-96a4-60b1e8b3f253}")
+    ZEF_DECLARE_CLASS(XMultiIndexSet, XIndexArray, "{5834dadc-96bb-427b-96a4-60b1e8b3f253}")
 public:
     ~XMultiIndexSet() override;
 

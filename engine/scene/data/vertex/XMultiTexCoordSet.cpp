@@ -6,7 +6,7 @@ namespace {
 const XContainerRefInfo kTexCoordSetsRef = {"XTexCoordSet", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XMultiTexCoordSet, XTexCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XMultiTexCoordSet, XTexCoordSet, .Initialise = &XMultiTexCoordSet::Schema)
 
 ZefResult XMultiTexCoordSet::Schema(ZefClass* c)
 {

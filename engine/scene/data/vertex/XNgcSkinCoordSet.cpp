@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XNgcSkinCoordSet, XCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XNgcSkinCoordSet, XCoordSet, .Initialise = &XNgcSkinCoordSet::Schema)
 
 ZefResult XNgcSkinCoordSet::Schema(ZefClass* c)
 {

@@ -5,7 +5,7 @@
 
 class XNgcSkinCoordSet : public XCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNgcSkinCoordSet, "{f0983cf9-8559-4579-8aeb-aba3065e9fa6}")
+    ZEF_DECLARE_CLASS(XNgcSkinCoordSet, XCoordSet, "{f0983cf9-8559-4579-8aeb-aba3065e9fa6}")
 public:
     MFieldArray<float> m_Coord;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XNormal3bSet, XNormalSet, 0)
+ZEF_IMPLEMENT_CLASS(XNormal3bSet, XNormalSet, .Initialise = &XNormal3bSet::Schema)
 
 ZefResult XNormal3bSet::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XNormal3bSet : public XNormalSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNormal3bSet, "{2fd59f6d-c8bd-42be-9be3-b67fb1d53210}")
+    ZEF_DECLARE_CLASS(XNormal3bSet, XNormalSet, "{2fd59f6d-c8bd-42be-9be3-b67fb1d53210}")
 public:
     MFieldArray<ZefVec3b> m_Normal;
 };

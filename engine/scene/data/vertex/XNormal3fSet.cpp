@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XNormal3fSet, XNormalSet, 0)
+ZEF_IMPLEMENT_CLASS(XNormal3fSet, XNormalSet, .Initialise = &XNormal3fSet::Schema)
 
 ZefResult XNormal3fSet::Schema(ZefClass* c)
 {

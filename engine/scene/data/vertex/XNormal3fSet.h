@@ -6,7 +6,7 @@
 
 class XNormal3fSet : public XNormalSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNormal3fSet, "{5a319fab-2807-42cf-b8f5-e45cfd49dfe1}")
+    ZEF_DECLARE_CLASS(XNormal3fSet, XNormalSet, "{5a319fab-2807-42cf-b8f5-e45cfd49dfe1}")
 public:
     MFieldArray<XVector3> m_Normal;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XNormal3sSet, XNormalSet, 0)
+ZEF_IMPLEMENT_CLASS(XNormal3sSet, XNormalSet, .Initialise = &XNormal3sSet::Schema)
 
 ZefResult XNormal3sSet::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XNormal3sSet : public XNormalSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNormal3sSet, "{ec8cec6b-c37d-4b5e-a2c1-ab789fdf998d}")
+    ZEF_DECLARE_CLASS(XNormal3sSet, XNormalSet, "{ec8cec6b-c37d-4b5e-a2c1-ab789fdf998d}")
 public:
     MFieldArray<ZefVec3s> m_Normal;
 };

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XNormal3sSet_1uScale, XNormal3sSet, 0)
+ZEF_IMPLEMENT_CLASS(XNormal3sSet_1uScale, XNormal3sSet, .Initialise = &XNormal3sSet_1uScale::Schema)
 
 ZefResult XNormal3sSet_1uScale::Schema(ZefClass* c)
 {

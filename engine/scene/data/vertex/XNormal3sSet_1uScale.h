@@ -6,7 +6,7 @@
 
 class XNormal3sSet_1uScale : public XNormal3sSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNormal3sSet_1uScale, "{e647218d-a085-4818-a920-98cbe16f26e2}")
+    ZEF_DECLARE_CLASS(XNormal3sSet_1uScale, XNormal3sSet, "{e647218d-a085-4818-a920-98cbe16f26e2}")
 public:
     // The decoded normal of vertex i (i below the Normal count).
     XVector3 Decode(uint32_t i) const;

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XNormal4bSet, XNormalSet, 0)
+ZEF_IMPLEMENT_CLASS(XNormal4bSet, XNormalSet, .Initialise = &XNormal4bSet::Schema)
 
 ZefResult XNormal4bSet::Schema(ZefClass* c)
 {

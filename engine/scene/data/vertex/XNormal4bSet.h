@@ -6,7 +6,7 @@
 
 class XNormal4bSet : public XNormalSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNormal4bSet, "{7f368278-bf3c-4819-ad69-db1bc3f65a7d}")
+    ZEF_DECLARE_CLASS(XNormal4bSet, XNormalSet, "{7f368278-bf3c-4819-ad69-db1bc3f65a7d}")
 public:
     MFieldArray<ZefVec4b> m_Normal;
 };

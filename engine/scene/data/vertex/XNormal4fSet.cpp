@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XNormal4fSet, XNormalSet, 0)
+ZEF_IMPLEMENT_CLASS(XNormal4fSet, XNormalSet, .Initialise = &XNormal4fSet::Schema)
 
 ZefResult XNormal4fSet::Schema(ZefClass* c)
 {

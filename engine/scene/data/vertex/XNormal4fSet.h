@@ -6,7 +6,7 @@
 
 class XNormal4fSet : public XNormalSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNormal4fSet, "{4d28c3ee-60a8-4761-9b0e-d1c9c6451224}")
+    ZEF_DECLARE_CLASS(XNormal4fSet, XNormalSet, "{4d28c3ee-60a8-4761-9b0e-d1c9c6451224}")
 public:
     MFieldArray<ZefVec4f> m_Normal;
 };

@@ -4,6 +4,6 @@
 
 class XNormalSet : public XVertexDataSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XNormalSet, "{b388d1d9-5a78-451c-88d2-012abcbc06f4}")
+    ZEF_DECLARE_CLASS(XNormalSet, XVertexDataSet, "{b388d1d9-5a78-451c-88d2-012abcbc06f4}")
 public:
 };

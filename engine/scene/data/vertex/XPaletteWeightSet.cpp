@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XPaletteWeightSet, XWeightSet, 0)
+ZEF_IMPLEMENT_CLASS(XPaletteWeightSet, XWeightSet, .Initialise = &XPaletteWeightSet::Schema)
 
 ZefResult XPaletteWeightSet::Schema(ZefClass* c)
 {

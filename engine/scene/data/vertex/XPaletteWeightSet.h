@@ -5,7 +5,7 @@
 
 class XPaletteWeightSet : public XWeightSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XPaletteWeightSet, "{90034327-afd5-43c2-ac26-d99120cf03cc}")
+    ZEF_DECLARE_CLASS(XPaletteWeightSet, XWeightSet, "{90034327-afd5-43c2-ac26-d99120cf03cc}")
 public:
     MFieldArray<uint8_t> m_Indices;
 };

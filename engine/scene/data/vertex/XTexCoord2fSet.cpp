@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTexCoord2fSet, XTexCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XTexCoord2fSet, XTexCoordSet, .Initialise = &XTexCoord2fSet::Schema)
 
 ZefResult XTexCoord2fSet::Schema(ZefClass* c)
 {

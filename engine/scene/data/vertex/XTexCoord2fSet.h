@@ -6,7 +6,7 @@
 
 class XTexCoord2fSet : public XTexCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTexCoord2fSet, "{00f8a32f-30d6-4c86-b065-d3c986cf4cf0}")
+    ZEF_DECLARE_CLASS(XTexCoord2fSet, XTexCoordSet, "{00f8a32f-30d6-4c86-b065-d3c986cf4cf0}")
 public:
     MFieldArray<ZefVec2f> m_TexCoord;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTexCoord2sSet, XTexCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XTexCoord2sSet, XTexCoordSet, .Initialise = &XTexCoord2sSet::Schema)
 
 ZefResult XTexCoord2sSet::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XTexCoord2sSet : public XTexCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTexCoord2sSet, "{adac2024-9d14-4c46-b4e8-93e0b4a15229}")
+    ZEF_DECLARE_CLASS(XTexCoord2sSet, XTexCoordSet, "{adac2024-9d14-4c46-b4e8-93e0b4a15229}")
 public:
     MFieldArray<ZefVec2s> m_TexCoord;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTexCoord3fSet, XTexCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XTexCoord3fSet, XTexCoordSet, .Initialise = &XTexCoord3fSet::Schema)
 
 ZefResult XTexCoord3fSet::Schema(ZefClass* c)
 {

@@ -6,7 +6,7 @@
 
 class XTexCoord3fSet : public XTexCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTexCoord3fSet, "{e9672490-9f02-4ad9-983b-e3ee700cd7b0}")
+    ZEF_DECLARE_CLASS(XTexCoord3fSet, XTexCoordSet, "{e9672490-9f02-4ad9-983b-e3ee700cd7b0}")
 public:
     MFieldArray<XVector3> m_TexCoord;
 };

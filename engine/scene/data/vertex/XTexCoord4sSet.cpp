@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XTexCoord4sSet, XTexCoordSet, 0)
+ZEF_IMPLEMENT_CLASS(XTexCoord4sSet, XTexCoordSet, .Initialise = &XTexCoord4sSet::Schema)
 
 ZefResult XTexCoord4sSet::Schema(ZefClass* c)
 {

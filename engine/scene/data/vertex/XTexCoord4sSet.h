@@ -6,7 +6,7 @@
 
 class XTexCoord4sSet : public XTexCoordSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTexCoord4sSet, "{29a5fe20-0354-4c13-b490-3f6c072a9cad}")
+    ZEF_DECLARE_CLASS(XTexCoord4sSet, XTexCoordSet, "{29a5fe20-0354-4c13-b490-3f6c072a9cad}")
 public:
     MFieldArray<ZefVec4s> m_TexCoord;
 };

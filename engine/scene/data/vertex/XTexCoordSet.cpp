@@ -2,4 +2,4 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(XTexCoordSet, XVertexDataSet, 0)
+ZEF_IMPLEMENT_CLASS(XTexCoordSet, XVertexDataSet)

@@ -4,6 +4,6 @@
 
 class XTexCoordSet : public XVertexDataSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XTexCoordSet, "{1918afd0-3d89-4fc8-ae3f-d129a8f7f7d0}")
+    ZEF_DECLARE_CLASS(XTexCoordSet, XVertexDataSet, "{1918afd0-3d89-4fc8-ae3f-d129a8f7f7d0}")
 public:
 };

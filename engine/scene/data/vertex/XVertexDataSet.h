@@ -4,6 +4,6 @@
 
 class XVertexDataSet : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XVertexDataSet, "{c5e4d088-a8ca-4a64-a6ed-a17534cb4271}")
+    ZEF_DECLARE_CLASS(XVertexDataSet, XContainer, "{c5e4d088-a8ca-4a64-a6ed-a17534cb4271}")
 public:
 };

@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_SCENE_CONTAINER(XWeightSet, XVertexDataSet, 0)
+ZEF_IMPLEMENT_CLASS(XWeightSet, XVertexDataSet, .Initialise = &XWeightSet::Schema)
 
 ZefResult XWeightSet::Schema(ZefClass* c)
 {

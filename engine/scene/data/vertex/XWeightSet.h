@@ -6,7 +6,7 @@
 
 class XWeightSet : public XVertexDataSet
 {
-    ZEF_DECLARE_SCENE_CONTAINER(XWeightSet, "{be31b087-5e35-4657-a955-06a97c7e6e96}")
+    ZEF_DECLARE_CLASS(XWeightSet, XVertexDataSet, "{be31b087-5e35-4657-a955-06a97c7e6e96}")
 public:
     uint16_t m_WeightCount = 0;
     MFieldArray<float> m_Weight;

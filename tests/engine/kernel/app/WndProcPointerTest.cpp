@@ -20,7 +20,7 @@ namespace {
 // An input service that keeps the pointer records its handler is given.
 class PointerRecordingService : public InputService
 {
-    ZEF_DECLARE_SERVICE(PointerRecordingService)
+    ZEF_DECLARE_CLASS(PointerRecordingService, InputService, "{b7f0c2a4-5e19-4d83-9c6a-000000000a61}")
 public:
     ZefResult HandleMessage(TaskMessage* message) override
     {
@@ -151,5 +151,4 @@ TEST(WndProcWindow, MessagesReachTheApplicationWithTheirLogLines)
 
 } // namespace
 
-ZEF_IMPLEMENT_SERVICE(PointerRecordingService, "PointerRecordingService", "{b7f0c2a4-5e19-4d83-9c6a-000000000a61}",
-                      &InputService::sClass)
+ZEF_IMPLEMENT_CLASS(PointerRecordingService, InputService)

@@ -4,8 +4,8 @@
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/io/ZefStorage.h"
 
-ZEF_IMPLEMENT_CONTAINER(DrmTestRecord, "DrmTestRecord", "{5D3A0E61-7B42-4C1E-9F0A-2B6C8D4E1A01}", XContainer, 0)
-ZEF_IMPLEMENT_CONTAINER(DrmOtherRecord, "DrmOtherRecord", "{5D3A0E61-7B42-4C1E-9F0A-2B6C8D4E1A02}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(DrmTestRecord, XContainer, .Initialise = &DrmTestRecord::Schema)
+ZEF_IMPLEMENT_CLASS(DrmOtherRecord, XContainer, .Initialise = &DrmOtherRecord::Schema)
 
 ZefResult DrmTestRecord::Schema(ZefClass* c)
 {

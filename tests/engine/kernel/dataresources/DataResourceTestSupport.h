@@ -16,7 +16,7 @@
 // A game record: scalars, a string, a nested record and a list of records.
 class DrmTestRecord : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(DrmTestRecord)
+    ZEF_DECLARE_CLASS(DrmTestRecord, XContainer, "{5D3A0E61-7B42-4C1E-9F0A-2B6C8D4E1A01}")
 public:
     ~DrmTestRecord() override;
     int32_t m_Count = 0;
@@ -29,7 +29,7 @@ public:
 // Another record class, for class mismatches.
 class DrmOtherRecord : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(DrmOtherRecord)
+    ZEF_DECLARE_CLASS(DrmOtherRecord, XContainer, "{5D3A0E61-7B42-4C1E-9F0A-2B6C8D4E1A02}")
 public:
     uint32_t m_Value = 0;
 };

@@ -63,7 +63,7 @@ struct Listener
 // An input mapper that notes every record it is given.
 class RecordingMapper : public InputMapper
 {
-    ZEF_DECLARE_ENTITY(RecordingMapper)
+    ZEF_DECLARE_CLASS(RecordingMapper, InputMapper, "{5c3e1a20-8d4b-4f6e-9a17-000000000101}")
 public:
     ZefResult HandleMessage(TaskMessage* message) override
     {
@@ -315,4 +315,4 @@ TEST_F(InputServiceTest, CleanUpReleasesTheDevices)
 
 } // namespace
 
-ZEF_IMPLEMENT_ENTITY(RecordingMapper, "RecordingMapper", "{5c3e1a20-8d4b-4f6e-9a17-000000000101}", &InputMapper::sClass)
+ZEF_IMPLEMENT_CLASS(RecordingMapper, InputMapper)

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-ZEF_IMPLEMENT_CONTAINER(ScriptUnit, "ScriptUnit", "{5C1A7E10-0000-4000-8000-0000000000A1}", XContainer, 0)
-ZEF_IMPLEMENT_CONTAINER(ScriptWeapon, "ScriptWeapon", "{5C1A7E10-0000-4000-8000-0000000000A2}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(ScriptUnit, XContainer, .Initialise = &ScriptUnit::Schema)
+ZEF_IMPLEMENT_CLASS(ScriptWeapon, XContainer, .Initialise = &ScriptWeapon::Schema)
 
 namespace {
 const char* const kModeNames[] = {"kModeIdle", "kModeMove", "kModeFire", nullptr};

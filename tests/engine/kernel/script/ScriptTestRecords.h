@@ -13,7 +13,7 @@ struct ScriptPoint
 
 class ScriptUnit : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(ScriptUnit)
+    ZEF_DECLARE_CLASS(ScriptUnit, XContainer, "{5C1A7E10-0000-4000-8000-0000000000A1}")
 public:
     int32_t m_Health = 100;
     float m_Speed = 2.5f;
@@ -33,7 +33,7 @@ public:
 
 class ScriptWeapon : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(ScriptWeapon)
+    ZEF_DECLARE_CLASS(ScriptWeapon, XContainer, "{5C1A7E10-0000-4000-8000-0000000000A2}")
 public:
     float m_Damage = 10.0f;
     uint32_t m_Ammo = 3;

@@ -5,11 +5,10 @@
 
 int TestProbe::sDestroyed = 0;
 
-ZEF_IMPLEMENT_CLASS(TestProbe, "TestProbe", "{A1C0FFEE-0000-4000-8000-000000000001}", nullptr, kZefKindGeneric, nullptr)
-ZEF_IMPLEMENT_CONTAINER(TestRecord, "TestRecord", "{A1C0FFEE-0000-4000-8000-000000000002}", XContainer, 2)
-ZEF_IMPLEMENT_CONTAINER(TestDerivedRecord, "TestDerivedRecord", "{A1C0FFEE-0000-4000-8000-000000000003}", TestRecord, 0)
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(TestEmptyRecord, "TestEmptyRecord", "{A1C0FFEE-0000-4000-8000-000000000004}",
-                                 XContainer, 0)
+ZEF_IMPLEMENT_CLASS(TestProbe, ZefNoParent)
+ZEF_IMPLEMENT_CLASS(TestRecord, XContainer, .Initialise = &TestRecord::Schema, .Version = 2)
+ZEF_IMPLEMENT_CLASS(TestDerivedRecord, TestRecord, .Initialise = &TestDerivedRecord::Schema)
+ZEF_IMPLEMENT_CLASS(TestEmptyRecord, XContainer)
 
 const char* const kTestModeNames[] = {"kModeStatic", "kModeDynamic", "kModeIgnore", nullptr};
 

@@ -11,7 +11,7 @@
 // Counts its destructions, so tests can see references being let go.
 class TestProbe : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestProbe)
+    ZEF_DECLARE_CLASS(TestProbe, ZefNoParent, "{A1C0FFEE-0000-4000-8000-000000000001}")
 public:
     ~TestProbe() override { ++sDestroyed; }
     static int sDestroyed;
@@ -20,7 +20,7 @@ public:
 // A base record: one field of each scalar kind, a transient, an obsolete and a versioned field.
 class TestRecord : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(TestRecord)
+    ZEF_DECLARE_CLASS(TestRecord, XContainer, "{A1C0FFEE-0000-4000-8000-000000000002}")
 public:
     uint32_t m_Count = 7;
     XString m_Name = "none";
@@ -37,7 +37,7 @@ public:
 // Derives from TestRecord: indices continue, array fields of every element kind.
 class TestDerivedRecord : public TestRecord
 {
-    ZEF_DECLARE_CONTAINER(TestDerivedRecord)
+    ZEF_DECLARE_CLASS(TestDerivedRecord, TestRecord, "{A1C0FFEE-0000-4000-8000-000000000003}")
 public:
     uint8_t m_Extra = 0;
     MFieldArray<float> m_Values;
@@ -49,7 +49,7 @@ public:
 // No fields of its own.
 class TestEmptyRecord : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(TestEmptyRecord)
+    ZEF_DECLARE_CLASS(TestEmptyRecord, XContainer, "{A1C0FFEE-0000-4000-8000-000000000004}")
 };
 
 extern const char* const kTestModeNames[];

@@ -17,10 +17,9 @@ namespace {
 
 class TestMappedRecord : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(TestMappedRecord)
+    ZEF_DECLARE_CLASS(TestMappedRecord, XContainer, "{A1C0FFEE-0000-4000-8000-0000000000F1}")
 };
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(TestMappedRecord, "TestMappedRecord", "{A1C0FFEE-0000-4000-8000-0000000000F1}",
-                                 XContainer, 0)
+ZEF_IMPLEMENT_CLASS(TestMappedRecord, XContainer)
 
 constexpr ZefGuid kMappedGuid = ZefMakeGuid("{A1C0FFEE-0000-4000-8000-0000000000F1}");
 const XContainerIdPair kTestPairs[] = {{&kMappedGuid, 700}, {nullptr, 0}};

@@ -6,13 +6,13 @@
 
 #include <mutex>
 
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfEmpty, "BfEmpty", "{B1A7F11E-0000-4000-8000-000000000001}", XContainer, 0)
-ZEF_IMPLEMENT_CONTAINER(BfNode, "BfNode", "{B1A7F11E-0000-4000-8000-000000000002}", XContainer, 0)
-ZEF_IMPLEMENT_CONTAINER(BfAllTypes, "BfAllTypes", "{B1A7F11E-0000-4000-8000-000000000003}", BfNode, 3)
-ZEF_IMPLEMENT_CONTAINER(BfShapeV1, "BfShapeV1", "{B1A7F11E-0000-4000-8000-000000000004}", XContainer, 1)
-ZEF_IMPLEMENT_CONTAINER(BfShape, "BfShape", "{B1A7F11E-0000-4000-8000-000000000005}", XContainer, 2)
-ZEF_IMPLEMENT_CONTAINER(BfFixupRecord, "BfFixupRecord", "{B1A7F11E-0000-4000-8000-000000000006}", XContainer, 0)
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfFickle, "BfFickle", "{B1A7F11E-0000-4000-8000-000000000007}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(BfEmpty, XContainer)
+ZEF_IMPLEMENT_CLASS(BfNode, XContainer, .Initialise = &BfNode::Schema)
+ZEF_IMPLEMENT_CLASS(BfAllTypes, BfNode, .Initialise = &BfAllTypes::Schema, .Version = 3)
+ZEF_IMPLEMENT_CLASS(BfShapeV1, XContainer, .Initialise = &BfShapeV1::Schema, .Version = 1)
+ZEF_IMPLEMENT_CLASS(BfShape, XContainer, .Initialise = &BfShape::Schema, .Version = 2)
+ZEF_IMPLEMENT_CLASS(BfFixupRecord, XContainer, .Initialise = &BfFixupRecord::Schema)
+ZEF_IMPLEMENT_CLASS(BfFickle, XContainer)
 
 std::vector<std::pair<int32_t, const void*>> BfFixupRecord::sLog;
 

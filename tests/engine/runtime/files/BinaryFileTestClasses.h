@@ -13,13 +13,13 @@
 // No fields: a record of exactly seven bytes.
 class BfEmpty : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(BfEmpty)
+    ZEF_DECLARE_CLASS(BfEmpty, XContainer, "{B1A7F11E-0000-4000-8000-000000000001}")
 };
 
 // A graph node: a name, one link, a list of children and a list of tags.
 class BfNode : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(BfNode)
+    ZEF_DECLARE_CLASS(BfNode, XContainer, "{B1A7F11E-0000-4000-8000-000000000002}")
 public:
     XString m_Name;
     uint32_t m_Value = 0;
@@ -33,7 +33,7 @@ public:
 // A node with a field of every kind of value the stored record can hold.
 class BfAllTypes : public BfNode
 {
-    ZEF_DECLARE_CONTAINER(BfAllTypes)
+    ZEF_DECLARE_CLASS(BfAllTypes, BfNode, "{B1A7F11E-0000-4000-8000-000000000003}")
 public:
     uint8_t m_Bool = 0;
     int8_t m_Int8 = 0;
@@ -74,7 +74,7 @@ public:
 // Layout 1 of a shape: what an old program wrote (the tests give its file the GUID of BfShape).
 class BfShapeV1 : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(BfShapeV1)
+    ZEF_DECLARE_CLASS(BfShapeV1, XContainer, "{B1A7F11E-0000-4000-8000-000000000004}")
 public:
     uint32_t m_Width = 0;
     uint16_t m_OldFlag = 0;
@@ -84,7 +84,7 @@ public:
 // Layout 2: "OldFlag" is gone (obsolete from 2), "Depth" is new (from 2).
 class BfShape : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(BfShape)
+    ZEF_DECLARE_CLASS(BfShape, XContainer, "{B1A7F11E-0000-4000-8000-000000000005}")
 public:
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
@@ -94,7 +94,7 @@ public:
 // Registers fix-ups while it reads; the log records the order in which they run.
 class BfFixupRecord : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(BfFixupRecord)
+    ZEF_DECLARE_CLASS(BfFixupRecord, XContainer, "{B1A7F11E-0000-4000-8000-000000000006}")
 public:
     int32_t m_Priority = 0;
     ZefResult Read(XObjectInputStream* stream) override;
@@ -105,7 +105,7 @@ public:
 // Writes a different text each time it is written: its graph changes between the passes.
 class BfFickle : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(BfFickle)
+    ZEF_DECLARE_CLASS(BfFickle, XContainer, "{B1A7F11E-0000-4000-8000-000000000007}")
 public:
     ZefResult Write(XObjectOutputStream* stream) override;
     int m_Writes = 0;

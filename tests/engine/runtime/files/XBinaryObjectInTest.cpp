@@ -25,7 +25,7 @@
 // object that was set up before may do.
 class BfPresetSlot : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(BfPresetSlot)
+    ZEF_DECLARE_CLASS(BfPresetSlot, XContainer, "{B1A7F11E-0000-4000-8000-0000000000D2}")
 public:
     ~BfPresetSlot() override
     {
@@ -53,7 +53,7 @@ public:
     static inline ZefObjectBase* sPreset = nullptr;
 };
 
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfPresetSlot, "BfPresetSlot", "{B1A7F11E-0000-4000-8000-0000000000D2}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(BfPresetSlot, XContainer)
 
 namespace {
 

@@ -25,7 +25,7 @@
 // Writes one single value of every form, each with the default mark set or clear.
 class BfDefaultMarks : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(BfDefaultMarks)
+    ZEF_DECLARE_CLASS(BfDefaultMarks, XContainer, "{B1A7F11E-0000-4000-8000-0000000000D1}")
 public:
     ZefResult Write(XObjectOutputStream* s) override
     {
@@ -52,8 +52,7 @@ public:
     bool m_MarkDefault = false;
 };
 
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(BfDefaultMarks, "BfDefaultMarks", "{B1A7F11E-0000-4000-8000-0000000000D1}", XContainer,
-                                 0)
+ZEF_IMPLEMENT_CLASS(BfDefaultMarks, XContainer)
 
 namespace {
 

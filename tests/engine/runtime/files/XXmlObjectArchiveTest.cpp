@@ -551,7 +551,7 @@ ZefResult FixupFive(void* context, XObjectInputStream*)
 // Registers fix-ups from its Read.
 class XmlFixupUser : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(XmlFixupUser)
+    ZEF_DECLARE_CLASS(XmlFixupUser, XContainer, "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C5}")
 public:
     ZefResult Read(XObjectInputStream* stream) override
     {
@@ -563,7 +563,7 @@ public:
     static FixupLog sLog;
 };
 FixupLog XmlFixupUser::sLog;
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(XmlFixupUser, "XmlFixupUser", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C5}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XmlFixupUser, XContainer)
 
 TEST(XmlArchiveReader, RunsFixupsAfterTheGraphHighestPriorityFirst)
 {
@@ -583,7 +583,7 @@ ZefResult FixupRegistering(void* context, XObjectInputStream* stream)
 
 class XmlChainedFixupUser : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(XmlChainedFixupUser)
+    ZEF_DECLARE_CLASS(XmlChainedFixupUser, XContainer, "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C6}")
 public:
     ZefResult Read(XObjectInputStream* stream) override
     {
@@ -592,8 +592,7 @@ public:
         return XContainer::Read(stream);
     }
 };
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(XmlChainedFixupUser, "XmlChainedFixupUser", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C6}",
-                                 XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XmlChainedFixupUser, XContainer)
 
 TEST(XmlArchiveReader, AFixupRegisteredByAFixupRunsAfterThePassAndNothingCarriesOver)
 {
@@ -675,7 +674,7 @@ TEST(XmlArchiveReader, RefusesBadDocumentsWithOneReport)
 // value left alone shows.
 class XmlPreset : public XContainer
 {
-    ZEF_DECLARE_CONTAINER_NOFIELDS(XmlPreset)
+    ZEF_DECLARE_CLASS(XmlPreset, XContainer, "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C6}")
 public:
     ZefResult Read(XObjectInputStream* stream) override
     {
@@ -742,7 +741,7 @@ public:
     double m_F64 = 99.0;
     uint32_t m_Mode = 1;
 };
-ZEF_IMPLEMENT_CONTAINER_NOFIELDS(XmlPreset, "XmlPreset", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C6}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XmlPreset, XContainer)
 
 struct TextCase
 {

@@ -4,8 +4,8 @@
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CONTAINER(XmlAllTypes, "XmlAllTypes", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C3}", XContainer, 1)
-ZEF_IMPLEMENT_CONTAINER(XmlBlob, "XmlBlob", "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C4}", XContainer, 0)
+ZEF_IMPLEMENT_CLASS(XmlAllTypes, XContainer, .Initialise = &XmlAllTypes::Schema, .Version = 1)
+ZEF_IMPLEMENT_CLASS(XmlBlob, XContainer, .Initialise = &XmlBlob::Schema)
 
 const char* const kXmlModeNames[] = {"kModeStatic", "kModeDynamic", "kModeIgnore", nullptr};
 

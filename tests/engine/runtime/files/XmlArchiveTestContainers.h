@@ -16,7 +16,7 @@ struct XmlPoint
 
 class XmlAllTypes : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(XmlAllTypes)
+    ZEF_DECLARE_CLASS(XmlAllTypes, XContainer, "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C3}")
 public:
     ~XmlAllTypes() override;
 
@@ -50,7 +50,7 @@ public:
 // A record that writes a GUID and a byte block through the stream directly.
 class XmlBlob : public XContainer
 {
-    ZEF_DECLARE_CONTAINER(XmlBlob)
+    ZEF_DECLARE_CLASS(XmlBlob, XContainer, "{B7D0A1E2-3C4F-4A5B-9C6D-7E8F90A1B2C4}")
 public:
     ZefResult Write(XObjectOutputStream* stream) override;
     ZefResult Read(XObjectInputStream* stream) override;

@@ -48,32 +48,29 @@ constexpr ZefGuid kServiceAGuid = ZefMakeGuid("{5E7C1CE0-0000-4000-8000-00000000
 
 class TestAnimal : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestAnimal)
+    ZEF_DECLARE_CLASS(TestAnimal, ZefNoParent, ZEF_NO_GUID)
 };
 class TestDog : public TestAnimal
 {
-    ZEF_DECLARE_CLASS(TestDog)
+    ZEF_DECLARE_CLASS(TestDog, TestAnimal, "{C1A55E50-0000-4000-8000-000000000002}")
 };
 class TestPuppy : public TestDog
 {
-    ZEF_DECLARE_CLASS(TestPuppy)
+    ZEF_DECLARE_CLASS(TestPuppy, TestDog, "{C1A55E50-0000-4000-8000-000000000004}")
 };
 class TestFlaky : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestFlaky)
+    ZEF_DECLARE_CLASS(TestFlaky, ZefNoParent, "{C1A55E50-0000-4000-8000-000000000003}")
 };
 
-ZEF_IMPLEMENT_ABSTRACT_CLASS(TestAnimal, "TestAnimal", nullptr, kZefKindGeneric, &InitAnimal)
-ZEF_IMPLEMENT_CLASS(TestDog, "TestDog", "{C1A55E50-0000-4000-8000-000000000002}", &TestAnimal::sClass,
-                    kZefKindLogicEntity, &InitDog)
-ZEF_IMPLEMENT_CLASS(TestPuppy, "TestPuppy", "{C1A55E50-0000-4000-8000-000000000004}", &TestDog::sClass, kZefKindGeneric,
-                    nullptr)
-ZEF_IMPLEMENT_CLASS(TestFlaky, "TestFlaky", "{C1A55E50-0000-4000-8000-000000000003}", nullptr, kZefKindGeneric,
-                    &InitFlaky)
+ZEF_IMPLEMENT_CLASS(TestAnimal, ZefNoParent, .Initialise = &InitAnimal)
+ZEF_IMPLEMENT_CLASS(TestDog, TestAnimal, .Kind = kZefKindLogicEntity, .Initialise = &InitDog)
+ZEF_IMPLEMENT_CLASS(TestPuppy, TestDog)
+ZEF_IMPLEMENT_CLASS(TestFlaky, ZefNoParent, .Initialise = &InitFlaky)
 
 class TestServiceB : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestServiceB)
+    ZEF_DECLARE_CLASS(TestServiceB, ZefNoParent, "{5E7C1CE0-0000-4000-8000-000000000001}")
 public:
     ~TestServiceB() override
     {
@@ -84,7 +81,7 @@ public:
 // Service A holds service B for as long as it lives.
 class TestServiceA : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestServiceA)
+    ZEF_DECLARE_CLASS(TestServiceA, ZefNoParent, "{5E7C1CE0-0000-4000-8000-000000000002}")
 public:
     ~TestServiceA() override
     {
@@ -97,10 +94,8 @@ public:
     const ZefGuid* LookUpOnDestroy = nullptr;
     static inline XUnknown* sLookedUp = nullptr;
 };
-ZEF_IMPLEMENT_CLASS(TestServiceB, "TestServiceB", "{5E7C1CE0-0000-4000-8000-000000000001}", nullptr, kZefKindService,
-                    nullptr)
-ZEF_IMPLEMENT_CLASS(TestServiceA, "TestServiceA", "{5E7C1CE0-0000-4000-8000-000000000002}", nullptr, kZefKindService,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(TestServiceB, ZefNoParent, .Kind = kZefKindService)
+ZEF_IMPLEMENT_CLASS(TestServiceA, ZefNoParent, .Kind = kZefKindService)
 
 class ZefClassTest : public ::testing::Test
 {
@@ -220,10 +215,9 @@ ZefResult InitSelfMaking(ZefClass* cls);
 // reading an object's defaults).
 class TestSelfMaking : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestSelfMaking)
+    ZEF_DECLARE_CLASS(TestSelfMaking, ZefNoParent, "{C1A55E50-0000-4000-8000-000000000005}")
 };
-ZEF_IMPLEMENT_CLASS(TestSelfMaking, "TestSelfMaking", "{C1A55E50-0000-4000-8000-000000000005}", nullptr,
-                    kZefKindGeneric, &InitSelfMaking)
+ZEF_IMPLEMENT_CLASS(TestSelfMaking, ZefNoParent, .Initialise = &InitSelfMaking)
 
 namespace {
 ZefResult InitSelfMaking(ZefClass* cls)

@@ -43,7 +43,7 @@ ZefResult RefusingDelegate(ZefObjectBase*, const ZefGuid&, void**, uintptr_t)
 
 class TestGadget : public ZefObjectBase, public ITestGadget
 {
-    ZEF_DECLARE_CLASS(TestGadget)
+    ZEF_DECLARE_CLASS(TestGadget, ZefNoParent, "{0B7E57A1-0000-4000-8000-000000000010}")
     ZEF_DECLARE_INTERFACES()
 public:
     ~TestGadget() override { ++sGadgetsDestroyed; }
@@ -51,8 +51,7 @@ public:
     int Padding[3] = {};
 };
 
-ZEF_IMPLEMENT_CLASS(TestGadget, "TestGadget", "{0B7E57A1-0000-4000-8000-000000000010}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(TestGadget, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(TestGadget)
 ZEF_INTERFACE_ENTRY(TestGadget, ZefObjectBase)
@@ -65,9 +64,9 @@ ZEF_END_INTERFACE_MAP()
 // A plain object whose map holds only the identity entry.
 class TestPlain : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestPlain)
+    ZEF_DECLARE_CLASS(TestPlain, ZefNoParent, "{0B7E57A1-0000-4000-8000-000000000011}")
 };
-ZEF_IMPLEMENT_CLASS(TestPlain, "TestPlain", "{0B7E57A1-0000-4000-8000-000000000011}", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(TestPlain, ZefNoParent)
 
 // An object that answers for a member part through a chained map: the part's own interfaces
 // come from the part's map, and the part counts on its owner.
@@ -111,7 +110,7 @@ ZefChainData sPartChain = {0, &TestPartMap};
 
 class TestWhole : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestWhole)
+    ZEF_DECLARE_CLASS(TestWhole, ZefNoParent, "{0B7E57A1-0000-4000-8000-000000000012}")
     ZEF_DECLARE_INTERFACES()
 public:
     TestWhole()
@@ -122,7 +121,7 @@ public:
     }
     TestPart Part;
 };
-ZEF_IMPLEMENT_CLASS(TestWhole, "TestWhole", "{0B7E57A1-0000-4000-8000-000000000012}", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(TestWhole, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(TestWhole)
 ZEF_INTERFACE_ENTRY(TestWhole, ZefObjectBase)
@@ -132,7 +131,7 @@ ZEF_END_INTERFACE_MAP()
 // A link of a chain: holds the next link and counts its destructions.
 class TestLink : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(TestLink)
+    ZEF_DECLARE_CLASS(TestLink, ZefNoParent, "{0B7E57A1-0000-4000-8000-000000000013}")
 public:
     ~TestLink() override
     {
@@ -145,7 +144,7 @@ public:
     int Id = 0;
     static inline std::vector<int> sLinksFinished;
 };
-ZEF_IMPLEMENT_CLASS(TestLink, "TestLink", "{0B7E57A1-0000-4000-8000-000000000013}", nullptr, kZefKindGeneric, nullptr)
+ZEF_IMPLEMENT_CLASS(TestLink, ZefNoParent)
 
 class ZefObjectBaseTest : public ::testing::Test
 {

@@ -13,39 +13,39 @@
 // Test containers: Base <- Mid <- Leaf, Base <- Other <- OtherChild, and one with no handler.
 class TBase : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(TBase, "{6484de22-4d9e-4330-af48-02a8805abee1}")
+    ZEF_DECLARE_CLASS(TBase, XContainer, "{6484de22-4d9e-4330-af48-02a8805abee1}")
 };
 class TMid : public TBase
 {
-    ZEF_DECLARE_SCENE_CONTAINER(TMid, "{3753e81b-8ab7-4e79-b6e2-af777f9e818b}")
+    ZEF_DECLARE_CLASS(TMid, TBase, "{3753e81b-8ab7-4e79-b6e2-af777f9e818b}")
 };
 class TLeaf : public TMid
 {
-    ZEF_DECLARE_SCENE_CONTAINER(TLeaf, "{a334cb02-86df-49fc-b994-b760dab7189e}")
+    ZEF_DECLARE_CLASS(TLeaf, TMid, "{a334cb02-86df-49fc-b994-b760dab7189e}")
 };
 class TOther : public TBase
 {
-    ZEF_DECLARE_SCENE_CONTAINER(TOther, "{82d7ce60-8314-4bb6-9a12-02e114032246}")
+    ZEF_DECLARE_CLASS(TOther, TBase, "{82d7ce60-8314-4bb6-9a12-02e114032246}")
 };
 class TOtherChild : public TOther
 {
-    ZEF_DECLARE_SCENE_CONTAINER(TOtherChild, "{1efc263a-6c7c-4c76-adae-816922453aa3}")
+    ZEF_DECLARE_CLASS(TOtherChild, TOther, "{1efc263a-6c7c-4c76-adae-816922453aa3}")
 };
 class TUnhandled : public XContainer
 {
-    ZEF_DECLARE_SCENE_CONTAINER(TUnhandled, "{c194a3f8-a7c2-4e2c-b475-be23bb97d32b}")
+    ZEF_DECLARE_CLASS(TUnhandled, XContainer, "{c194a3f8-a7c2-4e2c-b475-be23bb97d32b}")
 };
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(TBase, XContainer, 0)
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(TMid, TBase, 0)
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(TLeaf, TMid, 0)
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(TOther, TBase, 0)
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(TOtherChild, TOther, 0)
-ZEF_IMPLEMENT_SCENE_CONTAINER_NOFIELDS(TUnhandled, XContainer, 0)
+ZEF_IMPLEMENT_CLASS(TBase, XContainer)
+ZEF_IMPLEMENT_CLASS(TMid, TBase)
+ZEF_IMPLEMENT_CLASS(TLeaf, TMid)
+ZEF_IMPLEMENT_CLASS(TOther, TBase)
+ZEF_IMPLEMENT_CLASS(TOtherChild, TOther)
+ZEF_IMPLEMENT_CLASS(TUnhandled, XContainer)
 
 // Actions that note which handler ran.
 class TNoteAction : public XAction
 {
-    ZEF_DECLARE_ACTION(TNoteAction, "{eba6c32a-1d60-4c50-b77f-639988337f82}")
+    ZEF_DECLARE_CLASS(TNoteAction, XAction, "{eba6c32a-1d60-4c50-b77f-639988337f82}")
 public:
     std::vector<std::string> Notes;
     bool FailPreApply = false;
@@ -60,15 +60,15 @@ public:
 };
 class TDerivedAction : public TNoteAction
 {
-    ZEF_DECLARE_ACTION(TDerivedAction, "{efd9b5c0-5580-4d6d-ac30-4632e15e4481}")
+    ZEF_DECLARE_CLASS(TDerivedAction, TNoteAction, "{efd9b5c0-5580-4d6d-ac30-4632e15e4481}")
 };
 class TPrecedenceAction : public TNoteAction
 {
-    ZEF_DECLARE_ACTION(TPrecedenceAction, "{1b26f931-24ad-4f3a-b493-ef72d8f749b4}")
+    ZEF_DECLARE_CLASS(TPrecedenceAction, TNoteAction, "{1b26f931-24ad-4f3a-b493-ef72d8f749b4}")
 };
-ZEF_IMPLEMENT_ACTION(TNoteAction, XAction)
-ZEF_IMPLEMENT_ACTION(TDerivedAction, TNoteAction)
-ZEF_IMPLEMENT_ACTION(TPrecedenceAction, TNoteAction)
+ZEF_IMPLEMENT_CLASS(TNoteAction, XAction)
+ZEF_IMPLEMENT_CLASS(TDerivedAction, TNoteAction)
+ZEF_IMPLEMENT_CLASS(TPrecedenceAction, TNoteAction)
 
 namespace {
 

@@ -32,7 +32,7 @@
 // Notes the names of the shapes and proxies it reaches, and the matrix of every matrix core.
 class TVisitAction : public XAction
 {
-    ZEF_DECLARE_ACTION(TVisitAction, "{e3656052-fda5-499f-a1c2-2a72f57f3288}")
+    ZEF_DECLARE_CLASS(TVisitAction, XAction, "{e3656052-fda5-499f-a1c2-2a72f57f3288}")
 public:
     std::vector<std::string> Visited;
     std::vector<XMatrix43> Matrices;
@@ -49,7 +49,7 @@ public:
     }
     static ZefResult IgnoreTransform(XAction*, XContainer*) { return S_OK; }
 };
-ZEF_IMPLEMENT_ACTION(TVisitAction, XAction)
+ZEF_IMPLEMENT_CLASS(TVisitAction, XAction)
 
 namespace {
 const XActionMethodRow kVisitRows[] = {
@@ -66,9 +66,9 @@ ZEF_ACTION_METHODS(TVisitAction, kVisitRows)
 // Names only interior nodes: groups and the nodes derived from them take its handler too.
 class TInteriorAction : public TVisitAction
 {
-    ZEF_DECLARE_ACTION(TInteriorAction, "{ddb53371-b634-4a64-9432-897bb3c4959e}")
+    ZEF_DECLARE_CLASS(TInteriorAction, TVisitAction, "{ddb53371-b634-4a64-9432-897bb3c4959e}")
 };
-ZEF_IMPLEMENT_ACTION(TInteriorAction, TVisitAction)
+ZEF_IMPLEMENT_CLASS(TInteriorAction, TVisitAction)
 namespace {
 const XActionMethodRow kInteriorRows[] = {
     {&XInteriorNode::kClassGuid, &TVisitAction::NoteNode, kActionModeExact, 0},

@@ -16,7 +16,7 @@ std::vector<std::string> gCalls;
 // Notes its hooks and answers what it is told.
 class TRecordingAction : public XAction
 {
-    ZEF_DECLARE_ACTION(TRecordingAction, "{5b0dd0a8-4ec7-4ba0-9d36-1b4c2a3e0d51}")
+    ZEF_DECLARE_CLASS(TRecordingAction, XAction, "{5b0dd0a8-4ec7-4ba0-9d36-1b4c2a3e0d51}")
 public:
     std::string Name;
     ZefResult Answer = S_OK;
@@ -36,7 +36,7 @@ public:
         return S_OK;
     }
 };
-ZEF_IMPLEMENT_ACTION(TRecordingAction, XAction)
+ZEF_IMPLEMENT_CLASS(TRecordingAction, XAction)
 
 ZefPtr<TRecordingAction> Recording(const char* name, ZefResult answer = S_OK)
 {

@@ -57,7 +57,7 @@
 // Notes the class of every leaf it reaches.
 class TDataVisitAction : public XAction
 {
-    ZEF_DECLARE_ACTION(TDataVisitAction, "{5a0e49a4-5e8b-4d7c-9a55-2f6bb3d1c0e1}")
+    ZEF_DECLARE_CLASS(TDataVisitAction, XAction, "{5a0e49a4-5e8b-4d7c-9a55-2f6bb3d1c0e1}")
 public:
     std::vector<std::string> Visited;
 
@@ -67,7 +67,7 @@ public:
         return S_OK;
     }
 };
-ZEF_IMPLEMENT_ACTION(TDataVisitAction, XAction)
+ZEF_IMPLEMENT_CLASS(TDataVisitAction, XAction)
 
 namespace {
 const XActionMethodRow kDataVisitRows[] = {
