@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the data resource manager as a bank (binary when the input starts
 // with the object file's tag, XML otherwise): every input is loaded or refused, with no crash,
 // leak, or out-of-bounds access, and a refused bank adds nothing.
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
@@ -24,7 +23,7 @@ bool SetUpOnce()
         std::abort();
     // Refused banks are the normal case here: keep their reports out of the fuzzer's output.
     ZefSetErrorReportHook(&Quiet, nullptr);
-    KernelSetLogHook(&Quiet, nullptr);
+    ZefSetErrorReportHook(&Quiet, nullptr);
     return true;
 }
 } // namespace

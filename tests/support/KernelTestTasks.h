@@ -1,13 +1,13 @@
 #pragma once
 // Tasks for the kernel tests: each writes what happens to it into one shared trace, so a test
 // reads the schedule as text.
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <functional>
@@ -91,8 +91,8 @@ template <class T> ZefPtr<T> MakeTask(const std::string& label)
 class KernelLogCapture
 {
 public:
-    KernelLogCapture() { KernelSetLogHook(&Hook, this); }
-    ~KernelLogCapture() { KernelSetLogHook(nullptr, nullptr); }
+    KernelLogCapture() { ZefSetErrorReportHook(&Hook, this); }
+    ~KernelLogCapture() { ZefSetErrorReportHook(nullptr, nullptr); }
     std::string m_Text;
 
 private:

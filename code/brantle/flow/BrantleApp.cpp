@@ -1,13 +1,12 @@
 #include "code/brantle/flow/BrantleApp.h"
 
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/scene/actions/XActionClass.h"
-#include "engine/runtime/memory/ZefHeap.h"
-#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/memory/ZefHeap.h"
+#include "engine/scene/actions/XActionClass.h"
 
 #include <cstring>
-#include <string>
 
 int32_t BrantleApp::HandleAppMessage(TaskMessage* message)
 {
@@ -23,7 +22,7 @@ ZefResult BrantleApp::AppInit()
     ZefSuppressOpenFailureReports(-1);
     const ZefResult r = Super_t::AppInit();
     if (ZefFailed(r)) {
-        ZefGetLog()->Printf("Super_t::AppInit failed!\n");
+        ZefReportError("Super_t::AppInit failed!\n");
         return r;
     }
     // Every class is known now: the actions get their dispatch tables.
@@ -73,8 +72,7 @@ bool BrantleApp::HandleOption(const char* name, const char* value)
     }
     if (Super_t::HandleOption(name, value))
         return true;
-    // The name comes from the command line or a file: written as text, never as a format.
-    const std::string line = std::string("Unrecognised command line parameter ") + name + "\n";
-    ZefGetLog()->Write(line.c_str(), uint32_t(line.size()));
+    // The name comes from the command line or a file: echoed as bounded text, never as a format.
+    ZefReportErrorF("Unrecognised command line parameter %.*s\n", kZefReportEchoMax, name);
     return false;
 }

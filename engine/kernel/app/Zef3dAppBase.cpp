@@ -1,9 +1,9 @@
 #include "engine/kernel/app/Zef3dAppBase.h"
 
-#include "engine/kernel/KernelLog.h"
-#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/app/ZefWndProc.h"
+#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/platform/window/PlatWindow.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefMainWindow.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -78,7 +78,7 @@ ZefResult Zef3dAppBase::CreateDisplay()
         const ZefResult r = ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
                                                                  manager.PutVoid());
         if (ZefFailed(r) || !manager) {
-            KernelLogError("The OpenGL render manager could not be created; the program has no display\n");
+            ZefReportError("The OpenGL render manager could not be created; the program has no display\n");
             return ZefFailed(r) ? r : E_FAIL;
         }
         m_pRenderManager = manager;

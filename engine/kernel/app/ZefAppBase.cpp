@@ -1,13 +1,13 @@
 #include "engine/kernel/app/ZefAppBase.h"
 
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/zip/XZipArchive.h"
 #include "engine/runtime/zip/XZipManager.h"
-#include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/io/ZefStorage.h"
 
 #include <cctype>
 #include <cstring>
@@ -78,7 +78,7 @@ ZefResult ZefAppBase::MountBundle(const char* path)
         if (ZefSucceeded(r) && stream)
             r = manager ? manager->OpenArchiveStream(stream.Get(), archive.Put()) : E_FAIL;
         if (ZefFailed(r) || !archive) {
-            KernelLogErrorF("Cannot mount the archive '%s'\n", path);
+            ZefReportErrorF("Cannot mount the archive '%s'\n", path);
             return ZefFailed(r) ? r : E_FAIL;
         }
         storage = static_cast<XStorage*>(archive.Get());

@@ -1,20 +1,20 @@
 #include "engine/kernel/app/ZefTaskAppBase.h"
 
-#include "engine/kernel/input/InputService.h"
-#include "engine/kernel/KernelLog.h"
-#include "engine/kernel/tasks/TaskManager.h"
-#include "engine/kernel/tasks/TimerService.h"
-#include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/runtime/io/XFileStorage.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/input/InputService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TimerService.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/memory/ZefHeap.h"
-#include "engine/runtime/log/ZefLog.h"
-#include "engine/runtime/io/ZefStorage.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -76,7 +76,7 @@ int32_t ZefTaskAppBase::Unpause()
     // An unpause without a pause would leave the count below zero, and the next pause would
     // then not stop the game: refuse it instead.
     if (m_PauseCount <= 0) {
-        KernelLogError("Unpause without a matching pause; ignored\n");
+        ZefReportError("Unpause without a matching pause; ignored\n");
         return 0;
     }
     const int32_t before = m_PauseCount--;
@@ -235,11 +235,11 @@ ZefResult ZefTaskAppBase::ReadConfigFile(const char* name)
     if (!name || !*name)
         return E_INVALIDARG;
     if (m_ConfigFilesRead.count(name)) {
-        KernelLogErrorF("Configuration file '%s' was read already; not reading it again\n", name);
+        ZefReportErrorF("Configuration file '%s' was read already; not reading it again\n", name);
         return S_FALSE;
     }
     if (m_ConfigDepth >= kMaxConfigDepth) {
-        KernelLogErrorF("Configuration file '%s' is nested too deeply; not read\n", name);
+        ZefReportErrorF("Configuration file '%s' is nested too deeply; not read\n", name);
         return E_FAIL;
     }
     // A name the user gives: a data name is looked for in the data folders and bundles, an
@@ -251,7 +251,7 @@ ZefResult ZefTaskAppBase::ReadConfigFile(const char* name)
     if (ZefFailed(opened) || !stream) {
         // The default configuration is optional; a file the user names is not.
         if (std::strcmp(name, kZefDefaultConfigName) != 0)
-            KernelLogErrorF("Configuration file '%s' cannot be read\n", name);
+            ZefReportErrorF("Configuration file '%s' cannot be read\n", name);
         return S_FALSE;
     }
     m_ConfigFilesRead.insert(name);
@@ -264,7 +264,7 @@ ZefResult ZefTaskAppBase::ReadConfigFile(const char* name)
         if (got > 0)
             text.append(buffer, got);
         if (text.size() > kMaxConfigFileBytes) {
-            KernelLogErrorF("Configuration file '%s' is larger than %u bytes; not read\n", name,
+            ZefReportErrorF("Configuration file '%s' is larger than %u bytes; not read\n", name,
                             unsigned(kMaxConfigFileBytes));
             return E_FAIL;
         }
@@ -290,25 +290,25 @@ bool ZefTaskAppBase::HandleOption(const char* name, const char* value)
         if (ParseDecimal(value, 1, 16384, number))
             (name[1] == 'W' ? m_Width : m_Height) = uint32_t(number);
         else
-            KernelLogErrorF("Switch %s needs a size from 1 to 16384\n", name);
+            ZefReportErrorF("Switch %s needs a size from 1 to 16384\n", name);
     } else if (std::strcmp(name, "/LOG") == 0) {
         uint32_t mask = 0;
         if (value && ZefSucceeded(ZefLogMaskFromName(value, &mask)))
             ZefSetLogMask(mask);
         else
-            KernelLogError("Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n");
+            ZefReportError("Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n");
     } else if (std::strcmp(name, "/REFRESH") == 0) {
         if (ParseDecimal(value, 0, 0x7FFFFFFF, number))
             m_MinRefresh = m_MaxRefresh = uint8_t(number & 0xFF);
         else
-            KernelLogError("Switch /REFRESH needs a decimal number\n");
+            ZefReportError("Switch /REFRESH needs a decimal number\n");
     } else if (std::strcmp(name, "/CONFIG") == 0) {
         m_ConfigFile = value ? value : "";
     } else if (std::strcmp(name, "/HTTP") == 0) {
         // The debug server exists only when this switch asks for it.
         m_pHttpServer = ZefGetCore()->GetService(kHttpServerGuid);
         if (!m_pHttpServer)
-            KernelLogError("Switch /HTTP: this build has no debug HTTP server\n");
+            ZefReportError("Switch /HTTP: this build has no debug HTTP server\n");
     } else {
         return false;
     }

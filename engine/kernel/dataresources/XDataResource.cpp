@@ -1,6 +1,6 @@
 #include "engine/kernel/dataresources/XDataResource.h"
 
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
@@ -188,7 +188,7 @@ ZefResult XDataResource::RemoveHook(DataUpdateHook* hook)
             return S_OK;
         }
     }
-    KernelLogError("Error removing update hook - hook not found!\n");
+    ZefReportError("Error removing update hook - hook not found!\n");
     return E_FAIL;
 }
 

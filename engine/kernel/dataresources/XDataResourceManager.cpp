@@ -1,10 +1,10 @@
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/KernelSettings.h"
 #include "engine/kernel/dataresources/XDataBankReadHandlers.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/object/ZefCore.h"
 
@@ -264,8 +264,8 @@ ZefResult XDataResourceManager::FindResource(const XString& name, uint16_t* slot
         return E_FAIL;
     }
     if (adding) {
-        KernelLogError("XDataResourceManager::FindResource out of resource indices.  Increase 'DRM.MaxInstances'.");
-        KernelLogError("\r\n");
+        ZefReportError("XDataResourceManager::FindResource out of resource indices.  Increase 'DRM.MaxInstances'.");
+        ZefReportError("\r\n");
     }
     *slot = kNoSlot;
     return E_FAIL;
@@ -305,20 +305,20 @@ ZefResult XDataResourceManager::AddPlain(const XString& name, DataResourceKind k
     if (ZefSucceeded(FindResource(name, &slot, true))) {
         XDataResource* resource = m_Slots[slot];
         if (!(flags & kADR_Overwrite)) {
-            KernelLogErrorF("DRM::AddResource - attempting to add a new resource with the same name as an existing "
+            ZefReportErrorF("DRM::AddResource - attempting to add a new resource with the same name as an existing "
                             "resource - specify the kADR_Overwrite flag if this is intentional! : %s\n",
                             name.GetText());
             return E_FAIL;
         }
         if (resource->GetKind() != kind) {
-            KernelLogErrorF("DRM::AddResource - resource types differ when re-adding resource : %s\n", name.GetText());
-            KernelLogErrorF("    was %s now %s\n", resource->GetKindName(), DataResourceKindName(kind));
+            ZefReportErrorF("DRM::AddResource - resource types differ when re-adding resource : %s\n", name.GetText());
+            ZefReportErrorF("    was %s now %s\n", resource->GetKindName(), DataResourceKindName(kind));
             return E_FAIL;
         }
         uint32_t wanted = section;
         if (!CheckSection(resource, &wanted, flags)) {
-            KernelLogErrorF("DRM::AddResource - section changed when re-adding resource : %s\n", name.GetText());
-            KernelLogErrorF("    was %u now %u\n", resource->GetSection(), uint32_t(uint16_t(wanted)));
+            ZefReportErrorF("DRM::AddResource - section changed when re-adding resource : %s\n", name.GetText());
+            ZefReportErrorF("    was %u now %u\n", resource->GetSection(), uint32_t(uint16_t(wanted)));
             return E_FAIL;
         }
         return set(resource);
@@ -370,13 +370,13 @@ ZefResult XDataResourceManager::AddResource(const XString& name, const char* val
         XDataResource* resource = m_Slots[slot];
         // Strings are always overwritten.
         if (resource->GetKind() != kDRK_String) {
-            KernelLogErrorF("Resource has changed type on adding: %s\n", name.GetText());
+            ZefReportErrorF("Resource has changed type on adding: %s\n", name.GetText());
             return E_FAIL;
         }
         if (flags & kADR_MoveSection)
             resource->SetSection(section);
         else if (!(flags & kADR_KeepSection) && uint16_t(section) != uint16_t(resource->GetSection())) {
-            KernelLogErrorF("Section differs on adding resource: %s, was %u now %u\n", name.GetText(),
+            ZefReportErrorF("Section differs on adding resource: %s, was %u now %u\n", name.GetText(),
                             resource->GetSection(), uint32_t(uint16_t(section)));
             return E_FAIL;
         }
@@ -439,7 +439,7 @@ ZefResult XDataResourceManager::AddContainerKind(const XString& name, XContainer
                     created->AddRef();
                     created->Release();
                 }
-                KernelLogErrorF("The container resource has changed type: %s\n", name.GetText());
+                ZefReportErrorF("The container resource has changed type: %s\n", name.GetText());
                 return E_FAIL;
             }
             stored = asContainer.Get();
@@ -464,14 +464,14 @@ ZefResult XDataResourceManager::AddContainerKind(const XString& name, XContainer
 
     XDataResource* resource = m_Slots[slot];
     if (resource->GetKind() != kDRK_Container && resource->GetKind() != kDRK_StringTable) {
-        KernelLogErrorF("The existing resource is not a container in AddResource: %s\n", name.GetText());
+        ZefReportErrorF("The existing resource is not a container in AddResource: %s\n", name.GetText());
         return E_FAIL;
     }
     uint32_t wanted = section;
     if (!CheckSection(resource, &wanted, flags))
         return E_FAIL;
     if (!(flags & kADR_Overwrite)) {
-        KernelLogErrorF("Failed to add data resource %s - resource already exists!\n", name.GetText());
+        ZefReportErrorF("Failed to add data resource %s - resource already exists!\n", name.GetText());
         return E_FAIL;
     }
     auto* record = static_cast<XContainerResourceDetails*>(resource->GetDetails());
@@ -481,7 +481,7 @@ ZefResult XDataResourceManager::AddContainerKind(const XString& name, XContainer
     }
     if (flags & kADR_ReplaceObject) {
         if (record->m_Value != nullptr && record->m_Value->GetClass() != object->GetClass()) {
-            KernelLogErrorF("The container resource has changed type: %s\n", name.GetText());
+            ZefReportErrorF("The container resource has changed type: %s\n", name.GetText());
             return E_FAIL;
         }
         record->SetValue(object);
@@ -494,7 +494,7 @@ ZefResult XDataResourceManager::AddContainerKind(const XString& name, XContainer
         record->SetValue(fresh.Get());
     }
     if (record->m_Value->GetClass() != object->GetClass()) {
-        KernelLogErrorF("The container resource has changed type: %s\n", name.GetText());
+        ZefReportErrorF("The container resource has changed type: %s\n", name.GetText());
         return E_FAIL;
     }
     DataResourceEdit edit;
@@ -542,7 +542,7 @@ ZefResult XDataResourceManager::AddResources(const DataResourceContainerRow* row
         if (row.ClassGuid != nullptr) {
             object = ZefQuery<XContainer>(ZefCreateInstance(*row.ClassGuid));
             if (!object) {
-                KernelLogErrorF("DRM::AddResources - no container class for resource : %s\n",
+                ZefReportErrorF("DRM::AddResources - no container class for resource : %s\n",
                                 row.Name != nullptr ? row.Name : "");
                 return E_FAIL;
             }
@@ -594,12 +594,12 @@ ZefResult XDataResourceManager::DeleteResource(const XString& name)
     uint16_t slot;
     ZefResult r = FindResource(name, &slot, false);
     if (ZefFailed(r)) {
-        KernelLogErrorF("Error deleting resource - resource not found : %s\n", name.GetText());
+        ZefReportErrorF("Error deleting resource - resource not found : %s\n", name.GetText());
         return r;
     }
     XDataResource* resource = m_Slots[slot];
     if (resource->GetRefCount() > 1) {
-        KernelLogErrorF("Error deleting resource - resource still referenced (%dobjects) : %s\n",
+        ZefReportErrorF("Error deleting resource - resource still referenced (%dobjects) : %s\n",
                         resource->GetRefCount() - 1, name.GetText());
         return E_FAIL;
     }
@@ -616,18 +616,18 @@ ZefResult XDataResourceManager::RenameResource(const XString& oldName, const XSt
 {
     uint16_t from;
     if (ZefFailed(FindResource(oldName, &from, false))) {
-        KernelLogErrorF("Error renaming resource - resource not found : %s\n", oldName.GetText());
+        ZefReportErrorF("Error renaming resource - resource not found : %s\n", oldName.GetText());
         return E_FAIL;
     }
     XDataResource* resource = m_Slots[from];
     if (resource->GetRefCount() > 1) {
-        KernelLogErrorF("Error renaming resource - resource still referenced (%dobjects) : %s\n",
+        ZefReportErrorF("Error renaming resource - resource still referenced (%dobjects) : %s\n",
                         resource->GetRefCount() - 1, oldName.GetText());
         return E_FAIL;
     }
     uint16_t to;
     if (ZefSucceeded(FindResource(newName, &to, true))) {
-        KernelLogErrorF("Error renaming resource - new resource already exists : %s\n", newName.GetText());
+        ZefReportErrorF("Error renaming resource - new resource already exists : %s\n", newName.GetText());
         return E_FAIL;
     }
     if (to == kNoSlot)
@@ -723,7 +723,7 @@ ZefResult XDataResourceManager::RegisterUpdateHook(const XString& name, DataUpda
     if (ZefFailed(r))
         return r;
     if (m_FreeHooks.empty()) {
-        KernelLogErrorF("XDataResourceManager::RegisterUpdateHook - Ran out of hooks (%s)\n", name.GetText());
+        ZefReportErrorF("XDataResourceManager::RegisterUpdateHook - Ran out of hooks (%s)\n", name.GetText());
         return E_FAIL;
     }
     DataUpdateHook* hook = &m_Hooks[m_FreeHooks.back()];
@@ -832,8 +832,8 @@ ZefResult XDataResourceManager::GetResourceKind(const XString& name, DataResourc
 
 ZefResult XDataResourceManager::DumpResources()
 {
-    KernelLogError("Current resources are:");
-    KernelLogError("\r\n");
+    ZefReportError("Current resources are:");
+    ZefReportError("\r\n");
     for (uint32_t i = 0; i < m_Slots.size(); ++i) {
         XDataResource* resource = m_Slots[i];
         std::string line = "\t(" + std::to_string(i) + ") ";
@@ -846,7 +846,7 @@ ZefResult XDataResourceManager::DumpResources()
         if (m_Tombstones[i] != 0)
             line += " (deleted)";
         line += "\r\n";
-        KernelLogError(line.c_str());
+        ZefReportError(line.c_str());
     }
     return S_OK;
 }

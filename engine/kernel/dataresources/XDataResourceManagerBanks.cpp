@@ -2,27 +2,27 @@
 // as an XDataBank through an object stream, saving and loading bank files in the binary or XML
 // encoding, and the load status and report.
 #include "engine/platform/fs/PlatPaths.h"
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/dataresources/XDataBank.h"
 #include "engine/kernel/dataresources/XDataBankReadHandlers.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XObjectInputStream.h"
+#include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
+#include "engine/runtime/files/XXmlObjectIn.h"
+#include "engine/runtime/files/XXmlObjectOut.h"
 #include "engine/runtime/io/XBufferedStream.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/described/XContainerLinks.h"
-#include "engine/runtime/described/XObjectInputStream.h"
-#include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
-#include "engine/runtime/files/XXmlObjectIn.h"
-#include "engine/runtime/files/XXmlObjectOut.h"
-#include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefCore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -264,13 +264,13 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
                                 : (flags & kADR_XmlFormat)  ? &kXmlOutGuid
                                                             : nullptr;
     if (writerGuid == nullptr) {
-        KernelLogError("Format flag not specified in SaveBank\n");
+        ZefReportError("Format flag not specified in SaveBank\n");
         return E_FAIL;
     }
     ZefPtr<ZefObjectBase> writerObject;
     ZefPtr<XObjectOutputStream> writer = CreateStreamObject<XObjectOutputStream>(*writerGuid, &writerObject);
     if (!writer) {
-        KernelLogError("Failed to create the streaming object - ZefStartup functions may not have been called.\r\n");
+        ZefReportError("Failed to create the streaming object - ZefStartup functions may not have been called.\r\n");
         return E_FAIL;
     }
     BankIdProvider ids;
@@ -292,7 +292,7 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
     writer.Reset();
     writerObject.Reset();
     if (ZefFailed(r)) {
-        KernelLogErrorF("XDataResourceManager::SaveBank failed - unable to write the bank : %s\r\n", path);
+        ZefReportErrorF("XDataResourceManager::SaveBank failed - unable to write the bank : %s\r\n", path);
         return r;
     }
     void* buffer = nullptr;
@@ -324,18 +324,18 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
     file.Reset();
     std::string temporaryFile = FolderPathOf(storage, temporary.c_str(), true);
     if (ZefFailed(r)) {
-        KernelLogErrorF("XDataResourceManager::SaveBank failed - unable to write : %s\r\n", temporary.c_str());
+        ZefReportErrorF("XDataResourceManager::SaveBank failed - unable to write : %s\r\n", temporary.c_str());
         if (!temporaryFile.empty())
             std::remove(temporaryFile.c_str());
         return r;
     }
     if (temporaryFile.empty()) {
-        KernelLogErrorF("XDataResourceManager::SaveBank failed - no folder holds : %s\r\n", temporary.c_str());
+        ZefReportErrorF("XDataResourceManager::SaveBank failed - no folder holds : %s\r\n", temporary.c_str());
         return E_FAIL;
     }
     std::string finalFile = temporaryFile.substr(0, temporaryFile.size() - 4);
     if (std::rename(temporaryFile.c_str(), finalFile.c_str()) != 0) {
-        KernelLogErrorF("XDataResourceManager::SaveBank failed - unable to replace : %s\r\n", path);
+        ZefReportErrorF("XDataResourceManager::SaveBank failed - unable to replace : %s\r\n", path);
         std::remove(temporaryFile.c_str());
         return E_FAIL;
     }
@@ -418,7 +418,7 @@ ZefResult XDataResourceManager::RefuseCyclicBank(ZefObjectBase* root)
     if (container == nullptr || !XContainerGraphHasCycle(container))
         return S_OK;
     XContainerCutGraph(container);
-    KernelLogError("XDataResourceManager::LoadBank failed - records of the bank refer to each other in a cycle\r\n");
+    ZefReportError("XDataResourceManager::LoadBank failed - records of the bank refer to each other in a cycle\r\n");
     ReportLoadEntry(kDBL_Failed, "ERROR: Records of the bank refer to each other in a cycle.");
     return E_FAIL;
 }
@@ -443,14 +443,14 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
                                 : (flags & kADR_XmlFormat)  ? &kXmlInGuid
                                                             : nullptr;
     if (readerGuid == nullptr) {
-        KernelLogError("Format flag not specified in LoadBank\n");
+        ZefReportError("Format flag not specified in LoadBank\n");
         ReportLoadEntry(kDBL_Failed, "ERROR: A format flag (either binary or XML) must be specified.");
         return E_FAIL;
     }
     ZefPtr<ZefObjectBase> readerObject;
     ZefPtr<XObjectInputStream> reader = CreateStreamObject<XObjectInputStream>(*readerGuid, &readerObject);
     if (!reader) {
-        KernelLogError("Failed to create the streaming object - ZefStartup functions may not have been called.\r\n");
+        ZefReportError("Failed to create the streaming object - ZefStartup functions may not have been called.\r\n");
         ReportLoadEntry(kDBL_Failed, "ERROR: Failed to create streaming object.");
         return E_FAIL;
     }
@@ -468,14 +468,14 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
     buffered.Reset();
     file.Reset();
     if (ZefFailed(r)) {
-        KernelLogError("XDataResourceManager::LoadBank failed - unable to read data \r\n");
+        ZefReportError("XDataResourceManager::LoadBank failed - unable to read data \r\n");
         ReportLoadEntry(kDBL_Failed, "ERROR: Load failed (unknown cause).");
         return r;
     }
     if (ZefFailed(r = RefuseCyclicBank(root.Get())))
         return r;
     if (!IsRecordOf<XDataBank>(root.Get())) {
-        KernelLogError("XDataResourceManager::LoadBank failed - file does not contain a data bank\r\n");
+        ZefReportError("XDataResourceManager::LoadBank failed - file does not contain a data bank\r\n");
         ReportLoadEntry(kDBL_Failed, "ERROR: The specified stream does not contain a data bank.");
         return E_FAIL;
     }
@@ -493,14 +493,14 @@ ZefResult XDataResourceManager::ReadBank(XObjectInputStream* stream)
     ZefPtr<ZefObjectBase> root;
     root.Attach(read);
     if (ZefFailed(r)) {
-        KernelLogError("XDataResourceManager::LoadBank failed - unable to read data\r\n");
+        ZefReportError("XDataResourceManager::LoadBank failed - unable to read data\r\n");
         ReportLoadEntry(kDBL_Failed, "ERROR: Load failed (unknown cause).");
         return r;
     }
     if (ZefFailed(r = RefuseCyclicBank(root.Get())))
         return r;
     if (!IsRecordOf<XDataBank>(root.Get())) {
-        KernelLogError("XDataResourceManager::LoadBank failed - stream does not contain a data bank\r\n");
+        ZefReportError("XDataResourceManager::LoadBank failed - stream does not contain a data bank\r\n");
         ReportLoadEntry(kDBL_Failed, "ERROR: The specified stream does not contain a data bank.");
         return E_FAIL;
     }

@@ -1,8 +1,8 @@
 #include "engine/kernel/input/XInputDeviceDx.h"
 
-#include "engine/kernel/KernelLog.h"
 #include "engine/platform/input/PlatInputEvent.h"
 #include "engine/platform/input/PlatInputSource.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <cstdio>
 #include <string>
@@ -23,7 +23,7 @@ ZefResult XInputDeviceDx::Create(PlatInputSource* source, uint32_t deviceNumber)
     m_DeviceNumber = deviceNumber;
     PlatDeviceInfo info;
     if (!source || !source->GetDeviceInfo(deviceNumber, info) || uint32_t(info.type) != GetDeviceType()) {
-        KernelLogErrorF("Error creating %s device : 0x%.8x\n", GetKindName(), ZefResultBits(E_FAIL));
+        ZefReportErrorF("Error creating %s device : 0x%.8x\n", GetKindName(), ZefResultBits(E_FAIL));
         m_pSource = nullptr;
         return E_FAIL;
     }
@@ -34,7 +34,7 @@ ZefResult XInputDeviceDx::Create(PlatInputSource* source, uint32_t deviceNumber)
     TakeInitialState();
     PlatDeviceState state;
     if (!source->GetDeviceState(deviceNumber, state)) {
-        KernelLogErrorF("Error getting initial device state : 0x%.8x\n", ZefResultBits(E_FAIL));
+        ZefReportErrorF("Error getting initial device state : 0x%.8x\n", ZefResultBits(E_FAIL));
         m_pSource = nullptr;
         return E_FAIL;
     }
@@ -116,7 +116,7 @@ ZefResult XInputDeviceDx::RegisterObjectCallback(XInputEventCallback callback, v
         return E_POINTER;
     const uint32_t own = GetDeviceType();
     if (object.DeviceType != own && object.DeviceType != kInputDeviceAny) {
-        KernelLogErrorF("Failed to register %s callback - wrong device specified.\n", GetKindName());
+        ZefReportErrorF("Failed to register %s callback - wrong device specified.\n", GetKindName());
         return E_FAIL;
     }
     ObjectCallback entry{callback, user, own, object.ObjectKind, object.ObjectCode, object};
@@ -134,7 +134,7 @@ ZefResult XInputDeviceDx::UnregisterObjectCallback(XInputEventCallback callback,
             return S_OK;
         }
     }
-    KernelLogError("Failed to unregister callback - callback not found.\n");
+    ZefReportError("Failed to unregister callback - callback not found.\n");
     return E_FAIL;
 }
 
@@ -157,7 +157,7 @@ ZefResult XInputDeviceDx::RemoveEventCallback(XInputEventCallback callback, void
             return S_OK;
         }
     }
-    KernelLogError("Failed to unregister callback - callback not found.\n");
+    ZefReportError("Failed to unregister callback - callback not found.\n");
     return E_FAIL;
 }
 

@@ -1,11 +1,11 @@
 #include "engine/kernel/input/XInputDeviceManagerDx.h"
 
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/input/XJoystickDeviceDx.h"
 #include "engine/kernel/input/XKeyboardDeviceDx.h"
 #include "engine/kernel/input/XMouseDeviceDx.h"
 #include "engine/kernel/input/ZefInputSource.h"
 #include "engine/platform/input/PlatInputSource.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 namespace {
 // More device numbers than any real machine has; a source that claims more is not believed.
@@ -17,8 +17,8 @@ XInputDeviceManagerDx::XInputDeviceManagerDx()
     m_pSource = ZefGetInputSource();
     m_Devices.assign(2, nullptr);
     if (!m_pSource) {
-        KernelLogErrorF("Error creating keyboard device : 0x%.8x\n", uint32_t(E_FAIL));
-        KernelLogErrorF("Error creating mouse device : 0x%.8x\n", uint32_t(E_FAIL));
+        ZefReportErrorF("Error creating keyboard device : 0x%.8x\n", uint32_t(E_FAIL));
+        ZefReportErrorF("Error creating mouse device : 0x%.8x\n", uint32_t(E_FAIL));
     } else {
         for (uint32_t number = 0; number < 2; ++number) {
             ZefClass& cls = number == 0 ? XKeyboardDeviceDx::sClass : XMouseDeviceDx::sClass;
@@ -164,7 +164,7 @@ ZefResult XInputDeviceManagerDx::UnregisterObjectCallback(XInputEventCallback ca
 ZefResult XInputDeviceManagerDx::SetCallback(XInputEventCallback callback, void* user, uint32_t deviceType)
 {
     if (deviceType > kInputDeviceAny) {
-        KernelLogError("Failed to register callback - unrecognised device type.\n");
+        ZefReportError("Failed to register callback - unrecognised device type.\n");
         return E_FAIL;
     }
     if (!callback)
@@ -179,7 +179,7 @@ ZefResult XInputDeviceManagerDx::SetCallback(XInputEventCallback callback, void*
 ZefResult XInputDeviceManagerDx::RemoveCallback(XInputEventCallback callback, void* user, uint32_t deviceType)
 {
     if (deviceType > kInputDeviceAny) {
-        KernelLogError("Failed to unregister callback - unrecognised device type.\n");
+        ZefReportError("Failed to unregister callback - unrecognised device type.\n");
         return E_FAIL;
     }
     bool found = false;
@@ -191,7 +191,7 @@ ZefResult XInputDeviceManagerDx::RemoveCallback(XInputEventCallback callback, vo
         }
     }
     if (!found) {
-        KernelLogError("Failed to unregister callback - callback not found.\n");
+        ZefReportError("Failed to unregister callback - callback not found.\n");
         return E_FAIL;
     }
     for (XInputDevice* device : m_Devices)

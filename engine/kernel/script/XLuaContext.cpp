@@ -1,6 +1,5 @@
 #include "engine/kernel/script/XLuaContext.h"
 
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/script/XLuaBaseLibrary.h"
 #include "engine/kernel/script/XLuaCtrLibrary.h"
 #include "engine/kernel/script/XLuaDbLibrary.h"
@@ -11,6 +10,7 @@
 #include "engine/kernel/script/XLuaStringLibrary.h"
 #include "engine/kernel/script/XLuaTabLibrary.h"
 #include "engine/kernel/script/XLuaZefLibrary.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
@@ -162,12 +162,12 @@ ZefResult XLuaContext::Initialise()
     m_Arena = std::make_unique<ZefArena>(kArenaBytes);
     if (!m_Arena->IsValid()) {
         m_Arena.reset();
-        KernelLogError("XLuaContext: no address space for the Lua arena\n");
+        ZefReportError("XLuaContext: no address space for the Lua arena\n");
         return E_OUTOFMEMORY;
     }
     m_pState = lua_newstate(&XLuaContext::Allocate, this);
     if (m_pState == nullptr) {
-        KernelLogError("XLuaContext: the Lua state could not be made\n");
+        ZefReportError("XLuaContext: the Lua state could not be made\n");
         return E_OUTOFMEMORY;
     }
     // Every entry into Lua is protected, so this is never reached; should it be, the error is
@@ -221,7 +221,7 @@ void XLuaContext::ReportError(const char* text)
         m_ErrorHandler(m_ErrorUser, text);
         return;
     }
-    KernelLogErrorF("Lua error: %s\n", text);
+    ZefReportErrorF("Lua error: %s\n", text);
 }
 
 void XLuaContext::SetContainerLibrary(XLuaCtrLibrary* library)
@@ -350,7 +350,7 @@ ZefResult XLuaContext::ExecuteFile(const char* path, XStorage* storage)
     if (path == nullptr)
         return E_POINTER;
     if (!ZefIsContainedPath(path)) {
-        KernelLogErrorF("XLuaContext::ExecuteFile: path refused: %s\n", path);
+        ZefReportErrorF("XLuaContext::ExecuteFile: path refused: %s\n", path);
         return E_INVALIDARG;
     }
     // Precompiled chunks only from the program's own installed data (Lua does not verify them).
@@ -371,7 +371,7 @@ ZefResult XLuaContext::ExecuteFile(const char* path, XStorage* storage)
         if (got > 0)
             bytes.append(buffer, got);
         if (bytes.size() > kMaxScriptBytes) {
-            KernelLogErrorF("XLuaContext::ExecuteFile: %s is too large\n", path);
+            ZefReportErrorF("XLuaContext::ExecuteFile: %s is too large\n", path);
             return E_FAIL;
         }
         if (ZefFailed(r) || got < kReadStep)

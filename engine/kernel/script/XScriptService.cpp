@@ -1,19 +1,19 @@
 #include "engine/kernel/script/XScriptService.h"
 
-#include "engine/kernel/KernelLog.h"
-#include "engine/kernel/script/LuaLogicRandom.h"
-#include "engine/kernel/tasks/TaskManager.h"
-#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/script/LuaLogicRandom.h"
 #include "engine/kernel/script/XLuaBaseLibrary.h"
 #include "engine/kernel/script/XLuaMathLibrary.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
-#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/memory/ZefHeap.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -532,7 +532,7 @@ void XScriptService::OnLuaError(void* user, const char* text)
     }
     if (self->m_RunState == kStopped && self->m_Context) {
         // An error while the program is already stopped (its code still unwinding) only logs.
-        KernelLogErrorF("SCRIPT ERROR: %s\r\n", text);
+        ZefReportErrorF("SCRIPT ERROR: %s\r\n", text);
         return;
     }
     self->Fatal(text, self->m_Context ? self->m_Context->GetLastErrorSource().GetText() : "",
@@ -577,7 +577,7 @@ void XScriptService::Fatal(const char* text, const char* source, int line)
         }
     }
     Screen(1, kTerminatedText);
-    KernelLogErrorF("SCRIPT ERROR: %s\r\n", text ? text : "");
+    ZefReportErrorF("SCRIPT ERROR: %s\r\n", text ? text : "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -696,7 +696,7 @@ ZefResult XScriptService::LoadScript(const std::string& name)
         Fatal(message.c_str(), "", -1);
         std::string parse = Format("Fail when parsing script FILE %s", name.c_str());
         Screen(1, ("FAIL: " + parse).c_str());
-        KernelLogErrorF("SCRIPT ERROR: %s\r\n", parse.c_str());
+        ZefReportErrorF("SCRIPT ERROR: %s\r\n", parse.c_str());
         return E_FAIL;
     }
     ++m_CallDepth;
@@ -774,7 +774,7 @@ ZefResult XScriptService::CheckRedefinitions(const char* const*)
 ZefResult XScriptService::Start(ScriptStartInfo info)
 {
     if (m_Context) {
-        KernelLogError("XScriptService::Start: the service has already been started\n");
+        ZefReportError("XScriptService::Start: the service has already been started\n");
         return E_FAIL;
     }
     MessageRegistrationService* registry = MessageRegistrationService::Get();
@@ -802,7 +802,7 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
         MessageInterestHolder holder;
         if (registry == nullptr || ZefFailed(registry->FindMessage(*name, &id)) ||
             ZefFailed(registry->RegisterInterest(this, reinterpret_cast<const uint16_t*>(&id), &holder))) {
-            KernelLogErrorF("XScriptService: no interest in message %s\n", *name);
+            ZefReportErrorF("XScriptService: no interest in message %s\n", *name);
             continue;
         }
         m_EventInterests.push_back(std::move(holder));
@@ -814,7 +814,7 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
         ScriptTimer timer;
         if (registry == nullptr || ZefFailed(registry->FindMessage(*name, &id)) ||
             ZefFailed(registry->RegisterInterest(this, reinterpret_cast<const uint16_t*>(&id), &timer.Interest))) {
-            KernelLogErrorF("XScriptService: timer message %s cannot be used\n", *name);
+            ZefReportErrorF("XScriptService: timer message %s cannot be used\n", *name);
             continue;
         }
         timer.MessageId = uint16_t(id);
@@ -824,7 +824,7 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
     // 5. The Lua context and its libraries.
     m_Context = XLuaContext::Create();
     if (!m_Context || ZefFailed(m_Context->Initialise())) {
-        KernelLogError("XScriptService: the Lua context could not be made\n");
+        ZefReportError("XScriptService: the Lua context could not be made\n");
         m_Context.Reset();
         return E_FAIL;
     }
@@ -834,25 +834,25 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
     // cost no instruction count sees (string.rep, the pattern matcher, table.concat).
     if (m_Context->AddLibrary(XLuaBaseLibrary::kClassGuid) == nullptr ||
         m_Context->AddLibrary(XLuaMathLibrary::kClassGuid) == nullptr) {
-        KernelLogError("XScriptService: the Lua libraries could not be opened\n");
+        ZefReportError("XScriptService: the Lua libraries could not be opened\n");
         return E_FAIL;
     }
     // Scripts draw their random numbers from the logic generator, so every machine of a match
     // draws the same ones.
     if (ZefFailed(LuaUseLogicRandom(m_pState))) {
-        KernelLogError("XScriptService: the script random numbers could not be set up\n");
+        ZefReportError("XScriptService: the script random numbers could not be set up\n");
         return E_FAIL;
     }
     ZefPtr<XLuaCtrLibrary> containers(static_cast<XLuaCtrLibrary*>(XLuaCtrLibrary::sClass.CreateInstance()));
     if (!containers || ZefFailed(m_Context->AddLibraryObject(containers.Get()))) {
-        KernelLogError("XScriptService: the container library could not be opened\n");
+        ZefReportError("XScriptService: the container library could not be opened\n");
         return E_FAIL;
     }
     m_ContainerLibrary = containers;
     RegisterGlobals();
     // The globals and library tables keep the metatables the engine gave them.
     if (ZefFailed(m_Context->SealGlobals())) {
-        KernelLogError("XScriptService: the script globals could not be sealed\n");
+        ZefReportError("XScriptService: the script globals could not be sealed\n");
         return E_FAIL;
     }
     // Running while scripts load, so that a failure in them takes the fatal path.

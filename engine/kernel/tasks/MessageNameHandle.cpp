@@ -1,7 +1,7 @@
 #include "engine/kernel/tasks/MessageNameHandle.h"
 
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 MessageNameHandle::MessageNameHandle(const char* name) : m_OwnedName(name ? name : "")
 {
@@ -55,9 +55,9 @@ int16_t MessageNameHandle::GetId(bool warn)
     }
     if (!warn)
         return -1;
-    KernelLogError("Message not found : ");
-    KernelLogError(m_pName ? m_pName : "(null)");
-    KernelLogError("\n");
+    ZefReportError("Message not found : ");
+    ZefReportError(m_pName ? m_pName : "(null)");
+    ZefReportError("\n");
     m_Id = -1;
     m_Flags |= kResolved;
     return -1;

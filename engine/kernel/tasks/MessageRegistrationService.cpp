@@ -1,11 +1,11 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 
-#include "engine/kernel/tasks/Entity.h"
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/KernelSettings.h"
+#include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/memory/ZefHeap.h"
 
 #include <cstring>
@@ -87,7 +87,7 @@ MessageRegistrationService::MessageRegistrationService()
 {
     m_MaxMessages = KernelSetting("MRS.MaxMessages", 500);
     if (m_MaxMessages == 0 || m_MaxMessages > kMaxSlots) {
-        KernelLogErrorF("MRS.MaxMessages %u out of range, using %u\n", m_MaxMessages, m_MaxMessages ? kMaxSlots : 1u);
+        ZefReportErrorF("MRS.MaxMessages %u out of range, using %u\n", m_MaxMessages, m_MaxMessages ? kMaxSlots : 1u);
         m_MaxMessages = m_MaxMessages ? kMaxSlots : 1u;
     }
     m_Names.assign(m_MaxMessages, nullptr);
@@ -145,14 +145,14 @@ ZefResult MessageRegistrationService::RegisterMessage(const char* name)
             return S_OK;
         }
         if (std::strcmp(m_Names[slot], name) == 0) {
-            KernelLogError("Message name already registered : ");
-            KernelLogError(name);
-            KernelLogError("\n");
+            ZefReportError("Message name already registered : ");
+            ZefReportError(name);
+            ZefReportError("\n");
             return E_FAIL;
         }
         slot = (slot + 1) % m_MaxMessages;
         if (slot == first) {
-            KernelLogError("Out of message spaces in MessageRegistrationService::RegisterMessage(), increase "
+            ZefReportError("Out of message spaces in MessageRegistrationService::RegisterMessage(), increase "
                            "MRS.MaxMessages\r\n");
             return E_FAIL;
         }
@@ -190,9 +190,9 @@ ZefResult MessageRegistrationService::FindMessage(const char* name, int16_t* id)
             slot = (slot + 1) % m_MaxMessages;
         } while (slot != first);
     }
-    KernelLogError("Unable to find message : ");
-    KernelLogError(name ? name : "(null)");
-    KernelLogError("\n");
+    ZefReportError("Unable to find message : ");
+    ZefReportError(name ? name : "(null)");
+    ZefReportError("\n");
     return E_FAIL;
 }
 
@@ -221,11 +221,11 @@ ZefResult MessageRegistrationService::RegisterInterest(BaseTask* task, const uin
         return E_POINTER;
     // An unregistered name's id (-1) or any id outside the table names no list.
     if (!IsRegisteredId(*id)) {
-        KernelLogErrorF("Interest in unregistered message id %04x refused\n", unsigned(*id));
+        ZefReportErrorF("Interest in unregistered message id %04x refused\n", unsigned(*id));
         return E_FAIL;
     }
     if (!s_pPool || s_pPool->Free.empty()) {
-        KernelLogError("Out of message interests, increase MRS.MaxInterests\n");
+        ZefReportError("Out of message interests, increase MRS.MaxInterests\n");
         return E_FAIL;
     }
     MessageInterest* record = s_pPool->Free.back();
@@ -276,7 +276,7 @@ void MessageRegistrationService::UnregisterInterest(MessageInterest* record)
         }
     }
     if (!found)
-        KernelLogError("Attempted to unregister a message interest that does not exist!\r\n");
+        ZefReportError("Attempted to unregister a message interest that does not exist!\r\n");
     record->m_TaskId = kNoTask;
     record->m_MessageId = 0;
     record->m_RefCount = 0;
@@ -294,7 +294,7 @@ ZefResult MessageRegistrationService::Broadcast(TaskMessage* message)
         return S_OK;
     uint16_t id = message->GetId();
     if (!IsRegisteredId(id)) {
-        KernelLogErrorF("Broadcast of unregistered message id %04x refused\n", unsigned(id));
+        ZefReportErrorF("Broadcast of unregistered message id %04x refused\n", unsigned(id));
         return E_FAIL;
     }
     for (int group = 0; group < kGroupCount; ++group) {

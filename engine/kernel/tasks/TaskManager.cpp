@@ -1,8 +1,8 @@
 #include "engine/kernel/tasks/TaskManager.h"
 
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/KernelSettings.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,7 +71,7 @@ ZefResult TaskManager::Init(const TaskCapacities& capacities)
     uint32_t ringSize = capacities.MessageBufferSize;
     // The entry index has 12 bits; services and logic entities must leave room for the root.
     if (maxTasks > 4096 || uint64_t(maxServices) + maxLogic + 1 > maxTasks) {
-        KernelLogErrorF("Task capacities do not fit: Core.MaxTasks %u, Core.MaxServiceTasks %u, "
+        ZefReportErrorF("Task capacities do not fit: Core.MaxTasks %u, Core.MaxServiceTasks %u, "
                         "Core.MaxLogicTasks %u\n",
                         maxTasks, maxServices, maxLogic);
         return E_INVALIDARG;
@@ -177,20 +177,20 @@ TaskId TaskManager::GetNextSiblingTask(TaskId id) const
 TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
 {
     if (!task) {
-        KernelLogError("AddTask: no task given\n");
+        ZefReportError("AddTask: no task given\n");
         return kNoTask;
     }
     if (m_Entries.empty()) {
-        KernelLogError("AddTask: the task manager is not initialised\n");
+        ZefReportError("AddTask: the task manager is not initialised\n");
         return kNoTask;
     }
     if (Entry* held = ResolveTask(task->GetTaskId()); held && held->Task == task) {
-        KernelLogErrorF("AddTask: '%s' is already a task\n", task->GetTaskClassName());
+        ZefReportErrorF("AddTask: '%s' is already a task\n", task->GetTaskClassName());
         return kNoTask;
     }
     Entry* parentEntry = Resolve(parent);
     if (!parentEntry) {
-        KernelLogErrorF("AddTask: parent task %08x not found for '%s'\n", unsigned(parent), task->GetTaskClassName());
+        ZefReportErrorF("AddTask: parent task %08x not found for '%s'\n", unsigned(parent), task->GetTaskClassName());
         return kNoTask;
     }
     uint16_t parentIndex = uint16_t(parentEntry - m_Entries.data());
@@ -199,7 +199,7 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
         band = 3;
     uint16_t index = m_FreeHead[band];
     if (index == 0) {
-        KernelLogErrorF("AddTask: no free task entry for '%s' (band %d holds %d tasks)\n", task->GetTaskClassName(),
+        ZefReportErrorF("AddTask: no free task entry for '%s' (band %d holds %d tasks)\n", task->GetTaskClassName(),
                         band, m_BandEnd[band] - m_BandBegin[band]);
         return kNoTask;
     }
@@ -410,11 +410,11 @@ ZefResult TaskManager::Update(const uint32_t* time)
     if (!time)
         return E_POINTER;
     if (m_Entries.empty()) {
-        KernelLogError("TaskManager::Update: the task manager is not initialised\n");
+        ZefReportError("TaskManager::Update: the task manager is not initialised\n");
         return E_FAIL;
     }
     if (m_InPass) {
-        KernelLogError("TaskManager::Update: a pass is already running\n");
+        ZefReportError("TaskManager::Update: a pass is already running\n");
         return E_FAIL;
     }
     m_InPass = true;
@@ -528,7 +528,7 @@ ZefResult TaskManager::GetScheduleText(XString& text) const
                 result = text.Append("\n");
         }
         if (ZefFailed(result)) {
-            KernelLogError("GetScheduleText: the schedule is too long for one text\n");
+            ZefReportError("GetScheduleText: the schedule is too long for one text\n");
             return result;
         }
     }

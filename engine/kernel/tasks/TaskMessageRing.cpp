@@ -1,6 +1,6 @@
 #include "engine/kernel/tasks/TaskMessageRing.h"
 
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/memory/ZefHeap.h"
 
 #include <cstring>
@@ -34,11 +34,11 @@ void TaskMessageRing::Free()
 void* TaskMessageRing::Alloc(size_t size)
 {
     if (!m_pBuffer) {
-        KernelLogError("Message ring not initialised\n");
+        ZefReportError("Message ring not initialised\n");
         return nullptr;
     }
     if (size > m_Size - kHeaderSize) {
-        KernelLogErrorF("Message of %zu bytes does not fit the message ring of %u bytes\n", size, m_Size);
+        ZefReportErrorF("Message of %zu bytes does not fit the message ring of %u bytes\n", size, m_Size);
         return nullptr;
     }
     uint32_t length = uint32_t((size + kAlignment - 1) / kAlignment * kAlignment) + kHeaderSize;

@@ -1,9 +1,9 @@
 #include "engine/kernel/tasks/XMessageRelayService.h"
 
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/memory/ZefHeap.h"
 
 #include <cstring>
@@ -41,11 +41,11 @@ int32_t XMessageRelayService::RelayMessage(TaskMessage* message, uint32_t dueTim
     TaskManager* manager = ZefGetTaskManager();
     uint32_t length = manager ? manager->GetMessageBlockLength(message) : 0;
     if (length == 0) {
-        KernelLogErrorF("RelayMessage: message %04x is not a message-ring record\n", unsigned(message->GetId()));
+        ZefReportErrorF("RelayMessage: message %04x is not a message-ring record\n", unsigned(message->GetId()));
         return E_INVALIDARG;
     }
     if (m_FreeSlots.empty()) {
-        KernelLogErrorF("RelayMessage: %d messages already pending, message %04x refused\n", kSlotCount,
+        ZefReportErrorF("RelayMessage: %d messages already pending, message %04x refused\n", kSlotCount,
                         unsigned(message->GetId()));
         return E_FAIL;
     }

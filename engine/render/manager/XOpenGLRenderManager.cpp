@@ -1,6 +1,6 @@
 #include "engine/render/manager/XOpenGLRenderManager.h"
 
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/kernel/input/ZefInputSource.h"
 #include "engine/platform/input/PlatInputDevices.h"
 #include "engine/platform/time/PlatClock.h"
@@ -260,7 +260,7 @@ ZefResult XOpenGLRenderManager::OpenDisplay()
         return E_FAIL;
     ZefPtr<XOglContext> context(static_cast<XOglContext*>(ZefCreateInstance(XOglContext::kClassGuid)));
     if (!context || ZefFailed(context->Initialize(window.Get()))) {
-        KernelLogErrorF("XOpenGLRenderManager: the OpenGL context cannot be made current\n");
+        ZefReportErrorF("XOpenGLRenderManager: the OpenGL context cannot be made current\n");
         return E_FAIL;
     }
     m_Window = window;
@@ -288,7 +288,7 @@ ZefResult XOpenGLRenderManager::OpenDisplay()
             ZefSetInputSource(m_pDevices.get());
         } else {
             // The game still runs without input devices; the line says why there is no input.
-            KernelLogErrorF("Input devices unavailable: %s\n", devices->LastError().c_str());
+            ZefReportErrorF("Input devices unavailable: %s\n", devices->LastError().c_str());
         }
     }
     if (m_pDevices)

@@ -3,7 +3,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ ZefResult ZNGetAllianceColour(uint32_t alliedGroup, Color4ub* colour)
     if (colour == nullptr)
         return E_POINTER;
     if (alliedGroup >= uint32_t(kAlliedGroupCount)) {
-        KernelLogErrorF("ZNGetAllianceColour - allied group %u out of range 0 to 3\r\n", alliedGroup);
+        ZefReportErrorF("ZNGetAllianceColour - allied group %u out of range 0 to 3\r\n", alliedGroup);
         return E_INVALIDARG;
     }
     *colour = kAllianceColours[alliedGroup];
@@ -57,7 +57,7 @@ ZefResult ZNGetTeamTextStyle(int32_t team, uint32_t* style)
         return S_OK;
     }
     if (t->m_AlliedGroup >= kAlliedGroupCount) {
-        KernelLogErrorF("ZNGetTeamTextStyle - allied group %u out of range 0 to 3\r\n", unsigned(t->m_AlliedGroup));
+        ZefReportErrorF("ZNGetTeamTextStyle - allied group %u out of range 0 to 3\r\n", unsigned(t->m_AlliedGroup));
         return E_INVALIDARG;
     }
     *style = kGC_Team_Red + t->m_AlliedGroup;

@@ -1,6 +1,6 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/io/XFileStorage.h"
 
@@ -59,7 +59,7 @@ bool IsAcceptedBankName(const char* function, const char* name)
 {
     if (name != nullptr && name[0] != 0 && ZefIsContainedPath(name))
         return true;
-    KernelLogErrorF("%s - refused bank name outside the data folders: '%s'\r\n", function, name != nullptr ? name : "");
+    ZefReportErrorF("%s - refused bank name outside the data folders: '%s'\r\n", function, name != nullptr ? name : "");
     return false;
 }
 
@@ -68,7 +68,7 @@ ZefResult LoadLanguageBank(const char* function, uint8_t language, ZNLanguageBan
     if (language == kLanguageCurrent)
         language = gCurrentLanguage;
     if (language >= kLanguageCount) {
-        KernelLogErrorF("%s - no language chosen or unknown language (%u)\r\n", function, unsigned(language));
+        ZefReportErrorF("%s - no language chosen or unknown language (%u)\r\n", function, unsigned(language));
         return language == kLanguageCurrent ? E_FAIL : E_INVALIDARG;
     }
     gCurrentLanguage = language;
@@ -136,7 +136,7 @@ ZefResult ZNLoadDataBankByIndex(uint32_t id, uint32_t formatFlags)
 {
     const char* name = ZNGetDataBankName(id);
     if (name == nullptr || std::strcmp(name, "ERROR") == 0) {
-        KernelLogErrorF("ZNLoadDataBankByIndex - no bank has the id %u\r\n", id);
+        ZefReportErrorF("ZNLoadDataBankByIndex - no bank has the id %u\r\n", id);
         return E_INVALIDARG;
     }
     return ZNLoadDataBank(name, uint8_t(id), formatFlags);

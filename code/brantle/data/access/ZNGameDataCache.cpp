@@ -6,7 +6,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 namespace {
@@ -37,7 +37,7 @@ template <class Record, int32_t N> struct RecordCache
     XDataResource* Resource(int32_t slot) const
     {
         if (slot < 0 || slot >= N) {
-            KernelLogErrorF("%s - slot %d out of range 0 to %d\r\n", What, int(slot), int(N - 1));
+            ZefReportErrorF("%s - slot %d out of range 0 to %d\r\n", What, int(slot), int(N - 1));
             return nullptr;
         }
         return Slots[slot].Get();

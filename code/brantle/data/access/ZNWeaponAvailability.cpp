@@ -6,7 +6,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const WeaponDelays* TeamDelays(uint32_t team)
     XContainer* record = nullptr;
     if (ZefFailed(ZNGetDataContainer(name, &record)) || record == nullptr ||
         !record->GetClass()->IsDerivedFrom(&WeaponDelays::sClass)) {
-        KernelLogErrorF("ZNGetAvailableWeaponCount - no delays record '%s'\r\n", name);
+        ZefReportErrorF("ZNGetAvailableWeaponCount - no delays record '%s'\r\n", name);
         return nullptr;
     }
     return static_cast<const WeaponDelays*>(record);
@@ -33,7 +33,7 @@ uint8_t AmountOf(const WeaponInventory* inventory, uint32_t id)
 int32_t ZNGetAvailableWeaponCount(int32_t grib, uint32_t id)
 {
     if (grib == kActiveGrib && ZefFailed(ZNGetDataInt("ActiveGribIndex", &grib))) {
-        KernelLogError("ZNGetAvailableWeaponCount - no value 'ActiveGribIndex'\r\n");
+        ZefReportError("ZNGetAvailableWeaponCount - no value 'ActiveGribIndex'\r\n");
         return 0;
     }
     const GribDataContainer* g = ZNGetGribData(grib);

@@ -224,9 +224,11 @@ TEST(AppConfigTest, OtherEngineSwitches)
         EXPECT_EQ(ZefGetLogMask(), mask);
         app.Shutdown();
     }
-    // No debug server is built into the engine yet; asking for one says so.
-    EXPECT_EQ(errors.m_Text, "Switch /HTTP: this build has no debug HTTP server\n"
-                             "Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n");
+    // No debug server is built into the engine yet; asking for one says so (the capture sees every
+    // error report of the start-up, so only the switches' own lines are looked for).
+    const std::string switchReports = "Switch /HTTP: this build has no debug HTTP server\n"
+                                      "Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n";
+    EXPECT_NE(errors.m_Text.find(switchReports), std::string::npos) << errors.m_Text;
     ZefClearArguments();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for the application shell's tests: a scratch folder for configuration files and a
 // capture of the kernel's error lines.
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ private:
 class ErrorCapture
 {
 public:
-    ErrorCapture() { KernelSetLogHook(&Hook, this); }
-    ~ErrorCapture() { KernelSetLogHook(nullptr, nullptr); }
+    ErrorCapture() { ZefSetErrorReportHook(&Hook, this); }
+    ~ErrorCapture() { ZefSetErrorReportHook(nullptr, nullptr); }
     std::string m_Text;
 
 private:

@@ -608,7 +608,8 @@ TEST(DataBankStreamTest, FlaggedResourcesTravelThroughAStreamAndKeepExistingSect
     EXPECT_TRUE(ZefFailed(empty->ReadBank(again.Get())));
     EXPECT_EQ(empty->GetLoadStatus(), 1u);
     EXPECT_STREQ(empty->GetLoadReport(), "ERROR: Load failed (unknown cause).");
-    EXPECT_EQ(log.Text(), "XDataResourceManager::LoadBank failed - unable to read data\r\n");
+    EXPECT_EQ(log.Text(), "XBinaryObjectIn: bad object file: the file ends early (at byte 0)\n"
+                          "XDataResourceManager::LoadBank failed - unable to read data\r\n");
 }
 
 TEST(DataBankStreamTest, AStreamThatRefusesTheBankIsReported)

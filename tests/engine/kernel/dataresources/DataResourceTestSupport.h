@@ -1,13 +1,13 @@
 #pragma once
 // Shared pieces of the data resource tests: a record class to store, a capture of the kernel's
 // error log, a fresh manager per test and the class registration the banks need.
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ ZefPtr<DrmTestRecord> MakeRecord(int32_t count, const char* label);
 class DrmLogCapture
 {
 public:
-    DrmLogCapture() { KernelSetLogHook(&Hook, this); }
-    ~DrmLogCapture() { KernelSetLogHook(nullptr, nullptr); }
+    DrmLogCapture() { ZefSetErrorReportHook(&Hook, this); }
+    ~DrmLogCapture() { ZefSetErrorReportHook(nullptr, nullptr); }
     DrmLogCapture(const DrmLogCapture&) = delete;
     DrmLogCapture& operator=(const DrmLogCapture&) = delete;
     const std::string& Text() const { return m_Text; }

@@ -1,9 +1,9 @@
 // The input devices and their manager over a fake device layer: conversions, state, callbacks,
 // registration errors, hot-plug and player numbers.
-#include "engine/kernel/KernelLog.h"
 #include "engine/kernel/input/XInputDeviceManagerDx.h"
 #include "engine/kernel/input/XJoystickDeviceDx.h"
 #include "engine/kernel/input/ZefInputSource.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/engine/kernel/input/FakeInputSource.h"
 
@@ -37,14 +37,14 @@ protected:
     void SetUp() override
     {
         LogText().clear();
-        KernelSetLogHook(&CaptureLog, nullptr);
+        ZefSetErrorReportHook(&CaptureLog, nullptr);
         ZefSetInputSource(&m_Source);
     }
     void TearDown() override
     {
         m_Manager.Reset();
         ZefSetInputSource(nullptr);
-        KernelSetLogHook(nullptr, nullptr);
+        ZefSetErrorReportHook(nullptr, nullptr);
     }
     XInputDeviceManager* Manager()
     {
