@@ -1,12 +1,12 @@
 // The data resource manager's bank operations: writing one section (or the flagged resources)
 // as an XDataBank through an object stream, saving and loading bank files in the binary or XML
 // encoding, and the load status and report.
-#include "engine/platform/fs/PlatPaths.h"
 #include "engine/kernel/dataresources/XDataBank.h"
 #include "engine/kernel/dataresources/XDataBankReadHandlers.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
@@ -21,6 +21,7 @@
 #include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefAtomicSave.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
 
@@ -80,9 +81,10 @@ private:
     int m_Counter = 0;
 };
 
-// The file-system path of a storage path when the storage (or one of a multi-storage's) is a
-// folder that holds it; empty otherwise.
-std::string FolderPathOf(XStorage* storage, const char* path, bool mustExist)
+// The file-system name the storage writes path to: its writable folder first, then the other
+// folders in order, the first whose folder for the file exists (as a write through the storage
+// would find it); empty when no folder storage takes the name.
+std::string WriteTargetOf(XStorage* storage, const char* path)
 {
     auto folderOf = [](XStorage* s) -> XFileStorage* {
         ZefPtr<ZefObjectBase> object = ZefQuery<ZefObjectBase>(s);
@@ -90,37 +92,33 @@ std::string FolderPathOf(XStorage* storage, const char* path, bool mustExist)
             return static_cast<XFileStorage*>(object.Get());
         return nullptr;
     };
-    std::vector<XStorage*> candidates;
-    if (XFileStorage* folder = folderOf(storage))
-        candidates.push_back(storage), (void)folder;
+    std::vector<XStorage*> order;
+    if (folderOf(storage) != nullptr)
+        order.push_back(storage);
     else if (ZefPtr<XMultiStorage> multi = ZefQuery<XMultiStorage>(storage)) {
+        ZefPtr<ZefObjectBase> object = ZefQuery<ZefObjectBase>(storage);
+        XStorage* writable = nullptr;
+        if (object && object->GetClass() != nullptr && object->GetClass()->IsDerivedFrom(&XMultiStorageImpl::sClass))
+            writable = static_cast<XMultiStorageImpl*>(object.Get())->GetWritableStorage();
+        if (writable != nullptr)
+            order.push_back(writable);
         for (uint32_t i = 0; i < multi->GetStorageCount(); ++i)
-            if (folderOf(multi->GetStorage(i)) != nullptr)
-                candidates.push_back(multi->GetStorage(i));
+            if (multi->GetStorage(i) != writable)
+                order.push_back(multi->GetStorage(i));
     }
-    for (XStorage* candidate : candidates) {
-        std::string full = std::string(folderOf(candidate)->GetRoot().GetText()) + path;
-        std::replace(full.begin(), full.end(), '\\', '/');
-        if (!mustExist || PlatPathExists(full.c_str()))
-            return full;
+    std::string first;
+    for (XStorage* candidate : order) {
+        std::string name;
+        XFileStorage* folder = folderOf(candidate);
+        if (folder == nullptr || !folder->GetFilePath(path, name))
+            continue;
+        const size_t slash = name.rfind('/');
+        if (slash == std::string::npos || PlatIsFolder(name.substr(0, slash == 0 ? 1 : slash).c_str()))
+            return name;
+        if (first.empty())
+            first = name;
     }
-    return std::string();
-}
-
-ZefResult WriteAll(XStream* stream, const uint8_t* data, uint64_t size)
-{
-    while (size > 0) {
-        uint32_t chunk = size > 0x100000 ? 0x100000u : uint32_t(size);
-        uint32_t written = 0;
-        ZefResult r = stream->Write(data, chunk, &written);
-        if (ZefFailed(r))
-            return r;
-        if (written != chunk)
-            return E_FAIL;
-        data += chunk;
-        size -= chunk;
-    }
-    return S_OK;
+    return first;
 }
 
 template <class Record> bool IsRecordOf(ZefObjectBase* object)
@@ -303,43 +301,14 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
     if (bytes == nullptr && size != 0)
         return E_FAIL;
 
-    // Written to a temporary file next to the bank and renamed over it, so a failed save
-    // leaves the previous bank as it was.
-    XStorage* storage = ZefGetDefaultStorage();
-    if (storage == nullptr)
-        return E_FAIL;
-    std::string temporary = std::string(path) + ".tmp";
-    XStream* out = nullptr;
-    r = storage->OpenStream(temporary.c_str(), kZefOpenWrite, &out);
-    if (ZefFailed(r) || out == nullptr)
-        return ZefFailed(r) ? r : E_FAIL;
-    ZefPtr<XStream> file;
-    file.Attach(out);
-    r = WriteAll(file.Get(), bytes, size);
-    if (ZefSucceeded(r)) {
-        ZefResult flushed = file->Flush();
-        if (ZefFailed(flushed) && flushed != E_NOTIMPL)
-            r = flushed;
-    }
-    file.Reset();
-    std::string temporaryFile = FolderPathOf(storage, temporary.c_str(), true);
-    if (ZefFailed(r)) {
-        ZefReportErrorF("XDataResourceManager::SaveBank failed - unable to write : %s\r\n", temporary.c_str());
-        if (!temporaryFile.empty())
-            std::remove(temporaryFile.c_str());
-        return r;
-    }
-    if (temporaryFile.empty()) {
-        ZefReportErrorF("XDataResourceManager::SaveBank failed - no folder holds : %s\r\n", temporary.c_str());
+    // Replaced in one step in the folder the default storage writes the name to, so a failed
+    // save leaves the previous bank as it was.
+    const std::string file = WriteTargetOf(ZefGetDefaultStorage(), path);
+    if (file.empty()) {
+        ZefReportErrorF("XDataResourceManager::SaveBank failed - no folder holds : %s\r\n", path);
         return E_FAIL;
     }
-    std::string finalFile = temporaryFile.substr(0, temporaryFile.size() - 4);
-    if (std::rename(temporaryFile.c_str(), finalFile.c_str()) != 0) {
-        ZefReportErrorF("XDataResourceManager::SaveBank failed - unable to replace : %s\r\n", path);
-        std::remove(temporaryFile.c_str());
-        return E_FAIL;
-    }
-    return S_OK;
+    return ZefSaveFileAtomically(file.c_str(), bytes, size_t(size), "XDataResourceManager::SaveBank");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,19 +1,15 @@
 #include "engine/runtime/files/ZefObjectFile.h"
 
-#include "engine/platform/fs/PlatFile.h"
-#include "engine/platform/fs/PlatPaths.h"
-#include "engine/platform/process/PlatProcess.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XBufferedStream.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XFileStorage.h"
-#include "engine/runtime/object/ZefPtr.h"
-#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/io/ZefAtomicSave.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefPtr.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,29 +68,5 @@ ZefResult ZefSaveObject(const char* path, ZefObjectBase* root)
     memory->GetBuffer(&bytes, &capacity);
     uint32_t size = memory->GetSize();
 
-    // A name of our own next to the target, so the rename stays within one file system.
-    static std::atomic<unsigned> sSerial{0};
-    std::string temporary =
-        std::string(path) + "." + std::to_string(PlatProcessId()) + "." + std::to_string(sSerial.fetch_add(1)) + ".tmp";
-    PlatFile file;
-    if (!file.CreateNew(temporary.c_str())) {
-        ZefReportErrorF("ZefSaveObject: cannot create '%s': %s\n", temporary.c_str(), std::strerror(errno));
-        return ZEF_E_OPENFAILED;
-    }
-    bool ok = file.WriteAll(bytes, size) && file.Sync();
-    int error = errno;
-    if (!file.Close() && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && !PlatRenameFile(temporary.c_str(), path)) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        PlatRemoveFile(temporary.c_str());
-        ZefReportErrorF("ZefSaveObject: writing '%s' failed: %s\n", path, std::strerror(error));
-        return E_FAIL;
-    }
-    return S_OK;
+    return ZefSaveFileAtomically(path, bytes, size, "ZefSaveObject");
 }

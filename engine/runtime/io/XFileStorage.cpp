@@ -188,6 +188,17 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
     return S_OK;
 }
 
+bool XFileStorage::GetFilePath(const char* path, std::string& name) const
+{
+    char joined[kMaxPathLength + 1];
+    if ((m_Confined && !ZefIsContainedPath(path)) || !path || !path[0] ||
+        !JoinPath(m_Root, path, joined, sizeof joined))
+        return false;
+    ResolveCase(joined, size_t(m_Root.GetLength()));
+    name = joined;
+    return true;
+}
+
 ZefResult XFileStorage::OpenStream(const char* path, uint32_t mode, XStream** stream)
 {
     return CreateStream(path, mode & ~kZefOpenCreateFlag, stream);

@@ -28,6 +28,9 @@ public:
     // Names from data, scripts or peers never go through it.
     static XFileStorage* CreateForGivenPaths();
     const XString& GetRoot() const { return m_Root; }
+    // The file-system name this storage opens path as (as CreateStream resolves it); false when
+    // the storage refuses the path. Lets a writer replace the file in one step itself.
+    bool GetFilePath(const char* path, std::string& name) const;
 
     // Mode 0x1 read, 0x2 write (the file is made anew), 0x8 append; read with write keeps an
     // existing file. Failure: ZEF_E_OPENFAILED and one report on the log's error stream.

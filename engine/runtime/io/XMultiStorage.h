@@ -54,6 +54,9 @@ public:
     XStorage* GetStorage(uint32_t index) override;
     ZefResult RemoveStorage(XStorage* storage) override;
 
+    // The storage that writes are tried in first, or null.
+    XStorage* GetWritableStorage() const { return m_pWritable; }
+
     XMultiStorageImpl() = default;
     ~XMultiStorageImpl() override;
 
