@@ -24,14 +24,13 @@ public:
     XString m_Name;
     MFieldArray<float> m_Samples;
 };
-ZEF_IMPLEMENT_CLASS(BenchRecord, XContainer, .Initialise = &BenchRecord::Schema)
+ZEF_IMPLEMENT_CLASS(BenchRecord, XContainer, .Schema = true)
 
-ZefResult BenchRecord::Schema(ZefClass* c)
+ZefResult BenchRecord::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(BenchRecord, m_Count, "Count", XVT_Uint32));
-    cls->AddFloat32Field(ZEF_FIELD(BenchRecord, m_Scale, "Scale", XVT_Float32), 1.0f);
-    cls->AddStringField(ZEF_FIELD(BenchRecord, m_Name, "Name", XVT_String));
+    cls->Add(ZEF_FIELD(BenchRecord, m_Count, "Count", XVT_Uint32));
+    cls->Add(ZEF_FIELD(BenchRecord, m_Scale, "Scale", XVT_Float32), 1.0f);
+    cls->Add(ZEF_FIELD(BenchRecord, m_Name, "Name", XVT_String));
     cls->AddMField(ZEF_MFIELD(BenchRecord, m_Samples, "Samples", XVT_Float32));
     return cls->FinishSchema();
 }

@@ -25,13 +25,12 @@ public:
 
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(BenchUnit, XContainer, .Initialise = &BenchUnit::Schema)
+ZEF_IMPLEMENT_CLASS(BenchUnit, XContainer, .Schema = true)
 
-ZefResult BenchUnit::Schema(ZefClass* c)
+ZefResult BenchUnit::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(BenchUnit, m_Health, "Health", XVT_Int32), uint32_t(100));
-    cls->AddFloat32Field(ZEF_FIELD(BenchUnit, m_Speed, "Speed", XVT_Float32), 1.0f);
+    cls->Add(ZEF_FIELD(BenchUnit, m_Health, "Health", XVT_Int32), uint32_t(100));
+    cls->Add(ZEF_FIELD(BenchUnit, m_Speed, "Speed", XVT_Float32), 1.0f);
     return cls->FinishSchema();
 }
 

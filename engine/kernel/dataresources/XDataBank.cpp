@@ -2,7 +2,7 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XDataBank, XContainer, .Initialise = &XDataBank::Schema)
+ZEF_IMPLEMENT_CLASS(XDataBank, XContainer, .Schema = true)
 
 namespace {
 const XContainerRefInfo kIntRecords = {"XIntResourceDetails", {nullptr, nullptr}};
@@ -20,10 +20,9 @@ const XContainerRefInfo kColorRecords = {"XColorResourceDetails", {nullptr, null
         name, ZefFieldWord(ZEF_FIELD_OFFSET(XDataBank, member), kFieldArray), &XVT_Container, &info, nullptr           \
     }
 
-ZefResult XDataBank::Schema(ZefClass* c)
+ZefResult XDataBank::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint8Field(ZEF_FIELD(XDataBank, m_Section, "Section", XVT_Uint8), 0);
+    cls->Add(ZEF_FIELD(XDataBank, m_Section, "Section", XVT_Uint8), 0);
     cls->AddMField(ZEF_BANK_LIST(m_IntResources, "IntResources", kIntRecords));
     cls->AddMField(ZEF_BANK_LIST(m_UintResources, "UintResources", kUintRecords));
     cls->AddMField(ZEF_BANK_LIST(m_StringResources, "StringResources", kStringRecords));

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XStringTable, XContainer, .Initialise = &XStringTable::Schema)
+ZEF_IMPLEMENT_CLASS(XStringTable, XContainer, .Schema = true)
 
-ZefResult XStringTable::Schema(ZefClass* c)
+ZefResult XStringTable::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(ZEF_MFIELD(XStringTable, m_StringData, "StringData", XVT_Uint16));
     cls->AddMField(ZEF_MFIELD(XStringTable, m_StringOffset, "StringOffset", XVT_Uint32));
     cls->AddMField(ZEF_MFIELD(XStringTable, m_StringLength, "StringLength", XVT_Uint16));

@@ -4,7 +4,7 @@
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/base/ZefReportError.h"
 
-ZEF_IMPLEMENT_CLASS(XContainer, ZefNoParent, .Initialise = &XContainer::Schema)
+ZEF_IMPLEMENT_CLASS(XContainer, ZefNoParent, .Schema = true)
 
 ZEF_BEGIN_INTERFACE_MAP(XContainer)
 ZEF_INTERFACE_ENTRY(XContainer, ZefObjectBase)
@@ -15,7 +15,7 @@ namespace {
 constexpr char kTag[4] = {'C', 'T', 'N', 'R'};
 }
 
-ZefResult XContainer::Schema(ZefClass* cls)
+ZefResult XContainer::Schema(XContainerClass* cls)
 {
     return XContainerClass::SchemaWithoutFields(cls);
 }

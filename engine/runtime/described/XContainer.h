@@ -12,12 +12,11 @@
 //       XString m_Name;
 //   };
 //   // XFoo.cpp
-//   ZEF_IMPLEMENT_CLASS(XFoo, XContainer, .Initialise = &XFoo::Schema)
-//   ZefResult XFoo::Schema(ZefClass* c)
+//   ZEF_IMPLEMENT_CLASS(XFoo, XContainer, .Schema = true)
+//   ZefResult XFoo::Schema(XContainerClass* cls)
 //   {
-//       XContainerClass* cls = static_cast<XContainerClass*>(c);
-//       cls->AddUint32Field(ZEF_FIELD(XFoo, m_Count, "Count", XVT_Uint32), 7);
-//       cls->AddStringField(ZEF_FIELD(XFoo, m_Name, "Name", XVT_String));
+//       cls->Add(ZEF_FIELD(XFoo, m_Count, "Count", XVT_Uint32), 7);
+//       cls->Add(ZEF_FIELD(XFoo, m_Name, "Name", XVT_String));
 //       return cls->FinishSchema();
 //   }
 //

@@ -294,6 +294,60 @@ XField* XContainerClass::AddKind(const XFieldDescriptor& d, XFieldKind kind, uin
     return AddField(field);
 }
 
+XContainerClass::ScalarKind XContainerClass::ScalarKindOf(const XFieldDescriptor& d)
+{
+    const XValueType* t = d.Type;
+    if (t == &XVT_Boolean)
+        return ScalarKind::Boolean;
+    if (t == &XVT_Uint8 || t == &XVT_Int8)
+        return ScalarKind::Uint8;
+    if (t == &XVT_Uint16 || t == &XVT_Int16)
+        return ScalarKind::Uint16;
+    if (t == &XVT_Uint32 || t == &XVT_Int32 || t == &XVT_Bitfield32)
+        return ScalarKind::Uint32;
+    if (t == &XVT_Float32)
+        return ScalarKind::Float32;
+    if (t == &XVT_Enum)
+        return ScalarKind::Enum;
+    return ScalarKind::None;
+}
+
+XField* XContainerClass::RefuseDefault(const XFieldDescriptor& d)
+{
+    ZefReportErrorF("%s: field '%s' takes no default value\n", GetName(), d.Name ? d.Name : "");
+    return nullptr;
+}
+
+XField* XContainerClass::Add(const XFieldDescriptor& d)
+{
+    const XValueType* t = d.Type;
+    if (ScalarKindOf(d) != ScalarKind::None)
+        return Add(d, 0);
+    if (t == &XVT_String)
+        return AddStringField(d);
+    if (t == &XVT_Container)
+        return AddContainerField(d);
+    if (t == &XVT_Vector2f)
+        return AddVector2fField(d);
+    if (t == &XVT_Vector3f)
+        return AddVector3fField(d);
+    if (t == &XVT_Coord3f)
+        return AddCoord3fField(d);
+    if (t == &XVT_Color3f)
+        return AddColor3fField(d);
+    if (t == &XVT_Color4f || t == &XVT_Coord4f || t == &XVT_Vector4f || t == &XVT_BoundSphere)
+        return AddColor4fField(d);
+    if (t == &XVT_BoundBox)
+        return AddBoundBoxField(d);
+    if (t == &XVT_Matrix43f)
+        return AddMatrix43fField(d);
+    if (t == &XVT_Matrix4f)
+        return AddMatrix4fField(d);
+    if (t == &XVT_Color4ub)
+        return AddColor4ubField(d);
+    return AddGenericField(d);
+}
+
 XField* XContainerClass::AddBooleanField(const XFieldDescriptor& d, bool defaultValue)
 {
     uint8_t v = defaultValue ? 1 : 0;

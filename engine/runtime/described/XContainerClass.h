@@ -59,7 +59,34 @@ public:
     static constexpr int kDefaultKind = kZefKindContainer;
     static constexpr ZefClassInitFunc kDefaultInitialise = &SchemaWithoutFields;
 
-    // Adders (each ends with AddField). Scalar adders take the default as an argument.
+    // The adder of schema functions: the field's treatment follows from the value type the
+    // descriptor names, so a field's type is written once. Booleans, the integer types, bit
+    // fields, Float32 and Enum are scalars and take their default as the second argument;
+    // String, Container, the float compounds and Color4ub take none; any other type is copied
+    // as bytes. Arrays (ZEF_MFIELD) use AddMField or AddCompoundMField.
+    XField* Add(const XFieldDescriptor& d);
+    template <class V> XField* Add(const XFieldDescriptor& d, V defaultValue)
+    {
+        switch (ScalarKindOf(d)) {
+        case ScalarKind::Boolean:
+            return AddBooleanField(d, bool(defaultValue));
+        case ScalarKind::Uint8:
+            return AddUint8Field(d, uint8_t(defaultValue));
+        case ScalarKind::Uint16:
+            return AddUint16Field(d, uint16_t(defaultValue));
+        case ScalarKind::Uint32:
+            return AddUint32Field(d, uint32_t(defaultValue));
+        case ScalarKind::Float32:
+            return AddFloat32Field(d, float(defaultValue));
+        case ScalarKind::Enum:
+            return AddEnumField(d, uint32_t(defaultValue));
+        case ScalarKind::None:
+            break;
+        }
+        return RefuseDefault(d);
+    }
+
+    // Adders by treatment (each ends with AddField). Scalar adders take the default as an argument.
     XField* AddBooleanField(const XFieldDescriptor& d, bool defaultValue = false);
     XField* AddUint8Field(const XFieldDescriptor& d, uint8_t defaultValue = 0);   // Uint8 or Int8
     XField* AddUint16Field(const XFieldDescriptor& d, uint16_t defaultValue = 0); // Uint16 or Int16
@@ -113,6 +140,19 @@ public:
     static void ReleaseListeners();
 
 private:
+    enum class ScalarKind : uint8_t
+    {
+        None,
+        Boolean,
+        Uint8,
+        Uint16,
+        Uint32,
+        Float32,
+        Enum,
+    };
+    static ScalarKind ScalarKindOf(const XFieldDescriptor& d);
+    // A default given for a field that takes none: reported, no field added.
+    XField* RefuseDefault(const XFieldDescriptor& d);
     XField* AddKind(const XFieldDescriptor& d, XFieldKind kind, uint32_t mask, const void* defaultValue);
     void DropSchema();
 

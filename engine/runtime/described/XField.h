@@ -7,9 +7,9 @@
 // every operation reaches the value through that offset.
 //
 //   static const XEnumInfo kModeEnum = {"UpdateMode", 0, kModeNames};
-//   cls->AddUint32Field(ZEF_FIELD(XFoo, m_Count, "Count", XVT_Uint32), 7);
-//   cls->AddEnumField(ZEF_FIELD_EX(XFoo, m_Mode, "Mode", XVT_Enum, 0, &kModeEnum, nullptr), 0);
-//   cls->AddStringField(ZEF_FIELD(XFoo, m_Name, "Name", XVT_String))->SetDefaultText("none");
+//   cls->Add(ZEF_FIELD(XFoo, m_Count, "Count", XVT_Uint32), 7);
+//   cls->Add(ZEF_FIELD_EX(XFoo, m_Mode, "Mode", XVT_Enum, 0, &kModeEnum, nullptr), 0);
+//   cls->Add(ZEF_FIELD(XFoo, m_Name, "Name", XVT_String))->SetDefaultText("none");
 #include "engine/runtime/text/XString.h"
 #include "engine/runtime/base/ZefTypes.h"
 

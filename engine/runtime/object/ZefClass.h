@@ -223,11 +223,12 @@ constexpr ZefGuid ZefClassGuid(const char* text)
 }
 
 // What a class implementation may set; unset members take the class object's defaults.
-// Written as designated initialisers in this order: .Kind, .Initialise, .Version, .Name.
+// Written as designated initialisers in this order: .Kind, .Initialise, .Schema, .Version, .Name.
 struct ZefClassOptions
 {
     int Kind = -1;                         // -1: ClassObject::kDefaultKind
     ZefClassInitFunc Initialise = nullptr; // null: ClassObject::kDefaultInitialise
+    bool Schema = false;                   // true: Class::Schema initialises the class (declares its fields)
     uint8_t Version = 0;                   // layout version of stored objects
     const char* Name = nullptr;            // null: the C++ class name
 };
@@ -295,9 +296,18 @@ template <class T> constexpr int ZefRegisteredKind(const ZefClassOptions& option
     return options.Kind >= 0 ? options.Kind : int(T::ZefClassObject::kDefaultKind);
 }
 
-template <class T> constexpr ZefClassInitFunc ZefRegisteredInitialise(const ZefClassOptions& options)
+// The initialise callback of a class with .Schema: its schema function, handed its own class object.
+template <class T> ZefResult ZefRunSchema(ZefClass* cls)
 {
-    return options.Initialise != nullptr ? options.Initialise : T::ZefClassObject::kDefaultInitialise;
+    return T::Schema(static_cast<typename T::ZefClassObject*>(cls));
+}
+
+template <class T, bool HasSchema> constexpr ZefClassInitFunc ZefRegisteredInitialise(const ZefClassOptions& options)
+{
+    if constexpr (HasSchema)
+        return &ZefRunSchema<T>;
+    else
+        return options.Initialise != nullptr ? options.Initialise : T::ZefClassObject::kDefaultInitialise;
 }
 
 // Class declaration, in the class body of every registered class:
@@ -306,8 +316,9 @@ template <class T> constexpr ZefClassInitFunc ZefRegisteredInitialise(const ZefC
 // ZEF_NO_GUID; ClassObject the type of the class object when it differs from the parent's
 // (family roots: XContainerClass, XActionClass, XServiceClass ...). It declares kClassGuid,
 // the class-information record, the class object, the create function and the schema function
-// (defined by container classes that declare fields), all public, and leaves the class body
-// private, as it is at the start of a class.
+// Schema(ClassObject* cls) (defined by classes registered with .Schema = true, container classes
+// that declare fields), all public, and leaves the class body private, as it is at the start of
+// a class.
 #define ZEF_DECLARE_CLASS(Class, Parent, guidText, ...)                                                                \
 public:                                                                                                                \
     using ZefParentClass = Parent;                                                                                     \
@@ -316,7 +327,7 @@ public:                                                                         
     static const ZefClassInfo sClassInfo;                                                                              \
     static ZefClassObject sClass;                                                                                      \
     static ZefObjectBase* CreateObject();                                                                              \
-    static ZefResult Schema(ZefClass* cls);                                                                            \
+    static ZefResult Schema(ZefClassObject* cls);                                                                      \
     ZefClass* GetClass() override                                                                                      \
     {                                                                                                                  \
         return &sClass;                                                                                                \
@@ -325,7 +336,7 @@ public:                                                                         
 private:
 
 // Class registration, once per registered class in its source file:
-//   ZEF_IMPLEMENT_CLASS(Class, Parent [, .Kind = k, .Initialise = f, .Version = v, .Name = "text"])
+//   ZEF_IMPLEMENT_CLASS(Class, Parent [, .Kind = k, .Initialise = f, .Schema = true, .Version = v, .Name = "text"])
 // Expands to the class-information record and the static class object (its registration).
 #define ZEF_IMPLEMENT_CLASS(Class, Parent, ...)                                                                        \
     static_assert(std::is_same_v<Class::ZefParentClass, Parent>, "ZEF_IMPLEMENT_CLASS names another parent");          \
@@ -333,7 +344,8 @@ private:
     const ZefClassInfo Class::sClassInfo = ZefMakeClassInfo<Class>(zefClassOptions_##Class, #Class);                   \
     Class::ZefClassObject Class::sClass(                                                                               \
         &Class::sClassInfo, ZefParentClassObject<Parent>(), ZefRegisteredCreateFunc<Class>(),                          \
-        ZefRegisteredKind<Class>(zefClassOptions_##Class), ZefRegisteredInitialise<Class>(zefClassOptions_##Class));   \
+        ZefRegisteredKind<Class>(zefClassOptions_##Class),                                                             \
+        ZefRegisteredInitialise<Class, zefClassOptions_##Class.Schema>(zefClassOptions_##Class));                      \
     ZefObjectBase* Class::CreateObject()                                                                               \
     {                                                                                                                  \
         return ZefNewRegistered<Class>();                                                                              \

@@ -10,21 +10,18 @@ const char* const kInfinityTypeNames[] = {
 
 const XEnumInfo XAnimChannel::kInfinityTypeEnum = {"InfinityType", 0, kInfinityTypeNames};
 
-ZEF_IMPLEMENT_CLASS(XAnimChannel, XContainer, .Initialise = &XAnimChannel::Schema)
+ZEF_IMPLEMENT_CLASS(XAnimChannel, XContainer, .Schema = true)
 
-ZefResult XAnimChannel::Schema(ZefClass* c)
+ZefResult XAnimChannel::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD(XAnimChannel, m_MustContribute, "MustContribute", XVT_Boolean), false);
-    cls->AddBooleanField(ZEF_FIELD(XAnimChannel, m_IsWeighted, "IsWeighted", XVT_Boolean), false);
-    cls->AddBooleanField(ZEF_FIELD(XAnimChannel, m_IsStatic, "IsStatic", XVT_Boolean), false);
-    cls->AddBooleanField(ZEF_FIELD(XAnimChannel, m_IsLinear, "IsLinear", XVT_Boolean), false);
-    cls->AddEnumField(
-        ZEF_FIELD_EX(XAnimChannel, m_PreInfinity, "PreInfinity", XVT_Enum, 0, &kInfinityTypeEnum, nullptr),
-        kInfinityInvalid);
-    cls->AddEnumField(
-        ZEF_FIELD_EX(XAnimChannel, m_PostInfinity, "PostInfinity", XVT_Enum, 0, &kInfinityTypeEnum, nullptr),
-        kInfinityInvalid);
+    cls->Add(ZEF_FIELD(XAnimChannel, m_MustContribute, "MustContribute", XVT_Boolean), false);
+    cls->Add(ZEF_FIELD(XAnimChannel, m_IsWeighted, "IsWeighted", XVT_Boolean), false);
+    cls->Add(ZEF_FIELD(XAnimChannel, m_IsStatic, "IsStatic", XVT_Boolean), false);
+    cls->Add(ZEF_FIELD(XAnimChannel, m_IsLinear, "IsLinear", XVT_Boolean), false);
+    cls->Add(ZEF_FIELD_EX(XAnimChannel, m_PreInfinity, "PreInfinity", XVT_Enum, 0, &kInfinityTypeEnum, nullptr),
+             kInfinityInvalid);
+    cls->Add(ZEF_FIELD_EX(XAnimChannel, m_PostInfinity, "PostInfinity", XVT_Enum, 0, &kInfinityTypeEnum, nullptr),
+             kInfinityInvalid);
     cls->AddMField(ZEF_MFIELD(XAnimChannel, m_KeyArray, "KeyArray", XVT_Float32));
     return cls->FinishSchema();
 }

@@ -6,13 +6,12 @@ namespace {
 const XContainerRefInfo kAnimChannelsRef = {"XAnimChannel", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XAnimClip, XContainer, .Initialise = &XAnimClip::Schema)
+ZEF_IMPLEMENT_CLASS(XAnimClip, XContainer, .Schema = true)
 
-ZefResult XAnimClip::Schema(ZefClass* c)
+ZefResult XAnimClip::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddStringField(ZEF_FIELD(XAnimClip, m_Name, "Name", XVT_String));
-    cls->AddFloat32Field(ZEF_FIELD(XAnimClip, m_Duration, "Duration", XVT_Float32), 0.0f);
+    cls->Add(ZEF_FIELD(XAnimClip, m_Name, "Name", XVT_String));
+    cls->Add(ZEF_FIELD(XAnimClip, m_Duration, "Duration", XVT_Float32), 0.0f);
     cls->AddMField(XFieldDescriptor{"AnimChannels",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XAnimClip, m_AnimChannels), kFieldArray),
                                     &XVT_Container, &kAnimChannelsRef, nullptr});

@@ -7,19 +7,18 @@ const XContainerRefInfo kAttributeMapRef = {"XAttributeMap", {nullptr, nullptr}}
 const XContainerRefInfo kAnimClipsRef = {"XAnimClip", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XAnimClipLibraryData, XContainer, .Initialise = &XAnimClipLibraryData::Schema)
+ZEF_IMPLEMENT_CLASS(XAnimClipLibraryData, XContainer, .Schema = true)
 
 XAnimClipLibraryData::~XAnimClipLibraryData()
 {
     ZefReplaceRef(m_AttributeMap, nullptr);
 }
 
-ZefResult XAnimClipLibraryData::Schema(ZefClass* c)
+ZefResult XAnimClipLibraryData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddStringField(ZEF_FIELD(XAnimClipLibraryData, m_Name, "Name", XVT_String));
-    cls->AddContainerField(ZEF_FIELD_EX(XAnimClipLibraryData, m_AttributeMap, "AttributeMap", XVT_Container, 0,
-                                        &kAttributeMapRef, nullptr));
+    cls->Add(ZEF_FIELD(XAnimClipLibraryData, m_Name, "Name", XVT_String));
+    cls->Add(ZEF_FIELD_EX(XAnimClipLibraryData, m_AttributeMap, "AttributeMap", XVT_Container, 0, &kAttributeMapRef,
+                          nullptr));
     cls->AddMField(XFieldDescriptor{"AnimClips",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XAnimClipLibraryData, m_AnimClips), kFieldArray),
                                     &XVT_Container, &kAnimClipsRef, nullptr});

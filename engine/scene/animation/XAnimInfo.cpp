@@ -2,12 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XAnimInfo, XContainer, .Initialise = &XAnimInfo::Schema)
+ZEF_IMPLEMENT_CLASS(XAnimInfo, XContainer, .Schema = true)
 
-ZefResult XAnimInfo::Schema(ZefClass* c)
+ZefResult XAnimInfo::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD(XAnimInfo, m_HasAnimatedAlpha, "HasAnimatedAlpha", XVT_Boolean), false);
-    cls->AddBooleanField(ZEF_FIELD(XAnimInfo, m_HasAnimatedColor, "HasAnimatedColor", XVT_Boolean), false);
+    cls->Add(ZEF_FIELD(XAnimInfo, m_HasAnimatedAlpha, "HasAnimatedAlpha", XVT_Boolean), false);
+    cls->Add(ZEF_FIELD(XAnimInfo, m_HasAnimatedColor, "HasAnimatedColor", XVT_Boolean), false);
     return cls->FinishSchema();
 }

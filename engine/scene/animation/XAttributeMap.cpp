@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XAttributeMap, XContainer, .Initialise = &XAttributeMap::Schema)
+ZEF_IMPLEMENT_CLASS(XAttributeMap, XContainer, .Schema = true)
 
-ZefResult XAttributeMap::Schema(ZefClass* c)
+ZefResult XAttributeMap::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(ZEF_MFIELD(XAttributeMap, m_NodePath, "NodePath", XVT_String));
     cls->AddMField(ZEF_MFIELD(XAttributeMap, m_Field, "Field", XVT_Uint8));
     cls->AddMField(ZEF_MFIELD(XAttributeMap, m_SubEntry, "SubEntry", XVT_Uint8));

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XExpandedAnimInfo, XContainer, .Initialise = &XExpandedAnimInfo::Schema)
+ZEF_IMPLEMENT_CLASS(XExpandedAnimInfo, XContainer, .Schema = true)
 
-ZefResult XExpandedAnimInfo::Schema(ZefClass* c)
+ZefResult XExpandedAnimInfo::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(XExpandedAnimInfo, m_Flags, "Flags", XVT_Uint32), 0);
+    cls->Add(ZEF_FIELD(XExpandedAnimInfo, m_Flags, "Flags", XVT_Uint32), 0);
     return cls->FinishSchema();
 }

@@ -11,10 +11,10 @@
 //       uint32_t m_Count = 0;
 //   };
 //   // XFoo.cpp
-//   ZEF_IMPLEMENT_CLASS(XFoo, XNode, .Initialise = &XFoo::Schema)
-//   ZefResult XFoo::Schema(ZefClass* c) { ... return cls->FinishSchema(); }
+//   ZEF_IMPLEMENT_CLASS(XFoo, XNode, .Schema = true)
+//   ZefResult XFoo::Schema(XContainerClass* cls) { ... return cls->FinishSchema(); }
 //
-// Classes without fields of their own leave out .Initialise.
+// Classes without fields of their own leave out .Schema.
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerClass.h"

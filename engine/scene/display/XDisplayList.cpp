@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XDisplayList, XContainer, .Initialise = &XDisplayList::Schema)
+ZEF_IMPLEMENT_CLASS(XDisplayList, XContainer, .Schema = true)
 
-ZefResult XDisplayList::Schema(ZefClass* c)
+ZefResult XDisplayList::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(ZEF_MFIELD(XDisplayList, m_Children, "Children", XVT_Pointer));
     return cls->FinishSchema();
 }

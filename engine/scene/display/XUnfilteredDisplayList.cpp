@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XUnfilteredDisplayList, XContainer, .Initialise = &XUnfilteredDisplayList::Schema)
+ZEF_IMPLEMENT_CLASS(XUnfilteredDisplayList, XContainer, .Schema = true)
 
-ZefResult XUnfilteredDisplayList::Schema(ZefClass* c)
+ZefResult XUnfilteredDisplayList::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(ZEF_MFIELD(XUnfilteredDisplayList, m_DisplayListStream, "DisplayListStream", XVT_Uint32));
     return cls->FinishSchema();
 }

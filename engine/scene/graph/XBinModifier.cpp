@@ -2,12 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XBinModifier, XGroup, .Initialise = &XBinModifier::Schema)
+ZEF_IMPLEMENT_CLASS(XBinModifier, XGroup, .Schema = true)
 
-ZefResult XBinModifier::Schema(ZefClass* c)
+ZefResult XBinModifier::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint8Field(ZEF_FIELD(XBinModifier, m_OpaqueModifier, "OpaqueModifier", XVT_Int8), 0);
-    cls->AddUint8Field(ZEF_FIELD(XBinModifier, m_TransparentModifier, "TransparentModifier", XVT_Int8), 0);
+    cls->Add(ZEF_FIELD(XBinModifier, m_OpaqueModifier, "OpaqueModifier", XVT_Int8), 0);
+    cls->Add(ZEF_FIELD(XBinModifier, m_TransparentModifier, "TransparentModifier", XVT_Int8), 0);
     return cls->FinishSchema();
 }

@@ -2,12 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XBinSelector, XGroup, .Initialise = &XBinSelector::Schema)
+ZEF_IMPLEMENT_CLASS(XBinSelector, XGroup, .Schema = true)
 
-ZefResult XBinSelector::Schema(ZefClass* c)
+ZefResult XBinSelector::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint8Field(ZEF_FIELD(XBinSelector, m_OpaqueBin, "OpaqueBin", XVT_Uint8), 1);
-    cls->AddUint8Field(ZEF_FIELD(XBinSelector, m_TransparentBin, "TransparentBin", XVT_Uint8), 2);
+    cls->Add(ZEF_FIELD(XBinSelector, m_OpaqueBin, "OpaqueBin", XVT_Uint8), 1);
+    cls->Add(ZEF_FIELD(XBinSelector, m_TransparentBin, "TransparentBin", XVT_Uint8), 2);
     return cls->FinishSchema();
 }

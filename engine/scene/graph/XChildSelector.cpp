@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XChildSelector, XCore, .Initialise = &XChildSelector::Schema)
+ZEF_IMPLEMENT_CLASS(XChildSelector, XCore, .Schema = true)
 
-ZefResult XChildSelector::Schema(ZefClass* c)
+ZefResult XChildSelector::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(XChildSelector, m_SelectedChild, "SelectedChild", XVT_Uint32), 0);
+    cls->Add(ZEF_FIELD(XChildSelector, m_SelectedChild, "SelectedChild", XVT_Uint32), 0);
     return cls->FinishSchema();
 }

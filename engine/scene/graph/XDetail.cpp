@@ -10,14 +10,13 @@ const char* const kDetailModeNames[] = {"kDetailModeDynamic", "kDetailModeStatic
 
 const XEnumInfo XDetail::kDetailModeEnum = {"DetailMode", 0, kDetailModeNames};
 
-ZEF_IMPLEMENT_CLASS(XDetail, XCore, .Initialise = &XDetail::Schema)
+ZEF_IMPLEMENT_CLASS(XDetail, XCore, .Schema = true)
 
-ZefResult XDetail::Schema(ZefClass* c)
+ZefResult XDetail::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddFloat32Field(ZEF_FIELD(XDetail, m_Detail, "Detail", XVT_Float32), 0.0f);
-    cls->AddEnumField(ZEF_FIELD_EX(XDetail, m_DetailMode, "DetailMode", XVT_Enum, 0, &kDetailModeEnum, nullptr),
-                      kDetailModeDynamic);
+    cls->Add(ZEF_FIELD(XDetail, m_Detail, "Detail", XVT_Float32), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XDetail, m_DetailMode, "DetailMode", XVT_Enum, 0, &kDetailModeEnum, nullptr),
+             kDetailModeDynamic);
     return cls->FinishSchema();
 }
 

@@ -2,13 +2,12 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XDetailSwitch, XDetail, .Initialise = &XDetailSwitch::Schema)
+ZEF_IMPLEMENT_CLASS(XDetailSwitch, XDetail, .Schema = true)
 
-ZefResult XDetailSwitch::Schema(ZefClass* c)
+ZefResult XDetailSwitch::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XVector3 zero = {0.0f, 0.0f, 0.0f};
-    if (XField* f = cls->AddCoord3fField(ZEF_FIELD(XDetailSwitch, m_Center, "Center", XVT_Coord3f)))
+    if (XField* f = cls->Add(ZEF_FIELD(XDetailSwitch, m_Center, "Center", XVT_Coord3f)))
         f->SetDefault(&zero);
     cls->AddMField(ZEF_MFIELD(XDetailSwitch, m_Range, "Range", XVT_Float32));
     return cls->FinishSchema();

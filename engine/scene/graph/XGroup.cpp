@@ -6,16 +6,15 @@ namespace {
 const XContainerRefInfo kCoreClass = {"XCore", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_CLASS(XGroup, XInteriorNode, .Initialise = &XGroup::Schema)
+ZEF_IMPLEMENT_CLASS(XGroup, XInteriorNode, .Schema = true)
 
 XGroup::~XGroup()
 {
     ZefReplaceRef(m_Core, nullptr);
 }
 
-ZefResult XGroup::Schema(ZefClass* c)
+ZefResult XGroup::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(ZEF_FIELD_EX(XGroup, m_Core, "Core", XVT_Container, 0, &kCoreClass, nullptr));
+    cls->Add(ZEF_FIELD_EX(XGroup, m_Core, "Core", XVT_Container, 0, &kCoreClass, nullptr));
     return cls->FinishSchema();
 }

@@ -6,11 +6,10 @@ namespace {
 const XContainerRefInfo kChildClass = {"XNode", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_CLASS(XInteriorNode, XNode, .Initialise = &XInteriorNode::Schema)
+ZEF_IMPLEMENT_CLASS(XInteriorNode, XNode, .Schema = true)
 
-ZefResult XInteriorNode::Schema(ZefClass* c)
+ZefResult XInteriorNode::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Children", ZefFieldWord(ZEF_FIELD_OFFSET(XInteriorNode, m_Children), kFieldArray),
                                     &XVT_Container, &kChildClass, nullptr});
     return cls->FinishSchema();

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XJointTransform, XTransform, .Initialise = &XJointTransform::Schema)
+ZEF_IMPLEMENT_CLASS(XJointTransform, XTransform, .Schema = true)
 
-ZefResult XJointTransform::Schema(ZefClass* c)
+ZefResult XJointTransform::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XVector3 zero = {0.0f, 0.0f, 0.0f};
     AddSourceField(cls, ZEF_FIELD(XJointTransform, m_RotateAxis, "RotateAxis", XVT_Vector3f), &zero);
     AddSourceField(cls, ZEF_FIELD(XJointTransform, m_JointOrientation, "JointOrientation", XVT_Vector3f), &zero);

@@ -6,14 +6,13 @@ namespace {
 const XContainerRefInfo kLightClass = {"XLight", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_CLASS(XLightScope, XCore, .Initialise = &XLightScope::Schema)
+ZEF_IMPLEMENT_CLASS(XLightScope, XCore, .Schema = true)
 
-ZefResult XLightScope::Schema(ZefClass* c)
+ZefResult XLightScope::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Lights", ZefFieldWord(ZEF_FIELD_OFFSET(XLightScope, m_Lights), kFieldArray),
                                     &XVT_Container, &kLightClass, nullptr});
-    if (XField* f = cls->AddMatrix4fField(ZEF_FIELD(XLightScope, m_ViewMatrix, "ViewMatrix", XVT_Matrix4f)))
+    if (XField* f = cls->Add(ZEF_FIELD(XLightScope, m_ViewMatrix, "ViewMatrix", XVT_Matrix4f)))
         f->SetDefault(&XMatrix4::Identity);
     return cls->FinishSchema();
 }

@@ -2,13 +2,12 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XMatrix, XCore, .Initialise = &XMatrix::Schema)
+ZEF_IMPLEMENT_CLASS(XMatrix, XCore, .Schema = true)
 
-ZefResult XMatrix::Schema(ZefClass* c)
+ZefResult XMatrix::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    if (XField* f = cls->AddMatrix43fField(ZEF_FIELD(XMatrix, m_Matrix, "Matrix", XVT_Matrix43f)))
+    if (XField* f = cls->Add(ZEF_FIELD(XMatrix, m_Matrix, "Matrix", XVT_Matrix43f)))
         f->SetDefault(&XMatrix43::Identity);
-    cls->AddUint32Field(ZEF_FIELD(XMatrix, m_Flags, "Flags", XVT_Uint32), 0);
+    cls->Add(ZEF_FIELD(XMatrix, m_Flags, "Flags", XVT_Uint32), 0);
     return cls->FinishSchema();
 }

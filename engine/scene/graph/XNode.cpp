@@ -11,18 +11,16 @@ const XFieldMetadata kBoundModeMetadata[] = {{"Description", "Bounding volume up
 
 const XEnumInfo XNode::kUpdateModeEnum = {"UpdateMode", 0, kUpdateModeNames};
 
-ZEF_IMPLEMENT_CLASS(XNode, XContainer, .Initialise = &XNode::Schema)
+ZEF_IMPLEMENT_CLASS(XNode, XContainer, .Schema = true)
 
-ZefResult XNode::Schema(ZefClass* c)
+ZefResult XNode::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     XBoundSphere empty;
     empty.SetEmpty();
-    if (XField* f =
-            cls->AddColor4fField(ZEF_FIELD_EX(XNode, m_Bounds, "Bounds", XVT_BoundSphere, 0, nullptr, kBoundsMetadata)))
+    if (XField* f = cls->Add(ZEF_FIELD_EX(XNode, m_Bounds, "Bounds", XVT_BoundSphere, 0, nullptr, kBoundsMetadata)))
         f->SetDefault(&empty);
-    cls->AddEnumField(ZEF_FIELD_EX(XNode, m_BoundMode, "BoundMode", XVT_Enum, 0, &kUpdateModeEnum, kBoundModeMetadata),
-                      kUpdateModeDynamic);
-    cls->AddStringField(ZEF_FIELD(XNode, m_Name, "Name", XVT_String));
+    cls->Add(ZEF_FIELD_EX(XNode, m_BoundMode, "BoundMode", XVT_Enum, 0, &kUpdateModeEnum, kBoundModeMetadata),
+             kUpdateModeDynamic);
+    cls->Add(ZEF_FIELD(XNode, m_Name, "Name", XVT_String));
     return cls->FinishSchema();
 }

@@ -2,12 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XOglSpotLight, XSpotLight, .Initialise = &XOglSpotLight::Schema)
+ZEF_IMPLEMENT_CLASS(XOglSpotLight, XSpotLight, .Schema = true)
 
-ZefResult XOglSpotLight::Schema(ZefClass* c)
+ZefResult XOglSpotLight::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddFloat32Field(ZEF_FIELD(XOglSpotLight, m_Cutoff, "Cutoff", XVT_Float32), 90.0f);
-    cls->AddFloat32Field(ZEF_FIELD(XOglSpotLight, m_Exponent, "Exponent", XVT_Float32), 1.0f);
+    cls->Add(ZEF_FIELD(XOglSpotLight, m_Cutoff, "Cutoff", XVT_Float32), 90.0f);
+    cls->Add(ZEF_FIELD(XOglSpotLight, m_Exponent, "Exponent", XVT_Float32), 1.0f);
     return cls->FinishSchema();
 }

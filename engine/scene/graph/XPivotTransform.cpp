@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPivotTransform, XTransform, .Initialise = &XPivotTransform::Schema)
+ZEF_IMPLEMENT_CLASS(XPivotTransform, XTransform, .Schema = true)
 
-ZefResult XPivotTransform::Schema(ZefClass* c)
+ZefResult XPivotTransform::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XVector3 zero = {0.0f, 0.0f, 0.0f};
     AddSourceField(cls, ZEF_FIELD(XPivotTransform, m_RotatePivot, "RotatePivot", XVT_Coord3f), &zero);
     AddSourceField(cls, ZEF_FIELD(XPivotTransform, m_ScalePivot, "ScalePivot", XVT_Coord3f), &zero);

@@ -10,12 +10,11 @@ const char* const kPlatformNames[] = {"kPlatformNone",     "kPlatformPC",   "kPl
 
 const XEnumInfo XPlatformSelector::kPlatformEnum = {"PlatformEnum", 0, kPlatformNames};
 
-ZEF_IMPLEMENT_CLASS(XPlatformSelector, XInteriorNode, .Initialise = &XPlatformSelector::Schema)
+ZEF_IMPLEMENT_CLASS(XPlatformSelector, XInteriorNode, .Schema = true)
 
-ZefResult XPlatformSelector::Schema(ZefClass* c)
+ZefResult XPlatformSelector::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddEnumField(ZEF_FIELD_EX(XPlatformSelector, m_Platform, "Platform", XVT_Enum, 0, &kPlatformEnum, nullptr),
-                      kPlatformAll);
+    cls->Add(ZEF_FIELD_EX(XPlatformSelector, m_Platform, "Platform", XVT_Enum, 0, &kPlatformEnum, nullptr),
+             kPlatformAll);
     return cls->FinishSchema();
 }

@@ -10,11 +10,10 @@ void MarkQuatChanged(XContainer* object)
 }
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XQuatTransform, XMatrix, .Initialise = &XQuatTransform::Schema)
+ZEF_IMPLEMENT_CLASS(XQuatTransform, XMatrix, .Schema = true)
 
-ZefResult XQuatTransform::Schema(ZefClass* c)
+ZefResult XQuatTransform::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XQuat initial = {0.0f, 0.0f, 1.0f, 0.0f};
     // Writes through the field interface set the quaternion's change flag, as SetQuat does.
     if (XField* f = cls->AddField(new XMarkingField(ZEF_FIELD(XQuatTransform, m_Quat, "Quat", XVT_Quat),

@@ -6,16 +6,15 @@ namespace {
 const XContainerRefInfo kImageClass = {"XImage", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_CLASS(XRenderCopy, XShape, .Initialise = &XRenderCopy::Schema)
+ZEF_IMPLEMENT_CLASS(XRenderCopy, XShape, .Schema = true)
 
 XRenderCopy::~XRenderCopy()
 {
     ZefReplaceRef(m_Image, nullptr);
 }
 
-ZefResult XRenderCopy::Schema(ZefClass* c)
+ZefResult XRenderCopy::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(ZEF_FIELD_EX(XRenderCopy, m_Image, "Image", XVT_Container, 0, &kImageClass, nullptr));
+    cls->Add(ZEF_FIELD_EX(XRenderCopy, m_Image, "Image", XVT_Container, 0, &kImageClass, nullptr));
     return cls->FinishSchema();
 }

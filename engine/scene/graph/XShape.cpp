@@ -8,7 +8,7 @@ const XContainerRefInfo kGeometryClass = {"XGeometry", {nullptr, nullptr}};
 const XContainerRefInfo kParameterClass = {"XParameterChunk", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XShape, XNode, .Initialise = &XShape::Schema, .Version = 3)
+ZEF_IMPLEMENT_CLASS(XShape, XNode, .Schema = true, .Version = 3)
 
 XShape::~XShape()
 {
@@ -16,14 +16,12 @@ XShape::~XShape()
     ZefReplaceRef(m_Geometry, nullptr);
 }
 
-ZefResult XShape::Schema(ZefClass* c)
+ZefResult XShape::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(XShape, m_Flags, "Flags", XVT_Uint32), 0);
-    cls->AddContainerField(ZEF_FIELD_EX(XShape, m_Shader, "Shader", XVT_Container, 0, &kShaderClass, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XShape, m_Geometry, "Geometry", XVT_Container, 0, &kGeometryClass, nullptr));
-    cls->AddUint32Field(
-        ZEF_FIELD_EX(XShape, m_SortKey, "SortKey", XVT_Uint32, 0, nullptr, XSceneMetadata::kFromVersion2), 0);
+    cls->Add(ZEF_FIELD(XShape, m_Flags, "Flags", XVT_Uint32), 0);
+    cls->Add(ZEF_FIELD_EX(XShape, m_Shader, "Shader", XVT_Container, 0, &kShaderClass, nullptr));
+    cls->Add(ZEF_FIELD_EX(XShape, m_Geometry, "Geometry", XVT_Container, 0, &kGeometryClass, nullptr));
+    cls->Add(ZEF_FIELD_EX(XShape, m_SortKey, "SortKey", XVT_Uint32, 0, nullptr, XSceneMetadata::kFromVersion2), 0);
     cls->AddMField(XFieldDescriptor{"Parameters", ZefFieldWord(ZEF_FIELD_OFFSET(XShape, m_Parameters), kFieldArray),
                                     &XVT_Container, &kParameterClass, XSceneMetadata::kFromVersion3});
     return cls->FinishSchema();

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XSkeleton, XNode, .Initialise = &XSkeleton::Schema)
+ZEF_IMPLEMENT_CLASS(XSkeleton, XNode, .Schema = true)
 
-ZefResult XSkeleton::Schema(ZefClass* c)
+ZefResult XSkeleton::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(ZEF_MFIELD(XSkeleton, m_JointTransforms, "JointTransforms", XVT_Matrix4f));
     cls->AddMField(ZEF_MFIELD(XSkeleton, m_ParentTransforms, "ParentTransforms", XVT_Uint8));
     cls->AddMField(ZEF_MFIELD(XSkeleton, m_JointNames, "JointNames", XVT_String));

@@ -6,16 +6,15 @@ namespace {
 const XContainerRefInfo kSkeletonClass = {"XNode", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_CLASS(XSkin, XInteriorNode, .Initialise = &XSkin::Schema)
+ZEF_IMPLEMENT_CLASS(XSkin, XInteriorNode, .Schema = true)
 
 XSkin::~XSkin()
 {
     ZefReplaceRef(m_Skeleton, nullptr);
 }
 
-ZefResult XSkin::Schema(ZefClass* c)
+ZefResult XSkin::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(ZEF_FIELD_EX(XSkin, m_Skeleton, "Skeleton", XVT_Container, 0, &kSkeletonClass, nullptr));
+    cls->Add(ZEF_FIELD_EX(XSkin, m_Skeleton, "Skeleton", XVT_Container, 0, &kSkeletonClass, nullptr));
     return cls->FinishSchema();
 }

@@ -6,11 +6,10 @@ namespace {
 const XContainerRefInfo kBoneClass = {"XBone", {nullptr, nullptr}};
 }
 
-ZEF_IMPLEMENT_CLASS(XSkinShape, XShape, .Initialise = &XSkinShape::Schema)
+ZEF_IMPLEMENT_CLASS(XSkinShape, XShape, .Schema = true)
 
-ZefResult XSkinShape::Schema(ZefClass* c)
+ZefResult XSkinShape::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Bones", ZefFieldWord(ZEF_FIELD_OFFSET(XSkinShape, m_Bones), kFieldArray),
                                     &XVT_Container, &kBoneClass, nullptr});
     return cls->FinishSchema();

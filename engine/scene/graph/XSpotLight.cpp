@@ -2,13 +2,12 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XSpotLight, XPointLight, .Initialise = &XSpotLight::Schema)
+ZEF_IMPLEMENT_CLASS(XSpotLight, XPointLight, .Schema = true)
 
-ZefResult XSpotLight::Schema(ZefClass* c)
+ZefResult XSpotLight::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XVector3 down = {0.0f, 0.0f, -1.0f};
-    if (XField* f = cls->AddVector3fField(ZEF_FIELD(XSpotLight, m_Direction, "Direction", XVT_Vector3f)))
+    if (XField* f = cls->Add(ZEF_FIELD(XSpotLight, m_Direction, "Direction", XVT_Vector3f)))
         f->SetDefault(&down);
     return cls->FinishSchema();
 }

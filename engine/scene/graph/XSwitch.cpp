@@ -2,13 +2,12 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XSwitch, XCore, .Initialise = &XSwitch::Schema)
+ZEF_IMPLEMENT_CLASS(XSwitch, XCore, .Schema = true)
 
-ZefResult XSwitch::Schema(ZefClass* c)
+ZefResult XSwitch::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     const uint64_t zero = 0;
-    if (XField* f = cls->AddGenericField(ZEF_FIELD(XSwitch, m_ChildMask, "ChildMask", XVT_Bitfield64)))
+    if (XField* f = cls->Add(ZEF_FIELD(XSwitch, m_ChildMask, "ChildMask", XVT_Bitfield64)))
         f->SetDefault(&zero);
     return cls->FinishSchema();
 }

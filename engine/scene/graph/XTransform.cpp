@@ -15,11 +15,10 @@ const char* const kRotateOrderNames[] = {"kRotateOrderXYZ",
 
 const XEnumInfo XTransform::kRotateOrderEnum = {"RotateOrder", 0, kRotateOrderNames};
 
-ZEF_IMPLEMENT_CLASS(XTransform, XMatrix, .Initialise = &XTransform::Schema)
+ZEF_IMPLEMENT_CLASS(XTransform, XMatrix, .Schema = true)
 
-ZefResult XTransform::Schema(ZefClass* c)
+ZefResult XTransform::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     const XVector3 zero = {0.0f, 0.0f, 0.0f};
     const XVector3 one = {1.0f, 1.0f, 1.0f};
     const uint32_t xyz = kRotateOrderXYZ;

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XTraversalMask, XCore, .Initialise = &XTraversalMask::Schema)
+ZEF_IMPLEMENT_CLASS(XTraversalMask, XCore, .Schema = true)
 
-ZefResult XTraversalMask::Schema(ZefClass* c)
+ZefResult XTraversalMask::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(XTraversalMask, m_Mask, "Mask", XVT_Uint32), 0x7FFFFFFF);
+    cls->Add(ZEF_FIELD(XTraversalMask, m_Mask, "Mask", XVT_Uint32), 0x7FFFFFFF);
     return cls->FinishSchema();
 }

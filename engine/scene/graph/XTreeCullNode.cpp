@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XTreeCullNode, XCore, .Initialise = &XTreeCullNode::Schema)
+ZEF_IMPLEMENT_CLASS(XTreeCullNode, XCore, .Schema = true)
 
-ZefResult XTreeCullNode::Schema(ZefClass* c)
+ZefResult XTreeCullNode::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Min", ZefFieldWord(ZEF_FIELD_OFFSET(XTreeCullNode, m_Min), kFieldArray),
                                     &XVT_Coord3f, nullptr, nullptr});
     cls->AddMField(XFieldDescriptor{"Max", ZefFieldWord(ZEF_FIELD_OFFSET(XTreeCullNode, m_Max), kFieldArray),

@@ -328,11 +328,10 @@ private:
 #define ZN_IMPLEMENT_RECORD(Class, Parent, FIELDS)                                                                     \
     static_assert(ZnIndexesRunOn(Class::kRecordFieldIndexes, Class::kRecordFirstField),                                \
                   #Class ": attribute indexes must run on from the parent's last field without gaps");                 \
-    ZEF_IMPLEMENT_CLASS(Class, Parent, .Initialise = &Class::Schema)                                                   \
-    ZefResult Class::Schema(ZefClass* c)                                                                               \
+    ZEF_IMPLEMENT_CLASS(Class, Parent, .Schema = true)                                                                 \
+    ZefResult Class::Schema(XContainerClass* cls)                                                                      \
     {                                                                                                                  \
         using ZnRecord [[maybe_unused]] = Class;                                                                       \
-        [[maybe_unused]] XContainerClass* cls = static_cast<XContainerClass*>(c);                                      \
         FIELDS(ZN_RECORD_SCHEMA_FIELD, ZN_RECORD_SCHEMA_ARRAY)                                                         \
         return cls->FinishSchema();                                                                                    \
     }

@@ -2,16 +2,15 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XAlphaTest, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XAlphaTest::Schema)
+ZEF_IMPLEMENT_CLASS(XAlphaTest, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XAlphaTest::Schema(ZefClass* c)
+ZefResult XAlphaTest::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD_EX(XAlphaTest, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
-    cls->AddEnumField(
+    cls->Add(ZEF_FIELD_EX(XAlphaTest, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
+    cls->Add(
         ZEF_FIELD_EX(XAlphaTest, m_CompareFunction, "CompareFunction", XVT_Enum, 0, &kCompareFunctionEnum, nullptr),
         kCompareFunctionAlways);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XAlphaTest, m_RefValue, "RefValue", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XAlphaTest, m_RefValue, "RefValue", XVT_Float32, 0, nullptr, nullptr), 0.0f);
     return cls->FinishSchema();
 }
 

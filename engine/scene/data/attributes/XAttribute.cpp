@@ -6,11 +6,11 @@ namespace {
 uint16_t gClassSlots[XContainerClass::kMaxContainerClasses] = {};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XAttribute, XContainer, .Kind = kZefKindRenderAttribute, .Initialise = &XAttribute::Schema)
+ZEF_IMPLEMENT_CLASS(XAttribute, XContainer, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XAttribute::Schema(ZefClass* c)
+ZefResult XAttribute::Schema(XContainerClass* cls)
 {
-    return XContainerClass::SchemaWithoutFields(c);
+    return XContainerClass::SchemaWithoutFields(cls);
 }
 
 void XAttribute::SetClassSlot(uint32_t containerClassId, uint16_t slot)

@@ -1,7 +1,7 @@
 #pragma once
 // XAttribute: the base of the render attributes, one piece of fixed-function render state each.
 // Attribute classes are registered as render attributes (kind 3):
-//   ZEF_IMPLEMENT_CLASS(XFoo, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XFoo::Schema)
+//   ZEF_IMPLEMENT_CLASS(XFoo, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 // Every attribute object carries the state-manager slot of its class, taken from the slot table when it is created.
 //
 // Every field setter of an attribute class sets the modified mark, so the state manager

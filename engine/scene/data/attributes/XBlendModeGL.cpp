@@ -2,15 +2,13 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XBlendModeGL, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XBlendModeGL::Schema)
+ZEF_IMPLEMENT_CLASS(XBlendModeGL, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XBlendModeGL::Schema(ZefClass* c)
+ZefResult XBlendModeGL::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddEnumField(
-        ZEF_FIELD_EX(XBlendModeGL, m_SourceFactor, "SourceFactor", XVT_Enum, 0, &kBlendFactorEnum, nullptr),
-        kBlendFactorOne);
-    cls->AddEnumField(ZEF_FIELD_EX(XBlendModeGL, m_DestFactor, "DestFactor", XVT_Enum, 0, &kBlendFactorEnum, nullptr),
-                      kBlendFactorZero);
+    cls->Add(ZEF_FIELD_EX(XBlendModeGL, m_SourceFactor, "SourceFactor", XVT_Enum, 0, &kBlendFactorEnum, nullptr),
+             kBlendFactorOne);
+    cls->Add(ZEF_FIELD_EX(XBlendModeGL, m_DestFactor, "DestFactor", XVT_Enum, 0, &kBlendFactorEnum, nullptr),
+             kBlendFactorZero);
     return cls->FinishSchema();
 }

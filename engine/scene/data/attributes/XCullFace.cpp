@@ -2,12 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XCullFace, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XCullFace::Schema)
+ZEF_IMPLEMENT_CLASS(XCullFace, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XCullFace::Schema(ZefClass* c)
+ZefResult XCullFace::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddEnumField(ZEF_FIELD_EX(XCullFace, m_CullMode, "CullMode", XVT_Enum, 0, &kCullModeEnum, nullptr),
-                      kCullModeBack);
+    cls->Add(ZEF_FIELD_EX(XCullFace, m_CullMode, "CullMode", XVT_Enum, 0, &kCullModeEnum, nullptr), kCullModeBack);
     return cls->FinishSchema();
 }

@@ -7,18 +7,16 @@ const XFieldVersionEntry kDepthRange[] = {{"0", "min"}, {"1", "max"}, {nullptr, 
 const XFieldMetadata kDepthRangeMetadata[] = {{"Domain", kDepthRange}, {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XDepthTest, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XDepthTest::Schema)
+ZEF_IMPLEMENT_CLASS(XDepthTest, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XDepthTest::Schema(ZefClass* c)
+ZefResult XDepthTest::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddEnumField(
+    cls->Add(
         ZEF_FIELD_EX(XDepthTest, m_CompareFunction, "CompareFunction", XVT_Enum, 0, &kCompareFunctionEnum, nullptr),
         kCompareFunctionLessEqual);
-    cls->AddBooleanField(ZEF_FIELD_EX(XDepthTest, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), true);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XDepthTest, m_NearZ, "NearZ", XVT_Float32, 0, nullptr, kDepthRangeMetadata),
-                         0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XDepthTest, m_FarZ, "FarZ", XVT_Float32, 0, nullptr, kDepthRangeMetadata), 1.0f);
+    cls->Add(ZEF_FIELD_EX(XDepthTest, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), true);
+    cls->Add(ZEF_FIELD_EX(XDepthTest, m_NearZ, "NearZ", XVT_Float32, 0, nullptr, kDepthRangeMetadata), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XDepthTest, m_FarZ, "FarZ", XVT_Float32, 0, nullptr, kDepthRangeMetadata), 1.0f);
     return cls->FinishSchema();
 }
 

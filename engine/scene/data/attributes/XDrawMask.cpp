@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XDrawMask, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XDrawMask::Schema)
+ZEF_IMPLEMENT_CLASS(XDrawMask, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XDrawMask::Schema(ZefClass* c)
+ZefResult XDrawMask::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD_EX(XDrawMask, m_Mask, "Mask", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XDrawMask, m_Mask, "Mask", XVT_Uint32, 0, nullptr, nullptr), 0);
     return cls->FinishSchema();
 }

@@ -2,12 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XFillMode, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XFillMode::Schema)
+ZEF_IMPLEMENT_CLASS(XFillMode, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XFillMode::Schema(ZefClass* c)
+ZefResult XFillMode::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddEnumField(ZEF_FIELD_EX(XFillMode, m_FillMode, "FillMode", XVT_Enum, 0, &kFillModeEnum, nullptr),
-                      kFillModeSolid);
+    cls->Add(ZEF_FIELD_EX(XFillMode, m_FillMode, "FillMode", XVT_Enum, 0, &kFillModeEnum, nullptr), kFillModeSolid);
     return cls->FinishSchema();
 }

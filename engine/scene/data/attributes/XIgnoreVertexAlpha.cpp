@@ -2,12 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XIgnoreVertexAlpha, XAttribute, .Kind = kZefKindRenderAttribute,
-                    .Initialise = &XIgnoreVertexAlpha::Schema)
+ZEF_IMPLEMENT_CLASS(XIgnoreVertexAlpha, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XIgnoreVertexAlpha::Schema(ZefClass* c)
+ZefResult XIgnoreVertexAlpha::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD_EX(XIgnoreVertexAlpha, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
+    cls->Add(ZEF_FIELD_EX(XIgnoreVertexAlpha, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
     return cls->FinishSchema();
 }

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XLineWidth, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XLineWidth::Schema)
+ZEF_IMPLEMENT_CLASS(XLineWidth, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XLineWidth::Schema(ZefClass* c)
+ZefResult XLineWidth::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XLineWidth, m_LineWidth, "LineWidth", XVT_Float32, 0, nullptr, nullptr), 1.0f);
+    cls->Add(ZEF_FIELD_EX(XLineWidth, m_LineWidth, "LineWidth", XVT_Float32, 0, nullptr, nullptr), 1.0f);
     return cls->FinishSchema();
 }

@@ -2,13 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPerPixelAlphaBlend, XAttribute, .Kind = kZefKindRenderAttribute,
-                    .Initialise = &XPerPixelAlphaBlend::Schema)
+ZEF_IMPLEMENT_CLASS(XPerPixelAlphaBlend, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XPerPixelAlphaBlend::Schema(ZefClass* c)
+ZefResult XPerPixelAlphaBlend::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD_EX(XPerPixelAlphaBlend, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr),
-                         false);
+    cls->Add(ZEF_FIELD_EX(XPerPixelAlphaBlend, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
     return cls->FinishSchema();
 }

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPointSize, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XPointSize::Schema)
+ZEF_IMPLEMENT_CLASS(XPointSize, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XPointSize::Schema(ZefClass* c)
+ZefResult XPointSize::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XPointSize, m_PointSize, "PointSize", XVT_Float32, 0, nullptr, nullptr), 1.0f);
+    cls->Add(ZEF_FIELD_EX(XPointSize, m_PointSize, "PointSize", XVT_Float32, 0, nullptr, nullptr), 1.0f);
     return cls->FinishSchema();
 }

@@ -2,13 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPolygonOffset, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XPolygonOffset::Schema)
+ZEF_IMPLEMENT_CLASS(XPolygonOffset, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XPolygonOffset::Schema(ZefClass* c)
+ZefResult XPolygonOffset::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XPolygonOffset, m_ZOffset, "ZOffset", XVT_Float32, 0, nullptr, nullptr), 0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XPolygonOffset, m_ZSlopeScale, "ZSlopeScale", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
+    cls->Add(ZEF_FIELD_EX(XPolygonOffset, m_ZOffset, "ZOffset", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XPolygonOffset, m_ZSlopeScale, "ZSlopeScale", XVT_Float32, 0, nullptr, nullptr), 0.0f);
     return cls->FinishSchema();
 }

@@ -2,12 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XShadeMode, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XShadeMode::Schema)
+ZEF_IMPLEMENT_CLASS(XShadeMode, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XShadeMode::Schema(ZefClass* c)
+ZefResult XShadeMode::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddEnumField(ZEF_FIELD_EX(XShadeMode, m_ShadeMode, "ShadeMode", XVT_Enum, 0, &kShadeModeEnum, nullptr),
-                      kShadeModeSmooth);
+    cls->Add(ZEF_FIELD_EX(XShadeMode, m_ShadeMode, "ShadeMode", XVT_Enum, 0, &kShadeModeEnum, nullptr),
+             kShadeModeSmooth);
     return cls->FinishSchema();
 }

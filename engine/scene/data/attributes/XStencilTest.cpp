@@ -2,23 +2,21 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XStencilTest, XAttribute, .Kind = kZefKindRenderAttribute, .Initialise = &XStencilTest::Schema)
+ZEF_IMPLEMENT_CLASS(XStencilTest, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XStencilTest::Schema(ZefClass* c)
+ZefResult XStencilTest::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD_EX(XStencilTest, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
-    cls->AddEnumField(
+    cls->Add(ZEF_FIELD_EX(XStencilTest, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), false);
+    cls->Add(
         ZEF_FIELD_EX(XStencilTest, m_CompareFunction, "CompareFunction", XVT_Enum, 0, &kCompareFunctionEnum, nullptr),
         kCompareFunctionAlways);
-    cls->AddEnumField(ZEF_FIELD_EX(XStencilTest, m_FailOp, "FailOp", XVT_Enum, 0, &kStencilOpEnum, nullptr),
-                      kStencilOpKeep);
-    cls->AddEnumField(ZEF_FIELD_EX(XStencilTest, m_DepthPassOp, "DepthPassOp", XVT_Enum, 0, &kStencilOpEnum, nullptr),
-                      kStencilOpKeep);
-    cls->AddEnumField(ZEF_FIELD_EX(XStencilTest, m_DepthFailOp, "DepthFailOp", XVT_Enum, 0, &kStencilOpEnum, nullptr),
-                      kStencilOpKeep);
-    cls->AddUint8Field(ZEF_FIELD_EX(XStencilTest, m_RefValue, "RefValue", XVT_Uint8, 0, nullptr, nullptr), 0);
-    cls->AddUint8Field(ZEF_FIELD_EX(XStencilTest, m_TestMask, "TestMask", XVT_Uint8, 0, nullptr, nullptr), 255);
+    cls->Add(ZEF_FIELD_EX(XStencilTest, m_FailOp, "FailOp", XVT_Enum, 0, &kStencilOpEnum, nullptr), kStencilOpKeep);
+    cls->Add(ZEF_FIELD_EX(XStencilTest, m_DepthPassOp, "DepthPassOp", XVT_Enum, 0, &kStencilOpEnum, nullptr),
+             kStencilOpKeep);
+    cls->Add(ZEF_FIELD_EX(XStencilTest, m_DepthFailOp, "DepthFailOp", XVT_Enum, 0, &kStencilOpEnum, nullptr),
+             kStencilOpKeep);
+    cls->Add(ZEF_FIELD_EX(XStencilTest, m_RefValue, "RefValue", XVT_Uint8, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XStencilTest, m_TestMask, "TestMask", XVT_Uint8, 0, nullptr, nullptr), 255);
     return cls->FinishSchema();
 }
 

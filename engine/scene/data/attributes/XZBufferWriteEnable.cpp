@@ -2,12 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XZBufferWriteEnable, XAttribute, .Kind = kZefKindRenderAttribute,
-                    .Initialise = &XZBufferWriteEnable::Schema)
+ZEF_IMPLEMENT_CLASS(XZBufferWriteEnable, XAttribute, .Kind = kZefKindRenderAttribute, .Schema = true)
 
-ZefResult XZBufferWriteEnable::Schema(ZefClass* c)
+ZefResult XZBufferWriteEnable::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD_EX(XZBufferWriteEnable, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), true);
+    cls->Add(ZEF_FIELD_EX(XZBufferWriteEnable, m_Enable, "Enable", XVT_Boolean, 0, nullptr, nullptr), true);
     return cls->FinishSchema();
 }

@@ -6,11 +6,10 @@ namespace {
 const XContainerRefInfo kGeomRef = {"XCollisionGeometry", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XCollisionData, XContainer, .Initialise = &XCollisionData::Schema)
+ZEF_IMPLEMENT_CLASS(XCollisionData, XContainer, .Schema = true)
 
-ZefResult XCollisionData::Schema(ZefClass* c)
+ZefResult XCollisionData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"SphereCentres",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XCollisionData, m_SphereCentres), kFieldArray),
                                     &XVT_Coord3f, nullptr, nullptr});

@@ -3,16 +3,13 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XCollisionGeometry, XNode, .Initialise = &XCollisionGeometry::Schema)
+ZEF_IMPLEMENT_CLASS(XCollisionGeometry, XNode, .Schema = true)
 
-ZefResult XCollisionGeometry::Schema(ZefClass* c)
+ZefResult XCollisionGeometry::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddFloat32Field(
-        ZEF_FIELD_EX(XCollisionGeometry, m_Restitution, "Restitution", XVT_Float32, 0, nullptr, nullptr), 0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XCollisionGeometry, m_Friction, "Friction", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XCollisionGeometry, m_Mass, "Mass", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XCollisionGeometry, m_Restitution, "Restitution", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XCollisionGeometry, m_Friction, "Friction", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XCollisionGeometry, m_Mass, "Mass", XVT_Float32, 0, nullptr, nullptr), 0.0f);
     cls->AddMField(XFieldDescriptor{"Indices",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XCollisionGeometry, m_Indices), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

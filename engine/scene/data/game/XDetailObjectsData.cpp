@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XDetailObjectsData, XContainer, .Initialise = &XDetailObjectsData::Schema)
+ZEF_IMPLEMENT_CLASS(XDetailObjectsData, XContainer, .Schema = true)
 
-ZefResult XDetailObjectsData::Schema(ZefClass* c)
+ZefResult XDetailObjectsData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{
         "DetailObjectFilePath", ZefFieldWord(ZEF_FIELD_OFFSET(XDetailObjectsData, m_DetailObjectFilePath), kFieldArray),
         &XVT_String, nullptr, nullptr});

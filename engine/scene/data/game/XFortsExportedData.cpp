@@ -6,26 +6,23 @@ namespace {
 const XContainerRefInfo kSceneryEffectsRef = {"XSceneryEffectData", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XFortsExportedData, XContainer, .Initialise = &XFortsExportedData::Schema, .Version = 3)
+ZEF_IMPLEMENT_CLASS(XFortsExportedData, XContainer, .Schema = true, .Version = 3)
 
-ZefResult XFortsExportedData::Schema(ZefClass* c)
+ZefResult XFortsExportedData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint8Field(ZEF_FIELD_EX(XFortsExportedData, m_Epoch, "Epoch", XVT_Uint8, 0, nullptr, nullptr), 0);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XFortsExportedData, m_FogNear, "FogNear", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XFortsExportedData, m_FogFar, "FogFar", XVT_Float32, 0, nullptr, nullptr), 0.0f);
-    cls->AddUint8Field(ZEF_FIELD_EX(XFortsExportedData, m_FogType, "FogType", XVT_Uint8, 0, nullptr, nullptr), 0);
-    cls->AddUint8Field(ZEF_FIELD_EX(XFortsExportedData, m_SkyBoxType, "SkyBoxType", XVT_Uint8, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XFortsExportedData, m_Epoch, "Epoch", XVT_Uint8, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XFortsExportedData, m_FogNear, "FogNear", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XFortsExportedData, m_FogFar, "FogFar", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XFortsExportedData, m_FogType, "FogType", XVT_Uint8, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XFortsExportedData, m_SkyBoxType, "SkyBoxType", XVT_Uint8, 0, nullptr, nullptr), 0);
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f = cls->AddCoord3fField(
+        if (XField* f = cls->Add(
                 ZEF_FIELD_EX(XFortsExportedData, m_SkyBoxPosition, "SkyBoxPosition", XVT_Coord3f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
-    cls->AddUint8Field(ZEF_FIELD_EX(XFortsExportedData, m_WaterType, "WaterType", XVT_Uint8, 0, nullptr, nullptr), 0);
-    cls->AddFloat32Field(
-        ZEF_FIELD_EX(XFortsExportedData, m_WaterHeight, "WaterHeight", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XFortsExportedData, m_WaterType, "WaterType", XVT_Uint8, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XFortsExportedData, m_WaterHeight, "WaterHeight", XVT_Float32, 0, nullptr, nullptr), 0.0f);
     cls->AddMField(XFieldDescriptor{"RefPointName",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XFortsExportedData, m_RefPointName), kFieldArray),
                                     &XVT_String, nullptr, nullptr});

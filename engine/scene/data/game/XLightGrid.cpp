@@ -3,24 +3,23 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XLightGrid, XContainer, .Initialise = &XLightGrid::Schema)
+ZEF_IMPLEMENT_CLASS(XLightGrid, XContainer, .Schema = true)
 
-ZefResult XLightGrid::Schema(ZefClass* c)
+ZefResult XLightGrid::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f = cls->AddCoord3fField(ZEF_FIELD_EX(XLightGrid, m_Min, "Min", XVT_Coord3f, 0, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XLightGrid, m_Min, "Min", XVT_Coord3f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f = cls->AddCoord3fField(ZEF_FIELD_EX(XLightGrid, m_Max, "Max", XVT_Coord3f, 0, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XLightGrid, m_Max, "Max", XVT_Coord3f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
-    cls->AddUint32Field(ZEF_FIELD_EX(XLightGrid, m_XSize, "XSize", XVT_Uint32, 0, nullptr, nullptr), 0);
-    cls->AddUint32Field(ZEF_FIELD_EX(XLightGrid, m_YSize, "YSize", XVT_Uint32, 0, nullptr, nullptr), 0);
-    cls->AddUint32Field(ZEF_FIELD_EX(XLightGrid, m_ZSize, "ZSize", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XLightGrid, m_XSize, "XSize", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XLightGrid, m_YSize, "YSize", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XLightGrid, m_ZSize, "ZSize", XVT_Uint32, 0, nullptr, nullptr), 0);
     cls->AddMField(XFieldDescriptor{"Data", ZefFieldWord(ZEF_FIELD_OFFSET(XLightGrid, m_Data), kFieldArray),
                                     &XVT_Float32, nullptr, nullptr});
     return cls->FinishSchema();

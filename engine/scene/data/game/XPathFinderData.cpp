@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XPathFinderData, XContainer, .Initialise = &XPathFinderData::Schema)
+ZEF_IMPLEMENT_CLASS(XPathFinderData, XContainer, .Schema = true)
 
-ZefResult XPathFinderData::Schema(ZefClass* c)
+ZefResult XPathFinderData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"NodePosition",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XPathFinderData, m_NodePosition), kFieldArray),
                                     &XVT_Coord3f, nullptr, nullptr});

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPositionData, XContainer, .Initialise = &XPositionData::Schema)
+ZEF_IMPLEMENT_CLASS(XPositionData, XContainer, .Schema = true)
 
-ZefResult XPositionData::Schema(ZefClass* c)
+ZefResult XPositionData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Name", ZefFieldWord(ZEF_FIELD_OFFSET(XPositionData, m_Name), kFieldArray),
                                     &XVT_String, nullptr, nullptr});
     cls->AddMField(XFieldDescriptor{"Type", ZefFieldWord(ZEF_FIELD_OFFSET(XPositionData, m_Type), kFieldArray),

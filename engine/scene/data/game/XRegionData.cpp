@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XRegionData, XContainer, .Initialise = &XRegionData::Schema)
+ZEF_IMPLEMENT_CLASS(XRegionData, XContainer, .Schema = true)
 
-ZefResult XRegionData::Schema(ZefClass* c)
+ZefResult XRegionData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Vertices", ZefFieldWord(ZEF_FIELD_OFFSET(XRegionData, m_Vertices), kFieldArray),
                                     &XVT_Coord3f, nullptr, nullptr});
     return cls->FinishSchema();

@@ -8,13 +8,12 @@ const XFieldVersionEntry kSince2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
 const XFieldMetadata kObsoleteSince2[] = {{"Obsolete", kSince2}, {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XSceneryEffectData, XContainer, .Initialise = &XSceneryEffectData::Schema, .Version = 2)
+ZEF_IMPLEMENT_CLASS(XSceneryEffectData, XContainer, .Schema = true, .Version = 2)
 
-ZefResult XSceneryEffectData::Schema(ZefClass* c)
+ZefResult XSceneryEffectData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    if (XField* f = cls->AddStringField(
-            ZEF_FIELD_EX(XSceneryEffectData, m_ScriptName, "ScriptName", XVT_String, 0, nullptr, nullptr)))
+    if (XField* f =
+            cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_ScriptName, "ScriptName", XVT_String, 0, nullptr, nullptr)))
         ZefSetNameProperty(f, "");
     cls->AddMField(XFieldDescriptor{"EmitterNames",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XSceneryEffectData, m_EmitterNames), kFieldArray),
@@ -24,31 +23,30 @@ ZefResult XSceneryEffectData::Schema(ZefClass* c)
                                     &XVT_Vector3f, nullptr, XSceneMetadata::kFromVersion2});
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f = cls->AddVector3fField(
-                ZEF_FIELD_EX(XSceneryEffectData, m_Position, "Position", XVT_Vector3f, 0, nullptr, nullptr)))
+        if (XField* f =
+                cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_Position, "Position", XVT_Vector3f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f = cls->AddVector3fField(
+        if (XField* f = cls->Add(
                 ZEF_FIELD_EX(XSceneryEffectData, m_Orientation, "Orientation", XVT_Vector3f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
-    cls->AddVector3fField(ZEF_OBSOLETE_FIELD("RotationSpeed", XVT_Vector3f, nullptr, kObsoleteSince2));
-    cls->AddFloat32Field(
-        ZEF_FIELD_EX(XSceneryEffectData, m_MinActiveTime, "MinActiveTime", XVT_Float32, 0, nullptr, nullptr), 0.0f);
-    cls->AddFloat32Field(
-        ZEF_FIELD_EX(XSceneryEffectData, m_MaxActiveTime, "MaxActiveTime", XVT_Float32, 0, nullptr, nullptr), 0.0f);
-    cls->AddFloat32Field(
-        ZEF_FIELD_EX(XSceneryEffectData, m_MinInactiveTime, "MinInactiveTime", XVT_Float32, 0, nullptr, nullptr), 0.0f);
-    cls->AddFloat32Field(
-        ZEF_FIELD_EX(XSceneryEffectData, m_MaxInactiveTime, "MaxInactiveTime", XVT_Float32, 0, nullptr, nullptr), 0.0f);
-    cls->AddBooleanField(
-        ZEF_FIELD_EX(XSceneryEffectData, m_TimerActivated, "TimerActivated", XVT_Boolean, 0, nullptr, nullptr), false);
-    if (XField* f = cls->AddStringField(
+    cls->Add(ZEF_OBSOLETE_FIELD("RotationSpeed", XVT_Vector3f, nullptr, kObsoleteSince2));
+    cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_MinActiveTime, "MinActiveTime", XVT_Float32, 0, nullptr, nullptr),
+             0.0f);
+    cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_MaxActiveTime, "MaxActiveTime", XVT_Float32, 0, nullptr, nullptr),
+             0.0f);
+    cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_MinInactiveTime, "MinInactiveTime", XVT_Float32, 0, nullptr, nullptr),
+             0.0f);
+    cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_MaxInactiveTime, "MaxInactiveTime", XVT_Float32, 0, nullptr, nullptr),
+             0.0f);
+    cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_TimerActivated, "TimerActivated", XVT_Boolean, 0, nullptr, nullptr),
+             false);
+    if (XField* f = cls->Add(
             ZEF_FIELD_EX(XSceneryEffectData, m_SoundEffectName, "SoundEffectName", XVT_String, 0, nullptr, nullptr)))
         ZefSetNameProperty(f, "");
-    cls->AddFloat32Field(ZEF_FIELD_EX(XSceneryEffectData, m_WindFactor, "WindFactor", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
+    cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_WindFactor, "WindFactor", XVT_Float32, 0, nullptr, nullptr), 0.0f);
     return cls->FinishSchema();
 }

@@ -7,11 +7,10 @@ const XContainerRefInfo kDataRef = {"XVisibilityDataItem", {nullptr, nullptr}};
 const XContainerRefInfo kShapesRef = {"XShape", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XVisibilityData, XContainer, .Initialise = &XVisibilityData::Schema)
+ZEF_IMPLEMENT_CLASS(XVisibilityData, XContainer, .Schema = true)
 
-ZefResult XVisibilityData::Schema(ZefClass* c)
+ZefResult XVisibilityData::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Data", ZefFieldWord(ZEF_FIELD_OFFSET(XVisibilityData, m_Data), kFieldArray),
                                     &XVT_Container, &kDataRef, nullptr});
     cls->AddMField(XFieldDescriptor{"Shapes", ZefFieldWord(ZEF_FIELD_OFFSET(XVisibilityData, m_Shapes), kFieldArray),

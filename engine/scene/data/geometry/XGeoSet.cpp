@@ -12,7 +12,7 @@ const XContainerRefInfo kTexCoordSetRef = {"XTexCoordSet", {nullptr, nullptr}};
 const XContainerRefInfo kWeightSetRef = {"XWeightSet", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XGeoSet, XGeometry, .Initialise = &XGeoSet::Schema)
+ZEF_IMPLEMENT_CLASS(XGeoSet, XGeometry, .Schema = true)
 
 XGeoSet::~XGeoSet()
 {
@@ -23,17 +23,15 @@ XGeoSet::~XGeoSet()
     ZefReplaceRef(m_WeightSet, nullptr);
 }
 
-ZefResult XGeoSet::Schema(ZefClass* c)
+ZefResult XGeoSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD_EX(XGeoSet, m_Flags, "Flags", XVT_Uint32, 0, nullptr, nullptr), 0);
-    cls->AddUint32Field(ZEF_FIELD_EX(XGeoSet, m_PrimitiveCount, "PrimitiveCount", XVT_Uint32, 0, nullptr, nullptr), 0);
-    cls->AddContainerField(ZEF_FIELD_EX(XGeoSet, m_CoordSet, "CoordSet", XVT_Container, 0, &kCoordSetRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XGeoSet, m_NormalSet, "NormalSet", XVT_Container, 0, &kNormalSetRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XGeoSet, m_ColorSet, "ColorSet", XVT_Container, 0, &kColorSetRef, nullptr));
-    cls->AddContainerField(
-        ZEF_FIELD_EX(XGeoSet, m_TexCoordSet, "TexCoordSet", XVT_Container, 0, &kTexCoordSetRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XGeoSet, m_WeightSet, "WeightSet", XVT_Container, 0, &kWeightSetRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XGeoSet, m_Flags, "Flags", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XGeoSet, m_PrimitiveCount, "PrimitiveCount", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XGeoSet, m_CoordSet, "CoordSet", XVT_Container, 0, &kCoordSetRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XGeoSet, m_NormalSet, "NormalSet", XVT_Container, 0, &kNormalSetRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XGeoSet, m_ColorSet, "ColorSet", XVT_Container, 0, &kColorSetRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XGeoSet, m_TexCoordSet, "TexCoordSet", XVT_Container, 0, &kTexCoordSetRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XGeoSet, m_WeightSet, "WeightSet", XVT_Container, 0, &kWeightSetRef, nullptr));
     return cls->FinishSchema();
 }
 

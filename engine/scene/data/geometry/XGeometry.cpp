@@ -2,15 +2,13 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XGeometry, XContainer, .Initialise = &XGeometry::Schema)
+ZEF_IMPLEMENT_CLASS(XGeometry, XContainer, .Schema = true)
 
-ZefResult XGeometry::Schema(ZefClass* c)
+ZefResult XGeometry::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    if (XField* f =
-            cls->AddBoundBoxField(ZEF_FIELD_EX(XGeometry, m_BoundBox, "BoundBox", XVT_BoundBox, 0, nullptr, nullptr)))
+    if (XField* f = cls->Add(ZEF_FIELD_EX(XGeometry, m_BoundBox, "BoundBox", XVT_BoundBox, 0, nullptr, nullptr)))
         f->SetDefault(&XBoundBox::Empty);
-    cls->AddEnumField(ZEF_FIELD_EX(XGeometry, m_BoundMode, "BoundMode", XVT_Enum, 0, &XNode::kUpdateModeEnum, nullptr),
-                      kUpdateModeDynamic);
+    cls->Add(ZEF_FIELD_EX(XGeometry, m_BoundMode, "BoundMode", XVT_Enum, 0, &XNode::kUpdateModeEnum, nullptr),
+             kUpdateModeDynamic);
     return cls->FinishSchema();
 }

@@ -7,18 +7,16 @@ namespace {
 const XContainerRefInfo kIndexSetRef = {"XIndexArray", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XIndexedGeoSet, XGeoSet, .Initialise = &XIndexedGeoSet::Schema)
+ZEF_IMPLEMENT_CLASS(XIndexedGeoSet, XGeoSet, .Schema = true)
 
 XIndexedGeoSet::~XIndexedGeoSet()
 {
     ZefReplaceRef(m_IndexSet, nullptr);
 }
 
-ZefResult XIndexedGeoSet::Schema(ZefClass* c)
+ZefResult XIndexedGeoSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(
-        ZEF_FIELD_EX(XIndexedGeoSet, m_IndexSet, "IndexSet", XVT_Container, 0, &kIndexSetRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XIndexedGeoSet, m_IndexSet, "IndexSet", XVT_Container, 0, &kIndexSetRef, nullptr));
     return cls->FinishSchema();
 }
 

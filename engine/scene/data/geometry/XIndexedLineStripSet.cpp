@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XIndexedLineStripSet, XIndexedGeoSet, .Initialise = &XIndexedLineStripSet::Schema)
+ZEF_IMPLEMENT_CLASS(XIndexedLineStripSet, XIndexedGeoSet, .Schema = true)
 
-ZefResult XIndexedLineStripSet::Schema(ZefClass* c)
+ZefResult XIndexedLineStripSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"StripLength",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XIndexedLineStripSet, m_StripLength), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XIndexedTriangleFanSet, XIndexedGeoSet, .Initialise = &XIndexedTriangleFanSet::Schema)
+ZEF_IMPLEMENT_CLASS(XIndexedTriangleFanSet, XIndexedGeoSet, .Schema = true)
 
-ZefResult XIndexedTriangleFanSet::Schema(ZefClass* c)
+ZefResult XIndexedTriangleFanSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"FanLength",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XIndexedTriangleFanSet, m_FanLength), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XIndexedTriangleStripSet, XIndexedGeoSet, .Initialise = &XIndexedTriangleStripSet::Schema)
+ZEF_IMPLEMENT_CLASS(XIndexedTriangleStripSet, XIndexedGeoSet, .Schema = true)
 
-ZefResult XIndexedTriangleStripSet::Schema(ZefClass* c)
+ZefResult XIndexedTriangleStripSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{
         "StripLength", ZefFieldWord(ZEF_FIELD_OFFSET(XIndexedTriangleStripSet, m_StripLength), kFieldArray),
         &XVT_Uint16, nullptr, nullptr});

@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XLineStripSet, XGeoSet, .Initialise = &XLineStripSet::Schema)
+ZEF_IMPLEMENT_CLASS(XLineStripSet, XGeoSet, .Schema = true)
 
-ZefResult XLineStripSet::Schema(ZefClass* c)
+ZefResult XLineStripSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"StripLength",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XLineStripSet, m_StripLength), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPS2SkinnedTriSet, XGeoSet, .Initialise = &XPS2SkinnedTriSet::Schema)
+ZEF_IMPLEMENT_CLASS(XPS2SkinnedTriSet, XGeoSet, .Schema = true)
 
-ZefResult XPS2SkinnedTriSet::Schema(ZefClass* c)
+ZefResult XPS2SkinnedTriSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"BoneIndices",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XPS2SkinnedTriSet, m_BoneIndices), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPS2SkinnedTriStripSet, XGeoSet, .Initialise = &XPS2SkinnedTriStripSet::Schema)
+ZEF_IMPLEMENT_CLASS(XPS2SkinnedTriStripSet, XGeoSet, .Schema = true)
 
-ZefResult XPS2SkinnedTriStripSet::Schema(ZefClass* c)
+ZefResult XPS2SkinnedTriStripSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"BoneIndices",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XPS2SkinnedTriStripSet, m_BoneIndices), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XParticleSet, XGeometry, .Initialise = &XParticleSet::Schema)
+ZEF_IMPLEMENT_CLASS(XParticleSet, XGeometry, .Schema = true)
 
-ZefResult XParticleSet::Schema(ZefClass* c)
+ZefResult XParticleSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"PositionSize",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XParticleSet, m_PositionSize), kFieldArray),
                                     &XVT_Coord4f, nullptr, nullptr});

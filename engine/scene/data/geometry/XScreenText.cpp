@@ -9,17 +9,16 @@ namespace {
 const XContainerRefInfo kFontRef = {"XTexFont", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XScreenText, XGeometry, .Initialise = &XScreenText::Schema)
+ZEF_IMPLEMENT_CLASS(XScreenText, XGeometry, .Schema = true)
 
 XScreenText::~XScreenText()
 {
     ZefReplaceRef(m_Font, nullptr);
 }
 
-ZefResult XScreenText::Schema(ZefClass* c)
+ZefResult XScreenText::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(ZEF_FIELD_EX(XScreenText, m_Font, "Font", XVT_Container, 0, &kFontRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XScreenText, m_Font, "Font", XVT_Container, 0, &kFontRef, nullptr));
     cls->AddMField(XFieldDescriptor{"Text", ZefFieldWord(ZEF_FIELD_OFFSET(XScreenText, m_Text), kFieldArray),
                                     &XVT_String, nullptr, nullptr});
     cls->AddMField(XFieldDescriptor{"Color", ZefFieldWord(ZEF_FIELD_OFFSET(XScreenText, m_Color), kFieldArray),

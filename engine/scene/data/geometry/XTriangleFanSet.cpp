@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XTriangleFanSet, XGeoSet, .Initialise = &XTriangleFanSet::Schema)
+ZEF_IMPLEMENT_CLASS(XTriangleFanSet, XGeoSet, .Schema = true)
 
-ZefResult XTriangleFanSet::Schema(ZefClass* c)
+ZefResult XTriangleFanSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"FanLength",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XTriangleFanSet, m_FanLength), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

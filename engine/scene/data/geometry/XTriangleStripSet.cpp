@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XTriangleStripSet, XGeoSet, .Initialise = &XTriangleStripSet::Schema)
+ZEF_IMPLEMENT_CLASS(XTriangleStripSet, XGeoSet, .Schema = true)
 
-ZefResult XTriangleStripSet::Schema(ZefClass* c)
+ZefResult XTriangleStripSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"StripLength",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XTriangleStripSet, m_StripLength), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

@@ -6,13 +6,11 @@ namespace {
 const XContainerRefInfo kChoicesRef = {"XContainer", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XContainerSelector, XContainer, .Initialise = &XContainerSelector::Schema)
+ZEF_IMPLEMENT_CLASS(XContainerSelector, XContainer, .Schema = true)
 
-ZefResult XContainerSelector::Schema(ZefClass* c)
+ZefResult XContainerSelector::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(
-        ZEF_FIELD_EX(XContainerSelector, m_CurrentChoice, "CurrentChoice", XVT_Uint32, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XContainerSelector, m_CurrentChoice, "CurrentChoice", XVT_Uint32, 0, nullptr, nullptr), 0);
     cls->AddMField(XFieldDescriptor{"Choices",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XContainerSelector, m_Choices), kFieldArray),
                                     &XVT_Container, &kChoicesRef, nullptr});

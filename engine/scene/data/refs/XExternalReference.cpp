@@ -40,12 +40,11 @@ public:
 };
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XExternalReference, XContainer, .Initialise = &XExternalReference::Schema)
+ZEF_IMPLEMENT_CLASS(XExternalReference, XContainer, .Schema = true)
 
-ZefResult XExternalReference::Schema(ZefClass* c)
+ZefResult XExternalReference::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    if (XField* f = cls->AddStringField(ZEF_FIELD(XExternalReference, m_ResourceName, "ResourceName", XVT_String)))
+    if (XField* f = cls->Add(ZEF_FIELD(XExternalReference, m_ResourceName, "ResourceName", XVT_String)))
         ZefSetNameProperty(f, "");
     cls->AddField(new XResolvedTargetField(
         ZEF_FIELD_EX(XExternalReference, m_ResolvedTarget, "ResolvedTarget", XVT_Container, 0, &kTargetRef, nullptr)));

@@ -9,7 +9,7 @@ const XContainerRefInfo kBaseTextureRef = {"XTextureMap", {nullptr, nullptr}};
 const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XCloudShader, XShader, .Initialise = &XCloudShader::Schema)
+ZEF_IMPLEMENT_CLASS(XCloudShader, XShader, .Schema = true)
 
 XCloudShader::~XCloudShader()
 {
@@ -17,26 +17,18 @@ XCloudShader::~XCloudShader()
     ZefReplaceRef(m_BaseTexture, nullptr);
 }
 
-ZefResult XCloudShader::Schema(ZefClass* c)
+ZefResult XCloudShader::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(
-        ZEF_FIELD_EX(XCloudShader, m_CloudTexture, "CloudTexture", XVT_Container, 0, &kCloudTextureRef, nullptr));
-    cls->AddContainerField(
-        ZEF_FIELD_EX(XCloudShader, m_BaseTexture, "BaseTexture", XVT_Container, 0, &kBaseTextureRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XCloudShader, m_CloudTexture, "CloudTexture", XVT_Container, 0, &kCloudTextureRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XCloudShader, m_BaseTexture, "BaseTexture", XVT_Container, 0, &kBaseTextureRef, nullptr));
     cls->AddMField(XFieldDescriptor{"Attributes",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XCloudShader, m_Attributes), kFieldArray),
                                     &XVT_Container, &kAttributesRef, nullptr});
-    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_BaseOffsetU, "BaseOffsetU", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_BaseOffsetV, "BaseOffsetV", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_CloudOffsetU, "CloudOffsetU", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_CloudOffsetV, "CloudOffsetV", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
-    cls->AddFloat32Field(ZEF_FIELD_EX(XCloudShader, m_ScaleFactor, "ScaleFactor", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
+    cls->Add(ZEF_FIELD_EX(XCloudShader, m_BaseOffsetU, "BaseOffsetU", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XCloudShader, m_BaseOffsetV, "BaseOffsetV", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XCloudShader, m_CloudOffsetU, "CloudOffsetU", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XCloudShader, m_CloudOffsetV, "CloudOffsetV", XVT_Float32, 0, nullptr, nullptr), 0.0f);
+    cls->Add(ZEF_FIELD_EX(XCloudShader, m_ScaleFactor, "ScaleFactor", XVT_Float32, 0, nullptr, nullptr), 0.0f);
     return cls->FinishSchema();
 }
 

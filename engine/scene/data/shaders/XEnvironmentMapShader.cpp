@@ -9,7 +9,7 @@ const XContainerRefInfo kReflectionTextureRef = {"XTextureMap", {nullptr, nullpt
 const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XEnvironmentMapShader, XShader, .Initialise = &XEnvironmentMapShader::Schema)
+ZEF_IMPLEMENT_CLASS(XEnvironmentMapShader, XShader, .Schema = true)
 
 XEnvironmentMapShader::~XEnvironmentMapShader()
 {
@@ -17,19 +17,17 @@ XEnvironmentMapShader::~XEnvironmentMapShader()
     ZefReplaceRef(m_ReflectionTexture, nullptr);
 }
 
-ZefResult XEnvironmentMapShader::Schema(ZefClass* c)
+ZefResult XEnvironmentMapShader::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(
+    cls->Add(
         ZEF_FIELD_EX(XEnvironmentMapShader, m_BaseTexture, "BaseTexture", XVT_Container, 0, &kBaseTextureRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XEnvironmentMapShader, m_ReflectionTexture, "ReflectionTexture", XVT_Container,
-                                        0, &kReflectionTextureRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XEnvironmentMapShader, m_ReflectionTexture, "ReflectionTexture", XVT_Container, 0,
+                          &kReflectionTextureRef, nullptr));
     cls->AddMField(XFieldDescriptor{"Attributes",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XEnvironmentMapShader, m_Attributes), kFieldArray),
                                     &XVT_Container, &kAttributesRef, nullptr});
-    cls->AddEnumField(
-        ZEF_FIELD_EX(XEnvironmentMapShader, m_BlendType, "BlendType", XVT_Enum, 0, &kOglBlendEnum, nullptr),
-        kOglBlendAdd);
+    cls->Add(ZEF_FIELD_EX(XEnvironmentMapShader, m_BlendType, "BlendType", XVT_Enum, 0, &kOglBlendEnum, nullptr),
+             kOglBlendAdd);
     return cls->FinishSchema();
 }
 

@@ -6,11 +6,10 @@ namespace {
 const XContainerRefInfo kShadersRef = {"XSimpleShader", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XMultiShader, XShader, .Initialise = &XMultiShader::Schema)
+ZEF_IMPLEMENT_CLASS(XMultiShader, XShader, .Schema = true)
 
-ZefResult XMultiShader::Schema(ZefClass* c)
+ZefResult XMultiShader::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Shaders", ZefFieldWord(ZEF_FIELD_OFFSET(XMultiShader, m_Shaders), kFieldArray),
                                     &XVT_Container, &kShadersRef, nullptr});
     return cls->FinishSchema();

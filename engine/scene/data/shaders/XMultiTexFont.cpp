@@ -7,11 +7,10 @@ const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 const XContainerRefInfo kFontPagesRef = {"XMultiTexFontPage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XMultiTexFont, XShader, .Initialise = &XMultiTexFont::Schema)
+ZEF_IMPLEMENT_CLASS(XMultiTexFont, XShader, .Schema = true)
 
-ZefResult XMultiTexFont::Schema(ZefClass* c)
+ZefResult XMultiTexFont::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Attributes",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexFont, m_Attributes), kFieldArray),
                                     &XVT_Container, &kAttributesRef, nullptr});

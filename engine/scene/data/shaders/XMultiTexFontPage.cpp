@@ -6,18 +6,16 @@ namespace {
 const XContainerRefInfo kTextureRef = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XMultiTexFontPage, XShader, .Initialise = &XMultiTexFontPage::Schema)
+ZEF_IMPLEMENT_CLASS(XMultiTexFontPage, XShader, .Schema = true)
 
 XMultiTexFontPage::~XMultiTexFontPage()
 {
     ZefReplaceRef(m_Texture, nullptr);
 }
 
-ZefResult XMultiTexFontPage::Schema(ZefClass* c)
+ZefResult XMultiTexFontPage::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(
-        ZEF_FIELD_EX(XMultiTexFontPage, m_Texture, "Texture", XVT_Container, 0, &kTextureRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XMultiTexFontPage, m_Texture, "Texture", XVT_Container, 0, &kTextureRef, nullptr));
     cls->AddMField(XFieldDescriptor{"CharacterMap",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexFontPage, m_CharacterMap), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

@@ -9,7 +9,7 @@ const XContainerRefInfo kLayer1Ref = {"XTextureStage", {nullptr, nullptr}};
 const XContainerRefInfo kLayer2Ref = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XMultiTexShader, XShader, .Initialise = &XMultiTexShader::Schema)
+ZEF_IMPLEMENT_CLASS(XMultiTexShader, XShader, .Schema = true)
 
 XMultiTexShader::~XMultiTexShader()
 {
@@ -17,14 +17,13 @@ XMultiTexShader::~XMultiTexShader()
     ZefReplaceRef(m_Layer2, nullptr);
 }
 
-ZefResult XMultiTexShader::Schema(ZefClass* c)
+ZefResult XMultiTexShader::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Attributes",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexShader, m_Attributes), kFieldArray),
                                     &XVT_Container, &kAttributesRef, nullptr});
-    cls->AddContainerField(ZEF_FIELD_EX(XMultiTexShader, m_Layer1, "Layer1", XVT_Container, 0, &kLayer1Ref, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XMultiTexShader, m_Layer2, "Layer2", XVT_Container, 0, &kLayer2Ref, nullptr));
+    cls->Add(ZEF_FIELD_EX(XMultiTexShader, m_Layer1, "Layer1", XVT_Container, 0, &kLayer1Ref, nullptr));
+    cls->Add(ZEF_FIELD_EX(XMultiTexShader, m_Layer2, "Layer2", XVT_Container, 0, &kLayer2Ref, nullptr));
     return cls->FinishSchema();
 }
 

@@ -7,11 +7,10 @@ const XContainerRefInfo kTextureStagesRef = {"XTextureStage", {nullptr, nullptr}
 const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XSimpleShader, XShader, .Initialise = &XSimpleShader::Schema)
+ZEF_IMPLEMENT_CLASS(XSimpleShader, XShader, .Schema = true)
 
-ZefResult XSimpleShader::Schema(ZefClass* c)
+ZefResult XSimpleShader::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"TextureStages",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XSimpleShader, m_TextureStages), kFieldArray),
                                     &XVT_Container, &kTextureStagesRef, nullptr});

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XTexFont, XSimpleShader, .Initialise = &XTexFont::Schema)
+ZEF_IMPLEMENT_CLASS(XTexFont, XSimpleShader, .Schema = true)
 
-ZefResult XTexFont::Schema(ZefClass* c)
+ZefResult XTexFont::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"CharCoords", ZefFieldWord(ZEF_FIELD_OFFSET(XTexFont, m_CharCoords), kFieldArray),
                                     &XVT_Coord2f, nullptr, nullptr});
     cls->AddMField(XFieldDescriptor{"CharSizes", ZefFieldWord(ZEF_FIELD_OFFSET(XTexFont, m_CharSizes), kFieldArray),

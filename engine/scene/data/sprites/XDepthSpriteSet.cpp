@@ -7,21 +7,19 @@ namespace {
 const XContainerRefInfo kDepthImageRef = {"XImage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XDepthSpriteSet, XGeometry, .Initialise = &XDepthSpriteSet::Schema)
+ZEF_IMPLEMENT_CLASS(XDepthSpriteSet, XGeometry, .Schema = true)
 
 XDepthSpriteSet::~XDepthSpriteSet()
 {
     ZefReplaceRef(m_DepthImage, nullptr);
 }
 
-ZefResult XDepthSpriteSet::Schema(ZefClass* c)
+ZefResult XDepthSpriteSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"FrameNumber",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XDepthSpriteSet, m_FrameNumber), kFieldArray),
                                     &XVT_Uint8, nullptr, nullptr});
-    cls->AddContainerField(
-        ZEF_FIELD_EX(XDepthSpriteSet, m_DepthImage, "DepthImage", XVT_Container, 0, &kDepthImageRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XDepthSpriteSet, m_DepthImage, "DepthImage", XVT_Container, 0, &kDepthImageRef, nullptr));
     cls->AddMField(XFieldDescriptor{"Position",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XDepthSpriteSet, m_Position), kFieldArray),
                                     &XVT_Coord3f, nullptr, nullptr});
@@ -34,17 +32,17 @@ ZefResult XDepthSpriteSet::Schema(ZefClass* c)
                                     &XVT_Color4ub, nullptr, nullptr});
     cls->AddMField(XFieldDescriptor{"Enable", ZefFieldWord(ZEF_FIELD_OFFSET(XDepthSpriteSet, m_Enable), kFieldArray),
                                     &XVT_Uint8, nullptr, nullptr});
-    cls->AddUint32Field(ZEF_FIELD_EX(XDepthSpriteSet, m_CurrentVBStride, "CurrentVBStride", XVT_Uint32, kFieldTransient,
-                                     nullptr, nullptr),
-                        0);
-    cls->AddUint32Field(ZEF_FIELD_EX(XDepthSpriteSet, m_IndexAPIHandle, "IndexAPIHandle", XVT_Uint32, kFieldTransient,
-                                     nullptr, nullptr),
-                        0);
-    cls->AddUint32Field(ZEF_FIELD_EX(XDepthSpriteSet, m_CurrentMaxSpriteCount, "CurrentMaxSpriteCount", XVT_Uint32,
-                                     kFieldTransient, nullptr, nullptr),
-                        0);
-    cls->AddUint8Field(
-        ZEF_FIELD_EX(XDepthSpriteSet, m_RenderHints, "RenderHints", XVT_Uint8, kFieldTransient, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XDepthSpriteSet, m_CurrentVBStride, "CurrentVBStride", XVT_Uint32, kFieldTransient, nullptr,
+                          nullptr),
+             0);
+    cls->Add(ZEF_FIELD_EX(XDepthSpriteSet, m_IndexAPIHandle, "IndexAPIHandle", XVT_Uint32, kFieldTransient, nullptr,
+                          nullptr),
+             0);
+    cls->Add(ZEF_FIELD_EX(XDepthSpriteSet, m_CurrentMaxSpriteCount, "CurrentMaxSpriteCount", XVT_Uint32,
+                          kFieldTransient, nullptr, nullptr),
+             0);
+    cls->Add(ZEF_FIELD_EX(XDepthSpriteSet, m_RenderHints, "RenderHints", XVT_Uint8, kFieldTransient, nullptr, nullptr),
+             0);
     return cls->FinishSchema();
 }
 

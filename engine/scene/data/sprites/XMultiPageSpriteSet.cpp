@@ -9,11 +9,10 @@ const char* const kGradientNames[] = {"kGradientNone", "kGradientTop", "kGradien
 
 const XEnumInfo kGradientFlagsEnum = {"GradientFlags", 0, kGradientNames};
 
-ZEF_IMPLEMENT_CLASS(XMultiPageSpriteSet, XGeometry, .Initialise = &XMultiPageSpriteSet::Schema, .Version = 2)
+ZEF_IMPLEMENT_CLASS(XMultiPageSpriteSet, XGeometry, .Schema = true, .Version = 2)
 
-ZefResult XMultiPageSpriteSet::Schema(ZefClass* c)
+ZefResult XMultiPageSpriteSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"FrameNumber",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiPageSpriteSet, m_FrameNumber), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});
@@ -30,26 +29,25 @@ ZefResult XMultiPageSpriteSet::Schema(ZefClass* c)
     cls->AddMField(XFieldDescriptor{"Enable",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiPageSpriteSet, m_Enable), kFieldArray),
                                     &XVT_Uint8, nullptr, nullptr});
-    cls->AddUint8Field(ZEF_FIELD_EX(XMultiPageSpriteSet, m_RenderHints, "RenderHints", XVT_Uint8, 0, nullptr, nullptr),
-                       0);
-    cls->AddEnumField(ZEF_FIELD_EX(XMultiPageSpriteSet, m_GradientSettings, "GradientSettings", XVT_Enum, 0,
-                                   &kGradientFlagsEnum, XSceneMetadata::kFromVersion2),
-                      kGradientNone);
+    cls->Add(ZEF_FIELD_EX(XMultiPageSpriteSet, m_RenderHints, "RenderHints", XVT_Uint8, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XMultiPageSpriteSet, m_GradientSettings, "GradientSettings", XVT_Enum, 0, &kGradientFlagsEnum,
+                          XSceneMetadata::kFromVersion2),
+             kGradientNone);
     {
         static const ZefColor4ub kDefault = {0, 0, 0, 0};
-        if (XField* f = cls->AddColor4ubField(ZEF_FIELD_EX(XMultiPageSpriteSet, m_TopColor, "TopColor", XVT_Color4ub, 0,
-                                                           nullptr, XSceneMetadata::kFromVersion2)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XMultiPageSpriteSet, m_TopColor, "TopColor", XVT_Color4ub, 0, nullptr,
+                                              XSceneMetadata::kFromVersion2)))
             f->SetDefault(&kDefault);
     }
     {
         static const ZefColor4ub kDefault = {0, 0, 0, 0};
-        if (XField* f = cls->AddColor4ubField(ZEF_FIELD_EX(XMultiPageSpriteSet, m_BottomColor, "BottomColor",
-                                                           XVT_Color4ub, 0, nullptr, XSceneMetadata::kFromVersion2)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XMultiPageSpriteSet, m_BottomColor, "BottomColor", XVT_Color4ub, 0,
+                                              nullptr, XSceneMetadata::kFromVersion2)))
             f->SetDefault(&kDefault);
     }
-    cls->AddUint32Field(ZEF_FIELD_EX(XMultiPageSpriteSet, m_FirstGradientCharacter, "FirstGradientCharacter",
-                                     XVT_Uint32, 0, nullptr, XSceneMetadata::kFromVersion2),
-                        0);
+    cls->Add(ZEF_FIELD_EX(XMultiPageSpriteSet, m_FirstGradientCharacter, "FirstGradientCharacter", XVT_Uint32, 0,
+                          nullptr, XSceneMetadata::kFromVersion2),
+             0);
     return cls->FinishSchema();
 }
 

@@ -2,21 +2,20 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPlaneAlignedSpriteSet, XSpriteSet, .Initialise = &XPlaneAlignedSpriteSet::Schema)
+ZEF_IMPLEMENT_CLASS(XPlaneAlignedSpriteSet, XSpriteSet, .Schema = true)
 
-ZefResult XPlaneAlignedSpriteSet::Schema(ZefClass* c)
+ZefResult XPlaneAlignedSpriteSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f = cls->AddVector3fField(ZEF_FIELD_EX(XPlaneAlignedSpriteSet, m_PlaneXAxis, "PlaneXAxis",
-                                                           XVT_Vector3f, kFieldTransient, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XPlaneAlignedSpriteSet, m_PlaneXAxis, "PlaneXAxis", XVT_Vector3f,
+                                              kFieldTransient, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f = cls->AddVector3fField(ZEF_FIELD_EX(XPlaneAlignedSpriteSet, m_PlaneYAxis, "PlaneYAxis",
-                                                           XVT_Vector3f, kFieldTransient, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XPlaneAlignedSpriteSet, m_PlaneYAxis, "PlaneYAxis", XVT_Vector3f,
+                                              kFieldTransient, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     return cls->FinishSchema();

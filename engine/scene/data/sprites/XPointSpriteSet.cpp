@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPointSpriteSet, XGeoSet, .Initialise = &XPointSpriteSet::Schema)
+ZEF_IMPLEMENT_CLASS(XPointSpriteSet, XGeoSet, .Schema = true)
 
-ZefResult XPointSpriteSet::Schema(ZefClass* c)
+ZefResult XPointSpriteSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"PointSizeArray",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XPointSpriteSet, m_PointSizeArray), kFieldArray),
                                     &XVT_Float32, nullptr, nullptr});

@@ -3,11 +3,10 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/sprites/XSpriteSetChecks.h"
 
-ZEF_IMPLEMENT_CLASS(XSpriteSet, XGeometry, .Initialise = &XSpriteSet::Schema)
+ZEF_IMPLEMENT_CLASS(XSpriteSet, XGeometry, .Schema = true)
 
-ZefResult XSpriteSet::Schema(ZefClass* c)
+ZefResult XSpriteSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"FrameNumber",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XSpriteSet, m_FrameNumber), kFieldArray), &XVT_Uint8,
                                     nullptr, nullptr});
@@ -21,16 +20,15 @@ ZefResult XSpriteSet::Schema(ZefClass* c)
                                     &XVT_Color4ub, nullptr, nullptr});
     cls->AddMField(XFieldDescriptor{"Enable", ZefFieldWord(ZEF_FIELD_OFFSET(XSpriteSet, m_Enable), kFieldArray),
                                     &XVT_Uint8, nullptr, nullptr});
-    cls->AddUint32Field(
+    cls->Add(
         ZEF_FIELD_EX(XSpriteSet, m_CurrentVBStride, "CurrentVBStride", XVT_Uint32, kFieldTransient, nullptr, nullptr),
         0);
-    cls->AddUint32Field(
+    cls->Add(
         ZEF_FIELD_EX(XSpriteSet, m_IndexAPIHandle, "IndexAPIHandle", XVT_Uint32, kFieldTransient, nullptr, nullptr), 0);
-    cls->AddUint32Field(ZEF_FIELD_EX(XSpriteSet, m_CurrentMaxSpriteCount, "CurrentMaxSpriteCount", XVT_Uint32,
-                                     kFieldTransient, nullptr, nullptr),
-                        0);
-    cls->AddUint8Field(
-        ZEF_FIELD_EX(XSpriteSet, m_RenderHints, "RenderHints", XVT_Uint8, kFieldTransient, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XSpriteSet, m_CurrentMaxSpriteCount, "CurrentMaxSpriteCount", XVT_Uint32, kFieldTransient,
+                          nullptr, nullptr),
+             0);
+    cls->Add(ZEF_FIELD_EX(XSpriteSet, m_RenderHints, "RenderHints", XVT_Uint8, kFieldTransient, nullptr, nullptr), 0);
     return cls->FinishSchema();
 }
 

@@ -11,7 +11,7 @@ const XContainerRefInfo kFrontRef = {"XImage", {nullptr, nullptr}};
 const XContainerRefInfo kBackRef = {"XImage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XCubeTextureMap, XTextureStage, .Initialise = &XCubeTextureMap::Schema)
+ZEF_IMPLEMENT_CLASS(XCubeTextureMap, XTextureStage, .Schema = true)
 
 XCubeTextureMap::~XCubeTextureMap()
 {
@@ -23,16 +23,14 @@ XCubeTextureMap::~XCubeTextureMap()
     ZefReplaceRef(m_Back, nullptr);
 }
 
-ZefResult XCubeTextureMap::Schema(ZefClass* c)
+ZefResult XCubeTextureMap::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddEnumField(ZEF_FIELD_EX(XCubeTextureMap, m_Blend, "Blend", XVT_Enum, 0, &kOglBlendEnum, nullptr),
-                      kOglBlendModulate);
-    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Right, "Right", XVT_Container, 0, &kRightRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Left, "Left", XVT_Container, 0, &kLeftRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Top, "Top", XVT_Container, 0, &kTopRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Bottom, "Bottom", XVT_Container, 0, &kBottomRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Front, "Front", XVT_Container, 0, &kFrontRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XCubeTextureMap, m_Back, "Back", XVT_Container, 0, &kBackRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XCubeTextureMap, m_Blend, "Blend", XVT_Enum, 0, &kOglBlendEnum, nullptr), kOglBlendModulate);
+    cls->Add(ZEF_FIELD_EX(XCubeTextureMap, m_Right, "Right", XVT_Container, 0, &kRightRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XCubeTextureMap, m_Left, "Left", XVT_Container, 0, &kLeftRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XCubeTextureMap, m_Top, "Top", XVT_Container, 0, &kTopRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XCubeTextureMap, m_Bottom, "Bottom", XVT_Container, 0, &kBottomRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XCubeTextureMap, m_Front, "Front", XVT_Container, 0, &kFrontRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XCubeTextureMap, m_Back, "Back", XVT_Container, 0, &kBackRef, nullptr));
     return cls->FinishSchema();
 }

@@ -8,31 +8,29 @@ namespace {
 const XContainerRefInfo kPaletteRef = {"XPalette", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XImage, XContainer, .Initialise = &XImage::Schema)
+ZEF_IMPLEMENT_CLASS(XImage, XContainer, .Schema = true)
 
 XImage::~XImage()
 {
     ZefReplaceRef(m_Palette, nullptr);
 }
 
-ZefResult XImage::Schema(ZefClass* c)
+ZefResult XImage::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    if (XField* f = cls->AddStringField(ZEF_FIELD_EX(XImage, m_Name, "Name", XVT_String, 0, nullptr, nullptr)))
+    if (XField* f = cls->Add(ZEF_FIELD_EX(XImage, m_Name, "Name", XVT_String, 0, nullptr, nullptr)))
         ZefSetNameProperty(f, "");
-    cls->AddUint16Field(ZEF_FIELD_EX(XImage, m_Width, "Width", XVT_Uint16, 0, nullptr, nullptr), 0);
-    cls->AddUint16Field(ZEF_FIELD_EX(XImage, m_Height, "Height", XVT_Uint16, 0, nullptr, nullptr), 0);
-    cls->AddUint16Field(ZEF_FIELD_EX(XImage, m_MipLevels, "MipLevels", XVT_Uint16, 0, nullptr, nullptr), 1);
-    cls->AddUint16Field(ZEF_FIELD_EX(XImage, m_Flags, "Flags", XVT_Uint16, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XImage, m_Width, "Width", XVT_Uint16, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XImage, m_Height, "Height", XVT_Uint16, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XImage, m_MipLevels, "MipLevels", XVT_Uint16, 0, nullptr, nullptr), 1);
+    cls->Add(ZEF_FIELD_EX(XImage, m_Flags, "Flags", XVT_Uint16, 0, nullptr, nullptr), 0);
     cls->AddMField(XFieldDescriptor{"Strides", ZefFieldWord(ZEF_FIELD_OFFSET(XImage, m_Strides), kFieldArray),
                                     &XVT_Uint32, nullptr, nullptr});
     cls->AddMField(XFieldDescriptor{"Offsets", ZefFieldWord(ZEF_FIELD_OFFSET(XImage, m_Offsets), kFieldArray),
                                     &XVT_Uint32, nullptr, nullptr});
-    cls->AddEnumField(ZEF_FIELD_EX(XImage, m_Format, "Format", XVT_Enum, 0, &kImageFormatEnum, nullptr),
-                      kImageFormat_R8G8B8);
+    cls->Add(ZEF_FIELD_EX(XImage, m_Format, "Format", XVT_Enum, 0, &kImageFormatEnum, nullptr), kImageFormat_R8G8B8);
     cls->AddMField(XFieldDescriptor{"Data", ZefFieldWord(ZEF_FIELD_OFFSET(XImage, m_Data), kFieldArray), &XVT_Uint8,
                                     nullptr, nullptr});
-    cls->AddContainerField(ZEF_FIELD_EX(XImage, m_Palette, "Palette", XVT_Container, 0, &kPaletteRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XImage, m_Palette, "Palette", XVT_Container, 0, &kPaletteRef, nullptr));
     return cls->FinishSchema();
 }
 

@@ -6,11 +6,10 @@ namespace {
 const XContainerRefInfo kTextureStagesRef = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XMultiTextureStage, XContainer, .Initialise = &XMultiTextureStage::Schema)
+ZEF_IMPLEMENT_CLASS(XMultiTextureStage, XContainer, .Schema = true)
 
-ZefResult XMultiTextureStage::Schema(ZefClass* c)
+ZefResult XMultiTextureStage::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"TextureStages",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTextureStage, m_TextureStages), kFieldArray),
                                     &XVT_Container, &kTextureStagesRef, nullptr});

@@ -6,16 +6,15 @@ namespace {
 const XContainerRefInfo kTextureRef = {"XImage", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XTextureMap, XTextureStage, .Initialise = &XTextureMap::Schema)
+ZEF_IMPLEMENT_CLASS(XTextureMap, XTextureStage, .Schema = true)
 
 XTextureMap::~XTextureMap()
 {
     ZefReplaceRef(m_Texture, nullptr);
 }
 
-ZefResult XTextureMap::Schema(ZefClass* c)
+ZefResult XTextureMap::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(ZEF_FIELD_EX(XTextureMap, m_Texture, "Texture", XVT_Container, 0, &kTextureRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XTextureMap, m_Texture, "Texture", XVT_Container, 0, &kTextureRef, nullptr));
     return cls->FinishSchema();
 }

@@ -2,13 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XTextureMatrix, XTextureGen, .Initialise = &XTextureMatrix::Schema)
+ZEF_IMPLEMENT_CLASS(XTextureMatrix, XTextureGen, .Schema = true)
 
-ZefResult XTextureMatrix::Schema(ZefClass* c)
+ZefResult XTextureMatrix::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    if (XField* f =
-            cls->AddMatrix4fField(ZEF_FIELD_EX(XTextureMatrix, m_Matrix, "Matrix", XVT_Matrix4f, 0, nullptr, nullptr)))
+    if (XField* f = cls->Add(ZEF_FIELD_EX(XTextureMatrix, m_Matrix, "Matrix", XVT_Matrix4f, 0, nullptr, nullptr)))
         f->SetDefault(&XMatrix4::Identity);
     return cls->FinishSchema();
 }

@@ -3,25 +3,23 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/textures/ZefTexturePlacementMatrix.h"
 
-ZEF_IMPLEMENT_CLASS(XTexturePlacement2D, XTextureMatrix, .Initialise = &XTexturePlacement2D::Schema)
+ZEF_IMPLEMENT_CLASS(XTexturePlacement2D, XTextureMatrix, .Schema = true)
 
-ZefResult XTexturePlacement2D::Schema(ZefClass* c)
+ZefResult XTexturePlacement2D::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     {
         static const ZefVec2f kDefault = {0.0f, 0.0f};
-        if (XField* f = cls->AddVector2fField(
-                ZEF_FIELD_EX(XTexturePlacement2D, m_Offset, "Offset", XVT_Vector2f, 0, nullptr, nullptr)))
+        if (XField* f =
+                cls->Add(ZEF_FIELD_EX(XTexturePlacement2D, m_Offset, "Offset", XVT_Vector2f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     {
         static const ZefVec2f kDefault = {1.0f, 1.0f};
-        if (XField* f = cls->AddVector2fField(
-                ZEF_FIELD_EX(XTexturePlacement2D, m_RepeatUV, "RepeatUV", XVT_Vector2f, 0, nullptr, nullptr)))
+        if (XField* f =
+                cls->Add(ZEF_FIELD_EX(XTexturePlacement2D, m_RepeatUV, "RepeatUV", XVT_Vector2f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
-    cls->AddFloat32Field(ZEF_FIELD_EX(XTexturePlacement2D, m_RotateUV, "RotateUV", XVT_Float32, 0, nullptr, nullptr),
-                         0.0f);
+    cls->Add(ZEF_FIELD_EX(XTexturePlacement2D, m_RotateUV, "RotateUV", XVT_Float32, 0, nullptr, nullptr), 0.0f);
     return cls->FinishSchema();
 }
 

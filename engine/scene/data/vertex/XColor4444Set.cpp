@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XColor4444Set, XColorSet, .Initialise = &XColor4444Set::Schema)
+ZEF_IMPLEMENT_CLASS(XColor4444Set, XColorSet, .Schema = true)
 
-ZefResult XColor4444Set::Schema(ZefClass* c)
+ZefResult XColor4444Set::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Color", ZefFieldWord(ZEF_FIELD_OFFSET(XColor4444Set, m_Color), kFieldArray),
                                     &XVT_Color4444, nullptr, nullptr});
     return cls->FinishSchema();

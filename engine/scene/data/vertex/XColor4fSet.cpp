@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XColor4fSet, XColorSet, .Initialise = &XColor4fSet::Schema)
+ZEF_IMPLEMENT_CLASS(XColor4fSet, XColorSet, .Schema = true)
 
-ZefResult XColor4fSet::Schema(ZefClass* c)
+ZefResult XColor4fSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Color", ZefFieldWord(ZEF_FIELD_OFFSET(XColor4fSet, m_Color), kFieldArray),
                                     &XVT_Color4f, nullptr, nullptr});
     return cls->FinishSchema();

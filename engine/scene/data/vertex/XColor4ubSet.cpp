@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XColor4ubSet, XColorSet, .Initialise = &XColor4ubSet::Schema)
+ZEF_IMPLEMENT_CLASS(XColor4ubSet, XColorSet, .Schema = true)
 
-ZefResult XColor4ubSet::Schema(ZefClass* c)
+ZefResult XColor4ubSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Color", ZefFieldWord(ZEF_FIELD_OFFSET(XColor4ubSet, m_Color), kFieldArray),
                                     &XVT_Color4ub, nullptr, nullptr});
     return cls->FinishSchema();

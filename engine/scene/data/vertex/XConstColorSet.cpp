@@ -2,15 +2,13 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XConstColorSet, XColorSet, .Initialise = &XConstColorSet::Schema)
+ZEF_IMPLEMENT_CLASS(XConstColorSet, XColorSet, .Schema = true)
 
-ZefResult XConstColorSet::Schema(ZefClass* c)
+ZefResult XConstColorSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     {
         static const ZefColor4f kDefault = {1.0f, 1.0f, 1.0f, 1.0f};
-        if (XField* f =
-                cls->AddColor4fField(ZEF_FIELD_EX(XConstColorSet, m_Color, "Color", XVT_Color4f, 0, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XConstColorSet, m_Color, "Color", XVT_Color4f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     return cls->FinishSchema();

@@ -2,21 +2,18 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XCoord3psSet, XCoord3sSet, .Initialise = &XCoord3psSet::Schema)
+ZEF_IMPLEMENT_CLASS(XCoord3psSet, XCoord3sSet, .Schema = true)
 
-ZefResult XCoord3psSet::Schema(ZefClass* c)
+ZefResult XCoord3psSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f =
-                cls->AddCoord3fField(ZEF_FIELD_EX(XCoord3psSet, m_Origin, "Origin", XVT_Coord3f, 0, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XCoord3psSet, m_Origin, "Origin", XVT_Coord3f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     {
         static const XVector3 kDefault = {0.0f, 0.0f, 0.0f};
-        if (XField* f =
-                cls->AddVector3fField(ZEF_FIELD_EX(XCoord3psSet, m_Scale, "Scale", XVT_Vector3f, 0, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XCoord3psSet, m_Scale, "Scale", XVT_Vector3f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     return cls->FinishSchema();

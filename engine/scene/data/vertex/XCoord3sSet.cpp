@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XCoord3sSet, XCoordSet, .Initialise = &XCoord3sSet::Schema)
+ZEF_IMPLEMENT_CLASS(XCoord3sSet, XCoordSet, .Schema = true)
 
-ZefResult XCoord3sSet::Schema(ZefClass* c)
+ZefResult XCoord3sSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Coord", ZefFieldWord(ZEF_FIELD_OFFSET(XCoord3sSet, m_Coord), kFieldArray),
                                     &XVT_Coord3s, nullptr, nullptr});
     return cls->FinishSchema();

@@ -4,13 +4,11 @@
 
 #include <cmath>
 
-ZEF_IMPLEMENT_CLASS(XCoord3sSet_1uScale, XCoord3sSet, .Initialise = &XCoord3sSet_1uScale::Schema)
+ZEF_IMPLEMENT_CLASS(XCoord3sSet_1uScale, XCoord3sSet, .Schema = true)
 
-ZefResult XCoord3sSet_1uScale::Schema(ZefClass* c)
+ZefResult XCoord3sSet_1uScale::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint8Field(
-        ZEF_FIELD_EX(XCoord3sSet_1uScale, m_FractionalBits, "FractionalBits", XVT_Uint8, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XCoord3sSet_1uScale, m_FractionalBits, "FractionalBits", XVT_Uint8, 0, nullptr, nullptr), 0);
     return cls->FinishSchema();
 }
 

@@ -2,15 +2,13 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XCoord3sSet_4fScale, XCoord3sSet, .Initialise = &XCoord3sSet_4fScale::Schema)
+ZEF_IMPLEMENT_CLASS(XCoord3sSet_4fScale, XCoord3sSet, .Schema = true)
 
-ZefResult XCoord3sSet_4fScale::Schema(ZefClass* c)
+ZefResult XCoord3sSet_4fScale::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     {
         static const ZefVec4f kDefault = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (XField* f = cls->AddColor4fField(
-                ZEF_FIELD_EX(XCoord3sSet_4fScale, m_Scale, "Scale", XVT_Coord4f, 0, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XCoord3sSet_4fScale, m_Scale, "Scale", XVT_Coord4f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     return cls->FinishSchema();

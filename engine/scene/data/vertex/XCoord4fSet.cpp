@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XCoord4fSet, XCoordSet, .Initialise = &XCoord4fSet::Schema)
+ZEF_IMPLEMENT_CLASS(XCoord4fSet, XCoordSet, .Schema = true)
 
-ZefResult XCoord4fSet::Schema(ZefClass* c)
+ZefResult XCoord4fSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Coord", ZefFieldWord(ZEF_FIELD_OFFSET(XCoord4fSet, m_Coord), kFieldArray),
                                     &XVT_Coord4f, nullptr, nullptr});
     cls->AddMField(XFieldDescriptor{

@@ -2,21 +2,18 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XCoord4psSet, XCoord4sSet, .Initialise = &XCoord4psSet::Schema)
+ZEF_IMPLEMENT_CLASS(XCoord4psSet, XCoord4sSet, .Schema = true)
 
-ZefResult XCoord4psSet::Schema(ZefClass* c)
+ZefResult XCoord4psSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     {
         static const ZefVec4f kDefault = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (XField* f =
-                cls->AddColor4fField(ZEF_FIELD_EX(XCoord4psSet, m_Origin, "Origin", XVT_Coord4f, 0, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XCoord4psSet, m_Origin, "Origin", XVT_Coord4f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     {
         static const ZefVec4f kDefault = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (XField* f =
-                cls->AddColor4fField(ZEF_FIELD_EX(XCoord4psSet, m_Scale, "Scale", XVT_Vector4f, 0, nullptr, nullptr)))
+        if (XField* f = cls->Add(ZEF_FIELD_EX(XCoord4psSet, m_Scale, "Scale", XVT_Vector4f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
     return cls->FinishSchema();

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XCoord4sSet, XCoordSet, .Initialise = &XCoord4sSet::Schema)
+ZEF_IMPLEMENT_CLASS(XCoord4sSet, XCoordSet, .Schema = true)
 
-ZefResult XCoord4sSet::Schema(ZefClass* c)
+ZefResult XCoord4sSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Coord", ZefFieldWord(ZEF_FIELD_OFFSET(XCoord4sSet, m_Coord), kFieldArray),
                                     &XVT_Coord4s, nullptr, nullptr});
     return cls->FinishSchema();

@@ -2,12 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XIndexArray, XContainer, .Initialise = &XIndexArray::Schema)
+ZEF_IMPLEMENT_CLASS(XIndexArray, XContainer, .Schema = true)
 
-ZefResult XIndexArray::Schema(ZefClass* c)
+ZefResult XIndexArray::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(
+    cls->Add(
         ZEF_FIELD_EX(XIndexArray, m_IndexAPIHandle, "IndexAPIHandle", XVT_Uint32, kFieldTransient, nullptr, nullptr),
         0);
     return cls->FinishSchema();

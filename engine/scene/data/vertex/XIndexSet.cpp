@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XIndexSet, XIndexArray, .Initialise = &XIndexSet::Schema)
+ZEF_IMPLEMENT_CLASS(XIndexSet, XIndexArray, .Schema = true)
 
-ZefResult XIndexSet::Schema(ZefClass* c)
+ZefResult XIndexSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Index", ZefFieldWord(ZEF_FIELD_OFFSET(XIndexSet, m_Index), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});
     return cls->FinishSchema();

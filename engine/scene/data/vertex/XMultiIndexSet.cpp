@@ -9,7 +9,7 @@ const XContainerRefInfo kColorIndicesRef = {"XIndexArray", {nullptr, nullptr}};
 const XContainerRefInfo kTexCoordIndicesRef = {"XIndexArray", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XMultiIndexSet, XIndexArray, .Initialise = &XMultiIndexSet::Schema)
+ZEF_IMPLEMENT_CLASS(XMultiIndexSet, XIndexArray, .Schema = true)
 
 XMultiIndexSet::~XMultiIndexSet()
 {
@@ -19,16 +19,15 @@ XMultiIndexSet::~XMultiIndexSet()
     ZefReplaceRef(m_TexCoordIndices, nullptr);
 }
 
-ZefResult XMultiIndexSet::Schema(ZefClass* c)
+ZefResult XMultiIndexSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddContainerField(ZEF_FIELD_EX(XMultiIndexSet, m_PositionIndices, "PositionIndices", XVT_Container, 0,
-                                        &kPositionIndicesRef, nullptr));
-    cls->AddContainerField(
+    cls->Add(ZEF_FIELD_EX(XMultiIndexSet, m_PositionIndices, "PositionIndices", XVT_Container, 0, &kPositionIndicesRef,
+                          nullptr));
+    cls->Add(
         ZEF_FIELD_EX(XMultiIndexSet, m_NormalIndices, "NormalIndices", XVT_Container, 0, &kNormalIndicesRef, nullptr));
-    cls->AddContainerField(
+    cls->Add(
         ZEF_FIELD_EX(XMultiIndexSet, m_ColorIndices, "ColorIndices", XVT_Container, 0, &kColorIndicesRef, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XMultiIndexSet, m_TexCoordIndices, "TexCoordIndices", XVT_Container, 0,
-                                        &kTexCoordIndicesRef, nullptr));
+    cls->Add(ZEF_FIELD_EX(XMultiIndexSet, m_TexCoordIndices, "TexCoordIndices", XVT_Container, 0, &kTexCoordIndicesRef,
+                          nullptr));
     return cls->FinishSchema();
 }

@@ -6,11 +6,10 @@ namespace {
 const XContainerRefInfo kTexCoordSetsRef = {"XTexCoordSet", {nullptr, nullptr}};
 } // namespace
 
-ZEF_IMPLEMENT_CLASS(XMultiTexCoordSet, XTexCoordSet, .Initialise = &XMultiTexCoordSet::Schema)
+ZEF_IMPLEMENT_CLASS(XMultiTexCoordSet, XTexCoordSet, .Schema = true)
 
-ZefResult XMultiTexCoordSet::Schema(ZefClass* c)
+ZefResult XMultiTexCoordSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"TexCoordSets",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexCoordSet, m_TexCoordSets), kFieldArray),
                                     &XVT_Container, &kTexCoordSetsRef, nullptr});

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XNgcSkinCoordSet, XCoordSet, .Initialise = &XNgcSkinCoordSet::Schema)
+ZEF_IMPLEMENT_CLASS(XNgcSkinCoordSet, XCoordSet, .Schema = true)
 
-ZefResult XNgcSkinCoordSet::Schema(ZefClass* c)
+ZefResult XNgcSkinCoordSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Coord", ZefFieldWord(ZEF_FIELD_OFFSET(XNgcSkinCoordSet, m_Coord), kFieldArray),
                                     &XVT_Float32, nullptr, nullptr});
     return cls->FinishSchema();

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XNormal3bSet, XNormalSet, .Initialise = &XNormal3bSet::Schema)
+ZEF_IMPLEMENT_CLASS(XNormal3bSet, XNormalSet, .Schema = true)
 
-ZefResult XNormal3bSet::Schema(ZefClass* c)
+ZefResult XNormal3bSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Normal", ZefFieldWord(ZEF_FIELD_OFFSET(XNormal3bSet, m_Normal), kFieldArray),
                                     &XVT_Normal3b, nullptr, nullptr});
     return cls->FinishSchema();

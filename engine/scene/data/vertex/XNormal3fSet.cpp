@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XNormal3fSet, XNormalSet, .Initialise = &XNormal3fSet::Schema)
+ZEF_IMPLEMENT_CLASS(XNormal3fSet, XNormalSet, .Schema = true)
 
-ZefResult XNormal3fSet::Schema(ZefClass* c)
+ZefResult XNormal3fSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Normal", ZefFieldWord(ZEF_FIELD_OFFSET(XNormal3fSet, m_Normal), kFieldArray),
                                     &XVT_Normal3f, nullptr, nullptr});
     return cls->FinishSchema();

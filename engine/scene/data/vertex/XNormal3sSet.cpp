@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XNormal3sSet, XNormalSet, .Initialise = &XNormal3sSet::Schema)
+ZEF_IMPLEMENT_CLASS(XNormal3sSet, XNormalSet, .Schema = true)
 
-ZefResult XNormal3sSet::Schema(ZefClass* c)
+ZefResult XNormal3sSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Normal", ZefFieldWord(ZEF_FIELD_OFFSET(XNormal3sSet, m_Normal), kFieldArray),
                                     &XVT_Normal3s, nullptr, nullptr});
     return cls->FinishSchema();

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XNormal4bSet, XNormalSet, .Initialise = &XNormal4bSet::Schema)
+ZEF_IMPLEMENT_CLASS(XNormal4bSet, XNormalSet, .Schema = true)
 
-ZefResult XNormal4bSet::Schema(ZefClass* c)
+ZefResult XNormal4bSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Normal", ZefFieldWord(ZEF_FIELD_OFFSET(XNormal4bSet, m_Normal), kFieldArray),
                                     &XVT_Normal4b, nullptr, nullptr});
     return cls->FinishSchema();

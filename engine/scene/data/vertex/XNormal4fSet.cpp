@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XNormal4fSet, XNormalSet, .Initialise = &XNormal4fSet::Schema)
+ZEF_IMPLEMENT_CLASS(XNormal4fSet, XNormalSet, .Schema = true)
 
-ZefResult XNormal4fSet::Schema(ZefClass* c)
+ZefResult XNormal4fSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Normal", ZefFieldWord(ZEF_FIELD_OFFSET(XNormal4fSet, m_Normal), kFieldArray),
                                     &XVT_Normal4f, nullptr, nullptr});
     return cls->FinishSchema();

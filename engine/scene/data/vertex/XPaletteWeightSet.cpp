@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XPaletteWeightSet, XWeightSet, .Initialise = &XPaletteWeightSet::Schema)
+ZEF_IMPLEMENT_CLASS(XPaletteWeightSet, XWeightSet, .Schema = true)
 
-ZefResult XPaletteWeightSet::Schema(ZefClass* c)
+ZefResult XPaletteWeightSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"Indices",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XPaletteWeightSet, m_Indices), kFieldArray),
                                     &XVT_Uint8, nullptr, nullptr});

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XTexCoord2fSet, XTexCoordSet, .Initialise = &XTexCoord2fSet::Schema)
+ZEF_IMPLEMENT_CLASS(XTexCoord2fSet, XTexCoordSet, .Schema = true)
 
-ZefResult XTexCoord2fSet::Schema(ZefClass* c)
+ZefResult XTexCoord2fSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"TexCoord", ZefFieldWord(ZEF_FIELD_OFFSET(XTexCoord2fSet, m_TexCoord), kFieldArray),
                                     &XVT_Coord2f, nullptr, nullptr});
     return cls->FinishSchema();

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XTexCoord2sSet, XTexCoordSet, .Initialise = &XTexCoord2sSet::Schema)
+ZEF_IMPLEMENT_CLASS(XTexCoord2sSet, XTexCoordSet, .Schema = true)
 
-ZefResult XTexCoord2sSet::Schema(ZefClass* c)
+ZefResult XTexCoord2sSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"TexCoord", ZefFieldWord(ZEF_FIELD_OFFSET(XTexCoord2sSet, m_TexCoord), kFieldArray),
                                     &XVT_Coord2s, nullptr, nullptr});
     return cls->FinishSchema();

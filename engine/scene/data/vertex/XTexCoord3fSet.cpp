@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XTexCoord3fSet, XTexCoordSet, .Initialise = &XTexCoord3fSet::Schema)
+ZEF_IMPLEMENT_CLASS(XTexCoord3fSet, XTexCoordSet, .Schema = true)
 
-ZefResult XTexCoord3fSet::Schema(ZefClass* c)
+ZefResult XTexCoord3fSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"TexCoord", ZefFieldWord(ZEF_FIELD_OFFSET(XTexCoord3fSet, m_TexCoord), kFieldArray),
                                     &XVT_Coord3f, nullptr, nullptr});
     return cls->FinishSchema();

@@ -2,11 +2,10 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XTexCoord4sSet, XTexCoordSet, .Initialise = &XTexCoord4sSet::Schema)
+ZEF_IMPLEMENT_CLASS(XTexCoord4sSet, XTexCoordSet, .Schema = true)
 
-ZefResult XTexCoord4sSet::Schema(ZefClass* c)
+ZefResult XTexCoord4sSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
     cls->AddMField(XFieldDescriptor{"TexCoord", ZefFieldWord(ZEF_FIELD_OFFSET(XTexCoord4sSet, m_TexCoord), kFieldArray),
                                     &XVT_Coord4s, nullptr, nullptr});
     return cls->FinishSchema();

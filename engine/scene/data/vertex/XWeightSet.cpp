@@ -2,12 +2,11 @@
 
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XWeightSet, XVertexDataSet, .Initialise = &XWeightSet::Schema)
+ZEF_IMPLEMENT_CLASS(XWeightSet, XVertexDataSet, .Schema = true)
 
-ZefResult XWeightSet::Schema(ZefClass* c)
+ZefResult XWeightSet::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint16Field(ZEF_FIELD_EX(XWeightSet, m_WeightCount, "WeightCount", XVT_Uint16, 0, nullptr, nullptr), 0);
+    cls->Add(ZEF_FIELD_EX(XWeightSet, m_WeightCount, "WeightCount", XVT_Uint16, 0, nullptr, nullptr), 0);
     cls->AddMField(XFieldDescriptor{"Weight", ZefFieldWord(ZEF_FIELD_OFFSET(XWeightSet, m_Weight), kFieldArray),
                                     &XVT_Float32, nullptr, nullptr});
     return cls->FinishSchema();

@@ -4,24 +4,22 @@
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/io/ZefStorage.h"
 
-ZEF_IMPLEMENT_CLASS(DrmTestRecord, XContainer, .Initialise = &DrmTestRecord::Schema)
-ZEF_IMPLEMENT_CLASS(DrmOtherRecord, XContainer, .Initialise = &DrmOtherRecord::Schema)
+ZEF_IMPLEMENT_CLASS(DrmTestRecord, XContainer, .Schema = true)
+ZEF_IMPLEMENT_CLASS(DrmOtherRecord, XContainer, .Schema = true)
 
-ZefResult DrmTestRecord::Schema(ZefClass* c)
+ZefResult DrmTestRecord::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(DrmTestRecord, m_Count, "Count", XVT_Int32), 0);
-    cls->AddFloat32Field(ZEF_FIELD(DrmTestRecord, m_Scale, "Scale", XVT_Float32), 1.0f);
-    cls->AddStringField(ZEF_FIELD(DrmTestRecord, m_Label, "Label", XVT_String));
-    cls->AddContainerField(ZEF_FIELD(DrmTestRecord, m_Child, "Child", XVT_Container));
+    cls->Add(ZEF_FIELD(DrmTestRecord, m_Count, "Count", XVT_Int32), 0);
+    cls->Add(ZEF_FIELD(DrmTestRecord, m_Scale, "Scale", XVT_Float32), 1.0f);
+    cls->Add(ZEF_FIELD(DrmTestRecord, m_Label, "Label", XVT_String));
+    cls->Add(ZEF_FIELD(DrmTestRecord, m_Child, "Child", XVT_Container));
     cls->AddMField(ZEF_MFIELD(DrmTestRecord, m_Items, "Items", XVT_Container));
     return cls->FinishSchema();
 }
 
-ZefResult DrmOtherRecord::Schema(ZefClass* c)
+ZefResult DrmOtherRecord::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(DrmOtherRecord, m_Value, "Value", XVT_Uint32), 0);
+    cls->Add(ZEF_FIELD(DrmOtherRecord, m_Value, "Value", XVT_Uint32), 0);
     return cls->FinishSchema();
 }
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-ZEF_IMPLEMENT_CLASS(ScriptUnit, XContainer, .Initialise = &ScriptUnit::Schema)
-ZEF_IMPLEMENT_CLASS(ScriptWeapon, XContainer, .Initialise = &ScriptWeapon::Schema)
+ZEF_IMPLEMENT_CLASS(ScriptUnit, XContainer, .Schema = true)
+ZEF_IMPLEMENT_CLASS(ScriptWeapon, XContainer, .Schema = true)
 
 namespace {
 const char* const kModeNames[] = {"kModeIdle", "kModeMove", "kModeFire", nullptr};
@@ -25,18 +25,17 @@ public:
     ::testing::AddGlobalTestEnvironment(new ReleaseScriptServices);
 } // namespace
 
-ZefResult ScriptUnit::Schema(ZefClass* c)
+ZefResult ScriptUnit::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(ScriptUnit, m_Health, "Health", XVT_Int32), uint32_t(100));
-    cls->AddFloat32Field(ZEF_FIELD(ScriptUnit, m_Speed, "Speed", XVT_Float32), 2.5f);
-    cls->AddBooleanField(ZEF_FIELD(ScriptUnit, m_Alive, "Alive", XVT_Boolean), true);
-    cls->AddStringField(ZEF_FIELD(ScriptUnit, m_Name, "Name", XVT_String))->SetDefaultText("grunt");
-    cls->AddEnumField(ZEF_FIELD_EX(ScriptUnit, m_Mode, "Mode", XVT_Enum, 0, &kModeEnum, nullptr), 1);
-    cls->AddUint8Field(ZEF_FIELD(ScriptUnit, m_Small, "Small", XVT_Uint8));
-    cls->AddVector3fField(ZEF_FIELD(ScriptUnit, m_Pos, "Pos", XVT_Vector3f));
-    cls->AddContainerField(ZEF_FIELD_EX(ScriptUnit, m_Target, "Target", XVT_Container, 0, &kUnitClass, nullptr));
-    cls->AddContainerField(ZEF_FIELD(ScriptUnit, m_Payload, "Payload", XVT_Container));
+    cls->Add(ZEF_FIELD(ScriptUnit, m_Health, "Health", XVT_Int32), uint32_t(100));
+    cls->Add(ZEF_FIELD(ScriptUnit, m_Speed, "Speed", XVT_Float32), 2.5f);
+    cls->Add(ZEF_FIELD(ScriptUnit, m_Alive, "Alive", XVT_Boolean), true);
+    cls->Add(ZEF_FIELD(ScriptUnit, m_Name, "Name", XVT_String))->SetDefaultText("grunt");
+    cls->Add(ZEF_FIELD_EX(ScriptUnit, m_Mode, "Mode", XVT_Enum, 0, &kModeEnum, nullptr), 1);
+    cls->Add(ZEF_FIELD(ScriptUnit, m_Small, "Small", XVT_Uint8));
+    cls->Add(ZEF_FIELD(ScriptUnit, m_Pos, "Pos", XVT_Vector3f));
+    cls->Add(ZEF_FIELD_EX(ScriptUnit, m_Target, "Target", XVT_Container, 0, &kUnitClass, nullptr));
+    cls->Add(ZEF_FIELD(ScriptUnit, m_Payload, "Payload", XVT_Container));
     cls->AddMField(ZEF_MFIELD(ScriptUnit, m_Children, "Children", XVT_Container));
     cls->AddMField(XFieldDescriptor{"Squad", ZefFieldWord(ZEF_FIELD_OFFSET(ScriptUnit, m_Squad), kFieldArray),
                                     &XVT_Container, &kUnitClass, nullptr});
@@ -46,10 +45,9 @@ ZefResult ScriptUnit::Schema(ZefClass* c)
     return cls->FinishSchema();
 }
 
-ZefResult ScriptWeapon::Schema(ZefClass* c)
+ZefResult ScriptWeapon::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddFloat32Field(ZEF_FIELD(ScriptWeapon, m_Damage, "Damage", XVT_Float32), 10.0f);
-    cls->AddUint32Field(ZEF_FIELD(ScriptWeapon, m_Ammo, "Ammo", XVT_Uint32), 3);
+    cls->Add(ZEF_FIELD(ScriptWeapon, m_Damage, "Damage", XVT_Float32), 10.0f);
+    cls->Add(ZEF_FIELD(ScriptWeapon, m_Ammo, "Ammo", XVT_Uint32), 3);
     return cls->FinishSchema();
 }

@@ -7,11 +7,11 @@
 #include <mutex>
 
 ZEF_IMPLEMENT_CLASS(BfEmpty, XContainer)
-ZEF_IMPLEMENT_CLASS(BfNode, XContainer, .Initialise = &BfNode::Schema)
-ZEF_IMPLEMENT_CLASS(BfAllTypes, BfNode, .Initialise = &BfAllTypes::Schema, .Version = 3)
-ZEF_IMPLEMENT_CLASS(BfShapeV1, XContainer, .Initialise = &BfShapeV1::Schema, .Version = 1)
-ZEF_IMPLEMENT_CLASS(BfShape, XContainer, .Initialise = &BfShape::Schema, .Version = 2)
-ZEF_IMPLEMENT_CLASS(BfFixupRecord, XContainer, .Initialise = &BfFixupRecord::Schema)
+ZEF_IMPLEMENT_CLASS(BfNode, XContainer, .Schema = true)
+ZEF_IMPLEMENT_CLASS(BfAllTypes, BfNode, .Schema = true, .Version = 3)
+ZEF_IMPLEMENT_CLASS(BfShapeV1, XContainer, .Schema = true, .Version = 1)
+ZEF_IMPLEMENT_CLASS(BfShape, XContainer, .Schema = true, .Version = 2)
+ZEF_IMPLEMENT_CLASS(BfFixupRecord, XContainer, .Schema = true)
 ZEF_IMPLEMENT_CLASS(BfFickle, XContainer)
 
 std::vector<std::pair<int32_t, const void*>> BfFixupRecord::sLog;
@@ -30,46 +30,44 @@ BfNode::~BfNode()
         m_Next->Release();
 }
 
-ZefResult BfNode::Schema(ZefClass* c)
+ZefResult BfNode::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddStringField(ZEF_FIELD(BfNode, m_Name, "Name", XVT_String));
-    cls->AddUint32Field(ZEF_FIELD(BfNode, m_Value, "Value", XVT_Uint32));
-    cls->AddContainerField(ZEF_FIELD(BfNode, m_Next, "Next", XVT_Container));
+    cls->Add(ZEF_FIELD(BfNode, m_Name, "Name", XVT_String));
+    cls->Add(ZEF_FIELD(BfNode, m_Value, "Value", XVT_Uint32));
+    cls->Add(ZEF_FIELD(BfNode, m_Next, "Next", XVT_Container));
     cls->AddMField(ZEF_MFIELD(BfNode, m_Children, "Children", XVT_Container));
     cls->AddMField(ZEF_MFIELD(BfNode, m_Tags, "Tags", XVT_String));
     return cls->FinishSchema();
 }
 
-ZefResult BfAllTypes::Schema(ZefClass* c)
+ZefResult BfAllTypes::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD(BfAllTypes, m_Bool, "Bool", XVT_Boolean));
-    cls->AddUint8Field(ZEF_FIELD(BfAllTypes, m_Int8, "Int8", XVT_Int8));
-    cls->AddUint8Field(ZEF_FIELD(BfAllTypes, m_Uint8, "Uint8", XVT_Uint8));
-    cls->AddUint16Field(ZEF_FIELD(BfAllTypes, m_Int16, "Int16", XVT_Int16));
-    cls->AddUint16Field(ZEF_FIELD(BfAllTypes, m_Uint16, "Uint16", XVT_Uint16));
-    cls->AddUint32Field(ZEF_FIELD(BfAllTypes, m_Int32, "Int32", XVT_Int32));
-    cls->AddUint32Field(ZEF_FIELD(BfAllTypes, m_Uint32, "Uint32", XVT_Uint32));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Int64, "Int64", XVT_Int64));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Uint64, "Uint64", XVT_Uint64));
-    cls->AddFloat32Field(ZEF_FIELD(BfAllTypes, m_Float32, "Float32", XVT_Float32));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Float64, "Float64", XVT_Float64));
-    cls->AddEnumField(ZEF_FIELD_EX(BfAllTypes, m_Enum, "Enum", XVT_Enum, 0, &kModeEnum, nullptr));
-    cls->AddUint32Field(ZEF_FIELD(BfAllTypes, m_Bits32, "Bits32", XVT_Bitfield32));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Bits64, "Bits64", XVT_Bitfield64));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Pointer, "Pointer", XVT_Pointer));
-    cls->AddColor4ubField(ZEF_FIELD(BfAllTypes, m_Colour4ub, "Colour4ub", XVT_Color4ub));
-    cls->AddColor4fField(ZEF_FIELD(BfAllTypes, m_Colour4f, "Colour4f", XVT_Color4f));
-    cls->AddVector3fField(ZEF_FIELD(BfAllTypes, m_Vector3f, "Vector3f", XVT_Vector3f));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Coord3s, "Coord3s", XVT_Coord3s));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Quat, "Quat", XVT_Quat));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Matrix3f, "Matrix3f", XVT_Matrix3f));
-    cls->AddMatrix43fField(ZEF_FIELD(BfAllTypes, m_Matrix43f, "Matrix43f", XVT_Matrix43f));
-    cls->AddMatrix4fField(ZEF_FIELD(BfAllTypes, m_Matrix4f, "Matrix4f", XVT_Matrix4f));
-    cls->AddBoundBoxField(ZEF_FIELD(BfAllTypes, m_BoundBox, "BoundBox", XVT_BoundBox));
-    cls->AddGenericField(ZEF_FIELD(BfAllTypes, m_Frustum, "Frustum", XVT_Frustum));
-    cls->AddStringField(ZEF_FIELD(BfAllTypes, m_Text, "Text", XVT_String));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Bool, "Bool", XVT_Boolean));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Int8, "Int8", XVT_Int8));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Uint8, "Uint8", XVT_Uint8));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Int16, "Int16", XVT_Int16));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Uint16, "Uint16", XVT_Uint16));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Int32, "Int32", XVT_Int32));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Uint32, "Uint32", XVT_Uint32));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Int64, "Int64", XVT_Int64));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Uint64, "Uint64", XVT_Uint64));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Float32, "Float32", XVT_Float32));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Float64, "Float64", XVT_Float64));
+    cls->Add(ZEF_FIELD_EX(BfAllTypes, m_Enum, "Enum", XVT_Enum, 0, &kModeEnum, nullptr));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Bits32, "Bits32", XVT_Bitfield32));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Bits64, "Bits64", XVT_Bitfield64));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Pointer, "Pointer", XVT_Pointer));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Colour4ub, "Colour4ub", XVT_Color4ub));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Colour4f, "Colour4f", XVT_Color4f));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Vector3f, "Vector3f", XVT_Vector3f));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Coord3s, "Coord3s", XVT_Coord3s));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Quat, "Quat", XVT_Quat));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Matrix3f, "Matrix3f", XVT_Matrix3f));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Matrix43f, "Matrix43f", XVT_Matrix43f));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Matrix4f, "Matrix4f", XVT_Matrix4f));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_BoundBox, "BoundBox", XVT_BoundBox));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Frustum, "Frustum", XVT_Frustum));
+    cls->Add(ZEF_FIELD(BfAllTypes, m_Text, "Text", XVT_String));
     cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Floats, "Floats", XVT_Float32));
     cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Doubles, "Doubles", XVT_Float64));
     cls->AddMField(ZEF_MFIELD(BfAllTypes, m_Shorts, "Shorts", XVT_Int16));
@@ -81,29 +79,26 @@ ZefResult BfAllTypes::Schema(ZefClass* c)
     return cls->FinishSchema();
 }
 
-ZefResult BfShapeV1::Schema(ZefClass* c)
+ZefResult BfShapeV1::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(BfShapeV1, m_Width, "Width", XVT_Uint32));
-    cls->AddUint16Field(ZEF_FIELD(BfShapeV1, m_OldFlag, "OldFlag", XVT_Uint16));
-    cls->AddUint32Field(ZEF_FIELD(BfShapeV1, m_Height, "Height", XVT_Uint32));
+    cls->Add(ZEF_FIELD(BfShapeV1, m_Width, "Width", XVT_Uint32));
+    cls->Add(ZEF_FIELD(BfShapeV1, m_OldFlag, "OldFlag", XVT_Uint16));
+    cls->Add(ZEF_FIELD(BfShapeV1, m_Height, "Height", XVT_Uint32));
     return cls->FinishSchema();
 }
 
-ZefResult BfShape::Schema(ZefClass* c)
+ZefResult BfShape::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(BfShape, m_Width, "Width", XVT_Uint32));
-    cls->AddUint16Field(ZEF_OBSOLETE_FIELD("OldFlag", XVT_Uint16, nullptr, kDroppedIn2));
-    cls->AddUint32Field(ZEF_FIELD(BfShape, m_Height, "Height", XVT_Uint32));
-    cls->AddUint32Field(ZEF_FIELD_EX(BfShape, m_Depth, "Depth", XVT_Uint32, 0, nullptr, kNewIn2), 9);
+    cls->Add(ZEF_FIELD(BfShape, m_Width, "Width", XVT_Uint32));
+    cls->Add(ZEF_OBSOLETE_FIELD("OldFlag", XVT_Uint16, nullptr, kDroppedIn2));
+    cls->Add(ZEF_FIELD(BfShape, m_Height, "Height", XVT_Uint32));
+    cls->Add(ZEF_FIELD_EX(BfShape, m_Depth, "Depth", XVT_Uint32, 0, nullptr, kNewIn2), 9);
     return cls->FinishSchema();
 }
 
-ZefResult BfFixupRecord::Schema(ZefClass* c)
+ZefResult BfFixupRecord::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddUint32Field(ZEF_FIELD(BfFixupRecord, m_Priority, "Priority", XVT_Int32));
+    cls->Add(ZEF_FIELD(BfFixupRecord, m_Priority, "Priority", XVT_Int32));
     return cls->FinishSchema();
 }
 

@@ -4,8 +4,8 @@
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/described/XValueType.h"
 
-ZEF_IMPLEMENT_CLASS(XmlAllTypes, XContainer, .Initialise = &XmlAllTypes::Schema, .Version = 1)
-ZEF_IMPLEMENT_CLASS(XmlBlob, XContainer, .Initialise = &XmlBlob::Schema)
+ZEF_IMPLEMENT_CLASS(XmlAllTypes, XContainer, .Schema = true, .Version = 1)
+ZEF_IMPLEMENT_CLASS(XmlBlob, XContainer, .Schema = true)
 
 const char* const kXmlModeNames[] = {"kModeStatic", "kModeDynamic", "kModeIgnore", nullptr};
 
@@ -22,28 +22,27 @@ XmlAllTypes::~XmlAllTypes()
         m_Other->Release();
 }
 
-ZefResult XmlAllTypes::Schema(ZefClass* c)
+ZefResult XmlAllTypes::Schema(XContainerClass* cls)
 {
-    XContainerClass* cls = static_cast<XContainerClass*>(c);
-    cls->AddBooleanField(ZEF_FIELD(XmlAllTypes, m_Flag, "Flag", XVT_Boolean));
-    cls->AddUint8Field(ZEF_FIELD(XmlAllTypes, m_I8, "I8", XVT_Int8));
-    cls->AddUint8Field(ZEF_FIELD(XmlAllTypes, m_U8, "U8", XVT_Uint8));
-    cls->AddUint16Field(ZEF_FIELD(XmlAllTypes, m_I16, "I16", XVT_Int16));
-    cls->AddUint16Field(ZEF_FIELD(XmlAllTypes, m_U16, "U16", XVT_Uint16));
-    cls->AddUint32Field(ZEF_FIELD(XmlAllTypes, m_I32, "I32", XVT_Int32));
-    cls->AddUint32Field(ZEF_FIELD(XmlAllTypes, m_U32, "U32", XVT_Uint32));
-    cls->AddGenericField(ZEF_FIELD(XmlAllTypes, m_I64, "I64", XVT_Int64));
-    cls->AddGenericField(ZEF_FIELD(XmlAllTypes, m_U64, "U64", XVT_Uint64));
-    cls->AddFloat32Field(ZEF_FIELD(XmlAllTypes, m_F32, "F32", XVT_Float32));
-    cls->AddGenericField(ZEF_FIELD(XmlAllTypes, m_F64, "F64", XVT_Float64));
-    cls->AddStringField(ZEF_FIELD(XmlAllTypes, m_Text, "Text", XVT_String));
-    cls->AddEnumField(ZEF_FIELD_EX(XmlAllTypes, m_Mode, "Mode", XVT_Enum, 0, &kModeEnum, nullptr), 0);
-    cls->AddUint32Field(ZEF_FIELD(XmlAllTypes, m_Bits, "Bits", XVT_Bitfield32));
-    cls->AddVector3fField(ZEF_FIELD(XmlAllTypes, m_Pos, "Pos", XVT_Vector3f));
-    cls->AddColor4ubField(ZEF_FIELD(XmlAllTypes, m_Colour, "Colour", XVT_Color4ub));
-    cls->AddMatrix4fField(ZEF_FIELD(XmlAllTypes, m_Matrix, "Matrix", XVT_Matrix4f));
-    cls->AddContainerField(ZEF_FIELD_EX(XmlAllTypes, m_Link, "Link", XVT_Container, 0, &kAnyContainer, nullptr));
-    cls->AddContainerField(ZEF_FIELD_EX(XmlAllTypes, m_Other, "Other", XVT_Container, 0, &kAnyContainer, nullptr));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_Flag, "Flag", XVT_Boolean));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_I8, "I8", XVT_Int8));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_U8, "U8", XVT_Uint8));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_I16, "I16", XVT_Int16));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_U16, "U16", XVT_Uint16));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_I32, "I32", XVT_Int32));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_U32, "U32", XVT_Uint32));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_I64, "I64", XVT_Int64));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_U64, "U64", XVT_Uint64));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_F32, "F32", XVT_Float32));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_F64, "F64", XVT_Float64));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_Text, "Text", XVT_String));
+    cls->Add(ZEF_FIELD_EX(XmlAllTypes, m_Mode, "Mode", XVT_Enum, 0, &kModeEnum, nullptr), 0);
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_Bits, "Bits", XVT_Bitfield32));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_Pos, "Pos", XVT_Vector3f));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_Colour, "Colour", XVT_Color4ub));
+    cls->Add(ZEF_FIELD(XmlAllTypes, m_Matrix, "Matrix", XVT_Matrix4f));
+    cls->Add(ZEF_FIELD_EX(XmlAllTypes, m_Link, "Link", XVT_Container, 0, &kAnyContainer, nullptr));
+    cls->Add(ZEF_FIELD_EX(XmlAllTypes, m_Other, "Other", XVT_Container, 0, &kAnyContainer, nullptr));
     cls->AddMField(ZEF_MFIELD(XmlAllTypes, m_Values, "Values", XVT_Float32));
     cls->AddMField(ZEF_MFIELD(XmlAllTypes, m_Bytes, "Bytes", XVT_Uint8));
     cls->AddMField(ZEF_MFIELD(XmlAllTypes, m_Names, "Names", XVT_String));
@@ -53,7 +52,7 @@ ZefResult XmlAllTypes::Schema(ZefClass* c)
     return cls->FinishSchema();
 }
 
-ZefResult XmlBlob::Schema(ZefClass* cls)
+ZefResult XmlBlob::Schema(XContainerClass* cls)
 {
     return XContainerClass::SchemaWithoutFields(cls);
 }
