@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-ZEF_IMPLEMENT_ACTION(XCompressImagesAction, XAction)
+ZEF_IMPLEMENT_CLASS(XCompressImagesAction, XAction)
 
 namespace {
 const XActionMethodRow kRows[] = {

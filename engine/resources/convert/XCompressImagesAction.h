@@ -12,7 +12,7 @@ class XImage;
 
 class XCompressImagesAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XCompressImagesAction, "{5E17E6CA-3859-4123-B204-62D45E3B7B34}")
+    ZEF_DECLARE_CLASS(XCompressImagesAction, XAction, "{5E17E6CA-3859-4123-B204-62D45E3B7B34}")
 public:
     // Mode bits.
     static constexpr uint32_t kModeAlwaysDxt3 = 0x1; // make DXT3 also where DXT1 would do

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-ZEF_IMPLEMENT_ACTION(XGeoquantAction, XAction)
+ZEF_IMPLEMENT_CLASS(XGeoquantAction, XAction)
 
 namespace {
 const XActionMethodRow kRows[] = {

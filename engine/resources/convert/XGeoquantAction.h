@@ -15,7 +15,7 @@ class XNormalSet;
 
 class XGeoquantAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XGeoquantAction, "{6B47B527-AC45-4CAC-8F5E-34F88B18DC88}")
+    ZEF_DECLARE_CLASS(XGeoquantAction, XAction, "{6B47B527-AC45-4CAC-8F5E-34F88B18DC88}")
 public:
     static constexpr int32_t kModeScaled = 3;
     static constexpr int32_t kModeShifted = 4;

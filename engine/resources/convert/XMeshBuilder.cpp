@@ -15,8 +15,7 @@
 #include <cfloat>
 #include <cmath>
 
-ZEF_IMPLEMENT_CLASS(XMeshBuilder, "XMeshBuilder", "{4C11C459-B9B0-4C4C-991D-308502282EAC}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XMeshBuilder, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XMeshBuilder)
 ZEF_INTERFACE_ENTRY(XMeshBuilder, ZefObjectBase)

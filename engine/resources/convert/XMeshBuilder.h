@@ -36,7 +36,7 @@ enum XMeshBuilderOption : uint32_t
 
 class XMeshBuilder : public ZefObjectBase, public XMeshVertexStream
 {
-    ZEF_DECLARE_CLASS(XMeshBuilder)
+    ZEF_DECLARE_CLASS(XMeshBuilder, ZefNoParent, "{4C11C459-B9B0-4C4C-991D-308502282EAC}")
     ZEF_DECLARE_INTERFACES()
 
 public:

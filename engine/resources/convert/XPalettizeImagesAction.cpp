@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-ZEF_IMPLEMENT_ACTION(XPalettizeImagesAction, XAction)
+ZEF_IMPLEMENT_CLASS(XPalettizeImagesAction, XAction)
 
 namespace {
 const XActionMethodRow kRows[] = {

@@ -11,7 +11,7 @@ class XImage;
 
 class XPalettizeImagesAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XPalettizeImagesAction, "{7F122528-FB03-4000-8BED-73E089396867}")
+    ZEF_DECLARE_CLASS(XPalettizeImagesAction, XAction, "{7F122528-FB03-4000-8BED-73E089396867}")
 public:
     static constexpr int32_t kModeFirstLayerOnly = 5;
 

@@ -33,8 +33,7 @@
 #include <string_view>
 #include <vector>
 
-ZEF_IMPLEMENT_CLASS(XRtgLoader, "XRtgLoader", "{B4789C3F-77A9-4625-A5A1-ABC316196462}", nullptr, kZefKindGeneric,
-                    nullptr)
+ZEF_IMPLEMENT_CLASS(XRtgLoader, ZefNoParent)
 
 ZEF_BEGIN_INTERFACE_MAP(XRtgLoader)
 ZEF_INTERFACE_ENTRY(XRtgLoader, ZefObjectBase)

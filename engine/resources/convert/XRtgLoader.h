@@ -18,11 +18,10 @@ constexpr ZefGuid kGeometryGraphType = ZefMakeGuid("{E4DBE66A-86FA-456B-A73F-F91
 
 class XRtgLoader : public ZefObjectBase
 {
-    ZEF_DECLARE_CLASS(XRtgLoader)
+    ZEF_DECLARE_CLASS(XRtgLoader, ZefNoParent, "{B4789C3F-77A9-4625-A5A1-ABC316196462}")
     ZEF_DECLARE_INTERFACES()
 
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{B4789C3F-77A9-4625-A5A1-ABC316196462}");
 
     // Limits on what a file may declare.
     static constexpr uint32_t kMaxLineBytes = 255;

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-ZEF_IMPLEMENT_ACTION(XToTriangleSetAction, XAction)
+ZEF_IMPLEMENT_CLASS(XToTriangleSetAction, XAction)
 
 namespace {
 const XActionMethodRow kRows[] = {

@@ -12,7 +12,7 @@ class XGeoSet;
 
 class XToTriangleSetAction : public XAction
 {
-    ZEF_DECLARE_ACTION(XToTriangleSetAction, "{98F2E7DD-2611-4A4B-91EA-C5F228EF154F}")
+    ZEF_DECLARE_CLASS(XToTriangleSetAction, XAction, "{98F2E7DD-2611-4A4B-91EA-C5F228EF154F}")
 public:
     ~XToTriangleSetAction() override;
 

@@ -6,16 +6,7 @@
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
 
-const ZefClassInfo XBaseResourceDescriptor::sClassInfo = {"XBaseResourceDescriptor", sizeof(XBaseResourceDescriptor),
-                                                          &XBaseResourceDescriptor::kClassGuid, nullptr, 0};
-XContainerClass XBaseResourceDescriptor::sClass(&XBaseResourceDescriptor::sClassInfo, &XContainer::sClass,
-                                                &XBaseResourceDescriptor::CreateObject, kZefKindGeneric,
-                                                &XContainerClass::SchemaWithoutFields);
-
-ZefObjectBase* XBaseResourceDescriptor::CreateObject()
-{
-    return ZefCreateSceneContainer<XBaseResourceDescriptor>(XBaseResourceDescriptor::sClass);
-}
+ZEF_IMPLEMENT_CLASS(XBaseResourceDescriptor, XContainer, .Kind = kZefKindGeneric)
 
 ZEF_BEGIN_INTERFACE_MAP(XBaseResourceDescriptor)
 ZEF_INTERFACE_ENTRY(XBaseResourceDescriptor, ZefObjectBase)

@@ -10,10 +10,9 @@ class ZefInstancePool;
 
 class XBaseResourceDescriptor : public XContainer, public XResourceDescriptor
 {
-    ZEF_DECLARE_CLASS_OF(XBaseResourceDescriptor, XContainerClass)
+    ZEF_DECLARE_CLASS(XBaseResourceDescriptor, XContainer, "{4DCD7EFF-E238-4182-8828-CD940A39D137}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{4DCD7EFF-E238-4182-8828-CD940A39D137}");
 
     ZefResult Write(XObjectOutputStream* stream) override;
     ZefResult Read(XObjectInputStream* stream) override;

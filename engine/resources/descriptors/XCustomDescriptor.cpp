@@ -7,16 +7,7 @@
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/scene/graph/XNode.h"
 
-const ZefClassInfo XCustomDescriptor::sClassInfo = {"XCustomDescriptor", sizeof(XCustomDescriptor),
-                                                    &XCustomDescriptor::kClassGuid, nullptr, 0};
-XContainerClass XCustomDescriptor::sClass(&XCustomDescriptor::sClassInfo, &XBaseResourceDescriptor::sClass,
-                                          &XCustomDescriptor::CreateObject, kZefKindGeneric,
-                                          &XContainerClass::SchemaWithoutFields);
-
-ZefObjectBase* XCustomDescriptor::CreateObject()
-{
-    return ZefCreateSceneContainer<XCustomDescriptor>(XCustomDescriptor::sClass);
-}
+ZEF_IMPLEMENT_CLASS(XCustomDescriptor, XBaseResourceDescriptor, .Kind = kZefKindGeneric)
 
 ZEF_BEGIN_INTERFACE_MAP(XCustomDescriptor)
 ZEF_INTERFACE_ENTRY(XCustomDescriptor, ZefObjectBase)

@@ -28,10 +28,9 @@ struct ZefCustomResourceRow
 
 class XCustomDescriptor : public XBaseResourceDescriptor, public XCustomResource
 {
-    ZEF_DECLARE_CLASS_OF(XCustomDescriptor, XContainerClass)
+    ZEF_DECLARE_CLASS(XCustomDescriptor, XBaseResourceDescriptor, "{754BA91E-A04B-4AE7-8677-E53055DBE1D9}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{754BA91E-A04B-4AE7-8677-E53055DBE1D9}");
 
     ~XCustomDescriptor() override;
 

@@ -4,16 +4,7 @@
 #include "engine/resources/instances/ZefInstancePool.h"
 #include "engine/runtime/base/ZefReportError.h"
 
-const ZefClassInfo XNullDescriptor::sClassInfo = {"XNullDescriptor", sizeof(XNullDescriptor),
-                                                  &XNullDescriptor::kClassGuid, nullptr, 0};
-XContainerClass XNullDescriptor::sClass(&XNullDescriptor::sClassInfo, &XBaseResourceDescriptor::sClass,
-                                        &XNullDescriptor::CreateObject, kZefKindGeneric,
-                                        &XContainerClass::SchemaWithoutFields);
-
-ZefObjectBase* XNullDescriptor::CreateObject()
-{
-    return ZefCreateSceneContainer<XNullDescriptor>(XNullDescriptor::sClass);
-}
+ZEF_IMPLEMENT_CLASS(XNullDescriptor, XBaseResourceDescriptor, .Kind = kZefKindGeneric)
 
 ZefInstancePool& XNullDescriptor::Pool()
 {

@@ -13,9 +13,8 @@ struct ZefNullResourceRow
 
 class XNullDescriptor : public XBaseResourceDescriptor
 {
-    ZEF_DECLARE_CLASS_OF(XNullDescriptor, XContainerClass)
+    ZEF_DECLARE_CLASS(XNullDescriptor, XBaseResourceDescriptor, "{4B8E936F-864D-4227-B6E4-1914FC17D7C0}")
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{4B8E936F-864D-4227-B6E4-1914FC17D7C0}");
 
     ZefResult Adopt(XResourceDescriptor* registered) override;
     uint32_t GetKind() override { return kResourceKindNull; }

@@ -45,16 +45,7 @@ void PutAttribute(XTexFont* font, const ZefPtr<XAttribute>& attribute)
 
 } // namespace
 
-const ZefClassInfo XParticleSetDescriptor::sClassInfo = {"XParticleSetDescriptor", sizeof(XParticleSetDescriptor),
-                                                         &XParticleSetDescriptor::kClassGuid, nullptr, 0};
-XContainerClass XParticleSetDescriptor::sClass(&XParticleSetDescriptor::sClassInfo, &XBaseResourceDescriptor::sClass,
-                                               &XParticleSetDescriptor::CreateObject, kZefKindGeneric,
-                                               &XContainerClass::SchemaWithoutFields);
-
-ZefObjectBase* XParticleSetDescriptor::CreateObject()
-{
-    return ZefCreateSceneContainer<XParticleSetDescriptor>(XParticleSetDescriptor::sClass);
-}
+ZEF_IMPLEMENT_CLASS(XParticleSetDescriptor, XBaseResourceDescriptor, .Kind = kZefKindGeneric)
 
 ZEF_BEGIN_INTERFACE_MAP(XParticleSetDescriptor)
 ZEF_INTERFACE_ENTRY(XParticleSetDescriptor, ZefObjectBase)

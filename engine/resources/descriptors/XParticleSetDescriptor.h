@@ -12,10 +12,9 @@ class XShape;
 
 class XParticleSetDescriptor : public XBaseResourceDescriptor, public XParticleSetResource
 {
-    ZEF_DECLARE_CLASS_OF(XParticleSetDescriptor, XContainerClass)
+    ZEF_DECLARE_CLASS(XParticleSetDescriptor, XBaseResourceDescriptor, "{20D07634-0190-4211-B9B0-430067F95A3C}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = ZefMakeGuid("{20D07634-0190-4211-B9B0-430067F95A3C}");
 
     // Flags, as the bitmap flags: bit 0 depth writes, bit 1 depth test, bit 4 additive blending,
     // bit 5 the frame numbers are counts.

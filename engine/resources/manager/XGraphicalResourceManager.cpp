@@ -48,17 +48,14 @@ bool RemoveUnordered(std::vector<XGraphicalInstanceCore*>& list, XGraphicalInsta
 
 } // namespace
 
-const ZefClassInfo XGraphicalResourceManager::sClassInfo = {
-    "XGraphicalResourceManager", sizeof(XGraphicalResourceManager), &XGraphicalResourceManager::kClassGuid, nullptr, 0};
-ZefClass XGraphicalResourceManager::sClass(&XGraphicalResourceManager::sClassInfo, nullptr,
-                                           &XGraphicalResourceManager::CreateObject, kZefKindSingleton, nullptr);
+ZEF_IMPLEMENT_CLASS(XGraphicalResourceManager, ZefNoParent, .Kind = kZefKindSingleton)
 
 ZEF_BEGIN_INTERFACE_MAP(XGraphicalResourceManager)
 ZEF_INTERFACE_ENTRY(XGraphicalResourceManager, ZefObjectBase)
 ZEF_INTERFACE_ENTRY(XGraphicalResourceManager, XSceneBinSource)
 ZEF_END_INTERFACE_MAP()
 
-ZefObjectBase* XGraphicalResourceManager::CreateObject()
+ZefObjectBase* XGraphicalResourceManager::MakeManager()
 {
     if (s_pManager != nullptr)
         return s_pManager;

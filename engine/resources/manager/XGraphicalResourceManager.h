@@ -32,10 +32,12 @@ using ZefLoadProgressCallback = void (*)(uint32_t current, uint32_t total);
 
 class XGraphicalResourceManager : public ZefObjectBase, public XSceneBinSource
 {
-    ZEF_DECLARE_CLASS(XGraphicalResourceManager)
+    ZEF_DECLARE_CLASS(XGraphicalResourceManager, ZefNoParent, "{D22C035C-EE5A-42E1-B2BF-3362943DBE5B}")
     ZEF_DECLARE_INTERFACES()
 public:
-    static constexpr ZefGuid kClassGuid = kGraphicalResourceManagerGuid;
+    // One manager: its class makes it once, then answers it.
+    template <class T, class C> static ZefObjectBase* NewRegistered(C&) { return MakeManager(); }
+    static ZefObjectBase* MakeManager();
     // Tries a bundle that cannot be read this many times before dropping its section.
     static constexpr uint32_t kBundleReadAttempts = 3;
 
