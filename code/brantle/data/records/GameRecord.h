@@ -31,10 +31,18 @@
 //
 // C++ value types and the field value types they give: bool Boolean, int8_t Int8, uint8_t
 // Uint8, int16_t Int16, uint16_t Uint16, int32_t Int32, uint32_t Uint32, float Float32, XString
-// String, XVector3 Vector3f, Color4ub Color4ub, an enumeration declared with
-// ZN_DECLARE_RECORD_ENUM gives Enum, and ZnRecordRef<T> a counted reference to a record of
-// class T (constructor value and schema default nullptr). Array elements take the same types,
-// with T* for an array of counted references to records of class T.
+// String, ZnVector2f Vector2f, XVector3 Vector3f, Color4ub Color4ub, an enumeration declared
+// with ZN_DECLARE_RECORD_ENUM gives Enum, and ZnRecordRef<T> a counted reference to a record of
+// class T (constructor value and schema default nullptr). Array elements take the same types
+// and ZnColor3f (Color3f), with T* for an array of counted references to records of class T.
+//
+// Fields may carry a "comment" text in their metadata, listed beside the field table:
+//   #define ZN_FOO_COMMENTS(COMMENT) COMMENT(Name, "Name of the foo")
+//   ZN_IMPLEMENT_RECORD_COMMENTS(Foo, ZN_FOO_COMMENTS)                   // source, before the record
+//
+// A record whose values later code uses as counts or indexes checks them when it is read (from
+// a bank or a peer): its class overrides Read with ZnReadCheckedRecord, which refuses a record
+// out of range.
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
@@ -48,6 +56,22 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+
+class XObjectInputStream;
+
+// Two floats (width, height), a Vector2f field.
+struct ZnVector2f
+{
+    float x, y;
+};
+static_assert(sizeof(ZnVector2f) == 8);
+
+// Three float colour components (red, green, blue), a Color3f array element.
+struct ZnColor3f
+{
+    float r, g, b;
+};
+static_assert(sizeof(ZnColor3f) == 12);
 
 // The enumeration record of an enumeration type used by record fields.
 template <class E> const XEnumInfo& ZnEnumInfo();
@@ -168,6 +192,57 @@ template <> struct ZnFieldTraits<Color4ub>
         return f;
     }
 };
+
+template <> struct ZnFieldTraits<ZnVector2f>
+{
+    static const XValueType& Type() { return XVT_Vector2f; }
+    static const void* Extra() { return nullptr; }
+    static XField* Add(XContainerClass* cls, const XFieldDescriptor& d, const ZnVector2f& schemaDefault)
+    {
+        XField* f = cls->AddVector2fField(d);
+        if (f != nullptr)
+            f->SetDefault(&schemaDefault);
+        return f;
+    }
+};
+
+// Array elements only.
+template <> struct ZnFieldTraits<ZnColor3f>
+{
+    static const XValueType& Type() { return XVT_Color3f; }
+    static const void* Extra() { return nullptr; }
+};
+
+// The metadata of a field of class C: its "comment" entry where the class lists one
+// (ZN_IMPLEMENT_RECORD_COMMENTS), else none.
+template <class C> const XFieldMetadata* ZnFieldMetadata(const char*)
+{
+    return nullptr;
+}
+
+struct ZnFieldComment
+{
+    const char* Field;
+    XFieldMetadata Metadata[2];
+};
+
+const XFieldMetadata* ZnFindFieldComment(const ZnFieldComment* comments, size_t count, const char* field);
+
+#define ZN_RECORD_COMMENT_ROW(Name, text) {#Name, {{"comment", text}, {nullptr, nullptr}}},
+#define ZN_IMPLEMENT_RECORD_COMMENTS(Class, COMMENTS)                                                                  \
+    template <> const XFieldMetadata* ZnFieldMetadata<Class>(const char* field)                                        \
+    {                                                                                                                  \
+        static const ZnFieldComment comments[] = {COMMENTS(ZN_RECORD_COMMENT_ROW)};                                    \
+        return ZnFindFieldComment(comments, sizeof(comments) / sizeof(comments[0]), field);                            \
+    }
+
+// Reads a record through XContainer::Read, then asks check whether the values are in range
+// (check answers null, or what is wrong). A record out of range is refused: one log line, the
+// record back at its constructor values, E_FAIL.
+using ZnRecordCheck = const char* (*)(const XContainer* record);
+ZefResult ZnReadCheckedRecord(XContainer* record, XObjectInputStream* stream, ZnRecordCheck check);
+// Null when every Enum field of the record holds a value below its type's count.
+const char* ZnCheckEnumFields(const XContainer* record);
 
 // A counted reference to a record, as a field value: one pointer, released with its record.
 template <class T> class ZnRecordRef
@@ -298,12 +373,14 @@ public:                                                                         
 #define ZN_RECORD_SCHEMA_FIELD(index, Name, T, init, schemaDefault)                                                    \
     if (ZnFieldTraits<T>::Add(cls,                                                                                     \
                               XFieldDescriptor{#Name, ZefFieldWord(ZEF_FIELD_OFFSET(ZnRecord, m_##Name), 0),           \
-                                               &ZnFieldTraits<T>::Type(), ZnFieldTraits<T>::Extra(), nullptr},         \
+                                               &ZnFieldTraits<T>::Type(), ZnFieldTraits<T>::Extra(),                   \
+                                               ZnFieldMetadata<ZnRecord>(#Name)},                                      \
                               schemaDefault) == nullptr)                                                               \
         return E_FAIL;
 #define ZN_RECORD_SCHEMA_ARRAY(index, Name, E)                                                                         \
     if (cls->AddMField(XFieldDescriptor{#Name, ZefFieldWord(ZEF_FIELD_OFFSET(ZnRecord, m_##Name), kFieldArray),        \
-                                        &ZnFieldTraits<E>::Type(), ZnFieldTraits<E>::Extra(), nullptr}) == nullptr)    \
+                                        &ZnFieldTraits<E>::Type(), ZnFieldTraits<E>::Extra(),                          \
+                                        ZnFieldMetadata<ZnRecord>(#Name)}) == nullptr)                                 \
         return E_FAIL;
 
 // In the class body: the container declaration, the members and accessors of every row, the

@@ -1,0 +1,10 @@
+#include "code/brantle/data/weapons/BaseWeaponContainer.h"
+
+ZN_IMPLEMENT_RECORD_ENUM(WeaponTypeEnum, ZN_WEAPON_TYPE_ENUM_VALUES)
+ZN_IMPLEMENT_RECORD(BaseWeaponContainer, XContainer, "{68E67044-6833-422C-9DA8-FE96AD0889C5}",
+                    ZN_BASE_WEAPON_CONTAINER_FIELDS)
+
+ZefResult BaseWeaponContainer::Read(XObjectInputStream* stream)
+{
+    return ZnReadCheckedRecord(this, stream, &ZnCheckEnumFields);
+}
