@@ -1,11 +1,11 @@
 #include "engine/runtime/described/XContainerClass.h"
 
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerClassListeners.h"
 #include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefClassListeners.h"
-#include "engine/runtime/base/ZefReportError.h"
 
 #include <mutex>
 #include <algorithm>
@@ -452,8 +452,11 @@ XField* XContainerClass::FindField(const char* name)
         return nullptr;
     if (!m_nameIndexBuilt) {
         m_nameIndex.Init(std::max<uint32_t>(16, uint32_t(m_allFields.size())));
+        // A name declared again further down the class chain keeps finding the ancestor's field.
+        uint16_t known = 0;
         for (size_t i = 0; i < m_allFields.size() && i < ZefStringHashTable::kMaxEntries; ++i)
-            m_nameIndex.Insert(m_allFields[i]->GetName(), uint16_t(i));
+            if (ZefFailed(m_nameIndex.Find(m_allFields[i]->GetName(), &known)))
+                m_nameIndex.Insert(m_allFields[i]->GetName(), uint16_t(i));
         m_nameIndexBuilt = true;
     }
     uint16_t position = 0;

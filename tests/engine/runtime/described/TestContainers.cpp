@@ -8,6 +8,7 @@ int TestProbe::sDestroyed = 0;
 ZEF_IMPLEMENT_CLASS(TestProbe, ZefNoParent)
 ZEF_IMPLEMENT_CLASS(TestRecord, XContainer, .Schema = true, .Version = 2)
 ZEF_IMPLEMENT_CLASS(TestDerivedRecord, TestRecord, .Schema = true)
+ZEF_IMPLEMENT_CLASS(TestShadowRecord, TestRecord, .Schema = true)
 ZEF_IMPLEMENT_CLASS(TestEmptyRecord, XContainer)
 
 const char* const kTestModeNames[] = {"kModeStatic", "kModeDynamic", "kModeIgnore", nullptr};
@@ -34,6 +35,12 @@ ZefResult TestRecord::Schema(XContainerClass* cls)
     cls->Add(ZEF_OBSOLETE_FIELD("Dropped", XVT_Uint16, nullptr, kDroppedMeta));
     cls->Add(ZEF_FIELD_EX(TestRecord, m_Added, "Added", XVT_Uint32, 0, nullptr, kAddedMeta), 5);
     cls->Add(ZEF_FIELD(TestRecord, m_Colour, "Colour", XVT_Color4ub));
+    return cls->FinishSchema();
+}
+
+ZefResult TestShadowRecord::Schema(XContainerClass* cls)
+{
+    cls->Add(ZEF_FIELD(TestShadowRecord, m_ShadowCount, "Count", XVT_Uint32));
     return cls->FinishSchema();
 }
 

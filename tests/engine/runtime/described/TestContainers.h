@@ -2,9 +2,9 @@
 // Container classes for the container, array-field and dynamic-field tests.
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 
@@ -44,6 +44,14 @@ public:
     MFieldArray<uint8_t> m_Bytes;
     MFieldRefArray<TestRecord> m_Children;
     MFieldArray<XString> m_Names;
+};
+
+// Derives from TestRecord and declares a field under a name TestRecord already uses.
+class TestShadowRecord : public TestRecord
+{
+    ZEF_DECLARE_CLASS(TestShadowRecord, TestRecord, "{47D304FD-9DC8-4BA1-9392-71CEEC8877C5}")
+public:
+    uint32_t m_ShadowCount = 0;
 };
 
 // No fields of its own.

@@ -1,13 +1,13 @@
 // Containers: schemas and field indices, defaults, the stored record through the object
 // streams (versioned, obsolete and transient fields), copy and clone, container-class ids.
+#include "tests/engine/runtime/described/TestContainers.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/RecordingObjectStream.h"
-#include "tests/engine/runtime/described/TestContainers.h"
 
 #include "engine/runtime/described/XContainerClassListeners.h"
+#include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/io/XTextStream.h"
-#include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +68,13 @@ TEST(XContainer, SchemaIndicesContinueTheParentsNumbering)
     EXPECT_EQ(derived.FindDeclaringClass(3), &base);
     EXPECT_EQ(derived.FindDeclaringClass(13), &derived);
     EXPECT_EQ(derived.FindDeclaringClass(99), nullptr);
+
+    // A name declared again down the chain is found as the ancestor's field.
+    XContainerClass& shadow = TestShadowRecord::sClass;
+    ZefPtr<ZefObjectBase> made(shadow.CreateInstance());
+    ASSERT_EQ(shadow.GetAllFieldCount(), 12u);
+    EXPECT_STREQ(shadow.GetField(11)->GetName(), "Count");
+    EXPECT_EQ(shadow.FindField("Count"), shadow.GetField(0));
 
     EXPECT_TRUE(base.FindField("Temp")->IsTransient());
     EXPECT_TRUE(base.FindField("Dropped")->IsObsolete());
