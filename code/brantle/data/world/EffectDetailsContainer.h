@@ -1,0 +1,10 @@
+#pragma once
+// EffectDetailsContainer: a list of effect names.
+#include "code/brantle/data/records/GameRecord.h"
+
+#define ZN_EFFECT_DETAILS_CONTAINER_FIELDS(FIELD, ARRAY) ARRAY(0, EffectNames, XString)
+
+class EffectDetailsContainer : public XContainer
+{
+    ZN_DECLARE_RECORD(EffectDetailsContainer, XContainer, ZN_EFFECT_DETAILS_CONTAINER_FIELDS)
+};

@@ -1,0 +1,12 @@
+#pragma once
+// SimpleCameraContainer: the two update rates of a simple camera.
+#include "code/brantle/data/records/GameRecord.h"
+
+#define ZN_SIMPLE_CAMERA_CONTAINER_FIELDS(FIELD, ARRAY)                                                                \
+    FIELD(0, PosUpdateSpeed, float, 0.0f, 0.0f)                                                                        \
+    FIELD(1, LookUpdateSpeed, float, 0.0f, 0.0f)
+
+class SimpleCameraContainer : public XContainer
+{
+    ZN_DECLARE_RECORD(SimpleCameraContainer, XContainer, ZN_SIMPLE_CAMERA_CONTAINER_FIELDS)
+};
