@@ -1,5 +1,6 @@
 #include "code/brantle/data/world/ParticleColliderEmitterContainer.h"
 
+// The documentation each field carries in its metadata, as stored.
 #define ZN_PARTICLE_COLLIDER_EMITTER_CONTAINER_COMMENTS(COMMENT)                                                       \
     COMMENT(ParticleCollideFreq,                                                                                       \
             "Which particles collide with the gribs ie Every n particle will do collision detection")                  \

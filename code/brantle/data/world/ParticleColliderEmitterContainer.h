@@ -3,7 +3,9 @@
 // fields, ParticleCollisonRadius and ParticleCollisonRadiusOffset, have the names of the emitter's
 // fields 48 and 49: a lookup by name finds the emitter's. The stored forms keep both apart by order:
 // fields are written from this class to the root, and the XML reader hands the n-th element of a
-// name to the n-th field of that name in the same order (this class's first).
+// name to the n-th field of that name in the same order (this class's first). In code, the
+// accessors of those two names reach this class's members; ParticleEmitterContainer::Get... the
+// emitter's.
 #include "code/brantle/data/records/GameRecord.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 

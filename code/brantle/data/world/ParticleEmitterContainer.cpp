@@ -4,6 +4,8 @@ ZN_IMPLEMENT_RECORD_ENUM(ParticleTypeEnum, ZN_PARTICLE_TYPE_ENUM_VALUES)
 ZN_IMPLEMENT_RECORD_ENUM(GribCollideEnum, ZN_GRIB_COLLIDE_ENUM_VALUES)
 ZN_IMPLEMENT_RECORD_ENUM(LandCollideEnum, ZN_LAND_COLLIDE_ENUM_VALUES)
 ZN_IMPLEMENT_RECORD_ENUM(ParticleSceneEnum, ZN_PARTICLE_SCENE_ENUM_VALUES)
+
+// The documentation each field carries in its metadata, as stored.
 #define ZN_PARTICLE_EMITTER_CONTAINER_COMMENTS(COMMENT)                                                                \
     COMMENT(Comment, "Description of the emitter. PLEASE FILL THIS IN!")                                               \
     COMMENT(SpriteSet, "Resource ID of the  sprite used to render the perticle")                                       \
