@@ -1,6 +1,6 @@
 #include "code/brantle/data/records/GameRecord.h"
 
-#include "engine/kernel/KernelLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstring>
@@ -36,7 +36,7 @@ ZefResult ZnReadCheckedRecord(XContainer* record, XObjectInputStream* stream, Zn
     const char* wrong = check(record);
     if (wrong == nullptr)
         return result;
-    KernelLogErrorF("%s.Read - value out of range: %s; record refused\r\n", record->GetClass()->GetName(), wrong);
+    ZefReportErrorF("%s.Read - value out of range: %s; record refused\r\n", record->GetClass()->GetName(), wrong);
     // Back to what a new record holds, so nothing later indexes with the stored values.
     ZefPtr<ZefObjectBase> fresh(record->GetClass()->CreateInstance());
     if (fresh.Get() != nullptr)
