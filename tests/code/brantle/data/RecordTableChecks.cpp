@@ -2,6 +2,7 @@
 
 #include "tests/code/brantle/data/DataTestSupport.h"
 
+#include "code/brantle/data/records/GameRecord.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/described/MField.h"
@@ -18,6 +19,14 @@
 void PrintTo(const ExpectedClass& c, std::ostream* os)
 {
     *os << c.Name;
+}
+
+std::vector<ExpectedField> JoinFields(std::initializer_list<std::span<const ExpectedField>> tables)
+{
+    std::vector<ExpectedField> fields;
+    for (std::span<const ExpectedField> table : tables)
+        fields.insert(fields.end(), table.begin(), table.end());
+    return fields;
 }
 
 namespace {
@@ -78,6 +87,12 @@ std::string TypeName(const XField* f)
         same = parts.size() == 3;
         for (size_t i = 0; same && i < 3; ++i)
             same = v[i] == std::strtof(parts[i].c_str(), nullptr);
+    } else if (type == "Vector2f") {
+        const float* v = static_cast<const float*>(data);
+        std::vector<std::string> parts = SplitList(expected);
+        actual = std::to_string(v[0]) + "," + std::to_string(v[1]);
+        same = parts.size() == 2 && v[0] == std::strtof(parts[0].c_str(), nullptr) &&
+               v[1] == std::strtof(parts[1].c_str(), nullptr);
     } else if (type == "Color4ub") {
         const uint8_t* c = static_cast<const uint8_t*>(data);
         actual =
@@ -140,7 +155,7 @@ TEST_P(RecordTableTest, ClassIsRegisteredUnderItsNameGuidAndParent)
     EXPECT_EQ(made->GetClass(), c.Class);
 }
 
-TEST_P(RecordTableTest, FieldsHaveTheirIndexNameAndType)
+TEST_P(RecordTableTest, FieldsHaveTheirIndexNameTypeAndComment)
 {
     const ExpectedClass& c = GetParam();
     ZefPtr<ZefObjectBase> record(c.Class->CreateInstance()); // initialises the class
@@ -155,7 +170,17 @@ TEST_P(RecordTableTest, FieldsHaveTheirIndexNameAndType)
         EXPECT_EQ(f->IsArray(), array) << e.Name;
         EXPECT_EQ(TypeName(f), array ? type.substr(6) : type) << e.Name;
         EXPECT_FALSE(f->IsTransient() || f->IsObsolete()) << e.Name;
-        EXPECT_EQ(c.Class->FindField(e.Name), f);
+        const char* comment = static_cast<const char*>(f->FindMetadata("comment"));
+        if (e.Comment == nullptr)
+            EXPECT_EQ(comment, nullptr) << e.Name;
+        else
+            EXPECT_STREQ(comment, e.Comment) << e.Name;
+        // A name declared again down the class chain is found as its first (the ancestor's) field.
+        uint32_t first = e.Index;
+        for (const ExpectedField& other : c.Fields)
+            if (std::string(other.Name) == e.Name && other.Index < first)
+                first = other.Index;
+        EXPECT_EQ(c.Class->FindField(e.Name), c.Class->GetField(first)) << e.Name;
     }
 }
 
@@ -201,11 +226,11 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordTableTest, ::testing::ValuesIn(RecordCla
 
 // Bank round trips.
 
-struct Encoding
-{
-    const char* Name;
-    uint32_t Flag;
-    const char* Extension;
+} // namespace
+
+const Encoding kEncodings[2] = {
+    {"Binary", kADR_BinaryFormat, ".zef"},
+    {"Xml", kADR_XmlFormat, ".xml"},
 };
 
 void PrintTo(const Encoding& e, std::ostream* os)
@@ -213,45 +238,51 @@ void PrintTo(const Encoding& e, std::ostream* os)
     *os << e.Name;
 }
 
-const Encoding kEncodings[] = {
-    {"Binary", kADR_BinaryFormat, ".zef"},
-    {"Xml", kADR_XmlFormat, ".xml"},
-};
-
-class RecordBankTest : public ::testing::TestWithParam<Encoding>
+std::string EncodingName(const ::testing::TestParamInfo<Encoding>& info)
 {
-protected:
-    RecordBankTest()
-    {
-        char name[] = "data_tables_XXXXXX";
-        m_Folder = mkdtemp(name) != nullptr ? name : "";
-    }
-    ~RecordBankTest() override
-    {
-        if (!m_Folder.empty())
-            std::system(("rm -rf '" + m_Folder + "'").c_str());
-    }
-    std::string m_Folder;
-};
+    return info.param.Name;
+}
 
-ZefPtr<XDataResourceManager> MakeManager()
+BankFolder::BankFolder()
+{
+    char name[] = "data_tables_XXXXXX";
+    m_Name = mkdtemp(name) != nullptr ? name : "";
+}
+
+BankFolder::~BankFolder()
+{
+    if (!m_Name.empty())
+        std::system(("rm -rf '" + m_Name + "'").c_str());
+}
+
+ZefPtr<XDataResourceManager> MakeDataManager()
 {
     return ZefPtr<XDataResourceManager>(
         static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
 }
 
+namespace {
+
+class RecordBankTest : public ::testing::TestWithParam<Encoding>
+{
+protected:
+    BankFolder m_Folder;
+};
+
 TEST_P(RecordBankTest, EveryFieldOfEveryRecordSurvivesABank)
 {
-    ZefPtr<XDataResourceManager> source = MakeManager();
+    ZefPtr<XDataResourceManager> source = MakeDataManager();
     for (const ExpectedClass& c : RecordClassesUnderTest()) {
         ZefPtr<XContainer> record(static_cast<XContainer*>(c.Class->CreateInstance()));
         FillEveryField(record.Get());
+        if (c.AdjustForBank != nullptr)
+            c.AdjustForBank(record.Get());
         ASSERT_EQ(source->AddResource(XString(c.Name), record.Get(), 5, 0), S_OK) << c.Name;
     }
-    std::string path = m_Folder + "/Records" + GetParam().Extension;
+    std::string path = m_Folder.Path(std::string("Records") + GetParam().Extension);
     ASSERT_EQ(source->SaveBank(path.c_str(), 5, GetParam().Flag), S_OK);
 
-    ZefPtr<XDataResourceManager> loaded = MakeManager();
+    ZefPtr<XDataResourceManager> loaded = MakeDataManager();
     ASSERT_EQ(loaded->LoadBank(path.c_str(), 5, GetParam().Flag), S_OK);
     for (const ExpectedClass& c : RecordClassesUnderTest()) {
         XContainer* written = nullptr;
@@ -266,8 +297,7 @@ TEST_P(RecordBankTest, EveryFieldOfEveryRecordSurvivesABank)
     loaded->Reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, RecordBankTest, ::testing::ValuesIn(kEncodings),
-                         [](const ::testing::TestParamInfo<Encoding>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Encodings, RecordBankTest, ::testing::ValuesIn(kEncodings), EncodingName);
 
 // Field equality: string arrays by their texts (the field compares their buffers), references
 // by the records they hold.
@@ -350,11 +380,22 @@ void FillEveryField(XContainer* record, int depth)
             } else if (type == "Vector3f") {
                 XVector3* v = static_cast<XVector3*>(MField::Detach(slot, 1, sizeof(XVector3), 0));
                 v[0] = XVector3{1.5f, -2.0f, 3.25f};
-            } else {
+            } else if (type == "Float32") {
+                float* v = static_cast<float*>(MField::Detach(slot, 3, sizeof(float), 0));
+                v[0] = float(i);
+                v[1] = -0.25f;
+                v[2] = 1e-7f;
+            } else if (f->GetValueType()->GetSize() == sizeof(uint32_t)) {
                 uint32_t* words = static_cast<uint32_t*>(MField::Detach(slot, 3, sizeof(uint32_t), 0));
                 words[0] = i;
                 words[1] = 0xFFFFFFFFu;
                 words[2] = 12345;
+            } else {
+                // Bytes, colours: three elements of a pattern of their own size.
+                uint32_t size = f->GetValueType()->GetSize();
+                uint8_t* bytes = static_cast<uint8_t*>(MField::Detach(slot, 3, size, 0));
+                for (uint32_t b = 0; b < 3 * size; ++b)
+                    bytes[b] = uint8_t(i + b * 7 + 1);
             }
             continue;
         }
@@ -370,14 +411,43 @@ void FillEveryField(XContainer* record, int depth)
         else if (type == "Float32")
             *static_cast<float*>(data) = float(i) + 0.1f;
         else if (type == "Enum")
-            *static_cast<uint32_t*>(data) = 1;
+            *static_cast<uint32_t*>(data) = *static_cast<uint32_t*>(data) == 1 ? 2 : 1;
         else if (type == "String")
             *static_cast<XString*>(data) = XString(("Text " + std::to_string(i)).c_str());
         else if (type == "Vector3f")
             *static_cast<XVector3*>(data) = XVector3{float(i), -0.5f, 1e-7f};
+        else if (type == "Vector2f")
+            *static_cast<ZnVector2f*>(data) = ZnVector2f{float(i), -2.5f};
         else if (type == "Color4ub")
             *static_cast<Color4ub*>(data) = Color4ub{uint8_t(i), 255, 0, 128};
         else
             ADD_FAILURE() << "no fill for type " << type;
     }
+}
+
+::testing::AssertionResult RecordIsRefusedOnLoad(XContainer* record, const Encoding& encoding, const BankFolder& folder)
+{
+    ZefPtr<XDataResourceManager> source = MakeDataManager();
+    if (source->AddResource(XString("Refused"), record, 5, 0) != S_OK)
+        return ::testing::AssertionFailure() << "the record could not be added";
+    std::string path = folder.Path(std::string("Refused") + encoding.Extension);
+    if (source->SaveBank(path.c_str(), 5, encoding.Flag) != S_OK)
+        return ::testing::AssertionFailure() << "the bank could not be saved";
+    source->Reset();
+    ZefPtr<XDataResourceManager> loaded = MakeDataManager();
+    ZefResult status = loaded->LoadBank(path.c_str(), 5, encoding.Flag);
+    XContainer* read = nullptr;
+    if (ZefFailed(status) || loaded->GetContainer(XString("Refused"), &read) != S_OK || read == nullptr) {
+        loaded->Reset();
+        return ::testing::AssertionSuccess() << "the load refused it";
+    }
+    ZefPtr<ZefObjectBase> fresh(read->GetClass()->CreateInstance());
+    const XContainerClass* cls = read->GetContainerClass();
+    bool reset = true;
+    for (uint32_t i = 0; reset && i < cls->GetAllFieldCount(); ++i)
+        reset = SameValue(cls->GetField(i), read, static_cast<XContainer*>(fresh.Get()));
+    loaded->Reset();
+    if (reset)
+        return ::testing::AssertionSuccess() << "read back at its constructor values";
+    return ::testing::AssertionFailure() << "the record was read back with its stored values";
 }

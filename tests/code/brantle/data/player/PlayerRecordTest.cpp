@@ -2,7 +2,7 @@
 // position, the chat history that keeps the newest 23 lines, bank round trips, and bindings of
 // no kind or chat lists of unequal or excess length refused when a bank is read.
 #include "tests/code/brantle/data/DataTestSupport.h"
-#include "tests/code/brantle/data/RecordHarness.h"
+#include "tests/code/brantle/data/RecordTableChecks.h"
 
 #include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/player/InputDetailsContainer.h"
@@ -41,18 +41,24 @@ const ExpectedField kChatMessagesFields[] = {
     {3, "Scope", "Array:Uint32", "[]", "[]"},
 };
 
+// Filled records: chat lists of one length.
+void AdjustChat(XContainer* record)
+{
+    auto* chat = static_cast<ChatMessagesContainer*>(record);
+    chat->m_Colour.Edit(2);
+    chat->m_Scope.Edit(2);
+}
+
 const ExpectedClass kClasses[] = {
     {"InputDetailsContainer", "{A560E066-92AB-43C2-8E71-46E834F5DF80}", InputDetailsContainer::StaticClass(),
-     kInputDetailsFields},
+     &XContainer::sClass, kInputDetailsFields},
     {"InputEventMappingContainer", "{744E7B30-ED00-4C46-A45D-870CD35281D8}", InputEventMappingContainer::StaticClass(),
-     kInputEventMappingFields},
+     &XContainer::sClass, kInputEventMappingFields},
     {"InputMappingDetails", "{3921267B-3EC6-4C69-B7DD-199AEDEB715C}", InputMappingDetails::StaticClass(),
-     kInputMappingDetailsFields},
+     &XContainer::sClass, kInputMappingDetailsFields},
     {"ChatMessagesContainer", "{90E0A02B-91B4-4F2F-BF26-474469134E6A}", ChatMessagesContainer::StaticClass(),
-     kChatMessagesFields},
+     &XContainer::sClass, kChatMessagesFields, &AdjustChat},
 };
-
-INSTANTIATE_TEST_SUITE_P(Player, RecordSchemaTest, ::testing::ValuesIn(kClasses), RecordClassName);
 
 TEST(InputDetailsContainer, NewBindingIsUndefinedNotAKey)
 {
@@ -138,31 +144,11 @@ TEST(ChatMessagesContainer, ACopySharesTheHistoryUntilItAppends)
     EXPECT_EQ(copy->m_Content.GetCount(), 2u);
 }
 
-// Filled records: chat lists of one length.
-void AdjustChat(XContainer* record)
-{
-    auto* chat = static_cast<ChatMessagesContainer*>(record);
-    chat->m_Colour.Edit(2);
-    chat->m_Scope.Edit(2);
-}
-
-const BankRecord kRecords[] = {
-    {InputDetailsContainer::StaticClass()},
-    {InputEventMappingContainer::StaticClass()},
-    {InputMappingDetails::StaticClass()},
-    {ChatMessagesContainer::StaticClass(), &AdjustChat},
-};
-
 class PlayerBankTest : public ::testing::TestWithParam<Encoding>
 {
 protected:
     BankFolder m_Folder;
 };
-
-TEST_P(PlayerBankTest, EveryFieldOfEveryPlayerRecordSurvivesABank)
-{
-    ExpectEveryFieldSurvivesABank(kRecords, GetParam(), m_Folder);
-}
 
 TEST_P(PlayerBankTest, AFullChatHistoryIsKept)
 {
@@ -229,3 +215,8 @@ INSTANTIATE_TEST_SUITE_P(BadRecords, PlayerRefusalTest,
                          });
 
 } // namespace
+
+std::span<const ExpectedClass> RecordClassesUnderTest()
+{
+    return kClasses;
+}

@@ -3,7 +3,7 @@
 // award entries), the statistics switch, and stored records whose lengths later code would
 // index out of range refused when a bank is read.
 #include "tests/code/brantle/data/DataTestSupport.h"
-#include "tests/code/brantle/data/RecordHarness.h"
+#include "tests/code/brantle/data/RecordTableChecks.h"
 
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/stats/ShotStatsCollective.h"
@@ -47,16 +47,69 @@ const ExpectedField kTeamAwardsCollectiveFields[] = {
     {2, "TeamNames", "Array:String", "[]", "[]"},
 };
 
-const ExpectedClass kClasses[] = {
-    {"StatsContainer", nullptr, StatsContainer::StaticClass(), kStatsContainerFields},
-    {"ShotStatsCollective", nullptr, ShotStatsCollective::StaticClass(), kShotStatsCollectiveFields},
-    {"StoredStatsCollective", nullptr, StoredStatsCollective::StaticClass(), kStoredStatsCollectiveFields},
-    {"DamageStatsContainer", nullptr, DamageStatsContainer::StaticClass(), kDamageStatsContainerFields},
-    {"TeamAwardsContainer", nullptr, TeamAwardsContainer::StaticClass(), kTeamAwardsContainerFields},
-    {"TeamAwardsCollective", nullptr, TeamAwardsCollective::StaticClass(), kTeamAwardsCollectiveFields},
-};
+// Filled records put back into the shapes their classes check on reading.
+void AdjustRow(XContainer* record)
+{
+    auto* row = static_cast<StatsContainer*>(record);
+    row->SetZeros(StatsContainer::kShotValues);
+    row->m_Values.Edit(StatsContainer::kShotValues)[0] = 5;
+}
 
-INSTANTIATE_TEST_SUITE_P(Statistics, RecordSchemaTest, ::testing::ValuesIn(kClasses), RecordClassName);
+void AdjustShots(XContainer* record)
+{
+    auto* shots = static_cast<ShotStatsCollective*>(record);
+    shots->m_Shots.Remove(0, shots->m_Shots.GetCount());
+    shots->AddShot(2);
+    shots->AddShot(9);
+}
+
+void AdjustStored(XContainer* record)
+{
+    auto* stats = static_cast<StoredStatsCollective*>(record);
+    stats->Reset();
+    stats->AddTeam(XString("Red Army"));
+    stats->m_GribStats[7]->m_Values.Edit(24)[9] = 300;
+    stats->m_TeamStats[0]->m_Values.Edit(24)[23] = 4;
+}
+
+void AdjustDamage(XContainer* record)
+{
+    auto* damage = static_cast<DamageStatsContainer*>(record);
+    uint32_t* weapons = damage->m_WeaponNames.Edit(3);
+    weapons[0] = kWeaponBazooka;
+    weapons[1] = kWeaponUndefined;
+    weapons[2] = kMysteryGoodPoison;
+}
+
+void AdjustAwards(XContainer* record)
+{
+    auto* awards = static_cast<TeamAwardsContainer*>(record);
+    awards->m_AwardsReceived.Edit(0);
+    awards->MarkReceived(6);
+}
+
+void AdjustCollective(XContainer* record)
+{
+    auto* collective = static_cast<TeamAwardsCollective*>(record);
+    AdjustAwards(collective->GetMachineAwards());
+    AdjustAwards(collective->m_TeamAwards[0]);
+    collective->m_TeamNames.Edit(1);
+}
+
+const ExpectedClass kClasses[] = {
+    {"StatsContainer", "{934B7B44-1ABA-4B73-9F09-BCD23E4E4B51}", StatsContainer::StaticClass(), &XContainer::sClass,
+     kStatsContainerFields, &AdjustRow},
+    {"ShotStatsCollective", "{1A33F7CF-BF04-452F-B05C-29D668CDBB01}", ShotStatsCollective::StaticClass(),
+     &XContainer::sClass, kShotStatsCollectiveFields, &AdjustShots},
+    {"StoredStatsCollective", "{D8EDF3D6-DBAF-444D-B4E7-A088E0B94534}", StoredStatsCollective::StaticClass(),
+     &XContainer::sClass, kStoredStatsCollectiveFields, &AdjustStored},
+    {"DamageStatsContainer", "{69BE14E7-4CFE-4717-82B5-C2BC0ACF5E17}", DamageStatsContainer::StaticClass(),
+     &XContainer::sClass, kDamageStatsContainerFields, &AdjustDamage},
+    {"TeamAwardsContainer", "{CB74429E-78A3-4C93-BE0F-5CF73496F486}", TeamAwardsContainer::StaticClass(),
+     &XContainer::sClass, kTeamAwardsContainerFields, &AdjustAwards},
+    {"TeamAwardsCollective", "{B058FC0A-EEB5-454C-9840-C3F3C81B6FEF}", TeamAwardsCollective::StaticClass(),
+     &XContainer::sClass, kTeamAwardsCollectiveFields, &AdjustCollective},
+};
 
 std::vector<uint32_t> ValuesOf(const StatsContainer* row)
 {
@@ -176,74 +229,6 @@ TEST(TeamAwardsContainer, AnAwardIsPresentedOnce)
     EXPECT_TRUE(awards->MarkReceived(14));
 }
 
-// Filled records put back into the shapes their classes check on reading.
-void AdjustRow(XContainer* record)
-{
-    auto* row = static_cast<StatsContainer*>(record);
-    row->SetZeros(StatsContainer::kShotValues);
-    row->m_Values.Edit(StatsContainer::kShotValues)[0] = 5;
-}
-
-void AdjustShots(XContainer* record)
-{
-    auto* shots = static_cast<ShotStatsCollective*>(record);
-    shots->m_Shots.Remove(0, shots->m_Shots.GetCount());
-    shots->AddShot(2);
-    shots->AddShot(9);
-}
-
-void AdjustStored(XContainer* record)
-{
-    auto* stats = static_cast<StoredStatsCollective*>(record);
-    stats->Reset();
-    stats->AddTeam(XString("Red Army"));
-    stats->m_GribStats[7]->m_Values.Edit(24)[9] = 300;
-    stats->m_TeamStats[0]->m_Values.Edit(24)[23] = 4;
-}
-
-void AdjustDamage(XContainer* record)
-{
-    auto* damage = static_cast<DamageStatsContainer*>(record);
-    uint32_t* weapons = damage->m_WeaponNames.Edit(3);
-    weapons[0] = kWeaponBazooka;
-    weapons[1] = kWeaponUndefined;
-    weapons[2] = kMysteryGoodPoison;
-}
-
-void AdjustAwards(XContainer* record)
-{
-    auto* awards = static_cast<TeamAwardsContainer*>(record);
-    awards->m_AwardsReceived.Edit(0);
-    awards->MarkReceived(6);
-}
-
-void AdjustCollective(XContainer* record)
-{
-    auto* collective = static_cast<TeamAwardsCollective*>(record);
-    AdjustAwards(collective->GetMachineAwards());
-    AdjustAwards(collective->m_TeamAwards[0]);
-    collective->m_TeamNames.Edit(1);
-}
-
-const BankRecord kRecords[] = {
-    {StatsContainer::StaticClass(), &AdjustRow},           {ShotStatsCollective::StaticClass(), &AdjustShots},
-    {StoredStatsCollective::StaticClass(), &AdjustStored}, {DamageStatsContainer::StaticClass(), &AdjustDamage},
-    {TeamAwardsContainer::StaticClass(), &AdjustAwards},   {TeamAwardsCollective::StaticClass(), &AdjustCollective},
-};
-
-class StatsBankTest : public ::testing::TestWithParam<Encoding>
-{
-protected:
-    BankFolder m_Folder;
-};
-
-TEST_P(StatsBankTest, EveryFieldOfEveryStatisticsRecordSurvivesABank)
-{
-    ExpectEveryFieldSurvivesABank(kRecords, GetParam(), m_Folder);
-}
-
-INSTANTIATE_TEST_SUITE_P(Encodings, StatsBankTest, ::testing::ValuesIn(kEncodings), EncodingName);
-
 // A stored record whose lengths later code would index out of range.
 struct BadRecord
 {
@@ -321,3 +306,8 @@ INSTANTIATE_TEST_SUITE_P(BadRecords, StatsRefusalTest,
                          });
 
 } // namespace
+
+std::span<const ExpectedClass> RecordClassesUnderTest()
+{
+    return kClasses;
+}

@@ -3,7 +3,7 @@
 // in banks and read back, the index shared by the jumping and homing branches, and enumerations
 // out of range refused when a bank is read.
 #include "tests/code/brantle/data/DataTestSupport.h"
-#include "tests/code/brantle/data/RecordHarness.h"
+#include "tests/code/brantle/data/RecordTableChecks.h"
 
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
@@ -332,27 +332,32 @@ const std::vector<ExpectedField> kGunFields = JoinFields({kBaseWeaponFields, kGu
 const std::vector<ExpectedField> kMeleeFields = JoinFields({kBaseWeaponFields, kMeleeOwnFields});
 const std::vector<ExpectedField> kSentryGunFields = JoinFields({kBaseWeaponFields, kSentryGunOwnFields});
 
-const ExpectedClass kClasses[] = {
-    {"BaseWeaponContainer", nullptr, BaseWeaponContainer::StaticClass(), kBaseWeaponFields},
-    {"PayloadWeaponPropertiesContainer", nullptr, PayloadWeaponPropertiesContainer::StaticClass(), kPayloadFields,
-     BaseWeaponContainer::StaticClass()},
-    {"JumpingPayloadWeaponPropertiesContainer", nullptr, JumpingPayloadWeaponPropertiesContainer::StaticClass(),
-     kJumpingFields, PayloadWeaponPropertiesContainer::StaticClass()},
-    {"FlyingPayloadWeaponPropertiesContainer", nullptr, FlyingPayloadWeaponPropertiesContainer::StaticClass(),
-     kFlyingFields, JumpingPayloadWeaponPropertiesContainer::StaticClass()},
-    {"StarburstPayloadWeaponPropertiesContainer", nullptr, StarburstPayloadWeaponPropertiesContainer::StaticClass(),
-     kStarburstFields, FlyingPayloadWeaponPropertiesContainer::StaticClass()},
-    {"HomingPayloadWeaponPropertiesContainer", nullptr, HomingPayloadWeaponPropertiesContainer::StaticClass(),
-     kHomingFields, PayloadWeaponPropertiesContainer::StaticClass()},
-    {"GunWeaponPropertiesContainer", nullptr, GunWeaponPropertiesContainer::StaticClass(), kGunFields,
-     BaseWeaponContainer::StaticClass()},
-    {"MeleeWeaponPropertiesContainer", nullptr, MeleeWeaponPropertiesContainer::StaticClass(), kMeleeFields,
-     BaseWeaponContainer::StaticClass()},
-    {"SentryGunWeaponPropertiesContainer", nullptr, SentryGunWeaponPropertiesContainer::StaticClass(), kSentryGunFields,
-     BaseWeaponContainer::StaticClass()},
-};
+// Filled records hold enumerations in range.
 
-INSTANTIATE_TEST_SUITE_P(WeaponProperties, RecordSchemaTest, ::testing::ValuesIn(kClasses), RecordClassName);
+const ExpectedClass kClasses[] = {
+    {"BaseWeaponContainer", "{68E67044-6833-422C-9DA8-FE96AD0889C5}", BaseWeaponContainer::StaticClass(),
+     &XContainer::sClass, kBaseWeaponFields},
+    {"PayloadWeaponPropertiesContainer", "{8B9B8140-F5A8-4265-8ABA-B4E19A1D2203}",
+     PayloadWeaponPropertiesContainer::StaticClass(), BaseWeaponContainer::StaticClass(), kPayloadFields},
+    {"JumpingPayloadWeaponPropertiesContainer", "{EDC7FCA2-A84D-447F-91CA-71D8B72CE3C4}",
+     JumpingPayloadWeaponPropertiesContainer::StaticClass(), PayloadWeaponPropertiesContainer::StaticClass(),
+     kJumpingFields},
+    {"FlyingPayloadWeaponPropertiesContainer", "{B5EC9E74-8363-4AF9-B00B-7479D1249E67}",
+     FlyingPayloadWeaponPropertiesContainer::StaticClass(), JumpingPayloadWeaponPropertiesContainer::StaticClass(),
+     kFlyingFields},
+    {"StarburstPayloadWeaponPropertiesContainer", "{52C0F2E6-3E62-4D35-9466-D646E24D88D2}",
+     StarburstPayloadWeaponPropertiesContainer::StaticClass(), FlyingPayloadWeaponPropertiesContainer::StaticClass(),
+     kStarburstFields},
+    {"HomingPayloadWeaponPropertiesContainer", "{48DD3C4A-BF8F-4F06-A890-9BC80B38EA63}",
+     HomingPayloadWeaponPropertiesContainer::StaticClass(), PayloadWeaponPropertiesContainer::StaticClass(),
+     kHomingFields},
+    {"GunWeaponPropertiesContainer", "{B1C91672-83E3-4853-9607-3E1DABAEDA6C}",
+     GunWeaponPropertiesContainer::StaticClass(), BaseWeaponContainer::StaticClass(), kGunFields},
+    {"MeleeWeaponPropertiesContainer", "{BBABF22F-C648-4F73-BA2B-01888EEF90ED}",
+     MeleeWeaponPropertiesContainer::StaticClass(), BaseWeaponContainer::StaticClass(), kMeleeFields},
+    {"SentryGunWeaponPropertiesContainer", "{41E05B6E-205C-463E-8AF0-9D011C3EEF70}",
+     SentryGunWeaponPropertiesContainer::StaticClass(), BaseWeaponContainer::StaticClass(), kSentryGunFields},
+};
 
 TEST(WeaponProperties, Index131NamesADifferentFieldInTheJumpingAndHomingBranches)
 {
@@ -406,29 +411,11 @@ TEST(WeaponProperties, CameraListStartsSharedAndACopySharesItsBlock)
     EXPECT_STREQ(payload->m_CameraId[1].GetText(), "HomingMissileFlyCamera");
 }
 
-// Filled records hold enumerations in range.
-const BankRecord kRecords[] = {
-    {BaseWeaponContainer::StaticClass()},
-    {PayloadWeaponPropertiesContainer::StaticClass()},
-    {JumpingPayloadWeaponPropertiesContainer::StaticClass()},
-    {FlyingPayloadWeaponPropertiesContainer::StaticClass()},
-    {StarburstPayloadWeaponPropertiesContainer::StaticClass()},
-    {HomingPayloadWeaponPropertiesContainer::StaticClass()},
-    {GunWeaponPropertiesContainer::StaticClass()},
-    {MeleeWeaponPropertiesContainer::StaticClass()},
-    {SentryGunWeaponPropertiesContainer::StaticClass()},
-};
-
 class WeaponPropertyBankTest : public ::testing::TestWithParam<Encoding>
 {
 protected:
     BankFolder m_Folder;
 };
-
-TEST_P(WeaponPropertyBankTest, EveryFieldOfEveryPropertyRecordSurvivesABank)
-{
-    ExpectEveryFieldSurvivesABank(kRecords, GetParam(), m_Folder);
-}
 
 TEST_P(WeaponPropertyBankTest, EnumerationsOutOfRangeAreRefused)
 {
@@ -455,3 +442,8 @@ TEST_P(WeaponPropertyBankTest, EnumerationsOutOfRangeAreRefused)
 INSTANTIATE_TEST_SUITE_P(Encodings, WeaponPropertyBankTest, ::testing::ValuesIn(kEncodings), EncodingName);
 
 } // namespace
+
+std::span<const ExpectedClass> RecordClassesUnderTest()
+{
+    return kClasses;
+}

@@ -4,7 +4,7 @@
 // of each doubly declared name kept apart; and emitters and flare elements whose counts or kinds
 // would index out of range refused when a bank is read.
 #include "tests/code/brantle/data/DataTestSupport.h"
-#include "tests/code/brantle/data/RecordHarness.h"
+#include "tests/code/brantle/data/RecordTableChecks.h"
 
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/data/world/CrateDataContainer.h"
@@ -406,43 +406,50 @@ const std::vector<ExpectedField> kParticleColliderFields =
     JoinFields({kParticleEmitterFields, kParticleColliderOwnFields});
 const std::vector<ExpectedField> kChaseCameraFields = JoinFields({kOccludingCameraFields, kChaseCameraOwnFields});
 
+// Filled emitters name as many colours as they hold.
+void AdjustEmitter(XContainer* record)
+{
+    static_cast<ParticleEmitterContainer*>(record)->SetParticleNumColors(2);
+}
+
 const ExpectedClass kClasses[] = {
     {"ParticleEmitterContainer", "{F9AD75C4-F359-4F44-A10E-C69271F98EB2}", ParticleEmitterContainer::StaticClass(),
-     kParticleEmitterFields},
+     &XContainer::sClass, kParticleEmitterFields, &AdjustEmitter},
     {"ParticleColliderEmitterContainer", "{ECB7F289-CF41-4498-A6FF-2C23A61D1407}",
-     ParticleColliderEmitterContainer::StaticClass(), kParticleColliderFields, ParticleEmitterContainer::StaticClass()},
+     ParticleColliderEmitterContainer::StaticClass(), ParticleEmitterContainer::StaticClass(), kParticleColliderFields,
+     &AdjustEmitter},
     {"EffectDetailsContainer", "{885658BF-DBAB-49AC-B9B3-008FCF5E5694}", EffectDetailsContainer::StaticClass(),
-     kEffectDetailsFields},
+     &XContainer::sClass, kEffectDetailsFields},
     {"ParticleMeshNamesContainer", "{84C3D356-4D18-4E18-BCD7-603BB119B182}", ParticleMeshNamesContainer::StaticClass(),
-     kParticleMeshNamesFields},
+     &XContainer::sClass, kParticleMeshNamesFields},
     {"TrackCameraContainer", "{E746407C-AB92-4641-A171-880E86B8602C}", TrackCameraContainer::StaticClass(),
-     kTrackCameraFields},
+     &XContainer::sClass, kTrackCameraFields},
     {"OccludingCameraPropertiesContainer", "{51D74BFA-CA52-41A3-ABCB-A0D0F330B512}",
-     OccludingCameraPropertiesContainer::StaticClass(), kOccludingCameraFields},
+     OccludingCameraPropertiesContainer::StaticClass(), &XContainer::sClass, kOccludingCameraFields},
     {"ChaseCameraPropertiesContainer", "{A6FE8A24-4082-4782-8C5A-798A695CC732}",
-     ChaseCameraPropertiesContainer::StaticClass(), kChaseCameraFields,
-     OccludingCameraPropertiesContainer::StaticClass()},
+     ChaseCameraPropertiesContainer::StaticClass(), OccludingCameraPropertiesContainer::StaticClass(),
+     kChaseCameraFields},
     {"FlyCameraPropertiesContainer", "{90B14B7E-56D2-4E88-93E6-CD92007A486D}",
-     FlyCameraPropertiesContainer::StaticClass(), kFlyCameraFields},
+     FlyCameraPropertiesContainer::StaticClass(), &XContainer::sClass, kFlyCameraFields},
     {"NinjaCameraPropertiesContainer", "{5FCB1D58-5CE6-4453-A03C-EC51082B84F3}",
-     NinjaCameraPropertiesContainer::StaticClass(), kNinjaCameraFields},
+     NinjaCameraPropertiesContainer::StaticClass(), &XContainer::sClass, kNinjaCameraFields},
     {"SimpleCameraContainer", "{D3C5ACB8-95E3-4CCB-8FCE-A9ED3997F989}", SimpleCameraContainer::StaticClass(),
-     kSimpleCameraFields},
+     &XContainer::sClass, kSimpleCameraFields},
     {"LensFlareElementContainer", "{4BE9ED7A-11FC-4B23-932E-7D54575F2060}", LensFlareElementContainer::StaticClass(),
-     kLensFlareElementFields},
+     &XContainer::sClass, kLensFlareElementFields},
     {"LensFlareContainer", "{CB11E1D9-5A6A-40F3-A71E-119A660E84FE}", LensFlareContainer::StaticClass(),
-     kLensFlareFields},
-    {"WaterPlaneTweaks", "{A7EFF5DC-D474-43EF-9351-FE812BB7C0EF}", WaterPlaneTweaks::StaticClass(),
+     &XContainer::sClass, kLensFlareFields},
+    {"WaterPlaneTweaks", "{A7EFF5DC-D474-43EF-9351-FE812BB7C0EF}", WaterPlaneTweaks::StaticClass(), &XContainer::sClass,
      kWaterPlaneTweaksFields},
-    {"GribPotContainer", "{D448836E-4812-4081-ADE8-37DF51A315FF}", GribPotContainer::StaticClass(), kGribPotFields},
+    {"GribPotContainer", "{D448836E-4812-4081-ADE8-37DF51A315FF}", GribPotContainer::StaticClass(), &XContainer::sClass,
+     kGribPotFields},
     {"CrateDataContainer", "{6339DE08-C416-49F2-B133-B26960B96541}", CrateDataContainer::StaticClass(),
-     kCrateDataFields},
+     &XContainer::sClass, kCrateDataFields},
     {"TriggerDataContainer", "{E5DD74B7-7788-4F23-B7D8-D476E80B042E}", TriggerDataContainer::StaticClass(),
-     kTriggerDataFields},
-    {"FlagDataContainer", "{E773A429-E48A-4BA4-8671-FF87A3B25802}", FlagDataContainer::StaticClass(), kFlagDataFields},
+     &XContainer::sClass, kTriggerDataFields},
+    {"FlagDataContainer", "{E773A429-E48A-4BA4-8671-FF87A3B25802}", FlagDataContainer::StaticClass(),
+     &XContainer::sClass, kFlagDataFields},
 };
-
-INSTANTIATE_TEST_SUITE_P(World, RecordSchemaTest, ::testing::ValuesIn(kClasses), RecordClassName);
 
 TEST(ParticleColliderEmitterContainer, NameLookupFindsTheEmittersFieldOfADoubleName)
 {
@@ -458,42 +465,11 @@ TEST(ParticleColliderEmitterContainer, NameLookupFindsTheEmittersFieldOfADoubleN
     EXPECT_EQ(collider->GetParticleCollisonRadius(), 0.0f);
 }
 
-// Filled emitters name as many colours as they hold.
-void AdjustEmitter(XContainer* record)
-{
-    static_cast<ParticleEmitterContainer*>(record)->SetParticleNumColors(2);
-}
-
-const BankRecord kRecords[] = {
-    {ParticleEmitterContainer::StaticClass(), &AdjustEmitter},
-    {ParticleColliderEmitterContainer::StaticClass(), &AdjustEmitter},
-    {EffectDetailsContainer::StaticClass()},
-    {ParticleMeshNamesContainer::StaticClass()},
-    {TrackCameraContainer::StaticClass()},
-    {OccludingCameraPropertiesContainer::StaticClass()},
-    {ChaseCameraPropertiesContainer::StaticClass()},
-    {FlyCameraPropertiesContainer::StaticClass()},
-    {NinjaCameraPropertiesContainer::StaticClass()},
-    {SimpleCameraContainer::StaticClass()},
-    {LensFlareElementContainer::StaticClass()},
-    {LensFlareContainer::StaticClass()},
-    {WaterPlaneTweaks::StaticClass()},
-    {GribPotContainer::StaticClass()},
-    {CrateDataContainer::StaticClass()},
-    {TriggerDataContainer::StaticClass()},
-    {FlagDataContainer::StaticClass()},
-};
-
 class WorldBankTest : public ::testing::TestWithParam<Encoding>
 {
 protected:
     BankFolder m_Folder;
 };
-
-TEST_P(WorldBankTest, EveryFieldOfEveryWorldRecordSurvivesABank)
-{
-    ExpectEveryFieldSurvivesABank(kRecords, GetParam(), m_Folder);
-}
 
 TEST_P(WorldBankTest, BothFieldsOfADoubleNameKeepTheirValues)
 {
@@ -608,3 +584,8 @@ TEST_P(WorldBankTest, EmitterNamingAllItsColoursIsKept)
 }
 
 } // namespace
+
+std::span<const ExpectedClass> RecordClassesUnderTest()
+{
+    return kClasses;
+}
