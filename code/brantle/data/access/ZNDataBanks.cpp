@@ -1,7 +1,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/XFileStorage.h"
 
 #include <cstring>

@@ -25,7 +25,8 @@
 
 class ZNFE_MenuButtonDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_MenuButtonDesc, ZNFE_BaseInputItemDesc, "{F7B36378-2255-4D96-B580-905FFD84E072}", ZNFE_MENU_BUTTON_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_MenuButtonDesc, ZNFE_BaseInputItemDesc, "{F7B36378-2255-4D96-B580-905FFD84E072}",
+                      ZNFE_MENU_BUTTON_DESC_FIELDS)
 };
 
 // ZNFE_InputDesc: an item without graphics of its own that turns controller input into action strings.
@@ -39,7 +40,8 @@ class ZNFE_MenuButtonDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_InputDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_InputDesc, ZNFE_BaseInputItemDesc, "{3D2D5A5B-6FF6-46B1-930A-0FE3C8DFFE18}", ZNFE_INPUT_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_InputDesc, ZNFE_BaseInputItemDesc, "{3D2D5A5B-6FF6-46B1-930A-0FE3C8DFFE18}",
+                      ZNFE_INPUT_DESC_FIELDS)
 };
 
 // ZNFE_MeshObjectDesc: a 3-D mesh with its own named animations and sounds for coming in, a spot event,
@@ -67,7 +69,8 @@ class ZNFE_InputDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_MeshObjectDesc : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_MeshObjectDesc, ZNFE_BaseGfxItemDesc, "{84918BED-AF97-4D9F-B414-F2FE52F5EAAF}", ZNFE_MESH_OBJECT_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_MeshObjectDesc, ZNFE_BaseGfxItemDesc, "{84918BED-AF97-4D9F-B414-F2FE52F5EAAF}",
+                      ZNFE_MESH_OBJECT_DESC_FIELDS)
 };
 
 // ZNFE_MeshObjectParticleDesc: a mesh that spawns particle effects at its locators; the four arrays are
@@ -81,7 +84,8 @@ class ZNFE_MeshObjectDesc : public ZNFE_BaseGfxItemDesc
 
 class ZNFE_MeshObjectParticleDesc : public ZNFE_MeshObjectDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_MeshObjectParticleDesc, ZNFE_MeshObjectDesc, "{700EF95C-141F-4DAD-803F-5A3EF1B4E185}", ZNFE_MESH_OBJECT_PARTICLE_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_MeshObjectParticleDesc, ZNFE_MeshObjectDesc, "{700EF95C-141F-4DAD-803F-5A3EF1B4E185}",
+                      ZNFE_MESH_OBJECT_PARTICLE_DESC_FIELDS)
 };
 
 // ZNFE_FlagObjectDesc: a selectable team flag.
@@ -99,7 +103,8 @@ class ZNFE_MeshObjectParticleDesc : public ZNFE_MeshObjectDesc
 
 class ZNFE_FlagObjectDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_FlagObjectDesc, ZNFE_BaseInputItemDesc, "{AD824964-E95A-48EC-8D0A-9E6D794E842A}", ZNFE_FLAG_OBJECT_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_FlagObjectDesc, ZNFE_BaseInputItemDesc, "{AD824964-E95A-48EC-8D0A-9E6D794E842A}",
+                      ZNFE_FLAG_OBJECT_DESC_FIELDS)
 };
 
 // ZNFE_ImageViewDesc: an image.
@@ -112,7 +117,8 @@ class ZNFE_FlagObjectDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_ImageViewDesc : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_ImageViewDesc, ZNFE_BaseGfxItemDesc, "{FFABD5F7-4D16-4A3D-B491-99F369D42676}", ZNFE_IMAGE_VIEW_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_ImageViewDesc, ZNFE_BaseGfxItemDesc, "{FFABD5F7-4D16-4A3D-B491-99F369D42676}",
+                      ZNFE_IMAGE_VIEW_DESC_FIELDS)
 };
 
 // ZNFE_LandscapeBoxDesc: a selectable preview of a landscape.
@@ -129,7 +135,8 @@ class ZNFE_ImageViewDesc : public ZNFE_BaseGfxItemDesc
 
 class ZNFE_LandscapeBoxDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_LandscapeBoxDesc, ZNFE_BaseInputItemDesc, "{F4FAF0BC-9826-448C-A814-E77CD40D9289}", ZNFE_LANDSCAPE_BOX_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_LandscapeBoxDesc, ZNFE_BaseInputItemDesc, "{F4FAF0BC-9826-448C-A814-E77CD40D9289}",
+                      ZNFE_LANDSCAPE_BOX_DESC_FIELDS)
 };
 
 // ZNFE_ListDetailDesc: a button that shows one entry of a data list.
@@ -140,7 +147,8 @@ class ZNFE_LandscapeBoxDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_ListDetailDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_ListDetailDesc, ZNFE_BaseInputItemDesc, "{9A3EE3AF-972E-4423-8A69-0951762C1661}", ZNFE_LIST_DETAIL_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_ListDetailDesc, ZNFE_BaseInputItemDesc, "{9A3EE3AF-972E-4423-8A69-0951762C1661}",
+                      ZNFE_LIST_DETAIL_DESC_FIELDS)
 };
 
 // ZNFE_TrophyDesc: one trophy.
@@ -148,7 +156,8 @@ class ZNFE_ListDetailDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_TrophyDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_TrophyDesc, ZNFE_BaseInputItemDesc, "{5733AA3B-FC87-4080-AFB5-429FC6670F49}", ZNFE_TROPHY_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_TrophyDesc, ZNFE_BaseInputItemDesc, "{5733AA3B-FC87-4080-AFB5-429FC6670F49}",
+                      ZNFE_TROPHY_DESC_FIELDS)
 };
 
 // ZNFE_TrophyCabinetDesc: the trophy cabinet.
@@ -158,7 +167,8 @@ class ZNFE_TrophyDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_TrophyCabinetDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_TrophyCabinetDesc, ZNFE_BaseInputItemDesc, "{D0CF6B19-EB17-4B35-AA5E-BC64BF2D1CEA}", ZNFE_TROPHY_CABINET_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_TrophyCabinetDesc, ZNFE_BaseInputItemDesc, "{D0CF6B19-EB17-4B35-AA5E-BC64BF2D1CEA}",
+                      ZNFE_TROPHY_CABINET_DESC_FIELDS)
 };
 
 // ZNFE_GribPotControlDesc: the Gribpot slot machine.
@@ -167,7 +177,8 @@ class ZNFE_TrophyCabinetDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_GribPotControlDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_GribPotControlDesc, ZNFE_BaseInputItemDesc, "{28DA8483-144F-49B1-BDEB-E0A2804ECE42}", ZNFE_GRIB_POT_CONTROL_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_GribPotControlDesc, ZNFE_BaseInputItemDesc, "{28DA8483-144F-49B1-BDEB-E0A2804ECE42}",
+                      ZNFE_GRIB_POT_CONTROL_DESC_FIELDS)
 };
 
 // ZNFE_WeaponFactoryMeshDesc: the weapon-factory preview; it declares no fields of its own (its schema
@@ -176,7 +187,8 @@ class ZNFE_GribPotControlDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_WeaponFactoryMeshDesc : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_WeaponFactoryMeshDesc, ZNFE_BaseGfxItemDesc, "{1C128EA0-A1E0-4ABA-8F4F-FCD080A6E8E2}", ZNFE_WEAPON_FACTORY_MESH_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_WeaponFactoryMeshDesc, ZNFE_BaseGfxItemDesc, "{1C128EA0-A1E0-4ABA-8F4F-FCD080A6E8E2}",
+                      ZNFE_WEAPON_FACTORY_MESH_DESC_FIELDS)
 };
 
 // ZNFE_GetControllerInputDesc: the pop-up that captures the next key, button or axis for a control
@@ -185,5 +197,6 @@ class ZNFE_WeaponFactoryMeshDesc : public ZNFE_BaseGfxItemDesc
 
 class ZNFE_GetControllerInputDesc : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_GetControllerInputDesc, ZNFE_BaseGfxItemDesc, "{14349DE5-162F-4F5D-8662-BF4CFAB9D9BB}", ZNFE_GET_CONTROLLER_INPUT_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_GetControllerInputDesc, ZNFE_BaseGfxItemDesc, "{14349DE5-162F-4F5D-8662-BF4CFAB9D9BB}",
+                      ZNFE_GET_CONTROLLER_INPUT_DESC_FIELDS)
 };

@@ -18,7 +18,8 @@ ZN_DECLARE_RECORD_ENUM(AttachmentTypeEnum, ZNFE_ATTACHMENT_TYPES)
 
 class ZNFE_AttachmentOffsets : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_AttachmentOffsets, XContainer, "{02258054-7093-4593-92CE-062EA403CFCD}", ZNFE_ATTACHMENT_OFFSETS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_AttachmentOffsets, XContainer, "{02258054-7093-4593-92CE-062EA403CFCD}",
+                      ZNFE_ATTACHMENT_OFFSETS_FIELDS)
 };
 
 // ZNFE_GribAttachments: one accessory.
@@ -36,7 +37,8 @@ class ZNFE_AttachmentOffsets : public XContainer
 
 class ZNFE_GribAttachments : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_GribAttachments, XContainer, "{12EFA2E6-5C40-4E65-B31B-EDA1447493DF}", ZNFE_GRIB_ATTACHMENTS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_GribAttachments, XContainer, "{12EFA2E6-5C40-4E65-B31B-EDA1447493DF}",
+                      ZNFE_GRIB_ATTACHMENTS_FIELDS)
 };
 
 // ZNFE_GribDesc: a front-end Grib.
@@ -57,7 +59,8 @@ class ZNFE_GribAttachments : public XContainer
 
 class ZNFE_GribDesc : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_GribDesc, ZNFE_BaseGfxItemDesc, "{3253DF16-DAEB-484B-8197-C3A9A79BA88F}", ZNFE_GRIB_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_GribDesc, ZNFE_BaseGfxItemDesc, "{3253DF16-DAEB-484B-8197-C3A9A79BA88F}",
+                      ZNFE_GRIB_DESC_FIELDS)
 };
 
 // ZNFE_ShopDesc: the item shop; its Grib is the shopkeeper.

@@ -7,16 +7,19 @@
 // kLT_Last ends the list.
 #define ZNFE_LEVEL_TYPES(VALUE)                                                                                        \
     VALUE(kLT_Multiplayer)                                                                                             \
-    VALUE(kLT_MultiplayerDestruction) VALUE(kLT_MultiplayerDefend) VALUE(kLT_MultiplayerSurvivor) VALUE(kLT_Story)     \
-        VALUE(kLT_Random) VALUE(kLT_Tutorial) VALUE(kLT_Challenge_Endurance) VALUE(kLT_Challenge_Quickest)             \
-            VALUE(kLT_Deathmatch) VALUE(kLT_ChallengeRESERVED) VALUE(kLT_MultiplayerFort) VALUE(kLT_Network)           \
-                VALUE(kLT_NetworkDemo) VALUE(kLT_ERROR) VALUE(kLT_Last)
+    VALUE(kLT_MultiplayerDestruction)                                                                                  \
+    VALUE(kLT_MultiplayerDefend)                                                                                       \
+    VALUE(kLT_MultiplayerSurvivor) VALUE(kLT_Story) VALUE(kLT_Random) VALUE(kLT_Tutorial)                              \
+        VALUE(kLT_Challenge_Endurance) VALUE(kLT_Challenge_Quickest) VALUE(kLT_Deathmatch)                             \
+            VALUE(kLT_ChallengeRESERVED) VALUE(kLT_MultiplayerFort) VALUE(kLT_Network) VALUE(kLT_NetworkDemo)          \
+                VALUE(kLT_ERROR) VALUE(kLT_Last)
 ZN_DECLARE_RECORD_ENUM(ZNFE_LevelTypeEnum, ZNFE_LEVEL_TYPES)
 
 #define ZNFE_LEVEL_THEME_TYPES(VALUE)                                                                                  \
     VALUE(kTT_Ababian)                                                                                                 \
-    VALUE(kTT_Wildwest) VALUE(kTT_Camelot) VALUE(kTT_Prehistoric) VALUE(kTT_Building) VALUE(kTT_PreSelectedTheme)      \
-        VALUE(kTT_Last_Do_Not_Select)
+    VALUE(kTT_Wildwest)                                                                                                \
+    VALUE(kTT_Camelot)                                                                                                 \
+    VALUE(kTT_Prehistoric) VALUE(kTT_Building) VALUE(kTT_PreSelectedTheme) VALUE(kTT_Last_Do_Not_Select)
 ZN_DECLARE_RECORD_ENUM(ZNFE_LevelThemeTypeEnum, ZNFE_LEVEL_THEME_TYPES)
 
 #define ZNFE_LEVEL_PREVIEWS(VALUE) VALUE(kPT_ImagePreview) VALUE(kPT_GeneratePreview) VALUE(kPT_Last_Do_Not_Select)
@@ -38,7 +41,8 @@ ZN_DECLARE_RECORD_ENUM(ZNFE_LevelPreviewEnum, ZNFE_LEVEL_PREVIEWS)
 
 class ZNFE_LevelDetails : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_LevelDetails, XContainer, "{3230B3A2-DA5A-4284-95C6-061B42A1D795}", ZNFE_LEVEL_DETAILS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_LevelDetails, XContainer, "{3230B3A2-DA5A-4284-95C6-061B42A1D795}",
+                      ZNFE_LEVEL_DETAILS_FIELDS)
 public:
     // False when the level's script or file would leave the data folders (an absolute path, a
     // drive prefix or a ".." part): names from banks and peers are taken only inside them.

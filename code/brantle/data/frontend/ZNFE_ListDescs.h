@@ -45,7 +45,8 @@ class ZNFE_Columns : public XContainer
 
 class ZNFE_StringColumns : public ZNFE_Columns
 {
-    ZN_DECLARE_RECORD(ZNFE_StringColumns, ZNFE_Columns, "{271D7D0C-DD19-481B-96A5-5D9A247DB648}", ZNFE_STRING_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_StringColumns, ZNFE_Columns, "{271D7D0C-DD19-481B-96A5-5D9A247DB648}",
+                      ZNFE_STRING_COLUMNS_FIELDS)
 };
 
 // ZNFE_StringTableColumns: a text cell of the text-table kind.
@@ -53,7 +54,8 @@ class ZNFE_StringColumns : public ZNFE_Columns
 
 class ZNFE_StringTableColumns : public ZNFE_StringColumns
 {
-    ZN_DECLARE_RECORD(ZNFE_StringTableColumns, ZNFE_StringColumns, "{D045FA22-4C0E-4E4C-8591-E3AE04A380A1}", ZNFE_STRING_TABLE_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_StringTableColumns, ZNFE_StringColumns, "{D045FA22-4C0E-4E4C-8591-E3AE04A380A1}",
+                      ZNFE_STRING_TABLE_COLUMNS_FIELDS)
 };
 
 // ZNFE_FlashStringColumns: a flashing text cell.
@@ -63,7 +65,8 @@ class ZNFE_StringTableColumns : public ZNFE_StringColumns
 
 class ZNFE_FlashStringColumns : public ZNFE_StringColumns
 {
-    ZN_DECLARE_RECORD(ZNFE_FlashStringColumns, ZNFE_StringColumns, "{B97CAE85-3251-4BD0-BEF8-AE76B69A6B5F}", ZNFE_FLASH_STRING_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_FlashStringColumns, ZNFE_StringColumns, "{B97CAE85-3251-4BD0-BEF8-AE76B69A6B5F}",
+                      ZNFE_FLASH_STRING_COLUMNS_FIELDS)
 };
 
 // ZNFE_FlashStringTableColumns: a flashing text-table cell; fields 0 to 17 as
@@ -74,7 +77,8 @@ class ZNFE_FlashStringColumns : public ZNFE_StringColumns
 
 class ZNFE_FlashStringTableColumns : public ZNFE_StringTableColumns
 {
-    ZN_DECLARE_RECORD(ZNFE_FlashStringTableColumns, ZNFE_StringTableColumns, "{1FA092D7-0DA6-48FA-95B9-4BC6161B37C3}", ZNFE_FLASH_STRING_TABLE_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_FlashStringTableColumns, ZNFE_StringTableColumns, "{1FA092D7-0DA6-48FA-95B9-4BC6161B37C3}",
+                      ZNFE_FLASH_STRING_TABLE_COLUMNS_FIELDS)
 };
 
 // ZNFE_IconColumns: an icon cell.
@@ -92,7 +96,8 @@ class ZNFE_FlashStringTableColumns : public ZNFE_StringTableColumns
 
 class ZNFE_IconColumns : public ZNFE_Columns
 {
-    ZN_DECLARE_RECORD(ZNFE_IconColumns, ZNFE_Columns, "{8781559B-037F-4582-A00C-F394014A13F2}", ZNFE_ICON_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_IconColumns, ZNFE_Columns, "{8781559B-037F-4582-A00C-F394014A13F2}",
+                      ZNFE_ICON_COLUMNS_FIELDS)
 };
 
 // ZNFE_HighlightIconColumns: an icon shown only while its row is highlighted.
@@ -100,7 +105,8 @@ class ZNFE_IconColumns : public ZNFE_Columns
 
 class ZNFE_HighlightIconColumns : public ZNFE_IconColumns
 {
-    ZN_DECLARE_RECORD(ZNFE_HighlightIconColumns, ZNFE_IconColumns, "{5CC11512-1B0C-4CA6-B371-D614DC235600}", ZNFE_HIGHLIGHT_ICON_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_HighlightIconColumns, ZNFE_IconColumns, "{5CC11512-1B0C-4CA6-B371-D614DC235600}",
+                      ZNFE_HIGHLIGHT_ICON_COLUMNS_FIELDS)
 };
 
 // ZNFE_TallyColumns: a row of repeated icons counting a number.
@@ -116,7 +122,8 @@ class ZNFE_HighlightIconColumns : public ZNFE_IconColumns
 
 class ZNFE_TallyColumns : public ZNFE_Columns
 {
-    ZN_DECLARE_RECORD(ZNFE_TallyColumns, ZNFE_Columns, "{A1663DB0-EE86-4570-B935-F02ED52ABE6F}", ZNFE_TALLY_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_TallyColumns, ZNFE_Columns, "{A1663DB0-EE86-4570-B935-F02ED52ABE6F}",
+                      ZNFE_TALLY_COLUMNS_FIELDS)
 };
 
 // ZNFE_PowerColumns: a bar showing a value.
@@ -130,7 +137,8 @@ class ZNFE_TallyColumns : public ZNFE_Columns
 
 class ZNFE_PowerColumns : public ZNFE_Columns
 {
-    ZN_DECLARE_RECORD(ZNFE_PowerColumns, ZNFE_Columns, "{DD34E511-7F87-48A4-AEFE-FA16DB864E3E}", ZNFE_POWER_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_PowerColumns, ZNFE_Columns, "{DD34E511-7F87-48A4-AEFE-FA16DB864E3E}",
+                      ZNFE_POWER_COLUMNS_FIELDS)
 };
 
 // ZNFE_GapColumns: empty space, dots or a line between cells.
@@ -159,7 +167,8 @@ class ZNFE_GapColumns : public ZNFE_Columns
 
 class ZNFE_MeshColumns : public ZNFE_Columns
 {
-    ZN_DECLARE_RECORD(ZNFE_MeshColumns, ZNFE_Columns, "{19837BD4-7D37-45AB-A6D9-F5455F94A3FE}", ZNFE_MESH_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_MeshColumns, ZNFE_Columns, "{19837BD4-7D37-45AB-A6D9-F5455F94A3FE}",
+                      ZNFE_MESH_COLUMNS_FIELDS)
 };
 
 // ZNFE_MeshAttachmentColumns: a mesh cell showing a Grib accessory; it declares no fields of its own.
@@ -167,7 +176,8 @@ class ZNFE_MeshColumns : public ZNFE_Columns
 
 class ZNFE_MeshAttachmentColumns : public ZNFE_MeshColumns
 {
-    ZN_DECLARE_RECORD(ZNFE_MeshAttachmentColumns, ZNFE_MeshColumns, "{B428798F-BE4E-4942-984D-B6C0940B7899}", ZNFE_MESH_ATTACHMENT_COLUMNS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_MeshAttachmentColumns, ZNFE_MeshColumns, "{B428798F-BE4E-4942-984D-B6C0940B7899}",
+                      ZNFE_MESH_ATTACHMENT_COLUMNS_FIELDS)
 };
 
 // ZNFE_ListBoxRows: one row of a list.
@@ -204,7 +214,8 @@ class ZNFE_ListBoxRows : public XContainer
 
 class ZNFE_ListBoxContents : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_ListBoxContents, XContainer, "{D4A0710F-31EF-48AE-8CF5-E698CA2DC61A}", ZNFE_LIST_BOX_CONTENTS_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_ListBoxContents, XContainer, "{D4A0710F-31EF-48AE-8CF5-E698CA2DC61A}",
+                      ZNFE_LIST_BOX_CONTENTS_FIELDS)
 };
 
 // ZNFE_ListControlDesc: a scrolling list with arrows.
@@ -228,7 +239,8 @@ class ZNFE_ListBoxContents : public XContainer
 
 class ZNFE_ListControlDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_ListControlDesc, ZNFE_BaseInputItemDesc, "{861CE5C6-040A-4CB4-B613-66173D877279}", ZNFE_LIST_CONTROL_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_ListControlDesc, ZNFE_BaseInputItemDesc, "{861CE5C6-040A-4CB4-B613-66173D877279}",
+                      ZNFE_LIST_CONTROL_DESC_FIELDS)
 };
 
 // The order in which a list with SortContents shows its rows: ascending byte order of their

@@ -17,5 +17,6 @@
 
 class ZNFE_MenuDescription : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_MenuDescription, ZNFE_BaseGfxItemDesc, "{68985378-2DA0-4338-A894-4A63AEDD111A}", ZNFE_MENU_DESCRIPTION_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_MenuDescription, ZNFE_BaseGfxItemDesc, "{68985378-2DA0-4338-A894-4A63AEDD111A}",
+                      ZNFE_MENU_DESCRIPTION_FIELDS)
 };

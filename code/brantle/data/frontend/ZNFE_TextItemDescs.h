@@ -34,7 +34,8 @@
 
 class ZNFE_TextBoxDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_TextBoxDesc, ZNFE_BaseInputItemDesc, "{4A3CDCFF-A548-4298-833F-9A5537968442}", ZNFE_TEXT_BOX_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_TextBoxDesc, ZNFE_BaseInputItemDesc, "{4A3CDCFF-A548-4298-833F-9A5537968442}",
+                      ZNFE_TEXT_BOX_DESC_FIELDS)
 };
 
 // ZNFE_TextEditBoxDesc: a text box whose text the player edits; the edited text goes to the data value
@@ -54,7 +55,8 @@ class ZNFE_TextBoxDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_TextEditBoxDesc : public ZNFE_TextBoxDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_TextEditBoxDesc, ZNFE_TextBoxDesc, "{5FE05D5A-5CA5-4721-9EF9-2CFC137EFF89}", ZNFE_TEXT_EDIT_BOX_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_TextEditBoxDesc, ZNFE_TextBoxDesc, "{5FE05D5A-5CA5-4721-9EF9-2CFC137EFF89}",
+                      ZNFE_TEXT_EDIT_BOX_DESC_FIELDS)
 };
 
 // ZNFE_BriefingDesc: the mission briefing box: a text, a continue prompt, a border and an optional
@@ -84,7 +86,8 @@ class ZNFE_TextEditBoxDesc : public ZNFE_TextBoxDesc
 
 class ZNFE_BriefingDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_BriefingDesc, ZNFE_BaseInputItemDesc, "{B78D9C3F-A758-4A76-91DF-22A42CD0B734}", ZNFE_BRIEFING_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_BriefingDesc, ZNFE_BaseInputItemDesc, "{B78D9C3F-A758-4A76-91DF-22A42CD0B734}",
+                      ZNFE_BRIEFING_DESC_FIELDS)
 };
 
 // ZNFE_TitleControlDesc: a menu title.
@@ -97,7 +100,8 @@ class ZNFE_BriefingDesc : public ZNFE_BaseInputItemDesc
 
 class ZNFE_TitleControlDesc : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_TitleControlDesc, ZNFE_BaseGfxItemDesc, "{12DF4AB2-A925-4013-86CC-354DB371F024}", ZNFE_TITLE_CONTROL_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_TitleControlDesc, ZNFE_BaseGfxItemDesc, "{12DF4AB2-A925-4013-86CC-354DB371F024}",
+                      ZNFE_TITLE_CONTROL_DESC_FIELDS)
 };
 
 // ZNFE_ScrollingTextDesc: a line of text that scrolls sideways.
@@ -116,7 +120,8 @@ class ZNFE_TitleControlDesc : public ZNFE_BaseGfxItemDesc
 
 class ZNFE_ScrollingTextDesc : public ZNFE_BaseGfxItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_ScrollingTextDesc, ZNFE_BaseGfxItemDesc, "{9425CB7B-6A24-4AB3-A261-BE9AB1C196BF}", ZNFE_SCROLLING_TEXT_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_ScrollingTextDesc, ZNFE_BaseGfxItemDesc, "{9425CB7B-6A24-4AB3-A261-BE9AB1C196BF}",
+                      ZNFE_SCROLLING_TEXT_DESC_FIELDS)
 };
 
 // ZNFE_SoftwareKeyBoardData: the parameters of one use of the on-screen keyboard. The front end keeps
@@ -136,7 +141,8 @@ class ZNFE_ScrollingTextDesc : public ZNFE_BaseGfxItemDesc
 
 class ZNFE_SoftwareKeyBoardData : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_SoftwareKeyBoardData, XContainer, "{0673906C-A20B-4C44-91DF-9914ECE4851E}", ZNFE_SOFTWARE_KEY_BOARD_DATA_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_SoftwareKeyBoardData, XContainer, "{0673906C-A20B-4C44-91DF-9914ECE4851E}",
+                      ZNFE_SOFTWARE_KEY_BOARD_DATA_FIELDS)
 public:
     // Takes the parameters of one use from a text entry box: its limits, refused characters,
     // digits-only flag, keyboard title and target data value, the font size it shows, whether
@@ -152,5 +158,6 @@ public:
 
 class ZNFE_SoftwareKeyBoardDesc : public ZNFE_BaseInputItemDesc
 {
-    ZN_DECLARE_RECORD(ZNFE_SoftwareKeyBoardDesc, ZNFE_BaseInputItemDesc, "{5BFE8595-33B9-4CD9-8AF4-F7BAAEDB7E54}", ZNFE_SOFTWARE_KEY_BOARD_DESC_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_SoftwareKeyBoardDesc, ZNFE_BaseInputItemDesc, "{5BFE8595-33B9-4CD9-8AF4-F7BAAEDB7E54}",
+                      ZNFE_SOFTWARE_KEY_BOARD_DESC_FIELDS)
 };

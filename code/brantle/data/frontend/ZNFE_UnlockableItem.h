@@ -13,9 +13,10 @@
 // kURT_NumTypes ends the list.
 #define ZNFE_UNLOCK_RESOURCE_TYPES(VALUE)                                                                              \
     VALUE(kURT_Unknown)                                                                                                \
-    VALUE(kURT_SoundBank) VALUE(kURT_Map) VALUE(kURT_Hat) VALUE(kURT_Spectacles) VALUE(kURT_Hands)                     \
-        VALUE(kURT_FacialHair) VALUE(kURT_Weapon) VALUE(kURT_WeaponScheme) VALUE(kURT_CharacterSet)                    \
-            VALUE(kURT_CharacterSetItem) VALUE(kURT_NumTypes)
+    VALUE(kURT_SoundBank)                                                                                              \
+    VALUE(kURT_Map)                                                                                                    \
+    VALUE(kURT_Hat) VALUE(kURT_Spectacles) VALUE(kURT_Hands) VALUE(kURT_FacialHair) VALUE(kURT_Weapon)                 \
+        VALUE(kURT_WeaponScheme) VALUE(kURT_CharacterSet) VALUE(kURT_CharacterSetItem) VALUE(kURT_NumTypes)
 ZN_DECLARE_RECORD_ENUM(ZNFE_UnlockResourceTypeEnum, ZNFE_UNLOCK_RESOURCE_TYPES)
 
 #define ZNFE_UNLOCKABLE_STATES(VALUE) VALUE(kUS_Hidden) VALUE(kUS_Purchasable) VALUE(kUS_Unlocked)
@@ -31,7 +32,8 @@ ZN_DECLARE_RECORD_ENUM(ZNFE_UnlockableStateEnum, ZNFE_UNLOCKABLE_STATES)
 
 class ZNFE_UnlockableItem : public XContainer
 {
-    ZN_DECLARE_RECORD(ZNFE_UnlockableItem, XContainer, "{5BCB1272-BF48-4A9F-A2D3-D121A982D73A}", ZNFE_UNLOCKABLE_ITEM_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_UnlockableItem, XContainer, "{5BCB1272-BF48-4A9F-A2D3-D121A982D73A}",
+                      ZNFE_UNLOCKABLE_ITEM_FIELDS)
 public:
     void SetUnlocked();
     // True when every required item is unlocked, recursively: at once when the cache says so;
@@ -53,5 +55,6 @@ private:
 
 class ZNFE_UnlockableItemSet : public ZNFE_UnlockableItem
 {
-    ZN_DECLARE_RECORD(ZNFE_UnlockableItemSet, ZNFE_UnlockableItem, "{81DB7259-8CD1-4AE6-919C-BD2D14C37CD4}", ZNFE_UNLOCKABLE_ITEM_SET_FIELDS)
+    ZN_DECLARE_RECORD(ZNFE_UnlockableItemSet, ZNFE_UnlockableItem, "{81DB7259-8CD1-4AE6-919C-BD2D14C37CD4}",
+                      ZNFE_UNLOCKABLE_ITEM_SET_FIELDS)
 };

@@ -1,7 +1,6 @@
 #include "code/brantle/data/player/ChatMessagesContainer.h"
 
-ZN_IMPLEMENT_RECORD(ChatMessagesContainer, XContainer, "{90E0A02B-91B4-4F2F-BF26-474469134E6A}",
-                    ZN_CHAT_MESSAGES_CONTAINER_FIELDS)
+ZN_IMPLEMENT_RECORD(ChatMessagesContainer, XContainer, ZN_CHAT_MESSAGES_CONTAINER_FIELDS)
 
 namespace {
 

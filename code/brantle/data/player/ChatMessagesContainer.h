@@ -11,7 +11,8 @@
 
 class ChatMessagesContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(ChatMessagesContainer, XContainer, ZN_CHAT_MESSAGES_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(ChatMessagesContainer, XContainer, "{90E0A02B-91B4-4F2F-BF26-474469134E6A}",
+                      ZN_CHAT_MESSAGES_CONTAINER_FIELDS)
 public:
     static constexpr uint32_t kKeptLines = 23;
 

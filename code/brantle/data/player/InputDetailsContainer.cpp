@@ -1,8 +1,7 @@
 #include "code/brantle/data/player/InputDetailsContainer.h"
 
 ZN_IMPLEMENT_RECORD_ENUM(InputMappingTypeEnum, ZN_INPUT_MAPPING_TYPE_ENUM_VALUES)
-ZN_IMPLEMENT_RECORD(InputDetailsContainer, XContainer, "{A560E066-92AB-43C2-8E71-46E834F5DF80}",
-                    ZN_INPUT_DETAILS_CONTAINER_FIELDS)
+ZN_IMPLEMENT_RECORD(InputDetailsContainer, XContainer, ZN_INPUT_DETAILS_CONTAINER_FIELDS)
 
 namespace {
 

@@ -28,7 +28,8 @@ ZN_DECLARE_RECORD_ENUM(InputMappingTypeEnum, ZN_INPUT_MAPPING_TYPE_ENUM_VALUES)
 
 class InputDetailsContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(InputDetailsContainer, XContainer, ZN_INPUT_DETAILS_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(InputDetailsContainer, XContainer, "{A560E066-92AB-43C2-8E71-46E834F5DF80}",
+                      ZN_INPUT_DETAILS_CONTAINER_FIELDS)
 public:
     // Refused when read with a Type that is no kind of binding (kIM_LAST or beyond).
     ZefResult Read(XObjectInputStream* stream) override;

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-ZN_IMPLEMENT_RECORD(InputMappingDetails, XContainer, "{3921267B-3EC6-4C69-B7DD-199AEDEB715C}",
-                    ZN_INPUT_MAPPING_DETAILS_FIELDS)
+ZN_IMPLEMENT_RECORD(InputMappingDetails, XContainer, ZN_INPUT_MAPPING_DETAILS_FIELDS)
 
 InputEventMappingContainer* InputMappingDetails::FindControl(const char* label) const
 {

@@ -8,7 +8,8 @@
 
 class InputMappingDetails : public XContainer
 {
-    ZN_DECLARE_RECORD(InputMappingDetails, XContainer, ZN_INPUT_MAPPING_DETAILS_FIELDS)
+    ZN_DECLARE_RECORD(InputMappingDetails, XContainer, "{3921267B-3EC6-4C69-B7DD-199AEDEB715C}",
+                      ZN_INPUT_MAPPING_DETAILS_FIELDS)
 public:
     // The control whose FEResourceID is the label; null when there is none.
     InputEventMappingContainer* FindControl(const char* label) const;

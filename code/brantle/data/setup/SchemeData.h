@@ -13,7 +13,8 @@
 
 class WeaponSettingsData : public XContainer
 {
-    ZN_DECLARE_RECORD(WeaponSettingsData, XContainer, "{14AC2E16-1690-4397-BA75-204DAC1C563F}", ZN_WEAPON_SETTINGS_DATA_FIELDS)
+    ZN_DECLARE_RECORD(WeaponSettingsData, XContainer, "{14AC2E16-1690-4397-BA75-204DAC1C563F}",
+                      ZN_WEAPON_SETTINGS_DATA_FIELDS)
 };
 
 // Index 60 is spelled "ArtileryMode".

@@ -20,5 +20,6 @@ class SoundBankData : public XContainer
 
 class SoundBankColective : public XContainer
 {
-    ZN_DECLARE_RECORD(SoundBankColective, XContainer, "{5417323D-AC30-44F1-ACC2-B5C4606B39AD}", ZN_SOUND_BANK_COLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(SoundBankColective, XContainer, "{5417323D-AC30-44F1-ACC2-B5C4606B39AD}",
+                      ZN_SOUND_BANK_COLECTIVE_FIELDS)
 };

@@ -12,12 +12,14 @@
 
 class StoreWeaponFactory : public XContainer
 {
-    ZN_DECLARE_RECORD(StoreWeaponFactory, XContainer, "{E32F2CB5-133A-4F1C-B64A-81B897302E82}", ZN_STORE_WEAPON_FACTORY_FIELDS)
+    ZN_DECLARE_RECORD(StoreWeaponFactory, XContainer, "{E32F2CB5-133A-4F1C-B64A-81B897302E82}",
+                      ZN_STORE_WEAPON_FACTORY_FIELDS)
 };
 
 #define ZN_WEAPON_FACTORY_COLLECTIVE_FIELDS(FIELD, ARRAY) ARRAY(0, Weapons, StoreWeaponFactory*)
 
 class WeaponFactoryCollective : public XContainer
 {
-    ZN_DECLARE_RECORD(WeaponFactoryCollective, XContainer, "{29974AB2-2EF8-4E3D-B798-F58D3F3607FF}", ZN_WEAPON_FACTORY_COLLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(WeaponFactoryCollective, XContainer, "{29974AB2-2EF8-4E3D-B798-F58D3F3607FF}",
+                      ZN_WEAPON_FACTORY_COLLECTIVE_FIELDS)
 };

@@ -62,7 +62,8 @@ public:
 
 class NetworkTeamData : public StoredTeamData
 {
-    ZN_DECLARE_RECORD(NetworkTeamData, StoredTeamData, "{B535576D-8436-4C16-A7A4-2EC97055A4F7}", ZN_NETWORK_TEAM_DATA_FIELDS)
+    ZN_DECLARE_RECORD(NetworkTeamData, StoredTeamData, "{B535576D-8436-4C16-A7A4-2EC97055A4F7}",
+                      ZN_NETWORK_TEAM_DATA_FIELDS)
 public:
     NetworkTeamData();
 };
@@ -83,5 +84,6 @@ class HighScoreData : public XContainer
 
 class TeamDataColective : public XContainer
 {
-    ZN_DECLARE_RECORD(TeamDataColective, XContainer, "{557C1139-EAF9-49BF-998D-05D852598655}", ZN_TEAM_DATA_COLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(TeamDataColective, XContainer, "{557C1139-EAF9-49BF-998D-05D852598655}",
+                      ZN_TEAM_DATA_COLECTIVE_FIELDS)
 };

@@ -1,8 +1,7 @@
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/stats/StatisticsSwitch.h"
 
-ZN_IMPLEMENT_RECORD(DamageStatsContainer, XContainer, "{69BE14E7-4CFE-4717-82B5-C2BC0ACF5E17}",
-                    ZN_DAMAGE_STATS_CONTAINER_FIELDS)
+ZN_IMPLEMENT_RECORD(DamageStatsContainer, XContainer, ZN_DAMAGE_STATS_CONTAINER_FIELDS)
 
 namespace {
 

@@ -12,7 +12,8 @@
 
 class DamageStatsContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(DamageStatsContainer, XContainer, ZN_DAMAGE_STATS_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(DamageStatsContainer, XContainer, "{69BE14E7-4CFE-4717-82B5-C2BC0ACF5E17}",
+                      ZN_DAMAGE_STATS_CONTAINER_FIELDS)
 public:
     // Appends one event to the three lists, in field order; nothing while statistics are switched
     // off.

@@ -1,8 +1,7 @@
 #include "code/brantle/data/stats/ShotStatsCollective.h"
 #include "engine/runtime/object/ZefPtr.h"
 
-ZN_IMPLEMENT_RECORD(ShotStatsCollective, XContainer, "{1A33F7CF-BF04-452F-B05C-29D668CDBB01}",
-                    ZN_SHOT_STATS_COLLECTIVE_FIELDS)
+ZN_IMPLEMENT_RECORD(ShotStatsCollective, XContainer, ZN_SHOT_STATS_COLLECTIVE_FIELDS)
 
 ZefResult ShotStatsCollective::AddShot(int32_t activeGribSlot)
 {

@@ -8,7 +8,8 @@
 
 class ShotStatsCollective : public XContainer
 {
-    ZN_DECLARE_RECORD(ShotStatsCollective, XContainer, ZN_SHOT_STATS_COLLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(ShotStatsCollective, XContainer, "{1A33F7CF-BF04-452F-B05C-29D668CDBB01}",
+                      ZN_SHOT_STATS_COLLECTIVE_FIELDS)
 public:
     // Appends a shot row of 7 zeros but the first value, the firing Grib's slot (0 to 15).
     // S_FALSE and nothing recorded while no Grib is active (a negative slot); E_INVALIDARG for a

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-ZN_IMPLEMENT_RECORD(StatsContainer, XContainer, "{934B7B44-1ABA-4B73-9F09-BCD23E4E4B51}", ZN_STATS_CONTAINER_FIELDS)
+ZN_IMPLEMENT_RECORD(StatsContainer, XContainer, ZN_STATS_CONTAINER_FIELDS)
 
 void StatsContainer::SetZeros(uint32_t count)
 {

@@ -8,7 +8,7 @@
 
 class StatsContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(StatsContainer, XContainer, ZN_STATS_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(StatsContainer, XContainer, "{934B7B44-1ABA-4B73-9F09-BCD23E4E4B51}", ZN_STATS_CONTAINER_FIELDS)
 public:
     static constexpr uint32_t kGribOrTeamValues = 24;
     static constexpr uint32_t kShotValues = 7;

@@ -1,8 +1,7 @@
 #include "code/brantle/data/stats/StoredStatsCollective.h"
 #include "engine/runtime/object/ZefPtr.h"
 
-ZN_IMPLEMENT_RECORD(StoredStatsCollective, XContainer, "{D8EDF3D6-DBAF-444D-B4E7-A088E0B94534}",
-                    ZN_STORED_STATS_COLLECTIVE_FIELDS)
+ZN_IMPLEMENT_RECORD(StoredStatsCollective, XContainer, ZN_STORED_STATS_COLLECTIVE_FIELDS)
 
 namespace {
 

@@ -12,7 +12,8 @@
 
 class StoredStatsCollective : public XContainer
 {
-    ZN_DECLARE_RECORD(StoredStatsCollective, XContainer, ZN_STORED_STATS_COLLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(StoredStatsCollective, XContainer, "{D8EDF3D6-DBAF-444D-B4E7-A088E0B94534}",
+                      ZN_STORED_STATS_COLLECTIVE_FIELDS)
 public:
     static constexpr uint32_t kGribRows = 16;
 

@@ -1,7 +1,6 @@
 #include "code/brantle/data/stats/TeamAwardsCollective.h"
 
-ZN_IMPLEMENT_RECORD(TeamAwardsCollective, XContainer, "{B058FC0A-EEB5-454C-9840-C3F3C81B6FEF}",
-                    ZN_TEAM_AWARDS_COLLECTIVE_FIELDS)
+ZN_IMPLEMENT_RECORD(TeamAwardsCollective, XContainer, ZN_TEAM_AWARDS_COLLECTIVE_FIELDS)
 
 namespace {
 

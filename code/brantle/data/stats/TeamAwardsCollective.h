@@ -11,7 +11,8 @@
 
 class TeamAwardsCollective : public XContainer
 {
-    ZN_DECLARE_RECORD(TeamAwardsCollective, XContainer, ZN_TEAM_AWARDS_COLLECTIVE_FIELDS)
+    ZN_DECLARE_RECORD(TeamAwardsCollective, XContainer, "{B058FC0A-EEB5-454C-9840-C3F3C81B6FEF}",
+                      ZN_TEAM_AWARDS_COLLECTIVE_FIELDS)
 public:
     // Refused when read with team names and award entries that differ in number.
     ZefResult Read(XObjectInputStream* stream) override;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-ZN_IMPLEMENT_RECORD(TeamAwardsContainer, XContainer, "{CB74429E-78A3-4C93-BE0F-5CF73496F486}",
-                    ZN_TEAM_AWARDS_CONTAINER_FIELDS)
+ZN_IMPLEMENT_RECORD(TeamAwardsContainer, XContainer, ZN_TEAM_AWARDS_CONTAINER_FIELDS)
 
 bool TeamAwardsContainer::MarkReceived(uint32_t award)
 {

@@ -7,7 +7,8 @@
 
 class TeamAwardsContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(TeamAwardsContainer, XContainer, ZN_TEAM_AWARDS_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(TeamAwardsContainer, XContainer, "{CB74429E-78A3-4C93-BE0F-5CF73496F486}",
+                      ZN_TEAM_AWARDS_CONTAINER_FIELDS)
 public:
     static constexpr uint32_t kAwardCount = 15;
 

@@ -1,8 +1,7 @@
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 
 ZN_IMPLEMENT_RECORD_ENUM(WeaponTypeEnum, ZN_WEAPON_TYPE_ENUM_VALUES)
-ZN_IMPLEMENT_RECORD(BaseWeaponContainer, XContainer, "{68E67044-6833-422C-9DA8-FE96AD0889C5}",
-                    ZN_BASE_WEAPON_CONTAINER_FIELDS)
+ZN_IMPLEMENT_RECORD(BaseWeaponContainer, XContainer, ZN_BASE_WEAPON_CONTAINER_FIELDS)
 
 ZefResult BaseWeaponContainer::Read(XObjectInputStream* stream)
 {

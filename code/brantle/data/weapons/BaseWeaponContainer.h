@@ -49,7 +49,8 @@ ZN_DECLARE_RECORD_ENUM(WeaponTypeEnum, ZN_WEAPON_TYPE_ENUM_VALUES)
 
 class BaseWeaponContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(BaseWeaponContainer, XContainer, ZN_BASE_WEAPON_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(BaseWeaponContainer, XContainer, "{68E67044-6833-422C-9DA8-FE96AD0889C5}",
+                      ZN_BASE_WEAPON_CONTAINER_FIELDS)
 public:
     // Enumerations out of their range are refused when the record is read.
     ZefResult Read(XObjectInputStream* stream) override;

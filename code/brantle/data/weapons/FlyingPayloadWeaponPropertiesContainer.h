@@ -34,5 +34,5 @@
 class FlyingPayloadWeaponPropertiesContainer : public JumpingPayloadWeaponPropertiesContainer
 {
     ZN_DECLARE_RECORD(FlyingPayloadWeaponPropertiesContainer, JumpingPayloadWeaponPropertiesContainer,
-                      ZN_FLYING_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
+                      "{B5EC9E74-8363-4AF9-B00B-7479D1249E67}", ZN_FLYING_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
 };

@@ -48,5 +48,6 @@
 
 class GunWeaponPropertiesContainer : public BaseWeaponContainer
 {
-    ZN_DECLARE_RECORD(GunWeaponPropertiesContainer, BaseWeaponContainer, ZN_GUN_WEAPON_PROPERTIES_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(GunWeaponPropertiesContainer, BaseWeaponContainer, "{B1C91672-83E3-4853-9607-3E1DABAEDA6C}",
+                      ZN_GUN_WEAPON_PROPERTIES_CONTAINER_FIELDS)
 };

@@ -22,5 +22,5 @@
 class HomingPayloadWeaponPropertiesContainer : public PayloadWeaponPropertiesContainer
 {
     ZN_DECLARE_RECORD(HomingPayloadWeaponPropertiesContainer, PayloadWeaponPropertiesContainer,
-                      ZN_HOMING_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
+                      "{48DD3C4A-BF8F-4F06-A890-9BC80B38EA63}", ZN_HOMING_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
 };

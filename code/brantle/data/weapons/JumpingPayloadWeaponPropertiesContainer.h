@@ -20,5 +20,5 @@
 class JumpingPayloadWeaponPropertiesContainer : public PayloadWeaponPropertiesContainer
 {
     ZN_DECLARE_RECORD(JumpingPayloadWeaponPropertiesContainer, PayloadWeaponPropertiesContainer,
-                      ZN_JUMPING_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
+                      "{EDC7FCA2-A84D-447F-91CA-71D8B72CE3C4}", ZN_JUMPING_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
 };

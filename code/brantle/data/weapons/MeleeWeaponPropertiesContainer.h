@@ -40,5 +40,6 @@ ZN_DECLARE_RECORD_ENUM(MeleeWeaponEnum, ZN_MELEE_WEAPON_ENUM_VALUES)
 
 class MeleeWeaponPropertiesContainer : public BaseWeaponContainer
 {
-    ZN_DECLARE_RECORD(MeleeWeaponPropertiesContainer, BaseWeaponContainer, ZN_MELEE_WEAPON_PROPERTIES_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(MeleeWeaponPropertiesContainer, BaseWeaponContainer, "{BBABF22F-C648-4F73-BA2B-01888EEF90ED}",
+                      ZN_MELEE_WEAPON_PROPERTIES_CONTAINER_FIELDS)
 };

@@ -131,6 +131,6 @@ ZN_DECLARE_RECORD_ENUM(GribCollideResponseEnum, ZN_GRIB_COLLIDE_RESPONSE_ENUM_VA
 
 class PayloadWeaponPropertiesContainer : public BaseWeaponContainer
 {
-    ZN_DECLARE_RECORD(PayloadWeaponPropertiesContainer, BaseWeaponContainer,
+    ZN_DECLARE_RECORD(PayloadWeaponPropertiesContainer, BaseWeaponContainer, "{8B9B8140-F5A8-4265-8ABA-B4E19A1D2203}",
                       ZN_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
 };

@@ -44,6 +44,6 @@
 
 class SentryGunWeaponPropertiesContainer : public BaseWeaponContainer
 {
-    ZN_DECLARE_RECORD(SentryGunWeaponPropertiesContainer, BaseWeaponContainer,
+    ZN_DECLARE_RECORD(SentryGunWeaponPropertiesContainer, BaseWeaponContainer, "{41E05B6E-205C-463E-8AF0-9D011C3EEF70}",
                       ZN_SENTRY_GUN_WEAPON_PROPERTIES_CONTAINER_FIELDS)
 };

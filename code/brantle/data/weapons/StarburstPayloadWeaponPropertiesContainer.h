@@ -10,5 +10,5 @@
 class StarburstPayloadWeaponPropertiesContainer : public FlyingPayloadWeaponPropertiesContainer
 {
     ZN_DECLARE_RECORD(StarburstPayloadWeaponPropertiesContainer, FlyingPayloadWeaponPropertiesContainer,
-                      ZN_STARBURST_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
+                      "{52C0F2E6-3E62-4D35-9466-D646E24D88D2}", ZN_STARBURST_PAYLOAD_WEAPON_PROPERTIES_CONTAINER_FIELDS)
 };

@@ -1,4 +1,4 @@
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 
 ZN_IMPLEMENT_RECORD(ChaseCameraPropertiesContainer, OccludingCameraPropertiesContainer,
-                    "{A6FE8A24-4082-4782-8C5A-798A695CC732}", ZN_CHASE_CAMERA_PROPERTIES_CONTAINER_FIELDS)
+                    ZN_CHASE_CAMERA_PROPERTIES_CONTAINER_FIELDS)

@@ -8,5 +8,5 @@
 class ChaseCameraPropertiesContainer : public OccludingCameraPropertiesContainer
 {
     ZN_DECLARE_RECORD(ChaseCameraPropertiesContainer, OccludingCameraPropertiesContainer,
-                      ZN_CHASE_CAMERA_PROPERTIES_CONTAINER_FIELDS)
+                      "{A6FE8A24-4082-4782-8C5A-798A695CC732}", ZN_CHASE_CAMERA_PROPERTIES_CONTAINER_FIELDS)
 };

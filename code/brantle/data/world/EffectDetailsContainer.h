@@ -6,5 +6,6 @@
 
 class EffectDetailsContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(EffectDetailsContainer, XContainer, ZN_EFFECT_DETAILS_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(EffectDetailsContainer, XContainer, "{885658BF-DBAB-49AC-B9B3-008FCF5E5694}",
+                      ZN_EFFECT_DETAILS_CONTAINER_FIELDS)
 };

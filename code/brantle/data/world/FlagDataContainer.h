@@ -9,5 +9,6 @@
 
 class FlagDataContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(FlagDataContainer, XContainer, ZN_FLAG_DATA_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(FlagDataContainer, XContainer, "{E773A429-E48A-4BA4-8671-FF87A3B25802}",
+                      ZN_FLAG_DATA_CONTAINER_FIELDS)
 };

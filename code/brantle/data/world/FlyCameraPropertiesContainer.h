@@ -17,5 +17,6 @@
 
 class FlyCameraPropertiesContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(FlyCameraPropertiesContainer, XContainer, ZN_FLY_CAMERA_PROPERTIES_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(FlyCameraPropertiesContainer, XContainer, "{90B14B7E-56D2-4E88-93E6-CD92007A486D}",
+                      ZN_FLY_CAMERA_PROPERTIES_CONTAINER_FIELDS)
 };

@@ -55,5 +55,6 @@
 
 class GribPotContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(GribPotContainer, XContainer, ZN_GRIB_POT_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(GribPotContainer, XContainer, "{D448836E-4812-4081-ADE8-37DF51A315FF}",
+                      ZN_GRIB_POT_CONTAINER_FIELDS)
 };

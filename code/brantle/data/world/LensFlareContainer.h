@@ -12,5 +12,6 @@
 
 class LensFlareContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(LensFlareContainer, XContainer, ZN_LENS_FLARE_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(LensFlareContainer, XContainer, "{CB11E1D9-5A6A-40F3-A71E-119A660E84FE}",
+                      ZN_LENS_FLARE_CONTAINER_FIELDS)
 };

@@ -1,8 +1,7 @@
 #include "code/brantle/data/world/LensFlareElementContainer.h"
 
 ZN_IMPLEMENT_RECORD_ENUM(LensElementType, ZN_LENS_ELEMENT_TYPE_VALUES)
-ZN_IMPLEMENT_RECORD(LensFlareElementContainer, XContainer, "{4BE9ED7A-11FC-4B23-932E-7D54575F2060}",
-                    ZN_LENS_FLARE_ELEMENT_CONTAINER_FIELDS)
+ZN_IMPLEMENT_RECORD(LensFlareElementContainer, XContainer, ZN_LENS_FLARE_ELEMENT_CONTAINER_FIELDS)
 
 namespace {
 

@@ -23,7 +23,8 @@ ZN_DECLARE_RECORD_ENUM(LensElementType, ZN_LENS_ELEMENT_TYPE_VALUES)
 
 class LensFlareElementContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(LensFlareElementContainer, XContainer, ZN_LENS_FLARE_ELEMENT_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(LensFlareElementContainer, XContainer, "{4BE9ED7A-11FC-4B23-932E-7D54575F2060}",
+                      ZN_LENS_FLARE_ELEMENT_CONTAINER_FIELDS)
 public:
     // Refused when read with a Type that is no shape (kLens_NumElementTypes or beyond).
     ZefResult Read(XObjectInputStream* stream) override;

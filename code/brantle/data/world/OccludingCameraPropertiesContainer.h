@@ -43,5 +43,6 @@
 
 class OccludingCameraPropertiesContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(OccludingCameraPropertiesContainer, XContainer, ZN_OCCLUDING_CAMERA_PROPERTIES_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(OccludingCameraPropertiesContainer, XContainer, "{51D74BFA-CA52-41A3-ABCB-A0D0F330B512}",
+                      ZN_OCCLUDING_CAMERA_PROPERTIES_CONTAINER_FIELDS)
 };

@@ -11,4 +11,4 @@
     COMMENT(ParticleCollideRadiusVelocity, "How the collision sphere radius changes over time")
 ZN_IMPLEMENT_RECORD_COMMENTS(ParticleColliderEmitterContainer, ZN_PARTICLE_COLLIDER_EMITTER_CONTAINER_COMMENTS)
 ZN_IMPLEMENT_RECORD(ParticleColliderEmitterContainer, ParticleEmitterContainer,
-                    "{ECB7F289-CF41-4498-A6FF-2C23A61D1407}", ZN_PARTICLE_COLLIDER_EMITTER_CONTAINER_FIELDS)
+                    ZN_PARTICLE_COLLIDER_EMITTER_CONTAINER_FIELDS)

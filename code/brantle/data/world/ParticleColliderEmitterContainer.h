@@ -26,5 +26,5 @@
 class ParticleColliderEmitterContainer : public ParticleEmitterContainer
 {
     ZN_DECLARE_RECORD(ParticleColliderEmitterContainer, ParticleEmitterContainer,
-                      ZN_PARTICLE_COLLIDER_EMITTER_CONTAINER_FIELDS)
+                      "{ECB7F289-CF41-4498-A6FF-2C23A61D1407}", ZN_PARTICLE_COLLIDER_EMITTER_CONTAINER_FIELDS)
 };

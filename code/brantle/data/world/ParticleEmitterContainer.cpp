@@ -101,8 +101,7 @@ ZN_IMPLEMENT_RECORD_ENUM(ParticleSceneEnum, ZN_PARTICLE_SCENE_ENUM_VALUES)
     COMMENT(ParticleSpiralRadiusSizeVelocity, "How the spiral radius changes over time")                               \
     COMMENT(ParticleVelocity, "Velocity of the particles")
 ZN_IMPLEMENT_RECORD_COMMENTS(ParticleEmitterContainer, ZN_PARTICLE_EMITTER_CONTAINER_COMMENTS)
-ZN_IMPLEMENT_RECORD(ParticleEmitterContainer, XContainer, "{F9AD75C4-F359-4F44-A10E-C69271F98EB2}",
-                    ZN_PARTICLE_EMITTER_CONTAINER_FIELDS)
+ZN_IMPLEMENT_RECORD(ParticleEmitterContainer, XContainer, ZN_PARTICLE_EMITTER_CONTAINER_FIELDS)
 
 namespace {
 

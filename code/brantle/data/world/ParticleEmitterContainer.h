@@ -139,7 +139,8 @@ ZN_DECLARE_RECORD_ENUM(ParticleSceneEnum, ZN_PARTICLE_SCENE_ENUM_VALUES)
 
 class ParticleEmitterContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(ParticleEmitterContainer, XContainer, ZN_PARTICLE_EMITTER_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(ParticleEmitterContainer, XContainer, "{F9AD75C4-F359-4F44-A10E-C69271F98EB2}",
+                      ZN_PARTICLE_EMITTER_CONTAINER_FIELDS)
 public:
     // Refused when read with an enumeration out of its range, or with ParticleNumColors negative
     // or beyond the entries of ParticleColor or ParticleColorBand.

@@ -8,5 +8,6 @@
 
 class SimpleCameraContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(SimpleCameraContainer, XContainer, ZN_SIMPLE_CAMERA_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(SimpleCameraContainer, XContainer, "{D3C5ACB8-95E3-4CCB-8FCE-A9ED3997F989}",
+                      ZN_SIMPLE_CAMERA_CONTAINER_FIELDS)
 };

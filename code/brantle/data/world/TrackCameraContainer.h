@@ -16,5 +16,6 @@
 
 class TrackCameraContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(TrackCameraContainer, XContainer, ZN_TRACK_CAMERA_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(TrackCameraContainer, XContainer, "{E746407C-AB92-4641-A171-880E86B8602C}",
+                      ZN_TRACK_CAMERA_CONTAINER_FIELDS)
 };

@@ -20,5 +20,6 @@
 
 class TriggerDataContainer : public XContainer
 {
-    ZN_DECLARE_RECORD(TriggerDataContainer, XContainer, ZN_TRIGGER_DATA_CONTAINER_FIELDS)
+    ZN_DECLARE_RECORD(TriggerDataContainer, XContainer, "{E5DD74B7-7788-4F23-B7D8-D476E80B042E}",
+                      ZN_TRIGGER_DATA_CONTAINER_FIELDS)
 };

@@ -44,5 +44,6 @@
 
 class WaterPlaneTweaks : public XContainer
 {
-    ZN_DECLARE_RECORD(WaterPlaneTweaks, XContainer, ZN_WATER_PLANE_TWEAKS_FIELDS)
+    ZN_DECLARE_RECORD(WaterPlaneTweaks, XContainer, "{A7EFF5DC-D474-43EF-9351-FE812BB7C0EF}",
+                      ZN_WATER_PLANE_TWEAKS_FIELDS)
 };
