@@ -112,14 +112,26 @@ TEST_F(BundleTest, SaveBundleLoadsTheSectionFirstAndWritesItsResourcesInNameTabl
     EXPECT_EQ(names.size(), 3u);
 }
 
+// The bundle written here binds in a process of its own: the test runs itself again with the
+// bundle's folder in ZEF_TEST_BUNDLE_FOLDER, and that run binds and prints what it bound.
 TEST_F(BundleTest, BundleBindsInAFreshProcess)
 {
+    if (const char* folder = std::getenv("ZEF_TEST_BUNDLE_FOLDER")) {
+        RegisterTables();
+        ASSERT_EQ(Grm->SetBundlePath(folder, "Bundl%03d.zef", false), S_OK);
+        ASSERT_EQ(Grm->LoadSection(5), S_OK);
+        std::string bound = "bound:";
+        for (const char* name : {"A", "B", "C"})
+            if (Grm->FindResource(name)->IsLoaded())
+                bound += std::string(" ") + name;
+        std::printf("%s, arms built %d\n", bound.c_str(), s_ArmsBuilt);
+        return;
+    }
     WriteSectionFive();
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command =
-        "ZEF_TEST_BUNDLE_FOLDER='" + Folder + "' '" + self +
-        "' --gtest_also_run_disabled_tests --gtest_filter=BundleTest.DISABLED_BindInThisProcess";
+    const std::string command = "ZEF_TEST_BUNDLE_FOLDER='" + Folder + "' '" + self +
+                                "' --gtest_filter=BundleTest.BundleBindsInAFreshProcess";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[512];
@@ -128,21 +140,6 @@ TEST_F(BundleTest, BundleBindsInAFreshProcess)
         pclose(pipe);
     }
     EXPECT_NE(out.find("bound: A B C, arms built 1"), std::string::npos) << out;
-}
-
-// Run by the test above in a process of its own.
-TEST_F(BundleTest, DISABLED_BindInThisProcess)
-{
-    const char* folder = std::getenv("ZEF_TEST_BUNDLE_FOLDER");
-    ASSERT_NE(folder, nullptr);
-    RegisterTables();
-    ASSERT_EQ(Grm->SetBundlePath(folder, "Bundl%03d.zef", false), S_OK);
-    ASSERT_EQ(Grm->LoadSection(5), S_OK);
-    std::string bound = "bound:";
-    for (const char* name : {"A", "B", "C"})
-        if (Grm->FindResource(name)->IsLoaded())
-            bound += std::string(" ") + name;
-    std::printf("%s, arms built %d\n", bound.c_str(), s_ArmsBuilt);
 }
 
 TEST_F(BundleTest, CustomResourceFromABundleIsRebuiltByItsLoadFunction)
