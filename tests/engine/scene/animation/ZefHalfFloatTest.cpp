@@ -1,6 +1,7 @@
 // The half-precision form of animation keys: the table of known values, and every one of the
 // 65,536 patterns against numpy's float16.
 #include "engine/scene/animation/ZefHalfFloat.h"
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +98,7 @@ std::vector<float> NumpyHalfValues()
 TEST(HalfAgainstNumpy, EveryPatternAgrees)
 {
     const std::vector<float> numpy = NumpyHalfValues();
-    if (numpy.empty()) {
-        if (std::getenv("CI") != nullptr)
-            FAIL() << "python3-numpy is needed (tools/deps.sh installs it)";
-        GTEST_SKIP() << "python3-numpy is not installed";
-    }
+    ZEF_REQUIRE(!numpy.empty(), "python3-numpy is not installed (tools/deps.sh installs it)");
     int mismatches = 0;
     for (uint32_t pattern = 0; pattern < 65536; ++pattern) {
         const uint16_t half = uint16_t(pattern);
