@@ -679,6 +679,33 @@ TEST_F(ScriptServiceTest, ContainerEditsRunTheHooksWhenClosed)
     EXPECT_EQ(m_Service->GetOpenEditCount(), 0u);
 }
 
+// An edit's handle is its serial number in the match, not an address, so a script that prints it
+// or keys a table with it does the same on every peer; a stale handle is refused.
+TEST_F(ScriptServiceTest, EditHandlesAreTheSameInEveryMatch)
+{
+    const char* level = R"(
+        function Initialise()
+            local first = EditContainer('UnitA')
+            CloseContainer(first)
+            local second = EditContainer('UnitB')
+            echo(tostring(first), ' ', tostring(second))
+            CloseContainer(second)
+        end
+        function GameLogic_Turn_Ended() CloseContainer(EditContainer('UnitA')) CloseContainer(EditContainer('UnitA')) end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    const std::string first = m_Service->GetEchoText();
+    EXPECT_EQ(first, "userdata: 0x1 userdata: 0x2");
+    Send("GameLogic.Turn.Ended");
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), first);
+
+    ASSERT_EQ(StartLevel("function Initialise() local e = EditContainer('UnitA') CloseContainer(e) CloseContainer(e) end"),
+              S_OK);
+    EXPECT_TRUE(Stopped());
+    EXPECT_NE(m_Screen.find("Invalid lock in function 'CloseContainer'"), std::string::npos) << m_Screen;
+}
+
 TEST_F(ScriptServiceTest, AnEditLeftOpenEndsTheScriptAndIsClosed)
 {
     int hookRuns = 0;
