@@ -12,6 +12,7 @@
 //   grm->CreateInstance("NULL", marker.Put(), kDefaultSceneBin, false);
 #include "engine/render/manager/XSceneBinSource.h"
 #include "engine/resources/descriptors/XCustomDescriptor.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
 #include "engine/resources/manager/ZefBundleReader.h"
 #include "engine/resources/manager/ZefResourceNameTable.h"
@@ -49,11 +50,11 @@ public:
     virtual ZefResult Reserved5();
     virtual ZefResult Shutdown();
     virtual ZefResult RegisterNullResources(const ZefNullResourceRow* rows, uint32_t count);
-    // The text, mesh and bitmap kinds are not built yet: E_NOTIMPL.
+    // The text and bitmap kinds are not built yet: E_NOTIMPL.
     virtual ZefResult RegisterTextResources(const void* rows, uint32_t count);
     virtual ZefResult RegisterCustomResources(const ZefCustomResourceRow* rows, uint32_t count);
-    virtual ZefResult RegisterMeshResources(const void* rows, uint32_t count);
-    virtual ZefResult RegisterMeshFileResources(const void* rows, uint32_t count);
+    virtual ZefResult RegisterMeshResources(const ZefMeshResourceRow* rows, uint32_t count);
+    virtual ZefResult RegisterMeshFileResources(const ZefMeshFileResourceRow* rows, uint32_t count);
     virtual ZefResult RegisterBitmapResources(const void* rows, uint32_t count);
     virtual ZefResult ReleaseAllResources();
     virtual ZefResult LoadSection(const SectionId& section);
