@@ -1,7 +1,9 @@
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 
+#include "engine/resources/ZefResourceTextures.h"
+#include "engine/resources/convert/XConvertSkeletonAction.h"
+#include "engine/resources/convert/XToPalettedSkinningAction.h"
 #include "engine/resources/descriptors/XMeshPreparationActions.h"
-#include "engine/resources/descriptors/ZefResourceTextureSettings.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/ZefGraphicalInstanceServices.h"
 #include "engine/resources/instances/ZefInstancePool.h"
@@ -13,7 +15,6 @@
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/actions/XBoundAction.h"
-#include "engine/scene/actions/XCustomizeTexturesAction.h"
 #include "engine/scene/actions/XFlattenAction.h"
 #include "engine/scene/actions/XOptimizeAttributesAction.h"
 #include "engine/scene/actions/XStateManager.h"
@@ -32,16 +33,12 @@
 
 namespace {
 
-// The conversion actions every mesh goes through, reached by class GUID.
-constexpr ZefGuid kPalettedSkinningActionGuid = ZefMakeGuid("{DD885BA5-E6C1-4F6D-A8ED-83A5C74D316B}");
-constexpr ZefGuid kConvertSkeletonActionGuid = ZefMakeGuid("{E21B9A3A-AE0E-4703-BB90-DAA613999FEF}");
 constexpr uint32_t kMaxSkinWeights = 3;
 
 // The preparation objects all mesh descriptors share: made at the first load, let go with the
 // last descriptor.
 struct MeshPreparation
 {
-    ZefPtr<XCustomizeTexturesAction> Customize;
     ZefPtr<XUpdateTransparencyAction> UpdateTransparency;
     ZefPtr<XInitTransparencyAction> InitTransparency;
     ZefPtr<XAction> PalettedSkinning;
@@ -64,9 +61,7 @@ template <class T> ZefPtr<T> NewAction()
 
 ZefPtr<XAction> NewActionByGuid(const ZefGuid& guid)
 {
-    ZefPtr<XAction> action;
-    action.Attach(static_cast<XAction*>(ZefCreateInstance(guid)));
-    return action;
+    return ZefPtr<XAction>(static_cast<XAction*>(ZefCreateInstance(guid)));
 }
 
 // The shared objects, made when first needed; null when an action class cannot be set up.
@@ -75,24 +70,23 @@ MeshPreparation* Preparation()
     if (s_pPreparation != nullptr)
         return s_pPreparation;
     auto* p = new MeshPreparation;
-    p->Customize = NewAction<XCustomizeTexturesAction>();
     p->UpdateTransparency = NewAction<XUpdateTransparencyAction>();
     p->InitTransparency = NewAction<XInitTransparencyAction>();
-    p->PalettedSkinning = NewActionByGuid(kPalettedSkinningActionGuid);
-    p->ConvertSkeleton = NewActionByGuid(kConvertSkeletonActionGuid);
+    p->PalettedSkinning = NewActionByGuid(XToPalettedSkinningAction::kClassGuid);
+    p->ConvertSkeleton = NewActionByGuid(XConvertSkeletonAction::kClassGuid);
     p->ShareAttributes = NewAction<XOptimizeAttributesAction>();
     p->RemoveMaterials = NewAction<XOptimizeAttributesAction>();
     p->Flatten = NewAction<XFlattenAction>();
     p->Bound = NewAction<XBoundAction>();
     p->Lighting = NewAction<XMeshLightingAction>();
     p->Fog = NewAction<XMeshFogAction>();
-    if (!p->Customize || !p->UpdateTransparency || !p->InitTransparency || !p->ShareAttributes ||
-        !p->RemoveMaterials || !p->Flatten || !p->Bound || !p->Lighting || !p->Fog) {
+    if (!p->UpdateTransparency || !p->InitTransparency || !p->PalettedSkinning || !p->ConvertSkeleton ||
+        !p->ShareAttributes || !p->RemoveMaterials || !p->Flatten || !p->Bound || !p->Lighting || !p->Fog) {
         delete p;
         ZefReportError("The mesh preparation actions could not be created\n");
         return nullptr;
     }
-    ZefApplyResourceTextureSettings(p->Customize.Get());
+    static_cast<XToPalettedSkinningAction*>(p->PalettedSkinning.Get())->SetMaxWeights(kMaxSkinWeights);
     p->RemoveMaterials->AddExcludedClass(&XMaterial::sClass);
     s_pPreparation = p;
     return p;
@@ -301,11 +295,9 @@ ZefResult XMeshDescriptor::Prepare()
     p->UpdateTransparency->Apply(root);
     p->UpdateTransparency->SetForceTransparent(false);
     p->InitTransparency->Apply(root);
-    p->Customize->Apply(root);
-    if (p->PalettedSkinning)
-        p->PalettedSkinning->Apply(root);
-    if (p->ConvertSkeleton)
-        p->ConvertSkeleton->Apply(root);
+    ZefCustomizeResourceTextures(root);
+    p->PalettedSkinning->Apply(root);
+    p->ConvertSkeleton->Apply(root);
 
     if (m_MeshFlags & kFlagLit) {
         SharedLighting(false); // both shared attributes exist from the first lit mesh on

@@ -1,5 +1,6 @@
 #include "engine/resources/instances/XMeshInstance.h"
 
+#include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XMeshInstanceActions.h"
 #include "engine/resources/instances/XMeshResource.h"
 #include "engine/resources/instances/ZefGraphicalInstanceServices.h"
@@ -17,6 +18,7 @@
 #include "engine/scene/data/shaders/XShader.h"
 #include "engine/scene/data/textures/XTextureGen.h"
 #include "engine/scene/data/textures/XTextureMap.h"
+#include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/data/vertex/XConstColorSet.h"
 #include "engine/scene/display/XScene.h"
 #include "engine/scene/graph/XGroup.h"
@@ -481,9 +483,25 @@ ZefResult XMeshInstance::SetConstantColor(float red, float green, float blue, fl
     return S_OK;
 }
 
-ZefResult XMeshInstance::SetTexture(const char*)
+ZefResult XMeshInstance::SetTexture(const char* bitmapName)
 {
-    return E_NOTIMPL;
+    ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices();
+    if (services == nullptr || bitmapName == nullptr || !m_Root)
+        return E_FAIL;
+    ZefPtr<XGraphicalInstanceCore> bitmap;
+    ZefResult r = services->CreateInstance(bitmapName, bitmap.Put(), kDefaultSceneBin, false);
+    if (ZefFailed(r))
+        return r;
+    if (bitmap->GetKind() != kResourceKindBitmap)
+        return E_INVALIDARG;
+    XContainer* texture = static_cast<XBitmapInstance*>(bitmap.Get())->GetTexture();
+    if (!IsA(texture, XTextureStage::sClass))
+        return E_FAIL;
+    ZefPtr<XSetFirstTextureAction> action = NewObject<XSetFirstTextureAction>();
+    if (!action)
+        return E_OUTOFMEMORY;
+    action->SetTexture(static_cast<XTextureStage*>(texture));
+    return action->Apply(m_Root.Get());
 }
 
 ZefResult XMeshInstance::IsLit()

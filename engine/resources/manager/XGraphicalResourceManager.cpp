@@ -2,6 +2,7 @@
 
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/resources/descriptors/ZefGraphicalSections.h"
+#include "engine/resources/descriptors/XSpriteSetDescriptor.h"
 #include "engine/resources/descriptors/ZefInstancePools.h"
 #include "engine/resources/instances/ZefGraphicalInstanceServices.h"
 #include "engine/resources/instances/ZefGraphicalSceneBins.h"
@@ -277,9 +278,34 @@ ZefResult XGraphicalResourceManager::RegisterMeshFileResources(const ZefMeshFile
     return result;
 }
 
-ZefResult XGraphicalResourceManager::RegisterBitmapResources(const void*, uint32_t)
+ZefResult XGraphicalResourceManager::RegisterBitmapResources(const ZefBitmapResourceRow* rows, uint32_t count)
 {
-    return E_NOTIMPL;
+    if (rows == nullptr && count != 0)
+        return E_POINTER;
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ZefBitmapResourceRow& row = rows[i];
+        ZefPtr<XBaseResourceDescriptor> d;
+        if (row.Flags & kBitmapSpriteSet) {
+            ZefPtr<XSpriteSetDescriptor> sprites(
+                static_cast<XSpriteSetDescriptor*>(XSpriteSetDescriptor::sClass.CreateInstance()));
+            if (sprites)
+                sprites->SetImage(row.ImageFile, row.First, row.Second, row.Flags);
+            d = sprites.Get();
+        } else {
+            ZefPtr<XBitmapDescriptor> bitmap(
+                static_cast<XBitmapDescriptor*>(XBitmapDescriptor::sClass.CreateInstance()));
+            if (bitmap)
+                bitmap->SetImage(row.ImageFile, row.First, row.Second, row.Flags);
+            d = bitmap.Get();
+        }
+        if (!d)
+            return E_OUTOFMEMORY;
+        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
+        if (ZefFailed(Insert(d.Get())))
+            result = E_FAIL;
+    }
+    return result;
 }
 
 ZefResult XGraphicalResourceManager::ReleaseAllResources()
