@@ -30,6 +30,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Folder = std::string(pattern) + "/";
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindMesh, 8), S_OK);
+        ASSERT_EQ(Grm->SetMaxInstances(kResourceKindBitmap, 4), S_OK);
         ASSERT_EQ(Grm->Initialise(nullptr), S_OK);
         // Mesh files are data names: the default storage is rooted at the test's folder.
         ZefStorageCleanup();

@@ -110,15 +110,18 @@ inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f)
     entry.Field = uint8_t(XTransform::sClass.FindField("Translate")->GetIndex());
     entry.SubEntry = 0;
     entry.Flags = kAnimTargetCore;
-    auto key = [](float time, float value) {
+    // Tangents along the straight line between the keys.
+    auto key = [length](float time, float value) {
         XAnimKey k;
         k.Time = ZefFloatToHalf(time);
         k.Value = ZefFloatToHalf(value);
+        k.InTime = k.OutTime = ZefFloatToHalf(length);
+        k.InValue = k.OutValue = ZefFloatToHalf(10.0f);
         return k;
     };
     XAnimClipRecord* clip = nullptr;
     library->AddClip(XAnimClipInfo{"move", length}, &clip);
-    clip->Channels[0].Flags = kAnimChannelMustContribute | kAnimChannelLinear;
+    clip->Channels[0].Flags = kAnimChannelMustContribute;
     clip->Channels[0].SetInfinity(kInfinityConstant, kInfinityConstant);
     clip->Channels[0].Keys = {key(0.0f, 0.0f), key(length, 10.0f)};
     library->AddClip(XAnimClipInfo{"still", 1.0f}, &clip);

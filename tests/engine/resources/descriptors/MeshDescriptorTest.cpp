@@ -69,6 +69,11 @@ struct FlagCase
     const char* Colours;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 class MeshFlags : public MeshResourceTest, public ::testing::WithParamInterface<FlagCase>
 {
 };
@@ -230,6 +235,11 @@ std::vector<uint8_t> Garbage(MeshResourceTest&)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 37 + 11);
     return bytes;
+}
+
+void PrintTo(const BrokenCase& c, std::ostream* out)
+{
+    *out << c.Name;
 }
 
 class BrokenMesh : public MeshResourceTest, public ::testing::WithParamInterface<BrokenCase>
