@@ -316,8 +316,8 @@ ZefResult XMeshInstance::FindAnim(const char* name, uint32_t* index)
     return E_FAIL;
 }
 
-ZefResult XMeshInstance::PlayAnim(const char* name, int32_t* handle, float durationFactor, float delay,
-                                  float blendTime, bool looping, bool schedulerFlag)
+ZefResult XMeshInstance::PlayAnim(const char* name, int32_t* handle, float durationFactor, float delay, float blendTime,
+                                  bool looping, bool schedulerFlag)
 {
     uint32_t index = 0;
     if (ZefFailed(FindAnim(name, &index))) {
@@ -453,8 +453,7 @@ ZefResult XMeshInstance::GetNodeMatrix(const char* name, XMatrix43* out)
     if (name == nullptr || out == nullptr || !m_Root)
         return E_FAIL;
     NodeMatrixTools* tools = Tools();
-    if (tools == nullptr || ZefFailed(tools->Search->SetSearchName(name)) ||
-        tools->Search->Apply(m_Root.Get()) != S_OK)
+    if (tools == nullptr || ZefFailed(tools->Search->SetSearchName(name)) || tools->Search->Apply(m_Root.Get()) != S_OK)
         return E_FAIL;
     XNode* found = tools->Search->GetFound();
     if (!IsA(found, XInteriorNode::sClass))
@@ -537,7 +536,8 @@ ZefResult XMeshInstance::RemoveAllLights()
 ZefResult XMeshInstance::ShareLights(XMeshInstance* other)
 {
     if (!(m_MeshFlags & kLit) || !m_LightGroup) {
-        ZefReportErrorF("Mesh not setup for lighting: %s\r\n", m_pDescriptor != nullptr ? m_pDescriptor->GetName() : "");
+        ZefReportErrorF("Mesh not setup for lighting: %s\r\n",
+                        m_pDescriptor != nullptr ? m_pDescriptor->GetName() : "");
         return E_FAIL;
     }
     XLightScope* scope = other != nullptr ? other->GetLightScope() : nullptr;

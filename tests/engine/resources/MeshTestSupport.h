@@ -4,9 +4,9 @@
 // file does. Written to files with ZefSaveObject, so the descriptor reads them as it reads data.
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/scene/animation/XAnimChannel.h"
 #include "engine/scene/animation/XAnimClipLibrary.h"
 #include "engine/scene/animation/XAttributeMap.h"
-#include "engine/scene/animation/XAnimChannel.h"
 #include "engine/scene/animation/ZefHalfFloat.h"
 #include "engine/scene/data/geometry/XTriangleSet.h"
 #include "engine/scene/data/refs/XGraphSet.h"

@@ -94,13 +94,13 @@ TEST_P(MeshFlags, PreparationKeepsWhatTheFlagsAsk)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, MeshFlags,
-                         ::testing::Values(FlagCase{"UnlitDropsNormalsExceptUnderEnvironmentMaps", 0x00, "nNnn", "CCCC"},
-                                           FlagCase{"UnlitKeepsNormalsWhenAsked", 0x80, "NNNN", "CCCC"},
-                                           FlagCase{"LitDropsVaryingColoursUnlessConstantOrUnlit", 0x08, "NNNN",
-                                                    "ccCC"},
-                                           FlagCase{"LitKeepsColoursForInstanceColours", 0x09, "NNNN", "CCCC"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Flags, MeshFlags,
+    ::testing::Values(FlagCase{"UnlitDropsNormalsExceptUnderEnvironmentMaps", 0x00, "nNnn", "CCCC"},
+                      FlagCase{"UnlitKeepsNormalsWhenAsked", 0x80, "NNNN", "CCCC"},
+                      FlagCase{"LitDropsVaryingColoursUnlessConstantOrUnlit", 0x08, "NNNN", "ccCC"},
+                      FlagCase{"LitKeepsColoursForInstanceColours", 0x09, "NNNN", "CCCC"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MeshResourceTest, GeometrySetsWhoseColoursVaryAreMarked)
 {
@@ -303,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BrokenMesh,
     ::testing::Values(BrokenCase{"Garbage", &Garbage, "Failed to load mesh resource : broken.zef\n"},
                       BrokenCase{"Truncated", &Truncated, "Failed to load mesh resource : broken.zef\n"},
-                      BrokenCase{"CountsOverwritten", &CountsOverwritten, "Failed to load mesh resource : broken.zef\n"},
+                      BrokenCase{"CountsOverwritten", &CountsOverwritten,
+                                 "Failed to load mesh resource : broken.zef\n"},
                       BrokenCase{"NotAGraphSet", &NotAGraphSet, "File \"broken.zef\" does not contain a graph set.\n"},
                       BrokenCase{"NoGeometry", &NoGeometry, "File \"broken.zef\" does not contain a geometry graph.\n"},
                       BrokenCase{"GeometryOfTheWrongClass", &GeometryOfTheWrongClass,
