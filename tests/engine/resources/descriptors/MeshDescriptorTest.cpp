@@ -331,3 +331,45 @@ TEST_F(MeshResourceTest, ImageRowWithoutBytesIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+using namespace meshtest;
+
+TEST_F(MeshResourceTest, MeshFromABundleShowsTheStoredGraph)
+{
+    ZefPtr<XGroup> model = FourShapes();
+    MovedGroup(model.Get(), "arm", {0.0f, 0.0f, 0.0f});
+    Save("four.zef", MeshGraphSet(model.Get(), MoveClips("arm").Get()).Get());
+    Register("Four", "four.zef", 0x80);
+    ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
+    ASSERT_EQ(Grm->SaveBundle(kSection, nullptr), S_OK);
+    ASSERT_EQ(Grm->UnloadSection(kSection), S_OK);
+    Grm->ReleaseAllResources();
+    // The mesh file is gone: the bundle must carry everything.
+    std::filesystem::remove(Folder + "four.zef");
+    XMeshDescriptor* registered = Register("Four", "four.zef", 0);
+    ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), "Bundl%03d.zef", false), S_OK);
+    ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
+    XMeshDescriptor* bound = Mesh("Four");
+    ASSERT_NE(bound, registered);
+    ASSERT_TRUE(bound->IsLoaded());
+    EXPECT_EQ(bound->GetMeshFlags(), 0x80);
+    EXPECT_STREQ(bound->GetFileName(), "four.zef");
+    ASSERT_NE(bound->GetGeometryGraph(), nullptr);
+    EXPECT_NE(GeometryOf(bound->GetGeometryGraph(), "plain")->m_NormalSet, nullptr);
+    ASSERT_NE(bound->GetClipLibrary(), nullptr);
+    grmtest::InstancePtr instance = Create("Four");
+    ASSERT_NE(instance.Get(), nullptr);
+}
+
+TEST_F(MeshResourceTest, BundleEntryWithoutAGeometryGraphIsRefused)
+{
+    ZefPtr<XMeshDescriptor> registered(static_cast<XMeshDescriptor*>(XMeshDescriptor::sClass.CreateInstance()));
+    registered->SetFile("x.zef", 0, nullptr);
+    ZefPtr<XMeshDescriptor> read(static_cast<XMeshDescriptor*>(XMeshDescriptor::sClass.CreateInstance()));
+    EXPECT_EQ(read->Adopt(registered.Get()), E_FAIL);
+    EXPECT_EQ(read->Adopt(nullptr), E_INVALIDARG);
+}
+
+} // namespace
