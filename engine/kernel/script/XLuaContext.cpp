@@ -277,10 +277,33 @@ void XLuaContext::InstructionHook(lua_State* L, lua_Debug*)
     luaL_error(L, kTooLongText);
 }
 
+namespace {
+// The context whose outermost call runs on this thread, for costs Lua itself does not count.
+thread_local XLuaContext* tRunning = nullptr;
+} // namespace
+
+bool XLuaContext::ChargeStringOrder(size_t bytes)
+{
+    XLuaContext* self = tRunning;
+    if (self == nullptr || self->m_CallDepth == 0 || self->m_EngineWork != 0 || self->m_InstructionLimit <= 0)
+        return true;
+    if (self->m_CountUsedUp)
+        return false;
+    if (bytes == 0)
+        return true;
+    self->m_ComparedBytes += bytes;
+    int64_t instructions = 1 + int64_t(self->m_ComparedBytes / kComparedBytesPerInstruction);
+    self->m_ComparedBytes %= kComparedBytesPerInstruction;
+    return self->ChargeInstructions(instructions);
+}
+
 void XLuaContext::BeginCall()
 {
     if (m_CallDepth++ != 0)
         return;
+    m_OuterRunning = tRunning;
+    tRunning = this;
+    m_ComparedBytes = 0;
     // The count is shared by every coroutine of the call: each copies the hook when it is made
     // and takes from the same count at each look.
     m_CountLeft = m_InstructionLimit;
@@ -293,6 +316,8 @@ void XLuaContext::EndCall()
 {
     if (--m_CallDepth != 0)
         return;
+    tRunning = m_OuterRunning;
+    m_OuterRunning = nullptr;
     lua_sethook(m_pState, nullptr, 0, 0);
 }
 

@@ -65,6 +65,10 @@ public:
     // (the allocation and the collector's share of work that comes with it).
     static constexpr size_t kBytesPerInstruction = 32;
     static constexpr int kAllocationCost = 16;
+    // Bytes of two strings compared that cost one instruction, besides the one instruction
+    // each comparison costs however short (Lua compares strings with embedded zeros piece by
+    // piece).
+    static constexpr size_t kComparedBytesPerInstruction = 4;
     static constexpr const char* kTooLongText = "script ran for too long";
 
     XLuaContext();
@@ -164,6 +168,10 @@ public:
     size_t GetOutsideInUse() const { return m_OutsideInUse; }
     void SetOutsideBudget(size_t bytes) { m_OutsideBudget = bytes; }
     bool IsInCall() const { return m_CallDepth > 0; }
+    // Charges the script call running on this thread for comparing that many bytes of two
+    // strings; false once the call's count is used up (the call is ending, so what the
+    // comparison says no longer matters). True outside script calls and during engine work.
+    static bool ChargeStringOrder(size_t bytes);
 
     // Collects garbage completely.
     void CollectGarbage();
@@ -197,6 +205,8 @@ private:
     int64_t m_CountLeft = 0;
     bool m_CountUsedUp = false;
     int m_CallDepth = 0;
+    size_t m_ComparedBytes = 0;               // compared but not yet a whole instruction's worth
+    XLuaContext* m_OuterRunning = nullptr;    // the call this thread ran before this context's
     int m_HandlerRef = -1;   // MessageHandler and NamedCallBody, kept in the registry so a
     int m_NamedCallRef = -1; // call pushes them without allocating
 };

@@ -335,9 +335,12 @@ struct ScriptFunctions
             return kFatal;
         auto* guard = new (ZefAlloc(sizeof(DataResourceEdit))) DataResourceEdit();
         XContainer* container = resource->BeginEdit(guard);
-        service->m_OpenEdits.push_back({guard, resource});
+        // The script's handle is the edit's serial number, the same on every machine, so a script
+        // that keys a table with it or prints it stays in step with its peers.
+        const uintptr_t handle = ++service->m_LastEditHandle;
+        service->m_OpenEdits.push_back({guard, resource, handle});
         lua_settop(L, 0);
-        lua_pushlightuserdata(L, guard);
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(handle));
         service->m_ContainerLibrary->PushContainerOn(L, container, true);
         return 2;
     }
@@ -348,12 +351,12 @@ struct ScriptFunctions
             return Fail(service, L, "Incorrect number of arguments to function 'CloseContainer'");
         if (lua_type(L, 1) != LUA_TLIGHTUSERDATA)
             return Fail(service, L, "Incorrect argument to function 'CloseContainer'");
-        // Only a guard this service handed out is looked at: any other pointer is refused unread.
-        void* pointer = lua_touserdata(L, 1);
+        // Only a handle of an edit this service has open is taken: any other value is refused.
+        const uintptr_t handle = reinterpret_cast<uintptr_t>(lua_touserdata(L, 1));
         auto& edits = service->m_OpenEdits;
         for (size_t i = 0; i < edits.size(); ++i) {
             DataResourceEdit* guard = edits[i].Guard;
-            if (guard != pointer || guard->Tag != DataResourceEdit::kEditTag)
+            if (edits[i].Handle != handle || guard->Tag != DataResourceEdit::kEditTag)
                 continue;
             edits.erase(edits.begin() + std::ptrdiff_t(i));
             guard->EndEdit();
@@ -465,6 +468,7 @@ void XScriptService::ReleaseAll()
         ZefFree(edit.Guard);
     }
     m_OpenEdits.clear();
+    m_LastEditHandle = 0;
     // Inside a script call (the script removed its own task) the Lua state stays until the
     // service itself goes.
     if (m_CallDepth > 0)

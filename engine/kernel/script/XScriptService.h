@@ -126,6 +126,7 @@ private:
     {
         DataResourceEdit* Guard;
         ZefPtr<XDataResource> Resource; // kept while the edit is open
+        uintptr_t Handle;               // what the script holds: a number, never an address
     };
 
     static void OnLuaError(void* user, const char* text);
@@ -156,6 +157,7 @@ private:
     std::string m_LastCommand;
     std::string m_EchoText;
     std::vector<OpenEdit> m_OpenEdits;
+    uintptr_t m_LastEditHandle = 0;
     std::vector<MessageInterestHolder> m_EventInterests;
     std::vector<ScriptTimer> m_Timers;
     std::vector<LibrarySnapshot> m_Snapshot;

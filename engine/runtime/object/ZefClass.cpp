@@ -5,8 +5,10 @@
 #include "engine/runtime/object/ZefInstanceTracking.h"
 #include "engine/runtime/base/ZefReportError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 // The three class lists, singly linked through ZefClass::m_next. Their heads are constant
 // initialised, so class objects of any translation unit may chain themselves during static
@@ -37,6 +39,16 @@ struct ZefClassLists
             previous = *link;
         }
         return false;
+    }
+    // At the end of the pending list; the caller holds the lock.
+    static void AppendPending(ZefClass* cls)
+    {
+        cls->m_next = nullptr;
+        if (sPendingTail)
+            sPendingTail->m_next = cls;
+        else
+            sPendingHead = cls;
+        sPendingTail = cls;
     }
     static bool Remove(ZefClass* cls)
     {
@@ -263,16 +275,28 @@ ZefResult ZefRegisterPendingClasses()
     }
     if (!chain)
         return S_OK;
-    ZefClass* last = nullptr;
-    for (ZefClass* c = chain; c; c = c->m_next) {
+    // A class initialised before an earlier shut-down stays initialised: it goes back to the
+    // initialised list, the others to the registered one, each in the pending order.
+    ZefClass* registered = nullptr;
+    ZefClass** registeredEnd = &registered;
+    ZefClass* initialised = nullptr;
+    ZefClass** initialisedEnd = &initialised;
+    for (ZefClass* c = chain; c;) {
+        ZefClass* next = c->m_next;
         if (c->GetGuid())
             core->AddClass(c);
         c->m_state |= ZefClass::kRegistered;
-        last = c;
+        c->m_next = nullptr;
+        ZefClass**& end = c->IsInitialised() ? initialisedEnd : registeredEnd;
+        *end = c;
+        end = &c->m_next;
+        c = next;
     }
     std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
-    last->m_next = ZefClassLists::sRegistered;
-    ZefClassLists::sRegistered = chain;
+    *registeredEnd = ZefClassLists::sRegistered;
+    ZefClassLists::sRegistered = registered;
+    *initialisedEnd = ZefClassLists::sInitialised;
+    ZefClassLists::sInitialised = initialised;
     return S_OK;
 }
 
@@ -297,6 +321,7 @@ void ZefForEachClass(void (*visit)(ZefClass* cls, void* user), void* user)
 
 void ZefUnlinkAllClasses()
 {
+    std::vector<ZefClass*> unlinked;
     for (ZefClass** head : {&ZefClassLists::sInitialised, &ZefClassLists::sRegistered}) {
         for (;;) {
             ZefClass* c;
@@ -307,6 +332,25 @@ void ZefUnlinkAllClasses()
             if (!c)
                 break;
             c->Unlink();
+            unlinked.push_back(c);
+        }
+    }
+    // The classes wait for the next start-up as they waited for the first: pending, in the
+    // order they were made, so a start-up after a shut-down registers every one of them again.
+    // A class keeps its schema: objects made before the shut-down may still use it.
+    std::sort(unlinked.begin(), unlinked.end(),
+              [](const ZefClass* a, const ZefClass* b) { return a->GetSerial() < b->GetSerial(); });
+    {
+        std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+        ZefClass* waiting = ZefClassLists::sPendingHead;
+        ZefClassLists::sPendingHead = ZefClassLists::sPendingTail = nullptr;
+        for (ZefClass* c : unlinked)
+            ZefClassLists::AppendPending(c);
+        // Classes made since the first start-up and never registered come after them.
+        for (ZefClass* c = waiting; c != nullptr;) {
+            ZefClass* next = c->GetNext();
+            ZefClassLists::AppendPending(c);
+            c = next;
         }
     }
     ZefClearClassListenerList();

@@ -19,6 +19,13 @@ std::vector<ZefStaticRegistration*>* Lists()
     static std::vector<ZefStaticRegistration*> lists[kZefRegistrationListCount];
     return lists;
 }
+// Every record taken from the queue, in the order it was filed (refused ones too, so a restart
+// reports them again).
+std::vector<ZefStaticRegistration*>& FiledOrder()
+{
+    static std::vector<ZefStaticRegistration*> order;
+    return order;
+}
 
 ZefStaticRegistration* const* Scan(ZefStaticRegistration* const* from, ZefStaticRegistration* const* end,
                                    const ZefGuid& guid)
@@ -54,6 +61,10 @@ ZefResult ZefFileStaticRegistrations()
     while (queue) {
         ZefStaticRegistration* record = queue;
         queue = record->Next;
+        {
+            std::lock_guard<std::mutex> lock(Lock());
+            FiledOrder().push_back(record);
+        }
         if (record->List < 0 || record->List >= kZefRegistrationListCount) {
             ZefReportErrorF("Static registration for list %d refused: lists are 0 to %d\n", record->List,
                             kZefRegistrationListCount - 1);
@@ -109,5 +120,16 @@ ZefResult ZefClearRegistrations()
         Lists()[i].clear();
         Lists()[i].shrink_to_fit();
     }
+    // Filed records go back to the head of the queue in filing order, before anything queued
+    // since, which was queued after them.
+    std::vector<ZefStaticRegistration*>& filed = FiledOrder();
+    ZefStaticRegistration* head = sQueue;
+    for (size_t i = filed.size(); i-- > 0;) {
+        filed[i]->Next = head;
+        head = filed[i];
+    }
+    sQueue = head;
+    filed.clear();
+    filed.shrink_to_fit();
     return S_OK;
 }

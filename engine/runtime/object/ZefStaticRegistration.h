@@ -38,5 +38,6 @@ ZefResult ZefFileStaticRegistrations();
 ZefResult ZefRegistryFindFirst(const ZefGuid& guid, int list, ZefRegistryIterator* it);
 // Records filed into a list.
 int ZefRegistrationCount(int list);
-// Frees the lists.
+// Empties the lists and queues every record filed so far again, in the order they were filed,
+// so the next start-up files the same records as the last one.
 ZefResult ZefClearRegistrations();

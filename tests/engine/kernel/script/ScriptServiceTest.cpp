@@ -472,6 +472,23 @@ TEST_F(ScriptServiceTest, ScriptRandomNumbersFollowTheLogicGenerator)
     EXPECT_NE(m_Service->GetEchoText(), first);
 }
 
+// Scripts order strings by their bytes, on every machine whatever its locale, so two peers of a
+// match sort names alike; embedded zeros and bytes above 127 take part like any other.
+TEST_F(ScriptServiceTest, ScriptsOrderStringsByTheirBytes)
+{
+    const char* level = R"(
+        function Initialise()
+            local seen = ''
+            local function add(b) seen = seen .. (b and '1' or '0') end
+            add('B' < 'a') add('a' < 'B') add('\255' > 'z') add('a\0b' < 'a\0c') add('a\0' > 'a')
+            add('ab' < 'abc') add('abc' <= 'abc') add('' < '\0')
+            echo(seen)
+        end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), "10111111");
+}
+
 TEST_F(ScriptServiceTest, ScriptRandomNumbersKeepLuasRanges)
 {
     const char* level = R"(
@@ -660,6 +677,33 @@ TEST_F(ScriptServiceTest, ContainerEditsRunTheHooksWhenClosed)
     EXPECT_EQ(Heard(), "Rules.Score=55;Camera.Disable=second;");
     EXPECT_EQ(hookRuns, 2); // the edit and the copy
     EXPECT_EQ(m_Service->GetOpenEditCount(), 0u);
+}
+
+// An edit's handle is its serial number in the match, not an address, so a script that prints it
+// or keys a table with it does the same on every peer; a stale handle is refused.
+TEST_F(ScriptServiceTest, EditHandlesAreTheSameInEveryMatch)
+{
+    const char* level = R"(
+        function Initialise()
+            local first = EditContainer('UnitA')
+            CloseContainer(first)
+            local second = EditContainer('UnitB')
+            echo(tostring(first), ' ', tostring(second))
+            CloseContainer(second)
+        end
+        function GameLogic_Turn_Ended() CloseContainer(EditContainer('UnitA')) CloseContainer(EditContainer('UnitA')) end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    const std::string first = m_Service->GetEchoText();
+    EXPECT_EQ(first, "userdata: 0x1 userdata: 0x2");
+    Send("GameLogic.Turn.Ended");
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), first);
+
+    ASSERT_EQ(StartLevel("function Initialise() local e = EditContainer('UnitA') CloseContainer(e) CloseContainer(e) end"),
+              S_OK);
+    EXPECT_TRUE(Stopped());
+    EXPECT_NE(m_Screen.find("Invalid lock in function 'CloseContainer'"), std::string::npos) << m_Screen;
 }
 
 TEST_F(ScriptServiceTest, AnEditLeftOpenEndsTheScriptAndIsClosed)
@@ -908,6 +952,14 @@ const HostileCase kHostileCases[] = {
      "(error object is not a string)"},
     {"HugeStrings", "function Initialise() local s = 'x' while true do s = s .. s end end", nullptr,
      "not enough memory"},
+    {"ComparesHugeStrings",
+     "function Initialise() local a = 'x' for i = 1, 24 do a = a .. a end local b = a .. 'y'\n"
+     "  while a < b do end end",
+     nullptr, "script ran for too long"},
+    {"ComparesStringsOfNulBytes",
+     "function Initialise() local a = '\\0' for i = 1, 22 do a = a .. a end local b = a .. 'y'\n"
+     "  while a <= b do end end",
+     nullptr, "script ran for too long"},
     {"PcallErrorLoop", "function Initialise() while true do pcall(error, 'again') end end", nullptr,
      "script ran for too long"},
     {"CatchesTheTimeLimit", "function Initialise() while true do pcall(function() while true do end end) end end",

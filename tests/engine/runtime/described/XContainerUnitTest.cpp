@@ -6,6 +6,7 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/runtime/ZefStartup.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,59 @@ TEST(XContainerUnit, StartUpAppliesMappingsAndShutDownReleasesTheConverter)
     EXPECT_EQ(ZefShutdown(), S_OK);
     EXPECT_EQ(XTypeConverter::GetInstance(), nullptr);
     EXPECT_EQ(ZefGetContainerClassListeners().Initialised.GetCount(), 0u);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}
+
+// A shut-down followed by a start-up in the same process gives the same registry as the first
+// start-up: every class is found by GUID again, the static registrations are filed once more
+// (the id mapping applies again), and nothing is doubled.
+TEST(XContainerUnit, AStartUpAfterAShutDownRegistersEverythingAgain)
+{
+    char folder[] = "/tmp/zef_containers_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    struct Registry
+    {
+        int Classes = 0;
+        int Registrations[kZefRegistrationListCount] = {};
+    };
+    auto snapshot = [] {
+        Registry r;
+        ZefForEachClass([](ZefClass* cls, void* user) { *static_cast<int*>(user) += cls->IsRegistered() ? 1 : 0; },
+                        &r.Classes);
+        for (int list = 0; list < kZefRegistrationListCount; ++list)
+            r.Registrations[list] = ZefRegistrationCount(list);
+        return r;
+    };
+
+    ASSERT_EQ(ZefStartup(), S_OK);
+    ZefPtr<ZefObjectBase> record(ZefCreateInstance(kMappedGuid));
+    ASSERT_TRUE(record);
+    record.Reset();
+    const Registry first = snapshot();
+    EXPECT_GT(first.Classes, 0);
+    ASSERT_EQ(ZefShutdown(), S_OK);
+    EXPECT_EQ(ZefPeekCore(), nullptr);
+    EXPECT_FALSE(TestMappedRecord::sClass.IsRegistered());
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(ZefStartup(), S_OK);
+        EXPECT_EQ(ZefGetCore()->FindClass(kMappedGuid), &TestMappedRecord::sClass);
+        record = ZefCreateInstance(kMappedGuid);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(static_cast<XContainer*>(record.Get())->GetContainerClassId(), 700);
+        EXPECT_EQ(XContainerClass::GetClassById(700), &TestMappedRecord::sClass);
+        ASSERT_NE(XTypeConverter::GetInstance(), nullptr);
+        record.Reset();
+        const Registry again = snapshot();
+        EXPECT_EQ(again.Classes, first.Classes);
+        for (int list = 0; list < kZefRegistrationListCount; ++list)
+            EXPECT_EQ(again.Registrations[list], first.Registrations[list]) << "list " << list;
+        ASSERT_EQ(ZefShutdown(), S_OK);
+    }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
 }
