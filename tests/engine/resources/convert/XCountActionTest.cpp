@@ -85,3 +85,18 @@ TEST(Count, StripsWithoutTheirLengthsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Count, AGraphThatContainsItselfIsRefused)
+{
+    ZefPtr<XGroup> loop = MakeScene<XGroup>();
+    loop->AddChild(loop.Get());
+    ZefPtr<XCountAction> action = MakeScene<XCountAction>();
+    ErrorReportCapture errors;
+    EXPECT_EQ(action->Apply(loop.Get()), E_FAIL);
+    EXPECT_EQ(errors.Occurrences("nested deeper"), 1);
+    loop->m_Children.Remove(0); // break the loop so the group can go
+}
+
+} // namespace
