@@ -245,3 +245,22 @@ TEST(Deindex, PrimitivesBeyondTheIndicesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Deindex, AnExpansionBeyondWhatAnArrayHoldsIsRefused)
+{
+    IndexedShape s;
+    ZefPtr<XWeightSet> weights = MakeScene<XWeightSet>();
+    weights->m_WeightCount = 0xFFFF;
+    std::fill_n(weights->m_Weight.Edit(4u * 0xFFFF), 4u * 0xFFFF, 0.25f);
+    s.Set->SetWeightSet(weights.Get());
+    s.Set->SetIndexSet(Indices(std::vector<uint16_t>(1100, 3)).Get());
+    ZefPtr<XDeindexAction> action = MakeScene<XDeindexAction>();
+    ErrorReportCapture errors;
+    EXPECT_EQ(action->Apply(s.Shape.Get()), E_OUTOFMEMORY);
+    EXPECT_EQ(s.Shape->m_Geometry, s.Set.Get());
+    EXPECT_EQ(errors.Occurrences("need more than an array holds"), 1) << errors.Text();
+}
+
+} // namespace
