@@ -52,35 +52,28 @@ int16_t Fixed(float v)
     return int16_t(uint16_t(uint32_t(int32_t(clamped))));
 }
 
-// The kept (weight, bone) pairs of one vertex, strongest first.
-struct KeptWeights
+// Offers (weight, bone) to the kept pairs of a vertex, strongest first, of which there are
+// count (the new count is returned): it goes before the first kept weight that is strictly
+// smaller; with the list full the last one drops out, and a weight smaller than or equal to every
+// kept one is appended only while there is room. A weight that is no number never displaces
+// another.
+uint32_t OfferWeight(float* kept, uint8_t* bones, uint32_t count, uint32_t capacity, float weight, uint8_t bone)
 {
-    float Weight[XToPalettedSkinningAction::kMaxBones];
-    uint8_t Bone[XToPalettedSkinningAction::kMaxBones];
-    uint32_t Count = 0;
-
-    // Puts (weight, bone) before the first kept weight that is strictly smaller; with the list
-    // full the last one drops out, and a weight that is smaller than or equal to every kept one
-    // is appended only while there is room. Never compares a weight with itself, and a weight
-    // that is no number never displaces another.
-    void Offer(float weight, uint8_t bone, uint32_t capacity)
-    {
-        uint32_t at = 0;
-        while (at < Count && !(Weight[at] < weight))
-            ++at;
-        if (at >= capacity)
-            return;
-        const uint32_t last = std::min(Count, capacity - 1);
-        for (uint32_t k = last; k > at; --k) {
-            Weight[k] = Weight[k - 1];
-            Bone[k] = Bone[k - 1];
-        }
-        Weight[at] = weight;
-        Bone[at] = bone;
-        if (Count < capacity)
-            ++Count;
+    // Most weights of a full list are no stronger than its last one.
+    if (count == capacity && !(kept[count - 1] < weight))
+        return count;
+    uint32_t at = 0;
+    while (at < count && !(kept[at] < weight))
+        ++at;
+    const uint32_t last = std::min(count, capacity - 1);
+    for (uint32_t k = last; k > at; --k) {
+        kept[k] = kept[k - 1];
+        bones[k] = bones[k - 1];
     }
-};
+    kept[at] = weight;
+    bones[at] = bone;
+    return count < capacity ? count + 1 : count;
+}
 } // namespace
 
 ZEF_ACTION_METHODS(XToPalettedSkinningAction, kRows)
@@ -144,23 +137,24 @@ ZefResult XToPalettedSkinningAction::SelectWeights(XWeightSet* source)
     std::fill(std::begin(m_boneUse), std::end(m_boneUse), uint16_t(0));
 
     const float* in = source->m_Weight.GetData();
-    KeptWeights list;
+    float keptWeights[kMaxBones];
+    uint8_t keptBones[kMaxBones];
     for (uint32_t v = 0; v < vertices; ++v) {
         const float* vertex = in + size_t(v) * bones;
-        list.Count = 0;
+        uint32_t count = 0;
         for (uint32_t j = 0; j < bones; ++j)
-            list.Offer(vertex[j], uint8_t(j), kept);
+            count = OfferWeight(keptWeights, keptBones, count, kept, vertex[j], uint8_t(j));
         float sum = 0.0f;
         for (uint32_t k = 0; k < kept; ++k)
-            sum += list.Weight[k];
+            sum += keptWeights[k];
         float* outWeights = weights + size_t(v) * kept;
         uint8_t* outIndices = indices + size_t(v) * kept;
         const bool usable = sum != 0.0f && std::isfinite(sum);
         const float scale = usable ? 1.0f / sum : 0.0f;
         for (uint32_t k = 0; k < kept; ++k) {
-            outIndices[k] = list.Bone[k];
-            outWeights[k] = usable ? list.Weight[k] * scale : (k == 0 ? 1.0f : 0.0f);
-            m_boneUse[list.Bone[k]] = 1;
+            outIndices[k] = keptBones[k];
+            outWeights[k] = usable ? keptWeights[k] * scale : (k == 0 ? 1.0f : 0.0f);
+            m_boneUse[keptBones[k]] = 1;
         }
     }
     m_NewWeightSet = result.Get();

@@ -308,3 +308,19 @@ TEST(PalettedSkinningPacked, SetsThatCannotBePackedAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PalettedSkinning, AGraphThatContainsItselfIsRefused)
+{
+    ZefPtr<XWeightSet> weights = Weights(2, {0.5f, 0.5f});
+    SkinnedGraph graph(weights.Get());
+    graph.Root->AddChild(graph.Root.Get());
+    ZefPtr<XToPalettedSkinningAction> action = MakeScene<XToPalettedSkinningAction>();
+    ErrorReportCapture errors;
+    EXPECT_EQ(action->Apply(graph.Root.Get()), E_FAIL);
+    EXPECT_EQ(errors.Occurrences("nested deeper"), 1);
+    graph.Root->m_Children.Remove(1); // break the loop so the group can go
+}
+
+} // namespace
