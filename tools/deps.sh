@@ -10,6 +10,7 @@ packages=(
   libgl-dev libgl1-mesa-dri
   libx11-dev xvfb xauth xdotool python3 python3-numpy zip unzip libxml2-utils
   python3-pil imagemagick netpbm
+  curl
 )
 
 missing=()

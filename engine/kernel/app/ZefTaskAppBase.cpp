@@ -4,6 +4,7 @@
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/debug/XHttpServer.h"
 #include "engine/kernel/input/InputService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TimerService.h"
@@ -21,8 +22,6 @@
 #include <cstring>
 
 namespace {
-constexpr ZefGuid kHttpServerGuid = ZefMakeGuid("{ee4396e3-a8db-4276-af6e-64655e9a23c7}");
-
 // A whole decimal number within [low, high]; false for anything else.
 bool ParseDecimal(const char* text, long low, long high, long& out)
 {
@@ -305,10 +304,8 @@ bool ZefTaskAppBase::HandleOption(const char* name, const char* value)
     } else if (std::strcmp(name, "/CONFIG") == 0) {
         m_ConfigFile = value ? value : "";
     } else if (std::strcmp(name, "/HTTP") == 0) {
-        // The debug server exists only when this switch asks for it.
-        m_pHttpServer = ZefGetCore()->GetService(kHttpServerGuid);
-        if (!m_pHttpServer)
-            ZefReportError("Switch /HTTP: this build has no debug HTTP server\n");
+        // The debug server exists only when this switch asks for it ("/HTTP:port" names the port).
+        m_pHttpServer = static_cast<ZefObjectBase*>(XHttpServer::StartForSwitch(value));
     } else {
         return false;
     }

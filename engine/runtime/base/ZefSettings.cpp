@@ -24,6 +24,12 @@ static const ZefSettingEntry kSettings[] = {
     {"ZEF.ZefClass.StacktraceTag", "0"},
     {"ZEF.ExportClasses", "0"},
     {"ZEF.LogFile", "1"},
+    {"ZEF.Http.Address", "127.0.0.1"},
+    {"ZEF.Http.Port", "8780"},
+    {"ZEF.Http.MaxClients", "16"},
+    {"ZEF.Http.ClientTimeout", "5000"},
+    {"ZEF.Telnet.Address", "127.0.0.1"},
+    {"ZEF.Telnet.Port", "2323"},
     {nullptr, nullptr},
 };
 
@@ -74,4 +80,15 @@ ZefResult ZefGetSetting(const char* name, uint32_t* out)
         }
     }
     return E_FAIL;
+}
+
+const char* ZefGetSettingText(const char* name)
+{
+    const ZefSettingEntry* table = ZefGetSettingsTable();
+    if (!name || !table)
+        return nullptr;
+    for (const ZefSettingEntry* e = table; e->Name; ++e)
+        if (SameName(e->Name, name))
+            return e->Value;
+    return nullptr;
 }

@@ -2,6 +2,8 @@
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "tests/support/RequireTool.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
+#include "engine/kernel/debug/XHttpServer.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
@@ -208,7 +210,7 @@ TEST(AppConfigTest, AFileNamedByAnAbsolutePathIsRead)
 TEST(AppConfigTest, OtherEngineSwitches)
 {
     ScratchFolder folder;
-    folder.Write("Default.cfg", "/REFRESH:331 /LOG:ERROR /HTTP");
+    folder.Write("Default.cfg", "/REFRESH:331 /LOG:ERROR /HTTP:0");
     ZefPublishArguments({"/CONFIG:Default.cfg"});
     const uint32_t mask = ZefGetLogMask();
     ErrorCapture errors;
@@ -218,16 +220,20 @@ TEST(AppConfigTest, OtherEngineSwitches)
         EXPECT_EQ(app.GetDisplaySettings().MinRefresh, 331u & 0xFF);
         EXPECT_EQ(app.GetDisplaySettings().MaxRefresh, 331u & 0xFF);
         EXPECT_EQ(ZefGetLogMask(), 20u);
-        EXPECT_EQ(app.m_Seen, "/CONFIG=Default.cfg /REFRESH=331 /LOG=ERROR /HTTP");
+        EXPECT_EQ(app.m_Seen, "/CONFIG=Default.cfg /REFRESH=331 /LOG=ERROR /HTTP=0");
+        // "/HTTP:0" serves on a free port of the loopback address.
+        ASSERT_NE(XHttpServer::GetProcessServer(), nullptr);
+        EXPECT_TRUE(XHttpServer::GetProcessServer()->IsServing());
+        EXPECT_NE(XHttpServer::GetProcessServer()->GetPort(), 0);
         ZefSetLogMask(mask);
         EXPECT_TRUE(app.HandleOption("/LOG", "LOUD"));
         EXPECT_EQ(ZefGetLogMask(), mask);
         app.Shutdown();
     }
-    // No debug server is built into the engine yet; asking for one says so (the capture sees every
-    // error report of the start-up, so only the switches' own lines are looked for).
-    const std::string switchReports = "Switch /HTTP: this build has no debug HTTP server\n"
-                                      "Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n";
+    ZefGetCore()->ReleaseService(XHttpServer::kClassGuid);
+    EXPECT_EQ(XHttpServer::GetProcessServer(), nullptr);
+    // The capture sees every error report of the start-up, so only the switch's own line is looked for.
+    const std::string switchReports = "Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n";
     EXPECT_NE(errors.m_Text.find(switchReports), std::string::npos) << errors.m_Text;
     ZefClearArguments();
 }

@@ -64,12 +64,20 @@ TEST(ZefSettings, NullArgumentsAreRefused)
     EXPECT_EQ(value, 5u);
 }
 
+TEST(ZefSettings, TextValuesNameTheDebugServerAddresses)
+{
+    EXPECT_STREQ(ZefGetSettingText("zef.http.address"), "127.0.0.1");
+    EXPECT_STREQ(ZefGetSettingText("ZEF.Telnet.Address"), "127.0.0.1");
+    EXPECT_EQ(ZefGetSettingText("No.Such.Name"), nullptr);
+    EXPECT_EQ(ZefGetSettingText(nullptr), nullptr);
+}
+
 TEST(ZefSettings, TableEndsWithANullName)
 {
     int rows = 0;
     for (const ZefSettingEntry* e = ZefGetSettingsTable(); e->Name; ++e)
         ++rows;
-    EXPECT_EQ(rows, 23);
+    EXPECT_EQ(rows, 29);
 }
 
 TEST(ZefMainWindow, RecordedAndCleared)

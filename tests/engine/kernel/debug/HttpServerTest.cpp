@@ -1,0 +1,170 @@
+#include "engine/kernel/debug/HttpRequest.h"
+#include "engine/kernel/debug/XHttpServer.h"
+#include "engine/platform/net/PlatSocket.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "tests/engine/kernel/debug/DebugTestSupport.h"
+#include "tests/support/RequireTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+struct RequestCase
+{
+    const char* Name;
+    std::string Text;
+    int Status;
+    int Method;
+    const char* Path;
+};
+
+class HttpRequestParse : public testing::TestWithParam<RequestCase>
+{
+};
+
+TEST_P(HttpRequestParse, Reads)
+{
+    const RequestCase& c = GetParam();
+    HttpRequest r = ZefParseHttpRequest(c.Text.data(), c.Text.size());
+    EXPECT_EQ(r.Status, c.Status);
+    if (c.Status == 200) {
+        EXPECT_EQ(r.Method, c.Method);
+        EXPECT_EQ(r.Path, c.Path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, HttpRequestParse,
+    testing::Values(
+        RequestCase{"RootIsIndex", "GET / HTTP/1.0\r\n\r\n", 200, HttpRequest::kGet, "/index.html"},
+        RequestCase{"PlainPath", "GET /a/b.html HTTP/1.0\r\n\r\n", 200, HttpRequest::kGet, "/a/b.html"},
+        RequestCase{"LowerCasePost", "post /x HTTP/1.0\r\n\r\n", 200, HttpRequest::kPost, "/x"},
+        RequestCase{"NoVersion", "GET /x\n\n", 200, HttpRequest::kGet, "/x"},
+        RequestCase{"PutNotImplemented", "PUT /x HTTP/1.0\r\n\r\n", 501, 0, ""},
+        RequestCase{"DotsInPath", "GET /../etc/passwd HTTP/1.0\r\n\r\n", 400, 0, ""},
+        RequestCase{"DotsInHeader", "GET /x HTTP/1.0\r\nReferer: /a/../b\r\n\r\n", 400, 0, ""},
+        RequestCase{"RelativePath", "GET x/y HTTP/1.0\r\n\r\n", 400, 0, ""},
+        RequestCase{"ControlCharacterInPath", std::string("GET /a\x01 HTTP/1.0\r\n\r\n"), 400, 0, ""},
+        RequestCase{"NulInPath", std::string("GET /a\0b HTTP/1.0\r\n\r\n", sizeof("GET /a\0b HTTP/1.0\r\n\r\n") - 1),
+                    400, 0, ""},
+        RequestCase{"EmptyMethod", " /x HTTP/1.0\r\n\r\n", 400, 0, ""}, RequestCase{"Empty", "", 400, 0, ""},
+        RequestCase{"PathTooLong", "GET /" + std::string(300, 'a') + " HTTP/1.0\r\n\r\n", 400, 0, ""},
+        RequestCase{"LineTooLong", "GET /x?" + std::string(2000, 'a') + " HTTP/1.0\r\n\r\n", 400, 0, ""},
+        RequestCase{"HeadTooLong", "GET /x HTTP/1.0\r\nX: " + std::string(5000, 'a') + "\r\n\r\n", 400, 0, ""}),
+    [](const testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.Name); });
+
+TEST(HttpRequest, CompleteHeadsAreRecognised)
+{
+    const std::string whole = "GET / HTTP/1.0\r\n\r\n";
+    EXPECT_TRUE(ZefHttpRequestComplete(whole.data(), whole.size()));
+    EXPECT_FALSE(ZefHttpRequestComplete(whole.data(), whole.size() - 2));
+    const std::string endless(kHttpMaxRequestLine + 1, 'G');
+    EXPECT_TRUE(ZefHttpRequestComplete(endless.data(), endless.size())) << "a line past the limit ends reading";
+}
+
+TEST(HttpRequest, ErrorBodiesAndEscaping)
+{
+    EXPECT_EQ(ZefHttpErrorBody(404), "<body><h1>404 Not Found</h1></body>");
+    EXPECT_EQ(ZefHttpErrorBody(418), "");
+    EXPECT_EQ(ZefHtmlEscape(std::string("<a href=\"x\">&'\x01")), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+}
+
+// A page provider with one page, "/Hello/index.html", whose text needs escaping.
+class HelloPages : public XHttpPageProvider
+{
+public:
+    ZefResult QueryInterface(const ZefGuid&, void**) override { return E_NOINTERFACE; }
+    int AddRef() override { return ++m_Count; }
+    int Release() override { return --m_Count; }
+    ZefResult PublishPage(const char* path, XStream* output) override
+    {
+        if (std::strcmp(path, "/Hello/index.html") != 0)
+            return E_FAIL;
+        std::string text = "<p>" + ZefHtmlEscape(std::string("<script>")) + "</p>";
+        return output->Write(text.data(), uint32_t(text.size()), nullptr);
+    }
+    int m_Count = 1;
+};
+
+class HttpServerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Root.Write("index.html", "<html>home index</html>");
+        m_Root.Write("home.html", "<html>posted home</html>");
+        m_Server = XHttpServer::Create();
+        m_Server->SetPageProvider(&m_Pages);
+        ASSERT_EQ(m_Server->StartAt(0x0100007Fu, 0, (m_Root.Path + "/").c_str()), S_OK);
+        m_Url = "http://127.0.0.1:" + std::to_string(m_Server->GetPort());
+    }
+    void TearDown() override
+    {
+        if (m_Server)
+            m_Server->Stop();
+        m_Server.Reset();
+    }
+    // curl's status code and body of a request.
+    std::string Curl(const std::string& arguments)
+    {
+        return RunCommand("curl -s -m 10 --path-as-is -w '|%{http_code}' " + arguments + " 2>/dev/null");
+    }
+
+    ScratchDir m_Root;
+    HelloPages m_Pages;
+    ZefPtr<XHttpServer> m_Server;
+    std::string m_Url;
+};
+
+TEST_F(HttpServerTest, CurlSeesPagesFilesAndErrors)
+{
+    ZEF_REQUIRE(HaveTool("curl"), "curl is not installed");
+    EXPECT_EQ(Curl(m_Url + "/"), "<html>home index</html>|200");
+    EXPECT_EQ(Curl(m_Url + "/Hello/index.html"), "<p>&lt;script&gt;</p>|200");
+    EXPECT_EQ(Curl("-X PUT " + m_Url + "/index.html"), "<body><h1>501 Not Implemented</h1></body>|501");
+    EXPECT_EQ(Curl(m_Url + "/../etc/passwd"), "<body><h1>400 Bad Request</h1></body>|400");
+    EXPECT_EQ(Curl(m_Url + "/missing.html"), "<body><h1>404 Not Found</h1></body>|404");
+    EXPECT_EQ(Curl("-X post " + m_Url + "/anything"), "<html>posted home</html>|200");
+    EXPECT_EQ(Curl(m_Url + "/x?" + std::string(3000, 'a')), "<body><h1>400 Bad Request</h1></body>|400");
+    EXPECT_EQ(Curl("-H 'X-Big: " + std::string(5000, 'b') + "' " + m_Url + "/"),
+              "<body><h1>400 Bad Request</h1></body>|400");
+    EXPECT_GE(m_Server->GetRequestCount(), 8u);
+    EXPECT_GT(m_Server->GetBytesSent(), 0u);
+}
+
+TEST_F(HttpServerTest, SilentAndBrokenClientsAreDropped)
+{
+    // A client that connects and says nothing, and one that sends bytes without a line end:
+    // the server stops and joins every client thread without waiting for them.
+    PlatSocketHandle silent = PlatSocketCreateTcp();
+    ASSERT_NE(silent, kPlatNoSocket);
+    PlatSocketConnect(silent, 0x0100007Fu, m_Server->GetPort());
+    PlatSocketHandle garbage = PlatSocketCreateTcp();
+    PlatSocketConnect(garbage, 0x0100007Fu, m_Server->GetPort());
+    std::string noise(200, '\xff');
+    PlatSocketSend(garbage, noise.data(), noise.size());
+    for (int i = 0; i < 100 && m_Server->GetClientCount() < 2; ++i)
+        ::usleep(10000);
+    EXPECT_EQ(m_Server->GetClientCount(), 2);
+    EXPECT_EQ(m_Server->Stop(), S_OK);
+    EXPECT_FALSE(m_Server->IsServing());
+    PlatSocketClose(silent);
+    PlatSocketClose(garbage);
+}
+
+TEST(HttpServerStatistics, WithoutAProcessServer)
+{
+    ZefPtr<XMemoryStream> page;
+    page = XMemoryStream::Create();
+    ASSERT_EQ(XHttpServer::WriteStatisticsPage(page.Get()), S_OK);
+    void* bytes = nullptr;
+    uint32_t capacity = 0;
+    page->GetBuffer(&bytes, &capacity);
+    const std::string text(static_cast<const char*>(bytes), page->GetSize());
+    EXPECT_NE(text.find("HTTP Server Statistics"), std::string::npos);
+    EXPECT_NE(text.find("No statistics available"), std::string::npos);
+}
+} // namespace
