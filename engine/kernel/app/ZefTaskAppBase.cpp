@@ -4,6 +4,7 @@
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/debug/TelnetService.h"
 #include "engine/kernel/debug/XHttpServer.h"
 #include "engine/kernel/input/InputService.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -276,6 +277,17 @@ ZefResult ZefTaskAppBase::ReadConfigFile(const char* name)
     return r;
 }
 
+void ZefTaskAppBase::StartTelnet(const char* value)
+{
+    if (TelnetService::Get() || !m_pTaskManager)
+        return;
+    ZefPtr<TelnetService> telnet(static_cast<TelnetService*>(TelnetService::sClass.CreateInstance()));
+    if (!telnet)
+        return;
+    telnet->SetPortValue(value);
+    m_pTaskManager->AddTask(telnet.Get(), kRootTaskId);
+}
+
 bool ZefTaskAppBase::HandleOption(const char* name, const char* value)
 {
     if (!name)
@@ -306,6 +318,10 @@ bool ZefTaskAppBase::HandleOption(const char* name, const char* value)
     } else if (std::strcmp(name, "/HTTP") == 0) {
         // The debug server exists only when this switch asks for it ("/HTTP:port" names the port).
         m_pHttpServer = static_cast<ZefObjectBase*>(XHttpServer::StartForSwitch(value));
+    } else if (std::strcmp(name, "/TELNET") == 0) {
+        // The telnet console and its script debugger screen, only for this switch
+        // ("/TELNET:port" names the port).
+        StartTelnet(value);
     } else {
         return false;
     }

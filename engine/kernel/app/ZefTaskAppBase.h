@@ -47,6 +47,8 @@ public:
     ZefResult ReadConfigFile(const char* name);
     // Handles a list of switches, then reads the configuration file the list named.
     ZefResult ProcessSwitches(const std::vector<std::string>& switches);
+    // Adds the telnet console's service for the switch "/TELNET" (value: the port, or null).
+    void StartTelnet(const char* value);
 
     void SetNoSound(bool on) { m_NoSound = on ? 1 : 0; }
     bool GetNoSound() const { return m_NoSound != 0; }

@@ -14,11 +14,11 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
-#include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/memory/ZefArena.h"
-#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/memory/ZefArena.h"
 #include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -262,13 +262,18 @@ int XLuaContext::MessageHandler(lua_State* L)
     return 1;
 }
 
-void XLuaContext::InstructionHook(lua_State* L, lua_Debug*)
+void XLuaContext::InstructionHook(lua_State* L, lua_Debug* ar)
 {
     XLuaContext* self = FromState(L);
+    if (ar != nullptr && ar->event == LUA_HOOKLINE) {
+        if (self != nullptr && self->m_LineHook != nullptr)
+            self->m_LineHook(self->m_LineHookUser, L, ar);
+        return;
+    }
     if (self != nullptr && self->ChargeInstructions(kHookInterval)) {
         // A coroutine made after an earlier call ran out still looks at every instruction.
         if (lua_gethookcount(L) != kHookInterval)
-            lua_sethook(L, &XLuaContext::InstructionHook, LUA_MASKCOUNT, kHookInterval);
+            lua_sethook(L, &XLuaContext::InstructionHook, lua_gethookmask(L) | LUA_MASKCOUNT, kHookInterval);
         return;
     }
     // From now on every instruction fails, so a script that catches the error with pcall and
@@ -308,8 +313,29 @@ void XLuaContext::BeginCall()
     // and takes from the same count at each look.
     m_CountLeft = m_InstructionLimit;
     m_CountUsedUp = false;
+    InstallHook();
+}
+
+void XLuaContext::InstallHook()
+{
+    int mask = 0;
     if (m_InstructionLimit > 0)
-        lua_sethook(m_pState, &XLuaContext::InstructionHook, LUA_MASKCOUNT, kHookInterval);
+        mask |= LUA_MASKCOUNT;
+    if (m_LineHook != nullptr)
+        mask |= LUA_MASKLINE;
+    if (mask != 0)
+        lua_sethook(m_pState, &XLuaContext::InstructionHook, mask, kHookInterval);
+    else
+        lua_sethook(m_pState, nullptr, 0, 0);
+}
+
+void XLuaContext::SetLineHook(XLuaLineHook hook, void* user)
+{
+    m_LineHook = hook;
+    m_LineHookUser = user;
+    // Inside a call the new mask applies at once; otherwise with the next call.
+    if (m_pState != nullptr && m_CallDepth > 0 && !m_CountUsedUp)
+        InstallHook();
 }
 
 void XLuaContext::EndCall()

@@ -38,6 +38,8 @@ extern const int gLuaLibraryClassCount;
 
 // Receives the text of every Lua error of the context's protected calls.
 using XLuaErrorHandler = void (*)(void* user, const char* text);
+// Called on every new line a script runs while it is installed (the script line debugger).
+using XLuaLineHook = void (*)(void* user, lua_State* L, lua_Debug* ar);
 
 class XLuaContext : public ZefObjectBase
 {
@@ -176,6 +178,11 @@ public:
     // Collects garbage completely.
     void CollectGarbage();
 
+    // Installs (or with null removes) the line hook; it runs inside the context's calls, beside
+    // the instruction count.
+    void SetLineHook(XLuaLineHook hook, void* user);
+    bool HasLineHook() const { return m_LineHook != nullptr; }
+
 private:
     static void* Allocate(void* user, void* block, size_t oldSize, size_t newSize);
     static int MessageHandler(lua_State* L);
@@ -192,6 +199,10 @@ private:
     std::unique_ptr<ZefArena> m_Arena;
     std::vector<XLuaLibrary*> m_Libraries; // each held by one reference
     ZefPtr<XLuaCtrLibrary> m_pContainerLibrary;
+    void InstallHook();
+
+    XLuaLineHook m_LineHook = nullptr;
+    void* m_LineHookUser = nullptr;
     XLuaErrorHandler m_ErrorHandler = nullptr;
     void* m_ErrorUser = nullptr;
     XString m_LastErrorSource;

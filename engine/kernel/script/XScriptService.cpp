@@ -2,6 +2,7 @@
 
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/script/LuaLogicRandom.h"
+#include "engine/kernel/script/ScriptDebugConsole.h"
 #include "engine/kernel/script/XLuaBaseLibrary.h"
 #include "engine/kernel/script/XLuaMathLibrary.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -78,7 +79,8 @@ struct ScriptFunctions
         if (service != nullptr && service->m_Context &&
             !service->m_Context->ChargeInstructions(XScriptService::kScriptFunctionCost))
             return luaL_error(L, XLuaContext::kTooLongText);
-        if (service != nullptr && service->m_RunState != XScriptService::kStopped) {
+        // At a breakpoint the script stands still, but typed Lua may call the script functions.
+        if (service != nullptr && (service->m_RunState != XScriptService::kStopped || service->m_AtBreak)) {
             XLuaContext::EngineWork work(L);
             results = Impl(service, L);
         }
@@ -493,6 +495,8 @@ void XScriptService::Screen(int colour, const char* line)
 {
     if (m_ScreenWriter != nullptr)
         m_ScreenWriter(m_ScreenUser, colour, line);
+    if (ZefGetScriptDebugConsole() != nullptr)
+        DebugLine(line ? line : "", colour ? 1 : 9);
 }
 
 const char* XScriptService::GetSourceName(size_t index) const
@@ -520,6 +524,7 @@ int32_t XScriptService::Update(uint32_t)
 {
     if (m_Context)
         m_Context->CollectGarbage();
+    DebugPoll();
     return kUpdateDelay;
 }
 
@@ -532,6 +537,11 @@ void XScriptService::OnLuaError(void* user, const char* text)
     if (self->m_Terminating) {
         // A fatal error already reported ends the script code: nothing more to say.
         self->m_Terminating = false;
+        return;
+    }
+    if (self->m_Evaluating) {
+        // Typed Lua of the debugger: the developer sees the message, the script runs on.
+        self->DebugLine(text ? text : "", 1);
         return;
     }
     if (self->m_RunState == kStopped && self->m_Context) {
@@ -563,6 +573,11 @@ void XScriptService::FatalAt(lua_State* L, const char* text)
 
 void XScriptService::Fatal(const char* text, const char* source, int line)
 {
+    if (m_Evaluating) {
+        // A misuse in typed Lua ends only the typed chunk.
+        DebugLine(std::string("FAIL: ") + (text ? text : ""), 1);
+        return;
+    }
     std::string failure = std::string("FAIL: ") + (text ? text : "");
     Screen(1, failure.c_str());
     if (line >= 0) {
@@ -883,7 +898,8 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
 
     // 10. Running, or stepping when the debugger is to take over at once.
     m_RunState = kRunning;
-    if (info.StartInDebugger) {
+    ScriptDebugConsole* console = ZefGetScriptDebugConsole();
+    if (info.StartInDebugger || (console != nullptr && console->IsConnected())) {
         Screen(0, "RESET:");
         m_RunState = kStepping;
     }

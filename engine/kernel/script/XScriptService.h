@@ -15,20 +15,28 @@
 // the rest of the match and the error message (when one is named) is sent; the game runs on.
 //
 // The service must be in the task manager before Start (its interests need its task id).
-#include "engine/kernel/tasks/MessageNameHandle.h"
-#include "engine/kernel/tasks/MessageRegistrationService.h"
-#include "engine/kernel/script/ScriptPermissionRules.h"
-#include "engine/kernel/tasks/Service.h"
+//
+// Line debugger: while a debug console is installed (ScriptDebugConsole.h, the telnet screen
+// "Script commands"), each update reads one command line of it: breakpoints by line of the
+// breakpoint file, stepping, backtrace, locals and globals, and typed Lua, which runs in this
+// service's sandboxed state. Breakpoints take effect once the debugger has run a piece of typed
+// Lua (that installs the line hook); a script at a breakpoint holds the whole game while the
+// console stays served.
 #include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/script/ScriptPermissionRules.h"
 #include "engine/kernel/script/XLuaContext.h"
 #include "engine/kernel/script/XLuaCtrLibrary.h"
-#include "engine/runtime/text/XString.h"
+#include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct lua_Debug;
 struct lua_State;
 
 // What a match's level program consists of and may do. Texts are copied by Start.
@@ -93,6 +101,9 @@ public:
     std::string GetSourceLine(const char* name, int line) const;
     // The text the last echo built.
     const std::string& GetEchoText() const { return m_EchoText; }
+    // The debugger's part of an update: runs one waiting command line of the console.
+    void DebugPoll();
+    bool IsAtBreakpoint() const { return m_AtBreak; }
 
 private:
     friend struct ScriptFunctions;
@@ -147,6 +158,18 @@ private:
     void Screen(int colour, const char* line);
     void ReleaseAll();
 
+    // The line debugger (ScriptLineDebugger.cpp). L is the state whose stack the listings show.
+    static void OnLine(void* user, lua_State* L, lua_Debug* ar);
+    void DebugCommandStep(lua_State* L);
+    void RunDebugCommand(const std::string& line, lua_State* L);
+    void RunTypedLua(const std::string& text);
+    void ListOpenFiles();
+    void ShowStop(lua_State* L, const std::string& source, int line);
+    void ListBacktrace(lua_State* L);
+    void ListLocals(lua_State* L, int level);
+    void ListGlobals(lua_State* L);
+    void DebugLine(const std::string& text, int colour = 9);
+    int FindSource(const char* name) const;
     std::vector<ScriptSource> m_Sources;
     int m_CurrentSource = -1;
     ZefPtr<XLuaContext> m_Context;
@@ -169,6 +192,8 @@ private:
     bool m_HasErrorMessage = false;
     bool m_Terminating = false; // a fatal error is unwinding the running script code
     int m_CallDepth = 0;        // script calls under way
+    bool m_AtBreak = false;     // the line hook holds the script at a breakpoint
+    bool m_Evaluating = false;  // typed Lua runs: its errors go to the screen, never the fatal path
     ScriptScreenWriter m_ScreenWriter = nullptr;
     void* m_ScreenUser = nullptr;
 };

@@ -24,3 +24,12 @@ bool PlatUtcTimeText(char* text, size_t size)
     snprintf(text, size, "%s", when);
     return true;
 }
+
+void PlatSleepMilliseconds(uint32_t milliseconds)
+{
+    timespec ts{};
+    ts.tv_sec = time_t(milliseconds / 1000u);
+    ts.tv_nsec = long(milliseconds % 1000u) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}

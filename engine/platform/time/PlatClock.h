@@ -11,3 +11,5 @@ uint64_t PlatRealtimeMicroseconds();
 // The current UTC time as the C library's asctime text, "Sat Dec 12 16:54:38 2026\n"; false
 // (and text untouched) when it cannot be formed or text has fewer than 26 bytes.
 bool PlatUtcTimeText(char* text, size_t size);
+// Lets the thread sleep (a waiting loop that has nothing to do until outside input arrives).
+void PlatSleepMilliseconds(uint32_t milliseconds);

@@ -1,12 +1,16 @@
 // Reading the switches: the argument list, "Default.cfg" and files that name further files.
 #include "engine/kernel/app/ZefCommandLine.h"
-#include "tests/support/RequireTool.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
+#include "engine/kernel/debug/TelnetConsole.h"
+#include "engine/kernel/debug/TelnetService.h"
 #include "engine/kernel/debug/XHttpServer.h"
-#include "engine/runtime/object/ZefCore.h"
+#include "engine/kernel/script/ScriptDebugConsole.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
+#include "tests/engine/kernel/debug/DebugTestSupport.h"
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +242,42 @@ TEST(AppConfigTest, OtherEngineSwitches)
     ZefClearArguments();
 }
 
+// The whole start-up (it fails only for want of a display in this program) with and without
+// the debug servers' switches.
+TEST(AppConfigTest, DebugServersListenOnlyWhenTheirSwitchesAskForThem)
+{
+    {
+        ZefPublishArguments({"/REFRESH:60"});
+        ZefTaskAppBase app;
+        ErrorCapture errors;
+        app.Init("NoSwitches");
+        ASSERT_NE(app.GetTaskManager(), nullptr);
+        EXPECT_EQ(OwnListeningTcpSockets(), 0) << "no switch, no open port";
+        EXPECT_EQ(TelnetService::Get(), nullptr);
+        EXPECT_EQ(XHttpServer::GetProcessServer(), nullptr);
+        app.Shutdown();
+        ZefClearArguments();
+    }
+    {
+        ZefPublishArguments({"/TELNET:0", "/HTTP:0"});
+        ZefTaskAppBase app;
+        ErrorCapture errors;
+        app.Init("BothServers");
+        EXPECT_EQ(OwnListeningTcpSockets(), 2);
+        ASSERT_NE(TelnetService::Get(), nullptr);
+        EXPECT_NE(ZefTelnetGetPort(), 0);
+        EXPECT_GE(TelnetService::Get()->GetScriptScreen().GetSlot(), 0) << "the script debugger's screen";
+        EXPECT_NE(ZefGetScriptDebugConsole(), nullptr);
+        app.Shutdown();
+        ZefClearArguments();
+    }
+    // The core's table holds the server until the services are released.
+    ZefGetCore()->ReleaseService(XHttpServer::kClassGuid);
+    EXPECT_EQ(OwnListeningTcpSockets(), 0) << "both stop with the program";
+    EXPECT_EQ(TelnetService::Get(), nullptr);
+    EXPECT_EQ(ZefGetScriptDebugConsole(), nullptr);
+}
+
 TEST(AppConfigTest, AnOversizedFileIsRefused)
 {
     ScratchFolder folder;
@@ -301,7 +341,8 @@ TEST(AppBundleTest, FilesComeFromTheLastMountedBundleThatHasThem)
     std::filesystem::create_directory(folder.Path() + "/Data");
     folder.Write("Default.cfg", "/W:100");
     folder.Write("Data/Default.cfg", "/W:200");
-    ZEF_REQUIRE(MakeZip(folder.Path() + "/Extra.ZIP", "Default.cfg", "/W:300 /H:400"), "python3 cannot make a zip archive here");
+    ZEF_REQUIRE(MakeZip(folder.Path() + "/Extra.ZIP", "Default.cfg", "/W:300 /H:400"),
+                "python3 cannot make a zip archive here");
     folder.Write("Broken.zip", "PK this is no archive");
     WorkingFolder working(folder.Path());
     ZefPublishArguments({"/CONFIG:Default.cfg"});

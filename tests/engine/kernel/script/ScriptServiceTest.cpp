@@ -1,23 +1,26 @@
 // The script service: level programs driven by messages, the script functions, permissions,
 // timers, container edits and the fatal-error path.
 #include "engine/kernel/dataresources/XDataResourceManager.h"
-#include "engine/kernel/tasks/XMessageRelayService.h"
+#include "engine/kernel/script/ScriptDebugConsole.h"
 #include "engine/kernel/script/XScriptService.h"
+#include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/io/XFileStorage.h"
-#include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/io/ZefStorage.h"
-#include "tests/support/KernelTestTasks.h"
+#include "engine/runtime/math/ZefRandom.h"
 #include "tests/engine/kernel/script/LuaChunkBytes.h"
 #include "tests/engine/kernel/script/ScriptTestRecords.h"
+#include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1050,6 +1053,139 @@ TEST_F(ScriptServiceTest, ARunawayScriptStopsAtTheSamePointEveryRun)
     EXPECT_GT(first.Health, 100);
     EXPECT_EQ(first.Health, second.Health);
     EXPECT_EQ(first.Random, second.Random);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The line debugger, driven through a console that plays back typed lines.
+
+class ScriptedConsole : public ScriptDebugConsole
+{
+public:
+    bool NeedsRedraw() override { return std::exchange(m_Attached, false); }
+    bool HasCommand() override { return !m_Lines.empty(); }
+    std::string GetCommand() override
+    {
+        std::string line = m_Lines.front();
+        m_Lines.erase(m_Lines.begin());
+        return line;
+    }
+    void Print(const char* text, int) override { m_Text += text; }
+    void PrintLine(const char* text, int colour) override
+    {
+        m_Text += (colour == 1 ? "!" : "") + std::string(text) + "\n";
+    }
+    bool IsConnected() override { return m_Connected; }
+    void ServeWhileStopped() override
+    {
+        // A stop with nothing left to type would wait for ever: the test continues it and says so.
+        if (m_Lines.empty()) {
+            m_Text += "<nothing typed>\n";
+            m_Lines.push_back("continue");
+        }
+    }
+    // Runs the service's updates until every typed line is used.
+    void Drain(XScriptService* service)
+    {
+        for (int i = 0; i < 100 && !m_Lines.empty(); ++i)
+            service->DebugPoll();
+    }
+
+    std::vector<std::string> m_Lines;
+    std::string m_Text;
+    bool m_Attached = false;
+    bool m_Connected = false;
+};
+
+class ScriptDebuggerTest : public ScriptServiceTest
+{
+protected:
+    ScriptDebuggerTest() { ZefSetScriptDebugConsole(&m_Console); }
+    ~ScriptDebuggerTest() override { ZefSetScriptDebugConsole(nullptr); }
+    ScriptedConsole m_Console;
+};
+
+// Line numbers matter here: each statement is on the line the comments say.
+const char* const kDebugLevel = "counter = 5\n"                     // 1
+                                "title = 'ten'\n"                   // 2
+                                "function Initialise()\n"           // 3
+                                "end\n"                             // 4
+                                "function GameLogic_Turn_Ended()\n" // 5
+                                "  local turn = 7\n"                // 6
+                                "  local name = 'seven'\n"          // 7
+                                "  echo('turn ', turn)\n"           // 8
+                                "  counter = counter + 1\n"         // 9
+                                "end\n";                            // 10
+
+TEST_F(ScriptDebuggerTest, BreakStepBacktraceGetlocalContinue)
+{
+    ASSERT_EQ(StartLevel(kDebugLevel), S_OK);
+    m_Console.m_Attached = true;
+    m_Console.m_Lines = {"f level", "break 8", "break 99", "e counter extra", "info b"};
+    m_Console.Drain(m_Service.Get());
+    const std::string& text = m_Console.m_Text;
+    EXPECT_NE(text.find("OPEN: FILE level"), std::string::npos) << text;
+    EXPECT_NE(text.find("BSET: breakpoint set at LINE 8 in FILE level"), std::string::npos) << text;
+    EXPECT_NE(text.find("FAIL: line not found in FILE level, command ignored"), std::string::npos) << text;
+    EXPECT_EQ(m_Service->GetEchoText(), "5.000000") << "only the first word is evaluated";
+
+    // The turn stops at line 8; the developer looks around, steps once and continues.
+    m_Console.m_Text.clear();
+    m_Console.m_Lines = {"bt", "gl 0", "gl 5", "gg", "s", "continue"};
+    Send("GameLogic.Turn.Ended");
+    EXPECT_FALSE(m_Service->IsAtBreakpoint());
+    EXPECT_EQ(m_Service->GetRunState(), XScriptService::kRunning);
+    for (const char* expected : {"STOP: break in FILE level at LINE 8:   echo('turn ', turn)",
+                                 "STAK: #0 FUNC ? FILE level LINE 8", "LCAL: turn: 7", "LCAL: name: seven",
+                                 "FAIL: no such level in the stack", "GLOB: counter: 5", "GLOB: title: ten", "turn 7",
+                                 "STOP: break in FILE level at LINE 9:   counter = counter + 1", "CONT: continuing..."})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("<nothing typed>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n!"), std::string::npos) << "no failures:\n" << text;
+}
+
+TEST_F(ScriptDebuggerTest, CommandFormsAndRepeats)
+{
+    ASSERT_EQ(StartLevel(kDebugLevel), S_OK);
+    m_Console.m_Lines = {"f LEVEL", "b 6", "c 6", "", "f nosuch", "i b", "break 9", "i b"};
+    m_Console.Drain(m_Service.Get());
+    const std::string& text = m_Console.m_Text;
+    EXPECT_NE(text.find("BCLR: breakpoint cleared at LINE 6 in FILE level\n>BCLR: breakpoint cleared at LINE 6"),
+              std::string::npos)
+        << "an empty line repeats the command before\n"
+        << text;
+    EXPECT_NE(text.find("FAIL: script file not found, command ignored"), std::string::npos) << text;
+    EXPECT_NE(text.find("FSET: Breakpoint file set to FILE level"), std::string::npos) << text;
+    EXPECT_EQ(text.find("BSET: breakpoint set at LINE 6"), text.rfind("BSET: breakpoint set at LINE 6")) << text;
+    EXPECT_NE(text.find("BSET: breakpoint set at LINE 9 in FILE level\n>BSET: breakpoint set at LINE 9"),
+              std::string::npos)
+        << text;
+    // No typed Lua ran yet, so there is no line hook: the breakpoint does not stop the turn.
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(m_Console.m_Text.find("STOP:"), std::string::npos);
+}
+
+TEST_F(ScriptDebuggerTest, TypedLuaStaysInTheSandboxAndCannotEndTheScript)
+{
+    ASSERT_EQ(StartLevel(kDebugLevel), S_OK);
+    m_Console.m_Lines = {"os.exit(3)",           "io.open('/etc/passwd')", "loadstring('x=1')()",
+                         "SendMessage(1, 2, 3)", "this is not lua",        "e counter"};
+    m_Console.Drain(m_Service.Get());
+    const std::string& text = m_Console.m_Text;
+    EXPECT_NE(text.find("????: passing to LUA..."), std::string::npos);
+    EXPECT_GE(std::count(text.begin(), text.end(), '!'), 5) << text;
+    EXPECT_EQ(m_Service->GetRunState(), XScriptService::kRunning) << text;
+    EXPECT_EQ(m_Service->GetEchoText(), "5.000000");
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(m_Service->GetEchoText(), "turn 7.000000");
+}
+
+TEST_F(ScriptDebuggerTest, AConnectedClientStartsTheScriptStepping)
+{
+    m_Console.m_Connected = true;
+    m_Console.m_Lines = {"continue"};
+    ASSERT_EQ(StartLevel(kDebugLevel), S_OK);
+    EXPECT_NE(m_Console.m_Text.find("RESET:"), std::string::npos);
+    EXPECT_EQ(m_Service->GetRunState(), XScriptService::kStepping);
 }
 
 } // namespace
