@@ -1,6 +1,8 @@
 // The script service: level programs driven by messages, the script functions, permissions,
 // timers, container edits and the fatal-error path.
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/debug/TelnetConsole.h"
+#include "engine/kernel/debug/TelnetScriptScreen.h"
 #include "engine/kernel/script/ScriptDebugConsole.h"
 #include "engine/kernel/script/XScriptService.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
@@ -9,12 +11,16 @@
 #include "engine/runtime/math/ZefRandom.h"
 #include "tests/engine/kernel/script/LuaChunkBytes.h"
 #include "tests/engine/kernel/script/ScriptTestRecords.h"
+#include "tests/engine/kernel/debug/DebugTestSupport.h"
+#include "tests/support/RequireTool.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -1186,6 +1192,41 @@ TEST_F(ScriptDebuggerTest, AConnectedClientStartsTheScriptStepping)
     ASSERT_EQ(StartLevel(kDebugLevel), S_OK);
     EXPECT_NE(m_Console.m_Text.find("RESET:"), std::string::npos);
     EXPECT_EQ(m_Service->GetRunState(), XScriptService::kStepping);
+}
+
+TEST_F(ScriptServiceTest, ADebuggerSessionOverTelnet)
+{
+    ZEF_REQUIRE(HaveTool("python3"), "python3 is not installed");
+    ASSERT_TRUE(ZefTelnetStartAt(0x0100007Fu, 0));
+    TelnetScriptScreen screen;
+    ASSERT_TRUE(screen.Open());
+    ASSERT_EQ(StartLevel(kDebugLevel), S_OK);
+    std::atomic<bool> done{false};
+    std::string output;
+    std::thread client([&] {
+        output = RunCommand(std::string("python3 ") + ZEF_DEBUGGER_SESSION + " " + std::to_string(ZefTelnetGetPort()));
+        done = true;
+    });
+    // The game's side: the console's service and the script service's updates; once the
+    // developer has run typed Lua (which installs the line hook) a turn ends and stops at the
+    // breakpoint, where the console is served until the developer continues.
+    bool turnPlayed = false;
+    for (int i = 0; i < 6000 && !done; ++i) {
+        ZefTelnetServeClients();
+        m_Service->DebugPoll();
+        if (!turnPlayed && m_Service->GetEchoText() == "5.000000") {
+            turnPlayed = true;
+            Send("GameLogic.Turn.Ended");
+        }
+        ::usleep(2000);
+    }
+    client.join();
+    screen.Close();
+    ZefTelnetStop();
+    EXPECT_TRUE(turnPlayed);
+    EXPECT_EQ(m_Service->GetEchoText(), "turn 7.000000");
+    EXPECT_NE(output.find("DONE"), std::string::npos) << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
 }
 
 } // namespace
