@@ -4,6 +4,7 @@
 #include "engine/kernel/debug/DebugEndpoint.h"
 #include "engine/kernel/debug/HttpRequest.h"
 #include "engine/kernel/debug/XTelnetConsole.h"
+#include "engine/platform/fs/PlatPaths.h"
 #include "engine/platform/fs/PlatStdioFile.h"
 #include "engine/platform/time/PlatClock.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -347,6 +348,9 @@ bool XHttpServer::ServeFile(XTelnetConsole* sender, const std::string& path)
     if (!full.empty() && full.back() == '/' && !path.empty() && path[0] == '/')
         full.pop_back();
     full += path;
+    // A link inside the web root must not lead out of it.
+    if (!PlatPathStaysInside(m_WebRoot.c_str(), full.c_str()))
+        return SendError(sender, 404);
     FILE* file = PlatOpenStdioFile(full.c_str(), PlatStdioMode::Read);
     uint64_t size = 0;
     if (!file || !PlatGetStdioFileRegularSize(file, size) || size > 0x7FFFFFFF) {

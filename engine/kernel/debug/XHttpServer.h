@@ -57,6 +57,12 @@ public:
     uint32_t GetBytesSent() const { return m_BytesSent.load(); }
     uint32_t GetBytesReceived() const { return m_BytesReceived.load(); }
     int GetClientCount();
+    // Both read at construction from the settings; a test may narrow them before Start.
+    void SetClientLimits(uint32_t maxClients, uint32_t timeoutMs)
+    {
+        m_MaxClients = maxClients ? maxClients : 1;
+        m_ClientTimeoutMs = timeoutMs;
+    }
 
     // The process's server for the switch "/HTTP" (value: the port, or null): made once,
     // registered with the core under its class GUID and started. Null when it cannot serve.

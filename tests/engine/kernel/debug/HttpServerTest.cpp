@@ -155,6 +155,57 @@ TEST_F(HttpServerTest, SilentAndBrokenClientsAreDropped)
     PlatSocketClose(garbage);
 }
 
+// Bytes a client gets until the server closes the connection (or three seconds pass).
+std::string ReadToClose(PlatSocketHandle s)
+{
+    std::string got;
+    for (int i = 0; i < 300; ++i) {
+        if (PlatSocketPoll(s, kPlatPollRead, 10) == 0)
+            continue;
+        char buffer[1024];
+        long n = PlatSocketReceive(s, buffer, sizeof(buffer));
+        if (n <= 0)
+            return got + "<closed>";
+        got.append(buffer, size_t(n));
+    }
+    return got;
+}
+
+TEST_F(HttpServerTest, ClientsAreCappedAndSilentOnesTimeOut)
+{
+    m_Server->Stop();
+    m_Server->SetClientLimits(2, 1000);
+    ASSERT_EQ(m_Server->StartAt(0x0100007Fu, 0, (m_Root.Path + "/").c_str()), S_OK);
+    PlatSocketHandle silent[3];
+    for (int n = 0; n < 3; ++n) {
+        silent[n] = PlatSocketCreateTcp();
+        PlatSocketConnect(silent[n], 0x0100007Fu, m_Server->GetPort());
+        for (int i = 0; n < 2 && i < 100 && m_Server->GetClientCount() < n + 1; ++i)
+            ::usleep(1000);
+    }
+    // The third finds both places taken; the first two are dropped once they have said nothing
+    // for the time-out.
+    EXPECT_EQ(ReadToClose(silent[2]), "HTTP/1.0 503 Service Unavailable\r\nContent-Type: text/html\r\n\r\n"
+                                      "<body><h1>503 Service Unavailable</h1></body><closed>");
+    EXPECT_EQ(ReadToClose(silent[0]), "<closed>");
+    EXPECT_EQ(ReadToClose(silent[1]), "<closed>");
+    for (PlatSocketHandle s : silent)
+        PlatSocketClose(s);
+}
+
+TEST_F(HttpServerTest, LinksOutOfTheWebRootAreNotFollowed)
+{
+    ASSERT_EQ(::symlink("/etc/hostname", (m_Root.Path + "/outside.html").c_str()), 0);
+    PlatSocketHandle s = PlatSocketCreateTcp();
+    PlatSocketConnect(s, 0x0100007Fu, m_Server->GetPort());
+    const std::string request = "GET /outside.html HTTP/1.0\r\n\r\n";
+    for (int i = 0; i < 100 && (PlatSocketPoll(s, kPlatPollWrite, 10) & kPlatPollWrite) == 0; ++i) {
+    }
+    PlatSocketSend(s, request.data(), request.size());
+    EXPECT_NE(ReadToClose(s).find("404 Not Found"), std::string::npos);
+    PlatSocketClose(s);
+}
+
 TEST(HttpServerStatistics, WithoutAProcessServer)
 {
     ZefPtr<XMemoryStream> page;
