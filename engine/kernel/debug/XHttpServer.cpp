@@ -6,6 +6,7 @@
 #include "engine/kernel/debug/XTelnetConsole.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/platform/fs/PlatStdioFile.h"
+#include "engine/platform/thread/PlatThreadName.h"
 #include "engine/platform/time/PlatClock.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/XMemoryStream.h"
@@ -222,6 +223,7 @@ void XHttpServer::ReapClients(bool all)
 
 void XHttpServer::ListenLoop()
 {
+    PlatSetThreadName("ZEF HTTP root thread");
     while (!m_Stopping) {
         ReapClients(false);
         if (PlatSocketPoll(m_Listener, kPlatPollRead, 100) == 0)

@@ -182,7 +182,7 @@ void XScriptService::RunDebugCommand(const std::string& typed, lua_State* L)
         m_Prompt = 1;
     } else if ((word == "evaluate" || word == "e") && !rest.empty()) {
         // Only the first word: the value of one expression, echoed to the screen.
-        RunTypedLua("echo(" + rest.substr(0, rest.find(' ')) + ")");
+        RunTypedLua("echo(" + rest.substr(0, rest.find(' ')) + ")", L);
         m_Prompt = 1;
     } else if (line == "info b" || line == "i b") {
         for (const ScriptSource& source : m_Sources)
@@ -192,12 +192,12 @@ void XScriptService::RunDebugCommand(const std::string& typed, lua_State* L)
         m_Prompt = 1;
     } else {
         DebugLine("????: passing to LUA...");
-        RunTypedLua(line);
+        RunTypedLua(line, L);
         m_Prompt = 1;
     }
 }
 
-void XScriptService::RunTypedLua(const std::string& text)
+void XScriptService::RunTypedLua(const std::string& text, lua_State* L)
 {
     // The service's own state, with the level scripts' libraries only (the sandbox), text only.
     if (!m_Context || !ZefGetScriptDebugConsole())
@@ -205,7 +205,12 @@ void XScriptService::RunTypedLua(const std::string& text)
     m_Context->SetLineHook(nullptr, nullptr);
     m_Evaluating = true;
     ++m_CallDepth;
-    m_Context->RunChunk(text.data(), text.size(), "=Command", false);
+    // At a breakpoint Lua runs no hooks for code called from the line hook: the text runs in a
+    // coroutine of its own, which keeps the instruction count (a typed endless loop ends).
+    if (m_AtBreak && L != nullptr)
+        m_Context->RunChunkInThread(L, text.data(), text.size(), "=Command");
+    else
+        m_Context->RunChunk(text.data(), text.size(), "=Command", false);
     --m_CallDepth;
     m_Evaluating = false;
     m_Terminating = false;

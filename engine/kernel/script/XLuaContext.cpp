@@ -396,6 +396,36 @@ ZefResult XLuaContext::RunChunk(const char* bytes, size_t count, const char* chu
     return ProtectedCall(0, 0);
 }
 
+ZefResult XLuaContext::RunChunkInThread(lua_State* L, const char* bytes, size_t count, const char* chunkName)
+{
+    if (L == nullptr || m_pState == nullptr)
+        return E_FAIL;
+    if (bytes == nullptr && count != 0)
+        return E_POINTER;
+    if (IsBinaryChunk(bytes, count)) {
+        ReportError("precompiled chunk refused");
+        return E_FAIL;
+    }
+    const int top = lua_gettop(L);
+    // Kept on L's stack while it runs, so the collector leaves it alone.
+    lua_State* T = lua_newthread(L);
+    ZefResult r = S_OK;
+    if (luaL_loadbuffer(T, count ? bytes : "", count, chunkName) != 0) {
+        ReportError(lua_tostring(T, -1));
+        r = E_FAIL;
+    } else {
+        if (m_InstructionLimit > 0)
+            lua_sethook(T, &XLuaContext::InstructionHook, LUA_MASKCOUNT, kHookInterval);
+        const int status = lua_resume(T, 0);
+        if (status != 0 && status != LUA_YIELD) {
+            ReportError(m_CountUsedUp ? kTooLongText : lua_tostring(T, -1));
+            r = E_FAIL;
+        }
+    }
+    lua_settop(L, top);
+    return r;
+}
+
 ZefResult XLuaContext::ExecuteFile(const char* path, XStorage* storage)
 {
     if (path == nullptr)

@@ -116,6 +116,10 @@ public:
     // Loads a chunk (binary only when allowed) and runs it protected. E_FAIL on a load error
     // (the handler gets Lua's message) or a run error.
     ZefResult RunChunk(const char* bytes, size_t count, const char* chunkName, bool allowBinary);
+    // Loads source text and runs it in a new coroutine of L, for code that runs where Lua calls
+    // no hooks (inside a hook): the coroutine draws on the running call's instruction count
+    // like any other. A yield ends it quietly. E_FAIL on a load or run error (reported).
+    ZefResult RunChunkInThread(lua_State* L, const char* bytes, size_t count, const char* chunkName);
     // lua_pcall with the context's message handler under the function and its arguments; the
     // handler gets the error text. E_FAIL on error (nothing left on the stack).
     ZefResult ProtectedCall(int argumentCount, int resultCount);
@@ -216,8 +220,8 @@ private:
     int64_t m_CountLeft = 0;
     bool m_CountUsedUp = false;
     int m_CallDepth = 0;
-    size_t m_ComparedBytes = 0;               // compared but not yet a whole instruction's worth
-    XLuaContext* m_OuterRunning = nullptr;    // the call this thread ran before this context's
-    int m_HandlerRef = -1;   // MessageHandler and NamedCallBody, kept in the registry so a
-    int m_NamedCallRef = -1; // call pushes them without allocating
+    size_t m_ComparedBytes = 0;            // compared but not yet a whole instruction's worth
+    XLuaContext* m_OuterRunning = nullptr; // the call this thread ran before this context's
+    int m_HandlerRef = -1;                 // MessageHandler and NamedCallBody, kept in the registry so a
+    int m_NamedCallRef = -1;               // call pushes them without allocating
 };

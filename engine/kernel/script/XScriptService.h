@@ -162,7 +162,7 @@ private:
     static void OnLine(void* user, lua_State* L, lua_Debug* ar);
     void DebugCommandStep(lua_State* L);
     void RunDebugCommand(const std::string& line, lua_State* L);
-    void RunTypedLua(const std::string& text);
+    void RunTypedLua(const std::string& text, lua_State* L);
     void ListOpenFiles();
     void ShowStop(lua_State* L, const std::string& source, int line);
     void ListBacktrace(lua_State* L);

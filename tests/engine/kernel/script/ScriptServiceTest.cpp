@@ -9,22 +9,22 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "tests/engine/kernel/debug/DebugTestSupport.h"
 #include "tests/engine/kernel/script/LuaChunkBytes.h"
 #include "tests/engine/kernel/script/ScriptTestRecords.h"
-#include "tests/engine/kernel/debug/DebugTestSupport.h"
-#include "tests/support/RequireTool.h"
 #include "tests/support/KernelTestTasks.h"
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -709,8 +709,9 @@ TEST_F(ScriptServiceTest, EditHandlesAreTheSameInEveryMatch)
     ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
     EXPECT_EQ(m_Service->GetEchoText(), first);
 
-    ASSERT_EQ(StartLevel("function Initialise() local e = EditContainer('UnitA') CloseContainer(e) CloseContainer(e) end"),
-              S_OK);
+    ASSERT_EQ(
+        StartLevel("function Initialise() local e = EditContainer('UnitA') CloseContainer(e) CloseContainer(e) end"),
+        S_OK);
     EXPECT_TRUE(Stopped());
     EXPECT_NE(m_Screen.find("Invalid lock in function 'CloseContainer'"), std::string::npos) << m_Screen;
 }
@@ -1183,6 +1184,21 @@ TEST_F(ScriptDebuggerTest, TypedLuaStaysInTheSandboxAndCannotEndTheScript)
     EXPECT_EQ(m_Service->GetEchoText(), "5.000000");
     Send("GameLogic.Turn.Ended");
     EXPECT_EQ(m_Service->GetEchoText(), "turn 7.000000");
+}
+
+TEST_F(ScriptDebuggerTest, AnEndlessLoopTypedAtABreakpointEnds)
+{
+    ASSERT_EQ(StartLevel(kDebugLevel), S_OK);
+    m_Service->GetContext()->SetInstructionLimit(200000);
+    m_Console.m_Lines = {"f level", "break 8", "e counter"};
+    m_Console.Drain(m_Service.Get());
+    m_Console.m_Text.clear();
+    // Lua calls no hooks for code run from a hook; the typed loop still runs out of count.
+    m_Console.m_Lines = {"while true do end", "continue"};
+    Send("GameLogic.Turn.Ended");
+    EXPECT_NE(m_Console.m_Text.find("!script ran for too long"), std::string::npos) << m_Console.m_Text;
+    EXPECT_NE(m_Console.m_Text.find("CONT: continuing..."), std::string::npos) << m_Console.m_Text;
+    EXPECT_FALSE(m_Service->IsAtBreakpoint());
 }
 
 TEST_F(ScriptDebuggerTest, AConnectedClientStartsTheScriptStepping)
