@@ -268,11 +268,13 @@ void XGraphicalResourceManager2::BindRecords(XBundle2* bundle, uint8_t slot)
     std::vector<ZefPtr<XBaseResourceDescriptor2>> accepted;
     const uint32_t count = bundle->m_Resources.GetCount();
     for (uint32_t i = 0; i < count; ++i) {
-        XBaseResourceDescriptor2* record = bundle->m_Resources[i];
-        if (record == nullptr) {
-            ZefReportErrorF("Resource %u of the bank is missing\r\n", unsigned(i));
+        // A stored list may name any object of the file: only records stay.
+        XContainer* entry = reinterpret_cast<XContainer* const*>(bundle->m_Resources.GetData())[i];
+        if (entry == nullptr || !entry->GetClass()->IsDerivedFrom(&XBaseResourceDescriptor2::sClass)) {
+            ZefReportErrorF("Resource %u of the bank is not a resource record\r\n", unsigned(i));
             continue;
         }
+        auto* record = static_cast<XBaseResourceDescriptor2*>(entry);
         const char* name = record->m_Name.c_str();
         if (record->m_DefaultSceneIndex >= scenes.size()) {
             ZefReportErrorF("The resource %s names scene %u of the %u in the bank\r\n", name,

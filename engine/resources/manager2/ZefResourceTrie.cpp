@@ -147,7 +147,10 @@ XBaseResourceDescriptor2* ZefResourceTrie::Find(const char* name) const
         }
         index = child;
     }
-    return m_Nodes[index].Record;
+    // The path of a longer name passes through here: only a record of this length is this name
+    // (in another spelling).
+    XBaseResourceDescriptor2* held = m_Nodes[index].Record;
+    return held != nullptr && std::strlen(held->m_Name.c_str()) == codes.size() - 1 ? held : nullptr;
 }
 
 bool ZefResourceTrie::RemoveBelow(uint16_t index, const std::vector<uint8_t>& codes, uint32_t position,

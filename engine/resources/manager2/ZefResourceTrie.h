@@ -23,7 +23,8 @@ public:
     // E_FAIL when the name exists, E_INVALIDARG for a name outside the character map (or too
     // long), E_OUTOFMEMORY when the pool could run out.
     ZefResult Insert(XBaseResourceDescriptor2* record);
-    // The record of that name (any spelling that reaches its node), or null.
+    // The record of that name, or null. Another spelling (case, '.', ' ', '_') finds the record
+    // once it sits at the end of its path.
     XBaseResourceDescriptor2* Find(const char* name) const;
     // Takes this record out; E_INVALIDARG for an invalid name, E_FAIL when the trie does not
     // hold this record under its name.
