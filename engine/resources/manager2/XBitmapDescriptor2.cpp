@@ -33,10 +33,9 @@ ZEF_IMPLEMENT_CLASS(XBitmapDescriptor2, XBaseResourceDescriptor2, .Schema = true
 ZefResult XBitmapDescriptor2::Schema(XContainerClass* cls)
 {
     cls->Add(ZEF_FIELD_EX(XBitmapDescriptor2, m_Shader, "Shader", XVT_Container, 0, &kFontClass, nullptr));
-    cls->AddMField(XFieldDescriptor{"SpriteSets",
-                                    ZefFieldWord(ZEF_FIELD_OFFSET(XBitmapDescriptor2, m_SpriteSets),
-                                                 kFieldArray | kFieldTransient),
-                                    &XVT_Container, &kSpriteSetClass, nullptr});
+    cls->AddMField(XFieldDescriptor{
+        "SpriteSets", ZefFieldWord(ZEF_FIELD_OFFSET(XBitmapDescriptor2, m_SpriteSets), kFieldArray | kFieldTransient),
+        &XVT_Container, &kSpriteSetClass, nullptr});
     cls->AddMField(XFieldDescriptor{
         "Shapes", ZefFieldWord(ZEF_FIELD_OFFSET(XBitmapDescriptor2, m_Shapes), kFieldArray | kFieldTransient),
         &XVT_Container, &kShapeClass, nullptr});

@@ -159,8 +159,9 @@ template <class F> int32_t XGraphicalResourceManager2::IndexOf(const std::vector
 {
     if (name == nullptr)
         return -1;
-    auto it = std::lower_bound(table.begin(), table.end(), name,
-                               [](const Named<F>& entry, const char* key) { return std::strcmp(entry.Name.c_str(), key) < 0; });
+    auto it = std::lower_bound(table.begin(), table.end(), name, [](const Named<F>& entry, const char* key) {
+        return std::strcmp(entry.Name.c_str(), key) < 0;
+    });
     return it != table.end() && it->Name == name ? int32_t(it - table.begin()) : -1;
 }
 
@@ -253,15 +254,16 @@ void XGraphicalResourceManager2::BindRecords(XBundle2* bundle, uint8_t slot)
         const char* name = bundle->m_LoadFunctions[i].c_str();
         loads.push_back(IndexOf(m_LoadFunctions, name));
         if (loads.back() < 0)
-            ZefReportErrorF("A load function in the bank called %s was not set up in the graphical resource manager\r\n",
-                            name);
+            ZefReportErrorF(
+                "A load function in the bank called %s was not set up in the graphical resource manager\r\n", name);
     }
     for (uint32_t i = 0; i < bundle->m_InstanceFunctions.GetCount(); ++i) {
         const char* name = bundle->m_InstanceFunctions[i].c_str();
         instances.push_back(IndexOf(m_InstanceFunctions, name));
         if (instances.back() < 0)
             ZefReportErrorF(
-                "An instance function in the bank called %s was not set up in the graphical resource manager\r\n", name);
+                "An instance function in the bank called %s was not set up in the graphical resource manager\r\n",
+                name);
     }
 
     // A record whose numbers cannot be made good, or whose name the trie refuses, leaves the list.
@@ -419,8 +421,8 @@ XBaseResourceDescriptor2* XGraphicalResourceManager2::FindNextResource(int32_t* 
         return nullptr;
     }
     XBaseResourceDescriptor2* record = bundle->m_Resources[index];
-    *cursor = index + 1 < bundle->m_Resources.GetCount() ? int32_t((slot << 16) | (index + 1))
-                                                         : FirstRecordFrom(slot + 1);
+    *cursor =
+        index + 1 < bundle->m_Resources.GetCount() ? int32_t((slot << 16) | (index + 1)) : FirstRecordFrom(slot + 1);
     return record;
 }
 
@@ -440,8 +442,8 @@ ZefResult XGraphicalResourceManager2::CreateInstance(const char* name, XGraphica
         return E_FAIL;
     }
     XBundle2* bundle = GetBundle(record->m_BankIndex);
-    ZefResult r = bundle != nullptr && bundle->m_NumInstances != UINT32_MAX ? record->CreateInstance(holder, scene)
-                                                                             : E_FAIL;
+    ZefResult r =
+        bundle != nullptr && bundle->m_NumInstances != UINT32_MAX ? record->CreateInstance(holder, scene) : E_FAIL;
     if (ZefFailed(r)) {
         ZefReportErrorF("Failed to create an instance of :%s\r\n", name);
         return r;

@@ -23,8 +23,8 @@ ZEF_IMPLEMENT_CLASS(XMeshDescriptor2, XBaseResourceDescriptor2, .Schema = true)
 ZefResult XMeshDescriptor2::Schema(XContainerClass* cls)
 {
     cls->Add(ZEF_FIELD_EX(XMeshDescriptor2, m_Graph, "Graph", XVT_Container, 0, &kNodeClass, nullptr));
-    cls->Add(ZEF_FIELD_EX(XMeshDescriptor2, m_ClipLibrary, "ClipLibrary", XVT_Container, 0, &kClipLibraryClass,
-                          nullptr));
+    cls->Add(
+        ZEF_FIELD_EX(XMeshDescriptor2, m_ClipLibrary, "ClipLibrary", XVT_Container, 0, &kClipLibraryClass, nullptr));
     return cls->FinishSchema();
 }
 

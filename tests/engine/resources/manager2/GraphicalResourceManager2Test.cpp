@@ -245,8 +245,9 @@ TEST_F(Manager2Test, ScenesAndFunctionsBecomeTheManagersNumbers)
     bundle->m_InstanceFunctions.Edit(1)[0] = "Greet";
     ErrorReportCapture errors;
     ASSERT_EQ(Load(bundle.Get(), 2), S_OK);
-    EXPECT_EQ(errors.Occurrences("A scene in the bank called Nowhere was not set up in the graphical resource manager\r\n"),
-              1);
+    EXPECT_EQ(
+        errors.Occurrences("A scene in the bank called Nowhere was not set up in the graphical resource manager\r\n"),
+        1);
     EXPECT_EQ(errors.Occurrences("A load function in the bank called Missing was not set up"), 1);
     EXPECT_EQ(errors.Occurrences("BadLoad names load function 1, which is missing"), 1);
     EXPECT_EQ(errors.Occurrences("PastList names instance function 7, which is missing"), 1);
@@ -470,7 +471,8 @@ TEST_F(Manager2Test, DamagedBundleFilesAreRefused)
     for (size_t at = 0; at < bytes.size(); ++at) {
         std::vector<char> changed = bytes;
         changed[at] = char(changed[at] ^ 0x5A);
-        std::ofstream(damaged, std::ios::binary | std::ios::trunc).write(changed.data(), std::streamsize(changed.size()));
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+            .write(changed.data(), std::streamsize(changed.size()));
         ErrorReportCapture errors;
         if (ZefSucceeded(Grm->LoadBundle(damaged.c_str(), 1))) {
             InstancePtr any;
