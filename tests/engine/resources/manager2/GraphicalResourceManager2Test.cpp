@@ -3,6 +3,7 @@
 // shared per scene and freed at once, bundles kept while instances live, updates, and damaged
 // bundle files refused.
 #include "tests/engine/scene/SceneTestEnvironment.h"
+#include "tests/engine/scene/animation/AnimationTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
 
 #include "engine/resources/manager2/XBitmapDescriptor2.h"
@@ -11,11 +12,13 @@
 #include "engine/resources/manager2/XMeshDescriptor2.h"
 #include "engine/resources/manager2/XSpriteInstances2.h"
 #include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/scene/animation/XAnimScheduler.h"
 #include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/data/sprites/XSpriteSet.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XTransform.h"
 
 #include <filesystem>
 #include <fstream>
@@ -447,6 +450,34 @@ TEST_F(Manager2Test, UpdatesRunAndLeaveAfterThePass)
     Grm->Update(0.02f);
     EXPECT_EQ(leaver.Updates, 3);
     ASSERT_EQ(Grm->UnregisterForUpdate(&leaver), S_OK);
+}
+
+TEST_F(Manager2Test, MeshAnimationRunsUntilItsClipsEndThenLeavesTheUpdates)
+{
+    ZefPtr<XMeshDescriptor2> mesh = Record<XMeshDescriptor2>("Crane");
+    ZefPtr<XGroup> arm = New<XGroup>();
+    arm->m_Name = "arm";
+    ZefPtr<XTransform> move = New<XTransform>();
+    arm->SetCore(move.Get());
+    ZefPtr<XAnimClipLibrary> clips = BuildLibrary({{"arm", FieldIndex<XTransform>("Translate"), 0, kAnimTargetCore}},
+                                                  {{"lift", 2.0f, {Constant(4)}}});
+    ZefReplaceRef(mesh->m_Graph, static_cast<XNode*>(arm.Get()));
+    ZefReplaceRef(mesh->m_ClipLibrary, clips.Get());
+    ASSERT_EQ(Load(BundleOf({mesh.Get()}).Get(), 0), S_OK);
+    InstancePtr crane = Create("Crane");
+    auto* animated = static_cast<XMeshInstance2*>(crane.Get());
+    ASSERT_NE(animated->GetScheduler(), nullptr);
+    ASSERT_GE(animated->GetScheduler()->Play(0, false, false, 0.0f, 1.0f, 0.0f, false), 0);
+    ASSERT_EQ(Grm->RegisterForUpdate(crane.Get()), S_OK);
+    Grm->Update(1.0f);
+    EXPECT_FLOAT_EQ(animated->GetAnimationTime(), 1.0f);
+    auto* loadedArm = static_cast<XGroup*>(static_cast<XMeshDescriptor2*>(Grm->FindResource("Crane"))->m_Graph);
+    EXPECT_FLOAT_EQ(static_cast<XTransform*>(loadedArm->GetCore())->GetTranslate().x, 4.0f);
+    EXPECT_NE(crane->GetFlags() & XGraphicalInstance2::kFlagRegistered, 0);
+    Grm->Update(1.5f);
+    EXPECT_FLOAT_EQ(animated->GetAnimationTime(), 0.0f) << "the clip ended: the time starts again";
+    EXPECT_EQ(crane->GetFlags() & XGraphicalInstance2::kFlagRegistered, 0);
+    EXPECT_EQ(Grm->UnregisterForUpdate(crane.Get()), E_FAIL) << "already off the list";
 }
 
 // ---------------------------------------------------------------- damaged files
