@@ -41,7 +41,8 @@ SUBFOLDERS = {
                      "data/textures": 4, "data/shaders": 5, "data/geometry": 6, "data/sprites": 7,
                      "data/refs": 7, "data/game": 7, "animation": 8, "actions": 9, "": 10},
     "engine/render": {"resources": 0, "gl": 0, "device": 1, "draw": 2, "manager": 3},
-    "engine/resources": {"image": 0, "convert": 1, "": 2, "instances": 3, "descriptors": 4, "manager": 5},
+    "engine/resources": {"image": 0, "convert": 1, "": 2, "instances": 3, "descriptors": 4, "manager": 5,
+                         "manager2": 5},
 }
 
 # Game logic never reaches presentation or the platform: a match must run headless.

@@ -88,8 +88,8 @@ ZefResult ZefMakeSpriteFont(const char* file, const char* resourceName, uint32_t
 bool ZefCompleteSpriteFrames(const char* resourceName, uint32_t imageWidth, uint32_t imageHeight, uint16_t first,
                              uint16_t second, uint16_t flags, ZefSpriteFrames* frames)
 {
-    if (ZefSucceeded(ZefComputeSpriteFrames(imageWidth, imageHeight, first, second, (flags & kBitmapFrameCounts) != 0,
-                                            frames)))
+    if (ZefSucceeded(
+            ZefComputeSpriteFrames(imageWidth, imageHeight, first, second, (flags & kBitmapFrameCounts) != 0, frames)))
         return true;
     ZefReportErrorF("The frames %u x %u %s leave no frame of the %u x %u image (RES=%s\n", unsigned(first),
                     unsigned(second), (flags & kBitmapFrameCounts) ? "(across x down)" : "(pixels)",

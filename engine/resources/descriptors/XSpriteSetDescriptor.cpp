@@ -27,8 +27,7 @@ ZEF_INTERFACE_ENTRY(XSpriteSetDescriptor, XResourceDescriptor)
 ZEF_INTERFACE_ENTRY(XSpriteSetDescriptor, XSpriteSetResource)
 ZEF_END_INTERFACE_MAP()
 
-XSpriteSetDescriptor::XSpriteSetDescriptor()
-    : m_pShared(ZefSpriteAttributes::Acquire(ZefSpriteAttributes::kSpriteSets))
+XSpriteSetDescriptor::XSpriteSetDescriptor() : m_pShared(ZefSpriteAttributes::Acquire(ZefSpriteAttributes::kSpriteSets))
 {
 }
 

@@ -65,8 +65,7 @@ bool ZefSpriteAttributes::Make()
     ZefPtr<XLightingEnable> lighting = New<XLightingEnable>();
     ZefPtr<XAlphaTest> alpha = New<XAlphaTest>();
     ZefPtr<XCullFace> cull = New<XCullFace>();
-    m_UpdateTransparency =
-        static_cast<XUpdateTransparencyAction*>(XUpdateTransparencyAction::sClass.CreateInstance());
+    m_UpdateTransparency = static_cast<XUpdateTransparencyAction*>(XUpdateTransparencyAction::sClass.CreateInstance());
     m_InitTransparency = static_cast<XInitTransparencyAction*>(XInitTransparencyAction::sClass.CreateInstance());
     if (!lighting || !alpha || !cull || !m_UpdateTransparency || !m_InitTransparency)
         return false;

@@ -46,7 +46,8 @@ XBitmapInstance::~XBitmapInstance() = default;
 
 XSpriteSet* XBitmapInstance::Sprites() const
 {
-    if (!m_Shape || m_Shape->m_Geometry == nullptr || !m_Shape->m_Geometry->GetClass()->IsDerivedFrom(&XSpriteSet::sClass))
+    if (!m_Shape || m_Shape->m_Geometry == nullptr ||
+        !m_Shape->m_Geometry->GetClass()->IsDerivedFrom(&XSpriteSet::sClass))
         return nullptr;
     auto* set = static_cast<XSpriteSet*>(m_Shape->m_Geometry);
     // A slot past the arrays (they were replaced under the instance) is never written.

@@ -98,7 +98,8 @@ ZefResult XSpriteSetInstance::OnFinalRelease()
 
 XSpriteSet* XSpriteSetInstance::GetSprites() const
 {
-    if (!m_Shape || m_Shape->m_Geometry == nullptr || !m_Shape->m_Geometry->GetClass()->IsDerivedFrom(&XSpriteSet::sClass))
+    if (!m_Shape || m_Shape->m_Geometry == nullptr ||
+        !m_Shape->m_Geometry->GetClass()->IsDerivedFrom(&XSpriteSet::sClass))
         return nullptr;
     return static_cast<XSpriteSet*>(m_Shape->m_Geometry);
 }

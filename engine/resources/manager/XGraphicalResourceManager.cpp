@@ -1,8 +1,8 @@
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
 #include "engine/render/manager/XOpenGLRenderManager.h"
-#include "engine/resources/descriptors/ZefGraphicalSections.h"
 #include "engine/resources/descriptors/XSpriteSetDescriptor.h"
+#include "engine/resources/descriptors/ZefGraphicalSections.h"
 #include "engine/resources/descriptors/ZefInstancePools.h"
 #include "engine/resources/instances/ZefGraphicalInstanceServices.h"
 #include "engine/resources/instances/ZefGraphicalSceneBins.h"

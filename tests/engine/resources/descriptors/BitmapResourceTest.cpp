@@ -405,14 +405,14 @@ TEST_P(SpriteClassTest, FlagsChooseTheSpriteSetClass)
     EXPECT_EQ(static_cast<XSpriteSetInstance*>(marks.Get())->GetSprites()->GetClass(), c.Class);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, SpriteClassTest,
-    ::testing::Values(SpriteClassCase{"Plain", 0, &XSpriteSet::sClass},
-                      SpriteClassCase{"Billboard", kBitmapBillboard, &XBillboardSpriteSet::sClass},
-                      SpriteClassCase{"PlaneAligned", kBitmapPlaneAligned, &XPlaneAlignedSpriteSet::sClass},
-                      SpriteClassCase{"BillboardWins", kBitmapBillboard | kBitmapPlaneAligned,
-                                      &XBillboardSpriteSet::sClass}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Flags, SpriteClassTest,
+                         ::testing::Values(SpriteClassCase{"Plain", 0, &XSpriteSet::sClass},
+                                           SpriteClassCase{"Billboard", kBitmapBillboard, &XBillboardSpriteSet::sClass},
+                                           SpriteClassCase{"PlaneAligned", kBitmapPlaneAligned,
+                                                           &XPlaneAlignedSpriteSet::sClass},
+                                           SpriteClassCase{"BillboardWins", kBitmapBillboard | kBitmapPlaneAligned,
+                                                           &XBillboardSpriteSet::sClass}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BitmapResourceTest, SpriteSetInstancesOwnTheirArraysAndFrames)
 {

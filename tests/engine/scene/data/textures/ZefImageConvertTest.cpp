@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"OnePixelKeepsItsLevels", kImageFormat_R8G8B8, 1, 1, 3, {3, 3, 3}, 9},
                       LayoutCase{"NgcCI8SixByTwo", kImageFormat_NgcCI8, 6, 2, 1, {8}, 32},
                       LayoutCase{"NgcRGBA8FiveByFive", kImageFormat_NgcRGBA8, 5, 5, 1, {32}, 256},
-                      LayoutCase{"P2P8Halves", kImageFormat_P2P8, 8, 4, 2, {8, 4}, 40}),
+                      LayoutCase{"P2P8Halves", kImageFormat_P2P8, 8, 4, 2, {8, 4}, 40},
+                      // Compressed levels take whole 4 x 4 blocks, down to one block.
+                      LayoutCase{"Dxt1LevelsInWholeBlocks", kImageFormat_DXT1, 6, 2, 3, {16, 8, 8}, 32},
+                      LayoutCase{"Dxt3LevelsInWholeBlocks", kImageFormat_DXT3, 8, 8, 2, {32, 16}, 80}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PixelAlpha, ClassifiesFourByteTexels)

@@ -1,0 +1,11 @@
+#pragma once
+// The fixed sizes of the second resource manager, and the scene roots its instances hang in.
+#include <cstdint>
+
+class XBinSelector;
+
+constexpr uint32_t kSceneCount2 = 64;
+constexpr uint32_t kBundleSlotCount2 = 32;
+
+// The scene root of the live, initialised second manager; null otherwise or past the last scene.
+XBinSelector* ZefGetSceneRoot2(uint32_t scene);

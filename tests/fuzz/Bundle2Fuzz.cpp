@@ -1,0 +1,73 @@
+// libFuzzer target: bundle files of the second resource manager on arbitrary bytes. Whatever
+// the input, a load either fails cleanly or binds records that can be walked, instanced and
+// unloaded; the sanitizers catch anything else.
+#include "engine/resources/manager2/XBaseResourceDescriptor2.h"
+#include "engine/resources/manager2/XGraphicalInstance2.h"
+#include "engine/resources/manager2/XGraphicalResourceManager2.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/actions/XActionClass.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string g_Path;
+
+ZefResult LoadNothing(XBaseResourceDescriptor2*)
+{
+    return S_OK;
+}
+
+ZefResult InstanceNothing(XBaseResourceDescriptor2*, XGraphicalInstance2**)
+{
+    return S_OK;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (ZefFailed(ZefRegisterPendingClasses()) || ZefFailed(ZefFileStaticRegistrations()) ||
+        ZefFailed(ZefStartActionSystem()))
+        std::abort();
+    // Bad files are the normal case here: keep the reports out of the output.
+    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    XGraphicalResourceManager2* grm = ZefGetGraphicalResourceManager2();
+    if (grm == nullptr || ZefFailed(grm->Initialise()))
+        std::abort();
+    grm->SetSceneName(0, "Main");
+    grm->SetSceneName(3, "HUD");
+    grm->RegisterLoadFunction("Load", &LoadNothing);
+    grm->RegisterInstanceFunction("Make", &InstanceNothing);
+    g_Path = "/tmp/zef_bundle2_fuzz_" + std::to_string(getpid()) + ".zef";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1u << 20)
+        return 0;
+    std::ofstream(g_Path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    XGraphicalResourceManager2* grm = ZefGetGraphicalResourceManager2();
+    if (ZefFailed(grm->LoadBundle(g_Path.c_str(), 0)))
+        return 0;
+    int32_t cursor = grm->FindFirstResource();
+    while (XBaseResourceDescriptor2* record = grm->FindNextResource(&cursor)) {
+        ZefPtr<XGraphicalInstance2> instance;
+        grm->CreateInstance(record->m_Name.c_str(), instance.Put(), 255);
+        if (instance)
+            instance->SetPosition(1.0f, 2.0f, 3.0f);
+    }
+    if (ZefFailed(grm->UnloadBundle(0)))
+        std::abort(); // every instance went: the bundle must go
+    return 0;
+}
