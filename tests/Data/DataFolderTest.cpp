@@ -140,6 +140,7 @@ public:
     {
         ZefPublishDefaultStorage(nullptr);
         m_Storage.Reset();
+        ZefStorageCleanup();
     }
 
 private:

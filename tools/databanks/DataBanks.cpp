@@ -335,6 +335,69 @@ void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
     }
 }
 
+// A payload on a fuse: it bounces until its time is up.
+void SetUpFused(PayloadWeaponPropertiesContainer* p, int32_t lifeTime)
+{
+    p->m_DetonatesOnLandImpact = false;
+    p->m_DetonatesOnGribImpact = false;
+    p->m_DetonatesOnExpiry = true;
+    p->m_LifeTime = lifeTime;
+    p->m_IsFuseDisplayed = true;
+    p->m_ParallelMinBounceDamping = 0.4f;
+    p->m_ParallelMaxBounceDamping = 0.6f;
+    p->m_TangentialMinBounceDamping = 0.7f;
+    p->m_TangentialMaxBounceDamping = 0.9f;
+}
+
+// A payload that bursts into bomblets of the named weapon.
+void SetUpBomblets(PayloadWeaponPropertiesContainer* p, uint32_t count, const char* bomblet)
+{
+    p->m_NumBomblets = count;
+    p->m_BombletWeaponName = bomblet;
+    p->m_BombletMinSpeed = 0.1f;
+    p->m_BombletMaxSpeed = 0.3f;
+    p->m_BombletMaxConeAngle = 0.5f;
+}
+
+// The weapons that differ from the plain explosive payload.
+void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContainer* p)
+{
+    if (name == "kWeaponBazooka" || name == "kWeaponHomingMissile" || name == "kWeaponPoisonArrow")
+        p->m_IsAffectedByWind = true;
+    if (name == "kWeaponGrenade" || name == "kWeaponClusterGrenade") {
+        SetUpFused(p, 3000);
+        p->m_HasAdjustableFuse = true;
+        p->m_HasAdjustableBounce = true;
+    }
+    if (name == "kWeaponClusterGrenade")
+        SetUpBomblets(p, 5, "kWeaponClusterBomb");
+    if (name == "kWeaponBananaBomb") {
+        SetUpFused(p, 3000);
+        SetUpBomblets(p, 5, "kWeaponBananette");
+    }
+    if (name == "kWeaponRidoViriVavoziv" || name == "kWeaponGasCanister")
+        SetUpFused(p, 3000);
+    if (name == "kWeaponDynamite") {
+        SetUpFused(p, 5000);
+        p->m_GribDamageMagnitude = 75.0f;
+        p->m_GribDamageRadius = 15.0f;
+        p->m_LandDamageRadius = 12.0f;
+    }
+    if (name == "kWeaponClusterBomb" || name == "kWeaponBananette" || name == "kWeaponFactoryCluster" ||
+        name == "kWeaponLandmineCluster") {
+        p->m_GribDamageMagnitude = 20.0f;
+        p->m_GribDamageRadius = 5.0f;
+        p->m_LandDamageRadius = 4.0f;
+    }
+    if (name == "kWeaponLandmine" || name == "kWeaponLandmineCluster") {
+        p->m_DetonatesOnLandImpact = false;
+        p->m_DetonatesOnGribImpact = false;
+        p->m_ArmingRadius = 5.0f;
+        p->m_ArmingCourtesyTime = 2000;
+        p->m_PreDetonationTime = 1000;
+    }
+}
+
 void FillWeapons(Bank& bank)
 {
     for (const WeaponRow& row : kWeapons) {
@@ -342,8 +405,11 @@ void FillWeapons(Bank& bank)
         w->m_DisplayName = ("Text." + std::string(row.Name)).c_str();
         w->m_WeaponType = row.Type;
         if (row.Class != Kind::Base && row.Class != Kind::Gun && row.Class != Kind::Melee &&
-            row.Class != Kind::SentryGun)
-            SetUpPayload(static_cast<PayloadWeaponPropertiesContainer*>(w), row.How);
+            row.Class != Kind::SentryGun) {
+            auto* payload = static_cast<PayloadWeaponPropertiesContainer*>(w);
+            SetUpPayload(payload, row.How);
+            SetUpPayloadWeapon(row.Name, payload);
+        }
     }
 }
 
@@ -365,6 +431,23 @@ const SchemeRow kLockedSchemes[] = {
     {"FETXT.Scheme.MultiDestruction", 30000, 1800000, 150},
 };
 
+// The starting stock of the stock schemes (-1 unlimited) and the turns before an item may be
+// used; every other item starts with none and may come in crates.
+struct StockRow
+{
+    WeaponNameEnum Id;
+    int32_t Ammo;
+    int32_t Delay;
+};
+
+const StockRow kStock[] = {
+    {kWeaponBazooka, -1, 0},      {kWeaponGrenade, -1, 0},       {kWeaponShotgun, -1, 0},    {kWeaponFirePunch, -1, 0},
+    {kWeaponProd, -1, 0},         {kWeaponClusterGrenade, 3, 0}, {kWeaponDynamite, 1, 1},    {kWeaponAirstrike, 1, 2},
+    {kWeaponHomingMissile, 2, 1}, {kWeaponSheep, 1, 1},          {kWeaponBaseballBat, 1, 1}, {kWeaponLandmine, 2, 0},
+    {kWeaponBananaBomb, 1, 2},    {kWeaponGasCanister, 1, 0},    {kUtilityGirder, 2, 0},     {kUtilityNinjaRope, 5, 0},
+    {kUtilityParachute, 2, 0},    {kUtilityJetpack, 1, 0},       {kUtilitySurrender, -1, 0}, {kUtilityChangeGrib, 1, 0},
+};
+
 void FillDefaultSave(Bank& bank)
 {
     SchemeColective* locked = bank.AddNew<SchemeColective>("DATA.LockedSchemes");
@@ -378,6 +461,11 @@ void FillDefaultSave(Bank& bank)
         // Every item gets its settings record, so the stored scheme is complete.
         for (uint32_t id = 0; id < kInventorySize; ++id)
             scheme->GetWeaponSettings(id);
+        for (const StockRow& stock : kStock) {
+            WeaponSettingsData* settings = scheme->GetWeaponSettings(stock.Id);
+            settings->m_Ammo = stock.Ammo;
+            settings->m_Delay = stock.Delay;
+        }
         locked->m_Schemes.Append(scheme.Get());
     }
     bank.AddNew<SchemeColective>("DATA.Schemes");
