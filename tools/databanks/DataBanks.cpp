@@ -483,7 +483,8 @@ void FillDefaultSave(Bank& bank)
 }
 
 // ---------------------------------------------------------------------------------------------
-// English texts.
+// English texts: the game's in "English", the front end's in "EngFE" (each name in one bank
+// only, so clearing one bank never takes texts of the other).
 
 struct TextRow
 {
@@ -513,8 +514,6 @@ void FillEnglish(Bank& bank)
         bank.Add("Text." + std::string(row.Name), row.English);
     for (const WeaponRow& row : kMysteries)
         bank.Add("Text." + std::string(row.Name), row.English);
-    for (const TextRow& row : kFrontEndTexts)
-        bank.Add(row.Name, row.Text);
 }
 
 void FillEnglishFrontEnd(Bank& bank)
