@@ -6,6 +6,8 @@
 # Steps are declared in Data/CMakeLists.txt (the files they make must be declared in one folder
 # for the target to see them):
 #   zef_data_copy(<file>...)                      sources relative to Data/, copied unchanged
+#   zef_data_bank(<bank.xml>...)                   a data bank: copied, and its object-file form
+#                                                  (<bank>.zef) made by databanks --zef
 #   zef_data_texture(<in.tga> <out.zef> [args])   zefconvert texture, args such as --compress
 #   zef_data_model(<in.rtg> <out.zef> [args])     zefconvert model, args such as --textures DIR
 #   zef_data_step(OUTPUT <out> COMMAND <cmd...> [DEPENDS <files or targets>...])
@@ -41,6 +43,16 @@ function(zef_data_copy)
     zef_data_step(OUTPUT ${file}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZEF_DATA_SOURCE_DIR}/${file} @OUT@
       DEPENDS ${ZEF_DATA_SOURCE_DIR}/${file})
+  endforeach()
+endfunction()
+
+function(zef_data_bank)
+  foreach(file IN LISTS ARGN)
+    zef_data_copy(${file})
+    string(REGEX REPLACE "\\.xml$" ".zef" binary ${file})
+    zef_data_step(OUTPUT ${binary}
+      COMMAND $<TARGET_FILE:databanks> --zef ${ZEF_DATA_SOURCE_DIR}/${file} @OUT@
+      DEPENDS ${ZEF_DATA_SOURCE_DIR}/${file} databanks)
   endforeach()
 endfunction()
 

@@ -1,10 +1,13 @@
 // The data folder the build makes from Data/: every bank loads without a single report in its
-// XML form and in the object-file form the game saves, and reads the same in both; every built
+// XML form and in the object-file form the build saves beside it, and reads the same in both; every built
 // asset loads and survives the trip through the XML encoding; the banks hold the records the game
 // looks up, of the classes the game expects; and the XML sources pass xmllint.
 #include "tests/engine/scene/SceneTestEnvironment.h"
 #include "tests/support/RequireTool.h"
 
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/access/ZNWeaponAvailability.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -33,6 +36,7 @@
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
 
 #include <gtest/gtest.h>
@@ -81,10 +85,21 @@ std::vector<std::string> Banks(const fs::path& root)
     return banks;
 }
 
-// Built assets: every object file the pipeline made.
+// Built assets: every object file the pipeline made outside the bank folders.
 std::vector<std::string> Assets()
 {
-    return FilesEndingIn(kBuilt, ".zef");
+    std::vector<std::string> assets;
+    for (const std::string& file : FilesEndingIn(kBuilt, ".zef"))
+        if (std::none_of(std::begin(kBankFolders), std::end(kBankFolders),
+                         [&](const char* folder) { return file.rfind(std::string(folder) + "/", 0) == 0; }))
+            assets.push_back(file);
+    return assets;
+}
+
+// The object-file form the build makes beside a bank.
+std::string ZefFormOf(const std::string& bank)
+{
+    return bank.substr(0, bank.size() - 4) + ".zef";
 }
 
 std::string ReadFile(const fs::path& path)
@@ -156,6 +171,8 @@ TEST(DataFolder, EveryBankSourceIsBuilt)
     const std::vector<std::string> sources = Banks(kSources);
     EXPECT_FALSE(sources.empty()) << "no bank under " << kSources;
     EXPECT_EQ(Banks(kBuilt), sources);
+    for (const std::string& bank : sources)
+        EXPECT_TRUE(fs::is_regular_file(kBuilt / ZefFormOf(bank))) << "no object-file form of " << bank;
 }
 
 TEST(DataFolder, TheBuiltFolderHoldsItsAssets)
@@ -198,18 +215,14 @@ protected:
 TEST_P(BankFile, LoadsInBothEncodingsWithoutAReport)
 {
     Scratch scratch;
-    const std::string source = (kBuilt / GetParam()).string();
-
     ZefPtr<XDataResourceManager> fromXml = NewManager();
-    Load(fromXml.Get(), source, kADR_XmlFormat);
-    const std::string asXml = SaveXml(fromXml.Get(), scratch.File("from_xml.xml"));
-
-    // The object-file form the game saves, read back by a manager of its own.
-    ASSERT_EQ(fromXml->SaveBank(scratch.File("bank.zef").c_str(), 9, kADR_BinaryFormat), S_OK);
+    Load(fromXml.Get(), (kBuilt / GetParam()).string(), kADR_XmlFormat);
     ZefPtr<XDataResourceManager> fromZef = NewManager();
-    Load(fromZef.Get(), scratch.File("bank.zef"), kADR_BinaryFormat);
+    Load(fromZef.Get(), (kBuilt / ZefFormOf(GetParam())).string(), kADR_BinaryFormat);
     EXPECT_EQ(fromZef->GetResourceCount(), fromXml->GetResourceCount());
-    EXPECT_EQ(SaveXml(fromZef.Get(), scratch.File("from_zef.xml")), asXml) << "the encodings read differently";
+    EXPECT_EQ(SaveXml(fromZef.Get(), scratch.File("from_zef.xml")),
+              SaveXml(fromXml.Get(), scratch.File("from_xml.xml")))
+        << "the encodings read differently";
 }
 
 std::string BankTestName(const ::testing::TestParamInfo<std::string>& info)
@@ -411,6 +424,67 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
     names.push_back("FETXT.Factory.Blaster");
     for (const std::string& name : names)
         EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game's own loaders, with the bank folders mounted as the program mounts them
+
+class GameBanks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Previous = ZefGetDefaultStorage();
+        m_Folders = ZefPtr<XMultiStorageImpl>(XMultiStorageImpl::Create());
+        for (const char* folder : kBankFolders) {
+            ZefPtr<XFileStorage> files(XFileStorage::Create(((kBuilt / folder).string() + "/").c_str()));
+            ASSERT_EQ(m_Folders->AddStorage(files.Get()), S_OK);
+        }
+        // The default storage is taken once; dropping it makes the next use take ours.
+        ZefStorageCleanup();
+        ZefPublishDefaultStorage(m_Folders.Get());
+        m_Manager = ZefGetDataResourceManager();
+        ASSERT_NE(m_Manager, nullptr);
+        m_Manager->Reset();
+    }
+    void TearDown() override
+    {
+        ZNReleaseGameDataHandles();
+        ZNSetCurrentLanguage(kLanguageCurrent);
+        if (m_Manager != nullptr)
+            m_Manager->Reset();
+        ZefStorageCleanup();
+        ZefPublishDefaultStorage(m_Previous);
+    }
+
+    XStorage* m_Previous = nullptr;
+    ZefPtr<XMultiStorageImpl> m_Folders;
+    XDataResourceManager* m_Manager = nullptr;
+};
+
+TEST_F(GameBanks, TheGameFindsItsBanksByNameAndFillsItsCaches)
+{
+    for (uint32_t id : {kDB_Local, kDB_WeapTwk, kDB_AITwk})
+        EXPECT_EQ(ZNLoadDataBankByIndex(id, kADR_XmlFormat), S_OK) << ZNGetDataBankName(id);
+    EXPECT_EQ(ZNLoadDataBank("DefSave", kDB_SaveGame, kADR_XmlFormat), S_OK);
+    // The language loaders try the object file first, then the XML form.
+    EXPECT_EQ(ZNLoadLanguageBank(0), S_OK);
+    EXPECT_EQ(ZNLoadFrontEndLanguageBank(kLanguageCurrent), S_OK);
+    EXPECT_EQ(ZNLoadLevelLanguageBank(kLanguageCurrent), S_OK);
+    EXPECT_EQ(ZNLoadLoadingLanguageBank(kLanguageCurrent), S_OK);
+
+    ZNCacheGameDataHandles();
+    for (int32_t grib = 0; grib < 16; ++grib) {
+        EXPECT_NE(ZNGetGribData(grib), nullptr) << grib;
+        EXPECT_NE(ZNGetGribAIParams(grib), nullptr) << grib;
+    }
+    for (int32_t team = 0; team < 4; ++team) {
+        EXPECT_NE(ZNGetTeamData(team), nullptr) << team;
+        EXPECT_NE(ZNGetTeamPersistData(team), nullptr) << team;
+        EXPECT_NE(ZNGetAllianceInventory(team), nullptr) << team;
+    }
+    // Until a match fills the inventories from its scheme, nobody holds anything.
+    EXPECT_EQ(ZNGetAvailableWeaponCount(0, kWeaponBazooka), 0);
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 // databanks: writes the game's default data banks as XML archives, from the records' own
-// constructor values plus the few values below that differ from them.
+// constructor values plus the few values below that differ from them, and turns a bank into the
+// object-file form the game also reads.
 //
 //   databanks <folder>
+//   databanks --zef <in.xml> <out.zef>
 //
-// Writes <folder>/Tweak/<bank>.xml for the game's banks and <folder>/Language/<bank>.xml for the
-// English language banks. The files it writes are the sources kept in Data/: run it again after
-// a record class gains or loses a field, or after a value below changes, and review the change.
-// Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made or written.
+// The first form writes <folder>/Tweak/<bank>.xml for the game's banks and
+// <folder>/Language/<bank>.xml for the English language banks. The files it writes are the
+// sources kept in Data/: run it again after a record class gains or loses a field, or after a
+// value below changes, and review the change. The second form is a step of the build: it reads
+// the XML bank through the engine, refuses it when reading reports anything (an unknown class or
+// field, a missing field), and writes the same values as an object file.
+// Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -546,12 +551,75 @@ const BankRow kBanks[] = {
     {"Language", "EngLoading", kDB_LanguageLoading, &FillNothing},
 };
 
+// The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;
+// 0 for a name no bank has.
+uint8_t SectionOfBank(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    for (uint32_t id = 0; id < kDB_Count; ++id)
+        if (name == ZNGetDataBankName(id))
+            return uint8_t(id);
+    if (name == "DefSave")
+        return kDB_SaveGame;
+    const uint8_t languageSections[] = {kDB_Language, kDB_LanguageFEOnly, kDB_LanguageLevelSpecific,
+                                        kDB_LanguageLoading};
+    for (uint32_t language = 0; language < kLanguageCount; ++language)
+        for (uint32_t kind = kLB_Full; kind <= kLB_Loading; ++kind)
+            if (name == ZNGetLanguageBankName(language, kind))
+                return languageSections[kind];
+    return 0;
+}
+
+int WriteDefaultBanks(const std::string& folder)
+{
+    int status = 0;
+    // Banks are written through a storage rooted at the output folder.
+    PlatMakeFolders(folder.c_str());
+    ZefPtr<XFileStorage> output(XFileStorage::Create((folder + "/").c_str()));
+    ZefPublishDefaultStorage(output.Get());
+    ZefPtr<XDataResourceManager> manager(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    for (const BankRow& row : kBanks) {
+        PlatMakeFolders((folder + "/" + row.Folder).c_str());
+        Bank bank(manager.Get(), row.Section);
+        row.Fill(bank);
+        if (!bank.Save(std::string(row.Folder) + "/" + row.Name + ".xml"))
+            status = 2;
+    }
+    ZefPublishDefaultStorage(nullptr);
+    return status;
+}
+
+int ConvertBank(const std::string& input, const std::string& output)
+{
+    ZefPtr<XFileStorage> files(XFileStorage::CreateForGivenPaths());
+    ZefPublishDefaultStorage(files.Get());
+    ZefPtr<XDataResourceManager> manager(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    const uint8_t section = SectionOfBank(input);
+    int status = 0;
+    if (ZefFailed(manager->LoadBank(input.c_str(), section, kADR_XmlFormat | kADR_Overwrite)) ||
+        manager->GetLoadStatus() != kDBL_Ok) {
+        std::fprintf(stderr, "databanks: %s is not a bank the game reads cleanly:\n%s\n", input.c_str(),
+                     manager->GetLoadReport());
+        status = 2;
+    } else if (ZefFailed(manager->SaveBank(output.c_str(), section, kADR_BinaryFormat))) {
+        std::fprintf(stderr, "databanks: cannot write %s\n", output.c_str());
+        status = 2;
+    }
+    manager.Reset();
+    ZefPublishDefaultStorage(nullptr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: databanks <folder>\n");
+    const bool convert = argc == 4 && std::string(argv[1]) == "--zef";
+    if (argc != 2 && !convert) {
+        std::fprintf(stderr, "usage: databanks <folder>\n       databanks --zef <in.xml> <out.zef>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "databanks: %s", text); }, nullptr);
@@ -559,23 +627,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "databanks: the engine did not start\n");
         return 2;
     }
-    int status = 0;
-    {
-        // Banks are written through a storage rooted at the output folder.
-        PlatMakeFolders(argv[1]);
-        ZefPtr<XFileStorage> output(XFileStorage::Create((std::string(argv[1]) + "/").c_str()));
-        ZefPublishDefaultStorage(output.Get());
-        ZefPtr<XDataResourceManager> manager(
-            static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
-        for (const BankRow& row : kBanks) {
-            PlatMakeFolders((std::string(argv[1]) + "/" + row.Folder).c_str());
-            Bank bank(manager.Get(), row.Section);
-            row.Fill(bank);
-            if (!bank.Save(std::string(row.Folder) + "/" + row.Name + ".xml"))
-                status = 2;
-        }
-        ZefPublishDefaultStorage(nullptr);
-    }
+    const int status = convert ? ConvertBank(argv[2], argv[3]) : WriteDefaultBanks(argv[1]);
+    ZefStorageCleanup();
     ZefGetCore()->ReleaseAllServices();
     ZefShutdown();
     return status;
