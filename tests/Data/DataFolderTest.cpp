@@ -422,6 +422,7 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
     for (uint32_t i = 0; i < locked->m_Schemes.GetCount(); ++i)
         names.push_back(locked->m_Schemes[i]->m_Name.c_str());
     names.push_back("FETXT.Factory.Blaster");
+    names.push_back("Lang.Grib");
     for (const std::string& name : names)
         EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
 }

@@ -508,6 +508,7 @@ const TextRow kFrontEndTexts[] = {
 };
 
 const TextRow kGameTexts[] = {
+    {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
     {"Text.Health", "Health"},
 };
 
