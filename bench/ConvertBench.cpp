@@ -2,12 +2,22 @@
 // ImageMagick compressing the same picture in the same run (its process start included, timed
 // around the command), and median-cut palettising of a 256x256 picture (palette plus the lookup
 // of every pixel), against Pillow's quantize(256, MEDIANCUT) of the same picture, timed inside
-// Python around the quantisation alone.
+// Python around the quantisation alone. Paletted skinning of a mesh of 100,000 vertices over 16
+// bones (three weights kept per vertex) runs through the action, against the same selection
+// written with the standard library's partial sort into plain arrays.
+#include "engine/resources/convert/XToPalettedSkinningAction.h"
 #include "engine/resources/image/ZefDxtCompressor.h"
 #include "engine/resources/image/ZefQuantizer.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/actions/XActionClass.h"
+#include "engine/scene/data/geometry/XTriangleSet.h"
+#include "engine/scene/data/vertex/XWeightSet.h"
+#include "engine/scene/graph/XShape.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -122,5 +132,91 @@ void BM_PillowQuantiseMedianCut(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PillowQuantiseMedianCut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr uint32_t kSkinVertices = 100000;
+constexpr uint32_t kSkinBones = 16;
+constexpr uint32_t kSkinKept = 3;
+
+void StartActionsOnce()
+{
+    static const bool started = [] {
+        ZefRegisterPendingClasses();
+        ZefFileStaticRegistrations();
+        // The class tables go before the classes do.
+        std::atexit([] { ZefStopActionSystem(); });
+        return ZefSucceeded(ZefStartActionSystem());
+    }();
+    (void)started;
+}
+
+// Every vertex leans on a few neighbouring bones, with small weights on the rest.
+std::vector<float> SkinWeights()
+{
+    std::vector<float> weights(size_t(kSkinVertices) * kSkinBones);
+    uint32_t seed = 12345;
+    for (uint32_t v = 0; v < kSkinVertices; ++v)
+        for (uint32_t b = 0; b < kSkinBones; ++b) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t distance = (b + kSkinBones - v % kSkinBones) % kSkinBones;
+            weights[size_t(v) * kSkinBones + b] = (distance < 3 ? 1.0f : 0.01f) * float(seed >> 8) / float(1 << 24);
+        }
+    return weights;
+}
+
+void BM_PalettedSkinning(benchmark::State& state)
+{
+    StartActionsOnce();
+    const std::vector<float> in = SkinWeights();
+    ZefPtr<XWeightSet> weights(static_cast<XWeightSet*>(XWeightSet::CreateObject()));
+    weights->m_WeightCount = kSkinBones;
+    std::copy(in.begin(), in.end(), weights->m_Weight.Edit(uint32_t(in.size())));
+    ZefPtr<XTriangleSet> triangles(static_cast<XTriangleSet*>(XTriangleSet::CreateObject()));
+    ZefPtr<XShape> shape(static_cast<XShape*>(XShape::CreateObject()));
+    shape->SetGeometry(triangles.Get());
+    ZefPtr<XToPalettedSkinningAction> action(
+        static_cast<XToPalettedSkinningAction*>(XToPalettedSkinningAction::CreateObject()));
+    action->SetMaxWeights(kSkinKept);
+    for (auto _ : state) {
+        // Each pass converts the original weights afresh (a paletted set is left alone).
+        triangles->SetWeightSet(weights.Get());
+        if (ZefFailed(action->Apply(shape.Get()))) {
+            state.SkipWithError("the weights could not be converted");
+            return;
+        }
+        benchmark::DoNotOptimize(triangles->m_WeightSet);
+    }
+    state.counters["Mvertices/s"] =
+        benchmark::Counter(double(kSkinVertices) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PalettedSkinning)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same selection and renormalisation with std::partial_sort.
+void BM_PartialSortSkinning(benchmark::State& state)
+{
+    const std::vector<float> in = SkinWeights();
+    for (auto _ : state) {
+        std::vector<float> outWeights(size_t(kSkinVertices) * kSkinKept);
+        std::vector<uint8_t> outBones(size_t(kSkinVertices) * kSkinKept);
+        std::pair<float, uint8_t> pairs[kSkinBones];
+        for (uint32_t v = 0; v < kSkinVertices; ++v) {
+            for (uint32_t b = 0; b < kSkinBones; ++b)
+                pairs[b] = {in[size_t(v) * kSkinBones + b], uint8_t(b)};
+            std::partial_sort(pairs, pairs + kSkinKept, pairs + kSkinBones,
+                              [](const auto& a, const auto& b) { return a.first > b.first; });
+            float sum = 0;
+            for (uint32_t k = 0; k < kSkinKept; ++k)
+                sum += pairs[k].first;
+            for (uint32_t k = 0; k < kSkinKept; ++k) {
+                outWeights[size_t(v) * kSkinKept + k] = pairs[k].first / sum;
+                outBones[size_t(v) * kSkinKept + k] = pairs[k].second;
+            }
+        }
+        benchmark::DoNotOptimize(outWeights.data());
+        benchmark::DoNotOptimize(outBones.data());
+    }
+    state.counters["Mvertices/s"] =
+        benchmark::Counter(double(kSkinVertices) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PartialSortSkinning)->Unit(benchmark::kMillisecond);
 
 } // namespace

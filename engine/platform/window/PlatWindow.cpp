@@ -35,12 +35,18 @@ bool PlatWindow::Open(const Options& options)
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
-    Uint32 flags = SDL_WINDOW_OPENGL;
-    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    if (options.fullscreen)
-        flags |= SDL_WINDOW_FULLSCREEN;
-    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                options.height, flags);
+    if (options.existing != 0) {
+        // SDL makes an OpenGL context for a window it did not make only when told so.
+        SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+        m_window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(options.existing));
+    } else {
+        Uint32 flags = SDL_WINDOW_OPENGL;
+        flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+        if (options.fullscreen)
+            flags |= SDL_WINDOW_FULLSCREEN;
+        m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height, flags);
+    }
     if (!m_window) {
         m_lastError = std::string("window creation failed: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

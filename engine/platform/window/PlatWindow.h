@@ -22,6 +22,9 @@ public:
         int height = 600;
         bool fullscreen = false;
         bool hidden = false;
+        // Non-zero: draw into this existing window (an X11 window id) instead of making one; the
+        // window stays its owner's and is not destroyed on Close. Size and title are its own.
+        uintptr_t existing = 0;
     };
 
     PlatWindow() = default;

@@ -26,7 +26,6 @@ XOglWindow::~XOglWindow()
 
 ZefResult XOglWindow::Initialize(const char* title, int, int, int width, int height, bool fullScreen)
 {
-    auto window = std::make_unique<PlatWindow>();
     PlatWindow::Options options;
     options.title = title != nullptr ? title : "";
     // The title is kept short, as window titles are.
@@ -35,6 +34,21 @@ ZefResult XOglWindow::Initialize(const char* title, int, int, int width, int hei
     options.width = width;
     options.height = height;
     options.fullscreen = fullScreen;
+    return Open(options);
+}
+
+ZefResult XOglWindow::AttachTo(uintptr_t handle)
+{
+    if (handle == 0)
+        return E_INVALIDARG;
+    PlatWindow::Options options;
+    options.existing = handle;
+    return Open(options);
+}
+
+ZefResult XOglWindow::Open(const PlatWindow::Options& options)
+{
+    auto window = std::make_unique<PlatWindow>();
     if (!window->Open(options)) {
         ZefReportErrorF("Failed to open OpenGL display window: %s\n", window->LastError().c_str());
         return E_FAIL;

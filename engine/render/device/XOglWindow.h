@@ -2,13 +2,13 @@
 // XOglWindow: the window that shows the frame, over the platform window with its OpenGL
 // context. It becomes the program's main window while it lives, presents frames and reads the
 // frame back for screenshots.
+#include "engine/platform/window/PlatWindow.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 
 #include <cstdint>
 #include <memory>
 
-class PlatWindow;
 class XImage;
 
 class XOglWindow : public ZefObjectBase
@@ -33,9 +33,14 @@ public:
     virtual ZefResult SetUserData(uint32_t a, uint32_t b);
     virtual ZefResult GetUserData(uint32_t* a, uint32_t* b);
 
+    // Draws into an existing window (an X11 window id) with an OpenGL context of its own; the
+    // window stays its owner's. E_FAIL (and one error line) when it cannot.
+    ZefResult AttachTo(uintptr_t handle);
     PlatWindow* GetPlatformWindow() const { return m_window.get(); }
 
 private:
+    ZefResult Open(const PlatWindow::Options& options);
+
     std::unique_ptr<PlatWindow> m_window;
     uint32_t m_userData[2] = {};
 };

@@ -45,27 +45,13 @@ XOpenGLRenderManager* ZefGetRenderManager()
 XOpenGLRenderManager::XOpenGLRenderManager()
 {
     s_pRenderManager = this;
-    // A program without graphical resources has no such class: nothing is drawn from bins then.
-    if (ZefGetCore()->FindClass(kGraphicalResourceManagerGuid) != nullptr)
-        if (XUnknown* service = ZefGetCore()->GetService(kGraphicalResourceManagerGuid))
-            service->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&m_SceneBins));
 }
 
 XOpenGLRenderManager::~XOpenGLRenderManager()
 {
-    m_DebugText.reset();
-    if (m_DisplayListener != nullptr)
-        m_DisplayListener->Release();
-    m_Passes.clear();
+    // Everything goes while the action system that made the actions still runs.
     CloseDisplay();
-    m_GatherAction.Reset();
-    m_Scene.Reset();
-    m_LayerCameras.clear();
-    m_CullSortAction.Reset();
-    m_StaticBoundAction.Reset();
-    m_BoundAction.Reset();
-    if (m_SceneBins != nullptr)
-        m_SceneBins->Release();
+    ReleaseAll();
     if (m_StartedActionSystem) {
         ZefStopAttributeSlots();
         ZefStopActionSystem();
@@ -74,140 +60,10 @@ XOpenGLRenderManager::~XOpenGLRenderManager()
         s_pRenderManager = nullptr;
 }
 
-ZefResult XOpenGLRenderManager::SetDisplayListener(XDisplayListener* listener)
-{
-    if (listener != nullptr)
-        listener->AddRef();
-    if (m_DisplayListener != nullptr)
-        m_DisplayListener->Release();
-    m_DisplayListener = listener;
-    return S_OK;
-}
-
-ZefResult XOpenGLRenderManager::SetPassCount(int32_t count)
-{
-    if (count < 0 || count > 256)
-        return E_INVALIDARG;
-    m_Passes.resize(size_t(count));
-    return S_OK;
-}
-
-ZefResult XOpenGLRenderManager::SetPassLayerItem(int32_t pass, uint32_t index, XUnknown* item)
-{
-    if (pass < 0 || size_t(pass) >= m_Passes.size() || index >= m_LayerCount)
-        return E_INVALIDARG;
-    auto& items = m_Passes[size_t(pass)].LayerItems;
-    items.resize(m_LayerCount);
-    items[index] = item;
-    return S_OK;
-}
-
-XUnknown* XOpenGLRenderManager::GetPassLayerItem(int32_t pass, uint32_t index) const
-{
-    if (pass < 0 || size_t(pass) >= m_Passes.size())
-        return nullptr;
-    const auto& items = m_Passes[size_t(pass)].LayerItems;
-    return index < items.size() ? items[index].Get() : nullptr;
-}
-
-ZefResult XOpenGLRenderManager::SetPassTarget(int32_t pass, XUnknown* target)
-{
-    if (pass < 0 || size_t(pass) >= m_Passes.size())
-        return E_INVALIDARG;
-    m_Passes[size_t(pass)].Target = target;
-    return S_OK;
-}
-
-XUnknown* XOpenGLRenderManager::GetPassTarget(int32_t pass) const
-{
-    return pass >= 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].Target.Get() : nullptr;
-}
-
-ZefResult XOpenGLRenderManager::SetPassDrawAction(int32_t pass, XOglDrawAction* action)
-{
-    if (pass < 0 || size_t(pass) >= m_Passes.size())
-        return E_INVALIDARG;
-    m_Passes[size_t(pass)].DrawAction = action;
-    return S_OK;
-}
-
-XOglDrawAction* XOpenGLRenderManager::GetPassDrawAction(int32_t pass) const
-{
-    if (pass == 0)
-        return m_DrawAction.Get();
-    return pass > 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].DrawAction.Get() : nullptr;
-}
-
-ZefResult XOpenGLRenderManager::SetPassCullSortAction(int32_t pass, XCullSortAction* action)
-{
-    if (pass < 0 || size_t(pass) >= m_Passes.size())
-        return E_INVALIDARG;
-    m_Passes[size_t(pass)].CullSortAction = action;
-    return S_OK;
-}
-
-XCullSortAction* XOpenGLRenderManager::GetPassCullSortAction(int32_t pass) const
-{
-    return pass >= 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].CullSortAction.Get() : nullptr;
-}
-
-void XOpenGLRenderManager::SetOption(uint32_t bit, bool on)
-{
-    if (bit < 3)
-        m_Options = uint8_t(on ? m_Options | (1u << bit) : m_Options & ~(1u << bit));
-}
-
 uint32_t XOpenGLRenderManager::GetLastIndexedSetCount() const
 {
     ZefPtr<XOglDrawAction> draw = m_DrawAction;
     return draw ? draw->GetLastIndexedSetCount() : 0;
-}
-
-void XOpenGLRenderManager::SetGatheredScene(XScene* scene)
-{
-    m_Scene = scene;
-}
-
-ZefResult XOpenGLRenderManager::RebuildGatherScene()
-{
-    if (m_Scene)
-        m_Scene->Clear();
-    else
-        m_Scene = static_cast<XScene*>(XScene::CreateObject());
-    if (!m_GatherAction)
-        m_GatherAction = ZefNewSceneObject<XGatherSceneAction>();
-    if (!m_Scene || !m_GatherAction)
-        return E_OUTOFMEMORY;
-    if (m_SceneBins == nullptr)
-        return S_OK;
-    for (uint32_t m = 0; m < m_LayerCount && m < 256; ++m) {
-        const uint8_t number = uint8_t(m);
-        XContainer* bin = m_SceneBins->GetSceneBin(&number);
-        if (bin == nullptr)
-            continue;
-        m_GatherAction->SetScene(m_Scene.Get());
-        m_GatherAction->Apply(bin);
-    }
-    return S_OK;
-}
-
-void XOpenGLRenderManager::SetSceneBinSource(XSceneBinSource* source)
-{
-    if (source != nullptr)
-        source->AddRef();
-    if (m_SceneBins != nullptr)
-        m_SceneBins->Release();
-    m_SceneBins = source;
-    if (m_SceneBins != nullptr && m_CullSortAction)
-        m_SceneBins->Initialise(m_CullSortAction.Get());
-}
-
-ZefResult XOpenGLRenderManager::SetDisplaySettings(const XDisplaySettings* settings)
-{
-    if (!settings)
-        return E_POINTER;
-    m_Settings = *settings;
-    return S_OK;
 }
 
 ZefResult XOpenGLRenderManager::Initialize()
@@ -254,10 +110,17 @@ ZefResult XOpenGLRenderManager::OpenDisplay()
         ChooseFullScreenMode();
     ZefPtr<XOglWindow> window(static_cast<XOglWindow*>(ZefCreateInstance(XOglWindow::kClassGuid)));
     const XString appName = ZefGetCore()->GetAppName();
-    if (!window ||
-        ZefFailed(window->Initialize(appName.c_str()[0] != '\0' ? appName.c_str() : "Brantle", 100, 100,
-                                     int(m_Settings.Width), int(m_Settings.Height), m_Settings.FullScreen != 0)))
+    if (!window)
         return E_FAIL;
+    if (m_WindowHandle != 0) {
+        // A window of the host program: its size is its own.
+        if (ZefFailed(window->AttachTo(m_WindowHandle)))
+            return E_FAIL;
+    } else if (ZefFailed(window->Initialize(appName.c_str()[0] != '\0' ? appName.c_str() : "Brantle", 100, 100,
+                                            int(m_Settings.Width), int(m_Settings.Height),
+                                            m_Settings.FullScreen != 0))) {
+        return E_FAIL;
+    }
     ZefPtr<XOglContext> context(static_cast<XOglContext*>(ZefCreateInstance(XOglContext::kClassGuid)));
     if (!context || ZefFailed(context->Initialize(window.Get()))) {
         ZefReportErrorF("XOpenGLRenderManager: the OpenGL context cannot be made current\n");
@@ -276,6 +139,7 @@ ZefResult XOpenGLRenderManager::OpenDisplay()
         return E_FAIL;
     draw->SetContext(static_cast<ZefObjectBase*>(m_Context.Get()));
     m_DrawAction = draw;
+    m_OwnDrawAction = m_DrawAction.Get();
     m_CompileAction = ZefNewSceneObject<XOglCompileAction>();
     if (m_CompileAction)
         m_CompileAction->SetDrawAction(m_DrawAction.Get());
@@ -303,6 +167,7 @@ void XOpenGLRenderManager::CloseDisplay()
     if (m_CompileAction)
         m_CompileAction->SetDrawAction(nullptr);
     m_CompileAction.Reset();
+    m_OwnDrawAction = nullptr;
     m_DrawAction.Reset();
     // The context deletes every texture and display list while it is still current.
     m_Context.Reset();
@@ -310,28 +175,6 @@ void XOpenGLRenderManager::CloseDisplay()
     if (m_Screen && m_Settings.FullScreen)
         m_Screen->RestoreDisplayMode();
     m_Screen.Reset();
-}
-
-ZefResult XOpenGLRenderManager::InitializeActions()
-{
-    if (!m_BoundAction) {
-        m_BoundAction = ZefNewSceneObject<XBoundAction>();
-        m_StaticBoundAction = ZefNewSceneObject<XBoundAction>();
-        if (m_StaticBoundAction)
-            m_StaticBoundAction->SetMode(XBoundAction::kStaticGeometry | XBoundAction::kStaticShapes |
-                                         XBoundAction::kStaticGroups);
-    }
-    if (!m_Scene)
-        m_Scene = static_cast<XScene*>(XScene::CreateObject());
-    if (!m_CullSortAction)
-        m_CullSortAction = ZefNewSceneObject<XCullSortAction>();
-    for (Pass& pass : m_Passes)
-        pass.CullSortAction = m_CullSortAction;
-    if (!m_BoundAction || !m_CullSortAction)
-        return E_OUTOFMEMORY;
-    if (m_SceneBins != nullptr)
-        return m_SceneBins->Initialise(m_CullSortAction.Get());
-    return S_OK;
 }
 
 void XOpenGLRenderManager::SetDefaultAttributes()
@@ -400,12 +243,9 @@ ZefResult XOpenGLRenderManager::Shutdown()
 
 ZefResult XOpenGLRenderManager::SetClearColour(bool clear, const float rgba[4])
 {
-    m_Flags = uint8_t(clear ? m_Flags | kFlagClearColour : m_Flags & ~kFlagClearColour);
-    if (rgba != nullptr) {
-        std::copy(rgba, rgba + 4, m_ClearColour);
-        if (m_Context)
-            m_Context->SetClearColour(m_ClearColour);
-    }
+    XRenderManager::SetClearColour(clear, rgba);
+    if (rgba != nullptr && m_Context)
+        m_Context->SetClearColour(m_ClearColour);
     return S_OK;
 }
 
@@ -499,11 +339,6 @@ ZefResult XOpenGLRenderManager::RenderSceneGrm2(uint32_t frameMs)
     return RenderScene(frameMs);
 }
 
-bool XOpenGLRenderManager::IsRenderPaused()
-{
-    return m_RenderPaused;
-}
-
 ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool hasFocus)
 {
     ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
@@ -540,57 +375,6 @@ ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool hasFocus)
     return result;
 }
 
-ZefResult XOpenGLRenderManager::SetLayerCount(uint32_t count)
-{
-    // Only the low 8 bits of the count reach a frame, so more layers than that are refused.
-    if (count > 256)
-        return E_INVALIDARG;
-    m_LayerCount = count;
-    m_LayerCameras.resize(count);
-    return S_OK;
-}
-
-ZefResult XOpenGLRenderManager::SetLayerCamera(uint32_t layer, XUnknown* camera)
-{
-    if (layer >= m_LayerCount)
-        return E_INVALIDARG;
-    if (!camera) {
-        m_LayerCameras[layer].Reset();
-        return S_OK;
-    }
-    ZefPtr<XCamera> typed = ZefQuery<XCamera>(camera);
-    if (!typed)
-        return E_NOINTERFACE;
-    m_LayerCameras[layer] = typed;
-    return S_OK;
-}
-
-XCamera* XOpenGLRenderManager::GetLayerCamera(uint32_t layer) const
-{
-    return layer < m_LayerCameras.size() ? m_LayerCameras[layer].Get() : nullptr;
-}
-
-void* XOpenGLRenderManager::GetGraphicalResourceManager()
-{
-    return m_SceneBins;
-}
-
-void XOpenGLRenderManager::SetShowDebugText(bool show)
-{
-    m_Flags = uint8_t(show ? m_Flags | kFlagShowDebugText : m_Flags & ~kFlagShowDebugText);
-}
-
-XTextStream* XOpenGLRenderManager::CreateDebugText(const char* fontName)
-{
-    m_DebugText = std::make_unique<XDebugTextOverlay>();
-    if (ZefFailed(m_DebugText->Create(fontName))) {
-        m_DebugText.reset();
-        return nullptr;
-    }
-    SetShowDebugText(true);
-    return m_DebugText->GetTextStream();
-}
-
 ZefResult XOpenGLRenderManager::Screenshot(const char* name, XStorage* storage)
 {
     if (!m_Window)
@@ -598,25 +382,10 @@ ZefResult XOpenGLRenderManager::Screenshot(const char* name, XStorage* storage)
     return ZefWriteScreenshot(m_Window.Get(), name, storage, &m_ScreenshotCounter);
 }
 
-XUnknown* XOpenGLRenderManager::CreateCamera(const XCameraSetup& setup)
-{
-    ZefPtr<XCamera> camera;
-    if (ZefFailed(ZefGetCore()->CreateInstanceAndQuery(XCamera::kClassGuid, XCamera::kIid, camera.PutVoid())))
-        return nullptr;
-    const XCameraFrustum frustum{setup.Frustum[0], setup.Frustum[1], setup.Frustum[2],  setup.Frustum[3],
-                                 setup.Frustum[4], setup.Frustum[5], setup.Orthographic};
-    // The camera says why it refuses a frustum.
-    if (ZefFailed(camera->SetFrustum(frustum)))
-        return nullptr;
-    camera->SetPosition(setup.Position);
-    camera->SetTarget(setup.Target);
-    camera->SetUp(setup.Up);
-    return static_cast<ZefObjectBase*>(camera.Detach());
-}
-
-ZEF_IMPLEMENT_CLASS(XOpenGLRenderManager, ZefNoParent, .Kind = kZefKindSingleton)
+ZEF_IMPLEMENT_CLASS(XOpenGLRenderManager, XRenderManager, .Kind = kZefKindSingleton)
 
 ZEF_BEGIN_INTERFACE_MAP(XOpenGLRenderManager)
 ZEF_INTERFACE_ENTRY(XOpenGLRenderManager, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XOpenGLRenderManager, XRenderManager)
 ZEF_INTERFACE_ENTRY(XOpenGLRenderManager, XAppRenderManager)
 ZEF_END_INTERFACE_MAP()

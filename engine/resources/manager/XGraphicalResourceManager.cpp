@@ -2,7 +2,9 @@
 
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/resources/descriptors/ZefGraphicalSections.h"
+#include "engine/resources/descriptors/XSpriteSetDescriptor.h"
 #include "engine/resources/descriptors/ZefInstancePools.h"
+#include "engine/resources/instances/ZefGraphicalInstanceServices.h"
 #include "engine/resources/instances/ZefGraphicalSceneBins.h"
 #include "engine/resources/instances/ZefInstancePool.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -45,6 +47,26 @@ bool RemoveUnordered(std::vector<XGraphicalInstanceCore*>& list, XGraphicalInsta
     list.pop_back();
     return true;
 }
+
+// What instances and descriptors reach of the living manager.
+class ManagerServices final : public ZefGraphicalInstanceServices
+{
+public:
+    ZefResult RegisterForUpdate(XGraphicalInstanceCore* instance) override
+    {
+        return s_pManager != nullptr ? s_pManager->RegisterForUpdate(instance) : E_FAIL;
+    }
+    ZefResult UnregisterForUpdate(XGraphicalInstanceCore* instance) override
+    {
+        return s_pManager != nullptr ? s_pManager->UnregisterForUpdate(instance) : E_FAIL;
+    }
+    ZefResult CreateInstance(const char* name, XGraphicalInstanceCore** out, SceneBinIndex bin, bool realTime) override
+    {
+        return s_pManager != nullptr ? s_pManager->CreateInstance(name, out, bin, realTime) : E_FAIL;
+    }
+    XFog* GetFog() override { return s_pManager != nullptr ? s_pManager->GetFog() : nullptr; }
+};
+ManagerServices s_Services;
 
 } // namespace
 
@@ -94,6 +116,7 @@ XGraphicalResourceManager::XGraphicalResourceManager()
         m_SceneBinEnabled[i] = 1;
     }
     ZefSetGraphicalSceneBins(m_SceneBinPointers);
+    ZefSetGraphicalInstanceServices(&s_Services);
     SetBundlePath(nullptr, nullptr, false);
     for (uint32_t kind = 0; kind < kResourceKindCount; ++kind) {
         uint32_t count = 0;
@@ -108,6 +131,7 @@ XGraphicalResourceManager::~XGraphicalResourceManager()
     m_Reader.Stop();
     m_Queue.clear();
     ZefSetGraphicalSceneBins(nullptr);
+    ZefSetGraphicalInstanceServices(nullptr);
     for (ZefPtr<XBinSelector>& bin : m_SceneBins)
         bin.Reset();
     m_Fog.Reset();
@@ -218,19 +242,70 @@ ZefResult XGraphicalResourceManager::RegisterTextResources(const void*, uint32_t
     return E_NOTIMPL;
 }
 
-ZefResult XGraphicalResourceManager::RegisterMeshResources(const void*, uint32_t)
+ZefResult XGraphicalResourceManager::RegisterMeshResources(const ZefMeshResourceRow* rows, uint32_t count)
 {
-    return E_NOTIMPL;
+    if (rows == nullptr && count != 0)
+        return E_POINTER;
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZefPtr<XMeshDescriptor> d(static_cast<XMeshDescriptor*>(XMeshDescriptor::sClass.CreateInstance()));
+        if (!d)
+            return E_OUTOFMEMORY;
+        const ZefMeshResourceRow& row = rows[i];
+        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
+        d->SetImage(row.ImageName, row.Image, row.MeshFlags, row.PostLoadFunction);
+        if (ZefFailed(Insert(d.Get())))
+            result = E_FAIL;
+    }
+    return result;
 }
 
-ZefResult XGraphicalResourceManager::RegisterMeshFileResources(const void*, uint32_t)
+ZefResult XGraphicalResourceManager::RegisterMeshFileResources(const ZefMeshFileResourceRow* rows, uint32_t count)
 {
-    return E_NOTIMPL;
+    if (rows == nullptr && count != 0)
+        return E_POINTER;
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZefPtr<XMeshDescriptor> d(static_cast<XMeshDescriptor*>(XMeshDescriptor::sClass.CreateInstance()));
+        if (!d)
+            return E_OUTOFMEMORY;
+        const ZefMeshFileResourceRow& row = rows[i];
+        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
+        d->SetFile(row.FileName, row.MeshFlags, row.PostLoadFunction);
+        if (ZefFailed(Insert(d.Get())))
+            result = E_FAIL;
+    }
+    return result;
 }
 
-ZefResult XGraphicalResourceManager::RegisterBitmapResources(const void*, uint32_t)
+ZefResult XGraphicalResourceManager::RegisterBitmapResources(const ZefBitmapResourceRow* rows, uint32_t count)
 {
-    return E_NOTIMPL;
+    if (rows == nullptr && count != 0)
+        return E_POINTER;
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ZefBitmapResourceRow& row = rows[i];
+        ZefPtr<XBaseResourceDescriptor> d;
+        if (row.Flags & kBitmapSpriteSet) {
+            ZefPtr<XSpriteSetDescriptor> sprites(
+                static_cast<XSpriteSetDescriptor*>(XSpriteSetDescriptor::sClass.CreateInstance()));
+            if (sprites)
+                sprites->SetImage(row.ImageFile, row.First, row.Second, row.Flags);
+            d = sprites.Get();
+        } else {
+            ZefPtr<XBitmapDescriptor> bitmap(
+                static_cast<XBitmapDescriptor*>(XBitmapDescriptor::sClass.CreateInstance()));
+            if (bitmap)
+                bitmap->SetImage(row.ImageFile, row.First, row.Second, row.Flags);
+            d = bitmap.Get();
+        }
+        if (!d)
+            return E_OUTOFMEMORY;
+        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
+        if (ZefFailed(Insert(d.Get())))
+            result = E_FAIL;
+    }
+    return result;
 }
 
 ZefResult XGraphicalResourceManager::ReleaseAllResources()

@@ -11,7 +11,9 @@
 //   ZefPtr<XGraphicalInstanceCore> marker;
 //   grm->CreateInstance("NULL", marker.Put(), kDefaultSceneBin, false);
 #include "engine/render/manager/XSceneBinSource.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/XCustomDescriptor.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
 #include "engine/resources/manager/ZefBundleReader.h"
 #include "engine/resources/manager/ZefResourceNameTable.h"
@@ -49,12 +51,13 @@ public:
     virtual ZefResult Reserved5();
     virtual ZefResult Shutdown();
     virtual ZefResult RegisterNullResources(const ZefNullResourceRow* rows, uint32_t count);
-    // The text, mesh and bitmap kinds are not built yet: E_NOTIMPL.
+    // The text kind is not built yet: E_NOTIMPL.
     virtual ZefResult RegisterTextResources(const void* rows, uint32_t count);
     virtual ZefResult RegisterCustomResources(const ZefCustomResourceRow* rows, uint32_t count);
-    virtual ZefResult RegisterMeshResources(const void* rows, uint32_t count);
-    virtual ZefResult RegisterMeshFileResources(const void* rows, uint32_t count);
-    virtual ZefResult RegisterBitmapResources(const void* rows, uint32_t count);
+    virtual ZefResult RegisterMeshResources(const ZefMeshResourceRow* rows, uint32_t count);
+    virtual ZefResult RegisterMeshFileResources(const ZefMeshFileResourceRow* rows, uint32_t count);
+    // Rows whose flags have bit 3 set become sprite sets, the others bitmaps.
+    virtual ZefResult RegisterBitmapResources(const ZefBitmapResourceRow* rows, uint32_t count);
     virtual ZefResult ReleaseAllResources();
     virtual ZefResult LoadSection(const SectionId& section);
     virtual ZefResult LoadSectionAsync(const SectionId& section);

@@ -6,10 +6,12 @@
 #include "engine/kernel/input/ZefInputSource.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
+#include "engine/render/manager/XRenderManager.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefMainWindow.h"
 #include "engine/scene/display/XCamera.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -170,3 +172,63 @@ TEST_F(RenderManagerTest, CamerasAreMadeAsAsked)
 }
 
 } // namespace
+
+// A window handle the video system cannot borrow (the off-screen driver has no windows of other
+// programs) fails the display with one error line; without the handle it opens as usual.
+TEST_F(RenderManagerTest, AWindowThatCannotBeBorrowedFailsTheDisplay)
+{
+    m_Render->SetWindowHandle(0x12345);
+    {
+        ErrorReportCapture capture;
+        EXPECT_EQ(Open(), E_FAIL);
+        EXPECT_EQ(capture.Occurrences("Failed to open OpenGL display window"), 1) << capture.Text();
+    }
+    EXPECT_EQ(m_Render->GetWindow(), nullptr);
+    m_Render->SetWindowHandle(0);
+    EXPECT_EQ(Open(), S_OK);
+    EXPECT_NE(m_Render->GetWindow(), nullptr);
+}
+
+// The render manager without a display: made by its own class GUID, it keeps layers, passes and
+// settings like the OpenGL one and answers E_NOTIMPL for every operation that needs a display.
+TEST(DisplaylessRenderManager, KeepsItsStateAndRefusesTheDisplayOperations)
+{
+    ZefPtr<XRenderManager> manager;
+    ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(XRenderManager::kClassGuid, XRenderManager::kIid,
+                                                   manager.PutVoid()),
+              S_OK);
+    EXPECT_EQ(manager->GetClass()->GetKind(), kZefKindGeneric);
+    EXPECT_EQ(ZefGetRenderManager(), nullptr) << "only the OpenGL render manager is the program's";
+    EXPECT_TRUE(XOpenGLRenderManager::sClass.IsDerivedFrom(&XRenderManager::sClass));
+
+    EXPECT_EQ(manager->Initialize(), E_NOTIMPL);
+    EXPECT_EQ(manager->Shutdown(), E_NOTIMPL);
+    EXPECT_EQ(manager->ChangeDisplay(true, true), E_NOTIMPL);
+    EXPECT_EQ(manager->RenderScene(16), E_NOTIMPL);
+    EXPECT_EQ(manager->RenderSceneGrm2(16), E_NOTIMPL);
+    EXPECT_EQ(manager->Screenshot(nullptr, nullptr), E_FAIL);
+    EXPECT_EQ(manager->GetContext(), nullptr);
+
+    XDisplaySettings settings;
+    settings.Width = 640;
+    EXPECT_EQ(manager->SetDisplaySettings(&settings), S_OK);
+    EXPECT_EQ(manager->GetDisplaySettings().Width, 640u);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    EXPECT_EQ(manager->SetClearColour(false, grey), S_OK);
+    EXPECT_FALSE(manager->GetClearColourEnabled());
+    EXPECT_EQ(manager->SetLayerCount(3), S_OK);
+    EXPECT_EQ(manager->GetLayerCount(), 3u);
+    ZefPtr<XCamera> camera(static_cast<XCamera*>(ZefCreateInstance(XCamera::kClassGuid)));
+    EXPECT_EQ(manager->SetLayerCamera(2, static_cast<ZefObjectBase*>(camera.Get())), S_OK);
+    EXPECT_EQ(manager->GetLayerCamera(2), camera.Get());
+    EXPECT_EQ(manager->SetLayerCamera(3, static_cast<ZefObjectBase*>(camera.Get())), E_INVALIDARG);
+    EXPECT_EQ(manager->SetPassCount(2), S_OK);
+    EXPECT_EQ(manager->GetPassDrawAction(0), nullptr) << "no display, so no draw action of its own";
+    EXPECT_EQ(manager->SetPassTarget(1, static_cast<ZefObjectBase*>(camera.Get())), S_OK);
+    EXPECT_EQ(manager->GetPassTarget(1), static_cast<XUnknown*>(static_cast<ZefObjectBase*>(camera.Get())));
+    EXPECT_EQ(manager->SetPassTarget(2, nullptr), E_INVALIDARG);
+    manager->SetRenderPaused(true);
+    EXPECT_TRUE(manager->IsRenderPaused());
+    EXPECT_EQ(manager->RebuildGatherScene(), S_OK);
+    EXPECT_NE(manager->GetGatheredScene(), nullptr);
+}

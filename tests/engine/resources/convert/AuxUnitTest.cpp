@@ -25,9 +25,16 @@ TEST_P(AuxClasses, AreCreatedByTheirGuid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AuxClasses,
-                         testing::Values(ClassCase{"XCompressImagesAction", "{5E17E6CA-3859-4123-B204-62D45E3B7B34}"},
+                         testing::Values(ClassCase{"XToPalettedSkinningAction",
+                                                   "{DD885BA5-E6C1-4F6D-A8ED-83A5C74D316B}"},
+                                         ClassCase{"XConvertSkeletonAction", "{E21B9A3A-AE0E-4703-BB90-DAA613999FEF}"},
+                                         ClassCase{"XExternalizeAction", "{00B181F4-3D1F-468E-9631-10BA63ACB78A}"},
+                                         ClassCase{"XCountAction", "{A238555B-05C7-4DD8-B6A7-33A35314AF87}"},
+                                         ClassCase{"XDeindexAction", "{8E78838E-B4E2-4C9B-93A8-473161276CE6}"},
+                                         ClassCase{"XCompressImagesAction", "{5E17E6CA-3859-4123-B204-62D45E3B7B34}"},
                                          ClassCase{"XRtgLoader", "{B4789C3F-77A9-4625-A5A1-ABC316196462}"},
                                          ClassCase{"XToTriangleSetAction", "{98F2E7DD-2611-4A4B-91EA-C5F228EF154F}"},
+                                         ClassCase{"XPruneAction", "{1EEA48A8-FF7D-45C8-9532-0400602A2C77}"},
                                          ClassCase{"XPalettizeImagesAction", "{7F122528-FB03-4000-8BED-73E089396867}"},
                                          ClassCase{"XMeshBuilder", "{4C11C459-B9B0-4C4C-991D-308502282EAC}"},
                                          ClassCase{"XGeoquantAction", "{6B47B527-AC45-4CAC-8F5E-34F88B18DC88}"}),

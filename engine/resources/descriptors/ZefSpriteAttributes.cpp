@@ -1,0 +1,102 @@
+#include "engine/resources/descriptors/ZefSpriteAttributes.h"
+
+#include "engine/scene/actions/XTransparencyActions.h"
+#include "engine/scene/data/attributes/XAlphaTest.h"
+#include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XCullFace.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/attributes/XLightingEnable.h"
+#include "engine/scene/data/attributes/XZBufferWriteEnable.h"
+#include "engine/scene/data/shaders/XTexFont.h"
+#include "engine/scene/graph/XShape.h"
+
+namespace {
+
+ZefSpriteAttributes* s_Sets[ZefSpriteAttributes::kFamilyCount] = {};
+
+template <class T> ZefPtr<T> New()
+{
+    return ZefPtr<T>(ZefNewSceneObject<T>());
+}
+
+} // namespace
+
+ZefSpriteAttributes* ZefSpriteAttributes::Acquire(Family family)
+{
+    ZefSpriteAttributes*& set = s_Sets[family];
+    if (set == nullptr) {
+        set = new ZefSpriteAttributes();
+        if (!set->Make()) {
+            delete set;
+            set = nullptr;
+            return nullptr;
+        }
+    }
+    ++set->m_Users;
+    return set;
+}
+
+void ZefSpriteAttributes::Release(Family family)
+{
+    ZefSpriteAttributes*& set = s_Sets[family];
+    if (set != nullptr && --set->m_Users == 0) {
+        delete set;
+        set = nullptr;
+    }
+}
+
+bool ZefSpriteAttributes::Make()
+{
+    for (int on = 0; on < 2; ++on) {
+        ZefPtr<XDepthTest> depth = New<XDepthTest>();
+        ZefPtr<XZBufferWriteEnable> writes = New<XZBufferWriteEnable>();
+        ZefPtr<XBlendModeGL> blend = New<XBlendModeGL>();
+        if (!depth || !writes || !blend)
+            return false;
+        depth->m_CompareFunction = on ? 3 : 7;
+        depth->m_Enable = true;
+        writes->m_Enable = on != 0;
+        blend->m_SourceFactor = 6;
+        blend->m_DestFactor = on ? 1 : 7;
+        m_DepthTest[on] = depth.Get();
+        m_DepthWrites[on] = writes.Get();
+        m_Blend[on] = blend.Get();
+    }
+    ZefPtr<XLightingEnable> lighting = New<XLightingEnable>();
+    ZefPtr<XAlphaTest> alpha = New<XAlphaTest>();
+    ZefPtr<XCullFace> cull = New<XCullFace>();
+    m_UpdateTransparency =
+        static_cast<XUpdateTransparencyAction*>(XUpdateTransparencyAction::sClass.CreateInstance());
+    m_InitTransparency = static_cast<XInitTransparencyAction*>(XInitTransparencyAction::sClass.CreateInstance());
+    if (!lighting || !alpha || !cull || !m_UpdateTransparency || !m_InitTransparency)
+        return false;
+    lighting->m_Enable = false;
+    alpha->m_CompareFunction = 4;
+    alpha->m_Enable = true;
+    alpha->m_RefValue = 0.0f;
+    cull->m_CullMode = 0;
+    m_Lighting = lighting.Get();
+    m_AlphaTest = alpha.Get();
+    m_CullFace = cull.Get();
+    return true;
+}
+
+void ZefSpriteAttributes::AddFixedAttributes(XTexFont* font) const
+{
+    ZefPutAttribute(font->m_Attributes, m_Lighting.Get());
+    ZefPutAttribute(font->m_Attributes, m_AlphaTest.Get());
+    ZefPutAttribute(font->m_Attributes, m_CullFace.Get());
+}
+
+void ZefSpriteAttributes::ApplyFlags(XTexFont* font, uint16_t flags) const
+{
+    ZefPutAttribute(font->m_Attributes, m_DepthTest[(flags & kFlagDepthTest) ? 1 : 0].Get());
+    ZefPutAttribute(font->m_Attributes, m_DepthWrites[(flags & kFlagDepthWrites) ? 1 : 0].Get());
+    ZefPutAttribute(font->m_Attributes, m_Blend[(flags & kFlagAdditive) ? 1 : 0].Get());
+}
+
+void ZefSpriteAttributes::ApplyTransparency(XShape* shape) const
+{
+    m_UpdateTransparency->Apply(shape);
+    m_InitTransparency->Apply(shape);
+}

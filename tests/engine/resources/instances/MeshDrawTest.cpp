@@ -1,0 +1,102 @@
+// Meshes drawn through the graphical resource manager on llvmpipe: the manager is the render
+// manager's scene-bin source, a mesh file is registered and loaded by section, and its instances
+// are placed, hidden and drawn; the frames are compared with references that Pillow draws.
+#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/engine/resources/MeshTestSupport.h"
+#include "tests/support/RequireTool.h"
+
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/runtime/io/XFileStorage.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+class MeshDraw : public RenderFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        ZEF_REQUIRE(std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0,
+                    "python3 with Pillow (python3-pil) is needed to draw the reference frames");
+        RenderFrameTest::SetUp();
+        char pattern[] = "/tmp/zef_meshdraw_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = std::string(pattern) + "/";
+        ZefStorageCleanup();
+        m_Storage = XFileStorage::Create(m_Folder.c_str());
+        ZefPublishDefaultStorage(m_Storage.Get());
+        m_Grm = ZefGetGraphicalResourceManager();
+        ASSERT_NE(m_Grm, nullptr);
+        ASSERT_EQ(m_Grm->SetMaxInstances(kResourceKindMesh, 4), S_OK);
+        // The manager takes over the scene bins: the render manager initialises it.
+        m_Render->SetSceneBinSource(m_Grm);
+        ASSERT_TRUE(m_Grm->IsInitialised());
+        ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+        SetLayers({camera.Get()});
+    }
+    void TearDown() override
+    {
+        m_Instances.clear();
+        if (m_Render != nullptr)
+            m_Render->SetSceneBinSource(nullptr);
+        if (m_Grm != nullptr) {
+            m_Grm->Shutdown();
+            ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+        }
+        RenderFrameTest::TearDown();
+        ZefStorageCleanup();
+        ZefPublishDefaultStorage(nullptr);
+        m_Storage.Reset();
+        if (!m_Folder.empty())
+            std::filesystem::remove_all(m_Folder);
+    }
+    XMeshInstance* Place(const char* name, float x, float y)
+    {
+        ZefPtr<XGraphicalInstanceCore> instance;
+        EXPECT_EQ(m_Grm->CreateInstance(name, instance.Put(), kDefaultSceneBin, false), S_OK);
+        instance->SetPosition(x, y, 0.0f, false);
+        m_Instances.push_back(instance);
+        return static_cast<XMeshInstance*>(instance.Get());
+    }
+
+    XGraphicalResourceManager* m_Grm = nullptr;
+    std::string m_Folder;
+    ZefPtr<XFileStorage> m_Storage;
+    std::vector<ZefPtr<XGraphicalInstanceCore>> m_Instances;
+};
+
+// A 16 x 16 square from the origin, in one constant colour, drawn without lighting.
+ZefPtr<XGraphSet> Square(ZefColor4f colour)
+{
+    ZefPtr<XGroup> root = meshtest::New<XGroup>();
+    ZefPtr<XSimpleShader> shader = meshtest::New<XSimpleShader>();
+    ZefPtr<XTriangleSet> square =
+        meshtest::Triangles({0, 0, 16, 0, 16, 16, 0, 0, 16, 16, 0, 16}, -5.0f, meshtest::kConstantColour, colour);
+    root->AddChild(meshtest::ShapeOf(shader.Get(), square.Get(), "square").Get());
+    return meshtest::MeshGraphSet(root.Get());
+}
+
+TEST_F(MeshDraw, InstancesOfAMeshFileDrawWhereTheyArePlaced)
+{
+    ASSERT_EQ(ZefSaveObject((m_Folder + "square.zef").c_str(), Square({1.0f, 0.0f, 0.0f, 1.0f}).Get()), S_OK);
+    ASSERT_EQ(ZefSaveObject((m_Folder + "green.zef").c_str(), Square({0.0f, 1.0f, 0.0f, 1.0f}).Get()), S_OK);
+    const ZefMeshFileResourceRow rows[] = {{"Square", 40, 0, "square.zef", 0, nullptr},
+                                           {"Green", 40, 0, "green.zef", 0, nullptr}};
+    ASSERT_EQ(m_Grm->RegisterMeshFileResources(rows, 2), S_OK);
+    ASSERT_EQ(m_Grm->LoadSection(40), S_OK);
+
+    Place("Square", 8, 8);
+    XMeshInstance* second = Place("Square", 40, 20);
+    Place("Green", 24, 28);
+    // References count y down from the top of the 64 x 48 window.
+    ExpectFrame("meshes", {"background 0 0 0", "rect 255 0 0 255 8 24 24 40", "rect 255 0 0 255 40 12 56 28",
+                           "rect 0 255 0 255 24 4 40 20"});
+    ASSERT_EQ(second->SetVisible(false), S_OK);
+    ExpectFrame("meshes_hidden", {"background 0 0 0", "rect 255 0 0 255 8 24 24 40", "rect 0 255 0 255 24 4 40 20"});
+}
+
+} // namespace
