@@ -16,9 +16,12 @@ int32_t BrantleApp::HandleAppMessage(TaskMessage* message)
 
 ZefResult BrantleApp::AppInit()
 {
-    // The game's data folder, when there is one beside the working folder, is searched first.
+    // The game's data folder, when there is one in the working folder, is searched first; the
+    // data banks are found by their names in its bank folders.
     ZefSuppressOpenFailureReports(1);
     MountBundle("Data");
+    MountBundle("Data/Tweak");
+    MountBundle("Data/Language");
     ZefSuppressOpenFailureReports(-1);
     const ZefResult r = Super_t::AppInit();
     if (ZefFailed(r)) {

@@ -1,0 +1,76 @@
+# The build-time data pipeline: the sources in Data/ (text and standard image formats) become the
+# data folder the program mounts, ${ZEF_DATA_DIR} (the build tree's "Data"). Text files are
+# copied as they are; the project's converters make the binary files. Every file a step makes is
+# part of the target zef_data, which the program and the data tests depend on.
+#
+# Steps are declared in Data/CMakeLists.txt (the files they make must be declared in one folder
+# for the target to see them):
+#   zef_data_copy(<file>...)                      sources relative to Data/, copied unchanged
+#   zef_data_bank(<bank.xml>...)                   a data bank: copied, and its object-file form
+#                                                  (<bank>.zef) made by databanks --zef
+#   zef_data_texture(<in.tga> <out.zef> [args])   zefconvert texture, args such as --compress
+#   zef_data_model(<in.rtg> <out.zef> [args])     zefconvert model, args such as --textures DIR
+#   zef_data_step(OUTPUT <out> COMMAND <cmd...> [DEPENDS <files or targets>...])
+#       any other converter: <out> is relative to the built data folder, the command runs in the
+#       source Data/ folder, and @OUT@ in the command stands for the output's full path.
+
+set(ZEF_DATA_SOURCE_DIR ${PROJECT_SOURCE_DIR}/Data)
+if(NOT ZEF_DATA_DIR)
+  message(FATAL_ERROR "ZEF_DATA_DIR names the built data folder; set it before adding Data/")
+endif()
+
+function(zef_data_step)
+  cmake_parse_arguments(ZD "" "OUTPUT" "COMMAND;DEPENDS" ${ARGN})
+  if(NOT ZD_OUTPUT OR NOT ZD_COMMAND)
+    message(FATAL_ERROR "zef_data_step needs OUTPUT and COMMAND")
+  endif()
+  set(out ${ZEF_DATA_DIR}/${ZD_OUTPUT})
+  get_filename_component(folder ${out} DIRECTORY)
+  list(TRANSFORM ZD_COMMAND REPLACE "@OUT@" "${out}")
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${ZD_COMMAND}
+    DEPENDS ${ZD_DEPENDS}
+    WORKING_DIRECTORY ${ZEF_DATA_SOURCE_DIR}
+    COMMENT "Data: ${ZD_OUTPUT}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY ZEF_DATA_OUTPUTS ${out})
+endfunction()
+
+function(zef_data_copy)
+  foreach(file IN LISTS ARGN)
+    zef_data_step(OUTPUT ${file}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZEF_DATA_SOURCE_DIR}/${file} @OUT@
+      DEPENDS ${ZEF_DATA_SOURCE_DIR}/${file})
+  endforeach()
+endfunction()
+
+function(zef_data_bank)
+  foreach(file IN LISTS ARGN)
+    zef_data_copy(${file})
+    string(REGEX REPLACE "\\.xml$" ".zef" binary ${file})
+    zef_data_step(OUTPUT ${binary}
+      COMMAND $<TARGET_FILE:databanks> --zef ${ZEF_DATA_SOURCE_DIR}/${file} @OUT@
+      DEPENDS ${ZEF_DATA_SOURCE_DIR}/${file} databanks)
+  endforeach()
+endfunction()
+
+function(zef_data_texture input output)
+  zef_data_step(OUTPUT ${output}
+    COMMAND $<TARGET_FILE:zefconvert> texture ${ZEF_DATA_SOURCE_DIR}/${input} @OUT@ ${ARGN}
+    DEPENDS ${ZEF_DATA_SOURCE_DIR}/${input} zefconvert)
+endfunction()
+
+function(zef_data_model input output)
+  zef_data_step(OUTPUT ${output}
+    COMMAND $<TARGET_FILE:zefconvert> model ${ZEF_DATA_SOURCE_DIR}/${input} @OUT@ ${ARGN}
+    DEPENDS ${ZEF_DATA_SOURCE_DIR}/${input} zefconvert)
+endfunction()
+
+# Made once every step of the folder is declared: the target of all built data.
+function(zef_data_finish)
+  get_property(outputs GLOBAL PROPERTY ZEF_DATA_OUTPUTS)
+  add_custom_target(zef_data ALL DEPENDS ${outputs})
+endfunction()
+cmake_language(DEFER CALL zef_data_finish)

@@ -1,0 +1,122 @@
+// The bank program end to end: it writes the default banks, every one of which it then turns
+// into an object-file bank that the engine reads back with the same values; a file that is no
+// clean bank, or a bad command line, gives a failing status and no output.
+#include "tests/code/brantle/data/DataTestSupport.h"
+
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunTool(const std::string& arguments)
+{
+    const std::string command = std::string(DATABANKS_PATH) + " " + arguments + " 2>/dev/null >/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DataBanksTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = fs::path(::testing::TempDir()) / ("databanks_tool_" + std::to_string(::getpid()));
+        fs::create_directories(m_Folder);
+        // Banks are read by the file names the test gives.
+        ZefStorageCleanup();
+        m_Files = ZefPtr<XFileStorage>(XFileStorage::CreateForGivenPaths());
+        ZefPublishDefaultStorage(m_Files.Get());
+    }
+    void TearDown() override
+    {
+        ZefPublishDefaultStorage(nullptr);
+        ZefStorageCleanup();
+        std::error_code ignored;
+        fs::remove_all(m_Folder, ignored);
+    }
+    std::string At(const std::string& name) const { return (m_Folder / name).string(); }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(At(name), std::ios::binary) << text; }
+    ZefPtr<XDataResourceManager> Load(const std::string& name, uint32_t format)
+    {
+        ZefPtr<XDataResourceManager> m(
+            static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+        EXPECT_EQ(m->LoadBank(At(name).c_str(), 3, format), S_OK) << name;
+        EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Ok)) << name << "\n" << m->GetLoadReport();
+        return m;
+    }
+
+    fs::path m_Folder;
+    ZefPtr<XFileStorage> m_Files;
+};
+
+TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
+{
+    ASSERT_EQ(RunTool(At("out")), 0);
+    for (const char* bank : {"Tweak/Local", "Tweak/WeapTwk", "Tweak/AITwk", "Tweak/DefSave", "Language/English",
+                             "Language/EngFE", "Language/EngLS", "Language/EngLoading"}) {
+        const std::string xml = std::string("out/") + bank + ".xml";
+        const std::string zef = std::string("out/") + bank + ".zef";
+        ASSERT_TRUE(fs::is_regular_file(At(xml))) << xml;
+        ASSERT_EQ(RunTool("--zef " + At(xml) + " " + At(zef)), 0) << bank;
+        ZefPtr<XDataResourceManager> fromXml = Load(xml, kADR_XmlFormat);
+        ZefPtr<XDataResourceManager> fromZef = Load(zef, kADR_BinaryFormat);
+        EXPECT_EQ(fromZef->GetResourceCount(), fromXml->GetResourceCount()) << bank;
+    }
+    int32_t active = -1;
+    EXPECT_EQ(Load("out/Tweak/Local.zef", kADR_BinaryFormat)->GetInt(XString("ActiveGribIndex"), &active), S_OK);
+    EXPECT_EQ(active, 0);
+}
+
+TEST_F(DataBanksTool, RefusesWhatIsNoCleanBankAndWritesNothing)
+{
+    const std::string head = "<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n"
+                             "    <XDataBank id='bank'>\n      <IntResources href='Lives'/>\n    </XDataBank>\n";
+    const std::string tail = "  </zefObjects>\n</zefArchive>\n";
+    const struct
+    {
+        const char* Name;
+        std::string Text;
+    } cases[] = {
+        {"not XML", "<zefArchive><zefObjects>"},
+        {"no bank", "<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n  </zefObjects>\n</zefArchive>\n"},
+        {"an unknown class", head + "    <NoSuchClass id='Lives'/>\n" + tail},
+        {"a field no class has", head +
+                                     "    <XIntResourceDetails id='Lives'>\n      <Name>Lives</Name>\n"
+                                     "      <Value>3</Value>\n      <Colour>red</Colour>\n"
+                                     "    </XIntResourceDetails>\n" +
+                                     tail},
+        {"a field missing", head +
+                                "    <XIntResourceDetails id='Lives'>\n      <Name>Lives</Name>\n"
+                                "    </XIntResourceDetails>\n" +
+                                tail},
+    };
+    for (const auto& c : cases) {
+        Write("broken.xml", c.Text);
+        EXPECT_EQ(RunTool("--zef " + At("broken.xml") + " " + At("broken.zef")), 2) << c.Name;
+        EXPECT_FALSE(fs::exists(At("broken.zef"))) << c.Name;
+    }
+    EXPECT_EQ(RunTool("--zef " + At("missing.xml") + " " + At("broken.zef")), 2);
+    EXPECT_FALSE(fs::exists(At("broken.zef")));
+}
+
+TEST_F(DataBanksTool, ABadCommandLineGivesOne)
+{
+    EXPECT_EQ(RunTool(""), 1);
+    EXPECT_EQ(RunTool("--zef " + At("only-one.xml")), 1);
+    EXPECT_EQ(RunTool("a b"), 1);
+}
+
+} // namespace

@@ -1,0 +1,636 @@
+// databanks: writes the game's default data banks as XML archives, from the records' own
+// constructor values plus the few values below that differ from them, and turns a bank into the
+// object-file form the game also reads.
+//
+//   databanks <folder>
+//   databanks --zef <in.xml> <out.zef>
+//
+// The first form writes <folder>/Tweak/<bank>.xml for the game's banks and
+// <folder>/Language/<bank>.xml for the English language banks. The files it writes are the
+// sources kept in Data/: run it again after a record class gains or loses a field, or after a
+// value below changes, and review the change. The second form is a step of the build: it reads
+// the XML bank through the engine, refuses it when reading reports anything (an unknown class or
+// field, a missing field), and writes the same values as an object file.
+// Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/match/AIParametersContainer.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/match/TeamPersistDataContainer.h"
+#include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/data/setup/StoreWeaponFactory.h"
+#include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/weapons/BaseWeaponContainer.h"
+#include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/GunWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/HomingPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/JumpingPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/MeleeWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/MineFactoryContainer.h"
+#include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/WeaponDelays.h"
+#include "code/brantle/data/weapons/WeaponInventory.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/platform/fs/PlatPaths.h"
+#include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kGribSlots = 16;
+constexpr int kTeamSlots = 4;
+constexpr int kAlliedGroups = 4;
+
+template <class Record> ZefPtr<Record> New()
+{
+    return ZefPtr<Record>(static_cast<Record*>(Record::sClass.CreateInstance()));
+}
+
+std::string Numbered(const char* form, int number)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, form, number);
+    return name;
+}
+
+// One bank being filled. The manager copies a record when it is added, so records are kept here
+// while they are filled and go to the manager's section of the bank's id when it is saved.
+class Bank
+{
+public:
+    Bank(XDataResourceManager* manager, uint8_t section) : m_Manager(manager), m_Section(section) {}
+
+    void Add(const std::string& name, const char* text)
+    {
+        Check(m_Manager->AddResource(XString(name.c_str()), text, m_Section, 0), name);
+    }
+    void Add(const std::string& name, int32_t value)
+    {
+        Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
+    }
+    template <class Record> Record* AddNew(const std::string& name)
+    {
+        ZefPtr<Record> record = New<Record>();
+        m_Records.push_back({name, ZefPtr<XContainer>(record.Get())});
+        return record.Get();
+    }
+    // Writes the bank to the path (inside the storage's folder) and empties the section.
+    bool Save(const std::string& path)
+    {
+        for (const auto& [name, record] : m_Records)
+            Check(m_Manager->AddResource(XString(name.c_str()), record.Get(), m_Section, 0), name);
+        m_Records.clear();
+        const ZefResult r = m_Manager->SaveBank(path.c_str(), m_Section, kADR_XmlFormat);
+        m_Manager->ClearBank(m_Section);
+        if (ZefFailed(r))
+            std::fprintf(stderr, "databanks: cannot write %s\n", path.c_str());
+        return m_Ok && ZefSucceeded(r);
+    }
+
+private:
+    void Check(ZefResult r, const std::string& name)
+    {
+        if (ZefFailed(r)) {
+            std::fprintf(stderr, "databanks: cannot add %s\n", name.c_str());
+            m_Ok = false;
+        }
+    }
+    XDataResourceManager* m_Manager;
+    uint8_t m_Section;
+    std::vector<std::pair<std::string, ZefPtr<XContainer>>> m_Records;
+    bool m_Ok = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The match records ("Local"): every slot's record and the templates copied into them.
+
+void FillLocal(Bank& bank)
+{
+    bank.Add("ActiveGribIndex", int32_t(0));
+    bank.Add("CurrentTeamIndex", int32_t(0));
+    for (int i = 0; i < kGribSlots; ++i) {
+        bank.AddNew<GribDataContainer>(Numbered("Grib.Data%.2d", i));
+        bank.AddNew<WeaponInventory>(Numbered("Inventory.Grib%.2d", i));
+        bank.AddNew<AIParametersContainer>(Numbered("AIParams.Grib%.2d", i));
+    }
+    for (int i = 0; i < kTeamSlots; ++i) {
+        bank.AddNew<TeamDataContainer>(Numbered("Team.Data%.2d", i));
+        bank.AddNew<WeaponInventory>(Numbered("Inventory.Team%.2d", i));
+        bank.AddNew<TeamPersistDataContainer>(Numbered("TeamPersist.Data%.2d", i));
+        bank.AddNew<WeaponDelays>(Numbered("Inventory%d.WeaponDelays", i));
+    }
+    for (int i = 0; i < kAlliedGroups; ++i)
+        bank.AddNew<WeaponInventory>(Numbered("Inventory.Alliance%.2d", i));
+    bank.AddNew<WeaponInventory>("Inventory.Grib.Default");
+    bank.AddNew<WeaponInventory>("Inventory.Team.Default");
+    bank.AddNew<WeaponInventory>("Inventory.Alliance.Default");
+    bank.AddNew<WeaponDelays>("Inventory.WeaponDelays.Default");
+    bank.AddNew<MineFactoryContainer>("kMineFactoryData");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The computer players' five skill sets ("AITwk"). Level 1 aims worst and waits longest; every
+// other value is the record's own.
+
+void FillAiSkills(Bank& bank)
+{
+    struct Skill
+    {
+        float ShotErrorProjectile, ShotErrorDirect, ShotErrorDirectNonStrafe, DelayAtStart, PlanScoreRandomise;
+    };
+    const Skill kSkills[5] = {
+        {0.5f, 0.25f, 0.125f, 6.0f, 0.5f},    // CPU1
+        {0.35f, 0.175f, 0.09f, 5.0f, 0.4f},   // CPU2
+        {0.2f, 0.1f, 0.05f, 4.0f, 0.3f},      // CPU3: the record's own aim
+        {0.1f, 0.05f, 0.025f, 3.0f, 0.2f},    // CPU4
+        {0.05f, 0.025f, 0.0125f, 2.0f, 0.1f}, // CPU5
+    };
+    for (int level = 1; level <= 5; ++level) {
+        const Skill& s = kSkills[level - 1];
+        AIParametersContainer* p = bank.AddNew<AIParametersContainer>(Numbered("AIParams.CPU%d", level));
+        p->m_ShotErrorProjectile = s.ShotErrorProjectile;
+        p->m_ShotErrorDirect = s.ShotErrorDirect;
+        p->m_ShotErrorDirectNonStrafe = s.ShotErrorDirectNonStrafe;
+        p->m_DelayAtStart = s.DelayAtStart;
+        p->m_WeightingPlanScoreRandomise = s.PlanScoreRandomise;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The weapons' property records ("WeapTwk"): one per enumerator name the weapon code binds, and
+// the further names it refers to (bomblets, the factory's records, the bombers' payloads).
+
+enum class Kind
+{
+    Base,
+    Payload,
+    Jumping,
+    Flying,
+    Starburst,
+    Homing,
+    Gun,
+    Melee,
+    SentryGun,
+};
+
+// How a payload leaves the Grib.
+enum class Launch
+{
+    None,
+    Aimed,    // aimed and powered: bazooka, grenades
+    Dropped,  // put down where the Grib stands
+    Targeted, // a target point is chosen first
+    Bomber,   // a target point, then a bomber flies over
+};
+
+struct WeaponRow
+{
+    const char* Name;
+    Kind Class;
+    WeaponTypeEnum Type;
+    Launch How;
+    const char* English;
+};
+
+const WeaponRow kWeapons[] = {
+    {"kWeaponBazooka", Kind::Payload, kProjectile, Launch::Aimed, "Bazooka"},
+    {"kWeaponGrenade", Kind::Payload, kThrown, Launch::Aimed, "Grenade"},
+    {"kWeaponClusterGrenade", Kind::Payload, kThrown, Launch::Aimed, "Cluster Grenade"},
+    {"kWeaponAirstrike", Kind::Payload, kStrike, Launch::Bomber, "Airstrike"},
+    {"kWeaponDynamite", Kind::Payload, kThrown, Launch::Dropped, "Dynamite"},
+    {"kWeaponRidoViriVavoziv", Kind::Payload, kThrown, Launch::Aimed, "Rido Viri Vavoziv"},
+    {"kWeaponBananaBomb", Kind::Payload, kThrown, Launch::Aimed, "Banana Bomb"},
+    {"kWeaponLandmine", Kind::Payload, kThrown, Launch::Dropped, "Landmine"},
+    {"kWeaponShotgun", Kind::Gun, kHitscan, Launch::None, "Shotgun"},
+    {"kWeaponBaseballBat", Kind::Melee, kMelee, Launch::None, "Baseball Bat"},
+    {"kWeaponProd", Kind::Melee, kMelee, Launch::None, "Prod"},
+    {"kWeaponFirePunch", Kind::Melee, kMelee, Launch::None, "Fire Punch"},
+    {"kWeaponHomingMissile", Kind::Homing, kTargetted, Launch::Targeted, "Homing Missile"},
+    {"kWeaponFlood", Kind::Base, kEnvironment, Launch::None, "Flood"},
+    {"kWeaponSheep", Kind::Jumping, kAnimal, Launch::Dropped, "Sheep"},
+    {"kWeaponGasCanister", Kind::Payload, kThrown, Launch::Aimed, "Gas Canister"},
+    {"kWeaponOldWoman", Kind::Jumping, kAnimal, Launch::Dropped, "Old Woman"},
+    {"kWeaponDaredidoRodaze", Kind::Payload, kStrike, Launch::Targeted, "Daredido Rodaze"},
+    {"kWeaponSuperSheep", Kind::Flying, kControlled, Launch::Dropped, "Super Sheep"},
+    {"kWeaponStarburst", Kind::Starburst, kControlled, Launch::Dropped, "Starburst"},
+    {"kWeaponFactoryWeapon", Kind::Payload, kProjectile, Launch::Aimed, "Custom Weapon"},
+    {"kWeaponAlienAbduction", Kind::Payload, kStrike, Launch::Targeted, "Alien Abduction"},
+    {"kWeaponFatkins", Kind::Payload, kStrike, Launch::Bomber, "Fatkins Strike"},
+    {"kWeaponScouser", Kind::Jumping, kAnimal, Launch::Dropped, "Scouser"},
+    {"kWeaponNoMoreNails", Kind::Melee, kMelee, Launch::None, "No More Nails"},
+    {"kWeaponPoisonArrow", Kind::Payload, kProjectile, Launch::Aimed, "Poison Arrow"},
+    {"kWeaponSentryGun", Kind::SentryGun, kThrown, Launch::None, "Sentry Gun"},
+    {"kWeaponSniperRifle", Kind::Gun, kHitscan, Launch::None, "Sniper Rifle"},
+    {"kWeaponSuperAirstrike", Kind::Payload, kStrike, Launch::Bomber, "Super Airstrike"},
+    {"kWeaponClusterBomb", Kind::Payload, kProjectile, Launch::None, "Cluster Bomb"},
+    {"kWeaponBananette", Kind::Payload, kProjectile, Launch::None, "Bananette"},
+    {"kUtilityGirder", Kind::Base, kUtility, Launch::None, "Girder"},
+    {"kUtilityNinjaRope", Kind::Base, kMovement, Launch::None, "Ninja Rope"},
+    {"kUtilityParachute", Kind::Base, kMovement, Launch::None, "Parachute"},
+    {"kUtilityJetpack", Kind::Base, kMovement, Launch::None, "Jetpack"},
+    {"kUtilitySkipGo", Kind::Base, kUtility, Launch::None, "Skip Go"},
+    {"kUtilitySurrender", Kind::Base, kUtility, Launch::None, "Surrender"},
+    {"kUtilityChangeGrib", Kind::Base, kUtility, Launch::None, "Select Grib"},
+    {"kUtilityRedbull", Kind::Base, kUtility, Launch::None, "Redbull"},
+    {"kUtilityBubbleTrouble", Kind::Base, kUtility, Launch::None, "Bubble Trouble"},
+    {"kUtilityDoubleDamage", Kind::Base, kUtility, Launch::None, "Double Damage"},
+    {"kUtilityCrateShower", Kind::Base, kUtility, Launch::None, "Crate Shower"},
+    {"kUtilityCrateSpy", Kind::Base, kUtility, Launch::None, "Crate Spy"},
+    {"kUtilityArmour", Kind::Base, kUtility, Launch::None, "Armour"},
+    // Names the weapon code refers to besides the inventory ids.
+    {"kWeaponHomingPidgeon", Kind::Homing, kTargetted, Launch::Targeted, "Homing Pigeon"},
+    {"kWeaponMadCow", Kind::Jumping, kAnimal, Launch::Dropped, "Mad Cow"},
+    {"kWeaponFactoryHoming", Kind::Homing, kTargetted, Launch::Targeted, "Custom Homing Weapon"},
+    {"kWeaponFactoryCluster", Kind::Payload, kProjectile, Launch::None, "Custom Cluster"},
+    {"kWeaponLandmineCluster", Kind::Payload, kThrown, Launch::None, "Landmine Cluster"},
+    {"kWeaponDoctorsStrike", Kind::Payload, kStrike, Launch::Bomber, "Doctor's Strike"},
+};
+
+// The texts of the mystery-crate effects, which have no property record.
+const WeaponRow kMysteries[] = {
+    {"kMysteryMineLayer", Kind::Base, kNoType, Launch::None, "Mine Layer"},
+    {"kMysteryMineTriplet", Kind::Base, kNoType, Launch::None, "Mine Triplet"},
+    {"kMysteryBarrelTriplet", Kind::Base, kNoType, Launch::None, "Barrel Triplet"},
+    {"kMysteryFlood", Kind::Base, kNoType, Launch::None, "Flood"},
+    {"kMysteryDisarm", Kind::Base, kNoType, Launch::None, "Disarm"},
+    {"kMysteryTeleport", Kind::Base, kNoType, Launch::None, "Teleport"},
+    {"kMysteryQuickWalk", Kind::Base, kNoType, Launch::None, "Quick Walk"},
+    {"kMysteryLowGravity", Kind::Base, kNoType, Launch::None, "Low Gravity"},
+    {"kMysteryDoubleTurnTime", Kind::Base, kNoType, Launch::None, "Double Turn Time"},
+    {"kMysteryHealth", Kind::Base, kNoType, Launch::None, "Health"},
+    {"kMysteryDamage", Kind::Base, kNoType, Launch::None, "Damage"},
+    {"kMysterySuperHealth", Kind::Base, kNoType, Launch::None, "Super Health"},
+    {"kMysterySpecialWeapon", Kind::Base, kNoType, Launch::None, "Special Weapon"},
+    {"kMysteryBadPoison", Kind::Base, kNoType, Launch::None, "Bad Poison"},
+    {"kMysteryGoodPoison", Kind::Base, kNoType, Launch::None, "Good Poison"},
+};
+
+BaseWeaponContainer* NewWeaponRecord(Bank& bank, const WeaponRow& row)
+{
+    switch (row.Class) {
+    case Kind::Payload:
+        return bank.AddNew<PayloadWeaponPropertiesContainer>(row.Name);
+    case Kind::Jumping:
+        return bank.AddNew<JumpingPayloadWeaponPropertiesContainer>(row.Name);
+    case Kind::Flying:
+        return bank.AddNew<FlyingPayloadWeaponPropertiesContainer>(row.Name);
+    case Kind::Starburst:
+        return bank.AddNew<StarburstPayloadWeaponPropertiesContainer>(row.Name);
+    case Kind::Homing:
+        return bank.AddNew<HomingPayloadWeaponPropertiesContainer>(row.Name);
+    case Kind::Gun:
+        return bank.AddNew<GunWeaponPropertiesContainer>(row.Name);
+    case Kind::Melee:
+        return bank.AddNew<MeleeWeaponPropertiesContainer>(row.Name);
+    case Kind::SentryGun:
+        return bank.AddNew<SentryGunWeaponPropertiesContainer>(row.Name);
+    case Kind::Base:
+        break;
+    }
+    return bank.AddNew<BaseWeaponContainer>(row.Name);
+}
+
+// A payload that explodes where it lands, with the launch its row names.
+void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
+{
+    p->m_IsAffectedByGravity = true;
+    p->m_DetonatesOnLandImpact = true;
+    p->m_DetonatesOnGribImpact = true;
+    p->m_Radius = 1.0f;
+    p->m_Scale = 1.0f;
+    p->m_Mass = 1.0f;
+    p->m_GribDamageMagnitude = 40.0f;
+    p->m_GribDamageRadius = 10.0f;
+    p->m_LandDamageRadius = 8.0f;
+    p->m_ImpulseMagnitude = 1.0f;
+    p->m_ImpulseRadius = 10.0f;
+    switch (how) {
+    case Launch::Aimed:
+        p->m_IsAimedWeapon = true;
+        p->m_IsPoweredWeapon = true;
+        p->m_IsLaunchedFromGrib = true;
+        p->m_BasePower = 0.1f;
+        p->m_MaxPower = 1.0f;
+        break;
+    case Launch::Dropped:
+        p->m_IsLaunchedFromGrib = true;
+        break;
+    case Launch::Targeted:
+        p->m_IsTargetingWeapon = true;
+        break;
+    case Launch::Bomber:
+        p->m_IsTargetingWeapon = true;
+        p->m_IsBomberWeapon = true;
+        p->m_NumStrikeBombs = 5;
+        break;
+    case Launch::None:
+        break;
+    }
+}
+
+// A payload on a fuse: it bounces until its time is up.
+void SetUpFused(PayloadWeaponPropertiesContainer* p, int32_t lifeTime)
+{
+    p->m_DetonatesOnLandImpact = false;
+    p->m_DetonatesOnGribImpact = false;
+    p->m_DetonatesOnExpiry = true;
+    p->m_LifeTime = lifeTime;
+    p->m_IsFuseDisplayed = true;
+    p->m_ParallelMinBounceDamping = 0.4f;
+    p->m_ParallelMaxBounceDamping = 0.6f;
+    p->m_TangentialMinBounceDamping = 0.7f;
+    p->m_TangentialMaxBounceDamping = 0.9f;
+}
+
+// A payload that bursts into bomblets of the named weapon.
+void SetUpBomblets(PayloadWeaponPropertiesContainer* p, uint32_t count, const char* bomblet)
+{
+    p->m_NumBomblets = count;
+    p->m_BombletWeaponName = bomblet;
+    p->m_BombletMinSpeed = 0.1f;
+    p->m_BombletMaxSpeed = 0.3f;
+    p->m_BombletMaxConeAngle = 0.5f;
+}
+
+// The weapons that differ from the plain explosive payload.
+void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContainer* p)
+{
+    if (name == "kWeaponBazooka" || name == "kWeaponHomingMissile" || name == "kWeaponPoisonArrow")
+        p->m_IsAffectedByWind = true;
+    if (name == "kWeaponGrenade" || name == "kWeaponClusterGrenade") {
+        SetUpFused(p, 3000);
+        p->m_HasAdjustableFuse = true;
+        p->m_HasAdjustableBounce = true;
+    }
+    if (name == "kWeaponClusterGrenade")
+        SetUpBomblets(p, 5, "kWeaponClusterBomb");
+    if (name == "kWeaponBananaBomb") {
+        SetUpFused(p, 3000);
+        SetUpBomblets(p, 5, "kWeaponBananette");
+    }
+    if (name == "kWeaponRidoViriVavoziv" || name == "kWeaponGasCanister")
+        SetUpFused(p, 3000);
+    if (name == "kWeaponDynamite") {
+        SetUpFused(p, 5000);
+        p->m_GribDamageMagnitude = 75.0f;
+        p->m_GribDamageRadius = 15.0f;
+        p->m_LandDamageRadius = 12.0f;
+    }
+    if (name == "kWeaponClusterBomb" || name == "kWeaponBananette" || name == "kWeaponFactoryCluster" ||
+        name == "kWeaponLandmineCluster") {
+        p->m_GribDamageMagnitude = 20.0f;
+        p->m_GribDamageRadius = 5.0f;
+        p->m_LandDamageRadius = 4.0f;
+    }
+    if (name == "kWeaponLandmine" || name == "kWeaponLandmineCluster") {
+        p->m_DetonatesOnLandImpact = false;
+        p->m_DetonatesOnGribImpact = false;
+        p->m_ArmingRadius = 5.0f;
+        p->m_ArmingCourtesyTime = 2000;
+        p->m_PreDetonationTime = 1000;
+    }
+}
+
+void FillWeapons(Bank& bank)
+{
+    for (const WeaponRow& row : kWeapons) {
+        BaseWeaponContainer* w = NewWeaponRecord(bank, row);
+        w->m_DisplayName = ("Text." + std::string(row.Name)).c_str();
+        w->m_WeaponType = row.Type;
+        if (row.Class != Kind::Base && row.Class != Kind::Gun && row.Class != Kind::Melee &&
+            row.Class != Kind::SentryGun) {
+            auto* payload = static_cast<PayloadWeaponPropertiesContainer*>(w);
+            SetUpPayload(payload, row.How);
+            SetUpPayloadWeapon(row.Name, payload);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The defaults of the save game ("DefSave"): the stock schemes and weapons, and empty lists of
+// the player's own.
+
+struct SchemeRow
+{
+    const char* Name; // a text id: locked schemes show the text of that name
+    int32_t TurnTime;
+    int32_t RoundTime;
+    int32_t GribHealth;
+};
+
+const SchemeRow kLockedSchemes[] = {
+    {"FETXT.Scheme.QuickGame", 45000, 600000, 100},
+    {"FETXT.Scheme.Standard", 30000, 1800000, 100},
+    {"FETXT.Scheme.MultiDestruction", 30000, 1800000, 150},
+};
+
+// The starting stock of the stock schemes (-1 unlimited) and the turns before an item may be
+// used; every other item starts with none and may come in crates.
+struct StockRow
+{
+    WeaponNameEnum Id;
+    int32_t Ammo;
+    int32_t Delay;
+};
+
+const StockRow kStock[] = {
+    {kWeaponBazooka, -1, 0},      {kWeaponGrenade, -1, 0},       {kWeaponShotgun, -1, 0},    {kWeaponFirePunch, -1, 0},
+    {kWeaponProd, -1, 0},         {kWeaponClusterGrenade, 3, 0}, {kWeaponDynamite, 1, 1},    {kWeaponAirstrike, 1, 2},
+    {kWeaponHomingMissile, 2, 1}, {kWeaponSheep, 1, 1},          {kWeaponBaseballBat, 1, 1}, {kWeaponLandmine, 2, 0},
+    {kWeaponBananaBomb, 1, 2},    {kWeaponGasCanister, 1, 0},    {kUtilityGirder, 2, 0},     {kUtilityNinjaRope, 5, 0},
+    {kUtilityParachute, 2, 0},    {kUtilityJetpack, 1, 0},       {kUtilitySurrender, -1, 0}, {kUtilityChangeGrib, 1, 0},
+};
+
+void FillDefaultSave(Bank& bank)
+{
+    SchemeColective* locked = bank.AddNew<SchemeColective>("DATA.LockedSchemes");
+    for (const SchemeRow& row : kLockedSchemes) {
+        ZefPtr<SchemeData> scheme = New<SchemeData>();
+        scheme->m_Name = row.Name;
+        scheme->m_Permanent = true;
+        scheme->m_TurnTime = row.TurnTime;
+        scheme->m_RoundTime = row.RoundTime;
+        scheme->m_GribHealth = row.GribHealth;
+        // Every item gets its settings record, so the stored scheme is complete.
+        for (uint32_t id = 0; id < kInventorySize; ++id)
+            scheme->GetWeaponSettings(id);
+        for (const StockRow& stock : kStock) {
+            WeaponSettingsData* settings = scheme->GetWeaponSettings(stock.Id);
+            settings->m_Ammo = stock.Ammo;
+            settings->m_Delay = stock.Delay;
+        }
+        locked->m_Schemes.Append(scheme.Get());
+    }
+    bank.AddNew<SchemeColective>("DATA.Schemes");
+
+    WeaponFactoryCollective* lockedWeapons = bank.AddNew<WeaponFactoryCollective>("DATA.LockedWeapons");
+    ZefPtr<StoreWeaponFactory> blaster = New<StoreWeaponFactory>();
+    blaster->m_StockWeapon = true;
+    ZefPtr<WeaponFactoryContainer> weapon = New<WeaponFactoryContainer>();
+    weapon->m_Name = "FETXT.Factory.Blaster";
+    blaster->m_Weapon.Set(weapon.Get());
+    blaster->m_Cluster.Set(New<WeaponFactoryContainer>().Get());
+    lockedWeapons->m_Weapons.Append(blaster.Get());
+    bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
+    bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
+}
+
+// ---------------------------------------------------------------------------------------------
+// English texts: the game's in "English", the front end's in "EngFE" (each name in one bank
+// only, so clearing one bank never takes texts of the other).
+
+struct TextRow
+{
+    const char* Name;
+    const char* Text;
+};
+
+const TextRow kFrontEndTexts[] = {
+    {"FETXT.Scheme.QuickGame", "Quick Game"},
+    {"FETXT.Scheme.Standard", "Standard"},
+    {"FETXT.Scheme.MultiDestruction", "Destruction"},
+    {"FETXT.CreateScheme", "Create a new scheme"},
+    {"FETXT.CustomWeaponBase", "Weapon"},
+    {"FETXT.Factory.Blaster", "Blaster"},
+    {"FETXT.Control.Fire", "Fire"},
+};
+
+const TextRow kGameTexts[] = {
+    {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
+    {"Text.Health", "Health"},
+};
+
+void FillEnglish(Bank& bank)
+{
+    for (const TextRow& row : kGameTexts)
+        bank.Add(row.Name, row.Text);
+    for (const WeaponRow& row : kWeapons)
+        bank.Add("Text." + std::string(row.Name), row.English);
+    for (const WeaponRow& row : kMysteries)
+        bank.Add("Text." + std::string(row.Name), row.English);
+}
+
+void FillEnglishFrontEnd(Bank& bank)
+{
+    for (const TextRow& row : kFrontEndTexts)
+        bank.Add(row.Name, row.Text);
+}
+
+// The level and loading-screen banks hold no text yet; they exist so their loaders find them.
+void FillNothing(Bank&) {}
+
+// ---------------------------------------------------------------------------------------------
+
+struct BankRow
+{
+    const char* Folder;
+    const char* Name;
+    uint8_t Section;
+    void (*Fill)(Bank&);
+};
+
+const BankRow kBanks[] = {
+    {"Tweak", "Local", kDB_Local, &FillLocal},
+    {"Tweak", "WeapTwk", kDB_WeapTwk, &FillWeapons},
+    {"Tweak", "AITwk", kDB_AITwk, &FillAiSkills},
+    {"Tweak", "DefSave", kDB_SaveGame, &FillDefaultSave},
+    {"Language", "English", kDB_Language, &FillEnglish},
+    {"Language", "EngFE", kDB_LanguageFEOnly, &FillEnglishFrontEnd},
+    {"Language", "EngLS", kDB_LanguageLevelSpecific, &FillNothing},
+    {"Language", "EngLoading", kDB_LanguageLoading, &FillNothing},
+};
+
+// The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;
+// 0 for a name no bank has.
+uint8_t SectionOfBank(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    for (uint32_t id = 0; id < kDB_Count; ++id)
+        if (name == ZNGetDataBankName(id))
+            return uint8_t(id);
+    if (name == "DefSave")
+        return kDB_SaveGame;
+    const uint8_t languageSections[] = {kDB_Language, kDB_LanguageFEOnly, kDB_LanguageLevelSpecific,
+                                        kDB_LanguageLoading};
+    for (uint32_t language = 0; language < kLanguageCount; ++language)
+        for (uint32_t kind = kLB_Full; kind <= kLB_Loading; ++kind)
+            if (name == ZNGetLanguageBankName(language, kind))
+                return languageSections[kind];
+    return 0;
+}
+
+int WriteDefaultBanks(const std::string& folder)
+{
+    int status = 0;
+    // Banks are written through a storage rooted at the output folder.
+    PlatMakeFolders(folder.c_str());
+    ZefPtr<XFileStorage> output(XFileStorage::Create((folder + "/").c_str()));
+    ZefPublishDefaultStorage(output.Get());
+    ZefPtr<XDataResourceManager> manager(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    for (const BankRow& row : kBanks) {
+        PlatMakeFolders((folder + "/" + row.Folder).c_str());
+        Bank bank(manager.Get(), row.Section);
+        row.Fill(bank);
+        if (!bank.Save(std::string(row.Folder) + "/" + row.Name + ".xml"))
+            status = 2;
+    }
+    ZefPublishDefaultStorage(nullptr);
+    return status;
+}
+
+int ConvertBank(const std::string& input, const std::string& output)
+{
+    ZefPtr<XFileStorage> files(XFileStorage::CreateForGivenPaths());
+    ZefPublishDefaultStorage(files.Get());
+    ZefPtr<XDataResourceManager> manager(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    const uint8_t section = SectionOfBank(input);
+    int status = 0;
+    if (ZefFailed(manager->LoadBank(input.c_str(), section, kADR_XmlFormat | kADR_Overwrite)) ||
+        manager->GetLoadStatus() != kDBL_Ok) {
+        std::fprintf(stderr, "databanks: %s is not a bank the game reads cleanly:\n%s\n", input.c_str(),
+                     manager->GetLoadReport());
+        status = 2;
+    } else if (ZefFailed(manager->SaveBank(output.c_str(), section, kADR_BinaryFormat))) {
+        std::fprintf(stderr, "databanks: cannot write %s\n", output.c_str());
+        status = 2;
+    }
+    manager.Reset();
+    ZefPublishDefaultStorage(nullptr);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool convert = argc == 4 && std::string(argv[1]) == "--zef";
+    if (argc != 2 && !convert) {
+        std::fprintf(stderr, "usage: databanks <folder>\n       databanks --zef <in.xml> <out.zef>\n");
+        return 1;
+    }
+    ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "databanks: %s", text); }, nullptr);
+    if (ZefFailed(ZefStartup())) {
+        std::fprintf(stderr, "databanks: the engine did not start\n");
+        return 2;
+    }
+    const int status = convert ? ConvertBank(argv[2], argv[3]) : WriteDefaultBanks(argv[1]);
+    ZefStorageCleanup();
+    ZefGetCore()->ReleaseAllServices();
+    ZefShutdown();
+    return status;
+}
