@@ -13,7 +13,6 @@
 #include "engine/runtime/object/ZefCore.h"
 
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 void PrintTo(const ExpectedClass& c, std::ostream* os)
@@ -150,6 +149,8 @@ TEST_P(RecordTableTest, ClassIsRegisteredUnderItsNameGuidAndParent)
     EXPECT_EQ(XContainerClass::FindByName(c.Name), c.Class);
     EXPECT_EQ(c.Class->GetParent(), c.Parent);
     EXPECT_EQ(c.Class->GetLayoutVersion(), 0);
+    if (c.Guid == nullptr)
+        return;
     ZefPtr<ZefObjectBase> made(ZefCreateInstance(ZefMakeGuid(c.Guid)));
     ASSERT_NE(made.Get(), nullptr);
     EXPECT_EQ(made->GetClass(), c.Class);
@@ -241,18 +242,6 @@ void PrintTo(const Encoding& e, std::ostream* os)
 std::string EncodingName(const ::testing::TestParamInfo<Encoding>& info)
 {
     return info.param.Name;
-}
-
-BankFolder::BankFolder()
-{
-    char name[] = "data_tables_XXXXXX";
-    m_Name = mkdtemp(name) != nullptr ? name : "";
-}
-
-BankFolder::~BankFolder()
-{
-    if (!m_Name.empty())
-        std::system(("rm -rf '" + m_Name + "'").c_str());
 }
 
 ZefPtr<XDataResourceManager> MakeDataManager()

@@ -4,6 +4,8 @@
 // and a bank round trip of every field in both encodings. A test program lists its classes
 // in RecordClassesUnderTest(); linking RecordTableChecks.cpp runs the checks on each of them.
 // The bank helpers below serve a program's own stored-form tests.
+#include "tests/code/brantle/data/DataTestSupport.h"
+
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerClass.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -36,7 +38,7 @@ struct ExpectedField
 struct ExpectedClass
 {
     const char* Name;
-    const char* Guid;
+    const char* Guid; // null where the class has no published GUID
     XContainerClass* Class;
     XContainerClass* Parent;
     // Every field along the class chain, index 0 first.
@@ -71,18 +73,6 @@ struct Encoding
 void PrintTo(const Encoding& e, std::ostream* os);
 extern const Encoding kEncodings[2];
 std::string EncodingName(const ::testing::TestParamInfo<Encoding>& info);
-
-// A folder of its own under the working folder, removed with everything in it.
-class BankFolder
-{
-public:
-    BankFolder();
-    ~BankFolder();
-    std::string Path(const std::string& file) const { return m_Name + "/" + file; }
-
-private:
-    std::string m_Name;
-};
 
 ZefPtr<XDataResourceManager> MakeDataManager();
 

@@ -1,7 +1,9 @@
-// Every record class against a table of its fields written from the record descriptions:
-// attribute index, name, value type, the value a new record holds and the schema default.
-// A swapped default (WeaponAngle 0.6 as the schema default, say) fails here.
-#include "tests/code/brantle/data/DataTestSupport.h"
+// Every record class of the match and weapon folders, and the test's derived record, against a
+// table of its fields written from the record descriptions: attribute index, name, value type,
+// the value a new record holds and the schema default. A swapped default (WeaponAngle 0.6 as the
+// schema default, say) fails here.
+#include "tests/code/brantle/data/RecordTableChecks.h"
+#include "tests/code/brantle/data/records/TestRecords.h"
 
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -13,32 +15,10 @@
 #include "code/brantle/data/weapons/MineFactoryContainer.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
-#include "engine/runtime/described/MField.h"
-#include "engine/runtime/described/XValueType.h"
-#include "engine/runtime/object/ZefCore.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <span>
-#include <sstream>
-#include <string>
 #include <vector>
 
 namespace {
-
-// Type: a value type name, or "Array:" and the element type. Values: numbers as decimals,
-// Booleans "true"/"false", strings as they stand, vectors "x,y,z", enumerations by their full
-// value name, arrays "[]" or "[e0,e1,...]".
-struct ExpectedField
-{
-    uint32_t Index;
-    const char* Name;
-    const char* Type;
-    const char* Initial;
-    const char* SchemaDefault;
-};
 
 const ExpectedField kWeaponInventoryFields[] = {
     {0, "Bazooka", "Int8", "0", "0"},        {1, "Grenade", "Int8", "0", "0"},
@@ -383,184 +363,45 @@ const ExpectedField kAIParametersContainerFields[] = {
     {109, "PrefWeaponMelee", "Float32", "1.0", "1.0"},
     {110, "PrefWeaponAnimal", "Float32", "1.0", "1.0"},
 };
-struct ExpectedClass
-{
-    const char* Name;
-    const char* Guid; // null where the class has no published GUID
-    XContainerClass* Class;
-    std::span<const ExpectedField> Fields;
+
+const ExpectedField kTestDerivedTeamRecordOwnFields[] = {
+    {1, "Bonus", "Int16", "-2", "0"},
+    {2, "Tint", "Color4ub", "1,2,3,4", "0,0,0,255"},
+    {3, "Offsets", "Array:Vector3f", "[]", "[]"},
+    {4, "Leader", "Container", "null", "null"},
+    {5, "Rivals", "Array:Container", "[]", "[]"},
 };
 
+const std::vector<ExpectedField> kTestDerivedTeamRecordFields =
+    JoinFields({kTeamPersistDataContainerFields, kTestDerivedTeamRecordOwnFields});
+
+// The weapon records have no published GUID.
 const ExpectedClass kClasses[] = {
-    {"WeaponInventory", nullptr, WeaponInventory::StaticClass(), kWeaponInventoryFields},
-    {"WeaponDelays", nullptr, WeaponDelays::StaticClass(), kWeaponDelaysFields},
-    {"MineFactoryContainer", nullptr, MineFactoryContainer::StaticClass(), kMineFactoryContainerFields},
+    {"WeaponInventory", nullptr, WeaponInventory::StaticClass(), &XContainer::sClass, kWeaponInventoryFields},
+    {"WeaponDelays", nullptr, WeaponDelays::StaticClass(), &XContainer::sClass, kWeaponDelaysFields},
+    {"MineFactoryContainer", nullptr, MineFactoryContainer::StaticClass(), &XContainer::sClass,
+     kMineFactoryContainerFields},
     {"TeamDataContainer", "{189788F2-EB54-45AD-91D1-A6BE4A3A2CCC}", TeamDataContainer::StaticClass(),
-     kTeamDataContainerFields},
+     &XContainer::sClass, kTeamDataContainerFields},
     {"TeamPersistDataContainer", "{915EA34F-1A83-436F-B694-7E32180A7590}", TeamPersistDataContainer::StaticClass(),
-     kTeamPersistDataContainerFields},
-    {"IntegerArray", "{8988E3A1-397F-4016-8748-B02D6A6108B1}", IntegerArray::StaticClass(), kIntegerArrayFields},
+     &XContainer::sClass, kTeamPersistDataContainerFields},
+    {"IntegerArray", "{8988E3A1-397F-4016-8748-B02D6A6108B1}", IntegerArray::StaticClass(), &XContainer::sClass,
+     kIntegerArrayFields},
     {"SingleLevelDetailsContainer", "{0B7DAFF2-6E75-42B8-B2B3-2821A8FD9BFE}",
-     SingleLevelDetailsContainer::StaticClass(), kSingleLevelDetailsContainerFields},
-    {"UnlockFlags", "{DB602034-F2B5-40C4-B3E1-5B85B5539148}", UnlockFlags::StaticClass(), kUnlockFlagsFields},
+     SingleLevelDetailsContainer::StaticClass(), &XContainer::sClass, kSingleLevelDetailsContainerFields},
+    {"UnlockFlags", "{DB602034-F2B5-40C4-B3E1-5B85B5539148}", UnlockFlags::StaticClass(), &XContainer::sClass,
+     kUnlockFlagsFields},
     {"GribDataContainer", "{ED2831E7-70BD-4AC1-9311-AFEFDBA5D9E5}", GribDataContainer::StaticClass(),
-     kGribDataContainerFields},
+     &XContainer::sClass, kGribDataContainerFields},
     {"AIParametersContainer", "{6A0DEE10-2E94-4844-B2D4-6C39CA979C90}", AIParametersContainer::StaticClass(),
-     kAIParametersContainerFields},
+     &XContainer::sClass, kAIParametersContainerFields},
+    {"TestDerivedTeamRecord", "{3C1E9A52-6F0B-4D1C-9E7A-5B2D8C4F1A63}", TestDerivedTeamRecord::StaticClass(),
+     TeamPersistDataContainer::StaticClass(), kTestDerivedTeamRecordFields},
 };
-
-void PrintTo(const ExpectedClass& c, std::ostream* os)
-{
-    *os << c.Name;
-}
-
-std::vector<std::string> SplitList(std::string text)
-{
-    std::vector<std::string> parts;
-    if (!text.empty() && text.front() == '[')
-        text = text.substr(1, text.size() - 2);
-    std::stringstream in(text);
-    for (std::string part; std::getline(in, part, ',');)
-        parts.push_back(part);
-    return parts;
-}
-
-// Whether the value at data, of the field's value type, is the expected text.
-::testing::AssertionResult ValueIs(const XField* field, const void* data, const std::string& expected)
-{
-    const XTypeInfo* info = field->GetValueType()->GetTypeInfo();
-    const std::string type = info->Name;
-    std::string actual;
-    bool same = false;
-    if (type == "Boolean") {
-        actual = *static_cast<const uint8_t*>(data) != 0 ? "true" : "false";
-        same = actual == expected;
-    } else if (type == "Int8" || type == "Uint8" || type == "Int16" || type == "Uint16" || type == "Int32" ||
-               type == "Uint32") {
-        long long v = type == "Int8"     ? *static_cast<const int8_t*>(data)
-                      : type == "Uint8"  ? *static_cast<const uint8_t*>(data)
-                      : type == "Int16"  ? *static_cast<const int16_t*>(data)
-                      : type == "Uint16" ? *static_cast<const uint16_t*>(data)
-                      : type == "Int32"  ? *static_cast<const int32_t*>(data)
-                                         : *static_cast<const uint32_t*>(data);
-        actual = std::to_string(v);
-        same = v == std::strtoll(expected.c_str(), nullptr, 10);
-    } else if (type == "Float32") {
-        float v = *static_cast<const float*>(data);
-        actual = std::to_string(v);
-        same = v == std::strtof(expected.c_str(), nullptr); // the nearest float of the decimal
-    } else if (type == "String") {
-        actual = static_cast<const XString*>(data)->GetText();
-        same = actual == expected;
-    } else if (type == "Vector3f") {
-        const float* v = static_cast<const float*>(data);
-        std::vector<std::string> parts = SplitList(expected);
-        actual = std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]);
-        same = parts.size() == 3;
-        for (size_t i = 0; same && i < 3; ++i)
-            same = v[i] == std::strtof(parts[i].c_str(), nullptr);
-    } else if (type == "Enum") {
-        uint32_t v = *static_cast<const uint32_t*>(data);
-        const char* const* names = field->GetEnumNames();
-        actual = names != nullptr ? names[v] : "?";
-        same = actual == expected;
-    } else {
-        actual = "unchecked type " + type;
-    }
-    if (same)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << field->GetName() << " is " << actual << ", expected " << expected;
-}
-
-::testing::AssertionResult ArrayIs(const MField* field, const XContainer* record, const std::string& expected)
-{
-    uint32_t count = 0;
-    const uint32_t* elements = static_cast<const uint32_t*>(field->GetConstPointer(record, &count));
-    std::vector<std::string> parts = SplitList(expected);
-    if (count != parts.size())
-        return ::testing::AssertionFailure()
-               << field->GetName() << " holds " << count << " elements, expected " << parts.size();
-    for (uint32_t i = 0; i < count; ++i)
-        if (elements[i] != std::strtoul(parts[i].c_str(), nullptr, 10))
-            return ::testing::AssertionFailure() << field->GetName() << "[" << i << "] is " << elements[i];
-    return ::testing::AssertionSuccess();
-}
-
-class RecordSchemaTest : public ::testing::TestWithParam<ExpectedClass>
-{
-};
-
-TEST_P(RecordSchemaTest, ClassIsRegisteredUnderItsNameAndGuid)
-{
-    const ExpectedClass& c = GetParam();
-    ASSERT_NE(c.Class, nullptr);
-    EXPECT_STREQ(c.Class->GetClassInfo()->Name, c.Name);
-    EXPECT_EQ(XContainerClass::FindByName(c.Name), c.Class);
-    EXPECT_EQ(c.Class->GetParent(), &XContainer::sClass);
-    EXPECT_EQ(c.Class->GetLayoutVersion(), 0);
-    if (c.Guid != nullptr) {
-        ZefPtr<ZefObjectBase> made(ZefCreateInstance(ZefMakeGuid(c.Guid)));
-        ASSERT_NE(made.Get(), nullptr);
-        EXPECT_EQ(made->GetClass(), c.Class);
-    }
-}
-
-TEST_P(RecordSchemaTest, FieldsHaveTheirIndexNameAndType)
-{
-    const ExpectedClass& c = GetParam();
-    ZefPtr<ZefObjectBase> record(c.Class->CreateInstance()); // initialises the class
-    ASSERT_EQ(c.Class->GetAllFieldCount(), c.Fields.size());
-    for (const ExpectedField& e : c.Fields) {
-        const XField* f = c.Class->GetField(e.Index);
-        ASSERT_NE(f, nullptr) << e.Name;
-        EXPECT_EQ(f->GetIndex(), e.Index) << e.Name;
-        EXPECT_STREQ(f->GetName(), e.Name);
-        std::string type = e.Type;
-        bool array = type.rfind("Array:", 0) == 0;
-        EXPECT_EQ(f->IsArray(), array) << e.Name;
-        EXPECT_STREQ(f->GetValueType()->GetTypeInfo()->Name, array ? type.substr(6).c_str() : type.c_str());
-        EXPECT_FALSE(f->IsTransient() || f->IsObsolete()) << e.Name;
-        EXPECT_EQ(c.Class->FindField(e.Name), f);
-    }
-}
-
-TEST_P(RecordSchemaTest, NewRecordHoldsTheConstructorValues)
-{
-    const ExpectedClass& c = GetParam();
-    ZefPtr<XContainer> record(static_cast<XContainer*>(c.Class->CreateInstance()));
-    ASSERT_NE(record.Get(), nullptr);
-    for (const ExpectedField& e : c.Fields) {
-        const XField* f = c.Class->GetField(e.Index);
-        ASSERT_NE(f, nullptr);
-        if (f->IsArray())
-            EXPECT_TRUE(ArrayIs(static_cast<const MField*>(f), record.Get(), e.Initial));
-        else
-            EXPECT_TRUE(ValueIs(f, f->GetConstPointer(record.Get()), e.Initial));
-    }
-}
-
-TEST_P(RecordSchemaTest, FieldsDescribeTheirSchemaDefaults)
-{
-    const ExpectedClass& c = GetParam();
-    ZefPtr<ZefObjectBase> record(c.Class->CreateInstance());
-    for (const ExpectedField& e : c.Fields) {
-        const XField* f = c.Class->GetField(e.Index);
-        ASSERT_NE(f, nullptr);
-        if (f->IsArray())
-            continue; // arrays describe no default
-        if (f->GetKind() == XFieldKind::String) {
-            EXPECT_STREQ(f->GetDefaultText().GetText(), e.SchemaDefault) << e.Name;
-            continue;
-        }
-        EXPECT_TRUE(ValueIs(f, f->GetDefault(), e.SchemaDefault));
-    }
-}
-
-std::string ClassName(const ::testing::TestParamInfo<ExpectedClass>& info)
-{
-    return info.param.Name;
-}
-
-INSTANTIATE_TEST_SUITE_P(GameRecords, RecordSchemaTest, ::testing::ValuesIn(kClasses), ClassName);
 
 } // namespace
+
+std::span<const ExpectedClass> RecordClassesUnderTest()
+{
+    return kClasses;
+}
