@@ -9,11 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,20 +34,17 @@ protected:
     void SetUp() override
     {
         GameDataFixture::SetUp();
-        char name[] = "data_banks_XXXXXX";
-        m_Folder = mkdtemp(name) != nullptr ? name : "";
-        ASSERT_FALSE(m_Folder.empty());
+        ASSERT_TRUE(m_Folder.WasMade());
         ZNSetCurrentLanguage(kLanguageCurrent);
     }
     void TearDown() override
     {
         for (const std::string& file : m_LooseFiles)
             std::remove(file.c_str());
-        std::system(("rm -rf '" + m_Folder + "'").c_str());
         ZNSetCurrentLanguage(kLanguageCurrent);
         GameDataFixture::TearDown();
     }
-    std::string Path(const std::string& file) const { return m_Folder + "/" + file; }
+    std::string Path(const std::string& file) const { return m_Folder.Path(file); }
 
     // Saves one string value as a bank file and clears its section again.
     void SaveTextBank(const std::string& path, const char* value, uint8_t section, uint32_t format,
@@ -65,7 +61,7 @@ protected:
         return text != nullptr ? text : "";
     }
 
-    std::string m_Folder;
+    BankFolder m_Folder;
     std::vector<std::string> m_LooseFiles; // files in the working folder, for the language banks
 };
 

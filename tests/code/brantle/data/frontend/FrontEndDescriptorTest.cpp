@@ -13,7 +13,6 @@
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_SecretText.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
-#include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/io/XTextStream.h"
@@ -21,37 +20,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-struct Encoding
-{
-    const char* Name;
-    uint32_t Flag;
-    const char* Extension;
-};
-
-void PrintTo(const Encoding& e, std::ostream* os)
-{
-    *os << e.Name;
-}
-
-const Encoding kEncodings[] = {
-    {"Binary", kADR_BinaryFormat, ".zef"},
-    {"Xml", kADR_XmlFormat, ".xml"},
-};
-
-ZefPtr<XDataResourceManager> MakeManager()
-{
-    return ZefPtr<XDataResourceManager>(
-        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
-}
 
 void SetTexts(MFieldArray<XString>& array, std::initializer_list<const char*> texts)
 {
@@ -107,28 +81,19 @@ ZefPtr<ZNFE_MenuDescription> MakeMenu()
 class MenuBank : public ::testing::TestWithParam<Encoding>
 {
 protected:
-    MenuBank()
-    {
-        char name[] = "data_menus_XXXXXX";
-        m_Folder = mkdtemp(name) != nullptr ? name : "";
-    }
-    ~MenuBank() override
-    {
-        if (!m_Folder.empty())
-            std::system(("rm -rf '" + m_Folder + "'").c_str());
-    }
-    std::string m_Folder;
+    void SetUp() override { ASSERT_TRUE(m_Folder.WasMade()); }
+    BankFolder m_Folder;
 };
 
 TEST_P(MenuBank, AMenuTreeComesBackWithItsChildrenInOrder)
 {
     ZefPtr<ZNFE_MenuDescription> menu = MakeMenu();
-    ZefPtr<XDataResourceManager> source = MakeManager();
+    ZefPtr<XDataResourceManager> source = MakeDataManager();
     ASSERT_EQ(source->AddResource(XString("FE.MainMenu"), static_cast<XContainer*>(menu.Get()), 4, 0), S_OK);
-    std::string path = m_Folder + "/Menus" + GetParam().Extension;
+    std::string path = m_Folder.Path(std::string("Menus") + GetParam().Extension);
     ASSERT_EQ(source->SaveBank(path.c_str(), 4, GetParam().Flag), S_OK);
 
-    ZefPtr<XDataResourceManager> loaded = MakeManager();
+    ZefPtr<XDataResourceManager> loaded = MakeDataManager();
     ASSERT_EQ(loaded->LoadBank(path.c_str(), 4, GetParam().Flag), S_OK);
     XContainer* read = nullptr;
     ASSERT_EQ(loaded->GetContainer(XString("FE.MainMenu"), &read), S_OK);
@@ -156,20 +121,20 @@ TEST_P(MenuBank, ABankNeverHoldsTheTypedPassword)
     ZefPtr<ZNFE_SecretText> secret = NewRecord<ZNFE_SecretText>();
     for (char c : std::string("hunter2"))
         ASSERT_TRUE(secret->Append(c));
-    ZefPtr<XDataResourceManager> source = MakeManager();
+    ZefPtr<XDataResourceManager> source = MakeDataManager();
     ASSERT_EQ(source->AddResource(XString("FE.MainMenu"), static_cast<XContainer*>(menu.Get()), 4, 0), S_OK);
     ASSERT_EQ(source->AddResource(XString("FE.Password"), static_cast<XContainer*>(secret.Get()), 4, 0), S_OK);
     XContainer* stored = nullptr;
     ASSERT_EQ(source->GetContainer(XString("FE.Password"), &stored), S_OK);
     ASSERT_EQ(stored->GetClass(), &ZNFE_SecretText::sClass);
-    std::string path = m_Folder + "/Secret" + GetParam().Extension;
+    std::string path = m_Folder.Path(std::string("Secret") + GetParam().Extension);
     ASSERT_EQ(source->SaveBank(path.c_str(), 4, GetParam().Flag), S_OK);
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find("FE.Password"), std::string::npos);
     EXPECT_EQ(bytes.find("hunter"), std::string::npos);
 
-    ZefPtr<XDataResourceManager> loaded = MakeManager();
+    ZefPtr<XDataResourceManager> loaded = MakeDataManager();
     ASSERT_EQ(loaded->LoadBank(path.c_str(), 4, GetParam().Flag), S_OK);
     XContainer* read = nullptr;
     ASSERT_EQ(loaded->GetContainer(XString("FE.Password"), &read), S_OK);
@@ -179,8 +144,7 @@ TEST_P(MenuBank, ABankNeverHoldsTheTypedPassword)
     loaded->Reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, MenuBank, ::testing::ValuesIn(kEncodings),
-                         [](const ::testing::TestParamInfo<Encoding>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Encodings, MenuBank, ::testing::ValuesIn(kEncodings), EncodingName);
 
 TEST(SecretText, TakingTheTextWipesIt)
 {
