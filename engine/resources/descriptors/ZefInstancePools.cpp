@@ -6,6 +6,7 @@
 #include "engine/resources/descriptors/XNullDescriptor.h"
 #include "engine/resources/descriptors/XParticleSetDescriptor.h"
 #include "engine/resources/descriptors/XSpriteSetDescriptor.h"
+#include "engine/resources/descriptors/XTextDescriptor.h"
 
 ZefInstancePool* ZefGetInstancePool(uint32_t kind)
 {
@@ -20,6 +21,8 @@ ZefInstancePool* ZefGetInstancePool(uint32_t kind)
         return &XSpriteSetDescriptor::Pool();
     case kResourceKindParticleSet:
         return &XParticleSetDescriptor::Pool();
+    case kResourceKindText:
+        return &XTextDescriptor::Pool();
     case kResourceKindNull:
         return &XNullDescriptor::Pool();
     default:

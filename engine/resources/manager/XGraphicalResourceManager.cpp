@@ -237,9 +237,22 @@ ZefResult XGraphicalResourceManager::RegisterCustomResources(const ZefCustomReso
     return result;
 }
 
-ZefResult XGraphicalResourceManager::RegisterTextResources(const void*, uint32_t)
+ZefResult XGraphicalResourceManager::RegisterTextResources(const ZefTextResourceRow* rows, uint32_t count)
 {
-    return E_NOTIMPL;
+    if (rows == nullptr && count != 0)
+        return E_POINTER;
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZefPtr<XTextDescriptor> d(static_cast<XTextDescriptor*>(XTextDescriptor::sClass.CreateInstance()));
+        if (!d)
+            return E_OUTOFMEMORY;
+        const ZefTextResourceRow& row = rows[i];
+        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
+        d->SetFont(row.FontFile, row.TextFlags, row.ShadowOffsetX, row.ShadowOffsetY);
+        if (ZefFailed(Insert(d.Get())))
+            result = E_FAIL;
+    }
+    return result;
 }
 
 ZefResult XGraphicalResourceManager::RegisterMeshResources(const ZefMeshResourceRow* rows, uint32_t count)

@@ -15,6 +15,7 @@
 #include "engine/resources/descriptors/XCustomDescriptor.h"
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
+#include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/manager/ZefBundleReader.h"
 #include "engine/resources/manager/ZefResourceNameTable.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -51,8 +52,7 @@ public:
     virtual ZefResult Reserved5();
     virtual ZefResult Shutdown();
     virtual ZefResult RegisterNullResources(const ZefNullResourceRow* rows, uint32_t count);
-    // The text kind is not built yet: E_NOTIMPL.
-    virtual ZefResult RegisterTextResources(const void* rows, uint32_t count);
+    virtual ZefResult RegisterTextResources(const ZefTextResourceRow* rows, uint32_t count);
     virtual ZefResult RegisterCustomResources(const ZefCustomResourceRow* rows, uint32_t count);
     virtual ZefResult RegisterMeshResources(const ZefMeshResourceRow* rows, uint32_t count);
     virtual ZefResult RegisterMeshFileResources(const ZefMeshFileResourceRow* rows, uint32_t count);
