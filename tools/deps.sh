@@ -11,6 +11,7 @@ packages=(
   libx11-dev xvfb xauth xdotool python3 python3-numpy zip unzip libxml2-utils
   python3-pil imagemagick netpbm
   curl
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()
