@@ -152,6 +152,27 @@ TEST_F(ZefFontTest, DebugFontIsAPictureOfCellsTheDebugTextDrawsWith)
     EXPECT_EQ(below, 0);
 }
 
+// The fonts the build puts in the data folder: the game's row loads its font, and the debug
+// font is a picture the resource manager reads.
+TEST_F(ZefFontTest, BuiltDataFolderFontsLoad)
+{
+    ZefStorageCleanup();
+    Storage = XFileStorage::Create(ZEF_DATA_DIR "/");
+    ZefPublishDefaultStorage(Storage.Get());
+    Grm = ZefGetGraphicalResourceManager();
+    const ZefTextResourceRow row = {"FE.Font", 0, 32, "ZN Font.zef", 0x204, 0.1f, -0.1f};
+    ASSERT_EQ(Grm->RegisterTextResources(&row, 1), S_OK);
+    ASSERT_EQ(Grm->LoadSection(0), S_OK);
+    auto* font = static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(Grm->FindResource("FE.Font")));
+    ASSERT_TRUE(font->IsLoaded());
+    for (uint16_t code = 0x20; code <= 0xFF; ++code)
+        if (code < 0x7F || code >= 0xA0)
+            EXPECT_NE(font->FindCharacter(code), 0) << "Latin-1 " << code;
+    ZefPtr<XImage> image;
+    ASSERT_EQ(ZefGetResourceManager()->GetImage("font.tga", reinterpret_cast<XImage**>(image.PutVoid())), S_OK);
+    EXPECT_EQ(image->m_Width, 256);
+}
+
 TEST_F(ZefFontTest, BadInputFailsAndWritesNothing)
 {
     EXPECT_EQ(RunZefFont("game"), 1);
