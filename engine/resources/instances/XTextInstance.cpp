@@ -1,21 +1,48 @@
 #include "engine/resources/instances/XTextInstance.h"
 
+#include "engine/resources/instances/XMeshResource.h"
 #include "engine/resources/instances/XTextResource.h"
+#include "engine/resources/instances/ZefGraphicalInstanceServices.h"
 #include "engine/resources/instances/ZefFontGlyphs.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/text/ZefUtf16.h"
 #include "engine/scene/actions/XStateManager.h"
+#include "engine/scene/animation/XAnimClipLibrary.h"
+#include "engine/scene/animation/XAnimInstance.h"
+#include "engine/scene/animation/XAnimScheduler.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/shaders/XMultiTexFont.h"
 #include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
+#include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XTransform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 uint32_t s_LiveTextCount = 0;
+// A text animation moves, turns and sizes each character: six animated fields.
+constexpr uint32_t kTextAnimationFields = 6;
+
+// The generator of plays without a seed, shared by every text instance.
+ZefRandom& SharedRandom()
+{
+    static ZefRandom random = [] {
+        ZefRandom r;
+        r.Seed(uint32_t(std::rand()));
+        return r;
+    }();
+    return random;
+}
+
+float Unscaled(float value, float scale)
+{
+    return scale != 0.0f ? value / scale : 0.0f;
+}
 
 } // namespace
 
@@ -70,14 +97,36 @@ ZefResult XTextInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin
     return S_OK;
 }
 
-ZefResult XTextInstance::Update(float)
+ZefResult XTextInstance::Update(float seconds)
 {
+    m_AnimationTime += seconds;
+    bool remaining = false;
+    for (const ZefPtr<XAnimScheduler>& scheduler : m_CharacterSchedulers) {
+        scheduler->SetTime(m_AnimationTime);
+        scheduler->Update(true);
+        float left = 0.0f;
+        if (!scheduler->TimeToEnd(&left) || left > 0.0f)
+            remaining = true;
+    }
+    if (!remaining && m_Registered) {
+        if (ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices())
+            services->UnregisterForUpdate(this);
+        m_Registered = 0;
+    }
+    ApplyAnimation();
     return S_OK;
 }
 
 ZefResult XTextInstance::OnFinalRelease()
 {
     const ZefResult result = ReleaseSubgraph();
+    if (m_Registered) {
+        if (ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices())
+            services->UnregisterForUpdate(this);
+        m_Registered = 0;
+    }
+    DetachAnimation();
+    m_AnimationName.clear();
     if (m_Counted) {
         --s_LiveTextCount;
         m_Counted = false;
@@ -153,6 +202,11 @@ ZefResult XTextInstance::Layout()
     ZefVec2f* sizes = set.m_Size.Edit(s);
     m_BasePositions.resize(n);
     m_BaseSizes.resize(n);
+    // Turns left by an animation keep one entry per sprite, back at rest.
+    if (set.m_Rotation.GetCount() != 0) {
+        float* rotations = set.m_Rotation.Edit(s);
+        std::fill(rotations, rotations + s, 0.0f);
+    }
     if (s == 0)
         return S_OK;
 
@@ -201,8 +255,12 @@ ZefResult XTextInstance::Layout()
         for (ZefVec2f& base : m_BasePositions)
             base.x += shift;
     }
+    // The per-character animation objects follow the new count.
+    ZefResult result = S_OK;
+    if (!m_AnimationName.empty())
+        result = SetAnimation(std::string(m_AnimationName).c_str());
     set.m_FirstGradientCharacter = m_DropShadow ? n : 0;
-    return S_OK;
+    return result;
 }
 
 float XTextInstance::GetWidth()
@@ -331,4 +389,175 @@ ZefResult XTextInstance::SetShapeFlagBits(uint32_t bits)
         return E_FAIL;
     m_Shape->m_Flags = (m_Shape->m_Flags & ~0x6u) | ((bits << 1) & 0x6u);
     return S_OK;
+}
+
+void XTextInstance::DetachAnimation()
+{
+    m_AnimationLibrary.Reset();
+    m_CharacterGroups.clear();
+    m_CharacterAnimations.clear();
+    m_CharacterSchedulers.clear();
+}
+
+ZefResult XTextInstance::SetAnimation(const char* resourceName)
+{
+    DetachAnimation();
+    if (resourceName == nullptr || *resourceName == '\0') {
+        m_AnimationName.clear();
+        return S_OK;
+    }
+    m_AnimationName = resourceName;
+    ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices();
+    ZefPtr<XGraphicalInstanceCore> mesh;
+    const ZefResult created = services != nullptr
+                                  ? services->CreateInstance(resourceName, mesh.Put(), kDefaultSceneBin, false)
+                                  : E_FAIL;
+    if (ZefFailed(created) || !mesh) {
+        // A name that never binds is forgotten, so later layouts do not fail on it again.
+        m_AnimationName.clear();
+        return ZefFailed(created) ? created : E_FAIL;
+    }
+    XAnimClipLibrary* library = nullptr;
+    XMeshResource* resource = nullptr;
+    if (XResourceDescriptor* d = mesh->GetDescriptor();
+        d != nullptr && ZefSucceeded(d->QueryInterface(XMeshResource::kIid, reinterpret_cast<void**>(&resource)))) {
+        library = resource->GetClipLibrary();
+        resource->Release();
+    }
+    if (library == nullptr || library->GetEntryCount() != kTextAnimationFields) {
+        ZefReportErrorF("Incorrect number of attributes in anim resource %s\r\n", resourceName);
+        m_AnimationName.clear();
+        return E_FAIL;
+    }
+    m_AnimationLibrary = library;
+    const size_t n = m_Glyphs.size();
+    for (size_t i = 0; i < n; ++i) {
+        ZefPtr<XGroup> group(ZefNewSceneObject<XGroup>());
+        ZefPtr<XTransform> transform(ZefNewSceneObject<XTransform>());
+        ZefPtr<XAnimInstance> animation(static_cast<XAnimInstance*>(XAnimInstance::sClass.CreateInstance()));
+        ZefPtr<XAnimScheduler> scheduler(static_cast<XAnimScheduler*>(XAnimScheduler::sClass.CreateInstance()));
+        if (!group || !transform || !animation || !scheduler) {
+            DetachAnimation();
+            m_AnimationName.clear();
+            return E_OUTOFMEMORY;
+        }
+        group->SetCore(transform.Get());
+        animation->SetClipLibrary(library);
+        const ZefResult bound = animation->AttachToNode(group.Get());
+        if (ZefFailed(bound)) {
+            DetachAnimation();
+            m_AnimationName.clear();
+            return bound;
+        }
+        scheduler->SetInstance(animation.Get());
+        m_CharacterGroups.push_back(group);
+        m_CharacterAnimations.push_back(animation);
+        m_CharacterSchedulers.push_back(scheduler);
+    }
+    return S_OK;
+}
+
+ZefResult XTextInstance::PlayAnimation(const char* clips, float speed, int32_t startStepMs, uint32_t seed)
+{
+    if (!m_AnimationLibrary || clips == nullptr)
+        return E_FAIL;
+    m_AnimationTime = 0.0f;
+    // Groups of clip indices: ';' ends a group, ',' a name.
+    std::vector<std::vector<uint32_t>> groups;
+    const std::string list = clips;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string group = list.substr(start, end - start);
+        std::vector<uint32_t> indices;
+        size_t at = 0;
+        while (at <= group.size()) {
+            size_t comma = group.find(',', at);
+            if (comma == std::string::npos)
+                comma = group.size();
+            const std::string name = group.substr(at, comma - at);
+            if (!name.empty()) {
+                uint32_t index = 0;
+                const uint32_t count = m_AnimationLibrary->GetClipCount();
+                while (index < count && m_AnimationLibrary->GetClipInfo(index)->Name != name.c_str())
+                    ++index;
+                if (index == count) {
+                    ZefReportErrorF("Text animation %s has no clip %s\r\n", m_AnimationName.c_str(), name.c_str());
+                    return E_FAIL;
+                }
+                indices.push_back(index);
+            }
+            at = comma + 1;
+        }
+        if (indices.empty()) {
+            // Only a list ending in ';' may leave an empty group behind.
+            if (end != list.size() || groups.empty())
+                return E_FAIL;
+        } else {
+            groups.push_back(std::move(indices));
+        }
+        start = end + 1;
+    }
+    if (groups.empty())
+        return E_FAIL;
+
+    const float step = float(startStepMs) / 1000.0f;
+    const size_t n = m_CharacterSchedulers.size();
+    float begin = startStepMs < 0 ? float(n > 0 ? n - 1 : 0) * -step : 0.0f;
+    ZefRandom seeded;
+    if (seed != 0)
+        seeded.Seed(seed);
+    ZefRandom& random = seed != 0 ? seeded : SharedRandom();
+    for (size_t i = 0; i < n; ++i, begin += step) {
+        const std::vector<uint32_t>& group = groups[i % groups.size()];
+        const uint32_t clip = group[random.Next() % group.size()];
+        XAnimScheduler* scheduler = m_CharacterSchedulers[i].Get();
+        scheduler->SetTime(0.0f);
+        scheduler->Play(clip, false, false, begin, speed, 0.0f, false);
+        scheduler->SetTime(begin);
+        scheduler->Update(true);
+    }
+    ApplyAnimation();
+    if (!m_Registered) {
+        ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices();
+        if (services == nullptr || ZefFailed(services->RegisterForUpdate(this)))
+            return E_FAIL;
+        m_Registered = 1;
+    }
+    return S_OK;
+}
+
+void XTextInstance::ApplyAnimation()
+{
+    if (!m_Sprites || m_Resource == nullptr)
+        return;
+    XMultiPageSpriteSet& set = *m_Sprites;
+    const uint32_t n = uint32_t(std::min({m_Glyphs.size(), m_CharacterGroups.size(), m_BasePositions.size()}));
+    const uint32_t s = set.m_Position.GetCount();
+    if (n == 0 || s < (m_DropShadow ? 2 * n : n))
+        return;
+    XVector3* positions = set.m_Position.Edit(s);
+    ZefVec2f* sizes = set.m_Size.Edit(s);
+    float* rotations = set.m_Rotation.Edit(s);
+    const ZefVec2f shadow = m_Resource->GetShadowOffset();
+    for (uint32_t i = 0; i < n; ++i) {
+        const auto* transform = static_cast<const XTransform*>(m_CharacterGroups[i]->GetCore());
+        const XVector3& t = transform->GetTranslate();
+        const XVector3 position = {Unscaled(t.x, m_Scale.x) + m_BasePositions[i].x,
+                                   Unscaled(t.y, m_Scale.y) + m_BasePositions[i].y, t.z};
+        const float rotation = transform->GetRotate().z;
+        const ZefVec2f size = {m_BaseSizes[i].x * transform->GetScale().x, m_BaseSizes[i].y * transform->GetScale().y};
+        const uint32_t own = m_DropShadow ? n + i : i;
+        positions[own] = position;
+        rotations[own] = rotation;
+        sizes[own] = size;
+        if (m_DropShadow) {
+            positions[i] = {position.x + shadow.x, position.y + shadow.y, position.z};
+            rotations[i] = rotation;
+            sizes[i] = size;
+        }
+    }
+    set.m_Rebuild = 1;
 }

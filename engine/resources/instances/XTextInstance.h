@@ -14,8 +14,13 @@
 #include "engine/resources/instances/XGraphicalInstance.h"
 #include "engine/scene/base/ZefSceneValues.h"
 
+#include <string>
 #include <vector>
 
+class XAnimClipLibrary;
+class XAnimInstance;
+class XAnimScheduler;
+class XGroup;
 class XMultiPageSpriteSet;
 class XMultiTexFont;
 class XShape;
@@ -68,12 +73,27 @@ public:
     ZefResult SetDepthTested(bool on);
     // Bits 1 and 2 of the shape's Flags become the argument's bits 0 and 1.
     ZefResult SetShapeFlagBits(uint32_t bits);
+    // Animates each character with the clips of a mesh resource whose clip library animates six
+    // fields (translation x, y, z, rotation z, scale x, y of a transform); an empty name or null
+    // detaches. The resource's failure, or E_FAIL (logged, detached) for a resource of no or
+    // another library.
+    ZefResult SetAnimation(const char* resourceName);
+    // Plays clips on the characters: groups separated by ';', clip names within a group by ','.
+    // Character i plays a clip chosen from group i modulo the group count, startStepMs later
+    // than the one before (a negative step starts the last character first). seed 0 draws from
+    // a generator shared by all text instances, another seed repeats its choice. E_FAIL without
+    // an animation, for an empty group or list, or a name the library lacks (logged).
+    ZefResult PlayAnimation(const char* clips, float speed, int32_t startStepMs, uint32_t seed);
 
     XMultiPageSpriteSet* GetSpriteSet() const { return m_Sprites.Get(); }
     XShape* GetShape() const { return m_Shape.Get(); }
     XMultiTexFont* GetFont() const { return m_Font.Get(); }
     const std::vector<uint16_t>& GetGlyphs() const { return m_Glyphs; }
     bool HasDropShadow() const { return m_DropShadow != 0; }
+    bool IsRegisteredForUpdate() const { return m_Registered != 0; }
+    const std::string& GetAnimationName() const { return m_AnimationName; }
+    uint32_t GetAnimatedCharacterCount() const { return uint32_t(m_CharacterSchedulers.size()); }
+    XAnimScheduler* GetCharacterScheduler(uint32_t i) const { return m_CharacterSchedulers[i].Get(); }
     // The live count of initialised text instances.
     static uint32_t GetLiveTextCount();
 
@@ -81,6 +101,10 @@ private:
     // Places every character (see the class comment) and colours the sprites.
     ZefResult Layout();
     float GlyphWidth(uint16_t glyph) const;
+    // Drops the clip library and the per-character objects.
+    void DetachAnimation();
+    // Moves, turns and sizes the sprites by the characters' transforms.
+    void ApplyAnimation();
 
     XTextResource* m_Resource = nullptr; // the descriptor's, held by the base
     ZefPtr<XMultiTexFont> m_Font;
@@ -94,4 +118,10 @@ private:
     bool m_Counted = false;
     std::vector<ZefVec2f> m_BasePositions;
     std::vector<ZefVec2f> m_BaseSizes;
+    ZefPtr<XAnimClipLibrary> m_AnimationLibrary;
+    std::vector<ZefPtr<XGroup>> m_CharacterGroups; // each holds its transform as core
+    std::vector<ZefPtr<XAnimInstance>> m_CharacterAnimations;
+    std::vector<ZefPtr<XAnimScheduler>> m_CharacterSchedulers;
+    float m_AnimationTime = 0.0f;
+    std::string m_AnimationName;
 };

@@ -4,15 +4,23 @@
 #include "tests/engine/resources/GraphicalResourceTestSupport.h"
 #include "tests/engine/resources/TextTestSupport.h"
 
+#include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/instances/XTextInstance.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/scene/animation/XAnimChannel.h"
+#include "engine/scene/animation/XAnimClipLibrary.h"
+#include "engine/scene/animation/XAnimInstance.h"
+#include "engine/scene/animation/XAnimScheduler.h"
+#include "engine/scene/animation/XAttributeMap.h"
+#include "engine/scene/animation/ZefHalfFloat.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/shaders/XMultiTexFont.h"
 #include "engine/scene/data/shaders/XMultiTexFontPage.h"
 #include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
 #include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XTransform.h"
 
 #include <cmath>
 #include <filesystem>
@@ -45,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        Held.Reset();
         GrmTest::TearDown();
         ZefStorageCleanup();
         ZefPublishDefaultStorage(nullptr);
@@ -246,6 +255,160 @@ TEST_F(TextInstanceTest, DepthTestingGivesTheInstanceItsOwnFont)
     EXPECT_TRUE(found);
     ASSERT_EQ(text->SetShapeFlagBits(3), S_OK);
     EXPECT_EQ(text->GetShape()->m_Flags & 6u, 6u);
+}
+
+} // namespace
+
+namespace {
+
+// A text animation: a mesh resource whose clip library moves, turns and sizes a transform
+// (six fields). "rise" lifts a character by 2 world units over 1 second and doubles its width;
+// "still" holds it at rest for 0.5 seconds.
+ZefPtr<XAnimClipLibrary> TextClips(uint32_t fields = 6)
+{
+    ZefPtr<XAnimClipLibrary> library(static_cast<XAnimClipLibrary*>(XAnimClipLibrary::sClass.CreateInstance()));
+    library->SetName("text");
+    library->SetEntryCount(fields);
+    XTransform::sClass.Initialise();
+    const struct
+    {
+        const char* Field;
+        uint8_t Sub;
+        float Rest, Risen;
+    } channels[6] = {{"Translate", 0, 0, 0}, {"Translate", 1, 0, 2},   {"Translate", 2, 0, 0},
+                     {"Rotate", 2, 0, 0},    {"Scale", 0, 1, 2}, {"Scale", 1, 1, 1}};
+    for (uint32_t e = 0; e < fields; ++e) {
+        XAnimMapEntry& entry = library->GetEntry(e);
+        entry.NodePath = "character";
+        entry.Field = uint8_t(XTransform::sClass.FindField(channels[e].Field)->GetIndex());
+        entry.SubEntry = channels[e].Sub;
+        entry.Flags = kAnimTargetCore;
+    }
+    // Keys of a straight segment: each tangent spans the whole segment.
+    auto key = [](float time, float value, float delta) {
+        XAnimKey k;
+        k.Time = ZefFloatToHalf(time);
+        k.Value = ZefFloatToHalf(value);
+        k.InTime = k.OutTime = ZefFloatToHalf(1.0f);
+        k.InValue = k.OutValue = ZefFloatToHalf(delta);
+        return k;
+    };
+    XAnimClipRecord* clip = nullptr;
+    library->AddClip(XAnimClipInfo{"rise", 1.0f}, &clip);
+    for (uint32_t e = 0; e < fields; ++e) {
+        const float rest = channels[e].Rest, risen = channels[e].Risen;
+        clip->Channels[e].Flags = kAnimChannelMustContribute | kAnimChannelLinear;
+        clip->Channels[e].SetInfinity(kInfinityConstant, kInfinityConstant);
+        clip->Channels[e].Keys = {key(0.0f, rest, risen - rest), key(1.0f, risen, risen - rest)};
+    }
+    library->AddClip(XAnimClipInfo{"still", 0.5f}, &clip);
+    for (uint32_t e = 0; e < fields; ++e) {
+        clip->Channels[e].Flags = kAnimChannelMustContribute | kAnimChannelStatic;
+        clip->Channels[e].SetInfinity(kInfinityConstant, kInfinityConstant);
+        clip->Channels[e].Keys = {key(0.0f, channels[e].Rest, 0.0f)};
+    }
+    library->Finalise();
+    return library;
+}
+
+class TextAnimationTest : public TextInstanceTest
+{
+protected:
+    void SetUp() override
+    {
+        TextInstanceTest::SetUp();
+        ASSERT_EQ(Grm->SetMaxInstances(kResourceKindMesh, 4), S_OK);
+        SaveMesh("TextRise.zef", TextClips().Get());
+        SaveMesh("Wrong.zef", TextClips(5).Get());
+        const ZefMeshFileResourceRow rows[] = {{"Anim.Rise", 0, 1, "TextRise.zef", 0, nullptr},
+                                               {"Anim.Wrong", 0, 1, "Wrong.zef", 0, nullptr}};
+        ASSERT_EQ(Grm->RegisterMeshFileResources(rows, 2), S_OK);
+    }
+    void SaveMesh(const char* file, XAnimClipLibrary* clips)
+    {
+        // The clips name a node "character" below the mesh's root.
+        ZefPtr<XGroup> root = texttest::New<XGroup>();
+        root->m_Name = "root";
+        ZefPtr<XGroup> character = texttest::New<XGroup>();
+        character->m_Name = "character";
+        character->SetCore(texttest::New<XTransform>().Get());
+        root->AddChild(character.Get());
+        ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::sClass.CreateInstance()));
+        set->Add(XMeshDescriptor::kGeometryGraphType, root.Get(), XString("geometry"));
+        set->Add(XMeshDescriptor::kClipLibraryType, clips, XString("clips"));
+        ASSERT_EQ(ZefSaveObject((Folder + file).c_str(), set.Get()), S_OK);
+    }
+};
+
+TEST_F(TextAnimationTest, EachCharacterPlaysItsClipAndTheSpritesFollow)
+{
+    XTextInstance* text = Text();
+    ASSERT_EQ(text->SetText("AB"), S_OK);
+    ASSERT_EQ(text->SetScale(2.0f, 2.0f, 1.0f, false), S_OK);
+    ASSERT_EQ(text->SetAnimation("Anim.Rise"), S_OK);
+    EXPECT_EQ(text->GetAnimatedCharacterCount(), 2u);
+    const XMultiPageSpriteSet* set = text->GetSpriteSet();
+    const float restY = set->m_Position[0].y, restHalf = set->m_Size[0].x;
+    // "still" on A, "rise" on B (groups name the characters in turn).
+    ASSERT_EQ(text->PlayAnimation("still;rise", 1.0f, 0, 1), S_OK);
+    EXPECT_TRUE(text->IsRegisteredForUpdate());
+    Grm->Initialise(nullptr);
+    Grm->Update(0.5f);
+    // Half-way: B has risen 1 world unit, half a height at scale 2, and widened by half.
+    EXPECT_NEAR(set->m_Position[1].y - restY, 0.5f, 0.01f);
+    EXPECT_NEAR(set->m_Position[0].y - restY, 0.0f, 0.01f);
+    EXPECT_NEAR(set->m_Size[1].x, 0.5f * 1.5f, 0.01f);
+    EXPECT_NEAR(set->m_Size[0].x, restHalf, 0.01f);
+    ASSERT_EQ(set->m_Rotation.GetCount(), 2u);
+    Grm->Update(0.75f);
+    EXPECT_NEAR(set->m_Position[1].y - restY, 1.0f, 0.01f);
+    // Every clip has ended: the instance is no longer updated.
+    EXPECT_FALSE(text->IsRegisteredForUpdate());
+    // A new text rebuilds the characters' animation objects for its count.
+    ASSERT_EQ(text->SetText("ABC"), S_OK);
+    EXPECT_EQ(text->GetAnimatedCharacterCount(), 3u);
+    EXPECT_EQ(text->GetAnimationName(), "Anim.Rise");
+}
+
+TEST_F(TextAnimationTest, NegativeStepStartsTheLastCharacterFirst)
+{
+    XTextInstance* text = Text();
+    ASSERT_EQ(text->SetText("ABCAB"), S_OK);
+    ASSERT_EQ(text->SetAnimation("Anim.Rise"), S_OK);
+    ASSERT_EQ(text->PlayAnimation("rise", 1.0f, -100, 7), S_OK);
+    const float starts[5] = {0.4f, 0.3f, 0.2f, 0.1f, 0.0f};
+    for (uint32_t i = 0; i < 5; ++i) {
+        const XAnimScheduleEntry* entry = text->GetCharacterScheduler(i)->Find(0);
+        ASSERT_NE(entry, nullptr) << i;
+        EXPECT_NEAR(entry->Start, starts[i], 1e-5f) << i;
+    }
+}
+
+TEST_F(TextAnimationTest, RefusedAnimationsAndClipLists)
+{
+    XTextInstance* text = Text();
+    ASSERT_EQ(text->SetText("AB"), S_OK);
+    EXPECT_EQ(text->PlayAnimation("rise", 1.0f, 0, 0), E_FAIL) << "no animation set";
+    EXPECT_EQ(text->SetAnimation("No.Such.Resource"), E_FAIL);
+    EXPECT_EQ(text->GetAnimationName(), "");
+    {
+        ErrorReportCapture errors;
+        EXPECT_EQ(text->SetAnimation("Anim.Wrong"), E_FAIL);
+        EXPECT_NE(errors.Text().find("Incorrect number of attributes in anim resource Anim.Wrong\r\n"),
+                  std::string::npos)
+            << errors.Text();
+        EXPECT_EQ(text->GetAnimatedCharacterCount(), 0u);
+    }
+    ASSERT_EQ(text->SetAnimation("Anim.Rise"), S_OK);
+    EXPECT_EQ(text->PlayAnimation("", 1.0f, 0, 0), E_FAIL);
+    EXPECT_EQ(text->PlayAnimation("rise;;still", 1.0f, 0, 0), E_FAIL);
+    ErrorReportCapture errors;
+    EXPECT_EQ(text->PlayAnimation("rise,fall", 1.0f, 0, 0), E_FAIL);
+    EXPECT_EQ(errors.Count(), 1);
+    EXPECT_FALSE(text->IsRegisteredForUpdate());
+    // Detaching with an empty name.
+    EXPECT_EQ(text->SetAnimation(""), S_OK);
+    EXPECT_EQ(text->GetAnimatedCharacterCount(), 0u);
 }
 
 } // namespace
