@@ -2,8 +2,8 @@
 
 #include "engine/resources/instances/XMeshResource.h"
 #include "engine/resources/instances/XTextResource.h"
-#include "engine/resources/instances/ZefGraphicalInstanceServices.h"
 #include "engine/resources/instances/ZefFontGlyphs.h"
+#include "engine/resources/instances/ZefGraphicalInstanceServices.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/text/ZefUtf16.h"
@@ -159,8 +159,8 @@ ZefResult XTextInstance::SetText(const char* text)
     const ZefResult result = SetTextWide(units.c_str());
     if (replaced == 0 || ZefFailed(result))
         return result;
-    ZefReportErrorF("Text holds %u ill-formed UTF-8 sequences, shown as U+FFFD: %.*s\r\n", replaced,
-                    kZefReportEchoMax, text);
+    ZefReportErrorF("Text holds %u ill-formed UTF-8 sequences, shown as U+FFFD: %.*s\r\n", replaced, kZefReportEchoMax,
+                    text);
     return S_FALSE;
 }
 
@@ -409,9 +409,8 @@ ZefResult XTextInstance::SetAnimation(const char* resourceName)
     m_AnimationName = resourceName;
     ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices();
     ZefPtr<XGraphicalInstanceCore> mesh;
-    const ZefResult created = services != nullptr
-                                  ? services->CreateInstance(resourceName, mesh.Put(), kDefaultSceneBin, false)
-                                  : E_FAIL;
+    const ZefResult created =
+        services != nullptr ? services->CreateInstance(resourceName, mesh.Put(), kDefaultSceneBin, false) : E_FAIL;
     if (ZefFailed(created) || !mesh) {
         // A name that never binds is forgotten, so later layouts do not fail on it again.
         m_AnimationName.clear();

@@ -57,7 +57,8 @@ inline ZefPtr<XMultiTexFontPage> Page(const std::vector<Glyph>& glyphs, uint16_t
 inline ZefPtr<XMultiTexFont> TestFont()
 {
     ZefPtr<XMultiTexFont> font = New<XMultiTexFont>();
-    font->m_FontPages.Append(Page({{'A', 0.1f, 0.2f}, {'B', 0.2f, 0.2f}, {'C', 0.05f, 0.2f}, {'?', 0.15f, 0.2f}}).Get());
+    font->m_FontPages.Append(
+        Page({{'A', 0.1f, 0.2f}, {'B', 0.2f, 0.2f}, {'C', 0.05f, 0.2f}, {'?', 0.15f, 0.2f}}).Get());
     font->m_FontPages.Append(Page({{0x0416, 0.3f, 0.2f}}).Get());
     // Entry 0 stands for absent characters.
     const std::vector<uint16_t> map = {0x0003, 0x0000, 0x0001, 0x0002, 0x0003, 0x0100, 0xF000};

@@ -14,8 +14,8 @@
 #include "engine/scene/data/shaders/XMultiTexFontPage.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include <sys/wait.h>
@@ -75,7 +75,8 @@ protected:
 
 TEST_F(ZefFontTest, GameFontLoadsThroughTheTextResourceAndDraws)
 {
-    ASSERT_EQ(RunZefFont("game " ZEF_FONT_DIR "/DejaVuSans.ttf " + Quoted("ZN Font.zef") + " --pixels 24 --page 256"), 0);
+    ASSERT_EQ(RunZefFont("game " ZEF_FONT_DIR "/DejaVuSans.ttf " + Quoted("ZN Font.zef") + " --pixels 24 --page 256"),
+              0);
     Grm = ZefGetGraphicalResourceManager();
     ASSERT_EQ(Grm->SetMaxInstances(kResourceKindText, 1), S_OK);
     const ZefTextResourceRow row = {"FE.Font", 0, 0, "ZN Font.zef", 0x204, 0.1f, -0.1f};
@@ -87,8 +88,8 @@ TEST_F(ZefFontTest, GameFontLoadsThroughTheTextResourceAndDraws)
     // At 24 pixels several 256-pixel pages are needed.
     EXPECT_GT(font->GetFont()->m_FontPages.GetCount(), 1u);
     EXPECT_EQ(font->GetFont()->m_AsciiMap.GetCount(), 256u);
-    for (uint16_t code : {uint16_t('A'), uint16_t('z'), uint16_t(0xE9), uint16_t(0xFF), uint16_t(0x0152),
-                          uint16_t(0x20AC)})
+    for (uint16_t code :
+         {uint16_t('A'), uint16_t('z'), uint16_t(0xE9), uint16_t(0xFF), uint16_t(0x0152), uint16_t(0x20AC)})
         EXPECT_NE(font->FindCharacter(code), 0) << code;
     EXPECT_EQ(font->FindCharacter(0x4E00), 0);
     // Widths in line heights: "W" is wider than "i", and an absent character is the box.
@@ -180,7 +181,9 @@ TEST_F(ZefFontTest, BadInputFailsAndWritesNothing)
     EXPECT_EQ(RunZefFont("game " ZEF_FONT_DIR "/DejaVuSans.ttf " + Quoted("x.zef") + " --pixels 0"), 1);
     EXPECT_EQ(RunZefFont("debug " ZEF_FONT_DIR "/DejaVuSans.ttf " + Quoted("x.tga") + " --pixels 12"), 1);
     const std::string notAFont = Folder + "/not a font.ttf";
-    { std::ofstream(notAFont) << "no glyphs here"; }
+    {
+        std::ofstream(notAFont) << "no glyphs here";
+    }
     EXPECT_EQ(RunZefFont("game " + Quoted("not a font.ttf") + " " + Quoted("x.zef")), 3);
     EXPECT_EQ(RunZefFont("debug " + Quoted("missing.ttf") + " " + Quoted("x.tga")), 3);
     EXPECT_FALSE(std::filesystem::exists(Folder + "/x.zef"));

@@ -129,17 +129,19 @@ TEST_P(FitText, BytesThatFit)
     EXPECT_EQ(Loaded()->FitText(c.Text, c.Maximum, c.Scale), c.Bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FitText,
-    ::testing::Values(FitCase{"MaximumBelowTheFirstGlyph", "ABC", 0.4f, 1.0f, 0},
-                      FitCase{"MaximumAboveTheWholeText", "ABC", 10.0f, 1.0f, 3},
-                      FitCase{"ExactlyTheWidthFits", "ABC", 1.5f, 1.0f, 2},
-                      FitCase{"ScaleWidensEveryGlyph", "ABC", 1.5f, 2.0f, 1},
-                      FitCase{"MultiByteCharactersCountTheirBytes", "A\xD0\x96" "B", 2.0f, 1.0f, 3},
-                      FitCase{"AbsentCharactersMeasureAsEntryZero", "ZZ", 1.0f, 1.0f, 1},
-                      FitCase{"IllFormedTextFitsNothing", "AB\xE2\x82", 10.0f, 1.0f, 0},
-                      FitCase{"EmptyText", "", 1.0f, 1.0f, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Texts, FitText,
+                         ::testing::Values(FitCase{"MaximumBelowTheFirstGlyph", "ABC", 0.4f, 1.0f, 0},
+                                           FitCase{"MaximumAboveTheWholeText", "ABC", 10.0f, 1.0f, 3},
+                                           FitCase{"ExactlyTheWidthFits", "ABC", 1.5f, 1.0f, 2},
+                                           FitCase{"ScaleWidensEveryGlyph", "ABC", 1.5f, 2.0f, 1},
+                                           FitCase{"MultiByteCharactersCountTheirBytes",
+                                                   "A\xD0\x96"
+                                                   "B",
+                                                   2.0f, 1.0f, 3},
+                                           FitCase{"AbsentCharactersMeasureAsEntryZero", "ZZ", 1.0f, 1.0f, 1},
+                                           FitCase{"IllFormedTextFitsNothing", "AB\xE2\x82", 10.0f, 1.0f, 0},
+                                           FitCase{"EmptyText", "", 1.0f, 1.0f, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Font files that the descriptor must refuse, each with one log line and nothing loaded.
 struct DamagedCase
@@ -172,8 +174,7 @@ const DamagedCase kDamaged[] = {
          WriteBytes(path, whole.substr(0, whole.size() / 2));
      },
      "Failed to load font : Broken.zef(RES=Test.Font\n"},
-    {"RootIsNoGraphSet",
-     [](const std::string& path) { ZefSaveObject(path.c_str(), texttest::TestFont().Get()); },
+    {"RootIsNoGraphSet", [](const std::string& path) { ZefSaveObject(path.c_str(), texttest::TestFont().Get()); },
      "File \"Broken.zef\" does not contain a graph set.\n"},
     {"GraphSetWithoutFont",
      [](const std::string& path) {

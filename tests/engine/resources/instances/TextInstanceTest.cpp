@@ -275,8 +275,8 @@ ZefPtr<XAnimClipLibrary> TextClips(uint32_t fields = 6)
         const char* Field;
         uint8_t Sub;
         float Rest, Risen;
-    } channels[6] = {{"Translate", 0, 0, 0}, {"Translate", 1, 0, 2},   {"Translate", 2, 0, 0},
-                     {"Rotate", 2, 0, 0},    {"Scale", 0, 1, 2}, {"Scale", 1, 1, 1}};
+    } channels[6] = {{"Translate", 0, 0, 0}, {"Translate", 1, 0, 2}, {"Translate", 2, 0, 0},
+                     {"Rotate", 2, 0, 0},    {"Scale", 0, 1, 2},     {"Scale", 1, 1, 1}};
     for (uint32_t e = 0; e < fields; ++e) {
         XAnimMapEntry& entry = library->GetEntry(e);
         entry.NodePath = "character";

@@ -25,13 +25,17 @@ const std::vector<Utf8Case>& Cases()
     static const std::vector<Utf8Case> cases = {
         {"Empty", ""},
         {"Ascii", "Play 1"},
-        {"TwoBytes", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"TwoBytes", "Gr\xC3\xBC\xC3\x9F"
+                     "e"},
         {"ThreeBytes", "\xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC \xEF\xBF\xBD"},
         {"FourBytesBecomeSurrogates", "a\xF0\x9F\x98\x80z\xF4\x8F\xBF\xBF"},
         {"CutAtTheEndAfterTwoOfThree", "ok\xE2\x82"},
         {"CutAtTheEndAfterOneOfFour", "ok\xF0"},
-        {"CutByAnAsciiByte", "\xE2\x82" "A\xC3" "B"},
-        {"StrayContinuationBytes", "\x80\xBF" "x\x80"},
+        {"CutByAnAsciiByte", "\xE2\x82"
+                             "A\xC3"
+                             "B"},
+        {"StrayContinuationBytes", "\x80\xBF"
+                                   "x\x80"},
         {"OverlongTwoBytes", "\xC0\xAF\xC1\xBF"},
         {"OverlongThreeBytes", "\xE0\x80\xAF"},
         {"OverlongFourBytes", "\xF0\x8F\xBF\xBF"},
