@@ -166,9 +166,11 @@ TEST_F(ZefFontTest, BuiltDataFolderFontsLoad)
     ASSERT_EQ(Grm->LoadSection(0), S_OK);
     auto* font = static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(Grm->FindResource("FE.Font")));
     ASSERT_TRUE(font->IsLoaded());
-    for (uint16_t code = 0x20; code <= 0xFF; ++code)
-        if (code < 0x7F || code >= 0xA0)
+    for (uint16_t code = 0x20; code <= 0xFF; ++code) {
+        if (code < 0x7F || code >= 0xA0) {
             EXPECT_NE(font->FindCharacter(code), 0) << "Latin-1 " << code;
+        }
+    }
     ZefPtr<XImage> image;
     ASSERT_EQ(ZefGetResourceManager()->GetImage("font.tga", reinterpret_cast<XImage**>(image.PutVoid())), S_OK);
     EXPECT_EQ(image->m_Width, 256);

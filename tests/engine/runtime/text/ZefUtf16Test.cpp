@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 struct Utf8Case
@@ -72,7 +74,8 @@ std::string Utf16LeHex(const std::u16string& units)
 // Python's answer for every case, one line of UTF-16LE hex each, in case order.
 std::vector<std::string> PythonAnswers()
 {
-    const std::string input = ::testing::TempDir() + "utf8_cases.txt";
+    // Each test process writes its own file: CTest runs the cases side by side.
+    const std::string input = ::testing::TempDir() + "utf8_cases_" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream out(input);
         for (const Utf8Case& c : Cases())
@@ -96,6 +99,7 @@ std::vector<std::string> PythonAnswers()
     }
     if (pclose(pipe) != 0)
         answers.clear();
+    std::remove(input.c_str());
     return answers;
 }
 
