@@ -2,11 +2,12 @@
 //
 //   zeffont game  <font.ttf> <out.zef> [--pixels N] [--page N]
 //       The game font: an object file whose root graph set holds a multi-page font. Each page
-//       is an N x N picture (default 512) of white glyphs whose alpha is their coverage, with
+//       is an N x N picture (default 256, the largest a text resource's texture settings keep
+//       unscaled) of white glyphs whose alpha is their coverage, with
 //       the Unicode, corner and size of every glyph; AsciiMap gives the glyph of each 8-bit
 //       code and CharacterMap that of every character the font draws (entry 0: the box drawn
 //       for characters the font lacks). Characters: ASCII, Latin-1, Latin Extended-A and the
-//       common punctuation and currency signs, at N pixels to the em (default 32).
+//       common punctuation and currency signs, at N pixels to the em (default 24).
 //   zeffont debug <font.ttf> <out.tga>
 //       The debug text's font: a 256 x 256 TGA of 16 x 16-pixel cells, the glyph of byte k in
 //       cell k counted row by row from the top left (ASCII and Latin-1).
@@ -43,8 +44,8 @@ constexpr uint16_t kMissingGlyph = 0x0000; // page 0, slot 0
 struct Options
 {
     std::string Kind, Font, Output;
-    uint32_t Pixels = 32;
-    uint32_t PageSide = 512;
+    uint32_t Pixels = 24;
+    uint32_t PageSide = 256;
 };
 
 void Usage()

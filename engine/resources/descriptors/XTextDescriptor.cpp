@@ -8,6 +8,7 @@
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/text/ZefUtf16.h"
+#include "engine/scene/actions/XCustomizeTexturesAction.h"
 #include "engine/scene/actions/XStateManager.h"
 #include "engine/scene/actions/XTransparencyActions.h"
 #include "engine/scene/data/attributes/XAlphaTest.h"
@@ -243,10 +244,14 @@ ZefResult XTextDescriptor::Load()
         static_cast<XUpdateTransparencyAction*>(XUpdateTransparencyAction::sClass.CreateInstance()));
     ZefPtr<XInitTransparencyAction> init(
         static_cast<XInitTransparencyAction*>(XInitTransparencyAction::sClass.CreateInstance()));
+    ZefPtr<XCustomizeTexturesAction> customize(
+        static_cast<XCustomizeTexturesAction*>(XCustomizeTexturesAction::sClass.CreateInstance()));
     if (update)
         update->Apply(font.Get());
     if (init)
         init->Apply(font.Get());
+    if (customize)
+        customize->Apply(font.Get());
 
     group->m_Name = m_Name;
     group->SetCore(transform.Get());

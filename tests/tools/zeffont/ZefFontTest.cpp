@@ -12,6 +12,7 @@
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/scene/data/shaders/XMultiTexFont.h"
 #include "engine/scene/data/shaders/XMultiTexFontPage.h"
+#include "engine/scene/data/textures/XTextureMap.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,7 +76,7 @@ protected:
 
 TEST_F(ZefFontTest, GameFontLoadsThroughTheTextResourceAndDraws)
 {
-    ASSERT_EQ(RunZefFont("game " ZEF_FONT_DIR "/DejaVuSans.ttf " + Quoted("ZN Font.zef") + " --pixels 24 --page 256"),
+    ASSERT_EQ(RunZefFont("game " ZEF_FONT_DIR "/DejaVuSans.ttf " + Quoted("ZN Font.zef") + " --pixels 20 --page 256"),
               0);
     Grm = ZefGetGraphicalResourceManager();
     ASSERT_EQ(Grm->SetMaxInstances(kResourceKindText, 1), S_OK);
@@ -166,6 +167,10 @@ TEST_F(ZefFontTest, BuiltDataFolderFontsLoad)
     ASSERT_EQ(Grm->LoadSection(0), S_OK);
     auto* font = static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(Grm->FindResource("FE.Font")));
     ASSERT_TRUE(font->IsLoaded());
+    // The pages are built at the largest size the resource's texture settings keep as it is.
+    const auto* map = static_cast<XTextureMap*>(font->GetFont()->m_FontPages[0]->m_Texture);
+    EXPECT_EQ(map->m_Texture->m_Width, 256);
+    EXPECT_EQ(map->m_Texture->m_Height, 256);
     for (uint16_t code = 0x20; code <= 0xFF; ++code) {
         if (code < 0x7F || code >= 0xA0) {
             EXPECT_NE(font->FindCharacter(code), 0) << "Latin-1 " << code;
