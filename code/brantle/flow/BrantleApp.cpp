@@ -41,7 +41,13 @@ ZefResult BrantleApp::AppShutdown()
 
 ZefResult BrantleApp::PreRun()
 {
-    return Super_t::PreRun();
+    const ZefResult r = Super_t::PreRun();
+    if (ZefFailed(r) || !m_ShowOverlay)
+        return r;
+    // Without its font the game still runs; the overlay reports why it shows nothing.
+    if (CreateDebugText(kOverlayFont) == S_OK)
+        ShowDebugText(true);
+    return r;
 }
 
 ZefResult BrantleApp::Update(uint32_t elapsedMs)
@@ -49,7 +55,7 @@ ZefResult BrantleApp::Update(uint32_t elapsedMs)
     const ZefHeapStatistics stats = ZefHeapStats();
     const double percent =
         stats.reservedBytes > 0 ? 100.0 * double(stats.freeBytes) / double(stats.reservedBytes) : 0.0;
-    m_Statistics.Printf("Heap free:  %.2f%%  -  %dKb", percent, int(stats.freeBytes / 1024));
+    m_Statistics.Printf("Heap free:  %.2f%%  -  %dKb\n", percent, int(stats.freeBytes / 1024));
     return Super_t::Update(elapsedMs);
 }
 
@@ -71,6 +77,10 @@ bool BrantleApp::HandleOption(const char* name, const char* value)
         return false;
     if (std::strcmp(name, "/NOSOUND") == 0) {
         SetNoSound(true);
+        return true;
+    }
+    if (std::strcmp(name, "/SHOWOVERLAY") == 0 || std::strcmp(name, "/NOOVERLAY") == 0) {
+        m_ShowOverlay = name[1] == 'S';
         return true;
     }
     if (Super_t::HandleOption(name, value))

@@ -17,4 +17,14 @@ public:
     ZefResult PostDisplayInit() override;
     // The game's switches first, then the engine's; names neither knows are reported.
     bool HandleOption(const char* name, const char* value) override;
+
+    // "/SHOWOVERLAY" on, "/NOOVERLAY" off: the debug font's on-screen text with the per-frame
+    // statistics line.
+    bool GetShowOverlay() const { return m_ShowOverlay; }
+
+    // The font the on-screen text is drawn with, from the data folder.
+    static constexpr const char* kOverlayFont = "font.tga";
+
+private:
+    bool m_ShowOverlay = false;
 };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <signal.h>
 #include <sstream>
@@ -24,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Starts the program in folder with its own lock folder; output goes to files there.
-pid_t StartProgram(const ScratchFolder& folder, const std::string& tag)
+pid_t StartProgram(const ScratchFolder& folder, const std::string& tag, const char* option = nullptr)
 {
     const pid_t pid = fork();
     if (pid != 0)
@@ -40,7 +41,7 @@ pid_t StartProgram(const ScratchFolder& folder, const std::string& tag)
         dup2(out, 1);
     if (err >= 0)
         dup2(err, 2);
-    execl(ZEF_BRANTLE, ZEF_BRANTLE, "/W:800", static_cast<char*>(nullptr));
+    execl(ZEF_BRANTLE, ZEF_BRANTLE, "/W:800", option, static_cast<char*>(nullptr));
     _exit(127);
 }
 
@@ -118,6 +119,54 @@ TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
     EXPECT_EQ(WaitForExit(first, std::chrono::seconds(20)), 0);
     const std::string errors = ReadFile(folder.Path() + "/first.err");
     EXPECT_NE(errors.find("Unrecognised command line parameter /BOGUS"), std::string::npos) << errors;
+}
+
+// With "/SHOWOVERLAY" the program draws its on-screen text (the frame rate and statistics lines)
+// with the debug font the build made into its data folder, at the window's top left.
+TEST(ProgramTest, TheOverlayShowsItsTextWithTheBuiltFont)
+{
+    ZEF_REQUIRE(std::getenv("DISPLAY"), "no X display");
+    X11Probe probe;
+    ZEF_REQUIRE(probe.IsOpen(), "the X display cannot be opened");
+
+    ScratchFolder folder;
+    std::error_code error;
+    // A copy: the program refuses a data folder that is a link leading elsewhere.
+    std::filesystem::copy(ZEF_BUILT_DATA, folder.Path() + "/Data", std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    const pid_t program = StartProgram(folder, folder.Path() + "/overlay", "/SHOWOVERLAY");
+    ASSERT_GT(program, 0);
+
+    unsigned long window = 0;
+    int width = 0, height = 0;
+    for (auto end = Clock::now() + std::chrono::seconds(30); !window && Clock::now() < end;) {
+        window = probe.FindWindowOfProcess(program, width, height);
+        if (!window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!window) {
+        WaitForExit(program, std::chrono::milliseconds(0));
+        FAIL() << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/overlay.err");
+    }
+    // Text pixels are the overlay's colour over the black frame: red with some blue.
+    int lit = 0;
+    for (auto end = Clock::now() + std::chrono::seconds(10); lit == 0 && Clock::now() < end;) {
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 96; ++x) {
+                uint8_t r = 0, g = 0, b = 0;
+                if (probe.ReadPixel(window, x, y, r, g, b) && r > 64 && g < 32 && b > 16)
+                    ++lit;
+            }
+    }
+    EXPECT_GT(lit, 20) << "no text at the top left";
+    // Far from the text the frame stays black.
+    uint8_t r = 255, g = 255, b = 255;
+    EXPECT_TRUE(probe.ReadPixel(window, 400, 500, r, g, b) && r <= 3 && g <= 3 && b <= 3);
+
+    ASSERT_TRUE(probe.RequestClose(window));
+    EXPECT_EQ(WaitForExit(program, std::chrono::seconds(20)), 0);
+    const std::string errors = ReadFile(folder.Path() + "/overlay.err");
+    EXPECT_EQ(errors.find("font.tga"), std::string::npos) << errors;
 }
 
 } // namespace
