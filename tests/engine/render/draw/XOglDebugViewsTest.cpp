@@ -26,7 +26,11 @@ class DebugViewsTest : public RenderFrameTest
 {
 protected:
     XOglDrawAction* Draw() { return m_Render->GetDrawAction(); }
-    XActionHandler HandlerOf(XContainerClass& cls) { return Draw()->HandlerFor(cls.GetContainerId()); }
+    XActionHandler HandlerOf(XContainerClass& cls)
+    {
+        Draw()->RefreshHandlers();
+        return Draw()->HandlerFor(cls.GetContainerId());
+    }
 };
 
 } // namespace
