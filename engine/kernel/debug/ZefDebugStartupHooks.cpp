@@ -1,5 +1,6 @@
 // The runtime's start-up gets the kernel's debugging aids through its hooks: the crash report,
 // and the browse manager of the debug pages.
+#include "engine/kernel/debug/XRootPublisher.h"
 #include "engine/kernel/debug/ZefStackTrace.h"
 #include "engine/runtime/ZefStartup.h"
 
@@ -14,9 +15,14 @@ void InstallCrashReport()
 #endif
 }
 
+ZefResult SetUpDebugPages(ZefCore*)
+{
+    return ZefSetUpDebugPages();
+}
+
 struct DebugStartupHooks
 {
-    DebugStartupHooks() { ZefSetStartupHooks(ZefStartupHooks{&InstallCrashReport, nullptr}); }
+    DebugStartupHooks() { ZefSetStartupHooks(ZefStartupHooks{&InstallCrashReport, &SetUpDebugPages}); }
 } sDebugStartupHooks;
 
 } // namespace
