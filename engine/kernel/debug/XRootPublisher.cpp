@@ -9,6 +9,7 @@
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerClass.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefInstanceTracking.h"
 
 #include <algorithm>
@@ -454,6 +455,9 @@ ZefResult ZefSetUpDebugPages()
     XBrowseManager* manager = XBrowseManager::Get();
     if (manager == nullptr)
         return E_FAIL;
+    // Pages make memory streams while they hold an instance lock; setting up a class then would
+    // take the class-list lock the wrong way round.
+    XMemoryStream::sClass.Initialise();
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
     static XRootPublisher* root = nullptr;

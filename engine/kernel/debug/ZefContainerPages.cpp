@@ -130,14 +130,13 @@ void ZefWriteContainerInstancePage(XTextStream& text, XContainerClass* cls, XCon
     ZefPageText(text, cls->GetName());
     ZefPageRaw(text, "</H1>");
     ZefWriteFieldTable(text, cls, instance);
+    // The instance list is newest first: the previous instance is the one linked before this one.
+    ZefObjectBase* previous = nullptr;
+    for (ZefObjectBase* o = cls->FirstInstance(); o != nullptr && previous == nullptr; o = o->NextInstance())
+        if (o->NextInstance() == instance)
+            previous = o;
     ZefPageRaw(text, "\r\n Prev: ");
-    if (ZefObjectBase* previous = nullptr; previous == nullptr) {
-        // The instance list is newest first: the previous instance is the one linked before it.
-        for (ZefObjectBase* o = cls->FirstInstance(); o != nullptr; o = o->NextInstance())
-            if (o->NextInstance() == instance)
-                previous = o;
-        ZefWriteObjectLink(previous, text);
-    }
+    ZefWriteObjectLink(previous, text);
     ZefPageRaw(text, " Next: ");
     ZefWriteObjectLink(instance->NextInstance(), text);
     ZefPageRaw(text, "\r\n");

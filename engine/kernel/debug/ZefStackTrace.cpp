@@ -10,10 +10,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -127,13 +125,10 @@ ZefResult ZefWriteCrashDump(const char* fileName)
 {
     if (fileName == nullptr)
         return E_INVALIDARG;
-    const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (!PlatWriteCrashReportFile(fileName)) {
         ZefReportErrorF("Crash report: cannot create '%s'\n", fileName);
         return E_FAIL;
     }
-    PlatWriteCrashReport(fd, 0, nullptr);
-    close(fd);
     return S_OK;
 }
 

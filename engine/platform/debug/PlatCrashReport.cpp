@@ -173,6 +173,16 @@ void PlatWriteCrashReport(int fd, int signal, const void* faultAddress)
     }
 }
 
+bool PlatWriteCrashReportFile(const char* path)
+{
+    const int fd = path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+    if (fd < 0)
+        return false;
+    PlatWriteCrashReport(fd, 0, nullptr);
+    close(fd);
+    return true;
+}
+
 bool PlatInstallCrashReport(const char* path)
 {
     if (path == nullptr || std::strlen(path) >= sizeof sReportPath)

@@ -24,3 +24,6 @@ bool PlatCrashReportInstalled();
 // Writes a report of the calling thread's stack to an open file descriptor (signal 0 and a null
 // fault address when there is no signal). Allocation-free; the handler uses it.
 void PlatWriteCrashReport(int fd, int signal, const void* faultAddress);
+// Writes a report of the calling thread's stack into a file (created or truncated, readable by
+// the user only); false when it cannot be created.
+bool PlatWriteCrashReportFile(const char* path);
