@@ -155,3 +155,82 @@ TEST_F(DebugPagesTest, CurlOnTheLoopbackServer)
     }
     server->Stop();
 }
+
+TEST_F(DebugPagesTest, TheClassRegistryByCategory)
+{
+    ZefResult result = E_FAIL;
+    const std::string index = Page("/ZefClass/index.html", &result);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_NE(index.find("Initialised classes by category"), std::string::npos) << index.substr(0, 400);
+    EXPECT_NE(index.find("<tr><td>Singleton<td>"), std::string::npos);
+    const std::string all = Page("/ZefClass/all.html", &result);
+    EXPECT_NE(all.find("Class details by category"), std::string::npos);
+    const std::string menu = Page("/HM_Arrays.js", &result);
+    EXPECT_EQ(menu.rfind("HM_Array1 = [\n[120,\n", 0), 0u) << menu.substr(0, 100);
+    EXPECT_NE(menu.find("['XBrowseManager','/XBrowseManager/index.html',1,0,0]"), std::string::npos);
+}
+
+TEST_F(DebugPagesTest, BrokenPathsNeverCrashTheRootPublisher)
+{
+    // Short random paths built from the characters that matter to the parsers.
+    const char alphabet[] = "/0x{}.aAfF9_%?#\\\"<>htmlcsvdot";
+    uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        std::string path = "/";
+        const int length = int(state % 40);
+        for (int j = 0; j < length; ++j) {
+            state = state * 1103515245u + 12345u;
+            path += alphabet[(state >> 16) % (sizeof alphabet - 1)];
+        }
+        state = state * 1103515245u + 12345u;
+        if (i % 3 == 0)
+            path = "/XMemoryStream" + path;
+        else if (i % 3 == 1)
+            path = "/ZefClass/StackTrace" + path;
+        ZefResult result = S_OK;
+        Page(path.c_str(), &result);
+    }
+    SUCCEED();
+}
+
+TEST(BrowseManager, LongestWholePathWinsWhicheverWasAddedFirst)
+{
+    ZefPtr<XCallbackPublisher> image(XCallbackPublisher::Create(nullptr));
+    ZefPtr<XCallbackPublisher> view(XCallbackPublisher::Create(nullptr));
+    for (bool viewFirst : {true, false}) {
+        ZefPtr<XBrowseManager> manager(static_cast<XBrowseManager*>(XBrowseManager::sClass.CreateInstance()));
+        if (viewFirst)
+            manager->AddPublisher(view.Get(), "view", "XImage_View");
+        manager->AddPublisher(image.Get(), "image", "XImage");
+        if (!viewFirst)
+            manager->AddPublisher(view.Get(), "view", "XImage_View");
+        const char* rest = nullptr;
+        XPublisher* found = manager->FindPublisher("XImage/0x1.html", &rest);
+        EXPECT_EQ(found, static_cast<XPublisher*>(image.Get()));
+        EXPECT_STREQ(rest, "/0x1.html");
+        found->Release();
+        found = manager->FindPublisher("XImage_View/a/b.bmp", &rest);
+        EXPECT_EQ(found, static_cast<XPublisher*>(view.Get()));
+        EXPECT_STREQ(rest, "/a/b.bmp");
+        found->Release();
+        EXPECT_EQ(manager->FindPublisher("XIm/x", &rest), nullptr);
+        EXPECT_EQ(manager->FindPublisher("XImageX/x", &rest), nullptr);
+        EXPECT_EQ(manager->RemovePublisher(view.Get()), S_OK);
+        EXPECT_EQ(manager->RemovePublisher(view.Get()), E_FAIL);
+    }
+}
+
+TEST(BrowseManager, PublishedObjectsAreFoundByName)
+{
+    ZefPtr<XBrowseManager> manager(static_cast<XBrowseManager*>(XBrowseManager::sClass.CreateInstance()));
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    EXPECT_EQ(manager->AddObject(stream.Get(), "scratch"), S_OK);
+    ZefObjectBase* found = nullptr;
+    EXPECT_EQ(manager->FindObject("scratch", &found), S_OK);
+    EXPECT_EQ(found, static_cast<ZefObjectBase*>(stream.Get()));
+    found->Release();
+    EXPECT_EQ(manager->FindObject("other", &found), E_FAIL);
+    EXPECT_EQ(manager->RemoveObject(stream.Get()), S_OK);
+    EXPECT_EQ(manager->RemoveObject(stream.Get()), E_FAIL);
+    EXPECT_EQ(manager->GetObjectCount(), 0);
+}
