@@ -23,16 +23,15 @@ ZefResult PublishImageView(const char* path, XStream* output)
     if (manager == nullptr)
         return E_FAIL;
     std::lock_guard<std::recursive_mutex> lock(manager->ObjectLock());
+    // Set for every page (pages are written one at a time): the published list is the only
+    // place this page takes images from.
+    ZefSetImageViewLookup(&FindPublishedImage, nullptr);
     return ZefImageViewPage(path, output);
 }
 
 struct ImageViewRegistration
 {
-    ImageViewRegistration()
-    {
-        ZefSetImageViewLookup(&FindPublishedImage, nullptr);
-        ZefAddDebugPage("XImage_View", &PublishImageView);
-    }
+    ImageViewRegistration() { ZefAddDebugPage("XImage_View", &PublishImageView); }
 } sImageViewRegistration;
 
 } // namespace
