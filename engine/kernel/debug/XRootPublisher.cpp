@@ -13,6 +13,7 @@
 #include "engine/runtime/object/ZefInstanceTracking.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@ namespace {
 
 // One page at a time reads the live tables.
 std::mutex sPageLock;
+std::atomic<ZefClassPageWriter> sClassPageWriters[kZefClassKindCount];
 
 const char kThinRule[] = "<TABLE width='100%' CELLPADDING=0 CELLSPACING=0 BORDER=0><tr><td bgcolor='#000099' "
                          "height=3></td></tr></TABLE>";
@@ -379,8 +381,12 @@ ZefResult PublishClass(XTextStream& text, ZefClass* cls, const char* rest)
     }
     if (std::strncmp(rest, "/StackTrace/", 12) == 0 && cls == &ZefClass::sMetaClass)
         return WriteStackTracePage(text, rest + 12);
-    if (NamesInstance(rest))
+    if (NamesInstance(rest)) {
+        // Action classes have no instance pages.
+        if (cls->GetKind() == kZefKindAction)
+            return S_OK;
         return WriteInstancePage(text, cls, rest + 1, classes);
+    }
     WriteClassHead(text, cls, classes);
     if (cls == &ZefClass::sMetaClass) {
         WriteCategoryTables(text, classes, std::strcmp(rest, "/all.html") == 0);
@@ -400,6 +406,9 @@ ZefResult PublishClass(XTextStream& text, ZefClass* cls, const char* rest)
     }
     if (cls == XContainer::sClass.GetClass())
         return ZefWriteContainerClassPage(text, rest);
+    if (std::strcmp(rest, "/index.html") == 0 && cls->GetKind() >= 0 && cls->GetKind() < kZefClassKindCount)
+        if (ZefClassPageWriter writer = sClassPageWriters[cls->GetKind()].load())
+            writer(text, cls);
     if (container != nullptr && std::strcmp(rest, "/index.html") == 0) {
         ZefWriteFieldTable(text, container, nullptr);
         if (!cls->IsInitialised())
@@ -469,4 +478,10 @@ ZefResult ZefSetUpDebugPages()
     }
     ZefSetHttpPageProvider(root);
     return S_OK;
+}
+
+void ZefSetClassPageWriter(int kind, ZefClassPageWriter writer)
+{
+    if (kind >= 0 && kind < kZefClassKindCount)
+        sClassPageWriters[kind].store(writer);
 }

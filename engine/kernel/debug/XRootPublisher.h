@@ -13,6 +13,8 @@
 #include "engine/kernel/debug/XPublisher.h"
 #include "engine/runtime/object/ZefClass.h"
 
+class XTextStream;
+
 class XRootPublisher : public ZefObjectBase, public XHttpPageProvider
 {
     ZEF_DECLARE_CLASS(XRootPublisher, ZefNoParent, "{E37D96DE-04B5-434E-852C-B0FE65295AD9}")
@@ -28,3 +30,9 @@ public:
 // Makes the browse manager and the root publisher and installs the root publisher as the HTTP
 // server's page provider. Idempotent.
 ZefResult ZefSetUpDebugPages();
+
+// What a higher layer adds to the pages of the classes of one kind (the action classes' dispatch
+// tables come from the scene side this way): called for "/index.html" after the generic class
+// page, with the class's instance lists unlocked.
+using ZefClassPageWriter = void (*)(XTextStream& text, ZefClass* cls);
+void ZefSetClassPageWriter(int kind, ZefClassPageWriter writer);

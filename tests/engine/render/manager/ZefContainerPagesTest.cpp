@@ -93,3 +93,14 @@ TEST_F(ContainerPagesTest, TheContainerClassTable)
     Page("/XContainerClass/other.html", &result);
     EXPECT_TRUE(ZefFailed(result));
 }
+
+TEST_F(ContainerPagesTest, AnActionClassShowsItsDispatchTable)
+{
+    ZefResult result = E_FAIL;
+    const std::string page = Page("/XSearchAction/index.html", &result);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_TRUE(Has(page, "Action Id = ")) << page.substr(0, 2000);
+    EXPECT_TRUE(Has(page, "<CAPTION>Dispatch Table Method Bindings</CAPTION>"));
+    EXPECT_TRUE(Has(page, "<TD>XGroup<TD>")) << page;
+    EXPECT_EQ(Page("/XSearchAction/0x1234.html", &result).find("No such object"), std::string::npos);
+}
