@@ -55,6 +55,8 @@ endfunction()
 function(zef_program target)
   cmake_parse_arguments(ZP "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ZP_SOURCES})
+  # Crash reports and the debug pages name the program's own functions.
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   zef_link_items(deps ${ZP_DEPS})
   target_link_libraries(${target} PRIVATE ${deps})
 endfunction()

@@ -6,6 +6,7 @@
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/debug/TelnetService.h"
 #include "engine/kernel/debug/XHttpServer.h"
+#include "engine/kernel/debug/ZefTaskTreeSnapshot.h"
 #include "engine/kernel/input/InputService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TimerService.h"
@@ -167,7 +168,11 @@ ZefResult ZefTaskAppBase::TaskUpdate(uint32_t frameMs)
         m_TotalTime += frameMs;
     if (m_pAudioManager)
         m_pAudioManager->Update(frameMs);
-    return m_pTaskManager->Update(&m_TotalTime);
+    const ZefResult result = m_pTaskManager->Update(&m_TotalTime);
+    // The debug pages read the task tree from a copy taken here, where it changes.
+    if (m_pHttpServer)
+        ZefTakeTaskTreeSnapshot(m_pTaskManager.Get());
+    return result;
 }
 
 ZefResult ZefTaskAppBase::ShowDebugText(bool show)

@@ -18,3 +18,11 @@ void PlatSetTerminateHandler(void (*handler)());
 
 // Ends the process at once with the exit code: no exit handlers, no static destructors.
 [[noreturn]] void PlatExitNow(int exitCode);
+
+// Runs a program (argv[0] is looked up on PATH; the list ends with null) with input on its
+// standard input, and collects its standard output (at most maxOutput bytes). The program is
+// killed when it runs longer than timeoutMs. True when it ran and exited with status 0.
+bool PlatRunFilter(const char* const* argv, const std::string& input, std::string* output, int timeoutMs,
+                   size_t maxOutput);
+// True when a program of that name is on PATH.
+bool PlatFindProgram(const char* name);

@@ -24,6 +24,8 @@
 #include "engine/scene/data/geometry/XIndexedLineStripSet.h"
 #include "engine/scene/data/geometry/XIndexedPointSet.h"
 #include "engine/scene/data/geometry/XIndexedTriangleFanSet.h"
+#include "engine/scene/data/game/XCollisionData.h"
+#include "engine/scene/data/game/XCollisionGeometry.h"
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
 #include "engine/scene/data/geometry/XLineSet.h"
@@ -155,6 +157,8 @@ const XActionMethodRow kOglDrawRows[] = {
     {&XPointLight::kClassGuid, &XOglDrawAction::SetupPointLight, kActionModeExact, 0},
     {&XSpotLight::kClassGuid, &XOglDrawAction::SetupSpotLight, kActionModeExact, 0},
     {&XOglSpotLight::kClassGuid, &XOglDrawAction::SetupOglSpotLight, kActionModeExact, 0},
+    {&XCollisionGeometry::kClassGuid, &XOglDebugViews::DrawCollisionGeometry, kActionModeExact, 0},
+    {&XCollisionData::kClassGuid, &XOglDebugViews::DrawCollisionData, kActionModeExact, 0},
     {nullptr, nullptr, 0, 0},
 };
 
@@ -252,6 +256,7 @@ ZefResult XOglDrawAction::Apply(XContainer* container)
     if (ZefFailed(status))
         return status;
     const ZefResult result = Dispatch(container);
+    m_debugViews.DrawBoundSpheres(this);
     PostApply(container);
     return result;
 }
@@ -271,6 +276,7 @@ ZefResult XOglDrawAction::PreApply(XContainer*)
     m_currentPage = 0;
     m_afterShape = nullptr;
     m_indexedSetCount = 0;
+    m_debugViews.BeginFrame();
     if (m_scratch.size() < m_scratchSize)
         m_scratch.resize(m_scratchSize);
     for (uint32_t unit = 0; unit < cache->UnitCount; ++unit) {
@@ -284,6 +290,7 @@ ZefResult XOglDrawAction::PreApply(XContainer*)
 ZefResult XOglDrawAction::PostApply(XContainer*)
 {
     m_lastIndexedSetCount = m_indexedSetCount;
+    m_debugViews.EndFrame();
     return S_OK;
 }
 
@@ -396,6 +403,14 @@ ZefResult XOglDrawAction::DrawShape(XAction* action, XContainer* container)
 {
     XOglDrawAction* self = Self(action);
     self->LoadModelView();
+    // Skinned shapes are drawn with the kDrawing flag off and leave no sphere.
+    if (self->m_debugViews.GetShowBoundSpheres() && (self->m_drawFlags & kDrawing) != 0) {
+        const XBoundSphere& bounds = static_cast<XShape*>(container)->m_Bounds;
+        if (!bounds.IsEmpty()) {
+            const float centre[3] = {bounds.Centre.x, bounds.Centre.y, bounds.Centre.z};
+            self->m_debugViews.RecordBoundSphere(self->GetModelViewMatrix(), centre, bounds.Radius);
+        }
+    }
     const ZefResult result = XDrawAction::DrawShape(action, container);
     if (self->m_afterShape != nullptr) {
         AfterShapeCallback callback = self->m_afterShape;

@@ -8,6 +8,7 @@
 // Data from files is checked before it is drawn: indexes beyond the vertex arrays, primitive
 // counts beyond the arrays and image levels beyond the pixel bytes are refused with one log line
 // per object, and nothing is drawn from outside an array.
+#include "engine/render/draw/XOglDebugViews.h"
 #include "engine/render/gl/XOglApi.h"
 #include "engine/render/gl/XOglStateCache.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -55,6 +56,17 @@ public:
     bool IsCullingDisabled() const { return m_cullingDisabled; }
     void SetCullingDisabled(bool on);
     uint8_t GetFlags8() const { return m_drawFlags; }
+
+    // The debug views (see XOglDebugViews.h).
+    void SetShowBoundSpheres(bool on) { m_debugViews.SetShowBoundSpheres(on); }
+    bool GetShowBoundSpheres() const { return m_debugViews.GetShowBoundSpheres(); }
+    ZefResult SetShowMipLevels(bool on) { return m_debugViews.SetShowMipLevels(this, on); }
+    bool GetShowMipLevels() const { return m_debugViews.GetShowMipLevels(); }
+    ZefResult SetColourByShader(bool on) { return m_debugViews.SetColourByShader(this, on); }
+    bool GetColourByShader() const { return m_debugViews.GetColourByShader(); }
+    ZefResult SetColourByGeometry(bool on) { return m_debugViews.SetColourByGeometry(this, on); }
+    bool GetColourByGeometry() const { return m_debugViews.GetColourByGeometry(); }
+    XOglDebugViews& DebugViews() { return m_debugViews; }
 
     // Loads the model-view matrix when it changed since it was last loaded.
     void LoadModelView();
@@ -199,6 +211,7 @@ private:
     uint32_t m_lastIndexedSetCount = 0;
     bool m_wireframe = false;
     bool m_cullingDisabled = false;
+    XOglDebugViews m_debugViews;
     // Each object is reported once per reason.
     std::set<std::pair<const void*, const char*>> m_refused;
 };

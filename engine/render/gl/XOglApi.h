@@ -68,6 +68,10 @@
     X(void, Begin, (GLenum m), (m))                                                                                    \
     X(void, End, (), ())                                                                                               \
     X(void, Vertex2f, (GLfloat x, GLfloat y), (x, y))                                                                  \
+    X(void, Vertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                                    \
+    X(void, Color3fv, (const GLfloat* v), (v))                                                                         \
+    X(void, PushAttrib, (GLbitfield mask), (mask))                                                                     \
+    X(void, PopAttrib, (), ())                                                                                         \
     X(void, TexCoord2f, (GLfloat s, GLfloat t), (s, t))                                                                \
     X(void, GenTextures, (GLsizei n, GLuint * t), (n, t))                                                              \
     X(void, DeleteTextures, (GLsizei n, const GLuint* t), (n, t))                                                      \

@@ -1,13 +1,13 @@
 #include "engine/runtime/object/ZefInstanceTracking.h"
 
 #include "engine/platform/debug/PlatDebug.h"
-#include "engine/runtime/object/ZefClass.h"
-#include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/system/ZefCreateGuid.h"
-#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/base/ZefHexDigit.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/base/ZefSettings.h"
+#include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/system/ZefCreateGuid.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -184,6 +184,23 @@ void ZefUntrackInstance(ZefObjectBase* object)
     }
     field->SetTag(object, nullptr);
     FreeRecord(record);
+}
+
+bool ZefGetInstanceTrace(ZefObjectBase* object, void** frames, uint32_t capacity, uint32_t* count)
+{
+    if (count != nullptr)
+        *count = 0;
+    ZefInstanceTagField* field = sTagField.load();
+    if (object == nullptr || frames == nullptr || count == nullptr || field == nullptr || !sStackTraces.load())
+        return false;
+    auto* record = static_cast<ZefInstanceRecord*>(field->GetTag(object));
+    if (record == nullptr || record->TraceDepth <= 0)
+        return false;
+    const int kept = int(sizeof record->Trace / sizeof record->Trace[0]);
+    const int depth = record->TraceDepth < kept ? record->TraceDepth : kept;
+    for (int i = 0; i < depth && uint32_t(i) < capacity; ++i)
+        frames[(*count)++] = record->Trace[i];
+    return *count > 0;
 }
 
 void ZefReportInstanceTraces(const ZefClass* cls)

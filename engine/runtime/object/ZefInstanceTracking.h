@@ -3,8 +3,8 @@
 // instance id for every object, kept in the object's run-time "InstanceTag" field. Off unless a
 // setting switches it on and the tag field exists (the dynamic field manager provides it).
 // Also the text form of object references used by the debug pages and scripts.
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefObjectBase.h"
+#include "engine/runtime/text/XString.h"
 
 class ZefClass;
 
@@ -61,6 +61,9 @@ bool ZefInstanceIdsOn();
 // Called by ZefClass when instances are linked and unlinked.
 void ZefTrackInstance(ZefObjectBase* object);
 void ZefUntrackInstance(ZefObjectBase* object);
+// Copies the creation trace of a tracked object (at most capacity frames); false when the
+// object has none. The caller keeps the object alive (the debug pages hold its class's lock).
+bool ZefGetInstanceTrace(ZefObjectBase* object, void** frames, uint32_t capacity, uint32_t* count);
 // Writes the creation traces of a class's live instances (with stack traces on).
 void ZefReportInstanceTraces(const ZefClass* cls);
 

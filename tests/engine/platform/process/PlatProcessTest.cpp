@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -11,10 +14,19 @@
 
 namespace {
 std::atomic<int> sTerminateCalls{0};
-void CountTerminate() { ++sTerminateCalls; }
+void CountTerminate()
+{
+    ++sTerminateCalls;
+}
 
-[[noreturn]] void ExitHandlersMustNotRun() { _exit(99); }
-void AtExitMarker() { ExitHandlersMustNotRun(); }
+[[noreturn]] void ExitHandlersMustNotRun()
+{
+    _exit(99);
+}
+void AtExitMarker()
+{
+    ExitHandlersMustNotRun();
+}
 } // namespace
 
 TEST(PlatProcess, ProcessIdAndExecutableNameAreThisProgram)
@@ -58,4 +70,30 @@ TEST(PlatProcess, ExitNowEndsWithTheCodeAndSkipsExitHandlers)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+TEST(PlatProcess, AFilterGetsItsInputAndGivesItsOutput)
+{
+    const char* const cat[] = {"cat", nullptr};
+    std::string output;
+    const std::string input(100000, 'x'); // more than a pipe holds at once
+    EXPECT_TRUE(PlatRunFilter(cat, input, &output, 10000, 1 << 20));
+    EXPECT_EQ(output, input);
+    EXPECT_FALSE(PlatRunFilter(cat, input, &output, 10000, 1000)); // more output than allowed
+    const char* const failing[] = {"false", nullptr};
+    EXPECT_FALSE(PlatRunFilter(failing, "", &output, 10000, 100));
+    const char* const missing[] = {"no-such-program-zef", nullptr};
+    EXPECT_FALSE(PlatRunFilter(missing, "", &output, 10000, 100));
+    EXPECT_TRUE(PlatFindProgram("cat"));
+    EXPECT_FALSE(PlatFindProgram("no-such-program-zef"));
+    EXPECT_FALSE(PlatFindProgram("../cat"));
+}
+
+TEST(PlatProcess, AFilterThatRunsTooLongIsEnded)
+{
+    const char* const slow[] = {"sleep", "10", nullptr};
+    std::string output;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PlatRunFilter(slow, "", &output, 100, 100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

@@ -1,0 +1,28 @@
+// The runtime's start-up gets the kernel's debugging aids through its hooks: the crash report,
+// and the browse manager of the debug pages.
+#include "engine/kernel/debug/XRootPublisher.h"
+#include "engine/kernel/debug/ZefStackTrace.h"
+#include "engine/runtime/ZefStartup.h"
+
+namespace {
+
+void InstallCrashReport()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own report of a fault says more than a backtrace: leave it in charge.
+#else
+    ZefInstallCrashDumpFilter();
+#endif
+}
+
+ZefResult SetUpDebugPages(ZefCore*)
+{
+    return ZefSetUpDebugPages();
+}
+
+struct DebugStartupHooks
+{
+    DebugStartupHooks() { ZefSetStartupHooks(ZefStartupHooks{&InstallCrashReport, &SetUpDebugPages}); }
+} sDebugStartupHooks;
+
+} // namespace

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstddef>
+
+// The crash report: when the program dies of a fatal signal (bad memory access, bad
+// instruction, arithmetic fault, abort), a handler writes the signal and a backtrace of the
+// failing thread as text into a file named in advance, then lets the signal end the process.
+// The handler allocates nothing and runs on a stack of its own, so a broken heap or an
+// overflowed stack still gets its report. No memory image is written.
+//
+// Report lines:
+//   Zef crash report
+//   signal 11 (SIGSEGV) at address 0x0000000000000010
+//   #0 0x00005581c0a1b2c3 module(symbol+0x1f)
+// Symbols are the linker's names (c++filt makes them readable); an address with no symbol
+// gives the module and the offset in it, one outside every module only the address.
+
+// Installs the handlers; the report goes to path (copied; at most 1023 bytes). False when the
+// path is too long or the handlers cannot be installed.
+bool PlatInstallCrashReport(const char* path);
+// Puts back the handlers that were there before.
+void PlatRemoveCrashReport();
+bool PlatCrashReportInstalled();
+
+// Writes a report of the calling thread's stack to an open file descriptor (signal 0 and a null
+// fault address when there is no signal). Allocation-free; the handler uses it.
+void PlatWriteCrashReport(int fd, int signal, const void* faultAddress);
+// Writes a report of the calling thread's stack into a file (created or truncated, readable by
+// the user only); false when it cannot be created.
+bool PlatWriteCrashReportFile(const char* path);

@@ -1,0 +1,236 @@
+// The debug pages through the HTTP server, seen by curl: the home page, a class page, an
+// instance page, the instance list as CSV, and requests that name nothing alive.
+#include "engine/kernel/debug/XBrowseManager.h"
+#include "engine/kernel/debug/XCallbackPublisher.h"
+#include "engine/kernel/debug/XHttpServer.h"
+#include "engine/kernel/debug/XRootPublisher.h"
+#include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/object/ZefInstanceTracking.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "tests/support/RequireTool.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    pclose(pipe);
+    return output;
+}
+
+bool HaveTool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Page(const char* path, ZefResult* result = nullptr)
+{
+    ZefPtr<XMemoryStream> out(XMemoryStream::Create());
+    ZefPtr<XRootPublisher> root(static_cast<XRootPublisher*>(XRootPublisher::sClass.CreateInstance()));
+    const ZefResult r = root->Publish(path, out.Get());
+    if (result != nullptr)
+        *result = r;
+    void* data = nullptr;
+    uint32_t capacity = 0;
+    out->GetBuffer(&data, &capacity);
+    return data != nullptr ? std::string(static_cast<const char*>(data), out->GetSize()) : std::string();
+}
+
+class DebugPagesTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ZefStartup(); }
+    void SetUp() override { ASSERT_EQ(ZefSetUpDebugPages(), S_OK); }
+};
+
+} // namespace
+
+TEST_F(DebugPagesTest, ClassAndInstancePagesAreFramedAndEscaped)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    const std::string name = ZefObjectToText(static_cast<ZefObjectBase*>(stream.Get())).GetText();
+    ZefResult result = E_FAIL;
+    const std::string classPage = Page("/XMemoryStream/index.html", &result);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_NE(classPage.find("<H1>XMemoryStream</H1>"), std::string::npos);
+    EXPECT_NE(classPage.find("Instances:   "), std::string::npos);
+    EXPECT_NE(classPage.find("</HTML>"), std::string::npos);
+
+    const std::string instance = Page(("/XMemoryStream/" + name + ".html").c_str(), &result);
+    EXPECT_EQ(result, S_OK) << instance;
+    EXPECT_NE(instance.find("No further instance detail available."), std::string::npos) << instance;
+
+    const std::string list = Page("/XMemoryStream/all.csv", &result);
+    EXPECT_EQ(list.rfind("List of instances for class 'XMemoryStream'", 0), 0u) << list;
+    EXPECT_NE(list.find(name), std::string::npos);
+}
+
+TEST_F(DebugPagesTest, TextsThatNameNothingAliveAreNotFound)
+{
+    const char* const paths[] = {
+        "/XMemoryStream/0x10.html",
+        "/XMemoryStream/0x.html",
+        "/XMemoryStream/0xffffffffffffffffff.html",
+        "/XMemoryStream/{00000000000000000000000000000000}.html",
+        "/XMemoryStream/{zz}.html",
+        "/NoSuchClass/index.html",
+        "/ZefClass/StackTrace/0x1234.html",
+        "/XMemoryStream/0x1234",
+        "/%2e%2e/index.html",
+        "/XContainerClass/nothing.txt",
+    };
+    for (const char* path : paths) {
+        ZefResult result = S_OK;
+        Page(path, &result);
+        EXPECT_TRUE(ZefFailed(result)) << path;
+    }
+    ZefResult result = S_OK;
+    Page("relative", &result);
+    EXPECT_EQ(result, E_INVALIDARG);
+    // An instance of another class is refused on this class's page.
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    const std::string other = "/XCallbackPublisher/" +
+                              std::string(ZefObjectToText(static_cast<ZefObjectBase*>(stream.Get())).GetText()) +
+                              ".html";
+    EXPECT_NE(Page(other.c_str(), &result).find("not an instance of this type"), std::string::npos);
+    EXPECT_TRUE(ZefFailed(result));
+}
+
+TEST_F(DebugPagesTest, ClassGraphsAreDotThatGraphvizAccepts)
+{
+    ZEF_REQUIRE(HaveTool("dot"), "Graphviz (dot) is not installed");
+    for (const char* path : {"/XContainerClass/GraphHierarchy.dot", "/XMessageRelayService/GraphHierarchy.dot",
+                             "/XMessageRelayService/TaskHierarchy.dot"}) {
+        ZefResult result = E_FAIL;
+        const std::string graph = Page(path, &result);
+        ASSERT_EQ(result, S_OK) << path;
+        char name[] = "/tmp/zef_pages_XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, graph.data(), graph.size()), ssize_t(graph.size()));
+        close(fd);
+        EXPECT_EQ(std::system((std::string("dot -Tsvg ") + name + " -o /dev/null").c_str()), 0) << path;
+        unlink(name);
+    }
+}
+
+TEST_F(DebugPagesTest, CurlOnTheLoopbackServer)
+{
+    ZEF_REQUIRE(HaveTool("curl"), "curl is not installed");
+    ZefPtr<XHttpServer> server(XHttpServer::Create());
+    ASSERT_EQ(server->StartAt(0x0100007Fu, 0, "/nonexistent/"), S_OK);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->GetPort());
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    const std::string name = ZefObjectToText(static_cast<ZefObjectBase*>(stream.Get())).GetText();
+    auto curl = [&](const std::string& path) {
+        return RunCommand("curl -s -m 10 --path-as-is -w '|%{http_code}' '" + url + path + "' 2>/dev/null");
+    };
+    const std::string home = curl("/index.html");
+    EXPECT_NE(home.find("Zef debug pages"), std::string::npos) << home;
+    EXPECT_EQ(home.substr(home.size() - 4), "|200");
+    const std::string classPage = curl("/XMemoryStream/index.html");
+    EXPECT_EQ(classPage.substr(classPage.size() - 4), "|200");
+    const std::string instance = curl("/XMemoryStream/" + name + ".html");
+    EXPECT_EQ(instance.substr(instance.size() - 4), "|200") << instance;
+    for (const char* bad : {"/XMemoryStream/0x10.html", "/XMemoryStream/0xdeadbeefdeadbeef.html",
+                            "/XMemoryStream/0x%00.html", "/NoSuchClass/index.html"}) {
+        const std::string answer = curl(bad);
+        EXPECT_EQ(answer.substr(answer.size() - 4), "|404") << bad << ": " << answer;
+    }
+    server->Stop();
+}
+
+TEST_F(DebugPagesTest, TheClassRegistryByCategory)
+{
+    ZefResult result = E_FAIL;
+    const std::string index = Page("/ZefClass/index.html", &result);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_NE(index.find("Initialised classes by category"), std::string::npos) << index.substr(0, 400);
+    EXPECT_NE(index.find("<tr><td>Singleton<td>"), std::string::npos);
+    const std::string all = Page("/ZefClass/all.html", &result);
+    EXPECT_NE(all.find("Class details by category"), std::string::npos);
+    const std::string menu = Page("/HM_Arrays.js", &result);
+    EXPECT_EQ(menu.rfind("HM_Array1 = [\n[120,\n", 0), 0u) << menu.substr(0, 100);
+    EXPECT_NE(menu.find("['XBrowseManager','/XBrowseManager/index.html',1,0,0]"), std::string::npos);
+}
+
+TEST_F(DebugPagesTest, BrokenPathsNeverCrashTheRootPublisher)
+{
+    // Short random paths built from the characters that matter to the parsers.
+    const char alphabet[] = "/0x{}.aAfF9_%?#\\\"<>htmlcsvdot";
+    uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        std::string path = "/";
+        const int length = int(state % 40);
+        for (int j = 0; j < length; ++j) {
+            state = state * 1103515245u + 12345u;
+            path += alphabet[(state >> 16) % (sizeof alphabet - 1)];
+        }
+        state = state * 1103515245u + 12345u;
+        if (i % 3 == 0)
+            path = "/XMemoryStream" + path;
+        else if (i % 3 == 1)
+            path = "/ZefClass/StackTrace" + path;
+        ZefResult result = S_OK;
+        Page(path.c_str(), &result);
+    }
+    SUCCEED();
+}
+
+TEST(BrowseManager, LongestWholePathWinsWhicheverWasAddedFirst)
+{
+    ZefPtr<XCallbackPublisher> image(XCallbackPublisher::Create(nullptr));
+    ZefPtr<XCallbackPublisher> view(XCallbackPublisher::Create(nullptr));
+    for (bool viewFirst : {true, false}) {
+        ZefPtr<XBrowseManager> manager(static_cast<XBrowseManager*>(XBrowseManager::sClass.CreateInstance()));
+        if (viewFirst)
+            manager->AddPublisher(view.Get(), "view", "XImage_View");
+        manager->AddPublisher(image.Get(), "image", "XImage");
+        if (!viewFirst)
+            manager->AddPublisher(view.Get(), "view", "XImage_View");
+        const char* rest = nullptr;
+        XPublisher* found = manager->FindPublisher("XImage/0x1.html", &rest);
+        EXPECT_EQ(found, static_cast<XPublisher*>(image.Get()));
+        EXPECT_STREQ(rest, "/0x1.html");
+        found->Release();
+        found = manager->FindPublisher("XImage_View/a/b.bmp", &rest);
+        EXPECT_EQ(found, static_cast<XPublisher*>(view.Get()));
+        EXPECT_STREQ(rest, "/a/b.bmp");
+        found->Release();
+        EXPECT_EQ(manager->FindPublisher("XIm/x", &rest), nullptr);
+        EXPECT_EQ(manager->FindPublisher("XImageX/x", &rest), nullptr);
+        EXPECT_EQ(manager->RemovePublisher(view.Get()), S_OK);
+        EXPECT_EQ(manager->RemovePublisher(view.Get()), E_FAIL);
+    }
+}
+
+TEST(BrowseManager, PublishedObjectsAreFoundByName)
+{
+    ZefPtr<XBrowseManager> manager(static_cast<XBrowseManager*>(XBrowseManager::sClass.CreateInstance()));
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    EXPECT_EQ(manager->AddObject(stream.Get(), "scratch"), S_OK);
+    ZefObjectBase* found = nullptr;
+    EXPECT_EQ(manager->FindObject("scratch", &found), S_OK);
+    EXPECT_EQ(found, static_cast<ZefObjectBase*>(stream.Get()));
+    found->Release();
+    EXPECT_EQ(manager->FindObject("other", &found), E_FAIL);
+    EXPECT_EQ(manager->RemoveObject(stream.Get()), S_OK);
+    EXPECT_EQ(manager->RemoveObject(stream.Get()), E_FAIL);
+    EXPECT_EQ(manager->GetObjectCount(), 0);
+}
