@@ -60,6 +60,59 @@ XOpenGLRenderManager::~XOpenGLRenderManager()
         s_pRenderManager = nullptr;
 }
 
+// Each forwarded call holds the draw action for its length, so a display change meanwhile
+// cannot take it away underneath.
+ZefResult XOpenGLRenderManager::SetShowMipLevels(bool on)
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    return draw ? draw->SetShowMipLevels(on) : E_FAIL;
+}
+
+bool XOpenGLRenderManager::GetShowMipLevels() const
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    return draw && draw->GetShowMipLevels();
+}
+
+ZefResult XOpenGLRenderManager::SetColourByShader(bool on)
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    return draw ? draw->SetColourByShader(on) : E_FAIL;
+}
+
+bool XOpenGLRenderManager::GetColourByShader() const
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    return draw && draw->GetColourByShader();
+}
+
+ZefResult XOpenGLRenderManager::SetColourByGeometry(bool on)
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    return draw ? draw->SetColourByGeometry(on) : E_FAIL;
+}
+
+bool XOpenGLRenderManager::GetColourByGeometry() const
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    return draw && draw->GetColourByGeometry();
+}
+
+ZefResult XOpenGLRenderManager::SetShowBoundSpheres(bool on)
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    if (!draw)
+        return E_FAIL;
+    draw->SetShowBoundSpheres(on);
+    return S_OK;
+}
+
+bool XOpenGLRenderManager::GetShowBoundSpheres() const
+{
+    ZefPtr<XOglDrawAction> draw = m_DrawAction;
+    return draw && draw->GetShowBoundSpheres();
+}
+
 uint32_t XOpenGLRenderManager::GetLastIndexedSetCount() const
 {
     ZefPtr<XOglDrawAction> draw = m_DrawAction;

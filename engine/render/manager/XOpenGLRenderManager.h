@@ -44,12 +44,22 @@ public:
     XOglContext* GetContext() const override { return m_Context.Get(); }
 
     // The operations only this render manager has.
+    // The draw action's debug views, forwarded while the display is open (E_FAIL and false
+    // without one).
+    virtual ZefResult SetShowMipLevels(bool on);
+    virtual bool GetShowMipLevels() const;
+    virtual ZefResult SetColourByShader(bool on);
+    virtual bool GetColourByShader() const;
+    virtual ZefResult SetColourByGeometry(bool on);
+    virtual bool GetColourByGeometry() const;
+    virtual ZefResult SetShowBoundSpheres(bool on);
+    virtual bool GetShowBoundSpheres() const;
     // The next OpenDisplay draws into this existing window (an X11 window id) instead of making
     // one; 0 makes a window of its own again.
-    void SetWindowHandle(uintptr_t handle) { m_WindowHandle = handle; }
+    virtual void SetWindowHandle(uintptr_t handle) { m_WindowHandle = handle; }
     uintptr_t GetWindowHandle() const { return m_WindowHandle; }
     // The number of indexed triangle sets the draw action drew in the last finished frame.
-    uint32_t GetLastIndexedSetCount() const;
+    virtual uint32_t GetLastIndexedSetCount() const;
 
     // The frame without presenting it: the back buffer holds it until the next swap (screenshots
     // and image tests read it there).

@@ -5,6 +5,7 @@
 
 #include "engine/kernel/input/ZefInputSource.h"
 #include "engine/platform/window/PlatWindow.h"
+#include "engine/render/draw/XOglDrawAction.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/render/manager/XRenderManager.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -172,6 +173,28 @@ TEST_F(RenderManagerTest, CamerasAreMadeAsAsked)
 }
 
 } // namespace
+
+// The debug views are the draw action's, reached through the render manager while the display
+// is open; without a display they are refused and read as off.
+TEST_F(RenderManagerTest, DebugViewsAreForwardedToTheDrawAction)
+{
+    EXPECT_EQ(m_Render->SetShowMipLevels(true), E_FAIL);
+    EXPECT_FALSE(m_Render->GetShowMipLevels());
+    ASSERT_EQ(Open(), S_OK);
+    XOglDrawAction* draw = m_Render->GetDrawAction();
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(m_Render->SetShowMipLevels(true), S_OK);
+    EXPECT_TRUE(draw->GetShowMipLevels());
+    EXPECT_TRUE(m_Render->GetShowMipLevels());
+    EXPECT_EQ(m_Render->SetColourByShader(true), S_OK);
+    EXPECT_TRUE(draw->GetColourByShader());
+    EXPECT_EQ(m_Render->SetColourByGeometry(true), S_OK);
+    EXPECT_TRUE(m_Render->GetColourByGeometry());
+    EXPECT_EQ(m_Render->SetShowBoundSpheres(true), S_OK);
+    EXPECT_TRUE(draw->GetShowBoundSpheres());
+    EXPECT_EQ(m_Render->SetShowMipLevels(false), S_OK);
+    EXPECT_FALSE(draw->GetShowMipLevels());
+}
 
 // A window handle the video system cannot borrow (the off-screen driver has no windows of other
 // programs) fails the display with one error line; without the handle it opens as usual.
