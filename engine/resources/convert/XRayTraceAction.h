@@ -52,6 +52,7 @@ public:
     // The tree as far as the queries so far have refined it.
     uint32_t GetNodeCount() const { return uint32_t(m_nodes.size()); }
     int32_t GetNodeKind(uint32_t node) const { return node < m_nodes.size() ? m_nodes[node].Kind : -1; }
+    float GetNodeSplit(uint32_t node) const { return node < m_nodes.size() ? m_nodes[node].Split : 0.0f; }
     uint32_t GetNodeTriangleCount(uint32_t node) const
     {
         return node < m_nodes.size() ? uint32_t(m_nodes[node].Triangles.size()) : 0;
