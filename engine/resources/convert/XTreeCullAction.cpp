@@ -34,6 +34,8 @@ constexpr double kAcceptablePlane = 1e20;
 constexpr float kEmptyBox = 1e30f;
 constexpr float kWeldTolerance = 0.01f;
 constexpr uint32_t kMaxSetIndex = 8;
+static_assert(XTreeCullAction::kMaxNodes <= 0xFFFF);
+static_assert(uint64_t(XTreeCullAction::kMaxNodes) * ((XTreeCullAction::kMaxNodes + 7) / 8) <= MFieldBlock::kMaxBytes);
 
 // The extractor's attribute kinds and their sizes.
 constexpr uint32_t kKindCount = 4;
@@ -643,7 +645,7 @@ XNode* XTreeCullAction::Build()
     XInteriorNode* parent = nullptr;
     if (m_root != nullptr && m_root->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
         parent = static_cast<XInteriorNode*>(m_root.Get());
-    if (m_replaceSource != 0 && parent == nullptr)
+    if (m_replaceSource != 0 && parent == nullptr && m_root != nullptr)
         ZefReportError("XTreeCullAction: the source root has no children to hold the tree; the source is kept\r\n");
     if (m_replaceSource == 0 || parent == nullptr) {
         m_result = group.Get();

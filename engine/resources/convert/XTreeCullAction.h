@@ -11,9 +11,9 @@
 //   ZefPtr<XNode> result(action->Build());
 //
 // The tree's node count and each node's shape count are kept in 16 bits: the tree stops
-// splitting before it would need more nodes, and a node that would need more shapes makes Build
-// fail (null, one log line) before anything is changed. Triangles with coordinates that are not
-// finite are left out.
+// splitting before it would need more nodes than its arrays hold (kMaxNodes), and a node that
+// would need more shapes makes Build fail (null, one log line) before anything is changed.
+// Triangles with coordinates that are not finite are left out.
 #include "engine/runtime/math/XMatrix3.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -36,8 +36,9 @@ public:
     // Node kinds: 0-2 split on x, y, z.
     static constexpr int32_t kNodeUnexamined = 3;
     static constexpr int32_t kNodeLeaf = 4;
-    // The tree's arrays index nodes with 16 bits.
-    static constexpr uint32_t kMaxNodes = 0xFFFF;
+    // The tree's arrays index nodes with 16 bits, and its visibility matrix (n rows of (n + 7) / 8
+    // bytes) must fit one array block (256 MiB): the tree stops growing at this many nodes.
+    static constexpr uint32_t kMaxNodes = 46335;
 
     XTreeCullAction();
     ~XTreeCullAction() override;
