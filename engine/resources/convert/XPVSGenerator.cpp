@@ -112,7 +112,8 @@ ZefResult XPVSGenerator::SetProgressSink(XPVSProgressSink* sink)
 
 ZefResult XPVSGenerator::Generate(XGroup* group)
 {
-    if (group == nullptr || group->m_Core == nullptr || !group->m_Core->GetClass()->IsDerivedFrom(&XTreeCullNode::sClass))
+    if (group == nullptr || group->m_Core == nullptr ||
+        !group->m_Core->GetClass()->IsDerivedFrom(&XTreeCullNode::sClass))
         return S_FALSE;
     auto* tree = static_cast<XTreeCullNode*>(group->m_Core);
     if (!IsValidTree(*tree)) {
@@ -173,7 +174,9 @@ ZefResult XPVSGenerator::Generate(XGroup* group)
         ZefReportError("XPVSGenerator: the visibility matrix cannot be written\r\n");
         return E_FAIL;
     }
-    const auto bit = [&](uint32_t row, uint32_t node) { return (pvs[size_t(row) * rowBytes + node / 8] >> (node % 8)) & 1; };
+    const auto bit = [&](uint32_t row, uint32_t node) {
+        return (pvs[size_t(row) * rowBytes + node / 8] >> (node % 8)) & 1;
+    };
     const auto setBit = [&](uint32_t row, uint32_t node) {
         pvs[size_t(row) * rowBytes + node / 8] |= uint8_t(1u << (node % 8));
     };

@@ -235,30 +235,30 @@ TEST_P(PVSGeneratorDamagedTree, IsRefusedWithTheMatrixUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PVSGeneratorDamagedTree,
-    testing::Values(
-        DamageCase{"RootEndsEarly", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[0] = 2; }},
-        DamageCase{"RootEndsPastTheArrays", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[0] = 9; }},
-        DamageCase{"RightChildOutside", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[1] = 7; }},
-        DamageCase{"ChildPointsBack", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[1] = 0; }},
-        DamageCase{"RightSubtreeTooShort", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[2] = 2; }},
-        DamageCase{"AxisBeyondZ", [](XTreeCullNode& t) { t.m_Axes.Edit(3)[0] = 5; }},
-        DamageCase{"SplitNotANumber",
-                   [](XTreeCullNode& t) { t.m_Splits.Edit(3)[0] = std::numeric_limits<float>::quiet_NaN(); }},
-        DamageCase{"RootBoxInfinite",
-                   [](XTreeCullNode& t) { t.m_Max.Edit(3)[0].x = std::numeric_limits<float>::infinity(); }},
-        DamageCase{"ArraysOfDifferentLengths", [](XTreeCullNode& t) { t.m_Splits.Edit(2); }},
-        DamageCase{"MatrixTooShort", [](XTreeCullNode& t) { t.m_PVS.Edit(2); }},
-        DamageCase{"NoNodes",
-                   [](XTreeCullNode& t) {
-                       t.m_Min.Edit(0);
-                       t.m_Max.Edit(0);
-                       t.m_ShapeIndex.Edit(0);
-                       t.m_ShapeCount.Edit(0);
-                       t.m_NextOutside.Edit(0);
-                       t.m_Splits.Edit(0);
-                       t.m_Axes.Edit(0);
-                       t.m_PVS.Edit(0);
-                   }}),
+    testing::Values(DamageCase{"RootEndsEarly", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[0] = 2; }},
+                    DamageCase{"RootEndsPastTheArrays", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[0] = 9; }},
+                    DamageCase{"RightChildOutside", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[1] = 7; }},
+                    DamageCase{"ChildPointsBack", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[1] = 0; }},
+                    DamageCase{"RightSubtreeTooShort", [](XTreeCullNode& t) { t.m_NextOutside.Edit(3)[2] = 2; }},
+                    DamageCase{"AxisBeyondZ", [](XTreeCullNode& t) { t.m_Axes.Edit(3)[0] = 5; }},
+                    DamageCase{
+                        "SplitNotANumber",
+                        [](XTreeCullNode& t) { t.m_Splits.Edit(3)[0] = std::numeric_limits<float>::quiet_NaN(); }},
+                    DamageCase{"RootBoxInfinite",
+                               [](XTreeCullNode& t) { t.m_Max.Edit(3)[0].x = std::numeric_limits<float>::infinity(); }},
+                    DamageCase{"ArraysOfDifferentLengths", [](XTreeCullNode& t) { t.m_Splits.Edit(2); }},
+                    DamageCase{"MatrixTooShort", [](XTreeCullNode& t) { t.m_PVS.Edit(2); }},
+                    DamageCase{"NoNodes",
+                               [](XTreeCullNode& t) {
+                                   t.m_Min.Edit(0);
+                                   t.m_Max.Edit(0);
+                                   t.m_ShapeIndex.Edit(0);
+                                   t.m_ShapeCount.Edit(0);
+                                   t.m_NextOutside.Edit(0);
+                                   t.m_Splits.Edit(0);
+                                   t.m_Axes.Edit(0);
+                                   t.m_PVS.Edit(0);
+                               }}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.Name); });
 
 TEST(PVSGenerator, LooksPastShapeIndicesBeyondTheGroup)

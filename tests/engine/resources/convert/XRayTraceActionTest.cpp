@@ -218,7 +218,8 @@ TEST(RayTrace, MatchesBruteForceOnARandomScene)
     };
     for (int i = 0; i < 2000; ++i) {
         const XVector3 c{next() * 100, next() * 100, next() * 100};
-        corners.insert(corners.end(), {c, {c.x + next() * 5, c.y + next() * 5, c.z}, {c.x, c.y + next() * 5, c.z + next() * 5}});
+        corners.insert(corners.end(),
+                       {c, {c.x + next() * 5, c.y + next() * 5, c.z}, {c.x, c.y + next() * 5, c.z + next() * 5}});
     }
     ZefPtr<XGroup> scene = GroupOf({TriangleShape(std::vector<XVector3>(corners.begin(), corners.begin() + 3000)).Get(),
                                     TriangleShape(std::vector<XVector3>(corners.begin() + 3000, corners.end())).Get()});
@@ -263,8 +264,8 @@ TEST(RayTrace, LeavesOutTrianglesThatAreNotFiniteAndSurvivesDegenerateOnes)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<XVector3> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {nan, 0, 0}, {1, 0, 0}, {0, 1, 0},
-                                     {0, 0, inf}, {1, 0, 0}, {0, 1, 0}};
+    std::vector<XVector3> corners = {{0, 0, 0}, {1, 0, 0},   {0, 1, 0}, {nan, 0, 0}, {1, 0, 0},
+                                     {0, 1, 0}, {0, 0, inf}, {1, 0, 0}, {0, 1, 0}};
     // Points and lines, and a pile of identical triangles that no plane can separate.
     for (int i = 0; i < 40; ++i)
         corners.insert(corners.end(), {{0.5f, 0.5f, 3}, {0.5f, 0.5f, 3}, {0.5f, 0.5f, 3}});

@@ -317,13 +317,12 @@ std::vector<XVector3> OnALine(int n)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, TreeCullDegenerate,
-    testing::Values(DegenerateCase{"ThousandIdenticalTriangles", Repeated({{0, 0, 0}, {5, 0, 0}, {0, 5, 5}}, 1000), 256},
-                    DegenerateCase{"ThousandPoints", Repeated({{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}, 1000), 256},
-                    DegenerateCase{"LongThinTrianglesOnTopOfEachOther",
-                                   Repeated({{0, 0, 0}, {100, 0, 0}, {0, 1, 1}}, 300), 256},
-                    DegenerateCase{"TrianglesOnALine", OnALine(2000), 10},
-                    DegenerateCase{"NoLeafRoomAtAll", Slab(300), 0},
-                    DegenerateCase{"NoTriangles", {}, 256}),
+    testing::Values(
+        DegenerateCase{"ThousandIdenticalTriangles", Repeated({{0, 0, 0}, {5, 0, 0}, {0, 5, 5}}, 1000), 256},
+        DegenerateCase{"ThousandPoints", Repeated({{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}, 1000), 256},
+        DegenerateCase{"LongThinTrianglesOnTopOfEachOther", Repeated({{0, 0, 0}, {100, 0, 0}, {0, 1, 1}}, 300), 256},
+        DegenerateCase{"TrianglesOnALine", OnALine(2000), 10}, DegenerateCase{"NoLeafRoomAtAll", Slab(300), 0},
+        DegenerateCase{"NoTriangles", {}, 256}),
     [](const testing::TestParamInfo<DegenerateCase>& info) { return std::string(info.param.Name); });
 
 TEST(TreeCull, StopsSplittingBeforeItsArraysOverflow)
