@@ -128,7 +128,8 @@ ZefResult XExtractGeometryAction::ExtractTriangles(XAction* action, XContainer* 
 {
     XExtractGeometryAction* extract = Self(action);
     if (extract->m_receiver == nullptr)
-        return E_NOTIMPL;
+        return extract->m_builder != nullptr ? extract->StreamSet(static_cast<XGeoSet*>(container), nullptr)
+                                             : E_NOTIMPL;
     auto* set = static_cast<XTriangleSet*>(container);
     if (!IsKindOf(set->m_CoordSet, &XCoord3fSet::sClass))
         return S_OK;
@@ -143,7 +144,10 @@ ZefResult XExtractGeometryAction::ExtractIndexedTriangles(XAction* action, XCont
 {
     XExtractGeometryAction* extract = Self(action);
     if (extract->m_receiver == nullptr)
-        return extract->m_builder != nullptr ? extract->StreamIndexedSet(container) : S_OK;
+        return extract->m_builder != nullptr
+                   ? extract->StreamSet(static_cast<XGeoSet*>(container),
+                                        static_cast<XIndexedTriangleSet*>(container)->m_IndexSet)
+                   : S_OK;
     auto* set = static_cast<XIndexedTriangleSet*>(container);
     if (!IsKindOf(set->m_CoordSet, &XCoord3fSet::sClass) || !IsKindOf(set->m_IndexSet, &XIndexSet::sClass))
         return S_OK;
@@ -158,10 +162,9 @@ ZefResult XExtractGeometryAction::ExtractIndexedTriangles(XAction* action, XCont
     return S_OK;
 }
 
-ZefResult XExtractGeometryAction::StreamIndexedSet(XContainer* container)
+ZefResult XExtractGeometryAction::StreamSet(XGeoSet* set, XContainer* indexSet)
 {
-    auto* set = static_cast<XIndexedTriangleSet*>(container);
-    XContainer* const sets[] = {set->m_IndexSet, set->m_CoordSet,  set->m_TexCoordSet,
+    XContainer* const sets[] = {indexSet,        set->m_CoordSet,  set->m_TexCoordSet,
                                 set->m_ColorSet, set->m_NormalSet, set->m_WeightSet};
     m_builder->Begin();
     m_emitting = 0;

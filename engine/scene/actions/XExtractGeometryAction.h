@@ -1,8 +1,8 @@
 #pragma once
 // XExtractGeometryAction: hands out the triangles of a graph. With a triangle receiver it
 // gives world-space (or stored, object-space) triangles of every triangle set; with a vertex
-// builder instead it streams the vertices of indexed triangle sets with their attributes:
-// first each set declares what it has, then each vertex gives its values.
+// builder instead it streams the vertices of triangle sets (indexed or not) with their
+// attributes: first each set declares what it has, then each vertex gives its values.
 #include "engine/runtime/base/XUnknown.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class XGeoSet;
 class XShape;
 
 // Receives triangles; the positions are valid only during the call.
@@ -82,7 +83,8 @@ public:
 
 private:
     ZefResult EmitTriangle(const XVector3& a, const XVector3& b, const XVector3& c);
-    ZefResult StreamIndexedSet(XContainer* set);
+    // Streams the triangles of a set, through its index set when it has one.
+    ZefResult StreamSet(XGeoSet* set, XContainer* indexSet);
     // Declares the attribute, or gives the current vertex's values (E_FAIL past the values).
     ZefResult Stream(uint32_t attribute, uint32_t components, const float* values, uint32_t count);
 

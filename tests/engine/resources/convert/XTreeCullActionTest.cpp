@@ -6,7 +6,9 @@
 
 #include "engine/resources/convert/XTreeCullAction.h"
 #include "engine/scene/data/geometry/XIndexedGeoSet.h"
+#include "engine/scene/data/geometry/XTriangleSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/graph/XMatrix.h"
 #include "engine/scene/graph/XTreeCullNode.h"
 
@@ -209,6 +211,23 @@ TEST(TreeCull, CollectsPositionsInWorldSpace)
     XTreeCullNode* tree = TreeOf(kd);
     EXPECT_FLOAT_EQ(tree->m_Min[0].z, -5);
     EXPECT_FLOAT_EQ(tree->m_Max[0].x, 1001);
+}
+
+TEST(TreeCull, CollectsPlainTriangleSetsAsWellAsIndexedOnes)
+{
+    const std::vector<XVector3> corners = Slab(10);
+    ZefPtr<XCoord3fSet> coords = MakeScene<XCoord3fSet>();
+    std::copy(corners.begin(), corners.end(), coords->m_Coord.Edit(uint32_t(corners.size())));
+    ZefPtr<XTriangleSet> plain = MakeScene<XTriangleSet>();
+    plain->SetCoordSet(coords.Get());
+    plain->m_PrimitiveCount = 10;
+    ZefPtr<XShape> shape = MakeScene<XShape>();
+    shape->SetGeometry(plain.Get());
+    ZefPtr<XGroup> scene = GroupOf({shape.Get(), TriangleShape(Slab(5)).Get()});
+    ZefPtr<XTreeCullAction> action = NewAction();
+    XGroup* kd = BuildKept(*action, scene.Get());
+    ASSERT_NE(kd, nullptr);
+    EXPECT_EQ(PrimitivesOf(*kd), 15u);
 }
 
 TEST(TreeCull, ReplacesTheSourceButLeavesAPreciousGroupAlone)

@@ -184,6 +184,23 @@ TEST(ExtractGeometryActionTest, BuilderGetsSixVerticesOfTwoTriangles)
     EXPECT_EQ(builder.Count, 0);
 }
 
+TEST(ExtractGeometryActionTest, BuilderGetsAPlainSetsVerticesInOrderAndStopsPastThem)
+{
+    ZefPtr<XTriangleSet> set = MakeScene<XTriangleSet>();
+    set->SetCoordSet(Coords({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 3, 0}}).Get());
+    set->m_PrimitiveCount = 1;
+    TBuilder builder;
+    ZefPtr<XExtractGeometryAction> extract = NewExtract();
+    extract->SetVertexBuilder(&builder);
+    ASSERT_EQ(extract->Apply(set.Get()), S_OK);
+    EXPECT_EQ(builder.Log, (std::vector<std::string>{"begin", "declare 0/0/3", "primitives 0", "0:0,0", "vertex",
+                                                     "0:1,0", "vertex", "0:0,1", "vertex", "end"}));
+    // A second triangle would need positions the set does not have.
+    set->m_PrimitiveCount = 2;
+    EXPECT_EQ(extract->Apply(set.Get()), E_FAIL);
+    extract->SetVertexBuilder(nullptr);
+}
+
 TEST(ExtractGeometryActionTest, UnsupportedSetsEndTheExtraction)
 {
     ZefPtr<XTriangleSet> plain = MakeScene<XTriangleSet>();
