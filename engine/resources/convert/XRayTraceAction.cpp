@@ -21,6 +21,11 @@ constexpr double kNoPlane = 1e30;
 constexpr double kAcceptablePlane = 1e20;
 // Node indices are signed 32-bit; a tree this large stops splitting.
 constexpr size_t kMaxNodes = size_t(std::numeric_limits<int32_t>::max()) - 2;
+// A triangle reaching across a plane is stored on both sides. Triangles that span many splits
+// could make the tree's lists far larger than the scene; past this many entries per triangle
+// (plus a fixed allowance) nodes stay leaves.
+constexpr size_t kEntriesPerTriangle = 32;
+constexpr size_t kEntryAllowance = 1 << 16;
 
 float Component(const XVector3& v, int axis)
 {
@@ -41,6 +46,7 @@ ZefResult XRayTraceAction::Apply(XContainer* node)
 {
     m_triangles.clear();
     m_nodes.clear();
+    m_storedEntries = 0;
     m_droppedTriangles = 0;
     m_currentShape = nullptr;
     ZefPtr<XExtractGeometryAction> extract(
@@ -72,6 +78,7 @@ ZefResult XRayTraceAction::Apply(XContainer* node)
             root.Max[k] = std::max(root.Max[k], m_triangles[i].Max[k]);
         }
     }
+    m_storedEntries = root.Triangles.size();
     m_nodes.push_back(std::move(root));
     return S_OK;
 }
@@ -257,6 +264,12 @@ void XRayTraceAction::Examine(uint32_t index)
         if (m_triangles[t].Max[axis] >= chosen.Position)
             right.Triangles.push_back(t);
     }
+    const size_t entries = m_storedEntries + left.Triangles.size() + right.Triangles.size();
+    if (entries > kEntriesPerTriangle * m_triangles.size() + kEntryAllowance) {
+        m_nodes[index].Kind = kNodeLeaf;
+        return;
+    }
+    m_storedEntries = entries - m_nodes[index].Triangles.size();
     Node& node = m_nodes[index];
     node.Kind = axis;
     node.Split = chosen.Position;

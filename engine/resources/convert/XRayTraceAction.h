@@ -57,6 +57,8 @@ public:
     {
         return node < m_nodes.size() ? uint32_t(m_nodes[node].Triangles.size()) : 0;
     }
+    // Entries in all the nodes' triangle lists (a triangle may be listed in several nodes).
+    size_t GetStoredEntryCount() const { return m_storedEntries; }
     // How often the triangle test ran (a triangle stored in two nodes is tested once per ray).
     uint64_t GetTriangleTestCount() const { return m_triangleTests; }
 
@@ -98,6 +100,7 @@ private:
     std::vector<Triangle> m_triangles;
     std::vector<Node> m_nodes;
     std::vector<uint32_t> m_pending; // nodes still to visit in the current query
+    size_t m_storedEntries = 0;      // triangle entries in all node lists
     int32_t m_cullMode = kCullNone;
     uint32_t m_rayCounter = 0;
     uint64_t m_triangleTests = 0;

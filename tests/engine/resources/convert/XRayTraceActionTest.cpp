@@ -260,6 +260,32 @@ TEST(RayTrace, MatchesBruteForceOnARandomScene)
     EXPECT_EQ(agreed, 300);
 }
 
+TEST(RayTrace, BoundsTheListsWhenManyTrianglesSpanTheWholeScene)
+{
+    // A thousand triangles reaching from end to end would be listed in every node of a tree
+    // split between two thousand small ones. (The rays below run in their plane and miss them.)
+    std::vector<XVector3> corners;
+    for (int i = 0; i < 1000; ++i)
+        corners.insert(corners.end(), {{0, 5, -1}, {2000, 5, -1}, {0, 5, 1}});
+    for (int i = 0; i < 2000; ++i)
+        AddWallTriangle(corners, float(i), 5, 0, 0.4f);
+    ZefPtr<XGroup> scene = GroupOf({TriangleShape(std::vector<XVector3>(corners.begin(), corners.begin() + 4500)).Get(),
+                                    TriangleShape(std::vector<XVector3>(corners.begin() + 4500, corners.end())).Get()});
+    ZefPtr<XRayTraceAction> tracer = NewTracer();
+    ASSERT_EQ(tracer->Apply(scene.Get()), S_OK);
+    // Rays upwards between the small ones reach every part of the tree and hit nothing.
+    for (int r = 0; r < 400; ++r)
+        EXPECT_FALSE(tracer->Intersect({float(r) * 5 + 0.5f, 5, -1}, {0, 0, 1}, 0, 1e20f, nullptr, nullptr));
+    EXPECT_GT(tracer->GetNodeCount(), 100u);
+    EXPECT_GT(tracer->GetStoredEntryCount(), 32u * 3000);
+    EXPECT_LE(tracer->GetStoredEntryCount(), 32u * 3000 + 65536);
+    XVector3 point{};
+    ASSERT_TRUE(tracer->Intersect({-1, 5, 0}, {1, 0, 0}, 0, 1e20f, nullptr, &point));
+    EXPECT_FLOAT_EQ(point.x, 0);
+    ASSERT_TRUE(tracer->Intersect({1500.5f, 5, 0}, {1, 0, 0}, 0, 1e20f, nullptr, &point));
+    EXPECT_FLOAT_EQ(point.x, 1501);
+}
+
 TEST(RayTrace, LeavesOutTrianglesThatAreNotFiniteAndSurvivesDegenerateOnes)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
