@@ -1,6 +1,8 @@
 #include "engine/resources/convert/XTreeCullAction.h"
 
 #include "engine/resources/convert/XMeshBuilder.h"
+#include "engine/resources/convert/XPruneAction.h"
+#include "engine/resources/convert/ZefPreciousMark.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/XBoundBox.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -24,9 +26,6 @@ const XActionMethodRow kRows[] = {
     {&XShape::kClassGuid, &XTreeCullAction::VisitShape, kActionModeExact, 0},
     {nullptr, nullptr, 0, 0},
 };
-
-// The pruning action is created by its class GUID, as every conversion action is.
-constexpr ZefGuid kPruneActionGuid = ZefMakeGuid("{1EEA48A8-FF7D-45C8-9532-0400602A2C77}");
 
 constexpr float kPlaneSlack = 0.001f;
 constexpr double kNoPlane = 1e30;
@@ -115,7 +114,7 @@ ZefResult XTreeCullAction::SetReplaceSource(uint32_t replace)
 ZefResult XTreeCullAction::VisitGroup(XAction* action, XContainer* container)
 {
     XCore* core = static_cast<XGroup*>(container)->m_Core;
-    if (core != nullptr && (core->GetFlags() & kZefObjectPrecious) != 0 && Self(action)->m_replaceSource != 0)
+    if (ZefIsPrecious(core) && Self(action)->m_replaceSource != 0)
         return S_OK;
     // An earlier result: its shapes are collected again, its tree is rebuilt.
     if (core != nullptr && core->GetClass()->IsDerivedFrom(&XTreeCullNode::sClass))
@@ -657,7 +656,7 @@ XNode* XTreeCullAction::Build()
         shape->SetShader(nullptr);
     }
     m_sourceShapes.clear();
-    ZefPtr<XAction> prune = CreateByGuid<XAction>(kPruneActionGuid);
+    ZefPtr<XPruneAction> prune = CreateByGuid<XPruneAction>(XPruneAction::kClassGuid);
     if (prune != nullptr)
         prune->Apply(parent);
     else

@@ -52,8 +52,6 @@ ZefResult ZefInterfaceDirect(ZefObjectBase* object, const ZefGuid& iid, void** o
 // Flag word: low 24 bits name the object's run-time field block (0 = none), the top byte holds flags.
 constexpr uint32_t kZefObjectFieldBlockMask = 0x00FFFFFFu;
 constexpr uint32_t kZefObjectModified = 0x02000000u;
-// Marks an object that graph-rewriting tools must leave in place.
-constexpr uint32_t kZefObjectPrecious = 0x08000000u;
 
 class ZefObjectBase : public XUnknown
 {

@@ -35,9 +35,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AuxClasses,
                                          ClassCase{"XRtgLoader", "{B4789C3F-77A9-4625-A5A1-ABC316196462}"},
                                          ClassCase{"XToTriangleSetAction", "{98F2E7DD-2611-4A4B-91EA-C5F228EF154F}"},
                                          ClassCase{"XPruneAction", "{1EEA48A8-FF7D-45C8-9532-0400602A2C77}"},
+                                         ClassCase{"XRayTraceAction", "{3F1731C0-DCC7-4166-A414-4475BCBBA5DC}"},
                                          ClassCase{"XPalettizeImagesAction", "{7F122528-FB03-4000-8BED-73E089396867}"},
+                                         ClassCase{"XPVSGenerator", "{69BA7BEF-DA0D-4BC1-9178-3B8DED746E46}"},
                                          ClassCase{"XMeshBuilder", "{4C11C459-B9B0-4C4C-991D-308502282EAC}"},
-                                         ClassCase{"XGeoquantAction", "{6B47B527-AC45-4CAC-8F5E-34F88B18DC88}"}),
+                                         ClassCase{"XGeoquantAction", "{6B47B527-AC45-4CAC-8F5E-34F88B18DC88}"},
+                                         ClassCase{"XTreeCullAction", "{80A4AFDA-F6E1-4F3F-A573-EF9713E3AD5D}"}),
                          [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.Name); });
 
 TEST(AuxUnit, IsRegisteredUnderItsName)

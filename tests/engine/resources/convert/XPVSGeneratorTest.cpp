@@ -70,13 +70,6 @@ struct TwoRooms
     XTreeCullNode* Tree;
 };
 
-TEST(PVSGenerator, IsCreatedByItsGuid)
-{
-    ZefPtr<XPVSGenerator> generator = NewGenerator();
-    ASSERT_NE(generator, nullptr);
-    EXPECT_STREQ(generator->GetClass()->GetName(), "XPVSGenerator");
-}
-
 TEST(PVSGenerator, SeesOnlyTheRoomARegionLiesIn)
 {
     TwoRooms rooms;

@@ -30,12 +30,9 @@ void AddWallTriangle(std::vector<XVector3>& corners, float x0, float y, float z,
     corners.insert(corners.end(), {{x0, y - size, z - size}, {x0, y - size, z + size}, {x0, y + size, z}});
 }
 
-TEST(RayTrace, IsCreatedByItsGuidWithBothFacesTested)
+TEST(RayTrace, TestsBothFacesByDefault)
 {
-    ZefPtr<XRayTraceAction> tracer = NewTracer();
-    ASSERT_NE(tracer, nullptr);
-    EXPECT_STREQ(tracer->GetClass()->GetName(), "XRayTraceAction");
-    EXPECT_EQ(tracer->GetCullMode(), XRayTraceAction::kCullNone);
+    EXPECT_EQ(NewTracer()->GetCullMode(), XRayTraceAction::kCullNone);
 }
 
 struct FaceCase

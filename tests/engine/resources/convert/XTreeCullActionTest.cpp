@@ -5,6 +5,7 @@
 #include "tests/support/ErrorReportCapture.h"
 
 #include "engine/resources/convert/XTreeCullAction.h"
+#include "engine/resources/convert/ZefPreciousMark.h"
 #include "engine/scene/data/geometry/XIndexedGeoSet.h"
 #include "engine/scene/data/geometry/XTriangleSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
@@ -68,13 +69,6 @@ XGroup* BuildKept(XTreeCullAction& action, XNode* root)
     action.SetReplaceSource(0);
     EXPECT_EQ(action.Apply(root), S_OK);
     return static_cast<XGroup*>(action.Build());
-}
-
-TEST(TreeCull, IsCreatedByItsGuid)
-{
-    ZefPtr<XTreeCullAction> action = NewAction();
-    ASSERT_NE(action, nullptr);
-    EXPECT_STREQ(action->GetClass()->GetName(), "XTreeCullAction");
 }
 
 TEST(TreeCull, KeepsAHundredTrianglesInOneLeaf)
@@ -235,7 +229,7 @@ TEST(TreeCull, ReplacesTheSourceButLeavesAPreciousGroupAlone)
     ZefPtr<XShape> plain = TriangleShape(Slab(20));
     ZefPtr<XShape> kept = TriangleShape({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     ZefPtr<XMatrix> core = MakeScene<XMatrix>();
-    core->SetFlags(core->GetFlags() | kZefObjectPrecious);
+    core->SetInternalFlags(uint8_t(core->GetInternalFlags() | kContainerPrecious));
     ZefPtr<XGroup> precious = GroupOf({kept.Get()}, "Precious");
     precious->SetCore(core.Get());
     ZefPtr<XGroup> scene = GroupOf({plain.Get(), precious.Get()}, "Level");
@@ -244,16 +238,16 @@ TEST(TreeCull, ReplacesTheSourceButLeavesAPreciousGroupAlone)
     EXPECT_EQ(action->GetSourceShapeCount(), 1u);
     XNode* result = action->Build();
     ASSERT_EQ(result, scene.Get());
-    ASSERT_GE(scene->GetChildCount(), 2u);
-    auto* kd = static_cast<XGroup*>(scene->GetChild(scene->GetChildCount() - 1));
+    // The emptied shape is pruned away; the precious group stays; the new group comes last.
+    ASSERT_EQ(scene->GetChildCount(), 2u);
+    EXPECT_EQ(scene->GetChild(0), precious.Get());
+    auto* kd = static_cast<XGroup*>(scene->GetChild(1));
     EXPECT_STREQ(kd->m_Name.c_str(), "KD_Root_Level");
     ASSERT_NE(TreeOf(kd), nullptr);
     EXPECT_EQ(PrimitivesOf(*kd), 20u);
     // The collected shape lost its geometry and shader; the precious group is as it was.
     EXPECT_EQ(plain->m_Geometry, nullptr);
     EXPECT_EQ(plain->m_Shader, nullptr);
-    for (uint32_t i = 0; i + 1 < scene->GetChildCount(); ++i)
-        EXPECT_TRUE(scene->GetChild(i) == precious.Get() || scene->GetChild(i) == plain.Get());
     EXPECT_EQ(precious->GetChildCount(), 1u);
     EXPECT_NE(kept->m_Geometry, nullptr);
 
