@@ -9,7 +9,10 @@
 #include "engine/scene/data/geometry/XIndexedGeoSet.h"
 #include "engine/scene/data/geometry/XTriangleSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/vertex/XColor4fSet.h"
+#include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/data/vertex/XNormal3fSet.h"
 #include "engine/scene/graph/XMatrix.h"
 #include "engine/scene/graph/XTreeCullNode.h"
 
@@ -222,6 +225,49 @@ TEST(TreeCull, CollectsPlainTriangleSetsAsWellAsIndexedOnes)
     XGroup* kd = BuildKept(*action, scene.Get());
     ASSERT_NE(kd, nullptr);
     EXPECT_EQ(PrimitivesOf(*kd), 15u);
+}
+
+TEST(TreeCull, CarriesNormalsAndColoursAndGivesShapesWithoutThemTheBuildersDefaults)
+{
+    // A red triangle with normals along x, stretched twice along x; a bare one beside it.
+    ZefPtr<XShape> painted = TriangleShape({{10, 0, 0}, {11, 0, 0}, {10, 1, 0}});
+    auto* paintedSet = static_cast<XIndexedTriangleSet*>(painted->m_Geometry);
+    ZefPtr<XNormal3fSet> normals = MakeScene<XNormal3fSet>();
+    std::fill_n(normals->m_Normal.Edit(3), 3, XVector3{1, 0, 0});
+    paintedSet->SetNormalSet(normals.Get());
+    ZefPtr<XColor4fSet> colours = MakeScene<XColor4fSet>();
+    std::fill_n(colours->m_Color.Edit(3), 3, ZefColor4f{1, 0, 0, 1});
+    paintedSet->SetColorSet(colours.Get());
+    ZefPtr<XMatrix> stretch = MakeScene<XMatrix>();
+    stretch->m_Matrix.SetScale(2, 1, 1);
+    ZefPtr<XGroup> stretched = GroupOf({painted.Get()});
+    stretched->SetCore(stretch.Get());
+    ZefPtr<XGroup> scene = GroupOf({stretched.Get(), TriangleShape({{-5, 0, 0}, {-4, 0, 0}, {-5, 1, 0}}).Get()});
+
+    ZefPtr<XTreeCullAction> action = NewAction();
+    XGroup* kd = BuildKept(*action, scene.Get());
+    ASSERT_NE(kd, nullptr);
+    ASSERT_EQ(kd->GetChildCount(), 1u) << "one shader, all opaque: one mesh";
+    const auto* mesh = static_cast<XIndexedGeoSet*>(static_cast<XShape*>(kd->GetChild(0))->m_Geometry);
+    const auto* coords = static_cast<XCoord3fSet*>(mesh->m_CoordSet);
+    const auto* meshNormals = static_cast<XNormal3fSet*>(mesh->m_NormalSet);
+    const auto* meshColours = static_cast<XColor4ubSet*>(mesh->m_ColorSet);
+    ASSERT_NE(coords, nullptr);
+    ASSERT_NE(meshNormals, nullptr);
+    ASSERT_NE(meshColours, nullptr);
+    ASSERT_EQ(coords->m_Coord.GetCount(), 6u);
+    for (uint32_t v = 0; v < 6; ++v) {
+        const ZefColor4ub colour = meshColours->m_Color[v];
+        if (coords->m_Coord[v].x >= 20) {
+            EXPECT_FLOAT_EQ(meshNormals->m_Normal[v].x, 0.5f) << "normals take the inverse transpose";
+            EXPECT_EQ(colour.r, 255);
+            EXPECT_EQ(colour.g, 0);
+        } else {
+            EXPECT_FLOAT_EQ(meshNormals->m_Normal[v].x, 0);
+            EXPECT_EQ(colour.g, 255) << "no colour means white, not black";
+            EXPECT_EQ(colour.a, 255);
+        }
+    }
 }
 
 TEST(TreeCull, ReplacesTheSourceButLeavesAPreciousGroupAlone)
