@@ -1,5 +1,6 @@
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 
+#include "engine/resources/ZefGraphShapeCheck.h"
 #include "engine/resources/ZefResourceTextures.h"
 #include "engine/resources/convert/XConvertSkeletonAction.h"
 #include "engine/resources/convert/XToPalettedSkinningAction.h"
@@ -215,7 +216,16 @@ ZefResult XMeshDescriptor::Adopt(XResourceDescriptor* registered)
     TakeAnimInfo();
     TakeClipLibrary();
     m_Root = EntryOfClass<XNode>(m_GraphSet.Get(), kGeometryGraphType);
-    return m_Root ? S_OK : E_FAIL;
+    if (!m_Root)
+        return E_FAIL;
+    // A bundle is a file like any other: its graph is walked only when the walks can take it.
+    if (ZefFailed(ZefCheckGraphShape(m_Root.Get(), m_Name.c_str()))) {
+        ZefCutGraph(m_Root.Get());
+        m_Root.Reset();
+        m_Loaded = false;
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 ZefResult XMeshDescriptor::ReadGraphSet(ZefPtr<ZefObjectBase>* out)
@@ -273,6 +283,12 @@ ZefResult XMeshDescriptor::Load()
     for (char& c : name)
         if (c == '\\')
             c = '/';
+    if (ZefFailed(ZefCheckGraphShape(m_Root.Get(), name.c_str()))) {
+        ZefCutGraph(m_Root.Get());
+        m_Root.Reset();
+        m_GraphSet.Reset();
+        return E_FAIL;
+    }
     m_Root->m_Name = name.c_str();
     TakeClipLibrary();
     const ZefResult r = Prepare();
