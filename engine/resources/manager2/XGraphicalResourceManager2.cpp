@@ -1,8 +1,10 @@
 #include "engine/resources/manager2/XGraphicalResourceManager2.h"
 
+#include "engine/resources/ZefGraphShapeCheck.h"
 #include "engine/resources/manager2/XBaseResourceDescriptor2.h"
 #include "engine/resources/manager2/XBundle2.h"
 #include "engine/resources/manager2/XGraphicalInstance2.h"
+#include "engine/resources/manager2/XMeshDescriptor2.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -295,6 +297,14 @@ void XGraphicalResourceManager2::BindRecords(XBundle2* bundle, uint8_t slot)
             ZefReportErrorF("The resource %s names instance function %u, which is missing: it is left out\r\n", name,
                             unsigned(instance));
             continue;
+        }
+        // Every instance hangs the mesh's graph in a scene, where the walks must be able to take it.
+        if (record->GetClass()->IsDerivedFrom(&XMeshDescriptor2::sClass)) {
+            auto* mesh = static_cast<XMeshDescriptor2*>(record);
+            if (ZefFailed(ZefCheckGraphShape(mesh->m_Graph, name))) {
+                ZefCutGraph(mesh->m_Graph);
+                continue;
+            }
         }
         const ZefResult inserted = m_Trie.Insert(record);
         if (ZefFailed(inserted)) {

@@ -6,6 +6,7 @@
 #include "tests/engine/scene/animation/AnimationTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
 
+#include "engine/resources/ZefGraphShapeCheck.h"
 #include "engine/resources/manager2/XBitmapDescriptor2.h"
 #include "engine/resources/manager2/XBundle2.h"
 #include "engine/resources/manager2/XGraphicalResourceManager2.h"
@@ -531,5 +532,82 @@ TEST_F(Manager2Test, DamagedBundleFilesAreRefused)
     EXPECT_EQ(errors.Text(), "File " + other + " is not a bundle\r\n");
     EXPECT_EQ(Grm->LoadBundle(other.c_str(), 32), E_INVALIDARG) << "past the last slot";
 }
+
+// Mesh records whose graph the scene walks could not take: each is left out with one line and
+// the bundle's other record loads.
+struct HostileGraphCase
+{
+    const char* Name;
+    ZefPtr<XGroup> (*Make)();
+    const char* Message;
+};
+
+void PrintTo(const HostileGraphCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+ZefPtr<XGroup> GroupInItself()
+{
+    ZefPtr<XGroup> root = New<XGroup>();
+    root->AddChild(New<XShape>().Get());
+    root->AddChild(root.Get());
+    return root;
+}
+
+ZefPtr<XGroup> DoublingGroups()
+{
+    ZefPtr<XGroup> below = New<XGroup>();
+    for (int i = 0; i < 40; ++i) {
+        ZefPtr<XGroup> level = New<XGroup>();
+        level->AddChild(below.Get());
+        level->AddChild(below.Get());
+        below = level;
+    }
+    return below;
+}
+
+ZefPtr<XGroup> GroupsNestedDeep()
+{
+    ZefPtr<XGroup> below = New<XGroup>();
+    for (int i = 0; i < 3000; ++i) {
+        ZefPtr<XGroup> level = New<XGroup>();
+        level->AddChild(below.Get());
+        below = level;
+    }
+    return below;
+}
+
+class HostileMeshRecord : public Manager2Test, public ::testing::WithParamInterface<HostileGraphCase>
+{
+};
+
+TEST_P(HostileMeshRecord, IsLeftOut)
+{
+    ZefPtr<XMeshDescriptor2> mesh = Record<XMeshDescriptor2>("Crate");
+    ZefPtr<XGroup> graph = GetParam().Make();
+    ZefReplaceRef(mesh->m_Graph, static_cast<XNode*>(graph.Get()));
+    const std::string path = Save(BundleOf({mesh.Get(), Record<XNullDescriptor2>("Marker").Get()}).Get());
+    // The cycles made here are cut before the test lets go of them.
+    ZefCutGraph(graph.Get());
+    graph.Reset();
+    mesh.Reset();
+    ErrorReportCapture errors;
+    ASSERT_EQ(Grm->LoadBundle(path.c_str(), 2), S_OK);
+    EXPECT_EQ(errors.Count(), 1) << errors.Text();
+    EXPECT_NE(errors.Text().find(GetParam().Message), std::string::npos) << errors.Text();
+    EXPECT_EQ(Grm->FindResource("Crate"), nullptr);
+    EXPECT_NE(Grm->FindResource("Marker"), nullptr);
+    EXPECT_EQ(Grm->GetResourceCount(), 1u);
+    EXPECT_EQ(Grm->UnloadBundle(2), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, HostileMeshRecord,
+    ::testing::Values(HostileGraphCase{"GroupInItself", &GroupInItself, "The geometry graph of Crate contains itself"},
+                      HostileGraphCase{"DoublingGroups", &DoublingGroups, "The geometry graph of Crate reaches more"},
+                      HostileGraphCase{"GroupsNestedDeep", &GroupsNestedDeep,
+                                       "The geometry graph of Crate nests deeper"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
