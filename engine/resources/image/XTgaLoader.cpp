@@ -2,6 +2,7 @@
 
 #include "engine/resources/image/ZefTgaReader.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/textures/XImage.h"
@@ -17,6 +18,9 @@ ZEF_INTERFACE_ENTRY(XTgaLoader, XImageLoader)
 ZEF_END_INTERFACE_MAP()
 
 namespace {
+
+// What the heap adds to a block besides its payload, with room to spare.
+constexpr uint64_t kHeapBlockOverhead = 256;
 
 // The engine format of a record, and its alpha class.
 void ChooseFormat(const ZefTgaImage& tga, uint32_t* format, uint32_t* alphaClass)
@@ -114,6 +118,17 @@ ZefResult XTgaLoader::Load(XStream* stream, XImage* image)
         palette = MakePalette(*tga, format == kImageFormat_P8 ? 8 : 4);
         if (palette == nullptr)
             return E_OUTOFMEMORY;
+    }
+
+    // The texels go to the engine heap, which ends the program when it cannot give a block: a
+    // picture larger than its largest free block is refused here instead (a run-length file of a
+    // few megabytes can describe hundreds).
+    ZefImageLevelSize level = {};
+    const uint64_t bytes =
+        ZefGetImageLevelSize(format, tga->Width, tga->Height, 0, &level) ? level.Stride * level.Rows : 0;
+    if (bytes + kHeapBlockOverhead > std::max(ZefHeapLargestFreeBlock(), ZefHeapTopSize())) {
+        ZefReportErrorF("XTgaLoader: no room for a %ux%u image\r\n", tga->Width, tga->Height);
+        return E_OUTOFMEMORY;
     }
 
     // Lay the image out anew; a failure puts the old size and format back.

@@ -281,6 +281,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "TGA: error reading (ftell =="}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A run-length file a few megabytes long can describe a picture larger than the engine heap:
+// it is refused with one line, the image as it was, instead of ending the program.
+TEST(BrokenTga, PictureLargerThanTheEngineHeapIsRefused)
+{
+    TgaHeader h = With([](TgaHeader& t) { t.ImageType = 10, t.Depth = 32, t.Width = 8000, t.Height = 8000; });
+    Bytes body;
+    const Bytes run = {0x80 | 127, 10, 20, 30, 255};
+    for (uint32_t i = 0; i < 8000u * 8000u / 128u; ++i)
+        body.insert(body.end(), run.begin(), run.end());
+    ZefPtr<XImage> image = imagetest::MakeImage(kImageFormat_A8, 2, 2, {9, 9, 9, 9});
+    ErrorReportCapture errors;
+    EXPECT_EQ(LoadTga(TgaFile(h, body), image.Get()), E_OUTOFMEMORY);
+    EXPECT_EQ(errors.Text(), "XTgaLoader: no room for a 8000x8000 image\r\n");
+    EXPECT_EQ(image->m_Format, kImageFormat_A8);
+    EXPECT_EQ(image->m_Width, 2);
+    EXPECT_EQ(ImageBytes(image.Get()), (Bytes{9, 9, 9, 9}));
+}
+
 // A valid file cut at every length and with every byte damaged: refused or read, never a
 // crash or a read outside the file.
 TEST(BrokenTga, EveryCutAndDamagedByteIsSafe)
