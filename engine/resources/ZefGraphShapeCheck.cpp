@@ -3,6 +3,7 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XSkin.h"
 
 #include <vector>
 
@@ -21,6 +22,26 @@ XInteriorNode* AsInterior(XNode* node)
                : nullptr;
 }
 
+// The nodes the walks go on to from node: a skin's skeleton (walked before its children), then
+// the children.
+XNode* SkeletonOf(XInteriorNode* node)
+{
+    return node->GetClass()->IsDerivedFrom(&XSkin::sClass) ? static_cast<XSkin*>(node)->m_Skeleton : nullptr;
+}
+
+uint32_t NextCount(XInteriorNode* node)
+{
+    return node->GetChildCount() + (SkeletonOf(node) != nullptr ? 1 : 0);
+}
+
+XNode* NextAt(XInteriorNode* node, uint32_t index)
+{
+    XNode* skeleton = SkeletonOf(node);
+    if (skeleton == nullptr)
+        return node->GetChild(index);
+    return index == 0 ? skeleton : node->GetChild(index - 1);
+}
+
 } // namespace
 
 ZefResult ZefCheckGraphShape(XNode* root, const char* what)
@@ -36,11 +57,11 @@ ZefResult ZefCheckGraphShape(XNode* root, const char* what)
     uint32_t paths = 1;
     while (!path.empty()) {
         Frame& frame = path.back();
-        if (frame.Next >= frame.Node->GetChildCount()) {
+        if (frame.Next >= NextCount(frame.Node)) {
             path.pop_back();
             continue;
         }
-        XNode* child = frame.Node->GetChild(frame.Next++);
+        XNode* child = NextAt(frame.Node, frame.Next++);
         if (++paths > kZefMaxGraphPaths) {
             ZefReportErrorF("The geometry graph of %s reaches more than %u nodes: it is refused\n", what,
                             kZefMaxGraphPaths);
@@ -74,9 +95,11 @@ void ZefCutGraph(XNode* root)
     while (!pending.empty()) {
         ZefPtr<XInteriorNode> node = std::move(pending.back());
         pending.pop_back();
-        for (uint32_t i = 0; i < node->GetChildCount(); ++i)
-            if (XInteriorNode* child = AsInterior(node->GetChild(i)))
-                pending.emplace_back(child);
+        for (uint32_t i = 0; i < NextCount(node.Get()); ++i)
+            if (XInteriorNode* next = AsInterior(NextAt(node.Get(), i)))
+                pending.emplace_back(next);
         node->m_Children.Remove(0, node->GetChildCount());
+        if (SkeletonOf(node.Get()) != nullptr)
+            static_cast<XSkin*>(node.Get())->SetSkeleton(nullptr);
     }
 }

@@ -4,6 +4,9 @@
 // into a mesh that can be instanced or is refused with a message; none crashes or hangs the load.
 #include "tests/engine/resources/MeshResourceTestSupport.h"
 
+#include "engine/resources/ZefGraphShapeCheck.h"
+#include "engine/scene/graph/XSkin.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -23,22 +26,6 @@ struct HostileCase
 void PrintTo(const HostileCase& c, std::ostream* out)
 {
     *out << c.Name;
-}
-
-// Groups are cut apart before they go, so the cycles the cases make do not outlive the test.
-void CutGroups(XNode* node, uint32_t budget = 100000)
-{
-    std::vector<ZefPtr<XNode>> pending = {ZefPtr<XNode>(node)};
-    while (!pending.empty() && budget-- != 0) {
-        ZefPtr<XNode> next = pending.back();
-        pending.pop_back();
-        if (!next || !next->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
-            continue;
-        auto* interior = static_cast<XInteriorNode*>(next.Get());
-        for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
-            pending.push_back(ZefPtr<XNode>(interior->GetChild(i)));
-        interior->m_Children.Remove(0, interior->GetChildCount());
-    }
 }
 
 ZefPtr<XNode> SelfChild()
@@ -67,6 +54,28 @@ ZefPtr<XNode> DoublingLevels()
         ZefPtr<XGroup> level = New<XGroup>();
         level->AddChild(below.Get());
         level->AddChild(below.Get());
+        below = ZefPtr<XNode>(level.Get());
+    }
+    return below;
+}
+
+// A skin whose skeleton is the skin: the walks visit a skin's skeleton before its children.
+ZefPtr<XNode> SkinIsItsOwnSkeleton()
+{
+    ZefPtr<XSkin> skin = New<XSkin>();
+    skin->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
+    skin->SetSkeleton(skin.Get());
+    return ZefPtr<XNode>(skin.Get());
+}
+
+// 48 skins, each holding the next as its skeleton and as its child.
+ZefPtr<XNode> DoublingThroughSkeletons()
+{
+    ZefPtr<XNode> below(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
+    for (int i = 0; i < 48; ++i) {
+        ZefPtr<XSkin> level = New<XSkin>();
+        level->AddChild(below.Get());
+        level->SetSkeleton(below.Get());
         below = ZefPtr<XNode>(level.Get());
     }
     return below;
@@ -127,7 +136,7 @@ TEST_P(HostileMesh, LoadsOrIsRefused)
 {
     ZefPtr<XNode> graph = GetParam().Make();
     Save("hostile.zef", MeshGraphSet(graph.Get()).Get());
-    CutGroups(graph.Get());
+    ZefCutGraph(graph.Get()); // the cycles made here go with the test
     graph.Reset();
     for (uint16_t flags : {uint16_t(0), uint16_t(0x1FF)}) {
         SCOPED_TRACE(flags);
@@ -155,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostileCase{"SelfChild", &SelfChild, false, "geometry graph of hostile.zef"},
                       HostileCase{"CycleThroughThree", &CycleThroughThree, false, "geometry graph of hostile.zef"},
                       HostileCase{"DoublingLevels", &DoublingLevels, false, "geometry graph of hostile.zef"},
+                      HostileCase{"SkinIsItsOwnSkeleton", &SkinIsItsOwnSkeleton, false,
+                                  "geometry graph of hostile.zef contains itself"},
+                      HostileCase{"DoublingThroughSkeletons", &DoublingThroughSkeletons, false,
+                                  "geometry graph of hostile.zef reaches more"},
                       HostileCase{"DeepChain", &DeepChain, false, "geometry graph of hostile.zef"},
                       HostileCase{"WideGroup", &WideGroup, true, nullptr},
                       HostileCase{"NamesOf64K", &NamesOf64K, true, nullptr},
