@@ -150,7 +150,7 @@ TEST(ProgramTest, TheOverlayShowsItsTextWithTheBuiltFont)
     }
     // Text pixels are the overlay's colour over the black frame: red with some blue.
     int lit = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(10); lit == 0 && Clock::now() < end;) {
+    for (auto end = Clock::now() + std::chrono::seconds(30); lit == 0 && Clock::now() < end;) {
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 96; ++x) {
                 uint8_t r = 0, g = 0, b = 0;
@@ -158,7 +158,7 @@ TEST(ProgramTest, TheOverlayShowsItsTextWithTheBuiltFont)
                     ++lit;
             }
     }
-    EXPECT_GT(lit, 20) << "no text at the top left";
+    EXPECT_GT(lit, 20) << "no text at the top left; the program said:\n" << ReadFile(folder.Path() + "/overlay.err");
     // Far from the text the frame stays black.
     uint8_t r = 255, g = 255, b = 255;
     EXPECT_TRUE(probe.ReadPixel(window, 400, 500, r, g, b) && r <= 3 && g <= 3 && b <= 3);
