@@ -74,8 +74,14 @@ ZefResult ZefShutdown()
 {
     if (!sRunning.load())
         return S_FALSE;
-    if (ZefCore* core = ZefPeekCore())
+    if (ZefCore* core = ZefPeekCore()) {
         core->ReleaseAllServices();
+        // The debug pages go with the services that served them, before left-over objects are
+        // reported.
+        if (sHooks.TearDownBrowseManager)
+            sHooks.TearDownBrowseManager();
+        core->SetBrowseManager(nullptr);
+    }
     ZefUnit::CleanupAll();
     // Logging stops before the report, so the log's own streams are not counted as left over;
     // the report then goes straight to the error output.

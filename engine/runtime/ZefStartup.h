@@ -21,6 +21,7 @@ struct ZefStartupHooks
 {
     void (*InstallCrashDumpFilter)();               // when no debugger is attached
     ZefResult (*SetUpBrowseManager)(ZefCore* core); // when the core has no browse manager yet
+    void (*TearDownBrowseManager)();                // at shut-down, before left-over objects are reported
 };
 void ZefSetStartupHooks(const ZefStartupHooks& hooks);
 

@@ -459,6 +459,12 @@ ZefResult XRootPublisher::Publish(const char* path, XStream* output)
     return S_OK;
 }
 
+namespace {
+// The root of the debug pages, from the first set-up to the shut-down.
+std::mutex sRootLock;
+XRootPublisher* sRoot = nullptr;
+} // namespace
+
 ZefResult ZefSetUpDebugPages()
 {
     XBrowseManager* manager = XBrowseManager::Get();
@@ -467,17 +473,34 @@ ZefResult ZefSetUpDebugPages()
     // Pages make memory streams while they hold an instance lock; setting up a class then would
     // take the class-list lock the wrong way round.
     XMemoryStream::sClass.Initialise();
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    static XRootPublisher* root = nullptr;
-    if (root == nullptr) {
-        root = static_cast<XRootPublisher*>(XRootPublisher::sClass.CreateInstance());
-        if (root == nullptr)
+    std::lock_guard<std::mutex> guard(sRootLock);
+    if (sRoot == nullptr) {
+        sRoot = static_cast<XRootPublisher*>(XRootPublisher::sClass.CreateInstance());
+        if (sRoot == nullptr)
             return E_FAIL;
-        root->AddRef();
+        sRoot->AddRef();
     }
-    ZefSetHttpPageProvider(root);
+    ZefSetHttpPageProvider(sRoot);
     return S_OK;
+}
+
+void ZefTearDownDebugPages()
+{
+    XRootPublisher* root;
+    {
+        std::lock_guard<std::mutex> guard(sRootLock);
+        root = sRoot;
+        sRoot = nullptr;
+    }
+    if (root == nullptr)
+        return;
+    // The provider is answered with a reference of its own.
+    if (XHttpPageProvider* provider = ZefGetHttpPageProvider()) {
+        if (provider == root)
+            ZefSetHttpPageProvider(nullptr);
+        provider->Release();
+    }
+    root->Release();
 }
 
 void ZefSetClassPageWriter(int kind, ZefClassPageWriter writer)

@@ -30,6 +30,9 @@ public:
 // Makes the browse manager and the root publisher and installs the root publisher as the HTTP
 // server's page provider. Idempotent.
 ZefResult ZefSetUpDebugPages();
+// Takes the root publisher out of the HTTP server's hands and lets it go (at shut-down); the next
+// set-up makes a new one.
+void ZefTearDownDebugPages();
 
 // What a higher layer adds to the pages of the classes of one kind (the action classes' dispatch
 // tables come from the scene side this way): called for "/index.html" after the generic class

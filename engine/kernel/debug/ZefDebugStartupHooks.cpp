@@ -22,7 +22,10 @@ ZefResult SetUpDebugPages(ZefCore*)
 
 struct DebugStartupHooks
 {
-    DebugStartupHooks() { ZefSetStartupHooks(ZefStartupHooks{&InstallCrashReport, &SetUpDebugPages}); }
+    DebugStartupHooks()
+    {
+        ZefSetStartupHooks(ZefStartupHooks{&InstallCrashReport, &SetUpDebugPages, &ZefTearDownDebugPages});
+    }
 } sDebugStartupHooks;
 
 } // namespace

@@ -218,6 +218,10 @@ TEST(ZefStartup, StartAndShutDown)
     two->AddRef();
     ZefObjectBase* service = ZefCreateInstance(kService);
     core->RegisterService(kService, service);
+    // The browse manager (the debug pages' registry) goes at shut-down like the services.
+    ZefPtr<ZefObjectBase> pages(ZefCreateInstance(kService));
+    core->SetBrowseManager(static_cast<XUnknown*>(pages.Get()));
+    pages.Reset();
 
     {
         ErrorReportCapture capture;
@@ -226,7 +230,7 @@ TEST(ZefStartup, StartAndShutDown)
                   1);
         EXPECT_EQ(capture.Occurrences("TestStartupService"), 0); // services go before the report
     }
-    EXPECT_EQ(sServiceGone, 1);
+    EXPECT_EQ(sServiceGone, 2) << "the service and the browse manager";
     EXPECT_EQ(sLog, (std::vector<std::string>{"game init", "game cleanup"}));
     EXPECT_TRUE(ZefIsShutDown());
     EXPECT_FALSE(ZefIsRunning());

@@ -2,12 +2,14 @@
 // instance page, the instance list as CSV, and requests that name nothing alive.
 #include "engine/kernel/debug/XBrowseManager.h"
 #include "engine/kernel/debug/XCallbackPublisher.h"
+#include "engine/kernel/debug/XHttpPageProvider.h"
 #include "engine/kernel/debug/XHttpServer.h"
 #include "engine/kernel/debug/XRootPublisher.h"
 #include "engine/runtime/ZefStartup.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefInstanceTracking.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
@@ -233,4 +235,30 @@ TEST(BrowseManager, PublishedObjectsAreFoundByName)
     EXPECT_EQ(manager->RemoveObject(stream.Get()), S_OK);
     EXPECT_EQ(manager->RemoveObject(stream.Get()), E_FAIL);
     EXPECT_EQ(manager->GetObjectCount(), 0);
+}
+
+// The root of the pages lives from start-up to shut-down: nothing of it is left over when the
+// runtime shuts down, and the next start-up makes it anew. Runs in a child process, since it
+// shuts the runtime down.
+TEST(DebugPagesLifetime, TheRootPublisherGoesAtShutDownAndComesBackAtStartUp)
+{
+    EXPECT_EXIT(
+        {
+            ZefStartup();
+            bool ok = XRootPublisher::sClass.GetLiveCount() == 1;
+            {
+                ErrorReportCapture capture;
+                ZefShutdown();
+                ok = ok && XRootPublisher::sClass.GetLiveCount() == 0 && capture.Occurrences("XRootPublisher") == 0;
+            }
+            ZefStartup();
+            XHttpPageProvider* provider = ZefGetHttpPageProvider();
+            ok = ok && XRootPublisher::sClass.GetLiveCount() == 1 && provider != nullptr;
+            if (provider != nullptr)
+                provider->Release();
+            ZefShutdown();
+            ok = ok && XRootPublisher::sClass.GetLiveCount() == 0;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
