@@ -68,6 +68,14 @@ public:
 };
 ManagerServices s_Services;
 
+using DescriptorPtr = ZefPtr<XBaseResourceDescriptor>;
+
+// A new descriptor of the class, or null when there is no memory for one.
+template <class Descriptor> ZefPtr<Descriptor> NewDescriptor()
+{
+    return ZefPtr<Descriptor>(static_cast<Descriptor*>(Descriptor::sClass.CreateInstance()));
+}
+
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XGraphicalResourceManager, ZefNoParent, .Kind = kZefKindSingleton)
@@ -203,122 +211,84 @@ ZefResult XGraphicalResourceManager::Insert(XBaseResourceDescriptor* descriptor)
     return m_Names.Insert(descriptor);
 }
 
-ZefResult XGraphicalResourceManager::RegisterNullResources(const ZefNullResourceRow* rows, uint32_t count)
+template <class Row, class MakeDescriptor>
+ZefResult XGraphicalResourceManager::RegisterRows(const Row* rows, uint32_t count, MakeDescriptor make)
 {
     if (rows == nullptr && count != 0)
         return E_POINTER;
     ZefResult result = S_OK;
     for (uint32_t i = 0; i < count; ++i) {
-        ZefPtr<XNullDescriptor> d(static_cast<XNullDescriptor*>(XNullDescriptor::sClass.CreateInstance()));
+        const DescriptorPtr d(make(rows[i]));
         if (!d)
             return E_OUTOFMEMORY;
         d->SetRegistration(rows[i].Name, rows[i].Section, rows[i].DefaultBin);
+        // A refused row (a name already taken) fails the call but not the rows after it.
         if (ZefFailed(Insert(d.Get())))
             result = E_FAIL;
     }
     return result;
+}
+
+ZefResult XGraphicalResourceManager::RegisterNullResources(const ZefNullResourceRow* rows, uint32_t count)
+{
+    return RegisterRows(
+        rows, count, [](const ZefNullResourceRow&) -> DescriptorPtr { return NewDescriptor<XNullDescriptor>().Get(); });
 }
 
 ZefResult XGraphicalResourceManager::RegisterCustomResources(const ZefCustomResourceRow* rows, uint32_t count)
 {
-    if (rows == nullptr && count != 0)
-        return E_POINTER;
-    ZefResult result = S_OK;
-    for (uint32_t i = 0; i < count; ++i) {
-        ZefPtr<XCustomDescriptor> d(static_cast<XCustomDescriptor*>(XCustomDescriptor::sClass.CreateInstance()));
-        if (!d)
-            return E_OUTOFMEMORY;
-        const ZefCustomResourceRow& row = rows[i];
-        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
-        d->SetFunctions(row.LoadFunction, row.InstanceFunction, row.UserData, row.Flags);
-        if (ZefFailed(Insert(d.Get())))
-            result = E_FAIL;
-    }
-    return result;
+    return RegisterRows(rows, count, [](const ZefCustomResourceRow& row) -> DescriptorPtr {
+        ZefPtr<XCustomDescriptor> d(NewDescriptor<XCustomDescriptor>());
+        if (d)
+            d->SetFunctions(row.LoadFunction, row.InstanceFunction, row.UserData, row.Flags);
+        return d.Get();
+    });
 }
 
 ZefResult XGraphicalResourceManager::RegisterTextResources(const ZefTextResourceRow* rows, uint32_t count)
 {
-    if (rows == nullptr && count != 0)
-        return E_POINTER;
-    ZefResult result = S_OK;
-    for (uint32_t i = 0; i < count; ++i) {
-        ZefPtr<XTextDescriptor> d(static_cast<XTextDescriptor*>(XTextDescriptor::sClass.CreateInstance()));
-        if (!d)
-            return E_OUTOFMEMORY;
-        const ZefTextResourceRow& row = rows[i];
-        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
-        d->SetFont(row.FontFile, row.TextFlags, row.ShadowOffsetX, row.ShadowOffsetY);
-        if (ZefFailed(Insert(d.Get())))
-            result = E_FAIL;
-    }
-    return result;
+    return RegisterRows(rows, count, [](const ZefTextResourceRow& row) -> DescriptorPtr {
+        ZefPtr<XTextDescriptor> d(NewDescriptor<XTextDescriptor>());
+        if (d)
+            d->SetFont(row.FontFile, row.TextFlags, row.ShadowOffsetX, row.ShadowOffsetY);
+        return d.Get();
+    });
 }
 
 ZefResult XGraphicalResourceManager::RegisterMeshResources(const ZefMeshResourceRow* rows, uint32_t count)
 {
-    if (rows == nullptr && count != 0)
-        return E_POINTER;
-    ZefResult result = S_OK;
-    for (uint32_t i = 0; i < count; ++i) {
-        ZefPtr<XMeshDescriptor> d(static_cast<XMeshDescriptor*>(XMeshDescriptor::sClass.CreateInstance()));
-        if (!d)
-            return E_OUTOFMEMORY;
-        const ZefMeshResourceRow& row = rows[i];
-        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
-        d->SetImage(row.ImageName, row.Image, row.MeshFlags, row.PostLoadFunction);
-        if (ZefFailed(Insert(d.Get())))
-            result = E_FAIL;
-    }
-    return result;
+    return RegisterRows(rows, count, [](const ZefMeshResourceRow& row) -> DescriptorPtr {
+        ZefPtr<XMeshDescriptor> d(NewDescriptor<XMeshDescriptor>());
+        if (d)
+            d->SetImage(row.ImageName, row.Image, row.MeshFlags, row.PostLoadFunction);
+        return d.Get();
+    });
 }
 
 ZefResult XGraphicalResourceManager::RegisterMeshFileResources(const ZefMeshFileResourceRow* rows, uint32_t count)
 {
-    if (rows == nullptr && count != 0)
-        return E_POINTER;
-    ZefResult result = S_OK;
-    for (uint32_t i = 0; i < count; ++i) {
-        ZefPtr<XMeshDescriptor> d(static_cast<XMeshDescriptor*>(XMeshDescriptor::sClass.CreateInstance()));
-        if (!d)
-            return E_OUTOFMEMORY;
-        const ZefMeshFileResourceRow& row = rows[i];
-        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
-        d->SetFile(row.FileName, row.MeshFlags, row.PostLoadFunction);
-        if (ZefFailed(Insert(d.Get())))
-            result = E_FAIL;
-    }
-    return result;
+    return RegisterRows(rows, count, [](const ZefMeshFileResourceRow& row) -> DescriptorPtr {
+        ZefPtr<XMeshDescriptor> d(NewDescriptor<XMeshDescriptor>());
+        if (d)
+            d->SetFile(row.FileName, row.MeshFlags, row.PostLoadFunction);
+        return d.Get();
+    });
 }
 
 ZefResult XGraphicalResourceManager::RegisterBitmapResources(const ZefBitmapResourceRow* rows, uint32_t count)
 {
-    if (rows == nullptr && count != 0)
-        return E_POINTER;
-    ZefResult result = S_OK;
-    for (uint32_t i = 0; i < count; ++i) {
-        const ZefBitmapResourceRow& row = rows[i];
-        ZefPtr<XBaseResourceDescriptor> d;
+    return RegisterRows(rows, count, [](const ZefBitmapResourceRow& row) -> DescriptorPtr {
         if (row.Flags & kBitmapSpriteSet) {
-            ZefPtr<XSpriteSetDescriptor> sprites(
-                static_cast<XSpriteSetDescriptor*>(XSpriteSetDescriptor::sClass.CreateInstance()));
+            ZefPtr<XSpriteSetDescriptor> sprites(NewDescriptor<XSpriteSetDescriptor>());
             if (sprites)
                 sprites->SetImage(row.ImageFile, row.First, row.Second, row.Flags);
-            d = sprites.Get();
-        } else {
-            ZefPtr<XBitmapDescriptor> bitmap(
-                static_cast<XBitmapDescriptor*>(XBitmapDescriptor::sClass.CreateInstance()));
-            if (bitmap)
-                bitmap->SetImage(row.ImageFile, row.First, row.Second, row.Flags);
-            d = bitmap.Get();
+            return sprites.Get();
         }
-        if (!d)
-            return E_OUTOFMEMORY;
-        d->SetRegistration(row.Name, row.Section, row.DefaultBin);
-        if (ZefFailed(Insert(d.Get())))
-            result = E_FAIL;
-    }
-    return result;
+        ZefPtr<XBitmapDescriptor> bitmap(NewDescriptor<XBitmapDescriptor>());
+        if (bitmap)
+            bitmap->SetImage(row.ImageFile, row.First, row.Second, row.Flags);
+        return bitmap.Get();
+    });
 }
 
 ZefResult XGraphicalResourceManager::ReleaseAllResources()

@@ -132,6 +132,10 @@ private:
 
     // Inserts a new descriptor of the row; E_FAIL on a duplicate name.
     ZefResult Insert(XBaseResourceDescriptor* descriptor);
+    // Registers one descriptor a row: make builds the row's own kind and settings (null for no
+    // memory), the name, section and default bin are common to every kind of row.
+    template <class Row, class MakeDescriptor>
+    ZefResult RegisterRows(const Row* rows, uint32_t count, MakeDescriptor make);
     ZefResult LoadLoose(SectionId section);
     ZefResult LoadFromBundle(SectionId section);
     // Binds every entry of a bundle read for section, or none: a failing entry leaves every
