@@ -354,6 +354,25 @@ bool CoversPacked(uint32_t have, uint32_t need, const char* kind)
     ZefReportErrorF("XToPalettedSkinningAction: a %s of %u vertices for %u skinned vertices\r\n", kind, have, need);
     return false;
 }
+
+// Copies the first count vertices of a source set into the packed set; the packed
+// components the copy leaves alone keep the bone slots and weights written before.
+template <class From, class To, class CopyVertex>
+ZefResult PackVertices(const From& from, To& to, uint32_t count, const char* kind, CopyVertex copy)
+{
+    if (!CoversPacked(from.GetCount(), count, kind))
+        return E_INVALIDARG;
+    auto* packed = to.Edit(count);
+    for (uint32_t v = 0; v < count; ++v)
+        copy(packed[v], from[v]);
+    return S_OK;
+}
+
+const auto kCopyPosition = [](ZefVec4f& to, const auto& from) {
+    to.x = from.x;
+    to.y = from.y;
+    to.z = from.z;
+};
 } // namespace
 
 ZefResult XToPalettedSkinningAction::VisitCoord4f(XAction* action, XContainer* container)
@@ -361,16 +380,8 @@ ZefResult XToPalettedSkinningAction::VisitCoord4f(XAction* action, XContainer* c
     auto* self = static_cast<XToPalettedSkinningAction*>(action);
     if (self->m_packCoords == nullptr)
         return S_OK;
-    const auto& from = static_cast<XCoord4fSet*>(container)->m_Coord;
-    if (!CoversPacked(from.GetCount(), self->m_packCount, "coordinate set"))
-        return E_INVALIDARG;
-    ZefVec4f* to = self->m_packCoords->m_Coord.Edit(self->m_packCount);
-    for (uint32_t v = 0; v < self->m_packCount; ++v) {
-        to[v].x = from[v].x;
-        to[v].y = from[v].y;
-        to[v].z = from[v].z;
-    }
-    return S_OK;
+    return PackVertices(static_cast<XCoord4fSet*>(container)->m_Coord, self->m_packCoords->m_Coord, self->m_packCount,
+                        "coordinate set", kCopyPosition);
 }
 
 ZefResult XToPalettedSkinningAction::VisitCoord3f(XAction* action, XContainer* container)
@@ -378,16 +389,8 @@ ZefResult XToPalettedSkinningAction::VisitCoord3f(XAction* action, XContainer* c
     auto* self = static_cast<XToPalettedSkinningAction*>(action);
     if (self->m_packCoords == nullptr)
         return S_OK;
-    const auto& from = static_cast<XCoord3fSet*>(container)->m_Coord;
-    if (!CoversPacked(from.GetCount(), self->m_packCount, "coordinate set"))
-        return E_INVALIDARG;
-    ZefVec4f* to = self->m_packCoords->m_Coord.Edit(self->m_packCount);
-    for (uint32_t v = 0; v < self->m_packCount; ++v) {
-        to[v].x = from[v].x;
-        to[v].y = from[v].y;
-        to[v].z = from[v].z;
-    }
-    return S_OK;
+    return PackVertices(static_cast<XCoord3fSet*>(container)->m_Coord, self->m_packCoords->m_Coord, self->m_packCount,
+                        "coordinate set", kCopyPosition);
 }
 
 ZefResult XToPalettedSkinningAction::VisitCoord3s(XAction* action, XContainer*)
@@ -403,15 +406,11 @@ ZefResult XToPalettedSkinningAction::VisitTexCoord2s(XAction* action, XContainer
     auto* self = static_cast<XToPalettedSkinningAction*>(action);
     if (self->m_packTexCoords == nullptr)
         return S_OK;
-    const auto& from = static_cast<XTexCoord2sSet*>(container)->m_TexCoord;
-    if (!CoversPacked(from.GetCount(), self->m_packCount, "texture-coordinate set"))
-        return E_INVALIDARG;
-    ZefVec4s* to = self->m_packTexCoords->m_TexCoord.Edit(self->m_packCount);
-    for (uint32_t v = 0; v < self->m_packCount; ++v) {
-        to[v].x = from[v].x;
-        to[v].y = from[v].y;
-    }
-    return S_OK;
+    return PackVertices(static_cast<XTexCoord2sSet*>(container)->m_TexCoord, self->m_packTexCoords->m_TexCoord,
+                        self->m_packCount, "texture-coordinate set", [](ZefVec4s& to, const auto& from) {
+                            to.x = from.x;
+                            to.y = from.y;
+                        });
 }
 
 ZefResult XToPalettedSkinningAction::VisitTexCoord2f(XAction* action, XContainer* container)
@@ -419,13 +418,9 @@ ZefResult XToPalettedSkinningAction::VisitTexCoord2f(XAction* action, XContainer
     auto* self = static_cast<XToPalettedSkinningAction*>(action);
     if (self->m_packTexCoords == nullptr)
         return S_OK;
-    const auto& from = static_cast<XTexCoord2fSet*>(container)->m_TexCoord;
-    if (!CoversPacked(from.GetCount(), self->m_packCount, "texture-coordinate set"))
-        return E_INVALIDARG;
-    ZefVec4s* to = self->m_packTexCoords->m_TexCoord.Edit(self->m_packCount);
-    for (uint32_t v = 0; v < self->m_packCount; ++v) {
-        to[v].x = Fixed(from[v].x * kFixedOne);
-        to[v].y = Fixed(from[v].y * kFixedOne);
-    }
-    return S_OK;
+    return PackVertices(static_cast<XTexCoord2fSet*>(container)->m_TexCoord, self->m_packTexCoords->m_TexCoord,
+                        self->m_packCount, "texture-coordinate set", [](ZefVec4s& to, const auto& from) {
+                            to.x = Fixed(from.x * kFixedOne);
+                            to.y = Fixed(from.y * kFixedOne);
+                        });
 }
