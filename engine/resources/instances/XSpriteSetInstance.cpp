@@ -2,26 +2,13 @@
 
 #include "engine/resources/instances/XSpriteSetResource.h"
 #include "engine/resources/instances/ZefSpriteArrays.h"
+#include "engine/resources/instances/ZefTemplateShapes.h"
 #include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/data/sprites/XBillboardSpriteSet.h"
 #include "engine/scene/data/sprites/XPlaneAlignedSpriteSet.h"
 #include "engine/scene/graph/XShape.h"
 
-#include <vector>
-
 namespace {
-
-// Gives the array a block of its own holding the same values.
-void MakePrivate(MFieldArray<ZefVec2f>& array)
-{
-    const uint32_t count = array.GetCount();
-    if (count == 0)
-        return;
-    const std::vector<ZefVec2f> values(array.GetData(), array.GetData() + count);
-    if (ZefVec2f* own = array.Edit(count))
-        for (uint32_t i = 0; i < count; ++i)
-            own[i] = values[i];
-}
 
 // An empty set of the template's class: billboard, plane-aligned or plain.
 XSpriteSet* NewSetLike(XContainer* geometry)
@@ -62,12 +49,7 @@ ZefResult XSpriteSetInstance::Init(XResourceDescriptor* descriptor, SceneBinInde
     XGraphicalInstance::Init(descriptor, bin, realTime);
     if (descriptor == nullptr)
         return E_INVALIDARG;
-    XShape* shape = nullptr;
-    XSpriteSetResource* resource = nullptr;
-    if (ZefSucceeded(descriptor->QueryInterface(XSpriteSetResource::kIid, reinterpret_cast<void**>(&resource)))) {
-        shape = resource->GetTemplateShape();
-        resource->Release();
-    }
+    XShape* shape = ZefTemplateShapeOf<XSpriteSetResource>(descriptor);
     if (shape == nullptr)
         return E_FAIL;
     m_Shape = static_cast<XShape*>(XContainer::Clone(shape));
@@ -76,14 +58,8 @@ ZefResult XSpriteSetInstance::Init(XResourceDescriptor* descriptor, SceneBinInde
         return E_OUTOFMEMORY;
     ZefSetSpritesEmpty(sprites.Get(), true);
     m_Shape->SetGeometry(sprites.Get());
-    if (shape->m_Shader != nullptr && shape->m_Shader->GetClass()->IsDerivedFrom(&XTexFont::sClass)) {
-        ZefPtr<XTexFont> font(static_cast<XTexFont*>(XContainer::Clone(shape->m_Shader)));
-        if (!font)
-            return E_OUTOFMEMORY;
-        MakePrivate(font->m_CharCoords);
-        MakePrivate(font->m_CharSizes);
-        m_Shape->SetShader(font.Get());
-    }
+    if (const ZefResult r = ZefGivePrivateFont(m_Shape.Get(), shape); ZefFailed(r))
+        return r;
     return BuildRoot(descriptor, nullptr, m_Shape.Get());
 }
 
