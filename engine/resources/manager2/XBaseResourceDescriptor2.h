@@ -36,6 +36,21 @@ protected:
     ZefResult ResolveScene(uint8_t* scene) const;
     // Hands a made instance to the holder once it initialised, else destroys it.
     ZefResult Finish(XGraphicalInstance2* made, ZefResult initialised, XGraphicalInstance2** holder);
+    // Makes an instance of the kind in the scene asked for (see ResolveScene), counted and
+    // initialised, into the holder: the whole of a kind's CreateInstance.
+    template <class Instance> ZefResult MakeInstance(XGraphicalInstance2** holder, uint8_t scene)
+    {
+        if (holder == nullptr)
+            return E_POINTER;
+        *holder = nullptr;
+        ZefResult r = ResolveScene(&scene);
+        if (ZefSucceeded(r))
+            r = CountInstance();
+        if (ZefFailed(r))
+            return r;
+        auto* made = new Instance();
+        return Finish(made, made->Init(this, scene), holder);
+    }
 };
 
 // Kinds without instances of their own or with a plain one.

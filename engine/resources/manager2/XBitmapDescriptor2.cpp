@@ -17,15 +17,6 @@ const XContainerRefInfo kFontClass = {"XTexFont", {nullptr, nullptr}};
 const XContainerRefInfo kSpriteSetClass = {"XSpriteSet", {nullptr, nullptr}};
 const XContainerRefInfo kShapeClass = {"XShape", {nullptr, nullptr}};
 
-void RemoveChild(XInteriorNode* parent, XNode* child)
-{
-    for (uint32_t i = 0; i < parent->GetChildCount(); ++i)
-        if (parent->GetChild(i) == child) {
-            parent->m_Children.Remove(i);
-            return;
-        }
-}
-
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XBitmapDescriptor2, XBaseResourceDescriptor2, .Schema = true)
@@ -120,24 +111,14 @@ void XBitmapDescriptor2::FreeSlot(XSpriteSet* set, uint32_t slot)
         }
         m_Slots[i].Set(slot, false);
         if (m_Slots[i].FindFirst(true) < 0)
-            if (XBinSelector* root = ZefGetSceneRoot2(m_Scenes[i]))
-                RemoveChild(root, m_Shapes[i]);
+            ZefRemoveFromScene2(m_Scenes[i], m_Shapes[i]);
         return;
     }
 }
 
 ZefResult XBitmapDescriptor2::CreateInstance(XGraphicalInstance2** holder, uint8_t scene)
 {
-    if (holder == nullptr)
-        return E_POINTER;
-    *holder = nullptr;
-    ZefResult r = ResolveScene(&scene);
-    if (ZefSucceeded(r))
-        r = CountInstance();
-    if (ZefFailed(r))
-        return r;
-    auto* made = new XBitmapInstance2();
-    return Finish(made, made->Init(this, scene), holder);
+    return MakeInstance<XBitmapInstance2>(holder, scene);
 }
 
 ZEF_IMPLEMENT_CLASS(XSpriteSetDescriptor2, XBitmapDescriptor2, .Schema = true)
@@ -155,16 +136,7 @@ XSpriteSetDescriptor2::~XSpriteSetDescriptor2()
 
 ZefResult XSpriteSetDescriptor2::CreateInstance(XGraphicalInstance2** holder, uint8_t scene)
 {
-    if (holder == nullptr)
-        return E_POINTER;
-    *holder = nullptr;
-    ZefResult r = ResolveScene(&scene);
-    if (ZefSucceeded(r))
-        r = CountInstance();
-    if (ZefFailed(r))
-        return r;
-    auto* made = new XSpriteSetInstance2();
-    return Finish(made, made->Init(this, scene), holder);
+    return MakeInstance<XSpriteSetInstance2>(holder, scene);
 }
 
 ZEF_IMPLEMENT_CLASS(XTextDescriptor2, XSpriteSetDescriptor2, .Schema = true)

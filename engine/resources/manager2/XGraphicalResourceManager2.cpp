@@ -57,6 +57,18 @@ XBinSelector* ZefGetSceneRoot2(uint32_t scene)
     return s_pManager != nullptr && scene < kSceneCount2 ? s_pManager->GetSceneRoot(uint8_t(scene)) : nullptr;
 }
 
+void ZefRemoveFromScene2(uint32_t scene, XNode* node)
+{
+    XBinSelector* root = ZefGetSceneRoot2(scene);
+    if (root == nullptr)
+        return;
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i)
+        if (root->GetChild(i) == node) {
+            root->m_Children.Remove(i);
+            return;
+        }
+}
+
 XGraphicalResourceManager2::XGraphicalResourceManager2()
 {
     s_pManager = this;

@@ -36,16 +36,7 @@ XMeshDescriptor2::~XMeshDescriptor2()
 
 ZefResult XMeshDescriptor2::CreateInstance(XGraphicalInstance2** holder, uint8_t scene)
 {
-    if (holder == nullptr)
-        return E_POINTER;
-    *holder = nullptr;
-    ZefResult r = ResolveScene(&scene);
-    if (ZefSucceeded(r))
-        r = CountInstance();
-    if (ZefFailed(r))
-        return r;
-    auto* made = new XMeshInstance2();
-    return Finish(made, made->Init(this, scene), holder);
+    return MakeInstance<XMeshInstance2>(holder, scene);
 }
 
 ZEF_IMPLEMENT_CLASS(XLightDescriptor2, XBaseResourceDescriptor2, .Schema = true)
@@ -71,12 +62,7 @@ ZefResult XLightDescriptor2::CreateInstance(XGraphicalInstance2** holder, uint8_
 XMeshInstance2::~XMeshInstance2()
 {
     if (m_Root)
-        if (XBinSelector* root = ZefGetSceneRoot2(m_Scene))
-            for (uint32_t i = 0; i < root->GetChildCount(); ++i)
-                if (root->GetChild(i) == m_Root.Get()) {
-                    root->m_Children.Remove(i);
-                    break;
-                }
+        ZefRemoveFromScene2(m_Scene, m_Root.Get());
     m_Scheduler.Reset();
     m_Animation.Reset();
 }

@@ -27,15 +27,6 @@ XContainer* CloneOf(XContainer* source)
     return copy;
 }
 
-void RemoveFromParent(XInteriorNode* parent, XNode* child)
-{
-    for (uint32_t i = 0; i < parent->GetChildCount(); ++i)
-        if (parent->GetChild(i) == child) {
-            parent->m_Children.Remove(i);
-            return;
-        }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- bitmap instance
@@ -134,8 +125,7 @@ ZefResult XBitmapInstance2::SetVisible(bool visible, bool recursive)
 XSpriteSetInstance2::~XSpriteSetInstance2()
 {
     if (m_Root)
-        if (XBinSelector* root = ZefGetSceneRoot2(m_Scene))
-            RemoveFromParent(root, m_Root.Get());
+        ZefRemoveFromScene2(m_Scene, m_Root.Get());
     m_Shape.Reset();
     m_Shader.Reset();
     m_Geometry.Reset();
