@@ -5,6 +5,8 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XShape.h"
 
 ZEF_IMPLEMENT_CLASS(XBaseResourceDescriptor, XContainer, .Kind = kZefKindGeneric)
 
@@ -59,6 +61,33 @@ void XBaseResourceDescriptor::SetRegistration(const char* name, SectionId sectio
     m_Name = name != nullptr ? name : "";
     m_Section = section;
     m_DefaultBin = defaultBin;
+}
+
+ZefResult XBaseResourceDescriptor::ReadOwnedObject(XObjectInputStream* stream, const char* field, const ZefClass* cls,
+                                                   bool allowNone, const char* kindWords, const char* missing,
+                                                   ZefPtr<ZefObjectBase>* held)
+{
+    ZefObjectBase* object = nullptr;
+    const ZefResult r = stream->ReadReference(&object, field);
+    if (ZefFailed(r))
+        return r;
+    held->Attach(object); // the read's reference
+    if (object == nullptr ? !allowNone : !object->GetClass()->IsDerivedFrom(cls)) {
+        ZefReportErrorF("The %s %s holds no %s\n", kindWords, m_Name.c_str(), missing);
+        held->Reset();
+        return E_NOINTERFACE;
+    }
+    return S_OK;
+}
+
+XShape* XBaseResourceDescriptor::FirstShapeChild(XGroup* group)
+{
+    if (group != nullptr)
+        for (uint32_t i = 0; i < group->GetChildCount(); ++i)
+            if (XNode* child = group->GetChild(i);
+                child != nullptr && child->GetClass()->IsDerivedFrom(&XShape::sClass))
+                return static_cast<XShape*>(child);
+    return nullptr;
 }
 
 ZefResult XBaseResourceDescriptor::CreateInstance(XGraphicalInstanceCore** out, SceneBinIndex, bool)

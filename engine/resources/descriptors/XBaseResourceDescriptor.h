@@ -6,6 +6,8 @@
 #include "engine/runtime/text/XString.h"
 #include "engine/scene/base/ZefSceneClass.h"
 
+class XGroup;
+class XShape;
 class ZefInstancePool;
 
 class XBaseResourceDescriptor : public XContainer, public XResourceDescriptor
@@ -13,7 +15,6 @@ class XBaseResourceDescriptor : public XContainer, public XResourceDescriptor
     ZEF_DECLARE_CLASS(XBaseResourceDescriptor, XContainer, "{4DCD7EFF-E238-4182-8828-CD940A39D137}")
     ZEF_DECLARE_INTERFACES()
 public:
-
     ZefResult Write(XObjectOutputStream* stream) override;
     ZefResult Read(XObjectInputStream* stream) override;
     ZefResult Adopt(XResourceDescriptor* registered) override;
@@ -45,6 +46,23 @@ protected:
     ZefResult CreatePooled(const char* kindWords, XGraphicalInstanceCore** out, SceneBinIndex bin, bool realTime);
     // The next pool index at or after start whose instance is in use and shows this resource.
     int32_t NextInstanceFrom(uint32_t start);
+    // Reads a stored reference the kind owns and keeps it in out when it is a T (or null, where
+    // allowNone). Anything else is refused with E_NOINTERFACE, out left as it was, and the line
+    // "The <kindWords> <name> holds no <missing>".
+    template <class T>
+    ZefResult ReadOwned(XObjectInputStream* stream, const char* field, bool allowNone, const char* kindWords,
+                        const char* missing, ZefPtr<T>* out)
+    {
+        ZefPtr<ZefObjectBase> held;
+        const ZefResult r = ReadOwnedObject(stream, field, &T::sClass, allowNone, kindWords, missing, &held);
+        if (ZefSucceeded(r))
+            *out = static_cast<T*>(held.Get());
+        return r;
+    }
+    ZefResult ReadOwnedObject(XObjectInputStream* stream, const char* field, const ZefClass* cls, bool allowNone,
+                              const char* kindWords, const char* missing, ZefPtr<ZefObjectBase>* held);
+    // The first shape among the group's children; null when there is none (or no group).
+    static XShape* FirstShapeChild(XGroup* group);
 
     XString m_Name;
     SectionId m_Section = 0;

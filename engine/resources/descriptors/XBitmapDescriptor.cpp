@@ -151,18 +151,8 @@ ZefResult XBitmapDescriptor::Write(XObjectOutputStream* stream)
 ZefResult XBitmapDescriptor::Read(XObjectInputStream* stream)
 {
     ZefResult r = XBaseResourceDescriptor::Read(stream);
-    if (ZefFailed(r))
+    if (ZefFailed(r) || ZefFailed(r = ReadOwned(stream, "SpriteScene", false, "bitmap", "texture font", &m_Font)))
         return r;
-    ZefObjectBase* font = nullptr;
-    if (ZefFailed(r = stream->ReadReference(&font, "SpriteScene")))
-        return r;
-    ZefPtr<ZefObjectBase> held;
-    held.Attach(font); // the read's reference
-    if (font == nullptr || !font->GetClass()->IsDerivedFrom(&XTexFont::sClass)) {
-        ZefReportErrorF("The bitmap %s holds no texture font\n", m_Name.c_str());
-        return E_NOINTERFACE;
-    }
-    m_Font = static_cast<XTexFont*>(font);
     if (ZefFailed(r = stream->ReadUint16(&m_ImageWidth, "ImageWidth")) ||
         ZefFailed(r = stream->ReadUint16(&m_ImageHeight, "ImageHeight")))
         return r;

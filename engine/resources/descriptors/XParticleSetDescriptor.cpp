@@ -85,20 +85,10 @@ ZefResult XParticleSetDescriptor::Write(XObjectOutputStream* stream)
 
 ZefResult XParticleSetDescriptor::Read(XObjectInputStream* stream)
 {
-    ZefResult r = XBaseResourceDescriptor::Read(stream);
+    const ZefResult r = XBaseResourceDescriptor::Read(stream);
     if (ZefFailed(r))
         return r;
-    ZefObjectBase* root = nullptr;
-    if (ZefFailed(r = stream->ReadReference(&root, "ParticleSetGroup")))
-        return r;
-    ZefPtr<ZefObjectBase> held;
-    held.Attach(root); // the read's reference
-    if (root != nullptr && !root->GetClass()->IsDerivedFrom(&XGroup::sClass)) {
-        ZefReportErrorF("The particle set %s holds no group\n", m_Name.c_str());
-        return E_NOINTERFACE;
-    }
-    m_Root = static_cast<XGroup*>(root);
-    return S_OK;
+    return ReadOwned(stream, "ParticleSetGroup", true, "particle set", "group", &m_Root);
 }
 
 ZefResult XParticleSetDescriptor::Adopt(XResourceDescriptor* registered)
@@ -115,12 +105,7 @@ ZefResult XParticleSetDescriptor::Adopt(XResourceDescriptor* registered)
     m_FrameCount = source->m_FrameCount;
     m_Flags = source->m_Flags;
     answer->Release();
-    m_Shape.Reset();
-    if (m_Root)
-        for (uint32_t i = 0; i < m_Root->GetChildCount() && !m_Shape; ++i)
-            if (XNode* child = m_Root->GetChild(i);
-                child != nullptr && child->GetClass()->IsDerivedFrom(&XShape::sClass))
-                m_Shape = static_cast<XShape*>(child);
+    m_Shape = FirstShapeChild(m_Root.Get());
     if (!m_Shape)
         return E_FAIL;
     m_Loaded = true;

@@ -75,20 +75,10 @@ ZefResult XSpriteSetDescriptor::Write(XObjectOutputStream* stream)
 
 ZefResult XSpriteSetDescriptor::Read(XObjectInputStream* stream)
 {
-    ZefResult r = XBaseResourceDescriptor::Read(stream);
+    const ZefResult r = XBaseResourceDescriptor::Read(stream);
     if (ZefFailed(r))
         return r;
-    ZefObjectBase* root = nullptr;
-    if (ZefFailed(r = stream->ReadReference(&root, "SpriteSetGroup")))
-        return r;
-    ZefPtr<ZefObjectBase> held;
-    held.Attach(root); // the read's reference
-    if (root == nullptr || !root->GetClass()->IsDerivedFrom(&XGroup::sClass)) {
-        ZefReportErrorF("The sprite set %s holds no group\n", m_Name.c_str());
-        return E_NOINTERFACE;
-    }
-    m_Root = static_cast<XGroup*>(root);
-    return S_OK;
+    return ReadOwned(stream, "SpriteSetGroup", false, "sprite set", "group", &m_Root);
 }
 
 ZefResult XSpriteSetDescriptor::Adopt(XResourceDescriptor* registered)
@@ -110,12 +100,7 @@ ZefResult XSpriteSetDescriptor::Adopt(XResourceDescriptor* registered)
     m_Flags = source->m_Flags;
     answer->Release();
     // The font is that of the stored shape, whose geometry must be a sprite set.
-    m_Shape.Reset();
-    if (m_Root)
-        for (uint32_t i = 0; i < m_Root->GetChildCount() && !m_Shape; ++i)
-            if (XNode* child = m_Root->GetChild(i);
-                child != nullptr && child->GetClass()->IsDerivedFrom(&XShape::sClass))
-                m_Shape = static_cast<XShape*>(child);
+    m_Shape = FirstShapeChild(m_Root.Get());
     if (!m_Shape || GetFont() == nullptr || m_Shape->m_Geometry == nullptr ||
         !m_Shape->m_Geometry->GetClass()->IsDerivedFrom(&XSpriteSet::sClass)) {
         ZefReportErrorF("The sprite set %s holds no sprite shape with a texture font\n", m_Name.c_str());
