@@ -169,9 +169,10 @@ ZefResult XRenderManager::SetPassCount(int32_t count)
 
 ZefResult XRenderManager::SetPassLayerItem(int32_t pass, uint32_t index, XUnknown* item)
 {
-    if (pass < 0 || size_t(pass) >= m_Passes.size() || index >= m_LayerCount)
+    Pass* chosen = PassAt(pass);
+    if (chosen == nullptr || index >= m_LayerCount)
         return E_INVALIDARG;
-    auto& items = m_Passes[size_t(pass)].LayerItems;
+    auto& items = chosen->LayerItems;
     items.resize(m_LayerCount);
     items[index] = item;
     return S_OK;
@@ -179,30 +180,34 @@ ZefResult XRenderManager::SetPassLayerItem(int32_t pass, uint32_t index, XUnknow
 
 XUnknown* XRenderManager::GetPassLayerItem(int32_t pass, uint32_t index) const
 {
-    if (pass < 0 || size_t(pass) >= m_Passes.size())
+    const Pass* chosen = PassAt(pass);
+    if (chosen == nullptr)
         return nullptr;
-    const auto& items = m_Passes[size_t(pass)].LayerItems;
+    const auto& items = chosen->LayerItems;
     return index < items.size() ? items[index].Get() : nullptr;
 }
 
 ZefResult XRenderManager::SetPassTarget(int32_t pass, XUnknown* target)
 {
-    if (pass < 0 || size_t(pass) >= m_Passes.size())
+    Pass* chosen = PassAt(pass);
+    if (chosen == nullptr)
         return E_INVALIDARG;
-    m_Passes[size_t(pass)].Target = target;
+    chosen->Target = target;
     return S_OK;
 }
 
 XUnknown* XRenderManager::GetPassTarget(int32_t pass) const
 {
-    return pass >= 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].Target.Get() : nullptr;
+    const Pass* chosen = PassAt(pass);
+    return chosen != nullptr ? chosen->Target.Get() : nullptr;
 }
 
 ZefResult XRenderManager::SetPassDrawAction(int32_t pass, XDrawAction* action)
 {
-    if (pass < 0 || size_t(pass) >= m_Passes.size())
+    Pass* chosen = PassAt(pass);
+    if (chosen == nullptr)
         return E_INVALIDARG;
-    m_Passes[size_t(pass)].DrawAction = action;
+    chosen->DrawAction = action;
     return S_OK;
 }
 
@@ -210,20 +215,23 @@ XDrawAction* XRenderManager::GetPassDrawAction(int32_t pass) const
 {
     if (pass == 0)
         return m_OwnDrawAction;
-    return pass > 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].DrawAction.Get() : nullptr;
+    const Pass* chosen = PassAt(pass);
+    return chosen != nullptr ? chosen->DrawAction.Get() : nullptr;
 }
 
 ZefResult XRenderManager::SetPassCullSortAction(int32_t pass, XCullSortAction* action)
 {
-    if (pass < 0 || size_t(pass) >= m_Passes.size())
+    Pass* chosen = PassAt(pass);
+    if (chosen == nullptr)
         return E_INVALIDARG;
-    m_Passes[size_t(pass)].CullSortAction = action;
+    chosen->CullSortAction = action;
     return S_OK;
 }
 
 XCullSortAction* XRenderManager::GetPassCullSortAction(int32_t pass) const
 {
-    return pass >= 0 && size_t(pass) < m_Passes.size() ? m_Passes[size_t(pass)].CullSortAction.Get() : nullptr;
+    const Pass* chosen = PassAt(pass);
+    return chosen != nullptr ? chosen->CullSortAction.Get() : nullptr;
 }
 
 XTextStream* XRenderManager::CreateDebugText(const char* fontName)

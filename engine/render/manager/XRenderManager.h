@@ -112,6 +112,13 @@ protected:
     };
 
     XDisplaySettings m_Settings;
+    // The pass of that number; null past the passes there are.
+    Pass* PassAt(int32_t pass)
+    {
+        return pass >= 0 && size_t(pass) < m_Passes.size() ? &m_Passes[size_t(pass)] : nullptr;
+    }
+    const Pass* PassAt(int32_t pass) const { return const_cast<XRenderManager*>(this)->PassAt(pass); }
+
     std::vector<Pass> m_Passes;
     std::unique_ptr<XDebugTextOverlay> m_DebugText;
     uint8_t m_Flags = kFlagClearColour;
