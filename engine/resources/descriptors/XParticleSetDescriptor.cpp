@@ -216,25 +216,26 @@ void XParticleSetDescriptor::ApplyFlagAttributes()
     PutAttribute(font, Shared(blend));
 }
 
-ZefResult XParticleSetDescriptor::SetDepthWrites(bool on)
+ZefResult XParticleSetDescriptor::SetFlag(uint16_t flag, bool on)
 {
-    m_Flags = uint16_t(on ? (m_Flags | kFlagDepthWrites) : (m_Flags & ~kFlagDepthWrites));
+    m_Flags = uint16_t(on ? (m_Flags | flag) : (m_Flags & ~flag));
     ApplyFlagAttributes();
     return S_OK;
+}
+
+ZefResult XParticleSetDescriptor::SetDepthWrites(bool on)
+{
+    return SetFlag(kFlagDepthWrites, on);
 }
 
 ZefResult XParticleSetDescriptor::SetDepthTest(bool on)
 {
-    m_Flags = uint16_t(on ? (m_Flags | kFlagDepthTest) : (m_Flags & ~kFlagDepthTest));
-    ApplyFlagAttributes();
-    return S_OK;
+    return SetFlag(kFlagDepthTest, on);
 }
 
 ZefResult XParticleSetDescriptor::SetAdditiveBlending(bool on)
 {
-    m_Flags = uint16_t(on ? (m_Flags | kFlagAdditive) : (m_Flags & ~kFlagAdditive));
-    ApplyFlagAttributes();
-    return S_OK;
+    return SetFlag(kFlagAdditive, on);
 }
 
 bool XParticleSetDescriptor::GetDepthWrites()

@@ -57,6 +57,8 @@ public:
 private:
     // Puts the depth and blending attributes the flags choose on the texture font.
     void ApplyFlagAttributes();
+    // Sets or clears one flag bit and puts the attributes it now chooses on the font.
+    ZefResult SetFlag(uint16_t flag, bool on);
 
     XString m_ImageFile;
     uint16_t m_First = 0;
