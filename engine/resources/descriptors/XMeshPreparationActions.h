@@ -6,6 +6,7 @@
 //  - XMeshCleanupAction marks geometry sets whose colours vary and drops what the mesh flags
 //    say the renderer will not use: the colours of lit meshes (unless kept) and the normals of
 //    unlit ones (unless kept or needed by an environment map).
+#include "engine/resources/instances/XMeshResource.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/actions/XAction.h"
 
@@ -47,7 +48,7 @@ class XMeshCleanupAction : public XAction
     ZEF_DECLARE_CLASS(XMeshCleanupAction, XAction, "{0e0bf185-c27e-43ff-9f87-db4037c88884}")
 public:
     // Marks a geometry set whose colour set is not constant (bit 0 of its internal flags).
-    static constexpr uint8_t kVaryingColoursMark = 0x01;
+    static constexpr uint8_t kVaryingColoursMark = XMeshResource::kVaryingColoursMark;
 
     ~XMeshCleanupAction() override;
 

@@ -1,5 +1,6 @@
 #include "engine/resources/instances/XMeshInstanceActions.h"
 
+#include "engine/resources/instances/XMeshResource.h"
 #include "engine/scene/data/geometry/XGeoSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/textures/XTextureStage.h"
@@ -12,9 +13,6 @@ ZEF_IMPLEMENT_CLASS(XSetColourSetAction, XAction)
 ZEF_IMPLEMENT_CLASS(XSetFirstTextureAction, XAction)
 
 namespace {
-// The geometry-set mark the mesh descriptor sets on sets whose colours vary.
-constexpr uint8_t kVaryingColoursMark = 0x01;
-
 const XActionMethodRow kSelectorGroupsRows[] = {
     {&XGroup::kClassGuid, &XSelectorGroupsAction::VisitGroup, kActionModeInherit, 0},
     {nullptr, nullptr, 0, 0},
@@ -61,7 +59,7 @@ ZefResult XSetColourSetAction::VisitGeoSet(XAction* action, XContainer* containe
 {
     auto* set = static_cast<XGeoSet*>(container);
     set->SetColorSet(static_cast<XSetColourSetAction*>(action)->m_colours.Get());
-    set->SetInternalFlags(uint8_t(set->GetInternalFlags() & ~kVaryingColoursMark));
+    set->SetInternalFlags(uint8_t(set->GetInternalFlags() & ~XMeshResource::kVaryingColoursMark));
     return S_OK;
 }
 

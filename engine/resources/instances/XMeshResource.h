@@ -25,6 +25,10 @@ public:
     static constexpr uint16_t kFlagFog = 0x40;            // the manager's fog goes on every simple shader
     static constexpr uint16_t kFlagKeepNormals = 0x80;    // unlit meshes keep their normals
 
+    // The geometry-set mark (bit 0 of its internal flags) preparation puts on sets whose colour
+    // set is not constant, and an instance clears when it gives them one colour set.
+    static constexpr uint8_t kVaryingColoursMark = 0x01;
+
     // None of these adds a reference; each is null while the resource is not loaded.
     virtual XGraphSet* GetGraphSet() = 0;
     virtual XNode* GetGeometryGraph() = 0;
