@@ -14,6 +14,7 @@
 #include "engine/runtime/text/XString.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <expat.h>
@@ -84,15 +85,57 @@ std::string Trimmed(const std::string& text)
 // to the first other character ("12abc" is 12, a text without digits 0). Text beyond the 64-bit
 // range saturates instead of being undefined. Narrower fields keep the low bits of the value, so
 // a value written as unsigned reads back as the same bits into a signed field and back.
+//
+// Plain digits (the writer's form) take a quicker path that gives the same value; other texts
+// (blanks, signs, out-of-range numbers) go through the C library.
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 int64_t SignedDecimal(const std::string& text)
 {
-    return std::strtoll(text.c_str(), nullptr, 10);
+    const char* begin = text.c_str();
+    if (IsDigit(begin[0]) || (begin[0] == '-' && IsDigit(begin[1]))) {
+        int64_t value = 0;
+        if (std::from_chars(begin, begin + text.size(), value).ec == std::errc())
+            return value;
+    }
+    return std::strtoll(begin, nullptr, 10);
 }
 
 // The same for unsigned 64-bit fields, whose largest values have no signed form.
 uint64_t UnsignedDecimal(const std::string& text)
 {
-    return std::strtoull(text.c_str(), nullptr, 10);
+    const char* begin = text.c_str();
+    if (IsDigit(begin[0])) {
+        uint64_t value = 0;
+        if (std::from_chars(begin, begin + text.size(), value).ec == std::errc())
+            return value;
+    }
+    return std::strtoull(begin, nullptr, 10);
+}
+
+// A floating-point number as strtod/strtof read it in the C locale: the leading number, 0 without
+// one. A text that starts with decimal digits (or a point and a digit) and reads without
+// overflow takes the quicker std::from_chars, which rounds the same decimal prefix the same way;
+// blanks, signs other than a leading '-', hexadecimal, infinities, NaNs and values beyond the
+// type's range go through the C library.
+template <class T> T LeadingFloat(const std::string& text)
+{
+    const char* begin = text.c_str();
+    const char* digits = begin + (begin[0] == '-' ? 1 : 0);
+    const bool decimal = (IsDigit(digits[0]) && !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) ||
+                         (digits[0] == '.' && IsDigit(digits[1]));
+    if (decimal) {
+        T value = 0;
+        if (std::from_chars(begin, begin + text.size(), value).ec == std::errc())
+            return value;
+    }
+    if constexpr (std::is_same_v<T, float>)
+        return std::strtof(begin, nullptr);
+    else
+        return std::strtod(begin, nullptr);
 }
 
 // Only the 38-character form the writer uses: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
@@ -157,8 +200,10 @@ void XXmlObjectIn::Reset()
     m_current = nullptr;
     m_currentName.clear();
     m_currentAttributes.clear();
-    m_children.clear();
+    m_children = ReusedList<Child>();
     m_childIndex.clear();
+    m_lastQueue = nullptr;
+    m_nextChild = 0;
     m_group = -1;
     m_inGroup = false;
     m_looseGroup.clear();
@@ -228,8 +273,11 @@ ZefResult XXmlObjectIn::ReadArchive(ZefObjectBase** slot)
         r = ParsePass(2);
     m_pass = 0;
     m_current = nullptr;
-    m_children.clear();
+    // The buffers kept for reuse go with the read.
+    m_children = ReusedList<Child>();
+    m_currentAttributes = ReusedList<Attribute>();
     m_childIndex.clear();
+    m_lastQueue = nullptr;
     if (ZefFailed(r)) {
         // A refused archive keeps nothing: links among its objects (cycles among them) are cut so
         // that letting go of the objects frees them.
@@ -268,7 +316,9 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
     m_parser = parser;
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &StartElementHandler, &EndElementHandler);
-    XML_SetCharacterDataHandler(parser, &CharacterDataHandler);
+    // The first parse only makes objects: it has no use for text.
+    if (pass == 2)
+        XML_SetCharacterDataHandler(parser, &CharacterDataHandler);
     XML_SetStartDoctypeDeclHandler(parser, &DoctypeHandler);
 
     ZefResult result = S_OK;
@@ -361,14 +411,8 @@ void XXmlObjectIn::OnStartElement(const char* name, const char** attributes)
         break;
     case kInObject:
         m_parseState = kInField;
-        if (m_pass == 2) {
-            Child child;
-            child.Name = name;
-            for (const char** a = attributes; a[0] != nullptr; a += 2)
-                child.Attributes.push_back({a[0], a[1], false});
-            m_childIndex[child.Name].Children.push_back(uint32_t(m_children.size()));
-            m_children.push_back(std::move(child));
-        }
+        if (m_pass == 2)
+            AddChild(name, attributes);
         break;
     case kError:
         return;
@@ -467,9 +511,11 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
     m_currentName = name;
     m_currentAttributes.clear();
     for (const char** a = attributes; a[0] != nullptr; a += 2)
-        m_currentAttributes.push_back({a[0], a[1], false});
+        SetAttribute(m_currentAttributes.Add(), a);
+    m_nextAttribute = 0;
     m_children.clear();
-    m_childIndex.clear();
+    m_lastQueue = nullptr;
+    m_nextChild = 0;
     m_group = -1;
     m_inGroup = false;
     m_looseGroup.clear();
@@ -501,8 +547,47 @@ void XXmlObjectIn::EndObject(const char* name)
     }
     m_current = nullptr;
     m_children.clear();
-    m_childIndex.clear();
+    m_lastQueue = nullptr;
     m_currentAttributes.clear();
+}
+
+void XXmlObjectIn::AddChild(const char* name, const char** attributes)
+{
+    const uint32_t index = uint32_t(m_children.size());
+    Child& child = m_children.Add();
+    child.Name = name;
+    child.Attributes.clear();
+    for (const char** a = attributes; a[0] != nullptr; a += 2)
+        SetAttribute(child.Attributes.Add(), a);
+    child.Text.clear();
+    child.Bytes.clear();
+    child.NextAttribute = 0;
+    child.Decoded = false;
+    child.BadBlock = false;
+    child.Used = false;
+    // Repeated elements (the entries of an array) follow each other.
+    NameQueue* queue = m_lastQueue;
+    if (queue == nullptr || m_children[queue->Children.back()].Name != child.Name) {
+        auto it = m_childIndex.find(std::string_view(child.Name));
+        if (it == m_childIndex.end())
+            it = m_childIndex.emplace(child.Name, NameQueue()).first;
+        queue = &it->second;
+        if (queue->Object != m_objectOrdinal) {
+            queue->Children.clear();
+            queue->Next = 0;
+            queue->Object = m_objectOrdinal;
+        }
+    }
+    queue->Children.push_back(index);
+    child.Queue = queue;
+    m_lastQueue = queue;
+}
+
+void XXmlObjectIn::SetAttribute(Attribute& attribute, const char* const* nameAndValue)
+{
+    attribute.Name = nameAndValue[0];
+    attribute.Value = nameAndValue[1];
+    attribute.Used = false;
 }
 
 void XXmlObjectIn::OnCharacterData(const char* text, int length)
@@ -564,23 +649,55 @@ bool XXmlObjectIn::Reading() const
     return m_pass == 2 && m_current != nullptr;
 }
 
+XXmlObjectIn::NameQueue* XXmlObjectIn::FindQueue(const char* name)
+{
+    auto it = m_childIndex.find(std::string_view(name));
+    if (it == m_childIndex.end() || it->second.Object != m_objectOrdinal)
+        return nullptr;
+    return &it->second;
+}
+
 XXmlObjectIn::Child* XXmlObjectIn::PeekChild(const char* name)
 {
-    auto it = m_childIndex.find(name);
-    if (it == m_childIndex.end())
+    // Fields are mostly read in the order they were written: the child after the last one taken
+    // is tried before the look-up by name. It answers only when it is its name's first unused one.
+    NameQueue* q = nullptr;
+    if (m_nextChild < m_children.size() && m_children[m_nextChild].Name == name)
+        q = m_children[m_nextChild].Queue;
+    else
+        q = FindQueue(name);
+    if (q == nullptr)
         return nullptr;
-    NameQueue& q = it->second;
-    while (q.Next < q.Children.size() && m_children[q.Children[q.Next]].Used)
-        ++q.Next;
-    return q.Next < q.Children.size() ? &m_children[q.Children[q.Next]] : nullptr;
+    while (q->Next < q->Children.size() && m_children[q->Children[q->Next]].Used)
+        ++q->Next;
+    return q->Next < q->Children.size() ? &m_children[q->Children[q->Next]] : nullptr;
 }
 
 XXmlObjectIn::Child* XXmlObjectIn::TakeChild(const char* name)
 {
     Child* child = PeekChild(name);
-    if (child != nullptr)
+    if (child != nullptr) {
         child->Used = true;
+        m_nextChild = size_t(child - m_children.data()) + 1;
+    }
     return child;
+}
+
+XXmlObjectIn::Attribute* XXmlObjectIn::TakeAttribute(ReusedList<Attribute>& attributes, uint32_t* hint,
+                                                     const char* name)
+{
+    const size_t count = attributes.size();
+    const size_t start = *hint < count ? *hint : 0;
+    for (size_t n = 0; n < count; ++n) {
+        size_t i = start + n < count ? start + n : start + n - count;
+        Attribute& a = attributes[i];
+        if (!a.Used && a.Name == name) {
+            a.Used = true;
+            *hint = uint32_t(i + 1);
+            return &a;
+        }
+    }
+    return nullptr;
 }
 
 void XXmlObjectIn::ReportMissing(const char* name)
@@ -594,20 +711,15 @@ const std::string* XXmlObjectIn::FindValue(const char* name)
     if (name == nullptr)
         return nullptr;
     if (m_inGroup && m_group >= 0) {
-        for (Attribute& a : m_children[size_t(m_group)].Attributes)
-            if (!a.Used && a.Name == name) {
-                a.Used = true;
-                return &a.Value;
-            }
-        return nullptr;
+        Child& group = m_children[size_t(m_group)];
+        Attribute* a = TakeAttribute(group.Attributes, &group.NextAttribute, name);
+        return a != nullptr ? &a->Value : nullptr;
     }
     const std::string* found = nullptr;
-    for (Attribute& a : m_currentAttributes)
-        if (!a.Used && a.Name == name) {
-            a.Used = true;
-            found = &a.Value;
-            break;
-        }
+    if (!m_currentAttributes.empty()) {
+        Attribute* a = TakeAttribute(m_currentAttributes, &m_nextAttribute, name);
+        found = a != nullptr ? &a->Value : nullptr;
+    }
     if (found == nullptr) {
         Child* child = TakeChild(name);
         found = child != nullptr ? &child->Text : nullptr;
@@ -636,8 +748,10 @@ ZefResult XXmlObjectIn::EndAttributes(const char*)
     if (!Reading())
         return E_FAIL;
     const bool missing = m_inGroup && m_group < 0 && !m_looseFound && !m_looseGroup.empty();
-    if (m_group >= 0)
+    if (m_group >= 0) {
         m_children[size_t(m_group)].Used = true;
+        m_nextChild = size_t(m_group) + 1;
+    }
     m_group = -1;
     m_inGroup = false;
     m_looseFound = false;
@@ -717,7 +831,7 @@ ZefResult XXmlObjectIn::ReadFloat64Array(double* out, uint32_t count, const char
 {
     // As atof reads: the leading number, 0 when there is none.
     return ReadEach(out, count, name, [](const std::string& text, double* value) -> ZefResult {
-        *value = std::strtod(text.c_str(), nullptr);
+        *value = LeadingFloat<double>(text);
         return S_OK;
     });
 }
@@ -732,7 +846,7 @@ ZefResult XXmlObjectIn::ReadFloat32Array(float* out, uint32_t count, const char*
     // As atof reads, rounded once to float (out-of-range text gives infinity, not undefined
     // behaviour as a double narrowed to float would).
     return ReadEach(out, count, name, [](const std::string& text, float* value) -> ZefResult {
-        *value = std::strtof(text.c_str(), nullptr);
+        *value = LeadingFloat<float>(text);
         return S_OK;
     });
 }
@@ -885,8 +999,8 @@ ZefResult XXmlObjectIn::ReadCount(uint32_t* out, const char* name)
         return E_FAIL;
     if (name == nullptr)
         return S_OK;
-    auto it = m_childIndex.find(name);
-    if (it != m_childIndex.end()) {
+    NameQueue* queue = FindQueue(name);
+    if (queue != nullptr) {
         Child* first = PeekChild(name);
         if (first != nullptr && IsByteBlock(name, *first)) {
             if (!DecodeBlock(*first))
@@ -895,7 +1009,7 @@ ZefResult XXmlObjectIn::ReadCount(uint32_t* out, const char* name)
             return S_OK;
         }
         uint32_t n = 0;
-        for (uint32_t index : it->second.Children)
+        for (uint32_t index : queue->Children)
             if (!m_children[index].Used)
                 ++n;
         *out = n;

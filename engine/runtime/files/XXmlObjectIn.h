@@ -18,14 +18,15 @@
 // base64 block that does not parse is refused with E_FAIL and one error report; the objects
 // made for it are let go again. So is an archive with more object elements than one file may
 // make (ZefObjectFileLimits.h).
+#include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/files/XObjectFixupList.h"
 #include "engine/runtime/files/ZefObjectFileLimits.h"
-#include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -124,27 +125,64 @@ private:
         kDone = 10,
         kError = 11,
     };
+    // A list emptied for each object element whose entries keep their buffers, so the values of
+    // the next object reuse them instead of allocating again.
+    template <class T> class ReusedList
+    {
+    public:
+        T& Add()
+        {
+            if (m_count == m_items.size())
+                m_items.emplace_back();
+            return m_items[m_count++];
+        }
+        void clear() { m_count = 0; }
+        size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        T* data() { return m_items.data(); }
+        T* begin() { return m_items.data(); }
+        T* end() { return m_items.data() + m_count; }
+        const T* begin() const { return m_items.data(); }
+        const T* end() const { return m_items.data() + m_count; }
+        T& operator[](size_t i) { return m_items[i]; }
+        T& back() { return m_items[m_count - 1]; }
+
+    private:
+        std::vector<T> m_items;
+        size_t m_count = 0;
+    };
     struct Attribute
     {
         std::string Name;
         std::string Value;
         bool Used = false;
     };
-    struct Child
-    {
-        std::string Name;
-        std::vector<Attribute> Attributes;
-        std::string Text; // all character data, in CDATA sections or not
-        std::vector<uint8_t> Bytes;
-        bool Decoded = false; // Bytes hold the decoded block
-        bool BadBlock = false;
-        bool Used = false;
-    };
+    // The children of one name in document order.
     struct NameQueue
     {
         std::vector<uint32_t> Children;
-        size_t Next = 0; // children before it are used
+        size_t Next = 0;     // children before it are used
+        uint32_t Object = 0; // the object element the entries belong to (older ones are stale)
     };
+    struct Child
+    {
+        std::string Name;
+        ReusedList<Attribute> Attributes;
+        std::string Text; // all character data, in CDATA sections or not
+        std::vector<uint8_t> Bytes;
+        NameQueue* Queue = nullptr;
+        uint32_t NextAttribute = 0; // where the next look-up among the attributes starts
+        bool Decoded = false;       // Bytes hold the decoded block
+        bool BadBlock = false;
+        bool Used = false;
+    };
+    // Names looked up by text without making a string of them.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    using NameMap = std::unordered_map<std::string, NameQueue, NameHash, std::equal_to<>>;
 
     ZefResult ReadArchive(ZefObjectBase** slot);
     // True when the named value of the object is a byte block (see the .cpp for the rule).
@@ -155,12 +193,20 @@ private:
     void Reset();
     void StartObject(const char* name, const char** attributes);
     void EndObject(const char* name);
+    // Files a field element of the object being read, reusing the buffers of an earlier one.
+    void AddChild(const char* name, const char** attributes);
+    static void SetAttribute(Attribute& attribute, const char* const* nameAndValue);
     // Sets the error state; the first error of a read is reported.
     ZefResult Refuse(const char* what, const char* detail);
 
     bool Reading() const;
     // The value text of a field, consumed; null when the archive lacks it.
     const std::string* FindValue(const char* name);
+    // The object's queue of children of that name; null when it has none.
+    NameQueue* FindQueue(const char* name);
+    // The first unused attribute of the name, looked for from the hint on (values are mostly read
+    // in the order they were written); null when there is none.
+    static Attribute* TakeAttribute(ReusedList<Attribute>& attributes, uint32_t* hint, const char* name);
     Child* PeekChild(const char* name);
     Child* TakeChild(const char* name);
     void ReportMissing(const char* name);
@@ -172,7 +218,7 @@ private:
     ZefPtr<ZefClassRegistry> m_resolver;
     XObjectReadListener* m_listener = nullptr;
     std::vector<XContainer*> m_objects; // held; entry 0 is null
-    std::unordered_map<std::string, uint32_t> m_ids;
+    std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> m_ids;
     std::vector<HeaderClass> m_headerClasses;
     std::string m_currentUnit;
     XObjectFixupList m_fixups;
@@ -180,11 +226,16 @@ private:
     // The object element being read in the second pass.
     XContainer* m_current = nullptr;
     std::string m_currentName;
-    std::vector<Attribute> m_currentAttributes;
-    std::vector<Child> m_children;
-    std::unordered_map<std::string, NameQueue> m_childIndex;
-    int32_t m_group = -1;   // child index of the open group element
-    bool m_inGroup = false; // between BeginAttributes and EndAttributes
+    ReusedList<Attribute> m_currentAttributes;
+    uint32_t m_nextAttribute = 0; // where the next look-up among the object's attributes starts
+    ReusedList<Child> m_children;
+    // Queues of the children by name. Entries stay from object to object so that their buffers
+    // are reused; those of earlier objects are stale (see NameQueue::Object).
+    NameMap m_childIndex;
+    NameQueue* m_lastQueue = nullptr; // of the last child, which the next one often shares
+    size_t m_nextChild = 0;           // the child after the last one taken: usually the next asked for
+    int32_t m_group = -1;             // child index of the open group element
+    bool m_inGroup = false;           // between BeginAttributes and EndAttributes
     // A group without its element: its components are looked for among the object's own
     // values, and the group counts as missing only when none of them is found.
     std::string m_looseGroup;
