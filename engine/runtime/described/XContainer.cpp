@@ -56,7 +56,9 @@ ZefResult XContainer::ReadField(XObjectInputStream* stream, const XField* field)
     return ReadFieldOfLayout(stream, field, stream->GetStoredLayoutVersion(declaring));
 }
 
-ZefResult XContainer::ReadFieldOfLayout(XObjectInputStream* stream, const XField* field, uint8_t stored)
+// Inlined into the record loop: it runs for every field of every object read.
+[[gnu::always_inline]] inline ZefResult XContainer::ReadFieldOfLayout(XObjectInputStream* stream, const XField* field,
+                                                                      uint8_t stored)
 {
     if (field->IsTransient())
         return S_FALSE;
@@ -87,6 +89,16 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
     uint8_t scratch = 0;
     stream->ReadUint8(&scratch, "UserFlags");
     stream->ReadUint8(&scratch, "DxFieldCount");
+    // A finished schema knows its chain of classes: no class is looked up again per object.
+    XContainerClass* own = GetContainerClass();
+    if (own != nullptr && own->IsSchemaFinished()) {
+        for (XContainerClass* cc : own->GetStoredChain()) {
+            uint8_t stored = stream->GetStoredLayoutVersion(cc);
+            for (const XField* f : cc->GetOwnFields())
+                ReadFieldOfLayout(stream, f, stored);
+        }
+        return S_OK;
+    }
     for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
         XContainerClass* cc = XContainerClass::From(c);
         if (cc == nullptr)

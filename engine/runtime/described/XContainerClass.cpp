@@ -195,6 +195,7 @@ void XContainerClass::DropSchema()
         delete f;
     m_ownFields.clear();
     m_allFields.clear();
+    m_storedChain.clear();
     m_nameIndex.Init(1);
     m_nameIndexBuilt = false;
     m_schemaFinished = false;
@@ -271,6 +272,10 @@ ZefResult XContainerClass::FinishSchema()
         XContainerClass* p = parent != this ? From(parent) : nullptr;
         m_firstIndex = p != nullptr ? p->GetAllFieldCount() : 0;
     }
+    m_storedChain.clear();
+    for (XContainerClass* c : chain)
+        if (c != &XContainer::sClass)
+            m_storedChain.push_back(c);
     m_allFields.clear();
     for (size_t i = chain.size(); i-- > 0;) {
         const XContainerClass* c = chain[i];

@@ -113,6 +113,10 @@ public:
     XField* GetField(uint32_t index) const;
     uint32_t GetAllFieldCount() const { return uint32_t(m_allFields.size()); }
     XField* GetOwnField(uint32_t index) const;
+    const std::vector<XField*>& GetOwnFields() const { return m_ownFields; }
+    // The classes whose fields an object of this class stores, this class first, up to the class
+    // just above XContainer (the order of the stored record); set when the schema is finished.
+    const std::vector<XContainerClass*>& GetStoredChain() const { return m_storedChain; }
     // By name (built on first use); null when the class has no such field.
     XField* FindField(const char* name);
     // The nearest class from this one up to (not including) XContainer that declares the index.
@@ -158,6 +162,7 @@ private:
 
     std::vector<XField*> m_ownFields;
     std::vector<XField*> m_allFields;
+    std::vector<XContainerClass*> m_storedChain;
     ZefStringHashTable m_nameIndex;
     bool m_nameIndexBuilt = false;
     bool m_schemaFinished = false;

@@ -6,6 +6,7 @@
 #include "engine/runtime/described/XField.h"
 #include "engine/runtime/described/XValueType.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -145,47 +146,171 @@ void XContainerCutGraph(XContainer* root)
         object->Release();
 }
 
+namespace {
+
+// The link fields of each class met, found once per class instead of once per object.
+class LinkFieldCache
+{
+public:
+    const std::vector<const XField*>& Of(XContainerClass* cls)
+    {
+        if (m_last != nullptr && m_last->Class == cls)
+            return m_last->Fields;
+        for (Entry& e : m_entries)
+            if (e.Class == cls) {
+                m_last = &e;
+                return e.Fields;
+            }
+        m_last = nullptr; // the list may move
+        Entry& e = m_entries.emplace_back();
+        e.Class = cls;
+        for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i)
+            if (IsLinkField(cls->GetField(i)))
+                e.Fields.push_back(cls->GetField(i));
+        m_last = &e;
+        return e.Fields;
+    }
+
+private:
+    struct Entry
+    {
+        XContainerClass* Class = nullptr;
+        std::vector<const XField*> Fields;
+    };
+    std::vector<Entry> m_entries;
+    Entry* m_last = nullptr;
+};
+
+// The objects of a set by address, answering their position; open addressing over a table at
+// most half full.
+class ObjectIndex
+{
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    explicit ObjectIndex(size_t count)
+    {
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{nullptr, kNone});
+        m_mask = size - 1;
+    }
+    // False when the object is in already.
+    bool Insert(const ZefObjectBase* object, uint32_t index)
+    {
+        for (size_t i = Hash(object);; i = (i + 1) & m_mask) {
+            if (m_slots[i].Object == object)
+                return false;
+            if (m_slots[i].Object == nullptr) {
+                m_slots[i] = Slot{object, index};
+                return true;
+            }
+        }
+    }
+    uint32_t Find(const ZefObjectBase* object) const
+    {
+        for (size_t i = Hash(object);; i = (i + 1) & m_mask) {
+            if (m_slots[i].Object == object)
+                return m_slots[i].Index;
+            if (m_slots[i].Object == nullptr)
+                return kNone;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        const ZefObjectBase* Object;
+        uint32_t Index;
+    };
+    size_t Hash(const ZefObjectBase* object) const
+    {
+        uint64_t a = reinterpret_cast<uintptr_t>(object) >> 4;
+        return size_t((a * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
+// Appends the positions in the set of the objects that the fields hold (once per holding slot);
+// links to objects outside the set are of no interest here.
+void CollectLinksInSet(XContainer* object, const std::vector<const XField*>& fields, const ObjectIndex& index,
+                       std::vector<uint32_t>* links)
+{
+    for (const XField* f : fields) {
+        if (f->IsArray()) {
+            MFieldBlock** slot = static_cast<const MField*>(f)->SlotOf(object);
+            if (slot == nullptr || *slot == nullptr)
+                continue;
+            auto* items = reinterpret_cast<ZefObjectBase* const*>((*slot)->Elements());
+            for (uint32_t k = 0; k < (*slot)->GetCount(); ++k)
+                if (items[k] != nullptr) {
+                    uint32_t at = index.Find(items[k]);
+                    if (at != ObjectIndex::kNone)
+                        links->push_back(at);
+                }
+            continue;
+        }
+        auto** slot = static_cast<ZefObjectBase**>(f->GetPointer(object));
+        if (slot != nullptr && *slot != nullptr) {
+            uint32_t at = index.Find(*slot);
+            if (at != ObjectIndex::kNone)
+                links->push_back(at);
+        }
+    }
+}
+
+} // namespace
+
 uint32_t XContainerCutUnheld(const std::vector<XContainer*>& made)
 {
     // Trial deletion: take away the holds that come from within the set and the maker's own;
     // what keeps a hold is held from outside, and everything it reaches stays.
-    std::unordered_map<XContainer*, int64_t> outside;
-    outside.reserve(made.size());
+    // Objects are found by the address of their object base, which a held link of any field
+    // type shows: a link found in the set is one of its containers, no cast needed.
+    std::vector<XContainer*> objects;
+    objects.reserve(made.size());
+    ObjectIndex index(made.size());
     for (XContainer* object : made)
-        if (object != nullptr)
-            outside[object] = int64_t(object->GetRefCount()) - 1;
-    std::vector<ZefObjectBase*> links;
-    for (XContainer* object : made) {
-        if (object == nullptr)
-            continue;
-        links.clear();
-        XContainerCollectLinks(object, &links);
-        for (ZefObjectBase* link : links) {
-            auto it = outside.find(AsContainer(link));
-            if (it != outside.end())
-                --it->second;
-        }
+        if (object != nullptr && index.Insert(object, uint32_t(objects.size())))
+            objects.push_back(object);
+    const size_t count = objects.size();
+
+    // The links within the set, object by object (first[i] .. first[i + 1]).
+    LinkFieldCache fieldCache;
+    std::vector<uint32_t> links;
+    std::vector<size_t> first(count + 1, 0);
+    std::vector<int64_t> outside(count);
+    for (size_t i = 0; i < count; ++i) {
+        first[i] = links.size();
+        outside[i] = int64_t(objects[i]->GetRefCount()) - 1;
+        CollectLinksInSet(objects[i], fieldCache.Of(objects[i]->GetContainerClass()), index, &links);
     }
-    std::unordered_set<XContainer*> kept;
-    std::vector<XContainer*> work;
-    for (XContainer* object : made)
-        if (object != nullptr && outside[object] > 0 && kept.insert(object).second)
-            work.push_back(object);
-    while (!work.empty()) {
-        XContainer* object = work.back();
-        work.pop_back();
-        links.clear();
-        XContainerCollectLinks(object, &links);
-        for (ZefObjectBase* link : links) {
-            XContainer* next = AsContainer(link);
-            if (next != nullptr && outside.count(next) != 0 && kept.insert(next).second)
-                work.push_back(next);
+    first[count] = links.size();
+    for (uint32_t target : links)
+        --outside[target];
+
+    std::vector<uint8_t> kept(count, 0);
+    std::vector<uint32_t> work;
+    for (size_t i = 0; i < count; ++i)
+        if (outside[i] > 0 && kept[i] == 0) {
+            kept[i] = 1;
+            work.push_back(uint32_t(i));
         }
+    while (!work.empty()) {
+        uint32_t i = work.back();
+        work.pop_back();
+        for (size_t k = first[i]; k < first[i + 1]; ++k)
+            if (kept[links[k]] == 0) {
+                kept[links[k]] = 1;
+                work.push_back(links[k]);
+            }
     }
     uint32_t cut = 0;
-    for (XContainer* object : made)
-        if (object != nullptr && kept.count(object) == 0) {
-            XContainerCutLinks(object);
+    for (size_t i = 0; i < count; ++i)
+        if (kept[i] == 0) {
+            XContainerCutLinks(objects[i]);
             ++cut;
         }
     return cut;

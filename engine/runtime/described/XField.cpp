@@ -58,6 +58,8 @@ XField::XField(const XFieldDescriptor& d, XFieldKind kind, uint32_t componentMas
     : m_name(d.Name), m_type(d.Type), m_extra(d.Extra), m_metadata(d.Metadata), m_offset(d.GetOffset()),
       m_flags(d.GetFlags()), m_mask(componentMask), m_kind(kind)
 {
+    if (m_type != nullptr && m_type->GetCode() == kVT_Enum && m_extra != nullptr)
+        m_enumNames = static_cast<const XEnumInfo*>(m_extra)->Names;
     uint8_t from = 0;
     if (GetFromVersion("Schema", &from))
         m_schemaFrom = from;
@@ -74,13 +76,6 @@ uint8_t* XField::ValueAt(XContainer* object) const
 const uint8_t* XField::ValueAt(const XContainer* object) const
 {
     return reinterpret_cast<const uint8_t*>(object) + m_offset;
-}
-
-const char* const* XField::GetEnumNames() const
-{
-    if (m_type->GetCode() != kVT_Enum || m_extra == nullptr)
-        return nullptr;
-    return static_cast<const XEnumInfo*>(m_extra)->Names;
 }
 
 const void* XField::FindMetadata(const char* name) const

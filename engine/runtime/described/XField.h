@@ -151,7 +151,8 @@ public:
     uint32_t GetComponentMask() const { return m_mask; }
     const void* GetExtra() const { return m_extra; }
     const XFieldMetadata* GetMetadata() const { return m_metadata; }
-    const char* const* GetEnumNames() const;
+    // The enumerator names of an "Enum" field, null for other fields.
+    const char* const* GetEnumNames() const { return m_enumNames; }
     bool IsArray() const { return (m_flags & kFieldArray) != 0; }
     bool IsTransient() const { return (m_flags & kFieldTransient) != 0; }
     bool IsObsolete() const { return (m_flags & kFieldObsolete) != 0; }
@@ -194,6 +195,7 @@ protected:
 private:
     int16_t m_schemaFrom = -1;
     int16_t m_obsoleteFrom = -1;
+    const char* const* m_enumNames = nullptr; // found once, every read and write passes them
     alignas(16) uint8_t m_default[64] = {};
     XString m_defaultText;
 };

@@ -4,6 +4,7 @@
 #include "engine/runtime/files/ZefObjectFileLimits.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerLinks.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/base/ZefLeb128.h"
@@ -115,6 +116,21 @@ bool XBinaryObjectIn::FillBuffer()
     // Without a known end, reading ahead could take bytes that follow the file.
     if (m_size == UINT64_MAX || m_pStream == nullptr)
         return false;
+    if (m_memory != nullptr) {
+        // A memory stream's bytes are read where they lie: the rest of the file becomes the
+        // window at once, and the stream's position moves past it as a read would.
+        void* base = nullptr;
+        uint32_t capacity = 0;
+        uint32_t position = m_memory->GetPosition();
+        uint64_t wanted = std::min<uint64_t>(Remaining(), m_memory->GetSize() - position);
+        if (wanted == 0 || ZefFailed(m_memory->GetBuffer(&base, &capacity)) || base == nullptr ||
+            ZefFailed(m_memory->Seek(int64_t(wanted), kZefSeekCurrent, nullptr)))
+            return false;
+        m_window = static_cast<const uint8_t*>(base) + position;
+        m_ahead = 0;
+        m_aheadEnd = size_t(wanted);
+        return true;
+    }
     uint64_t wanted = std::min<uint64_t>(kReadAheadBytes, Remaining());
     if (wanted == 0)
         return false;
@@ -124,6 +140,7 @@ bool XBinaryObjectIn::FillBuffer()
     ZefResult r = m_pStream->Read(m_buffer.data(), uint32_t(wanted), &got);
     if (ZefFailed(r) || got == 0 || got > wanted)
         return false;
+    m_window = m_buffer.data();
     m_ahead = 0;
     m_aheadEnd = got;
     return true;
@@ -148,21 +165,21 @@ ZefResult XBinaryObjectIn::ReadBytes(void* out, uint64_t size)
     uint8_t* p = static_cast<uint8_t*>(out);
     size_t buffered = m_aheadEnd - m_ahead;
     if (size <= buffered) {
-        std::memcpy(p, m_buffer.data() + m_ahead, size_t(size));
+        std::memcpy(p, m_window + m_ahead, size_t(size));
         m_ahead += size_t(size);
         m_consumed += size;
         return S_OK;
     }
     // What is buffered first, then either a refill for a short rest or the stream itself.
     if (buffered != 0) {
-        std::memcpy(p, m_buffer.data() + m_ahead, buffered);
+        std::memcpy(p, m_window + m_ahead, buffered);
         m_ahead = m_aheadEnd;
         p += buffered;
         size -= buffered;
         m_consumed += buffered;
     }
     if (size < kDirectReadBytes && FillBuffer() && size <= m_aheadEnd) {
-        std::memcpy(p, m_buffer.data(), size_t(size));
+        std::memcpy(p, m_window, size_t(size));
         m_ahead = size_t(size);
         m_consumed += size;
         return S_OK;
@@ -170,7 +187,7 @@ ZefResult XBinaryObjectIn::ReadBytes(void* out, uint64_t size)
     // A short refill leaves its bytes in the buffer; take them before reading on.
     buffered = m_aheadEnd - m_ahead;
     if (buffered != 0) {
-        std::memcpy(p, m_buffer.data() + m_ahead, buffered);
+        std::memcpy(p, m_window + m_ahead, buffered);
         m_ahead = m_aheadEnd;
         p += buffered;
         size -= buffered;
@@ -237,7 +254,7 @@ ZefResult XBinaryObjectIn::ReadLeb128(uint32_t* out)
     // Straight from the buffer when the number lies in it whole (a 32-bit number takes at
     // most five bytes).
     if (!IsBad() && m_aheadEnd - m_ahead >= 5) {
-        const uint8_t* at = m_buffer.data() + m_ahead;
+        const uint8_t* at = m_window + m_ahead;
         uint32_t value = 0;
         for (size_t i = 0;; ++i) {
             int step = ZefDecodeLeb128Step(at[i], i, &value);
@@ -291,7 +308,7 @@ ZefResult XBinaryObjectIn::ReadIndex(uint32_t* out)
     if (out == nullptr)
         return SkipBytes(total);
     if (total <= m_aheadEnd - m_ahead && !IsBad()) {
-        std::memcpy(out, m_buffer.data() + m_ahead, size_t(total));
+        std::memcpy(out, m_window + m_ahead, size_t(total));
         m_ahead += size_t(total);
         m_consumed += total;
         ZefSwapToLittleEndian(out, count, size);
@@ -563,6 +580,11 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     m_badReason = nullptr;
     m_consumed = 0;
     m_lastVersionClass = nullptr;
+    // Only the plain memory stream, whose bytes stay where they are while nobody writes to it.
+    m_memory = nullptr;
+    ZefPtr<ZefObjectBase> streamObject = ZefQuery<ZefObjectBase>(m_pStream.Get());
+    if (streamObject != nullptr && streamObject->GetClass() == &XMemoryStream::sClass)
+        m_memory = static_cast<XMemoryStream*>(streamObject.Get());
 
     // Every count of the file is checked against the bytes that are really there.
     XStreamStat stat = {};

@@ -24,6 +24,7 @@
 #include <vector>
 
 class XContainer;
+class XMemoryStream;
 
 class XBinaryObjectIn : public ZefObjectBase, public XObjectInputStream
 {
@@ -171,8 +172,11 @@ private:
     uint64_t m_size = 0;     // bytes from the start position to the end of the stream
     uint64_t m_consumed = 0; // bytes read since the start position
     // Bytes read ahead from the stream (only when its size is known); [m_ahead, m_aheadEnd)
-    // is not used yet.
+    // of the window is not used yet. The window is the buffer, or the bytes of a memory stream
+    // (held by m_pStream) where they lie.
     std::vector<uint8_t> m_buffer;
+    const uint8_t* m_window = nullptr;
+    XMemoryStream* m_memory = nullptr;
     size_t m_ahead = 0;
     size_t m_aheadEnd = 0;
     ZefResult m_bad = S_OK;

@@ -67,6 +67,52 @@ inline ZefResult BfLoad(const Bytes& bytes, ZefObjectBase** root, XObjectReadLis
     return reader->ReadReference(root, nullptr);
 }
 
+// A stream over a memory stream that is not one itself, so the reader takes the bytes through
+// its read-ahead buffer instead of where they lie. Not counted: it lives on the test's stack.
+class BfPlainStream final : public XStream
+{
+public:
+    explicit BfPlainStream(XMemoryStream* memory) : m_memory(memory) {}
+
+    ZefResult QueryInterface(const ZefGuid&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    ZefResult Read(void* buffer, uint32_t length, uint32_t* read) override
+    {
+        return m_memory->Read(buffer, length, read);
+    }
+    ZefResult Write(const void* buffer, uint32_t length, uint32_t* written) override
+    {
+        return m_memory->Write(buffer, length, written);
+    }
+    ZefResult Seek(int64_t offset, uint32_t origin, uint64_t* old) override
+    {
+        return m_memory->Seek(offset, origin, old);
+    }
+    ZefResult SetSize(uint64_t length) override { return m_memory->SetSize(length); }
+    ZefResult Stat(XStreamStat* stat) override { return m_memory->Stat(stat); }
+
+private:
+    XMemoryStream* m_memory;
+};
+
+// Loads a file from bytes through a stream that is no memory stream.
+inline ZefResult BfLoadThroughPlainStream(const Bytes& bytes, ZefObjectBase** root)
+{
+    ZefPtr<XMemoryStream> memory = BfStreamOf(bytes);
+    BfPlainStream plain(memory.Get());
+    ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+    reader->SetStream(&plain);
+    *root = nullptr;
+    ZefResult r = reader->ReadReference(root, nullptr);
+    reader.Reset();
+    return r;
+}
+
 // Where the chunks of a well-formed file start.
 struct BfLayout
 {

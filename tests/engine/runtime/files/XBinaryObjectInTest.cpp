@@ -286,6 +286,55 @@ TEST_F(BinaryObjectIn, AFileOfManyBuffersSurvivesWriteLoadWriteByteForByte)
     BfReleaseAll(loaded);
 }
 
+// A memory stream is read where its bytes lie, any other stream through the read-ahead buffer:
+// both give the same objects, refuse the same cut files and leave the stream where the file ends.
+TEST_F(BinaryObjectIn, MemoryAndOtherStreamsReadAlike)
+{
+    std::mt19937 rng(11);
+    ZefPtr<BfAllTypes> root = BfMake<BfAllTypes>();
+    for (int i = 0; i < 120; ++i) {
+        ZefPtr<BfAllTypes> o = BfMake<BfAllTypes>();
+        o->m_Name.Format("record %d", i);
+        o->m_Uint16 = uint16_t(rng());
+        const int floats = i % 40 == 0 ? 5000 : 1 + int(rng() % 700);
+        float* values = o->m_Floats.Edit(uint32_t(floats));
+        for (int k = 0; k < floats; ++k)
+            values[k] = float(rng()) / 3.0f;
+        root->m_Children.Append(o.Get());
+    }
+    Bytes file = BfWrite(root.Get());
+    root.Reset();
+    ASSERT_GT(file.size(), size_t(3) * 64 * 1024);
+
+    ZefObjectBase* viaMemory = nullptr;
+    ZefObjectBase* viaPlain = nullptr;
+    ASSERT_EQ(BfLoad(file, &viaMemory), S_OK);
+    ASSERT_EQ(BfLoadThroughPlainStream(file, &viaPlain), S_OK);
+    EXPECT_EQ(BfWrite(viaMemory), file);
+    EXPECT_EQ(BfWrite(viaPlain), file);
+    BfReleaseAll(viaMemory);
+    BfReleaseAll(viaPlain);
+
+    ErrorReportCapture capture;
+    for (size_t size = 0; size < file.size(); size += 4099) {
+        Bytes cut(file.begin(), file.begin() + long(size));
+        ZefObjectBase* loaded = nullptr;
+        EXPECT_EQ(BfLoad(cut, &loaded), E_FAIL) << "memory stream cut at " << size;
+        EXPECT_EQ(BfLoadThroughPlainStream(cut, &loaded), E_FAIL) << "plain stream cut at " << size;
+    }
+
+    Bytes withTail = file;
+    withTail.insert(withTail.end(), {'T', 'A', 'I', 'L'});
+    ZefPtr<XMemoryStream> memory = BfStreamOf(withTail);
+    BfPlainStream plain(memory.Get());
+    ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+    reader->SetStream(&plain);
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(reader->ReadReference(&loaded, nullptr), S_OK);
+    EXPECT_EQ(memory->GetPosition(), file.size());
+    BfReleaseAll(loaded);
+}
+
 // The reader reads ahead, but hands back what it did not use: the stream stands where the
 // file's records end, so what follows them can still be read.
 TEST_F(BinaryObjectIn, BytesAfterTheFileStayInTheStream)
