@@ -340,13 +340,13 @@ ZefEngineHeap::Resolved ZefEngineHeap::ResolveLarge(const uint8_t* p, uint64_t t
 
 // ---- pools -------------------------------------------------------------------------------
 
-void ZefEngineHeap::UnlinkPage(PoolPage* page)
+ZEF_HEAP_HOT void ZefEngineHeap::UnlinkPage(PoolPage* page)
 {
     page->prev->next = page->next;
     page->next->prev = page->prev;
 }
 
-void ZefEngineHeap::PushPage(PoolPage* head, PoolPage* page)
+ZEF_HEAP_HOT void ZefEngineHeap::PushPage(PoolPage* head, PoolPage* page)
 {
     page->next = head->next;
     page->prev = head;
@@ -355,7 +355,7 @@ void ZefEngineHeap::PushPage(PoolPage* head, PoolPage* page)
 }
 
 // A spare page joins the class with every slot fresh: nothing is written into the slots.
-ZefEngineHeap::PoolPage* ZefEngineHeap::StartPage(PoolClass& cls)
+ZEF_HEAP_HOT ZefEngineHeap::PoolPage* ZefEngineHeap::StartPage(PoolClass& cls)
 {
     PoolPage* page = TakeSparePage();
     page->owner = &cls;
@@ -411,7 +411,7 @@ ZEF_HEAP_HOT void ZefEngineHeap::PoolFree(PoolPage* page, uint8_t* slot)
 
 // An empty page goes back to the spare list for any class; pages never return to the large
 // heap.
-void ZefEngineHeap::RetirePage(PoolPage* page)
+ZEF_HEAP_HOT void ZefEngineHeap::RetirePage(PoolPage* page)
 {
     UnlinkPage(page);
     m_stats.freeBytes -= int64_t(page->owner->elementSize) * page->slotCount;
@@ -424,7 +424,7 @@ void ZefEngineHeap::RetirePage(PoolPage* page)
     m_stats.freeBytes += kSparePageCredit;
 }
 
-ZefEngineHeap::PoolPage* ZefEngineHeap::TakeSparePage()
+ZEF_HEAP_HOT ZefEngineHeap::PoolPage* ZefEngineHeap::TakeSparePage()
 {
     if (!m_spare)
         CarvePage();
