@@ -296,7 +296,11 @@ ZefResult XPrimitiveValueType::Read(XObjectInputStream* s, void* data, const cha
             }
             // The stored reference is outside data: only a container may land in a container slot.
             XContainer* container = nullptr;
-            if (read != nullptr) {
+            ZefClass* readClass = read != nullptr ? read->GetClass() : nullptr;
+            if (readClass != nullptr && readClass->IsDerivedFrom(&XContainer::sClass)) {
+                // An object of a container class is its container: the read's reference carries over.
+                container = static_cast<XContainer*>(read);
+            } else if (read != nullptr) {
                 void* asked = nullptr;
                 read->QueryInterface(XContainer::kIid, &asked);
                 container = static_cast<XContainer*>(asked);
