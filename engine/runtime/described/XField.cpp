@@ -243,24 +243,22 @@ ZefResult XField::Write(XObjectOutputStream* stream, const XContainer* object) c
     return m_type->Write(stream, ValueAt(object), m_name, 1, GetEnumNames());
 }
 
-ZefResult XField::Read(XObjectInputStream* stream, XContainer* object) const
-{
-    if (stream == nullptr)
-        return E_POINTER;
-    void* value = object != nullptr && !IsObsolete() ? ValueAt(object) : nullptr;
-    if (m_kind != XFieldKind::ContainerRef || value == nullptr)
-        return m_type->Read(stream, value, m_name, 1, GetEnumNames());
+namespace {
 
-    // A stored reference names any object of the file: it must be of the class the field holds.
+// A stored reference names any object of the file: it must be of the class the field holds.
+// Out of line, so the read of every other field passes straight on to its value type.
+[[gnu::noinline]] ZefResult ReadContainerField(const XField* field, XObjectInputStream* stream, void* value)
+{
     XContainer* read = nullptr;
-    ZefResult r = m_type->Read(stream, &read, m_name, 1, nullptr);
+    ZefResult r = field->GetValueType()->Read(stream, &read, field->GetName(), 1, nullptr);
     if (ZefFailed(r))
         return r;
-    const XContainerRefInfo* info = static_cast<const XContainerRefInfo*>(m_extra);
+    const XContainerRefInfo* info = static_cast<const XContainerRefInfo*>(field->GetExtra());
     if (read != nullptr && info != nullptr && info->ClassName != nullptr) {
         const XContainerClass* wanted = XContainerClass::FindByName(info->ClassName);
         if (wanted == nullptr || !read->GetClass()->IsDerivedFrom(wanted)) {
-            ZefReportErrorF("Field '%s' refuses an object of class '%s'\n", m_name, read->GetClass()->GetName());
+            ZefReportErrorF("Field '%s' refuses an object of class '%s'\n", field->GetName(),
+                            read->GetClass()->GetName());
             read->Release();
             return E_NOINTERFACE;
         }
@@ -270,6 +268,18 @@ ZefResult XField::Read(XObjectInputStream* stream, XContainer* object) const
     if (old != nullptr)
         old->Release();
     return S_OK;
+}
+
+} // namespace
+
+ZefResult XField::Read(XObjectInputStream* stream, XContainer* object) const
+{
+    if (stream == nullptr)
+        return E_POINTER;
+    void* value = object != nullptr && !IsObsolete() ? ValueAt(object) : nullptr;
+    if (m_kind != XFieldKind::ContainerRef || value == nullptr)
+        return m_type->Read(stream, value, m_name, 1, GetEnumNames());
+    return ReadContainerField(this, stream, value);
 }
 
 const void* XField::GetConstPointer(const XContainer* object, uint32_t* count) const

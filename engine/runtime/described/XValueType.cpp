@@ -247,6 +247,63 @@ ZefResult XPrimitiveValueType::Write(XObjectOutputStream* s, const void* data, c
     }
 }
 
+// The two cases of a primitive read that need more than one stream call, kept out of the
+// dispatch so that the others go straight to the stream without a stack frame of their own.
+[[gnu::noinline]] ZefResult ReadContainerReferences(XObjectInputStream* s, void* data, const char* name, uint32_t count)
+{
+    XContainer** slots = static_cast<XContainer**>(data);
+    for (uint32_t i = 0; i < count; ++i) {
+        ZefObjectBase* read = nullptr;
+        ZefResult r = s->ReadReference(&read, name);
+        if (ZefFailed(r)) {
+            if (read != nullptr)
+                read->Release();
+            return r;
+        }
+        // The stored reference is outside data: only a container may land in a container slot.
+        XContainer* container = nullptr;
+        ZefClass* readClass = read != nullptr ? read->GetClass() : nullptr;
+        if (readClass != nullptr && readClass->IsDerivedFrom(&XContainer::sClass)) {
+            // An object of a container class is its container: the read's reference carries over.
+            container = static_cast<XContainer*>(read);
+        } else if (read != nullptr) {
+            void* asked = nullptr;
+            read->QueryInterface(XContainer::kIid, &asked);
+            container = static_cast<XContainer*>(asked);
+            read->Release();
+            if (container == nullptr)
+                return E_NOINTERFACE;
+        }
+        if (slots == nullptr) {
+            if (container != nullptr)
+                container->Release();
+            continue;
+        }
+        XContainer* old = slots[i];
+        slots[i] = container; // carries the reference from the query
+        if (old != nullptr)
+            old->Release();
+    }
+    return S_OK;
+}
+
+[[gnu::noinline]] ZefResult ReadPointers(XObjectInputStream* s, void* data, const char* name, uint32_t count)
+{
+    // The writer stores 0 for every pointer; no stored number is ever taken as an address.
+    if (count == 0)
+        return S_OK;
+    uint32_t scratch[64];
+    ZefResult r = S_OK;
+    for (uint32_t done = 0; done < count && ZefSucceeded(r);) {
+        uint32_t n = count - done < 64 ? count - done : 64;
+        r = s->ReadUint32Array(scratch, n, name);
+        done += n;
+    }
+    if (data != nullptr)
+        std::memset(data, 0, size_t(count) * sizeof(void*));
+    return r;
+}
+
 ZefResult XPrimitiveValueType::Read(XObjectInputStream* s, void* data, const char* name, uint32_t count,
                                     const char* const*) const
 {
@@ -284,57 +341,10 @@ ZefResult XPrimitiveValueType::Read(XObjectInputStream* s, void* data, const cha
         return s->ReadStringArray(static_cast<XString*>(data), count, name);
     case kVT_Interface:
         return s->ReadReferenceArray(static_cast<ZefObjectBase**>(data), count, name);
-    case kVT_Container: {
-        XContainer** slots = static_cast<XContainer**>(data);
-        for (uint32_t i = 0; i < count; ++i) {
-            ZefObjectBase* read = nullptr;
-            ZefResult r = s->ReadReference(&read, name);
-            if (ZefFailed(r)) {
-                if (read != nullptr)
-                    read->Release();
-                return r;
-            }
-            // The stored reference is outside data: only a container may land in a container slot.
-            XContainer* container = nullptr;
-            ZefClass* readClass = read != nullptr ? read->GetClass() : nullptr;
-            if (readClass != nullptr && readClass->IsDerivedFrom(&XContainer::sClass)) {
-                // An object of a container class is its container: the read's reference carries over.
-                container = static_cast<XContainer*>(read);
-            } else if (read != nullptr) {
-                void* asked = nullptr;
-                read->QueryInterface(XContainer::kIid, &asked);
-                container = static_cast<XContainer*>(asked);
-                read->Release();
-                if (container == nullptr)
-                    return E_NOINTERFACE;
-            }
-            if (slots == nullptr) {
-                if (container != nullptr)
-                    container->Release();
-                continue;
-            }
-            XContainer* old = slots[i];
-            slots[i] = container; // carries the reference from the query
-            if (old != nullptr)
-                old->Release();
-        }
-        return S_OK;
-    }
-    case kVT_Pointer: {
-        // The writer stores 0 for every pointer; no stored number is ever taken as an address.
-        if (count == 0)
-            return S_OK;
-        uint32_t scratch[64];
-        ZefResult r = S_OK;
-        for (uint32_t done = 0; done < count && ZefSucceeded(r);) {
-            uint32_t n = count - done < 64 ? count - done : 64;
-            r = s->ReadUint32Array(scratch, n, name);
-            done += n;
-        }
-        if (data != nullptr)
-            std::memset(data, 0, size_t(count) * sizeof(void*));
-        return r;
-    }
+    case kVT_Container:
+        return ReadContainerReferences(s, data, name, count);
+    case kVT_Pointer:
+        return ReadPointers(s, data, name, count);
     default:
         return E_NOTIMPL;
     }

@@ -249,12 +249,18 @@ ZefResult XBinaryObjectIn::SkipBytes(uint64_t size)
     return S_OK;
 }
 
-ZefResult XBinaryObjectIn::ReadLeb128(uint32_t* out)
+// Inlined into the count, index and string readers: a number that lies in the window whole (a
+// 32-bit number takes at most five bytes) is decoded where it lies.
+[[gnu::always_inline]] inline ZefResult XBinaryObjectIn::DecodeLeb128(uint32_t* out)
 {
-    // Straight from the buffer when the number lies in it whole (a 32-bit number takes at
-    // most five bytes).
     if (!IsBad() && m_aheadEnd - m_ahead >= 5) {
         const uint8_t* at = m_window + m_ahead;
+        if (at[0] < 0x80) [[likely]] {
+            m_ahead += 1;
+            m_consumed += 1;
+            *out = at[0];
+            return S_OK;
+        }
         uint32_t value = 0;
         for (size_t i = 0;; ++i) {
             int step = ZefDecodeLeb128Step(at[i], i, &value);
@@ -271,6 +277,16 @@ ZefResult XBinaryObjectIn::ReadLeb128(uint32_t* out)
             }
         }
     }
+    return ReadLeb128Bytewise(out);
+}
+
+ZefResult XBinaryObjectIn::ReadLeb128(uint32_t* out)
+{
+    return DecodeLeb128(out);
+}
+
+ZefResult XBinaryObjectIn::ReadLeb128Bytewise(uint32_t* out)
+{
     uint32_t value = 0;
     for (size_t i = 0;; ++i) {
         uint8_t byte = 0;
@@ -290,7 +306,7 @@ ZefResult XBinaryObjectIn::ReadLeb128(uint32_t* out)
 ZefResult XBinaryObjectIn::ReadIndex(uint32_t* out)
 {
     uint32_t index = 0;
-    ZefResult r = ReadLeb128(&index);
+    ZefResult r = DecodeLeb128(&index);
     if (ZefFailed(r))
         return r;
     uint64_t limit = m_objects.empty() ? 0 : m_objects.size() - 1;
@@ -731,7 +747,7 @@ ZefResult XBinaryObjectIn::ReadGuidArray(ZefGuid* out, uint32_t count, const cha
 ZefResult XBinaryObjectIn::ReadString(XString* out, const char*)
 {
     uint32_t index = 0;
-    ZefResult r = ReadLeb128(&index);
+    ZefResult r = DecodeLeb128(&index);
     if (ZefFailed(r))
         return r;
     if (index >= m_strings.size())
@@ -891,7 +907,7 @@ ZefResult XBinaryObjectIn::ReadCount(uint32_t* out, const char*)
     if (out == nullptr)
         return E_POINTER;
     uint32_t count = 0;
-    ZefResult r = ReadLeb128(&count);
+    ZefResult r = DecodeLeb128(&count);
     if (ZefFailed(r))
         return r;
     if (count > Remaining())

@@ -152,6 +152,10 @@ protected:
 
 private:
     ZefResult ReadNumbers(void* out, uint32_t count, uint32_t size);
+    // ReadLeb128 for the readers in this class (inlined into them).
+    ZefResult DecodeLeb128(uint32_t* out);
+    // The same a byte at a time through ReadBytes, near the end of the window.
+    ZefResult ReadLeb128Bytewise(uint32_t* out);
     // Refills the read-ahead buffer, never past the file's known end; false when it cannot.
     bool FillBuffer();
     // Hands bytes read ahead but not used back to the stream, so it stands where the
