@@ -5,6 +5,7 @@
 #include "engine/resources/convert/ZefPreciousMark.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/XBoundBox.h"
+#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/geometry/XIndexedGeoSet.h"
 #include "engine/scene/graph/XGroup.h"
@@ -301,9 +302,20 @@ void XTreeCullAction::EndVertex()
 
 // ---- Tree ----
 
+uint32_t XTreeCullAction::NodeLimit()
+{
+    const uint64_t room = std::max(ZefHeapLargestFreeBlock(), ZefHeapTopSize()) / 2;
+    // n rows of (n + 7) / 8 bytes: the largest n whose matrix fits the room.
+    uint64_t n = std::min<uint64_t>(kMaxNodes, uint64_t(std::sqrt(double(room) * 8.0)));
+    while (n > 1 && n * ((n + 7) / 8) > room)
+        --n;
+    return uint32_t(n);
+}
+
 void XTreeCullAction::BuildTree()
 {
     m_nodes.clear();
+    m_nodeLimit = NodeLimit();
     Node root;
     for (int k = 0; k < 3; ++k) {
         root.Min[k] = kEmptyBox;
@@ -336,7 +348,7 @@ void XTreeCullAction::Examine(uint32_t index)
     Node& node = m_nodes[index];
     node.Kind = kNodeLeaf;
     // Small nodes (and empty ones) are leaves; a full tree splits no further.
-    if (node.Triangles.size() <= m_maxLeafTriangles || m_nodes.size() + 2 > kMaxNodes)
+    if (node.Triangles.size() <= m_maxLeafTriangles || m_nodes.size() + 2 > m_nodeLimit)
         return;
 
     int axis = -1;

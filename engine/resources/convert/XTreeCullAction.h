@@ -39,6 +39,10 @@ public:
     // The tree's arrays index nodes with 16 bits, and its visibility matrix (n rows of (n + 7) / 8
     // bytes) must fit one array block (256 MiB): the tree stops growing at this many nodes.
     static constexpr uint32_t kMaxNodes = 46335;
+    // The most nodes a tree built now may have: kMaxNodes, or fewer when the engine heap could
+    // not give its visibility matrix half of its room (the heap ends the program when it cannot
+    // give a block, so a tree too large for it must never be asked for).
+    static uint32_t NodeLimit();
 
     XTreeCullAction();
     ~XTreeCullAction() override;
@@ -135,6 +139,7 @@ private:
 
     // Settings.
     uint32_t m_maxLeafTriangles = 256;
+    uint32_t m_nodeLimit = kMaxNodes; // NodeLimit() when the tree was begun
     float m_straddleTolerance = 0.2f;
     float m_axisWeights[3] = {1, 1, 1};
     float m_elongation[3] = {4, 4, 4};

@@ -401,12 +401,16 @@ TEST(TreeCull, StopsSplittingBeforeItsArraysOverflow)
     ZefPtr<XGroup> scene = GroupOf(nodes);
     ZefPtr<XTreeCullAction> action = NewAction();
     action->SetMaxLeafTriangles(0);
+    // The tree grows up to what its arrays and the engine heap hold, and no further.
+    const uint32_t limit = XTreeCullAction::NodeLimit();
     XGroup* kd = BuildKept(*action, scene.Get());
     ASSERT_NE(kd, nullptr);
     XTreeCullNode* tree = TreeOf(kd);
     const uint32_t count = tree->m_Min.GetCount();
-    EXPECT_GT(count, 40000u);
-    EXPECT_LE(count, XTreeCullAction::kMaxNodes);
+    EXPECT_GT(limit, 10000u);
+    EXPECT_LE(limit, XTreeCullAction::kMaxNodes);
+    EXPECT_LE(count, limit);
+    EXPECT_GE(count + 2, limit);
     EXPECT_EQ(tree->m_NextOutside[0], count);
     EXPECT_EQ(PrimitivesOf(*kd), 40000u);
 }
