@@ -344,7 +344,7 @@ TEST(DataBankFileTest, AFileOfAnotherClassIsNoBank)
     EXPECT_EQ(m->GetResourceCount(), 0u);
 }
 
-TEST(DataBankFileTest, RecordsOfTheWrongClassInAListAreSkipped)
+TEST(DataBankFileTest, RecordsOfTheWrongClassInAListAreLeftOut)
 {
     BankFolder folder;
     const std::string path = folder.Path("Mixed.zef");

@@ -160,7 +160,7 @@ TEST_F(DebugViewsTest, BoundSpheresAreDrawnAfterTheShapes)
     Draw()->SetShowBoundSpheres(false);
 }
 
-TEST_F(DebugViewsTest, CollisionTrianglesAreDrawnInColourAndBadIndexesSkipped)
+TEST_F(DebugViewsTest, CollisionTrianglesAreDrawnInColourAndBadIndexesLeftOut)
 {
     ZefPtr<XCollisionGeometry> collision = Make<XCollisionGeometry>();
     float* vertices = collision->m_Vertices.Edit(9);

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompressCase{"ClearOrOpaque", kImageFormat_A8R8G8B8, 8, 8, 0, 255, 0, S_OK, kImageFormat_DXT1},
         CompressCase{"ClearOrOpaqueForcedDxt3", kImageFormat_A8R8G8B8, 8, 8, 0, 255, 1, S_OK, kImageFormat_DXT3},
         CompressCase{"TwoLevels", kImageFormat_A8R8G8B8, 8, 8, 128, 255, 0, S_OK, kImageFormat_DXT3},
-        CompressCase{"TwoLevelsSkipped", kImageFormat_A8R8G8B8, 8, 8, 128, 255, 2, S_FALSE, kImageFormat_A8R8G8B8},
+        CompressCase{"TwoLevelsLeftOut", kImageFormat_A8R8G8B8, 8, 8, 128, 255, 2, S_FALSE, kImageFormat_A8R8G8B8},
         CompressCase{"OddSizePadded", kImageFormat_R8G8B8, 6, 5, 0, 0, 0, S_OK, kImageFormat_DXT1},
         CompressCase{"AlreadyDxt3", kImageFormat_DXT3, 8, 8, 0, 0, 0, S_OK, kImageFormat_DXT3},
         CompressCase{"Paletted", kImageFormat_P8, 8, 8, 0, 0, 0, S_FALSE, kImageFormat_P8}),

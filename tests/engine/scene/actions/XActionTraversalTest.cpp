@@ -342,7 +342,7 @@ TEST(XActionTraversal, AHandlerThatStopsEndsTheWholeWalk)
     EXPECT_EQ(action->Visited, (Names{"before"}));
 }
 
-TEST(XActionTraversal, NullChildrenAreSkipped)
+TEST(XActionTraversal, NullChildrenArePassedOver)
 {
     ZefPtr<XInteriorNode> root = MakeScene<XInteriorNode>();
     root->AddChild(nullptr);

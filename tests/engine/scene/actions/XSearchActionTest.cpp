@@ -148,7 +148,7 @@ TEST_F(SearchActionTest, SkeletonIsSearchedBelowItsSkin)
     EXPECT_STREQ(search->GetFound()->m_Name.GetText(), "mesh");
 }
 
-TEST_F(SearchActionTest, NullChildrenAreSkipped)
+TEST_F(SearchActionTest, NullChildrenArePassedOver)
 {
     arm->m_Children.Append(nullptr);
     arm->AddChild(Named<XShape>("thumb").Get());
