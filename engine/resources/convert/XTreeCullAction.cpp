@@ -304,7 +304,7 @@ void XTreeCullAction::EndVertex()
 
 uint32_t XTreeCullAction::NodeLimit()
 {
-    const uint64_t room = std::max(ZefHeapLargestFreeBlock(), ZefHeapTopSize()) / 2;
+    const uint64_t room = ZefHeapLargestAvailableBlock() / 2;
     // n rows of (n + 7) / 8 bytes: the largest n whose matrix fits the room.
     uint64_t n = std::min<uint64_t>(kMaxNodes, uint64_t(std::sqrt(double(room) * 8.0)));
     while (n > 1 && n * ((n + 7) / 8) > room)

@@ -126,7 +126,7 @@ ZefResult XTgaLoader::Load(XStream* stream, XImage* image)
     ZefImageLevelSize level = {};
     const uint64_t bytes =
         ZefGetImageLevelSize(format, tga->Width, tga->Height, 0, &level) ? level.Stride * level.Rows : 0;
-    if (bytes + kHeapBlockOverhead > std::max(ZefHeapLargestFreeBlock(), ZefHeapTopSize())) {
+    if (bytes + kHeapBlockOverhead > ZefHeapLargestAvailableBlock()) {
         ZefReportErrorF("XTgaLoader: no room for a %ux%u image\r\n", tga->Width, tga->Height);
         return E_OUTOFMEMORY;
     }

@@ -198,3 +198,9 @@ size_t ZefHeapFreePoolBytes()
 {
     return ZefGetEngineHeap().FreePoolBytes();
 }
+size_t ZefHeapLargestAvailableBlock()
+{
+    const size_t free = ZefHeapLargestFreeBlock();
+    const size_t top = ZefHeapTopSize();
+    return free > top ? free : top;
+}

@@ -48,6 +48,10 @@ size_t ZefHeapLargestFreeBlock();
 size_t ZefHeapTopSize();
 // Bytes in the free slots of pool pages in use.
 size_t ZefHeapFreePoolBytes();
+// The largest block the heap could give now (the larger of the largest free block and the top
+// block). The heap ends the program when it cannot give a block, so code that asks for sizes
+// taken from outside data checks them against this first.
+size_t ZefHeapLargestAvailableBlock();
 
 // Reasons of the fatal report.
 enum ZefHeapFailure : int

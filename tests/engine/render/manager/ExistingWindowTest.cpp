@@ -19,12 +19,6 @@
 #include <string>
 #include <vector>
 
-// Mesa and Xlib keep a few allocations until exit that leak detection would report.
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
-
 namespace {
 
 class ExistingWindowTest : public ::testing::Test
