@@ -2,10 +2,12 @@
 // as one alloc then one free, and a mix of small and large blocks in the proportions the engine
 // allocates; then the same with a second thread alive and with two threads allocating.
 //
-// The heap's lock costs no atomic instruction while the process has one thread, and the game
-// always has more (the loader, the sound thread, SDL's own), so the "second thread alive" rows
-// are the figures the game sees. They are registered last: once a thread has been started the
-// process never counts as single-threaded again.
+// The entry points go through the calling thread's cache (ZefHeapThreadCache): small blocks and
+// large ones up to 4 KB freed by a thread are the next it allocates, without the heap's lock.
+// The heap's lock itself costs no atomic instruction while the process has one thread; the game
+// always has more (the loader, the sound thread, SDL's own), so the "second thread alive" and
+// "two threads" rows are the figures the game sees. They are registered last: once a thread has
+// been started the process never counts as single-threaded again.
 #include "engine/runtime/memory/ZefHeap.h"
 
 #include <atomic>
@@ -64,8 +66,8 @@ template <void* (*Alloc)(size_t), void (*Free)(void*)> void AllocFreeMix(benchma
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// One alloc then one free of the same size: on an otherwise empty page this empties the page
-// every time, so the page goes back to the spare list and is taken again at once.
+// One alloc then one free of the same size: the block comes from and goes back to the thread's
+// cache (without the cache, from a page it empties every time).
 template <void* (*Alloc)(size_t), void (*Free)(void*)> void AllocFreePair(benchmark::State& state)
 {
     const size_t size = size_t(state.range(0));

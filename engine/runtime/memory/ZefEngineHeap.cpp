@@ -115,6 +115,7 @@ ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* 
     if (m_config.regionBytes < overhead + kMinLargeBlock)
         ZefOutOfMemory(kZefHeapOutOfMemory);
 
+    m_caches.next = m_caches.prev = &m_caches;
     for (int b = 0; b < kBinCount; ++b) {
         m_bins[b].tag = 0;
         m_bins[b].next = m_bins[b].prev = BinHeadBlock(b);
@@ -651,17 +652,111 @@ void* ZefEngineHeap::ResizeLarge(void* pointer, const Resolved& r, size_t size, 
 ZefHeapStatistics ZefEngineHeap::Stats() const
 {
     std::lock_guard<ZefHeapLock> guard(m_lock);
-    return m_stats;
+    ZefHeapStatistics s = m_stats;
+    for (const CacheCounters* c = m_caches.next; c != &m_caches; c = c->next) {
+        s.runningAllocations += c->allocations.load(std::memory_order_relaxed) - c->rolledAllocations;
+        s.runningFrees += c->frees.load(std::memory_order_relaxed) - c->rolledFrees;
+    }
+    return s;
 }
 
 void ZefEngineHeap::RollFrame()
 {
     std::lock_guard<ZefHeapLock> guard(m_lock);
+    for (CacheCounters* c = m_caches.next; c != &m_caches; c = c->next) {
+        const int64_t allocations = c->allocations.load(std::memory_order_relaxed);
+        const int64_t frees = c->frees.load(std::memory_order_relaxed);
+        m_stats.runningAllocations += allocations - c->rolledAllocations;
+        m_stats.runningFrees += frees - c->rolledFrees;
+        c->rolledAllocations = allocations;
+        c->rolledFrees = frees;
+    }
     m_stats.liveAllocations += m_stats.runningAllocations - m_stats.runningFrees;
     m_stats.allocationsLastFrame = m_stats.runningAllocations;
     m_stats.freesLastFrame = m_stats.runningFrees;
     m_stats.runningAllocations = 0;
     m_stats.runningFrees = 0;
+}
+
+// ---- per-thread caches -----------------------------------------------------------------------
+
+void* ZefEngineHeap::TakeSlots(int poolClass, int count)
+{
+    std::lock_guard<ZefHeapLock> guard(m_lock);
+    const size_t elementSize = m_classes[poolClass].elementSize;
+    uint8_t* first = nullptr;
+    uint8_t* last = nullptr;
+    for (int i = 0; i < count; ++i) {
+        uint8_t* p = static_cast<uint8_t*>(PoolAlloc(elementSize));
+        Store(p - kTagBytes, Load(p - kTagBytes) | kCachedMark);
+        StorePtr(p, nullptr);
+        if (last)
+            StorePtr(last, p);
+        else
+            first = p;
+        last = p;
+    }
+    return first;
+}
+
+void ZefEngineHeap::GiveBack(void* first, int count)
+{
+    std::lock_guard<ZefHeapLock> guard(m_lock);
+    uint8_t* p = static_cast<uint8_t*>(first);
+    for (int i = 0; i < count && p; ++i) {
+        uint8_t* next = LoadPtr(p);
+        uint8_t* header = p - kTagBytes;
+        const uint64_t tag = Load(header) & ~kCachedMark;
+        if (KindOf(tag) == kKindPool) {
+            PoolFree(reinterpret_cast<PoolPage*>(uintptr_t(tag)), header);
+        } else {
+            Store(header, tag);
+            LargeFree(header);
+        }
+        p = next;
+    }
+}
+
+ZefEngineHeap::Cacheable ZefEngineHeap::ClassifyLive(const void* block) const
+{
+    const uint8_t* p = static_cast<const uint8_t*>(block);
+    if (reinterpret_cast<uintptr_t>(p) % kAlignment != 0 || !InRegion(p - kTagBytes, kTagBytes))
+        ZefOutOfMemory(kZefHeapInvalidPointer);
+    const uint64_t tag = Load(p - kTagBytes);
+    // A cached slot's mark fails the page check like a freed slot's zero header.
+    if (KindOf(tag) == kKindPool)
+        return Cacheable{int(CheckedPoolPage(p, tag)->owner - m_classes), 0};
+    if (KindOf(tag) != kKindUsed || AlignOf(tag) != kOrdinaryAlignLog2)
+        return Cacheable{-1, 0};
+    // A cached large block's first tag no longer matches its last.
+    const uint8_t* start = p - kTagBytes;
+    const size_t size = SizeOf(tag);
+    if (size < kMinLargeBlock || !InRegion(start, size) || Load(start + size - kTagBytes) != tag)
+        ZefOutOfMemory(kZefHeapInvalidPointer);
+    if (m_second.Contains(start))
+        return Cacheable{-1, 0};
+    return Cacheable{-1, size - 2 * kTagBytes};
+}
+
+void ZefEngineHeap::AddCacheCounters(CacheCounters* counters)
+{
+    std::lock_guard<ZefHeapLock> guard(m_lock);
+    counters->next = m_caches.next;
+    counters->prev = &m_caches;
+    m_caches.next->prev = counters;
+    m_caches.next = counters;
+}
+
+void ZefEngineHeap::RemoveCacheCounters(CacheCounters* counters)
+{
+    std::lock_guard<ZefHeapLock> guard(m_lock);
+    m_stats.runningAllocations += counters->allocations.load(std::memory_order_relaxed) - counters->rolledAllocations;
+    m_stats.runningFrees += counters->frees.load(std::memory_order_relaxed) - counters->rolledFrees;
+    counters->rolledAllocations = counters->allocations.load(std::memory_order_relaxed);
+    counters->rolledFrees = counters->frees.load(std::memory_order_relaxed);
+    counters->prev->next = counters->next;
+    counters->next->prev = counters->prev;
+    counters->next = counters->prev = nullptr;
 }
 
 size_t ZefEngineHeap::LargestFreeBlock() const
@@ -746,7 +841,10 @@ ZefResult ZefEngineHeap::Verify() const
     bool sawTop = false;
     const uint8_t* b = m_first;
     while (b < m_endFence) {
+        // A block a thread keeps in its cache carries the cache mark on its first tag only.
         uint64_t tag = Load(b);
+        if (KindOf(tag) == kKindUsed)
+            tag &= ~kCachedMark;
         size_t size = SizeOf(tag);
         if (size < kFenceBytes || size % 16 != 0 || size > size_t(m_endFence - b) || Load(b + size - kTagBytes) != tag)
             return E_FAIL;

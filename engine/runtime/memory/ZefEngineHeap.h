@@ -4,6 +4,10 @@
 // region reserved at start, with 32 size bins and a top block at the high end. A second
 // heap inside it serves large requests while its switch is on. One lock guards the heap.
 //
+// Threads may keep a few pool slots of their own in front of the lock (ZefHeapThreadCache):
+// the heap hands them out and takes them back in batches, and counts what the caches hand out
+// in its statistics.
+//
 // The program's heap is ZefGetEngineHeap(); tests make heaps of their own.
 #include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/memory/ZefHeapLock.h"
@@ -72,6 +76,42 @@ public:
 
     static size_t PoolElementSize(size_t request);
     static size_t PoolSlotsPerPage(size_t request);
+    static int PoolClassOf(size_t request) { return int((request + 7) / 16); }
+
+    // ---- for per-thread caches ----------------------------------------------------------------
+    // A cached block is in use as far as the heap is concerned; its header (a large block's
+    // first tag) carries a mark that makes freeing it again fatal, as for any block freed twice.
+    static constexpr uint64_t kCachedMark = 8;
+    // Allocation and free counts of one cache. Only the cache's thread writes the atomics;
+    // the heap reads them under its lock and keeps what it has already rolled into a frame.
+    struct CacheCounters
+    {
+        std::atomic<int64_t> allocations{0};
+        std::atomic<int64_t> frees{0};
+        int64_t rolledAllocations = 0;
+        int64_t rolledFrees = 0;
+        CacheCounters* next = nullptr;
+        CacheCounters* prev = nullptr;
+    };
+    // What a cache may keep of a live block: a pool slot of its class, or an ordinary large
+    // block of the main heap with its payload bytes. Aligned blocks and the second heap's are
+    // neither (both fields 0 or below).
+    struct Cacheable
+    {
+        int poolClass; // -1 when no pool slot
+        size_t largePayload;
+    };
+    // Hands out count slots of a pool class under one lock, in the order single allocations
+    // would have had them, marked cached and linked through their first word; returns the first.
+    void* TakeSlots(int poolClass, int count);
+    // Takes back count cached blocks (slots and large blocks) linked through their first word.
+    void GiveBack(void* first, int count);
+    // Checks a live block as a free checks it and says what a cache may keep of it. Takes no
+    // lock: nothing it reads changes while the block is live.
+    Cacheable ClassifyLive(const void* block) const;
+    void AddCacheCounters(CacheCounters* counters);
+    // Folds what the counters hold into the heap's own and forgets them.
+    void RemoveCacheCounters(CacheCounters* counters);
 
 private:
     struct PoolClass;
@@ -156,6 +196,7 @@ private:
     BinHead m_bins[kBinCount];
     PoolClass m_classes[kPoolClassCount];
     ZefHeapStatistics m_stats{};
+    CacheCounters m_caches; // head of the registered caches' counters
     ZefSecondHeap m_second;
 };
 

@@ -4,6 +4,8 @@
 #include "engine/platform/debug/PlatDebug.h"
 #include "engine/platform/memory/PlatSystemHeap.h"
 #include "engine/runtime/memory/ZefEngineHeap.h"
+#include "engine/runtime/memory/ZefHeapThreadCache.h"
+#include "engine/platform/thread/PlatThreadExitHook.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -155,9 +157,36 @@ void ZefHeapRollFrame()
 
 #else
 
+// Every thread keeps a few small blocks of its own, so the common alloc and free take no lock
+// and the threads do not queue on the heap's. A thread's cache goes back to the heap when the
+// thread ends; the main thread's lasts as long as the process.
+namespace {
+
+ZefEngineHeap& ProgramHeap()
+{
+    return ZefGetEngineHeap();
+}
+
+void DetachThreadCache(void* cache)
+{
+    static_cast<ZefHeapThreadCache*>(cache)->Detach();
+}
+
+void ArmThreadExit(ZefHeapThreadCache* cache)
+{
+    static PlatThreadExitHook* hook = new PlatThreadExitHook(&DetachThreadCache);
+    hook->Arm(cache);
+}
+
+// Initial-exec: the runtime is linked into the program, and the cache is then one offset from
+// the thread pointer rather than a lookup on every call.
+[[gnu::tls_model("initial-exec")]] constinit thread_local ZefHeapThreadCache t_cache(&ProgramHeap, &ArmThreadExit);
+
+} // namespace
+
 void* ZefAlloc(size_t size)
 {
-    return ZefGetEngineHeap().Alloc(size);
+    return t_cache.Alloc(size);
 }
 void* ZefAllocAligned(size_t size, size_t alignment)
 {
@@ -169,11 +198,11 @@ void* ZefRealloc(void* block, size_t size)
 }
 void ZefFree(void* block)
 {
-    ZefGetEngineHeap().Free(block);
+    t_cache.Free(block);
 }
 void ZefDelete(void* block)
 {
-    ZefGetEngineHeap().Free(block);
+    t_cache.Free(block);
 }
 ZefHeapStatistics ZefHeapStats()
 {

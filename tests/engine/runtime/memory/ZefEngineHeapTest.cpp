@@ -713,6 +713,29 @@ TEST(ZefHeapEntryPoints, FreeingAStackAddressIsReportedAsInvalidPointer)
     EXPECT_DEATH(ZefFree(&onStack), "Out of memory becase 'Invalid pointer'");
     ZefFree(nullptr);
 }
+
+// Each thread keeps blocks of its own in front of the heap; they go back when the thread ends.
+TEST(ZefHeapEntryPoints, AThreadsCachedBlocksGoBackToTheHeapWhenItEnds)
+{
+    ZefEngineHeap& heap = ZefGetEngineHeap();
+    const size_t spareBefore = heap.SparePageCount();
+    const ZefHeapStatistics before = ZefHeapStats();
+    std::thread([] {
+        // Three pages' worth of the largest pool size, which nothing else here allocates.
+        std::vector<void*> blocks;
+        for (size_t i = 0; i < 3 * Heap::PoolSlotsPerPage(250); ++i)
+            blocks.push_back(ZefAlloc(250));
+        void* large = ZefAlloc(3000);
+        for (void* p : blocks)
+            ZefFree(p);
+        ZefFree(large);
+    }).join();
+    EXPECT_EQ(heap.SparePageCount(), spareBefore) << "every page the thread used is spare again";
+    EXPECT_EQ(heap.Verify(), S_OK);
+    const ZefHeapStatistics after = ZefHeapStats();
+    EXPECT_EQ(after.runningAllocations - before.runningAllocations, after.runningFrees - before.runningFrees);
+    EXPECT_GE(after.runningAllocations - before.runningAllocations, int64_t(3 * Heap::PoolSlotsPerPage(250)));
+}
 #endif
 
 } // namespace
