@@ -175,7 +175,9 @@ void DetachThreadCache(void* cache)
 void ArmThreadExit(ZefHeapThreadCache* cache)
 {
     static PlatThreadExitHook* hook = new PlatThreadExitHook(&DetachThreadCache);
-    hook->Arm(cache);
+    // A cache the thread's end would not give back is not kept at all.
+    if (!hook->Arm(cache))
+        cache->Detach();
 }
 
 // Initial-exec: the runtime is linked into the program, and the cache is then one offset from

@@ -1,20 +1,5 @@
 #include "engine/runtime/memory/ZefHeapThreadCache.h"
 
-#include <cstring>
-
-namespace {
-
-void* Next(const void* block)
-{
-    return *static_cast<void* const*>(block);
-}
-void SetNext(void* block, void* next)
-{
-    *static_cast<void**>(block) = next;
-}
-
-} // namespace
-
 ZefHeapThreadCache::ZefHeapThreadCache(ZefEngineHeap& heap) : m_heap(&heap), m_state(kBound)
 {
     heap.AddCacheCounters(&m_counters);

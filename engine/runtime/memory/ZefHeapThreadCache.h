@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class ZefHeapThreadCache
 {
@@ -47,7 +48,7 @@ public:
         if (size <= ZefEngineHeap::kPoolLimit) {
             SlotBin& bin = m_slots[size_t(ZefEngineHeap::PoolClassOf(size))];
             if (void* block = bin.first) [[likely]] {
-                bin.first = *static_cast<void**>(block);
+                bin.first = Next(block);
                 --bin.count;
                 SetMark(block, false);
                 Count(m_counters.allocations);
@@ -67,7 +68,7 @@ public:
         if (bin.count == bin.limit) [[unlikely]]
             GiveBackHalf(bin);
         SetMark(block, true);
-        *static_cast<void**>(block) = bin.first;
+        SetNext(block, bin.first);
         bin.first = block;
         ++bin.count;
         Count(m_counters.frees);
@@ -106,12 +107,25 @@ private:
     }
 
     static int LargeBinOf(size_t payload) { return int((payload - kFirstLargePayload) / 16); }
+    // The link of a cached block is its first word, read and written bytewise: the block's
+    // owner may have used that memory as anything, and a store of another type must not be
+    // moved past ours.
+    static void* Next(const void* block)
+    {
+        void* next;
+        std::memcpy(&next, block, sizeof next);
+        return next;
+    }
+    static void SetNext(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
     // The mark lives in the block's header word, which only this thread touches while the
     // block is live or cached here.
     static void SetMark(void* block, bool cached)
     {
-        uint64_t& tag = static_cast<uint64_t*>(block)[-1];
+        uint8_t* header = static_cast<uint8_t*>(block) - ZefEngineHeap::kTagBytes;
+        uint64_t tag;
+        std::memcpy(&tag, header, sizeof tag);
         tag = cached ? tag | ZefEngineHeap::kCachedMark : tag & ~ZefEngineHeap::kCachedMark;
+        std::memcpy(header, &tag, sizeof tag);
     }
     // Only the owning thread writes the counters, so a plain read and store does.
     static void Count(std::atomic<int64_t>& counter)

@@ -1,4 +1,5 @@
 #include "engine/runtime/memory/ZefEngineHeap.h"
+#include "tests/engine/runtime/memory/HeapTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,6 @@ using Heap = ZefEngineHeap;
 bool Aligned(const void* p, size_t alignment)
 {
     return reinterpret_cast<uintptr_t>(p) % alignment == 0;
-}
-
-void Fill(void* p, size_t n, uint8_t seed)
-{
-    uint8_t* b = static_cast<uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(seed + i * 7);
-}
-
-bool Holds(const void* p, size_t n, uint8_t seed)
-{
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i] != uint8_t(seed + i * 7))
-            return false;
-    return true;
 }
 
 // The page a pool slot belongs to, for a slot that was the first handed out of a fresh
@@ -658,22 +643,10 @@ TEST_F(ZefEngineHeapTest, EightThreadsAllocatingAndFreeingStayConsistent)
             m_heap.Free(b.p);
         }
     };
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back(worker, i);
-    for (std::thread& t : threads)
-        t.join();
+    RunOnThreads(kThreads, worker);
 
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(m_heap.Verify(), S_OK);
-    m_heap.RollFrame();
-    const ZefHeapStatistics s = m_heap.Stats();
-    EXPECT_EQ(s.liveAllocations, 0);
-    EXPECT_EQ(s.allocationsLastFrame, s.freesLastFrame);
-    EXPECT_GT(s.allocationsLastFrame, kThreads * kSteps / 2);
-    EXPECT_EQ(m_heap.SecondHeap().BytesInUse(), 0u);
-    EXPECT_EQ(m_heap.BinnedBlockCount(), 0u) << "everything merged back into the top";
-    EXPECT_EQ(m_heap.FreePoolBytes(), 0u) << "every page back on the spare list";
+    ExpectEmptiedHeap(m_heap, kThreads * kSteps / 2);
 }
 
 // ---- the program's entry points -------------------------------------------------------------

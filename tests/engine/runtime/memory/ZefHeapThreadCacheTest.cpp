@@ -1,6 +1,7 @@
 #include "engine/runtime/memory/ZefHeapThreadCache.h"
 
 #include "engine/runtime/memory/ZefEngineHeap.h"
+#include "tests/engine/runtime/memory/HeapTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,6 @@
 namespace {
 
 using Cache = ZefHeapThreadCache;
-
-void Fill(void* p, size_t n, uint8_t seed)
-{
-    uint8_t* b = static_cast<uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(seed + i * 7);
-}
-
-bool Holds(const void* p, size_t n, uint8_t seed)
-{
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i] != uint8_t(seed + i * 7))
-            return false;
-    return true;
-}
 
 class ZefHeapThreadCacheTest : public ::testing::Test
 {
@@ -247,20 +232,10 @@ TEST_F(ZefHeapThreadCacheTest, ThreadsWithCachesOfTheirOwnTradeBlocksAndLeaveThe
         }
         cache.Detach();
     };
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back(worker, i);
-    for (std::thread& t : threads)
-        t.join();
+    RunOnThreads(kThreads, worker);
 
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(m_heap.Verify(), S_OK);
-    m_heap.RollFrame();
-    const ZefHeapStatistics s = m_heap.Stats();
-    EXPECT_EQ(s.liveAllocations, 0);
-    EXPECT_GT(s.allocationsLastFrame, kThreads * kSteps / 2);
-    EXPECT_EQ(m_heap.BinnedBlockCount(), 0u);
-    EXPECT_EQ(m_heap.FreePoolBytes(), 0u);
+    ExpectEmptiedHeap(m_heap, kThreads * kSteps / 2);
 }
 
 } // namespace
