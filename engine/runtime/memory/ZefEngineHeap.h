@@ -4,9 +4,9 @@
 // region reserved at start, with 32 size bins and a top block at the high end. A second
 // heap inside it serves large requests while its switch is on. One lock guards the heap.
 //
-// Threads may keep a few pool slots of their own in front of the lock (ZefHeapThreadCache):
-// the heap hands them out and takes them back in batches, and counts what the caches hand out
-// in its statistics.
+// Threads may keep a few blocks of their own in front of the lock (ZefHeapThreadCache): the
+// heap hands out slots and takes blocks back in batches, and counts what the caches hand out in
+// its statistics.
 //
 // The program's heap is ZefGetEngineHeap(); tests make heaps of their own.
 #include "engine/runtime/memory/ZefHeap.h"
