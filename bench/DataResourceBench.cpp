@@ -16,21 +16,45 @@ namespace {
 
 constexpr int kNames = 2000;
 
+std::vector<std::string> MakeTexts()
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < kNames; ++i)
+        texts.push_back("Tweak.Value." + std::to_string(i));
+    return texts;
+}
+
 std::vector<XString> MakeNames()
 {
     std::vector<XString> names;
-    for (int i = 0; i < kNames; ++i)
-        names.emplace_back(("Tweak.Value." + std::to_string(i)).c_str());
+    for (const std::string& text : MakeTexts())
+        names.emplace_back(text.c_str());
     return names;
+}
+
+// A manager holding every name, the i-th with the value i.
+ZefPtr<XDataResourceManager> FilledManager(const std::vector<XString>& names)
+{
+    ZefPtr<XDataResourceManager> m(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    for (size_t i = 0; i < names.size(); ++i)
+        m->AddResource(names[i], float(i), 6, 0);
+    return m;
+}
+
+// The baseline's map of the same texts and values.
+std::unordered_map<std::string, float> FilledMap(const std::vector<std::string>& texts)
+{
+    std::unordered_map<std::string, float> map;
+    for (size_t i = 0; i < texts.size(); ++i)
+        map[texts[i]] = float(i);
+    return map;
 }
 
 void BM_ManagerGetFloat(benchmark::State& state)
 {
-    ZefPtr<XDataResourceManager> m(
-        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
     std::vector<XString> names = MakeNames();
-    for (int i = 0; i < kNames; ++i)
-        m->AddResource(names[size_t(i)], float(i), 6, 0);
+    ZefPtr<XDataResourceManager> m = FilledManager(names);
     size_t i = 0;
     float sum = 0;
     for (auto _ : state) {
@@ -49,11 +73,8 @@ BENCHMARK(BM_ManagerGetFloat);
 // A handful of names, the same string objects each time: the cache answers.
 void BM_ManagerGetFloatCacheHit(benchmark::State& state)
 {
-    ZefPtr<XDataResourceManager> m(
-        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
     std::vector<XString> names = MakeNames();
-    for (int i = 0; i < kNames; ++i)
-        m->AddResource(names[size_t(i)], float(i), 6, 0);
+    ZefPtr<XDataResourceManager> m = FilledManager(names);
     size_t i = 0;
     float sum = 0;
     for (auto _ : state) {
@@ -70,11 +91,8 @@ BENCHMARK(BM_ManagerGetFloatCacheHit);
 // Setting a value that exists (the path game code takes when it changes a shared value).
 void BM_ManagerSetFloat(benchmark::State& state)
 {
-    ZefPtr<XDataResourceManager> m(
-        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
     std::vector<XString> names = MakeNames();
-    for (int i = 0; i < kNames; ++i)
-        m->AddResource(names[size_t(i)], float(i), 6, 0);
+    ZefPtr<XDataResourceManager> m = FilledManager(names);
     size_t i = 0;
     float value = 0;
     for (auto _ : state) {
@@ -89,12 +107,8 @@ BENCHMARK(BM_ManagerSetFloat);
 // Baseline for the set path: assigning through a standard hash map.
 void BM_BaselineUnorderedMapSet(benchmark::State& state)
 {
-    std::unordered_map<std::string, float> map;
-    std::vector<std::string> texts;
-    for (int i = 0; i < kNames; ++i) {
-        texts.push_back("Tweak.Value." + std::to_string(i));
-        map[texts.back()] = float(i);
-    }
+    std::vector<std::string> texts = MakeTexts();
+    std::unordered_map<std::string, float> map = FilledMap(texts);
     size_t i = 0;
     float value = 0;
     for (auto _ : state) {
@@ -108,14 +122,9 @@ BENCHMARK(BM_BaselineUnorderedMapSet);
 
 void BM_ManagerGetFloatFreshText(benchmark::State& state)
 {
-    ZefPtr<XDataResourceManager> m(
-        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
     std::vector<XString> names = MakeNames();
-    for (int i = 0; i < kNames; ++i)
-        m->AddResource(names[size_t(i)], float(i), 6, 0);
-    std::vector<std::string> texts;
-    for (const XString& n : names)
-        texts.emplace_back(n.GetText());
+    ZefPtr<XDataResourceManager> m = FilledManager(names);
+    const std::vector<std::string> texts = MakeTexts();
     size_t i = 0;
     float sum = 0;
     for (auto _ : state) {
@@ -131,12 +140,8 @@ BENCHMARK(BM_ManagerGetFloatFreshText);
 
 void BM_BaselineUnorderedMap(benchmark::State& state)
 {
-    std::unordered_map<std::string, float> map;
-    std::vector<std::string> texts;
-    for (int i = 0; i < kNames; ++i) {
-        texts.push_back("Tweak.Value." + std::to_string(i));
-        map[texts.back()] = float(i);
-    }
+    std::vector<std::string> texts = MakeTexts();
+    std::unordered_map<std::string, float> map = FilledMap(texts);
     size_t i = 0;
     float sum = 0;
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 // Stored form: the base fields, the texture font (written as "SpriteShader", read as
 // "SpriteScene": only the position counts), "ImageWidth" and "ImageHeight".
 #include "engine/resources/descriptors/XBaseResourceDescriptor.h"
+#include "engine/resources/descriptors/ZefBitmapFlags.h"
 #include "engine/resources/instances/SlotBitmap.h"
 #include "engine/resources/instances/XBitmapResource.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -33,21 +34,6 @@ struct ZefBitmapResourceRow
     uint16_t First; // frames across (flags bit 5) or frame width in pixels
     uint16_t Second;
     uint16_t Flags;
-};
-
-// The bitmap flags of a resource row.
-enum ZefBitmapFlags : uint16_t
-{
-    kBitmapDepthWrites = 0x0001,
-    kBitmapDepthTest = 0x0002,
-    kBitmapBillboard = 0x0004,
-    kBitmapSpriteSet = 0x0008,
-    kBitmapAdditive = 0x0010,
-    kBitmapFrameCounts = 0x0020,
-    kBitmapNoCustomize = 0x0040,
-    kBitmapPointFilter = 0x0080,
-    kBitmapRenderHint = 0x0400,
-    kBitmapPlaneAligned = 0x0800,
 };
 
 // A new sprite set of the class the flags choose: billboard (bit 2), else plane-aligned (bit 11),

@@ -4,6 +4,7 @@
 // one shape; each instance draws its own particle set with a copy of that font. Only the root
 // group is stored ("ParticleSetGroup"); no registration table creates one.
 #include "engine/resources/descriptors/XBaseResourceDescriptor.h"
+#include "engine/resources/descriptors/ZefBitmapFlags.h"
 #include "engine/resources/instances/XParticleSetResource.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -18,10 +19,10 @@ public:
 
     // Flags, as the bitmap flags: bit 0 depth writes, bit 1 depth test, bit 4 additive blending,
     // bit 5 the frame numbers are counts.
-    static constexpr uint16_t kFlagDepthWrites = 0x01;
-    static constexpr uint16_t kFlagDepthTest = 0x02;
-    static constexpr uint16_t kFlagAdditive = 0x10;
-    static constexpr uint16_t kFlagFrameCounts = 0x20;
+    static constexpr uint16_t kFlagDepthWrites = kBitmapDepthWrites;
+    static constexpr uint16_t kFlagDepthTest = kBitmapDepthTest;
+    static constexpr uint16_t kFlagAdditive = kBitmapAdditive;
+    static constexpr uint16_t kFlagFrameCounts = kBitmapFrameCounts;
 
     ~XParticleSetDescriptor() override;
 

@@ -89,9 +89,9 @@ void ZefSpriteAttributes::AddFixedAttributes(XTexFont* font) const
 
 void ZefSpriteAttributes::ApplyFlags(XTexFont* font, uint16_t flags) const
 {
-    ZefPutAttribute(font->m_Attributes, m_DepthTest[(flags & kFlagDepthTest) ? 1 : 0].Get());
-    ZefPutAttribute(font->m_Attributes, m_DepthWrites[(flags & kFlagDepthWrites) ? 1 : 0].Get());
-    ZefPutAttribute(font->m_Attributes, m_Blend[(flags & kFlagAdditive) ? 1 : 0].Get());
+    ZefPutAttribute(font->m_Attributes, m_DepthTest[(flags & kBitmapDepthTest) ? 1 : 0].Get());
+    ZefPutAttribute(font->m_Attributes, m_DepthWrites[(flags & kBitmapDepthWrites) ? 1 : 0].Get());
+    ZefPutAttribute(font->m_Attributes, m_Blend[(flags & kBitmapAdditive) ? 1 : 0].Get());
 }
 
 void ZefSpriteAttributes::ApplyTransparency(XShape* shape) const

@@ -3,6 +3,7 @@
 // descriptors share: made by the first descriptor of the family, let go by the last one. The
 // bitmap flags choose among them: bit 0 depth writes, bit 1 depth test function, bit 4 additive
 // blending.
+#include "engine/resources/descriptors/ZefBitmapFlags.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
@@ -22,10 +23,6 @@ public:
         kSpriteSets,
         kFamilyCount
     };
-    static constexpr uint16_t kFlagDepthWrites = 0x01;
-    static constexpr uint16_t kFlagDepthTest = 0x02;
-    static constexpr uint16_t kFlagAdditive = 0x10;
-
     // Counts one more user of the family's set (made on the first); null when it cannot be made.
     static ZefSpriteAttributes* Acquire(Family family);
     // Counts one user less; the last one lets the set go.
