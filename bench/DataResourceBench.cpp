@@ -2,6 +2,7 @@
 // a standard hash map keyed by text in the same run. The manager's cache is keyed by the address
 // of the name's text and has 256 entries: a few names used over and over hit it, a round over
 // thousands of names does not.
+#include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -97,7 +98,8 @@ void BM_ManagerSetFloat(benchmark::State& state)
     float value = 0;
     for (auto _ : state) {
         value += 1.0f;
-        benchmark::DoNotOptimize(m->AddResource(names[i], value, 6, 0));
+        // Overwriting: without the flag a second add of a name is refused and reported.
+        benchmark::DoNotOptimize(m->AddResource(names[i], value, 6, kADR_Overwrite));
         i = (i + 1) % names.size();
     }
     m->Reset();
