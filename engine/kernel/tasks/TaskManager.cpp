@@ -98,14 +98,17 @@ void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t 
 {
     m_Entries.assign(maxTasks, Entry{0, 0, 0, nullptr, 0, 0});
     m_Entries[0].Id = kRootTaskId;
-    m_BandBegin[0] = m_BandEnd[0] = 0;
-    m_BandBegin[1] = 1;
-    m_BandEnd[1] = uint16_t(1 + maxServices);
-    m_BandBegin[2] = m_BandEnd[1];
-    m_BandEnd[2] = uint16_t(m_BandBegin[2] + maxLogic);
-    m_BandBegin[3] = m_BandEnd[2];
-    m_BandEnd[3] = uint16_t(maxTasks);
-    for (int band = 0; band < kBandCount; ++band) {
+    // Entry 0 is the root; the bands take the entries after it, services first.
+    constexpr int none = int(ZefTaskBand::None), service = int(ZefTaskBand::Service),
+                  logic = int(ZefTaskBand::LogicEntity), other = int(ZefTaskBand::Other);
+    m_BandBegin[none] = m_BandEnd[none] = 0;
+    m_BandBegin[service] = 1;
+    m_BandEnd[service] = uint16_t(1 + maxServices);
+    m_BandBegin[logic] = m_BandEnd[service];
+    m_BandEnd[logic] = uint16_t(m_BandBegin[logic] + maxLogic);
+    m_BandBegin[other] = m_BandEnd[logic];
+    m_BandEnd[other] = uint16_t(maxTasks);
+    for (int band = 0; band < kZefTaskBandCount; ++band) {
         // Entry 0 is never free, so 0 ends a free list.
         m_FreeHead[band] = m_BandBegin[band] < m_BandEnd[band] ? m_BandBegin[band] : 0;
         for (uint16_t i = m_BandBegin[band]; i < m_BandEnd[band]; ++i) {
@@ -129,7 +132,7 @@ void TaskManager::DestroyTable()
         }
     }
     m_Entries.clear();
-    for (int band = 0; band < kBandCount; ++band) {
+    for (int band = 0; band < kZefTaskBandCount; ++band) {
         m_FreeHead[band] = m_BandBegin[band] = m_BandEnd[band] = 0;
         m_Timed[band].clear();
         m_EveryFrame[band].clear();
@@ -194,17 +197,15 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
         return kNoTask;
     }
     uint16_t parentIndex = uint16_t(parentEntry - m_Entries.data());
-    int band = task->GetBand();
-    if (band < 1 || band >= kBandCount)
-        band = 3;
-    uint16_t index = m_FreeHead[band];
+    const ZefTaskBand band = task->GetBand();
+    uint16_t index = m_FreeHead[int(band)];
     if (index == 0) {
         ZefReportErrorF("AddTask: no free task entry for '%s' (band %d holds %d tasks)\n", task->GetTaskClassName(),
-                        band, m_BandEnd[band] - m_BandBegin[band]);
+                        int(band), m_BandEnd[int(band)] - m_BandBegin[int(band)]);
         return kNoTask;
     }
     Entry& e = m_Entries[index];
-    m_FreeHead[band] = e.Next;
+    m_FreeHead[int(band)] = e.Next;
     e.FirstChild = 0;
     e.Free = 0;
     e.Next = m_Entries[parentIndex].FirstChild;
@@ -214,10 +215,10 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
     m_Entries[parentIndex].FirstChild = index;
     TaskId id = e.Id;
 
-    if (band == 1 || band == 2)
+    if (band == ZefTaskBand::Service || band == ZefTaskBand::LogicEntity)
         InsertTimed(band, id, m_CurrentTime);
     else
-        m_EveryFrame[band].push_back(id);
+        m_EveryFrame[int(band)].push_back(id);
 
     IntMessage local(kMsgInitialise, id);
     IntMessage* init = static_cast<IntMessage*>(m_Ring.Alloc(sizeof(IntMessage)));
@@ -254,9 +255,7 @@ void TaskManager::RemoveTask(TaskId id)
         }
     }
 
-    int band = 3;
-    while (band > 0 && index < m_BandBegin[band])
-        --band;
+    const int band = int(BandOfEntry(index));
     e.Next = m_FreeHead[band];
     m_FreeHead[band] = index;
     e.Id = TaskId((uint32_t(id) + kTaskIdGenerationStep) & kTaskIdMask);
@@ -316,9 +315,17 @@ bool TaskManager::PairBefore(const TimedPair& fresh, const TimedPair& queued) co
     return f->Task->GetCreationSerial() < q->Task->GetCreationSerial();
 }
 
-void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
+ZefTaskBand TaskManager::BandOfEntry(uint16_t index) const
 {
-    std::deque<TimedPair>& queue = m_Timed[band];
+    int band = int(ZefTaskBand::Other);
+    while (band > 0 && index < m_BandBegin[band])
+        --band;
+    return ZefTaskBand(band);
+}
+
+void TaskManager::InsertTimed(ZefTaskBand band, TaskId id, uint32_t due)
+{
+    std::deque<TimedPair>& queue = m_Timed[int(band)];
     TimedPair fresh{id, due};
     // The common case: a tick that goes after everything queued.
     if (queue.empty() || due > queue.back().Due) {
@@ -350,7 +357,7 @@ void TaskManager::TimedPass(uint32_t now)
     for (;;) {
         int best = -1;
         uint32_t bound = kNeverDue;
-        for (int band = 0; band < kBandCount; ++band) {
+        for (int band = 0; band < kZefTaskBandCount; ++band) {
             if (m_Timed[band].empty())
                 continue;
             uint32_t due = m_Timed[band].front().Due;
@@ -370,20 +377,20 @@ void TaskManager::TimedPass(uint32_t now)
         int32_t delay = RunUpdate(e->Task, pair.Due);
         if (delay == kTaskEveryFrame) {
             // Logic entities never run every frame: one that asks to is not updated again.
-            if (best != 2)
+            if (ZefTaskBand(best) != ZefTaskBand::LogicEntity)
                 m_EveryFrame[best].push_back(pair.Id);
         } else if (delay != kTaskNoMoreUpdates) {
             if (ResolveTask(pair.Id))
-                InsertTimed(best, pair.Id, pair.Due + uint32_t(delay));
+                InsertTimed(ZefTaskBand(best), pair.Id, pair.Due + uint32_t(delay));
         }
         if (m_Paused)
             return;
     }
 }
 
-void TaskManager::EveryFrameWalk(int band)
+void TaskManager::EveryFrameWalk(ZefTaskBand band)
 {
-    std::vector<TaskId>& list = m_EveryFrame[band];
+    std::vector<TaskId>& list = m_EveryFrame[int(band)];
     size_t i = 0;
     while (i < list.size()) {
         TaskId id = list[i];
@@ -421,11 +428,11 @@ ZefResult TaskManager::Update(const uint32_t* time)
     uint32_t now = *time;
     if (!m_Paused)
         TimedPass(now);
-    if (m_Timed[1].empty() && m_Timed[2].empty())
+    if (m_Timed[int(ZefTaskBand::Service)].empty() && m_Timed[int(ZefTaskBand::LogicEntity)].empty())
         m_CurrentTime = now;
     m_FrameTime = (now + (kTickMs - 1)) / kTickMs * kTickMs;
-    EveryFrameWalk(1);
-    EveryFrameWalk(3);
+    EveryFrameWalk(ZefTaskBand::Service);
+    EveryFrameWalk(ZefTaskBand::Other);
     ReleaseRemovedTasks();
     m_InPass = false;
     return S_OK;
@@ -433,12 +440,12 @@ ZefResult TaskManager::Update(const uint32_t* time)
 
 ZefResult TaskManager::ResetTime(uint32_t time)
 {
-    for (int band = 0; band < kBandCount; ++band) {
+    for (int band = 0; band < kZefTaskBandCount; ++band) {
         std::deque<TimedPair> old;
         old.swap(m_Timed[band]);
         for (const TimedPair& pair : old)
             if (ResolveTask(pair.Id))
-                InsertTimed(band, pair.Id, pair.Due == kNeverDue ? kNeverDue : time);
+                InsertTimed(ZefTaskBand(band), pair.Id, pair.Due == kNeverDue ? kNeverDue : time);
     }
     m_CurrentTime = time;
     m_FrameTime = time;
@@ -513,10 +520,10 @@ ZefResult TaskManager::GetScheduleText(XString& text) const
 {
     text = "";
     char line[64];
-    for (int band = 1; band <= 2; ++band) {
-        std::snprintf(line, sizeof line, "Category = %d\n", band);
+    for (const ZefTaskBand band : {ZefTaskBand::Service, ZefTaskBand::LogicEntity}) {
+        std::snprintf(line, sizeof line, "Category = %d\n", int(band));
         ZefResult result = text.Append(line);
-        for (const TimedPair& pair : m_Timed[band]) {
+        for (const TimedPair& pair : m_Timed[int(band)]) {
             Entry* e = ResolveTask(pair.Id);
             if (!e || ZefFailed(result))
                 continue;

@@ -27,7 +27,6 @@ class TaskManager : public ZefObjectBase
 {
     ZEF_DECLARE_CLASS(TaskManager, ZefNoParent, "{5a6e6562-6d68-4001-bb0a-d80e480ae8e2}")
 public:
-    static constexpr int kBandCount = 4;
     static constexpr uint32_t kTickMs = 20;
     static constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
 
@@ -76,8 +75,8 @@ public:
     ZefResult GetScheduleText(XString& text) const;
 
     // Capacities in use (after Init).
-    int GetBandBegin(int band) const { return m_BandBegin[band]; }
-    int GetBandEnd(int band) const { return m_BandEnd[band]; }
+    int GetBandBegin(ZefTaskBand band) const { return m_BandBegin[int(band)]; }
+    int GetBandEnd(ZefTaskBand band) const { return m_BandEnd[int(band)]; }
 
 private:
     struct Entry
@@ -100,19 +99,22 @@ private:
     void CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic);
     void DestroyTable();
     bool PairBefore(const TimedPair& fresh, const TimedPair& queued) const;
-    void InsertTimed(int band, TaskId id, uint32_t due);
+    void InsertTimed(ZefTaskBand band, TaskId id, uint32_t due);
     void TimedPass(uint32_t now);
-    void EveryFrameWalk(int band);
+    void EveryFrameWalk(ZefTaskBand band);
+    // The band whose table range holds the entry.
+    ZefTaskBand BandOfEntry(uint16_t index) const;
     // Hands the message to each child of parent (none when null) until one fails; answers the
     // last child's result, or result when no child took it.
     ZefResult SendToChildren(const Entry* parent, TaskMessage* message, ZefResult result);
 
     std::vector<Entry> m_Entries;
-    uint16_t m_FreeHead[kBandCount] = {};
-    uint16_t m_BandBegin[kBandCount] = {};
-    uint16_t m_BandEnd[kBandCount] = {};
-    std::deque<TimedPair> m_Timed[kBandCount]; // earliest first; pops at the front, most inserts near the back
-    std::vector<TaskId> m_EveryFrame[kBandCount];
+    // Indexed by int(ZefTaskBand).
+    uint16_t m_FreeHead[kZefTaskBandCount] = {};
+    uint16_t m_BandBegin[kZefTaskBandCount] = {};
+    uint16_t m_BandEnd[kZefTaskBandCount] = {};
+    std::deque<TimedPair> m_Timed[kZefTaskBandCount]; // earliest first; pops at the front, most inserts near the back
+    std::vector<TaskId> m_EveryFrame[kZefTaskBandCount];
     std::vector<BaseTask*> m_Removed; // counted; released at the end of the pass
 
     TaskMessageRing m_Ring;

@@ -101,7 +101,7 @@ ZefResult XRenderManager::SetDisplayListener(XDisplayListener* listener)
     return S_OK;
 }
 
-void* XRenderManager::GetGraphicalResourceManager()
+XUnknown* XRenderManager::GetGraphicalResourceManager()
 {
     return m_SceneBins;
 }

@@ -18,8 +18,13 @@ constexpr ZefResult ZEF_E_ENDOFDATA = int32_t(0x90000001u);
 constexpr ZefResult ZEF_E_BADSEEKORIGIN = int32_t(0x90000002u);
 constexpr ZefResult ZEF_E_SEEKPASTEND = int32_t(0x90000003u);
 constexpr ZefResult ZEF_E_OPENFAILED = int32_t(0x90000004u);
-// A handler's way to end a walk early; it carries the failure bit, so walks pass it on.
-constexpr ZefResult ZEF_S_NOHANDLER = int32_t(0x90000005u);
+// A handler's way to end a traversal early. It carries the failure bit on purpose: every
+// enclosing walk passes it on like an error, and only the code that started the walk (the
+// search action, the game's locator searches) turns it into success.
+constexpr ZefResult ZEF_E_STOPTRAVERSAL = int32_t(0x90000005u);
+// The design's name for the same status. Its "S_" says success but the value fails: new code
+// writes ZEF_E_STOPTRAVERSAL.
+constexpr ZefResult ZEF_S_NOHANDLER = ZEF_E_STOPTRAVERSAL;
 
 constexpr bool ZefSucceeded(ZefResult r) { return r >= 0; }
 constexpr bool ZefFailed(ZefResult r) { return r < 0; }

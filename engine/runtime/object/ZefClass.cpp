@@ -392,11 +392,13 @@ ZefClass* ZefSubclassIterator::Next()
     return m_current;
 }
 
-int ZefGetTaskBand(ZefObjectBase* object)
+ZefTaskBand ZefGetTaskBand(ZefObjectBase* object)
 {
     ZefClass* cls = object ? object->GetClass() : nullptr;
     int kind = cls ? cls->GetKind() : -1;
-    return kind == kZefKindService ? 1 : kind == kZefKindLogicEntity ? 2 : 3;
+    return kind == kZefKindService       ? ZefTaskBand::Service
+         : kind == kZefKindLogicEntity ? ZefTaskBand::LogicEntity
+                                       : ZefTaskBand::Other;
 }
 
 ZefClass* ZefFindClassByName(const char* name)

@@ -6,7 +6,7 @@ ZEF_IMPLEMENT_CLASS(XAction, ZefNoParent)
 
 ZefResult XActionStopTraversal(XAction*, XContainer*)
 {
-    return ZEF_S_NOHANDLER;
+    return ZEF_E_STOPTRAVERSAL;
 }
 
 XAction::XAction()

@@ -82,10 +82,10 @@ TEST_F(BaseTaskTest, ClassObjectsCarryKindBandAndMetaclass)
             EXPECT_STREQ(c.Class->GetClass()->GetName(), c.Meta);
         }
     }
-    EXPECT_EQ(MakeTask<SvcBeta>("s")->GetBand(), 1);
-    EXPECT_EQ(MakeTask<LogicBeta>("l")->GetBand(), 2);
-    EXPECT_EQ(MakeTask<GfxBeta>("g")->GetBand(), 3);
-    EXPECT_EQ(MakeTask<PlainTask>("p")->GetBand(), 3);
+    EXPECT_EQ(MakeTask<SvcBeta>("s")->GetBand(), ZefTaskBand::Service);
+    EXPECT_EQ(MakeTask<LogicBeta>("l")->GetBand(), ZefTaskBand::LogicEntity);
+    EXPECT_EQ(MakeTask<GfxBeta>("g")->GetBand(), ZefTaskBand::Other);
+    EXPECT_EQ(MakeTask<PlainTask>("p")->GetBand(), ZefTaskBand::Other);
 }
 
 TEST_F(BaseTaskTest, ListenersLinkedLastAreCalledFirstAndAFailureStopsTheRest)

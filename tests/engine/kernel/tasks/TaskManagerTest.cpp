@@ -270,7 +270,7 @@ TEST_F(TaskManagerTest, StaleIdsFindNothing)
 
 TEST_F(TaskManagerTest, AFullBandRefusesTheNextTask)
 {
-    int services = m_Manager->GetBandEnd(1) - m_Manager->GetBandBegin(1);
+    int services = m_Manager->GetBandEnd(ZefTaskBand::Service) - m_Manager->GetBandBegin(ZefTaskBand::Service);
     ASSERT_EQ(services, 80);
     std::vector<ZefPtr<SvcAlpha>> held;
     for (int i = 0; i < services; ++i) {

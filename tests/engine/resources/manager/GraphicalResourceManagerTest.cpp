@@ -2,6 +2,7 @@
 // the update lists, the scene bins the renderer reads, and shutting down.
 #include "tests/engine/resources/GraphicalResourceTestSupport.h"
 
+#include "engine/kernel/app/XAppRenderManager.h"
 #include "engine/resources/instances/ZefInstancePool.h"
 #include "engine/scene/actions/XCullSortAction.h"
 #include "engine/scene/data/attributes/XFog.h"
@@ -256,6 +257,22 @@ TEST_F(GrmTest, ShutdownNamesResourcesWithInstancesLeft)
     EXPECT_EQ(Grm->GetMaxInstances(kResourceKindNull), 400u);
     kept.Reset();
     EXPECT_EQ(Grm->GetFreeInstances(kResourceKindNull), 400u);
+}
+
+// The application keeps what the render manager answers as "the graphical resource manager":
+// it must be this manager, reachable through its interfaces, not some other part's address.
+TEST_F(GrmTest, TheRenderManagerAnswersThisManager)
+{
+    ZefPtr<XAppRenderManager> render;
+    ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+                                                   render.PutVoid()),
+              S_OK);
+    XUnknown* answer = render->GetGraphicalResourceManager();
+    ASSERT_NE(answer, nullptr);
+    XSceneBinSource* bins = nullptr;
+    ASSERT_EQ(answer->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&bins)), S_OK);
+    EXPECT_EQ(bins, static_cast<XSceneBinSource*>(Grm));
+    bins->Release();
 }
 
 } // namespace

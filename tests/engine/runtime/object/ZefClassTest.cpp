@@ -157,8 +157,8 @@ TEST_F(ZefClassTest, CreatingAChildInitialisesTheParentFirstAndOnce)
     EXPECT_EQ(TestDog::sClass.GetLiveCount(), 2);
     EXPECT_EQ(TestDog::sClass.FirstInstance(), dog2.Get());
     EXPECT_EQ(TestDog::sClass.FirstInstance()->NextInstance(), dog.Get());
-    EXPECT_EQ(ZefGetTaskBand(dog.Get()), 2);
-    EXPECT_EQ(ZefGetTaskBand(puppy.Get()), 3);
+    EXPECT_EQ(ZefGetTaskBand(dog.Get()), ZefTaskBand::LogicEntity);
+    EXPECT_EQ(ZefGetTaskBand(puppy.Get()), ZefTaskBand::Other);
 
     ZefSubclassIterator it;
     EXPECT_EQ(it.First(&TestAnimal::sClass, false), &TestDog::sClass);

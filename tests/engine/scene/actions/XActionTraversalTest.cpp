@@ -338,7 +338,7 @@ TEST(XActionTraversal, AHandlerThatStopsEndsTheWholeWalk)
 
     ZefPtr<TVisitAction> action = MakeVisitor();
     action->GetDispatchTable()->AddHandler(&XProxy::sClass, &XActionStopTraversal, kActionModeInherit);
-    EXPECT_EQ(action->Apply(root.Get()), ZEF_S_NOHANDLER);
+    EXPECT_EQ(action->Apply(root.Get()), ZEF_E_STOPTRAVERSAL);
     EXPECT_EQ(action->Visited, (Names{"before"}));
 }
 
