@@ -29,6 +29,13 @@ constexpr ZefResult ZEF_S_NOHANDLER = ZEF_E_STOPTRAVERSAL;
 constexpr bool ZefSucceeded(ZefResult r) { return r >= 0; }
 constexpr bool ZefFailed(ZefResult r) { return r < 0; }
 
+// For a run of steps that all go ahead whatever one answers: first keeps the earliest failure.
+constexpr void ZefKeepFirstFailure(ZefResult& first, ZefResult next)
+{
+    if (ZefSucceeded(first) && ZefFailed(next))
+        first = next;
+}
+
 // A 16-byte GUID in the usual in-memory layout: Data1..Data3 are little-endian numbers
 // when written to files, Data4 is a plain byte array.
 struct ZefGuid

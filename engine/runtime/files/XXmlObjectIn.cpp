@@ -176,7 +176,7 @@ XXmlObjectIn* XXmlObjectIn::Create()
 XXmlObjectIn::XXmlObjectIn()
 {
     m_objects.push_back(nullptr);
-    ZefGetCore()->QueryInterface(ZefClassRegistry::kIid, m_resolver.PutVoid());
+    (void)ZefGetCore()->QueryInterface(ZefClassRegistry::kIid, m_resolver.PutVoid()); // none: classes by name only
 }
 
 XXmlObjectIn::~XXmlObjectIn()
@@ -333,7 +333,7 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
         bool end = r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && got == 0);
         if (ZefFailed(r) && !end) {
             result = r;
-            Refuse("the archive's stream failed to read", "");
+            (void)Refuse("the archive's stream failed to read", "");
             break;
         }
         if (end)
@@ -341,7 +341,7 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
         if (XML_ParseBuffer(parser, int(got), end) != XML_STATUS_OK) {
             // Our own refusals stop the parser; expat's are reported here.
             if (m_parseState != kError)
-                Refuse("not well-formed XML:", XML_ErrorString(XML_GetErrorCode(parser)));
+                (void)Refuse("not well-formed XML:", XML_ErrorString(XML_GetErrorCode(parser)));
             result = E_FAIL;
             break;
         }
@@ -364,7 +364,7 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
 void XXmlObjectIn::OnDoctype()
 {
     // Archives carry no document type; its entity declarations are no business of a reader.
-    Refuse("document type declarations are not accepted", "");
+    (void)Refuse("document type declarations are not accepted", "");
     XML_StopParser(ParserOf(m_parser), XML_FALSE);
 }
 
@@ -421,7 +421,7 @@ void XXmlObjectIn::OnStartElement(const char* name, const char** attributes)
         break;
     }
     if (m_parseState == kError) {
-        Refuse("unexpected element", name);
+        (void)Refuse("unexpected element", name);
         XML_StopParser(ParserOf(m_parser), XML_FALSE);
     }
 }
@@ -453,7 +453,7 @@ void XXmlObjectIn::OnEndElement(const char* name)
         break;
     }
     if (m_parseState == kError) {
-        Refuse("unexpected end of element", name);
+        (void)Refuse("unexpected end of element", name);
         XML_StopParser(ParserOf(m_parser), XML_FALSE);
     }
 }
@@ -467,32 +467,32 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
         // Only container classes are made from archive text: nothing else can read itself, and
         // outside data must not bring arbitrary classes to life.
         if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass)) {
-            Refuse("Unable to resolve type", name);
+            (void)Refuse("Unable to resolve type", name);
             XML_StopParser(ParserOf(m_parser), XML_FALSE);
             return;
         }
         if (!m_budget.Take(cls, 1)) {
-            Refuse("more objects than one file may make, at element", name);
+            (void)Refuse("more objects than one file may make, at element", name);
             XML_StopParser(ParserOf(m_parser), XML_FALSE);
             return;
         }
         ZefObjectBase* created = cls->CreateInstance();
         void* asked = nullptr;
         if (created != nullptr)
-            created->QueryInterface(XContainer::kIid, &asked);
+            (void)created->QueryInterface(XContainer::kIid, &asked); // refused below when none
         if (asked == nullptr) {
             if (created != nullptr) {
                 created->AddRef();
                 created->Release();
             }
-            Refuse("could not create an object of class", name);
+            (void)Refuse("could not create an object of class", name);
             XML_StopParser(ParserOf(m_parser), XML_FALSE);
             return;
         }
         if (id != nullptr && id[0] != '\0') {
             if (!m_ids.emplace(id, uint32_t(m_objects.size())).second) {
                 static_cast<XContainer*>(asked)->Release();
-                Refuse("id used twice", id);
+                (void)Refuse("id used twice", id);
                 XML_StopParser(ParserOf(m_parser), XML_FALSE);
                 return;
             }
@@ -503,7 +503,7 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
     // Second pass: the same text, so the n-th object element is the n-th object made.
     uint32_t index = ++m_objectOrdinal;
     if (index >= m_objects.size() || std::strcmp(m_objects[index]->GetClass()->GetName(), name) != 0) {
-        Refuse("the archive changed between its two parses at element", name);
+        (void)Refuse("the archive changed between its two parses at element", name);
         XML_StopParser(ParserOf(m_parser), XML_FALSE);
         return;
     }
@@ -528,11 +528,17 @@ void XXmlObjectIn::EndObject(const char* name)
     if (m_pass != 2 || m_current == nullptr)
         return;
     if (m_currentName != name) {
-        Refuse("object element ends under another name", name);
+        (void)Refuse("object element ends under another name", name);
         return;
     }
     XContainer* object = m_current;
-    object->Read(this);
+    // Missing fields keep their values (and are reported to the listener); a field that cannot be
+    // read refuses the archive.
+    if (ZefFailed(object->Read(this)) && m_parseState != kError) {
+        (void)Refuse("a record could not be read, of class", name);
+        XML_StopParser(ParserOf(m_parser), XML_FALSE);
+        return;
+    }
     m_inGroup = false;
     m_group = -1;
     m_looseGroup.clear();
@@ -1038,7 +1044,7 @@ void XXmlObjectIn::WarnDanglingLink(const char* field, const std::string& id)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
-    ZefGetLogStream(kZefLogEngineSet, kZefLogWarning)
+    (void)ZefGetLogStream(kZefLogEngineSet, kZefLogWarning)
         ->Printf("XXmlObjectIn: field '%.64s' links to id '%s' that no object has; read as null (line %lu)\n",
                  field != nullptr ? field : "", shown.c_str(), line);
 }

@@ -26,7 +26,7 @@ class ZefLogFileTest : public streamtest::TempFolderTest
 protected:
     void TearDown() override
     {
-        ZefFileLoggingCleanup();
+        EXPECT_EQ(ZefFileLoggingCleanup(), S_OK);
         ZefSetLogFileKeepExisting(false);
         TempFolderTest::TearDown();
     }
@@ -80,7 +80,7 @@ TEST_F(ZefLogFileTest, OldLogIsDeletedAndCreatedAnew)
     ZefLogToFile("line\n");
     EXPECT_STREQ(ZefGetLogFileName(), "ZEF.log");
     EXPECT_EQ(ReadFile("ZEF.log"), "first line\n");
-    ZefFileLoggingCleanup();
+    EXPECT_EQ(ZefFileLoggingCleanup(), S_OK);
     ZefLogToFile("after clean-up\n");
     EXPECT_EQ(ReadFile("ZEF.log"), "first line\n");
 }
@@ -91,7 +91,7 @@ TEST_F(ZefLogFileTest, LogHeldByAnotherCopyFallsBackToNumberedNames)
     int other = open("ZEF.log", O_WRONLY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    ZefFileLoggingInit();
+    EXPECT_EQ(ZefFileLoggingInit(), S_OK);
     ZefLogToFile("second copy\n");
     EXPECT_STREQ(ZefGetLogFileName(), "ZEF1.log");
     EXPECT_EQ(ReadFile("ZEF1.log"), "second copy\n");
@@ -115,9 +115,9 @@ TEST_F(ZefLogFileTest, KeptLogIsEmptiedOnlyAboveHalfAMegabyte)
     for (const Case& c : cases) {
         WriteFile("ZEF.log", std::string(c.oldSize, 'o'));
         ZefSetLogFileKeepExisting(true);
-        ZefFileLoggingInit();
+        EXPECT_EQ(ZefFileLoggingInit(), S_OK);
         ZefLogToFile(line.c_str());
-        ZefFileLoggingCleanup();
+        EXPECT_EQ(ZefFileLoggingCleanup(), S_OK);
         EXPECT_EQ(fs::file_size("ZEF.log"), c.expectedSize) << c.name;
     }
 }
@@ -128,7 +128,7 @@ TEST_F(ZefLogFileTest, NoUsableNameLeavesFileLoggingOff)
     fs::create_directory("ZEF.log");
     for (int i = 1; i <= 9; ++i)
         fs::create_directory("ZEF" + std::to_string(i) + ".log");
-    ZefFileLoggingInit();
+    EXPECT_EQ(ZefFileLoggingInit(), S_OK);
     ZefLogToFile("still logged\n");
     EXPECT_STREQ(ZefGetLogFileName(), "");
     EXPECT_EQ(m_Lines, std::vector<std::string>{"still logged\n"});

@@ -36,8 +36,9 @@ TEST(XString, CopiesOfOneBufferOnSeveralThreadsKeepItsCountExact)
                 XString copy(name);
                 XString other;
                 other = copy;
-                if (i % 7 == t)
-                    other.AppendChar('!'); // a writer unshares its own copy only
+                if (i % 7 == t) {
+                    EXPECT_EQ(other.AppendChar('!'), S_OK); // a writer unshares its own copy only
+                }
             }
         });
     }
@@ -58,10 +59,10 @@ TEST(XString, WritersNeverChangeASharedBuffer)
     const Case cases[] = {
         {"ToUpper", [](XString& s) { s.ToUpper(); }, "ABC"},
         {"ToLower", [](XString& s) { s.ToLower(); }, "abc"},
-        {"SetLength", [](XString& s) { s.SetLength(1); }, "a"},
-        {"AppendChar", [](XString& s) { s.AppendChar('!'); }, "aBc!"},
-        {"Assign", [](XString& s) { s.Assign("xyz"); }, "xyz"},
-        {"AssignRightSelf", [](XString& s) { s.AssignRight(s, 2); }, "Bc"},
+        {"SetLength", [](XString& s) { EXPECT_EQ(s.SetLength(1), S_OK); }, "a"},
+        {"AppendChar", [](XString& s) { EXPECT_EQ(s.AppendChar('!'), S_OK); }, "aBc!"},
+        {"Assign", [](XString& s) { EXPECT_EQ(s.Assign("xyz"), S_OK); }, "xyz"},
+        {"AssignRightSelf", [](XString& s) { EXPECT_EQ(s.AssignRight(s, 2), S_OK); }, "Bc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,16 +106,16 @@ TEST(XString, ConstructorsAndAssignments)
     EXPECT_STREQ(XString(1.5), "1.500000");
 
     XString s("abcdef");
-    s.AssignRight(s, 3);
+    EXPECT_EQ(s.AssignRight(s, 3), S_OK);
     EXPECT_STREQ(s, "def");
     s = "abcdef";
-    s.AssignLeft(s, 2);
+    EXPECT_EQ(s.AssignLeft(s, 2), S_OK);
     EXPECT_STREQ(s, "ab");
-    s.AssignLeft(XString("xy"), 10);
+    EXPECT_EQ(s.AssignLeft(XString("xy"), 10), S_OK);
     EXPECT_STREQ(s, "xy");
     s = s; // self-assignment keeps the text
     EXPECT_STREQ(s, "xy");
-    s.Format("%s-%04d", "id", 7);
+    EXPECT_EQ(s.Format("%s-%04d", "id", 7), S_OK);
     EXPECT_STREQ(s, "id-0007");
 }
 
@@ -131,15 +132,15 @@ TEST(XString, AppendReusesAFullBufferOnlyWhenItFits)
     XString s("ab");
     EXPECT_EQ(s.GetCapacity(), 3); // exact size, no slack
     const char* before = s.GetText();
-    s.AppendChar('c');
+    EXPECT_EQ(s.AppendChar('c'), S_OK);
     EXPECT_NE(s.GetText(), before); // exactly full: a new buffer every time
     EXPECT_EQ(s.GetCapacity(), 4);
-    s.SetLength(1);
+    EXPECT_EQ(s.SetLength(1), S_OK);
     before = s.GetText();
-    s.AppendChar('z');
+    EXPECT_EQ(s.AppendChar('z'), S_OK);
     EXPECT_EQ(s.GetText(), before); // room left after SetLength: in place
     EXPECT_STREQ(s, "az");
-    s.Append(s); // appending itself
+    EXPECT_EQ(s.Append(s), S_OK); // appending itself
     EXPECT_STREQ(s, "azaz");
 }
 
@@ -175,7 +176,7 @@ TEST(XString, CharacterCounting)
     EXPECT_EQ(s.CharsToBytes(1), 1);
     EXPECT_EQ(s.CharsToBytes(2), 3);
     EXPECT_EQ(s.CharsToBytes(9), 3);
-    s.TruncateChars(1);
+    EXPECT_EQ(s.TruncateChars(1), S_OK);
     EXPECT_STREQ(s, "a");
 }
 
