@@ -5,6 +5,7 @@
 #include "engine/platform/process/PlatProcess.h"
 #include "engine/platform/thread/PlatInstanceLock.h"
 #include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <cstdio>
 #include <thread>
@@ -22,11 +23,16 @@ void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp)
     }
     int exitCode = 0;
     if (locked) {
-        ZefStartup();
-        const std::string line = ZefBuildCommandLine(argc, argv, kZefDefaultConfigName);
-        if (runApp(line.c_str()) != 0)
+        // A runtime that did not come up runs no game: its classes or units would be missing.
+        if (ZefFailed(ZefStartup())) {
+            ZefReportError("The engine's runtime did not start; the game does not run\n");
             exitCode = 1;
-        ZefShutdown();
+        } else {
+            const std::string line = ZefBuildCommandLine(argc, argv, kZefDefaultConfigName);
+            if (runApp(line.c_str()) != 0)
+                exitCode = 1;
+        }
+        (void)ZefShutdown(); // S_FALSE when the runtime is not running
         lock.Unlock();
     }
     std::fflush(stdout);

@@ -203,7 +203,8 @@ private:
                                uint32_t flags);
     XDataResource* Insert(const XString& name, uint16_t slot, DataResourceKind kind);
     bool CheckSection(XDataResource* resource, uint32_t* section, uint32_t flags);
-    ZefResult AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags);
+    // Values it cannot add are named in the load report.
+    void AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags);
     // E_FAIL (logged and reported, the graph's links cut) when what a bank file made holds a cycle.
     ZefResult RefuseCyclicBank(ZefObjectBase* root);
     XDataBank* CollectBank(uint32_t section, uint32_t mask, bool byMask);

@@ -46,7 +46,7 @@ TaskManager::TaskManager()
 
 TaskManager::~TaskManager()
 {
-    Shutdown();
+    (void)Shutdown(); // nothing to tell from a destructor
     if (s_pTaskManager == this)
         s_pTaskManager = nullptr;
 }
@@ -64,7 +64,7 @@ ZefResult TaskManager::Init()
 ZefResult TaskManager::Init(const TaskCapacities& capacities)
 {
     if (!m_Entries.empty())
-        Shutdown();
+        (void)Shutdown(); // cannot fail
     uint32_t maxTasks = capacities.MaxTasks;
     uint32_t maxLogic = capacities.MaxLogicTasks;
     uint32_t maxServices = capacities.MaxServiceTasks;
@@ -223,7 +223,8 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
     IntMessage local(kMsgInitialise, id);
     IntMessage* init = static_cast<IntMessage*>(m_Ring.Alloc(sizeof(IntMessage)));
     init = init ? new (init) IntMessage(kMsgInitialise, id) : &local;
-    task->HandleMessage(init);
+    // The task is in the table whatever its first handler answers; a failure is its own to report.
+    (void)task->HandleMessage(init);
     return id;
 }
 
@@ -266,7 +267,7 @@ void TaskManager::RemoveTask(TaskId id)
     TaskMessage local(kMsgCleanUp);
     TaskMessage* cleanUp = static_cast<TaskMessage*>(m_Ring.Alloc(sizeof(TaskMessage)));
     cleanUp = cleanUp ? new (cleanUp) TaskMessage(kMsgCleanUp) : &local;
-    task->HandleMessage(cleanUp);
+    (void)task->HandleMessage(cleanUp); // the task goes whatever its clean-up answers
 }
 
 void TaskManager::RemoveChildTasks(TaskId id)

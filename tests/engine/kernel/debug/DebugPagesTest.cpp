@@ -50,14 +50,14 @@ std::string Page(const char* path, ZefResult* result = nullptr)
         *result = r;
     void* data = nullptr;
     uint32_t capacity = 0;
-    out->GetBuffer(&data, &capacity);
+    EXPECT_EQ(out->GetBuffer(&data, &capacity), S_OK);
     return data != nullptr ? std::string(static_cast<const char*>(data), out->GetSize()) : std::string();
 }
 
 class DebugPagesTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ZefStartup(); }
+    static void SetUpTestSuite() { EXPECT_EQ(ZefStartup(), S_OK); }
     void SetUp() override { ASSERT_EQ(ZefSetUpDebugPages(), S_OK); }
 };
 
@@ -155,7 +155,7 @@ TEST_F(DebugPagesTest, CurlOnTheLoopbackServer)
         const std::string answer = curl(bad);
         EXPECT_EQ(answer.substr(answer.size() - 4), "|404") << bad << ": " << answer;
     }
-    server->Stop();
+    EXPECT_EQ(server->Stop(), S_OK);
 }
 
 TEST_F(DebugPagesTest, TheClassRegistryByCategory)
@@ -201,11 +201,13 @@ TEST(BrowseManager, LongestWholePathWinsWhicheverWasAddedFirst)
     ZefPtr<XCallbackPublisher> view(XCallbackPublisher::Create(nullptr));
     for (bool viewFirst : {true, false}) {
         ZefPtr<XBrowseManager> manager(static_cast<XBrowseManager*>(XBrowseManager::sClass.CreateInstance()));
-        if (viewFirst)
-            manager->AddPublisher(view.Get(), "view", "XImage_View");
-        manager->AddPublisher(image.Get(), "image", "XImage");
-        if (!viewFirst)
-            manager->AddPublisher(view.Get(), "view", "XImage_View");
+        if (viewFirst) {
+            EXPECT_EQ(manager->AddPublisher(view.Get(), "view", "XImage_View"), S_OK);
+        }
+        EXPECT_EQ(manager->AddPublisher(image.Get(), "image", "XImage"), S_OK);
+        if (!viewFirst) {
+            EXPECT_EQ(manager->AddPublisher(view.Get(), "view", "XImage_View"), S_OK);
+        }
         const char* rest = nullptr;
         XPublisher* found = manager->FindPublisher("XImage/0x1.html", &rest);
         EXPECT_EQ(found, static_cast<XPublisher*>(image.Get()));
@@ -244,19 +246,19 @@ TEST(DebugPagesLifetime, TheRootPublisherGoesAtShutDownAndComesBackAtStartUp)
 {
     EXPECT_EXIT(
         {
-            ZefStartup();
+            EXPECT_EQ(ZefStartup(), S_OK);
             bool ok = XRootPublisher::sClass.GetLiveCount() == 1;
             {
                 ErrorReportCapture capture;
-                ZefShutdown();
+                EXPECT_EQ(ZefShutdown(), S_OK);
                 ok = ok && XRootPublisher::sClass.GetLiveCount() == 0 && capture.Occurrences("XRootPublisher") == 0;
             }
-            ZefStartup();
+            EXPECT_EQ(ZefStartup(), S_OK);
             XHttpPageProvider* provider = ZefGetHttpPageProvider();
             ok = ok && XRootPublisher::sClass.GetLiveCount() == 1 && provider != nullptr;
             if (provider != nullptr)
                 provider->Release();
-            ZefShutdown();
+            EXPECT_EQ(ZefShutdown(), S_OK);
             ok = ok && XRootPublisher::sClass.GetLiveCount() == 0;
             std::exit(ok ? 0 : 1);
         },

@@ -41,7 +41,7 @@ std::string StreamText(XMemoryStream* stream)
 {
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
+    EXPECT_EQ(stream->GetBuffer(&buffer, &capacity), S_OK);
     return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
 }
 
@@ -79,7 +79,7 @@ TEST(StackTrace, CaptureStartsAtTheCallerAndSkipsWhatIsAsked)
     EXPECT_EQ(listing.find("ZefTraceTestInner"), std::string::npos) << listing;
     ZefPtr<XMemoryStream> skippedOut(XMemoryStream::Create());
     XTextStream skippedText(skippedOut.Get());
-    ZefWriteStackTrace(skipped, skippedText);
+    EXPECT_EQ(ZefWriteStackTrace(skipped, skippedText), S_OK);
     EXPECT_EQ(StreamText(skippedOut.Get())
                   .rfind("StackTrace_CaptureStartsAtTheCallerAndSkipsWhatIsAsked_Test::TestBody()", 0),
               0u);
@@ -108,7 +108,7 @@ TEST(StackTrace, OneCodeAddressIsItsSymbolAndALineEnd)
     ZefPtr<XMemoryStream> out(XMemoryStream::Create());
     XTextStream text(out.Get());
     const char* code = reinterpret_cast<const char*>(&ZefTraceTestOuter);
-    ZefWriteCodeAddress(text, code + 4);
+    EXPECT_EQ(ZefWriteCodeAddress(text, code + 4), S_OK);
     EXPECT_EQ(StreamText(out.Get()), "ZefTraceTestOuter+0x4\r\n");
 }
 
