@@ -32,8 +32,9 @@ int XGraphicalInstanceCore::Release()
 {
     m_RefCount = uint16_t((m_RefCount & ~kCountMask) | ((m_RefCount - 1) & kCountMask));
     const int count = m_RefCount & kCountMask;
+    // The instance is gone after this.
     if (count == 0)
-        OnFinalRelease();
+        (void)OnFinalRelease();
     return count;
 }
 
@@ -110,7 +111,8 @@ ZefResult XGraphicalInstanceCore::SetInheritMask(uint8_t mask)
     if (mask == m_InheritMask)
         return S_OK;
     m_InheritMask = mask;
-    SetPosition(m_Position.x, m_Position.y, m_Position.z, true);
+    // Placing cannot fail.
+    (void)SetPosition(m_Position.x, m_Position.y, m_Position.z, true);
     return S_OK;
 }
 
@@ -193,8 +195,9 @@ ZefResult XGraphicalInstanceCore::FullUpdate(Placement which)
             inherited.Multiply(inherited, m_ParentMatrix);
     }
     for (XGraphicalInstanceCore* child : m_Children) {
-        child->SetParentMatrix(inherited);
-        RefreshChild(child, which);
+        // Placing a child cannot fail.
+        (void)child->SetParentMatrix(inherited);
+        (void)RefreshChild(child, which);
     }
     return result;
 }
@@ -225,7 +228,8 @@ ZefResult XGraphicalInstanceCore::AttachChild(XGraphicalInstanceCore* child, con
     if (child == nullptr)
         return E_INVALIDARG;
     m_Children.push_back(child);
-    child->SetParent(this);
+    // Linking a child cannot fail.
+    (void)child->SetParent(this);
     return SetPosition(m_Position.x, m_Position.y, m_Position.z, true);
 }
 
@@ -235,7 +239,8 @@ ZefResult XGraphicalInstanceCore::DetachChild(XGraphicalInstanceCore* child)
     if (child == nullptr || it == m_Children.end())
         return E_FAIL;
     m_Children.erase(it);
-    child->SetParent(nullptr);
+    // Unlinking a child cannot fail.
+    (void)child->SetParent(nullptr);
     return S_OK;
 }
 
@@ -295,8 +300,9 @@ ZefResult XGraphicalInstanceCore::ResetCore()
     ZefResult result = S_OK;
     if (m_pParent != nullptr)
         result = m_pParent->DetachChild(this);
+    // A child of this instance can always be detached.
     while (!m_Children.empty())
-        DetachChild(m_Children.front());
+        (void)DetachChild(m_Children.front());
     m_Position = {0.0f, 0.0f, 0.0f};
     m_Rotation = {0.0f, 0.0f, 0.0f};
     m_Scale = {1.0f, 1.0f, 1.0f};

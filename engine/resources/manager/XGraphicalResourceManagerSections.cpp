@@ -83,8 +83,9 @@ ZefResult XGraphicalResourceManager::LoadLoose(SectionId section)
         if (m_Progress != nullptr)
             m_Progress(i, n);
     }
+    // A bundle that cannot be written says why; the section unloads anyway.
     if (m_WriteBundles)
-        SaveBundle(section, nullptr);
+        (void)SaveBundle(section, nullptr);
     for (uint32_t slot : slots)
         if (const ZefResult r = m_Names.At(slot)->PostLoad(); ZefFailed(r))
             result = r;
@@ -170,9 +171,10 @@ ZefResult XGraphicalResourceManager::BindBundle(SectionId section, ZefObjectBase
         if (ZefSucceeded(r))
             r = read->PostLoad();
         if (ZefFailed(r)) {
+            // Undoing what was bound: unloading cannot fail.
             for (size_t j = 0; j <= i; ++j)
                 if (bindings[j].Read->IsLoaded())
-                    bindings[j].Read->Unload();
+                    (void)bindings[j].Read->Unload();
             return r;
         }
     }
@@ -191,11 +193,17 @@ ZefResult XGraphicalResourceManager::SaveBundle(const SectionId& section, const 
     ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::sClass.CreateInstance()));
     if (!set)
         return E_OUTOFMEMORY;
-    if (!entry->Loaded)
-        LoadSection(s);
+    // A section that cannot be loaded or listed whole is not written: the bundle would lack it.
+    if (!entry->Loaded) {
+        const ZefResult loaded = LoadSection(s);
+        if (ZefFailed(loaded))
+            return loaded;
+    }
     for (uint32_t slot : SlotsOf(s)) {
         XBaseResourceDescriptor* d = m_Names.At(slot);
-        set->Add(kBundleEntryType, static_cast<XContainer*>(d), XString(d->GetName()));
+        const ZefResult added = set->Add(kBundleEntryType, static_cast<XContainer*>(d), XString(d->GetName()));
+        if (ZefFailed(added))
+            return added;
     }
     return ZefSaveObject(path.c_str(), set.Get());
 }
@@ -348,5 +356,5 @@ ZefResult XGraphicalResourceManager::SetSectionExplicit(const SectionId& section
 void XGraphicalResourceManager::PurgeCachedFiles()
 {
     if (XResourceManager* files = ZefGetResourceManager())
-        files->Purge(false);
+        (void)files->Purge(false); // purging the file cache cannot fail
 }

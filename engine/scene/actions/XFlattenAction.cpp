@@ -97,7 +97,8 @@ ZefResult XFlattenAction::PreApply(XContainer*)
     m_clone = ZefPtr<XCloneAction>(static_cast<XCloneAction*>(XCloneAction::sClass.CreateInstance()));
     if (m_clone.Get() == nullptr)
         return E_OUTOFMEMORY;
-    m_clone->SetCloneMode(XCloneAction::kCloneRoot);
+    // A fresh clone action takes any mode.
+    (void)m_clone->SetCloneMode(XCloneAction::kCloneRoot);
     return S_OK;
 }
 
@@ -144,8 +145,9 @@ void XFlattenAction::CloseCollection(bool keep)
         return;
     // When processing the owner's children copied it, the copy is what goes into the graph.
     auto* target = m_replacement.Get() != nullptr ? static_cast<XInteriorNode*>(m_replacement.Get()) : top.Owner;
+    // Cannot fail below an array's limit.
     for (const ZefPtr<XNode>& node : top.Nodes)
-        target->AddChild(node.Get());
+        (void)target->AddChild(node.Get());
 }
 
 ZefResult XFlattenAction::ProcessChildren(XInteriorNode* node, bool collect)
@@ -197,7 +199,8 @@ ZefResult XFlattenAction::ProcessChildren(XInteriorNode* node, bool collect)
                 }
                 target = static_cast<XInteriorNode*>(copy.Get());
             }
-            target->m_Children.Set(k, static_cast<XNode*>(replacement.Get()));
+            // The index is within the array it walks.
+            (void)target->m_Children.Set(k, static_cast<XNode*>(replacement.Get()));
         } else if (collect) {
             if (!dissolved)
                 m_collections.back().Nodes.emplace_back(child);
@@ -208,7 +211,7 @@ ZefResult XFlattenAction::ProcessChildren(XInteriorNode* node, bool collect)
     if (ZefSucceeded(result)) {
         auto* target = copy.Get() != nullptr ? static_cast<XInteriorNode*>(copy.Get()) : node;
         for (size_t i = removals.size(); i-- > 0;)
-            target->m_Children.Remove(removals[i]);
+            (void)target->m_Children.Remove(removals[i]);
     }
     block->Release();
     LeaveLevel();

@@ -65,9 +65,10 @@ ZefResult XSearchAction::GetSearchName(XString* out) const
     for (const XString& piece : m_pathNames) {
         if (piece.IsEmpty())
             continue;
+        // A name for people: a piece that does not fit is left out.
         if (!first)
-            out->AppendChar('|');
-        out->Append(piece);
+            (void)out->AppendChar('|');
+        (void)out->Append(piece);
         first = false;
     }
     return S_OK;

@@ -45,8 +45,8 @@ public:
     {
         ZefStopAttributeSlots();
         ZefStopActionSystem();
-        ZefGetCore()->ReleaseAllServices();
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
     }
 };
 
@@ -76,12 +76,13 @@ public:
     int Release() override { return 1; }
     ZefResult Initialise(XCullSortAction* cull) override
     {
-        cull->SetBinCount(141);
-        cull->SetDefaultBin(0, 0);
-        cull->SetDefaultBin(1, 1);
-        for (uint32_t i = 0; i < 70; ++i)
-            cull->SetBinSortMode(i, i & 1);
-        cull->SetBinSortMode(140, kCullSortHidden);
+        EXPECT_EQ(cull->SetBinCount(141), S_OK);
+        EXPECT_EQ(cull->SetDefaultBin(0, 0), S_OK);
+        EXPECT_EQ(cull->SetDefaultBin(1, 1), S_OK);
+        for (uint32_t i = 0; i < 70; ++i) {
+            EXPECT_EQ(cull->SetBinSortMode(i, i & 1), S_OK);
+        }
+        EXPECT_EQ(cull->SetBinSortMode(140, kCullSortHidden), S_OK);
         return S_OK;
     }
     ZefResult Update(float) override
@@ -112,10 +113,10 @@ public:
 inline ZefPtr<XCamera> PixelCamera(float width, float height, float x = 0.0f, float y = 0.0f)
 {
     ZefPtr<XCamera> camera(static_cast<XCamera*>(ZefCreateInstance(XCamera::kClassGuid)));
-    camera->SetFrustum({0.0f, width, 0.0f, height, 1.0f, 100.0f, true});
-    camera->SetPosition({x, y, 0.0f});
-    camera->SetTarget({x, y, -1.0f});
-    camera->SetUp({0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(camera->SetFrustum({0.0f, width, 0.0f, height, 1.0f, 100.0f, true}), S_OK);
+    EXPECT_EQ(camera->SetPosition({x, y, 0.0f}), S_OK);
+    EXPECT_EQ(camera->SetTarget({x, y, -1.0f}), S_OK);
+    EXPECT_EQ(camera->SetUp({0.0f, 1.0f, 0.0f}), S_OK);
     return camera;
 }
 
@@ -189,22 +190,23 @@ protected:
 
     void SetUp() override
     {
-        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
-                                             m_Manager.PutVoid());
+        ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+                                                       m_Manager.PutVoid()),
+                  S_OK);
         ASSERT_TRUE(m_Manager);
         m_Render = ZefGetRenderManager();
         m_Render->SetSceneBinSource(&m_Bins);
         XDisplaySettings settings;
         settings.Width = kWidth;
         settings.Height = kHeight;
-        m_Manager->SetDisplaySettings(&settings);
+        EXPECT_EQ(m_Manager->SetDisplaySettings(&settings), S_OK);
         ASSERT_EQ(m_Manager->Initialize(), S_OK);
     }
     void TearDown() override
     {
         if (m_Manager) {
             m_Render->SetSceneBinSource(nullptr);
-            m_Manager->Shutdown();
+            EXPECT_EQ(m_Manager->Shutdown(), S_OK);
         }
         m_Bins.Bins.clear();
         m_Manager.Reset();
@@ -212,10 +214,11 @@ protected:
     // Layer i sees scene bin i through cameras[i].
     void SetLayers(std::initializer_list<XCamera*> cameras)
     {
-        m_Manager->SetLayerCount(uint32_t(cameras.size()));
+        EXPECT_EQ(m_Manager->SetLayerCount(uint32_t(cameras.size())), S_OK);
         uint32_t i = 0;
-        for (XCamera* camera : cameras)
-            m_Manager->SetLayerCamera(i++, static_cast<ZefObjectBase*>(camera));
+        for (XCamera* camera : cameras) {
+            EXPECT_EQ(m_Manager->SetLayerCamera(i++, static_cast<ZefObjectBase*>(camera)), S_OK);
+        }
     }
     // Draws a frame and compares it with the reference lines (see compare_frame.py).
     void ExpectFrame(const std::string& name, const std::vector<std::string>& reference)

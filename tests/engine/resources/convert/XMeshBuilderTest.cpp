@@ -33,18 +33,18 @@ protected:
         XMeshBuilder::ResetTolerances();
         m_Builder = MakeScene<XMeshBuilder>();
         ASSERT_NE(m_Builder, nullptr);
-        m_Builder->SetMode(1);
+        EXPECT_EQ(m_Builder->SetMode(1), S_OK);
     }
     void TearDown() override { XMeshBuilder::ResetTolerances(); }
 
     void Polygon(const std::vector<Corner>& corners)
     {
-        m_Builder->BeginPolygon();
+        EXPECT_EQ(m_Builder->BeginPolygon(), S_OK);
         for (const Corner& c : corners) {
-            m_Builder->Colour(1, 1, 1, c.Alpha);
-            m_Builder->Vertex(c.X, c.Y, c.Z);
+            EXPECT_EQ(m_Builder->Colour(1, 1, 1, c.Alpha), S_OK);
+            EXPECT_EQ(m_Builder->Vertex(c.X, c.Y, c.Z), S_OK);
         }
-        m_Builder->EndPolygon();
+        EXPECT_EQ(m_Builder->EndPolygon(), S_OK);
     }
 
     std::vector<uint16_t> Indices(uint32_t mesh) const
@@ -89,8 +89,8 @@ TEST_F(MeshBuilderTest, QuadBecomesAFanOrTwoTriangles)
     EXPECT_EQ(fans->m_FanLength[0], 4);
     EXPECT_EQ(Indices(0), (std::vector<uint16_t>{0, 1, 2, 3}));
 
-    m_Builder->Clear();
-    m_Builder->ClearOption(kMeshBuildFans);
+    EXPECT_EQ(m_Builder->Clear(), S_OK);
+    EXPECT_EQ(m_Builder->ClearOption(kMeshBuildFans), S_OK);
     Polygon(quad);
     ASSERT_EQ(m_Builder->Build(), 1u);
     EXPECT_STREQ(m_Builder->GetMesh(0, nullptr)->GetClass()->GetName(), "XIndexedTriangleSet");
@@ -106,7 +106,7 @@ TEST_F(MeshBuilderTest, TranslucentCornersMakeASecondPassUnlessSinglePass)
     m_Builder->GetMesh(1, &translucent);
     EXPECT_EQ(translucent, 1);
 
-    m_Builder->SetSinglePass(1);
+    EXPECT_EQ(m_Builder->SetSinglePass(1), S_OK);
     ASSERT_EQ(m_Builder->Build(), 1u);
     m_Builder->GetMesh(0, &translucent);
     EXPECT_EQ(translucent, 0);
@@ -115,10 +115,10 @@ TEST_F(MeshBuilderTest, TranslucentCornersMakeASecondPassUnlessSinglePass)
 
 TEST_F(MeshBuilderTest, ColoursWeldOnlyWhenEqual)
 {
-    m_Builder->EnableAttribute(kMeshBuildColours);
+    EXPECT_EQ(m_Builder->EnableAttribute(kMeshBuildColours), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     Polygon({{0, 0, 0, 0.999f}, {1, 0, 0}, {1, 1, 0}});
-    m_Builder->SetSinglePass(1);
+    EXPECT_EQ(m_Builder->SetSinglePass(1), S_OK);
     ASSERT_EQ(m_Builder->Build(), 1u);
     EXPECT_EQ(VertexCount(0), 4u);
     const auto* colours = static_cast<const XColor4ubSet*>(m_Builder->GetMesh(0, nullptr)->m_ColorSet);
@@ -167,11 +167,12 @@ class MeshBuilderAttributes : public MeshBuilderTest, public testing::WithParamI
 
 TEST_P(MeshBuilderAttributes, SetsFollowTheEnabledAttributes)
 {
-    for (uint32_t bit : GetParam().Bits)
-        m_Builder->EnableAttribute(bit);
-    m_Builder->Normal(0, 0, 1);
-    m_Builder->TexCoord(0.25f, 0.75f, 0);
-    m_Builder->TexCoord(0.5f, 0.5f, 1);
+    for (uint32_t bit : GetParam().Bits) {
+        EXPECT_EQ(m_Builder->EnableAttribute(bit), S_OK);
+    }
+    EXPECT_EQ(m_Builder->Normal(0, 0, 1), S_OK);
+    EXPECT_EQ(m_Builder->TexCoord(0.25f, 0.75f, 0), S_OK);
+    EXPECT_EQ(m_Builder->TexCoord(0.5f, 0.5f, 1), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     ASSERT_EQ(m_Builder->Build(), 1u);
     XIndexedGeoSet* mesh = m_Builder->GetMesh(0, nullptr);
@@ -210,8 +211,8 @@ TEST_F(MeshBuilderTest, VertexStreamMakesATriangleOfEveryThreeVertices)
     EXPECT_EQ(stream->SetAttribute(9, unknown), E_INVALIDARG);
     for (int i = 0; i < 6; ++i) {
         const float position[3] = {float(i), float(i * i), 0};
-        stream->SetAttribute(kMeshVertexPosition, position);
-        stream->EmitVertex();
+        EXPECT_EQ(stream->SetAttribute(kMeshVertexPosition, position), S_OK);
+        EXPECT_EQ(stream->EmitVertex(), S_OK);
     }
     EXPECT_EQ(m_Builder->GetPolygonCount(), 2u);
     ASSERT_EQ(m_Builder->Build(), 1u);
@@ -237,10 +238,10 @@ TEST_F(MeshBuilderTest, MeshesBeyondSixteenBitIndicesAreSplit)
 
 TEST_F(MeshBuilderTest, NothingIsBuiltOutsideModeOne)
 {
-    m_Builder->SetMode(0);
+    EXPECT_EQ(m_Builder->SetMode(0), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     EXPECT_EQ(m_Builder->Build(), 0u);
-    m_Builder->SetMode(1);
+    EXPECT_EQ(m_Builder->SetMode(1), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}}); // too few corners: dropped
     EXPECT_EQ(m_Builder->Build(), 1u);
     EXPECT_EQ(m_Builder->GetMesh(0, nullptr)->m_PrimitiveCount, 1u);

@@ -25,12 +25,12 @@ protected:
         root->SetCore(core.Get());
         left = MakeScene<XInteriorNode>();
         right = MakeScene<XInteriorNode>();
-        root->AddChild(left.Get());
-        root->AddChild(right.Get());
+        EXPECT_EQ(root->AddChild(left.Get()), S_OK);
+        EXPECT_EQ(root->AddChild(right.Get()), S_OK);
         shape = MakeScene<XShape>();
         shape->m_Name = "shape";
-        left->AddChild(shape.Get());
-        right->AddChild(shape.Get());
+        EXPECT_EQ(left->AddChild(shape.Get()), S_OK);
+        EXPECT_EQ(right->AddChild(shape.Get()), S_OK);
         geometry = MakeScene<XTriangleSet>();
         shader = MakeScene<XSimpleShader>();
         texture = MakeScene<XTextureMap>();
@@ -45,7 +45,7 @@ protected:
 
     XGroup* CloneRoot(uint32_t mode)
     {
-        clone->SetCloneMode(mode);
+        EXPECT_EQ(clone->SetCloneMode(mode), S_OK);
         EXPECT_EQ(clone->Apply(root.Get()), S_OK);
         return static_cast<XGroup*>(clone->GetResult());
     }
@@ -113,13 +113,13 @@ TEST_F(CloneActionTest, FullModeCopiesASharedContainerOnce)
 
 TEST_F(CloneActionTest, SharedClassesStaySharedInEveryMode)
 {
-    clone->AddSharedClass(&XImage::sClass);
+    EXPECT_EQ(clone->AddSharedClass(&XImage::sClass), S_OK);
     XShape* copied = ShapeUnder(CloneRoot(XCloneAction::kCloneAll), 0);
     EXPECT_NE(copied->m_Shader, shader.Get());
     EXPECT_EQ(ImageOf(copied), image.Get());
     // A shared base class shares its subclasses too.
-    clone->ClearSharedClasses();
-    clone->AddSharedClass(&XTextureStage::sClass);
+    EXPECT_EQ(clone->ClearSharedClasses(), S_OK);
+    EXPECT_EQ(clone->AddSharedClass(&XTextureStage::sClass), S_OK);
     copied = ShapeUnder(CloneRoot(XCloneAction::kCloneAll), 0);
     EXPECT_EQ(static_cast<XSimpleShader*>(copied->m_Shader)->m_TextureStages[0], texture.Get());
 }
@@ -133,7 +133,7 @@ TEST_F(CloneActionTest, FilterHasTheLastWord)
             return userValue == 7 && container->GetClass()->IsDerivedFrom(&XShape::sClass);
         }
     };
-    clone->SetCloneFilter(&Seen::CopyShapesOnly, 7);
+    EXPECT_EQ(clone->SetCloneFilter(&Seen::CopyShapesOnly, 7), S_OK);
     XGroup* copy = CloneRoot(XCloneAction::kCloneNodes);
     // The root itself is refused by the filter: the shared root walks on nowhere.
     EXPECT_EQ(copy, root.Get());
@@ -144,7 +144,7 @@ TEST_F(CloneActionTest, FilterHasTheLastWord)
 
 TEST_F(CloneActionTest, NullReferencesAndElementsStayNull)
 {
-    left->m_Children.Append(nullptr);
+    EXPECT_EQ(left->m_Children.Append(nullptr), S_OK);
     shape->SetShader(nullptr);
     XGroup* copy = CloneRoot(XCloneAction::kCloneAll);
     auto* copiedLeft = static_cast<XInteriorNode*>(copy->GetChild(0));
@@ -155,11 +155,11 @@ TEST_F(CloneActionTest, NullReferencesAndElementsStayNull)
 
 TEST_F(CloneActionTest, LoopIsCopiedAsALoop)
 {
-    right->AddChild(root.Get()); // root -> right -> root
+    EXPECT_EQ(right->AddChild(root.Get()), S_OK); // root -> right -> root
     XGroup* copy = CloneRoot(XCloneAction::kCloneAll);
     auto* copiedRight = static_cast<XInteriorNode*>(copy->GetChild(1));
     EXPECT_EQ(copiedRight->GetChild(1), copy);
     // Let go of both loops.
-    copiedRight->m_Children.Remove(1);
-    right->m_Children.Remove(1);
+    EXPECT_EQ(copiedRight->m_Children.Remove(1), S_OK);
+    EXPECT_EQ(right->m_Children.Remove(1), S_OK);
 }

@@ -75,7 +75,7 @@ protected:
     }
     ZefResult Flatten(XContainer* root, uint32_t mode)
     {
-        flatten->SetFlattenMode(mode);
+        EXPECT_EQ(flatten->SetFlattenMode(mode), S_OK);
         return flatten->Apply(root);
     }
     ZefPtr<XFlattenAction> flatten;
@@ -87,11 +87,11 @@ TEST_F(FlattenActionTest, BakingMovesCoordinatesDropsTheCoreAndSparesSharedSourc
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> moved = GroupWith(Translation(1, 2, 3).Get());
     ZefPtr<XShape> shape = Triangle("tri");
-    moved->AddChild(shape.Get());
-    root->AddChild(moved.Get());
+    EXPECT_EQ(moved->AddChild(shape.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(moved.Get()), S_OK);
     // Another graph shares the group and its shape.
     ZefPtr<XGroup> other = MakeScene<XGroup>();
-    other->AddChild(moved.Get());
+    EXPECT_EQ(other->AddChild(moved.Get()), S_OK);
     XCoord3fSet* source = CoordsOf(shape.Get());
 
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
@@ -116,7 +116,7 @@ TEST_F(FlattenActionTest, NormalsFollowTheInverseTranspose)
     ZefPtr<XMatrix> squash = MakeScene<XMatrix>();
     squash->m_Matrix.SetScale(1, 1, 0.5f);
     ZefPtr<XGroup> root = GroupWith(squash.Get());
-    root->AddChild(Triangle("tri").Get());
+    EXPECT_EQ(root->AddChild(Triangle("tri").Get()), S_OK);
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     auto* set = static_cast<XGeoSet*>(static_cast<XShape*>(root->GetChild(0))->m_Geometry);
     EXPECT_EQ(static_cast<XNormal3fSet*>(set->m_NormalSet)->m_Normal[0], XVector3(0, 0, 2));
@@ -129,9 +129,9 @@ TEST_F(FlattenActionTest, KeptCoreStaysAndRestartsTheAccumulation)
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> animated = GroupWith(kept.Get());
     ZefPtr<XGroup> inner = GroupWith(Translation(1, 0, 0).Get());
-    inner->AddChild(Triangle("tri").Get());
-    animated->AddChild(inner.Get());
-    root->AddChild(animated.Get());
+    EXPECT_EQ(inner->AddChild(Triangle("tri").Get()), S_OK);
+    EXPECT_EQ(animated->AddChild(inner.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(animated.Get()), S_OK);
 
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     auto* keptGroup = static_cast<XGroup*>(root->GetChild(0));
@@ -146,8 +146,8 @@ TEST_F(FlattenActionTest, IdentityCoreBakesNothingButIsRemoved)
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> group = GroupWith(Translation(0, 0, 0).Get());
     ZefPtr<XShape> shape = Triangle("tri");
-    group->AddChild(shape.Get());
-    root->AddChild(group.Get());
+    EXPECT_EQ(group->AddChild(shape.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(group.Get()), S_OK);
     XCoord3fSet* source = CoordsOf(shape.Get());
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     EXPECT_EQ(root->GetChild(0), group.Get());
@@ -161,13 +161,13 @@ TEST_F(FlattenActionTest, DissolvedNodeHandsItsChildrenToTheGroup)
     ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
     ZefPtr<XInteriorNode> deeper = MakeScene<XInteriorNode>();
     nested->m_Name = "nested";
-    root->AddChild(Triangle("a").Get());
-    root->AddChild(nested.Get());
-    root->AddChild(Triangle("d").Get());
-    nested->AddChild(Triangle("b").Get());
-    nested->AddChild(deeper.Get());
-    deeper->AddChild(Triangle("c").Get());
-    nested->m_Children.Append(nullptr);
+    EXPECT_EQ(root->AddChild(Triangle("a").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(nested.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(Triangle("d").Get()), S_OK);
+    EXPECT_EQ(nested->AddChild(Triangle("b").Get()), S_OK);
+    EXPECT_EQ(nested->AddChild(deeper.Get()), S_OK);
+    EXPECT_EQ(deeper->AddChild(Triangle("c").Get()), S_OK);
+    EXPECT_EQ(nested->m_Children.Append(nullptr), S_OK);
 
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kDissolveNodes), S_OK);
     EXPECT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"a", "d", "b", "c"}));
@@ -177,9 +177,9 @@ TEST_F(FlattenActionTest, RootIsChangedInPlaceWithBothModes)
 {
     ZefPtr<XGroup> root = GroupWith(Translation(0, 0, 7).Get());
     ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
-    nested->AddChild(Triangle("b").Get());
-    root->AddChild(Triangle("a").Get());
-    root->AddChild(nested.Get());
+    EXPECT_EQ(nested->AddChild(Triangle("b").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(Triangle("a").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(nested.Get()), S_OK);
 
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), S_OK);
     EXPECT_EQ(flatten->GetFlattenMode(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes);
@@ -194,7 +194,7 @@ TEST_F(FlattenActionTest, PackedCoordinatesCannotBeBaked)
     ZefPtr<XGroup> root = GroupWith(Translation(1, 0, 0).Get());
     ZefPtr<XShape> shape = Triangle("packed");
     static_cast<XGeoSet*>(shape->m_Geometry)->SetCoordSet(MakeScene<XCoord3sSet>().Get());
-    root->AddChild(shape.Get());
+    EXPECT_EQ(root->AddChild(shape.Get()), S_OK);
     EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), E_FAIL);
     EXPECT_NE(root->GetCore(), nullptr);
 }
@@ -203,9 +203,9 @@ TEST_F(FlattenActionTest, GraphThatLoopsBackEndsWithAnError)
 {
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XInteriorNode> node = MakeScene<XInteriorNode>();
-    root->AddChild(node.Get());
-    node->AddChild(root.Get());
+    EXPECT_EQ(root->AddChild(node.Get()), S_OK);
+    EXPECT_EQ(node->AddChild(root.Get()), S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kDissolveNodes), E_FAIL);
-    node->m_Children.Remove(0);
+    EXPECT_EQ(node->m_Children.Remove(0), S_OK);
 }

@@ -302,7 +302,7 @@ TEST(XSceneClasses, ShapesFromOlderLayoutsKeepTheFieldsTheyDidNotHave)
     ZefPtr<XParameterChunk> chunk = MakeScene<XParameterChunk>();
     written->m_Flags = 0x2;
     written->m_SortKey = 77;
-    written->m_Parameters.Append(chunk.Get());
+    EXPECT_EQ(written->m_Parameters.Append(chunk.Get()), S_OK);
     written->m_Name = "shape";
     const std::vector<TapeEntry> tape = WriteShape(written.Get());
 
@@ -335,6 +335,8 @@ TEST(XSceneClasses, ShapesFromOlderLayoutsKeepTheFieldsTheyDidNotHave)
 
 TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
 {
+    // The records are read back in the layout they were written in (a shape's newest is 3).
+    constexpr uint8_t kNewestLayout = 3;
     struct Case
     {
         const char* Field;
@@ -343,11 +345,11 @@ TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
         std::function<uint32_t(XContainer*)> NullElements;
     };
     ZefPtr<XInteriorNode> interior = MakeScene<XInteriorNode>();
-    interior->AddChild(MakeScene<XShape>().Get());
+    EXPECT_EQ(interior->AddChild(MakeScene<XShape>().Get()), S_OK);
     ZefPtr<XLightScope> scope = MakeScene<XLightScope>();
-    scope->m_Lights.Append(MakeScene<XPointLight>().Get());
+    EXPECT_EQ(scope->m_Lights.Append(MakeScene<XPointLight>().Get()), S_OK);
     ZefPtr<XSkinShape> skin = MakeScene<XSkinShape>();
-    skin->m_Bones.Append(MakeScene<XBone>().Get());
+    EXPECT_EQ(skin->m_Bones.Append(MakeScene<XBone>().Get()), S_OK);
     auto nulls = [](const MFieldSlot& slot) {
         uint32_t n = 0;
         for (uint32_t i = 0; i < slot.GetCount(); ++i)
@@ -369,7 +371,7 @@ TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
         // The good stored record reads back whole.
         {
             ZefPtr<XContainer> copy(static_cast<XContainer*>(c.Written->GetClass()->CreateInstance()));
-            PlaybackInputStream in(out.Tape);
+            PlaybackInputStream in(out.Tape, kNewestLayout);
             EXPECT_EQ(copy->Read(&in), S_OK);
             EXPECT_EQ(c.NullElements(copy.Get()), 0u);
         }
@@ -383,7 +385,7 @@ TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
         }
         ASSERT_TRUE(replaced);
         ZefPtr<XContainer> read(static_cast<XContainer*>(c.Written->GetClass()->CreateInstance()));
-        PlaybackInputStream in(out.Tape);
+        PlaybackInputStream in(out.Tape, kNewestLayout);
         ErrorReportCapture errors;
         EXPECT_EQ(read->Read(&in), E_NOINTERFACE);
         EXPECT_EQ(errors.Occurrences("refuses an object of class"), 1);
@@ -397,13 +399,13 @@ TEST(XSceneClasses, ASharedChildLivesUntilEveryParentDropsIt)
     ZefPtr<XGroup> b = MakeScene<XGroup>();
     XShape* shared = ZefNewSceneObject<XShape>();
     const int before = XShape::sClass.GetLiveCount();
-    a->AddChild(shared);
-    b->AddChild(shared);
+    EXPECT_EQ(a->AddChild(shared), S_OK);
+    EXPECT_EQ(b->AddChild(shared), S_OK);
     EXPECT_EQ(shared->GetRefCount(), 2);
     a.Reset();
     EXPECT_EQ(XShape::sClass.GetLiveCount(), before);
     EXPECT_EQ(shared->GetRefCount(), 1);
-    b->m_Children.Remove(0);
+    EXPECT_EQ(b->m_Children.Remove(0), S_OK);
     EXPECT_EQ(XShape::sClass.GetLiveCount(), before - 1);
 }
 
