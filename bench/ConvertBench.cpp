@@ -140,8 +140,9 @@ constexpr uint32_t kSkinKept = 3;
 void StartActionsOnce()
 {
     static const bool started = [] {
-        ZefRegisterPendingClasses();
-        ZefFileStaticRegistrations();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
+        (void)ZefFileStaticRegistrations();
         // The class tables go before the classes do.
         std::atexit([] { ZefStopActionSystem(); });
         return ZefSucceeded(ZefStartActionSystem());
@@ -175,7 +176,7 @@ void BM_PalettedSkinning(benchmark::State& state)
     shape->SetGeometry(triangles.Get());
     ZefPtr<XToPalettedSkinningAction> action(
         static_cast<XToPalettedSkinningAction*>(XToPalettedSkinningAction::CreateObject()));
-    action->SetMaxWeights(kSkinKept);
+    (void)action->SetMaxWeights(kSkinKept);
     for (auto _ : state) {
         // Each pass converts the original weights afresh (a paletted set is left alone).
         triangles->SetWeightSet(weights.Get());

@@ -40,33 +40,34 @@ struct BenchContext
 {
     BenchContext()
     {
-        ZefRegisterPendingClasses();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
         context = XLuaContext::Create();
-        context->Initialise();
+        (void)context->Initialise();
         context->AddLibrary(XLuaBaseLibrary::kClassGuid);
         context->AddLibrary(XLuaCtrLibrary::kClassGuid);
         unit = static_cast<BenchUnit*>(BenchUnit::sClass.CreateInstance());
-        context->GetContainerLibrary()->PushContainer(unit.Get());
+        (void)context->GetContainerLibrary()->PushContainer(unit.Get());
         lua_setglobal(context->GetState(), "unit");
         const char* code =
             "plain = {Health = 100, Speed = 1}\n"
             "function Touch(t) for i = 1, 100 do t.Health = t.Health + 1; t.Speed = t.Speed * 1 end end\n"
             "function Nothing() end\n"
             "function Handler() local t = {} for i = 1, 50 do t[i % 8] = {i} end end\n";
-        context->ExecuteBuffer(code, std::strlen(code));
+        (void)context->ExecuteBuffer(code, std::strlen(code));
     }
     ~BenchContext()
     {
         unit.Reset();
         context.Reset();
-        ZefGetCore()->ReleaseAllServices();
+        (void)ZefGetCore()->ReleaseAllServices();
     }
     void Call(const char* function, const char* argument)
     {
         lua_State* L = context->GetState();
         lua_getglobal(L, function);
         lua_getglobal(L, argument);
-        context->ProtectedCall(1, 0);
+        (void)context->ProtectedCall(1, 0);
     }
     ZefPtr<XLuaContext> context;
     ZefPtr<BenchUnit> unit;
@@ -94,7 +95,7 @@ void BM_ContextCallFunction(benchmark::State& state)
 {
     BenchContext bench;
     for (auto _ : state)
-        bench.context->CallFunction("Nothing");
+        (void)bench.context->CallFunction("Nothing");
 }
 BENCHMARK(BM_ContextCallFunction);
 
@@ -116,7 +117,7 @@ void BM_ContextCallHandler(benchmark::State& state)
 {
     BenchContext bench;
     for (auto _ : state)
-        bench.context->CallFunction("Handler");
+        (void)bench.context->CallFunction("Handler");
 }
 BENCHMARK(BM_ContextCallHandler);
 

@@ -35,16 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    // A fuzz run feeds the readers; their status is not what it checks.
     if (size != 0)
-        stream->Write(data, uint32_t(size), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+        (void)stream->Write(data, uint32_t(size), nullptr);
+    (void)stream->Seek(0, kZefSeekSet, nullptr);
     const bool binary = size >= 4 && std::memcmp(data, "MOIK", 4) == 0;
     ZefPtr<XObjectInputStream> reader;
     if (binary)
         reader = XBinaryObjectIn::Create();
     else
         reader = XXmlObjectIn::Create();
-    reader->SetStream(stream.Get());
+    (void)reader->SetStream(stream.Get());
     ZefPtr<XDataResourceManager> manager(
         static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
     const uint32_t before = manager->GetResourceCount();

@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1u << 20)
         return 0;
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    // A fuzz run feeds the readers; their status is not what it checks.
     if (size != 0)
-        memory->Write(data, uint32_t(size), nullptr);
-    memory->Seek(0, kZefSeekSet, nullptr);
+        (void)memory->Write(data, uint32_t(size), nullptr);
+    (void)memory->Seek(0, kZefSeekSet, nullptr);
     ZefPtr<XRtgLoader> loader(static_cast<XRtgLoader*>(XRtgLoader::CreateObject()));
     XGraphSet* graphSet = nullptr;
     const ZefResult result = loader->Load(memory.Get(), &graphSet);

@@ -28,20 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1u << 20)
         return 0;
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    // A fuzz run feeds the readers; their status is not what it checks.
     if (size != 0)
-        memory->Write(data, uint32_t(size), nullptr);
-    memory->Seek(0, kZefSeekSet, nullptr);
+        (void)memory->Write(data, uint32_t(size), nullptr);
+    (void)memory->Seek(0, kZefSeekSet, nullptr);
     ZefPtr<XBinaryObjectIn> reader;
     if (size != 0 && data[0] == 0xD1) {
         static const ZefGuid* const kTable[] = {BfShape::sClass.GetGuid(), BfEmpty::sClass.GetGuid(),
                                                 BfNode::sClass.GetGuid(), BfAllTypes::sClass.GetGuid(), nullptr};
         XValidatingObjectInputStream* compact = XValidatingObjectInputStream::Create();
-        compact->SetClassTable(kTable);
+        (void)compact->SetClassTable(kTable);
         reader = compact;
     } else {
         reader = XBinaryObjectIn::Create();
     }
-    reader->SetStream(memory.Get());
+    (void)reader->SetStream(memory.Get());
     ZefObjectBase* root = nullptr;
     ZefResult r = reader->ReadReference(&root, nullptr);
     if (ZefFailed(r) && root != nullptr)

@@ -25,7 +25,8 @@ bool SetUpOnce()
     // The directory reader prints a line per archive.
     std::freopen("/dev/null", "w", stdout);
     // The zip manager is a service of the core: let it go before the live-instance check at exit.
-    std::atexit([] { ZefGetCore()->ReleaseAllServices(); });
+    // A fuzz run feeds the readers; their status is not what it checks.
+    (void)std::atexit([] { ZefGetCore()->ReleaseAllServices(); });
     return true;
 }
 } // namespace
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
     if (size != 0)
-        stream->Write(data, uint32_t(size), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+        (void)stream->Write(data, uint32_t(size), nullptr);
+    (void)stream->Seek(0, kZefSeekSet, nullptr);
     XZipManager* manager = ZefGetZipManager();
     ZefPtr<XZipArchive> archive;
     if (ZefFailed(manager->OpenArchiveStream(stream.Get(), archive.Put())))

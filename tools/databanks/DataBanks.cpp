@@ -93,7 +93,8 @@ public:
             Check(m_Manager->AddResource(XString(name.c_str()), record.Get(), m_Section, 0), name);
         m_Records.clear();
         const ZefResult r = m_Manager->SaveBank(path.c_str(), m_Section, kADR_XmlFormat);
-        m_Manager->ClearBank(m_Section);
+        // The section is cleared for the next bank whatever the save answered.
+        (void)m_Manager->ClearBank(m_Section);
         if (ZefFailed(r))
             std::fprintf(stderr, "databanks: cannot write %s\n", path.c_str());
         return m_Ok && ZefSucceeded(r);
@@ -471,7 +472,8 @@ void FillDefaultSave(Bank& bank)
             settings->m_Ammo = stock.Ammo;
             settings->m_Delay = stock.Delay;
         }
-        locked->m_Schemes.Append(scheme.Get());
+        // Cannot fail below an array's limit.
+        (void)locked->m_Schemes.Append(scheme.Get());
     }
     bank.AddNew<SchemeColective>("DATA.Schemes");
 
@@ -482,7 +484,7 @@ void FillDefaultSave(Bank& bank)
     weapon->m_Name = "FETXT.Factory.Blaster";
     blaster->m_Weapon.Set(weapon.Get());
     blaster->m_Cluster.Set(New<WeaponFactoryContainer>().Get());
-    lockedWeapons->m_Weapons.Append(blaster.Get());
+    (void)lockedWeapons->m_Weapons.Append(blaster.Get());
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
 }
@@ -629,8 +631,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const int status = convert ? ConvertBank(argv[2], argv[3]) : WriteDefaultBanks(argv[1]);
-    ZefStorageCleanup();
-    ZefGetCore()->ReleaseAllServices();
-    ZefShutdown();
+    // Shut-down goes on through every step whatever one answers.
+    (void)ZefStorageCleanup();
+    (void)ZefGetCore()->ReleaseAllServices();
+    (void)ZefShutdown();
     return status;
 }

@@ -19,9 +19,10 @@ ZefResult BrantleApp::AppInit()
     // The game's data folder, when there is one in the working folder, is searched first; the
     // data banks are found by their names in its bank folders.
     ZefSuppressOpenFailureReports(1);
-    MountBundle("Data");
-    MountBundle("Data/Tweak");
-    MountBundle("Data/Language");
+    // A folder that is not there is no error: the data may come from bundles mounted later.
+    (void)MountBundle("Data");
+    (void)MountBundle("Data/Tweak");
+    (void)MountBundle("Data/Language");
     ZefSuppressOpenFailureReports(-1);
     const ZefResult r = Super_t::AppInit();
     if (ZefFailed(r)) {
@@ -45,8 +46,9 @@ ZefResult BrantleApp::PreRun()
     if (ZefFailed(r) || !m_ShowOverlay)
         return r;
     // Without its font the game still runs; the overlay reports why it shows nothing.
+    // Cannot fail.
     if (CreateDebugText(kOverlayFont) == S_OK)
-        ShowDebugText(true);
+        (void)ShowDebugText(true);
     return r;
 }
 
@@ -55,14 +57,16 @@ ZefResult BrantleApp::Update(uint32_t elapsedMs)
     const ZefHeapStatistics stats = ZefHeapStats();
     const double percent =
         stats.reservedBytes > 0 ? 100.0 * double(stats.freeBytes) / double(stats.reservedBytes) : 0.0;
-    m_Statistics.Printf("Heap free:  %.2f%%  -  %dKb\n", percent, int(stats.freeBytes / 1024));
+    // The statistics line is for people: one that does not fit is cut.
+    (void)m_Statistics.Printf("Heap free:  %.2f%%  -  %dKb\n", percent, int(stats.freeBytes / 1024));
     return Super_t::Update(elapsedMs);
 }
 
 ZefResult BrantleApp::TaskUpdate(uint32_t frameMs)
 {
     const ZefResult r = Super_t::TaskUpdate(frameMs);
-    m_Statistics.Printf("TimeScale: %3.1f\n", double(GetTimeScale()));
+    // The statistics line is for people: one that does not fit is cut.
+    (void)m_Statistics.Printf("TimeScale: %3.1f\n", double(GetTimeScale()));
     return r;
 }
 

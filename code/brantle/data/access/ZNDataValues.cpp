@@ -24,7 +24,10 @@ XDataResourceManager* ManagerFor(const char* name)
 const XString& Name(const char* name)
 {
     static XString scratch;
-    scratch.Assign(name);
+    // A name too long for a string (reported) must not leave the last lookup's name in place:
+    // the lookup then fails instead of finding another value.
+    if (ZefFailed(scratch.Assign(name)))
+        scratch = XString();
     return scratch;
 }
 
@@ -33,8 +36,9 @@ template <class Set> ZefResult SetValue(const char* name, Set set)
     ZefPtr<XDataResource> resource;
     if (ZefFailed(ZNGetDataResource(name, &resource)))
         return E_FAIL;
-    set(resource.Get());
-    return S_OK;
+    // A value the resource refuses (a text too long, another kind) is a failure; an unchanged one is not.
+    const ZefResult r = set(resource.Get());
+    return ZefFailed(r) ? r : S_OK;
 }
 
 } // namespace
@@ -98,27 +102,27 @@ ZefResult ZNGetDataType(const char* name, DataResourceKind* kind)
 
 ZefResult ZNSetDataInt(const char* name, int32_t value)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetInt(&value); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetInt(&value); });
 }
 
 ZefResult ZNSetDataFloat(const char* name, float value)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetFloat(&value); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetFloat(&value); });
 }
 
 ZefResult ZNSetDataString(const char* name, const char* text)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetString(text != nullptr ? text : ""); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetString(text != nullptr ? text : ""); });
 }
 
 ZefResult ZNSetDataVector(const char* name, const XVector3& value)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetVector(&value.x); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetVector(&value.x); });
 }
 
 ZefResult ZNSetDataColour(const char* name, const Color4ub& value)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetColor(&value); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetColor(&value); });
 }
 
 ZefResult ZNGetDataResource(const char* name, ZefPtr<XDataResource>* resource)

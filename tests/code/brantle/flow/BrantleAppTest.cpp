@@ -20,12 +20,12 @@ TEST(BrantleAppTest, StartUpStartsTheActionSystemAndShutDownStopsIt)
         EXPECT_FALSE(ZefIsActionSystemStarted());
         ASSERT_EQ(app.Init("BrantleAppTest"), S_OK);
         EXPECT_TRUE(ZefIsActionSystemStarted());
-        app.Shutdown();
+        EXPECT_EQ(app.Shutdown(), S_OK);
         EXPECT_FALSE(ZefIsActionSystemStarted());
     }
     ZefClearArguments();
     // The services the run made (the data resource manager among them) go with it.
-    ZefGetCore()->ReleaseAllServices();
+    EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
 }
 
 // "/SHOWOVERLAY" shows the on-screen text with the statistics line once the run starts;
@@ -52,10 +52,10 @@ TEST(BrantleAppTest, TheOverlaySwitchShowsTheOnScreenText)
             ASSERT_NE(ZefGetRenderManager(), nullptr);
             EXPECT_EQ(app.PreRun(), S_OK);
             EXPECT_EQ(ZefGetRenderManager()->GetShowDebugText(), c.Shown) << testing::PrintToString(c.Arguments);
-            app.Shutdown();
+            EXPECT_EQ(app.Shutdown(), S_OK);
         }
         ZefClearArguments();
-        ZefGetCore()->ReleaseAllServices();
+        EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
     }
 }
 

@@ -168,9 +168,9 @@ protected:
     {
         m_Manager = ZefGetDataResourceManager();
         ASSERT_NE(m_Manager, nullptr);
-        m_Manager->Reset();
+        EXPECT_EQ(m_Manager->Reset(), S_OK);
     }
-    void TearDown() override { m_Manager->Reset(); }
+    void TearDown() override { EXPECT_EQ(m_Manager->Reset(), S_OK); }
     XDataResourceManager* m_Manager = nullptr;
 };
 
