@@ -158,7 +158,7 @@ void TimerLogicEntity::StartUp()
 {
     m_bPaused = m_bTurnRunning = m_bRoundRunning = m_bHotSeatRunning = false;
     m_bPostActivityRunning = m_bRetreatRunning = m_bRoundPaused = m_bTurnPaused = false;
-    static_assert(sizeof(m_Interests) / sizeof(m_Interests[0]) == kHandledCount);
+    static_assert(kInterestCount == kHandledCount);
     if (MessageRegistrationService* registry = MessageRegistrationService::Get()) {
         for (int i = 0; i < kHandledCount; ++i) {
             const int16_t messageId = sHandled[i].GetId(true);

@@ -81,7 +81,8 @@ private:
     void StartHotSeat();
     void EndHotSeat();
 
-    MessageInterestHolder m_Interests[18];
+    static constexpr int kInterestCount = 18;
+    MessageInterestHolder m_Interests[kInterestCount];
     bool m_bPaused = false;
     bool m_bTurnRunning = false;
     bool m_bRoundRunning = false;

@@ -162,6 +162,33 @@ TEST_F(TimerTest, TheNextPlayersFirstInputEndsTheHotSeat)
     EXPECT_EQ(Int("TurnTimeRemaining"), 990);
 }
 
+// Stands in for the HUD's hot-seat countdown, under its class GUID.
+class HotSeatCountdown : public Entity
+{
+    ZEF_DECLARE_CLASS(HotSeatCountdown, Entity, "{129b8f8a-04a0-4c81-9834-bb7479ad865b}")
+};
+ZEF_IMPLEMENT_CLASS(HotSeatCountdown, Entity)
+
+int CountdownsUnder(TaskManager* manager, TaskId parent)
+{
+    int count = 0;
+    for (TaskId child = manager->GetFirstChildTask(parent); child != 0; child = manager->GetNextSiblingTask(child))
+        count += manager->GetTask(child) != nullptr && manager->GetTask(child)->GetClass() == &HotSeatCountdown::sClass;
+    return count;
+}
+
+TEST_F(TimerTest, TheHotSeatShowsOneCountdownAtATime)
+{
+    SetInt("HotSeatTime", 3000);
+    Send("Timer.StartHotSeatTimer");
+    Send("Timer.StartHotSeatTimer"); // a second start restarts the clock, not the display
+    EXPECT_EQ(CountdownsUnder(m_Kernel.m_Manager.Get(), m_Timer->GetTaskId()), 1);
+    Steps(10);
+    Send("Timer.StartHotSeatTimer");
+    EXPECT_EQ(Int("HotSeatTimeRemaining"), 3000);
+    EXPECT_EQ(CountdownsUnder(m_Kernel.m_Manager.Get(), m_Timer->GetTaskId()), 1);
+}
+
 struct RetreatCase
 {
     const char* Name;
