@@ -174,7 +174,7 @@ void TimerLogicEntity::StartUp()
         if (ZefFailed(ZNGetDataResource(kValueNames[i], &m_Values[i])))
             ZefReportErrorF("TimerLogicEntity: no data value '%s'\n", kValueNames[i]);
     }
-    Write(kClockDisplayMode, kShowOther);
+    WriteValue(kClockDisplayMode, kShowOther);
 }
 
 void TimerLogicEntity::Handle(uint16_t id)
@@ -184,9 +184,9 @@ void TimerLogicEntity::Handle(uint16_t id)
         ++which;
     switch (which) {
     case kStartGame:
-        Write(kElapsedRoundTime, 0);
-        SetRoundTimeRemaining(Read(kRoundTime));
-        m_bRoundRunning = Read(kRoundTime) > 0;
+        WriteValue(kElapsedRoundTime, 0);
+        SetRoundTimeRemaining(ReadValue(kRoundTime));
+        m_bRoundRunning = ReadValue(kRoundTime) > 0;
         return;
     case kEndGame:
         StopAllTimers();
@@ -201,8 +201,8 @@ void TimerLogicEntity::Handle(uint16_t id)
         NetLog("TimerLogicEntity MsgStartTurn");
         if (ZNCameraDirector* cameras = ZNGetCameraDirector())
             cameras->NetLogCurrentCam();
-        SetTurnTimeRemaining(Read(kTurnTime));
-        m_bTurnRunning = Read(kTurnTime) > 0;
+        SetTurnTimeRemaining(ReadValue(kTurnTime));
+        m_bTurnRunning = ReadValue(kTurnTime) > 0;
         return;
     case kEndTurn:
         m_bTurnRunning = false;
@@ -215,8 +215,8 @@ void TimerLogicEntity::Handle(uint16_t id)
         EndHotSeat();
         return;
     case kStartRetreat:
-        SetRetreatTimeRemaining(Read(kRetreatTime));
-        m_bRetreatRunning = Read(kRetreatTime) > 0;
+        SetRetreatTimeRemaining(ReadValue(kRetreatTime));
+        m_bRetreatRunning = ReadValue(kRetreatTime) > 0;
         if (!m_bRetreatRunning)
             ZNBroadcastMessage<TaskMessage>(sRetreatTimedOut);
         return;
@@ -230,8 +230,8 @@ void TimerLogicEntity::Handle(uint16_t id)
         ZNGetDataInt("Turn.PayloadFired", &payloadFired);
         if (boring > 0 && payloadFired > 0)
             SendActing(kActingMissed);
-        SetPostActivityTimeRemaining(Read(kPostActivityTime));
-        m_bPostActivityRunning = Read(kPostActivityTime) > 0;
+        SetPostActivityTimeRemaining(ReadValue(kPostActivityTime));
+        m_bPostActivityRunning = ReadValue(kPostActivityTime) > 0;
         if (!m_bPostActivityRunning)
             ZNBroadcastMessage<TaskMessage>(sPostActivityTimedOut);
         return;
@@ -272,7 +272,7 @@ void TimerLogicEntity::Handle(uint16_t id)
 
 void TimerLogicEntity::StartHotSeat()
 {
-    const int32_t length = Read(kHotSeatTime);
+    const int32_t length = ReadValue(kHotSeatTime);
     if (length <= 0) {
         ZNBroadcastMessage<TaskMessage>(sHotSeatTimedOut);
         return;
@@ -317,7 +317,7 @@ void TimerLogicEntity::Step()
     // that starts it again at once (the script's next turn) keeps what it started.
     int32_t next = 0;
     if (m_bRoundRunning && !m_bRoundPaused && !pathHeld) {
-        const bool out = CountDown(Read(kRoundTimeRemaining), &next);
+        const bool out = CountDown(ReadValue(kRoundTimeRemaining), &next);
         m_bRoundRunning = !out;
         SetRoundTimeRemaining(next);
         if (out)
@@ -327,7 +327,7 @@ void TimerLogicEntity::Step()
     // The hot seat and the post-activity wait suspend the turn and retreat clocks; a held turn
     // clock lets the retreat clock run.
     if (m_bHotSeatRunning) {
-        const bool out = CountDown(Read(kHotSeatTimeRemaining), &next);
+        const bool out = CountDown(ReadValue(kHotSeatTimeRemaining), &next);
         m_bHotSeatRunning = !out;
         SetHotSeatTimeRemaining(next);
         if (out) {
@@ -335,19 +335,19 @@ void TimerLogicEntity::Step()
             ZNBroadcastMessage<TaskMessage>(sHotSeatTimedOut);
         }
     } else if (m_bPostActivityRunning) {
-        const bool out = CountDown(Read(kPostActivityTimeRemaining), &next);
+        const bool out = CountDown(ReadValue(kPostActivityTimeRemaining), &next);
         m_bPostActivityRunning = !out;
         SetPostActivityTimeRemaining(next);
         if (out)
             ZNBroadcastMessage<TaskMessage>(sPostActivityTimedOut);
     } else if (m_bTurnRunning && !m_bTurnPaused && !pathHeld && !gunHeld) {
-        const bool out = CountDown(Read(kTurnTimeRemaining), &next);
+        const bool out = CountDown(ReadValue(kTurnTimeRemaining), &next);
         m_bTurnRunning = !out;
         SetTurnTimeRemaining(next);
         if (out)
             ZNBroadcastMessage<TaskMessage>(sTurnTimedOut);
     } else if (m_bRetreatRunning) {
-        const bool out = CountDown(Read(kRetreatTimeRemaining), &next);
+        const bool out = CountDown(ReadValue(kRetreatTimeRemaining), &next);
         m_bRetreatRunning = !out;
         SetRetreatTimeRemaining(next);
         if (next >= kRetreatCallTime && next < kRetreatCallTime + kStepMs)
@@ -357,12 +357,12 @@ void TimerLogicEntity::Step()
     }
 }
 
-int32_t TimerLogicEntity::Read(Value value) const
+int32_t TimerLogicEntity::ReadValue(Value value) const
 {
     return m_Values[value] ? m_Values[value]->GetInt() : 0;
 }
 
-void TimerLogicEntity::Write(Value value, int32_t number)
+void TimerLogicEntity::WriteValue(Value value, int32_t number)
 {
     if (m_Values[value])
         m_Values[value]->SetInt(&number);
@@ -370,49 +370,49 @@ void TimerLogicEntity::Write(Value value, int32_t number)
 
 void TimerLogicEntity::SetTurnTimeRemaining(int32_t ms)
 {
-    Write(kTurnTimeRemaining, ms);
-    Write(kClockDisplayMode, kShowTurn);
+    WriteValue(kTurnTimeRemaining, ms);
+    WriteValue(kClockDisplayMode, kShowTurn);
 }
 
 int32_t TimerLogicEntity::GetTurnTimeRemaining() const
 {
-    return Read(kTurnTimeRemaining);
+    return ReadValue(kTurnTimeRemaining);
 }
 
 void TimerLogicEntity::SetRoundTimeRemaining(int32_t ms)
 {
-    Write(kRoundTimeRemaining, ms);
+    WriteValue(kRoundTimeRemaining, ms);
 }
 
 void TimerLogicEntity::SetHotSeatTimeRemaining(int32_t ms)
 {
-    Write(kHotSeatTimeRemaining, ms);
-    Write(kClockDisplayMode, kShowHotSeat);
+    WriteValue(kHotSeatTimeRemaining, ms);
+    WriteValue(kClockDisplayMode, kShowHotSeat);
 }
 
 void TimerLogicEntity::SetPostActivityTimeRemaining(int32_t ms)
 {
-    Write(kPostActivityTimeRemaining, ms);
-    Write(kClockDisplayMode, kShowOther);
+    WriteValue(kPostActivityTimeRemaining, ms);
+    WriteValue(kClockDisplayMode, kShowOther);
 }
 
 void TimerLogicEntity::SetRetreatTimeRemaining(int32_t ms)
 {
-    Write(kRetreatTimeRemaining, ms);
-    Write(kClockDisplayMode, kShowOther);
+    WriteValue(kRetreatTimeRemaining, ms);
+    WriteValue(kClockDisplayMode, kShowOther);
 }
 
 void TimerLogicEntity::AddElapsedRoundTime(uint32_t ms)
 {
-    Write(kElapsedRoundTime, int32_t(uint32_t(Read(kElapsedRoundTime)) + ms));
+    WriteValue(kElapsedRoundTime, int32_t(uint32_t(ReadValue(kElapsedRoundTime)) + ms));
 }
 
 void TimerLogicEntity::DoubleTurnTime()
 {
     if (!m_bTurnRunning)
         return;
-    const int64_t doubled = int64_t(Read(kTurnTimeRemaining)) * 2;
-    Write(kTurnTimeRemaining, int32_t(std::clamp<int64_t>(doubled, INT32_MIN, kMostDoubledTurnTime)));
+    const int64_t doubled = int64_t(ReadValue(kTurnTimeRemaining)) * 2;
+    WriteValue(kTurnTimeRemaining, int32_t(std::clamp<int64_t>(doubled, INT32_MIN, kMostDoubledTurnTime)));
 }
 
 void TimerLogicEntity::StopAllTimers()

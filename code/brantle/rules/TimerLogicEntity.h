@@ -76,8 +76,8 @@ private:
     void StartUp();
     void Step();
     void Handle(uint16_t id);
-    int32_t Read(Value value) const;
-    void Write(Value value, int32_t number);
+    int32_t ReadValue(Value value) const;
+    void WriteValue(Value value, int32_t number);
     void StartHotSeat();
     void EndHotSeat();
 
