@@ -33,7 +33,8 @@ Streams* SetUpOnce()
     // Dropped packets are the normal case here: keep their reports out of the fuzzer's output.
     ZefSetErrorReportHook(&Quiet, nullptr);
     auto* streams = new Streams;
-    if (ZefFailed(ZNRegisterNetGameClasses(&streams->Game)) || ZefFailed(ZNRegisterLobbyMessageClasses(&streams->Lobby)))
+    if (ZefFailed(ZNRegisterNetGameClasses(&streams->Game)) ||
+        ZefFailed(ZNRegisterLobbyMessageClasses(&streams->Lobby)))
         std::abort();
     RegisterWireTestClasses(&streams->Records);
     return streams;

@@ -137,6 +137,9 @@ public:
     bool PutValues(const uint8_t* memory, uint32_t values, const WireShape& shape)
     {
         const uint32_t components = values * shape.Components;
+        // Memory already holds the wire's byte order.
+        if constexpr (kZefHostIsLittleEndian)
+            return Put(memory, components * shape.Width);
         for (uint32_t i = 0; i < components; ++i) {
             uint8_t wire[4];
             StoreComponent(wire, memory + size_t(i) * shape.Width, shape.Width);
@@ -479,6 +482,8 @@ bool NetStream::ReadField(XContainer* container, const XField* field, uint32_t d
     switch (shape.Kind) {
     case WireKind::Fixed: {
         const bool boolean = field->GetValueType()->GetCode() == kVT_Boolean;
+        if (kZefHostIsLittleEndian && !boolean)
+            return ReadBytes(value, count * shape.Components * shape.Width);
         for (uint32_t i = 0; i < count * shape.Components; ++i) {
             uint8_t wire[4];
             if (!ReadBytes(wire, shape.Width))
