@@ -53,7 +53,9 @@ extern "C" __attribute__((noinline)) int ZefCrashTestOverflowStack(int depth)
 {
     volatile char frame[512];
     frame[0] = char(depth);
-    return ZefCrashTestOverflowStack(depth + 1) + frame[0];
+    // Read through a volatile, so the compiler cannot see that it never stops.
+    static volatile bool deeper = true;
+    return deeper ? ZefCrashTestOverflowStack(depth + 1) + frame[0] : frame[0];
 }
 
 // Recurses depth levels, then captures with the skip.
