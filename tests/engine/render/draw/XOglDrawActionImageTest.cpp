@@ -80,7 +80,8 @@ TEST_F(RenderImageTest, APalettedImageIsExpandedToItsColours)
     texels[1] = 0;
     ZefPtr<XPalette> palette = Make<XPalette>();
     palette->m_Format = kPaletteFormat_R8G8B8A8;
-    const uint8_t entries[8] = {0, 0, 255, 255, 255, 128, 0, 255};
+    // Entries blue, green, red, alpha: blue, then orange.
+    const uint8_t entries[8] = {255, 0, 0, 255, 0, 128, 255, 255};
     std::copy(entries, entries + 8, palette->m_Data.Edit(8));
     image->SetPalette(palette.Get());
     ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
