@@ -141,6 +141,10 @@ private:
     void ParseMaterials();
     void SetTexture(Material& material, std::string_view path);
     void ParseHierarchy();
+    // Children of the hierarchy are gathered per parent and put in place together when the list
+    // ends: a node with thousands of children is not grown one child at a time.
+    void AddChildLater(XInteriorNode* parent, XNode* child);
+    void AttachGatheredChildren();
     void AddNode(std::string_view name, long depth);
     void ParseNodeKeys(XGroup* node);
     void ParseObject(XGroup* node, const Tokens& header);
@@ -159,6 +163,9 @@ private:
     uint32_t m_DepthOffset = 0;
     std::vector<XInteriorNode*> m_LastAtDepth;
     std::unordered_map<std::string, XGroup*> m_NodesByName;
+    std::vector<std::pair<XInteriorNode*, std::vector<XNode*>>> m_Gathered;
+    std::unordered_map<XInteriorNode*, size_t> m_GatheredIndex;
+    std::vector<ZefPtr<XNode>> m_GatheredNodes; // holds the gathered children until they are placed
     // One builder serves every object: its storage is made once.
     ZefPtr<XMeshBuilder> m_Builder;
     bool m_ObjectCountGiven = false;
@@ -424,8 +431,7 @@ void RtgParser::AddNode(std::string_view name, long depth)
     if (d > 0) {
         if (d > m_LastAtDepth.size() || m_LastAtDepth[d - 1] == nullptr)
             Fail("Hierarchy parse error.");
-        if (ZefFailed(m_LastAtDepth[d - 1]->AddChild(node.Get())))
-            Fail("Out of memory");
+        AddChildLater(m_LastAtDepth[d - 1], node.Get());
     } else if (m_Root != nullptr) {
         // A second top node: both go below a new unnamed root, one level deeper.
         ZefPtr<XInteriorNode> root = Create<XInteriorNode>();
@@ -446,13 +452,38 @@ void RtgParser::AddNode(std::string_view name, long depth)
     m_LastAtDepth.resize(d + 1); // deeper nodes belong to earlier parents
 }
 
+void RtgParser::AddChildLater(XInteriorNode* parent, XNode* child)
+{
+    const auto [at, added] = m_GatheredIndex.emplace(parent, m_Gathered.size());
+    if (added)
+        m_Gathered.push_back({parent, {}});
+    m_Gathered[at->second].second.push_back(child);
+    m_GatheredNodes.emplace_back(child);
+}
+
+void RtgParser::AttachGatheredChildren()
+{
+    std::vector<ZefObjectBase*> objects;
+    for (const auto& [parent, children] : m_Gathered) {
+        objects.assign(children.begin(), children.end());
+        MFieldBlock** slot = parent->m_Children.GetSlot();
+        if (ZefFailed(MField::InsertRefs(slot, objects.data(), (*slot)->GetCount(), uint32_t(objects.size()))))
+            Fail("Out of memory");
+    }
+    m_Gathered.clear();
+    m_GatheredIndex.clear();
+    m_GatheredNodes.clear();
+}
+
 void RtgParser::ParseHierarchy()
 {
     Tokens tokens;
     for (;;) {
         SectionLine(&tokens);
-        if (tokens[0] == "END_HIERARCHY_LIST")
+        if (tokens[0] == "END_HIERARCHY_LIST") {
+            AttachGatheredChildren();
             return;
+        }
         const long depth = Integer(tokens, 0, 0, XRtgLoader::kMaxDepth);
         if (tokens.size() < 3)
             Fail("Hierarchy parse error.");
