@@ -4,14 +4,19 @@
 // of every pixel), against Pillow's quantize(256, MEDIANCUT) of the same picture, timed inside
 // Python around the quantisation alone. Paletted skinning of a mesh of 100,000 vertices over 16
 // bones (three weights kept per vertex) runs through the action, against the same selection
-// written with the standard library's partial sort into plain arrays.
+// written with the standard library's partial sort into plain arrays. An RTG model of 16,000
+// small objects loads against sixteen models of 1,000 objects each (the same work in smaller
+// files): the loader's cost must grow with the file, not faster.
+#include "engine/resources/convert/XRtgLoader.h"
 #include "engine/resources/convert/XToPalettedSkinningAction.h"
 #include "engine/resources/image/ZefDxtCompressor.h"
 #include "engine/resources/image/ZefQuantizer.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XActionClass.h"
 #include "engine/scene/data/geometry/XTriangleSet.h"
+#include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/data/vertex/XWeightSet.h"
 #include "engine/scene/graph/XShape.h"
 
@@ -218,5 +223,60 @@ void BM_PartialSortSkinning(benchmark::State& state)
         benchmark::Counter(double(kSkinVertices) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PartialSortSkinning)->Unit(benchmark::kMillisecond);
+
+// A model of n quads, each in a node of its own below one top node.
+std::string RtgModel(uint32_t n)
+{
+    const char* const keys = "tran: 0 0 0\nrot: 0 0 0\nscal: 1 1 1\nsPiv: 0 0 0\nrPiv: 0 0 0\n";
+    std::string text =
+        "NUMBER_OF_OBJECTS " + std::to_string(n) + "\nHIERARCHY_LIST H " + std::to_string(n + 1) + "\n0 x top\n" + keys;
+    for (uint32_t i = 0; i < n; ++i)
+        text += "1 x n" + std::to_string(i) + "\n" + keys;
+    text += "END_HIERARCHY_LIST\n";
+    for (uint32_t i = 0; i < n; ++i)
+        text += "OBJECT_START n" + std::to_string(i) +
+                " v4 n1 t0 p1\nVERTEX\n0 0 0 0\n1 1 0 0\n2 1 1 0\n3 0 1 0\nNORMAL\n0 0 0 1\n"
+                "POLYGON\n0 v 0 1 2 3 n 0 0 0 0\nOBJECT_END\n";
+    return text;
+}
+
+bool LoadRtg(const std::string& text)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    stream->Write(text.data(), uint32_t(text.size()), nullptr);
+    stream->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XRtgLoader> loader(static_cast<XRtgLoader*>(XRtgLoader::CreateObject()));
+    XGraphSet* graphSet = nullptr;
+    if (ZefFailed(loader->Load(stream.Get(), &graphSet)))
+        return false;
+    graphSet->Release();
+    return true;
+}
+
+void BM_RtgLoadOneLarge(benchmark::State& state)
+{
+    StartActionsOnce();
+    const std::string text = RtgModel(16000);
+    for (auto _ : state)
+        if (!LoadRtg(text)) {
+            state.SkipWithError("the model was refused");
+            return;
+        }
+}
+BENCHMARK(BM_RtgLoadOneLarge)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same number of objects in sixteen smaller models.
+void BM_RtgLoadSixteenSmall(benchmark::State& state)
+{
+    StartActionsOnce();
+    const std::string text = RtgModel(1000);
+    for (auto _ : state)
+        for (int i = 0; i < 16; ++i)
+            if (!LoadRtg(text)) {
+                state.SkipWithError("the model was refused");
+                return;
+            }
+}
+BENCHMARK(BM_RtgLoadSixteenSmall)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -580,6 +580,7 @@ void XScriptService::Fatal(const char* text, const char* source, int line)
     }
     std::string failure = std::string("FAIL: ") + (text ? text : "");
     Screen(1, failure.c_str());
+    m_Ended = true;
     if (line >= 0) {
         std::string lineText = GetSourceLine(source, line);
         char where[512];
@@ -792,6 +793,7 @@ ZefResult XScriptService::CheckRedefinitions(const char* const*)
 
 ZefResult XScriptService::Start(ScriptStartInfo info)
 {
+    m_Ended = false;
     if (m_Context) {
         ZefReportError("XScriptService::Start: the service has already been started\n");
         return E_FAIL;

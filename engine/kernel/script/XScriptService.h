@@ -193,6 +193,7 @@ private:
     bool m_Terminating = false; // a fatal error is unwinding the running script code
     int m_CallDepth = 0;        // script calls under way
     bool m_AtBreak = false;     // the line hook holds the script at a breakpoint
+    bool m_Ended = false;       // a fatal error ended the script: the debugger cannot run it again
     bool m_Evaluating = false;  // typed Lua runs: its errors go to the screen, never the fatal path
     ScriptScreenWriter m_ScreenWriter = nullptr;
     void* m_ScreenUser = nullptr;

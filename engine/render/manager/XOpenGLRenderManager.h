@@ -64,6 +64,9 @@ public:
     // The frame without presenting it: the back buffer holds it until the next swap (screenshots
     // and image tests read it there).
     ZefResult DrawFrame(uint32_t frameMs);
+    // The same frame drawn from the second resource manager's scenes, which are updated after the
+    // frame is drawn.
+    ZefResult DrawFrameGrm2(uint32_t frameMs);
     PlatWindow* GetWindow() const;
     XOglWindow* GetOglWindow() const { return m_Window.Get(); }
     XOglScreen* GetScreen() const { return m_Screen.Get(); }
@@ -77,6 +80,11 @@ public:
     static constexpr uint32_t kMinFrameMicros = 4000;
 
 private:
+    // The frame drawn from these scene bins (none: nothing but the clear); updateAfter updates
+    // them after the draw instead of before the cull.
+    ZefResult DrawFrameFrom(uint32_t frameMs, XSceneBinSource* bins, bool updateAfter);
+    // Paces the frame, draws it with draw and presents it.
+    ZefResult PresentFrame(uint32_t frameMs, ZefResult (XOpenGLRenderManager::*draw)(uint32_t));
     ZefResult OpenDisplay();
     void CloseDisplay();
     void SetDefaultAttributes();
