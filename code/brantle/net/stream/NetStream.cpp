@@ -199,7 +199,11 @@ ZefResult NetStream::RegisterClass(const ZefGuid& classGuid)
     ZefCore* core = ZefGetCore();
     ZefClass* found = core != nullptr ? core->FindClass(classGuid) : nullptr;
     XContainerClass* cls = found != nullptr ? XContainerClass::From(found) : nullptr;
-    if (cls == nullptr || m_Classes.size() >= kMaxClasses || ZefFailed(cls->Initialise())) {
+    if (m_Classes.size() >= kMaxClasses) {
+        ZefReportErrorF("NetStream::RegisterClass - the class table is full (%u classes)\r\n", kMaxClasses);
+        return E_FAIL;
+    }
+    if (cls == nullptr || ZefFailed(cls->Initialise())) {
         ZefReportErrorF("Unable to determine class from class ID: "
                         "{%.8X-%.4X-%.4X-%.2X%.2X-%.2X%.2X%.2X%.2X%.2X%.2X}\r\n",
                         unsigned(classGuid.Data1), unsigned(classGuid.Data2), unsigned(classGuid.Data3),

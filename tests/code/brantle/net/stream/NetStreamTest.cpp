@@ -282,6 +282,7 @@ TEST_F(NetStreamTest, TheTableTakesNoUnknownClassAndNoMoreThan255)
         ASSERT_EQ(stream.RegisterClass(WireLeaf::kClassGuid), S_OK);
     EXPECT_EQ(stream.RegisterClass(WireLeaf::kClassGuid), E_FAIL);
     EXPECT_EQ(stream.GetClassCount(), NetStream::kMaxClasses);
+    EXPECT_EQ(errors.Occurrences("NetStream::RegisterClass - the class table is full (255 classes)\r\n"), 1);
 }
 
 } // namespace
