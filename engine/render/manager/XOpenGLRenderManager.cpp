@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 static XOpenGLRenderManager* s_pRenderManager = nullptr;
 
@@ -304,12 +303,9 @@ ZefResult XOpenGLRenderManager::SetClearColour(bool clear, const float rgba[4])
 
 ZefResult XOpenGLRenderManager::RenderScene(uint32_t frameMs)
 {
+    // The application shell rests between frames (its frame cap); drawing never waits here.
     if (m_RenderPaused)
         return S_OK;
-    const uint64_t now = PlatMonotonicMicroseconds();
-    if (m_LastFrameMicros && now - m_LastFrameMicros < kMinFrameMicros)
-        std::this_thread::sleep_for(std::chrono::microseconds(kMinFrameMicros - (now - m_LastFrameMicros)));
-    m_LastFrameMicros = PlatMonotonicMicroseconds();
     const ZefResult result = DrawFrame(frameMs);
     if (ZefFailed(result))
         return result;
