@@ -848,8 +848,7 @@ ZefResult XDataResourceManager::GetVector(const XString& name, float* out)
 
 ZefResult XDataResourceManager::GetFloat(const char* name, float* out)
 {
-    return GetTyped<float>(LookupText(name), kDRK_Float32, out,
-                           [](XDataResource* r, float* o) { *o = r->GetFloat(); });
+    return GetTyped<float>(LookupText(name), kDRK_Float32, out, [](XDataResource* r, float* o) { *o = r->GetFloat(); });
 }
 
 ZefResult XDataResourceManager::GetFloat(const XString& name, float* out)
@@ -870,8 +869,7 @@ ZefResult XDataResourceManager::GetUint(const XString& name, uint32_t* out)
 
 ZefResult XDataResourceManager::GetInt(const char* name, int32_t* out)
 {
-    return GetTyped<int32_t>(LookupText(name), kDRK_Int32, out,
-                             [](XDataResource* r, int32_t* o) { *o = r->GetInt(); });
+    return GetTyped<int32_t>(LookupText(name), kDRK_Int32, out, [](XDataResource* r, int32_t* o) { *o = r->GetInt(); });
 }
 
 ZefResult XDataResourceManager::GetInt(const XString& name, int32_t* out)

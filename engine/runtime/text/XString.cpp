@@ -316,8 +316,8 @@ ZefResult XString::Append(const char* text, unsigned n)
     if (oldLength + add > size_t(kMaxLength))
         return RefuseLength(oldLength + add);
     int newLength = int(oldLength + add);
-    char* old = PrepareWrite(m_text, newLength, int(oldLength), AppendCapacity(GetCapacity(), newLength),
-                             &XString::NewBuffer);
+    char* old =
+        PrepareWrite(m_text, newLength, int(oldLength), AppendCapacity(GetCapacity(), newLength), &XString::NewBuffer);
     memmove(m_text + oldLength, text, add); // text may lie inside our own buffer
     m_text[newLength] = 0;
     Header()->Length = uint16_t(newLength);

@@ -1,22 +1,22 @@
 // The application shell with a real (off-screen) display: start-up order, the frame's clock
 // (clamp, time scale, pause), the task-update flag, window messages, the main loop's end, a
 // display switch and shut-down.
-#include "engine/kernel/input/InputService.h"
-#include "engine/kernel/tasks/TaskManager.h"
-#include "engine/kernel/tasks/TimerService.h"
-#include "engine/kernel/dataresources/XDataResourceManager.h"
-#include "engine/kernel/input/XInputDeviceManager.h"
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
 #include "engine/kernel/app/ZefWndProc.h"
-#include "engine/platform/window/PlatWindow.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/input/InputService.h"
+#include "engine/kernel/input/XInputDeviceManager.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TimerService.h"
 #include "engine/platform/time/PlatClock.h"
+#include "engine/platform/window/PlatWindow.h"
 #include "engine/platform/window/PlatWindowMessage.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/scene/display/XCamera.h"
-#include "tests/support/KernelTestTasks.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
+#include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The frame pacer: the first rest notes the time, later ones sleep for what is left of the period,
 // a reset or a long frame is not made up for.
-#include "engine/platform/time/PlatClock.h"
 #include "engine/runtime/system/ZefFramePacer.h"
+#include "engine/platform/time/PlatClock.h"
 
 #include <gtest/gtest.h>
 
