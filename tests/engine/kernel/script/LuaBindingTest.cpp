@@ -588,8 +588,8 @@ TEST_F(LuaBindingTest, CallsByAKeptNameFollowTheGlobalsAndTheirSeal)
     const int missing = m_Context->MakeNameRef("Missing");
     ASSERT_GE(tick, 0);
     ASSERT_GE(missing, 0);
-    ASSERT_EQ(Run("ticks = 0 function Tick() ticks = ticks + 1 end "
-                  "setmetatable(_G, {__index = function(t, k) return function() misses = (misses or 0) + 1 end end})"),
+    ASSERT_EQ(Run("ticks = 0 misses = 0 function Tick() ticks = ticks + 1 end "
+                  "setmetatable(_G, {__index = function(t, k) return function() misses = misses + 1 end end})"),
               S_OK)
         << m_Errors;
     bool found = false;
