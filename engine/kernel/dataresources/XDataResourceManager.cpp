@@ -241,7 +241,7 @@ ZefResult XDataResourceManager::FindResource(const char* text, uint16_t* slot, b
     CacheEntry& cached = m_Cache[ZefAddressByteSum(text) & 0xFF];
     if (cached.Text == text && cached.Slot < m_MaxInstances) {
         XDataResource* resource = m_Slots[cached.Slot];
-        if (resource != nullptr && std::strcmp(resource->GetName(), text) == 0) {
+        if (resource != nullptr && std::strcmp(resource->m_pDetails->m_Name.GetText(), text) == 0) {
             *slot = cached.Slot;
             return S_OK;
         }
@@ -269,7 +269,7 @@ ZefResult XDataResourceManager::FindResource(const char* text, uint16_t* slot, b
         // Different hashes are different names; the same hash is confirmed by the text.
         if (m_Hashes[at] != h)
             continue;
-        const char* stored = resource->GetName();
+        const char* stored = resource->m_pDetails->m_Name.GetText();
         if (stored[0] == text[0] && std::strcmp(stored, text) == 0) {
             cached.Text = text;
             cached.Slot = uint16_t(at);
@@ -869,7 +869,9 @@ ZefResult XDataResourceManager::GetUint(const XString& name, uint32_t* out)
 
 ZefResult XDataResourceManager::GetInt(const char* name, int32_t* out)
 {
-    return GetTyped<int32_t>(LookupText(name), kDRK_Int32, out, [](XDataResource* r, int32_t* o) { *o = r->GetInt(); });
+    return GetTyped<int32_t>(LookupText(name), kDRK_Int32, out, [](XDataResource* r, int32_t* o) {
+        *o = static_cast<XIntResourceDetails*>(r->m_pDetails)->m_Value;
+    });
 }
 
 ZefResult XDataResourceManager::GetInt(const XString& name, int32_t* out)

@@ -641,6 +641,11 @@ int SealBody(lua_State* L)
     bool* plain = static_cast<bool*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
+    // Looked at first: the walk below seals the globals too when it meets _G.
+    if (lua_getmetatable(L, 1) == 0)
+        *plain = true;
+    else
+        lua_pop(L, 1);
     lua_pushnil(L);
     while (lua_next(L, 1) != 0) {
         if (lua_type(L, -1) == LUA_TTABLE) {
@@ -651,10 +656,8 @@ int SealBody(lua_State* L)
         }
         lua_pop(L, 1);
     }
-    if (lua_getmetatable(L, 1) == 0) {
+    if (lua_getmetatable(L, 1) == 0)
         SealOne(L, 1);
-        *plain = true;
-    }
     return 0;
 }
 

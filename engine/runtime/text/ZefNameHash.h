@@ -10,9 +10,9 @@ inline uint32_t ZefNameHash(const char* name)
     uint32_t h = 0;
     for (const char* p = name; *p != 0; ++p) {
         h = (h << 4) + uint32_t(int32_t(static_cast<signed char>(*p)));
+        // Without a branch: long names set the top bits at random, which a branch mispredicts.
         const uint32_t g = h & 0xF0000000u;
-        if (g != 0)
-            h = h ^ (g >> 24) ^ g;
+        h = h ^ (g >> 24) ^ g;
     }
     return h;
 }
