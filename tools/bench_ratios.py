@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the hot-path benchmarks and prints each figure as a ratio to its baseline in the same run.
 
-Usage: tools/bench_ratios.py [--rounds N] [--no-game] [--only TEXT] [BENCH_DIR]
+Usage: tools/bench_ratios.py [--rounds N] [--no-game] [--only TEXT[,TEXT...]] [BENCH_DIR]
        (default build/release/bench; pin it for figures to compare: taskset -c 2 tools/bench_ratios.py)
 
 Each row names a benchmark program, the measured row, its baseline row and a goal. "time" rows give
@@ -257,7 +257,9 @@ def main():
             only = args.pop(0)
         else:
             bench_dir = a
-    rows = [r for r in ROWS if only is None or only in r[0] or only in r[1]]
+    # --only takes comma-separated texts; a row runs when its label or program holds one of them.
+    wanted = only.split(",") if only else None
+    rows = [r for r in ROWS if wanted is None or any(w in r[0] or w in r[1] for w in wanted)]
     affinity = sorted(os.sched_getaffinity(0))
     print(f"load average {os.getloadavg()[0]:.1f}, running on cpu(s) {','.join(map(str, affinity))}"
           f"{'' if len(affinity) == 1 else ' (pin with taskset -c N for figures to compare)'}")
