@@ -254,6 +254,36 @@ TEST_F(ScriptServiceTest, StartRunsInitialiseAndMessagesCallTheirDottedNames)
               "        function GameLogic_Turn_Ended() SendMessage('Rules.Fire') end");
 }
 
+// A message calls whatever function has its handler's name when it arrives: one the script
+// defines later, redefines or removes, and after a restart the new level's.
+TEST_F(ScriptServiceTest, MessagesCallTheHandlerTheirNameHasWhenTheyArrive)
+{
+    const char* level = R"(
+        ended = 0
+        function GameLogic_Turn_Ended()
+            ended = ended + 1
+            if ended == 1 then
+                function GameLogic_Turn_Started() echo('started ', ended) end
+            else
+                GameLogic_Turn_Started = nil
+            end
+        end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Service->GetEchoText(), "");
+    Send("GameLogic.Turn.Ended");
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Service->GetEchoText(), "started 1.000000");
+    Send("GameLogic.Turn.Ended");
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Service->GetEchoText(), "started 1.000000");
+    EXPECT_FALSE(Stopped());
+    ASSERT_EQ(StartLevel("function GameLogic_Turn_Started() echo('again') end"), S_OK) << m_Screen;
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Service->GetEchoText(), "again");
+}
+
 TEST_F(ScriptServiceTest, TypedSendsCarryTheirValues)
 {
     const char* level = R"(
