@@ -4,7 +4,8 @@ presentation side, and that only the platform layer includes the system's own in
 
 Engine libraries, lowest first: platform < runtime < kernel < kernel/app < scene < render < resources,
 with sound resting on kernel and kernel/app. The game's libraries sit above them all, lowest first:
-data < (net, devtools: their foundations rest on data only) < land < grib < weapons < rules < flow
+data < devtools < net (their foundations: devtools rests on data only, net on data and the
+devtools foundation's network debug log) < land < grib < weapons < rules < flow
 < (ai, graphics, audio) < hud < frontend < net/game < devtools/game. Inside an ordered library a file
 includes its own sub-folder and those ordered before it.
 
@@ -37,22 +38,23 @@ LIBRARIES = [
     ("engine/resources", 6),
     # The game. net/game and devtools/game (the network game service, turn-end validation, the
     # developer modes that start a match) are libraries of their own above the match; the rest of
-    # net and devtools is the foundation every subsystem may call, resting on data only.
+    # net and devtools is the foundation every subsystem may call, resting on data (net also on the
+    # devtools foundation, whose network debug log it writes).
     ("code/brantle/data", 10),
-    ("code/brantle/net/game", 20),
-    ("code/brantle/net", 11),
-    ("code/brantle/devtools/game", 21),
+    ("code/brantle/net/game", 21),
+    ("code/brantle/net", 12),
+    ("code/brantle/devtools/game", 22),
     ("code/brantle/devtools", 11),
-    ("code/brantle/land", 12),
-    ("code/brantle/grib", 13),
-    ("code/brantle/weapons", 14),
-    ("code/brantle/rules", 15),
-    ("code/brantle/flow", 16),
-    ("code/brantle/ai", 17),
-    ("code/brantle/graphics", 17),
-    ("code/brantle/audio", 17),
-    ("code/brantle/hud", 18),
-    ("code/brantle/frontend", 19),
+    ("code/brantle/land", 13),
+    ("code/brantle/grib", 14),
+    ("code/brantle/weapons", 15),
+    ("code/brantle/rules", 16),
+    ("code/brantle/flow", 17),
+    ("code/brantle/ai", 18),
+    ("code/brantle/graphics", 18),
+    ("code/brantle/audio", 18),
+    ("code/brantle/hud", 19),
+    ("code/brantle/frontend", 20),
 ]
 # Longest folder first, so a library nested in another (kernel/app, net/game) is found before it.
 LIBRARIES.sort(key=lambda entry: -len(entry[0]))
@@ -61,14 +63,14 @@ RANK = dict(LIBRARIES)
 # Libraries that rest on a few lower ones only, whatever their rank allows.
 RESTS_ON = {
     "engine/sound": ("engine/platform", "engine/runtime", "engine/kernel", "engine/kernel/app"),
-    "code/brantle/net": ("engine/", "code/brantle/data"),
+    "code/brantle/net": ("engine/", "code/brantle/data", "code/brantle/devtools"),
     "code/brantle/devtools": ("engine/", "code/brantle/data"),
 }
 
 # Ordered sub-folders inside a library; equal numbers are siblings that must not include each other.
 SUBFOLDERS = {
-    "engine/platform": {"time": 0, "fs": 0, "memory": 0, "process": 0, "thread": 0, "net": 1, "debug": 1,
-                        "input": 2, "window": 3},
+    "engine/platform": {"time": 0, "fs": 0, "memory": 0, "process": 0, "thread": 1, "net": 1, "debug": 2,
+                        "input": 3, "window": 4},
     "engine/runtime": {"base": 0, "memory": 1, "text": 2, "system": 2, "math": 2, "object": 3, "io": 4,
                        "log": 5, "zip": 5, "described": 6, "files": 7, "": 8},
     "engine/kernel": {"": 0, "tasks": 1, "dataresources": 2, "input": 3, "script": 4, "net": 5, "debug": 6},

@@ -15,6 +15,10 @@ TaskManager* ZefGetTaskManager()
 }
 
 namespace {
+// The bands as indexes of the per-band tables.
+constexpr int kNone = int(ZefTaskBand::None), kService = int(ZefTaskBand::Service),
+              kLogic = int(ZefTaskBand::LogicEntity), kOther = int(ZefTaskBand::Other);
+
 // Direct children collected before delivery, so handlers may add and remove tasks meanwhile.
 // Short families stay on the stack; larger ones grow on the heap.
 class ChildIdList
@@ -96,18 +100,16 @@ ZefResult TaskManager::Shutdown()
 
 void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic)
 {
-    m_Entries.assign(maxTasks, Entry{0, 0, 0, nullptr, 0, 0});
+    m_Entries.assign(maxTasks, Entry{0, 0, 0, 0, nullptr, 0, 0});
     m_Entries[0].Id = kRootTaskId;
     // Entry 0 is the root; the bands take the entries after it, services first.
-    constexpr int none = int(ZefTaskBand::None), service = int(ZefTaskBand::Service),
-                  logic = int(ZefTaskBand::LogicEntity), other = int(ZefTaskBand::Other);
-    m_BandBegin[none] = m_BandEnd[none] = 0;
-    m_BandBegin[service] = 1;
-    m_BandEnd[service] = uint16_t(1 + maxServices);
-    m_BandBegin[logic] = m_BandEnd[service];
-    m_BandEnd[logic] = uint16_t(m_BandBegin[logic] + maxLogic);
-    m_BandBegin[other] = m_BandEnd[logic];
-    m_BandEnd[other] = uint16_t(maxTasks);
+    m_BandBegin[kNone] = m_BandEnd[kNone] = 0;
+    m_BandBegin[kService] = 1;
+    m_BandEnd[kService] = uint16_t(1 + maxServices);
+    m_BandBegin[kLogic] = m_BandEnd[kService];
+    m_BandEnd[kLogic] = uint16_t(m_BandBegin[kLogic] + maxLogic);
+    m_BandBegin[kOther] = m_BandEnd[kLogic];
+    m_BandEnd[kOther] = uint16_t(maxTasks);
     for (int band = 0; band < kZefTaskBandCount; ++band) {
         // Entry 0 is never free, so 0 ends a free list.
         m_FreeHead[band] = m_BandBegin[band] < m_BandEnd[band] ? m_BandBegin[band] : 0;
@@ -118,6 +120,8 @@ void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t 
             e.Id = i;
         }
         m_Timed[band].clear();
+        m_StaleTimed[band] = 0;
+        m_TimedInOrder[band] = true;
         m_EveryFrame[band].clear();
     }
 }
@@ -128,15 +132,52 @@ void TaskManager::DestroyTable()
         if (e.Task) {
             BaseTask* task = e.Task;
             e.Task = nullptr;
-            task->Release();
+            ReleaseTableReference(task);
         }
     }
     m_Entries.clear();
     for (int band = 0; band < kZefTaskBandCount; ++band) {
         m_FreeHead[band] = m_BandBegin[band] = m_BandEnd[band] = 0;
         m_Timed[band].clear();
+        m_StaleTimed[band] = 0;
+        m_TimedInOrder[band] = true;
         m_EveryFrame[band].clear();
     }
+}
+
+void TaskManager::ReleaseTableReference(BaseTask* task)
+{
+    RunFrame* outermost = nullptr;
+    for (RunFrame* frame = m_pRunning; frame; frame = frame->Outer)
+        if (frame->Task == task && !frame->OwnsReference)
+            outermost = frame;
+    if (outermost)
+        outermost->OwnsReference = true;
+    else
+        task->Release();
+}
+
+// The task is the table's while it runs: no count changes around the call.
+int32_t TaskManager::RunUpdate(BaseTask* task, uint32_t time)
+{
+    RunFrame frame{task, m_pRunning, false};
+    m_pRunning = &frame;
+    int32_t delay = task->Update(time);
+    m_pRunning = frame.Outer;
+    if (frame.OwnsReference)
+        task->Release();
+    return delay;
+}
+
+ZefResult TaskManager::RunHandler(BaseTask* task, TaskMessage* message)
+{
+    RunFrame frame{task, m_pRunning, false};
+    m_pRunning = &frame;
+    ZefResult result = task->HandleMessage(message);
+    m_pRunning = frame.Outer;
+    if (frame.OwnsReference)
+        task->Release();
+    return result;
 }
 
 TaskManager::Entry* TaskManager::Resolve(TaskId id) const
@@ -197,15 +238,15 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
         return kNoTask;
     }
     uint16_t parentIndex = uint16_t(parentEntry - m_Entries.data());
-    const ZefTaskBand band = task->GetBand();
-    uint16_t index = m_FreeHead[int(band)];
+    const int band = int(task->GetBand());
+    uint16_t index = m_FreeHead[band];
     if (index == 0) {
         ZefReportErrorF("AddTask: no free task entry for '%s' (band %d holds %d tasks)\n", task->GetTaskClassName(),
-                        int(band), m_BandEnd[int(band)] - m_BandBegin[int(band)]);
+                        band, m_BandEnd[band] - m_BandBegin[band]);
         return kNoTask;
     }
     Entry& e = m_Entries[index];
-    m_FreeHead[int(band)] = e.Next;
+    m_FreeHead[band] = e.Next;
     e.FirstChild = 0;
     e.Free = 0;
     e.Next = m_Entries[parentIndex].FirstChild;
@@ -215,16 +256,15 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
     m_Entries[parentIndex].FirstChild = index;
     TaskId id = e.Id;
 
-    if (band == ZefTaskBand::Service || band == ZefTaskBand::LogicEntity)
+    if (band == kService || band == kLogic)
         InsertTimed(band, id, m_CurrentTime);
     else
-        m_EveryFrame[int(band)].push_back(id);
+        m_EveryFrame[band].push_back(id);
 
     IntMessage local(kMsgInitialise, id);
     IntMessage* init = static_cast<IntMessage*>(m_Ring.Alloc(sizeof(IntMessage)));
     init = init ? new (init) IntMessage(kMsgInitialise, id) : &local;
-    // The task is in the table whatever its first handler answers; a failure is its own to report.
-    (void)task->HandleMessage(init);
+    (void)task->HandleMessage(init); // in the table whatever its first handler answers
     return id;
 }
 
@@ -243,6 +283,12 @@ void TaskManager::RemoveTask(TaskId id)
     BaseTask* task = e.Task;
     m_Removed.push_back(task); // the table's reference moves to the removed-task holder
     e.Task = nullptr;
+    int band = kOther;
+    while (band > kNone && index < m_BandBegin[band])
+        --band;
+    // Its queued pairs no longer resolve: the pass drops them when it meets them.
+    m_StaleTimed[band] += e.Queued;
+    e.Queued = 0;
 
     Entry& parent = m_Entries[e.Parent];
     if (parent.FirstChild == index) {
@@ -256,7 +302,6 @@ void TaskManager::RemoveTask(TaskId id)
         }
     }
 
-    const int band = int(BandOfEntry(index));
     e.Next = m_FreeHead[band];
     m_FreeHead[band] = index;
     e.Id = TaskId((uint32_t(id) + kTaskIdGenerationStep) & kTaskIdMask);
@@ -293,7 +338,7 @@ void TaskManager::ReleaseRemovedTasks()
         std::vector<BaseTask*> removed;
         removed.swap(m_Removed);
         for (BaseTask* task : removed)
-            task->Release();
+            ReleaseTableReference(task);
     }
 }
 
@@ -316,20 +361,22 @@ bool TaskManager::PairBefore(const TimedPair& fresh, const TimedPair& queued) co
     return f->Task->GetCreationSerial() < q->Task->GetCreationSerial();
 }
 
-ZefTaskBand TaskManager::BandOfEntry(uint16_t index) const
+void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
 {
-    int band = int(ZefTaskBand::Other);
-    while (band > 0 && index < m_BandBegin[band])
-        --band;
-    return ZefTaskBand(band);
-}
-
-void TaskManager::InsertTimed(ZefTaskBand band, TaskId id, uint32_t due)
-{
-    std::deque<TimedPair>& queue = m_Timed[int(band)];
+    std::deque<TimedPair>& queue = m_Timed[band];
     TimedPair fresh{id, due};
-    // The common case: a tick that goes after everything queued.
-    if (queue.empty() || due > queue.back().Due) {
+    if (Entry* e = ResolveTask(id))
+        ++e->Queued;
+    if (queue.empty()) {
+        m_StaleTimed[band] = 0;
+        m_TimedInOrder[band] = true;
+    }
+    // The common cases: a tick that goes after everything queued. The queue is always in order of
+    // due times; among equal due times the comparison may only be trusted to bisect when every
+    // queued pair resolves and they are in order, and then a pair that does not go before the last
+    // one goes after it, where the bisection would put it.
+    if (queue.empty() || due > queue.back().Due ||
+        (m_StaleTimed[band] == 0 && m_TimedInOrder[band] && !PairBefore(fresh, queue.back()))) {
         queue.push_back(fresh);
         return;
     }
@@ -342,19 +389,44 @@ void TaskManager::InsertTimed(ZefTaskBand band, TaskId id, uint32_t due)
             lo = mid + 1;
     }
     queue.insert(queue.begin() + ptrdiff_t(lo), fresh);
+    if (!m_TimedInOrder[band] || m_StaleTimed[band] == 0)
+        return;
+    // Pairs of removed tasks may have steered the bisection: see whether the new pair sits
+    // between its live neighbours.
+    for (size_t before = lo; before-- > 0;) {
+        if (ResolveTask(queue[before].Id)) {
+            m_TimedInOrder[band] = !PairBefore(fresh, queue[before]);
+            break;
+        }
+    }
+    for (size_t after = lo + 1; m_TimedInOrder[band] && after < queue.size(); ++after) {
+        if (ResolveTask(queue[after].Id)) {
+            m_TimedInOrder[band] = PairBefore(fresh, queue[after]);
+            break;
+        }
+    }
 }
 
-// The task may remove itself and have the removed tasks released while its update runs.
-static int32_t RunUpdate(BaseTask* task, uint32_t time)
+bool TaskManager::TimedQueueInOrder(int band) const
 {
-    task->AddRef();
-    int32_t delay = task->Update(time);
-    task->Release();
-    return delay;
+    const std::deque<TimedPair>& queue = m_Timed[band];
+    const TimedPair* previous = nullptr;
+    for (const TimedPair& pair : queue) {
+        if (!ResolveTask(pair.Id))
+            continue;
+        if (previous && PairBefore(pair, *previous))
+            return false;
+        previous = &pair;
+    }
+    return true;
 }
 
 void TaskManager::TimedPass(uint32_t now)
 {
+    // A queue put out of order by pairs of removed tasks is looked at again once they are gone.
+    for (int band = 0; band < kZefTaskBandCount; ++band)
+        if (!m_TimedInOrder[band] && m_StaleTimed[band] == 0)
+            m_TimedInOrder[band] = TimedQueueInOrder(band);
     for (;;) {
         int best = -1;
         uint32_t bound = kNeverDue;
@@ -372,26 +444,31 @@ void TaskManager::TimedPass(uint32_t now)
         TimedPair pair = m_Timed[best].front();
         m_Timed[best].pop_front();
         Entry* e = ResolveTask(pair.Id);
-        if (!e)
+        if (!e) {
+            if (m_StaleTimed[best] > 0)
+                --m_StaleTimed[best];
             continue;
+        }
+        if (e->Queued > 0)
+            --e->Queued;
         m_CurrentTime = pair.Due;
         int32_t delay = RunUpdate(e->Task, pair.Due);
         if (delay == kTaskEveryFrame) {
             // Logic entities never run every frame: one that asks to is not updated again.
-            if (ZefTaskBand(best) != ZefTaskBand::LogicEntity)
+            if (best != kLogic)
                 m_EveryFrame[best].push_back(pair.Id);
         } else if (delay != kTaskNoMoreUpdates) {
             if (ResolveTask(pair.Id))
-                InsertTimed(ZefTaskBand(best), pair.Id, pair.Due + uint32_t(delay));
+                InsertTimed(best, pair.Id, pair.Due + uint32_t(delay));
         }
         if (m_Paused)
             return;
     }
 }
 
-void TaskManager::EveryFrameWalk(ZefTaskBand band)
+void TaskManager::EveryFrameWalk(int band)
 {
-    std::vector<TaskId>& list = m_EveryFrame[int(band)];
+    std::vector<TaskId>& list = m_EveryFrame[band];
     size_t i = 0;
     while (i < list.size()) {
         TaskId id = list[i];
@@ -429,11 +506,11 @@ ZefResult TaskManager::Update(const uint32_t* time)
     uint32_t now = *time;
     if (!m_Paused)
         TimedPass(now);
-    if (m_Timed[int(ZefTaskBand::Service)].empty() && m_Timed[int(ZefTaskBand::LogicEntity)].empty())
+    if (m_Timed[kService].empty() && m_Timed[kLogic].empty())
         m_CurrentTime = now;
     m_FrameTime = (now + (kTickMs - 1)) / kTickMs * kTickMs;
-    EveryFrameWalk(ZefTaskBand::Service);
-    EveryFrameWalk(ZefTaskBand::Other);
+    EveryFrameWalk(kService);
+    EveryFrameWalk(kOther);
     ReleaseRemovedTasks();
     m_InPass = false;
     return S_OK;
@@ -444,9 +521,15 @@ ZefResult TaskManager::ResetTime(uint32_t time)
     for (int band = 0; band < kZefTaskBandCount; ++band) {
         std::deque<TimedPair> old;
         old.swap(m_Timed[band]);
+        // The pairs of removed tasks are left behind; the others are queued afresh.
+        m_StaleTimed[band] = 0;
+        m_TimedInOrder[band] = true;
+        for (const TimedPair& pair : old)
+            if (Entry* e = ResolveTask(pair.Id); e && e->Queued > 0)
+                --e->Queued;
         for (const TimedPair& pair : old)
             if (ResolveTask(pair.Id))
-                InsertTimed(ZefTaskBand(band), pair.Id, pair.Due == kNeverDue ? kNeverDue : time);
+                InsertTimed(band, pair.Id, pair.Due == kNeverDue ? kNeverDue : time);
     }
     m_CurrentTime = time;
     m_FrameTime = time;
@@ -472,10 +555,7 @@ ZefResult TaskManager::SendTaskMessage(TaskMessage* message, TaskId id, bool wit
     Entry* e = ResolveTask(id);
     if (!e)
         return E_FAIL;
-    BaseTask* task = e->Task;
-    task->AddRef(); // a handler may remove and release its own task
-    ZefResult result = task->HandleMessage(message);
-    task->Release();
+    ZefResult result = RunHandler(e->Task, message);
     // The handler may have removed the task, so it is looked up again.
     if (result >= 0 && withChildren)
         result = SendToChildren(ResolveTask(id), message, result);
@@ -502,9 +582,7 @@ ZefResult TaskManager::SendToChildren(const Entry* parent, TaskMessage* message,
         BaseTask* child = GetTask(children[i]);
         if (!child)
             continue;
-        child->AddRef();
-        result = child->HandleMessage(message);
-        child->Release();
+        result = RunHandler(child, message);
         if (result < 0)
             break;
     }
@@ -521,10 +599,10 @@ ZefResult TaskManager::GetScheduleText(XString& text) const
 {
     text = "";
     char line[64];
-    for (const ZefTaskBand band : {ZefTaskBand::Service, ZefTaskBand::LogicEntity}) {
-        std::snprintf(line, sizeof line, "Category = %d\n", int(band));
+    for (int band = kService; band <= kLogic; ++band) {
+        std::snprintf(line, sizeof line, "Category = %d\n", band);
         ZefResult result = text.Append(line);
-        for (const TimedPair& pair : m_Timed[int(band)]) {
+        for (const TimedPair& pair : m_Timed[band]) {
             Entry* e = ResolveTask(pair.Id);
             if (!e || ZefFailed(result))
                 continue;

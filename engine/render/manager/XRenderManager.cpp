@@ -44,6 +44,9 @@ void XRenderManager::ReleaseAll()
     if (m_SceneBins != nullptr)
         m_SceneBins->Release();
     m_SceneBins = nullptr;
+    if (m_SceneBins2 != nullptr)
+        m_SceneBins2->Release();
+    m_SceneBins2 = nullptr;
 }
 
 ZefResult XRenderManager::Initialize()
@@ -295,6 +298,24 @@ void XRenderManager::SetSceneBinSource(XSceneBinSource* source)
     // The bins' set-up reports its own trouble.
     if (m_SceneBins != nullptr && m_CullSortAction)
         (void)m_SceneBins->Initialise(m_CullSortAction.Get());
+}
+
+void XRenderManager::SetSecondSceneBinSource(XSceneBinSource* source)
+{
+    if (source != nullptr)
+        source->AddRef();
+    if (m_SceneBins2 != nullptr)
+        m_SceneBins2->Release();
+    m_SceneBins2 = source;
+}
+
+XSceneBinSource* XRenderManager::SecondSceneBins()
+{
+    // A program without the second resource manager has no such class: nothing is drawn then.
+    if (m_SceneBins2 == nullptr && ZefGetCore()->FindClass(kGraphicalResourceManager2Guid) != nullptr)
+        if (XUnknown* service = ZefGetCore()->GetService(kGraphicalResourceManager2Guid))
+            (void)service->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&m_SceneBins2)); // none: null
+    return m_SceneBins2;
 }
 
 ZefResult XRenderManager::InitializeActions()

@@ -505,9 +505,9 @@ bool XTreeCullAction::BuildShapes(Node& node, XMeshBuilder* builder)
         // Configuring the builder and the stream cannot fail; Build reports what they refused.
         (void)builder->Reset();
         (void)builder->SetMode(1);
-        XMeshBuilder::SetPositionTolerance(kWeldTolerance);
-        XMeshBuilder::SetNormalTolerance(kWeldTolerance);
-        XMeshBuilder::SetTexCoordTolerance(kWeldTolerance);
+        builder->SetPositionTolerance(kWeldTolerance);
+        builder->SetNormalTolerance(kWeldTolerance);
+        builder->SetTexCoordTolerance(kWeldTolerance);
         (void)builder->EnableAttribute(kMeshBuildTexCoords0);
         (void)builder->EnableAttribute(kMeshBuildColours);
         (void)builder->EnableAttribute(kMeshBuildPositions);

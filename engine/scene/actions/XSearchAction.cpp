@@ -59,19 +59,9 @@ ZefResult XSearchAction::GetSearchName(XString* out) const
 {
     if (out == nullptr)
         return E_INVALIDARG;
-    if (!m_pathMode)
-        return out->Append(m_name);
-    bool first = true;
-    for (const XString& piece : m_pathNames) {
-        if (piece.IsEmpty())
-            continue;
-        // A name for people: a piece that does not fit is left out.
-        if (!first)
-            (void)out->AppendChar('|');
-        (void)out->Append(piece);
-        first = false;
-    }
-    return S_OK;
+    // The text as it was set, empty pieces included: an empty piece matches an unnamed node, so
+    // dropping it would make the name read back find something else.
+    return out->Append(m_name);
 }
 
 XNode* const* XSearchAction::GetChain(uint32_t* count) const

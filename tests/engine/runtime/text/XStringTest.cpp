@@ -36,9 +36,8 @@ TEST(XString, CopiesOfOneBufferOnSeveralThreadsKeepItsCountExact)
                 XString copy(name);
                 XString other;
                 other = copy;
-                if (i % 7 == t) {
+                if (i % 7 == t)
                     EXPECT_EQ(other.AppendChar('!'), S_OK); // a writer unshares its own copy only
-                }
             }
         });
     }
@@ -133,8 +132,20 @@ TEST(XString, AppendReusesAFullBufferOnlyWhenItFits)
     EXPECT_EQ(s.GetCapacity(), 3); // exact size, no slack
     const char* before = s.GetText();
     EXPECT_EQ(s.AppendChar('c'), S_OK);
-    EXPECT_NE(s.GetText(), before); // exactly full: a new buffer every time
-    EXPECT_EQ(s.GetCapacity(), 4);
+    EXPECT_NE(s.GetText(), before); // exactly full: a new buffer, with room to grow
+    EXPECT_EQ(s.GetCapacity(), 16);
+    before = s.GetText();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(s.AppendChar('d'), S_OK);
+    EXPECT_EQ(s.GetText(), before); // 15 bytes and the terminator fill it exactly
+    EXPECT_STREQ(s, "abcdddddddddddd");
+    EXPECT_EQ(s.Append("e"), S_OK);
+    EXPECT_NE(s.GetText(), before); // full again: the next buffer doubles
+    EXPECT_EQ(s.GetCapacity(), 32);
+    XString shared(s);
+    EXPECT_EQ(s.AppendChar('f'), S_OK);
+    EXPECT_STREQ(shared, "abcdddddddddddde"); // a shared buffer is never written
+    EXPECT_STREQ(s, "abcddddddddddddef");
     EXPECT_EQ(s.SetLength(1), S_OK);
     before = s.GetText();
     EXPECT_EQ(s.AppendChar('z'), S_OK);
