@@ -1,21 +1,31 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/text/XString.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr size_t kMissingTextSize = 80;
 char gMissingText[kMissingTextSize];
 
-// The manager, or null when there is no name to look up or no manager.
+// The manager, or null when there is no name to look up or no manager. A name longer than any
+// value's name can be is refused here: the reused text below could not take it, and would stand
+// for the name looked up before.
 XDataResourceManager* ManagerFor(const char* name)
 {
-    return name != nullptr ? ZefGetDataResourceManager() : nullptr;
+    if (name == nullptr)
+        return nullptr;
+    if (strnlen(name, size_t(XString::kMaxLength) + 1) > size_t(XString::kMaxLength)) {
+        ZefReportErrorF("ZNData - refused a data name longer than %d bytes: '%.64s...'\r\n", XString::kMaxLength, name);
+        return nullptr;
+    }
+    return ZefGetDataResourceManager();
 }
 
 // The name as the manager takes it. One text reused call after call saves an allocation per
@@ -28,13 +38,15 @@ const XString& Name(const char* name)
     return scratch;
 }
 
+// S_OK once the value holds what was given (also when it held it already); the setter's failure
+// (a value of another kind, which stores nothing) otherwise.
 template <class Set> ZefResult SetValue(const char* name, Set set)
 {
     ZefPtr<XDataResource> resource;
     if (ZefFailed(ZNGetDataResource(name, &resource)))
         return E_FAIL;
-    set(resource.Get());
-    return S_OK;
+    const ZefResult r = set(resource.Get());
+    return ZefFailed(r) ? r : S_OK;
 }
 
 } // namespace
@@ -98,27 +110,27 @@ ZefResult ZNGetDataType(const char* name, DataResourceKind* kind)
 
 ZefResult ZNSetDataInt(const char* name, int32_t value)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetInt(&value); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetInt(&value); });
 }
 
 ZefResult ZNSetDataFloat(const char* name, float value)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetFloat(&value); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetFloat(&value); });
 }
 
 ZefResult ZNSetDataString(const char* name, const char* text)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetString(text != nullptr ? text : ""); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetString(text != nullptr ? text : ""); });
 }
 
 ZefResult ZNSetDataVector(const char* name, const XVector3& value)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetVector(&value.x); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetVector(&value.x); });
 }
 
 ZefResult ZNSetDataColour(const char* name, const Color4ub& value)
 {
-    return SetValue(name, [&](XDataResource* r) { r->SetColor(&value); });
+    return SetValue(name, [&](XDataResource* r) { return r->SetColor(&value); });
 }
 
 ZefResult ZNGetDataResource(const char* name, ZefPtr<XDataResource>* resource)
