@@ -339,7 +339,7 @@ ZefResult XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section
             return;
         }
         if (GetResourceCount() != before)
-            if (XDataResource* made = Lookup(entry->m_Name))
+            if (XDataResource* made = LookupText(entry->m_Name.GetText()))
                 made->SetFlags(entry->m_Flags & ~kADR_AddingFlags);
     };
     // A file may hold records of any class in any list: each entry is checked before use.

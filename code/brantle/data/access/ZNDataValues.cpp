@@ -14,38 +14,38 @@ namespace {
 constexpr size_t kMissingTextSize = 80;
 char gMissingText[kMissingTextSize];
 
-// The manager, or null when there is no name to look up or no manager. A name longer than any
-// value's name can be is refused here: the reused text below could not take it, and would stand
-// for the name looked up before.
+// The manager, or null when there is no name to look up or no manager. Names go to it as the
+// caller's own text: a literal name is the same text at every call, so the manager's cache,
+// keyed by the text's address, answers it. A name longer than any value's name can be simply
+// finds nothing there.
 XDataResourceManager* ManagerFor(const char* name)
 {
-    if (name == nullptr)
-        return nullptr;
-    if (strnlen(name, size_t(XString::kMaxLength) + 1) > size_t(XString::kMaxLength)) {
+    return name != nullptr ? ZefGetDataResourceManager() : nullptr;
+}
+
+// The manager for a call that stores or adds under the name, or null; a name longer than any
+// value's name can be is refused with a log line, as no value has it and a copy cut to fit would
+// stand for another name. (The getters skip the check: a lookup by text cannot alias.)
+XDataResourceManager* ManagerToStore(const char* name)
+{
+    if (name != nullptr && strnlen(name, size_t(XString::kMaxLength) + 1) > size_t(XString::kMaxLength)) {
         ZefReportErrorF("ZNData - refused a data name longer than %d bytes: '%.64s...'\r\n", XString::kMaxLength, name);
         return nullptr;
     }
-    return ZefGetDataResourceManager();
+    return ManagerFor(name);
 }
 
-// The name as the manager takes it. One text reused call after call saves an allocation per
-// lookup; every lookup ends before the next begins (hooks run after the lookup is done), and
-// all of this runs on the main thread.
-const XString& Name(const char* name)
-{
-    static XString scratch;
-    scratch.Assign(name);
-    return scratch;
-}
-
-// S_OK once the value holds what was given (also when it held it already); the setter's failure
-// (a value of another kind, which stores nothing) otherwise.
+// No reference is taken around the setter: one that stores a value holds the resource itself
+// while its hooks run, and they may let go of it. S_OK once the value holds what was given (also
+// when it held it already); the setter's failure (a value of another kind, which stores nothing)
+// otherwise.
 template <class Set> ZefResult SetValue(const char* name, Set set)
 {
-    ZefPtr<XDataResource> resource;
-    if (ZefFailed(ZNGetDataResource(name, &resource)))
+    XDataResourceManager* m = ManagerToStore(name);
+    XDataResource* resource = m != nullptr ? m->LookupText(name) : nullptr;
+    if (resource == nullptr)
         return E_FAIL;
-    const ZefResult r = set(resource.Get());
+    const ZefResult r = set(resource);
     return ZefFailed(r) ? r : S_OK;
 }
 
@@ -54,31 +54,31 @@ template <class Set> ZefResult SetValue(const char* name, Set set)
 ZefResult ZNGetDataInt(const char* name, int32_t* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetInt(Name(name), value) : E_FAIL;
+    return m != nullptr ? m->GetInt(name, value) : E_FAIL;
 }
 
 ZefResult ZNGetDataBool(const char* name, uint32_t* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetUint(Name(name), value) : E_FAIL;
+    return m != nullptr ? m->GetUint(name, value) : E_FAIL;
 }
 
 ZefResult ZNGetDataFloat(const char* name, float* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetFloat(Name(name), value) : E_FAIL;
+    return m != nullptr ? m->GetFloat(name, value) : E_FAIL;
 }
 
 ZefResult ZNGetDataVector(const char* name, XVector3* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr && value != nullptr ? m->GetVector(Name(name), &value->x) : E_FAIL;
+    return m != nullptr && value != nullptr ? m->GetVector(name, &value->x) : E_FAIL;
 }
 
 ZefResult ZNGetDataString(const char* name, const char** text)
 {
     XDataResourceManager* m = ManagerFor(name);
-    ZefResult r = m != nullptr ? m->GetString(Name(name), text) : E_FAIL;
+    ZefResult r = m != nullptr ? m->GetString(name, text) : E_FAIL;
     if (ZefFailed(r) && text != nullptr) {
         std::snprintf(gMissingText, sizeof(gMissingText), "ERROR: <%s> missing", name != nullptr ? name : "");
         *text = gMissingText;
@@ -89,20 +89,20 @@ ZefResult ZNGetDataString(const char* name, const char** text)
 ZefResult ZNGetDataContainer(const char* name, XContainer** record)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetContainer(Name(name), record) : E_FAIL;
+    return m != nullptr ? m->GetContainer(name, record) : E_FAIL;
 }
 
 ZefResult ZNGetDataColour(const char* name, Color4ub* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetColor(Name(name), value) : E_FAIL;
+    return m != nullptr ? m->GetColor(name, value) : E_FAIL;
 }
 
 ZefResult ZNGetDataType(const char* name, DataResourceKind* kind)
 {
     XDataResourceManager* m = ManagerFor(name);
     if (m != nullptr)
-        return m->GetResourceKind(Name(name), kind);
+        return m->GetResourceKind(name, kind);
     if (kind != nullptr)
         *kind = kDRK_Undefined;
     return E_FAIL;
@@ -139,19 +139,19 @@ ZefResult ZNGetDataResource(const char* name, ZefPtr<XDataResource>* resource)
         return E_POINTER;
     resource->Reset();
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetResource(Name(name), resource) : E_FAIL;
+    return m != nullptr ? m->GetResource(name, resource) : E_FAIL;
 }
 
 ZefResult ZNAddDataInt(const char* name, int32_t value, uint8_t section, uint32_t flags)
 {
-    XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->AddResource(Name(name), value, section, flags) : E_FAIL;
+    XDataResourceManager* m = ManagerToStore(name);
+    return m != nullptr ? m->AddResource(XString(name), value, section, flags) : E_FAIL;
 }
 
 ZefResult ZNAddDataResource(const char* name, const char* text, uint8_t section, uint32_t flags)
 {
-    XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->AddResource(Name(name), text != nullptr ? text : "", section, flags) : E_FAIL;
+    XDataResourceManager* m = ManagerToStore(name);
+    return m != nullptr ? m->AddResource(XString(name), text != nullptr ? text : "", section, flags) : E_FAIL;
 }
 
 uint32_t ZNGetDataResourceCount()
@@ -176,8 +176,8 @@ bool ZNGetNextDataResource(uint32_t* iterator, ZefPtr<XDataResource>* resource)
 ZefResult ZNRegisterDataUpdateHook(const char* name, DataUpdateCallback callback, uintptr_t user,
                                    ZefPtr<DataUpdateHook>* hook)
 {
-    XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->RegisterUpdateHook(Name(name), callback, user, hook) : E_FAIL;
+    XDataResourceManager* m = ManagerToStore(name);
+    return m != nullptr ? m->RegisterUpdateHook(XString(name), callback, user, hook) : E_FAIL;
 }
 
 char* ZNFormatString(char* buffer, size_t size, const char* format, ...)
