@@ -43,9 +43,11 @@ fi
 # Hostile level scripts are tried on the engine heap itself too: the script tests of an optimised
 # build without the system-heap switch.
 cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_BUILD_TESTS=ON >/dev/null
-cmake --build build/release-scripts --target test_kernel_script
+cmake --build build/release-scripts --target test_kernel_script test_runtime_math
 (cd build/release-scripts/tests/engine/kernel/script && ZEF_USER_DIR="$root/build/release-scripts/user_files" \
   ./test_kernel_script --gtest_brief=1)
+# Match logic's transcendental functions give the same bits optimised as in the test build.
+build/release-scripts/tests/engine/runtime/math/test_runtime_math --gtest_brief=1 --gtest_filter='ZefDetMath.*'
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset test -j "$jobs" "$@"

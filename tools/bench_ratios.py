@@ -28,6 +28,10 @@ ROWS = [
      "malloc+free/mix, two threads (baseline)/threads:2", "time", 2.0),
     ("object file load vs memcpy", "bench_runtime_objectfile", "BM_LoadFromMemory", "BM_MemcpySameBytes", "speed", 0.3),
     ("XML archive load vs two expat parses", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/2", "speed", 0.8),
+    ("deterministic sin+cos vs the C library", "bench_runtime_math", "BM_ZefDetSinCos", "BM_SinfCosfBaseline", "time",
+     4.0),
+    ("deterministic atan2+pow+exp vs the C library", "bench_runtime_math", "BM_ZefDetAtan2PowExp",
+     "BM_Atan2PowExpBaseline", "time", 6.0),
 ]
 
 
