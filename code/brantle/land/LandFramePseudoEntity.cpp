@@ -83,6 +83,10 @@ XVector3 LandFramePseudoEntity::DisplacedPoint(float x, float height, float z) c
     // The low (x = 0, z = 0) and high (x = XSize, z = ZSize) faces are displaced per height level;
     // between levels the displacement is interpolated.
     const LandFrame& f = *m_Frame;
+    // A frame that never loaded has no levels to displace.
+    if (f.m_YSize == 0 || f.m_XSize == 0 || f.m_ZSize == 0 || f.m_EdgeOffset1.GetCount() <= f.m_YSize ||
+        f.m_EdgeOffset2.GetCount() <= f.m_YSize)
+        return {0.0f, 0.0f, 0.0f};
     const float level = std::clamp(std::trunc(height), 0.0f, float(f.m_YSize - 1));
     const uint32_t g = uint32_t(level);
     const float fraction = height - level;
@@ -100,7 +104,7 @@ XVector3 LandFramePseudoEntity::GetVoxelCentre(uint32_t x, uint32_t y, uint32_t 
 {
     const LandFrame& f = *m_Frame;
     float height = float(y) + 0.5f;
-    if (x < f.m_XSize && z < f.m_ZSize) {
+    if (x < f.m_XSize && z < f.m_ZSize && f.m_HeightMap.GetCount() == uint32_t(f.m_XSize + 1) * (f.m_ZSize + 1)) {
         const float* h = f.m_HeightMap.GetData();
         const uint32_t w = f.m_HeightMapXSize;
         height += (h[x + w * z] + h[x + 1 + w * z] + h[x + w * (z + 1)] + h[x + 1 + w * (z + 1)]) * 0.25f;
@@ -198,7 +202,8 @@ void LandFramePseudoEntity::ComputeChunkSpheres()
                     const uint32_t x = kChunkSize * cx + extent[0] * uint32_t(k & 1);
                     const uint32_t z = kChunkSize * cz + extent[2] * uint32_t((k >> 1) & 1);
                     const uint32_t y = kChunkSize * cy + extent[1] * uint32_t((k >> 2) & 1);
-                    const float height = float(y) + f.m_HeightMap[x + f.m_HeightMapXSize * z];
+                    const uint32_t sample = x + f.m_HeightMapXSize * z;
+                    const float height = float(y) + (sample < f.m_HeightMap.GetCount() ? f.m_HeightMap[sample] : 0.0f);
                     corners[k].TransformPoint(DisplacedPoint(float(x), height, float(z)), f.m_Transform);
                     centre += corners[k];
                 }

@@ -35,9 +35,10 @@
 namespace {
 
 // A build visits at most this many stored frames (a file whose frames share children could
-// otherwise ask for exponentially many visits) and descends at most this deep (a cycle of
-// children would never end).
-constexpr uint32_t kMaxTreeVisits = uint32_t(1) << 20;
+// otherwise ask for exponentially many visits; every frame takes at least one of the 65,535
+// VoxelIds, so no sound level needs more) and descends at most this deep (a cycle of children
+// would never end).
+constexpr uint32_t kMaxTreeVisits = uint32_t(1) << 16;
 constexpr uint32_t kMaxTreeDepth = 64;
 // Group records beyond this are not made, so record counts stay within 16 bits.
 constexpr uint32_t kMaxGroupRecords = 60000;
@@ -199,7 +200,10 @@ ZefResult LandscapeLogicEntity::ImportLevel(const std::string& level)
     const bool haveCache = !cachePath.empty() && ZefSucceeded(ReadShadingCacheFile(cachePath, &words));
     const uint32_t firstFrame = GetLandFrameCount();
     bool cacheUsed = false;
-    (void)BuildLand(root.Get(), !haveCache, haveCache ? words.data() : nullptr, uint32_t(words.size()), &cacheUsed);
+    // An empty file is a cache too (of a land without chunks): it must reach the check.
+    static const uint32_t kNoWords[1] = {0};
+    const uint32_t* cache = haveCache ? (words.empty() ? kNoWords : words.data()) : nullptr;
+    (void)BuildLand(root.Get(), !haveCache, cache, uint32_t(words.size()), &cacheUsed);
     if (!cacheUsed && !cachePath.empty() && ZefFailed(WriteShadingCacheFile(cachePath, EncodeShadingCache(firstFrame))))
         ZefReportErrorF("Land: the shading cache '%s' could not be written\n", cachePath.c_str());
 
@@ -217,7 +221,7 @@ ZefResult LandscapeLogicEntity::BuildLand(XNode* root, bool computeLighting, con
     LandscapeState& land = GetLandscapeState();
     if (cacheUsed != nullptr)
         *cacheUsed = false;
-    ResetLandRefusals();
+    BeginLandRefusals();
     land.CodeCount = 0;
     land.CodeKeys[0] = 0;
     land.LandRemaining[0] = 0;
@@ -281,6 +285,7 @@ ZefResult LandscapeLogicEntity::BuildLand(XNode* root, bool computeLighting, con
     float maxHeight = 0.0f;
     if (ZefSucceeded(ZNGetDataFloat("Land.MaxHeight", &maxHeight)))
         (void)ZNSetDataFloat("Land.InitialMaxHeight", maxHeight);
+    EndLandRefusals();
     if (GetLandRefusalCount() > 0)
         ZefReportErrorF("Land: %u parts of this landscape were refused\n", GetLandRefusalCount());
     return S_OK;
@@ -300,6 +305,10 @@ void LandscapeLogicEntity::BuildFrameTree(XNode& node, const XMatrix43& parentTr
         XNode* child = interior.GetChild(i);
         if (child == nullptr || !child->GetClass()->IsDerivedFrom(&LandFrameStore::sClass))
             continue;
+        if (land.NextBaseVoxelId >= kVoxelIdLimit) {
+            ReportLandRefusal("every VoxelId is taken; the rest of the landscape is not built");
+            return;
+        }
         if (++m_TreeVisits > kMaxTreeVisits) {
             ReportLandRefusal("the landscape has more than %u stored frames; the rest are not built", kMaxTreeVisits);
             return;

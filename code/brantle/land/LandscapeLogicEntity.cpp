@@ -136,7 +136,16 @@ ZEF_IMPLEMENT_CLASS(LandscapeLogicEntity, LogicEntity)
 LandscapeLogicEntity::LandscapeLogicEntity()
 {
     m_FrameGroup = ZefPtr<XGroup>(static_cast<XGroup*>(XGroup::sClass.CreateInstance()));
-    GetLandscapeState().Live = this;
+    // A new landscape starts from nothing; what the graphics and the loading screen set stays.
+    LandscapeState& land = GetLandscapeState();
+    const uint32_t materials = land.MaterialCount;
+    void (*progress)(int, int) = land.Progress;
+    for (LandFramePseudoEntity* frame : land.Frames)
+        delete frame;
+    land = LandscapeState();
+    land.MaterialCount = materials;
+    land.Progress = progress;
+    land.Live = this;
 }
 
 LandscapeLogicEntity::~LandscapeLogicEntity()

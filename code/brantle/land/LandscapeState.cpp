@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kReportedRefusals = 8;
 uint32_t gRefusals = 0;
+bool gInBuild = false;
 
 } // namespace
 
@@ -47,9 +48,9 @@ void CountVoxelRemoved(uint32_t code)
 void ReportLandRefusal(const char* format, ...)
 {
     ++gRefusals;
-    if (gRefusals > kReportedRefusals + 1)
+    if (gInBuild && gRefusals > kReportedRefusals + 1)
         return;
-    if (gRefusals == kReportedRefusals + 1) {
+    if (gInBuild && gRefusals == kReportedRefusals + 1) {
         ZefReportError("Land: further refused parts of this landscape are not reported\n");
         return;
     }
@@ -61,9 +62,15 @@ void ReportLandRefusal(const char* format, ...)
     ZefReportErrorF("Land: %s\n", line);
 }
 
-void ResetLandRefusals()
+void BeginLandRefusals()
 {
     gRefusals = 0;
+    gInBuild = true;
+}
+
+void EndLandRefusals()
+{
+    gInBuild = false;
 }
 
 uint32_t GetLandRefusalCount()

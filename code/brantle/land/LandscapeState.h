@@ -114,12 +114,13 @@ bool IsLandCode(uint32_t code);
 // Lowers the land-remaining count of a code entry by one (never below 0).
 void CountVoxelRemoved(uint32_t code);
 
-// One log line for a refused part of a level (a frame past the limits, a malformed record). A
-// hostile level may hold thousands: after the first few in one build a single line says the
-// rest go unreported.
+// One log line for a refused part of a level or a refused request (a frame past the limits, a
+// malformed record, a request naming no frame). A hostile level may hold thousands: during a
+// build, after the first few a single line says the rest go unreported.
 void ReportLandRefusal(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// A new build starts counting again; the number refused since.
-void ResetLandRefusals();
+// A build counts its refusals from 0; the number refused since it began.
+void BeginLandRefusals();
+void EndLandRefusals();
 uint32_t GetLandRefusalCount();
 // The global land scale ("Land.OverrideScale"; 1 when the value is missing).
 float GetLandScale();

@@ -65,6 +65,7 @@ LandFixture::LandFixture()
         static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
     m_Manager->AddTask(m_Registry.Get());
     RegisterLandMessages();
+    GetLandscapeState().MaterialCount = kLandMaterialLimit;
     m_Builder = GetRecordingLandMeshBuilder();
     m_Builder->Reset();
     m_Builder->m_Light = nullptr;
