@@ -30,6 +30,8 @@ ROWS = [
     ("XML archive load vs two expat parses", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/2", "speed", 0.8),
     ("deterministic sin+cos vs the C library", "bench_runtime_math", "BM_ZefDetSinCos", "BM_SinfCosfBaseline", "time",
      4.0),
+    ("land shadow lists, 5000 chunks, vs the N^2 pair loop", "bench_land", "BM_LandShadowLists/5000",
+     "BM_ChunkPairLoopBaseline/5000", "time", 8.0),
     ("deterministic atan2+pow+exp vs the C library", "bench_runtime_math", "BM_ZefDetAtan2PowExp",
      "BM_Atan2PowExpBaseline", "time", 6.0),
 ]

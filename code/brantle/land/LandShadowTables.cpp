@@ -19,9 +19,12 @@ constexpr uint32_t kMaxBatchVoxels = 256;
 struct ChunkRef
 {
     PC_LandChunk* Chunk;
+    XVector3 Centre; // the chunk's sphere, relative to the land centre
+    float Radius;
     uint32_t Frame;
     bool CastsShadows;
     bool HasLight;
+    uint8_t LightIndex;
     XVector3 Light; // relative to the land centre, as the chunk spheres are
 };
 
@@ -40,7 +43,14 @@ std::vector<ChunkRef> CollectChunks(std::vector<uint16_t>& firstChunk)
             PC_LandChunk* chunk = frame->GetChunk(c);
             if (chunk == nullptr)
                 continue;
-            ChunkRef ref{chunk, f, (frame->GetFlags() & kLandFrameCastsShadows) != 0, false, {0, 0, 0}};
+            ChunkRef ref{chunk,
+                         chunk->m_Bounds.Centre,
+                         chunk->m_Bounds.Radius,
+                         f,
+                         (frame->GetFlags() & kLandFrameCastsShadows) != 0,
+                         false,
+                         chunk->m_PointLightIndex,
+                         {0, 0, 0}};
             if (chunk->m_PointLightIndex != kNoLandPointLight &&
                 presentation->GetPointLightPosition(chunk->m_PointLightIndex, &ref.Light)) {
                 ref.HasLight = true;
@@ -53,29 +63,29 @@ std::vector<ChunkRef> CollectChunks(std::vector<uint16_t>& firstChunk)
     return chunks;
 }
 
-// Whether chunk x may shade chunk y (x != y).
+// Whether chunk x may shade chunk y (x != y): by the sun (y's sphere meets the cylinder x's
+// sphere sweeps away from the light), or by a point light both carry (y's sphere meets x's
+// carried out to y's distance from the light).
 bool Shades(const ChunkRef& x, const ChunkRef& y, const XVector3& light)
 {
-    const XBoundSphere& sx = x.Chunk->m_Bounds;
-    const XBoundSphere& sy = y.Chunk->m_Bounds;
-    const XVector3 d = sx.Centre - sy.Centre;
+    const XVector3 d = x.Centre - y.Centre;
     const float s = XVector3::Dot(light, d);
-    const float f = sx.Radius + sy.Radius;
+    const float f = x.Radius + y.Radius;
     const bool towardLight = x.Frame == y.Frame ? s > 0.0f : s > -f;
     if (s < f + 1000.0f && towardLight && d.LengthSquared() - s * s < f * f)
         return true;
-    if (!x.HasLight || !y.HasLight || x.Chunk->m_PointLightIndex != y.Chunk->m_PointLightIndex)
+    if (!x.HasLight || !y.HasLight || x.LightIndex != y.LightIndex)
         return false;
-    const float dx = std::sqrt(sx.Centre.DistanceSquared(x.Light));
-    const float dy = std::sqrt(sy.Centre.DistanceSquared(x.Light));
+    const float dx = std::sqrt(x.Centre.DistanceSquared(x.Light));
+    const float dy = std::sqrt(y.Centre.DistanceSquared(x.Light));
     if (dx == 0.0f)
         return true;
     if (!(dx < dy + f))
         return false;
     const float k = dy / dx;
-    const XVector3 carried = x.Light + (sx.Centre - x.Light) * k;
-    const float reach = sx.Radius * k + sy.Radius;
-    return carried.DistanceSquared(sy.Centre) < reach * reach;
+    const XVector3 carried = x.Light + (x.Centre - x.Light) * k;
+    const float reach = x.Radius * k + y.Radius;
+    return carried.DistanceSquared(y.Centre) < reach * reach;
 }
 
 } // namespace
@@ -107,37 +117,26 @@ void BuildLandShadowLists()
     for (uint32_t i = 0; i < n; ++i)
         tables.ChunkFrame[i] = uint16_t(chunks[i].Frame);
 
-    // Count, cutting the lists at the limit, then fill.
+    // Each chunk's list in chunk order, cut at the limit.
     tables.ListStart.assign(n + 1, 0);
-    uint32_t total = 0;
     bool cut = false;
     for (uint32_t x = 0; x < n; ++x) {
-        tables.ListStart[x] = total;
-        if (!chunks[x].CastsShadows)
+        tables.ListStart[x] = uint32_t(tables.List.size());
+        ComputeHeightmapShadowCoverage(*chunks[x].Chunk, light);
+        if (!chunks[x].CastsShadows || cut)
             continue;
         for (uint32_t y = 0; y < n; ++y)
             if (y != x && Shades(chunks[x], chunks[y], light)) {
-                if (total == kMaxShadowListEntries) {
+                if (tables.List.size() == kMaxShadowListEntries) {
                     cut = true;
                     break;
                 }
-                ++total;
+                tables.List.push_back(uint16_t(y));
             }
     }
-    tables.ListStart[n] = total;
+    tables.ListStart[n] = uint32_t(tables.List.size());
     if (cut)
         ZefReportErrorF("Land: the shadow lists are cut at %u entries\n", kMaxShadowListEntries);
-    tables.List.resize(total);
-    for (uint32_t x = 0; x < n; ++x) {
-        ComputeHeightmapShadowCoverage(*chunks[x].Chunk, light);
-        uint32_t at = tables.ListStart[x];
-        const uint32_t end = tables.ListStart[x + 1];
-        if (!chunks[x].CastsShadows)
-            continue;
-        for (uint32_t y = 0; y < n && at < end; ++y)
-            if (y != x && Shades(chunks[x], chunks[y], light))
-                tables.List[at++] = uint16_t(y);
-    }
 }
 
 void ComputeHeightmapShadowCoverage(PC_LandChunk& chunk, const XVector3& light)
