@@ -80,6 +80,10 @@ public:
     {
         Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
     }
+    void AddUnsigned(const std::string& name, uint32_t value)
+    {
+        Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
+    }
     template <class Record> Record* AddNew(const std::string& name)
     {
         ZefPtr<Record> record = New<Record>();
@@ -120,6 +124,15 @@ void FillLocal(Bank& bank)
 {
     bank.Add("ActiveGribIndex", int32_t(0));
     bank.Add("CurrentTeamIndex", int32_t(0));
+    // The count of moving objects and the match clocks (milliseconds; the level script sets the
+    // lengths, 0 leaves a clock off).
+    bank.Add("ObjectCount.Active", int32_t(0));
+    for (const char* clock : {"Round", "Turn", "HotSeat", "PostActivity", "Retreat"}) {
+        bank.Add(std::string(clock) + "Time", int32_t(0));
+        bank.Add(std::string(clock) + "TimeRemaining", int32_t(0));
+    }
+    bank.AddUnsigned("ElapsedRoundTime", 0);
+    bank.Add("ClockDisplayMode", int32_t(0));
     for (int i = 0; i < kGribSlots; ++i) {
         bank.AddNew<GribDataContainer>(Numbered("Grib.Data%.2d", i));
         bank.AddNew<WeaponInventory>(Numbered("Inventory.Grib%.2d", i));
