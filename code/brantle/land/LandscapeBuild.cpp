@@ -406,11 +406,15 @@ void LandscapeLogicEntity::ExportFrame(const LandFramePseudoEntity& frame, const
         return;
     const std::string file = ExportFileName(name);
     std::string folder;
-    if (file.empty() || ZefFailed(ZefMakeUserFolder(ZefUserFolderKind::Data, &folder))) {
+    if (file.empty()) {
         ZefReportErrorF("Land: the frame '%s' names no export file\n", name);
         return;
     }
-    const std::string path = folder + "/export/" + file + ".zef";
+    if (ZefFailed(ZefMakeUserSubfolder(ZefUserFolderKind::Data, "export", &folder))) {
+        ZefReportError("Land: there is no export folder for the user\n");
+        return;
+    }
+    const std::string path = folder + "/" + file + ".zef";
     if (ExportedFiles().count(path) == 0) {
         ZefPtr<XStream> existing;
         ZefSuppressOpenFailureReports(1);

@@ -3,6 +3,7 @@
 #include "engine/platform/fs/PlatPaths.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -58,6 +59,22 @@ ZefResult ZefMakeUserFolder(ZefUserFolderKind kind, std::string* folder)
 {
     std::string path = ZefUserFolder(kind);
     if (path.empty() || !PlatMakeFolders(path.c_str()))
+        return E_FAIL;
+    if (folder != nullptr)
+        *folder = path;
+    return S_OK;
+}
+
+ZefResult ZefMakeUserSubfolder(ZefUserFolderKind kind, const char* name, std::string* folder)
+{
+    if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0)
+        return E_FAIL;
+    std::string base;
+    if (ZefFailed(ZefMakeUserFolder(kind, &base)))
+        return E_FAIL;
+    const std::string path = base + "/" + name;
+    if (!PlatMakeFolders(path.c_str()))
         return E_FAIL;
     if (folder != nullptr)
         *folder = path;

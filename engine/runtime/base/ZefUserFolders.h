@@ -25,6 +25,10 @@ std::string ZefUserFolder(ZefUserFolderKind kind);
 // The same folder, made (with its parents, private to the user) when missing. E_FAIL when it
 // cannot be named or made.
 ZefResult ZefMakeUserFolder(ZefUserFolderKind kind, std::string* folder);
+// A folder below the user folder of the kind ("export" in the data folder), made (private to the
+// user) when missing. The name is one plain folder name (no separators, not "." or ".."); E_FAIL
+// otherwise or when it cannot be made.
+ZefResult ZefMakeUserSubfolder(ZefUserFolderKind kind, const char* name, std::string* folder);
 // An override for both kinds (a command-line switch); empty lets go of it.
 void ZefSetUserFolderOverride(const std::string& folder);
 

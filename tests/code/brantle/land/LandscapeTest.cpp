@@ -9,8 +9,15 @@
 #include "code/brantle/land/LandShadowTables.h"
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
+#include "engine/runtime/base/ZefUserFolders.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/scene/data/refs/XGraphSet.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -306,5 +313,40 @@ TEST_F(Landscape, ShadowListsAndHeightmapCoverage)
     ComputeHeightmapShadowCoverage(high, {1, 0, 0});
     EXPECT_EQ(high.m_HeightmapShadowCoverage, 0u);
 }
+
+#ifndef NDEBUG
+// Developer builds write "EXPORT" frames, when switched on, into the user's export folder under a
+// reduced name, and never over a file this run did not make.
+TEST_F(Landscape, ExportFramesAreWrittenOnlyWhenSwitchedOnAndNeverOverOthersFiles)
+{
+    char made[] = "/tmp/land_export_XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    ZefSetUserFolderOverride(folder);
+    const std::string mine = folder + "/export/myfilex.zef", theirs = folder + "/export/theirs.zef";
+    const auto exists = [](const std::string& path) { return std::ifstream(path).good(); };
+    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, Solid(1))});
+    EXPECT_FALSE(exists(mine));
+    LandscapeLogicEntity::SetFrameExportEnabled(true);
+    m_Land->ClearLand();
+    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, Solid(1))});
+    EXPECT_TRUE(exists(mine));
+    ZefPtr<ZefObjectBase> back;
+    EXPECT_EQ(ZefLoadObject(mine.c_str(), back.Put()), S_OK);
+    EXPECT_TRUE(back && back->GetClass()->IsDerivedFrom(&XGraphSet::sClass));
+    m_Land->ClearLand();
+    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, Solid(1))}); // its own file again
+    std::ofstream(theirs) << "someone else's";
+    m_Log.m_Text.clear();
+    m_Land->ClearLand();
+    BuildStores({MakeStore("EXPORT theirs", 2, 2, 2, Solid(1))});
+    EXPECT_NE(m_Log.m_Text.find("was not made by this run"), std::string::npos);
+    std::ifstream in(theirs);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "someone else's");
+    LandscapeLogicEntity::SetFrameExportEnabled(false);
+    ZefSetUserFolderOverride("");
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+#endif
 
 } // namespace
