@@ -55,6 +55,9 @@ public:
     void RemoveLostDetails();
     // Marks every chunk changed and queues it for a mesh rebuild.
     void QueueAllChunks();
+    // Queues for relighting every active chunk that the chunk (child index) may shade, when the
+    // shadow tables were built for this frame.
+    void QueueRelightFromShadowList(uint32_t childIndex);
 
     // The chunk that holds voxel (x, y, z), or null.
     PC_LandChunk* GetChunk(uint32_t cx, uint32_t cy, uint32_t cz) const;
@@ -81,7 +84,6 @@ private:
     void ComputeBoundsSphere(const XVector3& orientation);
     XVector3 DisplacedPoint(float x, float height, float z) const;
     void QueueRebuildAround(uint32_t x, uint32_t y, uint32_t z);
-    void QueueRelightFromShadowList(uint32_t chunkIndex);
 
     ZefPtr<PC_LandFrame> m_Frame;
     std::vector<std::unique_ptr<LandDetail>> m_Details;

@@ -404,20 +404,8 @@ void LandscapeLogicEntity::RemoveLandFrame(LandFrameIndex index)
     if (land.EditorEmptyLand)
         return;
     ClearVoxelPresenceRange(frame->GetBaseVoxelId(), f.GetVoxelCount());
-    const LandShadowTables& shadows = land.Shadows;
-    if (index >= shadows.FrameCount || uint32_t(index) + 1 >= shadows.FirstChunk.size())
-        return;
-    for (uint32_t chunk = shadows.FirstChunk[index]; chunk < shadows.FirstChunk[index + 1u]; ++chunk)
-        for (uint32_t i = shadows.ListStart[chunk]; i < shadows.ListStart[chunk + 1]; ++i) {
-            const uint32_t shaded = shadows.List[i];
-            LandFramePseudoEntity* other = GetLandFrame(shadows.ChunkFrame[shaded]);
-            if (other == nullptr || !other->IsActive())
-                continue;
-            if (PC_LandChunk* target = other->GetChunk(shaded - shadows.FirstChunk[shadows.ChunkFrame[shaded]])) {
-                target->m_Flags |= kChunkChanged;
-                builder->QueueChunkRelight(other, target);
-            }
-        }
+    for (uint32_t c = 0; c < f.GetChildCount(); ++c)
+        frame->QueueRelightFromShadowList(c);
 }
 
 void LandscapeLogicEntity::ReplaceLandFrame(const LandFrameStore& store, const XMatrix43& transform,

@@ -282,7 +282,8 @@ TEST_F(Landscape, ShadowListsAndHeightmapCoverage)
     } frames[] = {{"low", {0, 0, 0}}, {"high NOSHADOW", {0, 50, 0}}, {"top", {0, 100, 0}}, {"aside", {500, 0, 0}}};
     std::vector<ZefPtr<LandFrameStore>> stores;
     for (const auto& f : frames) {
-        stores.push_back(MakeStore(f.Name, 2, 2, 2, Solid(1)));
+        // Materials of their own: no sibling batch redirects a rebuild.
+        stores.push_back(MakeStore(f.Name, 2, 2, 2, Solid(uint32_t(stores.size()) + 1)));
         stores.back()->m_Position = f.Position;
     }
     BuildStores(stores);
@@ -296,6 +297,13 @@ TEST_F(Landscape, ShadowListsAndHeightmapCoverage)
     EXPECT_EQ(list(1), (std::vector<uint16_t>{}));     // NOSHADOW shades nothing...
     EXPECT_EQ(list(2), (std::vector<uint16_t>{0, 1})); // ...but is shaded
     EXPECT_EQ(list(3), (std::vector<uint16_t>{}));     // side by side across the light
+    // A voxel taken from the top frame relights the chunks it shaded.
+    m_Builder->Reset();
+    ASSERT_TRUE(ClearLandVoxel(Frame(2)->GetBaseVoxelId(), 2));
+    ASSERT_EQ(m_Builder->m_Relights.size(), 2u);
+    EXPECT_EQ(m_Builder->m_Relights[0].Chunk, Frame(0)->GetChunk(0u));
+    EXPECT_EQ(m_Builder->m_Relights[1].Chunk, Frame(1)->GetChunk(0u));
+    EXPECT_TRUE(Frame(0)->GetChunk(0u)->m_Flags & kChunkChanged);
     // Light from straight above: the chunk covers its own x and z span of heightmap cells.
     PC_LandChunk* chunk = Frame(3)->GetChunk(0u);
     const uint32_t coverage = chunk->m_HeightmapShadowCoverage;
