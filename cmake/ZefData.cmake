@@ -10,6 +10,8 @@
 #                                                  (<bank>.zef) made by databanks --zef
 #   zef_data_texture(<in.tga> <out.zef> [args])   zefconvert texture, args such as --compress
 #   zef_data_model(<in.rtg> <out.zef> [args])     zefconvert model, args such as --textures DIR
+#   zef_data_models(<manifest> <folder>)          zefmodel: every model of the manifest into the
+#                                                  built data's folder (one file per "model" line)
 #   zef_data_step(OUTPUT <out> COMMAND <cmd...> [DEPENDS <files or targets>...])
 #       any other converter: <out> is relative to the built data folder, the command runs in the
 #       source Data/ folder, and @OUT@ in the command stands for the output's full path.
@@ -66,6 +68,25 @@ function(zef_data_model input output)
   zef_data_step(OUTPUT ${output}
     COMMAND $<TARGET_FILE:zefconvert> model ${ZEF_DATA_SOURCE_DIR}/${input} @OUT@ ${ARGN}
     DEPENDS ${ZEF_DATA_SOURCE_DIR}/${input} zefconvert)
+endfunction()
+
+function(zef_data_models manifest folder)
+  set(source ${ZEF_DATA_SOURCE_DIR}/${manifest})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(STRINGS ${source} lines REGEX "^[ \t]*model[ \t]")
+  set(outputs)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*model[ \t]+[^ \t]+[ \t]+([^ \t]+).*$" "\\1" file "${line}")
+    list(APPEND outputs ${ZEF_DATA_DIR}/${folder}/${file})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEF_DATA_DIR}/${folder}
+    COMMAND $<TARGET_FILE:zefmodel> ${source} ${ZEF_DATA_DIR}/${folder}
+    DEPENDS ${source} zefmodel
+    COMMENT "Data: models of ${manifest}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY ZEF_DATA_OUTPUTS ${outputs})
 endfunction()
 
 # Made once every step of the folder is declared: the target of all built data.

@@ -25,6 +25,7 @@
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
@@ -46,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -425,6 +427,112 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
     names.push_back("Lang.Grib");
     for (const std::string& name : names)
         EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
+}
+
+// What a weapon record needs to do something when fired; empty when it has it. Utilities are
+// tuned by data values, which the bank must hold with values that do something.
+std::string InertnessOf(const std::string& name, XContainer* record, const std::function<float(const char*)>& value)
+{
+    ZefClass* cls = record->GetClass();
+    if (cls->IsDerivedFrom(&GunWeaponPropertiesContainer::sClass)) {
+        auto* g = static_cast<GunWeaponPropertiesContainer*>(record);
+        if (g->m_NumberOfBullets == 0 || g->m_Range == 0)
+            return "fires no bullet that flies";
+        if (g->m_GribDamageMagnitude <= 0.0f && g->m_ImpulseMagnitude <= 0.0f)
+            return "its bullets do nothing";
+        return "";
+    }
+    if (cls->IsDerivedFrom(&MeleeWeaponPropertiesContainer::sClass)) {
+        auto* m = static_cast<MeleeWeaponPropertiesContainer*>(record);
+        if (m->m_MeleeType == kNoMeleeType)
+            return "has no melee type";
+        if (m->m_Radius <= 0.0f || (m->m_GribDamageMagnitude <= 0.0f && m->m_ImpulseMagnitude <= 0.0f))
+            return "its blow reaches nothing or does nothing";
+        return "";
+    }
+    if (cls->IsDerivedFrom(&SentryGunWeaponPropertiesContainer::sClass)) {
+        auto* s = static_cast<SentryGunWeaponPropertiesContainer*>(record);
+        if (s->m_WeaponHealth <= 0.0f || s->m_MaxWeaponRange <= s->m_MinWeaponRange || s->m_WeaponReloadTime == 0 ||
+            s->m_ShotGribDamageMagnitude <= 0.0f)
+            return "the turret has no health, range, reload time or damage";
+        return "";
+    }
+    if (cls->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
+        auto* p = static_cast<PayloadWeaponPropertiesContainer*>(record);
+        const bool launched = (p->m_IsAimedWeapon && p->m_IsPoweredWeapon && p->m_MaxPower > 0.0f) ||
+                              p->m_IsLaunchedFromGrib || p->m_IsTargetingWeapon;
+        const bool goesOff = p->m_DetonatesOnLandImpact || p->m_DetonatesOnGribImpact || p->m_DetonatesOnExpiry ||
+                             p->m_DetonatesOnFirePress || p->m_ArmingRadius > 0.0f;
+        const bool hurts = (p->m_GribDamageMagnitude > 0.0f && p->m_GribDamageRadius > 0.0f) || p->m_NumBomblets > 0;
+        if (!launched)
+            return "has no way to leave the Grib";
+        if (!goesOff || !hurts)
+            return "never goes off or its blast does nothing";
+        if (p->m_Radius <= 0.0f)
+            return "its payload has no size";
+        return "";
+    }
+    struct Need
+    {
+        const char* Utility;
+        const char* Value;
+    };
+    const Need needs[] = {
+        {"kUtilityNinjaRope", "Ninja.MaxLength"},
+        {"kUtilityNinjaRope", "Ninja.NumShots"},
+        {"kUtilityJetpack", "Jetpack.InitFuel"},
+        {"kUtilityJetpack", "Jetpack.ThrustScale"},
+        {"kUtilityGirder", "Weapon.Girder.MaxDistance"},
+        {"kUtilityRedbull", "Weapon.Redbull.FlapVelocity"},
+        {"kUtilityBubbleTrouble", "Bubble.Radius"},
+        {"kUtilityBubbleTrouble", "Bubble.Health"},
+        {"kWeaponFlood", "Flood.Delta"},
+        {"kUtilityParachute", "Low.Gravity.Multiplier"},
+    };
+    for (const Need& need : needs)
+        if (name == need.Utility && !(value(need.Value) != 0.0f))
+            return std::string("its tuning value ") + need.Value + " is missing or 0";
+    return "";
+}
+
+TEST_F(BankContents, NoWeaponASchemeMakesAvailableIsInert)
+{
+    auto value = [this](const char* name) {
+        ZefPtr<XDataResource> resource;
+        if (ZefFailed(m_Manager->GetResource(XString(name), &resource)) || !resource)
+            return 0.0f;
+        switch (resource->GetKind()) {
+        case kDRK_Float32:
+            return resource->GetFloat();
+        case kDRK_Int32:
+            return float(resource->GetInt());
+        case kDRK_Uint32:
+            return float(uint32_t(resource->GetInt()));
+        default:
+            return 0.0f;
+        }
+    };
+    std::vector<SchemeData*> schemes;
+    auto* locked = static_cast<SchemeColective*>(Record("DATA.LockedSchemes"));
+    ASSERT_NE(locked, nullptr);
+    for (uint32_t i = 0; i < locked->m_Schemes.GetCount(); ++i)
+        schemes.push_back(locked->m_Schemes[i]);
+    ExpectRecordOf<SchemeData>("GM.SchemeData");
+    schemes.push_back(static_cast<SchemeData*>(Record("GM.SchemeData")));
+    size_t available = 0;
+    for (SchemeData* scheme : schemes) {
+        for (uint32_t id = 1; id <= kUtilityArmour; ++id) {
+            WeaponSettingsData* settings = scheme->GetWeaponSettings(id);
+            if (settings == nullptr || settings->m_Ammo == 0)
+                continue;
+            ++available;
+            const char* name = ZnWeaponName(id);
+            XContainer* record = Record(name);
+            ASSERT_NE(record, nullptr) << scheme->m_Name.c_str() << " offers " << name << ", which has no record";
+            EXPECT_EQ(InertnessOf(name, record, value), "") << scheme->m_Name.c_str() << " offers " << name;
+        }
+    }
+    EXPECT_GE(available, 20u);
 }
 
 // ---------------------------------------------------------------------------------------------
