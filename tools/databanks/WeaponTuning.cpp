@@ -381,8 +381,14 @@ void TuneHoming(HomingPayloadWeaponPropertiesContainer* h)
     h->m_ForwardLandAvoidanceForce = 0.0005f;
 }
 
+// The starburst is a rocket: it flies from the start, on its own model, and never walks.
 void TuneStarburst(StarburstPayloadWeaponPropertiesContainer* s)
 {
+    s->m_AnimTravel = "";
+    s->m_AnimSmallJump = "";
+    s->m_AnimBigJump = "";
+    s->m_DetonatesWhenCantJump = false;
+    s->m_FlyingGraphicsResourceID = "Starburst.Payload";
     s->m_InitialVelocity = {0.0f, 0.2f, 0.0f};
     s->m_LifeTime = 6000;
     s->m_DetonatesOnExpiry = true;
