@@ -26,6 +26,7 @@
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
@@ -533,6 +534,60 @@ TEST_F(BankContents, NoWeaponASchemeMakesAvailableIsInert)
         }
     }
     EXPECT_GE(available, 20u);
+}
+
+TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
+{
+    std::vector<std::pair<std::string, std::string>> named; // (record, effect list)
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&BaseWeaponContainer::sClass))
+            continue;
+        const std::string name = resource->GetName();
+        named.emplace_back(name, static_cast<BaseWeaponContainer*>(record)->m_HoldParticleFX.c_str());
+        if (record->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
+            auto* p = static_cast<PayloadWeaponPropertiesContainer*>(record);
+            for (const XString* fx : {&p->m_ArielFx, &p->m_DetonationFx, &p->m_ExpiryFx, &p->m_SplashFx, &p->m_SplishFx,
+                                      &p->m_SinkingFx, &p->m_BounceFx})
+                named.emplace_back(name, fx->c_str());
+        }
+        if (record->GetClass()->IsDerivedFrom(&GunWeaponPropertiesContainer::sClass)) {
+            auto* g = static_cast<GunWeaponPropertiesContainer*>(record);
+            for (const XString* fx : {&g->m_DischargeFX, &g->m_DischargeEndFX, &g->m_SecondaryDischargeFX,
+                                      &g->m_GribCollisionFX, &g->m_LandCollisionFX, &g->m_WaterCollisionFX})
+                named.emplace_back(name, fx->c_str());
+        }
+        if (record->GetClass()->IsDerivedFrom(&MeleeWeaponPropertiesContainer::sClass)) {
+            auto* m = static_cast<MeleeWeaponPropertiesContainer*>(record);
+            for (const XString* fx : {&m->m_DischargeFX, &m->m_GribCollisionFX, &m->m_LandCollisionFX})
+                named.emplace_back(name, fx->c_str());
+        }
+        if (record->GetClass()->IsDerivedFrom(&SentryGunWeaponPropertiesContainer::sClass)) {
+            auto* g = static_cast<SentryGunWeaponPropertiesContainer*>(record);
+            for (const XString* fx : {&g->m_ActivatedFx, &g->m_ReloadFx, &g->m_PreExplosionFx, &g->m_DamageFx,
+                                      &g->m_ExplosionFx, &g->m_FireFx, &g->m_SplishFx, &g->m_SplashFx, &g->m_SinkingFx})
+                named.emplace_back(name, fx->c_str());
+        }
+    }
+    named.emplace_back("Bomber.EffectName", Text("Bomber.EffectName"));
+    ExpectRecordOf<EffectDetailsContainer>("XXX_PlaceholderPP");
+    size_t checked = 0;
+    for (const auto& [record, list] : named) {
+        // A list of effects is comma-separated.
+        std::string rest = list;
+        while (!rest.empty()) {
+            const std::string effect = rest.substr(0, rest.find(','));
+            rest = rest.find(',') == std::string::npos ? "" : rest.substr(rest.find(',') + 1);
+            if (effect.empty())
+                continue;
+            ++checked;
+            EXPECT_EQ(effect.rfind("ZN", 0), 0u) << record << " names " << effect << ", which plays the placeholder";
+            EXPECT_NE(Record(effect), nullptr) << record << " names the effect " << effect << ", which no bank holds";
+        }
+    }
+    EXPECT_GE(checked, 20u);
 }
 
 // ---------------------------------------------------------------------------------------------

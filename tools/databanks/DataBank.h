@@ -53,5 +53,6 @@ class BaseWeaponContainer;
 // The fillers of the banks, one per source file of their own.
 void FillMatchTweaks(Bank& bank);
 void FillMatchState(Bank& bank);
+void FillParticles(Bank& bank);
 // The project's tuning of one weapon or utility record; the record's note for the bank file.
 std::string TuneWeapon(const std::string& name, BaseWeaponContainer* record);

@@ -539,6 +539,7 @@ struct BankRow
 const BankRow kBanks[] = {
     {"Tweak", "Local", kDB_Local, &FillLocalMatch},
     {"Tweak", "Tweak", kDB_Tweak, &FillTweak},
+    {"Tweak", "PartTwk", kDB_PartTwk, &FillParticles},
     {"Tweak", "WeapTwk", kDB_WeapTwk, &FillWeapons},
     {"Tweak", "AITwk", kDB_AITwk, &FillAiSkills},
     {"Tweak", "DefSave", kDB_SaveGame, &FillDefaultSave},
