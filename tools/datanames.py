@@ -19,6 +19,10 @@ Names are collected from the code's own text:
 Names the code adds itself (ZNAddDataInt, ZNAddDataResource) need no default. A call whose name
 the tool cannot see is listed as unresolved; "check" prints those without failing.
 
+Level scripts may send only messages the program registers: when the source tree holds the
+game's message catalogue (MESSAGE_CATALOGUE), every message a script sends by a literal name
+must be one of its names.
+
 The banks are every XML data bank under DIR (files whose root is a zefArchive holding an
 XDataBank); their values are read from the archive's XResourceDetails records.
 
@@ -70,6 +74,9 @@ BANK_KINDS = {
     "XContainerResourceDetails": "container",
     "XColorResourceDetails": "colour",
 }
+
+LUA_SENDERS = ("SendMessage", "SendIntMessage", "SendFloatMessage", "SendStringMessage")
+MESSAGE_CATALOGUE = os.path.join("code", "brantle", "data", "shared", "ZNMessageCatalogue.cpp")
 
 CPP_SUFFIXES = (".cpp", ".h")
 # Game code: the subsystems that read match data. The engine reads no game data values.
@@ -258,9 +265,28 @@ def scan_cpp(path, text, reads, added, unresolved):
                 reads.append(Read(name, CPP_ACCESSORS[accessor], where, accessor))
 
 
+LUA_STRING = r"\"(?:[^\"\\\n]|\\.)*\"|'(?:[^'\\\n]|\\.)*'"
+
+
+def scan_lua_sends(path, text, sends):
+    """(message, where) of every literal send of the script."""
+    code = strip_lua_comments(text)
+    for m in re.finditer(r"(?<![\w.:])(" + "|".join(LUA_SENDERS) + r")\s*\(\s*(" + LUA_STRING + r")", code):
+        sends.append((unescape(m.group(2)), "%s:%d" % (path, code.count("\n", 0, m.start()) + 1)))
+
+
+def catalogue_names(root):
+    """The message names of the game's catalogue, or None when the tree has none."""
+    path = os.path.join(root, MESSAGE_CATALOGUE)
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return {unescape(s) for s in re.findall(STRING, strip_cpp_comments(f.read()))}
+
+
 def scan_lua(path, text, reads, unresolved):
     code = strip_lua_comments(text)
-    lua_string = r"\"(?:[^\"\\\n]|\\.)*\"|'(?:[^'\\\n]|\\.)*'"
+    lua_string = LUA_STRING
     for m in re.finditer(r"(?<![\w.:])(" + "|".join(LUA_ACCESSORS) + r")\s*\(", code):
         accessor = m.group(1)
         where = "%s:%d" % (path, code.count("\n", 0, m.start()) + 1)
@@ -280,7 +306,7 @@ def scan_lua(path, text, reads, unresolved):
             reads.append(Read(name, LUA_ACCESSORS[accessor], where, accessor))
 
 
-def collect(root):
+def collect(root, sends=None):
     reads, added, unresolved = [], set(), []
     for top in CPP_FOLDERS:
         for folder, dirs, files in os.walk(os.path.join(root, top)):
@@ -296,7 +322,10 @@ def collect(root):
             if name.endswith(".lua"):
                 path = os.path.join(folder, name)
                 with open(path, encoding="utf-8", errors="replace") as f:
-                    scan_lua(os.path.relpath(path, root), f.read(), reads, unresolved)
+                    text = f.read()
+                scan_lua(os.path.relpath(path, root), text, reads, unresolved)
+                if sends is not None:
+                    scan_lua_sends(os.path.relpath(path, root), text, sends)
     return reads, added, unresolved
 
 
@@ -366,7 +395,8 @@ def main(argv):
     if not os.path.isdir(os.path.join(args.source, "code")):
         print("datanames: %s holds no code folder" % args.source, file=sys.stderr)
         return 2
-    reads, added, unresolved = collect(args.source)
+    sends = []
+    reads, added, unresolved = collect(args.source, sends)
     if args.command == "list":
         seen = set()
         for read in sorted(reads, key=lambda r: (r.name, r.where)):
@@ -386,6 +416,13 @@ def main(argv):
         print(error, file=sys.stderr)
         return 2
     problems = problems_of(reads, added, values)
+    catalogue = catalogue_names(args.source)
+    if catalogue is None:
+        print("note: no message catalogue in the tree; the scripts' messages are not checked")
+    else:
+        for message, where in sends:
+            if message not in catalogue:
+                problems.append("%s: the script sends \"%s\", which the game does not register" % (where, message))
     for line in unresolved:
         print("note: name not visible to the check: %s" % line)
     for line in problems:

@@ -83,7 +83,10 @@ const Value kTweaks[] = {
     I("Earthquake.Length", 5000, "ms"),
     F("Earthquake.ImpulseMagnitudeMax", 0.3f),
     F("Earthquake.ImpulseMagnitudeMin", 0.1f),
-    U("Opt.VoicesOn", 1),
+    // The standard level script.
+    F("Wind.StrengthUnit", 0.00001f, "wind acceleration per unit of the scheme's wind strength"),
+    F("SuddenDeath.WaterRise", 5.0f, "rise of the water after each turn of sudden death, per unit of water speed"),
+    I("Turn.PostActivityTime", 1500, "ms of calm after a turn before its damage is applied"),
     // The Gribs: walking, jumping, sliding (default and slippy surfaces), damage.
     F("ZNGrib.SlideAngle_Default", 53.13f, "degrees: the steepest walkable slope"),
     F("ZNGrib.SlideAngle_Slippy", 14.07f, "degrees"),

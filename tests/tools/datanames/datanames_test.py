@@ -52,6 +52,8 @@ SCRIPT = textwrap.dedent('''\
         SetData("Script.Value", 3)
         local c = QueryContainer('Script.Record')
         CopyContainer("Script.Record", "Script.Copy")
+        SendMessage("Rules.Known")
+        SendIntMessage('Rules.Unknown', 3)
     end
     ''')
 
@@ -120,6 +122,18 @@ class DataNamesTest(unittest.TestCase):
         result = self.check([v for v in GOOD if v[1] != "Script.Copy"])
         self.assertEqual(result.returncode, 1)
         self.assertIn("level.lua", result.stdout)
+
+    def test_checks_the_scripts_messages_against_the_catalogue_when_there_is_one(self):
+        result = self.check(GOOD)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("no message catalogue", result.stdout)
+        os.makedirs(os.path.join(self.root, "code", "brantle", "data", "shared"))
+        self.write("code/brantle/data/shared/ZNMessageCatalogue.cpp",
+                   'const char* const kNames[] = {"Rules.Known", nullptr};\n')
+        result = self.check(GOOD)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('sends "Rules.Unknown"', result.stdout)
+        self.assertNotIn('"Rules.Known"', result.stdout)
 
     def test_refuses_broken_banks_and_command_lines(self):
         self.write("built/Tweak/Broken.xml", "<zefArchive><zefObjects>")
