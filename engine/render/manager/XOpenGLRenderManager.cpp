@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 static XOpenGLRenderManager* s_pRenderManager = nullptr;
 
@@ -309,12 +308,9 @@ ZefResult XOpenGLRenderManager::RenderScene(uint32_t frameMs)
 
 ZefResult XOpenGLRenderManager::PresentFrame(uint32_t frameMs, ZefResult (XOpenGLRenderManager::*draw)(uint32_t))
 {
+    // The application shell rests between frames (its frame cap); drawing never waits here.
     if (m_RenderPaused)
         return S_OK;
-    const uint64_t now = PlatMonotonicMicroseconds();
-    if (m_LastFrameMicros && now - m_LastFrameMicros < kMinFrameMicros)
-        std::this_thread::sleep_for(std::chrono::microseconds(kMinFrameMicros - (now - m_LastFrameMicros)));
-    m_LastFrameMicros = PlatMonotonicMicroseconds();
     const ZefResult result = (this->*draw)(frameMs);
     if (ZefFailed(result))
         return result;

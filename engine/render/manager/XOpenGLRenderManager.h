@@ -75,10 +75,6 @@ public:
     uint32_t GetFramesDrawn() const { return m_FramesDrawn; }
     uint32_t GetLastTriangleCount() const { return m_TriangleCount; }
 
-    // Frames come no closer together than this, so a display without vertical sync does not
-    // spin a processor core.
-    static constexpr uint32_t kMinFrameMicros = 4000;
-
 private:
     // The frame drawn from these scene bins (none: nothing but the clear); updateAfter updates
     // them after the draw instead of before the cull.
@@ -98,7 +94,6 @@ private:
     std::unique_ptr<PlatInputDevices> m_pDevices;
     uintptr_t m_WindowHandle = 0;
     uint32_t m_FramesDrawn = 0;
-    uint64_t m_LastFrameMicros = 0;
     bool m_StartedActionSystem = false;
     bool m_HasFocus = true;
     bool m_LeftFullScreen = false;
