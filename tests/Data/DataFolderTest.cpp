@@ -50,6 +50,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -588,6 +590,54 @@ TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
         }
     }
     EXPECT_GE(checked, 20u);
+}
+
+// The sounds the placeholder list names (Data/Audio/Sounds.txt: "<bank> <name> ...").
+std::set<std::string> PlaceholderSounds()
+{
+    std::set<std::string> names;
+    std::ifstream in(kSources / "Audio" / "Sounds.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string bank, name;
+        if (words >> bank >> name)
+            names.insert(name);
+    }
+    return names;
+}
+
+TEST_F(BankContents, EverySoundAWeaponNamesIsListed)
+{
+    const std::set<std::string> sounds = PlaceholderSounds();
+    ASSERT_FALSE(sounds.empty());
+    size_t checked = 0;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&BaseWeaponContainer::sClass))
+            continue;
+        std::vector<const XString*> named;
+        if (record->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
+            auto* p = static_cast<PayloadWeaponPropertiesContainer*>(record);
+            named = {&p->m_DetonationSfx, &p->m_BounceSfx, &p->m_PreDetonationSfx, &p->m_ArmSfx1Shot, &p->m_ArmSfxLoop,
+                     &p->m_LaunchSfx,     &p->m_LoopSfx,   &p->m_BigJumpSfx,       &p->m_WalkSfx};
+        } else if (record->GetClass()->IsDerivedFrom(&GunWeaponPropertiesContainer::sClass)) {
+            auto* g = static_cast<GunWeaponPropertiesContainer*>(record);
+            named = {&g->m_DischargeSoundFX, &g->m_DischargeEndSoundFX};
+        } else if (record->GetClass()->IsDerivedFrom(&MeleeWeaponPropertiesContainer::sClass)) {
+            named = {&static_cast<MeleeWeaponPropertiesContainer*>(record)->m_DischargeSoundFX};
+        } else if (record->GetClass()->IsDerivedFrom(&SentryGunWeaponPropertiesContainer::sClass)) {
+            auto* g = static_cast<SentryGunWeaponPropertiesContainer*>(record);
+            named = {&g->m_ReloadSfx, &g->m_ExplosionSfx, &g->m_FireSfx, &g->m_SplashSfx};
+        }
+        for (const XString* sound : named)
+            if (!sound->IsEmpty()) {
+                ++checked;
+                EXPECT_EQ(sounds.count(sound->c_str()), 1u) << resource->GetName() << " plays " << sound->c_str();
+            }
+    }
+    EXPECT_GE(checked, 10u);
 }
 
 // ---------------------------------------------------------------------------------------------
