@@ -185,6 +185,22 @@ ZefResult MessageRegistrationService::FindMessage(const char* name, int16_t* id)
     return E_FAIL;
 }
 
+bool MessageRegistrationService::IsMessageRegistered(const char* name) const
+{
+    if (!name || m_MaxMessages == 0)
+        return false;
+    const uint32_t first = NameHash(name) % m_MaxMessages;
+    uint32_t slot = first;
+    do {
+        if (!m_Names[slot])
+            return false;
+        if (std::strcmp(m_Names[slot], name) == 0)
+            return true;
+        slot = (slot + 1) % m_MaxMessages;
+    } while (slot != first);
+    return false;
+}
+
 bool MessageRegistrationService::IsRegisteredId(uint16_t id) const
 {
     uint32_t slot = id & 0x7fffu;
