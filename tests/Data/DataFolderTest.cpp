@@ -27,6 +27,8 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/EffectDetailsContainer.h"
+#include "code/brantle/land/LandFrameStore.h"
+#include "code/brantle/land/LandLevelFile.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
@@ -90,7 +92,8 @@ std::vector<std::string> Banks(const fs::path& root)
     return banks;
 }
 
-// Built assets: every object file the pipeline made outside the bank folders.
+// Built assets: every object file the pipeline made outside the bank folders, and the level
+// landscapes.
 std::vector<std::string> Assets()
 {
     std::vector<std::string> assets;
@@ -98,7 +101,19 @@ std::vector<std::string> Assets()
         if (std::none_of(std::begin(kBankFolders), std::end(kBankFolders),
                          [&](const char* folder) { return file.rfind(std::string(folder) + "/", 0) == 0; }))
             assets.push_back(file);
+    for (const std::string& file : FilesEndingIn(kBuilt / "Maps", ".xan"))
+        assets.push_back("Maps/" + file);
     return assets;
+}
+
+// The level names of the descriptions in Data/Maps ("Greenhill" for Maps/Greenhill.txt).
+std::vector<std::string> Levels()
+{
+    std::vector<std::string> levels;
+    for (const std::string& file : FilesEndingIn(kSources / "Maps", ".txt"))
+        if (file.find('/') == std::string::npos)
+            levels.push_back(file.substr(0, file.size() - 4));
+    return levels;
 }
 
 // The object-file form the build makes beside a bank.
@@ -191,6 +206,30 @@ TEST(DataFolder, XmlSourcesPassXmllint)
     for (const std::string& bank : Banks(kSources)) {
         const std::string command = "xmllint --noout '" + (kSources / bank).string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << bank;
+    }
+    for (const std::string& level : Levels()) {
+        const std::string command = "xmllint --noout '" + (kBuilt / "Maps" / (level + ".xan.xml")).string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << level;
+    }
+}
+
+// Each level description gives a landscape in both forms, which the game's reader takes as a
+// level, and a heightmap of 100 x 100 heights and blends.
+TEST(DataFolder, EveryLevelHasItsLandscapeAndHeightmap)
+{
+    const std::vector<std::string> levels = Levels();
+    ASSERT_FALSE(levels.empty());
+    for (const std::string& level : levels) {
+        for (const char* form : {".xan", ".xan.xml"}) {
+            const fs::path path = kBuilt / "Maps" / (level + form);
+            const std::string bytes = ReadFile(path);
+            ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+            ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr), S_OK);
+            stream->Seek(0, kZefSeekSet, nullptr);
+            ZefPtr<LandFrameStore> root;
+            EXPECT_EQ(ReadLandscapeStream(stream.Get(), path.c_str(), &root), S_OK) << path;
+        }
+        EXPECT_EQ(fs::file_size(kBuilt / "Maps" / (level + ".hmp")), 50000u) << level;
     }
 }
 
