@@ -41,6 +41,7 @@ gives exit status 2 and one line saying where and why; a bad command line gives 
 """
 import math
 import os
+import stat
 import struct
 import sys
 
@@ -54,6 +55,8 @@ MAX_COORDINATE = 100000.0
 HEIGHTMAP_SIZE = 100
 MAX_BYTES = 1 << 20
 MAX_DETAILS = 4096
+MAX_FRAMES = 1024  # the landscape's frame list
+MAX_CODES = 99  # the landscape's land codes
 
 
 class LevelError(Exception):
@@ -93,6 +96,17 @@ def _name(word, line):
     return word.replace("_", " ")
 
 
+def _check_keywords(name, line):
+    """A keyword's argument is where the landscape reads it: the team base digit right after
+    "TEAMBASE", the four characters of a code one separator after "CODE"."""
+    base = name.find("TEAMBASE")
+    if base >= 0 and (base != 0 or len(name) < 9 or not name[8].isdigit()):
+        raise LevelError("line %d: a team base frame's name starts with 'TEAMBASE' and a digit" % line)
+    code = name.find("CODE")
+    if code >= 0 and len(name) < code + 9:
+        raise LevelError("line %d: 'CODE' is followed by a separator and four characters" % line)
+
+
 def read(text):
     """The level a description's text describes."""
     if len(text) > MAX_BYTES:
@@ -124,6 +138,9 @@ def read(text):
             name = _name(words[1], number)
             if name in names:
                 raise LevelError("line %d: a second frame '%s'" % (number, name))
+            if len(level.frames) >= MAX_FRAMES:
+                raise LevelError("line %d: more than %d frames" % (number, MAX_FRAMES))
+            _check_keywords(name, number)
             names.add(name)
             shape = words[14]
             if shape not in ("solid", "hill", "ridge", "arch") or (shape == "solid") != (len(words) == 15):
@@ -173,6 +190,8 @@ def read(text):
         raise LevelError("no 'level' line")
     if not level.frames:
         raise LevelError("no frame")
+    if sum("CODE" in f["name"] for f in level.frames) > MAX_CODES:
+        raise LevelError("more than %d coded frames" % MAX_CODES)
     total = sum(f["size"][0] * f["size"][1] * f["size"][2] for f in level.frames)
     if total > MAX_VOXELS:
         raise LevelError("the frames hold %d voxels, more than a level's 65,535" % total)
@@ -267,9 +286,14 @@ def write(level, folder, piece=False):
     for name, data in files.items():
         path = os.path.join(folder, name)
         # A failed write never leaves half a file behind.
-        with open(path + ".tmp", "wb") as f:
-            f.write(data)
-        os.replace(path + ".tmp", path)
+        try:
+            with open(path + ".tmp", "wb") as f:
+                f.write(data)
+            os.replace(path + ".tmp", path)
+        except OSError:
+            if os.path.exists(path + ".tmp"):
+                os.remove(path + ".tmp")
+            raise
 
 
 def main(argv):
@@ -280,6 +304,9 @@ def main(argv):
         print("usage: zeflevel.py [--piece] <description> <folder>", file=sys.stderr)
         return 1
     try:
+        # A FIFO or device would block or never end: only plain files are read.
+        if not stat.S_ISREG(os.stat(argv[0]).st_mode):
+            raise LevelError("not a plain file")
         with open(argv[0], "rb") as f:
             data = f.read(MAX_BYTES + 1)
         level = read(data.decode("ascii", errors="replace"))

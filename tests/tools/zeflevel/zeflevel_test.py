@@ -135,6 +135,12 @@ class ZefLevelTest(unittest.TestCase):
             "detail on air": "level T\nframe A at 0 0 0 size 2 4 2 scale 1 material 1 hill 1\ndetail A x - 0 4 0\n",
             "detail outside its frame": "level T\nframe A at 0 0 0 size 2 2 2 scale 1 material 1 solid\n"
                                         "detail A x - 3 top 0\n",
+            "team base without its digit": "level T\nframe TEAMBASE_A at 0 0 0 size 1 1 1 scale 1 material 1 solid\n",
+            "code without its four characters": "level T\nframe CODE_AB at 0 0 0 size 1 1 1 scale 1 material 1 solid\n",
+            "too many frames": "level T\n" + "".join("frame F%d at 0 0 0 size 1 1 1 scale 1 material 1 solid\n" % i
+                                                    for i in range(1025)),
+            "too many codes": "level T\n" + "".join("frame CODE_C%03d at 0 0 0 size 1 1 1 scale 1 material 1 solid\n"
+                                                   % i for i in range(100)),
             "bad level name": "level ../T\n",
             "material too large": "level T\nmaterial 64\n",
             "not ASCII": "level T\nframe \u00e9 at 0 0 0 size 1 1 1 scale 1 material 1 solid\n",
@@ -144,6 +150,12 @@ class ZefLevelTest(unittest.TestCase):
             self.assertEqual(result.returncode, 2, name)
             self.assertTrue(result.stderr.startswith("zeflevel: "), name)
             self.assertEqual(sorted(f for f in os.listdir(self.folder) if f != "level.txt"), [], name)
+        fifo = os.path.join(self.folder, "fifo")
+        os.mkfifo(fifo)
+        result = subprocess.run([sys.executable, os.path.join(TOOLS, "zeflevel.py"), fifo, self.folder],
+                                capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("not a plain file", result.stderr)
         self.assertEqual(subprocess.run([sys.executable, os.path.join(TOOLS, "zeflevel.py")],
                                         capture_output=True).returncode, 1)
 
