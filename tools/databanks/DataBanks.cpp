@@ -42,6 +42,7 @@
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tools/databanks/DataBank.h"
 
 #include <cstdio>
 #include <string>
@@ -64,58 +65,6 @@ std::string Numbered(const char* form, int number)
     std::snprintf(name, sizeof name, form, number);
     return name;
 }
-
-// One bank being filled. The manager copies a record when it is added, so records are kept here
-// while they are filled and go to the manager's section of the bank's id when it is saved.
-class Bank
-{
-public:
-    Bank(XDataResourceManager* manager, uint8_t section) : m_Manager(manager), m_Section(section) {}
-
-    void Add(const std::string& name, const char* text)
-    {
-        Check(m_Manager->AddResource(XString(name.c_str()), text, m_Section, 0), name);
-    }
-    void Add(const std::string& name, int32_t value)
-    {
-        Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
-    }
-    void AddUnsigned(const std::string& name, uint32_t value)
-    {
-        Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
-    }
-    template <class Record> Record* AddNew(const std::string& name)
-    {
-        ZefPtr<Record> record = New<Record>();
-        m_Records.push_back({name, ZefPtr<XContainer>(record.Get())});
-        return record.Get();
-    }
-    // Writes the bank to the path (inside the storage's folder) and empties the section.
-    bool Save(const std::string& path)
-    {
-        for (const auto& [name, record] : m_Records)
-            Check(m_Manager->AddResource(XString(name.c_str()), record.Get(), m_Section, 0), name);
-        m_Records.clear();
-        const ZefResult r = m_Manager->SaveBank(path.c_str(), m_Section, kADR_XmlFormat);
-        m_Manager->ClearBank(m_Section);
-        if (ZefFailed(r))
-            std::fprintf(stderr, "databanks: cannot write %s\n", path.c_str());
-        return m_Ok && ZefSucceeded(r);
-    }
-
-private:
-    void Check(ZefResult r, const std::string& name)
-    {
-        if (ZefFailed(r)) {
-            std::fprintf(stderr, "databanks: cannot add %s\n", name.c_str());
-            m_Ok = false;
-        }
-    }
-    XDataResourceManager* m_Manager;
-    uint8_t m_Section;
-    std::vector<std::pair<std::string, ZefPtr<XContainer>>> m_Records;
-    bool m_Ok = true;
-};
 
 // ---------------------------------------------------------------------------------------------
 // The match records ("Local"): every slot's record and the templates copied into them.
@@ -321,21 +270,24 @@ void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
     p->m_IsAffectedByGravity = true;
     p->m_DetonatesOnLandImpact = true;
     p->m_DetonatesOnGribImpact = true;
-    p->m_Radius = 1.0f;
+    p->m_Radius = 3.0f;
     p->m_Scale = 1.0f;
     p->m_Mass = 1.0f;
-    p->m_GribDamageMagnitude = 40.0f;
-    p->m_GribDamageRadius = 10.0f;
-    p->m_LandDamageRadius = 8.0f;
-    p->m_ImpulseMagnitude = 1.0f;
-    p->m_ImpulseRadius = 10.0f;
+    p->m_GribDamageMagnitude = 45.0f;
+    p->m_GribDamageRadius = 40.0f;
+    p->m_LandDamageRadius = 30.0f;
+    p->m_ImpulseMagnitude = 0.3f;
+    p->m_ImpulseRadius = 55.0f;
+    p->m_MaxTerminalVelocity = 2.0f;
+    p->m_PostLaunchDelay = 1000;
+    p->m_LaunchDelay = 200;
     switch (how) {
     case Launch::Aimed:
         p->m_IsAimedWeapon = true;
         p->m_IsPoweredWeapon = true;
         p->m_IsLaunchedFromGrib = true;
         p->m_BasePower = 0.1f;
-        p->m_MaxPower = 1.0f;
+        p->m_MaxPower = 0.9f;
         break;
     case Launch::Dropped:
         p->m_IsLaunchedFromGrib = true;
@@ -372,9 +324,9 @@ void SetUpBomblets(PayloadWeaponPropertiesContainer* p, uint32_t count, const ch
 {
     p->m_NumBomblets = count;
     p->m_BombletWeaponName = bomblet;
-    p->m_BombletMinSpeed = 0.1f;
+    p->m_BombletMinSpeed = 0.15f;
     p->m_BombletMaxSpeed = 0.3f;
-    p->m_BombletMaxConeAngle = 0.5f;
+    p->m_BombletMaxConeAngle = 0.6f;
 }
 
 // The weapons that differ from the plain explosive payload.
@@ -398,19 +350,23 @@ void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContaine
     if (name == "kWeaponDynamite") {
         SetUpFused(p, 5000);
         p->m_GribDamageMagnitude = 75.0f;
-        p->m_GribDamageRadius = 15.0f;
-        p->m_LandDamageRadius = 12.0f;
+        p->m_GribDamageRadius = 60.0f;
+        p->m_LandDamageRadius = 45.0f;
+        p->m_ImpulseMagnitude = 0.45f;
+        p->m_ImpulseRadius = 80.0f;
     }
     if (name == "kWeaponClusterBomb" || name == "kWeaponBananette" || name == "kWeaponFactoryCluster" ||
         name == "kWeaponLandmineCluster") {
         p->m_GribDamageMagnitude = 20.0f;
-        p->m_GribDamageRadius = 5.0f;
-        p->m_LandDamageRadius = 4.0f;
+        p->m_GribDamageRadius = 25.0f;
+        p->m_LandDamageRadius = 18.0f;
+        p->m_ImpulseMagnitude = 0.15f;
+        p->m_ImpulseRadius = 35.0f;
     }
     if (name == "kWeaponLandmine" || name == "kWeaponLandmineCluster") {
         p->m_DetonatesOnLandImpact = false;
         p->m_DetonatesOnGribImpact = false;
-        p->m_ArmingRadius = 5.0f;
+        p->m_ArmingRadius = 25.0f;
         p->m_ArmingCourtesyTime = 2000;
         p->m_PreDetonationTime = 1000;
     }
@@ -428,6 +384,7 @@ void FillWeapons(Bank& bank)
             SetUpPayload(payload, row.How);
             SetUpPayloadWeapon(row.Name, payload);
         }
+        bank.Note(row.Name, std::string(row.English) + ": " + TuneWeapon(row.Name, w));
     }
 }
 
@@ -466,24 +423,30 @@ const StockRow kStock[] = {
     {kUtilityParachute, 2, 0},    {kUtilityJetpack, 1, 0},       {kUtilitySurrender, -1, 0}, {kUtilityChangeGrib, 1, 0},
 };
 
+// A stock scheme: the row's times and health, the stock weapons.
+void SetUpStockScheme(SchemeData* scheme, const SchemeRow& row)
+{
+    scheme->m_Name = row.Name;
+    scheme->m_Permanent = true;
+    scheme->m_TurnTime = row.TurnTime;
+    scheme->m_RoundTime = row.RoundTime;
+    scheme->m_GribHealth = row.GribHealth;
+    // Every item gets its settings record, so the stored scheme is complete.
+    for (uint32_t id = 0; id < kInventorySize; ++id)
+        scheme->GetWeaponSettings(id);
+    for (const StockRow& stock : kStock) {
+        WeaponSettingsData* settings = scheme->GetWeaponSettings(stock.Id);
+        settings->m_Ammo = stock.Ammo;
+        settings->m_Delay = stock.Delay;
+    }
+}
+
 void FillDefaultSave(Bank& bank)
 {
     SchemeColective* locked = bank.AddNew<SchemeColective>("DATA.LockedSchemes");
     for (const SchemeRow& row : kLockedSchemes) {
         ZefPtr<SchemeData> scheme = New<SchemeData>();
-        scheme->m_Name = row.Name;
-        scheme->m_Permanent = true;
-        scheme->m_TurnTime = row.TurnTime;
-        scheme->m_RoundTime = row.RoundTime;
-        scheme->m_GribHealth = row.GribHealth;
-        // Every item gets its settings record, so the stored scheme is complete.
-        for (uint32_t id = 0; id < kInventorySize; ++id)
-            scheme->GetWeaponSettings(id);
-        for (const StockRow& stock : kStock) {
-            WeaponSettingsData* settings = scheme->GetWeaponSettings(stock.Id);
-            settings->m_Ammo = stock.Ammo;
-            settings->m_Delay = stock.Delay;
-        }
+        SetUpStockScheme(scheme.Get(), row);
         locked->m_Schemes.Append(scheme.Get());
     }
     bank.AddNew<SchemeColective>("DATA.Schemes");
@@ -498,6 +461,21 @@ void FillDefaultSave(Bank& bank)
     lockedWeapons->m_Weapons.Append(blaster.Get());
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
+}
+
+// The match's records that the front end prepares before a game, and the values a match
+// writes, as they stand before it starts: the standard stock scheme until a menu chooses one.
+void FillLocalMatch(Bank& bank)
+{
+    FillLocal(bank);
+    FillMatchState(bank);
+    SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
+}
+
+// The tunables of a match.
+void FillTweak(Bank& bank)
+{
+    FillMatchTweaks(bank);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,6 +501,10 @@ const TextRow kFrontEndTexts[] = {
 const TextRow kGameTexts[] = {
     {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
     {"Text.Health", "Health"},
+    // Commentary of the match (the front-end bank is not loaded during a match).
+    {"FETXT.NinjaLastShot", "Last rope shot!"},
+    {"RopeShotsRemaining", "%d rope shots left"},
+    {"Text.OutOfRange", "Out of range"},
 };
 
 void FillEnglish(Bank& bank)
@@ -555,7 +537,9 @@ struct BankRow
 };
 
 const BankRow kBanks[] = {
-    {"Tweak", "Local", kDB_Local, &FillLocal},
+    {"Tweak", "Local", kDB_Local, &FillLocalMatch},
+    {"Tweak", "Tweak", kDB_Tweak, &FillTweak},
+    {"Tweak", "PartTwk", kDB_PartTwk, &FillParticles},
     {"Tweak", "WeapTwk", kDB_WeapTwk, &FillWeapons},
     {"Tweak", "AITwk", kDB_AITwk, &FillAiSkills},
     {"Tweak", "DefSave", kDB_SaveGame, &FillDefaultSave},
@@ -598,7 +582,7 @@ int WriteDefaultBanks(const std::string& folder)
         PlatMakeFolders((folder + "/" + row.Folder).c_str());
         Bank bank(manager.Get(), row.Section);
         row.Fill(bank);
-        if (!bank.Save(std::string(row.Folder) + "/" + row.Name + ".xml"))
+        if (!bank.Save(folder, std::string(row.Folder) + "/" + row.Name + ".xml"))
             status = 2;
     }
     ZefPublishDefaultStorage(nullptr);

@@ -67,8 +67,8 @@ protected:
 TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
 {
     ASSERT_EQ(RunTool(At("out")), 0);
-    for (const char* bank : {"Tweak/Local", "Tweak/WeapTwk", "Tweak/AITwk", "Tweak/DefSave", "Language/English",
-                             "Language/EngFE", "Language/EngLS", "Language/EngLoading"}) {
+    for (const char* bank : {"Tweak/Local", "Tweak/Tweak", "Tweak/WeapTwk", "Tweak/AITwk", "Tweak/DefSave",
+                             "Language/English", "Language/EngFE", "Language/EngLS", "Language/EngLoading"}) {
         const std::string xml = std::string("out/") + bank + ".xml";
         const std::string zef = std::string("out/") + bank + ".zef";
         ASSERT_TRUE(fs::is_regular_file(At(xml))) << xml;
@@ -80,6 +80,21 @@ TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
     int32_t active = -1;
     EXPECT_EQ(Load("out/Tweak/Local.zef", kADR_BinaryFormat)->GetInt(XString("ActiveGribIndex"), &active), S_OK);
     EXPECT_EQ(active, 0);
+}
+
+TEST_F(DataBanksTool, DocumentsTheTuningAsCommentsTheBankReadsPast)
+{
+    ASSERT_EQ(RunTool(At("out")), 0);
+    std::ifstream in(At("out/Tweak/WeapTwk.xml"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t record = text.find("<XContainerResourceDetails id='kWeaponShotgun'>");
+    ASSERT_NE(record, std::string::npos);
+    const size_t comment = text.rfind("<!-- Shotgun: ", record);
+    ASSERT_NE(comment, std::string::npos);
+    const size_t end = text.find("-->", comment) + 3;
+    EXPECT_EQ(text.find_first_not_of(" \n", end), record) << "the note does not stand just before its record";
+    ZefPtr<XDataResourceManager> bank = Load("out/Tweak/WeapTwk.xml", kADR_XmlFormat);
+    EXPECT_NE(bank->GetResourceCount(), 0u);
 }
 
 TEST_F(DataBanksTool, RefusesWhatIsNoCleanBankAndWritesNothing)
