@@ -1,6 +1,7 @@
 // The name index: lookups by hash and confirmation, entries of one hash met in the order they
 // were added, removal that keeps every other entry reachable, growth, and the text hash.
 #include "engine/runtime/text/ZefNameIndex.h"
+#include "engine/runtime/text/ZefNameHash.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,32 @@ TEST(ZefNameIndexTest, TheTextHashTellsTextsOfEveryLengthApart)
     // The same text at another address hashes alike.
     const std::string copy = "Game.Value.17";
     EXPECT_EQ(ZefNameIndex::Hash(copy.c_str()), ZefNameIndex::Hash("Game.Value.17"));
+}
+
+TEST(ZefNameIndexTest, SameNameAnswersAsStrcmpDoes)
+{
+    EXPECT_TRUE(ZefNameIndex::SameName("Wind", 4, "Wind", 4));
+    EXPECT_FALSE(ZefNameIndex::SameName("Wind", 4, "Wine", 4));
+    EXPECT_FALSE(ZefNameIndex::SameName("Wind", 4, "Win", 3));
+    // A stored name with a zero byte inside: its text ends there, as strcmp sees it.
+    const char held[] = "Win\0d";
+    EXPECT_TRUE(ZefNameIndex::SameName(held, 5, "Win", 3));
+    EXPECT_FALSE(ZefNameIndex::SameName(held, 5, "Wind", 4));
+    EXPECT_TRUE(ZefNameIndex::SameName("", 0, "", 0));
+}
+
+TEST(ZefAddressByteSumTest, AddsEveryByteOfTheAddress)
+{
+    std::mt19937_64 random(11);
+    std::vector<uint64_t> values = {0, ~0ull, 0x8080808080808080ull, 0x00FF00FF00FF00FFull, 0xFF00FF00FF00FF00ull};
+    for (int i = 0; i < 1000; ++i)
+        values.push_back(random());
+    for (uint64_t value : values) {
+        uint32_t sum = 0;
+        for (int b = 0; b < 8; ++b)
+            sum += uint32_t(value >> (8 * b)) & 0xFF;
+        EXPECT_EQ(ZefAddressByteSum(reinterpret_cast<const void*>(uintptr_t(value))), sum) << value;
+    }
 }
 
 } // namespace
