@@ -250,9 +250,10 @@ ZefResult XDataResourceManager::FindResource(const char* text, uint16_t* slot, b
         }
     }
 
-    const uint32_t found = m_Index.Find(ZefNameIndex::Hash(text), [this, text](uint32_t at) {
-        const char* stored = m_Slots[at]->m_pDetails->m_Name.GetText();
-        return stored[0] == text[0] && std::strcmp(stored, text) == 0;
+    const size_t length = std::strlen(text);
+    const uint32_t found = m_Index.Find(ZefNameIndex::Hash(text, length), [this, text, length](uint32_t at) {
+        const XString& stored = m_Slots[at]->m_pDetails->m_Name;
+        return ZefNameIndex::SameName(stored.GetText(), size_t(stored.GetLength()), text, length);
     });
     if (found != ZefNameIndex::kNone) {
         cached.Text = text;
