@@ -29,6 +29,9 @@ public:
     ZefResult RegisterMessages(const char* const* names);
     // Sets *id to slot | 0x8000, or to -1 with E_FAIL and a log line.
     ZefResult FindMessage(const char* name, int16_t* id) const;
+    // Whether the name is registered, without a log line either way (for code that registers the
+    // names it needs when no one has yet).
+    bool IsMessageRegistered(const char* name) const;
     ZefResult GetMessageName(uint16_t id, const char** name) const;
     // The interest lasts as long as the holder's reference. E_FAIL when the id names no
     // registered message, no record is free or the task is neither kind of task.
@@ -46,6 +49,8 @@ public:
     static size_t GetFreeInterestCount();
 
 private:
+    // The name's slot, or -1 when it is not registered.
+    int32_t FindSlot(const char* name) const;
     bool IsRegisteredId(uint16_t id) const;
     ZefResult Broadcast(TaskMessage* message);
 

@@ -27,6 +27,8 @@ TEST(ZefUserFolders, TheRuleNamesTheUsersFolders)
         {"data below home", K::Data, nullptr, nullptr, "/home/ann/", "/home/ann/.local/share/brantle"},
         {"state from XDG", K::State, nullptr, "/x/state/", "/home/ann", "/x/state/brantle"},
         {"data from XDG", K::Data, nullptr, "/x/data", "/home/ann", "/x/data/brantle"},
+        {"cache below home", K::Cache, nullptr, nullptr, "/home/ann", "/home/ann/.cache/brantle"},
+        {"cache from XDG", K::Cache, nullptr, "/x/cache", "/home/ann", "/x/cache/brantle"},
         {"relative XDG ignored", K::Data, nullptr, "rel/data", "/home/ann", "/home/ann/.local/share/brantle"},
         {"override wins", K::State, "/tmp/run1/", "/x/state", "/home/ann", "/tmp/run1"},
         {"empty override ignored", K::State, "", nullptr, "/home/ann", "/home/ann/.local/state/brantle"},
