@@ -1,8 +1,9 @@
 #pragma once
 // XDataResourceManager: the engine's store of named, typed values (tunables, shared game state,
 // texts, whole records), found by name through an open-addressed table with a 256-entry cache
-// keyed by the address of the name's text. Banks save and load all resources of one section.
-// A singleton found by its class GUID (ZefGetDataResourceManager). Main thread only.
+// keyed by the address of the name's text, and an index of the names beside the table. Banks
+// save and load all resources of one section. A singleton found by its class GUID
+// (ZefGetDataResourceManager). Main thread only.
 //
 // Every lookup takes a name's text as it stands: the getters by text (the forms game code calls
 // with its literal names) answer repeated lookups of the same text from the cache without
@@ -17,6 +18,7 @@
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/text/XString.h"
+#include "engine/runtime/text/ZefNameIndex.h"
 
 #include <cstdint>
 #include <vector>
@@ -213,6 +215,9 @@ private:
     void MakeTables(uint32_t maxInstances, uint32_t maxHooks);
     void FreeTables();
     void ResetCache();
+    // The slot an add of a name missing from the table would use (see FindResource).
+    ZefResult FreeSlotFor(const char* text, uint16_t* slot, bool adding);
+    void PlaceName(uint16_t slot, const char* text);
     void ReleaseHook(DataUpdateHook* hook);
     // Hooks of a resource leaving the table are taken off it (they stay with their holders).
     void DetachHooks(XDataResource* resource);
@@ -237,8 +242,10 @@ private:
 
     bool m_Initialised = false;
     std::vector<XDataResource*> m_Slots;
-    // The name hash of each occupied slot, so a probe compares texts only when the hashes agree.
-    std::vector<uint32_t> m_Hashes;
+    // Where a name's slot is: the index finds an existing name in one or two reads however its
+    // slot's neighbourhood is crowded; each occupied slot keeps the index hash of its name.
+    ZefNameIndex m_Index;
+    std::vector<uint64_t> m_NameHashes;
     // Home slots are hash mod m_MaxInstances, taken with a multiplication by this reciprocal.
     uint64_t m_SlotReciprocal = 0;
     std::vector<uint8_t> m_Tombstones;
