@@ -384,7 +384,11 @@ void LandscapeLogicEntity::BuildFrameTree(XNode& node, const XMatrix43& parentTr
         land.CodeActive = savedCodeActive;
         land.ActiveCode = savedCode;
         land.TeamBase = savedTeamBase;
-        if (ownGroup >= 0) {
+        if (ownGroup >= 0 && uint32_t(land.Frames.size()) - framesBefore + (stays ? 1 : 0) == 0) {
+            // A group none of whose frames stayed would read as a frame record to the collision
+            // broad phases: it goes (it is the last record, its sub-tree having left none).
+            land.Bounds.resize(size_t(ownGroup));
+        } else if (ownGroup >= 0) {
             LandBoundRecord& record = land.Bounds[size_t(ownGroup)];
             record.Radius = HalfDiagonal(record.Minimum, record.Maximum);
             record.FrameCount = uint16_t(uint32_t(land.Frames.size()) - framesBefore + (stays ? 1 : 0));
