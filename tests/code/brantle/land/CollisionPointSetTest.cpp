@@ -85,9 +85,10 @@ TEST_F(PointSets, TheGribHullLandsOnItsFeetWithTheNormalOfThePointsThatLandedTog
     EXPECT_GT(hull.GetHitTime(2), 9.0f);
     EXPECT_EQ(hull.PointHit(kFirstHitPoint), 1);
     EXPECT_EQ(hull.PointHit(4), 0);
+    // The contact point minus the point: where the body stands when that point touches.
     XVector3 offset;
     hull.GetContactOffset(3, &offset);
-    EXPECT_TRUE(offset.IsNear({0, -4, 0}, 1.0f / 32.0f));
+    EXPECT_TRUE(offset.IsNear({0, 1, 0}, 1.0f / 32.0f)) << offset.y;
 
     // Feet 0, 1 and 3 contribute; foot 2's contact lies more than a unit deeper.
     XVector3 n;
