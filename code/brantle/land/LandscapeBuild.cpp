@@ -248,6 +248,7 @@ ZefResult LandscapeLogicEntity::BuildLand(XNode* root, bool computeLighting, con
         BuildFrameTree(*root, XMatrix43::Identity, -1, 0);
 
     land.BuiltFrameCount = uint32_t(land.Frames.size());
+    MarkLandBoundsChanged();
     const XVector3 centre = (land.BuildMinimum + land.BuildMaximum) * 0.5f;
     for (SpawnVolume& volume : land.SpawnVolumes)
         if (volume.Centre.x == kSpawnVolumeUnset) {
