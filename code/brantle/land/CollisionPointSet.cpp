@@ -52,18 +52,11 @@ bool CollisionPointSet::Sweep(const XVector3& position, const XVector3& velocity
     m_FirstHit = kFirstHitPoint;
     m_HitCount = 0;
     m_EarliestHitTime = none;
-    // The points move together: one broad phase, widened by the farthest point's offset, finds
-    // every frame any of them may meet.
-    float reach = 0.0f;
-    for (uint8_t i = 0; i < m_PointCount; ++i)
-        if (((pointMask >> i) & 1u) != 0)
-            reach = std::max(reach, m_Points[i].Length());
-    PrepareTrajectorySweep(position, velocity, acceleration, steps, reach * 1.001f, true, 0, 0);
     for (uint8_t i = 0; i < m_PointCount; ++i) {
         m_HitFlags[i] = 0;
         if (((pointMask >> i) & 1u) == 0)
             continue;
-        TrajectorySweepCandidates(position + m_Points[i], velocity, acceleration, steps, true);
+        TrajectorySweep(position + m_Points[i], velocity, acceleration, steps, true, 0, 0);
         if (!q.IsHit(steps)) {
             m_HitTimes[i] = none;
             continue;

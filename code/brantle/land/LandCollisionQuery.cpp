@@ -187,17 +187,6 @@ void PrepareTrajectorySweep(const XVector3& start, const XVector3& velocity, con
         LandscapeLogicEntity::SweepBroadPhase(margin);
 }
 
-void TrajectorySweepCandidates(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
-                               uint32_t steps, bool refine)
-{
-    if (!BeginTrajectory(start, velocity, acceleration, steps, refine, 0, 0))
-        return;
-    if (GetLandscape() != nullptr)
-        LandscapeLogicEntity::SweepCandidateFramesTrajectory();
-    if (gHeightmap != nullptr)
-        (void)gHeightmap->SweepTrajectory();
-}
-
 bool SweepSegment(const XVector3& start, const XVector3& segment, uint32_t categoryMask, uint32_t ignoredOwner)
 {
     return SweepStraight(start, segment, categoryMask, ignoredOwner, false);

@@ -109,11 +109,6 @@ bool SweepSegmentCoarse(const XVector3& start, const XVector3& segment, uint32_t
 // callers that sweep frames themselves.
 void PrepareTrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
                             uint32_t steps, float margin, bool refine, uint32_t categoryMask, uint32_t ignoredOwner);
-// The land part of TrajectorySweep (frames, then the heightmap) over the frames the last
-// PrepareTrajectorySweep found, whose margin must cover this start's distance from that one's
-// with the same velocity, acceleration and steps: points that move together share one broad phase.
-void TrajectorySweepCandidates(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
-                               uint32_t steps, bool refine);
 // Resets the record for the segment start .. start + segment.
 void BeginSegmentQuery(const XVector3& start, const XVector3& segment);
 // The collision-sphere part of a sweep, on the current record.

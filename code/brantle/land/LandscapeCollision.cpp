@@ -225,11 +225,6 @@ void LandscapeLogicEntity::ComputeFrameDirections()
 void LandscapeLogicEntity::SweepFramesTrajectory()
 {
     SweepBroadPhase(0.0f);
-    SweepCandidateFramesTrajectory();
-}
-
-void LandscapeLogicEntity::SweepCandidateFramesTrajectory()
-{
     ForEachCandidate([](LandFramePseudoEntity& frame, uint32_t) {
         if (frame.IsActive())
             (void)frame.SweepTrajectory();

@@ -80,8 +80,6 @@ public:
     static void SphereBroadPhase(const XVector3& centre, float radius);
     static void ComputeFrameDirections();
     static void SweepFramesTrajectory();
-    // The same over the candidates the last broad phase found.
-    static void SweepCandidateFramesTrajectory();
     static void SweepFramesSegment();
     static void SweepFramesSegmentCoarse();
     // True when the sphere meets the heightmap terrain or a solid voxel centre of a land frame.

@@ -9,7 +9,6 @@
 // start of one of the reference's contacts (refined ballistic hits within a thirty-second of the
 // sample step before it, segment hits within one step and one sample step), and no contact longer
 // than a sample step may begin before it; a sweep that finds nothing leaves only grazes behind.
-#include "code/brantle/land/CollisionPointSet.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandscapeState.h"
@@ -337,42 +336,6 @@ TEST_F(LandSweepReference, SegmentSweepsFindTheFirstContactOfTenThousandRandomSe
     EXPECT_EQ(tally.Failures, 0);
     EXPECT_GT(tally.Hits, kPaths / 2);
     EXPECT_LT(tally.GrazesPassed + tally.GrazeHits, kPaths / 20);
-}
-
-TEST_F(LandSweepReference, AHullSweepGivesEachPointTheHitOfItsOwnSweep)
-{
-    // The hull's points share one widened search for frames; each must still meet exactly what
-    // a sweep of its own would.
-    CollisionPointSet hull;
-    hull.InitGribHull();
-    const LandCollisionQuery& q = GetLandCollisionQuery();
-    GeneratedRandom random(13);
-    int hits = 0;
-    for (int i = 0; i < 1000; ++i) {
-        const XVector3 start = i % 4 == 3 ? PointInsideLand(random) : RandomPoint(random, 10.0f, 30.0f);
-        const XVector3 velocity = {random.Uniform(-0.5f, 0.5f), random.Uniform(-0.8f, 0.3f),
-                                   random.Uniform(-0.5f, 0.5f)};
-        const XVector3 acceleration = {0, -random.Uniform(0.0f, 0.01f), 0};
-        const uint32_t steps = 1 + random.Below(200);
-        const uint16_t mask = i % 3 == 0 ? uint16_t(random.Below(256)) : uint16_t(0xFF);
-        hull.Sweep(start, velocity, acceleration, steps, mask);
-        for (uint8_t p = 0; p < hull.GetPointCount(); ++p) {
-            if (((mask >> p) & 1u) == 0) {
-                EXPECT_FALSE(hull.IsPointHit(p));
-                continue;
-            }
-            TrajectorySweep(start + hull.GetPoint(p), velocity, acceleration, steps, true, 0, 0);
-            ASSERT_EQ(hull.IsPointHit(p), q.IsHit(steps)) << "path " << i << " point " << int(p);
-            if (!q.IsHit(steps))
-                continue;
-            ++hits;
-            const float time = q.HitTime;
-            const int32_t frame = q.HitFrame;
-            EXPECT_EQ(hull.GetHitTime(p), time) << "path " << i << " point " << int(p);
-            EXPECT_EQ(hull.GetContactFrame(p), frame) << "path " << i << " point " << int(p);
-        }
-    }
-    EXPECT_GT(hits, 1000);
 }
 
 } // namespace
