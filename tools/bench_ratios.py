@@ -34,6 +34,14 @@ ROWS = [
      "BM_ChunkPairLoopBaseline/5000", "time", 8.0),
     ("deterministic atan2+pow+exp vs the C library", "bench_runtime_math", "BM_ZefDetAtan2PowExp",
      "BM_Atan2PowExpBaseline", "time", 6.0),
+    ("land sweep, hull 40 steps, vs dense walk", "bench_land_collision",
+     "BM_HullPath40Steps/0", "BM_HullPath40StepsReference/0", "speed", 1.5),
+    ("land sweep, 1000-step shot, vs dense walk", "bench_land_collision", "BM_Shot1000Steps/0",
+     "BM_Shot1000StepsReference/0", "speed", 8.0),
+    ("land sweep, 1000-unit segment, vs walk", "bench_land_collision", "BM_Segment1000Units/0",
+     "BM_Segment1000UnitsReference/0", "speed", 15.0),
+    ("sphere query, 1000 spheres, vs 64 points", "bench_land_collision",
+     "BM_PointQueryBallistic/1000", "BM_PointQueryBallisticReference/1000", "speed", 8.0),
 ]
 
 
