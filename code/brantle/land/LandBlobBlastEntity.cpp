@@ -113,7 +113,7 @@ void LandBlobBlastEntity::RefreshLight()
     m_Light->m_Direction = -GetSunLightDirection();
 }
 
-void LandBlobBlastEntity::SpawnDebris(const XVector3& position, const XVector3& velocity, uint32_t texture, bool smooth)
+void LandBlobBlastEntity::Spawn(const XVector3& position, const XVector3& velocity, uint32_t texture, bool smooth)
 {
     if (m_FreeCount == 0)
         return;

@@ -30,7 +30,12 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
 
     // Starts one blob in the most recently freed slot; nothing when all 300 fly.
-    void SpawnDebris(const XVector3& position, const XVector3& velocity, uint32_t texture, bool smooth) override;
+    void Spawn(const XVector3& position, const XVector3& velocity, uint32_t texture, bool smooth);
+    // The land's debris sink throws through Spawn.
+    void SpawnDebris(const XVector3& position, const XVector3& velocity, uint32_t texture, bool smooth) override
+    {
+        Spawn(position, velocity, texture, smooth);
+    }
     // Light colours from "GlobalLight.Ambient" and "GlobalLight.Diffuse", direction minus the
     // normalised "Sun.LightVector".
     void RefreshLight();

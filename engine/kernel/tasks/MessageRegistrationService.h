@@ -49,6 +49,8 @@ public:
     static size_t GetFreeInterestCount();
 
 private:
+    // The name's slot, or -1 when it is not registered.
+    int32_t FindSlot(const char* name) const;
     bool IsRegisteredId(uint16_t id) const;
     ZefResult Broadcast(TaskMessage* message);
 

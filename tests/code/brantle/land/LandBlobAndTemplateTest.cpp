@@ -6,6 +6,7 @@
 #include "code/brantle/land/LandBlobBlastEntity.h"
 #include "code/brantle/land/LandTemplateLists.h"
 #include "code/brantle/land/LandTemplateRecords.h"
+#include "code/brantle/land/RawDataSet.h"
 #include "engine/runtime/described/ZefGraphComparison.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
@@ -52,7 +53,7 @@ TEST_F(LandBlobs, ABlobRisesFallsAndLeavesBelowZero)
     for (float multiplier : {1.0f, 0.5f}) {
         SCOPED_TRACE(multiplier);
         AddFloat("Low.Gravity.Multiplier", multiplier);
-        m_Blobs->SpawnDebris({0, 5, 0}, {0, 0.07f, 0}, 0, true);
+        m_Blobs->Spawn({0, 5, 0}, {0, 0.07f, 0}, 0, true);
         uint32_t slot = 0;
         while (!m_Blobs->IsFlying(slot))
             ++slot;
@@ -143,9 +144,19 @@ TEST_F(LandTemplates, RecordsKeepEveryFieldThroughBothFileForms)
     lump->m_Name = "Bridge";
     lump->m_LumpType = kLT_LongBridge;
     (void)lumps->m_Lumps.Append(lump.Get());
+    ZefPtr<TemplateConfig> config = New<TemplateConfig>();
+    config->m_Name = "Config";
+    uint32_t* counts = config->m_MaxInstanceCount.Edit(3);
+    counts[0] = 9;
+    counts[2] = 0xFFFFFFFFu;
+    ZefPtr<RawDataSet> raw = New<RawDataSet>();
+    uint8_t* bytes = raw->m_RawData.Edit(256);
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = uint8_t(255 - i);
     for (bool xml : {false, true}) {
         SCOPED_TRACE(xml ? "XML archive" : "binary object file");
-        for (XContainer* original : std::initializer_list<XContainer*>{set.Get(), lumps.Get(), list.Get()}) {
+        for (XContainer* original :
+             std::initializer_list<XContainer*>{set.Get(), lumps.Get(), list.Get(), config.Get(), raw.Get()}) {
             ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
             if (xml) {
                 ZefPtr<XXmlObjectOut> out(XXmlObjectOut::Create());
