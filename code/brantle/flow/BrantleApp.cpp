@@ -1,5 +1,6 @@
 #include "code/brantle/flow/BrantleApp.h"
 
+#include "code/brantle/data/access/ZNGameDataCache.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
@@ -34,6 +35,9 @@ ZefResult BrantleApp::AppInit()
 
 ZefResult BrantleApp::AppShutdown()
 {
+    // The match's cached records go while their classes and the data manager still exist; left
+    // to the program's exit they would be released after the classes are gone.
+    ZNReleaseGameDataHandles();
     const ZefResult r = Super_t::AppShutdown();
     ZefStopActionSystem();
     return r;

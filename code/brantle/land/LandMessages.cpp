@@ -26,40 +26,43 @@ MessageNameHandle gMsgLandNewShape("Land.NewShape", MessageNameHandle::kStatic);
 MessageNameHandle gMsgGribManagerSpawnGrib("ZNGribManager.SpawnGrib", MessageNameHandle::kStatic);
 MessageNameHandle gMsgGribManagerUnspawnGrib("ZNGribManager.UnspawnGrib", MessageNameHandle::kStatic);
 
+MessageNameHandle* const gLandHandledMessages[kLandHandledMessageCount] = {
+    &gMsgLandImport,
+    &gMsgLandClear,
+    &gMsgLandCheckVoxel,
+    &gMsgLandClearVoxel,
+    &gMsgLandGetNormal,
+    &gMsgExplosion,
+    &gMsgLandGetDetailInfo,
+    &gMsgLandSpawnPiece,
+    &gMsgLandGetLandRemaining,
+    &gMsgLandClearCoded,
+    &gMsgLandEnablePointLight,
+    &gMsgLandDisablePointLight,
+    &gMsgLandSetPointLightColor,
+    &gMsgDetailPlayAnim,
+    &gMsgSpawnVolumeReset,
+    &gMsgSpawnVolumeRemap,
+};
+
 void RegisterLandMessages()
 {
     MessageRegistrationService* service = MessageRegistrationService::Get();
     if (service == nullptr)
         return;
-    MessageNameHandle* const names[] = {
-        &gMsgLandImport,
-        &gMsgLandClear,
-        &gMsgLandCheckVoxel,
-        &gMsgLandClearVoxel,
-        &gMsgLandGetNormal,
-        &gMsgExplosion,
-        &gMsgLandGetDetailInfo,
-        &gMsgLandSpawnPiece,
-        &gMsgLandGetLandRemaining,
-        &gMsgLandClearCoded,
-        &gMsgLandEnablePointLight,
-        &gMsgLandDisablePointLight,
-        &gMsgLandSetPointLightColor,
-        &gMsgDetailPlayAnim,
-        &gMsgSpawnVolumeReset,
-        &gMsgSpawnVolumeRemap,
-        &gMsgLandSetVoxel,
-        &gMsgDie,
-        &gMsgLandLoadCompleted,
-        &gMsgHeightmapImport,
-        &gMsgLandNewShape,
-        &gMsgGribManagerSpawnGrib,
+    MessageNameHandle* const sent[] = {
+        &gMsgLandSetVoxel,           &gMsgDie,          &gMsgLandLoadCompleted,
+        &gMsgHeightmapImport,        &gMsgLandNewShape, &gMsgGribManagerSpawnGrib,
         &gMsgGribManagerUnspawnGrib,
     };
-    for (MessageNameHandle* name : names) {
+    auto registerName = [service](MessageNameHandle* name) {
         if (!service->IsMessageRegistered(name->GetName()))
             (void)service->RegisterMessage(name->GetName());
-    }
+    };
+    for (MessageNameHandle* name : gLandHandledMessages)
+        registerName(name);
+    for (MessageNameHandle* name : sent)
+        registerName(name);
 }
 
 bool GetLandMessageId(MessageNameHandle& name, uint16_t* id)

@@ -5,6 +5,10 @@
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
+// The messages the landscape handles, in the order of its interest records.
+constexpr uint32_t kLandHandledMessageCount = 16;
+extern MessageNameHandle* const gLandHandledMessages[kLandHandledMessageCount];
+
 // Registers each of the land's message names that is not registered yet.
 void RegisterLandMessages();
 

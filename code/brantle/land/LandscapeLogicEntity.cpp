@@ -29,7 +29,7 @@
 
 namespace {
 
-// The sixteen handled messages, in the order of their interest records.
+// The sixteen handled messages, in the order of their interest records (gLandHandledMessages).
 enum HandledMessage
 {
     kImport,
@@ -51,24 +51,7 @@ enum HandledMessage
     kHandledCount
 };
 
-MessageNameHandle* const kHandledNames[kHandledCount] = {
-    &gMsgLandImport,
-    &gMsgLandClear,
-    &gMsgLandCheckVoxel,
-    &gMsgLandClearVoxel,
-    &gMsgLandGetNormal,
-    &gMsgExplosion,
-    &gMsgLandGetDetailInfo,
-    &gMsgLandSpawnPiece,
-    &gMsgLandGetLandRemaining,
-    &gMsgLandClearCoded,
-    &gMsgLandEnablePointLight,
-    &gMsgLandDisablePointLight,
-    &gMsgLandSetPointLightColor,
-    &gMsgDetailPlayAnim,
-    &gMsgSpawnVolumeReset,
-    &gMsgSpawnVolumeRemap,
-};
+static_assert(kHandledCount == kLandHandledMessageCount);
 
 constexpr uint32_t kMergedSpheres = 10;
 constexpr uint32_t kEditorSlice = 10;
@@ -291,7 +274,7 @@ ZefResult LandscapeLogicEntity::Initialise()
     m_MessageIds.assign(kHandledCount, 0);
     for (int i = 0; i < kHandledCount; ++i) {
         uint16_t id = 0;
-        if (service == nullptr || !GetLandMessageId(*kHandledNames[i], &id))
+        if (service == nullptr || !GetLandMessageId(*gLandHandledMessages[i], &id))
             continue;
         m_MessageIds[size_t(i)] = id;
         m_Interests.emplace_back();

@@ -1,6 +1,10 @@
-// The game's application object: start-up brings the action system up, shut-down takes it down.
+// The game's application object: start-up brings the action system up, shut-down takes it down
+// and lets go of the match's cached records.
 #include "code/brantle/flow/BrantleApp.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/actions/XActionClass.h"
@@ -26,6 +30,30 @@ TEST(BrantleAppTest, StartUpStartsTheActionSystemAndShutDownStopsIt)
     ZefClearArguments();
     // The services the run made (the data resource manager among them) go with it.
     ZefGetCore()->ReleaseAllServices();
+}
+
+// The records a match caches are let go of when the game shuts down, while their classes still
+// exist: nothing of them is left for the program's exit to release.
+TEST(BrantleAppTest, ShutDownReleasesTheCachedMatchRecords)
+{
+    ZefPublishArguments({});
+    const int live = GribDataContainer::sClass.GetLiveCount();
+    {
+        BrantleApp app;
+        ASSERT_EQ(app.Init("BrantleAppTest"), S_OK);
+        XDataResourceManager* m = ZefGetDataResourceManager();
+        ASSERT_NE(m, nullptr);
+        ZefPtr<GribDataContainer> grib(static_cast<GribDataContainer*>(GribDataContainer::sClass.CreateInstance()));
+        ASSERT_EQ(m->AddResource(XString("Grib.Data00"), static_cast<XContainer*>(grib.Get()), 14, 0), S_OK);
+        grib.Reset();
+        ZNCacheGameDataHandles();
+        ASSERT_NE(ZNGetGribData(0), nullptr);
+        app.Shutdown();
+        EXPECT_EQ(ZNGetGribData(0), nullptr);
+    }
+    ZefClearArguments();
+    ZefGetCore()->ReleaseAllServices();
+    EXPECT_EQ(GribDataContainer::sClass.GetLiveCount(), live);
 }
 
 // "/SHOWOVERLAY" shows the on-screen text with the statistics line once the run starts;
