@@ -104,6 +104,14 @@ ROWS = [
      "counter:PSNR", 0.0, "cpu", ""),
     ("DXT1 PSNR (dB) vs ImageMagick cluster fit", "bench_resources_convert", "BM_Dxt1Compress", IM_CLUSTER,
      "counter:PSNR", -1.0, "cpu", ""),
+    ("land sweep, hull 40 steps, vs dense walk", "bench_land_collision", "BM_HullPath40Steps/0",
+     "BM_HullPath40StepsReference/0", "speed", 1.5, "cpu", "the walk tests points only, no voxel shapes"),
+    ("land sweep, 1000-step shot, vs dense walk", "bench_land_collision", "BM_Shot1000Steps/0",
+     "BM_Shot1000StepsReference/0", "speed", 8.0, "cpu", "the walk tests points only, no voxel shapes"),
+    ("land sweep, 1000-unit segment, vs walk", "bench_land_collision", "BM_Segment1000Units/0",
+     "BM_Segment1000UnitsReference/0", "speed", 15.0, "cpu", "the walk tests points only, no voxel shapes"),
+    ("sphere query, 1000 spheres, vs 64 points", "bench_land_collision", "BM_PointQueryBallistic/1000",
+     "BM_PointQueryBallisticReference/1000", "speed", 8.0, "cpu", "the walk may miss a sphere between its points"),
 ]
 
 # The idle game: % of one core over the measured window, at most this.

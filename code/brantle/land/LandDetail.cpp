@@ -12,8 +12,8 @@
 #include "code/brantle/land/LandWorld.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/runtime/base/ZefReportError.h"
-#include "engine/runtime/math/ZefDetMath.h"
 
 #include <cctype>
 #include <charconv>
@@ -46,12 +46,6 @@ int32_t TruncateToInt(float value)
 uint8_t TruncateToByte(double value)
 {
     return value >= 255.0 ? 255 : (value > 0.0 ? uint8_t(value) : 0);
-}
-
-// The heading of a direction on the ground: facing (sin h, 0, cos h).
-float YawFromDirection(float x, float z)
-{
-    return x == 0.0f && z == 0.0f ? 0.0f : ZefDetAtan2(x, z);
 }
 
 } // namespace
@@ -110,7 +104,7 @@ void LandDetail::InitFromStore(const DetailEntityStore& store, LandFramePseudoEn
     if (HasText(name, "MORTAL") && land.Live != nullptr)
         land.Live->AddMortalDetail(this);
     if (FindTextIgnoringCase(name, "EXCLUDE") >= 0) {
-        m_Exclusion = GetLandWorld()->CreateExclusionSphere(m_Position, m_Scale.x);
+        m_Exclusion.CreateAt(m_Position, m_Scale.x, kCollisionLandPiece, 0);
         m_Name = XString("VISIBLE");
         name = m_Name.c_str();
     }
@@ -201,9 +195,7 @@ void LandDetail::ApplyTheme()
 
 void LandDetail::RemoveFromWorld()
 {
-    if (m_Exclusion != 0)
-        GetLandWorld()->ReleaseExclusionSphere(m_Exclusion);
-    m_Exclusion = 0;
+    m_Exclusion.Release();
     if (m_Instance != 0)
         GetLandPresentation()->ReleaseDetailInstance(m_Instance);
     m_Instance = 0;
@@ -248,7 +240,7 @@ void LandDetail::PlaceStandIn()
     }
     // The facing is the z axis of the orientation, projected on the ground.
     const XMatrix3 axes = RotationFromOrientation(m_Orientation);
-    const float yaw = YawFromDirection(axes.m[2][0], axes.m[2][2]);
+    const float yaw = YawFromDirection({axes.m[2][0], 0.0f, axes.m[2][2]});
     m_Orientation = {0.0f, yaw, 0.0f};
     grib->SetPosition(m_Position);
     grib->SetActive(true);

@@ -6,6 +6,7 @@
 // key>", "CODE <key>" (keyed: the level script switches its light or plays its animation),
 // "RAND SPAWN VOLUME" and "STATUE SPAWN" under a team base. Its graphics and its helpers in other
 // subsystems are reached through the land's seams (LandPresentation, LandWorld).
+#include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/LandTypes.h"
 #include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/text/XString.h"
@@ -64,7 +65,7 @@ private:
     void ParsePointLight(const char* parameters);
 
     uintptr_t m_Instance = 0;
-    uintptr_t m_Exclusion = 0;
+    CollisionObjectHandle m_Exclusion;
     XVector3 m_Position = {0, 0, 0};
     XVector3 m_ScaledLocalPosition = {0, 0, 0};
     XVector3 m_Orientation = {0, 0, 0};

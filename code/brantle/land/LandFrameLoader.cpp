@@ -297,6 +297,19 @@ uint32_t LandFramePseudoEntity::LoadFromStore(const LandFrameStore& store, const
         lowest = i == 0 ? heights[i] : std::min(lowest, heights[i]);
         highest = i == 0 ? heights[i] : std::max(highest, heights[i]);
     }
+    // The heightmap lifts land past the top level and sinks it below the bottom one, where the
+    // edge offsets run on past their last entries: the bounds hold that land too, so the
+    // collision sweeps, which search only inside them, find it.
+    if (highest > 0.0f || lowest < 0.0f) {
+        const uint32_t top = ySize, below = ySize - 1;
+        const float up = std::max(highest, 0.0f), down = std::min(lowest, 0.0f);
+        minX = std::min({minX, low[top].x + up * (low[top].x - low[below].x), low[0].x + down * (low[1].x - low[0].x)});
+        minZ = std::min({minZ, low[top].y + up * (low[top].y - low[below].y), low[0].y + down * (low[1].y - low[0].y)});
+        maxX = std::max({maxX, float(xSize) + high[top].x + up * (high[top].x - high[below].x),
+                         float(xSize) + high[0].x + down * (high[1].x - high[0].x)});
+        maxZ = std::max({maxZ, float(zSize) + high[top].y + up * (high[top].y - high[below].y),
+                         float(zSize) + high[0].y + down * (high[1].y - high[0].y)});
+    }
     f.m_MinBounds = {minX, lowest, minZ};
     f.m_MaxBounds = {maxX, float(ySize) + highest, maxZ};
 

@@ -59,6 +59,24 @@ public:
     // shadow tables were built for this frame.
     void QueueRelightFromShadowList(uint32_t childIndex);
 
+    // Collision (see LandCollisionQuery.h). The sweeps step the current query's path through the
+    // frame's voxel grid and record a better hit; each is true when the frame was hit, whether or
+    // not the hit replaced the record's.
+    bool SweepTrajectory();
+    bool SweepSegment(const XVector3& localDirection);
+    bool SweepSegmentCoarse(const XVector3& localDirection);
+    // The current query's velocity turned into the frame's local space.
+    void LocalDirection(XVector3* out) const;
+    // True when a grid-space point lies inside the frame's land; the point is corrected in place.
+    bool PointInLand(XVector3& gridPoint) const;
+    // True when the fractional position lies inside the smoothed shape of solid voxel (x, y, z).
+    bool PointInVoxelShape(uint32_t x, uint32_t y, uint32_t z, float fx, float fy, float fz) const;
+    // True when the centre of a solid voxel of the frame lies inside the world sphere; false for
+    // a radius that is not above 0.
+    bool DetectSphereCollision(float x, float y, float z, float radius) const;
+    // The contact normal of the query's last hit in this frame, into the query.
+    void ComputeContactNormal() const;
+
     // The chunk that holds voxel (x, y, z), or null.
     PC_LandChunk* GetChunk(uint32_t cx, uint32_t cy, uint32_t cz) const;
     PC_LandChunk* GetChunk(uint32_t childIndex) const;

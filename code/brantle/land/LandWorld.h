@@ -1,8 +1,7 @@
 #pragma once
-// What the land asks of the match subsystems that come later: the scene manager's actors, the
-// collision manager's exclusion spheres and the network debug log. Each installs an
-// implementation while it runs; until then the calls do nothing and answer "none".
-// Main thread only.
+// What the land asks of the match subsystems that come later: the scene manager's actors and
+// the network debug log. Each installs an implementation while it runs; until then the calls do
+// nothing and answer "none". Main thread only.
 #include "engine/runtime/math/XVector3.h"
 
 #include <cstdint>
@@ -21,9 +20,6 @@ public:
         return kNoSceneActor;
     }
     virtual void RemoveSceneActor(uint8_t /*slot*/) {}
-    // A collision sphere of category 0x10000 with no owner; 0 when none was made.
-    virtual uintptr_t CreateExclusionSphere(const XVector3& /*centre*/, float /*radius*/) { return 0; }
-    virtual void ReleaseExclusionSphere(uintptr_t /*sphere*/) {}
     // A new land frame cloned from the named land-piece resource ("Girder.TemplateSmall", ...),
     // with one reference for the caller and its corner masks built; null when there is none.
     virtual PC_LandFrame* CreateLandPiece(const char* /*resource*/) { return nullptr; }

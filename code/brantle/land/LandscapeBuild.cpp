@@ -248,6 +248,7 @@ ZefResult LandscapeLogicEntity::BuildLand(XNode* root, bool computeLighting, con
         BuildFrameTree(*root, XMatrix43::Identity, -1, 0);
 
     land.BuiltFrameCount = uint32_t(land.Frames.size());
+    MarkLandBoundsChanged();
     const XVector3 centre = (land.BuildMinimum + land.BuildMaximum) * 0.5f;
     for (SpawnVolume& volume : land.SpawnVolumes)
         if (volume.Centre.x == kSpawnVolumeUnset) {
@@ -384,7 +385,11 @@ void LandscapeLogicEntity::BuildFrameTree(XNode& node, const XMatrix43& parentTr
         land.CodeActive = savedCodeActive;
         land.ActiveCode = savedCode;
         land.TeamBase = savedTeamBase;
-        if (ownGroup >= 0) {
+        if (ownGroup >= 0 && uint32_t(land.Frames.size()) - framesBefore + (stays ? 1 : 0) == 0) {
+            // A group none of whose frames stayed would read as a frame record to the collision
+            // broad phases: it goes (it is the last record, its sub-tree having left none).
+            land.Bounds.resize(size_t(ownGroup));
+        } else if (ownGroup >= 0) {
             LandBoundRecord& record = land.Bounds[size_t(ownGroup)];
             record.Radius = HalfDiagonal(record.Minimum, record.Maximum);
             record.FrameCount = uint16_t(uint32_t(land.Frames.size()) - framesBefore + (stays ? 1 : 0));

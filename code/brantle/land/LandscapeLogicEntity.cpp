@@ -126,6 +126,7 @@ LandscapeLogicEntity::LandscapeLogicEntity()
     for (LandFramePseudoEntity* frame : land.Frames)
         delete frame;
     land = LandscapeState();
+    MarkLandBoundsChanged();
     land.MaterialCount = materials;
     land.Progress = progress;
     land.Live = this;
@@ -355,6 +356,7 @@ void LandscapeLogicEntity::ClearLand()
     land.Frames.clear();
     land.BuiltFrameCount = 0;
     land.Bounds.clear();
+    MarkLandBoundsChanged();
     land.KeyedDetails.clear();
     land.DetailKeys.clear();
     land.MortalDetails.clear();
@@ -415,6 +417,7 @@ void LandscapeLogicEntity::ReplaceLandFrame(const LandFrameStore& store, const X
         const XVector3 d = record.Maximum - record.Minimum;
         record.Radius = std::sqrt(d.LengthSquared()) * 0.5f;
         record.FrameCount = 1;
+        MarkLandBoundsChanged();
     }
     GetLandPresentation()->AssignPointLightsToChunks();
     const XVector3 light = GetSunLightDirection();
@@ -447,6 +450,7 @@ void LandscapeLogicEntity::InitialiseEmptyLand()
         (void)m_FrameGroup->AddChild(handle->GetFrame());
     }
     land.Bounds.assign(kMaxLandFrames, {{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}, 0.0f, 1, 0});
+    MarkLandBoundsChanged();
 }
 
 void LandscapeLogicEntity::SetDetailsVisible(bool visible)
@@ -536,6 +540,7 @@ void LandscapeLogicEntity::SpawnPiece()
     handle->GetWorldBounds(&minimum, &maximum);
     const XVector3 d = maximum - minimum;
     land.Bounds.push_back({minimum, maximum, std::sqrt(d.LengthSquared()) * 0.5f, 1, 1});
+    MarkLandBoundsChanged();
     handle->ShiftBoundByLandOffset();
     handle->ComputeChunkSpheres();
 }

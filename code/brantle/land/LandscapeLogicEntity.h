@@ -73,6 +73,19 @@ public:
     XInteriorNode* GetQuickShapeList(int which) const;
     BaseTask* GetHeightmap() const { return m_Heightmap.Get(); }
 
+    // Collision over the frame list (see LandCollisionQuery.h). The broad phases walk the bound
+    // hierarchy and write the candidate-frame bit set; the sweep drivers sweep every active
+    // candidate in frame-list order.
+    static void SweepBroadPhase(float margin);
+    static void SphereBroadPhase(const XVector3& centre, float radius);
+    static void ComputeFrameDirections();
+    static void SweepFramesTrajectory();
+    static void SweepFramesSegment();
+    static void SweepFramesSegmentCoarse();
+    // True when the sphere meets the heightmap terrain or a solid voxel centre of a land frame.
+    static bool SphereHitsLand(const XVector3& centre, float radius);
+    static bool IsCandidateFrame(uint32_t index);
+
     // The collision queries and the carving install these when they exist: "Land.GetNormal"
     // computes the contact normal, "Explosion" carves the land.
     static void (*s_ContactNormalHandler)();

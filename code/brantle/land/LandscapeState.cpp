@@ -78,6 +78,20 @@ uint32_t GetLandRefusalCount()
     return gRefusals;
 }
 
+namespace {
+uint32_t gBoundsVersion = 0;
+} // namespace
+
+uint32_t GetLandBoundsVersion()
+{
+    return gBoundsVersion;
+}
+
+void MarkLandBoundsChanged()
+{
+    ++gBoundsVersion;
+}
+
 float GetLandScale()
 {
     float scale = 1.0f;

@@ -105,6 +105,11 @@ struct LandscapeState
 };
 
 LandscapeState& GetLandscapeState();
+// The frame bound hierarchy changes (a build, a clear, a replaced or spawned frame) bump this
+// number, which no new landscape resets: the collision queries rebuild their search tree when it
+// moves on.
+uint32_t GetLandBoundsVersion();
+void MarkLandBoundsChanged();
 
 // The frame handle of an index, or null (out of range, or the heightmap's 0xFFFF).
 LandFramePseudoEntity* GetLandFrame(uint32_t index);

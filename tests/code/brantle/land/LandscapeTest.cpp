@@ -3,6 +3,7 @@
 #include "tests/code/brantle/land/LandTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandDetail.h"
 #include "code/brantle/land/LandMessages.h"
 #include "code/brantle/land/LandRequests.h"
@@ -24,6 +25,17 @@ namespace {
 uint32_t Solid(uint32_t material)
 {
     return 1u | material << 2;
+}
+
+// A segment straight down through the middle of a frame's box first meets that frame: the
+// sweeps' search over the frame bounds has caught up with a frame that moved or joined.
+bool SweepsHit(LandFrameIndex index)
+{
+    XVector3 minimum, maximum;
+    GetLandFrame(index)->GetWorldBounds(&minimum, &maximum);
+    const XVector3 middle = (minimum + maximum) * 0.5f;
+    return SweepSegment({middle.x, maximum.y + 5.0f, middle.z}, {0, minimum.y - maximum.y - 10.0f, 0}, 0, 0) &&
+           GetLandCollisionQuery().HitFrame == index;
 }
 
 ZefPtr<DetailEntityStore> MakeDetail(const char* name, const char* resource = "", XVector3 position = {0, 0, 0},
@@ -230,6 +242,7 @@ TEST_F(Landscape, EditorOperations)
     ASSERT_EQ(GetLandFrameCount(), kMaxLandFrames);
     EXPECT_EQ(GetLandscapeState().Bounds.size(), kMaxLandFrames);
     EXPECT_FALSE(Frame(3)->IsActive());
+    EXPECT_FALSE(SweepsHit(3));
     XMatrix43 transform = XMatrix43::Identity;
     transform.T = {1.0f, 0.0f, 0.0f};
     ZefPtr<LandFrameStore> store = MakeStore("Edited", 3, 3, 3, Solid(1));
@@ -238,6 +251,8 @@ TEST_F(Landscape, EditorOperations)
     EXPECT_EQ(Frame(3)->GetBaseVoxelId(), 500);
     EXPECT_EQ(Frame(3)->GetFrame()->m_Position, (XVector3{20.0f, 0.0f, 0.0f}));
     EXPECT_EQ(GetLandscapeState().Bounds[3].FrameCount, 1);
+    // The sweeps see the frame where it now stands.
+    EXPECT_TRUE(SweepsHit(3));
     EXPECT_TRUE(m_Builder->m_Rebuilds.empty()); // worked off
     m_Land->RemoveLandFrame(3);
     EXPECT_FALSE(Frame(3)->IsActive());
@@ -253,6 +268,7 @@ TEST_F(Landscape, SpawnedPiecesJoinTheLand)
     SetLandWorld(&world);
     BuildStores({MakeStore("Ground", 4, 1, 4, Solid(1))});
     const uint32_t nextBase = GetLandscapeState().NextBaseVoxelId;
+    EXPECT_TRUE(SweepsHit(0));
     LandSpawnPieceMessage spawn(IdOf(gMsgLandSpawnPiece), "Girder", {5.0f, 0.0f, 0.0f}, {0, 0, 0}, 1, 0);
     EXPECT_EQ(m_Land->HandleMessage(&spawn), S_OK);
     ASSERT_EQ(GetLandFrameCount(), 2u);
@@ -260,6 +276,7 @@ TEST_F(Landscape, SpawnedPiecesJoinTheLand)
     EXPECT_TRUE(Frame(1)->GetFlags() & kLandFrameSlippy);
     EXPECT_TRUE(IsVoxelPresent(VoxelId(nextBase)));
     EXPECT_EQ(GetLandscapeState().Bounds.size(), 2u);
+    EXPECT_TRUE(SweepsHit(1));
     LandSpawnPieceMessage missing(IdOf(gMsgLandSpawnPiece), "Nothing", {0, 0, 0}, {0, 0, 0}, 0, 0);
     EXPECT_EQ(m_Land->HandleMessage(&missing), S_OK);
     EXPECT_EQ(GetLandFrameCount(), 2u);
