@@ -41,6 +41,7 @@ ZefResult BrantleApp::AppShutdown()
 
 ZefResult BrantleApp::PreRun()
 {
+    SetFrameCap(kFrameCapMs);
     const ZefResult r = Super_t::PreRun();
     if (ZefFailed(r) || !m_ShowOverlay)
         return r;

@@ -1,29 +1,36 @@
 #include "engine/platform/fs/PlatFile.h"
 
+#include "engine/platform/fs/PlatRegularFile.h"
+
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-PlatFile::~PlatFile() { Close(); }
+PlatFile::~PlatFile()
+{
+    Close();
+}
 
 bool PlatFile::CreateNew(const char* path)
 {
     Close();
-    m_fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    m_fd = PlatOpenRegularFile(path, kPlatOpenWrite | kPlatOpenCreate | kPlatOpenExclusive);
     return m_fd >= 0;
 }
 
 bool PlatFile::OpenForAppend(const char* path, bool create)
 {
     Close();
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-    m_fd = open(path, flags, 0644);
+    m_fd =
+        PlatOpenRegularFile(path, kPlatOpenWrite | kPlatOpenAppend | kPlatOpenNoLink | (create ? kPlatOpenCreate : 0u));
     return m_fd >= 0;
 }
 
-bool PlatFile::TryLock() { return m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+bool PlatFile::TryLock()
+{
+    return m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 bool PlatFile::GetRegularSize(uint64_t& size) const
 {
@@ -34,7 +41,10 @@ bool PlatFile::GetRegularSize(uint64_t& size) const
     return true;
 }
 
-bool PlatFile::Truncate(uint64_t length) { return m_fd >= 0 && ftruncate(m_fd, off_t(length)) == 0; }
+bool PlatFile::Truncate(uint64_t length)
+{
+    return m_fd >= 0 && ftruncate(m_fd, off_t(length)) == 0;
+}
 
 bool PlatFile::WriteAll(const void* data, size_t size)
 {
@@ -53,7 +63,10 @@ bool PlatFile::WriteAll(const void* data, size_t size)
     return true;
 }
 
-bool PlatFile::Sync() { return m_fd >= 0 && fsync(m_fd) == 0; }
+bool PlatFile::Sync()
+{
+    return m_fd >= 0 && fsync(m_fd) == 0;
+}
 
 bool PlatFile::Close()
 {

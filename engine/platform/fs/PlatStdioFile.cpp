@@ -1,46 +1,61 @@
 #include "engine/platform/fs/PlatStdioFile.h"
 
+#include "engine/platform/fs/PlatRegularFile.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode)
 {
-    FILE* file = nullptr;
+    unsigned flags = 0;
+    const char* how = "rb";
     switch (mode) {
     case PlatStdioMode::Read:
-        file = fopen(path, "rb");
+        flags = kPlatOpenRead;
+        how = "rb";
         break;
     case PlatStdioMode::Write:
-        file = fopen(path, "wb");
+        flags = kPlatOpenWrite | kPlatOpenCreate | kPlatOpenTruncate;
+        how = "wb";
         break;
     case PlatStdioMode::ReadWrite:
-        file = fopen(path, "r+b");
-        if (!file && errno == ENOENT)
-            file = fopen(path, "w+b");
+        flags = kPlatOpenRead | kPlatOpenWrite | kPlatOpenCreate;
+        how = "r+b";
         break;
     case PlatStdioMode::Append:
-        file = fopen(path, "ab");
+        flags = kPlatOpenWrite | kPlatOpenCreate | kPlatOpenAppend;
+        how = "ab";
         break;
     case PlatStdioMode::ReadAppend:
-        file = fopen(path, "a+b");
+        flags = kPlatOpenRead | kPlatOpenWrite | kPlatOpenCreate | kPlatOpenAppend;
+        how = "a+b";
         break;
     }
-    // A folder opens as a file on this system; it is no stream.
-    struct stat st = {};
-    if (file && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
-        fclose(file);
-        errno = EISDIR;
+    const int fd = PlatOpenRegularFile(path, flags);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, how);
+    if (file == nullptr) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
         return nullptr;
     }
-    if (file && (mode == PlatStdioMode::Append || mode == PlatStdioMode::ReadAppend))
+    if (mode == PlatStdioMode::Append || mode == PlatStdioMode::ReadAppend)
         fseeko(file, 0, SEEK_END);
     return file;
 }
 
-bool PlatSeekStdioFile(FILE* file, int64_t offset, int whence) { return fseeko(file, off_t(offset), whence) == 0; }
+bool PlatSeekStdioFile(FILE* file, int64_t offset, int whence)
+{
+    return fseeko(file, off_t(offset), whence) == 0;
+}
 
-int64_t PlatTellStdioFile(FILE* file) { return int64_t(ftello(file)); }
+int64_t PlatTellStdioFile(FILE* file)
+{
+    return int64_t(ftello(file));
+}
 
 bool PlatTruncateStdioFile(FILE* file, uint64_t length)
 {

@@ -13,3 +13,5 @@ uint64_t PlatRealtimeMicroseconds();
 bool PlatUtcTimeText(char* text, size_t size);
 // Lets the thread sleep (a waiting loop that has nothing to do until outside input arrives).
 void PlatSleepMilliseconds(uint32_t milliseconds);
+// The same to the microsecond (resting between frames); the system may wake it a little late.
+void PlatSleepMicroseconds(uint64_t microseconds);

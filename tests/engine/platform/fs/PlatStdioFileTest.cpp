@@ -3,6 +3,7 @@
 #include "tests/engine/platform/fs/TempFolder.h"
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -12,9 +13,9 @@ struct ModeCase
 {
     const char* name;
     PlatStdioMode mode;
-    bool opensMissing;    // a missing file is made
-    bool keepsContents;   // "abc" is still there after opening
-    int64_t startsAt;     // the position right after opening an existing "abc"
+    bool opensMissing;  // a missing file is made
+    bool keepsContents; // "abc" is still there after opening
+    int64_t startsAt;   // the position right after opening an existing "abc"
 };
 
 const ModeCase kModes[] = {
@@ -86,12 +87,22 @@ TEST_F(PlatStdioFileTest, TruncateCountsBufferedWritesAndSizeFollows)
     EXPECT_EQ(ReadText("cut.bin"), std::string("012345") + std::string(14, '\0'));
 }
 
-TEST(PlatStdioFileDevice, ADeviceHasNoRegularSize)
+TEST(PlatStdioFileDevice, APipeHasNoRegularSize)
 {
-    FILE* file = PlatOpenStdioFile("/dev/null", PlatStdioMode::Read);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    FILE* file = fdopen(ends[0], "rb");
     ASSERT_NE(file, nullptr);
     uint64_t size = 123;
     EXPECT_FALSE(PlatGetStdioFileRegularSize(file, size));
     EXPECT_EQ(size, 123u);
     fclose(file);
+    close(ends[1]);
+}
+
+TEST(PlatStdioFileDevice, ADeviceIsNotOpened)
+{
+    errno = 0;
+    EXPECT_EQ(PlatOpenStdioFile("/dev/null", PlatStdioMode::Read), nullptr);
+    EXPECT_EQ(errno, EINVAL);
 }
