@@ -189,7 +189,7 @@ bool MessageRegistrationService::IsMessageRegistered(const char* name) const
 {
     if (!name || m_MaxMessages == 0)
         return false;
-    const uint32_t first = NameHash(name) % m_MaxMessages;
+    const uint32_t first = ZefNameHash(name) % m_MaxMessages;
     uint32_t slot = first;
     do {
         if (!m_Names[slot])
