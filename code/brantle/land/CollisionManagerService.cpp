@@ -119,6 +119,7 @@ private:
         return p.LengthSquared();
     }
     bool Contact(float t0, float t1, float* time) const;
+    bool AlongLine(float* time) const;
     void SetBoundary(int k, float c, float b, float a);
 
     XVector3 m_D;
@@ -170,15 +171,41 @@ bool BallisticTest::Contact(float t0, float t1, float* time) const
     return false;
 }
 
+// A path whose velocity lies along its acceleration stays on one line: it meets the sphere when
+// its distance along the line first enters the chord the line cuts from the sphere.
+bool BallisticTest::AlongLine(float* time) const
+{
+    XVector3 u = gQuery.Acceleration;
+    u.Normalise();
+    const float along = XVector3::Dot(m_D, u);
+    const float off2 = (m_D - u * along).LengthSquared();
+    if (!(off2 <= m_Reach2))
+        return false;
+    const float half = std::sqrt(m_Reach2 - off2);
+    // The distance moved along u: (V . u) t + |A| t^2 / 2, against the chord's ends.
+    const float speed = XVector3::Dot(gQuery.Velocity, u), pull = XVector3::Dot(gQuery.Acceleration, u) * 0.5f;
+    float best = -1.0f;
+    for (const float end : {-along - half, -along + half}) {
+        float first, second;
+        OrderedRoots(-end, speed, pull, &first, &second);
+        for (const float t : {first, second})
+            if (t >= 0.0f && t <= m_Limit && (best < 0.0f || t < best))
+                best = t;
+    }
+    if (best < 0.0f)
+        return false;
+    *time = best;
+    return true;
+}
+
 bool BallisticTest::Hit(float* time)
 {
     if (m_D.LengthSquared() < m_Reach2) {
         *time = 0.0f;
         return true;
     }
-    // A path along its acceleration finds only spheres that hold its start.
     if (gQuery.PlaneNormalLengthSquared == 0.0f)
-        return false;
+        return AlongLine(time);
     const XVector3& n = gQuery.PlaneNormal;
     const float h = XVector3::Dot(n, m_D);
     if (!(-m_Reach < h && h <= m_Reach))

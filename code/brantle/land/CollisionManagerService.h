@@ -118,7 +118,8 @@ public:
 
     // Starts a query for a point (radius 0) from start, ignoring spheres of ownerToSkip: zero
     // velocity tests the start point, zero acceleration a straight sweep, otherwise a ballistic
-    // sweep, up to the time limit.
+    // sweep, up to the time limit (a crossing at the limit itself counts). A ballistic hit's time
+    // lies inside the sphere, at most a 256th of the limit after the path enters it.
     static void BeginPointTrajectoryQuery(const XVector3& start, uint32_t mask, const XVector3& velocity,
                                           const XVector3& acceleration, uint32_t timeLimit, TaskId ownerToSkip);
     // The integer hit time of the last result.
