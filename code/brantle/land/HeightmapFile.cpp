@@ -17,15 +17,19 @@ namespace {
 constexpr uint32_t kOpenRead = 0x1;
 constexpr uint32_t kHeightBytes = 4 * kHeightmapSamples;
 
+ZefResult RefuseSize(const char* what, uint64_t size)
+{
+    ZefReportErrorF("***Error: Heightmap: '%.*s' holds %llu bytes, not %u; it is not used\n", kZefReportEchoMax, what,
+                    static_cast<unsigned long long>(size), kHeightmapFileBytes);
+    return E_FAIL;
+}
+
 } // namespace
 
 ZefResult DecodeHeightmapFile(const uint8_t* bytes, size_t size, const char* what, float* heights, uint8_t* blend)
 {
-    if (bytes == nullptr || size != kHeightmapFileBytes) {
-        ZefReportErrorF("***Error: Heightmap: '%.*s' holds %zu bytes, not %u; it is not used\n", kZefReportEchoMax,
-                        what, bytes != nullptr ? size : size_t(0), kHeightmapFileBytes);
-        return E_FAIL;
-    }
+    if (bytes == nullptr || size != kHeightmapFileBytes)
+        return RefuseSize(what, bytes != nullptr ? size : 0);
     float decoded[kHeightmapSamples];
     for (int32_t k = 0; k < kHeightmapSamples; ++k) {
         const uint8_t* p = bytes + 4 * k;
@@ -47,7 +51,7 @@ ZefResult ReadHeightmapStream(XStream* stream, const char* what, float* heights,
 {
     XStreamStat stat = {};
     if (stream != nullptr && ZefSucceeded(stream->Stat(&stat)) && stat.Size != kHeightmapFileBytes)
-        return DecodeHeightmapFile(nullptr, size_t(stat.Size), what, heights, blend);
+        return RefuseSize(what, stat.Size);
     CheckedArray<uint8_t> bytes;
     bytes.Allocate(int32_t(kHeightmapFileBytes), "ReadHeightmapStream");
     if (stream == nullptr || ZefFailed(bytes.Read(stream, int32_t(kHeightmapFileBytes)))) {
