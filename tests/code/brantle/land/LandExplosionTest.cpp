@@ -194,6 +194,39 @@ TEST_F(LandExplosion, CarvingKeepsTheCornerMasksAndQueuesEachTouchedChunkOnce)
     EXPECT_EQ(m_NewShapes[0].second, 1.5f);
 }
 
+TEST_F(LandExplosion, ACarvedChunkRelightsWhatItShadedAndMarksTheHeightmapUnderIt)
+{
+    HeightmapLogicEntity* heightmap = AddHeightmap();
+    ZefPtr<LandFrameStore> low = MakeStore("Low", 2, 2, 2, SolidVoxel(1));
+    ZefPtr<LandFrameStore> top = MakeStore("Top", 2, 2, 2, SolidVoxel(2));
+    top->m_Position = {0, 100, 0};
+    Build(MakeRoot("", {low.Get(), top.Get()}).Get());
+    m_Builder->Reset();
+    const uint32_t coverage = Frame(1)->GetChunk(0u)->m_HeightmapShadowCoverage;
+    ASSERT_NE(coverage, 0u);
+    XVector3 at;
+    at.TransformPoint(Centre(Frame(1), 0, 0, 0), Frame(1)->GetTransform());
+    Explode(at, 0.5f);
+    EXPECT_EQ(Frame(1)->GetFrame()->m_SolidVoxelCount, 7);
+    // The low frame's chunk lay in the carved chunk's shadow: it is relit, not rebuilt.
+    ASSERT_EQ(m_Builder->m_Relights.size(), 1u);
+    EXPECT_EQ(m_Builder->m_Relights[0].Chunk, Frame(0)->GetChunk(0u));
+    ASSERT_EQ(m_Builder->m_Rebuilds.size(), 1u);
+    EXPECT_EQ(m_Builder->m_Rebuilds[0].Chunk, Frame(1)->GetChunk(0u));
+    // The heightmap cells the chunk may shade are marked for relighting, and no others.
+    const uint32_t firstColumn = coverage & 0xFF, firstRow = (coverage >> 8) & 0xFF,
+                   lastColumn = (coverage >> 16) & 0xFF, lastRow = coverage >> 24;
+    uint32_t marked = 0, outside = 0;
+    for (uint32_t j = 0; j < 100; ++j)
+        for (uint32_t i = 0; i < 100; ++i)
+            if (heightmap->IsMarkedChanged(i, j)) {
+                ++marked;
+                outside += i < firstColumn || i > lastColumn || j < firstRow || j > lastRow;
+            }
+    EXPECT_EQ(marked, (lastColumn - firstColumn + 1) * (lastRow - firstRow + 1));
+    EXPECT_EQ(outside, 0u);
+}
+
 TEST_F(LandExplosion, PermanentIndestructibleAndEmptyBlastsChangeNoLand)
 {
     LandFramePseudoEntity* rock = Solid(4, 4, 4, {1, 1, 1}, "PERM Rock");
