@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary bytes as a level's heightmap file (".hmp"): either exactly 50,000
 // bytes of finite heights and blend values, which then build the terrain's mesh (skirt, strips
 // of both layers) whatever the heights are, or a refusal that leaves the arrays untouched.
+// Inputs whose first byte is odd are repeated to a file's full size, so that short runs reach
+// the accepted files too.
 #include "code/brantle/land/HeightmapFile.h"
 #include "code/brantle/land/HeightmapMesh.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -18,6 +20,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    std::vector<uint8_t> file;
+    if (size > 1 && (data[0] & 1) != 0) {
+        file.resize(kHeightmapFileBytes);
+        for (size_t i = 0; i < file.size(); ++i)
+            file[i] = data[1 + i % (size - 1)];
+        data = file.data();
+        size = file.size();
+    }
     std::vector<float> heights(kHeightmapSamples, -7.0f);
     std::vector<uint8_t> blend(kHeightmapSamples, 7);
     if (ZefFailed(DecodeHeightmapFile(data, size, "fuzz", heights.data(), blend.data()))) {
