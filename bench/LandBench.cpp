@@ -193,7 +193,7 @@ namespace {
 
 constexpr float kBlastRadius = 60.0f;
 
-// A dense 32^3 frame of 10-unit voxels centred on the origin.
+// A dense, flat 32^3 frame of 10-unit voxels centred on the origin.
 ZefPtr<LandFrameStore> DenseCube()
 {
     ZefPtr<LandFrameStore> root = Store(1, 1, 1, 0);
@@ -201,6 +201,10 @@ ZefPtr<LandFrameStore> DenseCube()
     uint32_t* v = cube->m_Voxels.Edit(32 * 32 * 32);
     for (uint32_t i = 0; i < 32 * 32 * 32; ++i)
         v[i] = 1u | (i % 8) << 2;
+    // Flat: the voxel centres lie on the plain grid.
+    float* h = cube->m_HeightMap.Edit(33 * 33);
+    for (uint32_t i = 0; i < 33 * 33; ++i)
+        h[i] = 0.0f;
     (void)root->AddChild(cube.Get());
     return root;
 }
