@@ -6,6 +6,12 @@
 //
 // Shadow lists: building them for 500, 2,000 and 5,000 chunks scattered over a level, against
 // the N^2 bound: a bare loop over every ordered pair of chunk spheres with one dot product each.
+//
+// Explosion: a blast of radius 60 in a dense 32 x 32 x 32 frame of 10-unit voxels (carving,
+// counts, presence, debris, corner-cache update and rebuild queueing), against the bare walk over
+// the voxel box that holds the sphere: one presence test, one scaled-distance test and one bit
+// cleared per voxel.
+#include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandLevelFile.h"
@@ -21,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -181,3 +188,82 @@ static void BM_ChunkPairLoopBaseline(benchmark::State& state)
     land->ClearLand();
 }
 BENCHMARK(BM_ChunkPairLoopBaseline)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+constexpr float kBlastRadius = 60.0f;
+
+// A dense, flat 32^3 frame of 10-unit voxels centred on the origin.
+ZefPtr<LandFrameStore> DenseCube()
+{
+    ZefPtr<LandFrameStore> root = Store(1, 1, 1, 0);
+    ZefPtr<LandFrameStore> cube = Store(32, 32, 32, 0);
+    uint32_t* v = cube->m_Voxels.Edit(32 * 32 * 32);
+    for (uint32_t i = 0; i < 32 * 32 * 32; ++i)
+        v[i] = 1u | (i % 8) << 2;
+    // Flat: the voxel centres lie on the plain grid.
+    float* h = cube->m_HeightMap.Edit(33 * 33);
+    for (uint32_t i = 0; i < 33 * 33; ++i)
+        h[i] = 0.0f;
+    (void)root->AddChild(cube.Get());
+    return root;
+}
+
+} // namespace
+
+static void BM_LandExplosionCarve(benchmark::State& state)
+{
+    Ready();
+    ZefPtr<LandFrameStore> level = DenseCube();
+    ZefPtr<LandscapeLogicEntity> land = NewLand();
+    uint32_t removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        land->ClearLand();
+        (void)land->BuildLand(level.Get(), true, nullptr, 0);
+        LandFramePseudoEntity* frame = GetLandFrame(0);
+        const uint32_t before = frame->GetFrame()->m_SolidVoxelCount;
+        XVector3 centre;
+        centre.TransformPoint(frame->GetVoxelCentre(16, 16, 16), frame->GetTransform());
+        state.ResumeTiming();
+        ExplosionMessage blast(centre, centre, {0, 1, 0}, 50.0f, 1.0f, kBlastRadius, kBlastRadius, kBlastRadius, 1000,
+                               0, 0);
+        benchmark::DoNotOptimize(frame->Carve(blast));
+        removed = before - frame->GetFrame()->m_SolidVoxelCount;
+    }
+    state.counters["removed"] = double(removed);
+    land->ClearLand();
+}
+BENCHMARK(BM_LandExplosionCarve)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the voxel box of the blast (13 x 13 x 13 of the frame's columns), each voxel tested
+// against the sphere and cleared.
+static void BM_ExplosionBoxWalkBaseline(benchmark::State& state)
+{
+    Ready();
+    std::vector<uint32_t> full(32 * 32, 0xFFFFFFFFu), columns(full.size());
+    const float k = 10.0f / kBlastRadius;
+    uint32_t removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(columns.data(), full.data(), full.size() * 4);
+        state.ResumeTiming();
+        removed = 0;
+        for (uint32_t z = 10; z <= 22; ++z)
+            for (uint32_t x = 10; x <= 22; ++x) {
+                uint32_t& column = columns[x + 32 * z];
+                for (uint32_t y = 10; y <= 22; ++y) {
+                    if (((column >> y) & 1u) == 0)
+                        continue;
+                    const float ex = k * (float(x) - 16.0f), ey = k * (float(y) - 16.0f), ez = k * (float(z) - 16.0f);
+                    if (ex * ex + ey * ey + ez * ez < 1.0f) {
+                        column &= ~(1u << y);
+                        ++removed;
+                    }
+                }
+            }
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.counters["removed"] = double(removed);
+}
+BENCHMARK(BM_ExplosionBoxWalkBaseline)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "code/brantle/land/LandBlobBlastEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/HeightmapPresentation.h"
 #include "code/brantle/land/LandPresentation.h"
 #include "code/brantle/land/LandShadowTables.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -120,7 +121,12 @@ void LandBlobBlastEntity::Spawn(const XVector3& position, const XVector3& veloci
     Slot& slot = m_Slots[m_Free[--m_FreeCount]];
     const uint32_t blob = ZefGraphicsRandom() % 3 + (smooth ? 3 : 0);
     (void)slot.Group->AddChild(slot.Shape.Get());
-    if (XTextureStage* stage = GetLandPresentation()->GetDebrisTexture(texture)) {
+    // The heightmap's craters throw lumps of the terrain's own textures.
+    HeightmapPresentation* heightmap = GetHeightmapPresentation();
+    XTextureStage* stage = texture >= kHeightmapDebrisTexture && heightmap != nullptr
+                               ? heightmap->GetLayerTexture(texture)
+                               : GetLandPresentation()->GetDebrisTexture(texture);
+    if (stage != nullptr) {
         auto* shader = static_cast<XSimpleShader*>(slot.Shape->m_Shader);
         if (shader->m_TextureStages.GetCount() > 0)
             (void)shader->m_TextureStages.Set(0, stage);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class ExplosionMessage;
 class LandDetail;
 class LandFrameStore;
 class PC_LandChunk;
@@ -51,6 +52,10 @@ public:
     // Removes one voxel: debris, land-remaining count, corner masks, mesh rebuild and relight.
     // False (nothing changed) for a permanent frame, an id outside the frame or an empty voxel.
     bool ClearVoxel(VoxelId voxel);
+    // Removes every voxel whose centre lies inside the explosion's land damage sphere, with
+    // debris, counts, corner masks, rebuild and relight queues (LandCarving.cpp). True when any
+    // went; a permanent frame the sphere reaches only sets "Explosion.HitIndestructible" to 1.
+    bool Carve(const ExplosionMessage& explosion);
     // Every decoration whose voxel no longer exists leaves the world.
     void RemoveLostDetails();
     // Marks every chunk changed and queues it for a mesh rebuild.

@@ -3,6 +3,8 @@
 // landscape (a LandFrameStore tree, built exactly like a level file) and the hand-back when the
 // land is built. The generators install an implementation while they run; until then there is no
 // random landscape and a level without a file builds an empty land. Main thread only.
+#include <cstdint>
+
 class LandFrameStore;
 
 class LandGenerators
@@ -13,6 +15,9 @@ public:
     virtual LandFrameStore* GenerateRandomLand() { return nullptr; }
     // The same for the "RANDOMCAMELOT" level.
     virtual LandFrameStore* GenerateCamelotLand() { return nullptr; }
+    // The heightmap of the generated landscape: 100 x 100 heights and blend values in sample
+    // order (blend may be null); false when the generator holds none.
+    virtual bool GetGeneratedHeightmap(const float** /*heights*/, const uint8_t** /*blend*/) { return false; }
     // The land is built (and the heightmap took the generator's heights): the generator may go.
     virtual void FinishGeneration() {}
 

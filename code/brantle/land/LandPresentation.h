@@ -63,6 +63,11 @@ public:
     virtual void ShowLandScene(XNode* /*root*/) {}
     // Moves the land's scene instance to the land centre after a build.
     virtual void PlaceLandScene(const XVector3& /*centre*/) {}
+    // The loaded land material's colour tables (which: 0 the shades, 1 the tints): 32 colours of
+    // red, green and blue bytes each; null while no material is loaded.
+    virtual const uint8_t* GetMaterialColourTable(int /*which*/) { return nullptr; }
+    // Plays a sound of the landscape's sound bank ("Debris") at a world position.
+    virtual void PlayLandSound(const char* /*sound*/, const XVector3& /*position*/, float /*volume*/) {}
 
 protected:
     ~LandPresentation() = default;

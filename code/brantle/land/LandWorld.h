@@ -2,6 +2,7 @@
 // What the land asks of the match subsystems that come later: the scene manager's actors and
 // the network debug log. Each installs an implementation while it runs; until then the calls do
 // nothing and answer "none". Main thread only.
+#include "code/brantle/land/LandTypes.h"
 #include "engine/runtime/math/XVector3.h"
 
 #include <cstdint>
@@ -26,6 +27,10 @@ public:
     // True while the network debug log is on; Log writes one line tagged with the source.
     virtual bool IsNetworkLogOn() { return false; }
     virtual void NetworkLog(const char* /*source*/, int /*line*/, const char* /*text*/) {}
+    // The level editor's command service hears of every frame an explosion carved.
+    virtual void FrameCarved(LandFrameIndex /*index*/) {}
+    // The computer players' path graph hears of the box (corners at y 0) the heightmap occupies.
+    virtual void AddLandBlock(const XVector3& /*minimum*/, const XVector3& /*maximum*/) {}
 
 protected:
     ~LandWorld() = default;
