@@ -268,7 +268,7 @@ TEST_F(CollisionTable, PushingOutLeavesTheSphereTouchingOneOrTwoAndFallsBackAtTh
     EXPECT_TRUE(position.IsNear({0, 3, 0}, 1e-6f));
     // Three: the fallback, exactly.
     b.SetCategory(kCollisionCrate);
-    CollisionObjectHandle c = Sphere({2, 2, 0}, 2.0f);
+    [[maybe_unused]] const CollisionObjectHandle third = Sphere({2, 2, 0}, 2.0f);
     position = {2.0f, 0.5f, 0.0f};
     ASSERT_TRUE(mover.PushOutOfObjects(fallback, &position, &normal, &first, false));
     EXPECT_TRUE(position.IsNear(fallback, 0.0f));
