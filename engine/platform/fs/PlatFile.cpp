@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-PlatFile::~PlatFile() { Close(); }
+PlatFile::~PlatFile()
+{
+    Close();
+}
 
 bool PlatFile::CreateNew(const char* path)
 {
@@ -23,7 +26,10 @@ bool PlatFile::OpenForAppend(const char* path, bool create)
     return m_fd >= 0;
 }
 
-bool PlatFile::TryLock() { return m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+bool PlatFile::TryLock()
+{
+    return m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 bool PlatFile::GetRegularSize(uint64_t& size) const
 {
@@ -34,7 +40,10 @@ bool PlatFile::GetRegularSize(uint64_t& size) const
     return true;
 }
 
-bool PlatFile::Truncate(uint64_t length) { return m_fd >= 0 && ftruncate(m_fd, off_t(length)) == 0; }
+bool PlatFile::Truncate(uint64_t length)
+{
+    return m_fd >= 0 && ftruncate(m_fd, off_t(length)) == 0;
+}
 
 bool PlatFile::WriteAll(const void* data, size_t size)
 {
@@ -53,7 +62,10 @@ bool PlatFile::WriteAll(const void* data, size_t size)
     return true;
 }
 
-bool PlatFile::Sync() { return m_fd >= 0 && fsync(m_fd) == 0; }
+bool PlatFile::Sync()
+{
+    return m_fd >= 0 && fsync(m_fd) == 0;
+}
 
 bool PlatFile::Close()
 {
@@ -62,4 +74,52 @@ bool PlatFile::Close()
     int fd = m_fd;
     m_fd = -1;
     return close(fd) == 0;
+}
+
+bool PlatReadRegularFile(const char* path, size_t maxBytes, std::string& out)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return false;
+    }
+    // Opening a FIFO for reading would wait for a writer: never wait.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        ok = false;
+    }
+    if (ok && uint64_t(st.st_size) > maxBytes) {
+        errno = EFBIG;
+        ok = false;
+    }
+    std::string text;
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        // The file may have grown since it was measured.
+        if (text.size() + size_t(n) > maxBytes) {
+            errno = EFBIG;
+            ok = false;
+            break;
+        }
+        text.append(buffer, size_t(n));
+    }
+    const int error = errno;
+    close(fd);
+    errno = error;
+    if (ok)
+        out.swap(text);
+    return ok;
 }

@@ -10,9 +10,18 @@ static uint64_t ReadClockMicroseconds(clockid_t clock)
     return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
 }
 
-uint64_t PlatMonotonicMicroseconds() { return ReadClockMicroseconds(CLOCK_MONOTONIC); }
-uint64_t PlatMonotonicMilliseconds() { return ReadClockMicroseconds(CLOCK_MONOTONIC) / 1000u; }
-uint64_t PlatRealtimeMicroseconds() { return ReadClockMicroseconds(CLOCK_REALTIME); }
+uint64_t PlatMonotonicMicroseconds()
+{
+    return ReadClockMicroseconds(CLOCK_MONOTONIC);
+}
+uint64_t PlatMonotonicMilliseconds()
+{
+    return ReadClockMicroseconds(CLOCK_MONOTONIC) / 1000u;
+}
+uint64_t PlatRealtimeMicroseconds()
+{
+    return ReadClockMicroseconds(CLOCK_REALTIME);
+}
 
 bool PlatUtcTimeText(char* text, size_t size)
 {
@@ -22,6 +31,21 @@ bool PlatUtcTimeText(char* text, size_t size)
     if (size < 26 || !gmtime_r(&now, &utc) || !asctime_r(&utc, when))
         return false;
     snprintf(text, size, "%s", when);
+    return true;
+}
+
+bool PlatGetLocalTime(PlatLocalTime* out)
+{
+    time_t now = time(nullptr);
+    struct tm local = {};
+    if (out == nullptr || !localtime_r(&now, &local))
+        return false;
+    out->Year = local.tm_year + 1900;
+    out->Month = local.tm_mon + 1;
+    out->Day = local.tm_mday;
+    out->Hour = local.tm_hour;
+    out->Minute = local.tm_min;
+    out->Second = local.tm_sec;
     return true;
 }
 

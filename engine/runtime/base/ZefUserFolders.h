@@ -4,6 +4,7 @@
 //
 //   state (the log, crash reports):           $XDG_STATE_HOME/brantle, else ~/.local/state/brantle
 //   data  (saves, user banks, screenshots):   $XDG_DATA_HOME/brantle,  else ~/.local/share/brantle
+//   config (the user's settings file):        $XDG_CONFIG_HOME/brantle, else ~/.config/brantle
 //
 // $ZEF_USER_DIR, when set, points both at one folder of its own (tests use a temporary one);
 // ZefSetUserFolderOverride does the same for a command-line switch.
@@ -15,6 +16,7 @@ enum class ZefUserFolderKind
 {
     State,
     Data,
+    Config,
 };
 
 // The folder for the kind, without a trailing separator; empty when none can be named (no home

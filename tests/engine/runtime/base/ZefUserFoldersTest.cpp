@@ -27,6 +27,8 @@ TEST(ZefUserFolders, TheRuleNamesTheUsersFolders)
         {"data below home", K::Data, nullptr, nullptr, "/home/ann/", "/home/ann/.local/share/brantle"},
         {"state from XDG", K::State, nullptr, "/x/state/", "/home/ann", "/x/state/brantle"},
         {"data from XDG", K::Data, nullptr, "/x/data", "/home/ann", "/x/data/brantle"},
+        {"config below home", K::Config, nullptr, nullptr, "/home/ann", "/home/ann/.config/brantle"},
+        {"config from XDG", K::Config, nullptr, "/x/config", "/home/ann", "/x/config/brantle"},
         {"relative XDG ignored", K::Data, nullptr, "rel/data", "/home/ann", "/home/ann/.local/share/brantle"},
         {"override wins", K::State, "/tmp/run1/", "/x/state", "/home/ann", "/tmp/run1"},
         {"empty override ignored", K::State, "", nullptr, "/home/ann", "/home/ann/.local/state/brantle"},
