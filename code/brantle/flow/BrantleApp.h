@@ -40,6 +40,8 @@ public:
     bool GetShowOverlay() const;
     // The heap line of the last frame ("Heap free:  %.2f%%  -  %dKb").
     const std::string& GetHeapLine() const { return m_HeapLine; }
+    // The full-screen display gave way to the desktop when the focus went.
+    bool HasLeftFullScreen() const { return m_LeftFullScreen; }
 
     // The font the on-screen text is drawn with, from the data folder.
     static constexpr const char* kOverlayFont = "font.tga";

@@ -37,7 +37,8 @@ struct LoadingScreenState
     uint8_t SavedLastBin = 0;
     uint32_t StartTime = 0;
     uint32_t Frame = 0;
-    bool Drawn = false; // a frame was drawn since the screen was shown
+    uint32_t FrameSlot = 0; // the 50 ms slot since the showing in which the frame last moved on
+    bool Drawn = false;     // a frame was drawn since the screen was shown
     uint32_t LastDrawTime = 0;
     uint32_t FramesDrawn = 0;
     int32_t LastTipIndex = -1;
@@ -176,6 +177,13 @@ const char* ZNGetLoadingTipLine(uint32_t line)
     return line < 2 ? State().TipShown[line].c_str() : "";
 }
 
+XGraphicalInstanceCore* ZNGetLoadingScreenPart(ZNLoadingScreenPart part)
+{
+    LoadingScreenState& s = State();
+    const GraphicalInstanceHolder* parts[] = {&s.Picture, &s.Animation, &s.Text, &s.TipLine1, &s.TipLine2};
+    return size_t(part) < sizeof parts / sizeof parts[0] ? parts[part]->Get() : nullptr;
+}
+
 void ZNSetLoadingScreenClock(ZNLoadingClock clock)
 {
     State().Clock = clock;
@@ -200,6 +208,7 @@ ZefResult ZNShowLoadingScreen()
     ZNSetGraphicalInstance("Intro.Loading3D", &s.Animation, kDefaultSceneBin, kResourceKindBitmap);
     s.StartTime = Now();
     s.Frame = 0;
+    s.FrameSlot = 0;
     s.Drawn = false;
     ZNCreateLoadingText();
     s.Up = true;
@@ -237,11 +246,13 @@ ZefResult ZNLoadingScreenStep()
 {
     LoadingScreenState& s = State();
     const uint32_t now = Now();
-    // One frame further when the next one is due: never faster than one per 50 ms, and never
-    // more than one at a time when steps come rarely.
-    const uint32_t due = ((now - s.StartTime) / kLoadingFrameMs) % kLoadingFrameCount;
-    if (due != s.Frame)
+    // One frame further in each new 50 ms slot: never faster than one per 50 ms, and one (not
+    // several) per step when steps come rarely.
+    const uint32_t slot = (now - s.StartTime) / kLoadingFrameMs;
+    if (slot != s.FrameSlot) {
+        s.FrameSlot = slot;
         s.Frame = (s.Frame + 1) % kLoadingFrameCount;
+    }
     ZNRedrawLoadingScreen();
     if (Zef3dAppBase* app = ZefGetApp())
         app->PumpMessages();

@@ -50,6 +50,18 @@ uint32_t ZNGetLoadingScreenFrameCount();
 const char* ZNGetLoadingText();
 const char* ZNGetLoadingTipLine(uint32_t line);
 
+// The screen's instances (null while not shown or when the resource is missing).
+enum ZNLoadingScreenPart
+{
+    kLoadingPicture,
+    kLoadingAnimation,
+    kLoadingText,
+    kLoadingTipLine1,
+    kLoadingTipLine2,
+};
+class XGraphicalInstanceCore;
+XGraphicalInstanceCore* ZNGetLoadingScreenPart(ZNLoadingScreenPart part);
+
 // The clock the screen reads (ZefGetTimeMs unless replaced; null restores it). Tests step it.
 using ZNLoadingClock = uint32_t (*)();
 void ZNSetLoadingScreenClock(ZNLoadingClock clock);

@@ -41,6 +41,7 @@ public:
     static ZefResult OnMeshLoaded(XGraphSet* graphSet);
 
     bool HasMesh() const { return bool(m_Mesh); }
+    XGraphicalInstanceCore* GetMesh() const { return m_Mesh.Get(); }
     int32_t GetClipHandle() const { return m_ClipHandle; }
     int32_t GetStartCountdown() const { return m_StartCountdown; }
     // Completions sent since construction (a test's count).
