@@ -28,6 +28,8 @@ ROWS = [
      "malloc+free/mix, two threads (baseline)/threads:2", "time", 2.0),
     ("object file load vs memcpy", "bench_runtime_objectfile", "BM_LoadFromMemory", "BM_MemcpySameBytes", "speed", 0.3),
     ("XML archive load vs two expat parses", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/2", "speed", 0.8),
+    ("loading phase, vsync on, vs bare work", "bench_flow_startup", "BM_LoadingPhase/1/real_time",
+     "LoadingPhase without screen (baseline)/-1/real_time", "time", 1.5),
 ]
 
 

@@ -75,12 +75,16 @@ XAppRenderManager* RenderManager()
     return app != nullptr ? app->GetRenderManager() : nullptr;
 }
 
-// A bank by name into a section: XML first, then the binary form.
+// A bank by name into a section: XML first, then the binary form. A missing file is the
+// caller's to report (one line for both forms); a file that is there and broken reports itself.
 ZefResult LoadBankEitherForm(const char* name, uint8_t section)
 {
-    if (ZefSucceeded(ZNLoadDataBank(name, section, kADR_XmlFormat)))
-        return S_OK;
-    return ZNLoadDataBank(name, section, kADR_BinaryFormat);
+    ZefSuppressOpenFailureReports(1);
+    ZefResult r = ZNLoadDataBank(name, section, kADR_XmlFormat);
+    if (ZefFailed(r))
+        r = ZNLoadDataBank(name, section, kADR_BinaryFormat);
+    ZefSuppressOpenFailureReports(-1);
+    return r;
 }
 
 // The data folders, each a bare name inside the program's folder; a folder the data set does not
@@ -270,10 +274,10 @@ ZefResult AppDataService::InitScene()
     }
     const XCameraFrustum frustum{-0.64f, 0.64f, -0.48f, 0.48f, 5.0f, 15000.0f, false};
     XMatrix3 rotation;
-    ZefEulerToMatrix(XVector3(-92.978f, -109.447f, -71.975f), kRotateOrderXYZ, rotation);
-    const XVector3 lookAt(100.0f * rotation.m[0][2], 100.0f * rotation.m[1][2], 100.0f * rotation.m[2][2]);
-    const XVector3 up(0.0f, 1.0f, 0.0f);
-    const XVector3 origin(0.0f, 0.0f, 0.0f);
+    ZefEulerToMatrix(XVector3{-92.978f, -109.447f, -71.975f}, kRotateOrderXYZ, rotation);
+    const XVector3 lookAt{100.0f * rotation.m[0][2], 100.0f * rotation.m[1][2], 100.0f * rotation.m[2][2]};
+    const XVector3 up{0.0f, 1.0f, 0.0f};
+    const XVector3 origin{0.0f, 0.0f, 0.0f};
     struct Placement
     {
         XCamera* Camera;
@@ -281,7 +285,7 @@ ZefResult AppDataService::InitScene()
         XVector3 Target;
     };
     const Placement placements[] = {
-        {CameraOf(data->WorldCamera), XVector3(-46.944f, 20.195f, -2.163f), lookAt},
+        {CameraOf(data->WorldCamera), XVector3{-46.944f, 20.195f, -2.163f}, lookAt},
         {CameraOf(data->SkyCamera), origin, lookAt},
         {CameraOf(data->BackdropCamera), origin, lookAt},
         {CameraOf(data->ScreenCamera), ZNGetScreenCameraPosition(), origin},
@@ -315,7 +319,7 @@ ZefResult AppDataService::InitScene()
         adjust = 1.0f;
     const float right = (0.7f * shrink + 0.64f * (1.0f - shrink)) / adjust;
     const float top = (0.525f * shrink + 0.48f * (1.0f - shrink)) / adjust;
-    ZNGetScreenCameraPosition() = XVector3(0.0f, 0.0f, 500.0f * adjust);
+    ZNGetScreenCameraPosition() = XVector3{0.0f, 0.0f, 500.0f * adjust};
     if (XCamera* screen = CameraOf(data->ScreenCamera)) {
         screen->SetFrustum(XCameraFrustum{-right, right, -top, top, 5.0f, 15000.0f, false});
         screen->SetPosition(ZNGetScreenCameraPosition());
@@ -349,8 +353,13 @@ ZefResult AppDataService::InitScene()
         while (ZNGetNextDataResource(&cursor, &resource))
             if (resource->GetSection() == kMenuFileSection)
                 resource->SetSection(kDB_MenuTwk);
-        if (ZefFailed(ZNLoadDataBank(data->MenuFile.c_str(), kMenuFileSection, kADR_XmlFormat | kADR_MoveSection)) &&
-            ZefFailed(ZNLoadDataBank(data->MenuFile.c_str(), kMenuFileSection, kADR_BinaryFormat | kADR_MoveSection)))
+        ZefSuppressOpenFailureReports(1);
+        const bool loaded =
+            ZefSucceeded(ZNLoadDataBank(data->MenuFile.c_str(), kMenuFileSection, kADR_XmlFormat | kADR_MoveSection)) ||
+            ZefSucceeded(
+                ZNLoadDataBank(data->MenuFile.c_str(), kMenuFileSection, kADR_BinaryFormat | kADR_MoveSection));
+        ZefSuppressOpenFailureReports(-1);
+        if (!loaded)
             ZefReportErrorF("Specified menu file %.*s could not be found!\n", kZefReportEchoMax,
                             data->MenuFile.c_str());
     }
@@ -371,8 +380,10 @@ void AppDataService::LoadPermanentBanks()
             continue;
         const char* name = ZNGetDataBankName(bank);
         if (bank == kDB_SaveGame) {
-            if (ZefFailed(LoadBankEitherForm(name, kDB_SaveGame)))
-                LoadBankEitherForm("DefSave", kDB_SaveGame);
+            // No save game yet is the normal first start: the defaults then.
+            if (ZefFailed(LoadBankEitherForm(name, kDB_SaveGame)) &&
+                ZefFailed(LoadBankEitherForm("DefSave", kDB_SaveGame)))
+                ZefReportError("A data bank could not be loaded: DefSave\n");
             AppWindowPlace& place = ZNGetAppWindowPlace();
             ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
             ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
@@ -386,8 +397,9 @@ void AppDataService::LoadPermanentBanks()
 void AppDataService::ApplySavedSettings()
 {
     AppData* data = GetAppData();
-    // The sound's own settings (volumes, output mode) are read by the audio service; what the
-    // audio code needs of the switches is its music byte.
+    // The sound's own settings ("Audio.Vol.*", "SAVE.SoundMode") stay in their values for the
+    // audio service: the engine's audio manager has no channels yet. What the audio code needs of
+    // the switches is its music byte (the land editor's empty land will clear it once it exists).
     ZNGetAudioMusicOn() = data->Music ? 1 : 0;
     ZNSetDataInt("Opt.VoicesOn", data->Voices ? 1 : 0);
 }
@@ -450,6 +462,9 @@ void AppDataService::UpdateSkyCamera()
 void AppDataService::Shutdown()
 {
     AppData* data = GetAppData();
+    // A loading screen still up lets its pictures go before the resources do.
+    if (ZNIsLoadingScreenShown())
+        ZNHideLoadingScreen();
     if (MainServiceStartupLogicEntity* startup = MainServiceStartupLogicEntity::Get())
         startup->RemoveTask();
     data->MessageService.Reset();

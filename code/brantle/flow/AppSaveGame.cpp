@@ -143,15 +143,23 @@ bool AppDataService::ApplySavedLanguage()
 
 void AppDataService::LoadSaveGameAndSettings()
 {
-    if (ZefFailed(ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat))) {
+    ZefSuppressOpenFailureReports(1);
+    const ZefResult saved = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat);
+    ZefSuppressOpenFailureReports(-1);
+    if (ZefFailed(saved)) {
         // No save game: the installer's language choice, then the defaults.
         uint32_t chosen = kLanguageNone;
         ZefUserSettings settings;
         std::string value;
         if (ZefSucceeded(ZefReadUserSettings(&settings)) && settings.Get(kSettingsKey, "Language", &value))
             chosen = ZNLanguageOfSettingsValue(value);
-        if (ZefFailed(ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_XmlFormat)))
-            ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_BinaryFormat);
+        ZefSuppressOpenFailureReports(1);
+        ZefResult defaults = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_XmlFormat);
+        if (ZefFailed(defaults))
+            defaults = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_BinaryFormat);
+        ZefSuppressOpenFailureReports(-1);
+        if (ZefFailed(defaults))
+            ZefReportError("Neither the save game nor the default save game could be loaded\n");
         if (chosen != kLanguageNone)
             ZNSetDataInt("SAVE.Language", int32_t(chosen));
     }

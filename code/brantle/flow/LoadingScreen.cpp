@@ -37,8 +37,9 @@ struct LoadingScreenState
     uint8_t SavedLastBin = 0;
     uint32_t StartTime = 0;
     uint32_t Frame = 0;
-    uint32_t FrameSlot = 0; // the 50 ms slot since the showing in which the frame last moved on
-    bool Drawn = false;     // a frame was drawn since the screen was shown
+    uint32_t FrameSlot = 0;     // the 50 ms slot since the showing in which the frame last moved on
+    bool Drawn = false;         // a frame was drawn since the screen was shown
+    bool TriedTextBank = false; // the loading bank was asked for the word since the showing
     uint32_t LastDrawTime = 0;
     uint32_t FramesDrawn = 0;
     int32_t LastTipIndex = -1;
@@ -209,6 +210,7 @@ ZefResult ZNShowLoadingScreen()
     s.StartTime = Now();
     s.Frame = 0;
     s.FrameSlot = 0;
+    s.TriedTextBank = false;
     s.Drawn = false;
     ZNCreateLoadingText();
     s.Up = true;
@@ -285,9 +287,12 @@ void ZNCreateLoadingText()
     LoadingScreenState& s = State();
     const char* text = nullptr;
     if (ZefFailed(ZNGetDataString("Text.Loading", &text))) {
-        // The loading bank of the chosen language; before a language is chosen there is none.
-        if (ZNGetCurrentLanguage() == kLanguageCurrent || ZefFailed(ZNLoadLoadingLanguageBank(kLanguageCurrent)) ||
-            ZefFailed(ZNGetDataString("Text.Loading", &text)))
+        // The loading bank of the chosen language, once a showing (a bank without the word is not
+        // read again at every step); before a language is chosen there is none.
+        if (s.TriedTextBank || ZNGetCurrentLanguage() == kLanguageCurrent)
+            return;
+        s.TriedTextBank = true;
+        if (ZefFailed(ZNLoadLoadingLanguageBank(kLanguageCurrent)) || ZefFailed(ZNGetDataString("Text.Loading", &text)))
             return;
     }
     const std::string word = text;

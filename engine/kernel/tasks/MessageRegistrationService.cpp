@@ -196,6 +196,22 @@ ZefResult MessageRegistrationService::FindMessage(const char* name, int16_t* id)
     return E_FAIL;
 }
 
+int32_t MessageRegistrationService::GetProbeLength(const char* name) const
+{
+    if (name == nullptr)
+        return -1;
+    const uint32_t first = NameHash(name) % m_MaxMessages;
+    uint32_t slot = first;
+    for (uint32_t probe = 0; probe < m_MaxMessages; ++probe) {
+        if (!m_Names[slot])
+            return -1;
+        if (std::strcmp(m_Names[slot], name) == 0)
+            return int32_t(probe);
+        slot = (slot + 1) % m_MaxMessages;
+    }
+    return -1;
+}
+
 bool MessageRegistrationService::IsRegisteredId(uint16_t id) const
 {
     uint32_t slot = id & 0x7fffu;

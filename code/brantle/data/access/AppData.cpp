@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<AppData> s_pAppData;
 AppWindowPlace s_WindowPlace;
-XVector3 s_ScreenCameraPosition(0.0f, 0.0f, 500.0f);
+XVector3 s_ScreenCameraPosition{0.0f, 0.0f, 500.0f};
 uint8_t s_AudioMusicOn = 1;
 ZNComputerPlayerOptions s_ComputerPlayers;
 

@@ -5,7 +5,10 @@
 
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/MainServiceStartupLogicEntity.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/runtime/base/ZefUserSettings.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -343,8 +346,8 @@ TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayCha
     }
     AppData* data = GetAppData();
     XCamera* world = Camera(data->WorldCamera);
-    world->SetPosition(XVector3(30.0f, 12.0f, -40.0f));
-    world->SetTarget(XVector3(31.0f, 11.0f, -38.0f));
+    world->SetPosition(XVector3{30.0f, 12.0f, -40.0f});
+    world->SetTarget(XVector3{31.0f, 11.0f, -38.0f});
     data->NetRestart = true;
     const int64_t start = ZefGetTimeMs();
     service->UpdateScene(0);
@@ -366,6 +369,33 @@ TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayCha
     EXPECT_EQ(s_Entered, 1);
     EXPECT_FALSE(data->NetRestart);
     service->Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// Without a display (no application, no render manager, no graphical resources) the whole
+// start-up still runs: a later match runs headless on it, and a wipe asked for then completes at
+// once instead of waiting for a picture that cannot come.
+TEST_F(AppDataServiceTest, TheStartUpRunsWithoutADisplay)
+{
+    ZefPtr<BaseTask> root(static_cast<BaseTask*>(AppRootService::sClass.CreateInstance()));
+    const TaskId rootId = m_Tasks->AddTask(root.Get());
+    ASSERT_NE(rootId, kNoTask);
+    ZefPtr<BaseTask> service(static_cast<BaseTask*>(AppDataService::sClass.CreateInstance()));
+    {
+        ErrorReportCapture errors; // the scratch folder has no banks
+        ASSERT_NE(m_Tasks->AddTask(service.Get(), rootId), kNoTask);
+    }
+    ASSERT_NE(MainServiceStartupLogicEntity::Get(), nullptr);
+    EXPECT_GE(MainServiceStartupLogicEntity::Get()->GetStartSteps().size(), 18u);
+    MessageNoter* noter = Noter({"TransitionComplete"});
+    EXPECT_EQ(ZNBroadcastMessage("TransitionFadeDown"), S_OK);
+    EXPECT_EQ(noter->Count("TransitionComplete"), 1u);
+    for (uint32_t t = 20; t <= 100; t += 20)
+        Pass(t);
+    EXPECT_EQ(noter->Count("TransitionComplete"), 1u);
 }
 
 } // namespace

@@ -93,12 +93,15 @@ TEST_F(MessageCatalogueTest, EveryNameGetsTheIdItsPlaceInTheOrderGivesIt)
             }
             taken[slot] = true;
             worstProbe = probe > worstProbe ? probe : worstProbe;
+            EXPECT_EQ(m_Service->GetProbeLength(*name), int32_t(probe)) << *name;
             EXPECT_EQ(ZNFindMessageId(*name), int32_t(slot | kMsgRegisteredBit)) << *name;
         }
     }
     // The vocabulary fills the table to 95%: one name lands far from its hash (the benchmark
     // times the registration).
     EXPECT_EQ(worstProbe, 372u);
+    EXPECT_EQ(m_Service->GetProbeLength("No.Such.Message"), -1);
+    EXPECT_EQ(m_Service->GetProbeLength(nullptr), -1);
     // Registering again refuses every name and changes no id.
     KernelLogCapture log;
     EXPECT_EQ(ZNRegisterMessageCatalogue(m_Service.Get()), 0u);
