@@ -80,7 +80,7 @@ public:
     {
         Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
     }
-    void Add(const std::string& name, uint32_t value)
+    void AddUnsigned(const std::string& name, uint32_t value)
     {
         Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
     }
@@ -128,6 +128,15 @@ void FillLocal(Bank& bank)
 {
     bank.Add("ActiveGribIndex", int32_t(0));
     bank.Add("CurrentTeamIndex", int32_t(0));
+    // The count of moving objects and the match clocks (milliseconds; the level script sets the
+    // lengths, 0 leaves a clock off).
+    bank.Add("ObjectCount.Active", int32_t(0));
+    for (const char* clock : {"Round", "Turn", "HotSeat", "PostActivity", "Retreat"}) {
+        bank.Add(std::string(clock) + "Time", int32_t(0));
+        bank.Add(std::string(clock) + "TimeRemaining", int32_t(0));
+    }
+    bank.AddUnsigned("ElapsedRoundTime", 0);
+    bank.Add("ClockDisplayMode", int32_t(0));
     for (int i = 0; i < kGribSlots; ++i) {
         bank.AddNew<GribDataContainer>(Numbered("Grib.Data%.2d", i));
         bank.AddNew<WeaponInventory>(Numbered("Inventory.Grib%.2d", i));
@@ -465,10 +474,10 @@ void FillDefaultSave(Bank& bank)
 {
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
     // place, stereo output, the three volumes.
-    bank.Add("SAVE.Language", uint32_t(13));
+    bank.AddUnsigned("SAVE.Language", 13);
     bank.Add("SAVE.ScreenX", int32_t(0));
     bank.Add("SAVE.ScreenY", int32_t(550));
-    bank.Add("SAVE.SoundMode", uint32_t(0));
+    bank.AddUnsigned("SAVE.SoundMode", 0);
     bank.Add("Audio.Vol.Sfx", 0.8f);
     bank.Add("Audio.Vol.Ambient", 0.8f);
     bank.Add("Audio.Vol.Music", 0.8f);
@@ -606,10 +615,10 @@ void FillEnglishLoading(Bank& bank)
 // the screen camera's adjustment, the voices switch and the level a switch names.
 void FillTweak(Bank& bank)
 {
-    bank.Add("Net.NetworkAvailable", uint32_t(0));
+    bank.AddUnsigned("Net.NetworkAvailable", 0);
     bank.Add("Game.Scope", int32_t(0));
     bank.Add("ZNTEMP.CameraAdjust", 1.0f);
-    bank.Add("Opt.VoicesOn", uint32_t(1));
+    bank.AddUnsigned("Opt.VoicesOn", 1);
     bank.Add("Game.DefaultLevel", "");
 }
 

@@ -3,7 +3,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
-#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/flow/AppRootService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
@@ -363,8 +363,9 @@ ZefResult AppDataService::InitScene()
             ZefReportErrorF("Specified menu file %.*s could not be found!\n", kZefReportEchoMax,
                             data->MenuFile.c_str());
     }
+    static MessageNameHandle s_StartService("FCS.StartService", MessageNameHandle::kStatic);
     if (!data->StartupName.IsEmpty())
-        ZNBroadcastMessage("FCS.StartService");
+        ZNBroadcastMessage<TaskMessage>(s_StartService);
     if (data->SelfTest)
         ZNCreateTaskByClassName("SelfTestService", AppRootService::GetRootTaskId(), "AppDataService::InitScene");
     LogInformation("AppDataService::InitScene done\n");

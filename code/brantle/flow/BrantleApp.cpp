@@ -1,7 +1,7 @@
 #include "code/brantle/flow/BrantleApp.h"
 
 #include "code/brantle/data/access/AppData.h"
-#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/AppRootService.h"
@@ -73,16 +73,18 @@ int32_t BrantleApp::HandleAppMessage(TaskMessage* message)
             m_LeftFullScreen = true;
         }
         ShowMouse();
+        static MessageNameHandle s_FocusLost("App.FocusLost", MessageNameHandle::kStatic);
         if (MessageRegistrationService::Get() != nullptr)
-            ZNBroadcastMessage("App.FocusLost");
+            ZNBroadcastMessage<TaskMessage>(s_FocusLost);
     } else if (id == kMsgWindowGainFocus) {
         if (m_LeftFullScreen && m_pRenderManager) {
             m_LeftFullScreen = false;
             m_pRenderManager->ChangeDisplay(true, true);
         }
         HideMouse();
+        static MessageNameHandle s_FocusGained("App.FocusGained", MessageNameHandle::kStatic);
         if (MessageRegistrationService::Get() != nullptr)
-            ZNBroadcastMessage("App.FocusGained");
+            ZNBroadcastMessage<TaskMessage>(s_FocusGained);
     } else if (id == kMsgWindowLeftButtonDown) {
         HideMouse();
     }

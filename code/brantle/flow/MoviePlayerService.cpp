@@ -1,5 +1,6 @@
 #include "code/brantle/flow/MoviePlayerService.h"
 
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -19,9 +20,10 @@ ZefResult MoviePlayerService::HandleMessage(TaskMessage* message)
             ZNRegisterInterest(this, kMovieRequests[i], &m_Requests[i]);
         return S_OK;
     }
+    static MessageNameHandle s_Complete("FE.MoviePlayingComplete", MessageNameHandle::kStatic);
     for (const MessageInterestHolder& request : m_Requests) {
         if (ZNIsInterestMessage(message, request)) {
-            ZNBroadcastMessage("FE.MoviePlayingComplete");
+            ZNBroadcastMessage<TaskMessage>(s_Complete);
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include "code/brantle/flow/TransitionService.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XMeshDescriptor.h"
@@ -48,8 +49,9 @@ void TransitionService::EnsureMesh()
 
 void TransitionService::SendCompletion()
 {
+    static MessageNameHandle s_Complete("TransitionComplete", MessageNameHandle::kStatic);
     ++m_Completions;
-    ZNBroadcastMessage("TransitionComplete");
+    ZNBroadcastMessage<TaskMessage>(s_Complete);
 }
 
 void TransitionService::Fade(const char* const* clips, uint32_t clipCount)

@@ -69,6 +69,25 @@ public:
     int32_t m_Value2;
 };
 
+class ThreeIntMessage : public TaskMessage
+{
+public:
+    ThreeIntMessage(uint16_t id, int32_t value1, int32_t value2, int32_t value3)
+        : TaskMessage(id), m_Value1(value1), m_Value2(value2), m_Value3(value3)
+    {
+    }
+    void GetValues(int32_t& value1, int32_t& value2, int32_t& value3) const
+    {
+        value1 = m_Value1;
+        value2 = m_Value2;
+        value3 = m_Value3;
+    }
+
+    int32_t m_Value1;
+    int32_t m_Value2;
+    int32_t m_Value3;
+};
+
 class FloatMessage : public TaskMessage
 {
 public:

@@ -9,6 +9,10 @@ namespace {
 ZNUnlockableDirectory* gUnlockables = nullptr;
 ZNSchemeCoder* gSchemeCoder = nullptr;
 ZNHeightmapCells* gHeightmap = nullptr;
+ZNGribManagerView* gGribManager = nullptr;
+ZNCameraDirector* gCameraDirector = nullptr;
+ZNNetworkLog* gNetworkLog = nullptr;
+bool gGunBetweenShots = false;
 
 constexpr uint32_t kHeightmapCells = 100;
 
@@ -32,6 +36,46 @@ void ZNSetSchemeCoder(ZNSchemeCoder* coder)
 void ZNSetHeightmapCells(ZNHeightmapCells* cells)
 {
     gHeightmap = cells;
+}
+
+void ZNSetGribManagerView(ZNGribManagerView* view)
+{
+    gGribManager = view;
+}
+
+void ZNSetCameraDirector(ZNCameraDirector* director)
+{
+    gCameraDirector = director;
+}
+
+ZNCameraDirector* ZNGetCameraDirector()
+{
+    return gCameraDirector;
+}
+
+void ZNSetNetworkLog(ZNNetworkLog* log)
+{
+    gNetworkLog = log;
+}
+
+ZNNetworkLog* ZNGetNetworkLog()
+{
+    return gNetworkLog;
+}
+
+int32_t ZNGetActiveGribEntitySlot()
+{
+    return gGribManager != nullptr ? gGribManager->GetActiveGribSlot() : -1;
+}
+
+void ZNSetGunBetweenShots(bool waiting)
+{
+    gGunBetweenShots = waiting;
+}
+
+bool ZNIsGunBetweenShots()
+{
+    return gGunBetweenShots;
 }
 
 TaskId ZNAddChildEntity(BaseTask* self, BaseTask* task)

@@ -1,8 +1,9 @@
 #pragma once
-// What the data model asks of the game services above it. Those services (the mission service,
-// the scheme control service, the landscape's heightmap) live in higher libraries, so each
-// installs its provider here while it runs and removes it (null) when it stops; an absent
-// provider means the service is not running. Main thread only.
+// What the data model and the match logic ask of game services that live in other libraries
+// (the mission service, the scheme control service, the landscape's heightmap, the Grib manager,
+// the camera manager, the network debug log). Each installs its provider here while it runs and
+// removes it (null) when it stops; an absent provider means the service is not running, and
+// every query then has a stated answer. Main thread only.
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/math/XVector3.h"
@@ -47,10 +48,61 @@ protected:
     ~ZNHeightmapCells() = default;
 };
 
+// The Grib manager's view of the turn.
+class ZNGribManagerView
+{
+public:
+    // The slot index of the active Grib's logic entity, -1 while no Grib is active.
+    virtual int32_t GetActiveGribSlot() = 0;
+
+protected:
+    ~ZNGribManagerView() = default;
+};
+
+// The camera manager's current named camera.
+class ZNCameraDirector
+{
+public:
+    // Its CameraKind, -1 when no named camera is current.
+    virtual int32_t GetCurrentCameraKind() = 0;
+    // Writes the current camera's look-at point, position and view checksum to the network log.
+    virtual void NetLogCurrentCam() = 0;
+
+protected:
+    ~ZNCameraDirector() = default;
+};
+
+// The CameraKind of a scripted camera flight.
+constexpr int32_t kCameraKindPath = 14;
+
+// The network debug log ("/NET_LOG"): one timed line per call. Installed only while the log is
+// written, so a caller tests for it before building anything to log.
+class ZNNetworkLog
+{
+public:
+    virtual void Log(const char* sourceFile, int32_t sourceLine, const char* text) = 0;
+    virtual void LogString(const char* sourceFile, int32_t sourceLine, const char* text, const char* value) = 0;
+
+protected:
+    ~ZNNetworkLog() = default;
+};
+
 void ZNSetUnlockableDirectory(ZNUnlockableDirectory* directory);
 ZNUnlockableDirectory* ZNGetUnlockableDirectory();
 void ZNSetSchemeCoder(ZNSchemeCoder* coder);
 void ZNSetHeightmapCells(ZNHeightmapCells* cells);
+void ZNSetGribManagerView(ZNGribManagerView* view);
+void ZNSetCameraDirector(ZNCameraDirector* director);
+ZNCameraDirector* ZNGetCameraDirector();
+void ZNSetNetworkLog(ZNNetworkLog* log);
+ZNNetworkLog* ZNGetNetworkLog();
+
+// The slot of the active Grib's logic entity; -1 without a Grib manager or an active Grib.
+int32_t ZNGetActiveGribEntitySlot();
+// Set by a gun whose shots are fired one by one while it waits between two of them: the turn
+// clock holds and the damage of the last shot is applied meanwhile.
+void ZNSetGunBetweenShots(bool waiting);
+bool ZNIsGunBetweenShots();
 
 // Adds the new task under the given one in the task manager; its id, or kNoTask when either
 // task or the manager is missing or the manager refuses it.

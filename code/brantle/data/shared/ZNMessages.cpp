@@ -29,29 +29,3 @@ bool ZNIsInterestMessage(const TaskMessage* message, const MessageInterestHolder
 {
     return message != nullptr && interest && interest->GetMessageId() == message->GetId();
 }
-
-namespace {
-template <class Record, class... Args> ZefResult Broadcast(const char* name, Args... args)
-{
-    const int32_t id = ZNFindMessageId(name);
-    if (id < 0)
-        return E_FAIL;
-    Record record(uint16_t(id), args...);
-    return MessageRegistrationService::SendMessage(&record);
-}
-} // namespace
-
-ZefResult ZNBroadcastMessage(const char* name)
-{
-    return Broadcast<TaskMessage>(name);
-}
-
-ZefResult ZNBroadcastIntMessage(const char* name, int32_t value)
-{
-    return Broadcast<IntMessage>(name, value);
-}
-
-ZefResult ZNBroadcastTextMessage(const char* name, const char* text)
-{
-    return Broadcast<PointerMessage>(name, reinterpret_cast<uintptr_t>(text));
-}

@@ -1,8 +1,8 @@
 #pragma once
-// Messages by name for the game's tasks: the id of a registered name, a task's interest in a
-// named message, and broadcasts of the plain, number and text forms. The ids come from the
-// running registration service each time (never cached across services), so a task that keeps
-// its interest holders compares against the ids they name. Main thread only.
+// Messages by name for the game's tasks: the id of a registered name, and a task's interest in a
+// named message. The ids come from the running registration service each time, so a task that
+// keeps its interest holders compares against the ids they name (broadcasts: ZNBroadcastMessage.h).
+// Main thread only.
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 
 #include <cstdint>
@@ -18,10 +18,3 @@ int32_t ZNFindMessageId(const char* name);
 ZefResult ZNRegisterInterest(BaseTask* task, const char* name, MessageInterestHolder* holder);
 // True when the message has the id of the holder's interest (false for an empty holder).
 bool ZNIsInterestMessage(const TaskMessage* message, const MessageInterestHolder& interest);
-
-// Broadcasts through the registration service, at once, to every interested task. E_FAIL
-// without a service or for an unknown name (nothing is sent).
-ZefResult ZNBroadcastMessage(const char* name);
-ZefResult ZNBroadcastIntMessage(const char* name, int32_t value);
-// The text travels as its address (a PointerMessage); receivers copy it before keeping it.
-ZefResult ZNBroadcastTextMessage(const char* name, const char* text);

@@ -30,7 +30,9 @@ void WeaponDelays::SetDelay(uint32_t id, uint32_t delay)
 
 void WeaponDelays::Clear()
 {
+    const uint8_t flood = m_Flood;
 #define ZN_CLEAR_FIELD(index, Name, ...) m_##Name = 0;
     ZN_WEAPON_DELAYS_FIELDS(ZN_CLEAR_FIELD, ZN_CLEAR_FIELD)
 #undef ZN_CLEAR_FIELD
+    m_Flood = flood;
 }

@@ -57,6 +57,6 @@ public:
     uint8_t GetDelay(uint32_t id) const;
     // Stores the low byte of the delay; nothing for an id without a field.
     void SetDelay(uint32_t id, uint32_t delay);
-    // Every field to 0.
+    // Every field to 0 except Flood, which keeps its delay.
     void Clear();
 };

@@ -67,6 +67,18 @@ void WeaponInventory::Add(const WeaponInventory* other)
     }
 }
 
+bool WeaponInventory::TakeOne(uint32_t id)
+{
+    AmountField field = kAmountFields[id];
+    if (field == nullptr)
+        return false;
+    uint8_t amount = uint8_t(this->*field);
+    if (amount == 0 || amount == kUnlimited)
+        return false;
+    this->*field = int8_t(uint8_t(amount - 1));
+    return true;
+}
+
 void WeaponInventory::Clear()
 {
 #define ZN_CLEAR_FIELD(index, Name, ...) m_##Name = 0;
@@ -81,7 +93,7 @@ void WeaponInventory::ToString(XString* text) const
     for (AmountField field : kTextOrder) {
         uint8_t amount = uint8_t(this->*field);
         char digits[8];
-        std::snprintf(digits, sizeof(digits), "%d", amount == kUnlimited ? -1 : int(amount));
+        std::snprintf(digits, sizeof(digits), "%d,", amount == kUnlimited ? -1 : int(amount));
         text->Append(digits);
     }
 }

@@ -63,9 +63,13 @@ public:
     // Adds another inventory id by id: unlimited when either is, else the sum up to 254. Null
     // changes nothing.
     void Add(const WeaponInventory* other);
+    // Uses up one of the id: true when the amount was a count (1 to 254, read unsigned), which
+    // then drops by one; an empty or unlimited amount and an id without a field stay as they are.
+    bool TakeOne(uint32_t id);
     // Every field to 0, the ones no id reaches included.
     void Clear();
-    // Appends the amounts as decimal text, unlimited as "-1", without separators, in the order
-    // the turn-end check of a network game compares.
+    // Appends the amounts as decimal text, unlimited as "-1", each followed by a comma, in the
+    // order the turn-end check of a network game compares: different inventories never give the
+    // same text, also when several texts are appended one after another.
     void ToString(XString* text) const;
 };

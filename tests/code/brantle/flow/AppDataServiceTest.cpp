@@ -391,7 +391,7 @@ TEST_F(AppDataServiceTest, TheStartUpRunsWithoutADisplay)
     ASSERT_NE(MainServiceStartupLogicEntity::Get(), nullptr);
     EXPECT_GE(MainServiceStartupLogicEntity::Get()->GetStartSteps().size(), 18u);
     MessageNoter* noter = Noter({"TransitionComplete"});
-    EXPECT_EQ(ZNBroadcastMessage("TransitionFadeDown"), S_OK);
+    EXPECT_TRUE(Broadcast("TransitionFadeDown"));
     EXPECT_EQ(noter->Count("TransitionComplete"), 1u);
     for (uint32_t t = 20; t <= 100; t += 20)
         Pass(t);

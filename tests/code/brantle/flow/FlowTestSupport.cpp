@@ -1,6 +1,7 @@
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/LoadingScreen.h"
@@ -12,6 +13,12 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+bool Broadcast(const char* name)
+{
+    MessageNameHandle handle(name);
+    return ZNBroadcastMessage<TaskMessage>(handle);
+}
 
 void MessageNoter::Listen(const std::vector<std::string>& names)
 {

@@ -35,6 +35,9 @@ private:
     std::vector<std::string> m_Names;
 };
 
+// Broadcasts the plain message of that name; false when nothing was sent.
+bool Broadcast(const char* name);
+
 class FlowTest : public ::testing::Test
 {
 protected:

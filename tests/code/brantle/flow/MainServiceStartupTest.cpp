@@ -146,18 +146,18 @@ TEST_F(MainServiceStartupTest, TheNetworkGameServiceComesAndGoesWithItsMessages)
     const TaskId startup = m_Entity->GetTaskId();
     EXPECT_EQ(m_Entity->GetNetServiceTask(), kNoTask);
     // Nothing to remove yet.
-    ZNBroadcastMessage("Net.ShutdownComplete");
-    ZNBroadcastMessage("Net.CreateServer");
+    Broadcast("Net.ShutdownComplete");
+    Broadcast("Net.CreateServer");
     const TaskId first = m_Entity->GetNetServiceTask();
     ASSERT_NE(m_Tasks->GetTask(first), nullptr);
     EXPECT_STREQ(m_Tasks->GetTask(first)->GetTaskClassName(), "NetService");
     EXPECT_EQ(m_Tasks->GetFirstChildTask(startup), first);
     // A second request while one runs is refused: the same service stays.
-    ZNBroadcastMessage("Net.ConnectToServer");
+    Broadcast("Net.ConnectToServer");
     EXPECT_EQ(m_Entity->GetNetServiceTask(), first);
-    ZNBroadcastMessage("Net.ShutdownComplete");
+    Broadcast("Net.ShutdownComplete");
     EXPECT_EQ(m_Tasks->GetTask(first), nullptr);
-    ZNBroadcastMessage("Net.ConnectToServer");
+    Broadcast("Net.ConnectToServer");
     EXPECT_NE(m_Tasks->GetTask(m_Entity->GetNetServiceTask()), nullptr);
 }
 
@@ -182,10 +182,10 @@ TEST_F(MainServiceStartupTest, TheMovieStandInFinishesEveryMovieAtOnce)
     ASSERT_NE(m_Tasks->AddTask(player.Get()), kNoTask);
     for (const char* request : MoviePlayerService::kMovieRequests) {
         const size_t before = noter->m_Heard.size();
-        ZNBroadcastMessage(request);
+        Broadcast(request);
         EXPECT_EQ(noter->m_Heard.size(), before + 1) << request;
     }
-    ZNBroadcastMessage("EFMV.Start"); // not a movie request
+    Broadcast("EFMV.Start"); // not a movie request
     EXPECT_EQ(noter->m_Heard.size(), MoviePlayerService::kRequestCount);
 }
 

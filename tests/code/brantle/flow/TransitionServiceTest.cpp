@@ -71,7 +71,7 @@ TEST_F(TransitionServiceTest, AFadeCompletesOnceWhenItsClipEndsAndTheWipeGoesAnU
     LoadWipe();
     StartService();
     EXPECT_FALSE(m_Service->HasMesh());
-    ASSERT_EQ(ZNBroadcastMessage("TransitionFadeDown"), S_OK);
+    ASSERT_TRUE(Broadcast("TransitionFadeDown"));
     ASSERT_TRUE(m_Service->HasMesh());
     EXPECT_GE(m_Service->GetClipHandle(), 0);
     EXPECT_EQ(m_Service->GetStartCountdown(), TransitionService::kStartCountdown);
@@ -96,7 +96,7 @@ TEST_F(TransitionServiceTest, AFadeCompletesOnceWhenItsClipEndsAndTheWipeGoesAnU
     EXPECT_EQ(Completions(), 1u);
 
     // The opening wipe the same way: one completion per clip.
-    ZNBroadcastMessage("TransitionFadeUp");
+    Broadcast("TransitionFadeUp");
     for (int i = 0; i < 40; ++i)
         Tick();
     EXPECT_EQ(Completions(), 2u);
@@ -107,12 +107,12 @@ TEST_F(TransitionServiceTest, ARequestDuringAWipeRestartsTheCountdownOnTheSameMe
 {
     LoadWipe();
     StartService();
-    ZNBroadcastMessage("TransitionFadeDown");
+    Broadcast("TransitionFadeDown");
     for (int i = 0; i < TransitionService::kStartCountdown + 2; ++i)
         Tick();
     const XGraphicalInstanceCore* first = m_Service->GetMesh();
     ASSERT_NE(first, nullptr);
-    ZNBroadcastMessage("TransitionFadeDown");
+    Broadcast("TransitionFadeDown");
     EXPECT_EQ(m_Service->GetStartCountdown(), TransitionService::kStartCountdown);
     EXPECT_EQ(m_Service->GetMesh(), first);
     for (int i = 0; i < 40; ++i)
@@ -131,7 +131,7 @@ TEST_F(TransitionServiceTest, TheWipeGrowsWithAShrunkHud)
     for (const Case c : {Case{0.0f, 1.0f}, Case{0.5f, 1.0625f}, Case{1.0f, 1.125f}}) {
         GetAppData()->ShrinkHud = c.Shrink;
         StartService();
-        ZNBroadcastMessage("TransitionFadeUp");
+        Broadcast("TransitionFadeUp");
         ASSERT_NE(m_Service->GetMesh(), nullptr);
         const float* scale = m_Service->GetMesh()->GetScale();
         EXPECT_EQ(scale[0], c.Scale) << c.Shrink;
@@ -166,7 +166,7 @@ TEST_F(TransitionServiceTest, WithoutAWipeToPlayTheCompletionComesAtOnce)
         const uint32_t second = ZefGraphicsRandom();
         ZefGraphicsRandomSeed(99);
         ErrorReportCapture errors;
-        ZNBroadcastMessage("TransitionFadeDown");
+        Broadcast("TransitionFadeDown");
         EXPECT_EQ(Completions(), before + 1); // during the request
         // The request drew once from the graphics generator.
         EXPECT_EQ(ZefGraphicsRandom(), second);
@@ -185,10 +185,10 @@ TEST_F(TransitionServiceTest, KillRemovesTheService)
     StartService();
     const TaskId id = m_Service->GetTaskId();
     ASSERT_NE(m_Tasks->GetTask(id), nullptr);
-    ZNBroadcastMessage("TransitionKill");
+    Broadcast("TransitionKill");
     EXPECT_EQ(m_Tasks->GetTask(id), nullptr);
     // Requests reach no one now.
-    ZNBroadcastMessage("TransitionFadeDown");
+    Broadcast("TransitionFadeDown");
     EXPECT_EQ(Completions(), 0u);
 }
 

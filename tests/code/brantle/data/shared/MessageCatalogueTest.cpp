@@ -1,8 +1,9 @@
 // The program's message vocabulary and the message helpers: the four lists register whole, each
 // name at the id its place in the list order gives it, and named messages reach the tasks that
-// declared an interest in them.
+// declared an interest in them by name.
 #include "tests/code/brantle/data/DataTestSupport.h"
 
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/shared/ZNServicePumps.h"
@@ -123,8 +124,9 @@ TEST_F(MessageCatalogueTest, NamedMessagesReachTheTasksThatAskedForThem)
             value = static_cast<IntMessage*>(message)->GetValue();
         return S_OK;
     };
-    EXPECT_EQ(ZNBroadcastMessage("TransitionComplete"), S_OK);
-    EXPECT_EQ(ZNBroadcastIntMessage("Stats.Update", 42), S_OK);
+    MessageNameHandle completeName("TransitionComplete"), numberName("Stats.Update"), chatName("Chat.Message");
+    EXPECT_TRUE(ZNBroadcastMessage<TaskMessage>(completeName));
+    EXPECT_TRUE(ZNBroadcastMessage<IntMessage>(numberName, 42));
     ASSERT_EQ(listener->m_Received.size(), 2u);
     EXPECT_EQ(listener->m_Received[0], uint16_t(ZNFindMessageId("TransitionComplete")));
     EXPECT_EQ(value, 42);
@@ -136,12 +138,11 @@ TEST_F(MessageCatalogueTest, NamedMessagesReachTheTasksThatAskedForThem)
             text = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
         return S_OK;
     };
-    EXPECT_EQ(ZNBroadcastTextMessage("Chat.Message", hello), S_OK);
+    EXPECT_TRUE(ZNBroadcastMessage<PointerMessage>(chatName, reinterpret_cast<uintptr_t>(hello)));
     EXPECT_EQ(text, hello);
 
-    // An unknown name sends nothing; an empty holder matches nothing.
+    // An unknown name gets no interest; an empty holder matches nothing.
     KernelLogCapture log;
-    EXPECT_EQ(ZNBroadcastMessage("No.Such.Message"), E_FAIL);
     EXPECT_EQ(listener->m_Received.size(), 3u);
     MessageInterestHolder unknown;
     EXPECT_EQ(ZNRegisterInterest(listener.Get(), "No.Such.Message", &unknown), E_FAIL);
@@ -155,7 +156,6 @@ TEST(MessageHelpersWithoutService, NothingIsSentAndNoIdIsFound)
 {
     ASSERT_EQ(MessageRegistrationService::Get(), nullptr);
     EXPECT_EQ(ZNFindMessageId("TransitionComplete"), -1);
-    EXPECT_EQ(ZNBroadcastMessage("TransitionComplete"), E_FAIL);
     MessageInterestHolder holder;
     EXPECT_EQ(ZNRegisterInterest(nullptr, "TransitionComplete", &holder), E_FAIL);
     EXPECT_EQ(ZNRegisterInterest(nullptr, "TransitionComplete", nullptr), E_POINTER);

@@ -1,6 +1,6 @@
 // Inventories and weapon delays by inventory id: which field each id reaches, the ids that reach
-// none, adding inventories (255 stays unlimited, counts stop at 254), clearing, and the text
-// the turn-end check compares.
+// none, adding inventories (255 stays unlimited, counts stop at 254), taking one, clearing, and
+// the text the turn-end check compares.
 #include "tests/code/brantle/data/DataTestSupport.h"
 
 #include "code/brantle/data/weapons/WeaponDelays.h"
@@ -196,10 +196,52 @@ TEST(WeaponInventory, ClearZeroesEveryField)
     ZefPtr<WeaponDelays> delays = NewRecord<WeaponDelays>();
     delays->SetLowGravity(4);
     delays->SetDelay(kWeaponSheep, 2);
+    delays->SetDelay(kWeaponFlood, 2);
     delays->Clear();
     EXPECT_EQ(delays->GetLowGravity(), 0);
     EXPECT_EQ(delays->GetDelay(kWeaponSheep), 0);
+    EXPECT_EQ(delays->GetDelay(kWeaponFlood), 2); // the flood keeps its delay
 }
+
+struct TakeCase
+{
+    const char* Name;
+    uint32_t Id;
+    uint8_t Before;
+    bool Taken;
+    uint8_t After;
+};
+
+void PrintTo(const TakeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class InventoryTakeTest : public ::testing::TestWithParam<TakeCase>
+{
+};
+
+TEST_P(InventoryTakeTest, TakesOneOfACountOnly)
+{
+    const TakeCase& c = GetParam();
+    ZefPtr<WeaponInventory> inventory = NewRecord<WeaponInventory>();
+    inventory->SetAmount(c.Id, c.Before);
+    EXPECT_EQ(inventory->TakeOne(c.Id), c.Taken);
+    EXPECT_EQ(inventory->GetAmount(c.Id), c.After);
+}
+
+const TakeCase kTakeCases[] = {
+    {"One", kWeaponBazooka, 1, true, 0},
+    {"Empty", kWeaponBazooka, 0, false, 0},
+    {"Unlimited", kUtilityGirder, 255, false, 255},
+    {"MostCounted", kUtilityGirder, 254, true, 253},
+    {"CountOf128", kWeaponSheep, 128, true, 127},
+    {"IdWithoutField", kWeaponClusterBomb, 5, false, 0},
+    {"IdPastTheTable", 1u << 31, 5, false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, InventoryTakeTest, ::testing::ValuesIn(kTakeCases),
+                         [](const ::testing::TestParamInfo<TakeCase>& info) { return info.param.Name; });
 
 TEST(WeaponInventory, TextListsEveryAmountInTheCheckedOrder)
 {
@@ -211,7 +253,49 @@ TEST(WeaponInventory, TextListsEveryAmountInTheCheckedOrder)
     XString text("Team:");
     inventory->ToString(&text);
     // Bazooka, Grenade, 37 zeros (SuperAirstrike last of them), Pipe, BubbleTrouble.
-    EXPECT_EQ(std::string(text.GetText()), "Team:-112" + std::string(37, '0') + "3200");
+    std::string zeros;
+    for (int i = 0; i < 37; ++i)
+        zeros += "0,";
+    EXPECT_EQ(std::string(text.GetText()), "Team:-1,12," + zeros + "3,200,");
+}
+
+// Without separators 1 and 11 would read as 11 and 1; appended texts stay apart as well.
+TEST(WeaponInventory, DifferentInventoriesGiveDifferentTexts)
+{
+    ZefPtr<WeaponInventory> a = NewRecord<WeaponInventory>();
+    ZefPtr<WeaponInventory> b = NewRecord<WeaponInventory>();
+    a->SetAmount(kWeaponBazooka, 1);
+    a->SetAmount(kWeaponGrenade, 11);
+    b->SetAmount(kWeaponBazooka, 11);
+    b->SetAmount(kWeaponGrenade, 1);
+    XString textA, textB;
+    a->ToString(&textA);
+    b->ToString(&textB);
+    EXPECT_NE(std::string(textA.GetText()), std::string(textB.GetText()));
+    // The last amount of one inventory and the first of the next.
+    a->Clear();
+    b->Clear();
+    a->SetBubbleTrouble(1);
+    b->SetBubbleTrouble(11);
+    ZefPtr<WeaponInventory> next = NewRecord<WeaponInventory>();
+    XString pairA, pairB;
+    a->ToString(&pairA);
+    next->SetAmount(kWeaponBazooka, 10);
+    next->ToString(&pairA);
+    b->ToString(&pairB);
+    next->SetAmount(kWeaponBazooka, 0);
+    next->ToString(&pairB);
+    EXPECT_NE(std::string(pairA.GetText()), std::string(pairB.GetText()));
+    // Every field takes part, Flood and the ones no id reaches included.
+    for (uint32_t i = 0; i < WeaponInventory::kRecordFieldCount; ++i) {
+        ZefPtr<WeaponInventory> one = NewRecord<WeaponInventory>();
+        const XField* field = WeaponInventory::StaticClass()->GetField(i);
+        *static_cast<int8_t*>(field->GetPointer(one.Get())) = 1;
+        XString changed, fresh;
+        one->ToString(&changed);
+        next->ToString(&fresh);
+        EXPECT_NE(std::string(changed.GetText()), std::string(fresh.GetText())) << field->GetName();
+    }
 }
 
 TEST(WeaponNameEnum, NamesFollowTheIds)

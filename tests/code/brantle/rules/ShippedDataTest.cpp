@@ -1,0 +1,47 @@
+// The shipped match bank defines every data value the clocks and the registry of moving objects
+// hold, so neither starts with a missing value.
+#include "tests/code/brantle/data/DataTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/rules/ActiveObjectRegistrationService.h"
+#include "code/brantle/rules/TimerLogicEntity.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShippedData, TheMatchBankHoldsTheClocksAndTheCountOfMovingObjects)
+{
+    ZefStorageCleanup();
+    ZefPtr<XFileStorage> files(XFileStorage::CreateForGivenPaths());
+    ZefPublishDefaultStorage(files.Get());
+    XDataResourceManager* data = ZefGetDataResourceManager();
+    data->Reset();
+    ASSERT_EQ(data->LoadBank(ZEF_SOURCE_DIR "/Data/Tweak/Local.xml", kDB_Local, kADR_XmlFormat), S_OK);
+    {
+        KernelLogCapture log;
+        KernelFixtureBase kernel;
+        ZefPtr<TimerLogicEntity> timer(static_cast<TimerLogicEntity*>(TimerLogicEntity::sClass.CreateInstance()));
+        ZefPtr<ActiveObjectRegistrationService> registry(
+            static_cast<ActiveObjectRegistrationService*>(ActiveObjectRegistrationService::sClass.CreateInstance()));
+        kernel.m_Manager->AddTask(registry.Get());
+        kernel.m_Manager->AddTask(timer.Get());
+        EXPECT_EQ(log.m_Text, "");
+        ActiveObjectHandle moving;
+        ZNRegisterActiveObject("Crate falling", __FILE__, __LINE__, &moving);
+        int32_t count = 0;
+        EXPECT_EQ(ZNGetDataInt("ObjectCount.Active", &count), S_OK);
+        EXPECT_EQ(count, 1);
+        moving.Reset();
+        kernel.m_Manager->RemoveAllTasks();
+    }
+    data->Reset();
+    ZefPublishDefaultStorage(nullptr);
+    ZefStorageCleanup();
+}
+
+} // namespace
