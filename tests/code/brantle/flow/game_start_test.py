@@ -53,7 +53,10 @@ def run_game(program, arguments):
     """Starts the game on an X server of its own, waits for the end of its start-up, interrupts
     it; returns the exit status and the log."""
     with tempfile.TemporaryDirectory() as user, XServer() as x:
-        env = dict(os.environ, ZEF_USER_DIR=user, ASAN_OPTIONS="detect_leaks=0", DISPLAY=x.display)
+        # The user's folders and the single-instance lock are the test's own: another game running
+        # on the machine neither blocks nor sees this one.
+        env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0",
+                   DISPLAY=x.display)
         env.pop("SDL_VIDEODRIVER", None)
         with tempfile.TemporaryFile(mode="w+") as log:
             game = subprocess.Popen([program] + arguments, stdout=log, stderr=subprocess.STDOUT, env=env)
