@@ -20,7 +20,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -396,6 +398,50 @@ TEST_F(AppDataServiceTest, TheStartUpRunsWithoutADisplay)
     for (uint32_t t = 20; t <= 100; t += 20)
         Pass(t);
     EXPECT_EQ(noter->Count("TransitionComplete"), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A broken save game, or something that is no file where the save should be, never stops the
+// start: the defaults and the settings file take over. A menu file named outside the data
+// folders is refused.
+TEST_F(AppDataServiceTest, AHostileSaveOrMenuFileIsPassedOver)
+{
+    struct Case
+    {
+        const char* Name;
+        void (*Make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"garbage", [](const std::string& path) { std::ofstream(path) << "not a bank at all"; }},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(UserPath("SaveGame.zef"));
+        c.Make(UserPath("SaveGame.zef"));
+        WriteFile(std::string("user/") + kZefUserSettingsFileName, "SOFTWARE\\Quorvane\\Vorple\\Language = ITA\n");
+        WriteDefaultSave(kLanguageNone);
+        ZNReleaseAppData();
+        {
+            ErrorReportCapture errors;
+            AppDataService::LoadSaveGameAndSettings();
+        }
+        EXPECT_EQ(SavedLanguage(), kLanguageItalian);
+        EXPECT_EQ(GetAppData()->Language, kLanguageItalian);
+        m_Data->Reset();
+    }
+
+    GetAppData()->MenuFile = "../outside";
+    ZefPtr<AppDataService> service(static_cast<AppDataService*>(AppDataService::sClass.CreateInstance()));
+    ErrorReportCapture errors;
+    ASSERT_EQ(service->InitScene(), S_OK);
+    EXPECT_EQ(errors.Occurrences("refused bank name outside the data folders"), 2);
+    EXPECT_EQ(errors.Occurrences("Specified menu file ../outside could not be found!"), 1);
+    service->Shutdown();
 }
 
 } // namespace

@@ -1,21 +1,21 @@
 // The application shell with a real (off-screen) display: start-up order, the frame's clock
 // (clamp, time scale, pause), the task-update flag, window messages, the main loop's end, a
 // display switch and shut-down.
-#include "engine/kernel/input/InputService.h"
-#include "engine/kernel/tasks/TaskManager.h"
-#include "engine/kernel/tasks/TimerService.h"
-#include "engine/kernel/dataresources/XDataResourceManager.h"
-#include "engine/kernel/input/XInputDeviceManager.h"
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
 #include "engine/kernel/app/ZefWndProc.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/input/InputService.h"
+#include "engine/kernel/input/XInputDeviceManager.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TimerService.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/platform/window/PlatWindowMessage.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/scene/display/XCamera.h"
-#include "tests/support/KernelTestTasks.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
+#include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -263,12 +263,17 @@ TEST_F(AppShellTest, WindowMessagesReachTheApplication)
     ZefSetFocusMessagesEnabled(true);
     EXPECT_TRUE(app.m_Messages.empty());
 
-    // Pointer records go to the input service, not the application.
+    // Pointer records go to the input service, not the application; only a left click also
+    // tells the application (it takes the pointer back).
     PlatWindowMessage pointer;
     pointer.kind = PlatWindowMessageKind::Pointer;
     pointer.pointerKind = PlatPointerKind::ButtonDown;
+    pointer.button = 2;
     EXPECT_EQ(ZefWndProc(window, pointer), 1);
     EXPECT_TRUE(app.m_Messages.empty());
+    pointer.button = 0;
+    EXPECT_EQ(ZefWndProc(window, pointer), 1);
+    EXPECT_EQ(app.m_Messages, std::vector<uint16_t>{kMsgWindowLeftButtonDown});
 
     // A focus change during a focus change is not passed on; other messages are.
     app.m_Messages.clear();

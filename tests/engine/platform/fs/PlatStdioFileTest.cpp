@@ -3,6 +3,7 @@
 #include "tests/engine/platform/fs/TempFolder.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,9 +13,9 @@ struct ModeCase
 {
     const char* name;
     PlatStdioMode mode;
-    bool opensMissing;    // a missing file is made
-    bool keepsContents;   // "abc" is still there after opening
-    int64_t startsAt;     // the position right after opening an existing "abc"
+    bool opensMissing;  // a missing file is made
+    bool keepsContents; // "abc" is still there after opening
+    int64_t startsAt;   // the position right after opening an existing "abc"
 };
 
 const ModeCase kModes[] = {
@@ -52,6 +53,16 @@ TEST_P(PlatStdioModeTest, RefusesAFolder)
     errno = 0;
     EXPECT_EQ(PlatOpenStdioFile(m_dir.c_str(), GetParam().mode), nullptr);
     EXPECT_EQ(errno, EISDIR);
+}
+
+// A FIFO would wait for its other end: refused at once, whatever the mode.
+TEST_P(PlatStdioModeTest, RefusesAFifoWithoutWaiting)
+{
+    const std::string fifo = PathOf("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    errno = 0;
+    EXPECT_EQ(PlatOpenStdioFile(fifo.c_str(), GetParam().mode), nullptr);
+    EXPECT_NE(errno, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PlatStdioModeTest, ::testing::ValuesIn(kModes),
