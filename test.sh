@@ -40,12 +40,24 @@ if command -v clang++ >/dev/null 2>&1 && ls /usr/lib/llvm-*/lib/clang/*/lib/linu
     >build/fuzz-engineheap/fuzz_databank.log 2>&1 \
     || { cat build/fuzz-engineheap/fuzz_databank.log; echo "Fuzz smoke run failed: fuzz_databank (engine heap)"; exit 1; }
 fi
-# Hostile level scripts are tried on the engine heap itself too: the script tests of an optimised
+# Hostile level scripts and special files (pipes, links, folders, devices, a full disk, other
+# users' lock files, crashes) are tried on the engine heap itself too: the tests of an optimised
 # build without the system-heap switch.
 cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_BUILD_TESTS=ON >/dev/null
-cmake --build build/release-scripts --target test_kernel_script
-(cd build/release-scripts/tests/engine/kernel/script && ZEF_USER_DIR="$root/build/release-scripts/user_files" \
-  ./test_kernel_script --gtest_brief=1)
+cmake --build build/release-scripts --target test_kernel_script test_platform_fs test_platform_thread \
+  test_runtime_io test_runtime_log test_kernel_debug
+run_release() {
+  local folder=$1 program=$2
+  shift 2
+  (cd "$root/build/release-scripts/tests/engine/$folder" && ZEF_USER_DIR="$root/build/release-scripts/user_files" \
+    "./$program" --gtest_brief=1 "$@")
+}
+run_release kernel/script test_kernel_script
+run_release platform/fs test_platform_fs
+run_release platform/thread test_platform_thread
+run_release runtime/io test_runtime_io '--gtest_filter=XFileStorageTest.*'
+run_release runtime/log test_runtime_log
+run_release kernel/debug test_kernel_debug '--gtest_filter=StackTrace.*:HttpServer*:EventLogPipe*'
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset test -j "$jobs" "$@"

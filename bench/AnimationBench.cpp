@@ -187,6 +187,9 @@ void BM_RigUpdate60Bones(benchmark::State& state)
 }
 BENCHMARK(BM_RigUpdate60Bones);
 
+// Baseline: the same schedule by hand. One clip plays; every two seconds the other one fades in
+// over half a second, and during the fade both are evaluated and blended by the fade's weight;
+// the values go into the same bones' transform cores.
 void BM_RigUpdate60BonesPlainLoop(benchmark::State& state)
 {
     Rig rig = BuildRig();
@@ -194,15 +197,29 @@ void BM_RigUpdate60BonesPlainLoop(benchmark::State& state)
     for (uint32_t c = 0; c < 2; ++c)
         for (const XAnimChannelRecord& channel : rig.Library->GetClip(c).Channels)
             curves[c].push_back(PlainKeys(channel));
-    std::vector<float> values(size_t(kBones * kChannelsPerBone));
+    std::vector<XTransform*> bones;
+    for (uint32_t b = 0; b < rig.Root->GetChildCount(); ++b)
+        bones.push_back(static_cast<XTransform*>(static_cast<XGroup*>(rig.Root->GetChild(b))->m_Core));
     float now = 0.0f;
     for (auto _ : state) {
         now += kFrame;
-        const float fade = 0.5f;
+        const int cycle = int(now / 2.0f);
+        const uint32_t current = uint32_t(cycle % 2);
+        const float since = now - 2.0f * float(cycle);
+        const bool fading = cycle > 0 && since < 0.5f;
+        const float weight = fading ? since / 0.5f : 1.0f;
         const float t = std::fmod(now, kClipLength);
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = (1.0f - fade) * PlainEvaluate(curves[0][i], t) + fade * PlainEvaluate(curves[1][i], t);
-        benchmark::DoNotOptimize(values.data());
+        for (size_t b = 0; b < bones.size(); ++b) {
+            float v[kChannelsPerBone];
+            for (int c = 0; c < kChannelsPerBone; ++c) {
+                const size_t i = b * kChannelsPerBone + size_t(c);
+                v[c] = weight * PlainEvaluate(curves[current][i], t);
+                if (fading)
+                    v[c] += (1.0f - weight) * PlainEvaluate(curves[1 - current][i], t);
+            }
+            bones[b]->SetTranslate({v[0], v[1], v[2]});
+            bones[b]->SetRotate({v[3], v[4], v[5]});
+        }
         benchmark::ClobberMemory();
     }
 }

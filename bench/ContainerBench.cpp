@@ -92,6 +92,9 @@ void BM_ConvertFloat32ToInt32(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertFloat32ToInt32);
 
+// Baseline: a plain cast per value. It skips the range check the converter makes (a value that
+// no int32 holds is undefined for the cast; the converter keeps the low bits of its 64-bit
+// truncation).
 void BM_Baseline_CastLoop(benchmark::State& state)
 {
     std::vector<float> source(kSamples, -2.7f);

@@ -1,30 +1,40 @@
 // Asset conversion: DXT1 compression of a 512x512 picture in megapixels per second, against
-// ImageMagick compressing the same picture in the same run (its process start included, timed
-// around the command), and median-cut palettising of a 256x256 picture (palette plus the lookup
+// ImageMagick compressing the same picture in the same run with its range fit and with its cluster
+// fit (timed by the processor time its process used, its start included), each with the quality of what it
+// wrote: the PSNR in dB of the decoded blocks against the picture (counter "PSNR", decoded by the
+// same standard S3TC decoder for all three); and median-cut palettising of a 256x256 picture (palette plus the lookup
 // of every pixel), against Pillow's quantize(256, MEDIANCUT) of the same picture, timed inside
 // Python around the quantisation alone. Paletted skinning of a mesh of 100,000 vertices over 16
 // bones (three weights kept per vertex) runs through the action, against the same selection
-// written with the standard library's partial sort into plain arrays.
+// written with the standard library's partial sort into plain arrays. An RTG model of 16,000
+// small objects loads against sixteen models of 1,000 objects each (the same work in smaller
+// files): the loader's cost must grow with the file, not faster.
+#include "engine/resources/convert/XRtgLoader.h"
 #include "engine/resources/convert/XToPalettedSkinningAction.h"
 #include "engine/resources/image/ZefDxtCompressor.h"
 #include "engine/resources/image/ZefQuantizer.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XActionClass.h"
 #include "engine/scene/data/geometry/XTriangleSet.h"
+#include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/data/vertex/XWeightSet.h"
 #include "engine/scene/graph/XShape.h"
+#include "tests/engine/resources/image/DxtTestDecoder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -53,6 +63,28 @@ std::string WritePicture(uint32_t side)
 constexpr uint32_t kDxtSide = 512;
 constexpr uint32_t kQuantSide = 256;
 
+// User and system time of the finished child processes, in seconds.
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// PSNR in dB of DXT1 blocks, decoded, against the picture (red, green and blue).
+double Dxt1Psnr(const uint8_t* blocks, const std::vector<uint8_t>& rgb, uint32_t side)
+{
+    const std::vector<Rgba> decoded = DecodeDxt(blocks, false, side, side);
+    double squares = 0;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        const int d[3] = {decoded[i].R - rgb[i * 3], decoded[i].G - rgb[i * 3 + 1], decoded[i].B - rgb[i * 3 + 2]};
+        squares += double(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+    const double mse = squares / double(decoded.size() * 3);
+    return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
 void BM_Dxt1Compress(benchmark::State& state)
 {
     const std::vector<uint8_t> rgb = Picture(kDxtSide);
@@ -67,29 +99,48 @@ void BM_Dxt1Compress(benchmark::State& state)
     }
     state.counters["MP/s"] =
         benchmark::Counter(double(kDxtSide) * kDxtSide / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["PSNR"] = Dxt1Psnr(compressor.GetData(), rgb, kDxtSide);
 }
 BENCHMARK(BM_Dxt1Compress)->Unit(benchmark::kMillisecond);
 
-// The baseline: ImageMagick writing the same picture as a DXT1 DDS file.
-void BM_ImageMagickDxt1Compress(benchmark::State& state)
+// The baseline: ImageMagick writing the same picture as a DXT1 DDS file, with the fit it is given.
+void BM_ImageMagickDxt1Compress(benchmark::State& state, const char* fit)
 {
     const std::string input = WritePicture(kDxtSide);
     const std::string output = (std::filesystem::temp_directory_path() / "zef_bench_convert.dds").string();
     const std::string command = "/usr/bin/convert -size " + std::to_string(kDxtSide) + "x" + std::to_string(kDxtSide) +
                                 " -depth 8 rgb:" + input + " -define dds:compression=dxt1 -define dds:mipmaps=0 " +
-                                output + " 2>/dev/null";
+                                fit + " " + output + " 2>/dev/null";
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        // The processor time the command used (ImageMagick's threads included), which other
+        // programs running meanwhile do not stretch as they stretch the wall time.
+        const double before = ChildrenCpuSeconds();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("ImageMagick could not write DXT1");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(ChildrenCpuSeconds() - before);
     }
     state.counters["MP/s"] =
         benchmark::Counter(double(kDxtSide) * kDxtSide / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+    // The blocks follow the file's 128-byte header.
+    std::ifstream file(output, std::ios::binary);
+    const std::vector<uint8_t> dds((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t blocks = size_t(kDxtSide / 4) * (kDxtSide / 4) * 8;
+    if (dds.size() < 128 + blocks || std::memcmp(dds.data(), "DDS ", 4) != 0) {
+        state.SkipWithError("ImageMagick wrote no DXT1 file");
+        return;
+    }
+    state.counters["PSNR"] = Dxt1Psnr(dds.data() + 128, Picture(kDxtSide), kDxtSide);
 }
-BENCHMARK(BM_ImageMagickDxt1Compress)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImageMagickDxt1Compress, range_fit, "")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImageMagickDxt1Compress, cluster_fit, "-define dds:cluster-fit=true")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_QuantiseMedianCut(benchmark::State& state)
 {
@@ -218,5 +269,60 @@ void BM_PartialSortSkinning(benchmark::State& state)
         benchmark::Counter(double(kSkinVertices) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PartialSortSkinning)->Unit(benchmark::kMillisecond);
+
+// A model of n quads, each in a node of its own below one top node.
+std::string RtgModel(uint32_t n)
+{
+    const char* const keys = "tran: 0 0 0\nrot: 0 0 0\nscal: 1 1 1\nsPiv: 0 0 0\nrPiv: 0 0 0\n";
+    std::string text =
+        "NUMBER_OF_OBJECTS " + std::to_string(n) + "\nHIERARCHY_LIST H " + std::to_string(n + 1) + "\n0 x top\n" + keys;
+    for (uint32_t i = 0; i < n; ++i)
+        text += "1 x n" + std::to_string(i) + "\n" + keys;
+    text += "END_HIERARCHY_LIST\n";
+    for (uint32_t i = 0; i < n; ++i)
+        text += "OBJECT_START n" + std::to_string(i) +
+                " v4 n1 t0 p1\nVERTEX\n0 0 0 0\n1 1 0 0\n2 1 1 0\n3 0 1 0\nNORMAL\n0 0 0 1\n"
+                "POLYGON\n0 v 0 1 2 3 n 0 0 0 0\nOBJECT_END\n";
+    return text;
+}
+
+bool LoadRtg(const std::string& text)
+{
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    stream->Write(text.data(), uint32_t(text.size()), nullptr);
+    stream->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XRtgLoader> loader(static_cast<XRtgLoader*>(XRtgLoader::CreateObject()));
+    XGraphSet* graphSet = nullptr;
+    if (ZefFailed(loader->Load(stream.Get(), &graphSet)))
+        return false;
+    graphSet->Release();
+    return true;
+}
+
+void BM_RtgLoadOneLarge(benchmark::State& state)
+{
+    StartActionsOnce();
+    const std::string text = RtgModel(16000);
+    for (auto _ : state)
+        if (!LoadRtg(text)) {
+            state.SkipWithError("the model was refused");
+            return;
+        }
+}
+BENCHMARK(BM_RtgLoadOneLarge)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same number of objects in sixteen smaller models.
+void BM_RtgLoadSixteenSmall(benchmark::State& state)
+{
+    StartActionsOnce();
+    const std::string text = RtgModel(1000);
+    for (auto _ : state)
+        for (int i = 0; i < 16; ++i)
+            if (!LoadRtg(text)) {
+                state.SkipWithError("the model was refused");
+                return;
+            }
+}
+BENCHMARK(BM_RtgLoadSixteenSmall)->Unit(benchmark::kMillisecond);
 
 } // namespace

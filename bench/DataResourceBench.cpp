@@ -140,7 +140,8 @@ void BM_ManagerGetFloatFreshText(benchmark::State& state)
 }
 BENCHMARK(BM_ManagerGetFloatFreshText);
 
-void BM_BaselineUnorderedMap(benchmark::State& state)
+// The baseline of the reads: texts taken in turn (or the first `used` texts over and over).
+void BaselineGets(benchmark::State& state, size_t used)
 {
     std::vector<std::string> texts = MakeTexts();
     std::unordered_map<std::string, float> map = FilledMap(texts);
@@ -149,10 +150,22 @@ void BM_BaselineUnorderedMap(benchmark::State& state)
     for (auto _ : state) {
         auto it = map.find(texts[i]);
         sum += it != map.end() ? it->second : 0.0f;
-        i = (i + 1) % texts.size();
+        i = (i + 1) % used;
     }
     benchmark::DoNotOptimize(sum);
 }
+
+void BM_BaselineUnorderedMap(benchmark::State& state)
+{
+    BaselineGets(state, kNames);
+}
 BENCHMARK(BM_BaselineUnorderedMap);
+
+// Baseline of the cache hit: the same four names as there.
+void BM_BaselineUnorderedMapFewNames(benchmark::State& state)
+{
+    BaselineGets(state, 4);
+}
+BENCHMARK(BM_BaselineUnorderedMapFewNames);
 
 } // namespace

@@ -1,4 +1,5 @@
-// The game's data access per call: a value read and written by name, and a Grib record read
+// The game's data access per call: a value read and written by name (2,000 names in turn, and a
+// few names used over and over as game code does with its literal names), and a Grib record read
 // through the record cache, against a standard hash map keyed by text in the same run.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -66,6 +67,25 @@ void BM_ZNGetDataInt(benchmark::State& state)
 }
 BENCHMARK(BM_ZNGetDataInt);
 
+// Four names, each the same text every call (game code names its values with literals): the
+// manager's cache answers.
+void BM_ZNGetDataIntCacheHit(benchmark::State& state)
+{
+    std::vector<std::string> names = MakeNames();
+    XDataResourceManager* m = PrepareManager(names);
+    size_t i = 0;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        int32_t v = 0;
+        ZNGetDataInt(names[i].c_str(), &v);
+        sum += v;
+        i = (i + 1) & 3;
+    }
+    benchmark::DoNotOptimize(sum);
+    Finish(m);
+}
+BENCHMARK(BM_ZNGetDataIntCacheHit);
+
 void BM_ZNSetDataInt(benchmark::State& state)
 {
     std::vector<std::string> names = MakeNames();
@@ -95,21 +115,56 @@ void BM_CachedGribRead(benchmark::State& state)
 }
 BENCHMARK(BM_CachedGribRead);
 
-void BM_BaselineUnorderedMap(benchmark::State& state)
+std::unordered_map<std::string, int32_t> FilledMap(const std::vector<std::string>& names)
 {
-    std::vector<std::string> names = MakeNames();
     std::unordered_map<std::string, int32_t> map;
     for (int i = 0; i < kNames; ++i)
         map[names[size_t(i)]] = i;
+    return map;
+}
+
+// The baseline of the reads: names taken in turn (or the first `used` names over and over).
+void BaselineGets(benchmark::State& state, size_t used)
+{
+    std::vector<std::string> names = MakeNames();
+    std::unordered_map<std::string, int32_t> map = FilledMap(names);
     size_t i = 0;
     int64_t sum = 0;
     for (auto _ : state) {
         auto it = map.find(names[i]);
         sum += it != map.end() ? it->second : 0;
-        i = (i + 1) % names.size();
+        i = (i + 1) % used;
     }
     benchmark::DoNotOptimize(sum);
 }
+
+void BM_BaselineUnorderedMap(benchmark::State& state)
+{
+    BaselineGets(state, kNames);
+}
 BENCHMARK(BM_BaselineUnorderedMap);
+
+void BM_BaselineUnorderedMapFewNames(benchmark::State& state)
+{
+    BaselineGets(state, 4);
+}
+BENCHMARK(BM_BaselineUnorderedMapFewNames);
+
+// The baseline of the writes: a changed value stored under each name in turn (no hooks).
+void BM_BaselineUnorderedMapSet(benchmark::State& state)
+{
+    std::vector<std::string> names = MakeNames();
+    std::unordered_map<std::string, int32_t> map = FilledMap(names);
+    size_t i = 0;
+    int32_t value = 0;
+    for (auto _ : state) {
+        auto it = map.find(names[i]);
+        if (it != map.end())
+            it->second = ++value;
+        benchmark::ClobberMemory();
+        i = (i + 1) % names.size();
+    }
+}
+BENCHMARK(BM_BaselineUnorderedMapSet);
 
 } // namespace

@@ -1,6 +1,6 @@
-// The graphical resource manager: creating and releasing a pooled instance by name and looking a
-// name up, each against a plain hash-map lookup of the same name; loading a 1,000-entry bundle
-// against only reading its bytes.
+// The graphical resource manager: looking names up (1,000 names in turn, and one name over and
+// over) against a plain hash map of the same texts; creating and releasing a pooled instance by
+// name; loading a 1,000-entry bundle against only reading its bytes.
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/XFileStorage.h"
@@ -56,26 +56,58 @@ struct Resources
     XGraphicalResourceManager* Grm = nullptr;
 };
 
-void BM_PlainHashMapLookup(benchmark::State& state)
+// Lookups of the 1,000 names in turn (what a level load or a spawning wave does), each against a
+// hash map of the same texts; and of one name over and over, where the manager's cache keyed by
+// the text's address answers.
+std::unordered_map<std::string, int> PlainMap(const Resources& r)
 {
-    Resources r;
     std::unordered_map<std::string, int> map;
     for (size_t i = 0; i < r.Names.size(); ++i)
         map.emplace(r.Names[i], int(i));
-    const char* name = "Marker.512";
+    return map;
+}
+
+void BM_PlainHashMapLookupNamesInTurn(benchmark::State& state)
+{
+    Resources r;
+    std::unordered_map<std::string, int> map = PlainMap(r);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(map.find(r.Names[i]));
+        i = i + 1 < r.Names.size() ? i + 1 : 0;
+    }
+}
+BENCHMARK(BM_PlainHashMapLookupNamesInTurn);
+
+void BM_FindResourceNamesInTurn(benchmark::State& state)
+{
+    Resources r;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r.Grm->FindResource(r.Names[i].c_str()));
+        i = i + 1 < r.Names.size() ? i + 1 : 0;
+    }
+}
+BENCHMARK(BM_FindResourceNamesInTurn);
+
+void BM_PlainHashMapLookupOneName(benchmark::State& state)
+{
+    Resources r;
+    std::unordered_map<std::string, int> map = PlainMap(r);
+    const std::string& name = r.Names[512];
     for (auto _ : state)
         benchmark::DoNotOptimize(map.find(name));
 }
-BENCHMARK(BM_PlainHashMapLookup);
+BENCHMARK(BM_PlainHashMapLookupOneName);
 
-void BM_FindResource(benchmark::State& state)
+void BM_FindResourceOneName(benchmark::State& state)
 {
     Resources r;
-    const char* name = "Marker.512"; // the same text each time: the cache answers
+    const char* name = r.Names[512].c_str(); // the same text each time: the cache answers
     for (auto _ : state)
         benchmark::DoNotOptimize(r.Grm->FindResource(name));
 }
-BENCHMARK(BM_FindResource);
+BENCHMARK(BM_FindResourceOneName);
 
 void BM_CreateAndReleaseInstance(benchmark::State& state)
 {

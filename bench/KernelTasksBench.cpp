@@ -80,7 +80,8 @@ void BM_TaskManagerPass(benchmark::State& state)
 }
 BENCHMARK(BM_TaskManagerPass);
 
-// Baseline: the same number of Update calls straight through the virtual table.
+// Baseline: the same number of Update calls straight through the virtual table. It skips the
+// schedule the pass keeps (the timed queue of the 192 logic entities, the ids it resolves).
 void BM_DirectUpdatesBaseline(benchmark::State& state)
 {
     std::vector<ZefPtr<BaseTask>> tasks;
@@ -128,7 +129,9 @@ void BM_BroadcastToInterests(benchmark::State& state)
 }
 BENCHMARK(BM_BroadcastToInterests);
 
-// Baseline: the same number of HandleMessage calls straight through the virtual table.
+// Baseline: the same number of HandleMessage calls straight through the virtual table. It skips
+// what a broadcast does besides: the message record in the ring, the registry's id checks and
+// the lookup of each interested task by its id.
 void BM_DirectHandleMessageBaseline(benchmark::State& state)
 {
     std::vector<ZefPtr<BaseTask>> tasks;

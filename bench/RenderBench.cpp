@@ -1,6 +1,7 @@
 // The renderer: the cull-sort of 10,000 shapes per frame against a plain loop that tests the same
 // spheres against the same planes and sorts the survivors; and frames of a 2,000-shape scene drawn
-// by the render manager on llvmpipe against a plain OpenGL loop that draws the same geometry.
+// by the render manager on llvmpipe against a plain OpenGL loop that culls the same spheres
+// against the same planes and draws the same shapes.
 #include "engine/render/device/XOglContext.h"
 #include "engine/render/device/XOglWindow.h"
 #include "engine/render/draw/XOglDrawAction.h"
@@ -238,7 +239,10 @@ void BM_EngineFrame2000Shapes(benchmark::State& state)
 }
 BENCHMARK(BM_EngineFrame2000Shapes)->Unit(benchmark::kMillisecond);
 
-// Baseline: the same triangles under the same matrices, drawn by a plain OpenGL loop.
+// Baseline: the same triangles under the same matrices, drawn by a plain OpenGL loop. Like the
+// engine it draws only the shapes inside the view: each frame tests every shape's sphere against
+// the camera's planes (as the plain cull above does) and draws the ones that pass, so both sides
+// draw the same set.
 void BM_PlainGlFrame2000Shapes(benchmark::State& state)
 {
     Display& d = TheDisplay();
@@ -251,7 +255,15 @@ void BM_PlainGlFrame2000Shapes(benchmark::State& state)
         for (uint32_t s = 0; s < group->GetChildCount(); ++s)
             matrices.push_back(m);
     }
+    ZefPtr<XCullSortAction> cull = Make<XCullSortAction>();
+    cull->Reset();
+    cull->SetCamera(d.View.Get(), nullptr);
+    cull->Apply(d.Shapes.Root.Get()); // only to take its planes
+    float planes[6][4];
+    for (int i = 0; i < 6; ++i)
+        std::copy(cull->GetPlane(i), cull->GetPlane(i) + 4, planes[i]);
     const XVector3* coords = static_cast<XCoord3fSet*>(d.Shapes.Triangle->m_CoordSet)->m_Coord.GetData();
+    uint32_t drawn = 0;
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
@@ -259,13 +271,22 @@ void BM_PlainGlFrame2000Shapes(benchmark::State& state)
         glMatrixMode(GL_MODELVIEW);
         glEnableClientState(GL_VERTEX_ARRAY);
         glColor4f(0.8f, 0.4f, 0.2f, 1.0f);
-        for (const XMatrix4& m : matrices) {
-            glLoadMatrixf(m.m);
+        drawn = 0;
+        for (size_t i = 0; i < matrices.size(); ++i) {
+            const XBoundSphere& s = d.Shapes.WorldSpheres[i];
+            bool outside = false;
+            for (const auto& p : planes)
+                outside = outside || p[0] * s.Centre.x + p[1] * s.Centre.y + p[2] * s.Centre.z + p[3] < -s.Radius;
+            if (outside)
+                continue;
+            glLoadMatrixf(matrices[i].m);
             glVertexPointer(3, GL_FLOAT, 0, coords);
             glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++drawn;
         }
         Finish();
     }
+    state.counters["triangles"] = drawn;
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_PlainGlFrame2000Shapes)->Unit(benchmark::kMillisecond);

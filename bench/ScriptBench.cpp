@@ -1,17 +1,30 @@
 // Script binding costs: container fields read and written from Lua against the same loop over a
-// plain Lua table, and global functions (empty, and a typical handler) called through the context
-// against a bare lua_pcall.
+// plain Lua table; global functions (empty, and a typical handler) called through the context
+// against a bare lua_pcall; and a registered message reaching a small script handler the way the
+// game's messages do (built in the message ring, broadcast through the task manager and the
+// message registry to the script service, which calls the handler of the message's name) against
+// the same handler called with a bare lua_pcall.
 #include "engine/kernel/script/XLuaBaseLibrary.h"
 #include "engine/kernel/script/XLuaContext.h"
 #include "engine/kernel/script/XLuaCtrLibrary.h"
+#include "engine/kernel/script/XScriptService.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
 
 #include <benchmark/benchmark.h>
 #include <lua5.1/lua.hpp>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -130,5 +143,94 @@ void BM_Baseline_RawPcallHandler(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Baseline_RawPcallHandler);
+
+// A level program whose handler of "Bench.Tick" counts the ticks, run by a script service in a
+// task manager beside the message registry.
+struct ScriptedLevel
+{
+    ScriptedLevel()
+    {
+        ZefRegisterPendingClasses();
+        char pattern[] = "/tmp/zef_bench_script_XXXXXX";
+        Folder = mkdtemp(pattern);
+        std::ofstream(Folder / "level.lua") << "ticks = 0\nfunction Bench_Tick() ticks = ticks + 1 end\n";
+        Storage = XFileStorage::Create((Folder.string() + "/").c_str());
+        ZefPublishDefaultStorage(Storage.Get());
+        Manager = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
+        Manager->Init();
+        Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
+        Manager->AddTask(Registry.Get());
+        Registry->RegisterMessage("Bench.Tick");
+        Registry->FindMessage("Bench.Tick", &Tick);
+        Service = static_cast<XScriptService*>(XScriptService::sClass.CreateInstance());
+        Manager->AddTask(Service.Get());
+        static const char* const kEvents[] = {"Bench.Tick", nullptr};
+        ScriptStartInfo info;
+        info.Scripts = "level";
+        info.EventMessages = kEvents;
+        Started = ZefSucceeded(Service->Start(info));
+    }
+    ~ScriptedLevel()
+    {
+        Service.Reset();
+        Registry.Reset();
+        Manager->Shutdown();
+        Manager.Reset();
+        // The default storage is held from its first use: let go of it for the next level.
+        ZefPublishDefaultStorage(nullptr);
+        ZefStorageCleanup();
+        Storage.Reset();
+        std::filesystem::remove_all(Folder);
+        ZefGetCore()->ReleaseAllServices();
+    }
+    // The handler's count, read from the script.
+    double Ticks() const
+    {
+        lua_State* L = Service->GetContext()->GetState();
+        lua_getglobal(L, "ticks");
+        double ticks = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return ticks;
+    }
+    std::filesystem::path Folder;
+    ZefPtr<XFileStorage> Storage;
+    ZefPtr<TaskManager> Manager;
+    ZefPtr<MessageRegistrationService> Registry;
+    ZefPtr<XScriptService> Service;
+    int16_t Tick = -1;
+    bool Started = false;
+};
+
+void BM_MessageToScriptHandler(benchmark::State& state)
+{
+    ScriptedLevel level;
+    if (!level.Started) {
+        state.SkipWithError("the level program did not start");
+        return;
+    }
+    for (auto _ : state)
+        MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(level.Tick)));
+    if (level.Ticks() != double(state.iterations()))
+        state.SkipWithError("the handler missed messages");
+}
+BENCHMARK(BM_MessageToScriptHandler);
+
+// Baseline: the same handler in the same state, called by name with a bare lua_pcall.
+void BM_Baseline_RawPcallTick(benchmark::State& state)
+{
+    ScriptedLevel level;
+    if (!level.Started) {
+        state.SkipWithError("the level program did not start");
+        return;
+    }
+    lua_State* L = level.Service->GetContext()->GetState();
+    for (auto _ : state) {
+        lua_getglobal(L, "Bench_Tick");
+        lua_pcall(L, 0, 0, 0);
+    }
+    if (level.Ticks() != double(state.iterations()))
+        state.SkipWithError("the handler missed calls");
+}
+BENCHMARK(BM_Baseline_RawPcallTick);
 
 } // namespace

@@ -206,8 +206,9 @@ void BM_ZipArchiveStorageReadAllEntries(benchmark::State& state)
 }
 BENCHMARK(BM_ZipArchiveStorageReadAllEntries)->Unit(benchmark::kMillisecond);
 
-// Baseline: raw inflate of the same deflate data, straight from memory, in 64 KB output steps.
-void BM_RawInflateBaseline(benchmark::State& state)
+// Baselines: raw inflate of the same deflate data, straight from memory, in 64 KB output steps;
+// the first skips the CRC check the zip reader makes of every entry, the second makes it too.
+void RawInflate(benchmark::State& state, bool checkCrc)
 {
     const BenchArchive& a = Archive();
     std::vector<uint8_t> buffer(64 * 1024);
@@ -217,18 +218,36 @@ void BM_RawInflateBaseline(benchmark::State& state)
             inflateInit2(&z, -MAX_WBITS);
             z.next_in = const_cast<Bytef*>(a.Bytes.data() + e.DataOffset);
             z.avail_in = e.CompressedSize;
+            uLong crc = crc32(0, nullptr, 0);
             int r = Z_OK;
             while (r == Z_OK) {
                 z.next_out = buffer.data();
                 z.avail_out = uInt(buffer.size());
                 r = inflate(&z, Z_SYNC_FLUSH);
+                if (checkCrc)
+                    crc = crc32(crc, buffer.data(), uInt(buffer.size() - z.avail_out));
                 benchmark::DoNotOptimize(buffer.data());
             }
             inflateEnd(&z);
+            if (checkCrc && crc != e.Crc) {
+                state.SkipWithError("crc");
+                return;
+            }
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.TotalUncompressed));
 }
+
+void BM_RawInflateBaseline(benchmark::State& state)
+{
+    RawInflate(state, false);
+}
 BENCHMARK(BM_RawInflateBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_RawInflateAndCrcBaseline(benchmark::State& state)
+{
+    RawInflate(state, true);
+}
+BENCHMARK(BM_RawInflateAndCrcBaseline)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,68 +1,324 @@
 #!/usr/bin/env python3
 """Runs the hot-path benchmarks and prints each figure as a ratio to its baseline in the same run.
 
-Usage: tools/bench_ratios.py [BENCH_DIR]   (default build/release/bench)
+Usage: tools/bench_ratios.py [--rounds N] [--no-game] [--only TEXT[,TEXT...]] [BENCH_DIR]
+       (default build/release/bench; pin it for figures to compare: taskset -c 2 tools/bench_ratios.py)
 
-Each row names a benchmark program, the measured row, its baseline row and a goal. "time" rows
-give the measured time over the baseline's (lower is better, goal is a ceiling); "speed" rows give
-the baseline's time over the measured one (higher is better, goal is a floor). Medians of five
-repetitions, wall time. Exits 1 when a row misses its goal or a row is missing.
+Each row names a benchmark program, the measured row, its baseline row and a goal. "time" rows give
+the measured time over the baseline's (lower is better, the goal is a ceiling); "speed" rows give the
+baseline's time over the measured one (higher is better, the goal is a floor); "counter" rows give a
+counter of the measured row (a quality figure such as PSNR in dB) against the baseline's same
+counter plus the goal (a floor). A row without a goal only reports. Rows timed by an outside
+program (manual time) take that program's own figure. The idle row starts the built game on a virtual X display at its empty scene
+and reads how much of a core it uses. Rows whose baseline does less work than the project's side say
+what it skips.
+
+Figures that reflect the code and not the neighbours:
+- the measured and the baseline repetitions run in one process in random interleaved order, so a
+  neighbour's load falls on both sides alike;
+- single-threaded rows compare the thread's CPU time, which a neighbour taking the core away does not
+  inflate; rows whose work runs in other threads or processes (GL drawing, ImageMagick, two heap
+  threads) compare wall time;
+- rounds of repetitions are added until the ratio settles (two rounds in a row within 3% of the median
+  of all rounds) or --rounds is reached; the ratio is the median of the rounds and the spread of the
+  rounds is printed beside it ("unsettled" when it never settled).
+Exits 1 when a row misses its goal or a row is missing.
 """
 import json
 import os
+import signal
 import subprocess
 import sys
+import tempfile
+import time
 
 HEAP = "bench_runtime_heap"
+DATA = "bench_data_access"
+DRM = "bench_kernel_dataresources"
+TASKS = "bench_kernel_tasks"
+CORE = "bench_runtime_core"
+IM_RANGE = "BM_ImageMagickDxt1Compress/range_fit/iterations:3/manual_time"
+IM_CLUSTER = "BM_ImageMagickDxt1Compress/cluster_fit/iterations:3/manual_time"
+
+# (label, program, measured, baseline, kind, goal, clock, note)
+# clock: "cpu" (thread CPU time) or "real" (wall time). note: what the baseline leaves out, if anything.
 ROWS = [
-    # (label, program, measured, baseline, kind, goal)
-    ("heap, 16 B batches, one thread", HEAP, "ZefAlloc+ZefFree/small/16", "malloc+free/small (baseline)/16", "time", 1.0),
-    ("heap, 64 B batches, one thread", HEAP, "ZefAlloc+ZefFree/small/64", "malloc+free/small (baseline)/64", "time", 1.0),
-    ("heap, alloc/free pair, 16 B", HEAP, "ZefAlloc+ZefFree/pair/16", "malloc+free/pair (baseline)/16", "time", 1.5),
-    ("heap, alloc/free pair, 64 B", HEAP, "ZefAlloc+ZefFree/pair/64", "malloc+free/pair (baseline)/64", "time", 1.5),
+    ("heap, 16 B batches, one thread", HEAP, "ZefAlloc+ZefFree/small/16", "malloc+free/small (baseline)/16", "time",
+     1.0, "cpu", ""),
+    ("heap, 64 B batches, one thread", HEAP, "ZefAlloc+ZefFree/small/64", "malloc+free/small (baseline)/64", "time",
+     1.0, "cpu", ""),
+    ("heap, alloc/free pair, 16 B", HEAP, "ZefAlloc+ZefFree/pair/16", "malloc+free/pair (baseline)/16", "time", 1.5,
+     "cpu", ""),
+    ("heap, alloc/free pair, 64 B", HEAP, "ZefAlloc+ZefFree/pair/64", "malloc+free/pair (baseline)/64", "time", 1.5,
+     "cpu", ""),
     ("heap, pair, second thread alive", HEAP, "ZefAlloc+ZefFree/pair, thread alive/64",
-     "malloc+free/pair, thread alive (baseline)/64", "time", 1.5),
+     "malloc+free/pair, thread alive (baseline)/64", "time", 1.5, "cpu", ""),
     ("heap, 64 B batches, two threads", HEAP, "ZefAlloc+ZefFree/small, two threads/64/threads:2",
-     "malloc+free/small, two threads (baseline)/64/threads:2", "time", 2.0),
+     "malloc+free/small, two threads (baseline)/64/threads:2", "time", 2.0, "real", ""),
     ("heap, mix, two threads", HEAP, "ZefAlloc+ZefFree/mix, two threads/threads:2",
-     "malloc+free/mix, two threads (baseline)/threads:2", "time", 2.0),
-    ("object file load vs memcpy", "bench_runtime_objectfile", "BM_LoadFromMemory", "BM_MemcpySameBytes", "speed", 0.3),
-    ("XML archive load vs two expat parses", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/2", "speed", 0.8),
-    ("loading phase, vsync on, vs bare work", "bench_flow_startup", "BM_LoadingPhase/1/real_time",
-     "LoadingPhase without screen (baseline)/-1/real_time", "time", 1.5),
+     "malloc+free/mix, two threads (baseline)/threads:2", "time", 2.0, "real", ""),
+    ("object file load vs memcpy", "bench_runtime_objectfile", "BM_LoadFromMemory", "BM_MemcpySameBytes", "speed",
+     0.3, "cpu", "memcpy builds no objects"),
+    ("XML archive load vs two expat parses", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/2", "speed",
+     0.8, "cpu", "expat builds no objects"),
+    ("zip, read every entry vs raw inflate", "bench_runtime_zip", "BM_ZipReadAllEntries", "BM_RawInflateBaseline",
+     "speed", 0.8, "cpu", "raw inflate skips the CRC check"),
+    ("zip, read every entry vs inflate and CRC", "bench_runtime_zip", "BM_ZipReadAllEntries",
+     "BM_RawInflateAndCrcBaseline", "speed", 0.9, "cpu", ""),
+    ("data value get (game), names in turn", DATA, "BM_ZNGetDataInt", "BM_BaselineUnorderedMap", "time", 1.5, "cpu",
+     ""),
+    ("data value set (game), names in turn", DATA, "BM_ZNSetDataInt", "BM_BaselineUnorderedMapSet", "time", 1.5,
+     "cpu", ""),
+    ("data value get (game), cache hit", DATA, "BM_ZNGetDataIntCacheHit", "BM_BaselineUnorderedMapFewNames", "time",
+     1.0, "cpu", ""),
+    ("data manager get, names in turn", DRM, "BM_ManagerGetFloat", "BM_BaselineUnorderedMap", "time", 1.5, "cpu", ""),
+    ("data manager set, names in turn", DRM, "BM_ManagerSetFloat", "BM_BaselineUnorderedMapSet", "time", 1.5, "cpu",
+     ""),
+    ("data manager get, cache hit", DRM, "BM_ManagerGetFloatCacheHit", "BM_BaselineUnorderedMapFewNames", "time",
+     1.0, "cpu", ""),
+    ("resource lookup, names in turn", "bench_resources_manager", "BM_FindResourceNamesInTurn",
+     "BM_PlainHashMapLookupNamesInTurn", "time", 1.2, "cpu", ""),
+    ("resource lookup, one name (cache)", "bench_resources_manager", "BM_FindResourceOneName",
+     "BM_PlainHashMapLookupOneName", "time", 1.0, "cpu", ""),
+    ("message to a script handler", "bench_kernel_script", "BM_MessageToScriptHandler", "BM_Baseline_RawPcallTick",
+     "time", 2.0, "cpu", "no message, no broadcast, no instruction limit"),
+    ("task pass, 772 tasks", TASKS, "BM_TaskManagerPass", "BM_DirectUpdatesBaseline", "time", 5.0, "cpu",
+     "no schedule, no id lookups"),
+    ("broadcast to 100 interests", TASKS, "BM_BroadcastToInterests", "BM_DirectHandleMessageBaseline", "time", 5.0,
+     "cpu", "no message record, no id checks or lookups"),
+    ("XString::AppendChar x64", CORE, "BM_XStringAppendChars", "BM_StdStringAppendChars", "time", 3.0, "cpu", ""),
+    ("ZefRefArray append x256", CORE, "BM_RefArrayAppend", "BM_VectorOfSharedAppend", "time", 2.0, "cpu", ""),
+    ("Float32 to Int32, 4096 values", "bench_runtime_containers", "BM_ConvertFloat32ToInt32", "BM_Baseline_CastLoop",
+     "time", 1.5, "cpu", "no range check"),
+    ("DXT1 512x512 vs ImageMagick cluster fit", "bench_resources_convert", "BM_Dxt1Compress", IM_CLUSTER, "speed",
+     1.0, "cpu", "ImageMagick's time includes its start"),
+    ("DXT1 512x512 vs ImageMagick range fit", "bench_resources_convert", "BM_Dxt1Compress", IM_RANGE, "speed",
+     None, "cpu", "ImageMagick's time includes its start"),
+    ("DXT1 PSNR (dB) vs ImageMagick range fit", "bench_resources_convert", "BM_Dxt1Compress", IM_RANGE,
+     "counter:PSNR", 0.0, "cpu", ""),
+    ("DXT1 PSNR (dB) vs ImageMagick cluster fit", "bench_resources_convert", "BM_Dxt1Compress", IM_CLUSTER,
+     "counter:PSNR", -1.0, "cpu", ""),
+    ("loading phase behind the screen, vsync on", "bench_flow_startup", "BM_LoadingPhase/1/real_time",
+     "LoadingPhase without screen (baseline)/-1/real_time", "time", 1.5, "real", "no screen drawn"),
 ]
 
+# The idle game: % of one core over the measured window, at most this.
+IDLE_GOAL_PERCENT = 10.0
+SETTLE = 0.03
 
-def medians(program):
-    out = subprocess.run(
-        [program, "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
-        check=True, capture_output=True, text=True).stdout
+
+def escape(name):
+    """The benchmark name as a POSIX extended regular expression matching only itself."""
+    return "".join("\\" + c if c in ".^$|()[]{}*+?\\" else c for c in name)
+
+
+def run_round(program, names):
+    """One round: every named row's repetitions, interleaved; {name: [iteration records]}."""
+    pattern = "^(" + "|".join(escape(n) for n in sorted(names)) + ")$"
+    # The figures go to a file of their own: some programs write to standard output as well.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([
+            program, "--benchmark_filter=" + pattern, "--benchmark_repetitions=5", "--benchmark_min_time=0.1",
+            "--benchmark_enable_random_interleaving=true", "--benchmark_out_format=json",
+            "--benchmark_out=" + out.name
+        ],
+                       check=True,
+                       stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        report = json.load(out)
     result = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            result[b["run_name"]] = float(b["real_time"])
+    for b in report["benchmarks"]:
+        if b.get("run_type") != "iteration" or b.get("error_occurred"):
+            continue
+        result.setdefault(b["run_name"], []).append(b)
     return result
 
 
+UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def median(values):
+    s = sorted(values)
+    n = len(s)
+    return (s[n // 2] + s[(n - 1) // 2]) / 2 if n else None
+
+
+def row_figure(records, kind, clock):
+    """The median of a row's repetitions: seconds per iteration, or the named counter."""
+    if not records:
+        return None
+    if kind.startswith("counter:"):
+        counter = kind.split(":", 1)[1]
+        return median([float(r[counter]) for r in records if counter in r])
+    # A manually timed row (an outside program) reports its own figure as its real time.
+    return median([
+        float(r["cpu_time" if clock == "cpu" and "manual_time" not in r["run_name"] else "real_time"]) *
+        UNIT[r.get("time_unit", "ns")] for r in records
+    ])
+
+
+def row_ratio(rounds, measured, baseline, kind, clock):
+    """Per-round ratios (or counter pairs) of one row."""
+    ratios = []
+    for figures in rounds:
+        m = row_figure(figures.get(measured), kind, clock)
+        b = row_figure(figures.get(baseline), kind, clock)
+        if m is None or b is None:
+            continue
+        if kind.startswith("counter:"):
+            ratios.append((m, b))
+        elif m > 0 and b > 0:
+            ratios.append(m / b if kind == "time" else b / m)
+    return ratios
+
+
+def settled(values):
+    if len(values) < 2:
+        return False
+    mid = median(values)
+    return all(abs(v - mid) <= SETTLE * abs(mid) for v in values[-2:])
+
+
+def measure_program(program, rows, max_rounds):
+    names = set()
+    for row in rows:
+        names.update((row[2], row[3]))
+    rounds = []
+    while len(rounds) < max_rounds:
+        rounds.append(run_round(program, names))
+        ratios = [row_ratio(rounds, r[2], r[3], r[4], r[6]) for r in rows]
+        # Counter rows (quality figures) are exact; time rows wait for their ratio to settle.
+        if all(r[4].startswith("counter:") or settled(v) for r, v in zip(rows, ratios)):
+            break
+    return rounds
+
+
+def idle_game_percent(game, seconds=10.0, warm_up=5.0):
+    """Share of one core the built game uses at its empty scene on a virtual X display, and the X
+    server's share; None when the game is not built or does not stay up."""
+    if not os.path.exists(game):
+        return None
+    display = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
+    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    game_process = None
+    try:
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+                break
+            time.sleep(0.05)
+        env = dict(os.environ, DISPLAY=f":{display}")
+        env.pop("SDL_VIDEODRIVER", None)
+        game_process = subprocess.Popen([game],
+                                        cwd=os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(game)))),
+                                        env=env,
+                                        stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        time.sleep(warm_up)
+        tick = os.sysconf("SC_CLK_TCK")
+
+        def cpu(pid):
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / tick
+
+        if game_process.poll() is not None:
+            return None
+        start = time.monotonic()
+        game_start, x_start = cpu(game_process.pid), cpu(xvfb.pid)
+        time.sleep(seconds)
+        if game_process.poll() is not None:
+            return None
+        elapsed = time.monotonic() - start
+        return (100.0 * (cpu(game_process.pid) - game_start) / elapsed, 100.0 * (cpu(xvfb.pid) - x_start) / elapsed)
+    finally:
+        for process in (game_process, xvfb):
+            if process is not None and process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
 def main():
-    bench_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench")
-    figures = {}
+    args = sys.argv[1:]
+    max_rounds = 5
+    with_game = True
+    only = None
+    bench_dir = os.path.join("build", "release", "bench")
+    while args:
+        a = args.pop(0)
+        if a == "--rounds":
+            max_rounds = max(1, int(args.pop(0)))
+        elif a == "--no-game":
+            with_game = False
+        elif a == "--only":
+            only = args.pop(0)
+        else:
+            bench_dir = a
+    # --only takes comma-separated texts; a row runs when its label or program holds one of them.
+    wanted = only.split(",") if only else None
+    rows = [r for r in ROWS if wanted is None or any(w in r[0] or w in r[1] for w in wanted)]
+    affinity = sorted(os.sched_getaffinity(0))
+    print(f"load average {os.getloadavg()[0]:.1f}, running on cpu(s) {','.join(map(str, affinity))}"
+          f"{'' if len(affinity) == 1 else ' (pin with taskset -c N for figures to compare)'}")
+    print(f"{'hot path':44} {'figure':>8} {'spread':>7}  {'goal':>9}")
     ok = True
-    print(f"{'hot path':42} {'ratio':>7}  {'goal':>8}")
-    for label, program, measured, baseline, kind, goal in ROWS:
-        if program not in figures:
-            figures[program] = medians(os.path.join(bench_dir, program))
-        m = figures[program].get(measured)
-        b = figures[program].get(baseline)
-        if m is None or b is None or m <= 0 or b <= 0:
-            print(f"{label:42} {'missing':>7}")
+    by_program = {}
+    for row in rows:
+        by_program.setdefault(row[1], []).append(row)
+    rounds_of = {}
+    for program, program_rows in by_program.items():
+        print(f"  measuring {program} ...", file=sys.stderr, flush=True)
+        path = os.path.join(bench_dir, program)
+        try:
+            rounds_of[program] = measure_program(path, program_rows, max_rounds)
+        except (OSError, subprocess.CalledProcessError) as error:
+            print(f"{program}: {error}", file=sys.stderr)
+            rounds_of[program] = []
+    for label, program, measured, baseline, kind, goal, clock, note in rows:
+        values = row_ratio(rounds_of[program], measured, baseline, kind, clock)
+        if not values:
+            print(f"{label:44} {'missing':>8}")
             ok = False
             continue
-        ratio = m / b if kind == "time" else b / m
-        met = ratio <= goal if kind == "time" else ratio >= goal
+        if kind.startswith("counter:"):
+            m = median([v[0] for v in values])
+            b = median([v[1] for v in values])
+            met = m - b >= goal
+            print(f"{label:44} {m:8.2f} {'':>7}  {'>= ' + format(b + goal, '.2f'):>9}  {'met' if met else 'MISSED'}"
+                  f"  (baseline {b:.2f})")
+        else:
+            ratio = median(values)
+            spread = (max(values) - min(values)) / 2 / ratio
+            if goal is None:
+                met, bound, state = True, "", "(no goal)"
+            else:
+                met = ratio <= goal if kind == "time" else ratio >= goal
+                bound = f"<= {goal:.1f}x" if kind == "time" else f">= {goal:.1f}x"
+                state = "met" if met else "MISSED"
+            extra = [] if settled(values) or len(values) == 1 else ["unsettled"]
+            if clock == "real":
+                extra.append("wall time")
+            if note:
+                extra.append("baseline: " + note)
+            print(f"{label:44} {ratio:7.2f}x {100 * spread:6.1f}%  {bound:>9}  {state}"
+                  f"{'  (' + '; '.join(extra) + ')' if extra else ''}")
         ok = ok and met
-        bound = f"<= {goal:.1f}x" if kind == "time" else f">= {goal:.1f}x"
-        print(f"{label:42} {ratio:6.2f}x  {bound:>8}  {'met' if met else 'MISSED'}")
+    if with_game and only is None:
+        game = os.path.join(os.path.dirname(os.path.abspath(bench_dir)), "code", "brantle", "flow", "brantle")
+        idle = idle_game_percent(game)
+        if idle is None:
+            print(f"{'idle game, % of a core':44} {'missing':>8}")
+            ok = False
+        else:
+            met = idle[0] <= IDLE_GOAL_PERCENT
+            print(f"{'idle game, % of a core':44} {idle[0]:7.1f}% {'':>7}  {'<= ' + format(IDLE_GOAL_PERCENT, '.0f') + '%':>9}"
+                  f"  {'met' if met else 'MISSED'}  (X server {idle[1]:.1f}%)")
+            ok = ok and met
     return 0 if ok else 1
 
 

@@ -32,8 +32,8 @@ LIBRARIES = [
 
 # Ordered sub-folders inside a library; equal numbers are siblings that must not include each other.
 SUBFOLDERS = {
-    "engine/platform": {"time": 0, "fs": 0, "memory": 0, "process": 0, "thread": 0, "net": 1, "debug": 1,
-                        "input": 2, "window": 3},
+    "engine/platform": {"time": 0, "fs": 0, "memory": 0, "process": 0, "thread": 1, "net": 1, "debug": 2,
+                        "input": 3, "window": 4},
     "engine/runtime": {"base": 0, "memory": 1, "text": 2, "system": 2, "math": 2, "object": 3, "io": 4,
                        "log": 5, "zip": 5, "described": 6, "files": 7, "": 8},
     "engine/kernel": {"": 0, "tasks": 1, "dataresources": 2, "input": 3, "script": 4, "net": 5, "debug": 6},

@@ -132,6 +132,7 @@ void BrantleApp::StartTasks()
 
 ZefResult BrantleApp::PreRun()
 {
+    SetFrameCap(kFrameCapMs);
     const ZefResult r = Super_t::PreRun();
     if (ZefSucceeded(r))
         StartTasks();

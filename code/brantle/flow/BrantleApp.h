@@ -45,6 +45,8 @@ public:
 
     // The font the on-screen text is drawn with, from the data folder.
     static constexpr const char* kOverlayFont = "font.tga";
+    // The game draws at most one frame per this many milliseconds and rests in between.
+    static constexpr uint32_t kFrameCapMs = 16;
 
 private:
     std::string m_HeapLine;

@@ -187,19 +187,39 @@ ZefResult Zef3dAppBase::Update(uint32_t elapsedMs)
     return S_OK;
 }
 
+uint64_t Zef3dAppBase::RestFrame(uint32_t periodMs)
+{
+    if (m_RestedThisFrame)
+        return 0;
+    m_RestedThisFrame = true;
+    return m_FramePacer.Rest(periodMs);
+}
+
+void Zef3dAppBase::RunFrame(uint32_t* last)
+{
+    m_RestedThisFrame = false;
+    const bool drawing = !m_pRenderManager || !m_pRenderManager->IsRenderPaused();
+    if (drawing)
+        m_Statistics.Printf("FPS: %3.1f\n", double(m_FrameTimer.GetFrameRate()));
+    const uint32_t now = uint32_t(ZefGetTimeMs());
+    Update(now - *last);
+    *last = now;
+    m_FrameTimer.Tick(now);
+    // A frame that drew nothing rests at least as long as a drawn frame at the game's pace.
+    const uint32_t cap = drawing || m_FrameCapMs > kPausedFrameMs ? m_FrameCapMs : kPausedFrameMs;
+    if (cap > 0)
+        RestFrame(cap);
+}
+
 ZefResult Zef3dAppBase::Run()
 {
     PreRun();
     m_FrameTimer.SetFrameCounter(0);
     uint32_t last = uint32_t(ZefGetTimeMs());
     m_FrameTimer.SetLastTickTime(last);
+    m_FramePacer.Reset();
     do {
-        if (!m_pRenderManager || !m_pRenderManager->IsRenderPaused())
-            m_Statistics.Printf("FPS: %3.1f\n", double(m_FrameTimer.GetFrameRate()));
-        const uint32_t now = uint32_t(ZefGetTimeMs());
-        Update(now - last);
-        last = now;
-        m_FrameTimer.Tick(now);
+        RunFrame(&last);
     } while (m_AppFlags & kAppRunning);
     return S_OK;
 }

@@ -3,10 +3,17 @@
 // windowed unless the switches say otherwise), the render manager and the default camera,
 // the time scale and the running flag, and runs the frame loop: render, then (while task
 // updates are on) the task update, the window messages and a pending display switch.
+//
+// Between frames the loop rests instead of drawing again at once: a frame that has not rested
+// through RestFrame (the game's own frame cap, called from its scene update) rests at its end
+// for what is left of the frame cap; while the render manager is paused (a hidden window) frames
+// are at least kPausedFrameMs apart. The display also waits for the screen's refresh when the
+// driver can (the window's swap interval).
 #include "engine/kernel/app/XAppRenderManager.h"
 #include "engine/kernel/app/XDisplaySettings.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/runtime/io/XTextStream.h"
+#include "engine/runtime/system/ZefFramePacer.h"
 #include "engine/runtime/system/ZefFrameTimer.h"
 
 // Application flags.
@@ -25,6 +32,10 @@ constexpr uint8_t kUpdateSecondFrame = 0x20;
 constexpr uint32_t kDisplayKindOpenGL = 2;
 // A frame advances the game by at most this much (before the time scale).
 constexpr uint32_t kMaxFrameMs = 100;
+// The shell's own frame cap unless the game sets another: at most 250 frames a second.
+constexpr uint32_t kDefaultFrameCapMs = 4;
+// Frames that draw nothing (the render manager paused) are at least this far apart.
+constexpr uint32_t kPausedFrameMs = 16;
 
 class Zef3dAppBase : public ZefAppBase
 {
@@ -46,6 +57,15 @@ public:
 
     // The scaled frame time of a frame that took elapsedMs.
     uint32_t ScaleFrameTime(uint32_t elapsedMs) const;
+    // Sleeps for what is left of periodMs since the previous rest, once per frame: a second call
+    // in the same frame returns at once, and the frame's own rest at its end is skipped. Returns
+    // the microseconds slept.
+    uint64_t RestFrame(uint32_t periodMs);
+    // The shortest frame the loop lets pass without resting (0: frames are not held back).
+    void SetFrameCap(uint32_t periodMs) { m_FrameCapMs = periodMs; }
+    uint32_t GetFrameCap() const { return m_FrameCapMs; }
+    // Runs one pass of the loop: a frame, then its rest.
+    void RunFrame(uint32_t* last);
     // The display request from the fields.
     XDisplaySettings GetDisplaySettings() const;
 
@@ -88,6 +108,9 @@ protected:
     uint32_t m_FrameCount = 0;
     uint32_t m_TaskUpdateMicros = 0;
     ZefFrameTimer m_FrameTimer{100};
+    ZefFramePacer m_FramePacer;
+    uint32_t m_FrameCapMs = kDefaultFrameCapMs;
+    bool m_RestedThisFrame = false;
 };
 
 // The running application, or null.

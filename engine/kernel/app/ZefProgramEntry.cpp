@@ -5,29 +5,61 @@
 #include "engine/platform/process/PlatProcess.h"
 #include "engine/platform/thread/PlatInstanceLock.h"
 #include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/base/ZefUserFolders.h"
+#include "engine/runtime/log/ZefLogFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
+
+namespace {
+
+// Says why this copy does not run: on the standard error output and in a log file of its own
+// (the running copy keeps "ZEF.log"), before the runtime exists.
+void SayWhyNotRunning(const std::string& text)
+{
+    ZefFileLoggingInit();
+    ZefLogToFile(text.c_str());
+    ZefFileLoggingCleanup();
+}
+
+} // namespace
 
 void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp)
 {
     // Interrupts and termination end the program the way closing its window does.
     PlatSetTerminateHandler(&ZefRequestQuit);
 
+    // Without $XDG_RUNTIME_DIR the lock lives in the user's own state folder.
+    std::string stateFolder;
+    (void)ZefMakeUserFolder(ZefUserFolderKind::State, &stateFolder);
     PlatInstanceLock lock;
-    bool locked = lock.TryLock(kZefInstanceName);
-    for (int retry = 0; !locked && retry < kZefInstanceRetries; ++retry) {
+    PlatInstanceLock::Outcome outcome = lock.TryLock(kZefInstanceName, stateFolder.c_str());
+    for (int retry = 0; outcome == PlatInstanceLock::Outcome::HeldElsewhere && retry < kZefInstanceRetries; ++retry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        locked = lock.TryLock(kZefInstanceName);
+        outcome = lock.TryLock(kZefInstanceName, stateFolder.c_str());
     }
     int exitCode = 0;
-    if (locked) {
+    if (outcome == PlatInstanceLock::Outcome::Taken) {
         ZefStartup();
         const std::string line = ZefBuildCommandLine(argc, argv, kZefDefaultConfigName);
         if (runApp(line.c_str()) != 0)
             exitCode = 1;
         ZefShutdown();
         lock.Unlock();
+    } else if (outcome == PlatInstanceLock::Outcome::HeldElsewhere) {
+        SayWhyNotRunning("Another copy of the program is running (it holds " + lock.GetPath() + "); this copy ends.\n");
+        exitCode = kZefExitAlreadyRunning;
+    } else {
+        const int error = errno;
+        SayWhyNotRunning(lock.GetPath().empty()
+                             ? std::string("No folder private to this user for the single-instance lock "
+                                           "($XDG_RUNTIME_DIR or the state folder); the program ends.\n")
+                             : "The single-instance lock " + lock.GetPath() + " cannot be taken (" +
+                                   std::strerror(error) + "); the program ends.\n");
+        exitCode = kZefExitAlreadyRunning;
     }
     std::fflush(stdout);
     std::fflush(stderr);

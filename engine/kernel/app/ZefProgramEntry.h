@@ -13,8 +13,11 @@ using ZefRunAppFunc = int (*)(const char* commandLine);
 constexpr const char* kZefInstanceName = "Vorple!";
 // A second copy tries this often more, a second apart, before it gives up.
 constexpr int kZefInstanceRetries = 5;
+// The exit code of a copy that did not run because it could not take the lock.
+constexpr int kZefExitAlreadyRunning = 2;
 
-// Takes the single-instance lock (or ends quietly with 0 when another copy keeps it), starts
-// the runtime, runs the game with the arguments and "/CONFIG:Default.cfg", shuts the runtime
-// down and ends the process at once. Never returns.
+// Takes the single-instance lock (or, when another copy keeps it or the lock cannot be made,
+// says why on the standard error output and in its log and ends with kZefExitAlreadyRunning),
+// starts the runtime, runs the game with the arguments and "/CONFIG:Default.cfg", shuts the
+// runtime down and ends the process at once. Never returns.
 [[noreturn]] void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp);

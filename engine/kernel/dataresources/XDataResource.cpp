@@ -194,6 +194,8 @@ ZefResult XDataResource::RemoveHook(DataUpdateHook* hook)
 
 int32_t XDataResource::RunHooks()
 {
+    if (m_pFirstHook == nullptr)
+        return 0;
     int32_t result = 0;
     // The resource and each hook stay alive through their callback, which may let go of either.
     AddRef();

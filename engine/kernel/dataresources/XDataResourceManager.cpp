@@ -7,17 +7,28 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/text/ZefNameHash.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
 namespace {
 constexpr ZefGuid kManagerGuid = XDataResourceManager::kClassGuid;
-XDataResourceManager* s_pManager = nullptr;
+// The one manager while it exists; read on every access to a data value.
+std::atomic<XDataResourceManager*> s_pManager{nullptr};
 
 ZefObjectBase* ExistingManager()
 {
-    return s_pManager;
+    return s_pManager.load(std::memory_order_acquire);
+}
+
+// value mod divisor for a 32-bit value, with reciprocal = UINT64_MAX / divisor + 1 (exact for
+// every 32-bit value and divisor).
+uint32_t FastMod(uint32_t value, uint64_t reciprocal, uint32_t divisor)
+{
+    const uint64_t low = reciprocal * value;
+    return uint32_t((static_cast<unsigned __int128>(low) * divisor) >> 64);
 }
 } // namespace
 
@@ -29,10 +40,10 @@ ZEF_END_INTERFACE_MAP()
 
 ZefObjectBase* XDataResourceManager::MakeManager()
 {
-    if (s_pManager != nullptr)
-        return s_pManager;
+    if (XDataResourceManager* existing = s_pManager.load(std::memory_order_acquire))
+        return existing;
     auto* manager = static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(sClass));
-    s_pManager = manager;
+    s_pManager.store(manager, std::memory_order_release);
     // The core's service table holds the manager from now on.
     ZefGetCore()->RegisterService(kManagerGuid, static_cast<ZefObjectBase*>(manager));
     sClass.SetCreateFunction(&ExistingManager);
@@ -41,6 +52,11 @@ ZefObjectBase* XDataResourceManager::MakeManager()
 
 XDataResourceManager* ZefGetDataResourceManager()
 {
+    // While the manager lives the core's service table answers with it (nothing else is
+    // registered under its class GUID, and a create hands out the existing one): it is given
+    // without taking the table's lock. Otherwise the core finds or makes one.
+    if (XDataResourceManager* manager = s_pManager.load(std::memory_order_acquire))
+        return manager;
     return static_cast<XDataResourceManager*>(static_cast<ZefObjectBase*>(ZefGetCore()->GetService(kManagerGuid)));
 }
 
@@ -114,8 +130,8 @@ XDataResourceManager::~XDataResourceManager()
     Reset();
     FreeTables();
     delete m_pReadHandlers;
-    if (s_pManager == this) {
-        s_pManager = nullptr;
+    if (s_pManager.load(std::memory_order_acquire) == this) {
+        s_pManager.store(nullptr, std::memory_order_release);
         sClass.SetCreateFunction(&XDataResourceManager::CreateObject);
     }
 }
@@ -127,7 +143,9 @@ void XDataResourceManager::MakeTables(uint32_t maxInstances, uint32_t maxHooks)
     if (maxInstances > kMaxInstancesLimit)
         maxInstances = kMaxInstancesLimit;
     m_MaxInstances = maxInstances;
+    m_SlotReciprocal = UINT64_MAX / maxInstances + 1;
     m_Slots.assign(maxInstances, nullptr);
+    m_Hashes.assign(maxInstances, 0);
     m_Tombstones.assign(maxInstances, 0);
     m_FreeCount = maxInstances;
     m_MaxHooks = maxHooks;
@@ -147,6 +165,7 @@ void XDataResourceManager::MakeTables(uint32_t maxInstances, uint32_t maxHooks)
 void XDataResourceManager::FreeTables()
 {
     m_Slots.clear();
+    m_Hashes.clear();
     m_Tombstones.clear();
     // Hooks still held outside forget their owner, so their last Release touches nothing.
     for (DataUpdateHook& hook : m_Hooks)
@@ -210,37 +229,33 @@ ZefResult XDataResourceManager::Reset()
 
 ZefResult XDataResourceManager::FindResource(const XString& name, uint16_t* slot, bool adding)
 {
-    const char* text = name.GetText();
-    uintptr_t address = reinterpret_cast<uintptr_t>(text);
-    uint32_t sum = 0;
-    for (size_t i = 0; i < sizeof address; ++i)
-        sum += uint32_t((address >> (8 * i)) & 0xFF);
-    CacheEntry& cached = m_Cache[sum & 0xFF];
+    return FindResource(name.GetText(), slot, adding);
+}
+
+ZefResult XDataResourceManager::FindResource(const char* text, uint16_t* slot, bool adding)
+{
+    if (text == nullptr) {
+        *slot = kNoSlot;
+        return E_FAIL;
+    }
+    CacheEntry& cached = m_Cache[ZefAddressByteSum(text) & 0xFF];
     if (cached.Text == text && cached.Slot < m_MaxInstances) {
         XDataResource* resource = m_Slots[cached.Slot];
-        if (resource != nullptr && std::strcmp(resource->GetName(), text) == 0) {
+        if (resource != nullptr && std::strcmp(resource->m_pDetails->m_Name.GetText(), text) == 0) {
             *slot = cached.Slot;
             return S_OK;
         }
     }
 
-    uint32_t h = 0;
-    for (const char* p = text; *p != 0; ++p) {
-        h = (h << 4) + uint32_t(int32_t(static_cast<signed char>(*p)));
-        uint32_t g = h & 0xF0000000u;
-        if (g != 0) {
-            h ^= g >> 24;
-            h ^= g;
-        }
-    }
-    uint32_t home = h % m_MaxInstances;
+    const uint32_t h = ZefNameHash(text);
+    const uint32_t home = FastMod(h, m_SlotReciprocal, m_MaxInstances);
 
     // A deleted slot does not end an adding search: the name may sit further along the chain,
     // and adding it again at the deleted slot would shadow it. The first such slot is where a
     // new name goes.
     uint32_t firstFree = kNoSlot;
-    for (uint32_t probe = 0; probe < m_MaxInstances; ++probe) {
-        uint32_t at = (home + probe) % m_MaxInstances;
+    uint32_t at = home;
+    for (uint32_t probe = 0; probe < m_MaxInstances; ++probe, at = at + 1 < m_MaxInstances ? at + 1 : 0) {
         XDataResource* resource = m_Slots[at];
         if (resource == nullptr) {
             if (m_Tombstones[at] != 0) {
@@ -251,7 +266,10 @@ ZefResult XDataResourceManager::FindResource(const XString& name, uint16_t* slot
             *slot = uint16_t(firstFree != kNoSlot ? firstFree : at);
             return E_FAIL;
         }
-        const char* stored = resource->GetName();
+        // Different hashes are different names; the same hash is confirmed by the text.
+        if (m_Hashes[at] != h)
+            continue;
+        const char* stored = resource->m_pDetails->m_Name.GetText();
         if (stored[0] == text[0] && std::strcmp(stored, text) == 0) {
             cached.Text = text;
             cached.Slot = uint16_t(at);
@@ -281,6 +299,7 @@ XDataResource* XDataResourceManager::Insert(const XString& name, uint16_t slot, 
         return nullptr;
     resource->AddRef(); // the slot's reference
     m_Slots[slot] = resource;
+    m_Hashes[slot] = ZefNameHash(name.GetText());
     m_Tombstones[slot] = 0;
     // The record shares the caller's text buffer, so lookups with copies of it hit the cache.
     resource->GetDetails()->m_Name = name;
@@ -635,6 +654,7 @@ ZefResult XDataResourceManager::RenameResource(const XString& oldName, const XSt
     m_Slots[from] = nullptr;
     m_Tombstones[from] = 1;
     m_Slots[to] = resource;
+    m_Hashes[to] = ZefNameHash(newName.GetText());
     m_Tombstones[to] = 0;
     resource->GetDetails()->m_Name = newName;
     MoveHooks(resource, to);
@@ -701,6 +721,11 @@ ZefResult XDataResourceManager::Reserved1()
 
 ZefResult XDataResourceManager::GetResource(const XString& name, ZefPtr<XDataResource>* holder)
 {
+    return GetResource(name.GetText(), holder);
+}
+
+ZefResult XDataResourceManager::GetResource(const char* name, ZefPtr<XDataResource>* holder)
+{
     if (holder == nullptr)
         return E_POINTER;
     uint16_t slot;
@@ -738,10 +763,10 @@ ZefResult XDataResourceManager::RegisterUpdateHook(const XString& name, DataUpda
     return S_OK;
 }
 
-XDataResource* XDataResourceManager::Lookup(const XString& name)
+XDataResource* XDataResourceManager::LookupText(const char* text)
 {
     uint16_t slot;
-    return ZefSucceeded(FindResource(name, &slot, false)) ? m_Slots[slot] : nullptr;
+    return text != nullptr && ZefSucceeded(FindResource(text, &slot, false)) ? m_Slots[slot] : nullptr;
 }
 
 namespace {
@@ -758,10 +783,15 @@ ZefResult GetTyped(XDataResource* resource, DataResourceKind kind, Out* out, voi
 }
 } // namespace
 
+ZefResult XDataResourceManager::GetColor(const char* name, Color4ub* out)
+{
+    return GetTyped<Color4ub>(LookupText(name), kDRK_Color, out,
+                              [](XDataResource* r, Color4ub* o) { std::memcpy(o, r->GetValuePtr(), 4); });
+}
+
 ZefResult XDataResourceManager::GetColor(const XString& name, Color4ub* out)
 {
-    return GetTyped<Color4ub>(Lookup(name), kDRK_Color, out,
-                              [](XDataResource* r, Color4ub* o) { std::memcpy(o, r->GetValuePtr(), 4); });
+    return GetColor(name.GetText(), out);
 }
 
 ZefResult XDataResourceManager::GetStringTable(const XString& name, XStringTable** out)
@@ -782,52 +812,85 @@ ZefResult XDataResourceManager::GetStringTable(const XString& name, XStringTable
     return S_OK;
 }
 
-ZefResult XDataResourceManager::GetContainer(const XString& name, XContainer** out)
+ZefResult XDataResourceManager::GetContainer(const char* name, XContainer** out)
 {
-    return GetTyped<XContainer*>(Lookup(name), kDRK_Container, out,
+    return GetTyped<XContainer*>(LookupText(name), kDRK_Container, out,
                                  [](XDataResource* r, XContainer** o) { *o = r->GetContainer(); });
 }
 
-ZefResult XDataResourceManager::GetString(const XString& name, const char** out)
+ZefResult XDataResourceManager::GetContainer(const XString& name, XContainer** out)
 {
-    return GetTyped<const char*>(Lookup(name), kDRK_String, out, [](XDataResource* r, const char** o) {
+    return GetContainer(name.GetText(), out);
+}
+
+ZefResult XDataResourceManager::GetString(const char* name, const char** out)
+{
+    return GetTyped<const char*>(LookupText(name), kDRK_String, out, [](XDataResource* r, const char** o) {
         *o = static_cast<const XString*>(r->GetValuePtr())->GetText();
     });
 }
 
+ZefResult XDataResourceManager::GetString(const XString& name, const char** out)
+{
+    return GetString(name.GetText(), out);
+}
+
+ZefResult XDataResourceManager::GetVector(const char* name, float* out)
+{
+    return GetTyped<float>(LookupText(name), kDRK_Vector, out,
+                           [](XDataResource* r, float* o) { std::memcpy(o, r->GetValuePtr(), 3 * sizeof(float)); });
+}
+
 ZefResult XDataResourceManager::GetVector(const XString& name, float* out)
 {
-    return GetTyped<float>(Lookup(name), kDRK_Vector, out,
-                           [](XDataResource* r, float* o) { std::memcpy(o, r->GetValuePtr(), 3 * sizeof(float)); });
+    return GetVector(name.GetText(), out);
+}
+
+ZefResult XDataResourceManager::GetFloat(const char* name, float* out)
+{
+    return GetTyped<float>(LookupText(name), kDRK_Float32, out, [](XDataResource* r, float* o) { *o = r->GetFloat(); });
 }
 
 ZefResult XDataResourceManager::GetFloat(const XString& name, float* out)
 {
-    return GetTyped<float>(Lookup(name), kDRK_Float32, out, [](XDataResource* r, float* o) { *o = r->GetFloat(); });
+    return GetFloat(name.GetText(), out);
+}
+
+ZefResult XDataResourceManager::GetUint(const char* name, uint32_t* out)
+{
+    return GetTyped<uint32_t>(LookupText(name), kDRK_Uint32, out,
+                              [](XDataResource* r, uint32_t* o) { *o = uint32_t(r->GetInt()); });
 }
 
 ZefResult XDataResourceManager::GetUint(const XString& name, uint32_t* out)
 {
-    return GetTyped<uint32_t>(Lookup(name), kDRK_Uint32, out,
-                              [](XDataResource* r, uint32_t* o) { *o = uint32_t(r->GetInt()); });
+    return GetUint(name.GetText(), out);
+}
+
+ZefResult XDataResourceManager::GetInt(const char* name, int32_t* out)
+{
+    return GetTyped<int32_t>(LookupText(name), kDRK_Int32, out, [](XDataResource* r, int32_t* o) {
+        *o = static_cast<XIntResourceDetails*>(r->m_pDetails)->m_Value;
+    });
 }
 
 ZefResult XDataResourceManager::GetInt(const XString& name, int32_t* out)
 {
-    return GetTyped<int32_t>(Lookup(name), kDRK_Int32, out, [](XDataResource* r, int32_t* o) { *o = r->GetInt(); });
+    return GetInt(name.GetText(), out);
+}
+
+ZefResult XDataResourceManager::GetResourceKind(const char* name, DataResourceKind* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    XDataResource* resource = LookupText(name);
+    *out = resource != nullptr ? resource->GetKind() : kDRK_Undefined;
+    return resource != nullptr ? S_OK : E_FAIL;
 }
 
 ZefResult XDataResourceManager::GetResourceKind(const XString& name, DataResourceKind* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    uint16_t slot;
-    if (ZefFailed(FindResource(name, &slot, false))) {
-        *out = kDRK_Undefined;
-        return E_FAIL;
-    }
-    *out = m_Slots[slot]->GetKind();
-    return S_OK;
+    return GetResourceKind(name.GetText(), out);
 }
 
 ZefResult XDataResourceManager::DumpResources()

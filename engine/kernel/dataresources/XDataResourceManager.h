@@ -4,6 +4,10 @@
 // keyed by the address of the name's text. Banks save and load all resources of one section.
 // A singleton found by its class GUID (ZefGetDataResourceManager). Main thread only.
 //
+// Every lookup takes a name's text as it stands: the getters by text (the forms game code calls
+// with its literal names) answer repeated lookups of the same text from the cache without
+// copying the name, and the forms taking an XString look up its text the same way.
+//
 // Status results: 0 success, E_FAIL (0x80004005) refusals, 1 (S_FALSE) for an unchanged value.
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
@@ -162,6 +166,19 @@ public:
     // Looks a name up: S_OK with its slot, or E_FAIL with the slot an add would use (kNoSlot
     // when adding finds the table full).
     ZefResult FindResource(const XString& name, uint16_t* slot, bool adding);
+    ZefResult FindResource(const char* text, uint16_t* slot, bool adding);
+    // The resource of a name's text, or null (no reference added; also for a null text).
+    XDataResource* LookupText(const char* text);
+    // The typed getters by a name's text, with the results of the XString forms.
+    ZefResult GetColor(const char* name, Color4ub* out);
+    ZefResult GetContainer(const char* name, XContainer** out);
+    ZefResult GetString(const char* name, const char** out);
+    ZefResult GetVector(const char* name, float* out);
+    ZefResult GetFloat(const char* name, float* out);
+    ZefResult GetUint(const char* name, uint32_t* out);
+    ZefResult GetInt(const char* name, int32_t* out);
+    ZefResult GetResourceKind(const char* name, DataResourceKind* out);
+    ZefResult GetResource(const char* name, ZefPtr<XDataResource>* holder);
 
     // Remakes the table and pool with other capacities; refused (E_FAIL) while resources or
     // hooks exist. Lets a program (or a test) size the table without the settings.
@@ -187,8 +204,6 @@ private:
     void MakeTables(uint32_t maxInstances, uint32_t maxHooks);
     void FreeTables();
     void ResetCache();
-    // The resource of a name, or null (no reference added).
-    XDataResource* Lookup(const XString& name);
     void ReleaseHook(DataUpdateHook* hook);
     // Hooks of a resource leaving the table are taken off it (they stay with their holders).
     void DetachHooks(XDataResource* resource);
@@ -210,6 +225,10 @@ private:
 
     bool m_Initialised = false;
     std::vector<XDataResource*> m_Slots;
+    // The name hash of each occupied slot, so a probe compares texts only when the hashes agree.
+    std::vector<uint32_t> m_Hashes;
+    // Home slots are hash mod m_MaxInstances, taken with a multiplication by this reciprocal.
+    uint64_t m_SlotReciprocal = 0;
     std::vector<uint8_t> m_Tombstones;
     CacheEntry m_Cache[kCacheSize];
     uint32_t m_FreeCount = 0;

@@ -45,6 +45,20 @@ bool ZefHttpRequestComplete(const char* bytes, size_t length)
     return Contains(bytes, length, "\r\n\r\n") || Contains(bytes, length, "\n\n");
 }
 
+size_t ZefHttpHeadLength(const char* bytes, size_t length)
+{
+    const size_t limit = length < kHttpMaxRequestBytes ? length : kHttpMaxRequestBytes;
+    for (size_t i = 0; i + 1 < limit; ++i) {
+        if (bytes[i] != '\n')
+            continue;
+        if (bytes[i + 1] == '\n')
+            return i + 2;
+        if (i + 2 < limit && bytes[i + 1] == '\r' && bytes[i + 2] == '\n')
+            return i + 3;
+    }
+    return 0;
+}
+
 HttpRequest ZefParseHttpRequest(const char* bytes, size_t length)
 {
     if (!bytes || length == 0)

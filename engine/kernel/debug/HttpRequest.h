@@ -26,6 +26,9 @@ constexpr size_t kHttpMaxPath = 255;
 // valid one (too long), so the server stops reading.
 bool ZefHttpRequestComplete(const char* bytes, size_t length);
 HttpRequest ZefParseHttpRequest(const char* bytes, size_t length);
+// The length of the head at the start of bytes, through its blank line; 0 when no blank line
+// ends a head within the limit. A body may follow it.
+size_t ZefHttpHeadLength(const char* bytes, size_t length);
 
 // "404 Not Found" and so on for the codes the server answers; null for any other code.
 const char* ZefHttpStatusText(int status);

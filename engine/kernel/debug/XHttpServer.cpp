@@ -3,7 +3,9 @@
 #include "engine/kernel/KernelSettings.h"
 #include "engine/kernel/debug/DebugEndpoint.h"
 #include "engine/kernel/debug/HttpRequest.h"
+#include "engine/kernel/debug/XRootPublisher.h"
 #include "engine/kernel/debug/XTelnetConsole.h"
+#include "engine/platform/debug/PlatCrashReport.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/platform/fs/PlatStdioFile.h"
 #include "engine/platform/thread/PlatThreadName.h"
@@ -25,6 +27,10 @@ namespace {
 std::mutex sProviderLock;
 XHttpPageProvider* sProvider = nullptr; // one reference
 XHttpServer* sProcessServer = nullptr;  // registered with the core, which holds it
+
+// How long and how much a closing connection is drained (see ServeClient).
+constexpr uint64_t kLingerMs = 500;
+constexpr size_t kLingerBytes = 1 << 20;
 
 constexpr const char* kPageHead = "HTTP/1.0 200 OK\r\nPragma: no-cache\r\n\r\n";
 constexpr const char* kFileHead = "HTTP/1.0 200 OK\r\nExpires: Sun, 06 Nov 1994 08:49:37 GMT\r\nMIME-Version: "
@@ -105,8 +111,12 @@ ZefResult XHttpServer::StartAt(uint32_t address, uint16_t port, const char* webR
         const char* zef = std::getenv("ZEF");
         m_WebRoot = zef && *zef ? std::string(zef) + "/www/" : std::string();
     }
-    if (m_WebRoot.size() > size_t(kMaxWebRoot))
-        m_WebRoot.resize(size_t(kMaxWebRoot));
+    // A root cut short would name another folder (its parent, say): files are served from the
+    // whole root or not at all.
+    if (m_WebRoot.size() > size_t(kMaxWebRoot)) {
+        ZefReportErrorF("XHttpServer: the web root is longer than %d characters; no files are served\n", kMaxWebRoot);
+        m_WebRoot.clear();
+    }
     PlatSocketHandle s = PlatSocketCreateTcp();
     if (s == kPlatNoSocket)
         return E_FAIL;
@@ -125,7 +135,10 @@ ZefResult XHttpServer::StartAt(uint32_t address, uint16_t port, const char* webR
     m_Port = PlatSocketLocalPort(s);
     m_Stopping = false;
     try {
-        m_ListenThread = std::thread([this] { ListenLoop(); });
+        m_ListenThread = std::thread([this] {
+            PlatCoverThreadForCrashReport();
+            ListenLoop();
+        });
     } catch (...) {
         ZefReportError("Could not create listening thread: \r\n");
         PlatSocketClose(m_Listener);
@@ -248,6 +261,7 @@ void XHttpServer::ListenLoop()
         client->Socket = c;
         try {
             client->Thread = std::thread([this, client] {
+                PlatCoverThreadForCrashReport();
                 ServeClient(client->Socket);
                 client->Done = true;
             });
@@ -289,16 +303,33 @@ void XHttpServer::ServeClient(PlatSocketHandle socket)
     m_BytesReceived += uint32_t(got);
     if (!m_Stopping && !closed && got > 0) {
         ++m_Requests;
-        // A head that never ended within the limit is refused as a whole.
-        HttpRequest request = ZefHttpRequestComplete(head.data(), got) && got < head.size()
-                                  ? ZefParseHttpRequest(head.data(), got)
-                                  : HttpRequest{400, HttpRequest::kGet, std::string()};
+        // A head that never ended within the limit is refused as a whole; what follows the head
+        // (a POST's body, which may fill the rest of the buffer) is not part of it.
+        const size_t headLength = ZefHttpHeadLength(head.data(), got);
+        HttpRequest request = headLength > 0 ? ZefParseHttpRequest(head.data(), headLength)
+                                             : HttpRequest{400, HttpRequest::kGet, std::string()};
         if (request.Status != 200)
             SendError(sender.Get(), request.Status);
         else
             Answer(sender.Get(), request.Method, request.Path);
     }
     m_BytesSent += uint32_t(sender->GetBytesSent());
+    // What the client still sends (the rest of a POST's body) is read and dropped for a moment
+    // after the answer: closing with unread bytes would reset the connection, and the client
+    // could lose the answer.
+    PlatSocketShutdownSend(socket);
+    const uint64_t lingerEnd = PlatMonotonicMilliseconds() + kLingerMs;
+    for (size_t drained = 0; !m_Stopping && drained < kLingerBytes && PlatMonotonicMilliseconds() < lingerEnd;) {
+        if (PlatSocketPoll(socket, kPlatPollRead, 20) == 0)
+            continue;
+        char scrap[1024];
+        const long n = PlatSocketReceive(socket, scrap, sizeof scrap);
+        if (n < 0 && PlatSocketLastError() == kPlatSockWouldBlock)
+            continue;
+        if (n <= 0)
+            break;
+        drained += size_t(n);
+    }
     PlatSocketShutdownBoth(socket);
     PlatSocketClose(socket);
 }
@@ -400,6 +431,21 @@ XHttpServer* XHttpServer::GetProcessServer()
 {
     return sProcessServer;
 }
+
+namespace {
+
+// The class's own page: the statistics for "/index.html", nothing else.
+ZefResult StatisticsClassPage(const char* rest, XStream* output)
+{
+    return rest != nullptr && std::strcmp(rest, "/index.html") == 0 ? XHttpServer::WriteStatisticsPage(output) : E_FAIL;
+}
+
+struct StatisticsPageRegistration
+{
+    StatisticsPageRegistration() { ZefSetOwnClassPage(&XHttpServer::sClass, &StatisticsClassPage); }
+} sStatisticsPageRegistration;
+
+} // namespace
 
 ZefResult XHttpServer::WriteStatisticsPage(XStream* output)
 {

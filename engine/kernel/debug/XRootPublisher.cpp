@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 ZEF_IMPLEMENT_CLASS(XRootPublisher, ZefNoParent, .Kind = kZefKindSingleton)
 
@@ -33,6 +34,28 @@ namespace {
 // One page at a time reads the live tables.
 std::mutex sPageLock;
 std::atomic<ZefClassPageWriter> sClassPageWriters[kZefClassKindCount];
+
+// Classes with a page of their own (a handful; set by static registrations before main).
+struct OwnClassPage
+{
+    const ZefClass* Class;
+    ZefOwnClassPage Page;
+};
+std::mutex sOwnPageLock;
+std::vector<OwnClassPage>& OwnClassPages()
+{
+    static std::vector<OwnClassPage> pages;
+    return pages;
+}
+
+ZefOwnClassPage FindOwnClassPage(const ZefClass* cls)
+{
+    std::lock_guard<std::mutex> guard(sOwnPageLock);
+    for (const OwnClassPage& own : OwnClassPages())
+        if (own.Class == cls)
+            return own.Page;
+    return nullptr;
+}
 
 const char kThinRule[] = "<TABLE width='100%' CELLPADDING=0 CELLSPACING=0 BORDER=0><tr><td bgcolor='#000099' "
                          "height=3></td></tr></TABLE>";
@@ -447,8 +470,11 @@ ZefResult XRootPublisher::Publish(const char* path, XStream* output)
             const char* slash = std::strchr(path + 1, '/');
             const std::string name(path + 1, slash != nullptr ? size_t(slash - path - 1) : std::strlen(path + 1));
             ZefClass* cls = name.size() < 256 ? ZefFindClassByName(name.c_str()) : nullptr;
-            if (cls != nullptr)
-                result = PublishClass(text, cls, slash != nullptr ? slash : "");
+            if (cls != nullptr) {
+                const char* classRest = slash != nullptr ? slash : "";
+                const ZefOwnClassPage own = FindOwnClassPage(cls);
+                result = own != nullptr ? own(classRest, output) : PublishClass(text, cls, classRest);
+            }
         }
         // Unknown pages and objects that are not alive are not found: the server answers 404.
         if (ZefFailed(result))
@@ -501,6 +527,21 @@ void ZefTearDownDebugPages()
         provider->Release();
     }
     root->Release();
+}
+
+void ZefSetOwnClassPage(const ZefClass* cls, ZefOwnClassPage page)
+{
+    if (cls == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(sOwnPageLock);
+    std::vector<OwnClassPage>& pages = OwnClassPages();
+    for (OwnClassPage& own : pages) {
+        if (own.Class == cls) {
+            own.Page = page;
+            return;
+        }
+    }
+    pages.push_back({cls, page});
 }
 
 void ZefSetClassPageWriter(int kind, ZefClassPageWriter writer)

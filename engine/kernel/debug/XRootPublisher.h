@@ -13,6 +13,7 @@
 #include "engine/kernel/debug/XPublisher.h"
 #include "engine/runtime/object/ZefClass.h"
 
+class XStream;
 class XTextStream;
 
 class XRootPublisher : public ZefObjectBase, public XHttpPageProvider
@@ -39,3 +40,9 @@ void ZefTearDownDebugPages();
 // page, with the class's instance lists unlocked.
 using ZefClassPageWriter = void (*)(XTextStream& text, ZefClass* cls);
 void ZefSetClassPageWriter(int kind, ZefClassPageWriter writer);
+
+// A class's own page in place of the generic class page (the HTTP server's statistics): called
+// with the path after the class name ("/index.html") and the page's output, inside the frame.
+// E_FAIL when the class has no such page (the server answers 404).
+using ZefOwnClassPage = ZefResult (*)(const char* rest, XStream* output);
+void ZefSetOwnClassPage(const ZefClass* cls, ZefOwnClassPage page);

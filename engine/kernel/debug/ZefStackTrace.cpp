@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,10 +66,22 @@ __attribute__((noinline)) void ZefCaptureStackTrace(ZefStackTrace* record, uint3
     if (record == nullptr)
         return;
     record->Count = 0;
-    constexpr uint32_t kMaxSkip = 64;
-    constexpr uint32_t kCapacity = ZefStackTrace::kMaxFrames + kMaxSkip + 8;
-    void* frames[kCapacity];
-    const int count = PlatCaptureStack(frames, int(kCapacity));
+    if (framesToSkip > ZefStackTrace::kMaxSkip) {
+        ZefReportErrorF("Stack trace: cannot skip %u frames (at most %u)\n", framesToSkip, ZefStackTrace::kMaxSkip);
+        return;
+    }
+    // The usual few skipped frames fit on the stack; a deep skip gets a buffer of its size.
+    constexpr uint32_t kSlack = 8;
+    constexpr uint32_t kOnStack = ZefStackTrace::kMaxFrames + 64 + kSlack;
+    void* local[kOnStack];
+    std::vector<void*> deep;
+    const uint32_t capacity = ZefStackTrace::kMaxFrames + framesToSkip + kSlack;
+    void** frames = local;
+    if (capacity > kOnStack) {
+        deep.resize(capacity);
+        frames = deep.data();
+    }
+    const int count = PlatCaptureStack(frames, int(capacity));
     // The frames up to the return into our caller are the capture's own (how many depends on
     // inlining); the trace starts after the caller.
     const void* intoCaller = __builtin_return_address(0);
@@ -77,7 +90,7 @@ __attribute__((noinline)) void ZefCaptureStackTrace(ZefStackTrace* record, uint3
         ++first;
     if (first == uint32_t(count))
         return;
-    first += 1 + (framesToSkip < kMaxSkip ? framesToSkip : kMaxSkip);
+    first += 1 + framesToSkip;
     for (uint32_t i = first; i < uint32_t(count) && record->Count < ZefStackTrace::kMaxFrames; ++i) {
         if (frames[i] == nullptr)
             break;

@@ -11,12 +11,15 @@ class XTextStream;
 struct ZefStackTrace
 {
     static constexpr uint32_t kMaxFrames = 15;
+    // The most frames a capture may be asked to skip.
+    static constexpr uint32_t kMaxSkip = 4096;
     uint32_t Count = 0;
     void* Frames[kMaxFrames] = {};
 };
 
 // Fills the record from the calling thread's stack: the caller's caller first, after skipping
-// framesToSkip more frames.
+// framesToSkip more frames (an empty trace when the stack is not that deep; past kMaxSkip, an
+// empty trace and one error line).
 void ZefCaptureStackTrace(ZefStackTrace* record, uint32_t framesToSkip);
 // Writes the trace (0 also for an empty one); trace writing is serialised by a lock of its own.
 // As a table: File, Line and Symbol columns; as text: one "symbol\r\n" line per frame.

@@ -2,6 +2,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -55,4 +56,13 @@ ZefResult LuaTableLength(lua_State* L, int index, uint32_t* length)
     }
     *length = uint32_t(largest);
     return S_OK;
+}
+
+int LuaCheckIntArgument(lua_State* L, int index)
+{
+    const double number = double(luaL_checknumber(L, index));
+    const double whole = std::trunc(number);
+    if (!(whole >= double(INT_MIN) && whole <= double(INT_MAX)))
+        luaL_argerror(L, index, "number out of range");
+    return int(whole);
 }

@@ -1,5 +1,6 @@
 #include "engine/kernel/script/LuaLogicRandom.h"
 
+#include "engine/kernel/script/LuaExtras.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
@@ -22,14 +23,14 @@ int LogicRandom(lua_State* L)
         lua_pushnumber(L, DrawFraction());
         return 1;
     case 1: {
-        int upper = luaL_checkint(L, 1);
+        int upper = LuaCheckIntArgument(L, 1);
         luaL_argcheck(L, 1 <= upper, 1, "interval is empty");
         lua_pushnumber(L, std::floor(DrawFraction() * upper) + 1);
         return 1;
     }
     case 2: {
-        int lower = luaL_checkint(L, 1);
-        int upper = luaL_checkint(L, 2);
+        int lower = LuaCheckIntArgument(L, 1);
+        int upper = LuaCheckIntArgument(L, 2);
         luaL_argcheck(L, lower <= upper, 2, "interval is empty");
         // The width is taken as a floating number: upper - lower + 1 can pass the int range.
         lua_Number width = lua_Number(upper) - lua_Number(lower) + 1;
@@ -44,7 +45,7 @@ int LogicRandom(lua_State* L)
 int IgnoreSeed(lua_State* L)
 {
     // The logic generator's state is part of the validated match: only the game seeds it.
-    (void)luaL_checkint(L, 1);
+    (void)luaL_checknumber(L, 1);
     return 0;
 }
 

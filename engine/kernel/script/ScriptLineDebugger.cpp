@@ -158,6 +158,9 @@ void XScriptService::RunDebugCommand(const std::string& typed, lua_State* L)
         }
         lines[size_t(number) - 1].Breakpoint = 0;
         DebugLine(Printf("BCLR: breakpoint cleared at LINE %d in FILE %s", number, file));
+    } else if ((line == "step" || line == "s" || line == "continue" || line == "c") && m_Ended) {
+        // A script a fatal error ended stays stopped: its handlers must not run again.
+        DebugLine("FAIL: script execution terminated, command ignored");
     } else if (line == "step" || line == "s") {
         m_RunState = kStepping;
     } else if (line == "continue" || line == "c") {
@@ -276,7 +279,7 @@ void XScriptService::ShowStop(lua_State* L, const std::string& source, int line)
 void XScriptService::OnLine(void* user, lua_State* L, lua_Debug* ar)
 {
     auto* self = static_cast<XScriptService*>(user);
-    bool invalidLine = false;
+    bool endScript = false;
     {
         ScriptDebugConsole* console = ZefGetScriptDebugConsole();
         lua_Debug info;
@@ -290,7 +293,7 @@ void XScriptService::OnLine(void* user, lua_State* L, lua_Debug* ar)
         std::vector<SourceLine>& lines = self->m_Sources[size_t(index)].Lines;
         if (line < 1 || size_t(line) > lines.size()) {
             self->Fatal("Invalid line number", source.c_str(), -1);
-            invalidLine = true;
+            endScript = true;
         } else if (self->m_RunState == kStepping || lines[size_t(line) - 1].Breakpoint) {
             self->m_RunState = kStopped;
             self->m_AtBreak = true;
@@ -308,12 +311,14 @@ void XScriptService::OnLine(void* user, lua_State* L, lua_Debug* ar)
                 PlatSleepMilliseconds(kStoppedPollMs);
             }
             self->m_AtBreak = false;
-            // The console went away while the script stood here: it runs on.
-            if (self->m_RunState == kStopped)
+            // The console went away while the script stood here: it runs on, unless a fatal
+            // error ended it meanwhile.
+            if (self->m_RunState == kStopped && !self->m_Ended)
                 self->m_RunState = kRunning;
+            endScript = self->m_Ended;
         }
     }
-    if (invalidLine) {
+    if (endScript) {
         // No C++ object is alive here: the error unwinds to the protected call.
         self->m_Terminating = true;
         luaL_error(L, XScriptService::kTerminatedText);

@@ -1,9 +1,11 @@
 #include "engine/kernel/script/XLuaBaseLibrary.h"
 
+#include "engine/kernel/script/LuaExtras.h"
 #include "engine/kernel/script/XLuaContext.h"
 
 #include <lua5.1/lua.hpp>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +114,41 @@ int ChargedCollectGarbage(lua_State* L)
     return luaL_argerror(L, 1, lua_pushfstring(L, "invalid option '%s'", option));
 }
 
+// unpack as Lua's own, without its fault: Lua 5.1.5 counts the range in an int that overflows
+// for ranges such as (-2^31, 2^31 - 1) or (0, 2^31 - 1), and the compiler may drop its overflow
+// check, so the values are pushed far past the end of the stack. Here the range is counted in
+// 64 bits and its ends are checked to be ints first. Each value pushed costs an instruction.
+int CheckedUnpack(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int first = lua_isnoneornil(L, 2) ? 1 : LuaCheckIntArgument(L, 2);
+    const size_t length = lua_objlen(L, 1);
+    const int last =
+        lua_isnoneornil(L, 3) ? int(length < size_t(INT_MAX) ? length : size_t(INT_MAX)) : LuaCheckIntArgument(L, 3);
+    if (first > last)
+        return 0;
+    const int64_t count = int64_t(last) - int64_t(first) + 1;
+    if (count >= int64_t(INT_MAX) || !lua_checkstack(L, int(count)))
+        return luaL_error(L, "too many results to unpack");
+    Charge(L, count);
+    for (int64_t i = first; i <= last; ++i)
+        lua_rawgeti(L, 1, int(i));
+    return int(count);
+}
+
+// select's index and tonumber's base reach Lua as ints that wrap: select(2^32 + 1, 'a') would
+// answer 'a', tonumber('10', 2^32 + 10) would read base 10. The numeric argument is checked
+// first, then the library's own function (upvalue 1) runs.
+template <int Argument> int IntArgumentGuard(lua_State* L)
+{
+    if (lua_type(L, Argument) == LUA_TNUMBER)
+        LuaCheckIntArgument(L, Argument);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 void Wrap(lua_State* L, int table, const char* name, lua_CFunction wrapper)
 {
     lua_getfield(L, table, name);
@@ -151,6 +188,11 @@ ZefResult XLuaBaseLibrary::Register(XLuaContext* context)
     Wrap(L, LUA_GLOBALSINDEX, "xpcall", &ChargedProtectedCall);
     lua_pushcfunction(L, &ChargedCollectGarbage);
     lua_setglobal(L, "collectgarbage");
+    // Integer arguments Lua lets wrap are checked before they are used.
+    lua_pushcfunction(L, &CheckedUnpack);
+    lua_setglobal(L, "unpack");
+    Wrap(L, LUA_GLOBALSINDEX, "select", &IntArgumentGuard<1>);
+    Wrap(L, LUA_GLOBALSINDEX, "tonumber", &IntArgumentGuard<2>);
     lua_getglobal(L, "coroutine");
     if (lua_type(L, -1) == LUA_TTABLE) {
         int table = lua_gettop(L);

@@ -72,6 +72,7 @@ void XLuaContext::Close()
         m_pState = nullptr;
         lua_close(state);
     }
+    m_PlainGlobals = false;
     m_Arena.reset();
 }
 
@@ -531,6 +532,67 @@ ZefResult XLuaContext::CallGlobal(const char* name, bool* found)
     return call.Found ? r : (ZefFailed(r) && r != E_FAIL ? r : ZefResult(E_FAIL));
 }
 
+namespace {
+struct NameRefCall
+{
+    const char* Name;
+    int Ref;
+};
+
+int MakeNameRefBody(lua_State* L)
+{
+    auto* call = static_cast<NameRefCall*>(lua_touserdata(L, 1));
+    lua_pushstring(L, call->Name);
+    call->Ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+} // namespace
+
+int XLuaContext::MakeNameRef(const char* name)
+{
+    if (m_pState == nullptr || name == nullptr)
+        return kNoNameRef;
+    // Interning the text may fail for memory: protected.
+    NameRefCall call{name, kNoNameRef};
+    if (lua_cpcall(m_pState, &MakeNameRefBody, &call) != 0) {
+        lua_pop(m_pState, 1);
+        return kNoNameRef;
+    }
+    return call.Ref >= 0 ? call.Ref : kNoNameRef;
+}
+
+void XLuaContext::DropNameRef(int ref)
+{
+    if (m_pState != nullptr && ref >= 0)
+        luaL_unref(m_pState, LUA_REGISTRYINDEX, ref);
+}
+
+ZefResult XLuaContext::CallGlobalRef(int nameRef, bool* found)
+{
+    lua_State* L = m_pState;
+    if (found != nullptr)
+        *found = false;
+    if (L == nullptr || nameRef < 0)
+        return E_FAIL;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
+    if (!m_PlainGlobals) {
+        // The look-up may run metamethods: CallGlobal protects it.
+        const char* name = lua_tostring(L, -1);
+        XString text(name != nullptr ? name : "");
+        lua_pop(L, 1);
+        return CallGlobal(text.GetText(), found);
+    }
+    // Neither step allocates, raises an error or runs script code.
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return E_FAIL;
+    }
+    if (found != nullptr)
+        *found = true;
+    return ProtectedCall(0, 0);
+}
+
 ZefResult XLuaContext::CallFunction2(const char* name, void* first, void* second)
 {
     XLuaNamedCall call{name, 2, {first, second}, false, 0, false, false};
@@ -572,11 +634,18 @@ int SealOne(lua_State* L, int table)
     return 0;
 }
 
-// Every table among the globals (the libraries) and the globals table itself.
+// Every table among the globals (the libraries) and the globals table itself; *plain is set when
+// the globals got the lock (so they have no __index).
 int SealBody(lua_State* L)
 {
+    bool* plain = static_cast<bool*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
+    // Looked at first: the walk below seals the globals too when it meets _G.
+    if (lua_getmetatable(L, 1) == 0)
+        *plain = true;
+    else
+        lua_pop(L, 1);
     lua_pushnil(L);
     while (lua_next(L, 1) != 0) {
         if (lua_type(L, -1) == LUA_TTABLE) {
@@ -598,11 +667,14 @@ ZefResult XLuaContext::SealGlobals()
 {
     if (m_pState == nullptr)
         return E_FAIL;
-    if (lua_cpcall(m_pState, &SealBody, nullptr) != 0) {
+    bool plain = false;
+    if (lua_cpcall(m_pState, &SealBody, &plain) != 0) {
         ReportError(lua_tostring(m_pState, -1));
         lua_pop(m_pState, 1);
         return E_FAIL;
     }
+    // Locked, the globals' metatable stays the one given here.
+    m_PlainGlobals = m_PlainGlobals || plain;
     return S_OK;
 }
 

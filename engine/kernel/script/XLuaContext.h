@@ -109,6 +109,15 @@ public:
     // (which may run metamethods) and the call both protected and within the instruction count.
     // *found tells whether the global was a non-nil value. E_FAIL when either failed.
     ZefResult CallGlobal(const char* name, bool* found);
+    // A name made into a Lua string once and kept in the state (a registry reference), for a
+    // function called by name again and again; kNoNameRef when the state has no room for it.
+    static constexpr int kNoNameRef = -2;
+    int MakeNameRef(const char* name);
+    void DropNameRef(int ref);
+    // CallGlobal by such a name. Once the globals are sealed with no __index of their own, the
+    // look-up is a plain read of the globals table, done without a protected call of its own;
+    // otherwise it is CallGlobal's protected look-up.
+    ZefResult CallGlobalRef(int nameRef, bool* found);
     // Locks the metatables of the globals table and of every library table in it, so scripts
     // can neither replace nor read them.
     ZefResult SealGlobals();
@@ -224,4 +233,5 @@ private:
     XLuaContext* m_OuterRunning = nullptr; // the call this thread ran before this context's
     int m_HandlerRef = -1;                 // MessageHandler and NamedCallBody, kept in the registry so a
     int m_NamedCallRef = -1;               // call pushes them without allocating
+    bool m_PlainGlobals = false;           // sealed by SealGlobals with a metatable of its own, no __index
 };

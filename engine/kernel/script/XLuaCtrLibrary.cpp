@@ -5,15 +5,16 @@
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XField.h"
-#include "engine/runtime/io/XStringStream.h"
-#include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/described/XTypeConverter.h"
 #include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/io/XStringStream.h"
+#include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <lua5.1/lua.hpp>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -191,10 +192,17 @@ double ReadInteger(const void* data, uint32_t code)
 
 // Stores a script number into one value of the type. Script numbers are converted from Float32,
 // the number type of the data, by the type converter, so small values keep their precision.
+//
+// A number the field cannot hold is refused rather than stored as something else: NaN and the
+// infinities, a number past the largest float for a float field (it would become an infinity),
+// and for an integer field one that no 64-bit integer holds (its low bits would be 0).
 ZefResult StoreNumber(double number, const XValueType* type, void* data)
 {
-    float single = float(number);
     uint32_t code = type->GetCode();
+    if (!std::isfinite(number) || (code == kVT_Float32 && std::fabs(number) > double(FLT_MAX)) ||
+        (IsIntegerCode(code) && (number >= 9223372036854775808.0 || number < -9223372036854775808.0)))
+        return E_INVALIDARG;
+    float single = float(number);
     if (code == kVT_Float32) {
         std::memcpy(data, &single, sizeof single);
         return S_OK;

@@ -480,6 +480,7 @@ void XScriptService::ReleaseAll()
     if (m_Context)
         m_Context->SetErrorHandler(nullptr, nullptr);
     m_ContainerLibrary.Reset();
+    DropHandlerNames();
     m_Context.Reset();
     m_Sources.clear();
     m_CurrentSource = -1;
@@ -580,6 +581,7 @@ void XScriptService::Fatal(const char* text, const char* source, int line)
     }
     std::string failure = std::string("FAIL: ") + (text ? text : "");
     Screen(1, failure.c_str());
+    m_Ended = true;
     if (line >= 0) {
         std::string lineText = GetSourceLine(source, line);
         char where[512];
@@ -792,6 +794,7 @@ ZefResult XScriptService::CheckRedefinitions(const char* const*)
 
 ZefResult XScriptService::Start(ScriptStartInfo info)
 {
+    m_Ended = false;
     if (m_Context) {
         ZefReportError("XScriptService::Start: the service has already been started\n");
         return E_FAIL;
@@ -841,6 +844,7 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
     }
 
     // 5. The Lua context and its libraries.
+    DropHandlerNames();
     m_Context = XLuaContext::Create();
     if (!m_Context || ZefFailed(m_Context->Initialise())) {
         ZefReportError("XScriptService: the Lua context could not be made\n");
@@ -927,9 +931,44 @@ bool XScriptService::CloseOpenEdits()
     return true;
 }
 
-void XScriptService::CallGlobal(const char* name)
+void XScriptService::DropHandlerNames()
 {
-    if (m_pState == nullptr || name == nullptr)
+    if (m_Context)
+        for (int ref : m_HandlerNames)
+            m_Context->DropNameRef(ref);
+    m_HandlerNames.clear();
+    m_HandlerRegistry = 0;
+}
+
+int XScriptService::HandlerNameRef(MessageRegistrationService* registry, uint16_t id,
+                                   char (&function)[kMaxMessageNameLength + 1])
+{
+    function[0] = '\0';
+    // The names of another registry (a new one may reuse the old one's memory) are made afresh.
+    if (registry->GetCreationSerial() != m_HandlerRegistry || m_HandlerNames.size() != registry->GetMaxMessages()) {
+        DropHandlerNames();
+        m_HandlerNames.assign(registry->GetMaxMessages(), XLuaContext::kNoNameRef);
+        m_HandlerRegistry = registry->GetCreationSerial();
+    }
+    const uint32_t slot = id & 0x7fffu;
+    if (slot < m_HandlerNames.size() && m_HandlerNames[slot] != XLuaContext::kNoNameRef)
+        return m_HandlerNames[slot];
+    const char* name = nullptr;
+    if (ZefFailed(registry->GetMessageName(id, &name)) || name == nullptr)
+        return XLuaContext::kNoNameRef;
+    std::snprintf(function, sizeof function, "%s", name);
+    for (char* c = function; *c != '\0'; ++c)
+        if (*c == '.')
+            *c = '_';
+    if (slot >= m_HandlerNames.size())
+        return XLuaContext::kNoNameRef;
+    m_HandlerNames[slot] = m_Context->MakeNameRef(function);
+    return m_HandlerNames[slot];
+}
+
+void XScriptService::CallGlobal(const char* name, int nameRef)
+{
+    if (m_pState == nullptr || (name == nullptr && nameRef == XLuaContext::kNoNameRef))
         return;
     // A script that sends a message it listens to calls itself through the engine: each level
     // holds a native stack frame, so the depth is bounded.
@@ -938,7 +977,10 @@ void XScriptService::CallGlobal(const char* name)
         return;
     }
     ++m_CallDepth;
-    m_Context->CallGlobal(name, nullptr);
+    if (nameRef != XLuaContext::kNoNameRef)
+        m_Context->CallGlobalRef(nameRef, nullptr);
+    else
+        m_Context->CallGlobal(name, nullptr);
     --m_CallDepth;
     m_Terminating = false;
     if (m_CallDepth > 0)
@@ -968,15 +1010,13 @@ ZefResult XScriptService::HandleMessage(TaskMessage* message)
             CallGlobal(function.GetText());
             return S_OK;
         }
-        MessageRegistrationService* registry = MessageRegistrationService::Get();
-        const char* name = nullptr;
-        if (registry != nullptr && ZefSucceeded(registry->GetMessageName(id, &name)) && name != nullptr) {
+        // The handler's name is made once per message; a name that could not be kept is
+        // looked up by its text.
+        if (MessageRegistrationService* registry = MessageRegistrationService::Get()) {
             char function[kMaxMessageNameLength + 1];
-            std::snprintf(function, sizeof function, "%s", name);
-            for (char* c = function; *c != '\0'; ++c)
-                if (*c == '.')
-                    *c = '_';
-            CallGlobal(function);
+            const int ref = HandlerNameRef(registry, id, function);
+            if (ref != XLuaContext::kNoNameRef || function[0] != '\0')
+                CallGlobal(function, ref);
         }
     }
     return Service::HandleMessage(message);

@@ -147,8 +147,13 @@ private:
     void AddSource(const std::string& name, const std::string& bytes);
     void SnapshotLibraryFunctions();
     ZefResult CheckRedefinitions(const char* const* redefinable);
-    // Calls a global function with no arguments and no results; nil does nothing.
-    void CallGlobal(const char* name);
+    // Calls a global function with no arguments and no results; nil does nothing. With a name
+    // reference of the context (XLuaContext::MakeNameRef) the name is not made again.
+    void CallGlobal(const char* name, int nameRef = XLuaContext::kNoNameRef);
+    // The name reference of the handler of a registered message ("A.B.C" calls A_B_C), made on
+    // its first message; kNoNameRef when it cannot be made (the text goes to *function then).
+    int HandlerNameRef(MessageRegistrationService* registry, uint16_t id, char (&function)[kMaxMessageNameLength + 1]);
+    void DropHandlerNames();
     // Ends edits still open (their hooks run); true when there were any.
     bool CloseOpenEdits();
     // The fatal path: report, stop, send the error message. line < 0: no position.
@@ -182,6 +187,9 @@ private:
     std::vector<OpenEdit> m_OpenEdits;
     uintptr_t m_LastEditHandle = 0;
     std::vector<MessageInterestHolder> m_EventInterests;
+    // Handler name references by message slot, for the registry of that creation serial.
+    std::vector<int> m_HandlerNames;
+    uint32_t m_HandlerRegistry = 0;
     std::vector<ScriptTimer> m_Timers;
     std::vector<LibrarySnapshot> m_Snapshot;
     ScriptPermissionRules m_DeniedMessages;
@@ -193,6 +201,7 @@ private:
     bool m_Terminating = false; // a fatal error is unwinding the running script code
     int m_CallDepth = 0;        // script calls under way
     bool m_AtBreak = false;     // the line hook holds the script at a breakpoint
+    bool m_Ended = false;       // a fatal error ended the script: the debugger cannot run it again
     bool m_Evaluating = false;  // typed Lua runs: its errors go to the screen, never the fatal path
     ScriptScreenWriter m_ScreenWriter = nullptr;
     void* m_ScreenUser = nullptr;

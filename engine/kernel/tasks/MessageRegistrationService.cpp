@@ -7,6 +7,7 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/text/ZefNameHash.h"
 
 #include <cstring>
 #include <memory>
@@ -39,18 +40,6 @@ MessageRegistrationService* s_pService = nullptr;
 
 // Largest slot count: slot 0x7fff would make id 0xffff, which reads as -1, "no message".
 constexpr uint32_t kMaxSlots = 0x7fff;
-
-uint32_t NameHash(const char* name)
-{
-    uint32_t h = 0;
-    for (const char* p = name; *p; ++p) {
-        h = (h << 4) + uint32_t(int32_t(static_cast<signed char>(*p)));
-        uint32_t g = h & 0xF0000000u;
-        if (g)
-            h = h ^ g ^ (g >> 24);
-    }
-    return h;
-}
 
 // Delivers to the tasks of one interest list as it stands now. Task ids are copied first, so
 // handlers may register and drop interests (and even end the service) meanwhile.
@@ -133,7 +122,7 @@ ZefResult MessageRegistrationService::RegisterMessage(const char* name)
 {
     if (!name)
         return E_POINTER;
-    uint32_t first = NameHash(name) % m_MaxMessages;
+    uint32_t first = ZefNameHash(name) % m_MaxMessages;
     uint32_t slot = first;
     for (;;) {
         if (!m_Names[slot]) {
@@ -178,7 +167,7 @@ ZefResult MessageRegistrationService::FindMessage(const char* name, int16_t* id)
         return E_POINTER;
     *id = -1;
     if (name) {
-        uint32_t first = NameHash(name) % m_MaxMessages;
+        uint32_t first = ZefNameHash(name) % m_MaxMessages;
         uint32_t slot = first;
         do {
             if (!m_Names[slot])
@@ -200,7 +189,7 @@ int32_t MessageRegistrationService::GetProbeLength(const char* name) const
 {
     if (name == nullptr)
         return -1;
-    const uint32_t first = NameHash(name) % m_MaxMessages;
+    const uint32_t first = ZefNameHash(name) % m_MaxMessages;
     uint32_t slot = first;
     for (uint32_t probe = 0; probe < m_MaxMessages; ++probe) {
         if (!m_Names[slot])

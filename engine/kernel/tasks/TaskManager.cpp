@@ -96,7 +96,7 @@ ZefResult TaskManager::Shutdown()
 
 void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic)
 {
-    m_Entries.assign(maxTasks, Entry{0, 0, 0, nullptr, 0, 0});
+    m_Entries.assign(maxTasks, Entry{0, 0, 0, 0, nullptr, 0, 0});
     m_Entries[0].Id = kRootTaskId;
     m_BandBegin[0] = m_BandEnd[0] = 0;
     m_BandBegin[1] = 1;
@@ -115,6 +115,8 @@ void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t 
             e.Id = i;
         }
         m_Timed[band].clear();
+        m_StaleTimed[band] = 0;
+        m_TimedInOrder[band] = true;
         m_EveryFrame[band].clear();
     }
 }
@@ -125,15 +127,52 @@ void TaskManager::DestroyTable()
         if (e.Task) {
             BaseTask* task = e.Task;
             e.Task = nullptr;
-            task->Release();
+            ReleaseTableReference(task);
         }
     }
     m_Entries.clear();
     for (int band = 0; band < kBandCount; ++band) {
         m_FreeHead[band] = m_BandBegin[band] = m_BandEnd[band] = 0;
         m_Timed[band].clear();
+        m_StaleTimed[band] = 0;
+        m_TimedInOrder[band] = true;
         m_EveryFrame[band].clear();
     }
+}
+
+void TaskManager::ReleaseTableReference(BaseTask* task)
+{
+    RunFrame* outermost = nullptr;
+    for (RunFrame* frame = m_pRunning; frame; frame = frame->Outer)
+        if (frame->Task == task && !frame->OwnsReference)
+            outermost = frame;
+    if (outermost)
+        outermost->OwnsReference = true;
+    else
+        task->Release();
+}
+
+// The task is the table's while it runs: no count changes around the call.
+int32_t TaskManager::RunUpdate(BaseTask* task, uint32_t time)
+{
+    RunFrame frame{task, m_pRunning, false};
+    m_pRunning = &frame;
+    int32_t delay = task->Update(time);
+    m_pRunning = frame.Outer;
+    if (frame.OwnsReference)
+        task->Release();
+    return delay;
+}
+
+ZefResult TaskManager::RunHandler(BaseTask* task, TaskMessage* message)
+{
+    RunFrame frame{task, m_pRunning, false};
+    m_pRunning = &frame;
+    ZefResult result = task->HandleMessage(message);
+    m_pRunning = frame.Outer;
+    if (frame.OwnsReference)
+        task->Release();
+    return result;
 }
 
 TaskManager::Entry* TaskManager::Resolve(TaskId id) const
@@ -241,6 +280,12 @@ void TaskManager::RemoveTask(TaskId id)
     BaseTask* task = e.Task;
     m_Removed.push_back(task); // the table's reference moves to the removed-task holder
     e.Task = nullptr;
+    int band = 3;
+    while (band > 0 && index < m_BandBegin[band])
+        --band;
+    // Its queued pairs no longer resolve: the pass drops them when it meets them.
+    m_StaleTimed[band] += e.Queued;
+    e.Queued = 0;
 
     Entry& parent = m_Entries[e.Parent];
     if (parent.FirstChild == index) {
@@ -254,9 +299,6 @@ void TaskManager::RemoveTask(TaskId id)
         }
     }
 
-    int band = 3;
-    while (band > 0 && index < m_BandBegin[band])
-        --band;
     e.Next = m_FreeHead[band];
     m_FreeHead[band] = index;
     e.Id = TaskId((uint32_t(id) + kTaskIdGenerationStep) & kTaskIdMask);
@@ -293,7 +335,7 @@ void TaskManager::ReleaseRemovedTasks()
         std::vector<BaseTask*> removed;
         removed.swap(m_Removed);
         for (BaseTask* task : removed)
-            task->Release();
+            ReleaseTableReference(task);
     }
 }
 
@@ -320,8 +362,18 @@ void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
 {
     std::deque<TimedPair>& queue = m_Timed[band];
     TimedPair fresh{id, due};
-    // The common case: a tick that goes after everything queued.
-    if (queue.empty() || due > queue.back().Due) {
+    if (Entry* e = ResolveTask(id))
+        ++e->Queued;
+    if (queue.empty()) {
+        m_StaleTimed[band] = 0;
+        m_TimedInOrder[band] = true;
+    }
+    // The common cases: a tick that goes after everything queued. The queue is always in order of
+    // due times; among equal due times the comparison may only be trusted to bisect when every
+    // queued pair resolves and they are in order, and then a pair that does not go before the last
+    // one goes after it, where the bisection would put it.
+    if (queue.empty() || due > queue.back().Due ||
+        (m_StaleTimed[band] == 0 && m_TimedInOrder[band] && !PairBefore(fresh, queue.back()))) {
         queue.push_back(fresh);
         return;
     }
@@ -334,19 +386,44 @@ void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
             lo = mid + 1;
     }
     queue.insert(queue.begin() + ptrdiff_t(lo), fresh);
+    if (!m_TimedInOrder[band] || m_StaleTimed[band] == 0)
+        return;
+    // Pairs of removed tasks may have steered the bisection: see whether the new pair sits
+    // between its live neighbours.
+    for (size_t before = lo; before-- > 0;) {
+        if (ResolveTask(queue[before].Id)) {
+            m_TimedInOrder[band] = !PairBefore(fresh, queue[before]);
+            break;
+        }
+    }
+    for (size_t after = lo + 1; m_TimedInOrder[band] && after < queue.size(); ++after) {
+        if (ResolveTask(queue[after].Id)) {
+            m_TimedInOrder[band] = PairBefore(fresh, queue[after]);
+            break;
+        }
+    }
 }
 
-// The task may remove itself and have the removed tasks released while its update runs.
-static int32_t RunUpdate(BaseTask* task, uint32_t time)
+bool TaskManager::TimedQueueInOrder(int band) const
 {
-    task->AddRef();
-    int32_t delay = task->Update(time);
-    task->Release();
-    return delay;
+    const std::deque<TimedPair>& queue = m_Timed[band];
+    const TimedPair* previous = nullptr;
+    for (const TimedPair& pair : queue) {
+        if (!ResolveTask(pair.Id))
+            continue;
+        if (previous && PairBefore(pair, *previous))
+            return false;
+        previous = &pair;
+    }
+    return true;
 }
 
 void TaskManager::TimedPass(uint32_t now)
 {
+    // A queue put out of order by pairs of removed tasks is looked at again once they are gone.
+    for (int band = 0; band < kBandCount; ++band)
+        if (!m_TimedInOrder[band] && m_StaleTimed[band] == 0)
+            m_TimedInOrder[band] = TimedQueueInOrder(band);
     for (;;) {
         int best = -1;
         uint32_t bound = kNeverDue;
@@ -364,8 +441,13 @@ void TaskManager::TimedPass(uint32_t now)
         TimedPair pair = m_Timed[best].front();
         m_Timed[best].pop_front();
         Entry* e = ResolveTask(pair.Id);
-        if (!e)
+        if (!e) {
+            if (m_StaleTimed[best] > 0)
+                --m_StaleTimed[best];
             continue;
+        }
+        if (e->Queued > 0)
+            --e->Queued;
         m_CurrentTime = pair.Due;
         int32_t delay = RunUpdate(e->Task, pair.Due);
         if (delay == kTaskEveryFrame) {
@@ -436,6 +518,12 @@ ZefResult TaskManager::ResetTime(uint32_t time)
     for (int band = 0; band < kBandCount; ++band) {
         std::deque<TimedPair> old;
         old.swap(m_Timed[band]);
+        // The pairs of removed tasks are left behind; the others are queued afresh.
+        m_StaleTimed[band] = 0;
+        m_TimedInOrder[band] = true;
+        for (const TimedPair& pair : old)
+            if (Entry* e = ResolveTask(pair.Id); e && e->Queued > 0)
+                --e->Queued;
         for (const TimedPair& pair : old)
             if (ResolveTask(pair.Id))
                 InsertTimed(band, pair.Id, pair.Due == kNeverDue ? kNeverDue : time);
@@ -464,10 +552,7 @@ ZefResult TaskManager::SendTaskMessage(TaskMessage* message, TaskId id, bool wit
     Entry* e = ResolveTask(id);
     if (!e)
         return E_FAIL;
-    BaseTask* task = e->Task;
-    task->AddRef(); // a handler may remove and release its own task
-    ZefResult result = task->HandleMessage(message);
-    task->Release();
+    ZefResult result = RunHandler(e->Task, message);
     // The handler may have removed the task, so it is looked up again.
     if (result >= 0 && withChildren)
         result = SendToChildren(ResolveTask(id), message, result);
@@ -494,9 +579,7 @@ ZefResult TaskManager::SendToChildren(const Entry* parent, TaskMessage* message,
         BaseTask* child = GetTask(children[i]);
         if (!child)
             continue;
-        child->AddRef();
-        result = child->HandleMessage(message);
-        child->Release();
+        result = RunHandler(child, message);
         if (result < 0)
             break;
     }

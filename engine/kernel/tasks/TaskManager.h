@@ -85,9 +85,19 @@ private:
         uint16_t FirstChild;
         uint16_t Free;
         uint16_t Next;
-        BaseTask* Task; // counted
+        uint16_t Queued; // pairs of this id in its band's timed queue
+        BaseTask* Task;  // counted
         uint16_t Parent;
         TaskId Id;
+    };
+    // A task being updated or handed a message, innermost first. The table's reference keeps a
+    // running task alive; when the removed tasks are released while it runs, its outermost frame
+    // takes the reference over and lets it go once that call has returned.
+    struct RunFrame
+    {
+        BaseTask* Task;
+        RunFrame* Outer;
+        bool OwnsReference;
     };
     struct TimedPair
     {
@@ -101,8 +111,14 @@ private:
     void DestroyTable();
     bool PairBefore(const TimedPair& fresh, const TimedPair& queued) const;
     void InsertTimed(int band, TaskId id, uint32_t due);
+    // Whether the live pairs of the band's queue follow one another in queue order.
+    bool TimedQueueInOrder(int band) const;
     void TimedPass(uint32_t now);
     void EveryFrameWalk(int band);
+    int32_t RunUpdate(BaseTask* task, uint32_t time);
+    ZefResult RunHandler(BaseTask* task, TaskMessage* message);
+    // Lets go of a reference the table held: a running task's outermost frame keeps it.
+    void ReleaseTableReference(BaseTask* task);
     // Hands the message to each child of parent (none when null) until one fails; answers the
     // last child's result, or result when no child took it.
     ZefResult SendToChildren(const Entry* parent, TaskMessage* message, ZefResult result);
@@ -112,6 +128,12 @@ private:
     uint16_t m_BandBegin[kBandCount] = {};
     uint16_t m_BandEnd[kBandCount] = {};
     std::deque<TimedPair> m_Timed[kBandCount]; // earliest first; pops at the front, most inserts near the back
+    // Per band: queued pairs whose task has been removed, and whether the live pairs are in order.
+    // With no removed task queued and the pairs in order, a pair that belongs after the last one
+    // goes to the back without the bisection (which would put it there too).
+    uint32_t m_StaleTimed[kBandCount] = {};
+    bool m_TimedInOrder[kBandCount] = {true, true, true, true};
+    RunFrame* m_pRunning = nullptr;
     std::vector<TaskId> m_EveryFrame[kBandCount];
     std::vector<BaseTask*> m_Removed; // counted; released at the end of the pass
 

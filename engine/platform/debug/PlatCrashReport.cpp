@@ -1,6 +1,8 @@
 #include "engine/platform/debug/PlatCrashReport.h"
 
 #include "engine/platform/debug/PlatCodeAddress.h"
+#include "engine/platform/fs/PlatRegularFile.h"
+#include "engine/platform/thread/PlatThreadExitHook.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <execinfo.h>
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -21,8 +23,10 @@ char sReportPath[1024];
 std::atomic<bool> sInstalled{false};
 std::atomic<bool> sReporting{false};
 struct sigaction sPrevious[kSignalCount];
-// The handler's own stack, so a stack overflow can still be reported.
-alignas(16) char sAlternateStack[64 * 1024];
+// The handler's own stack, so a stack overflow can still be reported: this one for the thread
+// that installs the handlers, one of their own for the threads that ask (PlatCoverThreadForCrashReport).
+constexpr size_t kSignalStackBytes = 64 * 1024;
+alignas(16) char sAlternateStack[kSignalStackBytes];
 stack_t sPreviousStack{};
 
 const char* SignalName(int signal)
@@ -88,7 +92,8 @@ public:
         while (count > 0)
             Char(digits[--count]);
     }
-    void Flush(int fd)
+    // False when not every byte was written (a full disk).
+    bool Flush(int fd)
     {
         size_t written = 0;
         while (written < m_length) {
@@ -99,7 +104,9 @@ public:
                 break;
             written += size_t(n);
         }
+        const bool whole = written == m_length;
         m_length = 0;
+        return whole;
     }
 
 private:
@@ -131,16 +138,36 @@ void WriteFrame(LineBuffer& line, int index, void* address)
     line.Char('\n');
 }
 
+// The report replaces an old one the way the log file does: the old name is removed and a new
+// file made in its place, so a link or another file put at the name is never written through.
+int CreateReportFile(const char* path)
+{
+    unlink(path);
+    return PlatOpenRegularFile(path, kPlatOpenWrite | kPlatOpenCreate | kPlatOpenExclusive | kPlatOpenNoLink |
+                                         kPlatOpenPrivate);
+}
+
+// One line on the standard error output when the report could not be written in full.
+void SayReportFailed(const char* path)
+{
+    LineBuffer line;
+    line.Text("Zef crash report: cannot write ");
+    line.Text(path);
+    line.Char('\n');
+    line.Flush(STDERR_FILENO);
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void*)
 {
     // A second fault while reporting (or a fault on another thread meanwhile) is not reported.
     if (!sReporting.exchange(true)) {
         const int saved = errno;
-        const int fd = open(sReportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            PlatWriteCrashReport(fd, signal, info != nullptr ? info->si_addr : nullptr);
-            close(fd);
-        }
+        const int fd = CreateReportFile(sReportPath);
+        bool written = fd >= 0 && PlatWriteCrashReport(fd, signal, info != nullptr ? info->si_addr : nullptr);
+        if (fd >= 0 && close(fd) != 0)
+            written = false;
+        if (!written)
+            SayReportFailed(sReportPath);
         errno = saved;
     }
     // The default action ends the process with the signal once the handler returns (the
@@ -151,9 +178,25 @@ void OnFatalSignal(int signal, siginfo_t* info, void*)
         raise(signal);
 }
 
+// A covered thread's signal stack goes when the thread ends.
+void ReleaseThreadSignalStack(void* stack)
+{
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(stack, kSignalStackBytes);
+}
+
+PlatThreadExitHook& ThreadSignalStackHook()
+{
+    // Made once and never destroyed, as the hook asks.
+    static PlatThreadExitHook* hook = new PlatThreadExitHook(&ReleaseThreadSignalStack);
+    return *hook;
+}
+
 } // namespace
 
-void PlatWriteCrashReport(int fd, int signal, const void* faultAddress)
+bool PlatWriteCrashReport(int fd, int signal, const void* faultAddress)
 {
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
@@ -166,20 +209,41 @@ void PlatWriteCrashReport(int fd, int signal, const void* faultAddress)
     line.Text(") at address ");
     line.Hex(reinterpret_cast<uintptr_t>(faultAddress), 16);
     line.Char('\n');
-    line.Flush(fd);
+    bool whole = line.Flush(fd);
     for (int i = 0; i < count; ++i) {
         WriteFrame(line, i, frames[i]);
-        line.Flush(fd);
+        whole = line.Flush(fd) && whole;
     }
+    return whole;
 }
 
 bool PlatWriteCrashReportFile(const char* path)
 {
-    const int fd = path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+    const int fd = path != nullptr ? CreateReportFile(path) : -1;
     if (fd < 0)
         return false;
-    PlatWriteCrashReport(fd, 0, nullptr);
-    close(fd);
+    const bool written = PlatWriteCrashReport(fd, 0, nullptr);
+    return close(fd) == 0 && written;
+}
+
+bool PlatCoverThreadForCrashReport()
+{
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size > 0)
+        return true; // the thread has one already (the installing thread, or a second call)
+    void* memory = mmap(nullptr, kSignalStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kSignalStackBytes;
+    if (sigaltstack(&stack, nullptr) != 0 || !ThreadSignalStackHook().Arm(memory)) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        munmap(memory, kSignalStackBytes);
+        return false;
+    }
     return true;
 }
 
@@ -195,6 +259,7 @@ bool PlatInstallCrashReport(const char* path)
     backtrace(warmUp, 4);
     PlatCodeSymbol symbol;
     PlatLookUpCodeAddress(reinterpret_cast<void*>(&PlatInstallCrashReport), &symbol);
+    ThreadSignalStackHook();
 
     stack_t stack{};
     stack.ss_sp = sAlternateStack;

@@ -5,7 +5,10 @@
 // instruction, arithmetic fault, abort), a handler writes the signal and a backtrace of the
 // failing thread as text into a file named in advance, then lets the signal end the process.
 // The handler allocates nothing and runs on a stack of its own, so a broken heap or an
-// overflowed stack still gets its report. No memory image is written.
+// overflowed stack still gets its report: the installing thread gets that stack with the
+// handlers, every other thread when it calls PlatCoverThreadForCrashReport. No memory image is
+// written. The file replaces the old report (a link or a pipe at the name is never written
+// through); when it cannot be written in full, one line on the standard error output says so.
 //
 // Report lines:
 //   Zef crash report
@@ -21,9 +24,14 @@ bool PlatInstallCrashReport(const char* path);
 void PlatRemoveCrashReport();
 bool PlatCrashReportInstalled();
 
+// Gives the calling thread a signal stack of its own until it ends, so an overflow of its stack
+// still gets a report. Threads the engine starts call it first; false when the system refused.
+bool PlatCoverThreadForCrashReport();
+
 // Writes a report of the calling thread's stack to an open file descriptor (signal 0 and a null
-// fault address when there is no signal). Allocation-free; the handler uses it.
-void PlatWriteCrashReport(int fd, int signal, const void* faultAddress);
-// Writes a report of the calling thread's stack into a file (created or truncated, readable by
-// the user only); false when it cannot be created.
+// fault address when there is no signal). Allocation-free; the handler uses it. False when not
+// every byte could be written.
+bool PlatWriteCrashReport(int fd, int signal, const void* faultAddress);
+// Writes a report of the calling thread's stack into a new file that replaces the old one
+// (readable by the user only); false when it cannot be made or written in full.
 bool PlatWriteCrashReportFile(const char* path);

@@ -1,7 +1,8 @@
 #include "engine/platform/fs/PlatFile.h"
 
+#include "engine/platform/fs/PlatRegularFile.h"
+
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +15,15 @@ PlatFile::~PlatFile()
 bool PlatFile::CreateNew(const char* path)
 {
     Close();
-    m_fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    m_fd = PlatOpenRegularFile(path, kPlatOpenWrite | kPlatOpenCreate | kPlatOpenExclusive);
     return m_fd >= 0;
 }
 
 bool PlatFile::OpenForAppend(const char* path, bool create)
 {
     Close();
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-    m_fd = open(path, flags, 0644);
+    m_fd =
+        PlatOpenRegularFile(path, kPlatOpenWrite | kPlatOpenAppend | kPlatOpenNoLink | (create ? kPlatOpenCreate : 0u));
     return m_fd >= 0;
 }
 
@@ -82,16 +83,11 @@ bool PlatReadRegularFile(const char* path, size_t maxBytes, std::string& out)
         errno = EINVAL;
         return false;
     }
-    // Opening a FIFO for reading would wait for a writer: never wait.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = PlatOpenRegularFile(path, kPlatOpenRead);
     if (fd < 0)
         return false;
     struct stat st = {};
     bool ok = fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        ok = false;
-    }
     if (ok && uint64_t(st.st_size) > maxBytes) {
         errno = EFBIG;
         ok = false;

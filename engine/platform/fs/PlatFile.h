@@ -14,6 +14,8 @@ public:
     PlatFile(const PlatFile&) = delete;
     PlatFile& operator=(const PlatFile&) = delete;
 
+    // Opening never waits on what is at the name and refuses anything but a regular file (a
+    // pipe, device or folder), as PlatRegularFile.h says.
     // Creates the file for writing; fails when the name already exists.
     bool CreateNew(const char* path);
     // Opens the file for writing at its end; create makes a missing file. A symbolic link at

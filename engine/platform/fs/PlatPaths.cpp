@@ -109,6 +109,41 @@ bool PlatPathStaysInside(const char* folder, const char* path)
     return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
 }
 
+bool PlatIsPrivateFolder(const char* path)
+{
+    struct stat st = {};
+    return path != nullptr && path[0] == '/' && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string PlatPrivateRuntimeFolder(const char* fallbackFolder)
+{
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (PlatIsPrivateFolder(runtime))
+        return runtime;
+    if (PlatIsPrivateFolder(fallbackFolder))
+        return fallbackFolder;
+    return std::string();
+}
+
+std::string PlatEscapeFileName(const char* name)
+{
+    std::string escaped;
+    for (const char* p = name; p != nullptr && *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (plain) {
+            escaped += char(c);
+        } else {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            escaped += hex;
+        }
+    }
+    return escaped;
+}
+
 bool PlatRenameFile(const char* from, const char* to)
 {
     return rename(from, to) == 0;

@@ -25,6 +25,17 @@ bool PlatFindEntryIgnoringCase(const char* folder, const char* name, std::string
 // (opening it for writing would make its target).
 bool PlatPathStaysInside(const char* folder, const char* path);
 
+// True when path is an absolute name of a folder (not a link) owned by this user that no one
+// else may write into.
+bool PlatIsPrivateFolder(const char* path);
+// The folder for the program's lock files and local sockets: $XDG_RUNTIME_DIR when it is
+// private to the user, else fallbackFolder when that is; "" when neither is. Never a shared
+// folder such as /tmp, where another user could put a file at the name first.
+std::string PlatPrivateRuntimeFolder(const char* fallbackFolder);
+// A name made into one plain file name: characters outside [A-Za-z0-9_-] are written as %XX,
+// so the name can never reach outside the folder it is put in.
+std::string PlatEscapeFileName(const char* name);
+
 // Renames a file, replacing a file of the new name in one step (both in one file system).
 bool PlatRenameFile(const char* from, const char* to);
 bool PlatRemoveFile(const char* path);

@@ -1,61 +1,45 @@
 #include "engine/platform/fs/PlatStdioFile.h"
 
+#include "engine/platform/fs/PlatRegularFile.h"
+
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode)
 {
-    int flags = 0;
-    const char* form = "rb";
+    unsigned flags = 0;
+    const char* how = "rb";
     switch (mode) {
     case PlatStdioMode::Read:
-        flags = O_RDONLY;
+        flags = kPlatOpenRead;
+        how = "rb";
         break;
     case PlatStdioMode::Write:
-        flags = O_WRONLY | O_CREAT | O_TRUNC;
-        form = "wb";
+        flags = kPlatOpenWrite | kPlatOpenCreate | kPlatOpenTruncate;
+        how = "wb";
         break;
     case PlatStdioMode::ReadWrite:
-        flags = O_RDWR;
-        form = "r+b";
+        flags = kPlatOpenRead | kPlatOpenWrite | kPlatOpenCreate;
+        how = "r+b";
         break;
     case PlatStdioMode::Append:
-        flags = O_WRONLY | O_CREAT | O_APPEND;
-        form = "ab";
+        flags = kPlatOpenWrite | kPlatOpenCreate | kPlatOpenAppend;
+        how = "ab";
         break;
     case PlatStdioMode::ReadAppend:
-        flags = O_RDWR | O_CREAT | O_APPEND;
-        form = "a+b";
+        flags = kPlatOpenRead | kPlatOpenWrite | kPlatOpenCreate | kPlatOpenAppend;
+        how = "a+b";
         break;
     }
-    // Opened without waiting: a FIFO would wait for its other end (the check below refuses it).
-    int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0 && mode == PlatStdioMode::ReadWrite && errno == ENOENT) {
-        fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-        form = "w+b";
-    }
+    const int fd = PlatOpenRegularFile(path, flags);
     if (fd < 0)
         return nullptr;
-    // A folder opens as a file on this system; it is no stream. Nor is a FIFO or a socket.
-    struct stat st = {};
-    int refused = 0;
-    if (fstat(fd, &st) != 0)
-        refused = errno;
-    else if (S_ISDIR(st.st_mode))
-        refused = EISDIR;
-    else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-        refused = EINVAL;
-    const int fileFlags = refused == 0 ? fcntl(fd, F_GETFL) : -1;
-    if (refused == 0 && (fileFlags < 0 || fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0))
-        refused = errno;
-    FILE* file = refused == 0 ? fdopen(fd, form) : nullptr;
+    FILE* file = fdopen(fd, how);
     if (file == nullptr) {
-        if (refused == 0)
-            refused = errno;
+        const int saved = errno;
         close(fd);
-        errno = refused;
+        errno = saved;
         return nullptr;
     }
     if (mode == PlatStdioMode::Append || mode == PlatStdioMode::ReadAppend)

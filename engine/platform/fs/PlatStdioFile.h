@@ -3,7 +3,8 @@
 #include <cstdio>
 
 // Files through the C library's buffered streams, with what the C library lacks: 64-bit
-// positions, cutting a file to a length, a regular file's size, and refusing folders.
+// positions, cutting a file to a length, a regular file's size, and refusing anything that is
+// not a regular file (PlatRegularFile.h).
 
 enum class PlatStdioMode
 {
@@ -15,7 +16,8 @@ enum class PlatStdioMode
 };
 
 // Opens path in binary mode, positioned at the end for the append modes. nullptr (errno says
-// why) when the file cannot be opened or the name is a folder.
+// why) when the file cannot be opened or is no regular file (a folder, pipe or device); the
+// open never waits on what is at the name.
 FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode);
 
 // fseek and ftell with 64-bit positions; whence is SEEK_SET, SEEK_CUR or SEEK_END. The tell

@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -406,7 +407,10 @@ PlatSocketHandle PlatUnixSocketListen(const std::string& path)
         NoteError();
         return kPlatNoSocket;
     }
-    ::unlink(path.c_str());
+    // An old socket of the name goes; anything else at the name is never removed.
+    struct stat st = {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        ::unlink(path.c_str());
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(s, 1) != 0) {
         NoteError();
         ::close(s);

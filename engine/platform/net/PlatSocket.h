@@ -91,6 +91,6 @@ bool PlatGetFirstIpv4(uint32_t* address);
 // The port of a named TCP service in the system's service list, 0 when it has none.
 uint16_t PlatGetServicePort(const char* name);
 
-// A local stream socket bound to a path, listening, non-blocking. Any old socket file at the
-// path is removed first. kPlatNoSocket on failure.
+// A local stream socket bound to a path, listening, non-blocking. An old socket at the path is
+// removed first; any other file there makes it fail. kPlatNoSocket on failure.
 PlatSocketHandle PlatUnixSocketListen(const std::string& path);

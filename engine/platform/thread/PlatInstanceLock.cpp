@@ -1,53 +1,64 @@
 #include "engine/platform/thread/PlatInstanceLock.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
+#include "engine/platform/fs/PlatPaths.h"
+#include "engine/platform/fs/PlatRegularFile.h"
+
+#include <cerrno>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-PlatInstanceLock::~PlatInstanceLock() { Unlock(); }
-
-std::string PlatInstanceLock::LockPathFor(const char* name)
+PlatInstanceLock::~PlatInstanceLock()
 {
-    const char* dir = getenv("XDG_RUNTIME_DIR");
-    std::string path = (dir && dir[0] == '/') ? dir : "/tmp";
-    path += "/zef-";
-    for (const char* p = name; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (plain) {
-            path += char(c);
-        } else {
-            char hex[4];
-            snprintf(hex, sizeof hex, "%%%02X", c);
-            path += hex;
-        }
-    }
-    path += ".lock";
-    return path;
+    Unlock();
 }
 
-bool PlatInstanceLock::TryLock(const char* name)
+std::string PlatInstanceLock::LockPathFor(const std::string& folder, const char* name)
+{
+    return folder + "/zef-" + PlatEscapeFileName(name) + ".lock";
+}
+
+PlatInstanceLock::Outcome PlatInstanceLock::TryLock(const char* name, const char* fallbackFolder)
 {
     if (m_fd >= 0)
-        return true;
-    std::string path = LockPathFor(name);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
+        return Outcome::Taken;
+    const std::string folder = PlatPrivateRuntimeFolder(fallbackFolder);
+    if (folder.empty()) {
+        m_path.clear();
+        errno = EACCES;
+        return Outcome::Failed;
     }
-    m_fd = fd;
-    return true;
+    m_path = LockPathFor(folder, name);
+    // A holder removes the file as it lets go: a file locked just after that is no longer the
+    // one at the name, and the next try takes the new one.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = PlatOpenRegularFile(m_path.c_str(), kPlatOpenRead | kPlatOpenWrite | kPlatOpenCreate |
+                                                         kPlatOpenNoLink | kPlatOpenPrivate);
+        if (fd < 0)
+            return Outcome::Failed;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            close(fd);
+            return held ? Outcome::HeldElsewhere : Outcome::Failed;
+        }
+        struct stat opened = {}, named = {};
+        if (fstat(fd, &opened) == 0 && lstat(m_path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino) {
+            m_fd = fd;
+            return Outcome::Taken;
+        }
+        close(fd);
+    }
+    errno = EAGAIN;
+    return Outcome::Failed;
 }
 
 void PlatInstanceLock::Unlock()
 {
     if (m_fd < 0)
         return;
+    // Removed while still locked, so no one can take a file that is about to go.
+    unlink(m_path.c_str());
     flock(m_fd, LOCK_UN);
     close(m_fd);
     m_fd = -1;

@@ -51,9 +51,14 @@ bool PlatGetLocalTime(PlatLocalTime* out)
 
 void PlatSleepMilliseconds(uint32_t milliseconds)
 {
+    PlatSleepMicroseconds(uint64_t(milliseconds) * 1000u);
+}
+
+void PlatSleepMicroseconds(uint64_t microseconds)
+{
     timespec ts{};
-    ts.tv_sec = time_t(milliseconds / 1000u);
-    ts.tv_nsec = long(milliseconds % 1000u) * 1000000L;
+    ts.tv_sec = time_t(microseconds / 1000000u);
+    ts.tv_nsec = long(microseconds % 1000000u) * 1000L;
     while (nanosleep(&ts, &ts) != 0) {
     }
 }

@@ -25,3 +25,5 @@ struct PlatLocalTime
 bool PlatGetLocalTime(PlatLocalTime* out);
 // Lets the thread sleep (a waiting loop that has nothing to do until outside input arrives).
 void PlatSleepMilliseconds(uint32_t milliseconds);
+// The same to the microsecond (resting between frames); the system may wake it a little late.
+void PlatSleepMicroseconds(uint64_t microseconds);

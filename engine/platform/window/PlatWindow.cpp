@@ -64,6 +64,8 @@ bool PlatWindow::Open(const Options& options)
         return false;
     }
     SDL_GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context));
+    // A driver that cannot wait for the refresh refuses; the application shell rests anyway.
+    SDL_GL_SetSwapInterval(options.swapInterval);
     SDL_GL_GetDrawableSize(AsSdl(m_window), &m_width, &m_height);
     return true;
 }

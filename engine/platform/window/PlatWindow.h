@@ -25,6 +25,10 @@ public:
         // Non-zero: draw into this existing window (an X11 window id) instead of making one; the
         // window stays its owner's and is not destroyed on Close. Size and title are its own.
         uintptr_t existing = 0;
+        // Swap waits for this many screen refreshes (1: each swap waits for the next refresh,
+        // so frames rest instead of drawing faster than the screen shows them; 0: no waiting).
+        // Drivers that cannot wait ignore it.
+        int swapInterval = 1;
     };
 
     PlatWindow() = default;

@@ -18,14 +18,14 @@
 #include "engine/scene/data/attributes/XShadeMode.h"
 #include "engine/scene/data/attributes/XStencilTest.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"
+#include "engine/scene/data/game/XCollisionData.h"
+#include "engine/scene/data/game/XCollisionGeometry.h"
 #include "engine/scene/data/geometry/XGeoSet.h"
 #include "engine/scene/data/geometry/XIndexedGeoSet.h"
 #include "engine/scene/data/geometry/XIndexedLineSet.h"
 #include "engine/scene/data/geometry/XIndexedLineStripSet.h"
 #include "engine/scene/data/geometry/XIndexedPointSet.h"
 #include "engine/scene/data/geometry/XIndexedTriangleFanSet.h"
-#include "engine/scene/data/game/XCollisionData.h"
-#include "engine/scene/data/game/XCollisionGeometry.h"
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
 #include "engine/scene/data/geometry/XLineSet.h"
@@ -319,12 +319,34 @@ void XOglDrawAction::SetCullingDisabled(bool on)
 
 void* XOglDrawAction::TakeScratch(size_t bytes)
 {
-    // Blocks are 16-byte aligned; the buffer grows when a set needs more than it holds.
+    // Blocks are 16-byte aligned. The buffer never moves while blocks of it are in use: what does
+    // not fit goes to a block of its own, kept until the next GiveBackScratch.
     const size_t start = (m_scratchUsed + 15u) & ~size_t(15u);
-    if (start + bytes > m_scratch.size())
-        m_scratch.resize(start + bytes);
-    m_scratchUsed = start + bytes;
-    return m_scratch.data() + start;
+    if (start + bytes <= m_scratch.size()) {
+        m_scratchUsed = start + bytes;
+        return m_scratch.data() + start;
+    }
+    if (m_scratchUsed == 0) {
+        m_scratch.resize(bytes);
+        m_scratchUsed = bytes;
+        return m_scratch.data();
+    }
+    m_scratchOverflow.emplace_back(bytes);
+    return m_scratchOverflow.back().data();
+}
+
+void XOglDrawAction::GiveBackScratch()
+{
+    m_scratchUsed = 0;
+    m_scratchOverflow.clear();
+}
+
+uint32_t XOglDrawAction::GetScratchBatch(size_t bytesPerItem) const
+{
+    // Each block of a batch may start up to 15 bytes further on to keep its alignment.
+    const size_t room = m_scratch.size() > 64 ? m_scratch.size() - 64 : 0;
+    const size_t fits = bytesPerItem > 0 ? room / bytesPerItem : 0;
+    return uint32_t(std::clamp<size_t>(fits, 16, 1024));
 }
 
 void XOglDrawAction::RefuseOnce(const void* object, const char* what)
@@ -794,6 +816,17 @@ bool SumLengths(const MFieldArray<uint16_t>& lengths, uint32_t n, uint64_t* tota
     return true;
 }
 
+// Primitives drawn by a strip or fan of n vertices: lines of a line strip, triangles of a
+// triangle strip or fan.
+uint32_t LinesOfStrip(uint32_t n)
+{
+    return n >= 2 ? n - 1 : 0;
+}
+uint32_t TrianglesOfStripOrFan(uint32_t n)
+{
+    return n >= 3 ? n - 2 : 0;
+}
+
 } // namespace
 
 #define ZEF_OGL_SETUP(action, container, type)                                                                         \
@@ -824,6 +857,7 @@ ZefResult XOglDrawAction::DrawPoints(XAction* action, XContainer* container)
         ZefOgl().DrawArrays(GL_POINTS, 0, GLsizei(n));
         self->m_triangleCount += n;
     }
+    self->AfterDraw();
     return S_OK;
 }
 
@@ -835,6 +869,7 @@ ZefResult XOglDrawAction::DrawLines(XAction* action, XContainer* container)
         ZefOgl().DrawArrays(GL_LINES, 0, GLsizei(2 * n));
         self->m_triangleCount += n;
     }
+    self->AfterDraw();
     return S_OK;
 }
 
@@ -862,7 +897,7 @@ ZefResult XOglDrawAction::DrawTriangleStrips(XAction* action, XContainer* contai
         for (uint32_t i = 0; i < n; ++i) {
             ZefOgl().DrawArrays(GL_TRIANGLE_STRIP, first, set->m_StripLength[i]);
             first += set->m_StripLength[i];
-            self->m_triangleCount += set->m_StripLength[i];
+            self->m_triangleCount += TrianglesOfStripOrFan(set->m_StripLength[i]);
         }
     }
     self->AfterDraw();
@@ -881,7 +916,7 @@ ZefResult XOglDrawAction::DrawLineStrips(XAction* action, XContainer* container)
         for (uint32_t i = 0; i < n; ++i) {
             ZefOgl().DrawArrays(GL_LINE_STRIP, first, set->m_StripLength[i]);
             first += set->m_StripLength[i];
-            self->m_triangleCount += set->m_StripLength[i];
+            self->m_triangleCount += LinesOfStrip(set->m_StripLength[i]);
         }
     }
     self->AfterDraw();
@@ -900,7 +935,7 @@ ZefResult XOglDrawAction::DrawTriangleFans(XAction* action, XContainer* containe
         for (uint32_t i = 0; i < n; ++i) {
             ZefOgl().DrawArrays(GL_TRIANGLE_FAN, first, set->m_FanLength[i]);
             first += set->m_FanLength[i];
-            self->m_triangleCount += set->m_FanLength[i];
+            self->m_triangleCount += TrianglesOfStripOrFan(set->m_FanLength[i]);
         }
     }
     self->AfterDraw();
@@ -915,6 +950,7 @@ ZefResult XOglDrawAction::DrawIndexedPoints(XAction* action, XContainer* contain
         ZefOgl().DrawElements(GL_POINTS, GLsizei(n), self->m_indexType, self->m_indexPointer);
         self->m_triangleCount += n;
     }
+    self->AfterDraw();
     return S_OK;
 }
 
@@ -926,6 +962,7 @@ ZefResult XOglDrawAction::DrawIndexedLines(XAction* action, XContainer* containe
         ZefOgl().DrawElements(GL_LINES, GLsizei(2 * n), self->m_indexType, self->m_indexPointer);
         self->m_triangleCount += n;
     }
+    self->AfterDraw();
     return S_OK;
 }
 
@@ -948,9 +985,10 @@ ZefResult XOglDrawAction::DrawIndexedLineStrips(XAction* action, XContainer* con
         for (uint32_t i = 0; i < n; ++i) {
             ZefOgl().DrawElements(GL_LINE_STRIP, set->m_StripLength[i], self->m_indexType, at);
             at += set->m_StripLength[i] * IndexSize(self->m_indexType);
-            self->m_triangleCount += set->m_StripLength[i];
+            self->m_triangleCount += LinesOfStrip(set->m_StripLength[i]);
         }
     }
+    self->AfterDraw();
     return S_OK;
 }
 
@@ -987,7 +1025,7 @@ ZefResult XOglDrawAction::DrawIndexedTriangleStrips(XAction* action, XContainer*
             const uint16_t length = set->m_StripLength[i];
             ZefOgl().DrawElements(GL_TRIANGLE_STRIP, length, self->m_indexType, at);
             at += length * IndexSize(self->m_indexType);
-            self->m_triangleCount += length >= 2 ? length - 2u : 0u;
+            self->m_triangleCount += TrianglesOfStripOrFan(length);
         }
     }
     self->AfterDraw();
@@ -1006,9 +1044,10 @@ ZefResult XOglDrawAction::DrawIndexedTriangleFans(XAction* action, XContainer* c
         for (uint32_t i = 0; i < n; ++i) {
             ZefOgl().DrawElements(GL_TRIANGLE_FAN, set->m_FanLength[i], self->m_indexType, at);
             at += set->m_FanLength[i] * IndexSize(self->m_indexType);
-            self->m_triangleCount += set->m_FanLength[i];
+            self->m_triangleCount += TrianglesOfStripOrFan(set->m_FanLength[i]);
         }
     }
+    self->AfterDraw();
     return S_OK;
 }
 
@@ -1200,6 +1239,15 @@ ZefResult XOglDrawAction::ApplyPolygonOffset(XAction*, XContainer* container)
 // ---------------------------------------------------------------------------------------------
 // Lights
 
+namespace {
+GLint MaxLights()
+{
+    GLint count = 8;
+    ZefOgl().GetIntegerv(GL_MAX_LIGHTS, &count);
+    return count;
+}
+} // namespace
+
 void XOglDrawAction::TakeLightNumber(GLenum* light)
 {
     *light = GL_LIGHT0 + m_lightsUsed;
@@ -1209,9 +1257,12 @@ void XOglDrawAction::TakeLightNumber(GLenum* light)
 
 void XOglDrawAction::CleanUpLights()
 {
-    for (uint32_t i = m_lightsUsed; i <= m_lightsHighWater; ++i)
+    // Every number taken since the last clean-up and not in use now goes off; the numbers in
+    // use stay the high water, so that a later, smaller light scope turns them off too.
+    const uint32_t end = std::min<uint32_t>(m_lightsHighWater, uint32_t(std::max(MaxLights(), 0)));
+    for (uint32_t i = m_lightsUsed; i < end; ++i)
         ZefOgl().Disable(GL_LIGHT0 + i);
-    m_lightsHighWater = m_lightsInScene;
+    m_lightsHighWater = m_lightsUsed;
 }
 
 void XOglDrawAction::SetLightColours(GLenum light, XContainer* node)
@@ -1226,12 +1277,6 @@ void XOglDrawAction::SetLightColours(GLenum light, XContainer* node)
 }
 
 namespace {
-GLint MaxLights()
-{
-    GLint count = 8;
-    ZefOgl().GetIntegerv(GL_MAX_LIGHTS, &count);
-    return count;
-}
 
 // A scoped light met outside a scope keeps the matrix it will be lit under; true when so.
 bool DeferScoped(XOglDrawAction* self, XLight* light)

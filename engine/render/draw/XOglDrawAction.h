@@ -75,7 +75,10 @@ public:
     XOglStateCache& Cache() { return *m_cache; }
     // A scratch block for generated vertex data, valid until the next GiveBackScratch.
     void* TakeScratch(size_t bytes);
-    void GiveBackScratch() { m_scratchUsed = 0; }
+    void GiveBackScratch();
+    // How many items of that many scratch bytes one batch takes (1 to 1024): generated geometry
+    // is drawn in batches that fit the buffer.
+    uint32_t GetScratchBatch(size_t bytesPerItem) const;
     void AddTriangles(uint32_t count) { m_triangleCount += count; }
     // Reports a refused object once for each reason.
     void RefuseOnce(const void* object, const char* what);
@@ -200,6 +203,7 @@ private:
     uint32_t m_arrayCounts[3] = {}; // colour, normal, texture coordinates
     AfterShapeCallback m_afterShape = nullptr;
     std::vector<uint8_t> m_scratch;
+    std::vector<std::vector<uint8_t>> m_scratchOverflow;
     size_t m_scratchSize = 0x20000;
     size_t m_scratchUsed = 0;
     uint32_t m_textureWidth = 0;

@@ -151,6 +151,9 @@ enum class Facing
     PlaneAligned,
 };
 
+// The bytes one quad takes in the scratch buffer: positions, texture coordinates and colours.
+constexpr size_t kQuadBytes = 12u * sizeof(float) + 8u * sizeof(float) + 16u;
+
 ZefResult DrawSprites(XOglDrawAction* self, XSpriteSet* set, Facing facing)
 {
     const uint32_t count = set->m_Position.GetCount();
@@ -174,45 +177,50 @@ ZefResult DrawSprites(XOglDrawAction* self, XSpriteSet* set, Facing facing)
     }
     const uint32_t enables = set->m_Enable.GetCount();
     const bool rotated = set->m_Rotation.GetCount() > 0;
-    Quads q = TakeQuads(self, count, perVertex);
     XTexFont* font = self->GetCurrentFont();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (enables > 0 && (i >= enables || set->m_Enable[i] == 0))
-            continue;
-        const ZefVec2f size = SizeOf(set->m_Size, i);
-        Turn turn;
-        if (rotated)
-            turn = TurnOf(i < set->m_Rotation.GetCount() ? set->m_Rotation[i] : 0.0f);
-        float offsets[4][2];
-        CornerOffsets(size.x, size.y, rotated ? &turn : nullptr, offsets);
-        XVector3 centre = set->m_Position[i];
-        if (facing == Facing::Billboard)
-            centre.TransformPoint4(set->m_Position[i], saved);
-        float* p = q.Positions + size_t(q.Count) * 12u;
-        for (int k = 0; k < 4; ++k) {
-            if (facing == Facing::PlaneAligned) {
-                const auto* aligned = static_cast<XPlaneAlignedSpriteSet*>(set);
-                const XVector3& ax = aligned->m_PlaneXAxis;
-                const XVector3& ay = aligned->m_PlaneYAxis;
-                p[3 * k + 0] = centre.x + offsets[k][0] * ax.x + offsets[k][1] * ay.x;
-                p[3 * k + 1] = centre.y + offsets[k][0] * ax.y + offsets[k][1] * ay.y;
-                p[3 * k + 2] = centre.z + offsets[k][0] * ax.z + offsets[k][1] * ay.z;
-            } else {
-                p[3 * k + 0] = centre.x + offsets[k][0];
-                p[3 * k + 1] = centre.y + offsets[k][1];
-                p[3 * k + 2] = centre.z;
+    // Large sets go in batches that fit the scratch buffer, as particle sets do.
+    const uint32_t batchSize = self->GetScratchBatch(kQuadBytes);
+    for (uint32_t first = 0; first < count; first += batchSize) {
+        const uint32_t end = first + std::min(batchSize, count - first);
+        Quads q = TakeQuads(self, end - first, perVertex);
+        for (uint32_t i = first; i < end; ++i) {
+            if (enables > 0 && (i >= enables || set->m_Enable[i] == 0))
+                continue;
+            const ZefVec2f size = SizeOf(set->m_Size, i);
+            Turn turn;
+            if (rotated)
+                turn = TurnOf(i < set->m_Rotation.GetCount() ? set->m_Rotation[i] : 0.0f);
+            float offsets[4][2];
+            CornerOffsets(size.x, size.y, rotated ? &turn : nullptr, offsets);
+            XVector3 centre = set->m_Position[i];
+            if (facing == Facing::Billboard)
+                centre.TransformPoint4(set->m_Position[i], saved);
+            float* p = q.Positions + size_t(q.Count) * 12u;
+            for (int k = 0; k < 4; ++k) {
+                if (facing == Facing::PlaneAligned) {
+                    const auto* aligned = static_cast<XPlaneAlignedSpriteSet*>(set);
+                    const XVector3& ax = aligned->m_PlaneXAxis;
+                    const XVector3& ay = aligned->m_PlaneYAxis;
+                    p[3 * k + 0] = centre.x + offsets[k][0] * ax.x + offsets[k][1] * ay.x;
+                    p[3 * k + 1] = centre.y + offsets[k][0] * ax.y + offsets[k][1] * ay.y;
+                    p[3 * k + 2] = centre.z + offsets[k][0] * ax.z + offsets[k][1] * ay.z;
+                } else {
+                    p[3 * k + 0] = centre.x + offsets[k][0];
+                    p[3 * k + 1] = centre.y + offsets[k][1];
+                    p[3 * k + 2] = centre.z;
+                }
             }
+            const uint32_t frame = i < set->m_FrameNumber.GetCount() ? set->m_FrameNumber[i] : 0;
+            PutTexCoords(q.TexCoords + size_t(q.Count) * 8u, GlyphOf(font, frame));
+            if (perVertex) {
+                const ZefColor4ub& c = i < colours ? set->m_Color[i] : set->m_Color[colours - 1];
+                for (int k = 0; k < 4; ++k)
+                    std::memcpy(q.Colours + size_t(q.Count) * 16u + 4u * size_t(k), &c, 4);
+            }
+            ++q.Count;
         }
-        const uint32_t frame = i < set->m_FrameNumber.GetCount() ? set->m_FrameNumber[i] : 0;
-        PutTexCoords(q.TexCoords + size_t(q.Count) * 8u, GlyphOf(font, frame));
-        if (perVertex) {
-            const ZefColor4ub& c = i < colours ? set->m_Color[i] : set->m_Color[colours - 1];
-            for (int k = 0; k < 4; ++k)
-                std::memcpy(q.Colours + size_t(q.Count) * 16u + 4u * size_t(k), &c, 4);
-        }
-        ++q.Count;
+        DrawQuads(self, q, colours == 1 ? single : nullptr);
     }
-    DrawQuads(self, q, colours == 1 ? single : nullptr);
     if (facing == Facing::Billboard) {
         gl.LoadMatrixf(saved.m);
     }
@@ -249,12 +257,14 @@ ZefResult XOglDrawAction::DrawMultiPageSpriteSet(XAction* action, XContainer* co
     const uint32_t enables = set->m_Enable.GetCount();
     const bool rotated = set->m_Rotation.GetCount() > 0;
     const ZefColor4ub white = {255, 255, 255, 255};
+    const uint32_t batchSize = self->GetScratchBatch(kQuadBytes);
     for (uint32_t p = 0; p < pages; ++p) {
         XMultiTexFontPage* page = font->m_FontPages[p];
-        if (page != nullptr) {
-            Quads q = TakeQuads(self, count, true);
+        for (uint32_t first = 0; page != nullptr && first < count; first += batchSize) {
+            const uint32_t end = first + std::min(batchSize, count - first);
+            Quads q = TakeQuads(self, end - first, true);
             bool gradients = false;
-            for (uint32_t i = 0; i < count; ++i) {
+            for (uint32_t i = first; i < end; ++i) {
                 const uint16_t frame = set->m_FrameNumber[i];
                 if ((frame >> 8) != p || (enables > 0 && (i >= enables || set->m_Enable[i] == 0)))
                     continue;
@@ -305,7 +315,7 @@ ZefResult XOglDrawAction::DrawMultiPageSpriteSet(XAction* action, XContainer* co
                 std::memcpy(c + 12, &upper, 4);
                 ++q.Count;
             }
-            // Without gradients or several colours, one colour serves the page.
+            // Without gradients or several colours, one colour serves the batch.
             float single[4] = {1.0f, 1.0f, 1.0f, 1.0f};
             if (!gradients && colours <= 1) {
                 if (colours == 1) {
@@ -351,10 +361,10 @@ ZefResult XOglDrawAction::DrawParticleSet(XAction* action, XContainer* container
     XTexFont* font = self->GetCurrentFont();
     auto toByte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
 
-    // Large sets go in batches, so the generated arrays never outgrow what one draw needs.
-    constexpr uint32_t kBatch = 1024;
-    for (uint32_t first = 0; first < count; first += kBatch) {
-        const uint32_t batch = std::min(kBatch, count - first);
+    // Large sets go in batches that fit the scratch buffer.
+    const uint32_t batchSize = self->GetScratchBatch(kQuadBytes);
+    for (uint32_t first = 0; first < count; first += batchSize) {
+        const uint32_t batch = std::min(batchSize, count - first);
         Quads q = TakeQuads(self, batch, perVertex);
         for (uint32_t i = first; i < first + batch; ++i) {
             const ZefVec4f& ps = set->m_PositionSize[i];

@@ -233,20 +233,24 @@ void ResetTextureMatrix(XOglDrawAction*, XContainer*)
     gl.MatrixMode(GL_MODELVIEW);
 }
 
-// One palette entry as RGBA bytes; false for an index beyond the palette.
+// One palette entry as RGBA bytes; false for an index beyond the palette. Four-byte entries
+// lie blue, green, red, alpha, as the TGA reader and the quantiser make them.
 bool PaletteEntry(const XPalette* palette, uint32_t index, uint8_t rgba[4])
 {
     const uint32_t count = palette->m_Data.GetCount();
     const uint8_t* data = palette->m_Data.GetData();
     switch (palette->m_Format) {
     case kPaletteFormat_R8G8B8A8:
-    case kPaletteFormat_R8G8B8X8:
+    case kPaletteFormat_R8G8B8X8: {
         if (uint64_t(index) * 4 + 4 > count)
             return false;
-        std::memcpy(rgba, data + index * 4, 4);
-        if (palette->m_Format == kPaletteFormat_R8G8B8X8)
-            rgba[3] = 255;
+        const uint8_t* entry = data + size_t(index) * 4;
+        rgba[0] = entry[2];
+        rgba[1] = entry[1];
+        rgba[2] = entry[0];
+        rgba[3] = palette->m_Format == kPaletteFormat_R8G8B8X8 ? 255 : entry[3];
         return true;
+    }
     case kPaletteFormat_R5G5B5:
     case kPaletteFormat_R5G6B5: {
         if (uint64_t(index) * 2 + 2 > count)
@@ -285,7 +289,8 @@ bool ExpandPaletted(XImage* image, uint32_t level, uint32_t width, uint32_t heig
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = base + y * stride;
         for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t index = p4 ? (row[x / 2] >> ((x & 1) * 4)) & 0xF : row[x];
+            // Two 4-bit texels a byte, the first in the high nibble.
+            const uint32_t index = p4 ? (x & 1 ? row[x / 2] & 0xF : row[x / 2] >> 4) : row[x];
             if (!PaletteEntry(image->m_Palette, index, out->data() + (size_t(y) * width + x) * 4u))
                 return false;
         }

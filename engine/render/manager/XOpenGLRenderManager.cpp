@@ -1,6 +1,5 @@
 #include "engine/render/manager/XOpenGLRenderManager.h"
 
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/kernel/input/ZefInputSource.h"
 #include "engine/platform/input/PlatInputDevices.h"
 #include "engine/platform/time/PlatClock.h"
@@ -15,11 +14,13 @@
 #include "engine/render/manager/XSceneBinSource.h"
 #include "engine/render/manager/ZefScreenshot.h"
 #include "engine/render/resources/XResourceManager.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/actions/XActionClass.h"
 #include "engine/scene/actions/XBoundAction.h"
 #include "engine/scene/actions/XCullSortAction.h"
+#include "engine/scene/actions/XGatherSceneAction.h"
 #include "engine/scene/actions/XStateManager.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/attributes/XCullFace.h"
@@ -29,11 +30,9 @@
 #include "engine/scene/display/XCamera.h"
 #include "engine/scene/display/XDisplayList.h"
 #include "engine/scene/display/XScene.h"
-#include "engine/scene/actions/XGatherSceneAction.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 static XOpenGLRenderManager* s_pRenderManager = nullptr;
 
@@ -134,6 +133,10 @@ ZefResult XOpenGLRenderManager::Initialize()
     result = InitializeActions();
     if (ZefFailed(result))
         return result;
+    // The clear colour starts opaque black; a display change later keeps the one set since.
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(black, black + 4, m_ClearColour);
+    m_Context->SetClearColour(m_ClearColour);
     SetDefaultAttributes();
     return S_OK;
 }
@@ -232,10 +235,6 @@ void XOpenGLRenderManager::CloseDisplay()
 
 void XOpenGLRenderManager::SetDefaultAttributes()
 {
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    std::copy(black, black + 4, m_ClearColour);
-    if (m_Context)
-        m_Context->SetClearColour(m_ClearColour);
     if (!m_DrawAction)
         return;
     ZefPtr<XCullFace> cull(ZefNewSceneObject<XCullFace>());
@@ -304,13 +303,15 @@ ZefResult XOpenGLRenderManager::SetClearColour(bool clear, const float rgba[4])
 
 ZefResult XOpenGLRenderManager::RenderScene(uint32_t frameMs)
 {
+    return PresentFrame(frameMs, &XOpenGLRenderManager::DrawFrame);
+}
+
+ZefResult XOpenGLRenderManager::PresentFrame(uint32_t frameMs, ZefResult (XOpenGLRenderManager::*draw)(uint32_t))
+{
+    // The application shell rests between frames (its frame cap); drawing never waits here.
     if (m_RenderPaused)
         return S_OK;
-    const uint64_t now = PlatMonotonicMicroseconds();
-    if (m_LastFrameMicros && now - m_LastFrameMicros < kMinFrameMicros)
-        std::this_thread::sleep_for(std::chrono::microseconds(kMinFrameMicros - (now - m_LastFrameMicros)));
-    m_LastFrameMicros = PlatMonotonicMicroseconds();
-    const ZefResult result = DrawFrame(frameMs);
+    const ZefResult result = (this->*draw)(frameMs);
     if (ZefFailed(result))
         return result;
     const uint64_t waitStart = PlatMonotonicMicroseconds();
@@ -322,14 +323,24 @@ ZefResult XOpenGLRenderManager::RenderScene(uint32_t frameMs)
 
 ZefResult XOpenGLRenderManager::DrawFrame(uint32_t frameMs)
 {
+    return DrawFrameFrom(frameMs, m_SceneBins, false);
+}
+
+ZefResult XOpenGLRenderManager::DrawFrameGrm2(uint32_t frameMs)
+{
+    return DrawFrameFrom(frameMs, SecondSceneBins(), true);
+}
+
+ZefResult XOpenGLRenderManager::DrawFrameFrom(uint32_t frameMs, XSceneBinSource* bins, bool updateAfter)
+{
     if (m_RenderPaused)
         return S_OK;
     if (!m_Window || !m_Context || !m_DrawAction || !m_CullSortAction)
         return E_FAIL;
 
     const float dt = float(frameMs) / 1000.0f;
-    if (m_SceneBins != nullptr)
-        m_SceneBins->Update(dt);
+    if (bins != nullptr && !updateAfter)
+        bins->Update(dt);
     m_Time += dt;
     m_CullSortAction->SetTime(m_Time);
     m_DrawAction->SetTime(m_Time);
@@ -337,12 +348,12 @@ ZefResult XOpenGLRenderManager::DrawFrame(uint32_t frameMs)
     // Every layer adds its shapes, under its own camera, to the one draw stream.
     const uint64_t cullStart = PlatMonotonicMicroseconds();
     m_CullSortAction->Reset();
-    if (m_SceneBins != nullptr && m_LayerCount > 0) {
-        const uint8_t first = m_SceneBins->GetFirstActiveBin();
-        const uint8_t last = uint8_t(std::min<uint32_t>(uint8_t(m_LayerCount - 1), m_SceneBins->GetLastActiveBin()));
+    if (bins != nullptr && m_LayerCount > 0) {
+        const uint8_t first = bins->GetFirstActiveBin();
+        const uint8_t last = uint8_t(std::min<uint32_t>(uint8_t(m_LayerCount - 1), bins->GetLastActiveBin()));
         for (uint32_t m = first; m <= last; ++m) {
             const uint8_t number = uint8_t(m);
-            XContainer* bin = m_SceneBins->GetSceneBin(&number);
+            XContainer* bin = bins->GetSceneBin(&number);
             XCamera* camera = GetLayerCamera(m);
             // A layer without a scene bin or without a camera is skipped.
             if (bin == nullptr || camera == nullptr)
@@ -383,13 +394,14 @@ ZefResult XOpenGLRenderManager::DrawFrame(uint32_t frameMs)
         }
     }
     m_Context->EndFrame();
+    if (bins != nullptr && updateAfter)
+        bins->Update(dt);
     return S_OK;
 }
 
 ZefResult XOpenGLRenderManager::RenderSceneGrm2(uint32_t frameMs)
 {
-    // There is no second graphical resource manager: the frame is the same.
-    return RenderScene(frameMs);
+    return PresentFrame(frameMs, &XOpenGLRenderManager::DrawFrameGrm2);
 }
 
 ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool hasFocus)

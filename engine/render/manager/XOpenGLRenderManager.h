@@ -64,6 +64,9 @@ public:
     // The frame without presenting it: the back buffer holds it until the next swap (screenshots
     // and image tests read it there).
     ZefResult DrawFrame(uint32_t frameMs);
+    // The same frame drawn from the second resource manager's scenes, which are updated after the
+    // frame is drawn.
+    ZefResult DrawFrameGrm2(uint32_t frameMs);
     PlatWindow* GetWindow() const;
     XOglWindow* GetOglWindow() const { return m_Window.Get(); }
     XOglScreen* GetScreen() const { return m_Screen.Get(); }
@@ -72,11 +75,12 @@ public:
     uint32_t GetFramesDrawn() const { return m_FramesDrawn; }
     uint32_t GetLastTriangleCount() const { return m_TriangleCount; }
 
-    // Frames come no closer together than this, so a display without vertical sync does not
-    // spin a processor core.
-    static constexpr uint32_t kMinFrameMicros = 4000;
-
 private:
+    // The frame drawn from these scene bins (none: nothing but the clear); updateAfter updates
+    // them after the draw instead of before the cull.
+    ZefResult DrawFrameFrom(uint32_t frameMs, XSceneBinSource* bins, bool updateAfter);
+    // Paces the frame, draws it with draw and presents it.
+    ZefResult PresentFrame(uint32_t frameMs, ZefResult (XOpenGLRenderManager::*draw)(uint32_t));
     ZefResult OpenDisplay();
     void CloseDisplay();
     void SetDefaultAttributes();
@@ -90,7 +94,6 @@ private:
     std::unique_ptr<PlatInputDevices> m_pDevices;
     uintptr_t m_WindowHandle = 0;
     uint32_t m_FramesDrawn = 0;
-    uint64_t m_LastFrameMicros = 0;
     bool m_StartedActionSystem = false;
     bool m_HasFocus = true;
     bool m_LeftFullScreen = false;

@@ -43,6 +43,9 @@ void XRenderManager::ReleaseAll()
     if (m_SceneBins != nullptr)
         m_SceneBins->Release();
     m_SceneBins = nullptr;
+    if (m_SceneBins2 != nullptr)
+        m_SceneBins2->Release();
+    m_SceneBins2 = nullptr;
 }
 
 ZefResult XRenderManager::Initialize()
@@ -291,6 +294,24 @@ void XRenderManager::SetSceneBinSource(XSceneBinSource* source)
     m_SceneBins = source;
     if (m_SceneBins != nullptr && m_CullSortAction)
         m_SceneBins->Initialise(m_CullSortAction.Get());
+}
+
+void XRenderManager::SetSecondSceneBinSource(XSceneBinSource* source)
+{
+    if (source != nullptr)
+        source->AddRef();
+    if (m_SceneBins2 != nullptr)
+        m_SceneBins2->Release();
+    m_SceneBins2 = source;
+}
+
+XSceneBinSource* XRenderManager::SecondSceneBins()
+{
+    // A program without the second resource manager has no such class: nothing is drawn then.
+    if (m_SceneBins2 == nullptr && ZefGetCore()->FindClass(kGraphicalResourceManager2Guid) != nullptr)
+        if (XUnknown* service = ZefGetCore()->GetService(kGraphicalResourceManager2Guid))
+            service->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&m_SceneBins2));
+    return m_SceneBins2;
 }
 
 ZefResult XRenderManager::InitializeActions()

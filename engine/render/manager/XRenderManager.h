@@ -90,6 +90,8 @@ public:
     XScene* GetGatheredScene() const { return m_Scene.Get(); }
     // Uses another source of scene bins (the graphical resource manager is looked up otherwise).
     void SetSceneBinSource(XSceneBinSource* source);
+    // The same for the second resource manager, looked up at the first frame drawn from it.
+    void SetSecondSceneBinSource(XSceneBinSource* source);
 
 protected:
     static constexpr uint8_t kFlagShowDebugText = 0x1;
@@ -123,7 +125,10 @@ protected:
     std::unique_ptr<XDebugTextOverlay> m_DebugText;
     uint8_t m_Flags = kFlagClearColour;
     float m_Time = 0.0f;
-    XSceneBinSource* m_SceneBins = nullptr; // held
+    XSceneBinSource* m_SceneBins = nullptr;  // held
+    XSceneBinSource* m_SceneBins2 = nullptr; // held
+    // The second resource manager's scene bins (looked up once when none was set); null without one.
+    XSceneBinSource* SecondSceneBins();
     ZefPtr<XBoundAction> m_BoundAction;
     ZefPtr<XBoundAction> m_StaticBoundAction;
     ZefPtr<XCullSortAction> m_CullSortAction;

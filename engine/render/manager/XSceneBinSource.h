@@ -12,6 +12,9 @@ class XCullSortAction;
 
 // Class GUID under which the graphical resource manager is a core service.
 constexpr ZefGuid kGraphicalResourceManagerGuid = ZefMakeGuid("{D22C035C-EE5A-42E1-B2BF-3362943DBE5B}");
+// Class GUID of the second, bundle-driven resource manager, whose scenes the second kind of frame
+// draws.
+constexpr ZefGuid kGraphicalResourceManager2Guid = ZefMakeGuid("{A3078E58-4947-44D0-92C2-AEEC40079FF5}");
 
 class XSceneBinSource : public XUnknown
 {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 
 ZEF_IMPLEMENT_CLASS(XMeshBuilder, ZefNoParent)
 
@@ -28,17 +29,6 @@ constexpr uint32_t kWeldBuckets = 256;
 constexpr size_t kMaxMeshVertices = 65536; // 16-bit indices
 constexpr size_t kReservedCorners = 5000;
 
-// Weld tolerances shared by every builder (squared distances, except the weight tolerance).
-struct WeldTolerances
-{
-    float Position = 1.0e-6f;
-    float Normal = 1.0e-6f;
-    float Colour = 1.0f / 65536;
-    float TexCoord = 1.0f / 1048576;
-    float Weight = 0.01f;
-};
-WeldTolerances sTolerances;
-
 float SquaredDistance(const float* a, const float* b, int n)
 {
     float sum = 0;
@@ -47,20 +37,21 @@ float SquaredDistance(const float* a, const float* b, int n)
     return sum;
 }
 
-bool Matches(const XMeshBuilder::BuilderVertex& a, const XMeshBuilder::BuilderVertex& b)
+bool Matches(const XMeshBuilder::WeldTolerances& tolerances, const XMeshBuilder::BuilderVertex& a,
+             const XMeshBuilder::BuilderVertex& b)
 {
-    if (!(SquaredDistance(a.Position, b.Position, 3) <= sTolerances.Position))
+    if (!(SquaredDistance(a.Position, b.Position, 3) <= tolerances.Position))
         return false;
-    if (!(SquaredDistance(a.Normal, b.Normal, 3) <= sTolerances.Normal))
+    if (!(SquaredDistance(a.Normal, b.Normal, 3) <= tolerances.Normal))
         return false;
     for (int i = 0; i < 4; ++i)
         if (a.Colour[i] != b.Colour[i])
             return false;
     for (int set = 0; set < 2; ++set)
-        if (!(SquaredDistance(a.TexCoord[set], b.TexCoord[set], 2) <= sTolerances.TexCoord))
+        if (!(SquaredDistance(a.TexCoord[set], b.TexCoord[set], 2) <= tolerances.TexCoord))
             return false;
     for (uint32_t i = 0; i < XMeshBuilder::kMaxWeights; ++i)
-        if (!(std::fabs(a.Weights[i] - b.Weights[i]) <= sTolerances.Weight))
+        if (!(std::fabs(a.Weights[i] - b.Weights[i]) <= tolerances.Weight))
             return false;
     return true;
 }
@@ -79,12 +70,24 @@ template <class T> ZefPtr<T> Create()
 } // namespace
 
 // One mesh of a group being built: the weld table, the welded vertices and the indices.
+//
+// Corners weld only inside one of 256 buckets along x. Inside a bucket the vertices are filed
+// by cells of y and z at least as wide as the position tolerance, so a corner is compared only
+// with the vertices of the nine cells around it (a wall at one x would otherwise compare every
+// corner with every vertex); the first match in the order the vertices were made wins, as in a
+// walk of the whole bucket.
 class XMeshBuilder::GroupBuilder
 {
 public:
-    GroupBuilder(const float* min, const float* max, bool fans) : m_MinX(min[0]), m_Fans(fans)
+    GroupBuilder(const float* min, const float* max, bool fans, const WeldTolerances& tolerances, uint64_t* comparisons)
+        : m_MinX(min[0]), m_Fans(fans), m_Tolerances(tolerances), m_Comparisons(comparisons)
     {
         m_BucketWidth = (max[0] - min[0]) / float(kWeldBuckets);
+        // Matching corners lie less than one cell apart in y and in z: a little wider than the
+        // tolerance, so rounding never puts them two cells apart. Without a tolerance only equal
+        // positions weld, which any cell width keeps together.
+        const float reach = std::sqrt(tolerances.Position);
+        m_CellWidth = reach > 0 && std::isfinite(reach) ? reach * 1.0001f + FLT_MIN : 1.0f;
     }
 
     size_t VertexCount() const { return m_Vertices.size(); }
@@ -92,12 +95,29 @@ public:
 
     uint16_t Weld(const BuilderVertex& corner)
     {
-        std::vector<uint32_t>& bucket = m_Buckets[BucketOf(corner.Position[0])];
-        for (uint32_t index : bucket)
-            if (Matches(m_Vertices[index], corner))
-                return uint16_t(index);
+        const uint32_t bucket = BucketOf(corner.Position[0]);
+        const int64_t y = CellOf(corner.Position[1]);
+        const int64_t z = CellOf(corner.Position[2]);
+        uint32_t found = UINT32_MAX;
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dz = -1; dz <= 1; ++dz) {
+                const auto cell = m_Cells.find(CellKey{bucket, y + dy, z + dz});
+                if (cell == m_Cells.end())
+                    continue;
+                for (uint32_t index : cell->second) {
+                    if (index >= found)
+                        break;
+                    ++*m_Comparisons;
+                    if (Matches(m_Tolerances, m_Vertices[index], corner)) {
+                        found = index;
+                        break;
+                    }
+                }
+            }
+        if (found != UINT32_MAX)
+            return uint16_t(found);
         m_Vertices.push_back(corner);
-        bucket.push_back(uint32_t(m_Vertices.size() - 1));
+        m_Cells[CellKey{bucket, y, z}].push_back(uint32_t(m_Vertices.size() - 1));
         return uint16_t(m_Vertices.size() - 1);
     }
 
@@ -128,10 +148,37 @@ private:
         return f < float(kWeldBuckets - 1) ? uint32_t(f) : kWeldBuckets - 1;
     }
 
+    // The cell of a coordinate; far-out and undefined coordinates share the cells at the ends.
+    int64_t CellOf(float v) const
+    {
+        constexpr double kLimit = 1e15;
+        const double cell = std::floor(double(v) / double(m_CellWidth));
+        if (!(cell > -kLimit))
+            return int64_t(-kLimit);
+        return int64_t(std::min(cell, kLimit));
+    }
+
+    struct CellKey
+    {
+        uint32_t Bucket;
+        int64_t Y, Z;
+        bool operator==(const CellKey&) const = default;
+    };
+    struct CellHash
+    {
+        size_t operator()(const CellKey& k) const
+        {
+            return std::hash<uint64_t>()((uint64_t(k.Y) * 1000003u + uint64_t(k.Z)) ^ (uint64_t(k.Bucket) << 40));
+        }
+    };
+
     float m_MinX;
     float m_BucketWidth;
+    float m_CellWidth;
     bool m_Fans;
-    std::vector<uint32_t> m_Buckets[kWeldBuckets];
+    const WeldTolerances& m_Tolerances;
+    uint64_t* m_Comparisons;
+    std::unordered_map<CellKey, std::vector<uint32_t>, CellHash> m_Cells;
     std::vector<BuilderVertex> m_Vertices;
     std::vector<uint16_t> m_Indices;
     std::vector<uint16_t> m_FanLengths;
@@ -147,8 +194,7 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
     fanLengths.swap(m_FanLengths);
     const uint32_t primitives = m_PrimitiveCount;
     m_PrimitiveCount = 0;
-    for (std::vector<uint32_t>& bucket : m_Buckets)
-        bucket.clear();
+    m_Cells.clear();
     if (primitives == 0)
         return nullptr;
 
@@ -253,7 +299,7 @@ XMeshBuilder::~XMeshBuilder() = default;
 
 void XMeshBuilder::BuildGroup(const std::vector<Polygon>& polygons, bool fans, bool translucent)
 {
-    GroupBuilder group(m_Min, m_Max, fans);
+    GroupBuilder group(m_Min, m_Max, fans, m_Tolerances, &m_WeldComparisons);
     auto flush = [&] {
         ZefPtr<XIndexedGeoSet> mesh = group.Finish(m_Attributes, m_WeightsPerVertex);
         if (mesh != nullptr)
@@ -293,6 +339,7 @@ void XMeshBuilder::BuildGroup(const std::vector<Polygon>& polygons, bool fans, b
 uint32_t XMeshBuilder::Build()
 {
     m_Meshes.clear();
+    m_WeldComparisons = 0;
     if (m_Mode != 1)
         return 0;
     // Opaque triangles, opaque fans, translucent triangles, translucent fans.
@@ -333,6 +380,7 @@ ZefResult XMeshBuilder::Reset()
     m_Mode = 0;
     m_SinglePass = 0;
     m_Attributes = 1u << kMeshBuildPositions;
+    m_Tolerances = WeldTolerances();
     return Clear();
 }
 
@@ -486,32 +534,27 @@ ZefResult XMeshBuilder::Vertex(float x, float y, float z)
 
 void XMeshBuilder::SetPositionTolerance(float value)
 {
-    sTolerances.Position = value * value;
+    m_Tolerances.Position = value * value;
 }
 
 void XMeshBuilder::SetNormalTolerance(float value)
 {
-    sTolerances.Normal = value * value;
+    m_Tolerances.Normal = value * value;
 }
 
 void XMeshBuilder::SetColourTolerance(float value)
 {
-    sTolerances.Colour = value * value;
+    m_Tolerances.Colour = value * value;
 }
 
 void XMeshBuilder::SetWeightTolerance(float value)
 {
-    sTolerances.Weight = value;
+    m_Tolerances.Weight = value;
 }
 
 void XMeshBuilder::SetTexCoordTolerance(float value)
 {
-    sTolerances.TexCoord = value * value;
-}
-
-void XMeshBuilder::ResetTolerances()
-{
-    sTolerances = WeldTolerances();
+    m_Tolerances.TexCoord = value * value;
 }
 
 ZefResult XMeshBuilder::BeginStream()

@@ -1,7 +1,7 @@
 #pragma once
 // XMeshBuilder: turns polygons described one call at a time (attributes, then a position that
 // adds a corner) into indexed scene geometry. Equal corners are welded into shared vertices
-// within process-wide tolerances, polygons are split into an opaque and a translucent pass and
+// within the builder's tolerances, polygons are split into an opaque and a translucent pass and
 // emitted as triangle lists or fans, and every non-empty group becomes one mesh with its
 // coordinate, normal, colour, texture-coordinate and weight sets. A group whose welded vertices
 // would not fit 16-bit indices is split over several meshes.
@@ -84,16 +84,26 @@ public:
     virtual ZefResult Weights(const float* values, uint32_t n);
     // Sets the template position; inside a polygon it also adds a corner. Widens the bounds.
     virtual ZefResult Vertex(float x, float y, float z);
-    // Weld tolerances, shared by every builder: distances (squared on entry, except the weight
-    // tolerance, which bounds each weight's difference).
-    static void SetPositionTolerance(float value);
-    static void SetNormalTolerance(float value);
+    // Weld tolerances of this builder (Reset gives the start values back): distances (squared on
+    // entry, except the weight tolerance, which bounds each weight's difference).
+    void SetPositionTolerance(float value);
+    void SetNormalTolerance(float value);
     // Stored, not used: colours weld only when equal.
-    static void SetColourTolerance(float value);
-    static void SetWeightTolerance(float value);
-    static void SetTexCoordTolerance(float value);
-    // The tolerances to their start values.
-    static void ResetTolerances();
+    void SetColourTolerance(float value);
+    void SetWeightTolerance(float value);
+    void SetTexCoordTolerance(float value);
+    // How many corner pairs the last Build compared while welding.
+    uint64_t GetWeldComparisons() const { return m_WeldComparisons; }
+
+    // Squared distances, except the weight tolerance.
+    struct WeldTolerances
+    {
+        float Position = 1.0e-6f;
+        float Normal = 1.0e-6f;
+        float Colour = 1.0f / 65536;
+        float TexCoord = 1.0f / 1048576;
+        float Weight = 0.01f;
+    };
 
     // XMeshVertexStream
     ZefResult BeginStream() override;
@@ -134,4 +144,6 @@ private:
     std::vector<BuiltMesh> m_Meshes;
     float m_StreamPosition[3] = {};
     uint32_t m_StreamCorners = 0;
+    WeldTolerances m_Tolerances;
+    uint64_t m_WeldComparisons = 0;
 };

@@ -31,6 +31,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 ZEF_IMPLEMENT_CLASS(XRtgLoader, ZefNoParent)
@@ -140,10 +141,15 @@ private:
     void ParseMaterials();
     void SetTexture(Material& material, std::string_view path);
     void ParseHierarchy();
+    // Children of the hierarchy are gathered per parent and put in place together when the list
+    // ends: a node with thousands of children is not grown one child at a time.
+    void AddChildLater(XInteriorNode* parent, XNode* child);
+    void AttachGatheredChildren();
     void AddNode(std::string_view name, long depth);
     void ParseNodeKeys(XGroup* node);
     void ParseObject(XGroup* node, const Tokens& header);
-    XGroup* FindNode(XNode* from, std::string_view name) const;
+    // The first node of that name in the order the hierarchy listed them (depth first).
+    XGroup* FindNode(std::string_view name) const;
 
     XRtgLoader& m_Loader;
     std::string m_Text;
@@ -156,6 +162,14 @@ private:
     bool m_HasRootNode = false; // the file's hierarchy put its nodes below a "root" node
     uint32_t m_DepthOffset = 0;
     std::vector<XInteriorNode*> m_LastAtDepth;
+    std::unordered_map<std::string, XGroup*> m_NodesByName;
+    std::vector<std::pair<XInteriorNode*, std::vector<XNode*>>> m_Gathered;
+    std::unordered_map<XInteriorNode*, size_t> m_GatheredIndex;
+    std::vector<ZefPtr<XNode>> m_GatheredNodes; // holds the gathered children until they are placed
+    // One builder serves every object: its storage is made once.
+    ZefPtr<XMeshBuilder> m_Builder;
+    bool m_ObjectCountGiven = false;
+    uint32_t m_ObjectsRead = 0;
     ZefPtr<XBlendModeGL> m_AlphaBlend;
     ZefPtr<XBlendModeGL> m_AddBlend;
     ZefPtr<XZBufferWriteEnable> m_NoDepthWrite;
@@ -254,6 +268,7 @@ ZefPtr<XGraphSet> RtgParser::Parse()
             continue;
         if (key == "NUMBER_OF_OBJECTS") {
             m_Loader.m_ObjectCount = uint32_t(Integer(tokens, 1, 0, INT32_MAX));
+            m_ObjectCountGiven = true;
             continue;
         }
         bool flag = false;
@@ -284,16 +299,20 @@ ZefPtr<XGraphSet> RtgParser::Parse()
         } else if (key == "OBJECT_START") {
             if (tokens.size() < 2)
                 Fail("Parse error");
-            XGroup* node = m_Root != nullptr ? FindNode(m_Root.Get(), tokens[1]) : nullptr;
+            XGroup* node = FindNode(tokens[1]);
             if (node == nullptr)
                 Fail("Parse error : no such node name");
             ParseObject(node, tokens);
+            ++m_ObjectsRead;
         } else {
             Fail("Parse error");
         }
     }
     if (m_Root == nullptr)
         Fail("No hierarchy in the file");
+    // A file cut short between two objects would load with objects missing.
+    if (m_ObjectCountGiven && m_ObjectsRead < m_Loader.m_ObjectCount)
+        Fail("The file ends before all of its objects");
     if (ZefFailed(graphSet->Add(kGeometryGraphType, m_Root.Get(), XString("geometry"))))
         Fail("Out of memory");
     return graphSet;
@@ -393,21 +412,10 @@ void RtgParser::SetTexture(Material& material, std::string_view path)
     material.TextureName = name;
 }
 
-XGroup* RtgParser::FindNode(XNode* from, std::string_view name) const
+XGroup* RtgParser::FindNode(std::string_view name) const
 {
-    std::vector<XNode*> pending{from};
-    while (!pending.empty()) {
-        XNode* node = pending.back();
-        pending.pop_back();
-        if (node->GetClass()->IsDerivedFrom(&XGroup::sClass) && std::string_view(node->m_Name.c_str()) == name)
-            return static_cast<XGroup*>(node);
-        if (node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass)) {
-            const XInteriorNode* interior = static_cast<XInteriorNode*>(node);
-            for (uint32_t i = interior->GetChildCount(); i-- > 0;)
-                pending.push_back(interior->GetChild(i));
-        }
-    }
-    return nullptr;
+    const auto found = m_NodesByName.find(std::string(name));
+    return found != m_NodesByName.end() ? found->second : nullptr;
 }
 
 void RtgParser::AddNode(std::string_view name, long depth)
@@ -416,12 +424,14 @@ void RtgParser::AddNode(std::string_view name, long depth)
     if (node == nullptr)
         Fail("Out of memory");
     node->m_Name = XString(std::string(name).c_str());
+    // Nodes are listed depth first, so the first of a name is the one a search from the root
+    // meets first.
+    m_NodesByName.emplace(std::string(name), node.Get());
     const size_t d = size_t(depth) + m_DepthOffset;
     if (d > 0) {
         if (d > m_LastAtDepth.size() || m_LastAtDepth[d - 1] == nullptr)
             Fail("Hierarchy parse error.");
-        if (ZefFailed(m_LastAtDepth[d - 1]->AddChild(node.Get())))
-            Fail("Out of memory");
+        AddChildLater(m_LastAtDepth[d - 1], node.Get());
     } else if (m_Root != nullptr) {
         // A second top node: both go below a new unnamed root, one level deeper.
         ZefPtr<XInteriorNode> root = Create<XInteriorNode>();
@@ -442,13 +452,38 @@ void RtgParser::AddNode(std::string_view name, long depth)
     m_LastAtDepth.resize(d + 1); // deeper nodes belong to earlier parents
 }
 
+void RtgParser::AddChildLater(XInteriorNode* parent, XNode* child)
+{
+    const auto [at, added] = m_GatheredIndex.emplace(parent, m_Gathered.size());
+    if (added)
+        m_Gathered.push_back({parent, {}});
+    m_Gathered[at->second].second.push_back(child);
+    m_GatheredNodes.emplace_back(child);
+}
+
+void RtgParser::AttachGatheredChildren()
+{
+    std::vector<ZefObjectBase*> objects;
+    for (const auto& [parent, children] : m_Gathered) {
+        objects.assign(children.begin(), children.end());
+        MFieldBlock** slot = parent->m_Children.GetSlot();
+        if (ZefFailed(MField::InsertRefs(slot, objects.data(), (*slot)->GetCount(), uint32_t(objects.size()))))
+            Fail("Out of memory");
+    }
+    m_Gathered.clear();
+    m_GatheredIndex.clear();
+    m_GatheredNodes.clear();
+}
+
 void RtgParser::ParseHierarchy()
 {
     Tokens tokens;
     for (;;) {
         SectionLine(&tokens);
-        if (tokens[0] == "END_HIERARCHY_LIST")
+        if (tokens[0] == "END_HIERARCHY_LIST") {
+            AttachGatheredChildren();
             return;
+        }
         const long depth = Integer(tokens, 0, 0, XRtgLoader::kMaxDepth);
         if (tokens.size() < 3)
             Fail("Hierarchy parse error.");
@@ -529,14 +564,17 @@ void RtgParser::ParseObject(XGroup* node, const Tokens& header)
     std::vector<ZefColor4f> colours;
     uint32_t colourPosition = 0;
 
-    ZefPtr<XMeshBuilder> builder = Create<XMeshBuilder>();
-    if (builder == nullptr)
+    if (m_Builder == nullptr)
+        m_Builder = Create<XMeshBuilder>();
+    if (m_Builder == nullptr)
         Fail("Out of memory");
+    XMeshBuilder* builder = m_Builder.Get();
+    builder->Reset();
     builder->ClearOption(1);
     builder->ClearOption(2);
     builder->SetMode(1);
-    XMeshBuilder::SetPositionTolerance(0.001f);
-    XMeshBuilder::SetTexCoordTolerance(0.001953125f);
+    builder->SetPositionTolerance(0.001f);
+    builder->SetTexCoordTolerance(0.001953125f);
     const bool normalsOn = m_Loader.m_VertexNormals && m_Loader.m_HeaderFlags[XRtgLoader::kVertNorms];
     if (m_Loader.m_LoadTextures)
         builder->EnableAttribute(kMeshBuildTexCoords0);

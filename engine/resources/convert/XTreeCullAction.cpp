@@ -503,9 +503,9 @@ bool XTreeCullAction::BuildShapes(Node& node, XMeshBuilder* builder)
     for (const auto& [shader, triangles] : groups) {
         builder->Reset();
         builder->SetMode(1);
-        XMeshBuilder::SetPositionTolerance(kWeldTolerance);
-        XMeshBuilder::SetNormalTolerance(kWeldTolerance);
-        XMeshBuilder::SetTexCoordTolerance(kWeldTolerance);
+        builder->SetPositionTolerance(kWeldTolerance);
+        builder->SetNormalTolerance(kWeldTolerance);
+        builder->SetTexCoordTolerance(kWeldTolerance);
         builder->EnableAttribute(kMeshBuildTexCoords0);
         builder->EnableAttribute(kMeshBuildColours);
         builder->EnableAttribute(kMeshBuildPositions);

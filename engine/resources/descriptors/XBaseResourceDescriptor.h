@@ -37,6 +37,11 @@ public:
     // The three fields every registration row begins with.
     void SetRegistration(const char* name, SectionId section, SceneBinIndex defaultBin);
     void SetLoaded(bool loaded) { m_Loaded = loaded; }
+    // Set when the last attempt to load or bind the resource failed (it was logged then):
+    // instance creation fails at once instead of reading the resource again. Unloading or
+    // loading its section anew clears it.
+    bool HasLoadFailed() const { return m_LoadFailed; }
+    void SetLoadFailed(bool failed) { m_LoadFailed = failed; }
     // The pool the kind hands instances from; null for the base.
     virtual ZefInstancePool* GetPool() { return nullptr; }
 
@@ -68,5 +73,6 @@ protected:
     SectionId m_Section = 0;
     SceneBinIndex m_DefaultBin = 0;
     bool m_Loaded = false;
+    bool m_LoadFailed = false;
     uint16_t m_InstanceCount = 0; // 15 bits
 };

@@ -337,8 +337,12 @@ ZefResult XMeshDescriptor::Prepare()
     if (m_ClipLibrary) {
         p->Bound->SetMode(XBoundAction::kStaticGeometry | XBoundAction::kStaticShapes);
     } else {
-        // Configured only: a static mesh keeps its named nodes, which children attach to.
-        p->Flatten->SetFlattenMode(XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes);
+        // A static mesh is flattened; its named nodes stay where they are, as children are
+        // attached to them. A graph that cannot be flattened is drawn as it was loaded.
+        p->Flatten->SetFlattenMode(XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes |
+                                   XFlattenAction::kKeepNamedNodes);
+        if (ZefFailed(p->Flatten->Apply(root)))
+            ZefReportErrorF("The mesh %s could not be flattened; it is kept as loaded\n", m_Name.c_str());
         p->Bound->SetMode(15);
     }
     p->Bound->Apply(root);

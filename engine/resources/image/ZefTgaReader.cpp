@@ -253,14 +253,18 @@ std::unique_ptr<ZefTgaImage> ZefReadTga(XStream* stream, const char* name, bool 
         return nullptr;
     }
 
-    uint8_t footer[kFooterBytes];
+    // A file shorter than a footer has none (small pictures from ImageMagick and netpbm).
+    uint8_t footer[kFooterBytes] = {};
     uint64_t fileSize = 0;
-    if (ZefFailed(stream->Seek(-int64_t(kFooterBytes), kZefSeekEnd, nullptr)) ||
-        !ReadExactly(stream, footer, kFooterBytes)) {
+    bool footerRead = ZefSucceeded(stream->Seek(0, kZefSeekEnd, nullptr));
+    fileSize = Position(stream);
+    if (footerRead && fileSize >= kFooterBytes)
+        footerRead = ZefSucceeded(stream->Seek(-int64_t(kFooterBytes), kZefSeekEnd, nullptr)) &&
+                     ReadExactly(stream, footer, kFooterBytes);
+    if (!footerRead) {
         Fail("TGA: Cannot read footer from \"%s\"", name);
         return nullptr;
     }
-    fileSize = Position(stream);
     Print(1, std::memcmp(footer + 8, kSignature, 16) == 0 ? "TGA: found New TGA\n" : "TGA: found Original TGA\n");
 
     uint8_t raw[kHeaderBytes];

@@ -1,5 +1,6 @@
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/scene/graph/ZefEulerToMatrix.h"
 
 #include <algorithm>
@@ -23,18 +24,28 @@ ZefResult XGraphicalInstanceCore::QueryInterface(const ZefGuid&, void** out)
 
 int XGraphicalInstanceCore::AddRef()
 {
-    // The top two bits of the word are not the count's.
-    m_RefCount = uint16_t((m_RefCount & ~kCountMask) | ((m_RefCount + 1) & kCountMask));
-    return m_RefCount & kCountMask;
+    // The top two bits of the word are not the count's. A count at its top stays there: the
+    // instance is then kept for good rather than going back to its pool while it is held.
+    const uint16_t count = m_RefCount & kCountMask;
+    if (count == kCountMask)
+        return count;
+    if (count + 1 == kCountMask)
+        ZefReportErrorF("A graphical instance has %u references: its count saturated and it is kept for good\n",
+                        unsigned(kCountMask));
+    m_RefCount = uint16_t((m_RefCount & ~kCountMask) | (count + 1));
+    return count + 1;
 }
 
 int XGraphicalInstanceCore::Release()
 {
-    m_RefCount = uint16_t((m_RefCount & ~kCountMask) | ((m_RefCount - 1) & kCountMask));
-    const int count = m_RefCount & kCountMask;
-    if (count == 0)
+    const uint16_t count = m_RefCount & kCountMask;
+    // A saturated count no longer knows how many references there are; one of 0 has none to drop.
+    if (count == kCountMask || count == 0)
+        return count;
+    m_RefCount = uint16_t((m_RefCount & ~kCountMask) | (count - 1));
+    if (count == 1)
         OnFinalRelease();
-    return count;
+    return count - 1;
 }
 
 ZefResult XGraphicalInstanceCore::SetParent(XGraphicalInstanceCore* parent)

@@ -438,6 +438,9 @@ ZefResult XGraphicalResourceManager::CreateInstance(const char* name, XGraphical
     if (d == nullptr)
         return E_FAIL;
     if (!d->IsLoaded()) {
+        // Its load failed and was logged: it is not read again until its section is.
+        if (d->HasLoadFailed())
+            return E_FAIL;
         const SectionId section = d->GetSectionId();
         ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
         if (entry != nullptr && entry->Explicit)
@@ -449,6 +452,7 @@ ZefResult XGraphicalResourceManager::CreateInstance(const char* name, XGraphical
             r = d->Load();
             if (ZefSucceeded(r))
                 r = d->PostLoad();
+            d->SetLoadFailed(ZefFailed(r));
         } else {
             r = LoadSection(section);
         }

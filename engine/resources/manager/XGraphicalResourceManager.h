@@ -138,9 +138,13 @@ private:
     ZefResult RegisterRows(const Row* rows, uint32_t count, MakeDescriptor make);
     ZefResult LoadLoose(SectionId section);
     ZefResult LoadFromBundle(SectionId section);
-    // Binds every entry of a bundle read for section, or none: a failing entry leaves every
-    // registered descriptor as it was.
+    // Binds the entries of a bundle read for section one by one: an entry that does not fit its
+    // registration or cannot be bound is logged and leaves that registration as it was, marked
+    // as failed; E_FAIL (or the binding's failure) when any entry was refused.
     ZefResult BindBundle(SectionId section, ZefObjectBase* root, const char* fileName);
+    // The section's resources lose their failure marks.
+    void ForgetLoadFailures(SectionId section);
+    bool AnyLoaded(SectionId section) const;
     void PollBackgroundLoader();
     // The slots of the section's descriptors, in name-table order.
     std::vector<uint32_t> SlotsOf(SectionId section) const;

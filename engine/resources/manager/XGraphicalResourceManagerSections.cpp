@@ -53,6 +53,12 @@ ZefResult XGraphicalResourceManager::SetBundlePath(const char* folder, const cha
     return S_OK;
 }
 
+void XGraphicalResourceManager::ForgetLoadFailures(SectionId section)
+{
+    for (uint32_t slot : SlotsOf(section))
+        m_Names.At(slot)->SetLoadFailed(false);
+}
+
 ZefResult XGraphicalResourceManager::LoadSection(const SectionId& section)
 {
     ZefGraphicalSection* entry = ZefGetGraphicalSection(section);
@@ -61,12 +67,23 @@ ZefResult XGraphicalResourceManager::LoadSection(const SectionId& section)
     if (entry->Loaded)
         return E_FAIL;
     const SectionId s = section;
+    // A new attempt: what failed before is tried again.
+    ForgetLoadFailures(s);
     // Marked while it loads, so that writing its bundle does not load it again.
     entry->Loaded = 1;
     const ZefResult r = m_UseBundles ? LoadFromBundle(s) : LoadLoose(s);
-    // A section that failed to load stays loadable.
-    entry->Loaded = ZefSucceeded(r) ? 1 : 0;
+    // A section counts as loaded when some of its resources are, also when others failed (they
+    // are remembered); a section of which nothing loaded stays loadable.
+    entry->Loaded = ZefSucceeded(r) || AnyLoaded(s) ? 1 : 0;
     return r;
+}
+
+bool XGraphicalResourceManager::AnyLoaded(SectionId section) const
+{
+    for (uint32_t slot : SlotsOf(section))
+        if (m_Names.At(slot)->IsLoaded())
+            return true;
+    return false;
 }
 
 ZefResult XGraphicalResourceManager::LoadLoose(SectionId section)
@@ -78,16 +95,23 @@ ZefResult XGraphicalResourceManager::LoadLoose(SectionId section)
         XBaseResourceDescriptor* d = m_Names.At(slots[i]);
         // What loaded in an earlier, failed attempt stays as it is.
         if (!d->IsLoaded())
-            if (const ZefResult r = d->Load(); ZefFailed(r))
+            if (const ZefResult r = d->Load(); ZefFailed(r)) {
+                d->SetLoadFailed(true);
                 result = r;
+            }
         if (m_Progress != nullptr)
             m_Progress(i, n);
     }
     if (m_WriteBundles)
         SaveBundle(section, nullptr);
-    for (uint32_t slot : slots)
-        if (const ZefResult r = m_Names.At(slot)->PostLoad(); ZefFailed(r))
+    for (uint32_t slot : slots) {
+        XBaseResourceDescriptor* d = m_Names.At(slot);
+        if (const ZefResult r = d->PostLoad(); ZefFailed(r)) {
+            if (!d->IsLoaded())
+                d->SetLoadFailed(true);
             result = r;
+        }
+    }
     return result;
 }
 
@@ -96,8 +120,13 @@ ZefResult XGraphicalResourceManager::LoadFromBundle(SectionId section)
     const std::string path = BundlePathOf(section);
     ZefPtr<ZefObjectBase> root;
     const ZefResult r = ZefBundleReader::LoadNow(path.c_str(), root.Put());
-    if (ZefFailed(r))
+    if (ZefFailed(r)) {
+        // The reader said why; the section's resources are not read again until it is.
+        for (uint32_t slot : SlotsOf(section))
+            if (XBaseResourceDescriptor* d = m_Names.At(slot); !d->IsLoaded())
+                d->SetLoadFailed(true);
         return r;
+    }
     return BindBundle(section, root.Get(), path.c_str());
 }
 
@@ -108,16 +137,13 @@ ZefResult XGraphicalResourceManager::BindBundle(SectionId section, ZefObjectBase
         ZefReportErrorF("The bundle '%s' holds no graph set\n", fileName);
         return E_NOINTERFACE;
     }
-    struct Binding
-    {
-        ZefPtr<XBaseResourceDescriptor> Read;
-        uint32_t Slot;
-    };
-    std::vector<Binding> bindings;
-    bool refused = false;
+    ZefResult result = S_OK;
     const uint32_t n = set->GetCount();
-    // First every entry is checked; nothing is bound unless all of them fit.
+    // Entry by entry: one that does not fit or cannot be bound is logged, its registration stays
+    // (and is remembered as failed), and the others are bound.
     for (uint32_t i = 0; i < n; ++i) {
+        if (m_Progress != nullptr)
+            m_Progress(i, n);
         ZefPtr<ZefObjectBase> object;
         XString name;
         ZefGuid type{};
@@ -125,7 +151,7 @@ ZefResult XGraphicalResourceManager::BindBundle(SectionId section, ZefObjectBase
         if (ZefFailed(set->GetAt(i, &type, object.Put(), &name)) || !object ||
             ZefFailed(object->QueryInterface(XResourceDescriptor::kIid, reinterpret_cast<void**>(&answer)))) {
             ZefReportErrorF("Bundle entry %u of '%s' is not a resource descriptor\n", unsigned(i), fileName);
-            refused = true;
+            result = E_FAIL;
             continue;
         }
         ZefPtr<XBaseResourceDescriptor> read(static_cast<XBaseResourceDescriptor*>(answer));
@@ -133,7 +159,7 @@ ZefResult XGraphicalResourceManager::BindBundle(SectionId section, ZefObjectBase
         uint32_t slot = 0;
         if (ZefFailed(m_Names.Lookup(read->GetName(), &slot))) {
             ZefReportErrorF("Bundle contains unrecognised resource: %s\n", read->GetName());
-            refused = true;
+            result = E_FAIL;
             continue;
         }
         XBaseResourceDescriptor* registered = m_Names.At(slot);
@@ -142,10 +168,7 @@ ZefResult XGraphicalResourceManager::BindBundle(SectionId section, ZefObjectBase
             mismatches |= 1;
         if (registered->GetKind() != read->GetKind())
             mismatches |= 2;
-        bool twice = false;
-        for (const Binding& b : bindings)
-            twice = twice || b.Slot == slot;
-        if (registered->IsLoaded() || twice)
+        if (registered->IsLoaded())
             mismatches |= 4;
         if (registered->GetInstanceCount() != 0)
             mismatches |= 8;
@@ -154,31 +177,25 @@ ZefResult XGraphicalResourceManager::BindBundle(SectionId section, ZefObjectBase
             for (uint32_t bit = 0; bit < 4; ++bit)
                 if (mismatches & (1u << bit))
                     ZefReportError(kMismatchLines[bit]);
-            refused = true;
+            if (!registered->IsLoaded())
+                registered->SetLoadFailed(true);
+            result = E_FAIL;
             continue;
         }
-        bindings.push_back({read, slot});
-        if (m_Progress != nullptr)
-            m_Progress(i, n);
-    }
-    if (refused)
-        return E_FAIL;
-    // Then each takes over its registration; a failure undoes those taken over before it.
-    for (size_t i = 0; i < bindings.size(); ++i) {
-        XBaseResourceDescriptor* read = bindings[i].Read.Get();
-        ZefResult r = read->Adopt(m_Names.At(bindings[i].Slot));
+        ZefResult r = read->Adopt(registered);
         if (ZefSucceeded(r))
             r = read->PostLoad();
         if (ZefFailed(r)) {
-            for (size_t j = 0; j <= i; ++j)
-                if (bindings[j].Read->IsLoaded())
-                    bindings[j].Read->Unload();
-            return r;
+            ZefReportErrorF("Resource (%s) from bundle (%s) could not be bound\n", read->GetName(), fileName);
+            if (read->IsLoaded())
+                read->Unload();
+            registered->SetLoadFailed(true);
+            result = r;
+            continue;
         }
+        m_Names.Replace(slot, read.Get());
     }
-    for (const Binding& b : bindings)
-        m_Names.Replace(b.Slot, b.Read.Get());
-    return S_OK;
+    return result;
 }
 
 ZefResult XGraphicalResourceManager::SaveBundle(const SectionId& section, const char* fileName)
@@ -221,7 +238,7 @@ void XGraphicalResourceManager::PollBackgroundLoader()
         if (ZefSucceeded(m_Reader.Finish())) {
             ZefPtr<ZefObjectBase> root;
             if (ZefSucceeded(m_Reader.TakeObject(root.Put())) &&
-                ZefSucceeded(BindBundle(s, root.Get(), m_Reader.GetPath().c_str())))
+                (ZefSucceeded(BindBundle(s, root.Get(), m_Reader.GetPath().c_str())) || AnyLoaded(s)))
                 ZefGetGraphicalSection(s)->Loaded = 1;
             m_Queue.pop_front();
             m_ReadAttempts = 0;
@@ -258,6 +275,8 @@ ZefResult XGraphicalResourceManager::UnloadSection(const SectionId& section)
     if (entry == nullptr)
         return E_INVALIDARG;
     const std::vector<uint32_t> slots = SlotsOf(section);
+    // An unloaded section is tried afresh at its next load.
+    ForgetLoadFailures(section);
     bool anyLoaded = false;
     for (uint32_t slot : slots)
         anyLoaded = anyLoaded || m_Names.At(slot)->IsLoaded();

@@ -1,6 +1,7 @@
 #include "engine/resources/manager/ZefResourceNameTable.h"
 
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/text/ZefNameHash.h"
 
 #include <cstring>
 
@@ -12,25 +13,12 @@ ZefResourceNameTable::ZefResourceNameTable()
 
 uint32_t ZefResourceNameTable::Hash(const char* name)
 {
-    uint32_t h = 0;
-    for (const char* p = name; *p != 0; ++p) {
-        // Bytes of 0x80 and above count as negative numbers.
-        h = (h << 4) + uint32_t(int32_t(static_cast<signed char>(*p)));
-        const uint32_t g = h & 0xF0000000u;
-        if (g != 0)
-            h = h ^ (g >> 24) ^ g;
-    }
-    return h;
+    return ZefNameHash(name);
 }
 
 uint32_t ZefResourceNameTable::CacheEntryOf(const char* address)
 {
-    // Every byte of the address takes part, so texts in different 4 GB ranges stay apart.
-    uintptr_t value = reinterpret_cast<uintptr_t>(address);
-    uint32_t sum = 0;
-    for (size_t i = 0; i < sizeof(value); ++i, value >>= 8)
-        sum += uint32_t(value & 0xFF);
-    return sum & 0xFF;
+    return ZefAddressByteSum(address) & 0xFF;
 }
 
 ZefResult ZefResourceNameTable::Insert(XBaseResourceDescriptor* descriptor)
@@ -38,16 +26,18 @@ ZefResult ZefResourceNameTable::Insert(XBaseResourceDescriptor* descriptor)
     if (descriptor == nullptr)
         return E_POINTER;
     const char* name = descriptor->GetName();
-    const uint32_t home = HomeSlot(name);
+    const uint32_t hash = Hash(name);
+    const uint32_t home = hash % kNameTableSize;
     bool duplicate = false;
     for (uint32_t d = 0; d < kNameTableSize; ++d) {
         const uint32_t slot = (home + d) % kNameTableSize;
         if (!m_Slots[slot]) {
             m_Slots[slot] = descriptor;
+            m_Hashes[slot] = hash;
             ++m_Count;
             return duplicate ? E_FAIL : S_OK;
         }
-        if (std::strcmp(m_Slots[slot]->GetName(), name) == 0) {
+        if (m_Hashes[slot] == hash && std::strcmp(m_Slots[slot]->GetName(), name) == 0) {
             ZefReportErrorF("The specified resource name has already been used! (%s)\n", name);
             duplicate = true;
         }
@@ -67,12 +57,12 @@ ZefResult ZefResourceNameTable::Lookup(const char* name, uint32_t* index)
         *index = entry.Index;
         return S_OK;
     }
-    const uint32_t home = HomeSlot(name);
-    for (uint32_t d = 0; d < kNameTableSize; ++d) {
-        const uint32_t slot = (home + d) % kNameTableSize;
+    const uint32_t hash = Hash(name);
+    uint32_t slot = hash % kNameTableSize;
+    for (uint32_t d = 0; d < kNameTableSize; ++d, slot = slot + 1 < kNameTableSize ? slot + 1 : 0) {
         if (!m_Slots[slot])
             return E_FAIL;
-        if (std::strcmp(m_Slots[slot]->GetName(), name) == 0) {
+        if (m_Hashes[slot] == hash && std::strcmp(m_Slots[slot]->GetName(), name) == 0) {
             entry = {name, uint16_t(slot)};
             *index = slot;
             return S_OK;
@@ -89,14 +79,18 @@ XBaseResourceDescriptor* ZefResourceNameTable::Find(const char* name)
 
 void ZefResourceNameTable::Replace(uint32_t index, XBaseResourceDescriptor* descriptor)
 {
-    if (index < kNameTableSize)
+    if (index < kNameTableSize) {
         m_Slots[index] = descriptor;
+        m_Hashes[index] = descriptor != nullptr ? Hash(descriptor->GetName()) : 0;
+    }
 }
 
 void ZefResourceNameTable::Clear()
 {
     for (ZefPtr<XBaseResourceDescriptor>& slot : m_Slots)
         slot.Reset();
+    for (uint32_t& hash : m_Hashes)
+        hash = 0;
     for (CacheEntry& e : m_Cache)
         e = {nullptr, kNoIndex};
     m_Count = 0;

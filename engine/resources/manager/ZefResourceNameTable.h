@@ -2,7 +2,8 @@
 // The name table of the graphical resources: an open-addressing hash table of kNameTableSize
 // descriptors (a resource's slot is its resource index) and a small cache that remembers, per
 // address of a caller's name text, the slot found for it, so that repeated lookups with the
-// same constant text skip the hash and the probe but for one confirming comparison.
+// same constant text skip the hash and the probe but for one confirming comparison. Each slot
+// keeps its name's hash beside it, so a probe reads a descriptor's name only when the hashes agree.
 #include "engine/resources/descriptors/XBaseResourceDescriptor.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -47,6 +48,7 @@ private:
         uint16_t Index;
     };
     ZefPtr<XBaseResourceDescriptor> m_Slots[kNameTableSize];
+    uint32_t m_Hashes[kNameTableSize] = {};
     CacheEntry m_Cache[kCacheSize];
     uint32_t m_Count = 0;
     uint32_t m_CacheHits = 0;

@@ -28,6 +28,7 @@ ZEF_IMPLEMENT_CLASS(XGraphicalResourceManager2, ZefNoParent, .Kind = kZefKindSin
 
 ZEF_BEGIN_INTERFACE_MAP(XGraphicalResourceManager2)
 ZEF_INTERFACE_ENTRY(XGraphicalResourceManager2, ZefObjectBase)
+ZEF_INTERFACE_ENTRY(XGraphicalResourceManager2, XSceneBinSource)
 ZEF_END_INTERFACE_MAP()
 
 ZefObjectBase* XGraphicalResourceManager2::MakeManager()
@@ -502,6 +503,18 @@ ZefResult XGraphicalResourceManager2::ReleaseInstance(XGraphicalInstance2* insta
 }
 
 // ---------------------------------------------------------------- scenes
+
+ZefResult XGraphicalResourceManager2::Initialise(XCullSortAction*)
+{
+    return S_OK;
+}
+
+XContainer* XGraphicalResourceManager2::GetSceneBin(const uint8_t* scene)
+{
+    if (scene == nullptr || *scene >= kSceneCount2 || !m_SceneEnabled[*scene])
+        return nullptr;
+    return GetSceneRoot(*scene);
+}
 
 XBinSelector* XGraphicalResourceManager2::GetSceneRoot(uint8_t scene)
 {

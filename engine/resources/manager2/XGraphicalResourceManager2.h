@@ -17,6 +17,7 @@
 // with a function index past the bundle's lists or naming a function nobody registered, with an
 // invalid or doubled name, are refused and the rest loads. A bundle is unloaded only while no
 // instance of it lives.
+#include "engine/render/manager/XSceneBinSource.h"
 #include "engine/resources/manager2/ZefResourceTrie.h"
 #include "engine/resources/manager2/ZefScenes2.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -35,7 +36,7 @@ class XGraphicalInstance2;
 using ZefLoadFunction2 = ZefResult (*)(XBaseResourceDescriptor2* record);
 using ZefInstanceFunction2 = ZefResult (*)(XBaseResourceDescriptor2* record, XGraphicalInstance2** holder);
 
-class XGraphicalResourceManager2 : public ZefObjectBase
+class XGraphicalResourceManager2 : public ZefObjectBase, public XSceneBinSource
 {
     ZEF_DECLARE_CLASS(XGraphicalResourceManager2, ZefNoParent, "{A3078E58-4947-44D0-92C2-AEEC40079FF5}")
     ZEF_DECLARE_INTERFACES()
@@ -69,7 +70,7 @@ public:
     virtual int32_t FindFirstResource();
     // The record at the cursor (none for -1); the cursor moves to the next record or -1.
     virtual XBaseResourceDescriptor2* FindNextResource(int32_t* cursor);
-    virtual ZefResult Update(float seconds);
+    ZefResult Update(float seconds) override;
     // No reference added; null before Initialise or past the last scene.
     virtual XBinSelector* GetSceneRoot(uint8_t scene);
     // Marks the object registered; no duplicate check.
@@ -96,6 +97,13 @@ public:
     // The instance's last reference went: its bundle counts one instance less and its record
     // destroys it.
     virtual ZefResult ReleaseInstance(XGraphicalInstance2* instance);
+
+    // What the render manager's second kind of frame asks: the scene roots by number (a disabled
+    // scene is none), and the active scenes. The cull-sort is set up by the first manager.
+    ZefResult Initialise(XCullSortAction* cullSort) override;
+    XContainer* GetSceneBin(const uint8_t* scene) override;
+    uint8_t GetFirstActiveBin() override { return m_FirstActive; }
+    uint8_t GetLastActiveBin() override { return m_LastActive; }
 
     // No reference added; null for an empty slot or one past the last.
     XBundle2* GetBundle(uint8_t slot) const;

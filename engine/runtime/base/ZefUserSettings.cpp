@@ -111,9 +111,9 @@ ZefResult ZefReadUserSettings(ZefUserSettings* settings)
         if (errno == ENOENT || errno == ENOTDIR)
             return S_FALSE;
         ZefReportErrorF("The settings file '%.*s' cannot be read: %s\n", kZefReportEchoMax, path.c_str(),
-                        errno == EINVAL  ? "it is not a regular file"
-                        : errno == EFBIG ? "it is too large"
-                                         : std::strerror(errno));
+                        errno == EINVAL || errno == EISDIR ? "it is not a regular file"
+                        : errno == EFBIG                   ? "it is too large"
+                                                           : std::strerror(errno));
         return E_FAIL;
     }
     const ZefResult r = settings->Parse(text);

@@ -152,10 +152,35 @@ int64_t TruncateToInt64(float f)
 
 template <class D> ZefResult FromFloat(const void* s, const XValueType*, void* d, const XValueType*, uint32_t n)
 {
-    const float* src = static_cast<const float*>(s);
-    D* dst = static_cast<D*>(d);
-    for (uint32_t i = 0; i < n; ++i)
-        dst[i] = D(uint64_t(TruncateToInt64(src[i])));
+    const auto* src = static_cast<const uint8_t*>(s);
+    auto* dst = static_cast<uint8_t*>(d);
+    // Blocks whose values all fit an int32 take the processor's packed truncation, whose low bits
+    // are those of the 64-bit path; a block with any other value takes the 64-bit path. Each block
+    // is read whole before it is written, through local copies the compiler can keep in registers.
+    constexpr uint32_t kBlock = 8;
+    uint32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        float in[kBlock];
+        D out[kBlock];
+        std::memcpy(in, src + size_t(i) * sizeof(float), sizeof in);
+        bool fits = true;
+        for (uint32_t k = 0; k < kBlock; ++k)
+            fits &= in[k] >= -2147483648.0f && in[k] < 2147483648.0f;
+        if (fits) {
+            for (uint32_t k = 0; k < kBlock; ++k)
+                out[k] = D(uint32_t(int32_t(in[k])));
+        } else {
+            for (uint32_t k = 0; k < kBlock; ++k)
+                out[k] = D(uint64_t(TruncateToInt64(in[k])));
+        }
+        std::memcpy(dst + size_t(i) * sizeof(D), out, sizeof out);
+    }
+    for (; i < n; ++i) {
+        float in;
+        std::memcpy(&in, src + size_t(i) * sizeof(float), sizeof in);
+        const D out = D(uint64_t(TruncateToInt64(in)));
+        std::memcpy(dst + size_t(i) * sizeof(D), &out, sizeof out);
+    }
     return S_OK;
 }
 

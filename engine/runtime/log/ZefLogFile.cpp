@@ -2,10 +2,11 @@
 
 #include "engine/platform/fs/PlatFile.h"
 #include "engine/platform/fs/PlatPaths.h"
-#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/base/ZefSettings.h"
 #include "engine/runtime/base/ZefUserFolders.h"
+#include "engine/runtime/log/ZefLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,6 +28,7 @@ struct LogFileState
     bool fileTried = false;  // a failed open leaves file logging off for the run
     bool keepExisting = false;
     bool closeAtLogEnd = false; // the clean-up ran while the log still had its closing line to write
+    bool writeFailed = false;   // said once per file: a full disk would say it at every line
     PlatFile file;
     char fileName[24] = {};
     std::string filePath;
@@ -47,6 +49,15 @@ void EmitLine(LogFileState& s)
         s.hook(s.line, s.hookUser);
     else
         fputs(s.line, stderr);
+}
+
+// A line of the log file's own, to the debugger output only (never into the file it is about).
+void EmitNotice(LogFileState& s, const std::string& text)
+{
+    if (s.hook)
+        s.hook(text.c_str(), s.hookUser);
+    else
+        fputs(text.c_str(), stderr);
 }
 
 // An existing log held (locked) by another running copy is left alone and the next name tried;
@@ -85,8 +96,12 @@ void OpenLogFile(LogFileState& s)
         }
         memcpy(s.fileName, name, sizeof name);
         s.filePath = pathText;
+        s.writeFailed = false;
         return;
     }
+    EmitNotice(s, "Log file: no log file can be made in " + folder +
+                      " (ZEF.log to ZEF9.log); this run logs to the "
+                      "debugger output only.\n");
 }
 
 } // namespace
@@ -106,8 +121,14 @@ void ZefLogToFile(const char* text)
         return;
     if (!s.fileTried)
         OpenLogFile(s);
-    if (s.file.IsOpen())
-        s.file.WriteAll(text, strlen(text)); // logging never reports its own failures
+    // A failed write (a full disk) is said once on the debugger output, so an empty or cut log
+    // does not pass for a quiet run.
+    if (s.file.IsOpen() && !s.file.WriteAll(text, strlen(text)) && !s.writeFailed) {
+        const int error = errno;
+        s.writeFailed = true;
+        EmitNotice(s, "Log file: writing " + s.filePath + " failed (" + strerror(error) +
+                          "); later lines may be missing from it.\n");
+    }
 }
 
 ZefResult ZefFileLoggingInit()

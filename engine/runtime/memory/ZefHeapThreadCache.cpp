@@ -57,7 +57,9 @@ void ZefHeapThreadCache::FreeSlow(void* block)
 
 void ZefHeapThreadCache::FreeLarge(void* block, size_t payload)
 {
-    if (!payload || payload > kLargePayloadLimit)
+    // Only sizes a large request can ask for have a bin: a large block that Realloc shrank in
+    // place can hold less than any large request (down to 16 bytes), and goes back.
+    if (payload < kFirstLargePayload || payload > kLargePayloadLimit)
         return m_heap->Free(block);
     if (m_largeBytes + payload > kLargeByteBudget)
         GiveBackLarge();

@@ -96,9 +96,12 @@ ZefResult ZefRefArray::SetSize(int n)
         return E_INVALIDARG;
     }
     if (n > m_capacity) {
+        // The elements move with their references: no count changes on the way.
         XUnknown** fresh = NewBlock(n);
-        for (int i = 0; i < m_count; ++i)
-            ZefRefAssign(&m_items[i], &fresh[i]);
+        if (m_count > 0) {
+            memcpy(fresh, m_items, size_t(m_count) * sizeof(XUnknown*));
+            memset(m_items, 0, size_t(m_count) * sizeof(XUnknown*));
+        }
         FreeItems(m_items);
         m_items = fresh;
         m_capacity = uint16_t(n);
@@ -137,7 +140,7 @@ XUnknown** ZefRefArray::Insert(int position, XUnknown* object)
         ZefReportErrorF("ZefRefArray: insert position %d is outside 0..%d\n", position, m_count);
         return nullptr;
     }
-    if (ZefFailed(Reserve(m_count + 1)))
+    if (m_count >= m_capacity && ZefFailed(Reserve(m_count + 1)))
         return nullptr;
     memmove(&m_items[position + 1], &m_items[position], size_t(m_count - position) * sizeof(XUnknown*));
     m_items[position] = object;

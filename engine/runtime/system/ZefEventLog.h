@@ -6,6 +6,7 @@
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
+#include <string>
 
 // Tag of the text records that the event-echo streams send.
 constexpr uint16_t kZefEventTagText = 1;
@@ -18,3 +19,9 @@ bool ZefEventLogIsRecording();
 using ZefEventLogSink = void (*)(uint16_t tag, const void* data, uint32_t length, void* user);
 void ZefSetEventLogSink(ZefEventLogSink sink, void* user);
 ZefEventLogSink ZefGetEventLogSink();
+void* ZefGetEventLogSinkUser();
+
+// The names of the event tags, which a viewer shows beside the records: set by the code that
+// sends a tag; "" for a tag without one. The text tag is "Text".
+void ZefSetEventLogTagName(uint16_t tag, const char* name);
+std::string ZefGetEventLogTagName(uint16_t tag);

@@ -1,5 +1,7 @@
 #include "engine/runtime/system/ZefThread.h"
 
+#include "engine/platform/debug/PlatCrashReport.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -62,6 +64,8 @@ ZefResult ZefThreadStart(ZefThreadRecord* record, ZefThreadFunction function)
     ZefWorkerThread* worker = new ZefWorkerThread;
     record->Thread = worker;
     worker->Thread = std::thread([record, worker, function] {
+        // An overflow of this thread's stack still leaves a crash report.
+        PlatCoverThreadForCrashReport();
         function(record);
         {
             // Under the lock so a sleeping owner cannot miss the end.

@@ -26,6 +26,17 @@ inline std::atomic_ref<uint16_t> CountOf(char* text)
     return std::atomic_ref<uint16_t>(HeaderOf(text)->RefCount);
 }
 
+// A text that grows by appending gets a buffer with room to spare (at least twice the old one, at
+// least 16 bytes), so a text built a character at a time is copied a few times, not once per
+// character. Other writes make buffers of the exact size.
+int AppendCapacity(int oldCapacity, int newLength)
+{
+    int capacity = oldCapacity * 2 > 16 ? oldCapacity * 2 : 16;
+    if (capacity < newLength + 1)
+        capacity = newLength + 1;
+    return capacity < XString::kMaxLength + 1 ? capacity : XString::kMaxLength + 1;
+}
+
 ZefResult RefuseLength(size_t length)
 {
     ZefReportErrorF("XString: text of %zu bytes is longer than the limit of %d bytes\n", length, XString::kMaxLength);
@@ -81,9 +92,9 @@ void XString::ReleaseHeader(char* text)
 }
 
 // Makes room for newLength bytes in a buffer of our own. Returns the old buffer when a new one
-// was made (the caller releases it once done reading from it), else null. keepBytes of the old
-// text are copied into a new buffer.
-static char* PrepareWrite(char*& text, int newLength, int keepBytes, char* (*newBuffer)(int))
+// was made (the caller releases it once done reading from it), else null. A new buffer has room
+// for capacity bytes (at least newLength + 1); keepBytes of the old text are copied into it.
+static char* PrepareWrite(char*& text, int newLength, int keepBytes, int capacity, char* (*newBuffer)(int))
 {
     if (text != sEmptyText) {
         XStringHeader* h = HeaderOf(text);
@@ -91,7 +102,7 @@ static char* PrepareWrite(char*& text, int newLength, int keepBytes, char* (*new
             return nullptr;
     }
     char* old = text;
-    char* fresh = newBuffer(newLength + 1);
+    char* fresh = newBuffer(capacity > newLength + 1 ? capacity : newLength + 1);
     if (keepBytes > 0)
         memcpy(fresh, old, size_t(keepBytes));
     fresh[keepBytes] = 0;
@@ -102,7 +113,7 @@ static char* PrepareWrite(char*& text, int newLength, int keepBytes, char* (*new
 
 void XString::Unshare(int newLength, int keepBytes)
 {
-    if (char* old = PrepareWrite(m_text, newLength, keepBytes, &XString::NewBuffer))
+    if (char* old = PrepareWrite(m_text, newLength, keepBytes, newLength + 1, &XString::NewBuffer))
         ReleaseHeader(old);
 }
 
@@ -200,7 +211,7 @@ ZefResult XString::Assign(const char* text, int n)
         m_text = sEmptyText;
         return S_OK;
     }
-    char* old = PrepareWrite(m_text, int(length), 0, &XString::NewBuffer);
+    char* old = PrepareWrite(m_text, int(length), 0, int(length) + 1, &XString::NewBuffer);
     memmove(m_text, text, length); // text may lie inside our own buffer
     m_text[length] = 0;
     Header()->Length = uint16_t(length);
@@ -305,7 +316,8 @@ ZefResult XString::Append(const char* text, unsigned n)
     if (oldLength + add > size_t(kMaxLength))
         return RefuseLength(oldLength + add);
     int newLength = int(oldLength + add);
-    char* old = PrepareWrite(m_text, newLength, int(oldLength), &XString::NewBuffer);
+    char* old =
+        PrepareWrite(m_text, newLength, int(oldLength), AppendCapacity(GetCapacity(), newLength), &XString::NewBuffer);
     memmove(m_text + oldLength, text, add); // text may lie inside our own buffer
     m_text[newLength] = 0;
     Header()->Length = uint16_t(newLength);
@@ -323,6 +335,13 @@ ZefResult XString::AppendChar(char c)
 {
     if (c == 0)
         return S_OK;
+    // Room left in a buffer of our own: the character goes in place.
+    XStringHeader* h = Header();
+    if (m_text != sEmptyText && h->Length + 1 < h->Capacity && CountOf(m_text).load(std::memory_order_acquire) == 1) {
+        m_text[h->Length] = c;
+        m_text[++h->Length] = 0;
+        return S_OK;
+    }
     return Append(&c, 1);
 }
 

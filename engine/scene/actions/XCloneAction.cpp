@@ -70,9 +70,18 @@ ZefResult XCloneAction::ClearSharedClasses()
     return S_OK;
 }
 
+ZefResult XCloneAction::Apply(XContainer* root)
+{
+    const ZefResult result = XAction::Apply(root);
+    if (ZefFailed(result))
+        m_result.Reset();
+    return result;
+}
+
 ZefResult XCloneAction::PreApply(XContainer*)
 {
     m_atRoot = true;
+    m_failure = S_OK;
     m_copies.clear();
     return S_OK;
 }
@@ -108,8 +117,11 @@ XContainer* XCloneAction::Substitute(XContainer* element)
     if (m_mode == kCloneRoot)
         return element;
     // A failed visit leaves the element in place rather than whatever result an earlier
-    // visit left behind.
-    if (ZefFailed(Dispatch(element)) || m_result.Get() == nullptr)
+    // visit left behind; the failure ends the copy.
+    const ZefResult result = Dispatch(element);
+    if (ZefFailed(result) && ZefSucceeded(m_failure))
+        m_failure = result;
+    if (ZefFailed(result) || m_result.Get() == nullptr)
         return element;
     return m_result.Get();
 }
@@ -185,5 +197,5 @@ ZefResult XCloneAction::CloneContainer(XAction* action, XContainer* container)
     clone->CloneReferences(copy.Get());
     action->LeaveLevel();
     clone->m_result = copy.Get();
-    return S_OK;
+    return clone->m_failure;
 }

@@ -40,6 +40,9 @@ public:
     virtual ZefResult AddSharedClass(ZefClass* cls);
     virtual ZefResult SetCloneFilter(XCloneFilter filter, uint32_t userValue);
     virtual ZefResult ClearSharedClasses();
+    // A copy that cannot be made whole (a graph nested too deep, memory) fails with no result
+    // rather than handing out a copy that shares part of the source.
+    ZefResult Apply(XContainer* root) override;
     ZefResult PreApply(XContainer* root) override;
     ZefResult PostApply(XContainer* root) override;
 
@@ -61,6 +64,8 @@ private:
     uint32_t m_filterValue = 0;
     std::vector<ZefClass*> m_sharedClasses;
     bool m_atRoot = false;
+    // The first failure of a visit below the root, which the root's visit answers.
+    ZefResult m_failure = S_OK;
     // Source to copy, both held while the walk runs.
     std::map<XContainer*, ZefPtr<XContainer>> m_copies;
 };

@@ -1,49 +1,127 @@
 #include "engine/scene/actions/XFlattenAction.h"
 
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/MField.h"
 #include "engine/scene/data/geometry/XGeoSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XNormal3fSet.h"
 #include "engine/scene/graph/XBinModifier.h"
 #include "engine/scene/graph/XBinSelector.h"
+#include "engine/scene/graph/XChildSelector.h"
+#include "engine/scene/graph/XDetail.h"
+#include "engine/scene/graph/XDetailSwitch.h"
 #include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XJointTransform.h"
 #include "engine/scene/graph/XLightScope.h"
 #include "engine/scene/graph/XMatrix.h"
+#include "engine/scene/graph/XPivotTransform.h"
 #include "engine/scene/graph/XPlatformSelector.h"
 #include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XSwitch.h"
+#include "engine/scene/graph/XTransform.h"
+#include "engine/scene/graph/XTraversalMask.h"
 
+#include <iterator>
 #include <utility>
 
 ZEF_IMPLEMENT_CLASS(XFlattenAction, XAction)
 
 namespace {
-// Classes not named here do nothing; transforms reach the matrix row through the root
-// action's strong rows, after their matrix is brought up to date.
+// Every class without a row of its own is left as it is, and nothing below it is walked.
 const XActionMethodRow kFlattenRows[] = {
-    {XContainer::sClassInfo.Guid, &XFlattenAction::FlattenNothing, kActionModeExact, 0},
+    {XContainer::sClassInfo.Guid, &XFlattenAction::FlattenNothing, kActionModeInherit, 0},
     {&XInteriorNode::kClassGuid, &XFlattenAction::FlattenInterior, kActionModeExact, 0},
     {&XBinSelector::kClassGuid, &XFlattenAction::FlattenBinGroup, kActionModeExact, 0},
     {&XBinModifier::kClassGuid, &XFlattenAction::FlattenBinGroup, kActionModeExact, 0},
     {&XPlatformSelector::kClassGuid, &XFlattenAction::FlattenBinGroup, kActionModeExact, 0},
     {&XGroup::kClassGuid, &XFlattenAction::FlattenGroup, kActionModeExact, 0},
-    {&XCore::kClassGuid, &XFlattenAction::FlattenCore, kActionModeExact, 0},
-    {&XLightScope::kClassGuid, &XFlattenAction::FlattenCore, kActionModeExact, 0},
-    {&XMatrix::kClassGuid, &XFlattenAction::FlattenMatrix, kActionModeExact, 0},
     {&XShape::kClassGuid, &XFlattenAction::FlattenShape, kActionModeExact, 0},
-    {&XGeoSet::kClassGuid, &XFlattenAction::FlattenGeoSet, kActionModeExact, 0},
-    {&XCoordSet::kClassGuid, &XFlattenAction::RefuseVertexSet, kActionModeExact, 0},
-    {&XCoord3fSet::kClassGuid, &XFlattenAction::FlattenCoords, kActionModeExact, 0},
-    {&XNormalSet::kClassGuid, &XFlattenAction::RefuseVertexSet, kActionModeExact, 0},
-    {&XNormal3fSet::kClassGuid, &XFlattenAction::FlattenNormals, kActionModeExact, 0},
     {nullptr, nullptr, 0, 0},
 };
 
-// A core of a node marked this way (or of its group) stays where it is.
+// A core of a node marked this way (or of its group) stays where it is (animation binds it).
 constexpr uint8_t kKeepCoreMark = 0x08;
 constexpr float kIdentityTolerance = 0.00001f;
 
 XFlattenAction* Self(XAction* action)
 {
     return static_cast<XFlattenAction*>(action);
+}
+
+bool IsExactly(const XContainer* container, const ZefClass& cls)
+{
+    return const_cast<XContainer*>(container)->GetClass() == &cls;
+}
+
+// Cores whose matrix can be baked, their matrix brought up to date first.
+bool IsMatrixCore(XCore* core)
+{
+    if (IsExactly(core, XMatrix::sClass))
+        return true;
+    if (IsExactly(core, XTransform::sClass)) {
+        if (ZefIsModified(core))
+            static_cast<XTransform*>(core)->UpdateMatrix();
+        return true;
+    }
+    if (IsExactly(core, XPivotTransform::sClass)) {
+        if (ZefIsModified(core))
+            static_cast<XPivotTransform*>(core)->UpdateMatrix();
+        return true;
+    }
+    if (IsExactly(core, XJointTransform::sClass)) {
+        if (ZefIsModified(core))
+            static_cast<XJointTransform*>(core)->UpdateMatrix();
+        return true;
+    }
+    return false;
+}
+
+// Cores that do not depend on where their children are: a matrix may be baked through them.
+bool IsTransparentCore(const XCore* core)
+{
+    for (const ZefClass* cls : {&XCore::sClass, &XSwitch::sClass, &XDetail::sClass, &XDetailSwitch::sClass,
+                                &XTraversalMask::sClass, &XChildSelector::sClass, &XLightScope::sClass})
+        if (IsExactly(core, *cls))
+            return true;
+    return false;
+}
+
+bool IsKeptCore(const XGroup* group)
+{
+    return ((group->GetInternalFlags() | group->m_Core->GetInternalFlags()) & kKeepCoreMark) != 0;
+}
+
+// The interior nodes the walk knows: plain interior nodes, groups and the bin groups.
+bool IsWalkedInterior(const XNode* node)
+{
+    for (const ZefClass* cls : {&XInteriorNode::sClass, &XGroup::sClass, &XBinSelector::sClass, &XBinModifier::sClass,
+                                &XPlatformSelector::sClass})
+        if (IsExactly(node, *cls))
+            return true;
+    return false;
+}
+
+bool IsPlainCoordinates(const XContainer* set)
+{
+    return set == nullptr || IsExactly(set, XCoord3fSet::sClass);
+}
+
+bool IsPlainNormals(const XContainer* set)
+{
+    return set == nullptr || IsExactly(set, XNormal3fSet::sClass);
+}
+
+// Replaces the node's children by these.
+ZefResult SetChildren(XInteriorNode* node, std::vector<ZefPtr<XNode>>& children)
+{
+    MFieldBlock** slot = node->m_Children.GetSlot();
+    ZefResult r = MField::RemoveRange(slot, 0, (*slot)->GetCount());
+    std::vector<ZefObjectBase*> objects;
+    for (const ZefPtr<XNode>& child : children)
+        objects.push_back(child.Get());
+    if (ZefSucceeded(r))
+        r = MField::InsertRefs(slot, objects.data(), 0, uint32_t(objects.size()));
+    return r;
 }
 } // namespace
 ZEF_ACTION_METHODS(XFlattenAction, kFlattenRows)
@@ -80,20 +158,28 @@ ZefResult XFlattenAction::Apply(XContainer* root)
 {
     if ((m_mode & (kDissolveNodes | kBakeMatrices)) != (kDissolveNodes | kBakeMatrices))
         return RunOnce(root);
-    m_mode &= ~kDissolveNodes;
+    const uint32_t mode = m_mode;
+    m_mode = mode & ~kDissolveNodes;
     ZefResult result = RunOnce(root);
-    m_mode |= kDissolveNodes;
-    if (ZefFailed(result))
-        return result;
-    return RunOnce(root);
+    if (ZefSucceeded(result)) {
+        m_mode = mode & ~kBakeMatrices;
+        result = RunOnce(root);
+    }
+    m_mode = mode;
+    return result;
 }
 
 ZefResult XFlattenAction::PreApply(XContainer*)
 {
     SetCurrentMatrix(XMatrix43::Identity);
     m_atRoot = true;
+    m_visits = 0;
+    m_tooLargeReported = false;
     m_collections.clear();
     m_replacement.Reset();
+    m_dissolved = false;
+    m_absorbs.clear();
+    m_baked.clear();
     m_clone = ZefPtr<XCloneAction>(static_cast<XCloneAction*>(XCloneAction::sClass.CreateInstance()));
     if (m_clone.Get() == nullptr)
         return E_OUTOFMEMORY;
@@ -105,6 +191,8 @@ ZefResult XFlattenAction::PostApply(XContainer*)
 {
     m_collections.clear();
     m_replacement.Reset();
+    m_absorbs.clear();
+    m_baked.clear();
     return S_OK;
 }
 
@@ -131,183 +219,245 @@ ZefPtr<XContainer> XFlattenAction::CopyOf(XContainer* container)
     return ZefPtr<XContainer>(m_clone->GetResult());
 }
 
-void XFlattenAction::OpenCollection(XInteriorNode* owner)
+bool XFlattenAction::IsKeptNamed(const XNode* node) const
 {
-    m_collections.push_back({{}, owner});
+    return (m_mode & kKeepNamedNodes) != 0 && node->m_Name.GetText()[0] != '\0';
 }
 
-void XFlattenAction::CloseCollection(bool keep)
+bool XFlattenAction::ChildrenAbsorb(XInteriorNode* node, uint32_t depth)
 {
-    Collection top = std::move(m_collections.back());
-    m_collections.pop_back();
-    if (!keep)
-        return;
-    // When processing the owner's children copied it, the copy is what goes into the graph.
-    auto* target = m_replacement.Get() != nullptr ? static_cast<XInteriorNode*>(m_replacement.Get()) : top.Owner;
-    for (const ZefPtr<XNode>& node : top.Nodes)
-        target->AddChild(node.Get());
+    for (uint32_t i = 0; i < node->GetChildCount(); ++i)
+        if (!Absorbs(node->GetChild(i), depth + 1))
+            return false;
+    return true;
 }
 
-ZefResult XFlattenAction::ProcessChildren(XInteriorNode* node, bool collect)
+bool XFlattenAction::Absorbs(XNode* node, uint32_t depth)
 {
-    m_replacement.Reset();
-    m_dissolved = false;
     if (node == nullptr)
-        return S_OK;
-    bool mayCopy = true;
-    if (m_atRoot) {
-        collect = false;
-        mayCopy = false;
-        m_atRoot = false;
+        return true;
+    // A graph too deep (or looping back) takes nothing; the walk itself reports it.
+    if (depth > kMaxNesting)
+        return false;
+    const auto [at, added] = m_absorbs.emplace(node, int8_t(0));
+    if (!added)
+        return at->second > 0; // known, or being answered further up (a loop)
+    bool absorbs = false;
+    if (IsExactly(node, XShape::sClass)) {
+        XContainer* geometry = static_cast<XShape*>(node)->m_Geometry;
+        if (geometry == nullptr) {
+            absorbs = true;
+        } else if (geometry->GetClass()->IsDerivedFrom(&XGeoSet::sClass)) {
+            auto* set = static_cast<XGeoSet*>(geometry);
+            absorbs = IsPlainCoordinates(set->m_CoordSet) && IsPlainNormals(set->m_NormalSet);
+        }
+    } else if (IsWalkedInterior(node) && !IsKeptNamed(node)) {
+        absorbs = true;
+        if (node->GetClass()->IsDerivedFrom(&XGroup::sClass)) {
+            auto* group = static_cast<XGroup*>(node);
+            if (group->m_Core != nullptr)
+                absorbs = !IsKeptCore(group) && (IsMatrixCore(group->m_Core) || IsTransparentCore(group->m_Core));
+        }
+        absorbs = absorbs && ChildrenAbsorb(static_cast<XInteriorNode*>(node), depth);
     }
+    m_absorbs[node] = absorbs ? 1 : -1;
+    return absorbs;
+}
+
+ZefResult XFlattenAction::ProcessChildren(XInteriorNode* node, bool collect, std::vector<ZefPtr<XNode>>* kept,
+                                          bool* changed)
+{
     if (!EnterLevel())
         return E_FAIL;
-    // The children are held for the walk: the node (or its copy) may change meanwhile.
+    // The children are held for the walk.
     MFieldBlock* block = node->m_Children.GetBlock();
     block->AddRef();
     const uint32_t count = block->GetCount();
     XNode* const* children = reinterpret_cast<XNode* const*>(block->Elements());
-    ZefPtr<XContainer> copy;
-    std::vector<uint32_t> removals;
     ZefResult result = S_OK;
     for (uint32_t k = 0; k < count; ++k) {
         XNode* child = children[k];
-        if (child == nullptr)
+        if (child == nullptr) {
+            if (!collect)
+                kept->emplace_back();
             continue;
+        }
+        if (++m_visits > kMaxVisits) {
+            if (!m_tooLargeReported)
+                ZefReportErrorF("XFlattenAction: the graph has more than %u nodes to visit; nothing flattened\n",
+                                kMaxVisits);
+            m_tooLargeReported = true;
+            result = E_FAIL;
+            break;
+        }
         m_dissolved = false;
         m_replacement.Reset();
         result = Dispatch(child);
         if (ZefFailed(result))
             break;
         result = S_OK;
-        ZefPtr<XContainer> replacement = std::move(m_replacement);
-        const bool dissolved = m_dissolved;
-        if (replacement.Get() != nullptr) {
-            if (collect) {
-                m_collections.back().Nodes.emplace_back(static_cast<XNode*>(replacement.Get()));
-                continue;
-            }
-            XInteriorNode* target = node;
-            if (mayCopy) {
-                if (copy.Get() == nullptr)
-                    copy = CopyOf(node);
-                if (copy.Get() == nullptr) {
-                    result = E_OUTOFMEMORY;
-                    break;
-                }
-                target = static_cast<XInteriorNode*>(copy.Get());
-            }
-            target->m_Children.Set(k, static_cast<XNode*>(replacement.Get()));
-        } else if (collect) {
+        ZefPtr<XNode> replacement = std::move(m_replacement);
+        const bool dissolved = std::exchange(m_dissolved, false);
+        if (collect) {
             if (!dissolved)
-                m_collections.back().Nodes.emplace_back(child);
+                m_collections.back().emplace_back(replacement.Get() != nullptr ? replacement.Get() : child);
         } else if (dissolved) {
-            removals.push_back(k);
+            *changed = true;
+        } else if (replacement.Get() != nullptr) {
+            kept->push_back(std::move(replacement));
+            *changed = true;
+        } else {
+            kept->emplace_back(child);
         }
-    }
-    if (ZefSucceeded(result)) {
-        auto* target = copy.Get() != nullptr ? static_cast<XInteriorNode*>(copy.Get()) : node;
-        for (size_t i = removals.size(); i-- > 0;)
-            target->m_Children.Remove(removals[i]);
     }
     block->Release();
     LeaveLevel();
-    m_replacement = ZefSucceeded(result) ? copy : ZefPtr<XContainer>();
-    m_dissolved = ZefSucceeded(result) && collect;
     return result;
 }
 
-ZefResult XFlattenAction::VisitPart(XContainer* part, ZefPtr<XContainer>* replacement)
+ZefResult XFlattenAction::Finish(XInteriorNode* node, std::vector<ZefPtr<XNode>>& kept, bool changed, bool dropCore,
+                                 bool atRoot)
 {
+    if (!changed && !dropCore)
+        return S_OK;
+    XInteriorNode* target = node;
+    ZefPtr<XContainer> copy;
+    if (!atRoot) {
+        copy = CopyOf(node);
+        if (copy.Get() == nullptr)
+            return E_OUTOFMEMORY;
+        target = static_cast<XInteriorNode*>(copy.Get());
+    }
+    if (changed)
+        if (const ZefResult r = SetChildren(target, kept); ZefFailed(r))
+            return r;
+    if (dropCore)
+        static_cast<XGroup*>(target)->SetCore(nullptr);
+    if (!atRoot)
+        m_replacement = static_cast<XNode*>(copy.Get());
+    return S_OK;
+}
+
+ZefResult XFlattenAction::FlattenNode(XInteriorNode* node, bool binGroup)
+{
+    const bool atRoot = std::exchange(m_atRoot, false);
+    const bool dissolving = (m_mode & kDissolveNodes) != 0;
+    XGroup* group = node->GetClass()->IsDerivedFrom(&XGroup::sClass) ? static_cast<XGroup*>(node) : nullptr;
+    XCore* core = group != nullptr ? group->m_Core : nullptr;
+    std::vector<ZefPtr<XNode>> kept;
+    bool changed = false;
+
+    // A nested interior node without a core dissolves into the enclosing collection.
+    if (core == nullptr && !binGroup && !atRoot && dissolving && !m_collections.empty() && !IsKeptNamed(node)) {
+        const ZefResult r = ProcessChildren(node, true, &kept, &changed);
+        m_dissolved = ZefSucceeded(r);
+        return r;
+    }
+
+    const XMatrix43 saved = m_matrix;
+    bool dropCore = false;
+    if (core != nullptr && (m_mode & kBakeMatrices) != 0) {
+        const bool stays = IsKeptCore(group) || IsKeptNamed(group);
+        if (!stays && IsMatrixCore(core)) {
+            const XMatrix43& matrix = static_cast<XMatrix*>(core)->m_Matrix;
+            if (XMatrix43::IsEqual(matrix, XMatrix43::Identity, kIdentityTolerance)) {
+                dropCore = true;
+            } else if (ChildrenAbsorb(group, 0)) {
+                XMatrix43 local;
+                local.Multiply(matrix, m_matrix);
+                SetCurrentMatrix(local);
+                dropCore = true;
+            } else {
+                // Something below needs the core: it stays, and baking starts again under it.
+                SetCurrentMatrix(XMatrix43::Identity);
+            }
+        } else if (stays || !IsTransparentCore(core)) {
+            SetCurrentMatrix(XMatrix43::Identity);
+        }
+    }
+
+    if (dissolving)
+        m_collections.emplace_back();
+    ZefResult result = ProcessChildren(node, false, &kept, &changed);
+    if (dissolving) {
+        // Dissolved nodes' children come after the owner's remaining children.
+        std::vector<ZefPtr<XNode>> collected = std::move(m_collections.back());
+        m_collections.pop_back();
+        changed = changed || !collected.empty();
+        for (ZefPtr<XNode>& n : collected)
+            kept.push_back(std::move(n));
+    }
+    SetCurrentMatrix(saved);
     m_replacement.Reset();
     m_dissolved = false;
-    ZefResult result = Dispatch(part);
-    *replacement = std::move(m_replacement);
+    if (ZefSucceeded(result))
+        result = Finish(node, kept, changed, dropCore, atRoot);
     return result;
+}
+
+ZefResult XFlattenAction::Baked(XGeoSet* geometry, ZefPtr<XContainer>* out)
+{
+    if (!IsPlainCoordinates(geometry->m_CoordSet) || !IsPlainNormals(geometry->m_NormalSet)) {
+        ZefReportError("XFlattenAction: coordinates or normals of another kind than three floats cannot be baked\n");
+        return E_FAIL;
+    }
+    std::vector<float> key;
+    for (const auto& row : m_matrix.R.m)
+        key.insert(key.end(), std::begin(row), std::end(row));
+    key.insert(key.end(), {m_matrix.T.x, m_matrix.T.y, m_matrix.T.z});
+    ZefPtr<XContainer>& made = m_baked[{geometry, std::move(key)}];
+    if (made.Get() == nullptr) {
+        ZefPtr<XContainer> copy = CopyOf(geometry);
+        if (copy.Get() == nullptr)
+            return E_OUTOFMEMORY;
+        auto* set = static_cast<XGeoSet*>(copy.Get());
+        if (geometry->m_CoordSet != nullptr) {
+            ZefPtr<XCoord3fSet> baked(static_cast<XCoord3fSet*>(XContainer::Clone(geometry->m_CoordSet)));
+            const uint32_t count = baked.Get() != nullptr ? baked->m_Coord.GetCount() : 0;
+            XVector3* coords = baked.Get() != nullptr ? baked->m_Coord.Edit(count) : nullptr;
+            if (coords == nullptr && (baked.Get() == nullptr || count != 0))
+                return E_OUTOFMEMORY;
+            for (uint32_t i = 0; i < count; ++i)
+                coords[i].TransformPoint(coords[i], m_matrix);
+            set->SetCoordSet(baked.Get());
+        }
+        if (geometry->m_NormalSet != nullptr) {
+            ZefPtr<XNormal3fSet> baked(static_cast<XNormal3fSet*>(XContainer::Clone(geometry->m_NormalSet)));
+            const uint32_t count = baked.Get() != nullptr ? baked->m_Normal.GetCount() : 0;
+            XVector3* normals = baked.Get() != nullptr ? baked->m_Normal.Edit(count) : nullptr;
+            if (normals == nullptr && (baked.Get() == nullptr || count != 0))
+                return E_OUTOFMEMORY;
+            for (uint32_t i = 0; i < count; ++i)
+                normals[i].TransformPoint(normals[i], m_normalMatrix);
+            set->SetNormalSet(baked.Get());
+        }
+        made = copy;
+    }
+    *out = made;
+    return S_OK;
 }
 
 ZefResult XFlattenAction::FlattenNothing(XAction* action, XContainer*)
 {
-    Self(action)->m_replacement.Reset();
-    return S_OK;
-}
-
-ZefResult XFlattenAction::FlattenInterior(XAction* action, XContainer* container)
-{
     XFlattenAction* flatten = Self(action);
-    auto* node = static_cast<XInteriorNode*>(container);
-    if ((flatten->m_mode & kDissolveNodes) == 0)
-        return flatten->ProcessChildren(node, false);
-    if (!flatten->m_collections.empty())
-        return flatten->ProcessChildren(node, true);
-    flatten->OpenCollection(node);
-    ZefResult result = flatten->ProcessChildren(node, false);
-    flatten->CloseCollection(ZefSucceeded(result));
-    return result;
-}
-
-ZefResult XFlattenAction::FlattenBinGroup(XAction* action, XContainer* container)
-{
-    XFlattenAction* flatten = Self(action);
-    auto* node = static_cast<XInteriorNode*>(container);
-    flatten->OpenCollection(node);
-    ZefResult result = flatten->ProcessChildren(node, false);
-    flatten->CloseCollection(ZefSucceeded(result));
-    return result;
-}
-
-ZefResult XFlattenAction::FlattenGroup(XAction* action, XContainer* container)
-{
-    XFlattenAction* flatten = Self(action);
-    auto* group = static_cast<XGroup*>(container);
-    if (group->m_Core == nullptr)
-        return FlattenInterior(action, container);
-    XGroup* outer = action->GetCurrentGroup();
-    action->SetCurrentGroup(group);
-    flatten->m_matrixBaked = false;
-    flatten->OpenCollection(group);
+    flatten->m_atRoot = false;
     flatten->m_replacement.Reset();
-    ZefResult result = action->Dispatch(group->m_Core);
-    action->SetCurrentGroup(outer);
-    flatten->CloseCollection(ZefSucceeded(result));
-    if (ZefFailed(result))
-        return result;
-    if (flatten->m_matrixBaked) {
-        XContainer* replacement = flatten->m_replacement.Get();
-        (replacement != nullptr ? static_cast<XGroup*>(replacement) : group)->SetCore(nullptr);
-    }
-    flatten->m_dissolved = false;
     return S_OK;
 }
 
-ZefResult XFlattenAction::FlattenCore(XAction* action, XContainer*)
+ZefResult XFlattenAction::FlattenInterior(XAction* action, XContainer* node)
 {
-    XFlattenAction* flatten = Self(action);
-    ZefResult result = flatten->ProcessChildren(action->GetCurrentGroup(), false);
-    flatten->m_matrixBaked = false;
-    return result;
+    return Self(action)->FlattenNode(static_cast<XInteriorNode*>(node), false);
 }
 
-ZefResult XFlattenAction::FlattenMatrix(XAction* action, XContainer* container)
+ZefResult XFlattenAction::FlattenBinGroup(XAction* action, XContainer* node)
 {
-    XFlattenAction* flatten = Self(action);
-    auto* core = static_cast<XMatrix*>(container);
-    XGroup* group = action->GetCurrentGroup();
-    const bool stays = (core->GetInternalFlags() & kKeepCoreMark) != 0 ||
-                       (group != nullptr && (group->GetInternalFlags() & kKeepCoreMark) != 0);
-    const XMatrix43 saved = flatten->m_matrix;
-    if (stays) {
-        flatten->SetCurrentMatrix(XMatrix43::Identity);
-    } else {
-        XMatrix43 local;
-        local.Multiply(core->m_Matrix, flatten->m_matrix);
-        flatten->SetCurrentMatrix(local);
-    }
-    ZefResult result = flatten->ProcessChildren(group, false);
-    flatten->SetCurrentMatrix(saved);
-    // Assigned after the children: a group below may have baked its own core.
-    flatten->m_matrixBaked = !stays && (flatten->m_mode & kBakeMatrices) != 0;
-    return result;
+    return Self(action)->FlattenNode(static_cast<XInteriorNode*>(node), true);
+}
+
+ZefResult XFlattenAction::FlattenGroup(XAction* action, XContainer* node)
+{
+    return Self(action)->FlattenNode(static_cast<XInteriorNode*>(node), false);
 }
 
 ZefResult XFlattenAction::FlattenShape(XAction* action, XContainer* container)
@@ -315,94 +465,22 @@ ZefResult XFlattenAction::FlattenShape(XAction* action, XContainer* container)
     XFlattenAction* flatten = Self(action);
     auto* shape = static_cast<XShape*>(container);
     const bool atRoot = std::exchange(flatten->m_atRoot, false);
-    ZefPtr<XContainer> shader, geometry;
-    ZefResult result = flatten->VisitPart(shape->m_Shader, &shader);
-    if (ZefSucceeded(result))
-        result = flatten->VisitPart(shape->m_Geometry, &geometry);
     flatten->m_replacement.Reset();
-    flatten->m_dissolved = false;
-    if (ZefFailed(result))
-        return result;
-    if (shader.Get() == nullptr && geometry.Get() == nullptr)
+    XContainer* geometry = shape->m_Geometry;
+    if ((flatten->m_mode & kBakeMatrices) == 0 || flatten->MatrixIsIdentity() || geometry == nullptr ||
+        !geometry->GetClass()->IsDerivedFrom(&XGeoSet::sClass))
         return S_OK;
-    ZefPtr<XContainer> copy = atRoot ? ZefPtr<XContainer>() : flatten->CopyOf(shape);
-    if (!atRoot && copy.Get() == nullptr)
-        return E_OUTOFMEMORY;
-    auto* target = atRoot ? shape : static_cast<XShape*>(copy.Get());
-    if (shader.Get() != nullptr)
-        target->SetShader(shader.Get());
-    if (geometry.Get() != nullptr)
-        target->SetGeometry(geometry.Get());
-    flatten->m_replacement = copy;
-    return S_OK;
-}
-
-ZefResult XFlattenAction::FlattenGeoSet(XAction* action, XContainer* container)
-{
-    XFlattenAction* flatten = Self(action);
-    auto* set = static_cast<XGeoSet*>(container);
-    const bool atRoot = std::exchange(flatten->m_atRoot, false);
-    ZefPtr<XContainer> coords, normals;
-    ZefResult result = flatten->VisitPart(set->m_CoordSet, &coords);
-    if (ZefSucceeded(result))
-        result = flatten->VisitPart(set->m_NormalSet, &normals);
-    flatten->m_replacement.Reset();
-    if (ZefFailed(result))
-        return result;
-    if (coords.Get() == nullptr && normals.Get() == nullptr)
+    ZefPtr<XContainer> baked;
+    if (const ZefResult r = flatten->Baked(static_cast<XGeoSet*>(geometry), &baked); ZefFailed(r))
+        return r;
+    if (atRoot) {
+        shape->SetGeometry(baked.Get());
         return S_OK;
-    ZefPtr<XContainer> copy = atRoot ? ZefPtr<XContainer>() : flatten->CopyOf(set);
-    if (!atRoot && copy.Get() == nullptr)
+    }
+    ZefPtr<XContainer> copy = flatten->CopyOf(shape);
+    if (copy.Get() == nullptr)
         return E_OUTOFMEMORY;
-    auto* target = atRoot ? set : static_cast<XGeoSet*>(copy.Get());
-    if (coords.Get() != nullptr)
-        target->SetCoordSet(static_cast<XCoordSet*>(coords.Get()));
-    if (normals.Get() != nullptr)
-        target->SetNormalSet(static_cast<XNormalSet*>(normals.Get()));
-    flatten->m_replacement = copy;
+    static_cast<XShape*>(copy.Get())->SetGeometry(baked.Get());
+    flatten->m_replacement = static_cast<XNode*>(copy.Get());
     return S_OK;
-}
-
-ZefResult XFlattenAction::FlattenCoords(XAction* action, XContainer* container)
-{
-    XFlattenAction* flatten = Self(action);
-    flatten->m_replacement.Reset();
-    if ((flatten->m_mode & kBakeMatrices) == 0 || flatten->MatrixIsIdentity())
-        return S_OK;
-    ZefPtr<XCoord3fSet> baked(static_cast<XCoord3fSet*>(XContainer::Clone(container)));
-    if (baked.Get() == nullptr)
-        return E_OUTOFMEMORY;
-    const uint32_t count = baked->m_Coord.GetCount();
-    XVector3* coords = baked->m_Coord.Edit(count);
-    if (coords == nullptr && count != 0)
-        return E_OUTOFMEMORY;
-    for (uint32_t i = 0; i < count; ++i)
-        coords[i].TransformPoint(coords[i], flatten->m_matrix);
-    flatten->m_replacement = baked.Get();
-    return S_OK;
-}
-
-ZefResult XFlattenAction::FlattenNormals(XAction* action, XContainer* container)
-{
-    XFlattenAction* flatten = Self(action);
-    flatten->m_replacement.Reset();
-    if ((flatten->m_mode & kBakeMatrices) == 0 || flatten->MatrixIsIdentity())
-        return S_OK;
-    ZefPtr<XNormal3fSet> baked(static_cast<XNormal3fSet*>(XContainer::Clone(container)));
-    if (baked.Get() == nullptr)
-        return E_OUTOFMEMORY;
-    const uint32_t count = baked->m_Normal.GetCount();
-    XVector3* normals = baked->m_Normal.Edit(count);
-    if (normals == nullptr && count != 0)
-        return E_OUTOFMEMORY;
-    for (uint32_t i = 0; i < count; ++i)
-        normals[i].TransformPoint(normals[i], flatten->m_normalMatrix);
-    flatten->m_replacement = baked.Get();
-    return S_OK;
-}
-
-ZefResult XFlattenAction::RefuseVertexSet(XAction* action, XContainer*)
-{
-    Self(action)->m_replacement.Reset();
-    return E_FAIL;
 }

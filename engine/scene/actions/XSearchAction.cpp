@@ -59,18 +59,9 @@ ZefResult XSearchAction::GetSearchName(XString* out) const
 {
     if (out == nullptr)
         return E_INVALIDARG;
-    if (!m_pathMode)
-        return out->Append(m_name);
-    bool first = true;
-    for (const XString& piece : m_pathNames) {
-        if (piece.IsEmpty())
-            continue;
-        if (!first)
-            out->AppendChar('|');
-        out->Append(piece);
-        first = false;
-    }
-    return S_OK;
+    // The text as it was set, empty pieces included: an empty piece matches an unnamed node, so
+    // dropping it would make the name read back find something else.
+    return out->Append(m_name);
 }
 
 XNode* const* XSearchAction::GetChain(uint32_t* count) const

@@ -30,7 +30,7 @@ public:
     virtual XNode* GetFound() const { return m_found; }
     // The nodes from the root down to the found node; count receives their number.
     virtual XNode* const* GetChain(uint32_t* count) const;
-    // Appends the search text to out: the name, or the path's non-empty pieces joined by '|'.
+    // Appends the search text to out as it was set (a path with its empty pieces).
     virtual ZefResult GetSearchName(XString* out) const;
     ZefResult PreApply(XContainer* root) override;
 

@@ -397,9 +397,19 @@ ZefResult XAnimClipLibrary::SortEntries()
         return x.SubEntry < y.SubEntry;
     });
     Permute(m_entries, order);
-    for (XAnimClipRecord& clip : m_clips)
-        if (clip.Channels.size() == order.size())
-            Permute(clip.Channels, order);
+    // A clip's channel i animates entry i. A clip made with fewer channels gets default ones up
+    // to the entry count, so that every channel moves with its entry; channels past the map's end
+    // animate nothing and keep their places after it.
+    for (XAnimClipRecord& clip : m_clips) {
+        if (clip.Channels.size() < order.size())
+            clip.Channels.resize(order.size(), NewChannel());
+        std::vector<XAnimChannelRecord> beyond(std::make_move_iterator(clip.Channels.begin() + order.size()),
+                                               std::make_move_iterator(clip.Channels.end()));
+        clip.Channels.resize(order.size());
+        Permute(clip.Channels, order);
+        for (XAnimChannelRecord& channel : beyond)
+            clip.Channels.push_back(std::move(channel));
+    }
     return S_OK;
 }
 

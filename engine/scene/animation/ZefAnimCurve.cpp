@@ -56,7 +56,9 @@ void ConstrainAbscissae(float* p1, float* p2)
         *p1 = 0.0f;
     if (*p2 > 1.0f)
         *p2 = 1.0f;
-    if (!(*p1 > 1.0f || *p2 < -1.0f))
+    // Time runs backwards only when an inner abscissa leaves [0, 1]: p1 above 1, or p2 below 0
+    // (q2 = 1 - p2 above 1).
+    if (!(*p1 > 1.0f || *p2 < 0.0f))
         return;
     float q2 = 1.0f - *p2;
     if (*p1 < 0.0f)

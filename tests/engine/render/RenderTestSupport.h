@@ -217,15 +217,16 @@ protected:
         for (XCamera* camera : cameras)
             m_Manager->SetLayerCamera(i++, static_cast<ZefObjectBase*>(camera));
     }
-    // Draws a frame and compares it with the reference lines (see compare_frame.py).
-    void ExpectFrame(const std::string& name, const std::vector<std::string>& reference)
+    // Draws a frame and compares it with the reference lines (see compare_frame.py); the frame
+    // of the second resource manager's scenes when asked.
+    void ExpectFrame(const std::string& name, const std::vector<std::string>& reference, bool second = false)
     {
-        EXPECT_EQ(CompareFrame(name, reference), 0) << name << ": " << m_Said;
+        EXPECT_EQ(CompareFrame(name, reference, second), 0) << name << ": " << m_Said;
     }
     // The comparison's exit status (0 a match).
-    int CompareFrame(const std::string& name, const std::vector<std::string>& reference)
+    int CompareFrame(const std::string& name, const std::vector<std::string>& reference, bool second = false)
     {
-        if (m_Render->DrawFrame(16) != S_OK)
+        if ((second ? m_Render->DrawFrameGrm2(16) : m_Render->DrawFrame(16)) != S_OK)
             return -1;
         ZefPtr<XImage> frame = Make<XImage>();
         if (m_Render->GetOglWindow()->ReadPixels(0, 0, int(kWidth), int(kHeight), frame.Get()) != S_OK)

@@ -12,28 +12,23 @@ namespace {
 constexpr size_t kMissingTextSize = 80;
 char gMissingText[kMissingTextSize];
 
-// The manager, or null when there is no name to look up or no manager.
+// The manager, or null when there is no name to look up or no manager. Names go to it as the
+// caller's own text: a literal name is the same text at every call, so the manager's cache,
+// keyed by the text's address, answers it.
 XDataResourceManager* ManagerFor(const char* name)
 {
     return name != nullptr ? ZefGetDataResourceManager() : nullptr;
 }
 
-// The name as the manager takes it. One text reused call after call saves an allocation per
-// lookup; every lookup ends before the next begins (hooks run after the lookup is done), and
-// all of this runs on the main thread.
-const XString& Name(const char* name)
-{
-    static XString scratch;
-    scratch.Assign(name);
-    return scratch;
-}
-
+// No reference is taken around the setter: one that stores a value holds the resource itself
+// while its hooks run, and they may let go of it.
 template <class Set> ZefResult SetValue(const char* name, Set set)
 {
-    ZefPtr<XDataResource> resource;
-    if (ZefFailed(ZNGetDataResource(name, &resource)))
+    XDataResourceManager* m = ManagerFor(name);
+    XDataResource* resource = m != nullptr ? m->LookupText(name) : nullptr;
+    if (resource == nullptr)
         return E_FAIL;
-    set(resource.Get());
+    set(resource);
     return S_OK;
 }
 
@@ -42,31 +37,31 @@ template <class Set> ZefResult SetValue(const char* name, Set set)
 ZefResult ZNGetDataInt(const char* name, int32_t* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetInt(Name(name), value) : E_FAIL;
+    return m != nullptr ? m->GetInt(name, value) : E_FAIL;
 }
 
 ZefResult ZNGetDataBool(const char* name, uint32_t* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetUint(Name(name), value) : E_FAIL;
+    return m != nullptr ? m->GetUint(name, value) : E_FAIL;
 }
 
 ZefResult ZNGetDataFloat(const char* name, float* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetFloat(Name(name), value) : E_FAIL;
+    return m != nullptr ? m->GetFloat(name, value) : E_FAIL;
 }
 
 ZefResult ZNGetDataVector(const char* name, XVector3* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr && value != nullptr ? m->GetVector(Name(name), &value->x) : E_FAIL;
+    return m != nullptr && value != nullptr ? m->GetVector(name, &value->x) : E_FAIL;
 }
 
 ZefResult ZNGetDataString(const char* name, const char** text)
 {
     XDataResourceManager* m = ManagerFor(name);
-    ZefResult r = m != nullptr ? m->GetString(Name(name), text) : E_FAIL;
+    ZefResult r = m != nullptr ? m->GetString(name, text) : E_FAIL;
     if (ZefFailed(r) && text != nullptr) {
         std::snprintf(gMissingText, sizeof(gMissingText), "ERROR: <%s> missing", name != nullptr ? name : "");
         *text = gMissingText;
@@ -77,20 +72,20 @@ ZefResult ZNGetDataString(const char* name, const char** text)
 ZefResult ZNGetDataContainer(const char* name, XContainer** record)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetContainer(Name(name), record) : E_FAIL;
+    return m != nullptr ? m->GetContainer(name, record) : E_FAIL;
 }
 
 ZefResult ZNGetDataColour(const char* name, Color4ub* value)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetColor(Name(name), value) : E_FAIL;
+    return m != nullptr ? m->GetColor(name, value) : E_FAIL;
 }
 
 ZefResult ZNGetDataType(const char* name, DataResourceKind* kind)
 {
     XDataResourceManager* m = ManagerFor(name);
     if (m != nullptr)
-        return m->GetResourceKind(Name(name), kind);
+        return m->GetResourceKind(name, kind);
     if (kind != nullptr)
         *kind = kDRK_Undefined;
     return E_FAIL;
@@ -127,19 +122,19 @@ ZefResult ZNGetDataResource(const char* name, ZefPtr<XDataResource>* resource)
         return E_POINTER;
     resource->Reset();
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->GetResource(Name(name), resource) : E_FAIL;
+    return m != nullptr ? m->GetResource(name, resource) : E_FAIL;
 }
 
 ZefResult ZNAddDataInt(const char* name, int32_t value, uint8_t section, uint32_t flags)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->AddResource(Name(name), value, section, flags) : E_FAIL;
+    return m != nullptr ? m->AddResource(XString(name), value, section, flags) : E_FAIL;
 }
 
 ZefResult ZNAddDataResource(const char* name, const char* text, uint8_t section, uint32_t flags)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->AddResource(Name(name), text != nullptr ? text : "", section, flags) : E_FAIL;
+    return m != nullptr ? m->AddResource(XString(name), text != nullptr ? text : "", section, flags) : E_FAIL;
 }
 
 uint32_t ZNGetDataResourceCount()
@@ -165,7 +160,7 @@ ZefResult ZNRegisterDataUpdateHook(const char* name, DataUpdateCallback callback
                                    ZefPtr<DataUpdateHook>* hook)
 {
     XDataResourceManager* m = ManagerFor(name);
-    return m != nullptr ? m->RegisterUpdateHook(Name(name), callback, user, hook) : E_FAIL;
+    return m != nullptr ? m->RegisterUpdateHook(XString(name), callback, user, hook) : E_FAIL;
 }
 
 char* ZNFormatString(char* buffer, size_t size, const char* format, ...)

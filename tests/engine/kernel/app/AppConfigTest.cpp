@@ -264,6 +264,9 @@ TEST(AppConfigTest, DebugServersListenOnlyWhenTheirSwitchesAskForThem)
         ErrorCapture errors;
         app.Init("BothServers");
         EXPECT_EQ(OwnListeningTcpSockets(), 2);
+        // Bound to the loopback address only, never to every interface.
+        for (const std::string& address : OwnListeningTcpAddresses())
+            EXPECT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
         ASSERT_NE(TelnetService::Get(), nullptr);
         EXPECT_NE(ZefTelnetGetPort(), 0);
         EXPECT_GE(TelnetService::Get()->GetScriptScreen().GetSlot(), 0) << "the script debugger's screen";

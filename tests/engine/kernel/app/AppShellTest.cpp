@@ -10,6 +10,7 @@
 #include "engine/kernel/input/XInputDeviceManager.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TimerService.h"
+#include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/platform/window/PlatWindowMessage.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
@@ -307,6 +308,35 @@ TEST_F(AppShellTest, RunEndsAfterTheFrameThatQuits)
     EXPECT_EQ(app.Run(), S_OK);
     EXPECT_EQ(updates, 3);
     EXPECT_EQ(app.GetFrameCount(), 3u);
+}
+
+// Frames rest for what is left of the cap: at their end, or once in the frame when the game's
+// own cap rests it (a second rest in that frame returns at once and the end takes none).
+TEST_F(AppShellTest, FramesRestOncePerFrameForWhatIsLeftOfTheCap)
+{
+    ShellApp& app = Start();
+    app.SetFrameCap(30);
+    EXPECT_EQ(app.GetFrameCap(), 30u);
+    ZefPtr<GfxAlpha> game = MakeTask<GfxAlpha>("game");
+    int updates = 0;
+    std::vector<uint64_t> again;
+    game->m_OnUpdate = [&](uint32_t) {
+        if (++updates >= 3) {
+            app.RestFrame(30);
+            again.push_back(app.RestFrame(30));
+        }
+        if (updates == 4)
+            app.Quit();
+        return kTaskEveryFrame;
+    };
+    app.GetTaskManager()->AddTask(game.Get());
+    const uint64_t start = PlatMonotonicMicroseconds();
+    EXPECT_EQ(app.Run(), S_OK);
+    // The first rest (end of frame 1) only notes the time; frames 2, 3 and 4 each rest until
+    // 30 ms have passed since the one before.
+    EXPECT_GE(PlatMonotonicMicroseconds() - start, 90000u);
+    EXPECT_EQ(again, (std::vector<uint64_t>{0, 0}));
+    EXPECT_EQ(app.GetFrameCount(), 4u);
 }
 
 TEST_F(AppShellTest, APendingDisplaySwitchFlipsFullScreenAndKeepsTheDevices)

@@ -1,6 +1,6 @@
 // The built program as a user meets it, on the X display the tests run under: it opens its
 // 800 x 600 window and draws frames; a second copy started meanwhile gives up after its
-// retries; closing the window ends the program cleanly. Skips without a display.
+// retries and says why; closing the window ends the program cleanly. Skips without a display.
 #include "tests/engine/kernel/app/AppTestSupport.h"
 #include "tests/engine/kernel/app/X11Probe.h"
 #include "tests/support/RequireTool.h"
@@ -24,7 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Starts the program in folder with its own lock folder; output goes to files there.
+// Starts the program in folder with its own lock folder and user folder ("state"); output goes
+// to files there.
 pid_t StartProgram(const ScratchFolder& folder, const std::string& tag, const char* option = nullptr)
 {
     const pid_t pid = fork();
@@ -33,6 +34,7 @@ pid_t StartProgram(const ScratchFolder& folder, const std::string& tag, const ch
     if (chdir(folder.Path().c_str()) != 0)
         _exit(126);
     setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
+    setenv("ZEF_USER_DIR", (folder.Path() + "/state").c_str(), 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     unsetenv("SDL_VIDEODRIVER");
     const int out = open((tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -105,15 +107,20 @@ TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
     }
     EXPECT_TRUE(drawn) << "pixel " << int(r) << "," << int(g) << "," << int(b);
 
-    // A second copy waits for the first for five seconds, then ends quietly.
+    // A second copy waits for the first for five seconds, then ends with a failure and says why,
+    // on its error output and in a log of its own (the first copy keeps ZEF.log).
     const auto secondStart = Clock::now();
     const pid_t second = StartProgram(folder, folder.Path() + "/second");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 0);
+    EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 2);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - secondStart);
     EXPECT_GE(waited.count(), 4500);
-    EXPECT_EQ(ReadFile(folder.Path() + "/second.err").find("Start log"), std::string::npos)
-        << "the second copy started the engine";
+    const std::string secondSaid = ReadFile(folder.Path() + "/second.err");
+    EXPECT_EQ(secondSaid.find("Start log"), std::string::npos) << "the second copy started the engine";
+    const std::string why =
+        "Another copy of the program is running (it holds " + folder.Path() + "/zef-Vorple%21.lock); this copy ends.\n";
+    EXPECT_NE(secondSaid.find(why), std::string::npos) << secondSaid;
+    EXPECT_NE(ReadFile(folder.Path() + "/state/ZEF1.log").find(why), std::string::npos);
 
     ASSERT_TRUE(probe.RequestClose(window));
     EXPECT_EQ(WaitForExit(first, std::chrono::seconds(20)), 0);

@@ -742,6 +742,51 @@ TEST_F(DataResourceManagerTest, RepeatedLookupsThroughOneStringHitTheCache)
     EXPECT_EQ(m->FindResource(other, &slot2, false), E_FAIL);
 }
 
+TEST_F(DataResourceManagerTest, LookupsByTextTellNamesOfOneHashApartAndFollowTheText)
+{
+    // "AQ" and "BA" have the same hash ((65 << 4) + 81 == (66 << 4) + 65), so they share a
+    // home slot and only their texts tell them apart.
+    ASSERT_EQ(m->AddResource(XString("AQ"), int32_t(1), 0, 0), S_OK);
+    ASSERT_EQ(m->AddResource(XString("BA"), int32_t(2), 0, 0), S_OK);
+    int32_t value = 0;
+    EXPECT_EQ(m->GetInt("BA", &value), S_OK);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(m->GetInt("AQ", &value), S_OK);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(m->GetInt("CA", &value), E_FAIL);
+    // One buffer whose text changes between lookups: the cache keyed by its address answers
+    // only while the text still names the cached resource.
+    char text[3] = "AQ";
+    for (int round = 0; round < 3; ++round) {
+        std::memcpy(text, "AQ", 3);
+        EXPECT_EQ(m->GetInt(text, &value), S_OK);
+        EXPECT_EQ(value, 1);
+        std::memcpy(text, "BA", 3);
+        EXPECT_EQ(m->GetInt(text, &value), S_OK);
+        EXPECT_EQ(value, 2);
+    }
+    // A deleted name is gone from the cache and the table; its partner is still found.
+    ASSERT_EQ(m->DeleteResource(XString("AQ")), S_OK);
+    EXPECT_EQ(m->LookupText("AQ"), nullptr);
+    ASSERT_NE(m->LookupText("BA"), nullptr);
+    EXPECT_STREQ(m->LookupText("BA")->GetName(), "BA");
+    // Every getter by text answers as its XString form does.
+    DataResourceKind kind = kDRK_Undefined;
+    EXPECT_EQ(m->GetResourceKind("BA", &kind), S_OK);
+    EXPECT_EQ(kind, kDRK_Int32);
+    EXPECT_EQ(m->GetResourceKind("AQ", &kind), E_FAIL);
+    EXPECT_EQ(kind, kDRK_Undefined);
+    float f = 0;
+    EXPECT_EQ(m->GetFloat("BA", &f), E_FAIL);
+    EXPECT_EQ(m->GetInt("BA", nullptr), E_POINTER);
+    EXPECT_EQ(m->GetInt(static_cast<const char*>(nullptr), &value), E_FAIL);
+    EXPECT_EQ(m->LookupText(nullptr), nullptr);
+    ZefPtr<XDataResource> held;
+    EXPECT_EQ(m->GetResource(static_cast<const char*>(nullptr), &held), E_FAIL);
+    EXPECT_EQ(m->GetResource("BA", &held), S_OK);
+    EXPECT_EQ(held.Get(), m->LookupText("BA"));
+}
+
 TEST_F(DataResourceManagerTest, TheDumpListsEverySlot)
 {
     ASSERT_EQ(m->SetCapacities(2, 4), S_OK);

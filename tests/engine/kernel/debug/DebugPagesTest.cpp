@@ -5,8 +5,10 @@
 #include "engine/kernel/debug/XHttpPageProvider.h"
 #include "engine/kernel/debug/XHttpServer.h"
 #include "engine/kernel/debug/XRootPublisher.h"
+#include "engine/platform/net/PlatSocket.h"
 #include "engine/runtime/ZefStartup.h"
 #include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefInstanceTracking.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/support/ErrorReportCapture.h"
@@ -235,6 +237,45 @@ TEST(BrowseManager, PublishedObjectsAreFoundByName)
     EXPECT_EQ(manager->RemoveObject(stream.Get()), S_OK);
     EXPECT_EQ(manager->RemoveObject(stream.Get()), E_FAIL);
     EXPECT_EQ(manager->GetObjectCount(), 0);
+}
+
+// The server class's own page on the debug pages: its statistics, and nothing else.
+TEST_F(DebugPagesTest, TheHttpServerClassPageIsItsStatistics)
+{
+    XHttpPageProvider* root = ZefGetHttpPageProvider();
+    ASSERT_NE(root, nullptr);
+    auto publish = [root](const char* path, std::string* text) {
+        ZefPtr<XMemoryStream> page;
+        page = XMemoryStream::Create();
+        const ZefResult r = root->PublishPage(path, page.Get());
+        void* bytes = nullptr;
+        uint32_t capacity = 0;
+        page->GetBuffer(&bytes, &capacity);
+        *text = bytes != nullptr ? std::string(static_cast<const char*>(bytes), page->GetSize()) : std::string();
+        return r;
+    };
+    std::string text;
+    ASSERT_EQ(publish("/XHttpServer/index.html", &text), S_OK);
+    EXPECT_NE(text.find("HTTP Server Statistics"), std::string::npos) << text;
+    EXPECT_NE(text.find("No statistics available"), std::string::npos) << text;
+    EXPECT_TRUE(ZefFailed(publish("/XHttpServer/all.html", &text)));
+
+    XHttpServer* server = XHttpServer::StartForSwitch("0");
+    ASSERT_NE(server, nullptr);
+    // One request, answered and closed, counts.
+    PlatSocketHandle client = PlatSocketCreateTcp();
+    PlatSocketConnect(client, 0x0100007Fu, server->GetPort());
+    PlatSocketPoll(client, kPlatPollWrite, 2000);
+    const std::string request = "GET /XHttpServer/index.html HTTP/1.0\r\n\r\n";
+    PlatSocketSend(client, request.data(), request.size());
+    for (char scrap[1024];
+         PlatSocketPoll(client, kPlatPollRead, 2000) != 0 && PlatSocketReceive(client, scrap, sizeof scrap) > 0;) {
+    }
+    PlatSocketClose(client);
+    ASSERT_EQ(publish("/XHttpServer/index.html", &text), S_OK);
+    EXPECT_NE(text.find("<table><tr><td># requests<td>1<tr><td>Bytes sent<td>"), std::string::npos) << text;
+    ZefGetCore()->ReleaseService(XHttpServer::kClassGuid);
+    root->Release();
 }
 
 // The root of the pages lives from start-up to shut-down: nothing of it is left over when the

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 inline bool HaveTool(const char* name)
 {
@@ -68,13 +69,14 @@ inline std::string OwnSocketInodes()
     return inodes;
 }
 
-// How many TCP sockets this process has listening (state 0A in /proc/net/tcp).
-inline int OwnListeningTcpSockets()
+// The local addresses of the TCP sockets this process has listening (state 0A in
+// /proc/net/tcp), as "a.b.c.d:port".
+inline std::vector<std::string> OwnListeningTcpAddresses()
 {
     const std::string inodes = OwnSocketInodes();
     std::ifstream table("/proc/net/tcp");
     std::string line;
-    int count = 0;
+    std::vector<std::string> addresses;
     std::getline(table, line); // the heading
     while (std::getline(table, line)) {
         char local[64], remote[64], state[8];
@@ -82,8 +84,21 @@ inline int OwnListeningTcpSockets()
         // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
         if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", local, remote, state, &inode) != 4)
             continue;
-        if (std::string(state) == "0A" && inodes.find(" " + std::to_string(inode) + " ") != std::string::npos)
-            ++count;
+        if (std::string(state) != "0A" || inodes.find(" " + std::to_string(inode) + " ") == std::string::npos)
+            continue;
+        // The address is the 32-bit word in host order (little-endian here), the port in hex.
+        unsigned address = 0, port = 0;
+        if (std::sscanf(local, "%8X:%4X", &address, &port) != 2)
+            continue;
+        addresses.push_back(std::to_string(address & 0xFF) + "." + std::to_string((address >> 8) & 0xFF) + "." +
+                            std::to_string((address >> 16) & 0xFF) + "." + std::to_string(address >> 24) + ":" +
+                            std::to_string(port));
     }
-    return count;
+    return addresses;
+}
+
+// How many TCP sockets this process has listening.
+inline int OwnListeningTcpSockets()
+{
+    return int(OwnListeningTcpAddresses().size());
 }

@@ -4,12 +4,16 @@
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/engine/kernel/debug/DebugTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 struct RequestCase
@@ -204,6 +208,81 @@ TEST_F(HttpServerTest, LinksOutOfTheWebRootAreNotFollowed)
     PlatSocketSend(s, request.data(), request.size());
     EXPECT_NE(ReadToClose(s).find("404 Not Found"), std::string::npos);
     PlatSocketClose(s);
+}
+
+// One request on a fresh connection; what comes back until the server closes.
+std::string Exchange(uint16_t port, const std::string& request)
+{
+    PlatSocketHandle s = PlatSocketCreateTcp();
+    PlatSocketConnect(s, 0x0100007Fu, port);
+    for (int i = 0; i < 100 && (PlatSocketPoll(s, kPlatPollWrite, 10) & kPlatPollWrite) == 0; ++i) {
+    }
+    for (size_t sent = 0; sent < request.size();) {
+        long n = PlatSocketSend(s, request.data() + sent, request.size() - sent);
+        if (n > 0)
+            sent += size_t(n);
+        else
+            PlatSocketPoll(s, kPlatPollWrite, 10);
+    }
+    std::string answer = ReadToClose(s);
+    PlatSocketClose(s);
+    return answer;
+}
+
+// A POST whose body arrives with its head, filling the whole first read, is still a POST.
+TEST_F(HttpServerTest, APostWithABodyIsServed)
+{
+    for (size_t body : {size_t(10), size_t(5000), size_t(100000)}) {
+        const std::string request =
+            "POST /form HTTP/1.0\r\nContent-Length: " + std::to_string(body) + "\r\n\r\n" + std::string(body, 'p');
+        const std::string answer = Exchange(m_Server->GetPort(), request);
+        EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u) << body << " bytes: " << answer.substr(0, 200);
+        EXPECT_NE(answer.find("<html>posted home</html>"), std::string::npos) << body << " bytes";
+    }
+}
+
+// A named pipe in the web root is no file: it is refused at once, and the server still stops.
+TEST_F(HttpServerTest, APipeInTheWebRootIsNotFound)
+{
+    const std::string fifo = m_Root.Path + "/pipe.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string answer = Exchange(m_Server->GetPort(), "GET /pipe.html HTTP/1.0\r\n\r\n");
+    // Should a client thread wait in the pipe's open, a writer lets it go so the test can end.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+    EXPECT_NE(answer.find("404 Not Found"), std::string::npos) << answer;
+    EXPECT_EQ(m_Server->Stop(), S_OK);
+}
+
+// A web root longer than the server keeps is refused whole: cutting it would serve another
+// folder (here its parent). Pages are still served.
+TEST(HttpServerWebRoot, ARootTooLongServesNoFiles)
+{
+    ScratchDir base;
+    std::string parent = base.Path + "/";
+    parent += std::string(size_t(XHttpServer::kMaxWebRoot) - parent.size() - 1, 'd');
+    const std::string root = parent + "/inner/";
+    ASSERT_EQ(::mkdir(parent.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+    ASSERT_GT(root.size(), size_t(XHttpServer::kMaxWebRoot));
+    ASSERT_EQ((parent + "/").size(), size_t(XHttpServer::kMaxWebRoot));
+    std::ofstream(parent + "/page.html") << "parent folder";
+    std::ofstream(root + "page.html") << "inner folder";
+
+    ZefPtr<XHttpServer> server;
+    server = XHttpServer::Create();
+    HelloPages pages;
+    server->SetPageProvider(&pages);
+    ErrorReportCapture errors;
+    ASSERT_EQ(server->StartAt(0x0100007Fu, 0, root.c_str()), S_OK);
+    const std::string file = Exchange(server->GetPort(), "GET /page.html HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(file.find("parent folder"), std::string::npos) << file;
+    EXPECT_NE(file.find("404 Not Found"), std::string::npos) << file;
+    EXPECT_NE(Exchange(server->GetPort(), "GET /Hello/index.html HTTP/1.0\r\n\r\n").find("&lt;script&gt;"),
+              std::string::npos);
+    EXPECT_NE(errors.Text().find("web root is longer than 255 characters"), std::string::npos) << errors.Text();
+    server->Stop();
 }
 
 TEST(HttpServerStatistics, WithoutAProcessServer)

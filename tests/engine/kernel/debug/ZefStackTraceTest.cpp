@@ -3,15 +3,21 @@
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/system/ZefThread.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +38,33 @@ extern "C" __attribute__((noinline)) void ZefCrashTestWriteToProtectedPage()
 {
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
+    asm volatile("" ::: "memory");
+}
+
+// The sanitizer build would give every thread a signal stack of its own and hide a thread the
+// engine left without one; this program checks that the engine gives them.
+extern "C" const char* __asan_default_options()
+{
+    return "use_sigaltstack=0";
+}
+
+// Recurses until the stack runs out.
+extern "C" __attribute__((noinline)) int ZefCrashTestOverflowStack(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    // Read through a volatile, so the compiler cannot see that it never stops.
+    static volatile bool deeper = true;
+    return deeper ? ZefCrashTestOverflowStack(depth + 1) + frame[0] : frame[0];
+}
+
+// Recurses depth levels, then captures with the skip.
+extern "C" __attribute__((noinline)) void ZefTraceTestDeep(ZefStackTrace* record, uint32_t depth, uint32_t skip)
+{
+    if (depth == 0)
+        ZefCaptureStackTrace(record, skip);
+    else
+        ZefTraceTestDeep(record, depth - 1, skip);
     asm volatile("" ::: "memory");
 }
 
@@ -149,4 +182,143 @@ TEST(StackTrace, ACrashInAChildLeavesASymbolisedReportInTheUserFolder)
     EXPECT_NE(report.find("(ZefCrashTestWriteToProtectedPage+0x"), std::string::npos) << report;
     unlink(path.c_str());
     rmdir(folder.c_str());
+}
+
+namespace {
+
+// Runs crash in a child whose user folder is folder, with its standard error output going to
+// folder/stderr.txt; answers how the child ended.
+template <class Crash> int CrashInChild(const std::string& folder, Crash crash)
+{
+    return RunInChild(20, [&] {
+        const int err = open((folder + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0)
+            dup2(err, 2);
+        setenv("ZEF_USER_DIR", folder.c_str(), 1);
+        if (ZefFailed(ZefInstallCrashDumpFilter()))
+            return 3;
+        crash();
+        return 4;
+    });
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+} // namespace
+
+// A link at the report's name is replaced, never written through; a pipe there is replaced
+// too, instead of holding the dying program for good.
+TEST(StackTrace, TheReportReplacesALinkOrAPipeAtItsName)
+{
+    for (const char* what : {"link", "pipe"}) {
+        const std::string folder = TemporaryFolder();
+        ASSERT_FALSE(folder.empty());
+        const std::string report = folder + "/" + kZefCrashReportName;
+        const std::string victim = folder + "/victim.txt";
+        {
+            std::ofstream(victim) << "precious";
+        }
+        if (std::string(what) == "link")
+            ASSERT_EQ(symlink(victim.c_str(), report.c_str()), 0);
+        else
+            ASSERT_EQ(mkfifo(report.c_str(), 0600), 0);
+        const int code = CrashInChild(folder, [] { ZefCrashTestWriteToProtectedPage(); });
+        EXPECT_EQ(code, 128 + SIGSEGV) << what << (code == kChildTimedOut ? ": the report waited" : "");
+        EXPECT_EQ(ReadFile(victim), "precious") << what;
+        struct stat st = {};
+        ASSERT_EQ(lstat(report.c_str(), &st), 0) << what;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << what;
+        EXPECT_EQ(ReadFile(report).rfind("Zef crash report\nsignal 11 (SIGSEGV)", 0), 0u) << what;
+        RemoveFolder(folder);
+    }
+}
+
+// A folder at the report's name is left alone; the dying program says it has no report.
+TEST(StackTrace, AFolderAtTheReportsNameIsLeftAlone)
+{
+    const std::string folder = TemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string report = folder + "/" + kZefCrashReportName;
+    ASSERT_EQ(mkdir(report.c_str(), 0700), 0);
+    const int code = CrashInChild(folder, [] { ZefCrashTestWriteToProtectedPage(); });
+    EXPECT_EQ(code, 128 + SIGSEGV);
+    struct stat st = {};
+    ASSERT_EQ(lstat(report.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    const std::string said = ReadFile(folder + "/stderr.txt");
+    EXPECT_NE(said.find("Zef crash report: cannot write " + report), std::string::npos) << said;
+    RemoveFolder(folder);
+}
+
+// A report that cannot be written in full (a full disk; here the file-size limit) says so on
+// the standard error output.
+TEST(StackTrace, AReportThatCannotBeWrittenSaysSo)
+{
+    const std::string folder = TemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    const int code = CrashInChild(folder, [] {
+        signal(SIGXFSZ, SIG_IGN);
+        // Room for the report's first lines and for the line on the error output (a file
+        // here, under the same limit), not for the whole report.
+        rlimit limit = {120, 120};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ZefCrashTestWriteToProtectedPage();
+    });
+    EXPECT_EQ(code, 128 + SIGSEGV);
+    const std::string said = ReadFile(folder + "/stderr.txt");
+    EXPECT_NE(said.find(std::string("Zef crash report: cannot write ") + folder + "/" + kZefCrashReportName),
+              std::string::npos)
+        << said;
+    RemoveFolder(folder);
+}
+
+// An overflow of the stack of a thread the engine started leaves its report too: each such
+// thread has a signal stack of its own for the handler.
+TEST(StackTrace, AStackOverflowOnAnotherThreadLeavesAReport)
+{
+    const std::string folder = TemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    const int code = CrashInChild(folder, [] {
+        ZefThreadRecord* record = ZefThreadAcquireRecord();
+        if (record == nullptr ||
+            ZefFailed(ZefThreadStart(record, [](ZefThreadRecord*) { ZefCrashTestOverflowStack(0); })))
+            return;
+        for (;;)
+            pause();
+    });
+    EXPECT_EQ(code, 128 + SIGSEGV);
+    const std::string report = ReadFile(folder + "/" + kZefCrashReportName);
+    EXPECT_EQ(report.rfind("Zef crash report\nsignal 11 (SIGSEGV)", 0), 0u) << report;
+    EXPECT_NE(report.find("ZefCrashTestOverflowStack"), std::string::npos) << report;
+    RemoveFolder(folder);
+}
+
+// Skips deeper than the 64 frames a capture used to look past are honoured; a skip past the
+// limit gives an empty trace and says so.
+TEST(StackTrace, DeepSkipsAreHonouredAndTooDeepOnesSaid)
+{
+    ZefStackTrace shallow;
+    ZefTraceTestDeep(&shallow, 100, 0);
+    ASSERT_EQ(shallow.Count, ZefStackTrace::kMaxFrames);
+    ZefStackTrace deep;
+    ZefTraceTestDeep(&deep, 100, 90);
+    ASSERT_GE(deep.Count, 5u);
+    // 90 frames of the recursion skipped: what is left of it comes first, then the test.
+    ZefPtr<XMemoryStream> out(XMemoryStream::Create());
+    XTextStream text(out.Get());
+    ZefWriteStackTrace(deep, text);
+    const std::string listing = StreamText(out.Get());
+    EXPECT_EQ(listing.rfind("ZefTraceTestDeep", 0), 0u) << listing;
+    EXPECT_NE(listing.find("StackTrace_DeepSkipsAreHonouredAndTooDeepOnesSaid_Test::TestBody()"), std::string::npos)
+        << listing;
+
+    ZefStackTrace none;
+    ErrorReportCapture errors;
+    ZefTraceTestDeep(&none, 1, ZefStackTrace::kMaxSkip + 1);
+    EXPECT_EQ(none.Count, 0u);
+    EXPECT_NE(errors.Text().find("Stack trace: cannot skip 4097 frames (at most 4096)"), std::string::npos)
+        << errors.Text();
 }

@@ -579,6 +579,43 @@ TEST_F(LuaBindingTest, LookingUpAFunctionIsProtectedAndCounted)
     }
 }
 
+// A name kept in the state calls what the global of that name is at the time of the call; before
+// the globals are sealed the look-up goes through their __index (protected), after it is a plain
+// read. Errors of the call are reported as CallGlobal reports them.
+TEST_F(LuaBindingTest, CallsByAKeptNameFollowTheGlobalsAndTheirSeal)
+{
+    const int tick = m_Context->MakeNameRef("Tick");
+    const int missing = m_Context->MakeNameRef("Missing");
+    ASSERT_GE(tick, 0);
+    ASSERT_GE(missing, 0);
+    ASSERT_EQ(Run("ticks = 0 misses = 0 function Tick() ticks = ticks + 1 end "
+                  "setmetatable(_G, {__index = function(t, k) return function() misses = misses + 1 end end})"),
+              S_OK)
+        << m_Errors;
+    bool found = false;
+    EXPECT_EQ(m_Context->CallGlobalRef(tick, &found), S_OK);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(m_Context->CallGlobalRef(missing, &found), S_OK); // the __index answers
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Eval("misses"), "1");
+    ASSERT_EQ(Run("setmetatable(_G, nil)"), S_OK);
+    ASSERT_EQ(m_Context->SealGlobals(), S_OK);
+    EXPECT_EQ(m_Context->CallGlobalRef(missing, &found), E_FAIL);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(m_Context->CallGlobalRef(tick, &found), S_OK);
+    EXPECT_EQ(Eval("ticks"), "2");
+    // Redefined and broken: the call reaches the new function and its error is reported.
+    ASSERT_EQ(Run("function Tick() error('tock') end"), S_OK);
+    m_Errors.clear();
+    EXPECT_EQ(m_Context->CallGlobalRef(tick, &found), E_FAIL);
+    EXPECT_TRUE(found);
+    EXPECT_NE(m_Errors.find("tock"), std::string::npos) << m_Errors;
+    EXPECT_EQ(lua_gettop(m_Context->GetState()), 0);
+    EXPECT_EQ(m_Context->CallGlobalRef(XLuaContext::kNoNameRef, &found), E_FAIL);
+    m_Context->DropNameRef(tick);
+    m_Context->DropNameRef(missing);
+}
+
 // Coroutines draw on the count of the call that runs them: making many cannot stretch it.
 TEST_F(LuaBindingTest, CoroutinesShareTheCallsCount)
 {

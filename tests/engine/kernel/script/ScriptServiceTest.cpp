@@ -254,6 +254,36 @@ TEST_F(ScriptServiceTest, StartRunsInitialiseAndMessagesCallTheirDottedNames)
               "        function GameLogic_Turn_Ended() SendMessage('Rules.Fire') end");
 }
 
+// A message calls whatever function has its handler's name when it arrives: one the script
+// defines later, redefines or removes, and after a restart the new level's.
+TEST_F(ScriptServiceTest, MessagesCallTheHandlerTheirNameHasWhenTheyArrive)
+{
+    const char* level = R"(
+        ended = 0
+        function GameLogic_Turn_Ended()
+            ended = ended + 1
+            if ended == 1 then
+                function GameLogic_Turn_Started() echo('started ', ended) end
+            else
+                GameLogic_Turn_Started = nil
+            end
+        end
+    )";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Service->GetEchoText(), "");
+    Send("GameLogic.Turn.Ended");
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Service->GetEchoText(), "started 1.000000");
+    Send("GameLogic.Turn.Ended");
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Service->GetEchoText(), "started 1.000000");
+    EXPECT_FALSE(Stopped());
+    ASSERT_EQ(StartLevel("function GameLogic_Turn_Started() echo('again') end"), S_OK) << m_Screen;
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(m_Service->GetEchoText(), "again");
+}
+
 TEST_F(ScriptServiceTest, TypedSendsCarryTheirValues)
 {
     const char* level = R"(
@@ -976,6 +1006,62 @@ const HostileCase kHostileCases[] = {
      nullptr, "script ran for too long"},
     {"SendsWhatItHears", "function GameLogic_Turn_Ended() SendMessage('GameLogic.Turn.Ended') end",
      "GameLogic.Turn.Ended", "Script calls nested too deeply"},
+    // Extreme arguments to the library functions a level script reaches. Lua 5.1.5 counts
+    // unpack's range in an int that overflows and then writes past the end of its stack.
+    {"UnpackTheWholeIntRange", "function Initialise() unpack({}, -2^31, 2^31 - 1) end", nullptr,
+     "too many results to unpack"},
+    {"UnpackFromMinusTwo", "function Initialise() unpack({}, -2, 2^31 - 1) end", nullptr, "too many results to unpack"},
+    {"UnpackFromZero", "function Initialise() unpack({}, 0, 2^31 - 1) end", nullptr, "too many results to unpack"},
+    {"UnpackInAProtectedCall",
+     "function Initialise() local ok, e = pcall(unpack, {}, -2^31, 2^31 - 1) error('caught: ' .. e, 0) end", nullptr,
+     "caught: too many results to unpack"},
+    {"UnpackPastTheIntRange", "function Initialise() unpack({}, 1, 2^53) end", nullptr, "number out of range"},
+    {"UnpackFromMinusTwoTo63", "function Initialise() unpack({}, -2^63, 1) end", nullptr, "number out of range"},
+    {"UnpackToNaN", "function Initialise() unpack({}, 1, 0/0) end", nullptr, "number out of range"},
+    {"UnpackAFewIsFine",
+     "function Initialise() local a, b, c = unpack({7, 8}, 1, 3) error(a .. b .. tostring(c), 0) end", nullptr,
+     "78nil"},
+    {"SelectWrapsPastTheIntRange", "function Initialise() select(2^32 + 1, 'a') end", nullptr, "number out of range"},
+    {"SelectMinusTwoTo63", "function Initialise() select(-2^63, 'a') end", nullptr, "number out of range"},
+    {"ToNumberBaseWraps", "function Initialise() tonumber('10', 2^32 + 10) end", nullptr, "number out of range"},
+    {"RandomPastTheIntRange", "function Initialise() math.random(2^32 + 5) end", nullptr, "number out of range"},
+    {"RandomToInfinity", "function Initialise() math.random(1, 1/0) end", nullptr, "number out of range"},
+    {"LdexpHugeExponent",
+     "function Initialise() error(tostring(math.ldexp(1, 2^40)) .. ' ' .. tostring(math.ldexp(1, -2^63)), 0) end",
+     nullptr, "inf 0"},
+    {"ErrorLevelsPastTheIntRange", "function Initialise() pcall(error, 'x', 2^63) error('levels', -2^63) end", nullptr,
+     "levels"},
+    {"IpairsStepPastTheIntRange",
+     "function Initialise() local step = ipairs({}) step({}, 2^31 - 1) step({}, -2^63) error('stepped', 0) end",
+     nullptr, "stepped"},
+    {"NaNTableKey", "function Initialise() local t = {} t[0/0] = 1 end", nullptr, "table index is NaN"},
+    {"NestedCoroutines",
+     "function Initialise() local function f() local ok, e = coroutine.resume(coroutine.create(f))\n"
+     "  if not ok then error(e, 0) end end f() end",
+     nullptr, "C stack overflow"},
+    {"LongNumberText",
+     "function Initialise() local s = '9' for i = 1, 20 do s = s .. s end error(tostring(tonumber(s)), 0) end", nullptr,
+     "inf"},
+    {"FieldSetToNaN", "function Initialise() local u = ZefCreateInstance('ScriptUnit') u.Speed = 0/0 end", nullptr,
+     "Invalid value for field Speed"},
+    {"FieldSetPastTheFloatRange", "function Initialise() local u = ZefCreateInstance('ScriptUnit') u.Speed = 1e300 end",
+     nullptr, "Invalid value for field Speed"},
+    {"IntegerFieldSetPastSixtyFourBits",
+     "function Initialise() local u = ZefCreateInstance('ScriptUnit') u.Health = 2^63 end", nullptr,
+     "Invalid value for field Health"},
+    {"VectorFieldSetToInfinity",
+     "function Initialise() local u = ZefCreateInstance('ScriptUnit') u.Pos = {1/0, 0, 0} end", nullptr,
+     "Invalid value for field Pos"},
+    {"ArrayOfNaN", "function Initialise() local u = ZefCreateInstance('ScriptUnit') u.Weights = {1, 0/0} end", nullptr,
+     "Invalid table value for Weights"},
+    {"ArrayLengthTwoTo63", "function Initialise() local u = ZefCreateInstance('ScriptUnit') u.Weights = {n = 2^63} end",
+     nullptr, "Weights cannot be filled from this table"},
+    {"ArrayIndexMinusTwoTo63",
+     "function Initialise() local u = ZefCreateInstance('ScriptUnit') u:GetChildren(-2^63) end", nullptr,
+     "Invalid index for Children"},
+    {"ArrayRemoveCountPastTheRange",
+     "function Initialise() local u = ZefCreateInstance('ScriptUnit') u:RemoveChildren(0, 2^40) end", nullptr,
+     "Invalid argument to RemoveChildren"},
 };
 
 class HostileScriptTest : public ScriptServiceTest, public ::testing::WithParamInterface<HostileCase>
@@ -1199,6 +1285,33 @@ TEST_F(ScriptDebuggerTest, AnEndlessLoopTypedAtABreakpointEnds)
     EXPECT_NE(m_Console.m_Text.find("!script ran for too long"), std::string::npos) << m_Console.m_Text;
     EXPECT_NE(m_Console.m_Text.find("CONT: continuing..."), std::string::npos) << m_Console.m_Text;
     EXPECT_FALSE(m_Service->IsAtBreakpoint());
+}
+
+// A fatal error ends the script for good: continuing or stepping from the console does not
+// bring its handlers back.
+TEST_F(ScriptDebuggerTest, AScriptEndedByAnErrorStaysStopped)
+{
+    const char* level = "turns = 0\n"
+                        "function GameLogic_Turn_Ended()\n"
+                        "  turns = turns + 1\n"
+                        "  echo('turn ', turns)\n"
+                        "  if turns == 1 then error('boom') end\n"
+                        "end\n";
+    ASSERT_EQ(StartLevel(level), S_OK);
+    Send("GameLogic.Turn.Ended");
+    ASSERT_TRUE(Stopped()) << m_Screen;
+    EXPECT_EQ(m_Service->GetEchoText(), "turn 1.000000");
+    for (const char* command : {"continue", "c", "step", "s"}) {
+        m_Console.m_Text.clear();
+        m_Console.m_Lines = {command};
+        m_Console.Drain(m_Service.Get());
+        EXPECT_EQ(m_Service->GetRunState(), XScriptService::kStopped) << command;
+        EXPECT_NE(m_Console.m_Text.find("FAIL: script execution terminated, command ignored"), std::string::npos)
+            << command << "\n"
+            << m_Console.m_Text;
+        Send("GameLogic.Turn.Ended");
+        EXPECT_EQ(m_Service->GetEchoText(), "turn 1.000000") << "the handler ran again after " << command;
+    }
 }
 
 TEST_F(ScriptDebuggerTest, AConnectedClientStartsTheScriptStepping)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <random>
+
 namespace {
 
 class TaskManagerTest : public ::testing::Test, public KernelFixtureBase
@@ -524,6 +528,142 @@ TEST_F(TaskManagerTest, ScheduleTextListsServicesAndLogicOnlyAndSkipsRemovedTask
     XString text;
     ASSERT_EQ(m_Manager->GetScheduleText(text), S_OK);
     EXPECT_STREQ(text.GetText(), "Category = 1\n\t40\tSvcAlpha\nCategory = 2\n\t60\tLogicAlpha\n");
+}
+
+// A task that removes itself and has the removed tasks released from a message it sends itself
+// during its update lives until that update (the outermost call on it) has returned.
+TEST_F(TaskManagerTest, ATaskReleasedInsideANestedDeliveryLivesUntilItsOutermostCallReturns)
+{
+    SvcAlpha* raw = nullptr;
+    {
+        auto svc = MakeTask<SvcAlpha>("self");
+        raw = svc.Get();
+        svc->m_Log = false;
+        svc->m_OnMessage = [this](auto* task, TaskMessage* message) {
+            if (message->GetId() == kMsgWindowShow) {
+                m_Manager->RemoveTask(task->GetTaskId());
+                m_Manager->ReleaseRemovedTasks();
+                KernelTrace() += "handled ";
+            }
+            return S_OK;
+        };
+        svc->m_OnUpdate = [raw](uint32_t) {
+            TaskMessage show(kMsgWindowShow);
+            ZefSendTaskMessage(&show, raw->GetTaskId(), false);
+            KernelTrace() += "still " + raw->m_Label + " ";
+            return kTaskEveryFrame;
+        };
+        m_Manager->AddTask(svc.Get());
+    }
+    Pass(0);
+    EXPECT_EQ(KernelTrace(), "self@0 cleanup:self handled still self ");
+    EXPECT_EQ(SvcAlpha::sClass.GetLiveCount(), 0);
+}
+
+// The timed queue against a model that inserts every pair by bisection as the comparison rules
+// say: logic entities of two classes fall due together, tasks come and go between passes and the
+// pairs of removed tasks stay queued until they come due. Every pass runs the tasks in the
+// model's order and leaves the model's schedule.
+TEST_F(TaskManagerTest, TheTimedQueueKeepsTheBisectionOrderWhileRemovedTasksArePending)
+{
+    struct Pair
+    {
+        TaskId Id;
+        uint32_t Due;
+    };
+    struct Ran
+    {
+        TaskId Id;
+        uint32_t Time;
+        int32_t Delay;
+    };
+    std::vector<Pair> model;
+    std::vector<Ran> ran;
+    std::mt19937 random(20261213);
+    auto before = [this](const Pair& fresh, const Pair& queued) {
+        if (fresh.Due != queued.Due)
+            return fresh.Due < queued.Due;
+        BaseTask* f = m_Manager->GetTask(fresh.Id);
+        if (!f)
+            return false;
+        BaseTask* q = m_Manager->GetTask(queued.Id);
+        if (!q)
+            return true;
+        if (int order = std::strcmp(f->GetTaskClassName(), q->GetTaskClassName()))
+            return order < 0;
+        return f->GetCreationSerial() < q->GetCreationSerial();
+    };
+    auto insert = [&](TaskId id, uint32_t due) {
+        const Pair fresh{id, due};
+        size_t lo = 0, hi = model.size();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (before(fresh, model[mid]))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        model.insert(model.begin() + ptrdiff_t(lo), fresh);
+    };
+    std::vector<ZefPtr<BaseTask>> tasks;
+    auto add = [&]() {
+        ZefPtr<BaseTask> task;
+        if (random() % 2)
+            task = MakeTask<LogicAlpha>("a").Get();
+        else
+            task = MakeTask<LogicBeta>("b").Get();
+        BaseTask* raw = task.Get();
+        auto onUpdate = [&, raw](uint32_t time) {
+            const int32_t delay = int32_t(20 * (1 + random() % 3));
+            ran.push_back({raw->GetTaskId(), time, delay});
+            return delay;
+        };
+        if (auto* a = dynamic_cast<LogicAlpha*>(raw))
+            a->m_OnUpdate = onUpdate;
+        else
+            static_cast<LogicBeta*>(raw)->m_OnUpdate = onUpdate;
+        const uint32_t due = m_Manager->GetCurrentTime();
+        const TaskId id = m_Manager->AddTask(raw);
+        ASSERT_NE(id, kNoTask);
+        insert(id, due);
+        tasks.push_back(task);
+    };
+    for (int i = 0; i < 24; ++i)
+        add();
+    for (uint32_t now = 0; now <= 4000; now += 20) {
+        ran.clear();
+        Pass(now);
+        for (const Ran& r : ran) {
+            while (!model.empty() && !m_Manager->GetTask(model.front().Id))
+                model.erase(model.begin());
+            ASSERT_FALSE(model.empty());
+            ASSERT_EQ(model.front().Id, r.Id) << "at " << now;
+            ASSERT_EQ(model.front().Due, r.Time) << "at " << now;
+            model.erase(model.begin());
+            insert(r.Id, r.Time + uint32_t(r.Delay));
+        }
+        while (!model.empty() && model.front().Due <= now && !m_Manager->GetTask(model.front().Id))
+            model.erase(model.begin());
+        std::string expected = "Category = 1\nCategory = 2\n";
+        for (const Pair& pair : model) {
+            if (BaseTask* task = m_Manager->GetTask(pair.Id)) {
+                char line[64];
+                std::snprintf(line, sizeof line, "\t%d\t%s\n", int32_t(pair.Due), task->GetTaskClassName());
+                expected += line;
+            }
+        }
+        XString text;
+        ASSERT_EQ(m_Manager->GetScheduleText(text), S_OK);
+        ASSERT_EQ(std::string(text.GetText()), expected) << "at " << now;
+        // Between passes a few tasks go (their pairs stay queued) and a few come.
+        for (uint32_t n = random() % 4; n > 0 && !tasks.empty(); --n) {
+            const size_t i = random() % tasks.size();
+            m_Manager->RemoveTask(tasks[i]->GetTaskId());
+            tasks.erase(tasks.begin() + ptrdiff_t(i));
+        }
+        for (uint32_t n = random() % 4; n > 0 && tasks.size() < 40; --n)
+            add();
+    }
 }
 
 } // namespace

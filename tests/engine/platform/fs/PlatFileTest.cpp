@@ -83,8 +83,8 @@ TEST_F(PlatFileTest, SizeAndTruncateWorkOnRegularFilesOnly)
     EXPECT_EQ(ReadText("data.bin"), "0123");
 
     PlatFile device;
-    ASSERT_TRUE(device.OpenForAppend("/dev/null", false));
-    EXPECT_FALSE(device.GetRegularSize(size)) << "a device has no file size";
+    EXPECT_FALSE(device.OpenForAppend("/dev/null", false)) << "a device is no file: it is not even opened";
+    EXPECT_FALSE(device.GetRegularSize(size));
 }
 
 TEST(PlatFileClosed, AClosedFileRefusesEveryOperation)

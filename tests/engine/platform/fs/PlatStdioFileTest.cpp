@@ -3,7 +3,7 @@
 #include "tests/engine/platform/fs/TempFolder.h"
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,16 +55,6 @@ TEST_P(PlatStdioModeTest, RefusesAFolder)
     EXPECT_EQ(errno, EISDIR);
 }
 
-// A FIFO would wait for its other end: refused at once, whatever the mode.
-TEST_P(PlatStdioModeTest, RefusesAFifoWithoutWaiting)
-{
-    const std::string fifo = PathOf("pipe");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    errno = 0;
-    EXPECT_EQ(PlatOpenStdioFile(fifo.c_str(), GetParam().mode), nullptr);
-    EXPECT_NE(errno, 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(Modes, PlatStdioModeTest, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
@@ -97,12 +87,22 @@ TEST_F(PlatStdioFileTest, TruncateCountsBufferedWritesAndSizeFollows)
     EXPECT_EQ(ReadText("cut.bin"), std::string("012345") + std::string(14, '\0'));
 }
 
-TEST(PlatStdioFileDevice, ADeviceHasNoRegularSize)
+TEST(PlatStdioFileDevice, APipeHasNoRegularSize)
 {
-    FILE* file = PlatOpenStdioFile("/dev/null", PlatStdioMode::Read);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    FILE* file = fdopen(ends[0], "rb");
     ASSERT_NE(file, nullptr);
     uint64_t size = 123;
     EXPECT_FALSE(PlatGetStdioFileRegularSize(file, size));
     EXPECT_EQ(size, 123u);
     fclose(file);
+    close(ends[1]);
+}
+
+TEST(PlatStdioFileDevice, ADeviceIsNotOpened)
+{
+    errno = 0;
+    EXPECT_EQ(PlatOpenStdioFile("/dev/null", PlatStdioMode::Read), nullptr);
+    EXPECT_EQ(errno, EINVAL);
 }

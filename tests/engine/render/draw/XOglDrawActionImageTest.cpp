@@ -80,7 +80,8 @@ TEST_F(RenderImageTest, APalettedImageIsExpandedToItsColours)
     texels[1] = 0;
     ZefPtr<XPalette> palette = Make<XPalette>();
     palette->m_Format = kPaletteFormat_R8G8B8A8;
-    const uint8_t entries[8] = {0, 0, 255, 255, 255, 128, 0, 255};
+    // Entries blue, green, red, alpha: blue, then orange.
+    const uint8_t entries[8] = {255, 0, 0, 255, 0, 128, 255, 255};
     std::copy(entries, entries + 8, palette->m_Data.Edit(8));
     image->SetPalette(palette.Get());
     ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
@@ -209,6 +210,54 @@ TEST_F(RenderImageTest, ALightInALightScopeLightsOnlyTheShapesBelowIt)
     ExpectFrame("light_scope", {"background 0 0 0", "rect 128 255 64 255 4 8 28 40", "rect 255 0 255 255 36 8 60 40"});
 }
 
+// A scope with a red, a green and a blue light, then a scope with only the red one: the other
+// lights of the larger scope must be off for the second quad.
+TEST_F(RenderImageTest, ASmallerLightScopeAfterALargerOneHasOnlyItsOwnLights)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XLightingEnable> lighting = Make<XLightingEnable>();
+    lighting->SetEnable(true);
+    lighting->SetAmbientColor({0, 0, 0, 1});
+    ZefPtr<XMaterial> material = Make<XMaterial>();
+    material->SetDiffuse({1, 1, 1, 1});
+    material->SetAmbient({0, 0, 0, 1});
+    ZefPtr<XSimpleShader> litShader = Make<XSimpleShader>();
+    litShader->m_Attributes.Append(lighting.Get());
+    litShader->m_Attributes.Append(material.Get());
+    auto litQuad = [&](float x0, float x1) {
+        ZefPtr<XTriangleSet> quad = Rectangle(x0, 8, x1, 40, -5);
+        ZefPtr<XNormal3fSet> normals = Make<XNormal3fSet>();
+        XVector3* n = normals->m_Normal.Edit(6);
+        for (int i = 0; i < 6; ++i)
+            n[i] = {0, 0, 1};
+        quad->SetNormalSet(normals.Get());
+        return ShapeOf(quad.Get(), litShader.Get());
+    };
+    auto light = [](float r, float g, float b) {
+        ZefPtr<XDirectionalLight> l = Make<XDirectionalLight>();
+        l->m_Direction = {0, 0, -1};
+        l->m_DiffuseColor = {r, g, b};
+        return l;
+    };
+    ZefPtr<XLightScope> three = Make<XLightScope>();
+    three->m_Lights.Append(light(1, 0, 0).Get());
+    three->m_Lights.Append(light(0, 1, 0).Get());
+    three->m_Lights.Append(light(0, 0, 1).Get());
+    ZefPtr<XLightScope> redOnly = Make<XLightScope>();
+    redOnly->m_Lights.Append(light(1, 0, 0).Get());
+    ZefPtr<XGroup> first = Make<XGroup>();
+    first->SetCore(three.Get());
+    first->AddChild(litQuad(4, 28).Get());
+    ZefPtr<XGroup> second = Make<XGroup>();
+    second->SetCore(redOnly.Get());
+    second->AddChild(litQuad(36, 60).Get());
+    XBinSelector* bin = m_Bins.AddBin();
+    bin->AddChild(first.Get());
+    bin->AddChild(second.Get());
+    ExpectFrame("light_scopes", {"background 0 0 0", "rect 255 255 255 255 4 8 28 40", "rect 255 0 0 255 36 8 60 40"});
+}
+
 TEST_F(RenderImageTest, ACombinerShaderBlendsItsLayersByTheVertexAlpha)
 {
     ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
@@ -292,6 +341,60 @@ TEST_F(RenderImageTest, AMultiPageSpriteSetDrawsEachGlyphWithItsPage)
     text->m_Size.Edit(1)[0] = {6, 6};
     m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
     ExpectFrame("multi_page", {"background 0 0 0", "rect 0 255 0 255 10 18 22 30", "rect 255 0 0 255 38 18 50 30"});
+}
+
+// One sprite per pixel of the frame, red on the left half and green on the right: far more
+// sprites than one batch of generated quads holds.
+TEST_F(RenderImageTest, ASpriteSetLargerThanOneBatchCoversEveryPixel)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XSpriteSet> sprites = Make<XSpriteSet>();
+    constexpr uint32_t kCount = kWidth * kHeight;
+    XVector3* p = sprites->m_Position.Edit(kCount);
+    ZefColor4ub* colour = sprites->m_Color.Edit(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const uint32_t x = i % kWidth, y = i / kWidth;
+        p[i] = {float(x) + 0.5f, float(y) + 0.5f, -5};
+        colour[i] = x < kWidth / 2 ? ZefColor4ub{255, 0, 0, 255} : ZefColor4ub{0, 255, 0, 255};
+    }
+    sprites->m_FrameNumber.Edit(kCount);
+    sprites->m_Size.Edit(1)[0] = {0.5f, 0.5f};
+    m_Bins.AddBin()->AddChild(ShapeOf(sprites.Get()).Get());
+    ExpectFrame("many_sprites", {"background 0 0 0", "rect 255 0 0 255 0 0 32 48", "rect 0 255 0 255 32 0 64 48"});
+}
+
+// A shadowed text of a few thousand characters on two pages: every glyph one pixel.
+TEST_F(RenderImageTest, AMultiPageSpriteSetLargerThanOneBatchCoversEveryPixel)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XMultiTexFont> font = Make<XMultiTexFont>();
+    for (int page = 0; page < 2; ++page) {
+        ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+        map->SetTexture(ImageOf(1, 1, {255, 255, 255}).Get());
+        map->m_Enable = true;
+        ZefPtr<XMultiTexFontPage> fontPage = Make<XMultiTexFontPage>();
+        fontPage->SetTexture(map.Get());
+        fontPage->m_CharCoords.Edit(1)[0] = {0, 0};
+        fontPage->m_CharSizes.Edit(1)[0] = {1, 1};
+        font->m_FontPages.Append(fontPage.Get());
+    }
+    ZefPtr<XMultiPageSpriteSet> text = Make<XMultiPageSpriteSet>();
+    constexpr uint32_t kCount = kWidth * kHeight;
+    XVector3* p = text->m_Position.Edit(kCount);
+    uint16_t* frames = text->m_FrameNumber.Edit(kCount);
+    ZefColor4ub* colour = text->m_Color.Edit(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const uint32_t x = i % kWidth, y = i / kWidth;
+        p[i] = {float(x) + 0.5f, float(y) + 0.5f, -5};
+        frames[i] = uint16_t((y & 1) << 8); // glyph 0 of page 0 or 1, row by row
+        colour[i] = y < kHeight / 2 ? ZefColor4ub{0, 0, 255, 255} : ZefColor4ub{255, 255, 0, 255};
+    }
+    text->m_Size.Edit(1)[0] = {0.5f, 0.5f};
+    m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
+    // Rows count up from the bottom in the world, down from the top in the reference.
+    ExpectFrame("many_glyphs", {"background 0 0 0", "rect 255 255 0 255 0 0 64 24", "rect 0 0 255 255 0 24 64 48"});
 }
 
 TEST_F(RenderImageTest, TheComparisonRefusesAWrongFrame)

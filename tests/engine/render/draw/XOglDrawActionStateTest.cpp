@@ -11,8 +11,18 @@
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XFillMode.h"
 #include "engine/scene/data/attributes/XFog.h"
+#include "engine/scene/data/geometry/XIndexedLineSet.h"
+#include "engine/scene/data/geometry/XIndexedLineStripSet.h"
+#include "engine/scene/data/geometry/XIndexedPointSet.h"
+#include "engine/scene/data/geometry/XIndexedTriangleFanSet.h"
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
+#include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
+#include "engine/scene/data/geometry/XLineSet.h"
+#include "engine/scene/data/geometry/XLineStripSet.h"
 #include "engine/scene/data/geometry/XParticleSet.h"
+#include "engine/scene/data/geometry/XPointSet.h"
+#include "engine/scene/data/geometry/XTriangleFanSet.h"
+#include "engine/scene/data/geometry/XTriangleStripSet.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "engine/scene/display/XScene.h"
@@ -253,6 +263,146 @@ TEST_F(DrawStateTest, SceneLightsTakeTheFirstNumbersAScopeTheNextAndUnusedLights
     EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT1) + ")"), off.end());
     EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT2) + ")"), off.end());
     EXPECT_EQ(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT0) + ")"), off.end());
+}
+
+TEST_F(DrawStateTest, EightLightsInAScopeTurnOffNoLightBeyondTheLast)
+{
+    ZefPtr<XLightScope> scope = Make<XLightScope>();
+    std::vector<ZefPtr<XDirectionalLight>> lights;
+    for (int i = 0; i < 8; ++i) {
+        lights.push_back(Make<XDirectionalLight>());
+        scope->m_Lights.Append(lights.back().Get());
+    }
+    ZefOgl().GetError();
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(scope.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"Enable(0x400"}).size(), 8u);
+    const std::string beyond = "Disable(" + Hex(GL_LIGHT0 + 8) + ")";
+    EXPECT_EQ(std::count(gl.Calls().begin(), gl.Calls().end(), beyond), 0);
+    EXPECT_EQ(ZefOgl().GetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace {
+// Three vertices along x, for sets that draw points, lines and strips from them.
+ZefPtr<XCoord3fSet> ThreeVertices()
+{
+    ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+    XVector3* c = coords->m_Coord.Edit(4);
+    c[0] = {0, 0, -5};
+    c[1] = {10, 0, -5};
+    c[2] = {10, 10, -5};
+    c[3] = {0, 10, -5};
+    return coords;
+}
+
+ZefPtr<XIndexSet> IndexesUpTo(uint16_t count)
+{
+    ZefPtr<XIndexSet> indexes = Make<XIndexSet>();
+    uint16_t* i = indexes->m_Index.Edit(count);
+    for (uint16_t k = 0; k < count; ++k)
+        i[k] = uint16_t(k % 4);
+    return indexes;
+}
+
+template <class T> ZefPtr<XShape> Plain(uint32_t primitives)
+{
+    ZefPtr<T> set = Make<T>();
+    set->SetCoordSet(ThreeVertices().Get());
+    set->m_PrimitiveCount = primitives;
+    return ShapeOf(set.Get());
+}
+
+template <class T> ZefPtr<XShape> Indexed(uint32_t primitives, uint16_t indexes)
+{
+    ZefPtr<T> set = Make<T>();
+    set->SetCoordSet(ThreeVertices().Get());
+    set->SetIndexSet(IndexesUpTo(indexes).Get());
+    set->m_PrimitiveCount = primitives;
+    return ShapeOf(set.Get());
+}
+
+template <class T> ZefPtr<XShape> Strips(std::initializer_list<uint16_t> lengths, bool indexed)
+{
+    ZefPtr<T> set = Make<T>();
+    ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+    XVector3* c = coords->m_Coord.Edit(32);
+    for (int i = 0; i < 32; ++i)
+        c[i] = {float(i % 2) * 10, float(i) * 2, -5};
+    set->SetCoordSet(coords.Get());
+    uint16_t total = 0;
+    for (uint16_t length : lengths)
+        total = uint16_t(total + length);
+    if constexpr (std::is_base_of_v<XIndexedGeoSet, T>) {
+        if (indexed) {
+            ZefPtr<XIndexSet> indexes = Make<XIndexSet>();
+            uint16_t* i = indexes->m_Index.Edit(total);
+            for (uint16_t k = 0; k < total; ++k)
+                i[k] = k;
+            set->SetIndexSet(indexes.Get());
+        }
+    }
+    uint16_t* out = nullptr;
+    if constexpr (requires { set->m_FanLength; })
+        out = set->m_FanLength.Edit(uint32_t(lengths.size()));
+    else
+        out = set->m_StripLength.Edit(uint32_t(lengths.size()));
+    for (uint16_t length : lengths)
+        *out++ = length;
+    set->m_PrimitiveCount = uint32_t(lengths.size());
+    return ShapeOf(set.Get());
+}
+} // namespace
+
+TEST_F(DrawStateTest, CompiledVertexArraysAreUnlockedAfterEveryDraw)
+{
+    ASSERT_TRUE(ZefOglCaps().CompiledVertexArray) << "llvmpipe offers GL_EXT_compiled_vertex_array";
+    struct Case
+    {
+        const char* Name;
+        ZefPtr<XShape> Shape;
+    };
+    const Case cases[] = {
+        {"points", Plain<XPointSet>(3)},
+        {"lines", Plain<XLineSet>(2)},
+        {"line strips", Strips<XLineStripSet>({3, 2}, false)},
+        {"indexed points", Indexed<XIndexedPointSet>(4, 4)},
+        {"indexed lines", Indexed<XIndexedLineSet>(2, 4)},
+        {"indexed line strips", Strips<XIndexedLineStripSet>({3, 4}, true)},
+        {"indexed fans", Strips<XIndexedTriangleFanSet>({4, 3}, true)},
+        {"triangles", Plain<XTriangleSet>(1)},
+    };
+    for (const Case& c : cases) {
+        ZefOgl().GetError();
+        RecordingOgl gl;
+        // Twice: a second lock while the first is held is an error.
+        ASSERT_EQ(Draw()->Apply(c.Shape.Get()), S_OK) << c.Name;
+        ASSERT_EQ(Draw()->Apply(c.Shape.Get()), S_OK) << c.Name;
+        EXPECT_EQ(gl.Only({"LockArraysEXT("}).size(), 2u) << c.Name;
+        EXPECT_EQ(gl.Only({"UnlockArraysEXT("}).size(), 2u) << c.Name;
+        EXPECT_EQ(ZefOgl().GetError(), GLenum(GL_NO_ERROR)) << c.Name;
+    }
+}
+
+TEST_F(DrawStateTest, StripsAndFansCountTheirPrimitives)
+{
+    struct Case
+    {
+        const char* Name;
+        ZefPtr<XShape> Shape;
+        uint32_t Primitives;
+    };
+    const Case cases[] = {
+        {"triangle strips", Strips<XTriangleStripSet>({4, 5, 6}, false), 2 + 3 + 4},
+        {"indexed triangle strips", Strips<XIndexedTriangleStripSet>({4, 5, 6}, true), 2 + 3 + 4},
+        {"triangle fans", Strips<XTriangleFanSet>({3, 5}, false), 1 + 3},
+        {"indexed triangle fans", Strips<XIndexedTriangleFanSet>({3, 5}, true), 1 + 3},
+        {"line strips", Strips<XLineStripSet>({2, 4}, false), 1 + 3},
+        {"indexed line strips", Strips<XIndexedLineStripSet>({2, 4}, true), 1 + 3},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Draw()->Apply(c.Shape.Get()), S_OK) << c.Name;
+        EXPECT_EQ(Draw()->GetTriangleCount(), c.Primitives) << c.Name;
+    }
 }
 
 TEST_F(DrawStateTest, WireframeTakesEffectAtOnceAndTurnsEveryFillModeIntoLines)

@@ -87,6 +87,38 @@ TEST_F(RenderManagerFrameTest, ADisplayChangeMakesTheTexturesAgain)
     EXPECT_NE(map->m_ApiHandle, 0u);
 }
 
+TEST_F(RenderManagerFrameTest, ADisplayChangeKeepsTheClearColour)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    const float teal[4] = {0.0f, 0.5f, 0.5f, 1.0f};
+    ASSERT_EQ(m_Render->SetClearColour(true, teal), S_OK);
+    ExpectFrame("clear_before", {"background 0 128 128"});
+    ASSERT_EQ(m_Manager->ChangeDisplay(false, true), S_OK);
+    ExpectFrame("clear_after", {"background 0 128 128"});
+}
+
+// The second kind of frame draws the scenes of the second resource manager (a stand-in here),
+// and updates them after the draw.
+TEST_F(RenderManagerFrameTest, TheSecondKindOfFrameDrawsTheSecondManagersScenes)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XTriangleSet> red = Rectangle(4, 4, 28, 44, -5);
+    Colour(red.Get(), 1, 0, 0);
+    m_Bins.AddBin()->AddChild(ShapeOf(red.Get()).Get());
+    TestSceneBins second;
+    ZefPtr<XTriangleSet> blue = Rectangle(36, 4, 60, 44, -5);
+    Colour(blue.Get(), 0, 0, 1);
+    second.AddBin()->AddChild(ShapeOf(blue.Get()).Get());
+    m_Render->SetSecondSceneBinSource(&second);
+    ExpectFrame("first_manager", {"background 0 0 0", "rect 255 0 0 255 4 4 28 44"});
+    ExpectFrame("second_manager", {"background 0 0 0", "rect 0 0 255 255 36 4 60 44"}, true);
+    EXPECT_EQ(second.Updates, 1);
+    EXPECT_EQ(m_Bins.Updates, 1);
+    m_Render->SetSecondSceneBinSource(nullptr);
+}
+
 TEST_F(RenderManagerFrameTest, ScreenshotsTakeTheFirstFreeNumberAndNeverReplaceAFile)
 {
     ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);

@@ -30,13 +30,10 @@ class MeshBuilderTest : public testing::Test
 protected:
     void SetUp() override
     {
-        XMeshBuilder::ResetTolerances();
         m_Builder = MakeScene<XMeshBuilder>();
         ASSERT_NE(m_Builder, nullptr);
         m_Builder->SetMode(1);
     }
-    void TearDown() override { XMeshBuilder::ResetTolerances(); }
-
     void Polygon(const std::vector<Corner>& corners)
     {
         m_Builder->BeginPolygon();
@@ -132,9 +129,48 @@ TEST_F(MeshBuilderTest, CornersWithinThePositionToleranceWeld)
     Polygon({{0.0005f, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     ASSERT_EQ(m_Builder->Build(), 1u);
     EXPECT_EQ(VertexCount(0), 4u);
-    XMeshBuilder::SetPositionTolerance(0.0001f);
+    m_Builder->SetPositionTolerance(0.0001f);
     ASSERT_EQ(m_Builder->Build(), 1u);
     EXPECT_EQ(VertexCount(0), 5u);
+}
+
+TEST_F(MeshBuilderTest, ToleranceOfOneBuilderDoesNotReachAnother)
+{
+    ZefPtr<XMeshBuilder> other = MakeScene<XMeshBuilder>();
+    other->SetPositionTolerance(0.0001f);
+    Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    Polygon({{0.0005f, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    ASSERT_EQ(m_Builder->Build(), 1u);
+    EXPECT_EQ(VertexCount(0), 4u);
+    // Reset gives a builder its start values back.
+    m_Builder->SetPositionTolerance(0.0001f);
+    ASSERT_EQ(m_Builder->Build(), 1u);
+    EXPECT_EQ(VertexCount(0), 5u);
+    m_Builder->Reset();
+    m_Builder->SetMode(1);
+    Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    Polygon({{0.0005f, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    ASSERT_EQ(m_Builder->Build(), 1u);
+    EXPECT_EQ(VertexCount(0), 4u);
+}
+
+// A wall at one x falls into one x bucket: its corners are still compared only with their
+// neighbours, and it welds as before.
+TEST_F(MeshBuilderTest, AWallAtOneXWeldsWithoutComparingEveryCornerWithEveryOther)
+{
+    constexpr int kSide = 60;
+    m_Builder->ClearOption(kMeshBuildFans);
+    Polygon({{-1, 0, 0}, {-1, 1, 0}, {-1, 1, 1}}); // widens the bounds along x
+    for (int y = 0; y < kSide; ++y)
+        for (int z = 0; z < kSide; ++z)
+            Polygon({{0, float(y), float(z)},
+                     {0, float(y + 1), float(z)},
+                     {0, float(y + 1), float(z + 1)},
+                     {0, float(y), float(z + 1)}});
+    ASSERT_EQ(m_Builder->Build(), 1u);
+    EXPECT_EQ(VertexCount(0), 3u + (kSide + 1) * (kSide + 1));
+    const uint64_t corners = 3 + 4ull * kSide * kSide;
+    EXPECT_LT(m_Builder->GetWeldComparisons(), 10 * corners);
 }
 
 TEST_F(MeshBuilderTest, TooManyWeightsAreRefusedAndChangeNothing)

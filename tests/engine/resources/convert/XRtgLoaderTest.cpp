@@ -70,9 +70,6 @@ std::string SimpleModel(int material = 0)
 class RtgLoaderTest : public testing::Test
 {
 protected:
-    void SetUp() override { XMeshBuilder::ResetTolerances(); }
-    void TearDown() override { XMeshBuilder::ResetTolerances(); }
-
     ZefResult Load(const std::string& text, ZefPtr<XGraphSet>* out, XRtgLoader* loader = nullptr)
     {
         ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
@@ -195,8 +192,9 @@ class RtgNodeCore : public RtgLoaderTest, public testing::WithParamInterface<Cor
 TEST_P(RtgNodeCore, KeysChooseTheCore)
 {
     const CoreCase& c = GetParam();
-    const std::string text = std::string(kHeader) + "HIERARCHY_LIST H 1\n0 x n\n" +
-                             NodeKeys(c.Translate, c.Rotate, c.Pivot) + "END_HIERARCHY_LIST\n";
+    std::string text = std::string(kHeader) + "HIERARCHY_LIST H 1\n0 x n\n" + NodeKeys(c.Translate, c.Rotate, c.Pivot) +
+                       "END_HIERARCHY_LIST\n";
+    text.replace(text.find("NUMBER_OF_OBJECTS 1"), 19, "NUMBER_OF_OBJECTS 0"); // a hierarchy only
     ZefPtr<XGraphSet> graphSet;
     ASSERT_EQ(Load(text, &graphSet), S_OK);
     EXPECT_EQ(Describe(Geometry(graphSet.Get())), c.Expected);
@@ -310,7 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"HugeDeclaredCount", Hierarchy() + "OBJECT_START box v99999999\n", "Index out of range", 9},
         BrokenCase{"GarbageNumber", Hierarchy() + "OBJECT_START box v1\nVERTEX\n0 1 zwei 3\n", "number expected", 11},
         BrokenCase{"LineOver255Bytes", "HEADER_TITLE " + std::string(300, 'a') + "\n", "longer than 255", 1},
-        BrokenCase{"NoHierarchy", "HEADER_TITLE x\n", "No hierarchy", 1}, BrokenCase{"Empty", "", "No hierarchy", 0}),
+        BrokenCase{"NoHierarchy", "HEADER_TITLE x\n", "No hierarchy", 1}, BrokenCase{"Empty", "", "No hierarchy", 0},
+        // A file cut short between two objects.
+        BrokenCase{"ObjectsMissing", "NUMBER_OF_OBJECTS 2\n" + Hierarchy() + QuadObject("box"),
+                   "The file ends before all of its objects", 28}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(RtgLoaderTest, LastLineWithoutNewLineAndBlankLinesAreRead)
@@ -320,6 +321,40 @@ TEST_F(RtgLoaderTest, LastLineWithoutNewLineAndBlankLinesAreRead)
     ZefPtr<XGraphSet> graphSet;
     ASSERT_EQ(Load(text, &graphSet), S_OK);
     EXPECT_EQ(Describe(Geometry(graphSet.Get())), "box:XGroup{}");
+}
+
+} // namespace
+
+namespace {
+
+// A model of n quads, each in a node of its own below one top node.
+std::string ManyObjects(int n)
+{
+    std::string text = "NUMBER_OF_OBJECTS " + std::to_string(n) + "\nHIERARCHY_LIST H " + std::to_string(n + 1) +
+                       "\n0 x top\n" + NodeKeys();
+    for (int i = 0; i < n; ++i)
+        text += "1 x n" + std::to_string(i) + "\n" + NodeKeys();
+    text += "END_HIERARCHY_LIST\n";
+    for (int i = 0; i < n; ++i)
+        text += QuadObject(("n" + std::to_string(i)).c_str());
+    return text;
+}
+
+TEST_F(RtgLoaderTest, EveryObjectFindsItsNodeAmongManyOfTheSameName)
+{
+    // Two nodes named alike: the objects go to the first, as they always did.
+    std::string text = std::string("NUMBER_OF_OBJECTS 2\n") + "HIERARCHY_LIST H 3\n0 x top\n" + NodeKeys() +
+                       "1 x twin\n" + NodeKeys() + "1 x twin\n" + NodeKeys() + "END_HIERARCHY_LIST\n" +
+                       QuadObject("twin") + QuadObject("top");
+    ZefPtr<XGraphSet> graphSet;
+    ASSERT_EQ(Load(text, &graphSet), S_OK);
+    EXPECT_EQ(Describe(Geometry(graphSet.Get())),
+              "root:XGroup{top:XGroup{twin:XGroup{Shape(,2)} twin:XGroup{} Shape(,2)}}");
+    ASSERT_EQ(Load(ManyObjects(300), &graphSet), S_OK);
+    const auto* top = static_cast<XGroup*>(static_cast<XGroup*>(Geometry(graphSet.Get()))->GetChild(0));
+    ASSERT_EQ(top->GetChildCount(), 300u);
+    for (uint32_t i = 0; i < 300; ++i)
+        ASSERT_EQ(static_cast<XGroup*>(top->GetChild(i))->GetChildCount(), 1u) << i;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/scene/data/attributes/XFog.h"
 #include "engine/scene/data/attributes/XLightingEnable.h"
 #include "engine/scene/data/shaders/XEnvironmentMapShader.h"
+#include "engine/scene/graph/XMatrix.h"
 
 namespace {
 
@@ -370,6 +371,45 @@ TEST_F(MeshResourceTest, BundleEntryWithoutAGeometryGraphIsRefused)
     ZefPtr<XMeshDescriptor> read(static_cast<XMeshDescriptor*>(XMeshDescriptor::sClass.CreateInstance()));
     EXPECT_EQ(read->Adopt(registered.Get()), E_FAIL);
     EXPECT_EQ(read->Adopt(nullptr), E_INVALIDARG);
+}
+
+} // namespace
+
+namespace {
+
+using namespace meshtest;
+
+// A static mesh is flattened as it loads: an unnamed moved group is baked into its shape and
+// dissolved, while a named node (children are attached to it) keeps its place and transform.
+TEST_F(MeshResourceTest, AStaticMeshIsFlattenedAndKeepsItsNamedNodes)
+{
+    ZefPtr<XGroup> root = New<XGroup>();
+    ZefPtr<XGroup> moved = New<XGroup>();
+    ZefPtr<XMatrix> shift = New<XMatrix>();
+    shift->m_Matrix.SetTranslation(0, 0, 2);
+    moved->SetCore(shift.Get());
+    moved->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(0).Get(), "body").Get());
+    ZefPtr<XGroup> locator = New<XGroup>();
+    locator->m_Name = "locator1";
+    ZefPtr<XMatrix> up = New<XMatrix>();
+    up->m_Matrix.SetTranslation(0, 3, 0);
+    locator->SetCore(up.Get());
+    root->AddChild(moved.Get());
+    root->AddChild(locator.Get());
+    Save("static.zef", MeshGraphSet(root.Get()).Get());
+    XMeshDescriptor* mesh = Register("Static", "static.zef", 0);
+    ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
+    auto* loaded = static_cast<XGroup*>(mesh->GetGeometryGraph());
+    ASSERT_EQ(loaded->GetChildCount(), 2u);
+    XShape* body = ShapeNamed(loaded, "body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(loaded->GetChild(1), static_cast<XNode*>(body)) << "the moved group was baked and dissolved";
+    const auto* coords = static_cast<XCoord3fSet*>(static_cast<XGeoSet*>(body->m_Geometry)->m_CoordSet);
+    EXPECT_EQ(coords->m_Coord[1], XVector3(1, 0, 2));
+    auto* kept = static_cast<XGroup*>(XSearchAction::FindNode(loaded, "locator1"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->GetCore(), nullptr);
+    EXPECT_EQ(static_cast<XMatrix*>(kept->GetCore())->m_Matrix.T, XVector3(0, 3, 0));
 }
 
 } // namespace

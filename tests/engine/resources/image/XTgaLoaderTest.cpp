@@ -239,7 +239,10 @@ const char kChannels[] = "TGA: channel sizes other than 8 bits are unimplemented
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenTgaTest,
     ::testing::Values(
-        BrokenCase{"ShorterThanAFooter", Bytes(20, 0), "TGA: Cannot read footer from \"TGA image\""},
+        BrokenCase{"ShorterThanAHeader", Bytes(17, 0), "TGA: Cannot read header from \"TGA image\""},
+        // Without a footer a file may be shorter than one: it is read all the same.
+        BrokenCase{"ShortWithoutAFooterAndTooFewTexels", tgatest::HeaderBytes(With([](TgaHeader& h) { h.Width = 2; })),
+                   "bytes of image data where 2x1 texels need at least 6"},
         BrokenCase{"SixteenBitColour", TgaFile(With([](TgaHeader& h) { h.Depth = 16; }), {0, 0}), kChannels},
         BrokenCase{"ImageTypeZero", TgaFile(With([](TgaHeader& h) { h.ImageType = 0; }), {0, 0, 0}),
                    "TGA: unrecognized image type 0"},

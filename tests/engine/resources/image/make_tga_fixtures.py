@@ -89,6 +89,25 @@ def netpbm_files(out):
     os.remove(pgm)
 
 
+def tiny_files(out):
+    """Files shorter than a footer, as ImageMagick and netpbm write small pictures."""
+    for name, size, colours, args in (
+        ("tiny_im_rgb24_1x1", "1x1", ["xc:#102030"], ["-alpha", "off"]),
+        ("tiny_im_indexed_1x1", "1x1", ["xc:#c08040"], ["-alpha", "off", "-type", "Palette"]),
+    ):
+        subprocess.run([CONVERT, "-size", size] + colours + args + [os.path.join(out, name + ".tga")], check=True)
+    runs = (
+        ("tiny_pbm_rgb24_1x1", ["ppmtotga", "-rgb", "-norle"], b"P6\n1 1\n255\n\x10\x20\x30"),
+        ("tiny_pbm_grey_2x1", ["ppmtotga", "-mono", "-norle"], b"P5\n2 1\n255\n\x07\x90"),
+    )
+    for name, command, source in runs:
+        with open(os.path.join(out, name + ".tga"), "wb") as f:
+            subprocess.run(command, input=source, stdout=f, stderr=subprocess.DEVNULL, check=True)
+    for name in os.listdir(out):
+        if name.startswith("tiny_") and os.path.getsize(os.path.join(out, name)) >= 26:
+            raise SystemExit(name + " is not shorter than a footer")
+
+
 def header(image_type, width, height, depth, descriptor, cmap=None, id_length=0):
     first, length, bits = cmap if cmap else (0, 0, 0)
     return struct.pack("<BBBHHBHHHHBB", id_length, 1 if cmap else 0, image_type, first, length, bits, 0, 0, width, height,
@@ -159,6 +178,7 @@ def main():
     pillow_files(out)
     magick_files(out)
     netpbm_files(out)
+    tiny_files(out)
     handmade_files(out)
     write_references(out)
 

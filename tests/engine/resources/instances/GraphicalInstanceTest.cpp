@@ -195,3 +195,24 @@ TEST_F(InstanceTest, ReleaseTransformKeepsTheLastMatrix)
 }
 
 } // namespace
+
+namespace {
+
+// The count of a pooled instance has 14 bits: past its top it stays there (the instance is kept
+// for good) instead of wrapping to 0 and going back to the pool while it is held.
+TEST_F(InstanceTest, AReferenceCountPastFourteenBitsSaturates)
+{
+    InstancePtr robot = Create("Robot");
+    const uint32_t freeBefore = Grm->GetFreeInstances(kResourceKindCustom);
+    ErrorReportCapture errors;
+    for (uint32_t i = 0; i < 0x4000; ++i)
+        robot->AddRef();
+    EXPECT_EQ(robot->GetRefCount(), 0x3FFFu);
+    EXPECT_EQ(errors.Occurrences("saturated"), 1) << errors.Text();
+    for (uint32_t i = 0; i < 0x5000; ++i)
+        robot->Release();
+    EXPECT_EQ(robot->GetRefCount(), 0x3FFFu);
+    EXPECT_EQ(Grm->GetFreeInstances(kResourceKindCustom), freeBefore);
+}
+
+} // namespace

@@ -119,3 +119,23 @@ TEST_F(NameTable, FullTableRefusesTheNextName)
 }
 
 } // namespace
+
+TEST_F(NameTable, NamesOfOneHashAreToldApartByTheirTextAndSurviveAReplace)
+{
+    // (65 << 4) + 81 == (66 << 4) + 65: the same hash, so the same home slot.
+    ASSERT_EQ(ZefResourceNameTable::Hash("AQ"), ZefResourceNameTable::Hash("BA"));
+    ZefPtr<XBaseResourceDescriptor> aq = Named("AQ");
+    ZefPtr<XBaseResourceDescriptor> ba = Named("BA");
+    ASSERT_EQ(Table->Insert(aq.Get()), S_OK);
+    ASSERT_EQ(Table->Insert(ba.Get()), S_OK); // not taken for a duplicate
+    EXPECT_EQ(Table->Find("BA"), ba.Get());
+    EXPECT_EQ(Table->Find("AQ"), aq.Get());
+    EXPECT_EQ(Table->Find("CA"), nullptr);
+    // A replacing descriptor of the same name is found in its place.
+    uint32_t slot = 0;
+    ASSERT_EQ(Table->Lookup("BA", &slot), S_OK);
+    ZefPtr<XBaseResourceDescriptor> again = Named("BA");
+    Table->Replace(slot, again.Get());
+    const std::string text = "BA"; // another address: no cache entry
+    EXPECT_EQ(Table->Find(text.c_str()), again.Get());
+}

@@ -1,6 +1,7 @@
 // Sections and bundles: loading loose and from bundle files, binding what a bundle holds to the
-// registered resources (all or nothing), broken bundles, and background loading that never
-// holds up a frame.
+// registered resources (entry by entry), broken bundles, resources that fail to load (remembered,
+// not read again at every instance creation), and background loading that never holds up a
+// frame.
 #include "tests/engine/resources/GraphicalResourceTestSupport.h"
 
 #include <chrono>
@@ -24,6 +25,14 @@ ZefResult CountingArm(XCustomDescriptor* descriptor)
 {
     ++s_ArmsBuilt;
     return grmtest::BuildArm(descriptor);
+}
+
+int s_ArmsTried = 0;
+
+ZefResult FailingArm(XCustomDescriptor*)
+{
+    ++s_ArmsTried;
+    return E_FAIL;
 }
 
 const ZefNullResourceRow kNulls[] = {{"A", 5, 8}, {"B", 5, 9}, {"Elsewhere", 6, 8}};
@@ -51,6 +60,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Folder = std::string(pattern) + "/";
         s_ArmsBuilt = 0;
+        s_ArmsTried = 0;
     }
     void TearDown() override
     {
@@ -130,8 +140,8 @@ TEST_F(BundleTest, BundleBindsInAFreshProcess)
     WriteSectionFive();
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command = "ZEF_TEST_BUNDLE_FOLDER='" + Folder + "' '" + self +
-                                "' --gtest_filter=BundleTest.BundleBindsInAFreshProcess";
+    const std::string command =
+        "ZEF_TEST_BUNDLE_FOLDER='" + Folder + "' '" + self + "' --gtest_filter=BundleTest.BundleBindsInAFreshProcess";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[512];
@@ -172,7 +182,7 @@ class BundleMismatch : public BundleTest, public ::testing::WithParamInterface<M
 {
 };
 
-TEST_P(BundleMismatch, RefusesTheWholeBundleWithOneMessagePerMismatch)
+TEST_P(BundleMismatch, IsReportedWithOneMessagePerMismatchAndTheRestIsBound)
 {
     WriteSectionFive();
     const MismatchCase& c = GetParam();
@@ -184,10 +194,10 @@ TEST_P(BundleMismatch, RefusesTheWholeBundleWithOneMessagePerMismatch)
     ErrorReportCapture errors;
     EXPECT_EQ(Grm->LoadSection(5), E_FAIL);
     EXPECT_NE(errors.Text().find(c.Expected), std::string::npos) << errors.Text();
-    // Nothing is half bound: B fitted, but stays the registered, unloaded descriptor.
-    EXPECT_EQ(Grm->FindResource("B"), b);
-    EXPECT_FALSE(b->IsLoaded());
-    EXPECT_FALSE(SectionLoaded(5));
+    // B fitted: the bundle's B took its place.
+    EXPECT_NE(Grm->FindResource("B"), b);
+    EXPECT_TRUE(Grm->FindResource("B")->IsLoaded());
+    EXPECT_TRUE(SectionLoaded(5));
 }
 
 const MismatchCase kMismatches[] = {
@@ -254,6 +264,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenBundle,
                                            DamageCase{"Half", 50, false}, DamageCase{"LastByte", 99, false},
                                            DamageCase{"ScrambledMiddle", 100, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A resource that cannot be bound does not take its section down: the others are bound, the
+// failure is logged and remembered, and instance creation does not read the bundle again.
+TEST_F(BundleTest, AResourceThatCannotBeBoundLeavesTheOthersBoundAndIsNotReadAgain)
+{
+    WriteSectionFive();
+    const ZefCustomResourceRow failing = {"C", 5, 10, &FailingArm, nullptr, nullptr, 1};
+    ASSERT_EQ(Grm->RegisterNullResources(kNulls, 3), S_OK);
+    ASSERT_EQ(Grm->RegisterCustomResources(&failing, 1), S_OK);
+    UseBundles();
+    ErrorReportCapture errors;
+    EXPECT_EQ(Grm->LoadSection(5), E_FAIL);
+    EXPECT_EQ(s_ArmsTried, 1);
+    EXPECT_NE(errors.Text().find("Resource (C) from bundle (" + BundleFile() + ") could not be bound"),
+              std::string::npos)
+        << errors.Text();
+    EXPECT_TRUE(SectionLoaded(5));
+    EXPECT_TRUE(Grm->FindResource("A")->IsLoaded());
+    EXPECT_TRUE(Grm->FindResource("B")->IsLoaded());
+    EXPECT_FALSE(Grm->FindResource("C")->IsLoaded());
+    InstancePtr a = Create("A");
+    for (int i = 0; i < 3; ++i) {
+        InstancePtr none;
+        EXPECT_TRUE(ZefFailed(Grm->CreateInstance("C", none.Put(), kDefaultSceneBin, false)));
+    }
+    EXPECT_EQ(s_ArmsTried, 1);
+    // Unloading the section forgets the failure: the next load tries again.
+    a.Reset();
+    ASSERT_EQ(Grm->UnloadSection(5), S_OK);
+    EXPECT_EQ(Grm->LoadSection(5), E_FAIL);
+    EXPECT_EQ(s_ArmsTried, 2);
+}
+
+TEST_F(BundleTest, AResourceThatFailsToLoadLooseIsNotLoadedAgainAtEveryInstanceCreation)
+{
+    const ZefCustomResourceRow failing = {"C", 5, 10, &FailingArm, nullptr, nullptr, 1};
+    ASSERT_EQ(Grm->RegisterNullResources(kNulls, 3), S_OK);
+    ASSERT_EQ(Grm->RegisterCustomResources(&failing, 1), S_OK);
+    ErrorReportCapture errors;
+    EXPECT_EQ(Grm->LoadSection(5), E_FAIL);
+    EXPECT_GE(errors.Count(), 1);
+    // A and B loaded: the section counts as loaded.
+    EXPECT_TRUE(SectionLoaded(5));
+    InstancePtr a = Create("A");
+    for (int i = 0; i < 3; ++i) {
+        InstancePtr none;
+        EXPECT_TRUE(ZefFailed(Grm->CreateInstance("C", none.Put(), kDefaultSceneBin, false)));
+    }
+    EXPECT_EQ(s_ArmsTried, 1);
+}
 
 TEST_F(BundleTest, UnloadUnusedKeepsTheSectionLoadedAndItsResourcesLoadable)
 {

@@ -272,6 +272,23 @@ TEST_F(Manager2Test, ScenesAndFunctionsBecomeTheManagersNumbers)
     EXPECT_EQ(Grm->UnregisterLoadFunction("Alpha"), S_OK);
 }
 
+// The render manager's second kind of frame reaches the scenes through the scene-bin interface.
+TEST_F(Manager2Test, ScenesAreServedToTheRendererAsSceneBins)
+{
+    XSceneBinSource* bins = nullptr;
+    ASSERT_EQ(Grm->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&bins)), S_OK);
+    ASSERT_NE(bins, nullptr);
+    const uint8_t five = 5, past = kSceneCount2;
+    EXPECT_EQ(bins->GetSceneBin(&five), static_cast<XContainer*>(Grm->GetSceneRoot(5)));
+    EXPECT_EQ(bins->GetSceneBin(&past), nullptr);
+    ASSERT_EQ(Grm->SetSceneEnabled(5, false), S_OK);
+    EXPECT_EQ(bins->GetSceneBin(&five), nullptr);
+    ASSERT_EQ(Grm->SetActiveScenes(2, 9), S_OK);
+    EXPECT_EQ(bins->GetFirstActiveBin(), 2);
+    EXPECT_EQ(bins->GetLastActiveBin(), 9);
+    bins->Release();
+}
+
 TEST_F(Manager2Test, FunctionTablesAreBounded)
 {
     for (uint32_t i = 0; i < XGraphicalResourceManager2::kFunctionTableSize; ++i)

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,41 @@ TEST(XTypeConverter, FloatToIntegerTruncatesThenKeepsTheLowBits)
         int64_t mask = row.Type->GetSize() == 4 ? 0xFFFFFFFF : (int64_t(1) << (8 * row.Type->GetSize())) - 1;
         EXPECT_EQ(out & mask, row.Expected & mask);
     }
+}
+
+// Arrays convert in blocks; each value must come out as it does alone, whatever its neighbours.
+TEST(XTypeConverter, FloatArraysGiveWhatEachValueGivesAlone)
+{
+    XTypeConverter* c = Converter();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {2147483648.0f, -2147483648.0f, -2147483904.0f, 3e9f, -3e9f, nan, 1e30f, -0.9f, 65535.5f};
+    std::vector<float> values;
+    for (int i = 0; i < 41; ++i)
+        values.push_back(float(i * 37 % 23) - 11.25f);
+    // One block with no special value, blocks with one, and specials in the tail.
+    values[9] = specials[0];
+    values[17] = specials[1];
+    values[18] = specials[2];
+    values[26] = specials[5];
+    for (size_t i = 0; i < 5; ++i)
+        values[36 + i] = specials[i + 3];
+    for (const XValueType* type : {&XVT_Int32, &XVT_Uint32, &XVT_Int16, &XVT_Uint8}) {
+        SCOPED_TRACE(type->GetName());
+        const size_t size = type->GetSize();
+        std::vector<uint8_t> all(values.size() * size);
+        ASSERT_EQ(c->Convert(values.data(), &XVT_Float32, all.data(), type, uint32_t(values.size())), S_OK);
+        for (size_t i = 0; i < values.size(); ++i) {
+            uint8_t one[4] = {};
+            ASSERT_EQ(c->ConvertOne(&values[i], &XVT_Float32, one, type), S_OK);
+            EXPECT_EQ(std::memcmp(one, &all[i * size], size), 0) << "value " << values[i] << " at " << i;
+        }
+    }
+    // In place, float32 to int32: each value read before its place is written.
+    std::vector<float> inPlace = values;
+    ASSERT_EQ(c->Convert(inPlace.data(), &XVT_Float32, inPlace.data(), &XVT_Int32, uint32_t(inPlace.size())), S_OK);
+    std::vector<int32_t> expected(values.size());
+    ASSERT_EQ(c->Convert(values.data(), &XVT_Float32, expected.data(), &XVT_Int32, uint32_t(values.size())), S_OK);
+    EXPECT_EQ(std::memcmp(inPlace.data(), expected.data(), expected.size() * 4), 0);
 }
 
 TEST(XTypeConverter, WideningAndBooleans)

@@ -1,15 +1,17 @@
 #include "tests/engine/runtime/io/StreamTestSupport.h"
 
+#include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/XStorageStream.h"
-#include "engine/runtime/ZefBaseUnit.h"
-#include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/log/ZefLog.h"
-#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "tests/support/ChildProcess.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace streamtest;
 
@@ -162,6 +164,28 @@ TEST_F(XFileStorageTest, OpenFailureIsReportedOnceWithTheNameAndMode)
     fs::create_directory("folder");
     EXPECT_EQ(m_Storage->OpenStream("folder", kZefOpenRead, s.Put()), ZEF_E_OPENFAILED) << "a folder is no file";
     EXPECT_EQ(CountLinesWith("Unable to open file!"), 4);
+}
+
+// A named pipe or a device in the data is no file: every opening refuses it at once (with the
+// usual report) instead of waiting on it for good, for the storage of a data folder and for
+// the paths a user names alike.
+TEST_F(XFileStorageTest, PipesAndDevicesAreRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo("pipe.bank", 0600), 0);
+    ZefPtr<XFileStorage> confined = XFileStorage::Create("./");
+    ZefPtr<XFileStorage> given(XFileStorage::CreateForGivenPaths());
+    const int code = RunInChild(20, [&] {
+        int failures = 0;
+        for (uint32_t mode : {kZefOpenRead, kZefOpenWrite, kZefOpenWrite | kZefOpenRead, kZefOpenAppend}) {
+            ZefPtr<XStream> s;
+            failures += m_Storage->OpenStream("pipe.bank", mode, s.Put()) != ZEF_E_OPENFAILED;
+            failures += confined->OpenStream("pipe.bank", mode, s.Put()) != ZEF_E_OPENFAILED;
+            failures += given->OpenStream((m_Dir / "pipe.bank").c_str(), mode, s.Put()) != ZEF_E_OPENFAILED;
+            failures += given->OpenStream("/dev/zero", mode, s.Put()) != ZEF_E_OPENFAILED;
+        }
+        return failures == 0 && CountLinesWith("Unable to open file!") == 16 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << (code == kChildTimedOut ? "an open waited on the pipe" : "a pipe or device was opened");
 }
 
 namespace {

@@ -2,14 +2,19 @@
 
 #include "engine/runtime/log/ZefLogFile.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -131,5 +136,57 @@ TEST_F(ZefLogFileTest, NoUsableNameLeavesFileLoggingOff)
     ZefFileLoggingInit();
     ZefLogToFile("still logged\n");
     EXPECT_STREQ(ZefGetLogFileName(), "");
-    EXPECT_EQ(m_Lines, std::vector<std::string>{"still logged\n"});
+    ASSERT_EQ(m_Lines.size(), 2u);
+    EXPECT_EQ(m_Lines[0], "still logged\n");
+    EXPECT_EQ(m_Lines[1].rfind("Log file: no log file can be made in ", 0), 0u) << m_Lines[1];
+}
+
+// A named pipe (or a link) at a log file's name is never written to or waited on: start-up
+// would hang there for good, holding the single-instance lock.
+TEST_F(ZefLogFileTest, APipeOrALinkAtTheNameIsNeverOpened)
+{
+    ASSERT_EQ(mkfifo("ZEF.log", 0600), 0);
+    WriteFile("elsewhere.txt", "not a log\n");
+    ASSERT_EQ(symlink((m_Dir / "elsewhere.txt").c_str(), "ZEF1.log"), 0);
+    const int code = RunInChild(10, [] {
+        // The kept-file rule opens what is there instead of replacing it.
+        ZefSetLogFileKeepExisting(true);
+        ZefFileLoggingInit();
+        ZefLogToFile("logged\n");
+        return std::string(ZefGetLogFileName()) == "ZEF2.log" ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << (code == kChildTimedOut ? "the log waited on the pipe" : "the pipe or the link was used");
+    EXPECT_EQ(ReadFile("elsewhere.txt"), "not a log\n");
+    EXPECT_EQ(ReadFile("ZEF2.log"), "logged\n");
+
+    // Without the kept-file rule the pipe's name is simply taken over by a new log.
+    const int replaced = RunInChild(10, [] {
+        ZefFileLoggingInit();
+        ZefLogToFile("fresh\n");
+        return std::string(ZefGetLogFileName()) == "ZEF.log" ? 0 : 1;
+    });
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(ReadFile("ZEF.log"), "fresh\n");
+}
+
+// A write that fails (a full disk; here the file-size limit) is said once on the debugger
+// output, so an empty or cut log does not pass for a quiet run.
+TEST_F(ZefLogFileTest, AFailedWriteIsSaidOnce)
+{
+    const int code = RunInChild(10, [this] {
+        signal(SIGXFSZ, SIG_IGN);
+        ZefFileLoggingInit();
+        ZefLogToFile("fits\n");
+        rlimit limit = {16, 16};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        for (int i = 0; i < 5; ++i)
+            ZefLogToFile("this line no longer fits\n");
+        int said = 0;
+        for (const std::string& line : m_Lines)
+            said += line.rfind("Log file: writing ", 0) == 0 && line.find("ZEF.log failed (") != std::string::npos;
+        return said == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFile("ZEF.log").rfind("fits\n", 0), 0u);
 }

@@ -124,6 +124,46 @@ TEST_F(ZefHeapThreadCacheTest, LargeBlocksComeBackBySizeWithinTheirBudget)
     EXPECT_EQ(m_heap.Verify(), S_OK);
 }
 
+// Realloc may shrink a large block in place to any size, below what a large request can ask
+// for: such a block has no bin of its own and goes back to the heap, never into a bin of
+// another size. Blocks Realloc grew or kept come back by their new size.
+TEST_F(ZefHeapThreadCacheTest, BlocksReallocShrankOrGrewAreFiledByTheirNewSize)
+{
+    Cache cache(m_heap);
+    struct Case
+    {
+        size_t from, to;
+        size_t cached; // large payload bytes the cache keeps after the free
+    };
+    const Case cases[] = {
+        {1000, 16, 0},    {1000, 100, 0},    {600, 256, 0},      {4096, 200, 0},
+        {1000, 500, 512}, {300, 3000, 3008}, {2000, 2000, 2000}, {300, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        void* block = cache.Alloc(c.from);
+        Fill(block, c.from < c.to ? c.from : c.to, 0x5A);
+        block = m_heap.Realloc(block, c.to);
+        ASSERT_TRUE(Holds(block, c.from < c.to ? c.from : c.to, 0x5A));
+        cache.Free(block);
+        EXPECT_EQ(cache.CachedLargeBytes(), c.cached);
+        for (int poolClass = 0; poolClass < ZefEngineHeap::kPoolClassCount; ++poolClass)
+            EXPECT_EQ(cache.CachedSlots(poolClass), 0) << "pool class " << poolClass;
+        // Every size is then served as a fresh block of its own kind.
+        for (size_t size : {size_t(16), size_t(200), size_t(256), size_t(300), size_t(1000)}) {
+            void* fresh = cache.Alloc(size);
+            Fill(fresh, size, 0x11);
+            EXPECT_TRUE(Holds(fresh, size, 0x11));
+            cache.Free(fresh);
+        }
+        cache.Flush();
+        ASSERT_EQ(m_heap.Verify(), S_OK);
+    }
+    cache.Detach();
+    EXPECT_EQ(m_heap.Verify(), S_OK);
+    EXPECT_EQ(m_heap.Stats().liveAllocations, 0);
+}
+
 TEST_F(ZefHeapThreadCacheTest, BlocksACacheDoesNotKeepGoStraightToTheHeap)
 {
     Cache cache(m_heap);

@@ -15,9 +15,14 @@ struct Counted final : XUnknown
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    int AddRef() override { return refs++; }
+    int AddRef() override
+    {
+        ++adds;
+        return refs++;
+    }
     int Release() override { return --refs; }
     int refs = 0;
+    int adds = 0;
 };
 } // namespace
 
@@ -41,6 +46,21 @@ TEST(ZefRefArray, GrowthDoublesItsStep)
         EXPECT_EQ(array.GetCapacity(), s.capacity);
         EXPECT_EQ(array.GetGrowthStep(), s.step);
     }
+}
+
+TEST(ZefRefArray, GrowingMovesTheElementsWithTheirReferences)
+{
+    Counted object;
+    {
+        ZefRefArray array;
+        for (int i = 0; i < 300; ++i)
+            ASSERT_NE(array.Append(&object), nullptr);
+        EXPECT_EQ(object.refs, 300);
+        EXPECT_EQ(object.adds, 300); // one per append: the growth steps count nothing
+        for (int i = 0; i < array.GetCount(); ++i)
+            ASSERT_EQ(array.At(i), &object);
+    }
+    EXPECT_EQ(object.refs, 0);
 }
 
 TEST(ZefRefArray, StepOfZeroStillGrowsUpToTheLimit)

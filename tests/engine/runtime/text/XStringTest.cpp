@@ -132,8 +132,20 @@ TEST(XString, AppendReusesAFullBufferOnlyWhenItFits)
     EXPECT_EQ(s.GetCapacity(), 3); // exact size, no slack
     const char* before = s.GetText();
     s.AppendChar('c');
-    EXPECT_NE(s.GetText(), before); // exactly full: a new buffer every time
-    EXPECT_EQ(s.GetCapacity(), 4);
+    EXPECT_NE(s.GetText(), before); // exactly full: a new buffer, with room to grow
+    EXPECT_EQ(s.GetCapacity(), 16);
+    before = s.GetText();
+    for (int i = 0; i < 12; ++i)
+        s.AppendChar('d');
+    EXPECT_EQ(s.GetText(), before); // 15 bytes and the terminator fill it exactly
+    EXPECT_STREQ(s, "abcdddddddddddd");
+    s.Append("e");
+    EXPECT_NE(s.GetText(), before); // full again: the next buffer doubles
+    EXPECT_EQ(s.GetCapacity(), 32);
+    XString shared(s);
+    s.AppendChar('f');
+    EXPECT_STREQ(shared, "abcdddddddddddde"); // a shared buffer is never written
+    EXPECT_STREQ(s, "abcddddddddddddef");
     s.SetLength(1);
     before = s.GetText();
     s.AppendChar('z');

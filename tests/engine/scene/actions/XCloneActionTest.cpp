@@ -10,6 +10,9 @@
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XTransform.h"
+#include "tests/support/ErrorReportCapture.h"
+
+#include <vector>
 
 namespace {
 class CloneActionTest : public ::testing::Test
@@ -162,4 +165,34 @@ TEST_F(CloneActionTest, LoopIsCopiedAsALoop)
     // Let go of both loops.
     copiedRight->m_Children.Remove(1);
     right->m_Children.Remove(1);
+}
+
+// A graph nested deeper than an action walks is not half copied: the clone fails, says why once
+// and hands out no copy.
+TEST_F(CloneActionTest, AGraphTooDeepToCopyWholeFailsWithoutACopy)
+{
+    ZefPtr<XInteriorNode> top = MakeScene<XInteriorNode>();
+    XInteriorNode* last = top.Get();
+    for (uint32_t i = 0; i < XAction::kMaxNesting + 10; ++i) {
+        ZefPtr<XInteriorNode> next = MakeScene<XInteriorNode>();
+        last->AddChild(next.Get());
+        last = next.Get();
+    }
+    ErrorReportCapture errors;
+    clone->SetCloneMode(XCloneAction::kCloneAll);
+    EXPECT_TRUE(ZefFailed(clone->Apply(top.Get())));
+    EXPECT_EQ(clone->GetResult(), nullptr);
+    EXPECT_EQ(errors.Occurrences("nested deeper than"), 1) << errors.Text();
+    // A graph within the limit still copies whole.
+    EXPECT_EQ(clone->Apply(root.Get()), S_OK);
+    EXPECT_NE(clone->GetResult(), nullptr);
+    // Let go of the chain from the bottom up, not by recursion.
+    std::vector<ZefPtr<XInteriorNode>> chain;
+    for (XInteriorNode* node = top.Get(); node != nullptr;) {
+        chain.emplace_back(node);
+        node = static_cast<XInteriorNode*>(node->GetChild(0));
+    }
+    for (size_t i = chain.size(); i-- > 0;)
+        if (chain[i]->GetChildCount() > 0)
+            chain[i]->m_Children.Remove(0);
 }

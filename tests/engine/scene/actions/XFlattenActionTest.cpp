@@ -1,6 +1,7 @@
 // The flatten action: matrix cores baked into coordinates and normals, kept cores, identity
 // cores, nested interior nodes dissolved into their group, the root changed in place while
-// shared sources stay untouched, unsupported vertex sets, and graphs that loop back.
+// shared sources stay untouched, unsupported vertex sets, and graphs that loop back. Whatever it
+// does, every vertex and light stays where it was in the world (walked here by the test).
 #include "tests/engine/scene/SceneTestEnvironment.h"
 
 #include "engine/scene/actions/XFlattenAction.h"
@@ -10,9 +11,14 @@
 #include "engine/scene/data/vertex/XNormal3fSet.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XMatrix.h"
+#include "engine/scene/graph/XPointLight.h"
 #include "engine/scene/graph/XShape.h"
 #include "tests/support/ErrorReportCapture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +69,106 @@ std::vector<std::string> ChildNames(XInteriorNode* node)
     for (uint32_t i = 0; i < node->GetChildCount(); ++i)
         names.emplace_back(node->GetChild(i)->m_Name.GetText());
     return names;
+}
+
+std::string Point(const char* what, const XVector3& p)
+{
+    auto clean = [](float v) { return std::fabs(v) < 5e-4f ? 0.0f : v; };
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s %.3f %.3f %.3f", what, clean(p.x), clean(p.y), clean(p.z));
+    return text;
+}
+
+// Every vertex of every shape and every point light, in world space, sorted.
+void WalkWorld(XNode* node, const XMatrix43& m, std::vector<std::string>* out)
+{
+    if (node == nullptr)
+        return;
+    if (node->GetClass()->IsDerivedFrom(&XShape::sClass)) {
+        auto* set = static_cast<XGeoSet*>(static_cast<XShape*>(node)->m_Geometry);
+        if (set != nullptr && set->m_CoordSet != nullptr &&
+            set->m_CoordSet->GetClass()->IsDerivedFrom(&XCoord3fSet::sClass)) {
+            const auto* coords = static_cast<XCoord3fSet*>(set->m_CoordSet);
+            for (uint32_t i = 0; i < coords->m_Coord.GetCount(); ++i) {
+                XVector3 p;
+                p.TransformPoint(coords->m_Coord[i], m);
+                out->push_back(Point("vertex", p));
+            }
+        } else if (set != nullptr && set->m_CoordSet != nullptr) {
+            // Coordinates the test cannot read: where their origin ends up.
+            out->push_back(Point("other coordinates at", m.T));
+        }
+        return;
+    }
+    if (node->GetClass()->IsDerivedFrom(&XPointLight::sClass)) {
+        XVector3 p;
+        p.TransformPoint(static_cast<XPointLight*>(node)->m_Position, m);
+        out->push_back(Point("light", p));
+        return;
+    }
+    if (!node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+        return;
+    XMatrix43 local = m;
+    if (node->GetClass()->IsDerivedFrom(&XGroup::sClass)) {
+        XCore* core = static_cast<XGroup*>(node)->m_Core;
+        if (core != nullptr && core->GetClass()->IsDerivedFrom(&XMatrix::sClass))
+            local.Multiply(static_cast<XMatrix*>(core)->m_Matrix, m);
+    }
+    auto* interior = static_cast<XInteriorNode*>(node);
+    for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
+        WalkWorld(interior->GetChild(i), local, out);
+}
+
+std::vector<std::string> World(XNode* root)
+{
+    std::vector<std::string> items;
+    WalkWorld(root, XMatrix43::Identity, &items);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+// What a graph is made of, as the objects it points to: two snapshots are equal when nothing
+// in the graph was changed in place.
+std::vector<std::string> Snapshot(XNode* root)
+{
+    std::vector<std::string> out;
+    std::vector<XNode*> pending{root};
+    std::set<XNode*> seen;
+    while (!pending.empty()) {
+        XNode* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr || !seen.insert(node).second)
+            continue;
+        char text[128];
+        std::snprintf(text, sizeof(text), "%p", static_cast<void*>(node));
+        std::string line = text;
+        if (node->GetClass()->IsDerivedFrom(&XGroup::sClass)) {
+            std::snprintf(text, sizeof(text), " core %p", static_cast<void*>(static_cast<XGroup*>(node)->m_Core));
+            line += text;
+        }
+        if (node->GetClass()->IsDerivedFrom(&XShape::sClass)) {
+            std::snprintf(text, sizeof(text), " geometry %p",
+                          static_cast<void*>(static_cast<XShape*>(node)->m_Geometry));
+            line += text;
+        }
+        if (node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass)) {
+            auto* interior = static_cast<XInteriorNode*>(node);
+            for (uint32_t i = 0; i < interior->GetChildCount(); ++i) {
+                std::snprintf(text, sizeof(text), " %p", static_cast<void*>(interior->GetChild(i)));
+                line += text;
+                pending.push_back(interior->GetChild(i));
+            }
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+ZefPtr<XPointLight> LightAt(float x, float y, float z)
+{
+    ZefPtr<XPointLight> light = MakeScene<XPointLight>();
+    light->m_Position = XVector3(x, y, z);
+    return light;
 }
 
 class FlattenActionTest : public ::testing::Test
@@ -150,9 +256,13 @@ TEST_F(FlattenActionTest, IdentityCoreBakesNothingButIsRemoved)
     root->AddChild(group.Get());
     XCoord3fSet* source = CoordsOf(shape.Get());
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
-    EXPECT_EQ(root->GetChild(0), group.Get());
-    EXPECT_EQ(group->GetCore(), nullptr);
-    EXPECT_EQ(CoordsOf(group->GetChild(0)), source);
+    // The group is copied without its core (another graph may share it); the shape is shared.
+    auto* copy = static_cast<XGroup*>(root->GetChild(0));
+    ASSERT_NE(copy, group.Get());
+    EXPECT_EQ(copy->GetCore(), nullptr);
+    EXPECT_NE(group->GetCore(), nullptr);
+    EXPECT_EQ(copy->GetChild(0), shape.Get());
+    EXPECT_EQ(CoordsOf(copy->GetChild(0)), source);
 }
 
 TEST_F(FlattenActionTest, DissolvedNodeHandsItsChildrenToTheGroup)
@@ -189,14 +299,188 @@ TEST_F(FlattenActionTest, RootIsChangedInPlaceWithBothModes)
     EXPECT_EQ(CoordsOf(root->GetChild(1))->m_Coord[0], XVector3(0, 0, 7));
 }
 
-TEST_F(FlattenActionTest, PackedCoordinatesCannotBeBaked)
+// Coordinates of another kind cannot be baked: the core above them stays, and the rest is
+// flattened all the same.
+TEST_F(FlattenActionTest, PackedCoordinatesAreNotBakedAndKeepTheirCore)
 {
     ZefPtr<XGroup> root = GroupWith(Translation(1, 0, 0).Get());
     ZefPtr<XShape> shape = Triangle("packed");
     static_cast<XGeoSet*>(shape->m_Geometry)->SetCoordSet(MakeScene<XCoord3sSet>().Get());
     root->AddChild(shape.Get());
-    EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), E_FAIL);
+    ZefPtr<XGroup> moved = GroupWith(Translation(0, 2, 0).Get());
+    moved->AddChild(Triangle("tri").Get());
+    root->AddChild(moved.Get());
+    const std::vector<std::string> before = World(root.Get());
+    EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     EXPECT_NE(root->GetCore(), nullptr);
+    EXPECT_EQ(static_cast<XGroup*>(root->GetChild(1))->GetCore(), nullptr);
+    EXPECT_EQ(World(root.Get()), before);
+    // Dissolving alone never looks at coordinates.
+    ZefPtr<XGroup> top = MakeScene<XGroup>();
+    ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
+    nested->AddChild(shape.Get());
+    top->AddChild(nested.Get());
+    EXPECT_EQ(Flatten(top.Get(), XFlattenAction::kDissolveNodes), S_OK);
+    ASSERT_EQ(top->GetChildCount(), 1u);
+    EXPECT_EQ(top->GetChild(0), shape.Get());
+}
+
+TEST_F(FlattenActionTest, AKeptCoreBelowABakedOneKeepsTheOuterTransform)
+{
+    ZefPtr<XMatrix> kept = Translation(0, 5, 0);
+    kept->SetInternalFlags(0x08);
+    ZefPtr<XGroup> root = MakeScene<XGroup>();
+    ZefPtr<XGroup> outer = GroupWith(Translation(1, 0, 0).Get());
+    ZefPtr<XGroup> animated = GroupWith(kept.Get());
+    animated->AddChild(Triangle("tri").Get());
+    outer->AddChild(animated.Get());
+    outer->AddChild(Triangle("beside").Get());
+    root->AddChild(outer.Get());
+    const std::vector<std::string> before = World(root.Get());
+    for (uint32_t mode :
+         {XFlattenAction::kBakeMatrices, XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Flatten(root.Get(), mode), S_OK);
+        EXPECT_EQ(World(root.Get()), before);
+    }
+}
+
+TEST_F(FlattenActionTest, NestedMatricesThatDoNotCommuteBakeInTheirOrder)
+{
+    ZefPtr<XMatrix> turn = MakeScene<XMatrix>();
+    turn->m_Matrix.SetRotation(0, 0, 1, 1.5707964f);
+    ZefPtr<XMatrix> stretch = MakeScene<XMatrix>();
+    stretch->m_Matrix.SetScale(2, 1, 1);
+    ZefPtr<XGroup> root = MakeScene<XGroup>();
+    ZefPtr<XGroup> turned = GroupWith(turn.Get());
+    ZefPtr<XGroup> moved = GroupWith(Translation(1, 0, 0).Get());
+    ZefPtr<XGroup> stretched = GroupWith(stretch.Get());
+    stretched->AddChild(Triangle("tri").Get());
+    moved->AddChild(stretched.Get());
+    turned->AddChild(moved.Get());
+    root->AddChild(turned.Get());
+    const std::vector<std::string> before = World(root.Get());
+    ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), S_OK);
+    EXPECT_EQ(World(root.Get()), before);
+    ASSERT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"tri"}));
+    // Stretched, moved, then turned: (1, 0, 0) becomes (2, 0, 0), (3, 0, 0), then (0, 3, 0).
+    EXPECT_EQ(Point("vertex", CoordsOf(root->GetChild(0))->m_Coord[1]), "vertex 0.000 3.000 0.000");
+}
+
+TEST_F(FlattenActionTest, ACoreAboveALightStaysWhereTheLightNeedsIt)
+{
+    ZefPtr<XGroup> root = MakeScene<XGroup>();
+    ZefPtr<XGroup> lamp = GroupWith(Translation(3, 0, 0).Get());
+    lamp->AddChild(Triangle("shade").Get());
+    lamp->AddChild(LightAt(0, 1, 0).Get());
+    root->AddChild(lamp.Get());
+    const std::vector<std::string> before = World(root.Get());
+    ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), S_OK);
+    EXPECT_EQ(World(root.Get()), before);
+    EXPECT_NE(std::find(before.begin(), before.end(), "light 3.000 1.000 0.000"), before.end());
+}
+
+TEST_F(FlattenActionTest, NodesSharedWithAnotherGraphStayAsTheyWere)
+{
+    ZefPtr<XGroup> root = MakeScene<XGroup>();
+    // A moved group with nothing below to bake, and a group holding a node to dissolve.
+    ZefPtr<XGroup> moved = GroupWith(Translation(1, 0, 0).Get());
+    moved->AddChild(MakeScene<XGroup>().Get());
+    moved->AddChild(LightAt(0, 0, 0).Get());
+    ZefPtr<XGroup> holder = GroupWith(Translation(0, 0, 0).Get());
+    ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
+    nested->AddChild(Triangle("a").Get());
+    holder->AddChild(nested.Get());
+    ZefPtr<XGroup> baked = GroupWith(Translation(0, 4, 0).Get());
+    baked->AddChild(Triangle("b").Get());
+    root->AddChild(moved.Get());
+    root->AddChild(holder.Get());
+    root->AddChild(baked.Get());
+    ZefPtr<XGroup> other = MakeScene<XGroup>();
+    other->AddChild(moved.Get());
+    other->AddChild(holder.Get());
+    other->AddChild(baked.Get());
+    const std::vector<std::string> snapshot = Snapshot(other.Get());
+    const std::vector<std::string> world = World(other.Get());
+    ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), S_OK);
+    EXPECT_EQ(Snapshot(other.Get()), snapshot);
+    EXPECT_EQ(World(other.Get()), world);
+    EXPECT_EQ(World(root.Get()), world);
+}
+
+TEST_F(FlattenActionTest, TwoDissolvedSiblingsHandTheirChildrenOverInOrder)
+{
+    ZefPtr<XGroup> root = GroupWith(Translation(0, 0, 1).Get());
+    ZefPtr<XInteriorNode> first = MakeScene<XInteriorNode>();
+    ZefPtr<XInteriorNode> second = MakeScene<XInteriorNode>();
+    first->AddChild(Triangle("a1").Get());
+    first->AddChild(Triangle("a2").Get());
+    second->AddChild(Triangle("b1").Get());
+    root->AddChild(Triangle("x").Get());
+    root->AddChild(first.Get());
+    root->AddChild(Triangle("y").Get());
+    root->AddChild(second.Get());
+    const std::vector<std::string> before = World(root.Get());
+    ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kDissolveNodes), S_OK);
+    EXPECT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"x", "y", "a1", "a2", "b1"}));
+    EXPECT_EQ(World(root.Get()), before);
+    // Below a group that is not the root, too.
+    ZefPtr<XGroup> top = MakeScene<XGroup>();
+    ZefPtr<XGroup> inner = GroupWith(Translation(0, 1, 0).Get());
+    ZefPtr<XInteriorNode> third = MakeScene<XInteriorNode>();
+    ZefPtr<XInteriorNode> fourth = MakeScene<XInteriorNode>();
+    third->AddChild(Triangle("c").Get());
+    fourth->AddChild(Triangle("d").Get());
+    inner->AddChild(third.Get());
+    inner->AddChild(fourth.Get());
+    top->AddChild(inner.Get());
+    ASSERT_EQ(Flatten(top.Get(), XFlattenAction::kDissolveNodes), S_OK);
+    EXPECT_EQ(ChildNames(static_cast<XGroup*>(top->GetChild(0))), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(ChildNames(inner.Get()), (std::vector<std::string>{"", ""})) << "the source group is left alone";
+}
+
+TEST_F(FlattenActionTest, AFailurePartWayLeavesTheRootAsItWas)
+{
+    ZefPtr<XGroup> root = MakeScene<XGroup>();
+    ZefPtr<XGroup> moved = GroupWith(Translation(1, 0, 0).Get());
+    moved->AddChild(Triangle("tri").Get());
+    ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
+    nested->AddChild(Triangle("n").Get());
+    ZefPtr<XInteriorNode> loop = MakeScene<XInteriorNode>();
+    loop->AddChild(loop.Get());
+    root->AddChild(moved.Get());
+    root->AddChild(nested.Get());
+    root->AddChild(loop.Get());
+    const std::vector<std::string> snapshot = Snapshot(root.Get());
+    ErrorReportCapture errors;
+    EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), E_FAIL);
+    EXPECT_EQ(Snapshot(root.Get()), snapshot);
+    EXPECT_EQ(CoordsOf(moved->GetChild(0))->m_Coord[1], XVector3(1, 0, 0));
+    loop->m_Children.Remove(0);
+}
+
+// The resource manager keeps the nodes children are attached to: a named node is neither
+// dissolved nor moved, and the cores above it stay.
+TEST_F(FlattenActionTest, NamedNodesAreKeptWhenAsked)
+{
+    ZefPtr<XGroup> root = MakeScene<XGroup>();
+    ZefPtr<XGroup> locator = GroupWith(Translation(2, 0, 0).Get());
+    locator->m_Name = "locator1";
+    ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
+    nested->m_Name = "part";
+    nested->AddChild(Triangle("p").Get());
+    ZefPtr<XGroup> moved = GroupWith(Translation(0, 3, 0).Get());
+    moved->AddChild(Triangle("tri").Get());
+    root->AddChild(locator.Get());
+    root->AddChild(nested.Get());
+    root->AddChild(moved.Get());
+    const std::vector<std::string> before = World(root.Get());
+    ASSERT_EQ(Flatten(root.Get(),
+                      XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes | XFlattenAction::kKeepNamedNodes),
+              S_OK);
+    EXPECT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"locator1", "part", "tri"}));
+    EXPECT_EQ(static_cast<XGroup*>(root->GetChild(0))->GetCore(), locator->GetCore());
+    EXPECT_EQ(World(root.Get()), before);
 }
 
 TEST_F(FlattenActionTest, GraphThatLoopsBackEndsWithAnError)
@@ -208,4 +492,25 @@ TEST_F(FlattenActionTest, GraphThatLoopsBackEndsWithAnError)
     ErrorReportCapture errors;
     EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kDissolveNodes), E_FAIL);
     node->m_Children.Remove(0);
+}
+
+// A graph that shares its parts over and over (each level holds the next twice) would take
+// billions of visits: the walk stops with one line and leaves the root as it was.
+TEST_F(FlattenActionTest, AGraphSharingItsPartsOverAndOverIsStopped)
+{
+    ZefPtr<XGroup> root = MakeScene<XGroup>();
+    ZefPtr<XGroup> level = GroupWith(Translation(1, 0, 0).Get());
+    level->AddChild(Triangle("leaf").Get());
+    for (int i = 0; i < 30; ++i) {
+        ZefPtr<XGroup> up = GroupWith(Translation(0, 1, 0).Get());
+        up->AddChild(level.Get());
+        up->AddChild(level.Get());
+        level = up;
+    }
+    root->AddChild(level.Get());
+    const std::vector<std::string> snapshot = Snapshot(root.Get());
+    ErrorReportCapture errors;
+    EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), E_FAIL);
+    EXPECT_EQ(errors.Occurrences("nodes to visit"), 1) << errors.Text();
+    EXPECT_EQ(Snapshot(root.Get()), snapshot);
 }

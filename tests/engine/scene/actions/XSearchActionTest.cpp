@@ -102,7 +102,7 @@ TEST_F(SearchActionTest, MissingNamesFailAndLeaveNothingFound)
     }
 }
 
-TEST_F(SearchActionTest, SearchNameTextDropsEmptyPieces)
+TEST_F(SearchActionTest, SearchNameTextReadsBackAsItWasSet)
 {
     struct Case
     {
@@ -110,13 +110,31 @@ TEST_F(SearchActionTest, SearchNameTextDropsEmptyPieces)
         const char* Expected;
     };
     for (const Case& c :
-         {Case{"hand", "hand"}, Case{"arm|hand", "arm|hand"}, Case{"arm||hand|", "arm|hand"}, Case{"", ""}}) {
+         {Case{"hand", "hand"}, Case{"arm|hand", "arm|hand"}, Case{"arm||hand|", "arm||hand|"}, Case{"", ""}}) {
         SCOPED_TRACE(c.Set);
         ASSERT_EQ(search->SetSearchName(c.Set), S_OK);
         XString text("was:");
         ASSERT_EQ(search->GetSearchName(&text), S_OK);
         EXPECT_STREQ(text.GetText(), (std::string("was:") + c.Expected).c_str());
     }
+}
+
+// An empty piece of a path matches an unnamed node; the name read back finds what it found.
+TEST_F(SearchActionTest, APathWithAnEmptyPieceFindsTheSameNodeWhenReadBack)
+{
+    ZefPtr<XInteriorNode> unnamed = MakeScene<XInteriorNode>();
+    ZefPtr<XShape> deep = Named<XShape>("palm");
+    unnamed->AddChild(deep.Get());
+    arm->AddChild(Named<XShape>("palm").Get()); // what "root|arm|palm" finds
+    arm->AddChild(unnamed.Get());
+    ASSERT_EQ(search->SetSearchName("root|arm||palm"), S_OK);
+    ASSERT_EQ(search->Apply(root.Get()), S_OK);
+    EXPECT_EQ(search->GetFound(), deep.Get());
+    XString text;
+    ASSERT_EQ(search->GetSearchName(&text), S_OK);
+    ASSERT_EQ(search->SetSearchName(text.GetText()), S_OK);
+    ASSERT_EQ(search->Apply(root.Get()), S_OK);
+    EXPECT_EQ(search->GetFound(), deep.Get());
 }
 
 TEST_F(SearchActionTest, OverlongPathPieceIsRefused)

@@ -135,6 +135,39 @@ TEST(XAnimClipLibrary, FinaliseSortsSharesPathsAndCulls)
     EXPECT_EQ(valueOf(1, 5, 1, "leg"), 1.0f);
 }
 
+// A clip built with fewer channels than the map has entries: its channels stay with the entries
+// they were made for when Finalise sorts the map.
+TEST(XAnimClipLibrary, AClipWithFewerChannelsThanEntriesKeepsItsBindings)
+{
+    ZefPtr<XAnimClipLibrary> library(static_cast<XAnimClipLibrary*>(XAnimClipLibrary::CreateObject()));
+    ASSERT_EQ(library->SetEntryCount(3), S_OK);
+    const char* const paths[3] = {"leg", "arm", "head"};
+    for (uint32_t i = 0; i < 3; ++i)
+        library->GetEntry(i).NodePath = paths[i];
+    XAnimClipRecord* clip = nullptr;
+    ASSERT_EQ(library->AddClip(XAnimClipInfo{"wave", 1.0f}, 2, &clip), S_OK);
+    clip->Channels[0] = Constant(1); // the leg
+    clip->Channels[1] = Constant(2); // the arm
+    ASSERT_EQ(library->AddClip(XAnimClipInfo{"walk", 1.0f}, &clip), S_OK);
+    clip->Channels[0] = Constant(3);
+    clip->Channels[1] = Constant(4);
+    clip->Channels[2] = Constant(5);
+    ASSERT_EQ(library->Finalise(), S_OK);
+
+    auto pathOf = [&](uint32_t clipIndex, float value) {
+        for (const XAnimChannelRecord& c : library->GetClip(clipIndex).Channels)
+            if (ZefHalfToFloat(c.Keys.at(0).Value) == value)
+                return std::string(library->GetEntryAt(c.Binding).NodePath.GetText());
+        return std::string("none");
+    };
+    ASSERT_STREQ(library->GetClipInfo(0)->Name.GetText(), "walk");
+    EXPECT_EQ(pathOf(1, 1), "leg");
+    EXPECT_EQ(pathOf(1, 2), "arm");
+    EXPECT_EQ(pathOf(0, 3), "leg");
+    EXPECT_EQ(pathOf(0, 4), "arm");
+    EXPECT_EQ(pathOf(0, 5), "head");
+}
+
 TEST(XAnimClipLibrary, OnlyACulledLibraryIsWritten)
 {
     ZefPtr<XAnimClipLibrary> library = NewLibrary();

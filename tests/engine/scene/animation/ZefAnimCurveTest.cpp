@@ -150,6 +150,25 @@ TEST(WeightedCurve, TangentsThatWouldRunTimeBackwardsAreConstrained)
     }
 }
 
+// An in-tangent that reaches back past the earlier key (p2 = -0.9, between -1 and 0) would make
+// time run backwards inside the segment: the curve stays monotonic, never snapping back to the
+// first key's value, and inside the hull of its control values.
+TEST(WeightedCurve, AnInTangentReachingPastTheEarlierKeyKeepsTheCurveMonotonic)
+{
+    // p1 = 2.97 / 3 = 0.99; p2 = 1 - 5.7 / 3 = -0.9. Control values 0, 0.3, 0.7, 1.
+    XAnimChannelRecord curve =
+        Channel({Key(0, 0, 0, 0, 2.97f, 0.9f), Key(1, 1, 5.7f, 0.9f, 0, 0)}, kAnimChannelWeighted);
+    float previous = 0.0f;
+    for (int i = 1; i < 100; ++i) {
+        const float x = float(i) / 100.0f;
+        const float value = ZefEvaluateAnimChannel(curve, x);
+        EXPECT_GT(value, 0.0f) << "at " << x;
+        EXPECT_GE(value, previous) << "at " << x;
+        EXPECT_LE(value, 1.0f) << "at " << x;
+        previous = value;
+    }
+}
+
 struct RootCase
 {
     const char* Name;

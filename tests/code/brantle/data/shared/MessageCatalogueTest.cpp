@@ -7,6 +7,7 @@
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/shared/ZNServicePumps.h"
+#include "engine/runtime/text/ZefNameHash.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,6 @@ size_t CountOf(const char* const* list)
     while (list[n] != nullptr)
         ++n;
     return n;
-}
-
-// The name table's own rule, slot by slot: the registered name's slot is the first free one at
-// or after its hash, in registration order.
-uint32_t NameHash(const char* name)
-{
-    uint32_t h = 0;
-    for (const char* p = name; *p; ++p) {
-        h = (h << 4) + uint32_t(int32_t(static_cast<signed char>(*p)));
-        const uint32_t g = h & 0xF0000000u;
-        if (g)
-            h = h ^ g ^ (g >> 24);
-    }
-    return h;
 }
 
 class MessageCatalogueTest : public ::testing::Test, public KernelFixtureBase
@@ -83,11 +70,13 @@ TEST_F(MessageCatalogueTest, EveryNameGetsTheIdItsPlaceInTheOrderGivesIt)
     ASSERT_EQ(ZNRegisterMessageCatalogue(m_Service.Get()), kZNMessageCount);
     const uint32_t slots = m_Service->GetMaxMessages();
     ASSERT_EQ(slots, 1105u);
+    // The name table's rule: each name takes the first free slot at or after its hash's, in the
+    // order of registration.
     std::vector<bool> taken(slots, false);
     uint32_t worstProbe = 0;
     for (const char* const* list : kZNMessageLists) {
         for (const char* const* name = list; *name != nullptr; ++name) {
-            uint32_t slot = NameHash(*name) % slots, probe = 0;
+            uint32_t slot = ZefNameHash(*name) % slots, probe = 0;
             while (taken[slot]) {
                 slot = (slot + 1) % slots;
                 ++probe;
@@ -106,7 +95,7 @@ TEST_F(MessageCatalogueTest, EveryNameGetsTheIdItsPlaceInTheOrderGivesIt)
     // Registering again refuses every name and changes no id.
     KernelLogCapture log;
     EXPECT_EQ(ZNRegisterMessageCatalogue(m_Service.Get()), 0u);
-    EXPECT_EQ(ZNFindMessageId("Acting.Trigger"), int32_t((NameHash("Acting.Trigger") % slots) | kMsgRegisteredBit));
+    EXPECT_EQ(ZNFindMessageId("Acting.Trigger"), int32_t((ZefNameHash("Acting.Trigger") % slots) | kMsgRegisteredBit));
 }
 
 TEST_F(MessageCatalogueTest, NamedMessagesReachTheTasksThatAskedForThem)
