@@ -138,8 +138,8 @@ void WriteLogHeader()
     char line[160];
     ZNFormatString(line, sizeof line, "Brantle Log File.  Build Version : %d\n", kBuildVersion);
     LogInformation(line);
-    PlatLocalTime now{};
-    if (PlatGetLocalTime(&now)) {
+    PlatCalendarTime now{};
+    if (PlatLocalCalendarTime(&now)) {
         ZNFormatString(line, sizeof line, "Run at: %.2d:%.2d:%.2d on %.2d/%.2d/%.4d\n", now.Hour, now.Minute,
                        now.Second, now.Day, now.Month, now.Year);
         LogInformation(line);

@@ -218,8 +218,8 @@ ZNSwitchValue ZNDecodeSwitchValue(const char* value)
         return decoded;
     }
     if (std::strcmp(value, "TIME") == 0) {
-        PlatLocalTime now{};
-        if (PlatGetLocalTime(&now)) {
+        PlatCalendarTime now{};
+        if (PlatLocalCalendarTime(&now)) {
             decoded.Integer = now.Hour * 3600 + now.Minute * 60 + now.Second;
             decoded.Real = float(decoded.Integer);
         }

@@ -37,7 +37,7 @@ MessageNameHandle sNoActivity("GameLogic.NoActivity", MessageNameHandle::kStatic
 void NetLog(const char* text, const char* description)
 {
     if (ZNNetworkLog* log = ZNGetNetworkLog())
-        log->LogString(__FILE__, __LINE__, text, description);
+        log->LogString(__FILE__, __LINE__, text, description, true);
 }
 
 // How every layer reaches the registry; installed for the whole run.

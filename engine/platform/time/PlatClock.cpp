@@ -34,18 +34,14 @@ bool PlatUtcTimeText(char* text, size_t size)
     return true;
 }
 
-bool PlatGetLocalTime(PlatLocalTime* out)
+bool PlatLocalCalendarTime(PlatCalendarTime* out)
 {
     time_t now = time(nullptr);
     struct tm local = {};
     if (out == nullptr || !localtime_r(&now, &local))
         return false;
-    out->Year = local.tm_year + 1900;
-    out->Month = local.tm_mon + 1;
-    out->Day = local.tm_mday;
-    out->Hour = local.tm_hour;
-    out->Minute = local.tm_min;
-    out->Second = local.tm_sec;
+    *out = PlatCalendarTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                            local.tm_hour,        local.tm_min,     local.tm_sec};
     return true;
 }
 

@@ -11,18 +11,14 @@ uint64_t PlatRealtimeMicroseconds();
 // The current UTC time as the C library's asctime text, "Sat Dec 12 16:54:38 2026\n"; false
 // (and text untouched) when it cannot be formed or text has fewer than 26 bytes.
 bool PlatUtcTimeText(char* text, size_t size);
-// The local calendar date and time of day (the user's time zone).
-struct PlatLocalTime
+// The local calendar time (the user's time zone) for texts people read, such as a log's start
+// line; false (and the fields untouched) when it cannot be had.
+struct PlatCalendarTime
 {
-    int Year;   // e.g. 2026
-    int Month;  // 1 to 12
-    int Day;    // 1 to 31
-    int Hour;   // 0 to 23
-    int Minute; // 0 to 59
-    int Second; // 0 to 60 (a leap second)
+    int Year, Month, Day; // month 1 to 12, day 1 to 31
+    int Hour, Minute, Second;
 };
-// False (and out untouched) when the system cannot give it.
-bool PlatGetLocalTime(PlatLocalTime* out);
+bool PlatLocalCalendarTime(PlatCalendarTime* out);
 // Lets the thread sleep (a waiting loop that has nothing to do until outside input arrives).
 void PlatSleepMilliseconds(uint32_t milliseconds);
 // The same to the microsecond (resting between frames); the system may wake it a little late.

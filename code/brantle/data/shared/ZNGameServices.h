@@ -6,14 +6,15 @@
 // every query then has a stated answer. Main thread only.
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/math/XMatrix4.h"
 #include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 
 class BaseTask;
 class XDataResource;
-class XString;
 
 // The mission service's list of unlockable items.
 class ZNUnlockableDirectory
@@ -59,6 +60,16 @@ protected:
     ~ZNGribManagerView() = default;
 };
 
+// What the turn-end check of a network game compares of the current logical camera.
+struct ZNLogicalCameraState
+{
+    XString Name;
+    XMatrix4 ViewMatrix{};
+    XVector3 Position{};
+    XVector3 TargetPosition{};
+    XVector3 UpVector{};
+};
+
 // The camera manager's current named camera.
 class ZNCameraDirector
 {
@@ -67,6 +78,9 @@ public:
     virtual int32_t GetCurrentCameraKind() = 0;
     // Writes the current camera's look-at point, position and view checksum to the network log.
     virtual void NetLogCurrentCam() = 0;
+    // The current logical camera's name, view matrix, position, target and up vector; false,
+    // leaving the state alone, when no logical camera is current.
+    virtual bool GetCurrentCameraState(ZNLogicalCameraState* state) = 0;
 
 protected:
     ~ZNCameraDirector() = default;
@@ -75,13 +89,24 @@ protected:
 // The CameraKind of a scripted camera flight.
 constexpr int32_t kCameraKindPath = 14;
 
-// The network debug log ("/NET_LOG"): one timed line per call. Installed only while the log is
-// written, so a caller tests for it before building anything to log.
+// The network debug log ("/NET_LOG"), one line per call naming the caller's source file and
+// line and, when timed, the task-manager time. Installed only while the log is written, so a
+// caller tests for it before building anything to log; the macros of the devtools library's
+// NetworkDebugLog.h do that and pass the caller's own position. The typed forms write the text
+// after a tab, then " : " and the value; Log is the untyped form and always timed.
 class ZNNetworkLog
 {
 public:
+    virtual void WriteLogLine(const char* sourceFile, int32_t sourceLine, const char* text, bool timed) = 0;
     virtual void Log(const char* sourceFile, int32_t sourceLine, const char* text) = 0;
-    virtual void LogString(const char* sourceFile, int32_t sourceLine, const char* text, const char* value) = 0;
+    virtual void LogUnsigned(const char* sourceFile, int32_t sourceLine, const char* text, uint32_t value,
+                             bool timed) = 0;
+    virtual void LogInt(const char* sourceFile, int32_t sourceLine, const char* text, int32_t value, bool timed) = 0;
+    virtual void LogFloat(const char* sourceFile, int32_t sourceLine, const char* text, float value, bool timed) = 0;
+    virtual void LogVector(const char* sourceFile, int32_t sourceLine, const char* text, const XVector3& value,
+                           bool timed) = 0;
+    virtual void LogString(const char* sourceFile, int32_t sourceLine, const char* text, const char* value,
+                           bool timed) = 0;
 
 protected:
     ~ZNNetworkLog() = default;

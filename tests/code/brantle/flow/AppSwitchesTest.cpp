@@ -45,10 +45,10 @@ TEST(AppSwitchValue, NumbersTimeAndEverythingElse)
     const ZNSwitchValue none = ZNDecodeSwitchValue(nullptr);
     EXPECT_EQ(none.Integer, 0);
 
-    PlatLocalTime before{}, after{};
-    ASSERT_TRUE(PlatGetLocalTime(&before));
+    PlatCalendarTime before{}, after{};
+    ASSERT_TRUE(PlatLocalCalendarTime(&before));
     const ZNSwitchValue time = ZNDecodeSwitchValue("TIME");
-    ASSERT_TRUE(PlatGetLocalTime(&after));
+    ASSERT_TRUE(PlatLocalCalendarTime(&after));
     const int32_t low = before.Hour * 3600 + before.Minute * 60 + before.Second;
     const int32_t high = after.Hour * 3600 + after.Minute * 60 + after.Second;
     if (high >= low) { // not across midnight

@@ -86,23 +86,6 @@ ZefResult HeardListener::HandleMessage(TaskMessage* message)
     return Service::HandleMessage(message);
 }
 
-InfoLogCapture::InfoLogCapture()
-    : m_Log(ZefGetLogStream(kZefLogGameSet, kZefLogInformation)), m_Old(m_Log->GetStream()),
-      m_Text(XStringStream::Create())
-{
-    m_Log->SetStream(m_Text.Get());
-}
-
-InfoLogCapture::~InfoLogCapture()
-{
-    m_Log->SetStream(m_Old.Get());
-}
-
-std::string InfoLogCapture::Text() const
-{
-    return m_Text->GetString().GetText();
-}
-
 void RulesFixture::SetUp()
 {
     GameDataFixture::SetUp();

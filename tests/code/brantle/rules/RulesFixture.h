@@ -11,8 +11,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
-#include "engine/runtime/io/XStringStream.h"
-#include "engine/runtime/io/XTextStream.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <string>
 #include <vector>
@@ -28,28 +27,13 @@ public:
     std::vector<MessageInterestHolder> m_Interests;
 };
 
-// What the information log receives while it lives.
-class InfoLogCapture
-{
-public:
-    InfoLogCapture();
-    ~InfoLogCapture();
-    InfoLogCapture(const InfoLogCapture&) = delete;
-    InfoLogCapture& operator=(const InfoLogCapture&) = delete;
-    std::string Text() const;
-
-private:
-    XTextStream* m_Log;
-    ZefPtr<XStream> m_Old;
-    ZefPtr<XStringStream> m_Text;
-};
-
 // A camera manager whose current camera kind the test sets.
 class FakeCameraDirector : public ZNCameraDirector
 {
 public:
     int32_t GetCurrentCameraKind() override { return m_Kind; }
     void NetLogCurrentCam() override { ++m_NetLogs; }
+    bool GetCurrentCameraState(ZNLogicalCameraState*) override { return false; }
     int32_t m_Kind = -1;
     int m_NetLogs = 0;
 };

@@ -1,0 +1,40 @@
+#pragma once
+// The network game service as the rest of the game reaches it. The service runs only in a network
+// game (made when a lobby starts one), so GetInstance answers null in every other game, and the
+// null-safe forms below say what a local game means:
+//
+//   if (!ZNIsCurrentTeamLocal())      // input of another machine's team: not taken here
+//       return;
+//   if (ZNIsNetworkStalled()) ...     // the throttle holds the match
+//   ZNPumpNetwork(now);               // keeps the link serviced during a long load
+//
+// The service itself is not part of the program yet; once built it derives from this and is the
+// single instance while it lives.
+#include "code/brantle/data/shared/ZNSingleInstance.h"
+
+#include <cstdint>
+
+class NetService : public ZNSingleInstance<NetService>
+{
+public:
+    // True when the current team's player plays on this machine.
+    virtual bool IsCurrentTeamLocal() = 0;
+    // True while the network throttle holds the match for the other machines to catch up.
+    virtual bool IsStalled() = 0;
+    // One network update at the time in milliseconds, so the link is serviced while the frame
+    // loop does not run (loading, landscape generation, a paused game).
+    virtual void Pump(uint32_t timeMs) = 0;
+
+protected:
+    NetService() = default;
+    virtual ~NetService() = default;
+};
+
+// True outside a network game (its only team is local), else NetService::IsCurrentTeamLocal.
+bool ZNIsCurrentTeamLocal();
+// False outside a network game, else NetService::IsStalled.
+bool ZNIsNetworkStalled();
+// True while a network game service runs.
+bool ZNIsNetworkGame();
+// NetService::Pump while a network game service runs; nothing otherwise.
+void ZNPumpNetwork(uint32_t timeMs);

@@ -1,0 +1,31 @@
+#pragma once
+// The current game browser (the LAN or internet lobby of a network game) as the rest of the game
+// reaches it: the match rules report how a network match ended, the front end asks about players
+// who left. One browser exists at a time, and none outside network play, so GetInstance (the
+// process-wide current browser) answers null then:
+//
+//   if (GameBrowser* browser = GameBrowser::GetInstance())
+//       browser->OnRoundWon(team);
+//
+// The browsers themselves are not part of the program yet; once built they derive from this, and
+// the one alive is the current browser.
+#include "code/brantle/data/shared/ZNSingleInstance.h"
+
+#include <cstdint>
+
+class GameBrowser : public ZNSingleInstance<GameBrowser>
+{
+public:
+    // The match ended with a winner (the winning team slot), a round ended with one, a round was
+    // drawn, the game was quit. Reported only in network play.
+    virtual void OnMatchWon(int32_t team) = 0;
+    virtual void OnRoundWon(int32_t team) = 0;
+    virtual void OnRoundDrawn() = 0;
+    virtual void OnGameQuit() = 0;
+    // True when the nick belongs to a player who disconnected while the game ran.
+    virtual bool IsDisconnectedPlayer(const char* nick) = 0;
+
+protected:
+    GameBrowser() = default;
+    virtual ~GameBrowser() = default;
+};

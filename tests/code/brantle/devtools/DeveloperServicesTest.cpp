@@ -1,0 +1,65 @@
+#include "code/brantle/devtools/DebugService.h"
+#include "code/brantle/devtools/EditorInterfaceService.h"
+#include "code/brantle/devtools/SelfTestService.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class FakeDebugService final : public DebugService
+{
+public:
+    void AddDot(const XVector3&, float, float) override { ++m_Dots; }
+    void SetAutoScreenshot(bool on) override { m_Auto = on; }
+    int m_Dots = 0;
+    bool m_Auto = false;
+};
+
+class FakeSelfTestService final : public SelfTestService
+{
+public:
+    void SetUpLevelData() override {}
+    float GetWeaponWeight(uint32_t) override { return 2.0f; }
+    void RecordWeaponUse(uint32_t) override {}
+    int32_t Update(uint32_t) override { return 20; }
+};
+
+class FakeEditorService final : public EditorInterfaceService
+{
+public:
+    std::vector<uint32_t> m_Forgotten;
+
+private:
+    void ForgetFrameVersion(uint32_t frameIndex) override { m_Forgotten.push_back(frameIndex); }
+};
+
+TEST(DeveloperServicesTest, NoneRunsUntilOneIsMadeAndNoneAfterItGoes)
+{
+    EXPECT_EQ(DebugService::GetInstance(), nullptr);
+    EXPECT_EQ(SelfTestService::GetInstance(), nullptr);
+    EXPECT_EQ(EditorInterfaceService::GetInstance(), nullptr);
+    {
+        FakeDebugService debug;
+        FakeSelfTestService selfTest;
+        EXPECT_EQ(DebugService::GetInstance(), &debug);
+        EXPECT_EQ(SelfTestService::GetInstance(), &selfTest);
+        DebugService::GetInstance()->AddDot(XVector3{1, 2, 3}, 3.0f, 3.0f);
+        EXPECT_EQ(debug.m_Dots, 1);
+        EXPECT_EQ(SelfTestService::GetInstance()->GetWeaponWeight(1), 2.0f);
+    }
+    EXPECT_EQ(DebugService::GetInstance(), nullptr);
+    EXPECT_EQ(SelfTestService::GetInstance(), nullptr);
+}
+
+TEST(DeveloperServicesTest, FrameInvalidationReachesTheEditorServiceOnlyWhileItRuns)
+{
+    EditorInterfaceService::InvalidateFrame(5); // no service: nothing happens
+    FakeEditorService editor;
+    EditorInterfaceService::InvalidateFrame(5);
+    EditorInterfaceService::InvalidateFrame(EditorInterfaceService::kHeightmapFrame);
+    EXPECT_EQ(editor.m_Forgotten, (std::vector<uint32_t>{5, 0xFFFF}));
+}
+
+} // namespace
