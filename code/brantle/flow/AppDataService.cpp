@@ -33,7 +33,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -422,11 +421,10 @@ void AppDataService::UpdateScene(uint32_t)
     static const char kEvent[] = "UpdateScene";
     ZefEventLogSend(kZefEventTagText, kEvent, uint32_t(sizeof kEvent - 1));
 
-    // One frame per 16 ms at most: the rest of the frame is slept away.
-    if (m_HaveFrameTime && now - m_LastFrameTime < kFrameMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs - (now - m_LastFrameTime)));
-    m_HaveFrameTime = true;
-    m_LastFrameTime = uint32_t(ZefGetTimeMs());
+    // One frame per 16 ms at most: an idle game rests for the rest of the frame here (the shell
+    // then skips its own rest at the frame's end).
+    if (Zef3dAppBase* app = Zef3dAppBase::GetRunning())
+        app->RestFrame(kFrameMs);
 
     ZNFlowHooks& hooks = ZNGetFlowHooks();
     if (hooks.IsStateChangeReady != nullptr && hooks.IsStateChangeReady()) {

@@ -73,8 +73,6 @@ private:
     void ApplySavedSettings();
     void UpdateSkyCamera();
 
-    bool m_HaveFrameTime = false;
-    uint32_t m_LastFrameTime = 0;
     bool m_HaveNetworkCheck = false;
     uint32_t m_LastNetworkCheck = 0;
 };

@@ -10,6 +10,8 @@
 #include "code/brantle/flow/AppRootService.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
+#include "engine/platform/time/PlatClock.h"
 #include "engine/runtime/base/ZefUserSettings.h"
 #include "engine/runtime/system/ZefTimer.h"
 #include "engine/scene/display/XCamera.h"
@@ -330,6 +332,12 @@ TEST_F(AppDataServiceTest, TheSceneHasFourCamerasAndTheScreenCameraFollowsTheHud
     }
 }
 
+// The shell's frame loop, one frame at a time.
+struct PacedApp : Zef3dAppBase
+{
+    void NextFrame() { m_RestedThisFrame = false; }
+};
+
 TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayChange)
 {
     static int s_Entered = 0;
@@ -351,7 +359,7 @@ TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayCha
     world->SetPosition(XVector3{30.0f, 12.0f, -40.0f});
     world->SetTarget(XVector3{31.0f, 11.0f, -38.0f});
     data->NetRestart = true;
-    const int64_t start = ZefGetTimeMs();
+    PacedApp app;
     service->UpdateScene(0);
     EXPECT_EQ(s_Entered, 0);
     EXPECT_TRUE(data->NetRestart);
@@ -365,9 +373,12 @@ TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayCha
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(sky.At(r, k), seen.At(r, k), 1e-4f);
     s_Ready = true;
+    // The frame cap: the next frame rests in the shell until 16 ms have passed since the last.
+    app.NextFrame();
+    const uint64_t start = PlatMonotonicMicroseconds();
     service->UpdateScene(0);
-    // The frame cap: a frame right after the last waits for the rest of its 16 ms.
-    EXPECT_GE(ZefGetTimeMs() - start, int64_t(AppDataService::kFrameMs) - 1);
+    EXPECT_GE(PlatMonotonicMicroseconds() - start, (AppDataService::kFrameMs - 1) * 1000u);
+    EXPECT_EQ(app.RestFrame(AppDataService::kFrameMs), 0u) << "one rest a frame";
     EXPECT_EQ(s_Entered, 1);
     EXPECT_FALSE(data->NetRestart);
     service->Shutdown();
