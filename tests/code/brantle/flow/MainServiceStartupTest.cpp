@@ -3,11 +3,14 @@
 // whose subsystem is not in the program is passed over and the order stays); the network game
 // service comes and goes with its messages. And the movie stand-in answers at once.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/support/InfoLogCapture.h"
 
+#include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
 #include "code/brantle/flow/MoviePlayerService.h"
+#include "code/brantle/flow/ZNGameServices.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +190,23 @@ TEST_F(MainServiceStartupTest, TheMovieStandInFinishesEveryMovieAtOnce)
     }
     Broadcast("EFMV.Start"); // not a movie request
     EXPECT_EQ(noter->m_Heard.size(), MoviePlayerService::kRequestCount);
+}
+
+TEST_F(MainServiceStartupTest, AGameBeginsWithoutTheMovingObjectsTheLastOneLeft)
+{
+    RegisterVocabulary();
+    Start("");
+    ActiveObjectHandle leaked;
+    ASSERT_EQ(ZNRegisterActiveObject("Payload launched", "PayloadLogicEntity", 301, &leaked), S_OK);
+    ASSERT_EQ(ZNGetActiveObjectCount(), 1u);
+    {
+        InfoLogCapture log;
+        ZNBeginGameServices();
+        EXPECT_NE(log.Text().find("Payload launched Line:301"), std::string::npos) << log.Text();
+    }
+    EXPECT_EQ(ZNGetActiveObjectCount(), 0u);
+    leaked.Reset(); // ends quietly: the registry forgot it
+    EXPECT_EQ(ZNGetActiveObjectCount(), 0u);
 }
 
 } // namespace
