@@ -344,7 +344,10 @@ ZefResult AppDataService::InitScene()
         LoadBankEitherForm(ZNGetDataBankName(kDB_CamTwk), kDB_CamTwk);
     if (!data->LevelName.IsEmpty())
         ZNSetDataString("Game.DefaultLevel", data->LevelName.c_str());
-    if (!data->MenuFile.IsEmpty()) {
+    if (!data->MenuFile.IsEmpty() && !ZefIsContainedPath(data->MenuFile.c_str())) {
+        ZefReportErrorF("Specified menu file %.*s is not a name inside the data folders; refused\n", kZefReportEchoMax,
+                        data->MenuFile.c_str());
+    } else if (!data->MenuFile.IsEmpty()) {
         // The menus given on the command line replace the menu tweaks; what the tweaks had moves
         // to the menu bank.
         uint32_t cursor = 0;

@@ -83,6 +83,7 @@ struct ZNSwitchValue
 {
     int32_t Integer = 0;
     float Real = 0.0f;
+    bool HasReal = false; // a finite real number (or "TIME") was read
 };
 ZNSwitchValue ZNDecodeSwitchValue(const char* value);
 

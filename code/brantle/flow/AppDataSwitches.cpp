@@ -179,7 +179,10 @@ bool HandleValueSwitch(AppData* data, const char* name, const char* value, const
     } else if (Is(name, "/LANDSEED")) {
         data->LandSeed = uint32_t(decoded.Integer);
     } else if (Is(name, "/TIMESCALE")) {
-        if (ZefAppBase* app = ZefAppBase::Get())
+        // A value that is no number would stop the game's clock without a word.
+        if (!decoded.HasReal || decoded.Real < 0.0f)
+            ZefReportError("Switch /TIMESCALE needs a number of 0 or more\n");
+        else if (ZefAppBase* app = ZefAppBase::Get())
             app->SetTimeScale(decoded.Real);
     } else if (Is(name, "/ALLAIPLAYERS")) {
         ZNGetComputerPlayerOptions().AllComputerPlayers = true;
@@ -213,8 +216,10 @@ ZNSwitchValue ZNDecodeSwitchValue(const char* value)
             whole = value[0] == '-' ? INT64_MIN : INT64_MAX;
         decoded.Integer = int32_t(uint32_t(uint64_t(whole)));
         float real = 0.0f;
-        if (std::from_chars(value, end, real).ec == std::errc() && std::isfinite(real))
+        if (std::from_chars(value, end, real).ec == std::errc() && std::isfinite(real)) {
             decoded.Real = real;
+            decoded.HasReal = true;
+        }
         return decoded;
     }
     if (std::strcmp(value, "TIME") == 0) {
@@ -222,6 +227,7 @@ ZNSwitchValue ZNDecodeSwitchValue(const char* value)
         if (PlatLocalCalendarTime(&now)) {
             decoded.Integer = now.Hour * 3600 + now.Minute * 60 + now.Second;
             decoded.Real = float(decoded.Integer);
+            decoded.HasReal = true;
         }
     }
     return decoded;

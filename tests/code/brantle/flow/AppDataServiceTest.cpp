@@ -450,8 +450,9 @@ TEST_F(AppDataServiceTest, AHostileSaveOrMenuFileIsPassedOver)
     ZefPtr<AppDataService> service(static_cast<AppDataService*>(AppDataService::sClass.CreateInstance()));
     ErrorReportCapture errors;
     ASSERT_EQ(service->InitScene(), S_OK);
-    EXPECT_EQ(errors.Occurrences("refused bank name outside the data folders"), 2);
-    EXPECT_EQ(errors.Occurrences("Specified menu file ../outside could not be found!"), 1);
+    // One line, and no attempt to read it.
+    EXPECT_EQ(errors.Occurrences("Specified menu file ../outside is not a name inside the data folders; refused\n"), 1);
+    EXPECT_EQ(errors.Occurrences("outside"), 1);
     service->Shutdown();
 }
 

@@ -4,6 +4,7 @@
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/flow/AppDataService.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/platform/time/PlatClock.h"
 
@@ -21,26 +22,28 @@ TEST(AppSwitchValue, NumbersTimeAndEverythingElse)
         const char* Value;
         int32_t Integer;
         float Real;
+        bool HasReal;
     };
     const Case cases[] = {
-        {"42", 42, 42.0f},
-        {"-7", -7, -7.0f},
-        {"0.75", 0, 0.75f},
-        {"12abc", 12, 12.0f},
-        {"-", 0, 0.0f},
-        {"3000000000", int32_t(3000000000u), 3.0e9f}, // an unsigned seed keeps its bits
-        {"99999999999999999999999", -1, 1.0e23f},     // beyond 64 bits: the largest, cut to 32
-        {"-inf", 0, 0.0f},                            // no infinite values
-        {"1e99", 1, 0.0f},                            // too large a real is 0
-        {"abc", 0, 0.0f},
-        {"time", 0, 0.0f},
-        {"", 0, 0.0f},
-        {" 5", 0, 0.0f}, // a value must start with the number
+        {"42", 42, 42.0f, true},
+        {"-7", -7, -7.0f, true},
+        {"0.75", 0, 0.75f, true},
+        {"12abc", 12, 12.0f, true},
+        {"-", 0, 0.0f, false},
+        {"3000000000", int32_t(3000000000u), 3.0e9f, true}, // an unsigned seed keeps its bits
+        {"99999999999999999999999", -1, 1.0e23f, true},     // beyond 64 bits: the largest, cut to 32
+        {"-inf", 0, 0.0f, false},                           // no infinite values
+        {"1e99", 1, 0.0f, false},                           // too large a real is 0
+        {"abc", 0, 0.0f, false},
+        {"time", 0, 0.0f, false},
+        {"", 0, 0.0f, false},
+        {" 5", 0, 0.0f, false}, // a value must start with the number
     };
     for (const Case& c : cases) {
         const ZNSwitchValue v = ZNDecodeSwitchValue(c.Value);
         EXPECT_EQ(v.Integer, c.Integer) << c.Value;
         EXPECT_EQ(v.Real, c.Real) << c.Value;
+        EXPECT_EQ(v.HasReal, c.HasReal) << c.Value;
     }
     const ZNSwitchValue none = ZNDecodeSwitchValue(nullptr);
     EXPECT_EQ(none.Integer, 0);
@@ -168,6 +171,27 @@ TEST_F(AppSwitchesTest, ValueSwitchesStoreNumbersAndNames)
         EXPECT_TRUE(Take(ignored, "1")) << ignored;
     EXPECT_TRUE(Take("/TELNET", "7001"));
     EXPECT_EQ(std::string(data->TelnetPort.c_str()), "7001");
+}
+
+TEST_F(AppSwitchesTest, TheTimeScaleTakesANumberOfZeroOrMore)
+{
+    Zef3dAppBase app;
+    EXPECT_TRUE(Take("/TIMESCALE", "0.5"));
+    EXPECT_EQ(app.GetTimeScale(), 0.5f);
+    for (const char* refused : {"abc", "1e99", "-2", "nan"}) {
+        ErrorReportCapture errors;
+        EXPECT_TRUE(Take("/TIMESCALE", refused)) << refused;
+        EXPECT_EQ(errors.Text(), "Switch /TIMESCALE needs a number of 0 or more\n") << refused;
+        EXPECT_EQ(app.GetTimeScale(), 0.5f) << refused;
+    }
+    {
+        ErrorReportCapture errors;
+        EXPECT_TRUE(Take("/TIMESCALE")); // no value
+        EXPECT_EQ(errors.Occurrences("needs a number"), 1);
+        EXPECT_EQ(app.GetTimeScale(), 0.5f);
+    }
+    EXPECT_TRUE(Take("/TIMESCALE", "0"));
+    EXPECT_EQ(app.GetTimeScale(), 0.0f);
 }
 
 TEST_F(AppSwitchesTest, NamesAreStoredOrRefusedWithTheirMessage)
