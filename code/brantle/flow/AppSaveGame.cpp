@@ -147,6 +147,14 @@ void AppDataService::LoadSaveGameAndSettings()
     const ZefResult saved = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat);
     ZefSuppressOpenFailureReports(-1);
     if (ZefFailed(saved)) {
+        // Something that is no file where the save belongs is passed over (reading it could hang
+        // the start); the player is told why the settings are the defaults.
+        const std::string folder = ZNSaveGameFolder();
+        const std::string path = folder + "/SaveGame.zef";
+        int64_t modified = 0;
+        if (!folder.empty() && PlatPathExists(path.c_str()) && !PlatRegularFileModifiedTime(path.c_str(), &modified))
+            ZefReportErrorF("The save game '%.*s' is not a regular file; the default settings are used\n",
+                            kZefReportEchoMax, path.c_str());
         // No save game: the installer's language choice, then the defaults.
         uint32_t chosen = kLanguageNone;
         ZefUserSettings settings;

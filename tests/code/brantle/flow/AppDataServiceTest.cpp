@@ -424,11 +424,12 @@ TEST_F(AppDataServiceTest, AHostileSaveOrMenuFileIsPassedOver)
     {
         const char* Name;
         void (*Make)(const std::string& path);
+        int NotAFileLines;
     };
     const Case cases[] = {
-        {"garbage", [](const std::string& path) { std::ofstream(path) << "not a bank at all"; }},
-        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"garbage", [](const std::string& path) { std::ofstream(path) << "not a bank at all"; }, 0},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, 1},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -440,6 +441,8 @@ TEST_F(AppDataServiceTest, AHostileSaveOrMenuFileIsPassedOver)
         {
             ErrorReportCapture errors;
             AppDataService::LoadSaveGameAndSettings();
+            EXPECT_EQ(errors.Occurrences("SaveGame.zef' is not a regular file; the default settings are used\n"),
+                      c.NotAFileLines);
         }
         EXPECT_EQ(SavedLanguage(), kLanguageItalian);
         EXPECT_EQ(GetAppData()->Language, kLanguageItalian);
