@@ -201,14 +201,11 @@ protected:
         ASSERT_EQ(m->LoadBank(path.c_str(), 9, format | kADR_Overwrite), S_OK) << path << "\n" << m->GetLoadReport();
         EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Ok)) << path << "\n" << m->GetLoadReport();
     }
-    // The section as XML, without the values' flags: a load adds its format flag to them.
+    // The section as XML, every value's flags included.
     std::string SaveXml(XDataResourceManager* m, const std::string& path)
     {
         EXPECT_EQ(m->SaveBank(path.c_str(), 9, kADR_XmlFormat), S_OK) << path;
-        std::string text = ReadFile(path);
-        for (size_t at = text.find("<Flags>"); at != std::string::npos; at = text.find("<Flags>", at))
-            text.erase(at, text.find("</Flags>", at) + 8 - at);
-        return text;
+        return ReadFile(path);
     }
 };
 
@@ -220,9 +217,12 @@ TEST_P(BankFile, LoadsInBothEncodingsWithoutAReport)
     ZefPtr<XDataResourceManager> fromZef = NewManager();
     Load(fromZef.Get(), (kBuilt / ZefFormOf(GetParam())).string(), kADR_BinaryFormat);
     EXPECT_EQ(fromZef->GetResourceCount(), fromXml->GetResourceCount());
-    EXPECT_EQ(SaveXml(fromZef.Get(), scratch.File("from_zef.xml")),
-              SaveXml(fromXml.Get(), scratch.File("from_xml.xml")))
-        << "the encodings read differently";
+    const std::string fromZefText = SaveXml(fromZef.Get(), scratch.File("from_zef.xml"));
+    EXPECT_EQ(fromZefText, SaveXml(fromXml.Get(), scratch.File("from_xml.xml"))) << "the encodings read differently";
+    // A bank saved again after a load is the bank that was loaded (its id and section aside).
+    ZefPtr<XDataResourceManager> again = NewManager();
+    Load(again.Get(), scratch.File("from_zef.xml"), kADR_XmlFormat);
+    EXPECT_EQ(SaveXml(again.Get(), scratch.File("again.xml")), fromZefText) << "a load changed what is saved";
 }
 
 std::string BankTestName(const ::testing::TestParamInfo<std::string>& info)

@@ -1,6 +1,7 @@
 #include "code/brantle/flow/BrantleApp.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/flow/AppDataService.h"
@@ -110,6 +111,9 @@ ZefResult BrantleApp::AppInit()
 ZefResult BrantleApp::AppShutdown()
 {
     ShowMouse();
+    // The match's cached records go while their classes and the data manager still exist; left
+    // to the program's exit they would be released after the classes are gone.
+    ZNReleaseGameDataHandles();
     const ZefResult r = Super_t::AppShutdown();
     ZefStopActionSystem();
     return r;

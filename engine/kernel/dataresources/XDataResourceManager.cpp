@@ -487,8 +487,13 @@ ZefResult XDataResourceManager::AddContainerKind(const XString& name, XContainer
         return E_FAIL;
     }
     uint32_t wanted = section;
-    if (!CheckSection(resource, &wanted, flags))
+    if (!CheckSection(resource, &wanted, flags)) {
+        // Said as the other kinds say it: a bank load into another section must not drop
+        // records without a word.
+        ZefReportErrorF("DRM::AddResource - section changed when re-adding resource : %s\n", name.GetText());
+        ZefReportErrorF("    was %u now %u\n", resource->GetSection(), uint32_t(uint16_t(wanted)));
         return E_FAIL;
+    }
     if (!(flags & kADR_Overwrite)) {
         ZefReportErrorF("Failed to add data resource %s - resource already exists!\n", name.GetText());
         return E_FAIL;

@@ -8,7 +8,8 @@
 // with its literal names) answer repeated lookups of the same text from the cache without
 // copying the name, and the forms taking an XString look up its text the same way.
 //
-// Status results: 0 success, E_FAIL (0x80004005) refusals, 1 (S_FALSE) for an unchanged value.
+// Status results: 0 success, E_FAIL (0x80004005) refusals, 1 (S_FALSE) for an unchanged value
+// and for a bank that loaded, but not whole (the load status and report say what was left out).
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XDataResource.h"
@@ -93,6 +94,10 @@ enum DataBankLoadCode : uint32_t
     kDBL_UnknownClass = 3,
     kDBL_FieldMissingFromFile = 4,
     kDBL_FieldMissingFromClass = 5,
+    // A value of the file that its field could not take as written; the load went on.
+    kDBL_ValueNotRead = 6,
+    // A resource of the file that AddResource refused (a kind, class or section conflict).
+    kDBL_ResourceNotAdded = 7,
 };
 
 class XDataResourceManager : public ZefObjectBase
@@ -154,6 +159,10 @@ public:
     virtual ZefResult GetResourceKind(const XString& name, DataResourceKind* out);
     virtual ZefResult WriteBank(XObjectOutputStream* stream, uint32_t section);
     virtual ZefResult SaveBank(const char* path, uint32_t section, uint32_t flags);
+    // S_OK when every value of the file was read and added as written (fields the file lacks
+    // keep their defaults: status kDBL_FieldMissingFromFile); S_FALSE when the bank loaded but
+    // not whole (a field the class lacks, a value not read as written, a resource not added);
+    // a failure when nothing was added.
     virtual ZefResult LoadBank(const char* path, uint32_t section, uint32_t flags);
     virtual ZefResult WriteFlaggedResources(XObjectOutputStream* stream, uint32_t mask);
     virtual ZefResult ReadBank(XObjectInputStream* stream);
@@ -219,6 +228,9 @@ private:
     XDataResource* Insert(const XString& name, uint16_t slot, DataResourceKind kind);
     bool CheckSection(XDataResource* resource, uint32_t* section, uint32_t flags);
     ZefResult AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags);
+    // The result of a bank read and added: S_FALSE when the load status tells of values or
+    // resources not taken as written.
+    ZefResult FinishBankLoad(ZefResult readResult);
     // E_FAIL (logged and reported, the graph's links cut) when what a bank file made holds a cycle.
     ZefResult RefuseCyclicBank(ZefObjectBase* root);
     XDataBank* CollectBank(uint32_t section, uint32_t mask, bool byMask);

@@ -1,8 +1,8 @@
 #include "engine/runtime/described/XContainer.h"
 
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
-#include "engine/runtime/base/ZefReportError.h"
 
 ZEF_IMPLEMENT_CLASS(XContainer, ZefNoParent, .Schema = true)
 
@@ -89,15 +89,24 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
     uint8_t scratch = 0;
     stream->ReadUint8(&scratch, "UserFlags");
     stream->ReadUint8(&scratch, "DxFieldCount");
+    // Every field is read, also after one that failed (the XML archive finds values by name, so
+    // the others still read as written); the first failure is the result, so a record that was
+    // not read whole never passes for one.
+    ZefResult result = S_OK;
+    auto readField = [&](const XField* f, uint8_t stored) {
+        ZefResult r = ReadFieldOfLayout(stream, f, stored);
+        if (ZefFailed(r) && ZefSucceeded(result))
+            result = r;
+    };
     // A finished schema knows its chain of classes: no class is looked up again per object.
     XContainerClass* own = GetContainerClass();
     if (own != nullptr && own->IsSchemaFinished()) {
         for (XContainerClass* cc : own->GetStoredChain()) {
             uint8_t stored = stream->GetStoredLayoutVersion(cc);
             for (const XField* f : cc->GetOwnFields())
-                ReadFieldOfLayout(stream, f, stored);
+                readField(f, stored);
         }
-        return S_OK;
+        return result;
     }
     for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
         XContainerClass* cc = XContainerClass::From(c);
@@ -106,11 +115,11 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
         // Every field read here is declared by cc: its stored layout is looked up once.
         uint8_t stored = stream->GetStoredLayoutVersion(cc);
         for (uint32_t i = 0; i < cc->GetFieldCount(); ++i)
-            ReadFieldOfLayout(stream, cc->GetOwnField(i), stored);
+            readField(cc->GetOwnField(i), stored);
         if (c->GetParent() == c)
             break;
     }
-    return S_OK;
+    return result;
 }
 
 ZefResult XContainer::CopyFields(XContainer* destination, const XContainer* source)

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/wait.h>
@@ -110,6 +112,41 @@ TEST_F(DataBanksTool, RefusesWhatIsNoCleanBankAndWritesNothing)
     }
     EXPECT_EQ(RunTool("--zef " + At("missing.xml") + " " + At("broken.zef")), 2);
     EXPECT_FALSE(fs::exists(At("broken.zef")));
+}
+
+// The game's own banks, each with one value that its field cannot take as written: the tool
+// refuses every one, as the data folder's README says, and writes nothing.
+TEST_F(DataBanksTool, RefusesABankWithAValueNoFieldReadsAsWritten)
+{
+    ASSERT_EQ(RunTool(At("out")), 0);
+    const struct
+    {
+        const char* Name;
+        const char* Bank;
+        const char* Written;
+        const char* Edited;
+    } cases[] = {
+        {"an enumeration out of range", "Tweak/WeapTwk", "<WeaponType>1</WeaponType>", "<WeaponType>99</WeaponType>"},
+        {"an enumeration by a name", "Tweak/WeapTwk", "<WeaponType>1</WeaponType>",
+         "<WeaponType>kProjectile</WeaponType>"},
+        {"a Boolean as yes", "Tweak/WeapTwk", "<DisplayInFirstPerson>false</DisplayInFirstPerson>",
+         "<DisplayInFirstPerson>yes</DisplayInFirstPerson>"},
+        {"letters for a number", "Tweak/DefSave", "<Wins>2</Wins>", "<Wins>abc</Wins>"},
+        {"a number beyond its field", "Tweak/Local", "<Bazooka>0</Bazooka>", "<Bazooka>300</Bazooka>"},
+    };
+    for (const auto& c : cases) {
+        std::ifstream in(At(std::string("out/") + c.Bank + ".xml"), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find(c.Written);
+        ASSERT_NE(at, std::string::npos) << c.Name;
+        text.replace(at, std::strlen(c.Written), c.Edited);
+        // Named as the bank, so the tool gives it the bank's section.
+        fs::create_directories(At("edited"));
+        const std::string name = std::string("edited/") + fs::path(c.Bank).filename().string();
+        Write(name + ".xml", text);
+        EXPECT_EQ(RunTool("--zef " + At(name + ".xml") + " " + At(name + ".zef")), 2) << c.Name;
+        EXPECT_FALSE(fs::exists(At(name + ".zef"))) << c.Name;
+    }
 }
 
 TEST_F(DataBanksTool, ABadCommandLineGivesOne)

@@ -1,8 +1,11 @@
 // The game's application object: start-up brings the action system up and the game's root tasks
-// with the permanent services in their order, shut-down takes them down; the overlay switch,
-// focus changes, clicks and the network link kept alive while paused.
+// with the permanent services in their order, shut-down takes them down and lets go of the
+// match's cached records; the overlay switch, focus changes, clicks and the network link kept
+// alive while paused.
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/flow/AppDataService.h"
@@ -11,6 +14,7 @@
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/platform/window/PlatWindow.h"
@@ -66,6 +70,30 @@ TEST(BrantleAppTest, StartUpStartsTheActionSystemAndShutDownStopsIt)
         EXPECT_TRUE(ZefIsActionSystemStarted());
     }
     EXPECT_FALSE(ZefIsActionSystemStarted());
+}
+
+// The records a match caches are let go of when the game shuts down, while their classes still
+// exist: nothing of them is left for the program's exit to release.
+TEST(BrantleAppTest, ShutDownReleasesTheCachedMatchRecords)
+{
+    ZefPublishArguments({});
+    const int live = GribDataContainer::sClass.GetLiveCount();
+    {
+        BrantleApp app;
+        ASSERT_EQ(app.Init("BrantleAppTest"), S_OK);
+        XDataResourceManager* m = ZefGetDataResourceManager();
+        ASSERT_NE(m, nullptr);
+        ZefPtr<GribDataContainer> grib(static_cast<GribDataContainer*>(GribDataContainer::sClass.CreateInstance()));
+        ASSERT_EQ(m->AddResource(XString("Grib.Data00"), static_cast<XContainer*>(grib.Get()), 14, 0), S_OK);
+        grib.Reset();
+        ZNCacheGameDataHandles();
+        ASSERT_NE(ZNGetGribData(0), nullptr);
+        app.Shutdown();
+        EXPECT_EQ(ZNGetGribData(0), nullptr);
+    }
+    ZefClearArguments();
+    ZefGetCore()->ReleaseAllServices();
+    EXPECT_EQ(GribDataContainer::sClass.GetLiveCount(), live);
 }
 
 // "/SHOWOVERLAY" shows the on-screen text with the statistics line once the run starts;

@@ -335,6 +335,7 @@ TEST(XSceneClasses, ShapesFromOlderLayoutsKeepTheFieldsTheyDidNotHave)
 
 TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
 {
+    constexpr uint8_t kNewestLayout = 3; // XShape's, under the skin shape
     struct Case
     {
         const char* Field;
@@ -366,10 +367,11 @@ TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
         SCOPED_TRACE(c.Field);
         RecordingOutputStream out;
         ASSERT_EQ(c.Written->Write(&out), S_OK);
-        // The good stored record reads back whole.
+        // The good stored record reads back whole (stored under the newest layout, which holds
+        // every field the writer wrote).
         {
             ZefPtr<XContainer> copy(static_cast<XContainer*>(c.Written->GetClass()->CreateInstance()));
-            PlaybackInputStream in(out.Tape);
+            PlaybackInputStream in(out.Tape, kNewestLayout);
             EXPECT_EQ(copy->Read(&in), S_OK);
             EXPECT_EQ(c.NullElements(copy.Get()), 0u);
         }
@@ -383,7 +385,7 @@ TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
         }
         ASSERT_TRUE(replaced);
         ZefPtr<XContainer> read(static_cast<XContainer*>(c.Written->GetClass()->CreateInstance()));
-        PlaybackInputStream in(out.Tape);
+        PlaybackInputStream in(out.Tape, kNewestLayout);
         ErrorReportCapture errors;
         EXPECT_EQ(read->Read(&in), E_NOINTERFACE);
         EXPECT_EQ(errors.Occurrences("refuses an object of class"), 1);
