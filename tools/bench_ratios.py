@@ -115,6 +115,8 @@ ROWS = [
      "BM_Segment1000UnitsReference/0", "speed", 15.0, "cpu", "the walk tests points only, no voxel shapes"),
     ("sphere query, 1000 spheres, vs 64 points", "bench_land_collision", "BM_PointQueryBallistic/1000",
      "BM_PointQueryBallisticReference/1000", "speed", 8.0, "cpu", "the walk may miss a sphere between its points"),
+    ("loading phase behind the screen, vsync on", "bench_flow_startup", "BM_LoadingPhase/1/real_time",
+     "LoadingPhase without screen (baseline)/-1/real_time", "time", 1.5, "real", "no screen drawn"),
 ]
 
 # The idle game: % of one core over the measured window, at most this.

@@ -443,6 +443,15 @@ void SetUpStockScheme(SchemeData* scheme, const SchemeRow& row)
 
 void FillDefaultSave(Bank& bank)
 {
+    // The settings kept in the save game: no language chosen yet (the menu asks), the window's
+    // place, stereo output, the three volumes.
+    bank.AddUnsigned("SAVE.Language", 13);
+    bank.Add("SAVE.ScreenX", int32_t(0));
+    bank.Add("SAVE.ScreenY", int32_t(550));
+    bank.AddUnsigned("SAVE.SoundMode", 0);
+    bank.Add("Audio.Vol.Sfx", 0.8f);
+    bank.Add("Audio.Vol.Ambient", 0.8f);
+    bank.Add("Audio.Vol.Music", 0.8f);
     SchemeColective* locked = bank.AddNew<SchemeColective>("DATA.LockedSchemes");
     for (const SchemeRow& row : kLockedSchemes) {
         ZefPtr<SchemeData> scheme = New<SchemeData>();
@@ -472,10 +481,17 @@ void FillLocalMatch(Bank& bank)
     SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
 }
 
-// The tunables of a match.
+// The tunables of a match, and the values of the application that no other bank holds: the
+// network's presence, the game's scope, the screen camera's adjustment, the voices switch and the
+// level a switch names.
 void FillTweak(Bank& bank)
 {
     FillMatchTweaks(bank);
+    bank.AddUnsigned("Net.NetworkAvailable", 0);
+    bank.Add("Game.Scope", int32_t(0));
+    bank.Add("ZNTEMP.CameraAdjust", 1.0f);
+    bank.AddUnsigned("Opt.VoicesOn", 1);
+    bank.Add("Game.DefaultLevel", "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -487,6 +503,55 @@ struct TextRow
     const char* Name;
     const char* Text;
 };
+
+// The tips the loading screen shows before a game, "FETXT.Tip1" to "FETXT.Tip44".
+const char* const kTips[] = {
+    "Wind pushes light weapons further than heavy ones: watch the wind before you fire.",
+    "A charged shot flies further. Hold fire longer, let go sooner.",
+    "High ground is safe ground until someone digs it out from under you.",
+    "Water is deadly. A Grib that falls in is out of the round.",
+    "Crates fall between turns. Weapons, tools and health wait inside.",
+    "A health crate heals the Grib that opens it.",
+    "Oil drums burn when hit. Keep your team away from them.",
+    "Grenades bounce. Set the fuse so they go off where you want.",
+    "The ninja rope swings you across gaps a jump cannot clear.",
+    "A parachute turns a deadly fall into a gentle landing.",
+    "The jetpack burns fuel fast. Plan the flight before you take off.",
+    "Girders make bridges, shelters and walls. Build before you need them.",
+    "Every weapon has its own retreat time. Use it to get to cover.",
+    "Surrender ends your team's round at once. Only when all hope is gone!",
+    "Skip go passes the turn when waiting is the best move.",
+    "Double damage lasts one turn. Make that turn count.",
+    "Allied teams share a side. Friendly fire still hurts.",
+    "Mines wake when a Grib walks close. Some are duds; most are not.",
+    "Sudden death lowers the health of every Grib. Finish the fight.",
+    "The turn clock stops while you charge a shot.",
+    "Aim with care: the first-person view shows the line of fire.",
+    "Homing weapons need a target. Pick one before you fire.",
+    "Airstrikes come from the sky. Choose their direction with the wind.",
+    "Land breaks under explosions. Tunnels are shelter and traps alike.",
+    "A crater full of Gribs is a gift to the next player.",
+    "Knock enemies into the water instead of wearing them down.",
+    "Gribs take fall damage. Long drops hurt.",
+    "Grave stones mark the fallen. They can be blown about too.",
+    "The blimp view shows the whole landscape. Look before you leap.",
+    "Make your own weapons in the weapon factory.",
+    "Schemes change the rules: turn time, crates, weapons and health.",
+    "Teams keep their names, hats and speech between games.",
+    "Story missions unlock new levels, weapons and schemes.",
+    "Challenges test one skill at a time. Beat your own best.",
+    "Tutorials teach the controls one weapon at a time.",
+    "The slot machine mixes the rules of a match. Spin if you dare.",
+    "A shotgun fires twice. Use both shots.",
+    "Close enemies fear the fire punch and the baseball bat.",
+    "Sheep run until you tell them otherwise. Keep your finger on fire.",
+    "Mystery crates can help or hurt. Open them from a safe place.",
+    "Telepads move a Grib across the level in a moment.",
+    "Bubbles lift Gribs from the water if they are quick.",
+    "Every round won brings the team closer to the match.",
+    "When in doubt, blow something up.",
+};
+static_assert(sizeof kTips / sizeof kTips[0] == 44);
 
 const TextRow kFrontEndTexts[] = {
     {"FETXT.Scheme.QuickGame", "Quick Game"},
@@ -521,9 +586,17 @@ void FillEnglishFrontEnd(Bank& bank)
 {
     for (const TextRow& row : kFrontEndTexts)
         bank.Add(row.Name, row.Text);
+    for (size_t i = 0; i < sizeof kTips / sizeof kTips[0]; ++i)
+        bank.Add("FETXT.Tip" + std::to_string(i + 1), kTips[i]);
 }
 
-// The level and loading-screen banks hold no text yet; they exist so their loaders find them.
+// The loading screen's word (the tips are front-end texts).
+void FillEnglishLoading(Bank& bank)
+{
+    bank.Add("Text.Loading", "Loading");
+}
+
+// Banks that hold nothing yet; they exist so their loaders find them.
 void FillNothing(Bank&) {}
 
 // ---------------------------------------------------------------------------------------------
@@ -546,7 +619,25 @@ const BankRow kBanks[] = {
     {"Language", "English", kDB_Language, &FillEnglish},
     {"Language", "EngFE", kDB_LanguageFEOnly, &FillEnglishFrontEnd},
     {"Language", "EngLS", kDB_LanguageLevelSpecific, &FillNothing},
-    {"Language", "EngLoading", kDB_LanguageLoading, &FillNothing},
+    {"Language", "EngLoading", kDB_LanguageLoading, &FillEnglishLoading},
+    {"Tweak", "MenuTwk", kDB_MenuTwk, &FillNothing},
+    {"Tweak", "CamTwk", kDB_CamTwk, &FillNothing},
+    {"Tweak", "Scripts", kDB_Scripts, &FillNothing},
+    {"Tweak", "HudTwk", kDB_HudTwk, &FillNothing},
+    {"Tweak", "LvlSetup", kDB_LvlSetup, &FillNothing},
+    {"Tweak", "Persist", kDB_Persist, &FillNothing},
+    {"Tweak", "PersistNet", kDB_PersistNet, &FillNothing},
+    {"Tweak", "Stats", kDB_Stats, &FillNothing},
+    {"Tweak", "MenuTwkX", kDB_MenuTwkX, &FillNothing},
+    {"Tweak", "MenuTwkX2", kDB_MenuTwkX2, &FillNothing},
+    {"Tweak", "MenuTwkXNarl", kDB_MenuTwkXNarl, &FillNothing},
+    {"Tweak", "MenuTwkXPirot", kDB_MenuTwkXPirot, &FillNothing},
+    {"Tweak", "MenuTwkXInGame", kDB_MenuTwkXInGame, &FillNothing},
+    {"Tweak", "GribAttachments", kDB_GribAttachments, &FillNothing},
+    {"Tweak", "GribActing", kDB_GribActing, &FillNothing},
+    {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},
+    {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillNothing},
+    {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
 };
 
 // The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;

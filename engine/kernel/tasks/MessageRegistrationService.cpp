@@ -198,6 +198,15 @@ bool MessageRegistrationService::IsMessageRegistered(const char* name) const
     return FindSlot(name) >= 0;
 }
 
+int32_t MessageRegistrationService::GetProbeLength(const char* name) const
+{
+    const int32_t slot = FindSlot(name);
+    if (slot < 0)
+        return -1;
+    const uint32_t first = ZefNameHash(name) % m_MaxMessages;
+    return int32_t((uint32_t(slot) + m_MaxMessages - first) % m_MaxMessages);
+}
+
 bool MessageRegistrationService::IsRegisteredId(uint16_t id) const
 {
     uint32_t slot = id & 0x7fffu;

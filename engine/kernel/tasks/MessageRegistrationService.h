@@ -45,6 +45,9 @@ public:
     static MessageRegistrationService* Get();
 
     uint32_t GetMaxMessages() const { return m_MaxMessages; }
+    // How many slots past its hash's slot a registered name lies (what a lookup walks); -1 for
+    // a name that is not registered.
+    int32_t GetProbeLength(const char* name) const;
     // Free interest records left.
     static size_t GetFreeInterestCount();
 

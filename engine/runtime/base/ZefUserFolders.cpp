@@ -36,9 +36,10 @@ std::string ZefComputeUserFolder(ZefUserFolderKind kind, const char* userDir, co
         return WithoutTrailingSeparators(xdgHome) + "/" + kProductFolder;
     if (!IsAbsolute(home))
         return "";
-    const char* below = kind == ZefUserFolderKind::State   ? "/.local/state/"
-                        : kind == ZefUserFolderKind::Cache ? "/.cache/"
-                                                           : "/.local/share/";
+    const char* below = kind == ZefUserFolderKind::State    ? "/.local/state/"
+                        : kind == ZefUserFolderKind::Cache  ? "/.cache/"
+                        : kind == ZefUserFolderKind::Config ? "/.config/"
+                                                            : "/.local/share/";
     return WithoutTrailingSeparators(home) + below + kProductFolder;
 }
 
@@ -49,9 +50,11 @@ std::string ZefUserFolder(ZefUserFolderKind kind)
         if (!g_Override.empty())
             return g_Override;
     }
-    const char* xdg = std::getenv(kind == ZefUserFolderKind::State   ? "XDG_STATE_HOME"
-                                  : kind == ZefUserFolderKind::Cache ? "XDG_CACHE_HOME"
-                                                                     : "XDG_DATA_HOME");
+    const char* variable = kind == ZefUserFolderKind::State    ? "XDG_STATE_HOME"
+                           : kind == ZefUserFolderKind::Cache  ? "XDG_CACHE_HOME"
+                           : kind == ZefUserFolderKind::Config ? "XDG_CONFIG_HOME"
+                                                               : "XDG_DATA_HOME";
+    const char* xdg = std::getenv(variable);
     return ZefComputeUserFolder(kind, std::getenv("ZEF_USER_DIR"), xdg, std::getenv("HOME"));
 }
 

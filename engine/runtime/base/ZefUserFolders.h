@@ -5,6 +5,7 @@
 //   state (the log, crash reports):           $XDG_STATE_HOME/brantle, else ~/.local/state/brantle
 //   data  (saves, user banks, screenshots):   $XDG_DATA_HOME/brantle,  else ~/.local/share/brantle
 //   cache (files the program can rebuild):    $XDG_CACHE_HOME/brantle, else ~/.cache/brantle
+//   config (the user's settings file):        $XDG_CONFIG_HOME/brantle, else ~/.config/brantle
 //
 // $ZEF_USER_DIR, when set, points both at one folder of its own (tests use a temporary one);
 // ZefSetUserFolderOverride does the same for a command-line switch.
@@ -17,6 +18,7 @@ enum class ZefUserFolderKind
     State,
     Data,
     Cache,
+    Config,
 };
 
 // The folder for the kind, without a trailing separator; empty when none can be named (no home

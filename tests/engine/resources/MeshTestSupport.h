@@ -98,8 +98,10 @@ inline ZefPtr<XGroup> MovedGroup(XInteriorNode* parent, const char* name, XVecto
 }
 
 // A clip library with one clip "move" of the given length that slides the group named path
-// along x from 0 to 10 (linear), and a second clip "still" that holds it at 0.
-inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f)
+// along x from 0 to 10 (linear), and a second clip "still" that holds it at 0 (for stillLength).
+// Other names may be given to the two clips.
+inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f, const char* moveName = "move",
+                                          const char* stillName = "still", float stillLength = 1.0f)
 {
     ZefPtr<XAnimClipLibrary> library = New<XAnimClipLibrary>();
     library->SetName("clips");
@@ -120,11 +122,11 @@ inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f)
         return k;
     };
     XAnimClipRecord* clip = nullptr;
-    library->AddClip(XAnimClipInfo{"move", length}, &clip);
+    library->AddClip(XAnimClipInfo{moveName, length}, &clip);
     clip->Channels[0].Flags = kAnimChannelMustContribute;
     clip->Channels[0].SetInfinity(kInfinityConstant, kInfinityConstant);
     clip->Channels[0].Keys = {key(0.0f, 0.0f), key(length, 10.0f)};
-    library->AddClip(XAnimClipInfo{"still", 1.0f}, &clip);
+    library->AddClip(XAnimClipInfo{stillName, stillLength}, &clip);
     clip->Channels[0].Flags = kAnimChannelMustContribute | kAnimChannelStatic;
     clip->Channels[0].SetInfinity(kInfinityConstant, kInfinityConstant);
     clip->Channels[0].Keys = {key(0.0f, 0.0f)};

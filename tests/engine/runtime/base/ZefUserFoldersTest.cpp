@@ -29,6 +29,8 @@ TEST(ZefUserFolders, TheRuleNamesTheUsersFolders)
         {"data from XDG", K::Data, nullptr, "/x/data", "/home/ann", "/x/data/brantle"},
         {"cache below home", K::Cache, nullptr, nullptr, "/home/ann", "/home/ann/.cache/brantle"},
         {"cache from XDG", K::Cache, nullptr, "/x/cache", "/home/ann", "/x/cache/brantle"},
+        {"config below home", K::Config, nullptr, nullptr, "/home/ann", "/home/ann/.config/brantle"},
+        {"config from XDG", K::Config, nullptr, "/x/config", "/home/ann", "/x/config/brantle"},
         {"relative XDG ignored", K::Data, nullptr, "rel/data", "/home/ann", "/home/ann/.local/share/brantle"},
         {"override wins", K::State, "/tmp/run1/", "/x/state", "/home/ann", "/tmp/run1"},
         {"empty override ignored", K::State, "", nullptr, "/home/ann", "/home/ann/.local/state/brantle"},
