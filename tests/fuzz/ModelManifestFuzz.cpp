@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<ModelSpec> models;
     std::string error;
     const bool read = ReadModelManifest(std::string(reinterpret_cast<const char*>(data), size), &models, &error);
-    if (read == error.empty() && !read)
+    if (!read && error.empty())
         std::abort(); // a refusal always says why
     if (!read && !models.empty())
         std::abort();
