@@ -2,9 +2,10 @@
 // registered resources (two nulls and a custom one). The input is a whole bundle file when it
 // starts with the object file's tag, else a list of changes (a cut, then byte writes) to the
 // bundle the manager itself writes of section 5, so that short runs reach deep into a real
-// bundle. A load either leaves the section loaded, with its resources instanced and unloaded
-// again, or fails with the section unloaded; the background reader comes to the same end on the
-// same file. The manager is emptied and its tables registered anew after every input.
+// bundle. A load that succeeds leaves the section loaded; one that fails leaves it unloaded, or
+// loaded in part when some of its resources bound (the others are remembered as failed). A loaded
+// section's resources are instanced and the section unloaded again. The background reader comes
+// to the same end on the same file. The manager is emptied and its tables registered anew after every input.
 #include "tests/fuzz/FuzzScratchFolder.h"
 
 #include "engine/resources/descriptors/XCustomDescriptor.h"
@@ -115,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = FuzzWriteScratchFile("Bundl005.zef", bytes.data(), bytes.size());
 
     const ZefResult loaded = g_Grm->LoadSection(kSection);
-    Check(SectionLoaded() == ZefSucceeded(loaded));
-    if (ZefSucceeded(loaded)) {
+    if (ZefSucceeded(loaded))
+        Check(SectionLoaded());
+    if (SectionLoaded()) {
         for (const char* name : {"A", "B", "C"}) {
             ZefPtr<XGraphicalInstanceCore> instance;
             g_Grm->CreateInstance(name, instance.Put(), 8, false);
