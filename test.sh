@@ -45,7 +45,7 @@ fi
 # build without the system-heap switch.
 cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_BUILD_TESTS=ON >/dev/null
 cmake --build build/release-scripts --target test_kernel_script test_platform_fs test_platform_thread \
-  test_runtime_io test_runtime_log test_kernel_debug
+  test_runtime_io test_runtime_log test_kernel_debug test_runtime_math
 run_release() {
   local folder=$1 program=$2
   shift 2
@@ -58,6 +58,8 @@ run_release platform/thread test_platform_thread
 run_release runtime/io test_runtime_io '--gtest_filter=XFileStorageTest.*'
 run_release runtime/log test_runtime_log
 run_release kernel/debug test_kernel_debug '--gtest_filter=StackTrace.*:HttpServer*:EventLogPipe*'
+# Match logic's transcendental functions give the same bits optimised as in the test build.
+run_release runtime/math test_runtime_math '--gtest_filter=ZefDetMath.*'
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset test -j "$jobs" "$@"

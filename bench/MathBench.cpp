@@ -1,5 +1,6 @@
 #include "engine/runtime/math/XMatrix4.h"
 #include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefSinCos.h"
 #include "engine/runtime/math/ZefSkinning.h"
 
@@ -94,6 +95,48 @@ static void BM_SinfCosfBaseline(benchmark::State& state)
     SetRate(state, kAngles, "angles");
 }
 BENCHMARK(BM_SinfCosfBaseline);
+
+// Match logic's deterministic sine and cosine against the C library's (the baseline above).
+static void BM_ZefDetSinCos(benchmark::State& state)
+{
+    const std::vector<float> angles = Angles();
+    for (auto _ : state)
+        for (float a : angles) {
+            float s, c;
+            ZefDetSinCos(a, s, c);
+            benchmark::DoNotOptimize(s);
+            benchmark::DoNotOptimize(c);
+        }
+    SetRate(state, kAngles, "angles");
+}
+BENCHMARK(BM_ZefDetSinCos);
+
+// The deterministic atan2, pow and exp against the C library's.
+static void BM_ZefDetAtan2PowExp(benchmark::State& state)
+{
+    const std::vector<float> angles = Angles();
+    for (auto _ : state)
+        for (float a : angles) {
+            benchmark::DoNotOptimize(ZefDetAtan2(a, 1.5f));
+            benchmark::DoNotOptimize(ZefDetPow(std::fabs(a), 1.7f));
+            benchmark::DoNotOptimize(ZefDetExp(a));
+        }
+    SetRate(state, kAngles, "angles");
+}
+BENCHMARK(BM_ZefDetAtan2PowExp);
+
+static void BM_Atan2PowExpBaseline(benchmark::State& state)
+{
+    const std::vector<float> angles = Angles();
+    for (auto _ : state)
+        for (float a : angles) {
+            benchmark::DoNotOptimize(std::atan2(a, 1.5f));
+            benchmark::DoNotOptimize(std::pow(std::fabs(a), 1.7f));
+            benchmark::DoNotOptimize(std::exp(a));
+        }
+    SetRate(state, kAngles, "angles");
+}
+BENCHMARK(BM_Atan2PowExpBaseline);
 
 // Baseline for skinning: one rigid transform per vertex.
 static void BM_RigidTransformBaseline(benchmark::State& state)

@@ -10,6 +10,11 @@
 #                                                  (<bank>.zef) made by databanks --zef
 #   zef_data_texture(<in.tga> <out.zef> [args])   zefconvert texture, args such as --compress
 #   zef_data_model(<in.rtg> <out.zef> [args])     zefconvert model, args such as --textures DIR
+#   zef_data_models(<manifest> <folder>)          zefmodel: every model of the manifest into the
+#                                                  built data's folder (one file per "model" line)
+#   zef_data_level(<description> <folder>)         zeflevel.py: a level's landscape (<name>.xan, its
+#                                                  XML form <name>.xan.xml) and heightmap (<name>.hmp)
+#   zef_data_piece(<description> <folder>)         zeflevel.py --piece: a land piece (<name>.zef)
 #   zef_data_step(OUTPUT <out> COMMAND <cmd...> [DEPENDS <files or targets>...])
 #       any other converter: <out> is relative to the built data folder, the command runs in the
 #       source Data/ folder, and @OUT@ in the command stands for the output's full path.
@@ -68,9 +73,76 @@ function(zef_data_model input output)
     DEPENDS ${ZEF_DATA_SOURCE_DIR}/${input} zefconvert)
 endfunction()
 
+function(zef_data_models manifest folder)
+  set(source ${ZEF_DATA_SOURCE_DIR}/${manifest})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(STRINGS ${source} lines REGEX "^[ \t]*model[ \t]")
+  set(outputs)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*model[ \t]+[^ \t]+[ \t]+([^ \t]+).*$" "\\1" file "${line}")
+    list(APPEND outputs ${ZEF_DATA_DIR}/${folder}/${file})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEF_DATA_DIR}/${folder}
+    COMMAND $<TARGET_FILE:zefmodel> ${source} ${ZEF_DATA_DIR}/${folder}
+    DEPENDS ${source} zefmodel
+    COMMENT "Data: models of ${manifest}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY ZEF_DATA_OUTPUTS ${outputs})
+endfunction()
+
+# The level's name (its "level" line) names the files zeflevel.py writes.
+function(zef_data_level_name source out)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(STRINGS ${source} lines REGEX "^[ \t]*level[ \t]")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${source}: a level description has one 'level <name>' line")
+  endif()
+  string(REGEX REPLACE "^[ \t]*level[ \t]+([A-Za-z0-9_]+).*$" "\\1" name "${lines}")
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+function(zef_data_level description folder)
+  set(source ${ZEF_DATA_SOURCE_DIR}/${description})
+  zef_data_level_name(${source} name)
+  set(outputs ${ZEF_DATA_DIR}/${folder}/${name}.xan ${ZEF_DATA_DIR}/${folder}/${name}.xan.xml
+    ${ZEF_DATA_DIR}/${folder}/${name}.hmp)
+  zef_data_level_step("${outputs}" ${source} ${folder})
+endfunction()
+
+function(zef_data_piece description folder)
+  set(source ${ZEF_DATA_SOURCE_DIR}/${description})
+  zef_data_level_name(${source} name)
+  zef_data_level_step(${ZEF_DATA_DIR}/${folder}/${name}.zef ${source} ${folder} --piece)
+endfunction()
+
+function(zef_data_level_step outputs source folder)
+  get_filename_component(name ${source} NAME_WE)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(tools ${PROJECT_SOURCE_DIR}/tools)
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEF_DATA_DIR}/${folder}
+    COMMAND Python3::Interpreter ${tools}/zeflevel.py ${ARGN} ${source} ${ZEF_DATA_DIR}/${folder}
+    DEPENDS ${source} ${tools}/zeflevel.py ${tools}/landstore.py ${tools}/zefobject.py
+    COMMENT "Data: level ${name}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY ZEF_DATA_OUTPUTS ${outputs})
+endfunction()
+
 # Made once every step of the folder is declared: the target of all built data.
 function(zef_data_finish)
   get_property(outputs GLOBAL PROPERTY ZEF_DATA_OUTPUTS)
+  # Two steps making one file would overwrite each other in an order nobody chose.
+  set(seen)
+  foreach(out IN LISTS outputs)
+    if(out IN_LIST seen)
+      message(FATAL_ERROR "two data steps make ${out}")
+    endif()
+    list(APPEND seen ${out})
+  endforeach()
   add_custom_target(zef_data ALL DEPENDS ${outputs})
 endfunction()
 cmake_language(DEFER CALL zef_data_finish)

@@ -25,6 +25,10 @@
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/world/EffectDetailsContainer.h"
+#include "code/brantle/land/LandFrameStore.h"
+#include "code/brantle/land/LandLevelFile.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
@@ -46,7 +50,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,7 +92,8 @@ std::vector<std::string> Banks(const fs::path& root)
     return banks;
 }
 
-// Built assets: every object file the pipeline made outside the bank folders.
+// Built assets: every object file the pipeline made outside the bank folders, and the level
+// landscapes.
 std::vector<std::string> Assets()
 {
     std::vector<std::string> assets;
@@ -93,7 +101,19 @@ std::vector<std::string> Assets()
         if (std::none_of(std::begin(kBankFolders), std::end(kBankFolders),
                          [&](const char* folder) { return file.rfind(std::string(folder) + "/", 0) == 0; }))
             assets.push_back(file);
+    for (const std::string& file : FilesEndingIn(kBuilt / "Maps", ".xan"))
+        assets.push_back("Maps/" + file);
     return assets;
+}
+
+// The level names of the descriptions in Data/Maps ("Greenhill" for Maps/Greenhill.txt).
+std::vector<std::string> Levels()
+{
+    std::vector<std::string> levels;
+    for (const std::string& file : FilesEndingIn(kSources / "Maps", ".txt"))
+        if (file.find('/') == std::string::npos)
+            levels.push_back(file.substr(0, file.size() - 4));
+    return levels;
 }
 
 // The object-file form the build makes beside a bank.
@@ -188,6 +208,30 @@ TEST(DataFolder, XmlSourcesPassXmllint)
         const std::string command = "xmllint --noout '" + (kSources / bank).string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << bank;
     }
+    for (const std::string& level : Levels()) {
+        const std::string command = "xmllint --noout '" + (kBuilt / "Maps" / (level + ".xan.xml")).string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << level;
+    }
+}
+
+// Each level description gives a landscape in both forms, which the game's reader takes as a
+// level, and a heightmap of 100 x 100 heights and blends.
+TEST(DataFolder, EveryLevelHasItsLandscapeAndHeightmap)
+{
+    const std::vector<std::string> levels = Levels();
+    ASSERT_FALSE(levels.empty());
+    for (const std::string& level : levels) {
+        for (const char* form : {".xan", ".xan.xml"}) {
+            const fs::path path = kBuilt / "Maps" / (level + form);
+            const std::string bytes = ReadFile(path);
+            ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+            ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr), S_OK);
+            stream->Seek(0, kZefSeekSet, nullptr);
+            ZefPtr<LandFrameStore> root;
+            EXPECT_EQ(ReadLandscapeStream(stream.Get(), path.c_str(), &root), S_OK) << path;
+        }
+        EXPECT_EQ(fs::file_size(kBuilt / "Maps" / (level + ".hmp")), 50000u) << level;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,14 +246,11 @@ protected:
         ASSERT_EQ(m->LoadBank(path.c_str(), 9, format | kADR_Overwrite), S_OK) << path << "\n" << m->GetLoadReport();
         EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Ok)) << path << "\n" << m->GetLoadReport();
     }
-    // The section as XML, without the values' flags: a load adds its format flag to them.
+    // The section as XML, every value's flags included.
     std::string SaveXml(XDataResourceManager* m, const std::string& path)
     {
         EXPECT_EQ(m->SaveBank(path.c_str(), 9, kADR_XmlFormat), S_OK) << path;
-        std::string text = ReadFile(path);
-        for (size_t at = text.find("<Flags>"); at != std::string::npos; at = text.find("<Flags>", at))
-            text.erase(at, text.find("</Flags>", at) + 8 - at);
-        return text;
+        return ReadFile(path);
     }
 };
 
@@ -221,9 +262,12 @@ TEST_P(BankFile, LoadsInBothEncodingsWithoutAReport)
     ZefPtr<XDataResourceManager> fromZef = NewManager();
     Load(fromZef.Get(), (kBuilt / ZefFormOf(GetParam())).string(), kADR_BinaryFormat);
     EXPECT_EQ(fromZef->GetResourceCount(), fromXml->GetResourceCount());
-    EXPECT_EQ(SaveXml(fromZef.Get(), scratch.File("from_zef.xml")),
-              SaveXml(fromXml.Get(), scratch.File("from_xml.xml")))
-        << "the encodings read differently";
+    const std::string fromZefText = SaveXml(fromZef.Get(), scratch.File("from_zef.xml"));
+    EXPECT_EQ(fromZefText, SaveXml(fromXml.Get(), scratch.File("from_xml.xml"))) << "the encodings read differently";
+    // A bank saved again after a load is the bank that was loaded (its id and section aside).
+    ZefPtr<XDataResourceManager> again = NewManager();
+    Load(again.Get(), scratch.File("from_zef.xml"), kADR_XmlFormat);
+    EXPECT_EQ(SaveXml(again.Get(), scratch.File("again.xml")), fromZefText) << "a load changed what is saved";
 }
 
 std::string BankTestName(const ::testing::TestParamInfo<std::string>& info)
@@ -430,6 +474,214 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
     for (const std::string& name : names) {
         EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
     }
+}
+
+// What a weapon record needs to do something when fired; empty when it has it. Utilities are
+// tuned by data values, which the bank must hold with values that do something.
+std::string InertnessOf(const std::string& name, XContainer* record, const std::function<float(const char*)>& value)
+{
+    ZefClass* cls = record->GetClass();
+    if (cls->IsDerivedFrom(&GunWeaponPropertiesContainer::sClass)) {
+        auto* g = static_cast<GunWeaponPropertiesContainer*>(record);
+        if (g->m_NumberOfBullets == 0 || g->m_Range == 0)
+            return "fires no bullet that flies";
+        if (g->m_GribDamageMagnitude <= 0.0f && g->m_ImpulseMagnitude <= 0.0f)
+            return "its bullets do nothing";
+        return "";
+    }
+    if (cls->IsDerivedFrom(&MeleeWeaponPropertiesContainer::sClass)) {
+        auto* m = static_cast<MeleeWeaponPropertiesContainer*>(record);
+        if (m->m_MeleeType == kNoMeleeType)
+            return "has no melee type";
+        if (m->m_Radius <= 0.0f || (m->m_GribDamageMagnitude <= 0.0f && m->m_ImpulseMagnitude <= 0.0f))
+            return "its blow reaches nothing or does nothing";
+        return "";
+    }
+    if (cls->IsDerivedFrom(&SentryGunWeaponPropertiesContainer::sClass)) {
+        auto* s = static_cast<SentryGunWeaponPropertiesContainer*>(record);
+        if (s->m_WeaponHealth <= 0.0f || s->m_MaxWeaponRange <= s->m_MinWeaponRange || s->m_WeaponReloadTime == 0 ||
+            s->m_ShotGribDamageMagnitude <= 0.0f)
+            return "the turret has no health, range, reload time or damage";
+        return "";
+    }
+    if (cls->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
+        auto* p = static_cast<PayloadWeaponPropertiesContainer*>(record);
+        const bool launched = (p->m_IsAimedWeapon && p->m_IsPoweredWeapon && p->m_MaxPower > 0.0f) ||
+                              p->m_IsLaunchedFromGrib || p->m_IsTargetingWeapon;
+        const bool goesOff = p->m_DetonatesOnLandImpact || p->m_DetonatesOnGribImpact || p->m_DetonatesOnExpiry ||
+                             p->m_DetonatesOnFirePress || p->m_ArmingRadius > 0.0f;
+        const bool hurts = (p->m_GribDamageMagnitude > 0.0f && p->m_GribDamageRadius > 0.0f) || p->m_NumBomblets > 0;
+        if (!launched)
+            return "has no way to leave the Grib";
+        if (!goesOff || !hurts)
+            return "never goes off or its blast does nothing";
+        if (p->m_Radius <= 0.0f)
+            return "its payload has no size";
+        return "";
+    }
+    struct Need
+    {
+        const char* Utility;
+        const char* Value;
+    };
+    const Need needs[] = {
+        {"kUtilityNinjaRope", "Ninja.MaxLength"},
+        {"kUtilityNinjaRope", "Ninja.NumShots"},
+        {"kUtilityJetpack", "Jetpack.InitFuel"},
+        {"kUtilityJetpack", "Jetpack.ThrustScale"},
+        {"kUtilityGirder", "Weapon.Girder.MaxDistance"},
+        {"kUtilityRedbull", "Weapon.Redbull.FlapVelocity"},
+        {"kUtilityBubbleTrouble", "Bubble.Radius"},
+        {"kUtilityBubbleTrouble", "Bubble.Health"},
+        {"kWeaponFlood", "Flood.Delta"},
+        {"kUtilityParachute", "Low.Gravity.Multiplier"},
+    };
+    for (const Need& need : needs)
+        if (name == need.Utility && !(value(need.Value) != 0.0f))
+            return std::string("its tuning value ") + need.Value + " is missing or 0";
+    return "";
+}
+
+TEST_F(BankContents, NoWeaponASchemeMakesAvailableIsInert)
+{
+    auto value = [this](const char* name) {
+        ZefPtr<XDataResource> resource;
+        if (ZefFailed(m_Manager->GetResource(XString(name), &resource)) || !resource)
+            return 0.0f;
+        switch (resource->GetKind()) {
+        case kDRK_Float32:
+            return resource->GetFloat();
+        case kDRK_Int32:
+            return float(resource->GetInt());
+        case kDRK_Uint32:
+            return float(uint32_t(resource->GetInt()));
+        default:
+            return 0.0f;
+        }
+    };
+    std::vector<SchemeData*> schemes;
+    auto* locked = static_cast<SchemeColective*>(Record("DATA.LockedSchemes"));
+    ASSERT_NE(locked, nullptr);
+    for (uint32_t i = 0; i < locked->m_Schemes.GetCount(); ++i)
+        schemes.push_back(locked->m_Schemes[i]);
+    ExpectRecordOf<SchemeData>("GM.SchemeData");
+    schemes.push_back(static_cast<SchemeData*>(Record("GM.SchemeData")));
+    size_t available = 0;
+    for (SchemeData* scheme : schemes) {
+        for (uint32_t id = 1; id <= kUtilityArmour; ++id) {
+            WeaponSettingsData* settings = scheme->GetWeaponSettings(id);
+            if (settings == nullptr || settings->m_Ammo == 0)
+                continue;
+            ++available;
+            const char* name = ZnWeaponName(id);
+            XContainer* record = Record(name);
+            ASSERT_NE(record, nullptr) << scheme->m_Name.c_str() << " offers " << name << ", which has no record";
+            EXPECT_EQ(InertnessOf(name, record, value), "") << scheme->m_Name.c_str() << " offers " << name;
+        }
+    }
+    EXPECT_GE(available, 20u);
+}
+
+TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
+{
+    std::vector<std::pair<std::string, std::string>> named; // (record, effect list)
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&BaseWeaponContainer::sClass))
+            continue;
+        const std::string name = resource->GetName();
+        named.emplace_back(name, static_cast<BaseWeaponContainer*>(record)->m_HoldParticleFX.c_str());
+        if (record->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
+            auto* p = static_cast<PayloadWeaponPropertiesContainer*>(record);
+            for (const XString* fx : {&p->m_ArielFx, &p->m_DetonationFx, &p->m_ExpiryFx, &p->m_SplashFx, &p->m_SplishFx,
+                                      &p->m_SinkingFx, &p->m_BounceFx})
+                named.emplace_back(name, fx->c_str());
+        }
+        if (record->GetClass()->IsDerivedFrom(&GunWeaponPropertiesContainer::sClass)) {
+            auto* g = static_cast<GunWeaponPropertiesContainer*>(record);
+            for (const XString* fx : {&g->m_DischargeFX, &g->m_DischargeEndFX, &g->m_SecondaryDischargeFX,
+                                      &g->m_GribCollisionFX, &g->m_LandCollisionFX, &g->m_WaterCollisionFX})
+                named.emplace_back(name, fx->c_str());
+        }
+        if (record->GetClass()->IsDerivedFrom(&MeleeWeaponPropertiesContainer::sClass)) {
+            auto* m = static_cast<MeleeWeaponPropertiesContainer*>(record);
+            for (const XString* fx : {&m->m_DischargeFX, &m->m_GribCollisionFX, &m->m_LandCollisionFX})
+                named.emplace_back(name, fx->c_str());
+        }
+        if (record->GetClass()->IsDerivedFrom(&SentryGunWeaponPropertiesContainer::sClass)) {
+            auto* g = static_cast<SentryGunWeaponPropertiesContainer*>(record);
+            for (const XString* fx : {&g->m_ActivatedFx, &g->m_ReloadFx, &g->m_PreExplosionFx, &g->m_DamageFx,
+                                      &g->m_ExplosionFx, &g->m_FireFx, &g->m_SplishFx, &g->m_SplashFx, &g->m_SinkingFx})
+                named.emplace_back(name, fx->c_str());
+        }
+    }
+    named.emplace_back("Bomber.EffectName", Text("Bomber.EffectName"));
+    ExpectRecordOf<EffectDetailsContainer>("XXX_PlaceholderPP");
+    size_t checked = 0;
+    for (const auto& [record, list] : named) {
+        // A list of effects is comma-separated.
+        std::string rest = list;
+        while (!rest.empty()) {
+            const std::string effect = rest.substr(0, rest.find(','));
+            rest = rest.find(',') == std::string::npos ? "" : rest.substr(rest.find(',') + 1);
+            if (effect.empty())
+                continue;
+            ++checked;
+            EXPECT_EQ(effect.rfind("ZN", 0), 0u) << record << " names " << effect << ", which plays the placeholder";
+            EXPECT_NE(Record(effect), nullptr) << record << " names the effect " << effect << ", which no bank holds";
+        }
+    }
+    EXPECT_GE(checked, 20u);
+}
+
+// The sounds the placeholder list names (Data/Audio/Sounds.txt: "<bank> <name> ...").
+std::set<std::string> PlaceholderSounds()
+{
+    std::set<std::string> names;
+    std::ifstream in(kSources / "Audio" / "Sounds.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string bank, name;
+        if (words >> bank >> name)
+            names.insert(name);
+    }
+    return names;
+}
+
+TEST_F(BankContents, EverySoundAWeaponNamesIsListed)
+{
+    const std::set<std::string> sounds = PlaceholderSounds();
+    ASSERT_FALSE(sounds.empty());
+    size_t checked = 0;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&BaseWeaponContainer::sClass))
+            continue;
+        std::vector<const XString*> named;
+        if (record->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
+            auto* p = static_cast<PayloadWeaponPropertiesContainer*>(record);
+            named = {&p->m_DetonationSfx, &p->m_BounceSfx, &p->m_PreDetonationSfx, &p->m_ArmSfx1Shot, &p->m_ArmSfxLoop,
+                     &p->m_LaunchSfx,     &p->m_LoopSfx,   &p->m_BigJumpSfx,       &p->m_WalkSfx};
+        } else if (record->GetClass()->IsDerivedFrom(&GunWeaponPropertiesContainer::sClass)) {
+            auto* g = static_cast<GunWeaponPropertiesContainer*>(record);
+            named = {&g->m_DischargeSoundFX, &g->m_DischargeEndSoundFX};
+        } else if (record->GetClass()->IsDerivedFrom(&MeleeWeaponPropertiesContainer::sClass)) {
+            named = {&static_cast<MeleeWeaponPropertiesContainer*>(record)->m_DischargeSoundFX};
+        } else if (record->GetClass()->IsDerivedFrom(&SentryGunWeaponPropertiesContainer::sClass)) {
+            auto* g = static_cast<SentryGunWeaponPropertiesContainer*>(record);
+            named = {&g->m_ReloadSfx, &g->m_ExplosionSfx, &g->m_FireSfx, &g->m_SplashSfx};
+        }
+        for (const XString* sound : named)
+            if (!sound->IsEmpty()) {
+                ++checked;
+                EXPECT_EQ(sounds.count(sound->c_str()), 1u) << resource->GetName() << " plays " << sound->c_str();
+            }
+    }
+    EXPECT_GE(checked, 10u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // libFuzzer target: bundle files of the second resource manager on arbitrary bytes. Whatever
 // the input, a load either fails cleanly or binds records that can be walked, instanced and
-// unloaded; the sanitizers catch anything else.
+// unloaded; the sanitizers catch anything else. The file lives in the program's scratch folder,
+// which goes when the program ends.
+#include "tests/fuzz/FuzzScratchFolder.h"
+
 #include "engine/resources/manager2/XBaseResourceDescriptor2.h"
 #include "engine/resources/manager2/XGraphicalInstance2.h"
 #include "engine/resources/manager2/XGraphicalResourceManager2.h"
@@ -13,13 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string g_Path;
 
 ZefResult LoadNothing(XBaseResourceDescriptor2*)
 {
@@ -48,7 +47,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     (void)grm->SetSceneName(3, "HUD");
     (void)grm->RegisterLoadFunction("Load", &LoadNothing);
     (void)grm->RegisterInstanceFunction("Make", &InstanceNothing);
-    g_Path = "/tmp/zef_bundle2_fuzz_" + std::to_string(getpid()) + ".zef";
     return 0;
 }
 
@@ -56,10 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 20)
         return 0;
-    std::ofstream(g_Path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    const std::string path = FuzzWriteScratchFile("bundle2.zef", data, size);
     XGraphicalResourceManager2* grm = ZefGetGraphicalResourceManager2();
-    if (ZefFailed(grm->LoadBundle(g_Path.c_str(), 0)))
+    if (ZefFailed(grm->LoadBundle(path.c_str(), 0)))
         return 0;
     int32_t cursor = grm->FindFirstResource();
     while (XBaseResourceDescriptor2* record = grm->FindNextResource(&cursor)) {

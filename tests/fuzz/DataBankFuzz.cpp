@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the data resource manager as a bank (binary when the input starts
 // with the object file's tag, XML otherwise): every input is loaded or refused, with no crash,
-// leak, or out-of-bounds access, and a refused bank adds nothing.
+// leak, or out-of-bounds access; a refused bank adds nothing, and a load that answers S_OK
+// reports nothing it left out. One manager serves every input, emptied after each.
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
@@ -17,21 +18,26 @@
 namespace {
 void Quiet(const char*, void*) {}
 
-bool SetUpOnce()
+// Made once and kept for the whole run (never released, so nothing of it is left for the exit
+// handlers, which run after the class objects are gone).
+XDataResourceManager* g_Manager = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (ZefFailed(ZefRegisterPendingClasses()))
         std::abort();
     // Refused banks are the normal case here: keep their reports out of the fuzzer's output.
     ZefSetErrorReportHook(&Quiet, nullptr);
-    ZefSetErrorReportHook(&Quiet, nullptr);
-    return true;
+    g_Manager = static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass));
+    if (g_Manager == nullptr)
+        std::abort();
+    g_Manager->AddRef();
+    return 0;
 }
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = SetUpOnce();
-    (void)ready;
     if (size > (1u << 20))
         return 0;
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
@@ -46,12 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         reader = XXmlObjectIn::Create();
     (void)reader->SetStream(stream.Get());
-    ZefPtr<XDataResourceManager> manager(
-        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    XDataResourceManager* manager = g_Manager;
     const uint32_t before = manager->GetResourceCount();
-    if (ZefFailed(manager->ReadBank(reader.Get())) && manager->GetResourceCount() != before)
+    const ZefResult r = manager->ReadBank(reader.Get());
+    if (ZefFailed(r) && manager->GetResourceCount() != before)
+        std::abort();
+    if (r == S_OK && manager->GetLoadStatus() > kDBL_FieldMissingFromFile)
         std::abort();
     if (ZefFailed(manager->CheckResources()))
         std::abort();
+    reader.Reset();
+    manager->Reset();
     return 0;
 }

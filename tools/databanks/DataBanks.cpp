@@ -42,6 +42,7 @@
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tools/databanks/DataBank.h"
 
 #include <cstdio>
 #include <string>
@@ -64,59 +65,6 @@ std::string Numbered(const char* form, int number)
     std::snprintf(name, sizeof name, form, number);
     return name;
 }
-
-// One bank being filled. The manager copies a record when it is added, so records are kept here
-// while they are filled and go to the manager's section of the bank's id when it is saved.
-class Bank
-{
-public:
-    Bank(XDataResourceManager* manager, uint8_t section) : m_Manager(manager), m_Section(section) {}
-
-    void Add(const std::string& name, const char* text)
-    {
-        Check(m_Manager->AddResource(XString(name.c_str()), text, m_Section, 0), name);
-    }
-    void Add(const std::string& name, int32_t value)
-    {
-        Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
-    }
-    void AddUnsigned(const std::string& name, uint32_t value)
-    {
-        Check(m_Manager->AddResource(XString(name.c_str()), value, m_Section, 0), name);
-    }
-    template <class Record> Record* AddNew(const std::string& name)
-    {
-        ZefPtr<Record> record = New<Record>();
-        m_Records.push_back({name, ZefPtr<XContainer>(record.Get())});
-        return record.Get();
-    }
-    // Writes the bank to the path (inside the storage's folder) and empties the section.
-    bool Save(const std::string& path)
-    {
-        for (const auto& [name, record] : m_Records)
-            Check(m_Manager->AddResource(XString(name.c_str()), record.Get(), m_Section, 0), name);
-        m_Records.clear();
-        const ZefResult r = m_Manager->SaveBank(path.c_str(), m_Section, kADR_XmlFormat);
-        // The section is cleared for the next bank whatever the save answered.
-        (void)m_Manager->ClearBank(m_Section);
-        if (ZefFailed(r))
-            std::fprintf(stderr, "databanks: cannot write %s\n", path.c_str());
-        return m_Ok && ZefSucceeded(r);
-    }
-
-private:
-    void Check(ZefResult r, const std::string& name)
-    {
-        if (ZefFailed(r)) {
-            std::fprintf(stderr, "databanks: cannot add %s\n", name.c_str());
-            m_Ok = false;
-        }
-    }
-    XDataResourceManager* m_Manager;
-    uint8_t m_Section;
-    std::vector<std::pair<std::string, ZefPtr<XContainer>>> m_Records;
-    bool m_Ok = true;
-};
 
 // ---------------------------------------------------------------------------------------------
 // The match records ("Local"): every slot's record and the templates copied into them.
@@ -322,21 +270,24 @@ void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
     p->m_IsAffectedByGravity = true;
     p->m_DetonatesOnLandImpact = true;
     p->m_DetonatesOnGribImpact = true;
-    p->m_Radius = 1.0f;
+    p->m_Radius = 3.0f;
     p->m_Scale = 1.0f;
     p->m_Mass = 1.0f;
-    p->m_GribDamageMagnitude = 40.0f;
-    p->m_GribDamageRadius = 10.0f;
-    p->m_LandDamageRadius = 8.0f;
-    p->m_ImpulseMagnitude = 1.0f;
-    p->m_ImpulseRadius = 10.0f;
+    p->m_GribDamageMagnitude = 45.0f;
+    p->m_GribDamageRadius = 40.0f;
+    p->m_LandDamageRadius = 30.0f;
+    p->m_ImpulseMagnitude = 0.3f;
+    p->m_ImpulseRadius = 55.0f;
+    p->m_MaxTerminalVelocity = 2.0f;
+    p->m_PostLaunchDelay = 1000;
+    p->m_LaunchDelay = 200;
     switch (how) {
     case Launch::Aimed:
         p->m_IsAimedWeapon = true;
         p->m_IsPoweredWeapon = true;
         p->m_IsLaunchedFromGrib = true;
         p->m_BasePower = 0.1f;
-        p->m_MaxPower = 1.0f;
+        p->m_MaxPower = 0.9f;
         break;
     case Launch::Dropped:
         p->m_IsLaunchedFromGrib = true;
@@ -373,9 +324,9 @@ void SetUpBomblets(PayloadWeaponPropertiesContainer* p, uint32_t count, const ch
 {
     p->m_NumBomblets = count;
     p->m_BombletWeaponName = bomblet;
-    p->m_BombletMinSpeed = 0.1f;
+    p->m_BombletMinSpeed = 0.15f;
     p->m_BombletMaxSpeed = 0.3f;
-    p->m_BombletMaxConeAngle = 0.5f;
+    p->m_BombletMaxConeAngle = 0.6f;
 }
 
 // The weapons that differ from the plain explosive payload.
@@ -399,19 +350,23 @@ void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContaine
     if (name == "kWeaponDynamite") {
         SetUpFused(p, 5000);
         p->m_GribDamageMagnitude = 75.0f;
-        p->m_GribDamageRadius = 15.0f;
-        p->m_LandDamageRadius = 12.0f;
+        p->m_GribDamageRadius = 60.0f;
+        p->m_LandDamageRadius = 45.0f;
+        p->m_ImpulseMagnitude = 0.45f;
+        p->m_ImpulseRadius = 80.0f;
     }
     if (name == "kWeaponClusterBomb" || name == "kWeaponBananette" || name == "kWeaponFactoryCluster" ||
         name == "kWeaponLandmineCluster") {
         p->m_GribDamageMagnitude = 20.0f;
-        p->m_GribDamageRadius = 5.0f;
-        p->m_LandDamageRadius = 4.0f;
+        p->m_GribDamageRadius = 25.0f;
+        p->m_LandDamageRadius = 18.0f;
+        p->m_ImpulseMagnitude = 0.15f;
+        p->m_ImpulseRadius = 35.0f;
     }
     if (name == "kWeaponLandmine" || name == "kWeaponLandmineCluster") {
         p->m_DetonatesOnLandImpact = false;
         p->m_DetonatesOnGribImpact = false;
-        p->m_ArmingRadius = 5.0f;
+        p->m_ArmingRadius = 25.0f;
         p->m_ArmingCourtesyTime = 2000;
         p->m_PreDetonationTime = 1000;
     }
@@ -429,6 +384,7 @@ void FillWeapons(Bank& bank)
             SetUpPayload(payload, row.How);
             SetUpPayloadWeapon(row.Name, payload);
         }
+        bank.Note(row.Name, std::string(row.English) + ": " + TuneWeapon(row.Name, w));
     }
 }
 
@@ -467,24 +423,39 @@ const StockRow kStock[] = {
     {kUtilityParachute, 2, 0},    {kUtilityJetpack, 1, 0},       {kUtilitySurrender, -1, 0}, {kUtilityChangeGrib, 1, 0},
 };
 
+// A stock scheme: the row's times and health, the stock weapons.
+void SetUpStockScheme(SchemeData* scheme, const SchemeRow& row)
+{
+    scheme->m_Name = row.Name;
+    scheme->m_Permanent = true;
+    scheme->m_TurnTime = row.TurnTime;
+    scheme->m_RoundTime = row.RoundTime;
+    scheme->m_GribHealth = row.GribHealth;
+    // Every item gets its settings record, so the stored scheme is complete.
+    for (uint32_t id = 0; id < kInventorySize; ++id)
+        scheme->GetWeaponSettings(id);
+    for (const StockRow& stock : kStock) {
+        WeaponSettingsData* settings = scheme->GetWeaponSettings(stock.Id);
+        settings->m_Ammo = stock.Ammo;
+        settings->m_Delay = stock.Delay;
+    }
+}
+
 void FillDefaultSave(Bank& bank)
 {
+    // The settings kept in the save game: no language chosen yet (the menu asks), the window's
+    // place, stereo output, the three volumes.
+    bank.AddUnsigned("SAVE.Language", 13);
+    bank.Add("SAVE.ScreenX", int32_t(0));
+    bank.Add("SAVE.ScreenY", int32_t(550));
+    bank.AddUnsigned("SAVE.SoundMode", 0);
+    bank.Add("Audio.Vol.Sfx", 0.8f);
+    bank.Add("Audio.Vol.Ambient", 0.8f);
+    bank.Add("Audio.Vol.Music", 0.8f);
     SchemeColective* locked = bank.AddNew<SchemeColective>("DATA.LockedSchemes");
     for (const SchemeRow& row : kLockedSchemes) {
         ZefPtr<SchemeData> scheme = New<SchemeData>();
-        scheme->m_Name = row.Name;
-        scheme->m_Permanent = true;
-        scheme->m_TurnTime = row.TurnTime;
-        scheme->m_RoundTime = row.RoundTime;
-        scheme->m_GribHealth = row.GribHealth;
-        // Every item gets its settings record, so the stored scheme is complete.
-        for (uint32_t id = 0; id < kInventorySize; ++id)
-            scheme->GetWeaponSettings(id);
-        for (const StockRow& stock : kStock) {
-            WeaponSettingsData* settings = scheme->GetWeaponSettings(stock.Id);
-            settings->m_Ammo = stock.Ammo;
-            settings->m_Delay = stock.Delay;
-        }
+        SetUpStockScheme(scheme.Get(), row);
         // Cannot fail below an array's limit.
         (void)locked->m_Schemes.Append(scheme.Get());
     }
@@ -502,6 +473,28 @@ void FillDefaultSave(Bank& bank)
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
 }
 
+// The match's records that the front end prepares before a game, and the values a match
+// writes, as they stand before it starts: the standard stock scheme until a menu chooses one.
+void FillLocalMatch(Bank& bank)
+{
+    FillLocal(bank);
+    FillMatchState(bank);
+    SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
+}
+
+// The tunables of a match, and the values of the application that no other bank holds: the
+// network's presence, the game's scope, the screen camera's adjustment, the voices switch and the
+// level a switch names.
+void FillTweak(Bank& bank)
+{
+    FillMatchTweaks(bank);
+    bank.AddUnsigned("Net.NetworkAvailable", 0);
+    bank.Add("Game.Scope", int32_t(0));
+    bank.Add("ZNTEMP.CameraAdjust", 1.0f);
+    bank.AddUnsigned("Opt.VoicesOn", 1);
+    bank.Add("Game.DefaultLevel", "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // English texts: the game's in "English", the front end's in "EngFE" (each name in one bank
 // only, so clearing one bank never takes texts of the other).
@@ -511,6 +504,55 @@ struct TextRow
     const char* Name;
     const char* Text;
 };
+
+// The tips the loading screen shows before a game, "FETXT.Tip1" to "FETXT.Tip44".
+const char* const kTips[] = {
+    "Wind pushes light weapons further than heavy ones: watch the wind before you fire.",
+    "A charged shot flies further. Hold fire longer, let go sooner.",
+    "High ground is safe ground until someone digs it out from under you.",
+    "Water is deadly. A Grib that falls in is out of the round.",
+    "Crates fall between turns. Weapons, tools and health wait inside.",
+    "A health crate heals the Grib that opens it.",
+    "Oil drums burn when hit. Keep your team away from them.",
+    "Grenades bounce. Set the fuse so they go off where you want.",
+    "The ninja rope swings you across gaps a jump cannot clear.",
+    "A parachute turns a deadly fall into a gentle landing.",
+    "The jetpack burns fuel fast. Plan the flight before you take off.",
+    "Girders make bridges, shelters and walls. Build before you need them.",
+    "Every weapon has its own retreat time. Use it to get to cover.",
+    "Surrender ends your team's round at once. Only when all hope is gone!",
+    "Skip go passes the turn when waiting is the best move.",
+    "Double damage lasts one turn. Make that turn count.",
+    "Allied teams share a side. Friendly fire still hurts.",
+    "Mines wake when a Grib walks close. Some are duds; most are not.",
+    "Sudden death lowers the health of every Grib. Finish the fight.",
+    "The turn clock stops while you charge a shot.",
+    "Aim with care: the first-person view shows the line of fire.",
+    "Homing weapons need a target. Pick one before you fire.",
+    "Airstrikes come from the sky. Choose their direction with the wind.",
+    "Land breaks under explosions. Tunnels are shelter and traps alike.",
+    "A crater full of Gribs is a gift to the next player.",
+    "Knock enemies into the water instead of wearing them down.",
+    "Gribs take fall damage. Long drops hurt.",
+    "Grave stones mark the fallen. They can be blown about too.",
+    "The blimp view shows the whole landscape. Look before you leap.",
+    "Make your own weapons in the weapon factory.",
+    "Schemes change the rules: turn time, crates, weapons and health.",
+    "Teams keep their names, hats and speech between games.",
+    "Story missions unlock new levels, weapons and schemes.",
+    "Challenges test one skill at a time. Beat your own best.",
+    "Tutorials teach the controls one weapon at a time.",
+    "The slot machine mixes the rules of a match. Spin if you dare.",
+    "A shotgun fires twice. Use both shots.",
+    "Close enemies fear the fire punch and the baseball bat.",
+    "Sheep run until you tell them otherwise. Keep your finger on fire.",
+    "Mystery crates can help or hurt. Open them from a safe place.",
+    "Telepads move a Grib across the level in a moment.",
+    "Bubbles lift Gribs from the water if they are quick.",
+    "Every round won brings the team closer to the match.",
+    "When in doubt, blow something up.",
+};
+static_assert(sizeof kTips / sizeof kTips[0] == 44);
 
 const TextRow kFrontEndTexts[] = {
     {"FETXT.Scheme.QuickGame", "Quick Game"},
@@ -525,6 +567,10 @@ const TextRow kFrontEndTexts[] = {
 const TextRow kGameTexts[] = {
     {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
     {"Text.Health", "Health"},
+    // Commentary of the match (the front-end bank is not loaded during a match).
+    {"FETXT.NinjaLastShot", "Last rope shot!"},
+    {"RopeShotsRemaining", "%d rope shots left"},
+    {"Text.OutOfRange", "Out of range"},
 };
 
 void FillEnglish(Bank& bank)
@@ -541,9 +587,17 @@ void FillEnglishFrontEnd(Bank& bank)
 {
     for (const TextRow& row : kFrontEndTexts)
         bank.Add(row.Name, row.Text);
+    for (size_t i = 0; i < sizeof kTips / sizeof kTips[0]; ++i)
+        bank.Add("FETXT.Tip" + std::to_string(i + 1), kTips[i]);
 }
 
-// The level and loading-screen banks hold no text yet; they exist so their loaders find them.
+// The loading screen's word (the tips are front-end texts).
+void FillEnglishLoading(Bank& bank)
+{
+    bank.Add("Text.Loading", "Loading");
+}
+
+// Banks that hold nothing yet; they exist so their loaders find them.
 void FillNothing(Bank&) {}
 
 // ---------------------------------------------------------------------------------------------
@@ -557,14 +611,34 @@ struct BankRow
 };
 
 const BankRow kBanks[] = {
-    {"Tweak", "Local", kDB_Local, &FillLocal},
+    {"Tweak", "Local", kDB_Local, &FillLocalMatch},
+    {"Tweak", "Tweak", kDB_Tweak, &FillTweak},
+    {"Tweak", "PartTwk", kDB_PartTwk, &FillParticles},
     {"Tweak", "WeapTwk", kDB_WeapTwk, &FillWeapons},
     {"Tweak", "AITwk", kDB_AITwk, &FillAiSkills},
     {"Tweak", "DefSave", kDB_SaveGame, &FillDefaultSave},
     {"Language", "English", kDB_Language, &FillEnglish},
     {"Language", "EngFE", kDB_LanguageFEOnly, &FillEnglishFrontEnd},
     {"Language", "EngLS", kDB_LanguageLevelSpecific, &FillNothing},
-    {"Language", "EngLoading", kDB_LanguageLoading, &FillNothing},
+    {"Language", "EngLoading", kDB_LanguageLoading, &FillEnglishLoading},
+    {"Tweak", "MenuTwk", kDB_MenuTwk, &FillNothing},
+    {"Tweak", "CamTwk", kDB_CamTwk, &FillNothing},
+    {"Tweak", "Scripts", kDB_Scripts, &FillNothing},
+    {"Tweak", "HudTwk", kDB_HudTwk, &FillNothing},
+    {"Tweak", "LvlSetup", kDB_LvlSetup, &FillNothing},
+    {"Tweak", "Persist", kDB_Persist, &FillNothing},
+    {"Tweak", "PersistNet", kDB_PersistNet, &FillNothing},
+    {"Tweak", "Stats", kDB_Stats, &FillNothing},
+    {"Tweak", "MenuTwkX", kDB_MenuTwkX, &FillNothing},
+    {"Tweak", "MenuTwkX2", kDB_MenuTwkX2, &FillNothing},
+    {"Tweak", "MenuTwkXNarl", kDB_MenuTwkXNarl, &FillNothing},
+    {"Tweak", "MenuTwkXPirot", kDB_MenuTwkXPirot, &FillNothing},
+    {"Tweak", "MenuTwkXInGame", kDB_MenuTwkXInGame, &FillNothing},
+    {"Tweak", "GribAttachments", kDB_GribAttachments, &FillNothing},
+    {"Tweak", "GribActing", kDB_GribActing, &FillNothing},
+    {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},
+    {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillNothing},
+    {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
 };
 
 // The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;
@@ -600,7 +674,7 @@ int WriteDefaultBanks(const std::string& folder)
         PlatMakeFolders((folder + "/" + row.Folder).c_str());
         Bank bank(manager.Get(), row.Section);
         row.Fill(bank);
-        if (!bank.Save(std::string(row.Folder) + "/" + row.Name + ".xml"))
+        if (!bank.Save(folder, std::string(row.Folder) + "/" + row.Name + ".xml"))
             status = 2;
     }
     ZefPublishDefaultStorage(nullptr);

@@ -1,28 +1,104 @@
 #include "code/brantle/flow/BrantleApp.h"
 
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNServicePumps.h"
+#include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/window/PlatWindow.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/system/ZefMainWindow.h"
 #include "engine/scene/actions/XActionClass.h"
 
-#include <cstring>
+#include <cstdio>
+
+namespace {
+
+void LogInformation(const char* text)
+{
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text;
+}
+
+PlatWindow* GameWindow()
+{
+    return static_cast<PlatWindow*>(ZefGetMainWindow());
+}
+
+template <class T> TaskId AddRootTask(TaskManager* tasks, TaskId parent)
+{
+    ZefPtr<BaseTask> task(static_cast<BaseTask*>(T::sClass.CreateInstance()));
+    return task ? tasks->AddTask(task.Get(), parent) : kNoTask;
+}
+
+} // namespace
+
+void BrantleApp::HideMouse()
+{
+    LogInformation("BrantleApp::HideMouse\n");
+    if (PlatWindow* window = GameWindow())
+        window->SetPointerCaptured(true);
+}
+
+void BrantleApp::ShowMouse()
+{
+    LogInformation("BrantleApp::ShowMouse\n");
+    if (PlatWindow* window = GameWindow())
+        window->SetPointerCaptured(false);
+}
+
+bool BrantleApp::GetShowOverlay() const
+{
+    return GetAppData()->ShowOverlay;
+}
 
 int32_t BrantleApp::HandleAppMessage(TaskMessage* message)
 {
-    // Focus changes will reach the display and the game's services once they exist.
+    const uint16_t id = message != nullptr ? message->GetId() : 0;
+    const bool fullScreen = (m_DisplayFlags & kDisplayFullScreen) != 0;
+    if (id == kMsgWindowLoseFocus) {
+        // A full-screen display gives way to the desktop; a window stays as it is (reopening it
+        // would only make the next focus change).
+        if (ZefPeekCore() != nullptr && !ZNIsAppQuitting() && fullScreen && m_pRenderManager) {
+            m_pRenderManager->ChangeDisplay(true, false);
+            m_LeftFullScreen = true;
+        }
+        ShowMouse();
+        static MessageNameHandle s_FocusLost("App.FocusLost", MessageNameHandle::kStatic);
+        if (MessageRegistrationService::Get() != nullptr)
+            ZNBroadcastMessage<TaskMessage>(s_FocusLost);
+    } else if (id == kMsgWindowGainFocus) {
+        if (m_LeftFullScreen && m_pRenderManager) {
+            m_LeftFullScreen = false;
+            m_pRenderManager->ChangeDisplay(true, true);
+        }
+        HideMouse();
+        static MessageNameHandle s_FocusGained("App.FocusGained", MessageNameHandle::kStatic);
+        if (MessageRegistrationService::Get() != nullptr)
+            ZNBroadcastMessage<TaskMessage>(s_FocusGained);
+    } else if (id == kMsgWindowLeftButtonDown) {
+        HideMouse();
+    }
     return Super_t::HandleAppMessage(message);
 }
 
 ZefResult BrantleApp::AppInit()
 {
-    // The game's data folder, when there is one in the working folder, is searched first; the
-    // data banks are found by their names in its bank folders.
+    HideMouse();
+    // The configuration file lies in the data folder: mounted before the switches are read.
     ZefSuppressOpenFailureReports(1);
     // A folder that is not there is no error: the data may come from bundles mounted later.
     (void)MountBundle("Data");
-    (void)MountBundle("Data/Tweak");
-    (void)MountBundle("Data/Language");
     ZefSuppressOpenFailureReports(-1);
     const ZefResult r = Super_t::AppInit();
     if (ZefFailed(r)) {
@@ -35,21 +111,36 @@ ZefResult BrantleApp::AppInit()
 
 ZefResult BrantleApp::AppShutdown()
 {
+    ShowMouse();
+    // The match's cached records go while their classes and the data manager still exist; left
+    // to the program's exit they would be released after the classes are gone.
+    ZNReleaseGameDataHandles();
     const ZefResult r = Super_t::AppShutdown();
     ZefStopActionSystem();
     return r;
+}
+
+void BrantleApp::StartTasks()
+{
+    TaskManager* tasks = GetTaskManager();
+    if (tasks == nullptr)
+        return;
+    const TaskId root = AddRootTask<AppRootService>(tasks, kRootTaskId);
+    // The application data service sets the whole game up inside this call.
+    if (root == kNoTask || AddRootTask<AppDataService>(tasks, root) == kNoTask)
+        ZefReportError("BrantleApp::StartTasks - the game's root tasks could not be added\n");
+    // Without its font the game still runs; the overlay reports why it shows nothing.
+    if (GetShowOverlay() && CreateDebugText(kOverlayFont) == S_OK)
+        ShowDebugText(true);
+    HideMouse();
 }
 
 ZefResult BrantleApp::PreRun()
 {
     SetFrameCap(kFrameCapMs);
     const ZefResult r = Super_t::PreRun();
-    if (ZefFailed(r) || !m_ShowOverlay)
-        return r;
-    // Without its font the game still runs; the overlay reports why it shows nothing.
-    // Cannot fail.
-    if (CreateDebugText(kOverlayFont) == S_OK)
-        (void)ShowDebugText(true);
+    if (ZefSucceeded(r))
+        StartTasks();
     return r;
 }
 
@@ -58,13 +149,23 @@ ZefResult BrantleApp::Update(uint32_t elapsedMs)
     const ZefHeapStatistics stats = ZefHeapStats();
     const double percent =
         stats.reservedBytes > 0 ? 100.0 * double(stats.freeBytes) / double(stats.reservedBytes) : 0.0;
-    // The statistics line is for people: one that does not fit is cut.
-    (void)m_Statistics.Printf("Heap free:  %.2f%%  -  %dKb\n", percent, int(stats.freeBytes / 1024));
+    char line[96];
+    std::snprintf(line, sizeof line, "Heap free:  %.2f%%  -  %dKb", percent, int(stats.freeBytes / 1024));
+    m_HeapLine = line;
     return Super_t::Update(elapsedMs);
+}
+
+void BrantleApp::PausedUpdate()
+{
+    if (!IsPaused())
+        return;
+    if (ZNServicePump pump = ZNGetNetworkPump())
+        pump(m_pTaskManager ? m_pTaskManager->GetCurrentTime() : 0);
 }
 
 ZefResult BrantleApp::TaskUpdate(uint32_t frameMs)
 {
+    PausedUpdate();
     const ZefResult r = Super_t::TaskUpdate(frameMs);
     // The statistics line is for people: one that does not fit is cut.
     (void)m_Statistics.Printf("TimeScale: %3.1f\n", double(GetTimeScale()));
@@ -73,24 +174,17 @@ ZefResult BrantleApp::TaskUpdate(uint32_t frameMs)
 
 ZefResult BrantleApp::PostDisplayInit()
 {
+    // Before the render manager starts: it finds the manager the tables went to.
+    ZNRegisterGameResourceTables(ZefGetGraphicalResourceManager());
     return Super_t::PostDisplayInit();
 }
 
 bool BrantleApp::HandleOption(const char* name, const char* value)
 {
-    if (!name)
-        return false;
-    if (std::strcmp(name, "/NOSOUND") == 0) {
-        SetNoSound(true);
+    if (AppDataService::HandleOption(name, value)) {
+        // The engine makes no audio manager when the game runs without sound.
+        SetNoSound(GetAppData()->SoundOff);
         return true;
     }
-    if (std::strcmp(name, "/SHOWOVERLAY") == 0 || std::strcmp(name, "/NOOVERLAY") == 0) {
-        m_ShowOverlay = name[1] == 'S';
-        return true;
-    }
-    if (Super_t::HandleOption(name, value))
-        return true;
-    // The name comes from the command line or a file: echoed as bounded text, never as a format.
-    ZefReportErrorF("Unrecognised command line parameter %.*s\n", kZefReportEchoMax, name);
-    return false;
+    return Super_t::HandleOption(name, value);
 }

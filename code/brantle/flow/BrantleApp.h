@@ -1,26 +1,47 @@
 #pragma once
-// The game's application object: the engine's task application plus the game's own switches
-// and start-up. Built on the stack of ZefRunApp for the whole run.
+// The game's application object: the engine's task application with the game's switches, its
+// resource tables, its two root tasks (the root service and, under it, the application data
+// service, from which every other game task is made), the mouse pointer (hidden and captured
+// while the game has the focus), focus changes, and the network link kept serviced while the
+// game is paused. Built on the stack of ZefRunApp for the whole run.
 #include "engine/kernel/app/ZefTaskAppBase.h"
+
+#include <string>
 
 class BrantleApp : public ZefTaskAppBase
 {
 public:
     using Super_t = ZefTaskAppBase;
 
+    // Focus changes and clicks, then the base handler.
     int32_t HandleAppMessage(TaskMessage* message) override;
+    // Hides the mouse, then the base initialisation (which reads the switches and makes the
+    // display, calling PostDisplayInit for the resource tables before the display starts).
     ZefResult AppInit() override;
+    // Shows the mouse, then the base shut-down (which removes every task).
     ZefResult AppShutdown() override;
+    // The game's root tasks, before the first frame.
     ZefResult PreRun() override;
     ZefResult Update(uint32_t elapsedMs) override;
     ZefResult TaskUpdate(uint32_t frameMs) override;
+    // The game's resource tables go to the graphical resource manager.
     ZefResult PostDisplayInit() override;
-    // The game's switches first, then the engine's; names neither knows are reported.
+    // The game's switches first, then the engine's.
     bool HandleOption(const char* name, const char* value) override;
+
+    // Keeps the network link serviced while no task runs.
+    void PausedUpdate();
+    void StartTasks();
+    static void HideMouse();
+    static void ShowMouse();
 
     // "/SHOWOVERLAY" on, "/NOOVERLAY" off: the debug font's on-screen text with the per-frame
     // statistics line.
-    bool GetShowOverlay() const { return m_ShowOverlay; }
+    bool GetShowOverlay() const;
+    // The heap line of the last frame ("Heap free:  %.2f%%  -  %dKb").
+    const std::string& GetHeapLine() const { return m_HeapLine; }
+    // The full-screen display gave way to the desktop when the focus went.
+    bool HasLeftFullScreen() const { return m_LeftFullScreen; }
 
     // The font the on-screen text is drawn with, from the data folder.
     static constexpr const char* kOverlayFont = "font.tga";
@@ -28,5 +49,7 @@ public:
     static constexpr uint32_t kFrameCapMs = 16;
 
 private:
-    bool m_ShowOverlay = false;
+    std::string m_HeapLine;
+    // The full-screen display became a window when the focus went; it goes back with the focus.
+    bool m_LeftFullScreen = false;
 };

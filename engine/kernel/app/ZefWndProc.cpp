@@ -1,9 +1,9 @@
 #include "engine/kernel/app/ZefWndProc.h"
 
+#include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/input/InputService.h"
 #include "engine/kernel/tasks/TaskManager.h"
-#include "engine/kernel/app/ZefAppBase.h"
 #include "engine/platform/window/PlatWindowMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -66,6 +66,9 @@ int32_t ZefWndProc(void* window, const PlatWindowMessage& message)
         return result;
     }
     case PlatWindowMessageKind::Pointer: {
+        // The application takes the pointer back on a click in its window.
+        if (message.pointerKind == PlatPointerKind::ButtonDown && message.button == 0)
+            ToApplication(kMsgWindowLeftButtonDown, window);
         InputService* service = InputService::Get();
         if (!service)
             return 0;

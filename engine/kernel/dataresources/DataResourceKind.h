@@ -22,6 +22,9 @@ constexpr uint32_t kADR_MoveSection = 0x08;
 constexpr uint32_t kADR_ReplaceObject = 0x10;
 constexpr uint32_t kADR_BinaryFormat = 0x20;
 constexpr uint32_t kADR_XmlFormat = 0x40;
+// The bits that steer an add or name a file's format: no value of a bank keeps them.
+constexpr uint32_t kADR_AddingFlags =
+    kADR_Overwrite | kADR_KeepSection | kADR_MoveSection | kADR_ReplaceObject | kADR_BinaryFormat | kADR_XmlFormat;
 
 // "int32", "uint32", ... as the resource dump prints them; "Undefined" outside 0..7.
 const char* DataResourceDumpName(int32_t kind);

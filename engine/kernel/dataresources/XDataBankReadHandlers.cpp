@@ -84,3 +84,21 @@ void XDataBankReadHandlers::MissingField(ZefObjectBase* object, const char* name
     text += name;
     m_pManager->ReportLoadEntry(kDBL_FieldMissingFromFile, text.c_str());
 }
+
+void XDataBankReadHandlers::ValueNotRead(ZefObjectBase* object, const char* name, const char* valueText)
+{
+    std::string text;
+    if (name == nullptr) {
+        // The record refused what it read; the log says why.
+        text = "ERROR: Record not read as written:\n\tClass = ";
+        text += ClassNameOf(object);
+    } else {
+        text = "ERROR: Value not read as written:\n\tClass = ";
+        text += ClassNameOf(object);
+        text += "\n\tField = ";
+        text += name;
+        text += "\n\tValue = ";
+        text += valueText != nullptr ? valueText : "";
+    }
+    m_pManager->ReportLoadEntry(kDBL_ValueNotRead, text.c_str());
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The two handlers a bank load installs into the object reader: the class resolver, which
 // reports classes the program does not know, and the read listener, which reports fields the
-// file and the class disagree on. Both report into the manager's load status; reading goes on.
+// file and the class disagree on and values that could not be read as written. Both report
+// into the manager's load status; reading goes on.
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/object/ZefCore.h"
 
@@ -22,6 +23,7 @@ public:
     void ObjectRead(uint32_t index, ZefObjectBase* object) override;
     void ExtraField(ZefObjectBase* object, const char* name, const char* valueText) override;
     void MissingField(ZefObjectBase* object, const char* name) override;
+    void ValueNotRead(ZefObjectBase* object, const char* name, const char* valueText) override;
 
 private:
     XDataResourceManager* m_pManager;

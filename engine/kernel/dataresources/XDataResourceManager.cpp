@@ -145,7 +145,8 @@ void XDataResourceManager::MakeTables(uint32_t maxInstances, uint32_t maxHooks)
     m_MaxInstances = maxInstances;
     m_SlotReciprocal = UINT64_MAX / maxInstances + 1;
     m_Slots.assign(maxInstances, nullptr);
-    m_Hashes.assign(maxInstances, 0);
+    m_NameHashes.assign(maxInstances, 0);
+    m_Index.Reset(maxInstances);
     m_Tombstones.assign(maxInstances, 0);
     m_FreeCount = maxInstances;
     m_MaxHooks = maxHooks;
@@ -165,7 +166,8 @@ void XDataResourceManager::MakeTables(uint32_t maxInstances, uint32_t maxHooks)
 void XDataResourceManager::FreeTables()
 {
     m_Slots.clear();
-    m_Hashes.clear();
+    m_NameHashes.clear();
+    m_Index.Reset(0);
     m_Tombstones.clear();
     // Hooks still held outside forget their owner, so their last Release touches nothing.
     for (DataUpdateHook& hook : m_Hooks)
@@ -218,6 +220,7 @@ ZefResult XDataResourceManager::Reset()
         }
         m_Tombstones[i] = 0;
     }
+    m_Index.Clear();
     m_FreeCount = m_MaxInstances;
     ResetCache();
     m_Initialised = false;
@@ -247,34 +250,40 @@ ZefResult XDataResourceManager::FindResource(const char* text, uint16_t* slot, b
         }
     }
 
-    const uint32_t h = ZefNameHash(text);
-    const uint32_t home = FastMod(h, m_SlotReciprocal, m_MaxInstances);
+    const size_t length = std::strlen(text);
+    const uint32_t found = m_Index.Find(ZefNameIndex::Hash(text, length), [this, text, length](uint32_t at) {
+        const XString& stored = m_Slots[at]->m_pDetails->m_Name;
+        return ZefNameIndex::SameName(stored.GetText(), size_t(stored.GetLength()), text, length);
+    });
+    if (found != ZefNameIndex::kNone) {
+        cached.Text = text;
+        cached.Slot = uint16_t(found);
+        *slot = uint16_t(found);
+        return S_OK;
+    }
+    return FreeSlotFor(text, slot, adding);
+}
 
-    // A deleted slot does not end an adding search: the name may sit further along the chain,
-    // and adding it again at the deleted slot would shadow it. The first such slot is where a
-    // new name goes.
+ZefResult XDataResourceManager::FreeSlotFor(const char* text, uint16_t* slot, bool adding)
+{
+    // The name's place follows from its hash: the first slot from its home slot on that holds no
+    // resource. A deleted slot is taken before an empty one further along (the name is known to
+    // be missing, so it cannot be shadowed); a plain lookup answers a deleted slot only when an
+    // empty one follows, as a search that walked past it would.
+    const uint32_t home = FastMod(ZefNameHash(text), m_SlotReciprocal, m_MaxInstances);
     uint32_t firstFree = kNoSlot;
     uint32_t at = home;
     for (uint32_t probe = 0; probe < m_MaxInstances; ++probe, at = at + 1 < m_MaxInstances ? at + 1 : 0) {
-        XDataResource* resource = m_Slots[at];
-        if (resource == nullptr) {
-            if (m_Tombstones[at] != 0) {
-                if (firstFree == kNoSlot)
-                    firstFree = at;
-                continue;
-            }
+        if (m_Slots[at] != nullptr)
+            continue;
+        if (m_Tombstones[at] == 0) {
             *slot = uint16_t(firstFree != kNoSlot ? firstFree : at);
             return E_FAIL;
         }
-        // Different hashes are different names; the same hash is confirmed by the text.
-        if (m_Hashes[at] != h)
-            continue;
-        const char* stored = resource->m_pDetails->m_Name.GetText();
-        if (stored[0] == text[0] && std::strcmp(stored, text) == 0) {
-            cached.Text = text;
-            cached.Slot = uint16_t(at);
-            *slot = uint16_t(at);
-            return S_OK;
+        if (firstFree == kNoSlot) {
+            firstFree = at;
+            if (adding)
+                break;
         }
     }
     if (adding && firstFree != kNoSlot) {
@@ -289,6 +298,12 @@ ZefResult XDataResourceManager::FindResource(const char* text, uint16_t* slot, b
     return E_FAIL;
 }
 
+void XDataResourceManager::PlaceName(uint16_t slot, const char* text)
+{
+    m_NameHashes[slot] = ZefNameIndex::Hash(text);
+    m_Index.Add(m_NameHashes[slot], slot);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Adding
 
@@ -299,7 +314,7 @@ XDataResource* XDataResourceManager::Insert(const XString& name, uint16_t slot, 
         return nullptr;
     resource->AddRef(); // the slot's reference
     m_Slots[slot] = resource;
-    m_Hashes[slot] = ZefNameHash(name.GetText());
+    PlaceName(slot, name.GetText());
     m_Tombstones[slot] = 0;
     // The record shares the caller's text buffer, so lookups with copies of it hit the cache.
     resource->GetDetails()->m_Name = name;
@@ -499,8 +514,13 @@ ZefResult XDataResourceManager::AddContainerKind(const XString& name, XContainer
         return E_FAIL;
     }
     uint32_t wanted = section;
-    if (!CheckSection(resource, &wanted, flags))
+    if (!CheckSection(resource, &wanted, flags)) {
+        // Said as the other kinds say it: a bank load into another section must not drop
+        // records without a word.
+        ZefReportErrorF("DRM::AddResource - section changed when re-adding resource : %s\n", name.GetText());
+        ZefReportErrorF("    was %u now %u\n", resource->GetSection(), uint32_t(uint16_t(wanted)));
         return E_FAIL;
+    }
     if (!(flags & kADR_Overwrite)) {
         ZefReportErrorF("Failed to add data resource %s - resource already exists!\n", name.GetText());
         return E_FAIL;
@@ -635,6 +655,7 @@ ZefResult XDataResourceManager::DeleteResource(const XString& name)
         return E_FAIL;
     }
     m_Slots[slot] = nullptr;
+    m_Index.Remove(m_NameHashes[slot], slot);
     m_Tombstones[slot] = 1;
     ++m_FreeCount;
     ResetCache();
@@ -664,9 +685,10 @@ ZefResult XDataResourceManager::RenameResource(const XString& oldName, const XSt
     if (to == kNoSlot)
         return E_FAIL; // the table is full; FindResource has said so
     m_Slots[from] = nullptr;
+    m_Index.Remove(m_NameHashes[from], from);
     m_Tombstones[from] = 1;
     m_Slots[to] = resource;
-    m_Hashes[to] = ZefNameHash(newName.GetText());
+    PlaceName(to, newName.GetText());
     m_Tombstones[to] = 0;
     resource->GetDetails()->m_Name = newName;
     MoveHooks(resource, to);

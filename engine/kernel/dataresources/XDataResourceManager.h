@@ -1,14 +1,16 @@
 #pragma once
 // XDataResourceManager: the engine's store of named, typed values (tunables, shared game state,
 // texts, whole records), found by name through an open-addressed table with a 256-entry cache
-// keyed by the address of the name's text. Banks save and load all resources of one section.
-// A singleton found by its class GUID (ZefGetDataResourceManager). Main thread only.
+// keyed by the address of the name's text, and an index of the names beside the table. Banks
+// save and load all resources of one section. A singleton found by its class GUID
+// (ZefGetDataResourceManager). Main thread only.
 //
 // Every lookup takes a name's text as it stands: the getters by text (the forms game code calls
 // with its literal names) answer repeated lookups of the same text from the cache without
 // copying the name, and the forms taking an XString look up its text the same way.
 //
-// Status results: 0 success, E_FAIL (0x80004005) refusals, 1 (S_FALSE) for an unchanged value.
+// Status results: 0 success, E_FAIL (0x80004005) refusals, 1 (S_FALSE) for an unchanged value
+// and for a bank that loaded, but not whole (the load status and report say what was left out).
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XDataResource.h"
@@ -16,6 +18,7 @@
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/text/XString.h"
+#include "engine/runtime/text/ZefNameIndex.h"
 
 #include <cstdint>
 #include <vector>
@@ -93,6 +96,10 @@ enum DataBankLoadCode : uint32_t
     kDBL_UnknownClass = 3,
     kDBL_FieldMissingFromFile = 4,
     kDBL_FieldMissingFromClass = 5,
+    // A value of the file that its field could not take as written; the load went on.
+    kDBL_ValueNotRead = 6,
+    // A resource of the file that AddResource refused (a kind, class or section conflict).
+    kDBL_ResourceNotAdded = 7,
 };
 
 class XDataResourceManager : public ZefObjectBase
@@ -154,6 +161,10 @@ public:
     virtual ZefResult GetResourceKind(const XString& name, DataResourceKind* out);
     virtual ZefResult WriteBank(XObjectOutputStream* stream, uint32_t section);
     virtual ZefResult SaveBank(const char* path, uint32_t section, uint32_t flags);
+    // S_OK when every value of the file was read and added as written (fields the file lacks
+    // keep their defaults: status kDBL_FieldMissingFromFile); S_FALSE when the bank loaded but
+    // not whole (a field the class lacks, a value not read as written, a resource not added);
+    // a failure when nothing was added.
     virtual ZefResult LoadBank(const char* path, uint32_t section, uint32_t flags);
     virtual ZefResult WriteFlaggedResources(XObjectOutputStream* stream, uint32_t mask);
     virtual ZefResult ReadBank(XObjectInputStream* stream);
@@ -204,6 +215,9 @@ private:
     void MakeTables(uint32_t maxInstances, uint32_t maxHooks);
     void FreeTables();
     void ResetCache();
+    // The slot an add of a name missing from the table would use (see FindResource).
+    ZefResult FreeSlotFor(const char* text, uint16_t* slot, bool adding);
+    void PlaceName(uint16_t slot, const char* text);
     void ReleaseHook(DataUpdateHook* hook);
     // Hooks of a resource leaving the table are taken off it (they stay with their holders).
     void DetachHooks(XDataResource* resource);
@@ -220,14 +234,19 @@ private:
     bool CheckSection(XDataResource* resource, uint32_t* section, uint32_t flags);
     // Values it cannot add are named in the load report.
     void AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags);
+    // The result of a bank read and added: S_FALSE when the load status tells of values or
+    // resources not taken as written.
+    ZefResult FinishBankLoad(ZefResult readResult);
     // E_FAIL (logged and reported, the graph's links cut) when what a bank file made holds a cycle.
     ZefResult RefuseCyclicBank(ZefObjectBase* root);
     XDataBank* CollectBank(uint32_t section, uint32_t mask, bool byMask);
 
     bool m_Initialised = false;
     std::vector<XDataResource*> m_Slots;
-    // The name hash of each occupied slot, so a probe compares texts only when the hashes agree.
-    std::vector<uint32_t> m_Hashes;
+    // Where a name's slot is: the index finds an existing name in one or two reads however its
+    // slot's neighbourhood is crowded; each occupied slot keeps the index hash of its name.
+    ZefNameIndex m_Index;
+    std::vector<uint64_t> m_NameHashes;
     // Home slots are hash mod m_MaxInstances, taken with a multiplication by this reciprocal.
     uint64_t m_SlotReciprocal = 0;
     std::vector<uint8_t> m_Tombstones;

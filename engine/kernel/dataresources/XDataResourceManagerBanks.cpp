@@ -8,6 +8,7 @@
 #include "engine/kernel/dataresources/XStringTable.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
@@ -18,7 +19,6 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XMultiStorage.h"
-#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefAtomicSave.h"
@@ -322,18 +322,8 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
 
 void XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags)
 {
-    uint32_t low = flags & 0xFF;
-    // Every entry is tried. A value already there stays when the load does not overwrite (the
-    // manager logs it); any other value the manager refuses (it logs why) is named in the load
-    // report too, so the load status shows that the bank did not load whole.
-    auto added = [&](const XString& name, ZefResult r) {
-        uint16_t slot = 0;
-        if (ZefSucceeded(r) || (!(low & kADR_Overwrite) && ZefSucceeded(FindResource(name, &slot, true))))
-            return;
-        const std::string text = "ERROR: The value '" + std::string(name.GetText(), size_t(std::min(name.GetLength(), 64))) +
-                                 "' could not be added.";
-        ReportLoadEntry(kDBL_Failed, text.c_str());
-    };
+    // The format bits say how the file is written; they are no flags of its values.
+    const uint32_t low = flags & 0xFF & ~uint32_t(kADR_BinaryFormat | kADR_XmlFormat);
     auto each = [](const MFieldSlot& list, auto add) {
         // The list may be let go of by nothing here, but hold its block while adding.
         MFieldBlock* block = list.GetBlock();
@@ -343,56 +333,81 @@ void XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section, uin
             add(items[i]);
         block->Release();
     };
+    // Every entry is added on its own. One that AddResource refuses (it logged why) is named in
+    // the report and the rest is added; a resource the load makes keeps the flags the file
+    // gives it, without the bits that only steer adding, so saving it again writes what was read.
+    auto add = [&](const XResourceDetails* entry, auto call) {
+        const uint32_t before = GetResourceCount();
+        if (ZefFailed(call())) {
+            std::string text = "ERROR: Resource not added:\n\tName = ";
+            text += entry->m_Name.GetText();
+            ReportLoadEntry(kDBL_ResourceNotAdded, text.c_str());
+            return;
+        }
+        if (GetResourceCount() != before)
+            if (XDataResource* made = LookupText(entry->m_Name.GetText()))
+                made->SetFlags(entry->m_Flags & ~kADR_AddingFlags);
+    };
     // A file may hold records of any class in any list: each entry is checked before use.
     each(bank->m_ContainerResources, [&](ZefObjectBase* o) {
         if (IsRecordOf<XContainerResourceDetails>(o)) {
             auto* r = static_cast<XContainerResourceDetails*>(o);
-            added(r->m_Name, AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags | kADR_ReplaceObject));
+            add(r, [&] { return AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags | kADR_ReplaceObject); });
         }
     });
     each(bank->m_FloatResources, [&](ZefObjectBase* o) {
         if (IsRecordOf<XFloatResourceDetails>(o)) {
             auto* r = static_cast<XFloatResourceDetails*>(o);
-            added(r->m_Name, AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags));
+            add(r, [&] { return AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags); });
         }
     });
     each(bank->m_IntResources, [&](ZefObjectBase* o) {
         if (IsRecordOf<XIntResourceDetails>(o)) {
             auto* r = static_cast<XIntResourceDetails*>(o);
-            added(r->m_Name, AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags));
+            add(r, [&] { return AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags); });
         }
     });
     each(bank->m_StringResources, [&](ZefObjectBase* o) {
         if (IsRecordOf<XStringResourceDetails>(o)) {
             auto* r = static_cast<XStringResourceDetails*>(o);
-            added(r->m_Name, AddResource(r->m_Name, r->m_Value.GetText(), section, low | r->m_Flags));
+            add(r, [&] { return AddResource(r->m_Name, r->m_Value.GetText(), section, low | r->m_Flags); });
         }
     });
     each(bank->m_StringTableResources, [&](ZefObjectBase* o) {
         if (IsRecordOf<XContainerResourceDetails>(o)) {
             auto* r = static_cast<XContainerResourceDetails*>(o);
-            added(r->m_Name, AddResource(r->m_Name, r->m_Value, section, (low | r->m_Flags) & ~kADR_ReplaceObject));
+            add(r,
+                [&] { return AddResource(r->m_Name, r->m_Value, section, (low | r->m_Flags) & ~kADR_ReplaceObject); });
         }
     });
     each(bank->m_UintResources, [&](ZefObjectBase* o) {
         if (IsRecordOf<XUintResourceDetails>(o)) {
             auto* r = static_cast<XUintResourceDetails*>(o);
-            added(r->m_Name, AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags));
+            add(r, [&] { return AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags); });
         }
     });
     each(bank->m_VectorResources, [&](ZefObjectBase* o) {
         if (IsRecordOf<XVectorResourceDetails>(o)) {
             auto* r = static_cast<XVectorResourceDetails*>(o);
-            added(r->m_Name, AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags));
+            add(r, [&] { return AddResource(r->m_Name, r->m_Value, section, low | r->m_Flags); });
         }
     });
     each(bank->m_ColorResources, [&](ZefObjectBase* o) {
         if (IsRecordOf<XColorResourceDetails>(o)) {
             auto* r = static_cast<XColorResourceDetails*>(o);
             Color4ub colour{r->m_Value[0], r->m_Value[1], r->m_Value[2], r->m_Value[3]};
-            added(r->m_Name, AddResource(r->m_Name, &colour, section, low | r->m_Flags));
+            add(r, [&] { return AddResource(r->m_Name, &colour, section, low | r->m_Flags); });
         }
     });
+}
+
+ZefResult XDataResourceManager::FinishBankLoad(ZefResult readResult)
+{
+    // A reader without the bank's listener tells a partial read only by its result.
+    if (readResult == S_FALSE && m_LoadStatus == kDBL_Ok)
+        ReportLoadEntry(kDBL_ValueNotRead, "ERROR: Value not read as written (the log names it).");
+    // Read and added, but not all of it as written: a success that does not pass for a whole load.
+    return m_LoadStatus > kDBL_FieldMissingFromFile ? S_FALSE : S_OK;
 }
 
 ZefResult XDataResourceManager::RefuseCyclicBank(ZefObjectBase* root)
@@ -466,7 +481,7 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
         return E_FAIL;
     }
     AddBankEntries(static_cast<XDataBank*>(root.Get()), section, flags);
-    return S_OK;
+    return FinishBankLoad(r);
 }
 
 ZefResult XDataResourceManager::ReadBank(XObjectInputStream* stream)
@@ -491,5 +506,5 @@ ZefResult XDataResourceManager::ReadBank(XObjectInputStream* stream)
         return E_FAIL;
     }
     AddBankEntries(static_cast<XDataBank*>(root.Get()), 0, kADR_Overwrite | kADR_KeepSection);
-    return S_OK;
+    return FinishBankLoad(r);
 }

@@ -162,28 +162,50 @@ ZefResult MessageRegistrationService::RegisterMessages(const char* const* names)
     return result;
 }
 
+int32_t MessageRegistrationService::FindSlot(const char* name) const
+{
+    if (!name || m_MaxMessages == 0)
+        return -1;
+    const uint32_t first = ZefNameHash(name) % m_MaxMessages;
+    uint32_t slot = first;
+    do {
+        if (!m_Names[slot])
+            return -1;
+        if (std::strcmp(m_Names[slot], name) == 0)
+            return int32_t(slot);
+        slot = (slot + 1) % m_MaxMessages;
+    } while (slot != first);
+    return -1;
+}
+
 ZefResult MessageRegistrationService::FindMessage(const char* name, int16_t* id) const
 {
     if (!id)
         return E_POINTER;
-    *id = -1;
-    if (name) {
-        uint32_t first = ZefNameHash(name) % m_MaxMessages;
-        uint32_t slot = first;
-        do {
-            if (!m_Names[slot])
-                break;
-            if (std::strcmp(m_Names[slot], name) == 0) {
-                *id = int16_t(uint16_t(slot | kMsgRegisteredBit));
-                return S_OK;
-            }
-            slot = (slot + 1) % m_MaxMessages;
-        } while (slot != first);
+    const int32_t slot = FindSlot(name);
+    if (slot >= 0) {
+        *id = int16_t(uint16_t(uint32_t(slot) | kMsgRegisteredBit));
+        return S_OK;
     }
+    *id = -1;
     ZefReportError("Unable to find message : ");
     ZefReportError(name ? name : "(null)");
     ZefReportError("\n");
     return E_FAIL;
+}
+
+bool MessageRegistrationService::IsMessageRegistered(const char* name) const
+{
+    return FindSlot(name) >= 0;
+}
+
+int32_t MessageRegistrationService::GetProbeLength(const char* name) const
+{
+    const int32_t slot = FindSlot(name);
+    if (slot < 0)
+        return -1;
+    const uint32_t first = ZefNameHash(name) % m_MaxMessages;
+    return int32_t((uint32_t(slot) + m_MaxMessages - first) % m_MaxMessages);
 }
 
 bool MessageRegistrationService::IsRegisteredId(uint16_t id) const

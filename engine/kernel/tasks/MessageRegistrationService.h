@@ -29,6 +29,9 @@ public:
     ZefResult RegisterMessages(const char* const* names);
     // Sets *id to slot | 0x8000, or to -1 with E_FAIL and a log line.
     ZefResult FindMessage(const char* name, int16_t* id) const;
+    // Whether the name is registered, without a log line either way (for code that registers the
+    // names it needs when no one has yet).
+    bool IsMessageRegistered(const char* name) const;
     ZefResult GetMessageName(uint16_t id, const char** name) const;
     // The interest lasts as long as the holder's reference. E_FAIL when the id names no
     // registered message, no record is free or the task is neither kind of task.
@@ -42,10 +45,15 @@ public:
     static MessageRegistrationService* Get();
 
     uint32_t GetMaxMessages() const { return m_MaxMessages; }
+    // How many slots past its hash's slot a registered name lies (what a lookup walks); -1 for
+    // a name that is not registered.
+    int32_t GetProbeLength(const char* name) const;
     // Free interest records left.
     static size_t GetFreeInterestCount();
 
 private:
+    // The name's slot, or -1 when it is not registered.
+    int32_t FindSlot(const char* name) const;
     bool IsRegisteredId(uint16_t id) const;
     ZefResult Broadcast(TaskMessage* message);
 

@@ -18,6 +18,7 @@ enum : uint16_t
     kMsgWindowHide = 258,
     kMsgWindowLoseFocus = 259,
     kMsgWindowGainFocus = 260,
+    kMsgWindowLeftButtonDown = 513, // the left button went down in the window
 };
 
 // Bit 15 marks the id of a registered message name.

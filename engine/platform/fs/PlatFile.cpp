@@ -76,3 +76,46 @@ bool PlatFile::Close()
     m_fd = -1;
     return close(fd) == 0;
 }
+
+bool PlatReadRegularFile(const char* path, size_t maxBytes, std::string& out)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = PlatOpenRegularFile(path, kPlatOpenRead);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && uint64_t(st.st_size) > maxBytes) {
+        errno = EFBIG;
+        ok = false;
+    }
+    std::string text;
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        // The file may have grown since it was measured.
+        if (text.size() + size_t(n) > maxBytes) {
+            errno = EFBIG;
+            ok = false;
+            break;
+        }
+        text.append(buffer, size_t(n));
+    }
+    const int error = errno;
+    close(fd);
+    errno = error;
+    if (ok)
+        out.swap(text);
+    return ok;
+}

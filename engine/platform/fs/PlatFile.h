@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A file written straight through the system, without the C library's buffer: a write has
 // reached the system when it returns, so a crash loses nothing already written (the log file,
@@ -39,3 +40,8 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Reads a whole regular file of at most maxBytes into out. Anything else at the name (a folder,
+// a FIFO, a device) is refused without waiting on it; false with errno saying why (EFBIG for a
+// file larger than maxBytes, EINVAL for one that is not a regular file).
+bool PlatReadRegularFile(const char* path, size_t maxBytes, std::string& out);

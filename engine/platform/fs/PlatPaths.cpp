@@ -21,6 +21,15 @@ bool PlatIsFolder(const char* path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PlatRegularFileModifiedTime(const char* path, int64_t* nanoseconds)
+{
+    struct stat st = {};
+    if (path == nullptr || nanoseconds == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *nanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
 bool PlatMakeFolders(const char* path)
 {
     if (path == nullptr || path[0] == '\0')

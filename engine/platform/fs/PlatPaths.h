@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Files and folders by name. Names use '/' separators and are taken as they stand: the
@@ -7,6 +8,9 @@
 // True when something (file, folder, device) exists at the name.
 bool PlatPathExists(const char* path);
 bool PlatIsFolder(const char* path);
+// The last-write time of a regular file (a symbolic link is not followed), in nanoseconds since
+// the Unix epoch; false for anything else or a name that does not exist.
+bool PlatRegularFileModifiedTime(const char* path, int64_t* nanoseconds);
 // Makes the folder and any missing parents, readable only by the user; true when it exists as a
 // folder afterwards.
 bool PlatMakeFolders(const char* path);

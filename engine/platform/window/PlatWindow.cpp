@@ -17,13 +17,18 @@ SDL_Window* AsSdl(void* window)
 }
 } // namespace
 
-PlatWindow::~PlatWindow() { Close(); }
+PlatWindow::~PlatWindow()
+{
+    Close();
+}
 
 bool PlatWindow::Open(const Options& options)
 {
     Close();
     m_closeRequested = false;
     m_messages.clear();
+    // The program, not the video layer, decides whether the screen saver may start.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         m_lastError = std::string("video init failed: ") + SDL_GetError();
         return false;
@@ -67,6 +72,7 @@ bool PlatWindow::Open(const Options& options)
 
 void PlatWindow::Close()
 {
+    SetPointerCaptured(false);
     if (m_context) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
         m_context = nullptr;
@@ -134,6 +140,41 @@ void PlatWindow::Swap()
 {
     if (m_window)
         SDL_GL_SwapWindow(AsSdl(m_window));
+}
+
+bool PlatWindow::SetSwapInterval(int interval)
+{
+    return m_window && SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+int PlatWindow::GetSwapInterval() const
+{
+    return m_window ? SDL_GL_GetSwapInterval() : 0;
+}
+
+void PlatWindow::SetPointerCaptured(bool captured)
+{
+    if (!m_window || captured == m_pointerCaptured)
+        return;
+    m_pointerCaptured = captured;
+    // A video driver without relative motion (the off-screen one) still hides the pointer.
+    SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
+}
+
+bool PlatIsScreenSaverEnabled()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_IsScreenSaverEnabled() == SDL_TRUE;
+}
+
+void PlatSetScreenSaverEnabled(bool enabled)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    if (enabled)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
 }
 
 bool PlatWindow::ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) const

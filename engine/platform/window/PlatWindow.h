@@ -46,6 +46,15 @@ public:
     bool MakeCurrent();
     void Clear(float r, float g, float b, float a);
     void Swap();
+    // How many display refreshes a Swap waits for (0: none, 1: vertical sync). False when the
+    // driver refuses it (the old interval stays).
+    bool SetSwapInterval(int interval);
+    // The interval in use; 0 without a window or when the driver cannot say.
+    int GetSwapInterval() const;
+    // Hidden and captured: the pointer is not drawn, stays in the window and reports only its
+    // movement (the game draws its own). Released: drawn and free again. Nothing without a window.
+    void SetPointerCaptured(bool captured);
+    bool IsPointerCaptured() const { return m_pointerCaptured; }
     // Reads back the back buffer as rows of RGBA bytes, bottom row first (OpenGL order).
     bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) const;
 
@@ -77,8 +86,14 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_closeRequested = false;
+    bool m_pointerCaptured = false;
     std::string m_lastError;
 };
+
+// The system's screen saver while the display is open: whether it may start, and switching
+// that. Opening a window leaves it as the system had it; the program decides.
+bool PlatIsScreenSaverEnabled();
+void PlatSetScreenSaverEnabled(bool enabled);
 
 // The address of an OpenGL entry point of the current context's driver, or null.
 void* PlatGlGetProcAddress(const char* name);

@@ -27,7 +27,10 @@ public:
     ZefResult CreateInstance(XGraphicalInstanceCore** out, SceneBinIndex bin, bool realTime) override;
     ZefResult ReleaseInstance(XGraphicalInstanceCore* instance) override;
     bool IsLoaded() override { return m_Loaded; }
-    const char* GetName() override { return m_Name.c_str(); }
+    // Final, so the name table reads it without a virtual call.
+    const char* GetName() final { return m_Name.c_str(); }
+    // The name with its length (the name table compares lengths before bytes).
+    const XString& GetNameString() const { return m_Name; }
     const SectionId& GetSectionId() override { return m_Section; }
     SceneBinIndex GetDefaultSceneBin() override { return m_DefaultBin; }
     uint32_t GetInstanceCount() override { return m_InstanceCount; }

@@ -2,10 +2,12 @@
 // The name table of the graphical resources: an open-addressing hash table of kNameTableSize
 // descriptors (a resource's slot is its resource index) and a small cache that remembers, per
 // address of a caller's name text, the slot found for it, so that repeated lookups with the
-// same constant text skip the hash and the probe but for one confirming comparison. Each slot
-// keeps its name's hash beside it, so a probe reads a descriptor's name only when the hashes agree.
+// same constant text skip the hash and the probe but for one confirming comparison. Other lookups
+// go through an index of the names beside the slots, which reads one or two entries however
+// crowded the slots around a name's home are.
 #include "engine/resources/descriptors/XBaseResourceDescriptor.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/ZefNameIndex.h"
 
 class ZefResourceNameTable
 {
@@ -48,7 +50,9 @@ private:
         uint16_t Index;
     };
     ZefPtr<XBaseResourceDescriptor> m_Slots[kNameTableSize];
-    uint32_t m_Hashes[kNameTableSize] = {};
+    // The index hash of each occupied slot's name.
+    uint64_t m_NameHashes[kNameTableSize] = {};
+    ZefNameIndex m_Index;
     CacheEntry m_Cache[kCacheSize];
     uint32_t m_Count = 0;
     uint32_t m_CacheHits = 0;

@@ -3,6 +3,7 @@
 #include "engine/platform/fs/PlatPaths.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -35,7 +36,10 @@ std::string ZefComputeUserFolder(ZefUserFolderKind kind, const char* userDir, co
         return WithoutTrailingSeparators(xdgHome) + "/" + kProductFolder;
     if (!IsAbsolute(home))
         return "";
-    const char* below = kind == ZefUserFolderKind::State ? "/.local/state/" : "/.local/share/";
+    const char* below = kind == ZefUserFolderKind::State    ? "/.local/state/"
+                        : kind == ZefUserFolderKind::Cache  ? "/.cache/"
+                        : kind == ZefUserFolderKind::Config ? "/.config/"
+                                                            : "/.local/share/";
     return WithoutTrailingSeparators(home) + below + kProductFolder;
 }
 
@@ -46,7 +50,11 @@ std::string ZefUserFolder(ZefUserFolderKind kind)
         if (!g_Override.empty())
             return g_Override;
     }
-    const char* xdg = std::getenv(kind == ZefUserFolderKind::State ? "XDG_STATE_HOME" : "XDG_DATA_HOME");
+    const char* variable = kind == ZefUserFolderKind::State    ? "XDG_STATE_HOME"
+                           : kind == ZefUserFolderKind::Cache  ? "XDG_CACHE_HOME"
+                           : kind == ZefUserFolderKind::Config ? "XDG_CONFIG_HOME"
+                                                               : "XDG_DATA_HOME";
+    const char* xdg = std::getenv(variable);
     return ZefComputeUserFolder(kind, std::getenv("ZEF_USER_DIR"), xdg, std::getenv("HOME"));
 }
 
@@ -54,6 +62,22 @@ ZefResult ZefMakeUserFolder(ZefUserFolderKind kind, std::string* folder)
 {
     std::string path = ZefUserFolder(kind);
     if (path.empty() || !PlatMakeFolders(path.c_str()))
+        return E_FAIL;
+    if (folder != nullptr)
+        *folder = path;
+    return S_OK;
+}
+
+ZefResult ZefMakeUserSubfolder(ZefUserFolderKind kind, const char* name, std::string* folder)
+{
+    if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0)
+        return E_FAIL;
+    std::string base;
+    if (ZefFailed(ZefMakeUserFolder(kind, &base)))
+        return E_FAIL;
+    const std::string path = base + "/" + name;
+    if (!PlatMakeFolders(path.c_str()))
         return E_FAIL;
     if (folder != nullptr)
         *folder = path;

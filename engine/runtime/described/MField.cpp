@@ -361,8 +361,9 @@ ZefResult MField::Read(XObjectInputStream* stream, XContainer* object) const
     if (stream == nullptr)
         return E_POINTER;
     uint32_t n = 0;
-    if (ZefFailed(stream->ReadCount(&n, m_name)))
-        return S_OK;
+    ZefResult counted = stream->ReadCount(&n, m_name);
+    if (ZefFailed(counted))
+        return counted;
     uint32_t size = m_type->GetSize();
     if (n == 0) {
         // An empty byte block is taken too (nothing in the binary file), so the XML reader does
@@ -389,7 +390,26 @@ ZefResult MField::Read(XObjectInputStream* stream, XContainer* object) const
     }
     if (size == 1)
         return stream->ReadBinary(elements, n, m_name);
-    return m_type->Read(stream, elements, m_name, n, nullptr);
+    ZefResult r = m_type->Read(stream, elements, m_name, n, nullptr);
+    if (ZefSucceeded(r) && elements != nullptr && m_elementKind == MFieldElementKind::ContainerRef)
+        r = RefuseStrangers(static_cast<XContainer**>(elements), n);
+    return r;
+}
+
+ZefResult MField::RefuseStrangers(XContainer** records, uint32_t n) const
+{
+    // Every element must be of the class the field holds, as a single reference must: a record
+    // of another class would be taken for one of the list's class. It is reported and set to
+    // null, as a stored null element reads.
+    ZefResult result = S_OK;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (AcceptsReference(records[i]))
+            continue;
+        records[i]->Release();
+        records[i] = nullptr;
+        result = E_NOINTERFACE;
+    }
+    return result;
 }
 
 const void* MField::GetConstPointer(const XContainer* object, uint32_t* count) const

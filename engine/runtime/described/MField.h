@@ -136,6 +136,10 @@ public:
                                    const char* linePrefix);
 
 private:
+    // Sets the elements read that are not of the class the field holds to null (each reported);
+    // E_NOINTERFACE when any was.
+    ZefResult RefuseStrangers(XContainer** records, uint32_t n) const;
+
     MFieldElementKind m_elementKind;
 };
 

@@ -1,8 +1,8 @@
 #include "engine/runtime/described/XContainer.h"
 
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 ZEF_IMPLEMENT_CLASS(XContainer, ZefNoParent, .Schema = true)

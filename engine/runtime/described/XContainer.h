@@ -47,6 +47,7 @@ public:
     // The "CTNR" record: tag, three bytes, then the fields of each class from the object's own
     // class down to the one just above XContainer.
     virtual ZefResult Write(XObjectOutputStream* stream);
+    // Reads every field; the result is the first field's failure (a wrong tag: E_FAIL at once).
     virtual ZefResult Read(XObjectInputStream* stream);
 
     // A new object of the same class (count 0) holding a copy of the fields; null on failure.

@@ -1,12 +1,12 @@
 #include "engine/runtime/described/XField.h"
 
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
-#include "engine/runtime/text/XString.h"
-#include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/described/XValueType.h"
-#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/io/XTextStream.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cmath>
 #include <cstdio>
@@ -243,6 +243,19 @@ ZefResult XField::Write(XObjectOutputStream* stream, const XContainer* object) c
     return m_type->Write(stream, ValueAt(object), m_name, 1, GetEnumNames());
 }
 
+bool XField::AcceptsReference(const XContainer* object) const
+{
+    const XContainerRefInfo* info = static_cast<const XContainerRefInfo*>(m_extra);
+    if (object == nullptr || info == nullptr || info->ClassName == nullptr)
+        return true;
+    ZefClass* cls = const_cast<XContainer*>(object)->GetClass();
+    const XContainerClass* wanted = XContainerClass::FindByName(info->ClassName);
+    if (wanted != nullptr && cls != nullptr && cls->IsDerivedFrom(wanted))
+        return true;
+    ZefReportErrorF("Field '%s' refuses an object of class '%s'\n", m_name, cls != nullptr ? cls->GetName() : "?");
+    return false;
+}
+
 namespace {
 
 // A stored reference names any object of the file: it must be of the class the field holds.
@@ -253,15 +266,9 @@ namespace {
     ZefResult r = field->GetValueType()->Read(stream, &read, field->GetName(), 1, nullptr);
     if (ZefFailed(r))
         return r;
-    const XContainerRefInfo* info = static_cast<const XContainerRefInfo*>(field->GetExtra());
-    if (read != nullptr && info != nullptr && info->ClassName != nullptr) {
-        const XContainerClass* wanted = XContainerClass::FindByName(info->ClassName);
-        if (wanted == nullptr || !read->GetClass()->IsDerivedFrom(wanted)) {
-            ZefReportErrorF("Field '%s' refuses an object of class '%s'\n", field->GetName(),
-                            read->GetClass()->GetName());
-            read->Release();
-            return E_NOINTERFACE;
-        }
+    if (!field->AcceptsReference(read)) {
+        read->Release();
+        return E_NOINTERFACE;
     }
     XContainer* old = *reinterpret_cast<XContainer**>(value);
     *reinterpret_cast<XContainer**>(value) = read; // carries the reference the read took

@@ -10,8 +10,8 @@
 //   cls->Add(ZEF_FIELD(XFoo, m_Count, "Count", XVT_Uint32), 7);
 //   cls->Add(ZEF_FIELD_EX(XFoo, m_Mode, "Mode", XVT_Enum, 0, &kModeEnum, nullptr), 0);
 //   cls->Add(ZEF_FIELD(XFoo, m_Name, "Name", XVT_String))->SetDefaultText("none");
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -156,6 +156,11 @@ public:
     bool IsArray() const { return (m_flags & kFieldArray) != 0; }
     bool IsTransient() const { return (m_flags & kFieldTransient) != 0; }
     bool IsObsolete() const { return (m_flags & kFieldObsolete) != 0; }
+
+    // Reference fields, single or array: whether a stored reference may hold the object (of the
+    // class the field's XContainerRefInfo names; any object fits a field that names none). A
+    // refusal is logged with the field's name and the object's class.
+    bool AcceptsReference(const XContainer* object) const;
 
     // The value of a metadata entry, or null.
     const void* FindMetadata(const char* name) const;

@@ -29,12 +29,17 @@ public:
     virtual void ExtraField(ZefObjectBase* object, const char* name, const char* valueText) = 0;
     // A read whose field the XML object lacks.
     virtual void MissingField(ZefObjectBase* object, const char* name) = 0;
+    // A value the archive holds that its field cannot take as written (a text that is no value
+    // of the field's type, a link to nothing): the field keeps the value it had. The name is
+    // null when the object as a whole refused what it read.
+    virtual void ValueNotRead(ZefObjectBase* object, const char* name, const char* valueText) = 0;
 
 protected:
     ~XObjectReadListener() = default;
 };
 
-// Called after the whole graph has been read; highest priority first; equal priorities in the order they were registered.
+// Called after the whole graph has been read; highest priority first; equal priorities in the order they were
+// registered.
 using XObjectFixupFunction = ZefResult (*)(void* context, XObjectInputStream* stream);
 
 class XObjectInputStream : public XUnknown

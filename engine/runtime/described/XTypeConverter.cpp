@@ -1,11 +1,14 @@
 #include "engine/runtime/described/XTypeConverter.h"
 
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 ZEF_IMPLEMENT_CLASS(XTypeConverter, ZefNoParent, .Kind = kZefKindSingleton)
 
@@ -151,30 +154,63 @@ int64_t TruncateToInt64(float f)
     return int64_t(f);
 }
 
+// Eight floats at in truncated toward zero to eight 32-bit values at out (which may be in), with
+// the low 32 bits of the 64-bit path (TruncateToInt64).
+void TruncateBlock(const uint8_t* in, uint8_t* out)
+{
+#if defined(__SSE2__)
+    // The packed truncation answers INT32_MIN for every value an int32 does not hold (and NaN):
+    // only lanes holding it are taken again through the 64-bit path.
+    __m128i low = _mm_cvttps_epi32(_mm_loadu_ps(reinterpret_cast<const float*>(in)));
+    __m128i high = _mm_cvttps_epi32(_mm_loadu_ps(reinterpret_cast<const float*>(in + 16)));
+    const __m128i marker = _mm_set1_epi32(INT32_MIN);
+    const int suspects = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, marker))) |
+                         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, marker))) << 4;
+    if (suspects != 0) {
+        float values[8];
+        int32_t lanes[8];
+        std::memcpy(values, in, sizeof values);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), high);
+        for (uint32_t k = 0; k < 8; ++k)
+            if (suspects & (1 << k))
+                lanes[k] = int32_t(uint32_t(uint64_t(TruncateToInt64(values[k]))));
+        low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+        high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
+#else
+    float values[8];
+    int32_t lanes[8];
+    std::memcpy(values, in, sizeof values);
+    for (uint32_t k = 0; k < 8; ++k)
+        lanes[k] = int32_t(uint32_t(uint64_t(TruncateToInt64(values[k]))));
+    std::memcpy(out, lanes, sizeof lanes);
+#endif
+}
+
 template <class D> ZefResult FromFloat(const void* s, const XValueType*, void* d, const XValueType*, uint32_t n)
 {
     const auto* src = static_cast<const uint8_t*>(s);
     auto* dst = static_cast<uint8_t*>(d);
-    // Blocks whose values all fit an int32 take the processor's packed truncation, whose low bits
-    // are those of the 64-bit path; a block with any other value takes the 64-bit path. Each block
-    // is read whole before it is written, through local copies the compiler can keep in registers.
+    // Blocks of eight go through the packed truncation; narrower results keep its low bits.
     constexpr uint32_t kBlock = 8;
     uint32_t i = 0;
     for (; i + kBlock <= n; i += kBlock) {
-        float in[kBlock];
-        D out[kBlock];
-        std::memcpy(in, src + size_t(i) * sizeof(float), sizeof in);
-        bool fits = true;
-        for (uint32_t k = 0; k < kBlock; ++k)
-            fits &= in[k] >= -2147483648.0f && in[k] < 2147483648.0f;
-        if (fits) {
-            for (uint32_t k = 0; k < kBlock; ++k)
-                out[k] = D(uint32_t(int32_t(in[k])));
+        if constexpr (sizeof(D) == 4) {
+            TruncateBlock(src + size_t(i) * sizeof(float), dst + size_t(i) * sizeof(D));
         } else {
-            for (uint32_t k = 0; k < kBlock; ++k)
-                out[k] = D(uint64_t(TruncateToInt64(in[k])));
+            uint8_t lanes[kBlock * 4];
+            TruncateBlock(src + size_t(i) * sizeof(float), lanes);
+            D out[kBlock];
+            for (uint32_t k = 0; k < kBlock; ++k) {
+                uint32_t lane;
+                std::memcpy(&lane, lanes + 4 * k, 4);
+                out[k] = D(lane);
+            }
+            std::memcpy(dst + size_t(i) * sizeof(D), out, sizeof out);
         }
-        std::memcpy(dst + size_t(i) * sizeof(D), out, sizeof out);
     }
     for (; i < n; ++i) {
         float in;

@@ -1,18 +1,18 @@
 #include "engine/runtime/described/XValueType.h"
 
+#include "engine/runtime/base/ZefNumberText.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
-#include "engine/runtime/text/XString.h"
-#include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/described/XTypeConverter.h"
+#include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/text/XString.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------------------------
 // Base operations shared by every value type.
@@ -126,22 +126,9 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Text helpers.
 
-// Decimal parse as atoi would read it but without its undefined overflow: leading blanks and a
-// sign are accepted, digits end the number, saturating at 64 bits. *digits (when given) tells
-// whether the text starts with a number at all.
-int64_t ParseDecimal(const char* text, bool* digits)
-{
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (digits != nullptr)
-        *digits = end != text;
-    return v;
-}
-
-// Enumerator lookup: a full name, a name without the common prefix, or a number below the
-// count, read as atoi reads it (leading digits, so "1x" is 1). A text that starts with no number
-// is refused, so a mistyped name never turns silently into the first value.
+// Enumerator lookup: a full name, a name without the common prefix, or the whole text a
+// decimal number below the count. Anything else is refused, so a mistyped name or a number with
+// a tail ("1x") never turns silently into some value.
 ZefResult ParseEnum(const char* text, const char* const* names, uint32_t* out)
 {
     uint32_t n = ZefEnumNameCount(names);
@@ -152,11 +139,25 @@ ZefResult ParseEnum(const char* text, const char* const* names, uint32_t* out)
             return S_OK;
         }
     }
-    bool digits = false;
-    int64_t v = ParseDecimal(text, &digits);
-    if (!digits || v < 0 || v >= int64_t(n))
+    uint32_t v = 0;
+    if (!ZefParseInteger(text, std::strlen(text), &v) || v >= n)
         return E_FAIL;
-    *out = uint32_t(v);
+    *out = v;
+    return S_OK;
+}
+
+// A whole number of the type's own width into data; E_FAIL (data unchanged) for anything else.
+template <class T> ZefResult ParseNumber(void* data, const char* text)
+{
+    T value{};
+    bool read;
+    if constexpr (std::is_floating_point_v<T>)
+        read = ZefParseFloat(text, std::strlen(text), &value);
+    else
+        read = ZefParseInteger(text, std::strlen(text), &value);
+    if (!read)
+        return E_FAIL;
+    std::memcpy(data, &value, sizeof value);
     return S_OK;
 }
 
@@ -429,32 +430,27 @@ ZefResult XPrimitiveValueType::FromString(void* data, const char* text, const ch
             return E_FAIL;
         return S_OK;
     case kVT_Uint8:
+        return ParseNumber<uint8_t>(data, text);
     case kVT_Int8:
-        *static_cast<uint8_t*>(data) = uint8_t(ParseDecimal(text, nullptr));
-        return S_OK;
+        return ParseNumber<int8_t>(data, text);
     case kVT_Uint16:
+        return ParseNumber<uint16_t>(data, text);
     case kVT_Int16:
-        *static_cast<uint16_t*>(data) = uint16_t(ParseDecimal(text, nullptr));
-        return S_OK;
+        return ParseNumber<int16_t>(data, text);
     case kVT_Uint32:
-    case kVT_Int32:
     case kVT_Bitfield32:
-        *static_cast<uint32_t*>(data) = uint32_t(ParseDecimal(text, nullptr));
-        return S_OK;
+        return ParseNumber<uint32_t>(data, text);
+    case kVT_Int32:
+        return ParseNumber<int32_t>(data, text);
     case kVT_Int64:
-        *static_cast<int64_t*>(data) = ParseDecimal(text, nullptr);
-        return S_OK;
+        return ParseNumber<int64_t>(data, text);
     case kVT_Uint64:
     case kVT_Bitfield64:
-        // The full 64-bit number: cutting it to 32 bits would change large values silently.
-        *static_cast<uint64_t*>(data) = std::strtoull(text, nullptr, 10);
-        return S_OK;
+        return ParseNumber<uint64_t>(data, text);
     case kVT_Float32:
-        *static_cast<float*>(data) = float(std::strtod(text, nullptr));
-        return S_OK;
+        return ParseNumber<float>(data, text);
     case kVT_Float64:
-        *static_cast<double*>(data) = std::strtod(text, nullptr);
-        return S_OK;
+        return ParseNumber<double>(data, text);
     case kVT_String:
         return static_cast<XString*>(data)->Assign(text);
     case kVT_Enum: {

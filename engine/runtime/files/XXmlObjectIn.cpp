@@ -2,10 +2,11 @@
 
 #include "engine/runtime/base/ZefBase64.h"
 #include "engine/runtime/base/ZefHexDigit.h"
+#include "engine/runtime/base/ZefNumberText.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/MField.h"
-#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -14,12 +15,9 @@
 #include "engine/runtime/text/XString.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <expat.h>
-#include <limits>
-#include <type_traits>
 
 ZEF_IMPLEMENT_CLASS(XXmlObjectIn, ZefNoParent)
 
@@ -81,61 +79,14 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// A decimal integer read as atoi reads it: leading blanks, an optional sign, decimal digits up
-// to the first other character ("12abc" is 12, a text without digits 0). Text beyond the 64-bit
-// range saturates instead of being undefined. Narrower fields keep the low bits of the value, so
-// a value written as unsigned reads back as the same bits into a signed field and back.
-//
-// Plain digits (the writer's form) take a quicker path that gives the same value; other texts
-// (blanks, signs, out-of-range numbers) go through the C library.
-bool IsDigit(char c)
+// Outside text shown in a log line: bounded, control characters replaced, so it stays one line.
+std::string ShownText(const std::string& text)
 {
-    return c >= '0' && c <= '9';
-}
-
-int64_t SignedDecimal(const std::string& text)
-{
-    const char* begin = text.c_str();
-    if (IsDigit(begin[0]) || (begin[0] == '-' && IsDigit(begin[1]))) {
-        int64_t value = 0;
-        if (std::from_chars(begin, begin + text.size(), value).ec == std::errc())
-            return value;
-    }
-    return std::strtoll(begin, nullptr, 10);
-}
-
-// The same for unsigned 64-bit fields, whose largest values have no signed form.
-uint64_t UnsignedDecimal(const std::string& text)
-{
-    const char* begin = text.c_str();
-    if (IsDigit(begin[0])) {
-        uint64_t value = 0;
-        if (std::from_chars(begin, begin + text.size(), value).ec == std::errc())
-            return value;
-    }
-    return std::strtoull(begin, nullptr, 10);
-}
-
-// A floating-point number as strtod/strtof read it in the C locale: the leading number, 0 without
-// one. A text that starts with decimal digits (or a point and a digit) and reads without
-// overflow takes the quicker std::from_chars, which rounds the same decimal prefix the same way;
-// blanks, signs other than a leading '-', hexadecimal, infinities, NaNs and values beyond the
-// type's range go through the C library.
-template <class T> T LeadingFloat(const std::string& text)
-{
-    const char* begin = text.c_str();
-    const char* digits = begin + (begin[0] == '-' ? 1 : 0);
-    const bool decimal = (IsDigit(digits[0]) && !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) ||
-                         (digits[0] == '.' && IsDigit(digits[1]));
-    if (decimal) {
-        T value = 0;
-        if (std::from_chars(begin, begin + text.size(), value).ec == std::errc())
-            return value;
-    }
-    if constexpr (std::is_same_v<T, float>)
-        return std::strtof(begin, nullptr);
-    else
-        return std::strtod(begin, nullptr);
+    std::string shown = text.substr(0, 64);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return shown;
 }
 
 // Only the 38-character form the writer uses: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
@@ -211,6 +162,7 @@ void XXmlObjectIn::Reset()
     m_objectOrdinal = 0;
     m_budget = ZefObjectFileBudget();
     m_reported = false;
+    m_partial = false;
 }
 
 XContainer* XXmlObjectIn::GetObject(uint32_t index) const
@@ -300,7 +252,7 @@ ZefResult XXmlObjectIn::ReadArchive(ZefObjectBase** slot)
             (*slot)->Release();
         *slot = root;
     }
-    return S_OK;
+    return m_partial ? S_FALSE : S_OK;
 }
 
 ZefResult XXmlObjectIn::ParsePass(int pass)
@@ -532,12 +484,14 @@ void XXmlObjectIn::EndObject(const char* name)
         return;
     }
     XContainer* object = m_current;
-    // Missing fields keep their values (and are reported to the listener); a field that cannot be
-    // read refuses the archive.
+    // An object that refuses what it read (a field refusing a record of another class, a
+    // record whose values are out of range) is reported; reading goes on with the next.
     if (ZefFailed(object->Read(this)) && m_parseState != kError) {
-        (void)Refuse("a record could not be read, of class", name);
-        XML_StopParser(ParserOf(m_parser), XML_FALSE);
-        return;
+        m_partial = true;
+        unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
+        ZefReportErrorF("XXmlObjectIn: an object of class %s was not read as written (line %lu)\n", name, line);
+        if (m_listener != nullptr)
+            m_listener->ValueNotRead(object, nullptr, nullptr);
     }
     m_inGroup = false;
     m_group = -1;
@@ -781,7 +735,12 @@ template <class T, class Parse> ZefResult XXmlObjectIn::ReadEach(T* out, uint32_
         ZefResult r = parse(*text, &value);
         if (ZefFailed(r))
             return r;
-        if (out != nullptr && r == S_OK)
+        if (r != S_OK) {
+            // No value of the type: reported, and the destination keeps what it holds.
+            ReportValueNotRead(name, *text);
+            continue;
+        }
+        if (out != nullptr)
             out[i] = value;
     }
     return S_OK;
@@ -790,11 +749,7 @@ template <class T, class Parse> ZefResult XXmlObjectIn::ReadEach(T* out, uint32_
 template <class T> ZefResult XXmlObjectIn::ReadIntegers(T* out, uint32_t count, const char* name)
 {
     return ReadEach(out, count, name, [](const std::string& text, T* value) -> ZefResult {
-        if constexpr (std::is_same_v<T, uint64_t>)
-            *value = UnsignedDecimal(text);
-        else
-            *value = T(uint64_t(SignedDecimal(text))); // cut to the field's width
-        return S_OK;
+        return ZefParseInteger(text.data(), text.size(), value) ? S_OK : S_FALSE;
     });
 }
 
@@ -835,10 +790,8 @@ ZefResult XXmlObjectIn::ReadString(XString* out, const char* name)
 
 ZefResult XXmlObjectIn::ReadFloat64Array(double* out, uint32_t count, const char* name)
 {
-    // As atof reads: the leading number, 0 when there is none.
     return ReadEach(out, count, name, [](const std::string& text, double* value) -> ZefResult {
-        *value = LeadingFloat<double>(text);
-        return S_OK;
+        return ZefParseFloat(text.data(), text.size(), value) ? S_OK : S_FALSE;
     });
 }
 
@@ -849,11 +802,9 @@ ZefResult XXmlObjectIn::ReadFloat64(double* out, const char* name)
 
 ZefResult XXmlObjectIn::ReadFloat32Array(float* out, uint32_t count, const char* name)
 {
-    // As atof reads, rounded once to float (out-of-range text gives infinity, not undefined
-    // behaviour as a double narrowed to float would).
+    // Rounded once to float; a finite text beyond the float range is no float value.
     return ReadEach(out, count, name, [](const std::string& text, float* value) -> ZefResult {
-        *value = LeadingFloat<float>(text);
-        return S_OK;
+        return ZefParseFloat(text.data(), text.size(), value) ? S_OK : S_FALSE;
     });
 }
 
@@ -927,7 +878,7 @@ ZefResult XXmlObjectIn::ReadInt8(int8_t* out, const char* name)
     return ReadIntegers(out, 1, name);
 }
 
-// Exactly "true" or "false"; any other text leaves the value as it was.
+// Exactly "true" or "false"; any other text is reported and leaves the value as it was.
 ZefResult XXmlObjectIn::ReadBooleanArray(uint8_t* out, uint32_t count, const char* name)
 {
     return ReadEach(out, count, name, [](const std::string& text, uint8_t* value) -> ZefResult {
@@ -951,7 +902,7 @@ ZefResult XXmlObjectIn::ReadBoolean(bool* out, const char* name)
 }
 
 // By full enumerator name or without the common prefix, compared exactly; numbers are not taken,
-// and a text that names no enumerator leaves the value as it was.
+// and a text that names no enumerator is reported and leaves the value as it was.
 ZefResult XXmlObjectIn::ReadEnumArray(uint32_t* out, uint32_t count, const char* const* enumNames, const char* name)
 {
     uint32_t names = ZefEnumNameCount(enumNames);
@@ -1037,16 +988,26 @@ ZefResult XXmlObjectIn::ReadCount(uint32_t* out, const char* name)
 // objects); one warning line names the id.
 void XXmlObjectIn::WarnDanglingLink(const char* field, const std::string& id)
 {
-    // The id is outside text: shown bounded and with control characters replaced, so it stays
-    // one line.
-    std::string shown = id.substr(0, 64);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
     unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
     (void)ZefGetLogStream(kZefLogEngineSet, kZefLogWarning)
         ->Printf("XXmlObjectIn: field '%.64s' links to id '%s' that no object has; read as null (line %lu)\n",
-                 field != nullptr ? field : "", shown.c_str(), line);
+                 field != nullptr ? field : "", ShownText(id).c_str(), line);
+    m_partial = true;
+    if (m_listener != nullptr)
+        m_listener->ValueNotRead(m_current, field, id.c_str());
+}
+
+void XXmlObjectIn::ReportValueNotRead(const char* field, const std::string& text)
+{
+    m_partial = true;
+    unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
+    ZefClass* cls = m_current != nullptr ? m_current->GetClass() : nullptr;
+    ZefReportErrorF("XXmlObjectIn: field '%.64s' of %s: the text '%s' cannot be read as written; the field keeps "
+                    "its value (line %lu)\n",
+                    field != nullptr ? field : "", cls != nullptr ? cls->GetName() : "an object",
+                    ShownText(text).c_str(), line);
+    if (m_listener != nullptr)
+        m_listener->ValueNotRead(m_current, field, text.c_str());
 }
 
 ZefResult XXmlObjectIn::ReadReference(ZefObjectBase** slot, const char* name)

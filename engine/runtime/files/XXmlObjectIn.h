@@ -8,10 +8,12 @@
 // fields an object did not read and of reads the archive could not answer. Fix-ups that
 // objects register while reading run after the whole graph is read, as with the binary file.
 //
-// Field texts are converted leniently, as hand-written and older archives expect: numbers as
-// atoi/atof read them (leading number, 0 without one; integers cut to the field's width),
-// booleans and enumerators only by their exact names (other text leaves the value), and a link
-// to an id no object has reads as a null reference with a warning.
+// Field texts are read as written: numbers whose whole text (blanks around it aside) is a number
+// the field holds, booleans and enumerators by their exact names. A text that is no such value,
+// a link to an id no object has (read as a null reference) and an object that refuses what it
+// read are reported (one log line each, and to the read listener): the field keeps the value it
+// had, reading goes on, and the read answers S_FALSE instead of S_OK, so a partial archive never
+// passes for a whole one.
 //
 // The archive is outside data: a document that is not well-formed or has a document type,
 // names a class that is not a registered container class, repeats an id, or holds a GUID or
@@ -50,7 +52,8 @@ public:
     ZefResult EndAttributes(const char* name) override;
     // E_NOTIMPL.
     ZefResult ReadReferenceAs(void** out, const ZefGuid& iid, const char* name) override;
-    // While idle: reads the whole archive and answers its first object.
+    // While idle: reads the whole archive and answers its first object; S_FALSE when some value
+    // of it could not be read as written.
     ZefResult ReadReference(ZefObjectBase** slot, const char* name) override;
     ZefResult ReadReferenceArray(ZefObjectBase** slots, uint32_t count, const char* name) override;
     ZefResult RegisterFixup(void* context, XObjectFixupFunction function, int32_t priority) override;
@@ -211,6 +214,9 @@ private:
     Child* TakeChild(const char* name);
     void ReportMissing(const char* name);
     void WarnDanglingLink(const char* field, const std::string& id);
+    // A value text the field cannot take as written: logged, told to the listener, and the
+    // archive marked as read partly.
+    void ReportValueNotRead(const char* field, const std::string& text);
     template <class T, class Parse> ZefResult ReadEach(T* out, uint32_t count, const char* name, Parse parse);
     template <class T> ZefResult ReadIntegers(T* out, uint32_t count, const char* name);
 
@@ -248,4 +254,5 @@ private:
     int m_pass = 0;       // 0 idle, 1 and 2 the parses, 3 running fix-ups
     uint8_t m_parseState = kExpectArchive;
     bool m_reported = false;
+    bool m_partial = false; // some value was not read as written
 };

@@ -1,5 +1,6 @@
 #include "engine/runtime/math/XMatrix3.h"
 
+#include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefMathReport.h"
 
 #include <cmath>
@@ -18,8 +19,8 @@ void XMatrix3::SetScale(float a, float b, float c)
 
 void XMatrix3::SetRotation(float x, float y, float z, float angle)
 {
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    float s, c;
+    ZefDetSinCos(angle, s, c);
     const float t = 1.0f - c;
     m[0][0] = c + x * x * t;
     m[0][1] = x * y * t + z * s;
@@ -39,19 +40,22 @@ void XMatrix3::SetRotationAxis(const XVector3& axis, float angle)
 
 XMatrix3 XMatrix3::RotationX(float angle)
 {
-    const float c = std::cos(angle), s = std::sin(angle);
+    float s, c;
+    ZefDetSinCos(angle, s, c);
     return {{{1.0f, 0.0f, 0.0f}, {0.0f, c, s}, {0.0f, -s, c}}};
 }
 
 XMatrix3 XMatrix3::RotationY(float angle)
 {
-    const float c = std::cos(angle), s = std::sin(angle);
+    float s, c;
+    ZefDetSinCos(angle, s, c);
     return {{{c, 0.0f, -s}, {0.0f, 1.0f, 0.0f}, {s, 0.0f, c}}};
 }
 
 XMatrix3 XMatrix3::RotationZ(float angle)
 {
-    const float c = std::cos(angle), s = std::sin(angle);
+    float s, c;
+    ZefDetSinCos(angle, s, c);
     return {{{c, s, 0.0f}, {-s, c, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 }
 

@@ -12,7 +12,8 @@ struct XMatrix3
 
     void SetIdentity();
     void SetScale(float a, float b, float c);
-    // Rotation by angle (radians) about the unit axis (x, y, z).
+    // Rotation by angle (radians) about the unit axis (x, y, z); the sines are the deterministic
+    // ones of ZefDetMath, so match logic may build rotations with it.
     void SetRotation(float x, float y, float z, float angle);
     void SetRotationAxis(const XVector3& axis, float angle);
 

@@ -2,13 +2,15 @@
 
 #include "engine/runtime/math/XMatrix3.h"
 #include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/math/ZefDetMath.h"
 
 #include <cmath>
 
 void XQuat::SetRotationAxis(const XVector3& axis, float angle)
 {
-    const float s = std::sin(angle * 0.5f);
-    Set(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+    float s, c;
+    ZefDetSinCos(angle * 0.5f, s, c);
+    Set(axis.x * s, axis.y * s, axis.z * s, c);
 }
 
 void XQuat::Multiply(const XQuat& a, const XQuat& b)

@@ -142,7 +142,8 @@ XUnknown** ZefRefArray::Insert(int position, XUnknown* object)
     }
     if (m_count >= m_capacity && ZefFailed(Reserve(m_count + 1)))
         return nullptr;
-    memmove(&m_items[position + 1], &m_items[position], size_t(m_count - position) * sizeof(XUnknown*));
+    if (position < m_count)
+        memmove(&m_items[position + 1], &m_items[position], size_t(m_count - position) * sizeof(XUnknown*));
     m_items[position] = object;
     if (object)
         object->AddRef();

@@ -26,7 +26,18 @@ public:
     ZefResult Reserve(int n);
     // Stores object (AddRef'd) at position, moving the rest up; returns the slot, or null when full.
     XUnknown** Insert(int position, XUnknown* object);
-    XUnknown** Append(XUnknown* object) { return Insert(m_count, object); }
+    XUnknown** Append(XUnknown* object)
+    {
+        // With room left an append only stores and counts; growing takes the general path.
+        if (m_count >= m_capacity)
+            return Insert(m_count, object);
+        XUnknown** slot = &m_items[m_count];
+        *slot = object;
+        if (object)
+            object->AddRef();
+        ++m_count;
+        return slot;
+    }
     // Releases [first, last), moves the rest down; returns first.
     int EraseRange(int first, int last);
     // Removes the first slot holding object; true when found.

@@ -21,9 +21,10 @@ inline uint32_t ZefNameHash(const char* name)
 // lookups by its low bits. Every byte takes part, so texts in different 4 GB ranges stay apart.
 inline uint32_t ZefAddressByteSum(const void* address)
 {
-    uintptr_t value = reinterpret_cast<uintptr_t>(address);
-    uint32_t sum = 0;
-    for (size_t i = 0; i < sizeof(value); ++i, value >>= 8)
-        sum += uint32_t(value & 0xFF);
-    return sum;
+    static_assert(sizeof(uintptr_t) == 8, "the byte sum adds eight address bytes");
+    // The eight bytes added in pairs, then the four 16-bit pair sums gathered in the top 16 bits
+    // by one multiplication (no sum can carry out of its 16 bits).
+    uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(address));
+    value = (value & 0x00FF00FF00FF00FFull) + ((value >> 8) & 0x00FF00FF00FF00FFull);
+    return uint32_t((value * 0x0001000100010001ull) >> 48);
 }

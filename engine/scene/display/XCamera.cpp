@@ -91,6 +91,8 @@ const XMatrix4& XCamera::GetInverseViewMatrix()
 ZefResult XCamera::SetViewMatrix(const XMatrix4& view)
 {
     m_view = view;
+    // The view given stands until the eye moves again, even when a move before it was never read.
+    m_viewDirty = 0;
     m_inverseDirty = 1;
     return S_OK;
 }

@@ -99,8 +99,10 @@ inline ZefPtr<XGroup> MovedGroup(XInteriorNode* parent, const char* name, XVecto
 }
 
 // A clip library with one clip "move" of the given length that slides the group named path
-// along x from 0 to 10 (linear), and a second clip "still" that holds it at 0.
-inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f)
+// along x from 0 to 10 (linear), and a second clip "still" that holds it at 0 (for stillLength).
+// Other names may be given to the two clips.
+inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f, const char* moveName = "move",
+                                          const char* stillName = "still", float stillLength = 1.0f)
 {
     ZefPtr<XAnimClipLibrary> library = New<XAnimClipLibrary>();
     (void)library->SetName("clips");
@@ -121,11 +123,11 @@ inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f)
         return k;
     };
     XAnimClipRecord* clip = nullptr;
-    (void)library->AddClip(XAnimClipInfo{"move", length}, &clip);
+    (void)library->AddClip(XAnimClipInfo{moveName, length}, &clip);
     clip->Channels[0].Flags = kAnimChannelMustContribute;
     clip->Channels[0].SetInfinity(kInfinityConstant, kInfinityConstant);
     clip->Channels[0].Keys = {key(0.0f, 0.0f), key(length, 10.0f)};
-    (void)library->AddClip(XAnimClipInfo{"still", 1.0f}, &clip);
+    (void)library->AddClip(XAnimClipInfo{stillName, stillLength}, &clip);
     clip->Channels[0].Flags = kAnimChannelMustContribute | kAnimChannelStatic;
     clip->Channels[0].SetInfinity(kInfinityConstant, kInfinityConstant);
     clip->Channels[0].Keys = {key(0.0f, 0.0f)};

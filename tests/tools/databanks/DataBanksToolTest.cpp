@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/wait.h>
@@ -65,8 +67,8 @@ protected:
 TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
 {
     ASSERT_EQ(RunTool(At("out")), 0);
-    for (const char* bank : {"Tweak/Local", "Tweak/WeapTwk", "Tweak/AITwk", "Tweak/DefSave", "Language/English",
-                             "Language/EngFE", "Language/EngLS", "Language/EngLoading"}) {
+    for (const char* bank : {"Tweak/Local", "Tweak/Tweak", "Tweak/WeapTwk", "Tweak/AITwk", "Tweak/DefSave",
+                             "Language/English", "Language/EngFE", "Language/EngLS", "Language/EngLoading"}) {
         const std::string xml = std::string("out/") + bank + ".xml";
         const std::string zef = std::string("out/") + bank + ".zef";
         ASSERT_TRUE(fs::is_regular_file(At(xml))) << xml;
@@ -78,6 +80,21 @@ TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
     int32_t active = -1;
     EXPECT_EQ(Load("out/Tweak/Local.zef", kADR_BinaryFormat)->GetInt(XString("ActiveGribIndex"), &active), S_OK);
     EXPECT_EQ(active, 0);
+}
+
+TEST_F(DataBanksTool, DocumentsTheTuningAsCommentsTheBankReadsPast)
+{
+    ASSERT_EQ(RunTool(At("out")), 0);
+    std::ifstream in(At("out/Tweak/WeapTwk.xml"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t record = text.find("<XContainerResourceDetails id='kWeaponShotgun'>");
+    ASSERT_NE(record, std::string::npos);
+    const size_t comment = text.rfind("<!-- Shotgun: ", record);
+    ASSERT_NE(comment, std::string::npos);
+    const size_t end = text.find("-->", comment) + 3;
+    EXPECT_EQ(text.find_first_not_of(" \n", end), record) << "the note does not stand just before its record";
+    ZefPtr<XDataResourceManager> bank = Load("out/Tweak/WeapTwk.xml", kADR_XmlFormat);
+    EXPECT_NE(bank->GetResourceCount(), 0u);
 }
 
 TEST_F(DataBanksTool, RefusesWhatIsNoCleanBankAndWritesNothing)
@@ -110,6 +127,41 @@ TEST_F(DataBanksTool, RefusesWhatIsNoCleanBankAndWritesNothing)
     }
     EXPECT_EQ(RunTool("--zef " + At("missing.xml") + " " + At("broken.zef")), 2);
     EXPECT_FALSE(fs::exists(At("broken.zef")));
+}
+
+// The game's own banks, each with one value that its field cannot take as written: the tool
+// refuses every one, as the data folder's README says, and writes nothing.
+TEST_F(DataBanksTool, RefusesABankWithAValueNoFieldReadsAsWritten)
+{
+    ASSERT_EQ(RunTool(At("out")), 0);
+    const struct
+    {
+        const char* Name;
+        const char* Bank;
+        const char* Written;
+        const char* Edited;
+    } cases[] = {
+        {"an enumeration out of range", "Tweak/WeapTwk", "<WeaponType>1</WeaponType>", "<WeaponType>99</WeaponType>"},
+        {"an enumeration by a name", "Tweak/WeapTwk", "<WeaponType>1</WeaponType>",
+         "<WeaponType>kProjectile</WeaponType>"},
+        {"a Boolean as yes", "Tweak/WeapTwk", "<DisplayInFirstPerson>false</DisplayInFirstPerson>",
+         "<DisplayInFirstPerson>yes</DisplayInFirstPerson>"},
+        {"letters for a number", "Tweak/DefSave", "<Wins>2</Wins>", "<Wins>abc</Wins>"},
+        {"a number beyond its field", "Tweak/Local", "<Bazooka>0</Bazooka>", "<Bazooka>300</Bazooka>"},
+    };
+    for (const auto& c : cases) {
+        std::ifstream in(At(std::string("out/") + c.Bank + ".xml"), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find(c.Written);
+        ASSERT_NE(at, std::string::npos) << c.Name;
+        text.replace(at, std::strlen(c.Written), c.Edited);
+        // Named as the bank, so the tool gives it the bank's section.
+        fs::create_directories(At("edited"));
+        const std::string name = std::string("edited/") + fs::path(c.Bank).filename().string();
+        Write(name + ".xml", text);
+        EXPECT_EQ(RunTool("--zef " + At(name + ".xml") + " " + At(name + ".zef")), 2) << c.Name;
+        EXPECT_FALSE(fs::exists(At(name + ".zef"))) << c.Name;
+    }
 }
 
 TEST_F(DataBanksTool, ABadCommandLineGivesOne)

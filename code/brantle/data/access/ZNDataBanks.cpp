@@ -63,12 +63,23 @@ bool IsAcceptedBankName(const char* function, const char* name)
     return false;
 }
 
+// A load refused before it reaches the manager is still that load: its report replaces the
+// previous load's, which must not stand for it.
+void ReportRefusedLoad(const std::string& text)
+{
+    if (XDataResourceManager* m = ZefGetDataResourceManager()) {
+        m->ClearLoadStatus();
+        m->ReportLoadEntry(kDBL_Failed, text.c_str());
+    }
+}
+
 ZefResult LoadLanguageBank(const char* function, uint8_t language, ZNLanguageBankKind kind, uint8_t section)
 {
     if (language == kLanguageCurrent)
         language = gCurrentLanguage;
     if (language >= kLanguageCount) {
         ZefReportErrorF("%s - no language chosen or unknown language (%u)\r\n", function, unsigned(language));
+        ReportRefusedLoad("ERROR: No language chosen or unknown language (" + std::to_string(language) + ").");
         return language == kLanguageCurrent ? E_FAIL : E_INVALIDARG;
     }
     gCurrentLanguage = language;
@@ -103,8 +114,11 @@ void ZNSetCurrentLanguage(uint8_t language)
 
 ZefResult ZNLoadDataBank(const char* name, uint8_t section, uint32_t formatFlags)
 {
-    if (!IsAcceptedBankName("ZNLoadDataBank", name))
+    if (!IsAcceptedBankName("ZNLoadDataBank", name)) {
+        ReportRefusedLoad("ERROR: Refused bank name outside the data folders: '" +
+                          std::string(name != nullptr ? name : "").substr(0, 256) + "'");
         return E_INVALIDARG;
+    }
     XDataResourceManager* m = ZefGetDataResourceManager();
     if (m == nullptr)
         return E_FAIL;
@@ -137,6 +151,7 @@ ZefResult ZNLoadDataBankByIndex(uint32_t id, uint32_t formatFlags)
     const char* name = ZNGetDataBankName(id);
     if (name == nullptr || std::strcmp(name, "ERROR") == 0) {
         ZefReportErrorF("ZNLoadDataBankByIndex - no bank has the id %u\r\n", id);
+        ReportRefusedLoad("ERROR: No bank has the id " + std::to_string(id) + ".");
         return E_INVALIDARG;
     }
     return ZNLoadDataBank(name, uint8_t(id), formatFlags);

@@ -1,11 +1,13 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/text/XString.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,17 +16,32 @@ char gMissingText[kMissingTextSize];
 
 // The manager, or null when there is no name to look up or no manager. Names go to it as the
 // caller's own text: a literal name is the same text at every call, so the manager's cache,
-// keyed by the text's address, answers it.
+// keyed by the text's address, answers it. A name longer than any value's name can be simply
+// finds nothing there.
 XDataResourceManager* ManagerFor(const char* name)
 {
     return name != nullptr ? ZefGetDataResourceManager() : nullptr;
 }
 
+// The manager for a call that stores or adds under the name, or null; a name longer than any
+// value's name can be is refused with a log line, as no value has it and a copy cut to fit would
+// stand for another name. (The getters skip the check: a lookup by text cannot alias.)
+XDataResourceManager* ManagerToStore(const char* name)
+{
+    if (name != nullptr && strnlen(name, size_t(XString::kMaxLength) + 1) > size_t(XString::kMaxLength)) {
+        ZefReportErrorF("ZNData - refused a data name longer than %d bytes: '%.64s...'\r\n", XString::kMaxLength, name);
+        return nullptr;
+    }
+    return ManagerFor(name);
+}
+
 // No reference is taken around the setter: one that stores a value holds the resource itself
-// while its hooks run, and they may let go of it.
+// while its hooks run, and they may let go of it. S_OK once the value holds what was given (also
+// when it held it already); the setter's failure (a value of another kind, which stores nothing)
+// otherwise.
 template <class Set> ZefResult SetValue(const char* name, Set set)
 {
-    XDataResourceManager* m = ManagerFor(name);
+    XDataResourceManager* m = ManagerToStore(name);
     XDataResource* resource = m != nullptr ? m->LookupText(name) : nullptr;
     if (resource == nullptr)
         return E_FAIL;
@@ -128,13 +145,13 @@ ZefResult ZNGetDataResource(const char* name, ZefPtr<XDataResource>* resource)
 
 ZefResult ZNAddDataInt(const char* name, int32_t value, uint8_t section, uint32_t flags)
 {
-    XDataResourceManager* m = ManagerFor(name);
+    XDataResourceManager* m = ManagerToStore(name);
     return m != nullptr ? m->AddResource(XString(name), value, section, flags) : E_FAIL;
 }
 
 ZefResult ZNAddDataResource(const char* name, const char* text, uint8_t section, uint32_t flags)
 {
-    XDataResourceManager* m = ManagerFor(name);
+    XDataResourceManager* m = ManagerToStore(name);
     return m != nullptr ? m->AddResource(XString(name), text != nullptr ? text : "", section, flags) : E_FAIL;
 }
 
@@ -160,7 +177,7 @@ bool ZNGetNextDataResource(uint32_t* iterator, ZefPtr<XDataResource>* resource)
 ZefResult ZNRegisterDataUpdateHook(const char* name, DataUpdateCallback callback, uintptr_t user,
                                    ZefPtr<DataUpdateHook>* hook)
 {
-    XDataResourceManager* m = ManagerFor(name);
+    XDataResourceManager* m = ManagerToStore(name);
     return m != nullptr ? m->RegisterUpdateHook(XString(name), callback, user, hook) : E_FAIL;
 }
 

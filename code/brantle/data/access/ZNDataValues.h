@@ -5,8 +5,10 @@
 //
 // Getters write the value and answer S_OK; a missing name or a value of another kind answers
 // E_FAIL and leaves the variable as it was (ZNGetDataString points it at a failure text).
-// Setters answer S_OK when the name exists (the resource's hooks run when the value changes)
-// and E_FAIL, changing nothing, when it does not; they do not check the kind. Main thread only.
+// Setters answer S_OK when the value holds what was given (the resource's hooks run when it
+// changed) and E_FAIL, changing nothing, when the name is missing or its value is of another
+// kind. A name longer than XString::kMaxLength names nothing (E_FAIL, one log line). Main thread
+// only.
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XDataResource.h"

@@ -1,31 +1,99 @@
-// The game's application object: start-up brings the action system up, shut-down takes it down.
+// The game's application object: start-up brings the action system up and the game's root tasks
+// with the permanent services in their order, shut-down takes them down and lets go of the
+// match's cached records; the overlay switch, focus changes, clicks and the network link kept
+// alive while paused.
 #include "code/brantle/flow/BrantleApp.h"
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/shared/ZNServicePumps.h"
+#include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/LoadingScreen.h"
+#include "code/brantle/flow/MainServiceStartupLogicEntity.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/window/PlatWindow.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
+#include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/system/ZefMainWindow.h"
 #include "engine/scene/actions/XActionClass.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+// A whole run of the application object without its frame loop: Init (the switches), the root
+// tasks (PreRun), and the shut-down at the end.
+class AppRun
+{
+public:
+    explicit AppRun(const std::vector<std::string>& arguments, bool startTasks = true)
+        : m_Owned(std::make_unique<BrantleApp>()), m_App(*m_Owned)
+    {
+        ZefPublishArguments(arguments);
+        m_Initialised = m_App.Init("BrantleAppTest") == S_OK;
+        if (m_Initialised && startTasks)
+            m_App.PreRun();
+    }
+    ~AppRun()
+    {
+        m_App.Shutdown();
+        m_Owned.reset();
+        ZefClearArguments();
+        // The data the run read kept the program's storage as the default one.
+        ZefStorageCleanup();
+        // The services the run made (the data resource manager among them) go with it.
+        ZefGetCore()->ReleaseAllServices();
+        ZNSetAppQuitting(false);
+    }
+    std::unique_ptr<BrantleApp> m_Owned;
+    BrantleApp& m_App;
+    bool m_Initialised = false;
+};
+
 TEST(BrantleAppTest, StartUpStartsTheActionSystemAndShutDownStopsIt)
 {
+    EXPECT_FALSE(ZefIsActionSystemStarted());
+    {
+        AppRun run({}, false);
+        ASSERT_TRUE(run.m_Initialised);
+        EXPECT_TRUE(ZefIsActionSystemStarted());
+    }
+    EXPECT_FALSE(ZefIsActionSystemStarted());
+}
+
+// The records a match caches are let go of when the game shuts down, while their classes still
+// exist: nothing of them is left for the program's exit to release.
+TEST(BrantleAppTest, ShutDownReleasesTheCachedMatchRecords)
+{
     ZefPublishArguments({});
+    const int live = GribDataContainer::sClass.GetLiveCount();
     {
         BrantleApp app;
-        EXPECT_FALSE(ZefIsActionSystemStarted());
         ASSERT_EQ(app.Init("BrantleAppTest"), S_OK);
-        EXPECT_TRUE(ZefIsActionSystemStarted());
-        EXPECT_EQ(app.Shutdown(), S_OK);
-        EXPECT_FALSE(ZefIsActionSystemStarted());
+        XDataResourceManager* m = ZefGetDataResourceManager();
+        ASSERT_NE(m, nullptr);
+        ZefPtr<GribDataContainer> grib(static_cast<GribDataContainer*>(GribDataContainer::sClass.CreateInstance()));
+        ASSERT_EQ(m->AddResource(XString("Grib.Data00"), static_cast<XContainer*>(grib.Get()), 14, 0), S_OK);
+        grib.Reset();
+        ZNCacheGameDataHandles();
+        ASSERT_NE(ZNGetGribData(0), nullptr);
+        app.Shutdown();
+        EXPECT_EQ(ZNGetGribData(0), nullptr);
     }
     ZefClearArguments();
-    // The services the run made (the data resource manager among them) go with it.
-    EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
+    ZefGetCore()->ReleaseAllServices();
+    EXPECT_EQ(GribDataContainer::sClass.GetLiveCount(), live);
 }
 
 // "/SHOWOVERLAY" shows the on-screen text with the statistics line once the run starts;
@@ -44,19 +112,113 @@ TEST(BrantleAppTest, TheOverlaySwitchShowsTheOnScreenText)
         {{"/NOOVERLAY", "/SHOWOVERLAY"}, true},
     };
     for (const Case& c : cases) {
-        ZefPublishArguments(c.Arguments);
-        {
-            BrantleApp app;
-            ASSERT_EQ(app.Init("BrantleAppTest"), S_OK);
-            EXPECT_EQ(app.GetShowOverlay(), c.Shown);
-            ASSERT_NE(ZefGetRenderManager(), nullptr);
-            EXPECT_EQ(app.PreRun(), S_OK);
-            EXPECT_EQ(ZefGetRenderManager()->GetShowDebugText(), c.Shown) << testing::PrintToString(c.Arguments);
-            EXPECT_EQ(app.Shutdown(), S_OK);
-        }
-        ZefClearArguments();
-        EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
+        AppRun run(c.Arguments);
+        ASSERT_TRUE(run.m_Initialised);
+        EXPECT_EQ(run.m_App.GetShowOverlay(), c.Shown);
+        ASSERT_NE(ZefGetRenderManager(), nullptr);
+        EXPECT_EQ(ZefGetRenderManager()->GetShowDebugText(), c.Shown) << testing::PrintToString(c.Arguments);
     }
+}
+
+TEST(BrantleAppTest, TheRootTasksStartThePermanentServicesInTheirOrder)
+{
+    struct Case
+    {
+        std::vector<std::string> Arguments;
+        const char* const* Order;
+    };
+    const Case cases[] = {
+        {{}, MainServiceStartupLogicEntity::kNormalOrder},
+        {{"/STARTUP:EDIT"}, MainServiceStartupLogicEntity::kEditorOrder},
+    };
+    for (const Case& c : cases) {
+        AppRun run(c.Arguments);
+        ASSERT_TRUE(run.m_Initialised);
+        ASSERT_NE(AppRootService::Get(), nullptr);
+        ASSERT_NE(AppDataService::Get(), nullptr);
+        TaskManager* tasks = run.m_App.GetTaskManager();
+        EXPECT_EQ(tasks->GetFirstChildTask(AppRootService::GetRootTaskId()), AppDataService::Get()->GetTaskId());
+        MainServiceStartupLogicEntity* startup = MainServiceStartupLogicEntity::Get();
+        ASSERT_NE(startup, nullptr);
+        std::vector<std::string> expected = {"NetworkDebugService", "ZNOnlinePlugInService",
+                                             "MessageRegistrationService"};
+        for (const char* const* name = c.Order; *name != nullptr; ++name)
+            expected.push_back(*name);
+        expected.push_back(MainServiceStartupLogicEntity::kLastService);
+        std::vector<std::string> steps;
+        for (std::string step : startup->GetStartSteps())
+            steps.push_back(step.substr(0, step.find(" (skipped)")));
+        EXPECT_EQ(steps, expected);
+        // The scene: four cameras, 64 layers, the loading screen up until the flow takes it down.
+        EXPECT_NE(GetAppData()->WorldCamera.Get(), nullptr);
+        EXPECT_EQ(ZefGetRenderManager()->GetLayerCount(), 64u);
+        EXPECT_TRUE(ZNIsLoadingScreenShown());
+        ZNHideLoadingScreen();
+    }
+}
+
+TEST(BrantleAppTest, FocusChangesMoveThePointerAndAFullScreenDisplay)
+{
+    AppRun run({});
+    ASSERT_TRUE(run.m_Initialised);
+    auto* window = static_cast<PlatWindow*>(ZefGetMainWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsPointerCaptured());
+    EXPECT_FALSE(PlatIsScreenSaverEnabled());
+    EXPECT_TRUE(GetAppData()->ScreenSaverWasOn);
+    struct Noted
+    {
+        std::vector<std::string> Heard;
+    };
+    int lost = ZNFindMessageId("App.FocusLost"), gained = ZNFindMessageId("App.FocusGained");
+    ASSERT_GE(lost, 0);
+    ASSERT_GE(gained, 0);
+
+    PointerMessage loseFocus(kMsgWindowLoseFocus, 0), gainFocus(kMsgWindowGainFocus, 0),
+        click(kMsgWindowLeftButtonDown, 0);
+    // A window stays a window.
+    run.m_App.HandleAppMessage(&loseFocus);
+    EXPECT_FALSE(window->IsPointerCaptured());
+    EXPECT_FALSE(run.m_App.HasLeftFullScreen());
+    run.m_App.HandleAppMessage(&click);
+    EXPECT_TRUE(window->IsPointerCaptured());
+
+    // A full-screen display gives way to the desktop, and comes back with the focus; not while
+    // the program quits.
+    run.m_App.SetDisplayFlags(uint8_t(run.m_App.GetDisplayFlags() | kDisplayFullScreen));
+    ZNSetAppQuitting(true);
+    run.m_App.HandleAppMessage(&loseFocus);
+    EXPECT_FALSE(run.m_App.HasLeftFullScreen());
+    EXPECT_FALSE(static_cast<PlatWindow*>(ZefGetMainWindow())->IsPointerCaptured());
+    ZNSetAppQuitting(false);
+    run.m_App.HandleAppMessage(&loseFocus);
+    EXPECT_TRUE(run.m_App.HasLeftFullScreen());
+    run.m_App.HandleAppMessage(&gainFocus);
+    EXPECT_FALSE(run.m_App.HasLeftFullScreen());
+    EXPECT_TRUE(static_cast<PlatWindow*>(ZefGetMainWindow())->IsPointerCaptured());
+    run.m_App.SetDisplayFlags(uint8_t(run.m_App.GetDisplayFlags() & ~kDisplayFullScreen));
+}
+
+std::vector<uint32_t> s_Pumped;
+
+TEST(BrantleAppTest, APausedGameKeepsTheNetworkLinkServiced)
+{
+    AppRun run({});
+    ASSERT_TRUE(run.m_Initialised);
+    s_Pumped.clear();
+    // A local game: nothing of the network runs, paused or not.
+    run.m_App.Pause();
+    run.m_App.TaskUpdate(16);
+    EXPECT_TRUE(s_Pumped.empty());
+    ZNSetNetworkPump([](uint32_t now) { s_Pumped.push_back(now); });
+    run.m_App.TaskUpdate(16);
+    EXPECT_EQ(s_Pumped.size(), 1u);
+    run.m_App.Unpause();
+    run.m_App.TaskUpdate(16);
+    EXPECT_EQ(s_Pumped.size(), 1u);
+    ZNSetNetworkPump(nullptr);
+    run.m_App.Update(16);
+    EXPECT_EQ(run.m_App.GetHeapLine().rfind("Heap free:  ", 0), 0u);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 // Every GUID the engine and the game give a class or an interface, as the data and the peers
 // know them: a class found by name, an interface by its constant.
-#include "engine/runtime/object/ZefClass.h"
 #include "engine/kernel/app/XAppRenderManager.h"
 #include "engine/kernel/script/XLuaBaseLibrary.h"
 #include "engine/kernel/script/XLuaContext.h"
@@ -22,6 +21,7 @@
 #include "engine/runtime/described/XTypeConverter.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
+#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/zip/XZipManager.h"
@@ -41,8 +41,8 @@ namespace {
 std::string Text(const ZefGuid& g)
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2, g.Data3, g.Data4[0],
-                  g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2, g.Data3,
+                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     return text;
 }
 

@@ -264,12 +264,17 @@ TEST_F(AppShellTest, WindowMessagesReachTheApplication)
     ZefSetFocusMessagesEnabled(true);
     EXPECT_TRUE(app.m_Messages.empty());
 
-    // Pointer records go to the input service, not the application.
+    // Pointer records go to the input service, not the application; only a left click also
+    // tells the application (it takes the pointer back).
     PlatWindowMessage pointer;
     pointer.kind = PlatWindowMessageKind::Pointer;
     pointer.pointerKind = PlatPointerKind::ButtonDown;
+    pointer.button = 2;
     EXPECT_EQ(ZefWndProc(window, pointer), 1);
     EXPECT_TRUE(app.m_Messages.empty());
+    pointer.button = 0;
+    EXPECT_EQ(ZefWndProc(window, pointer), 1);
+    EXPECT_EQ(app.m_Messages, std::vector<uint16_t>{kMsgWindowLeftButtonDown});
 
     // A focus change during a focus change is not passed on; other messages are.
     app.m_Messages.clear();

@@ -2,11 +2,11 @@
 // button, client coordinates, key flags and wheel notches the window reported (one notch is 1.0
 // here, where the mouse device's wheel gives 1.2), and nothing is taken without a service; the
 // window's own messages reach the application with the window as payload and their log lines.
+#include "engine/kernel/app/ZefAppBase.h"
+#include "engine/kernel/app/ZefWndProc.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/input/InputService.h"
 #include "engine/kernel/tasks/TaskManager.h"
-#include "engine/kernel/app/ZefAppBase.h"
-#include "engine/kernel/app/ZefWndProc.h"
 #include "engine/platform/window/PlatWindowMessage.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -147,6 +147,38 @@ TEST(WndProcWindow, MessagesReachTheApplicationWithTheirLogLines)
         }
     }
     EXPECT_EQ(manager->Shutdown(), S_OK);
+}
+
+// A click of the left button in the window also tells the application (it takes the pointer
+// back); other buttons and moves do not.
+TEST(WndProcWindow, ALeftClickReachesTheApplication)
+{
+    ZefPtr<TaskManager> manager(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
+    ASSERT_EQ(manager->Init(), S_OK);
+    MessageApp app;
+    int window = 0;
+    struct Case
+    {
+        PlatPointerKind Kind;
+        uint32_t Button;
+        bool Told;
+    };
+    const Case cases[] = {
+        {PlatPointerKind::ButtonDown, 0, true},   {PlatPointerKind::ButtonUp, 0, false},
+        {PlatPointerKind::ButtonDown, 2, false},  {PlatPointerKind::Move, 0, false},
+        {PlatPointerKind::DoubleClick, 0, false},
+    };
+    for (const Case& c : cases) {
+        app.m_Ids.clear();
+        PlatWindowMessage message;
+        message.kind = PlatWindowMessageKind::Pointer;
+        message.pointerKind = c.Kind;
+        message.button = c.Button;
+        ZefWndProc(&window, message);
+        EXPECT_EQ(app.m_Ids, c.Told ? std::vector<uint16_t>{kMsgWindowLeftButtonDown} : std::vector<uint16_t>{})
+            << int(c.Kind) << " " << c.Button;
+    }
+    manager->Shutdown();
 }
 
 } // namespace

@@ -1,15 +1,15 @@
 // Data banks: one section of the manager saved as a bank file in either encoding and loaded into
 // another section; broken, foreign and mismatched files give the load codes and a bounded report.
+#include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 #include "tests/support/FailingStream.h"
 #include "tests/support/RequireTool.h"
-#include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 
 #include "engine/kernel/dataresources/XDataBank.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefStorage.h"
@@ -73,6 +73,11 @@ struct Encoding
     const char* Extension;
 };
 const Encoding kEncodings[] = {{"binary", kADR_BinaryFormat, ".zef"}, {"xml", kADR_XmlFormat, ".xml"}};
+
+void PrintTo(const Encoding& e, std::ostream* os)
+{
+    *os << e.Name;
+}
 
 // Section 5 of a manager filled with one resource of every kind, plus one resource elsewhere.
 void FillSection(XDataResourceManager* m)
@@ -181,8 +186,8 @@ TEST_P(DataBankTest, ASectionSavedIsLoadedIntoAnotherSection)
     }
     ZefPtr<XDataResource> speed;
     EXPECT_EQ(m->GetResource(XString("Wind.Speed"), &speed), S_OK);
-    // The stored flags are the record's own with the load's format bit added.
-    EXPECT_EQ(speed->GetFlags(), 0x02u | GetParam().Flag);
+    // The stored flags are the record's own: the format bit describes the file, not the value.
+    EXPECT_EQ(speed->GetFlags(), 0x02u);
 }
 
 TEST_P(DataBankTest, AnEmptySectionSavesAnEmptyBank)
@@ -211,12 +216,20 @@ TEST_P(DataBankTest, LoadingTwiceWithoutOverwriteKeepsTheValues)
     EXPECT_EQ(m->GetResource(XString("Wind.Speed"), &speed), S_OK);
     EXPECT_EQ(speed->SetFloat(&changed), S_OK);
     DrmLogCapture log;
-    ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag), S_OK);
+    // Read whole but not added whole: the load says so, and names every entry it left out.
+    ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag), S_FALSE);
     // int, uint, float, vector, colour: one message each; strings are overwritten; the
     // container and the string table (both container resources) refuse without the flag.
     EXPECT_EQ(log.Count("specify the kADR_Overwrite flag if this is intentional!"), 5);
     EXPECT_EQ(log.Count("resource already exists!"), 2);
     EXPECT_EQ(speed->GetFloat(), 99.0f);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ResourceNotAdded));
+    const std::string report = m->GetLoadReport();
+    for (const char* name : {"Wind.Speed", "Lives", "Enabled", "Wind.Dir", "Sky", "GM.GameInitData", "Texts"})
+        EXPECT_NE(report.find(std::string("ERROR: Resource not added:\n\tName = ") + name), std::string::npos)
+            << name << "\n"
+            << report;
+    EXPECT_EQ(report.find("Name = Title"), std::string::npos) << report;
 
     // With the flag the values come back, and a container of another class stays as it was.
     ASSERT_EQ(m->DeleteResource(XString("GM.GameInitData")), S_OK);
@@ -224,14 +237,74 @@ TEST_P(DataBankTest, LoadingTwiceWithoutOverwriteKeepsTheValues)
     ASSERT_EQ(m->AddResource(XString("GM.GameInitData"), other.Get(), 5, 0), S_OK);
     speed.Reset();
     log.Clear();
-    ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag | kADR_Overwrite), S_OK);
+    // One record of another class: the other eight are replaced, and the load is no whole one.
+    ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag | kADR_Overwrite), S_FALSE);
     EXPECT_EQ(log.Text(), "The container resource has changed type: GM.GameInitData\n");
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ResourceNotAdded));
+    EXPECT_STREQ(m->GetLoadReport(), "ERROR: Resource not added:\n\tName = GM.GameInitData");
     float f = 0;
     EXPECT_EQ(m->GetFloat(XString("Wind.Speed"), &f), S_OK);
     EXPECT_EQ(f, 12.75f);
     XContainer* kept = nullptr;
     EXPECT_EQ(m->GetContainer(XString("GM.GameInitData"), &kept), S_OK);
     EXPECT_EQ(kept->GetClass(), &DrmOtherRecord::sClass);
+}
+
+TEST_P(DataBankTest, AReloadIntoAnotherSectionNamesEveryResourceItLeavesOut)
+{
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    FillSection(source.Get());
+    const std::string path = BankPath("Moved");
+    ASSERT_EQ(source->SaveBank(path.c_str(), 5, GetParam().Flag), S_OK);
+
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag), S_OK);
+    DrmLogCapture log;
+    EXPECT_EQ(m->LoadBank(path.c_str(), 7, GetParam().Flag | kADR_Overwrite), S_FALSE);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ResourceNotAdded));
+    const std::string report = m->GetLoadReport();
+    for (const char* name :
+         {"Wind.Speed", "Lives", "Enabled", "Wind.Dir", "Sky", "Title", "Empty", "GM.GameInitData", "Texts"}) {
+        // One report entry and a log line for each: none is dropped without a word.
+        EXPECT_NE(report.find(std::string("ERROR: Resource not added:\n\tName = ") + name + ""), std::string::npos)
+            << name << "\n"
+            << report;
+        EXPECT_GE(log.Count(std::string(" ") + name + "\n") + log.Count(std::string(" ") + name + ","), 1)
+            << name << "\n"
+            << log.Text();
+    }
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> r;
+    while (m->GetNextResource(&cursor, &r))
+        EXPECT_EQ(r->GetSection(), 5u) << r->GetName();
+}
+
+// A bank is the same file whichever encoding it was loaded from, however often it is loaded and
+// saved again.
+TEST(DataBankFileTest, ABankSavedAfterAnXmlLoadEqualsOneSavedAfterABinaryLoad)
+{
+    BankFolder folder;
+    ZefPtr<XDataResourceManager> source = MakeManager();
+    FillSection(source.Get());
+    ASSERT_EQ(source->SaveBank(folder.Path("Source.xml").c_str(), 5, kADR_XmlFormat), S_OK);
+    ASSERT_EQ(source->SaveBank(folder.Path("Source.zef").c_str(), 5, kADR_BinaryFormat), S_OK);
+    const std::string written = ReadFile(folder.Path("Source.xml"));
+
+    std::string saved[2];
+    for (int round = 0; round < 2; ++round) {
+        for (const Encoding& e : kEncodings) {
+            ZefPtr<XDataResourceManager> m = MakeManager();
+            const std::string from = round == 0 ? folder.Path(std::string("Source") + e.Extension)
+                                                : folder.Path(std::string("Again") + e.Name + ".xml");
+            ASSERT_EQ(m->LoadBank(from.c_str(), 5, (round == 0 ? e.Flag : kADR_XmlFormat) | kADR_Overwrite), S_OK);
+            const std::string to = folder.Path(std::string("Again") + e.Name + ".xml");
+            ASSERT_EQ(m->SaveBank(to.c_str(), 5, kADR_XmlFormat), S_OK);
+            saved[&e - kEncodings] = ReadFile(to);
+        }
+        EXPECT_EQ(saved[0], saved[1]) << "round " << round;
+    }
+    // Loading changes no value's flags: the file written at first comes back byte for byte.
+    EXPECT_EQ(saved[0], written);
 }
 
 TEST_P(DataBankTest, MissingFilesAndMissingFormatFlagsAreReported)
@@ -345,7 +418,9 @@ TEST(DataBankFileTest, AFileOfAnotherClassIsNoBank)
     EXPECT_EQ(m->GetResourceCount(), 0u);
 }
 
-TEST(DataBankFileTest, RecordsOfTheWrongClassInAListAreLeftOut)
+// Every list of a bank holds records of one class; a file that puts another class in a list is
+// no bank the manager takes as written.
+TEST(DataBankFileTest, RecordsOfTheWrongClassInAListRefuseTheBinaryFile)
 {
     BankFolder folder;
     const std::string path = folder.Path("Mixed.zef");
@@ -363,11 +438,107 @@ TEST(DataBankFileTest, RecordsOfTheWrongClassInAListAreLeftOut)
     WriteBinaryObject(path, bank.Get());
 
     ZefPtr<XDataResourceManager> m = MakeManager();
-    ASSERT_EQ(m->LoadBank(path.c_str(), 2, kADR_BinaryFormat), S_OK);
-    EXPECT_EQ(m->GetResourceCount(), 1u);
-    int32_t v = 0;
-    EXPECT_EQ(m->GetInt(XString("Number"), &v), S_OK);
-    EXPECT_EQ(v, 4);
+    DrmLogCapture log;
+    EXPECT_EQ(m->LoadBank(path.c_str(), 2, kADR_BinaryFormat), E_FAIL);
+    EXPECT_EQ(m->GetResourceCount(), 0u);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Failed));
+    EXPECT_NE(log.Text().find("Field 'IntResources' refuses an object of class 'XStringResourceDetails'"),
+              std::string::npos)
+        << log.Text();
+}
+
+TEST(DataBankFileTest, RecordsOfTheWrongClassInAnXmlListAreLeftOutAndReported)
+{
+    BankFolder folder;
+    const std::string path = folder.Path("Mixed.xml");
+    WriteFile(path, "<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n"
+                    "    <XDataBank id='bank'>\n      <IntResources href='Misfiled'/>\n"
+                    "      <IntResources href='Number'/>\n      <FloatResources href='Gravity'/>\n"
+                    "    </XDataBank>\n"
+                    "    <XStringResourceDetails id='Misfiled'><Name>Misfiled</Name><Flags>0</Flags>"
+                    "<Value>text</Value></XStringResourceDetails>\n"
+                    "    <XIntResourceDetails id='Number'><Name>Number</Name><Flags>0</Flags>"
+                    "<Value>4</Value></XIntResourceDetails>\n"
+                    "    <XFloatResourceDetails id='Gravity'><Name>Gravity</Name><Flags>0</Flags>"
+                    "<Value>9.5</Value></XFloatResourceDetails>\n"
+                    "  </zefObjects>\n</zefArchive>\n");
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    DrmLogCapture log;
+    // The stranger reads as a null element; the rest of the bank loads.
+    EXPECT_EQ(m->LoadBank(path.c_str(), 2, kADR_XmlFormat), S_FALSE);
+    EXPECT_EQ(m->GetResourceCount(), 2u);
+    int32_t number = 0;
+    EXPECT_EQ(m->GetInt(XString("Number"), &number), S_OK);
+    EXPECT_EQ(number, 4);
+    DataResourceKind kind = kDRK_Undefined;
+    EXPECT_EQ(m->GetResourceKind(XString("Misfiled"), &kind), E_FAIL);
+    float gravity = 0;
+    EXPECT_EQ(m->GetFloat(XString("Gravity"), &gravity), S_OK);
+    EXPECT_EQ(gravity, 9.5f);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ValueNotRead));
+    EXPECT_NE(std::string(m->GetLoadReport()).find("Class = XDataBank"), std::string::npos) << m->GetLoadReport();
+    EXPECT_NE(log.Text().find("Field 'IntResources' refuses an object of class 'XStringResourceDetails'"),
+              std::string::npos)
+        << log.Text();
+}
+
+// Texts that no value of the field's type reads as written: each is logged and reported, the
+// value keeps what its record is made with, and the load is no whole one.
+TEST(DataBankFileTest, XmlValuesThatCannotBeReadAsWrittenAreReported)
+{
+    BankFolder folder;
+    const std::string path = folder.Path("Values.xml");
+    WriteFile(path,
+              "<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n"
+              "    <XDataBank id='bank'>\n      <IntResources href='Lives'/>\n      <UintResources href='Mask'/>\n"
+              "      <FloatResources href='Gravity'/>\n      <ContainerResources href='Record'/>\n"
+              "    </XDataBank>\n"
+              "    <XIntResourceDetails id='Lives'><Name>Lives</Name><Flags>0</Flags><Value>abc</Value>"
+              "</XIntResourceDetails>\n"
+              "    <XUintResourceDetails id='Mask'><Name>Mask</Name><Flags>0</Flags><Value>-1</Value>"
+              "</XUintResourceDetails>\n"
+              "    <XFloatResourceDetails id='Gravity'><Name>Gravity</Name><Flags>0</Flags><Value>1e40</Value>"
+              "</XFloatResourceDetails>\n"
+              "    <XContainerResourceDetails id='Record'><Name>Record</Name><Flags>0</Flags>"
+              "<Value href='Values'/></XContainerResourceDetails>\n"
+              "    <DrmTestRecord id='Values'><Count>99999999999</Count><Scale>2.5</Scale><Label>kept</Label>"
+              "<Child/></DrmTestRecord>\n"
+              "  </zefObjects>\n</zefArchive>\n");
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    DrmLogCapture log;
+    EXPECT_EQ(m->LoadBank(path.c_str(), 2, kADR_XmlFormat), S_FALSE);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ValueNotRead));
+    const std::string report = m->GetLoadReport();
+    const struct
+    {
+        const char* Class;
+        const char* Text;
+    } unread[] = {{"XIntResourceDetails", "abc"},
+                  {"XUintResourceDetails", "-1"},
+                  {"XFloatResourceDetails", "1e40"},
+                  {"DrmTestRecord", "99999999999"}};
+    for (const auto& u : unread) {
+        EXPECT_NE(report.find(std::string("ERROR: Value not read as written:\n\tClass = ") + u.Class),
+                  std::string::npos)
+            << u.Class << "\n"
+            << report;
+        EXPECT_NE(report.find(std::string("\tValue = ") + u.Text), std::string::npos) << u.Text << "\n" << report;
+        EXPECT_NE(log.Text().find(std::string("'") + u.Text + "'"), std::string::npos) << u.Text << "\n" << log.Text();
+    }
+    int32_t lives = -1;
+    uint32_t mask = 1;
+    float gravity = -1;
+    EXPECT_EQ(m->GetInt(XString("Lives"), &lives), S_OK);
+    EXPECT_EQ(lives, 0);
+    EXPECT_EQ(m->GetUint(XString("Mask"), &mask), S_OK);
+    EXPECT_EQ(mask, 0u);
+    EXPECT_EQ(m->GetFloat(XString("Gravity"), &gravity), S_OK);
+    EXPECT_EQ(gravity, 0.0f);
+    XContainer* record = nullptr;
+    ASSERT_EQ(m->GetContainer(XString("Record"), &record), S_OK);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(static_cast<DrmTestRecord*>(record)->m_Count, 0);
+    EXPECT_EQ(static_cast<DrmTestRecord*>(record)->m_Scale, 2.5f);
 }
 
 // A hand-written XML bank: one value record with an extra field, one lacking its value, and an
@@ -390,7 +561,8 @@ TEST(DataBankFileTest, XmlFieldMismatchesAreReportedAndReadingGoesOn)
                             "    <XFloatResourceDetails id='Gravity'>\n      <Name>Gravity</Name>\n"
                             "    </XFloatResourceDetails>\n"));
     ZefPtr<XDataResourceManager> m = MakeManager();
-    ASSERT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat), S_OK);
+    // The value of a field the class lacks is dropped: the load says it was no whole one.
+    ASSERT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat), S_FALSE);
     EXPECT_EQ(m->GetLoadStatus(), 5u);
     const std::string report = m->GetLoadReport();
     EXPECT_NE(report.find("ERROR: Field missing from class definition:\n\tClass = XIntResourceDetails\n"
@@ -491,7 +663,7 @@ TEST(DataBankFileTest, TheReportStopsAtItsLimitWithOneMarker)
                             "      <Name>Gravity</Name>\n      <Flags>0</Flags>\n      <Value>1</Value>\n"
                             "    </XFloatResourceDetails>\n"));
     ZefPtr<XDataResourceManager> m = MakeManager();
-    ASSERT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat), S_OK);
+    ASSERT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat), S_FALSE);
     const std::string report = m->GetLoadReport();
     const std::string marker = "\n\nTRUNCATED...\n";
     // The entry that crossed the length is whole; the marker follows it.
@@ -572,7 +744,8 @@ TEST(DataBankFileTest, XmlBanksNameTheirObjectsAfterTheResources)
     EXPECT_NE(text.find("<XDataBank id='-0'>"), std::string::npos) << text;
 
     // An outside XML parser reads it and finds one value record per resource of the section.
-    ZEF_REQUIRE(std::system("python3 -c 'import xml.etree.ElementTree' > /dev/null 2>&1") == 0, "python3 not available");
+    ZEF_REQUIRE(std::system("python3 -c 'import xml.etree.ElementTree' > /dev/null 2>&1") == 0,
+                "python3 not available");
     const std::string script = folder.Path("count.py");
     WriteFile(script,
               "import sys, xml.etree.ElementTree as E\n"

@@ -5,6 +5,7 @@
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
 #include "engine/runtime/described/ZefGraphComparison.h"
+#include "engine/runtime/text/ZefNameHash.h"
 
 #include <gtest/gtest.h>
 
@@ -800,6 +801,77 @@ TEST_F(DataResourceManagerTest, LookupsByTextTellNamesOfOneHashApartAndFollowThe
     EXPECT_EQ(m->GetResource(static_cast<const char*>(nullptr), &held), E_FAIL);
     EXPECT_EQ(m->GetResource("BA", &held), S_OK);
     EXPECT_EQ(held.Get(), m->LookupText("BA"));
+}
+
+// Where a table of the given size puts names, by their hash and linear probing: a new name takes
+// the first slot from its home slot that holds nothing, deleted slots included.
+class SlotModel
+{
+public:
+    explicit SlotModel(uint32_t size) : m_Names(size) {}
+    uint32_t Add(const std::string& name)
+    {
+        uint32_t at = ZefNameHash(name.c_str()) % uint32_t(m_Names.size());
+        while (!m_Names[at].empty())
+            at = (at + 1) % uint32_t(m_Names.size());
+        m_Names[at] = name;
+        return at;
+    }
+    void Remove(uint32_t slot) { m_Names[slot].clear(); }
+
+private:
+    std::vector<std::string> m_Names;
+};
+
+TEST_F(DataResourceManagerTest, CrowdedNamesKeepTheirSlotsThroughDeletesAndRenames)
+{
+    // 2,000 names whose hashes lie side by side fill two thirds of 3,000 slots in long runs.
+    ASSERT_EQ(m->SetCapacities(3000, 8), S_OK);
+    SlotModel model(3000);
+    std::vector<std::string> names;
+    std::vector<uint32_t> slots;
+    for (int i = 0; i < 2000; ++i) {
+        names.push_back("Game.Value." + std::to_string(i));
+        ASSERT_EQ(m->AddResource(XString(names.back().c_str()), int32_t(i), 0, 0), S_OK);
+        slots.push_back(model.Add(names.back()));
+    }
+    // Every third name goes, every ninth is renamed (into the first free slot of its new name).
+    for (int i = 0; i < 2000; i += 3) {
+        ASSERT_EQ(m->DeleteResource(XString(names[size_t(i)].c_str())), S_OK);
+        model.Remove(slots[size_t(i)]);
+        names[size_t(i)].clear();
+    }
+    for (int i = 1; i < 2000; i += 9) {
+        const std::string renamed = "Renamed." + std::to_string(i);
+        uint16_t expectedFree = 0;
+        ASSERT_EQ(m->FindResource(XString(renamed.c_str()), &expectedFree, true), E_FAIL);
+        ASSERT_EQ(m->RenameResource(XString(names[size_t(i)].c_str()), XString(renamed.c_str())), S_OK);
+        model.Remove(slots[size_t(i)]);
+        slots[size_t(i)] = model.Add(renamed);
+        EXPECT_EQ(slots[size_t(i)], expectedFree);
+        names[size_t(i)] = renamed;
+    }
+    // Half of the deleted names come back, into the slots the model gives them.
+    for (int i = 0; i < 2000; i += 6) {
+        names[size_t(i)] = "Game.Value." + std::to_string(i);
+        ASSERT_EQ(m->AddResource(XString(names[size_t(i)].c_str()), int32_t(i), 0, 0), S_OK);
+        slots[size_t(i)] = model.Add(names[size_t(i)]);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const std::string& name = names[size_t(i)];
+        int32_t value = -1;
+        uint16_t slot = 0;
+        if (name.empty()) {
+            EXPECT_EQ(m->GetInt(("Game.Value." + std::to_string(i)).c_str(), &value), E_FAIL) << i;
+            continue;
+        }
+        ASSERT_EQ(m->FindResource(name.c_str(), &slot, false), S_OK) << name;
+        EXPECT_EQ(slot, slots[size_t(i)]) << name;
+        EXPECT_EQ(m->GetInt(name.c_str(), &value), S_OK) << name;
+        EXPECT_EQ(value, i) << name;
+    }
+    int32_t renamedAway = 0;
+    EXPECT_EQ(m->GetInt("Game.Value.1", &renamedAway), E_FAIL);
 }
 
 TEST_F(DataResourceManagerTest, TheDumpListsEverySlot)

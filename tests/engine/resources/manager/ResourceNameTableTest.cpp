@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,4 +139,40 @@ TEST_F(NameTable, NamesOfOneHashAreToldApartByTheirTextAndSurviveAReplace)
     Table->Replace(slot, again.Get());
     const std::string text = "BA"; // another address: no cache entry
     EXPECT_EQ(Table->Find(text.c_str()), again.Get());
+}
+
+TEST_F(NameTable, CrowdedNamesTakeTheirProbedSlotsAndTheFirstOfADuplicateStaysFound)
+{
+    // 1,500 names with neighbouring hashes fill long runs of slots: each takes the first empty slot
+    // from its home slot, as the table's rule says, and is found there.
+    std::vector<std::string> model(kNameTableSize);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = "Marker." + std::to_string(i);
+        uint32_t at = ZefResourceNameTable::HomeSlot(name.c_str());
+        while (!model[at].empty())
+            at = (at + 1) % kNameTableSize;
+        model[at] = name;
+        ASSERT_EQ(Table->Insert(Named(name.c_str()).Get()), S_OK);
+    }
+    for (uint32_t slot = 0; slot < kNameTableSize; ++slot) {
+        if (model[slot].empty())
+            continue;
+        const std::string copy = model[slot]; // a fresh address: the cache cannot answer
+        uint32_t found = kNameTableSize;
+        ASSERT_EQ(Table->Lookup(copy.c_str(), &found), S_OK) << copy;
+        EXPECT_EQ(found, slot) << copy;
+    }
+    // A second registration of a name, then a replace of the first: the first slot still answers.
+    uint32_t first = 0;
+    ASSERT_EQ(Table->Lookup("Marker.7", &first), S_OK);
+    ErrorReportCapture errors;
+    EXPECT_EQ(Table->Insert(Named("Marker.7").Get()), E_FAIL);
+    EXPECT_EQ(errors.Count(), 1);
+    ZefPtr<XBaseResourceDescriptor> replacing = Named("Marker.7");
+    Table->Replace(first, replacing.Get());
+    const std::string copy = "Marker.7";
+    EXPECT_EQ(Table->Find(copy.c_str()), replacing.Get());
+    // A third registration reports both earlier ones.
+    EXPECT_EQ(Table->Insert(Named("Marker.7").Get()), E_FAIL);
+    EXPECT_EQ(errors.Count(), 3);
 }

@@ -534,16 +534,18 @@ TEST_F(Manager2Test, DamagedBundleFilesAreRefused)
             EXPECT_EQ(Grm->UnloadBundle(1), S_OK);
         }
     }
-    // A list entry that is no record (the field's class is not checked as the file is read).
+    // A list entry that is no record: the list's class is checked as the file is read, and the
+    // file is refused whole.
     ZefPtr<XGroup> stranger = New<XGroup>();
     ZefPtr<XBundle2> mixed = BundleOf({Record<XNullDescriptor2>("Marker").Get()});
     EXPECT_EQ(mixed->m_Resources.Append(reinterpret_cast<XBaseResourceDescriptor2*>(static_cast<XContainer*>(stranger.Get()))), S_OK);
     {
         ErrorReportCapture errors;
-        ASSERT_EQ(Grm->LoadBundle(Save(mixed.Get(), "mixed.zef").c_str(), 1), S_OK);
-        EXPECT_EQ(errors.Text(), "Resource 1 of the bank is not a resource record\r\n");
-        EXPECT_EQ(Grm->GetResourceCount(), 1u);
-        ASSERT_EQ(Grm->UnloadBundle(1), S_OK);
+        EXPECT_TRUE(ZefFailed(Grm->LoadBundle(Save(mixed.Get(), "mixed.zef").c_str(), 1)));
+        EXPECT_NE(errors.Text().find("Field 'Resources' refuses an object of class 'XGroup'"), std::string::npos)
+            << errors.Text();
+        EXPECT_EQ(Grm->GetBundle(1), nullptr);
+        EXPECT_EQ(Grm->GetResourceCount(), 0u);
     }
     ErrorReportCapture errors;
     ZefPtr<XGroup> notABundle = New<XGroup>();

@@ -1,11 +1,11 @@
 // Array fields: shared copy-on-write storage, capacities, reference-array editing, stored form.
-#include "tests/support/RecordingObjectStream.h"
 #include "tests/engine/runtime/described/TestContainers.h"
+#include "tests/support/RecordingObjectStream.h"
 
 #include "engine/runtime/described/MField.h"
+#include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/io/XTextStream.h"
-#include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +131,7 @@ TEST(MField, AnEmptyByteArrayIsStillOneEmptyBlock)
     EXPECT_EQ(back->m_Bytes[1], 9);
 }
 
-TEST(MField, StoredCountZeroOrUnreadableLeavesTheArray)
+TEST(MField, StoredCountZeroLeavesTheArrayAndAnUnreadableOneFails)
 {
     ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
     object->m_Values.Edit(2)[1] = 4;
@@ -141,7 +141,7 @@ TEST(MField, StoredCountZeroOrUnreadableLeavesTheArray)
     EXPECT_EQ(FieldOf("Values")->Read(&in, object.Get()), S_OK);
     EXPECT_EQ(object->m_Values.GetCount(), 2u);
     PlaybackInputStream empty({});
-    EXPECT_EQ(FieldOf("Values")->Read(&empty, object.Get()), S_OK);
+    EXPECT_TRUE(ZefFailed(FieldOf("Values")->Read(&empty, object.Get())));
     EXPECT_EQ(object->m_Values[1], 4.0f);
 }
 

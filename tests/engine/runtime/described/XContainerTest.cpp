@@ -249,7 +249,7 @@ TEST(XContainer, WrongTagFailsWithTwoLogLines)
     EXPECT_EQ(capture.Occurrences("The storage layout of the container has most likely been changed.\r\n"), 1);
 }
 
-TEST(XContainer, TruncatedRecordLeavesFieldsAsConstructed)
+TEST(XContainer, TruncatedRecordFailsAndLeavesTheRestAsConstructed)
 {
     ZefPtr<TestRecord> source = Make<TestRecord>();
     RecordingOutputStream out;
@@ -258,7 +258,7 @@ TEST(XContainer, TruncatedRecordLeavesFieldsAsConstructed)
     out.Tape[4].Bytes = {9, 0, 0, 0};
     PlaybackInputStream in(out.Tape, 2);
     ZefPtr<TestRecord> object = Make<TestRecord>();
-    // The fields that are there are read; the record says it is not whole.
+    // The fields the stream lacks failed to read: the record says so.
     EXPECT_TRUE(ZefFailed(object->Read(&in)));
     EXPECT_EQ(object->m_Count, 9u);
     EXPECT_EQ(object->m_Name, "none");

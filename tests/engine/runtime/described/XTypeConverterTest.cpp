@@ -1,9 +1,9 @@
 // The type converter: the base conversions, the pairs that do not convert, replacing functions.
 #include "engine/runtime/described/XTypeConverter.h"
-#include "tests/engine/runtime/object/ReleaseServicesAtExit.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/text/XString.h"
+#include "tests/engine/runtime/object/ReleaseServicesAtExit.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,32 @@ TEST(XTypeConverter, FloatArraysGiveWhatEachValueGivesAlone)
     std::vector<int32_t> expected(values.size());
     ASSERT_EQ(c->Convert(values.data(), &XVT_Float32, expected.data(), &XVT_Int32, uint32_t(values.size())), S_OK);
     EXPECT_EQ(std::memcmp(inPlace.data(), expected.data(), expected.size() * 4), 0);
+}
+
+// Every special value in every lane of a block, beside ordinary values (and INT32_MIN itself,
+// which a packed truncation also answers for values it cannot hold).
+TEST(XTypeConverter, SpecialValuesInAnyLaneOfABlockGiveTheirOwnResult)
+{
+    XTypeConverter* c = Converter();
+    const float specials[] = {2147483648.0f,
+                              -2147483648.0f,
+                              -2147483904.0f,
+                              3e9f,
+                              -3e9f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              -std::numeric_limits<float>::infinity()};
+    for (float special : specials)
+        for (int lane = 0; lane < 8; ++lane) {
+            float block[8] = {1.5f, -2.5f, 7.9f, -0.1f, 100.0f, -2147483520.0f, 2147483520.0f, 0.0f};
+            block[lane] = special;
+            int32_t all[8] = {};
+            ASSERT_EQ(c->Convert(block, &XVT_Float32, all, &XVT_Int32, 8), S_OK);
+            for (int k = 0; k < 8; ++k) {
+                int32_t one = 0;
+                ASSERT_EQ(c->ConvertOne(&block[k], &XVT_Float32, &one, &XVT_Int32), S_OK);
+                EXPECT_EQ(all[k], one) << "special " << special << " in lane " << lane << ", lane " << k;
+            }
+        }
 }
 
 TEST(XTypeConverter, WideningAndBooleans)

@@ -2,14 +2,15 @@
 #include "tests/support/RecordingObjectStream.h"
 
 #include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/text/XString.h"
+#include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/io/XTextStream.h"
-#include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -338,12 +339,30 @@ TEST(XValueType, FromStringCases)
         {&XVT_Boolean, "TRUE", S_OK, 1},
         {&XVT_Boolean, "false", S_OK, 0},
         {&XVT_Boolean, "yes", E_FAIL, 9},
-        {&XVT_Uint8, "300", S_OK, 44},
+        {&XVT_Uint8, "255", S_OK, 255},
+        {&XVT_Int8, "-128", S_OK, 0x80},
         {&XVT_Int16, "-2", S_OK, 0xFFFE},
         {&XVT_Uint32, "4294967295", S_OK, 0xFFFFFFFF},
-        {&XVT_Int32, "12abc", S_OK, 12},
+        {&XVT_Int32, " +12 ", S_OK, 12},
         {&XVT_Int64, "-9000000000", S_OK, -9000000000ll},
         {&XVT_Uint64, "5000000000", S_OK, 5000000000ll},
+        {&XVT_Uint64, "18446744073709551615", S_OK, -1},
+        // A number that the type cannot hold, or a text that is not wholly a number, is refused
+        // and the value stays: nothing wraps or stops quietly at the first stray character.
+        {&XVT_Uint8, "300", E_FAIL, 9},
+        {&XVT_Uint8, "-1", E_FAIL, 9},
+        {&XVT_Int8, "128", E_FAIL, 9},
+        {&XVT_Uint16, "70000", E_FAIL, 9},
+        {&XVT_Int32, "99999999999", E_FAIL, 9},
+        {&XVT_Int32, "4294967295", E_FAIL, 9},
+        {&XVT_Uint32, "-1", E_FAIL, 9},
+        {&XVT_Int32, "12abc", E_FAIL, 9},
+        {&XVT_Int32, "1.5", E_FAIL, 9},
+        {&XVT_Int32, "", E_FAIL, 9},
+        {&XVT_Int32, "+", E_FAIL, 9},
+        {&XVT_Int64, "9223372036854775808", E_FAIL, 9},
+        {&XVT_Uint64, "-1", E_FAIL, 9},
+        {&XVT_Uint64, "18446744073709551616", E_FAIL, 9},
         {&XVT_Interface, "1234", E_NOTIMPL, 9},
         {&XVT_Container, "1234", E_NOTIMPL, 9},
         {&XVT_Pointer, "1234", E_NOTIMPL, 9},
@@ -363,6 +382,23 @@ TEST(XValueType, FromStringCases)
     float f = 0;
     EXPECT_EQ(XVT_Float32.FromString(&f, "2.25", nullptr), S_OK);
     EXPECT_EQ(f, 2.25f);
+    // A float text must be wholly a number the type holds; infinities and NaN by name are taken.
+    for (const char* refused : {"1e40", "2.5x", "", "two", "1e"}) {
+        f = 7.0f;
+        EXPECT_EQ(XVT_Float32.FromString(&f, refused, nullptr), E_FAIL) << refused;
+        EXPECT_EQ(f, 7.0f) << refused;
+    }
+    EXPECT_EQ(XVT_Float32.FromString(&f, "-inf", nullptr), S_OK);
+    EXPECT_TRUE(std::isinf(f) && f < 0);
+    EXPECT_EQ(XVT_Float32.FromString(&f, "nan", nullptr), S_OK);
+    EXPECT_TRUE(std::isnan(f));
+    EXPECT_EQ(XVT_Float32.FromString(&f, " 1e-3 ", nullptr), S_OK);
+    EXPECT_EQ(f, 1e-3f);
+    double d = 7.0;
+    EXPECT_EQ(XVT_Float64.FromString(&d, "1e40", nullptr), S_OK);
+    EXPECT_EQ(d, 1e40);
+    EXPECT_EQ(XVT_Float64.FromString(&d, "1e999", nullptr), E_FAIL);
+    EXPECT_EQ(d, 1e40);
     XString s;
     EXPECT_EQ(XVT_String.FromString(&s, "text", nullptr), S_OK);
     EXPECT_EQ(s, "text");
@@ -379,11 +415,12 @@ TEST(XValueType, Enumerations)
         ZefResult Result;
         uint32_t Value;
     };
-    // Numbers are read as atoi reads them: leading digits count, the rest is ignored ("1x" is 1).
+    // A number must be the whole text (blanks around it aside) and below the count: "1x" and
+    // "2.9" name no enumerator.
     const Row rows[] = {
-        {"B", S_OK, 1},     {"kB", S_OK, 1},   {"1", S_OK, 1},     {"kC", S_OK, 2},    {"3", E_FAIL, 77},
-        {"-1", E_FAIL, 77}, {"b", E_FAIL, 77}, {"Q", E_FAIL, 77},  {"", E_FAIL, 77},   {"1x", S_OK, 1},
-        {" 2", S_OK, 2},    {"2.9", S_OK, 2},  {"3x", E_FAIL, 77}, {"x1", E_FAIL, 77},
+        {"B", S_OK, 1},     {"kB", S_OK, 1},     {"1", S_OK, 1},     {"kC", S_OK, 2},    {"3", E_FAIL, 77},
+        {"-1", E_FAIL, 77}, {"b", E_FAIL, 77},   {"Q", E_FAIL, 77},  {"", E_FAIL, 77},   {"1x", E_FAIL, 77},
+        {" 2", S_OK, 2},    {"2.9", E_FAIL, 77}, {"3x", E_FAIL, 77}, {"x1", E_FAIL, 77}, {"4294967296", E_FAIL, 77},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Text);

@@ -4,9 +4,9 @@
 #include "tests/engine/runtime/files/BinaryFileTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
 
-#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefClass.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -197,6 +197,7 @@ struct ListenerLog final : XObjectReadListener
     void ObjectRead(uint32_t index, ZefObjectBase*) override { Indexes.push_back(index); }
     void ExtraField(ZefObjectBase*, const char*, const char*) override {}
     void MissingField(ZefObjectBase*, const char*) override {}
+    void ValueNotRead(ZefObjectBase*, const char*, const char*) override {}
 };
 
 } // namespace

@@ -1,17 +1,17 @@
 // The XML object archive: the text the writer produces, what the reader accepts and refuses,
 // round trips of generated graphs, and broken input.
+#include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
+#include "tests/engine/runtime/object/ReleaseServicesAtExit.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/FailingStream.h"
 #include "tests/support/RequireTool.h"
-#include "tests/support/ErrorReportCapture.h"
-#include "tests/engine/runtime/object/ReleaseServicesAtExit.h"
-#include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
 
+#include "engine/runtime/base/ZefBase64.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/files/XXmlObjectIn.h"
 #include "engine/runtime/files/XXmlObjectOut.h"
-#include "engine/runtime/base/ZefBase64.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +84,13 @@ public:
         Extra += std::string(name) + "=" + value + ";";
     }
     void MissingField(ZefObjectBase*, const char* name) override { Missing += std::string(name) + ";"; }
+    void ValueNotRead(ZefObjectBase*, const char* name, const char* value) override
+    {
+        Unread += std::string(name != nullptr ? name : "(object)") + "=" + (value != nullptr ? value : "") + ";";
+    }
     std::string Extra;
     std::string Missing;
+    std::string Unread;
 };
 
 struct Loaded
@@ -334,9 +339,12 @@ TEST(XmlArchiveWriter, EnumerationsAreWrittenByNameAndReadByEitherName)
         uint32_t Expected;
     } kCases[] = {{"Dynamic", 1}, {"kModeIgnore", 2}, {" Static ", 7}, {"2", 7}, {"Nothing", 7}};
     for (const auto& c : kCases) {
+        ErrorReportCapture errors;
         Loaded back;
         Load(Archive(std::string("<XmlBlob><Mode>") + c.Text + "</Mode></XmlBlob>"), &back);
-        ASSERT_EQ(back.Result, S_OK) << c.Text;
+        // A text that names no enumerator is reported: the archive was not read whole.
+        ASSERT_EQ(back.Result, c.Expected == 7 ? S_FALSE : S_OK) << c.Text;
+        EXPECT_EQ(errors.Count(), c.Expected == 7 ? 1 : 0) << errors.Text();
         XmlBlob* read = back.As<XmlBlob>();
         EXPECT_EQ(read->m_Mode, c.Expected == 7 ? 0u : c.Expected) << c.Text; // 7: left as constructed
     }
@@ -379,6 +387,7 @@ struct ReaderCase
     float PosY;
     const char* Extra;
     const char* Missing;
+    ZefResult Result = S_OK; // S_FALSE: read, but some value not as written
 };
 
 const ReaderCase kReaderCases[] = {
@@ -395,18 +404,23 @@ const ReaderCase kReaderCases[] = {
      3, "", 1.0f, "Unknown=9;id=x;", nullptr},
     {"missing fields keep their values", "<XmlAllTypes/>", 0, "", 0.0f, "",
      "InternalFlags;UserFlags;DxFieldCount;Flag;"},
-    {"unsigned bits into a signed field", "<XmlAllTypes><I32>4294967295</I32></XmlAllTypes>", -1, "", 0.0f, "",
-     nullptr},
+    {"unsigned text beyond a signed field keeps it", "<XmlAllTypes><I32>4294967295</I32></XmlAllTypes>", 0, "", 0.0f,
+     "", nullptr, S_FALSE},
     {"header before the objects", nullptr, 1, "", 0.0f, "", nullptr},
-    {"float text into an integer field", "<XmlAllTypes><I32>-2.7</I32></XmlAllTypes>", -2, "", 0.0f, "", nullptr},
-    {"float text read up to its point", "<XmlAllTypes><I32>1.5e3</I32></XmlAllTypes>", 1, "", 0.0f, "", nullptr},
-    {"component with trailing letters", "<XmlAllTypes><Pos x='1' y='7up' z='3'/></XmlAllTypes>", 0, "", 7.0f, "",
-     nullptr},
+    {"float text into an integer field keeps it", "<XmlAllTypes><I32>-2.7</I32></XmlAllTypes>", 0, "", 0.0f, "",
+     nullptr, S_FALSE},
+    {"component with trailing letters keeps it", "<XmlAllTypes><Pos x='1' y='7up' z='3'/></XmlAllTypes>", 0, "", 0.0f,
+     "", nullptr, S_FALSE},
     {"link to an id no object has", "<XmlAllTypes id='a'><Link href='gone'/><I32>4</I32></XmlAllTypes>", 4, "", 0.0f,
-     "id=a;", nullptr},
+     "id=a;", nullptr, S_FALSE},
     {"null object as obj-0", "<XmlAllTypes><I32>2</I32><Link href='obj-0'/><Other href='Null'/></XmlAllTypes>", 2, "",
      0.0f, "", nullptr},
 };
+
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class XmlArchiveReaderCases : public ::testing::TestWithParam<ReaderCase>
 {
@@ -421,9 +435,11 @@ TEST_P(XmlArchiveReaderCases, ReadsTheVariant)
                              "instancecount='1' baseid='0'/></unit></zefArchiveHeader><zefObjects>"
                              "<XmlAllTypes><I32>1</I32></XmlAllTypes></zefObjects></zefArchive>";
     RecordingListener listener;
+    ErrorReportCapture errors; // a value not read as written is reported
     Loaded back;
     Load(text, &back, &listener);
-    ASSERT_EQ(back.Result, S_OK) << c.Name;
+    ASSERT_EQ(back.Result, c.Result) << c.Name;
+    EXPECT_EQ(listener.Unread.empty(), c.Result == S_OK) << listener.Unread;
     XmlAllTypes* o = back.As<XmlAllTypes>();
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->m_I32, c.I32);
@@ -669,7 +685,7 @@ TEST(XmlArchiveReader, RefusesBadDocumentsWithOneReport)
     EXPECT_NE(errors.Text().find("Unable to resolve type 'NoSuchClass'"), std::string::npos) << errors.Text();
 }
 
-// Field texts: converted as the format's lenient rules say, never refused.
+// Field texts: read as written, or reported with the field keeping its value; never refused.
 
 // Reads one value of every scalar kind over values that differ from what the texts give, so a
 // value left alone shows.
@@ -749,77 +765,92 @@ struct TextCase
     const char* Name;
     const char* Field;
     const char* Text;
-    const char* Expected;
+    const char* Expected; // the value shown after the read; the preset when the text is not read
+    bool Read;            // false: the text is reported as not read as written
 };
 
 const TextCase kTextCases[] = {
-    // Integers: the leading decimal number, 0 without one, cut to the field's width.
-    {"digits then letters", "I32", "12abc", "12"},
-    {"blanks and a plus sign before the digits", "I32", " \n\t+42 ", "42"},
-    {"empty text", "U16", "", "0"},
-    {"no digits", "I64", "abc", "0"},
-    {"hexadecimal reads its leading zero", "U32", "0x10", "0"},
-    {"float text stops at the point", "I32", "-2.7", "-2"},
-    {"exponent is not read", "I16", "1.5e3", "1"},
-    {"256 cut to 8 bits", "I8", "256", "0"},
-    {"255 into a signed byte", "I8", "255", "-1"},
-    {"-1 into an unsigned byte", "U8", "-1", "255"},
-    {"float text beyond 8 bits", "U8", "256.5", "0"},
-    {"70000 cut to 16 bits", "U16", "70000", "4464"},
-    {"-32769 cut to 16 bits", "I16", "-32769", "32767"},
-    {"unsigned text into a signed 32-bit field", "I32", "4294967295", "-1"},
-    {"signed text into an unsigned 32-bit field", "U32", "-1", "4294967295"},
-    {"beyond 64 bits into 32 bits", "I32", "99999999999999999999", "-1"},
-    {"largest unsigned 64-bit value", "U64", "18446744073709551615", "18446744073709551615"},
-    {"beyond unsigned 64 bits stops at the largest", "U64", "18446744073709551616", "18446744073709551615"},
-    {"negative text into unsigned 64 bits", "U64", "-1", "18446744073709551615"},
-    {"smallest signed 64-bit value", "I64", "-9223372036854775808", "-9223372036854775808"},
-    {"beyond signed 64 bits stops at the largest", "I64", "9223372036854775808", "9223372036854775807"},
-    {"float text into 64 bits", "I64", "1e999", "1"},
-    {"leading zeros", "I32", "007", "7"},
-    {"a minus sign alone", "I64", "-", "0"},
-    {"digits after a minus sign into unsigned 64 bits", "U64", "-18446744073709551615", "1"},
-    // Floats: the leading number, 0 without one.
-    {"float with a second point", "F32", "1.5.2", "1.5"},
-    {"float with trailing letters", "F64", "2.5e3xyz", "2500"},
-    {"empty float", "F64", "", "0"},
-    {"float without digits", "F32", "two", "0"},
-    {"float beyond the float range", "F32", "1e999", "inf"},
-    {"float with blanks and a plus sign", "F32", " +1.25", "1.25"},
-    {"float starting at the point", "F32", "-.5", "-0.5"},
-    {"float exponent without digits", "F64", "1e", "1"},
-    {"negative zero", "F64", "-0", "-0"},
-    {"hexadecimal float", "F64", "0x1p3", "8"},
-    {"negative hexadecimal float", "F32", "-0x10", "-16"},
-    {"infinity by name", "F64", "-inf", "-inf"},
-    {"infinity spelled out", "F32", "Infinity", "inf"},
-    {"not a number by name", "F32", "nan", "nan"},
-    {"below the double range", "F64", "-1e999", "-inf"},
-    {"float rounding beyond the largest float", "F32", "3.4028236e38", "inf"},
-    {"float below the normal range", "F32", "1e-40", "9.9999461e-41"},
-    {"float below the smallest float", "F32", "1e-50", "0"},
-    {"double below the normal range", "F64", "4.9e-324", "4.9406564584124654e-324"},
+    // Integers: the whole text (blanks around it aside) is a decimal number the field holds.
+    {"blanks and a plus sign around the digits", "I32", " \n\t+42 ", "42", true},
+    {"leading zeros", "I32", "007", "7", true},
+    {"largest unsigned byte", "U8", "255", "255", true},
+    {"smallest signed byte", "I8", "-128", "-128", true},
+    {"largest unsigned 32-bit value", "U32", "4294967295", "4294967295", true},
+    {"largest unsigned 64-bit value", "U64", "18446744073709551615", "18446744073709551615", true},
+    {"smallest signed 64-bit value", "I64", "-9223372036854775808", "-9223372036854775808", true},
+    // ... anything else is reported and the field keeps its value.
+    {"digits then letters", "I32", "12abc", "99", false},
+    {"empty text", "U16", "", "99", false},
+    {"no digits", "I64", "abc", "99", false},
+    {"hexadecimal", "U32", "0x10", "99", false},
+    {"float text into an integer", "I32", "-2.7", "99", false},
+    {"exponent", "I16", "1.5e3", "99", false},
+    {"256 into a signed byte", "I8", "256", "99", false},
+    {"255 into a signed byte", "I8", "255", "99", false},
+    {"300 into an unsigned byte", "U8", "300", "99", false},
+    {"-1 into an unsigned byte", "U8", "-1", "99", false},
+    {"70000 into 16 bits", "U16", "70000", "99", false},
+    {"-32769 into 16 bits", "I16", "-32769", "99", false},
+    {"unsigned text beyond a signed 32-bit field", "I32", "4294967295", "99", false},
+    {"signed text into an unsigned 32-bit field", "U32", "-1", "99", false},
+    {"beyond 64 bits into 32 bits", "I32", "99999999999999999999", "99", false},
+    {"beyond unsigned 64 bits", "U64", "18446744073709551616", "99", false},
+    {"negative text into unsigned 64 bits", "U64", "-1", "99", false},
+    {"beyond signed 64 bits", "I64", "9223372036854775808", "99", false},
+    {"float text into 64 bits", "I64", "1e999", "99", false},
+    {"a minus sign alone", "I64", "-", "99", false},
+    {"two signs", "I32", "+-5", "99", false},
+    // Floats: the whole text is a number (or an infinity or NaN by name) the type holds; a value
+    // too small for the type rounds as the C library rounds it.
+    {"float with blanks and a plus sign", "F32", " +1.25", "1.25", true},
+    {"float starting at the point", "F32", "-.5", "-0.5", true},
+    {"negative zero", "F64", "-0", "-0", true},
+    {"hexadecimal float", "F64", "0x1p3", "8", true},
+    {"negative hexadecimal float", "F32", "-0x10", "-16", true},
+    {"infinity by name", "F64", "-inf", "-inf", true},
+    {"infinity spelled out", "F32", "Infinity", "inf", true},
+    {"not a number by name", "F32", "nan", "nan", true},
+    {"largest float", "F32", "3.40282347e38", "3.40282347e+38", true},
+    {"float below the normal range", "F32", "1e-40", "9.9999461e-41", true},
+    {"float below the smallest float", "F32", "1e-50", "0", true},
+    {"double below the normal range", "F64", "4.9e-324", "4.9406564584124654e-324", true},
     {"long decimal rounds once", "F64", "0.1000000000000000055511151231257827021181583404541015625",
-     "0.10000000000000001"},
-    // Booleans: exactly true or false; anything else leaves the value.
-    {"true", "Off", "true", "1"},
-    {"false", "On", "false", "0"},
-    {"one leaves the value", "Off", "1", "0"},
-    {"zero leaves the value", "On", "0", "1"},
-    {"blanks around leave the value", "Off", " true ", "0"},
-    {"capitals leave the value", "Off", "TRUE", "0"},
-    // Enumerations: full or short name, exactly; anything else leaves the value.
-    {"full enumerator name", "Mode", "kModeIgnore", "2"},
-    {"short enumerator name", "Mode", "Static", "0"},
-    {"number leaves the enumeration", "Mode", "0", "1"},
-    {"blanks around leave the enumeration", "Mode", " Static ", "1"},
+     "0.10000000000000001", true},
+    {"float with a second point", "F32", "1.5.2", "99", false},
+    {"float with trailing letters", "F64", "2.5e3xyz", "99", false},
+    {"empty float", "F64", "", "99", false},
+    {"float without digits", "F32", "two", "99", false},
+    {"float beyond the float range", "F32", "1e40", "99", false},
+    {"float far beyond the float range", "F32", "1e999", "99", false},
+    {"double beyond the double range", "F64", "-1e999", "99", false},
+    {"float rounding beyond the largest float", "F32", "3.4028236e38", "99", false},
+    {"float exponent without digits", "F64", "1e", "99", false},
+    // Booleans: exactly true or false.
+    {"true", "Off", "true", "1", true},
+    {"false", "On", "false", "0", true},
+    {"one", "Off", "1", "0", false},
+    {"zero", "On", "0", "1", false},
+    {"blanks around a Boolean", "Off", " true ", "0", false},
+    {"capitals", "Off", "TRUE", "0", false},
+    {"yes", "On", "yes", "1", false},
+    // Enumerations: full or short name, exactly.
+    {"full enumerator name", "Mode", "kModeIgnore", "2", true},
+    {"short enumerator name", "Mode", "Static", "0", true},
+    {"number for an enumeration", "Mode", "0", "1", false},
+    {"blanks around an enumerator", "Mode", " Static ", "1", false},
+    {"no enumerator of that name", "Mode", "kProjectile", "1", false},
 };
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class XmlArchiveFieldTexts : public ::testing::TestWithParam<TextCase>
 {
 };
 
-TEST_P(XmlArchiveFieldTexts, ConvertsWithoutRefusing)
+TEST_P(XmlArchiveFieldTexts, ReadsAsWrittenOrReportsAndKeepsTheValue)
 {
     const TextCase& c = GetParam();
     for (bool asAttribute : {false, true}) {
@@ -827,13 +858,25 @@ TEST_P(XmlArchiveFieldTexts, ConvertsWithoutRefusing)
             asAttribute ? std::string("<XmlPreset ") + c.Field + "='" + c.Text + "'/>"
                         : std::string("<XmlPreset><") + c.Field + ">" + c.Text + "</" + c.Field + "></XmlPreset>";
         ErrorReportCapture errors;
+        RecordingListener listener;
         Loaded back;
-        Load(Archive(object), &back);
-        ASSERT_EQ(back.Result, S_OK) << object;
-        EXPECT_EQ(errors.Count(), 0) << errors.Text();
+        Load(Archive(object), &back, &listener);
         XmlPreset* read = back.As<XmlPreset>();
-        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read, nullptr) << object;
         EXPECT_EQ(read->Shown(c.Field), c.Expected) << object;
+        if (c.Read) {
+            EXPECT_EQ(back.Result, S_OK) << object;
+            EXPECT_EQ(errors.Count(), 0) << errors.Text();
+            EXPECT_EQ(listener.Unread, "") << object;
+            continue;
+        }
+        // Read, but not whole: the reader says so, one line names the field and the text, and
+        // the listener hears of it.
+        EXPECT_EQ(back.Result, S_FALSE) << object;
+        EXPECT_EQ(errors.Count(), 1) << errors.Text();
+        EXPECT_NE(errors.Text().find(std::string("field '") + c.Field + "'"), std::string::npos) << errors.Text();
+        EXPECT_NE(errors.Text().find("cannot be read as written"), std::string::npos) << errors.Text();
+        EXPECT_EQ(listener.Unread, std::string(c.Field) + "=" + c.Text + ";");
     }
 }
 
@@ -854,10 +897,13 @@ TEST(XmlArchiveReader, ALinkToAnIdNoObjectHasReadsAsNullWithAWarning)
                                      "<XmlAllTypes id='b'/>");
     ErrorReportCapture errors;
     Loaded back;
+    RecordingListener listener;
     ::testing::internal::CaptureStderr();
-    Load(text, &back);
+    Load(text, &back, &listener);
     const std::string logged = ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(back.Result, S_OK);
+    // Read, but not whole: the listener hears of every link, and the read says so.
+    ASSERT_EQ(back.Result, S_FALSE);
+    EXPECT_EQ(listener.Unread, "Link=gone;Other=x\ny;Children=lost;");
     EXPECT_EQ(errors.Count(), 0) << errors.Text();
     XmlAllTypes* o = back.As<XmlAllTypes>();
     ASSERT_NE(o, nullptr);
@@ -1332,7 +1378,7 @@ TEST(XmlArchiveBrokenInput, TruncatedAndFlippedArchivesAreReadOrRefused)
             broken[random() % broken.size()] = char(random());
         Loaded back;
         Load(broken, &back);
-        EXPECT_TRUE(back.Result == S_OK || back.Result == E_FAIL);
+        EXPECT_TRUE(back.Result == S_OK || back.Result == S_FALSE || back.Result == E_FAIL);
     }
 }
 

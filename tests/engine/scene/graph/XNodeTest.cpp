@@ -335,8 +335,7 @@ TEST(XSceneClasses, ShapesFromOlderLayoutsKeepTheFieldsTheyDidNotHave)
 
 TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
 {
-    // The records are read back in the layout they were written in (a shape's newest is 3).
-    constexpr uint8_t kNewestLayout = 3;
+    constexpr uint8_t kNewestLayout = 3; // XShape's, under the skin shape
     struct Case
     {
         const char* Field;
@@ -368,7 +367,8 @@ TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
         SCOPED_TRACE(c.Field);
         RecordingOutputStream out;
         ASSERT_EQ(c.Written->Write(&out), S_OK);
-        // The good stored record reads back whole.
+        // The good stored record reads back whole (stored under the newest layout, which holds
+        // every field the writer wrote).
         {
             ZefPtr<XContainer> copy(static_cast<XContainer*>(c.Written->GetClass()->CreateInstance()));
             PlaybackInputStream in(out.Tape, kNewestLayout);

@@ -100,7 +100,13 @@ class RefusedBankName : public DataBanksTest, public ::testing::WithParamInterfa
 TEST_P(RefusedBankName, IsRefusedWithALogLine)
 {
     KernelLogCapture log;
+    // The load before leaves its report; the refusal replaces it with its own.
+    EXPECT_TRUE(ZefFailed(ZNLoadDataBank(Path("NoSuchBank").c_str(), 5, kADR_BinaryFormat)));
+    XDataResourceManager* m = ZefGetDataResourceManager();
+    ASSERT_EQ(m->GetLoadStatus(), uint32_t(kDBL_FileNotFound));
     EXPECT_EQ(ZNLoadDataBank(GetParam().Path, 5, kADR_BinaryFormat), E_INVALIDARG);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Failed));
+    EXPECT_EQ(std::string(m->GetLoadReport()).rfind("ERROR: Refused bank name", 0), 0u) << m->GetLoadReport();
     EXPECT_EQ(ZNSaveDataBank(GetParam().Path, 5, kADR_BinaryFormat), E_INVALIDARG);
     EXPECT_TRUE(log.m_Text.find("refused bank name") != std::string::npos) << log.m_Text;
 }
@@ -141,8 +147,11 @@ TEST_F(DataBanksTest, LoadingByAnIdWithoutABankIsRefused)
 {
     KernelLogCapture log;
     EXPECT_EQ(ZNLoadDataBankByIndex(12, kADR_BinaryFormat), E_INVALIDARG);
+    EXPECT_TRUE(ZefFailed(ZNLoadDataBank(Path("NoSuchBank").c_str(), 5, kADR_BinaryFormat)));
     EXPECT_EQ(ZNLoadDataBankByIndex(30, kADR_BinaryFormat), E_INVALIDARG);
     EXPECT_TRUE(log.m_Text.find("no bank has the id 30") != std::string::npos);
+    // The refusal is the report of this load, not the missing file of the load before.
+    EXPECT_EQ(ZefGetDataResourceManager()->GetLoadStatus(), uint32_t(kDBL_Failed));
 }
 
 TEST_F(DataBanksTest, LoadingScreenBankNeedsAChosenLanguage)

@@ -154,6 +154,51 @@ TEST_F(DataValuesTest, RefusedValuesAndOverlongNamesFail)
     EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
     EXPECT_EQ(i, -5);
     EXPECT_GE(errors.Count(), 1);
+// A value of another kind is not stored, and the setter says so.
+TEST_F(DataValuesTest, SetterOfAnotherKindFailsAndStoresNothing)
+{
+    EXPECT_EQ(ZNSetDataInt("Test.Float", 3), E_FAIL);
+    EXPECT_EQ(ZNSetDataFloat("Test.Int", 1.0f), E_FAIL);
+    EXPECT_EQ(ZNSetDataString("Test.Int", "text"), E_FAIL);
+    EXPECT_EQ(ZNSetDataVector("Test.String", XVector3{4.0f, 5.0f, 6.0f}), E_FAIL);
+    EXPECT_EQ(ZNSetDataColour("Test.Vector", Color4ub{9, 8, 7, 6}), E_FAIL);
+    int32_t i = 0;
+    float f = 0;
+    const char* text = nullptr;
+    XVector3 v = {};
+    ZNGetDataInt("Test.Int", &i);
+    ZNGetDataFloat("Test.Float", &f);
+    ZNGetDataString("Test.String", &text);
+    ZNGetDataVector("Test.Vector", &v);
+    EXPECT_EQ(i, -5);
+    EXPECT_EQ(f, 2.5f);
+    EXPECT_STREQ(text, "Hello");
+    EXPECT_EQ(v.x, 1.0f);
+}
+
+// No value's name is longer than a text may be: such a name finds nothing and changes nothing,
+// and never stands for the name looked up before it.
+TEST_F(DataValuesTest, ANameLongerThanAnyValueNameFindsNothing)
+{
+    int32_t i = 0;
+    ASSERT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
+    const std::string tooLong(size_t(XString::kMaxLength) + 1, 'n');
+    KernelLogCapture log;
+    EXPECT_EQ(ZNSetDataInt(tooLong.c_str(), 77), E_FAIL);
+    EXPECT_EQ(ZNGetDataInt(tooLong.c_str(), &i), E_FAIL);
+    EXPECT_EQ(ZNAddDataInt(tooLong.c_str(), 1, 6, kADR_Overwrite), E_FAIL);
+    ZefPtr<XDataResource> resource;
+    EXPECT_EQ(ZNGetDataResource(tooLong.c_str(), &resource), E_FAIL);
+    EXPECT_EQ(resource.Get(), nullptr);
+    i = 0;
+    EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
+    EXPECT_EQ(i, -5);
+    EXPECT_NE(log.m_Text.find("data name longer than"), std::string::npos) << log.m_Text;
+    // The longest name a value may have still works.
+    const std::string longest(size_t(XString::kMaxLength), 'n');
+    EXPECT_EQ(ZNAddDataInt(longest.c_str(), 8, 6, 0), S_OK);
+    EXPECT_EQ(ZNGetDataInt(longest.c_str(), &i), S_OK);
+    EXPECT_EQ(i, 8);
 }
 
 TEST_F(DataValuesTest, SetterOfAMissingNameFailsAndAddsNothing)

@@ -1,6 +1,8 @@
 // What the set-up records do beyond their fields: the team slots of a match set-up, the
-// default Grib names of a stored team, the scheme's item settings made on first request.
+// default Grib names of a stored team, the scheme's item settings made on first request, and a
+// stored scheme list that names a record of another class.
 #include "tests/code/brantle/data/DataTestSupport.h"
+#include "tests/code/brantle/data/RecordTableChecks.h"
 
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/LevelDetails.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -411,6 +414,39 @@ TEST(GameInitData, FirstGribRotatesThroughEachTeam)
     setup->SetNumberOfTeams(1);
     setup->ChooseFirstGribs();
     EXPECT_EQ(setup->GetT1_FirstGrib(), (drawn + 1) % 4);
+}
+
+} // namespace
+
+namespace {
+
+// A stored list of schemes that names a record of another class: the stranger is never taken
+// for a scheme (it reads as nothing, with a log line), and the load says it was not whole.
+TEST(SchemeColective, ARecordOfAnotherClassInTheListReadsAsNothing)
+{
+    BankFolder folder;
+    ASSERT_TRUE(folder.WasMade());
+    const std::string path = folder.Path("Schemes.xml");
+    std::ofstream(path) << "<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n"
+                           "    <XDataBank id='bank'><ContainerResources href='List'/></XDataBank>\n"
+                           "    <XContainerResourceDetails id='List'><Name>DATA.Schemes</Name><Flags>0</Flags>"
+                           "<Value href='L'/></XContainerResourceDetails>\n"
+                           "    <SchemeColective id='L'><Schemes href='S'/><Schemes href='T'/></SchemeColective>\n"
+                           "    <SchemeData id='S'><Name>Kept</Name></SchemeData>\n"
+                           "    <TeamDataContainer id='T'/>\n"
+                           "  </zefObjects>\n</zefArchive>\n";
+    ZefPtr<XDataResourceManager> m = MakeDataManager();
+    EXPECT_EQ(m->LoadBank(path.c_str(), 5, kADR_XmlFormat), S_FALSE);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ValueNotRead)) << m->GetLoadReport();
+    XContainer* list = nullptr;
+    ASSERT_EQ(m->GetContainer(XString("DATA.Schemes"), &list), S_OK);
+    ASSERT_NE(list, nullptr);
+    auto* schemes = static_cast<SchemeColective*>(list);
+    ASSERT_EQ(schemes->m_Schemes.GetCount(), 2u);
+    ASSERT_NE(schemes->m_Schemes[0], nullptr);
+    EXPECT_STREQ(schemes->m_Schemes[0]->m_Name.c_str(), "Kept");
+    EXPECT_EQ(schemes->m_Schemes[1], nullptr);
+    m->Reset();
 }
 
 } // namespace

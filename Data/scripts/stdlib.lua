@@ -1,0 +1,291 @@
+-- stdlib: the turn rules of a standard match, loaded before every level script.
+--
+-- A level script defines Initialise and calls lib_StartStandardGame (or builds its own start
+-- from the lib_ functions). The library answers the game's event messages itself; a level
+-- script changes the rules only through the functions it may redefine: TurnStarted, TurnEnded,
+-- SetWind, DoOncePerTurnFunctions, SetGribpotModes, lib_QuickSetupMultiplayerGribsAndTeams and
+-- Grib_Damaged_Current.
+--
+-- One turn: the next Grib is chosen and the hot-seat clock runs; the player's first input (or
+-- the clock) starts the turn clock; a shot starts the retreat clock; when the turn or retreat
+-- clock runs out the turn ends ("GameLogic.EndTurn"); once nothing moves the post-activity
+-- clock runs, then damage is applied; once nothing moves again the turn is over: a side that
+-- is the last one standing wins, otherwise a crate may drop and the next turn starts.
+
+-- The phase of the turn: "setup", "hotseat", "playing", "retreat", "ending", "settling",
+-- "damage", "crate", "over".
+lib_state = "setup"
+lib_suddenDeath = false
+lib_turns = 0
+
+-- ---------------------------------------------------------------------------------------------
+-- Functions a level script may redefine
+
+-- The wind of the next turn: a random direction, a random strength up to the scheme's.
+function SetWind()
+    local scheme = QueryContainer("GM.SchemeData")
+    local strength = help_Clamp(scheme.WindMaxStrength, 0, 100)
+    SetData("Wind.Direction", math.random() * 2 * math.pi)
+    SetData("Wind.Speed", math.random() * strength * GetData("Wind.StrengthUnit"))
+end
+
+function TurnStarted()
+    SendMessage("GameLogic.Turn.Started")
+end
+
+function TurnEnded()
+    SendMessage("GameLogic.Turn.Ended")
+end
+
+-- Once after every turn, before the next: in sudden death the water rises.
+function DoOncePerTurnFunctions()
+    if lib_suddenDeath then
+        local scheme = QueryContainer("GM.SchemeData")
+        local rise = GetData("SuddenDeath.WaterRise") * help_Clamp(scheme.WaterSpeed, 0, 10)
+        SetData("Water.Level", GetData("Water.Level") + rise)
+    end
+end
+
+-- The slot machine's modes of the match.
+function SetGribpotModes()
+    SendMessage("Gribpot.SetupModes")
+end
+
+-- The teams and Gribs of "GM.GameInitData" become the match's team and Grib records, with the
+-- scheme's health; each team's Gribs take turns from its first Grib on.
+function lib_QuickSetupMultiplayerGribsAndTeams()
+    local init = QueryContainer("GM.GameInitData")
+    local scheme = QueryContainer("GM.SchemeData")
+    local health = help_Clamp(scheme.GribHealth, 1, 9999)
+    local teams = help_Clamp(init.NumberOfTeams, 0, 4)
+    local slot = 0
+    for team = 0, 3 do
+        local handle, record = EditContainer(help_TeamRecord(team))
+        local gribs = 0
+        if team < teams then
+            gribs = help_Clamp(help_TeamField(init, team, "NumOfGribs"), 0, 6)
+        end
+        record.Active = gribs > 0
+        record.Name = help_TeamField(init, team, "Name")
+        record.AlliedGroup = help_Clamp(help_TeamField(init, team, "AlliedGroup"), 0, 3)
+        record.TeamColour = team
+        record.GribCountStart = gribs
+        record.Surrendered = false
+        record.IsAIControlled = help_TeamField(init, team, "Skill") > 0
+        record.Skill = help_Clamp(help_TeamField(init, team, "Skill"), 0, 5)
+        record.IsLocal = help_TeamField(init, team, "IsLocal")
+        record.SfxBankName = help_TeamField(init, team, "Speech")
+        CloseContainer(handle)
+        local first = help_TeamField(init, team, "FirstGrib")
+        if first < 0 then
+            first = 0
+        end
+        for n = 0, gribs - 1 do
+            if slot < 16 then
+                local grib = (first + n) % gribs
+                local gh, g = EditContainer(help_GribRecord(slot))
+                g.Active = true
+                g.Name = help_GribName(init, team, grib)
+                g.TeamIndex = team
+                g.Energy = health
+                g.InitialEnergy = health
+                g.IsAllowedToTakeTurn = true
+                g.Spawn = ""
+                g.SfxBankName = help_TeamField(init, team, "Speech")
+                CloseContainer(gh)
+                slot = slot + 1
+            end
+        end
+    end
+    for rest = slot, 15 do
+        local gh, g = EditContainer(help_GribRecord(rest))
+        g.Active = false
+        CloseContainer(gh)
+    end
+    SendMessage("GribManager.Reinitialise")
+end
+
+-- The event "Grib.Damaged.Current": what a Grib's damage does at once; nothing more than the
+-- rules do already.
+function Grib_Damaged_Current()
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- The start of a match
+
+-- The clocks and crates of the scheme.
+function lib_ReadScheme()
+    local scheme = QueryContainer("GM.SchemeData")
+    SetData("TurnTime", help_Clamp(scheme.TurnTime, 0, 600000))
+    SetData("RoundTime", help_Clamp(scheme.RoundTime, 0, 86400000))
+    SetData("HotSeatTime", help_Clamp(scheme.HotSeat, 0, 60000))
+    SetData("PostActivityTime", GetData("Turn.PostActivityTime"))
+    SetData("Crate.HealthInCrates", help_Clamp(scheme.HealthInCrates, 0, 1000))
+    if scheme.MineFuse >= 0 then
+        SetData("Mine.MinFuse", scheme.MineFuse * 1000)
+        SetData("Mine.MaxFuse", scheme.MineFuse * 1000)
+    end
+end
+
+-- Every side starts with the scheme's stock: the weapons go to the allied groups' inventories
+-- and the turns before each may be used to the teams' delays.
+function lib_SetupInventories()
+    local scheme = QueryContainer("GM.SchemeData")
+    local ih, stock = EditContainer("Inventory.Alliance.Default")
+    local dh, delays = EditContainer("Inventory.WeaponDelays.Default")
+    for _, pair in ipairs(help_StockFields) do
+        local settings = scheme[pair[1]]
+        if settings ~= nil then
+            stock[pair[2]] = help_InventoryAmount(settings.Ammo)
+            delays[pair[2]] = help_Clamp(settings.Delay, 0, 255)
+        end
+    end
+    CloseContainer(dh)
+    CloseContainer(ih)
+    for group = 0, 3 do
+        CopyContainer("Inventory.Alliance.Default", help_AllianceInventory(group))
+        CopyContainer("Inventory.WeaponDelays.Default", help_TeamDelays(group))
+    end
+end
+
+function lib_StartStandardGame()
+    lib_ReadScheme()
+    lib_QuickSetupMultiplayerGribsAndTeams()
+    lib_SetupInventories()
+    SendMessage("GameLogic.PlaceObjects")
+    SetGribpotModes()
+    SendMessage("Timer.StartGame")
+    lib_StartTurn()
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- The turn
+
+function lib_StartTurn()
+    lib_turns = lib_turns + 1
+    SetWind()
+    SendMessage("GameLogic.ActivateNextGrib")
+    lib_state = "hotseat"
+    TurnStarted()
+    local team = GetData("CurrentTeamIndex")
+    if team >= 0 and team < 4 and QueryContainer(help_TeamRecord(team)).IsAIControlled then
+        SendMessage("AI.PerformDefaultAITurn")
+    end
+    SendMessage("Timer.StartHotSeatTimer")
+end
+
+-- The turn is over for the player: stop the clock, take the Grib's control away, and wait until
+-- nothing moves.
+function lib_EndTurn()
+    if lib_state ~= "playing" and lib_state ~= "retreat" and lib_state ~= "hotseat" then
+        return
+    end
+    lib_state = "ending"
+    SendMessage("Timer.EndTurn")
+    SendMessage("GameLogic.EndTurn")
+    if GetData("ObjectCount.Active") == 0 then
+        lib_Settle()
+    end
+end
+
+-- Nothing moves: the post-activity clock lets the last effects play.
+function lib_Settle()
+    lib_state = "settling"
+    SendMessage("Timer.StartPostActivity")
+end
+
+function lib_ApplyDamage()
+    lib_state = "damage"
+    SendMessage("GameLogic.ApplyDamage")
+    if GetData("ObjectCount.Active") == 0 then
+        lib_FinishTurn()
+    end
+end
+
+-- The side still standing, if only one is: it wins; none: a draw.
+function lib_GameIsDecided()
+    SendMessage("GribManager.GetActiveAlliances")
+    local sides = GetData("AllianceCount")
+    if sides > 1 then
+        return false
+    end
+    lib_state = "over"
+    SendMessage("Timer.EndGame")
+    if sides == 1 then
+        SendMessage("GribManager.GetSurvivingTeam")
+        SendIntMessage("GameLogic.Win", GetData("SurvivingTeamIndex"))
+    else
+        SendMessage("GameLogic.Draw")
+    end
+    return true
+end
+
+function lib_FinishTurn()
+    TurnEnded()
+    if lib_GameIsDecided() then
+        return
+    end
+    DoOncePerTurnFunctions()
+    lib_state = "crate"
+    SendMessage("GameLogic.DropRandomCrate")
+    -- A falling crate (or the rules' pause when none falls) ends with "GameLogic.NoActivity".
+    if GetData("ObjectCount.Active") == 0 then
+        lib_StartTurn()
+    end
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- Event messages
+
+function Timer_HotSeatTimedOut()
+    if lib_state == "hotseat" then
+        lib_state = "playing"
+        SendMessage("Timer.StartTurn")
+    end
+end
+
+function Weapon_Fired()
+    if lib_state == "playing" or lib_state == "hotseat" then
+        lib_state = "retreat"
+    end
+end
+
+function Timer_TurnTimedOut()
+    lib_EndTurn()
+end
+
+function Timer_RetreatTimedOut()
+    lib_EndTurn()
+end
+
+function GameLogic_EndTurn_Immediate()
+    lib_EndTurn()
+end
+
+function GameLogic_NoActivity()
+    if lib_state == "ending" then
+        lib_Settle()
+    elseif lib_state == "damage" then
+        lib_FinishTurn()
+    elseif lib_state == "crate" then
+        lib_StartTurn()
+    end
+end
+
+function Timer_PostActivityTimedOut()
+    if lib_state == "settling" then
+        lib_ApplyDamage()
+    end
+end
+
+-- The round clock ran out: sudden death until one side is left.
+function Timer_GameTimedOut()
+    if not lib_suddenDeath then
+        lib_suddenDeath = true
+        SendMessage("GameLogic.ActivateSuddenDeath")
+    end
+end
+
+function Timer_EndGame()
+    lib_state = "over"
+end

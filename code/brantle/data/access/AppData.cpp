@@ -1,0 +1,114 @@
+#include "code/brantle/data/access/AppData.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<AppData> s_pAppData;
+AppWindowPlace s_WindowPlace;
+XVector3 s_ScreenCameraPosition{0.0f, 0.0f, 500.0f};
+uint8_t s_AudioMusicOn = 1;
+ZNComputerPlayerOptions s_ComputerPlayers;
+
+} // namespace
+
+AppData::AppData() = default;
+AppData::~AppData() = default;
+
+bool AppData::IsEditorStartup() const
+{
+    return std::strcmp(StartupName.c_str(), kEditorStartupName) == 0;
+}
+
+AppData* GetAppData()
+{
+    if (!s_pAppData)
+        s_pAppData = std::make_unique<AppData>();
+    return s_pAppData.get();
+}
+
+AppData* ZNPeekAppData()
+{
+    return s_pAppData.get();
+}
+
+void ZNReleaseAppData()
+{
+    s_pAppData.reset();
+}
+
+XUnknown* GetWorldCamera()
+{
+    return s_pAppData ? s_pAppData->WorldCamera.Get() : nullptr;
+}
+
+AppWindowPlace& ZNGetAppWindowPlace()
+{
+    return s_WindowPlace;
+}
+
+XVector3& ZNGetScreenCameraPosition()
+{
+    return s_ScreenCameraPosition;
+}
+
+uint8_t& ZNGetAudioMusicOn()
+{
+    return s_AudioMusicOn;
+}
+
+static int32_t GameScope()
+{
+    int32_t scope = kGameScopeLocal;
+    ZNGetDataInt("Game.Scope", &scope);
+    return scope;
+}
+
+bool IsLocalGame()
+{
+    return GameScope() == kGameScopeLocal;
+}
+
+bool IsLanGame()
+{
+    return GameScope() == kGameScopeLan;
+}
+
+bool IsInternetGame()
+{
+    return GameScope() == kGameScopeInternet;
+}
+
+ZefResult SetGameScope(int32_t scope)
+{
+    return ZNSetDataInt("Game.Scope", scope);
+}
+
+const char* GetStartMenuName()
+{
+    const AppData* data = GetAppData();
+    return data->StartMenuName.IsEmpty() ? "ZNFE.MainMenu" : data->StartMenuName.c_str();
+}
+
+bool ZNIsTaskManagerPaused()
+{
+    const TaskManager* manager = ZefGetTaskManager();
+    return manager != nullptr && manager->IsPaused();
+}
+
+ZNComputerPlayerOptions& ZNGetComputerPlayerOptions()
+{
+    return s_ComputerPlayers;
+}
+
+void SetSelfTestStart()
+{
+    GetAppData()->NoFrontEnd = true;
+    s_ComputerPlayers.AllComputerPlayers = true;
+}

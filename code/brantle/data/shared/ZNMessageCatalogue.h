@@ -1,0 +1,32 @@
+#pragma once
+// The program's message vocabulary: the names registered with the message registration service
+// at start-up, before any game service exists, in four lists (the game's own, the front end's,
+// the lobby's, the network game's). A name's id is the slot the registration gives it, so every
+// machine that registers the same lists in the same order gives every name the same id.
+// Registering them is also how a test or a headless run gets the ids the game has.
+#include <cstddef>
+#include <cstdint>
+
+class MessageRegistrationService;
+
+// Each list ends with a null entry.
+extern const char* const kZNCoreMessageNames[];
+extern const char* const kZNFrontEndMessageNames[];
+extern const char* const kZNLobbyMessageNames[];
+extern const char* const kZNNetworkMessageNames[];
+
+constexpr size_t kZNCoreMessageCount = 792;
+constexpr size_t kZNFrontEndMessageCount = 159;
+constexpr size_t kZNLobbyMessageCount = 78;
+constexpr size_t kZNNetworkMessageCount = 25;
+constexpr size_t kZNMessageCount =
+    kZNCoreMessageCount + kZNFrontEndMessageCount + kZNLobbyMessageCount + kZNNetworkMessageCount;
+
+// The lists in their registration order.
+constexpr size_t kZNMessageListCount = 4;
+extern const char* const* const kZNMessageLists[kZNMessageListCount];
+
+// Registers every name of the four lists, list by list, name by name. A name the service refuses
+// (already registered, table full: the service logs why) does not stop the others. The number of
+// names registered; 0 without a service.
+uint32_t ZNRegisterMessageCatalogue(MessageRegistrationService* service);

@@ -1,0 +1,517 @@
+#include "code/brantle/flow/AppDataService.h"
+
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/LoadingScreen.h"
+#include "code/brantle/flow/MainServiceStartupLogicEntity.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/flow/ZNTaskByClassName.h"
+#include "engine/kernel/app/ZefTaskAppBase.h"
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/net/XTcpConnection.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/net/PlatSocket.h"
+#include "engine/platform/time/PlatClock.h"
+#include "engine/platform/window/PlatWindow.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/base/ZefUserFolders.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XMultiStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/system/ZefEventLog.h"
+#include "engine/runtime/system/ZefTimer.h"
+#include "engine/scene/display/XCamera.h"
+#include "engine/scene/graph/ZefEulerToMatrix.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The game's build number, written in the log header.
+constexpr int kBuildVersion = 1;
+// The log channels the game shows: every channel but the engine's information.
+constexpr uint32_t kGameLogMask = 55;
+
+AppDataService* s_pService = nullptr;
+
+void LogInformation(const char* text)
+{
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text;
+}
+
+void LogInformation(const std::string& text)
+{
+    LogInformation(text.c_str());
+}
+
+XCamera* CameraOf(const ZefPtr<XUnknown>& held)
+{
+    return static_cast<XCamera*>(static_cast<ZefObjectBase*>(held.Get()));
+}
+
+ZefPtr<XUnknown> NewCamera()
+{
+    return ZefPtr<XUnknown>(static_cast<ZefObjectBase*>(XCamera::sClass.CreateInstance()));
+}
+
+XGraphicalResourceManager* ResourceManager()
+{
+    return ZefGetExistingGraphicalResourceManager();
+}
+
+XAppRenderManager* RenderManager()
+{
+    Zef3dAppBase* app = ZefGetApp();
+    return app != nullptr ? app->GetRenderManager() : nullptr;
+}
+
+// A bank by name into a section: XML first, then the binary form. A missing file is the
+// caller's to report (one line for both forms); a file that is there and broken reports itself.
+ZefResult LoadBankEitherForm(const char* name, uint8_t section)
+{
+    ZefSuppressOpenFailureReports(1);
+    ZefResult r = ZNLoadDataBank(name, section, kADR_XmlFormat);
+    if (ZefFailed(r))
+        r = ZNLoadDataBank(name, section, kADR_BinaryFormat);
+    ZefSuppressOpenFailureReports(-1);
+    return r;
+}
+
+// The data folders, each a bare name inside the program's folder; a folder the data set does not
+// have is passed over without a report.
+const char* const kDataFolders[] = {
+    "Data",         "Data/Themes",    "Data/Effects", "Data/Effects/ParticleData", "Data/Frontend/Levels",
+    "Data/Tweak",   "Data/databanks", "Data/Audio",   "Data/Language/PC",          "Data/Language",
+    "Data/scripts",
+};
+const char* const kLooseFolders[] = {"Data/Logos", "Data/Maps"};
+const char* const kIconFolders[] = {"Data/HUD/Flags", "Data/HUD/Weapons"};
+const char* const kObjectFolders[] = {
+    "Data/Objects",
+    "Data/Temp",
+    "Data/HUD",
+    "Data/Character",
+    "Data/Misc Objects",
+    "Data/Weapons",
+    "Data/Weapons/Custom",
+    "Data/Frontend/Mechanics",
+    "Data/Frontend/Icons",
+};
+
+template <size_t N> void Mount(ZefAppBase* app, const char* const (&folders)[N])
+{
+    for (const char* folder : folders)
+        app->MountBundle(folder);
+}
+
+// The user's data folder goes in front of the data folders and takes the program's writes, so
+// the save game is read from and written to the user's folder, never the program's.
+void MountUserFolder(ZefAppBase* app)
+{
+    std::string folder;
+    if (ZefFailed(ZefMakeUserFolder(ZefUserFolderKind::Data, &folder))) {
+        ZefReportError("No folder of the user's can be made for the save game; it will not be kept\n");
+        return;
+    }
+    ZefPtr<XFileStorage> storage(XFileStorage::Create((folder + "/").c_str()));
+    XMultiStorage* all = app->GetMultiStorage();
+    if (!storage || all == nullptr)
+        return;
+    app->AddStorage(storage.Get(), false);
+    all->SetWritableStorage(storage.Get());
+}
+
+void WriteLogHeader()
+{
+    const std::string stars(57, '*');
+    LogInformation(stars + "\n");
+    char line[160];
+    ZNFormatString(line, sizeof line, "Brantle Log File.  Build Version : %d\n", kBuildVersion);
+    LogInformation(line);
+    PlatCalendarTime now{};
+    if (PlatLocalCalendarTime(&now)) {
+        ZNFormatString(line, sizeof line, "Run at: %.2d:%.2d:%.2d on %.2d/%.2d/%.4d\n", now.Hour, now.Minute,
+                       now.Second, now.Day, now.Month, now.Year);
+        LogInformation(line);
+    }
+    char host[128] = "";
+    if (!PlatGetHostName(host, sizeof host))
+        std::strcpy(host, "unknown");
+    LogInformation(std::string("Running on: ") + host + "\n");
+    LogInformation(stars + "\n");
+}
+
+} // namespace
+
+AppDataService::AppDataService()
+{
+    s_pService = this;
+}
+
+AppDataService::~AppDataService()
+{
+    if (s_pService == this)
+        s_pService = nullptr;
+    // The record goes with the service.
+    ZNReleaseAppData();
+}
+
+AppDataService* AppDataService::Get()
+{
+    return s_pService;
+}
+
+ZefResult AppDataService::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        AppInit();
+        InitScene();
+        return S_OK;
+    }
+    if (message->GetId() == kMsgCleanUp)
+        Shutdown();
+    return Service::HandleMessage(message);
+}
+
+int32_t AppDataService::Update(uint32_t timeMs)
+{
+    UpdateScene(timeMs);
+    return kTaskEveryFrame;
+}
+
+ZefResult AppDataService::AppInit()
+{
+    LogInformation("AppDataService::AppInit\n");
+    AppData* data = GetAppData();
+    ZefSetLogMask(kGameLogMask);
+
+    // The screen saver stays off while the game runs; given back at the end. The desktop's
+    // accessibility keys and other programs' windows are the user's: left alone.
+    const bool screenSaverOn = PlatIsScreenSaverEnabled();
+    if (screenSaverOn) {
+        LogInformation("Switching off screen saver.\n");
+        PlatSetScreenSaverEnabled(false);
+    }
+    data->ScreenSaverWasOn = screenSaverOn;
+
+    WriteLogHeader();
+    if (!data->IsEditorStartup()) {
+#ifdef BRANTLE_DEVELOPER_BUILD
+        AutoDeleteOutOfDateSaveGame(true);
+#else
+        AutoDeleteOutOfDateSaveGame(false);
+#endif
+    }
+    if (data->Bundles)
+        if (XGraphicalResourceManager* resources = ResourceManager())
+            resources->SetBundlePath("Bundles/", "Bundl%.2d.zef", false);
+    return S_OK;
+}
+
+void AppDataService::MountDataFolders()
+{
+    ZefAppBase* app = ZefAppBase::Get();
+    if (app == nullptr)
+        return;
+    const bool bundles = GetAppData()->Bundles;
+    ZefSuppressOpenFailureReports(1);
+    Mount(app, kDataFolders);
+    if (bundles)
+        app->MountBundle("Data/Bundles");
+    else
+        Mount(app, kLooseFolders);
+    Mount(app, kIconFolders);
+    if (!bundles)
+        Mount(app, kObjectFolders);
+    ZefSuppressOpenFailureReports(-1);
+    MountUserFolder(app);
+}
+
+ZefResult AppDataService::InitScene()
+{
+    AppData* data = GetAppData();
+    MountDataFolders();
+    if (data->LogicSeed != 0) {
+        ZefLogicRandomSeed(data->LogicSeed);
+        ZefGraphicsRandomSeed(data->LogicSeed);
+    }
+
+    // Four cameras over 64 layers: the world, the screen (HUD and menus), the backdrop and the
+    // sky.
+    data->WorldCamera = NewCamera();
+    data->ScreenCamera = NewCamera();
+    data->BackdropCamera = NewCamera();
+    data->SkyCamera = NewCamera();
+    XGraphicalResourceManager* resources = ResourceManager();
+    if (resources != nullptr)
+        resources->SetActiveSceneBins(0, kLastPlayBin);
+    if (XAppRenderManager* renderer = RenderManager()) {
+        renderer->SetLayerCount(kLayerCount);
+        for (uint32_t layer = 0; layer < kLayerCount; ++layer) {
+            XUnknown* camera = data->WorldCamera.Get();
+            if (layer == 23 || layer == 24 || layer == 25 || layer >= 27)
+                camera = data->ScreenCamera.Get();
+            else if (layer == 10 || layer == 12)
+                camera = data->BackdropCamera.Get();
+            else if (layer >= 1 && layer <= 3)
+                camera = data->SkyCamera.Get();
+            renderer->SetLayerCamera(layer, camera);
+        }
+    }
+    const XCameraFrustum frustum{-0.64f, 0.64f, -0.48f, 0.48f, 5.0f, 15000.0f, false};
+    XMatrix3 rotation;
+    ZefEulerToMatrix(XVector3{-92.978f, -109.447f, -71.975f}, kRotateOrderXYZ, rotation);
+    const XVector3 lookAt{100.0f * rotation.m[0][2], 100.0f * rotation.m[1][2], 100.0f * rotation.m[2][2]};
+    const XVector3 up{0.0f, 1.0f, 0.0f};
+    const XVector3 origin{0.0f, 0.0f, 0.0f};
+    struct Placement
+    {
+        XCamera* Camera;
+        XVector3 Position;
+        XVector3 Target;
+    };
+    const Placement placements[] = {
+        {CameraOf(data->WorldCamera), XVector3{-46.944f, 20.195f, -2.163f}, lookAt},
+        {CameraOf(data->SkyCamera), origin, lookAt},
+        {CameraOf(data->BackdropCamera), origin, lookAt},
+        {CameraOf(data->ScreenCamera), ZNGetScreenCameraPosition(), origin},
+    };
+    for (const Placement& p : placements) {
+        if (p.Camera == nullptr)
+            continue;
+        if (p.Camera != CameraOf(data->ScreenCamera))
+            p.Camera->SetFrustum(frustum);
+        p.Camera->SetPosition(p.Position);
+        p.Camera->SetTarget(p.Target);
+        p.Camera->SetUp(up);
+    }
+
+    if (resources != nullptr)
+        resources->LoadSection(kSectionLoading);
+    ZNShowLoadingScreen();
+    ZNLoadingScreenStep();
+    LogInformation("Load data banks\n");
+    LoadPermanentBanks();
+    if (ZefFailed(LoadBankEitherForm("MenuTwkXNetPC", kDB_MenuTwkXNetPC)))
+        ZefReportError("MenuTwkXNetPC could not be loaded.\n");
+    ZNCacheGameDataHandles();
+
+    // The screen camera's lens: a shrunk HUD shows the screen a little smaller; the camera
+    // adjustment scales the whole screen.
+    const float shrink = data->ShrinkHud;
+    float adjust = 0.0f;
+    ZNGetDataFloat("ZNTEMP.CameraAdjust", &adjust);
+    if (adjust == 0.0f || !(adjust == adjust))
+        adjust = 1.0f;
+    const float right = (0.7f * shrink + 0.64f * (1.0f - shrink)) / adjust;
+    const float top = (0.525f * shrink + 0.48f * (1.0f - shrink)) / adjust;
+    ZNGetScreenCameraPosition() = XVector3{0.0f, 0.0f, 500.0f * adjust};
+    if (XCamera* screen = CameraOf(data->ScreenCamera)) {
+        screen->SetFrustum(XCameraFrustum{-right, right, -top, top, 5.0f, 15000.0f, false});
+        screen->SetPosition(ZNGetScreenCameraPosition());
+    }
+
+    LogInformation("Load section 'kSectionPermanent'...\n");
+    if (resources != nullptr)
+        resources->LoadSection(kSectionPermanent);
+    LogInformation("\tDONE\n");
+
+    if (data->Telnet)
+        if (auto* app = dynamic_cast<ZefTaskAppBase*>(ZefGetApp()))
+            app->StartTelnet(data->TelnetPort.IsEmpty() ? nullptr : data->TelnetPort.c_str());
+
+    if (TaskManager* tasks = ZefGetTaskManager()) {
+        ZefPtr<BaseTask> startup(static_cast<BaseTask*>(MainServiceStartupLogicEntity::sClass.CreateInstance()));
+        if (!startup || tasks->AddTask(startup.Get(), GetTaskId()) == kNoTask)
+            ZefReportError("AppDataService::InitScene - the main services could not be started\n");
+    }
+    ApplySavedSettings();
+
+    if (data->CameraLoad)
+        LoadBankEitherForm(ZNGetDataBankName(kDB_CamTwk), kDB_CamTwk);
+    if (!data->LevelName.IsEmpty())
+        ZNSetDataString("Game.DefaultLevel", data->LevelName.c_str());
+    if (!data->MenuFile.IsEmpty() && !ZefIsContainedPath(data->MenuFile.c_str())) {
+        ZefReportErrorF("Specified menu file %.*s is not a name inside the data folders; refused\n", kZefReportEchoMax,
+                        data->MenuFile.c_str());
+    } else if (!data->MenuFile.IsEmpty()) {
+        // The menus given on the command line replace the menu tweaks; what the tweaks had moves
+        // to the menu bank.
+        uint32_t cursor = 0;
+        ZefPtr<XDataResource> resource;
+        while (ZNGetNextDataResource(&cursor, &resource))
+            if (resource->GetSection() == kMenuFileSection)
+                resource->SetSection(kDB_MenuTwk);
+        ZefSuppressOpenFailureReports(1);
+        const bool loaded =
+            ZefSucceeded(ZNLoadDataBank(data->MenuFile.c_str(), kMenuFileSection, kADR_XmlFormat | kADR_MoveSection)) ||
+            ZefSucceeded(
+                ZNLoadDataBank(data->MenuFile.c_str(), kMenuFileSection, kADR_BinaryFormat | kADR_MoveSection));
+        ZefSuppressOpenFailureReports(-1);
+        if (!loaded)
+            ZefReportErrorF("Specified menu file %.*s could not be found!\n", kZefReportEchoMax,
+                            data->MenuFile.c_str());
+    }
+    static MessageNameHandle s_StartService("FCS.StartService", MessageNameHandle::kStatic);
+    if (!data->StartupName.IsEmpty())
+        ZNBroadcastMessage<TaskMessage>(s_StartService);
+    if (data->SelfTest)
+        ZNCreateTaskByClassName("SelfTestService", AppRootService::GetRootTaskId(), "AppDataService::InitScene");
+    LogInformation("AppDataService::InitScene done\n");
+    return S_OK;
+}
+
+void AppDataService::LoadPermanentBanks()
+{
+    for (uint32_t bank = 0; bank < kDB_Count; ++bank) {
+        ZNLoadingScreenStep();
+        // The languages come with the language choice; 9, 12 and 18 are not loaded here.
+        if ((bank >= kDB_Language && bank <= kDB_LanguageLoading) || bank == kDB_PartTwk || bank == 12 || bank == 18)
+            continue;
+        const char* name = ZNGetDataBankName(bank);
+        if (bank == kDB_SaveGame) {
+            // No save game yet is the normal first start: the defaults then.
+            if (ZefFailed(LoadBankEitherForm(name, kDB_SaveGame)) &&
+                ZefFailed(LoadBankEitherForm("DefSave", kDB_SaveGame)))
+                ZefReportError("A data bank could not be loaded: DefSave\n");
+            AppWindowPlace& place = ZNGetAppWindowPlace();
+            ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
+            ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
+            continue;
+        }
+        if (ZefFailed(LoadBankEitherForm(name, uint8_t(bank))))
+            ZefReportErrorF("A data bank could not be loaded: %s\n", name);
+    }
+}
+
+void AppDataService::ApplySavedSettings()
+{
+    AppData* data = GetAppData();
+    // The sound's own settings ("Audio.Vol.*", "SAVE.SoundMode") stay in their values for the
+    // audio service: the engine's audio manager has no channels yet. What the audio code needs of
+    // the switches is its music byte (the land editor's empty land will clear it once it exists).
+    ZNGetAudioMusicOn() = data->Music ? 1 : 0;
+    ZNSetDataInt("Opt.VoicesOn", data->Voices ? 1 : 0);
+}
+
+void AppDataService::UpdateScene(uint32_t)
+{
+    AppData* data = GetAppData();
+    const uint32_t now = uint32_t(ZefGetTimeMs());
+    if (!m_HaveNetworkCheck || now - m_LastNetworkCheck >= kNetworkCheckMs) {
+        m_HaveNetworkCheck = true;
+        m_LastNetworkCheck = now;
+        if (!data->NetworkAvailable)
+            ZNGetDataResource("Net.NetworkAvailable", &data->NetworkAvailable);
+        if (data->NetworkAvailable) {
+            const int32_t alive = ZefIsNetworkAlive() ? 1 : 0;
+            data->NetworkAvailable->SetInt(&alive);
+        }
+    }
+    static const char kEvent[] = "UpdateScene";
+    ZefEventLogSend(kZefEventTagText, kEvent, uint32_t(sizeof kEvent - 1));
+
+    // One frame per 16 ms at most: an idle game rests for the rest of the frame here (the shell
+    // then skips its own rest at the frame's end).
+    if (Zef3dAppBase* app = Zef3dAppBase::GetRunning())
+        app->RestFrame(kFrameMs);
+
+    ZNFlowHooks& hooks = ZNGetFlowHooks();
+    if (hooks.IsStateChangeReady != nullptr && hooks.IsStateChangeReady()) {
+        Pause();
+        if (ZefAppBase* app = ZefAppBase::Get())
+            app->SetTime(0);
+        if (hooks.EnterState != nullptr)
+            hooks.EnterState();
+        Unpause();
+        data->NetRestart = false;
+    }
+    if (hooks.UpdateCameraSharedState != nullptr)
+        hooks.UpdateCameraSharedState();
+    UpdateSkyCamera();
+}
+
+void AppDataService::UpdateSkyCamera()
+{
+    AppData* data = GetAppData();
+    XCamera* world = CameraOf(data->WorldCamera);
+    XCamera* sky = CameraOf(data->SkyCamera);
+    if (world == nullptr || sky == nullptr)
+        return;
+    // The sky keeps the world camera's orientation and height, horizontally at the origin.
+    XMatrix4 placed = world->GetInverseViewMatrix();
+    placed.At(3, 0) = 0.0f;
+    placed.At(3, 2) = 0.0f;
+    XMatrix4 view;
+    if (ZefSucceeded(view.InverseAffine(placed)))
+        sky->SetViewMatrix(view);
+    sky->SetFrustum(world->GetFrustum());
+}
+
+void AppDataService::Shutdown()
+{
+    AppData* data = GetAppData();
+    // A loading screen still up lets its pictures go before the resources do.
+    if (ZNIsLoadingScreenShown())
+        ZNHideLoadingScreen();
+    if (MainServiceStartupLogicEntity* startup = MainServiceStartupLogicEntity::Get())
+        startup->RemoveTask();
+    data->MessageService.Reset();
+    data->NetworkAvailable.Reset();
+    ZNReleaseGameDataHandles();
+    if (data->ScreenSaverWasOn) {
+        LogInformation("Re-enabling screen saver.\n");
+        PlatSetScreenSaverEnabled(true);
+    }
+}
+
+void AppDataService::Pause()
+{
+    AppData* data = GetAppData();
+    TaskManager* tasks = ZefGetTaskManager();
+    if (data->NetLog) {
+        char line[96];
+        ZNFormatString(line, sizeof line, "NET[%u] AppDataService::Pause\n",
+                       unsigned(tasks != nullptr ? tasks->GetCurrentTime() : 0));
+        LogInformation(line);
+    }
+    if (ZefAppBase* app = ZefAppBase::Get())
+        app->Pause();
+}
+
+void AppDataService::Unpause()
+{
+    AppData* data = GetAppData();
+    TaskManager* tasks = ZefGetTaskManager();
+    if (data->NetLog) {
+        char line[96];
+        ZNFormatString(line, sizeof line, "NET[%u] AppDataService::Unpause\n",
+                       unsigned(tasks != nullptr ? tasks->GetCurrentTime() : 0));
+        LogInformation(line);
+    }
+    if (ZefAppBase* app = ZefAppBase::Get())
+        app->Unpause();
+}
+
+ZefResult TakeScreenshot(const char* name, XStorage* storage)
+{
+    XOpenGLRenderManager* renderer = ZefGetRenderManager();
+    if (renderer == nullptr || !GetAppData()->AllowScreenshots)
+        return E_FAIL;
+    return renderer->Screenshot(name, storage);
+}
+
+ZEF_IMPLEMENT_CLASS(AppDataService, Service)

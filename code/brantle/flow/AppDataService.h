@@ -1,0 +1,108 @@
+#pragma once
+// The first game task (added under the root service by the application). On its initialise
+// message it writes the log header, holds the screen saver off, moves an out-of-date save game
+// aside (developer builds), mounts the data folders, builds the four scene cameras over the 64
+// render layers, loads the permanent data banks and graphical section behind the loading
+// screen, and creates the main-service start-up entity that starts the rest of the game. Every
+// frame it keeps the sky camera over the world camera, caps the frame rate at one frame per
+// 16 ms and lets the flow control change phase. On clean-up it gives back what it changed.
+//
+// Around the application data record (AppData) it offers the switch reader, the language, the
+// save game, pausing and screenshots.
+#include "code/brantle/data/access/AppData.h"
+#include "engine/kernel/tasks/Service.h"
+
+#include <cstdint>
+#include <string>
+
+class XStorage;
+
+class AppDataService : public Service
+{
+    ZEF_DECLARE_CLASS(AppDataService, Service, "{52698892-fd9f-4873-9fc7-2ac5c7326f5b}")
+public:
+    // The frame cap.
+    static constexpr uint32_t kFrameMs = 16;
+    // How often the network's presence is asked (the answer changes rarely).
+    static constexpr uint32_t kNetworkCheckMs = 1000;
+    // Graphical sections.
+    static constexpr uint16_t kSectionLoading = 0;
+    static constexpr uint16_t kSectionPermanent = 46;
+    // Render layers and the scene bins drawn in play.
+    static constexpr uint32_t kLayerCount = 64;
+    static constexpr uint8_t kLastPlayBin = 60;
+    // The section of the menus given with "/MENU" (the menu tweaks they replace move to their
+    // own bank).
+    static constexpr uint8_t kMenuFileSection = 12;
+
+    AppDataService();
+    ~AppDataService() override;
+
+    // UpdateScene; every frame.
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // The game's reader of command-line and configuration switches: true when it took the
+    // switch (also when it refused its value, with a line on the error log), false for a name
+    // no game switch has (reported unless the engine's reader knows it).
+    static bool HandleOption(const char* name, const char* value);
+
+    // 13 or more means the current language; only English, French, German, Italian and Spanish
+    // have texts, every other language becomes English. Loading the language's banks when it
+    // changes.
+    static void SetLanguage(uint32_t language);
+    // True when no language was saved (the menu then offers the choice); else applies it.
+    static bool ApplySavedLanguage();
+    // The save game (else the default one) and the settings kept in it; called once by the
+    // main-service start-up, after the input service exists.
+    static void LoadSaveGameAndSettings();
+    // Nesting pause of the application (the task manager stops at the first).
+    static void Pause();
+    static void Unpause();
+
+    static AppDataService* Get();
+
+    ZefResult AppInit();
+    ZefResult InitScene();
+    void UpdateScene(uint32_t timeMs);
+    void Shutdown();
+    static void MountDataFolders();
+
+private:
+    void LoadPermanentBanks();
+    void ApplySavedSettings();
+    void UpdateSkyCamera();
+
+    bool m_HaveNetworkCheck = false;
+    uint32_t m_LastNetworkCheck = 0;
+};
+
+// The decoded value of a switch: a value starting with a digit or '-' as a whole number and as
+// a real number, "TIME" as the local time of day in seconds, anything else as 0.
+struct ZNSwitchValue
+{
+    int32_t Integer = 0;
+    float Real = 0.0f;
+    bool HasReal = false; // a finite real number (or "TIME") was read
+};
+ZNSwitchValue ZNDecodeSwitchValue(const char* value);
+
+// The language of a locale name ("de_DE.UTF-8" German, "fr" French ...), English for any other
+// or none; and the language of the user's environment (LC_ALL, LC_MESSAGES, LANG, first set).
+uint32_t ZNLanguageOfLocale(const char* locale);
+uint32_t ZNUserLocaleLanguage();
+// The language of the settings file's "Language" value ("ENG", "FRE", "GER", "SPA", "ITA",
+// "AME"); kLanguageNone for anything else or none.
+uint32_t ZNLanguageOfSettingsValue(const std::string& value);
+
+// The save game: written as the binary bank "SaveGame.zef" into the user's data folder, in one
+// step (temporary file, sync, rename), so a failed write leaves the old save whole.
+ZefResult WriteSaveGame();
+// When the default save game is strictly newer than the save game, the save game is out of
+// date: a developer build renames its files to ".bak" (never deletes them); other builds keep
+// it. Answers whether the save was moved aside.
+bool AutoDeleteOutOfDateSaveGame(bool developerBuild);
+// The folder the save game lives in (the user's data folder); empty when none can be named.
+std::string ZNSaveGameFolder();
+// A screenshot through the render manager when "/ALLOWSCREENSHOTS" allows it; E_FAIL otherwise.
+ZefResult TakeScreenshot(const char* name, XStorage* storage);

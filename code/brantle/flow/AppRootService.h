@@ -1,0 +1,20 @@
+#pragma once
+// The game's root service: the first task the application adds, the parent of the application
+// data service, the developer telnet services and the self-test. It never asks for an update.
+#include "engine/kernel/tasks/Service.h"
+
+class AppRootService : public Service
+{
+    ZEF_DECLARE_CLASS(AppRootService, Service, "{09df7594-dbe8-4998-9efe-266c5bba896e}")
+public:
+    AppRootService();
+    ~AppRootService() override;
+
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // The one instance, or null.
+    static AppRootService* Get();
+    // Its task id; the task tree's root while it does not exist.
+    static TaskId GetRootTaskId();
+};

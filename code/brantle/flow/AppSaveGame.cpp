@@ -1,0 +1,233 @@
+// The save game and the language: the save lives in the user's data folder and is written in
+// one step; the first language comes from the user's settings file, else from the locale.
+#include "code/brantle/flow/AppDataService.h"
+
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
+#include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/platform/fs/PlatPaths.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/base/ZefUserFolders.h"
+#include "engine/runtime/base/ZefUserSettings.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLog.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSaveGameName = "SaveGame";
+constexpr const char* kDefaultSaveName = "DefSave";
+// Where the Windows build kept the installer's language choice.
+constexpr const char* kSettingsKey = "SOFTWARE\\Quorvane\\Vorple";
+
+void LogInformation(const char* text)
+{
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text;
+}
+
+// Only these languages have texts; the others show English.
+uint32_t SupportedLanguage(uint32_t language)
+{
+    switch (language) {
+    case kLanguageEnglish:
+    case kLanguageFrench:
+    case kLanguageGerman:
+    case kLanguageItalian:
+    case kLanguageSpanish:
+        return language;
+    default:
+        return kLanguageEnglish;
+    }
+}
+
+uint32_t SavedLanguage()
+{
+    uint32_t language = kLanguageNone;
+    ZNGetDataBool("SAVE.Language", &language);
+    return language;
+}
+
+// The file-system name of an installed data file ("Data/Tweak/DefSave.xml"), as the program's
+// own data storage opens it.
+std::string InstalledFilePath(const char* name)
+{
+    std::string path;
+    ZefPtr<ZefObjectBase> object = ZefQuery<ZefObjectBase>(ZefGetInstalledDataStorage());
+    if (object && object->GetClass() != nullptr && object->GetClass()->IsDerivedFrom(&XFileStorage::sClass))
+        static_cast<XFileStorage*>(object.Get())->GetFilePath(name, path);
+    return path.empty() ? name : path;
+}
+
+} // namespace
+
+uint32_t ZNLanguageOfLocale(const char* locale)
+{
+    if (locale == nullptr)
+        return kLanguageEnglish;
+    // The primary language: the letters before '_', '.', '@' or '-'.
+    std::string primary;
+    for (const char* p = locale; *p != '\0' && *p != '_' && *p != '.' && *p != '@' && *p != '-'; ++p)
+        primary += char(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p);
+    struct Row
+    {
+        const char* Code;
+        uint32_t Language;
+    };
+    static const Row kRows[] = {
+        {"cs", kLanguageCzech},   {"de", kLanguageGerman},   {"es", kLanguageSpanish}, {"fr", kLanguageFrench},
+        {"it", kLanguageItalian}, {"ja", kLanguageJapanese}, {"pl", kLanguagePolish},  {"ru", kLanguageRussian},
+    };
+    for (const Row& row : kRows)
+        if (primary == row.Code)
+            return row.Language;
+    return kLanguageEnglish;
+}
+
+uint32_t ZNUserLocaleLanguage()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0')
+            return ZNLanguageOfLocale(value);
+    }
+    return kLanguageEnglish;
+}
+
+uint32_t ZNLanguageOfSettingsValue(const std::string& value)
+{
+    struct Row
+    {
+        const char* Code;
+        uint32_t Language;
+    };
+    static const Row kRows[] = {
+        {"ENG", kLanguageEnglish}, {"FRE", kLanguageFrench},  {"GER", kLanguageGerman},
+        {"SPA", kLanguageSpanish}, {"ITA", kLanguageItalian}, {"AME", kLanguageAmerican},
+    };
+    for (const Row& row : kRows)
+        if (value.compare(0, 3, row.Code) == 0)
+            return row.Language;
+    return kLanguageNone;
+}
+
+void AppDataService::SetLanguage(uint32_t language)
+{
+    AppData* data = GetAppData();
+    if (language >= kLanguageNone)
+        language = data->Language;
+    if (language > kLanguageNone)
+        language = kLanguageNone;
+    language = SupportedLanguage(language);
+    if (language == data->Language)
+        return;
+    for (uint8_t bank = kDB_Language; bank <= kDB_LanguageLoading; ++bank)
+        ZNClearDataBank(bank);
+    data->Language = language;
+    ZNLoadLanguageBank(uint8_t(language));
+    ZNLoadFrontEndLanguageBank(uint8_t(language));
+    ZNLoadLoadingLanguageBank(uint8_t(language));
+}
+
+bool AppDataService::ApplySavedLanguage()
+{
+    const uint32_t language = SavedLanguage();
+    if (language >= kLanguageNone)
+        return true;
+    SetLanguage(SupportedLanguage(language));
+    return false;
+}
+
+void AppDataService::LoadSaveGameAndSettings()
+{
+    ZefSuppressOpenFailureReports(1);
+    const ZefResult saved = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat);
+    ZefSuppressOpenFailureReports(-1);
+    if (ZefFailed(saved)) {
+        // Something that is no file where the save belongs is passed over (reading it could hang
+        // the start); the player is told why the settings are the defaults.
+        const std::string folder = ZNSaveGameFolder();
+        const std::string path = folder + "/SaveGame.zef";
+        int64_t modified = 0;
+        if (!folder.empty() && PlatPathExists(path.c_str()) && !PlatRegularFileModifiedTime(path.c_str(), &modified))
+            ZefReportErrorF("The save game '%.*s' is not a regular file; the default settings are used\n",
+                            kZefReportEchoMax, path.c_str());
+        // No save game: the installer's language choice, then the defaults.
+        uint32_t chosen = kLanguageNone;
+        ZefUserSettings settings;
+        std::string value;
+        if (ZefSucceeded(ZefReadUserSettings(&settings)) && settings.Get(kSettingsKey, "Language", &value))
+            chosen = ZNLanguageOfSettingsValue(value);
+        ZefSuppressOpenFailureReports(1);
+        ZefResult defaults = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_XmlFormat);
+        if (ZefFailed(defaults))
+            defaults = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_BinaryFormat);
+        ZefSuppressOpenFailureReports(-1);
+        if (ZefFailed(defaults))
+            ZefReportError("Neither the save game nor the default save game could be loaded\n");
+        if (chosen != kLanguageNone)
+            ZNSetDataInt("SAVE.Language", int32_t(chosen));
+    }
+    uint32_t language = SavedLanguage();
+    AppWindowPlace& place = ZNGetAppWindowPlace();
+    ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
+    ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
+    if (language > kLanguageChinese)
+        language = ZNUserLocaleLanguage();
+    SetLanguage(language);
+    if (ZNGetFlowHooks().ReloadInputMappings != nullptr)
+        ZNGetFlowHooks().ReloadInputMappings();
+}
+
+std::string ZNSaveGameFolder()
+{
+    return ZefUserFolder(ZefUserFolderKind::Data);
+}
+
+ZefResult WriteSaveGame()
+{
+    std::string folder;
+    if (ZefFailed(ZefMakeUserFolder(ZefUserFolderKind::Data, &folder))) {
+        ZefReportError("WriteSaveGame - no folder of the user's to keep the save game in\n");
+        return E_FAIL;
+    }
+    // The writable storage of the program is the user's data folder (mounted at start).
+    return ZNSaveDataBank("SaveGame.zef", kDB_SaveGame, kADR_BinaryFormat);
+}
+
+bool AutoDeleteOutOfDateSaveGame(bool developerBuild)
+{
+    LogInformation("AutoDeleteOutOfDateSaveGame\n");
+    const std::string defaults = InstalledFilePath("Data/Tweak/DefSave.xml");
+    const std::string folder = ZNSaveGameFolder();
+    if (folder.empty())
+        return false;
+    const std::string xml = folder + "/SaveGame.xml";
+    const std::string binary = folder + "/SaveGame.zef";
+    int64_t defaultsTime = 0, saveTime = 0;
+    if (!PlatRegularFileModifiedTime(defaults.c_str(), &defaultsTime))
+        return false;
+    // The save the game writes is the binary one; a hand-made XML save counts first.
+    if (!PlatRegularFileModifiedTime(xml.c_str(), &saveTime) && !PlatRegularFileModifiedTime(binary.c_str(), &saveTime))
+        return false;
+    if (defaultsTime <= saveTime)
+        return false;
+    if (!developerBuild) {
+        LogInformation("The save game is older than the default save game; it is kept\n");
+        return false;
+    }
+    // Moved aside, never deleted: the player can still take it back.
+    bool ok = true;
+    for (const std::string& file : {xml, binary})
+        if (PlatPathExists(file.c_str()) && !PlatRenameFile(file.c_str(), (file + ".bak").c_str()))
+            ok = false;
+    if (!ok)
+        ZefReportError("Unable to automatically move the out-of-date savegame files aside, please move them "
+                       "manually.\n");
+    else
+        LogInformation("The out-of-date save game was renamed to SaveGame.*.bak\n");
+    return ok;
+}

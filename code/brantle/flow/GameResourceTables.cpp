@@ -1,0 +1,51 @@
+#include "code/brantle/flow/GameResourceTables.h"
+
+#include "code/brantle/flow/TransitionService.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+
+namespace {
+
+// Section 0 is the loading screen's, 46 what stays for the whole run.
+constexpr SectionId kSectionLoading = 0;
+constexpr SectionId kSectionPermanent = 46;
+
+const ZefMeshFileResourceRow kMeshes[] = {
+    {"TransitionMesh", kSectionPermanent, 59, "Transitions.zef", 0, &TransitionService::OnMeshLoaded},
+};
+
+const ZefBitmapResourceRow kBitmaps[] = {
+    {"Intro.Loading", kSectionLoading, 61, "Loading.tga", 1, 1, kBitmapFrameCounts},
+    {"Intro.Loading3D", kSectionLoading, 61, "Loading3D.tga", 4, 1, kBitmapFrameCounts},
+};
+
+const ZefTextResourceRow kTexts[] = {
+    {"FE.Font", kSectionLoading, 62, "ZN Font.zef", 0x204, 0.1f, -0.1f},
+};
+
+template <class Row, size_t N>
+void Register(ZefResult& result, XGraphicalResourceManager* manager,
+              ZefResult (XGraphicalResourceManager::*registerRows)(const Row*, uint32_t), const Row (&rows)[N])
+{
+    const ZefResult r = (manager->*registerRows)(rows, uint32_t(N));
+    if (ZefFailed(r) && ZefSucceeded(result))
+        result = r;
+}
+
+} // namespace
+
+ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
+{
+    if (manager == nullptr)
+        return E_POINTER;
+    ZefResult result = S_OK;
+    Register(result, manager, &XGraphicalResourceManager::RegisterMeshFileResources, kMeshes);
+    Register(result, manager, &XGraphicalResourceManager::RegisterBitmapResources, kBitmaps);
+    Register(result, manager, &XGraphicalResourceManager::RegisterTextResources, kTexts);
+    const uint32_t sections =
+        manager->GetSectionCount() < kGameSectionCount ? manager->GetSectionCount() : kGameSectionCount;
+    for (uint32_t section = 0; section < sections; ++section) {
+        manager->SetSectionAutoUnload(SectionId(section), false);
+        manager->SetSectionExplicit(SectionId(section), true);
+    }
+    return result;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The game's graphical resource tables: the name, section, default scene bin, file and flags of
+// every mesh, bitmap, text font, custom resource and null the game shows, handed to the
+// graphical resource manager before the display starts. Sections load only when asked and stay
+// until unloaded.
+#include "engine/runtime/base/ZefTypes.h"
+
+#include <cstdint>
+
+class XGraphicalResourceManager;
+
+// The sections the manager is told about.
+constexpr uint32_t kGameSectionCount = 455;
+
+// Registers every table, then marks each section as loaded only explicitly and never unloaded
+// by itself. The first failing registration's status (the others still run).
+ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager);

@@ -1,0 +1,8 @@
+#include "code/brantle/flow/ZNGameServices.h"
+
+#include "code/brantle/rules/ActiveObjectRegistrationService.h"
+
+void ZNBeginGameServices()
+{
+    ActiveObjectRegistrationService::BeginMatch();
+}

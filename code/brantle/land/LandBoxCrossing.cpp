@@ -1,0 +1,69 @@
+#include "code/brantle/land/LandBoxCrossing.h"
+
+#include "code/brantle/land/LandGeometry.h"
+
+namespace {
+
+uint8_t StartMask(const XVector3& s, const XVector3& lo, const XVector3& hi)
+{
+    return uint8_t((s.x >= lo.x ? 0x01 : 0) | (s.y >= lo.y ? 0x20 : 0) | (s.z >= lo.z ? 0x04 : 0) |
+                   (s.x <= hi.x ? 0x02 : 0) | (s.y <= hi.y ? 0x10 : 0) | (s.z <= hi.z ? 0x08 : 0));
+}
+
+// Ascending, moving an entry only past strictly greater ones, so equal times keep their order.
+void SortStable(LandBoxCrossings* out)
+{
+    for (uint32_t i = 1; i < out->Count; ++i) {
+        const float time = out->Times[i];
+        const uint8_t bit = out->Bits[i];
+        uint32_t j = i;
+        for (; j > 0 && out->Times[j - 1] > time; --j) {
+            out->Times[j] = out->Times[j - 1];
+            out->Bits[j] = out->Bits[j - 1];
+        }
+        out->Times[j] = time;
+        out->Bits[j] = bit;
+    }
+}
+
+// The half-space bit of each plane: x, y, z minimum, then x, y, z maximum.
+constexpr uint8_t kPlaneBits[6] = {0x01, 0x20, 0x04, 0x02, 0x10, 0x08};
+
+} // namespace
+
+void ComputeBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
+                             const XVector3& boxMin, const XVector3& boxMax, float endTime, LandBoxCrossings* out)
+{
+    const float s[3] = {start.x, start.y, start.z};
+    const float v[3] = {velocity.x, velocity.y, velocity.z};
+    const float a[3] = {halfAcceleration.x, halfAcceleration.y, halfAcceleration.z};
+    const float planes[6] = {boxMin.x, boxMin.y, boxMin.z, boxMax.x, boxMax.y, boxMax.z};
+    for (uint32_t plane = 0; plane < 6; ++plane) {
+        const uint32_t axis = plane % 3;
+        out->Times[2 * plane] = SolveQuadratic(s[axis] - planes[plane], v[axis], a[axis], &out->Times[2 * plane + 1]);
+        out->Bits[2 * plane] = out->Bits[2 * plane + 1] = kPlaneBits[plane];
+    }
+    out->Times[12] = endTime;
+    out->Bits[12] = 0;
+    out->Count = 13;
+    out->StartMask = StartMask(start, boxMin, boxMax);
+    SortStable(out);
+}
+
+void ComputeLinearBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
+                                   const XVector3& boxMax, float endTime, LandBoxCrossings* out)
+{
+    const float s[3] = {start.x, start.y, start.z};
+    const float v[3] = {velocity.x, velocity.y, velocity.z};
+    const float planes[6] = {boxMin.x, boxMin.y, boxMin.z, boxMax.x, boxMax.y, boxMax.z};
+    for (uint32_t plane = 0; plane < 6; ++plane) {
+        const uint32_t axis = plane % 3;
+        out->Times[plane] = v[axis] == 0.0f ? -1.0f : -(s[axis] - planes[plane]) / v[axis];
+        out->Bits[plane] = kPlaneBits[plane];
+    }
+    out->Times[6] = endTime;
+    out->Bits[6] = 0;
+    out->Count = 7;
+    out->StartMask = StartMask(start, boxMin, boxMax);
+    SortStable(out);
+}

@@ -1,0 +1,303 @@
+#include "code/brantle/land/LandCollisionQuery.h"
+
+#include "code/brantle/land/CollisionManagerService.h"
+#include "code/brantle/land/CollisionObjectHandle.h"
+#include "code/brantle/land/LandFramePseudoEntity.h"
+#include "code/brantle/land/LandHeightmapCollision.h"
+#include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/land/LandscapeState.h"
+#include "engine/runtime/base/ZefReportError.h"
+
+#include <algorithm>
+#include <cmath>
+
+LandCollisionQuery gLandCollisionQuery = {};
+LandSweepStatistics gLandSweepStatistics;
+
+namespace {
+
+LandHeightmapCollision* gHeightmap = nullptr;
+
+// No world reaches this far: a value beyond it is a fault upstream, and refusing it keeps every
+// product of the set-up finite.
+constexpr float kWorldLimit = 1.0e9f;
+// A speed below this (units per step) is taken for rest.
+constexpr float kRestSpeed = 1.0e-30f;
+// Refused paths are reported this many times; then once that the rest are not.
+constexpr uint32_t kReportedRefusals = 8;
+uint32_t gRefusals = 0;
+
+void ReportRefusedPath(const char* query)
+{
+    ++gRefusals;
+    if (gRefusals <= kReportedRefusals)
+        ZefReportErrorF("LandCollisionQuery: a %s that leaves every world (a value not finite or beyond 1e9) is "
+                        "refused\n",
+                        query);
+    if (gRefusals == kReportedRefusals)
+        ZefReportError("LandCollisionQuery: further refused paths are not reported\n");
+}
+
+bool InWorld(const XVector3& v)
+{
+    return std::fabs(v.x) <= kWorldLimit && std::fabs(v.y) <= kWorldLimit && std::fabs(v.z) <= kWorldLimit;
+}
+
+bool IsZero(const XVector3& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// The largest distance from the start within the steps: at the end, or at the first turning
+// point of the distance when the path bends back before it.
+float PathRadius(const XVector3& v, const XVector3& a, float steps)
+{
+    if (IsZero(a))
+        return v.Length() * steps;
+    const auto reach = [&](float t) { return (v * t + a * (t * t * 0.5f)).LengthSquared(); };
+    float r2 = reach(steps);
+    const float g = 3.0f * XVector3::Dot(v, a), f = XVector3::Dot(a, a);
+    const float disc = g * g - 8.0f * XVector3::Dot(v, v) * f;
+    if (disc >= 0.0f && f > 0.0f) {
+        const float t1 = -(std::sqrt(disc) + g) / (2.0f * f);
+        if (t1 < steps) {
+            const float turn = reach(t1);
+            if (turn > r2)
+                r2 = turn;
+        }
+    }
+    return std::sqrt(r2);
+}
+
+// Steps 1 to 4 of a ballistic sweep: the record's query fields and its empty result. False when
+// the path is refused (the record then reports no hit and no frame is swept).
+bool BeginTrajectory(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
+                     bool refine, uint32_t categoryMask, uint32_t ignoredOwner)
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    q.HitIsObject = 0;
+    q.NormalValid = 0;
+    q.CategoryMask = categoryMask;
+    q.IgnoredOwner = ignoredOwner;
+    q.Refine = refine ? 1 : 0;
+    // steps + 1 must stay above steps.
+    const uint32_t k = std::min(steps, 0xFFFFFFFEu);
+    const float kf = float(k);
+    q.HitStep = k + 1;
+    q.HitTime = kf + 1.0f;
+    const double extent = double(velocity.Length()) * k + double(acceleration.Length()) * k * double(k) * 0.5;
+    if (!InWorld(start) || !InWorld(velocity) || !InWorld(acceleration) || !(extent <= double(kWorldLimit))) {
+        ReportRefusedPath("ballistic path");
+        q.Start = InWorld(start) ? start : XVector3{0, 0, 0};
+        q.Velocity = q.Acceleration = q.PlaneNormal = {0, 0, 0};
+        q.TimeScale = 1.0f;
+        q.PathRadius = 0.0f;
+        q.StepHorizon = 0;
+        return false;
+    }
+    q.PathRadius = PathRadius(velocity, acceleration, kf);
+    XVector3 plane = XVector3::Cross(velocity, acceleration);
+    if (plane.LengthSquared() > 0.0f)
+        plane.Normalise();
+    q.PlaneNormal = plane;
+    // The speed is largest at one end of the path.
+    const float scale = std::max(velocity.Length(), (velocity + acceleration * kf).Length());
+    q.Start = start;
+    if (scale < kRestSpeed) {
+        // A path at rest tests its start.
+        q.TimeScale = 1.0f;
+        q.Velocity = q.Acceleration = {0, 0, 0};
+    } else {
+        const float inverse = 1.0f / scale;
+        q.TimeScale = scale;
+        q.Velocity = velocity * inverse;
+        q.Acceleration = acceleration * inverse * inverse;
+    }
+    q.StepHorizon = k;
+    return true;
+}
+
+bool SweepStraight(const XVector3& start, const XVector3& segment, uint32_t categoryMask, uint32_t ignoredOwner,
+                   bool coarse)
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    if (!InWorld(start) || !InWorld(segment)) {
+        ReportRefusedPath("segment");
+        BeginSegmentQuery({0, 0, 0}, {0, 0, 0});
+        return false;
+    }
+    BeginSegmentQuery(start, segment);
+    q.CategoryMask = categoryMask;
+    q.IgnoredOwner = ignoredOwner;
+    if (GetLandscape() != nullptr) {
+        if (coarse)
+            LandscapeLogicEntity::SweepFramesSegmentCoarse();
+        else
+            LandscapeLogicEntity::SweepFramesSegment();
+    }
+    if (gHeightmap != nullptr)
+        (void)gHeightmap->SweepTrajectory();
+    if (categoryMask != 0)
+        SweepCollisionObjects();
+    return q.HitStep < kSegmentSteps + 1;
+}
+
+// "Land.GetNormal" computes the contact normal of the current query.
+struct ContactNormalHandler
+{
+    ContactNormalHandler() { LandscapeLogicEntity::s_ContactNormalHandler = &ComputeLandContactNormal; }
+};
+ContactNormalHandler gContactNormalHandler;
+
+} // namespace
+
+LandHeightmapCollision* GetLandHeightmapCollision()
+{
+    return gHeightmap;
+}
+
+void SetLandHeightmapCollision(LandHeightmapCollision* heightmap)
+{
+    gHeightmap = heightmap;
+}
+
+void TrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
+                     bool refine, uint32_t categoryMask, uint32_t ignoredOwner)
+{
+    if (!BeginTrajectory(start, velocity, acceleration, steps, refine, categoryMask, ignoredOwner))
+        return;
+    if (GetLandscape() != nullptr)
+        LandscapeLogicEntity::SweepFramesTrajectory();
+    if (gHeightmap != nullptr)
+        (void)gHeightmap->SweepTrajectory();
+    if (categoryMask != 0)
+        SweepCollisionObjects();
+}
+
+void PrepareTrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
+                            uint32_t steps, float margin, bool refine, uint32_t categoryMask, uint32_t ignoredOwner)
+{
+    if (!BeginTrajectory(start, velocity, acceleration, steps, refine, categoryMask, ignoredOwner)) {
+        // Nothing is a candidate of a refused path.
+        uint32_t* words = GetLandscapeState().CandidateFrames;
+        std::fill(words, words + kMaxLandFrames / 32, 0u);
+        return;
+    }
+    if (GetLandscape() != nullptr)
+        LandscapeLogicEntity::SweepBroadPhase(margin);
+}
+
+bool SweepSegment(const XVector3& start, const XVector3& segment, uint32_t categoryMask, uint32_t ignoredOwner)
+{
+    return SweepStraight(start, segment, categoryMask, ignoredOwner, false);
+}
+
+bool SweepSegmentCoarse(const XVector3& start, const XVector3& segment, uint32_t categoryMask, uint32_t ignoredOwner)
+{
+    return SweepStraight(start, segment, categoryMask, ignoredOwner, true);
+}
+
+void BeginSegmentQuery(const XVector3& start, const XVector3& segment)
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    const XVector3 zero = {0, 0, 0};
+    q.Start = start;
+    q.Velocity = segment * 0.001f;
+    q.Acceleration = q.PlaneNormal = q.FreeGridPosition = q.SolidGridPosition = zero;
+    q.HitPoint = q.HitVelocity = q.ContactNormal = zero;
+    q.NormalValid = q.HitIsObject = q.Refine = 0;
+    q.HitFrame = 0;
+    q.HitVoxel = 0;
+    q.HitVoxelX = q.HitVoxelY = q.HitVoxelZ = 0;
+    q.StepHorizon = kSegmentSteps;
+    q.HitStep = kSegmentSteps + 1;
+    q.HitTime = float(kSegmentSteps + 1);
+    q.TimeScale = 1.0f;
+    q.PathRadius = segment.Length();
+}
+
+void SweepCollisionObjects()
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    // The object query runs in steps: the record's scaled motion is turned back into motion per
+    // step, so its times compare with the record's step times whatever the time scale.
+    const float scale = q.TimeScale;
+    const XVector3 velocity = q.Velocity * scale;
+    const XVector3 acceleration = q.Acceleration * (scale * scale);
+    CollisionManagerService::BeginPointTrajectoryQuery(q.Start, q.CategoryMask, velocity, acceleration, q.HitStep,
+                                                       TaskId(q.IgnoredOwner));
+    for (uint16_t index = CollisionObjectHandle::NextQueryResult(); index != kNoCollisionObject;
+         index = CollisionObjectHandle::NextQueryResult()) {
+        const uint32_t step = CollisionManagerService::GetQueryHitTime();
+        if (step >= q.HitStep)
+            continue;
+        const float t = CollisionManagerService::GetQuery().HitTime;
+        q.HitIsObject = 1;
+        q.NormalValid = 1;
+        q.HitStep = step;
+        q.HitTime = t;
+        q.ContactNormal = CollisionManagerService::GetQueryContactNormal();
+        q.HitPoint = q.Start + velocity * t + acceleration * (t * t * 0.5f);
+    }
+    CollisionObjectHandle::EndQuery();
+}
+
+void ComputeLandContactNormal()
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    if (q.HitFrame == kHeightmapFrameIndex) {
+        if (gHeightmap != nullptr)
+            gHeightmap->ComputeNormal();
+        else
+            q.SetNormal({0.0f, 1.0f, 0.0f});
+        return;
+    }
+    const LandFramePseudoEntity* frame = GetLandFrame(q.HitFrame);
+    if (frame != nullptr && frame->GetFrame() != nullptr)
+        frame->ComputeContactNormal();
+    else
+        q.SetNormal({0.0f, 1.0f, 0.0f});
+}
+
+const XVector3& GetLandContactNormal()
+{
+    if (gLandCollisionQuery.NormalValid == 0)
+        ComputeLandContactNormal();
+    return gLandCollisionQuery.ContactNormal;
+}
+
+void SaveLandQuerySlot(uint32_t slot)
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    if (slot >= kCollisionPointSlots)
+        return;
+    // The heightmap keeps only its last contact, which the next sweep overwrites: its normal is
+    // taken now.
+    if (q.HitFrame == kHeightmapFrameIndex && q.NormalValid == 0 && q.HitIsObject == 0)
+        ComputeLandContactNormal();
+    q.SlotFreeGridPosition[slot] = q.FreeGridPosition;
+    q.SlotSolidGridPosition[slot] = q.SolidGridPosition;
+    q.SlotHitVelocity[slot] = q.HitVelocity;
+    q.SlotAcceleration[slot] = q.Acceleration;
+    q.SlotContactNormal[slot] = q.ContactNormal;
+    q.SlotHitFrame[slot] = q.HitFrame;
+    q.SlotHitVoxel[slot] = q.HitVoxel;
+    q.SlotNormalValid[slot] = q.NormalValid;
+    q.SlotHitIsObject[slot] = q.HitIsObject;
+}
+
+void RestoreLandQuerySlot(uint32_t slot)
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    if (slot >= kCollisionPointSlots)
+        return;
+    q.FreeGridPosition = q.SlotFreeGridPosition[slot];
+    q.SolidGridPosition = q.SlotSolidGridPosition[slot];
+    q.HitVelocity = q.SlotHitVelocity[slot];
+    q.Acceleration = q.SlotAcceleration[slot];
+    q.ContactNormal = q.SlotContactNormal[slot];
+    q.HitFrame = q.SlotHitFrame[slot];
+    q.HitVoxel = q.SlotHitVoxel[slot];
+    q.NormalValid = q.SlotNormalValid[slot];
+    q.HitIsObject = q.SlotHitIsObject[slot];
+}

@@ -1,0 +1,130 @@
+#pragma once
+// LandCollisionQuery: the one current land query of the program and its result. Everything that
+// moves asks it where a point travelling on a ballistic path (TrajectorySweep) or along a straight
+// segment (SweepSegment, timed in 1000 steps) first meets the land frames, then the heightmap
+// terrain, then (when a category mask is given) the collision spheres.
+//
+// A sweep fills the record; the caller tests the integer hit time (HitStep) at once, a hit being
+// HitStep <= steps (steps + 1 means none), and reads the hit fields right after, before any other
+// sweep, sphere test, point-set operation or collision-object query runs: queries do not nest.
+// The frame sweeps run in scaled time (step time x TimeScale, the path's largest speed), so that
+// no sample moves by more than half a voxel edge.
+//
+// Paths that leave every world (a non-finite value, a component beyond 1e9, or an extent past 1e9
+// units) are refused: the record reports no hit and one log line says why. A path that does not
+// move tests its start point only. Main thread only.
+#include "code/brantle/land/LandTypes.h"
+#include "engine/runtime/math/XVector3.h"
+
+#include <cstdint>
+
+// A CollisionPointSet has at most this many points: one result slot each.
+constexpr uint32_t kCollisionPointSlots = 10;
+// A segment is a path of this many steps.
+constexpr uint32_t kSegmentSteps = 1000;
+
+struct LandCollisionQuery
+{
+    // Collision spheres owned by this task are not hit.
+    uint32_t IgnoredOwner;
+    // Collision-sphere categories that may be hit; 0 tests none.
+    uint32_t CategoryMask;
+    // Point-set slots (SaveLandQuerySlot, RestoreLandQuerySlot), one per collision point.
+    uint8_t SlotHitIsObject[kCollisionPointSlots];
+    uint8_t SlotNormalValid[kCollisionPointSlots];
+    LandFrameIndex SlotHitFrame[kCollisionPointSlots];
+    VoxelId SlotHitVoxel[kCollisionPointSlots];
+    // The recorded hit is a collision sphere, not land.
+    uint8_t HitIsObject;
+    // Grid coordinates of the voxel hit in the hit frame.
+    uint8_t HitVoxelZ, HitVoxelY, HitVoxelX;
+    VoxelId HitVoxel;
+    // kHeightmapFrameIndex for the heightmap terrain.
+    LandFrameIndex HitFrame;
+    // ContactNormal holds the normal of the recorded hit.
+    uint8_t NormalValid;
+    // The ballistic frame sweep refines a hit by bisection.
+    uint8_t Refine;
+    // The largest distance from the start the path reaches within its steps.
+    float PathRadius;
+    // The path's largest speed (per step); frame sweeps run in step time x TimeScale.
+    float TimeScale;
+    // How many steps the ballistic frame sweeps still search; shrinks as hits are found.
+    uint32_t StepHorizon;
+    // Hit time in steps, and its truncation: steps + 1 means no hit.
+    float HitTime;
+    uint32_t HitStep;
+    // Only frames that cast shadows are swept (the lighting sweeps set it around their sweeps).
+    uint8_t ShadowCastersOnly;
+    XVector3 Start;
+    // Per unit of scaled time, and per unit of scaled time squared.
+    XVector3 Velocity;
+    XVector3 Acceleration;
+    // Unit normal of the path's plane (velocity x acceleration); zero for a straight path.
+    XVector3 PlaneNormal;
+    // The last sample outside the land before the hit and the first inside, in the hit frame's
+    // grid space as corrected by the point test.
+    XVector3 FreeGridPosition;
+    XVector3 SolidGridPosition;
+    XVector3 HitPoint;
+    // Per unit of scaled time.
+    XVector3 HitVelocity;
+    // World contact normal: a unit vector from the heightmap, not normalised from land frames and
+    // collision spheres (users normalise it).
+    XVector3 ContactNormal;
+    XVector3 SlotFreeGridPosition[kCollisionPointSlots];
+    XVector3 SlotSolidGridPosition[kCollisionPointSlots];
+    XVector3 SlotHitVelocity[kCollisionPointSlots];
+    XVector3 SlotAcceleration[kCollisionPointSlots];
+    XVector3 SlotContactNormal[kCollisionPointSlots];
+
+    // True when the last sweep of this many steps hit something (a sweep searches at most
+    // 0xFFFFFFFE steps, so that steps + 1 still means none).
+    bool IsHit(uint32_t steps) const { return HitStep <= (steps < 0xFFFFFFFEu ? steps : 0xFFFFFFFEu); }
+    // Stores the contact normal and marks it valid (the heightmap's normal computation).
+    void SetNormal(const XVector3& normal)
+    {
+        ContactNormal = normal;
+        NormalValid = 1;
+    }
+};
+
+extern LandCollisionQuery gLandCollisionQuery;
+inline LandCollisionQuery& GetLandCollisionQuery()
+{
+    return gLandCollisionQuery;
+}
+
+// A point from start with the velocity (per step) and constant acceleration (per step squared),
+// over steps steps, against the land frames, the heightmap and, when categoryMask is not 0, the
+// collision spheres not owned by ignoredOwner. Hits are refined by bisection when refine is set.
+void TrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
+                     bool refine, uint32_t categoryMask, uint32_t ignoredOwner);
+// A point along start .. start + segment, timed in 1000 steps. True when something was hit
+// (HitStep below 1001).
+bool SweepSegment(const XVector3& start, const XVector3& segment, uint32_t categoryMask, uint32_t ignoredOwner);
+// The same with the coarse frame test: voxel presence only, no voxel shapes.
+bool SweepSegmentCoarse(const XVector3& start, const XVector3& segment, uint32_t categoryMask, uint32_t ignoredOwner);
+// The set-up and broad phase (widened by margin) of TrajectorySweep without any sweep, for
+// callers that sweep frames themselves.
+void PrepareTrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
+                            uint32_t steps, float margin, bool refine, uint32_t categoryMask, uint32_t ignoredOwner);
+// Resets the record for the segment start .. start + segment.
+void BeginSegmentQuery(const XVector3& start, const XVector3& segment);
+// The collision-sphere part of a sweep, on the current record.
+void SweepCollisionObjects();
+// Computes the contact normal of the recorded land hit into the record ("Land.GetNormal").
+void ComputeLandContactNormal();
+// The recorded contact normal, computed first when it is not valid yet.
+const XVector3& GetLandContactNormal();
+// Copy the current result into point slot i and back (out-of-range slots are ignored).
+void SaveLandQuerySlot(uint32_t slot);
+void RestoreLandQuerySlot(uint32_t slot);
+
+// Counters of the sweeps' work (frame sweeps and point samples), for benchmarks and tests.
+struct LandSweepStatistics
+{
+    uint64_t FrameSweeps = 0;
+    uint64_t Samples = 0;
+};
+extern LandSweepStatistics gLandSweepStatistics;

@@ -1,0 +1,403 @@
+// The sweeps and the sphere test of one land frame (LandFramePseudoEntity's collision half).
+#include "code/brantle/land/LandBoxCrossing.h"
+#include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/land/LandFramePseudoEntity.h"
+#include "code/brantle/land/LandPointTest.h"
+#include "code/brantle/land/LandWorld.h"
+#include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/PC_LandChunk.h"
+#include "code/brantle/land/VoxelColumnGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The frame under the sweep: its arrays, copied once per frame sweep.
+LandPointTestFrame gTest;
+
+// A stretch of path inside a frame's bounds is sampled at most this often: a path that lingers
+// in a frame (nearly at rest at the top of its arc, or one whose time runs far beyond its speed)
+// gets a wider step instead of an unbounded number of samples.
+constexpr float kMaxStretchSamples = 65536.0f;
+
+XVector3 Rotate(const XVector3& v, const XMatrix3& r)
+{
+    const auto& m = r.m;
+    return {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
+            v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]};
+}
+
+// The world point in the frame's grid space.
+XVector3 GridPoint(const LandFrame& f, const XVector3& world)
+{
+    XVector3 local;
+    local.TransformPoint(world, f.m_InvTransform);
+    return local + f.m_CentreOffset;
+}
+
+bool IsZero(const XVector3& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// Steps as an integer; the largest float below 2^32 caps it.
+uint32_t TruncSteps(float steps)
+{
+    if (!(steps > 0.0f))
+        return 0;
+    return steps < 4294967040.0f ? uint32_t(steps) : 4294967040u;
+}
+
+// Half the frame's smallest voxel edge, the largest sample step; 0 for a frame of no size.
+float SampleStep(const LandFrame& f)
+{
+    const float h = f.m_MinLandScale * 0.5f;
+    return h > 0.0f && std::isfinite(h) ? h : 0.0f;
+}
+
+// The first entry not earlier than time 0 that the walk starts at (the start mask already
+// describes time 0).
+uint32_t FirstEntry(const LandBoxCrossings& box)
+{
+    uint32_t cursor = 0;
+    while (cursor < box.Count && !(box.Times[cursor] > 0.0f))
+        ++cursor;
+    return cursor;
+}
+
+// Moves past the next entry and every one not later than it; returns the new time.
+float Advance(const LandBoxCrossings& box, uint32_t& cursor, uint8_t& mask)
+{
+    const float t = box.Times[cursor];
+    mask = uint8_t(mask ^ box.Bits[cursor]);
+    ++cursor;
+    while (cursor < box.Count && !(box.Times[cursor] > t)) {
+        mask = uint8_t(mask ^ box.Bits[cursor]);
+        ++cursor;
+    }
+    return t;
+}
+
+// One stretch covering the whole path, for paths shorter than a sample step.
+void WholePath(float endTime, LandBoxCrossings* box)
+{
+    box->Times[0] = endTime;
+    box->Times[1] = 2.0f * endTime;
+    box->Bits[0] = box->Bits[1] = 0;
+    box->Count = 2;
+    box->StartMask = kBoxInside;
+}
+
+struct GridHit
+{
+    XVector3 Free;
+    XVector3 Solid;
+    uint32_t X, Y, Z;
+};
+
+void RecordGridHit(LandCollisionQuery& q, const GridHit& hit, LandFrameIndex frame, VoxelId base)
+{
+    q.FreeGridPosition = hit.Free;
+    q.SolidGridPosition = hit.Solid;
+    q.HitFrame = frame;
+    q.HitVoxelX = uint8_t(hit.X);
+    q.HitVoxelY = uint8_t(hit.Y);
+    q.HitVoxelZ = uint8_t(hit.Z);
+    q.HitVoxel = VoxelId(base + hit.Y + gTest.YSize * (hit.X + gTest.XSize * hit.Z));
+}
+
+// The ballistic path in grid space.
+struct GridPath
+{
+    XVector3 S, W, B; // p(t) = S + W t + B t^2
+    XVector3 At(float t) const
+    {
+        const float tt = t * t;
+        return {S.x + W.x * t + B.x * tt, S.y + W.y * t + B.y * tt, S.z + W.z * t + B.z * tt};
+    }
+};
+
+} // namespace
+
+void LandFramePseudoEntity::LocalDirection(XVector3* out) const
+{
+    *out = m_Frame ? Rotate(gLandCollisionQuery.Velocity, m_Frame->m_InvTransform.R) : XVector3{0, 0, 0};
+}
+
+bool LandFramePseudoEntity::PointInLand(XVector3& gridPoint) const
+{
+    if (!gTest.Load(*this))
+        return false;
+    return gTest.PointInLand(gridPoint);
+}
+
+bool LandFramePseudoEntity::PointInVoxelShape(uint32_t x, uint32_t y, uint32_t z, float fx, float fy, float fz) const
+{
+    if (!gTest.Load(*this) || !gTest.IsSolid(x, y, z))
+        return false;
+    return gTest.PointInVoxelShape(x, y, z, fx, fy, fz);
+}
+
+bool LandFramePseudoEntity::SweepTrajectory()
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    ++gLandSweepStatistics.FrameSweeps;
+    if (!IsActive() || (q.ShadowCastersOnly != 0 && (m_Flags & kLandFrameCastsShadows) == 0))
+        return false;
+    if (!gTest.Load(*this))
+        return false;
+    const LandFrame& f = *m_Frame;
+    float stepLimit = SampleStep(f);
+    const float endTime = float(q.StepHorizon) * q.TimeScale;
+    if (stepLimit == 0.0f || !(endTime > 0.0f))
+        return false;
+    const GridPath path = {GridPoint(f, q.Start), Rotate(q.Velocity, f.m_InvTransform.R),
+                           Rotate(q.Acceleration, f.m_InvTransform.R) * 0.5f};
+
+    GridHit hit;
+    float hitTime = 0.0f, previousTime = 0.0f, step = 0.0f;
+    bool found = false;
+    if (IsZero(path.W) && IsZero(path.B)) {
+        // A path at rest: its start is every sample.
+        XVector3 p = path.S;
+        ++gLandSweepStatistics.Samples;
+        found = gTest.PointInLand(p);
+        hit.Solid = hit.Free = p;
+        hit.X = gTest.VoxelX, hit.Y = gTest.VoxelY, hit.Z = gTest.VoxelZ;
+    } else {
+        LandBoxCrossings box;
+        if (stepLimit > 0.49f * endTime) {
+            WholePath(endTime, &box);
+            stepLimit = 0.49f * endTime;
+        } else {
+            ComputeBoxCrossingTimes(path.S, path.W, path.B, f.m_MinBounds, f.m_MaxBounds, endTime, &box);
+        }
+        uint8_t mask = box.StartMask;
+        uint32_t cursor = FirstEntry(box);
+        for (float t = 0.0f; !found && cursor < box.Count && t < endTime; t = Advance(box, cursor, mask)) {
+            if (mask != kBoxInside)
+                continue;
+            const float next = box.Times[cursor];
+            step = std::min((next - t) * 0.5f, stepLimit);
+            if (step * kMaxStretchSamples < next - t)
+                step = (next - t) / kMaxStretchSamples;
+            // A small step back, so that a hit right at the entry is not missed by rounding.
+            t = std::max(t - 0.05f * step, 0.0f);
+            previousTime = t;
+            for (float sampleTime = t;;) {
+                const bool last = !(sampleTime < next);
+                const float time = last ? next : sampleTime;
+                XVector3 p = path.At(time);
+                ++gLandSweepStatistics.Samples;
+                if (gTest.PointInLand(p)) {
+                    found = true;
+                    hitTime = time;
+                    hit.Solid = hit.Free = p;
+                    hit.X = gTest.VoxelX, hit.Y = gTest.VoxelY, hit.Z = gTest.VoxelZ;
+                    break;
+                }
+                if (last)
+                    break;
+                previousTime = time;
+                const float after = sampleTime + step;
+                // When the step no longer changes the time, the entry is the last sample.
+                sampleTime = after > sampleTime ? after : next;
+            }
+            if (found)
+                break;
+        }
+    }
+    if (!found)
+        return false;
+
+    float contact = previousTime;
+    if (hitTime > 0.0f && q.Refine != 0) {
+        // Five halvings between the sample step before the hit and the hit.
+        float low = std::max(hitTime - step, 0.0f), high = hitTime;
+        XVector3 p = path.At(low);
+        (void)gTest.PointInLand(p);
+        hit.Free = p;
+        for (int i = 0; i < 5; ++i) {
+            const float mid = (low + high) * 0.5f;
+            p = path.At(mid);
+            if (gTest.PointInLand(p)) {
+                high = mid;
+                hit.Solid = p;
+                hit.X = gTest.VoxelX, hit.Y = gTest.VoxelY, hit.Z = gTest.VoxelZ;
+            } else {
+                low = mid;
+                hit.Free = p;
+            }
+        }
+        contact = low;
+    }
+    if (contact < 0.0f)
+        contact = 0.0f;
+    const float stepTime = contact / q.TimeScale;
+    if (stepTime < q.HitTime) {
+        q.HitStep = TruncSteps(stepTime);
+        q.HitTime = stepTime;
+        q.StepHorizon = q.HitStep + 1;
+        q.HitPoint = q.Start + q.Velocity * contact + q.Acceleration * (contact * contact * 0.5f);
+        q.HitVelocity = q.Velocity + q.Acceleration * contact;
+        RecordGridHit(q, hit, m_Index, m_BaseVoxelId);
+    }
+    return true;
+}
+
+namespace {
+
+// The straight sweep shared by the fine and the coarse segment sweeps.
+bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direction, bool coarse)
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    ++gLandSweepStatistics.FrameSweeps;
+    if (q.ShadowCastersOnly != 0 && (frame.GetFlags() & kLandFrameCastsShadows) == 0)
+        return false;
+    if (!gTest.Load(frame))
+        return false;
+    const LandFrame& f = *frame.GetFrame();
+    float stepLimit = SampleStep(f);
+    // A segment sweep searches only up to the best hit so far.
+    const float endTime = float(q.HitStep) * q.TimeScale;
+    if (stepLimit == 0.0f || !(endTime > 0.0f))
+        return false;
+    const XVector3 start = GridPoint(f, q.Start);
+
+    LandBoxCrossings box;
+    const bool atRest = IsZero(direction);
+    if (atRest || stepLimit > 0.49f * endTime) {
+        WholePath(endTime, &box);
+        stepLimit = atRest ? 2.0f * endTime : 0.49f * endTime;
+    } else {
+        ComputeLinearBoxCrossingTimes(start, direction, f.m_MinBounds, f.m_MaxBounds, endTime, &box);
+    }
+    uint8_t mask = box.StartMask;
+    uint32_t cursor = FirstEntry(box);
+
+    GridHit hit;
+    float previousTime = 0.0f;
+    XVector3 previousPoint = {0, 0, 0};
+    uint32_t lastVoxel = 0xFFFFFFFF;
+    bool found = false;
+    float t = 0.0f;
+    while (!found && cursor < box.Count && t < endTime) {
+        const float next = box.Times[cursor];
+        if (mask == kBoxInside) {
+            float step = stepLimit;
+            if (step * kMaxStretchSamples < next - t)
+                step = (next - t) / kMaxStretchSamples;
+            bool first = true;
+            for (float time = t; time < next;) {
+                XVector3 p = start + direction * time;
+                ++gLandSweepStatistics.Samples;
+                bool inside;
+                if (coarse) {
+                    uint32_t x, y, z;
+                    inside = false;
+                    if (gTest.CoarseVoxel(p, &x, &y, &z)) {
+                        // A sample in the voxel of the sample tested before it is not tested again.
+                        const uint32_t voxel = x + 32 * (z + 32 * y);
+                        if (voxel != lastVoxel && gTest.IsSolid(x, y, z)) {
+                            inside = true;
+                            hit.X = x, hit.Y = y, hit.Z = z;
+                        }
+                        lastVoxel = voxel;
+                    } else {
+                        lastVoxel = 0xFFFFFFFF;
+                    }
+                } else {
+                    inside = gTest.PointInLand(p);
+                    if (inside)
+                        hit.X = gTest.VoxelX, hit.Y = gTest.VoxelY, hit.Z = gTest.VoxelZ;
+                }
+                if (inside) {
+                    found = true;
+                    hit.Solid = p;
+                    hit.Free = first ? p : previousPoint;
+                    if (first)
+                        previousTime = time;
+                    break;
+                }
+                first = false;
+                previousTime = time;
+                previousPoint = p;
+                const float after = time + step;
+                if (!(after > time))
+                    break;
+                time = after;
+            }
+        }
+        if (!found)
+            t = Advance(box, cursor, mask);
+    }
+    if (!found)
+        return false;
+    // The hit is the last free sample, to the whole step.
+    const uint32_t n = TruncSteps(previousTime / q.TimeScale);
+    if (n < q.HitStep) {
+        q.HitStep = n;
+        q.HitTime = float(n);
+        q.HitPoint = q.Start + q.Velocity * previousTime;
+        q.HitVelocity = q.Velocity;
+        RecordGridHit(q, hit, frame.GetIndex(), frame.GetBaseVoxelId());
+    }
+    return true;
+}
+
+} // namespace
+
+bool LandFramePseudoEntity::SweepSegment(const XVector3& localDirection)
+{
+    return SweepFrameSegment(*this, localDirection, false);
+}
+
+bool LandFramePseudoEntity::SweepSegmentCoarse(const XVector3& localDirection)
+{
+    return SweepFrameSegment(*this, localDirection, true);
+}
+
+bool LandFramePseudoEntity::DetectSphereCollision(float x, float y, float z, float radius) const
+{
+    // A sphere of no size holds no voxel centre.
+    if (!(radius > 0.0f) || !std::isfinite(radius) || !m_Frame)
+        return false;
+    const LandFrame& f = *m_Frame;
+    const XVector3 centre = {x, y, z};
+    XVector3 local;
+    local.TransformPoint(centre, f.m_InvTransform);
+    const float kx = f.m_Scale.x / radius, ky = f.m_Scale.y / radius, kz = f.m_Scale.z / radius;
+    const VoxelColumnGrid presence(f.m_BitArray);
+    const XVector3& offset = GetLandscapeState().LandOffset;
+    for (uint32_t c = 0; c < f.GetChildCount(); ++c) {
+        const PC_LandChunk* chunk = GetChunk(c);
+        if (chunk == nullptr)
+            continue;
+        const XVector3 d = chunk->m_Bounds.Centre - offset - centre;
+        const float r = chunk->m_Bounds.Radius;
+        if (!(std::fabs(d.x) < r && std::fabs(d.y) < r && std::fabs(d.z) < r))
+            continue;
+        for (uint32_t dz = 0; dz < kChunkSize; ++dz)
+            for (uint32_t dx = 0; dx < kChunkSize; ++dx)
+                for (uint32_t dy = 0; dy < kChunkSize; ++dy) {
+                    const uint32_t vx = chunk->m_BaseX + dx, vy = chunk->m_BaseY + dy, vz = chunk->m_BaseZ + dz;
+                    if (vx >= f.m_XSize || vy >= f.m_YSize || vz >= f.m_ZSize || !presence.Test(vx, vy, vz))
+                        continue;
+                    const XVector3 e = GetVoxelCentre(vx, vy, vz) - local;
+                    const float ex = kx * e.x, ey = ky * e.y, ez = kz * e.z;
+                    if (ex * ex + ey * ey + ez * ez < 1.0f) {
+                        LandWorld* world = GetLandWorld();
+                        if (world->IsNetworkLogOn()) {
+                            char line[96];
+                            std::snprintf(line, sizeof(line), "LandFramePseudoEntity::DetectSphereCollision frame %u",
+                                          unsigned(m_Index));
+                            world->NetworkLog("LandFramePseudoEntity", __LINE__, line);
+                        }
+                        return true;
+                    }
+                }
+    }
+    return false;
+}

@@ -1,0 +1,269 @@
+// The landscape's collision half: the broad phases over the frame bound hierarchy, the per-frame
+// sweep drivers of the land queries, and the sphere test (LandscapeLogicEntity's static members).
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/land/LandFramePseudoEntity.h"
+#include "code/brantle/land/LandHeightmapCollision.h"
+#include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/land/LandscapeState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kCandidateWords = kMaxLandFrames / 32;
+
+// The broad phases' search tree over the frame records of the bound hierarchy: a binary tree of
+// boxes, split at the median of the longest axis, stored flat in pre-order with the size of each
+// sub-tree. A level's own hierarchy is often flat (a generated level is a list of frames), so a
+// walk of it visits every frame; the tree visits about log2 of them per frame found. Every node
+// holds its frames' boxes and their spheres, so a test that fails on a node would fail on each
+// frame below it: the frames found are the frames whose own records pass, in any order (the bit
+// set keeps frame-list order).
+struct TreeNode
+{
+    XVector3 Minimum;
+    XVector3 Maximum;
+    XVector3 Centre; // of the sphere holding the frames' spheres
+    float Radius;
+    uint32_t Size;  // nodes in the sub-tree, this one included
+    uint32_t Frame; // a leaf's frame; kInnerNode for the others
+};
+constexpr uint32_t kInnerNode = 0xFFFFFFFF;
+
+class SearchTree
+{
+public:
+    const std::vector<TreeNode>& Nodes()
+    {
+        if (m_Version != GetLandBoundsVersion() || !m_Built)
+            Build();
+        return m_Nodes;
+    }
+
+private:
+    // The frame records with the frames they stand for: a leaf of the level's hierarchy is the
+    // next frame of the list; a group stands for its frame count.
+    void Build()
+    {
+        const LandscapeState& land = GetLandscapeState();
+        m_Leaves.clear();
+        uint32_t frame = 0;
+        for (const LandBoundRecord& record : land.Bounds) {
+            if (frame >= kMaxLandFrames)
+                break;
+            if (record.RecordCount > 1)
+                continue;
+            // The editor's empty slots have inverted boxes, and a record that is not finite fails
+            // every test: neither can pass, and neither may reach the median's ordering.
+            if (record.Minimum.x <= record.Maximum.x && IsFinite(record))
+                m_Leaves.push_back({record.Minimum, record.Maximum, (record.Minimum + record.Maximum) * 0.5f,
+                                    record.Radius, 1, frame});
+            ++frame;
+        }
+        m_Nodes.clear();
+        m_Nodes.reserve(m_Leaves.size() * 2);
+        if (!m_Leaves.empty())
+            Split(0, uint32_t(m_Leaves.size()));
+        m_Version = GetLandBoundsVersion();
+        m_Built = true;
+    }
+
+    void Split(uint32_t first, uint32_t end)
+    {
+        const uint32_t at = uint32_t(m_Nodes.size());
+        if (end - first == 1) {
+            m_Nodes.push_back(m_Leaves[first]);
+            return;
+        }
+        TreeNode node = m_Leaves[first];
+        XVector3 low = node.Centre, high = node.Centre;
+        for (uint32_t i = first; i < end; ++i) {
+            const TreeNode& leaf = m_Leaves[i];
+            node.Minimum = Min(node.Minimum, leaf.Minimum);
+            node.Maximum = Max(node.Maximum, leaf.Maximum);
+            low = Min(low, leaf.Centre);
+            high = Max(high, leaf.Centre);
+        }
+        node.Centre = (node.Minimum + node.Maximum) * 0.5f;
+        node.Radius = 0.0f;
+        for (uint32_t i = first; i < end; ++i)
+            node.Radius = std::max(node.Radius, (m_Leaves[i].Centre - node.Centre).Length() + m_Leaves[i].Radius);
+        // Rounding, here and in the tests against the path, must not make the node's sphere miss
+        // what a frame's own sphere reaches: it is widened by a share of its size and of its
+        // distance from the origin, the scale of the tests' rounding.
+        const float far = std::max({std::fabs(node.Centre.x), std::fabs(node.Centre.y), std::fabs(node.Centre.z)});
+        node.Radius = node.Radius * 1.001f + far * 1e-4f;
+        node.Frame = kInnerNode;
+        m_Nodes.push_back(node);
+        const XVector3 extent = high - low;
+        const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
+        const uint32_t middle = first + (end - first) / 2;
+        // Ties in position keep frame order, so the tree is the same on every machine.
+        std::nth_element(m_Leaves.begin() + first, m_Leaves.begin() + middle, m_Leaves.begin() + end,
+                         [axis](const TreeNode& a, const TreeNode& b) {
+                             const float ca = axis == 0 ? a.Centre.x : (axis == 1 ? a.Centre.y : a.Centre.z);
+                             const float cb = axis == 0 ? b.Centre.x : (axis == 1 ? b.Centre.y : b.Centre.z);
+                             return ca < cb || (ca == cb && a.Frame < b.Frame);
+                         });
+        Split(first, middle);
+        Split(middle, end);
+        m_Nodes[at].Size = uint32_t(m_Nodes.size()) - at;
+    }
+
+    static bool IsFinite(const LandBoundRecord& r)
+    {
+        return std::isfinite(r.Minimum.x) && std::isfinite(r.Minimum.y) && std::isfinite(r.Minimum.z) &&
+               std::isfinite(r.Maximum.x) && std::isfinite(r.Maximum.y) && std::isfinite(r.Maximum.z) &&
+               std::isfinite(r.Radius);
+    }
+    static XVector3 Min(const XVector3& a, const XVector3& b)
+    {
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    }
+    static XVector3 Max(const XVector3& a, const XVector3& b)
+    {
+        return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+    }
+
+    std::vector<TreeNode> m_Leaves;
+    std::vector<TreeNode> m_Nodes;
+    uint32_t m_Version = 0;
+    bool m_Built = false;
+};
+
+SearchTree gTree;
+
+// Sets the bit of every frame whose record passes the test, skipping sub-trees that fail it.
+template <class Test> void WalkBounds(const Test& passes)
+{
+    uint32_t* words = GetLandscapeState().CandidateFrames;
+    std::fill(words, words + kCandidateWords, 0u);
+    const std::vector<TreeNode>& nodes = gTree.Nodes();
+    const size_t count = nodes.size();
+    for (size_t at = 0; at < count;) {
+        const TreeNode& node = nodes[at];
+        if (!passes(node)) {
+            at += node.Size;
+            continue;
+        }
+        if (node.Frame != kInnerNode)
+            words[node.Frame >> 5] |= 1u << (node.Frame & 31);
+        ++at;
+    }
+}
+
+bool BoxReaches(const TreeNode& record, const XVector3& centre, float reach)
+{
+    return record.Minimum.x - centre.x < reach && centre.x - record.Maximum.x < reach &&
+           record.Minimum.y - centre.y < reach && centre.y - record.Maximum.y < reach &&
+           record.Minimum.z - centre.z < reach && centre.z - record.Maximum.z < reach;
+}
+
+// Calls visit(frame, candidate number) for every candidate frame of the list, in list order.
+template <class Visit> void ForEachCandidate(const Visit& visit)
+{
+    const LandscapeState& land = GetLandscapeState();
+    const uint32_t frames = std::min(uint32_t(land.Frames.size()), kMaxLandFrames);
+    uint32_t number = 0;
+    for (uint32_t word = 0; word * 32 < frames; ++word)
+        for (uint32_t bits = land.CandidateFrames[word]; bits != 0; bits &= bits - 1) {
+            const uint32_t index = word * 32 + uint32_t(__builtin_ctz(bits));
+            if (index >= frames)
+                return;
+            visit(*land.Frames[index], number++);
+        }
+}
+
+} // namespace
+
+bool LandscapeLogicEntity::IsCandidateFrame(uint32_t index)
+{
+    return index < kMaxLandFrames && ((GetLandscapeState().CandidateFrames[index >> 5] >> (index & 31)) & 1u) != 0;
+}
+
+void LandscapeLogicEntity::SweepBroadPhase(float margin)
+{
+    const LandCollisionQuery& q = gLandCollisionQuery;
+    const XVector3 start = q.Start;
+    const float reach = q.PathRadius + margin;
+    const XVector3& plane = q.PlaneNormal;
+    const bool curved = plane.x != 0.0f || plane.y != 0.0f || plane.z != 0.0f;
+    XVector3 direction = q.Velocity.LengthSquared() > 0.0f ? q.Velocity : q.Acceleration;
+    direction.Normalise();
+    WalkBounds([&](const TreeNode& record) {
+        if (!BoxReaches(record, start, reach))
+            return false;
+        if (curved && !(reach > 0.0f))
+            return true;
+        const XVector3 c = record.Centre - start;
+        const float widened = margin + record.Radius;
+        if (curved) {
+            // The node's sphere reaches the plane of the path.
+            const float distance = XVector3::Dot(c, plane);
+            return -widened < distance && distance < widened;
+        }
+        // The node's sphere reaches the line of the path.
+        const float along = XVector3::Dot(c, direction);
+        return along * along + widened * widened > c.LengthSquared();
+    });
+}
+
+void LandscapeLogicEntity::SphereBroadPhase(const XVector3& centre, float radius)
+{
+    WalkBounds([&](const TreeNode& record) { return BoxReaches(record, centre, radius); });
+}
+
+void LandscapeLogicEntity::ComputeFrameDirections()
+{
+    XVector3* directions = GetLandscapeState().SweepDirections;
+    ForEachCandidate([&](LandFramePseudoEntity& frame, uint32_t number) { frame.LocalDirection(&directions[number]); });
+}
+
+void LandscapeLogicEntity::SweepFramesTrajectory()
+{
+    SweepBroadPhase(0.0f);
+    ForEachCandidate([](LandFramePseudoEntity& frame, uint32_t) {
+        if (frame.IsActive())
+            (void)frame.SweepTrajectory();
+    });
+}
+
+void LandscapeLogicEntity::SweepFramesSegment()
+{
+    SweepBroadPhase(0.0f);
+    ComputeFrameDirections();
+    const XVector3* directions = GetLandscapeState().SweepDirections;
+    ForEachCandidate([&](LandFramePseudoEntity& frame, uint32_t number) {
+        if (frame.IsActive())
+            (void)frame.SweepSegment(directions[number]);
+    });
+}
+
+void LandscapeLogicEntity::SweepFramesSegmentCoarse()
+{
+    SweepBroadPhase(0.0f);
+    ComputeFrameDirections();
+    const XVector3* directions = GetLandscapeState().SweepDirections;
+    ForEachCandidate([&](LandFramePseudoEntity& frame, uint32_t number) {
+        if (frame.IsActive())
+            (void)frame.SweepSegmentCoarse(directions[number]);
+    });
+}
+
+bool LandscapeLogicEntity::SphereHitsLand(const XVector3& centre, float radius)
+{
+    (void)ZNSetDataInt("Land.Changed", 0);
+    SphereBroadPhase(centre, radius);
+    if (LandHeightmapCollision* heightmap = GetLandHeightmapCollision())
+        if (heightmap->TouchesSphere(centre, radius))
+            return true;
+    bool hit = false;
+    ForEachCandidate([&](LandFramePseudoEntity& frame, uint32_t) {
+        if (!hit && frame.IsActive())
+            hit = frame.DetectSphereCollision(centre.x, centre.y, centre.z, radius);
+    });
+    return hit;
+}

@@ -1,0 +1,100 @@
+#include "code/brantle/land/LandscapeState.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/LandFramePseudoEntity.h"
+#include "engine/runtime/base/ZefReportError.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kReportedRefusals = 8;
+uint32_t gRefusals = 0;
+bool gInBuild = false;
+
+} // namespace
+
+LandscapeState& GetLandscapeState()
+{
+    static LandscapeState state;
+    return state;
+}
+
+LandFramePseudoEntity* GetLandFrame(uint32_t index)
+{
+    const LandscapeState& land = GetLandscapeState();
+    return index < land.Frames.size() ? land.Frames[index] : nullptr;
+}
+
+uint32_t GetLandFrameCount()
+{
+    return uint32_t(GetLandscapeState().Frames.size());
+}
+
+bool IsLandCode(uint32_t code)
+{
+    return code >= 1 && code <= GetLandscapeState().CodeCount;
+}
+
+void CountVoxelRemoved(uint32_t code)
+{
+    LandscapeState& land = GetLandscapeState();
+    if (code <= kMaxLandCodes && land.LandRemaining[code] > 0)
+        --land.LandRemaining[code];
+}
+
+void ReportLandRefusal(const char* format, ...)
+{
+    ++gRefusals;
+    if (gInBuild && gRefusals > kReportedRefusals + 1)
+        return;
+    if (gInBuild && gRefusals == kReportedRefusals + 1) {
+        ZefReportError("Land: further refused parts of this landscape are not reported\n");
+        return;
+    }
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    ZefReportErrorF("Land: %s\n", line);
+}
+
+void BeginLandRefusals()
+{
+    gRefusals = 0;
+    gInBuild = true;
+}
+
+void EndLandRefusals()
+{
+    gInBuild = false;
+}
+
+uint32_t GetLandRefusalCount()
+{
+    return gRefusals;
+}
+
+namespace {
+uint32_t gBoundsVersion = 0;
+} // namespace
+
+uint32_t GetLandBoundsVersion()
+{
+    return gBoundsVersion;
+}
+
+void MarkLandBoundsChanged()
+{
+    ++gBoundsVersion;
+}
+
+float GetLandScale()
+{
+    float scale = 1.0f;
+    (void)ZNGetDataFloat("Land.OverrideScale", &scale);
+    return std::isfinite(scale) ? scale : 1.0f;
+}

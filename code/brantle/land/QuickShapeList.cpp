@@ -1,0 +1,3 @@
+#include "code/brantle/land/QuickShapeList.h"
+
+ZEF_IMPLEMENT_CLASS(QuickShapeList, XInteriorNode)

@@ -1,0 +1,3 @@
+#include "code/brantle/land/RawDataSet.h"
+
+ZN_IMPLEMENT_RECORD(RawDataSet, XNode, ZN_RAW_DATA_SET_FIELDS)

@@ -1,0 +1,470 @@
+// The built models: every model of the manifest loads as a mesh resource the way the game
+// registers its meshes, with the clips and nodes the manifest gives; the Grib has every clip,
+// rig channel, locator and the "Blend" node the game looks up by name; the clips whose lengths
+// the match logic relies on have them; and every model and clip a weapon record names exists.
+#include "tests/engine/resources/GraphicalResourceTestSupport.h"
+
+#include "code/brantle/data/weapons/BaseWeaponContainer.h"
+#include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/MeleeWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/render/resources/XResourceManager.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/scene/actions/XSearchAction.h"
+#include "tools/zefmodel/ModelManifest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuilt = ZEF_DATA_DIR;
+const fs::path kManifest = fs::path(ZEF_SOURCE_DIR) / "Data" / "Models" / "Models.txt";
+
+std::vector<ModelSpec> Manifest()
+{
+    std::ifstream in(kManifest, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<ModelSpec> models;
+    std::string error;
+    EXPECT_TRUE(ReadModelManifest(text, &models, &error)) << error;
+    return models;
+}
+
+const ModelSpec* Find(const std::vector<ModelSpec>& models, const std::string& name)
+{
+    for (const ModelSpec& model : models)
+        if (model.Name == name)
+            return &model;
+    return nullptr;
+}
+
+// Logic durations are clip lengths in seconds x 1000, truncated, in single precision.
+uint32_t LogicMilliseconds(float seconds)
+{
+    return uint32_t(seconds * 1000.0f);
+}
+
+// The clips the Grib's graphic, rig and weapons play on "KQ.Grib" by name.
+const char* const kGribClips[] = {
+    // Moving, flying, landing, dying.
+    "Walk",
+    "WalkTail",
+    "Jump",
+    "Backflip",
+    "Fwdflip",
+    "Jump_Start",
+    "AT_FB",
+    "AT_LR",
+    "Fall",
+    "Land",
+    "Vault",
+    "TailAngle",
+    "TailLag",
+    "TipAngle",
+    "HopLeft",
+    "HopRight",
+    "Skid",
+    "Blastflight2",
+    "Blastflight3",
+    "Blastflight4",
+    "Blastflight5",
+    "RecoverFront1",
+    "RecoverBurried1",
+    "RecoverBack1",
+    "RecoverBack2",
+    "SkidArms",
+    "Death",
+    "FallDrown",
+    "FP",
+    "FPX",
+    "FPY",
+    "FPZ",
+    // The rig's channels and faces.
+    "HeadRotX",
+    "HeadRotY",
+    "Eyes_UD",
+    "Eyes_LR",
+    "LeftArmRotY",
+    "LeftArmRotX",
+    "RightArmRotY",
+    "RightArmRotX",
+    "PoseBlend",
+    "EmoteBlend",
+    "Base",
+    "Teeth",
+    "Blink",
+    "Abductee",
+    "A",
+    "Cons",
+    "EI",
+    "FV",
+    "L",
+    "MBP",
+    "O",
+    "QUW",
+    "NoEyebrows",
+    "Frown",
+    "FrownMouth",
+    "Angry",
+    "AngryMouth",
+    "Happy",
+    "HappyMouth",
+    "Terror",
+    "TerrorMouth",
+    // Weapons and utilities held, worn or ridden.
+    "DrawThrown",
+    "HoldThrown",
+    "WindupThrown",
+    "FireThrown",
+    "LobThrown",
+    "AimFP",
+    "FlyRedBull",
+    "FlyStarburst",
+    "SwingNinjarope",
+    "LRNinjarope",
+    "ParachuteLR",
+    "JetpackFly",
+    "JetpackRotLR",
+    "JetpackBump",
+    "Fire2Firepunch",
+    "TelepadVanish",
+    "TelepadAppear",
+    "Nailed",
+    "NailedDrawSkipGo",
+    "NailedFireSkipGo",
+    "NailedHoldSkipGo",
+    "AimBazooka",
+    "DrawWFGun",
+    "FireWFGun",
+    "HoldWFGun",
+    "TauntWFGun",
+    "AimThrown",
+};
+const char* const kGribNodes[] = {"WeaponLocator", "HatLocator", "NameLocator", "Pack_Locator", "Blend"};
+
+// Clips whose lengths the match logic assumes or takes over (name, model, milliseconds).
+struct FixedClip
+{
+    const char* Model;
+    const char* Clip;
+    uint32_t Milliseconds;
+};
+const FixedClip kFixedClips[] = {
+    {"AlienAbduction", "AbductStart", 8333},      {"AlienAbduction", "AbductFail", 9833},
+    {"AlienAbduction", "AbductViolate", 4665},    {"AlienAbduction", "AbductOpenDoors", 2250},
+    {"AlienAbduction", "AbductCloseBeam", 2289},  {"AlienAbduction", "AbductEnd", 3250},
+    {"BomberHelicopter", "bombrun_start", 4000},  {"BomberHelicopter", "bombrun_start2", 4000},
+    {"BomberHelicopter", "bombrun_start3", 4000}, {"BomberHelicopter", "bombrun_start4", 4000},
+    {"BomberHelicopter", "bombrun_end", 6250},    {"BomberHelicopter", "bombrun_end2", 6250},
+    {"BomberHelicopter", "bombrun_end3", 6250},   {"BomberHelicopter", "bombrun_end4", 6250},
+    {"BomberHelicopter", "bombrun_end6", 6250},   {"SuperAirstrike", "bombrun_start", 4000},
+    {"SuperAirstrike", "bombrun_end6", 6250},
+};
+
+// Clips and locators other models are asked for by name.
+struct Named
+{
+    const char* Model;
+    const char* Name;
+};
+const Named kObjectClips[] = {
+    {"SentryGun", "DeploySentrygun"},
+    {"SentryGun", "Hit"},
+    {"SentryGun", "Hit_Success"},
+    {"SentryGun", "AimSentrygunUD"},
+    {"SentryGun", "AimSentrygunLR"},
+    {"SentryGun", "Idle"},
+    {"SentryGun", "Reset"},
+    {"SentryGun", "Death"},
+    {"SentryGun", "Shoot"},
+    {"SentryGun", "ShootStart"},
+    {"SentryGun", "ShootEnd"},
+    {"SentryGun", "Red"},
+    {"SentryGun.Weapon", "Yellow"},
+    {"MineFactory", "MineFactoryStart"},
+    {"MineFactory", "MineFactoryFireStart"},
+    {"MineFactory", "MineFactoryFireEnd"},
+    {"Telepad", "On"},
+    {"BubbleTrouble", "Idle"},
+    {"BubbleTrouble.Bubble", "ZNM_Create"},
+    {"BubbleTrouble.Bubble", "ZNM_Bobbing"},
+    {"BubbleTrouble.Bubble", "ZNM_HitBounce"},
+    {"AlienAbduction", "AbductLoop"},
+    {"AlienAbduction", "AbductLoop2"},
+    {"AlienAbduction", "BeamUpLoop"},
+    {"AbductionWarpGate", "ZNM_DefSource"},
+    {"SuperAirstrike", "OpenDoorsSource"},
+    {"SuperBomber.Cursor.Mesh", "Aimer_Loop"},
+    {"SuperBomber.Cursor.Mesh", "Aimer_Fire"},
+    {"Weapon.FPSCursor.Mesh", "Aimer_Intro"},
+    {"Weapon.FPSCursor.Mesh", "Aimer_Loop"},
+    {"Grib.Chute", "Base"},
+    {"Grib.Chute", "ParachuteLR"},
+    {"Grib.Chute", "ParachuteWobble"},
+    {"Grib.Chute", "FireParachute"},
+    {"Jetpack", "JetpackRotLR"},
+    {"Starburst", "FireStarburst"},
+    {"RedBullWings", "FlyRedBull"},
+    {"Crate.Weapon", "Create"},
+    {"Crate.Health", "Bounce"},
+    {"Crate.Chute", "Open"},
+    {"Crate.Chute", "Fall"},
+    {"Crate.Chute", "Close"},
+    {"OilDrum", "Bounce"},
+    {"Grave.Cross", "Go"},
+    {"BuffaloOfLies", "Fly"},
+    {"BuffaloOfLies", "Spiral"},
+    {"PoisonArrow.Weapon", "Windup"},
+    {"PoisonArrow.Weapon", "FireBow"},
+    {"PoisonArrow.Weapon", "DrawBow"},
+    {"Flood.Weapon", "DrawFlood"},
+};
+const Named kObjectNodes[] = {
+    {"BomberHelicopter", "rear_rotor"},
+    {"BomberHelicopter", "top_rotor"},
+    {"BomberHelicopter", "Chopper"},
+    {"BomberHelicopter", "trail1"},
+    {"BomberHelicopter", "trail2"},
+    {"BomberHelicopter", "perspShape"},
+    {"SuperAirstrike", "rear_rotor"},
+    {"SuperAirstrike", "perspShape"},
+    {"AlienAbduction", "CreatePoint"},
+    {"AlienAbduction", "beam"},
+    {"AlienAbduction", "perspShape"},
+    {"Telepad", "emitter"},
+    {"BubbleTrouble", "bubble"},
+    {"SentryGun", "effect"},
+    {"SentryGun", "Smoke1"},
+    {"SentryGun", "Smoke2"},
+    {"Jetpack", "JetLeft"},
+    {"Jetpack", "JetRight"},
+    {"Starburst", "locator1"},
+    {"Grib.Chute", "Smoke"},
+    {"Crate.Weapon", "Parachute"},
+    {"Bazooka.Weapon", "Payload_Spawn"},
+    {"MineFactory", "Payload_Spawn"},
+    {"Weapon.FPSCursor.Mesh", "Aimer_Inner"},
+    {"Weapon.FPSCursor.Mesh", "Aimer_Outer"},
+};
+// Models the game creates by name.
+const char* const kObjectModels[] = {
+    "KQ.Grib",      "Test.Shadow",   "Random.Root",   "NinjaRope.Hook", "NinjaRope.Rope", "Laser.Beam",
+    "RedBullWings", "Parachute.Hat", "JetpackHat",    "Rocket.Flames",  "HUD.Armour",     "Girder",
+    "Landmine",     "LandmineLow",   "Fatkins.Food1", "Fatkins.Food2",  "Fatkins.Food3",  "Crate.Utility",
+    "Crate.Target", "Crate.Mystery", "Statue",        "Trigger.Ball",   "Blob_1",         "Blob_6",
+    "DirtBall",     "Grave.Arabian", "Grave.Brown",
+};
+
+class Models : public grmtest::GrmTest
+{
+protected:
+    void SetUp() override
+    {
+        GrmTest::SetUp();
+        m_Models = Manifest();
+        ASSERT_FALSE(m_Models.empty());
+        ASSERT_EQ(Grm->SetMaxInstances(kResourceKindMesh, 8), S_OK);
+        ASSERT_EQ(Grm->Initialise(nullptr), S_OK);
+        // The game finds its mesh files by their bare names in the mounted "Objects" folder.
+        m_Previous = ZefGetDefaultStorage();
+        ZefStorageCleanup();
+        m_Storage = ZefPtr<XFileStorage>(XFileStorage::Create(((kBuilt / "Objects").string() + "/").c_str()));
+        ZefPublishDefaultStorage(m_Storage.Get());
+        for (const ModelSpec& model : m_Models)
+            m_Rows.push_back({model.Name.c_str(), SectionId(model.Section), SceneBinIndex(model.Bin),
+                              model.File.c_str(), XMeshResource::kFlagLit, nullptr});
+        ASSERT_EQ(Grm->RegisterMeshFileResources(m_Rows.data(), uint32_t(m_Rows.size())), S_OK);
+        std::set<uint32_t> sections;
+        for (const ModelSpec& model : m_Models)
+            sections.insert(model.Section);
+        for (uint32_t section : sections)
+            ASSERT_EQ(Grm->LoadSection(SectionId(section)), S_OK) << section;
+    }
+    void TearDown() override
+    {
+        GrmTest::TearDown();
+        if (XResourceManager* files = ZefGetResourceManager())
+            files->Purge(true);
+        ZefStorageCleanup();
+        ZefPublishDefaultStorage(m_Previous);
+    }
+    XMeshDescriptor* Mesh(const std::string& name)
+    {
+        return static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(Grm->FindResource(name.c_str())));
+    }
+    bool HasClip(const std::string& model, const std::string& clip)
+    {
+        float seconds = 0;
+        XMeshDescriptor* mesh = Mesh(model);
+        return mesh != nullptr && ZefSucceeded(mesh->GetAnimLength(clip.c_str(), &seconds));
+    }
+    bool HasNode(const std::string& model, const std::string& node)
+    {
+        XMeshDescriptor* mesh = Mesh(model);
+        return mesh != nullptr && mesh->GetGeometryGraph() != nullptr &&
+               XSearchAction::FindNode(mesh->GetGeometryGraph(), node.c_str()) != nullptr;
+    }
+
+    std::vector<ModelSpec> m_Models;
+    std::vector<ZefMeshFileResourceRow> m_Rows;
+    ZefPtr<XFileStorage> m_Storage;
+    XStorage* m_Previous = nullptr; // the files by their given paths, for the banks
+};
+
+TEST_F(Models, EveryModelLoadsWithItsClipsAndNodes)
+{
+    for (const ModelSpec& model : m_Models) {
+        XMeshDescriptor* mesh = Mesh(model.Name);
+        ASSERT_NE(mesh, nullptr) << model.Name;
+        ASSERT_TRUE(mesh->IsLoaded()) << model.Name;
+        ASSERT_NE(mesh->GetGeometryGraph(), nullptr) << model.Name;
+        for (const ModelClip& clip : model.Clips) {
+            float seconds = -1;
+            EXPECT_EQ(mesh->GetAnimLength(clip.Name.c_str(), &seconds), S_OK) << model.Name << " " << clip.Name;
+            EXPECT_EQ(seconds, clip.Seconds) << model.Name << " " << clip.Name;
+        }
+        for (const ModelNode& node : model.Nodes)
+            EXPECT_TRUE(HasNode(model.Name, node.Name)) << model.Name << " " << node.Name;
+    }
+}
+
+TEST_F(Models, TheGribHasEveryClipLocatorAndTheBlendNodeTheGameLooksUp)
+{
+    grmtest::InstancePtr instance = Create("KQ.Grib");
+    ASSERT_NE(instance, nullptr);
+    auto* grib = static_cast<XMeshInstance*>(instance.Get());
+    for (const char* clip : kGribClips) {
+        uint32_t index = 0;
+        EXPECT_EQ(grib->FindAnim(clip, &index), S_OK) << clip;
+        EXPECT_GT(grib->GetAnimLengthByIndex(index), 0.0f) << clip;
+    }
+    for (const char* node : kGribNodes)
+        EXPECT_TRUE(HasNode("KQ.Grib", node)) << node;
+    // The rig poses rotation channels at 1 + angle / (pi / 2): they run from 0 to 2 seconds.
+    for (const char* channel : {"HeadRotX", "HeadRotY", "Eyes_UD", "Eyes_LR", "TailAngle", "FPX"})
+        EXPECT_EQ(grib->GetAnimLength(channel), 2.0f) << channel;
+}
+
+TEST_F(Models, ClipsTheLogicTimesHaveTheirLengths)
+{
+    for (const FixedClip& fixed : kFixedClips) {
+        float seconds = 0;
+        XMeshDescriptor* mesh = Mesh(fixed.Model);
+        ASSERT_NE(mesh, nullptr) << fixed.Model;
+        ASSERT_EQ(mesh->GetAnimLength(fixed.Clip, &seconds), S_OK) << fixed.Model << " " << fixed.Clip;
+        EXPECT_EQ(LogicMilliseconds(seconds), fixed.Milliseconds) << fixed.Model << " " << fixed.Clip;
+    }
+}
+
+TEST_F(Models, TheObjectsHaveTheClipsAndLocatorsTheGameAsksFor)
+{
+    for (const char* model : kObjectModels)
+        EXPECT_NE(Find(m_Models, model), nullptr) << model;
+    for (const Named& clip : kObjectClips)
+        EXPECT_TRUE(HasClip(clip.Model, clip.Name)) << clip.Model << " " << clip.Name;
+    for (const Named& node : kObjectNodes)
+        EXPECT_TRUE(HasNode(node.Model, node.Name)) << node.Model << " " << node.Name;
+    for (const char* grave : {"Arabian", "Building", "Camelot", "Cross", "Prehistoric", "Pyramid", "Space", "Temple",
+                              "WildWest", "Grib", "Bulb", "Obelisk", "Marble", "SkullnBones", "Eye", "Brown"})
+        EXPECT_TRUE(HasClip(std::string("Grave.") + grave, "Go")) << grave;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The weapon bank against the models
+
+class WeaponLooks : public Models
+{
+protected:
+    void SetUp() override
+    {
+        Models::SetUp();
+        m_Bank = ZefPtr<XDataResourceManager>(
+            static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+        ZefStorageCleanup();
+        ZefPublishDefaultStorage(m_Previous);
+        ASSERT_EQ(m_Bank->LoadBank((kBuilt / "Tweak" / "WeapTwk.xml").string().c_str(), 7, kADR_XmlFormat), S_OK);
+        ZefStorageCleanup();
+        ZefPublishDefaultStorage(m_Storage.Get());
+    }
+    // Every weapon record of the bank.
+    std::vector<std::pair<std::string, BaseWeaponContainer*>> Records()
+    {
+        std::vector<std::pair<std::string, BaseWeaponContainer*>> records;
+        uint32_t cursor = 0;
+        ZefPtr<XDataResource> resource;
+        while (m_Bank->GetNextResource(&cursor, &resource)) {
+            XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+            if (record != nullptr && record->GetClass()->IsDerivedFrom(&BaseWeaponContainer::sClass))
+                records.emplace_back(resource->GetName(), static_cast<BaseWeaponContainer*>(record));
+        }
+        return records;
+    }
+
+    ZefPtr<XDataResourceManager> m_Bank;
+};
+
+// The first mesh of a held-weapon list ("mesh,locator,..." for the weapon factory).
+std::string FirstMesh(const XString& list)
+{
+    const std::string text = list.c_str();
+    return text.substr(0, text.find(','));
+}
+
+TEST_F(WeaponLooks, EveryModelAndClipAWeaponNamesExists)
+{
+    const auto records = Records();
+    ASSERT_GE(records.size(), 40u);
+    for (const auto& [name, w] : records) {
+        if (!w->m_WeaponGraphicsResourceID.IsEmpty()) {
+            EXPECT_NE(Find(m_Models, FirstMesh(w->m_WeaponGraphicsResourceID)), nullptr) << name;
+        }
+        for (const XString* clip : {&w->m_ZNAnimDraw, &w->m_ZNAnimAim, &w->m_ZNAnimFire, &w->m_ZNAnimHolding,
+                                    &w->m_ZNAnimEndFire, &w->m_ZNAnimTaunt, &w->m_ZNAnimTargetSelected})
+            if (!clip->IsEmpty()) {
+                EXPECT_TRUE(HasClip("KQ.Grib", clip->c_str())) << name << " " << clip->c_str();
+            }
+        ZefClass* cls = w->GetClass();
+        if (cls->IsDerivedFrom(&MeleeWeaponPropertiesContainer::sClass)) {
+            const XString& windup = static_cast<MeleeWeaponPropertiesContainer*>(w)->m_ZNAnimWindup;
+            if (!windup.IsEmpty()) {
+                EXPECT_TRUE(HasClip("KQ.Grib", windup.c_str())) << name;
+            }
+        }
+        if (!cls->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass))
+            continue;
+        auto* p = static_cast<PayloadWeaponPropertiesContainer*>(w);
+        std::string model = p->m_PayloadGraphicsResourceID.c_str();
+        if (model == "Fatkins.Food")
+            model = "Fatkins.Food1"; // the graphic picks one of three
+        if (model.empty())
+            continue;
+        EXPECT_NE(Find(m_Models, model), nullptr) << name << " " << model;
+        for (const XString* clip : {&p->m_AnimTravel, &p->m_AnimSmallJump, &p->m_AnimBigJump, &p->m_AnimArm,
+                                    &p->m_AnimImpact, &p->m_AnimIntermediate})
+            if (!clip->IsEmpty()) {
+                EXPECT_TRUE(HasClip(model, clip->c_str())) << name << " " << clip->c_str();
+            }
+        if (cls->IsDerivedFrom(&FlyingPayloadWeaponPropertiesContainer::sClass)) {
+            auto* f = static_cast<FlyingPayloadWeaponPropertiesContainer*>(w);
+            const std::string flying = f->m_FlyingGraphicsResourceID.c_str();
+            EXPECT_NE(Find(m_Models, flying), nullptr) << name;
+            for (const XString* clip : {&f->m_AnimYaw, &f->m_AnimRoll, &f->m_AnimFly, &f->m_AnimFall})
+                EXPECT_TRUE(HasClip(flying, clip->c_str())) << name << " " << clip->c_str();
+        }
+    }
+}
+
+} // namespace

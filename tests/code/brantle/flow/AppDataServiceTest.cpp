@@ -1,0 +1,462 @@
+// The application data service: the language (from the save game, the settings file or the
+// locale), the save game written in one step and moved aside when out of date, the scene
+// cameras, the sky camera over the world camera, the frame cap and the flow's phase change.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/MainServiceStartupLogicEntity.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
+#include "engine/platform/time/PlatClock.h"
+#include "engine/runtime/base/ZefUserSettings.h"
+#include "engine/runtime/system/ZefTimer.h"
+#include "engine/scene/display/XCamera.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+class AppDataServiceTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* value = std::getenv(variable);
+            m_Locale.emplace_back(variable, value != nullptr ? value : "");
+            unsetenv(variable);
+        }
+    }
+    void TearDown() override
+    {
+        for (const auto& [variable, value] : m_Locale)
+            if (!value.empty())
+                setenv(variable.c_str(), value.c_str(), 1);
+        ZNGetFlowHooks() = ZNFlowHooks();
+        ZNSetCurrentLanguage(kLanguageCurrent);
+        FlowTest::TearDown();
+    }
+    // The default save game in the data folder, with the saved language.
+    void WriteDefaultSave(uint32_t language)
+    {
+        AddValue("SAVE.Language", language, kDB_SaveGame);
+        AddValue("SAVE.ScreenX", int32_t(40), kDB_SaveGame);
+        AddValue("SAVE.ScreenY", int32_t(60), kDB_SaveGame);
+        std::filesystem::create_directories(Path("Data/Tweak"));
+        ASSERT_EQ(m_Data->SaveBank("DefSave.xml", kDB_SaveGame, kADR_XmlFormat), S_OK);
+        // Written to the user's folder (the writable one): moved to the data folder.
+        std::filesystem::rename(UserPath("DefSave.xml"), Path("DefSave.xml"));
+        m_Data->Reset();
+    }
+    uint32_t SavedLanguage()
+    {
+        uint32_t language = 99;
+        ZNGetDataBool("SAVE.Language", &language);
+        return language;
+    }
+    std::vector<std::pair<std::string, std::string>> m_Locale;
+};
+
+TEST_F(AppDataServiceTest, OnlyLanguagesWithTextsAreChosen)
+{
+    struct Case
+    {
+        uint32_t Current;
+        uint32_t Asked;
+        uint32_t Result;
+    };
+    const Case cases[] = {
+        {kLanguageNone, kLanguageEnglish, kLanguageEnglish}, {kLanguageNone, kLanguageAmerican, kLanguageEnglish},
+        {kLanguageNone, kLanguageFrench, kLanguageFrench},   {kLanguageNone, kLanguageGerman, kLanguageGerman},
+        {kLanguageNone, kLanguageItalian, kLanguageItalian}, {kLanguageNone, kLanguageSpanish, kLanguageSpanish},
+        {kLanguageNone, kLanguageCzech, kLanguageEnglish},   {kLanguageNone, kLanguageChinese, kLanguageEnglish},
+        {kLanguageNone, kLanguageNone, kLanguageEnglish},    {kLanguageGerman, kLanguageNone, kLanguageGerman},
+        {kLanguageSpanish, 200, kLanguageSpanish},
+    };
+    for (const Case& c : cases) {
+        GetAppData()->Language = c.Current;
+        AppDataService::SetLanguage(c.Asked);
+        EXPECT_EQ(GetAppData()->Language, c.Result) << c.Current << " asked " << c.Asked;
+    }
+    // A change empties the language banks; the same language again keeps them.
+    GetAppData()->Language = kLanguageFrench;
+    AddValue("Text.Word", "mot", kDB_Language);
+    AppDataService::SetLanguage(kLanguageFrench);
+    const char* text = nullptr;
+    EXPECT_EQ(ZNGetDataString("Text.Word", &text), S_OK);
+    AppDataService::SetLanguage(kLanguageGerman);
+    EXPECT_EQ(ZNGetDataString("Text.Word", &text), E_FAIL);
+}
+
+TEST_F(AppDataServiceTest, TheSavedLanguageIsAppliedOrLeftToTheMenu)
+{
+    EXPECT_TRUE(AppDataService::ApplySavedLanguage()); // nothing saved
+    AddValue("SAVE.Language", uint32_t(kLanguageNone), kDB_SaveGame);
+    EXPECT_TRUE(AppDataService::ApplySavedLanguage());
+    EXPECT_EQ(GetAppData()->Language, uint32_t(kLanguageNone));
+    ZNSetDataInt("SAVE.Language", kLanguageAmerican); // English texts
+    EXPECT_FALSE(AppDataService::ApplySavedLanguage());
+    EXPECT_EQ(GetAppData()->Language, uint32_t(kLanguageEnglish));
+    ZNSetDataInt("SAVE.Language", kLanguageItalian);
+    EXPECT_FALSE(AppDataService::ApplySavedLanguage());
+    EXPECT_EQ(GetAppData()->Language, uint32_t(kLanguageItalian));
+}
+
+TEST(AppLanguageSources, LocalesAndSettingsValuesNameLanguages)
+{
+    struct LocaleCase
+    {
+        const char* Locale;
+        uint32_t Language;
+    };
+    const LocaleCase locales[] = {
+        {"de_DE.UTF-8", kLanguageGerman}, {"fr", kLanguageFrench},     {"es_ES@euro", kLanguageSpanish},
+        {"it_IT", kLanguageItalian},      {"cs_CZ", kLanguageCzech},   {"ja_JP.eucJP", kLanguageJapanese},
+        {"pl_PL", kLanguagePolish},       {"RU_ru", kLanguageRussian}, {"en_GB.UTF-8", kLanguageEnglish},
+        {"C", kLanguageEnglish},          {"POSIX", kLanguageEnglish}, {"", kLanguageEnglish},
+        {nullptr, kLanguageEnglish},      {"dexx", kLanguageEnglish},
+    };
+    for (const LocaleCase& c : locales)
+        EXPECT_EQ(ZNLanguageOfLocale(c.Locale), c.Language) << (c.Locale ? c.Locale : "(none)");
+    struct SettingCase
+    {
+        const char* Value;
+        uint32_t Language;
+    };
+    const SettingCase settings[] = {
+        {"ENG", kLanguageEnglish}, {"FRE", kLanguageFrench},  {"GERMAN", kLanguageGerman},
+        {"SPA", kLanguageSpanish}, {"ITA", kLanguageItalian}, {"AME", kLanguageAmerican},
+        {"eng", kLanguageNone},    {"EN", kLanguageNone},     {"", kLanguageNone},
+    };
+    for (const SettingCase& c : settings)
+        EXPECT_EQ(ZNLanguageOfSettingsValue(c.Value), c.Language) << c.Value;
+}
+
+TEST_F(AppDataServiceTest, WithoutASaveTheSettingsFileThenTheLocaleChooseTheLanguage)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Settings; // null: no settings file
+        const char* Lang;     // null: unset
+        uint32_t Saved;       // "SAVE.Language" afterwards
+        uint32_t Language;
+    };
+    const Case cases[] = {
+        {"settings file", "SOFTWARE\\Quorvane\\Vorple\\Language = GER\n", "fr_FR.UTF-8", kLanguageGerman,
+         kLanguageGerman},
+        {"settings file without the value", "SOFTWARE\\Quorvane\\Vorple\\Other = 1\n", "it_IT.UTF-8", kLanguageNone,
+         kLanguageItalian},
+        {"locale", nullptr, "es_ES.UTF-8", kLanguageNone, kLanguageSpanish},
+        {"nothing", nullptr, nullptr, kLanguageNone, kLanguageEnglish},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(UserPath(kZefUserSettingsFileName));
+        if (c.Settings != nullptr)
+            WriteFile(std::string("user/") + kZefUserSettingsFileName, c.Settings);
+        if (c.Lang != nullptr)
+            setenv("LANG", c.Lang, 1);
+        else
+            unsetenv("LANG");
+        WriteDefaultSave(kLanguageNone);
+        ZNReleaseAppData();
+        AppDataService::LoadSaveGameAndSettings();
+        EXPECT_EQ(SavedLanguage(), c.Saved);
+        EXPECT_EQ(GetAppData()->Language, c.Language);
+        EXPECT_EQ(ZNGetAppWindowPlace().ScreenX, 40);
+        EXPECT_EQ(ZNGetAppWindowPlace().ScreenY, 60);
+        m_Data->Reset();
+    }
+}
+
+TEST_F(AppDataServiceTest, ASaveGameSurvivesAFailedWriteAndIsReadBack)
+{
+    WriteDefaultSave(kLanguageNone);
+    AppDataService::LoadSaveGameAndSettings();
+    ZNSetDataInt("SAVE.Language", kLanguageSpanish);
+    ASSERT_EQ(WriteSaveGame(), S_OK);
+    const std::string saved = ReadFile("user/SaveGame.zef");
+    ASSERT_FALSE(saved.empty());
+
+    // A write that cannot finish (the file size limit stops it) leaves the old save whole and no
+    // temporary file behind.
+    ZNSetDataInt("SAVE.Language", kLanguageGerman);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    ZefResult failed = S_OK;
+    {
+        ErrorReportCapture errors;
+        failed = WriteSaveGame();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(failed, E_FAIL);
+    EXPECT_EQ(ReadFile("user/SaveGame.zef"), saved);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(UserPath("")))
+        files += entry.path().filename().string().find("SaveGame") == 0 ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+
+    // The save is what the next start reads, before the defaults and the settings file.
+    WriteFile(std::string("user/") + kZefUserSettingsFileName, "SOFTWARE\\Quorvane\\Vorple\\Language = FRE\n");
+    m_Data->Reset();
+    ZNReleaseAppData();
+    AppDataService::LoadSaveGameAndSettings();
+    EXPECT_EQ(SavedLanguage(), kLanguageSpanish);
+    EXPECT_EQ(GetAppData()->Language, kLanguageSpanish);
+}
+
+TEST_F(AppDataServiceTest, AnOutOfDateSaveIsMovedAsideOnlyInDeveloperBuilds)
+{
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char* Name;
+        bool Developer;
+        bool DefaultsNewer;
+        bool Moved;
+    };
+    const Case cases[] = {
+        {"developer build, defaults newer", true, true, true},
+        {"player's build, defaults newer", false, true, false},
+        {"developer build, same age", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(UserPath(""));
+        std::filesystem::create_directories(UserPath(""));
+        WriteFile("Data/Tweak/DefSave.xml", "<defaults/>");
+        WriteFile("user/SaveGame.zef", "player's save");
+        const auto now = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(UserPath("SaveGame.zef"), now - 1h);
+        std::filesystem::last_write_time(Path("Data/Tweak/DefSave.xml"), c.DefaultsNewer ? now : now - 1h);
+        EXPECT_EQ(AutoDeleteOutOfDateSaveGame(c.Developer), c.Moved);
+        EXPECT_EQ(std::filesystem::exists(UserPath("SaveGame.zef")), !c.Moved);
+        EXPECT_EQ(std::filesystem::exists(UserPath("SaveGame.zef.bak")), c.Moved);
+        EXPECT_EQ(ReadFile(c.Moved ? "user/SaveGame.zef.bak" : "user/SaveGame.zef"), "player's save");
+    }
+    // A hand-made XML save counts for its age, and both files move.
+    std::filesystem::remove_all(UserPath(""));
+    std::filesystem::create_directories(UserPath(""));
+    WriteFile("user/SaveGame.xml", "<save/>");
+    WriteFile("user/SaveGame.zef", "binary");
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(UserPath("SaveGame.xml"), now - 1h);
+    std::filesystem::last_write_time(Path("Data/Tweak/DefSave.xml"), now);
+    EXPECT_TRUE(AutoDeleteOutOfDateSaveGame(true));
+    EXPECT_TRUE(std::filesystem::exists(UserPath("SaveGame.xml.bak")));
+    EXPECT_TRUE(std::filesystem::exists(UserPath("SaveGame.zef.bak")));
+    // Nothing to compare: nothing moves.
+    EXPECT_FALSE(AutoDeleteOutOfDateSaveGame(true));
+}
+
+TEST_F(AppDataServiceTest, TheEditorStartUpNeverMovesTheSave)
+{
+    using namespace std::chrono_literals;
+    WriteFile("Data/Tweak/DefSave.xml", "<defaults/>");
+    WriteFile("user/SaveGame.zef", "player's save");
+    std::filesystem::last_write_time(UserPath("SaveGame.zef"), std::filesystem::file_time_type::clock::now() - 1h);
+    GetAppData()->StartupName = "EDIT";
+    ZefPtr<AppDataService> service(static_cast<AppDataService*>(AppDataService::sClass.CreateInstance()));
+    EXPECT_EQ(service->AppInit(), S_OK);
+    EXPECT_TRUE(std::filesystem::exists(UserPath("SaveGame.zef")));
+}
+
+XCamera* Camera(const ZefPtr<XUnknown>& held)
+{
+    return static_cast<XCamera*>(static_cast<ZefObjectBase*>(held.Get()));
+}
+
+TEST_F(AppDataServiceTest, TheSceneHasFourCamerasAndTheScreenCameraFollowsTheHudShrink)
+{
+    struct Case
+    {
+        float Shrink;
+        float Adjust;
+        float Right;
+        float Top;
+        float Distance;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.64f, 0.48f, 500.0f}, // an adjustment of 0 counts as 1
+        {1.0f, 1.0f, 0.7f, 0.525f, 500.0f},
+        {1.0f, 2.0f, 0.35f, 0.2625f, 1000.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Shrink);
+        m_Data->Reset();
+        AddValue("ZNTEMP.CameraAdjust", c.Adjust);
+        ZefPtr<AppDataService> service(static_cast<AppDataService*>(AppDataService::sClass.CreateInstance()));
+        GetAppData()->ShrinkHud = c.Shrink;
+        {
+            ErrorReportCapture errors; // the scratch folder has no banks
+            ASSERT_EQ(service->InitScene(), S_OK);
+        }
+        const AppData* data = GetAppData();
+        XCamera* screen = Camera(data->ScreenCamera);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_FLOAT_EQ(screen->GetFrustum().Right, c.Right);
+        EXPECT_FLOAT_EQ(screen->GetFrustum().Left, -c.Right);
+        EXPECT_FLOAT_EQ(screen->GetFrustum().Top, c.Top);
+        EXPECT_FLOAT_EQ(screen->GetPosition().z, c.Distance);
+        XCamera* world = Camera(data->WorldCamera);
+        EXPECT_EQ(GetWorldCamera(), data->WorldCamera.Get());
+        EXPECT_FLOAT_EQ(world->GetFrustum().Far, 15000.0f);
+        // About (48.71, -83.41, -25.89): the engine's sine table for these large angles.
+        EXPECT_NEAR(world->GetTarget().x, 48.71f, 0.1f);
+        EXPECT_NEAR(world->GetTarget().y, -83.41f, 0.1f);
+        EXPECT_NEAR(world->GetTarget().z, -25.89f, 0.1f);
+        EXPECT_FLOAT_EQ(world->GetPosition().x, -46.944f);
+        EXPECT_EQ(Camera(data->SkyCamera)->GetPosition().x, 0.0f);
+        service->Shutdown();
+        m_Tasks->RemoveAllTasks();
+        m_Tasks->ReleaseRemovedTasks();
+    }
+}
+
+// The shell's frame loop, one frame at a time.
+struct PacedApp : Zef3dAppBase
+{
+    void NextFrame() { m_RestedThisFrame = false; }
+};
+
+TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayChange)
+{
+    static int s_Entered = 0;
+    static bool s_Ready = false;
+    s_Entered = 0;
+    s_Ready = false;
+    ZNGetFlowHooks().IsStateChangeReady = [] { return s_Ready; };
+    ZNGetFlowHooks().EnterState = [] {
+        ++s_Entered;
+        s_Ready = false;
+    };
+    ZefPtr<AppDataService> service(static_cast<AppDataService*>(AppDataService::sClass.CreateInstance()));
+    {
+        ErrorReportCapture errors;
+        ASSERT_EQ(service->InitScene(), S_OK);
+    }
+    AppData* data = GetAppData();
+    XCamera* world = Camera(data->WorldCamera);
+    world->SetPosition(XVector3{30.0f, 12.0f, -40.0f});
+    world->SetTarget(XVector3{31.0f, 11.0f, -38.0f});
+    data->NetRestart = true;
+    PacedApp app;
+    service->UpdateScene(0);
+    EXPECT_EQ(s_Entered, 0);
+    EXPECT_TRUE(data->NetRestart);
+    // The sky camera: the world camera's turn and height, over the origin.
+    const XMatrix4& sky = Camera(data->SkyCamera)->GetInverseViewMatrix();
+    const XMatrix4& seen = world->GetInverseViewMatrix();
+    EXPECT_NEAR(sky.At(3, 0), 0.0f, 1e-3f);
+    EXPECT_NEAR(sky.At(3, 1), 12.0f, 1e-3f);
+    EXPECT_NEAR(sky.At(3, 2), 0.0f, 1e-3f);
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(sky.At(r, k), seen.At(r, k), 1e-4f);
+    s_Ready = true;
+    // The frame cap: the next frame rests in the shell until 16 ms have passed since the last.
+    app.NextFrame();
+    const uint64_t start = PlatMonotonicMicroseconds();
+    service->UpdateScene(0);
+    EXPECT_GE(PlatMonotonicMicroseconds() - start, (AppDataService::kFrameMs - 1) * 1000u);
+    EXPECT_EQ(app.RestFrame(AppDataService::kFrameMs), 0u) << "one rest a frame";
+    EXPECT_EQ(s_Entered, 1);
+    EXPECT_FALSE(data->NetRestart);
+    service->Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// Without a display (no application, no render manager, no graphical resources) the whole
+// start-up still runs: a later match runs headless on it, and a wipe asked for then completes at
+// once instead of waiting for a picture that cannot come.
+TEST_F(AppDataServiceTest, TheStartUpRunsWithoutADisplay)
+{
+    ZefPtr<BaseTask> root(static_cast<BaseTask*>(AppRootService::sClass.CreateInstance()));
+    const TaskId rootId = m_Tasks->AddTask(root.Get());
+    ASSERT_NE(rootId, kNoTask);
+    ZefPtr<BaseTask> service(static_cast<BaseTask*>(AppDataService::sClass.CreateInstance()));
+    {
+        ErrorReportCapture errors; // the scratch folder has no banks
+        ASSERT_NE(m_Tasks->AddTask(service.Get(), rootId), kNoTask);
+    }
+    ASSERT_NE(MainServiceStartupLogicEntity::Get(), nullptr);
+    EXPECT_GE(MainServiceStartupLogicEntity::Get()->GetStartSteps().size(), 18u);
+    MessageNoter* noter = Noter({"TransitionComplete"});
+    EXPECT_TRUE(Broadcast("TransitionFadeDown"));
+    EXPECT_EQ(noter->Count("TransitionComplete"), 1u);
+    for (uint32_t t = 20; t <= 100; t += 20)
+        Pass(t);
+    EXPECT_EQ(noter->Count("TransitionComplete"), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A broken save game, or something that is no file where the save should be, never stops the
+// start: the defaults and the settings file take over. A menu file named outside the data
+// folders is refused.
+TEST_F(AppDataServiceTest, AHostileSaveOrMenuFileIsPassedOver)
+{
+    struct Case
+    {
+        const char* Name;
+        void (*Make)(const std::string& path);
+        int NotAFileLines;
+    };
+    const Case cases[] = {
+        {"garbage", [](const std::string& path) { std::ofstream(path) << "not a bank at all"; }, 0},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, 1},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(UserPath("SaveGame.zef"));
+        c.Make(UserPath("SaveGame.zef"));
+        WriteFile(std::string("user/") + kZefUserSettingsFileName, "SOFTWARE\\Quorvane\\Vorple\\Language = ITA\n");
+        WriteDefaultSave(kLanguageNone);
+        ZNReleaseAppData();
+        {
+            ErrorReportCapture errors;
+            AppDataService::LoadSaveGameAndSettings();
+            EXPECT_EQ(errors.Occurrences("SaveGame.zef' is not a regular file; the default settings are used\n"),
+                      c.NotAFileLines);
+        }
+        EXPECT_EQ(SavedLanguage(), kLanguageItalian);
+        EXPECT_EQ(GetAppData()->Language, kLanguageItalian);
+        m_Data->Reset();
+    }
+
+    GetAppData()->MenuFile = "../outside";
+    ZefPtr<AppDataService> service(static_cast<AppDataService*>(AppDataService::sClass.CreateInstance()));
+    ErrorReportCapture errors;
+    ASSERT_EQ(service->InitScene(), S_OK);
+    // One line, and no attempt to read it.
+    EXPECT_EQ(errors.Occurrences("Specified menu file ../outside is not a name inside the data folders; refused\n"), 1);
+    EXPECT_EQ(errors.Occurrences("outside"), 1);
+    service->Shutdown();
+}
+
+} // namespace

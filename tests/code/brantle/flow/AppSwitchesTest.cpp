@@ -1,0 +1,309 @@
+// The game's switches: values decoded as numbers, "TIME" or nothing; options set and cleared;
+// names stored or refused with their messages; unknown names reported unless the engine knows
+// them. And the command line split into arguments as the game's run function splits it.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/flow/AppDataService.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
+#include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/platform/time/PlatClock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(AppSwitchValue, NumbersTimeAndEverythingElse)
+{
+    struct Case
+    {
+        const char* Value;
+        int32_t Integer;
+        float Real;
+        bool HasReal;
+    };
+    const Case cases[] = {
+        {"42", 42, 42.0f, true},
+        {"-7", -7, -7.0f, true},
+        {"0.75", 0, 0.75f, true},
+        {"12abc", 12, 12.0f, true},
+        {"-", 0, 0.0f, false},
+        {"3000000000", int32_t(3000000000u), 3.0e9f, true}, // an unsigned seed keeps its bits
+        {"99999999999999999999999", -1, 1.0e23f, true},     // beyond 64 bits: the largest, cut to 32
+        {"-inf", 0, 0.0f, false},                           // no infinite values
+        {"1e99", 1, 0.0f, false},                           // too large a real is 0
+        {"abc", 0, 0.0f, false},
+        {"time", 0, 0.0f, false},
+        {"", 0, 0.0f, false},
+        {" 5", 0, 0.0f, false}, // a value must start with the number
+    };
+    for (const Case& c : cases) {
+        const ZNSwitchValue v = ZNDecodeSwitchValue(c.Value);
+        EXPECT_EQ(v.Integer, c.Integer) << c.Value;
+        EXPECT_EQ(v.Real, c.Real) << c.Value;
+        EXPECT_EQ(v.HasReal, c.HasReal) << c.Value;
+    }
+    const ZNSwitchValue none = ZNDecodeSwitchValue(nullptr);
+    EXPECT_EQ(none.Integer, 0);
+
+    PlatCalendarTime before{}, after{};
+    ASSERT_TRUE(PlatLocalCalendarTime(&before));
+    const ZNSwitchValue time = ZNDecodeSwitchValue("TIME");
+    ASSERT_TRUE(PlatLocalCalendarTime(&after));
+    const int32_t low = before.Hour * 3600 + before.Minute * 60 + before.Second;
+    const int32_t high = after.Hour * 3600 + after.Minute * 60 + after.Second;
+    if (high >= low) { // not across midnight
+        EXPECT_GE(time.Integer, low);
+        EXPECT_LE(time.Integer, high);
+    }
+    EXPECT_EQ(time.Real, float(time.Integer));
+}
+
+class AppSwitchesTest : public FlowTest
+{
+protected:
+    bool Take(const char* name, const char* value = nullptr) { return AppDataService::HandleOption(name, value); }
+};
+
+TEST_F(AppSwitchesTest, OptionSwitchesSetAndClearTheirOption)
+{
+    struct Case
+    {
+        const char* Name;
+        bool AppData::*Option;
+        bool Expected;
+    };
+    const Case cases[] = {
+        {"/INVERTMOUSEFP", &AppData::InvertMouseFirstPerson, true},
+        {"/INVERTMOUSETP", &AppData::InvertMouseThirdPerson, true},
+        {"/MANUALCAMERA", &AppData::ManualCamera, true},
+        {"/BUNDLE", &AppData::Bundles, true},
+        {"/QUITAFTERBUILD", &AppData::QuitAfterBuild, true},
+        {"/ALLOWSCREENSHOTS", &AppData::AllowScreenshots, true},
+        {"/SHOWOVERLAY", &AppData::ShowOverlay, true},
+        {"/SHOWNETBANDWIDTH", &AppData::ShowNetBandwidth, true},
+        {"/TELNET", &AppData::Telnet, true},
+        {"/NOLOGOMOVIE", &AppData::LogoMovie, false},
+        {"/NOMOVIES", &AppData::Movies, false},
+        {"/KEY", &AppData::OnScreenKeyboard, true},
+        {"/DEBUGUPDATE", &AppData::DebugUpdate, true},
+        {"/NOHUD", &AppData::ShowHud, false},
+        {"/BUILDPS2SOUND", &AppData::BuildSound, true},
+        {"/JUMP2", &AppData::Jump2, true},
+        {"/CLIFFSTOP", &AppData::CliffStop, true},
+        {"/SHOWDEBUGINFO", &AppData::ShowDebugInfo, true},
+        {"/CACHEDATA", &AppData::CacheData, true},
+        {"/AIMINGRINGS", &AppData::AimingRings, true},
+        {"/ZIP", &AppData::Zip, true},
+        {"/NOMUSIC", &AppData::Music, false},
+        {"/NOCAMERALOAD", &AppData::CameraLoad, false},
+        {"/SHUTUP", &AppData::Voices, false},
+        {"/NEW_CONTROL_BOX", &AppData::NewControlBox, true},
+        {"/SELFTEST", &AppData::SelfTest, true},
+        {"/ALTJUMP", &AppData::AltJump, true},
+        {"/TRIGGERSINVISIBLE", &AppData::ShowTriggers, false},
+        {"/NOFRONTEND", &AppData::NoFrontEnd, true},
+        {"/NOATTRACT", &AppData::AttractMode, false},
+        {"/NET_LOG", &AppData::NetLog, true},
+        {"/NOHARDWARESOUND", &AppData::NoHardwareSound, true},
+        {"/WIREFRAME", &AppData::Wireframe, true},
+        {"/ENABLEPORTFORWARDING", &AppData::PortForwarding, true},
+        {"/HOST", &AppData::AutoHost, true},
+        {"/JOIN", &AppData::AutoJoin, true},
+    };
+    for (const Case& c : cases) {
+        ZNReleaseAppData();
+        EXPECT_NE(GetAppData()->*c.Option, c.Expected) << c.Name << " starts the other way";
+        EXPECT_TRUE(Take(c.Name, "ignored")) << c.Name;
+        EXPECT_EQ(GetAppData()->*c.Option, c.Expected) << c.Name;
+    }
+    // The switches that clear again.
+    EXPECT_TRUE(Take("/NOOVERLAY"));
+    EXPECT_FALSE(GetAppData()->ShowOverlay);
+    EXPECT_TRUE(Take("/NOTELNET"));
+    EXPECT_FALSE(GetAppData()->Telnet);
+    Take("/DEBUGUPDATE");
+    EXPECT_TRUE(Take("/NODEBUGUPDATE"));
+    EXPECT_FALSE(GetAppData()->DebugUpdate);
+    Take("/SHOWDEBUGINFO");
+    EXPECT_TRUE(Take("/NODEBUGINFO"));
+    EXPECT_FALSE(GetAppData()->ShowDebugInfo);
+}
+
+TEST_F(AppSwitchesTest, NoSoundTurnsEverySoundOff)
+{
+    EXPECT_TRUE(Take("/NOSOUND"));
+    const AppData* data = GetAppData();
+    EXPECT_FALSE(data->Music);
+    EXPECT_FALSE(data->Voices);
+    EXPECT_TRUE(data->SoundOff);
+}
+
+TEST_F(AppSwitchesTest, ValueSwitchesStoreNumbersAndNames)
+{
+    AppData* data = GetAppData();
+    EXPECT_TRUE(Take("/AUTOSCREENSHOTS"));
+    EXPECT_TRUE(data->AllowScreenshots);
+    EXPECT_EQ(data->AutoScreenshotInterval, 500u);
+    EXPECT_TRUE(Take("/AUTOSCREENSHOTS", "250"));
+    EXPECT_EQ(data->AutoScreenshotInterval, 250u);
+    EXPECT_TRUE(Take("/LOGICSEED", "1234"));
+    EXPECT_EQ(data->LogicSeed, 1234u);
+    EXPECT_TRUE(Take("/LOGICSEED", "abc")); // no seeding
+    EXPECT_EQ(data->LogicSeed, 0u);
+    EXPECT_TRUE(Take("/LANDSEED", "3000000000"));
+    EXPECT_EQ(data->LandSeed, 3000000000u);
+    EXPECT_TRUE(Take("/SHRINKHUD", "1"));
+    EXPECT_EQ(data->ShrinkHud, 1.0f);
+    EXPECT_TRUE(Take("/STARTUP", "EDIT"));
+    EXPECT_EQ(std::string(data->StartupName.c_str()), "EDIT");
+    EXPECT_TRUE(data->IsEditorStartup());
+    EXPECT_TRUE(Take("/STARTUP", "edit"));
+    EXPECT_FALSE(data->IsEditorStartup());
+    EXPECT_TRUE(Take("/ALLAIPLAYERS"));
+    EXPECT_TRUE(ZNGetComputerPlayerOptions().AllComputerPlayers);
+    EXPECT_TRUE(Take("/AITEST"));
+    EXPECT_EQ(ZNGetComputerPlayerOptions().TestMode, 2);
+    ZNGetComputerPlayerOptions() = ZNComputerPlayerOptions();
+    for (const char* ignored : {"/GAMESEED", "/AUTORUN", "/SHOWMENU", "/SKIPMENU"})
+        EXPECT_TRUE(Take(ignored, "1")) << ignored;
+    EXPECT_TRUE(Take("/TELNET", "7001"));
+    EXPECT_EQ(std::string(data->TelnetPort.c_str()), "7001");
+}
+
+TEST_F(AppSwitchesTest, TheTimeScaleTakesANumberOfZeroOrMore)
+{
+    Zef3dAppBase app;
+    EXPECT_TRUE(Take("/TIMESCALE", "0.5"));
+    EXPECT_EQ(app.GetTimeScale(), 0.5f);
+    for (const char* refused : {"abc", "1e99", "-2", "nan"}) {
+        ErrorReportCapture errors;
+        EXPECT_TRUE(Take("/TIMESCALE", refused)) << refused;
+        EXPECT_EQ(errors.Text(), "Switch /TIMESCALE needs a number of 0 or more\n") << refused;
+        EXPECT_EQ(app.GetTimeScale(), 0.5f) << refused;
+    }
+    {
+        ErrorReportCapture errors;
+        EXPECT_TRUE(Take("/TIMESCALE")); // no value
+        EXPECT_EQ(errors.Occurrences("needs a number"), 1);
+        EXPECT_EQ(app.GetTimeScale(), 0.5f);
+    }
+    EXPECT_TRUE(Take("/TIMESCALE", "0"));
+    EXPECT_EQ(app.GetTimeScale(), 0.0f);
+}
+
+TEST_F(AppSwitchesTest, NamesAreStoredOrRefusedWithTheirMessage)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Value;
+        const char* Stored; // null: refused
+        const char* Message;
+        bool LevelGiven;
+    };
+    const Case cases[] = {
+        {"/THEME", "arabian", "ARABIAN", nullptr, true},
+        {"/THEME", "Camelot", "CAMELOT", nullptr, true},
+        {"/THEME", "mars", nullptr,
+         "Expected a name for the theme, WILDWEST, BUILDING, ARABIAN, PREHISTORIC or CAMELOT\n", false},
+        {"/TIMEOFDAY", "night", "NIGHT", nullptr, false},
+        {"/TIMEOFDAY", "dusk", nullptr, "Expected a name for the time of day, RANDOM, DAY, EVENING or NIGHT\n", false},
+        {"/WEATHER", "snow", "SNOW", nullptr, false},
+        {"/WEATHER", "", nullptr, "Expected a name for the weather, NONE, RAIN or SNOW\n", false},
+        {"/LEVEL", "Hill", "Hill", nullptr, true},
+        {"/LEVEL", "", nullptr, "Expected a name for the level\n", false},
+        {"/LEVEL", nullptr, nullptr, "Expected a name for the level\n", false},
+        {"/SCRIPT", "Turns", "Turns", nullptr, true},
+        {"/SCRIPT", "", nullptr, "Expected a name for the script\n", false},
+        {"/DATABANK", "Bank", "Bank", nullptr, true},
+        {"/DATABANK", "", nullptr, "Expected a name for the data bank\n", false},
+        {"/MENU", "Menus", "Menus", nullptr, false},
+        {"/MENU", "", nullptr, nullptr, false},
+        {"/STARTMENU", "ZNFE.Options", "ZNFE.Options", nullptr, false},
+        {"/STARTMENU", "", nullptr, "Expected a name for the start menu\n", false},
+        {"/GAMEOVERMENU", "ZNFE.Over", "ZNFE.Over", nullptr, false},
+        {"/GAMEOVERMENU", "", nullptr, "Expected a name for the game over menu\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + ":" + (c.Value ? c.Value : "(none)"));
+        ZNReleaseAppData();
+        ErrorReportCapture errors;
+        EXPECT_TRUE(Take(c.Name, c.Value)); // taken, also when refused
+        EXPECT_EQ(errors.Text(), c.Message ? c.Message : "");
+        const AppData* data = GetAppData();
+        const XString* texts[] = {&data->ThemeName, &data->TimeOfDayName, &data->WeatherName,
+                                  &data->LevelName, &data->ScriptName,    &data->DataBankName,
+                                  &data->MenuFile,  &data->StartMenuName, &data->GameOverMenuName};
+        std::string stored;
+        for (const XString* text : texts)
+            stored += text->c_str();
+        EXPECT_EQ(stored, c.Stored ? c.Stored : "");
+        EXPECT_EQ(data->LevelGiven, c.LevelGiven);
+    }
+    ZNReleaseAppData();
+    EXPECT_STREQ(GetStartMenuName(), "ZNFE.MainMenu");
+    Take("/STARTMENU", "ZNFE.Options");
+    EXPECT_STREQ(GetStartMenuName(), "ZNFE.Options");
+}
+
+TEST_F(AppSwitchesTest, LobbySwitchesWriteTheirLineAndStoreTheirText)
+{
+    Take("/NAME", "Ann");
+    Take("/GAME", "Friday");
+    Take("/GAMETIMESTAMP", "1700000000");
+    EXPECT_STREQ(GetAppData()->LoginNick.c_str(), "Ann");
+    EXPECT_STREQ(GetAppData()->HostGameName.c_str(), "Friday");
+    EXPECT_STREQ(GetAppData()->GameTimestamp.c_str(), "1700000000");
+}
+
+TEST_F(AppSwitchesTest, UnknownNamesAreReportedUnlessTheEngineKnowsThem)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Reported;
+    };
+    const Case cases[] = {
+        {"/nosound", true}, // names are exact and case-sensitive
+        {"/HTTP", true},    // reported here, then taken by the engine's reader
+        {"/BOGUS", true},   {"/WIN", false},     {"/FS", false},     {"/W", false},   {"/H", false},
+        {"/LOG", false},    {"/REFRESH", false}, {"/CONFIG", false}, {"/RUN", false},
+    };
+    for (const Case& c : cases) {
+        ErrorReportCapture errors;
+        EXPECT_FALSE(Take(c.Name, "1")) << c.Name;
+        EXPECT_EQ(errors.Text(), c.Reported ? std::string("Unrecognised command line parameter ") + c.Name + "\n" : "")
+            << c.Name;
+    }
+    EXPECT_FALSE(GetAppData()->SoundOff);
+    EXPECT_FALSE(Take(nullptr, nullptr));
+    // A hostile name is echoed bounded.
+    ErrorReportCapture errors;
+    const std::string huge = "/" + std::string(10000, 'X');
+    EXPECT_FALSE(Take(huge.c_str()));
+    EXPECT_LT(errors.Text().size(), 400u);
+}
+
+TEST(GameCommandLine, ArgumentsAreRunsOfCharactersOrQuotedTexts)
+{
+    struct Case
+    {
+        const char* Line;
+        std::vector<std::string> Arguments;
+    };
+    const Case cases[] = {
+        {"a \"b c\"  d", {"a", "b c", "d"}},
+        {"\"\"", {}},
+        {"  /LEVEL:Hill   /NOSOUND ", {"/LEVEL:Hill", "/NOSOUND"}},
+        {"/LEVEL:\"Big Hill\" x", {"/LEVEL:Big Hill", "x"}},
+        {"\"unclosed quote", {"unclosed quote"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZefSplitSwitches(c.Line), c.Arguments) << c.Line;
+}
+
+} // namespace

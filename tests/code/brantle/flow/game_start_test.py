@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""The built game starts under an X server: its log shows the permanent services in their order
+(normal, and the level editor's with "/STARTUP:EDIT"), the start-up writes no error, and an
+interrupt ends the program cleanly.
+
+Usage: game_start_test.py PROGRAM   (run in the build folder that holds the built Data)
+Needs Xvfb; without it the test is skipped, except under CI (CI=true), where it fails.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+NORMAL = [
+    "NetworkDebugService", "ZNOnlinePlugInService", "MessageRegistrationService", "TransitionService",
+    "InputTranslationService", "AppDataService::LoadSaveGameAndSettings", "AudioService", "MissionService",
+    "ZNFE_DataSetupService", "FlowControlService", "RumbleService", "ActiveObjectRegistrationService",
+    "ZNFE_LandscapeWrapperEntity", "ReplayMessageStoreService", "XMessageRelayService", "StatsCollectorService",
+    "GameBrowserService", "ZNSceneManagerService",
+]
+EDITOR = [
+    "NetworkDebugService", "ZNOnlinePlugInService", "MessageRegistrationService", "TransitionService",
+    "InputTranslationService", "AppDataService::LoadSaveGameAndSettings", "AudioService", "FlowControlService",
+    "RumbleService", "ActiveObjectRegistrationService", "ZNFE_LandscapeWrapperEntity", "ReplayMessageStoreService",
+    "XMessageRelayService", "MissionService", "ZNFE_DataSetupService", "GameBrowserService", "ZNSceneManagerService",
+]
+PREFIX = "MainServiceStartup: "
+
+
+class XServer:
+    """An Xvfb of the test's own, on the first free display."""
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24", "-nolisten",
+                                        "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            self.display = ":" + numbers.readline().strip()
+        return self
+
+    def __exit__(self, *_):
+        self.server.terminate()
+        self.server.wait(timeout=30)
+
+
+def run_game(program, arguments):
+    """Starts the game on an X server of its own, waits for the end of its start-up, interrupts
+    it; returns the exit status and the log."""
+    with tempfile.TemporaryDirectory() as user, XServer() as x:
+        # The user's folders and the single-instance lock are the test's own: another game running
+        # on the machine neither blocks nor sees this one.
+        env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0",
+                   DISPLAY=x.display)
+        env.pop("SDL_VIDEODRIVER", None)
+        with tempfile.TemporaryFile(mode="w+") as log:
+            game = subprocess.Popen([program] + arguments, stdout=log, stderr=subprocess.STDOUT, env=env)
+            text = ""
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline and "AppDataService::InitScene done" not in text:
+                if game.poll() is not None:
+                    break
+                time.sleep(0.2)
+                log.seek(0)
+                text = log.read()
+            # An interrupt ends the game as closing its window does.
+            game.send_signal(signal.SIGINT)
+            try:
+                status = game.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                game.kill()
+                status = game.wait()
+            log.seek(0)
+            return status, log.read()
+
+
+def started_order(text):
+    names = []
+    for line in text.splitlines():
+        at = line.find(PREFIX)
+        if at < 0:
+            continue
+        step = line[at + len(PREFIX):]
+        for ending in (" started", " is not part of this program; skipped", " could not be started; skipped"):
+            if step.endswith(ending):
+                step = step[: -len(ending)]
+        if "message names registered" not in step:
+            names.append(step)
+    return names
+
+
+class GameStartTest(unittest.TestCase):
+    program = None
+
+    def setUp(self):
+        if shutil.which("Xvfb") is None:
+            if os.environ.get("CI") == "true":
+                self.fail("Xvfb is needed under CI")
+            self.skipTest("Xvfb is not installed")
+
+    def check(self, arguments, order):
+        status, text = run_game(self.program, arguments)
+        self.assertIn("AppDataService::InitScene done", text, text[-4000:])
+        self.assertEqual(started_order(text), order)
+        self.assertIn("1054 message names registered", text)
+        start = text[: text.find("AppDataService::InitScene done")]
+        self.assertNotIn("***Error", start, start[-4000:])
+        self.assertIn("BrantleApp::ShowMouse", text)
+        self.assertEqual(status, 0, text[-4000:])
+
+    def test_normal_order(self):
+        self.check([], NORMAL)
+
+    def test_level_editor_order(self):
+        self.check(["/STARTUP:EDIT"], EDITOR)
+
+
+if __name__ == "__main__":
+    GameStartTest.program = os.path.abspath(sys.argv[1])
+    unittest.main(argv=sys.argv[:1])

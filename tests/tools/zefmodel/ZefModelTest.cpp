@@ -1,0 +1,221 @@
+// The model maker: its manifest reader takes the documented lines and refuses every broken one
+// with the line and the reason; the program writes one mesh file per model that the engine
+// loads back with its nodes, shapes and clips; a bad command line or manifest gives a failing
+// status and no file.
+#include "tests/engine/scene/SceneTestEnvironment.h"
+
+#include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/animation/XAnimClipLibrary.h"
+#include "engine/scene/data/refs/XGraphSet.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XTransform.h"
+#include "tools/zefmodel/ModelManifest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kManifest = "# two models\n"
+                              "model Test.Pole pole.zef section 47 bin 8\n"
+                              "node Top - 0 10 0\n"
+                              "node Tip Top 0 2 0 scale 0 0 0\n"
+                              "part - box 0 5 0 1 10 1 0.5 0.5 0.5\n"
+                              "part Top ball 0 0 0 3 3 3 1 0 0   # a red knob\n"
+                              "clip Wave 1.5 Top turn z -1 1\n"
+                              "clip Still 0.25\r\n"
+                              "end\n"
+                              "\n"
+                              "model Test.Dot dot.zef section 0 bin 255\n"
+                              "end\n";
+
+TEST(ModelManifest, ReadsModelsNodesPartsAndClips)
+{
+    std::vector<ModelSpec> models;
+    std::string error;
+    ASSERT_TRUE(ReadModelManifest(kManifest, &models, &error)) << error;
+    ASSERT_EQ(models.size(), 2u);
+    const ModelSpec& pole = models[0];
+    EXPECT_EQ(pole.Name, "Test.Pole");
+    EXPECT_EQ(pole.File, "pole.zef");
+    EXPECT_EQ(pole.Section, 47u);
+    EXPECT_EQ(pole.Bin, 8u);
+    ASSERT_EQ(pole.Nodes.size(), 2u);
+    EXPECT_EQ(pole.Nodes[1].Parent, "Top");
+    EXPECT_EQ(pole.Nodes[1].Scale[1], 0.0f);
+    ASSERT_EQ(pole.Parts.size(), 2u);
+    EXPECT_TRUE(pole.Parts[1].Ball);
+    EXPECT_EQ(pole.Parts[1].Node, "Top");
+    ASSERT_EQ(pole.Clips.size(), 2u);
+    EXPECT_EQ(pole.Clips[0].Motion, ClipMotion::Turn);
+    EXPECT_EQ(pole.Clips[0].Axis, 2u);
+    EXPECT_EQ(pole.Clips[1].Motion, ClipMotion::None);
+    EXPECT_EQ(pole.Clips[1].Seconds, 0.25f);
+    EXPECT_TRUE(models[1].Parts.empty());
+}
+
+struct Broken
+{
+    const char* Name;
+    std::string Text;
+    const char* Reason; // part of the refusal
+};
+
+void PrintTo(const Broken& b, std::ostream* out)
+{
+    *out << b.Name;
+}
+
+class BrokenManifest : public ::testing::TestWithParam<Broken>
+{
+};
+
+TEST_P(BrokenManifest, IsRefusedWithTheLineAndTheReason)
+{
+    std::vector<ModelSpec> models;
+    std::string error;
+    EXPECT_FALSE(ReadModelManifest(GetParam().Text, &models, &error));
+    EXPECT_TRUE(models.empty());
+    EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    EXPECT_NE(error.find(GetParam().Reason), std::string::npos) << error;
+}
+
+const std::string kHead = "model M m.zef section 1 bin 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenManifest,
+    ::testing::Values(
+        Broken{"UnknownWord", kHead + "cube - 0 0 0\nend\n", "unknown word"},
+        Broken{"PartOutsideAModel", "part - box 0 0 0 1 1 1 1 1 1\n", "outside a model"},
+        Broken{"NoEnd", kHead, "no 'end'"}, Broken{"NestedModel", kHead + kHead, "no 'end'"},
+        Broken{"UnknownParent", kHead + "node A B 0 0 0\nend\n", "no node 'B'"},
+        Broken{"SecondNode", kHead + "node A - 0 0 0\nnode A - 0 0 0\nend\n", "a second node"},
+        Broken{"SecondModel", kHead + "end\nmodel M n.zef section 1 bin 1\nend\n", "a second model"},
+        Broken{"SecondFile", kHead + "end\nmodel N m.zef section 1 bin 1\nend\n", "a second model writes"},
+        Broken{"SecondClip", kHead + "clip C 1\nclip C 2\nend\n", "a second clip"},
+        Broken{"FileWithAFolder", "model M ../m.zef section 1 bin 1\nend\n", "no plain name"},
+        Broken{"FileNotZef", "model M m.txt section 1 bin 1\nend\n", "no plain name"},
+        Broken{"SectionTooLarge", "model M m.zef section 455 bin 1\nend\n", "no number"},
+        Broken{"SectionNotWhole", "model M m.zef section 1.5 bin 1\nend\n", "no whole number"},
+        Broken{"NotANumber", kHead + "node A - 0 x 0\nend\n", "no number"},
+        Broken{"Infinity", kHead + "node A - 0 inf 0\nend\n", "no number"},
+        Broken{"NaN", kHead + "node A - 0 nan 0\nend\n", "no number"},
+        Broken{"Huge", kHead + "node A - 0 1e30 0\nend\n", "no number"},
+        Broken{"NoSize", kHead + "part - box 0 0 0 1 0 1 1 1 1\nend\n", "no number"},
+        Broken{"ColourAboveOne", kHead + "part - box 0 0 0 1 1 1 2 1 1\nend\n", "no number"},
+        Broken{"NoShape", kHead + "part - cone 0 0 0 1 1 1 1 1 1\nend\n", "box or a ball"},
+        Broken{"ShortPart", kHead + "part - box 0 0 0\nend\n", "takes 11 words"},
+        Broken{"ClipOfNoLength", kHead + "clip C 0\nend\n", "no number"},
+        Broken{"ClipOfTheRoot", kHead + "clip C 1 - turn x 0 1\nend\n", "not the root"},
+        Broken{"ClipBadAxis", kHead + "node A - 0 0 0\nclip C 1 A turn w 0 1\nend\n", "x, y or z"},
+        Broken{"ClipBadMotion", kHead + "node A - 0 0 0\nclip C 1 A spin x 0 1\nend\n", "moves, turns or scales"},
+        Broken{"ClipKeyTooLarge", kHead + "node A - 0 0 0\nclip C 1 A move x 0 70000\nend\n", "no number"},
+        Broken{"NodeScaleWord", kHead + "node A - 0 0 0 size 1 1 1\nend\n", "scale x y z"},
+        Broken{"EndWithWords", kHead + "end now\n", "takes nothing"},
+        Broken{"ControlCharacter", kHead + "node A\x01 - 0 0 0\nend\n", "printable ASCII"},
+        Broken{"LongLine", kHead + "node A - 0 0 0 " + std::string(2000, ' ') + "\nend\n", "longer than 1024"},
+        Broken{"LongName", kHead + "node " + std::string(200, 'a') + " - 0 0 0\nend\n", "longer than 128"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ModelManifest, RefusesMoreNodesThanAModelHolds)
+{
+    std::string text = kHead;
+    for (size_t i = 0; i <= kMaxNodes; ++i)
+        text += "node N" + std::to_string(i) + " - 0 0 0\n";
+    std::vector<ModelSpec> models;
+    std::string error;
+    EXPECT_FALSE(ReadModelManifest(text + "end\n", &models, &error));
+    EXPECT_NE(error.find("more than 256 nodes"), std::string::npos) << error;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program
+
+int RunTool(const std::string& arguments)
+{
+    const std::string command = std::string(ZEFMODEL_PATH) + " " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ZefModelTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = fs::path(::testing::TempDir()) / ("zefmodel_tool_" + std::to_string(::getpid()));
+        fs::create_directories(m_Folder / "out");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_Folder, ignored);
+    }
+    std::string At(const std::string& name) const { return (m_Folder / name).string(); }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(At(name), std::ios::binary) << text; }
+
+    fs::path m_Folder;
+};
+
+TEST_F(ZefModelTool, WritesEachModelAsAMeshFileTheEngineLoads)
+{
+    Write("models.txt", kManifest);
+    ASSERT_EQ(RunTool(At("models.txt") + " " + At("out")), 0);
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(ZefLoadObject(At("out/pole.zef").c_str(), &loaded), S_OK);
+    ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(loaded));
+    loaded->Release();
+    ZefObjectBase* geometry = nullptr;
+    ASSERT_EQ(set->FindByTypeAndName(XMeshDescriptor::kGeometryGraphType, "geometry", &geometry), S_OK);
+    ZefPtr<XNode> root(static_cast<XNode*>(geometry));
+    geometry->Release();
+    auto* top = static_cast<XGroup*>(XSearchAction::FindNode(root.Get(), "Top"));
+    ASSERT_NE(top, nullptr);
+    auto* transform = static_cast<XTransform*>(top->GetCore());
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->GetTranslate().y, 10.0f);
+    EXPECT_NE(XSearchAction::FindNode(root.Get(), "Tip"), nullptr);
+    EXPECT_NE(XSearchAction::FindNode(root.Get(), "Top.Shape0"), nullptr) << "the knob's shape";
+
+    ZefObjectBase* clips = nullptr;
+    ASSERT_EQ(set->FindByTypeAndName(XMeshDescriptor::kClipLibraryType, "clips", &clips), S_OK);
+    ZefPtr<XAnimClipLibrary> library(static_cast<XAnimClipLibrary*>(clips));
+    clips->Release();
+    ASSERT_EQ(library->GetClipCount(), 2u);
+    EXPECT_STREQ(library->GetClipInfo(0)->Name.c_str(), "Still"); // clips are sorted by name
+    EXPECT_EQ(library->GetClipInfo(0)->Duration, 0.25f);
+    EXPECT_STREQ(library->GetClipInfo(1)->Name.c_str(), "Wave");
+    EXPECT_EQ(library->GetClipInfo(1)->Duration, 1.5f);
+    EXPECT_EQ(library->GetEntryCount(), 1u);
+    EXPECT_STREQ(library->GetEntryAt(0).NodePath.c_str(), "Top");
+
+    EXPECT_TRUE(fs::is_regular_file(At("out/dot.zef")));
+}
+
+TEST_F(ZefModelTool, RefusesBadInputAndWritesNothing)
+{
+    Write("broken.txt", "model M m.zef section 1 bin 1\nnode A B 0 0 0\nend\n");
+    EXPECT_EQ(RunTool(At("broken.txt") + " " + At("out")), 2);
+    EXPECT_FALSE(fs::exists(At("out/m.zef")));
+    EXPECT_EQ(RunTool("--check " + At("broken.txt")), 2);
+    EXPECT_EQ(RunTool(At("missing.txt") + " " + At("out")), 2);
+    Write("good.txt", kManifest);
+    EXPECT_EQ(RunTool("--check " + At("good.txt")), 0);
+    EXPECT_EQ(RunTool(""), 1);
+    EXPECT_EQ(RunTool("--what " + At("good.txt")), 1);
+    EXPECT_EQ(RunTool(At("good.txt")), 1);
+}
+
+} // namespace

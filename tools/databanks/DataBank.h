@@ -1,0 +1,58 @@
+#pragma once
+// One bank being filled by databanks. The manager copies a record when it is added, so records
+// are kept here while they are filled and go to the manager's section of the bank's id when the
+// bank is saved. A note given to a value is written as an XML comment in front of it, so the
+// bank file documents its own tuning.
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Bank
+{
+public:
+    Bank(XDataResourceManager* manager, uint8_t section) : m_Manager(manager), m_Section(section) {}
+
+    void Add(const std::string& name, const char* text);
+    void Add(const std::string& name, int32_t value);
+    void Add(const std::string& name, float value);
+    void Add(const std::string& name, const XVector3& value);
+    void AddUnsigned(const std::string& name, uint32_t value);
+    void AddColour(const std::string& name, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+    template <class Record> Record* AddNew(const std::string& name)
+    {
+        ZefPtr<Record> record(static_cast<Record*>(Record::sClass.CreateInstance()));
+        m_Records.push_back({name, ZefPtr<XContainer>(record.Get())});
+        return record.Get();
+    }
+    // A comment for the value of that name in the written file (one line, no "--").
+    void Note(const std::string& name, const std::string& text) { m_Notes[name] = text; }
+    // Writes the bank to the path (inside the storage's folder, which is folder) and empties the
+    // section.
+    bool Save(const std::string& folder, const std::string& path);
+
+private:
+    void Check(ZefResult r, const std::string& name);
+    bool WriteNotes(const std::string& file);
+
+    XDataResourceManager* m_Manager;
+    uint8_t m_Section;
+    std::vector<std::pair<std::string, ZefPtr<XContainer>>> m_Records;
+    std::map<std::string, std::string> m_Notes;
+    bool m_Ok = true;
+};
+
+class BaseWeaponContainer;
+
+// The fillers of the banks, one per source file of their own.
+void FillMatchTweaks(Bank& bank);
+void FillMatchState(Bank& bank);
+void FillParticles(Bank& bank);
+// The project's tuning of one weapon or utility record; the record's note for the bank file.
+std::string TuneWeapon(const std::string& name, BaseWeaponContainer* record);

@@ -1,0 +1,152 @@
+// Placeholders of the named particle effects ("PartTwk"): every effect name the game and its
+// weapons start is a small, short puff, so that every effect exists until the effects get their
+// own look. The puff's colour hints at the kind of effect: explosions orange, smoke grey, water
+// blue, magic violet, the rest white.
+#include "code/brantle/data/world/EffectDetailsContainer.h"
+#include "code/brantle/data/world/ParticleEmitterContainer.h"
+#include "tools/databanks/DataBank.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kEffects[] = {
+    // Shown for effect names that do not begin with "ZN".
+    "XXX_PlaceholderPP",
+    // Land, Gribs, water.
+    "Debris",
+    "ZNP_GribDrownPopSplash",
+    "ZNP_GribThinking",
+    "ZNP_Grib_Hop_Poof",
+    "ZNP_Grib_Land_Poof",
+    "ZNP_Player_Land_Poof",
+    "ZNP_Poof_VLarge",
+    "ZNP_WadeRipples",
+    "ZNP_WaterSmallSplash",
+    "ZNP_WaterSplash",
+    "ZNP_RainFall",
+    "ZNP_StormCloud",
+    "ZNP_AbdDamageInd",
+    "ZNP_Abductee_Teleport",
+    // Explosions.
+    "ZNP_ExpiryExplosion",
+    "ZNP_ExploCluster",
+    "ZNP_ExplosionG_Tail",
+    "ZNP_ExplosionX_Large",
+    "ZNP_ExplosionX_Med",
+    "ZNP_Explosion_Gas",
+    "ZNP_Explosion_Mine",
+    "ZNP_Explosion_MineMachine",
+    "ZNP_Explosion_OilDrum",
+    "ZNP_Explosion_Small",
+    "ZNP_Explosion_Teleporter",
+    "ZNP_OildrumFireExp",
+    "ZNP_Napalm",
+    "ZNPF_Firework1",
+    "ZNPF_Firework5",
+    // Weapons and utilities.
+    "ZNP_BazookaTrailPack",
+    "ZNP_HomingMissileTrail",
+    "ZNP_FuseLarge",
+    "ZNP_LandMineUpShot",
+    "ZNP_MineMachineShot",
+    "ZNP_Wep_MuzzleFlash",
+    "ZNP_BulletHitLand",
+    "ZNP_BulletHitGrib",
+    "ZNP_BulletHitWater",
+    "ZNP_MeleeHit",
+    "ZNP_Wep_Buffalo_OL",
+    "ZNP_Wep_DimMak",
+    "ZNP_Wep_Donkey",
+    "ZNP_Wep_NailTail",
+    "ZNP_Wep_Sentry_Fire",
+    "ZNP_Wep_Sentry_Hit",
+    "ZNP_Wep_Sentry_Warmup",
+    "ZNP_Wep_StarburstLighter",
+    "ZNP_Wep_StarburstRocket",
+    "ZNP_Smoke_ThinBase_Light",
+    "ZNP_JetPackStartBase",
+    "ZNP_JetpackFire",
+    "ZNP_JetpackStartRing",
+    "ZNP_ParachuteTrails",
+    "ZNP_BomberTrail",
+    "ZNP_IcarusTransform",
+    "ZNP_ScouserTransform",
+    "ZNP_Scouser_Burst",
+    "ZNP_Bubbles_Small",
+    "ZNP_BubbleMachineExpire",
+    // World objects and the saucer.
+    "ZNP_CrateSpawnDropping",
+    "ZNP_PickupFX",
+    "ZNP_LowGravCrate",
+    "ZNP_TelePad",
+    "ZNP_Teleport",
+    "ZNP_AlienBeamup",
+    "ZNP_AlienWarpGate",
+    "ZNP_Alien_ABD_Grnd_Effect",
+    "ZNP_BeamStartParts",
+};
+
+bool Has(const char* name, const char* part)
+{
+    return std::strstr(name, part) != nullptr;
+}
+
+// The five puffs every placeholder is made of: (emitter name, red, green, blue).
+struct Puff
+{
+    const char* Name;
+    float Red, Green, Blue;
+};
+const Puff kFire = {"ZNP_Placeholder_Fire", 1.0f, 0.55f, 0.15f};
+const Puff kSmoke = {"ZNP_Placeholder_Smoke", 0.6f, 0.6f, 0.6f};
+const Puff kWater = {"ZNP_Placeholder_Water", 0.4f, 0.6f, 1.0f};
+const Puff kMagic = {"ZNP_Placeholder_Magic", 0.7f, 0.4f, 1.0f};
+const Puff kPlain = {"ZNP_Placeholder_Plain", 1.0f, 1.0f, 1.0f};
+
+const Puff& PuffOf(const char* name)
+{
+    if (Has(name, "Explo") || Has(name, "Fire") || Has(name, "Napalm") || Has(name, "Fuse") || Has(name, "Muzzle"))
+        return kFire;
+    if (Has(name, "Smoke") || Has(name, "Poof") || Has(name, "Debris") || Has(name, "Trail") || Has(name, "Hit"))
+        return kSmoke;
+    if (Has(name, "Water") || Has(name, "Splash") || Has(name, "Drown") || Has(name, "Rain") || Has(name, "Bubble") ||
+        Has(name, "Ripple"))
+        return kWater;
+    if (Has(name, "Teleport") || Has(name, "TelePad") || Has(name, "Alien") || Has(name, "Abd") || Has(name, "Beam") ||
+        Has(name, "Transform") || Has(name, "Thinking"))
+        return kMagic;
+    return kPlain;
+}
+
+void AddPuff(Bank& bank, const Puff& puff)
+{
+    ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(puff.Name);
+    e->m_Comment = "placeholder: a short puff";
+    e->m_EmitterLifeTime = 200;
+    e->m_EmitterMaxParticles = 12;
+    e->m_EmitterNumSpawn = 12;
+    e->m_EmitterVelocityRandomise = {0.05f, 0.05f, 0.05f};
+    e->m_EmitterVelocity = {0.0f, 0.03f, 0.0f};
+    e->m_ParticleLife = 600;
+    e->m_ParticleLifeRandomise = 200;
+    e->m_ParticleAlpha = 1.0f;
+    e->m_ParticleAlphaVelocity = -0.0016f;
+    e->m_ParticleSize = {3.0f, 3.0f};
+    e->m_ParticleColor.Edit(1)[0] = {puff.Red, puff.Green, puff.Blue};
+    e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
+}
+
+} // namespace
+
+void FillParticles(Bank& bank)
+{
+    for (const Puff* puff : {&kFire, &kSmoke, &kWater, &kMagic, &kPlain})
+        AddPuff(bank, *puff);
+    // Each named effect is one puff of its kind.
+    for (const char* name : kEffects) {
+        EffectDetailsContainer* effect = bank.AddNew<EffectDetailsContainer>(name);
+        effect->m_EffectNames.Edit(1)[0] = PuffOf(name).Name;
+    }
+}

@@ -1,0 +1,457 @@
+// The named data values of a match: the tunables of the world, the Gribs, the weapons, the
+// utilities and the world objects ("Tweak"), and the values the program writes while a match
+// runs, whose defaults are the state before the first write ("Local"). Every value the game
+// code reads has its default here or in another bank; tools/datanames.py checks that.
+//
+// Units: world units (a Grib stands 20 tall), milliseconds, units per millisecond and units per
+// square millisecond; angles in radians unless a note says degrees.
+#include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/stats/DamageStatsContainer.h"
+#include "tools/databanks/DataBank.h"
+
+namespace {
+
+enum class Kind
+{
+    Int,
+    Uint,
+    Float,
+    Vector,
+    Text,
+    Colour,
+};
+
+struct Value
+{
+    const char* Name;
+    Kind Type;
+    float A, B, C, D;
+    const char* Text;
+    const char* Note;
+};
+
+constexpr Value I(const char* name, int32_t v, const char* note = nullptr)
+{
+    return {name, Kind::Int, float(v), 0, 0, 0, nullptr, note};
+}
+constexpr Value U(const char* name, uint32_t v, const char* note = nullptr)
+{
+    return {name, Kind::Uint, float(v), 0, 0, 0, nullptr, note};
+}
+constexpr Value F(const char* name, float v, const char* note = nullptr)
+{
+    return {name, Kind::Float, v, 0, 0, 0, nullptr, note};
+}
+constexpr Value V(const char* name, float x, float y, float z, const char* note = nullptr)
+{
+    return {name, Kind::Vector, x, y, z, 0, nullptr, note};
+}
+constexpr Value S(const char* name, const char* text, const char* note = nullptr)
+{
+    return {name, Kind::Text, 0, 0, 0, 0, text, note};
+}
+constexpr Value C(const char* name, int r, int g, int b, int a, const char* note = nullptr)
+{
+    return {name, Kind::Colour, float(r), float(g), float(b), float(a), nullptr, note};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tunables ("Tweak").
+
+const Value kTweaks[] = {
+    // The world.
+    F("Gravity", -0.0005f, "units per square millisecond: a fall of 250 units takes a second"),
+    F("Gravity.Slow", -0.00025f, "gravity of payloads marked low-gravity"),
+    F("Low.Gravity.GameDefault", 1.0f, "the gravity factor every turn starts with"),
+    F("Low.Gravity.OnValue", 0.4f, "the gravity factor of the low-gravity utility and crate"),
+    I("Wind.Mode", 0, "0: wind acceleration = speed, 1: speed squared"),
+    F("Water.ExpiryDepth", 60.0f, "payloads expire this far below the water"),
+    F("Land.OverrideScale", 1.0f, "global scale of every land frame"),
+    I("Land.Indestructable", 0, "1: explosions carve nothing"),
+    V("Sun.LightVector", 0.4f, 0.8f, 0.3f, "towards the sun; the level set-up replaces it"),
+    V("Sun.HighLightVector", 0.3f, 0.9f, 0.2f),
+    V("Sun.LowLightVector", 0.7f, 0.45f, 0.3f),
+    V("GlobalLight.Ambient", 0.35f, 0.35f, 0.4f, "red, green, blue"),
+    V("GlobalLight.Diffuse", 0.8f, 0.8f, 0.75f, "red, green, blue"),
+    C("Sick.Colour", 90, 255, 90, 255),
+    C("Abducted.Colour", 160, 160, 255, 255),
+    S("Heightmap.BaseTexture", "", "empty: Test.HeightmapA"),
+    S("Heightmap.SecondTexture", "", "empty: Test.HeightmapB"),
+    I("ZND.PreviewScene", 0, "0: the heightmap's own scene bin"),
+    I("Camera.Track.MinEventTime", 1500, "ms"),
+    F("Earthquake.CameraShakeMagnitude", 4.0f),
+    I("Earthquake.Length", 5000, "ms"),
+    F("Earthquake.ImpulseMagnitudeMax", 0.3f),
+    F("Earthquake.ImpulseMagnitudeMin", 0.1f),
+    // The standard level script.
+    F("Wind.StrengthUnit", 0.00001f, "wind acceleration per unit of the scheme's wind strength"),
+    F("SuddenDeath.WaterRise", 5.0f, "rise of the water after each turn of sudden death, per unit of water speed"),
+    I("Turn.PostActivityTime", 1500, "ms of calm after a turn before its damage is applied"),
+    // The Gribs: walking, jumping, sliding (default and slippy surfaces), damage.
+    F("ZNGrib.SlideAngle_Default", 53.13f, "degrees: the steepest walkable slope"),
+    F("ZNGrib.SlideAngle_Slippy", 14.07f, "degrees"),
+    F("ZNGrib.SlideFriction_Default", 0.95f, "velocity factor per sliding tick"),
+    F("ZNGrib.SlideFriction_Slippy", 0.999f),
+    F("ZNGrib.StartSlideVel_Default", 0.1f, "units per ms"),
+    F("ZNGrib.StartSlideVel_Slippy", 0.01f),
+    F("ZNGrib.StopSlideVel_Default", 0.06f),
+    F("ZNGrib.StopSlideVel_Slippy", 0.01f),
+    F("ZNGrib.JumpHeight", 12.0f, "units"),
+    F("ZNGrib.JumpDistance", 40.0f, "units"),
+    F("ZNGrib.ForwardFlipHeight", 35.0f),
+    F("ZNGrib.ForwardFlipDistance", 25.0f),
+    F("ZNGrib.BackflipHeight", 40.0f),
+    F("ZNGrib.BackflipDistance", 15.0f),
+    F("ZNGrib.VerticalJumpHeight", 25.0f),
+    F("ZNGrib.AftertouchStrength", 0.03f, "the largest steering velocity in flight"),
+    F("ZNGrib.AftertouchDelta", 0.05f, "steering gained per tick at full input"),
+    F("Grib.Walk.Speed", 0.003f, "units per ms at full input"),
+    F("Grib.VelocityScale", 1.0f),
+    F("Grib.AimMouseLR.Sensitivity", 1.0f),
+    F("Grib.AimMouseUD.Sensitivity", 1.0f),
+    F("Grib.Collision.ZOffset", 0.0f),
+    F("Grib.EyeLevelOffset", 15.0f, "height of the eyes above the Grib's position"),
+    F("Grib.FallDamageRatio", 40.0f, "damage per unit/ms of landing speed beyond 0.3"),
+    I("Grib.Poison.Default", 5, "damage a turn of a poisoned Grib"),
+    F("Grib.Drown.HeightOffset", 10.0f, "a Grib drowns this far below the water"),
+    F("Grib.DeathGribDamageMagnitude", 20.0f, "the blast of a dying Grib"),
+    F("Grib.DeathImpulseMagnitude", 0.25f),
+    F("Grib.DeathGribDamageRadius", 35.0f),
+    F("Grib.DeathLandDamageRadius", 25.0f),
+    F("Grib.DeathImpulseRadius", 50.0f),
+    I("Grib.Zap.MinTime", 3000, "ms between the jumps of an abductee"),
+    I("Grib.Zap.MaxTime", 8000),
+    F("Grib.Zap.XZRange", 300.0f),
+    F("Grib.Zap.YRange", 100.0f),
+    F("Shield.DamageScale", 0.5f, "damage an armoured Grib takes"),
+    U("Armour.ProtectionPercentage", 50),
+    // Aiming and firing.
+    F("Tweaks.AimAngleDelta", 0.000001f, "aim acceleration, radians per square ms"),
+    I("Tweaks.MaxPowerUpTime", 2000, "ms to full power"),
+    F("GunWobble.MaxAmp", 0.02f, "radians"),
+    U("GunWobble.Period", 3000, "ms"),
+    I("Weapon.Default.PostLaunchDelay", 1000, "ms"),
+    I("DefaultRetreatTime", 3000, "ms to run after firing"),
+    I("VictoryEndsTurn", 1),
+    F("Weapon.Melee.AccuracyBarSpeed", 0.004f, "radians per ms of the accuracy bar"),
+    F("Weapon.Melee.Accuracy.MinAngle", 0.1f),
+    F("Weapon.Melee.Accuracy.SlowDown", 0.5f),
+    F("Weapon.Melee.Accuracy.SlowDownTime", 500.0f),
+    F("Weapon.Firepunch.Velocity", 0.4f, "rise of the fire punch"),
+    F("Weapon.Firepunch.MinVelocity", 0.1f),
+    F("Weapon.Firepunch.GravityMultiplier", 1.0f),
+    F("Weapon.Redbull.FlapVelocity", 0.2f),
+    U("Weapon.Redbull.MinTime", 300, "ms"),
+    U("Weapon.Redbull.TimeLength", 400, "ms"),
+    // The ninja rope.
+    I("Ninja.NumShots", 5, "shots a turn, -1 unlimited"),
+    F("Ninja.GravityMultiplier", 1.0f),
+    F("Ninja.MaxLength", 400.0f, "units; also the hook's range"),
+    F("Ninja.MinLength", 20.0f),
+    F("Ninja.MinBendDistFromGrib", 10.0f),
+    I("Ninja.NumRaycastRefinements", 6),
+    F("Ninja.RotationDamping", 0.995f),
+    F("Ninja.LengthenShortenRate", 0.1f, "units per ms"),
+    F("Ninja.SwingAmount", 0.0002f),
+    F("Ninja.GribMass", 1.0f),
+    F("Ninja.DetachVelocityMulti", 1.0f),
+    // The jetpack.
+    I("Jetpack.InitFuel", 30000, "ms of thrust"),
+    F("Jetpack.MaxAltitude", 600.0f, "ceiling above the water"),
+    F("Jetpack.FwdThrustRotation", 0.3f),
+    F("Jetpack.TurnRotationSpeed", 0.05f),
+    F("Jetpack.ThrustScale", 0.0006f),
+    F("Jetpack.OverCeilingThrustMod", 0.2f),
+    F("Jetpack.SuperThrustMod", 1.0f),
+    F("Jetpack.SuperThrustAccel", 0.00002f),
+    F("Jetpack.SuperThrustMax", 0.0004f),
+    F("Jetpack.SuperThrustReduct", 0.9f),
+    F("Jetpack.SuperThrustShutOff", 0.00001f),
+    F("Jetpack.XZWindResThrust", 0.98f),
+    F("Jetpack.XZWindResNoThrust", 0.99f),
+    // Girders, bubbles, the flood, strikes, the saucer, the donkey.
+    U("Girder.AllowMultiple", 0, "1: girders never end the turn"),
+    F("Weapon.Girder.MaxDistance", 150.0f, "per axis from the Grib"),
+    U("Bubble.LaunchDelay", 1000, "ms"),
+    F("Bubble.Radius", 30.0f),
+    F("Bubble.Health", 50.0f),
+    I("Bubble.Lifetime", 3, "turns"),
+    F("Bubble.OffsetY", 20.0f),
+    F("Flood.Delta", 15.0f, "rise of the water"),
+    I("Flood.RainDuration", 3000, "ms"),
+    I("Flood.FloodDuration", 2000, "ms"),
+    F("Starburst.InitialSpeed", 0.1f),
+    F("Starburst.Acceleration", 0.0003f),
+    F("SuperBomber.BaseAcceleration", 0.0001f),
+    F("SuperBomber.ForwardSpeed", 0.3f),
+    F("SuperBomber.MaxBankSpeed", 0.003f),
+    F("SuperBomber.BankingAcceleration", 0.00002f),
+    F("SuperBomber.PayloadYOffset", -20.0f),
+    I("SuperBomber.InitialDelay", 2000, "ms"),
+    I("SuperBomber.TotalBombRunTime", 10000, "ms"),
+    I("SuperBomber.DelayBetweenBombs", 500, "ms"),
+    I("SuperBomber.EndDelay", 2000, "ms"),
+    F("Bomber.GroundSpeed", 0.4f),
+    U("Bomber.BlitzDuration", 1500, "ms"),
+    U("Bomber.NumBombs", 5),
+    F("Bomber.ExtraHeight", 150.0f, "above the highest land"),
+    S("Bomber.EffectName", "ZNP_BomberTrail"),
+    F("Abduction.AreaOfEffect", 22500.0f, "squared horizontal reach"),
+    F("Abduction.ExtraHeight", 150.0f),
+    F("Abduction.AverageHeight", 100.0f),
+    F("Abduction.NormalSpeed", 0.2f),
+    F("Abduction.MaxSpeed", 0.5f),
+    F("Abduction.DistanceBetweenGribs", 30.0f),
+    F("Donkey.ExtraHeight", 300.0f),
+    F("Donkey.MinHeight", 200.0f),
+    F("Donkey.Gravity", 1.0f),
+    // World objects.
+    F("Mine.DudProbability", 0.1f),
+    I("Mine.MinFuse", 1000, "ms"),
+    I("Mine.MaxFuse", 4000, "ms"),
+    I("Mine.StartsMidAir", 0),
+    I("Mine.DetonationType", 0, "0: as the record says, -1: random"),
+    F("Crate.GribDamageMagnitude", 30.0f, "a crate's own blast"),
+    F("Crate.ImpulseMagnitude", 0.3f),
+    F("Crate.GribDamageRadius", 40.0f),
+    F("Crate.LandDamageRadius", 30.0f),
+    F("Crate.ImpulseRadius", 50.0f),
+    I("Crate.HealthInCrates", 25),
+    I("MaxRandomCrates", 5),
+    I("GoodShotDamageThreshold", 50),
+    F("OilDrum.DamageMagnitude", 30.0f),
+    F("OilDrum.GribDamageRadius", 50.0f),
+    F("OilDrum.LandDamageRadius", 40.0f),
+    F("OilDrum.ImpulseMagnitude", 0.35f),
+    F("OilDrum.ImpulseRadius", 70.0f),
+    F("Payload.SinkSpeed.Min", 0.02f),
+    F("Payload.SinkSpeed.Max", 0.05f),
+    C("Payload.FuseTimerInitialColor", 255, 255, 255, 255),
+    C("Payload.FuseTimerUrgentColor", 255, 40, 40, 255),
+    U("MysteryMineLayer.NumMines", 5),
+    U("MysteryHealth.HealthValue", 25),
+    U("MysteryDamage.DamageValue", 25),
+    U("MysterySuperHealth.HealthValue", 100),
+    V("HUD.Armour.Position", -0.8f, 0.8f, 0.0f),
+};
+
+// ---------------------------------------------------------------------------------------------
+// State of a match ("Local"): what the program writes, before it writes it.
+
+const Value kState[] = {
+    // The world.
+    F("Wind.Speed", 0.0f),
+    F("Wind.Direction", 0.0f),
+    F("Water.Level", 0.0f),
+    F("Low.Gravity.Multiplier", 1.0f),
+    I("DoubleDamage", 0),
+    V("Explosion.DamageEpicentre", 0, 0, 0),
+    V("Explosion.ImpulseEpicentre", 0, 0, 0),
+    F("Explosion.GribDamageMagnitude", 0.0f),
+    F("Explosion.ImpulseMagnitude", 0.0f),
+    F("Explosion.GribDamageRadius", 0.0f),
+    F("Explosion.LandDamageRadius", 0.0f),
+    F("Explosion.ImpulseRadius", 0.0f),
+    I("Explosion.HitIndestructible", 0),
+    S("Explosion.DetailObject", ""),
+    F("Explosion.ImpulseOffset", -10.0f),
+    S("Explosion.ParticleEffect", ""),
+    S("Land.File", ""),
+    S("Land.Theme", "CAMELOT"),
+    S("Land.TimeOfDay", "DAY"),
+    S("Land.Materials", ""),
+    I("Land.Changed", 0),
+    V("Land.Center", 0, 0, 0),
+    F("Land.Radius", 0.0f),
+    F("Land.MaxHeight", 0.0f),
+    F("Land.InitialMaxHeight", 750.0f),
+    I("Land.LandRemaining", 0),
+    I("Land.LoadFailed", 0),
+    V("Detail.Position", 0, 0, 0),
+    V("Detail.Orientation", 0, 0, 0),
+    S("Detail.AnimName", ""),
+    I("Point.Red", 255),
+    I("Point.Green", 255),
+    I("Point.Blue", 255),
+    I("SpawnVolume.CopyFrom", 0),
+    // Turns and Gribs.
+    I("LastActiveGribIndex", -1),
+    I("MostRecentlyActiveGrib", -1),
+    I("AllianceCount", 0),
+    I("SurvivingTeamIndex", -1),
+    I("SameTeamNextTurn", 0),
+    I("Turn.FirstBlood", 0),
+    I("Turn.EnemyDamage", 0),
+    I("Turn.FriendlyDamage", 0),
+    I("Turn.MaxDamage", 0),
+    I("Turn.PayloadFired", 0),
+    I("Turn.Mistake", 0),
+    I("Turn.Boring", 0),
+    I("DamagedGrib.Id", -1),
+    I("DeadGrib.Id", -1),
+    I("DamageTypeTaken", 0),
+    I("DamageGraphic.Amount", 0),
+    F("DamageGraphic.Offset", 0.0f),
+    V("DamageGraphic.Position", 0, 0, 0),
+    I("Grib.WeaponDisableMovement", 0),
+    I("Grib.DisableMovementRef", 0),
+    S("Grib.ActorName", ""),
+    F("ZNGrib.ParachuteLR", 0.0f),
+    F("ZNGrib.ParachuteUD", 0.0f),
+    F("ZNGrib.JetpackThrust", 0.0f),
+    F("ZNGrib.JetpackLR", 0.0f),
+    // Weapons.
+    F("Weapon.MinAimAngle", -1.5707964f),
+    F("Weapon.MaxAimAngle", 1.5707964f),
+    V("Weapon.GraphicalLaunchLocation", 0, 0, 0),
+    F("ShotPower", 0.0f),
+    V("AI.LaunchVelocity", 0, 0, 0),
+    I("AI.BulletCount", 0),
+    V("AIStrike.TargetPoint", 0, 0, 0),
+    V("Payload.Target", 0, 0, 0),
+    U("Payload.Mesh", 0),
+    I("Payload.Deleted.Id", -1),
+    V("Payload.Deleted.LastPosition", 0, 0, 0),
+    U("Airstrike.HasTarget", 0),
+    V("Airstrike.TargetPoint", 0, 0, 0),
+    V("Airstrike.Direction", 1, 0, 0),
+    V("Airstrike.UpVector", 0, 1, 0),
+    I("Airstrike.IsGribValidTarget", 1),
+    F("Airstrike.Direction.Radians", 0.0f),
+    S("Airstrike.TargetEntity", ""),
+    S("Airstrike.WeaponProperties", "kWeaponAirstrike"),
+    U("Bomber.Begin.AnimIndex", 0),
+    U("Bomber.End.AnimIndex", 0),
+    V("Bomber.Direction", 1, 0, 0),
+    U("Bomber.Mesh", 0),
+    V("Girder.Position", 0, 0, 0),
+    V("Girder.Velocity", 0, 0, 0),
+    I("Girder.Camera.Occlude", 0),
+    I("Girder.TotalNumberPlaced", 0),
+    I("Jetpack.Fuel", 0),
+    S("FactoryWeaponName", ""),
+    S("Q.Name", ""),
+    S("Camera.Data", ""),
+    I("Camera.Entity.TaskId", -1),
+    I("Camera.Graphic.TaskId", -1),
+    I("Camera.LastTrackCam", 0),
+    F("Camera.Shake.Magnitude", 0.0f),
+    I("Camera.Shake.Length", 0),
+    I("Camera.Shake.Handle", 0),
+    S("CommentaryPanel.Comment", ""),
+    S("CommentaryPanel.ScriptText", ""),
+    S("CommentaryPanel.DebugText", ""),
+    // The rule service's requests and answers.
+    S("GameLogic.AddInventory.Arg0", ""),
+    S("GameLogic.AddInventory.Arg1", ""),
+    I("GameLogic.WeaponIndex", 0),
+    S("GameLogic.WeaponName", ""),
+    U("RandomNumber.Uint", 0),
+    F("RandomNumber.Float", 0.0f),
+    S("String.SourceDataName", ""),
+    S("String.DestDataName", ""),
+    S("String.SearchString", ""),
+    S("String.ReplaceString", ""),
+    I("GameLogic.SuddenDamageMode", 0),
+    S("GameLogic.DataBank", ""),
+    S("GameLogic.CurrentScript", ""),
+    S("GameOver.GameType", "Quick"),
+    I("GameOver.RoundNumber", 0),
+    I("EFMV.Active", 0),
+    S("EFMV.MovieName", ""),
+    I("Mine.Id", -1),
+    I("OilDrum.TaskId", -1),
+    S("Telepad.Location", ""),
+    I("Telepad.Group", 0),
+    // A crate's creation parameters, as the rule service resets them.
+    S("Crate.Type", "Weapon"),
+    S("Crate.Contents", "kWeaponSuperSheep"),
+    I("Crate.Index", -1),
+    I("Crate.NumContents", 1),
+    I("Crate.Hitpoints", 25),
+    F("Crate.HitpointsMultiplier", 0.5f),
+    I("Crate.LifetimeTurns", -1),
+    F("Crate.LifetimeSec", -1.0f),
+    I("Crate.DelayMillisec", 0),
+    I("Crate.Parachute", 1),
+    I("Crate.CanDropFromChute", 1),
+    I("Crate.Gravity", 1),
+    F("Crate.FallSpeed", 0.0f),
+    I("Crate.Pushable", 1),
+    I("Crate.UXB", 0),
+    I("Crate.TeamCollectable", -1),
+    I("Crate.TeamDestructible", -1),
+    I("Crate.AddToGribInventory", 0),
+    I("Crate.WaitTillLanded", 1),
+    I("Crate.TrackCam", 1),
+    U("Crate.IsStatue", 0),
+    U("Crate.DisableMessage", 0),
+    I("Crate.Showered", 0),
+    F("Crate.Scale", 1.0f),
+    I("Crate.RandomSpawnPos", 0),
+    S("Crate.Spawn", "CrateSpawn"),
+    V("Crate.ExplicitSpawnPos", 0, 0, 0),
+    I("Crate.GroundSnap", 0),
+    S("Crate.CustomGraphic", ""),
+    // A trigger's creation parameters, as the rule service resets them.
+    S("Trigger.Spawn", "TriggerSpawn"),
+    I("Trigger.Index", -1),
+    F("Trigger.Radius", 1.0f),
+    I("Trigger.HitPoints", 1),
+    I("Trigger.TeamDestroy", -1),
+    I("Trigger.TeamCollect", -1),
+    I("Trigger.GribCollect", -1),
+    I("Trigger.SheepCollect", 2000),
+    I("Trigger.PayloadCollect", 2000),
+    I("Trigger.GirderCollect", 0),
+    I("Trigger.AffectsAI", 0),
+    I("Trigger.Visibility", 0),
+    I("Trigger.Collector", -1),
+};
+
+void AddValue(Bank& bank, const Value& v)
+{
+    switch (v.Type) {
+    case Kind::Int:
+        bank.Add(v.Name, int32_t(v.A));
+        break;
+    case Kind::Uint:
+        bank.AddUnsigned(v.Name, uint32_t(v.A));
+        break;
+    case Kind::Float:
+        bank.Add(v.Name, v.A);
+        break;
+    case Kind::Vector:
+        bank.Add(v.Name, XVector3{v.A, v.B, v.C});
+        break;
+    case Kind::Text:
+        bank.Add(v.Name, v.Text);
+        break;
+    case Kind::Colour:
+        bank.AddColour(v.Name, uint8_t(v.A), uint8_t(v.B), uint8_t(v.C), uint8_t(v.D));
+        break;
+    }
+    if (v.Note != nullptr)
+        bank.Note(v.Name, v.Note);
+}
+
+} // namespace
+
+void FillMatchTweaks(Bank& bank)
+{
+    for (const Value& v : kTweaks)
+        AddValue(bank, v);
+}
+
+void FillMatchState(Bank& bank)
+{
+    for (const Value& v : kState)
+        AddValue(bank, v);
+    // The damage of the current turn, by recipient, sender and weapon.
+    bank.AddNew<DamageStatsContainer>("RecentDamage");
+    // The set-up of the next match, which the front end fills: two teams of four by default.
+    GameInitData* init = bank.AddNew<GameInitData>("GM.GameInitData");
+    init->m_NumberOfTeams = 2;
+    init->m_T1_NumOfGribs = 4;
+    init->m_T2_NumOfGribs = 4;
+}

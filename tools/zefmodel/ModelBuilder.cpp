@@ -1,0 +1,212 @@
+#include "tools/zefmodel/ModelBuilder.h"
+
+#include "engine/resources/convert/XMeshBuilder.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/scene/animation/XAnimChannel.h"
+#include "engine/scene/animation/XAnimClipLibrary.h"
+#include "engine/scene/animation/XAttributeMap.h"
+#include "engine/scene/animation/ZefHalfFloat.h"
+#include "engine/scene/data/geometry/XIndexedGeoSet.h"
+#include "engine/scene/data/refs/XGraphSet.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XTransform.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace {
+
+template <class T> ZefPtr<T> New()
+{
+    return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
+}
+
+struct Corner
+{
+    float Position[3];
+    float Normal[3];
+};
+
+void Polygon(XMeshBuilder* builder, const ModelPart& part, std::initializer_list<Corner> corners)
+{
+    builder->BeginPolygon();
+    for (const Corner& c : corners) {
+        builder->Normal(c.Normal[0], c.Normal[1], c.Normal[2]);
+        builder->Colour(part.Colour[0], part.Colour[1], part.Colour[2], 1.0f);
+        builder->Vertex(c.Position[0], c.Position[1], c.Position[2]);
+    }
+    builder->EndPolygon();
+}
+
+// Six faces, counter-clockwise seen from outside.
+void Box(XMeshBuilder* builder, const ModelPart& part)
+{
+    const float* c = part.Centre;
+    const float h[3] = {part.Size[0] / 2, part.Size[1] / 2, part.Size[2] / 2};
+    const float x0 = c[0] - h[0], x1 = c[0] + h[0], y0 = c[1] - h[1], y1 = c[1] + h[1], z0 = c[2] - h[2],
+                z1 = c[2] + h[2];
+    Polygon(
+        builder, part,
+        {{{x0, y0, z1}, {0, 0, 1}}, {{x1, y0, z1}, {0, 0, 1}}, {{x1, y1, z1}, {0, 0, 1}}, {{x0, y1, z1}, {0, 0, 1}}});
+    Polygon(builder, part,
+            {{{x1, y0, z0}, {0, 0, -1}},
+             {{x0, y0, z0}, {0, 0, -1}},
+             {{x0, y1, z0}, {0, 0, -1}},
+             {{x1, y1, z0}, {0, 0, -1}}});
+    Polygon(
+        builder, part,
+        {{{x1, y0, z1}, {1, 0, 0}}, {{x1, y0, z0}, {1, 0, 0}}, {{x1, y1, z0}, {1, 0, 0}}, {{x1, y1, z1}, {1, 0, 0}}});
+    Polygon(builder, part,
+            {{{x0, y0, z0}, {-1, 0, 0}},
+             {{x0, y0, z1}, {-1, 0, 0}},
+             {{x0, y1, z1}, {-1, 0, 0}},
+             {{x0, y1, z0}, {-1, 0, 0}}});
+    Polygon(
+        builder, part,
+        {{{x0, y1, z1}, {0, 1, 0}}, {{x1, y1, z1}, {0, 1, 0}}, {{x1, y1, z0}, {0, 1, 0}}, {{x0, y1, z0}, {0, 1, 0}}});
+    Polygon(builder, part,
+            {{{x0, y0, z0}, {0, -1, 0}},
+             {{x1, y0, z0}, {0, -1, 0}},
+             {{x1, y0, z1}, {0, -1, 0}},
+             {{x0, y0, z1}, {0, -1, 0}}});
+}
+
+// An ellipsoid of 8 bands by 12 sectors. Only the generator uses the C library's sine: the
+// vertices it makes are stored, not computed by match logic.
+void Ball(XMeshBuilder* builder, const ModelPart& part)
+{
+    constexpr int kBands = 8, kSectors = 12;
+    auto corner = [&](int band, int sector) {
+        const double theta = M_PI * band / kBands, phi = 2 * M_PI * sector / kSectors;
+        const float n[3] = {float(std::sin(theta) * std::cos(phi)), float(std::cos(theta)),
+                            float(std::sin(theta) * std::sin(phi))};
+        Corner c;
+        for (int i = 0; i < 3; ++i) {
+            c.Normal[i] = n[i];
+            c.Position[i] = part.Centre[i] + n[i] * part.Size[i] / 2;
+        }
+        return c;
+    };
+    for (int band = 0; band < kBands; ++band)
+        for (int sector = 0; sector < kSectors; ++sector)
+            Polygon(builder, part,
+                    {corner(band, sector), corner(band, sector + 1), corner(band + 1, sector + 1),
+                     corner(band + 1, sector)});
+}
+
+XAnimKey Key(float time, float value, float timeSpan, float valueSpan)
+{
+    XAnimKey key;
+    key.Time = ZefFloatToHalf(time);
+    key.Value = ZefFloatToHalf(value);
+    key.InTime = key.OutTime = ZefFloatToHalf(timeSpan);
+    key.InValue = key.OutValue = ZefFloatToHalf(valueSpan);
+    return key;
+}
+
+const char* FieldOf(ClipMotion motion)
+{
+    return motion == ClipMotion::Move ? "Translate" : motion == ClipMotion::Turn ? "Rotate" : "Scale";
+}
+
+ZefPtr<XAnimClipLibrary> BuildClips(const ModelSpec& model)
+{
+    ZefPtr<XAnimClipLibrary> library = New<XAnimClipLibrary>();
+    if (library == nullptr)
+        return nullptr;
+    library->SetName(XString(model.Name.c_str()));
+    // One map entry per animated node field and component.
+    std::map<std::tuple<std::string, int, uint32_t>, uint32_t> entries;
+    for (const ModelClip& clip : model.Clips)
+        if (clip.Motion != ClipMotion::None)
+            entries.emplace(std::make_tuple(clip.Node, int(clip.Motion), clip.Axis), uint32_t(entries.size()));
+    library->SetEntryCount(uint32_t(entries.size()));
+    XTransform::sClass.Initialise();
+    for (const auto& [key, index] : entries) {
+        XAnimMapEntry& entry = library->GetEntry(index);
+        entry.NodePath = std::get<0>(key).c_str();
+        entry.Field = uint8_t(XTransform::sClass.FindField(FieldOf(ClipMotion(std::get<1>(key))))->GetIndex());
+        entry.SubEntry = uint8_t(std::get<2>(key));
+        entry.Flags = kAnimTargetCore;
+    }
+    for (const ModelClip& clip : model.Clips) {
+        XAnimClipRecord* record = nullptr;
+        if (ZefFailed(library->AddClip(XAnimClipInfo{XString(clip.Name.c_str()), clip.Seconds}, &record)))
+            return nullptr;
+        if (clip.Motion == ClipMotion::None)
+            continue;
+        XAnimChannelRecord& channel =
+            record->Channels[entries.at(std::make_tuple(clip.Node, int(clip.Motion), clip.Axis))];
+        channel.Flags = kAnimChannelMustContribute | kAnimChannelLinear;
+        channel.SetInfinity(kInfinityConstant, kInfinityConstant);
+        const float span = clip.To - clip.From;
+        channel.Keys = {Key(0.0f, clip.From, clip.Seconds, span), Key(clip.Seconds, clip.To, clip.Seconds, span)};
+    }
+    library->Finalise();
+    return library;
+}
+
+} // namespace
+
+ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
+{
+    ZefPtr<XGraphSet> set = New<XGraphSet>();
+    ZefPtr<XGroup> root = New<XGroup>();
+    ZefPtr<XSimpleShader> shader = New<XSimpleShader>();
+    ZefPtr<XMeshBuilder> builder = New<XMeshBuilder>();
+    if (!set || !root || !shader || !builder)
+        return nullptr;
+    root->m_Name = (model.Name + ".Root").c_str();
+    shader->m_Name = (model.Name + ".Shader").c_str();
+
+    std::map<std::string, XGroup*> groups;
+    groups[""] = root.Get();
+    for (const ModelNode& node : model.Nodes) {
+        ZefPtr<XGroup> group = New<XGroup>();
+        ZefPtr<XTransform> transform = New<XTransform>();
+        if (!group || !transform)
+            return nullptr;
+        group->m_Name = node.Name.c_str();
+        transform->SetTranslate({node.Position[0], node.Position[1], node.Position[2]});
+        transform->SetScale({node.Scale[0], node.Scale[1], node.Scale[2]});
+        group->SetCore(transform.Get());
+        if (ZefFailed(groups.at(node.Parent)->AddChild(group.Get())))
+            return nullptr;
+        groups[node.Name] = group.Get();
+    }
+
+    // The parts of each node become its shapes.
+    for (const auto& [name, group] : groups) {
+        builder->Reset();
+        builder->SetMode(1);
+        builder->EnableAttribute(kMeshBuildNormals);
+        builder->EnableAttribute(kMeshBuildColours);
+        for (const ModelPart& part : model.Parts)
+            if (part.Node == name)
+                (part.Ball ? Ball : Box)(builder.Get(), part);
+        const uint32_t meshes = builder->Build();
+        for (uint32_t m = 0; m < meshes; ++m) {
+            ZefPtr<XShape> shape = New<XShape>();
+            if (!shape)
+                return nullptr;
+            shape->m_Name = ((name.empty() ? model.Name : name) + ".Shape" + std::to_string(m)).c_str();
+            shape->SetGeometry(builder->GetMesh(m, nullptr));
+            shape->SetShader(shader.Get());
+            if (ZefFailed(group->AddChild(shape.Get())))
+                return nullptr;
+        }
+    }
+
+    if (ZefFailed(set->Add(XMeshDescriptor::kGeometryGraphType, root.Get(), XString("geometry"))))
+        return nullptr;
+    if (!model.Clips.empty()) {
+        ZefPtr<XAnimClipLibrary> clips = BuildClips(model);
+        if (!clips || ZefFailed(set->Add(XMeshDescriptor::kClipLibraryType, clips.Get(), XString("clips"))))
+            return nullptr;
+    }
+    return set;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The model manifest: a text description of the game's simple models, read by zefmodel. One
+// model is a few coloured boxes and balls hung on named nodes, with named clips of fixed
+// lengths that move, turn or scale a node. Lines (words separated by blanks, "#" starts a
+// comment):
+//
+//   model <resource name> <file> section <n> bin <n>     starts a model
+//   node  <name> <parent or -> <x> <y> <z> [scale <x> <y> <z>]
+//   part  <node or -> box|ball <x> <y> <z> <width> <height> <depth> <red> <green> <blue>
+//   clip  <name> <seconds> [<node> move|turn|scale x|y|z <from> <to>]
+//   end                                                    ends the model
+//
+// Nodes are groups with a transform; a "locator" is a node without parts. A clip without a
+// motion still has its length. Colours are 0 to 1; turns are in radians.
+//
+// The reader checks everything: known words, counts of words, numbers that are finite and in
+// range, names that are unique within their model, parents and nodes that exist, at most
+// kMaxModels models of at most kMaxNodes nodes, kMaxParts parts and kMaxClips clips. A manifest
+// it refuses gives false and one line saying where and why.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ModelNode
+{
+    std::string Name;
+    std::string Parent; // empty: the model's root
+    float Position[3] = {0, 0, 0};
+    float Scale[3] = {1, 1, 1};
+};
+
+struct ModelPart
+{
+    std::string Node; // empty: the model's root
+    bool Ball = false;
+    float Centre[3] = {0, 0, 0};
+    float Size[3] = {1, 1, 1};
+    float Colour[3] = {1, 1, 1};
+};
+
+enum class ClipMotion
+{
+    None,
+    Move,
+    Turn,
+    Scale,
+};
+
+struct ModelClip
+{
+    std::string Name;
+    float Seconds = 0;
+    std::string Node;
+    ClipMotion Motion = ClipMotion::None;
+    uint32_t Axis = 0;
+    float From = 0, To = 0;
+};
+
+struct ModelSpec
+{
+    std::string Name;
+    std::string File;
+    uint32_t Section = 0;
+    uint32_t Bin = 0;
+    std::vector<ModelNode> Nodes;
+    std::vector<ModelPart> Parts;
+    std::vector<ModelClip> Clips;
+};
+
+constexpr size_t kMaxModels = 1024;
+constexpr size_t kMaxNodes = 256;
+constexpr size_t kMaxParts = 256;
+constexpr size_t kMaxClips = 1024;
+constexpr float kMaxCoordinate = 100000.0f;
+constexpr float kMaxClipSeconds = 600.0f;
+constexpr uint32_t kMaxSection = 454;
+constexpr uint32_t kMaxBin = 255;
+
+// Reads a manifest's text. On failure *error says where and why ("line 12: ...").
+bool ReadModelManifest(const std::string& text, std::vector<ModelSpec>* models, std::string* error);

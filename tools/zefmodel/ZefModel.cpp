@@ -1,0 +1,91 @@
+// zefmodel: makes the game's simple models from the model manifest (ModelManifest.h gives its
+// form): coloured boxes and balls hung on named nodes, with named clips of fixed lengths, written
+// as the engine's mesh files.
+//
+//   zefmodel <manifest> <folder>     writes every model's file into the folder
+//   zefmodel --check <manifest>      reads the manifest only
+//
+// Exit status 0 on success, 1 on a bad command line, 2 when the manifest is refused or a file
+// cannot be written (one line on standard error says why).
+#include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/scene/actions/XActionClass.h"
+#include "engine/scene/data/refs/XGraphSet.h"
+#include "tools/zefmodel/ModelBuilder.h"
+#include "tools/zefmodel/ModelManifest.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr size_t kMaxManifestBytes = size_t(4) << 20;
+
+bool ReadManifest(const std::string& path, std::vector<ModelSpec>* models)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "zefmodel: cannot open %s\n", path.c_str());
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, size_t(in.gcount()));
+        if (text.size() > kMaxManifestBytes) {
+            std::fprintf(stderr, "zefmodel: %s is larger than 4 MB\n", path.c_str());
+            return false;
+        }
+    }
+    std::string error;
+    if (!ReadModelManifest(text, models, &error)) {
+        std::fprintf(stderr, "zefmodel: %s, %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int WriteModels(const std::vector<ModelSpec>& models, const std::string& folder)
+{
+    for (const ModelSpec& model : models) {
+        ZefPtr<XGraphSet> set = BuildModel(model);
+        const std::string path = folder + "/" + model.File;
+        if (!set) {
+            std::fprintf(stderr, "zefmodel: cannot build %s\n", model.Name.c_str());
+            return 2;
+        }
+        if (ZefFailed(ZefSaveObject(path.c_str(), set.Get()))) {
+            std::fprintf(stderr, "zefmodel: cannot write %s\n", path.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 3 || (!check && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: zefmodel <manifest> <folder>\n       zefmodel --check <manifest>\n");
+        return 1;
+    }
+    std::vector<ModelSpec> models;
+    if (!ReadManifest(check ? argv[2] : argv[1], &models))
+        return 2;
+    if (check)
+        return 0;
+    ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefmodel: %s", text); }, nullptr);
+    if (ZefFailed(ZefStartup()) || ZefFailed(ZefStartActionSystem())) {
+        std::fprintf(stderr, "zefmodel: the engine did not start\n");
+        return 2;
+    }
+    const int status = WriteModels(models, argv[2]);
+    ZefStopActionSystem();
+    ZefShutdown();
+    return status;
+}

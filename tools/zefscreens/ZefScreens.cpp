@@ -1,0 +1,245 @@
+// zefscreens: makes the pictures and the wipe of the game's own screens.
+//
+//   zefscreens wipe <out.zef>
+//       The screen wipe "TransitionMesh": a black ring in the screen camera's plane whose hole
+//       closes over the screen ("Circle_In") and opens again ("Circle_Out"), each in half a
+//       second, as a mesh file (an object file whose root graph set holds the geometry and the
+//       clips).
+//   zefscreens loading <out.tga>
+//       The loading screen's small picture: a rounded bar, 64 x 32.
+//   zefscreens spinner <out.tga>
+//       The loading screen's animation: four 32 x 32 frames side by side of eight dots on a
+//       circle, one of them lit, the lit dot two places further in each frame.
+//
+// Exit status: 0 done, 1 bad command line, 2 the engine did not start, 4 the file could not be
+// written.
+#include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/runtime/io/ZefAtomicSave.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/scene/actions/XActionClass.h"
+#include "engine/scene/animation/XAnimChannel.h"
+#include "engine/scene/animation/XAnimClipLibrary.h"
+#include "engine/scene/animation/XAttributeMap.h"
+#include "engine/scene/animation/ZefHalfFloat.h"
+#include "engine/scene/data/geometry/XTriangleSet.h"
+#include "engine/scene/data/refs/XGraphSet.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/vertex/XColor4fSet.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XTransform.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class T> ZefPtr<T> New()
+{
+    return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
+}
+
+// The ring: the hole's radius is 1 before scaling; the outer edge lies so far out that even the
+// smallest hole (scale kClosedScale) leaves the whole screen covered.
+constexpr uint32_t kRingSegments = 64;
+constexpr float kOuterRadius = 60000.0f;
+// Scales of the hole: closed (below a pixel) and open (past the screen's corners: the screen
+// camera sees 640 x 480 units, a shrunk HUD a little more).
+constexpr float kClosedScale = 0.01f;
+constexpr float kOpenScale = 480.0f;
+constexpr float kWipeSeconds = 0.5f;
+
+ZefPtr<XShape> Ring()
+{
+    ZefPtr<XTriangleSet> set = New<XTriangleSet>();
+    ZefPtr<XCoord3fSet> coords = New<XCoord3fSet>();
+    ZefPtr<XColor4fSet> colours = New<XColor4fSet>();
+    const uint32_t count = kRingSegments * 6;
+    XVector3* out = coords->m_Coord.Edit(count);
+    ZefColor4f* colour = colours->m_Color.Edit(count);
+    const double step = 2.0 * 3.14159265358979323846 / kRingSegments;
+    auto point = [](double angle, float radius) {
+        return XVector3{float(std::cos(angle)) * radius, float(std::sin(angle)) * radius, 0.0f};
+    };
+    for (uint32_t i = 0; i < kRingSegments; ++i) {
+        const double a = step * i, b = step * (i + 1);
+        const XVector3 innerA = point(a, 1.0f), innerB = point(b, 1.0f);
+        const XVector3 outerA = point(a, kOuterRadius), outerB = point(b, kOuterRadius);
+        // Counter-clockwise, facing the screen camera (+z).
+        const XVector3 corners[6] = {innerA, outerA, outerB, innerA, outerB, innerB};
+        for (uint32_t k = 0; k < 6; ++k) {
+            out[6 * i + k] = corners[k];
+            colour[6 * i + k] = {0.0f, 0.0f, 0.0f, 1.0f};
+        }
+    }
+    set->SetCoordSet(coords.Get());
+    set->SetColorSet(colours.Get());
+    set->m_PrimitiveCount = count / 3;
+    ZefPtr<XShape> shape = New<XShape>();
+    shape->m_Name = "wipe";
+    shape->SetShader(New<XSimpleShader>().Get());
+    shape->SetGeometry(set.Get());
+    return shape;
+}
+
+// The two clips: the ring's scale in x and y from one value to the other, straight.
+ZefPtr<XAnimClipLibrary> WipeClips()
+{
+    ZefPtr<XAnimClipLibrary> library = New<XAnimClipLibrary>();
+    library->SetName("clips");
+    library->SetEntryCount(2);
+    XTransform::sClass.Initialise();
+    const uint8_t scale = uint8_t(XTransform::sClass.FindField("Scale")->GetIndex());
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+        XAnimMapEntry& entry = library->GetEntry(axis);
+        entry.NodePath = "ring";
+        entry.Field = scale;
+        entry.SubEntry = uint8_t(axis);
+        entry.Flags = kAnimTargetCore;
+    }
+    auto clip = [&](const char* name, float from, float to) {
+        const float slope = (to - from) / kWipeSeconds;
+        auto key = [&](float time, float value) {
+            XAnimKey k;
+            k.Time = ZefFloatToHalf(time);
+            k.Value = ZefFloatToHalf(value);
+            k.InTime = k.OutTime = ZefFloatToHalf(1.0f);
+            k.InValue = k.OutValue = ZefFloatToHalf(slope);
+            return k;
+        };
+        XAnimClipRecord* record = nullptr;
+        library->AddClip(XAnimClipInfo{name, kWipeSeconds}, &record);
+        for (uint32_t axis = 0; axis < 2; ++axis) {
+            record->Channels[axis].Flags = kAnimChannelMustContribute;
+            record->Channels[axis].SetInfinity(kInfinityConstant, kInfinityConstant);
+            record->Channels[axis].Keys = {key(0.0f, from), key(kWipeSeconds, to)};
+        }
+    };
+    clip("Circle_In", kOpenScale, kClosedScale);
+    clip("Circle_Out", kClosedScale, kOpenScale);
+    library->Finalise();
+    return library;
+}
+
+int BuildWipe(const char* output)
+{
+    ZefPtr<XGroup> root = New<XGroup>();
+    root->m_Name = "TransitionMesh";
+    ZefPtr<XGroup> ring = New<XGroup>();
+    ring->m_Name = "ring";
+    ZefPtr<XTransform> transform = New<XTransform>();
+    transform->SetScale({kOpenScale, kOpenScale, 1.0f});
+    ring->SetCore(transform.Get());
+    ring->AddChild(Ring().Get());
+    root->AddChild(ring.Get());
+    ZefPtr<XGraphSet> set = New<XGraphSet>();
+    set->Add(XMeshDescriptor::kGeometryGraphType, root.Get(), XString("geometry"));
+    set->Add(XMeshDescriptor::kClipLibraryType, WipeClips().Get(), XString("clips"));
+    if (ZefFailed(ZefSaveObject(output, set.Get()))) {
+        std::fprintf(stderr, "zefscreens: cannot write %s\n", output);
+        return 4;
+    }
+    return 0;
+}
+
+// A picture of 32-bit texels (blue, green, red, alpha), rows from the top.
+struct Picture
+{
+    uint32_t Width, Height;
+    std::vector<uint8_t> Texels;
+    Picture(uint32_t w, uint32_t h) : Width(w), Height(h), Texels(size_t(w) * h * 4, 0) {}
+    void Put(uint32_t x, uint32_t y, uint8_t grey, float coverage)
+    {
+        uint8_t* t = &Texels[(size_t(y) * Width + x) * 4];
+        const uint8_t alpha = uint8_t(std::lround(255.0f * std::fmin(1.0f, std::fmax(0.0f, coverage))));
+        if (alpha < t[3])
+            return;
+        t[0] = t[1] = t[2] = grey;
+        t[3] = alpha;
+    }
+};
+
+// A filled disc, its edge smoothed over one texel.
+void Disc(Picture& p, float cx, float cy, float radius, uint8_t grey)
+{
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            if (d < radius + 1.0f)
+                p.Put(x, y, grey, radius + 0.5f - d);
+        }
+}
+
+int WriteTga(const Picture& p, const char* output)
+{
+    // An uncompressed 32-bit TGA, bottom row first.
+    std::vector<uint8_t> file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (uint32_t v : {p.Width, p.Height}) {
+        file.push_back(uint8_t(v & 0xFF));
+        file.push_back(uint8_t(v >> 8));
+    }
+    file.push_back(32);
+    file.push_back(8);
+    for (uint32_t row = 0; row < p.Height; ++row) {
+        const uint8_t* line = &p.Texels[size_t(p.Height - 1 - row) * p.Width * 4];
+        file.insert(file.end(), line, line + size_t(p.Width) * 4);
+    }
+    if (ZefFailed(ZefSaveFileAtomically(output, file.data(), file.size(), "zefscreens")))
+        return 4;
+    return 0;
+}
+
+int BuildLoading(const char* output)
+{
+    // A rounded bar: a row of overlapping discs.
+    Picture p(64, 32);
+    for (float x = 14.0f; x <= 50.0f; x += 1.0f)
+        Disc(p, x, 16.0f, 10.0f, 184);
+    return WriteTga(p, output);
+}
+
+int BuildSpinner(const char* output)
+{
+    constexpr uint32_t kFrame = 32, kDots = 8;
+    Picture p(kFrame * 4, kFrame);
+    for (uint32_t frame = 0; frame < 4; ++frame)
+        for (uint32_t dot = 0; dot < kDots; ++dot) {
+            const double angle = 2.0 * 3.14159265358979323846 * dot / kDots;
+            const bool lit = dot == frame * 2;
+            Disc(p, float(frame * kFrame) + 16.0f + 11.0f * float(std::cos(angle)),
+                 16.0f - 11.0f * float(std::sin(angle)), lit ? 3.5f : 2.5f, lit ? 255 : 120);
+        }
+    return WriteTga(p, output);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner <out>\n");
+        return 1;
+    }
+    const std::string kind = argv[1];
+    if (kind != "wipe" && kind != "loading" && kind != "spinner") {
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner <out>\n");
+        return 1;
+    }
+    ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);
+    if (ZefFailed(ZefStartup()) || ZefFailed(ZefStartActionSystem())) {
+        std::fprintf(stderr, "zefscreens: the engine did not start\n");
+        return 2;
+    }
+    const int status = kind == "wipe"      ? BuildWipe(argv[2])
+                       : kind == "loading" ? BuildLoading(argv[2])
+                                           : BuildSpinner(argv[2]);
+    ZefStopActionSystem();
+    ZefShutdown();
+    return status;
+}
