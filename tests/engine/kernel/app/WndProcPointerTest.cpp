@@ -178,7 +178,7 @@ TEST(WndProcWindow, ALeftClickReachesTheApplication)
         EXPECT_EQ(app.m_Ids, c.Told ? std::vector<uint16_t>{kMsgWindowLeftButtonDown} : std::vector<uint16_t>{})
             << int(c.Kind) << " " << c.Button;
     }
-    manager->Shutdown();
+    EXPECT_EQ(manager->Shutdown(), S_OK);
 }
 
 } // namespace

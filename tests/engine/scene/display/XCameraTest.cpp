@@ -108,7 +108,7 @@ TEST(XCamera, ViewAndItsLazyInverse)
     EXPECT_EQ(camera->SetTarget({0.0f, 0.0f, -1.0f}), S_OK);
     EXPECT_TRUE(SameMatrix(camera->GetViewMatrix(), XMatrix4::Identity, 1e-6f));
     // A view set after a move that was never read stands too.
-    camera->SetPosition({1.0f, 1.0f, 1.0f});
+    ASSERT_EQ(camera->SetPosition({1.0f, 1.0f, 1.0f}), S_OK);
     EXPECT_EQ(camera->SetViewMatrix(set), S_OK);
     EXPECT_TRUE(SameMatrix(camera->GetViewMatrix(), set, 0.0f));
     EXPECT_NEAR(camera->GetInverseViewMatrix().m[12], -5.0f, 1e-6f);
