@@ -154,6 +154,8 @@ TEST_F(DataValuesTest, RefusedValuesAndOverlongNamesFail)
     EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
     EXPECT_EQ(i, -5);
     EXPECT_GE(errors.Count(), 1);
+}
+
 // A value of another kind is not stored, and the setter says so.
 TEST_F(DataValuesTest, SetterOfAnotherKindFailsAndStoresNothing)
 {
@@ -166,10 +168,10 @@ TEST_F(DataValuesTest, SetterOfAnotherKindFailsAndStoresNothing)
     float f = 0;
     const char* text = nullptr;
     XVector3 v = {};
-    ZNGetDataInt("Test.Int", &i);
-    ZNGetDataFloat("Test.Float", &f);
-    ZNGetDataString("Test.String", &text);
-    ZNGetDataVector("Test.Vector", &v);
+    EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
+    EXPECT_EQ(ZNGetDataFloat("Test.Float", &f), S_OK);
+    EXPECT_EQ(ZNGetDataString("Test.String", &text), S_OK);
+    EXPECT_EQ(ZNGetDataVector("Test.Vector", &v), S_OK);
     EXPECT_EQ(i, -5);
     EXPECT_EQ(f, 2.5f);
     EXPECT_STREQ(text, "Hello");
