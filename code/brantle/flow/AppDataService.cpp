@@ -110,7 +110,7 @@ const char* const kObjectFolders[] = {
 template <size_t N> void Mount(ZefAppBase* app, const char* const (&folders)[N])
 {
     for (const char* folder : folders)
-        app->MountBundle(folder);
+        (void)app->MountBundle(folder); // a folder that is not there is no error: the data may lie elsewhere
 }
 
 // The user's data folder goes in front of the data folders and takes the program's writes, so
@@ -180,7 +180,8 @@ ZefResult AppDataService::HandleMessage(TaskMessage* message)
             return E_FAIL;
         if (ZefFailed(AppInit()))
             ZefReportError("AppDataService: the application data was not set up whole\n");
-        InitScene();
+        if (ZefFailed(InitScene()))
+            ZefReportError("AppDataService: the scene was not set up whole\n");
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp)
