@@ -226,7 +226,7 @@ TEST(DataFolder, EveryLevelHasItsLandscapeAndHeightmap)
             const std::string bytes = ReadFile(path);
             ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
             ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr), S_OK);
-            stream->Seek(0, kZefSeekSet, nullptr);
+            EXPECT_TRUE(ZefSucceeded(stream->Seek(0, kZefSeekSet, nullptr)));
             ZefPtr<LandFrameStore> root;
             EXPECT_EQ(ReadLandscapeStream(stream.Get(), path.c_str(), &root), S_OK) << path;
         }
@@ -359,8 +359,7 @@ protected:
         ASSERT_NE(record, nullptr) << name;
         if (exactly) {
             EXPECT_EQ(record->GetClass(), &Class::sClass) << name;
-        }
-        else {
+        } else {
             EXPECT_TRUE(record->GetClass()->IsDerivedFrom(&Class::sClass))
                 << name << " holds a " << record->GetClass()->GetName();
         }

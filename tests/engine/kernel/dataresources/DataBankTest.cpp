@@ -595,9 +595,10 @@ TEST(DataBankFileTest, AValueTheManagerRefusesIsReportedAndTheRestLoads)
     ZefPtr<XDataResourceManager> m = MakeManager();
     ASSERT_EQ(m->AddResource(XString("Lives"), 1.5f, 4, 0), S_OK);
     DrmLogCapture log;
-    EXPECT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat | kADR_Overwrite), S_OK);
-    EXPECT_NE(m->GetLoadStatus(), uint32_t(kDBL_Ok));
-    EXPECT_NE(std::string(m->GetLoadReport()).find("ERROR: The value 'Lives' could not be added."), std::string::npos)
+    // Read whole but not added whole: a success that does not pass for a whole load.
+    EXPECT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat | kADR_Overwrite), S_FALSE);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ResourceNotAdded));
+    EXPECT_NE(std::string(m->GetLoadReport()).find("ERROR: Resource not added:\n\tName = Lives"), std::string::npos)
         << m->GetLoadReport();
     float value = 0.0f;
     EXPECT_EQ(m->GetFloat(XString("Gravity"), &value), S_OK);
