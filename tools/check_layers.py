@@ -9,7 +9,7 @@ devtools foundation's network debug log) < land < grib < weapons < rules < flow
 < (ai, graphics, audio) < hud < frontend < net/game < devtools/game. Inside an ordered library a file
 includes its own sub-folder and those ordered before it.
 
-Game logic (data, land, grib, weapons, rules, ai, net, and flow apart from the application object)
+Game logic (data, land, grib, weapons, rules, ai, net, and flow apart from its application shell)
 never reaches presentation: not engine/render or engine/sound, not the game's graphics, hud, frontend
 or audio, not a graphic-side file (a name holding "Graphic", or a graphics/ sub-folder), neither
 directly nor through the headers it includes; nor does game code include engine/platform on its way.
@@ -94,8 +94,14 @@ PRESENTATION = ("engine/render/", "engine/sound/", "code/brantle/graphics/", "co
 # Inside a logic subsystem the graphic side sits beside the logic (ZNGribGraphicEntity beside
 # ZNGribLogicEntity) and is told apart by its name or a graphics/ sub-folder.
 GRAPHIC_SIDE = re.compile(r"(?:^|/)graphics/|Graphic[^/]*$")
-# The flow's application object and the program's entry build the whole program, windows included.
-APPLICATION_SIDE = re.compile(r"^code/brantle/flow/[^/]*(?:App|Main)\.(?:h|cpp)$")
+# The application shell in the flow's own folder builds the whole program, windows included, and may reach
+# the platform and the renderer: the application object and the program's entry (*App, *Main), the
+# application's services (App*: data, root, save-game folder, switches), and the loading screen, the screen
+# transitions and the graphical resource tables it sets up. Every other flow file is logic, and no match
+# subsystem (land, grib, weapons, rules, net, ai, data) has an application side.
+APPLICATION_SIDE = re.compile(
+    r"^code/brantle/flow/(?:App[A-Z][^/]*|[^/]*(?:App|Main)|LoadingScreen|TransitionService|GameResourceTables)"
+    r"\.(?:h|cpp)$")
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".cpp", ".cc", ".cxx", ".c")
 # The layers are checked in engine/ and code/; relative includes are refused everywhere.

@@ -56,6 +56,9 @@ class LayerCheckTest(unittest.TestCase):
             # logic -> the application object -> the platform
             "code/brantle/flow/FlowControlService.cpp": '#include "code/brantle/flow/BrantleApp.h"\n',
             "code/brantle/flow/BrantleApp.h": '#include "engine/platform/window/PlatWindow.h"\n',
+            # the flow's logic -> the application shell's loading screen -> the renderer
+            "code/brantle/flow/ZNFlowHooks.cpp": '#include "code/brantle/flow/LoadingScreen.h"\n',
+            "code/brantle/flow/LoadingScreen.h": '#include "engine/render/manager/XRenderManager.h"\n',
             "engine/platform/window/PlatWindow.h": "",
             # the platform behind an engine header is the engine's business
             "code/brantle/land/ZNLandService.cpp": '#include "engine/runtime/system/ZefThread.h"\n',
@@ -70,7 +73,11 @@ class LayerCheckTest(unittest.TestCase):
         self.assertTrue(any(line.startswith("code/brantle/flow/FlowControlService.cpp:1:") for line in out), out)
         self.assertIn("code/brantle/grib/ZNGribTypes.h:1: includes code/brantle/grib/ZNGribGraphicEntity.h: "
                       "game logic may not include presentation code", out)
-        self.assertEqual(len(out), 4, out)  # not the graphic entity, the application object or the land service
+        self.assertIn("code/brantle/flow/ZNFlowHooks.cpp:1: includes code/brantle/flow/LoadingScreen.h: game logic may "
+                      "not reach presentation or platform code: code/brantle/flow/LoadingScreen.h -> "
+                      "engine/render/manager/XRenderManager.h", out)
+        # not the graphic entity, the application shell or the land service
+        self.assertEqual(len(out), 5, out)
 
     def test_relative_includes_that_climb_fail(self):
         out = self.run_on({
@@ -223,6 +230,20 @@ class LayerCheckTest(unittest.TestCase):
             ("code/brantle/flow/BrantleApp.cpp", "engine/render/manager/XOpenGLRenderManager.h", True),
             ("code/brantle/flow/FlowControlService.cpp", "engine/render/manager/XOpenGLRenderManager.h", False),
             ("code/brantle/flow/FlowControlService.cpp", "engine/platform/time/PlatClock.h", False),
+            # the rest of the application shell: its services (App*), the loading screen, the transitions and
+            # the graphical resource tables; the same names in a match subsystem or a sub-folder are logic
+            ("code/brantle/flow/AppDataService.cpp", "engine/render/manager/XOpenGLRenderManager.h", True),
+            ("code/brantle/flow/AppSaveGame.cpp", "engine/platform/fs/PlatPaths.h", True),
+            ("code/brantle/flow/LoadingScreen.cpp", "code/brantle/flow/ZNGraphicalInstances.h", True),
+            ("code/brantle/flow/TransitionService.h", "code/brantle/flow/ZNGraphicalInstances.h", True),
+            ("code/brantle/flow/GameResourceTables.cpp", "engine/render/manager/XSceneBinSource.h", True),
+            ("code/brantle/flow/Apples.cpp", "engine/platform/time/PlatClock.h", False),
+            ("code/brantle/flow/match/AppMatch.cpp", "engine/platform/time/PlatClock.h", False),
+            ("code/brantle/grib/AppGribService.cpp", "engine/render/manager/XRenderManager.h", False),
+            ("code/brantle/rules/LoadingScreen.cpp", "engine/render/manager/XRenderManager.h", False),
+            ("code/brantle/weapons/ZNWeaponApp.cpp", "engine/platform/time/PlatClock.h", False),
+            ("code/brantle/land/TransitionService.cpp", "engine/platform/window/PlatWindow.h", False),
+            ("code/brantle/net/AppNetService.cpp", "engine/platform/net/PlatSocket.h", False),
             ("code/brantle/devtools/ZNDevLog.cpp", "engine/platform/fs/PlatFile.h", True),
             ("code/brantle/graphics/ZNCameraManager.cpp", "code/brantle/flow/ZNFlow.h", True),
             ("code/brantle/hud/ZNHud.cpp", "code/brantle/graphics/ZNCameraManager.h", True),
