@@ -438,7 +438,7 @@ void FillEveryField(XContainer* record, int depth)
     // A load that went on past the refused record must not pass for a whole one.
     if (status != S_FALSE || loaded->GetLoadStatus() != kDBL_ValueNotRead) {
         const uint32_t code = loaded->GetLoadStatus();
-        loaded->Reset();
+        EXPECT_EQ(loaded->Reset(), S_OK);
         return ::testing::AssertionFailure() << "the load took the record back at its constructor values and said "
                                              << status << " with load status " << code;
     }

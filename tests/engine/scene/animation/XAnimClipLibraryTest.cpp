@@ -332,9 +332,13 @@ TEST(XAnimClipLibrary, AFileWithKeysOutOfOrderIsRefused)
     ErrorReportCapture errors;
     EXPECT_FALSE((LoadRoot<XAnimClipLibrary, XBinaryObjectIn>(binary, &result, nullptr)));
     EXPECT_EQ(result, E_FAIL);
-    // The XML reader refuses the archive as well: no half-read library is handed out.
-    EXPECT_FALSE((LoadRoot<XAnimClipLibrary, XXmlObjectIn>(xml, &result, "Root")));
-    EXPECT_TRUE(ZefFailed(result));
+    // The XML reader goes on past a record it could not read and says the archive was read in part;
+    // the library it keeps is left empty.
+    ZefPtr<XAnimClipLibrary> fromXml = LoadRoot<XAnimClipLibrary, XXmlObjectIn>(xml, &result, "Root");
+    EXPECT_EQ(result, S_FALSE);
+    ASSERT_TRUE(fromXml);
+    EXPECT_EQ(fromXml->GetClipCount(), 0u);
+    EXPECT_EQ(fromXml->GetEntryCount(), 0u);
     EXPECT_EQ(
         errors.Occurrences("XAnimClipLibrary: refused clip library 'model': key times are not in ascending order"), 2)
         << errors.Text();

@@ -446,7 +446,7 @@ TEST(SchemeColective, ARecordOfAnotherClassInTheListReadsAsNothing)
     ASSERT_NE(schemes->m_Schemes[0], nullptr);
     EXPECT_STREQ(schemes->m_Schemes[0]->m_Name.c_str(), "Kept");
     EXPECT_EQ(schemes->m_Schemes[1], nullptr);
-    m->Reset();
+    EXPECT_EQ(m->Reset(), S_OK);
 }
 
 } // namespace
