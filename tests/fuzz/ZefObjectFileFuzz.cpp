@@ -4,10 +4,11 @@
 #include "tests/engine/runtime/files/BinaryFileTestClasses.h"
 
 #include "engine/runtime/files/XBinaryObjectIn.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/files/XValidatingObjectInputStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
-#include "tests/fuzz/FuzzInput.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,10 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzStartQuietly();
+    if (ZefFailed(ZefRegisterPendingClasses()))
+        std::abort();
+    // Bad files are the normal case here: keep the reports out of the output.
+    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
     return 0;
 }
 
@@ -23,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 20)
         return 0;
-    ZefPtr<XMemoryStream> memory = FuzzInputStream(data, size);
+    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    if (size != 0)
+        memory->Write(data, uint32_t(size), nullptr);
+    memory->Seek(0, kZefSeekSet, nullptr);
     ZefPtr<XBinaryObjectIn> reader;
     if (size != 0 && data[0] == 0xD1) {
         static const ZefGuid* const kTable[] = {BfShape::sClass.GetGuid(), BfEmpty::sClass.GetGuid(),

@@ -64,9 +64,16 @@ protected:
     }
     void OpenWindow()
     {
-        const ZefResult opened = OpenTestRenderWindow(kWidth, kHeight, &m_Bins, &m_Manager);
+        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+                                             m_Manager.PutVoid());
+        ASSERT_TRUE(m_Manager);
         m_Render = ZefGetRenderManager();
-        ASSERT_EQ(opened, S_OK);
+        m_Render->SetSceneBinSource(&m_Bins);
+        XDisplaySettings settings;
+        settings.Width = kWidth;
+        settings.Height = kHeight;
+        m_Manager->SetDisplaySettings(&settings);
+        ASSERT_EQ(m_Manager->Initialize(), S_OK);
     }
     // The frame as a picture file, top row first.
     bool WriteFrame(const std::string& path)
