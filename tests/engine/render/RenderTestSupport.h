@@ -182,6 +182,25 @@ inline ZefPtr<XImage> ImageOf(uint16_t width, uint16_t height, std::initializer_
     return image;
 }
 
+// Makes the OpenGL render manager on a window of the given size, drawing the given bins; the
+// caller asserts on the manager and on the result of its Initialize.
+inline ZefResult OpenTestRenderWindow(uint32_t width, uint32_t height, XSceneBinSource* bins,
+                                      ZefPtr<XAppRenderManager>* manager)
+{
+    const ZefResult made =
+        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid, manager->PutVoid());
+    if (ZefFailed(made) || !*manager)
+        return ZefFailed(made) ? made : E_FAIL;
+    ZefGetRenderManager()->SetSceneBinSource(bins);
+    XDisplaySettings settings;
+    settings.Width = width;
+    settings.Height = height;
+    const ZefResult set = (*manager)->SetDisplaySettings(&settings);
+    if (ZefFailed(set))
+        return set;
+    return (*manager)->Initialize();
+}
+
 class RenderFrameTest : public ::testing::Test
 {
 protected:
@@ -190,17 +209,9 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
-                                                       m_Manager.PutVoid()),
-                  S_OK);
-        ASSERT_TRUE(m_Manager);
+        const ZefResult opened = OpenTestRenderWindow(kWidth, kHeight, &m_Bins, &m_Manager);
         m_Render = ZefGetRenderManager();
-        m_Render->SetSceneBinSource(&m_Bins);
-        XDisplaySettings settings;
-        settings.Width = kWidth;
-        settings.Height = kHeight;
-        EXPECT_EQ(m_Manager->SetDisplaySettings(&settings), S_OK);
-        ASSERT_EQ(m_Manager->Initialize(), S_OK);
+        ASSERT_EQ(opened, S_OK);
     }
     void TearDown() override
     {
