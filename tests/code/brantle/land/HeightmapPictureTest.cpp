@@ -124,7 +124,7 @@ TEST_F(HeightmapPicture, ANumpyHillDrawnOnLlvmpipeMatchesItsPillowReference)
     ASSERT_EQ(m_Manager->SetLayerCamera(0, static_cast<ZefObjectBase*>(camera.Get())), S_OK);
     // The base layer's geometry and shader in a shape of the test's own scene bin.
     XShape* base = drawing->GetShape(0);
-    m_Bins.AddBin()->AddChild(ShapeOf(drawing->GetStrips(0), base->m_Shader).Get());
+    ASSERT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(drawing->GetStrips(0), base->m_Shader).Get()), S_OK);
 
     const std::string dir = ::testing::TempDir();
     const std::string frame = dir + "heightmap_hill.ppm";
