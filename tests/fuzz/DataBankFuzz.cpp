@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader = XBinaryObjectIn::Create();
     else
         reader = XXmlObjectIn::Create();
+    // The fuzz run checks that hostile input is survived; this set-up or clean-up status is not what it checks.
     (void)reader->SetStream(stream.Get());
     XDataResourceManager* manager = g_Manager;
     const uint32_t before = manager->GetResourceCount();
@@ -58,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ZefFailed(manager->CheckResources()))
         std::abort();
     reader.Reset();
-    manager->Reset();
+    (void)manager->Reset();
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "code/brantle/net/stream/NetStream.h"
 
-#include <gtest/gtest.h>
+#include <cstdlib>
 
 ZN_IMPLEMENT_RECORD_ENUM(WireModeEnum, ZN_WIRE_MODES)
 ZN_IMPLEMENT_RECORD(WireLeaf, XContainer, ZN_WIRE_LEAF_FIELDS)
@@ -20,7 +20,10 @@ ZefResult WireMatrix::Schema(XContainerClass* cls)
 
 void RegisterWireTestClasses(NetStream* stream)
 {
-    EXPECT_EQ(stream->RegisterClass(WireLeaf::kClassGuid), S_OK);
-    EXPECT_EQ(stream->RegisterClass(WireSample::kClassGuid), S_OK);
-    EXPECT_EQ(stream->RegisterClass(WireMatrix::kClassGuid), S_OK);
+    // Shared by the tests and the wire fuzz program, which has no test framework: a class the stream
+    // refuses is a fault of the set-up, and stops the program at once.
+    if (ZefFailed(stream->RegisterClass(WireLeaf::kClassGuid)) ||
+        ZefFailed(stream->RegisterClass(WireSample::kClassGuid)) ||
+        ZefFailed(stream->RegisterClass(WireMatrix::kClassGuid)))
+        std::abort();
 }
