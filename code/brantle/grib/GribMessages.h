@@ -1,0 +1,67 @@
+#pragma once
+// The names of the messages the Grib library handles and sends, resolved once each.
+#include "engine/kernel/tasks/MessageNameHandle.h"
+
+namespace GribMsg {
+extern MessageNameHandle Explosion;
+extern MessageNameHandle AIIssueGribCommand;
+extern MessageNameHandle GribDamageComplete;
+extern MessageNameHandle GribPoison;
+extern MessageNameHandle GribAntidote;
+extern MessageNameHandle GribApplyPoison;
+extern MessageNameHandle GribVapourize;
+extern MessageNameHandle TweaksUpdated;
+extern MessageNameHandle ArmourCollected;
+extern MessageNameHandle GribKillNow;
+extern MessageNameHandle AutoAimLeft;
+extern MessageNameHandle AutoAimRight;
+extern MessageNameHandle LandNewShape;
+extern MessageNameHandle ApplyDamage;
+extern MessageNameHandle TimeToDie;
+extern MessageNameHandle DamageImpulse;
+extern MessageNameHandle OverridePhysics;
+extern MessageNameHandle MoveX;
+extern MessageNameHandle MoveY;
+extern MessageNameHandle AimMouse;
+extern MessageNameHandle JumpBackPressed;
+extern MessageNameHandle JumpBackReleased;
+extern MessageNameHandle JumpPressed;
+extern MessageNameHandle OpenPanelPressed;
+extern MessageNameHandle MoveForwardPressed;
+extern MessageNameHandle MoveBackwardPressed;
+extern MessageNameHandle MoveLeftPressed;
+extern MessageNameHandle MoveRightPressed;
+extern MessageNameHandle TurnLeftPressed;
+extern MessageNameHandle TurnRightPressed;
+extern MessageNameHandle JumpReleased;
+extern MessageNameHandle DummyNull;
+extern MessageNameHandle MoveForwardReleased;
+extern MessageNameHandle MoveBackwardReleased;
+extern MessageNameHandle MoveLeftReleased;
+extern MessageNameHandle MoveRightReleased;
+extern MessageNameHandle TurnLeftReleased;
+extern MessageNameHandle TurnRightReleased;
+extern MessageNameHandle GribDied;
+extern MessageNameHandle AddMeToDeathQueue;
+extern MessageNameHandle UnspawnGrib;
+extern MessageNameHandle SurrenderTeamById;
+extern MessageNameHandle GribDamaged;
+extern MessageNameHandle GribDamagedCurrent;
+extern MessageNameHandle GribDrowning;
+extern MessageNameHandle GribWaterDeath;
+extern MessageNameHandle GribLandDeath;
+extern MessageNameHandle CommentPoison;
+extern MessageNameHandle CreateDamageGraphic;
+extern MessageNameHandle GravestoneCreate;
+extern MessageNameHandle AITurnStarted;
+extern MessageNameHandle SomeInputFrom;
+extern MessageNameHandle WeaponPreSelected;
+extern MessageNameHandle AIMoveFailed;
+extern MessageNameHandle AICommandCompleted;
+extern MessageNameHandle JetpackKill;
+extern MessageNameHandle FirePressed;
+extern MessageNameHandle FireUtilPressed;
+extern MessageNameHandle FireUtilReleased;
+extern MessageNameHandle CameraResetPressed;
+extern MessageNameHandle ActingTrigger;
+} // namespace GribMsg
