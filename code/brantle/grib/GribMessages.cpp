@@ -62,4 +62,5 @@ MessageNameHandle FireUtilPressed("Input.FireUtilPressed", MessageNameHandle::kS
 MessageNameHandle FireUtilReleased("Input.FireUtilReleased", MessageNameHandle::kStatic);
 MessageNameHandle CameraResetPressed("Camera.ResetPressed", MessageNameHandle::kStatic);
 MessageNameHandle ActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
+MessageNameHandle LandGetDetailInfo("Land.GetDetailInfo", MessageNameHandle::kStatic);
 } // namespace GribMsg

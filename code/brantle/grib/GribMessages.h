@@ -64,4 +64,5 @@ extern MessageNameHandle FireUtilPressed;
 extern MessageNameHandle FireUtilReleased;
 extern MessageNameHandle CameraResetPressed;
 extern MessageNameHandle ActingTrigger;
+extern MessageNameHandle LandGetDetailInfo;
 } // namespace GribMsg

@@ -221,7 +221,8 @@ void ZNGribLogicEntity::ApplyDamage()
         total = int32_t(std::clamp<int64_t>(sum, -1000000, 1000000));
         if (total != 0 && d->GetPhysicsOverride() != 4) {
             (void)ZNSetDataInt("DamageGraphic.Amount", total);
-            (void)ZNSetDataFloat("DamageGraphic.Offset", GribDataInt("ActiveGribIndex", -1) == m_GribIndex ? 0.0f : 17.0f);
+            (void)ZNSetDataFloat("DamageGraphic.Offset",
+                                 GribDataInt("ActiveGribIndex", -1) == m_GribIndex ? 0.0f : 17.0f);
             (void)ZNSetDataVector("DamageGraphic.Position", d->GetPosition());
             GribSend(GribMsg::CreateDamageGraphic);
             for (int k = 0; k < kDamageKindCount; ++k) {
@@ -316,11 +317,10 @@ void ZNGribLogicEntity::DeathExplosion(GribDataContainer* d)
     const int16_t id = GribMsg::Explosion.GetId(true);
     if (id == -1 || MessageRegistrationService::Get() == nullptr)
         return;
-    ExplosionMessage explosion(p, p - XVector3{0, 10, 0}, {0, 1, 0}, GribDataFloat("Grib.DeathGribDamageMagnitude", 0.0f),
-                               GribDataFloat("Grib.DeathImpulseMagnitude", 0.0f),
-                               GribDataFloat("Grib.DeathGribDamageRadius", 0.0f),
-                               GribDataFloat("Grib.DeathLandDamageRadius", 0.0f),
-                               GribDataFloat("Grib.DeathImpulseRadius", 0.0f), 1000, 0, 0);
+    ExplosionMessage explosion(
+        p, p - XVector3{0, 10, 0}, {0, 1, 0}, GribDataFloat("Grib.DeathGribDamageMagnitude", 0.0f),
+        GribDataFloat("Grib.DeathImpulseMagnitude", 0.0f), GribDataFloat("Grib.DeathGribDamageRadius", 0.0f),
+        GribDataFloat("Grib.DeathLandDamageRadius", 0.0f), GribDataFloat("Grib.DeathImpulseRadius", 0.0f), 1000, 0, 0);
     explosion.m_Id = uint16_t(id);
     (void)MessageRegistrationService::SendMessage(&explosion);
 }
@@ -498,7 +498,8 @@ void ZNGribLogicEntity::UpdateAbductee(GribDataContainer* d)
         const int32_t minTime = GribDataInt("Grib.Zap.MinTime", 0), maxTime = GribDataInt("Grib.Zap.MaxTime", 0);
         const int64_t range = int64_t(maxTime) - minTime;
         const uint32_t n = ZefLogicRandom();
-        m_ZapTimer = int32_t(std::clamp<int64_t>(minTime + (range > 0 ? int64_t(n % uint64_t(range)) : 0), 0, INT32_MAX));
+        m_ZapTimer =
+            int32_t(std::clamp<int64_t>(minTime + (range > 0 ? int64_t(n % uint64_t(range)) : 0), 0, INT32_MAX));
         if ((m_ZapDestination - d->GetPosition()).LengthSquared() > xz * xz)
             m_ZapPending = 0;
     }

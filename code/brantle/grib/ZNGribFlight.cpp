@@ -264,7 +264,8 @@ void ZNGribLogicEntity::UpdateSliding(GribDataContainer* d)
     DropHull(top, 300, &rise, &contact);
     if (rise > 5.0f) {
         const int k = GribSurfaceKind(m_SurfaceKind);
-        if (d->GetVelocity().LengthSquared() < t.StartSlideSpeedSquared[k] || !m_Hull.Sweep(top, v, {0, 0, 0}, 20, 0xFF)) {
+        if (d->GetVelocity().LengthSquared() < t.StartSlideSpeedSquared[k] ||
+            !m_Hull.Sweep(top, v, {0, 0, 0}, 20, 0xFF)) {
             EndSlide(d);
             return;
         }

@@ -27,9 +27,9 @@ namespace {
 int32_t gAutoAimIndex = 0;
 
 MessageNameHandle* const kInterestNames[] = {
-    &GribMsg::Explosion,     &GribMsg::AIIssueGribCommand, &GribMsg::GribDamageComplete, &GribMsg::GribPoison,
-    &GribMsg::GribAntidote,  &GribMsg::GribApplyPoison,    &GribMsg::GribVapourize,      &GribMsg::TweaksUpdated,
-    &GribMsg::ArmourCollected, &GribMsg::GribKillNow,      &GribMsg::AutoAimLeft,        &GribMsg::AutoAimRight,
+    &GribMsg::Explosion,       &GribMsg::AIIssueGribCommand, &GribMsg::GribDamageComplete, &GribMsg::GribPoison,
+    &GribMsg::GribAntidote,    &GribMsg::GribApplyPoison,    &GribMsg::GribVapourize,      &GribMsg::TweaksUpdated,
+    &GribMsg::ArmourCollected, &GribMsg::GribKillNow,        &GribMsg::AutoAimLeft,        &GribMsg::AutoAimRight,
 };
 
 // The pressed and released names of the eight keys, in key order.
@@ -38,8 +38,9 @@ MessageNameHandle* const kPressed[kGribKeyCount] = {
     &GribMsg::MoveLeftPressed, &GribMsg::MoveRightPressed, &GribMsg::TurnLeftPressed,    &GribMsg::TurnRightPressed,
 };
 MessageNameHandle* const kReleased[kGribKeyCount] = {
-    &GribMsg::JumpReleased,     &GribMsg::DummyNull,         &GribMsg::MoveForwardReleased, &GribMsg::MoveBackwardReleased,
-    &GribMsg::MoveLeftReleased, &GribMsg::MoveRightReleased, &GribMsg::TurnLeftReleased,    &GribMsg::TurnRightReleased,
+    &GribMsg::JumpReleased,         &GribMsg::DummyNull,         &GribMsg::MoveForwardReleased,
+    &GribMsg::MoveBackwardReleased, &GribMsg::MoveLeftReleased,  &GribMsg::MoveRightReleased,
+    &GribMsg::TurnLeftReleased,     &GribMsg::TurnRightReleased,
 };
 
 int32_t IntValue(const TaskMessage* message)

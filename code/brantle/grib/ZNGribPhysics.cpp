@@ -1,6 +1,7 @@
 // The Grib's 20 ms tick and its ground states: the state change rules, finding a state after
 // spawning, walking over land and collision objects, vaults, the jump window, the passive Grib
 // with its burning hops, and the physics override of the utilities that carry a Grib.
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
@@ -35,7 +36,8 @@ bool EditorEmptyLand()
 // Whether the alternative jump rules ("/ALTJUMP") are on.
 bool AlternativeJump()
 {
-    return GribDataInt("Input.AltJump", 0) != 0;
+    const AppData* app = ZNPeekAppData();
+    return app != nullptr && app->AltJump;
 }
 
 } // namespace
@@ -354,8 +356,8 @@ void ZNGribLogicEntity::UpdateWalking(GribDataContainer* d)
                         d->SetSupportVoxel(0xffff);
                         d->SetSupportFrame(0xffff);
                         m_SurfaceKind = 0;
-                        GribNetLogVector(__FILE__, __LINE__, "UpdateWalking ResolveSphericalCollisions ->Vaulting: old pos",
-                                         position);
+                        GribNetLogVector(__FILE__, __LINE__,
+                                         "UpdateWalking ResolveSphericalCollisions ->Vaulting: old pos", position);
                         StartVault(d, c);
                         m_SupportObject = object;
                     }

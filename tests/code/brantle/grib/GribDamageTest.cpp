@@ -1,0 +1,114 @@
+// Damage of the Gribs: explosions at a distance, the per-turn caps, applying the pending damage,
+// poison, death and drowning.
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/ExplosionMessage.h"
+#include "tests/code/brantle/grib/GribTestSupport.h"
+
+namespace {
+
+class GribDamage : public GribFixture
+{
+protected:
+    // An explosion of the given Grib damage (radius 50, no push) at the point.
+    void Explode(ZNGribLogicEntity* grib, const XVector3& at, float magnitude, int32_t damageKind = 0)
+    {
+        ExplosionMessage explosion(at, at, {0, 1, 0}, magnitude, 0.0f, 50.0f, 0.0f, 0.0f, 1000, 0, damageKind);
+        explosion.m_Id = Id("Explosion");
+        grib->HandleMessage(&explosion);
+    }
+};
+
+TEST_F(GribDamage, AnExplosionHurtsByDistanceAndFullyWithinASixthOfItsRadius)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    Explode(grib, {30, 0, 0}, 40.0f); // d = 20: f = 36 / 50
+    EXPECT_EQ(Pool(0, 0), 28);
+    EXPECT_EQ(Int("Turn.MaxDamage"), 0);
+    Explode(grib, {18, 0, 0}, 40.0f); // d = 8 <= 50 / 6
+    EXPECT_EQ(Pool(0, 0), 68);
+    EXPECT_EQ(Int("Turn.MaxDamage"), 1);
+    EXPECT_EQ(Int("DamagedGrib.Id"), 0);
+    EXPECT_EQ(Count("Grib.Damaged"), 2);
+}
+
+TEST_F(GribDamage, CappedKindsAddAtMostTheirCapPerTurn)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    grib->TakeDamage(60, 2);
+    grib->TakeDamage(60, 2);
+    EXPECT_EQ(Pool(0, 2), 75);
+    grib->TakeDamage(500, 1); // falls are not capped
+    EXPECT_EQ(Pool(0, 1), 500);
+    ASSERT_EQ(ZNSetDataInt("DoubleDamage", 1), S_OK);
+    grib->TakeDamage(60, 3);
+    grib->TakeDamage(60, 3);
+    grib->TakeDamage(60, 3);
+    EXPECT_EQ(Pool(0, 3), 150);
+    // Nothing for an invulnerable Grib, nor damage of amount 0.
+    EditGrib(0)->SetFlags(kGribInvulnerable);
+    m_Edit.EndEdit();
+    grib->TakeDamage(10, 0);
+    grib->TakeDamage(0, 0);
+    EXPECT_EQ(Pool(0, 0), 0);
+}
+
+TEST_F(GribDamage, PoisonAloneNeverKills)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    {
+        GribDataContainer* d = EditGrib(0);
+        d->SetPoisonRate(5);
+        d->SetEnergy(3);
+        m_Edit.EndEdit();
+    }
+    SendToGrib(grib, "Grib.ApplyPoison");
+    EXPECT_EQ(Pool(0, 6), 2);
+    grib->ApplyDamage();
+    EXPECT_EQ(Grib(0)->GetEnergy(), 1);
+    EXPECT_EQ(Count("GameLogic.AddMeToDeathQueue " + std::to_string(grib->GetTaskId())), 0);
+}
+
+TEST_F(GribDamage, DamageEqualToTheEnergyKillsAndQueuesTheGribForDeath)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    {
+        GribDataContainer* d = EditGrib(0);
+        d->SetEnergy(20);
+        d->SetDamagePending(20);
+        m_Edit.EndEdit();
+    }
+    grib->ApplyDamage();
+    EXPECT_EQ(Grib(0)->GetEnergy(), 0);
+    EXPECT_NE(Grib(0)->GetFlags() & kGribWaitingToDie, 0u);
+    EXPECT_EQ(Count("GameLogic.AddMeToDeathQueue " + std::to_string(grib->GetTaskId())), 1);
+    // Waiting to die: further damage adds nothing.
+    grib->TakeDamage(10, 0);
+    EXPECT_EQ(Pool(0, 0), 0);
+
+    ZNGribLogicEntity* other = AddGrib(1, {100, 0, 0}, 1, false);
+    {
+        GribDataContainer* d = EditGrib(1);
+        d->SetEnergy(21);
+        d->SetDamagePending(20);
+        m_Edit.EndEdit();
+    }
+    other->ApplyDamage();
+    EXPECT_EQ(Grib(1)->GetEnergy(), 1);
+}
+
+TEST_F(GribDamage, AGribBelowTheWaterLineDrownsFloatsAndIsRemoved)
+{
+    BuildGround();
+    AddGrib(0, {0, 1, 0}, 0, false);
+    RunTicks(2);
+    ASSERT_EQ(ZNSetDataFloat("Water.Level", 20.0f), S_OK);
+    RunTicks(1);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_DrownFloat);
+    EXPECT_EQ(Count("Grib.Drowning 0"), 1);
+    EXPECT_EQ(Count("Grib.WaterDeath 0"), 1);
+    RunTicks(800);
+    EXPECT_EQ(Count("ZNGribManager.UnspawnGrib 0"), 1);
+    EXPECT_EQ(Count("Gravestone.Create"), 0);
+}
+
+} // namespace
