@@ -45,7 +45,7 @@ MessageNameHandle* const kReleased[kGribKeyCount] = {
 
 int32_t IntValue(const TaskMessage* message)
 {
-    return static_cast<const IntMessage*>(message)->GetValue();
+    return GribMessageInt(message, -1);
 }
 
 uint32_t FloatBits(float f)
@@ -254,7 +254,9 @@ ZefResult ZNGribLogicEntity::HandleMessage(TaskMessage* message)
     } else if (ZefIsMessage(id, GribMsg::DamageImpulse)) {
         ImpulseDamage(message);
     } else if (ZefIsMessage(id, GribMsg::GribVapourize)) {
-        if (IntValue(message) == m_GribIndex)
+        // Two integers, the first the Grib's index.
+        const auto* pair = dynamic_cast<const TwoIntMessage*>(message);
+        if ((pair != nullptr ? pair->m_Value1 : IntValue(message)) == m_GribIndex)
             Vapourize();
     } else if (ZefIsMessage(id, GribMsg::TweaksUpdated)) {
         ReadGribMovementTweaks();
@@ -306,15 +308,16 @@ bool ZNGribLogicEntity::HandleControlInput(TaskMessage* message, bool* consumed)
 {
     const uint16_t id = message->GetId();
     if (ZefIsMessage(id, GribMsg::MoveX) || ZefIsMessage(id, GribMsg::MoveY)) {
-        float v = static_cast<const FloatMessage*>(message)->GetValue();
-        v = std::isfinite(v) ? (v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v)) : 0.0f;
+        float v = GribMessageFloat(message);
+        v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
         (ZefIsMessage(id, GribMsg::MoveX) ? m_MoveX : m_MoveY) = v;
         *consumed = true;
         return true;
     }
     if (ZefIsMessage(id, GribMsg::AimMouse)) {
         int32_t x = 0, y = 0;
-        static_cast<const TwoIntMessage*>(message)->GetValues(x, y);
+        if (const auto* aim = dynamic_cast<const TwoIntMessage*>(message))
+            aim->GetValues(x, y);
         if (x != 0) {
             m_AimMouseMoved = 1;
             m_TurnRate = GribDataFloat("Grib.AimMouseLR.Sensitivity", 0.0f) * float(x) / -20.0f;
@@ -433,7 +436,9 @@ void ZNGribLogicEntity::AutoAim(int step)
 
 void ZNGribLogicEntity::StartCommand(TaskMessage* message)
 {
-    const auto* command = static_cast<const GribCommandMessage*>(message);
+    const auto* command = dynamic_cast<const GribCommandMessage*>(message);
+    if (command == nullptr)
+        return; // a record of another kind under the command's name
     static MessageNameHandle sFirePressed("Input.FirePressed", MessageNameHandle::kStatic);
     ZNBroadcastMessage<PointerMessage>(GribMsg::SomeInputFrom, reinterpret_cast<uintptr_t>("GribMoving"));
     const GribDataContainer* d = Data();

@@ -149,7 +149,7 @@ int32_t AlliedGroupOfTeam(int32_t team)
 
 int32_t IntValue(const TaskMessage* message)
 {
-    return static_cast<const IntMessage*>(message)->GetValue();
+    return GribMessageInt(message, -1);
 }
 
 void RemoveFirst(std::vector<int32_t>* queue, int32_t value)

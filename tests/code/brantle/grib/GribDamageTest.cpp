@@ -111,4 +111,27 @@ TEST_F(GribDamage, AGribBelowTheWaterLineDrownsFloatsAndIsRemoved)
     EXPECT_EQ(Count("Gravestone.Create"), 0);
 }
 
+TEST_F(GribDamage, RecordsOfTheWrongKindAreIgnored)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, true);
+    // Bare records under names that carry values: nothing is read past them.
+    for (const char* name : {"Grib.Poison", "Grib.KillNow", "Grib.Vapourize", "Grib.OverridePhysics", "Input.MoveX",
+                             "Input.AimMouse", "AI.IssueGribCommand", "Explosion", "Armour.Collected"})
+        SendToGrib(grib, name);
+    EXPECT_EQ(Grib(0)->GetPoisonRate(), 0u);
+    EXPECT_EQ(Grib(0)->GetEnergy(), 100);
+    EXPECT_TRUE(Grib(0)->GetActive());
+}
+
+TEST_F(GribDamage, AVaporisedGribLeavesNoGravestone)
+{
+    ZNGribLogicEntity* grib = AddGrib(3, {0, 0, 0}, 0, false);
+    TwoIntMessage vapourize(Id("Grib.Vapourize"), 3, 0);
+    grib->HandleMessage(&vapourize);
+    EXPECT_FALSE(Grib(3)->GetActive());
+    EXPECT_EQ(Count("ZNGribManager.UnspawnGrib 3"), 1);
+    EXPECT_EQ(Count("Gravestone.Create"), 0);
+    EXPECT_EQ(Count("Grib.LandDeath 3"), 0);
+}
+
 } // namespace
