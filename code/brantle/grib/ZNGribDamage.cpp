@@ -231,10 +231,11 @@ void ZNGribLogicEntity::ApplyDamage()
                 if (XMessageRelayService* relay = XMessageRelayService::Get()) {
                     const int16_t id = GribMsg::GribDamageComplete.GetId(true);
                     TaskManager* tasks = ZefGetTaskManager();
-                    if (id != -1 && tasks != nullptr) {
-                        IntMessage complete(uint16_t(id), m_GribIndex);
-                        relay->RelayMessage(&complete, tasks->GetCurrentTime() + 2500);
-                    }
+                    // The relay keeps a copy of a ring record only.
+                    IntMessage* complete =
+                        id != -1 && tasks != nullptr ? ZefNewMessage<IntMessage>(uint16_t(id), m_GribIndex) : nullptr;
+                    if (complete != nullptr)
+                        (void)relay->RelayMessage(complete, tasks->GetCurrentTime() + 2500);
                 }
                 (void)ZNRegisterActiveObject("Grib Displaying Damage Taken", __FILE__, __LINE__, &m_DamageRegistration);
                 break;
