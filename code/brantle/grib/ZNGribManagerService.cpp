@@ -888,3 +888,15 @@ int32_t CountActiveTeams()
             ++count;
     return count;
 }
+
+bool IsAnyGribSpeaking()
+{
+    return false;
+}
+
+void StopAllGribSpeech() {}
+
+uint8_t GetGribActorSlot(int32_t)
+{
+    return 255;
+}

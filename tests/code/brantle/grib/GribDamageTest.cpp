@@ -4,6 +4,9 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 class GribDamage : public GribFixture
@@ -121,6 +124,26 @@ TEST_F(GribDamage, RecordsOfTheWrongKindAreIgnored)
     EXPECT_EQ(Grib(0)->GetPoisonRate(), 0u);
     EXPECT_EQ(Grib(0)->GetEnergy(), 100);
     EXPECT_TRUE(Grib(0)->GetActive());
+}
+
+TEST_F(GribDamage, ExplosionsWithExtremeNumbersHurtWithinBoundsAndPushNowhereStrange)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 1, 0}, 0, false);
+    RunTicks(1);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float v : {inf, -inf, nan, 3.0e38f, -3.0e38f}) {
+        ExplosionMessage explosion({5, 1, 0}, {5, 1, 0}, {0, 1, 0}, v, v, v, v, v, 1000, 99, 12345);
+        explosion.m_Id = Id("Explosion");
+        grib->HandleMessage(&explosion);
+        RunTicks(2);
+        const XVector3 p = Grib(0)->GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << v;
+        for (int k = 0; k < kDamageKindCount; ++k)
+            EXPECT_GE(Pool(0, k), 0) << v;
+    }
+    grib->ApplyDamage();
+    EXPECT_LE(Grib(0)->GetEnergy(), 100);
 }
 
 TEST_F(GribDamage, AVaporisedGribLeavesNoGravestone)
