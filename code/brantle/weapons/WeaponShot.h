@@ -1,0 +1,29 @@
+#pragma once
+// The opening and closing of every shot, shared by the base weapon, the payload weapon, the guns,
+// the melee weapons and the special weapons, and the active Grib as the weapons see it.
+//
+// DisableGribForFiring holds the active Grib still ("Grib.WeaponDisableMovement" 1), stops the
+// turn clock when asked ("Timer.EndTurn") and locks the weapon choice. CompleteWeaponShot
+// releases the Grib, deletes the weapon entities, starts the retreat clock and announces the
+// shot ("Weapon.Delete", "Timer.StartRetreatTimer", "Weapon.Fired", in that order). Main thread
+// only.
+#include <cstdint>
+
+class GribDataContainer;
+
+void DisableGribForFiring(bool stopTurnClock);
+void CompleteWeaponShot();
+
+// The active Grib's slot ("ActiveGribIndex"), -1 when none or out of the slot range.
+int32_t GetActiveGribSlot();
+// The active Grib's record, null without an active Grib.
+const GribDataContainer* GetActiveGribData();
+// "RetreatTime" := the override when it is 0 or more, else "DefaultRetreatTime".
+void WriteRetreatTime(int32_t retreatTimeOverride);
+// True while the game is over ("FCS.GameOver" is 1).
+bool IsWeaponGameOver();
+// The weapons' aim limits, a right angle either way.
+constexpr float kRightAngle = 1.5707964f;
+constexpr float kPi = 3.14159265f;
+constexpr float kDegreesToRadians = kPi / 180.0f;
+void WriteAimLimits(float minimum, float maximum);
