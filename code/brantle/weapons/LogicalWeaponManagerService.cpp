@@ -152,6 +152,22 @@ bool IsUtilityKind(Kind kind)
            kind == LogicalWeaponManagerService::kParachute;
 }
 
+// A new task of the registered class; null (without the core's report) while no class has the
+// GUID yet.
+BaseTask* CreateTaskOfClass(const ZefGuid& guid)
+{
+    ZefCore* core = ZefGetCore();
+    ZefClass* cls = core != nullptr ? core->FindClass(guid) : nullptr;
+    ZefObjectBase* object = cls != nullptr ? cls->CreateInstance() : nullptr;
+    BaseTask* task = dynamic_cast<BaseTask*>(object);
+    if (object != nullptr && task == nullptr) {
+        // Not a task: let it go.
+        object->AddRef();
+        object->Release();
+    }
+    return task;
+}
+
 // The enumerator text of an id, or null beyond the enumeration.
 const char* NameOfId(int32_t id)
 {
@@ -242,8 +258,8 @@ void LogicalWeaponManagerService::Initialise()
     static_assert(std::size(kInterestNames) == kInterestCount);
     for (int i = 0; i < kInterestCount; ++i)
         (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]);
-    if (ZefObjectBase* accessory = ZefCreateInstance(WeaponClass::kWeaponAccessory)) {
-        ZefPtr<BaseTask> task(static_cast<BaseTask*>(accessory));
+    if (BaseTask* accessory = CreateTaskOfClass(WeaponClass::kWeaponAccessory)) {
+        ZefPtr<BaseTask> task(accessory);
         if (ZNAddChildEntity(this, task.Get()) != kNoTask)
             m_Accessory = task;
     }
@@ -354,13 +370,13 @@ void LogicalWeaponManagerService::AddEntity(EntityKind kind, BaseTask* entity)
 bool LogicalWeaponManagerService::CreateEntity(EntityKind kind, int32_t id)
 {
     const KindClass& cls = ClassOf(kind);
-    ZefObjectBase* object = ZefCreateInstance(cls.Guid);
+    BaseTask* object = CreateTaskOfClass(cls.Guid);
     if (object == nullptr) {
         ZefReportErrorF("LogicalWeaponManagerService: no weapon entity class for '%s'\n",
                         NameOfId(id) != nullptr ? NameOfId(id) : "?");
         return false;
     }
-    ZefPtr<BaseTask> entity(static_cast<BaseTask*>(object));
+    ZefPtr<BaseTask> entity(object);
     if (cls.Bind == Binding::Named) {
         if (auto* named = dynamic_cast<WeaponNamedEntity*>(entity.Get()))
             named->SetWeaponName(NameOfId(id));
