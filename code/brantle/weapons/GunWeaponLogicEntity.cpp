@@ -343,9 +343,7 @@ void GunWeaponLogicEntity::HitScan(uint32_t n)
     const LandCollisionQuery& land = GetLandCollisionQuery();
     const uint32_t tLand = land.IsHit(range) ? land.HitStep : range;
     const XVector3 landPoint = land.HitPoint;
-    m_LastLandFrame = land.HitFrame;
-    m_LastLandVoxel = land.HitVoxel;
-    m_LastLandPoint = landPoint;
+    SetLastLandHit(land.HitFrame, land.HitVoxel, landPoint);
 
     // Water.
     float waterLevel = -1.0e9f;
@@ -451,6 +449,13 @@ void GunWeaponLogicEntity::ClearLandVoxelAt(LandFrameIndex frame, VoxelId voxel,
         LandNewShapeMessage shape(uint16_t(shapeId), at, 10.0f);
         Broadcast(&shape);
     }
+}
+
+void GunWeaponLogicEntity::SetLastLandHit(LandFrameIndex frame, VoxelId voxel, const XVector3& point)
+{
+    m_LastLandFrame = frame;
+    m_LastLandVoxel = voxel;
+    m_LastLandPoint = point;
 }
 
 void GunWeaponLogicEntity::AddLandDamage(float amount)

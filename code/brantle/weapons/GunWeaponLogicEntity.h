@@ -70,6 +70,8 @@ public:
     void HitScan(uint32_t bullets);
     // Adds damage to the voxel of the last land query (its frame's entry).
     void AddLandDamage(float amount);
+    // The land hit the land damage applies to (the hit scan sets it from each land query).
+    void SetLastLandHit(LandFrameIndex frame, VoxelId voxel, const XVector3& point);
 
     int32_t GetState() const { return m_State; }
     uint32_t GetBulletsPerUpdate() const { return m_BulletsPerUpdate; }
