@@ -429,7 +429,8 @@ void MeleeWeaponLogicEntity::FirePunchStep()
         if (m_State != before)
             return;
     } else {
-        blocked = !m_Hull.LinksClear(next.x, next.y, next.z);
+        // A fall that meets no land ends at the water, not never.
+        blocked = !m_Hull.LinksClear(next.x, next.y, next.z) || next.y < DataFloat("Water.Level", -1.0e9f);
     }
     if (blocked) {
         EndFirePunch(nextVelocity.y);

@@ -4,7 +4,8 @@
 // every Grib's or object's sphere it meets is struck once, with damage and a push delivered as
 // "Damage.Impulse" to the sphere's owner. The fire punch then carries the Grib upward, digging
 // through the land (at most 64 voxels per step) and striking what it meets on the way; the tail
-// nail drives a Grib standing on land into it with a dirt ball. Between shots the entity tells
+// nail drives a Grib standing on land into it with a dirt ball. A fire punch that falls without
+// meeting land ends at the water level. Between shots the entity tells
 // the HUD whether a target is in reach ("Weapon.Melee.TargetInRange").
 //
 // States: 0 ready (target test each tick), 2 waiting for the strike, 3 fire-punch take-off,
