@@ -5,6 +5,7 @@
 
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
+#include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/weapons/BaseWeaponLogicEntity.h"
 #include "code/brantle/weapons/WeaponShot.h"
 
@@ -169,6 +170,28 @@ TEST_F(FireCycleTest, NoActiveGribFiresNothing)
     SetInt("ActiveGribIndex", 99);
     Send("Input.FirePressed");
     EXPECT_FALSE(weapon->HasFired());
+}
+
+} // namespace
+
+namespace {
+
+// The fixture's end-of-test check hears a nested query (so its silence through the other tests
+// means something); the collision table reports nesting in debug builds, which the tests are.
+TEST_F(FireCycleTest, TheNestedQueryCheckIsHeard)
+{
+    CollisionObjectHandle a, b;
+    a.CreateAt(XVector3{0.0f, 0.0f, 0.0f}, 1.0f, 0, 1);
+    b.CreateAt(XVector3{0.0f, 0.0f, 0.0f}, 1.0f, 0, 1);
+    a.BeginOverlapQuery();
+    b.BeginOverlapQuery();
+    CollisionObjectHandle::EndQuery();
+#ifndef NDEBUG
+    EXPECT_EQ(m_Errors->Occurrences("queries do not nest"), 1);
+#endif
+    m_Errors->Clear();
+    a.Release();
+    b.Release();
 }
 
 } // namespace

@@ -118,6 +118,7 @@ ZefResult FakeWeaponWorld::SendMessageToActiveGrib(TaskMessage* message)
 
 void WeaponsFixture::SetUp()
 {
+    m_Errors = std::make_unique<ErrorReportCapture>();
     GameDataFixture::SetUp();
     AddMatch();
     for (const auto& [name, value] : kIntValues)
@@ -160,8 +161,11 @@ void WeaponsFixture::TearDown()
     m_Listener = nullptr;
     m_Relay = nullptr;
     m_Registry = nullptr;
+    EXPECT_FALSE(CollisionManagerService::GetQuery().Open) << "a collision query was left open";
     CollisionManagerService::Reset();
     GameDataFixture::TearDown();
+    EXPECT_EQ(m_Errors->Occurrences("queries do not nest"), 0) << m_Errors->Text();
+    m_Errors.reset();
 }
 
 void WeaponsFixture::Pass(uint32_t timeMs)

@@ -14,6 +14,9 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
+#include "tests/support/ErrorReportCapture.h"
+
+#include <memory>
 
 #include <map>
 #include <string>
@@ -108,6 +111,8 @@ protected:
     // Adds a task under the root (a weapon entity made by the test).
     TaskId AddTask(BaseTask* task);
 
+    // Every error report of the test; a query begun inside another fails the test at its end.
+    std::unique_ptr<ErrorReportCapture> m_Errors;
     KernelFixtureBase m_Kernel;
     ZefPtr<MessageRegistrationService> m_Registry;
     ZefPtr<XMessageRelayService> m_Relay;
