@@ -20,13 +20,6 @@ const char* const kFuseNames[] = {"Input.FusePressed",  "Input.Fuse1Pressed", "I
 constexpr uint32_t kMostFuse = 5;
 constexpr uint32_t kMostHerd = 5;
 
-// The active Grib's record opened for writing, null without an active Grib.
-GribDataContainer* EditActiveGrib(GameDataWriteHandle* edit)
-{
-    const int32_t slot = GetActiveGribSlot();
-    return slot < 0 ? nullptr : ZNGetGribDataForWrite(slot, edit);
-}
-
 // The herd can be no larger than the animals left, and never above 5 (unlimited and a missing
 // inventory both give 5).
 uint32_t HerdLimit()
@@ -56,8 +49,8 @@ ZefResult AdjustableFuseWeaponLogicEntity::HandleMessage(TaskMessage* message)
         if (!ZNIsInterestMessage(message, m_Interests[i]))
             continue;
         {
-            GameDataWriteHandle edit;
-            GribDataContainer* grib = EditActiveGrib(&edit);
+            WeaponGribEdit edit(GetActiveGribSlot());
+            GribDataContainer* grib = edit.Get();
             if (grib == nullptr)
                 break;
             const uint32_t fuse = grib->GetWeaponFuse();
@@ -77,8 +70,8 @@ ZefResult AdjustableHerdWeaponLogicEntity::HandleMessage(TaskMessage* message)
             return E_FAIL;
         (void)ZNRegisterInterest(this, "Input.FusePressed", &m_FuseInterest);
         const uint32_t n = uint32_t(ZNGetActiveWeaponCount());
-        GameDataWriteHandle edit;
-        if (GribDataContainer* grib = EditActiveGrib(&edit); grib != nullptr && grib->GetWeaponHerd() > n)
+        WeaponGribEdit edit(GetActiveGribSlot());
+        if (GribDataContainer* grib = edit.Get(); grib != nullptr && grib->GetWeaponHerd() > n)
             grib->SetWeaponHerd(n);
         return S_OK;
     }
@@ -88,8 +81,8 @@ ZefResult AdjustableHerdWeaponLogicEntity::HandleMessage(TaskMessage* message)
         const uint32_t limit = HerdLimit();
         bool changed = false;
         {
-            GameDataWriteHandle edit;
-            if (GribDataContainer* grib = EditActiveGrib(&edit)) {
+            WeaponGribEdit edit(GetActiveGribSlot());
+            if (GribDataContainer* grib = edit.Get()) {
                 const uint32_t herd = grib->GetWeaponHerd();
                 grib->SetWeaponHerd(herd < limit ? herd + 1 : 1);
                 changed = true;
@@ -115,8 +108,8 @@ ZefResult AdjustableBounceWeaponLogicEntity::HandleMessage(TaskMessage* message)
     } else if (ZNIsInterestMessage(message, m_BounceInterest)) {
         bool changed = false;
         {
-            GameDataWriteHandle edit;
-            if (GribDataContainer* grib = EditActiveGrib(&edit)) {
+            WeaponGribEdit edit(GetActiveGribSlot());
+            if (GribDataContainer* grib = edit.Get()) {
                 grib->SetWeaponIsBounceMax(!grib->GetWeaponIsBounceMax());
                 changed = true;
             }

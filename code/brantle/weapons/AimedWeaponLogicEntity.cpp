@@ -139,8 +139,8 @@ void AimedWeaponLogicEntity::Publish(uint32_t t) const
     if (slot < 0)
         return;
     const float angle = AngleAt(t);
-    GameDataWriteHandle edit;
-    if (GribDataContainer* grib = ZNGetGribDataForWrite(slot, &edit))
+    WeaponGribEdit edit(slot);
+    if (GribDataContainer* grib = edit.Get())
         grib->SetWeaponAngle(angle);
 }
 

@@ -493,8 +493,8 @@ void LogicalWeaponManagerService::SelectAvailableWeapon()
             if (id == kUtilitySkipGo || id == kUtilitySurrender)
                 continue;
             {
-                GameDataWriteHandle edit;
-                if (GribDataContainer* grib = ZNGetGribDataForWrite(slot, &edit))
+                WeaponGribEdit edit(slot);
+                if (GribDataContainer* grib = edit.Get())
                     grib->SetWeaponIndex(WeaponNameEnum(id));
             }
             if (ZNGetActiveWeaponCount() != 0) {
@@ -502,8 +502,8 @@ void LogicalWeaponManagerService::SelectAvailableWeapon()
                 break;
             }
         }
-        GameDataWriteHandle edit;
-        if (GribDataContainer* grib = ZNGetGribDataForWrite(slot, &edit))
+        WeaponGribEdit edit(slot);
+        if (GribDataContainer* grib = edit.Get())
             grib->SetWeaponIndex(WeaponNameEnum(chosen));
     }
     PostWeaponMessage(WeaponMsg::PreSelected);
@@ -513,11 +513,11 @@ void LogicalWeaponManagerService::EndUtility()
 {
     SetUtilityFireMode(false);
     if (m_bSecondWeapon) {
-        const int32_t slot = GetActiveGribSlot();
-        GameDataWriteHandle edit;
-        if (GribDataContainer* grib = slot < 0 ? nullptr : ZNGetGribDataForWrite(slot, &edit))
-            grib->SetWeaponIndex(WeaponNameEnum(m_SecondId));
-        edit.EndEdit();
+        {
+            WeaponGribEdit edit(GetActiveGribSlot());
+            if (GribDataContainer* grib = edit.Get())
+                grib->SetWeaponIndex(WeaponNameEnum(m_SecondId));
+        }
         PostWeaponMessage(WeaponMsg::ActivateAccessory);
         m_CurrentId = m_SecondId;
         m_SecondId = kWeaponUndefined;

@@ -389,9 +389,8 @@ void MeleeWeaponLogicEntity::StrikeOne(const StrikeHit& hit, const XVector3& s)
 
 void MeleeWeaponLogicEntity::BeginFirePunch()
 {
-    const int32_t slot = GetActiveGribSlot();
-    GameDataWriteHandle edit;
-    GribDataContainer* g = slot < 0 ? nullptr : ZNGetGribDataForWrite(slot, &edit);
+    WeaponGribEdit edit(GetActiveGribSlot());
+    GribDataContainer* g = edit.Get();
     if (g == nullptr)
         return;
     const float gravity = DataFloat("Gravity", 0.0f) * DataFloat("Low.Gravity.Multiplier", 1.0f);
@@ -436,8 +435,8 @@ void MeleeWeaponLogicEntity::FirePunchStep()
         EndFirePunch(nextVelocity.y);
         return;
     }
-    GameDataWriteHandle edit;
-    if (GribDataContainer* w = ZNGetGribDataForWrite(slot, &edit)) {
+    WeaponGribEdit edit(slot);
+    if (GribDataContainer* w = edit.Get()) {
         w->SetPosition(next);
         w->SetVelocity(nextVelocity);
         w->SetAcceleration(a);
@@ -447,9 +446,8 @@ void MeleeWeaponLogicEntity::FirePunchStep()
 void MeleeWeaponLogicEntity::EndFirePunch(float velocityY)
 {
     if (velocityY < -0.3f) {
-        const int32_t slot = GetActiveGribSlot();
-        GameDataWriteHandle edit;
-        if (GribDataContainer* g = slot < 0 ? nullptr : ZNGetGribDataForWrite(slot, &edit)) {
+        WeaponGribEdit edit(GetActiveGribSlot());
+        if (GribDataContainer* g = edit.Get()) {
             g->SetVelocity(XVector3{0.0f, 0.0f, 0.0f});
             g->SetAcceleration(XVector3{0.0f, 0.0f, 0.0f});
         }

@@ -20,6 +20,11 @@ void CompleteWeaponShot()
     PostWeaponMessage(WeaponMsg::Fired);
 }
 
+WeaponGribEdit::WeaponGribEdit(int32_t slot)
+    : m_pGrib(slot >= 0 && slot < kGribSlotCount ? ZNGetGribDataForWrite(slot, &m_Edit) : nullptr)
+{
+}
+
 int32_t GetActiveGribSlot()
 {
     int32_t slot = -1;

@@ -7,9 +7,27 @@
 // releases the Grib, deletes the weapon entities, starts the retreat clock and announces the
 // shot ("Weapon.Delete", "Timer.StartRetreatTimer", "Weapon.Fired", in that order). Main thread
 // only.
+#include "code/brantle/data/access/ZNGameDataCache.h"
+
 #include <cstdint>
 
 class GribDataContainer;
+
+// A Grib's record opened for writing (null for a slot out of range); the change is committed, and
+// the record's update hooks run, when the edit goes out of scope.
+class WeaponGribEdit
+{
+public:
+    explicit WeaponGribEdit(int32_t slot);
+    ~WeaponGribEdit() { m_Edit.EndEdit(); }
+    WeaponGribEdit(const WeaponGribEdit&) = delete;
+    WeaponGribEdit& operator=(const WeaponGribEdit&) = delete;
+    GribDataContainer* Get() const { return m_pGrib; }
+
+private:
+    GameDataWriteHandle m_Edit;
+    GribDataContainer* m_pGrib;
+};
 
 void DisableGribForFiring(bool stopTurnClock);
 void CompleteWeaponShot();

@@ -3,6 +3,7 @@
 // change the active Grib's settings.
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
@@ -41,6 +42,19 @@ TEST_F(AimingTest, HoldingMovesWithTheSquareOfTheTime)
     RunUntil(1400);
     Send("Input.AimDownReleased");
     EXPECT_NEAR(Angle(), 0.0f, 1e-6f);
+}
+
+TEST_F(AimingTest, PublishingCommitsTheRecord)
+{
+    int commits = 0;
+    ZefPtr<DataUpdateHook> hook;
+    ASSERT_EQ(ZNRegisterDataUpdateHook(
+                  "Grib.Data00", [](XDataResource*, uintptr_t count) { return ++*reinterpret_cast<int*>(count); },
+                  reinterpret_cast<uintptr_t>(&commits), &hook),
+              S_OK);
+    Send("Input.AimUpPressed");
+    RunUntil(1040);
+    EXPECT_GE(commits, 2) << "each published angle runs the record's hooks";
 }
 
 TEST_F(AimingTest, BothKeysCancel)

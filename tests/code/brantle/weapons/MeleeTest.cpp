@@ -225,3 +225,22 @@ TEST_F(MeleeTest, TheFirePunchRisesAndEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MeleeTest, AGribTheFirePunchPassesThroughIsStruckOnce)
+{
+    MeleeWeaponPropertiesContainer* record = Record("kWeaponFirePunch");
+    record->SetGribIsWeapon(true);
+    record->SetMeleeType(kMeleeFirepunch);
+    SetFloat("Water.Level", 0.0f);
+    PlaceTarget(kCollisionGrib, 100, 0);
+    m_Target.SetPositionAndRadius(XVector3{0.0f, 60.0f, 6.0f}, 12.0f);
+    MakeMelee("kWeaponFirePunch");
+    Send("Input.FirePressed");
+    RunUntil(5000);
+    EXPECT_EQ(m_Recorder->m_Damage.size(), 1u);
+    EXPECT_EQ(Count("Firepunch.End"), 1);
+}
+
+} // namespace

@@ -70,9 +70,10 @@ protected:
         return {current, second};
     }
     BaseTask* Entity(Manager::EntityKind kind) const { return m_Manager->GetEntity(kind); }
-    bool IsLive(BaseTask* task) const
+    // The test holds a reference, so a removed task can still be asked for its id.
+    bool IsLive(const ZefPtr<BaseTask>& task) const
     {
-        return task != nullptr && ZefGetTaskManager()->GetTask(task->GetTaskId()) == task;
+        return task && ZefGetTaskManager()->GetTask(task->GetTaskId()) == task.Get();
     }
     void SetNoParachuteDrops(bool on)
     {
@@ -92,10 +93,11 @@ TEST_F(WeaponManagerTest, InitialiseEnablesFireAndSelectsNothing)
 TEST_F(WeaponManagerTest, BazookaBecomesAPayloadWeapon)
 {
     Choose(kWeaponBazooka);
-    auto* payload = dynamic_cast<StandInPayloadWeapon*>(Entity(Manager::kPayload));
+    const ZefPtr<BaseTask> held = Entity(Manager::kPayload);
+    auto* payload = dynamic_cast<StandInPayloadWeapon*>(held.Get());
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(payload->m_Name, "kWeaponBazooka");
-    EXPECT_TRUE(IsLive(payload));
+    EXPECT_TRUE(IsLive(held));
     EXPECT_EQ(Selected().first, kWeaponBazooka);
     EXPECT_EQ(Count("Weapon.ActivateAccessory"), 1);
     EXPECT_EQ(Count("Weapon.Selected"), 1);
@@ -144,7 +146,7 @@ TEST_F(WeaponManagerTest, UndefinedSelectsNothing)
 TEST_F(WeaponManagerTest, RopeThenDynamiteMakesASecondWeapon)
 {
     Choose(kUtilityNinjaRope);
-    BaseTask* rope = Entity(Manager::kNinjaRope);
+    const ZefPtr<BaseTask> rope = Entity(Manager::kNinjaRope);
     ASSERT_NE(rope, nullptr);
     EXPECT_TRUE(m_Manager->IsUtilityFireMode());
     EXPECT_EQ(g_bUtilityFireActive, 1);
@@ -163,11 +165,11 @@ TEST_F(WeaponManagerTest, RopeThenDynamiteMakesASecondWeapon)
 TEST_F(WeaponManagerTest, DynamiteThenRopeKeepsTheDynamite)
 {
     Choose(kWeaponDynamite);
-    BaseTask* dynamite = Entity(Manager::kPayload);
+    const ZefPtr<BaseTask> dynamite = Entity(Manager::kPayload);
     ASSERT_NE(dynamite, nullptr);
     Choose(kUtilityNinjaRope);
     EXPECT_TRUE(IsLive(dynamite));
-    EXPECT_EQ(Entity(Manager::kPayload), dynamite);
+    EXPECT_EQ(Entity(Manager::kPayload), dynamite.Get());
     EXPECT_EQ(Selected(), std::make_pair(int32_t(kUtilityNinjaRope), int32_t(kWeaponDynamite)));
     // The rope ends: the dynamite becomes the current weapon.
     ClearHeard();
@@ -184,13 +186,13 @@ TEST_F(WeaponManagerTest, NoParachuteDropsForbidsTheSecondWeapon)
 {
     SetNoParachuteDrops(true);
     Choose(kUtilityNinjaRope);
-    BaseTask* rope = Entity(Manager::kNinjaRope);
+    const ZefPtr<BaseTask> rope = Entity(Manager::kNinjaRope);
     Choose(kWeaponDynamite);
     EXPECT_FALSE(IsLive(rope));
     EXPECT_EQ(Entity(Manager::kNinjaRope), nullptr);
     EXPECT_EQ(Selected(), std::make_pair(int32_t(kWeaponDynamite), int32_t(kWeaponUndefined)));
     EXPECT_FALSE(m_Manager->IsUtilityFireMode());
-    BaseTask* dynamite = Entity(Manager::kPayload);
+    const ZefPtr<BaseTask> dynamite = Entity(Manager::kPayload);
     Choose(kUtilityNinjaRope);
     EXPECT_FALSE(IsLive(dynamite));
     EXPECT_EQ(Entity(Manager::kPayload), nullptr);
@@ -199,7 +201,7 @@ TEST_F(WeaponManagerTest, NoParachuteDropsForbidsTheSecondWeapon)
 TEST_F(WeaponManagerTest, AGunRemovesTheRope)
 {
     Choose(kUtilityNinjaRope);
-    BaseTask* rope = Entity(Manager::kNinjaRope);
+    const ZefPtr<BaseTask> rope = Entity(Manager::kNinjaRope);
     Choose(kWeaponShotgun);
     EXPECT_FALSE(IsLive(rope));
     EXPECT_NE(dynamic_cast<GunWeaponLogicEntity*>(Entity(Manager::kGun)), nullptr);
@@ -207,15 +209,52 @@ TEST_F(WeaponManagerTest, AGunRemovesTheRope)
     EXPECT_EQ(Selected().first, kWeaponShotgun);
 }
 
+TEST_F(WeaponManagerTest, AGunShotThroughTheManagerClosesOnce)
+{
+    auto* record = static_cast<GunWeaponPropertiesContainer*>(StoredRecord("kWeaponShotgun"));
+    record->SetNumberOfBullets(3);
+    record->SetDischargeTime(100);
+    record->SetRange(500);
+    Pass(1000);
+    Choose(kWeaponShotgun);
+    const ZefPtr<BaseTask> gun = Entity(Manager::kGun);
+    ASSERT_NE(gun, nullptr);
+    Send("Input.FirePressed");
+    RunUntil(1200);
+    ClearHeard();
+    Send("Weapon.Delete"); // the turn ends mid-shot
+    EXPECT_FALSE(IsLive(gun));
+    EXPECT_EQ(Count("Weapon.Fired"), 1);
+    RunUntil(2000);
+    EXPECT_EQ(Count("Weapon.Fired"), 1);
+    EXPECT_EQ(Entity(Manager::kGun), nullptr);
+}
+
+TEST_F(WeaponManagerTest, AFinishedGunShotLeavesNothingBehind)
+{
+    auto* record = static_cast<GunWeaponPropertiesContainer*>(StoredRecord("kWeaponShotgun"));
+    record->SetNumberOfBullets(1);
+    record->SetRange(500);
+    Pass(1000);
+    Choose(kWeaponShotgun);
+    const ZefPtr<BaseTask> gun = Entity(Manager::kGun);
+    Send("Input.FirePressed");
+    RunUntil(3000);
+    EXPECT_FALSE(IsLive(gun));
+    EXPECT_EQ(Entity(Manager::kGun), nullptr);
+    EXPECT_EQ(Count("Weapon.Fired"), 1);
+    EXPECT_EQ(Int("Grib.WeaponDisableMovement"), 0);
+}
+
 TEST_F(WeaponManagerTest, ADrunkFlightDrinkSurvivesAChoiceButNotWeaponDelete)
 {
     Choose(kUtilityRedbull);
-    auto* drink = dynamic_cast<StandInFlightDrink*>(Entity(Manager::kFlightDrink));
-    ASSERT_NE(drink, nullptr);
-    drink->m_bDrunk = true;
+    const ZefPtr<BaseTask> drink = Entity(Manager::kFlightDrink);
+    ASSERT_NE(dynamic_cast<StandInFlightDrink*>(drink.Get()), nullptr);
+    static_cast<StandInFlightDrink*>(drink.Get())->m_bDrunk = true;
     Choose(kWeaponBazooka);
     EXPECT_TRUE(IsLive(drink));
-    EXPECT_EQ(Entity(Manager::kFlightDrink), drink);
+    EXPECT_EQ(Entity(Manager::kFlightDrink), drink.Get());
     Send("Weapon.Delete");
     EXPECT_FALSE(IsLive(drink));
     EXPECT_EQ(Entity(Manager::kFlightDrink), nullptr);
@@ -225,7 +264,7 @@ TEST_F(WeaponManagerTest, ADrunkFlightDrinkSurvivesAChoiceButNotWeaponDelete)
 TEST_F(WeaponManagerTest, AnUndrunkFlightDrinkGoesWithAChoice)
 {
     Choose(kUtilityRedbull);
-    BaseTask* drink = Entity(Manager::kFlightDrink);
+    const ZefPtr<BaseTask> drink = Entity(Manager::kFlightDrink);
     Choose(kWeaponBazooka);
     EXPECT_FALSE(IsLive(drink));
 }
@@ -302,7 +341,7 @@ TEST_F(WeaponManagerTest, WeaponCreateWithoutAnActiveGribDoesNothing)
 TEST_F(WeaponManagerTest, DeadUtilitiesAreForgotten)
 {
     Choose(kUtilityNinjaRope);
-    BaseTask* rope = Entity(Manager::kNinjaRope);
+    const ZefPtr<BaseTask> rope = Entity(Manager::kNinjaRope);
     Send("NinjaRope.Dying");
     EXPECT_EQ(Entity(Manager::kNinjaRope), nullptr);
     EXPECT_TRUE(IsLive(rope)) << "the rope removes itself";
