@@ -23,6 +23,7 @@
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefClass.h"
