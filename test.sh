@@ -19,9 +19,9 @@ cmake --build --preset test
 # Where clang and its fuzzer runtime are present, the file readers' fuzz programs are built and
 # given a short run over generated inputs before the tests.
 if command -v clang++ >/dev/null 2>&1 && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  # Line tables are all a sanitizer report needs; -O1 makes each run cover more inputs.
-  fuzz_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -O1"
-    "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O1" -DZEF_BUILD_FUZZ=ON)
+  # Line tables are all a sanitizer report needs; without optimisation the build takes least time.
+  fuzz_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -O0"
+    "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O0" -DZEF_BUILD_FUZZ=ON)
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=ON >/dev/null
   cmake --build build/fuzz --target zef_fuzz_all
   # One smoke run per core at a time; a failing run prints its log and fails the whole test run.
