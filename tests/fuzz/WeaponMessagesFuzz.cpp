@@ -25,8 +25,7 @@
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
-#include "engine/runtime/base/ZefReportError.h"
-#include "engine/runtime/object/ZefClass.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -114,10 +113,7 @@ void Send(MessageRegistrationService* registry, const char* name, int32_t value)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    // Refused input is the normal case here: keep its reports out of the output.
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     return 0;
 }
 
