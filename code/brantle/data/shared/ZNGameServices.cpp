@@ -68,6 +68,17 @@ int32_t ZNGetActiveGribEntitySlot()
     return gGribManager != nullptr ? gGribManager->GetActiveGribSlot() : -1;
 }
 
+int32_t ZNGetGribSlotOfTask(TaskId task)
+{
+    return gGribManager != nullptr ? gGribManager->GetGribSlotOfTask(task) : -1;
+}
+
+void ZNPlayGribAnimation(TaskId task, const char* clip)
+{
+    if (gGribManager != nullptr && clip != nullptr)
+        gGribManager->PlayGribAnimation(task, clip);
+}
+
 void ZNSetGunBetweenShots(bool waiting)
 {
     gGunBetweenShots = waiting;
