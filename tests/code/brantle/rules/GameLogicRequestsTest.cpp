@@ -94,7 +94,6 @@ protected:
         TwoIntMessage message(uint16_t(id), first, second);
         MessageRegistrationService::SendMessage(&message);
     }
-    void SetText(const char* name, const char* text) { EXPECT_EQ(ZNSetDataString(name, text), S_OK) << name; }
     WeaponDelays* Delays(int team)
     {
         XContainer* record = nullptr;

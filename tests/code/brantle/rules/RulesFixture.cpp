@@ -203,3 +203,8 @@ void RulesFixture::SetFloat(const char* name, float value)
 {
     EXPECT_EQ(ZNSetDataFloat(name, value), S_OK) << name;
 }
+
+void RulesFixture::SetText(const char* name, const char* text)
+{
+    EXPECT_EQ(ZNSetDataString(name, text), S_OK) << name;
+}

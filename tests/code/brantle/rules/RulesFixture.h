@@ -63,6 +63,7 @@ protected:
     void SetInt(const char* name, int32_t value);
     float Float(const char* name) const;
     void SetFloat(const char* name, float value);
+    void SetText(const char* name, const char* text);
     std::string Text(const char* name) const;
     // A new record of the class under the name, as the data value stores it (its own copy).
     template <class Record> Record* AddStoredRecord(const char* name)
