@@ -6,10 +6,12 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/data/shared/GravestoneMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/rules/ActiveObjectRegistrationService.h"
+#include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSourceEntity.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -109,6 +111,7 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"EFMV.Play", &GameLogicService::OnPlayMovie},
     {"GameLogic.CreateBriefingBox", &GameLogicService::OnCreateBriefingBox},
     {"Game.BriefingDialogOkPressed", &GameLogicService::OnBriefingOkPressed},
+    {"Gravestone.Create", &GameLogicService::OnGravestoneCreate},
 };
 
 namespace {
@@ -463,4 +466,11 @@ void GameLogicService::OnBriefingOkPressed(TaskMessage*)
     m_bBriefingOpen = false;
     if (ZefAppBase* app = ZefAppBase::Get())
         app->Unpause();
+}
+
+void GameLogicService::OnGravestoneCreate(TaskMessage* message)
+{
+    const auto* grave = static_cast<GravestoneMessage*>(message);
+    (void)GraveStoneLogicEntity::Create(GetTaskId(), grave->m_Position, grave->m_Orientation, grave->m_Style,
+                                        grave->m_Value);
 }

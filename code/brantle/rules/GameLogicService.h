@@ -36,7 +36,7 @@ public:
     static constexpr uint32_t kAttractModeLimitMs = 300000;
     static constexpr uint32_t kLongGameLimitMs = 14400000;
     // The messages it handles.
-    static constexpr size_t kHandlerCount = 39;
+    static constexpr size_t kHandlerCount = 40;
 
     GameLogicService();
     ~GameLogicService() override;
@@ -137,6 +137,7 @@ private:
     void OnPlayMovie(TaskMessage* message);
     void OnCreateBriefingBox(TaskMessage* message);
     void OnBriefingOkPressed(TaskMessage* message);
+    void OnGravestoneCreate(TaskMessage* message);
 
     std::vector<MessageInterestHolder> m_Interests;
     ZefPtr<XDataResource> m_ActiveGribIndex;

@@ -6,10 +6,13 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
+#include "code/brantle/land/LandMessages.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/InitGribsLogicEntity.h"
 #include "code/brantle/rules/InitWorldLogicEntity.h"
 #include "engine/runtime/base/ZefUserFolders.h"
@@ -40,8 +43,9 @@ protected:
         for (const char* name : {"Land.Changed", "Land.Indestructable", "Explosion.HitIndestructible",
                                  "Land.LandRemaining", "Land.LoadFailed", "SpawnVolume.CopyFrom", "Turn.FirstBlood"})
             AddInt(name, 0);
-        for (const char* name : {"Land.OverrideScale", "Land.Radius", "Land.MaxHeight", "Land.InitialMaxHeight"})
+        for (const char* name : {"Land.Radius", "Land.MaxHeight", "Land.InitialMaxHeight"})
             AddFloat(name, 0.0f);
+        AddFloat("Land.OverrideScale", 1.0f);
         AddString("Land.Theme", "Pirate");
         AddString("Land.TimeOfDay", "DAY");
         AddString("Land.Materials", "");
@@ -173,6 +177,39 @@ TEST_F(InitWorldTest, TestGribsFillTwoTeamsOfThreeWithDefaultInventories)
         EXPECT_EQ(ZNGetTeamInventory(team)->GetAmount(kWeaponGrenade), 2);
         EXPECT_EQ(ZNGetAllianceInventory(team)->GetAmount(kWeaponBazooka), 255);
     }
+}
+
+TEST_F(InitWorldTest, AStoneOnTheLandFallsAgainWhenTheLandUnderItGoes)
+{
+    ASSERT_TRUE(CopyLevel());
+    SetText("Land.File", m_Level.c_str());
+    AddFloat("Gravity", -0.0005f);
+    AddFloat("Low.Gravity.Multiplier", 1.0f);
+    AddFloat("Water.Level", -1000.0f);
+    StartWorld();
+    ASSERT_FALSE(LandLoadFailed());
+    // Above the middle of the level's main hill, which rises to 136.
+    const XVector3 centre{8.0f, 400.0f, 8.0f};
+    ZefPtr<GraveStoneLogicEntity> stone(GraveStoneLogicEntity::Create(kRootTaskId, centre, XVector3{}, 3, 0));
+    ASSERT_NE(stone, nullptr);
+    const TaskId id = stone->GetTaskId();
+    for (int i = 0; i < 3000 && !stone->IsRestingOnLand(); ++i)
+        Pass(m_Time + 20);
+    ASSERT_TRUE(stone->IsRestingOnLand()) << stone->GetPosition().y;
+    const float restingAt = stone->GetPosition().y;
+    Pass(m_Time + 20);
+    EXPECT_EQ(stone->GetPosition().y, restingAt);
+
+    // A change elsewhere leaves it where it is; losing its voxel lets it fall.
+    ZNBroadcastMessage<LandNewShapeMessage>(gMsgLandNewShape, XVector3{-260.0f, 24.0f, 0.0f}, 5.0f);
+    EXPECT_TRUE(stone->IsRestingOnLand());
+    ASSERT_TRUE(ClearLandVoxel(stone->GetSupportVoxel(), stone->GetSupportFrame()));
+    ZNBroadcastMessage<LandNewShapeMessage>(gMsgLandNewShape, stone->GetPosition(), 5.0f);
+    EXPECT_FALSE(stone->IsRestingOnLand());
+    for (int i = 0; i < 5; ++i)
+        Pass(m_Time + 20);
+    ASSERT_EQ(m_Kernel.m_Manager->GetTask(id), stone.Get());
+    EXPECT_LT(stone->GetPosition().y, restingAt);
 }
 
 } // namespace
