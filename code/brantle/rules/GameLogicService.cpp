@@ -396,8 +396,7 @@ void GameLogicService::OnTurnEnded(TaskMessage*)
 void GameLogicService::OnTurnStarted(TaskMessage*)
 {
     StatsSourceEntity::SetKillCreditSuspended(false);
-    // The turn's factory weapon comes from the weapon factory of the weapons layer, which
-    // installs it itself on this same message.
+    ZNInstallTurnFactoryWeapon();
     ZNBroadcastMessage<TaskMessage>(sCrateSpyUpdateTexts);
 }
 

@@ -137,6 +137,13 @@ void ZNPlayGribAnimation(TaskId task, const char* clip);
 void ZNSetGunBetweenShots(bool waiting);
 bool ZNIsGunBetweenShots();
 
+// The weapons' set-up of the turn's factory weapon (the custom weapon the game's set-up holds for
+// the active Grib's team), installed by the weapon library while it is built in; the rule service
+// runs it at every turn start. Nothing runs while none is installed.
+using ZNFactoryWeaponInstaller = void (*)();
+void ZNSetFactoryWeaponInstaller(ZNFactoryWeaponInstaller installer);
+void ZNInstallTurnFactoryWeapon();
+
 // Adds the new task under the given one in the task manager; its id, or kNoTask when either
 // task or the manager is missing or the manager refuses it.
 TaskId ZNAddChildEntity(BaseTask* self, BaseTask* task);

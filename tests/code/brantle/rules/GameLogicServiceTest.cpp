@@ -4,7 +4,11 @@
 #include "tests/code/brantle/rules/RulesFixture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "engine/kernel/tasks/LogicEntity.h"
@@ -309,6 +313,102 @@ TEST_F(GameLogicTest, TheBriefingBoxOpensItsPopUpAndClosesOnce)
     EXPECT_FALSE(m_Rules->IsBriefingOpen());
     Send("Game.BriefingDialogOkPressed");
     EXPECT_FALSE(m_Rules->IsBriefingOpen());
+}
+
+// The network debug log's lines while the test runs.
+class NetLogLines final : public ZNNetworkLog
+{
+public:
+    NetLogLines() { ZNSetNetworkLog(this); }
+    ~NetLogLines() { ZNSetNetworkLog(nullptr); }
+    void WriteLogLine(const char*, int32_t, const char* text, bool) override { m_Lines += std::string(text) + "\n"; }
+    void Log(const char*, int32_t, const char* text) override { m_Lines += std::string(text) + "\n"; }
+    void LogUnsigned(const char*, int32_t, const char*, uint32_t, bool) override {}
+    void LogInt(const char*, int32_t, const char*, int32_t, bool) override {}
+    void LogFloat(const char*, int32_t, const char*, float, bool) override {}
+    void LogVector(const char*, int32_t, const char* text, const XVector3&, bool) override
+    {
+        m_Lines += std::string(text) + "\n";
+    }
+    void LogString(const char*, int32_t, const char*, const char*, bool) override {}
+    std::string m_Lines;
+};
+
+int gFactoryInstalls = 0;
+
+TEST_F(GameLogicTest, TurnsStartAndEndWithTheirLogLinesAndHooks)
+{
+    NetLogLines log;
+    ZNSetFactoryWeaponInstaller([] { ++gFactoryInstalls; });
+    gFactoryInstalls = 0;
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(gFactoryInstalls, 1);
+    EXPECT_EQ(Count("CrateSpy.UpdateTexts"), 1);
+    Send("GameLogic.ActivateSuddenDeath");
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(log.m_Lines, "MsgActivateSuddenDeath\nMsgTurnEnded\n");
+    ZNSetFactoryWeaponInstaller(nullptr);
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(gFactoryInstalls, 1);
+}
+
+TEST_F(GameLogicTest, KillsCountNoCreditWhileTheWaterRises)
+{
+    // A Grib of another team dies by the active Grib's doing: a kill, unless the water rises.
+    SetInt("ActiveGribIndex", 0);
+    ZNGetGribData(1)->m_TeamIndex = 1;
+    ZNGetTeamData(1)->m_AlliedGroup = 1;
+    Send("GameLogic.AboutToWaterRise");
+    ClearHeard();
+    ZNStatsRecordDeath(1);
+    EXPECT_EQ(Count("Stats.Update 1 0 3"), 0);
+    Send("GameLogic.Turn.Ended");
+    ZNStatsRecordDeath(1);
+    EXPECT_EQ(Count("Stats.Update 1 0 3"), 1);
+}
+
+TEST_F(GameLogicTest, TheBarracksTeamsAreFoundByPositionAndName)
+{
+    InfoLogCapture log;
+    EXPECT_EQ(GameLogicService::GetBarracksTeamCount(), 0u);
+    EXPECT_EQ(GameLogicService::GetBarracksTeam(0, nullptr), nullptr);
+    EXPECT_NE(log.Text().find("Failed to create data resource : DATA.TeamBarracks"), std::string::npos);
+
+    TeamDataColective* barracks = AddStoredRecord<TeamDataColective>("DATA.TeamBarracks");
+    ZefPtr<StoredTeamData> human(static_cast<StoredTeamData*>(StoredTeamData::sClass.CreateInstance()));
+    human->m_TeamName = "Red Rovers";
+    ZefPtr<StoredTeamData> computer(static_cast<StoredTeamData*>(StoredTeamData::sClass.CreateInstance()));
+    computer->m_TeamName = "Blue Boots";
+    computer->m_Skill = 3;
+    ASSERT_EQ(barracks->m_Teams.Append(human.Get()), S_OK);
+    ASSERT_EQ(barracks->m_Teams.Append(computer.Get()), S_OK);
+    EXPECT_EQ(GameLogicService::GetBarracksTeamCount(), 2u);
+    bool isHuman = false;
+    EXPECT_EQ(GameLogicService::GetBarracksTeam(0, &isHuman), human.Get());
+    EXPECT_TRUE(isHuman);
+    EXPECT_EQ(GameLogicService::GetBarracksTeam(1, &isHuman), computer.Get());
+    EXPECT_FALSE(isHuman);
+    for (uint32_t index : {2u, 0xFFFFFFFFu})
+        EXPECT_EQ(GameLogicService::GetBarracksTeam(index, &isHuman), nullptr);
+    EXPECT_NE(log.Text().find("Requesting invalid team"), std::string::npos);
+    EXPECT_EQ(GameLogicService::FindBarracksTeam("Blue Boots"), computer.Get());
+    EXPECT_EQ(GameLogicService::FindBarracksTeam("blue boots"), nullptr);
+    EXPECT_EQ(GameLogicService::FindBarracksTeam(nullptr), nullptr);
+}
+
+TEST_F(GameLogicTest, AWeaponTweakBankMustBeANameInsideTheDataFolders)
+{
+    int16_t id = -1;
+    ASSERT_EQ(m_Registry->FindMessage("GameLogic.LoadPowerWeaponTweaks", &id), S_OK);
+    InfoLogCapture log;
+    for (const char* name : {"", "../../etc/passwd", "/etc/passwd", "No_Such_Bank"}) {
+        PointerMessage load(uint16_t(id), reinterpret_cast<uintptr_t>(name));
+        MessageRegistrationService::SendMessage(&load);
+    }
+    PointerMessage none(uint16_t(id), 0);
+    MessageRegistrationService::SendMessage(&none);
+    int32_t value = 0;
+    EXPECT_EQ(ZNGetDataInt("No.Such.Tweak", &value), E_FAIL);
 }
 
 TEST_F(GameLogicTest, TheServiceIsGoneWithItsTask)
