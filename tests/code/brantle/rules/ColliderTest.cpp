@@ -9,6 +9,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/GraveStoneGraphicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,34 @@ TEST_F(ColliderTest, GravestoneCreateMakesAStoneUnderTheRules)
     MessageRegistrationService::SendMessage(&noModel);
     m_Kernel.m_Manager->ReleaseRemovedTasks();
     EXPECT_EQ(m_Kernel.m_Manager->GetNextSiblingTask(child), 0);
+}
+
+TEST_F(ColliderTest, AStonesGraphicFollowsItAndGoesWithIt)
+{
+    GraveStoneLogicEntity* stone = Drop(XVector3{0.0f, 50.0f, 0.0f});
+    ASSERT_NE(stone, nullptr);
+    struct Case
+    {
+        uint8_t Style;
+        bool Stays;
+    };
+    for (const Case& c : {Case{3, true}, Case{16, false}}) {
+        ZefPtr<GraveStoneGraphicEntity> graphic(
+            static_cast<GraveStoneGraphicEntity*>(GraveStoneGraphicEntity::sClass.CreateInstance()));
+        graphic->m_StoneTask = stone->GetTaskId();
+        graphic->m_Style = c.Style;
+        const TaskId id = m_Kernel.m_Manager->AddTask(graphic.Get(), stone->GetTaskId());
+        ASSERT_NE(id, kNoTask);
+        Tick();
+        EXPECT_EQ(m_Kernel.m_Manager->GetTask(id) != nullptr, c.Stays) << int(c.Style);
+        EXPECT_FALSE(graphic->HasModel()); // no display here
+    }
+    // Gone with its stone.
+    const TaskId graphicId = m_Kernel.m_Manager->GetFirstChildTask(stone->GetTaskId());
+    ASSERT_NE(m_Kernel.m_Manager->GetTask(graphicId), nullptr);
+    stone->RemoveTask();
+    Tick();
+    EXPECT_EQ(m_Kernel.m_Manager->GetTask(graphicId), nullptr);
 }
 
 } // namespace
