@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,8 @@ const char* const kTexts[] = {"GameLogic.AddInventory.Arg0",
 const char* const kInts[] = {"ActiveGribIndex",         "CurrentTeamIndex",           "GameLogic.WeaponIndex",
                              "GoodShotDamageThreshold", "GameLogic.SuddenDamageMode", "FE.Gribpot.Reel1",
                              "FE.Gribpot.Reel2",        "FE.Gribpot.Reel3",           "EFMV.Active"};
+
+const char* const kFloats[] = {"Grib.VelocityScale", "Low.Gravity.Multiplier", "RandomNumber.Float", "Gravity"};
 
 enum Shape
 {
@@ -100,6 +103,8 @@ const Request kRequests[] = {
     {"GameLogic.LoadPowerWeaponTweaks", kText},
 };
 
+void AddData();
+
 struct Match
 {
     ZefPtr<TaskManager> Tasks;
@@ -135,13 +140,13 @@ Match* SetUpOnce()
     match->Tasks->AddTask(match->Registry.Get());
     if (ZNRegisterMessageCatalogue(match->Registry.Get()) != kZNMessageCount)
         std::abort();
+    AddData();
     return match;
 }
 
-void ResetData()
+void AddData()
 {
     XDataResourceManager* data = ZefGetDataResourceManager();
-    ZNReleaseGameDataHandles();
     data->Reset();
     AddRecords<GribDataContainer>(data, "Grib.Data%.2d", kGribSlotCount);
     AddRecords<WeaponInventory>(data, "Inventory.Grib%.2d", kGribSlotCount);
@@ -156,10 +161,36 @@ void ResetData()
         (void)data->AddResource(XString(name), "", kSection, 0);
     for (const char* name : kInts)
         (void)data->AddResource(XString(name), int32_t(0), kSection, 0);
-    for (const char* name : {"Grib.VelocityScale", "Low.Gravity.Multiplier", "RandomNumber.Float", "Gravity"})
+    for (const char* name : kFloats)
         (void)data->AddResource(XString(name), 1.0f, kSection, 0);
     (void)data->AddResource(XString("RandomNumber.Uint"), int32_t(0), kSection, 0);
     ZNCacheGameDataHandles();
+}
+
+// Every value back to its start, so each input plays the same match from the same state.
+void ResetData()
+{
+    static std::vector<ZefPtr<XDataResource>> records;
+    if (records.empty()) {
+        uint32_t iterator = 0;
+        ZefPtr<XDataResource> value;
+        while (ZNGetNextDataResource(&iterator, &value))
+            if (value->GetContainer() != nullptr)
+                records.push_back(value);
+    }
+    for (const ZefPtr<XDataResource>& value : records) {
+        DataResourceEdit edit;
+        if (XContainer* record = value->BeginEdit(&edit)) {
+            ZefPtr<XContainer> fresh(static_cast<XContainer*>(record->GetClass()->CreateInstance()));
+            XContainer::CopyFields(record, fresh.Get());
+        }
+    }
+    for (const char* name : kTexts)
+        (void)ZNSetDataString(name, "");
+    for (const char* name : kInts)
+        (void)ZNSetDataInt(name, 0);
+    for (const char* name : kFloats)
+        (void)ZNSetDataFloat(name, 1.0f);
 }
 
 // Reads from the input, giving zeros past its end.
