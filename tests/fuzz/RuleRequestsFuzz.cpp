@@ -17,9 +17,9 @@
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -128,10 +128,7 @@ template <class Record> void AddRecords(XDataResourceManager* data, const char* 
 
 Match* SetUpOnce()
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    // Refused requests are the normal case here: keep their reports out of the output.
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     auto* match = new Match;
     match->Tasks = ZefPtr<TaskManager>(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
     match->Tasks->Init();
