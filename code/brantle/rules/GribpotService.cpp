@@ -140,10 +140,10 @@ const char* FilledTemplate(uint32_t index, const char* kind)
     const char* form = GetGribpotModeTemplate(index);
     if (form == nullptr)
         return "";
-    char name[64];
-    std::snprintf(name, sizeof(name), form, kind);
+    char textName[64];
+    std::snprintf(textName, sizeof(textName), form, kind);
     const char* text = "";
-    (void)ZNGetDataString(name, &text);
+    (void)ZNGetDataString(textName, &text);
     return text;
 }
 
