@@ -30,6 +30,7 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
@@ -100,6 +101,10 @@ void FillLocal(Bank& bank)
     bank.AddNew<WeaponInventory>("Inventory.Alliance.Default");
     bank.AddNew<WeaponDelays>("Inventory.WeaponDelays.Default");
     bank.AddNew<MineFactoryContainer>("kMineFactoryData");
+    // The Gribpot's modifiers of the match, and the front end's three reels (1: the empty reel).
+    bank.AddNew<GribPotContainer>("GribPot");
+    for (int reel = 1; reel <= 3; ++reel)
+        bank.Add(Numbered("FE.Gribpot.Reel%d", reel), int32_t(1));
 }
 
 // ---------------------------------------------------------------------------------------------
