@@ -712,7 +712,8 @@ int ConvertBank(const std::string& input, const std::string& output)
 int main(int argc, char** argv)
 {
     const bool convert = argc == 4 && std::string(argv[1]) == "--zef";
-    if (argc != 2 && !convert) {
+    // A folder never starts with '-' here: "--help" and mistyped options get the usage, not a folder.
+    if ((argc != 2 || argv[1][0] == '-') && !convert) {
         std::fprintf(stderr, "usage: databanks <folder>\n       databanks --zef <in.xml> <out.zef>\n");
         return 1;
     }

@@ -7,7 +7,6 @@
 // square millisecond; angles in radians unless a note says degrees.
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
-#include "code/brantle/data/world/GribPotContainer.h"
 #include "tools/databanks/DataBank.h"
 
 namespace {
@@ -408,6 +407,11 @@ const Value kState[] = {
     I("Trigger.AffectsAI", 0),
     I("Trigger.Visibility", 0),
     I("Trigger.Collector", -1),
+    // The match's end, and the melee weapons' strike state.
+    I("FCS.GameOver", 0),
+    I("Weapon.Melee.TargetInRange", 0),
+    I("Weapon.Melee.AccuracyBarActive", 0),
+    F("Weapon.Melee.Accuracy", 0.0f),
 };
 
 void AddValue(Bank& bank, const Value& v)
@@ -450,9 +454,6 @@ void FillMatchState(Bank& bank)
         AddValue(bank, v);
     // The damage of the current turn, by recipient, sender and weapon.
     bank.AddNew<DamageStatsContainer>("RecentDamage");
-    // The slot machine's modifiers of the match (wind on Gribs, sticky mode, roping artillery):
-    // all off until the slot machine sets them.
-    bank.AddNew<GribPotContainer>("GribPot");
     // The set-up of the next match, which the front end fills: two teams of four by default.
     GameInitData* init = bank.AddNew<GameInitData>("GM.GameInitData");
     init->m_NumberOfTeams = 2;
