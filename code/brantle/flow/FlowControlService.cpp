@@ -217,6 +217,9 @@ void FlowControlService::ChooseFirstPhase()
     if (data->NoFrontEnd) {
         // The quick start's set-up command, through the mission service.
         BroadcastText("FE.Prepare", "QuickStart");
+        // Until the mission service exists, a level named on the command line is set up here.
+        if (!ZNIsTaskClassRegistered("MissionService") && data->LevelGiven)
+            ZNSetUpLevelData();
         AppDataService::SetLanguage(0);
         m_NextState = kFlowInGame;
     }

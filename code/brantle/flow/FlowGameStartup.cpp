@@ -11,6 +11,7 @@
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNGameServices.h"
@@ -433,6 +434,10 @@ void FlowControlService::LoadFlowBanks(bool unload)
         if (unload) {
             if (bank != 0 && bank != 6)
                 ZNClearDataBank(bank);
+        } else if (bank == 0) {
+            // "Local" came with the permanent banks and holds the working values of the next game
+            // ("Land.File", the script, the theme) that the set-up has just written: reloading it
+            // would undo the set-up.
         } else if (bank != 29) {
             LoadBank(ZNGetDataBankName(bank), bank);
         }
@@ -458,13 +463,22 @@ bool FlowControlService::IsTrustedLevelScript(const char* name)
     if (name == nullptr || std::strstr(name, "stdvs") == nullptr || !ZefIsContainedPath(name))
         return false;
     XStorage* installed = ZefGetInstalledDataStorage();
-    XStorage* all = ZefGetDefaultStorage();
-    std::string loaded, original;
-    const std::string source = std::string(name) + ".lua";
-    if (ReadAll(all, source, &loaded))
-        return ReadAll(installed, source, &original) && loaded == original;
-    // Precompiled chunks load only from the installed data.
-    return ReadAll(installed, std::string(name) + ".lub", &original);
+    if (installed == nullptr)
+        return false;
+    // What would load must be, byte for byte, a file of the program's own data folders (or of the
+    // installed data's top): never trusted for its name alone, nor from a user folder or a bundle.
+    std::string loaded;
+    const bool text = ReadAll(ZefGetDefaultStorage(), std::string(name) + ".lua", &loaded);
+    const std::string file = std::string(name) + (text ? ".lua" : ".lub");
+    size_t count = 0;
+    const char* const* folders = ZNGetDataFolders(&count);
+    std::string original;
+    if (ReadAll(installed, file, &original) && (!text || original == loaded))
+        return true;
+    for (size_t i = 0; i < count; ++i)
+        if (ReadAll(installed, std::string(folders[i]) + "/" + file, &original) && (!text || original == loaded))
+            return true;
+    return false;
 }
 
 void FlowControlService::FillScriptStartInfo(ScriptStartInfo* info, bool trusted, const char* script)
@@ -489,15 +503,18 @@ void FlowControlService::StartLevelScript()
     if (!service || tasks == nullptr)
         return;
     m_ScriptTask = tasks->AddTask(service.Get(), GetTaskId());
-    if (m_ScriptTask == kNoTask)
+    if (m_ScriptTask == kNoTask) {
+        *ZefGetLog() << "FlowControlService::StartLevelScript: no task for the level script"
+                     << "\n";
         return;
+    }
     const std::string script = DataText("GameLogic.CurrentScript");
     m_ScriptTrusted = IsTrustedLevelScript(script.c_str());
     ScriptStartInfo info;
     FillScriptStartInfo(&info, m_ScriptTrusted, script.c_str());
-    if (ZefFailed(service->Start(info)))
-        InfoLog() << "FlowControlService::StartLevelScript: the level script '" << script.c_str() << "' did not start"
-                  << "\n";
+    const bool started = ZefSucceeded(service->Start(info));
+    InfoLog() << "FlowControlService::StartLevelScript: '" << script.c_str() << "' "
+              << (m_ScriptTrusted ? "(trusted) " : "(untrusted) ") << (started ? "started" : "did not start") << "\n";
 }
 
 void FlowControlService::StartWorld(TaskId world)
@@ -518,6 +535,10 @@ void FlowControlService::StartWorld(TaskId world)
         return;
     PointerMessage import(uint16_t(id), reinterpret_cast<uintptr_t>(path.c_str()));
     tasks->SendTaskMessage(&import, land, false);
+    int32_t failed = 0;
+    ZNGetDataInt("Land.LoadFailed", &failed);
+    InfoLog() << "FlowControlService: landscape '" << path.c_str() << (failed != 0 ? "' not loaded" : "' loaded")
+              << "\n";
 }
 
 void FlowControlService::InitialiseGameServices()
