@@ -293,6 +293,19 @@ bool InputTranslationService::TakesPart(uint32_t index) const
     return m_Override || m_Table->Group(index).IsEnabled();
 }
 
+// Every mapping of the kind in every group that takes part, group by group in index order.
+template <class Visit> void InputTranslationService::ScanMappings(int32_t kind, Visit&& visit)
+{
+    for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
+        if (!TakesPart(g))
+            continue;
+        ControlGroup& group = m_Table->Group(g);
+        for (size_t i = 0; i < group.Mappings.size(); ++i)
+            if (group.Mappings[i]->Kind == kind)
+                visit(group, *group.Mappings[i]);
+    }
+}
+
 int32_t InputTranslationService::Update(uint32_t timeMs)
 {
     uint32_t repeats = 0;
@@ -367,22 +380,16 @@ void InputTranslationService::HandleKeyMessage(const InputKeyMessage& record)
     } else {
         m_HeldCharacter = 0;
     }
-    for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
-        if (!TakesPart(g))
-            continue;
-        ControlGroup& group = m_Table->Group(g);
-        for (size_t i = 0; i < group.Mappings.size(); ++i) {
-            ControlMapping& mapping = *group.Mappings[i];
-            if (mapping.Kind != kCMK_Key || mapping.Code != uint32_t(record.m_KeyCode))
-                continue;
-            mapping.Held = pressed ? 1 : 0;
-            if (mapping.Trigger != mapping.Held)
-                continue;
-            SendPlain(mapping.Message);
-            if (!IsChatToggle(mapping))
-                SendSomeInputFrom(group);
-        }
-    }
+    ScanMappings(kCMK_Key, [&](ControlGroup& group, ControlMapping& mapping) {
+        if (mapping.Code != uint32_t(record.m_KeyCode))
+            return;
+        mapping.Held = pressed ? 1 : 0;
+        if (mapping.Trigger != mapping.Held)
+            return;
+        SendPlain(mapping.Message);
+        if (!IsChatToggle(mapping))
+            SendSomeInputFrom(group);
+    });
 }
 
 void InputTranslationService::HandleJoystickButtonMessage(const InputJoystickButtonMessage& record)
@@ -390,24 +397,17 @@ void InputTranslationService::HandleJoystickButtonMessage(const InputJoystickBut
     const bool pressed = record.m_Pressed != 0;
     if (pressed)
         SendSomeInput();
-    for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
-        if (!TakesPart(g))
-            continue;
-        ControlGroup& group = m_Table->Group(g);
-        for (size_t i = 0; i < group.Mappings.size(); ++i) {
-            ControlMapping& mapping = *group.Mappings[i];
-            if (mapping.Kind != kCMK_JoystickButton || mapping.Code != record.m_Button ||
-                !mapping.MatchesDevice(record.m_Device))
-                continue;
-            mapping.Held = pressed ? 1 : 0;
-            if (mapping.Trigger != mapping.Held)
-                continue;
-            Values values;
-            values.Float1 = float(record.m_Device);
-            SendMappedMessage(mapping.Message, kFloatShape, values);
-            SendSomeInputFrom(group);
-        }
-    }
+    ScanMappings(kCMK_JoystickButton, [&](ControlGroup& group, ControlMapping& mapping) {
+        if (mapping.Code != record.m_Button || !mapping.MatchesDevice(record.m_Device))
+            return;
+        mapping.Held = pressed ? 1 : 0;
+        if (mapping.Trigger != mapping.Held)
+            return;
+        Values values;
+        values.Float1 = float(record.m_Device);
+        SendMappedMessage(mapping.Message, kFloatShape, values);
+        SendSomeInputFrom(group);
+    });
 }
 
 void InputTranslationService::HandleJoystickAxisMessage(const InputJoystickAxisMessage& record)
@@ -416,44 +416,37 @@ void InputTranslationService::HandleJoystickAxisMessage(const InputJoystickAxisM
     if (std::fabs(v) <= m_DeadZone)
         v = 0.0f;
     const float stepped = float(int32_t(v * 3.1f)) / 3.0f;
-    const bool states[5] = {false, v<-m_DeadZone, v> m_DeadZone, v<-m_HalfThreshold, v> m_HalfThreshold};
+    const bool states[5] = {false, (v < -m_DeadZone), (v > m_DeadZone), (v < -m_HalfThreshold), (v > m_HalfThreshold)};
     const uint8_t device = uint8_t(record.m_Device);
-    for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
-        if (!TakesPart(g))
-            continue;
-        ControlGroup& group = m_Table->Group(g);
-        for (size_t i = 0; i < group.Mappings.size(); ++i) {
-            ControlMapping& mapping = *group.Mappings[i];
-            if (mapping.Kind != kCMK_JoystickAxis || mapping.Code != record.m_Axis ||
-                !mapping.MatchesDevice(record.m_Device))
-                continue;
-            if (mapping.AxisType == kAMT_Analog) {
-                if (stepped == mapping.LastValue)
-                    continue;
+    ScanMappings(kCMK_JoystickAxis, [&](ControlGroup& group, ControlMapping& mapping) {
+        if (mapping.Code != record.m_Axis || !mapping.MatchesDevice(record.m_Device))
+            return;
+        if (mapping.AxisType == kAMT_Analog) {
+            if (stepped == mapping.LastValue)
+                return;
+            Values values;
+            values.Float1 = mapping.Trigger != 0 ? -stepped : stepped;
+            values.Float2 = float(device);
+            SendMappedMessage(mapping.Message, kTwoFloatShape, values);
+            SendSomeInputFrom(group);
+            SendSomeInput();
+            mapping.LastValue = stepped;
+        } else if (mapping.AxisType >= kAMT_BelowMinusDeadZone && mapping.AxisType <= kAMT_AboveHalf) {
+            const uint8_t state = states[mapping.AxisType] ? 1 : 0;
+            if (state == mapping.Trigger && state != mapping.State) {
                 Values values;
-                values.Float1 = mapping.Trigger != 0 ? -stepped : stepped;
-                values.Float2 = float(device);
-                SendMappedMessage(mapping.Message, kTwoFloatShape, values);
+                values.Float1 = float(device);
+                SendMappedMessage(mapping.Message, kFloatShape, values);
                 SendSomeInputFrom(group);
-                SendSomeInput();
-                mapping.LastValue = stepped;
-            } else if (mapping.AxisType >= kAMT_BelowMinusDeadZone && mapping.AxisType <= kAMT_AboveHalf) {
-                const uint8_t state = states[mapping.AxisType] ? 1 : 0;
-                if (state == mapping.Trigger && state != mapping.State) {
-                    Values values;
-                    values.Float1 = float(device);
-                    SendMappedMessage(mapping.Message, kFloatShape, values);
-                    SendSomeInputFrom(group);
-                    if (state != 0)
-                        SendSomeInput();
-                }
-                mapping.State = state;
-                mapping.LastValue = v;
-            } else {
-                *ZefGetLog() << "Unrecognised mapping type in InputTranslationService::HandleJoystickAxisMessage()\n";
+                if (state != 0)
+                    SendSomeInput();
             }
+            mapping.State = state;
+            mapping.LastValue = v;
+        } else {
+            *ZefGetLog() << "Unrecognised mapping type in InputTranslationService::HandleJoystickAxisMessage()\n";
         }
-    }
+    });
 }
 
 void InputTranslationService::HandleMouseMessage(const InputMouseMessage& record)
@@ -476,24 +469,18 @@ void InputTranslationService::HandleMouseMessage(const InputMouseMessage& record
         const bool pressed = record.m_Kind == kInputMouseButtonDown;
         if (pressed)
             SendSomeInput();
-        for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
-            if (!TakesPart(g))
-                continue;
-            ControlGroup& group = m_Table->Group(g);
-            for (size_t i = 0; i < group.Mappings.size(); ++i) {
-                ControlMapping& mapping = *group.Mappings[i];
-                if (mapping.Kind != kCMK_MouseButton || mapping.Code != uint32_t(record.m_Button))
-                    continue;
-                mapping.Held = pressed ? 1 : 0;
-                if (mapping.Trigger != mapping.Held)
-                    continue;
-                Values values;
-                values.Float1 = m_MouseX;
-                values.Float2 = m_MouseY;
-                SendMappedMessage(mapping.Message, kTwoFloatShape, values);
-                SendSomeInputFrom(group);
-            }
-        }
+        ScanMappings(kCMK_MouseButton, [&](ControlGroup& group, ControlMapping& mapping) {
+            if (mapping.Code != uint32_t(record.m_Button))
+                return;
+            mapping.Held = pressed ? 1 : 0;
+            if (mapping.Trigger != mapping.Held)
+                return;
+            Values values;
+            values.Float1 = m_MouseX;
+            values.Float2 = m_MouseY;
+            SendMappedMessage(mapping.Message, kTwoFloatShape, values);
+            SendSomeInputFrom(group);
+        });
         break;
     }
     case kInputMouseWheel: {
@@ -505,14 +492,9 @@ void InputTranslationService::HandleMouseMessage(const InputMouseMessage& record
             SendPlain(m_MouseCaptured ? s_WheelDownCaptured : s_WheelDown);
         Values values;
         values.Int1 = amount >= 2147483520.0f ? INT32_MAX : amount <= -2147483648.0f ? INT32_MIN : int32_t(amount);
-        for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
-            if (!TakesPart(g))
-                continue;
-            ControlGroup& group = m_Table->Group(g);
-            for (size_t i = 0; i < group.Mappings.size(); ++i)
-                if (group.Mappings[i]->Kind == kCMK_MouseWheel)
-                    SendMappedMessage(group.Mappings[i]->Message, kIntShape, values);
-        }
+        ScanMappings(kCMK_MouseWheel, [&](ControlGroup&, ControlMapping& mapping) {
+            SendMappedMessage(mapping.Message, kIntShape, values);
+        });
         break;
     }
     default:
@@ -529,20 +511,12 @@ void InputTranslationService::FlushMouseMotion()
     position.Float2 = m_MouseY;
     SendMappedMessage(m_MouseCaptured ? s_MouseMovedCaptured : s_MouseMoved, kTwoFloatShape, position);
     if (m_Table) {
-        for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
-            if (!TakesPart(g))
-                continue;
-            ControlGroup& group = m_Table->Group(g);
-            for (size_t i = 0; i < group.Mappings.size(); ++i) {
-                ControlMapping& mapping = *group.Mappings[i];
-                if (mapping.Kind != kCMK_MouseMove)
-                    continue;
-                Values values;
-                values.Int1 = mapping.InvertX != 0 ? -m_MotionX : m_MotionX;
-                values.Int2 = mapping.InvertY != 0 ? -m_MotionY : m_MotionY;
-                SendMappedMessage(mapping.Message, kTwoIntShape, values);
-            }
-        }
+        ScanMappings(kCMK_MouseMove, [&](ControlGroup&, ControlMapping& mapping) {
+            Values values;
+            values.Int1 = mapping.InvertX != 0 ? -m_MotionX : m_MotionX;
+            values.Int2 = mapping.InvertY != 0 ? -m_MotionY : m_MotionY;
+            SendMappedMessage(mapping.Message, kTwoIntShape, values);
+        });
     }
     m_MotionPending = false;
     m_MotionX = 0;

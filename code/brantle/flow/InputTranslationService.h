@@ -124,6 +124,7 @@ private:
     void SendSomeInput();
     void SendSomeInputFrom(const ControlGroup& group);
     bool TakesPart(uint32_t index) const;
+    template <class Visit> void ScanMappings(int32_t kind, Visit&& visit);
     void ReleaseGroup(ControlGroup& group, bool quietChatToggle);
     void EvaluateRange();
     void BuildGroups();

@@ -1,5 +1,6 @@
 #include "code/brantle/net/ReplayMessageStoreService.h"
 
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/messages/NetStoredMessageArray.h"
@@ -248,6 +249,65 @@ void ReplayMessageStoreService::Accept(StoredMessage message)
     m_Dispatch[kind].push_back(std::move(message));
 }
 
+uint32_t ReplayMessageStoreService::AcceptBatch(const NetStoredMessageArray* batch)
+{
+    const ZefClass* cls = batch != nullptr ? const_cast<NetStoredMessageArray*>(batch)->GetClass() : nullptr;
+    if (cls == nullptr)
+        return 0;
+    uint32_t n = std::min(batch->m_Msg.GetCount(), batch->m_Time.GetCount());
+    Kind kind = kPlain;
+    const MFieldArray<int32_t>* ints[2] = {nullptr, nullptr};
+    const MFieldArray<float>* floats[2] = {nullptr, nullptr};
+    const MFieldArray<XString>* texts = nullptr;
+    if (cls == &NetStoredStringMessageArray::sClass) {
+        kind = kString;
+        texts = &static_cast<const NetStoredStringMessageArray*>(batch)->m_Text;
+    } else if (cls == &NetStoredIntMessageArray::sClass) {
+        kind = kInt;
+        ints[0] = &static_cast<const NetStoredIntMessageArray*>(batch)->m_Value1;
+    } else if (cls == &NetStoredTwoIntMessageArray::sClass) {
+        kind = kTwoInt;
+        ints[0] = &static_cast<const NetStoredTwoIntMessageArray*>(batch)->m_Value1;
+        ints[1] = &static_cast<const NetStoredTwoIntMessageArray*>(batch)->m_Value2;
+    } else if (cls == &NetStoredFloatMessageArray::sClass) {
+        kind = kFloat;
+        floats[0] = &static_cast<const NetStoredFloatMessageArray*>(batch)->m_Value1;
+    } else if (cls == &NetStoredTwoFloatMessageArray::sClass) {
+        kind = kTwoFloat;
+        floats[0] = &static_cast<const NetStoredTwoFloatMessageArray*>(batch)->m_Value1;
+        floats[1] = &static_cast<const NetStoredTwoFloatMessageArray*>(batch)->m_Value2;
+    } else if (cls != &NetStoredMessageArray::sClass) {
+        return 0;
+    }
+    for (const auto* values : ints)
+        if (values != nullptr)
+            n = std::min(n, values->GetCount());
+    for (const auto* values : floats)
+        if (values != nullptr)
+            n = std::min(n, values->GetCount());
+    if (texts != nullptr)
+        n = std::min(n, texts->GetCount());
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        // Only registered game messages: never an engine message (initialise, clean-up) of a peer's.
+        if ((batch->m_Msg[i] & kMsgRegisteredBit) == 0)
+            continue;
+        ++taken;
+        StoredMessage message;
+        message.Type = kind;
+        message.Id = uint16_t(batch->m_Msg[i]);
+        message.Time = batch->m_Time[i];
+        message.Int1 = ints[0] != nullptr ? (*ints[0])[i] : 0;
+        message.Int2 = ints[1] != nullptr ? (*ints[1])[i] : 0;
+        message.Float1 = floats[0] != nullptr ? (*floats[0])[i] : 0.0f;
+        message.Float2 = floats[1] != nullptr ? (*floats[1])[i] : 0.0f;
+        if (texts != nullptr)
+            message.Text = (*texts)[i];
+        Accept(std::move(message));
+    }
+    return taken;
+}
+
 void ReplayMessageStoreService::Dispatch(const StoredMessage& message, uint32_t now)
 {
     if (message.Time < now) {
@@ -328,8 +388,14 @@ ZefResult ReplayMessageStoreService::HandleMessage(TaskMessage* message)
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
         Initialize();
+        // Nothing recorded before a game began survives into it (the logic clock starts again).
+        if (MessageRegistrationService::Get() != nullptr &&
+            MessageRegistrationService::Get()->IsMessageRegistered("GameLogic.GameLoadComplete"))
+            ZNRegisterInterest(this, "GameLogic.GameLoadComplete", &m_LoadCompleteInterest);
         return S_OK;
     }
+    if (ZNIsInterestMessage(message, m_LoadCompleteInterest))
+        ClearAll();
     return Service::HandleMessage(message);
 }
 

@@ -10,8 +10,10 @@
 // not while the chat console or the in-game menu is open, and only while the current team plays on
 // this machine) are also collected per kind and sent to the other machines in batches: at the end
 // of every update, or at once when a kind has collected 101. Without a network game the batches are
-// dropped. Texts are copied into the store. Main thread only.
+// dropped. Texts are copied into the store. "GameLogic.GameLoadComplete" empties it, so nothing
+// recorded before a game began is dispatched in it. Main thread only.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/runtime/text/XString.h"
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 class BaseNetMsg;
+class NetStoredMessageArray;
 
 class ReplayMessageStoreService : public Service, public ZNSingleInstance<ReplayMessageStoreService>
 {
@@ -75,6 +78,10 @@ public:
     void ClearAll();
     // A message received from another machine: straight into its kind's dispatch queue.
     void Accept(StoredMessage message);
+    // Every message of a batch another machine sent, in its order; a batch whose arrays differ in
+    // length is taken only as far as all of them reach, and ids that name no registered message
+    // (the engine's own) are passed over. The count taken.
+    uint32_t AcceptBatch(const NetStoredMessageArray* batch);
 
     void SetRecording(bool recording) { m_Recording = recording; }
     bool IsRecording() const { return m_Recording; }
@@ -98,6 +105,7 @@ private:
     std::vector<StoredMessage> m_Side[kKindCount];
     std::vector<StoredMessage> m_Send[kKindCount];
     std::vector<uint16_t> m_LocalOnly;
+    MessageInterestHolder m_LoadCompleteInterest;
     bool m_Dispatching = false;
     bool m_Recording = false;
     uint32_t m_ClearCount = 0;

@@ -6,6 +6,7 @@
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
+#include "engine/kernel/script/ScriptPermissionRules.h"
 #include "engine/kernel/script/XScriptService.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -167,6 +168,39 @@ TEST_F(FlowControlTest, OnlyAnInstalledStdvsScriptIsTrusted)
     WriteFile("user/level_stdvs.lua", "function Initialise() SendMessage('FCS.QuitApp') end\n");
     EXPECT_FALSE(FlowControlService::IsTrustedLevelScript("level_stdvs"));
     EXPECT_FALSE(FlowControlService::IsTrustedLevelScript("missing_stdvs"));
+}
+
+TEST_F(FlowControlTest, AnUntrustedScriptsRestrictionsCoverSettingsShopAndBankPaths)
+{
+    ScriptStartInfo info;
+    FlowControlService::FillScriptStartInfo(&info, false, "level");
+    EXPECT_EQ(info.NoPermissionChecks, 0);
+    ScriptPermissionRules rules;
+    rules.Set(info.DeniedMessages);
+    struct Case
+    {
+        const char* Name;
+        const char* Value;
+        bool Denied;
+    };
+    const Case cases[] = {
+        {"FCS.QuitApp", nullptr, true},
+        {"DevFE", "NOSOUND", true},
+        {"ZNMsg.ClearBanks", "0,454", true},
+        {"ZNMsg.SetDataResource", "SAVE.Rumble^0", true},
+        {"ZNMsg.SetDataResource", "Shop.Credits^999", true},
+        {"ZNMsg.SetDataResource", "ZND.Vector.Scale^1,1,1", false},
+        {"GameLogic.LoadPowerWeaponTweaks", "WeapTwk", false},
+        {"GameLogic.LoadPowerWeaponTweaks", "../../etc/passwd", true},
+        {"GameLogic.LoadPowerWeaponTweaks", "/etc/passwd", true},
+        {"GameLogic.LoadPowerWeaponTweaks", "C:\\x", true},
+        {"Camera.Disable", "Track", true},
+        {"Camera.Disable", "Free", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rules.Denies(c.Name, c.Value), c.Denied) << c.Name << " " << (c.Value ? c.Value : "");
+    FlowControlService::FillScriptStartInfo(&info, true, "level_stdvs");
+    EXPECT_EQ(info.NoPermissionChecks, 1);
 }
 
 TEST_F(FlowControlTest, HostileLevelScriptsEndThemselvesAndTheGameRunsOn)

@@ -12,7 +12,8 @@
 
 namespace {
 
-const char* const kNames[] = {"Test.Plain", "Test.Int", "Test.Float", "Test.Text", "Input.MouseMoved", nullptr};
+const char* const kNames[] = {
+    "Test.Plain", "Test.Int", "Test.Float", "Test.Text", "Input.MouseMoved", "GameLogic.GameLoadComplete", nullptr};
 
 // Notes each registered message it hears as "name:values".
 class StoreListener : public Service
@@ -55,8 +56,10 @@ public:
     {
         auto* batch = static_cast<NetStoredMessageArray*>(static_cast<XContainer*>(message));
         m_Sizes.push_back(batch->m_Msg.GetCount());
+        m_Batches.emplace_back(batch);
     }
     std::vector<uint32_t> m_Sizes;
+    std::vector<ZefPtr<NetStoredMessageArray>> m_Batches;
 };
 
 class ReplayMessageStoreTest : public ::testing::Test
@@ -187,6 +190,17 @@ TEST_F(ReplayMessageStoreTest, AHandlerThatClearsTheStoreMidPassDropsTheRest)
     EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kInt), 0u);
 }
 
+TEST_F(ReplayMessageStoreTest, AGameStartEmptiesTheStore)
+{
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 5000);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 1, 5000);
+    TaskMessage loaded(Id("GameLogic.GameLoadComplete"));
+    MessageRegistrationService::SendMessage(&loaded);
+    for (uint32_t t = 10; t <= 5010; t += 1000)
+        m_Kernel.Pass(t);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"GameLogic.GameLoadComplete@0"}));
+}
+
 TEST_F(ReplayMessageStoreTest, TextsAreCopiedWhenRecorded)
 {
     char text[] = "Fire";
@@ -199,7 +213,7 @@ TEST_F(ReplayMessageStoreTest, TextsAreCopiedWhenRecorded)
 
 TEST_F(ReplayMessageStoreTest, LocalOnlyNamesAreSortedAndMissingOnesReported)
 {
-    // Only "Input.MouseMoved" of the 32 is registered in this test.
+    // Only "Input.MouseMoved" of the 32 is registered in this test: the others stay 0.
     const std::vector<uint16_t>& table = m_Store->GetLocalOnlyTable();
     ASSERT_EQ(table.size(), 32u);
     EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
@@ -235,6 +249,53 @@ TEST_F(ReplayMessageStoreTest, TheHundredAndFirstRecordedMessageSendsABatchAtOnc
     m_Kernel.Pass(20); // the end-of-update flush: one int batch of 1, one text batch of 1
     EXPECT_EQ(net.m_Sizes, (std::vector<uint32_t>{101, 1, 1}));
     EXPECT_EQ(m_Listener->m_Heard.size(), 105u);
+}
+
+TEST_F(ReplayMessageStoreTest, BatchesSentByOneMachineDispatchTheSameOnAnother)
+{
+    std::vector<ZefPtr<NetStoredMessageArray>> batches;
+    {
+        RecordingNet net;
+        m_Store->SetRecording(true);
+        ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20);
+        ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), -7, 40);
+        ReplayMessageStoreService::RecordFloatMessage(Id("Test.Float"), 40, 2.5f);
+        ReplayMessageStoreService::RecordStringMessage(Id("Test.Text"), "Fire", 60);
+        for (uint32_t t = 10; t <= 70; t += 10)
+            m_Kernel.Pass(t);
+        batches = net.m_Batches;
+        m_Store->SetRecording(false);
+    }
+    const std::vector<std::string> here = m_Listener->m_Heard;
+    ASSERT_EQ(here.size(), 4u);
+    // The other machine: its clock runs from the same start.
+    m_Kernel.m_Manager->ResetTime(0);
+    m_Listener->m_Heard.clear();
+    uint32_t taken = 0;
+    for (const auto& batch : batches)
+        taken += m_Store->AcceptBatch(batch.Get());
+    EXPECT_EQ(taken, 4u);
+    for (uint32_t t = 10; t <= 70; t += 10)
+        m_Kernel.Pass(t);
+    EXPECT_EQ(m_Listener->m_Heard, here);
+}
+
+TEST_F(ReplayMessageStoreTest, ABrokenBatchIsTakenOnlyAsFarAsItsArraysReach)
+{
+    ZefPtr<NetStoredFloatMessageArray> batch(
+        static_cast<NetStoredFloatMessageArray*>(NetStoredFloatMessageArray::sClass.CreateInstance()));
+    uint32_t* ids = batch->m_Msg.Edit(3);
+    ids[0] = kMsgInitialise; // an engine message: never taken from a peer
+    ids[1] = Id("Test.Float");
+    ids[2] = Id("Test.Float");
+    uint32_t* times = batch->m_Time.Edit(3);
+    times[0] = times[1] = times[2] = 7;      // rounded up to 10
+    float* values = batch->m_Value1.Edit(2); // shorter than the rest
+    values[0] = values[1] = 1.5f;
+    EXPECT_EQ(m_Store->AcceptBatch(batch.Get()), 1u);
+    EXPECT_EQ(m_Store->AcceptBatch(nullptr), 0u);
+    m_Kernel.Pass(10);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Float:1.500000@10"}));
 }
 
 } // namespace
