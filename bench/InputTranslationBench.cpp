@@ -55,6 +55,8 @@ struct Game
         Tasks = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
         Tasks->Init();
         ZefGetDataResourceManager()->Reset();
+        // A local game, as the default banks set it.
+        ZefGetDataResourceManager()->AddResource(XString("Game.Scope"), int32_t(0), 0, 0);
         Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
         Tasks->AddTask(Registry.Get());
         Registry->RegisterMessages(kNames);

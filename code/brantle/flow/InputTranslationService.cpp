@@ -50,8 +50,8 @@ bool IsPaused()
 
 bool IsChatToggle(ControlMapping& mapping)
 {
-    const int16_t id = mapping.Message.GetId(false);
-    return id != -1 && id == s_ChatToggle.GetId(false);
+    const int16_t id = mapping.Message.GetId(true);
+    return id != -1 && id == s_ChatToggle.GetId(true);
 }
 
 // Characters of the keyboard's scan codes on a plain (unshifted) layout; the keypad keys always
@@ -221,9 +221,9 @@ void InputTranslationService::SendMappedMessage(MessageNameHandle& name, Shape s
         return;
     const uint16_t id = uint16_t(signedId);
     if (ZNIsNetworkGame() && !ZNIsCurrentTeamLocal() &&
-        (id == uint16_t(s_SomeInput.GetId(false)) || id == uint16_t(s_SomeInputFrom.GetId(false))))
+        (id == uint16_t(s_SomeInput.GetId(true)) || id == uint16_t(s_SomeInputFrom.GetId(true))))
         return;
-    const bool chatToggle = id == uint16_t(s_ChatToggle.GetId(false));
+    const bool chatToggle = id == uint16_t(s_ChatToggle.GetId(true));
     if (m_DispatchAtOnce || (chatToggle && IsPaused())) {
         TaskMessage* record = nullptr;
         switch (shape) {
