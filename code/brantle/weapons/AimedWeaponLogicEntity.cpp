@@ -174,7 +174,7 @@ void AimedWeaponLogicEntity::Resynchronise()
 {
     m_bAimingUp = m_bAimingDown = false;
     m_BaseTime = WeaponNow();
-    const GribDataContainer* grib = GetActiveGribData();
+    const GribDataContainer* grib = ReadActiveGribRecord();
     m_BaseAngle = grib != nullptr ? grib->GetWeaponAngle() : 0.0f;
     if (m_BaseAngle < m_LowerLimit || m_BaseAngle > m_UpperLimit)
         Publish(m_BaseTime);

@@ -148,7 +148,7 @@ void BaseWeaponLogicEntity::RequestDelete()
 
 bool BaseWeaponLogicEntity::CanFire()
 {
-    const GribDataContainer* grib = GetActiveGribData();
+    const GribDataContainer* grib = ReadActiveGribRecord();
     if (grib == nullptr)
         return false;
     if (grib->GetPhysicsState() == kGPS_Ambulatory)

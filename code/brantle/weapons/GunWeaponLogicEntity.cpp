@@ -492,7 +492,7 @@ void GunWeaponLogicEntity::StopDischargeEffects()
     PostWeaponMessage(WeaponMsg::EndFireAnim);
     m_PostFireTime = 0;
     const GunWeaponPropertiesContainer* gun = Properties();
-    const GribDataContainer* g = GetActiveGribData();
+    const GribDataContainer* g = ReadActiveGribRecord();
     if (gun != nullptr && g != nullptr && gun->GetDischargeEndSoundFX().GetLength() != 0)
         GetWeaponWorld().PlaySoundAt(gun->GetDischargeEndSoundFX().c_str(), g->GetPosition());
 }

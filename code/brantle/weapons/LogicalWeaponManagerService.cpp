@@ -321,7 +321,7 @@ bool LogicalWeaponManagerService::KeepsPayloadWeapon() const
 {
     if (NoParachuteDrops())
         return false;
-    const GribDataContainer* grib = GetActiveGribData();
+    const GribDataContainer* grib = ReadActiveGribRecord();
     if (grib == nullptr)
         return false;
     const uint32_t choice = grib->GetWeaponIndex();
@@ -398,7 +398,7 @@ void LogicalWeaponManagerService::SelectOnly(int32_t id)
 void LogicalWeaponManagerService::WeaponSelected()
 {
     PostWeaponMessage(WeaponMsg::ResetAimingCursor);
-    const GribDataContainer* grib = GetActiveGribData();
+    const GribDataContainer* grib = ReadActiveGribRecord();
     const int32_t id = grib != nullptr ? int32_t(grib->GetWeaponIndex() & 0x7FFFFFFF) : int32_t(kWeaponUndefined);
     const char* name = NameOfId(id);
     char line[160];

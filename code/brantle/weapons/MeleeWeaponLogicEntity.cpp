@@ -147,7 +147,7 @@ int32_t MeleeWeaponLogicEntity::GribDamage(int32_t health, float magnitude, bool
 bool MeleeWeaponLogicEntity::Geometry(bool forStrike, XVector3* s, XVector3* d, XVector3* i) const
 {
     const MeleeWeaponPropertiesContainer* melee = Properties();
-    const GribDataContainer* g = GetActiveGribData();
+    const GribDataContainer* g = ReadActiveGribRecord();
     if (melee == nullptr || g == nullptr)
         return false;
     const XVector3 eye = WeaponEyePoint(g->GetPosition(), melee->GetLogicalLaunchYOffset());
@@ -196,7 +196,7 @@ void MeleeWeaponLogicEntity::TargetTest()
 
 void MeleeWeaponLogicEntity::FirePressed()
 {
-    const GribDataContainer* g = GetActiveGribData();
+    const GribDataContainer* g = ReadActiveGribRecord();
     if (g == nullptr || g->GetPhysicsState() != kGPS_Ambulatory || m_State != kReady)
         return;
     PostWeaponMessage(WeaponMsg::Wield);
@@ -376,7 +376,7 @@ void MeleeWeaponLogicEntity::StrikeOne(const StrikeHit& hit, const XVector3& s)
     }
     const int16_t id = WeaponMsg::DamageImpulse.GetId(true);
     if (id != -1) {
-        const GribDataContainer* shooter = GetActiveGribData();
+        const GribDataContainer* shooter = ReadActiveGribRecord();
         DamageImpulseMessage blow(
             uint16_t(id), damage, m_Impulse, magnitude,
             shooter != nullptr ? shooter->GetPosition() : XVector3{0.0f, 0.0f, 0.0f}, 0, melee->GetDamageIsPercentage(),

@@ -33,7 +33,7 @@ int32_t GetActiveGribSlot()
     return slot;
 }
 
-const GribDataContainer* GetActiveGribData()
+const GribDataContainer* ReadActiveGribRecord()
 {
     const int32_t slot = GetActiveGribSlot();
     return slot < 0 ? nullptr : ZNGetGribData(slot);

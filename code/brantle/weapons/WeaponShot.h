@@ -34,8 +34,8 @@ void CompleteWeaponShot();
 
 // The active Grib's slot ("ActiveGribIndex"), -1 when none or out of the slot range.
 int32_t GetActiveGribSlot();
-// The active Grib's record, null without an active Grib.
-const GribDataContainer* GetActiveGribData();
+// The active Grib's record by "ActiveGribIndex" (no Grib manager needed), null without an active Grib.
+const GribDataContainer* ReadActiveGribRecord();
 // "RetreatTime" := the override when it is 0 or more, else "DefaultRetreatTime".
 void WriteRetreatTime(int32_t retreatTimeOverride);
 // True while the game is over ("FCS.GameOver" is 1).
