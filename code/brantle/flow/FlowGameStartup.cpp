@@ -16,6 +16,8 @@
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNGameServices.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
+#include "code/brantle/rules/GribpotModes.h"
+#include "code/brantle/rules/InitWorldLogicEntity.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/script/XScriptService.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -27,6 +29,7 @@
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -541,6 +544,23 @@ void FlowControlService::StartWorld(TaskId world)
               << "\n";
 }
 
+void FlowControlService::FillGribpotReels()
+{
+    // The slot machine's results of this game (only where the game allows the slot machine); a
+    // reel that is not a mode stays empty.
+    int32_t enabled = 0;
+    ZNGetDataInt("ZNNET.GribpotEnabled", &enabled);
+    AppData* data = GetAppData();
+    for (int reel = 0; reel < 3; ++reel) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "FE.Gribpot.Reel%d", reel + 1);
+        int32_t mode = kGribpotNothing;
+        if (enabled != 0 && ZefSucceeded(ZNGetDataInt(name, &mode)) && GetGribpotModeKey(uint32_t(mode)) == nullptr)
+            mode = kGribpotNothing;
+        data->GribpotReels[reel] = enabled != 0 ? uint32_t(mode) : kGribpotNothing;
+    }
+}
+
 void FlowControlService::InitialiseGameServices()
 {
     InfoLog() << "FlowControlService::InitialiseGameServices"
@@ -575,9 +595,14 @@ void FlowControlService::InitialiseGameServices()
         }
         if (std::strcmp(*name, "TablePopulationService") == 0)
             ZNSetDataInt("FE.ShowMenuBackdrop", 0);
+        if (std::strcmp(*name, "GribpotService") == 0)
+            FillGribpotReels();
         const TaskId task = CreateChild(*name);
         if (std::strcmp(*name, "InitWorldLogicEntity") == 0)
             StartWorld(task);
+        // The land's lights take the Gribs' spawned places into account.
+        if (std::strcmp(*name, "ZNGribManagerService") == 0)
+            InitWorldLogicEntity::RefreshLandLight();
         ZNLoadingScreenStep();
     }
     StartLevelScript();
