@@ -90,12 +90,17 @@ TEST_F(HeadlessGame, TheStandardScriptOnGreenhillStartsTheFirstTurnOfTwoTeams)
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(manager->GetTeamQueue(0).empty());
     EXPECT_FALSE(manager->GetTeamQueue(1).empty());
+    // Each side starts in its own team base: the first in the west, the second in the east.
     int spawned[2] = {0, 0};
     for (int i = 0; i < kGribSlotCount; ++i)
-        if (const ZNGribLogicEntity* grib = GetGrib(i); grib != nullptr && grib->IsSpawned())
-            ++spawned[ZNGetGribData(i)->GetTeamIndex() & 1];
+        if (const ZNGribLogicEntity* grib = GetGrib(i); grib != nullptr && grib->IsSpawned()) {
+            const GribDataContainer* d = ZNGetGribData(i);
+            ++spawned[d->GetTeamIndex() & 1];
+            EXPECT_EQ(d->GetPosition().x > 0.0f, d->GetTeamIndex() == 1) << i;
+        }
     EXPECT_GT(spawned[0], 0);
     EXPECT_GT(spawned[1], 0);
+    EXPECT_EQ(manager->CountActiveAlliances(), 2); // two sides: the match is not decided yet
     const int32_t first = manager->GetActiveGribSlot();
     int32_t team = -1;
     EXPECT_EQ(ZNGetDataInt("CurrentTeamIndex", &team), S_OK);
