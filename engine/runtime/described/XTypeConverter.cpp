@@ -190,8 +190,9 @@ void TruncateBlock(const uint8_t* in, uint8_t* out)
 }
 
 // Sixteen floats truncated as by TruncateBlock, when every one of them fits an int32 (one test
-// for the block); false, with nothing written, when any may not.
-bool TruncateFittingBlock16(const uint8_t* in, uint8_t* out)
+// for the block); false, with nothing written, when any may not. Inlined: a call per block
+// would cost as much as the block.
+[[gnu::always_inline]] inline bool TruncateFittingBlock16(const uint8_t* in, uint8_t* out)
 {
 #if defined(__SSE2__)
     const auto* f = reinterpret_cast<const float*>(in);
