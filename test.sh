@@ -11,29 +11,31 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
+jobs=$(nproc 2>/dev/null || echo 2)
+
 cmake --preset test >/dev/null
 cmake --build --preset test
-
-jobs=$(nproc 2>/dev/null || echo 2)
 
 # Where clang and its fuzzer runtime are present, the file readers' fuzz programs are built and
 # given a short run over generated inputs before the tests.
 if command -v clang++ >/dev/null 2>&1 && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DZEF_BUILD_FUZZ=ON -DZEF_SYSTEM_HEAP=ON >/dev/null
+  # Line tables are all a sanitizer report needs; without optimisation the build takes least time.
+  fuzz_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -O0"
+    "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O0" -DZEF_BUILD_FUZZ=ON)
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=ON >/dev/null
   cmake --build build/fuzz --target zef_fuzz_all
-  for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
-    echo "Fuzz smoke run: $(basename "$fuzzer")"
-    "$fuzzer" -runs=20000 -max_total_time=20 -seed=1 >"build/fuzz/$(basename "$fuzzer").log" 2>&1 \
-      || { cat "build/fuzz/$(basename "$fuzzer").log"; echo "Fuzz smoke run failed: $fuzzer"; exit 1; }
-  done
+  # One smoke run per core at a time; a failing run prints its log and fails the whole test run.
+  ls build/fuzz/tests/fuzz/fuzz_* | xargs -P "$jobs" -I{} sh -c '
+    [ -x "$1" ] || exit 0
+    echo "Fuzz smoke run: $(basename "$1")"
+    "$1" -runs=20000 -max_total_time=20 -seed=1 >"$1.log" 2>&1 \
+      || { cat "$1.log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \
+    || { echo "Fuzz smoke runs failed"; exit 1; }
   # One reader also runs on the engine heap itself, where a file that asks for too much memory
   # exhausts the heap (and aborts) instead of being served by the system allocator. The leak
   # checker cannot see pointers kept inside the engine heap's region, so it is off for this run;
   # the runs above check leaks.
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz-engineheap -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DZEF_BUILD_FUZZ=ON -DZEF_SYSTEM_HEAP=OFF >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz-engineheap -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=OFF >/dev/null
   cmake --build build/fuzz-engineheap --target fuzz_databank
   echo "Fuzz smoke run: fuzz_databank on the engine heap"
   ASAN_OPTIONS=detect_leaks=0 build/fuzz-engineheap/tests/fuzz/fuzz_databank -runs=5000 -max_total_time=10 -seed=2 \
@@ -43,7 +45,10 @@ fi
 # Hostile level scripts and special files (pipes, links, folders, devices, a full disk, other
 # users' lock files, crashes) are tried on the engine heap itself too: the tests of an optimised
 # build without the system-heap switch.
-cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_BUILD_TESTS=ON >/dev/null
+# Line tables only: the code is the release build's, the debug information what a report needs.
+cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  -DZEF_BUILD_TESTS=ON >/dev/null
 cmake --build build/release-scripts --target test_kernel_script test_platform_fs test_platform_thread \
   test_runtime_io test_runtime_log test_kernel_debug test_runtime_math
 run_release() {

@@ -77,18 +77,22 @@ function(zef_test target)
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Whatever a test program writes for the user (the log, saves) goes to a folder of the build.
-  set(properties PROPERTIES ENVIRONMENT "ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files")
+  set(properties "ENVIRONMENT [==[ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files]==]")
   if(ZT_X11)
-    list(APPEND properties RESOURCE_LOCK x11_display)
+    string(APPEND properties " RESOURCE_LOCK x11_display")
   endif()
-  # Test names are the tests' own (parameterised tests name their cases): never a dump of the
-  # parameter's bytes, which holds addresses and changes from run to run.
-  gtest_discover_tests(${target}
-    NO_PRETTY_VALUES
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ${properties})
+  # CTest runs one process per test suite (see ZefTestSuites.cmake), listed from the built program
+  # when the tests run, so the suites a program holds need no configure step.
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  file(GENERATE OUTPUT "${suites_file}" CONTENT
+"set(ZEF_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(ZEF_TEST_NAME [==[${target}]==])
+set(ZEF_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt]==])
+set(ZEF_TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(ZEF_TEST_PROPERTIES ${properties})
+include([==[${PROJECT_SOURCE_DIR}/cmake/ZefTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
 endfunction()
 
 # zef_bench(<target> SOURCES ... [DEPS ...]): a Google Benchmark program (not part of CTest).

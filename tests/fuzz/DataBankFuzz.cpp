@@ -6,9 +6,9 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XXmlObjectIn.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,10 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    if (size != 0)
-        stream->Write(data, uint32_t(size), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XMemoryStream> stream = FuzzInputStream(data, size);
     const bool binary = size >= 4 && std::memcmp(data, "MOIK", 4) == 0;
     ZefPtr<XObjectInputStream> reader;
     if (binary)

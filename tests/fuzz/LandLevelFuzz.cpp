@@ -8,21 +8,16 @@
 #include "code/brantle/land/LandLevelFile.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
-#include "engine/runtime/base/ZefReportError.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    // Refused levels are the normal case here: keep their reports out of the output.
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     return 0;
 }
 
@@ -30,10 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 20)
         return 0;
-    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
-    if (size != 0)
-        memory->Write(data, uint32_t(size), nullptr);
-    memory->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XMemoryStream> memory = FuzzInputStream(data, size);
     ZefPtr<LandFrameStore> root;
     if (ZefFailed(ReadLandscapeStream(memory.Get(), "fuzz", &root)))
         return 0;

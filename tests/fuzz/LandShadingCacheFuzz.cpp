@@ -4,9 +4,9 @@
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandShadingCache.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,9 +55,7 @@ std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     // Three frames of 1, 4 and 9 chunks.
     gLand = static_cast<LandscapeLogicEntity*>(LandscapeLogicEntity::sClass.CreateInstance());
     gLand->AddRef();

@@ -1,9 +1,9 @@
 // libFuzzer target: the model manifest reader of zefmodel on arbitrary text, and the model
 // builder on whatever it accepts. A manifest is either refused with a reason and no models, or
 // every model it gives builds a graph set; the sanitizers catch anything else.
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/scene/data/refs/XGraphSet.h"
+#include "tests/fuzz/FuzzInput.h"
 #include "tools/zefmodel/ModelBuilder.h"
 #include "tools/zefmodel/ModelManifest.h"
 
@@ -15,9 +15,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     return 0;
 }
 

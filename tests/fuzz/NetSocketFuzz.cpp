@@ -10,9 +10,9 @@
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/net/XTcpConnection.h"
 #include "engine/kernel/net/XUdpPacketPort.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -171,10 +171,7 @@ void RunUdp(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    // Dropped datagrams are reported: the normal case here.
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     Connect();
     return 0;
 }

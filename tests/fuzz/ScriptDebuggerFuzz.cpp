@@ -4,6 +4,7 @@
 // globals, stepping) run. Typed Lua stays in the level's sandbox and runs on a short instruction
 // count. Every input gets a fresh script service; nothing typed may crash, hang or reach past a
 // script line.
+#include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/FuzzScratchFolder.h"
 
 #include "engine/kernel/dataresources/XDataResourceManager.h"
@@ -13,7 +14,6 @@
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -85,10 +85,7 @@ template <class T> T* Keep(ZefObjectBase* object)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    // Typed Lua fails and reports all the time here: keep it out of the output.
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     const std::string folder = FuzzScratchFolder();
     FuzzWriteScratchFile("level.lua", kLevel, std::char_traits<char>::length(kLevel));
     // Kept for the whole run, as the scripts' data folder.

@@ -7,9 +7,9 @@
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
 #include "engine/kernel/debug/DebugEndpoint.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -37,10 +37,7 @@ bool StartsSomething(const std::string& name)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    // Refused values are the normal case here: keep the reports out of the output.
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     return 0;
 }
 

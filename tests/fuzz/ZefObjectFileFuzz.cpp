@@ -4,11 +4,10 @@
 #include "tests/engine/runtime/files/BinaryFileTestClasses.h"
 
 #include "engine/runtime/files/XBinaryObjectIn.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/files/XValidatingObjectInputStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
-#include "engine/runtime/base/ZefReportError.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +15,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (ZefFailed(ZefRegisterPendingClasses()))
-        std::abort();
-    // Bad files are the normal case here: keep the reports out of the output.
-    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    FuzzStartQuietly();
     return 0;
 }
 
@@ -27,10 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 20)
         return 0;
-    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
-    if (size != 0)
-        memory->Write(data, uint32_t(size), nullptr);
-    memory->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XMemoryStream> memory = FuzzInputStream(data, size);
     ZefPtr<XBinaryObjectIn> reader;
     if (size != 0 && data[0] == 0xD1) {
         static const ZefGuid* const kTable[] = {BfShape::sClass.GetGuid(), BfEmpty::sClass.GetGuid(),

@@ -2,12 +2,12 @@
 // entry of an opened one is looked up by name and read to its end or refused, with no crash,
 // leak, or out-of-bounds access, and never more bytes than the entry declares.
 #include "engine/runtime/base/ZefReportError.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/zip/XZipArchive.h"
 #include "engine/runtime/zip/XZipManager.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size > (1u << 20))
         return 0;
-    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    if (size != 0)
-        stream->Write(data, uint32_t(size), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+    ZefPtr<XMemoryStream> stream = FuzzInputStream(data, size);
     XZipManager* manager = ZefGetZipManager();
     ZefPtr<XZipArchive> archive;
     if (ZefFailed(manager->OpenArchiveStream(stream.Get(), archive.Put())))

@@ -181,6 +181,22 @@ inline ZefPtr<XImage> ImageOf(uint16_t width, uint16_t height, std::initializer_
     return image;
 }
 
+// Makes the OpenGL render manager on a window of the given size, drawing the given bins; the
+// caller asserts on the manager and on the result of its Initialize.
+inline ZefResult OpenTestRenderWindow(uint32_t width, uint32_t height, XSceneBinSource* bins,
+                                      ZefPtr<XAppRenderManager>* manager)
+{
+    ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid, manager->PutVoid());
+    if (!*manager)
+        return E_FAIL;
+    ZefGetRenderManager()->SetSceneBinSource(bins);
+    XDisplaySettings settings;
+    settings.Width = width;
+    settings.Height = height;
+    (*manager)->SetDisplaySettings(&settings);
+    return (*manager)->Initialize();
+}
+
 class RenderFrameTest : public ::testing::Test
 {
 protected:
@@ -189,16 +205,9 @@ protected:
 
     void SetUp() override
     {
-        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
-                                             m_Manager.PutVoid());
-        ASSERT_TRUE(m_Manager);
+        const ZefResult opened = OpenTestRenderWindow(kWidth, kHeight, &m_Bins, &m_Manager);
         m_Render = ZefGetRenderManager();
-        m_Render->SetSceneBinSource(&m_Bins);
-        XDisplaySettings settings;
-        settings.Width = kWidth;
-        settings.Height = kHeight;
-        m_Manager->SetDisplaySettings(&settings);
-        ASSERT_EQ(m_Manager->Initialize(), S_OK);
+        ASSERT_EQ(opened, S_OK);
     }
     void TearDown() override
     {

@@ -64,16 +64,9 @@ protected:
     }
     void OpenWindow()
     {
-        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
-                                             m_Manager.PutVoid());
-        ASSERT_TRUE(m_Manager);
+        const ZefResult opened = OpenTestRenderWindow(kWidth, kHeight, &m_Bins, &m_Manager);
         m_Render = ZefGetRenderManager();
-        m_Render->SetSceneBinSource(&m_Bins);
-        XDisplaySettings settings;
-        settings.Width = kWidth;
-        settings.Height = kHeight;
-        m_Manager->SetDisplaySettings(&settings);
-        ASSERT_EQ(m_Manager->Initialize(), S_OK);
+        ASSERT_EQ(opened, S_OK);
     }
     // The frame as a picture file, top row first.
     bool WriteFrame(const std::string& path)
