@@ -15,7 +15,7 @@ endif()
 # objects that nothing names, so every program links them whole: a plain static link would
 # drop them. zef_link_items(<out-var> items...) wraps the project's libraries for that, higher
 # layers first: a library named before one it depends on would be linked (whole) twice.
-set(ZEF_LAYER_ORDER zef_test_support brantle_flow brantle_rules brantle_grib brantle_land brantle_net brantle_devtools brantle_data zef_resources zef_render zef_sound zef_scene zef_app zef_kernel zef_runtime
+set(ZEF_LAYER_ORDER zef_test_support brantle_flow brantle_rules brantle_weapons brantle_grib brantle_land brantle_net brantle_devtools brantle_data zef_resources zef_render zef_sound zef_scene zef_app zef_kernel zef_runtime
     zef_platform)
 function(zef_link_items out)
   set(engine)
@@ -76,6 +76,11 @@ function(zef_test target)
   zef_link_items(deps ${ZT_DEPS})
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The tests' own code is built without optimisation in the checked build: its assertion macros
+  # cost the optimiser a third of the build, and the code under test keeps the build's level.
+  if(ZEF_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   # Whatever a test program writes for the user (the log, saves) goes to a folder of the build.
   set(properties "ENVIRONMENT [==[ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files]==]")
   if(ZT_X11)

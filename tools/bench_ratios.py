@@ -115,6 +115,10 @@ ROWS = [
      "BM_Segment1000UnitsReference/0", "speed", 15.0, "cpu", "the walk tests points only, no voxel shapes"),
     ("sphere query, 1000 spheres, vs 64 points", "bench_land_collision", "BM_PointQueryBallistic/1000",
      "BM_PointQueryBallisticReference/1000", "speed", 8.0, "cpu", "the walk may miss a sphere between its points"),
+    ("Grib tick, 16 Gribs (4 walking, 1 flying), vs 16 hull sweeps", "bench_grib_tick", "BM_SixteenGribTick",
+     "BM_SixteenHullSweepsBaseline", "time", 2.0, "cpu", "the baseline sweeps every Grib, resting ones too"),
+    ("input, 1000 records/s through translation and the store", "bench_flow_input", "BM_InputRecordsThroughStore",
+     "BM_DirectBroadcastBaseline", "time", 6.0, "cpu", "no translation, no store, no activity messages"),
     ("loading phase behind the screen, vsync on", "bench_flow_startup", "BM_LoadingPhase/1/real_time",
      "LoadingPhase without screen (baseline)/-1/real_time", "time", 1.5, "real", "no screen drawn"),
 ]

@@ -30,6 +30,7 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
@@ -100,6 +101,10 @@ void FillLocal(Bank& bank)
     bank.AddNew<WeaponInventory>("Inventory.Alliance.Default");
     bank.AddNew<WeaponDelays>("Inventory.WeaponDelays.Default");
     bank.AddNew<MineFactoryContainer>("kMineFactoryData");
+    // The Gribpot's modifiers of the match, and the front end's three reels (1: the empty reel).
+    bank.AddNew<GribPotContainer>("GribPot");
+    for (int reel = 1; reel <= 3; ++reel)
+        bank.Add(Numbered("FE.Gribpot.Reel%d", reel), int32_t(1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -707,7 +712,8 @@ int ConvertBank(const std::string& input, const std::string& output)
 int main(int argc, char** argv)
 {
     const bool convert = argc == 4 && std::string(argv[1]) == "--zef";
-    if (argc != 2 && !convert) {
+    // A folder never starts with '-' here: "--help" and mistyped options get the usage, not a folder.
+    if ((argc != 2 || argv[1][0] == '-') && !convert) {
         std::fprintf(stderr, "usage: databanks <folder>\n       databanks --zef <in.xml> <out.zef>\n");
         return 1;
     }

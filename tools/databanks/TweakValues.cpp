@@ -407,6 +407,11 @@ const Value kState[] = {
     I("Trigger.AffectsAI", 0),
     I("Trigger.Visibility", 0),
     I("Trigger.Collector", -1),
+    // The match's end, and the melee weapons' strike state.
+    I("FCS.GameOver", 0),
+    I("Weapon.Melee.TargetInRange", 0),
+    I("Weapon.Melee.AccuracyBarActive", 0),
+    F("Weapon.Melee.Accuracy", 0.0f),
 };
 
 void AddValue(Bank& bank, const Value& v)

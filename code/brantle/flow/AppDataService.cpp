@@ -221,6 +221,12 @@ ZefResult AppDataService::AppInit()
     return S_OK;
 }
 
+const char* const* ZNGetDataFolders(size_t* count)
+{
+    *count = sizeof kDataFolders / sizeof kDataFolders[0];
+    return kDataFolders;
+}
+
 void AppDataService::MountDataFolders()
 {
     ZefAppBase* app = ZefAppBase::Get();

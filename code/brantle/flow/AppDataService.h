@@ -95,6 +95,9 @@ uint32_t ZNUserLocaleLanguage();
 // "AME"); kLanguageNone for anything else or none.
 uint32_t ZNLanguageOfSettingsValue(const std::string& value);
 
+// The program's data folders, in their mount order, relative to the program's folder.
+const char* const* ZNGetDataFolders(size_t* count);
+
 // The save game: written as the binary bank "SaveGame.zef" into the user's data folder, in one
 // step (temporary file, sync, rename), so a failed write leaves the old save whole.
 ZefResult WriteSaveGame();

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class BaseNetMsg;
+
 class NetService : public ZNSingleInstance<NetService>
 {
 public:
@@ -24,6 +26,8 @@ public:
     // One network update at the time in milliseconds, so the link is serviced while the frame
     // loop does not run (loading, landscape generation, a paused game).
     virtual void Pump(uint32_t timeMs) = 0;
+    // Sends the message to every other machine of the game (the replay store's input batches).
+    virtual void SendToAll(BaseNetMsg* message) { (void)message; }
 
 protected:
     NetService() = default;

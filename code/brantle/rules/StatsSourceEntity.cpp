@@ -24,7 +24,7 @@ ZEF_IMPLEMENT_CLASS(SentryGunStatsSourceEntity, StatsSourceEntity)
 
 namespace {
 
-// The most recent damage report of any Grib, for the whole run.
+// The most recent damage report of any Grib in this turn.
 int32_t gLastDamageWeapon = kWeaponUndefined;
 int32_t gLastDamageRecipient = -1;
 int32_t gLastCreditedGrib = -1;
@@ -166,6 +166,13 @@ void StatsSourceEntity::SetKillCreditSuspended(bool suspended)
     gKillCreditSuspended = suspended;
 }
 
+void StatsSourceEntity::ResetLastDamage()
+{
+    gLastDamageWeapon = kWeaponUndefined;
+    gLastDamageRecipient = -1;
+    gLastCreditedGrib = -1;
+}
+
 int32_t WeaponStatsSourceEntity::RecordShot()
 {
     const int32_t active = ZNGetActiveGribEntitySlot();
@@ -228,7 +235,15 @@ int32_t GribStatsSourceEntity::RecordTurnTime(int32_t grib)
     int32_t roundTime = 0, remaining = 0;
     ZNGetDataInt("RoundTime", &roundTime);
     ZNGetDataInt("RoundTimeRemaining", &remaining);
-    const uint32_t seconds = (uint32_t(roundTime) - uint32_t(remaining)) / 1000u;
+    uint32_t elapsedMs = 0;
+    if (roundTime > 0 && remaining >= 0 && remaining <= roundTime) {
+        elapsedMs = uint32_t(roundTime - remaining);
+    } else {
+        // Without a round limit the round clock does not count down: the elapsed round time
+        // is the time alive.
+        ZNGetDataBool("ElapsedRoundTime", &elapsedMs);
+    }
+    const uint32_t seconds = elapsedMs / 1000u;
     return Sent(ZNSendStatsUpdate(kStatsTimeAlive, int32_t(seconds), grib));
 }
 

@@ -9,8 +9,8 @@
 // landmine and the sentry gun, or kWeaponUndefined for a deed without a recorded weapon. Only
 // the jetpack keeps state of its own, for one flight.
 //
-// The sources remember the most recent damage report for the whole run (its weapon and the Grib
-// hit), and whether kills are credited at all (not while the water rises between turns).
+// The sources remember the most recent damage report of the turn (its weapon and the Grib hit),
+// and whether kills are credited at all (not while the water rises between turns).
 // Main thread only.
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/TaskId.h"
@@ -35,6 +35,9 @@ public:
     static ZefResult FindRecentDamage(TaskId recipientTask, uint32_t* senderTask, uint32_t* weaponId);
     // While set, deaths count no kill.
     static void SetKillCreditSuspended(bool suspended);
+    // Forgets the most recent damage report (at the end of every turn), so a bat blow of one
+    // turn is not credited for a Grib that drowns in a later one.
+    static void ResetLastDamage();
 };
 
 // Shots fired.

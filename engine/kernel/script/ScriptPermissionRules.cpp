@@ -14,6 +14,34 @@ void ScriptPermissionRules::Set(const char* const* rules)
     }
 }
 
+namespace {
+
+// A rule value may hold '*', which stands for any run of characters (none included).
+bool GlobMatches(const char* pattern, const char* text)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*text != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = text;
+        } else if (*pattern == *text) {
+            ++pattern;
+            ++text;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            text = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
+}
+
+} // namespace
+
 bool ScriptPermissionRules::Denies(const char* name, const char* value) const
 {
     if (name == nullptr)
@@ -23,7 +51,7 @@ bool ScriptPermissionRules::Denies(const char* name, const char* value) const
             continue;
         if (!rule.HasValue)
             return true;
-        if (value != nullptr && rule.Value == value)
+        if (value != nullptr && GlobMatches(rule.Value.c_str(), value))
             return true;
     }
     return false;

@@ -1,7 +1,8 @@
 #pragma once
 // ScriptPermissionRules: what a level script may not do. Each rule is a name, or a name, a comma
 // and a value; a rule matches a use of that name, and a rule with a value only a use whose value
-// text is that value. A matching rule denies the use. Every rule of the list is checked.
+// text is that value ('*' in a rule's value stands for any run of characters, so "SAVE.*" matches
+// every value that starts "SAVE."). A matching rule denies the use. Every rule of the list is checked.
 #include <string>
 #include <vector>
 

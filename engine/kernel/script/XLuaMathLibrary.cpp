@@ -1,6 +1,7 @@
 #include "engine/kernel/script/XLuaMathLibrary.h"
 
 #include "engine/kernel/script/XLuaContext.h"
+#include "engine/runtime/math/ZefDetMath.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -28,6 +29,56 @@ int CheckedLdexp(lua_State* L)
     return 1;
 }
 
+// The transcendental functions of a level script give the same bits on every machine: they run
+// through the engine's own single-precision implementation, never the C library's.
+template <float (*F)(float)> int DetUnary(lua_State* L)
+{
+    lua_pushnumber(L, lua_Number(F(float(luaL_checknumber(L, 1)))));
+    return 1;
+}
+
+template <float (*F)(float, float)> int DetBinary(lua_State* L)
+{
+    lua_pushnumber(L, lua_Number(F(float(luaL_checknumber(L, 1)), float(luaL_checknumber(L, 2)))));
+    return 1;
+}
+
+float DetLog10(float x)
+{
+    return ZefDetLog(x) * 0.4342944819f;
+}
+
+float DetSinh(float x)
+{
+    return 0.5f * (ZefDetExp(x) - ZefDetExp(-x));
+}
+
+float DetCosh(float x)
+{
+    return 0.5f * (ZefDetExp(x) + ZefDetExp(-x));
+}
+
+float DetTanh(float x)
+{
+    // Past |x| = 20 tanh is +-1 in single precision; the exponentials would overflow first.
+    if (x > 20.0f)
+        return 1.0f;
+    if (x < -20.0f)
+        return -1.0f;
+    const float a = ZefDetExp(x);
+    const float b = ZefDetExp(-x);
+    return (a - b) / (a + b);
+}
+
+// math.log(x [, base]) as the library's single argument form; math.exp, math.pow and the others.
+const luaL_Reg kDeterministic[] = {
+    {"sin", &DetUnary<&ZefDetSin>},      {"cos", &DetUnary<&ZefDetCos>},   {"tan", &DetUnary<&ZefDetTan>},
+    {"asin", &DetUnary<&ZefDetAsin>},    {"acos", &DetUnary<&ZefDetAcos>}, {"atan", &DetUnary<&ZefDetAtan>},
+    {"atan2", &DetBinary<&ZefDetAtan2>}, {"exp", &DetUnary<&ZefDetExp>},   {"log", &DetUnary<&ZefDetLog>},
+    {"log10", &DetUnary<&DetLog10>},     {"pow", &DetBinary<&ZefDetPow>},  {"sinh", &DetUnary<&DetSinh>},
+    {"cosh", &DetUnary<&DetCosh>},       {"tanh", &DetUnary<&DetTanh>},    {nullptr, nullptr},
+};
+
 } // namespace
 
 ZefResult XLuaMathLibrary::Register(XLuaContext* context)
@@ -45,6 +96,10 @@ ZefResult XLuaMathLibrary::Register(XLuaContext* context)
     }
     lua_pushcfunction(L, &CheckedLdexp);
     lua_setfield(L, -2, "ldexp");
+    for (const luaL_Reg* entry = kDeterministic; entry->name != nullptr; ++entry) {
+        lua_pushcfunction(L, entry->func);
+        lua_setfield(L, -2, entry->name);
+    }
     lua_pop(L, 1);
     return S_OK;
 }

@@ -128,6 +128,9 @@ struct AppData
 
     // Read by the front end's landscape item.
     uint32_t FrontEndLandscapeValues[3] = {1, 1, 1};
+    // The Gribpot's three reels (mode ids); a reel at 1 is taken from "FE.Gribpot.Reel1" to
+    // "FE.Gribpot.Reel3" when those exist.
+    uint32_t GribpotReels[3] = {1, 1, 1};
 
     // True when the start-up name selects the level-editor start-up.
     bool IsEditorStartup() const;

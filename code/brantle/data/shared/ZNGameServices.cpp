@@ -10,6 +10,7 @@ ZNUnlockableDirectory* gUnlockables = nullptr;
 ZNSchemeCoder* gSchemeCoder = nullptr;
 ZNHeightmapCells* gHeightmap = nullptr;
 ZNGribManagerView* gGribManager = nullptr;
+ZNFactoryWeaponInstaller gFactoryWeaponInstaller = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
 ZNNetworkLog* gNetworkLog = nullptr;
 bool gGunBetweenShots = false;
@@ -66,6 +67,28 @@ ZNNetworkLog* ZNGetNetworkLog()
 int32_t ZNGetActiveGribEntitySlot()
 {
     return gGribManager != nullptr ? gGribManager->GetActiveGribSlot() : -1;
+}
+
+void ZNSetFactoryWeaponInstaller(ZNFactoryWeaponInstaller installer)
+{
+    gFactoryWeaponInstaller = installer;
+}
+
+void ZNInstallTurnFactoryWeapon()
+{
+    if (gFactoryWeaponInstaller != nullptr)
+        gFactoryWeaponInstaller();
+}
+
+int32_t ZNGetGribSlotOfTask(TaskId task)
+{
+    return gGribManager != nullptr ? gGribManager->GetGribSlotOfTask(task) : -1;
+}
+
+void ZNPlayGribAnimation(TaskId task, const char* clip)
+{
+    if (gGribManager != nullptr && clip != nullptr)
+        gGribManager->PlayGribAnimation(task, clip);
 }
 
 void ZNSetGunBetweenShots(bool waiting)

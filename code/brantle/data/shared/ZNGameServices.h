@@ -55,6 +55,10 @@ class ZNGribManagerView
 public:
     // The slot index of the active Grib's logic entity, -1 while no Grib is active.
     virtual int32_t GetActiveGribSlot() = 0;
+    // The slot index of the Grib whose logic entity has the task id, -1 when none has.
+    virtual int32_t GetGribSlotOfTask(TaskId /*task*/) { return -1; }
+    // Plays a one-shot clip on the Grib of the task id (nothing without its graphic).
+    virtual void PlayGribAnimation(TaskId /*task*/, const char* /*clip*/) {}
 
 protected:
     ~ZNGribManagerView() = default;
@@ -124,10 +128,21 @@ ZNNetworkLog* ZNGetNetworkLog();
 
 // The slot of the active Grib's logic entity; -1 without a Grib manager or an active Grib.
 int32_t ZNGetActiveGribEntitySlot();
+// The slot of the Grib of a task id; -1 without a Grib manager or for a task that is no Grib.
+int32_t ZNGetGribSlotOfTask(TaskId task);
+// A one-shot clip on the Grib of a task id; nothing without a Grib manager.
+void ZNPlayGribAnimation(TaskId task, const char* clip);
 // Set by a gun whose shots are fired one by one while it waits between two of them: the turn
 // clock holds and the damage of the last shot is applied meanwhile.
 void ZNSetGunBetweenShots(bool waiting);
 bool ZNIsGunBetweenShots();
+
+// The weapons' set-up of the turn's factory weapon (the custom weapon the game's set-up holds for
+// the active Grib's team), installed by the weapon library while it is built in; the rule service
+// runs it at every turn start. Nothing runs while none is installed.
+using ZNFactoryWeaponInstaller = void (*)();
+void ZNSetFactoryWeaponInstaller(ZNFactoryWeaponInstaller installer);
+void ZNInstallTurnFactoryWeapon();
 
 // Adds the new task under the given one in the task manager; its id, or kNoTask when either
 // task or the manager is missing or the manager refuses it.

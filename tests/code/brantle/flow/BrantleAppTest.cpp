@@ -205,6 +205,10 @@ TEST(BrantleAppTest, APausedGameKeepsTheNetworkLinkServiced)
 {
     AppRun run({});
     ASSERT_TRUE(run.m_Initialised);
+    // The flow passes its logos first (entering a phase loads behind the loading screen, which
+    // keeps the link serviced as any long load does).
+    for (int i = 0; i < 100; ++i)
+        run.m_App.TaskUpdate(16);
     s_Pumped.clear();
     // A local game: nothing of the network runs, paused or not.
     run.m_App.Pause();

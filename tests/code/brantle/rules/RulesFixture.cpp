@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -13,8 +14,7 @@ ZEF_IMPLEMENT_CLASS(HeardListener, Service)
 
 namespace {
 
-// Every name the rules and these tests use, always registered in this order so that the ids the
-// rules' static name handles keep stay right from one test to the next.
+// Names the rules and these tests use (all of the program's vocabulary).
 const char* const kMessageNames[] = {"Timer.StartGame",
                                      "Timer.EndGame",
                                      "GameLogic.PauseGame",
@@ -44,9 +44,12 @@ const char* const kMessageNames[] = {"Timer.StartGame",
                                      nullptr};
 
 // The broadcasts the listener writes down.
-const char* const kHeardNames[] = {"Timer.GameTimedOut",         "Timer.TurnTimedOut",    "Timer.HotSeatTimedOut",
-                                   "Timer.PostActivityTimedOut", "Timer.RetreatTimedOut", "Acting.Trigger",
-                                   "GameLogic.NoActivity",       "Stats.Update"};
+const char* const kHeardNames[] = {
+    "Timer.GameTimedOut",     "Timer.TurnTimedOut", "Timer.HotSeatTimedOut",  "Timer.PostActivityTimedOut",
+    "Timer.RetreatTimedOut",  "Acting.Trigger",     "GameLogic.NoActivity",   "Stats.Update",
+    "Tweaks.Updated",         "Grib.GoodShot",      "Comment.NewWeaponAvail", "CrateSpy.UpdateTexts",
+    "Weapon.PreSelected",     "ZNMsg.CreatePopUp",  "FCS.QuitAttractMode",    "GameLogic.QuitGame",
+    "AI.PopulatePathingNodes"};
 
 // The data values of the clocks and the registry, all 0 at the start.
 const char* const kIntValues[] = {"ObjectCount.Active",
@@ -76,6 +79,8 @@ ZefResult HeardListener::HandleMessage(TaskMessage* message)
         if (std::strcmp(name, "Acting.Trigger") == 0) {
             const auto* acting = static_cast<const ActingTriggerMessage*>(message);
             heard += " " + std::to_string(acting->m_Event) + " " + std::to_string(acting->m_Actor);
+        } else if (std::strcmp(name, "ZNMsg.CreatePopUp") == 0) {
+            heard += " " + std::to_string(static_cast<const IntMessage*>(message)->GetValue());
         } else if (std::strcmp(name, "Stats.Update") == 0) {
             int32_t value = 0, source = 0, kind = 0;
             static_cast<const ThreeIntMessage*>(message)->GetValues(value, source, kind);
@@ -98,7 +103,12 @@ void RulesFixture::SetUp()
 
     m_Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
     m_Kernel.m_Manager->AddTask(m_Registry.Get());
-    m_Registry->RegisterMessages(kMessageNames);
+    // The program's whole vocabulary first, so every test gives every name the same id.
+    ASSERT_EQ(ZNRegisterMessageCatalogue(m_Registry.Get()), kZNMessageCount);
+    for (const char* const* name = kMessageNames; *name != nullptr; ++name) {
+        int16_t id = -1;
+        ASSERT_EQ(m_Registry->FindMessage(*name, &id), S_OK) << *name;
+    }
     m_Listener = static_cast<HeardListener*>(HeardListener::sClass.CreateInstance());
     m_Kernel.m_Manager->AddTask(m_Listener.Get());
     for (const char* name : kHeardNames) {
@@ -158,4 +168,43 @@ void RulesFixture::SetInt(const char* name, int32_t value)
 int RulesFixture::Count(const std::string& heard) const
 {
     return int(std::count(Heard().begin(), Heard().end(), heard));
+}
+
+void RulesFixture::AddInt(const char* name, int32_t value)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
+}
+
+void RulesFixture::AddFloat(const char* name, float value)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
+}
+
+void RulesFixture::AddString(const char* name, const char* text)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString(name), text, kMatchSection, 0), S_OK) << name;
+}
+
+float RulesFixture::Float(const char* name) const
+{
+    float value = -12345.0f;
+    EXPECT_EQ(ZNGetDataFloat(name, &value), S_OK) << name;
+    return value;
+}
+
+std::string RulesFixture::Text(const char* name) const
+{
+    const char* text = "";
+    EXPECT_EQ(ZNGetDataString(name, &text), S_OK) << name;
+    return text;
+}
+
+void RulesFixture::SetFloat(const char* name, float value)
+{
+    EXPECT_EQ(ZNSetDataFloat(name, value), S_OK) << name;
+}
+
+void RulesFixture::SetText(const char* name, const char* text)
+{
+    EXPECT_EQ(ZNSetDataString(name, text), S_OK) << name;
 }

@@ -8,6 +8,7 @@
 //   "Stats.Update 1 3 4"               value, Grib slot, kind
 #include "tests/code/brantle/data/access/GameDataFixture.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -60,6 +61,22 @@ protected:
     void Send(const char* name);
     int32_t Int(const char* name) const;
     void SetInt(const char* name, int32_t value);
+    float Float(const char* name) const;
+    void SetFloat(const char* name, float value);
+    void SetText(const char* name, const char* text);
+    std::string Text(const char* name) const;
+    // A new record of the class under the name, as the data value stores it (its own copy).
+    template <class Record> Record* AddStoredRecord(const char* name)
+    {
+        AddRecord<Record>(name);
+        XContainer* stored = nullptr;
+        EXPECT_EQ(ZNGetDataContainer(name, &stored), S_OK) << name;
+        return static_cast<Record*>(stored);
+    }
+    // New data values in the match section.
+    void AddInt(const char* name, int32_t value);
+    void AddFloat(const char* name, float value);
+    void AddString(const char* name, const char* text);
     // The broadcasts heard so far, and how often one was heard.
     const std::vector<std::string>& Heard() const { return m_Listener->m_Heard; }
     int Count(const std::string& heard) const;

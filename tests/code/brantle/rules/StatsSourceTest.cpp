@@ -173,12 +173,30 @@ TEST_F(StatsSourceTest, DeathsWhileTheWaterRisesCountNoKillButTheTimeAlive)
     EXPECT_EQ(Heard(), std::vector<std::string>{Update(119, 3, kStatsTimeAlive)});
 }
 
-TEST_F(StatsSourceTest, TheTimeAliveIsAnUnsignedDifferenceInWholeSeconds)
+TEST_F(StatsSourceTest, TheTimeAliveIsTheRoundsElapsedTimeInWholeSeconds)
 {
-    SetInt("RoundTime", 0);
-    SetInt("RoundTimeRemaining", 1000); // more left than the round had (a script's doing): unsigned, no overflow
-    ZNStatsRecordTurnTime(5);
-    EXPECT_EQ(Heard(), std::vector<std::string>{Update(4294966, 5, kStatsTimeAlive)});
+    struct Case
+    {
+        int32_t RoundTime;
+        int32_t Remaining;
+        uint32_t Elapsed;
+        int32_t Seconds;
+    };
+    const Case cases[] = {
+        {600000, 480500, 5000, 119},  // a round limit: the time the round clock ran down
+        {0, 0, 125999, 125},          // no round limit: the round's elapsed time
+        {0, 1000, 7000, 7},           // more left than the round had (a script's doing)
+        {600000, -5, 9000, 9},        // a remaining time below 0 is no count-down either
+        {0, 0, 0xFFFFFFFFu, 4294967}, // the elapsed time is unsigned
+    };
+    for (const Case& c : cases) {
+        ClearHeard();
+        SetInt("RoundTime", c.RoundTime);
+        SetInt("RoundTimeRemaining", c.Remaining);
+        SetInt("ElapsedRoundTime", int32_t(c.Elapsed));
+        ZNStatsRecordTurnTime(5);
+        EXPECT_EQ(Heard(), std::vector<std::string>{Update(c.Seconds, 5, kStatsTimeAlive)}) << c.RoundTime;
+    }
 }
 
 TEST_F(StatsSourceTest, SkipGoAndTheFlightDrinkAreNoShots)
@@ -245,6 +263,16 @@ TEST_F(StatsSourceTest, ABatBlowIntoTheWaterCountsForTheGribItHitLast)
     EXPECT_TRUE(Heard().empty());
     EXPECT_EQ(ZNStatsRecordBatIntoWater(3), kStatsUpdateSent);
     EXPECT_EQ(Heard(), std::vector<std::string>{Update(1, 0, kStatsBatIntoWater)});
+}
+
+TEST_F(StatsSourceTest, ABatBlowIsForgottenWhenTheTurnEnds)
+{
+    RecordHit(700, kWeaponBaseballBat);
+    ZNStatsRecordDamage(30, 3, 700);
+    StatsSourceEntity::ResetLastDamage();
+    ClearHeard();
+    EXPECT_EQ(ZNStatsRecordBatIntoWater(3), kStatsUpdateSent);
+    EXPECT_TRUE(Heard().empty());
 }
 
 TEST_F(StatsSourceTest, AJetpackFlightReportsTheFuelBurnt)

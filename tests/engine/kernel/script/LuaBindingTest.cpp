@@ -10,6 +10,7 @@
 #include "engine/kernel/script/XLuaZefLibrary.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/engine/kernel/script/LuaChunkBytes.h"
 #include "tests/engine/kernel/script/ScriptTestRecords.h"
@@ -459,6 +460,36 @@ TEST_F(LuaBindingTest, LoadingCodeAndTheSystemLibrariesAreOutOfReach)
     EXPECT_EQ(Eval("type(string.format)"), "function");
     EXPECT_EQ(Eval("math.floor(2.5)"), "2");
     EXPECT_EQ(Eval("table.concat({1, 2}, ',')"), "1,2");
+}
+
+TEST_F(LuaBindingTest, TranscendentalMathGivesTheEnginesOwnBits)
+{
+    // Each is the engine's single-precision result, whatever the C library would give.
+    struct Case
+    {
+        const char* Expression;
+        double Expected;
+    };
+    const Case cases[] = {
+        {"math.sin(1)", double(ZefDetSin(1.0f))},
+        {"math.cos(2.5)", double(ZefDetCos(2.5f))},
+        {"math.tan(0.3)", double(ZefDetTan(0.3f))},
+        {"math.asin(0.5)", double(ZefDetAsin(0.5f))},
+        {"math.acos(-0.2)", double(ZefDetAcos(-0.2f))},
+        {"math.atan(3)", double(ZefDetAtan(3.0f))},
+        {"math.atan2(1, -2)", double(ZefDetAtan2(1.0f, -2.0f))},
+        {"math.exp(1.5)", double(ZefDetExp(1.5f))},
+        {"math.log(10)", double(ZefDetLog(10.0f))},
+        {"math.pow(2, 0.5)", double(ZefDetPow(2.0f, 0.5f))},
+        {"math.tanh(100)", 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(std::string("string.format('%.17g', ") + c.Expression + ")"), [&] {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", c.Expected);
+            return std::string(text);
+        }()) << c.Expression;
+    EXPECT_EQ(Eval("math.sin('x')").rfind("error", 0), 0u); // a bad argument is Lua's own error
 }
 
 TEST_F(LuaBindingTest, PrecompiledChunksAreRefusedFromBuffers)

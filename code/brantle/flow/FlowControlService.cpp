@@ -1,0 +1,861 @@
+#include "code/brantle/flow/FlowControlService.h"
+
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/flow/LoadingScreen.h"
+#include "code/brantle/flow/RumbleService.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/flow/ZNTaskByClassName.h"
+#include "code/brantle/net/ChatService.h"
+#include "code/brantle/net/NetService.h"
+#include "engine/kernel/app/ZefAppBase.h"
+#include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/system/ZefEventLog.h"
+#include "engine/runtime/system/ZefTimer.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Whether entering a phase shows the loading screen.
+constexpr bool kPhaseShowsLoading[12] = {false, false, false, false, true, true,
+                                         false, true,  false, false, true, false};
+uint32_t s_PhaseEntries = 0;
+uint32_t s_GamesStarted = 0;
+
+const char* const kInterestNames[] = {
+    "Tweaks.ReloadData",
+    "FE.SetTheme",
+    "FE.SetTimeOfDay",
+    "TransitionComplete",
+    "FE.ChangeMenu",
+    "FCS.StartService",
+    "GameLogic.SetGameScope",
+    "FCS.StartMenu",
+    "FCS.TerminalsSynced",
+    "ZNMsg.ScrewMenu",
+    "FE.MoviePlayingComplete",
+    "Input.SomeInputFrom",
+    "Input.MouseMoved",
+    "GameLogic.GotoFrontEnd",
+    "FCS.TitleScreenFinished",
+    "GameLogic.StartGame",
+    "FCS.QuitApp",
+    "FE.SetLevel",
+    "App.Pause",
+    "SpectateCam.AppPause",
+    "App.Resume",
+    "App.RetryMission",
+    "FE.CheckCardOnBoot",
+    "FE.SetAutoLoop",
+    "FCS.QuitAttractMode",
+    "DevFE.Level",
+    "DevFE.Script",
+    "DevFE.Theme",
+    "DevFE",
+    "ZNMsg.DoStoryMovieThenMenu",
+    "ZNMsg.DoStoryMovie",
+    "ZNMsg.ClearBanks",
+};
+
+uint32_t Now()
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr ? tasks->GetCurrentTime() : 0;
+}
+
+XTextStream& InfoLog()
+{
+    return *ZefGetLogStream(kZefLogGameSet, kZefLogInformation);
+}
+
+void EventLog(const std::string& text)
+{
+    ZefEventLogSend(kZefEventTagText, text.c_str(), uint32_t(text.size()));
+}
+
+const char* MessageText(TaskMessage* message)
+{
+    const char* text = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+    return text != nullptr ? text : "";
+}
+
+void BroadcastPlain(const char* name)
+{
+    MessageNameHandle handle(name);
+    ZNBroadcastMessage<TaskMessage>(handle);
+}
+
+void BroadcastText(const char* name, const char* text)
+{
+    MessageNameHandle handle(name);
+    ZNBroadcastMessage<PointerMessage>(handle, reinterpret_cast<uintptr_t>(text));
+}
+
+void BroadcastInt(const char* name, int32_t value)
+{
+    MessageNameHandle handle(name);
+    ZNBroadcastMessage<IntMessage>(handle, value);
+}
+
+void FreeInputOverride(uint32_t slot)
+{
+    if (InputTranslationService* input = InputTranslationService::GetInstance())
+        input->SetOverride(slot, nullptr);
+}
+
+bool IsEditor()
+{
+    return GetAppData()->IsEditorStartup();
+}
+
+} // namespace
+
+const char* const FlowControlService::kGameServices[] = {
+    "GraphicalSpawningService",
+    "ParticleHandlerService",
+    "LightingService",
+    "AIService",
+    "CameraManagerService",
+    "GribScenePlayerService",
+    "InitWorldLogicEntity",
+    "HudService",
+    "LogicalWeaponManagerService",
+    "ZNGribManagerService",
+    "ChatService",
+    "NetworkIndicatorEntity",
+    "GameLogicService",
+    "ZNWeaponPanelLogicEntity",
+    "TimerLogicEntity",
+    "TablePopulationService",
+    "FrontEndService",
+    "PopUpService",
+    "AimedWeaponLogicEntity",
+    "SpectatorMasterLogicEntity",
+    "GribpotService",
+    nullptr,
+};
+
+const char* const FlowControlService::kMainMenuServices[] = {
+    "GraphicalSpawningService",
+    "SchemeControlService",
+    "TeamControlService",
+    "PopUpService",
+    "TablePopulationService",
+    "MoviePlayerService",
+    "AutoRepeatService",
+    "MenuBackgroundLandscapeEntity",
+    "ParticleHandlerService",
+    "FrontEndService",
+    nullptr,
+};
+
+FlowControlService::FlowControlService()
+{
+    ZNFlowHooks& hooks = ZNGetFlowHooks();
+    hooks.IsStateChangeReady = [] {
+        FlowControlService* flow = GetInstance();
+        return flow != nullptr && flow->IsStateChangeReady();
+    };
+    hooks.EnterState = [] {
+        if (FlowControlService* flow = GetInstance())
+            flow->EnterState();
+    };
+}
+
+FlowControlService::~FlowControlService()
+{
+    ZNFlowHooks& hooks = ZNGetFlowHooks();
+    hooks.IsStateChangeReady = nullptr;
+    hooks.EnterState = nullptr;
+    InputTranslationService::SetPauseMenuShown(false);
+}
+
+bool FlowControlService::IsGameOver() const
+{
+    return m_GameOver && m_GameOver->GetInt() == 1;
+}
+
+void FlowControlService::SetGameOver(uint8_t value)
+{
+    ZNSetDataInt("FCS.GameOver", int32_t(value));
+}
+
+void FlowControlService::LockRequests(bool locked)
+{
+    if (locked)
+        m_Requests |= kRequestsLocked;
+    else
+        m_Requests &= uint8_t(~kRequestsLocked);
+}
+
+void FlowControlService::ResetAttractTimer()
+{
+    if (m_State != kFlowMainMenu)
+        return;
+    int32_t timeout = 0;
+    if (m_MainMenuTimeout)
+        timeout = m_MainMenuTimeout->GetInt();
+    m_AttractDeadline = Now() + uint32_t(timeout < 0 ? 0 : timeout);
+}
+
+void FlowControlService::ChooseFirstPhase()
+{
+    m_NextState = kFlowPublisherLogo;
+    AppData* data = GetAppData();
+    if (data->NoFrontEnd) {
+        // The quick start's set-up command, through the mission service.
+        BroadcastText("FE.Prepare", "QuickStart");
+        // Until the mission service exists, a level named on the command line is set up here.
+        if (!ZNIsTaskClassRegistered("MissionService") && data->LevelGiven)
+            ZNSetUpLevelData();
+        AppDataService::SetLanguage(0);
+        m_NextState = kFlowInGame;
+    }
+    if (data->IsEditorStartup())
+        m_State = m_NextState = kFlowInGame;
+}
+
+void FlowControlService::RequestState(int32_t phase, bool leave, bool fade, bool fadeUp)
+{
+    if ((m_Requests & kRequestsLocked) != 0)
+        return;
+    if (phase == kFlowInGame) {
+        if ((m_Requests & kRestartRequested) == 0)
+            ++s_GamesStarted;
+        m_GameStartInProgress = true;
+    } else if (phase == kFlowMainMenu) {
+        m_MainMenuInitInProgress = true;
+    }
+    m_Transition = uint8_t((m_Transition & ~(kFadeUpAfterEnter | kUseFade)) | (fadeUp ? kFadeUpAfterEnter : 0) |
+                           (fade ? kUseFade : 0));
+    if (m_GameStartInProgress)
+        m_Transition &= uint8_t(~kUseFade);
+    if ((m_Transition & kUseFade) != 0) {
+        m_Transition &= uint8_t(~kUseFade);
+        m_Transition |= kWaitFadeDown;
+        m_Transition = uint8_t((m_Transition & ~kLeaveOnFadeDown) | (leave ? kLeaveOnFadeDown : 0));
+        m_NextState = phase;
+        BroadcastPlain("TransitionFadeDown");
+        return;
+    }
+    m_Transition &= uint8_t(~(kLeaveOnFadeDown | kWaitFadeDown));
+    if (leave) {
+        LeaveState();
+        m_NextState = phase;
+        return;
+    }
+    m_NextState = phase;
+    EnterState();
+}
+
+void FlowControlService::LeaveState()
+{
+    if (TaskManager* tasks = ZefGetTaskManager())
+        tasks->RemoveChildTasks(GetTaskId());
+    m_ScriptTask = kNoTask;
+    // The sound banks of the phase go with the audio service (not part of the program yet).
+    m_Transition &= uint8_t(~kChangePending);
+}
+
+void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
+{
+    needed.assign(kSectionCount, 0);
+    needed[0] = needed[46] = needed[47] = 1;
+    switch (m_NextState) {
+    case kFlowMainMenu:
+        needed[2] = 1;
+        break;
+    case kFlowInGame: {
+        needed[5] = 1;
+        if (m_SkySection < kSectionCount)
+            needed[m_SkySection] = 1;
+        static const char* const kThemes[] = {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"};
+        for (uint32_t i = 0; i < 5; ++i)
+            if (m_ThemeName == kThemes[i])
+                needed[54 + i] = 1;
+        break;
+    }
+    case kFlowStoryMovie:
+        needed[2] = 1;
+        break;
+    case kFlowCustom:
+        needed[47] = 0;
+        break;
+    case kFlowDemoSplash:
+        needed[447] = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+bool FlowControlService::AreSectionsReady()
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr)
+        return true;
+    std::vector<uint8_t> needed;
+    GetNeededSections(needed);
+    const uint32_t count = std::min<uint32_t>(resources->GetSectionCount(), kSectionCount);
+    bool ready = true;
+    for (uint32_t s = 0; s < count; ++s) {
+        bool loaded = false;
+        if (needed[s] != 0 || ZefFailed(resources->IsSectionLoaded(SectionId(s), &loaded)) || !loaded)
+            continue;
+        bool unused = false;
+        resources->IsSectionUnused(SectionId(s), &unused);
+        if (unused)
+            resources->UnloadSection(SectionId(s));
+        else
+            ready = false;
+    }
+    return ready;
+}
+
+bool FlowControlService::IsStateChangeReady()
+{
+    return (m_Transition & kChangePending) != 0 && (m_Transition & kUseFade) == 0 && m_State != m_NextState &&
+           AreSectionsReady();
+}
+
+void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources != nullptr) {
+        const uint32_t count = std::min<uint32_t>(resources->GetSectionCount(), kSectionCount);
+        for (uint32_t s = 0; s < count; ++s) {
+            bool loaded = false;
+            if (needed[s] == 0 && ZefSucceeded(resources->IsSectionLoaded(SectionId(s), &loaded)) && loaded) {
+                resources->UnloadSection(SectionId(s));
+                ZNLoadingScreenStep();
+            }
+        }
+    }
+    LoadFlowBanks(true);
+    if (!IsEditor())
+        ZNClearDataBank(18);
+    if (m_NextState == kFlowInGame) {
+        int32_t round = 0;
+        ZNGetDataInt("GameOver.RoundNumber", &round);
+        if (round == 0) {
+            BroadcastPlain("Stats.Delete");
+            BroadcastPlain("Stats.ResetMatch");
+        }
+        BroadcastPlain("Stats.ResetRound");
+    }
+    if (resources != nullptr) {
+        const uint32_t count = std::min<uint32_t>(resources->GetSectionCount(), kSectionCount);
+        for (uint32_t s = 0; s < count; ++s) {
+            bool loaded = false;
+            if (needed[s] != 0 && ZefSucceeded(resources->IsSectionLoaded(SectionId(s), &loaded)) && !loaded) {
+                resources->LoadSection(SectionId(s));
+                ZNLoadingScreenStep();
+            }
+        }
+    }
+}
+
+void FlowControlService::EnterState()
+{
+    EventLog("FCS:Init " + std::to_string(++s_PhaseEntries));
+    if (m_NextState == kFlowQuit) {
+        ZNSetAppQuitting(true);
+        if (ZefAppBase* app = ZefAppBase::Get())
+            app->Quit();
+    }
+    EventLog("Loading Resources");
+    std::vector<uint8_t> needed;
+    GetNeededSections(needed);
+    const int32_t next = m_NextState;
+    ZNSetLoadingScreenTips(next == kFlowMainMenu || next == kFlowGameStart || next == kFlowInGame);
+    m_LoadingShown = false;
+    if (next >= 0 && next < 12 && kPhaseShowsLoading[next] && !ZNIsLoadingScreenShown()) {
+        m_LoadingShown = ZefSucceeded(ZNShowLoadingScreen());
+    }
+    const bool menuMovieSwap =
+        (m_State == kFlowMainMenu && next == kFlowStoryMovie) || (m_State == kFlowStoryMovie && next == kFlowMainMenu);
+    if (!menuMovieSwap)
+        SwapSections(needed);
+    if ((m_Transition & kFadeUpAfterEnter) != 0) {
+        BroadcastPlain("TransitionFadeUp");
+        m_Transition &= uint8_t(~kFadeUpAfterEnter);
+        m_Transition |= kWaitFadeUp;
+    }
+    if ((next == kFlowMainMenu || next == kFlowInGame) && !ZNIsNetworkGame()) {
+        AppData* data = GetAppData();
+        uint32_t seed = data->LogicSeed;
+        if (IsAttractGameRunning())
+            seed = 0;
+        else if (seed == 0)
+            seed = uint32_t(ZefGetTimeMs());
+        ZefLogicRandomSeed(seed);
+        ZefGraphicsRandomSeed(seed);
+    }
+    m_PhaseLog.push_back(next);
+    const int32_t previous = m_State;
+    switch (next) {
+    case kFlowPublisherLogo:
+        EventLog("Initialising Publisher Logo");
+        m_Requests &= uint8_t(~kAttractGameRunning);
+        InitLogo(kFlowPublisherLogo);
+        break;
+    case kFlowLegalScreen:
+        EventLog("Initialising Legal Screen");
+        InitLogo(kFlowLegalScreen);
+        break;
+    case kFlowMakerLogo:
+        EventLog("Initialising Vantrel Logo");
+        InitLogo(kFlowMakerLogo);
+        break;
+    case kFlowMemoryCardCheck:
+        EventLog("Initialising Memory Card Check");
+        BroadcastPlain("FE.CheckCardOnBoot");
+        m_State = kFlowMemoryCardCheck;
+        break;
+    case kFlowMainMenu:
+        EventLog("Initialising Main Menu");
+        RumbleService::StopAllRumbles();
+        ZNSetDataInt("FE.Mode", 0);
+        LoadFlowBanks(false);
+        InitMainMenu();
+        if (previous == kFlowInGame && !IsLocalGame())
+            BroadcastPlain("GS.NetGameEnded");
+        break;
+    case kFlowGameStart:
+        RequestState(kFlowInGame, false, false, false);
+        break;
+    case kFlowInGame:
+        EventLog("Initialising In Game");
+        m_State = kFlowInGame;
+        ZNSetDataInt("FE.Mode", 0);
+        LoadFlowBanks(false);
+        InitialiseGameServices();
+        BroadcastText("GameLogic.GameLoadComplete", "LoadComplete");
+        m_GameStartInProgress = false;
+        BroadcastPlain("Music.FadeIn");
+        break;
+    case kFlowStoryMovie: {
+        const char* movie = nullptr;
+        if (ZefSucceeded(ZNGetDataString("ZND.StoryMovie", &movie)) && movie != nullptr && movie[0] != '\0') {
+            EventLog("Initialising Story Movie");
+            InitStoryMovie();
+        }
+        break;
+    }
+    case kFlowCustom:
+        EventLog("Initialising Custom");
+        m_State = kFlowCustom;
+        break;
+    case kFlowDemoSplash:
+        CreateChild("ZNFE_DemoSplashScreenEntity");
+        m_State = kFlowDemoSplash;
+        break;
+    default:
+        break;
+    }
+    // The game is ready: the loading screen comes down.
+    if (m_LoadingShown) {
+        ZNHideLoadingScreen();
+        m_LoadingShown = false;
+    }
+    if (m_State == kFlowMainMenu)
+        ResetAttractTimer();
+}
+
+void FlowControlService::InitLogo(int32_t phase)
+{
+    AppData* data = GetAppData();
+    m_State = phase;
+    if (data->LogoMovie && data->Movies) {
+        m_Transition |= kMoviePlaying;
+        CreateChild("MoviePlayerService");
+        if (phase == kFlowPublisherLogo) {
+            BroadcastText("Input.EnableGroup", "Menu");
+            BroadcastPlain("FE.PlayPublisherMovie");
+        } else if (phase == kFlowLegalScreen) {
+            BroadcastPlain("FE.PlayLegalScreenMovie");
+        } else {
+            BroadcastPlain("FE.PlayVantrelMovie");
+        }
+        return;
+    }
+    // Without movies the logos pass straight on: 0, 1, 2, then the main menu.
+    const int32_t next = phase == kFlowPublisherLogo ? kFlowLegalScreen
+                         : phase == kFlowLegalScreen ? kFlowMakerLogo
+                                                     : kFlowMainMenu;
+    RequestState(next, true, false, false);
+}
+
+void FlowControlService::InitStoryMovie()
+{
+    if (GetAppData()->Movies) {
+        m_Transition |= kMoviePlaying;
+        CreateChild("MoviePlayerService");
+        BroadcastPlain("ZNMsg.PlayStoryMovie");
+    } else {
+        m_Transition &= uint8_t(~kMoviePlaying);
+    }
+    m_State = kFlowStoryMovie;
+}
+
+void FlowControlService::InitMainMenu()
+{
+    m_State = m_NextState;
+    ResetAttractTimer();
+    ZNSetDataInt("FE.UseMouse", 1);
+    CreateChild("ChatService");
+    ZNSetDataInt("FE.ShowMenuBackdrop", 0);
+    AppDataService::ApplySavedLanguage();
+    for (const char* const* name = kMainMenuServices; *name != nullptr; ++name)
+        CreateChild(*name);
+    int32_t useMouse = 0;
+    if (ZefSucceeded(ZNGetDataInt("FE.UseMouse", &useMouse)) && useMouse != 0)
+        BroadcastPlain("FE.CreateMouse");
+    BroadcastText("Input.DisableGroup", "");
+    BroadcastText("Input.EnableGroup", "Menu");
+    if (InputTranslationService* input = InputTranslationService::GetInstance())
+        input->ClearAllOverrides();
+    BroadcastInt("FE.EnablePopups", 1);
+    AppData* data = GetAppData();
+    if (data->NoFrontEnd) {
+        RequestState(kFlowInGame, true, true, true);
+        BroadcastText("FE.Prepare", "QuickStart");
+    }
+    if (data->AutoHost)
+        BroadcastPlain("Trigger.Net.Host");
+    else if (data->AutoJoin)
+        BroadcastPlain("Trigger.Net.Join");
+    if (IsInternetGame())
+        ZNSetDataString("ZNNET.ScopeBadge", "FE.I.Meetline");
+    m_MainMenuInitialised = true;
+    m_MainMenuInitInProgress = false;
+    InfoLog() << "FlowControlService::InitMainMenu done"
+              << "\n";
+}
+
+void FlowControlService::PauseGame(int32_t kind)
+{
+    if (ZNIsChatConsoleOpen()) {
+        m_CloseChat = true;
+        return;
+    }
+    if (IsPausedByFlow() || IsGameOver() || m_State != kFlowInGame)
+        return;
+    BroadcastPlain("Chat.CloseConsole");
+    if (InputTranslationService* input = InputTranslationService::GetInstance())
+        input->SetOverride(InputTranslationService::kSlotPauseMenu, "Menu");
+    m_Paused |= 1;
+    InputTranslationService::SetPauseMenuShown(true);
+    const bool local = IsLocalGame();
+    if (local)
+        BroadcastPlain("HUD.Hide");
+    RumbleService::StopAllRumbles();
+    if (local)
+        AppDataService::Pause();
+    if (kind == 0) {
+        BroadcastText("FE.PopulateTable", "Pause");
+        BroadcastText("ZNMsg.CreatePopUp", "ZNFEP.Pause");
+    } else {
+        BroadcastText("ZNMsg.CreatePopUp", "ZNFEP.MissionFailed");
+    }
+    BroadcastPlain("Input.Menu.Select");
+    BroadcastPlain("FE.CreateMouse");
+}
+
+void FlowControlService::ResumeGame()
+{
+    if (IsPausedByFlow()) {
+        m_Paused &= uint8_t(~1);
+        InputTranslationService::SetPauseMenuShown(false);
+        int32_t efmv = 0;
+        if (ZefFailed(ZNGetDataInt("EFMV.Active", &efmv)) || efmv == 0)
+            BroadcastPlain("HUD.Show");
+        BroadcastPlain("FE.DeleteMouse");
+        FreeInputOverride(InputTranslationService::kSlotPauseMenu);
+    }
+    if (ZNIsTaskManagerPaused())
+        AppDataService::Unpause();
+}
+
+void FlowControlService::UnloadSections(uint32_t first, uint32_t last)
+{
+    if (first >= kSectionCount || last >= kSectionCount) {
+        *ZefGetLog() << "ERROR: UnloadDataBanks has been passed invalid section numbersan";
+        return;
+    }
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr)
+        return;
+    for (uint32_t s = first; s <= last; ++s) {
+        bool loaded = false;
+        bool unused = false;
+        if (ZefSucceeded(resources->IsSectionLoaded(SectionId(s), &loaded)) && loaded &&
+            ZefSucceeded(resources->IsSectionUnused(SectionId(s), &unused)) && unused)
+            resources->UnloadSection(SectionId(s));
+    }
+}
+
+void FlowControlService::StopLevelScript()
+{
+    if (m_ScriptTask == kNoTask)
+        return;
+    if (TaskManager* tasks = ZefGetTaskManager())
+        tasks->RemoveTask(m_ScriptTask);
+    m_ScriptTask = kNoTask;
+}
+
+TaskId FlowControlService::CreateChild(const char* className)
+{
+    return ZNCreateTaskByClassName(className, GetTaskId(), "FlowControlService");
+}
+
+void FlowControlService::CheckAttract(uint32_t now)
+{
+    if ((m_Transition & kAttractAllowed) == 0 || now <= m_AttractDeadline)
+        return;
+    int32_t modal = 0;
+    ZNGetDataInt("FE.ModalValue", &modal);
+    int32_t busy = 0;
+    ZNGetDataInt("FE.Busy", &busy);
+    const char* menu = nullptr;
+    if (modal != 0 || busy != 0 || ZefFailed(ZNGetDataString("FE.CurrentMenu", &menu)) || menu == nullptr ||
+        std::strcmp(menu, GetStartMenuName()) != 0)
+        return;
+    m_Requests |= kAttractGameRunning;
+    BroadcastText("FE.Prepare", "AttractGame");
+    BroadcastPlain("GameLogic.StartGame");
+    if (InputTranslationService* input = InputTranslationService::GetInstance())
+        input->SetOverride(InputTranslationService::kSlotAttractMode, "AttractMode");
+    ResetAttractTimer();
+}
+
+void FlowControlService::BeginRequestedGame()
+{
+    m_Requests &= uint8_t(~kGameStartRequested);
+    ZNSetDataInt("MCa.LastGameTime", 0);
+    for (const char* name : {"MCa.LockedName", "MCa.LockedName2", "MCa.LockedName3", "FE.ToolTip"})
+        ZNSetDataString(name, "");
+    BroadcastPlain("FE.DeleteMouse");
+    BroadcastText("FE.HighlightItem", "Doodle");
+    SetUpStartGame();
+    RequestState(kFlowInGame, true, true, true);
+}
+
+int32_t FlowControlService::Update(uint32_t timeMs)
+{
+    if (m_CloseChat) {
+        m_CloseChat = false;
+        BroadcastPlain("Chat.CloseConsole");
+    }
+    if ((m_Requests & kGameStartRequested) != 0) {
+        BeginRequestedGame();
+    } else if ((m_Requests & kRestartRequested) != 0) {
+        SetUpStartGame();
+        RequestState(kFlowGameStart, true, true, true);
+        m_Requests &= uint8_t(~kRestartRequested);
+    }
+    if (m_State != m_NextState) {
+        m_Transition |= kChangePending;
+        return kUpdateMs;
+    }
+    if ((m_Transition & kMoviePlaying) != 0)
+        return kUpdateMs;
+    switch (m_State) {
+    case kFlowPublisherLogo:
+        RequestState(kFlowMakerLogo, true, false, false);
+        break;
+    case kFlowMakerLogo:
+        RequestState(kFlowLegalScreen, true, false, false);
+        break;
+    case kFlowLegalScreen:
+        RequestState(kFlowMainMenu, true, false, true);
+        break;
+    case kFlowStoryMovie:
+        RequestState(kFlowMainMenu, true, false, false);
+        break;
+    case kFlowMainMenu:
+        CheckAttract(timeMs);
+        break;
+    case kFlowMemoryCardCheck:
+    case kFlowGameStart:
+    case kFlowInGame:
+    case kFlowCustom:
+    case kFlowDemoSplash:
+    case kFlowQuit:
+        break;
+    default:
+        *ZefGetLog() << "Unknown state in FCS::Update"
+                     << "\n";
+        break;
+    }
+    return kUpdateMs;
+}
+
+void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
+{
+    const std::string n = name;
+    AppData* data = GetAppData();
+    if (n == "Tweaks.ReloadData") {
+        ZNLoadDataBankByIndex(6, kADR_XmlFormat);
+        ZNLoadDataBankByIndex(7, kADR_XmlFormat);
+        BroadcastPlain("Tweaks.Updated");
+    } else if (n == "FE.SetTheme" || n == "FE.SetTimeOfDay") {
+        std::string text = MessageText(message);
+        for (char& c : text)
+            c = char(std::toupper(uint8_t(c)));
+        ZNSetDataString(n == "FE.SetTheme" ? "Land.Theme" : "Land.TimeOfDay", text.c_str());
+        SetUpThemeAndTimeOfDay();
+    } else if (n == "TransitionComplete") {
+        if ((m_Transition & kWaitFadeDown) != 0) {
+            m_Transition &= uint8_t(~kWaitFadeDown);
+            if ((m_Transition & kLeaveOnFadeDown) != 0)
+                LeaveState();
+        } else if ((m_Transition & kWaitFadeUp) != 0) {
+            m_Transition &= uint8_t(~kWaitFadeUp);
+        }
+    } else if (n == "FE.ChangeMenu" || n == "Input.SomeInputFrom" || n == "Input.MouseMoved") {
+        ResetAttractTimer();
+    } else if (n == "FCS.StartService") {
+        static const char* const kDeveloper[][2] = {{"VELK", "VelkStartupService"},   {"DROMM", "DrommStartupService"},
+                                                    {"FLAXE", "FlaxeStartupService"}, {"PIROT", "PirotStartupService"},
+                                                    {"QUIB", "QuibStartupService"},   {"NARL", "NarlStartupService"}};
+        const char* startup = data->StartupName.c_str();
+        bool known = false;
+        for (const auto& row : kDeveloper) {
+            if (std::strcmp(startup, row[0]) != 0)
+                continue;
+            known = true;
+            if (m_DeveloperParent == kNoTask)
+                m_DeveloperParent = ZNCreateTaskByClassName("TestStartupParentLogicEntity", kRootTaskId, "FCS");
+            ZNCreateTaskByClassName(row[1], m_DeveloperParent, "FCS");
+        }
+        if (!known && data->IsEditorStartup()) {
+            known = true;
+            CreateChild("LightingService");
+            CreateChild("EditorInterfaceService");
+        }
+        if (!known)
+            *ZefGetLog() << "Unrecognised startup service " << startup << "\n";
+    } else if (n == "GameLogic.SetGameScope") {
+        SetGameScope(static_cast<IntMessage*>(message)->GetValue());
+    } else if (n == "FE.MoviePlayingComplete") {
+        m_Transition &= uint8_t(~kMoviePlaying);
+    } else if (n == "GameLogic.GotoFrontEnd") {
+        RequestState(kFlowMainMenu, true, true, true);
+    } else if (n == "FCS.TitleScreenFinished") {
+        RequestState(kFlowMainMenu, true, false, true);
+    } else if (n == "GameLogic.StartGame") {
+        m_Requests |= kGameStartRequested;
+    } else if (n == "FCS.QuitApp") {
+        ZNSetAppQuitting(true);
+        WriteSaveGame();
+        RequestState(kFlowQuit, true, true, true);
+    } else if (n == "FE.SetLevel") {
+        const char* level = MessageText(message);
+        if (level[0] != '\0') {
+            ZNSetDataString("ZND.Level.Current", level);
+            ZNSetUpLevelData();
+        }
+    } else if (n == "App.Pause" || n == "SpectateCam.AppPause") {
+        PauseGame(0);
+    } else if (n == "App.Resume") {
+        ResumeGame();
+    } else if (n == "App.RetryMission") {
+        PauseGame(1);
+    } else if (n == "FE.CheckCardOnBoot") {
+        BroadcastText("FE.ChangeMenu", GetStartMenuName());
+    } else if (n == "FE.SetAutoLoop") {
+        if (static_cast<IntMessage*>(message)->GetValue() != 0)
+            m_Transition |= kAttractAllowed;
+        else
+            m_Transition &= uint8_t(~kAttractAllowed);
+    } else if (n == "FCS.QuitAttractMode") {
+        if (IsAttractGameRunning() && m_State == kFlowInGame && m_NextState == kFlowInGame) {
+            RequestState(kFlowMainMenu, true, true, true);
+            m_Requests &= uint8_t(~kAttractGameRunning);
+            FreeInputOverride(InputTranslationService::kSlotAttractMode);
+        }
+    } else if (n == "DevFE.Level") {
+        data->LevelName = MessageText(message);
+        ZNSetDataString("ZND.Level.Current", "");
+        ZNSetDataString("ZND.Level.TimeOfDay", "");
+        data->LevelGiven = true;
+    } else if (n == "DevFE.Script") {
+        data->ScriptName = MessageText(message);
+    } else if (n == "DevFE.Theme") {
+        data->ThemeName = MessageText(message);
+    } else if (n == "DevFE") {
+        const std::string text = MessageText(message);
+        const size_t colon = text.find(':');
+        const std::string option = "/" + text.substr(0, colon);
+        AppDataService::HandleOption(option.c_str(), colon == std::string::npos ? "" : text.c_str() + colon + 1);
+    } else if (n == "ZNMsg.DoStoryMovieThenMenu" || n == "ZNMsg.DoStoryMovie") {
+        RequestState(kFlowStoryMovie, m_State != kFlowMainMenu && m_State != kFlowStoryMovie, false, false);
+    } else if (n == "ZNMsg.ClearBanks") {
+        // Two texts, separated by a comma: the first and last section, or "Particle".
+        const std::string text = MessageText(message);
+        const size_t comma = text.find(',');
+        const std::string first = text.substr(0, comma);
+        const std::string second = comma == std::string::npos ? "" : text.substr(comma + 1);
+        if (first.empty()) {
+            *ZefGetLog() << "ERROR: Unloadbanks Message as NULL as first param\n";
+        } else if (second.empty()) {
+            *ZefGetLog() << "ERROR: Unloadbanks Message as NULL as second param\n";
+        } else if (first == "Particle") {
+            UnloadSections(9, 9);
+        } else {
+            UnloadSections(uint32_t(std::strtoul(first.c_str(), nullptr, 10)),
+                           uint32_t(std::strtoul(second.c_str(), nullptr, 10)));
+        }
+    }
+}
+
+ZefResult FlowControlService::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        ZNGetDataResource("FCS.TitleScreenTimeout", &m_TitleScreenTimeout);
+        ZNGetDataResource("FCS.MainMenuTimeout", &m_MainMenuTimeout);
+        if (GetAppData()->AttractMode)
+            m_Transition |= kAttractAllowed;
+        if (m_State == kFlowMainMenu)
+            ResetAttractTimer();
+        m_Interests.clear();
+        m_Interests.reserve(sizeof kInterestNames / sizeof kInterestNames[0]);
+        for (const char* name : kInterestNames) {
+            m_Interests.push_back(Interest{name, MessageInterestHolder()});
+            ZNRegisterInterest(this, name, &m_Interests.back().Holder);
+        }
+        ChooseFirstPhase();
+        ZNGetDataResource("FCS.GameOver", &m_GameOver);
+        return S_OK;
+    }
+    if (message->GetId() == kMsgCleanUp) {
+        m_Interests.clear();
+    } else {
+        for (Interest& interest : m_Interests) {
+            if (ZNIsInterestMessage(message, interest.Holder)) {
+                HandleNamed(interest.Name, message);
+                break;
+            }
+        }
+    }
+    return Service::HandleMessage(message);
+}
+
+ZEF_IMPLEMENT_CLASS(FlowControlService, Service)

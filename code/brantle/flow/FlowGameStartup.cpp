@@ -1,0 +1,589 @@
+// The half of the flow control that turns a prepared set-up into a running game: who starts, the
+// level's land, data bank, script, theme and time of day, the banks of a phase, the per-game
+// services and the level script.
+#include "code/brantle/flow/FlowControlService.h"
+
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/match/TeamPersistDataContainer.h"
+#include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/flow/LoadingScreen.h"
+#include "code/brantle/flow/ZNGameServices.h"
+#include "code/brantle/flow/ZNTaskByClassName.h"
+#include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/script/XScriptService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XStorage.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+XTextStream& InfoLog()
+{
+    return *ZefGetLogStream(kZefLogGameSet, kZefLogInformation);
+}
+
+std::string DataText(const char* name, bool* found = nullptr)
+{
+    const char* text = nullptr;
+    const bool ok = ZefSucceeded(ZNGetDataString(name, &text)) && text != nullptr;
+    if (found != nullptr)
+        *found = ok;
+    return ok ? std::string(text) : std::string();
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper(uint8_t(c)));
+    return text;
+}
+
+// A bank by name into a section: XML first, then the binary form.
+ZefResult LoadBank(const char* name, uint8_t section, uint32_t extraFlags = 0)
+{
+    ZefSuppressOpenFailureReports(1);
+    ZefResult r = ZNLoadDataBank(name, section, kADR_XmlFormat | extraFlags);
+    if (ZefFailed(r))
+        r = ZNLoadDataBank(name, section, kADR_BinaryFormat | extraFlags);
+    ZefSuppressOpenFailureReports(-1);
+    return r;
+}
+
+struct ThemeRow
+{
+    const char* Name;
+    const char* MaterialFile;
+    uint16_t Section;
+};
+
+const ThemeRow kThemes[] = {
+    {"ARABIAN", "ThemeArabian\\ThemeArabian.txt", 54},    {"BUILDING", "ThemeBuilding\\ThemeBuilding.txt", 55},
+    {"CAMELOT", "ThemeCamelot\\ThemeCamelot.txt", 56},    {"PREHISTORIC", "ThemePrehistoric\\ThemePrehistoric.txt", 57},
+    {"WILDWEST", "ThemeWildwest\\ThemeWildwest.txt", 58},
+};
+const char* const kTimesOfDay[] = {"DAY", "EVENING", "NIGHT"};
+
+// Theme_Type of a level record: the five themes in their record order, then a land file of its own.
+const char* const kRecordThemes[] = {"ARABIAN", "WILDWEST", "CAMELOT", "PREHISTORIC", "BUILDING"};
+
+const char* const kScriptEvents[] = {
+    "GameLogic.Turn.Ended",
+    "Timer.EndGame",
+    "Timer.HotSeatTimedOut",
+    "Timer.RetreatTimedOut",
+    "Grib.Damaged",
+    "Grib.Damaged.Current",
+    "Timer.TurnTimedOut",
+    "Timer.PostActivityTimedOut",
+    "Timer.GameTimedOut",
+    "Bomber.AnimsComplete",
+    "GameLogic.NoActivity",
+    "Crate.Collected",
+    "Crate.Destroyed",
+    "Crate.Sunk",
+    "Particle.StartEvent",
+    "Particle.EndEvent",
+    "Grib.Died",
+    "Payload.Deleted",
+    "Trigger.Collected",
+    "Trigger.Damaged",
+    "Trigger.Destroyed",
+    "Trigger.SheepCollected",
+    "Trigger.PayloadCollected",
+    "Trigger.GirderCollected",
+    "String.Substitute",
+    "String.SubstituteIndirect",
+    "GameLogic.EndTurn.Immediate",
+    "EFMV.Terminated",
+    "OilDrum.Deleted",
+    "Game.BriefingDialogNowOff",
+    "Weapon.Selected",
+    "GameLogic.WeaponPanelOpened",
+    "GameLogic.WeaponPanelClosed",
+    "Weapon.Fired",
+    "Land.NewShape",
+    nullptr,
+};
+const char* const kScriptTimers[] = {"GameLogic.Timer0",
+                                     "GameLogic.Timer1",
+                                     "GameLogic.Timer2",
+                                     "GameLogic.Timer3",
+                                     "GameLogic.Timer4",
+                                     "GameLogic.Timer5",
+                                     "GameLogic.Timer6",
+                                     "GameLogic.Timer7",
+                                     "GameLogic.Timer8",
+                                     "GameLogic.Timer9",
+                                     nullptr};
+// What an untrusted level script may not send: a value pattern may hold '*'.
+const char* const kScriptDeniedMessages[] = {
+    "GameLogic.PauseGame",
+    "Camera.Disable,Track",
+    "DevFE",
+    "DevFE.Level",
+    "DevFE.Script",
+    "DevFE.Theme",
+    "ZNMsg.ClearBanks",
+    "FCS.QuitApp",
+    "ZNMsg.SetDataResource,SAVE.*",
+    "ZNMsg.SetDataResource,Shop.*",
+    "GameLogic.LoadPowerWeaponTweaks,*/*",
+    "GameLogic.LoadPowerWeaponTweaks,*\\*",
+    "GameLogic.LoadPowerWeaponTweaks,*..*",
+    "GameLogic.LoadPowerWeaponTweaks,*:*",
+    nullptr,
+};
+const char* const kScriptDeniedData[] = {"GameLogic.ArtilleryMode", "TeamCount", nullptr};
+const char* const kScriptRedefinable[] = {"TurnStarted",
+                                          "TurnEnded",
+                                          "SetWind",
+                                          "DoOncePerTurnFunctions",
+                                          "SetGribpotModes",
+                                          "lib_QuickSetupMultiplayerGribsAndTeams",
+                                          "Grib_Damaged_Current",
+                                          nullptr};
+
+// The bytes of a file of a storage; false when it cannot be read whole.
+bool ReadAll(XStorage* storage, const std::string& name, std::string* bytes)
+{
+    if (storage == nullptr)
+        return false;
+    ZefPtr<XStream> stream;
+    ZefSuppressOpenFailureReports(1);
+    const ZefResult r = storage->OpenStream(name.c_str(), kZefOpenRead, stream.Put());
+    ZefSuppressOpenFailureReports(-1);
+    if (ZefFailed(r) || !stream)
+        return false;
+    bytes->clear();
+    constexpr uint32_t kStep = 4096;
+    constexpr size_t kLimit = size_t(16) << 20;
+    for (;;) {
+        char buffer[kStep];
+        uint32_t got = 0;
+        const ZefResult read = stream->Read(buffer, kStep, &got);
+        bytes->append(buffer, got);
+        if (bytes->size() > kLimit)
+            return false;
+        if (ZefFailed(read) || got < kStep)
+            return true;
+    }
+}
+
+} // namespace
+
+void FlowControlService::Draw(const char* label)
+{
+    ZefLogicRandom();
+    m_DrawLog.push_back(label);
+}
+
+void FlowControlService::SetUpStartGame()
+{
+    MessageNameHandle stopSharing("GS.StopSharingData");
+    ZNBroadcastMessage<TaskMessage>(stopSharing);
+    ZefPtr<XDataResource> resource;
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataResource("GM.GameInitData", &resource)) || !resource ||
+        (record = resource->GetContainer()) == nullptr || !record->GetClass()->IsDerivedFrom(&GameInitData::sClass)) {
+        *ZefGetLog() << "Failed to create data resource : "
+                     << "GM.GameInitData"
+                     << "\n";
+        return;
+    }
+    DataResourceEdit edit;
+    auto* init = static_cast<GameInitData*>(resource->BeginEdit(&edit));
+    if (init == nullptr)
+        return;
+    const uint32_t teams = std::min<uint32_t>(init->GetNumberOfTeams(), GameInitData::kTeamSlots);
+    InfoLog() << "FlowControlService::SetUpStartGame"
+              << "\n"
+              << "Num teams = " << teams << "\n";
+    for (uint32_t t = 0; t < teams; ++t)
+        InfoLog() << "Team " << (t + 1) << " Player name = '" << init->GetTeamPlayer(t).c_str()
+                  << "' Num gribs = " << init->GetTeamNumOfGribs(t) << "\n";
+    ZefLogicRandom(); // "Random test"
+    if (init->GetNumberOfTeams() <= 1)
+        return;
+    uint32_t groupTeams[4] = {0, 0, 0, 0};
+    int32_t slotGroup[GameInitData::kTeamSlots] = {-1, -1, -1, -1};
+    for (uint32_t t = 0; t < teams; ++t) {
+        if (init->GetTeamNumOfGribs(t) == 0)
+            continue;
+        const uint32_t group = init->GetTeamAlliedGroup(t) % 4u;
+        ++groupTeams[group];
+        slotGroup[t] = int32_t(group);
+    }
+    init->ChooseFirstGribs();
+    const std::string type = DataText("GameOver.GameType");
+    uint32_t candidate = 0;
+    if (type != "Tutorial" && type != "Story" && type != "Challenge")
+        candidate = init->GetAllyToStart() == -1 ? ZefLogicRandom() % 4u : uint32_t(init->GetAllyToStart() + 1) % 4u;
+    for (uint32_t step = 0; step < 4 && groupTeams[candidate] == 0; ++step)
+        candidate = (candidate + 1) % 4u;
+    init->SetAllyToStart(int32_t(candidate));
+    int32_t GameInitData::*const allyTeam[4] = {&GameInitData::m_AllyTeam0, &GameInitData::m_AllyTeam1,
+                                                &GameInitData::m_AllyTeam2, &GameInitData::m_AllyTeam3};
+    for (uint32_t g = 0; g < 4; ++g) {
+        if (groupTeams[g] == 0)
+            continue;
+        int32_t& field = init->*allyTeam[g];
+        const uint32_t r = field == -1 ? ZefLogicRandom() % groupTeams[g] : uint32_t(field + 1) % groupTeams[g];
+        uint32_t seen = 0;
+        for (uint32_t t = 0; t < teams; ++t) {
+            if (slotGroup[t] != int32_t(g))
+                continue;
+            if (seen++ == r) {
+                field = int32_t(t);
+                break;
+            }
+        }
+    }
+}
+
+bool FlowControlService::ZNSetUpLevelData()
+{
+    AppData* data = GetAppData();
+    if (data->IsEditorStartup())
+        return false;
+    bool found = false;
+    const std::string level = DataText("ZND.Level.Current", &found);
+    if (!found)
+        *ZefGetLog() << "ERROR: Could not load resource 'ZND.Level.Current' \n";
+    std::string land, theme, script, bank, time;
+    if (IsLocalGame()) {
+        if (data->LevelGiven && !data->LevelName.IsEmpty()) {
+            land = std::string(data->LevelName.c_str()) + ".xan";
+            bank = data->LevelName.c_str();
+            script = "test";
+        }
+        if (!data->ThemeName.IsEmpty())
+            theme = data->ThemeName.c_str();
+        if (!data->ScriptName.IsEmpty())
+            script = data->ScriptName.c_str();
+        if (!data->DataBankName.IsEmpty())
+            bank = data->DataBankName.c_str();
+        if (!data->TimeOfDayName.IsEmpty())
+            time = data->TimeOfDayName.c_str();
+    }
+    if (land.empty()) {
+        if (!level.empty()) {
+            XContainer* record = nullptr;
+            if (ZefFailed(ZNGetDataContainer(level.c_str(), &record)) || record == nullptr ||
+                !record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass)) {
+                *ZefGetLog() << "ERROR: Could not read level '" << level.c_str() << "' \n";
+                return false;
+            }
+            const auto* details = static_cast<ZNFE_LevelDetails*>(record);
+            const int32_t themeType = int32_t(details->GetTheme_Type());
+            if (themeType >= 0 && themeType < 5)
+                theme = kRecordThemes[themeType];
+            else if (themeType == 5)
+                land = details->GetLevel_FileName().c_str();
+            bank = details->GetLevel_FileName().c_str();
+            script = details->GetLevel_ScriptName().c_str();
+        } else {
+            if (theme.empty())
+                theme = DataText("ZND.Level.Theme");
+            const std::string upper = Upper(theme);
+            static const char* const kBanks[][2] = {{"WILDWEST", "RandomWildwest"},
+                                                    {"CAMELOT", "RandomCamelot"},
+                                                    {"PREHISTORIC", "RandomPrehistoric"},
+                                                    {"BUILDING", "RandomBuilding"},
+                                                    {"ARABIAN", "RandomArabian"}};
+            bank.clear();
+            for (const auto& row : kBanks)
+                if (upper == row[0])
+                    bank = row[1];
+            if (bank.empty()) {
+                *ZefGetLog() << "ERROR: Could not find theme '" << theme.c_str() << "' \n";
+                bank = "RandomCamelot";
+                theme = "CAMELOT";
+            }
+            XContainer* random = nullptr;
+            if (ZefSucceeded(ZNGetDataContainer("ZNFE.L.RANDOM", &random)) && random != nullptr &&
+                random->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass))
+                script = static_cast<ZNFE_LevelDetails*>(random)->GetLevel_ScriptName().c_str();
+        }
+    }
+    if (bank.empty())
+        bank = "RandomCamelot";
+    ZNClearDataBank(18);
+    if (ZefFailed(LoadBank(bank.c_str(), 18)))
+        *ZefGetLog() << "The level databank could not be loaded"
+                     << "\n";
+    if (time.empty()) {
+        time = DataText("ZND.Level.TimeOfDay", &found);
+        if (!found) {
+            *ZefGetLog() << "ERROR: Could not load resource 'ZND.Level.TimeOfDay' \n";
+            time.clear();
+        }
+        if (time.empty())
+            time = DataText("Databank.TimeOfDay");
+    }
+    if (theme.empty())
+        theme = DataText("Databank.Theme");
+    if (!land.empty() && (land.size() < 4 || Upper(land.substr(land.size() - 4)) != ".XAN"))
+        land += ".xan";
+    ZNSetDataString("GameLogic.DataBank", bank.c_str());
+    ZNSetDataString("Land.File", land.c_str());
+    ZNSetDataString("GameLogic.CurrentScript", script.c_str());
+    if (theme.empty())
+        theme = "{DB:(" + bank + ") LF:(" + land + ") LN:(" + level + ")}";
+    ZNSetDataString("Land.Theme", theme.c_str());
+    ZNSetDataString("Land.TimeOfDay", time.c_str());
+    SetUpThemeAndTimeOfDay();
+    TaskManager* tasks = ZefGetTaskManager();
+    InfoLog() << "[" << (tasks != nullptr ? tasks->GetCurrentTime() : 0u) << "] "
+              << "FlowControlService::ZNSetUpLevelData"
+              << "\n";
+    InfoLog() << "Level = '" << land.c_str() << "', Script = '" << script.c_str() << "', Theme = '" << theme.c_str()
+              << "', TimeOfDay = '" << time.c_str() << "'."
+              << "\n";
+    return true;
+}
+
+void SetUpThemeAndTimeOfDay()
+{
+    const std::string storedTheme = DataText("Land.Theme");
+    const std::string theme = Upper(storedTheme);
+    std::string time = Upper(DataText("Land.TimeOfDay"));
+    if (time == "RANDOM") {
+        time = kTimesOfDay[ZefGraphicsRandom() % 3u];
+        ZNSetDataString("Land.TimeOfDay", time.c_str());
+    }
+    XVector3 high{}, low{};
+    ZNGetDataVector("Sun.HighLightVector", &high);
+    ZNGetDataVector("Sun.LowLightVector", &low);
+    ZNSetDataString("Land.SkyBoxResource", (theme + "." + time + "Sky").c_str());
+    ZNSetDataString("Land.WaterResource", (theme + "." + time + "Water").c_str());
+    ZNSetDataString("Land.WaterOffsetResource", (theme + "." + time + "WaterOffs").c_str());
+    ZNSetDataString("Land.LightGradientResource",
+                    ("LightGradient_" + theme.substr(0, theme.empty() ? 0 : 1) + "_" + time).c_str());
+    ZNSetDataString("Water.TweakName", ("Water." + storedTheme + "." + time).c_str());
+    const ThemeRow* row = nullptr;
+    for (const ThemeRow& candidate : kThemes)
+        if (theme == candidate.Name)
+            row = &candidate;
+    if (FlowControlService* flow = FlowControlService::GetInstance())
+        (void)flow; // the flow keeps the theme through its own read of "Land.Theme"
+    if (row == nullptr) {
+        XTextStream& log = *ZefGetLog();
+        log << "Invalid theme name: '" << theme.c_str() << "'"
+            << "\n"
+            << "  Valid themes are:"
+            << "\n";
+        for (const ThemeRow& candidate : kThemes)
+            log << "    " << candidate.Name << "\n";
+        return;
+    }
+    const bool knownTime =
+        std::any_of(std::begin(kTimesOfDay), std::end(kTimesOfDay), [&](const char* name) { return time == name; });
+    if (!knownTime)
+        return;
+    ZNSetDataInt("Water.SwapBlends", 0);
+    // No theme has a high sun at any time of day.
+    ZNSetDataVector("Sun.LightVector", low);
+    const std::string materials = DataText("Databank.MaterialFile");
+    ZNSetDataString("Land.Materials", materials.empty() ? row->MaterialFile : materials.c_str());
+    int32_t weather = 0;
+    ZNGetDataInt("FE.Land.Weather", &weather);
+    float rain = 0.0f, snow = 0.0f;
+    if (weather == 1) {
+        ZNGetDataFloat(("Prob.Rain." + theme + "." + time).c_str(), &rain);
+        ZNGetDataFloat(("Prob.Snow." + theme + "." + time).c_str(), &snow);
+    }
+    const XString& override = GetAppData()->WeatherName;
+    if (!override.IsEmpty()) {
+        const std::string w = Upper(override.c_str());
+        weather = w == "RAIN" || w == "SNOW" ? 1 : 0;
+        rain = w == "RAIN" ? 100.0f : 0.0f;
+        snow = w == "SNOW" ? 100.0f : 0.0f;
+        ZNSetDataInt("FE.Land.Weather", weather);
+    }
+    ZNSetDataFloat("Particle.Rain.Prob", rain);
+    ZNSetDataFloat("Particle.Snow.Prob", snow);
+}
+
+void FlowControlService::LoadFlowBanks(bool unload)
+{
+    static const uint8_t kBanks[] = {0, 6, 7, 8, 10, 13, 20, 21, 22, 23, 24, 27, 28, 29};
+    const bool game = m_NextState == kFlowInGame || m_NextState == kFlowStoryMovie;
+    for (uint8_t bank : kBanks) {
+        ZNLoadingScreenStep();
+        const bool menuTweak = bank == 8 || (bank >= 20 && bank <= 23) || bank == 28 || bank == 29;
+        if (game && menuTweak) {
+            if (unload)
+                ZNClearDataBank(bank);
+            continue;
+        }
+        if (unload) {
+            if (bank != 0 && bank != 6)
+                ZNClearDataBank(bank);
+        } else if (bank == 0) {
+            // "Local" came with the permanent banks and holds the working values of the next game
+            // ("Land.File", the script, the theme) that the set-up has just written: reloading it
+            // would undo the set-up.
+        } else if (bank != 29) {
+            LoadBank(ZNGetDataBankName(bank), bank);
+        }
+    }
+    ZNLoadingScreenStep();
+    if (!(unload && GetAppData()->IsEditorStartup())) {
+        if (unload) {
+            ZNClearDataBank(18);
+        } else {
+            const std::string bank = DataText("GameLogic.DataBank");
+            if (!bank.empty() && ZefFailed(LoadBank(bank.c_str(), 18)))
+                *ZefGetLog() << "The level databank could not be loaded"
+                             << "\n";
+        }
+    }
+    if (!unload && !game && ZefFailed(LoadBank(ZNGetDataBankName(29), 29, 5)))
+        LoadBank(ZNGetDataBankName(29), 29, 5);
+    ZNLoadingScreenStep();
+}
+
+bool FlowControlService::IsTrustedLevelScript(const char* name)
+{
+    if (name == nullptr || std::strstr(name, "stdvs") == nullptr || !ZefIsContainedPath(name))
+        return false;
+    XStorage* installed = ZefGetInstalledDataStorage();
+    if (installed == nullptr)
+        return false;
+    // What would load must be, byte for byte, a file of the program's own data folders (or of the
+    // installed data's top): never trusted for its name alone, nor from a user folder or a bundle.
+    std::string loaded;
+    const bool text = ReadAll(ZefGetDefaultStorage(), std::string(name) + ".lua", &loaded);
+    const std::string file = std::string(name) + (text ? ".lua" : ".lub");
+    size_t count = 0;
+    const char* const* folders = ZNGetDataFolders(&count);
+    std::string original;
+    if (ReadAll(installed, file, &original) && (!text || original == loaded))
+        return true;
+    for (size_t i = 0; i < count; ++i)
+        if (ReadAll(installed, std::string(folders[i]) + "/" + file, &original) && (!text || original == loaded))
+            return true;
+    return false;
+}
+
+void FlowControlService::FillScriptStartInfo(ScriptStartInfo* info, bool trusted, const char* script)
+{
+    info->Libraries = "stdlib,lib_help";
+    info->Scripts = script;
+    info->StartFunction = "Initialise";
+    info->EventMessages = kScriptEvents;
+    info->TimerMessages = kScriptTimers;
+    info->DeniedMessages = kScriptDeniedMessages;
+    info->DeniedData = kScriptDeniedData;
+    info->RedefinableFunctions = kScriptRedefinable;
+    info->ErrorMessage = "CommentaryPanel.DebugText";
+    info->NoPermissionChecks = trusted ? 1 : 0;
+    info->StartInDebugger = 0;
+}
+
+void FlowControlService::StartLevelScript()
+{
+    ZefPtr<XScriptService> service(static_cast<XScriptService*>(XScriptService::sClass.CreateInstance()));
+    TaskManager* tasks = ZefGetTaskManager();
+    if (!service || tasks == nullptr)
+        return;
+    m_ScriptTask = tasks->AddTask(service.Get(), GetTaskId());
+    if (m_ScriptTask == kNoTask) {
+        *ZefGetLog() << "FlowControlService::StartLevelScript: no task for the level script"
+                     << "\n";
+        return;
+    }
+    const std::string script = DataText("GameLogic.CurrentScript");
+    m_ScriptTrusted = IsTrustedLevelScript(script.c_str());
+    ScriptStartInfo info;
+    FillScriptStartInfo(&info, m_ScriptTrusted, script.c_str());
+    const bool started = ZefSucceeded(service->Start(info));
+    InfoLog() << "FlowControlService::StartLevelScript: '" << script.c_str() << "' "
+              << (m_ScriptTrusted ? "(trusted) " : "(untrusted) ") << (started ? "started" : "did not start") << "\n";
+}
+
+void FlowControlService::StartWorld(TaskId world)
+{
+    if (world != kNoTask)
+        return;
+    // Without the world start-up entity the flow builds the landscape itself: the land entity,
+    // then its level file ("Maps/" + "Land.File", an empty path when the level has none).
+    const TaskId land = CreateChild("LandscapeLogicEntity");
+    TaskManager* tasks = ZefGetTaskManager();
+    if (land == kNoTask || tasks == nullptr)
+        return;
+    const std::string file = DataText("Land.File");
+    const std::string path = file.empty() ? std::string() : "Maps/" + file;
+    static MessageNameHandle s_Import("Land.Import", MessageNameHandle::kStatic);
+    const int16_t id = s_Import.GetId(true);
+    if (id == -1)
+        return;
+    PointerMessage import(uint16_t(id), reinterpret_cast<uintptr_t>(path.c_str()));
+    tasks->SendTaskMessage(&import, land, false);
+    int32_t failed = 0;
+    ZNGetDataInt("Land.LoadFailed", &failed);
+    InfoLog() << "FlowControlService: landscape '" << path.c_str() << (failed != 0 ? "' not loaded" : "' loaded")
+              << "\n";
+}
+
+void FlowControlService::InitialiseGameServices()
+{
+    InfoLog() << "FlowControlService::InitialiseGameServices"
+              << "\n";
+    m_DrawLog.clear();
+    ZNBeginGameServices();
+    Draw("InitialiseGameServices");
+    InputTranslationService::RefreshControlHelpTexts();
+    ZNLoadingScreenStep();
+    // Each draw is labelled with the service created after it.
+    static const char* const kDrawBefore[] = {"GraphicalSpawningService",
+                                              "ParticleHandlerService",
+                                              "LightingService",
+                                              "AIService",
+                                              "CameraManagerService",
+                                              "GribScenePlayerService",
+                                              "InitWorldLogicEntity",
+                                              "ZNGribManagerService",
+                                              "ChatService",
+                                              "GameLogicService"};
+    for (const char* const* name = kGameServices; *name != nullptr; ++name) {
+        if (std::find_if(std::begin(kDrawBefore), std::end(kDrawBefore),
+                         [&](const char* n) { return std::strcmp(n, *name) == 0; }) != std::end(kDrawBefore))
+            Draw(*name);
+        if (std::strcmp(*name, "GameLogicService") == 0) {
+            ZNSetDataString("GameOver.AwardMovie", "");
+            int32_t round = 0;
+            ZNGetDataInt("GameOver.RoundNumber", &round);
+            for (int32_t team = 0; round == 0 && team < 4; ++team)
+                if (TeamPersistDataContainer* persist = ZNGetTeamPersistData(team))
+                    persist->SetRoundsWon(0);
+        }
+        if (std::strcmp(*name, "TablePopulationService") == 0)
+            ZNSetDataInt("FE.ShowMenuBackdrop", 0);
+        const TaskId task = CreateChild(*name);
+        if (std::strcmp(*name, "InitWorldLogicEntity") == 0)
+            StartWorld(task);
+        ZNLoadingScreenStep();
+    }
+    StartLevelScript();
+    ZNLoadingScreenStep();
+    MessageNameHandle enable("Input.EnableGroup");
+    ZNBroadcastMessage<PointerMessage>(enable, reinterpret_cast<uintptr_t>("InGame"));
+    ZNBroadcastMessage<PointerMessage>(enable, reinterpret_cast<uintptr_t>("CrateChuteRelease"));
+    Draw("FlowControlService::InitialiseGameServices done");
+}

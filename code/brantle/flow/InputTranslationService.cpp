@@ -1,0 +1,729 @@
+#include "code/brantle/flow/InputTranslationService.h"
+
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/player/InputDetailsContainer.h"
+#include "code/brantle/data/player/InputEventMappingContainer.h"
+#include "code/brantle/data/player/InputMappingDetails.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/net/ChatService.h"
+#include "code/brantle/net/NetService.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
+#include "engine/kernel/input/InputMessage.h"
+#include "engine/kernel/input/InputService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+ZNControlGroupBuilder s_GroupBuilder = nullptr;
+bool s_PauseMenuShown = false;
+
+MessageNameHandle s_SomeInput("Input.SomeInput", MessageNameHandle::kStatic);
+MessageNameHandle s_SomeInputFrom("Input.SomeInputFrom", MessageNameHandle::kStatic);
+MessageNameHandle s_KeyTyped("Input.KeyTyped", MessageNameHandle::kStatic);
+MessageNameHandle s_MouseMoved("Input.MouseMoved", MessageNameHandle::kStatic);
+MessageNameHandle s_MouseMovedCaptured("Input.MouseMoved.Captured", MessageNameHandle::kStatic);
+MessageNameHandle s_WheelUp("Input.MouseWheelUp", MessageNameHandle::kStatic);
+MessageNameHandle s_WheelDown("Input.MouseWheelDown", MessageNameHandle::kStatic);
+MessageNameHandle s_WheelUpCaptured("Input.MouseWheelUp.Captured", MessageNameHandle::kStatic);
+MessageNameHandle s_WheelDownCaptured("Input.MouseWheelDown.Captured", MessageNameHandle::kStatic);
+MessageNameHandle s_ChatToggle("Chat.ToggleConsole", MessageNameHandle::kStatic);
+
+uint32_t Now()
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr ? tasks->GetCurrentTime() : 0;
+}
+
+bool IsPaused()
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr && tasks->IsPaused();
+}
+
+bool IsChatToggle(ControlMapping& mapping)
+{
+    const int16_t id = mapping.Message.GetId(true);
+    return id != -1 && id == s_ChatToggle.GetId(true);
+}
+
+// Characters of the keyboard's scan codes on a plain (unshifted) layout; the keypad keys always
+// give theirs, whatever the window system makes of them.
+uint16_t PlainCharacter(int32_t key)
+{
+    static const char kRow1[] = "1234567890-="; // 2..13
+    static const char kRow2[] = "qwertyuiop[]"; // 16..27
+    static const char kRow3[] = "asdfghjkl;'`"; // 30..41
+    static const char kRow4[] = "\\zxcvbnm,./"; // 43..53
+    if (key >= 2 && key <= 13)
+        return uint8_t(kRow1[key - 2]);
+    if (key >= 16 && key <= 27)
+        return uint8_t(kRow2[key - 16]);
+    if (key >= 30 && key <= 41)
+        return uint8_t(kRow3[key - 30]);
+    if (key >= 43 && key <= 53)
+        return uint8_t(kRow4[key - 43]);
+    switch (key) {
+    case 14:
+        return 8; // backspace
+    case 15:
+        return 9;
+    case 28:
+        return 13;
+    case 57:
+        return ' ';
+    default:
+        return 0;
+    }
+}
+
+uint16_t KeypadCharacter(int32_t key)
+{
+    switch (key) {
+    case 55:
+        return '*';
+    case 71:
+        return '7';
+    case 72:
+        return '8';
+    case 73:
+        return '9';
+    case 74:
+        return '-';
+    case 75:
+        return '4';
+    case 76:
+        return '5';
+    case 77:
+        return '6';
+    case 78:
+        return '+';
+    case 79:
+        return '1';
+    case 80:
+        return '2';
+    case 81:
+        return '3';
+    case 82:
+        return '0';
+    case 83:
+        return '.';
+    case 156:
+        return 13;
+    case 181:
+        return '/';
+    default:
+        return 0;
+    }
+}
+
+// The player's bindings of the group (controls of "InputMapping" whose group is its index).
+void BuildFromBindings(InputTranslationService*, ControlGroup* group, uint32_t index)
+{
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer("InputMapping", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&InputMappingDetails::sClass))
+        return;
+    const auto* details = static_cast<InputMappingDetails*>(record);
+    for (uint32_t c = 0; c < details->m_InputEventMappings.GetCount(); ++c) {
+        const InputEventMappingContainer* control = details->m_InputEventMappings[c];
+        if (control == nullptr || control->GetGroup() != index || control->GetMessage()[0] == '\0')
+            continue;
+        for (uint32_t b = 0; b < control->m_InputMappings.GetCount(); ++b) {
+            const InputDetailsContainer* binding = control->m_InputMappings[b];
+            if (binding == nullptr)
+                continue;
+            switch (binding->GetType()) {
+            case kIM_Keyboard:
+                group->Add(control->GetMessage(), kCMK_Key).Code = binding->GetKey();
+                break;
+            case kIM_MouseButton:
+                group->Add(control->GetMessage(), kCMK_MouseButton).Code = binding->GetKey();
+                break;
+            case kIM_JoystickButton:
+                group->Add(control->GetMessage(), kCMK_JoystickButton).Code = binding->GetKey();
+                break;
+            case kIM_JoystickAxis:
+                group->Add(control->GetMessage(), kCMK_JoystickAxis).Code = binding->GetJoystickAxis();
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+InputTranslationService::InputTranslationService()
+{
+    for (int32_t& slot : m_Overrides)
+        slot = -1;
+    EvaluateRange();
+    ZNGetFlowHooks().ReloadInputMappings = [] {
+        if (InputTranslationService* service = GetInstance())
+            service->ReloadMappings();
+    };
+}
+
+InputTranslationService::~InputTranslationService()
+{
+    ZNGetFlowHooks().ReloadInputMappings = nullptr;
+}
+
+void InputTranslationService::SetGroupBuilder(ZNControlGroupBuilder builder)
+{
+    s_GroupBuilder = builder;
+}
+
+void InputTranslationService::SetPauseMenuShown(bool shown)
+{
+    s_PauseMenuShown = shown;
+    ReplayMessageStoreService::SetInGameMenuShown(shown);
+}
+
+bool InputTranslationService::IsPauseMenuShown()
+{
+    return s_PauseMenuShown;
+}
+
+uint16_t InputTranslationService::KeyToCharacter(int32_t keyCode)
+{
+    const uint16_t keypad = KeypadCharacter(keyCode);
+    return keypad != 0 ? keypad : PlainCharacter(keyCode);
+}
+
+void InputTranslationService::RefreshControlHelpTexts()
+{
+    // The control help texts belong to the control set-up, which rewrites them through its
+    // builder when the bindings change; nothing here until it exists.
+}
+
+void InputTranslationService::UpdateDispatchMode()
+{
+    m_DispatchAtOnce = (IsPaused() && !ZNIsNetworkStalled()) || ZNIsChatConsoleOpen() || s_PauseMenuShown;
+}
+
+void InputTranslationService::SendMappedMessage(MessageNameHandle& name, Shape shape, const Values& values)
+{
+    const uint32_t now = Now();
+    if (now == 0)
+        return; // the logic clock has not started
+    const int16_t signedId = name.GetId(true);
+    if (signedId == -1)
+        return;
+    const uint16_t id = uint16_t(signedId);
+    if (ZNIsNetworkGame() && !ZNIsCurrentTeamLocal() &&
+        (id == uint16_t(s_SomeInput.GetId(true)) || id == uint16_t(s_SomeInputFrom.GetId(true))))
+        return;
+    const bool chatToggle = id == uint16_t(s_ChatToggle.GetId(true));
+    if (m_DispatchAtOnce || (chatToggle && IsPaused())) {
+        TaskMessage* record = nullptr;
+        switch (shape) {
+        case kPlainShape:
+            record = ZefNewMessage<TaskMessage>(id);
+            break;
+        case kIntShape:
+            record = ZefNewMessage<IntMessage>(id, values.Int1);
+            break;
+        case kTwoIntShape:
+            record = ZefNewMessage<TwoIntMessage>(id, values.Int1, values.Int2);
+            break;
+        case kFloatShape:
+            record = ZefNewMessage<FloatMessage>(id, values.Float1);
+            break;
+        case kTwoFloatShape:
+            record = ZefNewMessage<TwoFloatMessage>(id, values.Float1, values.Float2);
+            break;
+        case kTextShape:
+            record = ZefNewMessage<PointerMessage>(id, reinterpret_cast<uintptr_t>(values.Text ? values.Text : ""));
+            break;
+        }
+        if (record != nullptr) // a full ring: nothing is sent
+            MessageRegistrationService::SendMessage(record);
+        return;
+    }
+    const uint32_t time = now - now % 20u + 20u;
+    switch (shape) {
+    case kPlainShape:
+        ReplayMessageStoreService::RecordMessage(id, time);
+        break;
+    case kIntShape:
+        ReplayMessageStoreService::RecordIntMessage(id, values.Int1, time);
+        break;
+    case kTwoIntShape:
+        ReplayMessageStoreService::RecordTwoIntMessage(id, values.Int1, values.Int2, time);
+        break;
+    case kFloatShape:
+        ReplayMessageStoreService::RecordFloatMessage(id, time, values.Float1);
+        break;
+    case kTwoFloatShape:
+        ReplayMessageStoreService::RecordTwoFloatMessage(id, time, values.Float1, values.Float2);
+        break;
+    case kTextShape:
+        ReplayMessageStoreService::RecordStringMessage(id, values.Text, time);
+        break;
+    }
+}
+
+void InputTranslationService::SendSomeInput()
+{
+    if (IsLocalGame())
+        SendPlain(s_SomeInput);
+}
+
+void InputTranslationService::SendSomeInputFrom(const ControlGroup& group)
+{
+    if (!group.IsAlwaysReport() && !IsLocalGame())
+        return;
+    Values values;
+    values.Text = group.Name;
+    SendMappedMessage(s_SomeInputFrom, kTextShape, values);
+}
+
+bool InputTranslationService::TakesPart(uint32_t index) const
+{
+    return m_Override || m_Table->Group(index).IsEnabled();
+}
+
+// Every mapping of the kind in every group that takes part, group by group in index order.
+template <class Visit> void InputTranslationService::ScanMappings(int32_t kind, Visit&& visit)
+{
+    for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
+        if (!TakesPart(g))
+            continue;
+        ControlGroup& group = m_Table->Group(g);
+        for (size_t i = 0; i < group.Mappings.size(); ++i)
+            if (group.Mappings[i]->Kind == kind)
+                visit(group, *group.Mappings[i]);
+    }
+}
+
+int32_t InputTranslationService::Update(uint32_t timeMs)
+{
+    uint32_t repeats = 0;
+    while (m_HeldCharacter != 0 && timeMs >= m_NextRepeat) {
+        if (++repeats > kMaxRepeatsPerUpdate) {
+            m_NextRepeat = timeMs + kRepeatIntervalMs;
+            break;
+        }
+        Values values;
+        values.Int1 = m_HeldCharacter;
+        SendMappedMessage(s_KeyTyped, kIntShape, values);
+        m_NextRepeat += kRepeatIntervalMs;
+    }
+    if (m_MotionPending)
+        FlushMouseMotion();
+    return kUpdateMs;
+}
+
+ZefResult InputTranslationService::OnListenerRecord(void* listener, TaskMessage* message)
+{
+    if (listener != nullptr && message != nullptr)
+        static_cast<InputTranslationService*>(listener)->HandleDeviceRecord(message);
+    return S_OK;
+}
+
+void InputTranslationService::HandleDeviceRecord(TaskMessage* message)
+{
+    UpdateDispatchMode();
+    if (!m_AllInput || !m_Table)
+        return;
+    m_HandlingRecord = true;
+    switch (message->GetId()) {
+    case kMsgInputKey:
+        HandleKeyMessage(*static_cast<InputKeyMessage*>(message));
+        break;
+    case kMsgInputJoystickButton:
+        HandleJoystickButtonMessage(*static_cast<InputJoystickButtonMessage*>(message));
+        break;
+    case kMsgInputJoystickAxis:
+        HandleJoystickAxisMessage(*static_cast<InputJoystickAxisMessage*>(message));
+        break;
+    case kMsgInputMouse:
+        HandleMouseMessage(*static_cast<InputMouseMessage*>(message));
+        break;
+    default:
+        break;
+    }
+    m_HandlingRecord = false;
+    std::vector<ControlGroupTable::Request> requests;
+    requests.swap(m_Table->Requests());
+    for (const ControlGroupTable::Request& request : requests)
+        EnableGroup(request.Name, request.Enable != 0);
+}
+
+void InputTranslationService::HandleKeyMessage(const InputKeyMessage& record)
+{
+    const bool pressed = record.m_Pressed != 0;
+    if (pressed && record.m_KeyCode == kPrintScreenKey) {
+        TakeScreenshot(nullptr, nullptr); // refused unless screenshots are allowed
+        return;
+    }
+    if (pressed) {
+        SendSomeInput();
+        m_NextRepeat = Now() + kRepeatDelayMs;
+        const uint16_t character = KeyToCharacter(record.m_KeyCode);
+        if (character != 0) {
+            Values values;
+            values.Int1 = character;
+            SendMappedMessage(s_KeyTyped, kIntShape, values);
+        }
+        m_HeldCharacter = character;
+    } else {
+        m_HeldCharacter = 0;
+    }
+    ScanMappings(kCMK_Key, [&](ControlGroup& group, ControlMapping& mapping) {
+        if (mapping.Code != uint32_t(record.m_KeyCode))
+            return;
+        mapping.Held = pressed ? 1 : 0;
+        if (mapping.Trigger != mapping.Held)
+            return;
+        SendPlain(mapping.Message);
+        if (!IsChatToggle(mapping))
+            SendSomeInputFrom(group);
+    });
+}
+
+void InputTranslationService::HandleJoystickButtonMessage(const InputJoystickButtonMessage& record)
+{
+    const bool pressed = record.m_Pressed != 0;
+    if (pressed)
+        SendSomeInput();
+    ScanMappings(kCMK_JoystickButton, [&](ControlGroup& group, ControlMapping& mapping) {
+        if (mapping.Code != record.m_Button || !mapping.MatchesDevice(record.m_Device))
+            return;
+        mapping.Held = pressed ? 1 : 0;
+        if (mapping.Trigger != mapping.Held)
+            return;
+        Values values;
+        values.Float1 = float(record.m_Device);
+        SendMappedMessage(mapping.Message, kFloatShape, values);
+        SendSomeInputFrom(group);
+    });
+}
+
+void InputTranslationService::HandleJoystickAxisMessage(const InputJoystickAxisMessage& record)
+{
+    float v = std::isfinite(record.m_Value) ? record.m_Value : 0.0f;
+    if (std::fabs(v) <= m_DeadZone)
+        v = 0.0f;
+    const float stepped = float(int32_t(v * 3.1f)) / 3.0f;
+    const bool states[5] = {false, (v < -m_DeadZone), (v > m_DeadZone), (v < -m_HalfThreshold), (v > m_HalfThreshold)};
+    const uint8_t device = uint8_t(record.m_Device);
+    ScanMappings(kCMK_JoystickAxis, [&](ControlGroup& group, ControlMapping& mapping) {
+        if (mapping.Code != record.m_Axis || !mapping.MatchesDevice(record.m_Device))
+            return;
+        if (mapping.AxisType == kAMT_Analog) {
+            if (stepped == mapping.LastValue)
+                return;
+            Values values;
+            values.Float1 = mapping.Trigger != 0 ? -stepped : stepped;
+            values.Float2 = float(device);
+            SendMappedMessage(mapping.Message, kTwoFloatShape, values);
+            SendSomeInputFrom(group);
+            SendSomeInput();
+            mapping.LastValue = stepped;
+        } else if (mapping.AxisType >= kAMT_BelowMinusDeadZone && mapping.AxisType <= kAMT_AboveHalf) {
+            const uint8_t state = states[mapping.AxisType] ? 1 : 0;
+            if (state == mapping.Trigger && state != mapping.State) {
+                Values values;
+                values.Float1 = float(device);
+                SendMappedMessage(mapping.Message, kFloatShape, values);
+                SendSomeInputFrom(group);
+                if (state != 0)
+                    SendSomeInput();
+            }
+            mapping.State = state;
+            mapping.LastValue = v;
+        } else {
+            *ZefGetLog() << "Unrecognised mapping type in InputTranslationService::HandleJoystickAxisMessage()\n";
+        }
+    });
+}
+
+void InputTranslationService::HandleMouseMessage(const InputMouseMessage& record)
+{
+    switch (record.m_Kind) {
+    case kInputMouseMove: {
+        const float x = std::isfinite(record.m_X) ? record.m_X : 0.0f;
+        const float y = std::isfinite(record.m_Y) ? record.m_Y : 0.0f;
+        m_MotionX += int32_t(float(record.m_RawX) * m_Sensitivity);
+        m_MotionY += int32_t(float(record.m_RawY) * m_Sensitivity);
+        m_MouseX = x * 320.0f;
+        m_MouseY = y * 240.0f;
+        m_MotionPending = true;
+        if (IsPaused())
+            FlushMouseMotion();
+        break;
+    }
+    case kInputMouseButtonDown:
+    case kInputMouseButtonUp: {
+        const bool pressed = record.m_Kind == kInputMouseButtonDown;
+        if (pressed)
+            SendSomeInput();
+        ScanMappings(kCMK_MouseButton, [&](ControlGroup& group, ControlMapping& mapping) {
+            if (mapping.Code != uint32_t(record.m_Button))
+                return;
+            mapping.Held = pressed ? 1 : 0;
+            if (mapping.Trigger != mapping.Held)
+                return;
+            Values values;
+            values.Float1 = m_MouseX;
+            values.Float2 = m_MouseY;
+            SendMappedMessage(mapping.Message, kTwoFloatShape, values);
+            SendSomeInputFrom(group);
+        });
+        break;
+    }
+    case kInputMouseWheel: {
+        SendSomeInput();
+        const float amount = std::isfinite(record.m_Wheel) ? record.m_Wheel : 0.0f;
+        if (amount > 0.0f)
+            SendPlain(m_MouseCaptured ? s_WheelUpCaptured : s_WheelUp);
+        else
+            SendPlain(m_MouseCaptured ? s_WheelDownCaptured : s_WheelDown);
+        Values values;
+        values.Int1 = amount >= 2147483520.0f ? INT32_MAX : amount <= -2147483648.0f ? INT32_MIN : int32_t(amount);
+        ScanMappings(kCMK_MouseWheel, [&](ControlGroup&, ControlMapping& mapping) {
+            SendMappedMessage(mapping.Message, kIntShape, values);
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void InputTranslationService::FlushMouseMotion()
+{
+    if (!m_MotionPending)
+        return;
+    Values position;
+    position.Float1 = m_MouseX;
+    position.Float2 = m_MouseY;
+    SendMappedMessage(m_MouseCaptured ? s_MouseMovedCaptured : s_MouseMoved, kTwoFloatShape, position);
+    if (m_Table) {
+        ScanMappings(kCMK_MouseMove, [&](ControlGroup&, ControlMapping& mapping) {
+            Values values;
+            values.Int1 = mapping.InvertX != 0 ? -m_MotionX : m_MotionX;
+            values.Int2 = mapping.InvertY != 0 ? -m_MotionY : m_MotionY;
+            SendMappedMessage(mapping.Message, kTwoIntShape, values);
+        });
+    }
+    m_MotionPending = false;
+    m_MotionX = 0;
+    m_MotionY = 0;
+}
+
+void InputTranslationService::ReleaseGroup(ControlGroup& group, bool quietChatToggle)
+{
+    for (size_t i = 0; i < group.Mappings.size(); ++i) {
+        ControlMapping& mapping = *group.Mappings[i];
+        switch (mapping.Kind) {
+        case kCMK_Key:
+        case kCMK_MouseButton:
+        case kCMK_JoystickButton:
+            if (mapping.Held == 0)
+                break;
+            mapping.Held = 0;
+            if (mapping.Trigger == 0) {
+                SendPlain(mapping.Message);
+                if (!(quietChatToggle && mapping.Kind == kCMK_Key && IsChatToggle(mapping)))
+                    SendSomeInputFrom(group);
+            }
+            break;
+        case kCMK_JoystickAxis:
+            if (mapping.LastValue == 0.0f)
+                break;
+            if (mapping.AxisType == kAMT_Analog) {
+                Values values;
+                SendMappedMessage(mapping.Message, kFloatShape, values);
+                SendSomeInputFrom(group);
+            } else if (mapping.AxisType <= kAMT_AboveHalf) {
+                if (mapping.State != 0) {
+                    mapping.State = 0;
+                    if (mapping.Trigger == 0) {
+                        SendPlain(mapping.Message);
+                        SendSomeInputFrom(group);
+                    }
+                }
+            } else {
+                *ZefGetLog() << "Unrecognised axis mapping found in InputTranslationService::EnableGroup\n";
+            }
+            mapping.LastValue = 0.0f;
+            break;
+        case kCMK_MouseMove:
+        case kCMK_MouseWheel:
+            break;
+        default:
+            *ZefGetLog() << "Unrecognised control type found in InputTranslationService::EnableGroup\n";
+            break;
+        }
+    }
+}
+
+void InputTranslationService::ReleaseAllGroups()
+{
+    if (!m_Table)
+        return;
+    for (uint32_t g = 0; g < ControlGroupTable::kGroupCount; ++g)
+        ReleaseGroup(m_Table->Group(g), false);
+}
+
+ControlGroup* InputTranslationService::FindGroup(const char* name)
+{
+    return m_Table ? m_Table->Find(name) : nullptr;
+}
+
+void InputTranslationService::EnableGroup(const char* name, bool enable)
+{
+    if (!m_Table)
+        return;
+    if (name == nullptr || name[0] == '\0') {
+        for (uint32_t g = 0; g < ControlGroupTable::kGroupCount; ++g)
+            EnableGroup(ControlGroupTable::kGroupNames[g], enable);
+        return;
+    }
+    UpdateDispatchMode();
+    ControlGroup* group = m_Table->Find(name);
+    if (group == nullptr) {
+        *ZefGetLog() << "Failed to enable/disable group: " << name << "\nGroup not found!\n";
+        return;
+    }
+    if (group->IsEnabled() && !enable)
+        ReleaseGroup(*group, true);
+    if (enable)
+        group->Flags |= ControlGroup::kEnabled;
+    else
+        group->Flags &= uint8_t(~ControlGroup::kEnabled);
+}
+
+void InputTranslationService::EvaluateRange()
+{
+    int32_t winner = -1;
+    for (int32_t slot = int32_t(kOverrideSlots) - 1; slot >= 0 && winner < 0; --slot)
+        winner = m_Overrides[slot];
+    if (winner < 0) {
+        m_FirstGroup = 0;
+        m_LastGroup = ControlGroupTable::kGroupCount - 1;
+        m_Override = false;
+        return;
+    }
+    if (m_Table) {
+        for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g)
+            if (int32_t(g) != winner)
+                ReleaseGroup(m_Table->Group(g), false);
+    }
+    m_FirstGroup = m_LastGroup = uint32_t(winner);
+    m_Override = true;
+}
+
+void InputTranslationService::SetOverride(uint32_t slot, const char* name)
+{
+    if (slot >= kOverrideSlots)
+        return;
+    int32_t index = -1;
+    if (name != nullptr && name[0] != '\0') {
+        ControlGroupTable names; // the names are fixed; a table without mappings answers for them
+        index = m_Table ? m_Table->IndexOf(name) : names.IndexOf(name);
+        if (index < 0) {
+            *ZefGetLog() << "Control group not found in 'SetOverride' : " << name << "\r\n";
+            return;
+        }
+    }
+    m_Overrides[slot] = index;
+    EvaluateRange();
+}
+
+void InputTranslationService::ClearAllOverrides()
+{
+    for (uint32_t slot = 0; slot < kOverrideSlots; ++slot)
+        SetOverride(slot, nullptr);
+}
+
+void InputTranslationService::SetMousePosition(float x, float y)
+{
+    InputMouseMessage record;
+    record.m_Kind = kInputMouseMove;
+    record.m_X = x / 320.0f;
+    record.m_Y = y / 240.0f;
+    HandleDeviceRecord(&record);
+}
+
+void InputTranslationService::BuildGroups()
+{
+    m_Table = std::make_unique<ControlGroupTable>();
+    for (uint32_t g = 0; g < ControlGroupTable::kGroupCount; ++g) {
+        const char* name = ControlGroupTable::kGroupNames[g];
+        if (std::strcmp(name, "ControllerRemoved") == 0 || std::strcmp(name, "XboxSignIn") == 0)
+            continue;
+        (s_GroupBuilder != nullptr ? s_GroupBuilder : &BuildFromBindings)(this, &m_Table->Group(g), g);
+    }
+    RefreshControlHelpTexts();
+    m_Sensitivity = 1.0f;
+    XContainer* record = nullptr;
+    if (ZefSucceeded(ZNGetDataContainer("InputMapping", &record)) && record != nullptr &&
+        record->GetClass()->IsDerivedFrom(&InputMappingDetails::sClass)) {
+        const InputDetailsContainer* binding =
+            static_cast<InputMappingDetails*>(record)->FindBinding("FETXT.Control.Sensitivity", 0);
+        if (binding != nullptr && binding->GetKey() != 0)
+            m_Sensitivity = float(binding->GetKey()) / 50.0f;
+    }
+}
+
+void InputTranslationService::ReloadMappings()
+{
+    BuildGroups();
+    if (m_Override)
+        EvaluateRange();
+}
+
+ZefResult InputTranslationService::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    UpdateDispatchMode();
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        if (InputService* input = InputService::Get())
+            input->AddListener(this, &m_Link, 0, &OnListenerRecord, 0);
+        ZNGetDataResource("InputMapping", &m_MappingData);
+        BuildGroups();
+        ZNRegisterInterest(this, "Input.EnableGroup", &m_EnableInterest);
+        ZNRegisterInterest(this, "Input.DisableGroup", &m_DisableInterest);
+        ZNRegisterInterest(this, "GameLogic.PauseGame", &m_PauseInterest);
+        ZNRegisterInterest(this, "GameLogic.ResumeGame", &m_ResumeInterest);
+        return S_OK;
+    }
+    if (id == kMsgCleanUp) {
+        m_Link.Unlink();
+        m_MappingData = nullptr;
+    } else if (id >= kMsgInputKey && id <= kMsgInputMouse) {
+        HandleDeviceRecord(message);
+        return S_OK;
+    } else if (ZNIsInterestMessage(message, m_EnableInterest) || ZNIsInterestMessage(message, m_DisableInterest)) {
+        const bool enable = ZNIsInterestMessage(message, m_EnableInterest);
+        const char* name = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+        if (m_HandlingRecord && m_Table) {
+            ControlGroupTable::Request request;
+            ZNCopyGroupName(request.Name, name);
+            request.Enable = enable ? 1 : 0;
+            m_Table->Requests().push_back(request);
+        } else {
+            EnableGroup(name, enable);
+        }
+    }
+    return Service::HandleMessage(message);
+}
+
+ZEF_IMPLEMENT_CLASS(InputTranslationService, Service)

@@ -1,0 +1,85 @@
+#include "code/brantle/grib/GribMovementTweaks.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "engine/runtime/math/ZefDetMath.h"
+
+#include <cmath>
+
+namespace {
+
+GribMovementTweaks gTweaks;
+
+void ReadFloat(const char* name, float* value)
+{
+    (void)ZNGetDataFloat(name, value);
+}
+
+// sqrt of a value that a broken tweak may make negative: 0 then, never NaN.
+float SafeSqrt(float v)
+{
+    return v > 0.0f ? std::sqrt(v) : 0.0f;
+}
+
+// The horizontal speed that covers the distance in the ordinary jump's flight time.
+float AlongSpeed(float distance, float jumpUp, float gravity)
+{
+    const float flightTime = -2.0f * jumpUp / gravity;
+    return flightTime > 0.0f ? distance / flightTime : 0.0f;
+}
+
+} // namespace
+
+GribMovementTweaks& GetGribMovementTweaks()
+{
+    return gTweaks;
+}
+
+bool GribShouldNotSlipOnLand(float normalY, uint8_t kind)
+{
+    return normalY > gTweaks.SlideCosine[GribSurfaceKind(kind)];
+}
+
+void ReadGribMovementTweaks()
+{
+    GribMovementTweaks& t = gTweaks;
+    float g = -0.0005f;
+    ReadFloat("Gravity", &g);
+    const char* const angles[] = {"ZNGrib.SlideAngle_Default", "ZNGrib.SlideAngle_Slippy"};
+    const char* const friction[] = {"ZNGrib.SlideFriction_Default", "ZNGrib.SlideFriction_Slippy"};
+    const char* const start[] = {"ZNGrib.StartSlideVel_Default", "ZNGrib.StartSlideVel_Slippy"};
+    const char* const stop[] = {"ZNGrib.StopSlideVel_Default", "ZNGrib.StopSlideVel_Slippy"};
+    for (int k = 0; k < kGribSurfaceKinds; ++k) {
+        float angle = 0.0f;
+        if (ZefSucceeded(ZNGetDataFloat(angles[k], &angle)))
+            t.SlideCosine[k] = ZefDetCos(angle * 3.1415927f / 180.0f);
+        float speed = 0.0f;
+        if (ZefSucceeded(ZNGetDataFloat(start[k], &speed)))
+            t.StartSlideSpeedSquared[k] = speed * speed;
+        if (ZefSucceeded(ZNGetDataFloat(stop[k], &speed)))
+            t.StopSlideSpeedSquared[k] = speed * speed;
+        ReadFloat(friction[k], &t.SlideFriction[k]);
+    }
+    if (!(g < 0.0f)) // no gravity gives no jumps rather than infinite speeds
+        return;
+    float height = 0.0f, distance = 0.0f;
+    ReadFloat("ZNGrib.JumpHeight", &height);
+    ReadFloat("ZNGrib.JumpDistance", &distance);
+    t.JumpUp = SafeSqrt(-2.0f * g * height);
+    t.JumpAlong = AlongSpeed(distance, t.JumpUp, g);
+    height = distance = 0.0f;
+    ReadFloat("ZNGrib.ForwardFlipHeight", &height);
+    ReadFloat("ZNGrib.ForwardFlipDistance", &distance);
+    t.FlipUp = SafeSqrt(-2.0f * g * height);
+    t.FlipAlong = AlongSpeed(distance, t.JumpUp, g);
+    height = distance = 0.0f;
+    ReadFloat("ZNGrib.BackflipHeight", &height);
+    ReadFloat("ZNGrib.BackflipDistance", &distance);
+    t.BackflipUp = SafeSqrt(-2.0f * g * height);
+    t.BackflipAlong = AlongSpeed(distance, t.JumpUp, g);
+    height = 0.0f;
+    ReadFloat("ZNGrib.VerticalJumpHeight", &height);
+    t.VerticalUp = SafeSqrt(-2.0f * g * height);
+    ReadFloat("ZNGrib.AftertouchStrength", &t.AftertouchStrength);
+    t.AftertouchStrengthSquared = t.AftertouchStrength * t.AftertouchStrength;
+    ReadFloat("ZNGrib.AftertouchDelta", &t.AftertouchDelta);
+}

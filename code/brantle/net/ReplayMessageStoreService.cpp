@@ -1,0 +1,438 @@
+#include "code/brantle/net/ReplayMessageStoreService.h"
+
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/net/ChatService.h"
+#include "code/brantle/net/NetService.h"
+#include "code/brantle/net/messages/NetStoredMessageArray.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
+
+#include <algorithm>
+
+namespace {
+
+bool s_InGameMenuShown = false;
+
+// Builds the record in the message ring; when the ring is full, on the stack, so recorded input is
+// never lost on one machine and kept on another.
+template <class Record, class... Args> void Broadcast(uint16_t id, const Args&... args)
+{
+    if (Record* record = ZefNewMessage<Record>(id, args...)) {
+        MessageRegistrationService::SendMessage(record);
+        return;
+    }
+    Record local(id, args...);
+    MessageRegistrationService::SendMessage(&local);
+}
+
+} // namespace
+
+const char* const ReplayMessageStoreService::kLocalOnlyNames[kLocalOnlyCount] = {
+    "HUD.TogglePlayerNames",
+    "Input.KeyTyped",
+    "Chat.ToggleConsole",
+    "Chat.CloseConsole",
+    "App.Pause",
+    "Input.OpenPanelPressed",
+    "Input.MouseMoved",
+    "Input.MouseMoved.Captured",
+    "Camera.LocalPressed",
+    "Camera.LocalReleased",
+    "Input.ClosePanelPressed",
+    "Input.QuitMovie.Released",
+    "Input.QuitMovie.Pressed",
+    "Input.Menu.Left",
+    "Input.Menu.Right",
+    "Input.Menu.Up",
+    "Input.Menu.Down",
+    "Input.Menu.Left.Release",
+    "Input.Menu.Right.Release",
+    "Input.Menu.Up.Release",
+    "Input.Menu.Down.Release",
+    "Input.Menu.Select",
+    "Input.Menu.Cancel",
+    "Input.Menu.SelectReleased",
+    "Input.Menu.CancelReleased",
+    "Input.PageUp",
+    "Input.PageDown",
+    "Input.LeftMousePressed",
+    "Input.LeftMouseReleased",
+    "Input.RightMousePressed",
+    "Input.RightMouseReleased",
+    "Input.StartButton",
+};
+
+ReplayMessageStoreService::ReplayMessageStoreService() = default;
+
+ReplayMessageStoreService::~ReplayMessageStoreService() = default;
+
+void ReplayMessageStoreService::SetInGameMenuShown(bool shown)
+{
+    s_InGameMenuShown = shown;
+}
+
+void ReplayMessageStoreService::Initialize()
+{
+    m_LocalOnly.assign(kLocalOnlyCount, 0);
+    MessageRegistrationService* registry = MessageRegistrationService::Get();
+    for (size_t i = 0; i < kLocalOnlyCount; ++i) {
+        if (registry != nullptr && registry->IsMessageRegistered(kLocalOnlyNames[i])) {
+            int16_t id = -1;
+            registry->FindMessage(kLocalOnlyNames[i], &id);
+            m_LocalOnly[i] = uint16_t(id);
+            continue;
+        }
+        *ZefGetLog() << "ReplayMessageStoreService::Initialize, message not found : " << kLocalOnlyNames[i] << "\n";
+    }
+    std::sort(m_LocalOnly.begin(), m_LocalOnly.end());
+}
+
+bool ReplayMessageStoreService::IsRecordable(uint16_t id) const
+{
+    if (ZNIsChatConsoleOpen() || s_InGameMenuShown)
+        return false;
+    if (std::binary_search(m_LocalOnly.begin(), m_LocalOnly.end(), id))
+        return false;
+    return ZNIsNetworkGame() && ZNIsCurrentTeamLocal();
+}
+
+void ReplayMessageStoreService::Record(StoredMessage message)
+{
+    message.Time = RoundTime(message.Time);
+    OfferForSending(message);
+    const Kind kind = message.Type;
+    (m_Dispatching ? m_Side[kind] : m_Dispatch[kind]).push_back(std::move(message));
+}
+
+void ReplayMessageStoreService::OfferForSending(const StoredMessage& message)
+{
+    if (!m_Recording || !IsRecordable(message.Id))
+        return;
+    std::vector<StoredMessage>& queue = m_Send[message.Type];
+    queue.push_back(message);
+    if (queue.size() > kBatchLimit)
+        SendQueue(message.Type);
+}
+
+namespace {
+
+template <class Batch> ZefPtr<Batch> NewBatch()
+{
+    return ZefPtr<Batch>(static_cast<Batch*>(Batch::sClass.CreateInstance()));
+}
+
+// The message ids and times of every batch kind; the values by kind below.
+void FillCommon(NetStoredMessageArray* batch, const std::vector<ReplayMessageStoreService::StoredMessage>& queue)
+{
+    const uint32_t n = uint32_t(queue.size());
+    uint32_t* ids = batch->m_Msg.Edit(n);
+    uint32_t* times = batch->m_Time.Edit(n);
+    for (uint32_t i = 0; ids != nullptr && times != nullptr && i < n; ++i) {
+        ids[i] = queue[i].Id;
+        times[i] = queue[i].Time;
+    }
+}
+
+ZefPtr<NetStoredMessageArray> PackBatch(ReplayMessageStoreService::Kind kind,
+                                        const std::vector<ReplayMessageStoreService::StoredMessage>& queue)
+{
+    using Store = ReplayMessageStoreService;
+    const uint32_t n = uint32_t(queue.size());
+    ZefPtr<NetStoredMessageArray> result;
+    switch (kind) {
+    case Store::kPlain:
+        result = NewBatch<NetStoredMessageArray>();
+        break;
+    case Store::kString: {
+        ZefPtr<NetStoredStringMessageArray> batch = NewBatch<NetStoredStringMessageArray>();
+        if (XString* texts = batch ? batch->m_Text.Edit(n) : nullptr)
+            for (uint32_t i = 0; i < n; ++i)
+                texts[i] = queue[i].Text;
+        result = batch.Get();
+        break;
+    }
+    case Store::kInt:
+    case Store::kTwoInt: {
+        ZefPtr<NetStoredIntMessageArray> one;
+        ZefPtr<NetStoredTwoIntMessageArray> two;
+        int32_t* first = nullptr;
+        int32_t* second = nullptr;
+        if (kind == Store::kInt) {
+            one = NewBatch<NetStoredIntMessageArray>();
+            first = one ? one->m_Value1.Edit(n) : nullptr;
+            result = one.Get();
+        } else {
+            two = NewBatch<NetStoredTwoIntMessageArray>();
+            first = two ? two->m_Value1.Edit(n) : nullptr;
+            second = two ? two->m_Value2.Edit(n) : nullptr;
+            result = two.Get();
+        }
+        for (uint32_t i = 0; first != nullptr && i < n; ++i) {
+            first[i] = queue[i].Int1;
+            if (second != nullptr)
+                second[i] = queue[i].Int2;
+        }
+        break;
+    }
+    case Store::kFloat:
+    case Store::kTwoFloat: {
+        ZefPtr<NetStoredFloatMessageArray> one;
+        ZefPtr<NetStoredTwoFloatMessageArray> two;
+        float* first = nullptr;
+        float* second = nullptr;
+        if (kind == Store::kFloat) {
+            one = NewBatch<NetStoredFloatMessageArray>();
+            first = one ? one->m_Value1.Edit(n) : nullptr;
+            result = one.Get();
+        } else {
+            two = NewBatch<NetStoredTwoFloatMessageArray>();
+            first = two ? two->m_Value1.Edit(n) : nullptr;
+            second = two ? two->m_Value2.Edit(n) : nullptr;
+            result = two.Get();
+        }
+        for (uint32_t i = 0; first != nullptr && i < n; ++i) {
+            first[i] = queue[i].Float1;
+            if (second != nullptr)
+                second[i] = queue[i].Float2;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (result)
+        FillCommon(result.Get(), queue);
+    return result;
+}
+
+} // namespace
+
+void ReplayMessageStoreService::SendQueue(Kind kind)
+{
+    std::vector<StoredMessage> queue;
+    queue.swap(m_Send[kind]);
+    if (queue.empty())
+        return;
+    ++m_Batches;
+    NetService* net = NetService::GetInstance();
+    if (net == nullptr)
+        return; // no other machine: the batch goes nowhere
+    if (ZefPtr<NetStoredMessageArray> batch = PackBatch(kind, queue))
+        net->SendToAll(batch.Get());
+}
+
+void ReplayMessageStoreService::SendPending()
+{
+    static const Kind kSendOrder[kKindCount] = {kPlain, kString, kInt, kTwoInt, kFloat, kTwoFloat};
+    for (Kind kind : kSendOrder)
+        SendQueue(kind);
+}
+
+void ReplayMessageStoreService::ClearAll()
+{
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        m_Dispatch[kind].clear();
+        m_Side[kind].clear();
+        m_Send[kind].clear();
+    }
+    ++m_ClearCount;
+}
+
+void ReplayMessageStoreService::Accept(StoredMessage message)
+{
+    if (message.Type >= kKindCount)
+        return;
+    message.Time = RoundTime(message.Time);
+    const Kind kind = message.Type;
+    m_Dispatch[kind].push_back(std::move(message));
+}
+
+uint32_t ReplayMessageStoreService::AcceptBatch(const NetStoredMessageArray* batch)
+{
+    const ZefClass* cls = batch != nullptr ? const_cast<NetStoredMessageArray*>(batch)->GetClass() : nullptr;
+    if (cls == nullptr)
+        return 0;
+    uint32_t n = std::min(batch->m_Msg.GetCount(), batch->m_Time.GetCount());
+    Kind kind = kPlain;
+    const MFieldArray<int32_t>* ints[2] = {nullptr, nullptr};
+    const MFieldArray<float>* floats[2] = {nullptr, nullptr};
+    const MFieldArray<XString>* texts = nullptr;
+    if (cls == &NetStoredStringMessageArray::sClass) {
+        kind = kString;
+        texts = &static_cast<const NetStoredStringMessageArray*>(batch)->m_Text;
+    } else if (cls == &NetStoredIntMessageArray::sClass) {
+        kind = kInt;
+        ints[0] = &static_cast<const NetStoredIntMessageArray*>(batch)->m_Value1;
+    } else if (cls == &NetStoredTwoIntMessageArray::sClass) {
+        kind = kTwoInt;
+        ints[0] = &static_cast<const NetStoredTwoIntMessageArray*>(batch)->m_Value1;
+        ints[1] = &static_cast<const NetStoredTwoIntMessageArray*>(batch)->m_Value2;
+    } else if (cls == &NetStoredFloatMessageArray::sClass) {
+        kind = kFloat;
+        floats[0] = &static_cast<const NetStoredFloatMessageArray*>(batch)->m_Value1;
+    } else if (cls == &NetStoredTwoFloatMessageArray::sClass) {
+        kind = kTwoFloat;
+        floats[0] = &static_cast<const NetStoredTwoFloatMessageArray*>(batch)->m_Value1;
+        floats[1] = &static_cast<const NetStoredTwoFloatMessageArray*>(batch)->m_Value2;
+    } else if (cls != &NetStoredMessageArray::sClass) {
+        return 0;
+    }
+    for (const auto* values : ints)
+        if (values != nullptr)
+            n = std::min(n, values->GetCount());
+    for (const auto* values : floats)
+        if (values != nullptr)
+            n = std::min(n, values->GetCount());
+    if (texts != nullptr)
+        n = std::min(n, texts->GetCount());
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        // Only registered game messages: never an engine message (initialise, clean-up) of a peer's.
+        if ((batch->m_Msg[i] & kMsgRegisteredBit) == 0)
+            continue;
+        ++taken;
+        StoredMessage message;
+        message.Type = kind;
+        message.Id = uint16_t(batch->m_Msg[i]);
+        message.Time = batch->m_Time[i];
+        message.Int1 = ints[0] != nullptr ? (*ints[0])[i] : 0;
+        message.Int2 = ints[1] != nullptr ? (*ints[1])[i] : 0;
+        message.Float1 = floats[0] != nullptr ? (*floats[0])[i] : 0.0f;
+        message.Float2 = floats[1] != nullptr ? (*floats[1])[i] : 0.0f;
+        if (texts != nullptr)
+            message.Text = (*texts)[i];
+        Accept(std::move(message));
+    }
+    return taken;
+}
+
+void ReplayMessageStoreService::Dispatch(const StoredMessage& message, uint32_t now)
+{
+    if (message.Time < now) {
+        const char* name = nullptr;
+        MessageRegistrationService* registry = MessageRegistrationService::Get();
+        if (registry == nullptr || ZefFailed(registry->GetMessageName(message.Id, &name)) || name == nullptr)
+            name = "Unknown Message";
+        XTextStream& log = *ZefGetLog();
+        log << "A message is being sent too late: "
+            << "\r\n";
+        log << "  Message        = " << name << "\r\n";
+        log << "  Scheduled time = " << message.Time << "\r\n";
+        log << "  Actual time    = " << now << "\r\n";
+    }
+    switch (message.Type) {
+    case kPlain:
+        Broadcast<TaskMessage>(message.Id);
+        break;
+    case kInt:
+        Broadcast<IntMessage>(message.Id, message.Int1);
+        break;
+    case kTwoInt:
+        Broadcast<TwoIntMessage>(message.Id, message.Int1, message.Int2);
+        break;
+    case kString:
+        // The text stays ours until the broadcast returns; a receiver copies what it keeps.
+        Broadcast<PointerMessage>(message.Id, reinterpret_cast<uintptr_t>(message.Text.c_str()));
+        break;
+    case kFloat:
+        Broadcast<FloatMessage>(message.Id, message.Float1);
+        break;
+    case kTwoFloat:
+        Broadcast<TwoFloatMessage>(message.Id, message.Float1, message.Float2);
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t ReplayMessageStoreService::Update(uint32_t now)
+{
+    m_Dispatching = true;
+    const uint32_t clears = m_ClearCount;
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        // The queue is walked from a copy of our own: a handler may accept or clear meanwhile.
+        std::vector<StoredMessage> walking;
+        walking.swap(m_Dispatch[kind]);
+        std::vector<StoredMessage> kept;
+        for (size_t i = 0; i < walking.size(); ++i) {
+            if (m_ClearCount != clears)
+                break; // everything waiting was thrown away by a handler
+            if (walking[i].Time > now) {
+                kept.push_back(std::move(walking[i]));
+                continue;
+            }
+            Dispatch(walking[i], now);
+        }
+        if (m_ClearCount != clears)
+            continue;
+        // Messages accepted during the walk follow the ones that were already waiting.
+        for (StoredMessage& message : m_Dispatch[kind])
+            kept.push_back(std::move(message));
+        m_Dispatch[kind].swap(kept);
+    }
+    m_Dispatching = false;
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        for (StoredMessage& message : m_Side[kind])
+            m_Dispatch[kind].push_back(std::move(message));
+        m_Side[kind].clear();
+    }
+    SendPending();
+    return kUpdateMs;
+}
+
+ZefResult ReplayMessageStoreService::HandleMessage(TaskMessage* message)
+{
+    if (message != nullptr && message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        Initialize();
+        // Nothing recorded before a game began survives into it (the logic clock starts again).
+        if (MessageRegistrationService::Get() != nullptr &&
+            MessageRegistrationService::Get()->IsMessageRegistered("GameLogic.GameLoadComplete"))
+            ZNRegisterInterest(this, "GameLogic.GameLoadComplete", &m_LoadCompleteInterest);
+        return S_OK;
+    }
+    if (ZNIsInterestMessage(message, m_LoadCompleteInterest))
+        ClearAll();
+    return Service::HandleMessage(message);
+}
+
+void ReplayMessageStoreService::RecordMessage(uint16_t id, uint32_t time)
+{
+    if (ReplayMessageStoreService* store = GetInstance())
+        store->Record(StoredMessage{kPlain, id, time, 0, 0, 0.0f, 0.0f, XString()});
+}
+
+void ReplayMessageStoreService::RecordIntMessage(uint16_t id, int32_t value, uint32_t time)
+{
+    if (ReplayMessageStoreService* store = GetInstance())
+        store->Record(StoredMessage{kInt, id, time, value, 0, 0.0f, 0.0f, XString()});
+}
+
+void ReplayMessageStoreService::RecordTwoIntMessage(uint16_t id, int32_t value1, int32_t value2, uint32_t time)
+{
+    if (ReplayMessageStoreService* store = GetInstance())
+        store->Record(StoredMessage{kTwoInt, id, time, value1, value2, 0.0f, 0.0f, XString()});
+}
+
+void ReplayMessageStoreService::RecordFloatMessage(uint16_t id, uint32_t time, float value)
+{
+    if (ReplayMessageStoreService* store = GetInstance())
+        store->Record(StoredMessage{kFloat, id, time, 0, 0, value, 0.0f, XString()});
+}
+
+void ReplayMessageStoreService::RecordTwoFloatMessage(uint16_t id, uint32_t time, float value1, float value2)
+{
+    if (ReplayMessageStoreService* store = GetInstance())
+        store->Record(StoredMessage{kTwoFloat, id, time, 0, 0, value1, value2, XString()});
+}
+
+void ReplayMessageStoreService::RecordStringMessage(uint16_t id, const char* text, uint32_t time)
+{
+    if (ReplayMessageStoreService* store = GetInstance())
+        store->Record(StoredMessage{kString, id, time, 0, 0, 0.0f, 0.0f, XString(text != nullptr ? text : "")});
+}
+
+ZEF_IMPLEMENT_CLASS(ReplayMessageStoreService, Service)

@@ -1,0 +1,113 @@
+#pragma once
+// The store through which every translated input passes before it reaches the game. The input
+// translation hands each message to one of the six record operations with its dispatch time (the
+// next 20 ms logic tick); the store holds it until the task manager reaches that time and then
+// broadcasts it, so input only ever takes effect on logic-tick boundaries. Due messages go out
+// kind by kind (plain, int, two-int, text, float, two-float), in recording order within a kind.
+//
+// A message recorded by a handler while a dispatch pass runs waits in a side queue and goes out in
+// a later pass. While the network game service sets Recording, recordable messages (not local-only,
+// not while the chat console or the in-game menu is open, and only while the current team plays on
+// this machine) are also collected per kind and sent to the other machines in batches: at the end
+// of every update, or at once when a kind has collected 101. Without a network game the batches are
+// dropped. Texts are copied into the store. "GameLogic.GameLoadComplete" empties it, so nothing
+// recorded before a game began is dispatched in it. Main thread only.
+#include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/runtime/text/XString.h"
+
+#include <cstdint>
+#include <vector>
+
+class BaseNetMsg;
+class NetStoredMessageArray;
+
+class ReplayMessageStoreService : public Service, public ZNSingleInstance<ReplayMessageStoreService>
+{
+    ZEF_DECLARE_CLASS(ReplayMessageStoreService, Service, "{12deeb1d-9960-4b79-a3ef-639ca68ad67b}")
+public:
+    enum Kind : uint8_t
+    {
+        kPlain = 0,
+        kInt = 1,
+        kTwoInt = 2,
+        kString = 3,
+        kFloat = 4,
+        kTwoFloat = 5,
+        kKindCount = 6,
+    };
+    static constexpr int32_t kUpdateMs = 10;
+    // A kind's send queue goes out at once when it holds more than this many messages.
+    static constexpr size_t kBatchLimit = 100;
+    static constexpr size_t kLocalOnlyCount = 32;
+    static const char* const kLocalOnlyNames[kLocalOnlyCount];
+
+    struct StoredMessage
+    {
+        Kind Type = kPlain;
+        uint16_t Id = 0;
+        uint32_t Time = 0;
+        int32_t Int1 = 0;
+        int32_t Int2 = 0;
+        float Float1 = 0.0f;
+        float Float2 = 0.0f;
+        XString Text;
+    };
+
+    ReplayMessageStoreService();
+    ~ReplayMessageStoreService() override;
+
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // The record operations: nothing happens while no store exists.
+    static void RecordMessage(uint16_t id, uint32_t time);
+    static void RecordIntMessage(uint16_t id, int32_t value, uint32_t time);
+    static void RecordTwoIntMessage(uint16_t id, int32_t value1, int32_t value2, uint32_t time);
+    static void RecordFloatMessage(uint16_t id, uint32_t time, float value);
+    static void RecordTwoFloatMessage(uint16_t id, uint32_t time, float value1, float value2);
+    static void RecordStringMessage(uint16_t id, const char* text, uint32_t time);
+
+    // ⌈time / 10⌉ × 10 in unsigned 32-bit arithmetic.
+    static uint32_t RoundTime(uint32_t time) { return (time + 9u) / 10u * 10u; }
+
+    void Initialize();
+    bool IsRecordable(uint16_t id) const;
+    void SendPending();
+    void ClearAll();
+    // A message received from another machine: straight into its kind's dispatch queue.
+    void Accept(StoredMessage message);
+    // Every message of a batch another machine sent, in its order; a batch whose arrays differ in
+    // length is taken only as far as all of them reach, and ids that name no registered message
+    // (the engine's own) are passed over. The count taken.
+    uint32_t AcceptBatch(const NetStoredMessageArray* batch);
+
+    void SetRecording(bool recording) { m_Recording = recording; }
+    bool IsRecording() const { return m_Recording; }
+    bool IsDispatching() const { return m_Dispatching; }
+    // The flow's in-game menu: while it shows nothing is recordable.
+    static void SetInGameMenuShown(bool shown);
+
+    size_t GetPendingCount(Kind kind) const { return m_Dispatch[kind].size() + m_Side[kind].size(); }
+    size_t GetSendQueueCount(Kind kind) const { return m_Send[kind].size(); }
+    const std::vector<uint16_t>& GetLocalOnlyTable() const { return m_LocalOnly; }
+    // Batches handed to the network game service, or dropped without one, since construction.
+    uint32_t GetBatchCount() const { return m_Batches; }
+
+private:
+    void Record(StoredMessage message);
+    void OfferForSending(const StoredMessage& message);
+    void SendQueue(Kind kind);
+    void Dispatch(const StoredMessage& message, uint32_t now);
+
+    std::vector<StoredMessage> m_Dispatch[kKindCount];
+    std::vector<StoredMessage> m_Side[kKindCount];
+    std::vector<StoredMessage> m_Send[kKindCount];
+    std::vector<uint16_t> m_LocalOnly;
+    MessageInterestHolder m_LoadCompleteInterest;
+    bool m_Dispatching = false;
+    bool m_Recording = false;
+    uint32_t m_ClearCount = 0;
+    uint32_t m_Batches = 0;
+};

@@ -1,0 +1,475 @@
+#include "code/brantle/rules/GameLogicService.h"
+
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/data/shared/GravestoneMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/rules/ActiveObjectRegistrationService.h"
+#include "code/brantle/rules/GraveStoneLogicEntity.h"
+#include "code/brantle/rules/StatsSourceEntity.h"
+#include "engine/kernel/app/ZefAppBase.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+ZEF_IMPLEMENT_CLASS(GameLogicService, Service)
+
+namespace {
+
+GameLogicService* gRules = nullptr;
+bool gLongGameQuitSent = false;
+bool gAttractModeRunning = false;
+
+MessageNameHandle sTimeToDie("Grib.TimeToDie", MessageNameHandle::kStatic);
+MessageNameHandle sQuitAttractMode("FCS.QuitAttractMode", MessageNameHandle::kStatic);
+MessageNameHandle sQuitGame("GameLogic.QuitGame", MessageNameHandle::kStatic);
+MessageNameHandle sGoodShot("Grib.GoodShot", MessageNameHandle::kStatic);
+MessageNameHandle sCrateSpyUpdateTexts("CrateSpy.UpdateTexts", MessageNameHandle::kStatic);
+MessageNameHandle sCreatePopUp("ZNMsg.CreatePopUp", MessageNameHandle::kStatic);
+
+void NetLog(int line, const char* text)
+{
+    if (ZNNetworkLog* log = ZNGetNetworkLog())
+        log->Log(__FILE__, line, text);
+}
+
+int32_t SaturatingAdd(int32_t total, int32_t amount)
+{
+    const int64_t sum = int64_t(total) + amount;
+    return int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+TeamDataColective* FindBarracks()
+{
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer("DATA.TeamBarracks", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&TeamDataColective::sClass)) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Failed to create data resource : "
+                                                             << "DATA.TeamBarracks"
+                                                             << "\n";
+        return nullptr;
+    }
+    return static_cast<TeamDataColective*>(record);
+}
+
+} // namespace
+
+// A row of the message table: the name and the handler.
+struct GameLogicService::Handler
+{
+    const char* Name;
+    void (GameLogicService::*Handle)(TaskMessage*);
+};
+
+const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
+    {"GameLogic.ActivateSuddenDeath", &GameLogicService::OnActivateSuddenDeath},
+    {"Crate.Deleted", &GameLogicService::OnCrateDeleted},
+    {"Trigger.Deleted", &GameLogicService::OnTriggerDeleted},
+    {"OilDrum.Deleted", &GameLogicService::OnOilDrumDeleted},
+    {"Payload.Deleted", &GameLogicService::OnPayloadDeleted},
+    {"Bubble.Deleted", &GameLogicService::OnBubbleDeleted},
+    {"Telepad.Deleted", &GameLogicService::OnTelepadDeleted},
+    {"Bubble.Created", &GameLogicService::OnBubbleCreated},
+    {"MineFactory.Deleted", &GameLogicService::OnMineFactoryDeleted},
+    {"GameLogic.AddMeToDeathQueue", &GameLogicService::OnAddMeToDeathQueue},
+    {"Grib.Died", &GameLogicService::OnGribDied},
+    {"GameLogic.GunWaiting", &GameLogicService::OnGunWaiting},
+    {"GameLogic.AboutToWaterRise", &GameLogicService::OnAboutToWaterRise},
+    {"GameLogic.Turn.Ended", &GameLogicService::OnTurnEnded},
+    {"GameLogic.Turn.Started", &GameLogicService::OnTurnStarted},
+    {"GameLogic.FriendlyDamage", &GameLogicService::OnFriendlyDamage},
+    {"GameLogic.EnemyDamage", &GameLogicService::OnEnemyDamage},
+    {"GameLogic.TriggerGoodShot", &GameLogicService::OnTriggerGoodShot},
+    {"GameLogic.DecrementWeaponDelays", &GameLogicService::OnDecrementWeaponDelays},
+    {"GameLogic.DecrementInventory", &GameLogicService::OnDecrementInventory},
+    {"GameLogic.DecrementInventory.Id", &GameLogicService::OnDecrementInventoryId},
+    {"GameLogic.DecInventory.IdIndex", &GameLogicService::OnDecInventoryIdIndex},
+    {"GameLogic.AddInventory", &GameLogicService::OnAddInventory},
+    {"GameLogic.IncrementInventory", &GameLogicService::OnIncrementInventory},
+    {"GameLogic.ClearInventories", &GameLogicService::OnClearInventories},
+    {"GameLogic.RequestWeaponName", &GameLogicService::OnRequestWeaponName},
+    {"GameLogic.RequestWeaponIndex", &GameLogicService::OnRequestWeaponIndex},
+    {"RandomNumber.Get", &GameLogicService::OnRandomNumber},
+    {"GameLogic.LoadPowerWeaponTweaks", &GameLogicService::OnLoadPowerWeaponTweaks},
+    {"String.Substitute", &GameLogicService::OnSubstitute},
+    {"String.SubstituteIndirect", &GameLogicService::OnSubstituteIndirect},
+    {"GribSelect.WeaponSelected", &GameLogicService::OnGribSelectChoice},
+    {"GribSelect.OptionSelected", &GameLogicService::OnGribSelectChoice},
+    {"MysteryTeleport.End", &GameLogicService::OnMysteryTeleportEnd},
+    {"GameLogic.SetNoFallDamage", &GameLogicService::OnSetNoFallDamage},
+    {"RainAudio.Create", &GameLogicService::OnRainAudioCreate},
+    {"EFMV.Play", &GameLogicService::OnPlayMovie},
+    {"GameLogic.CreateBriefingBox", &GameLogicService::OnCreateBriefingBox},
+    {"Game.BriefingDialogOkPressed", &GameLogicService::OnBriefingOkPressed},
+    {"Gravestone.Create", &GameLogicService::OnGravestoneCreate},
+};
+
+namespace {
+// The ids of the table's names, resolved once per process (the vocabulary never changes).
+MessageNameHandle sHandled[GameLogicService::kHandlerCount];
+} // namespace
+
+GameLogicService::GameLogicService()
+{
+    gRules = this;
+}
+
+GameLogicService::~GameLogicService()
+{
+    if (gRules == this)
+        gRules = nullptr;
+}
+
+GameLogicService* GameLogicService::Get()
+{
+    return gRules;
+}
+
+void GameLogicService::SetAttractModeRunning(bool running)
+{
+    gAttractModeRunning = running;
+}
+
+BaseTask* GameLogicService::Lookup(const std::vector<TaskId>& list, uint32_t index)
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    if (index >= list.size() || tasks == nullptr)
+        return nullptr;
+    return tasks->GetTask(list[index]);
+}
+
+void GameLogicService::RemoveFirst(std::vector<TaskId>* list, int32_t task)
+{
+    const auto found = std::find(list->begin(), list->end(), TaskId(task));
+    if (found != list->end())
+        list->erase(found);
+}
+
+ZefResult GameLogicService::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        StartUp();
+        return S_OK;
+    }
+    if (id == kMsgCleanUp) {
+        m_Interests.clear();
+    } else if ((id & kMsgRegisteredBit) != 0) {
+        size_t which = 0;
+        while (which < kHandlerCount && !ZefIsMessage(id, sHandled[which]))
+            ++which;
+        if (which < kHandlerCount) {
+            const Handler& handler = kHandlers[which];
+            (this->*handler.Handle)(message);
+        }
+    }
+    return Service::HandleMessage(message);
+}
+
+void GameLogicService::StartUp()
+{
+    static_assert(std::size(kHandlers) == kHandlerCount);
+    m_Interests.clear();
+    m_Interests.resize(kHandlerCount);
+    if (MessageRegistrationService* registry = MessageRegistrationService::Get()) {
+        for (size_t i = 0; i < kHandlerCount; ++i) {
+            if (sHandled[i].GetName() == nullptr)
+                sHandled[i].Init(kHandlers[i].Name);
+            const int16_t messageId = sHandled[i].GetId(true);
+            if (messageId == -1)
+                continue;
+            const uint16_t interest = uint16_t(messageId);
+            registry->RegisterInterest(this, &interest, &m_Interests[i]);
+        }
+    }
+    (void)ZNGetDataResource("ActiveGribIndex", &m_ActiveGribIndex);
+    (void)ZNGetDataResource("GameLogic.SuddenDamageMode", &m_SuddenDamageMode);
+    (void)ZNGetDataResource("GoodShotDamageThreshold", &m_GoodShotThreshold);
+    (void)ZNGetDataResource("MaxRandomCrates", &m_MaxRandomCrates);
+
+    ResetInventories();
+
+    m_bCrateShowerActive = false;
+    m_bGunWaiting = false;
+    m_bGoodShotDone = false;
+    m_bBriefingOpen = false;
+    m_bEndMoviePlaying = false;
+    m_idMineFactory = kNoTask;
+    m_iFriendlyDamage = 0;
+    m_iEnemyDamage = 0;
+    gLongGameQuitSent = false;
+}
+
+int32_t GameLogicService::Update(uint32_t)
+{
+    DeathQueueStep();
+    TaskManager* tasks = ZefGetTaskManager();
+    const uint32_t now = tasks != nullptr ? tasks->GetCurrentTime() : 0;
+    if (gAttractModeRunning && now >= kAttractModeLimitMs)
+        ZNBroadcastMessage<TaskMessage>(sQuitAttractMode);
+    if (!gLongGameQuitSent && now >= kLongGameLimitMs) {
+        gLongGameQuitSent = true;
+        ZNBroadcastMessage<TaskMessage>(sQuitGame);
+    }
+    return int32_t(TaskManager::kTickMs);
+}
+
+void GameLogicService::DeathQueueStep()
+{
+    const uint32_t queued = uint32_t(m_aDeathQueue.size());
+    if (queued == 0)
+        return;
+    const uint32_t active = ActiveObjectRegistrationService::GetActiveCount();
+    const bool suddenDamage = m_SuddenDamageMode && m_SuddenDamageMode->GetInt() != 0;
+    if (!(active == queued || suddenDamage || (m_bGunWaiting && active <= queued + 2)))
+        return;
+    m_bGunWaiting = false;
+    const TaskId first = m_aDeathQueue.front();
+    m_aDeathQueue.erase(m_aDeathQueue.begin());
+    const int16_t id = sTimeToDie.GetId(true);
+    if (id != -1) {
+        TaskMessage timeToDie{uint16_t(id)};
+        (void)ZefSendTaskMessage(&timeToDie, first, false);
+    }
+}
+
+void GameLogicService::RegisterPayload(TaskId task)
+{
+    m_aPayloads.push_back(task);
+    if (m_aPayloads.size() <= kMostRegisteredMines)
+        return;
+    // One removal per registration; the removed mine's "Payload.Deleted" takes it off the list.
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks != nullptr && tasks->GetTask(m_aPayloads.front()) != nullptr)
+        tasks->RemoveTask(m_aPayloads.front());
+}
+
+uint32_t GameLogicService::GetBarracksTeamCount()
+{
+    const TeamDataColective* barracks = FindBarracks();
+    return barracks != nullptr ? barracks->m_Teams.GetCount() : 0;
+}
+
+StoredTeamData* GameLogicService::GetBarracksTeam(uint32_t index, bool* human)
+{
+    TeamDataColective* barracks = FindBarracks();
+    if (barracks == nullptr)
+        return nullptr;
+    if (index >= barracks->m_Teams.GetCount() || barracks->m_Teams[index] == nullptr) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Requesting invalid team\n";
+        return nullptr;
+    }
+    StoredTeamData* team = barracks->m_Teams[index];
+    if (human != nullptr)
+        *human = team->m_Skill == 0;
+    return team;
+}
+
+StoredTeamData* GameLogicService::FindBarracksTeam(const char* name)
+{
+    TeamDataColective* barracks = FindBarracks();
+    if (barracks == nullptr || name == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < barracks->m_Teams.GetCount(); ++i) {
+        StoredTeamData* team = barracks->m_Teams[i];
+        if (team != nullptr && team->m_TeamName == name)
+            return team;
+    }
+    return nullptr;
+}
+
+void GameLogicService::OnActivateSuddenDeath(TaskMessage*)
+{
+    NetLog(__LINE__, "MsgActivateSuddenDeath");
+}
+
+void GameLogicService::OnCrateDeleted(TaskMessage* message)
+{
+    RemoveFirst(&m_aCrates, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnTriggerDeleted(TaskMessage* message)
+{
+    RemoveFirst(&m_aTriggers, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnOilDrumDeleted(TaskMessage* message)
+{
+    RemoveFirst(&m_aOilDrums, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnPayloadDeleted(TaskMessage* message)
+{
+    RemoveFirst(&m_aPayloads, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnBubbleDeleted(TaskMessage* message)
+{
+    RemoveFirst(&m_aBubbles, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnTelepadDeleted(TaskMessage* message)
+{
+    RemoveFirst(&m_aTelepads, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnBubbleCreated(TaskMessage* message)
+{
+    m_aBubbles.push_back(static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnMineFactoryDeleted(TaskMessage*)
+{
+    m_idMineFactory = kNoTask;
+}
+
+void GameLogicService::OnAddMeToDeathQueue(TaskMessage* message)
+{
+    const TaskId task = static_cast<IntMessage*>(message)->GetValue();
+    // A Grib dies once: queuing again would send it a second death.
+    if (std::find(m_aDeathQueue.begin(), m_aDeathQueue.end(), task) != m_aDeathQueue.end())
+        return;
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks == nullptr || tasks->GetTask(task) == nullptr || m_aDeathQueue.size() >= kMostQueuedDeaths) {
+        ZefReportErrorF("GameLogicService: task %d cannot queue to die (no such task, or the queue is full)\n",
+                        int(task));
+        return;
+    }
+    m_aDeathQueue.push_back(task);
+}
+
+void GameLogicService::OnGribDied(TaskMessage* message)
+{
+    RemoveFirst(&m_aDeathQueue, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnGunWaiting(TaskMessage*)
+{
+    m_bGunWaiting = true;
+}
+
+void GameLogicService::OnAboutToWaterRise(TaskMessage*)
+{
+    StatsSourceEntity::SetKillCreditSuspended(true);
+}
+
+void GameLogicService::OnTurnEnded(TaskMessage*)
+{
+    NetLog(__LINE__, "MsgTurnEnded");
+    m_bCrateShowerActive = false;
+    m_bGoodShotDone = false;
+    m_iFriendlyDamage = 0;
+    m_iEnemyDamage = 0;
+    float gravity = 1.0f;
+    if (ZefFailed(ZNGetDataFloat("Low.Gravity.GameDefault", &gravity)))
+        gravity = 1.0f;
+    (void)ZNSetDataFloat("Low.Gravity.Multiplier", gravity);
+    float velocityScale = 1.0f;
+    if (ZefSucceeded(ZNGetDataFloat("Grib.VelocityScale", &velocityScale)) && velocityScale != 1.0f) {
+        XContainer* record = nullptr;
+        bool kept = false;
+        if (ZefSucceeded(ZNGetDataContainer("GribPot", &record)) && record != nullptr &&
+            record->GetClass()->IsDerivedFrom(&GribPotContainer::sClass)) {
+            const auto* gribPot = static_cast<const GribPotContainer*>(record);
+            kept = gribPot->m_PermanentQuickWalk || gribPot->m_GribsJumpOnly;
+        }
+        if (!kept)
+            (void)ZNSetDataFloat("Grib.VelocityScale", 1.0f);
+    }
+    StatsSourceEntity::SetKillCreditSuspended(false);
+    // The next turn's damage reports start afresh.
+    StatsSourceEntity::ResetLastDamage();
+}
+
+void GameLogicService::OnTurnStarted(TaskMessage*)
+{
+    StatsSourceEntity::SetKillCreditSuspended(false);
+    ZNInstallTurnFactoryWeapon();
+    ZNBroadcastMessage<TaskMessage>(sCrateSpyUpdateTexts);
+}
+
+void GameLogicService::OnFriendlyDamage(TaskMessage* message)
+{
+    m_iFriendlyDamage = SaturatingAdd(m_iFriendlyDamage, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnEnemyDamage(TaskMessage* message)
+{
+    m_iEnemyDamage = SaturatingAdd(m_iEnemyDamage, static_cast<IntMessage*>(message)->GetValue());
+}
+
+void GameLogicService::OnTriggerGoodShot(TaskMessage*)
+{
+    if (m_bGoodShotDone)
+        return;
+    const int32_t threshold = m_GoodShotThreshold ? m_GoodShotThreshold->GetInt() : 0;
+    const int64_t margin = int64_t(m_iEnemyDamage) - int64_t(m_iFriendlyDamage);
+    if (margin > threshold && ActiveObjectRegistrationService::GetActiveCount() <= 2) {
+        m_bGoodShotDone = true;
+        ZNBroadcastMessage<TaskMessage>(sGoodShot);
+    }
+}
+
+// A child task of a class of a library above this one (sound, cut-scenes), when it is built in.
+void GameLogicService::AddChildByClassName(const char* className)
+{
+    ZefClass* cls = ZefFindClassByName(className);
+    if (cls == nullptr || !cls->IsDerivedFrom(&BaseTask::sClass))
+        return;
+    ZefPtr<BaseTask> task(static_cast<BaseTask*>(cls->CreateInstance()));
+    if (task && ZNAddChildEntity(this, task.Get()) == kNoTask)
+        ZefReportErrorF("GameLogicService: no room for a %s\n", className);
+}
+
+void GameLogicService::OnRainAudioCreate(TaskMessage*)
+{
+    AddChildByClassName("RainAudioEntity");
+}
+
+void GameLogicService::OnPlayMovie(TaskMessage*)
+{
+    int32_t active = 0;
+    if (ZefSucceeded(ZNGetDataInt("EFMV.Active", &active)) && active != 0)
+        return;
+    AddChildByClassName("EFMVMovieLogicEntity");
+}
+
+void GameLogicService::OnCreateBriefingBox(TaskMessage* message)
+{
+    const int32_t popUp = static_cast<IntMessage*>(message)->GetValue();
+    if (!m_bBriefingOpen) {
+        // One pause per open briefing, so its OK undoes exactly what it did.
+        m_bBriefingOpen = true;
+        if (ZefAppBase* app = ZefAppBase::Get())
+            app->Pause();
+    }
+    ZNBroadcastMessage<IntMessage>(sCreatePopUp, popUp);
+}
+
+void GameLogicService::OnBriefingOkPressed(TaskMessage*)
+{
+    if (!m_bBriefingOpen)
+        return;
+    m_bBriefingOpen = false;
+    if (ZefAppBase* app = ZefAppBase::Get())
+        app->Unpause();
+}
+
+void GameLogicService::OnGravestoneCreate(TaskMessage* message)
+{
+    const auto* grave = static_cast<GravestoneMessage*>(message);
+    (void)GraveStoneLogicEntity::Create(GetTaskId(), grave->m_Position, grave->m_Orientation, grave->m_Style,
+                                        grave->m_Value);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The rule service of a match: the level script (which runs the turn order) and the world
+// objects tell it by named messages what to do, and it carries the rules out: the lists of live
+// world objects other subsystems read, the death queue (Gribs about to die are let die one at a
+// time, once nothing else moves), the per-turn resets, the good shot, inventories and weapon
+// delays, weapon names and random numbers answered through data values, string substitution,
+// the briefing box and the smaller requests.
+//
+// Requests of the script carry their parameters in data values written just before the
+// message, and the answer is in its data value when the broadcast returns. Everything that
+// comes from a message or a data value is checked before it indexes anything; a refused
+// request is logged once and changes nothing. One service per game, reached through Get; main
+// thread only, and its handlers may be re-entered by the broadcasts they make.
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/kernel/tasks/TaskId.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class StoredTeamData;
+class TaskMessage;
+
+class GameLogicService : public Service
+{
+    ZEF_DECLARE_CLASS(GameLogicService, Service, "{f9fb2e6e-d054-48a6-80a4-0db9893c977f}")
+public:
+    // Registered mines beyond this remove the oldest.
+    static constexpr uint32_t kMostRegisteredMines = 24;
+    // More Gribs than a match has never queue; the queue refuses beyond this.
+    static constexpr uint32_t kMostQueuedDeaths = 64;
+    // A demonstration game ends after five minutes; any game is quit after four hours.
+    static constexpr uint32_t kAttractModeLimitMs = 300000;
+    static constexpr uint32_t kLongGameLimitMs = 14400000;
+    // The messages it handles.
+    static constexpr size_t kHandlerCount = 40;
+
+    GameLogicService();
+    ~GameLogicService() override;
+
+    // Every logic tick.
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // The running match's service, or null.
+    static GameLogicService* Get();
+
+    // The live world objects of each kind, oldest first: the count, and the entity at a list
+    // position (null outside the list or when its task is gone).
+    uint32_t GetCrateCount() const { return uint32_t(m_aCrates.size()); }
+    BaseTask* GetCrate(uint32_t index) const { return Lookup(m_aCrates, index); }
+    uint32_t GetTriggerCount() const { return uint32_t(m_aTriggers.size()); }
+    BaseTask* GetTrigger(uint32_t index) const { return Lookup(m_aTriggers, index); }
+    uint32_t GetOilDrumCount() const { return uint32_t(m_aOilDrums.size()); }
+    BaseTask* GetOilDrum(uint32_t index) const { return Lookup(m_aOilDrums, index); }
+    uint32_t GetPayloadCount() const { return uint32_t(m_aPayloads.size()); }
+    BaseTask* GetPayload(uint32_t index) const { return Lookup(m_aPayloads, index); }
+    uint32_t GetBubbleCount() const { return uint32_t(m_aBubbles.size()); }
+    BaseTask* GetBubble(uint32_t index) const { return Lookup(m_aBubbles, index); }
+    uint32_t GetTelepadCount() const { return uint32_t(m_aTelepads.size()); }
+    BaseTask* GetTelepad(uint32_t index) const { return Lookup(m_aTelepads, index); }
+
+    // A landmine at its start: listed; beyond kMostRegisteredMines the oldest mine's task is
+    // removed (its "Payload.Deleted" then takes it off the list).
+    void RegisterPayload(TaskId task);
+    // Creators of world objects list them here as they start.
+    void RegisterCrate(TaskId task) { m_aCrates.push_back(task); }
+    void RegisterTrigger(TaskId task) { m_aTriggers.push_back(task); }
+    void RegisterOilDrum(TaskId task) { m_aOilDrums.push_back(task); }
+    void RegisterTelepad(TaskId task) { m_aTelepads.push_back(task); }
+
+    // The stored teams of "DATA.TeamBarracks": the count (0, logged, without the barracks) and
+    // a team by position (null, logged, outside them), human when its Skill is 0.
+    static uint32_t GetBarracksTeamCount();
+    static StoredTeamData* GetBarracksTeam(uint32_t index, bool* human);
+    // The stored team of that name (exact text), or null.
+    static StoredTeamData* FindBarracksTeam(const char* name);
+
+    // The queue of Gribs waiting to die, first come first served.
+    const std::vector<TaskId>& GetDeathQueue() const { return m_aDeathQueue; }
+    bool IsBriefingOpen() const { return m_bBriefingOpen; }
+
+    // Set by the flow while a demonstration game runs (it is quit after five minutes).
+    static void SetAttractModeRunning(bool running);
+
+private:
+    struct Handler;
+    static const Handler kHandlers[];
+
+    static BaseTask* Lookup(const std::vector<TaskId>& list, uint32_t index);
+    static void RemoveFirst(std::vector<TaskId>* list, int32_t task);
+
+    void StartUp();
+    void ResetInventories();
+    void DeathQueueStep();
+    void AddChildByClassName(const char* className);
+
+    // Message handlers, one per row of the table in the source.
+    void OnActivateSuddenDeath(TaskMessage* message);
+    void OnCrateDeleted(TaskMessage* message);
+    void OnTriggerDeleted(TaskMessage* message);
+    void OnOilDrumDeleted(TaskMessage* message);
+    void OnPayloadDeleted(TaskMessage* message);
+    void OnBubbleDeleted(TaskMessage* message);
+    void OnTelepadDeleted(TaskMessage* message);
+    void OnBubbleCreated(TaskMessage* message);
+    void OnMineFactoryDeleted(TaskMessage* message);
+    void OnAddMeToDeathQueue(TaskMessage* message);
+    void OnGribDied(TaskMessage* message);
+    void OnGunWaiting(TaskMessage* message);
+    void OnAboutToWaterRise(TaskMessage* message);
+    void OnTurnEnded(TaskMessage* message);
+    void OnTurnStarted(TaskMessage* message);
+    void OnFriendlyDamage(TaskMessage* message);
+    void OnEnemyDamage(TaskMessage* message);
+    void OnTriggerGoodShot(TaskMessage* message);
+    void OnDecrementWeaponDelays(TaskMessage* message);
+    void OnDecrementInventory(TaskMessage* message);
+    void OnDecrementInventoryId(TaskMessage* message);
+    void OnDecInventoryIdIndex(TaskMessage* message);
+    void OnAddInventory(TaskMessage* message);
+    void OnIncrementInventory(TaskMessage* message);
+    void OnClearInventories(TaskMessage* message);
+    void OnRequestWeaponName(TaskMessage* message);
+    void OnRequestWeaponIndex(TaskMessage* message);
+    void OnRandomNumber(TaskMessage* message);
+    void OnLoadPowerWeaponTweaks(TaskMessage* message);
+    void OnSubstitute(TaskMessage* message);
+    void OnSubstituteIndirect(TaskMessage* message);
+    void OnGribSelectChoice(TaskMessage* message);
+    void OnMysteryTeleportEnd(TaskMessage* message);
+    void OnSetNoFallDamage(TaskMessage* message);
+    void OnRainAudioCreate(TaskMessage* message);
+    void OnPlayMovie(TaskMessage* message);
+    void OnCreateBriefingBox(TaskMessage* message);
+    void OnBriefingOkPressed(TaskMessage* message);
+    void OnGravestoneCreate(TaskMessage* message);
+
+    std::vector<MessageInterestHolder> m_Interests;
+    ZefPtr<XDataResource> m_ActiveGribIndex;
+    ZefPtr<XDataResource> m_SuddenDamageMode;
+    ZefPtr<XDataResource> m_GoodShotThreshold;
+    ZefPtr<XDataResource> m_MaxRandomCrates;
+    bool m_bCrateShowerActive = false;
+    bool m_bGunWaiting = false;
+    bool m_bGoodShotDone = false;
+    bool m_bBriefingOpen = false;
+    bool m_bEndMoviePlaying = false;
+    std::vector<TaskId> m_aCrates;
+    std::vector<TaskId> m_aTriggers;
+    std::vector<TaskId> m_aOilDrums;
+    std::vector<TaskId> m_aPayloads;
+    std::vector<TaskId> m_aBubbles;
+    std::vector<TaskId> m_aTelepads;
+    std::vector<TaskId> m_aDeathQueue;
+    TaskId m_idMineFactory = kNoTask;
+    int32_t m_iFriendlyDamage = 0;
+    int32_t m_iEnemyDamage = 0;
+};

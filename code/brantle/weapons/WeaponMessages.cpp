@@ -1,0 +1,106 @@
+#include "code/brantle/weapons/WeaponMessages.h"
+
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/XMessageRelayService.h"
+
+namespace WeaponMsg {
+MessageNameHandle WeaponDelete("Weapon.Delete", MessageNameHandle::kStatic);
+MessageNameHandle UtilityDelete("Utility.Delete", MessageNameHandle::kStatic);
+MessageNameHandle PreSelected("Weapon.PreSelected", MessageNameHandle::kStatic);
+MessageNameHandle Create("Weapon.Create", MessageNameHandle::kStatic);
+MessageNameHandle JetpackDying("Jetpack.Dying", MessageNameHandle::kStatic);
+MessageNameHandle NinjaRopeDying("NinjaRope.Dying", MessageNameHandle::kStatic);
+MessageNameHandle ParachuteDying("Parachute.Dying", MessageNameHandle::kStatic);
+MessageNameHandle TurnStarted("GameLogic.Turn.Started", MessageNameHandle::kStatic);
+MessageNameHandle ResetAimingCursor("Weapon.ResetAimingCursor", MessageNameHandle::kStatic);
+MessageNameHandle ActivateAccessory("Weapon.ActivateAccessory", MessageNameHandle::kStatic);
+MessageNameHandle Selected("Weapon.Selected", MessageNameHandle::kStatic);
+MessageNameHandle EnableGroup("Input.EnableGroup", MessageNameHandle::kStatic);
+MessageNameHandle DisableGroup("Input.DisableGroup", MessageNameHandle::kStatic);
+MessageNameHandle FirePressed("Input.FirePressed", MessageNameHandle::kStatic);
+MessageNameHandle FireReleased("Input.FireReleased", MessageNameHandle::kStatic);
+MessageNameHandle PostLaunchDelay("Weapon.PostLaunchDelay", MessageNameHandle::kStatic);
+MessageNameHandle DecrementInventory("GameLogic.DecrementInventory", MessageNameHandle::kStatic);
+MessageNameHandle LaunchPayload("Weapon.LaunchPayload", MessageNameHandle::kStatic);
+MessageNameHandle EndTurn("Timer.EndTurn", MessageNameHandle::kStatic);
+MessageNameHandle DisableWeaponChange("Weapon.DisableWeaponChange", MessageNameHandle::kStatic);
+MessageNameHandle EnableWeaponChange("Weapon.EnableWeaponChange", MessageNameHandle::kStatic);
+MessageNameHandle StartRetreatTimer("Timer.StartRetreatTimer", MessageNameHandle::kStatic);
+MessageNameHandle Fired("Weapon.Fired", MessageNameHandle::kStatic);
+MessageNameHandle AimUpPressed("Input.AimUpPressed", MessageNameHandle::kStatic);
+MessageNameHandle AimUpReleased("Input.AimUpReleased", MessageNameHandle::kStatic);
+MessageNameHandle AimDownPressed("Input.AimDownPressed", MessageNameHandle::kStatic);
+MessageNameHandle AimDownReleased("Input.AimDownReleased", MessageNameHandle::kStatic);
+MessageNameHandle AimMouse("Input.AimMouse", MessageNameHandle::kStatic);
+MessageNameHandle FusePressed("Input.FusePressed", MessageNameHandle::kStatic);
+MessageNameHandle Fuse1Pressed("Input.Fuse1Pressed", MessageNameHandle::kStatic);
+MessageNameHandle BouncePressed("Input.BouncePressed", MessageNameHandle::kStatic);
+MessageNameHandle FuseBounceChanged("Weapon.FuseBounceChanged", MessageNameHandle::kStatic);
+MessageNameHandle CreateAimingCursor("Weapon.CreateAimingCursor", MessageNameHandle::kStatic);
+MessageNameHandle CreateSniperCursor("Weapon.CreateSniperCursor", MessageNameHandle::kStatic);
+MessageNameHandle Wield("Weapon.Wield", MessageNameHandle::kStatic);
+MessageNameHandle StartFireAnim("Weapon.StartFireAnim", MessageNameHandle::kStatic);
+MessageNameHandle PlayFireAnim("Weapon.PlayFireAnim", MessageNameHandle::kStatic);
+MessageNameHandle EndFireAnim("Weapon.EndFireAnim", MessageNameHandle::kStatic);
+MessageNameHandle GetLaunchPosition("Weapon.GetLaunchPosition", MessageNameHandle::kStatic);
+MessageNameHandle LogicEntityCreated("LogicEntity.Created", MessageNameHandle::kStatic);
+MessageNameHandle AboutToApplyDamage("GameLogic.AboutToApplyDamage", MessageNameHandle::kStatic);
+MessageNameHandle ApplyDamage("GameLogic.ApplyDamage", MessageNameHandle::kStatic);
+MessageNameHandle GunWaiting("GameLogic.GunWaiting", MessageNameHandle::kStatic);
+MessageNameHandle LandNewShape("Land.NewShape", MessageNameHandle::kStatic);
+MessageNameHandle GribPoison("Grib.Poison", MessageNameHandle::kStatic);
+MessageNameHandle DamageImpulse("Damage.Impulse", MessageNameHandle::kStatic);
+MessageNameHandle GribSay("Grib.Say", MessageNameHandle::kStatic);
+MessageNameHandle OverridePhysics("Grib.OverridePhysics", MessageNameHandle::kStatic);
+MessageNameHandle FirepunchEnd("Firepunch.End", MessageNameHandle::kStatic);
+} // namespace WeaponMsg
+
+void PostWeaponMessage(MessageNameHandle& name)
+{
+    ZNBroadcastMessage<TaskMessage>(name);
+}
+
+void PostWeaponInt(MessageNameHandle& name, int32_t value)
+{
+    ZNBroadcastMessage<IntMessage>(name, value);
+}
+
+void PostWeaponPointer(MessageNameHandle& name, const void* value)
+{
+    ZNBroadcastMessage<PointerMessage>(name, reinterpret_cast<uintptr_t>(value));
+}
+
+int32_t RelayWeaponMessage(MessageNameHandle& name, uint32_t dueTime)
+{
+    XMessageRelayService* relay = XMessageRelayService::Get();
+    const int16_t id = name.GetId(true);
+    if (relay == nullptr || id == -1)
+        return 0;
+    TaskMessage* record = ZefNewMessage<TaskMessage>(uint16_t(id));
+    if (record == nullptr)
+        return 0;
+    const int32_t handle = relay->RelayMessage(record, dueTime);
+    return handle > 0 ? handle : 0;
+}
+
+void CancelRelayedWeaponMessage(int32_t handle)
+{
+    if (handle == 0)
+        return;
+    if (XMessageRelayService* relay = XMessageRelayService::Get())
+        (void)relay->CancelMessage(handle);
+}
+
+uint32_t WeaponNow()
+{
+    const TaskManager* manager = ZefGetTaskManager();
+    return manager != nullptr ? manager->GetCurrentTime() : 0;
+}
+
+void RemoveWeaponTask(TaskId id)
+{
+    TaskManager* manager = ZefGetTaskManager();
+    if (manager != nullptr && id != kNoTask && manager->GetTask(id) != nullptr)
+        manager->RemoveTask(id);
+}

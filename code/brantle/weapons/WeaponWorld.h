@@ -1,0 +1,64 @@
+#pragma once
+// What the weapons ask of the Grib manager, the computer players, the cameras, the effects, the
+// sound and the controller rumble, which live in other libraries or do not exist yet. The
+// provider installs itself with SetWeaponWorld while it runs; without one every question has the
+// stated answer of this base class and every presentation request does nothing, so a match runs
+// headless and the weapons can be tested alone. Main thread only.
+#include "engine/kernel/tasks/TaskId.h"
+#include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/math/XVector3.h"
+
+#include <cstdint>
+
+class TaskMessage;
+
+class WeaponWorld
+{
+public:
+    virtual ~WeaponWorld() = default;
+
+    // The Grib manager. The active Grib's logic entity (kNoTask when none).
+    virtual TaskId GetActiveGribEntityId() { return kNoTask; }
+    // Hands the message to the active Grib's logic entity; E_FAIL without one.
+    virtual ZefResult SendMessageToActiveGrib(TaskMessage*) { return E_FAIL; }
+    // True when the Grib (its logic entity) stands on a collision object rather than land.
+    virtual bool GribHasSupportObject(TaskId) { return false; }
+    // Counts the allied groups with a live team and publishes "AllianceCount".
+    virtual void CountActiveAlliances() {}
+    // The Grib slot whose logic entity is the task, -1 when the task is no Grib.
+    virtual int32_t GetGribSlotOfTask(TaskId) { return -1; }
+    // Starts or stops one of the active Grib's own animations ("Fire2Firepunch").
+    virtual void PlayActiveGribAnim(const char*, bool /*play*/) {}
+
+    // The computer players: true when the active Grib's team is computer-controlled.
+    virtual bool IsActiveGribAIControlled() { return false; }
+
+    // The input translation: whether the named control group is enabled (when no translation
+    // runs, the groups follow the weapons' own enable and disable messages).
+    virtual bool IsControlGroupEnabled(const char*) { return true; }
+
+    // The cameras: the active camera's scale value (aiming and the gun wobble multiply by it),
+    // and the camera that follows an entity stopped.
+    virtual float GetActiveCameraScale() { return 1.0f; }
+    virtual void StopEntityCamera() {}
+
+    // The world objects: the position of an object that owns a collision sphere (a sentry gun);
+    // false when it has none to give.
+    virtual bool GetObjectPosition(TaskId, XVector3*) { return false; }
+    // When the task is a crate, collects it for the active Grib by weapon and
+    // answers true; false for anything else.
+    virtual bool CollectCrateByWeapon(TaskId) { return false; }
+    // The tail nail's dirt ball at the position, holding the Grib.
+    virtual void CreateDirtBall(const XVector3&, TaskId) {}
+
+    // Presentation: a named particle effect at a position, a sound played there, the controller
+    // rumble. Names are never empty here (callers skip empty ones).
+    virtual void CreateEffect(const char*, const XVector3&, float /*offset*/) {}
+    virtual void PlaySoundAt(const char*, const XVector3&) {}
+    virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
+};
+
+// Installs the provider (null: back to the answers above).
+void SetWeaponWorld(WeaponWorld* world);
+// The installed provider, or the base answers; never null.
+WeaponWorld& GetWeaponWorld();

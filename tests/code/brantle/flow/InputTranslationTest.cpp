@@ -1,0 +1,292 @@
+#include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
+#include "engine/kernel/input/InputMessage.h"
+#include "engine/runtime/io/XStringStream.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include <cstdio>
+
+namespace {
+
+// Hears every registered message and notes "name[:values]@time".
+class InputHeard : public Service
+{
+    ZEF_DECLARE_CLASS(InputHeard, Service, "{5d7f1e36-2a0b-4c43-b5c5-31a0e91f6a02}")
+public:
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        const uint16_t id = message->GetId();
+        const char* name = nullptr;
+        if ((id & kMsgRegisteredBit) != 0 &&
+            ZefSucceeded(MessageRegistrationService::Get()->GetMessageName(id, &name)) && name != nullptr) {
+            std::string line = name;
+            const std::string text = name;
+            char values[64] = "";
+            if (text == "Input.KeyTyped")
+                std::snprintf(values, sizeof values, ":%d", static_cast<IntMessage*>(message)->GetValue());
+            else if (text == "Input.SomeInputFrom")
+                std::snprintf(values, sizeof values, ":%s",
+                              reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue()));
+            else if (text == "Input.MoveX")
+                std::snprintf(values, sizeof values, ":%.4f", static_cast<TwoFloatMessage*>(message)->m_Value1);
+            else if (text == "Input.MouseMoved")
+                std::snprintf(values, sizeof values, ":%g,%g", static_cast<TwoFloatMessage*>(message)->m_Value1,
+                              static_cast<TwoFloatMessage*>(message)->m_Value2);
+            line += values;
+            m_Heard.push_back(line + "@" + std::to_string(ZefGetTaskManager()->GetCurrentTime()));
+            if (m_OnHeard)
+                m_OnHeard(text);
+        }
+        return Service::HandleMessage(message);
+    }
+    std::vector<std::string> Named(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : m_Heard)
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+    std::vector<std::string> m_Heard;
+    std::vector<MessageInterestHolder> m_Interests;
+    void (*m_OnHeard)(const std::string&) = nullptr;
+};
+
+const char* const kHeard[] = {"Input.FirePressed",  "Input.FireReleased", "Input.JumpPressed",   "Input.MoveX",
+                              "Input.AimUpPressed", "Input.KeyTyped",     "Input.SomeInput",     "Input.SomeInputFrom",
+                              "Input.MouseMoved",   "Input.MouseWheelUp", "Input.MouseWheelDown"};
+
+// The test's bindings: space fires (press and release) in "Fire", and also jumps in "InGame";
+// axis 0 moves (analog) and aims up past half (threshold) in "GribMoving".
+void TestBuilder(InputTranslationService*, ControlGroup* group, uint32_t index)
+{
+    if (std::string(group->Name) == "Fire") {
+        group->Add("Input.FirePressed", kCMK_Key).Code = 57;
+        ControlMapping& release = group->Add("Input.FireReleased", kCMK_Key);
+        release.Code = 57;
+        release.Trigger = 0;
+    } else if (std::string(group->Name) == "InGame") {
+        group->Add("Input.JumpPressed", kCMK_Key).Code = 57;
+    } else if (std::string(group->Name) == "GribMoving") {
+        group->Add("Input.MoveX", kCMK_JoystickAxis).Trigger = 0; // not inverted
+        ControlMapping& aim = group->Add("Input.AimUpPressed", kCMK_JoystickAxis);
+        aim.AxisType = kAMT_AboveHalf;
+    }
+    (void)index;
+}
+
+class InputTranslationTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        m_Heard = static_cast<InputHeard*>(InputHeard::sClass.CreateInstance());
+        m_Tasks->AddTask(m_Heard.Get());
+        for (const char* name : kHeard) {
+            int16_t id = -1;
+            MessageRegistrationService::Get()->FindMessage(name, &id);
+            const uint16_t interest = uint16_t(id);
+            m_Heard->m_Interests.emplace_back();
+            MessageRegistrationService::Get()->RegisterInterest(m_Heard.Get(), &interest, &m_Heard->m_Interests.back());
+        }
+        AddValue("Game.Scope", int32_t(0));
+        InputTranslationService::SetGroupBuilder(&TestBuilder);
+        m_Store = static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance());
+        m_Tasks->AddTask(m_Store.Get());
+        m_Input = static_cast<InputTranslationService*>(InputTranslationService::sClass.CreateInstance());
+        m_Tasks->AddTask(m_Input.Get());
+        Advance(10);
+    }
+    void TearDown() override
+    {
+        InputTranslationService::SetGroupBuilder(nullptr);
+        InputTranslationService::SetPauseMenuShown(false);
+        m_Heard->m_Interests.clear();
+        FlowTest::TearDown();
+    }
+    // Passes the task manager on in 10 ms steps up to the time.
+    void Advance(uint32_t time)
+    {
+        while (m_Now + 10 <= time) {
+            m_Now += 10;
+            Pass(m_Now);
+        }
+        if (m_Now < time) {
+            m_Now = time;
+            Pass(m_Now);
+        }
+    }
+    void Key(int32_t code, bool pressed)
+    {
+        InputKeyMessage record(code, pressed ? 1 : 0);
+        m_Input->HandleMessage(&record);
+    }
+    void Axis(float value)
+    {
+        InputJoystickAxisMessage record(0, 0, value);
+        m_Input->HandleMessage(&record);
+    }
+
+    uint32_t m_Now = 0;
+    ZefPtr<InputHeard> m_Heard;
+    ZefPtr<ReplayMessageStoreService> m_Store;
+    ZefPtr<InputTranslationService> m_Input;
+};
+
+TEST_F(InputTranslationTest, InputTakesEffectAtTheNextLogicTick)
+{
+    m_Input->EnableGroup("Fire", true);
+    Advance(40);
+    Key(57, true);
+    Advance(41);
+    Key(57, false);
+    Advance(70);
+    EXPECT_EQ(m_Heard->Named("Input.Fire"),
+              (std::vector<std::string>{"Input.FirePressed@60", "Input.FireReleased@60"}));
+    EXPECT_EQ(m_Heard->Named("Input.SomeInputFrom").size(), 2u);
+    EXPECT_EQ(m_Heard->Named("Input.SomeInput@").size(), 1u);
+}
+
+TEST_F(InputTranslationTest, AKeyBoundInTwoGroupsFiresBothInGroupOrderAndAnOverrideTakesOnlyItsGroup)
+{
+    m_Input->EnableGroup("Fire", true);
+    m_Input->EnableGroup("InGame", true);
+    Key(57, true);
+    Advance(20);
+    EXPECT_EQ(m_Heard->Named("Input.JumpPressed").size(), 1u);
+    EXPECT_EQ(m_Heard->Named("Input.FirePressed").size(), 1u);
+    // InGame (1) comes before Fire (9).
+    EXPECT_LT(std::find(m_Heard->m_Heard.begin(), m_Heard->m_Heard.end(), "Input.JumpPressed@20"),
+              std::find(m_Heard->m_Heard.begin(), m_Heard->m_Heard.end(), "Input.FirePressed@20"));
+    // The held fire key is released when the override takes the input for "InGame".
+    m_Input->SetOverride(InputTranslationService::kSlotPauseMenu, "InGame");
+    Advance(40);
+    EXPECT_EQ(m_Heard->Named("Input.FireReleased"), (std::vector<std::string>{"Input.FireReleased@40"}));
+    m_Input->EnableGroup("InGame", false); // forced groups take part even when disabled
+    Key(57, true);
+    Advance(60);
+    EXPECT_EQ(m_Heard->Named("Input.JumpPressed").size(), 2u);
+    EXPECT_EQ(m_Heard->Named("Input.FirePressed").size(), 1u);
+    m_Input->SetOverride(InputTranslationService::kSlotPauseMenu, nullptr);
+    EXPECT_EQ(m_Input->GetFirstGroup(), 0u);
+    EXPECT_EQ(m_Input->GetLastGroup(), 18u);
+}
+
+TEST_F(InputTranslationTest, DisablingAGroupReleasesWhatItHolds)
+{
+    m_Input->EnableGroup("Fire", true);
+    Key(57, true);
+    m_Input->EnableGroup("", false); // every group
+    Advance(20);
+    EXPECT_EQ(m_Heard->Named("Input.Fire"),
+              (std::vector<std::string>{"Input.FirePressed@20", "Input.FireReleased@20"}));
+    Key(57, false); // nothing takes part any more
+    Advance(40);
+    EXPECT_EQ(m_Heard->Named("Input.Fire").size(), 2u);
+}
+
+TEST_F(InputTranslationTest, AnAxisStepsInThirdsAndAThresholdFiresOnce)
+{
+    m_Input->EnableGroup("GribMoving", true);
+    for (float v : {0.2f, 0.3f, 0.34f, 0.5f, 0.7f, 0.97f, 1.0f, 0.6f, 0.4f, 0.2f}) {
+        Axis(v);
+        Advance(m_Now + 10);
+    }
+    Advance(m_Now + 20);
+    EXPECT_EQ(m_Heard->Named("Input.MoveX"),
+              (std::vector<std::string>{"Input.MoveX:0.3333@40", "Input.MoveX:0.6667@60", "Input.MoveX:1.0000@80",
+                                        "Input.MoveX:0.3333@100", "Input.MoveX:0.0000@120"}));
+    // Past 0.5 once (0.7), not again while beyond, nor at 0.6 on the way back.
+    EXPECT_EQ(m_Heard->Named("Input.AimUpPressed").size(), 1u);
+    Axis(0.8f);
+    Advance(m_Now + 20);
+    EXPECT_EQ(m_Heard->Named("Input.AimUpPressed").size(), 2u);
+}
+
+TEST_F(InputTranslationTest, AHeldLetterRepeatsAfterHalfASecondThenEveryFiftyMilliseconds)
+{
+    Advance(100);
+    Key(30, true); // 'a'
+    Advance(660);
+    Key(31, false); // releasing any key stops the repeat
+    Advance(800);
+    std::vector<std::string> typed = m_Heard->Named("Input.KeyTyped");
+    EXPECT_EQ(typed,
+              (std::vector<std::string>{"Input.KeyTyped:97@120", "Input.KeyTyped:97@620", "Input.KeyTyped:97@660"}));
+    Key(82, true); // keypad 0
+    Advance(820);
+    EXPECT_EQ(m_Heard->Named("Input.KeyTyped").back(), "Input.KeyTyped:48@820");
+}
+
+TEST_F(InputTranslationTest, WithThePauseMenuInputIsBroadcastAtOnce)
+{
+    m_Input->EnableGroup("Fire", true);
+    Advance(30);
+    InputTranslationService::SetPauseMenuShown(true);
+    Key(57, true);
+    EXPECT_EQ(m_Heard->Named("Input.FirePressed"), (std::vector<std::string>{"Input.FirePressed@30"}));
+    // The ring wraps over old records however much is sent at once.
+    for (int i = 0; i < 5000; ++i)
+        Key(57, (i & 1) != 0);
+    EXPECT_EQ(m_Heard->Named("Input.FireReleased").size(), 2500u);
+    InputTranslationService::SetPauseMenuShown(false);
+}
+
+TEST_F(InputTranslationTest, AGroupRequestDuringAScanWaitsForTheScanToEnd)
+{
+    m_Input->EnableGroup("Fire", true);
+    InputTranslationService::SetPauseMenuShown(true); // broadcast at once, inside the scan
+    m_Heard->m_OnHeard = [](const std::string& name) {
+        if (name != "Input.FirePressed")
+            return;
+        static MessageNameHandle s_Enable("Input.EnableGroup", MessageNameHandle::kStatic);
+        PointerMessage request(uint16_t(s_Enable.GetId(true)), reinterpret_cast<uintptr_t>("InGame"));
+        MessageRegistrationService::SendMessage(&request);
+    };
+    Key(57, true);
+    // InGame (index 1) was scanned before Fire enabled it: no jump from this press.
+    EXPECT_TRUE(m_Heard->Named("Input.JumpPressed").empty());
+    EXPECT_TRUE(m_Input->FindGroup("InGame")->IsEnabled());
+    InputTranslationService::SetPauseMenuShown(false);
+}
+
+TEST_F(InputTranslationTest, UnknownGroupsAreReportedAndChangeNothing)
+{
+    XTextStream* log = ZefGetLog();
+    ZefPtr<XStream> old(log->GetStream());
+    ZefPtr<XStringStream> text(XStringStream::Create());
+    log->SetStream(text.Get());
+    m_Input->EnableGroup("fire", true); // names are case-sensitive
+    m_Input->SetOverride(3, "NoSuchGroup");
+    log->SetStream(old.Get());
+    const std::string written = text->GetString().GetText();
+    EXPECT_NE(written.find("Failed to enable/disable group: fire\nGroup not found!\n"), std::string::npos);
+    EXPECT_NE(written.find("Control group not found in 'SetOverride' : NoSuchGroup\r\n"), std::string::npos);
+    EXPECT_FALSE(m_Input->FindGroup("Fire")->IsEnabled());
+    EXPECT_EQ(m_Input->GetLastGroup(), 18u);
+}
+
+TEST_F(InputTranslationTest, MouseMotionIsFlushedAtTheNextUpdate)
+{
+    InputMouseMessage move;
+    move.m_X = 0.5f;
+    move.m_Y = -0.25f;
+    move.m_RawX = 4;
+    m_Input->HandleMessage(&move);
+    Advance(40);
+    EXPECT_EQ(m_Heard->Named("Input.MouseMoved"), (std::vector<std::string>{"Input.MouseMoved:160,-60@40"}));
+    InputMouseMessage wheel;
+    wheel.m_Kind = kInputMouseWheel;
+    wheel.m_Wheel = 0.5f;
+    m_Input->HandleMessage(&wheel);
+    Advance(60);
+    EXPECT_EQ(m_Heard->Named("Input.MouseWheelUp").size(), 1u);
+}
+
+} // namespace
+
+ZEF_IMPLEMENT_CLASS(InputHeard, Service)

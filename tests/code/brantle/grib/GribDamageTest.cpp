@@ -1,0 +1,160 @@
+// Damage of the Gribs: explosions at a distance, the per-turn caps, applying the pending damage,
+// poison, death and drowning.
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/ExplosionMessage.h"
+#include "tests/code/brantle/grib/GribTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class GribDamage : public GribFixture
+{
+protected:
+    // An explosion of the given Grib damage (radius 50, no push) at the point.
+    void Explode(ZNGribLogicEntity* grib, const XVector3& at, float magnitude, int32_t damageKind = 0)
+    {
+        ExplosionMessage explosion(at, at, {0, 1, 0}, magnitude, 0.0f, 50.0f, 0.0f, 0.0f, 1000, 0, damageKind);
+        explosion.m_Id = Id("Explosion");
+        grib->HandleMessage(&explosion);
+    }
+};
+
+TEST_F(GribDamage, AnExplosionHurtsByDistanceAndFullyWithinASixthOfItsRadius)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    Explode(grib, {30, 0, 0}, 40.0f); // d = 20: f = 36 / 50
+    EXPECT_EQ(Pool(0, 0), 28);
+    EXPECT_EQ(Int("Turn.MaxDamage"), 0);
+    Explode(grib, {18, 0, 0}, 40.0f); // d = 8 <= 50 / 6
+    EXPECT_EQ(Pool(0, 0), 68);
+    EXPECT_EQ(Int("Turn.MaxDamage"), 1);
+    EXPECT_EQ(Int("DamagedGrib.Id"), 0);
+    EXPECT_EQ(Count("Grib.Damaged"), 2);
+}
+
+TEST_F(GribDamage, CappedKindsAddAtMostTheirCapPerTurn)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    grib->TakeDamage(60, 2);
+    grib->TakeDamage(60, 2);
+    EXPECT_EQ(Pool(0, 2), 75);
+    grib->TakeDamage(500, 1); // falls are not capped
+    EXPECT_EQ(Pool(0, 1), 500);
+    ASSERT_EQ(ZNSetDataInt("DoubleDamage", 1), S_OK);
+    grib->TakeDamage(60, 3);
+    grib->TakeDamage(60, 3);
+    grib->TakeDamage(60, 3);
+    EXPECT_EQ(Pool(0, 3), 150);
+    // Nothing for an invulnerable Grib, nor damage of amount 0.
+    EditGrib(0)->SetFlags(kGribInvulnerable);
+    m_Edit.EndEdit();
+    grib->TakeDamage(10, 0);
+    grib->TakeDamage(0, 0);
+    EXPECT_EQ(Pool(0, 0), 0);
+}
+
+TEST_F(GribDamage, PoisonAloneNeverKills)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    {
+        GribDataContainer* d = EditGrib(0);
+        d->SetPoisonRate(5);
+        d->SetEnergy(3);
+        m_Edit.EndEdit();
+    }
+    SendToGrib(grib, "Grib.ApplyPoison");
+    EXPECT_EQ(Pool(0, 6), 2);
+    grib->ApplyDamage();
+    EXPECT_EQ(Grib(0)->GetEnergy(), 1);
+    EXPECT_EQ(Count("GameLogic.AddMeToDeathQueue " + std::to_string(grib->GetTaskId())), 0);
+}
+
+TEST_F(GribDamage, DamageEqualToTheEnergyKillsAndQueuesTheGribForDeath)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    {
+        GribDataContainer* d = EditGrib(0);
+        d->SetEnergy(20);
+        d->SetDamagePending(20);
+        m_Edit.EndEdit();
+    }
+    grib->ApplyDamage();
+    EXPECT_EQ(Grib(0)->GetEnergy(), 0);
+    EXPECT_NE(Grib(0)->GetFlags() & kGribWaitingToDie, 0u);
+    EXPECT_EQ(Count("GameLogic.AddMeToDeathQueue " + std::to_string(grib->GetTaskId())), 1);
+    // Waiting to die: further damage adds nothing.
+    grib->TakeDamage(10, 0);
+    EXPECT_EQ(Pool(0, 0), 0);
+
+    ZNGribLogicEntity* other = AddGrib(1, {100, 0, 0}, 1, false);
+    {
+        GribDataContainer* d = EditGrib(1);
+        d->SetEnergy(21);
+        d->SetDamagePending(20);
+        m_Edit.EndEdit();
+    }
+    other->ApplyDamage();
+    EXPECT_EQ(Grib(1)->GetEnergy(), 1);
+}
+
+TEST_F(GribDamage, AGribBelowTheWaterLineDrownsFloatsAndIsRemoved)
+{
+    BuildGround();
+    AddGrib(0, {0, 1, 0}, 0, false);
+    RunTicks(2);
+    ASSERT_EQ(ZNSetDataFloat("Water.Level", 20.0f), S_OK);
+    RunTicks(1);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_DrownFloat);
+    EXPECT_EQ(Count("Grib.Drowning 0"), 1);
+    EXPECT_EQ(Count("Grib.WaterDeath 0"), 1);
+    RunTicks(800);
+    EXPECT_EQ(Count("ZNGribManager.UnspawnGrib 0"), 1);
+    EXPECT_EQ(Count("Gravestone.Create"), 0);
+}
+
+TEST_F(GribDamage, RecordsOfTheWrongKindAreIgnored)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, true);
+    // Bare records under names that carry values: nothing is read past them.
+    for (const char* name : {"Grib.Poison", "Grib.KillNow", "Grib.Vapourize", "Grib.OverridePhysics", "Input.MoveX",
+                             "Input.AimMouse", "AI.IssueGribCommand", "Explosion", "Armour.Collected"})
+        SendToGrib(grib, name);
+    EXPECT_EQ(Grib(0)->GetPoisonRate(), 0u);
+    EXPECT_EQ(Grib(0)->GetEnergy(), 100);
+    EXPECT_TRUE(Grib(0)->GetActive());
+}
+
+TEST_F(GribDamage, ExplosionsWithExtremeNumbersHurtWithinBoundsAndPushNowhereStrange)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 1, 0}, 0, false);
+    RunTicks(1);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float v : {inf, -inf, nan, 3.0e38f, -3.0e38f}) {
+        ExplosionMessage explosion({5, 1, 0}, {5, 1, 0}, {0, 1, 0}, v, v, v, v, v, 1000, 99, 12345);
+        explosion.m_Id = Id("Explosion");
+        grib->HandleMessage(&explosion);
+        RunTicks(2);
+        const XVector3 p = Grib(0)->GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << v;
+        for (int k = 0; k < kDamageKindCount; ++k)
+            EXPECT_GE(Pool(0, k), 0) << v;
+    }
+    grib->ApplyDamage();
+    EXPECT_LE(Grib(0)->GetEnergy(), 100);
+}
+
+TEST_F(GribDamage, AVaporisedGribLeavesNoGravestone)
+{
+    ZNGribLogicEntity* grib = AddGrib(3, {0, 0, 0}, 0, false);
+    TwoIntMessage vapourize(Id("Grib.Vapourize"), 3, 0);
+    grib->HandleMessage(&vapourize);
+    EXPECT_FALSE(Grib(3)->GetActive());
+    EXPECT_EQ(Count("ZNGribManager.UnspawnGrib 3"), 1);
+    EXPECT_EQ(Count("Gravestone.Create"), 0);
+    EXPECT_EQ(Count("Grib.LandDeath 3"), 0);
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The Grib's physics on a small test level: walking up steps, vaults and walls, the three jumps,
+// the physics override mask, falls with their damage, and landing or sliding on slopes.
+#include "tests/code/brantle/grib/GribTestSupport.h"
+
+namespace {
+
+class GribPhysics : public GribFixture
+{
+protected:
+    // A Grib standing on the ground at the origin, facing +x, its first tick run.
+    ZNGribLogicEntity* StandingGrib()
+    {
+        ZNGribLogicEntity* grib = AddGrib(0, {0, 1, 0});
+        RunTicks(1);
+        EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory);
+        EditGrib(0)->SetOrientation({0, 1.5707964f, 0});
+        m_Edit.EndEdit();
+        return grib;
+    }
+};
+
+TEST_F(GribPhysics, UpdateAsksForTheNextTwentyMillisecondTick)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 1, 0}, 0, false);
+    EXPECT_EQ(grib->Update(1234), 6);
+    EXPECT_EQ(grib->Update(1240), 20);
+}
+
+TEST_F(GribPhysics, ASpawnedGribSettlesOnTheGroundOrFallsWithNothingBelow)
+{
+    BuildGround();
+    AddGrib(0, {0, 50, 0}, 0, false);
+    AddGrib(1, {0, 50, 5000}, 0, false);
+    RunTicks(1);
+    EXPECT_NEAR(Grib(0)->GetPosition().y, 0.0f, 0.2f);
+    EXPECT_EQ(Grib(1)->GetPhysicsState(), kGPS_Ballistic);
+    RunTicks(1);
+    // Not the active Grib: it rests.
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Passive);
+}
+
+struct StepCase
+{
+    float Height;
+    bool Climbs;
+    bool Vaults;
+};
+
+class GribSteps : public GribPhysics, public ::testing::WithParamInterface<StepCase>
+{
+};
+
+TEST_P(GribSteps, AStepIsWalkedUpVaultedOrBlocked)
+{
+    const StepCase c = GetParam();
+    BuildGround(c.Height, 20.0f);
+    ZNGribLogicEntity* grib = StandingGrib();
+    FloatMessage stick(Id("Input.MoveX"), 1.0f);
+    grib->HandleMessage(&stick);
+    bool vaulted = false;
+    for (int i = 0; i < 60; ++i) {
+        RunTicks(1);
+        vaulted |= Grib(0)->GetPhysicsState() == kGPS_Vaulting;
+    }
+    const XVector3 p = Grib(0)->GetPosition();
+    EXPECT_EQ(vaulted, c.Vaults) << p.x << " " << p.y;
+    if (c.Climbs) {
+        EXPECT_NEAR(p.y, c.Height, 1.5f);
+        EXPECT_GT(p.x, 25.0f);
+    } else {
+        EXPECT_LT(p.y, 1.0f);
+        EXPECT_LT(p.x, 20.0f);
+    }
+    EXPECT_TRUE(HasEvent(grib, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, GribSteps,
+                         ::testing::Values(StepCase{5.0f, true, false}, StepCase{12.0f, true, true},
+                                           StepCase{19.0f, true, true}, StepCase{30.0f, false, false}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
+                             return "Height" + std::to_string(int(info.param.Height));
+                         });
+
+TEST_F(GribPhysics, TapDoubleTapAndHoldGiveTheThreeJumps)
+{
+    BuildGround();
+    struct Jump
+    {
+        const char* Name;
+        int Presses; // 1: tap, 2: double tap, 0: held through the window
+        float Stick; // MoveX: +1 forward (the Grib faces +x), -1 backward
+        int32_t Event;
+    };
+    const Jump jumps[] = {
+        {"tap", 1, 0.0f, 3},
+        {"double tap backwards", 2, -1.0f, 4},
+        {"double tap forwards", 2, 1.0f, 5},
+        {"hold", 0, 0.0f, 6},
+    };
+    int slot = 0;
+    for (const Jump& j : jumps) {
+        ZNGribLogicEntity* grib = AddGrib(slot, {float(slot) * 60.0f - 90.0f, 1, 0});
+        RunTicks(1);
+        {
+            GribDataContainer* d = EditGrib(slot);
+            d->SetOrientation({0, 1.5707964f, 0});
+            m_Edit.EndEdit();
+        }
+        SendToGrib(grib, "Input.JumpPressed");
+        RunTicks(1);
+        ASSERT_EQ(Grib(slot)->GetPhysicsState(), kGPS_DetectJump) << j.Name;
+        if (j.Presses >= 1)
+            SendToGrib(grib, "Input.JumpReleased");
+        if (j.Presses == 2) {
+            RunTicks(2);
+            SendToGrib(grib, "Input.JumpPressed");
+            SendToGrib(grib, "Input.JumpReleased");
+        }
+        FloatMessage stick(Id("Input.MoveX"), j.Stick);
+        grib->HandleMessage(&stick);
+        RunTicks(14);
+        EXPECT_EQ(Grib(slot)->GetPhysicsState(), kGPS_Ballistic) << j.Name;
+        EXPECT_TRUE(HasEvent(grib, j.Event)) << j.Name;
+        const XVector3 v = Grib(slot)->GetVelocity();
+        EXPECT_GT(v.y, 0.0f) << j.Name;
+        if (j.Event == 4) {
+            EXPECT_LT(v.x, 0.0f) << j.Name;
+        }
+        if (j.Event == 6) {
+            EXPECT_EQ(v.x, 0.0f) << j.Name;
+        }
+        grib->SetActive(false);
+        ++slot;
+    }
+}
+
+TEST_F(GribPhysics, TheOverrideMaskClearsOnlyItsBits)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = StandingGrib();
+    SendIntToGrib(grib, "Grib.OverridePhysics", 4);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Override);
+    SendIntToGrib(grib, "Grib.OverridePhysics", -12);
+    EXPECT_EQ(Grib(0)->GetPhysicsOverride(), 4u);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Override);
+    SendIntToGrib(grib, "Grib.OverridePhysics", 0);
+    EXPECT_EQ(Grib(0)->GetPhysicsOverride(), 0u);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic);
+    // Ending the turn clears the rope's, the jetpack's and the parachute's bits.
+    SendIntToGrib(grib, "Grib.OverridePhysics", 8);
+    grib->SetActive(false);
+    EXPECT_EQ(Grib(0)->GetPhysicsOverride(), 0u);
+}
+
+TEST_F(GribPhysics, HardLandingsTakeFallDamage)
+{
+    BuildGround();
+    struct Fall
+    {
+        float Speed;
+        int32_t Damage;
+    };
+    for (const Fall f : {Fall{-0.25f, 0}, Fall{-0.8f, 6}, Fall{-1.3f, 10}}) {
+        AddGrib(0, {0, 5, 0});
+        {
+            GribDataContainer* d = EditGrib(0);
+            d->SetPhysicsState(kGPS_Ballistic);
+            d->SetVelocity({0, f.Speed, 0});
+            m_Edit.EndEdit();
+        }
+        RunTicks(1);
+        EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory) << f.Speed;
+        EXPECT_EQ(Pool(0, kDamageFall), f.Damage) << f.Speed;
+        m_Gribs.back()->SetActive(false);
+        m_Gribs.back()->RemoveTask();
+        Pass(m_Time);
+    }
+}
+
+TEST_F(GribPhysics, GentleSlopesAreLandedOnAndSteepOnesSlidDown)
+{
+    for (const float normalY : {0.65f, 0.55f}) {
+        BuildSlope(normalY);
+        // A few units above the slope's surface at the origin, falling slowly.
+        AddGrib(0, {0, -5.0f + 5.0f / normalY + 6.0f, 0}, 0, false);
+        {
+            GribDataContainer* d = EditGrib(0);
+            d->SetPhysicsState(kGPS_Ballistic);
+            d->SetVelocity({0, -0.05f, 0});
+            m_Edit.EndEdit();
+        }
+        ZNGribPhysicsStateEnum after = kGPS_Ballistic;
+        for (int i = 0; i < 100 && after == kGPS_Ballistic; ++i) {
+            RunTicks(1);
+            after = Grib(0)->GetPhysicsState();
+        }
+        EXPECT_EQ(after, normalY > 0.6f ? kGPS_Ambulatory : kGPS_Sliding) << normalY;
+        m_Gribs.back()->RemoveTask();
+        Pass(m_Time);
+    }
+}
+
+TEST_F(GribPhysics, AGribInDeathThroesStaysThere)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = StandingGrib();
+    SendIntToGrib(grib, "Grib.KillNow", 0);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_DeathThroes);
+    SendIntToGrib(grib, "Grib.OverridePhysics", 1);
+    grib->ImpulseGrib(1.0f, {0, 1, 0}, false);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_DeathThroes);
+    EXPECT_EQ(Count("Grib.LandDeath 0"), 1);
+    RunTicks(151);
+    EXPECT_EQ(Count("ZNGribManager.UnspawnGrib 0"), 1);
+    EXPECT_FALSE(Grib(0)->GetActive());
+}
+
+TEST_F(GribPhysics, InputToAGribThatIsNotActiveMovesNothing)
+{
+    BuildGround();
+    AddGrib(0, {0, 1, 0}, 0, false);
+    RunTicks(2);
+    const XVector3 before = Grib(0)->GetPosition();
+    FloatMessage stick(Id("Input.MoveX"), 1.0f);
+    m_Gribs.back()->HandleMessage(&stick);
+    RunTicks(10);
+    EXPECT_EQ(Grib(0)->GetPosition(), before);
+}
+
+TEST_F(GribPhysics, KeysOverrideTheStickUnlessBothAreHeld)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = StandingGrib();
+    FloatMessage stick(Id("Input.MoveX"), 0.7f);
+    grib->HandleMessage(&stick);
+    SendToGrib(grib, "Input.MoveLeftPressed");
+    RunTicks(1);
+    EXPECT_FLOAT_EQ(Grib(0)->GetControlX(), -1.0f);
+    SendToGrib(grib, "Input.MoveRightPressed");
+    RunTicks(1);
+    EXPECT_FLOAT_EQ(Grib(0)->GetControlX(), 0.7f);
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#include "code/brantle/net/NetService.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
+#include "code/brantle/net/messages/NetStoredMessageArray.h"
+#include "engine/runtime/io/XStringStream.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "tests/support/KernelTestTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kNames[] = {
+    "Test.Plain", "Test.Int", "Test.Float", "Test.Text", "Input.MouseMoved", "GameLogic.GameLoadComplete", nullptr};
+
+// Notes each registered message it hears as "name:values".
+class StoreListener : public Service
+{
+    ZEF_DECLARE_CLASS(StoreListener, Service, "{0e7b6c1d-51a2-4c55-9a0d-3b1f4a6b7c01}")
+public:
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        const uint16_t id = message->GetId();
+        if ((id & kMsgRegisteredBit) != 0) {
+            const char* name = nullptr;
+            MessageRegistrationService::Get()->GetMessageName(id, &name);
+            std::string line = name;
+            if (line == "Test.Int")
+                line += ":" + std::to_string(static_cast<IntMessage*>(message)->GetValue());
+            if (line == "Test.Float")
+                line += ":" + std::to_string(static_cast<FloatMessage*>(message)->GetValue());
+            if (line == "Test.Text")
+                line +=
+                    ":" + std::string(reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue()));
+            m_Heard.push_back(line + "@" + std::to_string(ZefGetTaskManager()->GetCurrentTime()));
+            if (m_OnHeard)
+                m_OnHeard(line);
+        }
+        return Service::HandleMessage(message);
+    }
+    std::vector<std::string> m_Heard;
+    std::vector<MessageInterestHolder> m_Interests;
+    void (*m_OnHeard)(const std::string&) = nullptr;
+};
+
+class RecordingNet final : public NetService
+{
+public:
+    bool IsCurrentTeamLocal() override { return true; }
+    bool IsStalled() override { return false; }
+    void Pump(uint32_t) override {}
+    void SendToAll(BaseNetMsg* message) override
+    {
+        auto* batch = static_cast<NetStoredMessageArray*>(static_cast<XContainer*>(message));
+        m_Sizes.push_back(batch->m_Msg.GetCount());
+        m_Batches.emplace_back(batch);
+    }
+    std::vector<uint32_t> m_Sizes;
+    std::vector<ZefPtr<NetStoredMessageArray>> m_Batches;
+};
+
+class ReplayMessageStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
+        m_Kernel.m_Manager->AddTask(m_Registry.Get());
+        m_Registry->RegisterMessages(kNames);
+        m_Listener = static_cast<StoreListener*>(StoreListener::sClass.CreateInstance());
+        m_Kernel.m_Manager->AddTask(m_Listener.Get());
+        for (int i = 0; kNames[i] != nullptr; ++i) {
+            const uint16_t id = Id(kNames[i]);
+            m_Listener->m_Interests.emplace_back();
+            m_Registry->RegisterInterest(m_Listener.Get(), &id, &m_Listener->m_Interests.back());
+        }
+        m_Store = static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance());
+        m_Kernel.m_Manager->AddTask(m_Store.Get());
+    }
+    void TearDown() override
+    {
+        m_Listener->m_Interests.clear();
+        m_Kernel.m_Manager->RemoveAllTasks();
+    }
+    uint16_t Id(const char* name)
+    {
+        int16_t id = -1;
+        m_Registry->FindMessage(name, &id);
+        return uint16_t(id);
+    }
+
+    KernelFixtureBase m_Kernel;
+    ZefPtr<MessageRegistrationService> m_Registry;
+    ZefPtr<StoreListener> m_Listener;
+    ZefPtr<ReplayMessageStoreService> m_Store;
+};
+
+// The error log's text while it lives.
+class ErrorLogCapture
+{
+public:
+    ErrorLogCapture() : m_Log(ZefGetLog()), m_Old(m_Log->GetStream()), m_Text(XStringStream::Create())
+    {
+        m_Log->SetStream(m_Text.Get());
+    }
+    ~ErrorLogCapture() { m_Log->SetStream(m_Old.Get()); }
+    std::string Text() const { return m_Text->GetString().GetText(); }
+
+private:
+    XTextStream* m_Log;
+    ZefPtr<XStream> m_Old;
+    ZefPtr<XStringStream> m_Text;
+};
+
+TEST_F(ReplayMessageStoreTest, DispatchTimesRoundUpToTenMilliseconds)
+{
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 1, 1);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 2, 20);
+    EXPECT_EQ(ReplayMessageStoreService::RoundTime(0xFFFFFFF0u), 0xFFFFFFF0u);
+    for (uint32_t t = 0; t <= 30; t += 10)
+        m_Kernel.Pass(t);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Int:1@10", "Test.Int:2@20"}));
+}
+
+TEST_F(ReplayMessageStoreTest, DueMessagesGoOutKindByKindInRecordingOrder)
+{
+    ReplayMessageStoreService::RecordStringMessage(Id("Test.Text"), "fire", 20);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 7, 20);
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 8, 20);
+    ReplayMessageStoreService::RecordFloatMessage(Id("Test.Float"), 20, 0.5f);
+    m_Kernel.Pass(10);
+    EXPECT_TRUE(m_Listener->m_Heard.empty());
+    m_Kernel.Pass(20);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Plain@20", "Test.Int:7@20", "Test.Int:8@20",
+                                                             "Test.Text:fire@20", "Test.Float:0.500000@20"}));
+}
+
+TEST_F(ReplayMessageStoreTest, ALateMessageIsSentOnceAfterAFourLineReport)
+{
+    m_Kernel.Pass(10);
+    ErrorLogCapture log;
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20); // due exactly at the pass: no report
+    m_Kernel.Pass(20);
+    EXPECT_EQ(log.Text().find("too late"), std::string::npos);
+    // Accepted from another machine with a time already past.
+    ReplayMessageStoreService::StoredMessage late;
+    late.Id = Id("Test.Plain");
+    late.Time = 20;
+    m_Store->Accept(late);
+    m_Kernel.Pass(30);
+    EXPECT_NE(log.Text().find("A message is being sent too late: \r\n  Message        = Test.Plain\r\n"
+                              "  Scheduled time = 20\r\n  Actual time    = 30\r\n"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Plain@20", "Test.Plain@30"}));
+}
+
+std::vector<uint16_t> s_RecordOnHeard;
+
+TEST_F(ReplayMessageStoreTest, AMessageRecordedDuringAPassWaitsForTheNextOne)
+{
+    s_RecordOnHeard = {Id("Test.Int")};
+    m_Listener->m_OnHeard = [](const std::string& line) {
+        if (line == "Test.Plain")
+            ReplayMessageStoreService::RecordIntMessage(s_RecordOnHeard[0], 3, 0); // already due
+    };
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20);
+    m_Kernel.Pass(20);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Plain@20"}));
+    m_Kernel.Pass(30);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Plain@20", "Test.Int:3@30"}));
+}
+
+TEST_F(ReplayMessageStoreTest, AHandlerThatClearsTheStoreMidPassDropsTheRest)
+{
+    m_Listener->m_OnHeard = [](const std::string& line) {
+        if (line == "Test.Plain")
+            ReplayMessageStoreService::GetInstance()->ClearAll();
+    };
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20);
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 1, 20);
+    m_Kernel.Pass(20);
+    m_Kernel.Pass(30);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Plain@20"}));
+    EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kInt), 0u);
+}
+
+TEST_F(ReplayMessageStoreTest, AGameStartEmptiesTheStore)
+{
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 5000);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 1, 5000);
+    TaskMessage loaded(Id("GameLogic.GameLoadComplete"));
+    MessageRegistrationService::SendMessage(&loaded);
+    for (uint32_t t = 10; t <= 5010; t += 1000)
+        m_Kernel.Pass(t);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"GameLogic.GameLoadComplete@0"}));
+}
+
+TEST_F(ReplayMessageStoreTest, TextsAreCopiedWhenRecorded)
+{
+    char text[] = "Fire";
+    ReplayMessageStoreService::RecordStringMessage(Id("Test.Text"), text, 20);
+    text[0] = 'X';
+    ReplayMessageStoreService::RecordStringMessage(Id("Test.Text"), nullptr, 20);
+    m_Kernel.Pass(20);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Text:Fire@20", "Test.Text:@20"}));
+}
+
+TEST_F(ReplayMessageStoreTest, LocalOnlyNamesAreSortedAndMissingOnesReported)
+{
+    // Only "Input.MouseMoved" of the 32 is registered in this test: the others stay 0.
+    const std::vector<uint16_t>& table = m_Store->GetLocalOnlyTable();
+    ASSERT_EQ(table.size(), 32u);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
+    EXPECT_EQ(table.back(), Id("Input.MouseMoved"));
+}
+
+TEST_F(ReplayMessageStoreTest, OutsideANetworkGameNothingIsSent)
+{
+    m_Store->SetRecording(true);
+    for (int i = 0; i < 150; ++i)
+        ReplayMessageStoreService::RecordFloatMessage(Id("Test.Float"), 20, float(i));
+    EXPECT_FALSE(m_Store->IsRecordable(Id("Test.Float")));
+    EXPECT_EQ(m_Store->GetSendQueueCount(ReplayMessageStoreService::kFloat), 0u);
+    EXPECT_EQ(m_Store->GetBatchCount(), 0u);
+}
+
+TEST_F(ReplayMessageStoreTest, TheHundredAndFirstRecordedMessageSendsABatchAtOnce)
+{
+    RecordingNet net;
+    m_Store->SetRecording(true);
+    for (int i = 0; i < 100; ++i)
+        ReplayMessageStoreService::RecordFloatMessage(Id("Test.Float"), 20, float(i));
+    EXPECT_TRUE(net.m_Sizes.empty());
+    ReplayMessageStoreService::RecordFloatMessage(Id("Test.Float"), 20, 100.0f);
+    EXPECT_EQ(net.m_Sizes, (std::vector<uint32_t>{101}));
+    // Local-only input and input while the in-game menu shows stay here.
+    ReplayMessageStoreService::RecordTwoFloatMessage(Id("Input.MouseMoved"), 20, 1.0f, 2.0f);
+    ReplayMessageStoreService::SetInGameMenuShown(true);
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20);
+    ReplayMessageStoreService::SetInGameMenuShown(false);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 4, 20);
+    ReplayMessageStoreService::RecordStringMessage(Id("Test.Text"), "x", 20);
+    m_Kernel.Pass(20); // the end-of-update flush: one int batch of 1, one text batch of 1
+    EXPECT_EQ(net.m_Sizes, (std::vector<uint32_t>{101, 1, 1}));
+    EXPECT_EQ(m_Listener->m_Heard.size(), 105u);
+}
+
+TEST_F(ReplayMessageStoreTest, BatchesSentByOneMachineDispatchTheSameOnAnother)
+{
+    std::vector<ZefPtr<NetStoredMessageArray>> batches;
+    {
+        RecordingNet net;
+        m_Store->SetRecording(true);
+        ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20);
+        ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), -7, 40);
+        ReplayMessageStoreService::RecordFloatMessage(Id("Test.Float"), 40, 2.5f);
+        ReplayMessageStoreService::RecordStringMessage(Id("Test.Text"), "Fire", 60);
+        for (uint32_t t = 10; t <= 70; t += 10)
+            m_Kernel.Pass(t);
+        batches = net.m_Batches;
+        m_Store->SetRecording(false);
+    }
+    const std::vector<std::string> here = m_Listener->m_Heard;
+    ASSERT_EQ(here.size(), 4u);
+    // The other machine: its clock runs from the same start.
+    m_Kernel.m_Manager->ResetTime(0);
+    m_Listener->m_Heard.clear();
+    uint32_t taken = 0;
+    for (const auto& batch : batches)
+        taken += m_Store->AcceptBatch(batch.Get());
+    EXPECT_EQ(taken, 4u);
+    for (uint32_t t = 10; t <= 70; t += 10)
+        m_Kernel.Pass(t);
+    EXPECT_EQ(m_Listener->m_Heard, here);
+}
+
+TEST_F(ReplayMessageStoreTest, ABrokenBatchIsTakenOnlyAsFarAsItsArraysReach)
+{
+    ZefPtr<NetStoredFloatMessageArray> batch(
+        static_cast<NetStoredFloatMessageArray*>(NetStoredFloatMessageArray::sClass.CreateInstance()));
+    uint32_t* ids = batch->m_Msg.Edit(3);
+    ids[0] = kMsgInitialise; // an engine message: never taken from a peer
+    ids[1] = Id("Test.Float");
+    ids[2] = Id("Test.Float");
+    uint32_t* times = batch->m_Time.Edit(3);
+    times[0] = times[1] = times[2] = 7;      // rounded up to 10
+    float* values = batch->m_Value1.Edit(2); // shorter than the rest
+    values[0] = values[1] = 1.5f;
+    EXPECT_EQ(m_Store->AcceptBatch(batch.Get()), 1u);
+    EXPECT_EQ(m_Store->AcceptBatch(nullptr), 0u);
+    m_Kernel.Pass(10);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Float:1.500000@10"}));
+}
+
+} // namespace
+
+ZEF_IMPLEMENT_CLASS(StoreListener, Service)
