@@ -412,6 +412,8 @@ const Value kState[] = {
     I("Weapon.Melee.TargetInRange", 0),
     I("Weapon.Melee.AccuracyBarActive", 0),
     F("Weapon.Melee.Accuracy", 0.0f),
+    // The slot machine plays only when the game allows it.
+    I("ZNNET.GribpotEnabled", 0),
 };
 
 void AddValue(Bank& bank, const Value& v)
