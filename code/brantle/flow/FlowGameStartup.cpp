@@ -552,10 +552,10 @@ void FlowControlService::FillGribpotReels()
     ZNGetDataInt("ZNNET.GribpotEnabled", &enabled);
     AppData* data = GetAppData();
     for (int reel = 0; reel < 3; ++reel) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "FE.Gribpot.Reel%d", reel + 1);
+        char reelName[32];
+        std::snprintf(reelName, sizeof(reelName), "FE.Gribpot.Reel%d", reel + 1);
         int32_t mode = kGribpotNothing;
-        if (enabled != 0 && ZefSucceeded(ZNGetDataInt(name, &mode)) && GetGribpotModeKey(uint32_t(mode)) == nullptr)
+        if (enabled != 0 && ZefSucceeded(ZNGetDataInt(reelName, &mode)) && GetGribpotModeKey(uint32_t(mode)) == nullptr)
             mode = kGribpotNothing;
         data->GribpotReels[reel] = enabled != 0 ? uint32_t(mode) : kGribpotNothing;
     }
