@@ -11,6 +11,7 @@
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
@@ -84,55 +85,6 @@ const char* const kTimesOfDay[] = {"DAY", "EVENING", "NIGHT"};
 // Theme_Type of a level record: the five themes in their record order, then a land file of its own.
 const char* const kRecordThemes[] = {"ARABIAN", "WILDWEST", "CAMELOT", "PREHISTORIC", "BUILDING"};
 
-const char* const kScriptEvents[] = {
-    "GameLogic.Turn.Ended",
-    "Timer.EndGame",
-    "Timer.HotSeatTimedOut",
-    "Timer.RetreatTimedOut",
-    "Grib.Damaged",
-    "Grib.Damaged.Current",
-    "Timer.TurnTimedOut",
-    "Timer.PostActivityTimedOut",
-    "Timer.GameTimedOut",
-    "Bomber.AnimsComplete",
-    "GameLogic.NoActivity",
-    "Crate.Collected",
-    "Crate.Destroyed",
-    "Crate.Sunk",
-    "Particle.StartEvent",
-    "Particle.EndEvent",
-    "Grib.Died",
-    "Payload.Deleted",
-    "Trigger.Collected",
-    "Trigger.Damaged",
-    "Trigger.Destroyed",
-    "Trigger.SheepCollected",
-    "Trigger.PayloadCollected",
-    "Trigger.GirderCollected",
-    "String.Substitute",
-    "String.SubstituteIndirect",
-    "GameLogic.EndTurn.Immediate",
-    "EFMV.Terminated",
-    "OilDrum.Deleted",
-    "Game.BriefingDialogNowOff",
-    "Weapon.Selected",
-    "GameLogic.WeaponPanelOpened",
-    "GameLogic.WeaponPanelClosed",
-    "Weapon.Fired",
-    "Land.NewShape",
-    nullptr,
-};
-const char* const kScriptTimers[] = {"GameLogic.Timer0",
-                                     "GameLogic.Timer1",
-                                     "GameLogic.Timer2",
-                                     "GameLogic.Timer3",
-                                     "GameLogic.Timer4",
-                                     "GameLogic.Timer5",
-                                     "GameLogic.Timer6",
-                                     "GameLogic.Timer7",
-                                     "GameLogic.Timer8",
-                                     "GameLogic.Timer9",
-                                     nullptr};
 // What an untrusted level script may not send: a value pattern may hold '*'.
 const char* const kScriptDeniedMessages[] = {
     "GameLogic.PauseGame",
@@ -489,8 +441,8 @@ void FlowControlService::FillScriptStartInfo(ScriptStartInfo* info, bool trusted
     info->Libraries = "stdlib,lib_help";
     info->Scripts = script;
     info->StartFunction = "Initialise";
-    info->EventMessages = kScriptEvents;
-    info->TimerMessages = kScriptTimers;
+    info->EventMessages = kZNLevelScriptEvents;
+    info->TimerMessages = kZNLevelScriptTimers;
     info->DeniedMessages = kScriptDeniedMessages;
     info->DeniedData = kScriptDeniedData;
     info->RedefinableFunctions = kScriptRedefinable;
