@@ -42,4 +42,5 @@ class FormatCheckTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    # Further arguments name the cases to run (the build registers the tree's own check apart).
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2)
