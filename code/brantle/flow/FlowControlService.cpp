@@ -341,7 +341,7 @@ void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
             bool loaded = false;
             if (needed[s] == 0 && ZefSucceeded(resources->IsSectionLoaded(SectionId(s), &loaded)) && loaded) {
                 (void)resources->UnloadSection(SectionId(s)); // a section left loaded costs memory only
-                (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
+                (void)ZNLoadingScreenStep();                  // a step while no screen is up draws nothing
             }
         }
     }
@@ -843,7 +843,7 @@ ZefResult FlowControlService::HandleMessage(TaskMessage* message)
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
         (void)ZNGetDataResource("FCS.TitleScreenTimeout", &m_TitleScreenTimeout); // none: no title screen timeout
-        (void)ZNGetDataResource("FCS.MainMenuTimeout", &m_MainMenuTimeout); // none: no main menu timeout
+        (void)ZNGetDataResource("FCS.MainMenuTimeout", &m_MainMenuTimeout);       // none: no main menu timeout
         if (GetAppData()->AttractMode)
             m_Transition |= kAttractAllowed;
         if (m_State == kFlowMainMenu)
