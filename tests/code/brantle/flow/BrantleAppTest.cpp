@@ -50,8 +50,9 @@ public:
         // Shutting down a run that did not start (a test of a refused start) may fail; the test
         // looked at that start already.
         const ZefResult down = m_App.Shutdown();
-        if (m_Initialised)
+        if (m_Initialised) {
             EXPECT_TRUE(ZefSucceeded(down));
+        }
         m_Owned.reset();
         ZefClearArguments();
         // The data the run read kept the program's storage as the default one.
@@ -212,7 +213,7 @@ TEST(BrantleAppTest, APausedGameKeepsTheNetworkLinkServiced)
     // The flow passes its logos first (entering a phase loads behind the loading screen, which
     // keeps the link serviced as any long load does).
     for (int i = 0; i < 100; ++i)
-        run.m_App.TaskUpdate(16);
+        EXPECT_TRUE(ZefSucceeded(run.m_App.TaskUpdate(16)));
     s_Pumped.clear();
     // A local game: nothing of the network runs, paused or not.
     run.m_App.Pause();

@@ -75,8 +75,9 @@ void FlowTest::SetUp()
 void FlowTest::TearDown()
 {
     // The scene start-up leaves the loading screen up for the flow to take down.
-    if (ZNIsLoadingScreenShown())
+    if (ZNIsLoadingScreenShown()) {
         EXPECT_TRUE(ZefSucceeded(ZNHideLoadingScreen()));
+    }
     m_Tasks->RemoveAllTasks();
     m_Tasks->ReleaseRemovedTasks();
     m_Noters.clear();

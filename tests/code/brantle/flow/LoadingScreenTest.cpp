@@ -43,8 +43,9 @@ protected:
     }
     void TearDown() override
     {
-        if (ZNIsLoadingScreenShown())
+        if (ZNIsLoadingScreenShown()) {
             EXPECT_TRUE(ZefSucceeded(ZNHideLoadingScreen()));
+        }
         ZNSetLoadingScreenClock(nullptr);
         ZNSetNetworkPump(nullptr);
         ZNSetSelfTestPump(nullptr);

@@ -57,8 +57,9 @@ protected:
     // One 20 ms update of the service with the clips advanced as a frame does.
     void Tick()
     {
-        if (m_Resources != nullptr)
+        if (m_Resources != nullptr) {
             EXPECT_TRUE(ZefSucceeded(m_Resources->Update(0.02f)));
+        }
         EXPECT_EQ(m_Service->Update(0), TransitionService::kUpdateMs);
     }
     size_t Completions() const { return m_Completions->Count("TransitionComplete"); }
