@@ -290,8 +290,9 @@ std::string RtgModel(uint32_t n)
 bool LoadRtg(const std::string& text)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(text.data(), uint32_t(text.size()), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+    // a benchmark's set-up and timed calls: their status is not what it measures
+    (void)stream->Write(text.data(), uint32_t(text.size()), nullptr);
+    (void)stream->Seek(0, kZefSeekSet, nullptr);
     ZefPtr<XRtgLoader> loader(static_cast<XRtgLoader*>(XRtgLoader::CreateObject()));
     XGraphSet* graphSet = nullptr;
     if (ZefFailed(loader->Load(stream.Get(), &graphSet)))

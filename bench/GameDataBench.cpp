@@ -78,7 +78,8 @@ void BM_ZNGetDataIntCacheHit(benchmark::State& state)
     int64_t sum = 0;
     for (auto _ : state) {
         int32_t v = 0;
-        ZNGetDataInt(names[i].c_str(), &v);
+        // a benchmark's set-up and timed calls: their status is not what it measures
+        (void)ZNGetDataInt(names[i].c_str(), &v);
         sum += v;
         i = (i + 1) & 3;
     }

@@ -58,7 +58,7 @@ struct Kernel
         // A benchmark times the calls; their status is not what it measures.
         (void)Manager->Init();
     }
-    (void)~Kernel() { Manager->Shutdown(); }
+    ~Kernel() { (void)Manager->Shutdown(); }
     ZefPtr<TaskManager> Manager;
 };
 

@@ -257,9 +257,9 @@ void BM_PlainGlFrame2000Shapes(benchmark::State& state)
             matrices.push_back(m);
     }
     ZefPtr<XCullSortAction> cull = Make<XCullSortAction>();
-    cull->Reset();
-    cull->SetCamera(d.View.Get(), nullptr);
-    cull->Apply(d.Shapes.Root.Get()); // only to take its planes
+    (void)cull->Reset(); // a benchmark's set-up and timed calls: their status is not what it measures
+    (void)cull->SetCamera(d.View.Get(), nullptr);
+    (void)cull->Apply(d.Shapes.Root.Get()); // only to take its planes
     float planes[6][4];
     for (int i = 0; i < 6; ++i)
         std::copy(cull->GetPlane(i), cull->GetPlane(i) + 4, planes[i]);

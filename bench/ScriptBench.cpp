@@ -151,18 +151,18 @@ struct ScriptedLevel
 {
     ScriptedLevel()
     {
-        ZefRegisterPendingClasses();
+        (void)ZefRegisterPendingClasses(); // a benchmark's set-up and timed calls: their status is not what it measures
         char pattern[] = "/tmp/zef_bench_script_XXXXXX";
         Folder = mkdtemp(pattern);
         std::ofstream(Folder / "level.lua") << "ticks = 0\nfunction Bench_Tick() ticks = ticks + 1 end\n";
         Storage = XFileStorage::Create((Folder.string() + "/").c_str());
         ZefPublishDefaultStorage(Storage.Get());
         Manager = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
-        Manager->Init();
+        (void)Manager->Init();
         Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
         Manager->AddTask(Registry.Get());
-        Registry->RegisterMessage("Bench.Tick");
-        Registry->FindMessage("Bench.Tick", &Tick);
+        (void)Registry->RegisterMessage("Bench.Tick");
+        (void)Registry->FindMessage("Bench.Tick", &Tick);
         Service = static_cast<XScriptService*>(XScriptService::sClass.CreateInstance());
         Manager->AddTask(Service.Get());
         static const char* const kEvents[] = {"Bench.Tick", nullptr};
@@ -175,14 +175,14 @@ struct ScriptedLevel
     {
         Service.Reset();
         Registry.Reset();
-        Manager->Shutdown();
+        (void)Manager->Shutdown();
         Manager.Reset();
         // The default storage is held from its first use: let go of it for the next level.
         ZefPublishDefaultStorage(nullptr);
-        ZefStorageCleanup();
+        (void)ZefStorageCleanup();
         Storage.Reset();
         std::filesystem::remove_all(Folder);
-        ZefGetCore()->ReleaseAllServices();
+        (void)ZefGetCore()->ReleaseAllServices();
     }
     // The handler's count, read from the script.
     double Ticks() const
@@ -210,7 +210,7 @@ void BM_MessageToScriptHandler(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(level.Tick)));
+        (void)MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(level.Tick)));
     if (level.Ticks() != double(state.iterations()))
         state.SkipWithError("the handler missed messages");
 }
