@@ -97,11 +97,12 @@ GRAPHIC_SIDE = re.compile(r"(?:^|/)graphics/|Graphic[^/]*$")
 # The application shell in the flow's own folder builds the whole program, windows included, and may reach
 # the platform and the renderer: the application object and the program's entry (*App, *Main), the
 # application's services (App*: data, root, save-game folder, switches), and the loading screen, the screen
-# transitions and the graphical resource tables it sets up. Every other flow file is logic, and no match
-# subsystem (land, grib, weapons, rules, net, ai, data) has an application side.
+# transitions and the graphical resource tables it sets up, and the flow control, which loads and frees the
+# graphical sections each phase needs. Every other flow file is logic, and no match subsystem (land, grib,
+# weapons, rules, net, ai, data) has an application side.
 APPLICATION_SIDE = re.compile(
-    r"^code/brantle/flow/(?:App[A-Z][^/]*|[^/]*(?:App|Main)|LoadingScreen|TransitionService|GameResourceTables)"
-    r"\.(?:h|cpp)$")
+    r"^code/brantle/flow/(?:App[A-Z][^/]*|[^/]*(?:App|Main)|LoadingScreen|TransitionService|GameResourceTables"
+    r"|FlowControlService)\.(?:h|cpp)$")
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".cpp", ".cc", ".cxx", ".c")
 # The layers are checked in engine/ and code/; relative includes are refused everywhere.

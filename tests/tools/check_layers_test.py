@@ -54,7 +54,7 @@ class LayerCheckTest(unittest.TestCase):
             "code/brantle/grib/ZNGribTypes.h": '#include "code/brantle/grib/ZNGribGraphicEntity.h"\n',
             "code/brantle/grib/ZNGribGraphicEntity.h": '#include "engine/resources/instances/XMeshInstance.h"\n',
             # logic -> the application object -> the platform
-            "code/brantle/flow/FlowControlService.cpp": '#include "code/brantle/flow/BrantleApp.h"\n',
+            "code/brantle/flow/FlowGameStartup.cpp": '#include "code/brantle/flow/BrantleApp.h"\n',
             "code/brantle/flow/BrantleApp.h": '#include "engine/platform/window/PlatWindow.h"\n',
             # the flow's logic -> the application shell's loading screen -> the renderer
             "code/brantle/flow/ZNFlowHooks.cpp": '#include "code/brantle/flow/LoadingScreen.h"\n',
@@ -70,7 +70,7 @@ class LayerCheckTest(unittest.TestCase):
         self.assertIn("code/brantle/grib/ZNGribManagerService.cpp:1: includes code/brantle/grib/ZNGribTypes.h: "
                       "game logic may not reach presentation or platform code: code/brantle/grib/ZNGribTypes.h -> "
                       "code/brantle/grib/ZNGribGraphicEntity.h", out)
-        self.assertTrue(any(line.startswith("code/brantle/flow/FlowControlService.cpp:1:") for line in out), out)
+        self.assertTrue(any(line.startswith("code/brantle/flow/FlowGameStartup.cpp:1:") for line in out), out)
         self.assertIn("code/brantle/grib/ZNGribTypes.h:1: includes code/brantle/grib/ZNGribGraphicEntity.h: "
                       "game logic may not include presentation code", out)
         self.assertIn("code/brantle/flow/ZNFlowHooks.cpp:1: includes code/brantle/flow/LoadingScreen.h: game logic may "
@@ -228,12 +228,13 @@ class LayerCheckTest(unittest.TestCase):
             ("code/brantle/weapons/ZNWeaponLogicEntity.cpp", "code/brantle/graphics/ZNCameraManager.h", False),
             # the flow's application object builds the program; the flow's logic stays headless
             ("code/brantle/flow/BrantleApp.cpp", "engine/render/manager/XOpenGLRenderManager.h", True),
-            ("code/brantle/flow/FlowControlService.cpp", "engine/render/manager/XOpenGLRenderManager.h", False),
-            ("code/brantle/flow/FlowControlService.cpp", "engine/platform/time/PlatClock.h", False),
+            ("code/brantle/flow/FlowGameStartup.cpp", "engine/render/manager/XOpenGLRenderManager.h", False),
+            ("code/brantle/flow/FlowGameStartup.cpp", "engine/platform/time/PlatClock.h", False),
             # the rest of the application shell: its services (App*), the loading screen, the transitions and
             # the graphical resource tables; the same names in a match subsystem or a sub-folder are logic
             ("code/brantle/flow/AppDataService.cpp", "engine/render/manager/XOpenGLRenderManager.h", True),
             ("code/brantle/flow/AppSaveGame.cpp", "engine/platform/fs/PlatPaths.h", True),
+            ("code/brantle/flow/FlowControlService.cpp", "engine/resources/manager/XGraphicalResourceManager.h", True),
             ("code/brantle/flow/LoadingScreen.cpp", "code/brantle/flow/ZNGraphicalInstances.h", True),
             ("code/brantle/flow/TransitionService.h", "code/brantle/flow/ZNGraphicalInstances.h", True),
             ("code/brantle/flow/GameResourceTables.cpp", "engine/render/manager/XSceneBinSource.h", True),
