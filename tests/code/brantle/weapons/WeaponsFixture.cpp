@@ -45,7 +45,10 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Firepunch.End",
                                    "Weapon.CreateAimingCursor",
                                    "Weapon.CreateSniperCursor",
-                                   "Weapon.PostLaunchDelay"};
+                                   "Weapon.PostLaunchDelay",
+                                   "Weapon.PowerBarLogicStart",
+                                   "Weapon.PowerBarLogicEnd",
+                                   "Weapon.PoweringUpStart"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
@@ -62,8 +65,10 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"Weapon.Melee.AccuracyBarActive", 0},
                                                       {"FCS.GameOver", 0},
                                                       {"DoubleDamage", 0},
-                                                      {"Explosion.HitIndestructible", 0}};
+                                                      {"Explosion.HitIndestructible", 0},
+                                                      {"Tweaks.MaxPowerUpTime", 1000}};
 const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.5707964f},
+                                                      {"ShotPower", -1.0f},
                                                       {"Weapon.MaxAimAngle", 1.5707964f},
                                                       {"Tweaks.AimAngleDelta", 0.00001f},
                                                       {"Grib.AimMouseUD.Sensitivity", 0.01f},
