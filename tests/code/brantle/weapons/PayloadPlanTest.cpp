@@ -4,6 +4,7 @@
 // sinking and the cut of a resting fuse.
 #include "code/brantle/weapons/PayloadArc.h"
 #include "code/brantle/weapons/PayloadEventPlanner.h"
+#include "code/brantle/weapons/PayloadFuseText.h"
 #include "code/brantle/weapons/PayloadMotion.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,32 @@ TEST(PayloadMotions, ARestingFuseIsCutToTenSeconds)
     EXPECT_TRUE(cut);
     EXPECT_EQ(CutRestingFuse(2000 + 3500, 2000, &cut), 5500);
     EXPECT_FALSE(cut);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PayloadFuse, TheCountdownShowsRoundedUpSecondsAndTurnsUrgentForTheLastThree)
+{
+    struct Case
+    {
+        int64_t Remaining;
+        bool Visible;
+        int32_t Seconds;
+        bool Urgent;
+    };
+    const Case cases[] = {{5001, false, 0, false}, {5000, true, 5, false}, {3001, true, 4, false},
+                          {3000, true, 3, true},   {1, true, 1, true},     {0, false, 0, false},
+                          {-40, false, 0, false}};
+    for (const Case& c : cases) {
+        const PayloadFuseText text = MakePayloadFuseText(c.Remaining);
+        EXPECT_EQ(text.Visible, c.Visible) << c.Remaining;
+        if (c.Visible) {
+            EXPECT_EQ(text.Seconds, c.Seconds) << c.Remaining;
+            EXPECT_EQ(text.Urgent, c.Urgent) << c.Remaining;
+        }
+    }
 }
 
 } // namespace
