@@ -48,7 +48,8 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Weapon.PostLaunchDelay",
                                    "Weapon.PowerBarLogicStart",
                                    "Weapon.PowerBarLogicEnd",
-                                   "Weapon.PoweringUpStart"};
+                                   "Weapon.PoweringUpStart",
+                                   "Payload.Deleted"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
@@ -66,7 +67,8 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"FCS.GameOver", 0},
                                                       {"DoubleDamage", 0},
                                                       {"Explosion.HitIndestructible", 0},
-                                                      {"Tweaks.MaxPowerUpTime", 1000}};
+                                                      {"Tweaks.MaxPowerUpTime", 1000},
+                                                      {"Payload.Deleted.Id", -1}};
 const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.5707964f},
                                                       {"ShotPower", -1.0f},
                                                       {"Weapon.MaxAimAngle", 1.5707964f},
@@ -131,8 +133,8 @@ void WeaponsFixture::SetUp()
     for (const auto& [name, value] : kFloatValues)
         ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
     const float zero[3] = {0.0f, 0.0f, 0.0f};
-    for (const char* name :
-         {"Weapon.GraphicalLaunchLocation", "Explosion.DamageEpicentre", "Explosion.ImpulseEpicentre"})
+    for (const char* name : {"Weapon.GraphicalLaunchLocation", "Explosion.DamageEpicentre",
+                             "Explosion.ImpulseEpicentre", "Payload.Deleted.LastPosition"})
         ASSERT_EQ(m_Manager->AddResource(XString(name), zero, kMatchSection, 0), S_OK) << name;
     AddRecord<GribPotContainer>("GribPot");
     AddRecord<DamageStatsContainer>("RecentDamage");
