@@ -12,6 +12,7 @@
 #include "engine/runtime/math/ZefDetMath.h"
 
 #include <cmath>
+#include <cstdint>
 
 ZEF_IMPLEMENT_CLASS(PayloadLogicEntity, LogicEntity)
 
@@ -99,8 +100,9 @@ void PayloadLogicEntity::Arm(uint32_t time)
     m_bArmed = true;
     if (m_tLifeTime == -2)
         m_tLifeTime = properties != nullptr ? properties->GetLifeTime() : -1;
-    // A fuse from data is trusted only as far as it stays a time ahead.
-    m_tTimeOfExpiration = m_tLifeTime < 0 ? -1 : static_cast<int32_t>(time + static_cast<uint32_t>(m_tLifeTime));
+    // The expiry is a signed 32-bit time: a fuse from data that would pass it ends there.
+    const int64_t expiry = static_cast<int64_t>(time) + m_tLifeTime;
+    m_tTimeOfExpiration = m_tLifeTime < 0 ? -1 : static_cast<int32_t>(expiry < INT32_MAX ? expiry : INT32_MAX);
 }
 
 void PayloadLogicEntity::DisarmInPlace()
@@ -252,6 +254,8 @@ void PayloadLogicEntity::Detonate(const XVector3& position, const XVector3& velo
     // The removal below runs the clean-up and drops the task manager's reference: hold our own
     // until the explosion has been built from our state.
     ZefPtr<PayloadLogicEntity> self(this);
+    if (m_bDeleted)
+        return;
     const PayloadWeaponPropertiesContainer* properties = Properties();
     m_eDetonationKind =
         properties != nullptr ? static_cast<int32_t>(properties->GetDetonateMultiEffect()) : kPayloadDetonateNormal;
@@ -281,6 +285,8 @@ void PayloadLogicEntity::BuildExplosion(const XVector3& position, const XVector3
 void PayloadLogicEntity::Expire()
 {
     ZefPtr<PayloadLogicEntity> self(this);
+    if (m_bDeleted)
+        return;
     m_tTimeOfExpiration = -1;
     RemoveWeaponTask(GetTaskId());
 }
