@@ -49,7 +49,11 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Weapon.PowerBarLogicStart",
                                    "Weapon.PowerBarLogicEnd",
                                    "Weapon.PoweringUpStart",
-                                   "Payload.Deleted"};
+                                   "Payload.Deleted",
+                                   "Payload.Rest",
+                                   "Payload.Launched",
+                                   "Weapon.PlayWindupAnim",
+                                   "Weapon.DeleteCursor"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
