@@ -226,6 +226,7 @@ const Value kTweaks[] = {
     F("OilDrum.ImpulseRadius", 70.0f),
     F("Payload.SinkSpeed.Min", 0.02f),
     F("Payload.SinkSpeed.Max", 0.05f),
+    F("Bounce.MinSpeed", 0.03f, "units per millisecond: a bouncing payload slower than this lies still"),
     C("Payload.FuseTimerInitialColor", 255, 255, 255, 255),
     C("Payload.FuseTimerUrgentColor", 255, 40, 40, 255),
     U("MysteryMineLayer.NumMines", 5),

@@ -216,8 +216,8 @@ void PayloadLogicEntity::StartEffect(bool attached, const char* name, uint32_t e
     (void)emitterFlags;
     if (name == nullptr || name[0] == '\0')
         return;
-    if (std::strncmp(name, "ZN", 2) != 0)
-        name = "XXX_PlaceholderPP";
+    // Only the game's own effects are played; anything else shows the placeholder.
+    const char* effect = std::strncmp(name, "ZN", 2) == 0 ? name : "XXX_PlaceholderPP";
     if (attached) {
         // Effects on the payload's mesh belong to its graphic; the logic keeps no emitter of its
         // own while the graphics side makes none.
@@ -225,7 +225,7 @@ void PayloadLogicEntity::StartEffect(bool attached, const char* name, uint32_t e
         return;
     }
     const uint32_t now = WeaponNow();
-    GetWeaponWorld().CreateEffect(name, GetPosition(now) + GetGraphicOffset(now), 0.0f);
+    GetWeaponWorld().CreateEffect(effect, GetPosition(now) + GetGraphicOffset(now), 0.0f);
 }
 
 void PayloadLogicEntity::DeleteAttachedEffect()

@@ -270,8 +270,8 @@ bool PayloadWeaponLogicEntity::ClearToFire() const
 bool PayloadWeaponLogicEntity::ConfirmTarget()
 {
     PostWeaponMessage(gUpdateInfo);
-    int32_t hasTarget = 0;
-    (void)ZNGetDataInt("Airstrike.HasTarget", &hasTarget); // no value: no target
+    uint32_t hasTarget = 0;
+    (void)ZNGetDataBool("Airstrike.HasTarget", &hasTarget); // no value: no target
     if (hasTarget == 0 || CurrentCameraKind() == kShoulderCamera)
         return false;
     XVector3 target{0.0f, 0.0f, 0.0f};

@@ -1,11 +1,13 @@
 // A game started from the command line as a player would ("/NOFRONTEND /LEVEL:Greenhill
 // /SCRIPT:stdvs"), run without a display through the application's own task updates: the land
 // loads, the standard level script sets up both teams, the Gribs spawn and the first turn starts
-// with a Grib that takes input; the weapons reach that Grib through the Grib manager, and a Grib
-// that dies leaves a grave stone made by the rules.
+// with a Grib that takes input; the weapons reach that Grib through the Grib manager, a Grib
+// that dies leaves a grave stone made by the rules, and a bazooka fired by the player's keys
+// flies, explodes on the land and carves it.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
@@ -13,6 +15,9 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
+#include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/PayloadWeaponLogicEntity.h"
+#include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -71,6 +76,14 @@ protected:
         ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
         FloatMessage message(uint16_t(id), value);
         SendMessageToActiveGrib(&message);
+    }
+
+    void Broadcast(const char* name)
+    {
+        int16_t id = -1;
+        ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
+        TaskMessage message{uint16_t(id)};
+        (void)MessageRegistrationService::SendMessage(&message);
     }
 
     std::unique_ptr<BrantleApp> m_App;
@@ -134,6 +147,42 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     victim->HandleMessage(&die);
     RunFrames(200);
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
+}
+
+TEST_F(HeadlessGame, ABazookaFiredByThePlayerExplodesOnTheLandAndCarvesIt)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ZNGribManagerService::Get()->GetActiveGribSlot();
+    {
+        // Aimed a little down, so the shell meets the land in front of the Grib.
+        WeaponGribEdit edit(slot);
+        ASSERT_NE(edit.Get(), nullptr);
+        edit.Get()->SetWeaponAngle(-0.4f);
+        edit.Get()->SetWeaponIndex(kWeaponBazooka);
+    }
+    Broadcast("Weapon.PreSelected");
+    ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the bazooka was not taken";
+    const int shells = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+    const XVector3 nowhere{0.0f, -12345.0f, 0.0f};
+    ASSERT_EQ(ZNSetDataVector("Explosion.DamageEpicentre", nowhere), S_OK);
+    Broadcast("Input.FirePressed");
+    RunFrames(25);
+    Broadcast("Input.FireReleased");
+    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() > shells; }, 50))
+        << "no shell was launched";
+    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() == shells; }, 300))
+        << "the shell never ended";
+    XVector3 last{0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(ZNGetDataVector("Payload.Deleted.LastPosition", &last), S_OK);
+    // The shell exploded where it ended, on the land in front of the Grib, and the land there
+    // is gone (a point of the surface it touched lies in the crater).
+    XVector3 epicentre = nowhere;
+    ASSERT_EQ(ZNGetDataVector("Explosion.DamageEpicentre", &epicentre), S_OK);
+    EXPECT_LT((epicentre - last).Length(), 1.0f) << "no explosion where the shell ended";
+    const XVector3 grib = ZNGetGribData(slot)->GetPosition();
+    EXPECT_LT((last - grib).Length(), 400.0f);
+    EXPECT_FALSE(LandscapeLogicEntity::SphereHitsLand(last, 8.0f)) << "no crater at the explosion";
 }
 
 } // namespace
