@@ -72,7 +72,8 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"DoubleDamage", 0},
                                                       {"Explosion.HitIndestructible", 0},
                                                       {"Tweaks.MaxPowerUpTime", 1000},
-                                                      {"Payload.Deleted.Id", -1}};
+                                                      {"Payload.Deleted.Id", -1},
+                                                      {"Payload.Mesh", 0}};
 const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.5707964f},
                                                       {"ShotPower", -1.0f},
                                                       {"Weapon.MaxAimAngle", 1.5707964f},
