@@ -1,6 +1,7 @@
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
@@ -19,6 +20,7 @@
 #include "engine/runtime/log/ZefLog.h"
 
 #include <cmath>
+#include <cstring>
 
 ZEF_IMPLEMENT_CLASS(ParabolicPayloadLogicEntity, PayloadLogicEntity)
 
@@ -61,6 +63,7 @@ MessageNameHandle gPayloadRest("Payload.Rest", MessageNameHandle::kStatic);
 MessageNameHandle gAdjustExpiry("Payload.AdjustExpiry", MessageNameHandle::kStatic);
 MessageNameHandle gGetNormal("Land.GetNormal", MessageNameHandle::kStatic);
 MessageNameHandle gBubbleHit("Bubble.Hit", MessageNameHandle::kStatic);
+MessageNameHandle gActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 MessageNameHandle gPayloadDisarmChildren("Payload.Disarm", MessageNameHandle::kStatic);
 
 const XVector3 kZero{0.0f, 0.0f, 0.0f};
@@ -624,7 +627,17 @@ int32_t ParabolicPayloadLogicEntity::Update(uint32_t timeMs)
         }
     } else {
         UpdateCollisionPositions(m_vInitialPosition);
-        m_ActingFlags |= 1;
+        if ((m_ActingFlags & 1) == 0 && m_tTimeOfExpiration >= 0) {
+            // The Gribs react to a fused payload lying near them, by the seconds it has left.
+            m_ActingFlags |= 1;
+            const uint32_t k = static_cast<uint32_t>(m_tTimeOfExpiration - static_cast<int32_t>(m_tInitialTime)) / 1000;
+            int32_t event = k <= 3 ? static_cast<int32_t>(4 - k) : 0;
+            const PayloadWeaponPropertiesContainer* properties = Properties();
+            if (properties != nullptr &&
+                std::strcmp(properties->GetWeaponGraphicsResourceID().c_str(), "Grenade.Weapon") == 0)
+                event += 39;
+            ZNBroadcastMessage<ActingTriggerMessage>(gActingTrigger, event, GetActorSlot());
+        }
         if (CheckArmingProximity(timeMs) && m_tTimeOfExpiration >= 0) {
             ZN_NET_LOG_INT("ParabolicPayloadLogicEntity armed, fuse", m_tTimeOfExpiration, true);
             const int64_t left = static_cast<int64_t>(m_tTimeOfExpiration) - m_tInitialTime;
@@ -632,5 +645,7 @@ int32_t ParabolicPayloadLogicEntity::Update(uint32_t timeMs)
                           kZero, kZero);
         }
     }
+    if (!m_bDeleted)
+        CheckAiFirePoint(GetPosition(timeMs), GetVelocity(timeMs));
     return kStep;
 }

@@ -5,6 +5,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
@@ -36,11 +37,24 @@ MessageNameHandle gTrackProjectile("Grib.Track.Projectile", MessageNameHandle::k
 MessageNameHandle gNinjaRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
 MessageNameHandle gDelGraphicalEmitter("Particle.DelGraphicalEmitter", MessageNameHandle::kStatic);
 MessageNameHandle gDeleteCursor("Weapon.DeleteCursor", MessageNameHandle::kStatic);
+MessageNameHandle gRespawnMine("GameLogic.RespawnMine", MessageNameHandle::kStatic);
 
 const XVector3 kZero{0.0f, 0.0f, 0.0f};
 // What the collision sphere looks for: Gribs, objects, bubbles and the rest of the world's spheres.
 constexpr uint32_t kSphereQueryMask = 0x3c37;
 constexpr uint32_t kBubbleFlags = 0x1000u | 0x2000u;
+
+// The computer player's release point: set, used, where.
+bool gAiFirePointSet = false;
+bool gAiFirePointUsed = false;
+XVector3 gAiFirePoint{0.0f, 0.0f, 0.0f};
+
+float HorizontalDistanceSquared(const XVector3& a, const XVector3& b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
 
 bool IsLandmine(const std::string& name)
 {
@@ -48,6 +62,32 @@ bool IsLandmine(const std::string& name)
 }
 
 } // namespace
+
+PayloadLogicEntity::PayloadLogicEntity()
+{
+    gAiFirePointSet = false;
+    gAiFirePointUsed = false;
+}
+
+void PayloadLogicEntity::SetAiFirePoint(const XVector3& point)
+{
+    gAiFirePoint = point;
+    gAiFirePointSet = true;
+    gAiFirePointUsed = false;
+}
+
+void PayloadLogicEntity::CheckAiFirePoint(const XVector3& position, const XVector3& velocity)
+{
+    if (!gAiFirePointSet || gAiFirePointUsed)
+        return;
+    // Moving away from the point: the next step would be farther from it than this one.
+    if (HorizontalDistanceSquared(gAiFirePoint, position + velocity) <=
+        HorizontalDistanceSquared(gAiFirePoint, position))
+        return;
+    gAiFirePointSet = false;
+    gAiFirePointUsed = false;
+    PostWeaponMessage(WeaponMsg::FirePressed);
+}
 
 float PayloadLogicEntity::DataFloat(const char* name, float fallback)
 {
@@ -606,8 +646,17 @@ void PayloadLogicEntity::Detonate(const XVector3& position, const XVector3& velo
     const PayloadWeaponPropertiesContainer* properties = Properties();
     m_eDetonationKind =
         properties != nullptr ? static_cast<int32_t>(properties->GetDetonateMultiEffect()) : kPayloadDetonateNormal;
+    const bool respawnMine = IsLandmine(m_WeaponName) && ChooseMineDetonation();
     if (m_eDetonationKind == kPayloadDetonateRandom)
         m_eDetonationKind = static_cast<int32_t>(Random() & 3u) + 1;
+    if (IsLandmine(m_WeaponName)) {
+        ZN_NET_LOG_INT("Landmine Detonate: DetonationType=", m_eDetonationKind, true);
+        // A cluster mine explodes as the cluster mine's record says from here on.
+        if (m_eDetonationKind == kPayloadDetonateClusters && SetWeaponProperties("kWeaponLandmineCluster"))
+            properties = Properties();
+    }
+    if (respawnMine)
+        (void)RelayWeaponMessage(gRespawnMine, WeaponNow() + 500); // no relay: no new mine this turn
     if (m_bSunk || !m_bArmed) {
         Expire();
         return;
@@ -646,6 +695,24 @@ void PayloadLogicEntity::Detonate(const XVector3& position, const XVector3& velo
     if (onRope)
         PostWeaponMessage(gNinjaRopeKill);
     BuildExplosion(position, normal);
+}
+
+bool PayloadLogicEntity::ChooseMineDetonation()
+{
+    // -1 picks a kind at random, 0 keeps the record's, 1 .. 4 name one; anything else is ignored.
+    int32_t type = 0;
+    (void)ZNGetDataInt("Mine.DetonationType", &type); // no value: the record's kind
+    if (type == -1)
+        m_eDetonationKind = kPayloadDetonateRandom;
+    else if (type >= kPayloadDetonateNormal && type <= kPayloadDetonateBigPush)
+        m_eDetonationKind = type;
+    XContainer* record = nullptr;
+    const auto* pot =
+        ZefSucceeded(ZNGetDataContainer("GribPot", &record)) ? dynamic_cast<GribPotContainer*>(record) : nullptr;
+    if (pot == nullptr || !pot->GetSpawnMineEveryTurn())
+        return false;
+    m_bDud = false;
+    return true;
 }
 
 void PayloadLogicEntity::BuildExplosion(const XVector3& position, const XVector3& direction)

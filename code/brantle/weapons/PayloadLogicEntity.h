@@ -37,6 +37,9 @@ class PayloadLogicEntity : public LogicEntity
 public:
     static constexpr uint32_t kStep = 20;
 
+    // Making a payload forgets the computer player's release point.
+    PayloadLogicEntity();
+
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;
 
@@ -102,6 +105,10 @@ public:
     void AddOffsetKey(uint32_t start, int32_t duration, const XVector3& target);
     // Arms the payload when its arming sphere meets a Grib after the courtesy time.
     bool CheckArmingProximity(uint32_t time);
+    // The computer player's release point for the next payload (one for the whole process): the
+    // first payload that moves away from it presses the fire key, as a player would.
+    static void SetAiFirePoint(const XVector3& point);
+    void CheckAiFirePoint(const XVector3& position, const XVector3& velocity);
 
     bool IsArmed() const { return m_bArmed; }
     bool IsSunk() const { return m_bSunk; }
@@ -128,6 +135,9 @@ protected:
     void SendIntToChildren(MessageNameHandle& name, int32_t value);
     // Removes the payload's own task; false when it had already gone.
     bool RemoveSelf();
+    // A landmine's kind from "Mine.DetonationType"; true when the Gribpot lays a new mine after
+    // this one (it is then never a dud).
+    bool ChooseMineDetonation();
     static float DataFloat(const char* name, float fallback);
 
     uint32_t m_tLaunchTime = 0;

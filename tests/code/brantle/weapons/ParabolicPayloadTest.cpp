@@ -6,6 +6,7 @@
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -196,6 +197,57 @@ TEST_F(ParabolicPayloadTest, AnArcThatMeetsNothingRemovesThePayload)
     EXPECT_FALSE(Alive(id));
     EXPECT_EQ(Count("Payload.Deleted"), 1);
     EXPECT_TRUE(m_Listener->m_Explosions.empty());
+}
+
+TEST_F(ParabolicPayloadTest, AGrenadeRestingWithThreeAndAHalfSecondsLeftStartsTheFourCountdown)
+{
+    m_Record->SetLifeTime(3500);
+    m_Record->SetWeaponGraphicsResourceID("Grenade.Weapon");
+    Launch({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    EXPECT_FALSE(m_Payload->IsMoving());
+    Pass(1020);
+    Pass(1040);
+    // k = 3 whole seconds left: "TimedPayloadFour" (1), in the grenade's own set (+39), once.
+    EXPECT_EQ(Count("Acting.Trigger 40"), 1);
+}
+
+TEST_F(ParabolicPayloadTest, AMineTakesItsKindFromTheDataAndTheGribpotLaysTheNextOne)
+{
+    PayloadWeaponPropertiesContainer* mine = AddWeapon<PayloadWeaponPropertiesContainer>("kWeaponLandmine");
+    mine->SetGribDamageMagnitude(50.0f);
+    mine->SetIsAffectedByGravity(true); // it settles on the land where it is made
+    mine->SetStartsArmed(true);
+    mine->SetLifeTime(-1);
+    SetInt("Mine.DetonationType", 4); // the big push: three tenths of the damage
+    static_cast<GribPotContainer*>(StoredRecord("GribPot"))->SetSpawnMineEveryTurn(true);
+    m_Payload = static_cast<ParabolicPayloadLogicEntity*>(ParabolicPayloadLogicEntity::sClass.CreateInstance());
+    ASSERT_TRUE(m_Payload->SetWeaponProperties("kWeaponLandmine"));
+    m_Payload->SetDud(true);
+    const TaskId id = AddTask(m_Payload.Get());
+    ASSERT_TRUE(Alive(id));
+    EXPECT_FALSE(m_Payload->IsMoving());
+    m_Payload->Detonate({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    EXPECT_FALSE(Alive(id)) << "a respawning mine is never a dud";
+    ASSERT_EQ(m_Listener->m_Explosions.size(), 1u);
+    EXPECT_FLOAT_EQ(m_Listener->m_Explosions[0].first, 15.0f);
+    EXPECT_EQ(Count("GameLogic.RespawnMine"), 0);
+    RunUntil(m_Time + 520, 10);
+    EXPECT_EQ(Count("GameLogic.RespawnMine"), 1);
+}
+
+TEST_F(ParabolicPayloadTest, ThePayloadThatMovesAwayFromTheComputersReleasePointPressesFire)
+{
+    m_Record->SetLifeTime(-1);
+    m_Record->SetDetonatesOnFirePress(true);
+    PayloadLogicEntity::SetAiFirePoint({10.0f, 0.0f, 0.0f});
+    const TaskId id = Launch({0.0f, 100.0f, 0.0f}, {0.05f, 0.0f, 0.0f});
+    // Making a payload forgets any earlier point: set it for this one.
+    PayloadLogicEntity::SetAiFirePoint({10.0f, 0.0f, 0.0f});
+    RunUntil(1180, 20);
+    EXPECT_TRUE(Alive(id)) << "still closing in on the point";
+    RunUntil(1260, 20);
+    EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(m_Listener->m_Explosions.size(), 1u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
@@ -53,7 +54,9 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Payload.Rest",
                                    "Payload.Launched",
                                    "Weapon.PlayWindupAnim",
-                                   "Weapon.DeleteCursor"};
+                                   "Weapon.DeleteCursor",
+                                   "Acting.Trigger",
+                                   "GameLogic.RespawnMine"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
@@ -73,7 +76,8 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"Explosion.HitIndestructible", 0},
                                                       {"Tweaks.MaxPowerUpTime", 1000},
                                                       {"Payload.Deleted.Id", -1},
-                                                      {"Payload.Mesh", 0}};
+                                                      {"Payload.Mesh", 0},
+                                                      {"Mine.DetonationType", 0}};
 const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.5707964f},
                                                       {"ShotPower", -1.0f},
                                                       {"Weapon.MaxAimAngle", 1.5707964f},
@@ -101,6 +105,8 @@ ZefResult WeaponHeardListener::HandleMessage(TaskMessage* message)
         if (std::strcmp(name, "Input.EnableGroup") == 0 || std::strcmp(name, "Input.DisableGroup") == 0)
             heard +=
                 std::string(" ") + reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+        else if (std::strcmp(name, "Acting.Trigger") == 0)
+            heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event);
         else if (std::strcmp(name, "Grib.Poison") == 0)
             heard += " " + std::to_string(static_cast<IntMessage*>(message)->GetValue());
         else if (const ExplosionMessage* explosion =
