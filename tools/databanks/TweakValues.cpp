@@ -65,7 +65,7 @@ const Value kTweaks[] = {
     F("Low.Gravity.GameDefault", 1.0f, "the gravity factor every turn starts with"),
     F("Low.Gravity.OnValue", 0.4f, "the gravity factor of the low-gravity utility and crate"),
     I("Wind.Mode", 0, "0: wind acceleration = speed, 1: speed squared"),
-    F("Water.ExpiryDepth", 60.0f, "payloads expire this far below the water"),
+    F("Water.ExpiryDepth", -60.0f, "the height below which a sinking payload is removed"),
     F("Land.OverrideScale", 1.0f, "global scale of every land frame"),
     I("Land.Indestructable", 0, "1: explosions carve nothing"),
     V("Sun.LightVector", 0.4f, 0.8f, 0.3f, "towards the sun; the level set-up replaces it"),

@@ -78,6 +78,7 @@ protected:
         SendMessageToActiveGrib(&message);
     }
 
+    void FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames);
     void Broadcast(const char* name)
     {
         int16_t id = -1;
@@ -149,40 +150,62 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
 }
 
-TEST_F(HeadlessGame, ABazookaFiredByThePlayerExplodesOnTheLandAndCarvesIt)
+// The shots of the first turn, each a test of its own (a match start each).
+class HeadlessBazooka : public HeadlessGame
+{
+};
+class HeadlessGrenade : public HeadlessGame
+{
+};
+
+// The active Grib takes the weapon, aims and throws with the player's keys; the payload flies,
+// explodes where it ends, on the land near the Grib, and the land there is gone.
+void HeadlessGame::FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
     RunFrames(100);
     const int32_t slot = ZNGribManagerService::Get()->GetActiveGribSlot();
     {
-        // Aimed a little down, so the shell meets the land in front of the Grib.
         WeaponGribEdit edit(slot);
         ASSERT_NE(edit.Get(), nullptr);
-        edit.Get()->SetWeaponAngle(-0.4f);
-        edit.Get()->SetWeaponIndex(kWeaponBazooka);
+        edit.Get()->SetWeaponAngle(angle);
+        edit.Get()->SetWeaponIndex(WeaponNameEnum(uint32_t(weapon)));
     }
     Broadcast("Weapon.PreSelected");
-    ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the bazooka was not taken";
-    const int shells = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+    ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the weapon was not taken";
+    const int payloads = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
     const XVector3 nowhere{0.0f, -12345.0f, 0.0f};
     ASSERT_EQ(ZNSetDataVector("Explosion.DamageEpicentre", nowhere), S_OK);
     Broadcast("Input.FirePressed");
-    RunFrames(25);
+    RunFrames(holdFrames);
     Broadcast("Input.FireReleased");
-    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() > shells; }, 50))
-        << "no shell was launched";
-    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() == shells; }, 300))
-        << "the shell never ended";
+    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() > payloads; }, 50))
+        << "nothing was launched";
+    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() == payloads; }, flightFrames))
+        << "the payload never ended";
     XVector3 last{0.0f, 0.0f, 0.0f};
     ASSERT_EQ(ZNGetDataVector("Payload.Deleted.LastPosition", &last), S_OK);
-    // The shell exploded where it ended, on the land in front of the Grib, and the land there
-    // is gone (a point of the surface it touched lies in the crater).
     XVector3 epicentre = nowhere;
     ASSERT_EQ(ZNGetDataVector("Explosion.DamageEpicentre", &epicentre), S_OK);
-    EXPECT_LT((epicentre - last).Length(), 1.0f) << "no explosion where the shell ended";
     const XVector3 grib = ZNGetGribData(slot)->GetPosition();
+    EXPECT_LT((epicentre - last).Length(), 1.0f)
+        << "no explosion where the payload ended (" << last.x << ", " << last.y << ", " << last.z << "), thrown from ("
+        << grib.x << ", " << grib.y << ", " << grib.z << ")";
     EXPECT_LT((last - grib).Length(), 400.0f);
+    // The payload touched the surface where it went off: that point now lies in the crater.
     EXPECT_FALSE(LandscapeLogicEntity::SphereHitsLand(last, 8.0f)) << "no crater at the explosion";
+}
+
+TEST_F(HeadlessBazooka, ABazookaFiredByThePlayerExplodesOnTheLandAndCarvesIt)
+{
+    // Aimed steeply down, so the shell meets the land just in front of the Grib wherever it faces.
+    FireAndSeeTheCrater(kWeaponBazooka, -1.3f, 25, 300);
+}
+
+TEST_F(HeadlessGrenade, AThrownGrenadeBouncesAndExplodesWhenItsFuseRunsOut)
+{
+    // Nearly straight up, so it comes down by its thrower wherever the Grib faces.
+    FireAndSeeTheCrater(kWeaponGrenade, 1.45f, 10, 300);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 // that meets nothing removes the payload.
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/math/ZefRandom.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -248,6 +251,47 @@ TEST_F(ParabolicPayloadTest, ThePayloadThatMovesAwayFromTheComputersReleasePoint
     RunUntil(1260, 20);
     EXPECT_FALSE(Alive(id));
     EXPECT_EQ(m_Listener->m_Explosions.size(), 1u);
+}
+
+// Every machine of a network game computes the same flight: with the same logic random seed a
+// bouncing, power-up grenade lands and explodes at the same moment in the same place, to the bit.
+TEST_F(ParabolicPayloadTest, TheSameSeedGivesTheSameBouncesAndExplosionToTheBit)
+{
+    m_Record->SetParallelMinBounceDamping(0.5f);
+    m_Record->SetTangentialMinBounceDamping(0.8f);
+    m_Record->SetMinTerminalVelocity(0.2f);
+    m_Record->SetMaxTerminalVelocity(0.6f);
+    m_Record->SetMaxPowerUp(3);
+    m_Record->SetMass(1.0f);
+    struct Outcome
+    {
+        uint32_t After = 0;
+        XVector3 At{0.0f, 0.0f, 0.0f};
+        float Damage = 0.0f;
+    };
+    const auto throwOnce = [&](uint32_t seed) {
+        ZefLogicRandomSeed(seed);
+        m_Listener->m_Explosions.clear();
+        const uint32_t start = m_Time;
+        const TaskId id = Launch({0.0f, 40.0f, 0.0f}, {0.13f, 0.21f, -0.07f});
+        Outcome outcome;
+        while (Alive(id) && m_Time < start + 5000)
+            Pass(m_Time + 10);
+        outcome.After = m_Time - start;
+        XVector3 at{0.0f, 0.0f, 0.0f};
+        EXPECT_EQ(ZNGetDataVector("Payload.Deleted.LastPosition", &at), S_OK);
+        outcome.At = at;
+        EXPECT_EQ(m_Listener->m_Explosions.size(), 1u);
+        outcome.Damage = m_Listener->m_Explosions.empty() ? 0.0f : m_Listener->m_Explosions[0].first;
+        m_Payload.Reset();
+        return outcome;
+    };
+    const Outcome first = throwOnce(12345);
+    const Outcome second = throwOnce(12345);
+    EXPECT_EQ(first.After, second.After);
+    EXPECT_EQ(std::memcmp(&first.At, &second.At, sizeof first.At), 0);
+    EXPECT_EQ(first.Damage, second.Damage);
+    EXPECT_GT(first.At.x, 10.0f) << "it flew and bounced on before the fuse ran out";
 }
 
 } // namespace
