@@ -22,7 +22,6 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefDetMath.h"
-#include "engine/runtime/object/ZefCore.h"
 
 #include <cstring>
 
@@ -74,19 +73,10 @@ constexpr const char* kParabolicPayload = "{1596ECF8-1585-4BED-99D4-1EEF28F5101C
 constexpr const char* kSuperBomber = "{598F6D62-F45A-443D-87BA-6CFF2D8A4A8D}";
 constexpr const char* kBomber = "{60540CD5-FA50-4E15-AC6D-77C46DD44DB0}";
 
-// A new task of the registered class; null while no class has the GUID.
+// A new task of the registered class, held; empty while no class has the GUID.
 ZefPtr<BaseTask> CreateTask(const ZefGuid& guid)
 {
-    ZefCore* core = ZefGetCore();
-    ZefClass* cls = core != nullptr ? core->FindClass(guid) : nullptr;
-    ZefObjectBase* object = cls != nullptr ? cls->CreateInstance() : nullptr;
-    ZefPtr<BaseTask> task(dynamic_cast<BaseTask*>(object));
-    if (object != nullptr && !task) {
-        // Not a task: let it go.
-        object->AddRef();
-        object->Release();
-    }
-    return task;
+    return ZefPtr<BaseTask>(CreateWeaponTaskOfClass(guid));
 }
 
 template <class Component> ZefPtr<BaseTask> NewComponent()
