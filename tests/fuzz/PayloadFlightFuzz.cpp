@@ -100,7 +100,8 @@ void SetUpWorld(XDataResourceManager* data, Reader* in)
         (void)data->AddResource(XString(value), in->Float(), kSection, 0);
     for (const char* value : {"Wind.Mode", "Mine.DetonationType", "Payload.Deleted.Id", "Payload.Mesh"})
         (void)data->AddResource(XString(value), int32_t(in->Word()), kSection, 0);
-    (void)data->AddResource(XString("Payload.Deleted.LastPosition"), XVector3{0.0f, 0.0f, 0.0f}, kSection, 0);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    (void)data->AddResource(XString("Payload.Deleted.LastPosition"), origin, kSection, 0);
     ZNCacheGameDataHandles();
 }
 
