@@ -5,6 +5,7 @@
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
 #include "code/brantle/land/ExplosionMessage.h"
@@ -477,7 +478,10 @@ void ParabolicPayloadLogicEntity::BeginDetonation(const XVector3& position, cons
         if (sound[0] != '\0')
             GetWeaponWorld().PlaySoundAt(sound, position);
     } else {
+        const bool mine = GetWeaponName() == "kWeaponLandmine";
         Detonate(position, velocity, normal);
+        if (mine)
+            (void)ZNStatsRecordLandmine(); // statistics switched off count nothing
     }
     SendToChildren(gPayloadDisarmChildren);
 }

@@ -4,6 +4,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
@@ -722,6 +723,11 @@ void PayloadLogicEntity::BuildExplosion(const XVector3& position, const XVector3
         return;
     const uint32_t maxPowerUp = properties->GetMaxPowerUp();
     const uint32_t multiplier = PayloadPowerUpMultiplier(maxPowerUp, maxPowerUp > 0 ? Random() : 0);
+    // The statistics learn who made the damage that follows (any recipient, this payload).
+    XContainer* record = nullptr;
+    if (ZefSucceeded(ZNGetDataContainer("RecentDamage", &record)) && record != nullptr &&
+        record->GetClass()->IsDerivedFrom(&DamageStatsContainer::sClass))
+        (void)static_cast<DamageStatsContainer*>(record)->AddDamageRecord(uint32_t(-1), uint32_t(GetTaskId()), 8);
     BroadcastPayloadExplosion(
         MakePayloadExplosion(*properties, m_WeaponName.c_str(), m_eDetonationKind, multiplier, position, direction));
 }

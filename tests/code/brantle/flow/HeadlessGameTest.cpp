@@ -31,6 +31,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,7 +44,10 @@ protected:
         // The program finds its data folder in the folder it runs in.
         m_Previous = std::filesystem::current_path();
         std::filesystem::current_path(std::filesystem::path(ZEF_DATA_DIR).parent_path());
-        ZefPublishArguments({"/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs"});
+        std::vector<std::string> arguments{"/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs"};
+        if (const char* seed = LogicSeed())
+            arguments.push_back(seed);
+        ZefPublishArguments(arguments);
         m_App = std::make_unique<BrantleApp>();
         ASSERT_EQ(m_App->Init("HeadlessGameTest"), S_OK);
         ASSERT_EQ(m_App->PreRun(), S_OK);
@@ -78,6 +83,9 @@ protected:
         SendMessageToActiveGrib(&message);
     }
 
+    // A fixed "/LOGICSEED:n" makes the match the same in every run (spawns, the turn order, the
+    // flight); null: the game's own seed of the time.
+    virtual const char* LogicSeed() const { return nullptr; }
     void FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames);
     void Broadcast(const char* name)
     {
@@ -150,12 +158,15 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
 }
 
-// The shots of the first turn, each a test of its own (a match start each).
+// The shots of the first turn, each a test of its own (a match start each), on a match that is the
+// same in every run.
 class HeadlessBazooka : public HeadlessGame
 {
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
 class HeadlessGrenade : public HeadlessGame
 {
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
 
 // The active Grib takes the weapon, aims and throws with the player's keys; the payload flies,
@@ -194,6 +205,14 @@ void HeadlessGame::FireAndSeeTheCrater(int32_t weapon, float angle, int holdFram
     EXPECT_LT((last - grib).Length(), 400.0f);
     // The payload touched the surface where it went off: that point now lies in the crater.
     EXPECT_FALSE(LandscapeLogicEntity::SphereHitsLand(last, 8.0f)) << "no crater at the explosion";
+    // Once everything the blast moved has settled, nothing counts as moving: the turn can end.
+    EXPECT_TRUE(RunUntil(
+        [] {
+            int32_t active = -1;
+            return ZefSucceeded(ZNGetDataInt("ObjectCount.Active", &active)) && active == 0;
+        },
+        300))
+        << "something still counts as moving";
 }
 
 TEST_F(HeadlessBazooka, ABazookaFiredByThePlayerExplodesOnTheLandAndCarvesIt)
