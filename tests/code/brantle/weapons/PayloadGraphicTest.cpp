@@ -97,7 +97,7 @@ TEST_F(PayloadGraphicTest, ARollingPayloadStopsRollingWhenItSinks)
     ASSERT_EQ(m_Graphic->GetOrientationOption(), 0);
     m_Record->SetOrientationOption(1);
     // A new picture reads the option at its start.
-    m_Graphic->RemoveTask();
+    ASSERT_EQ(m_Graphic->RemoveTask(), S_OK);
     m_Graphic = static_cast<PayloadGraphicEntity*>(PayloadGraphicEntity::sClass.CreateInstance());
     ASSERT_TRUE(m_Graphic->SetWeaponProperties("kWeaponGrenade"));
     m_Graphic->SetLogicTask(m_Logic->GetTaskId());
