@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort(); // a query left open
     payload.Reset();
     manager->RemoveAllTasks();
-    manager->Shutdown();
+    (void)manager->Shutdown(); // the next input starts with a fresh manager
     CollisionManagerService::Reset();
     ZNReleaseGameDataHandles();
     resources->Reset();
