@@ -121,6 +121,10 @@ ROWS = [
      "BM_DirectBroadcastBaseline", "time", 6.0, "cpu", "no translation, no store, no activity messages"),
     ("loading phase behind the screen, vsync on", "bench_flow_startup", "BM_LoadingPhase/1/real_time",
      "LoadingPhase without screen (baseline)/-1/real_time", "time", 1.5, "real", "no screen drawn"),
+    ("payload plan, 10 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/10000",
+     "BM_PayloadSteppedBaseline/10000", "speed", 2.0, "cpu", "the stepped flight tests no planes or fuse"),
+    ("payload plan, 1 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/1000",
+     "BM_PayloadSteppedBaseline/1000", "speed", None, "cpu", "the stepped flight tests no planes or fuse"),
 ]
 
 # The idle game: % of one core over the measured window, at most this.

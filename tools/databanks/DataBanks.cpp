@@ -13,10 +13,12 @@
 // field, a missing field), and writes the same values as an object file.
 // Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
 #include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
+#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
@@ -30,12 +32,10 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
-#include "code/brantle/data/world/GribPotContainer.h"
-#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
-#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/world/GribPotContainer.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/ZefStartup.h"
@@ -277,6 +277,9 @@ void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
     p->m_IsAffectedByGravity = true;
     p->m_DetonatesOnLandImpact = true;
     p->m_DetonatesOnGribImpact = true;
+    // Armed from the launch; no fuse unless the weapon gives one (a fuse of 0 would go off at once).
+    p->m_StartsArmed = true;
+    p->m_LifeTime = -1;
     p->m_Radius = 3.0f;
     p->m_Scale = 1.0f;
     p->m_Mass = 1.0f;
@@ -293,6 +296,9 @@ void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
         p->m_IsAimedWeapon = true;
         p->m_IsPoweredWeapon = true;
         p->m_IsLaunchedFromGrib = true;
+        // Along the Grib's heading, from just in front of it.
+        p->m_IsDirectionalWeapon = true;
+        p->m_LogicalLaunchZOffset = 12.0f;
         p->m_BasePower = 0.1f;
         p->m_MaxPower = 0.9f;
         break;
@@ -373,6 +379,10 @@ void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContaine
     if (name == "kWeaponLandmine" || name == "kWeaponLandmineCluster") {
         p->m_DetonatesOnLandImpact = false;
         p->m_DetonatesOnGribImpact = false;
+        // Armed by a Grib coming near; it then goes off after its pre-detonation time.
+        p->m_StartsArmed = false;
+        p->m_LifeTime = 0;
+        p->m_DetonatesOnExpiry = true;
         p->m_ArmingRadius = 25.0f;
         p->m_ArmingCourtesyTime = 2000;
         p->m_PreDetonationTime = 1000;
@@ -495,10 +505,10 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FE.UseMouse", int32_t(1));
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
     bank.Add("FCS.MainMenuTimeout", int32_t(60000));
-    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
-                             "ZND.Level.TimeOfDay", "Land.SkyBoxResource", "Land.WaterResource",
-                             "Land.WaterOffsetResource", "Land.LightGradientResource", "Water.TweakName",
-                             "GameOver.AwardMovie"})
+    for (const char* name :
+         {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current", "ZND.Level.TimeOfDay",
+          "Land.SkyBoxResource", "Land.WaterResource", "Land.WaterOffsetResource", "Land.LightGradientResource",
+          "Water.TweakName", "GameOver.AwardMovie"})
         bank.Add(name, "");
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);

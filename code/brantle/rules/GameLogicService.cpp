@@ -122,12 +122,15 @@ MessageNameHandle sHandled[GameLogicService::kHandlerCount];
 GameLogicService::GameLogicService()
 {
     gRules = this;
+    ZNSetRuleServiceView(this);
 }
 
 GameLogicService::~GameLogicService()
 {
-    if (gRules == this)
+    if (gRules == this) {
         gRules = nullptr;
+        ZNSetRuleServiceView(nullptr);
+    }
 }
 
 GameLogicService* GameLogicService::Get()

@@ -11,6 +11,7 @@
 // comes from a message or a data value is checked before it indexes anything; a refused
 // request is logged once and changes nothing. One service per game, reached through Get; main
 // thread only, and its handlers may be re-entered by the broadcasts they make.
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -24,7 +25,7 @@
 class StoredTeamData;
 class TaskMessage;
 
-class GameLogicService : public Service
+class GameLogicService : public Service, public ZNRuleServiceView
 {
     ZEF_DECLARE_CLASS(GameLogicService, Service, "{f9fb2e6e-d054-48a6-80a4-0db9893c977f}")
 public:
@@ -66,6 +67,9 @@ public:
     // A landmine at its start: listed; beyond kMostRegisteredMines the oldest mine's task is
     // removed (its "Payload.Deleted" then takes it off the list).
     void RegisterPayload(TaskId task);
+    // ZNRuleServiceView.
+    TaskId GetRuleServiceTask() override { return GetTaskId(); }
+    void RegisterMine(TaskId task) override { RegisterPayload(task); }
     // Creators of world objects list them here as they start.
     void RegisterCrate(TaskId task) { m_aCrates.push_back(task); }
     void RegisterTrigger(TaskId task) { m_aTriggers.push_back(task); }

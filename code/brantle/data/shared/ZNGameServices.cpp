@@ -12,6 +12,7 @@ ZNHeightmapCells* gHeightmap = nullptr;
 ZNGribManagerView* gGribManager = nullptr;
 ZNFactoryWeaponInstaller gFactoryWeaponInstaller = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
+ZNRuleServiceView* gRuleService = nullptr;
 ZNNetworkLog* gNetworkLog = nullptr;
 bool gGunBetweenShots = false;
 
@@ -42,6 +43,28 @@ void ZNSetHeightmapCells(ZNHeightmapCells* cells)
 void ZNSetGribManagerView(ZNGribManagerView* view)
 {
     gGribManager = view;
+}
+
+void ZNSetRuleServiceView(ZNRuleServiceView* view)
+{
+    gRuleService = view;
+}
+
+TaskId ZNAddWorldObject(BaseTask* task)
+{
+    TaskManager* manager = ZefGetTaskManager();
+    if (task == nullptr || manager == nullptr)
+        return kNoTask;
+    TaskId parent = gRuleService != nullptr ? gRuleService->GetRuleServiceTask() : kNoTask;
+    if (parent == kNoTask || manager->GetTask(parent) == nullptr)
+        parent = kRootTaskId;
+    return manager->AddTask(task, parent);
+}
+
+void ZNRegisterMine(TaskId task)
+{
+    if (gRuleService != nullptr)
+        gRuleService->RegisterMine(task);
 }
 
 void ZNSetCameraDirector(ZNCameraDirector* director)

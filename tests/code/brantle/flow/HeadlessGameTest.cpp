@@ -1,11 +1,13 @@
 // A game started from the command line as a player would ("/NOFRONTEND /LEVEL:Greenhill
 // /SCRIPT:stdvs"), run without a display through the application's own task updates: the land
 // loads, the standard level script sets up both teams, the Gribs spawn and the first turn starts
-// with a Grib that takes input; the weapons reach that Grib through the Grib manager, and a Grib
-// that dies leaves a grave stone made by the rules.
+// with a Grib that takes input; the weapons reach that Grib through the Grib manager, a Grib
+// that dies leaves a grave stone made by the rules, and a bazooka fired by the player's keys
+// flies, explodes on the land and carves it.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
@@ -13,6 +15,9 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
+#include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/PayloadWeaponLogicEntity.h"
+#include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -26,6 +31,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +44,10 @@ protected:
         // The program finds its data folder in the folder it runs in.
         m_Previous = std::filesystem::current_path();
         std::filesystem::current_path(std::filesystem::path(ZEF_DATA_DIR).parent_path());
-        ZefPublishArguments({"/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs"});
+        std::vector<std::string> arguments{"/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs"};
+        if (const char* seed = LogicSeed())
+            arguments.push_back(seed);
+        ZefPublishArguments(arguments);
         m_App = std::make_unique<BrantleApp>();
         ASSERT_EQ(m_App->Init("HeadlessGameTest"), S_OK);
         ASSERT_EQ(m_App->PreRun(), S_OK);
@@ -72,6 +82,18 @@ protected:
         ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
         FloatMessage message(uint16_t(id), value);
         SendMessageToActiveGrib(&message);
+    }
+
+    // A fixed "/LOGICSEED:n" makes the match the same in every run (spawns, the turn order, the
+    // flight); null: the game's own seed of the time.
+    virtual const char* LogicSeed() const { return nullptr; }
+    void FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames);
+    void Broadcast(const char* name)
+    {
+        int16_t id = -1;
+        ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
+        TaskMessage message{uint16_t(id)};
+        (void)MessageRegistrationService::SendMessage(&message);
     }
 
     std::unique_ptr<BrantleApp> m_App;
@@ -135,6 +157,75 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     EXPECT_TRUE(ZefSucceeded(victim->HandleMessage(&die)));
     RunFrames(200);
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
+}
+
+// The shots of the first turn, each a test of its own (a match start each), on a match that is the
+// same in every run.
+class HeadlessBazooka : public HeadlessGame
+{
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+class HeadlessGrenade : public HeadlessGame
+{
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+
+// The active Grib takes the weapon, aims and throws with the player's keys; the payload flies,
+// explodes where it ends, on the land near the Grib, and the land there is gone.
+void HeadlessGame::FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ZNGribManagerService::Get()->GetActiveGribSlot();
+    {
+        WeaponGribEdit edit(slot);
+        ASSERT_NE(edit.Get(), nullptr);
+        edit.Get()->SetWeaponAngle(angle);
+        edit.Get()->SetWeaponIndex(WeaponNameEnum(uint32_t(weapon)));
+    }
+    Broadcast("Weapon.PreSelected");
+    ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the weapon was not taken";
+    const int payloads = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+    const XVector3 nowhere{0.0f, -12345.0f, 0.0f};
+    ASSERT_EQ(ZNSetDataVector("Explosion.DamageEpicentre", nowhere), S_OK);
+    Broadcast("Input.FirePressed");
+    RunFrames(holdFrames);
+    Broadcast("Input.FireReleased");
+    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() > payloads; }, 50))
+        << "nothing was launched";
+    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() == payloads; }, flightFrames))
+        << "the payload never ended";
+    XVector3 last{0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(ZNGetDataVector("Payload.Deleted.LastPosition", &last), S_OK);
+    XVector3 epicentre = nowhere;
+    ASSERT_EQ(ZNGetDataVector("Explosion.DamageEpicentre", &epicentre), S_OK);
+    const XVector3 grib = ZNGetGribData(slot)->GetPosition();
+    EXPECT_LT((epicentre - last).Length(), 1.0f)
+        << "no explosion where the payload ended (" << last.x << ", " << last.y << ", " << last.z << "), thrown from ("
+        << grib.x << ", " << grib.y << ", " << grib.z << ")";
+    EXPECT_LT((last - grib).Length(), 400.0f);
+    // The payload touched the surface where it went off: that point now lies in the crater.
+    EXPECT_FALSE(LandscapeLogicEntity::SphereHitsLand(last, 8.0f)) << "no crater at the explosion";
+    // Once everything the blast moved has settled, nothing counts as moving: the turn can end.
+    EXPECT_TRUE(RunUntil(
+        [] {
+            int32_t active = -1;
+            return ZefSucceeded(ZNGetDataInt("ObjectCount.Active", &active)) && active == 0;
+        },
+        300))
+        << "something still counts as moving";
+}
+
+TEST_F(HeadlessBazooka, ABazookaFiredByThePlayerExplodesOnTheLandAndCarvesIt)
+{
+    // Aimed steeply down, so the shell meets the land just in front of the Grib wherever it faces.
+    FireAndSeeTheCrater(kWeaponBazooka, -1.3f, 25, 300);
+}
+
+TEST_F(HeadlessGrenade, AThrownGrenadeBouncesAndExplodesWhenItsFuseRunsOut)
+{
+    // Nearly straight up, so it comes down by its thrower wherever the Grib faces.
+    FireAndSeeTheCrater(kWeaponGrenade, 1.45f, 10, 300);
 }
 
 } // namespace
