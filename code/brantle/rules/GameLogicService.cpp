@@ -112,6 +112,7 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"GameLogic.CreateBriefingBox", &GameLogicService::OnCreateBriefingBox},
     {"Game.BriefingDialogOkPressed", &GameLogicService::OnBriefingOkPressed},
     {"Gravestone.Create", &GameLogicService::OnGravestoneCreate},
+    {"EFMV.Terminated", &GameLogicService::OnMovieTerminated},
 };
 
 namespace {
@@ -140,6 +141,11 @@ void GameLogicService::SetAttractModeRunning(bool running)
     gAttractModeRunning = running;
 }
 
+bool GameLogicService::IsAttractModeRunning()
+{
+    return gAttractModeRunning;
+}
+
 BaseTask* GameLogicService::Lookup(const std::vector<TaskId>& list, uint32_t index)
 {
     TaskManager* tasks = ZefGetTaskManager();
@@ -166,6 +172,9 @@ ZefResult GameLogicService::HandleMessage(TaskMessage* message)
     }
     if (id == kMsgCleanUp) {
         m_Interests.clear();
+        m_EndingInterests.clear();
+    } else if ((id & kMsgRegisteredBit) != 0 && EndingKindOf(id) >= 0) {
+        HandleEndOfGame(message);
     } else if ((id & kMsgRegisteredBit) != 0) {
         size_t which = 0;
         while (which < kHandlerCount && !ZefIsMessage(id, sHandled[which]))
@@ -193,6 +202,7 @@ void GameLogicService::StartUp()
             const uint16_t interest = uint16_t(messageId);
             registry->RegisterInterest(this, &interest, &m_Interests[i]);
         }
+        RegisterEndingInterests(registry);
     }
     (void)ZNGetDataResource("ActiveGribIndex", &m_ActiveGribIndex);
     (void)ZNGetDataResource("GameLogic.SuddenDamageMode", &m_SuddenDamageMode);
@@ -206,6 +216,7 @@ void GameLogicService::StartUp()
     m_bGoodShotDone = false;
     m_bBriefingOpen = false;
     m_bEndMoviePlaying = false;
+    m_iGameOverOutcome = -1;
     m_idMineFactory = kNoTask;
     m_iFriendlyDamage = 0;
     m_iEnemyDamage = 0;
