@@ -11,7 +11,9 @@
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/TimerLogicEntity.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
@@ -423,12 +425,12 @@ void GameLogicService::ChooseAfterWin(int32_t team, std::string* nextMenu, std::
 void GameLogicService::StartGameOverScene(int32_t outcome)
 {
     m_iGameOverOutcome = outcome;
-    // The game-over scene takes the match to the front end when it ends; a program built
-    // without it leaves at once.
-    ZefClass* scene = ZefFindClassByName("GameOverLogicEntity");
-    if (scene == nullptr) {
+    ZefPtr<GameOverLogicEntity> scene(static_cast<GameOverLogicEntity*>(GameOverLogicEntity::sClass.CreateInstance()));
+    if (scene)
+        scene->SetOutcome(outcome);
+    if (!scene || ZNAddChildEntity(this, scene.Get()) == kNoTask) {
+        // Without the scene the game still has to leave.
+        ZefReportErrorF("GameLogicService: no room for the game-over scene\n");
         ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
-        return;
     }
-    AddChildByClassName("GameOverLogicEntity");
 }

@@ -9,9 +9,13 @@
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/GameOverLogicEntity.h"
+#include "engine/runtime/math/ZefRandom.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 namespace {
@@ -22,9 +26,10 @@ protected:
     void SetUp() override
     {
         RulesFixture::SetUp();
-        for (const char* name : {"FCS.GameOver", "GameOver.RoundNumber", "ZNFE.Shop.Balance", "GameOver.AwardWon",
-                                 "GameOver.EasterEgg", "EFMV.GameOverMovie.Off", "PodiumPosition.Team0",
-                                 "PodiumPosition.Team1", "PodiumPosition.Team2", "PodiumPosition.Team3"})
+        for (const char* name :
+             {"FCS.GameOver", "GameOver.RoundNumber", "ZNFE.Shop.Balance", "GameOver.AwardWon", "GameOver.EasterEgg",
+              "EFMV.GameOverMovie.Off", "MostRecentlyActiveGrib", "PodiumPosition.Team0", "PodiumPosition.Team1",
+              "PodiumPosition.Team2", "PodiumPosition.Team3"})
             AddInt(name, 0);
         const char* texts[][2] = {{"GameOver.GameType", "Multiplayer"},
                                   {"GameOver.GameCompletedMenu", "Completed"},
@@ -100,7 +105,7 @@ TEST_F(EndOfGameTest, TwoWinsEndTheRoundThenTheGameWithPodiumCoins)
     EXPECT_EQ(Int("ZNFE.Shop.Balance"), 10 + 6);
     EXPECT_EQ(Text("ZNFE.Mission.Coins"), "16 coins");
     EXPECT_EQ(m_Rules->GetGameOverOutcome(), 2);
-    EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 2); // no game-over scene in this program
+    EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 0); // the game-over scene plays first
 }
 
 TEST_F(EndOfGameTest, ASecondEndingIsIgnoredButARestartIsNot)
@@ -245,5 +250,65 @@ TEST_F(EndOfGameTest, AHostileCoinTemplateIsShownAsItStands)
     Send("GameLogic.Draw");
     EXPECT_EQ(Text("ZNFE.Mission.Coins"), "%s%n");
 }
+
+// The scene after a game: waiting, orbit, fade, then the front end; fireworks after a victory
+// only, from the graphics generator only.
+struct SceneCase
+{
+    int32_t outcome;
+    int32_t lastGrib;
+    uint32_t inputAtMs; // 0: none
+    uint32_t leavesByMs;
+    bool fireworks;
+};
+
+class GameOverSceneTest : public EndOfGameTest, public ::testing::WithParamInterface<SceneCase>
+{
+};
+
+TEST_P(GameOverSceneTest, TheSceneRunsItsCourseAndLeavesForTheFrontEnd)
+{
+    const SceneCase& c = GetParam();
+    SetInt("MostRecentlyActiveGrib", c.lastGrib);
+    ZefPtr<GameOverLogicEntity> scene(static_cast<GameOverLogicEntity*>(GameOverLogicEntity::sClass.CreateInstance()));
+    scene->SetOutcome(c.outcome);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(scene.Get()), kNoTask);
+    ZefLogicRandomSeed(99);
+    const uint32_t start = m_Time;
+    uint32_t left = 0;
+    uint32_t lastCount = 0, lastFireworkAt = 0, closestGap = UINT32_MAX;
+    for (uint32_t t = start + TaskManager::kTickMs; t <= start + 30000 && left == 0; t += TaskManager::kTickMs) {
+        if (c.inputAtMs != 0 && t - start == c.inputAtMs)
+            Send("Input.SomeInputFrom");
+        Pass(t);
+        if (scene->GetFireworkCount() != lastCount) {
+            if (lastCount != 0)
+                closestGap = std::min(closestGap, t - lastFireworkAt);
+            lastCount = scene->GetFireworkCount();
+            lastFireworkAt = t;
+        }
+        if (Count("GameLogic.GotoFrontEnd") != 0)
+            left = t - start;
+    }
+    EXPECT_NE(left, 0u);
+    EXPECT_LE(left, c.leavesByMs);
+    EXPECT_GE(left + 1500, c.leavesByMs);
+    EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 1);
+    EXPECT_EQ(scene->GetFireworkCount() != 0, c.fireworks);
+    if (lastCount > 1)
+        EXPECT_GT(closestGap, GameOverLogicEntity::kFireworkGapMs);
+    // The logic generator is as the test left it: peers stay in step.
+    const uint32_t next = ZefLogicRandom();
+    ZefLogicRandomSeed(99);
+    EXPECT_EQ(next, ZefLogicRandom());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, GameOverSceneTest,
+                         ::testing::Values(SceneCase{2, -1, 0, 21100, true},     // victory, no Grib to watch
+                                           SceneCase{2, 0, 0, 25200, true},      // victory after the wait
+                                           SceneCase{0, -1, 0, 21100, false},    // a draw: no fireworks
+                                           SceneCase{1, 0, 2000, 25200, false},  // input while waiting: ignored
+                                           SceneCase{1, -1, 3000, 4200, false},  // input cuts the orbit short
+                                           SceneCase{77, -1, 0, 21100, false})); // unknown outcome: neutral
 
 } // namespace
