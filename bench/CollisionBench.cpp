@@ -197,6 +197,7 @@ static void BM_HullPath40Steps(benchmark::State& state)
     CollisionPointSet hull;
     hull.InitGribHull();
     const uint64_t before = gLandSweepStatistics.Samples;
+    const uint64_t beforeFrames = gLandSweepStatistics.FrameSweeps;
     uint64_t paths = 0, hits = 0, pathSamples = 0;
     for (auto _ : state) {
         const BenchPath& p = land.Hull()[paths++ % kPaths];
@@ -204,6 +205,7 @@ static void BM_HullPath40Steps(benchmark::State& state)
         pathSamples += hull.GetPointCount() * land.PathSamples(p.Velocity, p.Acceleration, float(p.Steps));
     }
     Report(state, gLandSweepStatistics.Samples - before, pathSamples, hits, paths);
+    state.counters["frames_per_path"] = double(gLandSweepStatistics.FrameSweeps - beforeFrames) / double(paths);
 }
 BENCHMARK(BM_HullPath40Steps)->Arg(0)->Arg(1);
 

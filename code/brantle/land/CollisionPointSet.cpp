@@ -4,6 +4,7 @@
 #include "engine/runtime/base/ZefReportError.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,11 +53,14 @@ bool CollisionPointSet::Sweep(const XVector3& position, const XVector3& velocity
     m_FirstHit = kFirstHitPoint;
     m_HitCount = 0;
     m_EarliestHitTime = none;
+    // The points share one path: one broad phase finds the frames any of them may reach.
+    LandFramePool pool;
+    GatherPool(position, velocity, acceleration, steps, pointMask, &pool);
     for (uint8_t i = 0; i < m_PointCount; ++i) {
         m_HitFlags[i] = 0;
         if (((pointMask >> i) & 1u) == 0)
             continue;
-        TrajectorySweep(position + m_Points[i], velocity, acceleration, steps, true, 0, 0);
+        TrajectorySweepAmong(pool, position + m_Points[i], velocity, acceleration, steps, true, 0, 0);
         if (!q.IsHit(steps)) {
             m_HitTimes[i] = none;
             continue;
@@ -73,6 +77,33 @@ bool CollisionPointSet::Sweep(const XVector3& position, const XVector3& velocity
         }
     }
     return m_HitCount > 0;
+}
+
+void CollisionPointSet::GatherPool(const XVector3& position, const XVector3& velocity, const XVector3& acceleration,
+                                   uint32_t steps, uint16_t pointMask, LandFramePool* pool) const
+{
+    pool->Valid = false;
+    XVector3 low = {0, 0, 0}, high = {0, 0, 0};
+    uint32_t count = 0;
+    for (uint8_t i = 0; i < m_PointCount; ++i) {
+        if (((pointMask >> i) & 1u) == 0)
+            continue;
+        const XVector3 p = position + m_Points[i];
+        low = count == 0 ? p : XVector3{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = count == 0 ? p : XVector3{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        ++count;
+    }
+    // A single point gains nothing from a pool.
+    if (count < 2)
+        return;
+    const XVector3 centre = (low + high) * 0.5f;
+    float spread = 0.0f;
+    for (uint8_t i = 0; i < m_PointCount; ++i)
+        if (((pointMask >> i) & 1u) != 0) {
+            const XVector3 d = position + m_Points[i] - centre;
+            spread = std::max({spread, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+        }
+    GatherLandFramePool(centre, spread, velocity, acceleration, steps, pool);
 }
 
 bool CollisionPointSet::LinksClear(float x, float y, float z)

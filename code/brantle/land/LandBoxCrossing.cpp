@@ -26,13 +26,31 @@ void SortStable(LandBoxCrossings* out)
     }
 }
 
+// Drops the entries outside (0, endTime], keeping the order of the rest; a list holding a NaN
+// stays whole.
+void KeepWindow(float endTime, LandBoxCrossings* out)
+{
+    for (uint32_t i = 0; i < out->Count; ++i)
+        if (out->Times[i] != out->Times[i])
+            return;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < out->Count; ++i) {
+        const float time = out->Times[i];
+        if (time > 0.0f && time <= endTime) {
+            out->Times[kept] = time;
+            out->Bits[kept] = out->Bits[i];
+            ++kept;
+        }
+    }
+    out->Count = kept;
+}
+
 // The half-space bit of each plane: x, y, z minimum, then x, y, z maximum.
 constexpr uint8_t kPlaneBits[6] = {0x01, 0x20, 0x04, 0x02, 0x10, 0x08};
 
-} // namespace
-
-void ComputeBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
-                             const XVector3& boxMin, const XVector3& boxMax, float endTime, LandBoxCrossings* out)
+// The crossings in plane order, unsorted.
+void PlaneCrossings(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
+                    const XVector3& boxMin, const XVector3& boxMax, float endTime, LandBoxCrossings* out)
 {
     const float s[3] = {start.x, start.y, start.z};
     const float v[3] = {velocity.x, velocity.y, velocity.z};
@@ -47,11 +65,10 @@ void ComputeBoxCrossingTimes(const XVector3& start, const XVector3& velocity, co
     out->Bits[12] = 0;
     out->Count = 13;
     out->StartMask = StartMask(start, boxMin, boxMax);
-    SortStable(out);
 }
 
-void ComputeLinearBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
-                                   const XVector3& boxMax, float endTime, LandBoxCrossings* out)
+void LinearPlaneCrossings(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
+                          const XVector3& boxMax, float endTime, LandBoxCrossings* out)
 {
     const float s[3] = {start.x, start.y, start.z};
     const float v[3] = {velocity.x, velocity.y, velocity.z};
@@ -65,5 +82,36 @@ void ComputeLinearBoxCrossingTimes(const XVector3& start, const XVector3& veloci
     out->Bits[6] = 0;
     out->Count = 7;
     out->StartMask = StartMask(start, boxMin, boxMax);
+}
+
+} // namespace
+
+void ComputeBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
+                             const XVector3& boxMin, const XVector3& boxMax, float endTime, LandBoxCrossings* out)
+{
+    PlaneCrossings(start, velocity, halfAcceleration, boxMin, boxMax, endTime, out);
+    SortStable(out);
+}
+
+void ComputeLinearBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
+                                   const XVector3& boxMax, float endTime, LandBoxCrossings* out)
+{
+    LinearPlaneCrossings(start, velocity, boxMin, boxMax, endTime, out);
+    SortStable(out);
+}
+
+void ComputeBoxCrossingWindow(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
+                              const XVector3& boxMin, const XVector3& boxMax, float endTime, LandBoxCrossings* out)
+{
+    PlaneCrossings(start, velocity, halfAcceleration, boxMin, boxMax, endTime, out);
+    KeepWindow(endTime, out);
+    SortStable(out);
+}
+
+void ComputeLinearBoxCrossingWindow(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
+                                    const XVector3& boxMax, float endTime, LandBoxCrossings* out)
+{
+    LinearPlaneCrossings(start, velocity, boxMin, boxMax, endTime, out);
+    KeepWindow(endTime, out);
     SortStable(out);
 }

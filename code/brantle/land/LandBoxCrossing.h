@@ -30,3 +30,12 @@ void ComputeBoxCrossingTimes(const XVector3& start, const XVector3& velocity, co
 // the end time: seven entries, sorted ascending.
 void ComputeLinearBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
                                    const XVector3& boxMax, float endTime, LandBoxCrossings* out);
+
+// The same lists with only the entries that a walk from time 0 to the end time reads: those after
+// 0 and not after the end time (the start mask already describes time 0, and the walk stops at
+// the end time). Equal times are read together, so the masks the walk sees are those of the whole
+// list; a list holding a NaN, which takes part in the walk where it stands, is kept whole.
+void ComputeBoxCrossingWindow(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
+                              const XVector3& boxMin, const XVector3& boxMax, float endTime, LandBoxCrossings* out);
+void ComputeLinearBoxCrossingWindow(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
+                                    const XVector3& boxMax, float endTime, LandBoxCrossings* out);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 LandCollisionQuery gLandCollisionQuery = {};
 LandSweepStatistics gLandSweepStatistics;
@@ -69,10 +70,63 @@ float PathRadius(const XVector3& v, const XVector3& a, float steps)
     return std::sqrt(r2);
 }
 
+// What a ballistic sweep's set-up derives from the motion (velocity, acceleration, steps) alone,
+// kept for the last motion seen: the same motion gives the same bits.
+struct PathShape
+{
+    XVector3 GivenVelocity = {0, 0, 0}, GivenAcceleration = {0, 0, 0};
+    uint32_t GivenSteps = 0;
+    bool Known = false;
+
+    bool WithinWorld = false;
+    float Radius = 0.0f;
+    XVector3 PlaneNormal = {0, 0, 0};
+    float TimeScale = 1.0f;
+    XVector3 Velocity = {0, 0, 0}, Acceleration = {0, 0, 0};
+
+    bool Describes(const XVector3& velocity, const XVector3& acceleration, uint32_t k) const
+    {
+        return Known && k == GivenSteps && std::memcmp(&velocity, &GivenVelocity, sizeof velocity) == 0 &&
+               std::memcmp(&acceleration, &GivenAcceleration, sizeof acceleration) == 0;
+    }
+
+    void Describe(const XVector3& velocity, const XVector3& acceleration, uint32_t k)
+    {
+        GivenVelocity = velocity;
+        GivenAcceleration = acceleration;
+        GivenSteps = k;
+        Known = true;
+        const float kf = float(k);
+        const double extent = double(velocity.Length()) * k + double(acceleration.Length()) * k * double(k) * 0.5;
+        WithinWorld = InWorld(velocity) && InWorld(acceleration) && extent <= double(kWorldLimit);
+        if (!WithinWorld)
+            return;
+        Radius = PathRadius(velocity, acceleration, kf);
+        XVector3 plane = XVector3::Cross(velocity, acceleration);
+        if (plane.LengthSquared() > 0.0f)
+            plane.Normalise();
+        PlaneNormal = plane;
+        // The speed is largest at one end of the path.
+        const float scale = std::max(velocity.Length(), (velocity + acceleration * kf).Length());
+        if (scale < kRestSpeed) {
+            // A path at rest tests its start.
+            TimeScale = 1.0f;
+            Velocity = Acceleration = {0, 0, 0};
+        } else {
+            const float inverse = 1.0f / scale;
+            TimeScale = scale;
+            Velocity = velocity * inverse;
+            Acceleration = acceleration * inverse * inverse;
+        }
+    }
+};
+
+PathShape gLastShape;
+
 // Steps 1 to 4 of a ballistic sweep: the record's query fields and its empty result. False when
 // the path is refused (the record then reports no hit and no frame is swept).
 bool BeginTrajectory(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
-                     bool refine, uint32_t categoryMask, uint32_t ignoredOwner)
+                     bool refine, uint32_t categoryMask, uint32_t ignoredOwner, bool reportRefusal = true)
 {
     LandCollisionQuery& q = gLandCollisionQuery;
     q.HitIsObject = 0;
@@ -85,9 +139,13 @@ bool BeginTrajectory(const XVector3& start, const XVector3& velocity, const XVec
     const float kf = float(k);
     q.HitStep = k + 1;
     q.HitTime = kf + 1.0f;
-    const double extent = double(velocity.Length()) * k + double(acceleration.Length()) * k * double(k) * 0.5;
-    if (!InWorld(start) || !InWorld(velocity) || !InWorld(acceleration) || !(extent <= double(kWorldLimit))) {
-        ReportRefusedPath("ballistic path");
+    // The path's shape depends on its motion alone: the points of a body sweep one motion in turn.
+    PathShape& shape = gLastShape;
+    if (!shape.Describes(velocity, acceleration, k))
+        shape.Describe(velocity, acceleration, k);
+    if (!InWorld(start) || !shape.WithinWorld) {
+        if (reportRefusal)
+            ReportRefusedPath("ballistic path");
         q.Start = InWorld(start) ? start : XVector3{0, 0, 0};
         q.Velocity = q.Acceleration = q.PlaneNormal = {0, 0, 0};
         q.TimeScale = 1.0f;
@@ -95,24 +153,12 @@ bool BeginTrajectory(const XVector3& start, const XVector3& velocity, const XVec
         q.StepHorizon = 0;
         return false;
     }
-    q.PathRadius = PathRadius(velocity, acceleration, kf);
-    XVector3 plane = XVector3::Cross(velocity, acceleration);
-    if (plane.LengthSquared() > 0.0f)
-        plane.Normalise();
-    q.PlaneNormal = plane;
-    // The speed is largest at one end of the path.
-    const float scale = std::max(velocity.Length(), (velocity + acceleration * kf).Length());
+    q.PathRadius = shape.Radius;
+    q.PlaneNormal = shape.PlaneNormal;
     q.Start = start;
-    if (scale < kRestSpeed) {
-        // A path at rest tests its start.
-        q.TimeScale = 1.0f;
-        q.Velocity = q.Acceleration = {0, 0, 0};
-    } else {
-        const float inverse = 1.0f / scale;
-        q.TimeScale = scale;
-        q.Velocity = velocity * inverse;
-        q.Acceleration = acceleration * inverse * inverse;
-    }
+    q.TimeScale = shape.TimeScale;
+    q.Velocity = shape.Velocity;
+    q.Acceleration = shape.Acceleration;
     q.StepHorizon = k;
     return true;
 }
@@ -142,6 +188,15 @@ bool SweepStraight(const XVector3& start, const XVector3& segment, uint32_t cate
     return q.HitStep < kSegmentSteps + 1;
 }
 
+// The heightmap and the collision spheres, after the frames of a ballistic sweep.
+void SweepAfterFrames()
+{
+    if (gHeightmap != nullptr)
+        (void)gHeightmap->SweepTrajectory();
+    if (gLandCollisionQuery.CategoryMask != 0)
+        SweepCollisionObjects();
+}
+
 // "Land.GetNormal" computes the contact normal of the current query.
 struct ContactNormalHandler
 {
@@ -168,10 +223,38 @@ void TrajectorySweep(const XVector3& start, const XVector3& velocity, const XVec
         return;
     if (GetLandscape() != nullptr)
         LandscapeLogicEntity::SweepFramesTrajectory();
-    if (gHeightmap != nullptr)
-        (void)gHeightmap->SweepTrajectory();
-    if (categoryMask != 0)
-        SweepCollisionObjects();
+    SweepAfterFrames();
+}
+
+void GatherLandFramePool(const XVector3& centre, float spread, const XVector3& velocity, const XVector3& acceleration,
+                         uint32_t steps, LandFramePool* pool)
+{
+    pool->Valid = false;
+    if (GetLandscape() == nullptr || !(spread >= 0.0f && spread <= kWorldLimit) ||
+        !BeginTrajectory(centre, velocity, acceleration, steps, false, 0, 0, false))
+        return;
+    const LandCollisionQuery& q = gLandCollisionQuery;
+    // A path without reach keeps every box it touches, however far its plane; no margin widens
+    // that.
+    if (!(q.PathRadius > 0.0f))
+        return;
+    // A point is at most sqrt(3) spread from the centre; the rest is room for the rounding of
+    // the tests, which grows with the distances they compare.
+    const float far = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
+    const float margin = spread * 1.75f + (q.PathRadius + spread + far) * 1e-4f + 1e-3f;
+    LandscapeLogicEntity::SweepBroadPhase(margin);
+    LandscapeLogicEntity::KeepCandidatePool(pool);
+}
+
+void TrajectorySweepAmong(const LandFramePool& pool, const XVector3& start, const XVector3& velocity,
+                          const XVector3& acceleration, uint32_t steps, bool refine, uint32_t categoryMask,
+                          uint32_t ignoredOwner)
+{
+    if (!BeginTrajectory(start, velocity, acceleration, steps, refine, categoryMask, ignoredOwner))
+        return;
+    if (GetLandscape() != nullptr)
+        LandscapeLogicEntity::SweepFramesTrajectoryAmong(pool);
+    SweepAfterFrames();
 }
 
 void PrepareTrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,

@@ -89,6 +89,19 @@ struct LandCollisionQuery
     }
 };
 
+// The frames a broad phase found for a group of paths (the points of a CollisionPointSet on one
+// path), for the group's sweeps to share; it holds for the frame bounds it was found with.
+struct LandFramePool
+{
+    // A group that may reach more frames than this sweeps with its own broad phases.
+    static constexpr uint32_t kCapacity = 64;
+    // In frame-list order.
+    uint16_t Frames[kCapacity];
+    uint32_t Count;
+    uint32_t BoundsVersion;
+    bool Valid;
+};
+
 extern LandCollisionQuery gLandCollisionQuery;
 inline LandCollisionQuery& GetLandCollisionQuery()
 {
@@ -100,6 +113,16 @@ inline LandCollisionQuery& GetLandCollisionQuery()
 // collision spheres not owned by ignoredOwner. Hits are refined by bisection when refine is set.
 void TrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
                      bool refine, uint32_t categoryMask, uint32_t ignoredOwner);
+// The frames that the sweeps of every point within spread (per axis) of centre, on the same path,
+// may reach, into pool; the pool is not valid (and its sweeps run their own broad phases) when no
+// landscape is built or the path is refused or does not move.
+void GatherLandFramePool(const XVector3& centre, float spread, const XVector3& velocity, const XVector3& acceleration,
+                         uint32_t steps, LandFramePool* pool);
+// TrajectorySweep among the frames of a pool gathered for a group holding this path: the same
+// result as TrajectorySweep.
+void TrajectorySweepAmong(const LandFramePool& pool, const XVector3& start, const XVector3& velocity,
+                          const XVector3& acceleration, uint32_t steps, bool refine, uint32_t categoryMask,
+                          uint32_t ignoredOwner);
 // A point along start .. start + segment, timed in 1000 steps. True when something was hit
 // (HitStep below 1001).
 bool SweepSegment(const XVector3& start, const XVector3& segment, uint32_t categoryMask, uint32_t ignoredOwner);

@@ -172,7 +172,7 @@ bool LandFramePseudoEntity::SweepTrajectory()
             WholePath(endTime, &box);
             stepLimit = 0.49f * endTime;
         } else {
-            ComputeBoxCrossingTimes(path.S, path.W, path.B, f.m_MinBounds, f.m_MaxBounds, endTime, &box);
+            ComputeBoxCrossingWindow(path.S, path.W, path.B, f.m_MinBounds, f.m_MaxBounds, endTime, &box);
         }
         uint8_t mask = box.StartMask;
         uint32_t cursor = FirstEntry(box);
@@ -272,7 +272,7 @@ bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direc
         WholePath(endTime, &box);
         stepLimit = atRest ? 2.0f * endTime : 0.49f * endTime;
     } else {
-        ComputeLinearBoxCrossingTimes(start, direction, f.m_MinBounds, f.m_MaxBounds, endTime, &box);
+        ComputeLinearBoxCrossingWindow(start, direction, f.m_MinBounds, f.m_MaxBounds, endTime, &box);
     }
     uint8_t mask = box.StartMask;
     uint32_t cursor = FirstEntry(box);

@@ -42,6 +42,13 @@ public:
             Build();
         return m_Nodes;
     }
+    // The leaf of a frame the tree holds (after Nodes()).
+    const TreeNode& Leaf(uint32_t frame) const { return m_Nodes[m_LeafNode[frame]]; }
+    bool HoldsFrame(uint32_t frame) const
+    {
+        return frame < m_LeafNode.size() && m_LeafNode[frame] < m_Nodes.size() &&
+               m_Nodes[m_LeafNode[frame]].Frame == frame;
+    }
 
 private:
     // The frame records with the frames they stand for: a leaf of the level's hierarchy is the
@@ -67,6 +74,10 @@ private:
         m_Nodes.reserve(m_Leaves.size() * 2);
         if (!m_Leaves.empty())
             Split(0, uint32_t(m_Leaves.size()));
+        m_LeafNode.assign(frame, 0);
+        for (uint32_t at = 0; at < m_Nodes.size(); ++at)
+            if (m_Nodes[at].Frame != kInnerNode)
+                m_LeafNode[m_Nodes[at].Frame] = at;
         m_Version = GetLandBoundsVersion();
         m_Built = true;
     }
@@ -130,6 +141,7 @@ private:
 
     std::vector<TreeNode> m_Leaves;
     std::vector<TreeNode> m_Nodes;
+    std::vector<uint32_t> m_LeafNode; // per frame
     uint32_t m_Version = 0;
     bool m_Built = false;
 };
@@ -162,6 +174,50 @@ bool BoxReaches(const TreeNode& record, const XVector3& centre, float reach)
            record.Minimum.z - centre.z < reach && centre.z - record.Maximum.z < reach;
 }
 
+// Whether a node of the tree may hold a frame that the current query's path, widened by the
+// margin, reaches.
+class PathReach
+{
+public:
+    explicit PathReach(float margin) : m_Margin(margin)
+    {
+        const LandCollisionQuery& q = gLandCollisionQuery;
+        m_Start = q.Start;
+        m_Reach = q.PathRadius + margin;
+        m_Plane = q.PlaneNormal;
+        m_Curved = m_Plane.x != 0.0f || m_Plane.y != 0.0f || m_Plane.z != 0.0f;
+        // Only a straight path is tested against its line.
+        m_Direction = {0, 0, 0};
+        if (!m_Curved) {
+            m_Direction = q.Velocity.LengthSquared() > 0.0f ? q.Velocity : q.Acceleration;
+            m_Direction.Normalise();
+        }
+    }
+
+    bool operator()(const TreeNode& record) const
+    {
+        if (!BoxReaches(record, m_Start, m_Reach))
+            return false;
+        if (m_Curved && !(m_Reach > 0.0f))
+            return true;
+        const XVector3 c = record.Centre - m_Start;
+        const float widened = m_Margin + record.Radius;
+        if (m_Curved) {
+            // The node's sphere reaches the plane of the path.
+            const float distance = XVector3::Dot(c, m_Plane);
+            return -widened < distance && distance < widened;
+        }
+        // The node's sphere reaches the line of the path.
+        const float along = XVector3::Dot(c, m_Direction);
+        return along * along + widened * widened > c.LengthSquared();
+    }
+
+private:
+    XVector3 m_Start, m_Plane, m_Direction;
+    float m_Reach, m_Margin;
+    bool m_Curved;
+};
+
 // Calls visit(frame, candidate number) for every candidate frame of the list, in list order.
 template <class Visit> void ForEachCandidate(const Visit& visit)
 {
@@ -186,29 +242,22 @@ bool LandscapeLogicEntity::IsCandidateFrame(uint32_t index)
 
 void LandscapeLogicEntity::SweepBroadPhase(float margin)
 {
-    const LandCollisionQuery& q = gLandCollisionQuery;
-    const XVector3 start = q.Start;
-    const float reach = q.PathRadius + margin;
-    const XVector3& plane = q.PlaneNormal;
-    const bool curved = plane.x != 0.0f || plane.y != 0.0f || plane.z != 0.0f;
-    XVector3 direction = q.Velocity.LengthSquared() > 0.0f ? q.Velocity : q.Acceleration;
-    direction.Normalise();
-    WalkBounds([&](const TreeNode& record) {
-        if (!BoxReaches(record, start, reach))
-            return false;
-        if (curved && !(reach > 0.0f))
-            return true;
-        const XVector3 c = record.Centre - start;
-        const float widened = margin + record.Radius;
-        if (curved) {
-            // The node's sphere reaches the plane of the path.
-            const float distance = XVector3::Dot(c, plane);
-            return -widened < distance && distance < widened;
+    WalkBounds(PathReach(margin));
+}
+
+void LandscapeLogicEntity::KeepCandidatePool(LandFramePool* pool)
+{
+    pool->Valid = false;
+    pool->Count = 0;
+    const uint32_t* words = GetLandscapeState().CandidateFrames;
+    for (uint32_t word = 0; word < kCandidateWords; ++word)
+        for (uint32_t bits = words[word]; bits != 0; bits &= bits - 1) {
+            if (pool->Count == LandFramePool::kCapacity)
+                return;
+            pool->Frames[pool->Count++] = uint16_t(word * 32 + uint32_t(__builtin_ctz(bits)));
         }
-        // The node's sphere reaches the line of the path.
-        const float along = XVector3::Dot(c, direction);
-        return along * along + widened * widened > c.LengthSquared();
-    });
+    pool->BoundsVersion = GetLandBoundsVersion();
+    pool->Valid = true;
 }
 
 void LandscapeLogicEntity::SphereBroadPhase(const XVector3& centre, float radius)
@@ -229,6 +278,35 @@ void LandscapeLogicEntity::SweepFramesTrajectory()
         if (frame.IsActive())
             (void)frame.SweepTrajectory();
     });
+}
+
+void LandscapeLogicEntity::SweepFramesTrajectoryAmong(const LandFramePool& pool)
+{
+    gTree.Nodes();
+    if (!pool.Valid || pool.BoundsVersion != GetLandBoundsVersion()) {
+        SweepFramesTrajectory();
+        return;
+    }
+    // The walk finds exactly the leaves whose own records pass (a node holds its leaves' boxes and
+    // spheres), and the pool holds every leaf that this path's records may pass.
+    const PathReach passes(0.0f);
+    LandscapeState& land = GetLandscapeState();
+    std::fill(land.CandidateFrames, land.CandidateFrames + kCandidateWords, 0u);
+    uint16_t kept[LandFramePool::kCapacity];
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < pool.Count && i < LandFramePool::kCapacity; ++i) {
+        const uint32_t frame = pool.Frames[i];
+        if (gTree.HoldsFrame(frame) && passes(gTree.Leaf(frame))) {
+            land.CandidateFrames[frame >> 5] |= 1u << (frame & 31);
+            kept[count++] = uint16_t(frame);
+        }
+    }
+    const uint32_t frames = std::min(uint32_t(land.Frames.size()), kMaxLandFrames);
+    for (uint32_t i = 0; i < count && kept[i] < frames; ++i) {
+        LandFramePseudoEntity& frame = *land.Frames[kept[i]];
+        if (frame.IsActive())
+            (void)frame.SweepTrajectory();
+    }
 }
 
 void LandscapeLogicEntity::SweepFramesSegment()

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+struct LandFramePool;
+
 class LandDetail;
 class LandFramePseudoEntity;
 class LandFrameStore;
@@ -80,6 +82,13 @@ public:
     static void SphereBroadPhase(const XVector3& centre, float radius);
     static void ComputeFrameDirections();
     static void SweepFramesTrajectory();
+    // The ballistic sweep over a pool of frames that an earlier broad phase found for a group of
+    // paths (PrepareTrajectorySweep with a margin holding every path of the group): the frames of
+    // the pool this path's own broad phase passes are its candidates, the same frames its walk of
+    // the hierarchy finds, found without the walk.
+    static void SweepFramesTrajectoryAmong(const LandFramePool& pool);
+    // The candidate frames of the last broad phase as a pool for SweepFramesTrajectoryAmong.
+    static void KeepCandidatePool(LandFramePool* pool);
     static void SweepFramesSegment();
     static void SweepFramesSegmentCoarse();
     // True when the sphere meets the heightmap terrain or a solid voxel centre of a land frame.

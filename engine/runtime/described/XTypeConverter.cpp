@@ -189,6 +189,35 @@ void TruncateBlock(const uint8_t* in, uint8_t* out)
 #endif
 }
 
+// Sixteen floats truncated as by TruncateBlock, when every one of them fits an int32 (one test
+// for the block); false, with nothing written, when any may not. Inlined: a call per block
+// would cost as much as the block.
+[[gnu::always_inline]] inline bool TruncateFittingBlock16(const uint8_t* in, uint8_t* out)
+{
+#if defined(__SSE2__)
+    const auto* f = reinterpret_cast<const float*>(in);
+    const __m128i a = _mm_cvttps_epi32(_mm_loadu_ps(f));
+    const __m128i b = _mm_cvttps_epi32(_mm_loadu_ps(f + 4));
+    const __m128i c = _mm_cvttps_epi32(_mm_loadu_ps(f + 8));
+    const __m128i d = _mm_cvttps_epi32(_mm_loadu_ps(f + 12));
+    const __m128i marker = _mm_set1_epi32(INT32_MIN);
+    const __m128i suspects = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, marker), _mm_cmpeq_epi32(b, marker)),
+                                          _mm_or_si128(_mm_cmpeq_epi32(c, marker), _mm_cmpeq_epi32(d, marker)));
+    if (_mm_movemask_epi8(suspects) != 0)
+        return false;
+    auto* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, a);
+    _mm_storeu_si128(o + 1, b);
+    _mm_storeu_si128(o + 2, c);
+    _mm_storeu_si128(o + 3, d);
+    return true;
+#else
+    (void)in;
+    (void)out;
+    return false;
+#endif
+}
+
 template <class D> ZefResult FromFloat(const void* s, const XValueType*, void* d, const XValueType*, uint32_t n)
 {
     const auto* src = static_cast<const uint8_t*>(s);
@@ -196,6 +225,12 @@ template <class D> ZefResult FromFloat(const void* s, const XValueType*, void* d
     // Blocks of eight go through the packed truncation; narrower results keep its low bits.
     constexpr uint32_t kBlock = 8;
     uint32_t i = 0;
+    if constexpr (sizeof(D) == 4)
+        for (; i + 2 * kBlock <= n; i += 2 * kBlock)
+            if (!TruncateFittingBlock16(src + size_t(i) * sizeof(float), dst + size_t(i) * sizeof(D))) {
+                TruncateBlock(src + size_t(i) * sizeof(float), dst + size_t(i) * sizeof(D));
+                TruncateBlock(src + size_t(i + kBlock) * sizeof(float), dst + size_t(i + kBlock) * sizeof(D));
+            }
     for (; i + kBlock <= n; i += kBlock) {
         if constexpr (sizeof(D) == 4) {
             TruncateBlock(src + size_t(i) * sizeof(float), dst + size_t(i) * sizeof(D));

@@ -1,8 +1,9 @@
 #include "engine/runtime/object/ZefObjectBase.h"
 
 #include "engine/platform/debug/PlatDebug.h"
-#include "engine/runtime/object/ZefClass.h"
+#include "engine/platform/thread/PlatSingleThreaded.h"
 #include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <atomic>
@@ -182,28 +183,40 @@ uint16_t ZefIncrementAndGetOld16(uint16_t* count)
     return std::atomic_ref<uint16_t>(*count).fetch_add(1, std::memory_order_relaxed);
 }
 
+// The stuck value lies a quarter of the range below the wrap: a plain increment or decrement
+// moves a stuck count by at most one per thread in flight before it is put back, so it never
+// comes near 0 or the wrap, and no compare-and-swap loop is needed. While the process has one
+// thread, nobody else can touch a count, and the count needs no atomic instruction at all.
 uint32_t ZefDecrementAndGet32(uint32_t* count)
 {
-    std::atomic_ref<uint32_t> c(*count);
-    uint32_t seen = c.load(std::memory_order_relaxed);
-    for (;;) {
-        if (seen == kZefRefCountStuck)
-            return seen;
-        if (c.compare_exchange_weak(seen, seen - 1, std::memory_order_acq_rel))
-            return seen - 1;
+    // A release of a count at 0 (a holder too many) sticks too: a leak, not a second free.
+    const auto sticks = [](uint32_t old) { return old - 1u >= kZefRefCountStuck - 1u; };
+    if (*PlatSingleThreadedFlag() != 0) {
+        const uint32_t old = *count;
+        *count = sticks(old) ? kZefRefCountStuck : old - 1;
+        return *count;
     }
+    std::atomic_ref<uint32_t> c(*count);
+    const uint32_t old = c.fetch_sub(1, std::memory_order_acq_rel);
+    if (!sticks(old))
+        return old - 1;
+    c.store(kZefRefCountStuck, std::memory_order_relaxed);
+    return kZefRefCountStuck;
 }
 
 uint32_t ZefIncrementAndGetOld32(uint32_t* count)
 {
-    std::atomic_ref<uint32_t> c(*count);
-    uint32_t seen = c.load(std::memory_order_relaxed);
-    for (;;) {
-        if (seen == kZefRefCountStuck)
-            return seen;
-        if (c.compare_exchange_weak(seen, seen + 1, std::memory_order_relaxed))
-            return seen;
+    if (*PlatSingleThreadedFlag() != 0) {
+        const uint32_t old = *count;
+        *count = old < kZefRefCountStuck ? old + 1 : kZefRefCountStuck;
+        return old < kZefRefCountStuck ? old : kZefRefCountStuck;
     }
+    std::atomic_ref<uint32_t> c(*count);
+    const uint32_t old = c.fetch_add(1, std::memory_order_relaxed);
+    if (old < kZefRefCountStuck)
+        return old;
+    c.store(kZefRefCountStuck, std::memory_order_relaxed);
+    return kZefRefCountStuck;
 }
 
 void ZefInterfaceInit(XUnknown** holder, XUnknown* object)

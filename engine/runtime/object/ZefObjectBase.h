@@ -3,7 +3,7 @@
 // the class number, a flag word and the links of its class's live-instance list.
 //
 // The count is 32 bits wide: a file can make tens of thousands of holders of one object, and a
-// 16-bit count would wrap and free it while still held. Past 2^32 - 2 holders the count sticks
+// 16-bit count would wrap and free it while still held. At 3 x 2^30 holders the count sticks
 // and the object is never freed (a leak instead of a use after free).
 //
 // Ownership: objects start with count 0; whoever stores an object AddRefs it and Releases it
@@ -117,8 +117,8 @@ void ZefAtomicIncrement16(uint16_t* count);
 void ZefAtomicDecrement16(uint16_t* count);
 uint16_t ZefDecrementAndGet16(uint16_t* count);
 uint16_t ZefIncrementAndGetOld16(uint16_t* count);
-// The object count's operations: the increment saturates at kZefRefCountStuck.
-constexpr uint32_t kZefRefCountStuck = 0xFFFFFFFFu;
+// The object count's operations: a count that reaches kZefRefCountStuck stays there.
+constexpr uint32_t kZefRefCountStuck = 0xC0000000u;
 uint32_t ZefDecrementAndGet32(uint32_t* count);
 uint32_t ZefIncrementAndGetOld32(uint32_t* count);
 

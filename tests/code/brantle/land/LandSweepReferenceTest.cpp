@@ -9,6 +9,7 @@
 // start of one of the reference's contacts (refined ballistic hits within a thirty-second of the
 // sample step before it, segment hits within one step and one sample step), and no contact longer
 // than a sample step may begin before it; a sweep that finds nothing leaves only grazes behind.
+#include "code/brantle/land/CollisionPointSet.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandscapeState.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -339,3 +341,38 @@ TEST_F(LandSweepReference, SegmentSweepsFindTheFirstContactOfTenThousandRandomSe
 }
 
 } // namespace
+
+TEST_F(LandSweepReference, APointSetSweepsEachPointAsASweepOfItsOwn)
+{
+    // The set's points share one broad phase; each must still get the bits its own sweep gives.
+    CollisionPointSet hull;
+    hull.InitGribHull();
+    const LandCollisionQuery& q = GetLandCollisionQuery();
+    GeneratedRandom random(13);
+    int hits = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const XVector3 position = RandomPoint(random, 10.0f, 30.0f);
+        XVector3 velocity = {random.Uniform(-2, 2), random.Uniform(-2, 1), random.Uniform(-2, 2)};
+        if (i % 4 == 0)
+            velocity = {0, velocity.y, 0}; // a straight fall
+        const XVector3 acceleration = {0, i % 8 == 1 ? 0.0f : -random.Uniform(0.0005f, 0.01f), 0};
+        const uint32_t steps = 1 + random.Below(200);
+        hull.Sweep(position, velocity, acceleration, steps, 0xFF);
+        for (uint8_t p = 0; p < hull.GetPointCount(); ++p) {
+            const bool hit = hull.IsPointHit(p);
+            const float time = hull.GetHitTime(p);
+            const XVector3 contact = hull.GetContactPoint(p);
+            const int32_t frame = hull.GetContactFrame(p), voxel = hull.GetContactVoxel(p);
+            TrajectorySweep(position + hull.GetPoint(p), velocity, acceleration, steps, true, 0, 0);
+            ASSERT_EQ(hit, q.IsHit(steps)) << "path " << i << " point " << int(p);
+            hits += hit ? 1 : 0;
+            if (!hit)
+                continue;
+            EXPECT_EQ(std::memcmp(&time, &q.HitTime, sizeof time), 0) << "path " << i << " point " << int(p);
+            EXPECT_EQ(std::memcmp(&contact, &q.HitPoint, sizeof contact), 0) << "path " << i << " point " << int(p);
+            EXPECT_EQ(frame, int32_t(q.HitFrame));
+            EXPECT_EQ(voxel, int32_t(q.HitVoxel));
+        }
+    }
+    EXPECT_GT(hits, 1000);
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -379,15 +380,48 @@ TEST_F(ZefObjectBaseTest, CountHoldsPastSixteenBits)
     }
 }
 
-TEST_F(ZefObjectBaseTest, CountSticksAtItsLimitInsteadOfWrapping)
+namespace {
+
+void ExpectCountSticksAtItsLimit()
 {
     uint32_t count = kZefRefCountStuck - 1;
     EXPECT_EQ(ZefIncrementAndGetOld32(&count), kZefRefCountStuck - 1);
     EXPECT_EQ(ZefIncrementAndGetOld32(&count), kZefRefCountStuck);
     EXPECT_EQ(count, kZefRefCountStuck);
     EXPECT_EQ(ZefDecrementAndGet32(&count), kZefRefCountStuck);
+    EXPECT_EQ(count, kZefRefCountStuck);
     count = 1;
     EXPECT_EQ(ZefDecrementAndGet32(&count), 0u);
+    // A release too many sticks too, instead of wrapping to a count that a later release frees.
+    EXPECT_EQ(ZefDecrementAndGet32(&count), kZefRefCountStuck);
+    EXPECT_EQ(ZefIncrementAndGetOld32(&count), kZefRefCountStuck);
+    EXPECT_EQ(count, kZefRefCountStuck);
+}
+
+} // namespace
+
+TEST_F(ZefObjectBaseTest, CountSticksAtItsLimitInsteadOfWrapping)
+{
+    ExpectCountSticksAtItsLimit();
+}
+
+TEST_F(ZefObjectBaseTest, CountSticksAtItsLimitWithASecondThreadAlive)
+{
+    // With a second thread the counts take atomic instructions; the limits hold the same.
+    std::promise<void> done;
+    std::thread second([finished = done.get_future()]() mutable { finished.wait(); });
+    ExpectCountSticksAtItsLimit();
+    uint32_t shared = 0;
+    std::thread adder([&shared] {
+        for (int i = 0; i < 100000; ++i)
+            ZefIncrementAndGetOld32(&shared);
+    });
+    for (int i = 0; i < 100000; ++i)
+        ZefIncrementAndGetOld32(&shared);
+    adder.join();
+    EXPECT_EQ(shared, 200000u);
+    done.set_value();
+    second.join();
 }
 
 TEST_F(ZefObjectBaseTest, ReleasingALongChainDoesNotNestItsDestructorsDeeply)
