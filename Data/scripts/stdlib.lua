@@ -90,7 +90,7 @@ function lib_QuickSetupMultiplayerGribsAndTeams()
                 g.Energy = health
                 g.InitialEnergy = health
                 g.IsAllowedToTakeTurn = true
-                g.Spawn = ""
+                g.Spawn = "spawn" -- a random place in the side's spawn volume
                 g.SfxBankName = help_TeamField(init, team, "Speech")
                 CloseContainer(gh)
                 slot = slot + 1

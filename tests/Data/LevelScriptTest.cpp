@@ -8,6 +8,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
@@ -28,54 +29,7 @@ namespace fs = std::filesystem;
 
 const fs::path kBuilt = ZEF_DATA_DIR;
 
-// What the game hands the script service (the game's start record).
-const char* const kEvents[] = {"GameLogic.Turn.Ended",
-                               "Timer.EndGame",
-                               "Timer.HotSeatTimedOut",
-                               "Timer.RetreatTimedOut",
-                               "Grib.Damaged",
-                               "Grib.Damaged.Current",
-                               "Timer.TurnTimedOut",
-                               "Timer.PostActivityTimedOut",
-                               "Timer.GameTimedOut",
-                               "Bomber.AnimsComplete",
-                               "GameLogic.NoActivity",
-                               "Crate.Collected",
-                               "Crate.Destroyed",
-                               "Crate.Sunk",
-                               "Particle.StartEvent",
-                               "Particle.EndEvent",
-                               "Grib.Died",
-                               "Payload.Deleted",
-                               "Trigger.Collected",
-                               "Trigger.Damaged",
-                               "Trigger.Destroyed",
-                               "Trigger.SheepCollected",
-                               "Trigger.PayloadCollected",
-                               "Trigger.GirderCollected",
-                               "String.Substitute",
-                               "String.SubstituteIndirect",
-                               "GameLogic.EndTurn.Immediate",
-                               "EFMV.Terminated",
-                               "OilDrum.Deleted",
-                               "Game.BriefingDialogNowOff",
-                               "Weapon.Selected",
-                               "GameLogic.WeaponPanelOpened",
-                               "GameLogic.WeaponPanelClosed",
-                               "Weapon.Fired",
-                               "Land.NewShape",
-                               nullptr};
-const char* const kTimers[] = {"GameLogic.Timer0",
-                               "GameLogic.Timer1",
-                               "GameLogic.Timer2",
-                               "GameLogic.Timer3",
-                               "GameLogic.Timer4",
-                               "GameLogic.Timer5",
-                               "GameLogic.Timer6",
-                               "GameLogic.Timer7",
-                               "GameLogic.Timer8",
-                               "GameLogic.Timer9",
-                               nullptr};
+// The rest of the game's start record: what an untrusted script may not send or write.
 const char* const kDeniedMessages[] = {"GameLogic.PauseGame", "Camera.Disable,Track", nullptr};
 const char* const kDeniedData[] = {"GameLogic.ArtilleryMode", "TeamCount", nullptr};
 const char* const kRedefinable[] = {"TurnStarted",
@@ -139,8 +93,8 @@ protected:
             static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance()));
         m_Manager->AddTask(m_Registry.Get());
         m_Manager->AddTask(m_Relay.Get());
-        m_Registry->RegisterMessages(kEvents);
-        m_Registry->RegisterMessages(kTimers);
+        m_Registry->RegisterMessages(kZNLevelScriptEvents);
+        m_Registry->RegisterMessages(kZNLevelScriptTimers);
         m_Registry->RegisterMessages(kRuleMessages);
 
         // The rest of the game: hears the rule messages and answers the questions.
@@ -220,8 +174,8 @@ protected:
         info.Libraries = "stdlib,lib_help";
         info.Scripts = "stdvs";
         info.StartFunction = "Initialise";
-        info.EventMessages = kEvents;
-        info.TimerMessages = kTimers;
+        info.EventMessages = kZNLevelScriptEvents;
+        info.TimerMessages = kZNLevelScriptTimers;
         // The restrictions of an untrusted level apply: the standard rules keep to them too.
         info.DeniedMessages = kDeniedMessages;
         info.DeniedData = kDeniedData;

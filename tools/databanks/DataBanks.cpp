@@ -31,6 +31,8 @@
 #include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
@@ -475,6 +477,34 @@ void FillDefaultSave(Bank& bank)
     lockedWeapons->m_Weapons.Append(blaster.Get());
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
+    // The pad's rumble is on until the player turns it off; the player's own key bindings start
+    // empty (the control set-up fills them).
+    bank.AddUnsigned("SAVE.Rumble", 1);
+    bank.AddNew<InputMappingDetails>("InputMapping");
+}
+
+// The flow's and the front end's state between phases: no menu, no pop-up, nothing busy; the
+// title screen waits 30 s and the main menu a minute before the attract mode; the level and its
+// theme's resources are named when a game is set up.
+void FillFrontEndState(Bank& bank)
+{
+    for (const char* name : {"FE.Mode", "FE.ModalValue", "FE.Busy", "FE.PopUpLayer", "FE.ShowMenuBackdrop",
+                             "FE.Land.Weather", "MCa.LastGameTime", "Water.SwapBlends"})
+        bank.Add(name, int32_t(0));
+    bank.Add("FE.UseMouse", int32_t(1));
+    bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
+    bank.Add("FCS.MainMenuTimeout", int32_t(60000));
+    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
+                             "ZND.Level.TimeOfDay", "Land.SkyBoxResource", "Land.WaterResource",
+                             "Land.WaterOffsetResource", "Land.LightGradientResource", "Water.TweakName",
+                             "GameOver.AwardMovie"})
+        bank.Add(name, "");
+    bank.Add("Particle.Rain.Prob", 0.0f);
+    bank.Add("Particle.Snow.Prob", 0.0f);
+    // The random level choice plays the first level with the standard script.
+    ZNFE_LevelDetails* random = bank.AddNew<ZNFE_LevelDetails>("ZNFE.L.RANDOM");
+    random->m_Level_ScriptName = "stdvs";
+    random->m_Level_FileName = "Greenhill";
 }
 
 // The match's records that the front end prepares before a game, and the values a match
@@ -497,6 +527,7 @@ void FillTweak(Bank& bank)
     bank.Add("ZNTEMP.CameraAdjust", 1.0f);
     bank.AddUnsigned("Opt.VoicesOn", 1);
     bank.Add("Game.DefaultLevel", "");
+    FillFrontEndState(bank);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -412,6 +412,8 @@ const Value kState[] = {
     I("Weapon.Melee.TargetInRange", 0),
     I("Weapon.Melee.AccuracyBarActive", 0),
     F("Weapon.Melee.Accuracy", 0.0f),
+    // The slot machine plays only when the game allows it.
+    I("ZNNET.GribpotEnabled", 0),
 };
 
 void AddValue(Bank& bank, const Value& v)
@@ -454,9 +456,11 @@ void FillMatchState(Bank& bank)
         AddValue(bank, v);
     // The damage of the current turn, by recipient, sender and weapon.
     bank.AddNew<DamageStatsContainer>("RecentDamage");
-    // The set-up of the next match, which the front end fills: two teams of four by default.
+    // The set-up of the next match, which the front end fills: two teams of four by default, on
+    // opposite sides (teams of one allied group never fight each other).
     GameInitData* init = bank.AddNew<GameInitData>("GM.GameInitData");
     init->m_NumberOfTeams = 2;
     init->m_T1_NumOfGribs = 4;
     init->m_T2_NumOfGribs = 4;
+    init->m_T2_AlliedGroup = 1;
 }

@@ -13,6 +13,7 @@
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
+#include "code/brantle/rules/GameLogicService.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -404,6 +405,8 @@ void FlowControlService::EnterState()
         ZefGraphicsRandomSeed(seed);
     }
     m_PhaseLog.push_back(next);
+    // The rules run a demo game without its players' input and its end-of-game screens.
+    GameLogicService::SetAttractModeRunning(next == kFlowInGame && IsAttractGameRunning());
     const int32_t previous = m_State;
     switch (next) {
     case kFlowPublisherLogo:

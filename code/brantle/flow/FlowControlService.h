@@ -128,6 +128,8 @@ private:
     void Draw(const char* label);
     TaskId CreateChild(const char* className);
     void StartWorld(TaskId world);
+    // Copies the slot machine's reels of this game into the application data.
+    void FillGribpotReels();
     void HandleNamed(const char* name, TaskMessage* message);
 
     std::vector<Interest> m_Interests;

@@ -11,11 +11,14 @@
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNGameServices.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
+#include "code/brantle/rules/GribpotModes.h"
+#include "code/brantle/rules/InitWorldLogicEntity.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/script/XScriptService.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -27,6 +30,7 @@
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -81,55 +85,6 @@ const char* const kTimesOfDay[] = {"DAY", "EVENING", "NIGHT"};
 // Theme_Type of a level record: the five themes in their record order, then a land file of its own.
 const char* const kRecordThemes[] = {"ARABIAN", "WILDWEST", "CAMELOT", "PREHISTORIC", "BUILDING"};
 
-const char* const kScriptEvents[] = {
-    "GameLogic.Turn.Ended",
-    "Timer.EndGame",
-    "Timer.HotSeatTimedOut",
-    "Timer.RetreatTimedOut",
-    "Grib.Damaged",
-    "Grib.Damaged.Current",
-    "Timer.TurnTimedOut",
-    "Timer.PostActivityTimedOut",
-    "Timer.GameTimedOut",
-    "Bomber.AnimsComplete",
-    "GameLogic.NoActivity",
-    "Crate.Collected",
-    "Crate.Destroyed",
-    "Crate.Sunk",
-    "Particle.StartEvent",
-    "Particle.EndEvent",
-    "Grib.Died",
-    "Payload.Deleted",
-    "Trigger.Collected",
-    "Trigger.Damaged",
-    "Trigger.Destroyed",
-    "Trigger.SheepCollected",
-    "Trigger.PayloadCollected",
-    "Trigger.GirderCollected",
-    "String.Substitute",
-    "String.SubstituteIndirect",
-    "GameLogic.EndTurn.Immediate",
-    "EFMV.Terminated",
-    "OilDrum.Deleted",
-    "Game.BriefingDialogNowOff",
-    "Weapon.Selected",
-    "GameLogic.WeaponPanelOpened",
-    "GameLogic.WeaponPanelClosed",
-    "Weapon.Fired",
-    "Land.NewShape",
-    nullptr,
-};
-const char* const kScriptTimers[] = {"GameLogic.Timer0",
-                                     "GameLogic.Timer1",
-                                     "GameLogic.Timer2",
-                                     "GameLogic.Timer3",
-                                     "GameLogic.Timer4",
-                                     "GameLogic.Timer5",
-                                     "GameLogic.Timer6",
-                                     "GameLogic.Timer7",
-                                     "GameLogic.Timer8",
-                                     "GameLogic.Timer9",
-                                     nullptr};
 // What an untrusted level script may not send: a value pattern may hold '*'.
 const char* const kScriptDeniedMessages[] = {
     "GameLogic.PauseGame",
@@ -486,8 +441,8 @@ void FlowControlService::FillScriptStartInfo(ScriptStartInfo* info, bool trusted
     info->Libraries = "stdlib,lib_help";
     info->Scripts = script;
     info->StartFunction = "Initialise";
-    info->EventMessages = kScriptEvents;
-    info->TimerMessages = kScriptTimers;
+    info->EventMessages = kZNLevelScriptEvents;
+    info->TimerMessages = kZNLevelScriptTimers;
     info->DeniedMessages = kScriptDeniedMessages;
     info->DeniedData = kScriptDeniedData;
     info->RedefinableFunctions = kScriptRedefinable;
@@ -541,6 +496,23 @@ void FlowControlService::StartWorld(TaskId world)
               << "\n";
 }
 
+void FlowControlService::FillGribpotReels()
+{
+    // The slot machine's results of this game (only where the game allows the slot machine); a
+    // reel that is not a mode stays empty.
+    int32_t enabled = 0;
+    ZNGetDataInt("ZNNET.GribpotEnabled", &enabled);
+    AppData* data = GetAppData();
+    for (int reel = 0; reel < 3; ++reel) {
+        char reelName[32];
+        std::snprintf(reelName, sizeof(reelName), "FE.Gribpot.Reel%d", reel + 1);
+        int32_t mode = kGribpotNothing;
+        if (enabled != 0 && ZefSucceeded(ZNGetDataInt(reelName, &mode)) && GetGribpotModeKey(uint32_t(mode)) == nullptr)
+            mode = kGribpotNothing;
+        data->GribpotReels[reel] = enabled != 0 ? uint32_t(mode) : kGribpotNothing;
+    }
+}
+
 void FlowControlService::InitialiseGameServices()
 {
     InfoLog() << "FlowControlService::InitialiseGameServices"
@@ -575,9 +547,14 @@ void FlowControlService::InitialiseGameServices()
         }
         if (std::strcmp(*name, "TablePopulationService") == 0)
             ZNSetDataInt("FE.ShowMenuBackdrop", 0);
+        if (std::strcmp(*name, "GribpotService") == 0)
+            FillGribpotReels();
         const TaskId task = CreateChild(*name);
         if (std::strcmp(*name, "InitWorldLogicEntity") == 0)
             StartWorld(task);
+        // The land's lights take the Gribs' spawned places into account.
+        if (std::strcmp(*name, "ZNGribManagerService") == 0)
+            InitWorldLogicEntity::RefreshLandLight();
         ZNLoadingScreenStep();
     }
     StartLevelScript();

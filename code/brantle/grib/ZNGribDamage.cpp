@@ -3,6 +3,7 @@
 // energy runs out queues itself for death and dies when the rules say "Grib.TimeToDie".
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/GravestoneMessage.h"
 #include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
@@ -334,8 +335,10 @@ void ZNGribLogicEntity::CreateGravestone(GribDataContainer* d)
     const int16_t id = GribMsg::GravestoneCreate.GetId(true);
     if (id == -1 || MessageRegistrationService::Get() == nullptr)
         return;
-    VectorIntMessage stone(uint16_t(id), d->GetPosition() + XVector3{0, 20, 0},
-                           int32_t(team->GetGraveIndex()) | (m_GribIndex << 8));
+    // The stone faces the way the Grib did; the rule service builds it, with the Grib index handed
+    // on to its graphic.
+    GravestoneMessage stone(uint16_t(id), d->GetPosition() + XVector3{0, 20, 0}, XVector3{0, d->GetOrientation().y, 0},
+                            uint8_t(team->GetGraveIndex()), int32_t(m_GribIndex));
     (void)MessageRegistrationService::SendMessage(&stone);
 }
 

@@ -609,6 +609,11 @@ void ZNGribLogicEntity::CommandStep(GribDataContainer* d, uint32_t now)
     m_MoveY = s.z;
 }
 
+void ZNGribLogicEntity::RequestClip(const char* clip, bool play)
+{
+    m_RequestedClip = play && clip != nullptr ? clip : "";
+}
+
 uint32_t ZNGribLogicEntity::GetChecksum() const
 {
     const GribDataContainer* d = Data();

@@ -17,6 +17,7 @@
 #include "code/brantle/land/CollisionPointSet.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 #include <vector>
@@ -87,6 +88,12 @@ public:
     bool IsBusy() const;
     const std::vector<GribAnimEvent>& GetAnimEvents() const { return m_AnimEvents; }
     void ClearAnimEvents() { m_AnimEvents.clear(); }
+    // A named one-shot clip asked for by the rules or the weapons; the Grib's graphic plays it
+    // when it next reads the request (the last request wins; stopping clears it).
+    void RequestClip(const char* clip, bool play);
+    const XString& GetRequestedClip() const { return m_RequestedClip; }
+    // True while the Grib stands on a collision object rather than on land.
+    bool HasSupportObject() const { return m_SupportObject != kNoCollisionObject; }
     // The network game's check of the Grib: its index, state, position bits and damage pools.
     uint32_t GetChecksum() const;
 
@@ -220,4 +227,5 @@ private:
     BallisticState m_CommandPlan;
 
     std::vector<GribAnimEvent> m_AnimEvents;
+    XString m_RequestedClip;
 };

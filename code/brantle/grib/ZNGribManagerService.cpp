@@ -14,6 +14,7 @@
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix3.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -194,6 +195,22 @@ ZNGribManagerService* ZNGribManagerService::Get()
 ZNGribLogicEntity* ZNGribManagerService::GetGribEntity(int32_t grib) const
 {
     return grib >= 0 && grib < kGribSlotCount ? m_Gribs[grib].Get() : nullptr;
+}
+
+int32_t ZNGribManagerService::GetGribSlotOfTask(TaskId task)
+{
+    if (task == kNoTask)
+        return -1;
+    for (int32_t grib = 0; grib < kGribSlotCount; ++grib)
+        if (m_Gribs[grib] && m_Gribs[grib]->GetTaskId() == task)
+            return grib;
+    return -1;
+}
+
+void ZNGribManagerService::PlayGribAnimation(TaskId task, const char* clip)
+{
+    if (ZNGribLogicEntity* grib = GetGribEntity(GetGribSlotOfTask(task)))
+        grib->RequestClip(clip, true);
 }
 
 void ZNGribManagerService::StartUp()
@@ -391,6 +408,11 @@ void ZNGribManagerService::InitialiseGribs()
     LoggedDraw("InitialiseAlliedGroups");
     InitialiseAlliedGroups();
     LoggedDraw("ZNGribManagerService::InitialiseGribs done");
+    XTextStream& log = *ZefGetLogStream(kZefLogGameSet, kZefLogInformation);
+    log << "ZNGribManagerService::InitialiseGribs: Gribs per team";
+    for (const auto& queue : m_TeamGribQueues)
+        log << " " << uint32_t(queue.size());
+    log << "\n";
 }
 
 void ZNGribManagerService::SpawnGrib(int32_t grib)
@@ -569,13 +591,17 @@ void ZNGribManagerService::ActivateNextGrib(bool sameTeam)
     const int32_t c = ChooseNextGrib(m_LastActiveGrib, sameTeam);
     m_ActiveGrib = m_LastActiveGrib = c;
     (void)ZNSetDataInt("ActiveGribIndex", c);
-    if (c == -1)
+    if (c == -1) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNGribManagerService: no Grib can take a turn\n";
         return;
+    }
     (void)ZNSetDataInt("MostRecentlyActiveGrib", c);
     const GribDataContainer* d = ZNGetGribData(c);
     const int32_t team = d != nullptr ? d->GetTeamIndex() : 0;
     (void)ZNSetDataInt("CurrentTeamIndex", team);
     NetLogText("Currently active team", TeamName(team));
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "ZNGribManagerService: Grib " << c << " of team " << team << " takes its turn\n";
     if (m_Gribs[c])
         m_Gribs[c]->SetActive(true);
 }

@@ -32,6 +32,8 @@ public:
 
     // ZNGribManagerView.
     int32_t GetActiveGribSlot() override { return m_ActiveGrib; }
+    int32_t GetGribSlotOfTask(TaskId task) override;
+    void PlayGribAnimation(TaskId task, const char* clip) override;
 
     void InitialiseGribs();
     void SpawnGrib(int32_t grib);

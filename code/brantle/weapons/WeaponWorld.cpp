@@ -1,8 +1,66 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 
+#include "code/brantle/grib/ZNGribLogicEntity.h"
+#include "code/brantle/grib/ZNGribManagerService.h"
+
 namespace {
 
-WeaponWorld gNoWorld;
+// Without an installed provider the weapons still reach the Grib manager of the running match;
+// with no manager running every answer is the base class's.
+class GribManagerWeaponWorld : public WeaponWorld
+{
+public:
+    TaskId GetActiveGribEntityId() override
+    {
+        return ZNGribManagerService::Get() != nullptr ? ::GetActiveGribEntityId() : kNoTask;
+    }
+
+    ZefResult SendMessageToActiveGrib(TaskMessage* message) override
+    {
+        if (message == nullptr || ActiveGrib() == nullptr)
+            return E_FAIL;
+        ::SendMessageToActiveGrib(message);
+        return S_OK;
+    }
+
+    bool GribHasSupportObject(TaskId task) override
+    {
+        const ZNGribLogicEntity* grib = GribOfTask(task);
+        return grib != nullptr && grib->HasSupportObject();
+    }
+
+    void CountActiveAlliances() override
+    {
+        if (ZNGribManagerService* manager = ZNGribManagerService::Get())
+            (void)manager->CountActiveAlliances(); // it publishes "AllianceCount" itself
+    }
+
+    int32_t GetGribSlotOfTask(TaskId task) override
+    {
+        ZNGribManagerService* manager = ZNGribManagerService::Get();
+        return manager != nullptr ? manager->GetGribSlotOfTask(task) : -1;
+    }
+
+    void PlayActiveGribAnim(const char* clip, bool play) override
+    {
+        if (ZNGribLogicEntity* grib = ActiveGrib())
+            grib->RequestClip(clip, play);
+    }
+
+private:
+    static ZNGribLogicEntity* ActiveGrib()
+    {
+        ZNGribManagerService* manager = ZNGribManagerService::Get();
+        return manager != nullptr ? manager->GetGribEntity(manager->GetActiveGribSlot()) : nullptr;
+    }
+    static ZNGribLogicEntity* GribOfTask(TaskId task)
+    {
+        ZNGribManagerService* manager = ZNGribManagerService::Get();
+        return manager != nullptr ? manager->GetGribEntity(manager->GetGribSlotOfTask(task)) : nullptr;
+    }
+};
+
+GribManagerWeaponWorld gGribManagerWorld;
 WeaponWorld* gWorld = nullptr;
 
 } // namespace
@@ -14,5 +72,5 @@ void SetWeaponWorld(WeaponWorld* world)
 
 WeaponWorld& GetWeaponWorld()
 {
-    return gWorld != nullptr ? *gWorld : gNoWorld;
+    return gWorld != nullptr ? *gWorld : gGribManagerWorld;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // What the weapons ask of the Grib manager, the computer players, the cameras, the effects, the
 // sound and the controller rumble, which live in other libraries or do not exist yet. The
-// provider installs itself with SetWeaponWorld while it runs; without one every question has the
-// stated answer of this base class and every presentation request does nothing, so a match runs
-// headless and the weapons can be tested alone. Main thread only.
+// provider installs itself with SetWeaponWorld while it runs; without one the Grib questions are
+// answered by the running Grib manager, and every other question (and every Grib question while no
+// manager runs) has the stated answer of this base class and every presentation request does
+// nothing, so a match runs headless and the weapons can be tested alone. Main thread only.
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/math/XVector3.h"

@@ -14,6 +14,9 @@ extern const char* const kZNCoreMessageNames[];
 extern const char* const kZNFrontEndMessageNames[];
 extern const char* const kZNLobbyMessageNames[];
 extern const char* const kZNNetworkMessageNames[];
+// The level script's start record: the events it handles and its timers (each list ends with null).
+extern const char* const kZNLevelScriptEvents[];
+extern const char* const kZNLevelScriptTimers[];
 
 constexpr size_t kZNCoreMessageCount = 792;
 constexpr size_t kZNFrontEndMessageCount = 159;

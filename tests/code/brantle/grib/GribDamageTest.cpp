@@ -1,6 +1,7 @@
 // Damage of the Gribs: explosions at a distance, the per-turn caps, applying the pending damage,
 // poison, death and drowning.
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
@@ -144,6 +145,34 @@ TEST_F(GribDamage, ExplosionsWithExtremeNumbersHurtWithinBoundsAndPushNowhereStr
     }
     grib->ApplyDamage();
     EXPECT_LE(Grib(0)->GetEnergy(), 100);
+}
+
+TEST_F(GribDamage, ADyingGribAsksForItsTeamsGraveStoneWhereItFell)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = AddGrib(2, {10, 1, 5}, 1, false);
+    RunTicks(2);
+    {
+        GameDataWriteHandle teamEdit;
+        TeamDataContainer* team = ZNGetTeamDataForWrite(1, &teamEdit);
+        ASSERT_NE(team, nullptr);
+        team->SetGraveIndex(7);
+        teamEdit.EndEdit();
+        GribDataContainer* d = EditGrib(2);
+        d->SetOrientation({0.1f, 1.25f, 0.2f});
+        m_Edit.EndEdit();
+    }
+    SendToGrib(grib, "Grib.TimeToDie");
+    RunTicks(160);
+    ASSERT_EQ(m_Graves.size(), 1u);
+    const GravestoneMessage& stone = m_Graves[0];
+    EXPECT_EQ(stone.m_Style, 7);
+    EXPECT_EQ(stone.m_Value, 2);
+    EXPECT_FLOAT_EQ(stone.m_Position.x, Grib(2)->GetPosition().x);
+    EXPECT_FLOAT_EQ(stone.m_Position.y, Grib(2)->GetPosition().y + 20.0f);
+    EXPECT_EQ(stone.m_Orientation.x, 0.0f);
+    EXPECT_FLOAT_EQ(stone.m_Orientation.y, 1.25f);
+    EXPECT_EQ(stone.m_Orientation.z, 0.0f);
 }
 
 TEST_F(GribDamage, AVaporisedGribLeavesNoGravestone)

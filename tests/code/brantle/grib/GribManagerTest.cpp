@@ -148,8 +148,23 @@ TEST_F(GribManager, RandomPlacementKeepsGribsApart)
         }
 }
 
+TEST_F(GribManager, TheRulesFindAGribByItsTaskAndPlayItsClips)
+{
+    SetUpMatch(0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ZNGetGribSlotOfTask(GetGrib(i)->GetTaskId()), i);
+    EXPECT_EQ(ZNGetGribSlotOfTask(m_GribManager->GetTaskId()), -1);
+    EXPECT_EQ(ZNGetGribSlotOfTask(kNoTask), -1);
+    ZNPlayGribAnimation(GetGrib(5)->GetTaskId(), "TelepadAppear");
+    EXPECT_STREQ(GetGrib(5)->GetRequestedClip().c_str(), "TelepadAppear");
+    EXPECT_STREQ(GetGrib(4)->GetRequestedClip().c_str(), "");
+    ZNPlayGribAnimation(kNoTask, "TelepadAppear"); // nobody's: nothing happens
+}
+
 TEST_F(GribManager, AccessorsAnswerNoneWithoutTheService)
 {
+    EXPECT_EQ(ZNGetGribSlotOfTask(1), -1);
+    ZNPlayGribAnimation(1, "TelepadAppear");
     EXPECT_EQ(GetActiveGrib(), nullptr);
     EXPECT_EQ(GetActiveGribData(), nullptr);
     GameDataWriteHandle edit;

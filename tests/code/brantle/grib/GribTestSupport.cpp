@@ -7,6 +7,7 @@
 #include "code/brantle/data/records/GameRecord.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
+#include "code/brantle/data/shared/GravestoneMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/world/GribPotContainer.h"
@@ -162,6 +163,8 @@ GribFixture::GribFixture()
             std::string heard = name;
             if (heard == "Acting.Trigger")
                 heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event);
+            else if (heard == "Gravestone.Create")
+                m_Graves.push_back(*static_cast<GravestoneMessage*>(message));
             else if (heard != "Grib.Damaged" && heard != "GameLogic.DecrementWeaponDelays" &&
                      heard != "GribSelect.GribSelected" && heard != "Explosion" && heard != "Gravestone.Create")
                 heard += " " + std::to_string(static_cast<IntMessage*>(message)->GetValue());

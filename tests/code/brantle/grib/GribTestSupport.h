@@ -3,6 +3,7 @@
 // landscape, every message name of the game, the records of a match, the movement tuning of the
 // shipped banks, and a listener that writes down the broadcasts the Gribs and their manager send.
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/GravestoneMessage.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
@@ -45,6 +46,8 @@ protected:
     ZefPtr<ZNGribManagerService> m_GribManager;
     std::vector<ZefPtr<ZNGribLogicEntity>> m_Gribs;
     std::vector<std::string> m_Heard;
+    // The grave stones asked for, as sent.
+    std::vector<GravestoneMessage> m_Graves;
     ZefPtr<LogicAlpha> m_Hearer;
     std::vector<MessageInterestHolder> m_HearerInterests;
     uint32_t m_Time = 0;
