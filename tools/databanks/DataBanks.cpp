@@ -13,10 +13,12 @@
 // field, a missing field), and writes the same values as an object file.
 // Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
 #include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
+#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
@@ -30,12 +32,10 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
-#include "code/brantle/data/world/GribPotContainer.h"
-#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
-#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/world/GribPotContainer.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/ZefStartup.h"
@@ -453,6 +453,8 @@ void FillDefaultSave(Bank& bank)
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
     // place, stereo output, the three volumes.
     bank.AddUnsigned("SAVE.Language", 13);
+    // The player's coins, earned at the end of games and spent in the shop.
+    bank.AddUnsigned("ZNFE.Shop.Balance", 0);
     bank.Add("SAVE.ScreenX", int32_t(0));
     bank.Add("SAVE.ScreenY", int32_t(550));
     bank.AddUnsigned("SAVE.SoundMode", 0);
@@ -494,10 +496,10 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FE.UseMouse", int32_t(1));
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
     bank.Add("FCS.MainMenuTimeout", int32_t(60000));
-    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
-                             "ZND.Level.TimeOfDay", "Land.SkyBoxResource", "Land.WaterResource",
-                             "Land.WaterOffsetResource", "Land.LightGradientResource", "Water.TweakName",
-                             "GameOver.AwardMovie"})
+    for (const char* name :
+         {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current", "ZND.Level.TimeOfDay",
+          "Land.SkyBoxResource", "Land.WaterResource", "Land.WaterOffsetResource", "Land.LightGradientResource",
+          "Water.TweakName", "GameOver.AwardMovie"})
         bank.Add(name, "");
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);
@@ -606,6 +608,24 @@ const TextRow kGameTexts[] = {
     {"FETXT.NinjaLastShot", "Last rope shot!"},
     {"RopeShotsRemaining", "%d rope shots left"},
     {"Text.OutOfRange", "Out of range"},
+    // The end of a game and its statistics.
+    {"FETXT.Nobody", "Nobody"},
+    {"Lang.EndGame", "Game ended"},
+    {"Lang.Mission.Success", "Mission complete"},
+    {"Lang.Mission.Failure", "Mission failed"},
+    {"FE.Red", "Red team"},
+    {"FE.Blue", "Blue team"},
+    {"FE.Green", "Green team"},
+    {"FE.Yellow", "Yellow team"},
+    {"FETXT.EasterEgg.Coins.Template", "You earned %d coins"},
+    {"FETXT.TutRecBody", "No awards this round"},
+    {"Stat.Shot.Name.0", "Grib"},
+    {"Stat.Shot.Name.1", "Damage"},
+    {"Stat.Shot.Name.2", "Weapon"},
+    {"Stat.Shot.Name.3", "Enemies killed"},
+    {"Stat.Shot.Name.4", "Friends killed"},
+    {"Stat.Shot.Name.5", "Unused"},
+    {"Stat.Shot.Name.6", "Unused"},
 };
 
 void FillEnglish(Bank& bank)

@@ -357,6 +357,35 @@ const Value kState[] = {
     S("GameLogic.CurrentScript", ""),
     S("GameOver.GameType", "Quick"),
     I("GameOver.RoundNumber", 0),
+    // The end of a game: the menu the front end shows next (every game type returns to the main
+    // menu until it has menus of its own), the winner's text, the coin text, the award and
+    // surprise flags, and the end movie (none).
+    S("FE.NextMenu", ""),
+    S("FE.WinString", ""),
+    S("GameOver.GameCompletedMenu", "ZNFE.MainMenu"),
+    S("GameOver.NextRoundMenu", "ZNFE.MainMenu"),
+    S("GameOver.StoryMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeMenu", "ZNFE.MainMenu"),
+    S("GameOver.StoryFailedMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialFailedMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialSuccessMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeSuccessMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeFailedMenu", "ZNFE.MainMenu"),
+    S("ZNFE.Mission.Coins", ""),
+    I("GameOver.AwardWon", 0),
+    I("GameOver.EasterEgg", 0),
+    S("EFMV.GameOverMovie", ""),
+    I("EFMV.GameOverMovie.Off", 0),
+    // A team's finishing place (0 first .. 3 fourth), written from the standings; 4, outside
+    // the podium, pays no coins until then.
+    I("PodiumPosition.Team0", 4),
+    I("PodiumPosition.Team1", 4),
+    I("PodiumPosition.Team2", 4),
+    I("PodiumPosition.Team3", 4),
+    // The statistics: the match's seconds so far and the accolade list's failure text.
+    U("ElapsedMatchTime", 0),
+    S("ZND.StatResultFailed", ""),
     I("EFMV.Active", 0),
     S("EFMV.MovieName", ""),
     I("Mine.Id", -1),

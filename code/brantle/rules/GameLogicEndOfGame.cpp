@@ -61,32 +61,43 @@ MessageNameHandle sStoryMovie("ZNMsg.DoStoryMovie", MessageNameHandle::kStatic);
 // Coins by finishing position; position 4 is a team that does not play on this machine.
 constexpr int32_t kPodiumCoins[] = {10, 6, 4, 2, 0};
 
-std::string Text(const char* name)
+std::string Text(const char* valueName)
 {
     const char* text = nullptr;
-    if (ZefFailed(ZNGetDataString(name, &text)) || text == nullptr)
+    if (ZefFailed(ZNGetDataString(valueName, &text)) || text == nullptr)
         return {};
     return text;
 }
 
-int32_t Int(const char* name)
+int32_t Int(const char* valueName)
 {
     int32_t value = 0;
-    if (ZefFailed(ZNGetDataInt(name, &value)))
+    if (ZefFailed(ZNGetDataInt(valueName, &value)))
         return 0;
     return value;
 }
 
-void AddInt(const char* name, int32_t amount)
+void AddInt(const char* valueName, int32_t amount)
 {
-    const int64_t sum = int64_t(Int(name)) + amount;
-    (void)ZNSetDataInt(name, sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum)); // absent: none
+    const int64_t sum = int64_t(Int(valueName)) + amount;
+    (void)ZNSetDataInt(valueName, sum > INT32_MAX   ? INT32_MAX
+                                  : sum < INT32_MIN ? INT32_MIN
+                                                    : int32_t(sum)); // absent: none
 }
 
-template <class Record> const Record* Container(const char* name)
+// The coin balance is an unsigned count; it saturates rather than wrapping to nothing.
+void AddCoins(int32_t coins)
+{
+    uint32_t balance = 0;
+    (void)ZNGetDataBool("ZNFE.Shop.Balance", &balance); // absent: counted from 0
+    const uint64_t sum = uint64_t(balance) + uint32_t(std::max(coins, 0));
+    (void)ZNSetDataInt("ZNFE.Shop.Balance", int32_t(uint32_t(std::min<uint64_t>(sum, UINT32_MAX)))); // absent: not kept
+}
+
+template <class Record> const Record* Container(const char* valueName)
 {
     XContainer* record = nullptr;
-    if (ZefFailed(ZNGetDataContainer(name, &record)) || record == nullptr || record->GetClass() == nullptr ||
+    if (ZefFailed(ZNGetDataContainer(valueName, &record)) || record == nullptr || record->GetClass() == nullptr ||
         !record->GetClass()->IsDerivedFrom(&Record::sClass))
         return nullptr;
     return static_cast<const Record*>(record);
@@ -221,7 +232,7 @@ void GameLogicService::PayPodiumCoins()
 {
     const int32_t coins = PodiumCoins();
     MissionCoinText(coins);
-    AddInt("ZNFE.Shop.Balance", coins);
+    AddCoins(coins);
 }
 
 void GameLogicService::HandleEndOfGame(TaskMessage* message)

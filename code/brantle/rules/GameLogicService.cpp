@@ -187,6 +187,22 @@ ZefResult GameLogicService::HandleMessage(TaskMessage* message)
     return Service::HandleMessage(message);
 }
 
+const char* GameLogicService::HandledMessageName(size_t index)
+{
+    if (index < kHandlerCount)
+        return kHandlers[index].Name;
+    return index - kHandlerCount < kEndingCount ? EndingName(int32_t(index - kHandlerCount)) : nullptr;
+}
+
+size_t GameLogicService::CountRegisteredInterests() const
+{
+    size_t count = 0;
+    for (const auto* list : {&m_Interests, &m_EndingInterests})
+        for (const MessageInterestHolder& interest : *list)
+            count += interest ? 1 : 0;
+    return count;
+}
+
 void GameLogicService::StartUp()
 {
     static_assert(std::size(kHandlers) == kHandlerCount);

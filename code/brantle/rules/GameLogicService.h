@@ -107,6 +107,11 @@ public:
         kEndChallengeFailure,
     };
     static constexpr size_t kEndingCount = 14;
+    // The names of every message the service handles: the table's, then the endings'; null past
+    // the last.
+    static const char* HandledMessageName(size_t index);
+    // How many of those messages the service has registered its interest in.
+    size_t CountRegisteredInterests() const;
     // The ending a message id names, or -1.
     static int32_t EndingKindOf(uint16_t messageId);
     static const char* EndingName(int32_t kind);

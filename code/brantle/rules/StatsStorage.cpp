@@ -6,9 +6,10 @@ ZEF_IMPLEMENT_CLASS(StatsStorage, Entity)
 
 ZefResult StatsStorage::SetName(const char* name)
 {
-    m_Name = name != nullptr ? name : "";
+    const char* storageName = name != nullptr ? name : "";
+    m_Name = storageName;
     m_Value = nullptr;
-    return ZNGetDataResource(m_Name.c_str(), &m_Value);
+    return ZNGetDataResource(storageName, &m_Value);
 }
 
 ZefResult StatsStorage::HandleMessage(TaskMessage* message)

@@ -2,16 +2,21 @@
 // /SCRIPT:stdvs"), run without a display through the application's own task updates: the land
 // loads, the standard level script sets up both teams, the Gribs spawn and the first turn starts
 // with a Grib that takes input; the weapons reach that Grib through the Grib manager, and a Grib
-// that dies leaves a grave stone made by the rules.
+// that dies leaves a grave stone made by the rules; when one side is left the script's win ends the
+// game through the rules' end of game and its game-over scene.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/flow/BrantleApp.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefCommandLine.h"
@@ -64,6 +69,13 @@ protected:
     {
         for (int i = 0; i < frames; ++i)
             (void)m_App->TaskUpdate(20);
+    }
+    void Broadcast(const char* name)
+    {
+        int16_t id = -1;
+        ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
+        TaskMessage message{uint16_t(id)};
+        (void)MessageRegistrationService::SendMessage(&message); // the service exists while the game runs
     }
     void SendToActiveGrib(const char* name, float value)
     {
@@ -134,6 +146,44 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     victim->HandleMessage(&die);
     RunFrames(200);
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
+}
+
+TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesForTheFrontEnd)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    const int32_t winner = ZNGetGribData(ZNGribManagerService::Get()->GetActiveGribSlot())->GetTeamIndex();
+    // Every Grib of the other side dies.
+    int16_t id = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
+    for (int i = 0; i < kGribSlotCount; ++i)
+        if (ZNGribLogicEntity* grib = GetGrib(i); grib != nullptr && ZNGetGribData(i)->GetTeamIndex() != winner) {
+            TaskMessage die{uint16_t(id)};
+            grib->HandleMessage(&die);
+        }
+    EXPECT_TRUE(RunUntil([] { return ZNGribManagerService::Get()->CountActiveAlliances() == 1; }, 300));
+    // The player ends the turn; once everything has settled the script finds the match decided.
+    Broadcast("GameLogic.EndTurn.Immediate");
+    const auto over = [] {
+        int32_t gameOver = 0;
+        return ZefSucceeded(ZNGetDataInt("FCS.GameOver", &gameOver)) && gameOver == 1;
+    };
+    ASSERT_TRUE(RunUntil(over, 1500)) << "the game did not end";
+    const char* winString = nullptr;
+    ASSERT_EQ(ZNGetDataString("FE.WinString", &winString), S_OK);
+    EXPECT_STREQ(winString, ZNGetTeamData(winner)->GetName().c_str());
+    ASSERT_NE(GameLogicService::Get(), nullptr);
+    EXPECT_EQ(GameLogicService::Get()->GetGameOverOutcome(), GameOverLogicEntity::kOutcomeVictory);
+    EXPECT_EQ(GameOverLogicEntity::sClass.GetLiveCount(), 1);
+
+    // The scene looks at the last Grib, orbits until the player presses something, fades and
+    // takes the game back to the front end.
+    RunFrames(GameOverLogicEntity::kWaitMs / 20 + 5);
+    Broadcast("Input.SomeInputFrom");
+    const auto leaving = [] {
+        const FlowControlService* flow = FlowControlService::GetInstance();
+        return flow != nullptr && flow->GetNextState() == kFlowMainMenu;
+    };
+    EXPECT_TRUE(RunUntil(leaving, GameOverLogicEntity::kFadeMs / 20 + 20)) << "the game did not leave";
 }
 
 } // namespace

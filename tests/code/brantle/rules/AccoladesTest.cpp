@@ -121,8 +121,9 @@ TEST_F(AccoladesTest, AccoladesNameTheGribOrReportNone)
         const auto& accolade = m_Summary->GetAccolade(slot);
         most = most || (accolade.AccoladeText == "Most damage (70)" && accolade.GribName == "Ace");
         least = least || (accolade.AccoladeText == "Least damage (20)" && accolade.GribName == "Bob");
-        if (!accolade.AccoladeText.empty())
+        if (!accolade.AccoladeText.empty()) {
             EXPECT_EQ(accolade.TextStyle, 15);
+        }
     }
     EXPECT_TRUE(most);
     EXPECT_TRUE(least);

@@ -26,11 +26,11 @@ protected:
     void SetUp() override
     {
         RulesFixture::SetUp();
-        for (const char* name :
-             {"FCS.GameOver", "GameOver.RoundNumber", "ZNFE.Shop.Balance", "GameOver.AwardWon", "GameOver.EasterEgg",
-              "EFMV.GameOverMovie.Off", "MostRecentlyActiveGrib", "PodiumPosition.Team0", "PodiumPosition.Team1",
-              "PodiumPosition.Team2", "PodiumPosition.Team3"})
+        for (const char* name : {"FCS.GameOver", "GameOver.RoundNumber", "GameOver.AwardWon", "GameOver.EasterEgg",
+                                 "EFMV.GameOverMovie.Off", "MostRecentlyActiveGrib", "PodiumPosition.Team0",
+                                 "PodiumPosition.Team1", "PodiumPosition.Team2", "PodiumPosition.Team3"})
             AddInt(name, 0);
+        AddUnsigned("ZNFE.Shop.Balance", 0); // the coins are an unsigned count
         const char* texts[][2] = {{"GameOver.GameType", "Multiplayer"},
                                   {"GameOver.GameCompletedMenu", "Completed"},
                                   {"GameOver.NextRoundMenu", "NextRound"},
@@ -71,6 +71,12 @@ protected:
         MessageNameHandle win("GameLogic.Win");
         ZNBroadcastMessage<IntMessage>(win, team);
     }
+    uint32_t Balance() const
+    {
+        uint32_t coins = 0;
+        EXPECT_EQ(ZNGetDataBool("ZNFE.Shop.Balance", &coins), S_OK);
+        return coins;
+    }
     uint32_t RoundsWon(int32_t team) { return ZNGetTeamPersistData(team)->GetRoundsWon(); }
 
     ZefPtr<GameLogicService> m_Rules;
@@ -93,7 +99,7 @@ TEST_F(EndOfGameTest, TwoWinsEndTheRoundThenTheGameWithPodiumCoins)
     EXPECT_EQ(Count("Stats.PresentAwards"), 1);
     EXPECT_EQ(Count("Stats.Populate.Round"), 1);
     EXPECT_EQ(Count("Stats.Populate.Match"), 0);
-    EXPECT_EQ(Int("ZNFE.Shop.Balance"), 0);
+    EXPECT_EQ(Balance(), 0u);
 
     // The next round starts with the game no longer over.
     SetInt("FCS.GameOver", 0);
@@ -102,7 +108,7 @@ TEST_F(EndOfGameTest, TwoWinsEndTheRoundThenTheGameWithPodiumCoins)
     EXPECT_EQ(Int("GameOver.RoundNumber"), 2);
     EXPECT_EQ(Text("FE.NextMenu"), "Completed");
     EXPECT_EQ(Count("Stats.Populate.Match"), 1);
-    EXPECT_EQ(Int("ZNFE.Shop.Balance"), 10 + 6);
+    EXPECT_EQ(Balance(), 10u + 6u);
     EXPECT_EQ(Text("ZNFE.Mission.Coins"), "16 coins");
     EXPECT_EQ(m_Rules->GetGameOverOutcome(), 2);
     EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 0); // the game-over scene plays first
@@ -195,7 +201,7 @@ TEST_F(EndOfGameTest, QuickGamesPayOnceAndQuitOrDemoGoToTheMainMenu)
     Win(1);
     EXPECT_EQ(Text("FE.WinString"), "Team1");
     EXPECT_EQ(Text("FE.NextMenu"), "Completed");
-    EXPECT_EQ(Int("ZNFE.Shop.Balance"), 16);
+    EXPECT_EQ(Balance(), 16u);
     EXPECT_EQ(Int("GameOver.RoundNumber"), 0);
 
     SetInt("FCS.GameOver", 0);
@@ -203,7 +209,7 @@ TEST_F(EndOfGameTest, QuickGamesPayOnceAndQuitOrDemoGoToTheMainMenu)
     ClearHeard();
     Send("GameLogic.Draw");
     EXPECT_EQ(Text("FE.NextMenu"), "ZNFE.MainMenu");
-    EXPECT_EQ(Int("ZNFE.Shop.Balance"), 16);
+    EXPECT_EQ(Balance(), 16u);
     EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 1);
 }
 
@@ -295,8 +301,9 @@ TEST_P(GameOverSceneTest, TheSceneRunsItsCourseAndLeavesForTheFrontEnd)
     EXPECT_GE(left + 1500, c.leavesByMs);
     EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 1);
     EXPECT_EQ(scene->GetFireworkCount() != 0, c.fireworks);
-    if (lastCount > 1)
+    if (lastCount > 1) {
         EXPECT_GT(closestGap, GameOverLogicEntity::kFireworkGapMs);
+    }
     // The logic generator is as the test left it: peers stay in step.
     const uint32_t next = ZefLogicRandom();
     ZefLogicRandomSeed(99);

@@ -176,6 +176,11 @@ void RulesFixture::AddInt(const char* name, int32_t value)
     ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
 }
 
+void RulesFixture::AddUnsigned(const char* name, uint32_t value)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
+}
+
 void RulesFixture::AddFloat(const char* name, float value)
 {
     ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
