@@ -14,6 +14,7 @@
 // Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -22,6 +23,7 @@
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/stats/StoredStatsCollective.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/GunWeaponPropertiesContainer.h"
@@ -455,6 +457,8 @@ void FillDefaultSave(Bank& bank)
     bank.AddUnsigned("SAVE.Language", 13);
     // The player's coins, earned at the end of games and spent in the shop.
     bank.AddUnsigned("ZNFE.Shop.Balance", 0);
+    // The saved teams' lasting figures, added to after every round.
+    bank.AddNew<StoredStatsCollective>("PersistStats");
     bank.Add("SAVE.ScreenX", int32_t(0));
     bank.Add("SAVE.ScreenY", int32_t(550));
     bank.AddUnsigned("SAVE.SoundMode", 0);
@@ -485,6 +489,21 @@ void FillDefaultSave(Bank& bank)
     bank.AddNew<InputMappingDetails>("InputMapping");
 }
 
+// A front-end list of empty text cells, rows by columns, which the game fills.
+void AddTextList(Bank& bank, const std::string& name, uint32_t rows, uint32_t columns)
+{
+    ZNFE_ListBoxContents* list = bank.AddNew<ZNFE_ListBoxContents>(name);
+    for (uint32_t r = 0; r < rows; ++r) {
+        ZefPtr<ZNFE_ListBoxRows> row(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
+        for (uint32_t c = 0; c < columns; ++c) {
+            ZefPtr<ZNFE_StringColumns> cell(
+                static_cast<ZNFE_StringColumns*>(ZNFE_StringColumns::sClass.CreateInstance()));
+            (void)row->m_Columns.Append(cell.Get()); // a fresh row always takes a cell
+        }
+        (void)list->m_Rows.Append(row.Get()); // a fresh list always takes a row
+    }
+}
+
 // The flow's and the front end's state between phases: no menu, no pop-up, nothing busy; the
 // title screen waits 30 s and the main menu a minute before the attract mode; the level and its
 // theme's resources are named when a game is set up.
@@ -501,6 +520,10 @@ void FillFrontEndState(Bank& bank)
           "Land.SkyBoxResource", "Land.WaterResource", "Land.WaterOffsetResource", "Land.LightGradientResource",
           "Water.TweakName", "GameOver.AwardMovie"})
         bank.Add(name, "");
+    // The summaries of a round (the accolades in rows 2-5) and of a match (one list per team).
+    AddTextList(bank, "ZNFE.WinRoundList", 6, 3);
+    for (int team = 1; team <= 4; ++team)
+        AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);
     // The random level choice plays the first level with the standard script.
@@ -626,6 +649,29 @@ const TextRow kGameTexts[] = {
     {"Stat.Shot.Name.4", "Friends killed"},
     {"Stat.Shot.Name.5", "Unused"},
     {"Stat.Shot.Name.6", "Unused"},
+    // The match summary's labels.
+    {"FETXT.Team", "Team"},
+    {"Stat.Match.Damage", "Damage"},
+    {"Stat.Match.Kills", "Kills"},
+    {"Stat.Match.Accuracy", "Accuracy"},
+    {"Stat.Match.Weapon", "Favourite weapon"},
+    {"Stat.Match.ElapsedTime", "Match time"},
+    // The round's accolades, praise and teasing, by figure: damage, kills, accuracy, crates,
+    // skip goes, time alive, friendly kills.
+    {"Stat.Accolade.Pve.0", "Most damage"},
+    {"Stat.Accolade.Pve.1", "Most kills"},
+    {"Stat.Accolade.Pve.2", "Best aim"},
+    {"Stat.Accolade.Pve.3", "Crate hunter"},
+    {"Stat.Accolade.Pve.4", "Never skipped a go"},
+    {"Stat.Accolade.Pve.5", "Longest survivor"},
+    {"Stat.Accolade.Pve.6", "Fewest friends hurt"},
+    {"Stat.Accolade.Nve.0", "Least damage"},
+    {"Stat.Accolade.Nve.1", "Fewest kills"},
+    {"Stat.Accolade.Nve.2", "Worst aim"},
+    {"Stat.Accolade.Nve.3", "Crate shy"},
+    {"Stat.Accolade.Nve.4", "Most goes skipped"},
+    {"Stat.Accolade.Nve.5", "First to fall"},
+    {"Stat.Accolade.Nve.6", "Most friends killed"},
 };
 
 void FillEnglish(Bank& bank)

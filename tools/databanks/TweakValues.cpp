@@ -7,6 +7,8 @@
 // square millisecond; angles in radians unless a note says degrees.
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
+#include "code/brantle/data/stats/ShotStatsCollective.h"
+#include "code/brantle/data/stats/StoredStatsCollective.h"
 #include "tools/databanks/DataBank.h"
 
 namespace {
@@ -385,6 +387,9 @@ const Value kState[] = {
     I("PodiumPosition.Team3", 4),
     // The statistics: the match's seconds so far and the accolade list's failure text.
     U("ElapsedMatchTime", 0),
+    I("ZNFE.NumTeamsInMatch", 0),
+    I("ZNFE.EnableTeamPageNext", 0),
+    I("ZNFE.EnableTeamPagePrev", 0),
     S("ZND.StatResultFailed", ""),
     I("EFMV.Active", 0),
     S("EFMV.MovieName", ""),
@@ -485,6 +490,12 @@ void FillMatchState(Bank& bank)
         AddValue(bank, v);
     // The damage of the current turn, by recipient, sender and weapon.
     bank.AddNew<DamageStatsContainer>("RecentDamage");
+    // The figures of the round and of the match, and their turn records (the statistics
+    // collector fills them; the saved teams' lasting figures travel with the save game).
+    bank.AddNew<StoredStatsCollective>("RoundStats");
+    bank.AddNew<StoredStatsCollective>("MatchStats");
+    bank.AddNew<ShotStatsCollective>("RoundShots");
+    bank.AddNew<ShotStatsCollective>("MatchShots");
     // The set-up of the next match, which the front end fills: two teams of four by default, on
     // opposite sides (teams of one allied group never fight each other).
     GameInitData* init = bank.AddNew<GameInitData>("GM.GameInitData");

@@ -309,3 +309,10 @@ ZefResult PersistStatsStorage::FindTeam(const char* teamName, int32_t* index)
         }
     return E_FAIL;
 }
+
+bool PersistStatsStorage::HasRows(bool teamsToo) const
+{
+    StatsEdit edit;
+    const StoredStatsCollective* stats = Edit<StoredStatsCollective>(&edit);
+    return stats != nullptr && stats->m_GribStats.GetCount() != 0 && (!teamsToo || stats->m_TeamStats.GetCount() != 0);
+}

@@ -44,6 +44,10 @@ public:
     virtual int32_t AddGribStatsToTeams();
     virtual ZefResult FindTeam(const char* teamName, int32_t* index);
 
+    // Whether the record holds Grib rows (and, with teamsToo, team rows): the summaries have
+    // something to show.
+    bool HasRows(bool teamsToo) const;
+
     // Empties the three lists of "RecentDamage".
     static void ForgetRecentDamage();
 

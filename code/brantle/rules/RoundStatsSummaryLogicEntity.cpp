@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/rules/PersistStatsStorage.h"
@@ -10,7 +11,7 @@
 #include <cstdio>
 #include <utility>
 
-ZEF_IMPLEMENT_CLASS(RoundStatsSummaryLogicEntity, LogicEntity)
+ZEF_IMPLEMENT_CLASS(RoundStatsSummaryLogicEntity, StatsSummaryLogicEntity)
 
 namespace {
 
@@ -169,6 +170,24 @@ ZefResult RoundStatsSummaryLogicEntity::BuildAccolades()
             --positives;
         else
             --negatives;
+    }
+    return S_OK;
+}
+
+ZefResult RoundStatsSummaryLogicEntity::FillRoundList()
+{
+    for (uint32_t slot = 0; slot < RowCount(); ++slot) {
+        const Accolade& accolade = m_Accolades[slot];
+        {
+            DataResourceEdit edit;
+            if (ZNFE_StringColumns* cell = ZNSummaryListCell("ZNFE.WinRoundList", slot + 2, 0, &edit))
+                cell->m_Text = accolade.AccoladeText.c_str();
+        }
+        DataResourceEdit edit;
+        if (ZNFE_StringColumns* cell = ZNSummaryListCell("ZNFE.WinRoundList", slot + 2, 2, &edit)) {
+            cell->m_Text = accolade.GribName.c_str();
+            SetTextStyle(cell, accolade.TextStyle);
+        }
     }
     return S_OK;
 }

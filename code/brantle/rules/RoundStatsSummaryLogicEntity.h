@@ -3,16 +3,14 @@
 // of the round (damage, kills, accuracy, crates, skip goes, time alive, friendly kills). A
 // figure shared by two Gribs as the best gives no accolade. The categories are tried in an order
 // drawn from the logic generator, so every machine of a network game shows the same lines.
-#include "engine/kernel/tasks/LogicEntity.h"
+#include "code/brantle/rules/StatsSummaryLogicEntity.h"
 
 #include <cstdint>
 #include <string>
 
-class PersistStatsStorage;
-
-class RoundStatsSummaryLogicEntity : public LogicEntity
+class RoundStatsSummaryLogicEntity : public StatsSummaryLogicEntity
 {
-    ZEF_DECLARE_CLASS(RoundStatsSummaryLogicEntity, LogicEntity, "{68b14294-9049-4673-8734-1823f4cfef31}")
+    ZEF_DECLARE_CLASS(RoundStatsSummaryLogicEntity, StatsSummaryLogicEntity, "{68b14294-9049-4673-8734-1823f4cfef31}")
 public:
     static constexpr uint32_t kCategories = 7;
     static constexpr uint32_t kSlots = 4;
@@ -24,9 +22,7 @@ public:
         int32_t TextStyle = 0;
     };
 
-    int32_t Update(uint32_t) override { return -1; }
-
-    void SetStats(PersistStatsStorage* stats) { m_Stats = stats; }
+    uint32_t RowCount() const override { return kSlots; }
     // A Grib's figure in the category (accuracy in percent, 0 without shots); 0 outside.
     uint32_t AccoladeValue(int32_t grib, uint32_t category) const;
     // 0 with the Grib chosen for the reading of the category and its figure; 1 when none is,
@@ -37,10 +33,12 @@ public:
     static void SplitAccolades(uint32_t* positives, uint32_t* negatives);
     // Fills the four slots; "ZND.StatResultFailed" gets the "FETXT.TutRecBody" text when no
     // accolade can be made, else "".
-    ZefResult BuildAccolades();
+    ZefResult BuildAccolades() override;
+    // Writes the four slots into rows 2-5 of "ZNFE.WinRoundList": the text in column 0, the
+    // Grib's name in column 2 in its style.
+    ZefResult FillRoundList() override;
     const Accolade& GetAccolade(uint32_t slot) const { return m_Accolades[slot < kSlots ? slot : 0]; }
 
 private:
-    PersistStatsStorage* m_Stats = nullptr;
     Accolade m_Accolades[kSlots];
 };

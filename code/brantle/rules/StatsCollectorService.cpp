@@ -3,17 +3,21 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/MatchStatsSummaryLogicEntity.h"
 #include "code/brantle/rules/PersistStatsStorage.h"
+#include "code/brantle/rules/RoundStatsSummaryLogicEntity.h"
 #include "code/brantle/rules/ShotStatsStorage.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <algorithm>
 #include <iterator>
 
 ZEF_IMPLEMENT_CLASS(StatsCollectorService, Service)
@@ -85,6 +89,53 @@ template <class Storage> Storage* StatsCollectorService::AddStorage(const char* 
     if (ZNAddChildEntity(this, storage.Get()) == kNoTask)
         return nullptr;
     return storage.Get();
+}
+
+template <class Summary>
+ZefPtr<Summary> StatsCollectorService::AddSummary(PersistStatsStorage* stats, ShotStatsStorage* shots)
+{
+    ZefPtr<Summary> summary(static_cast<Summary*>(Summary::sClass.CreateInstance()));
+    if (!summary)
+        return summary;
+    summary->SetStats(stats);
+    summary->SetShots(shots);
+    if (ZNAddChildEntity(this, summary.Get()) == kNoTask)
+        return ZefPtr<Summary>();
+    return summary;
+}
+
+void StatsCollectorService::PopulateRoundSummary()
+{
+    if (m_RoundStats == nullptr || !m_RoundStats->HasRows(true))
+        return;
+    ZefPtr<RoundStatsSummaryLogicEntity> summary = AddSummary<RoundStatsSummaryLogicEntity>(m_RoundStats, m_RoundShots);
+    if (!summary)
+        return;
+    (void)summary->BuildAccolades(); // S_OK always; no accolade is a shown text of its own
+    (void)summary->FillRoundList();  // a list the menus do not lay out stays as it is
+    (void)summary->RemoveTask();     // it goes with the next pass either way
+}
+
+void StatsCollectorService::PopulateMatchSummary()
+{
+    if (m_MatchStats == nullptr || !m_MatchStats->HasRows(false))
+        return;
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer("GM.GameInitData", &record)) || record == nullptr ||
+        record->GetClass() == nullptr || !record->GetClass()->IsDerivedFrom(&GameInitData::sClass))
+        return;
+    const uint32_t teams = std::min<uint32_t>(static_cast<const GameInitData*>(record)->GetNumberOfTeams(),
+                                              StatsSummaryLogicEntity::kTeams);
+    (void)ZNSetDataInt("ZNFE.NumTeamsInMatch", int32_t(teams)); // absent: the front end pages nothing
+    (void)ZNSetDataInt("ZNFE.EnableTeamPageNext", 1);           // absent: as above
+    (void)ZNSetDataInt("ZNFE.EnableTeamPagePrev", 0);           // absent: as above
+    ZefPtr<MatchStatsSummaryLogicEntity> summary = AddSummary<MatchStatsSummaryLogicEntity>(m_MatchStats, m_MatchShots);
+    if (!summary)
+        return;
+    for (uint32_t team = 0; team < teams; ++team)
+        if (ZefSucceeded(summary->BuildTeamSummary(team)))
+            (void)summary->FillTeamList(team); // only a slot outside the four fails
+    (void)summary->RemoveTask();               // it goes with the next pass either way
 }
 
 void StatsCollectorService::StartUp()

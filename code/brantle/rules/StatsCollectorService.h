@@ -5,6 +5,7 @@
 // tasks. While a demonstration game runs nothing changes. One per program; main thread only.
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,10 +67,11 @@ public:
     virtual void CompileMatch();
     virtual void CompilePersistent();
     virtual void CompileRound();
-    // The summary screens are filled by the front end's own entities; until they exist these
-    // do nothing.
-    virtual void PopulateRoundSummary() {}
-    virtual void PopulateMatchSummary() {}
+    // The round's accolades into "ZNFE.WinRoundList", when the round's figures hold teams and
+    // Gribs.
+    virtual void PopulateRoundSummary();
+    // One list per team of the match, when the match's figures hold Gribs.
+    virtual void PopulateMatchSummary();
     // The Gribs still alive report their time alive.
     virtual void RecordSurvivors();
 
@@ -82,6 +84,9 @@ public:
 private:
     void StartUp();
     template <class Storage> Storage* AddStorage(const char* name);
+    // A summary entity of the class, with the figures and turn records, added under the service;
+    // the caller removes it when done.
+    template <class Summary> ZefPtr<Summary> AddSummary(PersistStatsStorage* stats, ShotStatsStorage* shots);
     void ApplyDamage(uint32_t value, int32_t grib);
     void ApplyKill(uint32_t value, int32_t grib, uint32_t stat, uint32_t turnValue);
 

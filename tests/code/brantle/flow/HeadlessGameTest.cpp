@@ -6,6 +6,7 @@
 // game through the rules' end of game and its game-over scene.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/flow/BrantleApp.h"
@@ -18,6 +19,7 @@
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
+#include "code/brantle/rules/StatsSummaryLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -174,6 +177,14 @@ TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesF
     ASSERT_NE(GameLogicService::Get(), nullptr);
     EXPECT_EQ(GameLogicService::Get()->GetGameOverOutcome(), GameOverLogicEntity::kOutcomeVictory);
     EXPECT_EQ(GameOverLogicEntity::sClass.GetLiveCount(), 1);
+    // The match summary names each side in its list.
+    for (int32_t team = 0; team < 2; ++team) {
+        const std::string list = "ZNFE.MatchStatsList.Team" + std::to_string(team + 1);
+        DataResourceEdit edit;
+        const ZNFE_StringColumns* name = ZNSummaryListCell(list.c_str(), 0, 2, &edit);
+        ASSERT_NE(name, nullptr) << list;
+        EXPECT_STREQ(name->m_Text.c_str(), ZNGetTeamData(team)->GetName().c_str());
+    }
 
     // The scene looks at the last Grib, orbits until the player presses something, fades and
     // takes the game back to the front end.

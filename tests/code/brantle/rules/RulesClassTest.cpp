@@ -72,7 +72,11 @@ const ClassCase kClasses[] = {
     {"ShotStatsStorage", "c750ba59-79e6-4c9f-a787-e586d8ebf54e", "StatsStorage", kZefKindEntity},
     {"StatsCollectorService", "bd351020-2869-4728-91ee-adc4fd69a706", "Service", kZefKindService},
     {"GameOverLogicEntity", "54959550-ac33-47ac-b986-6c4310ac8d75", "LogicEntity", kZefKindLogicEntity},
-    {"RoundStatsSummaryLogicEntity", "68b14294-9049-4673-8734-1823f4cfef31", "LogicEntity", kZefKindLogicEntity},
+    {"StatsSummaryLogicEntity", "8b6af10f-a8fa-416c-9a58-eaeadb88d2c5", "LogicEntity", kZefKindLogicEntity},
+    {"MatchStatsSummaryLogicEntity", "65b1e6a5-2087-41e1-b3c4-07dc5bae6d98", "StatsSummaryLogicEntity",
+     kZefKindLogicEntity},
+    {"RoundStatsSummaryLogicEntity", "68b14294-9049-4673-8734-1823f4cfef31", "StatsSummaryLogicEntity",
+     kZefKindLogicEntity},
 };
 
 INSTANTIATE_TEST_SUITE_P(Classes, RulesClasses, ::testing::ValuesIn(kClasses),
