@@ -15,6 +15,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -24,6 +25,7 @@
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/stats/StoredStatsCollective.h"
+#include "code/brantle/data/stats/TeamAwardsContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/GunWeaponPropertiesContainer.h"
@@ -459,6 +461,14 @@ void FillDefaultSave(Bank& bank)
     bank.AddUnsigned("ZNFE.Shop.Balance", 0);
     // The saved teams' lasting figures, added to after every round.
     bank.AddNew<StoredStatsCollective>("PersistStats");
+    // The awards received (none yet) and the shop items they unlock, with the coins each pays:
+    // the great totals pay most.
+    bank.AddNew<TeamAwardsContainer>("Awards");
+    static constexpr uint32_t kAwardCoins[] = {100, 50, 40, 40, 40, 50, 25, 30, 30, 30, 25, 30, 30, 30, 30};
+    for (uint32_t n = 0; n < sizeof kAwardCoins / sizeof kAwardCoins[0]; ++n) {
+        ZNFE_UnlockableItem* item = bank.AddNew<ZNFE_UnlockableItem>("Lock.Award." + std::to_string(n));
+        item->m_Value = kAwardCoins[n];
+    }
     bank.Add("SAVE.ScreenX", int32_t(0));
     bank.Add("SAVE.ScreenY", int32_t(550));
     bank.AddUnsigned("SAVE.SoundMode", 0);
@@ -520,6 +530,13 @@ void FillFrontEndState(Bank& bank)
           "Land.SkyBoxResource", "Land.WaterResource", "Land.WaterOffsetResource", "Land.LightGradientResource",
           "Water.TweakName", "GameOver.AwardMovie"})
         bank.Add(name, "");
+    // The awards of the last presentation, and the one being shown.
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");
+    for (const char* name : {"ZNFE.Award.Name", "ZNFE.Award.Summary", "ZNFE.Award.Coins"})
+        bank.Add(name, "");
+    for (int n = 0; n < 15; ++n)
+        bank.Add("Award.Summary." + std::to_string(n), "");
     // The summaries of a round (the accolades in rows 2-5) and of a match (one list per team).
     AddTextList(bank, "ZNFE.WinRoundList", 6, 3);
     for (int team = 1; team <= 4; ++team)
@@ -649,6 +666,37 @@ const TextRow kGameTexts[] = {
     {"Stat.Shot.Name.4", "Friends killed"},
     {"Stat.Shot.Name.5", "Unused"},
     {"Stat.Shot.Name.6", "Unused"},
+    // The awards: names, and summaries whose "%u" is the figure (and "%s" the weapon).
+    {"Award.Name.0", "Destroyer"},
+    {"Award.SummaryTemplate.0", "Your teams have dealt %u points of damage."},
+    {"Award.Name.1", "Four in one"},
+    {"Award.SummaryTemplate.1", "Four enemies fell to a single turn."},
+    {"Award.Name.2", "Big hitter"},
+    {"Award.SummaryTemplate.2", "500 points of damage in one turn."},
+    {"Award.Name.3", "Scattershot"},
+    {"Award.SummaryTemplate.3", "Three enemies fell to one turn of the shotgun."},
+    {"Award.Name.4", "Stampede"},
+    {"Award.SummaryTemplate.4", "Three enemies fell to one charging animal."},
+    {"Award.Name.5", "Wrecker"},
+    {"Award.SummaryTemplate.5", "Your teams have dealt %u points of damage."},
+    {"Award.Name.6", "Hat trick"},
+    {"Award.SummaryTemplate.6", "Three enemies fell to a single turn."},
+    {"Award.Name.7", "Minesweeper"},
+    {"Award.SummaryTemplate.7", "Your teams have set off %u landmines."},
+    {"Award.Name.8", "Animal trainer"},
+    {"Award.SummaryTemplate.8", "Your animals have taken %u Gribs."},
+    {"Award.Name.9", "Artillery expert"},
+    {"Award.SummaryTemplate.9", "%u points of damage with the %s."},
+    {"Award.Name.10", "Bruiser"},
+    {"Award.SummaryTemplate.10", "Your teams have dealt %u points of damage."},
+    {"Award.Name.11", "Grim reaper"},
+    {"Award.SummaryTemplate.11", "Your teams have taken %u Gribs."},
+    {"Award.Name.12", "Oil baron"},
+    {"Award.SummaryTemplate.12", "Your teams have set off %u oil drums."},
+    {"Award.Name.13", "Frequent flyer"},
+    {"Award.SummaryTemplate.13", "Your teams have burnt %u units of jet pack fuel."},
+    {"Award.Name.14", "Crate collector"},
+    {"Award.SummaryTemplate.14", "Your teams have collected %u crates."},
     // The match summary's labels.
     {"FETXT.Team", "Team"},
     {"Stat.Match.Damage", "Damage"},

@@ -8,6 +8,7 @@
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/rules/AwardsPresentationService.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/MatchStatsSummaryLogicEntity.h"
 #include "code/brantle/rules/PersistStatsStorage.h"
@@ -159,6 +160,10 @@ void StatsCollectorService::StartUp()
     m_MatchShots = AddStorage<ShotStatsStorage>("MatchShots");
     if (m_MatchStats != nullptr)
         (void)m_MatchStats->Reset(); // without the data value there are no figures to clear
+    ZefPtr<AwardsPresentationService> awards(
+        static_cast<AwardsPresentationService*>(AwardsPresentationService::sClass.CreateInstance()));
+    if (awards && ZNAddChildEntity(this, awards.Get()) != kNoTask)
+        m_Awards = awards.Get();
 }
 
 ZefResult StatsCollectorService::HandleMessage(TaskMessage* message)
@@ -174,6 +179,7 @@ ZefResult StatsCollectorService::HandleMessage(TaskMessage* message)
         m_Interests.clear();
         m_PersistStats = m_RoundStats = m_MatchStats = nullptr;
         m_RoundShots = m_MatchShots = nullptr;
+        m_Awards = nullptr;
         return Service::HandleMessage(message);
     }
     if ((id & kMsgRegisteredBit) == 0 || GameLogicService::IsAttractModeRunning())
@@ -190,6 +196,8 @@ ZefResult StatsCollectorService::HandleMessage(TaskMessage* message)
     }
     case kPresentAwards: {
         CompileRound();
+        if (m_Awards != nullptr)
+            m_Awards->Present();
         // Unsigned counts: the match's seconds and the round's milliseconds.
         uint32_t matchSeconds = 0, roundMs = 0;
         (void)ZNGetDataBool("ElapsedMatchTime", &matchSeconds); // absent: counted from 0

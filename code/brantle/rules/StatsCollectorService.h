@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class AwardsPresentationService;
 class PersistStatsStorage;
 class ShotStatsStorage;
 
@@ -80,6 +81,7 @@ public:
     PersistStatsStorage* GetMatchStats() const { return m_MatchStats; }
     ShotStatsStorage* GetRoundShots() const { return m_RoundShots; }
     ShotStatsStorage* GetMatchShots() const { return m_MatchShots; }
+    AwardsPresentationService* GetAwards() const { return m_Awards; }
 
 private:
     void StartUp();
@@ -97,5 +99,6 @@ private:
     PersistStatsStorage* m_MatchStats = nullptr;
     ShotStatsStorage* m_RoundShots = nullptr;
     ShotStatsStorage* m_MatchShots = nullptr;
+    AwardsPresentationService* m_Awards = nullptr;
     bool m_bTurnDamageCounted = false;
 };

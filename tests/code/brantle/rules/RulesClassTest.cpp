@@ -71,6 +71,7 @@ const ClassCase kClasses[] = {
     {"PersistStatsStorage", "faa36098-27ec-4ad6-bd6e-f7cf3e389ed4", "StatsStorage", kZefKindEntity},
     {"ShotStatsStorage", "c750ba59-79e6-4c9f-a787-e586d8ebf54e", "StatsStorage", kZefKindEntity},
     {"StatsCollectorService", "bd351020-2869-4728-91ee-adc4fd69a706", "Service", kZefKindService},
+    {"AwardsPresentationService", "8523f6cf-3ca3-43af-8837-28de4b28d278", "Service", kZefKindService},
     {"GameOverLogicEntity", "54959550-ac33-47ac-b986-6c4310ac8d75", "LogicEntity", kZefKindLogicEntity},
     {"StatsSummaryLogicEntity", "8b6af10f-a8fa-416c-9a58-eaeadb88d2c5", "LogicEntity", kZefKindLogicEntity},
     {"MatchStatsSummaryLogicEntity", "65b1e6a5-2087-41e1-b3c4-07dc5bae6d98", "StatsSummaryLogicEntity",
