@@ -659,6 +659,7 @@ const TextRow kGameTexts[] = {
     {"FE.Yellow", "Yellow team"},
     {"FETXT.EasterEgg.Coins.Template", "You earned %d coins"},
     {"FETXT.TutRecBody", "No awards this round"},
+    {"FETXT.MissionTime", "Your time %d:%02d, record %d:%02d"},
     {"Stat.Shot.Name.0", "Grib"},
     {"Stat.Shot.Name.1", "Damage"},
     {"Stat.Shot.Name.2", "Weapon"},

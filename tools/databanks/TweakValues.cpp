@@ -375,6 +375,13 @@ const Value kState[] = {
     S("GameOver.ChallengeSuccessMenu", "ZNFE.MainMenu"),
     S("GameOver.ChallengeFailedMenu", "ZNFE.MainMenu"),
     S("ZNFE.Mission.Coins", ""),
+    // A finished mission: the level record it names, the coins its completion paid (before the
+    // time bonus), the time and record text, the tutorial played and the team of the story.
+    S("LevelDetailsName", ""),
+    I("ZND.CoinsAwarded", 0),
+    S("ZND.MissionRecord", ""),
+    I("ZND.CurrentTutorial", 0),
+    S("ZNFE.MissionTeamName", ""),
     I("GameOver.AwardWon", 0),
     I("GameOver.EasterEgg", 0),
     S("EFMV.GameOverMovie", ""),

@@ -14,6 +14,7 @@
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/StatsSummaryLogicEntity.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -355,6 +356,9 @@ void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
             BroadcastPlain("Stats.ResetMatch");
         }
         BroadcastPlain("Stats.ResetRound");
+        // The last game's summaries are not shown for this one.
+        StatsSummaryLogicEntity::ClearRoundList();
+        StatsSummaryLogicEntity::ClearMatchLists();
     }
     if (resources != nullptr) {
         const uint32_t count = std::min<uint32_t>(resources->GetSectionCount(), kSectionCount);

@@ -2,12 +2,16 @@
 // the front end shows next and the text it shows, pays the podium coins, and leaves the game.
 #include "code/brantle/rules/GameLogicService.h"
 
+#include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -112,6 +116,31 @@ void MissionCoinText(int32_t coins)
     if (!GameLogicService::FormatWithInts(text, sizeof(text), format.c_str(), &coins, 1))
         std::snprintf(text, sizeof(text), "%s", format.c_str());
     (void)ZNSetDataString("ZNFE.Mission.Coins", text); // absent: the front end shows none
+}
+
+// Sets the unlockable item of that name to unlocked; an empty or unknown name does nothing.
+void Unlock(const std::string& itemName)
+{
+    if (itemName.empty())
+        return;
+    ZefPtr<XDataResource> value;
+    if (ZefFailed(ZNGetDataResource(itemName.c_str(), &value)) || !value)
+        return;
+    DataResourceEdit edit;
+    XContainer* record = value->BeginEdit(&edit);
+    if (record != nullptr && record->GetClass() != nullptr &&
+        record->GetClass()->IsDerivedFrom(&ZNFE_UnlockableItem::sClass))
+        static_cast<ZNFE_UnlockableItem*>(record)->m_State = kUS_Unlocked;
+}
+
+// The completion counter "C." + the level: unsigned, or 0 when the level was never completed.
+uint32_t CompletionCount(const std::string& counterName)
+{
+    uint32_t count = 0;
+    if (ZefSucceeded(ZNGetDataBool(counterName.c_str(), &count)))
+        return count;
+    int32_t signedCount = 0;
+    return ZefSucceeded(ZNGetDataInt(counterName.c_str(), &signedCount)) && signedCount > 0 ? uint32_t(signedCount) : 0;
 }
 
 } // namespace
@@ -228,6 +257,122 @@ int32_t GameLogicService::PodiumCoins()
     return human ? coins : 0;
 }
 
+int32_t GameLogicService::CompletionCoins(const std::string& level, const ZNFE_LevelDetails* details)
+{
+    const std::string gameType = Text("GameOver.GameType");
+    // Coins for the first, second and later completion, and the bonus for the time trophy.
+    struct CoinRow
+    {
+        const char* Type;
+        int32_t Coins[3];
+        int32_t TimeBonus;
+    };
+    static constexpr CoinRow kTable[] = {
+        {"Story", {20, 10, 2}, 20},
+        {"Tutorial", {10, 5, 2}, 0},
+        {"Challenge", {20, 10, 2}, 20},
+        {"Deathmatch", {20, 10, 2}, 20},
+    };
+    const CoinRow* row = nullptr;
+    for (const CoinRow& candidate : kTable)
+        if (row == nullptr && gameType.find(candidate.Type) != std::string::npos)
+            row = &candidate;
+    if (row == nullptr)
+        return 0;
+    const std::string counterName = "C." + level;
+    const uint32_t done = CompletionCount(counterName);
+    int32_t coins = row->Coins[std::min<uint32_t>(done, 2)];
+    const int32_t next = int32_t(std::min<uint32_t>(done, INT32_MAX - 1) + 1);
+    // A new counter travels with the save game.
+    if (ZefFailed(ZNSetDataInt(counterName.c_str(), next)))
+        (void)ZNAddDataInt(counterName.c_str(), next, kDB_SaveGame, 0); // without room the count is not kept
+    (void)ZNSetDataInt("ZND.CoinsAwarded", coins);                      // absent: the front end shows none
+
+    // The time trophy: won the first time the level is finished inside its bonus time.
+    const std::string trophyName = "Lock.T." + Text("ZND.Level.Current");
+    ZefPtr<XDataResource> trophyValue;
+    if (details != nullptr && ZefSucceeded(ZNGetDataResource(trophyName.c_str(), &trophyValue)) && trophyValue) {
+        uint32_t elapsedMs = 0;
+        (void)ZNGetDataBool("ElapsedRoundTime", &elapsedMs); // absent: no time counted
+        DataResourceEdit edit;
+        XContainer* record = trophyValue->BeginEdit(&edit);
+        if (record != nullptr && record->GetClass() != nullptr &&
+            record->GetClass()->IsDerivedFrom(&ZNFE_UnlockableItem::sClass)) {
+            auto* trophy = static_cast<ZNFE_UnlockableItem*>(record);
+            if (trophy->m_State != kUS_Unlocked && uint64_t(elapsedMs) < uint64_t(details->m_BonusTime) * 1000u) {
+                trophy->m_State = kUS_Unlocked;
+                coins += row->TimeBonus;
+            }
+        }
+    }
+    MissionCoinText(coins);
+    AddCoins(coins);
+    return coins;
+}
+
+int32_t GameLogicService::RunUnlocks(const std::string& gameType)
+{
+    const std::string level = Text("LevelDetailsName");
+    const ZNFE_LevelDetails* details = level.empty() ? nullptr : Container<ZNFE_LevelDetails>(level.c_str());
+    if (gameType == "Story") {
+        if (level.empty())
+            return 0;
+        Unlock(details != nullptr ? std::string(details->m_Lock.c_str()) : std::string());
+        (void)CompletionCoins(level, details);
+        // The mission list belongs to the front end's mission service; until it reports the
+        // last mission done, a story win is an ordinary mission win.
+        return 0;
+    }
+    if (gameType == "Tutorial") {
+        Unlock(details != nullptr ? "Lock." + std::string(details->m_Level_FileName.c_str()) : std::string());
+        (void)CompletionCoins(level, details);
+        return 1;
+    }
+    if (gameType == "Challenge") {
+        Unlock(level.empty() ? std::string() : "Lock." + level);
+        (void)CompletionCoins(level, details);
+        return 1;
+    }
+    return 0;
+}
+
+std::string GameLogicService::WinMenu(const std::string& gameType, bool lastDone)
+{
+    if (gameType == "Tutorial") {
+        if (Int("ZND.CurrentTutorial") != 2)
+            return "ZNFE.WinTutorial";
+        const GameInitData* init = Container<GameInitData>("GM.GameInitData");
+        StoredTeamData* team = init != nullptr ? FindBarracksTeam(init->m_T1_Name.c_str()) : nullptr;
+        if (team == nullptr || team->m_AllTutorialsDone)
+            return "ZNFE.WinTutorial";
+        team->m_AllTutorialsDone = true;
+        (void)ZNWriteSaveGame(); // without a save writer the flag lives until the program ends
+        return "ZNFE.WinAllTutorials";
+    }
+    if (gameType == "Story") {
+        if (!lastDone)
+            return "ZNFE.WinMission";
+        if (StoredTeamData* team = FindBarracksTeam(Text("ZNFE.MissionTeamName").c_str()))
+            team->m_AllMissionsDone = true;
+        (void)ZNWriteSaveGame(); // as above
+        return "ZNFE.WinAllMissions";
+    }
+    return {};
+}
+
+void GameLogicService::MissionRecordText(uint32_t recordSeconds)
+{
+    uint32_t elapsedMs = 0;
+    (void)ZNGetDataBool("ElapsedRoundTime", &elapsedMs); // absent: no time counted
+    const int32_t values[4] = {int32_t(elapsedMs / 60000), int32_t((elapsedMs / 1000) % 60),
+                               int32_t(recordSeconds / 60), int32_t(recordSeconds % 60)};
+    const std::string format = Text("FETXT.MissionTime");
+    char text[256];
+    if (!FormatWithInts(text, sizeof(text), format.c_str(), values, 4))
+        std::snprintf(text, sizeof(text), "%s", format.c_str());
+    (void)ZNSetDataString("ZND.MissionRecord", text); // absent: the front end shows none
+}
+
 void GameLogicService::PayPodiumCoins()
 {
     const int32_t coins = PodiumCoins();
@@ -322,16 +467,34 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
             nextMenu = Text("GameOver.TutorialFailedMenu");
             break;
         case kEndMissionSuccess:
-        case kEndMissionSuccessDebug:
+        case kEndMissionSuccessDebug: {
+            ZNBroadcastMessage<ActingTriggerMessage>(sActing, int32_t(kActingVictory), ActingTriggerMessage::kNoActor);
+            winString = Text("Lang.Mission.Success");
+            uint32_t recordSeconds = 0;
+            if (gameType == "Story") {
+                const std::string level = Text("LevelDetailsName");
+                if (const ZNFE_LevelDetails* details =
+                        level.empty() ? nullptr : Container<ZNFE_LevelDetails>(level.c_str()))
+                    recordSeconds = details->m_BonusTime;
+            }
+            // A challenge's record time belongs to the mission service, which is not part of
+            // this build: it counts as 0.
+            const bool lastDone = RunUnlocks(gameType) != 0;
+            nextMenu = WinMenu(gameType, lastDone);
+            MissionRecordText(recordSeconds);
+            break;
+        }
         case kEndTutorialSuccess:
+            ZNBroadcastMessage<ActingTriggerMessage>(sActing, int32_t(kActingVictory), ActingTriggerMessage::kNoActor);
+            winString = Text("Lang.Mission.Success");
+            nextMenu = Text("GameOver.TutorialSuccessMenu");
+            (void)RunUnlocks(gameType);
+            break;
         case kEndChallengeSuccess:
             ZNBroadcastMessage<ActingTriggerMessage>(sActing, int32_t(kActingVictory), ActingTriggerMessage::kNoActor);
-            if (kind != kEndChallengeSuccess)
-                winString = Text("Lang.Mission.Success");
-            if (kind == kEndTutorialSuccess)
-                nextMenu = Text("GameOver.TutorialSuccessMenu");
-            else if (kind == kEndChallengeSuccess)
-                nextMenu = Text("GameOver.ChallengeSuccessMenu");
+            nextMenu = Text("GameOver.ChallengeSuccessMenu");
+            (void)RunUnlocks(gameType);
+            MissionRecordText(0);
             break;
         default: // the tutorial's end and a restart choose nothing
             break;

@@ -23,6 +23,7 @@
 #include <vector>
 
 class StoredTeamData;
+class ZNFE_LevelDetails;
 class TaskMessage;
 
 class GameLogicService : public Service
@@ -188,6 +189,16 @@ private:
     void RegisterEndingInterests(MessageRegistrationService* registry);
     void ChooseAfterWin(int32_t team, std::string* nextMenu, std::string* winString);
     void StartGameOverScene(int32_t outcome);
+    // A finished story mission, tutorial or challenge: its unlock and completion coins; 1 when it
+    // completes the set (tutorials and challenges always report 1).
+    static int32_t RunUnlocks(const std::string& gameType);
+    // The coins for completing the level the n-th time (with the time trophy's bonus the first
+    // time it is won), paid and shown; 0 for game types that pay none.
+    static int32_t CompletionCoins(const std::string& level, const ZNFE_LevelDetails* details);
+    // The menu after a mission success.
+    static std::string WinMenu(const std::string& gameType, bool lastDone);
+    // "ZND.MissionRecord": the round's time and the record time, minutes and seconds.
+    static void MissionRecordText(uint32_t recordSeconds);
     static void PayPodiumCoins();
 
     std::vector<MessageInterestHolder> m_Interests;

@@ -203,6 +203,8 @@ ZefResult StatsCollectorService::HandleMessage(TaskMessage* message)
         (void)ZNGetDataBool("ElapsedMatchTime", &matchSeconds); // absent: counted from 0
         (void)ZNGetDataBool("ElapsedRoundTime", &roundMs);
         (void)ZNSetDataInt("ElapsedMatchTime", int32_t(matchSeconds + roundMs / 1000u)); // absent: not kept
+        // The lasting figures and awards outlive the program; a failed write is logged by the writer.
+        (void)ZNWriteSaveGame();
         break;
     }
     case kResetRound:

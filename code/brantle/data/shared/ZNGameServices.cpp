@@ -11,6 +11,7 @@ ZNSchemeCoder* gSchemeCoder = nullptr;
 ZNHeightmapCells* gHeightmap = nullptr;
 ZNGribManagerView* gGribManager = nullptr;
 ZNFactoryWeaponInstaller gFactoryWeaponInstaller = nullptr;
+ZNSaveGameWriter gSaveGameWriter = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
 ZNNetworkLog* gNetworkLog = nullptr;
 bool gGunBetweenShots = false;
@@ -78,6 +79,16 @@ void ZNInstallTurnFactoryWeapon()
 {
     if (gFactoryWeaponInstaller != nullptr)
         gFactoryWeaponInstaller();
+}
+
+void ZNSetSaveGameWriter(ZNSaveGameWriter writer)
+{
+    gSaveGameWriter = writer;
+}
+
+ZefResult ZNWriteSaveGame()
+{
+    return gSaveGameWriter != nullptr ? gSaveGameWriter() : S_FALSE;
 }
 
 int32_t ZNGetGribSlotOfTask(TaskId task)

@@ -144,6 +144,13 @@ using ZNFactoryWeaponInstaller = void (*)();
 void ZNSetFactoryWeaponInstaller(ZNFactoryWeaponInstaller installer);
 void ZNInstallTurnFactoryWeapon();
 
+// The save game's writer, installed by the application's data service while it runs; the rules
+// write the save after a change that must last (a completed set of missions). S_FALSE while
+// none is installed.
+using ZNSaveGameWriter = ZefResult (*)();
+void ZNSetSaveGameWriter(ZNSaveGameWriter writer);
+ZefResult ZNWriteSaveGame();
+
 // Adds the new task under the given one in the task manager; its id, or kNoTask when either
 // task or the manager is missing or the manager refuses it.
 TaskId ZNAddChildEntity(BaseTask* self, BaseTask* task);

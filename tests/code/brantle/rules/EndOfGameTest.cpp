@@ -3,6 +3,8 @@
 #include "tests/code/brantle/rules/RulesFixture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
@@ -255,6 +257,72 @@ TEST_F(EndOfGameTest, AHostileCoinTemplateIsShownAsItStands)
     SetText("FETXT.EasterEgg.Coins.Template", "%s%n");
     Send("GameLogic.Draw");
     EXPECT_EQ(Text("ZNFE.Mission.Coins"), "%s%n");
+}
+
+// A finished mission: the level's unlock, the coins for the first and later completions, the
+// time trophy's bonus the first time the level is beaten inside its bonus time, the menu and the
+// record text.
+class MissionEndTest : public EndOfGameTest
+{
+protected:
+    void SetUp() override
+    {
+        EndOfGameTest::SetUp();
+        SetText("GameOver.GameType", "Story");
+        AddString("LevelDetailsName", "ZNFE.L.Castle");
+        AddString("ZND.Level.Current", "Castle");
+        AddString("ZNFE.MissionTeamName", "");
+        AddString("ZND.MissionRecord", "");
+        AddString("FETXT.MissionTime", "%d:%02d (record %d:%02d)");
+        AddString("Lang.Mission.Success", "Success");
+        AddInt("ZND.CoinsAwarded", 0);
+        AddInt("ZND.CurrentTutorial", 0);
+        SetInt("ElapsedRoundTime", 200000); // 3 min 20 s
+        ZNFE_LevelDetails* level = AddStoredRecord<ZNFE_LevelDetails>("ZNFE.L.Castle");
+        level->m_Lock = "Lock.Castle";
+        level->m_BonusTime = 300;
+        m_Lock = AddStoredRecord<ZNFE_UnlockableItem>("Lock.Castle");
+        m_Trophy = AddStoredRecord<ZNFE_UnlockableItem>("Lock.T.Castle");
+    }
+    // The next game of the set.
+    void Finish()
+    {
+        SetInt("FCS.GameOver", 0);
+        Send("GameLogic.Mission.Success");
+    }
+
+    ZNFE_UnlockableItem* m_Lock = nullptr;
+    ZNFE_UnlockableItem* m_Trophy = nullptr;
+};
+
+TEST_F(MissionEndTest, AFirstStoryWinInsideTheBonusTimePaysFortyThenLess)
+{
+    Finish();
+    EXPECT_EQ(Balance(), 40u); // 20 for the first completion, 20 for the time trophy
+    EXPECT_EQ(Int("ZND.CoinsAwarded"), 20);
+    EXPECT_EQ(Text("ZNFE.Mission.Coins"), "40 coins");
+    EXPECT_EQ(uint32_t(m_Lock->m_State), uint32_t(kUS_Unlocked));
+    EXPECT_EQ(uint32_t(m_Trophy->m_State), uint32_t(kUS_Unlocked));
+    EXPECT_EQ(Text("FE.NextMenu"), "ZNFE.WinMission");
+    EXPECT_EQ(Text("FE.WinString"), "Success");
+    EXPECT_EQ(Text("ZND.MissionRecord"), "3:20 (record 5:00)");
+    Finish();
+    EXPECT_EQ(Balance(), 50u); // the second completion: 10, the trophy is won already
+    Finish();
+    Finish();
+    EXPECT_EQ(Balance(), 54u); // later completions: 2 each
+}
+
+TEST_F(MissionEndTest, TheTrophyNeedsTheBonusTimeAndOtherTypesPayNothing)
+{
+    SetInt("ElapsedRoundTime", 300000); // not inside 300 s
+    Finish();
+    EXPECT_EQ(Balance(), 20u);
+    EXPECT_EQ(uint32_t(m_Trophy->m_State), uint32_t(kUS_Hidden));
+    SetText("GameOver.GameType", "Multiplayer");
+    Finish();
+    EXPECT_EQ(Balance(), 20u);
+    EXPECT_EQ(Text("FE.NextMenu"), "ZNFE.WinMission"); // no menu of its own: the last one stays
 }
 
 // The scene after a game: waiting, orbit, fade, then the front end; fireworks after a victory
