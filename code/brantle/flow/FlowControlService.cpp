@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/InputTranslationService.h"
@@ -850,9 +851,14 @@ ZefResult FlowControlService::HandleMessage(TaskMessage* message)
         }
         ChooseFirstPhase();
         ZNGetDataResource("FCS.GameOver", &m_GameOver);
+        ZNSetRestartRequester([] {
+            if (FlowControlService* flow = GetInstance())
+                flow->RequestRestart();
+        });
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
+        ZNSetRestartRequester(nullptr);
         m_Interests.clear();
     } else {
         for (Interest& interest : m_Interests) {

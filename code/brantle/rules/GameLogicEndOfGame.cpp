@@ -508,7 +508,7 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
 
     // Leave the game.
     if (kind == kEndRestartGame) {
-        // The flow control restarts the game when it hears the message itself.
+        ZNRequestRestart();
     } else if (kind == kEndQuitGame || attract || kind == kEndDrawImmediately || kind == kEndReplayRound ||
                kind == kEndMissionSuccessDebug) {
         ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);

@@ -12,6 +12,7 @@ ZNHeightmapCells* gHeightmap = nullptr;
 ZNGribManagerView* gGribManager = nullptr;
 ZNFactoryWeaponInstaller gFactoryWeaponInstaller = nullptr;
 ZNSaveGameWriter gSaveGameWriter = nullptr;
+ZNRestartRequester gRestartRequester = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
 ZNNetworkLog* gNetworkLog = nullptr;
 bool gGunBetweenShots = false;
@@ -89,6 +90,17 @@ void ZNSetSaveGameWriter(ZNSaveGameWriter writer)
 ZefResult ZNWriteSaveGame()
 {
     return gSaveGameWriter != nullptr ? gSaveGameWriter() : S_FALSE;
+}
+
+void ZNSetRestartRequester(ZNRestartRequester requester)
+{
+    gRestartRequester = requester;
+}
+
+void ZNRequestRestart()
+{
+    if (gRestartRequester != nullptr)
+        gRestartRequester();
 }
 
 int32_t ZNGetGribSlotOfTask(TaskId task)

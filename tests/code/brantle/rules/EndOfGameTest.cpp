@@ -10,6 +10,7 @@
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/GameOverLogicEntity.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -250,6 +251,19 @@ TEST(EndOfGameTemplate, OnlyTemplatesOfTheExpectedIntegersAreFilled)
     char small[4];
     EXPECT_TRUE(GameLogicService::FormatWithInts(small, sizeof(small), "%d coins", values, 1));
     EXPECT_STREQ(small, "12 ");
+}
+
+int gRestarts = 0;
+
+TEST_F(EndOfGameTest, ARestartAsksTheFlowToStartTheGameAgain)
+{
+    ZNSetRestartRequester([] { ++gRestarts; });
+    Send("GameLogic.RestartGame");
+    ZNSetRestartRequester(nullptr);
+    EXPECT_EQ(gRestarts, 1);
+    EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 0);
+    Send("GameLogic.RestartGame"); // nothing installed: nothing to ask
+    EXPECT_EQ(gRestarts, 1);
 }
 
 TEST_F(EndOfGameTest, AHostileCoinTemplateIsShownAsItStands)
