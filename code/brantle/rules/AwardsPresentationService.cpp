@@ -133,7 +133,7 @@ void AwardsPresentationService::StartUp()
             if (messageId == -1)
                 continue;
             const uint16_t interest = uint16_t(messageId);
-            registry->RegisterInterest(this, &interest, holder);
+            (void)registry->RegisterInterest(this, &interest, holder); // no record free: that message goes unheard
         }
     }
     m_ShowIndex = 0;

@@ -204,7 +204,7 @@ void GameLogicService::RegisterEndingInterests(MessageRegistrationService* regis
         if (messageId == -1)
             continue;
         const uint16_t interest = uint16_t(messageId);
-        registry->RegisterInterest(this, &interest, &m_EndingInterests[i]);
+        (void)registry->RegisterInterest(this, &interest, &m_EndingInterests[i]); // as the table above
     }
 }
 

@@ -49,7 +49,8 @@ void GameOverLogicEntity::StartUp()
         const int16_t input = sSomeInput.GetId(true);
         if (input != -1) {
             const uint16_t interest = uint16_t(input);
-            registry->RegisterInterest(this, &interest, &m_InputInterest);
+            (void)registry->RegisterInterest(this, &interest,
+                                             &m_InputInterest); // unheard input: the orbit runs its time
         }
     }
     // A level without these values orbits its origin.
@@ -107,7 +108,7 @@ int32_t GameOverLogicEntity::Update(uint32_t)
     default:
         if (m_Elapsed > kFadeMs) {
             ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
-            RemoveTask();
+            (void)RemoveTask(); // the scene ends either way
             return -1;
         }
         break;

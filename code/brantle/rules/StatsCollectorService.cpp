@@ -151,7 +151,7 @@ void StatsCollectorService::StartUp()
             if (id == -1)
                 continue;
             const uint16_t interest = uint16_t(id);
-            registry->RegisterInterest(this, &interest, &m_Interests[i]);
+            (void)registry->RegisterInterest(this, &interest, &m_Interests[i]); // no record free: unheard
         }
     m_PersistStats = AddStorage<PersistStatsStorage>("PersistStats");
     m_RoundStats = AddStorage<PersistStatsStorage>("RoundStats");

@@ -162,7 +162,7 @@ TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesF
     for (int i = 0; i < kGribSlotCount; ++i)
         if (ZNGribLogicEntity* grib = GetGrib(i); grib != nullptr && ZNGetGribData(i)->GetTeamIndex() != winner) {
             TaskMessage die{uint16_t(id)};
-            grib->HandleMessage(&die);
+            (void)grib->HandleMessage(&die); // the death shows in the alliance count
         }
     EXPECT_TRUE(RunUntil([] { return ZNGribManagerService::Get()->CountActiveAlliances() == 1; }, 300));
     // The player ends the turn; once everything has settled the script finds the match decided.
