@@ -7,6 +7,8 @@
 // square millisecond; angles in radians unless a note says degrees.
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
+#include "code/brantle/data/stats/ShotStatsCollective.h"
+#include "code/brantle/data/stats/StoredStatsCollective.h"
 #include "tools/databanks/DataBank.h"
 
 namespace {
@@ -358,6 +360,45 @@ const Value kState[] = {
     S("GameLogic.CurrentScript", ""),
     S("GameOver.GameType", "Quick"),
     I("GameOver.RoundNumber", 0),
+    // The end of a game: the menu the front end shows next (every game type returns to the main
+    // menu until it has menus of its own), the winner's text, the coin text, the award and
+    // surprise flags, and the end movie (none).
+    S("FE.NextMenu", ""),
+    S("FE.WinString", ""),
+    S("GameOver.GameCompletedMenu", "ZNFE.MainMenu"),
+    S("GameOver.NextRoundMenu", "ZNFE.MainMenu"),
+    S("GameOver.StoryMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeMenu", "ZNFE.MainMenu"),
+    S("GameOver.StoryFailedMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialFailedMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialSuccessMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeSuccessMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeFailedMenu", "ZNFE.MainMenu"),
+    S("ZNFE.Mission.Coins", ""),
+    // A finished mission: the level record it names, the coins its completion paid (before the
+    // time bonus), the time and record text, the tutorial played and the team of the story.
+    S("LevelDetailsName", ""),
+    I("ZND.CoinsAwarded", 0),
+    S("ZND.MissionRecord", ""),
+    I("ZND.CurrentTutorial", 0),
+    S("ZNFE.MissionTeamName", ""),
+    I("GameOver.AwardWon", 0),
+    I("GameOver.EasterEgg", 0),
+    S("EFMV.GameOverMovie", ""),
+    I("EFMV.GameOverMovie.Off", 0),
+    // A team's finishing place (0 first .. 3 fourth), written from the standings; 4, outside
+    // the podium, pays no coins until then.
+    I("PodiumPosition.Team0", 4),
+    I("PodiumPosition.Team1", 4),
+    I("PodiumPosition.Team2", 4),
+    I("PodiumPosition.Team3", 4),
+    // The statistics: the match's seconds so far and the accolade list's failure text.
+    U("ElapsedMatchTime", 0),
+    I("ZNFE.NumTeamsInMatch", 0),
+    I("ZNFE.EnableTeamPageNext", 0),
+    I("ZNFE.EnableTeamPagePrev", 0),
+    S("ZND.StatResultFailed", ""),
     I("EFMV.Active", 0),
     S("EFMV.MovieName", ""),
     I("Mine.Id", -1),
@@ -457,6 +498,12 @@ void FillMatchState(Bank& bank)
         AddValue(bank, v);
     // The damage of the current turn, by recipient, sender and weapon.
     bank.AddNew<DamageStatsContainer>("RecentDamage");
+    // The figures of the round and of the match, and their turn records (the statistics
+    // collector fills them; the saved teams' lasting figures travel with the save game).
+    bank.AddNew<StoredStatsCollective>("RoundStats");
+    bank.AddNew<StoredStatsCollective>("MatchStats");
+    bank.AddNew<ShotStatsCollective>("RoundShots");
+    bank.AddNew<ShotStatsCollective>("MatchShots");
     // The set-up of the next match, which the front end fills: two teams of four by default, on
     // opposite sides (teams of one allied group never fight each other).
     GameInitData* init = bank.AddNew<GameInitData>("GM.GameInitData");

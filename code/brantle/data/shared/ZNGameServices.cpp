@@ -11,6 +11,8 @@ ZNSchemeCoder* gSchemeCoder = nullptr;
 ZNHeightmapCells* gHeightmap = nullptr;
 ZNGribManagerView* gGribManager = nullptr;
 ZNFactoryWeaponInstaller gFactoryWeaponInstaller = nullptr;
+ZNSaveGameWriter gSaveGameWriter = nullptr;
+ZNRestartRequester gRestartRequester = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
 ZNRuleServiceView* gRuleService = nullptr;
 ZNNetworkLog* gNetworkLog = nullptr;
@@ -101,6 +103,27 @@ void ZNInstallTurnFactoryWeapon()
 {
     if (gFactoryWeaponInstaller != nullptr)
         gFactoryWeaponInstaller();
+}
+
+void ZNSetSaveGameWriter(ZNSaveGameWriter writer)
+{
+    gSaveGameWriter = writer;
+}
+
+ZefResult ZNWriteSaveGame()
+{
+    return gSaveGameWriter != nullptr ? gSaveGameWriter() : S_FALSE;
+}
+
+void ZNSetRestartRequester(ZNRestartRequester requester)
+{
+    gRestartRequester = requester;
+}
+
+void ZNRequestRestart()
+{
+    if (gRestartRequester != nullptr)
+        gRestartRequester();
 }
 
 int32_t ZNGetGribSlotOfTask(TaskId task)

@@ -164,6 +164,20 @@ using ZNFactoryWeaponInstaller = void (*)();
 void ZNSetFactoryWeaponInstaller(ZNFactoryWeaponInstaller installer);
 void ZNInstallTurnFactoryWeapon();
 
+// The save game's writer, installed by the application's data service while it runs; the rules
+// write the save after a change that must last (a completed set of missions). S_FALSE while
+// none is installed.
+using ZNSaveGameWriter = ZefResult (*)();
+void ZNSetSaveGameWriter(ZNSaveGameWriter writer);
+ZefResult ZNWriteSaveGame();
+
+// The flow control's restart request, installed by the flow control while it runs: the rules
+// ask for the game to start again ("GameLogic.RestartGame"). Nothing happens while none is
+// installed.
+using ZNRestartRequester = void (*)();
+void ZNSetRestartRequester(ZNRestartRequester requester);
+void ZNRequestRestart();
+
 // Adds the new task under the given one in the task manager; its id, or kNoTask when either
 // task or the manager is missing or the manager refuses it.
 TaskId ZNAddChildEntity(BaseTask* self, BaseTask* task);

@@ -2,19 +2,26 @@
 // /SCRIPT:stdvs"), run without a display through the application's own task updates: the land
 // loads, the standard level script sets up both teams, the Gribs spawn and the first turn starts
 // with a Grib that takes input; the weapons reach that Grib through the Grib manager, a Grib
-// that dies leaves a grave stone made by the rules, and a bazooka fired by the player's keys
-// flies, explodes on the land and carves it.
+// that dies leaves a grave stone made by the rules, a bazooka fired by the player's keys flies,
+// explodes on the land and carves it, and when one side is left the script's win ends the game
+// through the rules' end of game and its game-over scene.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
+#include "code/brantle/rules/StatsSummaryLogicEntity.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "code/brantle/weapons/PayloadWeaponLogicEntity.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -75,6 +82,13 @@ protected:
     {
         for (int i = 0; i < frames; ++i)
             (void)m_App->TaskUpdate(20);
+    }
+    void Broadcast(const char* name)
+    {
+        int16_t id = -1;
+        ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
+        TaskMessage message{uint16_t(id)};
+        (void)MessageRegistrationService::SendMessage(&message); // the service exists while the game runs
     }
     void SendToActiveGrib(const char* name, float value)
     {
@@ -226,6 +240,52 @@ TEST_F(HeadlessGrenade, AThrownGrenadeBouncesAndExplodesWhenItsFuseRunsOut)
 {
     // Nearly straight up, so it comes down by its thrower wherever the Grib faces.
     FireAndSeeTheCrater(kWeaponGrenade, 1.45f, 10, 300);
+}
+
+TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesForTheFrontEnd)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    const int32_t winner = ZNGetGribData(ZNGribManagerService::Get()->GetActiveGribSlot())->GetTeamIndex();
+    // Every Grib of the other side dies.
+    int16_t id = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
+    for (int i = 0; i < kGribSlotCount; ++i)
+        if (ZNGribLogicEntity* grib = GetGrib(i); grib != nullptr && ZNGetGribData(i)->GetTeamIndex() != winner) {
+            TaskMessage die{uint16_t(id)};
+            (void)grib->HandleMessage(&die); // the death shows in the alliance count
+        }
+    EXPECT_TRUE(RunUntil([] { return ZNGribManagerService::Get()->CountActiveAlliances() == 1; }, 300));
+    // The player ends the turn; once everything has settled the script finds the match decided.
+    Broadcast("GameLogic.EndTurn.Immediate");
+    const auto over = [] {
+        int32_t gameOver = 0;
+        return ZefSucceeded(ZNGetDataInt("FCS.GameOver", &gameOver)) && gameOver == 1;
+    };
+    ASSERT_TRUE(RunUntil(over, 1500)) << "the game did not end";
+    const char* winString = nullptr;
+    ASSERT_EQ(ZNGetDataString("FE.WinString", &winString), S_OK);
+    EXPECT_STREQ(winString, ZNGetTeamData(winner)->GetName().c_str());
+    ASSERT_NE(GameLogicService::Get(), nullptr);
+    EXPECT_EQ(GameLogicService::Get()->GetGameOverOutcome(), GameOverLogicEntity::kOutcomeVictory);
+    EXPECT_EQ(GameOverLogicEntity::sClass.GetLiveCount(), 1);
+    // The match summary names each side in its list.
+    for (int32_t team = 0; team < 2; ++team) {
+        const std::string list = "ZNFE.MatchStatsList.Team" + std::to_string(team + 1);
+        DataResourceEdit edit;
+        const ZNFE_StringColumns* name = ZNSummaryListCell(list.c_str(), 0, 2, &edit);
+        ASSERT_NE(name, nullptr) << list;
+        EXPECT_STREQ(name->m_Text.c_str(), ZNGetTeamData(team)->GetName().c_str());
+    }
+
+    // The scene looks at the last Grib, orbits until the player presses something, fades and
+    // takes the game back to the front end.
+    RunFrames(GameOverLogicEntity::kWaitMs / 20 + 5);
+    Broadcast("Input.SomeInputFrom");
+    const auto leaving = [] {
+        const FlowControlService* flow = FlowControlService::GetInstance();
+        return flow != nullptr && flow->GetNextState() == kFlowMainMenu;
+    };
+    EXPECT_TRUE(RunUntil(leaving, GameOverLogicEntity::kFadeMs / 20 + 20)) << "the game did not leave";
 }
 
 } // namespace
