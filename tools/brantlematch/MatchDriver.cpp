@@ -9,6 +9,7 @@
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/script/XScriptService.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/render/manager/XRenderManager.h"
@@ -171,6 +172,8 @@ bool MatchDriver::Step()
         m_Result.Outcome = "turn limit";
     else if (m_Result.MatchMs >= m_Options.MaxMatchMs)
         m_Result.Outcome = "time limit";
+    else if (m_Result.MatchMs - m_TurnStart >= m_Options.MaxTurnMs)
+        m_Result.Outcome = "stalled";
     return m_Result.Outcome.empty();
 }
 
@@ -270,6 +273,16 @@ void MatchDriver::OnGameDecided(const char* outcome)
     // results, the way back to the front end) and take the outcome from it.
     if (m_Result.Outcome.empty())
         m_Result.Outcome = outcome;
+}
+
+void MatchDriver::OnCommentary(const char* text)
+{
+    ZefReportErrorF("Match: the game says: %.300s\n", text);
+    ++m_Result.Commentaries;
+    // A level script stopped by a fault plays no further turn: the match cannot go on.
+    // TODO(endgame): the game's own end of a match whose script has stopped replaces this.
+    if (std::strcmp(text, XScriptService::kTerminatedText) == 0 && m_Result.Outcome.empty())
+        m_Result.Outcome = "script stopped";
 }
 
 void MatchDriver::Finish()

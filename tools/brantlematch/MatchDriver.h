@@ -45,6 +45,8 @@ struct MatchOptions
     std::vector<std::pair<std::string, std::string>> Sets;
     int32_t MaxTurns = 40;
     uint32_t MaxMatchMs = 60u * 60u * 1000u;
+    // A game that starts no turn, or a turn that goes on, this long has stalled.
+    uint32_t MaxTurnMs = 5u * 60u * 1000u;
     // The whole match state is written to DumpPath at the end of this turn (0: never).
     int32_t DumpTurn = 0;
     std::string DumpPath;
@@ -56,10 +58,13 @@ struct MatchResult
 {
     std::vector<std::string> Lines;
     int32_t Turns = 0;
-    // "win <team>", "draw", "turn limit", "time limit", "quit" or "" while running.
+    // "win <team>", "draw", "turn limit", "time limit", "stalled", "bad input", "script stopped",
+    // "quit" or "" while running.
     std::string Outcome;
     uint32_t MatchMs = 0;
     uint32_t Frames = 0;
+    // Lines the game put on its commentary's debug line (script failures).
+    uint32_t Commentaries = 0;
 };
 
 class MatchDriver
@@ -87,6 +92,8 @@ public:
     void OnTurnStarted();
     void OnTurnEnded();
     void OnGameDecided(const char* outcome);
+    // No HUD shows the commentary's debug line here: it goes to the error log.
+    void OnCommentary(const char* text);
 
 private:
     void RecordDueInput();

@@ -15,7 +15,8 @@ bool MatchTurnObserver::Listen(MatchDriver* driver)
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Started", &m_Started)) &&
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_Ended)) &&
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Win", &m_Win)) &&
-           ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Draw", &m_Draw));
+           ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Draw", &m_Draw)) &&
+           ZefSucceeded(ZNRegisterInterest(this, "CommentaryPanel.DebugText", &m_Commentary));
 }
 
 ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
@@ -32,6 +33,11 @@ ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
             m_Driver->OnGameDecided(("win " + std::to_string(win != nullptr ? win->GetValue() : -1)).c_str());
         } else if (ZNIsInterestMessage(message, m_Draw)) {
             m_Driver->OnGameDecided("draw");
+        } else if (ZNIsInterestMessage(message, m_Commentary)) {
+            // The text is the sender's, good while the message is delivered.
+            const auto* text = dynamic_cast<const PointerMessage*>(message);
+            if (text != nullptr && text->GetValue() != 0)
+                m_Driver->OnCommentary(reinterpret_cast<const char*>(text->GetValue()));
         }
     }
     return LogicEntity::HandleMessage(message);

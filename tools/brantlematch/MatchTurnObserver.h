@@ -1,6 +1,7 @@
 #pragma once
 // The match driver's ear in the game: a logic task that hears the game's set-up, the turn starts
-// and ends and the decision of the match at their logical time and tells the driver. It changes nothing in the game.
+// and ends, the decision of the match and the script failures the game shows on its commentary
+// line at their logical time and tells the driver. It changes nothing in the game.
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 
@@ -24,4 +25,5 @@ private:
     MessageInterestHolder m_Ended;
     MessageInterestHolder m_Win;
     MessageInterestHolder m_Draw;
+    MessageInterestHolder m_Commentary;
 };
