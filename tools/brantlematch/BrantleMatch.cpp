@@ -3,8 +3,11 @@
 // machines, at any optimisation level, write the same lines.
 //
 //   brantle_match [--root <folder holding Data>] [--input <file>] [--out <file>] [--seed <n>]
-//                 [--set <name>=<value>]... [--max-turns <n>] [--dump-turn <n> --dump <file>]
+//                 [--set [<turn>:]<name>=<value>]... [--max-turns <n>] [--dump-turn <n> --dump <file>]
 //                 [--level <name>] [--script <name>]
+//
+// --set changes a data value (a tweak) when a turn starts, the first unless a turn is given; the
+// value "step+1" or "step-1" moves it by one unit.
 //
 // Exit status: 0 when the match was played (decided or stopped at a limit), 1 when it could not
 // start, 2 for a bad command line or input file.
@@ -81,10 +84,19 @@ int main(int argc, char** argv)
             if (!ParseCount(value, &options.DumpTurn))
                 return Usage("--dump-turn takes a turn number");
         } else if (arg == "--set") {
+            MatchOptions::Set set;
+            const char* colon = std::strchr(value, ':');
+            if (colon != nullptr) {
+                if (!ParseCount(std::string(value, colon).c_str(), &set.Turn) || set.Turn < 1)
+                    return Usage("--set takes [<turn>:]<name>=<value>, the turn from 1");
+                value = colon + 1;
+            }
             const char* equals = std::strchr(value, '=');
             if (equals == nullptr || equals == value)
-                return Usage("--set takes <name>=<value>");
-            options.Sets.emplace_back(std::string(value, equals), std::string(equals + 1));
+                return Usage("--set takes [<turn>:]<name>=<value>");
+            set.Name.assign(value, equals);
+            set.Value = equals + 1;
+            options.Sets.push_back(std::move(set));
         } else {
             return Usage(("unknown option " + arg).c_str());
         }

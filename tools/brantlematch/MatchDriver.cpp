@@ -5,6 +5,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/land/LandChecksum.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "engine/kernel/app/ZefCommandLine.h"
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -70,11 +73,15 @@ bool SetDataValue(const std::string& name, const std::string& value)
         return false;
     }
     const char* end = value.data() + value.size();
+    const int step = value == "step+1" ? 1 : (value == "step-1" ? -1 : 0);
     bool read = false;
     ZefResult r = E_FAIL;
     if (kind == kDRK_Int32 || kind == kDRK_Uint32) {
         int32_t number = 0;
-        if (value == "true" || value == "false") {
+        if (step != 0) {
+            read = ZefSucceeded(ZNGetDataInt(name.c_str(), &number));
+            number = int32_t(uint32_t(number) + uint32_t(step));
+        } else if (value == "true" || value == "false") {
             number = value == "true" ? 1 : 0;
             read = true;
         } else {
@@ -85,8 +92,13 @@ bool SetDataValue(const std::string& name, const std::string& value)
             r = ZNSetDataInt(name.c_str(), number);
     } else if (kind == kDRK_Float32) {
         float number = 0.0f;
-        const auto [ptr, ec] = std::from_chars(value.data(), end, number);
-        read = ec == std::errc() && ptr == end;
+        if (step != 0) {
+            read = ZefSucceeded(ZNGetDataFloat(name.c_str(), &number));
+            number = std::nextafter(number, step > 0 ? HUGE_VALF : -HUGE_VALF);
+        } else {
+            const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+            read = ec == std::errc() && ptr == end && std::isfinite(number);
+        }
         if (read)
             r = ZNSetDataFloat(name.c_str(), number);
     }
@@ -112,7 +124,6 @@ ZefResult MatchDriver::Start(MatchOptions options)
     m_Options = std::move(options);
     m_Result = MatchResult();
     m_Turn = 0;
-    m_SetsApplied = false;
     ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
                          "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
     m_App = std::make_unique<HeadlessBrantleApp>();
@@ -214,11 +225,11 @@ void MatchDriver::RecordDueInput()
     }
 }
 
-void MatchDriver::ApplySets()
+void MatchDriver::ApplySets(int32_t turn)
 {
-    m_SetsApplied = true;
-    for (const auto& [name, value] : m_Options.Sets)
-        (void)SetDataValue(name, value); // a refused value is logged and the match runs without it
+    for (const MatchOptions::Set& set : m_Options.Sets)
+        if (set.Turn == turn)
+            (void)SetDataValue(set.Name, set.Value); // a refused value is logged; the match runs without it
 }
 
 void MatchDriver::OnGameSetUp()
@@ -238,9 +249,8 @@ void MatchDriver::OnGameSetUp()
 
 void MatchDriver::OnTurnStarted()
 {
-    if (!m_SetsApplied)
-        ApplySets();
     ++m_Turn;
+    ApplySets(m_Turn);
     m_TurnStart = Now();
     m_TurnSteps.clear();
     m_NextStep = 0;
@@ -261,6 +271,10 @@ void MatchDriver::OnTurnEnded()
         record->ToText(&text);
         line += text.GetText();
     }
+    // The land is not part of the record: a crater dug differently shows here first.
+    char land[24];
+    std::snprintf(land, sizeof land, " land=%08x", ComputeLandChecksum());
+    line += land;
     m_Result.Lines.push_back(line);
     m_Result.Turns = m_Turn;
     if (m_Options.DumpTurn == m_Turn && !m_Options.DumpPath.empty())

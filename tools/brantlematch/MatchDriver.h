@@ -7,7 +7,7 @@
 //
 // At every turn end ("GameLogic.Turn.Ended") the driver writes the turn-end validation record
 // (GameStateValidationMsg::Initialise, as the machine of the player who played builds it) as one
-// line: "turn <n> t=<ms> <record>". Two machines that compute the same match write the same lines;
+// line: "turn <n> <record> land=<land checksum>". Two machines that compute the same match write the same lines;
 // the first line that differs names the first turn that went wrong. The driver can also write
 // the whole match state at the end of a chosen turn (MatchStateDump) to find out why.
 //
@@ -40,9 +40,16 @@ struct MatchOptions
     // Gribs of each side (the default set-up's two sides).
     uint32_t GribsPerTeam = 2;
     MatchInput Input;
-    // Data values (tweaks) set when the first turn starts: name and value as text, the value read
-    // as the value's own kind (whole number, number, or "true"/"false").
-    std::vector<std::pair<std::string, std::string>> Sets;
+    // Data values (tweaks) set when a turn starts (the first unless said otherwise): the value is
+    // read as the value's own kind (a whole number, a number, "true"/"false"), or "step+1" and
+    // "step-1" move it by one unit: 1 for a whole number, to the next float for a number.
+    struct Set
+    {
+        std::string Name;
+        std::string Value;
+        int32_t Turn = 1;
+    };
+    std::vector<Set> Sets;
     int32_t MaxTurns = 40;
     uint32_t MaxMatchMs = 60u * 60u * 1000u;
     // A game that starts no turn, or a turn that goes on, this long has stalled.
@@ -97,7 +104,7 @@ public:
 
 private:
     void RecordDueInput();
-    void ApplySets();
+    void ApplySets(int32_t turn);
     bool ResolveMessage(const MatchInputStep& step, uint16_t* id);
 
     MatchOptions m_Options;
@@ -110,5 +117,4 @@ private:
     int32_t m_Turn = 0;
     uint32_t m_TurnStart = 0;
     bool m_Started = false;
-    bool m_SetsApplied = false;
 };
