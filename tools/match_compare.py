@@ -91,13 +91,27 @@ def first_difference(run_a, run_b):
     return None
 
 
-def dump_state(command, turn, path):
-    words = shlex.split(command) + ["--dump-turn", str(turn), "--dump", path]
-    subprocess.run(words, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600, check=False)
-    if not os.path.isfile(path):
-        return None
-    with open(path, "r", encoding="utf-8", errors="replace") as f:
-        return f.read().splitlines()
+def dump_states(commands, turn, paths):
+    """Runs both commands at once, each writing its state at the end of the turn; their lines."""
+    processes = []
+    for command, path in zip(commands, paths):
+        if os.path.exists(path):
+            os.remove(path)
+        words = shlex.split(command) + ["--dump-turn", str(turn), "--dump", path]
+        processes.append(subprocess.Popen(words, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    states = []
+    for process, path in zip(processes, paths):
+        try:
+            process.wait(timeout=600)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        if not os.path.isfile(path):
+            states.append(None)
+            continue
+        with open(path, "r", encoding="utf-8", errors="replace") as f:
+            states.append(f.read().splitlines())
+    return states
 
 
 def main(argv):
@@ -128,8 +142,7 @@ def main(argv):
     if args.rerun_a and args.rerun_b and turn in run_a[0] and turn in run_b[0]:
         os.makedirs(args.state_dir, exist_ok=True)
         paths = [os.path.join(args.state_dir, "match-state-%s-turn%d.txt" % (side, turn)) for side in "ab"]
-        state_a = dump_state(args.rerun_a, turn, paths[0])
-        state_b = dump_state(args.rerun_b, turn, paths[1])
+        state_a, state_b = dump_states([args.rerun_a, args.rerun_b], turn, paths)
         if state_a is None or state_b is None:
             print("the match state could not be written again")
         else:

@@ -105,12 +105,12 @@ bool MatchInput::ParseLine(const std::string& line, uint32_t number, std::string
             return fail("quote inside a text");
     } else if (values > 0) {
         const bool floats = words[3].find('.') != std::string::npos;
-        for (size_t i = 0; i < values; ++i) {
-            if (floats ? !ParseFloat(words[3 + i], &step.Floats[i]) : !ParseInt(words[3 + i], &step.Ints[i]))
-                return fail(floats ? "value is not a finite number" : "value is not a whole number");
+        for (size_t i = 0; i < values; ++i)
             if (floats != (words[3 + i].find('.') != std::string::npos))
                 return fail("values of one input mix whole numbers and numbers with a point");
-        }
+        for (size_t i = 0; i < values; ++i)
+            if (floats ? !ParseFloat(words[3 + i], &step.Floats[i]) : !ParseInt(words[3 + i], &step.Ints[i]))
+                return fail(floats ? "value is not a finite number" : "value is not a whole number");
         if (floats)
             step.Type = values == 1 ? MatchInputStep::kFloat : MatchInputStep::kTwoFloat;
         else
