@@ -10,6 +10,7 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "tests/support/ErrorReportCapture.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -219,10 +220,17 @@ TEST_F(MatchDriverTest, InputForAGribThatHasDiedGoesNowhereAndTheMatchGoesOn)
             GetActiveGrib()->HandleMessage(&die);
         }
     };
+    InfoLogCapture log;
     const MatchResult result = Play();
     ASSERT_TRUE(killed);
     ASSERT_EQ(result.Turns, 2) << result.Outcome;
     EXPECT_EQ(Field(result.Lines[1], "gribs"), 3) << result.Lines[1];
+    // The dying Grib's walking and aiming change nothing, which the log says once.
+    const std::string text = log.Text();
+    const std::string line = "moves no Grib: the turn's Grib (slot 0) is dying";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "once a turn";
 }
 
 TEST_F(MatchDriverTest, ALevelScriptRuleThatFailsIsLoggedAndTheMatchGoesOn)
