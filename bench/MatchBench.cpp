@@ -157,4 +157,39 @@ void BM_PlayPhaseInRealTimeBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_PlayPhaseInRealTimeBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The logic tick: each iteration's time is the mean (or the 99th percentile) of one match's ticks.
+// TODO(payload): a match with a cluster of 20 bomblets in flight, once the payload's shots fly.
+void TickFigure(benchmark::State& state, bool percentile)
+{
+    for (auto _ : state) {
+        MatchTiming timing = PlayMatch();
+        std::sort(timing.Ticks.begin(), timing.Ticks.end());
+        double sum = 0.0;
+        for (double t : timing.Ticks)
+            sum += t;
+        const size_t n = timing.Ticks.size();
+        state.SetIterationTime(n == 0       ? 0.0
+                               : percentile ? timing.Ticks[std::min(n - 1, n * 99 / 100)]
+                                            : sum / double(n));
+    }
+}
+void BM_MatchTickMean(benchmark::State& state)
+{
+    TickFigure(state, false);
+}
+BENCHMARK(BM_MatchTickMean)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+void BM_MatchTickP99(benchmark::State& state)
+{
+    TickFigure(state, true);
+}
+BENCHMARK(BM_MatchTickP99)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+
+// A logic tick of real time: 20 ms.
+void BM_RealTimeTickBaseline(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(0.020);
+}
+BENCHMARK(BM_RealTimeTickBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+
 } // namespace

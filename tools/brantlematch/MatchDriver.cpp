@@ -123,7 +123,11 @@ ZefResult MatchDriver::Start(MatchOptions options)
 {
     m_Options = std::move(options);
     m_Result = MatchResult();
+    m_Ids.clear();
+    m_TurnSteps.clear();
+    m_NextStep = 0;
     m_Turn = 0;
+    m_TurnStart = 0;
     ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
                          "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
     m_App = std::make_unique<HeadlessBrantleApp>();
