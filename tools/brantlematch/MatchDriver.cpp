@@ -50,10 +50,9 @@ public:
         m_pGraphicalResourceManager = m_pRenderManager->GetGraphicalResourceManager();
         (void)PostDisplayInit(); // the program's own step reports what it cannot do
         if (m_pDataResourceManager)
-            m_pDataResourceManager->Initialise();
-        m_pRenderManager->SetLayerCount(1);
-        m_pRenderManager->SetLayerCamera(0, m_pCamera.Get());
-        return S_OK;
+            (void)m_pDataResourceManager->Initialise(); // fails only when it was done already
+        const ZefResult layers = m_pRenderManager->SetLayerCount(1);
+        return ZefSucceeded(layers) ? m_pRenderManager->SetLayerCamera(0, m_pCamera.Get()) : layers;
     }
 };
 
@@ -313,12 +312,12 @@ void MatchDriver::Finish()
         m_Observer = nullptr;
     }
     if (m_App)
-        m_App->Shutdown();
+        (void)m_App->Shutdown(); // the shut-down reports its own failures; the run is over either way
     m_App.reset();
     ZefClearArguments();
     ZefStorageCleanup();
     if (ZefCore* core = ZefPeekCore())
-        core->ReleaseAllServices();
+        (void)core->ReleaseAllServices(); // nothing is left to run that could use them
     ZNSetAppQuitting(false);
 }
 

@@ -28,8 +28,7 @@ std::string RecordXml(ZefObjectBase* record)
     ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
     if (!stream || !writer)
         return "(no memory)\n";
-    writer->SetStream(stream.Get());
-    if (ZefFailed(writer->WriteReference(record, "Grib")))
+    if (ZefFailed(writer->SetStream(stream.Get())) || ZefFailed(writer->WriteReference(record, "Grib")))
         return "(the record could not be written)\n";
     void* buffer = nullptr;
     uint32_t capacity = 0;

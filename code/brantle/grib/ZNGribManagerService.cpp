@@ -382,12 +382,12 @@ void ZNGribManagerService::ReportDroppedInput(uint16_t id, const char* why)
     if (m_DroppedInputReported)
         return;
     m_DroppedInputReported = true;
-    const char* name = nullptr;
+    const char* input = nullptr;
     const MessageRegistrationService* messages = MessageRegistrationService::Get();
-    if (messages == nullptr || ZefFailed(messages->GetMessageName(id, &name)) || name == nullptr)
-        name = "(unnamed)";
+    if (messages == nullptr || ZefFailed(messages->GetMessageName(id, &input)) || input == nullptr)
+        input = "(unnamed)";
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
-        << "ZNGribManagerService: " << name << " moves no Grib: the turn's Grib (slot " << m_LastActiveGrib << ") "
+        << "ZNGribManagerService: " << input << " moves no Grib: the turn's Grib (slot " << m_LastActiveGrib << ") "
         << why << "; input changes nothing until the next Grib takes its turn\n";
 }
 

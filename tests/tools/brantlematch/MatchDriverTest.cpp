@@ -124,8 +124,9 @@ TEST_F(MatchDriverTest, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
             EXPECT_NE(teamOfTurn[turn], teamOfTurn[turn - 1]) << "turn " << turn;
             EXPECT_GT(Field(line, "time"), Field(result.Lines[size_t(turn - 2)], "time"));
         }
-        if (turn > 2 && Field(result.Lines[size_t(turn - 3)], "gribs") == 4)
+        if (turn > 2 && Field(result.Lines[size_t(turn - 3)], "gribs") == 4) {
             EXPECT_NE(gribOfTurn[turn], gribOfTurn[turn - 2]) << "turn " << turn;
+        }
     }
     // The side that won is the one whose turn did not end the match.
     EXPECT_EQ(result.Outcome, "win " + std::to_string(1 - teamOfTurn[result.Turns]));
@@ -217,7 +218,7 @@ TEST_F(MatchDriverTest, InputForAGribThatHasDiedGoesNowhereAndTheMatchGoesOn)
             int16_t id = -1;
             ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
             TaskMessage die{uint16_t(id)};
-            GetActiveGrib()->HandleMessage(&die);
+            (void)GetActiveGrib()->HandleMessage(&die); // the Grib's own handling; its death shows below
         }
     };
     InfoLogCapture log;
