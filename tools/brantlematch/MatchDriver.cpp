@@ -315,7 +315,7 @@ void MatchDriver::Finish()
         (void)m_App->Shutdown(); // the shut-down reports its own failures; the run is over either way
     m_App.reset();
     ZefClearArguments();
-    ZefStorageCleanup();
+    (void)ZefStorageCleanup(); // the storages of this run go; one that will not close has nothing left to lose
     if (ZefCore* core = ZefPeekCore())
         (void)core->ReleaseAllServices(); // nothing is left to run that could use them
     ZNSetAppQuitting(false);

@@ -100,7 +100,24 @@ protected:
     std::string m_PreviousUserDir;
 };
 
-TEST_F(MatchDriverTest, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
+// One suite per concern, so that each runs as a test of its own beside the others.
+class MatchTurns : public MatchDriverTest
+{
+};
+class MatchClocks : public MatchDriverTest
+{
+};
+class MatchHostileInput : public MatchDriverTest
+{
+};
+class MatchHostileScripts : public MatchDriverTest
+{
+};
+class MatchState : public MatchDriverTest
+{
+};
+
+TEST_F(MatchTurns, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
 {
     std::map<int32_t, int32_t> teamOfTurn, gribOfTurn;
     m_Options.BeforeFrame = [&](int32_t turn, uint32_t) {
@@ -132,7 +149,7 @@ TEST_F(MatchDriverTest, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
     EXPECT_EQ(result.Outcome, "win " + std::to_string(1 - teamOfTurn[result.Turns]));
 }
 
-TEST_F(MatchDriverTest, TheHotSeatLastsUntilTheFirstInputAndTheTurnClockEndsTheTurn)
+TEST_F(MatchClocks, TheHotSeatLastsUntilTheFirstInputAndTheTurnClockEndsTheTurn)
 {
     m_Options.MaxTurns = 1;
     struct Sample
@@ -172,7 +189,7 @@ TEST_F(MatchDriverTest, TheHotSeatLastsUntilTheFirstInputAndTheTurnClockEndsTheT
     EXPECT_GT(hotSeatAtStart[1], 0);
 }
 
-TEST_F(MatchDriverTest, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhileChangesNothing)
+TEST_F(MatchClocks, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhileChangesNothing)
 {
     // TODO(payload): a fire press of the input stream makes the shot once shots fly.
     m_Options.MaxTurns = 2;
@@ -207,7 +224,7 @@ TEST_F(MatchDriverTest, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhi
     EXPECT_GT(Field(result.Lines[0], "time"), int64_t(shotAt) + retreat - 200) << result.Lines[0];
 }
 
-TEST_F(MatchDriverTest, InputForAGribThatHasDiedGoesNowhereAndTheMatchGoesOn)
+TEST_F(MatchHostileInput, InputForAGribThatHasDiedGoesNowhereAndTheMatchGoesOn)
 {
     m_Options.MaxTurns = 2;
     bool killed = false;
@@ -234,7 +251,7 @@ TEST_F(MatchDriverTest, InputForAGribThatHasDiedGoesNowhereAndTheMatchGoesOn)
     EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "once a turn";
 }
 
-TEST_F(MatchDriverTest, ALevelScriptRuleThatFailsIsLoggedAndTheMatchGoesOn)
+TEST_F(MatchHostileScripts, ALevelScriptRuleThatFailsIsLoggedAndTheMatchGoesOn)
 {
     std::ofstream(m_UserFolder / "stdfault.lua") << "function Initialise()\n"
                                                     "    lib_StartStandardGame()\n"
@@ -257,7 +274,7 @@ TEST_F(MatchDriverTest, ALevelScriptRuleThatFailsIsLoggedAndTheMatchGoesOn)
         << errors.Text();
 }
 
-TEST_F(MatchDriverTest, ALevelScriptThatRunsForeverIsStoppedAndTheMatchEndsCleanly)
+TEST_F(MatchHostileScripts, ALevelScriptThatRunsForeverIsStoppedAndTheMatchEndsCleanly)
 {
     std::ofstream(m_UserFolder / "stdloop.lua") << "function Initialise()\n"
                                                    "    lib_StartStandardGame()\n"
@@ -276,7 +293,7 @@ TEST_F(MatchDriverTest, ALevelScriptThatRunsForeverIsStoppedAndTheMatchEndsClean
     EXPECT_NE(errors.Text().find("SCRIPT ERROR: script ran for too long"), std::string::npos) << errors.Text();
 }
 
-TEST_F(MatchDriverTest, TheStateOfATurnNamesTheLandTheScheduleEveryGribAndTheInventories)
+TEST_F(MatchState, TheStateOfATurnNamesTheLandTheScheduleEveryGribAndTheInventories)
 {
     m_Options.MaxTurns = 1;
     m_Options.DumpTurn = 1;
@@ -294,7 +311,7 @@ TEST_F(MatchDriverTest, TheStateOfATurnNamesTheLandTheScheduleEveryGribAndTheInv
     EXPECT_NE(state.find("\nland checksum " + land + "\n"), std::string::npos) << land;
 }
 
-TEST_F(MatchDriverTest, InputNamingNoMessageOfTheGameStopsTheRun)
+TEST_F(MatchHostileInput, InputNamingNoMessageOfTheGameStopsTheRun)
 {
     AddInput("2 100 Input.NoSuchKey\n");
     ErrorReportCapture errors;
