@@ -13,6 +13,7 @@
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
@@ -371,6 +372,8 @@ void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
 void FlowControlService::EnterState()
 {
     EventLog("FCS:Init " + std::to_string(++s_PhaseEntries));
+    // Recorded input is kept per phase entry: the phase's clock starts again.
+    ReplayMessageStoreService::PhaseEntered();
     if (m_NextState == kFlowQuit) {
         ZNSetAppQuitting(true);
         if (ZefAppBase* app = ZefAppBase::Get())

@@ -703,6 +703,9 @@ ZefResult InputTranslationService::HandleMessage(TaskMessage* message)
         ZNRegisterInterest(this, "Input.DisableGroup", &m_DisableInterest);
         ZNRegisterInterest(this, "GameLogic.PauseGame", &m_PauseInterest);
         ZNRegisterInterest(this, "GameLogic.ResumeGame", &m_ResumeInterest);
+        // A run that plays recorded input back takes none from its own devices.
+        if (!GetAppData()->ReplayInputFile.IsEmpty())
+            m_AllInput = false;
         return S_OK;
     }
     if (id == kMsgCleanUp) {
