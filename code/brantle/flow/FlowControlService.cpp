@@ -19,6 +19,7 @@
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/instances/XResourceDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -163,7 +164,7 @@ const char* const FlowControlService::kMainMenuServices[] = {
     nullptr,
 };
 
-FlowControlService::FlowControlService()
+FlowControlService::FlowControlService() : m_Materials(std::make_unique<LandMaterialTable>())
 {
     ZNFlowHooks& hooks = ZNGetFlowHooks();
     hooks.IsStateChangeReady = [] {
@@ -182,6 +183,7 @@ FlowControlService::~FlowControlService()
     hooks.IsStateChangeReady = nullptr;
     hooks.EnterState = nullptr;
     InputTranslationService::SetPauseMenuShown(false);
+    RemoveWaitingText();
 }
 
 bool FlowControlService::IsGameOver() const
@@ -242,6 +244,7 @@ void FlowControlService::RequestState(int32_t phase, bool leave, bool fade, bool
     }
     m_Transition = uint8_t((m_Transition & ~(kFadeUpAfterEnter | kUseFade)) | (fadeUp ? kFadeUpAfterEnter : 0) |
                            (fade ? kUseFade : 0));
+    ReleasePressFireText();
     if (m_GameStartInProgress)
         m_Transition &= uint8_t(~kUseFade);
     if ((m_Transition & kUseFade) != 0) {
@@ -287,6 +290,7 @@ void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
         for (uint32_t i = 0; i < 5; ++i)
             if (m_ThemeName == kThemes[i])
                 needed[54 + i] = 1;
+        MarkMaterialSections(needed);
         break;
     }
     case kFlowStoryMovie:
@@ -301,6 +305,38 @@ void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
     default:
         break;
     }
+}
+
+void FlowControlService::MarkMaterialSections(std::vector<uint8_t>& needed)
+{
+    const char* materials = "";
+    if (ZefFailed(ZNGetDataString("Land.Materials", &materials)) || materials == nullptr)
+        materials = "";
+    if (!(m_MaterialsRead == materials)) {
+        m_MaterialsRead = materials;
+        if (materials[0] == '\0')
+            ParseLandMaterialText(nullptr, 0, *m_Materials); // no file: no materials
+        else
+            (void)LoadMaterialFile(materials, *m_Materials); // a missing file said so; the last table stays
+    }
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr)
+        return;
+    for (const LandMaterialRow& row : *m_Materials) {
+        for (const std::string& name : row) {
+            if (name.empty())
+                continue;
+            XResourceDescriptor* found = resources->FindResource(name.c_str());
+            if (found != nullptr && found->GetSectionId() < kSectionCount)
+                needed[found->GetSectionId()] = 1;
+        }
+    }
+}
+
+void FlowControlService::SetThemeAndSky(const std::string& theme, uint16_t skySection)
+{
+    m_ThemeName = theme.c_str();
+    m_SkySection = skySection;
 }
 
 bool FlowControlService::AreSectionsReady()
@@ -374,11 +410,16 @@ void FlowControlService::EnterState()
     EventLog("FCS:Init " + std::to_string(++s_PhaseEntries));
     // Recorded input is kept per phase entry: the phase's clock starts again.
     ReplayMessageStoreService::PhaseEntered();
+    ReleasePressFireText();
     if (m_NextState == kFlowQuit) {
         ZNSetAppQuitting(true);
         if (ZefAppBase* app = ZefAppBase::Get())
             app->Quit();
     }
+    // The menu's and the game's textures and display lists that nothing holds any more go now.
+    if (m_State == kFlowMainMenu || m_State == kFlowInGame)
+        if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager())
+            resources->PurgeCachedFiles();
     EventLog("Loading Resources");
     std::vector<uint8_t> needed;
     GetNeededSections(needed);
@@ -397,6 +438,7 @@ void FlowControlService::EnterState()
         m_Transition &= uint8_t(~kFadeUpAfterEnter);
         m_Transition |= kWaitFadeUp;
     }
+    AppDataService::ResetCameras();
     if ((next == kFlowMainMenu || next == kFlowInGame) && !ZNIsNetworkGame()) {
         AppData* data = GetAppData();
         uint32_t seed = data->LogicSeed;
@@ -449,6 +491,8 @@ void FlowControlService::EnterState()
         LoadFlowBanks(false);
         InitialiseGameServices();
         BroadcastText("GameLogic.GameLoadComplete", "LoadComplete");
+        if (IsAttractGameRunning())
+            ShowPressFireText();
         m_GameStartInProgress = false;
         BroadcastPlain("Music.FadeIn");
         break;
@@ -475,6 +519,10 @@ void FlowControlService::EnterState()
     if (m_LoadingShown) {
         ZNHideLoadingScreen();
         m_LoadingShown = false;
+    }
+    if (m_State == kFlowInGame && ZNIsNetworkGame()) {
+        ShowWaitingText();
+        m_WaitingCountdown = 0;
     }
     if (m_State == kFlowMainMenu)
         ResetAttractTimer();
@@ -665,6 +713,12 @@ int32_t FlowControlService::Update(uint32_t timeMs)
         m_CloseChat = false;
         BroadcastPlain("Chat.CloseConsole");
     }
+    if (IsWaitingTextShown()) {
+        if (m_WaitingCountdown == 0)
+            RemoveWaitingText();
+        else
+            --m_WaitingCountdown;
+    }
     if ((m_Requests & kGameStartRequested) != 0) {
         BeginRequestedGame();
     } else if ((m_Requests & kRestartRequested) != 0) {
@@ -672,6 +726,7 @@ int32_t FlowControlService::Update(uint32_t timeMs)
         RequestState(kFlowGameStart, true, true, true);
         m_Requests &= uint8_t(~kRestartRequested);
     }
+    UpdatePressFireText(timeMs);
     if (m_State != m_NextState) {
         m_Transition |= kChangePending;
         return kUpdateMs;

@@ -13,6 +13,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNGameServices.h"
@@ -334,8 +335,9 @@ void SetUpThemeAndTimeOfDay()
     for (const ThemeRow& candidate : kThemes)
         if (theme == candidate.Name)
             row = &candidate;
-    if (FlowControlService* flow = FlowControlService::GetInstance())
-        (void)flow; // the flow keeps the theme through its own read of "Land.Theme"
+    FlowControlService* flow = FlowControlService::GetInstance();
+    if (flow != nullptr)
+        flow->SetThemeAndSky(theme, flow->GetSkySection());
     if (row == nullptr) {
         XTextStream& log = *ZefGetLog();
         log << "Invalid theme name: '" << theme.c_str() << "'"
@@ -372,6 +374,9 @@ void SetUpThemeAndTimeOfDay()
     }
     ZNSetDataFloat("Particle.Rain.Prob", rain);
     ZNSetDataFloat("Particle.Snow.Prob", snow);
+    // The sky of this theme and time of day loads with the game.
+    if (flow != nullptr)
+        flow->SetThemeAndSky(theme, uint16_t(ZNFindSectionByName(("kSection" + time + "_" + theme + "Sky").c_str())));
 }
 
 void FlowControlService::LoadFlowBanks(bool unload)
