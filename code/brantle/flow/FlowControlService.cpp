@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNAudioBanks.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
@@ -270,8 +271,24 @@ void FlowControlService::LeaveState()
     if (TaskManager* tasks = ZefGetTaskManager())
         tasks->RemoveChildTasks(GetTaskId());
     m_ScriptTask = kNoTask;
-    // The sound banks of the phase go with the audio service (not part of the program yet).
+    UnloadPhaseSoundBanks();
     m_Transition &= uint8_t(~kChangePending);
+}
+
+void FlowControlService::UnloadPhaseSoundBanks()
+{
+    ZNAudioBanks* audio = ZNGetAudioBanks();
+    if (audio == nullptr)
+        return;
+    if (m_State == kFlowMainMenu) {
+        audio->UnloadBank("mufronte");
+        audio->UnloadBank("sfxfront");
+    } else if (m_State == kFlowInGame) {
+        for (const char* bank : {"cheer", "weapons", "streamfx"})
+            audio->UnloadBank(bank);
+        audio->UnloadLevelBanks();
+        audio->UnloadSpeechBanks();
+    }
 }
 
 void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
@@ -616,8 +633,11 @@ void FlowControlService::PauseGame(int32_t kind)
     if (local)
         BroadcastPlain("HUD.Hide");
     RumbleService::StopAllRumbles();
-    if (local)
+    if (local) {
         AppDataService::Pause();
+        if (ZNAudioBanks* audio = ZNGetAudioBanks())
+            audio->PauseSounds();
+    }
     if (kind == 0) {
         BroadcastText("FE.PopulateTable", "Pause");
         BroadcastText("ZNMsg.CreatePopUp", "ZNFEP.Pause");
@@ -639,8 +659,11 @@ void FlowControlService::ResumeGame()
         BroadcastPlain("FE.DeleteMouse");
         FreeInputOverride(InputTranslationService::kSlotPauseMenu);
     }
-    if (ZNIsTaskManagerPaused())
+    if (ZNIsTaskManagerPaused()) {
         AppDataService::Unpause();
+        if (ZNAudioBanks* audio = ZNGetAudioBanks())
+            audio->ResumeSounds();
+    }
 }
 
 void FlowControlService::UnloadSections(uint32_t first, uint32_t last)

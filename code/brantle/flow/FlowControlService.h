@@ -150,6 +150,10 @@ private:
     void StartWorld(TaskId world);
     // Copies the slot machine's reels of this game into the application data.
     void FillGribpotReels();
+    // A game's sound banks, and the speech banks of its Gribs (nothing without the audio service).
+    void LoadGameSoundBanks();
+    void LoadSpeechBanks();
+    void UnloadPhaseSoundBanks();
     void HandleNamed(const char* name, TaskMessage* message);
 
     void MarkMaterialSections(std::vector<uint8_t>& needed);

@@ -8,8 +8,10 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNAudioBanks.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/flow/AppDataService.h"
@@ -518,6 +520,30 @@ void FlowControlService::FillGribpotReels()
     }
 }
 
+void FlowControlService::LoadGameSoundBanks()
+{
+    ZNAudioBanks* audio = ZNGetAudioBanks();
+    if (audio == nullptr)
+        return;
+    audio->LoadLevelMusic(DataText("Land.Theme").c_str());
+    for (const char* bank : {"weapons", "cheer", "streamfx"})
+        audio->LoadBank(bank);
+}
+
+void FlowControlService::LoadSpeechBanks()
+{
+    ZNAudioBanks* audio = ZNGetAudioBanks();
+    if (audio == nullptr)
+        return;
+    for (int32_t slot = 0; slot < kGribSlotCount; ++slot) {
+        GameDataWriteHandle handle;
+        GribDataContainer* grib = ZNGetGribDataForWrite(slot, &handle);
+        if (grib == nullptr)
+            continue;
+        grib->SetLipSynchBank(audio->LoadSpeechBank(uint32_t(slot), grib->GetSfxBankName().c_str()));
+    }
+}
+
 void FlowControlService::InitialiseGameServices()
 {
     InfoLog() << "FlowControlService::InitialiseGameServices"
@@ -555,6 +581,8 @@ void FlowControlService::InitialiseGameServices()
         if (std::strcmp(*name, "GribpotService") == 0)
             FillGribpotReels();
         const TaskId task = CreateChild(*name);
+        if (std::strcmp(*name, "GraphicalSpawningService") == 0)
+            LoadGameSoundBanks();
         if (std::strcmp(*name, "InitWorldLogicEntity") == 0)
             StartWorld(task);
         // The land's lights take the Gribs' spawned places into account.
@@ -564,6 +592,7 @@ void FlowControlService::InitialiseGameServices()
     }
     StartLevelScript();
     ZNLoadingScreenStep();
+    LoadSpeechBanks();
     MessageNameHandle enable("Input.EnableGroup");
     ZNBroadcastMessage<PointerMessage>(enable, reinterpret_cast<uintptr_t>("InGame"));
     ZNBroadcastMessage<PointerMessage>(enable, reinterpret_cast<uintptr_t>("CrateChuteRelease"));

@@ -1,5 +1,8 @@
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNAudioBanks.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameResourceTables.h"
@@ -237,6 +240,66 @@ TEST_F(FlowControlTest, PauseTakesTheMenuOverrideAndResumeGivesItBack)
     EXPECT_FALSE(m_Flow->IsPausedByFlow());
     EXPECT_FALSE(InputTranslationService::IsPauseMenuShown());
     EXPECT_FALSE(ZNIsTaskManagerPaused());
+}
+
+// Notes the bank calls of the flow.
+class NotedAudioBanks final : public ZNAudioBanks
+{
+public:
+    void LoadBank(const char* name) override { Calls.push_back(std::string("load ") + name); }
+    void UnloadBank(const char* name) override { Calls.push_back(std::string("unload ") + name); }
+    void LoadLevelMusic(const char* theme) override { Calls.push_back(std::string("music ") + theme); }
+    void UnloadLevelBanks() override { Calls.push_back("unload level"); }
+    uint8_t LoadSpeechBank(uint32_t slot, const char*) override
+    {
+        ++SpeechBanks;
+        return uint8_t(slot);
+    }
+    void UnloadSpeechBanks() override { Calls.push_back("unload speech"); }
+    void PauseSounds() override { Calls.push_back("pause"); }
+    void ResumeSounds() override { Calls.push_back("resume"); }
+    std::vector<std::string> Calls;
+    int SpeechBanks = 0;
+};
+
+TEST_F(FlowControlTest, PhasesLoadAndUnloadTheirSoundBanksUnlessSoundIsOff)
+{
+    NotedAudioBanks audio;
+    ZNSetAudioBanks(&audio);
+    ZNSetDataString("Land.Theme", "CAMELOT");
+    for (int slot = 0; slot < kGribSlotCount; ++slot) {
+        ZefPtr<GribDataContainer> grib(static_cast<GribDataContainer*>(GribDataContainer::sClass.CreateInstance()));
+        const std::string name = (slot < 10 ? "Grib.Data0" : "Grib.Data") + std::to_string(slot);
+        ASSERT_EQ(m_Data->AddResource(XString(name.c_str()), grib.Get(), 0, 0), S_OK);
+    }
+    ZNCacheGameDataHandles(); // as the scene's start-up does
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    StartGame("stubvs");
+    EXPECT_EQ(audio.Calls, (std::vector<std::string>{"unload mufronte", "unload sfxfront", "music CAMELOT",
+                                                     "load weapons", "load cheer", "load streamfx"}));
+    // Every Grib record's speech bank, with its lip-sync table's number.
+    EXPECT_EQ(audio.SpeechBanks, 16);
+    EXPECT_EQ(ZNGetGribData(7) != nullptr ? ZNGetGribData(7)->GetLipSynchBank() : 0, 7);
+    audio.Calls.clear();
+    ASSERT_TRUE(Broadcast("App.Pause"));
+    ASSERT_TRUE(Broadcast("App.Resume"));
+    // Without an application the task manager never paused, so the sounds are not resumed.
+    EXPECT_EQ(audio.Calls, (std::vector<std::string>{"pause"}));
+    audio.Calls.clear();
+    ASSERT_TRUE(Broadcast("GameLogic.GotoFrontEnd"));
+    ASSERT_TRUE(Broadcast("TransitionComplete"));
+    EXPECT_EQ(audio.Calls, (std::vector<std::string>{"unload cheer", "unload weapons", "unload streamfx",
+                                                     "unload level", "unload speech"}));
+    // With sound off ("/NOSOUND") the banks are never asked.
+    audio.Calls.clear();
+    GetAppData()->SoundOff = true;
+    Frames(30);
+    ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
+    Frames(15);
+    EXPECT_TRUE(audio.Calls.empty());
+    GetAppData()->SoundOff = false;
+    ZNSetAudioBanks(nullptr);
+    ZNReleaseGameDataHandles();
 }
 
 TEST_F(FlowControlTest, AFadeWaitsForTheWipeBeforeLeaving)
