@@ -1,9 +1,9 @@
 #include "code/brantle/flow/FlowControlService.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/data/shared/ZNAudioBanks.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
@@ -11,6 +11,7 @@
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
@@ -21,6 +22,7 @@
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XResourceDescriptor.h"
+#include "engine/resources/instances/XTextInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -166,7 +168,8 @@ const char* const FlowControlService::kMainMenuServices[] = {
     nullptr,
 };
 
-FlowControlService::FlowControlService() : m_Materials(std::make_unique<LandMaterialTable>())
+FlowControlService::FlowControlService()
+    : m_Overlay(std::make_unique<OverlayTexts>()), m_Materials(std::make_unique<LandMaterialTable>())
 {
     ZNFlowHooks& hooks = ZNGetFlowHooks();
     hooks.IsStateChangeReady = [] {
@@ -951,6 +954,115 @@ ZefResult FlowControlService::HandleMessage(TaskMessage* message)
         }
     }
     return Service::HandleMessage(message);
+}
+
+// The two texts the flow puts over a game: "press fire" blinking over an attract-mode
+// demonstration, and "waiting for players" over a network game until every machine has loaded
+// (the rest of the picture is switched off meanwhile). Without a display neither is made.
+namespace {
+
+constexpr const char* kFontName = "FE.Font";
+// The press fire text sits among the screen's layers; the waiting text in a bin of its own,
+// the only one drawn while it shows.
+constexpr SceneBinIndex kPressFireBin = 60;
+constexpr SceneBinIndex kWaitingBin = 62;
+constexpr float kTextScale = 24.0f;
+constexpr uint32_t kBlinkMs = 750;
+// The turquoise of the press fire texts, top and bottom of its gradient.
+constexpr ZefColor4ub kPressFireTop = {0, 209, 185, 255};
+constexpr ZefColor4ub kPressFireBottom = {255, 255, 255, 255};
+
+std::string TextOf(const char* name, const char* fallback)
+{
+    const char* text = nullptr;
+    if (ZefSucceeded(ZNGetDataString(name, &text)) && text != nullptr && text[0] != '\0')
+        return text;
+    return fallback;
+}
+
+XTextInstance* MakeText(GraphicalInstanceHolder* holder, SceneBinIndex bin, const std::string& text, float y)
+{
+    if (ZefFailed(ZNSetGraphicalInstance(kFontName, holder, bin, kResourceKindText)))
+        return nullptr;
+    XTextInstance* line = ZNInstanceAs<XTextInstance>(*holder);
+    (void)line->SetAlignment(XTextInstance::kAlignBelow); // centred is the default across
+    (void)line->SetScale(kTextScale, kTextScale, 0.0f, false);
+    (void)line->SetPosition(0.0f, y, 0.0f, false);
+    (void)line->SetGradientColors(&kPressFireTop, &kPressFireBottom);
+    (void)line->SetText(text.c_str());
+    return line;
+}
+
+} // namespace
+
+struct FlowControlService::OverlayTexts
+{
+    GraphicalInstanceHolder PressFire;
+    GraphicalInstanceHolder Waiting;
+};
+
+bool FlowControlService::IsPressFireTextShown() const
+{
+    return m_Overlay->PressFire != nullptr;
+}
+
+bool FlowControlService::IsPressFireTextVisible() const
+{
+    return m_Overlay->PressFire && m_Overlay->PressFire->IsVisible();
+}
+
+bool FlowControlService::IsWaitingTextShown() const
+{
+    return m_Overlay->Waiting != nullptr;
+}
+
+void FlowControlService::ShowPressFireText()
+{
+    MakeText(&m_Overlay->PressFire, kPressFireBin, TextOf("FETXT.PressFire", "Press fire"), -180.0f);
+    m_PressFireBlink = Now();
+}
+
+void FlowControlService::ReleasePressFireText()
+{
+    m_Overlay->PressFire = nullptr;
+}
+
+void FlowControlService::UpdatePressFireText(uint32_t now)
+{
+    if (!m_Overlay->PressFire)
+        return;
+    int32_t modal = 0;
+    if (ZefSucceeded(ZNGetDataInt("FE.ModalValue", &modal)) && modal != 0) {
+        (void)m_Overlay->PressFire->SetVisible(false); // a pop-up has the screen
+        return;
+    }
+    if (now - m_PressFireBlink < kBlinkMs)
+        return;
+    m_PressFireBlink = now;
+    (void)m_Overlay->PressFire->SetVisible(!m_Overlay->PressFire->IsVisible());
+}
+
+void FlowControlService::ShowWaitingText()
+{
+    if (m_Overlay->Waiting)
+        return;
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr || MakeText(&m_Overlay->Waiting, kWaitingBin,
+                                         TextOf("FETXT.WaitingForPlayers", "Waiting for players"), 0.0f) == nullptr)
+        return;
+    m_SavedBins[0] = resources->GetFirstActiveSceneBin();
+    m_SavedBins[1] = resources->GetLastActiveSceneBin();
+    (void)resources->SetActiveSceneBins(kWaitingBin, kWaitingBin); // a bin below the count: cannot fail
+    m_WaitingStart = Now();
+}
+
+void FlowControlService::RemoveWaitingText()
+{
+    if (!m_Overlay->Waiting)
+        return;
+    if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager())
+        (void)resources->SetActiveSceneBins(m_SavedBins[0], m_SavedBins[1]); // the range it had
+    m_Overlay->Waiting = nullptr;
 }
 
 ZEF_IMPLEMENT_CLASS(FlowControlService, Service)

@@ -9,7 +9,6 @@
 // per-game services in a fixed order, with twelve logic random draws at fixed points, and starts
 // the level script. Exactly one exists while it lives (GetInstance). Main thread only.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
-#include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/land/LandMaterialFile.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -95,9 +94,9 @@ public:
     void ShowWaitingText();
     void RemoveWaitingText();
     void SetWaitingCountdown(uint8_t updates) { m_WaitingCountdown = updates; }
-    bool IsPressFireTextShown() const { return m_PressFireText != nullptr; }
-    bool IsPressFireTextVisible() const { return m_PressFireText && m_PressFireText->IsVisible(); }
-    bool IsWaitingTextShown() const { return m_WaitingText != nullptr; }
+    bool IsPressFireTextShown() const;
+    bool IsPressFireTextVisible() const;
+    bool IsWaitingTextShown() const;
     // The theme and time of day's set-up tells the flow the theme and its sky's section.
     void SetThemeAndSky(const std::string& theme, uint16_t skySection);
     // The land materials of the last material file read for a game.
@@ -162,8 +161,9 @@ private:
     ZefPtr<XDataResource> m_GameOver;
     ZefPtr<XDataResource> m_TitleScreenTimeout;
     ZefPtr<XDataResource> m_MainMenuTimeout;
-    GraphicalInstanceHolder m_PressFireText;
-    GraphicalInstanceHolder m_WaitingText;
+    // The press fire and waiting texts' instances (none without a display).
+    struct OverlayTexts;
+    std::unique_ptr<OverlayTexts> m_Overlay;
     std::unique_ptr<LandMaterialTable> m_Materials;
     XString m_MaterialsRead;
     uint16_t m_SkySection = kNoSkySection;

@@ -11,7 +11,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
-#include "code/brantle/data/shared/ZNAudioBanks.h"
+#include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/flow/AppDataService.h"

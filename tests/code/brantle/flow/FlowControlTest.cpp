@@ -1,8 +1,8 @@
+#include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
-#include "code/brantle/data/shared/ZNAudioBanks.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameResourceTables.h"
@@ -266,7 +266,7 @@ TEST_F(FlowControlTest, PhasesLoadAndUnloadTheirSoundBanksUnlessSoundIsOff)
 {
     NotedAudioBanks audio;
     ZNSetAudioBanks(&audio);
-    ZNSetDataString("Land.Theme", "CAMELOT");
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "CAMELOT"), S_OK);
     for (int slot = 0; slot < kGribSlotCount; ++slot) {
         ZefPtr<GribDataContainer> grib(static_cast<GribDataContainer*>(GribDataContainer::sClass.CreateInstance()));
         const std::string name = (slot < 10 ? "Grib.Data0" : "Grib.Data") + std::to_string(slot);
@@ -322,13 +322,13 @@ TEST_F(FlowControlTest, TheThemeAndTimeOfDayChooseTheSkySectionByName)
     EXPECT_STREQ(ZNGetSectionName(117), "kSectionNIGHT_CAMELOTSky");
     EXPECT_EQ(ZNGetSectionName(455), nullptr);
     EXPECT_EQ(m_Flow->GetSkySection(), FlowControlService::kNoSkySection);
-    ZNSetDataString("Land.Theme", "camelot");
-    ZNSetDataString("Land.TimeOfDay", "Night");
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "camelot"), S_OK);
+    ASSERT_EQ(ZNSetDataString("Land.TimeOfDay", "Night"), S_OK);
     SetUpThemeAndTimeOfDay();
     EXPECT_EQ(m_Flow->GetSkySection(), 117);
     EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "CAMELOT");
     // A theme of no row is remembered, but its sky is not looked for.
-    ZNSetDataString("Land.Theme", "Custom");
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "Custom"), S_OK);
     SetUpThemeAndTimeOfDay();
     EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "CUSTOM");
     EXPECT_EQ(m_Flow->GetSkySection(), 117);
@@ -348,7 +348,7 @@ TEST_F(FlowControlTest, AGameNeedsTheSectionsOfItsLandMaterialsReadOnce)
     EXPECT_EQ(needed[5], 1);
     EXPECT_EQ(m_Flow->GetMaterialTable()[0][5], "Land.Marble");
     // A file that is not there says so once, and the last table stays.
-    ZNSetDataString("Land.Materials", "ThemeGone/ThemeGone.txt");
+    ASSERT_EQ(ZNSetDataString("Land.Materials", "ThemeGone/ThemeGone.txt"), S_OK);
     ErrorText log;
     for (int i = 0; i < 3; ++i)
         m_Flow->GetNeededSections(needed);
@@ -391,7 +391,7 @@ TEST_F(FlowControlTest, PressFireBlinksUnlessAPopUpShowsAndGoesWithTheNextReques
         visible.push_back(m_Flow->IsPressFireTextVisible());
     }
     EXPECT_EQ(visible, (std::vector<bool>{true, false, false, true, true, false}));
-    ZNSetDataInt("FE.ModalValue", 1);
+    ASSERT_EQ(ZNSetDataInt("FE.ModalValue", 1), S_OK);
     m_Flow->UpdatePressFireText(m_Now + 2300);
     m_Flow->UpdatePressFireText(m_Now + 4000);
     EXPECT_FALSE(m_Flow->IsPressFireTextVisible()); // a pop-up has the screen

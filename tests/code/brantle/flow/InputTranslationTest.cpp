@@ -129,7 +129,7 @@ protected:
     void Character(uint32_t character)
     {
         InputCharacterMessage record(character);
-        m_Input->HandleMessage(&record);
+        EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&record)));
     }
     void Axis(float value)
     {

@@ -1,4 +1,4 @@
-#include "code/brantle/data/shared/ZNAudioBanks.h"
+#include "code/brantle/data/access/ZNAudioBanks.h"
 
 #include "code/brantle/data/access/AppData.h"
 
