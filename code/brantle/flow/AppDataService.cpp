@@ -502,6 +502,35 @@ void AppDataService::Shutdown()
     }
 }
 
+void AppDataService::ResetCameras()
+{
+    AppData* data = ZNPeekAppData();
+    if (data == nullptr)
+        return;
+    const XVector3 up{0.0f, 1.0f, 0.0f};
+    const XVector3 origin{0.0f, 0.0f, 0.0f};
+    const XVector3 ahead{0.0f, 0.0f, 1.0f};
+    struct Placement
+    {
+        XCamera* Camera;
+        XVector3 Position;
+        XVector3 Target;
+    };
+    const Placement placements[] = {
+        {CameraOf(data->WorldCamera), origin, ahead},
+        {CameraOf(data->BackdropCamera), XVector3{0.0f, 100.0f, 0.0f}, XVector3{0.0f, 150.0f, 0.0f}},
+        {CameraOf(data->SkyCamera), origin, ahead},
+    };
+    for (const Placement& p : placements) {
+        if (p.Camera == nullptr)
+            continue;
+        // Setting a camera's vectors has no failure of its own.
+        (void)p.Camera->SetPosition(p.Position);
+        (void)p.Camera->SetTarget(p.Target);
+        (void)p.Camera->SetUp(up);
+    }
+}
+
 void AppDataService::Pause()
 {
     AppData* data = GetAppData();

@@ -57,6 +57,8 @@ public:
     // main-service start-up, after the input service exists.
     static void LoadSaveGameAndSettings();
     // Nesting pause of the application (the task manager stops at the first).
+    // The world, backdrop and sky cameras back at their places for a new phase.
+    static void ResetCameras();
     static void Pause();
     static void Unpause();
 

@@ -102,6 +102,8 @@ const NameSwitch kNameSwitches[] = {
     {"/MENU", &AppData::MenuFile, false, nullptr},
     {"/STARTMENU", &AppData::StartMenuName, false, "Expected a name for the start menu\n"},
     {"/GAMEOVERMENU", &AppData::GameOverMenuName, false, "Expected a name for the game over menu\n"},
+    {"/RECORDINPUT", &AppData::RecordInputFile, false, "Expected a file to record the input in\n"},
+    {"/REPLAYINPUT", &AppData::ReplayInputFile, false, "Expected a recorded input file to replay\n"},
 };
 
 // A switch whose value must be one of a few words (any case); stored in upper case.

@@ -1,6 +1,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
@@ -11,15 +12,19 @@
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/instances/XResourceDescriptor.h"
+#include "engine/resources/instances/XTextInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -166,6 +171,7 @@ const char* const FlowControlService::kMainMenuServices[] = {
 };
 
 FlowControlService::FlowControlService()
+    : m_Overlay(std::make_unique<OverlayTexts>()), m_Materials(std::make_unique<LandMaterialTable>())
 {
     ZNFlowHooks& hooks = ZNGetFlowHooks();
     hooks.IsStateChangeReady = [] {
@@ -184,6 +190,7 @@ FlowControlService::~FlowControlService()
     hooks.IsStateChangeReady = nullptr;
     hooks.EnterState = nullptr;
     InputTranslationService::SetPauseMenuShown(false);
+    RemoveWaitingText();
 }
 
 bool FlowControlService::IsGameOver() const
@@ -244,6 +251,7 @@ void FlowControlService::RequestState(int32_t phase, bool leave, bool fade, bool
     }
     m_Transition = uint8_t((m_Transition & ~(kFadeUpAfterEnter | kUseFade)) | (fadeUp ? kFadeUpAfterEnter : 0) |
                            (fade ? kUseFade : 0));
+    ReleasePressFireText();
     if (m_GameStartInProgress)
         m_Transition &= uint8_t(~kUseFade);
     if ((m_Transition & kUseFade) != 0) {
@@ -269,8 +277,24 @@ void FlowControlService::LeaveState()
     if (TaskManager* tasks = ZefGetTaskManager())
         tasks->RemoveChildTasks(GetTaskId());
     m_ScriptTask = kNoTask;
-    // The sound banks of the phase go with the audio service (not part of the program yet).
+    UnloadPhaseSoundBanks();
     m_Transition &= uint8_t(~kChangePending);
+}
+
+void FlowControlService::UnloadPhaseSoundBanks()
+{
+    ZNAudioBanks* audio = ZNGetAudioBanks();
+    if (audio == nullptr)
+        return;
+    if (m_State == kFlowMainMenu) {
+        audio->UnloadBank("mufronte");
+        audio->UnloadBank("sfxfront");
+    } else if (m_State == kFlowInGame) {
+        for (const char* bank : {"cheer", "weapons", "streamfx"})
+            audio->UnloadBank(bank);
+        audio->UnloadLevelBanks();
+        audio->UnloadSpeechBanks();
+    }
 }
 
 void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
@@ -289,6 +313,7 @@ void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
         for (uint32_t i = 0; i < 5; ++i)
             if (m_ThemeName == kThemes[i])
                 needed[54 + i] = 1;
+        MarkMaterialSections(needed);
         break;
     }
     case kFlowStoryMovie:
@@ -303,6 +328,38 @@ void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
     default:
         break;
     }
+}
+
+void FlowControlService::MarkMaterialSections(std::vector<uint8_t>& needed)
+{
+    const char* materials = "";
+    if (ZefFailed(ZNGetDataString("Land.Materials", &materials)) || materials == nullptr)
+        materials = "";
+    if (!(m_MaterialsRead == materials)) {
+        m_MaterialsRead = materials;
+        if (materials[0] == '\0')
+            ParseLandMaterialText(nullptr, 0, *m_Materials); // no file: no materials
+        else
+            (void)LoadMaterialFile(materials, *m_Materials); // a missing file said so; the last table stays
+    }
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr)
+        return;
+    for (const LandMaterialRow& row : *m_Materials) {
+        for (const std::string& name : row) {
+            if (name.empty())
+                continue;
+            XResourceDescriptor* found = resources->FindResource(name.c_str());
+            if (found != nullptr && found->GetSectionId() < kSectionCount)
+                needed[found->GetSectionId()] = 1;
+        }
+    }
+}
+
+void FlowControlService::SetThemeAndSky(const std::string& theme, uint16_t skySection)
+{
+    m_ThemeName = theme.c_str();
+    m_SkySection = skySection;
 }
 
 bool FlowControlService::AreSectionsReady()
@@ -378,11 +435,18 @@ void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
 void FlowControlService::EnterState()
 {
     EventLog("FCS:Init " + std::to_string(++s_PhaseEntries));
+    // Recorded input is kept per phase entry: the phase's clock starts again.
+    ReplayMessageStoreService::PhaseEntered();
+    ReleasePressFireText();
     if (m_NextState == kFlowQuit) {
         ZNSetAppQuitting(true);
         if (ZefAppBase* app = ZefAppBase::Get())
             (void)app->Quit(); // quitting is flagged above; the frame loop ends the program
     }
+    // The menu's and the game's textures and display lists that nothing holds any more go now.
+    if (m_State == kFlowMainMenu || m_State == kFlowInGame)
+        if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager())
+            resources->PurgeCachedFiles();
     EventLog("Loading Resources");
     std::vector<uint8_t> needed;
     GetNeededSections(needed);
@@ -401,6 +465,7 @@ void FlowControlService::EnterState()
         m_Transition &= uint8_t(~kFadeUpAfterEnter);
         m_Transition |= kWaitFadeUp;
     }
+    AppDataService::ResetCameras();
     if ((next == kFlowMainMenu || next == kFlowInGame) && !ZNIsNetworkGame()) {
         AppData* data = GetAppData();
         uint32_t seed = data->LogicSeed;
@@ -453,6 +518,8 @@ void FlowControlService::EnterState()
         LoadFlowBanks(false);
         InitialiseGameServices();
         BroadcastText("GameLogic.GameLoadComplete", "LoadComplete");
+        if (IsAttractGameRunning())
+            ShowPressFireText();
         m_GameStartInProgress = false;
         BroadcastPlain("Music.FadeIn");
         break;
@@ -479,6 +546,10 @@ void FlowControlService::EnterState()
     if (m_LoadingShown) {
         (void)ZNHideLoadingScreen(); // shown, as just asked: cannot fail
         m_LoadingShown = false;
+    }
+    if (m_State == kFlowInGame && ZNIsNetworkGame()) {
+        ShowWaitingText();
+        m_WaitingCountdown = 0;
     }
     if (m_State == kFlowMainMenu)
         ResetAttractTimer();
@@ -572,8 +643,11 @@ void FlowControlService::PauseGame(int32_t kind)
     if (local)
         BroadcastPlain("HUD.Hide");
     RumbleService::StopAllRumbles();
-    if (local)
+    if (local) {
         AppDataService::Pause();
+        if (ZNAudioBanks* audio = ZNGetAudioBanks())
+            audio->PauseSounds();
+    }
     if (kind == 0) {
         BroadcastText("FE.PopulateTable", "Pause");
         BroadcastText("ZNMsg.CreatePopUp", "ZNFEP.Pause");
@@ -595,8 +669,11 @@ void FlowControlService::ResumeGame()
         BroadcastPlain("FE.DeleteMouse");
         FreeInputOverride(InputTranslationService::kSlotPauseMenu);
     }
-    if (ZNIsTaskManagerPaused())
+    if (ZNIsTaskManagerPaused()) {
         AppDataService::Unpause();
+        if (ZNAudioBanks* audio = ZNGetAudioBanks())
+            audio->ResumeSounds();
+    }
 }
 
 void FlowControlService::UnloadSections(uint32_t first, uint32_t last)
@@ -669,6 +746,12 @@ int32_t FlowControlService::Update(uint32_t timeMs)
         m_CloseChat = false;
         BroadcastPlain("Chat.CloseConsole");
     }
+    if (IsWaitingTextShown()) {
+        if (m_WaitingCountdown == 0)
+            RemoveWaitingText();
+        else
+            --m_WaitingCountdown;
+    }
     if ((m_Requests & kGameStartRequested) != 0) {
         BeginRequestedGame();
     } else if ((m_Requests & kRestartRequested) != 0) {
@@ -676,6 +759,7 @@ int32_t FlowControlService::Update(uint32_t timeMs)
         RequestState(kFlowGameStart, true, true, true);
         m_Requests &= uint8_t(~kRestartRequested);
     }
+    UpdatePressFireText(timeMs);
     if (m_State != m_NextState) {
         m_Transition |= kChangePending;
         return kUpdateMs;
@@ -880,6 +964,115 @@ ZefResult FlowControlService::HandleMessage(TaskMessage* message)
         }
     }
     return Service::HandleMessage(message);
+}
+
+// The two texts the flow puts over a game: "press fire" blinking over an attract-mode
+// demonstration, and "waiting for players" over a network game until every machine has loaded
+// (the rest of the picture is switched off meanwhile). Without a display neither is made.
+namespace {
+
+constexpr const char* kFontName = "FE.Font";
+// The press fire text sits among the screen's layers; the waiting text in a bin of its own,
+// the only one drawn while it shows.
+constexpr SceneBinIndex kPressFireBin = 60;
+constexpr SceneBinIndex kWaitingBin = 62;
+constexpr float kTextScale = 24.0f;
+constexpr uint32_t kBlinkMs = 750;
+// The turquoise of the press fire texts, top and bottom of its gradient.
+constexpr ZefColor4ub kPressFireTop = {0, 209, 185, 255};
+constexpr ZefColor4ub kPressFireBottom = {255, 255, 255, 255};
+
+std::string TextOf(const char* name, const char* fallback)
+{
+    const char* text = nullptr;
+    if (ZefSucceeded(ZNGetDataString(name, &text)) && text != nullptr && text[0] != '\0')
+        return text;
+    return fallback;
+}
+
+XTextInstance* MakeText(GraphicalInstanceHolder* holder, SceneBinIndex bin, const std::string& text, float y)
+{
+    if (ZefFailed(ZNSetGraphicalInstance(kFontName, holder, bin, kResourceKindText)))
+        return nullptr;
+    XTextInstance* line = ZNInstanceAs<XTextInstance>(*holder);
+    (void)line->SetAlignment(XTextInstance::kAlignBelow); // centred is the default across
+    (void)line->SetScale(kTextScale, kTextScale, 0.0f, false);
+    (void)line->SetPosition(0.0f, y, 0.0f, false);
+    (void)line->SetGradientColors(&kPressFireTop, &kPressFireBottom);
+    (void)line->SetText(text.c_str());
+    return line;
+}
+
+} // namespace
+
+struct FlowControlService::OverlayTexts
+{
+    GraphicalInstanceHolder PressFire;
+    GraphicalInstanceHolder Waiting;
+};
+
+bool FlowControlService::IsPressFireTextShown() const
+{
+    return m_Overlay->PressFire != nullptr;
+}
+
+bool FlowControlService::IsPressFireTextVisible() const
+{
+    return m_Overlay->PressFire && m_Overlay->PressFire->IsVisible();
+}
+
+bool FlowControlService::IsWaitingTextShown() const
+{
+    return m_Overlay->Waiting != nullptr;
+}
+
+void FlowControlService::ShowPressFireText()
+{
+    MakeText(&m_Overlay->PressFire, kPressFireBin, TextOf("FETXT.PressFire", "Press fire"), -180.0f);
+    m_PressFireBlink = Now();
+}
+
+void FlowControlService::ReleasePressFireText()
+{
+    m_Overlay->PressFire = nullptr;
+}
+
+void FlowControlService::UpdatePressFireText(uint32_t now)
+{
+    if (!m_Overlay->PressFire)
+        return;
+    int32_t modal = 0;
+    if (ZefSucceeded(ZNGetDataInt("FE.ModalValue", &modal)) && modal != 0) {
+        (void)m_Overlay->PressFire->SetVisible(false); // a pop-up has the screen
+        return;
+    }
+    if (now - m_PressFireBlink < kBlinkMs)
+        return;
+    m_PressFireBlink = now;
+    (void)m_Overlay->PressFire->SetVisible(!m_Overlay->PressFire->IsVisible());
+}
+
+void FlowControlService::ShowWaitingText()
+{
+    if (m_Overlay->Waiting)
+        return;
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr || MakeText(&m_Overlay->Waiting, kWaitingBin,
+                                         TextOf("FETXT.WaitingForPlayers", "Waiting for players"), 0.0f) == nullptr)
+        return;
+    m_SavedBins[0] = resources->GetFirstActiveSceneBin();
+    m_SavedBins[1] = resources->GetLastActiveSceneBin();
+    (void)resources->SetActiveSceneBins(kWaitingBin, kWaitingBin); // a bin below the count: cannot fail
+    m_WaitingStart = Now();
+}
+
+void FlowControlService::RemoveWaitingText()
+{
+    if (!m_Overlay->Waiting)
+        return;
+    if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager())
+        (void)resources->SetActiveSceneBins(m_SavedBins[0], m_SavedBins[1]); // the range it had
+    m_Overlay->Waiting = nullptr;
 }
 
 ZEF_IMPLEMENT_CLASS(FlowControlService, Service)

@@ -9,12 +9,14 @@
 // per-game services in a fixed order, with twelve logic random draws at fixed points, and starts
 // the level script. Exactly one exists while it lives (GetInstance). Main thread only.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "code/brantle/land/LandMaterialFile.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/text/XString.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,8 @@ public:
     void LeaveState();
     bool IsStateChangeReady();
     bool AreSectionsReady();
+    // One byte per section: whether the phase being entered needs it.
+    void GetNeededSections(std::vector<uint8_t>& needed);
     bool IsGameOver() const;
     void SetGameOver(uint8_t value);
     void InitMainMenu();
@@ -81,6 +85,22 @@ public:
     void UnloadSections(uint32_t first, uint32_t last);
     void StopLevelScript();
     void LockRequests(bool locked);
+    // The texts over a game: press fire over an attract game, waiting for players over a
+    // network game while its machines load (the network game service sets the countdown, in
+    // updates, that keeps it up).
+    void ShowPressFireText();
+    void ReleasePressFireText();
+    void UpdatePressFireText(uint32_t now);
+    void ShowWaitingText();
+    void RemoveWaitingText();
+    void SetWaitingCountdown(uint8_t updates) { m_WaitingCountdown = updates; }
+    bool IsPressFireTextShown() const;
+    bool IsPressFireTextVisible() const;
+    bool IsWaitingTextShown() const;
+    // The theme and time of day's set-up tells the flow the theme and its sky's section.
+    void SetThemeAndSky(const std::string& theme, uint16_t skySection);
+    // The land materials of the last material file read for a game.
+    const LandMaterialTable& GetMaterialTable() const { return *m_Materials; }
 
     // Game start-up.
     void SetUpStartGame();
@@ -120,7 +140,6 @@ private:
     };
 
     void ChooseFirstPhase();
-    void GetNeededSections(std::vector<uint8_t>& needed);
     void SwapSections(const std::vector<uint8_t>& needed);
     void InitLogo(int32_t phase);
     void InitStoryMovie();
@@ -132,15 +151,26 @@ private:
     void StartWorld(TaskId world);
     // Copies the slot machine's reels of this game into the application data.
     void FillGribpotReels();
+    // A game's sound banks, and the speech banks of its Gribs (nothing without the audio service).
+    void LoadGameSoundBanks();
+    void LoadSpeechBanks();
+    void UnloadPhaseSoundBanks();
     void HandleNamed(const char* name, TaskMessage* message);
+
+    void MarkMaterialSections(std::vector<uint8_t>& needed);
 
     std::vector<Interest> m_Interests;
     ZefPtr<XDataResource> m_GameOver;
     ZefPtr<XDataResource> m_TitleScreenTimeout;
     ZefPtr<XDataResource> m_MainMenuTimeout;
+    // The press fire and waiting texts' instances (none without a display).
+    struct OverlayTexts;
+    std::unique_ptr<OverlayTexts> m_Overlay;
+    std::unique_ptr<LandMaterialTable> m_Materials;
     XString m_MaterialsRead;
     uint16_t m_SkySection = kNoSkySection;
     XString m_ThemeName;
+    uint8_t m_SavedBins[2] = {0, 0};
     TaskId m_ScriptTask = kNoTask;
     bool m_MainMenuInitialised = false;
     bool m_GameStartInProgress = false;
@@ -153,6 +183,9 @@ private:
     uint8_t m_Transition = 0;
     uint8_t m_Paused = 0;
     uint8_t m_Requests = 0;
+    uint8_t m_WaitingCountdown = 0;
+    uint32_t m_PressFireBlink = 0;
+    uint32_t m_WaitingStart = 0;
     bool m_LoadingShown = false;
     bool m_ScriptTrusted = false;
     std::vector<int32_t> m_PhaseLog;

@@ -8,11 +8,14 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNGameServices.h"
@@ -338,8 +341,9 @@ void SetUpThemeAndTimeOfDay()
     for (const ThemeRow& candidate : kThemes)
         if (theme == candidate.Name)
             row = &candidate;
-    if (FlowControlService* flow = FlowControlService::GetInstance())
-        (void)flow; // the flow keeps the theme through its own read of "Land.Theme"
+    FlowControlService* flow = FlowControlService::GetInstance();
+    if (flow != nullptr)
+        flow->SetThemeAndSky(theme, flow->GetSkySection());
     if (row == nullptr) {
         XTextStream& log = *ZefGetLog();
         log << "Invalid theme name: '" << theme.c_str() << "'"
@@ -376,6 +380,9 @@ void SetUpThemeAndTimeOfDay()
     }
     (void)ZNSetDataFloat("Particle.Rain.Prob", rain);
     (void)ZNSetDataFloat("Particle.Snow.Prob", snow);
+    // The sky of this theme and time of day loads with the game.
+    if (flow != nullptr)
+        flow->SetThemeAndSky(theme, uint16_t(ZNFindSectionByName(("kSection" + time + "_" + theme + "Sky").c_str())));
 }
 
 void FlowControlService::LoadFlowBanks(bool unload)
@@ -521,6 +528,30 @@ void FlowControlService::FillGribpotReels()
     }
 }
 
+void FlowControlService::LoadGameSoundBanks()
+{
+    ZNAudioBanks* audio = ZNGetAudioBanks();
+    if (audio == nullptr)
+        return;
+    audio->LoadLevelMusic(DataText("Land.Theme").c_str());
+    for (const char* bank : {"weapons", "cheer", "streamfx"})
+        audio->LoadBank(bank);
+}
+
+void FlowControlService::LoadSpeechBanks()
+{
+    ZNAudioBanks* audio = ZNGetAudioBanks();
+    if (audio == nullptr)
+        return;
+    for (int32_t slot = 0; slot < kGribSlotCount; ++slot) {
+        GameDataWriteHandle handle;
+        GribDataContainer* grib = ZNGetGribDataForWrite(slot, &handle);
+        if (grib == nullptr)
+            continue;
+        grib->SetLipSynchBank(audio->LoadSpeechBank(uint32_t(slot), grib->GetSfxBankName().c_str()));
+    }
+}
+
 void FlowControlService::InitialiseGameServices()
 {
     InfoLog() << "FlowControlService::InitialiseGameServices"
@@ -558,6 +589,8 @@ void FlowControlService::InitialiseGameServices()
         if (std::strcmp(*name, "GribpotService") == 0)
             FillGribpotReels();
         const TaskId task = CreateChild(*name);
+        if (std::strcmp(*name, "GraphicalSpawningService") == 0)
+            LoadGameSoundBanks();
         if (std::strcmp(*name, "InitWorldLogicEntity") == 0)
             StartWorld(task);
         // The land's lights take the Gribs' spawned places into account.
@@ -567,6 +600,7 @@ void FlowControlService::InitialiseGameServices()
     }
     StartLevelScript();
     (void)ZNLoadingScreenStep();
+    LoadSpeechBanks();
     MessageNameHandle enable("Input.EnableGroup");
     ZNBroadcastMessage<PointerMessage>(enable, reinterpret_cast<uintptr_t>("InGame"));
     ZNBroadcastMessage<PointerMessage>(enable, reinterpret_cast<uintptr_t>("CrateChuteRelease"));

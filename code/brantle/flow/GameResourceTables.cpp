@@ -3,6 +3,9 @@
 #include "code/brantle/flow/TransitionService.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
+#include <array>
+#include <string>
+
 namespace {
 
 // Section 0 is the loading screen's, 46 what stays for the whole run.
@@ -31,7 +34,55 @@ void Register(ZefResult& result, XGraphicalResourceManager* manager,
         result = r;
 }
 
+// The named sections: the loading screen's, the front end's, the game's, the two permanent ones,
+// one per theme's details, one per theme's sky at each time of day, and the demo splash screen's.
+struct SectionNames
+{
+    std::array<std::string, kGameSectionCount> Names;
+
+    SectionNames()
+    {
+        Names[0] = "kSectionLoading";
+        Names[2] = "kSectionFrontEnd";
+        Names[5] = "kSectionGame";
+        Names[46] = "kSectionPermanent";
+        Names[47] = "kSectionPermanent2";
+        Names[447] = "kSectionDemoSplash";
+        static const char* const kThemes[] = {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"};
+        static const char* const kThemeWords[] = {"Arabian", "Building", "Camelot", "Prehistoric", "Wildwest"};
+        static const char* const kTimes[] = {"DAY", "EVENING", "NIGHT"};
+        for (size_t theme = 0; theme < 5; ++theme) {
+            Names[54 + theme] = std::string("kSectionTheme") + kThemeWords[theme];
+            for (size_t time = 0; time < 3; ++time)
+                Names[105 + time * 5 + theme] = std::string("kSection") + kTimes[time] + "_" + kThemes[theme] + "Sky";
+        }
+    }
+};
+
+const SectionNames& Sections()
+{
+    static const SectionNames names;
+    return names;
+}
+
 } // namespace
+
+const char* ZNGetSectionName(uint32_t section)
+{
+    if (section >= kGameSectionCount || Sections().Names[section].empty())
+        return nullptr;
+    return Sections().Names[section].c_str();
+}
+
+uint32_t ZNFindSectionByName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return kGameSectionCount;
+    for (uint32_t section = 0; section < kGameSectionCount; ++section)
+        if (Sections().Names[section] == name)
+            return section;
+    return kGameSectionCount;
+}
 
 ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
 {

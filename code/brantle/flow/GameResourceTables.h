@@ -12,6 +12,11 @@ class XGraphicalResourceManager;
 // The sections the manager is told about.
 constexpr uint32_t kGameSectionCount = 455;
 
+// The name of a graphical section ("kSection..."), or null for a section without a name.
+const char* ZNGetSectionName(uint32_t section);
+// The number of the section of that name; kGameSectionCount when no section has it.
+uint32_t ZNFindSectionByName(const char* name);
+
 // Registers every table, then marks each section as loaded only explicitly and never unloaded
 // by itself. The first failing registration's status (the others still run).
 ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager);

@@ -54,71 +54,17 @@ bool IsChatToggle(ControlMapping& mapping)
     return id != -1 && id == s_ChatToggle.GetId(true);
 }
 
-// Characters of the keyboard's scan codes on a plain (unshifted) layout; the keypad keys always
-// give theirs, whatever the window system makes of them.
-uint16_t PlainCharacter(int32_t key)
+// The control characters keys type: the system's text input gives printable characters only.
+uint16_t ControlCharacter(int32_t key)
 {
-    static const char kRow1[] = "1234567890-="; // 2..13
-    static const char kRow2[] = "qwertyuiop[]"; // 16..27
-    static const char kRow3[] = "asdfghjkl;'`"; // 30..41
-    static const char kRow4[] = "\\zxcvbnm,./"; // 43..53
-    if (key >= 2 && key <= 13)
-        return uint8_t(kRow1[key - 2]);
-    if (key >= 16 && key <= 27)
-        return uint8_t(kRow2[key - 16]);
-    if (key >= 30 && key <= 41)
-        return uint8_t(kRow3[key - 30]);
-    if (key >= 43 && key <= 53)
-        return uint8_t(kRow4[key - 43]);
     switch (key) {
     case 14:
         return 8; // backspace
     case 15:
-        return 9;
+        return 9; // tab
     case 28:
+    case 156: // keypad enter
         return 13;
-    case 57:
-        return ' ';
-    default:
-        return 0;
-    }
-}
-
-uint16_t KeypadCharacter(int32_t key)
-{
-    switch (key) {
-    case 55:
-        return '*';
-    case 71:
-        return '7';
-    case 72:
-        return '8';
-    case 73:
-        return '9';
-    case 74:
-        return '-';
-    case 75:
-        return '4';
-    case 76:
-        return '5';
-    case 77:
-        return '6';
-    case 78:
-        return '+';
-    case 79:
-        return '1';
-    case 80:
-        return '2';
-    case 81:
-        return '3';
-    case 82:
-        return '0';
-    case 83:
-        return '.';
-    case 156:
-        return 13;
-    case 181:
-        return '/';
     default:
         return 0;
     }
@@ -196,8 +142,7 @@ bool InputTranslationService::IsPauseMenuShown()
 
 uint16_t InputTranslationService::KeyToCharacter(int32_t keyCode)
 {
-    const uint16_t keypad = KeypadCharacter(keyCode);
-    return keypad != 0 ? keypad : PlainCharacter(keyCode);
+    return ControlCharacter(keyCode);
 }
 
 void InputTranslationService::RefreshControlHelpTexts()
@@ -315,9 +260,7 @@ int32_t InputTranslationService::Update(uint32_t timeMs)
             m_NextRepeat = timeMs + kRepeatIntervalMs;
             break;
         }
-        Values values;
-        values.Int1 = m_HeldCharacter;
-        SendMappedMessage(s_KeyTyped, kIntShape, values);
+        TypeCharacter(m_HeldCharacter);
         m_NextRepeat += kRepeatIntervalMs;
     }
     if (m_MotionPending)
@@ -341,6 +284,9 @@ void InputTranslationService::HandleDeviceRecord(TaskMessage* message)
     switch (message->GetId()) {
     case kMsgInputKey:
         HandleKeyMessage(*static_cast<InputKeyMessage*>(message));
+        break;
+    case kMsgInputCharacter:
+        HandleCharacterMessage(*static_cast<InputCharacterMessage*>(message));
         break;
     case kMsgInputJoystickButton:
         HandleJoystickButtonMessage(*static_cast<InputJoystickButtonMessage*>(message));
@@ -370,14 +316,12 @@ void InputTranslationService::HandleKeyMessage(const InputKeyMessage& record)
     }
     if (pressed) {
         SendSomeInput();
-        m_NextRepeat = Now() + kRepeatDelayMs;
+        // A printable character follows as its own record; a control character is typed here.
         const uint16_t character = KeyToCharacter(record.m_KeyCode);
-        if (character != 0) {
-            Values values;
-            values.Int1 = character;
-            SendMappedMessage(s_KeyTyped, kIntShape, values);
-        }
+        if (character != 0)
+            TypeCharacter(character);
         m_HeldCharacter = character;
+        m_NextRepeat = Now() + kRepeatDelayMs;
     } else {
         m_HeldCharacter = 0;
     }
@@ -391,6 +335,23 @@ void InputTranslationService::HandleKeyMessage(const InputKeyMessage& record)
         if (!IsChatToggle(mapping))
             SendSomeInputFrom(group);
     });
+}
+
+void InputTranslationService::TypeCharacter(uint32_t character)
+{
+    Values values;
+    values.Int1 = int32_t(character);
+    SendMappedMessage(s_KeyTyped, kIntShape, values);
+}
+
+void InputTranslationService::HandleCharacterMessage(const InputCharacterMessage& record)
+{
+    if (record.m_Character == 0 || record.m_Character > 0x10FFFF)
+        return;
+    TypeCharacter(record.m_Character);
+    // Held until a key is released; the repeat starts from the character's arrival.
+    m_HeldCharacter = record.m_Character;
+    m_NextRepeat = Now() + kRepeatDelayMs;
 }
 
 void InputTranslationService::HandleJoystickButtonMessage(const InputJoystickButtonMessage& record)
@@ -706,12 +667,15 @@ ZefResult InputTranslationService::HandleMessage(TaskMessage* message)
         (void)ZNRegisterInterest(this, "Input.DisableGroup", &m_DisableInterest);
         (void)ZNRegisterInterest(this, "GameLogic.PauseGame", &m_PauseInterest);
         (void)ZNRegisterInterest(this, "GameLogic.ResumeGame", &m_ResumeInterest);
+        // A run that plays recorded input back takes none from its own devices.
+        if (!GetAppData()->ReplayInputFile.IsEmpty())
+            m_AllInput = false;
         return S_OK;
     }
     if (id == kMsgCleanUp) {
         m_Link.Unlink();
         m_MappingData = nullptr;
-    } else if (id >= kMsgInputKey && id <= kMsgInputMouse) {
+    } else if ((id >= kMsgInputKey && id <= kMsgInputMouse) || id == kMsgInputCharacter) {
         HandleDeviceRecord(message);
         return S_OK;
     } else if (ZNIsInterestMessage(message, m_EnableInterest) || ZNIsInterestMessage(message, m_DisableInterest)) {

@@ -7,7 +7,8 @@
 // acts on the same input at the same logical time. Only while the game is paused (and not held by
 // the network throttle), the chat console is open or the pause menu shows is it broadcast at once.
 //
-// Besides the mappings it types characters ("Input.KeyTyped", with a 500 ms then 50 ms repeat),
+// Besides the mappings it types characters ("Input.KeyTyped", from the system's text input and the
+// control keys, with a 500 ms then 50 ms repeat),
 // reports the pointer ("Input.MouseMoved", flushed every 10 ms), the wheel and the activity
 // messages that say input arrived ("Input.SomeInput", "Input.SomeInputFrom" with the group).
 // Groups are switched by "Input.EnableGroup" / "Input.DisableGroup" (an empty name: all); a group
@@ -24,6 +25,7 @@
 #include <memory>
 
 class InputKeyMessage;
+class InputCharacterMessage;
 class InputJoystickButtonMessage;
 class InputJoystickAxisMessage;
 class InputMouseMessage;
@@ -88,11 +90,14 @@ public:
     // The flow's pause menu: translated input is broadcast at once while it shows.
     static void SetPauseMenuShown(bool shown);
     static bool IsPauseMenuShown();
-    // The character of a key code (engine key codes: the keyboard's scan codes), 0 for none.
+    // The control character a key types (backspace, tab, return; engine key codes), 0 for none:
+    // printable characters come from the system's text input as character records, so the
+    // player's keyboard layout and dead keys apply.
     static uint16_t KeyToCharacter(int32_t keyCode);
 
     // The device records, as the input service forwards them.
     void HandleKeyMessage(const InputKeyMessage& record);
+    void HandleCharacterMessage(const InputCharacterMessage& record);
     void HandleJoystickButtonMessage(const InputJoystickButtonMessage& record);
     void HandleJoystickAxisMessage(const InputJoystickAxisMessage& record);
     void HandleMouseMessage(const InputMouseMessage& record);
@@ -122,6 +127,7 @@ private:
     void SendMappedMessage(MessageNameHandle& name, Shape shape, const Values& values);
     void SendPlain(MessageNameHandle& name) { SendMappedMessage(name, kPlainShape, Values{}); }
     void SendSomeInput();
+    void TypeCharacter(uint32_t character);
     void SendSomeInputFrom(const ControlGroup& group);
     bool TakesPart(uint32_t index) const;
     template <class Visit> void ScanMappings(int32_t kind, Visit&& visit);
@@ -131,7 +137,7 @@ private:
     void FlushMouseMotion();
 
     TaskListenerLink m_Link;
-    uint16_t m_HeldCharacter = 0;
+    uint32_t m_HeldCharacter = 0;
     uint32_t m_NextRepeat = 0;
     float m_DeadZone = 0.25f;
     float m_HalfThreshold = 0.5f;

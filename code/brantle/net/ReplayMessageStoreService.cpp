@@ -1,7 +1,9 @@
 #include "code/brantle/net/ReplayMessageStoreService.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/net/ChatService.h"
+#include "code/brantle/net/InputRecording.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/messages/NetStoredMessageArray.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -68,7 +70,99 @@ const char* const ReplayMessageStoreService::kLocalOnlyNames[kLocalOnlyCount] = 
 
 ReplayMessageStoreService::ReplayMessageStoreService() = default;
 
-ReplayMessageStoreService::~ReplayMessageStoreService() = default;
+ReplayMessageStoreService::~ReplayMessageStoreService()
+{
+    SaveRecording();
+}
+
+void ReplayMessageStoreService::OpenRecordingFiles()
+{
+    const AppData* data = ZNPeekAppData();
+    if (data == nullptr)
+        return;
+    // The file is named once, at start: a later change of the option never redirects the save.
+    if (!data->RecordInputFile.IsEmpty())
+        StartRecording(data->RecordInputFile.c_str());
+    if (!data->ReplayInputFile.IsEmpty()) {
+        std::vector<RecordedInput> replay;
+        if (ZefSucceeded(InputRecording::Load(data->ReplayInputFile.c_str(), replay)))
+            SetReplay(std::move(replay));
+        else
+            *ZefGetLog() << "ReplayMessageStoreService: no input is replayed from '" << data->ReplayInputFile.c_str()
+                         << "'\n";
+    }
+}
+
+void ReplayMessageStoreService::StartRecording(const char* path)
+{
+    m_Recording = std::make_unique<InputRecording>();
+    m_RecordPath = path != nullptr ? path : "";
+}
+
+void ReplayMessageStoreService::SetReplay(std::vector<RecordedInput> replay)
+{
+    m_Replay = std::move(replay);
+    m_ReplayNext = 0;
+    m_ReplayPending = true;
+    m_ReplayFinished = false;
+}
+
+void ReplayMessageStoreService::SaveRecording()
+{
+    if (!m_Recording || m_RecordPath.empty())
+        return;
+    if (ZefFailed(m_Recording->Save(m_RecordPath.c_str())))
+        *ZefGetLog() << "ReplayMessageStoreService: the input recording could not be saved\n";
+}
+
+void ReplayMessageStoreService::PhaseEntered()
+{
+    if (ReplayMessageStoreService* store = GetInstance()) {
+        ++store->m_PhaseEntry;
+        // Taken at the next update: the entry's own start (a game's first clear) comes first.
+        store->m_ReplayPending = !store->m_Replay.empty();
+    }
+}
+
+void ReplayMessageStoreService::AcceptReplayed()
+{
+    m_ReplayPending = false;
+    MessageRegistrationService* registry = MessageRegistrationService::Get();
+    // Entries of earlier phase entries that never came are passed over.
+    while (m_ReplayNext < m_Replay.size() && m_Replay[m_ReplayNext].Section <= m_PhaseEntry) {
+        const RecordedInput& entry = m_Replay[m_ReplayNext++];
+        if (entry.Section != m_PhaseEntry)
+            continue;
+        int16_t id = -1;
+        if (registry == nullptr || !registry->IsMessageRegistered(entry.Name.c_str()) ||
+            ZefFailed(registry->FindMessage(entry.Name.c_str(), &id))) {
+            *ZefGetLog() << "ReplayMessageStoreService: '" << entry.Name.c_str()
+                         << "' is no message of this program; not replayed\n";
+            continue;
+        }
+        Accept(StoredMessage{Kind(entry.Kind), uint16_t(id), entry.Time, entry.Int1, entry.Int2, entry.Float1,
+                             entry.Float2, XString(entry.Text.c_str())});
+    }
+}
+
+void ReplayMessageStoreService::WriteToRecording(const StoredMessage& message)
+{
+    const char* name = nullptr;
+    MessageRegistrationService* registry = MessageRegistrationService::Get();
+    if (registry == nullptr || ZefFailed(registry->GetMessageName(message.Id, &name)) || name == nullptr)
+        return; // an engine message has no name to replay it by
+    RecordedInput entry;
+    entry.Section = m_PhaseEntry;
+    entry.Time = message.Time;
+    entry.Kind = message.Type;
+    entry.Name = name;
+    entry.Int1 = message.Int1;
+    entry.Int2 = message.Int2;
+    entry.Float1 = message.Float1;
+    entry.Float2 = message.Float2;
+    entry.Text = message.Text.c_str();
+    (void)m_Recording->Add(entry); // a full recording has said so once
+}
 
 void ReplayMessageStoreService::SetInGameMenuShown(bool shown)
 {
@@ -110,7 +204,7 @@ void ReplayMessageStoreService::Record(StoredMessage message)
 
 void ReplayMessageStoreService::OfferForSending(const StoredMessage& message)
 {
-    if (!m_Recording || !IsRecordable(message.Id))
+    if (!m_SendRecording || !IsRecordable(message.Id))
         return;
     std::vector<StoredMessage>& queue = m_Send[message.Type];
     queue.push_back(message);
@@ -324,6 +418,8 @@ void ReplayMessageStoreService::Dispatch(const StoredMessage& message, uint32_t 
         log << "  Scheduled time = " << message.Time << "\r\n";
         log << "  Actual time    = " << now << "\r\n";
     }
+    if (m_Recording)
+        WriteToRecording(message);
     switch (message.Type) {
     case kPlain:
         Broadcast<TaskMessage>(message.Id);
@@ -351,6 +447,8 @@ void ReplayMessageStoreService::Dispatch(const StoredMessage& message, uint32_t 
 
 int32_t ReplayMessageStoreService::Update(uint32_t now)
 {
+    if (m_ReplayPending)
+        AcceptReplayed();
     m_Dispatching = true;
     const uint32_t clears = m_ClearCount;
     for (int kind = 0; kind < kKindCount; ++kind) {
@@ -381,6 +479,15 @@ int32_t ReplayMessageStoreService::Update(uint32_t now)
         m_Side[kind].clear();
     }
     SendPending();
+    if (!m_Replay.empty() && !m_ReplayFinished && m_ReplayNext >= m_Replay.size()) {
+        size_t waiting = 0;
+        for (int kind = 0; kind < kKindCount; ++kind)
+            waiting += GetPendingCount(Kind(kind));
+        if (waiting == 0) {
+            m_ReplayFinished = true;
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Input replay finished\n";
+        }
+    }
     return kUpdateMs;
 }
 
@@ -390,6 +497,7 @@ ZefResult ReplayMessageStoreService::HandleMessage(TaskMessage* message)
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
         Initialize();
+        OpenRecordingFiles();
         // Nothing recorded before a game began survives into it (the logic clock starts again).
         if (MessageRegistrationService::Get() != nullptr &&
             MessageRegistrationService::Get()->IsMessageRegistered("GameLogic.GameLoadComplete"))
@@ -397,6 +505,8 @@ ZefResult ReplayMessageStoreService::HandleMessage(TaskMessage* message)
             (void)ZNRegisterInterest(this, "GameLogic.GameLoadComplete", &m_LoadCompleteInterest);
         return S_OK;
     }
+    if (message != nullptr && message->GetId() == kMsgCleanUp)
+        SaveRecording();
     if (ZNIsInterestMessage(message, m_LoadCompleteInterest))
         ClearAll();
     return Service::HandleMessage(message);

@@ -11,16 +11,25 @@
 // this machine) are also collected per kind and sent to the other machines in batches: at the end
 // of every update, or at once when a kind has collected 101. Without a network game the batches are
 // dropped. Texts are copied into the store. "GameLogic.GameLoadComplete" empties it, so nothing
-// recorded before a game began is dispatched in it. Main thread only.
+// recorded before a game began is dispatched in it.
+//
+// With "/RECORDINPUT:<file>" every dispatched message is also written to a recording (saved when
+// the store ends); with "/REPLAYINPUT:<file>" the recording's messages of each phase entry are
+// handed to the store when that entry comes, so the run repeats the recorded input at the same
+// logical times. Main thread only.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/runtime/text/XString.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 class BaseNetMsg;
+class InputRecording;
+struct RecordedInput;
 class NetStoredMessageArray;
 
 class ReplayMessageStoreService : public Service, public ZNSingleInstance<ReplayMessageStoreService>
@@ -57,6 +66,8 @@ public:
 
     ReplayMessageStoreService();
     ~ReplayMessageStoreService() override;
+    ReplayMessageStoreService(const ReplayMessageStoreService&) = delete;
+    ReplayMessageStoreService& operator=(const ReplayMessageStoreService&) = delete;
 
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;
@@ -83,11 +94,20 @@ public:
     // (the engine's own) are passed over. The count taken.
     uint32_t AcceptBatch(const NetStoredMessageArray* batch);
 
-    void SetRecording(bool recording) { m_Recording = recording; }
-    bool IsRecording() const { return m_Recording; }
+    void SetRecording(bool recording) { m_SendRecording = recording; }
+    bool IsRecording() const { return m_SendRecording; }
     bool IsDispatching() const { return m_Dispatching; }
     // The flow's in-game menu: while it shows nothing is recordable.
     static void SetInGameMenuShown(bool shown);
+    // The flow entered a phase (its clock starts again): recorded input is counted per entry.
+    static void PhaseEntered();
+    uint32_t GetPhaseEntry() const { return m_PhaseEntry; }
+    // The recording made so far (null without "/RECORDINPUT"), and a recording to replay.
+    const InputRecording* GetRecording() const { return m_Recording.get(); }
+    // Records from now on; the recording is saved to path (none when empty) as the store ends.
+    void StartRecording(const char* path);
+    void SetReplay(std::vector<RecordedInput> replay);
+    void SaveRecording();
 
     size_t GetPendingCount(Kind kind) const { return m_Dispatch[kind].size() + m_Side[kind].size(); }
     size_t GetSendQueueCount(Kind kind) const { return m_Send[kind].size(); }
@@ -100,6 +120,9 @@ private:
     void OfferForSending(const StoredMessage& message);
     void SendQueue(Kind kind);
     void Dispatch(const StoredMessage& message, uint32_t now);
+    void WriteToRecording(const StoredMessage& message);
+    void AcceptReplayed();
+    void OpenRecordingFiles();
 
     std::vector<StoredMessage> m_Dispatch[kKindCount];
     std::vector<StoredMessage> m_Side[kKindCount];
@@ -107,7 +130,14 @@ private:
     std::vector<uint16_t> m_LocalOnly;
     MessageInterestHolder m_LoadCompleteInterest;
     bool m_Dispatching = false;
-    bool m_Recording = false;
+    bool m_SendRecording = false;
+    std::unique_ptr<InputRecording> m_Recording;
+    std::string m_RecordPath;
+    std::vector<RecordedInput> m_Replay;
+    size_t m_ReplayNext = 0;
+    uint32_t m_PhaseEntry = 0;
+    bool m_ReplayPending = false;
+    bool m_ReplayFinished = false;
     uint32_t m_ClearCount = 0;
     uint32_t m_Batches = 0;
 };

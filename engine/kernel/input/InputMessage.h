@@ -12,6 +12,7 @@ enum : uint16_t
     kMsgInputJoystickAxis = 4099,
     kMsgInputMouse = 4100,
     kMsgInputJoystickPov = 4102,
+    kMsgInputCharacter = 4103,
 };
 
 // Kinds of a mouse record.
@@ -36,6 +37,15 @@ public:
 
     int32_t m_KeyCode; // the engine's key code
     int32_t m_Pressed; // 1 or 0
+};
+
+// A character the system's text input typed (the keyboard layout and dead keys applied).
+class InputCharacterMessage : public TaskMessage
+{
+public:
+    explicit InputCharacterMessage(uint32_t character) : TaskMessage(kMsgInputCharacter), m_Character(character) {}
+
+    uint32_t m_Character; // a Unicode code point
 };
 
 class InputJoystickButtonMessage : public TaskMessage

@@ -1,8 +1,8 @@
 #include "engine/kernel/input/InputService.h"
 
 #include "engine/kernel/input/InputMessage.h"
-#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/input/XInputDeviceManagerDx.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/platform/input/PlatInputConvert.h"
 #include "engine/runtime/system/ZefTimer.h"
 
@@ -123,6 +123,10 @@ void InputService::ReleaseDeviceManager()
 void InputService::OnKeyboardEvent(const XInputEvent& event, void* user)
 {
     auto* service = static_cast<InputService*>(user);
+    if (service && event.ObjectKind == kInputObjectCharacter) {
+        Forward<InputCharacterMessage>(service, uint32_t(event.Data));
+        return;
+    }
     if (!service || event.ObjectKind != kInputObjectButton)
         return;
     Forward<InputKeyMessage>(service, int32_t(event.ObjectCode), event.Data == 1 ? 1 : 0);

@@ -3,8 +3,8 @@
 // it: buffered events read by Poll, the current state, and callbacks told of every change.
 // This class is the interface; its own operations answer E_NOTIMPL. The working devices are
 // XKeyboardDeviceDx, XMouseDeviceDx and XJoystickDeviceDx.
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 
@@ -26,6 +26,7 @@ enum : uint32_t
     kInputObjectJoystickAxis = 1,
     kInputObjectMouseAxis = 2,
     kInputObjectPov = 3,
+    kInputObjectCharacter = 4, // keyboard: a typed character, its code point in Data
 };
 
 constexpr uint32_t kInputKeyboardDeviceNumber = 0;

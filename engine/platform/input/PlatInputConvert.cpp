@@ -76,3 +76,51 @@ int32_t PlatPointerButtonFromSdl(uint8_t sdlButton)
         return int32_t(sdlButton) - 1;
     return -1;
 }
+
+size_t PlatDecodeUtf8(const char* text, size_t size, uint32_t* codePoints, size_t capacity)
+{
+    if (text == nullptr || codePoints == nullptr)
+        return 0;
+    size_t count = 0;
+    size_t i = 0;
+    while (i < size && count < capacity) {
+        const uint8_t lead = uint8_t(text[i]);
+        if (lead == 0)
+            break;
+        int length = 0;
+        uint32_t value = 0;
+        uint32_t least = 0;
+        if (lead < 0x80) {
+            length = 1;
+            value = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            value = lead & 0x1F;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            value = lead & 0x0F;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            value = lead & 0x07;
+            least = 0x10000;
+        } else {
+            ++i; // a stray continuation byte or an invalid lead
+            continue;
+        }
+        bool valid = i + size_t(length) <= size;
+        for (int k = 1; valid && k < length; ++k) {
+            const uint8_t next = uint8_t(text[i + size_t(k)]);
+            valid = (next & 0xC0) == 0x80;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (!valid || value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            ++i;
+            continue;
+        }
+        codePoints[count++] = value;
+        i += size_t(length);
+    }
+    return count;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The number conversions between what devices report and what the engine's input records
@@ -25,3 +26,8 @@ int32_t PlatMouseButtonFromSdl(uint8_t sdlButton);
 // The button numbering of the window's pointer messages (0 left, 1 middle, 2 right, 3 and up
 // the rest) for an SDL mouse button; -1 when there is none.
 int32_t PlatPointerButtonFromSdl(uint8_t sdlButton);
+
+// The Unicode code points of UTF-8 text (at most size bytes, ending early at a zero byte), up to
+// capacity of them; malformed, overlong and surrogate sequences are skipped a byte at a time.
+// The count written.
+size_t PlatDecodeUtf8(const char* text, size_t size, uint32_t* codePoints, size_t capacity);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 struct PlatInputDevices::Device
 {
@@ -101,6 +102,9 @@ void PlatInputDevices::OnPlatformEvent(const PlatNativeEvent& native)
     case SDL_KEYUP:
         OnKey(native);
         break;
+    case SDL_TEXTINPUT:
+        OnText(native);
+        break;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -167,6 +171,7 @@ void PlatInputDevices::Queue(Device& device, const PlatInputEvent& event)
 void PlatInputDevices::OnKey(const PlatNativeEvent& native)
 {
     const SDL_Event& event = native.sdl;
+    m_lastKeyRepeated = event.type == SDL_KEYDOWN && event.key.repeat != 0;
     // Auto-repeat is the text layer's business; the device reports changes only.
     if (event.key.repeat)
         return;
@@ -192,6 +197,26 @@ void PlatInputDevices::OnKey(const PlatNativeEvent& native)
     out.data = pressed;
     out.timeMs = event.key.timestamp;
     Queue(keyboard, out);
+}
+
+void PlatInputDevices::OnText(const PlatNativeEvent& native)
+{
+    const SDL_Event& event = native.sdl;
+    // The text of a key's auto-repeat: the game repeats a held character itself.
+    if (m_lastKeyRepeated)
+        return;
+    uint32_t codePoints[sizeof event.text.text];
+    const size_t count = PlatDecodeUtf8(event.text.text, sizeof event.text.text, codePoints, std::size(codePoints));
+    Device& keyboard = *m_devices[kPlatKeyboardDevice];
+    for (size_t i = 0; i < count; ++i) {
+        PlatInputEvent out;
+        out.deviceType = PlatDeviceType::Keyboard;
+        out.objectKind = PlatObjectKind::Character;
+        out.deviceNumber = kPlatKeyboardDevice;
+        out.data = int32_t(codePoints[i]);
+        out.timeMs = event.text.timestamp;
+        Queue(keyboard, out);
+    }
 }
 
 void PlatInputDevices::OnMouse(const PlatNativeEvent& native)

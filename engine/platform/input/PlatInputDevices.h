@@ -10,8 +10,9 @@
 // The input devices over SDL: the keyboard (device 0), the mouse (device 1) and every game
 // controller SDL reports (2 and up). Events reach it through OnPlatformEvent, normally from
 // the window's pump; it buffers them per device the way the engine reads them: key changes
-// without auto-repeat, relative mouse motion and wheel, controller axes over their range,
-// buttons and hats. Controllers come and go with SDL's device-added and device-removed events.
+// without auto-repeat, the characters the system's text input types (in the keyboard's buffer,
+// after the key that typed them; none for an auto-repeat), relative mouse motion and wheel, controller axes over their
+// range, buttons and hats. Controllers come and go with SDL's device-added and device-removed events.
 class PlatInputDevices final : public PlatInputSource, public PlatEventListener
 {
 public:
@@ -55,11 +56,13 @@ private:
     void AttachJoystick(int deviceIndex);
     void DetachJoystick(int32_t instanceId);
     void OnKey(const PlatNativeEvent& event);
+    void OnText(const PlatNativeEvent& event);
     void OnMouse(const PlatNativeEvent& event);
     void OnJoystick(const PlatNativeEvent& event);
 
     std::vector<std::unique_ptr<Device>> m_devices;
     uint32_t m_hotplugSerial = 0;
+    bool m_lastKeyRepeated = false; // the text that follows belongs to an auto-repeat
     bool m_open = false;
     std::string m_lastError;
 };

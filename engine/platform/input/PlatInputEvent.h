@@ -23,6 +23,7 @@ enum class PlatObjectKind : uint32_t
     JoystickAxis = 1, // an absolute controller axis
     MouseAxis = 2,    // a relative mouse axis: 0 x, 1 y, 2 wheel
     Pov = 3,          // a point-of-view hat
+    Character = 4,    // keyboard only: a character the system's text input typed (data: its code point)
 };
 
 // Mouse axes in the order the mouse reports them.
@@ -52,9 +53,9 @@ struct PlatInputEvent
     PlatObjectKind objectKind = PlatObjectKind::Button;
     uint32_t deviceNumber = 0;
     uint32_t objectCode = 0; // key code, button index, axis index or hat index
-    // Buttons: 1 pressed, 0 released. Mouse axes: the signed delta. Controller axes: the
-    // device's raw position. Hats: the raw value (hundredths of a degree, or kPlatPovCentred
-    // as a 32-bit pattern).
+    // Buttons: 1 pressed, 0 released. Characters: the Unicode code point. Mouse axes: the signed delta. Controller
+    // axes: the device's raw position. Hats: the raw value (hundredths of a degree, or kPlatPovCentred as a 32-bit
+    // pattern).
     int32_t data = 0;
     // Controller axes: the position in [-1, 1] over the axis's range. Hats: radians, or -1
     // when centred. Otherwise 0.

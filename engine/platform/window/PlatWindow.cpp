@@ -266,12 +266,19 @@ void PlatWindow::TranslateEvent(const PlatNativeEvent& native)
         if (event.window.windowID != ownId)
             return;
         switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            ++m_exposures;
+            return;
         case SDL_WINDOWEVENT_CLOSE:
             if (m_closeRequested)
                 return;
             message.kind = PlatWindowMessageKind::Close;
             break;
         case SDL_WINDOWEVENT_SHOWN:
+            ++m_exposures;
             message.kind = PlatWindowMessageKind::Show;
             break;
         case SDL_WINDOWEVENT_HIDDEN:

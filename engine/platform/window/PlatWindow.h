@@ -57,6 +57,9 @@ public:
     bool IsPointerCaptured() const { return m_pointerCaptured; }
     // Reads back the back buffer as rows of RGBA bytes, bottom row first (OpenGL order).
     bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) const;
+    // Grows whenever the system may have lost what the window showed (shown, exposed, resized,
+    // restored): a drawer that keeps an unchanged picture up draws it again then.
+    uint32_t GetExposureCount() const { return m_exposures; }
 
     // Handles pending window events; returns false once the window was asked to close.
     // Every event goes to the listener first (if one is set), then close, show, hide, focus
@@ -85,6 +88,7 @@ private:
     void* m_context = nullptr;
     int m_width = 0;
     int m_height = 0;
+    uint32_t m_exposures = 0;
     bool m_closeRequested = false;
     bool m_pointerCaptured = false;
     std::string m_lastError;

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 static XOpenGLRenderManager* s_pRenderManager = nullptr;
 
@@ -320,14 +321,22 @@ ZefResult XOpenGLRenderManager::PresentFrame(uint32_t frameMs, ZefResult (XOpenG
     // The application shell rests between frames (its frame cap); drawing never waits here.
     if (m_RenderPaused)
         return S_OK;
+    m_Presenting = true;
     const ZefResult result = (this->*draw)(frameMs);
+    m_Presenting = false;
     if (ZefFailed(result))
         return result;
+    if (m_ReuseFrame) {
+        m_ReuseFrame = false;
+        ++m_FramesReused;
+        return S_OK;
+    }
     const uint64_t waitStart = PlatMonotonicMicroseconds();
     // A swap that fails shows the last frame again.
     (void)m_Window->SwapBuffers();
     m_WaitTime = int32_t(PlatMonotonicMicroseconds() - waitStart);
     ++m_FramesDrawn;
+    m_Presented = m_ThisFrame;
     return S_OK;
 }
 
@@ -378,6 +387,19 @@ ZefResult XOpenGLRenderManager::DrawFrameFrom(uint32_t frameMs, XSceneBinSource*
     }
     ZefPtr<XDisplayList> stream(m_CullSortAction->GetDrawStream());
     m_CullTime = int32_t(PlatMonotonicMicroseconds() - cullStart);
+
+    // A frame of nothing but the clear, the same as the one on screen, is not drawn again.
+    m_ThisFrame = BlankFrame{};
+    m_ThisFrame.Blank = (!stream || stream->GetCount() == 0) && !(m_DebugText && (m_Flags & kFlagShowDebugText));
+    m_ThisFrame.Clear = (m_Flags & kFlagClearColour) != 0;
+    std::copy(std::begin(m_ClearColour), std::end(m_ClearColour), m_ThisFrame.Colour);
+    m_ThisFrame.Exposures = m_Window->GetPlatformWindow() ? m_Window->GetPlatformWindow()->GetExposureCount() : 0;
+    if (m_Presenting && m_ThisFrame.Blank && m_ThisFrame == m_Presented) {
+        m_ReuseFrame = true;
+        if (bins != nullptr && updateAfter)
+            (void)bins->Update(dt); // as after a drawn frame
+        return S_OK;
+    }
 
     // GL state: setting it cannot fail.
     (void)m_Context->MakeCurrent();

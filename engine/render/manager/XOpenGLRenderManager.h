@@ -73,6 +73,9 @@ public:
     XOglDrawAction* GetDrawAction() const { return m_DrawAction.Get(); }
     XOglCompileAction* GetCompileAction() const { return m_CompileAction.Get(); }
     uint32_t GetFramesDrawn() const { return m_FramesDrawn; }
+    // Frames that showed nothing but the clear, as the one already on screen, and were not drawn
+    // and presented again (an idle menu or pause screen costs no drawing).
+    uint32_t GetFramesReused() const { return m_FramesReused; }
     uint32_t GetLastTriangleCount() const { return m_TriangleCount; }
 
 private:
@@ -94,6 +97,20 @@ private:
     std::unique_ptr<PlatInputDevices> m_pDevices;
     uintptr_t m_WindowHandle = 0;
     uint32_t m_FramesDrawn = 0;
+    uint32_t m_FramesReused = 0;
+    // What a frame that shows only the clear looks like: the window shows it until exposed.
+    struct BlankFrame
+    {
+        bool Blank = false;
+        bool Clear = false;
+        float Colour[4] = {};
+        uint32_t Exposures = 0;
+        bool operator==(const BlankFrame&) const = default;
+    };
+    BlankFrame m_ThisFrame;
+    BlankFrame m_Presented;
+    bool m_Presenting = false;
+    bool m_ReuseFrame = false;
     bool m_StartedActionSystem = false;
     bool m_HasFocus = true;
     bool m_LeftFullScreen = false;

@@ -125,6 +125,11 @@ public:
     // True while a section waits for or is in background loading.
     bool IsLoadingInBackground() const { return !m_Queue.empty(); }
 
+    // Lets go of the loaded files (images, graphs) that no resource holds any more, and with them
+    // their textures and display lists (between phases, so a game's pictures do not stay in the
+    // menu).
+    void PurgeCachedFiles();
+
 private:
     static constexpr uint8_t kFlagInitialised = 1;
     static constexpr uint8_t kFlagInUpdate = 2;
@@ -150,7 +155,6 @@ private:
     std::vector<uint32_t> SlotsOf(SectionId section) const;
     // Unloads the section's descriptors that loaded (an undone load).
     void UnloadLoadedOf(SectionId section);
-    void PurgeCachedFiles();
     XInteriorNode* BinNode(uint32_t bin) const;
 
     uint8_t m_Flags = 0;

@@ -72,6 +72,10 @@ struct AppData
     XString GameTimestamp;
     // The port the telnet console's switch named (empty: the setting's port).
     XString TelnetPort;
+    // "/RECORDINPUT": the file the dispatched input is written to; "/REPLAYINPUT": the recording
+    // this run plays back instead of its devices' input.
+    XString RecordInputFile;
+    XString ReplayInputFile;
 
     uint32_t LogicSeed = 0; // 0: none
     uint32_t LandSeed = 0;

@@ -1,6 +1,11 @@
+#include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
@@ -8,9 +13,11 @@
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "engine/kernel/script/ScriptPermissionRules.h"
 #include "engine/kernel/script/XScriptService.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/scene/display/XCamera.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 namespace {
@@ -235,6 +242,66 @@ TEST_F(FlowControlTest, PauseTakesTheMenuOverrideAndResumeGivesItBack)
     EXPECT_FALSE(ZNIsTaskManagerPaused());
 }
 
+// Notes the bank calls of the flow.
+class NotedAudioBanks final : public ZNAudioBanks
+{
+public:
+    void LoadBank(const char* name) override { Calls.push_back(std::string("load ") + name); }
+    void UnloadBank(const char* name) override { Calls.push_back(std::string("unload ") + name); }
+    void LoadLevelMusic(const char* theme) override { Calls.push_back(std::string("music ") + theme); }
+    void UnloadLevelBanks() override { Calls.push_back("unload level"); }
+    uint8_t LoadSpeechBank(uint32_t slot, const char*) override
+    {
+        ++SpeechBanks;
+        return uint8_t(slot);
+    }
+    void UnloadSpeechBanks() override { Calls.push_back("unload speech"); }
+    void PauseSounds() override { Calls.push_back("pause"); }
+    void ResumeSounds() override { Calls.push_back("resume"); }
+    std::vector<std::string> Calls;
+    int SpeechBanks = 0;
+};
+
+TEST_F(FlowControlTest, PhasesLoadAndUnloadTheirSoundBanksUnlessSoundIsOff)
+{
+    NotedAudioBanks audio;
+    ZNSetAudioBanks(&audio);
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "CAMELOT"), S_OK);
+    for (int slot = 0; slot < kGribSlotCount; ++slot) {
+        ZefPtr<GribDataContainer> grib(static_cast<GribDataContainer*>(GribDataContainer::sClass.CreateInstance()));
+        const std::string name = (slot < 10 ? "Grib.Data0" : "Grib.Data") + std::to_string(slot);
+        ASSERT_EQ(m_Data->AddResource(XString(name.c_str()), grib.Get(), 0, 0), S_OK);
+    }
+    ZNCacheGameDataHandles(); // as the scene's start-up does
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    StartGame("stubvs");
+    EXPECT_EQ(audio.Calls, (std::vector<std::string>{"unload mufronte", "unload sfxfront", "music CAMELOT",
+                                                     "load weapons", "load cheer", "load streamfx"}));
+    // Every Grib record's speech bank, with its lip-sync table's number.
+    EXPECT_EQ(audio.SpeechBanks, 16);
+    EXPECT_EQ(ZNGetGribData(7) != nullptr ? ZNGetGribData(7)->GetLipSynchBank() : 0, 7);
+    audio.Calls.clear();
+    ASSERT_TRUE(Broadcast("App.Pause"));
+    ASSERT_TRUE(Broadcast("App.Resume"));
+    // Without an application the task manager never paused, so the sounds are not resumed.
+    EXPECT_EQ(audio.Calls, (std::vector<std::string>{"pause"}));
+    audio.Calls.clear();
+    ASSERT_TRUE(Broadcast("GameLogic.GotoFrontEnd"));
+    ASSERT_TRUE(Broadcast("TransitionComplete"));
+    EXPECT_EQ(audio.Calls, (std::vector<std::string>{"unload cheer", "unload weapons", "unload streamfx",
+                                                     "unload level", "unload speech"}));
+    // With sound off ("/NOSOUND") the banks are never asked.
+    audio.Calls.clear();
+    GetAppData()->SoundOff = true;
+    Frames(30);
+    ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
+    Frames(15);
+    EXPECT_TRUE(audio.Calls.empty());
+    GetAppData()->SoundOff = false;
+    ZNSetAudioBanks(nullptr);
+    ZNReleaseGameDataHandles();
+}
+
 TEST_F(FlowControlTest, AFadeWaitsForTheWipeBeforeLeaving)
 {
     Frames(30);
@@ -247,6 +314,109 @@ TEST_F(FlowControlTest, AFadeWaitsForTheWipeBeforeLeaving)
 }
 
 // The rumble envelopes.
+TEST_F(FlowControlTest, TheThemeAndTimeOfDayChooseTheSkySectionByName)
+{
+    EXPECT_EQ(ZNFindSectionByName("kSectionDAY_ARABIANSky"), 105u);
+    EXPECT_EQ(ZNFindSectionByName("kSectionNIGHT_WILDWESTSky"), 119u);
+    EXPECT_EQ(ZNFindSectionByName("kSectionDUSK_ARABIANSky"), kGameSectionCount);
+    EXPECT_STREQ(ZNGetSectionName(117), "kSectionNIGHT_CAMELOTSky");
+    EXPECT_EQ(ZNGetSectionName(455), nullptr);
+    EXPECT_EQ(m_Flow->GetSkySection(), FlowControlService::kNoSkySection);
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "camelot"), S_OK);
+    ASSERT_EQ(ZNSetDataString("Land.TimeOfDay", "Night"), S_OK);
+    SetUpThemeAndTimeOfDay();
+    EXPECT_EQ(m_Flow->GetSkySection(), 117);
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "CAMELOT");
+    // A theme of no row is remembered, but its sky is not looked for.
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "Custom"), S_OK);
+    SetUpThemeAndTimeOfDay();
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "CUSTOM");
+    EXPECT_EQ(m_Flow->GetSkySection(), 117);
+}
+
+TEST_F(FlowControlTest, AGameNeedsTheSectionsOfItsLandMaterialsReadOnce)
+{
+    const ZefTextResourceRow rows[] = {{"Land.Marble", 77, 62, "ZN Font.zef", 0x204, 0.1f, -0.1f}};
+    ASSERT_EQ(Resources()->RegisterTextResources(rows, 1), S_OK);
+    WriteFile("ThemeTest/ThemeTest.txt", "Land.Marble\tLand.Unknown\tLand.Unknown\tLand.Unknown\tLand.Unknown\t\n");
+    AddValue("Land.Materials", "ThemeTest\\ThemeTest.txt");
+    m_Flow->RequestState(kFlowInGame, true, false, false);
+    std::vector<uint8_t> needed;
+    m_Flow->GetNeededSections(needed);
+    ASSERT_EQ(needed.size(), 455u);
+    EXPECT_EQ(needed[77], 1);
+    EXPECT_EQ(needed[5], 1);
+    EXPECT_EQ(m_Flow->GetMaterialTable()[0][5], "Land.Marble");
+    // A file that is not there says so once, and the last table stays.
+    ASSERT_EQ(ZNSetDataString("Land.Materials", "ThemeGone/ThemeGone.txt"), S_OK);
+    ErrorText log;
+    for (int i = 0; i < 3; ++i)
+        m_Flow->GetNeededSections(needed);
+    EXPECT_EQ(needed[77], 1);
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("FAILED TO LOAD MATERIAL FILE: ThemeGone/ThemeGone.txt"),
+              text.rfind("FAILED TO LOAD MATERIAL FILE: ThemeGone/ThemeGone.txt"));
+    EXPECT_NE(text.find("FAILED TO LOAD MATERIAL FILE"), std::string::npos) << text;
+}
+
+TEST_F(FlowControlTest, EnteringAPhasePutsTheCamerasBack)
+{
+    AppData* data = GetAppData();
+    ZefPtr<XCamera> world(static_cast<XCamera*>(XCamera::sClass.CreateInstance()));
+    ZefPtr<XCamera> backdrop(static_cast<XCamera*>(XCamera::sClass.CreateInstance()));
+    data->WorldCamera = static_cast<ZefObjectBase*>(world.Get());
+    data->BackdropCamera = static_cast<ZefObjectBase*>(backdrop.Get());
+    ASSERT_EQ(world->SetPosition(XVector3{5.0f, 6.0f, 7.0f}), S_OK);
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    EXPECT_EQ(world->GetPosition().z, 0.0f);
+    EXPECT_EQ(world->GetTarget().z, 1.0f);
+    EXPECT_EQ(backdrop->GetPosition().y, 100.0f);
+    EXPECT_EQ(backdrop->GetTarget().y, 150.0f);
+    EXPECT_EQ(backdrop->GetUp().y, 1.0f);
+    data->WorldCamera = nullptr;
+    data->BackdropCamera = nullptr;
+}
+
+TEST_F(FlowControlTest, PressFireBlinksUnlessAPopUpShowsAndGoesWithTheNextRequest)
+{
+    LoadLoadingSection();
+    AddValue("FE.ModalValue", int32_t(0));
+    Frames(30);
+    m_Flow->ShowPressFireText();
+    ASSERT_TRUE(m_Flow->IsPressFireTextShown());
+    std::vector<bool> visible;
+    for (uint32_t after : {700u, 750u, 1400u, 1500u, 2249u, 2250u}) {
+        m_Flow->UpdatePressFireText(m_Now + after);
+        visible.push_back(m_Flow->IsPressFireTextVisible());
+    }
+    EXPECT_EQ(visible, (std::vector<bool>{true, false, false, true, true, false}));
+    ASSERT_EQ(ZNSetDataInt("FE.ModalValue", 1), S_OK);
+    m_Flow->UpdatePressFireText(m_Now + 2300);
+    m_Flow->UpdatePressFireText(m_Now + 4000);
+    EXPECT_FALSE(m_Flow->IsPressFireTextVisible()); // a pop-up has the screen
+    m_Flow->RequestState(kFlowStoryMovie, true, false, false);
+    EXPECT_FALSE(m_Flow->IsPressFireTextShown());
+}
+
+TEST_F(FlowControlTest, TheWaitingTextShowsOnlyItselfUntilItsCountdownEnds)
+{
+    LoadLoadingSection();
+    Frames(30);
+    ASSERT_EQ(Resources()->SetActiveSceneBins(0, 60), S_OK);
+    m_Flow->ShowWaitingText();
+    ASSERT_TRUE(m_Flow->IsWaitingTextShown());
+    EXPECT_EQ(Resources()->GetFirstActiveSceneBin(), 62);
+    EXPECT_EQ(Resources()->GetLastActiveSceneBin(), 62);
+    m_Flow->SetWaitingCountdown(2);
+    Frames(10); // two updates count down
+    EXPECT_TRUE(m_Flow->IsWaitingTextShown());
+    Frames(5);
+    EXPECT_FALSE(m_Flow->IsWaitingTextShown());
+    EXPECT_EQ(Resources()->GetFirstActiveSceneBin(), 0);
+    EXPECT_EQ(Resources()->GetLastActiveSceneBin(), 60);
+}
+
 class RumbleTest : public FlowControlTest
 {
 protected:

@@ -4,10 +4,13 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "engine/resources/descriptors/ZefGraphicalSections.h"
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "tests/engine/resources/TextTestSupport.h"
+#include "tests/engine/resources/image/TgaTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -143,6 +146,25 @@ XGraphicalResourceManager* FlowTest::Resources()
         EXPECT_EQ(m_Resources->Initialise(nullptr), S_OK);
     }
     return m_Resources;
+}
+
+void FlowTest::WriteTga(const char* name, uint16_t width, uint16_t height)
+{
+    tgatest::TgaHeader h;
+    h.Width = width;
+    h.Height = height;
+    h.Depth = 32;
+    const tgatest::Bytes file = tgatest::TgaFile(h, tgatest::Bytes(size_t(width) * height * 4, 0x80));
+    WriteFile(name, std::string(file.begin(), file.end()));
+}
+
+void FlowTest::LoadLoadingSection()
+{
+    ASSERT_EQ(texttest::SaveFont(Path("ZN Font.zef"), texttest::TestFont().Get()), S_OK);
+    WriteTga("Loading.tga", 64, 32);
+    WriteTga("Loading3D.tga", 128, 32);
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    ASSERT_EQ(Resources()->LoadSection(0), S_OK);
 }
 
 ZEF_IMPLEMENT_CLASS(MessageNoter, Service)

@@ -57,6 +57,11 @@ protected:
     MessageNoter* Noter(const std::vector<std::string>& names);
     // The graphical resource manager, initialised.
     XGraphicalResourceManager* Resources();
+    // A grey TGA picture in the scratch folder.
+    void WriteTga(const char* name, uint16_t width, uint16_t height);
+    // The game's resource tables registered and the loading screen's section loaded, with the
+    // test font ('B' one font height wide, 'C' a quarter, everything else 0.75) and two pictures.
+    void LoadLoadingSection();
     // Adds a value to the data resource manager.
     template <class T> void AddValue(const char* name, T value, uint32_t section = 0)
     {

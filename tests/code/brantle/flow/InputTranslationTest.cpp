@@ -126,6 +126,11 @@ protected:
         InputKeyMessage record(code, pressed ? 1 : 0);
         EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&record)));
     }
+    void Character(uint32_t character)
+    {
+        InputCharacterMessage record(character);
+        EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&record)));
+    }
     void Axis(float value)
     {
         InputJoystickAxisMessage record(0, 0, value);
@@ -211,17 +216,56 @@ TEST_F(InputTranslationTest, AnAxisStepsInThirdsAndAThresholdFiresOnce)
 TEST_F(InputTranslationTest, AHeldLetterRepeatsAfterHalfASecondThenEveryFiftyMilliseconds)
 {
     Advance(100);
-    Key(30, true); // 'a'
+    Key(30, true);  // the key types nothing itself: its character is the text input's
+    Character('a'); // as the text input reports it after the key
     Advance(660);
     Key(31, false); // releasing any key stops the repeat
     Advance(800);
     std::vector<std::string> typed = m_Heard->Named("Input.KeyTyped");
     EXPECT_EQ(typed,
               (std::vector<std::string>{"Input.KeyTyped:97@120", "Input.KeyTyped:97@620", "Input.KeyTyped:97@660"}));
-    Key(82, true); // keypad 0
+    Key(82, true);     // keypad 0: its character too comes from the text input
+    Character(0x20AC); // any character the layout types (here a euro sign)
     Advance(820);
-    EXPECT_EQ(m_Heard->Named("Input.KeyTyped").back(), "Input.KeyTyped:48@820");
+    EXPECT_EQ(m_Heard->Named("Input.KeyTyped").back(), "Input.KeyTyped:8364@820");
+    Key(82, false);
 }
+
+struct ControlKeyCase
+{
+    const char* Case;
+    int32_t Key;
+    int32_t Typed; // -1: nothing
+};
+
+class InputControlKeyTest : public InputTranslationTest, public ::testing::WithParamInterface<ControlKeyCase>
+{
+};
+
+TEST_P(InputControlKeyTest, ControlKeysTypeTheirCharacterAndPrintableKeysWaitForTheText)
+{
+    Advance(100);
+    Key(GetParam().Key, true);
+    Advance(140);
+    const std::vector<std::string> typed = m_Heard->Named("Input.KeyTyped");
+    if (GetParam().Typed < 0)
+        EXPECT_TRUE(typed.empty());
+    else
+        EXPECT_EQ(typed, (std::vector<std::string>{"Input.KeyTyped:" + std::to_string(GetParam().Typed) + "@120"}));
+    Character(0); // no character: nothing typed
+    Character(0x110000);
+    Advance(160);
+    EXPECT_EQ(m_Heard->Named("Input.KeyTyped").size(), typed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InputControlKeyTest,
+                         ::testing::Values(ControlKeyCase{"Backspace", 14, 8}, ControlKeyCase{"Tab", 15, 9},
+                                           ControlKeyCase{"Return", 28, 13}, ControlKeyCase{"KeypadEnter", 156, 13},
+                                           ControlKeyCase{"LetterA", 30, -1}, ControlKeyCase{"Keypad7", 71, -1},
+                                           ControlKeyCase{"Space", 57, -1}),
+                         [](const ::testing::TestParamInfo<ControlKeyCase>& info) {
+                             return std::string(info.param.Case);
+                         });
 
 TEST_F(InputTranslationTest, WithThePauseMenuInputIsBroadcastAtOnce)
 {

@@ -3,8 +3,6 @@
 // word for loading is never wider than 128, and a tip is one line up to 500 wide or splits after
 // the first words wider than 490.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
-#include "tests/engine/resources/TextTestSupport.h"
-#include "tests/engine/resources/image/TgaTestSupport.h"
 
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/flow/GameResourceTables.h"
@@ -34,12 +32,7 @@ protected:
         s_SelfTestPumps.clear();
         ZNSetLoadingScreenClock([] { return s_Now; });
         ZNSetLoadingScreenTips(false);
-        // The test font: 'B' is one font height wide, 'C' a quarter, everything else 0.75.
-        ASSERT_EQ(texttest::SaveFont(Path("ZN Font.zef"), texttest::TestFont().Get()), S_OK);
-        WriteTga("Loading.tga", 64, 32);
-        WriteTga("Loading3D.tga", 128, 32);
-        ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
-        ASSERT_EQ(Resources()->LoadSection(0), S_OK);
+        LoadLoadingSection();
     }
     void TearDown() override
     {
@@ -51,15 +44,6 @@ protected:
         ZNSetSelfTestPump(nullptr);
         ZNSetLoadingScreenTips(false);
         FlowTest::TearDown();
-    }
-    void WriteTga(const char* name, uint16_t width, uint16_t height)
-    {
-        tgatest::TgaHeader h;
-        h.Width = width;
-        h.Height = height;
-        h.Depth = 32;
-        const tgatest::Bytes file = tgatest::TgaFile(h, tgatest::Bytes(size_t(width) * height * 4, 0x80));
-        WriteFile(name, std::string(file.begin(), file.end()));
     }
     static const float* ScaleOf(ZNLoadingScreenPart part) { return ZNGetLoadingScreenPart(part)->GetScale(); }
 };

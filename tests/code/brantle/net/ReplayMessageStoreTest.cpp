@@ -1,3 +1,4 @@
+#include "code/brantle/net/InputRecording.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/net/messages/NetStoredMessageArray.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -302,3 +304,117 @@ TEST_F(ReplayMessageStoreTest, ABrokenBatchIsTakenOnlyAsFarAsItsArraysReach)
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(StoreListener, Service)
+
+TEST(InputRecordingTest, EveryKindSurvivesTheFileExactly)
+{
+    InputRecording recording;
+    RecordedInput entry;
+    entry.Section = 3;
+    entry.Time = 4294967290u;
+    entry.Kind = ReplayMessageStoreService::kTwoFloat;
+    entry.Name = "Input.AimMouse";
+    entry.Int1 = -2147483647 - 1;
+    entry.Int2 = 7;
+    entry.Float1 = -0.0f;
+    entry.Float2 = 1.0e-40f; // a denormal: only its bits keep it
+    entry.Text = "two words\nand a line\xff";
+    ASSERT_TRUE(recording.Add(entry));
+    RecordedInput plain;
+    plain.Name = "Test.Plain";
+    ASSERT_TRUE(recording.Add(plain));
+    std::vector<RecordedInput> read;
+    ASSERT_EQ(InputRecording::Parse(recording.GetText().data(), recording.GetText().size(), read), S_OK);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Section, 3u);
+    EXPECT_EQ(read[0].Time, 4294967290u);
+    EXPECT_EQ(read[0].Kind, entry.Kind);
+    EXPECT_EQ(read[0].Name, entry.Name);
+    EXPECT_EQ(read[0].Int1, entry.Int1);
+    EXPECT_EQ(read[0].Int2, 7);
+    EXPECT_EQ(std::bit_cast<uint32_t>(read[0].Float1), std::bit_cast<uint32_t>(entry.Float1));
+    EXPECT_EQ(std::bit_cast<uint32_t>(read[0].Float2), std::bit_cast<uint32_t>(entry.Float2));
+    EXPECT_EQ(read[0].Text, entry.Text);
+    EXPECT_EQ(read[1].Name, "Test.Plain");
+    EXPECT_EQ(read[1].Text, "");
+}
+
+struct BrokenRecording
+{
+    const char* Case;
+    std::string Text;
+};
+
+class InputRecordingBrokenTest : public ::testing::TestWithParam<BrokenRecording>
+{
+};
+
+TEST_P(InputRecordingBrokenTest, IsRefusedWholeWithOneLine)
+{
+    ErrorLogCapture log;
+    std::vector<RecordedInput> read;
+    const std::string good = "1 20 0 Test.Plain 0 0 00000000 00000000 -\n";
+    const std::string text = good + GetParam().Text;
+    EXPECT_EQ(InputRecording::Parse(text.data(), text.size(), read), E_INVALIDARG);
+    EXPECT_TRUE(read.empty());
+    EXPECT_NE(log.Text().find("Input recording: line 2 is not a recorded message"), std::string::npos) << log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InputRecordingBrokenTest,
+    ::testing::Values(BrokenRecording{"KindPastTheLast", "1 20 6 Test.Plain 0 0 00000000 00000000 -"},
+                      BrokenRecording{"NegativeTime", "1 -20 0 Test.Plain 0 0 00000000 00000000 -"},
+                      BrokenRecording{"TimePastThirtyTwoBits", "1 4294967296 0 Test.Plain 0 0 00000000 00000000 -"},
+                      BrokenRecording{"MissingFields", "1 20 0 Test.Plain 0 0"},
+                      BrokenRecording{"ExtraField", "1 20 0 Test.Plain 0 0 00000000 00000000 - more"},
+                      BrokenRecording{"TwoBlanks", "1  20 0 Test.Plain 0 0 00000000 00000000 -"},
+                      BrokenRecording{"FloatNotHex", "1 20 4 Test.Float 0 0 0x3f80000 00000000 -"},
+                      BrokenRecording{"TextOddHex", std::string("1 20 3 Test.Text 0 0 00000000 00000000 abc")},
+                      BrokenRecording{"TextWithZeroByte", "1 20 3 Test.Text 0 0 00000000 00000000 6100"},
+                      BrokenRecording{"TextTooLong", "1 20 3 Test.Text 0 0 00000000 00000000 " +
+                                                         std::string(2 * InputRecording::kMaxTextLength + 2, '6')},
+                      BrokenRecording{"NameTooLong", "1 20 0 " + std::string(64, 'N') + " 0 0 00000000 00000000 -"},
+                      BrokenRecording{"ControlCharacterInName", "1 20 0 Te\x01st 0 0 00000000 00000000 -"},
+                      BrokenRecording{"EmptyLine", "\n"},
+                      BrokenRecording{"WindowsLineEnd", "1 20 0 Test.Plain 0 0 00000000 00000000 -\r\n"}),
+    [](const ::testing::TestParamInfo<BrokenRecording>& info) { return std::string(info.param.Case); });
+
+TEST_F(ReplayMessageStoreTest, ARecordingPlaysBackTheSameMessagesAtTheSameTimes)
+{
+    m_Store->StartRecording("");
+    ReplayMessageStoreService::PhaseEntered();
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 5, 41);
+    ReplayMessageStoreService::RecordStringMessage(Id("Test.Text"), "aim here", 60);
+    ReplayMessageStoreService::RecordFloatMessage(Id("Test.Float"), 70, 0.25f);
+    for (uint32_t t = 10; t <= 100; t += 10)
+        m_Kernel.Pass(t);
+    const std::vector<std::string> live = m_Listener->m_Heard;
+    ASSERT_EQ(live.size(), 3u);
+    const std::string text = m_Store->GetRecording()->GetText();
+    std::vector<RecordedInput> replay;
+    ASSERT_EQ(InputRecording::Parse(text.data(), text.size(), replay), S_OK);
+    // Played in the store's next phase entry, as a new run's first entry would be; an entry of a
+    // phase entry that never comes and a name this program lacks are passed over.
+    for (RecordedInput& entry : replay)
+        entry.Section = 2;
+    replay.insert(replay.begin(), RecordedInput{1, 20, 0, "Test.Plain", 0, 0, 0.0f, 0.0f, ""});
+    replay.push_back(RecordedInput{2, 80, 0, "No.Such.Message", 0, 0, 0.0f, 0.0f, ""});
+    m_Listener->m_Heard.clear();
+    m_Store->SetReplay(replay);
+    ASSERT_EQ(m_Kernel.m_Manager->ResetTime(0), S_OK); // a phase's clock starts again
+    ReplayMessageStoreService::PhaseEntered();
+    ErrorLogCapture log;
+    for (uint32_t t = 0; t <= 100; t += 10)
+        m_Kernel.Pass(t);
+    EXPECT_EQ(m_Listener->m_Heard, live);
+    EXPECT_NE(log.Text().find("'No.Such.Message' is no message of this program"), std::string::npos) << log.Text();
+    // The playback was recorded as well: the same lines, in the later entry.
+    std::vector<RecordedInput> again;
+    const std::string all = m_Store->GetRecording()->GetText();
+    ASSERT_EQ(InputRecording::Parse(all.data(), all.size(), again), S_OK);
+    ASSERT_EQ(again.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(again[i + 3].Section, 2u);
+        EXPECT_EQ(again[i + 3].Time, again[i].Time);
+        EXPECT_EQ(again[i + 3].Name, again[i].Name);
+    }
+}

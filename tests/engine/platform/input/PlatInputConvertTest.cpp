@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 TEST(PlatInputConvert, AxisDeadZoneAndRescale)
 {
@@ -99,4 +101,40 @@ TEST(PlatInputConvert, MouseButtonNumbering)
         EXPECT_EQ(PlatPointerButtonFromSdl(sdl), pointer[sdl]);
     }
     EXPECT_EQ(PlatMouseButtonFromSdl(255), -1);
+}
+
+struct Utf8Case
+{
+    const char* name;
+    std::string text;
+    std::vector<uint32_t> codePoints;
+};
+
+class PlatDecodeUtf8Test : public ::testing::TestWithParam<Utf8Case>
+{
+};
+
+TEST_P(PlatDecodeUtf8Test, GivesTheCodePointsOfWellFormedSequencesOnly)
+{
+    uint32_t out[32];
+    const size_t count = PlatDecodeUtf8(GetParam().text.data(), GetParam().text.size(), out, 32);
+    EXPECT_EQ(std::vector<uint32_t>(out, out + count), GetParam().codePoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PlatDecodeUtf8Test,
+    ::testing::Values(Utf8Case{"Ascii", "Ab1", {'A', 'b', '1'}},
+                      Utf8Case{"AllLengths", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {0xE9, 0x20AC, 0x1F600}},
+                      Utf8Case{"EndsAtZero", std::string("a\0b", 3), {'a'}}, Utf8Case{"CutShort", "a\xE2\x82", {'a'}},
+                      Utf8Case{"Overlong", "\xC0\xAFz", {'z'}}, Utf8Case{"Surrogate", "\xED\xA0\x80z", {'z'}},
+                      Utf8Case{"PastUnicode", "\xF4\x90\x80\x80z", {'z'}},
+                      Utf8Case{"StrayContinuation", "\x80\xBFz", {'z'}}),
+    [](const ::testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+
+TEST(PlatDecodeUtf8, StopsAtTheCapacity)
+{
+    uint32_t out[2] = {};
+    EXPECT_EQ(PlatDecodeUtf8("abc", 3, out, 2), 2u);
+    EXPECT_EQ(out[1], uint32_t('b'));
+    EXPECT_EQ(PlatDecodeUtf8(nullptr, 3, out, 2), 0u);
 }

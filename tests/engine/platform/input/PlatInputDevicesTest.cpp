@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,6 +45,14 @@ protected:
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = repeat;
         event.key.keysym.scancode = SDL_Scancode(scancode);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    static void PushText(const char* text)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        SDL_strlcpy(event.text.text, text, sizeof event.text.text);
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
 
@@ -126,6 +135,28 @@ TEST_F(PlatInputDevicesTest, KeyChangesArriveInOrderWithoutRepeats)
     PlatDeviceState state;
     ASSERT_TRUE(m_devices.GetDeviceState(kPlatKeyboardDevice, state));
     EXPECT_EQ(state.buttons[PlatKey::A], 0);
+}
+
+TEST_F(PlatInputDevicesTest, TypedTextFollowsItsKeyAsCharactersButNotForARepeat)
+{
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
+    PushText("a");
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_A, 1); // auto-repeat: its text is the game's to repeat
+    PushText("a");
+    PushKey(SDL_KEYUP, SDL_SCANCODE_A);
+    PushText("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"); // several characters at once (an input method)
+    PushText("\xFFx\xC3");                            // malformed bytes are passed over
+    m_devices.PumpEvents();
+
+    const std::vector<PlatInputEvent> events = Drain(kPlatKeyboardDevice);
+    std::vector<std::pair<PlatObjectKind, int32_t>> got;
+    for (const PlatInputEvent& e : events)
+        got.emplace_back(e.objectKind, e.data);
+    const std::vector<std::pair<PlatObjectKind, int32_t>> expected = {
+        {PlatObjectKind::Button, 1},       {PlatObjectKind::Character, 'a'},    {PlatObjectKind::Button, 0},
+        {PlatObjectKind::Character, 0xE9}, {PlatObjectKind::Character, 0x20AC}, {PlatObjectKind::Character, 0x1F600},
+        {PlatObjectKind::Character, 'x'}};
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(PlatInputDevicesTest, HeldKeyShowsInTheState)

@@ -2,10 +2,10 @@
 // key codes come out of the input devices. Runs under xvfb-run; skips without a display or
 // without xdotool.
 #include "engine/platform/input/PlatInputDevices.h"
-#include "tests/support/RequireTool.h"
 #include "engine/platform/input/PlatKeyCode.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "tests/engine/platform/input/X11WindowId.h"
+#include "tests/support/RequireTool.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -66,37 +66,43 @@ struct KeyCase
 {
     const char* keysym;
     uint32_t key;
+    int32_t typed; // the character the text input types, 0 for none
 };
 
 const KeyCase kKeys[] = {
-    {"a", PlatKey::A},
-    {"m", PlatKey::M},
-    {"z", PlatKey::Z},
-    {"1", PlatKey::Digit1},
-    {"5", PlatKey::Digit5},
-    {"0", PlatKey::Digit0},
-    {"space", PlatKey::Space},
-    {"Return", PlatKey::Return},
-    {"Escape", PlatKey::Escape},
-    {"Left", PlatKey::Left},
-    {"Right", PlatKey::Right},
-    {"Up", PlatKey::Up},
-    {"Down", PlatKey::Down},
-    {"Shift_L", PlatKey::LeftShift},
-    {"Shift_R", PlatKey::RightShift},
-    {"F1", PlatKey::F1},
-    {"KP_Home", PlatKey::Keypad7},
-    {"KP_Enter", PlatKey::KeypadEnter},
-    {"KP_Add", PlatKey::KeypadPlus},
-    {"KP_Subtract", PlatKey::KeypadMinus},
-    {"KP_Multiply", PlatKey::KeypadMultiply},
-    {"KP_Divide", PlatKey::KeypadDivide},
+    {"a", PlatKey::A, 'a'},
+    {"m", PlatKey::M, 'm'},
+    {"z", PlatKey::Z, 'z'},
+    {"1", PlatKey::Digit1, '1'},
+    {"5", PlatKey::Digit5, '5'},
+    {"0", PlatKey::Digit0, '0'},
+    {"space", PlatKey::Space, ' '},
+    {"Return", PlatKey::Return, 0},
+    {"Escape", PlatKey::Escape, 0},
+    {"Left", PlatKey::Left, 0},
+    {"Right", PlatKey::Right, 0},
+    {"Up", PlatKey::Up, 0},
+    {"Down", PlatKey::Down, 0},
+    {"Shift_L", PlatKey::LeftShift, 0},
+    {"Shift_R", PlatKey::RightShift, 0},
+    {"F1", PlatKey::F1, 0},
+    {"KP_Home", PlatKey::Keypad7, 0},
+    {"KP_Enter", PlatKey::KeypadEnter, 0},
+    {"KP_Add", PlatKey::KeypadPlus, '+'},
+    {"KP_Subtract", PlatKey::KeypadMinus, '-'},
+    {"KP_Multiply", PlatKey::KeypadMultiply, '*'},
+    {"KP_Divide", PlatKey::KeypadDivide, '/'},
+    {"A", PlatKey::A, 'A'}, // xdotool holds Shift: the text input applies it
 };
 
 std::string Describe(const std::vector<PlatInputEvent>& events)
 {
     std::string text;
     for (const PlatInputEvent& e : events) {
+        if (e.objectKind == PlatObjectKind::Character) {
+            text += "character " + std::to_string(e.data) + ", ";
+            continue;
+        }
         const char* name = PlatKeyName(e.objectCode);
         text += std::string(name ? name : "?") + (e.data ? " down, " : " up, ");
     }
@@ -105,7 +111,7 @@ std::string Describe(const std::vector<PlatInputEvent>& events)
 
 } // namespace
 
-TEST(PlatKeyboardX11, TypedKeysArriveAsEngineKeyCodes)
+TEST(PlatKeyboardX11, TypedKeysArriveAsEngineKeyCodesAndTheirCharacters)
 {
     ZEF_REQUIRE(std::getenv("DISPLAY") && *std::getenv("DISPLAY"), "no X display");
     ZEF_REQUIRE(OnPath("xdotool"), "xdotool is not installed");
@@ -160,6 +166,8 @@ TEST(PlatKeyboardX11, TypedKeysArriveAsEngineKeyCodes)
             ASSERT_EQ(devices.ReadEvents(kPlatKeyboardDevice, batch, 16, count), PlatReadStatus::Ok);
             for (size_t i = 0; i < count; ++i) {
                 events.push_back(batch[i]);
+                if (batch[i].objectKind == PlatObjectKind::Character)
+                    continue;
                 if (batch[i].objectCode == k.key) {
                     if (batch[i].data == 1 && !pressed)
                         pressed = true;
@@ -171,11 +179,17 @@ TEST(PlatKeyboardX11, TypedKeysArriveAsEngineKeyCodes)
                 SDL_Delay(1);
         }
         EXPECT_TRUE(pressed && released) << Describe(events);
+        std::vector<int32_t> typed;
         for (const PlatInputEvent& e : events) {
+            if (e.objectKind == PlatObjectKind::Character) {
+                typed.push_back(e.data);
+                continue;
+            }
             EXPECT_TRUE(e.objectCode == k.key || e.objectCode == PlatKey::LeftShift ||
                         e.objectCode == PlatKey::RightShift)
                 << Describe(events);
         }
+        EXPECT_EQ(typed, k.typed != 0 ? std::vector<int32_t>{k.typed} : std::vector<int32_t>{}) << Describe(events);
         // Let a trailing shift release land before the next key.
         window.PumpEvents();
         size_t rest = 0;

@@ -94,17 +94,39 @@ TEST_F(RenderManagerTest, TheDisplayIsTheMainWindowWithTheInputDevicesWhileItIsO
 TEST_F(RenderManagerTest, FramesAreDrawnUnlessRenderingIsPaused)
 {
     ASSERT_EQ(Open(), S_OK);
+    // Frames of nothing but the clear after the first show the picture already on screen.
+    const auto frames = [&] { return m_Render->GetFramesDrawn() + m_Render->GetFramesReused(); };
     EXPECT_EQ(m_Manager->RenderScene(16), S_OK);
     EXPECT_EQ(m_Manager->RenderSceneGrm2(16), S_OK);
-    EXPECT_EQ(m_Render->GetFramesDrawn(), 2u);
+    EXPECT_EQ(frames(), 2u);
     EXPECT_FALSE(m_Manager->IsRenderPaused());
     m_Render->SetRenderPaused(true);
     EXPECT_TRUE(m_Manager->IsRenderPaused());
     EXPECT_EQ(m_Manager->RenderScene(16), S_OK);
-    EXPECT_EQ(m_Render->GetFramesDrawn(), 2u);
+    EXPECT_EQ(frames(), 2u);
     m_Render->SetRenderPaused(false);
     EXPECT_EQ(m_Manager->RenderScene(16), S_OK);
-    EXPECT_EQ(m_Render->GetFramesDrawn(), 3u);
+    EXPECT_EQ(frames(), 3u);
+}
+
+TEST_F(RenderManagerTest, ABlankFrameLikeTheOneOnScreenIsNotDrawnAgain)
+{
+    ASSERT_EQ(Open(), S_OK);
+    EXPECT_EQ(m_Manager->RenderScene(16), S_OK);
+    EXPECT_EQ(m_Manager->RenderScene(16), S_OK);
+    EXPECT_EQ(m_Manager->RenderScene(16), S_OK);
+    EXPECT_EQ(m_Render->GetFramesDrawn(), 1u);
+    EXPECT_EQ(m_Render->GetFramesReused(), 2u);
+    // Another clear colour is a new picture; the same again is not.
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(m_Render->SetClearColour(true, red), S_OK);
+    EXPECT_EQ(m_Manager->RenderScene(16), S_OK);
+    EXPECT_EQ(m_Manager->RenderScene(16), S_OK);
+    EXPECT_EQ(m_Render->GetFramesDrawn(), 2u);
+    // A frame drawn without presenting it (a screenshot's) always draws.
+    EXPECT_EQ(m_Render->DrawFrame(16), S_OK);
+    EXPECT_EQ(m_Render->GetFramesReused(), 3u);
+    EXPECT_FLOAT_EQ(m_Render->GetTime(), 0.096f); // time runs on in reused frames
 }
 
 TEST_F(RenderManagerTest, LayerCamerasAreHeldPerLayer)
@@ -220,8 +242,7 @@ TEST_F(RenderManagerTest, AWindowThatCannotBeBorrowedFailsTheDisplay)
 TEST(DisplaylessRenderManager, KeepsItsStateAndRefusesTheDisplayOperations)
 {
     ZefPtr<XRenderManager> manager;
-    ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(XRenderManager::kClassGuid, XRenderManager::kIid,
-                                                   manager.PutVoid()),
+    ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(XRenderManager::kClassGuid, XRenderManager::kIid, manager.PutVoid()),
               S_OK);
     EXPECT_EQ(manager->GetClass()->GetKind(), kZefKindGeneric);
     EXPECT_EQ(ZefGetRenderManager(), nullptr) << "only the OpenGL render manager is the program's";
