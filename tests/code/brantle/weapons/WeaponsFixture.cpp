@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 ZEF_IMPLEMENT_CLASS(WeaponHeardListener, Service)
 ZEF_IMPLEMENT_CLASS(BlowRecorder, Service)
@@ -45,7 +47,26 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Firepunch.End",
                                    "Weapon.CreateAimingCursor",
                                    "Weapon.CreateSniperCursor",
-                                   "Weapon.PostLaunchDelay"};
+                                   "Weapon.PostLaunchDelay",
+                                   "GameLogic.DecrementInventory.Id",
+                                   "PackAccessory.Wield",
+                                   "PackAccessory.Hide",
+                                   "PackAccessory.Trigger",
+                                   "HatAccessory.Hide",
+                                   "HeldAccessory.Hide",
+                                   "Parachute.Dying",
+                                   "Grib.Antidote",
+                                   "Grib.ResetAnim",
+                                   "SkipGo.Launched",
+                                   "Comment.Taunt",
+                                   "Acting.Trigger",
+                                   "Team.Surrender",
+                                   "GribManager.SelectNextGrib",
+                                   "LogicEntity.Created"};
+
+// The records heard with their int value written down.
+const char* const kHeardWithValue[] = {"Grib.Poison", "GameLogic.DecrementInventory.Id", "Grib.Antidote",
+                                       "Grib.ResetAnim"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
@@ -62,7 +83,10 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"Weapon.Melee.AccuracyBarActive", 0},
                                                       {"FCS.GameOver", 0},
                                                       {"DoubleDamage", 0},
-                                                      {"Explosion.HitIndestructible", 0}};
+                                                      {"Explosion.HitIndestructible", 0},
+                                                      {"CurrentTeamIndex", 0},
+                                                      {"Weapon.Redbull.MinTime", 300},
+                                                      {"Weapon.Redbull.TimeLength", 400}};
 const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.5707964f},
                                                       {"Weapon.MaxAimAngle", 1.5707964f},
                                                       {"Tweaks.AimAngleDelta", 0.00001f},
@@ -75,7 +99,12 @@ const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.
                                                       {"Weapon.Firepunch.Velocity", 0.5f},
                                                       {"Weapon.Firepunch.MinVelocity", 0.0f},
                                                       {"Weapon.Firepunch.GravityMultiplier", 1.0f},
-                                                      {"Weapon.Melee.Accuracy.SlowDownTime", 0.0f}};
+                                                      {"Weapon.Melee.Accuracy.SlowDownTime", 0.0f},
+                                                      {"Wind.Speed", 0.0f},
+                                                      {"Wind.Direction", 0.0f},
+                                                      {"ZNGrib.ParachuteLR", 0.0f},
+                                                      {"ZNGrib.ParachuteUD", 0.0f},
+                                                      {"Weapon.Redbull.FlapVelocity", 0.2f}};
 
 } // namespace
 
@@ -89,8 +118,12 @@ ZefResult WeaponHeardListener::HandleMessage(TaskMessage* message)
         if (std::strcmp(name, "Input.EnableGroup") == 0 || std::strcmp(name, "Input.DisableGroup") == 0)
             heard +=
                 std::string(" ") + reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
-        else if (std::strcmp(name, "Grib.Poison") == 0)
+        else if (std::any_of(std::begin(kHeardWithValue), std::end(kHeardWithValue),
+                             [name](const char* valued) { return std::strcmp(name, valued) == 0; }))
             heard += " " + std::to_string(static_cast<IntMessage*>(message)->GetValue());
+        else if (std::strcmp(name, "Acting.Trigger") == 0)
+            heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event) + " " +
+                     std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Actor);
         else if (const ExplosionMessage* explosion =
                      std::strcmp(name, "Explosion") == 0 ? AsExplosionMessage(message) : nullptr)
             m_Explosions.emplace_back(explosion->m_GribDamageMagnitude, explosion->m_LandDamageRadius);
@@ -201,6 +234,14 @@ void WeaponsFixture::SendTwoInt(const char* name, int32_t value1, int32_t value2
     int16_t id = -1;
     ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
     TwoIntMessage message{uint16_t(id), value1, value2};
+    MessageRegistrationService::SendMessage(&message);
+}
+
+void WeaponsFixture::SendPointer(const char* name, const char* text)
+{
+    int16_t id = -1;
+    ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
+    PointerMessage message{uint16_t(id), reinterpret_cast<uintptr_t>(text)};
     MessageRegistrationService::SendMessage(&message);
 }
 
