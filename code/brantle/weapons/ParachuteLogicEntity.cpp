@@ -59,7 +59,17 @@ float DataFloat(const char* name, float fallback)
     return value;
 }
 
+float TrailChannel(uint8_t channel)
+{
+    return (float(channel) / 255.0f + 0.8f) * 0.5f;
+}
+
 } // namespace
+
+ZnColor3f ParachuteTrailColour(const Color4ub& side)
+{
+    return ZnColor3f{TrailChannel(side.r), TrailChannel(side.g), TrailChannel(side.b)};
+}
 
 ZefResult ParachuteLogicEntity::HandleMessage(TaskMessage* message)
 {

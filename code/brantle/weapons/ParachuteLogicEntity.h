@@ -7,7 +7,9 @@
 // closes for good when the hanging Grib would touch the land or on the utility key, and hands the
 // Grib back to its own physics. The canopy and the Grib's hanging pose follow "ZNGrib.ParachuteLR"
 // and "ZNGrib.ParachuteUD". Main thread only; deterministic maths only.
+#include "code/brantle/data/records/GameRecord.h"
 #include "code/brantle/land/CollisionPointSet.h"
+#include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -17,6 +19,11 @@
 #include <cstdint>
 
 class GribDataContainer;
+
+// The colour of the parachute's smoke trails for a side, from its allied-group colour: each byte b
+// becomes (b / 255 + 0.8) x 0.5, a pale tint of the side's colour. The pack's presentation writes
+// it into the trail effect's colour list when the parachute opens.
+ZnColor3f ParachuteTrailColour(const Color4ub& side);
 
 class ParachuteLogicEntity : public LogicEntity
 {

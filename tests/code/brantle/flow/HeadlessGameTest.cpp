@@ -6,6 +6,8 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
@@ -73,6 +75,27 @@ protected:
         SendMessageToActiveGrib(&message);
     }
 
+    void Broadcast(const char* name)
+    {
+        int16_t id = -1;
+        ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
+        TaskMessage message{uint16_t(id)};
+        MessageRegistrationService::SendMessage(&message);
+    }
+    // The weapon panel's choice for the active Grib.
+    void Choose(WeaponNameEnum id)
+    {
+        {
+            GameDataWriteHandle edit;
+            GribDataContainer* d = EditActiveGribData(&edit);
+            ASSERT_NE(d, nullptr);
+            d->SetWeaponIndex(id);
+        }
+        Broadcast("Weapon.PreSelected");
+    }
+    static int32_t ActiveSlot() { return ZNGribManagerService::Get()->GetActiveGribSlot(); }
+    static int32_t TeamOf(int32_t slot) { return ZNGetGribData(slot)->GetTeamIndex(); }
+
     std::unique_ptr<BrantleApp> m_App;
     std::filesystem::path m_Previous;
 };
@@ -117,6 +140,39 @@ TEST_F(HeadlessGame, TheStandardScriptOnGreenhillStartsTheFirstTurnOfTwoTeams)
     SendToActiveGrib("Input.MoveY", 0.0f);
     const XVector3 after = ZNGetGribData(first)->GetPosition();
     EXPECT_GT((after - before).LengthSquared(), 1.0f) << "the active Grib did not move";
+}
+
+TEST_F(HeadlessGame, TheGribSelectHandsTheTurnOnAndTheSkipGoEndsIt)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(50);
+    const int32_t first = ActiveSlot();
+    const int32_t team = TeamOf(first);
+    ASSERT_GT(ZNGribManagerService::Get()->GetTeamQueue(team).size(), 1u);
+    Choose(kUtilityChangeGrib);
+    Broadcast("Input.GribSelectPressed");
+    RunFrames(5);
+    const int32_t second = ActiveSlot();
+    EXPECT_NE(second, first) << "the team's next Grib has the turn";
+    EXPECT_EQ(TeamOf(second), team);
+
+    Choose(kUtilitySkipGo);
+    Broadcast("Input.FirePressed");
+    EXPECT_TRUE(RunUntil([team] { return ActiveSlot() >= 0 && TeamOf(ActiveSlot()) != team; }, 400))
+        << "the other side's turn did not start";
+}
+
+TEST_F(HeadlessGame, ASurrenderGivesUpTheMatchAfterItsPause)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(50);
+    const int32_t team = TeamOf(ActiveSlot());
+    Choose(kUtilitySurrender);
+    Broadcast("Input.FirePressed");
+    RunFrames(150);
+    EXPECT_FALSE(ZNGetTeamData(team)->GetSurrendered()) << "still in the pause";
+    RunFrames(50);
+    EXPECT_TRUE(ZNGetTeamData(team)->GetSurrendered());
 }
 
 TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)

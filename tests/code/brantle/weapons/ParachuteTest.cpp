@@ -346,6 +346,16 @@ TEST_F(ParachuteTest, WithoutAnActiveGribNothingMoves)
     EXPECT_TRUE(m_Chute->IsFinished()) << "the key still closes it";
 }
 
+TEST(ParachuteTrail, IsAPaleTintOfTheSidesColour)
+{
+    const ZnColor3f black = ParachuteTrailColour({0, 0, 0, 255});
+    EXPECT_FLOAT_EQ(black.r, 0.4f);
+    const ZnColor3f side = ParachuteTrailColour({255, 51, 0, 0});
+    EXPECT_FLOAT_EQ(side.r, 0.9f);
+    EXPECT_FLOAT_EQ(side.g, 0.5f);
+    EXPECT_FLOAT_EQ(side.b, 0.4f);
+}
+
 TEST_F(ParachuteTest, UpdatesOnTheTwentyMillisecondGrid)
 {
     EXPECT_EQ(m_Chute->Update(1013), 7);

@@ -355,6 +355,23 @@ TEST_F(FlightDrinkTest, RemovedWhileDrinkingItStillTakesEffectButClosesNoShot)
     EXPECT_EQ(Count("Weapon.PostLaunchDelay"), 0) << "the pending end of the drinking was cancelled";
 }
 
+TEST_F(FlightDrinkTest, BrokenTimesAndAMissingGribChangeNothingElse)
+{
+    SetInt("Weapon.Redbull.MinTime", -5);
+    SetInt("Weapon.Redbull.TimeLength", 0x7FFFFFFF);
+    (void)TakeOff(); // its time assumes the bank's wait
+    EXPECT_LE(m_Drink->GetNextFlapTime(), m_Time) << "a negative wait counts as none";
+    Send("Input.JumpPressed");
+    EXPECT_EQ(Grib()->GetVelocity().y, 0.2f) << "inside the endless window";
+    for (int32_t index : {-1, 16, 1 << 30}) {
+        SetInt("ActiveGribIndex", index);
+        RunUntil(m_Time + 100, 20);
+        Send("Input.JumpPressed");
+    }
+    EXPECT_EQ(m_Drink->GetFlightState(), RedbullUtilityLogicEntity::kWingedAirborne);
+    EXPECT_EQ(Count("PackAccessory.Trigger"), 1);
+}
+
 // ---- The skip go.
 
 TEST_F(SmallUtilitiesTest, SkipGoGivesUpTheTurnOnce)
