@@ -15,6 +15,9 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
+#include "code/brantle/weapons/LogicalWeaponManagerService.h"
+#include "code/brantle/weapons/ParachuteLogicEntity.h"
+#include "code/brantle/weapons/RedbullUtilityLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -173,6 +176,73 @@ TEST_F(HeadlessGame, ASurrenderGivesUpTheMatchAfterItsPause)
     EXPECT_FALSE(ZNGetTeamData(team)->GetSurrendered()) << "still in the pause";
     RunFrames(50);
     EXPECT_TRUE(ZNGetTeamData(team)->GetSurrendered());
+}
+
+TEST_F(HeadlessGame, TheFlightDrinkGivesWingsThatFlapInTheAir)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ActiveSlot();
+    Choose(kUtilityRedbull);
+    Broadcast("Input.FirePressed");
+    const auto* drink = dynamic_cast<const RedbullUtilityLogicEntity*>(
+        LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kFlightDrink));
+    ASSERT_NE(drink, nullptr);
+    ASSERT_TRUE(
+        RunUntil([drink] { return drink->GetFlightState() == RedbullUtilityLogicEntity::kWingedOnGround; }, 200))
+        << "the drinking did not end";
+    // The Gribs' jump speeds come from the tweak values, which only a tweak update reads so far (the
+    // game's start does not): without it a jump has no speed.
+    Broadcast("Tweaks.Updated");
+    // Two presses in the jump's window: a flip, high enough to stay up into the first flap window.
+    for (int press = 0; press < 2; ++press) {
+        Broadcast("Input.JumpPressed");
+        RunFrames(1);
+        Broadcast("Input.JumpReleased");
+        RunFrames(1);
+    }
+    ASSERT_TRUE(
+        RunUntil([drink] { return drink->GetFlightState() == RedbullUtilityLogicEntity::kWingedAirborne; }, 100))
+        << "the jump did not take off";
+    // Into the first flap window, which opens a short wait after the take-off.
+    ASSERT_TRUE(RunUntil([drink] { return ZefGetTaskManager()->GetCurrentTime() >= drink->GetNextFlapTime(); }, 50));
+    ASSERT_EQ(drink->GetFlightState(), RedbullUtilityLogicEntity::kWingedAirborne) << "landed before the window";
+    Broadcast("Input.JumpPressed");
+    Broadcast("Input.JumpReleased");
+    EXPECT_GT(ZNGetGribData(slot)->GetVelocity().y, 0.0f) << "the flap throws the Grib up";
+    EXPECT_NE(ZNGetGribData(slot)->GetFlags() & RedbullUtilityLogicEntity::kWingedFlag, 0u);
+}
+
+TEST_F(HeadlessGame, TheParachuteOpensInAJumpAndSetsTheGribDown)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ActiveSlot();
+    Choose(kUtilityParachute);
+    auto* chute = dynamic_cast<ParachuteLogicEntity*>(
+        LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kParachute));
+    ASSERT_NE(chute, nullptr);
+    Broadcast("Input.FireUtilPressed");
+    Broadcast("Input.FireUtilReleased");
+    RunFrames(1);
+    EXPECT_FALSE(chute->IsOpen()) << "not while standing";
+    Broadcast("Tweaks.Updated"); // as above: the jump speeds
+    for (int press = 0; press < 2; ++press) {
+        Broadcast("Input.JumpPressed");
+        RunFrames(1);
+        Broadcast("Input.JumpReleased");
+        RunFrames(1);
+    }
+    ASSERT_TRUE(RunUntil([chute] { return !chute->IsBlocked(); }, 100)) << "the jump did not take off";
+    Broadcast("Input.FireUtilPressed");
+    Broadcast("Input.FireUtilReleased");
+    ASSERT_TRUE(chute->IsOpen());
+    RunFrames(1);
+    EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsState(), kGPS_Override);
+    EXPECT_TRUE(RunUntil([chute] { return chute->IsFinished(); }, 500)) << "it never came down";
+    RunFrames(50);
+    EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsOverride(), 0u);
+    EXPECT_NE(ZNGetGribData(slot)->GetPhysicsState(), kGPS_Ballistic) << "landed";
 }
 
 TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
