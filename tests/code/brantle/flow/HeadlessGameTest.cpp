@@ -84,7 +84,7 @@ protected:
         int16_t id = -1;
         ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
         TaskMessage message{uint16_t(id)};
-        MessageRegistrationService::SendMessage(&message);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message))) << name;
     }
     // The weapon panel's choice for the active Grib.
     void Choose(WeaponNameEnum id)

@@ -242,7 +242,7 @@ void WeaponsFixture::SendPointer(const char* name, const char* text)
     int16_t id = -1;
     ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
     PointerMessage message{uint16_t(id), reinterpret_cast<uintptr_t>(text)};
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
 }
 
 int32_t WeaponsFixture::Int(const char* name) const
