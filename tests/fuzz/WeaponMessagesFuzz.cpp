@@ -1,10 +1,12 @@
 // libFuzzer target: arbitrary bytes as the messages and data a hostile peer or level script could
 // put in front of the weapons: a choice of any 32-bit weapon id, "Weapon.PreSelected",
 // "Weapon.Create", "Weapon.Delete", "Utility.Delete", the turn's start, fire presses, aim keys and
-// mouse counts of any size, fuse presses, any active Grib index and physics state, and time
-// passing. Each input plays on a fresh match with the weapon manager, the aiming entity and the
-// property records of a gun, a melee weapon and a payload weapon; whatever it sends, nothing
-// crashes, leaks or reads out of range, and no collision query is left open.
+// mouse counts of any size, fuse presses, the utilities' keys and messages (utility fire, jumps,
+// the Grib-select key, parachute opening and kills, the turn's end, a stray end of a post-launch
+// delay), any active Grib index, team, physics state, velocity and heading, and time passing.
+// Each input plays on a fresh match with the weapon manager, the aiming entity and the property
+// records of a gun, a melee weapon and a payload weapon; whatever it sends, nothing crashes, leaks
+// or reads out of range, and no collision query is left open.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -66,11 +68,15 @@ void SetUpMatch(XDataResourceManager* data)
     AddRecord<GunWeaponPropertiesContainer>(data, "kWeaponShotgun");
     AddRecord<MeleeWeaponPropertiesContainer>(data, "kWeaponFirePunch");
     AddRecord<PayloadWeaponPropertiesContainer>(data, "kWeaponBazooka");
-    for (const char* name : {"ActiveGribIndex", "Grib.WeaponDisableMovement", "RetreatTime", "ObjectCount.Active",
-                             "Turn.PayloadFired", "AI.BulletCount", "Weapon.Melee.TargetInRange"})
+    for (const char* name :
+         {"ActiveGribIndex", "Grib.WeaponDisableMovement", "RetreatTime", "ObjectCount.Active", "Turn.PayloadFired",
+          "AI.BulletCount", "Weapon.Melee.TargetInRange", "CurrentTeamIndex", "FCS.GameOver",
+          "Weapon.Default.PostLaunchDelay", "Weapon.Redbull.MinTime", "Weapon.Redbull.TimeLength"})
         (void)data->AddResource(XString(name), int32_t(0), kSection, 0);
-    for (const char* name : {"Weapon.MinAimAngle", "Weapon.MaxAimAngle", "Tweaks.AimAngleDelta",
-                             "Grib.AimMouseUD.Sensitivity", "Water.Level"})
+    for (const char* name :
+         {"Weapon.MinAimAngle", "Weapon.MaxAimAngle", "Tweaks.AimAngleDelta", "Grib.AimMouseUD.Sensitivity",
+          "Water.Level", "Gravity", "Low.Gravity.Multiplier", "Wind.Speed", "Wind.Direction", "ZNGrib.ParachuteLR",
+          "ZNGrib.ParachuteUD", "Weapon.Redbull.FlapVelocity"})
         (void)data->AddResource(XString(name), 0.001f, kSection, 0);
     ZNCacheGameDataHandles();
     if (WeaponInventory* inventory = ZNGetGribInventory(0)) {
@@ -110,6 +116,23 @@ void Send(MessageRegistrationService* registry, const char* name, int32_t value)
     (void)MessageRegistrationService::SendMessage(&message);
 }
 
+// The utilities' messages, sent as one-value records (a kill names its parachute by the value).
+void SendInt(MessageRegistrationService* registry, const char* name, int32_t value)
+{
+    int16_t id = -1;
+    if (ZefFailed(registry->FindMessage(name, &id)))
+        return;
+    IntMessage message(uint16_t(id), value);
+    (void)MessageRegistrationService::SendMessage(&message);
+}
+
+float FloatOf(int32_t value)
+{
+    float number = 0.0f;
+    std::memcpy(&number, &value, sizeof(number));
+    return number;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -146,14 +169,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                             "Input.FusePressed",  "Input.Fuse3Pressed",     "Weapon.ResetAimingCursor",
                                             "NinjaRope.Dying"};
     constexpr uint8_t kMessageCount = uint8_t(sizeof(kMessages) / sizeof(kMessages[0]));
+    static const char* const kUtilityMessages[] = {
+        "Input.FireUtilPressed", "Input.FireUtilReleased",  "Parachute.AutoOpen",     "Parachute.Kill",
+        "GameLogic.Turn.Ended",  "GameLogic.EndTurn",       "Input.JumpPressed",      "Input.JumpBackPressed",
+        "Input.SomeInputFrom",   "Input.GribSelectPressed", "Weapon.PostLaunchDelay", "Parachute.Dying"};
+    constexpr uint8_t kUtilityCount = uint8_t(sizeof(kUtilityMessages) / sizeof(kUtilityMessages[0]));
     uint32_t now = 1000;
     Reader reader{data, size};
     uint8_t op = 0;
     int32_t value = 0;
     for (int steps = 0; steps < 512 && reader.Next(&op, &value); ++steps) {
-        op %= kMessageCount + 5;
+        op %= kMessageCount + 9;
         if (op < kMessageCount) {
             Send(registry.Get(), kMessages[op], value);
+        } else if (op == kMessageCount + 5) {
+            SendInt(registry.Get(), kUtilityMessages[uint32_t(value) % kUtilityCount], value >> 8);
+        } else if (op == kMessageCount + 6) {
+            if (GribDataContainer* grib = ZNGetGribData(0))
+                grib->SetVelocity({0.0f, FloatOf(value), 0.0f});
+        } else if (op == kMessageCount + 7) {
+            if (GribDataContainer* grib = ZNGetGribData(0)) {
+                grib->SetOrientation({0.0f, FloatOf(value), 0.0f});
+                grib->SetInputImpulse({FloatOf(value ^ 0x55), 0.0f, 1.0f});
+            }
+        } else if (op == kMessageCount + 8) {
+            (void)ZNSetDataInt(value & 1 ? "CurrentTeamIndex" : "Weapon.Default.PostLaunchDelay", value >> 1);
         } else if (op == kMessageCount) {
             if (GribDataContainer* grib = ZNGetGribData(0))
                 grib->SetWeaponIndex(WeaponNameEnum(uint32_t(value)));

@@ -206,11 +206,7 @@ void MeleeWeaponLogicEntity::FirePressed()
 
 void MeleeWeaponLogicEntity::SendOverridePhysics(int32_t value)
 {
-    const int16_t id = WeaponMsg::OverridePhysics.GetId(true);
-    if (id == -1)
-        return;
-    IntMessage message(uint16_t(id), value);
-    (void)GetWeaponWorld().SendMessageToActiveGrib(&message);
+    SendWeaponIntToActiveGrib(WeaponMsg::OverridePhysics, value);
 }
 
 void MeleeWeaponLogicEntity::StartSwing()

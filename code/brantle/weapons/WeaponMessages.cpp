@@ -1,6 +1,7 @@
 #include "code/brantle/weapons/WeaponMessages.h"
 
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -55,6 +56,29 @@ MessageNameHandle DamageImpulse("Damage.Impulse", MessageNameHandle::kStatic);
 MessageNameHandle GribSay("Grib.Say", MessageNameHandle::kStatic);
 MessageNameHandle OverridePhysics("Grib.OverridePhysics", MessageNameHandle::kStatic);
 MessageNameHandle FirepunchEnd("Firepunch.End", MessageNameHandle::kStatic);
+MessageNameHandle FireUtilPressed("Input.FireUtilPressed", MessageNameHandle::kStatic);
+MessageNameHandle FireUtilReleased("Input.FireUtilReleased", MessageNameHandle::kStatic);
+MessageNameHandle ParachuteAutoOpen("Parachute.AutoOpen", MessageNameHandle::kStatic);
+MessageNameHandle ParachuteKill("Parachute.Kill", MessageNameHandle::kStatic);
+MessageNameHandle TurnEnded("GameLogic.Turn.Ended", MessageNameHandle::kStatic);
+MessageNameHandle GameLogicEndTurn("GameLogic.EndTurn", MessageNameHandle::kStatic);
+MessageNameHandle DecrementInventoryId("GameLogic.DecrementInventory.Id", MessageNameHandle::kStatic);
+MessageNameHandle PackWield("PackAccessory.Wield", MessageNameHandle::kStatic);
+MessageNameHandle PackHide("PackAccessory.Hide", MessageNameHandle::kStatic);
+MessageNameHandle PackTrigger("PackAccessory.Trigger", MessageNameHandle::kStatic);
+MessageNameHandle HatHide("HatAccessory.Hide", MessageNameHandle::kStatic);
+MessageNameHandle HeldHide("HeldAccessory.Hide", MessageNameHandle::kStatic);
+MessageNameHandle JumpPressed("Input.JumpPressed", MessageNameHandle::kStatic);
+MessageNameHandle JumpBackPressed("Input.JumpBackPressed", MessageNameHandle::kStatic);
+MessageNameHandle GribAntidote("Grib.Antidote", MessageNameHandle::kStatic);
+MessageNameHandle GribResetAnim("Grib.ResetAnim", MessageNameHandle::kStatic);
+MessageNameHandle SkipGoLaunched("SkipGo.Launched", MessageNameHandle::kStatic);
+MessageNameHandle CommentTaunt("Comment.Taunt", MessageNameHandle::kStatic);
+MessageNameHandle ActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
+MessageNameHandle TeamSurrender("Team.Surrender", MessageNameHandle::kStatic);
+MessageNameHandle SomeInputFrom("Input.SomeInputFrom", MessageNameHandle::kStatic);
+MessageNameHandle GribSelectPressed("Input.GribSelectPressed", MessageNameHandle::kStatic);
+MessageNameHandle SelectNextGrib("GribManager.SelectNextGrib", MessageNameHandle::kStatic);
 } // namespace WeaponMsg
 
 void PostWeaponMessage(MessageNameHandle& name)
@@ -70,6 +94,15 @@ void PostWeaponInt(MessageNameHandle& name, int32_t value)
 void PostWeaponPointer(MessageNameHandle& name, const void* value)
 {
     ZNBroadcastMessage<PointerMessage>(name, reinterpret_cast<uintptr_t>(value));
+}
+
+void SendWeaponIntToActiveGrib(MessageNameHandle& name, int32_t value)
+{
+    const int16_t id = name.GetId(true);
+    if (id == -1)
+        return;
+    IntMessage message(uint16_t(id), value);
+    (void)GetWeaponWorld().SendMessageToActiveGrib(&message); // E_FAIL only means no active Grib
 }
 
 int32_t RelayWeaponMessage(MessageNameHandle& name, uint32_t dueTime)

@@ -61,12 +61,37 @@ extern MessageNameHandle DamageImpulse;
 extern MessageNameHandle GribSay;
 extern MessageNameHandle OverridePhysics;
 extern MessageNameHandle FirepunchEnd;
+extern MessageNameHandle FireUtilPressed;
+extern MessageNameHandle FireUtilReleased;
+extern MessageNameHandle ParachuteAutoOpen;
+extern MessageNameHandle ParachuteKill;
+extern MessageNameHandle TurnEnded;
+extern MessageNameHandle GameLogicEndTurn;
+extern MessageNameHandle DecrementInventoryId;
+extern MessageNameHandle PackWield;
+extern MessageNameHandle PackHide;
+extern MessageNameHandle PackTrigger;
+extern MessageNameHandle HatHide;
+extern MessageNameHandle HeldHide;
+extern MessageNameHandle JumpPressed;
+extern MessageNameHandle JumpBackPressed;
+extern MessageNameHandle GribAntidote;
+extern MessageNameHandle GribResetAnim;
+extern MessageNameHandle SkipGoLaunched;
+extern MessageNameHandle CommentTaunt;
+extern MessageNameHandle ActingTrigger;
+extern MessageNameHandle TeamSurrender;
+extern MessageNameHandle SomeInputFrom;
+extern MessageNameHandle GribSelectPressed;
+extern MessageNameHandle SelectNextGrib;
 } // namespace WeaponMsg
 
 // Broadcasts a plain record, an IntMessage, a PointerMessage of the name.
 void PostWeaponMessage(MessageNameHandle& name);
 void PostWeaponInt(MessageNameHandle& name, int32_t value);
 void PostWeaponPointer(MessageNameHandle& name, const void* value);
+// Hands an IntMessage of the name to the active Grib's own handler (nothing without one).
+void SendWeaponIntToActiveGrib(MessageNameHandle& name, int32_t value);
 // Relays a plain record of the name for broadcast at the task-manager time; the relay handle,
 // or 0 when it could not be queued (no relay service, the name unknown, the relay full).
 int32_t RelayWeaponMessage(MessageNameHandle& name, uint32_t dueTime);

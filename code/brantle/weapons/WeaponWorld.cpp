@@ -47,6 +47,12 @@ public:
             grib->RequestClip(clip, play);
     }
 
+    void DeactivateActiveGrib() override
+    {
+        if (ZNGribLogicEntity* grib = ActiveGrib())
+            grib->SetActive(false);
+    }
+
 private:
     static ZNGribLogicEntity* ActiveGrib()
     {

@@ -31,6 +31,14 @@ public:
     // Starts or stops one of the active Grib's own animations ("Fire2Firepunch").
     virtual void PlayActiveGribAnim(const char*, bool /*play*/) {}
 
+    // The Grib graphics and the scene manager: the active Grib graphic's orientation overrides
+    // (angles about x and z), a flag bit of its actor record, and the Grib's becoming inactive
+    // (it gives up the turn's control without ending the turn).
+    virtual void SetActiveGribOrientationX(float) {}
+    virtual void SetActiveGribOrientationZ(float) {}
+    virtual void SetActiveGribActorFlag(uint8_t /*bit*/, bool /*set*/) {}
+    virtual void DeactivateActiveGrib() {}
+
     // The computer players: true when the active Grib's team is computer-controlled.
     virtual bool IsActiveGribAIControlled() { return false; }
 
@@ -42,6 +50,10 @@ public:
     // and the camera that follows an entity stopped.
     virtual float GetActiveCameraScale() { return 1.0f; }
     virtual void StopEntityCamera() {}
+    // The CameraKind of the current camera, -1 when there is none (3 is the blimp).
+    virtual int32_t GetCurrentCameraKind() { return -1; }
+    // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
+    virtual XVector3 GetSunPosition() { return XVector3{0.0f, 2000.0f, -6000.0f}; }
 
     // The world objects: the position of an object that owns a collision sphere (a sentry gun);
     // false when it has none to give.
@@ -56,6 +68,11 @@ public:
     // rumble. Names are never empty here (callers skip empty ones).
     virtual void CreateEffect(const char*, const XVector3&, float /*offset*/) {}
     virtual void PlaySoundAt(const char*, const XVector3&) {}
+    // A looping sound: its handle (0 when there is no audio manager, and the calls below then do
+    // nothing), moved and stopped by that handle.
+    virtual uint32_t StartLoopSound(const char*, const XVector3&) { return 0; }
+    virtual void MoveLoopSound(uint32_t, const XVector3&) {}
+    virtual void StopLoopSound(uint32_t) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
 };
 

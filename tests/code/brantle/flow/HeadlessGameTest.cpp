@@ -22,8 +22,11 @@
 #include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
+#include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/ParachuteLogicEntity.h"
 #include "code/brantle/weapons/PayloadWeaponLogicEntity.h"
+#include "code/brantle/weapons/RedbullUtilityLogicEntity.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefCommandLine.h"
@@ -107,8 +110,21 @@ protected:
         int16_t id = -1;
         ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
         TaskMessage message{uint16_t(id)};
-        (void)MessageRegistrationService::SendMessage(&message);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message))) << name;
     }
+    // The weapon panel's choice for the active Grib.
+    void Choose(WeaponNameEnum id)
+    {
+        {
+            GameDataWriteHandle edit;
+            GribDataContainer* d = EditActiveGribData(&edit);
+            ASSERT_NE(d, nullptr);
+            d->SetWeaponIndex(id);
+        }
+        Broadcast("Weapon.PreSelected");
+    }
+    static int32_t ActiveSlot() { return ZNGribManagerService::Get()->GetActiveGribSlot(); }
+    static int32_t TeamOf(int32_t slot) { return ZNGetGribData(slot)->GetTeamIndex(); }
 
     std::unique_ptr<BrantleApp> m_App;
     std::filesystem::path m_Previous;
@@ -154,6 +170,106 @@ TEST_F(HeadlessGame, TheStandardScriptOnGreenhillStartsTheFirstTurnOfTwoTeams)
     SendToActiveGrib("Input.MoveY", 0.0f);
     const XVector3 after = ZNGetGribData(first)->GetPosition();
     EXPECT_GT((after - before).LengthSquared(), 1.0f) << "the active Grib did not move";
+}
+
+TEST_F(HeadlessGame, TheGribSelectHandsTheTurnOnAndTheSkipGoEndsIt)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(50);
+    const int32_t first = ActiveSlot();
+    const int32_t team = TeamOf(first);
+    ASSERT_GT(ZNGribManagerService::Get()->GetTeamQueue(team).size(), 1u);
+    Choose(kUtilityChangeGrib);
+    Broadcast("Input.GribSelectPressed");
+    RunFrames(5);
+    const int32_t second = ActiveSlot();
+    EXPECT_NE(second, first) << "the team's next Grib has the turn";
+    EXPECT_EQ(TeamOf(second), team);
+
+    Choose(kUtilitySkipGo);
+    Broadcast("Input.FirePressed");
+    EXPECT_TRUE(RunUntil([team] { return ActiveSlot() >= 0 && TeamOf(ActiveSlot()) != team; }, 400))
+        << "the other side's turn did not start";
+}
+
+TEST_F(HeadlessGame, ASurrenderGivesUpTheMatchAfterItsPause)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(50);
+    const int32_t team = TeamOf(ActiveSlot());
+    Choose(kUtilitySurrender);
+    Broadcast("Input.FirePressed");
+    RunFrames(150);
+    EXPECT_FALSE(ZNGetTeamData(team)->GetSurrendered()) << "still in the pause";
+    RunFrames(50);
+    EXPECT_TRUE(ZNGetTeamData(team)->GetSurrendered());
+}
+
+TEST_F(HeadlessGame, TheFlightDrinkGivesWingsThatFlapInTheAir)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ActiveSlot();
+    Choose(kUtilityRedbull);
+    Broadcast("Input.FirePressed");
+    const auto* drink = dynamic_cast<const RedbullUtilityLogicEntity*>(
+        LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kFlightDrink));
+    ASSERT_NE(drink, nullptr);
+    ASSERT_TRUE(
+        RunUntil([drink] { return drink->GetFlightState() == RedbullUtilityLogicEntity::kWingedOnGround; }, 200))
+        << "the drinking did not end";
+    // The Gribs' jump speeds come from the tweak values, which only a tweak update reads so far (the
+    // game's start does not): without it a jump has no speed.
+    Broadcast("Tweaks.Updated");
+    // Two presses in the jump's window: a flip, high enough to stay up into the first flap window.
+    for (int press = 0; press < 2; ++press) {
+        Broadcast("Input.JumpPressed");
+        RunFrames(1);
+        Broadcast("Input.JumpReleased");
+        RunFrames(1);
+    }
+    ASSERT_TRUE(
+        RunUntil([drink] { return drink->GetFlightState() == RedbullUtilityLogicEntity::kWingedAirborne; }, 100))
+        << "the jump did not take off";
+    // Into the first flap window, which opens a short wait after the take-off.
+    ASSERT_TRUE(RunUntil([drink] { return ZefGetTaskManager()->GetCurrentTime() >= drink->GetNextFlapTime(); }, 50));
+    ASSERT_EQ(drink->GetFlightState(), RedbullUtilityLogicEntity::kWingedAirborne) << "landed before the window";
+    Broadcast("Input.JumpPressed");
+    Broadcast("Input.JumpReleased");
+    EXPECT_GT(ZNGetGribData(slot)->GetVelocity().y, 0.0f) << "the flap throws the Grib up";
+    EXPECT_NE(ZNGetGribData(slot)->GetFlags() & RedbullUtilityLogicEntity::kWingedFlag, 0u);
+}
+
+TEST_F(HeadlessGame, TheParachuteOpensInAJumpAndSetsTheGribDown)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ActiveSlot();
+    Choose(kUtilityParachute);
+    auto* chute = dynamic_cast<ParachuteLogicEntity*>(
+        LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kParachute));
+    ASSERT_NE(chute, nullptr);
+    Broadcast("Input.FireUtilPressed");
+    Broadcast("Input.FireUtilReleased");
+    RunFrames(1);
+    EXPECT_FALSE(chute->IsOpen()) << "not while standing";
+    Broadcast("Tweaks.Updated"); // as above: the jump speeds
+    for (int press = 0; press < 2; ++press) {
+        Broadcast("Input.JumpPressed");
+        RunFrames(1);
+        Broadcast("Input.JumpReleased");
+        RunFrames(1);
+    }
+    ASSERT_TRUE(RunUntil([chute] { return !chute->IsBlocked(); }, 100)) << "the jump did not take off";
+    Broadcast("Input.FireUtilPressed");
+    Broadcast("Input.FireUtilReleased");
+    ASSERT_TRUE(chute->IsOpen());
+    RunFrames(1);
+    EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsState(), kGPS_Override);
+    EXPECT_TRUE(RunUntil([chute] { return chute->IsFinished(); }, 500)) << "it never came down";
+    RunFrames(50);
+    EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsOverride(), 0u);
+    EXPECT_NE(ZNGetGribData(slot)->GetPhysicsState(), kGPS_Ballistic) << "landed";
 }
 
 TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)

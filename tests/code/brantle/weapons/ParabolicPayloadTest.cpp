@@ -211,7 +211,7 @@ TEST_F(ParabolicPayloadTest, AGrenadeRestingWithThreeAndAHalfSecondsLeftStartsTh
     Pass(1020);
     Pass(1040);
     // k = 3 whole seconds left: "TimedPayloadFour" (1), in the grenade's own set (+39), once.
-    EXPECT_EQ(Count("Acting.Trigger 40"), 1);
+    EXPECT_EQ(CountStartingWith("Acting.Trigger 40 "), 1);
 }
 
 TEST_F(ParabolicPayloadTest, AMineTakesItsKindFromTheDataAndTheGribpotLaysTheNextOne)

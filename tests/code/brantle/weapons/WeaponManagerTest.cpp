@@ -14,6 +14,7 @@
 #include "code/brantle/weapons/GunWeaponLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "code/brantle/weapons/PayloadWeaponLogicEntity.h"
+#include "code/brantle/weapons/RedbullUtilityLogicEntity.h"
 #include "code/brantle/weapons/WeaponEntityClasses.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
@@ -25,15 +26,6 @@ class StandInNinjaRope : public LogicEntity
     ZEF_DECLARE_CLASS(StandInNinjaRope, LogicEntity, ZN_CLASS_GUID_NINJA_ROPE)
 };
 ZEF_IMPLEMENT_CLASS(StandInNinjaRope, LogicEntity)
-
-class StandInFlightDrink : public BaseWeaponLogicEntity, public WeaponFlightDrink
-{
-    ZEF_DECLARE_CLASS(StandInFlightDrink, BaseWeaponLogicEntity, ZN_CLASS_GUID_FLIGHT_DRINK)
-public:
-    bool IsDrunk() const override { return m_bDrunk; }
-    bool m_bDrunk = false;
-};
-ZEF_IMPLEMENT_CLASS(StandInFlightDrink, BaseWeaponLogicEntity)
 
 using Manager = LogicalWeaponManagerService;
 
@@ -240,10 +232,12 @@ TEST_F(WeaponManagerTest, AFinishedGunShotLeavesNothingBehind)
 
 TEST_F(WeaponManagerTest, ADrunkFlightDrinkSurvivesAChoiceButNotWeaponDelete)
 {
+    SetInt("Weapon.Default.PostLaunchDelay", 100);
     Choose(kUtilityRedbull);
     const ZefPtr<BaseTask> drink = Entity(Manager::kFlightDrink);
-    ASSERT_NE(dynamic_cast<StandInFlightDrink*>(drink.Get()), nullptr);
-    static_cast<StandInFlightDrink*>(drink.Get())->m_bDrunk = true;
+    ASSERT_NE(dynamic_cast<RedbullUtilityLogicEntity*>(drink.Get()), nullptr);
+    Send("Input.FirePressed");
+    ASSERT_TRUE(static_cast<RedbullUtilityLogicEntity*>(drink.Get())->IsDrunk());
     Choose(kWeaponBazooka);
     EXPECT_TRUE(IsLive(drink));
     EXPECT_EQ(Entity(Manager::kFlightDrink), drink.Get());

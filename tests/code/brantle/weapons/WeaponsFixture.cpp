@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 ZEF_IMPLEMENT_CLASS(WeaponHeardListener, Service)
 ZEF_IMPLEMENT_CLASS(BlowRecorder, Service)
@@ -56,7 +57,25 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Weapon.PlayWindupAnim",
                                    "Weapon.DeleteCursor",
                                    "Acting.Trigger",
-                                   "GameLogic.RespawnMine"};
+                                   "GameLogic.RespawnMine",
+                                   "GameLogic.DecrementInventory.Id",
+                                   "PackAccessory.Wield",
+                                   "PackAccessory.Hide",
+                                   "PackAccessory.Trigger",
+                                   "HatAccessory.Hide",
+                                   "HeldAccessory.Hide",
+                                   "Parachute.Dying",
+                                   "Grib.Antidote",
+                                   "Grib.ResetAnim",
+                                   "SkipGo.Launched",
+                                   "Comment.Taunt",
+                                   "Team.Surrender",
+                                   "GribManager.SelectNextGrib",
+                                   "LogicEntity.Created"};
+
+// The records heard with their int value written down.
+const char* const kHeardWithValue[] = {"Grib.Poison", "GameLogic.DecrementInventory.Id", "Grib.Antidote",
+                                       "Grib.ResetAnim"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
@@ -77,7 +96,10 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"Tweaks.MaxPowerUpTime", 1000},
                                                       {"Payload.Deleted.Id", -1},
                                                       {"Payload.Mesh", 0},
-                                                      {"Mine.DetonationType", 0}};
+                                                      {"Mine.DetonationType", 0},
+                                                      {"CurrentTeamIndex", 0},
+                                                      {"Weapon.Redbull.MinTime", 300},
+                                                      {"Weapon.Redbull.TimeLength", 400}};
 const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.5707964f},
                                                       {"ShotPower", -1.0f},
                                                       {"Weapon.MaxAimAngle", 1.5707964f},
@@ -91,7 +113,12 @@ const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.
                                                       {"Weapon.Firepunch.Velocity", 0.5f},
                                                       {"Weapon.Firepunch.MinVelocity", 0.0f},
                                                       {"Weapon.Firepunch.GravityMultiplier", 1.0f},
-                                                      {"Weapon.Melee.Accuracy.SlowDownTime", 0.0f}};
+                                                      {"Weapon.Melee.Accuracy.SlowDownTime", 0.0f},
+                                                      {"Wind.Speed", 0.0f},
+                                                      {"Wind.Direction", 0.0f},
+                                                      {"ZNGrib.ParachuteLR", 0.0f},
+                                                      {"ZNGrib.ParachuteUD", 0.0f},
+                                                      {"Weapon.Redbull.FlapVelocity", 0.2f}};
 
 } // namespace
 
@@ -106,8 +133,10 @@ ZefResult WeaponHeardListener::HandleMessage(TaskMessage* message)
             heard +=
                 std::string(" ") + reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
         else if (std::strcmp(name, "Acting.Trigger") == 0)
-            heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event);
-        else if (std::strcmp(name, "Grib.Poison") == 0)
+            heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event) + " " +
+                     std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Actor);
+        else if (std::any_of(std::begin(kHeardWithValue), std::end(kHeardWithValue),
+                             [name](const char* valued) { return std::strcmp(name, valued) == 0; }))
             heard += " " + std::to_string(static_cast<IntMessage*>(message)->GetValue());
         else if (const ExplosionMessage* explosion =
                      std::strcmp(name, "Explosion") == 0 ? AsExplosionMessage(message) : nullptr)
@@ -222,6 +251,14 @@ void WeaponsFixture::SendTwoInt(const char* name, int32_t value1, int32_t value2
     EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
 }
 
+void WeaponsFixture::SendPointer(const char* name, const char* text)
+{
+    int16_t id = -1;
+    ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
+    PointerMessage message{uint16_t(id), reinterpret_cast<uintptr_t>(text)};
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
+}
+
 int32_t WeaponsFixture::Int(const char* name) const
 {
     int32_t value = -12345;
@@ -249,6 +286,12 @@ void WeaponsFixture::SetFloat(const char* name, float value)
 int WeaponsFixture::Count(const std::string& heard) const
 {
     return int(std::count(Heard().begin(), Heard().end(), heard));
+}
+
+int WeaponsFixture::CountStartingWith(const std::string& prefix) const
+{
+    return int(std::count_if(Heard().begin(), Heard().end(),
+                             [&prefix](const std::string& heard) { return heard.rfind(prefix, 0) == 0; }));
 }
 
 GribDataContainer* WeaponsFixture::Grib(int32_t slot)

@@ -67,6 +67,27 @@ public:
         return m_CratesCollect;
     }
     float GetActiveCameraScale() override { return m_CameraScale; }
+    int32_t GetCurrentCameraKind() override { return m_CameraKind; }
+    XVector3 GetSunPosition() override { return m_Sun; }
+    void SetActiveGribOrientationX(float angle) override { m_OrientationX.push_back(angle); }
+    void SetActiveGribOrientationZ(float angle) override { m_OrientationZ.push_back(angle); }
+    void SetActiveGribActorFlag(uint8_t bit, bool set) override
+    {
+        m_ActorFlags = set ? m_ActorFlags | bit : m_ActorFlags & ~bit;
+    }
+    void DeactivateActiveGrib() override { ++m_Deactivations; }
+    void CreateEffect(const char* name, const XVector3&, float) override { m_Effects.push_back(name); }
+    void PlaySoundAt(const char* name, const XVector3&) override { m_Sounds.push_back(name); }
+    uint32_t StartLoopSound(const char* name, const XVector3&) override
+    {
+        m_Sounds.push_back(name);
+        return m_LoopSound = 7;
+    }
+    void StopLoopSound(uint32_t sound) override
+    {
+        if (sound == m_LoopSound)
+            m_LoopSound = 0;
+    }
 
     TaskId m_ActiveGrib = kNoTask;
     std::map<TaskId, int32_t> m_GribSlots;
@@ -74,6 +95,13 @@ public:
     std::vector<TaskId> m_Collected;
     bool m_CratesCollect = true;
     float m_CameraScale = 1.0f;
+    int32_t m_CameraKind = -1;
+    XVector3 m_Sun{0.0f, 2000.0f, -6000.0f};
+    std::vector<float> m_OrientationX, m_OrientationZ;
+    uint8_t m_ActorFlags = 0;
+    int m_Deactivations = 0;
+    std::vector<std::string> m_Effects, m_Sounds;
+    uint32_t m_LoopSound = 0; // the playing loop, 0 when none
 };
 
 class WeaponsFixture : public GameDataFixture
@@ -90,6 +118,7 @@ protected:
     void Send(const char* name);
     void SendInt(const char* name, int32_t value);
     void SendTwoInt(const char* name, int32_t value1, int32_t value2);
+    void SendPointer(const char* name, const char* text);
     int32_t Int(const char* name) const;
     float Float(const char* name) const;
     void SetInt(const char* name, int32_t value);
@@ -97,6 +126,7 @@ protected:
     // The broadcasts heard so far, and how often one was heard.
     const std::vector<std::string>& Heard() const { return m_Listener->m_Heard; }
     int Count(const std::string& heard) const;
+    int CountStartingWith(const std::string& prefix) const;
     void ClearHeard() { m_Listener->m_Heard.clear(); }
     // Adds a property record of the class under the weapon's name; the stored record (the data
     // manager keeps a copy of the one given).
