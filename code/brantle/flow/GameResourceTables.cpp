@@ -11,6 +11,9 @@ constexpr SectionId kSectionPermanent = 46;
 
 const ZefMeshFileResourceRow kMeshes[] = {
     {"TransitionMesh", kSectionPermanent, 59, "Transitions.zef", 0, &TransitionService::OnMeshLoaded},
+// The game's simple models (the Grib "KQ.Grib", weapons, payloads, world objects), one row per
+// model of the manifest that makes them.
+#include "GameModelRows.inc"
 };
 
 const ZefBitmapResourceRow kBitmaps[] = {
