@@ -1,8 +1,10 @@
 // A game started from the command line as a player would ("/NOFRONTEND /LEVEL:Greenhill
-// /SCRIPT:stdvs"), run without a display through the application's own task updates: the land
-// loads, the standard level script sets up both teams, the Gribs spawn and the first turn starts
-// with a Grib that takes input; the weapons reach that Grib through the Grib manager, and a Grib
-// that dies leaves a grave stone made by the rules.
+// /SCRIPT:stdvs"), run without a display through the application's own task updates on the built
+// data: the land loads through the landscape entity, the standard level script sets up both
+// teams, the Gribs spawn and the first turn starts with a Grib that takes input; the Grib's model
+// comes from the game's own mesh table with every clip and locator the game plays and finds by
+// name; the weapons reach that Grib through the Grib manager, and a Grib that dies leaves a grave
+// stone made by the rules.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -18,16 +20,37 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "tests/Data/GribModelNames.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 namespace {
+
+// Whether the graph under the node has a node of that name (a bounded walk: models are small).
+bool HasNode(XNode* node, const char* name, int depth = 0)
+{
+    if (node == nullptr || depth > 64)
+        return false;
+    if (std::strcmp(node->m_Name.c_str(), name) == 0)
+        return true;
+    if (!node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+        return false;
+    auto* interior = static_cast<XInteriorNode*>(node);
+    for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
+        if (HasNode(interior->GetChild(i), name, depth + 1))
+            return true;
+    return false;
+}
 
 class HeadlessGame : public ::testing::Test
 {
@@ -77,7 +100,7 @@ protected:
     std::filesystem::path m_Previous;
 };
 
-TEST_F(HeadlessGame, TheStandardScriptOnGreenhillStartsTheFirstTurnOfTwoTeams)
+TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirModel)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
     // The land of the level.
@@ -108,6 +131,21 @@ TEST_F(HeadlessGame, TheStandardScriptOnGreenhillStartsTheFirstTurnOfTwoTeams)
     // The weapons find the same Grib through the Grib manager.
     EXPECT_EQ(GetWeaponWorld().GetActiveGribEntityId(), GetActiveGrib()->GetTaskId());
     EXPECT_EQ(GetWeaponWorld().GetGribSlotOfTask(GetActiveGrib()->GetTaskId()), first);
+
+    // The Grib's model, as the game's mesh table names it, with every clip and locator.
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ASSERT_NE(resources, nullptr);
+    auto* model =
+        static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource("KQ.Grib")));
+    ASSERT_NE(model, nullptr) << "the mesh table has no KQ.Grib";
+    ASSERT_NE(model->GetGeometryGraph(), nullptr) << "KQ.Grib is not loaded in a match";
+    for (const char* clip : kGribClips) {
+        float seconds = 0.0f;
+        EXPECT_EQ(model->GetAnimLength(clip, &seconds), S_OK) << clip;
+        EXPECT_GT(seconds, 0.0f) << clip;
+    }
+    for (const char* node : kGribNodes)
+        EXPECT_TRUE(HasNode(model->GetGeometryGraph(), node)) << node;
 
     // The active Grib settles on the land, then walks where its player pushes it.
     RunFrames(100);
