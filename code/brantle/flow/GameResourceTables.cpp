@@ -1,6 +1,7 @@
 #include "code/brantle/flow/GameResourceTables.h"
 
 #include "code/brantle/flow/TransitionService.h"
+#include "code/brantle/land/LandPieces.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
 namespace {
@@ -42,6 +43,12 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
         return E_POINTER;
     ZefResult result = S_OK;
     Register(result, manager, &XGraphicalResourceManager::RegisterMeshFileResources, kMeshes);
+    // The land pieces that weapons and world objects place, with the land's load hook.
+    uint32_t pieces = 0;
+    const ZefMeshFileResourceRow* pieceRows = GetLandPieceRows(&pieces);
+    const ZefResult r = manager->RegisterMeshFileResources(pieceRows, pieces);
+    if (ZefFailed(r) && ZefSucceeded(result))
+        result = r;
     Register(result, manager, &XGraphicalResourceManager::RegisterBitmapResources, kBitmaps);
     Register(result, manager, &XGraphicalResourceManager::RegisterTextResources, kTexts);
     const uint32_t sections =

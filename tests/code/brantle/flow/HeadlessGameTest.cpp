@@ -3,8 +3,8 @@
 // data: the land loads through the landscape entity, the standard level script sets up both
 // teams, the Gribs spawn and the first turn starts with a Grib that takes input; the Grib's model
 // comes from the game's own mesh table with every clip and locator the game plays and finds by
-// name; the weapons reach that Grib through the Grib manager, and a Grib that dies leaves a grave
-// stone made by the rules.
+// name, and so do the land pieces that weapons place; the weapons reach that Grib through the
+// Grib manager, and a Grib that dies leaves a grave stone made by the rules.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -13,6 +13,7 @@
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/land/LandPieces.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -146,6 +147,17 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
     }
     for (const char* node : kGribNodes)
         EXPECT_TRUE(HasNode(model->GetGeometryGraph(), node)) << node;
+
+    // The land pieces that weapons place are loaded from the same table, each with its frame.
+    uint32_t pieces = 0;
+    const ZefMeshFileResourceRow* rows = GetLandPieceRows(&pieces);
+    ASSERT_EQ(pieces, 5u);
+    for (uint32_t i = 0; i < pieces; ++i) {
+        auto* piece =
+            static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource(rows[i].Name)));
+        ASSERT_NE(piece, nullptr) << rows[i].Name;
+        EXPECT_NE(FindLandPieceFrame(piece->GetGraphSet()), nullptr) << rows[i].Name;
+    }
 
     // The active Grib settles on the land, then walks where its player pushes it.
     RunFrames(100);
