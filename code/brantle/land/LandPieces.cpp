@@ -1,8 +1,13 @@
 #include "code/brantle/land/LandPieces.h"
 
+#include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/PC_LandFrame.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/scene/data/refs/XGraphSet.h"
+
+#include <cstring>
 
 #include <iterator>
 
@@ -61,4 +66,38 @@ const ZefMeshFileResourceRow* GetLandPieceRows(uint32_t* count)
     if (count != nullptr)
         *count = uint32_t(std::size(kPieceRows));
     return kPieceRows;
+}
+
+PC_LandFrame* CreateLandPieceFromTable(const char* resource)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr || resource == nullptr)
+        return nullptr;
+    // Only the pieces' own rows: another mesh of the same name is no land.
+    uint32_t count = 0;
+    const ZefMeshFileResourceRow* rows = GetLandPieceRows(&count);
+    bool known = false;
+    for (uint32_t i = 0; i < count && !known; ++i)
+        known = std::strcmp(rows[i].Name, resource) == 0;
+    if (!known)
+        return nullptr;
+    auto* mesh = static_cast<XBaseResourceDescriptor*>(resources->FindResource(resource));
+    if (mesh == nullptr || !mesh->GetClass()->IsDerivedFrom(&XMeshDescriptor::sClass))
+        return nullptr;
+    LandFrameStore* store = FindLandPieceFrame(static_cast<XMeshDescriptor*>(mesh)->GetGraphSet());
+    if (store == nullptr)
+        return nullptr;
+    // The frame is built as the placing will number it, so the ids it marks present are the ones
+    // the placing marks; the land it adds is not the level's and does not count as remaining.
+    LandscapeState& land = GetLandscapeState();
+    const uint16_t remaining = land.LandRemaining[0];
+    LandFramePseudoEntity loader;
+    loader.CreateFrame();
+    const uint32_t used = loader.LoadFromStore(*store, XMatrix43::Identity, land.NextBaseVoxelId);
+    land.LandRemaining[0] = remaining;
+    if (used == 0)
+        return nullptr;
+    PC_LandFrame* frame = loader.GetFrame();
+    frame->AddRef();
+    return frame;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class LandFrameStore;
+class PC_LandFrame;
 class XGraphSet;
 
 // The section and default scene bin of the pieces: the match's own models.
@@ -23,3 +24,8 @@ LandFrameStore* FindLandPieceFrame(XGraphSet* graphSet);
 // The mesh-table rows of the pieces ("Girder.TemplateSmall", "Girder.TemplateLarge",
 // "MineFacCollisionSmall", "MineFacCollisionBig", "TelepadCollision").
 const ZefMeshFileResourceRow* GetLandPieceRows(uint32_t* count);
+
+// A new land frame of the named piece, built from its loaded mesh-table resource for the VoxelIds
+// the landscape hands out next, with one reference for the caller; null (nothing changed) when
+// the piece is unknown, not loaded or its ids would pass 65,535.
+PC_LandFrame* CreateLandPieceFromTable(const char* resource);

@@ -14,7 +14,10 @@
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandPieces.h"
+#include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/VoxelPresenceTable.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefCommandLine.h"
@@ -158,6 +161,16 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
         ASSERT_NE(piece, nullptr) << rows[i].Name;
         EXPECT_NE(FindLandPieceFrame(piece->GetGraphSet()), nullptr) << rows[i].Name;
     }
+    // A girder placed where a weapon puts it joins the land.
+    const uint32_t frames = GetLandFrameCount();
+    const uint32_t base = GetLandscapeState().NextBaseVoxelId;
+    int16_t spawnId = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Land.SpawnPiece", &spawnId), S_OK);
+    LandSpawnPieceMessage girder(uint16_t(spawnId), "Girder.TemplateSmall", {0, 150, 0}, {0, 0, 0}, 0, 0);
+    EXPECT_EQ(GetLandscape()->HandleMessage(&girder), S_OK);
+    EXPECT_EQ(GetLandFrameCount(), frames + 1);
+    EXPECT_TRUE(IsVoxelPresent(VoxelId(base)));
+    EXPECT_EQ(GetLandscapeState().NextBaseVoxelId, base + 16 * 2 * 2);
 
     // The active Grib settles on the land, then walks where its player pushes it.
     RunFrames(100);
