@@ -438,11 +438,34 @@ void ZNGribLogicEntity::AutoAim(int step)
     }
 }
 
+namespace {
+
+bool IsFinite(const XVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A command steers the Grib by its numbers: one that is not finite would make its stick NaN.
+bool IsFiniteCommand(const GribCommandMessage& command)
+{
+    const BallisticState& plan = command.m_Plan;
+    return IsFinite(command.m_Target) && std::isfinite(command.m_AimAngle) && std::isfinite(command.m_Factor) &&
+           IsFinite(plan.GetPosition()) && IsFinite(plan.GetVelocity()) && IsFinite(plan.GetAcceleration());
+}
+
+} // namespace
+
 void ZNGribLogicEntity::StartCommand(TaskMessage* message)
 {
     const auto* command = dynamic_cast<const GribCommandMessage*>(message);
     if (command == nullptr)
         return; // a record of another kind under the command's name
+    if (!IsFiniteCommand(*command)) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+            << "ZNGribLogicEntity: a computer-player command of kind " << command->m_Kind
+            << " holds a number that is not finite; it is refused\n";
+        return;
+    }
     static MessageNameHandle sFirePressed("Input.FirePressed", MessageNameHandle::kStatic);
     ZNBroadcastMessage<PointerMessage>(GribMsg::SomeInputFrom, reinterpret_cast<uintptr_t>("GribMoving"));
     const GribDataContainer* d = Data();

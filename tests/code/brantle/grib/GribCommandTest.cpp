@@ -5,6 +5,9 @@
 #include "code/brantle/grib/GribComputerPlayers.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // Counts what the Grib tells the computer players.
@@ -93,6 +96,18 @@ TEST_F(GribCommand, AJetpackFlightThrustsBelowThePlanAndStopsAtTheTarget)
     Command(grib, still);
     RunTicks(1);
     EXPECT_EQ(Count("Input.FireUtilPressed"), 1);
+
+    // A command with a number that is not finite is refused: the stick stays a number.
+    GribCommandMessage broken = Make(12, {300, 40, 0});
+    broken.m_Plan.SetVelocity({std::nanf(""), 0, 0});
+    Command(grib, broken);
+    broken.m_Kind = 2;
+    broken.m_Plan = BallisticState();
+    broken.m_Target = {std::numeric_limits<float>::infinity(), 0, 0};
+    Command(grib, broken);
+    RunTicks(1);
+    EXPECT_TRUE(std::isfinite(grib->GetMoveX()));
+    EXPECT_TRUE(std::isfinite(grib->GetMoveY()));
 }
 
 TEST_F(GribCommand, KindSeventeenKillsTheJetpackAndFireCommandsReportBack)
