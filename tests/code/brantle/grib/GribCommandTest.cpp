@@ -43,7 +43,7 @@ protected:
     void Command(ZNGribLogicEntity* grib, GribCommandMessage& command)
     {
         m_Heard.clear();
-        grib->HandleMessage(&command);
+        EXPECT_EQ(grib->HandleMessage(&command), S_OK);
     }
     GribCommandMessage Make(int32_t kind, const XVector3& target)
     {
