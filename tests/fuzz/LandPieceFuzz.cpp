@@ -39,6 +39,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     };
     if (count == 0 || ZefFailed(grm->RegisterMeshResources(rows, 1)))
         std::abort();
+    SetLandPieceLookup([](const char* name) -> XGraphSet* {
+        auto* mesh = static_cast<XBaseResourceDescriptor*>(ZefGetGraphicalResourceManager()->FindResource(name));
+        return mesh != nullptr ? static_cast<XMeshDescriptor*>(mesh)->GetGraphSet() : nullptr;
+    });
     return 0;
 }
 

@@ -26,6 +26,17 @@ const ZefTextResourceRow kTexts[] = {
     {"FE.Font", kSectionLoading, 62, "ZN Font.zef", 0x204, 0.1f, -0.1f},
 };
 
+// The land's pieces by name: the graph set of a loaded piece row.
+XGraphSet* FindLoadedPiece(const char* resource)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    auto* mesh =
+        resources != nullptr ? static_cast<XBaseResourceDescriptor*>(resources->FindResource(resource)) : nullptr;
+    if (mesh == nullptr || !mesh->GetClass()->IsDerivedFrom(&XMeshDescriptor::sClass))
+        return nullptr;
+    return static_cast<XMeshDescriptor*>(mesh)->GetGraphSet();
+}
+
 template <class Row, size_t N>
 void Register(ZefResult& result, XGraphicalResourceManager* manager,
               ZefResult (XGraphicalResourceManager::*registerRows)(const Row*, uint32_t), const Row (&rows)[N])
@@ -47,6 +58,7 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
     uint32_t pieces = 0;
     const ZefMeshFileResourceRow* pieceRows = GetLandPieceRows(&pieces);
     const ZefResult r = manager->RegisterMeshFileResources(pieceRows, pieces);
+    SetLandPieceLookup(&FindLoadedPiece);
     if (ZefFailed(r) && ZefSucceeded(result))
         result = r;
     Register(result, manager, &XGraphicalResourceManager::RegisterBitmapResources, kBitmaps);

@@ -4,7 +4,6 @@
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandFrame.h"
-#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/scene/data/refs/XGraphSet.h"
 
 #include <cstring>
@@ -22,6 +21,8 @@ const ZefMeshFileResourceRow kPieceRows[] = {
     {"MineFacCollisionBig", kLandPieceSection, kLandPieceBin, "piece_minefac_big.zef", 0, &RebuildPieceCornerCache},
     {"TelepadCollision", kLandPieceSection, kLandPieceBin, "piece_telepad.zef", 0, &RebuildPieceCornerCache},
 };
+
+LandPieceLookup gLookup = nullptr;
 
 LandFrameStore* AsStore(ZefObjectBase* object)
 {
@@ -68,10 +69,14 @@ const ZefMeshFileResourceRow* GetLandPieceRows(uint32_t* count)
     return kPieceRows;
 }
 
+void SetLandPieceLookup(LandPieceLookup lookup)
+{
+    gLookup = lookup;
+}
+
 PC_LandFrame* CreateLandPieceFromTable(const char* resource)
 {
-    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
-    if (resources == nullptr || resource == nullptr)
+    if (gLookup == nullptr || resource == nullptr)
         return nullptr;
     // Only the pieces' own rows: another mesh of the same name is no land.
     uint32_t count = 0;
@@ -81,10 +86,7 @@ PC_LandFrame* CreateLandPieceFromTable(const char* resource)
         known = std::strcmp(rows[i].Name, resource) == 0;
     if (!known)
         return nullptr;
-    auto* mesh = static_cast<XBaseResourceDescriptor*>(resources->FindResource(resource));
-    if (mesh == nullptr || !mesh->GetClass()->IsDerivedFrom(&XMeshDescriptor::sClass))
-        return nullptr;
-    LandFrameStore* store = FindLandPieceFrame(static_cast<XMeshDescriptor*>(mesh)->GetGraphSet());
+    LandFrameStore* store = FindLandPieceFrame(gLookup(resource));
     if (store == nullptr)
         return nullptr;
     // The frame is built as the placing will number it, so the ids it marks present are the ones

@@ -25,6 +25,11 @@ LandFrameStore* FindLandPieceFrame(XGraphSet* graphSet);
 // "MineFacCollisionSmall", "MineFacCollisionBig", "TelepadCollision").
 const ZefMeshFileResourceRow* GetLandPieceRows(uint32_t* count);
 
+// How the land finds a loaded piece resource by name: the game's resource tables install a lookup
+// (the land itself never reaches the graphical resources); without one there are no pieces.
+using LandPieceLookup = XGraphSet* (*)(const char* resource);
+void SetLandPieceLookup(LandPieceLookup lookup);
+
 // A new land frame of the named piece, built from its loaded mesh-table resource for the VoxelIds
 // the landscape hands out next, with one reference for the caller; null (nothing changed) when
 // the piece is unknown, not loaded or its ids would pass 65,535.
