@@ -8,8 +8,9 @@ writes, into the folder, the level landscape "<name>.xan" (the engine's binary o
 XML object archive "<name>.xan.xml" (the same records, for reading and for xmllint) and the
 heightmap "<name>.hmp" (100 x 100 normalised heights, then 100 x 100 blend bytes, little-endian).
 With --piece it writes a land piece instead, the land that weapons and world objects place
-("Land.SpawnPiece"): only "<name>.zef", the same object file of exactly one frame, centred on its
-origin; the description's level name is the file's name.
+("Land.SpawnPiece"): only "<name>.zef", a mesh file (a graph set) whose geometry graph is the
+landscape of exactly one frame, centred on its origin, which the game's mesh table loads; the
+description's level name is the file's name.
 
 The description has one statement a line (words separated by blanks; "#" starts a comment):
 
@@ -276,7 +277,8 @@ def write(level, folder, piece=False):
     if piece:
         if len(level.frames) != 1:
             raise LevelError("a land piece is one frame, not %d" % len(level.frames))
-        files = {level.name + ".zef": zefobject.binary_object_file(root)}
+        mesh = zefobject.graph_set([(zefobject.GEOMETRY_GRAPH, root, "")])
+        files = {level.name + ".zef": zefobject.binary_object_file(mesh)}
     else:
         files = {
             level.name + ".xan": zefobject.binary_object_file(root),

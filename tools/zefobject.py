@@ -11,7 +11,8 @@ XContainer last (for scene nodes: XNode's Bounds, BoundMode and Name). Each fiel
 name, its value kind and its value.
 
 Value kinds: "bool", "u8", "i8", "u16", "i16", "u32", "i32", "f32", "enum" (a number), "string",
-"ref" (a ZefObject or None), the compounds "vec2", "vec3", "vec4", "color4ub" and "boundsphere" (tuples of
+"ref" (a ZefObject or None), "count" (an unsigned count, as a record that writes its own fields
+stores a list's length), "guid" (a GUID text), the compounds "vec2", "vec3", "vec4", "color4ub" and "boundsphere" (tuples of
 their components), and arrays: Field(name, "u32", [...], array=True).
 
     import zefobject as zo
@@ -42,13 +43,15 @@ class ZefClass:
     """A registered class as the files name it: name (at most 31 characters), GUID text, layout
     version and parent (None for the root class, XContainer)."""
 
-    def __init__(self, name, guid, version=0, parent=None):
+    def __init__(self, name, guid, version=0, parent=None, plain=False):
         if len(name.encode()) > 31:
             raise ValueError("class name longer than 31 characters: " + name)
         self.name = name
         self.guid = uuid.UUID(guid)
         self.version = version
         self.parent = parent
+        # A plain class writes its own record: its values only, without the container header.
+        self.plain = plain
 
     def lineage(self):
         cls = self
@@ -60,12 +63,15 @@ class ZefClass:
 XCONTAINER = ZefClass("XContainer", "{5E1CD446-48A3-44FE-A55A-E247B8F5E713}")
 XNODE = ZefClass("XNode", "{bf1e8b2b-025d-4eb2-b937-05575e5771d3}", parent=XCONTAINER)
 XINTERIORNODE = ZefClass("XInteriorNode", "{8be307a9-b705-4753-9d80-55f01b2122f8}", parent=XNODE)
+XGRAPHSET = ZefClass("XGraphSet", "{64bf3d0b-3941-40bb-b179-8f882d14449b}", parent=XCONTAINER, plain=True)
+# The entry type of a mesh file's geometry graph.
+GEOMETRY_GRAPH = "{E4DBE66A-86FA-456B-A73F-F9130E12DFEB}"
 KUPDATE_MODE_DYNAMIC = 1
 
 
 class Field:
     def __init__(self, name, kind, value, array=False):
-        if kind not in SCALARS and kind not in COMPOUNDS and kind not in ("string", "ref"):
+        if kind not in SCALARS and kind not in COMPOUNDS and kind not in ("string", "ref", "count", "guid"):
             raise ValueError("unknown value kind: " + kind)
         self.name = name
         self.kind = kind
@@ -95,6 +101,15 @@ class ZefObject:
 def node_fields(name="", bounds=(0.0, 0.0, 0.0, -1.0), bound_mode=KUPDATE_MODE_DYNAMIC):
     """XNode's own fields (Bounds, BoundMode, Name): the last fields of every scene node."""
     return [Field("Bounds", "boundsphere", bounds), Field("BoundMode", "enum", bound_mode), Field("Name", "string", name)]
+
+
+def graph_set(entries):
+    """A graph set (the root of a mesh file): its entries as (type GUID text, graph, name). The
+    set writes its own record: the entry count, then each entry's type, graph and name."""
+    fields = [Field("Type", "count", len(entries))]
+    for kind, graph, name in entries:
+        fields += [Field("Type", "guid", kind), Field("Graph", "ref", graph), Field("Name", "string", name)]
+    return ZefObject(XGRAPHSET, fields)
 
 
 def collect(root):
@@ -132,6 +147,10 @@ def _encode_value(kind, value, strings, index_of):
         return struct.pack(fmt, *value)
     if kind == "string":
         return leb128(strings[value])
+    if kind == "count":
+        return leb128(value)
+    if kind == "guid":
+        return uuid.UUID(value).bytes_le
     return leb128(0 if value is None else index_of[id(value)])
 
 
@@ -174,7 +193,8 @@ def binary_object_file(root):
     out += b"STRS" + struct.pack("<II", len(ordered), len(block))
     out += b"".join(struct.pack("<I", o) for o in offsets) + block
     for obj in numbered:
-        out += b"CTNR" + struct.pack("<BBB", obj.internal_flags, 0, 0)
+        if not obj.cls.plain:
+            out += b"CTNR" + struct.pack("<BBB", obj.internal_flags, 0, 0)
         for f in obj.fields:
             if f.array:
                 values = f.values()
@@ -207,6 +227,8 @@ def _binary_block(data):
 def xml_archive(root):
     """The text of an XML object archive holding the graph under root (root first)."""
     objects = collect(root)
+    if any(f.kind in ("count", "guid") for o in objects for f in o.fields):
+        raise ValueError("records that write their own fields are written in the binary form only")
     ids = {id(o): "id-%d" % i for i, o in enumerate(objects)}
     lines = ["<?xml version='1.0' ?>", "<zefArchive>", "  <zefObjects>"]
     for obj in objects:

@@ -65,7 +65,7 @@ namespace fs = std::filesystem;
 
 const fs::path kBuilt = ZEF_DATA_DIR;
 const fs::path kSources = fs::path(ZEF_SOURCE_DIR) / "Data";
-const char* const kBankFolders[] = {"Tweak", "Language"};
+const char* const kBankFolders[] = {"Tweak", "Language", "databanks"};
 
 // Files under root whose names end in suffix, as paths relative to root, sorted.
 std::vector<std::string> FilesEndingIn(const fs::path& root, const std::string& suffix)
@@ -329,6 +329,37 @@ std::string AssetTestName(const ::testing::TestParamInfo<std::string>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, AssetFile, ::testing::ValuesIn(Assets()), AssetTestName);
+
+// Each level has its level bank, loaded into the level section when it starts: a theme and a
+// time of day the game knows, and a material file of six texture names per material row.
+TEST(DataFolder, EveryLevelHasItsLevelBank)
+{
+    const std::vector<std::string> levels = Levels();
+    ASSERT_FALSE(levels.empty());
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        ZefPtr<XDataResourceManager> manager = NewManager();
+        const fs::path bank = kBuilt / "databanks" / (level + ".xml");
+        ASSERT_EQ(manager->LoadBank(bank.string().c_str(), 18, kADR_XmlFormat | kADR_Overwrite), S_OK);
+        auto text = [&](const char* name) {
+            const char* value = nullptr;
+            return ZefSucceeded(manager->GetString(XString(name), &value)) && value != nullptr ? std::string(value)
+                                                                                               : std::string();
+        };
+        const std::string theme = text("Databank.Theme");
+        EXPECT_TRUE(theme == "ARABIAN" || theme == "BUILDING" || theme == "CAMELOT" || theme == "PREHISTORIC" ||
+                    theme == "WILDWEST")
+            << theme;
+        const std::string time = text("Databank.TimeOfDay");
+        EXPECT_TRUE(time == "DAY" || time == "EVENING" || time == "NIGHT") << time;
+        std::ifstream materials(kBuilt / text("Databank.MaterialFile"), std::ios::binary);
+        ASSERT_TRUE(materials) << text("Databank.MaterialFile");
+        int rows = 0;
+        for (std::string row; std::getline(materials, row); ++rows)
+            EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 5) << row;
+        EXPECT_GE(rows, 6) << "a row for each material the levels use (0 to 5)";
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // What the game looks up in the banks

@@ -2,6 +2,7 @@
 // registers its meshes, with the clips and nodes the manifest gives; the Grib has every clip,
 // rig channel, locator and the "Blend" node the game looks up by name; the clips whose lengths
 // the match logic relies on have them; and every model and clip a weapon record names exists.
+#include "tests/Data/GribModelNames.h"
 #include "tests/engine/resources/GraphicalResourceTestSupport.h"
 
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
@@ -56,104 +57,6 @@ uint32_t LogicMilliseconds(float seconds)
 {
     return uint32_t(seconds * 1000.0f);
 }
-
-// The clips the Grib's graphic, rig and weapons play on "KQ.Grib" by name.
-const char* const kGribClips[] = {
-    // Moving, flying, landing, dying.
-    "Walk",
-    "WalkTail",
-    "Jump",
-    "Backflip",
-    "Fwdflip",
-    "Jump_Start",
-    "AT_FB",
-    "AT_LR",
-    "Fall",
-    "Land",
-    "Vault",
-    "TailAngle",
-    "TailLag",
-    "TipAngle",
-    "HopLeft",
-    "HopRight",
-    "Skid",
-    "Blastflight2",
-    "Blastflight3",
-    "Blastflight4",
-    "Blastflight5",
-    "RecoverFront1",
-    "RecoverBurried1",
-    "RecoverBack1",
-    "RecoverBack2",
-    "SkidArms",
-    "Death",
-    "FallDrown",
-    "FP",
-    "FPX",
-    "FPY",
-    "FPZ",
-    // The rig's channels and faces.
-    "HeadRotX",
-    "HeadRotY",
-    "Eyes_UD",
-    "Eyes_LR",
-    "LeftArmRotY",
-    "LeftArmRotX",
-    "RightArmRotY",
-    "RightArmRotX",
-    "PoseBlend",
-    "EmoteBlend",
-    "Base",
-    "Teeth",
-    "Blink",
-    "Abductee",
-    "A",
-    "Cons",
-    "EI",
-    "FV",
-    "L",
-    "MBP",
-    "O",
-    "QUW",
-    "NoEyebrows",
-    "Frown",
-    "FrownMouth",
-    "Angry",
-    "AngryMouth",
-    "Happy",
-    "HappyMouth",
-    "Terror",
-    "TerrorMouth",
-    // Weapons and utilities held, worn or ridden.
-    "DrawThrown",
-    "HoldThrown",
-    "WindupThrown",
-    "FireThrown",
-    "LobThrown",
-    "AimFP",
-    "FlyRedBull",
-    "FlyStarburst",
-    "SwingNinjarope",
-    "LRNinjarope",
-    "ParachuteLR",
-    "JetpackFly",
-    "JetpackRotLR",
-    "JetpackBump",
-    "Fire2Firepunch",
-    "TelepadVanish",
-    "TelepadAppear",
-    "Nailed",
-    "NailedDrawSkipGo",
-    "NailedFireSkipGo",
-    "NailedHoldSkipGo",
-    "AimBazooka",
-    "DrawWFGun",
-    "FireWFGun",
-    "HoldWFGun",
-    "TauntWFGun",
-    "AimThrown",
-};
-const char* const kGribNodes[] = {"WeaponLocator", "HatLocator", "NameLocator", "Pack_Locator", "Blend"};
 
 // Clips whose lengths the match logic assumes or takes over (name, model, milliseconds).
 struct FixedClip

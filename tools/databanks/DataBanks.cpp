@@ -5,8 +5,9 @@
 //   databanks <folder>
 //   databanks --zef <in.xml> <out.zef>
 //
-// The first form writes <folder>/Tweak/<bank>.xml for the game's banks and
-// <folder>/Language/<bank>.xml for the English language banks. The files it writes are the
+// The first form writes <folder>/Tweak/<bank>.xml for the game's banks,
+// <folder>/Language/<bank>.xml for the English language banks and <folder>/databanks/<level>.xml
+// for the level banks. The files it writes are the
 // sources kept in Data/: run it again after a record class gains or loses a field, or after a
 // value below changes, and review the change. The second form is a step of the build: it reads
 // the XML bank through the engine, refuses it when reading reports anything (an unknown class or
@@ -761,6 +762,21 @@ void FillEnglishLoading(Bank& bank)
 // Banks that hold nothing yet; they exist so their loaders find them.
 void FillNothing(Bank&) {}
 
+// The level banks: one per level, named after it, loaded into the level section when the level
+// starts. Each gives the level's look: its theme (the sky, water and light set), its time of
+// day and the land's material file (relative to the data folder).
+constexpr uint8_t kLevelBankSection = 18;
+
+void FillGreenhill(Bank& bank)
+{
+    bank.Add("Databank.Theme", "CAMELOT");
+    bank.Note("Databank.Theme", "the sky, water and light set: green fields under a castle sky");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures, one row per voxel material");
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct BankRow
@@ -800,12 +816,15 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},
     {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillNothing},
     {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
+    {"databanks", "Greenhill", kLevelBankSection, &FillGreenhill},
 };
 
 // The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;
-// 0 for a name no bank has.
+// the level section for a level bank (in a "databanks" folder); 0 for a name no bank has.
 uint8_t SectionOfBank(const std::string& path)
 {
+    if (path.find("/databanks/") != std::string::npos || path.rfind("databanks/", 0) == 0)
+        return kLevelBankSection;
     std::string name = path.substr(path.find_last_of('/') + 1);
     name = name.substr(0, name.find('.'));
     for (uint32_t id = 0; id < kDB_Count; ++id)

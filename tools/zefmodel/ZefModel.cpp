@@ -4,6 +4,9 @@
 //
 //   zefmodel <manifest> <folder>     writes every model's file into the folder
 //   zefmodel --check <manifest>      reads the manifest only
+//   zefmodel --rows <manifest> <out> writes the game's mesh-table rows of the models (C++
+//                                    initialisers, one a line), replacing <out> only when they
+//                                    differ, so the game is rebuilt only when a row changes
 //
 // Exit status 0 on success, 1 on a bad command line, 2 when the manifest is refused or a file
 // cannot be written (one line on standard error says why).
@@ -65,20 +68,66 @@ int WriteModels(const std::vector<ModelSpec>& models, const std::string& folder)
     return 0;
 }
 
+// A C++ string literal of the text (the manifest allows printable ASCII only).
+std::string Literal(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+int WriteRows(const std::vector<ModelSpec>& models, const std::string& path)
+{
+    std::string rows = "// Made by zefmodel --rows from the model manifest; do not edit.\n";
+    for (const ModelSpec& model : models)
+        rows += "{" + Literal(model.Name) + ", " + std::to_string(model.Section) + ", " + std::to_string(model.Bin) +
+                ", " + Literal(model.File) + ", 0, nullptr},\n";
+    std::ifstream old(path, std::ios::binary);
+    const std::string previous((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    if (old && previous == rows)
+        return 0;
+    old.close();
+    // Written aside and renamed: a failed write never leaves half a table behind.
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!(out << rows) || !out.flush()) {
+            std::fprintf(stderr, "zefmodel: cannot write %s\n", temporary.c_str());
+            std::remove(temporary.c_str());
+            return 2;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "zefmodel: cannot write %s\n", path.c_str());
+        std::remove(temporary.c_str());
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool check = argc == 3 && std::string(argv[1]) == "--check";
-    if (argc != 3 || (!check && argv[1][0] == '-')) {
-        std::fprintf(stderr, "usage: zefmodel <manifest> <folder>\n       zefmodel --check <manifest>\n");
+    const std::string option = argc > 1 ? argv[1] : "";
+    const bool check = argc == 3 && option == "--check";
+    const bool rows = argc == 4 && option == "--rows";
+    if (!check && !rows && (argc != 3 || argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: zefmodel <manifest> <folder>\n       zefmodel --check <manifest>\n"
+                             "       zefmodel --rows <manifest> <out>\n");
         return 1;
     }
     std::vector<ModelSpec> models;
-    if (!ReadManifest(check ? argv[2] : argv[1], &models))
+    if (!ReadManifest(check || rows ? argv[2] : argv[1], &models))
         return 2;
     if (check)
         return 0;
+    if (rows)
+        return WriteRows(models, argv[3]);
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefmodel: %s", text); }, nullptr);
     if (ZefFailed(ZefStartup()) || ZefFailed(ZefStartActionSystem())) {
         std::fprintf(stderr, "zefmodel: the engine did not start\n");

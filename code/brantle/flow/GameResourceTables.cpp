@@ -1,6 +1,7 @@
 #include "code/brantle/flow/GameResourceTables.h"
 
 #include "code/brantle/flow/TransitionService.h"
+#include "code/brantle/land/LandPieces.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
 #include <array>
@@ -14,6 +15,9 @@ constexpr SectionId kSectionPermanent = 46;
 
 const ZefMeshFileResourceRow kMeshes[] = {
     {"TransitionMesh", kSectionPermanent, 59, "Transitions.zef", 0, &TransitionService::OnMeshLoaded},
+// The game's simple models (the Grib "KQ.Grib", weapons, payloads, world objects), one row per
+// model of the manifest that makes them.
+#include "GameModelRows.inc"
 };
 
 const ZefBitmapResourceRow kBitmaps[] = {
@@ -24,6 +28,17 @@ const ZefBitmapResourceRow kBitmaps[] = {
 const ZefTextResourceRow kTexts[] = {
     {"FE.Font", kSectionLoading, 62, "ZN Font.zef", 0x204, 0.1f, -0.1f},
 };
+
+// The land's pieces by name: the graph set of a loaded piece row.
+XGraphSet* FindLoadedPiece(const char* resource)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    auto* mesh =
+        resources != nullptr ? static_cast<XBaseResourceDescriptor*>(resources->FindResource(resource)) : nullptr;
+    if (mesh == nullptr || !mesh->GetClass()->IsDerivedFrom(&XMeshDescriptor::sClass))
+        return nullptr;
+    return static_cast<XMeshDescriptor*>(mesh)->GetGraphSet();
+}
 
 template <class Row, size_t N>
 void Register(ZefResult& result, XGraphicalResourceManager* manager,
@@ -90,6 +105,13 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
         return E_POINTER;
     ZefResult result = S_OK;
     Register(result, manager, &XGraphicalResourceManager::RegisterMeshFileResources, kMeshes);
+    // The land pieces that weapons and world objects place, with the land's load hook.
+    uint32_t pieces = 0;
+    const ZefMeshFileResourceRow* pieceRows = GetLandPieceRows(&pieces);
+    const ZefResult r = manager->RegisterMeshFileResources(pieceRows, pieces);
+    SetLandPieceLookup(&FindLoadedPiece);
+    if (ZefFailed(r) && ZefSucceeded(result))
+        result = r;
     Register(result, manager, &XGraphicalResourceManager::RegisterBitmapResources, kBitmaps);
     Register(result, manager, &XGraphicalResourceManager::RegisterTextResources, kTexts);
     const uint32_t sections =

@@ -6,12 +6,14 @@
 #include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/grib/CanGribWalk.h"
 #include "code/brantle/grib/GribCommandMessage.h"
+#include "code/brantle/grib/GribComputerPlayers.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefDetMath.h"
 
 #include <cmath>
@@ -158,6 +160,7 @@ void ZNGribLogicEntity::SetActive(bool active)
         m_DamagedThisTurn = 0;
         m_CommandActive = 0;
         m_CommandKind = 0;
+        GetComputerPlayerLookAt().Set = GetComputerPlayerLookAt().Other = 0;
         const TeamDataContainer* team = d != nullptr ? ZNGetTeamData(d->GetTeamIndex()) : nullptr;
         m_ComputerControlled = team != nullptr && team->GetIsAIControlled() ? 1 : 0;
         if (m_ComputerControlled)
@@ -197,6 +200,7 @@ void ZNGribLogicEntity::StopGribCommand()
 {
     m_CommandActive = 0;
     m_CommandKind = 0;
+    GetGribComputerPlayers()->ClearActionQueue();
 }
 
 void ZNGribLogicEntity::Cleanup()
@@ -435,11 +439,34 @@ void ZNGribLogicEntity::AutoAim(int step)
     }
 }
 
+namespace {
+
+bool IsFinite(const XVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A command steers the Grib by its numbers: one that is not finite would make its stick NaN.
+bool IsFiniteCommand(const GribCommandMessage& command)
+{
+    const BallisticState& plan = command.m_Plan;
+    return IsFinite(command.m_Target) && std::isfinite(command.m_AimAngle) && std::isfinite(command.m_Factor) &&
+           IsFinite(plan.GetPosition()) && IsFinite(plan.GetVelocity()) && IsFinite(plan.GetAcceleration());
+}
+
+} // namespace
+
 void ZNGribLogicEntity::StartCommand(TaskMessage* message)
 {
     const auto* command = dynamic_cast<const GribCommandMessage*>(message);
     if (command == nullptr)
         return; // a record of another kind under the command's name
+    if (!IsFiniteCommand(*command)) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+            << "ZNGribLogicEntity: a computer-player command of kind " << command->m_Kind
+            << " holds a number that is not finite; it is refused\n";
+        return;
+    }
     static MessageNameHandle sFirePressed("Input.FirePressed", MessageNameHandle::kStatic);
     ZNBroadcastMessage<PointerMessage>(GribMsg::SomeInputFrom, reinterpret_cast<uintptr_t>("GribMoving"));
     const GribDataContainer* d = Data();
@@ -451,6 +478,7 @@ void ZNGribLogicEntity::StartCommand(TaskMessage* message)
     m_CommandStartPosition = d->GetPosition();
     m_CommandTarget = command->m_Target;
     GameDataWriteHandle edit;
+    GribComputerPlayers* players = GetGribComputerPlayers();
     switch (m_CommandKind) {
     case 0:
         m_CommandActive = 0;
@@ -469,9 +497,17 @@ void ZNGribLogicEntity::StartCommand(TaskMessage* message)
         break;
     case 4: {
         const XVector3 off = m_CommandStartPosition - m_CommandTarget;
-        if (command->m_CheckPosition == 0 || off.LengthSquared() < 100.0f)
+        if (command->m_CheckPosition == 0 || off.LengthSquared() < 100.0f) {
             GribSend(sFirePressed);
+            players->WeaponUsed();
+            break;
+        }
+        if (players->GetLogLevel() >= 2)
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "FireWeapon failed because thinking grib not where it should be. Distance = "
+                << std::sqrt(off.LengthSquared()) << "\n";
         StopGribCommand();
+        players->FallBackToDefaultTurn();
         break;
     }
     case 6:
@@ -483,9 +519,18 @@ void ZNGribLogicEntity::StartCommand(TaskMessage* message)
         m_CommandFactor = command->m_Factor;
         break;
     case 12:
-    case 16:
         m_CommandPlan.Assign(command->m_Plan);
         break;
+    case 15:
+    case 16: {
+        GribLookAtPoint& lookAt = GetComputerPlayerLookAt();
+        lookAt.Point = m_CommandTarget;
+        lookAt.Set = 1;
+        lookAt.Other = 0;
+        if (m_CommandKind == 16)
+            m_CommandPlan.Assign(command->m_Plan);
+        break;
+    }
     case 17:
         m_CommandActive = 0;
         GribSend(GribMsg::JetpackKill);
@@ -589,13 +634,18 @@ void ZNGribLogicEntity::CommandStep(GribDataContainer* d, uint32_t now)
                 CompleteCommand(kCommandDone);
             }
             break;
+        case 12:
+            s = JetpackCommandStep(d);
+            break;
         case 15:
             CompleteCommand(kCommandFinished);
+            GetGribComputerPlayers()->CommandFinished();
             break;
         case 16:
             if (now - m_CommandStart > 500) {
                 static MessageNameHandle sFirePressed("Input.FirePressed", MessageNameHandle::kStatic);
                 GribSend(sFirePressed);
+                GetGribComputerPlayers()->RecordShot(m_CommandPlan);
                 CompleteCommand(kCommandDone);
             }
             break;
@@ -608,6 +658,53 @@ void ZNGribLogicEntity::CommandStep(GribDataContainer* d, uint32_t now)
         s = s * (1.0f / length);
     m_MoveX = s.x;
     m_MoveY = s.z;
+}
+
+XVector3 ZNGribLogicEntity::JetpackCommandStep(const GribDataContainer* d)
+{
+    const XVector3 position = d->GetPosition();
+    const XVector3 delta = m_CommandTarget - position;
+    const float ground = std::sqrt(delta.x * delta.x + delta.z * delta.z);
+    const bool passive = d->GetPhysicsState() == kGPS_Passive;
+    if (delta.LengthSquared() < 100.0f || (ground < 20.0f && !passive)) {
+        GribSend(GribMsg::JetpackKill);
+        CompleteCommand(kCommandDone);
+        return {0, 0, 0};
+    }
+    // Where the plan has the Grib after covering the same ground: thrust to stay on or above it.
+    const XVector3 start = m_CommandPlan.GetPosition();
+    const XVector3 planVelocity = m_CommandPlan.GetVelocity();
+    const float travelled =
+        std::sqrt((position.x - start.x) * (position.x - start.x) + (position.z - start.z) * (position.z - start.z));
+    const float planSpeed = std::sqrt(planVelocity.x * planVelocity.x + planVelocity.z * planVelocity.z);
+    // A plan that does not move over the ground gives no time: its start is taken.
+    const float t = planSpeed > 0.0f ? travelled / planSpeed : 0.0f;
+    const XVector3 planned = m_CommandPlan.GetPositionAt(t);
+    const XVector3 plannedVelocity = m_CommandPlan.GetVelocityAt(t);
+    const float gap = planned.y - position.y;
+    const XVector3 velocity = d->GetVelocity();
+    const float u = velocity.y;
+    const float reaction = GetGribComputerPlayers()->GetReactionTime();
+    const float planReach = std::sqrt((m_CommandTarget.x - start.x) * (m_CommandTarget.x - start.x) +
+                                      (m_CommandTarget.z - start.z) * (m_CommandTarget.z - start.z));
+    const bool thrust = gap > 0.0f || (gap < 0.0f && u < 0.0f && gap / u < reaction) || u < -0.15f ||
+                        (travelled > planReach && position.y < m_CommandTarget.y && u < 0.0f);
+    GribSend(thrust ? GribMsg::FireUtilPressed : GribMsg::FireUtilReleased);
+    if (!passive)
+        return delta;
+    XVector3 s = delta * 0.0001f;
+    if (plannedVelocity.y < 0.0f && !thrust)
+        s = {0, 0, 0};
+    if (plannedVelocity.y != 0.0f && u != 0.0f) {
+        const float planSlope =
+            std::sqrt(plannedVelocity.x * plannedVelocity.x + plannedVelocity.z * plannedVelocity.z) /
+            plannedVelocity.y;
+        const float ownSlope = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z) / u;
+        // Already flatter than the plan: no push over the ground.
+        if (std::fabs(planSlope) < std::fabs(ownSlope))
+            s = {0, 0, 0};
+    }
+    return s;
 }
 
 void ZNGribLogicEntity::RequestClip(const char* clip, bool play)

@@ -83,6 +83,9 @@ public:
     static ZNGribLogicEntity* GetActiveEntity();
 
     int32_t GetGribIndex() const { return m_GribIndex; }
+    // The stick of this tick (a computer player's command sets it too).
+    float GetMoveX() const { return m_MoveX; }
+    float GetMoveY() const { return m_MoveY; }
     bool IsSpawned() const { return m_bSpawned; }
     // Whether it holds the active, falling/sliding or dying registration (it still moves).
     bool IsBusy() const;
@@ -119,6 +122,8 @@ private:
     void ReleaseKey(int key);
     void StartCommand(TaskMessage* message);
     void CommandStep(GribDataContainer* d, uint32_t now);
+    // One tick of a commanded jetpack flight: the stick it gives (thrust goes out as fire presses).
+    XVector3 JetpackCommandStep(const GribDataContainer* d);
     void CompleteCommand(int32_t code);
     void AutoAim(int step);
     void OverridePhysics(GribDataContainer* d, int32_t value);

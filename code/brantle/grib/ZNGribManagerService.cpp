@@ -9,6 +9,7 @@
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/land/LandDetail.h"
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
@@ -173,6 +174,52 @@ bool FindStandingCell(const XVector3& boxMin, const XVector3& boxMax, XVector3* 
         return false;
     *cell = GetLandCollisionQuery().HitPoint;
     return true;
+}
+
+// A random standing place inside the box, clear of every collision object (the highest of up to
+// three such places), else a random point above the middle of the land.
+void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* position, XVector3* angles)
+{
+    const float heading = float(ZefLogicRandom() & 255u) * 0.024543693f;
+    float sine = 0.0f, cosine = 1.0f;
+    ZefDetSinCos(heading, sine, cosine);
+    const float z = GribDataFloat("Grib.Collision.ZOffset", 0.0f);
+    const XVector3 offset = {z * sine, 10.0f, z * cosine};
+    CollisionObjectHandle probe;
+    probe.CreateAt({0, 0, 0}, 10.0f, 0, 0xFFFFFFFFu);
+    float bestHeight = -10000.0f;
+    int found = 0;
+    XVector3 best = {0, 0, 0};
+    for (int n = 0; n < 1000 && found < 3; ++n) {
+        XVector3 cell;
+        if (!FindStandingCell(boxMin, boxMax, &cell))
+            break;
+        XVector3 p = cell + offset;
+        p.y += 10.0f;
+        if (!(n > 900 && found == 0) && !(boxMin.x < p.x && p.x < boxMax.x && boxMin.z < p.z && p.z < boxMax.z))
+            continue;
+        probe.SetPosition(p);
+        probe.BeginOverlapQuery();
+        const bool overlaps = CollisionObjectHandle::NextQueryResult() != kNoCollisionObject;
+        CollisionObjectHandle::EndQuery();
+        if (overlaps)
+            continue;
+        ++found;
+        if (p.y > bestHeight) {
+            bestHeight = p.y;
+            best = p;
+        }
+    }
+    probe.Release();
+    if (found == 0) {
+        XVector3 centre = {0, 0, 0};
+        (void)ZNGetDataVector("Land.Center", &centre);
+        const float r1 = ZefLogicRandomFloat(), r2 = ZefLogicRandomFloat();
+        best = {centre.x + (r1 - 0.5f) * 100.0f, GribDataFloat("Land.MaxHeight", 0.0f) + 10.0f,
+                centre.z + (r2 - 0.5f) * 100.0f};
+    }
+    *position = best;
+    *angles = {0, heading, 0};
 }
 
 } // namespace
@@ -541,56 +588,31 @@ void ZNGribManagerService::PlaceGribAtSpawnPoint(int32_t grib)
         boxMax = land.ExtentMaximum;
     }
     XVector3 position, angles;
-    if (std::strcmp(d->GetSpawn().c_str(), "spawn") == 0) {
-        const float heading = float(ZefLogicRandom() & 255u) * 0.024543693f;
-        float sine = 0.0f, cosine = 1.0f;
-        ZefDetSinCos(heading, sine, cosine);
-        const float z = GribDataFloat("Grib.Collision.ZOffset", 0.0f);
-        const XVector3 offset = {z * sine, 10.0f, z * cosine};
-        CollisionObjectHandle probe;
-        probe.CreateAt({0, 0, 0}, 10.0f, 0, 0xFFFFFFFFu);
-        float bestHeight = -10000.0f;
-        int found = 0;
-        XVector3 best = {0, 0, 0};
-        for (int n = 0; n < 1000 && found < 3; ++n) {
-            XVector3 cell;
-            if (!FindStandingCell(boxMin, boxMax, &cell))
-                break;
-            XVector3 p = cell + offset;
-            p.y += 10.0f;
-            if (!(n > 900 && found == 0) && !(boxMin.x < p.x && p.x < boxMax.x && boxMin.z < p.z && p.z < boxMax.z))
-                continue;
-            probe.SetPosition(p);
-            probe.BeginOverlapQuery();
-            const bool overlaps = CollisionObjectHandle::NextQueryResult() != kNoCollisionObject;
-            CollisionObjectHandle::EndQuery();
-            if (overlaps)
-                continue;
-            ++found;
-            if (p.y > bestHeight) {
-                bestHeight = p.y;
-                best = p;
-            }
-        }
-        probe.Release();
-        if (found == 0) {
-            XVector3 centre = {0, 0, 0};
-            (void)ZNGetDataVector("Land.Center", &centre);
-            const float r1 = ZefLogicRandomFloat(), r2 = ZefLogicRandomFloat();
-            best = {centre.x + (r1 - 0.5f) * 100.0f, GribDataFloat("Land.MaxHeight", 0.0f) + 10.0f,
-                    centre.z + (r2 - 0.5f) * 100.0f};
-        }
-        position = best;
-        angles = {0, heading, 0};
-    } else {
+    bool atRandom = std::strcmp(d->GetSpawn().c_str(), "spawn") == 0;
+    if (!atRandom) {
+        // The (slot + 1)-th decoration of that name; the search answers through "Detail.Position".
         const int16_t id = GribMsg::LandGetDetailInfo.GetId(true);
+        bool found = false;
         if (id != -1 && MessageRegistrationService::Get() != nullptr) {
-            DetailObjectSearch search(uint16_t(id), d->GetSpawn().c_str(), uint32_t(grib + 1));
+            DetailObjectSearch search(uint16_t(id), d->GetSpawn().c_str(), uint32_t(grib));
             (void)MessageRegistrationService::SendMessage(&search);
+            found = GetDetailSearchMatches() != 0;
         }
-        (void)ZNGetDataVector("Detail.Position", &position);
-        (void)ZNGetDataVector("Detail.Orientation", &angles);
+        // Without such a decoration the values still hold the last search's answer, which would
+        // stack this Grib on another one: a Grib in the match is placed at random instead (an
+        // empty slot's place does not matter).
+        atRandom = !found && d->GetActive();
+        if (atRandom) {
+            *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+                << "ZNGribManagerService: no spawn point '" << d->GetSpawn().c_str() << "' for Grib " << grib
+                << "; placed at random\n";
+        } else {
+            (void)ZNGetDataVector("Detail.Position", &position);
+            (void)ZNGetDataVector("Detail.Orientation", &angles);
+        }
     }
+    if (atRandom)
+        PlaceAtRandom(boxMin, boxMax, &position, &angles);
     d = ZNGetGribDataForWrite(grib, &edit);
     if (d == nullptr)
         return;

@@ -92,6 +92,11 @@ constexpr uint8_t kCornerOffsets[8][3] = {{1, 1, 1}, {0, 1, 1}, {1, 1, 0}, {0, 1
 
 } // namespace
 
+const char* FindLandFrameStoreFault(const LandFrameStore& store)
+{
+    return CheckStore(store);
+}
+
 uint32_t LandFramePseudoEntity::LoadFromStore(const LandFrameStore& store, const XMatrix43& parentTransform,
                                               uint32_t base)
 {

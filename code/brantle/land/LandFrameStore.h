@@ -52,3 +52,7 @@ public:
     // Reads the stored fields, then refuses decorations of the wrong class.
     ZefResult Read(XObjectInputStream* stream) override;
 };
+
+// Why the landscape refuses to build a stored frame (its sizes, voxels, heights or offsets do
+// not fit together), or null when it builds it.
+const char* FindLandFrameStoreFault(const LandFrameStore& store);

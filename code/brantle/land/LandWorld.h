@@ -22,7 +22,8 @@ public:
     }
     virtual void RemoveSceneActor(uint8_t /*slot*/) {}
     // A new land frame cloned from the named land-piece resource ("Girder.TemplateSmall", ...),
-    // with one reference for the caller and its corner masks built; null when there is none.
+    // with one reference for the caller and its corner masks built; null when there is none, and
+    // the landscape then builds the piece from the game's mesh table (LandPieces.h).
     virtual PC_LandFrame* CreateLandPiece(const char* /*resource*/) { return nullptr; }
     // True while the network debug log is on; Log writes one line tagged with the source.
     virtual bool IsNetworkLogOn() { return false; }

@@ -10,6 +10,7 @@
 #include "code/brantle/land/LandKeywords.h"
 #include "code/brantle/land/LandMeshBuilder.h"
 #include "code/brantle/land/LandMessages.h"
+#include "code/brantle/land/LandPieces.h"
 #include "code/brantle/land/LandPresentation.h"
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandShadowTables.h"
@@ -514,6 +515,8 @@ void LandscapeLogicEntity::SpawnPiece()
     }
     ZefPtr<PC_LandFrame> piece;
     piece.Attach(GetLandWorld()->CreateLandPiece(block.ResourceName.c_str()));
+    if (!piece)
+        piece.Attach(CreateLandPieceFromTable(block.ResourceName.c_str()));
     if (!piece) {
         ReportLandRefusal("there is no land piece '%s'", block.ResourceName.c_str());
         return;

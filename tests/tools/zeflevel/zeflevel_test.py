@@ -79,12 +79,16 @@ class ZefLevelTest(unittest.TestCase):
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def test_a_piece_is_one_frame_in_one_object_file(self):
+    def test_a_piece_is_one_frame_in_one_mesh_file(self):
         piece = "level girder\nframe Girder at 0 0 0 size 8 1 1 scale 4 material 5 solid\n"
         result = self.run_tool(piece, "--piece")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(sorted(os.listdir(self.folder)), ["girder.zef", "level.txt"])
-        self.assertEqual(contents(os.path.join(self.folder, "girder.zef"))[:4], b"MOIK")
+        data = contents(os.path.join(self.folder, "girder.zef"))
+        self.assertEqual(data[:4], b"MOIK")
+        # A mesh file: a graph set over the piece's landscape.
+        self.assertIn(b"XGraphSet", data)
+        self.assertIn(b"LandFrameStore", data)
         os.remove(os.path.join(self.folder, "girder.zef"))
         result = self.run_tool(GOOD, "--piece")
         self.assertEqual(result.returncode, 2)

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/wait.h>
@@ -202,6 +204,26 @@ TEST_F(ZefModelTool, WritesEachModelAsAMeshFileTheEngineLoads)
     EXPECT_STREQ(library->GetEntryAt(0).NodePath.c_str(), "Top");
 
     EXPECT_TRUE(fs::is_regular_file(At("out/dot.zef")));
+}
+
+TEST_F(ZefModelTool, WritesTheMeshTableRowsOnlyWhenTheyChange)
+{
+    Write("models.txt", kManifest);
+    ASSERT_EQ(RunTool("--rows " + At("models.txt") + " " + At("rows.inc")), 0);
+    std::ifstream in(At("rows.inc"), std::ios::binary);
+    const std::string rows((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(rows.find("{\"Test.Pole\", 47, 8, \"pole.zef\", 0, nullptr},\n"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("{\"Test.Dot\", 0, 255, \"dot.zef\", 0, nullptr},\n"), std::string::npos) << rows;
+    // The same rows again leave the file as it was (the game is not rebuilt for nothing).
+    const auto written = fs::last_write_time(At("rows.inc"));
+    fs::last_write_time(At("rows.inc"), written - std::chrono::hours(1));
+    ASSERT_EQ(RunTool("--rows " + At("models.txt") + " " + At("rows.inc")), 0);
+    EXPECT_EQ(fs::last_write_time(At("rows.inc")), written - std::chrono::hours(1));
+    // A refused manifest writes no rows.
+    Write("broken.txt", "model M m.zef section 1 bin 1\nnode A B 0 0 0\nend\n");
+    EXPECT_EQ(RunTool("--rows " + At("broken.txt") + " " + At("broken.inc")), 2);
+    EXPECT_FALSE(fs::exists(At("broken.inc")));
+    EXPECT_EQ(RunTool("--rows " + At("models.txt")), 1);
 }
 
 TEST_F(ZefModelTool, RefusesBadInputAndWritesNothing)

@@ -1,10 +1,12 @@
 // A game started from the command line as a player would ("/NOFRONTEND /LEVEL:Greenhill
-// /SCRIPT:stdvs"), run without a display through the application's own task updates: the land
-// loads, the standard level script sets up both teams, the Gribs spawn and the first turn starts
-// with a Grib that takes input; the weapons reach that Grib through the Grib manager, a Grib
-// that dies leaves a grave stone made by the rules, a bazooka fired by the player's keys flies,
-// explodes on the land and carves it, and when one side is left the script's win ends the game
-// through the rules' end of game and its game-over scene.
+// /SCRIPT:stdvs"), run without a display through the application's own task updates on the built
+// data: the land loads through the landscape entity, the standard level script sets up both
+// teams, the Gribs spawn and the first turn starts with a Grib that takes input; the Grib's model
+// comes from the game's own mesh table with every clip and locator the game plays and finds by
+// name, and so do the land pieces that weapons place; the weapons reach that Grib through the
+// Grib manager, a Grib that dies leaves a grave stone made by the rules, a bazooka fired by the
+// player's keys flies, explodes on the land and carves it, and when one side is left the script's
+// win ends the game through the rules' end of game and its game-over scene.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
@@ -17,7 +19,11 @@
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/land/LandPieces.h"
+#include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/VoxelPresenceTable.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
@@ -33,11 +39,16 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "tests/Data/GribModelNames.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,6 +56,22 @@
 #include <vector>
 
 namespace {
+
+// Whether the graph under the node has a node of that name (a bounded walk: models are small).
+bool HasNode(XNode* node, const char* name, int depth = 0)
+{
+    if (node == nullptr || depth > 64)
+        return false;
+    if (std::strcmp(node->m_Name.c_str(), name) == 0)
+        return true;
+    if (!node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+        return false;
+    auto* interior = static_cast<XInteriorNode*>(node);
+    for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
+        if (HasNode(interior->GetChild(i), name, depth + 1))
+            return true;
+    return false;
+}
 
 class HeadlessGame : public ::testing::Test
 {
@@ -130,7 +157,7 @@ protected:
     std::filesystem::path m_Previous;
 };
 
-TEST_F(HeadlessGame, TheStandardScriptOnGreenhillStartsTheFirstTurnOfTwoTeams)
+TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirModel)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
     // The land of the level.
@@ -161,6 +188,42 @@ TEST_F(HeadlessGame, TheStandardScriptOnGreenhillStartsTheFirstTurnOfTwoTeams)
     // The weapons find the same Grib through the Grib manager.
     EXPECT_EQ(GetWeaponWorld().GetActiveGribEntityId(), GetActiveGrib()->GetTaskId());
     EXPECT_EQ(GetWeaponWorld().GetGribSlotOfTask(GetActiveGrib()->GetTaskId()), first);
+
+    // The Grib's model, as the game's mesh table names it, with every clip and locator.
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ASSERT_NE(resources, nullptr);
+    auto* model =
+        static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource("KQ.Grib")));
+    ASSERT_NE(model, nullptr) << "the mesh table has no KQ.Grib";
+    ASSERT_NE(model->GetGeometryGraph(), nullptr) << "KQ.Grib is not loaded in a match";
+    for (const char* clip : kGribClips) {
+        float seconds = 0.0f;
+        EXPECT_EQ(model->GetAnimLength(clip, &seconds), S_OK) << clip;
+        EXPECT_GT(seconds, 0.0f) << clip;
+    }
+    for (const char* node : kGribNodes)
+        EXPECT_TRUE(HasNode(model->GetGeometryGraph(), node)) << node;
+
+    // The land pieces that weapons place are loaded from the same table, each with its frame.
+    uint32_t pieces = 0;
+    const ZefMeshFileResourceRow* rows = GetLandPieceRows(&pieces);
+    ASSERT_EQ(pieces, 5u);
+    for (uint32_t i = 0; i < pieces; ++i) {
+        auto* piece =
+            static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource(rows[i].Name)));
+        ASSERT_NE(piece, nullptr) << rows[i].Name;
+        EXPECT_NE(FindLandPieceFrame(piece->GetGraphSet()), nullptr) << rows[i].Name;
+    }
+    // A girder placed where a weapon puts it joins the land.
+    const uint32_t frames = GetLandFrameCount();
+    const uint32_t base = GetLandscapeState().NextBaseVoxelId;
+    int16_t spawnId = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Land.SpawnPiece", &spawnId), S_OK);
+    LandSpawnPieceMessage girder(uint16_t(spawnId), "Girder.TemplateSmall", {0, 150, 0}, {0, 0, 0}, 0, 0);
+    EXPECT_EQ(GetLandscape()->HandleMessage(&girder), S_OK);
+    EXPECT_EQ(GetLandFrameCount(), frames + 1);
+    EXPECT_TRUE(IsVoxelPresent(VoxelId(base)));
+    EXPECT_EQ(GetLandscapeState().NextBaseVoxelId, base + 16 * 2 * 2);
 
     // The active Grib settles on the land, then walks where its player pushes it.
     RunFrames(100);

@@ -3,7 +3,10 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/land/DetailEntityStore.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
+
+#include <cmath>
 
 namespace {
 
@@ -15,6 +18,11 @@ protected:
     void SetUpMatch(int32_t allyToStart, int32_t allyTeam0 = 0, int32_t allyTeam1 = 1)
     {
         BuildGround();
+        StartMatch(allyToStart, allyTeam0, allyTeam1);
+    }
+    // The match records and the manager on the land already built.
+    void StartMatch(int32_t allyToStart, int32_t allyTeam0 = 0, int32_t allyTeam1 = 1)
+    {
         for (int t = 0; t < kTeamSlotCount; ++t) {
             GameDataWriteHandle edit;
             TeamDataContainer* team = ZNGetTeamDataForWrite(t, &edit);
@@ -146,6 +154,45 @@ TEST_F(GribManager, RandomPlacementKeepsGribsApart)
             const XVector3 d = Grib(a)->GetPosition() - Grib(b)->GetPosition();
             EXPECT_GE(d.LengthSquared(), 19.9f * 19.9f) << a << " " << b;
         }
+}
+
+TEST_F(GribManager, NamedSpawnPointsPlaceGribsAndAMissingOneFallsBackToRandomPlacement)
+{
+    // Flat ground with two decorations named "Pad"; Gribs 0 and 1 ask for them, Grib 2 for a name
+    // the level lacks, which must not leave it on the last pad found.
+    ZefPtr<LandFrameStore> ground = MakeStore("ground", 30, 1, 30, 1);
+    ground->m_Scale = {10, 10, 10};
+    ground->m_Position = {0, -5, 0};
+    for (float x : {5.0f, 25.0f}) {
+        ZefPtr<DetailEntityStore> pad(static_cast<DetailEntityStore*>(DetailEntityStore::sClass.CreateInstance()));
+        pad->m_Name = "Pad";
+        pad->m_Position = {x, 1, 15};
+        pad->m_VoxelPos = {x, 0, 15};
+        pad->m_Scale = {1, 1, 1};
+        (void)ground->m_Details.Append(pad.Get());
+    }
+    ZefPtr<LandFrameStore> root = MakeRoot("Level", {ground.Get()});
+    ASSERT_EQ(m_Land->BuildLand(root.Get(), false, nullptr, 0), S_OK);
+    StartMatch(0);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_NE(GetGrib(i), nullptr) << i;
+    {
+        GameDataWriteHandle edit;
+        ZNGetGribDataForWrite(0, &edit)->SetSpawn("Pad");
+        ZNGetGribDataForWrite(1, &edit)->SetSpawn("Pad");
+        ZNGetGribDataForWrite(2, &edit)->SetSpawn("Nowhere");
+    }
+    for (int i = 0; i < 3; ++i)
+        m_GribManager->PlaceGribAtSpawnPoint(i);
+    const XVector3 pad0 = Grib(0)->GetPosition(), pad1 = Grib(1)->GetPosition();
+    EXPECT_GE((pad1 - pad0).LengthSquared(), 100.0f) << "each Grib takes its own pad";
+    const XVector3 randomPlace = Grib(2)->GetPosition();
+    EXPECT_GE((randomPlace - pad0).LengthSquared(), 1.0f);
+    EXPECT_GE((randomPlace - pad1).LengthSquared(), 1.0f);
+    // Placed on the ground within the land, as a random placement does.
+    EXPECT_LT(std::fabs(randomPlace.x), 150.0f);
+    EXPECT_LT(std::fabs(randomPlace.z), 150.0f);
+    EXPECT_GT(randomPlace.y, 0.0f);
 }
 
 TEST_F(GribManager, TheRulesFindAGribByItsTaskAndPlayItsClips)

@@ -122,7 +122,24 @@ const char* const kHeardNames[] = {
     "GameLogic.DecrementWeaponDelays",
     "GribSelect.GribSelected",
     "Explosion",
+    "AI.GribCommandCompleted",
+    "AI.MoveFailed",
+    "Jetpack.Kill",
+    "Input.FirePressed",
+    "Input.FireUtilPressed",
+    "Input.FireUtilReleased",
 };
+
+// Broadcasts without a value.
+bool IsPlainMessage(const std::string& name)
+{
+    for (const char* plain : {"Grib.Damaged", "GameLogic.DecrementWeaponDelays", "GribSelect.GribSelected", "Explosion",
+                              "Gravestone.Create", "AI.MoveFailed", "Jetpack.Kill", "Input.FirePressed",
+                              "Input.FireUtilPressed", "Input.FireUtilReleased"})
+        if (name == plain)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -165,8 +182,7 @@ GribFixture::GribFixture()
                 heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event);
             else if (heard == "Gravestone.Create")
                 m_Graves.push_back(*static_cast<GravestoneMessage*>(message));
-            else if (heard != "Grib.Damaged" && heard != "GameLogic.DecrementWeaponDelays" &&
-                     heard != "GribSelect.GribSelected" && heard != "Explosion" && heard != "Gravestone.Create")
+            else if (!IsPlainMessage(heard))
                 heard += " " + std::to_string(static_cast<IntMessage*>(message)->GetValue());
             m_Heard.push_back(heard);
         }

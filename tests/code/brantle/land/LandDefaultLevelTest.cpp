@@ -5,8 +5,12 @@
 
 #include "code/brantle/land/LandDetail.h"
 #include "code/brantle/land/LandMessages.h"
+#include "code/brantle/land/LandPieces.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
 #include "engine/runtime/base/ZefUserFolders.h"
+#include "engine/runtime/files/XBinaryObjectIn.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/scene/data/refs/XGraphSet.h"
 
 #include <cstdio>
 #include <cstring>
@@ -134,7 +138,7 @@ TEST_F(DefaultLevel, GreenhillLoadsWithItsFramesCodesSpawnVolumesAndDecorations)
     }
 }
 
-TEST_F(DefaultLevel, TheLandPiecesAreOneSolidFrameEach)
+TEST_F(DefaultLevel, TheLandPiecesAreMeshesOfOneSolidFrameEach)
 {
     const struct
     {
@@ -147,10 +151,37 @@ TEST_F(DefaultLevel, TheLandPiecesAreOneSolidFrameEach)
     };
     for (const auto& piece : pieces) {
         SCOPED_TRACE(piece.File);
-        ASSERT_TRUE(Import(piece.File)) << m_Log.m_Text;
+        // A mesh file, as the game's mesh table loads it, whose load hook accepts it.
+        const std::string bytes = ReadFile(kBuilt + "/" + piece.File);
+        ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+        ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+        uint32_t written = 0;
+        ASSERT_EQ(memory->Write(bytes.data(), uint32_t(bytes.size()), &written), S_OK);
+        ASSERT_EQ(memory->Seek(0, kZefSeekSet, nullptr), S_OK);
+        ASSERT_EQ(reader->SetStream(memory.Get()), S_OK);
+        ZefObjectBase* object = nullptr;
+        ASSERT_EQ(reader->ReadReference(&object, nullptr), S_OK) << m_Log.m_Text;
+        ASSERT_NE(object, nullptr);
+        ZefPtr<ZefObjectBase> held;
+        held.Attach(object);
+        ZefPtr<XGraphSet> mesh;
+        ASSERT_EQ(object->QueryInterface(XGraphSet::kIid, mesh.PutVoid()), S_OK);
+        EXPECT_EQ(RebuildPieceCornerCache(mesh.Get()), S_OK);
+        LandFrameStore* frame = FindLandPieceFrame(mesh.Get());
+        ASSERT_NE(frame, nullptr);
+        // Its one frame builds as land of solid voxels.
+        ZefPtr<LandFrameStore> root = MakeRoot("piece", {frame});
+        m_Land->ClearLand();
+        m_Builder->Reset();
+        Build(root.Get());
         ASSERT_EQ(GetLandFrameCount(), 1u);
         EXPECT_EQ(Frame(0)->GetFrame()->m_SolidVoxelCount, piece.Voxels);
     }
+    // A resource without one land frame is refused with a line saying so.
+    ZefPtr<XGraphSet> empty(static_cast<XGraphSet*>(XGraphSet::sClass.CreateInstance()));
+    EXPECT_EQ(RebuildPieceCornerCache(empty.Get()), E_FAIL);
+    EXPECT_EQ(RebuildPieceCornerCache(nullptr), E_FAIL);
+    EXPECT_NE(m_Log.m_Text.find("does not hold exactly one land frame"), std::string::npos) << m_Log.m_Text;
 }
 
 } // namespace
