@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
+#include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/LandCollisionQuery.h"
@@ -452,6 +453,9 @@ void ZNGribManagerService::HandToAllGribs(TaskMessage* message)
 void ZNGribManagerService::InitialiseGribs()
 {
     LoggedDraw("ZNGribManagerService::InitialiseGribs");
+    // The jump speeds and slide tables come from this match's tweaks; "Tweaks.Updated" only
+    // brings later changes, so without this read the Gribs of a new match could not jump.
+    ReadGribMovementTweaks();
     (void)ZNSetDataInt("CurrentTeamIndex", -1);
     InitialiseGribPositions();
     for (auto& queue : m_TeamGribQueues)

@@ -17,6 +17,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandPieces.h"
@@ -118,7 +119,7 @@ protected:
         int16_t id = -1;
         ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
         TaskMessage message{uint16_t(id)};
-        (void)MessageRegistrationService::SendMessage(&message); // the service exists while the game runs
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message))) << name;
     }
     void SendToActiveGrib(const char* name, float value)
     {
@@ -132,13 +133,6 @@ protected:
     // flight); null: the game's own seed of the time.
     virtual const char* LogicSeed() const { return nullptr; }
     void FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames);
-    void Broadcast(const char* name)
-    {
-        int16_t id = -1;
-        ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
-        TaskMessage message{uint16_t(id)};
-        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message))) << name;
-    }
     // The weapon panel's choice for the active Grib.
     void Choose(WeaponNameEnum id)
     {
@@ -281,9 +275,8 @@ TEST_F(HeadlessGame, TheFlightDrinkGivesWingsThatFlapInTheAir)
     ASSERT_TRUE(
         RunUntil([drink] { return drink->GetFlightState() == RedbullUtilityLogicEntity::kWingedOnGround; }, 200))
         << "the drinking did not end";
-    // The Gribs' jump speeds come from the tweak values, which only a tweak update reads so far (the
-    // game's start does not): without it a jump has no speed.
-    Broadcast("Tweaks.Updated");
+    // The Gribs' jump speeds come from the match's tweak values, read when the Gribs are set up.
+    ASSERT_GT(GetGribMovementTweaks().JumpUp, 0.0f) << "the match began without jump speeds";
     // Two presses in the jump's window: a flip, high enough to stay up into the first flap window.
     for (int press = 0; press < 2; ++press) {
         Broadcast("Input.JumpPressed");
@@ -316,7 +309,6 @@ TEST_F(HeadlessGame, TheParachuteOpensInAJumpAndSetsTheGribDown)
     Broadcast("Input.FireUtilReleased");
     RunFrames(1);
     EXPECT_FALSE(chute->IsOpen()) << "not while standing";
-    Broadcast("Tweaks.Updated"); // as above: the jump speeds
     for (int press = 0; press < 2; ++press) {
         Broadcast("Input.JumpPressed");
         RunFrames(1);

@@ -156,10 +156,14 @@ TEST_F(AppShellTest, FramesAdvanceTheTaskClockByTheClampedScaledTime)
     for (const Case& c : cases) {
         app.SetTimeScale(c.Scale);
         const uint32_t before = app.GetTotalTime();
-        const uint32_t framesDrawn = ZefGetRenderManager()->GetFramesDrawn();
+        // A frame of nothing but the clear, like the one on screen, is shown again rather than drawn.
+        const auto frames = [] {
+            return ZefGetRenderManager()->GetFramesDrawn() + ZefGetRenderManager()->GetFramesReused();
+        };
+        const uint32_t framesShown = frames();
         EXPECT_EQ(app.Update(c.ElapsedMs), S_OK);
         EXPECT_EQ(app.GetTotalTime() - before, c.Advance) << c.Name;
-        EXPECT_EQ(ZefGetRenderManager()->GetFramesDrawn(), framesDrawn + 1) << c.Name;
+        EXPECT_EQ(frames(), framesShown + 1) << c.Name;
     }
     EXPECT_EQ(app.SetTimeScale(1.0f), -1.0f);
     EXPECT_EQ(app.GetFrameCount(), 6u);
