@@ -6,8 +6,9 @@
 // damage, poison and drowning. The Grib manager creates, spawns, activates and unspawns it and
 // hands it the messages addressed to one Grib or to the active Grib.
 //
-// The Grib's graphic entity is not built yet: the animation events the physics posts are kept
-// here (GetAnimEvents) until it exists to take them. Every state change goes through
+// It makes the Grib's graphic entity as its child when it spawns and posts the animation events of
+// its physics to it (the last ones are also kept here, GetAnimEvents, for the tests and the
+// replays). The graphic only reads the Grib's record. Every state change goes through
 // ChangeState, which keeps the active-object registrations that hold a turn open while the
 // Grib moves. Main thread only; logic random generator only.
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 class ExplosionMessage;
+class ZNGribGraphicEntity;
 
 // The control keys, in the order of their bytes.
 enum GribKey
@@ -92,6 +94,8 @@ public:
     // when it next reads the request (the last request wins; stopping clears it).
     void RequestClip(const char* clip, bool play);
     const XString& GetRequestedClip() const { return m_RequestedClip; }
+    // Its graphic entity; none before it spawns or when the graphic's class is missing.
+    ZNGribGraphicEntity* GetGraphic() const { return m_Graphic.Get(); }
     // True while the Grib stands on a collision object rather than on land.
     bool HasSupportObject() const { return m_SupportObject != kNoCollisionObject; }
     // The network game's check of the Grib: its index, state, position bits and damage pools.
@@ -113,7 +117,8 @@ public:
 private:
     void Initialise();
     void Cleanup();
-    void PostAnimEvent(int32_t code, float value) { m_AnimEvents.push_back({code, value}); }
+    void PostAnimEvent(int32_t code, float value);
+    void CreateGraphic();
     bool HandleControlInput(TaskMessage* message, bool* consumed);
     void PressKey(int key);
     void ReleaseKey(int key);
@@ -228,4 +233,5 @@ private:
 
     std::vector<GribAnimEvent> m_AnimEvents;
     XString m_RequestedClip;
+    ZefPtr<ZNGribGraphicEntity> m_Graphic;
 };
