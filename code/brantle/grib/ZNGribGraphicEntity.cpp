@@ -622,7 +622,8 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         AnimationsOff();
         // The landing poof comes with the effects service.
         m_RecoverTime = 0.0f;
-        if (m_AnimState == kGribAnimFlying) {
+        // Knocked flying, even when the flight began in this same frame.
+        if (m_AnimState == kGribAnimFlying || m_AnimState == kGribAnimFlyingStart) {
             Trigger(kActingBlastSplat, m_ActorSlot);
             int32_t mode = m_FlightMode;
             if (mode == 1) {
@@ -1085,8 +1086,8 @@ void ZNGribGraphicEntity::SetActiveGraphic(bool active)
 
 void ZNGribGraphicEntity::Say(const char* phrase)
 {
-    uint32_t voices = 1;
-    if (ZefFailed(ZNGetDataBool("Opt.VoicesOn", &voices)))
+    int32_t voices = 1;
+    if (ZefFailed(ZNGetDataInt("Opt.VoicesOn", &voices)))
         voices = 1; // without the option the voices are on
     if (!voices || phrase == nullptr || m_Rig == nullptr)
         return;
