@@ -1,20 +1,5 @@
 #include "tests/code/brantle/grib/GribGraphicSupport.h"
 
-#include "engine/render/resources/XResourceManager.h"
-#include "engine/resources/manager/XGraphicalResourceManager.h"
-#include "engine/runtime/object/ZefCore.h"
-
-#include <filesystem>
-
-namespace {
-
-// The Grib's row of the game's mesh table (its section and default scene bin), the file named by
-// its place in the built data folder.
-const std::string kGribFile = (std::filesystem::path(ZEF_DATA_DIR) / "Objects" / "kqgrib.zef").string();
-const ZefMeshFileResourceRow kGribRow = {"KQ.Grib", 47, 8, kGribFile.c_str(), XMeshResource::kFlagLit, nullptr};
-
-} // namespace
-
 bool FixedCamera::GetCurrentCameraState(ZNLogicalCameraState* state)
 {
     state->Position = Position;
@@ -49,12 +34,6 @@ bool RecordingScenePlayer::PlayScene(const char* scene, const uint8_t (&cast)[kS
 GribGraphicFixture::GribGraphicFixture()
 {
     EXPECT_EQ(m_Data->AddResource(XString("Opt.VoicesOn"), int32_t(1), 14, 0), S_OK);
-    m_Grm = ZefGetGraphicalResourceManager();
-    EXPECT_NE(m_Grm, nullptr);
-    EXPECT_EQ(m_Grm->SetMaxInstances(kResourceKindMesh, 64), S_OK);
-    EXPECT_EQ(m_Grm->Initialise(nullptr), S_OK);
-    EXPECT_EQ(m_Grm->RegisterMeshFileResources(&kGribRow, 1), S_OK);
-    EXPECT_EQ(m_Grm->LoadSection(kGribRow.Section), S_OK);
 
     m_Scenes = ZefPtr<ZNSceneManagerService>(
         static_cast<ZNSceneManagerService*>(ZNSceneManagerService::sClass.CreateInstance()));
@@ -72,8 +51,4 @@ GribGraphicFixture::~GribGraphicFixture()
     m_Scenes.Reset();
     ZNSetGribVoice(nullptr);
     ZNSetGribScenePlayer(nullptr);
-    m_Grm->Shutdown();
-    EXPECT_EQ(ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid), S_OK);
-    if (XResourceManager* files = ZefGetResourceManager())
-        files->Purge(true);
 }

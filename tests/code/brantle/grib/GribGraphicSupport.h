@@ -6,13 +6,11 @@
 #include "code/brantle/grib/GribVoice.h"
 #include "code/brantle/grib/ZNGribGraphicEntity.h"
 #include "code/brantle/grib/ZNSceneManagerService.h"
+#include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
-#include "tests/engine/scene/SceneTestEnvironment.h"
 
 #include <string>
 #include <vector>
-
-class XGraphicalResourceManager;
 
 // The current camera, placed by the test.
 class FixedCamera : public ZNCameraDirector
@@ -59,7 +57,7 @@ protected:
     GribGraphicFixture();
     ~GribGraphicFixture() override;
 
-    XGraphicalResourceManager* m_Grm = nullptr;
+    GribModelResources m_Models;
     ZefPtr<ZNSceneManagerService> m_Scenes;
     FixedCamera m_Camera;
     RecordingVoice m_Voice;
