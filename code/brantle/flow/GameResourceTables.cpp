@@ -1,16 +1,29 @@
 #include "code/brantle/flow/GameResourceTables.h"
 
 #include "code/brantle/flow/TransitionService.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
 namespace {
 
-// Section 0 is the loading screen's, 46 what stays for the whole run.
+// Section 0 is the loading screen's, 46 what stays for the whole run, 47 the match's objects.
 constexpr SectionId kSectionLoading = 0;
 constexpr SectionId kSectionPermanent = 46;
+constexpr SectionId kSectionObjects = 47;
+constexpr uint16_t kLit = XMeshResource::kFlagLit;
 
+// The Grib, its shadow and what it holds and wears; a match loads them with or without a display,
+// so that the clip lengths the logic times by are the same everywhere.
 const ZefMeshFileResourceRow kMeshes[] = {
     {"TransitionMesh", kSectionPermanent, 59, "Transitions.zef", 0, &TransitionService::OnMeshLoaded},
+    {"KQ.Grib", kSectionObjects, 8, "kqgrib.zef", kLit, nullptr},
+    {"Test.Shadow", kSectionObjects, 8, "shadow.zef", kLit, nullptr},
+    {"RedBullWings", kSectionObjects, 8, "redbullwings.zef", kLit, nullptr},
+    {"Grenade.Weapon", kSectionObjects, 8, "grenade_weapon.zef", kLit, nullptr},
+    {"ClusterGrenade.Weapon", kSectionObjects, 8, "clustergrenade_weapon.zef", kLit, nullptr},
+    {"RidoViriVavoziv.Weapon", kSectionObjects, 8, "ridovirivavoziv_weapon.zef", kLit, nullptr},
+    {"BananaBomb.Weapon", kSectionObjects, 8, "bananabomb_weapon.zef", kLit, nullptr},
+    {"GasCanister.Weapon", kSectionObjects, 8, "gascanister_weapon.zef", kLit, nullptr},
 };
 
 const ZefBitmapResourceRow kBitmaps[] = {

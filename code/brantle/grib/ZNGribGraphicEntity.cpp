@@ -12,6 +12,7 @@
 #include "code/brantle/grib/ZNSceneManagerService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/XMatrix43.h"
@@ -296,7 +297,20 @@ float ZNGribGraphicEntity::AnimationLength(const char* name, int32_t* index) con
     uint32_t found = 0;
     if (index != nullptr)
         *index = -1;
-    if (!m_Model || name == nullptr || ZefFailed(m_Model->FindAnim(name, &found)))
+    if (name == nullptr)
+        return 0.0f;
+    if (!m_Model) {
+        // No model to pose, yet the length the logic times by is the loaded resource's.
+        float seconds = 0.0f;
+        XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+        XResourceDescriptor* d = resources != nullptr ? resources->FindResource("KQ.Grib") : nullptr;
+        if (d == nullptr || d->GetKind() != kResourceKindMesh ||
+            ZefFailed(
+                static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(d))->GetAnimLength(name, &seconds)))
+            return 0.0f;
+        return seconds;
+    }
+    if (ZefFailed(m_Model->FindAnim(name, &found)))
         return 0.0f;
     if (index != nullptr)
         *index = int32_t(found);

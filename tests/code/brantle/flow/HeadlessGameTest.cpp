@@ -9,6 +9,7 @@
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/grib/ZNGribGraphicEntity.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
@@ -108,6 +109,10 @@ TEST_F(HeadlessGame, TheStandardScriptOnGreenhillStartsTheFirstTurnOfTwoTeams)
     // The weapons find the same Grib through the Grib manager.
     EXPECT_EQ(GetWeaponWorld().GetActiveGribEntityId(), GetActiveGrib()->GetTaskId());
     EXPECT_EQ(GetWeaponWorld().GetGribSlotOfTask(GetActiveGrib()->GetTaskId()), first);
+
+    // Without a display the Grib's model is loaded all the same, and its clips keep their lengths.
+    ASSERT_NE(GetActiveGrib()->GetGraphic(), nullptr);
+    EXPECT_EQ(GetActiveGribAnimationLength("TelepadAppear"), 1.0f);
 
     // The active Grib settles on the land, then walks where its player pushes it.
     RunFrames(100);

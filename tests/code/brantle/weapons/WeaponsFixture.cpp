@@ -60,6 +60,7 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"Grib.Poison.Default", 0},
                                                       {"Weapon.Melee.TargetInRange", 0},
                                                       {"Weapon.Melee.AccuracyBarActive", 0},
+                                                      {"Weapon.Melee.AccuracyBarMode", 0},
                                                       {"FCS.GameOver", 0},
                                                       {"DoubleDamage", 0},
                                                       {"Explosion.HitIndestructible", 0}};
@@ -75,7 +76,10 @@ const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.
                                                       {"Weapon.Firepunch.Velocity", 0.5f},
                                                       {"Weapon.Firepunch.MinVelocity", 0.0f},
                                                       {"Weapon.Firepunch.GravityMultiplier", 1.0f},
-                                                      {"Weapon.Melee.Accuracy.SlowDownTime", 0.0f}};
+                                                      {"Weapon.Melee.Accuracy.SlowDownTime", 0.0f},
+                                                      {"Weapon.Melee.AccuracyBarSpeed", 0.0f},
+                                                      {"Weapon.Melee.Accuracy.MinAngle", 0.1f},
+                                                      {"Weapon.Melee.Accuracy.SlowDown", 0.5f}};
 
 } // namespace
 
