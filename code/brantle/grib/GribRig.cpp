@@ -1,6 +1,7 @@
 #include "code/brantle/grib/GribRig.h"
 
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
@@ -37,16 +38,6 @@ XVector3 Normalised(const XVector3& v, const XVector3& fallback)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 0.0f ? v * (1.0f / length) : fallback;
-}
-
-bool CameraPosition(XVector3* position)
-{
-    ZNCameraDirector* cameras = ZNGetCameraDirector();
-    ZNLogicalCameraState state;
-    if (cameras == nullptr || !cameras->GetCurrentCameraState(&state))
-        return false;
-    *position = state.Position;
-    return true;
 }
 
 // The face factors: pitched up, pitched down, yaw; every face but two takes the whole head turn.
@@ -390,7 +381,7 @@ void GribRig::Say(const char* bank, const char* phrase, bool exclusive)
     if (m_Speech < 0)
         return;
     XVector3 at = HeadPoint();
-    if (exclusive && CameraPosition(&at))
+    if (exclusive && ZNGetCameraPosition(&at))
         at.y += 0.7f;
     else if (m_Model)
         at = {m_Model->GetPosition()[0], m_Model->GetPosition()[1], m_Model->GetPosition()[2]};
@@ -581,7 +572,7 @@ void GribRig::Look(int8_t target)
         const float heading = m_Model ? m_Model->GetRotation()[1] : 0.0f;
         m_Look = {std::sin(heading), 0.0f, std::cos(heading)};
     } else if (target == kActorTargetCamera) {
-        if (CameraPosition(&point))
+        if (ZNGetCameraPosition(&point))
             LookAt(point);
     } else if (scenes != nullptr && scenes->IsUsed(target)) {
         LookAt(scenes->GetActorPosition(target));
@@ -679,7 +670,7 @@ void GribRig::Update(const GribDataContainer* grib, uint8_t poseMode, uint8_t we
             ReleaseSpeech();
         } else if (actor != nullptr && (actor->Flags2 & kActorSpeakExclusive)) {
             XVector3 listener{};
-            if (CameraPosition(&listener))
+            if (ZNGetCameraPosition(&listener))
                 sVoice->PlaceSpeech(m_Speech, listener + XVector3{0.0f, 1.0f, 0.0f});
         }
     }
@@ -713,7 +704,7 @@ void GribRig::Update(const GribDataContainer* grib, uint8_t poseMode, uint8_t we
     ZNSceneManagerService* scenes = ZNSceneManagerService::Get();
     XVector3 point{};
     if (m_GestureTarget == kActorTargetCamera) {
-        if (CameraPosition(&point))
+        if (ZNGetCameraPosition(&point))
             GestureAt(point);
     } else if (m_GestureTarget != kActorTargetNone && scenes != nullptr && scenes->IsUsed(m_GestureTarget)) {
         GestureAt(scenes->GetActorPosition(m_GestureTarget));

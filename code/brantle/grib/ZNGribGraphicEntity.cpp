@@ -6,6 +6,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
@@ -95,16 +96,6 @@ float WrapAngle(float a)
     else if (a <= -kPi)
         a += kTwoPi;
     return a;
-}
-
-bool CameraPosition(XVector3* position)
-{
-    ZNCameraDirector* cameras = ZNGetCameraDirector();
-    ZNLogicalCameraState state;
-    if (cameras == nullptr || !cameras->GetCurrentCameraState(&state))
-        return false;
-    *position = state.Position;
-    return true;
 }
 
 // value moves toward (value x w1 + target x w2) / (w1 + w2), by at most maxStep x w2: w2 is the
@@ -766,8 +757,29 @@ int32_t ZNGribGraphicEntity::Update(uint32_t timeMs)
     }
     UpdateHeading(d);
     UpdateScreenPresence(d);
+    ReloadModel(d);
     UpdateCameraProximity(d);
     return 0;
+}
+
+void ZNGribGraphicEntity::ReloadModel(const GribDataContainer* d)
+{
+    const GribActor* actor = Actor();
+    if (m_ModelSwapped || actor == nullptr || !actor->Has(kActorAbducted))
+        return;
+    // Let go by an abduction: the Grib comes back as a fresh model with a fresh rig.
+    m_ModelSwapped = true;
+    m_Hat.Reset();
+    m_Moustache.Reset();
+    m_Glasses.Reset();
+    m_Rig.reset();
+    m_Model.Reset();
+    SetUpModel(d);
+    if (m_Model && m_HideFlags != 0)
+        (void)m_Model->SetVisible(false); // the new model keeps the hiding reasons
+    m_Rig = std::make_unique<GribRig>();
+    m_Rig->Bind(m_ActorSlot, m_Model.Get());
+    m_Rig->SetEyebrows(m_HatShowsEyebrows);
 }
 
 void ZNGribGraphicEntity::UpdateOneShots()
@@ -1057,7 +1069,7 @@ void ZNGribGraphicEntity::UpdateCameraProximity(const GribDataContainer* d)
 {
     XVector3 camera{};
     bool close = false;
-    if (CameraPosition(&camera)) {
+    if (ZNGetCameraPosition(&camera)) {
         const XVector3 above = d->GetPosition() + XVector3{0.0f, 15.0f, 0.0f};
         const XVector3 gap = camera - above;
         close = gap.x * gap.x + gap.y * gap.y + gap.z * gap.z < kCameraHideDistanceSquared;

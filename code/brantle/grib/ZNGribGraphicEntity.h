@@ -99,6 +99,7 @@ public:
     void SetRigWeaponPose(uint8_t pose) { m_RigWeaponPose = pose; }
     void ClearIdle();
     bool IsOneShotPlaying(const char* name) const;
+    bool WasModelReloaded() const { return m_ModelSwapped; }
 
     // Set by whoever runs a per-weapon accessory handler on the active Grib: the camera may then
     // come close without the model hiding.
@@ -181,6 +182,7 @@ private:
     void UpdateSickAndAbducted(const GribDataContainer* d);
     void UpdateScreenPresence(const GribDataContainer* d);
     void UpdateCameraProximity(const GribDataContainer* d);
+    void ReloadModel(const GribDataContainer* d);
     void UpdateRig(const GribDataContainer* d, uint8_t mode, uint8_t weaponPose);
     void ChangeVisibility(bool show);
     GribActor* Actor();
@@ -229,6 +231,7 @@ private:
     MessageInterestHolder m_ShowInterest;
     bool m_FirstUpdate = true;
     bool m_WasSick = false;
+    bool m_ModelSwapped = false;
 };
 
 // The active Grib's graphic, for the weapons and utilities; each does nothing (or answers none,

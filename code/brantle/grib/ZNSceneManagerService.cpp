@@ -5,6 +5,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
+#include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
@@ -133,16 +134,6 @@ const RuleWord kRuleWords[] = {
     {"Distraction", kCastDistraction, -1},
     {"LOS", kCastLineOfSight, 3},
 };
-
-bool CameraPosition(XVector3* position)
-{
-    ZNCameraDirector* cameras = ZNGetCameraDirector();
-    ZNLogicalCameraState state;
-    if (cameras == nullptr || !cameras->GetCurrentCameraState(&state))
-        return false;
-    *position = state.Position;
-    return true;
-}
 
 bool Faces(const GribActor& actor, const XVector3& point)
 {
@@ -636,7 +627,7 @@ bool ZNSceneManagerService::MemberPoint(int8_t member, const uint8_t (&cast)[kSc
 {
     *actor = -1;
     if (member < 0)
-        return CameraPosition(point);
+        return ZNGetCameraPosition(point);
     if (member >= kSceneCastPlaces || cast[member] >= kActorSlotCount)
         return false; // a member still empty cannot be referred to
     *actor = cast[member];

@@ -4,6 +4,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
@@ -103,16 +104,6 @@ XMeshInstance* AsMesh(XGraphicalInstanceCore* instance)
 {
     return instance != nullptr && instance->GetKind() == kResourceKindMesh ? static_cast<XMeshInstance*>(instance)
                                                                            : nullptr;
-}
-
-bool CameraPosition(XVector3* position)
-{
-    ZNCameraDirector* cameras = ZNGetCameraDirector();
-    ZNLogicalCameraState state;
-    if (cameras == nullptr || !cameras->GetCurrentCameraState(&state))
-        return false;
-    *position = state.Position;
-    return true;
 }
 
 } // namespace
@@ -365,7 +356,7 @@ void WeaponAccessoryEntity::OnCameraUpdated()
     const GribDataContainer* grib = ReadActiveGribRecord();
     ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::GetActive();
     XVector3 camera{};
-    if (grib == nullptr || graphic == nullptr || graphic->GetActorSlot() == 127 || !CameraPosition(&camera))
+    if (grib == nullptr || graphic == nullptr || graphic->GetActorSlot() == 127 || !ZNGetCameraPosition(&camera))
         return;
     const XVector3 gap = camera - (grib->GetPosition() + XVector3{0.0f, 10.0f, 0.0f});
     const bool first = gap.x * gap.x + gap.y * gap.y + gap.z * gap.z < 100.0f * 100.0f;

@@ -251,6 +251,23 @@ TEST_F(GribGraphic, AnAbductedActorShowsTheAbducteeFaceAndNeitherBlinksNorTakesF
     EXPECT_TRUE(actor->Face.IsEmpty());
 }
 
+TEST_F(GribGraphic, AGribLetGoByAnAbductionComesBackAsAFreshModelOnce)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    Frame(graphic);
+    EXPECT_FALSE(graphic->WasModelReloaded());
+    graphic->SetHideFlags(kGribHidePayload);
+    m_Scenes->GetActor(graphic->GetActorSlot())->Set(kActorAbducted, true);
+    Frame(graphic);
+    XMeshInstance* after = graphic->GetModel();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(graphic->WasModelReloaded());
+    EXPECT_FALSE(after->IsVisible());
+    EXPECT_TRUE(graphic->GetRig()->IsBound());
+    Frame(graphic);
+    EXPECT_EQ(graphic->GetModel(), after);
+}
+
 TEST_F(GribGraphic, TheGraphicsDrawNothingFromTheLogicGenerator)
 {
     ZNGribGraphicEntity* graphic = Graphic(0, true);
