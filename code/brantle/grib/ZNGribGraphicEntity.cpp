@@ -1112,8 +1112,8 @@ void ZNGribGraphicEntity::SetActiveGraphic(bool active)
 
 void ZNGribGraphicEntity::Say(const char* phrase)
 {
-    int32_t voices = 1;
-    if (ZefFailed(ZNGetDataInt("Opt.VoicesOn", &voices)))
+    uint32_t voices = 1;
+    if (ZefFailed(ZNGetDataBool("Opt.VoicesOn", &voices)))
         voices = 1; // without the option the voices are on
     if (!voices || phrase == nullptr || m_Rig == nullptr)
         return;

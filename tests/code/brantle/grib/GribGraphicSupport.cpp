@@ -33,7 +33,7 @@ bool RecordingScenePlayer::PlayScene(const char* scene, const uint8_t (&cast)[kS
 
 GribGraphicFixture::GribGraphicFixture()
 {
-    EXPECT_EQ(m_Data->AddResource(XString("Opt.VoicesOn"), int32_t(1), 14, 0), S_OK);
+    EXPECT_EQ(m_Data->AddResource(XString("Opt.VoicesOn"), uint32_t(1), 14, 0), S_OK);
 
     m_Scenes = ZefPtr<ZNSceneManagerService>(
         static_cast<ZNSceneManagerService*>(ZNSceneManagerService::sClass.CreateInstance()));

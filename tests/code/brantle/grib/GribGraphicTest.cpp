@@ -244,6 +244,7 @@ TEST_F(GribGraphic, AnAbductedActorShowsTheAbducteeFaceAndNeitherBlinksNorTakesF
     Frame(graphic);
     GribActor* actor = m_Scenes->GetActor(graphic->GetActorSlot());
     actor->Set(kActorAbducted, true);
+    Frame(graphic); // let go by the abduction: a fresh model and rig
     actor->Face = "Happy";
     Frame(graphic);
     EXPECT_FALSE(graphic->GetRig()->IsBlinkEnabled());
