@@ -141,7 +141,7 @@ ZefResult GunWeaponGraphicEntity::HandleMessage(TaskMessage* message)
         return Entity::HandleMessage(message);
     }
     if (ZNIsInterestMessage(message, m_FiredEnd)) {
-        RemoveTask();
+        (void)RemoveTask(); // a task already on its way out needs no second removal
         return S_OK;
     }
     return Entity::HandleMessage(message);

@@ -32,8 +32,8 @@ GribModelResources::GribModelResources(std::vector<Model> extra)
 
 GribModelResources::~GribModelResources()
 {
-    m_Grm->Shutdown();
+    EXPECT_EQ(m_Grm->Shutdown(), S_OK);
     EXPECT_EQ(ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid), S_OK);
     if (XResourceManager* files = ZefGetResourceManager())
-        files->Purge(true);
+        (void)files->Purge(true); // what is still held stays until the program ends
 }
