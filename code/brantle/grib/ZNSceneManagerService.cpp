@@ -579,7 +579,7 @@ void ZNSceneManagerService::OnActingTrigger(int32_t event, uint8_t m)
         break;
     case 31:
         for (uint8_t slot : present) {
-            const TeamDataContainer* team = ZNGetTeamData(m);
+            const TeamDataContainer* team = m < kTeamSlotCount ? ZNGetTeamData(m) : nullptr;
             const bool ally = team != nullptr && m_Actors[slot].AlliedGroup == team->GetAlliedGroup();
             (ally ? first : second).push_back(slot);
         }
