@@ -134,13 +134,14 @@ Rig BuildRig()
         std::snprintf(name, sizeof(name), "bone%02d", b);
         bone->m_Name = name;
         bone->SetCore(ZefPtr<XTransform>(static_cast<XTransform*>(XTransform::CreateObject())).Get());
-        rig.Root->AddChild(bone.Get());
+        // A benchmark times the calls; their status is not what it measures.
+        (void)rig.Root->AddChild(bone.Get());
     }
-    XTransform::sClass.Initialise();
+    (void)XTransform::sClass.Initialise();
     const uint8_t translate = uint8_t(XTransform::sClass.FindField("Translate")->GetIndex());
     const uint8_t rotate = uint8_t(XTransform::sClass.FindField("Rotate")->GetIndex());
     rig.Library = ZefPtr<XAnimClipLibrary>(static_cast<XAnimClipLibrary*>(XAnimClipLibrary::CreateObject()));
-    rig.Library->SetEntryCount(kBones * kChannelsPerBone);
+    (void)rig.Library->SetEntryCount(kBones * kChannelsPerBone);
     for (int b = 0; b < kBones; ++b) {
         for (int c = 0; c < kChannelsPerBone; ++c) {
             XAnimMapEntry& e = rig.Library->GetEntry(uint32_t(b * kChannelsPerBone + c));
@@ -154,16 +155,16 @@ Rig BuildRig()
     }
     for (const char* clipName : {"run", "walk"}) {
         XAnimClipRecord* clip = nullptr;
-        rig.Library->AddClip(XAnimClipInfo{clipName, kClipLength}, &clip);
+        (void)rig.Library->AddClip(XAnimClipInfo{clipName, kClipLength}, &clip);
         for (size_t i = 0; i < clip->Channels.size(); ++i)
             clip->Channels[i] = MakeChannel(int(i) + (clipName[0] == 'w' ? 100 : 0));
     }
-    rig.Library->Finalise();
+    (void)rig.Library->Finalise();
     rig.Instance = ZefPtr<XAnimInstance>(static_cast<XAnimInstance*>(XAnimInstance::CreateObject()));
-    rig.Instance->SetClipLibrary(rig.Library.Get());
-    rig.Instance->Attach(rig.Root.Get());
+    (void)rig.Instance->SetClipLibrary(rig.Library.Get());
+    (void)rig.Instance->Attach(rig.Root.Get());
     rig.Scheduler = ZefPtr<XAnimScheduler>(static_cast<XAnimScheduler*>(XAnimScheduler::CreateObject()));
-    rig.Scheduler->SetInstance(rig.Instance.Get());
+    (void)rig.Scheduler->SetInstance(rig.Instance.Get());
     return rig;
 }
 
@@ -181,7 +182,7 @@ void BM_RigUpdate60Bones(benchmark::State& state)
         // Every two seconds the other clip fades in over half a second.
         if (int(now / 2.0f) != int((now - kFrame) / 2.0f))
             rig.Scheduler->Play(uint32_t(int(now / 2.0f) % 2), true, false, 0.0f, 1.0f, 0.5f, false);
-        rig.Scheduler->SetTime(now);
+        (void)rig.Scheduler->SetTime(now);
         benchmark::DoNotOptimize(rig.Scheduler->Update(true));
     }
 }

@@ -34,9 +34,9 @@ struct Registration
     Registration()
     {
         Tasks = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
-        Tasks->Init();
+        (void)Tasks->Init(); // a benchmark's set-up and timed calls: their status is not what it measures
     }
-    ~Registration() { Tasks->Shutdown(); }
+    ~Registration() { (void)Tasks->Shutdown(); } // as every status here: not what is measured
     ZefPtr<TaskManager> Tasks;
 };
 
@@ -98,7 +98,7 @@ void BM_FindMessage(benchmark::State& state)
         }
     int16_t id = -1;
     for (auto _ : state) {
-        service->FindMessage(chosen, &id);
+        (void)service->FindMessage(chosen, &id);
         benchmark::DoNotOptimize(id);
     }
     state.counters["probe"] = double(best);
@@ -133,18 +133,18 @@ struct Display
         Ready = ZefSucceeded(App->Init("AppStartupBench"));
         if (Ready) {
             AppDataService::MountDataFolders();
-            ZNLoadLoadingLanguageBank(kLanguageEnglish);
+            (void)ZNLoadLoadingLanguageBank(kLanguageEnglish);
             Ready = ZefSucceeded(ZefGetGraphicalResourceManager()->LoadSection(0));
         }
     }
     ~Display()
     {
         if (App)
-            App->Shutdown();
+            (void)App->Shutdown();
         App.reset();
         ZefClearArguments();
-        ZefStorageCleanup();
-        ZefGetCore()->ReleaseAllServices();
+        (void)ZefStorageCleanup();
+        (void)ZefGetCore()->ReleaseAllServices();
     }
     std::unique_ptr<BrantleApp> App;
     bool Ready = false;
@@ -172,16 +172,16 @@ void LoadingPhase(benchmark::State& state, bool drawEveryStep)
     const uint32_t framesBefore = ZNGetLoadingScreenFrameCount();
     for (auto _ : state) {
         if (interval >= 0)
-            ZNShowLoadingScreen();
+            (void)ZNShowLoadingScreen();
         for (int i = 0; i < kPieces; ++i) {
             Work();
             if (interval >= 0)
-                ZNLoadingScreenStep();
+                (void)ZNLoadingScreenStep();
             if (drawEveryStep)
-                ZefGetApp()->GetRenderManager()->RenderScene(0);
+                (void)ZefGetApp()->GetRenderManager()->RenderScene(0);
         }
         if (interval >= 0)
-            ZNHideLoadingScreen();
+            (void)ZNHideLoadingScreen();
     }
     state.counters["frames"] =
         benchmark::Counter(double(ZNGetLoadingScreenFrameCount() - framesBefore), benchmark::Counter::kAvgIterations);

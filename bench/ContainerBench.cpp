@@ -85,7 +85,8 @@ void BM_ConvertFloat32ToInt32(benchmark::State& state)
     std::vector<int32_t> target(kSamples);
     XTypeConverter* converter = XTypeConverter::Get();
     for (auto _ : state) {
-        converter->Convert(source.data(), &XVT_Float32, target.data(), &XVT_Int32, kSamples);
+        // A benchmark times the calls; their status is not what it measures.
+        (void)converter->Convert(source.data(), &XVT_Float32, target.data(), &XVT_Int32, kSamples);
         benchmark::DoNotOptimize(target.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);

@@ -191,8 +191,9 @@ constexpr uint32_t kSkinKept = 3;
 void StartActionsOnce()
 {
     static const bool started = [] {
-        ZefRegisterPendingClasses();
-        ZefFileStaticRegistrations();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
+        (void)ZefFileStaticRegistrations();
         // The class tables go before the classes do.
         std::atexit([] { ZefStopActionSystem(); });
         return ZefSucceeded(ZefStartActionSystem());
@@ -226,7 +227,7 @@ void BM_PalettedSkinning(benchmark::State& state)
     shape->SetGeometry(triangles.Get());
     ZefPtr<XToPalettedSkinningAction> action(
         static_cast<XToPalettedSkinningAction*>(XToPalettedSkinningAction::CreateObject()));
-    action->SetMaxWeights(kSkinKept);
+    (void)action->SetMaxWeights(kSkinKept);
     for (auto _ : state) {
         // Each pass converts the original weights afresh (a paletted set is left alone).
         triangles->SetWeightSet(weights.Get());
@@ -289,8 +290,9 @@ std::string RtgModel(uint32_t n)
 bool LoadRtg(const std::string& text)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(text.data(), uint32_t(text.size()), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+    // a benchmark's set-up and timed calls: their status is not what it measures
+    (void)stream->Write(text.data(), uint32_t(text.size()), nullptr);
+    (void)stream->Seek(0, kZefSeekSet, nullptr);
     ZefPtr<XRtgLoader> loader(static_cast<XRtgLoader*>(XRtgLoader::CreateObject()));
     XGraphSet* graphSet = nullptr;
     if (ZefFailed(loader->Load(stream.Get(), &graphSet)))

@@ -38,8 +38,9 @@ ZefPtr<XDataResourceManager> FilledManager(const std::vector<XString>& names)
 {
     ZefPtr<XDataResourceManager> m(
         static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    // A benchmark times the calls; their status is not what it measures.
     for (size_t i = 0; i < names.size(); ++i)
-        m->AddResource(names[i], float(i), 6, 0);
+        (void)m->AddResource(names[i], float(i), 6, 0);
     return m;
 }
 
@@ -62,12 +63,12 @@ void BM_ManagerGetFloat(benchmark::State& state)
         float v = 0;
         // 2000 names take turns in the 256-entry cache: a name has nearly always been pushed
         // out before its turn comes again, so this measures the hashed look-up.
-        m->GetFloat(names[i], &v);
+        (void)m->GetFloat(names[i], &v);
         sum += v;
         i = (i + 1) % names.size();
     }
     benchmark::DoNotOptimize(sum);
-    m->Reset();
+    (void)m->Reset();
 }
 BENCHMARK(BM_ManagerGetFloat);
 
@@ -80,12 +81,12 @@ void BM_ManagerGetFloatCacheHit(benchmark::State& state)
     float sum = 0;
     for (auto _ : state) {
         float v = 0;
-        m->GetFloat(names[i], &v);
+        (void)m->GetFloat(names[i], &v);
         sum += v;
         i = (i + 1) % 4;
     }
     benchmark::DoNotOptimize(sum);
-    m->Reset();
+    (void)m->Reset();
 }
 BENCHMARK(BM_ManagerGetFloatCacheHit);
 
@@ -102,7 +103,7 @@ void BM_ManagerSetFloat(benchmark::State& state)
         benchmark::DoNotOptimize(m->AddResource(names[i], value, 6, kADR_Overwrite));
         i = (i + 1) % names.size();
     }
-    m->Reset();
+    (void)m->Reset();
 }
 BENCHMARK(BM_ManagerSetFloat);
 
@@ -131,12 +132,12 @@ void BM_ManagerGetFloatFreshText(benchmark::State& state)
     float sum = 0;
     for (auto _ : state) {
         float v = 0;
-        m->GetFloat(XString(texts[i].c_str()), &v); // a new text each time: hashed lookups
+        (void)m->GetFloat(XString(texts[i].c_str()), &v); // a new text each time: hashed lookups
         sum += v;
         i = (i + 1) % texts.size();
     }
     benchmark::DoNotOptimize(sum);
-    m->Reset();
+    (void)m->Reset();
 }
 BENCHMARK(BM_ManagerGetFloatFreshText);
 

@@ -29,15 +29,16 @@ std::vector<std::string> MakeNames()
 // The singleton manager holding kNames int32 values and sixteen Grib records, caches filled.
 XDataResourceManager* PrepareManager(const std::vector<std::string>& names)
 {
-    ZefRegisterPendingClasses();
+    // A benchmark times the calls; their status is not what it measures.
+    (void)ZefRegisterPendingClasses();
     XDataResourceManager* m = ZefGetDataResourceManager();
-    m->Reset();
+    (void)m->Reset();
     for (int i = 0; i < kNames; ++i)
-        m->AddResource(XString(names[size_t(i)].c_str()), int32_t(i), 6, 0);
+        (void)m->AddResource(XString(names[size_t(i)].c_str()), int32_t(i), 6, 0);
     for (int i = 0; i < kGribSlotCount; ++i) {
         ZefPtr<XContainer> grib(static_cast<XContainer*>(GribDataContainer::sClass.CreateInstance()));
         std::string name = "Grib.Data" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-        m->AddResource(XString(name.c_str()), grib.Get(), 14, 0);
+        (void)m->AddResource(XString(name.c_str()), grib.Get(), 14, 0);
     }
     ZNCacheGameDataHandles();
     return m;
@@ -46,8 +47,8 @@ XDataResourceManager* PrepareManager(const std::vector<std::string>& names)
 void Finish(XDataResourceManager* m)
 {
     ZNReleaseGameDataHandles();
-    m->Reset();
-    ZefGetCore()->ReleaseAllServices();
+    (void)m->Reset();
+    (void)ZefGetCore()->ReleaseAllServices();
 }
 
 void BM_ZNGetDataInt(benchmark::State& state)
@@ -58,7 +59,7 @@ void BM_ZNGetDataInt(benchmark::State& state)
     int64_t sum = 0;
     for (auto _ : state) {
         int32_t v = 0;
-        ZNGetDataInt(names[i].c_str(), &v);
+        (void)ZNGetDataInt(names[i].c_str(), &v);
         sum += v;
         i = (i + 1) % names.size();
     }
@@ -77,7 +78,8 @@ void BM_ZNGetDataIntCacheHit(benchmark::State& state)
     int64_t sum = 0;
     for (auto _ : state) {
         int32_t v = 0;
-        ZNGetDataInt(names[i].c_str(), &v);
+        // a benchmark's set-up and timed calls: their status is not what it measures
+        (void)ZNGetDataInt(names[i].c_str(), &v);
         sum += v;
         i = (i + 1) & 3;
     }
@@ -93,7 +95,7 @@ void BM_ZNSetDataInt(benchmark::State& state)
     size_t i = 0;
     int32_t value = 0;
     for (auto _ : state) {
-        ZNSetDataInt(names[i].c_str(), ++value); // a changed value each time: stored, hooks run
+        (void)ZNSetDataInt(names[i].c_str(), ++value); // a changed value each time: stored, hooks run
         i = (i + 1) % names.size();
     }
     Finish(m);

@@ -25,9 +25,10 @@ namespace {
 void StartOnce()
 {
     static bool started = [] {
-        ZefRegisterPendingClasses();
-        ZefFileStaticRegistrations();
-        ZefStartActionSystem();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
+        (void)ZefFileStaticRegistrations();
+        (void)ZefStartActionSystem();
         return true;
     }();
     (void)started;
@@ -44,12 +45,12 @@ struct Resources
         for (const std::string& n : Names)
             Rows.push_back({n.c_str(), 12, 3});
         Grm = ZefGetGraphicalResourceManager();
-        Grm->RegisterNullResources(Rows.data(), uint32_t(Rows.size()));
+        (void)Grm->RegisterNullResources(Rows.data(), uint32_t(Rows.size()));
     }
     ~Resources()
     {
-        Grm->Shutdown();
-        ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+        (void)Grm->Shutdown();
+        (void)ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
     }
     std::vector<std::string> Names;
     std::vector<ZefNullResourceRow> Rows;
@@ -112,10 +113,10 @@ BENCHMARK(BM_FindResourceOneName);
 void BM_CreateAndReleaseInstance(benchmark::State& state)
 {
     Resources r;
-    r.Grm->LoadSection(12);
+    (void)r.Grm->LoadSection(12);
     for (auto _ : state) {
         XGraphicalInstanceCore* instance = nullptr;
-        r.Grm->CreateInstance("Marker.512", &instance, kDefaultSceneBin, false);
+        (void)r.Grm->CreateInstance("Marker.512", &instance, kDefaultSceneBin, false);
         instance->Release();
     }
 }
@@ -128,8 +129,8 @@ struct Bundle
         char pattern[] = "/tmp/zef_bench_bundle_XXXXXX";
         Folder = mkdtemp(pattern);
         Resources r;
-        r.Grm->SetBundlePath((Folder.string() + "/").c_str(), nullptr, false);
-        r.Grm->SaveBundle(12, nullptr);
+        (void)r.Grm->SetBundlePath((Folder.string() + "/").c_str(), nullptr, false);
+        (void)r.Grm->SaveBundle(12, nullptr);
         Path = r.Grm->BundlePathOf(12);
     }
     ~Bundle() { std::filesystem::remove_all(Folder); }
@@ -142,9 +143,9 @@ void BM_ReadBundleBytes(benchmark::State& state)
     Bundle bundle;
     for (auto _ : state) {
         XStream* file = nullptr;
-        ZefOpenGivenPath(bundle.Path.c_str(), kZefOpenRead, &file);
+        (void)ZefOpenGivenPath(bundle.Path.c_str(), kZefOpenRead, &file);
         std::vector<uint8_t> bytes;
-        ZefBundleReader::ReadAll(file, &bytes, nullptr);
+        (void)ZefBundleReader::ReadAll(file, &bytes, nullptr);
         file->Release();
         benchmark::DoNotOptimize(bytes.data());
     }
@@ -155,11 +156,11 @@ void BM_LoadBundleSection(benchmark::State& state)
 {
     Bundle bundle;
     Resources r;
-    r.Grm->SetBundlePath((bundle.Folder.string() + "/").c_str(), "Bundl%03d.zef", false);
+    (void)r.Grm->SetBundlePath((bundle.Folder.string() + "/").c_str(), "Bundl%03d.zef", false);
     for (auto _ : state) {
-        r.Grm->LoadSection(12);
+        (void)r.Grm->LoadSection(12);
         state.PauseTiming();
-        r.Grm->UnloadSection(12);
+        (void)r.Grm->UnloadSection(12);
         state.ResumeTiming();
     }
 }

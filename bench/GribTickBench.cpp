@@ -62,12 +62,12 @@ public:
         }();
         (void)ready;
         m_Tasks = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
-        m_Tasks->Init();
+        (void)m_Tasks->Init(); // a benchmark's set-up and timed calls: their status is not what it measures
         m_Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
         m_Tasks->AddTask(m_Registry.Get());
         ZNRegisterMessageCatalogue(m_Registry.Get());
         XDataResourceManager* data = ZefGetDataResourceManager();
-        data->Reset();
+        (void)data->Reset();
         for (const auto& [name, value] :
              {std::pair{"Gravity", -0.0005f}, std::pair{"Land.OverrideScale", 1.0f},
               std::pair{"ZNGrib.JumpHeight", 12.0f}, std::pair{"ZNGrib.JumpDistance", 40.0f},
@@ -129,7 +129,7 @@ public:
         m_Tasks->RemoveAllTasks();
         m_Gribs.clear();
         m_Land->ClearLand();
-        m_Tasks->Shutdown();
+        (void)m_Tasks->Shutdown();
         ZNReleaseGameDataHandles();
     }
 
@@ -151,7 +151,7 @@ public:
                 grib->SetActive(true);
                 // Back and forth, half a second each way.
                 FloatMessage stick(m_MoveX, (m_Time / 500) % 2 == 0 ? 1.0f : -1.0f);
-                grib->HandleMessage(&stick);
+                (void)grib->HandleMessage(&stick);
             }
             if (i == kFlyer) {
                 GameDataWriteHandle edit;

@@ -57,11 +57,12 @@ void BM_TgaDecodeRle(benchmark::State& state)
         return;
     }
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
+    // A benchmark times the calls; their status is not what it measures.
+    (void)stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
     ZefPtr<XTgaLoader> loader(static_cast<XTgaLoader*>(XTgaLoader::CreateObject()));
     for (auto _ : state) {
         ZefPtr<XImage> image(static_cast<XImage*>(XImage::CreateObject()));
-        stream->Seek(0, kZefSeekSet, nullptr);
+        (void)stream->Seek(0, kZefSeekSet, nullptr);
         if (ZefFailed(loader->Load(stream.Get(), image.Get())))
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(image->m_Data.GetData());
@@ -101,7 +102,7 @@ ZefPtr<XImage> Picture(uint32_t format)
     image->m_Format = format;
     image->m_Width = kSide;
     image->m_Height = kSide;
-    image->AllocateMipLevels();
+    (void)image->AllocateMipLevels();
     uint8_t* texels = image->m_Data.Edit(image->m_Data.GetCount());
     for (uint32_t i = 0; i < image->m_Data.GetCount(); ++i)
         texels[i] = uint8_t(i * 2654435761u >> 24);

@@ -53,20 +53,20 @@ struct Game
     Game()
     {
         Tasks = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
-        Tasks->Init();
-        ZefGetDataResourceManager()->Reset();
+        (void)Tasks->Init(); // a benchmark's set-up and timed calls: their status is not what it measures
+        (void)ZefGetDataResourceManager()->Reset();
         // A local game, as the default banks set it.
-        ZefGetDataResourceManager()->AddResource(XString("Game.Scope"), int32_t(0), 0, 0);
+        (void)ZefGetDataResourceManager()->AddResource(XString("Game.Scope"), int32_t(0), 0, 0);
         Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
         Tasks->AddTask(Registry.Get());
-        Registry->RegisterMessages(kNames);
+        (void)Registry->RegisterMessages(kNames);
         Handler = static_cast<BenchHandler*>(BenchHandler::sClass.CreateInstance());
         Tasks->AddTask(Handler.Get());
         for (int i = 0; i < 2; ++i) {
             int16_t id = -1;
-            Registry->FindMessage(kNames[i], &id);
+            (void)Registry->FindMessage(kNames[i], &id);
             Ids[i] = uint16_t(id);
-            Registry->RegisterInterest(Handler.Get(), &Ids[i], &Handler->Interests[i]);
+            (void)Registry->RegisterInterest(Handler.Get(), &Ids[i], &Handler->Interests[i]);
         }
         InputTranslationService::SetGroupBuilder(&FireBindings);
         Store = static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance());
@@ -82,12 +82,12 @@ struct Game
             interest.Reset();
         Tasks->RemoveAllTasks();
         InputTranslationService::SetGroupBuilder(nullptr);
-        Tasks->Shutdown();
+        (void)Tasks->Shutdown();
     }
     void Pass(uint32_t time)
     {
         Now = time;
-        Tasks->Update(&Now);
+        (void)Tasks->Update(&Now);
     }
 
     uint32_t Now = 0;
@@ -106,7 +106,7 @@ void BM_InputRecordsThroughStore(benchmark::State& state)
         for (int tick = 0; tick < kTicks; ++tick) {
             for (int r = 0; r < kRecordsPerSecond / kTicks; ++r) {
                 InputKeyMessage record(kSpace, r & 1 ? 0 : 1);
-                game.Input->HandleMessage(&record);
+                (void)game.Input->HandleMessage(&record);
             }
             game.Pass(game.Now + 10);
             game.Pass(game.Now + 10);
@@ -125,7 +125,7 @@ void BM_DirectBroadcastBaseline(benchmark::State& state)
         for (int tick = 0; tick < kTicks; ++tick) {
             for (int r = 0; r < kRecordsPerSecond / kTicks; ++r) {
                 TaskMessage message(game.Ids[r & 1]);
-                MessageRegistrationService::SendMessage(&message);
+                (void)MessageRegistrationService::SendMessage(&message);
             }
             game.Pass(game.Now + 10);
             game.Pass(game.Now + 10);

@@ -55,9 +55,10 @@ struct Kernel
     Kernel()
     {
         Manager = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
-        Manager->Init();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)Manager->Init();
     }
-    ~Kernel() { Manager->Shutdown(); }
+    ~Kernel() { (void)Manager->Shutdown(); }
     ZefPtr<TaskManager> Manager;
 };
 
@@ -71,10 +72,10 @@ void BM_TaskManagerPass(benchmark::State& state)
     for (auto& task : tasks)
         kernel.Manager->AddTask(task.Get());
     uint32_t time = 0;
-    kernel.Manager->Update(&time);
+    (void)kernel.Manager->Update(&time);
     for (auto _ : state) {
         time += 20;
-        kernel.Manager->Update(&time);
+        (void)kernel.Manager->Update(&time);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(tasks.size()));
 }
@@ -106,9 +107,9 @@ void BM_BroadcastToInterests(benchmark::State& state)
     ZefPtr<MessageRegistrationService> service(
         static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
     kernel.Manager->AddTask(service.Get());
-    service->RegisterMessage("Bench.Ping");
+    (void)service->RegisterMessage("Bench.Ping");
     int16_t ping = -1;
-    service->FindMessage("Bench.Ping", &ping);
+    (void)service->FindMessage("Bench.Ping", &ping);
     // Interests of all three kinds, as a game message has them.
     std::vector<ZefPtr<BaseTask>> tasks;
     Make<BenchLogic>(tasks, 30);
@@ -118,7 +119,7 @@ void BM_BroadcastToInterests(benchmark::State& state)
     for (int i = 0; i < kInterests; ++i) {
         kernel.Manager->AddTask(tasks[size_t(i)].Get());
         uint16_t id = uint16_t(ping);
-        service->RegisterInterest(tasks[size_t(i)].Get(), &id, &holders[size_t(i)]);
+        (void)service->RegisterInterest(tasks[size_t(i)].Get(), &id, &holders[size_t(i)]);
     }
     for (auto _ : state) {
         TaskMessage* message = ZefNewMessage<TaskMessage>(uint16_t(ping));
@@ -140,7 +141,7 @@ void BM_DirectHandleMessageBaseline(benchmark::State& state)
     Make<BenchEntity>(tasks, kInterests - 60);
     TaskMessage message(kMsgWindowShow);
     for (auto _ : state) {
-        ZefResult sum = 0;
+        int32_t sum = 0; // the statuses or-ed, so no call is optimised away
         for (auto& task : tasks)
             sum |= task->HandleMessage(&message);
         benchmark::DoNotOptimize(sum);

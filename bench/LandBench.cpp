@@ -107,10 +107,10 @@ static void BM_LandLevelRead300Frames(benchmark::State& state)
     ZefPtr<LandFrameStore> level = Level300();
     ZefPtr<XMemoryStream> file(XMemoryStream::Create());
     ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
-    writer->SetStream(file.Get());
+    (void)writer->SetStream(file.Get()); // a benchmark's set-up and timed calls: their status is not what it measures
     (void)writer->WriteReference(level.Get(), nullptr);
     for (auto _ : state) {
-        file->Seek(0, kZefSeekSet, nullptr);
+        (void)file->Seek(0, kZefSeekSet, nullptr);
         ZefPtr<LandFrameStore> root;
         if (ZefFailed(ReadLandscapeStream(file.Get(), "bench", &root)))
             state.SkipWithError("the level did not read");

@@ -155,7 +155,8 @@ static void BM_SkinPositionsDirect(benchmark::State& state)
 {
     Mesh mesh;
     for (auto _ : state) {
-        ZefSkinPositions(kVertices, mesh.positions.data(), kInfluences, mesh.weights.data(), mesh.palette.data(),
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefSkinPositions(kVertices, mesh.positions.data(), kInfluences, mesh.weights.data(), mesh.palette.data(),
                          mesh.out.data());
         benchmark::ClobberMemory();
     }
@@ -167,7 +168,7 @@ static void BM_SkinPositionsPalette(benchmark::State& state)
 {
     Mesh mesh;
     for (auto _ : state) {
-        ZefSkinPositionsPalette(kVertices, mesh.indices.data(), mesh.palette.data(), kBones, mesh.positions.data(),
+        (void)ZefSkinPositionsPalette(kVertices, mesh.indices.data(), mesh.palette.data(), kBones, mesh.positions.data(),
                                 kInfluences, mesh.weights.data(), mesh.out.data(), 12, 12);
         benchmark::ClobberMemory();
     }
@@ -179,7 +180,7 @@ static void BM_SkinNormalsPalette(benchmark::State& state)
 {
     Mesh mesh;
     for (auto _ : state) {
-        ZefSkinNormalsPalette(kVertices, mesh.out.data(), mesh.indices.data(), mesh.palette.data(), kBones,
+        (void)ZefSkinNormalsPalette(kVertices, mesh.out.data(), mesh.indices.data(), mesh.palette.data(), kBones,
                               mesh.normals.data(), kInfluences, mesh.weights.data(), 12, 12);
         benchmark::ClobberMemory();
     }

@@ -28,9 +28,10 @@ using namespace meshtest;
 void StartOnce()
 {
     static bool started = [] {
-        ZefRegisterPendingClasses();
-        ZefFileStaticRegistrations();
-        ZefStartActionSystem();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
+        (void)ZefFileStaticRegistrations();
+        (void)ZefStartActionSystem();
         return true;
     }();
     (void)started;
@@ -45,7 +46,7 @@ ZefPtr<XGroup> Body()
         const std::string name = "arm" + std::to_string(a);
         ZefPtr<XGroup> arm = MovedGroup(body.Get(), name.c_str(), {float(a), 0.0f, 0.0f});
         for (int s = 0; s < 4; ++s)
-            arm->AddChild(ShapeOf(shader.Get(), Triangle(kNormals | kVertexColours).Get()).Get());
+            (void)arm->AddChild(ShapeOf(shader.Get(), Triangle(kNormals | kVertexColours).Get()).Get());
     }
     return body;
 }
@@ -58,31 +59,31 @@ struct Meshes
         StartOnce();
         char pattern[] = "/tmp/zef_bench_meshes_XXXXXX";
         Folder = std::string(mkdtemp(pattern)) + "/";
-        ZefStorageCleanup();
+        (void)ZefStorageCleanup();
         Storage = XFileStorage::Create(Folder.c_str());
         ZefPublishDefaultStorage(Storage.Get());
         Graph = Body();
-        ZefSaveObject((Folder + "static.zef").c_str(), MeshGraphSet(Body().Get()).Get());
-        ZefSaveObject((Folder + "clips.zef").c_str(), MeshGraphSet(Body().Get(), MoveClips("arm3").Get()).Get());
+        (void)ZefSaveObject((Folder + "static.zef").c_str(), MeshGraphSet(Body().Get()).Get());
+        (void)ZefSaveObject((Folder + "clips.zef").c_str(), MeshGraphSet(Body().Get(), MoveClips("arm3").Get()).Get());
         Grm = ZefGetGraphicalResourceManager();
-        Grm->SetMaxInstances(kResourceKindMesh, 4);
-        Grm->SetMaxInstances(kResourceKindNull, 4);
-        Grm->Initialise(nullptr);
+        (void)Grm->SetMaxInstances(kResourceKindMesh, 4);
+        (void)Grm->SetMaxInstances(kResourceKindNull, 4);
+        (void)Grm->Initialise(nullptr);
         const ZefNullResourceRow marker = {"Marker", 12, 3};
-        Grm->RegisterNullResources(&marker, 1);
+        (void)Grm->RegisterNullResources(&marker, 1);
         const ZefMeshFileResourceRow rows[] = {{"Static", 12, 3, "static.zef", 0, nullptr},
                                                {"Clips", 12, 3, "clips.zef", 0, nullptr}};
-        Grm->RegisterMeshFileResources(rows, 2);
-        Grm->LoadSection(12);
+        (void)Grm->RegisterMeshFileResources(rows, 2);
+        (void)Grm->LoadSection(12);
     }
     ~Meshes()
     {
-        Grm->Shutdown();
-        ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+        (void)Grm->Shutdown();
+        (void)ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
         // The attributes the preparation shared.
         if (XResourceManager* files = ZefGetResourceManager())
-            files->Purge(true);
-        ZefStorageCleanup();
+            (void)files->Purge(true);
+        (void)ZefStorageCleanup();
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);
@@ -91,7 +92,7 @@ struct Meshes
     {
         for (auto _ : state) {
             XGraphicalInstanceCore* instance = nullptr;
-            Grm->CreateInstance(name, &instance, kDefaultSceneBin, false);
+            (void)Grm->CreateInstance(name, &instance, kDefaultSceneBin, false);
             benchmark::DoNotOptimize(instance);
             if (instance == nullptr) {
                 state.SkipWithError("no instance");
@@ -124,9 +125,9 @@ void BM_NodeCopyBaseline(benchmark::State& state)
 {
     Meshes meshes;
     ZefPtr<XCloneAction> clone = New<XCloneAction>();
-    clone->SetCloneMode(XCloneAction::kCloneNodes);
+    (void)clone->SetCloneMode(XCloneAction::kCloneNodes);
     for (auto _ : state) {
-        clone->Apply(meshes.Graph.Get());
+        (void)clone->Apply(meshes.Graph.Get());
         benchmark::DoNotOptimize(clone->GetResult());
     }
 }

@@ -48,25 +48,26 @@ ZefPtr<XContainer> Validation()
         ZefPtr<GribDataChecksums> check = New<GribDataChecksums>();
         check->m_Team = uint8_t(i / 4);
         check->m_Pos = 0x720DCDCDu + uint32_t(i);
-        message->m_GribCheck.Append(check.Get());
+        // a benchmark's set-up and timed calls: their status is not what it measures
+        (void)message->m_GribCheck.Append(check.Get());
     }
     return ZefPtr<XContainer>(message.Get());
 }
 
 ZefPtr<XContainer> Message(int64_t which)
 {
-    ZefRegisterPendingClasses();
+    (void)ZefRegisterPendingClasses();
     return which == 0 ? Batch() : Validation();
 }
 
 void BM_NetStreamWriteAndRead(benchmark::State& state)
 {
     NetStream stream;
-    ZNRegisterNetGameClasses(&stream);
+    (void)ZNRegisterNetGameClasses(&stream);
     ZefPtr<XContainer> message = Message(state.range(0));
     uint32_t length = 0;
     for (auto _ : state) {
-        stream.WriteToBuffer(message.Get());
+        (void)stream.WriteToBuffer(message.Get());
         const uint8_t* bytes = stream.GetWrittenData(&length);
         stream.SetReadPosition(bytes, length);
         ZefPtr<XContainer> back = stream.Read();
@@ -80,9 +81,9 @@ BENCHMARK(BM_NetStreamWriteAndRead)->Arg(0)->Arg(1);
 void BM_SameBytesCopied(benchmark::State& state)
 {
     NetStream stream;
-    ZNRegisterNetGameClasses(&stream);
+    (void)ZNRegisterNetGameClasses(&stream);
     ZefPtr<XContainer> message = Message(state.range(0));
-    stream.WriteToBuffer(message.Get());
+    (void)stream.WriteToBuffer(message.Get());
     uint32_t length = 0;
     const uint8_t* bytes = stream.GetWrittenData(&length);
     for (auto _ : state) {

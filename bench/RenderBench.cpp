@@ -42,9 +42,10 @@ struct OffscreenVideo
 void StartOnce()
 {
     static bool started = [] {
-        ZefRegisterPendingClasses();
-        ZefFileStaticRegistrations();
-        ZefStartActionSystem();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
+        (void)ZefFileStaticRegistrations();
+        (void)ZefStartActionSystem();
         return true;
     }();
     (void)started;
@@ -58,10 +59,10 @@ template <class T> ZefPtr<T> Make()
 ZefPtr<XCamera> Camera()
 {
     ZefPtr<XCamera> camera(static_cast<XCamera*>(ZefCreateInstance(XCamera::kClassGuid)));
-    camera->SetFrustum({-0.5f, 0.5f, -0.4f, 0.4f, 1.0f, 500.0f, false});
-    camera->SetPosition({0, 0, 0});
-    camera->SetTarget({0, 0, -1});
-    camera->SetUp({0, 1, 0});
+    (void)camera->SetFrustum({-0.5f, 0.5f, -0.4f, 0.4f, 1.0f, 500.0f, false});
+    (void)camera->SetPosition({0, 0, 0});
+    (void)camera->SetTarget({0, 0, -1});
+    (void)camera->SetUp({0, 1, 0});
     return camera;
 }
 
@@ -106,14 +107,14 @@ Scene MakeScene(uint32_t groups, uint32_t perGroup)
             const XVector3 local{float(s % 10) - 5.0f, float(s / 10 % 10) - 5.0f, float(s / 100)};
             shape->m_Bounds = {local, 0.8f};
             shape->m_BoundMode = kUpdateModeStatic;
-            group->AddChild(shape.Get());
+            (void)group->AddChild(shape.Get());
             scene.WorldSpheres.push_back({local + group->m_Bounds.Centre, 0.8f});
         }
-        scene.Root->AddChild(group.Get());
+        (void)scene.Root->AddChild(group.Get());
     }
     // Bounds come first, as in a frame: the root's sphere lets the cull skip whole groups.
     ZefPtr<XBoundAction> bound = Make<XBoundAction>();
-    bound->Apply(scene.Root.Get());
+    (void)bound->Apply(scene.Root.Get());
     return scene;
 }
 
@@ -124,9 +125,9 @@ void BM_CullSort10000Shapes(benchmark::State& state)
     ZefPtr<XCamera> camera = Camera();
     ZefPtr<XCullSortAction> cull = Make<XCullSortAction>();
     for (auto _ : state) {
-        cull->Reset();
-        cull->SetCamera(camera.Get(), nullptr);
-        cull->Apply(scene.Root.Get());
+        (void)cull->Reset();
+        (void)cull->SetCamera(camera.Get(), nullptr);
+        (void)cull->Apply(scene.Root.Get());
         benchmark::DoNotOptimize(cull->GetDrawStream()->GetCount());
     }
     state.counters["filed"] = cull->GetFiledCount();
@@ -142,9 +143,9 @@ void BM_PlainCull10000Spheres(benchmark::State& state)
     Scene scene = MakeScene(100, 100);
     ZefPtr<XCamera> camera = Camera();
     ZefPtr<XCullSortAction> cull = Make<XCullSortAction>();
-    cull->Reset();
-    cull->SetCamera(camera.Get(), nullptr);
-    cull->Apply(scene.Root.Get()); // only to take its planes
+    (void)cull->Reset();
+    (void)cull->SetCamera(camera.Get(), nullptr);
+    (void)cull->Apply(scene.Root.Get()); // only to take its planes
     float planes[6][4];
     for (int i = 0; i < 6; ++i)
         std::copy(cull->GetPlane(i), cull->GetPlane(i) + 4, planes[i]);
@@ -200,20 +201,20 @@ Display& TheDisplay()
     static Display display = [] {
         StartOnce();
         Display d;
-        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+        (void)ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
                                              d.Manager.PutVoid());
         d.Render = ZefGetRenderManager();
         XDisplaySettings settings;
         settings.Width = 320;
         settings.Height = 240;
-        d.Manager->SetDisplaySettings(&settings);
-        d.Manager->Initialize();
+        (void)d.Manager->SetDisplaySettings(&settings);
+        (void)d.Manager->Initialize();
         d.Shapes = MakeScene(20, 100);
         d.Bins.Root = d.Shapes.Root.Get();
         d.Render->SetSceneBinSource(&d.Bins);
         d.View = Camera();
-        d.Manager->SetLayerCount(1);
-        d.Manager->SetLayerCamera(0, static_cast<ZefObjectBase*>(d.View.Get()));
+        (void)d.Manager->SetLayerCount(1);
+        (void)d.Manager->SetLayerCamera(0, static_cast<ZefObjectBase*>(d.View.Get()));
         return d;
     }();
     return display;
@@ -231,7 +232,7 @@ void BM_EngineFrame2000Shapes(benchmark::State& state)
 {
     Display& d = TheDisplay();
     for (auto _ : state) {
-        d.Render->DrawFrame(16);
+        (void)d.Render->DrawFrame(16);
         Finish();
     }
     state.counters["triangles"] = d.Render->GetLastTriangleCount();
@@ -256,9 +257,9 @@ void BM_PlainGlFrame2000Shapes(benchmark::State& state)
             matrices.push_back(m);
     }
     ZefPtr<XCullSortAction> cull = Make<XCullSortAction>();
-    cull->Reset();
-    cull->SetCamera(d.View.Get(), nullptr);
-    cull->Apply(d.Shapes.Root.Get()); // only to take its planes
+    (void)cull->Reset(); // a benchmark's set-up and timed calls: their status is not what it measures
+    (void)cull->SetCamera(d.View.Get(), nullptr);
+    (void)cull->Apply(d.Shapes.Root.Get()); // only to take its planes
     float planes[6][4];
     for (int i = 0; i < 6; ++i)
         std::copy(cull->GetPlane(i), cull->GetPlane(i) + 4, planes[i]);

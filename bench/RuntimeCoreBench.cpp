@@ -43,8 +43,9 @@ static void BM_XStringAppendChars(benchmark::State& state)
 {
     for (auto _ : state) {
         XString s;
+        // A benchmark times the calls; their status is not what it measures.
         for (int i = 0; i < 64; ++i)
-            s.AppendChar('a');
+            (void)s.AppendChar('a');
         benchmark::DoNotOptimize(s.GetText());
     }
 }

@@ -43,8 +43,9 @@ namespace {
 void StartOnce()
 {
     static const bool started = [] {
-        ZefRegisterPendingClasses();
-        ZefFileStaticRegistrations();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
+        (void)ZefFileStaticRegistrations();
         // The class tables go before the classes do.
         std::atexit([] { ZefStopActionSystem(); });
         return ZefSucceeded(ZefStartActionSystem());
@@ -59,9 +60,9 @@ ZefPtr<XGroup> BuildGraph(int depth, int fanout)
     group->SetCore(static_cast<XTransform*>(XTransform::CreateObject()));
     for (int i = 0; i < fanout; ++i) {
         if (depth > 1)
-            group->AddChild(BuildGraph(depth - 1, fanout).Get());
+            (void)group->AddChild(BuildGraph(depth - 1, fanout).Get());
         else
-            group->AddChild(static_cast<XShape*>(XShape::CreateObject()));
+            (void)group->AddChild(static_cast<XShape*>(XShape::CreateObject()));
     }
     return group;
 }
@@ -90,7 +91,7 @@ void BM_ActionTraversal(benchmark::State& state)
     ZefPtr<BenchCountAction> action(static_cast<BenchCountAction*>(BenchCountAction::CreateObject()));
     for (auto _ : state) {
         action->Shapes = 0;
-        action->Apply(root.Get());
+        (void)action->Apply(root.Get());
         benchmark::DoNotOptimize(action->Shapes);
     }
     state.counters["shapes/s"] =

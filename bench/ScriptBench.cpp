@@ -53,33 +53,34 @@ struct BenchContext
 {
     BenchContext()
     {
-        ZefRegisterPendingClasses();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
         context = XLuaContext::Create();
-        context->Initialise();
+        (void)context->Initialise();
         context->AddLibrary(XLuaBaseLibrary::kClassGuid);
         context->AddLibrary(XLuaCtrLibrary::kClassGuid);
         unit = static_cast<BenchUnit*>(BenchUnit::sClass.CreateInstance());
-        context->GetContainerLibrary()->PushContainer(unit.Get());
+        (void)context->GetContainerLibrary()->PushContainer(unit.Get());
         lua_setglobal(context->GetState(), "unit");
         const char* code =
             "plain = {Health = 100, Speed = 1}\n"
             "function Touch(t) for i = 1, 100 do t.Health = t.Health + 1; t.Speed = t.Speed * 1 end end\n"
             "function Nothing() end\n"
             "function Handler() local t = {} for i = 1, 50 do t[i % 8] = {i} end end\n";
-        context->ExecuteBuffer(code, std::strlen(code));
+        (void)context->ExecuteBuffer(code, std::strlen(code));
     }
     ~BenchContext()
     {
         unit.Reset();
         context.Reset();
-        ZefGetCore()->ReleaseAllServices();
+        (void)ZefGetCore()->ReleaseAllServices();
     }
     void Call(const char* function, const char* argument)
     {
         lua_State* L = context->GetState();
         lua_getglobal(L, function);
         lua_getglobal(L, argument);
-        context->ProtectedCall(1, 0);
+        (void)context->ProtectedCall(1, 0);
     }
     ZefPtr<XLuaContext> context;
     ZefPtr<BenchUnit> unit;
@@ -107,7 +108,7 @@ void BM_ContextCallFunction(benchmark::State& state)
 {
     BenchContext bench;
     for (auto _ : state)
-        bench.context->CallFunction("Nothing");
+        (void)bench.context->CallFunction("Nothing");
 }
 BENCHMARK(BM_ContextCallFunction);
 
@@ -129,7 +130,7 @@ void BM_ContextCallHandler(benchmark::State& state)
 {
     BenchContext bench;
     for (auto _ : state)
-        bench.context->CallFunction("Handler");
+        (void)bench.context->CallFunction("Handler");
 }
 BENCHMARK(BM_ContextCallHandler);
 
@@ -150,18 +151,18 @@ struct ScriptedLevel
 {
     ScriptedLevel()
     {
-        ZefRegisterPendingClasses();
+        (void)ZefRegisterPendingClasses(); // a benchmark's set-up and timed calls: their status is not what it measures
         char pattern[] = "/tmp/zef_bench_script_XXXXXX";
         Folder = mkdtemp(pattern);
         std::ofstream(Folder / "level.lua") << "ticks = 0\nfunction Bench_Tick() ticks = ticks + 1 end\n";
         Storage = XFileStorage::Create((Folder.string() + "/").c_str());
         ZefPublishDefaultStorage(Storage.Get());
         Manager = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
-        Manager->Init();
+        (void)Manager->Init();
         Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
         Manager->AddTask(Registry.Get());
-        Registry->RegisterMessage("Bench.Tick");
-        Registry->FindMessage("Bench.Tick", &Tick);
+        (void)Registry->RegisterMessage("Bench.Tick");
+        (void)Registry->FindMessage("Bench.Tick", &Tick);
         Service = static_cast<XScriptService*>(XScriptService::sClass.CreateInstance());
         Manager->AddTask(Service.Get());
         static const char* const kEvents[] = {"Bench.Tick", nullptr};
@@ -174,14 +175,14 @@ struct ScriptedLevel
     {
         Service.Reset();
         Registry.Reset();
-        Manager->Shutdown();
+        (void)Manager->Shutdown();
         Manager.Reset();
         // The default storage is held from its first use: let go of it for the next level.
         ZefPublishDefaultStorage(nullptr);
-        ZefStorageCleanup();
+        (void)ZefStorageCleanup();
         Storage.Reset();
         std::filesystem::remove_all(Folder);
-        ZefGetCore()->ReleaseAllServices();
+        (void)ZefGetCore()->ReleaseAllServices();
     }
     // The handler's count, read from the script.
     double Ticks() const
@@ -209,7 +210,7 @@ void BM_MessageToScriptHandler(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(level.Tick)));
+        (void)MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(level.Tick)));
     if (level.Ticks() != double(state.iterations()))
         state.SkipWithError("the handler missed messages");
 }

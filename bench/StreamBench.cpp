@@ -51,7 +51,8 @@ static void BM_FileStreamRecords(benchmark::State& state)
     char record[kRecord];
     uint32_t got = 0;
     for (auto _ : state) {
-        file->Seek(0, kZefSeekSet, nullptr);
+        // A benchmark times the calls; their status is not what it measures.
+        (void)file->Seek(0, kZefSeekSet, nullptr);
         while (file->Read(record, kRecord, &got) == S_OK && got == kRecord)
             benchmark::DoNotOptimize(record[0]);
     }
@@ -67,7 +68,7 @@ static void BM_BufferedStreamRecords(benchmark::State& state)
     char record[kRecord];
     uint32_t got = 0;
     for (auto _ : state) {
-        buffered->Seek(0, kZefSeekSet, nullptr);
+        (void)buffered->Seek(0, kZefSeekSet, nullptr);
         while (buffered->Read(record, kRecord, &got) == S_OK && got == kRecord)
             benchmark::DoNotOptimize(record[0]);
     }
@@ -97,7 +98,7 @@ static void BM_TextStreamPrintf(benchmark::State& state)
         if ((i & 1023) == 0)
             out->SetString(XStringEmpty);
         ++i;
-        text.Printf("task %d at %.3f ms\n", i, i * 0.5);
+        (void)text.Printf("task %d at %.3f ms\n", i, i * 0.5);
     }
 }
 BENCHMARK(BM_TextStreamPrintf);

@@ -37,31 +37,32 @@ struct TextFixture
     TextFixture()
     {
         static bool started = [] {
-            ZefRegisterPendingClasses();
-            ZefFileStaticRegistrations();
-            ZefStartActionSystem();
+            // A benchmark times the calls; their status is not what it measures.
+            (void)ZefRegisterPendingClasses();
+            (void)ZefFileStaticRegistrations();
+            (void)ZefStartActionSystem();
             return true;
         }();
         (void)started;
         char pattern[] = "/tmp/zef_textbench_XXXXXX";
         Folder = mkdtemp(pattern);
-        texttest::SaveFont(Folder + "/Bench Font.zef", texttest::TestFont().Get());
-        ZefStorageCleanup();
+        (void)texttest::SaveFont(Folder + "/Bench Font.zef", texttest::TestFont().Get());
+        (void)ZefStorageCleanup();
         Storage = XFileStorage::Create((Folder + "/").c_str());
         ZefPublishDefaultStorage(Storage.Get());
         Grm = ZefGetGraphicalResourceManager();
-        Grm->SetMaxInstances(kResourceKindText, 1);
+        (void)Grm->SetMaxInstances(kResourceKindText, 1);
         const ZefTextResourceRow row = {"Bench.Font", 0, 0, "Bench Font.zef", 0, 0.1f, -0.1f};
-        Grm->RegisterTextResources(&row, 1);
-        Grm->CreateInstance("Bench.Font", Instance.Put(), 0, false);
+        (void)Grm->RegisterTextResources(&row, 1);
+        (void)Grm->CreateInstance("Bench.Font", Instance.Put(), 0, false);
         Font = static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(Grm->FindResource("Bench.Font")));
     }
     ~TextFixture()
     {
         Instance.Reset();
-        Grm->Shutdown();
-        ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
-        ZefStorageCleanup();
+        (void)Grm->Shutdown();
+        (void)ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+        (void)ZefStorageCleanup();
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);
@@ -125,7 +126,7 @@ void BM_TextInstanceRealign(benchmark::State& state)
     TextFixture fixture;
     const std::string text = Line();
     auto* line = static_cast<XTextInstance*>(fixture.Instance.Get());
-    line->SetText(text.c_str());
+    (void)line->SetText(text.c_str());
     uint32_t alignment = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(line->SetAlignment(alignment ^= XTextInstance::kAlignStart));

@@ -30,8 +30,9 @@ constexpr int kTrianglesPerShape = 20000; // 16-bit indices
 void StartOnce()
 {
     static const bool started = [] {
-        ZefRegisterPendingClasses();
-        ZefFileStaticRegistrations();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
+        (void)ZefFileStaticRegistrations();
         std::atexit([] { ZefStopActionSystem(); });
         return ZefSucceeded(ZefStartActionSystem());
     }();
@@ -84,7 +85,7 @@ struct Scene
             set->m_PrimitiveCount = kTrianglesPerShape;
             ZefPtr<XShape> shape(static_cast<XShape*>(XShape::CreateObject()));
             shape->SetGeometry(set.Get());
-            Root->AddChild(shape.Get());
+            (void)Root->AddChild(shape.Get());
         }
     }
 
@@ -102,7 +103,7 @@ void BM_RayTraceTree(benchmark::State& state)
 {
     Scene& scene = TheScene();
     ZefPtr<XRayTraceAction> tracer(static_cast<XRayTraceAction*>(ZefCreateInstance(XRayTraceAction::kClassGuid)));
-    tracer->Apply(scene.Root.Get());
+    (void)tracer->Apply(scene.Root.Get());
     for (int r = 0; r < kRays; ++r)
         tracer->Intersect(scene.Origins[r], scene.Directions[r], 0.001f, 1e20f, nullptr, nullptr);
     int hits = 0;

@@ -20,7 +20,8 @@ namespace {
 const std::string& Archive()
 {
     static const std::string text = [] {
-        ZefRegisterPendingClasses();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
         std::mt19937 random(1);
         std::vector<ZefPtr<XmlAllTypes>> objects;
         const int kObjects = 3800;
@@ -42,21 +43,21 @@ const std::string& Archive()
             for (int k = 0; k < 400; ++k)
                 bytes[k] = uint8_t(random());
             if (i + 1 < kObjects)
-                o->m_Children.Append(objects[size_t(i) + 1].Get());
+                (void)o->m_Children.Append(objects[size_t(i) + 1].Get());
             o->m_Other = objects[random() % kObjects].Get();
             o->m_Other->AddRef();
         }
         ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
         ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
-        writer->SetStream(stream.Get());
-        writer->WriteReference(objects[0].Get(), "Root");
+        (void)writer->SetStream(stream.Get());
+        (void)writer->WriteReference(objects[0].Get(), "Root");
         std::vector<XContainer*> all;
         for (auto& o : objects)
             all.push_back(o.Get());
         XmlUnlinkAll(all.data(), uint32_t(all.size()));
         void* buffer = nullptr;
         uint32_t capacity = 0;
-        stream->GetBuffer(&buffer, &capacity);
+        (void)stream->GetBuffer(&buffer, &capacity);
         return std::string(static_cast<const char*>(buffer), stream->GetSize());
     }();
     return text;
@@ -95,11 +96,11 @@ void BM_XmlArchiveLoad(benchmark::State& state)
 {
     const std::string& text = Archive();
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(text.data(), uint32_t(text.size()), nullptr);
+    (void)stream->Write(text.data(), uint32_t(text.size()), nullptr);
     for (auto _ : state) {
-        stream->Seek(0, kZefSeekSet, nullptr);
+        (void)stream->Seek(0, kZefSeekSet, nullptr);
         ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
-        reader->SetStream(stream.Get());
+        (void)reader->SetStream(stream.Get());
         ZefObjectBase* root = nullptr;
         if (reader->ReadReference(&root, "Root") != S_OK)
             state.SkipWithError("the archive did not load");

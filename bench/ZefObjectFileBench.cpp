@@ -32,7 +32,8 @@ constexpr char kPath[] = "bench_objectfile.zef";
 ZefPtr<BfAllTypes> MakeGraph()
 {
     {
-        ZefRegisterPendingClasses();
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefRegisterPendingClasses();
         std::mt19937 random(1);
         std::vector<ZefPtr<BfAllTypes>> objects;
         const int kObjects = 2500;
@@ -40,7 +41,7 @@ ZefPtr<BfAllTypes> MakeGraph()
             objects.emplace_back(static_cast<BfAllTypes*>(BfAllTypes::sClass.CreateInstance()));
         for (int i = 0; i < kObjects; ++i) {
             BfAllTypes* o = objects[size_t(i)].Get();
-            o->m_Name.Format("record %d", i);
+            (void)o->m_Name.Format("record %d", i);
             o->m_Text = "shared text";
             o->m_Int64 = int64_t(random());
             o->m_Float64 = double(random()) / 3.0;
@@ -53,10 +54,10 @@ ZefPtr<BfAllTypes> MakeGraph()
             for (int k = 0; k < 200; ++k)
                 bytes[k] = uint8_t(random());
             XString* tags = o->m_Tags.Edit(2);
-            tags[0].Format("tag %u", unsigned(random() % 50));
+            (void)tags[0].Format("tag %u", unsigned(random() % 50));
             tags[1] = "common";
             if (i > 0)
-                objects[0]->m_Children.Append(o);
+                (void)objects[0]->m_Children.Append(o);
             // Links to earlier records other than the root: shared objects, no cycles.
             if (i > 1) {
                 BfAllTypes* back = objects[1 + random() % size_t(i - 1)].Get();
@@ -96,7 +97,7 @@ std::string StreamText(XMemoryStream* stream)
 {
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
+    (void)stream->GetBuffer(&buffer, &capacity);
     return std::string(static_cast<const char*>(buffer), stream->GetSize());
 }
 
@@ -107,14 +108,14 @@ const Encoded& Graph()
         ZefPtr<BfAllTypes> root = MakeGraph();
         ZefPtr<XMemoryStream> binary(XMemoryStream::Create());
         ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
-        writer->SetStream(binary.Get());
+        (void)writer->SetStream(binary.Get());
         if (ZefSucceeded(writer->WriteReference(root.Get(), nullptr))) {
             std::string bytes = StreamText(binary.Get());
             e.binary.assign(bytes.begin(), bytes.end());
         }
         ZefPtr<XMemoryStream> xml(XMemoryStream::Create());
         ZefPtr<XXmlObjectOut> xmlWriter(XXmlObjectOut::Create());
-        xmlWriter->SetStream(xml.Get());
+        (void)xmlWriter->SetStream(xml.Get());
         if (ZefSucceeded(xmlWriter->WriteReference(root.Get(), "Root")))
             e.xml = StreamText(xml.Get());
         return e;
@@ -125,7 +126,7 @@ const Encoded& Graph()
 ZefPtr<XMemoryStream> StreamOver(const void* bytes, size_t size)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(bytes, uint32_t(size), nullptr);
+    (void)stream->Write(bytes, uint32_t(size), nullptr);
     return stream;
 }
 
@@ -134,9 +135,9 @@ void BM_LoadFromMemory(benchmark::State& state)
     const std::vector<uint8_t>& bytes = Graph().binary;
     ZefPtr<XMemoryStream> stream = StreamOver(bytes.data(), bytes.size());
     for (auto _ : state) {
-        stream->Seek(0, kZefSeekSet, nullptr);
+        (void)stream->Seek(0, kZefSeekSet, nullptr);
         ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-        reader->SetStream(stream.Get());
+        (void)reader->SetStream(stream.Get());
         ZefObjectBase* root = nullptr;
         if (ZefFailed(reader->ReadReference(&root, nullptr)) || root == nullptr) {
             state.SkipWithError("load failed");
@@ -171,9 +172,9 @@ void BM_XmlLoadSameGraph(benchmark::State& state)
     const Encoded& graph = Graph();
     ZefPtr<XMemoryStream> stream = StreamOver(graph.xml.data(), graph.xml.size());
     for (auto _ : state) {
-        stream->Seek(0, kZefSeekSet, nullptr);
+        (void)stream->Seek(0, kZefSeekSet, nullptr);
         ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
-        reader->SetStream(stream.Get());
+        (void)reader->SetStream(stream.Get());
         ZefObjectBase* root = nullptr;
         if (reader->ReadReference(&root, "Root") != S_OK || root == nullptr) {
             state.SkipWithError("the archive did not load");
@@ -220,10 +221,10 @@ void BM_RawReadSameBytes(benchmark::State& state)
         }
         ZefPtr<XBufferedStream> buffered(XBufferedStream::Create(file.Get()));
         uint32_t got = 0;
-        buffered->Read(buffer.data(), uint32_t(buffer.size()), &got);
+        (void)buffered->Read(buffer.data(), uint32_t(buffer.size()), &got);
         benchmark::DoNotOptimize(buffer.data());
         buffered.Reset();
-        file->Close();
+        (void)file->Close();
         if (long(got) != size)
             state.SkipWithError("short read");
     }

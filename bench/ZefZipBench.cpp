@@ -184,8 +184,9 @@ void BM_ZipArchiveStorageReadAllEntries(benchmark::State& state)
     XZipManager* manager = ZefGetZipManager();
     for (auto _ : state) {
         ZefPtr<XMemoryStream> bytes(XMemoryStream::Create());
-        bytes->AttachBuffer(const_cast<uint8_t*>(a.Bytes.data()));
-        bytes->SetSize(a.Bytes.size());
+        // A benchmark times the calls; their status is not what it measures.
+        (void)bytes->AttachBuffer(const_cast<uint8_t*>(a.Bytes.data()));
+        (void)bytes->SetSize(a.Bytes.size());
         ZefPtr<XZipArchive> archive;
         if (ZefFailed(manager->OpenArchiveStream(bytes.Get(), archive.Put()))) {
             state.SkipWithError("archive");

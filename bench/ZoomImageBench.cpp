@@ -47,7 +47,8 @@ void BM_ZoomImage(benchmark::State& state)
     ZefImagePlane from = {kSourceSide, kSourceSide, source.data(), kSourceSide, 1};
     ZefImagePlane to = {kWidth, kHeight, out.data(), kWidth, 1};
     for (auto _ : state) {
-        ZefZoomImage(uint32_t(state.range(0)), &to, &from);
+        // A benchmark times the calls; their status is not what it measures.
+        (void)ZefZoomImage(uint32_t(state.range(0)), &to, &from);
         benchmark::DoNotOptimize(out.data());
     }
     SetMegapixelRate(state);

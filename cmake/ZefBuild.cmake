@@ -3,6 +3,15 @@
 # Floating point must give the same bits on every machine of a network game.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 add_compile_options(-Wall -Wextra)
+# A dropped status result (ZefResult is a [[nodiscard]] type) stops the build; the compiler names
+# it "[-Werror=unused-result]". ZEF_DROPPED_STATUS_IS_ERROR=OFF turns it into a warning
+# ("[-Wunused-result]"), to build on while the dropped results are mended.
+option(ZEF_DROPPED_STATUS_IS_ERROR "A dropped ZefResult fails the build" ON)
+if(ZEF_DROPPED_STATUS_IS_ERROR)
+  add_compile_options(-Werror=unused-result)
+else()
+  add_compile_options(-Wunused-result)
+endif()
 if(ZEF_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

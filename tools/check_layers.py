@@ -1,14 +1,23 @@
 #!/usr/bin/env python3
-"""Checks that every project include points down the layers, and that only the platform layer
-includes the system's own interfaces.
+"""Checks that every project include points down the layers, that game logic never reaches the
+presentation side, and that only the platform layer includes the system's own interfaces.
 
-Libraries, lowest first: platform < runtime < kernel < kernel/app < scene < render < resources, with
-sound resting on kernel and kernel/app, and every code/brantle library above them all. Inside a library a
-file includes its own sub-folder and those ordered before it. Game logic folders never include
-presentation or platform code. Outside engine/platform no file includes a POSIX or Linux system header
-(files, processes, signals, memory maps, sockets, the dynamic loader, clocks), SDL or GL: every call into
-the operating system goes through the platform layer. Prints one line per violation and exits 1 when
-there is any.
+Engine libraries, lowest first: platform < runtime < kernel < kernel/app < scene < render < resources,
+with sound resting on kernel and kernel/app. The game's libraries sit above them all, lowest first:
+data < devtools < net (their foundations: devtools rests on data only, net on data and the
+devtools foundation's network debug log) < land < grib < weapons < rules < flow
+< (ai, graphics, audio) < hud < frontend < net/game < devtools/game. Inside an ordered library a file
+includes its own sub-folder and those ordered before it.
+
+Game logic (data, land, grib, weapons, rules, ai, net, and flow apart from its application shell)
+never reaches presentation: not engine/render or engine/sound, not the game's graphics, hud, frontend
+or audio, not a graphic-side file (a name holding "Graphic", or a graphics/ sub-folder), neither
+directly nor through the headers it includes; nor does game code include engine/platform on its way.
+
+Every project include names the file from the source root in quotes: a relative include that climbs
+out of its folder ("../") and a project header in angle brackets are refused. Outside engine/platform
+no file includes a POSIX or Linux system header (files, processes, signals, memory maps, sockets, the
+dynamic loader, clocks), SDL or GL. Prints one line per violation and exits 1 when there is any.
 
 Usage: check_layers.py [ROOT]   (ROOT defaults to the source tree holding this script)
 """
@@ -27,8 +36,36 @@ LIBRARIES = [
     ("engine/sound", 4),
     ("engine/render", 5),
     ("engine/resources", 6),
-    ("code/brantle", 10),
+    # The game. net/game and devtools/game (the network game service, turn-end validation, the
+    # developer modes that start a match) are libraries of their own above the match; the rest of
+    # net and devtools is the foundation every subsystem may call, resting on data (net also on the
+    # devtools foundation, whose network debug log it writes).
+    ("code/brantle/data", 10),
+    ("code/brantle/net/game", 21),
+    ("code/brantle/net", 12),
+    ("code/brantle/devtools/game", 22),
+    ("code/brantle/devtools", 11),
+    ("code/brantle/land", 13),
+    ("code/brantle/grib", 14),
+    ("code/brantle/weapons", 15),
+    ("code/brantle/rules", 16),
+    ("code/brantle/flow", 17),
+    ("code/brantle/ai", 18),
+    ("code/brantle/graphics", 18),
+    ("code/brantle/audio", 18),
+    ("code/brantle/hud", 19),
+    ("code/brantle/frontend", 20),
 ]
+# Longest folder first, so a library nested in another (kernel/app, net/game) is found before it.
+LIBRARIES.sort(key=lambda entry: -len(entry[0]))
+RANK = dict(LIBRARIES)
+
+# Libraries that rest on a few lower ones only, whatever their rank allows.
+RESTS_ON = {
+    "engine/sound": ("engine/platform", "engine/runtime", "engine/kernel", "engine/kernel/app"),
+    "code/brantle/net": ("engine/", "code/brantle/data", "code/brantle/devtools"),
+    "code/brantle/devtools": ("engine/", "code/brantle/data"),
+}
 
 # Ordered sub-folders inside a library; equal numbers are siblings that must not include each other.
 SUBFOLDERS = {
@@ -43,16 +80,37 @@ SUBFOLDERS = {
     "engine/render": {"resources": 0, "gl": 0, "device": 1, "draw": 2, "manager": 3},
     "engine/resources": {"image": 0, "convert": 1, "": 2, "instances": 3, "descriptors": 4, "manager": 5,
                          "manager2": 5},
+    # As code/brantle/data/CMakeLists.txt lists them.
+    "code/brantle/data": {"shared": 0, "records": 1, "weapons": 2, "match": 3, "stats": 4, "world": 5,
+                          "player": 6, "access": 7, "setup": 8, "frontend": 9, "": 10},
 }
 
 # Game logic never reaches presentation or the platform: a match must run headless.
-LOGIC_FOLDERS = ["data", "land", "creatures", "weapons", "rules", "flow/logic", "ai"]
-PRESENTATION = ["engine/render", "engine/platform", "engine/sound", "code/brantle/graphics",
-                "code/brantle/hud", "code/brantle/frontend", "code/brantle/audio"]
+LOGIC_LIBRARIES = ("code/brantle/data", "code/brantle/land", "code/brantle/grib", "code/brantle/weapons",
+                   "code/brantle/rules", "code/brantle/flow", "code/brantle/ai", "code/brantle/net",
+                   "code/brantle/net/game")
+PRESENTATION = ("engine/render/", "engine/sound/", "code/brantle/graphics/", "code/brantle/hud/",
+                "code/brantle/frontend/", "code/brantle/audio/")
+# Inside a logic subsystem the graphic side sits beside the logic (ZNGribGraphicEntity beside
+# ZNGribLogicEntity) and is told apart by its name or a graphics/ sub-folder.
+GRAPHIC_SIDE = re.compile(r"(?:^|/)graphics/|Graphic[^/]*$")
+# The application shell in the flow's own folder builds the whole program, windows included, and may reach
+# the platform and the renderer: the application object and the program's entry (*App, *Main), the
+# application's services (App*: data, root, save-game folder, switches), and the loading screen, the screen
+# transitions and the graphical resource tables it sets up, and the flow control, which loads and frees the
+# graphical sections each phase needs. Every other flow file is logic, and no match subsystem (land, grib,
+# weapons, rules, net, ai, data) has an application side.
+APPLICATION_SIDE = re.compile(
+    r"^code/brantle/flow/(?:App[A-Z][^/]*|[^/]*(?:App|Main)|LoadingScreen|TransitionService|GameResourceTables"
+    r"|FlowControlService)\.(?:h|cpp)$")
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"((?:engine|code)/[^"]+)"', re.M)
-SOURCE_DIRS = ("engine", "code")
+SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".cpp", ".cc", ".cxx", ".c")
+# The layers are checked in engine/ and code/; relative includes are refused everywhere.
+LAYERED_DIRS = ("engine", "code")
+SOURCE_DIRS = ("engine", "code", "tests", "bench", "tools")
+PROJECT_TOPS = ("engine/", "code/", "tests/", "bench/", "tools/")
 
+QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 # System headers only engine/platform may include: the POSIX and Linux interfaces to files and folders,
 # processes, users, signals, threads, memory maps, sockets, the dynamic loader and clocks, and SDL and GL.
 # The standard C and C++ headers (<cstdio>, <thread>, <chrono>, ...) are allowed everywhere.
@@ -63,6 +121,8 @@ PLATFORM_ONLY_HEADERS = re.compile(
     r"|^(?:csignal|ctime)$"
     r"|^(?:sys|netinet|arpa|net|linux|asm|SDL2|GL|EGL|GLES\d*|KHR|X11|xcb|wayland-.*)/"
     r"|^SDL(?:_\w+)?\.h$")
+# The OpenGL renderer draws with GL itself: its GL headers (not SDL's or the window system's).
+GL_HEADERS = re.compile(r"^(?:GL|KHR)/")
 
 
 def library_of(path):
@@ -85,32 +145,49 @@ def subfolder_of(lib, path):
     return rest, None
 
 
-def presentation_from_logic(src, target):
-    logic = any(src.startswith(f"code/brantle/{f}/") for f in LOGIC_FOLDERS)
-    if logic and any(target.startswith(p + "/") for p in PRESENTATION):
-        return "game logic may not include presentation or platform code"
+def is_logic(path):
+    lib, _ = library_of(path)
+    return lib in LOGIC_LIBRARIES and not GRAPHIC_SIDE.search(path) and not APPLICATION_SIDE.match(path)
+
+
+def is_presentation(path):
+    if path.startswith(PRESENTATION):
+        return True
+    return path.startswith("code/") and GRAPHIC_SIDE.search(path) is not None
+
+
+def logic_reason(src, target):
+    """Returns a reason when the logic file src may not include target directly, else None."""
+    if not is_logic(src):
+        return None
+    if is_presentation(target):
+        return "game logic may not include presentation code"
+    if target.startswith("engine/platform/"):
+        return "game logic may not include platform code"
     return None
 
 
 def check_include(src, target):
     """Returns a reason when src may not include target, else None."""
+    if target.startswith("code/") or target.startswith("engine/"):
+        if library_of(target)[0] is None:
+            return f"{os.path.dirname(target)}/ is in no library of the layer order"
     src_lib, src_rank = library_of(src)
     dst_lib, dst_rank = library_of(target)
     if src_lib is None or dst_lib is None:
         return None
+    reason = logic_reason(src, target)
+    if reason:
+        return reason
     if src_lib != dst_lib:
         if dst_rank > src_rank:
             return f"{src_lib} may not include the higher layer {dst_lib}"
         if dst_rank == src_rank:
             return f"{src_lib} and {dst_lib} are side by side and may not include each other"
-        if src_lib == "engine/sound" and dst_lib not in ("engine/platform", "engine/runtime", "engine/kernel",
-                                                         "engine/kernel/app"):
-            return "engine/sound rests on kernel and kernel/app only"
-        if src_lib == "code/brantle":
-            return presentation_from_logic(src, target)
+        allowed = RESTS_ON.get(src_lib)
+        if allowed and not any(dst_lib == a or dst_lib.startswith(a) for a in allowed):
+            return f"{src_lib} rests on {', '.join(a.rstrip('/') for a in allowed)} only"
         return None
-    if src_lib == "code/brantle":
-        return presentation_from_logic(src, target)
     if src_lib not in SUBFOLDERS:
         return None
     src_sub, src_order = subfolder_of(src_lib, src)
@@ -128,12 +205,10 @@ def check_include(src, target):
     return None
 
 
-# The OpenGL renderer draws with GL itself: its GL headers (not SDL's or the window system's).
-GL_HEADERS = re.compile(r"^(?:GL|KHR)/")
-
-
 def check_system_include(src, header):
     """Returns a reason when src may not include the system header, else None."""
+    if header.startswith(PROJECT_TOPS):
+        return "project headers are included in quotes, by their path from the source root"
     if src.startswith("engine/platform/"):
         return None
     if src.startswith("engine/render/") and GL_HEADERS.search(header):
@@ -143,27 +218,102 @@ def check_system_include(src, header):
     return None
 
 
-def violations(root):
-    found = []
-    for top in SOURCE_DIRS:
-        for folder, _, files in os.walk(os.path.join(root, top)):
-            for name in sorted(files):
-                if not name.endswith((".h", ".hpp", ".cpp", ".c", ".inl")):
+def resolve(src, written):
+    """The path from the root an include names: from the root, or (a relative include) from src's folder.
+    Returns (path, reason) where reason refuses an include that climbs out of its folder."""
+    parts = written.split("/")
+    joined = os.path.normpath(os.path.join(os.path.dirname(src), written)).replace(os.sep, "/")
+    if ".." in parts:
+        return joined, "a relative include may not climb out of its folder: name it from the source root"
+    if "." in parts or "" in parts:
+        return joined, "an include names its file plainly, without ./ or //"
+    if written.startswith(PROJECT_TOPS):
+        return written, None
+    return joined, None
+
+
+class Tree:
+    """The project's sources and the includes each one writes, read once."""
+
+    def __init__(self, root):
+        self.root = root
+        self.files = {}  # path from the root -> [(line, written, resolved path)]
+        for top in SOURCE_DIRS:
+            for folder, dirs, names in os.walk(os.path.join(root, top)):
+                dirs.sort()
+                for name in sorted(names):
+                    if name.endswith(SOURCE_SUFFIXES):
+                        rel = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+                        self.files[rel] = None
+        self.texts = {}
+
+    def text(self, path):
+        if path not in self.texts:
+            with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as f:
+                self.texts[path] = f.read()
+        return self.texts[path]
+
+    def includes(self, path):
+        if self.files.get(path) is None:
+            text = self.text(path)
+            found = []
+            for m in QUOTED_INCLUDE.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                target, _ = resolve(path, m.group(1))
+                found.append((line, m.group(1), target))
+            self.files[path] = found
+        return self.files[path]
+
+    def presentation_chain(self, start):
+        """The shortest include chain from start (a logic file's include) to presentation, or to
+        engine/platform from game code, as a list of paths; None when there is none."""
+        parent = {start: None}
+        queue = [start]
+        while queue:
+            path = queue.pop(0)
+            if path not in self.files:
+                continue
+            for _, _, target in self.includes(path):
+                if target in parent:
                     continue
-                path = os.path.join(folder, name)
-                rel = os.path.relpath(path, root)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                for m in INCLUDE.finditer(text):
-                    reason = check_include(rel, m.group(1))
-                    if reason:
-                        line = text.count("\n", 0, m.start()) + 1
-                        found.append(f"{rel}:{line}: includes {m.group(1)}: {reason}")
-                for m in SYSTEM_INCLUDE.finditer(text):
-                    reason = check_system_include(rel, m.group(1))
-                    if reason:
-                        line = text.count("\n", 0, m.start()) + 1
-                        found.append(f"{rel}:{line}: includes <{m.group(1)}>: {reason}")
+                parent[target] = path
+                if is_presentation(target) or (target.startswith("engine/platform/") and path.startswith("code/")):
+                    chain = [target]
+                    while parent[chain[-1]] is not None:
+                        chain.append(parent[chain[-1]])
+                    return list(reversed(chain))
+                queue.append(target)
+        return None
+
+
+def violations(root):
+    tree = Tree(root)
+    found = []
+    for path in sorted(tree.files):
+        layered = path.startswith(tuple(d + "/" for d in LAYERED_DIRS))
+        if layered and library_of(path)[0] is None:
+            found.append(f"{path}:1: {os.path.dirname(path)}/ is in no library of the layer order")
+        for line, written, target in tree.includes(path):
+            _, climbs = resolve(path, written)
+            if climbs:
+                found.append(f"{path}:{line}: includes {written}: {climbs}")
+                continue
+            if not layered:
+                continue
+            reason = check_include(path, target)
+            if reason is None and is_logic(path) and target in tree.files:
+                chain = tree.presentation_chain(target)
+                if chain:
+                    reason = "game logic may not reach presentation or platform code: " + " -> ".join(chain)
+            if reason:
+                found.append(f"{path}:{line}: includes {written}: {reason}")
+        if layered:
+            text = tree.text(path)
+            for m in SYSTEM_INCLUDE.finditer(text):
+                reason = check_system_include(path, m.group(1))
+                if reason:
+                    line = text.count("\n", 0, m.start()) + 1
+                    found.append(f"{path}:{line}: includes <{m.group(1)}>: {reason}")
     return found
 
 
@@ -175,7 +325,8 @@ def main(argv):
     if found:
         print(f"{len(found)} include(s) break the layers")
         return 1
-    print("layers: every include points down, and only the platform layer includes system headers")
+    print("layers: every include points down, game logic stays headless, and only the platform layer "
+          "includes system headers")
     return 0
 
 

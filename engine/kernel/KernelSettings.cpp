@@ -5,6 +5,6 @@
 uint32_t KernelSetting(const char* name, uint32_t defaultValue)
 {
     uint32_t value = defaultValue;
-    ZefGetSetting(name, &value);
+    (void)ZefGetSetting(name, &value); // absent: the default stands
     return value;
 }

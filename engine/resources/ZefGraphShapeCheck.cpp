@@ -98,7 +98,8 @@ void ZefCutGraph(XNode* root)
         for (uint32_t i = 0; i < NextCount(node.Get()); ++i)
             if (XInteriorNode* next = AsInterior(NextAt(node.Get(), i)))
                 pending.emplace_back(next);
-        node->m_Children.Remove(0, node->GetChildCount());
+        // Emptying an array cannot fail.
+        (void)node->m_Children.Remove(0, node->GetChildCount());
         if (SkeletonOf(node.Get()) != nullptr)
             static_cast<XSkin*>(node.Get())->SetSkeleton(nullptr);
     }

@@ -11,18 +11,19 @@ ZefResult ZefCustomizeResourceTextures(XContainer* root, bool keepDefaultSize)
         static_cast<XCustomizeTexturesAction*>(XCustomizeTexturesAction::sClass.CreateInstance()));
     if (!action)
         return E_OUTOFMEMORY;
+    // Configuring an action cannot fail.
     if (!keepDefaultSize)
-        action->SetResizeFlags(XCustomizeTexturesAction::kSizeSquare | XCustomizeTexturesAction::kSizePowerOfTwo);
-    action->SetCalculateMipMaps(true);
-    action->SetCreateMipMapAction(1);
-    action->SetRemapFilters(true);
+        (void)action->SetResizeFlags(XCustomizeTexturesAction::kSizeSquare | XCustomizeTexturesAction::kSizePowerOfTwo);
+    (void)action->SetCalculateMipMaps(true);
+    (void)action->SetCreateMipMapAction(1);
+    (void)action->SetRemapFilters(true);
     for (uint32_t mode = 0; mode < 2; ++mode) {
-        action->SetMinFilterRemap(mode, 2);
-        action->SetMagFilterRemap(mode, 2);
+        (void)action->SetMinFilterRemap(mode, 2);
+        (void)action->SetMagFilterRemap(mode, 2);
     }
     for (uint32_t mode = 0; mode < 3; ++mode)
-        action->SetMipFilterRemap(mode, 1);
-    action->SetOverrideAnisotropy(true);
-    action->SetMaxAnisotropy(1.0f);
+        (void)action->SetMipFilterRemap(mode, 1);
+    (void)action->SetOverrideAnisotropy(true);
+    (void)action->SetMaxAnisotropy(1.0f);
     return action->Apply(root);
 }

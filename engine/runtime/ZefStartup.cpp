@@ -52,7 +52,7 @@ ZefResult ZefStartup()
         sHooks.InstallCrashDumpFilter();
     if (!sLoggingStarted) {
         sLoggingStarted = true;
-        ZefLogStartup();
+        (void)ZefLogStartup();
     }
     ZefResult r = ZefRegisterPendingClasses();
     if (ZefFailed(r))
@@ -61,9 +61,11 @@ ZefResult ZefStartup()
     XString user = LookUpUserName();
     if (!user.IsEmpty())
         core->SetUserName(user);
+    // Without its debug pages the program runs on.
     if (!core->GetBrowseManager() && sHooks.SetUpBrowseManager)
-        sHooks.SetUpBrowseManager(core);
-    ZefFileStaticRegistrations();
+        (void)sHooks.SetUpBrowseManager(core);
+    // Records naming no list are reported and left out; the rest are filed.
+    (void)ZefFileStaticRegistrations();
     r = ZefUnit::InitialiseAll();
     sShutDown.store(false);
     sRunning.store(true);
@@ -75,17 +77,18 @@ ZefResult ZefShutdown()
     if (!sRunning.load())
         return S_FALSE;
     if (ZefCore* core = ZefPeekCore()) {
-        core->ReleaseAllServices();
+        // Shut-down goes on through every step whatever one of them answers.
+        (void)core->ReleaseAllServices();
         // The debug pages go with the services that served them, before left-over objects are
         // reported.
         if (sHooks.TearDownBrowseManager)
             sHooks.TearDownBrowseManager();
         core->SetBrowseManager(nullptr);
     }
-    ZefUnit::CleanupAll();
+    (void)ZefUnit::CleanupAll();
     // Logging stops before the report, so the log's own streams are not counted as left over;
     // the report then goes straight to the error output.
-    ZefLogShutdown();
+    (void)ZefLogShutdown();
     ZefReportLiveInstances();
     ZefUnlinkAllClasses();
     sRunning.store(false);

@@ -175,7 +175,7 @@ public:
     {
         ZefPublishDefaultStorage(nullptr);
         m_Storage.Reset();
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
     }
 
 private:
@@ -191,8 +191,9 @@ TEST(DataFolder, EveryBankSourceIsBuilt)
     const std::vector<std::string> sources = Banks(kSources);
     EXPECT_FALSE(sources.empty()) << "no bank under " << kSources;
     EXPECT_EQ(Banks(kBuilt), sources);
-    for (const std::string& bank : sources)
+    for (const std::string& bank : sources) {
         EXPECT_TRUE(fs::is_regular_file(kBuilt / ZefFormOf(bank))) << "no object-file form of " << bank;
+    }
 }
 
 TEST(DataFolder, TheBuiltFolderHoldsItsAssets)
@@ -225,7 +226,7 @@ TEST(DataFolder, EveryLevelHasItsLandscapeAndHeightmap)
             const std::string bytes = ReadFile(path);
             ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
             ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr), S_OK);
-            stream->Seek(0, kZefSeekSet, nullptr);
+            EXPECT_TRUE(ZefSucceeded(stream->Seek(0, kZefSeekSet, nullptr)));
             ZefPtr<LandFrameStore> root;
             EXPECT_EQ(ReadLandscapeStream(stream.Get(), path.c_str(), &root), S_OK) << path;
         }
@@ -283,7 +284,7 @@ std::string StreamBytes(XMemoryStream* stream)
 {
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
+    EXPECT_EQ(stream->GetBuffer(&buffer, &capacity), S_OK);
     return std::string(static_cast<const char*>(buffer), size_t(stream->GetSize()));
 }
 
@@ -301,11 +302,11 @@ TEST_P(AssetFile, LoadsAndReadsTheSameThroughXml)
 
     ZefPtr<XMemoryStream> xml(XMemoryStream::Create());
     ZefPtr<XXmlObjectOut> xmlOut(XXmlObjectOut::Create());
-    xmlOut->SetStream(xml.Get());
+    EXPECT_EQ(xmlOut->SetStream(xml.Get()), S_OK);
     ASSERT_EQ(xmlOut->WriteReference(root.Get(), "Root"), S_OK);
-    xml->Seek(0, kZefSeekSet, nullptr);
+    EXPECT_EQ(xml->Seek(0, kZefSeekSet, nullptr), S_OK);
     ZefPtr<XXmlObjectIn> xmlIn(XXmlObjectIn::Create());
-    xmlIn->SetStream(xml.Get());
+    EXPECT_EQ(xmlIn->SetStream(xml.Get()), S_OK);
     ZefObjectBase* again = nullptr;
     ASSERT_EQ(xmlIn->ReadReference(&again, "Root"), S_OK);
     ZefPtr<ZefObjectBase> reread;
@@ -315,7 +316,7 @@ TEST_P(AssetFile, LoadsAndReadsTheSameThroughXml)
     auto binary = [](ZefObjectBase* object) {
         ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
         ZefPtr<XBinaryObjectOut> out(XBinaryObjectOut::Create());
-        out->SetStream(stream.Get());
+        EXPECT_EQ(out->SetStream(stream.Get()), S_OK);
         EXPECT_EQ(out->WriteReference(object, nullptr), S_OK);
         return StreamBytes(stream.Get());
     };
@@ -338,9 +339,10 @@ protected:
     void SetUp() override
     {
         m_Manager = NewManager();
-        for (const std::string& bank : Banks(kBuilt))
+        for (const std::string& bank : Banks(kBuilt)) {
             ASSERT_EQ(m_Manager->LoadBank((kBuilt / bank).string().c_str(), 9, kADR_XmlFormat | kADR_Overwrite), S_OK)
                 << bank;
+        }
     }
     // The record of a container value, or null.
     XContainer* Record(const std::string& name)
@@ -355,11 +357,12 @@ protected:
     {
         XContainer* record = Record(name);
         ASSERT_NE(record, nullptr) << name;
-        if (exactly)
+        if (exactly) {
             EXPECT_EQ(record->GetClass(), &Class::sClass) << name;
-        else
+        } else {
             EXPECT_TRUE(record->GetClass()->IsDerivedFrom(&Class::sClass))
                 << name << " holds a " << record->GetClass()->GetName();
+        }
     }
     template <class Class> void ExpectNumbered(const char* form, int count)
     {
@@ -467,8 +470,9 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
         names.push_back(locked->m_Schemes[i]->m_Name.c_str());
     names.push_back("FETXT.Factory.Blaster");
     names.push_back("Lang.Grib");
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
+    }
 }
 
 // What a weapon record needs to do something when fired; empty when it has it. Utilities are
@@ -694,19 +698,20 @@ protected:
             ASSERT_EQ(m_Folders->AddStorage(files.Get()), S_OK);
         }
         // The default storage is taken once; dropping it makes the next use take ours.
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(m_Folders.Get());
         m_Manager = ZefGetDataResourceManager();
         ASSERT_NE(m_Manager, nullptr);
-        m_Manager->Reset();
+        EXPECT_EQ(m_Manager->Reset(), S_OK);
     }
     void TearDown() override
     {
         ZNReleaseGameDataHandles();
         ZNSetCurrentLanguage(kLanguageCurrent);
-        if (m_Manager != nullptr)
-            m_Manager->Reset();
-        ZefStorageCleanup();
+        if (m_Manager != nullptr) {
+            EXPECT_EQ(m_Manager->Reset(), S_OK);
+        }
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(m_Previous);
     }
 
@@ -717,8 +722,9 @@ protected:
 
 TEST_F(GameBanks, TheGameFindsItsBanksByNameAndFillsItsCaches)
 {
-    for (uint32_t id : {kDB_Local, kDB_WeapTwk, kDB_AITwk})
+    for (uint32_t id : {kDB_Local, kDB_WeapTwk, kDB_AITwk}) {
         EXPECT_EQ(ZNLoadDataBankByIndex(id, kADR_XmlFormat), S_OK) << ZNGetDataBankName(id);
+    }
     EXPECT_EQ(ZNLoadDataBank("DefSave", kDB_SaveGame, kADR_XmlFormat), S_OK);
     // The language loaders try the object file first, then the XML form.
     EXPECT_EQ(ZNLoadLanguageBank(0), S_OK);

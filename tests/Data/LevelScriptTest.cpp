@@ -75,15 +75,15 @@ protected:
     {
         m_Data = ZefGetDataResourceManager();
         m_Previous = ZefGetDefaultStorage();
-        ZefStorageCleanup();
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         m_Files = ZefPtr<XFileStorage>(XFileStorage::CreateForGivenPaths());
         ZefPublishDefaultStorage(m_Files.Get());
-        m_Data->Reset();
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
         for (const char* bank : kBanks)
             ASSERT_EQ(m_Data->LoadBank((kBuilt / bank).string().c_str(), 0, kADR_XmlFormat | kADR_Overwrite), S_OK)
                 << bank;
         // Scripts are found by their names in the mounted scripts folder.
-        ZefStorageCleanup();
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         m_Scripts = ZefPtr<XFileStorage>(XFileStorage::Create(((kBuilt / "scripts").string() + "/").c_str()));
         ZefPublishDefaultStorage(m_Scripts.Get());
 
@@ -93,9 +93,9 @@ protected:
             static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance()));
         m_Manager->AddTask(m_Registry.Get());
         m_Manager->AddTask(m_Relay.Get());
-        m_Registry->RegisterMessages(kZNLevelScriptEvents);
-        m_Registry->RegisterMessages(kZNLevelScriptTimers);
-        m_Registry->RegisterMessages(kRuleMessages);
+        EXPECT_TRUE(ZefSucceeded(m_Registry->RegisterMessages(kZNLevelScriptEvents)));
+        EXPECT_TRUE(ZefSucceeded(m_Registry->RegisterMessages(kZNLevelScriptTimers)));
+        EXPECT_TRUE(ZefSucceeded(m_Registry->RegisterMessages(kRuleMessages)));
 
         // The rest of the game: hears the rule messages and answers the questions.
         m_World = MakeTask<LogicAlpha>("world");
@@ -112,8 +112,8 @@ protected:
         m_Interests.clear();
         m_Manager->RemoveAllTasks();
         m_Manager->ReleaseRemovedTasks();
-        m_Data->Reset();
-        ZefStorageCleanup();
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         ZefPublishDefaultStorage(m_Previous);
     }
 
@@ -121,19 +121,19 @@ protected:
     {
         uint16_t id = Id(name);
         m_Interests.emplace_back();
-        m_Registry->RegisterInterest(m_World.Get(), &id, &m_Interests.back());
+        EXPECT_TRUE(ZefSucceeded(m_Registry->RegisterInterest(m_World.Get(), &id, &m_Interests.back())));
     }
     uint16_t Id(const char* name)
     {
         int16_t id = -1;
-        m_Registry->FindMessage(name, &id);
+        EXPECT_TRUE(ZefSucceeded(m_Registry->FindMessage(name, &id)));
         return uint16_t(id);
     }
 
     ZefResult Hear(TaskMessage* message)
     {
         const char* name = nullptr;
-        m_Registry->GetMessageName(message->GetId(), &name);
+        EXPECT_TRUE(ZefSucceeded(m_Registry->GetMessageName(message->GetId(), &name)));
         std::string heard = name != nullptr ? name : "?";
         if (auto* i = dynamic_cast<IntMessage*>(message))
             heard += "=" + std::to_string(i->GetValue());
@@ -151,7 +151,7 @@ protected:
     {
         ZefPtr<XDataResource> r;
         ASSERT_EQ(m_Data->GetResource(XString(name), &r), S_OK) << name;
-        r->SetInt(&value);
+        EXPECT_TRUE(ZefSucceeded(r->SetInt(&value)));
     }
     int32_t Int(const char* name)
     {
@@ -189,7 +189,7 @@ protected:
     std::string Event(const char* name)
     {
         m_Heard.clear();
-        MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(Id(name)));
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(Id(name)))));
         EXPECT_NE(m_Service->GetRunState(), XScriptService::kStopped) << name << "\n" << m_Log.m_Text;
         return m_Heard;
     }

@@ -280,7 +280,7 @@ protected:
         ASSERT_EQ(Grm->Initialise(nullptr), S_OK);
         // The game finds its mesh files by their bare names in the mounted "Objects" folder.
         m_Previous = ZefGetDefaultStorage();
-        ZefStorageCleanup();
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         m_Storage = ZefPtr<XFileStorage>(XFileStorage::Create(((kBuilt / "Objects").string() + "/").c_str()));
         ZefPublishDefaultStorage(m_Storage.Get());
         for (const ModelSpec& model : m_Models)
@@ -297,8 +297,8 @@ protected:
     {
         GrmTest::TearDown();
         if (XResourceManager* files = ZefGetResourceManager())
-            files->Purge(true);
-        ZefStorageCleanup();
+            EXPECT_TRUE(ZefSucceeded(files->Purge(true)));
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         ZefPublishDefaultStorage(m_Previous);
     }
     XMeshDescriptor* Mesh(const std::string& name)
@@ -393,10 +393,10 @@ protected:
         Models::SetUp();
         m_Bank = ZefPtr<XDataResourceManager>(
             static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
-        ZefStorageCleanup();
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         ZefPublishDefaultStorage(m_Previous);
         ASSERT_EQ(m_Bank->LoadBank((kBuilt / "Tweak" / "WeapTwk.xml").string().c_str(), 7, kADR_XmlFormat), S_OK);
-        ZefStorageCleanup();
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         ZefPublishDefaultStorage(m_Storage.Get());
     }
     // Every weapon record of the bank.

@@ -42,10 +42,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     XGraphicalResourceManager2* grm = ZefGetGraphicalResourceManager2();
     if (grm == nullptr || ZefFailed(grm->Initialise()))
         std::abort();
-    grm->SetSceneName(0, "Main");
-    grm->SetSceneName(3, "HUD");
-    grm->RegisterLoadFunction("Load", &LoadNothing);
-    grm->RegisterInstanceFunction("Make", &InstanceNothing);
+    // A fuzz run feeds the readers; their status is not what it checks.
+    (void)grm->SetSceneName(0, "Main");
+    (void)grm->SetSceneName(3, "HUD");
+    (void)grm->RegisterLoadFunction("Load", &LoadNothing);
+    (void)grm->RegisterInstanceFunction("Make", &InstanceNothing);
     return 0;
 }
 
@@ -60,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t cursor = grm->FindFirstResource();
     while (XBaseResourceDescriptor2* record = grm->FindNextResource(&cursor)) {
         ZefPtr<XGraphicalInstance2> instance;
-        grm->CreateInstance(record->m_Name.c_str(), instance.Put(), 255);
+        (void)grm->CreateInstance(record->m_Name.c_str(), instance.Put(), 255);
         if (instance)
-            instance->SetPosition(1.0f, 2.0f, 3.0f);
+            (void)instance->SetPosition(1.0f, 2.0f, 3.0f);
     }
     if (ZefFailed(grm->UnloadBundle(0)))
         std::abort(); // every instance went: the bundle must go

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader = XBinaryObjectIn::Create();
     else
         reader = XXmlObjectIn::Create();
-    reader->SetStream(stream.Get());
+    // The fuzz run checks that hostile input is survived; this set-up or clean-up status is not what it checks.
+    (void)reader->SetStream(stream.Get());
     XDataResourceManager* manager = g_Manager;
     const uint32_t before = manager->GetResourceCount();
     const ZefResult r = manager->ReadBank(reader.Get());
@@ -58,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ZefFailed(manager->CheckResources()))
         std::abort();
     reader.Reset();
-    manager->Reset();
+    (void)manager->Reset();
     return 0;
 }

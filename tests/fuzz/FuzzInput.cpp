@@ -15,8 +15,10 @@ void FuzzStartQuietly()
 ZefPtr<XMemoryStream> FuzzInputStream(const uint8_t* data, size_t size)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    // A memory stream takes whatever fits in memory, and the fuzz inputs are bounded; a fuzz run
+    // checks the readers, not this copy.
     if (size != 0)
-        stream->Write(data, uint32_t(size), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+        (void)stream->Write(data, uint32_t(size), nullptr);
+    (void)stream->Seek(0, kZefSeekSet, nullptr);
     return stream;
 }

@@ -51,21 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     g_Image = {data, uint32_t(size)};
     XGraphicalResourceManager* grm = ZefGetGraphicalResourceManager();
-    grm->LoadSection(kSection);
+    // A fuzz run feeds the readers; their status is not what it checks.
+    (void)grm->LoadSection(kSection);
     for (const char* name : {"Static", "Every"}) {
         ZefPtr<XGraphicalInstanceCore> instance;
         if (ZefFailed(grm->CreateInstance(name, instance.Put(), kBin, false)) || !instance)
             continue;
-        instance->SetPosition(1.0f, 2.0f, 3.0f, false);
-        instance->SetVisible(true);
+        (void)instance->SetPosition(1.0f, 2.0f, 3.0f, false);
+        (void)instance->SetVisible(true);
         // The file's clips, if it brought any: the first few played, one looping.
         auto* mesh = static_cast<XMeshInstance*>(instance.Get());
         for (uint32_t clip = 0; clip < mesh->GetClipCount() && clip < 3; ++clip) {
             int32_t handle = -1;
-            mesh->PlayAnimByIndex(clip, &handle, 0.5f, 0.0f, 0.1f, clip == 1, false);
+            (void)mesh->PlayAnimByIndex(clip, &handle, 0.5f, 0.0f, 0.1f, clip == 1, false);
         }
-        instance->Update(0.25f);
-        instance->Update(1000.0f);
+        (void)instance->Update(0.25f);
+        (void)instance->Update(1000.0f);
     }
     if (ZefFailed(grm->UnloadSection(kSection)))
         std::abort();

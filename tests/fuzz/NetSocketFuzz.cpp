@@ -64,11 +64,12 @@ void Connect()
     Check(ZefSucceeded(g_Client->Connect(address.Get())));
     for (int i = 0; i < 20000 && (g_Server == nullptr || g_Client->GetState() != XTcpConnection::kConnected); ++i) {
         if (g_Server == nullptr)
-            listener->Accept(&g_Server);
+            // The fuzz run checks that hostile input is survived; this set-up or clean-up status is not what it checks.
+            (void)listener->Accept(&g_Server);
         Pause();
     }
     Check(g_Server != nullptr && g_Client->GetState() == XTcpConnection::kConnected);
-    listener->Disconnect();
+    (void)listener->Disconnect();
     listener->Release();
 
     g_Receiver = Keep(XUdpPacketPort::Create());
@@ -159,7 +160,7 @@ void RunUdp(const uint8_t* data, size_t size)
         uint32_t length = 0;
         XIp4Address* sender = nullptr;
         if (ZefSucceeded(g_Receiver->GetPacketLength(&length)) && g_Receiver->GetPacketSender(&sender) == S_OK)
-            g_Receiver->DropPacket();
+            (void)g_Receiver->DropPacket();
         else if (i > 10)
             break;
         else

@@ -74,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         NetStream again;
         // The same table, for the second reading (the first stream keeps its read position).
         if (&stream == &streams->Game)
-            ZNRegisterNetGameClasses(&again);
+            // The fuzz run checks that hostile input is survived; this set-up or clean-up status is not what it checks.
+            (void)ZNRegisterNetGameClasses(&again);
         else if (&stream == &streams->Lobby)
-            ZNRegisterLobbyMessageClasses(&again);
+            (void)ZNRegisterLobbyMessageClasses(&again);
         else
             RegisterWireTestClasses(&again);
         again.SetReadPosition(first.data(), uint32_t(first.size()));

@@ -131,7 +131,8 @@ Match* SetUpOnce()
     FuzzStartQuietly();
     auto* match = new Match;
     match->Tasks = ZefPtr<TaskManager>(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
-    match->Tasks->Init();
+    if (ZefFailed(match->Tasks->Init()))
+        std::abort(); // no match to try the input on
     match->Registry = ZefPtr<MessageRegistrationService>(
         static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
     match->Tasks->AddTask(match->Registry.Get());
@@ -144,7 +145,8 @@ Match* SetUpOnce()
 void AddData()
 {
     XDataResourceManager* data = ZefGetDataResourceManager();
-    data->Reset();
+    if (ZefFailed(data->Reset()))
+        std::abort(); // the records of the last input would stay
     AddRecords<GribDataContainer>(data, "Grib.Data%.2d", kGribSlotCount);
     AddRecords<WeaponInventory>(data, "Inventory.Grib%.2d", kGribSlotCount);
     AddRecords<TeamDataContainer>(data, "Team.Data%.2d", kTeamSlotCount);
@@ -179,7 +181,8 @@ void ResetData()
         DataResourceEdit edit;
         if (XContainer* record = value->BeginEdit(&edit)) {
             ZefPtr<XContainer> fresh(static_cast<XContainer*>(record->GetClass()->CreateInstance()));
-            XContainer::CopyFields(record, fresh.Get());
+            // A fresh record of the same class copies whole; a refusal would show as a finding later.
+            (void)XContainer::CopyFields(record, fresh.Get());
         }
     }
     for (const char* name : kTexts)
@@ -234,37 +237,38 @@ void SendRequest(const Request& request, Reader& in)
     switch (request.Payload) {
     case kBare: {
         TaskMessage message{uint16_t(id)};
-        MessageRegistrationService::SendMessage(&message);
+        // the handlers answer hostile input; a refusal is an answer, not a fault
+        (void)MessageRegistrationService::SendMessage(&message);
         break;
     }
     case kInt: {
         IntMessage message(uint16_t(id), in.Int());
-        MessageRegistrationService::SendMessage(&message);
+        (void)MessageRegistrationService::SendMessage(&message);
         break;
     }
     case kTwoInts: {
         const int32_t first = in.Int();
         TwoIntMessage message(uint16_t(id), first, in.Int());
-        MessageRegistrationService::SendMessage(&message);
+        (void)MessageRegistrationService::SendMessage(&message);
         break;
     }
     case kVectorInt: {
         const float x = in.Float(), y = in.Float(), z = in.Float();
         VectorIntMessage message(uint16_t(id), x, y, z, in.Int());
-        MessageRegistrationService::SendMessage(&message);
+        (void)MessageRegistrationService::SendMessage(&message);
         break;
     }
     case kText: {
         const std::string text = in.Text();
         PointerMessage message(uint16_t(id), reinterpret_cast<uintptr_t>(text.c_str()));
-        MessageRegistrationService::SendMessage(&message);
+        (void)MessageRegistrationService::SendMessage(&message);
         break;
     }
     case kGrave: {
         const float x = in.Float(), y = in.Float(), z = in.Float();
         const uint8_t style = in.Byte();
         GravestoneMessage message(uint16_t(id), XVector3{x, y, z}, XVector3{0.0f, 0.0f, 0.0f}, style, in.Int());
-        MessageRegistrationService::SendMessage(&message);
+        (void)MessageRegistrationService::SendMessage(&message);
         break;
     }
     }
@@ -300,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         default:
             time += 20;
-            match->Tasks->Update(&time);
+            (void)match->Tasks->Update(&time); // a task's refusal of hostile input is an answer
             break;
         }
     }

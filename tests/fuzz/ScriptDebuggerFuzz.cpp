@@ -94,16 +94,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ZefPublishInstalledDataStorage(storage);
 
     g_Tasks = Keep<TaskManager>(TaskManager::sClass.CreateInstance());
-    g_Tasks->Init();
+    // The fuzz run checks that hostile input is survived; this set-up or clean-up status is not what it checks.
+    (void)g_Tasks->Init();
     g_Registry = Keep<MessageRegistrationService>(MessageRegistrationService::sClass.CreateInstance());
     g_Tasks->AddTask(g_Registry);
     g_Tasks->AddTask(Keep<XMessageRelayService>(XMessageRelayService::sClass.CreateInstance()));
-    g_Registry->RegisterMessages(kMessages);
+    (void)g_Registry->RegisterMessages(kMessages);
     XDataResourceManager* data = ZefGetDataResourceManager();
     if (data == nullptr)
         std::abort();
     if (!data->IsInitialised())
-        data->Initialise();
+        (void)data->Initialise();
     ZefSetScriptDebugConsole(&g_Console);
     return 0;
 }
@@ -132,11 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ZefSucceeded(service->Start(info))) {
         service->GetContext()->SetInstructionLimit(20000);
         int16_t turn = -1;
-        g_Registry->FindMessage("GameLogic.Turn.Ended", &turn);
+        (void)g_Registry->FindMessage("GameLogic.Turn.Ended", &turn);
         for (int i = 0; i < 256 && !g_Console.Lines.empty(); ++i) {
             if (g_Console.Lines.front() == "!turn") {
                 g_Console.Lines.pop_front();
-                MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(turn)));
+                (void)MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(turn)));
             }
             service->DebugPoll();
         }
@@ -147,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (service->IsAtBreakpoint())
             std::abort();
     }
-    service->RemoveTask();
+    (void)service->RemoveTask();
     g_Tasks->ReleaseRemovedTasks();
     return 0;
 }

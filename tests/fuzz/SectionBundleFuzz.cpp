@@ -79,7 +79,8 @@ std::vector<uint8_t> BundleOf(const uint8_t* data, size_t size)
 bool SectionLoaded()
 {
     bool loaded = false;
-    g_Grm->IsSectionLoaded(kSection, &loaded);
+    // The fuzz run checks that hostile input is survived; this set-up or clean-up status is not what it checks.
+    (void)g_Grm->IsSectionLoaded(kSection, &loaded);
     return loaded;
 }
 
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Check(ZefSucceeded(g_Grm->SetBundlePath(folder.c_str(), nullptr, false)));
     Check(ZefSucceeded(g_Grm->SaveBundle(kSection, nullptr)));
     Check(ZefSucceeded(g_Grm->UnloadSection(kSection)));
-    g_Grm->ReleaseAllResources();
+    (void)g_Grm->ReleaseAllResources();
     std::ifstream in(folder + "Bundl005.zef", std::ios::binary);
     g_Good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     Check(!g_Good.empty());
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (SectionLoaded()) {
         for (const char* name : {"A", "B", "C"}) {
             ZefPtr<XGraphicalInstanceCore> instance;
-            g_Grm->CreateInstance(name, instance.Put(), 8, false);
+            (void)g_Grm->CreateInstance(name, instance.Put(), 8, false);
         }
         Check(ZefSucceeded(g_Grm->UnloadSection(kSection)));
         Check(!SectionLoaded());
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool readLater = ZefSucceeded(finished) && ZefSucceeded(reader.TakeObject(later.Put()));
     Check(readNow == readLater);
 
-    g_Grm->ReleaseAllResources();
+    (void)g_Grm->ReleaseAllResources();
     RegisterTables();
     return 0;
 }

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > ZefUserSettings::kMaxFileBytes)
         return 0;
     ZefUserSettings settings;
-    settings.Parse(std::string(reinterpret_cast<const char*>(data), size));
+    // The fuzz run checks that hostile input is survived; this set-up or clean-up status is not what it checks.
+    (void)settings.Parse(std::string(reinterpret_cast<const char*>(data), size));
     std::string value;
     if (settings.Get("SOFTWARE\\Quorvane\\Vorple", "Language", &value) &&
         value.size() > ZefUserSettings::kMaxValueBytes)

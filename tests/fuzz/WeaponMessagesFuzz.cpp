@@ -54,7 +54,8 @@ template <class Record> void AddRecords(XDataResourceManager* data, const char* 
 
 void SetUpMatch(XDataResourceManager* data)
 {
-    data->Reset();
+    if (ZefFailed(data->Reset()))
+        std::abort(); // the records of the last input would stay
     AddRecords<GribDataContainer>(data, "Grib.Data%.2d", kGribSlotCount);
     AddRecords<WeaponInventory>(data, "Inventory.Grib%.2d", kGribSlotCount);
     AddRecords<TeamDataContainer>(data, "Team.Data%.2d", kTeamSlotCount);
@@ -172,9 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (CollisionManagerService::GetQuery().Open)
         std::abort(); // a query left open
     manager->RemoveAllTasks();
-    manager->Shutdown();
+    // Clean-up after the input: each run sets the match up anew and checks that.
+    (void)manager->Shutdown();
     CollisionManagerService::Reset();
     ZNReleaseGameDataHandles();
-    resources->Reset();
+    (void)resources->Reset();
     return 0;
 }

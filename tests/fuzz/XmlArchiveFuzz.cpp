@@ -16,7 +16,8 @@ void Quiet(const char*, void*) {}
 
 bool SetUpOnce()
 {
-    ZefRegisterPendingClasses();
+    // A fuzz run feeds the readers; their status is not what it checks.
+    (void)ZefRegisterPendingClasses();
     // Refusals report once each; thousands per second would drown the fuzzer's own output.
     ZefSetErrorReportHook(&Quiet, nullptr);
     // Make the class schemas before the first input, so every run does the same work.
@@ -32,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(data, uint32_t(size), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+    (void)stream->Write(data, uint32_t(size), nullptr);
+    (void)stream->Seek(0, kZefSeekSet, nullptr);
     ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
-    reader->SetStream(stream.Get());
+    (void)reader->SetStream(stream.Get());
     ZefObjectBase* root = nullptr;
-    reader->ReadReference(&root, "Root");
+    (void)reader->ReadReference(&root, "Root");
     // Links may form cycles: cut them so that everything the input made is freed.
     std::vector<XContainer*> objects;
     for (uint32_t i = 0; i < reader->GetObjectCount(); ++i)

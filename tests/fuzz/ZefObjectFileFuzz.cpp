@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static const ZefGuid* const kTable[] = {BfShape::sClass.GetGuid(), BfEmpty::sClass.GetGuid(),
                                                 BfNode::sClass.GetGuid(), BfAllTypes::sClass.GetGuid(), nullptr};
         XValidatingObjectInputStream* compact = XValidatingObjectInputStream::Create();
-        compact->SetClassTable(kTable);
+        (void)compact->SetClassTable(kTable);
         reader = compact;
     } else {
         reader = XBinaryObjectIn::Create();
     }
-    reader->SetStream(memory.Get());
+    (void)reader->SetStream(memory.Get());
     ZefObjectBase* root = nullptr;
     ZefResult r = reader->ReadReference(&root, nullptr);
     if (ZefFailed(r) && root != nullptr)

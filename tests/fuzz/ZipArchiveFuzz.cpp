@@ -25,7 +25,8 @@ bool SetUpOnce()
     // The directory reader prints a line per archive.
     std::freopen("/dev/null", "w", stdout);
     // The zip manager is a service of the core: let it go before the live-instance check at exit.
-    std::atexit([] { ZefGetCore()->ReleaseAllServices(); });
+    // A fuzz run feeds the readers; their status is not what it checks.
+    (void)std::atexit([] { (void)ZefGetCore()->ReleaseAllServices(); });
     return true;
 }
 } // namespace
@@ -33,6 +34,7 @@ bool SetUpOnce()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = SetUpOnce();
+    // The fuzz run checks that hostile input is survived; this set-up or clean-up status is not what it checks.
     (void)ready;
     if (size > (1u << 20))
         return 0;

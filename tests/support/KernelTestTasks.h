@@ -10,6 +10,8 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefPtr.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,14 +109,15 @@ public:
     {
         KernelTrace().clear();
         m_Manager = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
-        m_Manager->Init();
+        EXPECT_EQ(m_Manager->Init(), S_OK);
     }
     ~KernelFixtureBase()
     {
-        if (m_Manager)
-            m_Manager->Shutdown();
+        if (m_Manager) {
+            EXPECT_EQ(m_Manager->Shutdown(), S_OK);
+        }
     }
-    void Pass(uint32_t time) { m_Manager->Update(&time); }
+    void Pass(uint32_t time) { EXPECT_EQ(m_Manager->Update(&time), S_OK); }
 
     ZefPtr<TaskManager> m_Manager;
 };

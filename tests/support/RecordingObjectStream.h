@@ -8,6 +8,8 @@
 #include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,13 +50,13 @@ public:
     ZefResult EndAttributes(const char* name) override { return Add("End", name, 0, nullptr, 0); }
     ZefResult WriteReference(ZefObjectBase* object, const char* name) override
     {
-        Add("Reference", name, 1, nullptr, 0);
+        EXPECT_EQ(Add("Reference", name, 1, nullptr, 0), S_OK);
         Tape.back().Refs.push_back(object);
         return S_OK;
     }
     ZefResult WriteReferenceArray(ZefObjectBase* const* objects, uint32_t count, const char* name) override
     {
-        Add("ReferenceArray", name, count, nullptr, 0);
+        EXPECT_EQ(Add("ReferenceArray", name, count, nullptr, 0), S_OK);
         Tape.back().Refs.assign(objects, objects + count);
         return S_OK;
     }
@@ -65,14 +67,14 @@ public:
     ZefResult WriteGuid(const ZefGuid* g, const char* name, bool) override { return Add("Guid", name, 1, g, 16); }
     ZefResult WriteStringArray(const XString* strings, uint32_t count, const char* name) override
     {
-        Add("StringArray", name, count, nullptr, 0);
+        EXPECT_EQ(Add("StringArray", name, count, nullptr, 0), S_OK);
         for (uint32_t i = 0; i < count; ++i)
             Tape.back().Strings.push_back(strings[i].GetText());
         return S_OK;
     }
     ZefResult WriteString(const XString* s, const char* name, bool) override
     {
-        Add("String", name, 1, nullptr, 0);
+        EXPECT_EQ(Add("String", name, 1, nullptr, 0), S_OK);
         Tape.back().Strings.push_back(s->GetText());
         return S_OK;
     }

@@ -44,7 +44,8 @@ bool Bank::Save(const std::string& folder, const std::string& path)
         Check(m_Manager->AddResource(XString(name.c_str()), record.Get(), m_Section, 0), name);
     m_Records.clear();
     const ZefResult r = m_Manager->SaveBank(path.c_str(), m_Section, kADR_XmlFormat);
-    m_Manager->ClearBank(m_Section);
+    // The section is cleared for the next bank whatever the save answered.
+    (void)m_Manager->ClearBank(m_Section);
     if (ZefFailed(r))
         std::fprintf(stderr, "databanks: cannot write %s\n", path.c_str());
     const bool noted = ZefSucceeded(r) && WriteNotes(folder + "/" + path);

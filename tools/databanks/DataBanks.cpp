@@ -463,7 +463,8 @@ void FillDefaultSave(Bank& bank)
     for (const SchemeRow& row : kLockedSchemes) {
         ZefPtr<SchemeData> scheme = New<SchemeData>();
         SetUpStockScheme(scheme.Get(), row);
-        locked->m_Schemes.Append(scheme.Get());
+        // Cannot fail below an array's limit.
+        (void)locked->m_Schemes.Append(scheme.Get());
     }
     bank.AddNew<SchemeColective>("DATA.Schemes");
 
@@ -474,7 +475,7 @@ void FillDefaultSave(Bank& bank)
     weapon->m_Name = "FETXT.Factory.Blaster";
     blaster->m_Weapon.Set(weapon.Get());
     blaster->m_Cluster.Set(New<WeaponFactoryContainer>().Get());
-    lockedWeapons->m_Weapons.Append(blaster.Get());
+    (void)lockedWeapons->m_Weapons.Append(blaster.Get());
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
     // The pad's rumble is on until the player turns it off; the player's own key bindings start
@@ -754,8 +755,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const int status = convert ? ConvertBank(argv[2], argv[3]) : WriteDefaultBanks(argv[1]);
-    ZefStorageCleanup();
-    ZefGetCore()->ReleaseAllServices();
-    ZefShutdown();
+    // Shut-down goes on through every step whatever one answers.
+    (void)ZefStorageCleanup();
+    (void)ZefGetCore()->ReleaseAllServices();
+    (void)ZefShutdown();
     return status;
 }

@@ -174,7 +174,8 @@ int ConvertModel(const Options& options)
     ZefPtr<XGraphSet> graphSet(loaded);
     loaded->Release();
     ZefObjectBase* root = nullptr;
-    graphSet->FindByTypeAndName(kGeometryGraphType, "geometry", &root);
+    // Checked below.
+    (void)graphSet->FindByTypeAndName(kGeometryGraphType, "geometry", &root);
     ZefPtr<ZefObjectBase> geometry(root);
     if (root != nullptr)
         root->Release();
@@ -223,6 +224,7 @@ int main(int argc, char** argv)
     }
     const int status = options.Kind == "model" ? ConvertModel(options) : ConvertTexture(options);
     ZefStopActionSystem();
-    ZefShutdown();
+    // Shut-down: the conversion's status is the answer.
+    (void)ZefShutdown();
     return status;
 }

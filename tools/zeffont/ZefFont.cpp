@@ -157,7 +157,8 @@ struct PageBuilder
                 t[0] = t[1] = t[2] = 255;
                 t[3] = Alpha[size_t(y) * Side + x];
             }
-        image->ClassifyAlpha();
+        // Classifying a whole image cannot fail.
+        (void)image->ClassifyAlpha();
         map->SetTexture(image.Get());
         map->m_Enable = true;
         map->m_MagFilter = kFilterModeLinear;
@@ -227,7 +228,8 @@ int BuildGameFont(const Options& options)
             std::fprintf(stderr, "zeffont: a page could not be made\n");
             return 3;
         }
-        font->m_FontPages.Append(page.Get());
+        // Cannot fail below an array's limit.
+        (void)font->m_FontPages.Append(page.Get());
     }
     uint16_t* ascii = font->m_AsciiMap.Edit(256);
     std::fill(ascii, ascii + 256, kMissingGlyph);
@@ -322,6 +324,7 @@ int main(int argc, char** argv)
     }
     const int status = options.Kind == "game" ? BuildGameFont(options) : BuildDebugFont(options);
     ZefStopActionSystem();
-    ZefShutdown();
+    // Shut-down: the font's status is the answer.
+    (void)ZefShutdown();
     return status;
 }

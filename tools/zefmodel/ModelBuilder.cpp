@@ -33,13 +33,15 @@ struct Corner
 
 void Polygon(XMeshBuilder* builder, const ModelPart& part, std::initializer_list<Corner> corners)
 {
-    builder->BeginPolygon();
+    // The builder refuses only calls out of order, which this fixed sequence never makes; a mesh
+    // it could not make shows in Build's count.
+    (void)builder->BeginPolygon();
     for (const Corner& c : corners) {
-        builder->Normal(c.Normal[0], c.Normal[1], c.Normal[2]);
-        builder->Colour(part.Colour[0], part.Colour[1], part.Colour[2], 1.0f);
-        builder->Vertex(c.Position[0], c.Position[1], c.Position[2]);
+        (void)builder->Normal(c.Normal[0], c.Normal[1], c.Normal[2]);
+        (void)builder->Colour(part.Colour[0], part.Colour[1], part.Colour[2], 1.0f);
+        (void)builder->Vertex(c.Position[0], c.Position[1], c.Position[2]);
     }
-    builder->EndPolygon();
+    (void)builder->EndPolygon();
 }
 
 // Six faces, counter-clockwise seen from outside.
@@ -118,14 +120,15 @@ ZefPtr<XAnimClipLibrary> BuildClips(const ModelSpec& model)
     ZefPtr<XAnimClipLibrary> library = New<XAnimClipLibrary>();
     if (library == nullptr)
         return nullptr;
-    library->SetName(XString(model.Name.c_str()));
+    if (ZefFailed(library->SetName(XString(model.Name.c_str()))))
+        return nullptr;
     // One map entry per animated node field and component.
     std::map<std::tuple<std::string, int, uint32_t>, uint32_t> entries;
     for (const ModelClip& clip : model.Clips)
         if (clip.Motion != ClipMotion::None)
             entries.emplace(std::make_tuple(clip.Node, int(clip.Motion), clip.Axis), uint32_t(entries.size()));
-    library->SetEntryCount(uint32_t(entries.size()));
-    XTransform::sClass.Initialise();
+    if (ZefFailed(library->SetEntryCount(uint32_t(entries.size()))) || ZefFailed(XTransform::sClass.Initialise()))
+        return nullptr;
     for (const auto& [key, index] : entries) {
         XAnimMapEntry& entry = library->GetEntry(index);
         entry.NodePath = std::get<0>(key).c_str();
@@ -146,7 +149,8 @@ ZefPtr<XAnimClipLibrary> BuildClips(const ModelSpec& model)
         const float span = clip.To - clip.From;
         channel.Keys = {Key(0.0f, clip.From, clip.Seconds, span), Key(clip.Seconds, clip.To, clip.Seconds, span)};
     }
-    library->Finalise();
+    if (ZefFailed(library->Finalise()))
+        return nullptr;
     return library;
 }
 
@@ -181,10 +185,10 @@ ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
 
     // The parts of each node become its shapes.
     for (const auto& [name, group] : groups) {
-        builder->Reset();
-        builder->SetMode(1);
-        builder->EnableAttribute(kMeshBuildNormals);
-        builder->EnableAttribute(kMeshBuildColours);
+        if (ZefFailed(builder->Reset()) || ZefFailed(builder->SetMode(1)) ||
+            ZefFailed(builder->EnableAttribute(kMeshBuildNormals)) ||
+            ZefFailed(builder->EnableAttribute(kMeshBuildColours)))
+            return nullptr;
         for (const ModelPart& part : model.Parts)
             if (part.Node == name)
                 (part.Ball ? Ball : Box)(builder.Get(), part);

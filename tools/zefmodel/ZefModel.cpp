@@ -86,6 +86,7 @@ int main(int argc, char** argv)
     }
     const int status = WriteModels(models, argv[2]);
     ZefStopActionSystem();
-    ZefShutdown();
+    // Shut-down: the models' status is the answer.
+    (void)ZefShutdown();
     return status;
 }

@@ -92,9 +92,9 @@ ZefPtr<XShape> Ring()
 ZefPtr<XAnimClipLibrary> WipeClips()
 {
     ZefPtr<XAnimClipLibrary> library = New<XAnimClipLibrary>();
-    library->SetName("clips");
-    library->SetEntryCount(2);
-    XTransform::sClass.Initialise();
+    if (ZefFailed(library->SetName("clips")) || ZefFailed(library->SetEntryCount(2)) ||
+        ZefFailed(XTransform::sClass.Initialise()))
+        return nullptr;
     const uint8_t scale = uint8_t(XTransform::sClass.FindField("Scale")->GetIndex());
     for (uint32_t axis = 0; axis < 2; ++axis) {
         XAnimMapEntry& entry = library->GetEntry(axis);
@@ -103,6 +103,7 @@ ZefPtr<XAnimClipLibrary> WipeClips()
         entry.SubEntry = uint8_t(axis);
         entry.Flags = kAnimTargetCore;
     }
+    ZefResult made = S_OK;
     auto clip = [&](const char* name, float from, float to) {
         const float slope = (to - from) / kWipeSeconds;
         auto key = [&](float time, float value) {
@@ -114,7 +115,10 @@ ZefPtr<XAnimClipLibrary> WipeClips()
             return k;
         };
         XAnimClipRecord* record = nullptr;
-        library->AddClip(XAnimClipInfo{name, kWipeSeconds}, &record);
+        const ZefResult r = library->AddClip(XAnimClipInfo{name, kWipeSeconds}, &record);
+        ZefKeepFirstFailure(made, r);
+        if (ZefFailed(r))
+            return;
         for (uint32_t axis = 0; axis < 2; ++axis) {
             record->Channels[axis].Flags = kAnimChannelMustContribute;
             record->Channels[axis].SetInfinity(kInfinityConstant, kInfinityConstant);
@@ -123,8 +127,8 @@ ZefPtr<XAnimClipLibrary> WipeClips()
     };
     clip("Circle_In", kOpenScale, kClosedScale);
     clip("Circle_Out", kClosedScale, kOpenScale);
-    library->Finalise();
-    return library;
+    ZefKeepFirstFailure(made, library->Finalise());
+    return ZefSucceeded(made) ? library : nullptr;
 }
 
 int BuildWipe(const char* output)
@@ -136,11 +140,17 @@ int BuildWipe(const char* output)
     ZefPtr<XTransform> transform = New<XTransform>();
     transform->SetScale({kOpenScale, kOpenScale, 1.0f});
     ring->SetCore(transform.Get());
-    ring->AddChild(Ring().Get());
-    root->AddChild(ring.Get());
+    ZefResult made = ring->AddChild(Ring().Get());
+    ZefKeepFirstFailure(made, root->AddChild(ring.Get()));
     ZefPtr<XGraphSet> set = New<XGraphSet>();
-    set->Add(XMeshDescriptor::kGeometryGraphType, root.Get(), XString("geometry"));
-    set->Add(XMeshDescriptor::kClipLibraryType, WipeClips().Get(), XString("clips"));
+    ZefPtr<XAnimClipLibrary> clips = WipeClips();
+    ZefKeepFirstFailure(made, set->Add(XMeshDescriptor::kGeometryGraphType, root.Get(), XString("geometry")));
+    ZefKeepFirstFailure(made,
+                        clips ? set->Add(XMeshDescriptor::kClipLibraryType, clips.Get(), XString("clips")) : E_FAIL);
+    if (ZefFailed(made)) {
+        std::fprintf(stderr, "zefscreens: cannot build the wipe\n");
+        return 4;
+    }
     if (ZefFailed(ZefSaveObject(output, set.Get()))) {
         std::fprintf(stderr, "zefscreens: cannot write %s\n", output);
         return 4;
@@ -240,6 +250,7 @@ int main(int argc, char** argv)
                        : kind == "loading" ? BuildLoading(argv[2])
                                            : BuildSpinner(argv[2]);
     ZefStopActionSystem();
-    ZefShutdown();
+    // Shut-down: the screens' status is the answer.
+    (void)ZefShutdown();
     return status;
 }

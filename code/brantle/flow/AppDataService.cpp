@@ -110,7 +110,7 @@ const char* const kObjectFolders[] = {
 template <size_t N> void Mount(ZefAppBase* app, const char* const (&folders)[N])
 {
     for (const char* folder : folders)
-        app->MountBundle(folder);
+        (void)app->MountBundle(folder); // a folder that is not there is no error: the data may lie elsewhere
 }
 
 // The user's data folder goes in front of the data folders and takes the program's writes, so
@@ -126,8 +126,9 @@ void MountUserFolder(ZefAppBase* app)
     XMultiStorage* all = app->GetMultiStorage();
     if (!storage || all == nullptr)
         return;
-    app->AddStorage(storage.Get(), false);
-    all->SetWritableStorage(storage.Get());
+    if (ZefFailed(app->AddStorage(storage.Get(), false)) || ZefFailed(all->SetWritableStorage(storage.Get())))
+        ZefReportErrorF("The user folder '%.*s' could not be mounted; nothing is saved there\n", kZefReportEchoMax,
+                        folder.c_str());
 }
 
 void WriteLogHeader()
@@ -177,8 +178,10 @@ ZefResult AppDataService::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgInitialise) {
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
-        AppInit();
-        InitScene();
+        if (ZefFailed(AppInit()))
+            ZefReportError("AppDataService: the application data was not set up whole\n");
+        if (ZefFailed(InitScene()))
+            ZefReportError("AppDataService: the scene was not set up whole\n");
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp)
@@ -217,7 +220,8 @@ ZefResult AppDataService::AppInit()
     }
     if (data->Bundles)
         if (XGraphicalResourceManager* resources = ResourceManager())
-            resources->SetBundlePath("Bundles/", "Bundl%.2d.zef", false);
+            if (ZefFailed(resources->SetBundlePath("Bundles/", "Bundl%.2d.zef", false)))
+                ZefReportError("AppDataService: the bundle path could not be set; bundles are not found\n");
     return S_OK;
 }
 
@@ -236,7 +240,7 @@ void AppDataService::MountDataFolders()
     ZefSuppressOpenFailureReports(1);
     Mount(app, kDataFolders);
     if (bundles)
-        app->MountBundle("Data/Bundles");
+        (void)app->MountBundle("Data/Bundles"); // a folder that is not there is no error
     else
         Mount(app, kLooseFolders);
     Mount(app, kIconFolders);
@@ -263,9 +267,10 @@ ZefResult AppDataService::InitScene()
     data->SkyCamera = NewCamera();
     XGraphicalResourceManager* resources = ResourceManager();
     if (resources != nullptr)
-        resources->SetActiveSceneBins(0, kLastPlayBin);
+        (void)resources->SetActiveSceneBins(0, kLastPlayBin); // cannot fail: fixed bins in range
     if (XAppRenderManager* renderer = RenderManager()) {
-        renderer->SetLayerCount(kLayerCount);
+        if (ZefFailed(renderer->SetLayerCount(kLayerCount)))
+            ZefReportError("AppDataService: the renderer refused the game's layers\n");
         for (uint32_t layer = 0; layer < kLayerCount; ++layer) {
             XUnknown* camera = data->WorldCamera.Get();
             if (layer == 23 || layer == 24 || layer == 25 || layer >= 27)
@@ -274,7 +279,7 @@ ZefResult AppDataService::InitScene()
                 camera = data->BackdropCamera.Get();
             else if (layer >= 1 && layer <= 3)
                 camera = data->SkyCamera.Get();
-            renderer->SetLayerCamera(layer, camera);
+            (void)renderer->SetLayerCamera(layer, camera); // refused only for a layer it lacks, reported above
         }
     }
     const XCameraFrustum frustum{-0.64f, 0.64f, -0.48f, 0.48f, 5.0f, 15000.0f, false};
@@ -298,17 +303,20 @@ ZefResult AppDataService::InitScene()
     for (const Placement& p : placements) {
         if (p.Camera == nullptr)
             continue;
+        // Fixed, valid placements: a camera refuses only values these are not.
         if (p.Camera != CameraOf(data->ScreenCamera))
-            p.Camera->SetFrustum(frustum);
-        p.Camera->SetPosition(p.Position);
-        p.Camera->SetTarget(p.Target);
-        p.Camera->SetUp(up);
+            (void)p.Camera->SetFrustum(frustum);
+        (void)p.Camera->SetPosition(p.Position);
+        (void)p.Camera->SetTarget(p.Target);
+        (void)p.Camera->SetUp(up);
     }
 
     if (resources != nullptr)
-        resources->LoadSection(kSectionLoading);
-    ZNShowLoadingScreen();
-    ZNLoadingScreenStep();
+        if (ZefFailed(resources->LoadSection(kSectionLoading)))
+            ZefReportError("AppDataService: the loading screen's section could not be loaded\n");
+    // Without rendering there is no screen to show or step (the screen logs why).
+    (void)ZNShowLoadingScreen();
+    (void)ZNLoadingScreenStep();
     LogInformation("Load data banks\n");
     LoadPermanentBanks();
     if (ZefFailed(LoadBankEitherForm("MenuTwkXNetPC", kDB_MenuTwkXNetPC)))
@@ -319,20 +327,22 @@ ZefResult AppDataService::InitScene()
     // adjustment scales the whole screen.
     const float shrink = data->ShrinkHud;
     float adjust = 0.0f;
-    ZNGetDataFloat("ZNTEMP.CameraAdjust", &adjust);
+    (void)ZNGetDataFloat("ZNTEMP.CameraAdjust", &adjust); // none: no adjustment
     if (adjust == 0.0f || !(adjust == adjust))
         adjust = 1.0f;
     const float right = (0.7f * shrink + 0.64f * (1.0f - shrink)) / adjust;
     const float top = (0.525f * shrink + 0.48f * (1.0f - shrink)) / adjust;
     ZNGetScreenCameraPosition() = XVector3{0.0f, 0.0f, 500.0f * adjust};
     if (XCamera* screen = CameraOf(data->ScreenCamera)) {
-        screen->SetFrustum(XCameraFrustum{-right, right, -top, top, 5.0f, 15000.0f, false});
-        screen->SetPosition(ZNGetScreenCameraPosition());
+        // Valid lens and place for any adjustment left above.
+        (void)screen->SetFrustum(XCameraFrustum{-right, right, -top, top, 5.0f, 15000.0f, false});
+        (void)screen->SetPosition(ZNGetScreenCameraPosition());
     }
 
     LogInformation("Load section 'kSectionPermanent'...\n");
     if (resources != nullptr)
-        resources->LoadSection(kSectionPermanent);
+        if (ZefFailed(resources->LoadSection(kSectionPermanent)))
+            ZefReportError("AppDataService: the permanent section could not be loaded whole\n");
     LogInformation("\tDONE\n");
 
     if (data->Telnet)
@@ -347,9 +357,12 @@ ZefResult AppDataService::InitScene()
     ApplySavedSettings();
 
     if (data->CameraLoad)
-        LoadBankEitherForm(ZNGetDataBankName(kDB_CamTwk), kDB_CamTwk);
+        if (ZefFailed(LoadBankEitherForm(ZNGetDataBankName(kDB_CamTwk), kDB_CamTwk)))
+            ZefReportError("A data bank could not be loaded: the camera tweaks\n");
     if (!data->LevelName.IsEmpty())
-        ZNSetDataString("Game.DefaultLevel", data->LevelName.c_str());
+        if (ZefFailed(ZNSetDataString("Game.DefaultLevel", data->LevelName.c_str())))
+            ZefReportErrorF("The level %.*s could not be made the default one\n", kZefReportEchoMax,
+                            data->LevelName.c_str());
     if (!data->MenuFile.IsEmpty() && !ZefIsContainedPath(data->MenuFile.c_str())) {
         ZefReportErrorF("Specified menu file %.*s is not a name inside the data folders; refused\n", kZefReportEchoMax,
                         data->MenuFile.c_str());
@@ -383,7 +396,7 @@ ZefResult AppDataService::InitScene()
 void AppDataService::LoadPermanentBanks()
 {
     for (uint32_t bank = 0; bank < kDB_Count; ++bank) {
-        ZNLoadingScreenStep();
+        (void)ZNLoadingScreenStep(); // no screen up: nothing to draw
         // The languages come with the language choice; 9, 12 and 18 are not loaded here.
         if ((bank >= kDB_Language && bank <= kDB_LanguageLoading) || bank == kDB_PartTwk || bank == 12 || bank == 18)
             continue;
@@ -394,8 +407,9 @@ void AppDataService::LoadPermanentBanks()
                 ZefFailed(LoadBankEitherForm("DefSave", kDB_SaveGame)))
                 ZefReportError("A data bank could not be loaded: DefSave\n");
             AppWindowPlace& place = ZNGetAppWindowPlace();
-            ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
-            ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
+            // A save without the values keeps the window's default place.
+            (void)ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
+            (void)ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
             continue;
         }
         if (ZefFailed(LoadBankEitherForm(name, uint8_t(bank))))
@@ -410,7 +424,7 @@ void AppDataService::ApplySavedSettings()
     // audio service: the engine's audio manager has no channels yet. What the audio code needs of
     // the switches is its music byte (the land editor's empty land will clear it once it exists).
     ZNGetAudioMusicOn() = data->Music ? 1 : 0;
-    ZNSetDataInt("Opt.VoicesOn", data->Voices ? 1 : 0);
+    (void)ZNSetDataInt("Opt.VoicesOn", data->Voices ? 1 : 0); // data without the option has none to set
 }
 
 void AppDataService::UpdateScene(uint32_t)
@@ -421,14 +435,14 @@ void AppDataService::UpdateScene(uint32_t)
         m_HaveNetworkCheck = true;
         m_LastNetworkCheck = now;
         if (!data->NetworkAvailable)
-            ZNGetDataResource("Net.NetworkAvailable", &data->NetworkAvailable);
+            (void)ZNGetDataResource("Net.NetworkAvailable", &data->NetworkAvailable); // none: no check
         if (data->NetworkAvailable) {
             const int32_t alive = ZefIsNetworkAlive() ? 1 : 0;
-            data->NetworkAvailable->SetInt(&alive);
+            (void)data->NetworkAvailable->SetInt(&alive); // a value of another kind keeps its own
         }
     }
     static const char kEvent[] = "UpdateScene";
-    ZefEventLogSend(kZefEventTagText, kEvent, uint32_t(sizeof kEvent - 1));
+    (void)ZefEventLogSend(kZefEventTagText, kEvent, uint32_t(sizeof kEvent - 1)); // for tools; a closed log loses it
 
     // One frame per 16 ms at most: an idle game rests for the rest of the frame here (the shell
     // then skips its own rest at the frame's end).
@@ -439,7 +453,7 @@ void AppDataService::UpdateScene(uint32_t)
     if (hooks.IsStateChangeReady != nullptr && hooks.IsStateChangeReady()) {
         Pause();
         if (ZefAppBase* app = ZefAppBase::Get())
-            app->SetTime(0);
+            (void)app->SetTime(0); // cannot fail
         if (hooks.EnterState != nullptr)
             hooks.EnterState();
         Unpause();
@@ -463,8 +477,8 @@ void AppDataService::UpdateSkyCamera()
     placed.At(3, 2) = 0.0f;
     XMatrix4 view;
     if (ZefSucceeded(view.InverseAffine(placed)))
-        sky->SetViewMatrix(view);
-    sky->SetFrustum(world->GetFrustum());
+        (void)sky->SetViewMatrix(view); // the world camera's own: valid
+    (void)sky->SetFrustum(world->GetFrustum());
 }
 
 void AppDataService::Shutdown()
@@ -472,9 +486,9 @@ void AppDataService::Shutdown()
     AppData* data = GetAppData();
     // A loading screen still up lets its pictures go before the resources do.
     if (ZNIsLoadingScreenShown())
-        ZNHideLoadingScreen();
+        (void)ZNHideLoadingScreen(); // shown, as just asked: cannot fail
     if (MainServiceStartupLogicEntity* startup = MainServiceStartupLogicEntity::Get())
-        startup->RemoveTask();
+        (void)startup->RemoveTask(); // one already on its way out has nothing left to remove
     data->MessageService.Reset();
     data->NetworkAvailable.Reset();
     ZNReleaseGameDataHandles();

@@ -47,7 +47,8 @@ uint32_t SupportedLanguage(uint32_t language)
 uint32_t SavedLanguage()
 {
     uint32_t language = kLanguageNone;
-    ZNGetDataBool("SAVE.Language", &language);
+    // A save without the value has no language chosen.
+    (void)ZNGetDataBool("SAVE.Language", &language);
     return language;
 }
 
@@ -125,11 +126,13 @@ void AppDataService::SetLanguage(uint32_t language)
     if (language == data->Language)
         return;
     for (uint8_t bank = kDB_Language; bank <= kDB_LanguageLoading; ++bank)
-        ZNClearDataBank(bank);
+        (void)ZNClearDataBank(bank); // a bank not loaded is clear already
     data->Language = language;
-    ZNLoadLanguageBank(uint8_t(language));
-    ZNLoadFrontEndLanguageBank(uint8_t(language));
-    ZNLoadLoadingLanguageBank(uint8_t(language));
+    ZefResult loaded = ZNLoadLanguageBank(uint8_t(language));
+    ZefKeepFirstFailure(loaded, ZNLoadFrontEndLanguageBank(uint8_t(language)));
+    ZefKeepFirstFailure(loaded, ZNLoadLoadingLanguageBank(uint8_t(language)));
+    if (ZefFailed(loaded))
+        ZefReportErrorF("The texts of language %u did not all load; some texts are missing\n", language);
 }
 
 bool AppDataService::ApplySavedLanguage()
@@ -169,12 +172,13 @@ void AppDataService::LoadSaveGameAndSettings()
         if (ZefFailed(defaults))
             ZefReportError("Neither the save game nor the default save game could be loaded\n");
         if (chosen != kLanguageNone)
-            ZNSetDataInt("SAVE.Language", int32_t(chosen));
+            (void)ZNSetDataInt("SAVE.Language", int32_t(chosen)); // without the value: the default language
     }
     uint32_t language = SavedLanguage();
     AppWindowPlace& place = ZNGetAppWindowPlace();
-    ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
-    ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
+    // A save without the values keeps the window's default place.
+    (void)ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
+    (void)ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
     if (language > kLanguageChinese)
         language = ZNUserLocaleLanguage();
     SetLanguage(language);

@@ -70,7 +70,7 @@ int32_t BrantleApp::HandleAppMessage(TaskMessage* message)
         // A full-screen display gives way to the desktop; a window stays as it is (reopening it
         // would only make the next focus change).
         if (ZefPeekCore() != nullptr && !ZNIsAppQuitting() && fullScreen && m_pRenderManager) {
-            m_pRenderManager->ChangeDisplay(true, false);
+            (void)m_pRenderManager->ChangeDisplay(true, false); // one that cannot change stays; the renderer logs why
             m_LeftFullScreen = true;
         }
         ShowMouse();
@@ -80,7 +80,7 @@ int32_t BrantleApp::HandleAppMessage(TaskMessage* message)
     } else if (id == kMsgWindowGainFocus) {
         if (m_LeftFullScreen && m_pRenderManager) {
             m_LeftFullScreen = false;
-            m_pRenderManager->ChangeDisplay(true, true);
+            (void)m_pRenderManager->ChangeDisplay(true, true); // one that cannot change stays; the renderer logs why
         }
         HideMouse();
         static MessageNameHandle s_FocusGained("App.FocusGained", MessageNameHandle::kStatic);
@@ -97,7 +97,8 @@ ZefResult BrantleApp::AppInit()
     HideMouse();
     // The configuration file lies in the data folder: mounted before the switches are read.
     ZefSuppressOpenFailureReports(1);
-    MountBundle("Data");
+    // A folder that is not there is no error: the data may come from bundles mounted later.
+    (void)MountBundle("Data");
     ZefSuppressOpenFailureReports(-1);
     const ZefResult r = Super_t::AppInit();
     if (ZefFailed(r)) {
@@ -130,7 +131,7 @@ void BrantleApp::StartTasks()
         ZefReportError("BrantleApp::StartTasks - the game's root tasks could not be added\n");
     // Without its font the game still runs; the overlay reports why it shows nothing.
     if (GetShowOverlay() && CreateDebugText(kOverlayFont) == S_OK)
-        ShowDebugText(true);
+        (void)ShowDebugText(true); // cannot fail
     HideMouse();
 }
 
@@ -166,14 +167,16 @@ ZefResult BrantleApp::TaskUpdate(uint32_t frameMs)
 {
     PausedUpdate();
     const ZefResult r = Super_t::TaskUpdate(frameMs);
-    m_Statistics.Printf("TimeScale: %3.1f\n", double(GetTimeScale()));
+    // The statistics line is for people: one that does not fit is cut.
+    (void)m_Statistics.Printf("TimeScale: %3.1f\n", double(GetTimeScale()));
     return r;
 }
 
 ZefResult BrantleApp::PostDisplayInit()
 {
     // Before the render manager starts: it finds the manager the tables went to.
-    ZNRegisterGameResourceTables(ZefGetGraphicalResourceManager());
+    if (ZefFailed(ZNRegisterGameResourceTables(ZefGetGraphicalResourceManager())))
+        ZefReportError("BrantleApp: the game's resource tables could not all be registered\n");
     return Super_t::PostDisplayInit();
 }
 

@@ -83,7 +83,8 @@ XTextStream& InfoLog()
 
 void EventLog(const std::string& text)
 {
-    ZefEventLogSend(kZefEventTagText, text.c_str(), uint32_t(text.size()));
+    // a line the event log cannot take is lost to the log only
+    (void)ZefEventLogSend(kZefEventTagText, text.c_str(), uint32_t(text.size()));
 }
 
 const char* MessageText(TaskMessage* message)
@@ -190,7 +191,7 @@ bool FlowControlService::IsGameOver() const
 
 void FlowControlService::SetGameOver(uint8_t value)
 {
-    ZNSetDataInt("FCS.GameOver", int32_t(value));
+    (void)ZNSetDataInt("FCS.GameOver", int32_t(value)); // banks without the flag have no game to end
 }
 
 void FlowControlService::LockRequests(bool locked)
@@ -316,9 +317,9 @@ bool FlowControlService::AreSectionsReady()
         if (needed[s] != 0 || ZefFailed(resources->IsSectionLoaded(SectionId(s), &loaded)) || !loaded)
             continue;
         bool unused = false;
-        resources->IsSectionUnused(SectionId(s), &unused);
+        (void)resources->IsSectionUnused(SectionId(s), &unused); // unknown counts as in use: the swap waits for it
         if (unused)
-            resources->UnloadSection(SectionId(s));
+            (void)resources->UnloadSection(SectionId(s)); // a section left loaded costs memory only
         else
             ready = false;
     }
@@ -339,17 +340,17 @@ void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
         for (uint32_t s = 0; s < count; ++s) {
             bool loaded = false;
             if (needed[s] == 0 && ZefSucceeded(resources->IsSectionLoaded(SectionId(s), &loaded)) && loaded) {
-                resources->UnloadSection(SectionId(s));
-                ZNLoadingScreenStep();
+                (void)resources->UnloadSection(SectionId(s)); // a section left loaded costs memory only
+                (void)ZNLoadingScreenStep();                  // a step while no screen is up draws nothing
             }
         }
     }
     LoadFlowBanks(true);
     if (!IsEditor())
-        ZNClearDataBank(18);
+        (void)ZNClearDataBank(18); // an absent bank has nothing to clear
     if (m_NextState == kFlowInGame) {
         int32_t round = 0;
-        ZNGetDataInt("GameOver.RoundNumber", &round);
+        (void)ZNGetDataInt("GameOver.RoundNumber", &round); // none: the first round
         if (round == 0) {
             BroadcastPlain("Stats.Delete");
             BroadcastPlain("Stats.ResetMatch");
@@ -361,8 +362,9 @@ void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
         for (uint32_t s = 0; s < count; ++s) {
             bool loaded = false;
             if (needed[s] != 0 && ZefSucceeded(resources->IsSectionLoaded(SectionId(s), &loaded)) && !loaded) {
-                resources->LoadSection(SectionId(s));
-                ZNLoadingScreenStep();
+                if (ZefFailed(resources->LoadSection(SectionId(s))))
+                    *ZefGetLog() << "FlowControlService: section " << s << " did not load\n";
+                (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
             }
         }
     }
@@ -374,7 +376,7 @@ void FlowControlService::EnterState()
     if (m_NextState == kFlowQuit) {
         ZNSetAppQuitting(true);
         if (ZefAppBase* app = ZefAppBase::Get())
-            app->Quit();
+            (void)app->Quit(); // quitting is flagged above; the frame loop ends the program
     }
     EventLog("Loading Resources");
     std::vector<uint8_t> needed;
@@ -430,7 +432,7 @@ void FlowControlService::EnterState()
     case kFlowMainMenu:
         EventLog("Initialising Main Menu");
         RumbleService::StopAllRumbles();
-        ZNSetDataInt("FE.Mode", 0);
+        (void)ZNSetDataInt("FE.Mode", 0); // banks without the front end have no mode to reset
         LoadFlowBanks(false);
         InitMainMenu();
         if (previous == kFlowInGame && !IsLocalGame())
@@ -442,7 +444,7 @@ void FlowControlService::EnterState()
     case kFlowInGame:
         EventLog("Initialising In Game");
         m_State = kFlowInGame;
-        ZNSetDataInt("FE.Mode", 0);
+        (void)ZNSetDataInt("FE.Mode", 0); // banks without the front end have no mode to reset
         LoadFlowBanks(false);
         InitialiseGameServices();
         BroadcastText("GameLogic.GameLoadComplete", "LoadComplete");
@@ -470,7 +472,7 @@ void FlowControlService::EnterState()
     }
     // The game is ready: the loading screen comes down.
     if (m_LoadingShown) {
-        ZNHideLoadingScreen();
+        (void)ZNHideLoadingScreen(); // shown, as just asked: cannot fail
         m_LoadingShown = false;
     }
     if (m_State == kFlowMainMenu)
@@ -517,9 +519,9 @@ void FlowControlService::InitMainMenu()
 {
     m_State = m_NextState;
     ResetAttractTimer();
-    ZNSetDataInt("FE.UseMouse", 1);
+    (void)ZNSetDataInt("FE.UseMouse", 1); // the front end's options: banks without them have none to set
     CreateChild("ChatService");
-    ZNSetDataInt("FE.ShowMenuBackdrop", 0);
+    (void)ZNSetDataInt("FE.ShowMenuBackdrop", 0);
     AppDataService::ApplySavedLanguage();
     for (const char* const* name = kMainMenuServices; *name != nullptr; ++name)
         CreateChild(*name);
@@ -541,7 +543,7 @@ void FlowControlService::InitMainMenu()
     else if (data->AutoJoin)
         BroadcastPlain("Trigger.Net.Join");
     if (IsInternetGame())
-        ZNSetDataString("ZNNET.ScopeBadge", "FE.I.Meetline");
+        (void)ZNSetDataString("ZNNET.ScopeBadge", "FE.I.Meetline"); // banks without the badge show none
     m_MainMenuInitialised = true;
     m_MainMenuInitInProgress = false;
     InfoLog() << "FlowControlService::InitMainMenu done"
@@ -606,7 +608,7 @@ void FlowControlService::UnloadSections(uint32_t first, uint32_t last)
         bool unused = false;
         if (ZefSucceeded(resources->IsSectionLoaded(SectionId(s), &loaded)) && loaded &&
             ZefSucceeded(resources->IsSectionUnused(SectionId(s), &unused)) && unused)
-            resources->UnloadSection(SectionId(s));
+            (void)resources->UnloadSection(SectionId(s)); // a section left loaded costs memory only
     }
 }
 
@@ -629,9 +631,9 @@ void FlowControlService::CheckAttract(uint32_t now)
     if ((m_Transition & kAttractAllowed) == 0 || now <= m_AttractDeadline)
         return;
     int32_t modal = 0;
-    ZNGetDataInt("FE.ModalValue", &modal);
+    (void)ZNGetDataInt("FE.ModalValue", &modal); // none: no modal box
     int32_t busy = 0;
-    ZNGetDataInt("FE.Busy", &busy);
+    (void)ZNGetDataInt("FE.Busy", &busy); // none: not busy
     const char* menu = nullptr;
     if (modal != 0 || busy != 0 || ZefFailed(ZNGetDataString("FE.CurrentMenu", &menu)) || menu == nullptr ||
         std::strcmp(menu, GetStartMenuName()) != 0)
@@ -647,9 +649,9 @@ void FlowControlService::CheckAttract(uint32_t now)
 void FlowControlService::BeginRequestedGame()
 {
     m_Requests &= uint8_t(~kGameStartRequested);
-    ZNSetDataInt("MCa.LastGameTime", 0);
+    (void)ZNSetDataInt("MCa.LastGameTime", 0); // banks without these values have nothing to clear
     for (const char* name : {"MCa.LockedName", "MCa.LockedName2", "MCa.LockedName3", "FE.ToolTip"})
-        ZNSetDataString(name, "");
+        (void)ZNSetDataString(name, "");
     BroadcastPlain("FE.DeleteMouse");
     BroadcastText("FE.HighlightItem", "Doodle");
     SetUpStartGame();
@@ -711,14 +713,17 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
     const std::string n = name;
     AppData* data = GetAppData();
     if (n == "Tweaks.ReloadData") {
-        ZNLoadDataBankByIndex(6, kADR_XmlFormat);
-        ZNLoadDataBankByIndex(7, kADR_XmlFormat);
+        for (uint32_t bank : {6u, 7u}) {
+            if (ZefFailed(ZNLoadDataBankByIndex(bank, kADR_XmlFormat)))
+                *ZefGetLog() << "Tweaks.ReloadData: bank " << bank << " did not load whole\n";
+        }
         BroadcastPlain("Tweaks.Updated");
     } else if (n == "FE.SetTheme" || n == "FE.SetTimeOfDay") {
         std::string text = MessageText(message);
         for (char& c : text)
             c = char(std::toupper(uint8_t(c)));
-        ZNSetDataString(n == "FE.SetTheme" ? "Land.Theme" : "Land.TimeOfDay", text.c_str());
+        // a theme the value refuses keeps the current one
+        (void)ZNSetDataString(n == "FE.SetTheme" ? "Land.Theme" : "Land.TimeOfDay", text.c_str());
         SetUpThemeAndTimeOfDay();
     } else if (n == "TransitionComplete") {
         if ((m_Transition & kWaitFadeDown) != 0) {
@@ -752,7 +757,8 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
         if (!known)
             *ZefGetLog() << "Unrecognised startup service " << startup << "\n";
     } else if (n == "GameLogic.SetGameScope") {
-        SetGameScope(static_cast<IntMessage*>(message)->GetValue());
+        if (ZefFailed(SetGameScope(static_cast<IntMessage*>(message)->GetValue())))
+            *ZefGetLog() << "GameLogic.SetGameScope: the banks refused the game's scope\n";
     } else if (n == "FE.MoviePlayingComplete") {
         m_Transition &= uint8_t(~kMoviePlaying);
     } else if (n == "GameLogic.GotoFrontEnd") {
@@ -763,13 +769,17 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
         m_Requests |= kGameStartRequested;
     } else if (n == "FCS.QuitApp") {
         ZNSetAppQuitting(true);
-        WriteSaveGame();
+        if (ZefFailed(WriteSaveGame()))
+            *ZefGetLog() << "FCS.QuitApp: the save game was not written\n";
         RequestState(kFlowQuit, true, true, true);
     } else if (n == "FE.SetLevel") {
         const char* level = MessageText(message);
         if (level[0] != '\0') {
-            ZNSetDataString("ZND.Level.Current", level);
-            ZNSetUpLevelData();
+            // A level name the banks refuse would set up the level before it.
+            if (ZefSucceeded(ZNSetDataString("ZND.Level.Current", level)))
+                ZNSetUpLevelData();
+            else
+                *ZefGetLog() << "FE.SetLevel: the level name " << level << " was refused\n";
         }
     } else if (n == "App.Pause" || n == "SpectateCam.AppPause") {
         PauseGame(0);
@@ -792,8 +802,8 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
         }
     } else if (n == "DevFE.Level") {
         data->LevelName = MessageText(message);
-        ZNSetDataString("ZND.Level.Current", "");
-        ZNSetDataString("ZND.Level.TimeOfDay", "");
+        (void)ZNSetDataString("ZND.Level.Current", ""); // banks without the level values have nothing to clear
+        (void)ZNSetDataString("ZND.Level.TimeOfDay", "");
         data->LevelGiven = true;
     } else if (n == "DevFE.Script") {
         data->ScriptName = MessageText(message);
@@ -832,8 +842,8 @@ ZefResult FlowControlService::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgInitialise) {
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
-        ZNGetDataResource("FCS.TitleScreenTimeout", &m_TitleScreenTimeout);
-        ZNGetDataResource("FCS.MainMenuTimeout", &m_MainMenuTimeout);
+        (void)ZNGetDataResource("FCS.TitleScreenTimeout", &m_TitleScreenTimeout); // none: no title screen timeout
+        (void)ZNGetDataResource("FCS.MainMenuTimeout", &m_MainMenuTimeout);       // none: no main menu timeout
         if (GetAppData()->AttractMode)
             m_Transition |= kAttractAllowed;
         if (m_State == kFlowMainMenu)
@@ -842,10 +852,11 @@ ZefResult FlowControlService::HandleMessage(TaskMessage* message)
         m_Interests.reserve(sizeof kInterestNames / sizeof kInterestNames[0]);
         for (const char* name : kInterestNames) {
             m_Interests.push_back(Interest{name, MessageInterestHolder()});
-            ZNRegisterInterest(this, name, &m_Interests.back().Holder);
+            // without the registry (a test) or the name there is nothing to hear
+            (void)ZNRegisterInterest(this, name, &m_Interests.back().Holder);
         }
         ChooseFirstPhase();
-        ZNGetDataResource("FCS.GameOver", &m_GameOver);
+        (void)ZNGetDataResource("FCS.GameOver", &m_GameOver); // none: the game is never over
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {

@@ -277,7 +277,7 @@ bool FlowControlService::ZNSetUpLevelData()
     }
     if (bank.empty())
         bank = "RandomCamelot";
-    ZNClearDataBank(18);
+    (void)ZNClearDataBank(18); // an absent bank has nothing to clear
     if (ZefFailed(LoadBank(bank.c_str(), 18)))
         *ZefGetLog() << "The level databank could not be loaded"
                      << "\n";
@@ -294,13 +294,16 @@ bool FlowControlService::ZNSetUpLevelData()
         theme = DataText("Databank.Theme");
     if (!land.empty() && (land.size() < 4 || Upper(land.substr(land.size() - 4)) != ".XAN"))
         land += ".xan";
-    ZNSetDataString("GameLogic.DataBank", bank.c_str());
-    ZNSetDataString("Land.File", land.c_str());
-    ZNSetDataString("GameLogic.CurrentScript", script.c_str());
+    // Values the banks refuse would start the game on the previous level's land or script.
+    ZefResult stored = ZNSetDataString("GameLogic.DataBank", bank.c_str());
+    ZefKeepFirstFailure(stored, ZNSetDataString("Land.File", land.c_str()));
+    ZefKeepFirstFailure(stored, ZNSetDataString("GameLogic.CurrentScript", script.c_str()));
+    if (ZefFailed(stored))
+        *ZefGetLog() << "ZNSetUpLevelData: the banks refused the level's data bank, land or script\n";
     if (theme.empty())
         theme = "{DB:(" + bank + ") LF:(" + land + ") LN:(" + level + ")}";
-    ZNSetDataString("Land.Theme", theme.c_str());
-    ZNSetDataString("Land.TimeOfDay", time.c_str());
+    (void)ZNSetDataString("Land.Theme", theme.c_str()); // the look of the level: a refused value keeps the banks' own
+    (void)ZNSetDataString("Land.TimeOfDay", time.c_str());
     SetUpThemeAndTimeOfDay();
     TaskManager* tasks = ZefGetTaskManager();
     InfoLog() << "[" << (tasks != nullptr ? tasks->GetCurrentTime() : 0u) << "] "
@@ -319,17 +322,18 @@ void SetUpThemeAndTimeOfDay()
     std::string time = Upper(DataText("Land.TimeOfDay"));
     if (time == "RANDOM") {
         time = kTimesOfDay[ZefGraphicsRandom() % 3u];
-        ZNSetDataString("Land.TimeOfDay", time.c_str());
+        (void)ZNSetDataString("Land.TimeOfDay", time.c_str());
     }
     XVector3 high{}, low{};
-    ZNGetDataVector("Sun.HighLightVector", &high);
-    ZNGetDataVector("Sun.LowLightVector", &low);
-    ZNSetDataString("Land.SkyBoxResource", (theme + "." + time + "Sky").c_str());
-    ZNSetDataString("Land.WaterResource", (theme + "." + time + "Water").c_str());
-    ZNSetDataString("Land.WaterOffsetResource", (theme + "." + time + "WaterOffs").c_str());
-    ZNSetDataString("Land.LightGradientResource",
-                    ("LightGradient_" + theme.substr(0, theme.empty() ? 0 : 1) + "_" + time).c_str());
-    ZNSetDataString("Water.TweakName", ("Water." + storedTheme + "." + time).c_str());
+    (void)ZNGetDataVector("Sun.HighLightVector", &high); // none: no light from that side
+    (void)ZNGetDataVector("Sun.LowLightVector", &low);
+    // the theme's resource names: banks without them draw no sky, water or gradient
+    (void)ZNSetDataString("Land.SkyBoxResource", (theme + "." + time + "Sky").c_str());
+    (void)ZNSetDataString("Land.WaterResource", (theme + "." + time + "Water").c_str());
+    (void)ZNSetDataString("Land.WaterOffsetResource", (theme + "." + time + "WaterOffs").c_str());
+    (void)ZNSetDataString("Land.LightGradientResource",
+                          ("LightGradient_" + theme.substr(0, theme.empty() ? 0 : 1) + "_" + time).c_str());
+    (void)ZNSetDataString("Water.TweakName", ("Water." + storedTheme + "." + time).c_str());
     const ThemeRow* row = nullptr;
     for (const ThemeRow& candidate : kThemes)
         if (theme == candidate.Name)
@@ -350,17 +354,17 @@ void SetUpThemeAndTimeOfDay()
         std::any_of(std::begin(kTimesOfDay), std::end(kTimesOfDay), [&](const char* name) { return time == name; });
     if (!knownTime)
         return;
-    ZNSetDataInt("Water.SwapBlends", 0);
+    (void)ZNSetDataInt("Water.SwapBlends", 0); // the weather and light values: banks without them keep their own
     // No theme has a high sun at any time of day.
-    ZNSetDataVector("Sun.LightVector", low);
+    (void)ZNSetDataVector("Sun.LightVector", low);
     const std::string materials = DataText("Databank.MaterialFile");
-    ZNSetDataString("Land.Materials", materials.empty() ? row->MaterialFile : materials.c_str());
+    (void)ZNSetDataString("Land.Materials", materials.empty() ? row->MaterialFile : materials.c_str());
     int32_t weather = 0;
-    ZNGetDataInt("FE.Land.Weather", &weather);
+    (void)ZNGetDataInt("FE.Land.Weather", &weather); // none: fair weather
     float rain = 0.0f, snow = 0.0f;
     if (weather == 1) {
-        ZNGetDataFloat(("Prob.Rain." + theme + "." + time).c_str(), &rain);
-        ZNGetDataFloat(("Prob.Snow." + theme + "." + time).c_str(), &snow);
+        (void)ZNGetDataFloat(("Prob.Rain." + theme + "." + time).c_str(), &rain); // none: no rain
+        (void)ZNGetDataFloat(("Prob.Snow." + theme + "." + time).c_str(), &snow); // none: no snow
     }
     const XString& override = GetAppData()->WeatherName;
     if (!override.IsEmpty()) {
@@ -368,10 +372,10 @@ void SetUpThemeAndTimeOfDay()
         weather = w == "RAIN" || w == "SNOW" ? 1 : 0;
         rain = w == "RAIN" ? 100.0f : 0.0f;
         snow = w == "SNOW" ? 100.0f : 0.0f;
-        ZNSetDataInt("FE.Land.Weather", weather);
+        (void)ZNSetDataInt("FE.Land.Weather", weather);
     }
-    ZNSetDataFloat("Particle.Rain.Prob", rain);
-    ZNSetDataFloat("Particle.Snow.Prob", snow);
+    (void)ZNSetDataFloat("Particle.Rain.Prob", rain);
+    (void)ZNSetDataFloat("Particle.Snow.Prob", snow);
 }
 
 void FlowControlService::LoadFlowBanks(bool unload)
@@ -379,28 +383,29 @@ void FlowControlService::LoadFlowBanks(bool unload)
     static const uint8_t kBanks[] = {0, 6, 7, 8, 10, 13, 20, 21, 22, 23, 24, 27, 28, 29};
     const bool game = m_NextState == kFlowInGame || m_NextState == kFlowStoryMovie;
     for (uint8_t bank : kBanks) {
-        ZNLoadingScreenStep();
+        (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
         const bool menuTweak = bank == 8 || (bank >= 20 && bank <= 23) || bank == 28 || bank == 29;
         if (game && menuTweak) {
             if (unload)
-                ZNClearDataBank(bank);
+                (void)ZNClearDataBank(bank); // an absent bank has nothing to clear
             continue;
         }
         if (unload) {
             if (bank != 0 && bank != 6)
-                ZNClearDataBank(bank);
+                (void)ZNClearDataBank(bank); // an absent bank has nothing to clear
         } else if (bank == 0) {
             // "Local" came with the permanent banks and holds the working values of the next game
             // ("Land.File", the script, the theme) that the set-up has just written: reloading it
             // would undo the set-up.
         } else if (bank != 29) {
-            LoadBank(ZNGetDataBankName(bank), bank);
+            if (ZefFailed(LoadBank(ZNGetDataBankName(bank), bank)))
+                *ZefGetLog() << "The databank " << uint32_t(bank) << " could not be loaded\n";
         }
     }
-    ZNLoadingScreenStep();
+    (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
     if (!(unload && GetAppData()->IsEditorStartup())) {
         if (unload) {
-            ZNClearDataBank(18);
+            (void)ZNClearDataBank(18); // an absent bank has nothing to clear
         } else {
             const std::string bank = DataText("GameLogic.DataBank");
             if (!bank.empty() && ZefFailed(LoadBank(bank.c_str(), 18)))
@@ -408,9 +413,10 @@ void FlowControlService::LoadFlowBanks(bool unload)
                              << "\n";
         }
     }
-    if (!unload && !game && ZefFailed(LoadBank(ZNGetDataBankName(29), 29, 5)))
-        LoadBank(ZNGetDataBankName(29), 29, 5);
-    ZNLoadingScreenStep();
+    if (!unload && !game && ZefFailed(LoadBank(ZNGetDataBankName(29), 29, 5)) &&
+        ZefFailed(LoadBank(ZNGetDataBankName(29), 29, 5)))
+        *ZefGetLog() << "The databank 29 could not be loaded\n";
+    (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
 }
 
 bool FlowControlService::IsTrustedLevelScript(const char* name)
@@ -489,9 +495,11 @@ void FlowControlService::StartWorld(TaskId world)
     if (id == -1)
         return;
     PointerMessage import(uint16_t(id), reinterpret_cast<uintptr_t>(path.c_str()));
-    tasks->SendTaskMessage(&import, land, false);
-    int32_t failed = 0;
-    ZNGetDataInt("Land.LoadFailed", &failed);
+    // The land answers a file it could not import and also marks it in "Land.LoadFailed".
+    const ZefResult imported = tasks->SendTaskMessage(&import, land, false);
+    int32_t failed = ZefFailed(imported) ? 1 : 0;
+    if (failed == 0)
+        (void)ZNGetDataInt("Land.LoadFailed", &failed); // none: the import's answer holds
     InfoLog() << "FlowControlService: landscape '" << path.c_str() << (failed != 0 ? "' not loaded" : "' loaded")
               << "\n";
 }
@@ -501,7 +509,7 @@ void FlowControlService::FillGribpotReels()
     // The slot machine's results of this game (only where the game allows the slot machine); a
     // reel that is not a mode stays empty.
     int32_t enabled = 0;
-    ZNGetDataInt("ZNNET.GribpotEnabled", &enabled);
+    (void)ZNGetDataInt("ZNNET.GribpotEnabled", &enabled); // none: the slot machine is off
     AppData* data = GetAppData();
     for (int reel = 0; reel < 3; ++reel) {
         char reelName[32];
@@ -521,7 +529,7 @@ void FlowControlService::InitialiseGameServices()
     ZNBeginGameServices();
     Draw("InitialiseGameServices");
     InputTranslationService::RefreshControlHelpTexts();
-    ZNLoadingScreenStep();
+    (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
     // Each draw is labelled with the service created after it.
     static const char* const kDrawBefore[] = {"GraphicalSpawningService",
                                               "ParticleHandlerService",
@@ -538,15 +546,15 @@ void FlowControlService::InitialiseGameServices()
                          [&](const char* n) { return std::strcmp(n, *name) == 0; }) != std::end(kDrawBefore))
             Draw(*name);
         if (std::strcmp(*name, "GameLogicService") == 0) {
-            ZNSetDataString("GameOver.AwardMovie", "");
+            (void)ZNSetDataString("GameOver.AwardMovie", ""); // banks without the award have none to clear
             int32_t round = 0;
-            ZNGetDataInt("GameOver.RoundNumber", &round);
+            (void)ZNGetDataInt("GameOver.RoundNumber", &round); // none: the first round
             for (int32_t team = 0; round == 0 && team < 4; ++team)
                 if (TeamPersistDataContainer* persist = ZNGetTeamPersistData(team))
                     persist->SetRoundsWon(0);
         }
         if (std::strcmp(*name, "TablePopulationService") == 0)
-            ZNSetDataInt("FE.ShowMenuBackdrop", 0);
+            (void)ZNSetDataInt("FE.ShowMenuBackdrop", 0); // banks without the backdrop switch show none
         if (std::strcmp(*name, "GribpotService") == 0)
             FillGribpotReels();
         const TaskId task = CreateChild(*name);
@@ -555,10 +563,10 @@ void FlowControlService::InitialiseGameServices()
         // The land's lights take the Gribs' spawned places into account.
         if (std::strcmp(*name, "ZNGribManagerService") == 0)
             InitWorldLogicEntity::RefreshLandLight();
-        ZNLoadingScreenStep();
+        (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
     }
     StartLevelScript();
-    ZNLoadingScreenStep();
+    (void)ZNLoadingScreenStep();
     MessageNameHandle enable("Input.EnableGroup");
     ZNBroadcastMessage<PointerMessage>(enable, reinterpret_cast<uintptr_t>("InGame"));
     ZNBroadcastMessage<PointerMessage>(enable, reinterpret_cast<uintptr_t>("CrateChuteRelease"));

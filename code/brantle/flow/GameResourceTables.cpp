@@ -57,8 +57,9 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
     const uint32_t sections =
         manager->GetSectionCount() < kGameSectionCount ? manager->GetSectionCount() : kGameSectionCount;
     for (uint32_t section = 0; section < sections; ++section) {
-        manager->SetSectionAutoUnload(SectionId(section), false);
-        manager->SetSectionExplicit(SectionId(section), true);
+        // Cannot fail: the section is below the manager's count.
+        (void)manager->SetSectionAutoUnload(SectionId(section), false);
+        (void)manager->SetSectionExplicit(SectionId(section), true);
     }
     return result;
 }

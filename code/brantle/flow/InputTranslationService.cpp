@@ -247,7 +247,8 @@ void InputTranslationService::SendMappedMessage(MessageNameHandle& name, Shape s
             break;
         }
         if (record != nullptr) // a full ring: nothing is sent
-            MessageRegistrationService::SendMessage(record);
+            // without the registry nobody listens; the listeners' answers are their own
+            (void)MessageRegistrationService::SendMessage(record);
         return;
     }
     const uint32_t time = now - now % 20u + 20u;
@@ -364,7 +365,7 @@ void InputTranslationService::HandleKeyMessage(const InputKeyMessage& record)
 {
     const bool pressed = record.m_Pressed != 0;
     if (pressed && record.m_KeyCode == kPrintScreenKey) {
-        TakeScreenshot(nullptr, nullptr); // refused unless screenshots are allowed
+        (void)TakeScreenshot(nullptr, nullptr); // refused unless screenshots are allowed
         return;
     }
     if (pressed) {
@@ -695,14 +696,16 @@ ZefResult InputTranslationService::HandleMessage(TaskMessage* message)
     if (id == kMsgInitialise) {
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
-        if (InputService* input = InputService::Get())
-            input->AddListener(this, &m_Link, 0, &OnListenerRecord, 0);
-        ZNGetDataResource("InputMapping", &m_MappingData);
+        InputService* input = InputService::Get();
+        if (input != nullptr && ZefFailed(input->AddListener(this, &m_Link, 0, &OnListenerRecord, 0)))
+            *ZefGetLog() << "InputTranslationService: the input service refused its listener\n";
+        (void)ZNGetDataResource("InputMapping", &m_MappingData); // none: no bindings, no groups
         BuildGroups();
-        ZNRegisterInterest(this, "Input.EnableGroup", &m_EnableInterest);
-        ZNRegisterInterest(this, "Input.DisableGroup", &m_DisableInterest);
-        ZNRegisterInterest(this, "GameLogic.PauseGame", &m_PauseInterest);
-        ZNRegisterInterest(this, "GameLogic.ResumeGame", &m_ResumeInterest);
+        // without the registry (a test) or the name there is nothing to hear
+        (void)ZNRegisterInterest(this, "Input.EnableGroup", &m_EnableInterest);
+        (void)ZNRegisterInterest(this, "Input.DisableGroup", &m_DisableInterest);
+        (void)ZNRegisterInterest(this, "GameLogic.PauseGame", &m_PauseInterest);
+        (void)ZNRegisterInterest(this, "GameLogic.ResumeGame", &m_ResumeInterest);
         return S_OK;
     }
     if (id == kMsgCleanUp) {

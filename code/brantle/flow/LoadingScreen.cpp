@@ -67,12 +67,12 @@ uint32_t Now()
 
 void StepHook()
 {
-    ZNLoadingScreenStep();
+    (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
 }
 
 void ProgressHook(uint32_t, uint32_t)
 {
-    ZNLoadingScreenStep();
+    (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
 }
 
 XTextDescriptor* FontDescriptor()
@@ -95,12 +95,13 @@ XTextInstance* MakeLine(GraphicalInstanceHolder* holder, const std::string& text
     if (ZefFailed(ZNSetGraphicalInstance(kFontName, holder, kTextBin, kResourceKindText)))
         return nullptr;
     XTextInstance* line = ZNInstanceAs<XTextInstance>(*holder);
-    line->SetAlignment(XTextInstance::kAlignBelow);
-    line->SetScale(scale, scale, 0.0f, false);
-    line->SetPosition(0.0f, y, 0.0f, false);
-    line->SetGradientColors(nullptr, nullptr);
-    line->SetColor(kGrey);
-    line->SetText(text.c_str());
+    // Looks only: a line the instance lays out otherwise (or cuts) is still shown.
+    (void)line->SetAlignment(XTextInstance::kAlignBelow);
+    (void)line->SetScale(scale, scale, 0.0f, false);
+    (void)line->SetPosition(0.0f, y, 0.0f, false);
+    (void)line->SetGradientColors(nullptr, nullptr);
+    (void)line->SetColor(kGrey);
+    (void)line->SetText(text.c_str());
     return line;
 }
 
@@ -128,7 +129,7 @@ void Render()
     ++s.FramesDrawn;
     Zef3dAppBase* app = ZefGetApp();
     if (XAppRenderManager* renderer = app != nullptr ? app->GetRenderManager() : nullptr)
-        renderer->RenderScene(0);
+        (void)renderer->RenderScene(0); // a frame not drawn is drawn again at the next step
 }
 
 } // namespace
@@ -202,11 +203,12 @@ ZefResult ZNShowLoadingScreen()
         s.SavedFirstBin = manager->GetFirstActiveSceneBin();
         s.SavedLastBin = manager->GetLastActiveSceneBin();
         // Nothing but the loading screen is drawn meanwhile.
-        manager->SetActiveSceneBins(kLoadingFirstBin, kLoadingLastBin);
+        (void)manager->SetActiveSceneBins(kLoadingFirstBin, kLoadingLastBin); // cannot fail: fixed bins in range
     }
     ZNSetLoadingProgressStep(&StepHook);
-    ZNSetGraphicalInstance("Intro.Loading", &s.Picture, kDefaultSceneBin, kResourceKindBitmap);
-    ZNSetGraphicalInstance("Intro.Loading3D", &s.Animation, kDefaultSceneBin, kResourceKindBitmap);
+    // A picture not in the data leaves its holder empty: the screen is then not drawn (see the redraw).
+    (void)ZNSetGraphicalInstance("Intro.Loading", &s.Picture, kDefaultSceneBin, kResourceKindBitmap);
+    (void)ZNSetGraphicalInstance("Intro.Loading3D", &s.Animation, kDefaultSceneBin, kResourceKindBitmap);
     s.StartTime = Now();
     s.Frame = 0;
     s.FrameSlot = 0;
@@ -229,7 +231,7 @@ ZefResult ZNHideLoadingScreen()
     XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
     if (manager != nullptr) {
         manager->SetLoadProgressCallback(nullptr);
-        manager->SetActiveSceneBins(s.SavedFirstBin, s.SavedLastBin);
+        (void)manager->SetActiveSceneBins(s.SavedFirstBin, s.SavedLastBin); // the bins it had: in range
     }
     s.Picture.Reset();
     s.Animation.Reset();
@@ -274,11 +276,12 @@ void ZNRedrawLoadingScreen()
         ZNCreateLoadingText();
     if (s.Tips && !s.TipLine1)
         ZNCreateLoadingTip();
-    s.Picture->SetPosition(-32.0f, 62.0f, 0.0f, false);
-    s.Picture->SetScale(64.0f, 32.0f, 0.0f, false);
-    s.Animation->SetPosition(64.0f, 62.0f, 0.0f, false);
-    s.Animation->SetScale(32.0f, 32.0f, 0.0f, false);
-    ZNInstanceAs<XBitmapInstance>(s.Animation)->SetFrame(uint8_t(s.Frame));
+    // Looks only: a picture placed otherwise is still drawn; the frame is below the picture's count.
+    (void)s.Picture->SetPosition(-32.0f, 62.0f, 0.0f, false);
+    (void)s.Picture->SetScale(64.0f, 32.0f, 0.0f, false);
+    (void)s.Animation->SetPosition(64.0f, 62.0f, 0.0f, false);
+    (void)s.Animation->SetScale(32.0f, 32.0f, 0.0f, false);
+    (void)ZNInstanceAs<XBitmapInstance>(s.Animation)->SetFrame(uint8_t(s.Frame));
     Render();
 }
 

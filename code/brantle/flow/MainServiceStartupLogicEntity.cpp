@@ -107,9 +107,10 @@ void MainServiceStartupLogicEntity::StartMainServices()
         m_RegisteredMessages = ZNRegisterMessageCatalogue(messages.Get());
         LogStep(std::to_string(m_RegisteredMessages) + " message names registered");
     }
-    ZNRegisterInterest(this, "Net.CreateServer", &m_CreateServerInterest);
-    ZNRegisterInterest(this, "Net.ConnectToServer", &m_ConnectToServerInterest);
-    ZNRegisterInterest(this, "Net.ShutdownComplete", &m_ShutdownCompleteInterest);
+    // Without the message table (a run without it) the holder stays empty and the service hears none of these.
+    (void)ZNRegisterInterest(this, "Net.CreateServer", &m_CreateServerInterest);
+    (void)ZNRegisterInterest(this, "Net.ConnectToServer", &m_ConnectToServerInterest);
+    (void)ZNRegisterInterest(this, "Net.ShutdownComplete", &m_ShutdownCompleteInterest);
 
     Step("NetworkDebugService");
     Step("ZNOnlinePlugInService");

@@ -17,7 +17,7 @@ ZefResult MoviePlayerService::HandleMessage(TaskMessage* message)
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
         for (size_t i = 0; i < kRequestCount; ++i)
-            ZNRegisterInterest(this, kMovieRequests[i], &m_Requests[i]);
+            (void)ZNRegisterInterest(this, kMovieRequests[i], &m_Requests[i]); // none without the message table
         return S_OK;
     }
     static MessageNameHandle s_Complete("FE.MoviePlayingComplete", MessageNameHandle::kStatic);

@@ -110,7 +110,7 @@ bool RumbleService::IsSilenced() const
         on = 1;
     FlowControlService* flow = FlowControlService::GetInstance();
     int32_t popUp = 0;
-    ZNGetDataInt("FE.PopUpLayer", &popUp);
+    (void)ZNGetDataInt("FE.PopUpLayer", &popUp); // none: no pop-up
     return on == 0 || flow == nullptr || flow->IsAttractGameRunning() || popUp != 0 || ZNIsLoadingScreenUp();
 }
 
@@ -161,7 +161,8 @@ ZefResult RumbleService::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgInitialise) {
         if (ZefFailed(Service::HandleMessage(message)))
             return ZefResult(0x80004005);
-        ZNRegisterInterest(this, "Explosion", &m_ExplosionInterest);
+        // without the registry (a test) or the name there is nothing to hear
+        (void)ZNRegisterInterest(this, "Explosion", &m_ExplosionInterest);
         return S_OK;
     }
     const ExplosionMessage* explosion =

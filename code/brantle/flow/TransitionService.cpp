@@ -44,7 +44,7 @@ void TransitionService::EnsureMesh()
         return;
     // A shrunk HUD leaves a border round the screen camera's view: the wipe grows to cover it.
     const float k = 1.0f + 0.125f * GetAppData()->ShrinkHud;
-    m_Mesh->SetScale(k, k, 1.0f, false);
+    (void)m_Mesh->SetScale(k, k, 1.0f, false); // a wipe that does not grow still covers the play area
 }
 
 void TransitionService::SendCompletion()
@@ -117,9 +117,10 @@ ZefResult TransitionService::HandleMessage(TaskMessage* message)
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
         ReleaseMesh();
-        ZNRegisterInterest(this, "TransitionFadeUp", &m_FadeUpInterest);
-        ZNRegisterInterest(this, "TransitionFadeDown", &m_FadeDownInterest);
-        ZNRegisterInterest(this, "TransitionKill", &m_KillInterest);
+        // Without the message table (a run without it) the holder stays empty and the service hears none of these.
+        (void)ZNRegisterInterest(this, "TransitionFadeUp", &m_FadeUpInterest);
+        (void)ZNRegisterInterest(this, "TransitionFadeDown", &m_FadeDownInterest);
+        (void)ZNRegisterInterest(this, "TransitionKill", &m_KillInterest);
         return S_OK;
     }
     if (id == kMsgCleanUp) {
@@ -129,7 +130,7 @@ ZefResult TransitionService::HandleMessage(TaskMessage* message)
     } else if (ZNIsInterestMessage(message, m_FadeUpInterest)) {
         FadeUp();
     } else if (ZNIsInterestMessage(message, m_KillInterest)) {
-        RemoveTask();
+        (void)RemoveTask(); // a task already on its way out has nothing left to remove
     }
     return Service::HandleMessage(message);
 }
@@ -149,8 +150,9 @@ ZefResult TransitionService::OnMeshLoaded(XGraphSet* graphSet)
         return S_OK;
     depth->SetEnable(true);
     depth->SetCompareFunction(kCompareFunctionAlways);
-    action->SetTarget(depth.Get());
-    action->Apply(static_cast<XContainer*>(geometry.Get()));
+    // A mesh the override does not reach keeps its own depth test: the wipe may hide behind the scene, nothing worse.
+    (void)action->SetTarget(depth.Get());
+    (void)action->Apply(static_cast<XContainer*>(geometry.Get()));
     return S_OK;
 }
 

@@ -14,11 +14,9 @@ int ZefRunApp(const char* commandLine)
     {
         BrantleApp app;
         // Without a display or its core services there is nothing to run.
-        if (ZefSucceeded(app.Init(kZefInstanceName)))
-            app.Run();
-        else
+        if (ZefFailed(app.Init(kZefInstanceName)) || ZefFailed(app.Run()))
             result = 1;
-        app.Shutdown();
+        (void)app.Shutdown(); // the run's answer is the program's
     }
     ZefClearArguments();
     return result;

@@ -102,7 +102,8 @@ void ZNGribLogicEntity::Initialise()
             if (id == -1)
                 continue;
             const uint16_t interest = uint16_t(id);
-            registry->RegisterInterest(this, &interest, &m_Interests[i]);
+            // the registry reports a refusal (no interests left) itself
+            (void)registry->RegisterInterest(this, &interest, &m_Interests[i]);
         }
     }
     m_bSpawned = false;

@@ -231,7 +231,8 @@ void ZNGribManagerService::StartUp()
                 continue;
             m_Interests.emplace_back();
             const uint16_t interest = uint16_t(id);
-            registry->RegisterInterest(this, &interest, &m_Interests.back());
+            // the registry reports a refusal (no interests left) itself
+            (void)registry->RegisterInterest(this, &interest, &m_Interests.back());
         }
     }
     (void)ZNRegisterDataUpdateHook("Water.Level", &ZNGribManagerService::WaterLevelHookCallback,
@@ -273,7 +274,7 @@ void ZNGribManagerService::RemoveAllGribs()
         m_Gribs[m_ActiveGrib]->SetActive(false);
     for (auto& grib : m_Gribs) {
         if (grib)
-            grib->RemoveTask();
+            (void)grib->RemoveTask(); // without a task manager there is no task to remove
         grib.Reset();
     }
     m_ActiveGrib = -1;
@@ -364,7 +365,7 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
         break;
     default:
         if (m_ActiveGrib >= 0 && m_Gribs[m_ActiveGrib])
-            m_Gribs[m_ActiveGrib]->HandleMessage(message);
+            (void)m_Gribs[m_ActiveGrib]->HandleMessage(message); // the Grib acts on what it can; its answer is its own
         break;
     }
     return Service::HandleMessage(message);
@@ -376,7 +377,7 @@ void ZNGribManagerService::HandToAllGribs(TaskMessage* message)
         // A Grib may unspawn itself while handling it; hold it for the call.
         ZefPtr<ZNGribLogicEntity> grib = m_Gribs[i];
         if (grib)
-            grib->HandleMessage(message);
+            (void)grib->HandleMessage(message); // the Grib acts on what it can; its answer is its own
     }
 }
 
@@ -678,7 +679,7 @@ void ZNGribManagerService::UnspawnGrib(int32_t grib)
             d->SetActive(false);
     }
     m_Gribs[grib].Reset();
-    entity->RemoveTask();
+    (void)entity->RemoveTask(); // without a task manager there is no task to remove
     RemoveGribFromQueues(grib);
 }
 
@@ -881,14 +882,14 @@ void SendMessageToActiveGrib(TaskMessage* message)
     if (manager == nullptr || message == nullptr)
         return;
     if (ZNGribLogicEntity* grib = manager->GetGribEntity(manager->GetActiveGribSlot()))
-        grib->HandleMessage(message);
+        (void)grib->HandleMessage(message); // the Grib acts on what it can; its answer is its own
 }
 
 void SendMessageToGrib(int32_t slot, TaskMessage* message)
 {
     ZNGribLogicEntity* grib = GetGrib(slot);
     if (grib != nullptr && message != nullptr)
-        grib->HandleMessage(message);
+        (void)grib->HandleMessage(message); // the Grib acts on what it can; its answer is its own
 }
 
 bool CanGribsSeeEachOther(uint32_t a, uint32_t b)

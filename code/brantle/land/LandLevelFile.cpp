@@ -30,12 +30,14 @@ ZefResult ReadLandscapeStream(XStream* stream, const char* what, ZefPtr<LandFram
         ZefPtr<XBufferedStream> buffered(static_cast<XBufferedStream*>(XBufferedStream::sClass.CreateInstance()));
         ZefPtr<XBinaryObjectIn> reader(static_cast<XBinaryObjectIn*>(XBinaryObjectIn::sClass.CreateInstance()));
         buffered->SetStream(stream);
-        reader->SetStream(buffered.Get());
-        r = reader->ReadReference(object.Put(), nullptr);
+        r = reader->SetStream(buffered.Get());
+        if (ZefSucceeded(r))
+            r = reader->ReadReference(object.Put(), nullptr);
     } else {
         ZefPtr<XXmlObjectIn> reader(static_cast<XXmlObjectIn*>(XXmlObjectIn::sClass.CreateInstance()));
-        reader->SetStream(stream);
-        r = reader->ReadReference(object.Put(), nullptr);
+        r = reader->SetStream(stream);
+        if (ZefSucceeded(r))
+            r = reader->ReadReference(object.Put(), nullptr);
     }
     if (ZefFailed(r) || !object) {
         ZefReportErrorF("Land: '%s' is no readable object file\n", what);

@@ -20,11 +20,13 @@ bool s_InGameMenuShown = false;
 template <class Record, class... Args> void Broadcast(uint16_t id, const Args&... args)
 {
     if (Record* record = ZefNewMessage<Record>(id, args...)) {
-        MessageRegistrationService::SendMessage(record);
+        // without the registry nobody listens; the listeners' answers are their own
+        (void)MessageRegistrationService::SendMessage(record);
         return;
     }
     Record local(id, args...);
-    MessageRegistrationService::SendMessage(&local);
+    // without the registry nobody listens; the listeners' answers are their own
+    (void)MessageRegistrationService::SendMessage(&local);
 }
 
 } // namespace
@@ -80,7 +82,7 @@ void ReplayMessageStoreService::Initialize()
     for (size_t i = 0; i < kLocalOnlyCount; ++i) {
         if (registry != nullptr && registry->IsMessageRegistered(kLocalOnlyNames[i])) {
             int16_t id = -1;
-            registry->FindMessage(kLocalOnlyNames[i], &id);
+            (void)registry->FindMessage(kLocalOnlyNames[i], &id); // registered, as just asked: found
             m_LocalOnly[i] = uint16_t(id);
             continue;
         }
@@ -391,7 +393,8 @@ ZefResult ReplayMessageStoreService::HandleMessage(TaskMessage* message)
         // Nothing recorded before a game began survives into it (the logic clock starts again).
         if (MessageRegistrationService::Get() != nullptr &&
             MessageRegistrationService::Get()->IsMessageRegistered("GameLogic.GameLoadComplete"))
-            ZNRegisterInterest(this, "GameLogic.GameLoadComplete", &m_LoadCompleteInterest);
+            // registered, as just asked; the registry reports a refusal itself
+            (void)ZNRegisterInterest(this, "GameLogic.GameLoadComplete", &m_LoadCompleteInterest);
         return S_OK;
     }
     if (ZNIsInterestMessage(message, m_LoadCompleteInterest))

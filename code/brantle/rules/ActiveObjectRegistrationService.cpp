@@ -23,7 +23,7 @@ public:
 private:
     void Destroy() override
     {
-        ActiveObjectRegistrationService::Unregister(this);
+        (void)ActiveObjectRegistrationService::Unregister(this); // one already gone: nothing to do
         delete this;
     }
 };
@@ -142,7 +142,7 @@ void ActiveObjectRegistrationService::PublishCount()
     if (gService == nullptr || !gService->m_ActiveCount)
         return;
     const int32_t count = int32_t(gLive.size());
-    gService->m_ActiveCount->SetInt(&count);
+    (void)gService->m_ActiveCount->SetInt(&count); // an int value takes any int
 }
 
 void ActiveObjectRegistrationService::ReportLeftovers(const char* heading)

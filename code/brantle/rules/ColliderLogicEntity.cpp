@@ -118,7 +118,7 @@ int32_t ColliderLogicEntity::Update(uint32_t)
         MovingStep();
     // A body that left every world (a bad value somewhere) is gone as if it had sunk.
     if (ReadFloat(m_WaterLevel, 0.0f) - kSinkDepth > m_Position.y || !IsFiniteVector(m_Position)) {
-        RemoveTask();
+        (void)RemoveTask(); // without a task manager there is no task to remove; -1 stops it
         return -1;
     }
     if (m_State == kMoving) {

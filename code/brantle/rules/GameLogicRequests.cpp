@@ -104,25 +104,28 @@ void GameLogicService::ResetInventories()
 
     GameDataWriteHandle handle;
     char name[40];
+    ZefResult copied = S_OK;
     for (int32_t team = 0; team < kTeamSlotCount; ++team) {
         std::snprintf(name, sizeof(name), "Inventory%d.WeaponDelays", int(team));
         ZefPtr<XDataResource> delays;
         if (defaultDelays != nullptr && ZefSucceeded(ZNGetDataResource(name, &delays))) {
             DataResourceEdit edit;
             if (XContainer* record = delays->BeginEdit(&edit))
-                XContainer::CopyFields(record, defaultDelays);
+                ZefKeepFirstFailure(copied, XContainer::CopyFields(record, defaultDelays));
         }
     }
     for (int32_t grib = 0; grib < kGribSlotCount && defaults[0] != nullptr; ++grib)
         if (WeaponInventory* inventory = ZNGetGribInventoryForWrite(grib, &handle))
-            XContainer::CopyFields(inventory, defaults[0]);
+            ZefKeepFirstFailure(copied, XContainer::CopyFields(inventory, defaults[0]));
     for (int32_t team = 0; team < kTeamSlotCount && defaults[1] != nullptr; ++team)
         if (WeaponInventory* inventory = ZNGetTeamInventoryForWrite(team, &handle))
-            XContainer::CopyFields(inventory, defaults[1]);
+            ZefKeepFirstFailure(copied, XContainer::CopyFields(inventory, defaults[1]));
     for (int32_t group = 0; group < kAlliedGroupCount && defaults[2] != nullptr; ++group)
         if (WeaponInventory* inventory = ZNGetAllianceInventoryForWrite(group, &handle))
-            XContainer::CopyFields(inventory, defaults[2]);
+            ZefKeepFirstFailure(copied, XContainer::CopyFields(inventory, defaults[2]));
     handle.EndEdit();
+    if (ZefFailed(copied))
+        *ZefGetLog() << "GameLogicService: a default inventory or weapon delay could not be copied whole\n";
 }
 
 void GameLogicService::OnDecrementWeaponDelays(TaskMessage*)

@@ -191,7 +191,8 @@ void GameLogicService::StartUp()
             if (messageId == -1)
                 continue;
             const uint16_t interest = uint16_t(messageId);
-            registry->RegisterInterest(this, &interest, &m_Interests[i]);
+            // the registry reports a refusal (no interests left) itself
+            (void)registry->RegisterInterest(this, &interest, &m_Interests[i]);
         }
     }
     (void)ZNGetDataResource("ActiveGribIndex", &m_ActiveGribIndex);

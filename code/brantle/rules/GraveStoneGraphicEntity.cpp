@@ -28,7 +28,7 @@ void GraveStoneGraphicEntity::StartUp()
 {
     const char* name = GraveStyleName(m_Style);
     if (name == nullptr) {
-        RemoveTask();
+        (void)RemoveTask(); // without a task manager there is no task to remove
         return;
     }
     XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
@@ -49,7 +49,7 @@ int32_t GraveStoneGraphicEntity::Update(uint32_t)
     TaskManager* tasks = ZefGetTaskManager();
     BaseTask* task = tasks != nullptr ? tasks->GetTask(m_StoneTask) : nullptr;
     if (task == nullptr || !task->GetClass()->IsDerivedFrom(&GraveStoneLogicEntity::sClass)) {
-        RemoveTask();
+        (void)RemoveTask(); // without a task manager there is no task to remove
         return -1;
     }
     if (m_Model) {

@@ -57,7 +57,7 @@ void GraveStoneLogicEntity::StartUp()
     // The stone stays exactly when its style has a model, with or without a display, so that
     // every machine of a network game keeps the same stones.
     if (GraveStyleName(m_Style) == nullptr) {
-        RemoveTask();
+        (void)RemoveTask(); // without a task manager there is no task to remove
         return;
     }
     SetCategory(kCollisionGraveStone);

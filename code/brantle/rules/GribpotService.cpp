@@ -206,7 +206,8 @@ void GribpotService::StartUp()
             if (messageId == -1)
                 continue;
             const uint16_t interest = uint16_t(messageId);
-            registry->RegisterInterest(this, &interest, &m_Interests[i]);
+            // the registry reports a refusal (no interests left) itself
+            (void)registry->RegisterInterest(this, &interest, &m_Interests[i]);
         }
     }
     if (ZefFailed(ZNGetDataResource("GribPot", &m_GribPot)))
@@ -225,7 +226,8 @@ void GribpotService::StartUp()
         fresh->m_SlippyModeScale = gribPot->m_SlippyModeScale;
         fresh->m_FallingScale = gribPot->m_FallingScale;
         fresh->m_SuperScale = gribPot->m_SuperScale;
-        XContainer::CopyFields(gribPot, fresh.Get());
+        if (ZefFailed(XContainer::CopyFields(gribPot, fresh.Get())))
+            ZefReportError("GribpotService: the Gribpot record could not be reset whole\n");
     }
     gBlimpAvailable = true;
     GameDataWriteHandle handle;

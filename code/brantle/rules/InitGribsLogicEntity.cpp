@@ -9,6 +9,7 @@
 #include "code/brantle/land/LandRequests.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/runtime/log/ZefLog.h"
 
 ZEF_IMPLEMENT_CLASS(InitGribsLogicEntity, LogicEntity)
 
@@ -26,6 +27,13 @@ WeaponInventory* FindInventory(const char* name)
         !record->GetClass()->IsDerivedFrom(&WeaponInventory::sClass))
         return nullptr;
     return static_cast<WeaponInventory*>(record);
+}
+
+// An inventory the defaults could not be copied into whole starts the match with other weapons.
+void ReportUncopied(ZefResult copied, const char* owner)
+{
+    if (ZefFailed(copied))
+        *ZefGetLog() << "InitGribsLogicEntity: the " << owner << " inventory could not be set to its defaults\n";
 }
 
 } // namespace
@@ -60,7 +68,7 @@ void InitGribsLogicEntity::SetUpGribs()
             grib->m_Active = false;
         WeaponInventory* inventory = ZNGetGribInventoryForWrite(slot, &handle);
         if (inventory != nullptr && gribDefault != nullptr)
-            XContainer::CopyFields(inventory, gribDefault);
+            ReportUncopied(XContainer::CopyFields(inventory, gribDefault), "Grib");
     }
     handle.EndEdit();
 
@@ -76,12 +84,12 @@ void InitGribsLogicEntity::SetUpGribs()
             SetUpGrib(slot++, team);
         WeaponInventory* inventory = ZNGetTeamInventoryForWrite(team, &handle);
         if (inventory != nullptr && teamDefault != nullptr)
-            XContainer::CopyFields(inventory, teamDefault);
+            ReportUncopied(XContainer::CopyFields(inventory, teamDefault), "team");
     }
     for (int32_t group = 0; group < kAlliedGroupCount; ++group) {
         WeaponInventory* inventory = ZNGetAllianceInventoryForWrite(group, &handle);
         if (inventory != nullptr && allianceDefault != nullptr)
-            XContainer::CopyFields(inventory, allianceDefault);
+            ReportUncopied(XContainer::CopyFields(inventory, allianceDefault), "alliance");
     }
     handle.EndEdit();
 }
@@ -92,7 +100,8 @@ void InitGribsLogicEntity::SetUpGrib(int32_t slot, int32_t team)
     const int32_t id = ZNFindMessageId("Land.GetDetailInfo");
     if (id != -1) {
         DetailObjectSearch search(uint16_t(id), "spawn", uint32_t(slot));
-        MessageRegistrationService::SendMessage(&search);
+        // the landscape's answer is the detail values read below
+        (void)MessageRegistrationService::SendMessage(&search);
     }
     XVector3 position{0.0f, 0.0f, 0.0f};
     if (m_DetailPosition && m_DetailPosition->GetValuePtr() != nullptr && m_DetailPosition->GetKind() == kDRK_Vector)

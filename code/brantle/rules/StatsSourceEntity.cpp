@@ -51,9 +51,9 @@ bool IsGribSlot(int32_t slot)
 int32_t TurnGribSlot()
 {
     int32_t slot = -1;
-    ZNGetDataInt("ActiveGribIndex", &slot);
+    (void)ZNGetDataInt("ActiveGribIndex", &slot); // missing: stays -1
     if (slot == -1)
-        ZNGetDataInt("LastActiveGribIndex", &slot);
+        (void)ZNGetDataInt("LastActiveGribIndex", &slot);
     return IsGribSlot(slot) ? slot : -1;
 }
 
@@ -193,7 +193,7 @@ int32_t GribStatsSourceEntity::RecordDamage(int32_t amount, int32_t recipientGri
 {
     uint32_t weapon = kWeaponUndefined;
     uint32_t sender = 0;
-    FindRecentDamage(recipientTask, &sender, &weapon);
+    (void)FindRecentDamage(recipientTask, &sender, &weapon); // none found: the weapon stays undefined
     gLastDamageWeapon = int32_t(weapon);
     gLastDamageRecipient = recipientGrib;
     int32_t grib = -1;
@@ -233,15 +233,15 @@ int32_t GribStatsSourceEntity::RecordDeath(int32_t grib)
 int32_t GribStatsSourceEntity::RecordTurnTime(int32_t grib)
 {
     int32_t roundTime = 0, remaining = 0;
-    ZNGetDataInt("RoundTime", &roundTime);
-    ZNGetDataInt("RoundTimeRemaining", &remaining);
+    (void)ZNGetDataInt("RoundTime", &roundTime); // missing values keep their defaults
+    (void)ZNGetDataInt("RoundTimeRemaining", &remaining);
     uint32_t elapsedMs = 0;
     if (roundTime > 0 && remaining >= 0 && remaining <= roundTime) {
         elapsedMs = uint32_t(roundTime - remaining);
     } else {
         // Without a round limit the round clock does not count down: the elapsed round time
         // is the time alive.
-        ZNGetDataBool("ElapsedRoundTime", &elapsedMs);
+        (void)ZNGetDataBool("ElapsedRoundTime", &elapsedMs);
     }
     const uint32_t seconds = elapsedMs / 1000u;
     return Sent(ZNSendStatsUpdate(kStatsTimeAlive, int32_t(seconds), grib));

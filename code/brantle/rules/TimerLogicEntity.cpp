@@ -165,7 +165,7 @@ void TimerLogicEntity::StartUp()
             if (messageId == -1)
                 continue;
             const uint16_t interest = uint16_t(messageId);
-            registry->RegisterInterest(this, &interest, &m_Interests[i]);
+            (void)registry->RegisterInterest(this, &interest, &m_Interests[i]); // a refusal is reported by the registry
         }
     }
     static_assert(std::size(kValueNames) == kValueCount);
@@ -226,8 +226,8 @@ void TimerLogicEntity::Handle(uint16_t id)
         return;
     case kStartPostActivity: {
         int32_t boring = 0, payloadFired = 0;
-        ZNGetDataInt("Turn.Boring", &boring);
-        ZNGetDataInt("Turn.PayloadFired", &payloadFired);
+        (void)ZNGetDataInt("Turn.Boring", &boring); // missing values keep their defaults
+        (void)ZNGetDataInt("Turn.PayloadFired", &payloadFired);
         if (boring > 0 && payloadFired > 0)
             SendActing(kActingMissed);
         SetPostActivityTimeRemaining(ReadValue(kPostActivityTime));
@@ -365,7 +365,7 @@ int32_t TimerLogicEntity::ReadValue(Value value) const
 void TimerLogicEntity::WriteValue(Value value, int32_t number)
 {
     if (m_Values[value])
-        m_Values[value]->SetInt(&number);
+        (void)m_Values[value]->SetInt(&number); // an int value takes any int
 }
 
 void TimerLogicEntity::SetTurnTimeRemaining(int32_t ms)

@@ -42,8 +42,9 @@ public:
     virtual ZefResult RenderSceneGrm2(uint32_t frameMs) = 0;
     // Copies the whole record; E_POINTER for none.
     virtual ZefResult SetDisplaySettings(const XDisplaySettings* settings) = 0;
-    // Not AddRef'ed; none until the graphical resources exist.
-    virtual void* GetGraphicalResourceManager() = 0;
+    // The graphical resource manager, as the interface the render manager holds it by (ask it
+    // for others); not AddRef'ed; null until the graphical resources exist.
+    virtual XUnknown* GetGraphicalResourceManager() = 0;
     virtual ZefResult SetLayerCount(uint32_t count) = 0;
     // Holds the camera for the layer (null empties it). E_INVALIDARG for a layer at or beyond
     // the layer count, E_NOINTERFACE for an object that is no camera.

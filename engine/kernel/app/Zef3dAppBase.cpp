@@ -49,7 +49,7 @@ int32_t Zef3dAppBase::HandleAppMessage(TaskMessage* message)
 {
     // Closing the window ends the program after the current frame.
     if (message && message->GetId() == kMsgWindowClose)
-        Quit();
+        (void)Quit(); // cannot fail
     return 1;
 }
 
@@ -83,7 +83,7 @@ ZefResult Zef3dAppBase::CreateDisplay()
         }
         m_pRenderManager = manager;
         const XDisplaySettings settings = GetDisplaySettings();
-        m_pRenderManager->SetDisplaySettings(&settings);
+        (void)m_pRenderManager->SetDisplaySettings(&settings); // refused only for no record
     }
     if (!m_pRenderManager)
         return E_FAIL;
@@ -115,7 +115,7 @@ XDisplaySettings Zef3dAppBase::GetDisplaySettings() const
 ZefResult Zef3dAppBase::AppShutdown()
 {
     if (m_pRenderManager) {
-        m_pRenderManager->Shutdown();
+        (void)m_pRenderManager->Shutdown(); // the display goes whatever it answers
         m_pRenderManager.Reset();
     }
     return S_OK;
@@ -136,7 +136,7 @@ int32_t Zef3dAppBase::PumpMessages()
     if (ZefQuitRequested()) {
         // The system asked the program to end: as the window's close button does.
         result = 1;
-        Quit();
+        (void)Quit();
     }
     m_UpdateFlags &= ~kUpdatePumping;
     return result;
@@ -161,26 +161,28 @@ ZefResult Zef3dAppBase::Update(uint32_t elapsedMs)
 {
     ++m_FrameCount;
     const uint32_t frameMs = ScaleFrameTime(elapsedMs);
+    // A frame that cannot be drawn is skipped (the render manager says why); the game goes on.
     if (m_pRenderManager) {
         if (m_UpdateFlags & kUpdateSecondFrame)
-            m_pRenderManager->RenderSceneGrm2(frameMs);
+            (void)m_pRenderManager->RenderSceneGrm2(frameMs);
         else
-            m_pRenderManager->RenderScene(frameMs);
+            (void)m_pRenderManager->RenderScene(frameMs);
     }
     if (!(m_UpdateFlags & kUpdateTasks))
         return S_OK;
     const uint64_t start = ZefGetTicks();
-    TaskUpdate(frameMs);
+    (void)TaskUpdate(frameMs); // the task manager reports its own trouble
     m_TaskUpdateMicros = uint32_t(ZefElapsedMicroseconds(start));
     PumpMessages();
     if (m_DisplayFlags & kDisplaySwitchPending) {
         m_DisplayFlags ^= kDisplayFullScreen;
         if (m_pRenderManager) {
             // The devices are let go while the display is rebuilt and taken again after.
-            ReleaseDevices();
-            m_pRenderManager->ChangeDisplay((m_DisplayFlags & kDisplayFullScreen) != 0,
-                                            (m_DisplayFlags & kDisplayChangeOption) != 0);
-            RestoreDevices();
+            // A display that cannot switch stays as it was and says why.
+            (void)ReleaseDevices();
+            (void)m_pRenderManager->ChangeDisplay((m_DisplayFlags & kDisplayFullScreen) != 0,
+                                                  (m_DisplayFlags & kDisplayChangeOption) != 0);
+            (void)RestoreDevices();
         }
         m_DisplayFlags &= ~kDisplaySwitchPending;
     }
@@ -200,9 +202,9 @@ void Zef3dAppBase::RunFrame(uint32_t* last)
     m_RestedThisFrame = false;
     const bool drawing = !m_pRenderManager || !m_pRenderManager->IsRenderPaused();
     if (drawing)
-        m_Statistics.Printf("FPS: %3.1f\n", double(m_FrameTimer.GetFrameRate()));
+        (void)m_Statistics.Printf("FPS: %3.1f\n", double(m_FrameTimer.GetFrameRate())); // a line for people
     const uint32_t now = uint32_t(ZefGetTimeMs());
-    Update(now - *last);
+    (void)Update(now - *last); // a frame's trouble is reported where it happens
     *last = now;
     m_FrameTimer.Tick(now);
     // A frame that drew nothing rests at least as long as a drawn frame at the game's pace.
@@ -213,7 +215,9 @@ void Zef3dAppBase::RunFrame(uint32_t* last)
 
 ZefResult Zef3dAppBase::Run()
 {
-    PreRun();
+    const ZefResult prepared = PreRun();
+    if (ZefFailed(prepared))
+        return prepared;
     m_FrameTimer.SetFrameCounter(0);
     uint32_t last = uint32_t(ZefGetTimeMs());
     m_FrameTimer.SetLastTickTime(last);

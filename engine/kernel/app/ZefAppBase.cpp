@@ -43,8 +43,9 @@ ZefResult ZefAppBase::Init(const char* name)
     m_pDefaultStorage = XFileStorage::Create("");
     if (!m_pMultiStorage || !m_pDefaultStorage)
         return E_OUTOFMEMORY;
-    m_pMultiStorage->AddStorage(m_pDefaultStorage.Get());
-    m_pMultiStorage->SetWritableStorage(m_pDefaultStorage.Get());
+    // A new multi-storage takes its first storage.
+    (void)m_pMultiStorage->AddStorage(m_pDefaultStorage.Get());
+    (void)m_pMultiStorage->SetWritableStorage(m_pDefaultStorage.Get());
     ZefPublishDefaultStorage(m_pMultiStorage.Get());
     // Bundles mounted later go in front of it in the multi-storage; this one stays the
     // program's own data.

@@ -5,6 +5,7 @@
 #include "engine/platform/process/PlatProcess.h"
 #include "engine/platform/thread/PlatInstanceLock.h"
 #include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/log/ZefLogFile.h"
 
@@ -20,9 +21,10 @@ namespace {
 // (the running copy keeps "ZEF.log"), before the runtime exists.
 void SayWhyNotRunning(const std::string& text)
 {
-    ZefFileLoggingInit();
+    // Without the file the text still reaches the standard error output.
+    (void)ZefFileLoggingInit();
     ZefLogToFile(text.c_str());
-    ZefFileLoggingCleanup();
+    (void)ZefFileLoggingCleanup();
 }
 
 } // namespace
@@ -43,11 +45,16 @@ void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp)
     }
     int exitCode = 0;
     if (outcome == PlatInstanceLock::Outcome::Taken) {
-        ZefStartup();
-        const std::string line = ZefBuildCommandLine(argc, argv, kZefDefaultConfigName);
-        if (runApp(line.c_str()) != 0)
+        // A runtime that did not come up runs no game: its classes or units would be missing.
+        if (ZefFailed(ZefStartup())) {
+            ZefReportError("The engine's runtime did not start; the game does not run\n");
             exitCode = 1;
-        ZefShutdown();
+        } else {
+            const std::string line = ZefBuildCommandLine(argc, argv, kZefDefaultConfigName);
+            if (runApp(line.c_str()) != 0)
+                exitCode = 1;
+        }
+        (void)ZefShutdown(); // S_FALSE when the runtime is not running
         lock.Unlock();
     } else if (outcome == PlatInstanceLock::Outcome::HeldElsewhere) {
         SayWhyNotRunning("Another copy of the program is running (it holds " + lock.GetPath() + "); this copy ends.\n");

@@ -40,7 +40,8 @@ bool ParseDecimal(const char* text, long low, long high, long& out)
 
 void InitialiseClass(ZefClass* cls, void*)
 {
-    cls->Initialise();
+    // A class whose set-up fails stays uninitialised and reports it when it is used.
+    (void)cls->Initialise();
 }
 } // namespace
 
@@ -51,7 +52,7 @@ ZefTaskAppBase::~ZefTaskAppBase()
     m_pInputService.Reset();
     m_pAudioManager.Reset();
     if (m_pTaskManager)
-        m_pTaskManager->Shutdown();
+        (void)m_pTaskManager->Shutdown(); // nothing to tell from a destructor
     m_pTaskManager.Reset();
     m_pDataResourceManager.Reset();
 }
@@ -59,7 +60,7 @@ ZefTaskAppBase::~ZefTaskAppBase()
 ZefResult ZefTaskAppBase::SetTime(uint32_t time)
 {
     if (m_pTaskManager)
-        m_pTaskManager->ResetTime(time);
+        (void)m_pTaskManager->ResetTime(time); // cannot fail
     m_TotalTime = time;
     return S_OK;
 }
@@ -68,7 +69,7 @@ int32_t ZefTaskAppBase::Pause()
 {
     const int32_t before = m_PauseCount++;
     if (before == 0 && m_pTaskManager)
-        m_pTaskManager->Pause();
+        (void)m_pTaskManager->Pause(); // cannot fail
     return before > 0 ? 1 : 0;
 }
 
@@ -82,7 +83,7 @@ int32_t ZefTaskAppBase::Unpause()
     }
     const int32_t before = m_PauseCount--;
     if (before == 1 && m_pTaskManager)
-        m_pTaskManager->Resume();
+        (void)m_pTaskManager->Resume(); // cannot fail
     return m_PauseCount > 0 ? 1 : 0;
 }
 
@@ -109,7 +110,8 @@ ZefResult ZefTaskAppBase::AppInit()
     if (BaseTask* timer = static_cast<BaseTask*>(TimerService::sClass.CreateInstance()))
         m_pTaskManager->AddTask(timer, kRootTaskId);
 
-    LoadConfig();
+    // A switch or file that cannot be taken is reported where it fails; the defaults stand.
+    (void)LoadConfig();
 
     r = CreateDisplay();
     if (ZefFailed(r))
@@ -121,9 +123,10 @@ ZefResult ZefTaskAppBase::AppInit()
     if (!m_NoSound) {
         m_pAudioManager = static_cast<XAudioManager*>(XAudioManager::sClass.CreateInstance());
         // The game may turn sound off while the manager is made.
+        // Sound is a seam: the game runs on without it, and its manager reports why.
         if (m_pAudioManager && !m_NoSound) {
-            m_pAudioManager->Initialise();
-            PostAudioInit();
+            (void)m_pAudioManager->Initialise();
+            (void)PostAudioInit();
         }
     }
 
@@ -139,15 +142,19 @@ ZefResult ZefTaskAppBase::InitDisplay()
     if (!m_pRenderManager)
         return E_FAIL;
     m_pGraphicalResourceManager = m_pRenderManager->GetGraphicalResourceManager();
-    PostDisplayInit();
-    const ZefResult r = m_pRenderManager->Initialize();
+    ZefResult r = PostDisplayInit();
     if (ZefFailed(r))
         return r;
+    r = m_pRenderManager->Initialize();
+    if (ZefFailed(r))
+        return r;
+    // E_FAIL only for a manager initialised before: it stays as it is.
     if (m_pDataResourceManager)
-        m_pDataResourceManager->Initialise();
-    m_pRenderManager->SetLayerCount(1);
-    m_pRenderManager->SetLayerCamera(0, m_pCamera.Get());
-    return S_OK;
+        (void)m_pDataResourceManager->Initialise();
+    r = m_pRenderManager->SetLayerCount(1);
+    if (ZefSucceeded(r))
+        r = m_pRenderManager->SetLayerCamera(0, m_pCamera.Get());
+    return ZefFailed(r) ? r : S_OK;
 }
 
 ZefResult ZefTaskAppBase::AppShutdown()
@@ -167,7 +174,7 @@ ZefResult ZefTaskAppBase::TaskUpdate(uint32_t frameMs)
     if (!m_pTaskManager->IsPaused())
         m_TotalTime += frameMs;
     if (m_pAudioManager)
-        m_pAudioManager->Update(frameMs);
+        (void)m_pAudioManager->Update(frameMs); // sound is a seam: its trouble never stops a frame
     const ZefResult result = m_pTaskManager->Update(&m_TotalTime);
     // The debug pages read the task tree from a copy taken here, where it changes.
     if (m_pHttpServer)
@@ -203,8 +210,9 @@ ZefResult ZefTaskAppBase::ReleaseDevices()
 
 ZefResult ZefTaskAppBase::RestoreDevices()
 {
+    // Without devices the game runs on; the input service reports why.
     if (m_pInputService)
-        m_pInputService->CreateDeviceManager();
+        (void)m_pInputService->CreateDeviceManager();
     return S_OK;
 }
 

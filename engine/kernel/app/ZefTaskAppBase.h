@@ -59,7 +59,8 @@ public:
     XDataResourceManager* GetDataResourceManager() const { return m_pDataResourceManager.Get(); }
     InputService* GetInputService() const { return m_pInputService.Get(); }
     XAudioManager* GetAudioManager() const { return m_pAudioManager.Get(); }
-    void* GetGraphicalResourceManager() const { return m_pGraphicalResourceManager; }
+    // The render manager's graphical resource manager (see XAppRenderManager), not counted.
+    XUnknown* GetGraphicalResourceManager() const { return m_pGraphicalResourceManager; }
 
 protected:
     uint8_t m_NoSound = 0;
@@ -68,7 +69,7 @@ protected:
     ZefPtr<XDataResourceManager> m_pDataResourceManager;
     ZefPtr<InputService> m_pInputService;
     ZefPtr<XAudioManager> m_pAudioManager;
-    void* m_pGraphicalResourceManager = nullptr; // not counted
+    XUnknown* m_pGraphicalResourceManager = nullptr; // not counted
     uint32_t m_TotalTime = 0;
     XString m_ConfigFile;
 

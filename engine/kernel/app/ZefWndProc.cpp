@@ -15,7 +15,7 @@ bool s_InFocusChange = false;
 
 void LogInformation(const char* text)
 {
-    ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)->Write(text, uint32_t(std::strlen(text)));
+    (void)ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)->Write(text, uint32_t(std::strlen(text)));
 }
 
 int32_t ToApplication(uint16_t id, void* window)
@@ -79,7 +79,7 @@ int32_t ZefWndProc(void* window, const PlatWindowMessage& message)
         record.m_RawY = message.y;
         record.m_KeyFlags = message.keyFlags;
         record.m_Wheel = message.pointerKind == PlatPointerKind::Wheel ? message.wheel : 0.0f;
-        ZefSendTaskMessage(&record, service->GetTaskId(), false);
+        (void)ZefSendTaskMessage(&record, service->GetTaskId(), false); // the input service's own business
         return 1;
     }
     }

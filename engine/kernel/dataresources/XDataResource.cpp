@@ -339,7 +339,7 @@ ZefResult XDataResource::SetContainer(XContainer* object)
         return S_FALSE;
     if (object == nullptr) {
         record->SetValue(nullptr);
-        return RunHooks();
+        return ZefResult(RunHooks());
     }
     if (stored != nullptr && s_pCompare != nullptr) {
         s_pCompare->SetReference(stored);
@@ -352,7 +352,7 @@ ZefResult XDataResource::SetContainer(XContainer* object)
     if (copy == nullptr)
         return E_FAIL;
     record->SetValue(copy);
-    return RunHooks();
+    return ZefResult(RunHooks());
 }
 
 XContainer* XDataResource::BeginEdit(DataResourceEdit* guard)

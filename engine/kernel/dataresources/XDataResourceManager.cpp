@@ -45,7 +45,7 @@ ZefObjectBase* XDataResourceManager::MakeManager()
     auto* manager = static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(sClass));
     s_pManager.store(manager, std::memory_order_release);
     // The core's service table holds the manager from now on.
-    ZefGetCore()->RegisterService(kManagerGuid, static_cast<ZefObjectBase*>(manager));
+    (void)ZefGetCore()->RegisterService(kManagerGuid, static_cast<ZefObjectBase*>(manager)); // cannot fail for an object
     sClass.SetCreateFunction(&ExistingManager);
     return manager;
 }
@@ -127,7 +127,7 @@ XDataResourceManager::XDataResourceManager()
 
 XDataResourceManager::~XDataResourceManager()
 {
-    Reset();
+    (void)Reset(); // nothing to tell from a destructor
     FreeTables();
     delete m_pReadHandlers;
     if (s_pManager.load(std::memory_order_acquire) == this) {
@@ -362,7 +362,12 @@ ZefResult XDataResourceManager::AddPlain(const XString& name, DataResourceKind k
     XDataResource* resource = Insert(name, slot, kind);
     if (resource == nullptr)
         return E_FAIL;
-    set(resource);
+    // A value the new resource refuses leaves no resource behind.
+    const ZefResult r = set(resource);
+    if (ZefFailed(r)) {
+        (void)DeleteResource(name);
+        return r;
+    }
     resource->SetSection(section);
     resource->SetFlags(flags & ~kADR_Overwrite);
     return S_OK;
@@ -393,7 +398,9 @@ ZefResult XDataResourceManager::AddResource(const XString& name, XStringTable* t
             static_cast<XContainerResourceDetails*>(r->GetDetails())->SetValue(copy.Get());
             return S_OK;
         }
-        return r->SetContainer(object) == S_FALSE ? S_FALSE : S_OK;
+        // A refusal stays a refusal; a hook's own positive answers count as a plain success.
+        const ZefResult set = r->SetContainer(object);
+        return set == S_FALSE || ZefFailed(set) ? set : S_OK;
     });
 }
 
@@ -421,7 +428,12 @@ ZefResult XDataResourceManager::AddResource(const XString& name, const char* val
     XDataResource* resource = Insert(name, slot, kDRK_String);
     if (resource == nullptr)
         return E_FAIL;
-    resource->SetString(value);
+    // A text the string refuses (too long: reported) leaves no resource behind.
+    const ZefResult r = resource->SetString(value);
+    if (ZefFailed(r)) {
+        (void)DeleteResource(name);
+        return r;
+    }
     resource->SetSection(section);
     resource->SetFlags(flags & ~(kADR_Overwrite | kADR_KeepSection | kADR_MoveSection));
     return S_OK;
@@ -482,11 +494,11 @@ ZefResult XDataResourceManager::AddContainerKind(const XString& name, XContainer
                 return E_FAIL;
             static_cast<XContainerResourceDetails*>(resource->GetDetails())->SetValue(stored);
             DataResourceEdit edit;
-            XContainer::CopyFields(resource->BeginEdit(&edit), object);
+            const ZefResult copied = XContainer::CopyFields(resource->BeginEdit(&edit), object);
             edit.EndEdit();
             resource->SetSection(section);
             resource->SetFlags(flags);
-            return S_OK;
+            return ZefFailed(copied) ? copied : S_OK;
         }
         XDataResource* resource = Insert(name, slot, kind);
         if (resource == nullptr)
@@ -537,9 +549,9 @@ ZefResult XDataResourceManager::AddContainerKind(const XString& name, XContainer
         return E_FAIL;
     }
     DataResourceEdit edit;
-    XContainer::CopyFields(resource->BeginEdit(&edit), object);
+    const ZefResult copied = XContainer::CopyFields(resource->BeginEdit(&edit), object);
     edit.EndEdit();
-    return S_OK;
+    return ZefFailed(copied) ? copied : S_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -691,7 +703,7 @@ ZefResult XDataResourceManager::ClearBank(uint32_t section)
         XDataResource* resource = m_Slots[i];
         if (resource != nullptr && resource->GetSection() == wanted) {
             XString name(resource->GetName());
-            DeleteResource(name);
+            (void)DeleteResource(name); // found in the table: it can go
         }
     }
     ResetCache();
@@ -781,7 +793,7 @@ ZefResult XDataResourceManager::RegisterUpdateHook(const XString& name, DataUpda
     hook->m_Enabled = true;
     hook->m_pNext = nullptr;
     *holder = hook;
-    m_Slots[slot]->AddHook(hook);
+    (void)m_Slots[slot]->AddHook(hook); // a fresh hook always links
     return S_OK;
 }
 

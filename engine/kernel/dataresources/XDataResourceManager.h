@@ -232,7 +232,8 @@ private:
                                uint32_t flags);
     XDataResource* Insert(const XString& name, uint16_t slot, DataResourceKind kind);
     bool CheckSection(XDataResource* resource, uint32_t* section, uint32_t flags);
-    ZefResult AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags);
+    // Values it cannot add are named in the load report.
+    void AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags);
     // The result of a bank read and added: S_FALSE when the load status tells of values or
     // resources not taken as written.
     ZefResult FinishBankLoad(ZefResult readResult);

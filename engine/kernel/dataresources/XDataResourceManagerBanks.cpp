@@ -148,7 +148,7 @@ void XDataResourceManager::ReportLoadEntry(uint32_t code, const char* text)
     if (have >= kMaxReportLength) {
         // The report has reached its length: this entry and every later one are dropped, and
         // the marker says so, once.
-        m_LoadReport.Append(kTruncated);
+        (void)m_LoadReport.Append(kTruncated); // the report is bounded well below a string's limit
         m_ReportTruncated = true;
         return;
     }
@@ -158,7 +158,7 @@ void XDataResourceManager::ReportLoadEntry(uint32_t code, const char* text)
     entry += text != nullptr ? text : "";
     if (entry.size() > kMaxReportLength)
         entry.resize(kMaxReportLength);
-    m_LoadReport.Append(entry.c_str());
+    (void)m_LoadReport.Append(entry.c_str());
 }
 
 uint32_t XDataResourceManager::GetLoadStatus()
@@ -190,42 +190,48 @@ XDataBank* XDataResourceManager::CollectBank(uint32_t section, uint32_t mask, bo
         std::sort(chosen.begin(), chosen.end(),
                   [](XDataResource* a, XDataResource* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
     XDataBank* b = bank.Get();
+    // A bank that cannot hold every value is no bank to write: half a section would be saved.
+    bool kept = true;
     for (XDataResource* resource : chosen) {
         XResourceDetails* record = resource->GetDetails();
         switch (resource->GetKind()) {
         case kDRK_Int32:
-            b->m_IntResources.Append(static_cast<XIntResourceDetails*>(record));
+            kept = ZefSucceeded(b->m_IntResources.Append(static_cast<XIntResourceDetails*>(record))) && kept;
             break;
         case kDRK_Uint32:
-            b->m_UintResources.Append(static_cast<XUintResourceDetails*>(record));
+            kept = ZefSucceeded(b->m_UintResources.Append(static_cast<XUintResourceDetails*>(record))) && kept;
             break;
         case kDRK_String:
-            b->m_StringResources.Append(static_cast<XStringResourceDetails*>(record));
+            kept = ZefSucceeded(b->m_StringResources.Append(static_cast<XStringResourceDetails*>(record))) && kept;
             break;
         case kDRK_Float32:
-            b->m_FloatResources.Append(static_cast<XFloatResourceDetails*>(record));
+            kept = ZefSucceeded(b->m_FloatResources.Append(static_cast<XFloatResourceDetails*>(record))) && kept;
             break;
         case kDRK_Vector:
-            b->m_VectorResources.Append(static_cast<XVectorResourceDetails*>(record));
+            kept = ZefSucceeded(b->m_VectorResources.Append(static_cast<XVectorResourceDetails*>(record))) && kept;
             break;
         case kDRK_Color:
-            b->m_ColorResources.Append(static_cast<XColorResourceDetails*>(record));
+            kept = ZefSucceeded(b->m_ColorResources.Append(static_cast<XColorResourceDetails*>(record))) && kept;
             break;
         case kDRK_StringTable:
-            b->m_StringTableResources.Append(static_cast<XContainerResourceDetails*>(record));
+            kept = ZefSucceeded(b->m_StringTableResources.Append(static_cast<XContainerResourceDetails*>(record))) && kept;
             break;
         case kDRK_Container: {
             auto* containerRecord = static_cast<XContainerResourceDetails*>(record);
             XContainer* value = containerRecord->m_Value;
             if (value != nullptr && value->GetClass()->IsDerivedFrom(&XStringTable::sClass))
-                b->m_StringTableResources.Append(containerRecord);
+                kept = ZefSucceeded(b->m_StringTableResources.Append(containerRecord)) && kept;
             else
-                b->m_ContainerResources.Append(containerRecord);
+                kept = ZefSucceeded(b->m_ContainerResources.Append(containerRecord)) && kept;
             break;
         }
         default:
             break;
         }
+    }
+    if (!kept) {
+        ZefReportErrorF("XDataResourceManager: the values of section %u do not fit in one bank\n", section);
+        return nullptr;
     }
     return bank.Detach();
 }
@@ -285,7 +291,7 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
     if (!memory)
         return E_OUTOFMEMORY;
-    writer->SetStream(memory.Get());
+    (void)writer->SetStream(memory.Get()); // a new writer takes any stream
     ZefResult r = writer->WriteReference(bank.Get(), kRootName);
     writer.Reset();
     writerObject.Reset();
@@ -295,7 +301,7 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
     }
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    memory->GetBuffer(&buffer, &capacity);
+    (void)memory->GetBuffer(&buffer, &capacity); // a memory stream always has its buffer
     uint64_t size = memory->GetSize();
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     if (bytes == nullptr && size != 0)
@@ -314,7 +320,7 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-ZefResult XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags)
+void XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags)
 {
     // The format bits say how the file is written; they are no flags of its values.
     const uint32_t low = flags & 0xFF & ~uint32_t(kADR_BinaryFormat | kADR_XmlFormat);
@@ -393,7 +399,6 @@ ZefResult XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section
             add(r, [&] { return AddResource(r->m_Name, &colour, section, low | r->m_Flags); });
         }
     });
-    return S_OK;
 }
 
 ZefResult XDataResourceManager::FinishBankLoad(ZefResult readResult)
@@ -450,14 +455,15 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
         return E_FAIL;
     }
     ZefPtr<XBufferedStream> buffered(XBufferedStream::Create(file.Get()));
-    reader->SetStream(buffered ? static_cast<XStream*>(buffered.Get()) : file.Get());
-    reader->SetReadListener(m_pReadHandlers);
-    reader->SetClassResolver(m_pReadHandlers);
+    // A new reader takes any stream, listener and resolver.
+    (void)reader->SetStream(buffered ? static_cast<XStream*>(buffered.Get()) : file.Get());
+    (void)reader->SetReadListener(m_pReadHandlers);
+    (void)reader->SetClassResolver(m_pReadHandlers);
     ZefObjectBase* read = nullptr;
     r = reader->ReadReference(&read, kRootName);
     ZefPtr<ZefObjectBase> root;
     root.Attach(read);
-    reader->SetReadListener(nullptr);
+    (void)reader->SetReadListener(nullptr);
     reader.Reset();
     readerObject.Reset();
     buffered.Reset();

@@ -63,8 +63,9 @@ bool Connected(const ZefPtr<XTcpConnection>& c)
 
 void Send(const ZefPtr<XTcpConnection>& c, const std::string& text)
 {
+    // A peer that cannot take the text is found gone at the next step and let go.
     if (c && !text.empty())
-        c->Write(text.data(), uint32_t(text.size()), nullptr);
+        (void)c->Write(text.data(), uint32_t(text.size()), nullptr);
 }
 
 void AppendGoodbye(std::string& out)
@@ -112,7 +113,7 @@ void ReturnToMenu(ZefPtr<XTcpConnection> connection)
     std::string out;
     ZefTelnetAppendText(out, kAccessDenied, 1);
     Send(connection, out);
-    connection->Disconnect();
+    (void)connection->Disconnect(); // the peer is let go whatever the socket answers
 }
 
 void Detach(Slot& slot)
@@ -145,7 +146,7 @@ void ReceiveStep(int index)
     uint8_t bytes[TelnetLineEditor::kMaxStep];
     uint32_t got = 0;
     if (room > 0)
-        slot.Connection->Read(bytes, room, &got);
+        (void)slot.Connection->Read(bytes, room, &got); // got stays 0 when nothing came
     std::string echo;
     slot.Editor->Receive(bytes, got, &echo);
     Send(slot.Connection, echo);
@@ -183,7 +184,7 @@ void ServeMenuPlace(Place& place)
     static const char kUpper[] = "0123456789ABCDEFQ";
     uint8_t bytes[TelnetLineEditor::kMaxStep];
     uint32_t got = 0;
-    place.Connection->Read(bytes, sizeof(bytes), &got);
+    (void)place.Connection->Read(bytes, sizeof(bytes), &got); // got stays 0 when nothing came
     for (uint32_t i = 0; i < got && place.Connection; ++i) {
         const char c = char(bytes[i]);
         const char* at = c ? std::strchr(kLower, c) : nullptr;
@@ -196,7 +197,7 @@ void ServeMenuPlace(Place& place)
             std::string out;
             AppendGoodbye(out);
             Send(place.Connection, out);
-            place.Connection->Disconnect();
+            (void)place.Connection->Disconnect(); // let go whatever the socket answers
             place.Connection.Reset();
             return;
         }
@@ -247,7 +248,11 @@ bool ZefTelnetStartAt(uint32_t address, uint16_t port)
     ZefPtr<XIp4Address> local;
     local = XIp4Address::Create();
     local->Set(address, port);
-    sConsole.Listener->Listen(local.Get());
+    // A port that cannot be listened on (taken, refused) leaves no console: Listen said why.
+    if (ZefFailed(sConsole.Listener->Listen(local.Get()))) {
+        sConsole.Listener.Reset();
+        return false;
+    }
     sConsole.MenuRedraw = false;
     sConsole.KeepAliveCounter = 100;
     sConsole.KeepAliveCursor = 0;

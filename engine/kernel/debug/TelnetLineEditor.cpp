@@ -32,7 +32,7 @@ uint32_t TelnetLineEditor::Receive(const uint8_t* bytes, uint32_t length, std::s
                 *echo += '\n';
         }
     }
-    m_Buffer->Write(bytes, n, nullptr);
+    (void)m_Buffer->Write(bytes, n, nullptr); // never more than the free space
     return n;
 }
 

@@ -34,7 +34,7 @@ void AddPage(XBrowseManager* manager, const PendingPage& page)
     if (publisher == nullptr)
         return;
     publisher->AddRef();
-    manager->AddPublisher(publisher, page.Path, page.Path);
+    (void)manager->AddPublisher(publisher, page.Path, page.Path); // a page already there keeps its publisher
     publisher->Release();
 }
 

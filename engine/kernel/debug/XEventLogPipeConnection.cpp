@@ -42,7 +42,7 @@ XEventLogPipeConnection::XEventLogPipeConnection() = default;
 
 XEventLogPipeConnection::~XEventLogPipeConnection()
 {
-    Close();
+    (void)Close(); // nothing to tell from a destructor
 }
 
 ZefResult XEventLogPipeConnection::Open(const char* name, bool wait)

@@ -80,7 +80,7 @@ XHttpServer::XHttpServer()
 
 XHttpServer::~XHttpServer()
 {
-    Stop();
+    (void)Stop(); // nothing to tell from a destructor
     if (sProcessServer == this)
         sProcessServer = nullptr;
     if (m_pProvider)
@@ -353,9 +353,10 @@ void XHttpServer::Answer(XTelnetConsole* sender, int method, const std::string& 
         if (ZefSucceeded(r)) {
             void* bytes = nullptr;
             uint32_t capacity = 0;
-            page->GetBuffer(&bytes, &capacity);
+            (void)page->GetBuffer(&bytes, &capacity); // a memory stream always has its buffer
+            // A browser that went away is no failure of the server.
             if (SendText(sender, kPageHead) && page->GetSize() > 0)
-                sender->Write(bytes, page->GetSize());
+                (void)sender->Write(bytes, page->GetSize());
             return;
         }
     }
@@ -422,7 +423,7 @@ XHttpServer* XHttpServer::StartForSwitch(const char* value)
         ZefReportError("Switch /HTTP: the debug HTTP server could not start\n");
         return nullptr;
     }
-    core->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(server.Get()));
+    (void)core->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(server.Get())); // cannot fail for an object
     sProcessServer = server.Get();
     return sProcessServer;
 }

@@ -278,7 +278,7 @@ ZefResult WriteStackTracePage(XTextStream& text, const char* name)
     const bool found = ZefWithLiveInstance(object.c_str(), [&](ZefClass*, ZefObjectBase* o) {
         ZefStackTrace trace;
         if (ZefGetInstanceTrace(o, trace.Frames, ZefStackTrace::kMaxFrames, &trace.Count) && trace.Count > 0) {
-            ZefWriteStackTrace(trace, text);
+            (void)ZefWriteStackTrace(trace, text); // a page: a trace that does not fit is cut
             traced = true;
         }
     });
@@ -498,7 +498,7 @@ ZefResult ZefSetUpDebugPages()
         return E_FAIL;
     // Pages make memory streams while they hold an instance lock; setting up a class then would
     // take the class-list lock the wrong way round.
-    XMemoryStream::sClass.Initialise();
+    (void)XMemoryStream::sClass.Initialise(); // a class without set-up of its own
     std::lock_guard<std::mutex> guard(sRootLock);
     if (sRoot == nullptr) {
         sRoot = static_cast<XRootPublisher*>(XRootPublisher::sClass.CreateInstance());

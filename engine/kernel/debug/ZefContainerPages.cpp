@@ -22,17 +22,18 @@ std::string ValueText(const XField* field, XContainer* instance)
     if (buffer.Get() == nullptr)
         return std::string();
     XTextStream text(buffer.Get());
+    // A page for people: a value that cannot be shown is left blank.
     if (field->IsArray() && instance != nullptr)
-        MField::PrintElements(instance, static_cast<const MField*>(field), &text, 256, nullptr);
+        (void)MField::PrintElements(instance, static_cast<const MField*>(field), &text, 256, nullptr);
     else if (instance != nullptr)
-        field->ToText(&text, instance);
+        (void)field->ToText(&text, instance);
     else if (!field->GetDefaultText().IsEmpty())
         text << field->GetDefaultText().GetText();
     else
-        field->ToText(&text, nullptr);
+        (void)field->ToText(&text, nullptr);
     void* data = nullptr;
     uint32_t capacity = 0;
-    buffer->GetBuffer(&data, &capacity);
+    (void)buffer->GetBuffer(&data, &capacity); // a memory stream always has its buffer
     return data != nullptr ? std::string(static_cast<const char*>(data), buffer->GetSize()) : std::string();
 }
 
@@ -90,7 +91,7 @@ bool Refers(XContainerClass* cls, XContainer* holder, const ZefObjectBase* targe
 
 void ZefWriteFieldTable(XTextStream& text, XContainerClass* cls, XContainer* instance)
 {
-    cls->Initialise();
+    (void)cls->Initialise(); // a class whose set-up fails shows what it has
     ZefPageRaw(text, "<TABLE class='container' CELLPADDING=3 CELLSPACING=1>\n<CAPTION>");
     ZefPageRaw(text, instance != nullptr ? "Field values" : "Default field values");
     ZefPageRaw(text, "</CAPTION>\n<COLGROUP align=center>\n<COLGROUP align=left>\n<COLGROUP align=left>\n"
@@ -160,7 +161,7 @@ void ZefWriteContainerInstancePage(XTextStream& text, XContainerClass* cls, XCon
 
 void ZefWriteContainerInstanceList(XTextStream& text, XContainerClass* cls, bool csv)
 {
-    cls->Initialise();
+    (void)cls->Initialise(); // a class whose set-up fails shows what it has
     const uint32_t fields = cls->GetAllFieldCount();
     std::lock_guard<ZefLock> lock(cls->InstanceLock());
     if (csv) {

@@ -11,7 +11,8 @@ void InstallCrashReport()
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's own report of a fault says more than a backtrace: leave it in charge.
 #else
-    ZefInstallCrashDumpFilter();
+    // Without the report a crash still stops the program; the filter says why it is missing.
+    (void)ZefInstallCrashDumpFilter();
 #endif
 }
 

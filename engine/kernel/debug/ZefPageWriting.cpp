@@ -8,12 +8,12 @@
 
 void ZefPageRaw(XTextStream& text, const char* markup)
 {
-    text.Write(markup, uint32_t(std::strlen(markup)));
+    (void)text.Write(markup, uint32_t(std::strlen(markup))); // a page: a stream that fails cuts it short
 }
 
 void ZefPageRaw(XTextStream& text, const std::string& markup)
 {
-    text.Write(markup.data(), uint32_t(markup.size()));
+    (void)text.Write(markup.data(), uint32_t(markup.size()));
 }
 
 void ZefPageText(XTextStream& text, const char* value)

@@ -102,7 +102,7 @@ ZefResult ZefWriteCodeAddress(XTextStream& stream, const void* address)
 {
     const bool escape = stream.GetHtml() || stream.GetLinks();
     WriteText(stream, SymbolText(address).c_str(), escape);
-    stream.Write("\r\n", 2);
+    (void)stream.Write("\r\n", 2); // a trace for people: a stream that fails cuts it short
     return S_OK;
 }
 
@@ -114,23 +114,23 @@ ZefResult ZefWriteStackTrace(const ZefStackTrace& record, XTextStream& stream)
     if (table) {
         static const char head[] = "<TABLE class=stacktrace border=1 cellspacing=0 width='100%'><caption "
                                    "class=stacktrace>Stack Trace</caption><th><tr><td>File<td>Line<td>Symbol</th>";
-        stream.Write(head, uint32_t(sizeof head - 1));
+        (void)stream.Write(head, uint32_t(sizeof head - 1));
     }
     for (uint32_t i = 0; i < count; ++i) {
         const std::string symbol = SymbolText(record.Frames[i]);
         // Source lines need the debug information, which this build does not read.
         if (table) {
             static const char row[] = "<tr><td>Unknown<td>Unknown<td>";
-            stream.Write(row, uint32_t(sizeof row - 1));
+            (void)stream.Write(row, uint32_t(sizeof row - 1));
             WriteText(stream, symbol.c_str(), true);
-            stream.Write("</tr>", 5);
+            (void)stream.Write("</tr>", 5);
         } else {
             WriteText(stream, symbol.c_str(), stream.GetHtml());
-            stream.Write("\r\n", 2);
+            (void)stream.Write("\r\n", 2);
         }
     }
     if (table)
-        stream.Write("</table>", 8);
+        (void)stream.Write("</table>", 8);
     return S_OK;
 }
 

@@ -16,7 +16,7 @@ ZefResult InputMapper::HandleMessage(TaskMessage* message)
     case kMsgInitialise: {
         const ZefResult r = Entity::HandleMessage(message);
         if (InputService* service = InputService::Get())
-            service->AddListener(static_cast<BaseTask*>(this), &m_Link, 0);
+            (void)service->AddListener(static_cast<BaseTask*>(this), &m_Link, 0); // a task and its own link
         return r;
     }
     case kMsgInputJoystickButton:

@@ -39,11 +39,11 @@ int16_t Raw(int32_t v)
 template <class T, class... Args> void Forward(InputService* service, Args&&... args)
 {
     if (T* record = ZefNewMessage<T>(std::forward<Args>(args)...)) {
-        service->ForwardToListeners(record);
+        (void)service->ForwardToListeners(record); // each listener's answer is its own business
         return;
     }
     T local(std::forward<Args>(args)...);
-    service->ForwardToListeners(&local);
+    (void)service->ForwardToListeners(&local);
 }
 } // namespace
 
@@ -77,7 +77,7 @@ int32_t InputService::Update(uint32_t)
     }
     if (m_pDeviceManager && ZefFailed(m_pDeviceManager->Update())) {
         ReleaseDeviceManager();
-        CreateDeviceManager();
+        (void)CreateDeviceManager(); // without devices the game runs on; the next update tries again
     }
     return kTaskEveryFrame;
 }
@@ -89,7 +89,7 @@ ZefResult InputService::HandleMessage(TaskMessage* message)
     switch (message->GetId()) {
     case kMsgInitialise: {
         const ZefResult r = Service::HandleMessage(message);
-        CreateDeviceManager();
+        (void)CreateDeviceManager(); // without devices the game runs on
         return r;
     }
     case kMsgCleanUp:
@@ -107,11 +107,12 @@ ZefResult InputService::CreateDeviceManager()
     if (!manager)
         return E_OUTOFMEMORY;
     m_pDeviceManager = manager;
-    manager->Initialise(0);
-    manager->SetCallback(&InputService::OnKeyboardEvent, this, kInputDeviceKeyboard);
-    manager->SetCallback(&InputService::OnJoystickEvent, this, kInputDeviceJoystick);
-    manager->SetCallback(&InputService::OnMouseEvent, this, kInputDeviceMouse);
-    return S_OK;
+    // Devices that arrive later are taken then: a manager that finds none now is still kept.
+    const ZefResult r = manager->Initialise(0);
+    (void)manager->SetCallback(&InputService::OnKeyboardEvent, this, kInputDeviceKeyboard);
+    (void)manager->SetCallback(&InputService::OnJoystickEvent, this, kInputDeviceJoystick);
+    (void)manager->SetCallback(&InputService::OnMouseEvent, this, kInputDeviceMouse);
+    return ZefFailed(r) ? r : S_OK;
 }
 
 void InputService::ReleaseDeviceManager()

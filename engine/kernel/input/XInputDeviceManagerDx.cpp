@@ -69,7 +69,7 @@ void XInputDeviceManagerDx::CreateMissingDevices()
         }
         for (const Registration& r : m_Registrations)
             if (Selects(r.DeviceType, device))
-                device->AddEventCallback(r.Callback, r.User);
+                (void)device->AddEventCallback(r.Callback, r.User); // a new device takes every callback
         m_Devices[number] = device;
     }
 }
@@ -97,7 +97,7 @@ ZefResult XInputDeviceManagerDx::Initialise(uint32_t flag)
 
 ZefResult XInputDeviceManagerDx::Update()
 {
-    Initialise(1);
+    (void)Initialise(1); // picks up devices plugged in since; the attached ones are polled anyway
     ZefResult last = S_OK;
     // A callback may not change the lists, but copy the pointers all the same.
     const std::vector<XInputDevice*> attached = m_Attached;
@@ -113,7 +113,7 @@ ZefResult XInputDeviceManagerDx::Update()
 
 XInputDevice* const* XInputDeviceManagerDx::GetDevices(uint32_t* count)
 {
-    Initialise(1);
+    (void)Initialise(1); // as in Update
     if (count)
         *count = uint32_t(m_Attached.size());
     return m_Attached.data();
@@ -172,7 +172,7 @@ ZefResult XInputDeviceManagerDx::SetCallback(XInputEventCallback callback, void*
     m_Registrations.push_back({callback, user, deviceType});
     for (XInputDevice* device : m_Devices)
         if (Selects(deviceType, device))
-            device->AddEventCallback(callback, user);
+            (void)device->AddEventCallback(callback, user);
     return S_OK;
 }
 
@@ -196,7 +196,7 @@ ZefResult XInputDeviceManagerDx::RemoveCallback(XInputEventCallback callback, vo
     }
     for (XInputDevice* device : m_Devices)
         if (Selects(deviceType, device))
-            device->RemoveEventCallback(callback, user);
+            (void)device->RemoveEventCallback(callback, user); // a device without it is no failure here
     return S_OK;
 }
 

@@ -49,7 +49,7 @@ ZefResult XPacketBuffer::ReadPacket(void* buffer, uint32_t length, uint32_t* rea
         return E_FAIL;
     m_Buffer->Read(buffer, std::min(length, m_Lengths.front()), read, false);
     if (consume)
-        DropPacket();
+        (void)DropPacket(); // there is a packet: it was just read
     return S_OK;
 }
 
@@ -70,7 +70,7 @@ ZefResult XPacketBuffer::AddPacket(const void* bytes, uint32_t length, ZefObject
     m_Lengths.push_back(length);
     m_Objects.emplace_back();
     m_Objects.back() = object;
-    m_Buffer->Write(bytes, length, nullptr);
+    (void)m_Buffer->Write(bytes, length, nullptr); // the room was checked above
     return S_OK;
 }
 

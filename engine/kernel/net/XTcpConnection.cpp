@@ -25,7 +25,7 @@ XTcpConnection::XTcpConnection()
 XTcpConnection::~XTcpConnection()
 {
     if (m_State != kDisconnected)
-        Disconnect();
+        (void)Disconnect(); // nothing to tell from a destructor
     // No waiting for the peer: the sending side is shut, what has arrived is read off (unread
     // bytes would turn the close into a reset that can lose what we sent) and the system
     // finishes the orderly close on its own.
@@ -70,7 +70,7 @@ void XTcpConnection::ReceiveStep()
     if (n > 0) {
         m_BytesReceived += uint32_t(n);
         sTotalReceived += uint32_t(n);
-        m_Receive->Write(bytes, uint32_t(n), nullptr);
+        (void)m_Receive->Write(bytes, uint32_t(n), nullptr); // never more than the room asked for
         return;
     }
     if (n < 0 && PlatSocketLastError() == kPlatSockWouldBlock)
@@ -113,7 +113,7 @@ ZefResult XTcpConnection::Write(const void* buffer, uint32_t length, uint32_t* w
     if (n < 0) {
         const int e = PlatSocketLastError();
         ZefReportErrorF("Error sending\tError=%s\n", ZefGetSocketErrorName(e));
-        Disconnect();
+        (void)Disconnect(); // the send's failure is the answer
         return E_FAIL;
     }
     if (written)

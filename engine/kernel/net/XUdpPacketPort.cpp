@@ -109,7 +109,8 @@ ZefResult XUdpPacketPort::UpdateReceiveBuffer()
     ZefPtr<XIp4Address> sender;
     sender = XIp4Address::Create();
     sender->Set(from, port);
-    m_Packets->AddPacket(bytes, uint32_t(length), sender.Get());
+    // A full buffer drops the datagram, as the network itself may.
+    (void)m_Packets->AddPacket(bytes, uint32_t(length), sender.Get());
     PlatSocketDiscardDatagram(m_Socket);
     return S_OK;
 }
@@ -155,7 +156,7 @@ ZefResult XUdpPacketPort::GetPacketSender(XIp4Address** sender)
         return E_FAIL;
     ZefObjectBase* object = m_Packets->GetPacketObject();
     if (!object)
-        return 1;
+        return S_FALSE;
     if (sender)
         *sender = static_cast<XIp4Address*>(object);
     return S_OK;

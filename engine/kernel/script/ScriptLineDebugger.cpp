@@ -211,9 +211,9 @@ void XScriptService::RunTypedLua(const std::string& text, lua_State* L)
     // At a breakpoint Lua runs no hooks for code called from the line hook: the text runs in a
     // coroutine of its own, which keeps the instruction count (a typed endless loop ends).
     if (m_AtBreak && L != nullptr)
-        m_Context->RunChunkInThread(L, text.data(), text.size(), "=Command");
+        (void)m_Context->RunChunkInThread(L, text.data(), text.size(), "=Command"); // errors reach the screen
     else
-        m_Context->RunChunk(text.data(), text.size(), "=Command", false);
+        (void)m_Context->RunChunk(text.data(), text.size(), "=Command", false);
     --m_CallDepth;
     m_Evaluating = false;
     m_Terminating = false;

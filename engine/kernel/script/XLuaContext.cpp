@@ -79,7 +79,7 @@ void XLuaContext::Close()
 ZefPtr<XLuaContext> XLuaContext::Create()
 {
     ZefPtr<XLuaContext> context;
-    ZefGetCore()->CreateInstanceAndQuery(kClassGuid, kIid, context.PutVoid());
+    (void)ZefGetCore()->CreateInstanceAndQuery(kClassGuid, kIid, context.PutVoid()); // null when it fails
     return context;
 }
 
@@ -184,7 +184,7 @@ ZefResult XLuaContext::Initialise()
 XLuaLibrary* XLuaContext::AddLibrary(const ZefGuid& classGuid)
 {
     ZefPtr<XLuaLibrary> library;
-    ZefGetCore()->CreateInstanceAndQuery(classGuid, XLuaLibrary::kIid, library.PutVoid());
+    (void)ZefGetCore()->CreateInstanceAndQuery(classGuid, XLuaLibrary::kIid, library.PutVoid());
     if (!library)
         return nullptr;
     if (ZefFailed(AddLibraryObject(library.Get())))

@@ -725,7 +725,8 @@ template <ArrayMethod Method> int ArrayMethodImpl(lua_State* L, LuaFailure& fail
                 return failure.Fail("Invalid container class for %s", name);
             if (index >= count)
                 return failure.Fail("Index out of range in Set%s", name);
-            MField::SetRef(slot, index, value);
+            if (ZefFailed(MField::SetRef(slot, index, value)))
+                return failure.Fail("Set%s failed", name);
             MarkModified(container);
             return 0;
         } else {

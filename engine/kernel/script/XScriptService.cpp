@@ -169,7 +169,8 @@ struct ScriptFunctions
         }
         if (record == nullptr)
             return Fail(service, L, Format("%s : Message could not be sent", name.c_str()));
-        MessageRegistrationService::SendMessage(record);
+        // Delivered to whoever listens; a listener's failure is its own to report.
+        (void)MessageRegistrationService::SendMessage(record);
         lua_settop(L, 0);
         return 0;
     }
@@ -237,16 +238,19 @@ struct ScriptFunctions
         std::string value = numeric ? NumberText(L, 2) : std::string(lua_tostring(L, 2));
         if (!service->m_NoPermissionChecks && service->m_DeniedData.Denies(name.GetText(), value.c_str()))
             return Fail(service, L, Format("%s : Data Access Denied", name.GetText()));
-        // An unchanged value (S_FALSE) is no error.
+        // An unchanged value (S_FALSE) is no error; a refused one (a text too long) is.
+        ZefResult set;
         if (kind == kDRK_Float32) {
             float number = float(lua_tonumber(L, 2));
-            resource->SetFloat(&number);
+            set = resource->SetFloat(&number);
         } else if (numeric) {
             int32_t number = int32_t(bits);
-            resource->SetInt(&number);
+            set = resource->SetInt(&number);
         } else {
-            resource->SetString(value.c_str());
+            set = resource->SetString(value.c_str());
         }
+        if (ZefFailed(set))
+            return Fail(service, L, Format("%s : Data could not be set in function 'SetData'", name.GetText()));
         lua_settop(L, 0);
         return 0;
     }
@@ -297,7 +301,7 @@ struct ScriptFunctions
             if (timer.Free || timer.Handle != handle)
                 continue;
             if (relay != nullptr)
-                relay->CancelMessage(handle);
+                (void)relay->CancelMessage(handle); // one already delivered cannot be cancelled: no harm
             timer.Free = true;
         }
         lua_settop(L, 0);
@@ -343,7 +347,8 @@ struct ScriptFunctions
         service->m_OpenEdits.push_back({guard, resource, handle});
         lua_settop(L, 0);
         lua_pushlightuserdata(L, reinterpret_cast<void*>(handle));
-        service->m_ContainerLibrary->PushContainerOn(L, container, true);
+        if (ZefFailed(service->m_ContainerLibrary->PushContainerOn(L, container, true)))
+            return Fail(service, L, "The container could not be handed over in function 'OpenContainer'");
         return 2;
     }
 
@@ -380,7 +385,8 @@ struct ScriptFunctions
         if (!FindContainerResource(service, L, 1, "QueryContainer", &resource))
             return kFatal;
         lua_settop(L, 0);
-        service->m_ContainerLibrary->PushContainerOn(L, resource->GetContainer(), false);
+        if (ZefFailed(service->m_ContainerLibrary->PushContainerOn(L, resource->GetContainer(), false)))
+            return Fail(service, L, "The container could not be handed over in function 'QueryContainer'");
         return 1;
     }
 
@@ -399,11 +405,12 @@ struct ScriptFunctions
         XContainer* to = destination->BeginEdit(&guard);
         XContainer* from = source->GetContainer();
         bool sameClass = to != nullptr && from != nullptr && to->GetClass() == from->GetClass();
-        if (sameClass && to != from)
-            XContainer::CopyFields(to, from);
+        const ZefResult copied = sameClass && to != from ? XContainer::CopyFields(to, from) : S_OK;
         guard.EndEdit();
         if (!sameClass)
             return Fail(service, L, "Containers are not same type in function 'CopyContainer'");
+        if (ZefFailed(copied))
+            return Fail(service, L, "Container could not be copied in function 'CopyContainer'");
         lua_settop(L, 0);
         return 0;
     }
@@ -462,7 +469,7 @@ void XScriptService::ReleaseAll()
     XMessageRelayService* relay = XMessageRelayService::Get();
     for (ScriptTimer& timer : m_Timers)
         if (!timer.Free && relay != nullptr)
-            relay->CancelMessage(timer.Handle);
+            (void)relay->CancelMessage(timer.Handle); // one already delivered cannot be cancelled
     m_Timers.clear();
     m_EventInterests.clear();
     for (OpenEdit& edit : m_OpenEdits) {
@@ -594,7 +601,7 @@ void XScriptService::Fatal(const char* text, const char* source, int line)
         if (id != -1) {
             if (TaskMessage* record =
                     ZefNewMessage<PointerMessage>(uint16_t(id), reinterpret_cast<uintptr_t>(kTerminatedText)))
-                MessageRegistrationService::SendMessage(record);
+                (void)MessageRegistrationService::SendMessage(record); // whoever listens hears it
         }
     }
     Screen(1, kTerminatedText);
@@ -977,10 +984,11 @@ void XScriptService::CallGlobal(const char* name, int nameRef)
         return;
     }
     ++m_CallDepth;
+    // A Lua error reaches OnLuaError, which acts on it.
     if (nameRef != XLuaContext::kNoNameRef)
-        m_Context->CallGlobalRef(nameRef, nullptr);
+        (void)m_Context->CallGlobalRef(nameRef, nullptr);
     else
-        m_Context->CallGlobal(name, nullptr);
+        (void)m_Context->CallGlobal(name, nullptr);
     --m_CallDepth;
     m_Terminating = false;
     if (m_CallDepth > 0)

@@ -110,7 +110,7 @@ ZefResult BaseTask::ForwardToListeners(TaskMessage* message)
     return result;
 }
 
-int BaseTask::GetBand() const
+ZefTaskBand BaseTask::GetBand() const
 {
     return ZefGetTaskBand(const_cast<BaseTask*>(this));
 }

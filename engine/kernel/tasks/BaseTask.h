@@ -58,8 +58,8 @@ public:
     ZefResult AddListener(BaseTask* listener, TaskListenerLink* link, uintptr_t value);
     ZefResult ForwardToListeners(TaskMessage* message);
 
-    // The schedule band from the class's kind: 1 services, 2 logic entities, 3 the rest.
-    int GetBand() const;
+    // The schedule band from the class's kind: services, logic entities, the rest.
+    ZefTaskBand GetBand() const;
     const char* GetTaskClassName() const;
 
 protected:

@@ -57,8 +57,9 @@ void DeliverToList(TaskMessage* message, const std::vector<MessageInterest*>& li
     for (MessageInterest* record : list)
         if (record->GetRefCount() > 0)
             ids[count++] = record->GetTaskId();
+    // A task that has gone meanwhile, or fails the message, does not keep it from the others.
     for (size_t i = 0; i < count; ++i)
-        ZefSendTaskMessage(message, ids[i], false);
+        (void)ZefSendTaskMessage(message, ids[i], false);
 }
 } // namespace
 

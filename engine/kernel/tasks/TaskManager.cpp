@@ -15,6 +15,10 @@ TaskManager* ZefGetTaskManager()
 }
 
 namespace {
+// The bands as indexes of the per-band tables.
+constexpr int kNone = int(ZefTaskBand::None), kService = int(ZefTaskBand::Service),
+              kLogic = int(ZefTaskBand::LogicEntity), kOther = int(ZefTaskBand::Other);
+
 // Direct children collected before delivery, so handlers may add and remove tasks meanwhile.
 // Short families stay on the stack; larger ones grow on the heap.
 class ChildIdList
@@ -46,7 +50,7 @@ TaskManager::TaskManager()
 
 TaskManager::~TaskManager()
 {
-    Shutdown();
+    (void)Shutdown(); // nothing to tell from a destructor
     if (s_pTaskManager == this)
         s_pTaskManager = nullptr;
 }
@@ -64,7 +68,7 @@ ZefResult TaskManager::Init()
 ZefResult TaskManager::Init(const TaskCapacities& capacities)
 {
     if (!m_Entries.empty())
-        Shutdown();
+        (void)Shutdown(); // cannot fail
     uint32_t maxTasks = capacities.MaxTasks;
     uint32_t maxLogic = capacities.MaxLogicTasks;
     uint32_t maxServices = capacities.MaxServiceTasks;
@@ -98,14 +102,15 @@ void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t 
 {
     m_Entries.assign(maxTasks, Entry{0, 0, 0, 0, nullptr, 0, 0});
     m_Entries[0].Id = kRootTaskId;
-    m_BandBegin[0] = m_BandEnd[0] = 0;
-    m_BandBegin[1] = 1;
-    m_BandEnd[1] = uint16_t(1 + maxServices);
-    m_BandBegin[2] = m_BandEnd[1];
-    m_BandEnd[2] = uint16_t(m_BandBegin[2] + maxLogic);
-    m_BandBegin[3] = m_BandEnd[2];
-    m_BandEnd[3] = uint16_t(maxTasks);
-    for (int band = 0; band < kBandCount; ++band) {
+    // Entry 0 is the root; the bands take the entries after it, services first.
+    m_BandBegin[kNone] = m_BandEnd[kNone] = 0;
+    m_BandBegin[kService] = 1;
+    m_BandEnd[kService] = uint16_t(1 + maxServices);
+    m_BandBegin[kLogic] = m_BandEnd[kService];
+    m_BandEnd[kLogic] = uint16_t(m_BandBegin[kLogic] + maxLogic);
+    m_BandBegin[kOther] = m_BandEnd[kLogic];
+    m_BandEnd[kOther] = uint16_t(maxTasks);
+    for (int band = 0; band < kZefTaskBandCount; ++band) {
         // Entry 0 is never free, so 0 ends a free list.
         m_FreeHead[band] = m_BandBegin[band] < m_BandEnd[band] ? m_BandBegin[band] : 0;
         for (uint16_t i = m_BandBegin[band]; i < m_BandEnd[band]; ++i) {
@@ -131,7 +136,7 @@ void TaskManager::DestroyTable()
         }
     }
     m_Entries.clear();
-    for (int band = 0; band < kBandCount; ++band) {
+    for (int band = 0; band < kZefTaskBandCount; ++band) {
         m_FreeHead[band] = m_BandBegin[band] = m_BandEnd[band] = 0;
         m_Timed[band].clear();
         m_StaleTimed[band] = 0;
@@ -233,9 +238,7 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
         return kNoTask;
     }
     uint16_t parentIndex = uint16_t(parentEntry - m_Entries.data());
-    int band = task->GetBand();
-    if (band < 1 || band >= kBandCount)
-        band = 3;
+    const int band = int(task->GetBand());
     uint16_t index = m_FreeHead[band];
     if (index == 0) {
         ZefReportErrorF("AddTask: no free task entry for '%s' (band %d holds %d tasks)\n", task->GetTaskClassName(),
@@ -253,7 +256,7 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
     m_Entries[parentIndex].FirstChild = index;
     TaskId id = e.Id;
 
-    if (band == 1 || band == 2)
+    if (band == kService || band == kLogic)
         InsertTimed(band, id, m_CurrentTime);
     else
         m_EveryFrame[band].push_back(id);
@@ -261,7 +264,7 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
     IntMessage local(kMsgInitialise, id);
     IntMessage* init = static_cast<IntMessage*>(m_Ring.Alloc(sizeof(IntMessage)));
     init = init ? new (init) IntMessage(kMsgInitialise, id) : &local;
-    task->HandleMessage(init);
+    (void)task->HandleMessage(init); // in the table whatever its first handler answers
     return id;
 }
 
@@ -280,8 +283,8 @@ void TaskManager::RemoveTask(TaskId id)
     BaseTask* task = e.Task;
     m_Removed.push_back(task); // the table's reference moves to the removed-task holder
     e.Task = nullptr;
-    int band = 3;
-    while (band > 0 && index < m_BandBegin[band])
+    int band = kOther;
+    while (band > kNone && index < m_BandBegin[band])
         --band;
     // Its queued pairs no longer resolve: the pass drops them when it meets them.
     m_StaleTimed[band] += e.Queued;
@@ -309,7 +312,7 @@ void TaskManager::RemoveTask(TaskId id)
     TaskMessage local(kMsgCleanUp);
     TaskMessage* cleanUp = static_cast<TaskMessage*>(m_Ring.Alloc(sizeof(TaskMessage)));
     cleanUp = cleanUp ? new (cleanUp) TaskMessage(kMsgCleanUp) : &local;
-    task->HandleMessage(cleanUp);
+    (void)task->HandleMessage(cleanUp); // the task goes whatever its clean-up answers
 }
 
 void TaskManager::RemoveChildTasks(TaskId id)
@@ -421,13 +424,13 @@ bool TaskManager::TimedQueueInOrder(int band) const
 void TaskManager::TimedPass(uint32_t now)
 {
     // A queue put out of order by pairs of removed tasks is looked at again once they are gone.
-    for (int band = 0; band < kBandCount; ++band)
+    for (int band = 0; band < kZefTaskBandCount; ++band)
         if (!m_TimedInOrder[band] && m_StaleTimed[band] == 0)
             m_TimedInOrder[band] = TimedQueueInOrder(band);
     for (;;) {
         int best = -1;
         uint32_t bound = kNeverDue;
-        for (int band = 0; band < kBandCount; ++band) {
+        for (int band = 0; band < kZefTaskBandCount; ++band) {
             if (m_Timed[band].empty())
                 continue;
             uint32_t due = m_Timed[band].front().Due;
@@ -452,7 +455,7 @@ void TaskManager::TimedPass(uint32_t now)
         int32_t delay = RunUpdate(e->Task, pair.Due);
         if (delay == kTaskEveryFrame) {
             // Logic entities never run every frame: one that asks to is not updated again.
-            if (best != 2)
+            if (best != kLogic)
                 m_EveryFrame[best].push_back(pair.Id);
         } else if (delay != kTaskNoMoreUpdates) {
             if (ResolveTask(pair.Id))
@@ -503,11 +506,11 @@ ZefResult TaskManager::Update(const uint32_t* time)
     uint32_t now = *time;
     if (!m_Paused)
         TimedPass(now);
-    if (m_Timed[1].empty() && m_Timed[2].empty())
+    if (m_Timed[kService].empty() && m_Timed[kLogic].empty())
         m_CurrentTime = now;
     m_FrameTime = (now + (kTickMs - 1)) / kTickMs * kTickMs;
-    EveryFrameWalk(1);
-    EveryFrameWalk(3);
+    EveryFrameWalk(kService);
+    EveryFrameWalk(kOther);
     ReleaseRemovedTasks();
     m_InPass = false;
     return S_OK;
@@ -515,7 +518,7 @@ ZefResult TaskManager::Update(const uint32_t* time)
 
 ZefResult TaskManager::ResetTime(uint32_t time)
 {
-    for (int band = 0; band < kBandCount; ++band) {
+    for (int band = 0; band < kZefTaskBandCount; ++band) {
         std::deque<TimedPair> old;
         old.swap(m_Timed[band]);
         // The pairs of removed tasks are left behind; the others are queued afresh.
@@ -596,7 +599,7 @@ ZefResult TaskManager::GetScheduleText(XString& text) const
 {
     text = "";
     char line[64];
-    for (int band = 1; band <= 2; ++band) {
+    for (int band = kService; band <= kLogic; ++band) {
         std::snprintf(line, sizeof line, "Category = %d\n", band);
         ZefResult result = text.Append(line);
         for (const TimedPair& pair : m_Timed[band]) {

@@ -27,7 +27,6 @@ class TaskManager : public ZefObjectBase
 {
     ZEF_DECLARE_CLASS(TaskManager, ZefNoParent, "{5a6e6562-6d68-4001-bb0a-d80e480ae8e2}")
 public:
-    static constexpr int kBandCount = 4;
     static constexpr uint32_t kTickMs = 20;
     static constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
 
@@ -76,8 +75,8 @@ public:
     ZefResult GetScheduleText(XString& text) const;
 
     // Capacities in use (after Init).
-    int GetBandBegin(int band) const { return m_BandBegin[band]; }
-    int GetBandEnd(int band) const { return m_BandEnd[band]; }
+    int GetBandBegin(ZefTaskBand band) const { return m_BandBegin[int(band)]; }
+    int GetBandEnd(ZefTaskBand band) const { return m_BandEnd[int(band)]; }
 
 private:
     struct Entry
@@ -124,17 +123,18 @@ private:
     ZefResult SendToChildren(const Entry* parent, TaskMessage* message, ZefResult result);
 
     std::vector<Entry> m_Entries;
-    uint16_t m_FreeHead[kBandCount] = {};
-    uint16_t m_BandBegin[kBandCount] = {};
-    uint16_t m_BandEnd[kBandCount] = {};
-    std::deque<TimedPair> m_Timed[kBandCount]; // earliest first; pops at the front, most inserts near the back
+    // Indexed by int(ZefTaskBand).
+    uint16_t m_FreeHead[kZefTaskBandCount] = {};
+    uint16_t m_BandBegin[kZefTaskBandCount] = {};
+    uint16_t m_BandEnd[kZefTaskBandCount] = {};
+    std::deque<TimedPair> m_Timed[kZefTaskBandCount]; // earliest first; pops at the front, most inserts near the back
     // Per band: queued pairs whose task has been removed, and whether the live pairs are in order.
     // With no removed task queued and the pairs in order, a pair that belongs after the last one
     // goes to the back without the bisection (which would put it there too).
-    uint32_t m_StaleTimed[kBandCount] = {};
-    bool m_TimedInOrder[kBandCount] = {true, true, true, true};
+    uint32_t m_StaleTimed[kZefTaskBandCount] = {};
+    bool m_TimedInOrder[kZefTaskBandCount] = {true, true, true, true};
     RunFrame* m_pRunning = nullptr;
-    std::vector<TaskId> m_EveryFrame[kBandCount];
+    std::vector<TaskId> m_EveryFrame[kZefTaskBandCount];
     std::vector<BaseTask*> m_Removed; // counted; released at the end of the pass
 
     TaskMessageRing m_Ring;

@@ -92,7 +92,9 @@ int32_t XMessageRelayService::Update(uint32_t now)
         m_FreeSlots.push_back(slot);
         delete pending;
         // Handlers may relay and cancel meanwhile; start again from the front afterwards.
-        MessageRegistrationService::SendMessage(reinterpret_cast<TaskMessage*>(block + TaskMessageRing::kHeaderSize));
+        // A delayed message whose listeners are gone or fail it is delivered as far as it goes.
+        (void)MessageRegistrationService::SendMessage(
+            reinterpret_cast<TaskMessage*>(block + TaskMessageRing::kHeaderSize));
         ZefFree(block);
         i = 0;
     }

@@ -22,8 +22,9 @@ XOglContext::~XOglContext()
     if (m_window && m_window->GetPlatformWindow() != nullptr && m_window->GetPlatformWindow()->IsOpen()) {
         // Every texture and display list goes while its context is still current.
         m_window->GetPlatformWindow()->MakeCurrent();
+        // Letting go of every handle cannot fail.
         if (XOglApiResourceManager* manager = XOglApiResourceManager::Peek())
-            manager->ReleaseAll();
+            (void)manager->ReleaseAll();
     }
     if (ZefGetCurrentStateCache() == &m_stateCache)
         ZefSetCurrentStateCache(nullptr);

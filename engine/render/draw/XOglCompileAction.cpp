@@ -112,9 +112,14 @@ ZefResult XOglCompileAction::CompileGeometry(XAction* action, XContainer* contai
         return E_FAIL;
     }
     gl.NewList(list, GL_COMPILE);
-    self->m_drawAction->Apply(geometry);
+    const ZefResult drawn = self->m_drawAction->Apply(geometry);
     gl.EndList();
-    self->m_apiResources->AddDisplayListHandle(geometry, list);
+    // A geometry that cannot be drawn gets no half-made list: it is compiled again next time.
+    if (ZefFailed(drawn)) {
+        gl.DeleteLists(list, 1);
+        return drawn;
+    }
+    (void)self->m_apiResources->AddDisplayListHandle(geometry, list); // cannot fail for a container
     geometry->m_DisplayList = list;
     return S_OK;
 }

@@ -58,8 +58,9 @@ void Swap(XOglDrawAction* action, XContainerClass& cls, XActionHandler from, XAc
     XActionDispatchTable* table = action->GetDispatchTable();
     if (table == nullptr)
         return;
-    table->RemoveHandler(&cls, from);
-    table->AddHandler(&cls, to, kActionModeExact);
+    // Swapping a handler of a known class cannot fail.
+    (void)table->RemoveHandler(&cls, from);
+    (void)table->AddHandler(&cls, to, kActionModeExact);
     action->RefreshHandlers();
 }
 
@@ -254,10 +255,11 @@ XShape* XOglDebugViews::SphereShape()
     depth->m_Enable = true;
     depth->m_CompareFunction = kCompareFunctionLessEqual;
     depthWrite->m_Enable = false;
-    shader->m_Attributes.Append(cull.Get());
-    shader->m_Attributes.Append(blend.Get());
-    shader->m_Attributes.Append(depth.Get());
-    shader->m_Attributes.Append(depthWrite.Get());
+    // Cannot fail below an array's limit.
+    (void)shader->m_Attributes.Append(cull.Get());
+    (void)shader->m_Attributes.Append(blend.Get());
+    (void)shader->m_Attributes.Append(depth.Get());
+    (void)shader->m_Attributes.Append(depthWrite.Get());
     shape->SetShader(shader.Get());
     shape->SetGeometry(geometry.Get());
     m_sphereShape = shape;
@@ -275,7 +277,8 @@ void XOglDebugViews::DrawBoundSpheres(XOglDrawAction* action)
     if (sphere != nullptr) {
         for (const XMatrix4& matrix : m_sphereMatrices) {
             action->SetModelViewMatrix(matrix);
-            XOglDrawAction::DrawShape(action, sphere);
+            // A debug view: a sphere that cannot be drawn is left out.
+            (void)XOglDrawAction::DrawShape(action, sphere);
         }
     }
     m_showBoundSpheres = true;
@@ -349,8 +352,9 @@ XSimpleShader* XOglDebugViews::ColourShader(uint32_t k)
     lighting->m_Enable = true;
     lighting->m_AmbientColor = {1.0f, 1.0f, 1.0f, 1.0f};
     lighting->SetFlags(lighting->GetFlags() | kZefObjectModified);
-    shader->m_TextureStages.Append(map.Get());
-    shader->m_Attributes.Append(lighting.Get());
+    // Cannot fail below an array's limit.
+    (void)shader->m_TextureStages.Append(map.Get());
+    (void)shader->m_Attributes.Append(lighting.Get());
     m_colourShaders[k] = shader;
     return shader.Get();
 }

@@ -257,7 +257,8 @@ ZefResult XOglDrawAction::Apply(XContainer* container)
         return status;
     const ZefResult result = Dispatch(container);
     m_debugViews.DrawBoundSpheres(this);
-    PostApply(container);
+    // Apply answers the handler's status; PostApply's own is of no further use.
+    (void)PostApply(container);
     return result;
 }
 
@@ -281,7 +282,8 @@ ZefResult XOglDrawAction::PreApply(XContainer*)
         m_scratch.resize(m_scratchSize);
     for (uint32_t unit = 0; unit < cache->UnitCount; ++unit) {
         SelectUnit(unit);
-        m_stateManager->SetTextureStage(m_stateManager->GetDefaultStage(unit), unit);
+        // GL state: setting it cannot fail.
+        (void)m_stateManager->SetTextureStage(m_stateManager->GetDefaultStage(unit), unit);
     }
     SelectUnit(0);
     return S_OK;
@@ -471,24 +473,25 @@ ZefResult XOglDrawAction::SetUp(XGeoSet* geometry)
     m_vertexCount = 0;
     std::fill(std::begin(m_arrayCounts), std::end(m_arrayCounts), 0u);
     m_weightSet = nullptr;
+    // A part's status does not end the walk here.
     if (geometry->m_WeightSet != nullptr)
-        Dispatch(geometry->m_WeightSet);
+        (void)Dispatch(geometry->m_WeightSet);
     if (geometry->m_CoordSet != nullptr)
-        Dispatch(geometry->m_CoordSet);
+        (void)Dispatch(geometry->m_CoordSet);
     else
         c.WantedArrays[XOglStateCache::kVertexArray] = 0;
     if (geometry->m_ColorSet != nullptr)
-        Dispatch(geometry->m_ColorSet);
+        (void)Dispatch(geometry->m_ColorSet);
     else
         c.WantedArrays[XOglStateCache::kColorArray] = 0;
     if (geometry->m_TexCoordSet != nullptr) {
-        Dispatch(geometry->m_TexCoordSet);
+        (void)Dispatch(geometry->m_TexCoordSet);
     } else {
         for (uint32_t unit = 0; unit < c.UnitCount; ++unit)
             c.WantedTargets[unit] &= uint8_t(~XOglStateCache::kTexCoordArray);
     }
     if (geometry->m_NormalSet != nullptr)
-        Dispatch(geometry->m_NormalSet);
+        (void)Dispatch(geometry->m_NormalSet);
     else
         c.WantedArrays[XOglStateCache::kNormalArray] = 0;
 
@@ -531,8 +534,9 @@ ZefResult XOglDrawAction::SetupIndexedGeoSet(XAction* action, XContainer* contai
         return result;
     self->m_indexPointer = nullptr;
     self->m_indexCount = 0;
+    // A part's status does not end the walk here.
     if (geometry->m_IndexSet != nullptr)
-        self->Dispatch(geometry->m_IndexSet);
+        (void)self->Dispatch(geometry->m_IndexSet);
     return S_OK;
 }
 
@@ -790,7 +794,8 @@ ZefResult XOglDrawAction::UseMultiTexCoords(XAction* action, XContainer* contain
     uint32_t smallest = UINT32_MAX;
     for (uint32_t i = 0; i < set->m_TexCoordSets.GetCount() && i < self->m_cache->UnitCount; ++i) {
         self->SelectClientUnit(i);
-        self->Dispatch(set->m_TexCoordSets[i]);
+        // A part's status does not end the walk here.
+        (void)self->Dispatch(set->m_TexCoordSets[i]);
         smallest = std::min(smallest, self->m_arrayCounts[2]);
     }
     self->m_arrayCounts[2] = smallest == UINT32_MAX ? 0 : smallest;
@@ -1306,7 +1311,8 @@ ZefResult XOglDrawAction::SetupLights(XScene* scene)
         XMatrix4 modelView;
         XMatrix4::MultiplyMatrix43(view, *world, modelView);
         SetModelViewMatrix(modelView);
-        Dispatch(light);
+        // A part's status does not end the walk here.
+        (void)Dispatch(light);
     }
     m_drawFlags &= uint8_t(~kSettingUpLights);
     m_lightsInScene = m_lightsUsed;
@@ -1323,8 +1329,9 @@ ZefResult XOglDrawAction::DrawLightScope(XAction* action, XContainer* container)
     self->m_lightsUsed = self->m_lightsInScene;
     const XMatrix4 saved = self->GetModelViewMatrix();
     self->SetModelViewMatrix(scope->m_ViewMatrix);
+    // A part's status does not end the walk here.
     for (uint32_t i = 0; i < scope->m_Lights.GetCount(); ++i)
-        self->Dispatch(scope->m_Lights[i]);
+        (void)self->Dispatch(scope->m_Lights[i]);
     self->SetModelViewMatrix(saved);
     self->m_drawFlags &= uint8_t(~(kSettingUpLights | kInLightScope));
     self->CleanUpLights();
@@ -1428,7 +1435,8 @@ ZefResult XOglDrawAction::SetupOglSpotLight(XAction* action, XContainer* contain
 {
     XOglDrawAction* self = Self(action);
     const uint8_t before = self->m_lightsUsed;
-    SetupSpotLight(action, container);
+    // The spot light's own set-up; a light it cannot take stays off.
+    (void)SetupSpotLight(action, container);
     if (self->m_lightsUsed == before)
         return S_OK;
     auto* light = static_cast<XOglSpotLight*>(container);

@@ -331,8 +331,9 @@ ZefResult XOglDrawAction::DrawMultiPageSpriteSet(XAction* action, XContainer* co
         }
         self->CurrentPage() = p + 1;
         // The next page's texture is bound by the font's own handler.
+        // A part's status does not end the walk here.
         if (p + 1 < pages)
-            self->Dispatch(font);
+            (void)self->Dispatch(font);
     }
     self->CurrentPage() = 0;
     return S_OK;

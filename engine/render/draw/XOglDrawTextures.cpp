@@ -132,7 +132,8 @@ void StageParameters(XOglDrawAction* self, XTextureStage* stage)
 void TextureGeneration(XOglDrawAction* self, XTextureStage* stage)
 {
     if (stage->m_TextureGen != nullptr) {
-        self->Dispatch(stage->m_TextureGen);
+        // A part's status does not end the walk here.
+        (void)self->Dispatch(stage->m_TextureGen);
         return;
     }
     const XOglApi& gl = ZefOgl();
@@ -422,8 +423,9 @@ ZefResult XOglDrawAction::ApplyTextureMap(XAction* action, XContainer* container
     if (map->m_ApiHandle == 0) {
         GLuint name = 0;
         gl.GenTextures(1, &name);
+        // Cannot fail for a container.
         if (self->m_apiResources != nullptr)
-            self->m_apiResources->AddTextureHandle(map, name);
+            (void)self->m_apiResources->AddTextureHandle(map, name);
         map->m_ApiHandle = name;
         upload = true;
     }
@@ -437,7 +439,8 @@ ZefResult XOglDrawAction::ApplyTextureMap(XAction* action, XContainer* container
         const ZefResult result = self->DispatchAs(XTextureStage::sClass, map);
         if (ZefFailed(result))
             return result;
-        self->Dispatch(image);
+        // An image that cannot go up leaves the texture empty; the draw goes on.
+        (void)self->Dispatch(image);
     } else {
         TextureGeneration(self, map);
     }
@@ -478,15 +481,17 @@ ZefResult XOglDrawAction::ApplyCubeTextureMap(XAction* action, XContainer* conta
     if (map->m_ApiHandle == 0) {
         GLuint name = 0;
         gl.GenTextures(1, &name);
+        // Cannot fail for a container.
         if (self->m_apiResources != nullptr)
-            self->m_apiResources->AddTextureHandle(map, name);
+            (void)self->m_apiResources->AddTextureHandle(map, name);
         map->m_ApiHandle = name;
         created = true;
     }
     gl.BindTexture(GL_TEXTURE_CUBE_MAP_ARB, map->m_ApiHandle);
     if (!created)
         return S_OK;
-    self->DispatchAs(XTextureStage::sClass, map);
+    // A part's status does not end the walk here.
+    (void)self->DispatchAs(XTextureStage::sClass, map);
     const struct
     {
         XImage* Face;
@@ -517,7 +522,8 @@ ZefResult XOglDrawAction::ApplyMultiTextureStage(XAction* action, XContainer* co
     self->m_cache->UnitsInUse = std::max(1u, count);
     for (uint32_t i = 0; i < count; ++i) {
         self->SelectUnit(i);
-        self->Dispatch(stages->m_TextureStages[i]);
+        // A part's status does not end the walk here.
+        (void)self->Dispatch(stages->m_TextureStages[i]);
         ReconcileNow(self, i);
     }
     self->SelectUnit(0);
@@ -549,7 +555,8 @@ ZefResult XOglDrawAction::ApplySimpleShader(XAction* action, XContainer* contain
     XTextureStage* stage =
         shader->m_TextureStages.GetCount() > 0 ? shader->m_TextureStages[0] : self->m_stateManager->GetDefaultStage(0);
     self->SelectUnit(0);
-    self->m_stateManager->SetTextureStage(stage, 0);
+    // GL state: setting it cannot fail.
+    (void)self->m_stateManager->SetTextureStage(stage, 0);
     ReconcileNow(self, 0);
     return S_OK;
 }
@@ -564,7 +571,8 @@ ZefResult XOglDrawAction::ApplyMultiTexFont(XAction* action, XContainer* contain
     if (self->m_currentPage < font->m_FontPages.GetCount() && font->m_FontPages[self->m_currentPage] != nullptr &&
         font->m_FontPages[self->m_currentPage]->m_Texture != nullptr)
         stage = font->m_FontPages[self->m_currentPage]->m_Texture;
-    self->m_stateManager->SetTextureStage(stage, 0);
+    // GL state: setting it cannot fail.
+    (void)self->m_stateManager->SetTextureStage(stage, 0);
     return S_OK;
 }
 
@@ -585,7 +593,8 @@ ZefResult XOglDrawAction::ApplyMultiTexShader(XAction* action, XContainer* conta
 
     self->SelectUnit(0);
     c.WantTarget(0, XOglStateCache::kTarget2D);
-    self->m_stateManager->SetTextureStage(shader->m_Layer1, 0);
+    // GL state: setting it cannot fail.
+    (void)self->m_stateManager->SetTextureStage(shader->m_Layer1, 0);
     gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
     gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_EXT, GL_INTERPOLATE_EXT);
     gl.TexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_EXT, GL_TEXTURE0_ARB);
@@ -596,7 +605,8 @@ ZefResult XOglDrawAction::ApplyMultiTexShader(XAction* action, XContainer* conta
     gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_EXT, GL_ONE_MINUS_SRC_ALPHA);
 
     self->SelectUnit(1);
-    self->m_stateManager->SetTextureStage(shader->m_Layer2, 1);
+    // GL state: setting it cannot fail.
+    (void)self->m_stateManager->SetTextureStage(shader->m_Layer2, 1);
     if (reflect) {
         c.WantTarget(1, XOglStateCache::kTargetCube);
         XMatrix4 view;
@@ -645,13 +655,15 @@ ZefResult XOglDrawAction::ApplyEnvironmentMapShader(XAction* action, XContainer*
     c.UnitsInUse = second ? 2 : 1;
     self->SelectUnit(0);
     c.WantTarget(0, XOglStateCache::kTarget2D);
-    self->m_stateManager->SetTextureStage(shader->m_BaseTexture, 0);
+    // GL state: setting it cannot fail.
+    (void)self->m_stateManager->SetTextureStage(shader->m_BaseTexture, 0);
     ReconcileNow(self, 0);
     if (second) {
         const XOglApi& gl = ZefOgl();
         self->SelectUnit(1);
         c.WantTarget(1, XOglStateCache::kTarget2D);
-        self->m_stateManager->SetTextureStage(shader->m_ReflectionTexture, 1);
+        // GL state: setting it cannot fail.
+        (void)self->m_stateManager->SetTextureStage(shader->m_ReflectionTexture, 1);
         ReconcileNow(self, 1);
         if (shader->m_BlendType != kOglBlendBlend)
             gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, EnvModeOf(shader->m_BlendType));
@@ -679,10 +691,12 @@ ZefResult XOglDrawAction::ApplyCloudShader(XAction* action, XContainer* containe
         gl.MatrixMode(GL_TEXTURE);
         gl.LoadIdentity();
         gl.Translatef(shader->m_BaseOffsetU, shader->m_BaseOffsetV, 0.0f);
-        self->m_stateManager->SetTextureStage(shader->m_BaseTexture, 0);
+        // GL state: setting it cannot fail.
+        (void)self->m_stateManager->SetTextureStage(shader->m_BaseTexture, 0);
         gl.MatrixMode(GLenum(mode));
     } else {
-        self->m_stateManager->SetTextureStage(self->m_stateManager->GetDefaultStage(0), 0);
+        // GL state: setting it cannot fail.
+        (void)self->m_stateManager->SetTextureStage(self->m_stateManager->GetDefaultStage(0), 0);
     }
     return S_OK;
 }

@@ -46,12 +46,13 @@ public:
     {
         if (Kind == kTextureHandle) {
             ZefOgl().DeleteTextures(1, &Name);
+            // Forgetting a handle cannot fail.
             if (Manager != nullptr)
-                Manager->ForgetTexture(Container, Name);
+                (void)Manager->ForgetTexture(Container, Name);
         } else if (Kind == kDisplayListHandle) {
             ZefOgl().DeleteLists(Name, 1);
             if (Manager != nullptr)
-                Manager->ForgetDisplayList(Container, Name);
+                (void)Manager->ForgetDisplayList(Container, Name);
         }
     }
 
@@ -78,7 +79,8 @@ ZefObjectBase* XOglApiResourceManager::MakeInstance()
         return s_pManager;
     auto* manager = static_cast<XOglApiResourceManager*>(ZefCreateObject<XOglApiResourceManager>(sClass));
     s_pManager = manager;
-    ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
+    // Cannot fail for an object.
+    (void)ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
     sClass.SetCreateFunction(&ExistingManager);
     return manager;
 }
@@ -87,7 +89,8 @@ XOglApiResourceManager* XOglApiResourceManager::Get()
 {
     if (s_pManager != nullptr)
         return s_pManager;
-    sClass.Initialise();
+    // A class without set-up of its own.
+    (void)sClass.Initialise();
     return static_cast<XOglApiResourceManager*>(sClass.CreateInstance());
 }
 
@@ -165,8 +168,9 @@ ZefResult XOglApiResourceManager::ReleaseAll()
     while (!m_handles.empty()) {
         XOglHandle* first = m_handles.front();
         const size_t before = m_handles.size();
+        // Clearing a handle field cannot fail.
         if (m_handleField != nullptr && first->Container != nullptr)
-            m_handleField->SetObject(first->Container, nullptr);
+            (void)m_handleField->SetObject(first->Container, nullptr);
         // A handle its container no longer carries still goes from the list.
         if (m_handles.size() == before && m_handles.front() == first) {
             first->Manager = nullptr;

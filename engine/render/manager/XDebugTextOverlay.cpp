@@ -41,8 +41,9 @@ ZefResult XDebugTextOverlay::Create(const char* fontName)
         return E_OUTOFMEMORY;
     m_stream->AddRef();
     // One block kept for the whole run: the text of a frame never allocates.
-    m_stream->SetSize(2048);
-    m_stream->SetSize(0);
+    // A memory stream below its limit.
+    (void)m_stream->SetSize(2048);
+    (void)m_stream->SetSize(0);
     m_textStream = std::make_unique<XTextStream>(m_stream);
 
     m_shape = ZefNewSceneObject<XShape>();
@@ -55,8 +56,9 @@ ZefResult XDebugTextOverlay::Create(const char* fontName)
     m_text = text.Get();
 
     ZefPtr<XImage> image;
+    // Without its font the overlay shows nothing; the check below says so.
     if (XResourceManager* resources = ZefGetResourceManager())
-        resources->GetImage(fontName, reinterpret_cast<XImage**>(image.PutVoid()));
+        (void)resources->GetImage(fontName, reinterpret_cast<XImage**>(image.PutVoid()));
     if (!image)
         return S_OK; // no font: the shape stays empty and the text invisible
     // The stage adds nothing to the image's own reference count but the shader keeps it.
@@ -64,7 +66,8 @@ ZefResult XDebugTextOverlay::Create(const char* fontName)
     map->SetTexture(image.Get());
     map->m_Enable = true;
     map->m_Blend = kOglBlendModulate;
-    font->m_TextureStages.Append(map.Get());
+    // Cannot fail below an array's limit.
+    (void)font->m_TextureStages.Append(map.Get());
 
     ZefPtr<XDepthTest> depth(ZefNewSceneObject<XDepthTest>());
     depth->m_CompareFunction = kCompareFunctionLess;
@@ -83,7 +86,7 @@ ZefResult XDebugTextOverlay::Create(const char* fontName)
     XAttribute* attributes[] = {depth.Get(), lighting.Get(), alpha.Get(), blend.Get(), cull.Get()};
     for (XAttribute* attribute : attributes) {
         MarkAttribute(attribute);
-        font->m_Attributes.Append(attribute);
+        (void)font->m_Attributes.Append(attribute);
     }
 
     m_shape->SetGeometry(text.Get());
@@ -109,8 +112,9 @@ ZefResult XDebugTextOverlay::Create(const char* fontName)
 
 void XDebugTextOverlay::Write(const char* text)
 {
+    // A line that does not fit in the frame's text is cut.
     if (m_stream != nullptr && text != nullptr)
-        m_stream->Write(text, uint32_t(std::strlen(text)), nullptr);
+        (void)m_stream->Write(text, uint32_t(std::strlen(text)), nullptr);
 }
 
 void XDebugTextOverlay::Draw(XOglDrawAction* drawAction)
@@ -119,9 +123,10 @@ void XDebugTextOverlay::Draw(XOglDrawAction* drawAction)
         return;
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    m_stream->GetBuffer(&buffer, &capacity);
+    // A memory stream always has its buffer and size.
+    (void)m_stream->GetBuffer(&buffer, &capacity);
     XStreamStat stat{};
-    m_stream->Stat(&stat);
+    (void)m_stream->Stat(&stat);
     const size_t size = std::min<size_t>(size_t(stat.Size), capacity);
     const std::string all(static_cast<const char*>(buffer), buffer != nullptr ? size : 0);
     XScreenText::Clear(m_text);
@@ -136,8 +141,9 @@ void XDebugTextOverlay::Draw(XOglDrawAction* drawAction)
         position.y += float(m_lineHeight);
         start = end + 1;
     }
+    // An overlay that cannot be drawn is skipped for the frame.
     if (drawAction != nullptr)
-        drawAction->Apply(m_shape.Get());
+        (void)drawAction->Apply(m_shape.Get());
     Clear();
 }
 
@@ -146,7 +152,8 @@ void XDebugTextOverlay::Clear()
     if (m_text != nullptr)
         XScreenText::Clear(m_text);
     if (m_stream != nullptr) {
-        m_stream->SetSize(0);
-        m_stream->Seek(0, kZefSeekSet, nullptr);
+        // Emptying a memory stream cannot fail.
+        (void)m_stream->SetSize(0);
+        (void)m_stream->Seek(0, kZefSeekSet, nullptr);
     }
 }

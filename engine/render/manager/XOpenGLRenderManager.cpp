@@ -136,7 +136,7 @@ ZefResult XOpenGLRenderManager::Initialize()
     // The clear colour starts opaque black; a display change later keeps the one set since.
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     std::copy(black, black + 4, m_ClearColour);
-    m_Context->SetClearColour(m_ClearColour);
+    (void)m_Context->SetClearColour(m_ClearColour); // GL state: setting it cannot fail
     SetDefaultAttributes();
     return S_OK;
 }
@@ -153,8 +153,9 @@ void XOpenGLRenderManager::ChooseFullScreenMode()
     m_Settings.Height = chosen.Height;
     m_Settings.MinDepth = m_Settings.MaxDepth = chosen.Depth;
     m_Settings.MinRefresh = m_Settings.MaxRefresh = chosen.RefreshFrequency;
-    m_Screen->SetDisplayMode(&chosen, 2);
-    ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
+    // A mode that cannot be set leaves the display as it is.
+    (void)m_Screen->SetDisplayMode(&chosen, 2);
+    (void)ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
         ->Printf("XOpenGLRenderManager::OpenDisplay, width = %u, height = %u\r\n", m_Settings.Width, m_Settings.Height);
 }
 
@@ -186,19 +187,23 @@ ZefResult XOpenGLRenderManager::OpenDisplay()
     m_Context = context;
     int width = 0;
     int height = 0;
-    m_Window->GetClientSize(&width, &height);
-    m_Context->SetViewport(0, 0, width, height);
-    m_Context->SetClearColour(m_ClearColour);
+    // A window that cannot say its size gets an empty viewport until the next frame.
+    (void)m_Window->GetClientSize(&width, &height);
+    // GL state: setting it cannot fail.
+    (void)m_Context->SetViewport(0, 0, width, height);
+    (void)m_Context->SetClearColour(m_ClearColour);
 
     ZefPtr<XOglDrawAction> draw(ZefNewSceneObject<XOglDrawAction>());
     if (!draw)
         return E_FAIL;
-    draw->SetContext(static_cast<ZefObjectBase*>(m_Context.Get()));
+    // A new draw action takes any context.
+    (void)draw->SetContext(static_cast<ZefObjectBase*>(m_Context.Get()));
     m_DrawAction = draw;
     m_OwnDrawAction = m_DrawAction.Get();
     m_CompileAction = ZefNewSceneObject<XOglCompileAction>();
+    // Cannot fail.
     if (m_CompileAction)
-        m_CompileAction->SetDrawAction(m_DrawAction.Get());
+        (void)m_CompileAction->SetDrawAction(m_DrawAction.Get());
 
     // The devices outlive a reopened window, so the input service keeps reading the same ones.
     if (!m_pDevices) {
@@ -221,15 +226,16 @@ void XOpenGLRenderManager::CloseDisplay()
     if (PlatWindow* window = GetWindow())
         window->SetEventListener(nullptr);
     if (m_CompileAction)
-        m_CompileAction->SetDrawAction(nullptr);
+        (void)m_CompileAction->SetDrawAction(nullptr);
     m_CompileAction.Reset();
     m_OwnDrawAction = nullptr;
     m_DrawAction.Reset();
     // The context deletes every texture and display list while it is still current.
     m_Context.Reset();
     m_Window.Reset();
+    // A mode that cannot be restored is the system's.
     if (m_Screen && m_Settings.FullScreen)
-        m_Screen->RestoreDisplayMode();
+        (void)m_Screen->RestoreDisplayMode();
     m_Screen.Reset();
 }
 
@@ -244,25 +250,26 @@ void XOpenGLRenderManager::SetDefaultAttributes()
     if (cull) {
         cull->SetCullMode(kCullModeBack);
         cull->SetDefaultMark(true);
-        m_DrawAction->AddDefaultAttribute(cull.Get());
+        // Cannot fail below an array's limit.
+        (void)m_DrawAction->AddDefaultAttribute(cull.Get());
     }
     if (shade) {
         shade->m_ShadeMode = kShadeModeSmooth;
         ZefMarkModified(shade.Get());
         shade->SetDefaultMark(true);
-        m_DrawAction->AddDefaultAttribute(shade.Get());
+        (void)m_DrawAction->AddDefaultAttribute(shade.Get());
     }
     if (fill) {
         fill->m_FillMode = kFillModeSolid;
         ZefMarkModified(fill.Get());
         fill->SetDefaultMark(true);
-        m_DrawAction->AddDefaultAttribute(fill.Get());
+        (void)m_DrawAction->AddDefaultAttribute(fill.Get());
     }
     if (ignore) {
         ignore->m_Enable = false;
         ZefMarkModified(ignore.Get());
         ignore->SetDefaultMark(true);
-        m_DrawAction->AddDefaultAttribute(ignore.Get());
+        (void)m_DrawAction->AddDefaultAttribute(ignore.Get());
     }
     // Every default becomes the instance shared with the rest of the program.
     XResourceManager* resources = ZefGetResourceManager();
@@ -274,7 +281,7 @@ void XOpenGLRenderManager::SetDefaultAttributes()
     for (uint32_t i = 0; i < count; ++i)
         shared.emplace_back(resources->Share(defaults[i]));
     for (const ZefPtr<XAttribute>& attribute : shared)
-        m_DrawAction->AddDefaultAttribute(attribute.Get());
+        (void)m_DrawAction->AddDefaultAttribute(attribute.Get());
 }
 
 PlatWindow* XOpenGLRenderManager::GetWindow() const
@@ -295,9 +302,11 @@ ZefResult XOpenGLRenderManager::Shutdown()
 
 ZefResult XOpenGLRenderManager::SetClearColour(bool clear, const float rgba[4])
 {
-    XRenderManager::SetClearColour(clear, rgba);
+    // Cannot fail.
+    (void)XRenderManager::SetClearColour(clear, rgba);
+    // GL state: setting it cannot fail.
     if (rgba != nullptr && m_Context)
-        m_Context->SetClearColour(m_ClearColour);
+        (void)m_Context->SetClearColour(m_ClearColour);
     return S_OK;
 }
 
@@ -315,7 +324,8 @@ ZefResult XOpenGLRenderManager::PresentFrame(uint32_t frameMs, ZefResult (XOpenG
     if (ZefFailed(result))
         return result;
     const uint64_t waitStart = PlatMonotonicMicroseconds();
-    m_Window->SwapBuffers();
+    // A swap that fails shows the last frame again.
+    (void)m_Window->SwapBuffers();
     m_WaitTime = int32_t(PlatMonotonicMicroseconds() - waitStart);
     ++m_FramesDrawn;
     return S_OK;
@@ -339,15 +349,17 @@ ZefResult XOpenGLRenderManager::DrawFrameFrom(uint32_t frameMs, XSceneBinSource*
         return E_FAIL;
 
     const float dt = float(frameMs) / 1000.0f;
+    // The resources' update reports its own trouble.
     if (bins != nullptr && !updateAfter)
-        bins->Update(dt);
+        (void)bins->Update(dt);
     m_Time += dt;
-    m_CullSortAction->SetTime(m_Time);
-    m_DrawAction->SetTime(m_Time);
+    // Cannot fail.
+    (void)m_CullSortAction->SetTime(m_Time);
+    (void)m_DrawAction->SetTime(m_Time);
 
     // Every layer adds its shapes, under its own camera, to the one draw stream.
     const uint64_t cullStart = PlatMonotonicMicroseconds();
-    m_CullSortAction->Reset();
+    (void)m_CullSortAction->Reset();
     if (bins != nullptr && m_LayerCount > 0) {
         const uint8_t first = bins->GetFirstActiveBin();
         const uint8_t last = uint8_t(std::min<uint32_t>(uint8_t(m_LayerCount - 1), bins->GetLastActiveBin()));
@@ -358,27 +370,31 @@ ZefResult XOpenGLRenderManager::DrawFrameFrom(uint32_t frameMs, XSceneBinSource*
             // A layer without a scene bin or without a camera is skipped.
             if (bin == nullptr || camera == nullptr)
                 continue;
-            m_BoundAction->Apply(bin);
-            m_CullSortAction->SetCamera(camera, nullptr);
-            m_CullSortAction->Apply(bin);
+            // A walk that fails draws what it reached; the frame goes on.
+            (void)m_BoundAction->Apply(bin);
+            (void)m_CullSortAction->SetCamera(camera, nullptr);
+            (void)m_CullSortAction->Apply(bin);
         }
     }
     ZefPtr<XDisplayList> stream(m_CullSortAction->GetDrawStream());
     m_CullTime = int32_t(PlatMonotonicMicroseconds() - cullStart);
 
-    m_Context->MakeCurrent();
-    m_Context->BeginFrame();
-    m_Context->Clear((m_Flags & kFlagClearColour) ? kOglClearColour | kOglClearDepth : kOglClearDepth);
+    // GL state: setting it cannot fail.
+    (void)m_Context->MakeCurrent();
+    (void)m_Context->BeginFrame();
+    (void)m_Context->Clear((m_Flags & kFlagClearColour) ? kOglClearColour | kOglClearDepth : kOglClearDepth);
     if (XCamera* camera = GetLayerCamera(0)) {
-        m_Context->SetProjectionMatrix(camera->GetProjectionMatrix().m);
+        (void)m_Context->SetProjectionMatrix(camera->GetProjectionMatrix().m);
         m_DrawAction->SetModelViewMatrix(camera->GetViewMatrix());
     }
+    // Lights that cannot be set stay off for the frame.
     if (m_Scene)
-        m_DrawAction->SetupLights(m_Scene.Get());
+        (void)m_DrawAction->SetupLights(m_Scene.Get());
 
     const uint64_t drawStart = PlatMonotonicMicroseconds();
+    // A walk that fails draws what it reached; the frame goes on.
     if (stream)
-        m_DrawAction->Apply(stream.Get());
+        (void)m_DrawAction->Apply(stream.Get());
     m_TriangleCount = m_DrawAction->GetTriangleCount();
     m_DrawTime = int32_t(PlatMonotonicMicroseconds() - drawStart);
 
@@ -393,9 +409,11 @@ ZefResult XOpenGLRenderManager::DrawFrameFrom(uint32_t frameMs, XSceneBinSource*
             m_DebugText->Clear();
         }
     }
-    m_Context->EndFrame();
+    // GL state: setting it cannot fail.
+    (void)m_Context->EndFrame();
+    // The resources' update reports its own trouble.
     if (bins != nullptr && updateAfter)
-        bins->Update(dt);
+        (void)bins->Update(dt);
     return S_OK;
 }
 
@@ -406,18 +424,18 @@ ZefResult XOpenGLRenderManager::RenderSceneGrm2(uint32_t frameMs)
 
 ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool hasFocus)
 {
-    ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
+    (void)ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
         ->Printf("XOpenGLRenderManager::ChangeDisplay, %s%s\r\n", fullScreen ? "fullscreen, " : "windowed, ",
                  hasFocus ? "has focus" : "doesn't have focus");
     m_HasFocus = hasFocus;
     if (fullScreen && !hasFocus) {
         // A full-screen display that loses the focus becomes a window.
         m_LeftFullScreen = true;
-        ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
+        (void)ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
             ->Printf("Screen size %ux%u\r\n", m_Settings.Width, m_Settings.Height);
         fullScreen = false;
     } else if (fullScreen && m_LeftFullScreen) {
-        ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
+        (void)ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
             ->Printf("Screen size %ux%u\r\n", m_Settings.Width, m_Settings.Height);
         m_LeftFullScreen = false;
     }

@@ -17,9 +17,10 @@
 XRenderManager::XRenderManager()
 {
     // A program without graphical resources has no such class: nothing is drawn from bins then.
+    // None when the service has no scene bins: nothing is drawn from bins then.
     if (ZefGetCore()->FindClass(kGraphicalResourceManagerGuid) != nullptr)
         if (XUnknown* service = ZefGetCore()->GetService(kGraphicalResourceManagerGuid))
-            service->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&m_SceneBins));
+            (void)service->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&m_SceneBins));
 }
 
 XRenderManager::~XRenderManager()
@@ -104,7 +105,7 @@ ZefResult XRenderManager::SetDisplayListener(XDisplayListener* listener)
     return S_OK;
 }
 
-void* XRenderManager::GetGraphicalResourceManager()
+XUnknown* XRenderManager::GetGraphicalResourceManager()
 {
     return m_SceneBins;
 }
@@ -156,8 +157,9 @@ ZefResult XRenderManager::RebuildGatherScene()
         XContainer* bin = m_SceneBins->GetSceneBin(&number);
         if (bin == nullptr)
             continue;
-        m_GatherAction->SetScene(m_Scene.Get());
-        m_GatherAction->Apply(bin);
+        // A scene gathered as far as the walk reached.
+        (void)m_GatherAction->SetScene(m_Scene.Get());
+        (void)m_GatherAction->Apply(bin);
     }
     return S_OK;
 }
@@ -268,9 +270,10 @@ XUnknown* XRenderManager::CreateCamera(const XCameraSetup& setup)
     // The camera says why it refuses a frustum.
     if (ZefFailed(camera->SetFrustum(frustum)))
         return nullptr;
-    camera->SetPosition(setup.Position);
-    camera->SetTarget(setup.Target);
-    camera->SetUp(setup.Up);
+    // Placing a new camera cannot fail.
+    (void)camera->SetPosition(setup.Position);
+    (void)camera->SetTarget(setup.Target);
+    (void)camera->SetUp(setup.Up);
     return static_cast<ZefObjectBase*>(camera.Detach());
 }
 
@@ -292,8 +295,9 @@ void XRenderManager::SetSceneBinSource(XSceneBinSource* source)
     if (m_SceneBins != nullptr)
         m_SceneBins->Release();
     m_SceneBins = source;
+    // The bins' set-up reports its own trouble.
     if (m_SceneBins != nullptr && m_CullSortAction)
-        m_SceneBins->Initialise(m_CullSortAction.Get());
+        (void)m_SceneBins->Initialise(m_CullSortAction.Get());
 }
 
 void XRenderManager::SetSecondSceneBinSource(XSceneBinSource* source)
@@ -310,7 +314,7 @@ XSceneBinSource* XRenderManager::SecondSceneBins()
     // A program without the second resource manager has no such class: nothing is drawn then.
     if (m_SceneBins2 == nullptr && ZefGetCore()->FindClass(kGraphicalResourceManager2Guid) != nullptr)
         if (XUnknown* service = ZefGetCore()->GetService(kGraphicalResourceManager2Guid))
-            service->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&m_SceneBins2));
+            (void)service->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&m_SceneBins2)); // none: null
     return m_SceneBins2;
 }
 
@@ -319,8 +323,9 @@ ZefResult XRenderManager::InitializeActions()
     if (!m_BoundAction) {
         m_BoundAction = ZefNewSceneObject<XBoundAction>();
         m_StaticBoundAction = ZefNewSceneObject<XBoundAction>();
+        // Cannot fail.
         if (m_StaticBoundAction)
-            m_StaticBoundAction->SetMode(XBoundAction::kStaticGeometry | XBoundAction::kStaticShapes |
+            (void)m_StaticBoundAction->SetMode(XBoundAction::kStaticGeometry | XBoundAction::kStaticShapes |
                                          XBoundAction::kStaticGroups);
     }
     if (!m_Scene)

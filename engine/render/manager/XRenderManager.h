@@ -48,7 +48,7 @@ public:
     virtual const XDisplaySettings& GetDisplaySettings() const { return m_Settings; }
     // Told before and after every display change (held; null for none).
     virtual ZefResult SetDisplayListener(XDisplayListener* listener);
-    void* GetGraphicalResourceManager() override;
+    XUnknown* GetGraphicalResourceManager() override;
     ZefResult SetLayerCount(uint32_t count) override;
     virtual uint32_t GetLayerCount() const { return m_LayerCount; }
     ZefResult SetLayerCamera(uint32_t layer, XUnknown* camera) override;

@@ -26,7 +26,8 @@ void WriteDispatchTable(XTextStream& text, ZefClass* cls)
         ZefPageRaw(text, "<TD>");
         ZefPageText(text, ZefActionBindingName(bindings[i].Kind));
         ZefPageRaw(text, "<TD>");
-        ZefWriteCodeAddress(text, reinterpret_cast<const void*>(bindings[i].Handler));
+        // A page: an address that cannot be named shows blank.
+        (void)ZefWriteCodeAddress(text, reinterpret_cast<const void*>(bindings[i].Handler));
     }
     ZefPageRaw(text, "</TABLE>\n");
 }

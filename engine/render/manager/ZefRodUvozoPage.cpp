@@ -51,11 +51,12 @@ Lookup DrawGraph(const std::string& name, std::string* graph)
         container = true;
         if (buffer.Get() == nullptr || draw.Get() == nullptr)
             return;
-        draw->SetTarget(buffer.Get());
-        draw->Apply(static_cast<XContainer*>(object));
+        // A page: a picture the walk cannot finish is shown as far as it got.
+        (void)draw->SetTarget(buffer.Get());
+        (void)draw->Apply(static_cast<XContainer*>(object));
         void* data = nullptr;
         uint32_t capacity = 0;
-        buffer->GetBuffer(&data, &capacity);
+        (void)buffer->GetBuffer(&data, &capacity);
         if (data != nullptr)
             graph->assign(static_cast<const char*>(data), buffer->GetSize());
     });
@@ -80,7 +81,8 @@ ZefResult RodUvozoPage(const char* path, XStream* output)
     std::string graph;
     switch (DrawGraph(name, &graph)) {
     case Lookup::NotFound:
-        Write(output, "Bad address!\r\n");
+        // The failure is the answer; the text is a courtesy.
+        (void)Write(output, "Bad address!\r\n");
         return E_FAIL;
     case Lookup::NotAContainer:
         return Write(output, "Not a container!?\r\n");

@@ -65,7 +65,11 @@ ZefResult ReadWhole(XStorage* storage, const char* name, XMemoryStream** out)
     if (ZefFailed(result))
         return result;
     XStreamStat stat{};
-    file->Stat(&stat);
+    result = file->Stat(&stat);
+    if (ZefFailed(result)) {
+        file->Release();
+        return result;
+    }
     XMemoryStream* memory = XMemoryStream::Create();
     if (memory == nullptr || stat.Size > XMemoryStream::kMaxSize) {
         file->Release();
@@ -80,8 +84,12 @@ ZefResult ReadWhole(XStorage* storage, const char* name, XMemoryStream** out)
         memory->Release();
         return ZefFailed(result) ? result : E_FAIL;
     }
-    memory->Write(bytes.data(), read, nullptr);
-    memory->Seek(0, kZefSeekSet, nullptr);
+    result = memory->Write(bytes.data(), read, nullptr);
+    if (ZefFailed(result)) {
+        memory->Release();
+        return result;
+    }
+    (void)memory->Seek(0, kZefSeekSet, nullptr); // the start of a memory stream is always there
     *out = memory;
     return S_OK;
 }
@@ -123,7 +131,7 @@ ZefResult XResourceRequestHandler::RequestImage(const char* name, XImage** out)
         const char* extension = ExtensionOf(name);
         ZefPtr<XImageLoader> loader;
         if (extension != nullptr && CompareIgnoringCase(extension, "tga") == 0)
-            ZefGetCore()->CreateInstanceAndQuery(kTgaLoaderClassGuid, XImageLoader::kIid, loader.PutVoid());
+            (void)ZefGetCore()->CreateInstanceAndQuery(kTgaLoaderClassGuid, XImageLoader::kIid, loader.PutVoid());
         if (!loader) {
             memory->Release();
             ZefReportErrorF("Unable to instantiate appropriate loader for \"%s\"\r\n", name);
@@ -181,7 +189,7 @@ ZefObjectBase* XResourceManager::MakeInstance()
         return s_pManager;
     auto* manager = static_cast<XResourceManager*>(ZefCreateObject<XResourceManager>(sClass));
     s_pManager = manager;
-    ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
+    (void)ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager)); // cannot fail for an object
     sClass.SetCreateFunction(&ExistingManager);
     return manager;
 }
@@ -255,8 +263,9 @@ ZefResult XResourceManager::GetImage(const char* name, XImage** out)
     if (!m_handler)
         return E_FAIL;
     const ZefResult result = m_handler->RequestImage(name, out);
+    // A loaded image that cannot be kept is handed out all the same; it only loads again next time.
     if (ZefSucceeded(result) && *out != nullptr)
-        AddImage(name, *out);
+        (void)AddImage(name, *out);
     return result;
 }
 
@@ -274,7 +283,7 @@ ZefResult XResourceManager::GetGraph(const char* name, XContainer** out)
     // The graph is held from the moment it is read, so it outlives the handler's answer.
     const ZefResult result = m_handler->RequestGraph(name, out);
     if (ZefSucceeded(result) && *out != nullptr)
-        AddGraph(name, *out);
+        (void)AddGraph(name, *out); // as for images
     return result;
 }
 

@@ -292,7 +292,8 @@ XMeshBuilder::XMeshBuilder()
 {
     m_Corners.reserve(kReservedCorners);
     m_Polygons.reserve(kReservedCorners);
-    Reset();
+    // Cannot fail on a new builder.
+    (void)Reset();
 }
 
 XMeshBuilder::~XMeshBuilder() = default;
@@ -605,11 +606,12 @@ ZefResult XMeshBuilder::SetAttribute(uint32_t kind, const float* values)
 
 ZefResult XMeshBuilder::EmitVertex()
 {
+    // The builder keeps its own count of what it refused.
     if (m_StreamCorners == 0)
-        BeginPolygon();
-    Vertex(m_StreamPosition[0], m_StreamPosition[1], m_StreamPosition[2]);
+        (void)BeginPolygon();
+    (void)Vertex(m_StreamPosition[0], m_StreamPosition[1], m_StreamPosition[2]);
     if (++m_StreamCorners == 3) {
-        EndPolygon();
+        (void)EndPolygon();
         m_StreamCorners = 0;
     }
     return S_OK;

@@ -130,7 +130,8 @@ ZefResult XPVSGenerator::Generate(XGroup* group)
         return E_FAIL;
     }
     // A hit counts only when the nearest surface along the ray faces it.
-    m_rayTracer->SetCullMode(XRayTraceAction::kCullFrontNearest);
+    // Configuring an action cannot fail.
+    (void)m_rayTracer->SetCullMode(XRayTraceAction::kCullFrontNearest);
     const ZefResult traced = m_rayTracer->Apply(group);
     if (ZefFailed(traced))
         return traced;

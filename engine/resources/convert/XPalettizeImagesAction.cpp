@@ -85,7 +85,8 @@ ZefResult XPalettizeImagesAction::PalettizeImage(XAction* action, XContainer* co
     self->m_LastImage = converted;
     if (ZefFailed(XContainer::CopyFields(image, converted.Get())))
         return E_OUTOFMEMORY;
-    image->ClassifyAlpha();
+    // Classifying a whole image cannot fail.
+    (void)image->ClassifyAlpha();
     ZefMarkModified(image);
     return S_OK;
 }

@@ -28,7 +28,7 @@ ZefResult XPruneAction::Apply(XContainer* container)
 {
     // The verdict for the root is read with GetKeep; the status only says whether the walk ended.
     const ZefResult result = XAction::Apply(container);
-    return result == ZEF_S_NOHANDLER || ZefSucceeded(result) ? S_OK : result;
+    return result == ZEF_E_STOPTRAVERSAL || ZefSucceeded(result) ? S_OK : result;
 }
 
 ZefResult XPruneAction::PreApply(XContainer*)

@@ -55,9 +55,10 @@ ZefResult XRayTraceAction::Apply(XContainer* node)
         ZefReportError("XRayTraceAction: the geometry extractor cannot be created\r\n");
         return E_FAIL;
     }
-    extract->SetTriangleReceiver(this);
+    // Configuring an action cannot fail.
+    (void)extract->SetTriangleReceiver(this);
     const ZefResult result = extract->Apply(node);
-    extract->SetTriangleReceiver(nullptr);
+    (void)extract->SetTriangleReceiver(nullptr);
     m_currentShape = nullptr;
     if (m_droppedTriangles != 0)
         ZefReportErrorF("XRayTraceAction: %u triangles with coordinates that are not finite were left out\r\n",

@@ -569,19 +569,20 @@ void RtgParser::ParseObject(XGroup* node, const Tokens& header)
     if (m_Builder == nullptr)
         Fail("Out of memory");
     XMeshBuilder* builder = m_Builder.Get();
-    builder->Reset();
-    builder->ClearOption(1);
-    builder->ClearOption(2);
-    builder->SetMode(1);
+    // Configuring a builder cannot fail.
+    (void)builder->Reset();
+    (void)builder->ClearOption(1);
+    (void)builder->ClearOption(2);
+    (void)builder->SetMode(1);
     builder->SetPositionTolerance(0.001f);
     builder->SetTexCoordTolerance(0.001953125f);
     const bool normalsOn = m_Loader.m_VertexNormals && m_Loader.m_HeaderFlags[XRtgLoader::kVertNorms];
     if (m_Loader.m_LoadTextures)
-        builder->EnableAttribute(kMeshBuildTexCoords0);
+        (void)builder->EnableAttribute(kMeshBuildTexCoords0);
     if (normalsOn)
-        builder->EnableAttribute(kMeshBuildNormals);
+        (void)builder->EnableAttribute(kMeshBuildNormals);
     if (m_Loader.m_VertexColours)
-        builder->EnableAttribute(kMeshBuildColours);
+        (void)builder->EnableAttribute(kMeshBuildColours);
 
     Material* material = &m_DefaultMaterial;
     Tokens tokens;
@@ -649,25 +650,26 @@ void RtgParser::ParseObject(XGroup* node, const Tokens& header)
                 for (size_t k = 0; k < corners && white; ++k)
                     if (colourPosition + k < colours.size() && colours[colourPosition + k].a > 0.01f)
                         white = false;
-                builder->BeginPolygon();
+                // The builder keeps its own count of what it refused; Build reports it.
+                (void)builder->BeginPolygon();
                 for (size_t k = 0; k < corners; ++k) {
                     if (normalsOn && !lists[1].empty()) {
                         const XVector3& n = normals[lists[1][k]];
-                        builder->Normal(n.x, n.y, n.z);
+                        (void)builder->Normal(n.x, n.y, n.z);
                     }
                     if (!lists[2].empty())
-                        builder->TexCoord(texCoords[lists[2][k]].x, texCoords[lists[2][k]].y, 0);
+                        (void)builder->TexCoord(texCoords[lists[2][k]].x, texCoords[lists[2][k]].y, 0);
                     if (white) {
-                        builder->Colour(1, 1, 1, 1);
+                        (void)builder->Colour(1, 1, 1, 1);
                     } else {
                         const ZefColor4f c =
                             colourPosition + k < colours.size() ? colours[colourPosition + k] : ZefColor4f{1, 1, 1, 1};
-                        builder->Colour(c.r, c.g, c.b, c.a * material->Alpha);
+                        (void)builder->Colour(c.r, c.g, c.b, c.a * material->Alpha);
                     }
                     const XVector3& v = vertices[lists[0][k]];
-                    builder->Vertex(v.x, v.y, v.z);
+                    (void)builder->Vertex(v.x, v.y, v.z);
                 }
-                builder->EndPolygon();
+                (void)builder->EndPolygon();
                 colourPosition += uint32_t(corners);
             }
         } else {

@@ -153,10 +153,11 @@ ZefResult XTreeCullAction::VisitShape(XAction* action, XContainer* container)
     self->m_acceptingVertices = false;
     ZefPtr<XExtractGeometryAction> extract = CreateByGuid<XExtractGeometryAction>(XExtractGeometryAction::kClassGuid);
     if (extract != nullptr) {
-        extract->SetVertexBuilder(&self->m_sink);
+        // Configuring an action cannot fail.
+        (void)extract->SetVertexBuilder(&self->m_sink);
         // A shape whose geometry cannot be extracted is still one of the collected shapes.
-        extract->Apply(shape);
-        extract->SetVertexBuilder(nullptr);
+        (void)extract->Apply(shape);
+        (void)extract->SetVertexBuilder(nullptr);
     }
     self->m_acceptingVertices = false;
     self->m_sourceShapes.push_back(ZefPtr<XShape>(shape));
@@ -501,19 +502,20 @@ bool XTreeCullAction::BuildShapes(Node& node, XMeshBuilder* builder)
 
     XMeshVertexStream* vertices = builder;
     for (const auto& [shader, triangles] : groups) {
-        builder->Reset();
-        builder->SetMode(1);
+        // Configuring the builder and the stream cannot fail; Build reports what they refused.
+        (void)builder->Reset();
+        (void)builder->SetMode(1);
         builder->SetPositionTolerance(kWeldTolerance);
         builder->SetNormalTolerance(kWeldTolerance);
         builder->SetTexCoordTolerance(kWeldTolerance);
-        builder->EnableAttribute(kMeshBuildTexCoords0);
-        builder->EnableAttribute(kMeshBuildColours);
-        builder->EnableAttribute(kMeshBuildPositions);
-        builder->EnableAttribute(kMeshBuildNormals);
-        builder->SetSinglePass(0);
-        vertices->BeginStream();
+        (void)builder->EnableAttribute(kMeshBuildTexCoords0);
+        (void)builder->EnableAttribute(kMeshBuildColours);
+        (void)builder->EnableAttribute(kMeshBuildPositions);
+        (void)builder->EnableAttribute(kMeshBuildNormals);
+        (void)builder->SetSinglePass(0);
+        (void)vertices->BeginStream();
         for (const auto& [key, stream] : fed)
-            vertices->DeclareAttribute(key.first, stream->Components);
+            (void)vertices->DeclareAttribute(key.first, stream->Components);
         for (uint32_t t : triangles) {
             const Triangle& triangle = m_triangles[t];
             const std::vector<StreamKey>& supplied = m_shapeRecords[triangle.ShapeRecord].Streams;
@@ -522,13 +524,13 @@ bool XTreeCullAction::BuildShapes(Node& node, XMeshBuilder* builder)
                     // An attribute this shape does not have takes the builder's default, not
                     // the previous triangle's value nor a zero colour.
                     const bool has = std::binary_search(supplied.begin(), supplied.end(), key);
-                    vertices->SetAttribute(key.first, has ? &stream->Values[size_t(corner) * stream->Components]
+                    (void)vertices->SetAttribute(key.first, has ? &stream->Values[size_t(corner) * stream->Components]
                                                           : kKindDefaults[key.first]);
                 }
-                vertices->EmitVertex();
+                (void)vertices->EmitVertex();
             }
         }
-        vertices->EndStream();
+        (void)vertices->EndStream();
         builder->Build();
         for (uint32_t m = 0; m < builder->GetMeshCount(); ++m) {
             uint8_t translucent = 0;
@@ -579,8 +581,9 @@ XNode* XTreeCullAction::Build()
     if (m_root != nullptr && m_root->GetClass()->IsDerivedFrom(&XNode::sClass))
         rootNode = static_cast<XNode*>(m_root.Get());
     group->m_Name = "KD_Root_";
+    // A name for people: a part that does not fit is left out.
     if (rootNode != nullptr)
-        group->m_Name.Append(rootNode->m_Name.c_str());
+        (void)group->m_Name.Append(rootNode->m_Name.c_str());
 
     BuildTree();
     uint32_t shapeTotal = 0;
@@ -644,9 +647,10 @@ XNode* XTreeCullAction::Build()
     }
     std::fill(pvs, pvs + size_t(count) * rowBytes, uint8_t(0xFF));
 
+    // Cannot fail below an array's limit.
     for (const Node& node : m_nodes)
         for (const ZefPtr<XShape>& shape : node.Shapes)
-            group->AddChild(shape.Get());
+            (void)group->AddChild(shape.Get());
     XBoundBox box;
     box.Set(m_nodes[0].Min[0], m_nodes[0].Min[1], m_nodes[0].Min[2], m_nodes[0].Max[0], m_nodes[0].Max[1],
             m_nodes[0].Max[2]);
@@ -669,11 +673,13 @@ XNode* XTreeCullAction::Build()
     }
     m_sourceShapes.clear();
     ZefPtr<XPruneAction> prune = CreateByGuid<XPruneAction>(XPruneAction::kClassGuid);
+    // A pruning walk that fails leaves shapes behind, as having none does.
     if (prune != nullptr)
-        prune->Apply(parent);
+        (void)prune->Apply(parent);
     else
         ZefReportError("XTreeCullAction: no pruning action; emptied shapes stay in the source graph\r\n");
-    parent->AddChild(group.Get());
+    // Cannot fail below an array's limit.
+    (void)parent->AddChild(group.Get());
     m_result = parent;
     return parent;
 }

@@ -117,7 +117,8 @@ ZefResult XBaseResourceDescriptor::CreatePooled(const char* kindWords, XGraphica
     const ZefResult r = instance->Init(this, bin, realTime);
     if (ZefFailed(r)) {
         // Nothing was counted: the instance goes straight back to the pool, holding nothing.
-        instance->ReleaseDescriptor();
+        // Letting go of the descriptor cannot fail.
+        (void)instance->ReleaseDescriptor();
         pool->Return(instance);
         return r;
     }
@@ -141,7 +142,7 @@ ZefResult XBaseResourceDescriptor::ReleaseInstance(XGraphicalInstanceCore* insta
     if (m_InstanceCount != 0)
         --m_InstanceCount;
     // Last: the instance may hold the only reference to this descriptor.
-    instance->ReleaseDescriptor();
+    (void)instance->ReleaseDescriptor();
     return S_OK;
 }
 

@@ -37,9 +37,10 @@ void SetHidden(XGroup* group, bool hidden)
 
 void RemoveChild(XInteriorNode* parent, XNode* child)
 {
+    // The index was found above.
     for (uint32_t i = parent->GetChildCount(); i-- > 0;)
         if (parent->GetChild(i) == child)
-            parent->m_Children.Remove(i);
+            (void)parent->m_Children.Remove(i);
 }
 
 } // namespace
@@ -62,8 +63,9 @@ ZefResult ZefMakeSpriteFont(const char* file, const char* resourceName, uint32_t
                             const ZefSpriteAttributes& shared, ZefPtr<XTexFont>* font, ZefPtr<XImage>* image)
 {
     ZefPtr<XImage> loaded;
+    // Checked below.
     if (XResourceManager* files = ZefGetResourceManager())
-        files->GetImage(file, loaded.Put());
+        (void)files->GetImage(file, loaded.Put());
     if (!loaded) {
         ZefReportErrorF("Failed to load image : %s(RES=%s\n", file, resourceName);
         return E_FAIL;
@@ -78,7 +80,8 @@ ZefResult ZefMakeSpriteFont(const char* file, const char* resourceName, uint32_t
     map->m_Blend = 1;
     map->m_MagFilter = filter;
     map->m_MinFilter = filter;
-    made->m_TextureStages.Append(map.Get());
+    // Cannot fail below an array's limit.
+    (void)made->m_TextureStages.Append(map.Get());
     shared.AddFixedAttributes(made.Get());
     *font = made;
     *image = loaded;
@@ -240,8 +243,9 @@ ZefResult XBitmapDescriptor::Load()
     }
     KeepFrames(frames, image->m_Width, image->m_Height);
     ApplyFlagAttributes();
+    // A texture that cannot be resized or converted is drawn as it is.
     if (!(m_Flags & kBitmapNoCustomize))
-        ZefCustomizeResourceTextures(m_Font.Get());
+        (void)ZefCustomizeResourceTextures(m_Font.Get());
     return S_OK;
 }
 
@@ -301,11 +305,12 @@ XBitmapDescriptor::BinEntry* XBitmapDescriptor::EntryOf(SceneBinIndex bin)
     transform->SetTranslate({0.0f, 0.0f, 0.0f});
     transform->SetRotate({0.0f, 0.0f, 0.0f});
     entry->Group->SetCore(transform.Get());
-    entry->Group->AddChild(entry->Shape.Get());
+    // Cannot fail below an array's limit.
+    (void)entry->Group->AddChild(entry->Shape.Get());
     entry->Group->m_Bounds.Radius = kNeverCulled;
     entry->Shape->m_Bounds.Radius = kNeverCulled;
     SetHidden(entry->Group.Get(), true);
-    binNode->AddChild(entry->Group.Get());
+    (void)binNode->AddChild(entry->Group.Get());
     m_Bins.push_back(std::move(entry));
     return m_Bins.back().get();
 }
@@ -364,8 +369,9 @@ ZefResult XBitmapDescriptor::ReplaceImage(const char* file)
     if (file == nullptr)
         return E_POINTER;
     ZefPtr<XImage> image;
+    // Checked below.
     if (XResourceManager* files = ZefGetResourceManager())
-        files->GetImage(file, image.Put());
+        (void)files->GetImage(file, image.Put());
     if (!image) {
         ZefReportErrorF("Failed to load image : %s(RES=%s\n", file, m_Name.c_str());
         return E_FAIL;
@@ -374,17 +380,21 @@ ZefResult XBitmapDescriptor::ReplaceImage(const char* file)
     if (!map)
         return E_OUTOFMEMORY;
     XTextureStage* old = m_Font->m_TextureStages.GetCount() != 0 ? m_Font->m_TextureStages[0] : nullptr;
+    // Same class: the fields copy over whole.
     if (old != nullptr && old->GetClass()->IsDerivedFrom(&XOglTextureMap::sClass))
-        XContainer::CopyFields(map.Get(), old);
+        (void)XContainer::CopyFields(map.Get(), old);
     map->SetTexture(image.Get());
+    // Cannot fail below an array's limit.
     if (m_Font->m_TextureStages.GetCount() != 0)
-        m_Font->m_TextureStages.Set(0, map.Get());
+        (void)m_Font->m_TextureStages.Set(0, map.Get());
     else
-        m_Font->m_TextureStages.Append(map.Get());
+        (void)m_Font->m_TextureStages.Append(map.Get());
+    // A texture that cannot be resized or converted is drawn as it is.
     if (!(m_Flags & kBitmapNoCustomize))
-        ZefCustomizeResourceTextures(m_Font.Get(), true);
+        (void)ZefCustomizeResourceTextures(m_Font.Get(), true);
+    // Purging the file cache cannot fail.
     if (XResourceManager* files = ZefGetResourceManager())
-        files->Purge(false);
+        (void)files->Purge(false);
     return S_OK;
 }
 

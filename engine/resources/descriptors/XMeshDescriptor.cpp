@@ -87,8 +87,9 @@ MeshPreparation* Preparation()
         ZefReportError("The mesh preparation actions could not be created\n");
         return nullptr;
     }
-    static_cast<XToPalettedSkinningAction*>(p->PalettedSkinning.Get())->SetMaxWeights(kMaxSkinWeights);
-    p->RemoveMaterials->AddExcludedClass(&XMaterial::sClass);
+    // Configuring an action cannot fail.
+    (void)static_cast<XToPalettedSkinningAction*>(p->PalettedSkinning.Get())->SetMaxWeights(kMaxSkinWeights);
+    (void)p->RemoveMaterials->AddExcludedClass(&XMaterial::sClass);
     s_pPreparation = p;
     return p;
 }
@@ -293,7 +294,8 @@ ZefResult XMeshDescriptor::Load()
     TakeClipLibrary();
     const ZefResult r = Prepare();
     if (ZefFailed(r)) {
-        Unload();
+        // The preparation's failure is the answer.
+        (void)Unload();
         return r;
     }
     TakeAnimInfo();
@@ -307,46 +309,51 @@ ZefResult XMeshDescriptor::Prepare()
     if (p == nullptr)
         return E_OUTOFMEMORY;
     XNode* root = m_Root.Get();
-    p->UpdateTransparency->SetForceTransparent((m_MeshFlags & kFlagTransparent) != 0);
-    p->UpdateTransparency->Apply(root);
-    p->UpdateTransparency->SetForceTransparent(false);
-    p->InitTransparency->Apply(root);
-    ZefCustomizeResourceTextures(root);
-    p->PalettedSkinning->Apply(root);
-    p->ConvertSkeleton->Apply(root);
+    // Every step runs; the first that fails is the answer, and the mesh is not loaded (Load
+    // unloads it). Configuring the actions cannot fail.
+    ZefResult result = S_OK;
+    (void)p->UpdateTransparency->SetForceTransparent((m_MeshFlags & kFlagTransparent) != 0);
+    ZefKeepFirstFailure(result, p->UpdateTransparency->Apply(root));
+    (void)p->UpdateTransparency->SetForceTransparent(false);
+    ZefKeepFirstFailure(result, p->InitTransparency->Apply(root));
+    ZefKeepFirstFailure(result, ZefCustomizeResourceTextures(root));
+    ZefKeepFirstFailure(result, p->PalettedSkinning->Apply(root));
+    ZefKeepFirstFailure(result, p->ConvertSkeleton->Apply(root));
 
     if (m_MeshFlags & kFlagLit) {
         SharedLighting(false); // both shared attributes exist from the first lit mesh on
-        p->Lighting->SetLighting(SharedLighting(true).Get());
-        p->Lighting->Apply(root);
-        p->Lighting->SetLighting(nullptr);
+        (void)p->Lighting->SetLighting(SharedLighting(true).Get());
+        ZefKeepFirstFailure(result, p->Lighting->Apply(root));
+        (void)p->Lighting->SetLighting(nullptr);
     } else {
-        p->RemoveMaterials->Apply(root);
+        ZefKeepFirstFailure(result, p->RemoveMaterials->Apply(root));
     }
 
     ZefPtr<XMeshCleanupAction> cleanup = NewAction<XMeshCleanupAction>();
     if (!cleanup)
         return E_OUTOFMEMORY;
-    cleanup->SetMeshFlags(m_MeshFlags);
-    cleanup->Apply(root);
+    (void)cleanup->SetMeshFlags(m_MeshFlags);
+    ZefKeepFirstFailure(result, cleanup->Apply(root));
 
-    p->ShareAttributes->SetMarkDefaults(true);
-    p->ShareAttributes->Apply(root);
-    p->ShareAttributes->SetMarkDefaults(false);
+    (void)p->ShareAttributes->SetMarkDefaults(true);
+    ZefKeepFirstFailure(result, p->ShareAttributes->Apply(root));
+    (void)p->ShareAttributes->SetMarkDefaults(false);
 
     if (m_ClipLibrary) {
-        p->Bound->SetMode(XBoundAction::kStaticGeometry | XBoundAction::kStaticShapes);
+        (void)p->Bound->SetMode(XBoundAction::kStaticGeometry | XBoundAction::kStaticShapes);
     } else {
         // A static mesh is flattened; its named nodes stay where they are, as children are
         // attached to them. A graph that cannot be flattened is drawn as it was loaded.
-        p->Flatten->SetFlattenMode(XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes |
-                                   XFlattenAction::kKeepNamedNodes);
+        (void)p->Flatten->SetFlattenMode(XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes |
+                                         XFlattenAction::kKeepNamedNodes);
         if (ZefFailed(p->Flatten->Apply(root)))
             ZefReportErrorF("The mesh %s could not be flattened; it is kept as loaded\n", m_Name.c_str());
-        p->Bound->SetMode(15);
+        (void)p->Bound->SetMode(15);
     }
-    p->Bound->Apply(root);
-    return S_OK;
+    ZefKeepFirstFailure(result, p->Bound->Apply(root));
+    if (ZefFailed(result))
+        ZefReportErrorF("XMeshDescriptor: the mesh '%s' could not be prepared for drawing\n", GetName());
+    return ZefFailed(result) ? result : S_OK;
 }
 
 void XMeshDescriptor::TakeAnimInfo()
@@ -399,9 +406,10 @@ ZefResult XMeshDescriptor::PostLoad()
             result = E_FAIL;
         } else if (p != nullptr) {
             ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices();
-            p->Fog->SetFog(services != nullptr ? services->GetFog() : nullptr);
-            p->Fog->Apply(geometry.Get());
-            p->Fog->SetFog(nullptr);
+            // Configuring the action cannot fail; a fog it cannot add leaves the geometry without it.
+            (void)p->Fog->SetFog(services != nullptr ? services->GetFog() : nullptr);
+            (void)p->Fog->Apply(geometry.Get());
+            (void)p->Fog->SetFog(nullptr);
         }
     }
     if (m_PostLoad != nullptr) {

@@ -70,12 +70,13 @@ ZefResult XMeshLightingAction::LightShader(XAction* action, XContainer* shader)
         return S_OK;
     if (IsA(shader, XMultiTexShader::sClass)) {
         auto* multi = static_cast<XMultiTexShader*>(shader);
+        // Cannot fail below an array's limit.
         if (!HasAttributeOf(multi->m_Attributes, XLightingEnable::sClass))
-            multi->m_Attributes.Append(lighting);
+            (void)multi->m_Attributes.Append(lighting);
     } else {
         auto* simple = static_cast<XSimpleShader*>(shader);
         if (!HasAttributeOf(simple->m_Attributes, XLightingEnable::sClass))
-            simple->m_Attributes.Append(lighting);
+            (void)simple->m_Attributes.Append(lighting);
     }
     return S_OK;
 }
@@ -93,7 +94,7 @@ ZefResult XMeshFogAction::FogShader(XAction* action, XContainer* shader)
     XFog* fog = static_cast<XMeshFogAction*>(action)->m_fog.Get();
     auto* simple = static_cast<XSimpleShader*>(shader);
     if (fog != nullptr && !HasAttributeOf(simple->m_Attributes, *fog->GetClass()))
-        simple->m_Attributes.Append(fog);
+        (void)simple->m_Attributes.Append(fog);
     return S_OK;
 }
 

@@ -37,10 +37,11 @@ void PutAttribute(XTexFont* font, const ZefPtr<XAttribute>& attribute)
 {
     for (uint32_t i = 0; i < font->m_Attributes.GetCount(); ++i)
         if (font->m_Attributes[i] != nullptr && font->m_Attributes[i]->GetClass() == attribute->GetClass()) {
-            font->m_Attributes.Set(i, attribute.Get());
+            // Cannot fail below an array's limit.
+            (void)font->m_Attributes.Set(i, attribute.Get());
             return;
         }
-    font->m_Attributes.Append(attribute.Get());
+    (void)font->m_Attributes.Append(attribute.Get());
 }
 
 } // namespace
@@ -117,8 +118,9 @@ ZefResult XParticleSetDescriptor::Load()
     if (m_Loaded)
         return E_FAIL;
     ZefPtr<XImage> image;
+    // Checked below.
     if (XResourceManager* files = ZefGetResourceManager())
-        files->GetImage(m_ImageFile.c_str(), image.Put());
+        (void)files->GetImage(m_ImageFile.c_str(), image.Put());
     ZefSpriteFrames frames;
     if (!image || ZefFailed(ZefComputeSpriteFrames(image->m_Width, image->m_Height, m_First, m_Second,
                                                    (m_Flags & kFlagFrameCounts) != 0, &frames))) {
@@ -141,7 +143,8 @@ ZefResult XParticleSetDescriptor::Load()
     map->m_Blend = 1;
     map->m_MagFilter = 3;
     map->m_MinFilter = 3;
-    font->m_TextureStages.Append(map.Get());
+    // Cannot fail below an array's limit.
+    (void)font->m_TextureStages.Append(map.Get());
     lighting->m_Enable = false;
     alpha->m_CompareFunction = 4;
     alpha->m_Enable = true;
@@ -167,13 +170,15 @@ ZefResult XParticleSetDescriptor::Load()
         static_cast<XUpdateTransparencyAction*>(XUpdateTransparencyAction::sClass.CreateInstance()));
     ZefPtr<XInitTransparencyAction> init(
         static_cast<XInitTransparencyAction*>(XInitTransparencyAction::sClass.CreateInstance()));
+    // A transparency mark it cannot set leaves the shape as it was.
     if (update)
-        update->Apply(shape.Get());
+        (void)update->Apply(shape.Get());
     if (init)
-        init->Apply(shape.Get());
+        (void)init->Apply(shape.Get());
 
     root->m_Name = m_Name;
-    root->AddChild(shape.Get());
+    // Cannot fail below an array's limit.
+    (void)root->AddChild(shape.Get());
     m_Root = root;
     m_Shape = shape;
     m_Loaded = true;

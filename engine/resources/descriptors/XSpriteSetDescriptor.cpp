@@ -146,7 +146,8 @@ ZefResult XSpriteSetDescriptor::Load()
     shape->SetGeometry(sprites.Get());
     shape->SetShader(font.Get());
     root->m_Name = m_Name;
-    root->AddChild(shape.Get());
+    // Cannot fail below an array's limit.
+    (void)root->AddChild(shape.Get());
     m_Root = root;
     m_Shape = shape;
     m_pShared->ApplyFlags(font.Get(), m_Flags);

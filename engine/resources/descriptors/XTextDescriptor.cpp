@@ -205,7 +205,8 @@ ZefResult XTextDescriptor::Load()
         return E_FAIL;
     }
     ZefObjectBase* entry = nullptr;
-    graphs->FindByType(kFontEntryType, 0, &entry);
+    // Checked below.
+    (void)graphs->FindByType(kFontEntryType, 0, &entry);
     ZefPtr<ZefObjectBase> fontObject;
     fontObject.Attach(entry);
     if (entry == nullptr || !entry->GetClass()->IsDerivedFrom(&XMultiTexFont::sClass)) {
@@ -246,16 +247,18 @@ ZefResult XTextDescriptor::Load()
         static_cast<XInitTransparencyAction*>(XInitTransparencyAction::sClass.CreateInstance()));
     ZefPtr<XCustomizeTexturesAction> customize(
         static_cast<XCustomizeTexturesAction*>(XCustomizeTexturesAction::sClass.CreateInstance()));
+    // A transparency mark or texture change it cannot make leaves the font as it was.
     if (update)
-        update->Apply(font.Get());
+        (void)update->Apply(font.Get());
     if (init)
-        init->Apply(font.Get());
+        (void)init->Apply(font.Get());
     if (customize)
-        customize->Apply(font.Get());
+        (void)customize->Apply(font.Get());
 
     group->m_Name = m_Name;
     group->SetCore(transform.Get());
-    group->AddChild(shape.Get());
+    // Cannot fail below an array's limit.
+    (void)group->AddChild(shape.Get());
     m_Root = group;
     m_Shape = shape;
     m_Font = font;

@@ -96,6 +96,7 @@ void ZefSpriteAttributes::ApplyFlags(XTexFont* font, uint16_t flags) const
 
 void ZefSpriteAttributes::ApplyTransparency(XShape* shape) const
 {
-    m_UpdateTransparency->Apply(shape);
-    m_InitTransparency->Apply(shape);
+    // A transparency mark it cannot set leaves the shape as it was.
+    (void)m_UpdateTransparency->Apply(shape);
+    (void)m_InitTransparency->Apply(shape);
 }

@@ -144,7 +144,8 @@ ZefResult XTgaLoader::Load(XStream* stream, XImage* image)
         image->m_Width = oldWidth;
         image->m_Height = oldHeight;
         image->m_MipLevels = oldLevels;
-        image->AllocateMipLevels();
+        // Back to the levels the image had, which it can hold again.
+        (void)image->AllocateMipLevels();
         ZefReportErrorF("XTgaLoader: no room for a %ux%u image\r\n", tga->Width, tga->Height);
         return E_OUTOFMEMORY;
     }

@@ -57,7 +57,8 @@ bool ReadExactly(XStream* stream, void* buffer, uint32_t length)
 uint64_t Position(XStream* stream)
 {
     uint64_t position = 0;
-    stream->Seek(0, kZefSeekCurrent, &position);
+    // A stream that cannot tell its place reads from 0.
+    (void)stream->Seek(0, kZefSeekCurrent, &position);
     return position;
 }
 

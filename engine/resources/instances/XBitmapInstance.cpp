@@ -59,7 +59,8 @@ XSpriteSet* XBitmapInstance::Sprites() const
 
 ZefResult XBitmapInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin, bool realTime)
 {
-    XGraphicalInstanceCore::Init(descriptor, bin, realTime);
+    // The base keeps the bin and flags; its E_NOTIMPL only says it builds nothing.
+    (void)XGraphicalInstanceCore::Init(descriptor, bin, realTime);
     XBitmapResource* resource = BitmapOf(descriptor);
     if (resource == nullptr)
         return E_INVALIDARG;
@@ -136,8 +137,9 @@ ZefResult XBitmapInstance::OnFinalRelease()
     }
     shape.Reset();
     m_Flags = uint8_t(m_Flags & ~kFlagVisible);
+    // Handing the instance back to its descriptor cannot fail.
     if (m_pDescriptor != nullptr)
-        m_pDescriptor->ReleaseInstance(this);
+        (void)m_pDescriptor->ReleaseInstance(this);
     return result;
 }
 

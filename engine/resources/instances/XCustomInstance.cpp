@@ -9,7 +9,8 @@
 
 ZefResult XCustomInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin, bool realTime)
 {
-    XGraphicalInstance::Init(descriptor, bin, realTime);
+    // The base keeps the bin and flags; its E_NOTIMPL only says it builds nothing.
+    (void)XGraphicalInstance::Init(descriptor, bin, realTime);
     if (descriptor == nullptr)
         return E_INVALIDARG;
     XNode* node = nullptr;
@@ -27,8 +28,9 @@ ZefResult XCustomInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex b
         ZefPtr<XCloneAction> clone(static_cast<XCloneAction*>(XCloneAction::sClass.CreateInstance()));
         if (!clone)
             return E_OUTOFMEMORY;
-        clone->SetCloneMode(XCloneAction::kCloneAll);
-        clone->AddSharedClass(&XShader::sClass);
+        // Configuring an action cannot fail.
+        (void)clone->SetCloneMode(XCloneAction::kCloneAll);
+        (void)clone->AddSharedClass(&XShader::sClass);
         const ZefResult r = clone->Apply(node);
         if (ZefFailed(r))
             return r;
@@ -43,8 +45,9 @@ ZefResult XCustomInstance::OnFinalRelease()
 {
     const ZefResult result = ReleaseSubgraph();
     m_IsCopy = 0;
+    // Handing the instance back to its descriptor cannot fail.
     if (m_pDescriptor != nullptr)
-        m_pDescriptor->ReleaseInstance(this);
+        (void)m_pDescriptor->ReleaseInstance(this);
     return result;
 }
 
@@ -59,8 +62,10 @@ ZefResult XCustomInstance::SetNode(XNode* node)
     XGroup* root = GetRoot();
     if (root == nullptr)
         return E_FAIL;
-    root->m_Children.Remove(0, root->GetChildCount());
+    // Emptying an array cannot fail.
+    (void)root->m_Children.Remove(0, root->GetChildCount());
+    // Cannot fail below an array's limit.
     if (node != nullptr)
-        root->AddChild(node);
+        (void)root->AddChild(node);
     return S_OK;
 }

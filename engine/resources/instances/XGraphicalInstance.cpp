@@ -72,7 +72,8 @@ uint32_t XGraphicalInstance::RotateOrder() const
 
 ZefResult XGraphicalInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin, bool realTime)
 {
-    XGraphicalInstanceCore::Init(descriptor, bin, realTime);
+    // The base keeps the bin and flags; its E_NOTIMPL only says it builds nothing.
+    (void)XGraphicalInstanceCore::Init(descriptor, bin, realTime);
     m_PlacementValid = 1;
     return S_OK;
 }
@@ -97,9 +98,10 @@ ZefResult XGraphicalInstance::BuildRoot(XResourceDescriptor* descriptor, const c
     m_Root->SetCore(transform.Get());
     if (rootName != nullptr)
         m_Root->m_Name = rootName;
+    // Cannot fail below an array's limit.
     if (content != nullptr)
-        m_Root->AddChild(content);
-    binNode->AddChild(m_Root.Get());
+        (void)m_Root->AddChild(content);
+    (void)binNode->AddChild(m_Root.Get());
     m_Flags |= kFlagVisible;
     m_pParent = nullptr;
     return S_OK;
@@ -148,9 +150,10 @@ ZefResult XGraphicalInstance::FullUpdate(Placement)
     }
     for (size_t i = 0; i < m_Children.size(); ++i) {
         XGraphicalInstanceCore* child = m_Children[i];
-        child->SetParentMatrix(ChildMatrix(i, world, rootInherited));
+        // Placing a child cannot fail.
+        (void)child->SetParentMatrix(ChildMatrix(i, world, rootInherited));
         const float* scale = child->GetScale();
-        child->SetScale(scale[0], scale[1], scale[2], true);
+        (void)child->SetScale(scale[0], scale[1], scale[2], true);
     }
     return result;
 }
@@ -162,7 +165,8 @@ ZefResult XGraphicalInstance::UpdateChild(size_t index)
         world = OwnMatrix(RotateOrder());
         world.Multiply(world, m_ParentMatrix);
     } else {
-        GetWorldMatrix(&world);
+        // Cannot fail.
+        (void)GetWorldMatrix(&world);
     }
     XMatrix43 rootInherited = world;
     if (m_InheritMask != kInheritAll) {
@@ -171,7 +175,8 @@ ZefResult XGraphicalInstance::UpdateChild(size_t index)
             rootInherited.Multiply(rootInherited, m_ParentMatrix);
     }
     XGraphicalInstanceCore* child = m_Children[index];
-    child->SetParentMatrix(ChildMatrix(index, world, rootInherited));
+    // Placing a child cannot fail.
+    (void)child->SetParentMatrix(ChildMatrix(index, world, rootInherited));
     const float* position = child->GetPosition();
     return child->SetPosition(position[0], position[1], position[2], true);
 }
@@ -191,8 +196,9 @@ ZefResult XGraphicalInstance::AttachChild(XGraphicalInstanceCore* child, const c
     }
     m_ChildChains.push_back(std::move(chain));
     m_Children.push_back(child);
-    child->SetParent(this);
-    UpdateChild(m_Children.size() - 1);
+    // Linking a child cannot fail.
+    (void)child->SetParent(this);
+    (void)UpdateChild(m_Children.size() - 1);
     return S_OK;
 }
 
@@ -203,11 +209,12 @@ ZefResult XGraphicalInstance::DetachChild(XGraphicalInstanceCore* child)
             continue;
         m_Children.erase(m_Children.begin() + ptrdiff_t(i));
         m_ChildChains.erase(m_ChildChains.begin() + ptrdiff_t(i));
-        child->SetParent(nullptr);
+        // Unlinking and placing a child cannot fail.
+        (void)child->SetParent(nullptr);
         // The child no longer inherits anything: it goes back to placing itself.
-        child->SetParentMatrix(XMatrix43::Identity);
+        (void)child->SetParentMatrix(XMatrix43::Identity);
         const float* position = child->GetPosition();
-        child->SetPosition(position[0], position[1], position[2], true);
+        (void)child->SetPosition(position[0], position[1], position[2], true);
         if (IsSimple())
             WritePlacementToTransform();
         return S_OK;
@@ -287,14 +294,16 @@ ZefResult XGraphicalInstance::ApplyVisible(bool visible)
         return E_FAIL;
     // The bin node's reference keeps the node alive while it moves.
     ZefPtr<XNode> keep(leaving);
-    binNode->m_Children.Remove(uint32_t(at));
+    // The index was found above.
+    (void)binNode->m_Children.Remove(uint32_t(at));
     if (visible) {
-        binNode->AddChild(m_Root.Get());
-        m_HiddenSelector->m_Children.Remove(0, m_HiddenSelector->GetChildCount());
+        // Cannot fail below an array's limit.
+        (void)binNode->AddChild(m_Root.Get());
+        (void)m_HiddenSelector->m_Children.Remove(0, m_HiddenSelector->GetChildCount());
     } else {
-        binNode->AddChild(m_HiddenSelector.Get());
-        m_HiddenSelector->m_Children.Remove(0, m_HiddenSelector->GetChildCount());
-        m_HiddenSelector->AddChild(m_Root.Get());
+        (void)binNode->AddChild(m_HiddenSelector.Get());
+        (void)m_HiddenSelector->m_Children.Remove(0, m_HiddenSelector->GetChildCount());
+        (void)m_HiddenSelector->AddChild(m_Root.Get());
     }
     return S_OK;
 }
@@ -326,8 +335,9 @@ ZefResult XGraphicalInstance::SetMatrix(const XMatrix43& matrix)
 {
     m_PlacementValid = 0;
     const ZefResult result = ApplyMatrix(matrix);
+    // Each child reports its own trouble.
     for (size_t i = 0; i < m_Children.size(); ++i)
-        UpdateChild(i);
+        (void)UpdateChild(i);
     return result;
 }
 
@@ -353,7 +363,8 @@ ZefResult XGraphicalInstance::ReleaseSubgraph()
                         m_pDescriptor != nullptr ? m_pDescriptor->GetName() : "");
         return E_FAIL;
     }
-    binNode->m_Children.Remove(uint32_t(at));
+    // The index was found above.
+    (void)binNode->m_Children.Remove(uint32_t(at));
     m_Root.Reset();
     m_HiddenSelector.Reset();
     return result;

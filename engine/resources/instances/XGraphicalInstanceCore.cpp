@@ -43,8 +43,9 @@ int XGraphicalInstanceCore::Release()
     if (count == kCountMask || count == 0)
         return count;
     m_RefCount = uint16_t((m_RefCount & ~kCountMask) | (count - 1));
+    // The instance is gone after this.
     if (count == 1)
-        OnFinalRelease();
+        (void)OnFinalRelease();
     return count - 1;
 }
 
@@ -121,7 +122,8 @@ ZefResult XGraphicalInstanceCore::SetInheritMask(uint8_t mask)
     if (mask == m_InheritMask)
         return S_OK;
     m_InheritMask = mask;
-    SetPosition(m_Position.x, m_Position.y, m_Position.z, true);
+    // Placing cannot fail.
+    (void)SetPosition(m_Position.x, m_Position.y, m_Position.z, true);
     return S_OK;
 }
 
@@ -204,8 +206,9 @@ ZefResult XGraphicalInstanceCore::FullUpdate(Placement which)
             inherited.Multiply(inherited, m_ParentMatrix);
     }
     for (XGraphicalInstanceCore* child : m_Children) {
-        child->SetParentMatrix(inherited);
-        RefreshChild(child, which);
+        // Placing a child cannot fail.
+        (void)child->SetParentMatrix(inherited);
+        (void)RefreshChild(child, which);
     }
     return result;
 }
@@ -236,7 +239,8 @@ ZefResult XGraphicalInstanceCore::AttachChild(XGraphicalInstanceCore* child, con
     if (child == nullptr)
         return E_INVALIDARG;
     m_Children.push_back(child);
-    child->SetParent(this);
+    // Linking a child cannot fail.
+    (void)child->SetParent(this);
     return SetPosition(m_Position.x, m_Position.y, m_Position.z, true);
 }
 
@@ -246,7 +250,8 @@ ZefResult XGraphicalInstanceCore::DetachChild(XGraphicalInstanceCore* child)
     if (child == nullptr || it == m_Children.end())
         return E_FAIL;
     m_Children.erase(it);
-    child->SetParent(nullptr);
+    // Unlinking a child cannot fail.
+    (void)child->SetParent(nullptr);
     return S_OK;
 }
 
@@ -306,8 +311,9 @@ ZefResult XGraphicalInstanceCore::ResetCore()
     ZefResult result = S_OK;
     if (m_pParent != nullptr)
         result = m_pParent->DetachChild(this);
+    // A child of this instance can always be detached.
     while (!m_Children.empty())
-        DetachChild(m_Children.front());
+        (void)DetachChild(m_Children.front());
     m_Position = {0.0f, 0.0f, 0.0f};
     m_Rotation = {0.0f, 0.0f, 0.0f};
     m_Scale = {1.0f, 1.0f, 1.0f};

@@ -64,7 +64,8 @@ NodeMatrixTools* Tools()
         delete tools;
         return nullptr;
     }
-    tools->Gather->SetScene(tools->Scene.Get());
+    // Cannot fail.
+    (void)tools->Gather->SetScene(tools->Scene.Get());
     s_pNodeMatrixTools = tools;
     return tools;
 }
@@ -141,8 +142,9 @@ ZefResult XMeshInstance::CopyGraph(XNode* source)
     ZefPtr<XCloneAction> clone = NewObject<XCloneAction>();
     if (!clone)
         return E_OUTOFMEMORY;
-    clone->SetCloneMode(XCloneAction::kCloneNodes);
-    clone->SetCloneFilter(&CopyDecision, uint32_t(m_MeshFlags) | (m_TextureAnimation ? kTextureAnimationBit : 0u));
+    // Configuring an action cannot fail.
+    (void)clone->SetCloneMode(XCloneAction::kCloneNodes);
+    (void)clone->SetCloneFilter(&CopyDecision, uint32_t(m_MeshFlags) | (m_TextureAnimation ? kTextureAnimationBit : 0u));
     const ZefResult r = clone->Apply(source);
     if (ZefFailed(r))
         return r;
@@ -156,7 +158,8 @@ ZefResult XMeshInstance::CopyGraph(XNode* source)
 
 ZefResult XMeshInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin, bool realTime)
 {
-    XGraphicalInstance::Init(descriptor, bin, realTime);
+    // The base keeps the bin and flags; its E_NOTIMPL only says it builds nothing.
+    (void)XGraphicalInstance::Init(descriptor, bin, realTime);
     m_MeshFlags = 0;
     m_TextureAnimation = 0;
     m_ConstantColour.Reset();
@@ -209,17 +212,20 @@ ZefResult XMeshInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin
             ZefPtr<XSetColourSetAction> colour = NewObject<XSetColourSetAction>();
             if (!m_ConstantColour || !colour)
                 return E_OUTOFMEMORY;
-            colour->SetColourSet(m_ConstantColour.Get());
-            colour->Apply(m_Shown.Get());
+            // Configuring an action cannot fail.
+            (void)colour->SetColourSet(m_ConstantColour.Get());
+            // A colour it cannot set leaves the mesh's own.
+            (void)colour->Apply(m_Shown.Get());
         }
         if (m_ClipLibrary) {
             m_Animation = NewObject<XAnimInstance>();
             m_Scheduler = NewObject<XAnimScheduler>();
             if (!m_Animation || !m_Scheduler)
                 return E_OUTOFMEMORY;
-            m_Animation->SetClipLibrary(m_ClipLibrary.Get());
-            m_Animation->Attach(m_Shown.Get()); // a graph the clips do not fit still shows
-            m_Scheduler->SetInstance(m_Animation.Get());
+            // Configuring an action cannot fail.
+            (void)m_Animation->SetClipLibrary(m_ClipLibrary.Get());
+            (void)m_Animation->Attach(m_Shown.Get()); // a graph the clips do not fit still shows
+            (void)m_Scheduler->SetInstance(m_Animation.Get());
         }
         if (ZefFailed(r = CollectSelectorGroups()))
             return r;
@@ -232,7 +238,8 @@ ZefResult XMeshInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin
         if (!m_LightGroup || !scope)
             return E_OUTOFMEMORY;
         m_LightGroup->SetCore(scope.Get());
-        m_LightGroup->AddChild(m_Shown.Get());
+        // Cannot fail below an array's limit.
+        (void)m_LightGroup->AddChild(m_Shown.Get());
         content = m_LightGroup.Get();
     }
     const std::string rootName = std::string("Instance-") + descriptor->GetName();
@@ -256,9 +263,10 @@ ZefResult XMeshInstance::Update(float seconds)
     if (!m_Scheduler)
         return S_OK;
     m_AnimTime += seconds;
-    m_Scheduler->SetTime(m_AnimTime);
+    // The animation reports its own trouble.
+    (void)m_Scheduler->SetTime(m_AnimTime);
     const bool apply = m_Root && (m_Root->GetInternalFlags() & kSkipAnimationMark) == 0;
-    m_Scheduler->Update(apply);
+    (void)m_Scheduler->Update(apply);
     if (apply)
         RefreshChildren();
     return S_OK;
@@ -266,15 +274,17 @@ ZefResult XMeshInstance::Update(float seconds)
 
 void XMeshInstance::RefreshChildren()
 {
+    // Each child reports its own trouble.
     for (size_t i = 0; i < m_Children.size(); ++i)
-        UpdateChild(i);
+        (void)UpdateChild(i);
 }
 
 ZefResult XMeshInstance::OnFinalRelease()
 {
     if (m_MeshFlags & kRegistered) {
+        // An instance not registered is no failure here.
         if (ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices())
-            services->UnregisterForUpdate(this);
+            (void)services->UnregisterForUpdate(this);
         m_MeshFlags = uint8_t(m_MeshFlags & ~kRegistered);
     }
     const ZefResult result = ReleaseSubgraph();
@@ -283,8 +293,9 @@ ZefResult XMeshInstance::OnFinalRelease()
     m_Shown.Reset();
     m_LightGroup.Reset();
     m_SelectorGroups.clear();
+    // Handing the instance back to its descriptor cannot fail.
     if (m_pDescriptor != nullptr)
-        m_pDescriptor->ReleaseInstance(this);
+        (void)m_pDescriptor->ReleaseInstance(this);
     return result;
 }
 
@@ -347,7 +358,8 @@ ZefResult XMeshInstance::PlayAnimByIndex(uint32_t index, int32_t* handle, float 
     if (!(m_MeshFlags & kRegistered)) {
         if (ZefFailed(EnsureRegistered()))
             return E_FAIL;
-        Update(0.0f);
+        // The first update reports its own trouble.
+        (void)Update(0.0f);
     }
     return S_OK;
 }
@@ -391,7 +403,8 @@ ZefResult XMeshInstance::SetAnimTimeAndWeightByIndex(uint32_t index, float time,
         r = m_Animation->SetClipWeight(index, weight);
     if (ZefFailed(r))
         return r;
-    EnsureRegistered(); // a refusal only means no updates
+    // A refusal only means no updates.
+    (void)EnsureRegistered(); // a refusal only means no updates
     return S_OK;
 }
 
@@ -402,7 +415,7 @@ ZefResult XMeshInstance::SetAnimWeightByIndex(uint32_t index, float weight)
     const ZefResult r = m_Animation->SetClipWeight(index, weight);
     if (ZefFailed(r))
         return r;
-    EnsureRegistered();
+    (void)EnsureRegistered();
     return S_OK;
 }
 
@@ -459,16 +472,19 @@ ZefResult XMeshInstance::GetNodeMatrix(const char* name, XMatrix43* out)
     if (!IsA(found, XInteriorNode::sClass))
         return E_FAIL;
     auto* parent = static_cast<XInteriorNode*>(found);
-    parent->AddChild(tools->Proxy.Get());
-    tools->Gather->Apply(m_Root.Get());
+    // Cannot fail below an array's limit.
+    (void)parent->AddChild(tools->Proxy.Get());
+    // A gather that fails leaves the matrix unknown; checked below.
+    (void)tools->Gather->Apply(m_Root.Get());
     const uint32_t root = tools->Gather->GetRootValue(m_Root.Get());
     const XMatrix43* world = nullptr;
     const ZefResult r = tools->Scene->GetWorldMatrix(XScene::kProxies, tools->Proxy.Get(), root, &world);
     if (ZefSucceeded(r) && world != nullptr)
         *out = *world;
     const int32_t at = IndexOfChild(parent, tools->Proxy.Get());
+    // The index was found above.
     if (at >= 0)
-        parent->m_Children.Remove(uint32_t(at));
+        (void)parent->m_Children.Remove(uint32_t(at));
     tools->Scene->Clear();
     return ZefSucceeded(r) && world != nullptr ? S_OK : E_FAIL;
 }
@@ -499,7 +515,8 @@ ZefResult XMeshInstance::SetTexture(const char* bitmapName)
     ZefPtr<XSetFirstTextureAction> action = NewObject<XSetFirstTextureAction>();
     if (!action)
         return E_OUTOFMEMORY;
-    action->SetTexture(static_cast<XTextureStage*>(texture));
+    // Configuring an action cannot fail.
+    (void)action->SetTexture(static_cast<XTextureStage*>(texture));
     return action->Apply(m_Root.Get());
 }
 
@@ -520,7 +537,8 @@ ZefResult XMeshInstance::AddLight(XLight* light)
     XLightScope* scope = GetLightScope();
     if (scope == nullptr || light == nullptr)
         return E_FAIL;
-    scope->m_Lights.Append(light);
+    // Cannot fail below an array's limit.
+    (void)scope->m_Lights.Append(light);
     return S_OK;
 }
 
@@ -529,7 +547,8 @@ ZefResult XMeshInstance::RemoveAllLights()
     XLightScope* scope = GetLightScope();
     if (scope == nullptr)
         return E_FAIL;
-    scope->m_Lights.Remove(0, scope->m_Lights.GetCount());
+    // Emptying an array cannot fail.
+    (void)scope->m_Lights.Remove(0, scope->m_Lights.GetCount());
     return S_OK;
 }
 

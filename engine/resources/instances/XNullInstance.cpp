@@ -6,7 +6,8 @@
 
 ZefResult XNullInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin, bool realTime)
 {
-    XGraphicalInstance::Init(descriptor, bin, realTime);
+    // The base keeps the bin and flags; its E_NOTIMPL only says it builds nothing.
+    (void)XGraphicalInstance::Init(descriptor, bin, realTime);
     const std::string name = std::string("Instance-") + (descriptor != nullptr ? descriptor->GetName() : "");
     return BuildRoot(descriptor, name.c_str(), nullptr);
 }
@@ -19,8 +20,9 @@ ZefResult XNullInstance::Update(float)
 ZefResult XNullInstance::OnFinalRelease()
 {
     const ZefResult result = ReleaseSubgraph();
+    // Handing the instance back to its descriptor cannot fail.
     if (m_pDescriptor != nullptr)
-        m_pDescriptor->ReleaseInstance(this);
+        (void)m_pDescriptor->ReleaseInstance(this);
     return result;
 }
 

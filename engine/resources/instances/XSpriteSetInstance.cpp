@@ -46,7 +46,8 @@ template <class T> T* Writable(XSpriteSet* set, MFieldArray<T>& array)
 
 ZefResult XSpriteSetInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin, bool realTime)
 {
-    XGraphicalInstance::Init(descriptor, bin, realTime);
+    // The base keeps the bin and flags; its E_NOTIMPL only says it builds nothing.
+    (void)XGraphicalInstance::Init(descriptor, bin, realTime);
     if (descriptor == nullptr)
         return E_INVALIDARG;
     XShape* shape = ZefTemplateShapeOf<XSpriteSetResource>(descriptor);
@@ -67,8 +68,9 @@ ZefResult XSpriteSetInstance::OnFinalRelease()
 {
     const ZefResult result = ReleaseSubgraph();
     m_Shape.Reset();
+    // Handing the instance back to its descriptor cannot fail.
     if (m_pDescriptor != nullptr)
-        m_pDescriptor->ReleaseInstance(this);
+        (void)m_pDescriptor->ReleaseInstance(this);
     return result;
 }
 

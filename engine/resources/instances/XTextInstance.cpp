@@ -57,7 +57,8 @@ uint32_t XTextInstance::GetLiveTextCount()
 
 ZefResult XTextInstance::Init(XResourceDescriptor* descriptor, SceneBinIndex bin, bool realTime)
 {
-    XGraphicalInstance::Init(descriptor, bin, realTime);
+    // The base keeps the bin and flags; its E_NOTIMPL only says it builds nothing.
+    (void)XGraphicalInstance::Init(descriptor, bin, realTime);
     if (descriptor == nullptr)
         return E_INVALIDARG;
     m_Resource = nullptr;
@@ -102,15 +103,17 @@ ZefResult XTextInstance::Update(float seconds)
     m_AnimationTime += seconds;
     bool remaining = false;
     for (const ZefPtr<XAnimScheduler>& scheduler : m_CharacterSchedulers) {
-        scheduler->SetTime(m_AnimationTime);
-        scheduler->Update(true);
+        // The animation reports its own trouble.
+        (void)scheduler->SetTime(m_AnimationTime);
+        (void)scheduler->Update(true);
         float left = 0.0f;
         if (!scheduler->TimeToEnd(&left) || left > 0.0f)
             remaining = true;
     }
     if (!remaining && m_Registered) {
+        // An instance not registered is no failure here.
         if (ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices())
-            services->UnregisterForUpdate(this);
+            (void)services->UnregisterForUpdate(this);
         m_Registered = 0;
     }
     ApplyAnimation();
@@ -122,7 +125,7 @@ ZefResult XTextInstance::OnFinalRelease()
     const ZefResult result = ReleaseSubgraph();
     if (m_Registered) {
         if (ZefGraphicalInstanceServices* services = ZefGetGraphicalInstanceServices())
-            services->UnregisterForUpdate(this);
+            (void)services->UnregisterForUpdate(this);
         m_Registered = 0;
     }
     DetachAnimation();
@@ -138,8 +141,9 @@ ZefResult XTextInstance::OnFinalRelease()
     m_BasePositions.clear();
     m_BaseSizes.clear();
     m_Resource = nullptr;
+    // Handing the instance back to its descriptor cannot fail.
     if (m_pDescriptor != nullptr)
-        m_pDescriptor->ReleaseInstance(this);
+        (void)m_pDescriptor->ReleaseInstance(this);
     return result;
 }
 
@@ -441,14 +445,16 @@ ZefResult XTextInstance::SetAnimation(const char* resourceName)
             return E_OUTOFMEMORY;
         }
         group->SetCore(transform.Get());
-        animation->SetClipLibrary(library);
+        // Configuring an action cannot fail.
+        (void)animation->SetClipLibrary(library);
         const ZefResult bound = animation->AttachToNode(group.Get());
         if (ZefFailed(bound)) {
             DetachAnimation();
             m_AnimationName.clear();
             return bound;
         }
-        scheduler->SetInstance(animation.Get());
+        // Configuring an action cannot fail.
+        (void)scheduler->SetInstance(animation.Get());
         m_CharacterGroups.push_back(group);
         m_CharacterAnimations.push_back(animation);
         m_CharacterSchedulers.push_back(scheduler);
@@ -513,10 +519,11 @@ ZefResult XTextInstance::PlayAnimation(const char* clips, float speed, int32_t s
         const std::vector<uint32_t>& group = groups[i % groups.size()];
         const uint32_t clip = group[random.Next() % group.size()];
         XAnimScheduler* scheduler = m_CharacterSchedulers[i].Get();
-        scheduler->SetTime(0.0f);
-        scheduler->Play(clip, false, false, begin, speed, 0.0f, false);
-        scheduler->SetTime(begin);
-        scheduler->Update(true);
+        // The animation reports its own trouble.
+        (void)scheduler->SetTime(0.0f);
+        (void)scheduler->Play(clip, false, false, begin, speed, 0.0f, false);
+        (void)scheduler->SetTime(begin);
+        (void)scheduler->Update(true);
     }
     ApplyAnimation();
     if (!m_Registered) {

@@ -17,7 +17,8 @@ ZefResult ZefInstancePool::Resize(uint32_t count)
     m_Free.reserve(count);
     m_Capacity = uint16_t(count);
     for (uint32_t i = 0; i < count; ++i) {
-        Instance(i)->SetPoolIndex(uint16_t(i));
+        // Cannot fail.
+        (void)Instance(i)->SetPoolIndex(uint16_t(i));
         m_Free.push_back(uint16_t(i));
     }
     return S_OK;

@@ -90,7 +90,8 @@ ZefObjectBase* XGraphicalResourceManager::MakeManager()
     if (s_pManager != nullptr)
         return s_pManager;
     auto* manager = static_cast<XGraphicalResourceManager*>(ZefCreateObject<XGraphicalResourceManager>(sClass));
-    ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
+    // Cannot fail for an object.
+    (void)ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
     sClass.SetCreateFunction(&ExistingManager);
     return manager;
 }
@@ -117,7 +118,8 @@ XGraphicalResourceManager::XGraphicalResourceManager()
         std::snprintf(name, sizeof(name), "Scene Bin %u", unsigned(i));
         node->m_Name = name;
         m_SceneBins[i] = ZefNewSceneObject<XBinSelector>();
-        m_SceneBins[i]->AddChild(node.Get());
+        // Cannot fail below an array's limit.
+        (void)m_SceneBins[i]->AddChild(node.Get());
         m_SceneBins[i]->m_OpaqueBin = uint8_t(2 * i);
         m_SceneBins[i]->m_TransparentBin = uint8_t(2 * i + 1);
         m_SceneBinPointers[i] = m_SceneBins[i].Get();
@@ -125,17 +127,20 @@ XGraphicalResourceManager::XGraphicalResourceManager()
     }
     ZefSetGraphicalSceneBins(m_SceneBinPointers);
     ZefSetGraphicalInstanceServices(&s_Services);
-    SetBundlePath(nullptr, nullptr, false);
+    // Cannot fail.
+    (void)SetBundlePath(nullptr, nullptr, false);
     for (uint32_t kind = 0; kind < kResourceKindCount; ++kind) {
         uint32_t count = 0;
+        // A size a pool refuses leaves its default; it says why.
         if (ZefSucceeded(ZefGetSetting(kPoolSettings[kind], &count)))
-            SetMaxInstances(kind, count);
+            (void)SetMaxInstances(kind, count);
     }
 }
 
 XGraphicalResourceManager::~XGraphicalResourceManager()
 {
-    Shutdown();
+    // Nothing to tell from a destructor.
+    (void)Shutdown();
     m_Reader.Stop();
     m_Queue.clear();
     ZefSetGraphicalSceneBins(nullptr);
@@ -158,13 +163,14 @@ ZefResult XGraphicalResourceManager::Initialise(XCullSortAction* cullSort)
     }
     m_Flags |= kFlagInitialised;
     if (cullSort != nullptr) {
-        cullSort->SetBinCount(kHiddenRenderBin + 1);
-        cullSort->SetDefaultBin(0, 0);
-        cullSort->SetDefaultBin(1, 1);
+        // Configuring an action cannot fail.
+        (void)cullSort->SetBinCount(kHiddenRenderBin + 1);
+        (void)cullSort->SetDefaultBin(0, 0);
+        (void)cullSort->SetDefaultBin(1, 1);
         // Only the first 70 render bins take the alternating modes; the rest keep mode 0.
         for (uint32_t bin = 0; bin < kSceneBinCount; ++bin)
-            cullSort->SetBinSortMode(bin, bin & 1);
-        cullSort->SetBinSortMode(kHiddenRenderBin, kCullSortHidden);
+            (void)cullSort->SetBinSortMode(bin, bin & 1);
+        (void)cullSort->SetBinSortMode(kHiddenRenderBin, kCullSortHidden);
     }
     m_Fog = ZefNewSceneObject<XFog>();
     if (m_Fog) {
@@ -182,9 +188,10 @@ ZefResult XGraphicalResourceManager::Reserved5()
 ZefResult XGraphicalResourceManager::Shutdown()
 {
     if (IsInitialised()) {
+        // Shut-down goes on through every step whatever one answers.
         for (uint32_t s = 0; s < kSectionCount; ++s)
-            SetSectionAutoUnload(SectionId(s), true);
-        UnloadAutoSections();
+            (void)SetSectionAutoUnload(SectionId(s), true);
+        (void)UnloadAutoSections();
         uint32_t inUse = 0;
         for (uint32_t kind = 0; kind < kResourceKindCount; ++kind)
             inUse += GetMaxInstances(kind) - GetFreeInstances(kind);
@@ -194,14 +201,14 @@ ZefResult XGraphicalResourceManager::Shutdown()
             for (uint32_t i = 0; i < kNameTableSize; ++i)
                 if (XBaseResourceDescriptor* d = m_Names.At(i); d != nullptr && d->GetInstanceCount() != 0)
                     ZefReportErrorF("  (%u) %s\n", unsigned(d->GetInstanceCount()), d->GetName());
-            UnloadAutoSections();
+            (void)UnloadAutoSections();
         }
     }
     m_Flags = uint8_t(m_Flags & ~kFlagInitialised);
-    ReleaseAllResources();
+    (void)ReleaseAllResources();
     for (uint32_t kind = 0; kind < kResourceKindCount; ++kind)
         if (ZefInstancePool* pool = ZefGetInstancePool(kind))
-            pool->Resize(0);
+            (void)pool->Resize(0);
     return S_OK;
 }
 
@@ -334,7 +341,8 @@ ZefResult XGraphicalResourceManager::Update(float seconds)
     if (!IsInitialised())
         return S_OK;
     m_Flags |= kFlagInUpdate;
-    UnloadAutoSections();
+    // Sections that cannot unload say why; the update goes on.
+    (void)UnloadAutoSections();
 
     const int64_t now = ZefGetTimeMs();
     if (!m_HaveClock) {
@@ -344,25 +352,27 @@ ZefResult XGraphicalResourceManager::Update(float seconds)
     const uint32_t elapsed = std::min<uint32_t>(uint32_t(now - m_LastClockMs), 100);
     m_LastClockMs = now;
     // Indexes, not iterators: an update may register more instances.
+    // Each instance reports its own trouble; the others still update.
     for (size_t i = 0; i < m_RealTimeList.size(); ++i)
-        m_RealTimeList[i]->Update(float(elapsed) / 1000.0f);
+        (void)m_RealTimeList[i]->Update(float(elapsed) / 1000.0f);
 
     if (m_Flags & kFlagExclusive) {
         for (size_t i = 0; i < m_ExclusiveList.size(); ++i)
-            m_ExclusiveList[i]->Update(seconds);
+            (void)m_ExclusiveList[i]->Update(seconds);
     } else {
         m_MainList.insert(m_MainList.end(), m_ExclusiveList.begin(), m_ExclusiveList.end());
         m_ExclusiveList.clear();
         for (size_t i = 0; i < m_MainList.size(); ++i)
-            m_MainList[i]->Update(seconds);
+            (void)m_MainList[i]->Update(seconds);
     }
 
     PollBackgroundLoader();
     m_Flags = uint8_t(m_Flags & ~kFlagInUpdate);
     std::vector<XGraphicalInstanceCore*> deferred;
     deferred.swap(m_Deferred);
+    // An instance not registered is no failure here.
     for (XGraphicalInstanceCore* instance : deferred)
-        UnregisterForUpdate(instance);
+        (void)UnregisterForUpdate(instance);
     return S_OK;
 }
 
@@ -575,7 +585,8 @@ XLight* XGraphicalResourceManager::AddLight(uint32_t bin, const char* name, XLig
     if (!held)
         return nullptr;
     held->m_Name = name != nullptr ? name : "";
-    node->AddChild(held.Get());
+    // Cannot fail below an array's limit.
+    (void)node->AddChild(held.Get());
     ZefMarkModified(m_SceneBins[bin & 0xFF].Get());
     return held.Get();
 }
@@ -588,11 +599,13 @@ ZefResult XGraphicalResourceManager::RemoveLight(uint32_t bin, const char* name,
     XNode* found = XSearchAction::FindNode(node, name);
     for (uint32_t i = 0; found != nullptr && i < node->GetChildCount(); ++i) {
         if (node->GetChild(i) == found) {
-            node->m_Children.Remove(i);
+            // The index was found above.
+            (void)node->m_Children.Remove(i);
             // The renderer gathered the light into its scene: it gathers the bins anew.
+            // Cannot fail.
             if (rebuild)
                 if (XOpenGLRenderManager* renderer = ZefGetRenderManager())
-                    renderer->RebuildGatherScene();
+                    (void)renderer->RebuildGatherScene();
             return S_OK;
         }
     }

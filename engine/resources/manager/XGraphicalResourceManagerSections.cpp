@@ -102,8 +102,9 @@ ZefResult XGraphicalResourceManager::LoadLoose(SectionId section)
         if (m_Progress != nullptr)
             m_Progress(i, n);
     }
+    // A bundle that cannot be written says why; the section unloads anyway.
     if (m_WriteBundles)
-        SaveBundle(section, nullptr);
+        (void)SaveBundle(section, nullptr);
     for (uint32_t slot : slots) {
         XBaseResourceDescriptor* d = m_Names.At(slot);
         if (const ZefResult r = d->PostLoad(); ZefFailed(r)) {
@@ -187,8 +188,9 @@ ZefResult XGraphicalResourceManager::BindBundle(SectionId section, ZefObjectBase
             r = read->PostLoad();
         if (ZefFailed(r)) {
             ZefReportErrorF("Resource (%s) from bundle (%s) could not be bound\n", read->GetName(), fileName);
+            // Undoing what was bound: unloading cannot fail.
             if (read->IsLoaded())
-                read->Unload();
+                (void)read->Unload();
             registered->SetLoadFailed(true);
             result = r;
             continue;
@@ -208,11 +210,17 @@ ZefResult XGraphicalResourceManager::SaveBundle(const SectionId& section, const 
     ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::sClass.CreateInstance()));
     if (!set)
         return E_OUTOFMEMORY;
-    if (!entry->Loaded)
-        LoadSection(s);
+    // A section that cannot be loaded or listed whole is not written: the bundle would lack it.
+    if (!entry->Loaded) {
+        const ZefResult loaded = LoadSection(s);
+        if (ZefFailed(loaded))
+            return loaded;
+    }
     for (uint32_t slot : SlotsOf(s)) {
         XBaseResourceDescriptor* d = m_Names.At(slot);
-        set->Add(kBundleEntryType, static_cast<XContainer*>(d), XString(d->GetName()));
+        const ZefResult added = set->Add(kBundleEntryType, static_cast<XContainer*>(d), XString(d->GetName()));
+        if (ZefFailed(added))
+            return added;
     }
     return ZefSaveObject(path.c_str(), set.Get());
 }
@@ -367,5 +375,5 @@ ZefResult XGraphicalResourceManager::SetSectionExplicit(const SectionId& section
 void XGraphicalResourceManager::PurgeCachedFiles()
 {
     if (XResourceManager* files = ZefGetResourceManager())
-        files->Purge(false);
+        (void)files->Purge(false); // purging the file cache cannot fail
 }

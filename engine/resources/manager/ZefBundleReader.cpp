@@ -53,7 +53,8 @@ ZefResult ZefBundleReader::ParseObject(const std::vector<uint8_t>& bytes, const 
     if (ZefSucceeded(r))
         r = memory->Seek(0, kZefSeekSet, nullptr);
     if (ZefSucceeded(r)) {
-        reader->SetStream(memory.Get());
+        // A new reader takes any stream.
+        (void)reader->SetStream(memory.Get());
         r = reader->ReadReference(out, nullptr);
     }
     if (ZefFailed(r) || *out == nullptr) {
@@ -129,7 +130,8 @@ ZefResult ZefBundleReader::Finish()
     if (ZefThreadIsRunning(m_pRecord))
         return S_FALSE;
     // The join is the hand-over: what the worker wrote is ours from here.
-    ZefThreadStop(m_pRecord);
+    // The worker has ended: its record only goes.
+    (void)ZefThreadStop(m_pRecord);
     m_pRecord = nullptr;
     if (m_pStream != nullptr) {
         m_pStream->Release();
@@ -149,7 +151,7 @@ ZefResult ZefBundleReader::TakeObject(ZefObjectBase** out)
 void ZefBundleReader::Stop()
 {
     if (m_pRecord != nullptr) {
-        ZefThreadStop(m_pRecord);
+        (void)ZefThreadStop(m_pRecord);
         m_pRecord = nullptr;
     }
     if (m_pStream != nullptr) {

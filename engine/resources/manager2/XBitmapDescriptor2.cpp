@@ -58,7 +58,8 @@ int32_t XBitmapDescriptor2::EntryOf(uint8_t scene)
     if (ZefFailed(m_SpriteSets.Append(sprites.Get())))
         return -1;
     if (ZefFailed(m_Shapes.Append(shape.Get()))) {
-        m_SpriteSets.Remove(m_SpriteSets.GetCount() - 1);
+        // Undoing the append just made cannot fail.
+        (void)m_SpriteSets.Remove(m_SpriteSets.GetCount() - 1);
         return -1;
     }
     m_Scenes.push_back(scene);
@@ -91,9 +92,10 @@ int32_t XBitmapDescriptor2::TakeSlot(uint32_t entry)
         if (slot < 0)
             return -1;
     }
+    // Cannot fail below an array's limit.
     if (slots.FindFirst(true) < 0)
         if (XBinSelector* root = ZefGetSceneRoot2(m_Scenes[entry]))
-            root->AddChild(m_Shapes[entry]);
+            (void)root->AddChild(m_Shapes[entry]);
     slots.Set(uint32_t(slot), true);
     return slot;
 }

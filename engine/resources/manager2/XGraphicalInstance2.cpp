@@ -11,9 +11,10 @@ XGraphicalInstance2::XGraphicalInstance2() : m_Transform(ZefNewSceneObject<XTran
 
 XGraphicalInstance2::~XGraphicalInstance2()
 {
+    // An instance not registered is no failure here.
     if (m_Flags & kFlagRegistered)
         if (XGraphicalResourceManager2* manager = ZefGetExistingGraphicalResourceManager2())
-            manager->UnregisterForUpdate(this);
+            (void)manager->UnregisterForUpdate(this);
     m_Transform.Reset();
     m_Root.Reset();
     m_Children.clear();
@@ -36,8 +37,9 @@ int XGraphicalInstance2::Release()
     if (m_RefCount == 0)
         return 0;
     const uint32_t count = --m_RefCount;
+    // The instance is gone after this.
     if (count == 0)
-        OnFinalRelease(); // the instance is gone after this
+        (void)OnFinalRelease(); // the instance is gone after this
     return int(count);
 }
 
@@ -116,9 +118,10 @@ ZefResult XGraphicalInstance2::SetScale(float x, float y, float z)
 
 ZefResult XGraphicalInstance2::SetVisible(bool visible, bool recursive)
 {
+    // Each child reports its own trouble.
     if (recursive)
         for (XGraphicalInstance2* child : m_Children)
-            child->SetVisible(visible, false);
+            (void)child->SetVisible(visible, false);
     return S_OK;
 }
 

@@ -36,7 +36,8 @@ ZefObjectBase* XGraphicalResourceManager2::MakeManager()
     if (s_pManager != nullptr)
         return s_pManager;
     auto* manager = static_cast<XGraphicalResourceManager2*>(ZefCreateObject<XGraphicalResourceManager2>(sClass));
-    ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
+    // Cannot fail for an object.
+    (void)ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
     sClass.SetCreateFunction(&ExistingManager);
     return manager;
 }
@@ -65,7 +66,8 @@ void ZefRemoveFromScene2(uint32_t scene, XNode* node)
         return;
     for (uint32_t i = 0; i < root->GetChildCount(); ++i)
         if (root->GetChild(i) == node) {
-            root->m_Children.Remove(i);
+            // The index was found above.
+            (void)root->m_Children.Remove(i);
             return;
         }
 }
@@ -243,8 +245,9 @@ ZefResult XGraphicalResourceManager2::LoadBundle(const char* path, uint8_t slot)
     const uint32_t count = bundle->m_Resources.GetCount();
     for (uint32_t i = 0; i < count; ++i) {
         XBaseResourceDescriptor2* record = bundle->m_Resources[i];
+        // The game's own function reports its own trouble.
         if (record->m_LoadFuncIndex != XBaseResourceDescriptor2::kNoFunction)
-            m_LoadFunctions[record->m_LoadFuncIndex].Function(record);
+            (void)m_LoadFunctions[record->m_LoadFuncIndex].Function(record);
     }
     return S_OK;
 }
@@ -337,9 +340,11 @@ void XGraphicalResourceManager2::BindRecords(XBundle2* bundle, uint8_t slot)
         accepted.push_back(ZefPtr<XBaseResourceDescriptor2>(record));
     }
     if (accepted.size() != count) {
-        bundle->m_Resources.Remove(0, count);
+        // Emptying an array cannot fail.
+        (void)bundle->m_Resources.Remove(0, count);
+        // Cannot fail below an array's limit.
         for (const ZefPtr<XBaseResourceDescriptor2>& record : accepted)
-            bundle->m_Resources.Append(record.Get());
+            (void)bundle->m_Resources.Append(record.Get());
     }
 }
 
@@ -381,9 +386,10 @@ ZefResult XGraphicalResourceManager2::UnloadBundle(uint8_t slot)
 
 ZefResult XGraphicalResourceManager2::UnloadUnusedBundles()
 {
+    // An unused bundle can always be unloaded.
     for (uint32_t slot = 0; slot < kBundleSlotCount2; ++slot)
         if (m_Bundles[slot] && IsUnused(uint8_t(slot)))
-            UnloadBundle(uint8_t(slot));
+            (void)UnloadBundle(uint8_t(slot));
     return S_OK;
 }
 
@@ -393,7 +399,7 @@ ZefResult XGraphicalResourceManager2::SetBundleAutoUnload(uint8_t slot, bool aut
         return E_INVALIDARG;
     m_AutoUnload[slot] = autoUnload ? 1 : 0;
     if (autoUnload && m_Bundles[slot] && IsUnused(slot))
-        UnloadBundle(slot);
+        (void)UnloadBundle(slot);
     return S_OK;
 }
 
@@ -474,7 +480,8 @@ ZefResult XGraphicalResourceManager2::CreateInstance(const char* name, XGraphica
     ++bundle->m_NumInstances;
     if (record->m_InstanceFuncIndex != XBaseResourceDescriptor2::kNoFunction &&
         record->m_InstanceFuncIndex < m_InstanceFunctions.size())
-        m_InstanceFunctions[record->m_InstanceFuncIndex].Function(record, holder);
+        // The game's own function reports its own trouble.
+        (void)m_InstanceFunctions[record->m_InstanceFuncIndex].Function(record, holder);
     return S_OK;
 }
 
@@ -497,8 +504,9 @@ ZefResult XGraphicalResourceManager2::ReleaseInstance(XGraphicalInstance2* insta
             }
     const uint8_t slot = record->m_BankIndex;
     const ZefResult r = record->ReleaseInstance(instance);
+    // An unused bundle can always be unloaded.
     if (slot < kBundleSlotCount2 && m_AutoUnload[slot] && m_Bundles[slot] && IsUnused(slot))
-        UnloadBundle(slot);
+        (void)UnloadBundle(slot);
     return r;
 }
 
@@ -615,9 +623,10 @@ ZefResult XGraphicalResourceManager2::Update(float seconds)
     std::vector<XGraphicalInstance2*>& list = m_Exclusive ? m_ExclusiveList : m_MainList;
     // Objects registered during the pass wait for the next one.
     const size_t count = list.size();
+    // Each instance reports its own trouble; the others still update.
     for (size_t i = 0; i < count && i < list.size(); ++i)
         if (list[i] != nullptr)
-            list[i]->Update(seconds);
+            (void)list[i]->Update(seconds);
     m_InUpdate = false;
     if (!m_Deferred.empty()) {
         m_Deferred.clear();

@@ -77,18 +77,21 @@ ZefResult XMeshInstance2::Init(XBaseResourceDescriptor2* record, uint8_t scene)
     if (root == nullptr)
         return E_FAIL;
     auto* mesh = static_cast<XMeshDescriptor2*>(record);
-    root->AddChild(m_Root.Get());
+    // Cannot fail below an array's limit.
+    (void)root->AddChild(m_Root.Get());
     if (mesh->m_Graph != nullptr)
-        m_Root->AddChild(mesh->m_Graph);
+        (void)m_Root->AddChild(mesh->m_Graph);
     if (mesh->m_ClipLibrary == nullptr)
         return S_OK;
     m_Animation = static_cast<XAnimInstance*>(XAnimInstance::sClass.CreateInstance());
     m_Scheduler = static_cast<XAnimScheduler*>(XAnimScheduler::sClass.CreateInstance());
     if (!m_Animation || !m_Scheduler)
         return E_OUTOFMEMORY;
-    m_Animation->SetClipLibrary(mesh->m_ClipLibrary);
-    m_Animation->Attach(m_Root.Get()); // a graph the clips do not fit still shows
-    m_Scheduler->SetInstance(m_Animation.Get());
+    // Configuring an action cannot fail.
+    (void)m_Animation->SetClipLibrary(mesh->m_ClipLibrary);
+    // A graph the clips do not fit still shows.
+    (void)m_Animation->Attach(m_Root.Get()); // a graph the clips do not fit still shows
+    (void)m_Scheduler->SetInstance(m_Animation.Get());
     return S_OK;
 }
 
@@ -97,16 +100,18 @@ ZefResult XMeshInstance2::Update(float seconds)
     if (!m_Scheduler)
         return E_NOTIMPL;
     m_Time += seconds;
-    m_Scheduler->SetTime(m_Time);
-    m_Scheduler->Update(true);
+    // The animation reports its own trouble.
+    (void)m_Scheduler->SetTime(m_Time);
+    (void)m_Scheduler->Update(true);
     float remaining = 0.0f;
     if (!m_Scheduler->TimeToEnd(&remaining) || remaining > 0.0f)
         return E_NOTIMPL;
     m_Time = 0.0f;
-    m_Scheduler->SetTime(0.0f);
+    (void)m_Scheduler->SetTime(0.0f);
+    // An instance not registered is no failure here.
     if (m_Flags & kFlagRegistered)
         if (XGraphicalResourceManager2* manager = ZefGetExistingGraphicalResourceManager2())
-            manager->UnregisterForUpdate(this);
+            (void)manager->UnregisterForUpdate(this);
     SetRegistered(false);
     return E_NOTIMPL;
 }

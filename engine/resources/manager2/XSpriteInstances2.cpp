@@ -19,7 +19,8 @@ XContainer* CloneOf(XContainer* source)
     ZefPtr<XCloneAction> clone(static_cast<XCloneAction*>(XCloneAction::sClass.CreateInstance()));
     if (!clone)
         return nullptr;
-    clone->SetCloneMode(XCloneAction::kCloneAll);
+    // Configuring an action cannot fail.
+    (void)clone->SetCloneMode(XCloneAction::kCloneAll);
     if (ZefFailed(clone->Apply(source)) || clone->GetResult() == nullptr)
         return nullptr;
     XContainer* copy = clone->GetResult();
@@ -62,9 +63,10 @@ ZefResult XBitmapInstance2::Init(XBaseResourceDescriptor2* record, uint8_t scene
         return E_OUTOFMEMORY;
     m_Sprites = bitmap->m_SpriteSets[uint32_t(entry)];
     m_Slot = uint32_t(slot);
-    SetPosition(0.0f, 0.0f, 0.0f);
-    SetScale(1.0f, 1.0f, 1.0f);
-    SetRotation(0.0f, 0.0f, 0.0f);
+    // Placing a new instance cannot fail.
+    (void)SetPosition(0.0f, 0.0f, 0.0f);
+    (void)SetScale(1.0f, 1.0f, 1.0f);
+    (void)SetRotation(0.0f, 0.0f, 0.0f);
     XSpriteSet* set = Sprites();
     if (set == nullptr)
         return E_FAIL;
@@ -76,7 +78,8 @@ ZefResult XBitmapInstance2::Init(XBaseResourceDescriptor2* record, uint8_t scene
 
 ZefResult XBitmapInstance2::SetPosition(float x, float y, float z)
 {
-    XGraphicalInstance2::SetPosition(x, y, z);
+    // The base keeps the placement; this one moves the sprite.
+    (void)XGraphicalInstance2::SetPosition(x, y, z);
     if (XSpriteSet* set = Sprites()) {
         set->m_Position.Edit(set->m_Position.GetCount())[m_Slot] = {x, y, z};
         ZefMarkSpritesChanged(set);
@@ -86,7 +89,7 @@ ZefResult XBitmapInstance2::SetPosition(float x, float y, float z)
 
 ZefResult XBitmapInstance2::SetRotation(float x, float y, float z)
 {
-    XGraphicalInstance2::SetRotation(x, y, z);
+    (void)XGraphicalInstance2::SetRotation(x, y, z);
     XSpriteSet* set = Sprites();
     if (set == nullptr || (set->m_Rotation.GetCount() == 0 && z == 0.0f))
         return S_OK;
@@ -102,7 +105,7 @@ ZefResult XBitmapInstance2::SetRotation(float x, float y, float z)
 
 ZefResult XBitmapInstance2::SetScale(float x, float y, float z)
 {
-    XGraphicalInstance2::SetScale(x, y, z);
+    (void)XGraphicalInstance2::SetScale(x, y, z);
     if (XSpriteSet* set = Sprites()) {
         set->m_Size.Edit(set->m_Size.GetCount())[m_Slot] = {x, y};
         ZefMarkSpritesChanged(set);
@@ -112,7 +115,7 @@ ZefResult XBitmapInstance2::SetScale(float x, float y, float z)
 
 ZefResult XBitmapInstance2::SetVisible(bool visible, bool recursive)
 {
-    XGraphicalInstance2::SetVisible(visible, recursive);
+    (void)XGraphicalInstance2::SetVisible(visible, recursive);
     if (XSpriteSet* set = Sprites()) {
         set->m_Enable.Edit(set->m_Enable.GetCount())[m_Slot] = visible ? 1 : 0;
         ZefMarkSpritesChanged(set);
@@ -147,10 +150,11 @@ ZefResult XSpriteSetInstance2::Init(XBaseResourceDescriptor2* record, uint8_t sc
         return E_OUTOFMEMORY;
     m_Shape->SetGeometry(m_Geometry.Get());
     m_Shape->SetShader(m_Shader.Get());
-    m_Root->AddChild(m_Shape.Get());
+    // Cannot fail below an array's limit.
+    (void)m_Root->AddChild(m_Shape.Get());
     XBinSelector* root = ZefGetSceneRoot2(scene);
     if (root == nullptr)
         return E_FAIL;
-    root->AddChild(m_Root.Get());
+    (void)root->AddChild(m_Root.Get());
     return S_OK;
 }

@@ -3,26 +3,41 @@
 #include <cstdint>
 #include <cstring>
 
-// 32-bit status of every operation that can fail; negative means failure.
-using ZefResult = int32_t;
-
-constexpr ZefResult S_OK = 0;
-constexpr ZefResult S_FALSE = 1; // nothing done, or unchanged
-constexpr ZefResult E_NOTIMPL = int32_t(0x80004001u);
-constexpr ZefResult E_NOINTERFACE = int32_t(0x80004002u);
-constexpr ZefResult E_POINTER = int32_t(0x80004003u);
-constexpr ZefResult E_FAIL = int32_t(0x80004005u);
-constexpr ZefResult E_OUTOFMEMORY = int32_t(0x8007000Eu);
-constexpr ZefResult E_INVALIDARG = int32_t(0x80070057u);
-constexpr ZefResult ZEF_E_ENDOFDATA = int32_t(0x90000001u);
-constexpr ZefResult ZEF_E_BADSEEKORIGIN = int32_t(0x90000002u);
-constexpr ZefResult ZEF_E_SEEKPASTEND = int32_t(0x90000003u);
-constexpr ZefResult ZEF_E_OPENFAILED = int32_t(0x90000004u);
-// A handler's way to end a walk early; it carries the failure bit, so walks pass it on.
-constexpr ZefResult ZEF_S_NOHANDLER = int32_t(0x90000005u);
+// 32-bit status of every operation that can fail; negative means failure. The type is
+// [[nodiscard]]: a call whose status is dropped does not compile, so no failure goes unseen.
+// Where a failure really changes nothing for the caller, write (void) before the call and say why.
+enum [[nodiscard]] ZefResult : int32_t
+{
+    S_OK = 0,
+    S_FALSE = 1, // nothing done, or unchanged
+    E_NOTIMPL = int32_t(0x80004001u),
+    E_NOINTERFACE = int32_t(0x80004002u),
+    E_POINTER = int32_t(0x80004003u),
+    E_FAIL = int32_t(0x80004005u),
+    E_OUTOFMEMORY = int32_t(0x8007000Eu),
+    E_INVALIDARG = int32_t(0x80070057u),
+    ZEF_E_ENDOFDATA = int32_t(0x90000001u),
+    ZEF_E_BADSEEKORIGIN = int32_t(0x90000002u),
+    ZEF_E_SEEKPASTEND = int32_t(0x90000003u),
+    ZEF_E_OPENFAILED = int32_t(0x90000004u),
+    // A handler's way to end a traversal early. It carries the failure bit on purpose: every
+    // enclosing walk passes it on like an error, and only the code that started the walk (the
+    // search action, the game's locator searches) turns it into success.
+    ZEF_E_STOPTRAVERSAL = int32_t(0x90000005u),
+};
+// The design's name for the same status. Its "S_" says success but the value fails: new code
+// writes ZEF_E_STOPTRAVERSAL.
+constexpr ZefResult ZEF_S_NOHANDLER = ZEF_E_STOPTRAVERSAL;
 
 constexpr bool ZefSucceeded(ZefResult r) { return r >= 0; }
 constexpr bool ZefFailed(ZefResult r) { return r < 0; }
+
+// For a run of steps that all go ahead whatever one answers: first keeps the earliest failure.
+constexpr void ZefKeepFirstFailure(ZefResult& first, ZefResult next)
+{
+    if (ZefSucceeded(first) && ZefFailed(next))
+        first = next;
+}
 
 // A 16-byte GUID in the usual in-memory layout: Data1..Data3 are little-endian numbers
 // when written to files, Data4 is a plain byte array.

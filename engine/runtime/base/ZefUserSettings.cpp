@@ -101,7 +101,8 @@ ZefResult ZefReadUserSettings(ZefUserSettings* settings)
 {
     if (settings == nullptr)
         return E_POINTER;
-    settings->Parse("");
+    // Parsing no text only empties the settings: it cannot fail.
+    (void)settings->Parse("");
     const std::string folder = ZefUserFolder(ZefUserFolderKind::Config);
     if (folder.empty())
         return S_FALSE;

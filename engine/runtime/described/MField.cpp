@@ -302,7 +302,8 @@ ZefResult MField::ToText(XTextStream* stream, const XContainer* object) const
     }
     const MFieldBlock* block = BlockOf(object);
     *stream << "[" << block->GetCount() << "] { ";
-    PrintElements(object, this, stream, 0xFFFFFFFFu, nullptr);
+    // A listing for people: an element it cannot print is left out.
+    (void)PrintElements(object, this, stream, 0xFFFFFFFFu, nullptr);
     *stream << " }";
     return S_OK;
 }
@@ -327,10 +328,10 @@ ZefResult MField::PrintElements(const XContainer* object, const MField* field, X
         }
         const uint8_t* element = block->Elements() + size_t(i) * size;
         if (type->IsPrimitive())
-            type->Print(stream, element, nullptr);
+            (void)type->Print(stream, element, nullptr);
         else {
             XString text;
-            type->ToString(&text, element, 0, 0);
+            (void)type->ToString(&text, element, 0, 0);
             *stream << text.GetText();
         }
     }
@@ -343,7 +344,9 @@ ZefResult MField::Write(XObjectOutputStream* stream, const XContainer* object) c
         return E_POINTER;
     const MFieldBlock* block = BlockOf(object);
     uint32_t count = block->GetCount();
-    stream->WriteCount(count, m_name);
+    const ZefResult counted = stream->WriteCount(count, m_name);
+    if (ZefFailed(counted))
+        return counted;
     // Bytes go as one block, also an empty one: the XML archive then holds the block of
     // length 0 that readers of the text expect.
     if (m_type->GetSize() == 1)
@@ -366,7 +369,7 @@ ZefResult MField::Read(XObjectInputStream* stream, XContainer* object) const
         // An empty byte block is taken too (nothing in the binary file), so the XML reader does
         // not report it as a field nobody read. The array stays as it was.
         if (size == 1)
-            stream->ReadBinary(nullptr, 0, m_name);
+            (void)stream->ReadBinary(nullptr, 0, m_name); // only marks the field as read
         return S_OK;
     }
     // The count came from outside: never allocate beyond what a block may hold.

@@ -3,6 +3,7 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 ZEF_IMPLEMENT_CLASS(XContainer, ZefNoParent, .Schema = true)
 
@@ -27,10 +28,11 @@ ZefResult XContainer::Write(XObjectOutputStream* stream)
     if (stream == nullptr)
         return E_POINTER;
     uint8_t stored = GetInternalFlags() & kContainerStoredFlags;
-    stream->WriteTag(kTag, 4, "Tag");
-    stream->WriteUint8(stored, "InternalFlags", stored == 0);
-    stream->WriteUint8(0, "UserFlags", true);
-    stream->WriteUint8(0, "DxFieldCount", true);
+    // Every field is written; the first failure is the answer.
+    ZefResult result = stream->WriteTag(kTag, 4, "Tag");
+    ZefKeepFirstFailure(result, stream->WriteUint8(stored, "InternalFlags", stored == 0));
+    ZefKeepFirstFailure(result, stream->WriteUint8(0, "UserFlags", true));
+    ZefKeepFirstFailure(result, stream->WriteUint8(0, "DxFieldCount", true));
     // The object's own class first, the class just above XContainer last.
     for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
         XContainerClass* cc = XContainerClass::From(c);
@@ -39,12 +41,12 @@ ZefResult XContainer::Write(XObjectOutputStream* stream)
         for (uint32_t i = 0; i < cc->GetFieldCount(); ++i) {
             const XField* f = cc->GetOwnField(i);
             if (!f->IsTransient() && !f->IsObsolete())
-                f->Write(stream, this);
+                ZefKeepFirstFailure(result, f->Write(stream, this));
         }
         if (c->GetParent() == c)
             break;
     }
-    return S_OK;
+    return ZefFailed(result) ? result : S_OK;
 }
 
 ZefResult XContainer::ReadField(XObjectInputStream* stream, const XField* field)
@@ -83,30 +85,23 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
         ZefReportError("The storage layout of the container has most likely been changed.\r\n");
         return E_FAIL;
     }
+    // Every field is read, so a reader that takes a missing field in its stride (the XML
+    // archive) still fills the others; a field that cannot be read makes the record fail.
     uint8_t flags = GetInternalFlags();
-    stream->ReadUint8(&flags, "InternalFlags");
+    ZefResult result = stream->ReadUint8(&flags, "InternalFlags");
     SetInternalFlags(uint8_t((GetInternalFlags() & ~kContainerStoredFlags) | (flags & kContainerStoredFlags)));
     uint8_t scratch = 0;
-    stream->ReadUint8(&scratch, "UserFlags");
-    stream->ReadUint8(&scratch, "DxFieldCount");
-    // Every field is read, also after one that failed (the XML archive finds values by name, so
-    // the others still read as written); the first failure is the result, so a record that was
-    // not read whole never passes for one.
-    ZefResult result = S_OK;
-    auto readField = [&](const XField* f, uint8_t stored) {
-        ZefResult r = ReadFieldOfLayout(stream, f, stored);
-        if (ZefFailed(r) && ZefSucceeded(result))
-            result = r;
-    };
+    ZefKeepFirstFailure(result, stream->ReadUint8(&scratch, "UserFlags"));
+    ZefKeepFirstFailure(result, stream->ReadUint8(&scratch, "DxFieldCount"));
     // A finished schema knows its chain of classes: no class is looked up again per object.
     XContainerClass* own = GetContainerClass();
     if (own != nullptr && own->IsSchemaFinished()) {
         for (XContainerClass* cc : own->GetStoredChain()) {
             uint8_t stored = stream->GetStoredLayoutVersion(cc);
             for (const XField* f : cc->GetOwnFields())
-                readField(f, stored);
+                ZefKeepFirstFailure(result, ReadFieldOfLayout(stream, f, stored));
         }
-        return result;
+        return ZefFailed(result) ? result : S_OK;
     }
     for (ZefClass* c = GetClass(); c != nullptr && c != &XContainer::sClass; c = c->GetParent()) {
         XContainerClass* cc = XContainerClass::From(c);
@@ -115,11 +110,11 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
         // Every field read here is declared by cc: its stored layout is looked up once.
         uint8_t stored = stream->GetStoredLayoutVersion(cc);
         for (uint32_t i = 0; i < cc->GetFieldCount(); ++i)
-            readField(cc->GetOwnField(i), stored);
+            ZefKeepFirstFailure(result, ReadFieldOfLayout(stream, cc->GetOwnField(i), stored));
         if (c->GetParent() == c)
             break;
     }
-    return result;
+    return ZefFailed(result) ? result : S_OK;
 }
 
 ZefResult XContainer::CopyFields(XContainer* destination, const XContainer* source)
@@ -136,15 +131,16 @@ ZefResult XContainer::CopyFields(XContainer* destination, const XContainer* sour
                         sourceClass != nullptr ? sourceClass->GetName() : "?", cls != nullptr ? cls->GetName() : "?");
         return E_INVALIDARG;
     }
+    ZefResult result = S_OK;
     for (uint32_t i = cls->GetAllFieldCount(); i-- > 0;) {
         const XField* f = cls->GetField(i);
         if (!f->IsObsolete())
-            f->Copy(destination, source, f);
+            ZefKeepFirstFailure(result, f->Copy(destination, source, f));
     }
     uint8_t flags = uint8_t((destination->GetInternalFlags() & ~kContainerStoredFlags) |
                             (source->GetInternalFlags() & kContainerStoredFlags));
     destination->SetInternalFlags(flags);
-    return S_OK;
+    return ZefFailed(result) ? result : S_OK;
 }
 
 XContainer* XContainer::Clone(const XContainer* object)
@@ -158,6 +154,9 @@ XContainer* XContainer::Clone(const XContainer* object)
     if (created == nullptr)
         return nullptr;
     XContainer* copy = static_cast<XContainer*>(created);
-    CopyFields(copy, object);
+    if (ZefFailed(CopyFields(copy, object))) {
+        ZefPtr<XContainer> drop(copy); // count 0: the holder's release destroys it
+        return nullptr;
+    }
     return copy;
 }

@@ -196,7 +196,8 @@ void XContainerClass::DropSchema()
     m_ownFields.clear();
     m_allFields.clear();
     m_storedChain.clear();
-    m_nameIndex.Init(1);
+    // One slot cannot be refused.
+    (void)m_nameIndex.Init(1);
     m_nameIndexBuilt = false;
     m_schemaFinished = false;
 }
@@ -456,12 +457,13 @@ XField* XContainerClass::FindField(const char* name)
     if (name == nullptr)
         return nullptr;
     if (!m_nameIndexBuilt) {
-        m_nameIndex.Init(std::max<uint32_t>(16, uint32_t(m_allFields.size())));
+        // Cannot be refused: never more entries than the table takes.
+        (void)m_nameIndex.Init(std::max<uint32_t>(16, uint32_t(m_allFields.size())));
         // A name declared again further down the class chain keeps finding the ancestor's field.
         uint16_t known = 0;
         for (size_t i = 0; i < m_allFields.size() && i < ZefStringHashTable::kMaxEntries; ++i)
             if (ZefFailed(m_nameIndex.Find(m_allFields[i]->GetName(), &known)))
-                m_nameIndex.Insert(m_allFields[i]->GetName(), uint16_t(i));
+                (void)m_nameIndex.Insert(m_allFields[i]->GetName(), uint16_t(i));
         m_nameIndexBuilt = true;
     }
     uint16_t position = 0;
@@ -521,8 +523,8 @@ ZefResult XContainerClass::RegisterIdMapping(const XContainerIdMapping* mapping)
 
 void XContainerClass::RegisterIdMappingRecord(ZefStaticRegistration* record)
 {
-    if (record != nullptr)
-        RegisterIdMapping(static_cast<const XContainerIdMapping*>(record->Data1));
+    if (record != nullptr) // a record always carries its mapping: the registration cannot be refused
+        (void)RegisterIdMapping(static_cast<const XContainerIdMapping*>(record->Data1));
 }
 
 void XContainerClass::ReleaseListeners()

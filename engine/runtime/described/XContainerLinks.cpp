@@ -63,8 +63,9 @@ void XContainerCutLinks(XContainer* object)
             continue;
         if (f->IsArray()) {
             MFieldBlock** slot = static_cast<const MField*>(f)->SlotOf(object);
+            // Emptying an array cannot be refused.
             if (slot != nullptr && *slot != nullptr)
-                MField::RemoveRange(slot, 0, (*slot)->GetCount());
+                (void)MField::RemoveRange(slot, 0, (*slot)->GetCount());
             continue;
         }
         auto** slot = static_cast<ZefObjectBase**>(f->GetPointer(object));

@@ -110,7 +110,8 @@ XDxFieldManager::XDxFieldManager()
         g_manager = this;
         sClass.SetCreateFunction(&ReturnManager);
         ZefSetFieldBlockRelease(&FreeBlockHook);
-        ZefGetCore()->RegisterService(kClassGuid, this);
+        // Cannot fail for an object.
+        (void)ZefGetCore()->RegisterService(kClassGuid, this);
     }
 }
 
@@ -306,9 +307,10 @@ void XDxFieldManager::FreeBlock(ZefObjectBase* object)
                 interfaces.push_back(f);
         }
     }
+    // Clearing an interface slot cannot be refused.
     for (XDxField* f : interfaces)
         if (!f->IsUnset(object) && f->Get(object) != 0)
-            f->Set(object, 0);
+            (void)f->Set(object, 0);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     uint32_t index = BlockIndexOf(object);
     object->SetFlags(object->GetFlags() & ~kZefObjectFieldBlockMask);

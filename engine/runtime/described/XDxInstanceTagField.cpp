@@ -43,8 +43,9 @@ public:
             manager->Release();
         // The shut-down's release of services passed over the field manager while tracking held
         // it; it goes now, unless someone else still holds it.
+        // Still held elsewhere (S_FALSE): it stays.
         if (ZefCore* core = manager ? ZefPeekCore() : nullptr)
-            core->ReleaseService(XDxFieldManager::kClassGuid);
+            (void)core->ReleaseService(XDxFieldManager::kClassGuid);
     }
 
     void* GetTag(ZefObjectBase* object) override
@@ -58,8 +59,9 @@ public:
     }
     void SetTag(ZefObjectBase* object, void* tag) override
     {
+        // A tag the field cannot hold leaves the object untracked.
         if (m_field)
-            m_field->SetObject(object, static_cast<ZefInstanceRecord*>(tag));
+            (void)m_field->SetObject(object, static_cast<ZefInstanceRecord*>(tag));
     }
 
 private:

@@ -214,7 +214,7 @@ ZefResult XField::ToText(XTextStream* stream, const XContainer* object) const
             std::memcpy(&v, m_default, sizeof v);
         const char* const* names = GetEnumNames();
         if (v >= ZefEnumNameCount(names)) {
-            stream->Printf("Invalid (%d)", int32_t(v));
+            (void)stream->Printf("Invalid (%d)", int32_t(v));
             return S_OK;
         }
         *stream << (names[v] + ZefEnumCommonPrefix(names));

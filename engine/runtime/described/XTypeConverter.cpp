@@ -26,7 +26,8 @@ XTypeConverter::XTypeConverter()
         // Later creations hand out this one until it goes; the core's service table holds it.
         g_instance = this;
         sClass.SetCreateFunction(&ReturnInstance);
-        ZefGetCore()->RegisterService(kClassGuid, this);
+        // Cannot fail for an object.
+        (void)ZefGetCore()->RegisterService(kClassGuid, this);
     }
     ZefRegisterBaseTypeConverters(this);
 }
@@ -299,7 +300,7 @@ ZefResult BaseTypeConvertersCleanup()
 {
     // Still held elsewhere: it stays registered (S_FALSE); shut-down goes on either way.
     if (ZefCore* core = ZefPeekCore())
-        core->ReleaseService(XTypeConverter::kClassGuid);
+        (void)core->ReleaseService(XTypeConverter::kClassGuid);
     return S_OK;
 }
 

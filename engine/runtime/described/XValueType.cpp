@@ -219,7 +219,7 @@ ZefResult XPrimitiveValueType::Write(XObjectOutputStream* s, const void* data, c
             // Only containers can be referenced from a stored record.
             void* container = nullptr;
             if (objects[i] != nullptr)
-                objects[i]->QueryInterface(XContainer::kIid, &container);
+                (void)objects[i]->QueryInterface(XContainer::kIid, &container); // none: stored as null
             XContainer* c = static_cast<XContainer*>(container);
             ZefResult r = s->WriteReference(c, name);
             if (c != nullptr)
@@ -240,8 +240,11 @@ ZefResult XPrimitiveValueType::Write(XObjectOutputStream* s, const void* data, c
     }
     case kVT_Pointer:
         // Addresses mean nothing in a file: a pointer is stored as 0.
-        for (uint32_t i = 0; i < count; ++i)
-            s->WriteUint32(0, name, false);
+        for (uint32_t i = 0; i < count; ++i) {
+            const ZefResult r = s->WriteUint32(0, name, false);
+            if (ZefFailed(r))
+                return r;
+        }
         return S_OK;
     default:
         return E_NOTIMPL;
@@ -269,7 +272,7 @@ ZefResult XPrimitiveValueType::Write(XObjectOutputStream* s, const void* data, c
             container = static_cast<XContainer*>(read);
         } else if (read != nullptr) {
             void* asked = nullptr;
-            read->QueryInterface(XContainer::kIid, &asked);
+            (void)read->QueryInterface(XContainer::kIid, &asked); // refused below when it answers none
             container = static_cast<XContainer*>(asked);
             read->Release();
             if (container == nullptr)
@@ -607,15 +610,16 @@ ZefResult XCompoundValueType::Write(XObjectOutputStream* s, const void* data, co
         return E_POINTER;
     const uint8_t* value = static_cast<const uint8_t*>(data);
     uint32_t n = GetComponentCount();
+    ZefResult result = S_OK;
     for (uint32_t v = 0; v < count; ++v, value += GetSize()) {
-        s->BeginAttributes(name);
+        ZefKeepFirstFailure(result, s->BeginAttributes(name));
         for (uint32_t i = 0; i < n; ++i) {
             const XComponentInfo& c = m_info->Components[i];
-            c.Type->Write(s, value + c.GetOffset(), c.Name, 1, enumNames);
+            ZefKeepFirstFailure(result, c.Type->Write(s, value + c.GetOffset(), c.Name, 1, enumNames));
         }
-        s->EndAttributes(name);
+        ZefKeepFirstFailure(result, s->EndAttributes(name));
     }
-    return S_OK;
+    return ZefFailed(result) ? result : S_OK;
 }
 
 ZefResult XCompoundValueType::Read(XObjectInputStream* s, void* data, const char* name, uint32_t count,
@@ -632,18 +636,21 @@ ZefResult XCompoundValueType::Read(XObjectInputStream* s, void* data, const char
         uint8_t* start = data != nullptr ? static_cast<uint8_t*>(data) + first.GetOffset() : nullptr;
         return first.Type->Read(s, start, first.Name, count * n, enumNames);
     }
+    // Every component is read, as XContainer::Read reads every field; the first failure is the answer.
     uint8_t* value = static_cast<uint8_t*>(data);
+    ZefResult result = S_OK;
     for (uint32_t v = 0; v < count; ++v) {
-        s->BeginAttributes(name);
+        ZefKeepFirstFailure(result, s->BeginAttributes(name));
         for (uint32_t i = 0; i < n; ++i) {
             const XComponentInfo& c = m_info->Components[i];
-            c.Type->Read(s, value != nullptr ? value + c.GetOffset() : nullptr, c.Name, 1, enumNames);
+            ZefKeepFirstFailure(result, c.Type->Read(s, value != nullptr ? value + c.GetOffset() : nullptr, c.Name, 1,
+                                                     enumNames));
         }
-        s->EndAttributes(name);
+        ZefKeepFirstFailure(result, s->EndAttributes(name));
         if (value != nullptr)
             value += GetSize();
     }
-    return S_OK;
+    return ZefFailed(result) ? result : S_OK;
 }
 
 ZefResult XCompoundValueType::ToString(XString* out, const void* data, uint32_t, uint32_t) const
@@ -658,12 +665,13 @@ ZefResult XCompoundValueType::ToString(XString* out, const void* data, uint32_t,
     uint32_t n = GetComponentCount();
     for (uint32_t i = 0; i < n; ++i) {
         const XComponentInfo& c = m_info->Components[i];
+        // A text for people: a part that cannot be made or does not fit is left out.
         XString part;
-        c.Type->ToString(&part, value + c.GetOffset(), 0, 0);
-        text.Append(c.Name);
-        text.Append(" = ");
-        text.Append(part);
-        text.Append(i + 1 < n ? ", " : ")");
+        (void)c.Type->ToString(&part, value + c.GetOffset(), 0, 0);
+        (void)text.Append(c.Name);
+        (void)text.Append(" = ");
+        (void)text.Append(part);
+        (void)text.Append(i + 1 < n ? ", " : ")");
     }
     *out = text;
     return S_OK;

@@ -43,9 +43,9 @@ ZefResult ZefGraphComparison::Compare(XContainer* graph)
     Begin(graph);
     ZefResult result;
     if (m_reference == graph)
-        result = 0;
+        result = S_OK;
     else if (m_reference == nullptr || graph == nullptr)
-        result = 1;
+        result = S_FALSE;
     else
         result = CompareTop();
     End();
@@ -63,17 +63,17 @@ bool ZefGraphComparison::OnStack(const XContainer* reference, const XContainer* 
 ZefResult ZefGraphComparison::ComparePair(XContainer* reference, XContainer* compared)
 {
     if (reference == compared)
-        return 0;
+        return S_OK;
     if (reference == nullptr || compared == nullptr)
-        return 1;
+        return S_FALSE;
     if (m_mode == kCompareIdentity)
-        return 1;
+        return S_FALSE;
     // A pair already being compared further up is a loop: it is equal unless something else
     // on the way differs.
     if (OnStack(reference, compared))
-        return 0;
+        return S_OK;
     if (m_referenceStack.size() >= kMaxDepth)
-        return 1;
+        return S_FALSE;
     m_referenceStack.push_back(reference);
     m_comparedStack.push_back(compared);
     ZefResult result = CompareTop();
@@ -90,12 +90,12 @@ ZefResult ZefGraphComparison::CompareTop()
 ZefResult ZefGraphComparison::CompareFields(XContainer* r, XContainer* n)
 {
     if (r == n)
-        return 0;
+        return S_OK;
     if (r == nullptr || n == nullptr || r->GetClass() != n->GetClass())
-        return 1;
+        return S_FALSE;
     XContainerClass* cls = n->GetContainerClass();
     if (cls == nullptr)
-        return 1;
+        return S_FALSE;
     for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i) {
         const XField* field = cls->GetField(i);
         if (field->IsTransient() || field->IsObsolete())
@@ -106,7 +106,7 @@ ZefResult ZefGraphComparison::CompareFields(XContainer* r, XContainer* n)
             const MFieldBlock* b = array->BlockOf(n);
             if (array->GetElementKind() == MFieldElementKind::ContainerRef) {
                 if (a->GetCount() != b->GetCount())
-                    return 1;
+                    return S_FALSE;
                 auto* ra = reinterpret_cast<XContainer* const*>(a->Elements());
                 auto* rb = reinterpret_cast<XContainer* const*>(b->Elements());
                 for (uint32_t e = 0; e < a->GetCount(); ++e) {
@@ -119,16 +119,16 @@ ZefResult ZefGraphComparison::CompareFields(XContainer* r, XContainer* n)
             if (array->GetElementKind() == MFieldElementKind::String) {
                 // Equal texts in separate buffers are equal strings.
                 if (a->GetCount() != b->GetCount())
-                    return 1;
+                    return S_FALSE;
                 auto* sa = reinterpret_cast<const XString*>(a->Elements());
                 auto* sb = reinterpret_cast<const XString*>(b->Elements());
                 for (uint32_t e = 0; e < a->GetCount(); ++e)
                     if (std::strcmp(sa[e].GetText(), sb[e].GetText()) != 0)
-                        return 1;
+                        return S_FALSE;
                 continue;
             }
             if (!field->Equals(r, n))
-                return 1;
+                return S_FALSE;
             continue;
         }
         if (field->GetKind() == XFieldKind::ContainerRef && field->GetValueType()->GetCode() == kVT_Container) {
@@ -140,7 +140,7 @@ ZefResult ZefGraphComparison::CompareFields(XContainer* r, XContainer* n)
             continue;
         }
         if (!field->Equals(r, n))
-            return 1;
+            return S_FALSE;
     }
-    return 0;
+    return S_OK;
 }

@@ -150,8 +150,9 @@ void XBinaryObjectIn::ReturnReadAhead()
 {
     size_t unused = m_aheadEnd - m_ahead;
     m_ahead = m_aheadEnd = 0;
+    // Read-ahead handed back: a stream that cannot seek leaves its next reader past it.
     if (unused != 0 && m_pStream != nullptr)
-        m_pStream->Seek(-int64_t(unused), kZefSeekCurrent, nullptr);
+        (void)m_pStream->Seek(-int64_t(unused), kZefSeekCurrent, nullptr);
 }
 
 ZefResult XBinaryObjectIn::ReadBytes(void* out, uint64_t size)
@@ -555,7 +556,8 @@ void XBinaryObjectIn::Abandon()
         if (blank == nullptr)
             continue;
         blank->AddRef();
-        XContainer::CopyFields(container, static_cast<XContainer*>(blank));
+        // A fresh object of the same class: its fields copy over whole.
+        (void)XContainer::CopyFields(container, static_cast<XContainer*>(blank));
         blank->Release();
     }
     std::vector<ZefObjectBase*> objects;
@@ -610,17 +612,18 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     else
         m_size = UINT64_MAX;
 
-    ReadHeader();
+    // Each step records its failure (IsBad).
+    (void)ReadHeader();
     if (!IsBad())
-        ReadTypes();
+        (void)ReadTypes();
     if (!IsBad())
-        SkipGuids();
+        (void)SkipGuids();
     if (!IsBad())
-        SkipSchema();
+        (void)SkipSchema();
     if (!IsBad())
-        ReadStrings();
+        (void)ReadStrings();
     if (!IsBad())
-        CreateObjects();
+        (void)CreateObjects();
     if (IsBad())
         return FinishBad(out);
 
@@ -628,7 +631,7 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
         ZefObjectBase* object = m_objects[i];
         ZefResult r = static_cast<XContainer*>(object)->Read(this);
         if (ZefFailed(r) && !IsBad())
-            Bad(r, "an object record could not be read");
+            (void)Bad(r, "an object record could not be read");
         if (IsBad())
             return FinishBad(out);
         if (m_pListener != nullptr)

@@ -53,7 +53,7 @@ void XBinaryObjectOut::Emit(const void* data, size_t size)
     if (size == 0)
         return;
     if (size >= kFlushSize) {
-        Flush();
+        (void)Flush(); // a refused write is the writer's failure (Fail)
         uint32_t written = 0;
         const uint8_t* p = static_cast<const uint8_t*>(data);
         while (size > 0) {
@@ -71,7 +71,7 @@ void XBinaryObjectOut::Emit(const void* data, size_t size)
     const uint8_t* p = static_cast<const uint8_t*>(data);
     m_buffer.insert(m_buffer.end(), p, p + size);
     if (m_buffer.size() >= kFlushSize)
-        Flush();
+        (void)Flush();
 }
 
 void XBinaryObjectOut::EmitLe16(uint16_t v)
@@ -192,7 +192,9 @@ void XBinaryObjectOut::CollectGraph(ZefObjectBase* root)
             return;
         stack.emplace_back();
         m_recording = &stack.back().Events;
-        container->Write(this);
+        const ZefResult written = container->Write(this);
+        if (ZefFailed(written))
+            Fail(written, "an object could not write its record");
         m_recording = nullptr;
     };
     enter(root);
@@ -270,14 +272,18 @@ ZefResult XBinaryObjectOut::WriteObject(ZefObjectBase* root)
     if (root != nullptr)
         m_rootIndex = m_objectIndex[root];
 
-    WriteHeader();
-    WriteTypes();
-    WriteGuids();
-    WriteSchema();
-    WriteStrings();
-    for (size_t i = 1; i < m_byIndex.size(); ++i)
-        AsContainer(m_byIndex[i])->Write(this);
-    Flush();
+    // Each step records its first failure (Fail): the answer is m_result.
+    (void)WriteHeader();
+    (void)WriteTypes();
+    (void)WriteGuids();
+    (void)WriteSchema();
+    (void)WriteStrings();
+    for (size_t i = 1; i < m_byIndex.size(); ++i) {
+        const ZefResult written = AsContainer(m_byIndex[i])->Write(this);
+        if (ZefFailed(written))
+            Fail(written, "an object could not write its record");
+    }
+    (void)Flush();
 
     m_state = kIdle;
     m_pRoot = nullptr;

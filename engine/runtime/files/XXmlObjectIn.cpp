@@ -127,7 +127,7 @@ XXmlObjectIn* XXmlObjectIn::Create()
 XXmlObjectIn::XXmlObjectIn()
 {
     m_objects.push_back(nullptr);
-    ZefGetCore()->QueryInterface(ZefClassRegistry::kIid, m_resolver.PutVoid());
+    (void)ZefGetCore()->QueryInterface(ZefClassRegistry::kIid, m_resolver.PutVoid()); // none: classes by name only
 }
 
 XXmlObjectIn::~XXmlObjectIn()
@@ -285,7 +285,7 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
         bool end = r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && got == 0);
         if (ZefFailed(r) && !end) {
             result = r;
-            Refuse("the archive's stream failed to read", "");
+            (void)Refuse("the archive's stream failed to read", "");
             break;
         }
         if (end)
@@ -293,7 +293,7 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
         if (XML_ParseBuffer(parser, int(got), end) != XML_STATUS_OK) {
             // Our own refusals stop the parser; expat's are reported here.
             if (m_parseState != kError)
-                Refuse("not well-formed XML:", XML_ErrorString(XML_GetErrorCode(parser)));
+                (void)Refuse("not well-formed XML:", XML_ErrorString(XML_GetErrorCode(parser)));
             result = E_FAIL;
             break;
         }
@@ -316,7 +316,7 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
 void XXmlObjectIn::OnDoctype()
 {
     // Archives carry no document type; its entity declarations are no business of a reader.
-    Refuse("document type declarations are not accepted", "");
+    (void)Refuse("document type declarations are not accepted", "");
     XML_StopParser(ParserOf(m_parser), XML_FALSE);
 }
 
@@ -373,7 +373,7 @@ void XXmlObjectIn::OnStartElement(const char* name, const char** attributes)
         break;
     }
     if (m_parseState == kError) {
-        Refuse("unexpected element", name);
+        (void)Refuse("unexpected element", name);
         XML_StopParser(ParserOf(m_parser), XML_FALSE);
     }
 }
@@ -405,7 +405,7 @@ void XXmlObjectIn::OnEndElement(const char* name)
         break;
     }
     if (m_parseState == kError) {
-        Refuse("unexpected end of element", name);
+        (void)Refuse("unexpected end of element", name);
         XML_StopParser(ParserOf(m_parser), XML_FALSE);
     }
 }
@@ -419,32 +419,32 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
         // Only container classes are made from archive text: nothing else can read itself, and
         // outside data must not bring arbitrary classes to life.
         if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass)) {
-            Refuse("Unable to resolve type", name);
+            (void)Refuse("Unable to resolve type", name);
             XML_StopParser(ParserOf(m_parser), XML_FALSE);
             return;
         }
         if (!m_budget.Take(cls, 1)) {
-            Refuse("more objects than one file may make, at element", name);
+            (void)Refuse("more objects than one file may make, at element", name);
             XML_StopParser(ParserOf(m_parser), XML_FALSE);
             return;
         }
         ZefObjectBase* created = cls->CreateInstance();
         void* asked = nullptr;
         if (created != nullptr)
-            created->QueryInterface(XContainer::kIid, &asked);
+            (void)created->QueryInterface(XContainer::kIid, &asked); // refused below when none
         if (asked == nullptr) {
             if (created != nullptr) {
                 created->AddRef();
                 created->Release();
             }
-            Refuse("could not create an object of class", name);
+            (void)Refuse("could not create an object of class", name);
             XML_StopParser(ParserOf(m_parser), XML_FALSE);
             return;
         }
         if (id != nullptr && id[0] != '\0') {
             if (!m_ids.emplace(id, uint32_t(m_objects.size())).second) {
                 static_cast<XContainer*>(asked)->Release();
-                Refuse("id used twice", id);
+                (void)Refuse("id used twice", id);
                 XML_StopParser(ParserOf(m_parser), XML_FALSE);
                 return;
             }
@@ -455,7 +455,7 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
     // Second pass: the same text, so the n-th object element is the n-th object made.
     uint32_t index = ++m_objectOrdinal;
     if (index >= m_objects.size() || std::strcmp(m_objects[index]->GetClass()->GetName(), name) != 0) {
-        Refuse("the archive changed between its two parses at element", name);
+        (void)Refuse("the archive changed between its two parses at element", name);
         XML_StopParser(ParserOf(m_parser), XML_FALSE);
         return;
     }
@@ -480,7 +480,7 @@ void XXmlObjectIn::EndObject(const char* name)
     if (m_pass != 2 || m_current == nullptr)
         return;
     if (m_currentName != name) {
-        Refuse("object element ends under another name", name);
+        (void)Refuse("object element ends under another name", name);
         return;
     }
     XContainer* object = m_current;
@@ -989,7 +989,7 @@ ZefResult XXmlObjectIn::ReadCount(uint32_t* out, const char* name)
 void XXmlObjectIn::WarnDanglingLink(const char* field, const std::string& id)
 {
     unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
-    ZefGetLogStream(kZefLogEngineSet, kZefLogWarning)
+    (void)ZefGetLogStream(kZefLogEngineSet, kZefLogWarning)
         ->Printf("XXmlObjectIn: field '%.64s' links to id '%s' that no object has; read as null (line %lu)\n",
                  field != nullptr ? field : "", ShownText(id).c_str(), line);
     m_partial = true;

@@ -28,7 +28,7 @@ bool gTaggingEnabled = false;
 ZefResult XmlTaggingInit()
 {
     uint32_t on = 0;
-    ZefGetSetting("XXml.TaggingEnabled", &on);
+    (void)ZefGetSetting("XXml.TaggingEnabled", &on); // absent: off
     gTaggingEnabled = on != 0;
     return S_OK;
 }
@@ -214,7 +214,7 @@ void XXmlObjectOut::Flush()
         uint32_t written = 0;
         ZefResult r = m_stream->Write(m_out.data(), uint32_t(m_out.size()), &written);
         if (ZefFailed(r) || written != m_out.size())
-            Fail(ZefFailed(r) ? r : E_FAIL, "could not write the archive to its stream", "");
+            (void)Fail(ZefFailed(r) ? r : E_FAIL, "could not write the archive to its stream", "");
     }
     m_out.clear();
 }
@@ -245,12 +245,14 @@ ZefResult XXmlObjectOut::WriteArchive(ZefObjectBase* root, const char* name)
         Put(" id='");
         PutEscaped(m_records[i].Id.data(), m_records[i].Id.size(), true);
         Put("'>\n");
-        static_cast<XContainer*>(object)->Write(this);
+        const ZefResult written = static_cast<XContainer*>(object)->Write(this);
+        if (ZefFailed(written))
+            (void)Fail(written, "a record could not be written, of class", className);
         if (m_attributeMode) {
             // A group left open would swallow the next lines.
             m_attributeMode = false;
             Put("/>\n");
-            Fail(E_FAIL, "group left open in the record of class", className);
+            (void)Fail(E_FAIL, "group left open in the record of class", className);
         }
         Put("    </");
         Put(className);

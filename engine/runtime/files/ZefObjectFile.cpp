@@ -39,7 +39,7 @@ ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
         return E_OUTOFMEMORY;
     }
     buffered->SetStream(file.Get());
-    reader->SetStream(buffered.Get());
+    (void)reader->SetStream(buffered.Get()); // a new reader takes any stream
     r = reader->ReadReference(out, nullptr);
     if (ZefFailed(r))
         ZefReportErrorF("ZefLoadObject: ReadObject failed on file '%s'!\n", path);
@@ -57,7 +57,7 @@ ZefResult ZefSaveObject(const char* path, ZefObjectBase* root)
     path = resolved.c_str();
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
     ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
-    writer->SetStream(memory.Get());
+    (void)writer->SetStream(memory.Get()); // a new writer takes any stream
     ZefResult r = writer->WriteReference(root, nullptr);
     if (ZefFailed(r)) {
         ZefReportErrorF("ZefSaveObject: the object graph for '%s' could not be written\n", path);
@@ -65,7 +65,7 @@ ZefResult ZefSaveObject(const char* path, ZefObjectBase* root)
     }
     void* bytes = nullptr;
     uint32_t capacity = 0;
-    memory->GetBuffer(&bytes, &capacity);
+    (void)memory->GetBuffer(&bytes, &capacity); // a memory stream always has its buffer
     uint32_t size = memory->GetSize();
 
     return ZefSaveFileAtomically(path, bytes, size, "ZefSaveObject");

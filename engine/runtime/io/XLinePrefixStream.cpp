@@ -151,7 +151,8 @@ XEventEchoStream* XEventEchoStream::Create(XStream* inner, const char* prefix)
 void XEventEchoStream::Send()
 {
     m_Sending = true;
-    ZefEventLogSend(kZefEventTagText, m_Record, m_Used);
+    // The event log is a debugging aid: a record it cannot send is dropped.
+    (void)ZefEventLogSend(kZefEventTagText, m_Record, m_Used);
     m_Sending = false;
     m_Used = 0;
 }

@@ -18,14 +18,16 @@ XStorageStream* XStorageStream::Create()
 
 XStorageStream::~XStorageStream()
 {
+    // A close that fails has nobody to tell in the destructor.
     if (m_pStream)
-        Close();
+        (void)Close();
 }
 
 ZefResult XStorageStream::Open(const char* path, uint32_t mode)
 {
+    // Whatever the old stream answers, a new one is opened.
     if (m_pStream)
-        Close();
+        (void)Close();
     XStorage* storage = ZefGetDefaultStorage();
     if (!storage)
         return E_FAIL;

@@ -57,11 +57,12 @@ void XTextStream::WriteEscaped(const char* text, size_t length)
         default:
             continue;
         }
-        Write(text + run, uint32_t(i - run));
-        Write(entity, uint32_t(strlen(entity)));
+        // The escaped writer and the << operators answer the stream, not a status, as iostreams do.
+        (void)Write(text + run, uint32_t(i - run));
+        (void)Write(entity, uint32_t(strlen(entity)));
         run = i + 1;
     }
-    Write(text + run, uint32_t(length - run));
+    (void)Write(text + run, uint32_t(length - run));
 }
 
 XTextStream& XTextStream::operator<<(const char* text)
@@ -72,7 +73,7 @@ XTextStream& XTextStream::operator<<(const char* text)
     if (GetHtml())
         WriteEscaped(text, length);
     else
-        Write(text, uint32_t(length));
+        (void)Write(text, uint32_t(length));
     return *this;
 }
 
@@ -111,33 +112,33 @@ XTextStream& XTextStream::operator<<(int32_t value)
     char text[300];
     bool negative = value < 0 && (m_Radix == 10 || m_Radix < 2 || m_Radix > 36);
     uint64_t magnitude = negative ? uint64_t(-int64_t(value)) : uint64_t(uint32_t(value));
-    Write(text, uint32_t(FormatUnsigned(text, magnitude, m_Radix, negative, GetWidth())));
+    (void)Write(text, uint32_t(FormatUnsigned(text, magnitude, m_Radix, negative, GetWidth())));
     return *this;
 }
 
 XTextStream& XTextStream::operator<<(uint32_t value)
 {
     char text[300];
-    Write(text, uint32_t(FormatUnsigned(text, value, m_Radix, false, GetWidth())));
+    (void)Write(text, uint32_t(FormatUnsigned(text, value, m_Radix, false, GetWidth())));
     return *this;
 }
 
 XTextStream& XTextStream::operator<<(int64_t value)
 {
-    Printf("%lld", static_cast<long long>(value));
+    (void)Printf("%lld", static_cast<long long>(value));
     return *this;
 }
 
 XTextStream& XTextStream::operator<<(uint64_t value)
 {
-    Printf("%llu", static_cast<unsigned long long>(value));
+    (void)Printf("%llu", static_cast<unsigned long long>(value));
     return *this;
 }
 
 // Addresses are 64 bits here: at least eight digits, never cut.
 XTextStream& XTextStream::operator<<(const void* pointer)
 {
-    Printf("0x%08llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)));
+    (void)Printf("0x%08llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)));
     return *this;
 }
 
@@ -148,7 +149,7 @@ XTextStream& XTextStream::operator<<(float value)
 
 XTextStream& XTextStream::operator<<(double value)
 {
-    Printf("%*.*f", int(GetWidth()), int(GetPrecision()), value);
+    (void)Printf("%*.*f", int(GetWidth()), int(GetPrecision()), value);
     return *this;
 }
 
@@ -203,9 +204,10 @@ void ZefWriteObjectLink(XUnknown* object, XTextStream& stream)
     char address[32];
     snprintf(address, sizeof address, "0x%08llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(object)));
     XString target;
-    target.Format("/%s/%s.html", cls->GetName(), ZefObjectToText(object).GetText());
+    // Short texts of class names: they always fit.
+    (void)target.Format("/%s/%s.html", cls->GetName(), ZefObjectToText(object).GetText());
     XString title;
-    title.Format("Instance of %s", cls->GetName());
+    (void)title.Format("Instance of %s", cls->GetName());
     ZefWriteHtmlLink(stream, ZefHtmlLink{address, target.GetText(), title.GetText()});
 }
 
@@ -213,18 +215,19 @@ void ZefWriteHtmlLink(XTextStream& stream, const ZefHtmlLink& link)
 {
     bool html = stream.GetHtml();
     stream.SetHtml(true);
-    stream.Write("<A href=\"", 9);
+    // Text for a debug page: a link the stream cannot take is cut short.
+    (void)stream.Write("<A href=\"", 9);
     stream << (link.Address ? link.Address : "");
-    stream.Write("\"", 1);
+    (void)stream.Write("\"", 1);
     if (link.Title) {
-        stream.Write(" title=\"", 8);
+        (void)stream.Write(" title=\"", 8);
         stream << link.Title;
-        stream.Write("\"", 1);
+        (void)stream.Write("\"", 1);
     }
-    stream.Write(">", 1);
+    (void)stream.Write(">", 1);
     stream.SetHtml(html);
     stream << (link.Text ? link.Text : "");
-    stream.Write("</A>", 4);
+    (void)stream.Write("</A>", 4);
 }
 
 char* ZefSprintf(char* buffer, size_t size, const char* format, ...)

@@ -96,9 +96,10 @@ void ApplyMask()
             if (!channel)
                 continue;
             channel->RemoveAll();
+            // The sinks are distinct and never null: adding them cannot be refused.
             for (int k = 0; k < kSinkCount; ++k)
                 if (g_Log.enabled[s][c][k] && g_Log.sinks[k])
-                    channel->Add(g_Log.sinks[k]);
+                    (void)channel->Add(g_Log.sinks[k]);
         }
 }
 
@@ -189,7 +190,8 @@ ZefResult ZefLogStartup()
             g_Log.channels[s][c] = Hold(XMultiStream::Create());
             g_Log.enabled[s][c][0] = true;
             g_Log.enabled[s][c][1] = c == 0; // information reaches the time column by default
-            g_Log.channels[s][c]->Add(g_Log.sinks[0]);
+            // Cannot be refused: a new channel and a sink it does not hold yet.
+            (void)g_Log.channels[s][c]->Add(g_Log.sinks[0]);
         }
     for (int s = 0; s < kSetCount; ++s)
         for (int c = 0; c < kChannelCount; ++c) {
@@ -201,7 +203,8 @@ ZefResult ZefLogStartup()
     ApplyMask();
     // The file switch is read now as well as by its initialiser (which runs later, with the
     // units), so the log's opening line and the units' first reports reach the log file.
-    ZefFileLoggingInit();
+    // Without its file the log goes on to its other sinks.
+    (void)ZefFileLoggingInit();
     WriteStartLine();
     return S_OK;
 }

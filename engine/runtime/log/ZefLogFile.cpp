@@ -134,7 +134,8 @@ void ZefLogToFile(const char* text)
 ZefResult ZefFileLoggingInit()
 {
     uint32_t value = 1;
-    ZefGetSetting("ZEF.LogFile", &value);
+    // An absent setting leaves the log file on.
+    (void)ZefGetSetting("ZEF.LogFile", &value);
     LogFileState& s = State();
     std::lock_guard<std::mutex> hold(s.lock);
     s.fileSwitch = value != 0;

@@ -122,18 +122,19 @@ ZefClass* ZefClass::GetClass()
 ZefObjectBase* ZefClass::CreateInstance()
 {
     // The callback's failure is not looked at: the create function decides.
-    Initialise();
+    (void)Initialise();
     return m_create ? m_create() : nullptr;
 }
 
 void ZefClass::PrintInstances(XString& out)
 {
-    out.Append("Complete list of instances:\n");
+    // A debug listing: a line the text cannot take is left out.
+    (void)out.Append("Complete list of instances:\n");
     std::lock_guard<ZefLock> lock(m_instanceLock);
     for (ZefObjectBase* o = m_instances; o; o = o->NextInstance()) {
         XString line = ZefObjectToText(o);
-        out.Append(line);
-        out.AppendChar('\n');
+        (void)out.Append(line);
+        (void)out.AppendChar('\n');
     }
 }
 
@@ -142,8 +143,9 @@ ZefResult ZefClass::Initialise()
     if (IsInitialised() || (m_state & kInitialising))
         return S_OK;
     // A class used before start-up registered it is registered first, so it still reaches the core.
+    // Without a core the class stays unregistered; Initialise goes on as before start-up.
     if (!IsRegistered())
-        ZefRegisterPendingClasses();
+        (void)ZefRegisterPendingClasses();
     if (m_parent && m_parent != this) {
         ZefResult r = m_parent->Initialise();
         if (ZefFailed(r))
@@ -234,8 +236,9 @@ void ZefClass::Unlink()
 void ZefClass::UnlinkFromLists(bool notify)
 {
     if (GetGuid()) {
+        // Only unlinks: a class the core no longer holds is no failure here.
         if (ZefCore* core = ZefPeekCore(); core && core->FindAddedClass(*GetGuid()) == this)
-            core->RemoveClass(this);
+            (void)core->RemoveClass(this);
     }
     bool removed;
     {
@@ -283,8 +286,9 @@ ZefResult ZefRegisterPendingClasses()
     ZefClass** initialisedEnd = &initialised;
     for (ZefClass* c = chain; c;) {
         ZefClass* next = c->m_next;
+        // Cannot fail for a class with a GUID.
         if (c->GetGuid())
-            core->AddClass(c);
+            (void)core->AddClass(c);
         c->m_state |= ZefClass::kRegistered;
         c->m_next = nullptr;
         ZefClass**& end = c->IsInitialised() ? initialisedEnd : registeredEnd;
@@ -392,11 +396,13 @@ ZefClass* ZefSubclassIterator::Next()
     return m_current;
 }
 
-int ZefGetTaskBand(ZefObjectBase* object)
+ZefTaskBand ZefGetTaskBand(ZefObjectBase* object)
 {
     ZefClass* cls = object ? object->GetClass() : nullptr;
     int kind = cls ? cls->GetKind() : -1;
-    return kind == kZefKindService ? 1 : kind == kZefKindLogicEntity ? 2 : 3;
+    return kind == kZefKindService       ? ZefTaskBand::Service
+         : kind == kZefKindLogicEntity ? ZefTaskBand::LogicEntity
+                                       : ZefTaskBand::Other;
 }
 
 ZefClass* ZefFindClassByName(const char* name)

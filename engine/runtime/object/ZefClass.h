@@ -181,8 +181,19 @@ ZefClass* ZefFindClassByName(const char* name);
 // Visits every class object of the initialised, registered and pending lists.
 void ZefForEachClass(void (*visit)(ZefClass* cls, void* user), void* user);
 
-// Interest band of a task object from its class's kind: service 1, logic entity 2, others 3.
-int ZefGetTaskBand(ZefObjectBase* object);
+// The task manager's schedule band of a task, from its class's kind. The numbers are the bands'
+// places in the task table and in the schedule listing the network game compares.
+enum class ZefTaskBand : int
+{
+    None = 0, // the table's root entry; no task is ever in it
+    Service = 1,
+    LogicEntity = 2,
+    Other = 3, // graphic entities and every other task
+};
+constexpr int kZefTaskBandCount = 4;
+// The band of a task object: a service class is Service, a logic-entity class LogicEntity,
+// any other (and null) Other.
+ZefTaskBand ZefGetTaskBand(ZefObjectBase* object);
 
 // Creation the engine way: aligned engine-heap storage, constructor, instance list. Count 0.
 template <class T> ZefObjectBase* ZefCreateObject(ZefClass& cls)

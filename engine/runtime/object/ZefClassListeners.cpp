@@ -107,7 +107,7 @@ static void NotifyArray(ZefClass* cls, bool initialised)
         std::lock_guard<std::recursive_mutex> lock(sArrayLock);
         if (ListenerArray().GetCount() == 0)
             return;
-        copy.Assign(ListenerArray());
+        (void)copy.Assign(ListenerArray());
     }
     for (int i = 0; i < copy.GetCount(); ++i) {
         auto* listener = static_cast<XClassListener*>(copy.At(i));

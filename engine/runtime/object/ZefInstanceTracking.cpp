@@ -90,19 +90,20 @@ void ZefSetInstanceTagFieldProvider(ZefInstanceTagFieldProvider provider)
 ZefResult ZefSetUpInstanceTracking()
 {
     uint32_t traces = 0, ids = 0;
-    ZefGetSetting("ZEF.ZefClass.StacktraceTag", &traces);
-    ZefGetSetting("ZEF.ZefClass.InstanceIdTag", &ids);
+    // An absent setting leaves tracking off.
+    (void)ZefGetSetting("ZEF.ZefClass.StacktraceTag", &traces);
+    (void)ZefGetSetting("ZEF.ZefClass.InstanceIdTag", &ids);
     if (!traces && !ids)
         return S_OK;
     // Tracking is a debugging aid: without a tag field the program runs on untracked.
-    ZefStartInstanceTracking(traces != 0, ids != 0);
+    (void)ZefStartInstanceTracking(traces != 0, ids != 0);
     return S_OK;
 }
 
 ZefResult ZefStartInstanceTracking(bool stackTraces, bool instanceIds)
 {
     if (sTagField.load())
-        ZefCleanUpInstanceTracking();
+        (void)ZefCleanUpInstanceTracking();
     if (!stackTraces && !instanceIds)
         return S_OK;
     ZefInstanceTagFieldProvider provider = sProvider.load();
@@ -233,12 +234,13 @@ XString ZefObjectToText(XUnknown* object)
         auto* record = static_cast<ZefInstanceRecord*>(field->GetTag(base));
         if (record && record->HasId) {
             const ZefGuid& g = record->InstanceId;
-            text.Format("{%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x}", g.Data1, g.Data2, g.Data3, g.Data4[0],
+            // A fixed-size text: it always fits.
+            (void)text.Format("{%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x}", g.Data1, g.Data2, g.Data3, g.Data4[0],
                         g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
             return text;
         }
     }
-    text.Format("0x%016" PRIxPTR, reinterpret_cast<uintptr_t>(base));
+    (void)text.Format("0x%016" PRIxPTR, reinterpret_cast<uintptr_t>(base));
     return text;
 }
 

@@ -91,6 +91,6 @@ template <class T, class U> ZefPtr<T> ZefQuery(U* object)
 {
     ZefPtr<T> answer;
     if (object)
-        object->QueryInterface(T::kIid, answer.PutVoid());
+        (void)object->QueryInterface(T::kIid, answer.PutVoid()); // null when it has no such interface
     return answer;
 }

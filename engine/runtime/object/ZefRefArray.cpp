@@ -50,14 +50,14 @@ ZefRefArray::ZefRefArray(const ZefRefArray& other)
 
 ZefRefArray& ZefRefArray::operator=(const ZefRefArray& other)
 {
-    Assign(other);
+    (void)Assign(other);
     return *this;
 }
 
 void ZefRefArray::CopyConstruct(const ZefRefArray& other)
 {
     Init();
-    Assign(other);
+    (void)Assign(other);
 }
 
 ZefResult ZefRefArray::Assign(const ZefRefArray& other)

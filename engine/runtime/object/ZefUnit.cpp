@@ -195,7 +195,8 @@ ZefResult ZefUnit::CleanupAll(ZefUnit* from, ZefUnitList* list)
         if (collecting)
             units.push_back(u);
     }
+    // Every unit is cleaned up, whatever the others answer.
     for (size_t k = units.size(); k-- > 0;)
-        Cleanup(units[k]);
+        (void)Cleanup(units[k]);
     return S_OK;
 }

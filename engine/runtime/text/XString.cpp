@@ -119,15 +119,17 @@ void XString::Unshare(int newLength, int keepBytes)
 
 XString::XString() : m_text(sEmptyText) {}
 
+// Constructors and assignment have no status to return: a text too long for a string is
+// reported by Assign or Format and leaves the string empty (or, for =, unchanged).
 XString::XString(const char* text) : m_text(sEmptyText)
 {
-    Assign(text);
+    (void)Assign(text);
 }
 
 XString::XString(const char* text, int n) : m_text(sEmptyText)
 {
     if (text && n > 0)
-        Assign(text, n);
+        (void)Assign(text, n);
 }
 
 XString::XString(const char* text, int pos, int n) : m_text(sEmptyText)
@@ -137,17 +139,17 @@ XString::XString(const char* text, int pos, int n) : m_text(sEmptyText)
     // A position past the terminator gives the empty string rather than a read beyond the text.
     if (strnlen(text, size_t(pos) + 1) <= size_t(pos))
         return;
-    Assign(text + pos, n);
+    (void)Assign(text + pos, n);
 }
 
 XString::XString(int value) : m_text(sEmptyText)
 {
-    Format("%d", value);
+    (void)Format("%d", value);
 }
 
 XString::XString(double value) : m_text(sEmptyText)
 {
-    Format("%f", value);
+    (void)Format("%f", value);
 }
 
 XString::XString(const XString& other) : m_text(ShareBuffer(other.m_text)) {}
@@ -182,7 +184,7 @@ XString& XString::operator=(XString&& other) noexcept
 
 XString& XString::operator=(const char* text)
 {
-    Assign(text);
+    (void)Assign(text);
     return *this;
 }
 

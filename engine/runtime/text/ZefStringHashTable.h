@@ -13,7 +13,7 @@ public:
     // Room for 65,535 entries: entry numbers are 16-bit and 0 is the end mark.
     static constexpr uint32_t kMaxEntries = 0xFFFF;
 
-    ZefStringHashTable() { Init(1); }
+    ZefStringHashTable() { (void)Init(1); } // one slot cannot be refused
 
     // Bucket count: size rounded up to a power of two (1 for 0). Drops every entry.
     // E_INVALIDARG above 2^31 buckets.

@@ -25,7 +25,8 @@ ZefObjectBase* XZipManager::MakeManager()
     auto* manager = static_cast<XZipManager*>(ZefCreateObject<XZipManager>(sClass));
     sManager = manager;
     // The core's service table holds the manager from now on.
-    ZefGetCore()->RegisterService(kIid, static_cast<ZefObjectBase*>(manager));
+    // Cannot fail for an object.
+    (void)ZefGetCore()->RegisterService(kIid, static_cast<ZefObjectBase*>(manager));
     sClass.SetCreateFunction(&XZipManager::ExistingManager);
     return manager;
 }

@@ -191,7 +191,8 @@ std::string ZefZipDirectory::FoldName(const char* name)
 void ZefZipDirectory::BuildIndex()
 {
     // Buckets for about two entries each; the first entry of a name wins, as the scan finds it.
-    m_Index.Init(uint32_t(m_Entries.size() / 2 + 1));
+    // Cannot be refused: at most half the entries, far below the table's limit.
+    (void)m_Index.Init(uint32_t(m_Entries.size() / 2 + 1));
     m_IndexComplete = true;
     for (size_t i = 0; i < m_Entries.size(); ++i) {
         const std::string& name = m_Entries[i].Name;

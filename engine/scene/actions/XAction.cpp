@@ -6,7 +6,7 @@ ZEF_IMPLEMENT_CLASS(XAction, ZefNoParent)
 
 ZefResult XActionStopTraversal(XAction*, XContainer*)
 {
-    return ZEF_S_NOHANDLER;
+    return ZEF_E_STOPTRAVERSAL;
 }
 
 XAction::XAction()
@@ -39,8 +39,9 @@ void XAction::RefreshHandlers()
     // After the action system restarted, the class has a new table: follow it.
     if (m_class != nullptr && m_class->GetKind() == kZefKindAction) {
         XActionDispatchTable* classTable = static_cast<XActionClass*>(m_class)->EnsureDispatchTable();
+        // A table always takes its class's table as parent.
         if (classTable != nullptr && m_dispatchTable->GetParent() != classTable)
-            m_dispatchTable->SetParent(classTable);
+            (void)m_dispatchTable->SetParent(classTable);
     }
     m_handlers = m_dispatchTable->GetHandlers(&m_handlerCount);
 }
@@ -77,7 +78,8 @@ ZefResult XAction::Apply(XContainer* container)
     if (ZefFailed(status))
         return status;
     ZefResult result = Dispatch(container);
-    PostApply(container);
+    // Apply answers the handler's status; PostApply's own is of no further use.
+    (void)PostApply(container);
     return result;
 }
 

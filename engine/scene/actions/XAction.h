@@ -2,7 +2,7 @@
 // XAction: the base of every behaviour over a scene graph. An action walks a graph: for each
 // container it reaches it calls the handler its dispatch table holds for the container's
 // class id. Handlers recurse through Dispatch, not Apply; the first negative status ends the
-// walk and comes back out of Apply (ZEF_S_NOHANDLER is the early stop a search uses).
+// walk and comes back out of Apply (ZEF_E_STOPTRAVERSAL is the early stop a search uses).
 //
 // Each action object has a dispatch table of its own, chained to its class's table, so
 // handlers can be swapped on one object at run time:

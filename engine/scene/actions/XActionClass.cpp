@@ -127,7 +127,8 @@ XActionDispatchTable* XActionClass::EnsureDispatchTable()
         return nullptr;
     table->AddRef();
     table->SetOwnerClass(this);
-    table->SetParent(parentTable);
+    // A table always takes its class's table as parent.
+    (void)table->SetParent(parentTable);
     m_dispatchTable = table;
     return table;
 }
@@ -231,8 +232,9 @@ ZefResult ZefStartActionSystem()
     std::vector<ZefClass*> waiting;
     ZefForEachClass(&CollectWaiting, &waiting);
     // Parents initialise before their subclasses inside Initialise.
+    // A class whose set-up fails stays uninitialised and reports it when used.
     for (ZefClass* cls : waiting)
-        cls->Initialise();
+        (void)cls->Initialise();
     g_started = true;
     XActionDispatchTable::MarkAllNotComputed();
     XAction::sClass.Rebuild();

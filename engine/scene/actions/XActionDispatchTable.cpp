@@ -74,7 +74,8 @@ ZefResult XActionDispatchTable::AddHandler(XContainerClass* cls, XActionHandler 
 {
     if (cls == nullptr || handler == nullptr)
         return E_POINTER;
-    cls->Initialise();
+    // A class whose set-up fails stays uninitialised; its row still counts.
+    (void)cls->Initialise();
     m_entries.push_back({cls, handler, uint16_t(mode)});
     m_state = uint8_t(m_state & ~(kStateComputed | kStateNoEntries));
     return S_OK;
@@ -140,8 +141,9 @@ void XActionDispatchTable::Compute()
     }
     if (m_parent == nullptr && !IsClassTable() && m_ownerAction != nullptr) {
         ZefClass* cls = m_ownerAction->GetClass();
+        // A table always takes its class's table as parent.
         if (cls != nullptr && cls->GetKind() == kZefKindAction)
-            SetParent(static_cast<XActionClass*>(cls)->EnsureDispatchTable());
+            (void)SetParent(static_cast<XActionClass*>(cls)->EnsureDispatchTable());
     }
 
     if (m_parent != nullptr) {

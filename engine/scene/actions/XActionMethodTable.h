@@ -18,7 +18,7 @@ class XAction;
 class XContainer;
 
 // A handler: called with the running action and the container reached. S_OK goes on; a
-// negative status (ZEF_S_NOHANDLER included) ends the traversal with that status.
+// negative status (ZEF_E_STOPTRAVERSAL included) ends the traversal with that status.
 using XActionHandler = ZefResult (*)(XAction* action, XContainer* container);
 
 // Entry modes. Bit 0: the entry serves exactly its class, not the subclasses. Bit 1: a strong

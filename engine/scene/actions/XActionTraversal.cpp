@@ -147,8 +147,9 @@ ZefResult XAction::ApplyToTraversalMask(XAction* action, XContainer* core)
 ZefResult XAction::ApplyToShape(XAction* action, XContainer* node)
 {
     auto* shape = static_cast<XShape*>(node);
+    // A part's status does not end the walk here.
     if (shape->m_Shader != nullptr)
-        action->Dispatch(shape->m_Shader);
+        (void)action->Dispatch(shape->m_Shader);
     if (shape->m_Geometry != nullptr)
         return action->Dispatch(shape->m_Geometry);
     return S_OK;

@@ -177,7 +177,8 @@ ZefResult XBoundAction::BoundInterior(XAction* action, XContainer* container)
     if (ZefFailed(result))
         return result;
     node->m_Bounds = s;
-    self->SetSphere(s);
+    // Setting the result cannot fail.
+    (void)self->SetSphere(s);
     if (self->m_mode & kStaticGroups)
         node->m_BoundMode = kUpdateModeStatic;
     return S_OK;
@@ -188,7 +189,7 @@ ZefResult XBoundAction::BoundGroup(XAction* action, XContainer* container)
     auto* self = static_cast<XBoundAction*>(action);
     auto* group = static_cast<XGroup*>(container);
     if (group->m_BoundMode == kUpdateModeStatic) {
-        self->SetSphere(group->m_Bounds);
+        (void)self->SetSphere(group->m_Bounds);
         if (!self->m_force)
             return S_OK;
         group->m_BoundMode = kUpdateModeDynamic;
@@ -197,7 +198,7 @@ ZefResult XBoundAction::BoundGroup(XAction* action, XContainer* container)
         return result;
     }
     if (group->m_BoundMode == kUpdateModeIgnore) {
-        self->SetSphere(group->m_Bounds);
+        (void)self->SetSphere(group->m_Bounds);
         const uint8_t savedForce = self->m_force;
         self->m_force = 1;
         const ZefResult result = BoundInterior(action, container);
@@ -230,7 +231,7 @@ ZefResult XBoundAction::BoundCore(XAction* action, XContainer*)
     const ZefResult result = self->UnionOfChildren(group, &s);
     if (ZefFailed(result))
         return result;
-    self->SetSphere(s);
+    (void)self->SetSphere(s);
     return S_OK;
 }
 
@@ -255,7 +256,7 @@ ZefResult XBoundAction::BoundShape(XAction* action, XContainer* container)
     }
     XBoundSphere empty;
     empty.SetEmpty();
-    self->SetSphere(empty);
+    (void)self->SetSphere(empty);
     if (shape->m_Geometry != nullptr) {
         const ZefResult result = self->Dispatch(shape->m_Geometry);
         if (ZefFailed(result))
@@ -274,7 +275,7 @@ ZefResult XBoundAction::BoundGeoSet(XAction* action, XContainer* container)
     if (geometry->m_BoundMode == kUpdateModeStatic)
         return self->SetBox(geometry->m_BoundBox);
     // Without coordinates the geometry covers nothing.
-    self->SetBox(XBoundBox::Empty);
+    (void)self->SetBox(XBoundBox::Empty);
     if (geometry->m_CoordSet != nullptr) {
         const ZefResult result = self->Dispatch(geometry->m_CoordSet);
         if (ZefFailed(result))
@@ -334,7 +335,7 @@ ZefResult XBoundAction::BoundSkin(XAction* action, XContainer* container)
         const uint8_t savedForce = self->m_force;
         const uint32_t savedMode = self->m_mode;
         self->m_mode |= kStaticGroups;
-        self->SetSphere(XBoundSphere{{0.0f, 0.0f, 0.0f}, 0.0f});
+        (void)self->SetSphere(XBoundSphere{{0.0f, 0.0f, 0.0f}, 0.0f});
         self->m_force = 1;
         result = self->Dispatch(skin->m_Skeleton);
         self->m_sphere = savedSphere;

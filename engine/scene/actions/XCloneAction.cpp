@@ -138,8 +138,9 @@ void XCloneAction::CloneArrayField(XContainer* copy, const XField* field)
         if (element == nullptr)
             continue;
         XContainer* use = Substitute(element);
+        // The index was checked above.
         if (use != element && i < array->BlockOf(copy)->GetCount())
-            MField::SetRef(array->SlotOf(copy), i, use);
+            (void)MField::SetRef(array->SlotOf(copy), i, use);
     }
 }
 
@@ -186,7 +187,7 @@ ZefResult XCloneAction::CloneContainer(XAction* action, XContainer* container)
     }
     if (found != clone->m_copies.end()) {
         clone->m_result = found->second.Get();
-        return 1;
+        return S_FALSE;
     }
     ZefPtr<XContainer> copy(XContainer::Clone(container));
     if (copy.Get() == nullptr)

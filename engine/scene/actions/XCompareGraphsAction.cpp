@@ -42,7 +42,7 @@ ZefResult XCompareGraphsAction::Apply(XContainer* graph)
 {
     // A null graph reaches no handler: it equals only a null reference.
     if (graph == nullptr)
-        return GetTarget() == nullptr ? 0 : 1;
+        return GetTarget() == nullptr ? S_OK : S_FALSE;
     return XAction::Apply(graph);
 }
 
@@ -75,20 +75,20 @@ ZefResult XCompareGraphsAction::CompareAlphaTest(XAction* action, XContainer* co
     // Only tests still carrying the default mark may stand in for each other.
     if (reference != nullptr && reference->GetClass() == compared->GetClass() &&
         ZefBothDisabledDefaults(static_cast<XAlphaTest*>(compared), static_cast<XAttribute*>(reference)))
-        return 0;
+        return S_OK;
     return CompareContainer(action, compared);
 }
 
 ZefResult XCompareGraphsAction::CompareDepthTest(XAction* action, XContainer* compared)
 {
     if (BothDisabled<XDepthTest>(compared, static_cast<XCompareGraphsAction*>(action)->m_walk.GetReferenceTop()))
-        return 0;
+        return S_OK;
     return CompareContainer(action, compared);
 }
 
 ZefResult XCompareGraphsAction::CompareStencilTest(XAction* action, XContainer* compared)
 {
     if (BothDisabled<XStencilTest>(compared, static_cast<XCompareGraphsAction*>(action)->m_walk.GetReferenceTop()))
-        return 0;
+        return S_OK;
     return CompareContainer(action, compared);
 }

@@ -176,8 +176,9 @@ ZefResult XCullSortAction::Reset()
 
 ZefResult XCullSortAction::PreApply(XContainer*)
 {
+    // Cannot fail.
     if (m_lightScopes.empty())
-        Reset();
+        (void)Reset();
     m_currentScope = m_defaultScope.Get();
     m_inHiddenBin = 0;
     m_updateSkeletons = 1;
@@ -663,8 +664,9 @@ ZefResult XCullSortAction::CullShape(XAction* action, XContainer* node)
         return S_OK;
     }
     const uint32_t bin = shape->GoesToTransparentBin() ? self->m_transparentBin : self->m_opaqueBin;
+    // A part's status does not end the walk here.
     if (shape->m_Shader != nullptr)
-        self->Dispatch(shape->m_Shader);
+        (void)self->Dispatch(shape->m_Shader);
     else
         self->m_stateKey = 0;
     self->File(shape, shape->m_Bounds, bin);
@@ -677,8 +679,9 @@ ZefResult XCullSortAction::KeyShader(XAction* action, XContainer* shader)
     auto* self = static_cast<XCullSortAction*>(action);
     self->m_stateKey = (self->m_stateKey & 0xFFFFu) | (AddressKey(shader) << 16);
     auto* simple = static_cast<XSimpleShader*>(shader);
+    // A part's status does not end the walk here.
     if (simple->m_TextureStages.GetCount() > 0)
-        self->Dispatch(simple->m_TextureStages[0]);
+        (void)self->Dispatch(simple->m_TextureStages[0]);
     return S_OK;
 }
 

@@ -175,15 +175,17 @@ ZefResult XCustomizeGeometryAction::ConvertMultiTexCoords(XAction* action, XCont
 {
     XCustomizeGeometryAction* customize = Self(action);
     auto* set = static_cast<XMultiTexCoordSet*>(container);
+    // The index is within the array it walks.
     for (uint32_t i = 0; i < set->m_TexCoordSets.GetCount(); ++i)
         if (ZefPtr<XVertexDataSet> uvs = customize->Converted(set->m_TexCoordSets[i]); uvs.Get() != nullptr)
-            set->m_TexCoordSets.Set(i, static_cast<XTexCoordSet*>(uvs.Get()));
+            (void)set->m_TexCoordSets.Set(i, static_cast<XTexCoordSet*>(uvs.Get()));
     customize->m_result.Reset();
     return S_OK;
 }
 
 ZefResult XCustomizeGeometryAction::VisitGeometry(XAction* action, XContainer* shape)
 {
-    action->Dispatch(static_cast<XShape*>(shape)->m_Geometry);
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(static_cast<XShape*>(shape)->m_Geometry);
     return S_OK;
 }

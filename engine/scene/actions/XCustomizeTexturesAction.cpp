@@ -117,7 +117,8 @@ ZEF_ACTION_METHODS(XCustomizeTexturesAction, kCustomizeRows)
 
 XCalculateMipMapsAction::~XCalculateMipMapsAction()
 {
-    Hold(&m_target, nullptr);
+    // Letting go cannot fail.
+    (void)Hold(&m_target, nullptr);
 }
 
 ZefResult XCalculateMipMapsAction::SetTarget(ZefObjectBase* target)
@@ -159,7 +160,8 @@ ZefResult XCalculateMipMapsAction::CalculateImage(XAction* action, XContainer* c
     image->m_MipLevels = uint16_t(levels);
     if (ZefFailed(image->AllocateMipLevels())) {
         image->m_MipLevels = oldLevels;
-        image->AllocateMipLevels();
+        // An image whose levels cannot be made keeps its old ones.
+        (void)image->AllocateMipLevels();
     }
     uint8_t* out = image->GetData(0, 0, &size);
     if (out == nullptr)
@@ -168,7 +170,8 @@ ZefResult XCalculateMipMapsAction::CalculateImage(XAction* action, XContainer* c
     ZefMarkModified(image);
     if (image->m_MipLevels != levels)
         return S_OK;
-    image->ClassifyAlpha();
+    // Classifying a whole image cannot fail.
+    (void)image->ClassifyAlpha();
     uint32_t width = image->m_Width, height = image->m_Height;
     for (uint32_t j = 1; j < levels; ++j) {
         const uint32_t nextWidth = std::max(1u, width / 2), nextHeight = std::max(1u, height / 2);
@@ -177,7 +180,8 @@ ZefResult XCalculateMipMapsAction::CalculateImage(XAction* action, XContainer* c
         uint8_t* destination = image->GetData(j, 0, &destinationSize);
         if (source == nullptr || destination == nullptr)
             break;
-        ZefResampleImageLevel(image->m_Format, source, image->m_Strides[j - 1], width, height, destination, nextWidth,
+        // A level that cannot be resampled keeps its old texels.
+        (void)ZefResampleImageLevel(image->m_Format, source, image->m_Strides[j - 1], width, height, destination, nextWidth,
                               nextHeight, image->m_Strides[j], image->GetAlphaClass());
         width = nextWidth;
         height = nextHeight;
@@ -187,7 +191,8 @@ ZefResult XCalculateMipMapsAction::CalculateImage(XAction* action, XContainer* c
 
 ZefResult XCalculateMipMapsAction::VisitShader(XAction* action, XContainer* shape)
 {
-    action->Dispatch(static_cast<XShape*>(shape)->m_Shader);
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(static_cast<XShape*>(shape)->m_Shader);
     return S_OK;
 }
 
@@ -201,7 +206,8 @@ XCustomizeTexturesAction::XCustomizeTexturesAction()
 
 XCustomizeTexturesAction::~XCustomizeTexturesAction()
 {
-    Hold(&m_target, nullptr);
+    // Letting go cannot fail.
+    (void)Hold(&m_target, nullptr);
 }
 
 ZefResult XCustomizeTexturesAction::SetTarget(ZefObjectBase* target)
@@ -351,10 +357,11 @@ ZefResult XCustomizeTexturesAction::CustomizeMap(XAction* action, XContainer* co
 {
     XCustomizeTexturesAction* customize = Customize(action);
     auto* map = static_cast<XTextureMap*>(container);
-    CustomizeStage(action, container);
-    action->Dispatch(map->m_Texture);
+    // A part's status does not end the walk here.
+    (void)CustomizeStage(action, container);
+    (void)action->Dispatch(map->m_Texture);
     if (customize->m_calculateMipMaps && customize->m_mipMapAction.Get() != nullptr)
-        customize->m_mipMapAction->Apply(map);
+        (void)customize->m_mipMapAction->Apply(map);
     return S_OK;
 }
 

@@ -52,8 +52,9 @@ XExtractGeometryAction::~XExtractGeometryAction()
 
 ZefResult XExtractGeometryAction::SetTriangleReceiver(XTriangleReceiver* receiver)
 {
+    // Clearing cannot fail.
     if (receiver != nullptr)
-        SetVertexBuilder(nullptr);
+        (void)SetVertexBuilder(nullptr);
     m_receiver = receiver;
     return S_OK;
 }
@@ -92,7 +93,8 @@ ZefResult XExtractGeometryAction::ExtractMatrix(XAction* action, XContainer* cor
     XMatrix43 local;
     local.Multiply(static_cast<XMatrix*>(core)->m_Matrix, saved);
     extract->m_currentMatrix = local;
-    XAction::TraverseCurrentGroup(action, core);
+    // A part's status does not end the walk here.
+    (void)XAction::TraverseCurrentGroup(action, core);
     extract->m_currentMatrix = saved;
     return S_OK;
 }
@@ -135,8 +137,9 @@ ZefResult XExtractGeometryAction::ExtractTriangles(XAction* action, XContainer* 
         return S_OK;
     const auto& coords = static_cast<XCoord3fSet*>(set->m_CoordSet)->m_Coord;
     // Triangles past the stored positions are not there to give.
+    // A triangle the receiver refuses is left out, as a degenerate one is.
     for (uint64_t i = 0; i < set->m_PrimitiveCount && 3 * i + 2 < coords.GetCount(); ++i)
-        extract->EmitTriangle(coords[uint32_t(3 * i)], coords[uint32_t(3 * i + 1)], coords[uint32_t(3 * i + 2)]);
+        (void)extract->EmitTriangle(coords[uint32_t(3 * i)], coords[uint32_t(3 * i + 1)], coords[uint32_t(3 * i + 2)]);
     return S_OK;
 }
 
@@ -157,7 +160,7 @@ ZefResult XExtractGeometryAction::ExtractIndexedTriangles(XAction* action, XCont
     for (uint64_t i = 0; i < set->m_PrimitiveCount && 3 * i + 2 < index.GetCount(); ++i) {
         const uint16_t a = index[uint32_t(3 * i)], b = index[uint32_t(3 * i + 1)], c = index[uint32_t(3 * i + 2)];
         if (a < count && b < count && c < count)
-            extract->EmitTriangle(coords[a], coords[b], coords[c]);
+            (void)extract->EmitTriangle(coords[a], coords[b], coords[c]);
     }
     return S_OK;
 }

@@ -183,7 +183,8 @@ ZefResult XFlattenAction::PreApply(XContainer*)
     m_clone = ZefPtr<XCloneAction>(static_cast<XCloneAction*>(XCloneAction::sClass.CreateInstance()));
     if (m_clone.Get() == nullptr)
         return E_OUTOFMEMORY;
-    m_clone->SetCloneMode(XCloneAction::kCloneRoot);
+    // A fresh clone action takes any mode.
+    (void)m_clone->SetCloneMode(XCloneAction::kCloneRoot);
     return S_OK;
 }
 

@@ -114,7 +114,8 @@ ZefResult XGraphFilter::SetEnabled(uint32_t on)
 
 XGraphFilterContext::~XGraphFilterContext()
 {
-    Clear();
+    // Nothing to tell from a destructor.
+    (void)Clear();
 }
 
 ZefResult XGraphFilterContext::SetEntry(const char* name, ZefObjectBase* object, uint32_t value)

@@ -92,10 +92,11 @@ ZefResult XOptimizeAttributesAction::OptimizeShader(XAction* action, XContainer*
         for (ZefClass* excluded : optimize->m_excluded)
             remove = remove || cls->IsDerivedFrom(excluded);
         if (!remove && optimize->m_compare.Get() != nullptr) {
-            optimize->m_compare->SetTarget(attribute);
+            // Setting the comparison target cannot fail.
+            (void)optimize->m_compare->SetTarget(attribute);
             for (int k = 0; !remove && k < optimize->m_listed.GetCount(); ++k)
                 remove = optimize->m_compare->Apply(static_cast<XAttribute*>(optimize->m_listed.At(k))) == 0;
-            optimize->m_compare->SetTarget(nullptr);
+            (void)optimize->m_compare->SetTarget(nullptr);
         }
         if (remove) {
             removals.push_back(i);
@@ -103,11 +104,12 @@ ZefResult XOptimizeAttributesAction::OptimizeShader(XAction* action, XContainer*
         }
         if (attribute->HasDefaultMark()) {
             XAttribute* shared = ZefShareAttribute(attribute);
+            // The index is within the array it walks.
             if (shared != attribute)
-                shader->m_Attributes.Set(i, shared);
+                (void)shader->m_Attributes.Set(i, shared);
         }
     }
     for (size_t k = removals.size(); k-- > 0;)
-        shader->m_Attributes.Remove(removals[k]);
+        (void)shader->m_Attributes.Remove(removals[k]);
     return S_OK;
 }

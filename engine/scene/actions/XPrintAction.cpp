@@ -83,7 +83,8 @@ ZefResult XPrintAction::Print(XContainer* container, XTextStream& text)
     ZefResult result = S_OK;
     XContainerClass* cls = container->GetContainerClass();
     text << m_indent.GetText() << (cls != nullptr ? cls->GetName() : "?");
-    text.Printf(" @ 0x%016" PRIxPTR " {\r\n", reinterpret_cast<uintptr_t>(container));
+    // A listing for people: a stream that fails cuts it short.
+    (void)text.Printf(" @ 0x%016" PRIxPTR " {\r\n", reinterpret_cast<uintptr_t>(container));
     IndentIn();
     const uint32_t fieldCount = cls != nullptr ? cls->GetAllFieldCount() : 0;
     for (uint32_t i = 0; i < fieldCount && ZefSucceeded(result); ++i) {
@@ -94,7 +95,7 @@ ZefResult XPrintAction::Print(XContainer* container, XTextStream& text)
             uint32_t count = 0;
             const void* elements = field->GetConstPointer(container, &count);
             text << m_indent.GetText() << field->GetName();
-            text.Printf(" (count = %u) [\r\n", count);
+            (void)text.Printf(" (count = %u) [\r\n", count);
             IndentIn();
             if (IsContainerArray(field)) {
                 auto* const* references = static_cast<XContainer* const*>(elements);
@@ -102,7 +103,7 @@ ZefResult XPrintAction::Print(XContainer* container, XTextStream& text)
                     result = Print(references[e], text);
             } else {
                 text << m_indent.GetText();
-                MField::PrintElements(container, static_cast<const MField*>(field), &text, m_maxElements,
+                (void)MField::PrintElements(container, static_cast<const MField*>(field), &text, m_maxElements,
                                       m_indent.GetText());
                 text << "\r\n";
             }
@@ -110,7 +111,7 @@ ZefResult XPrintAction::Print(XContainer* container, XTextStream& text)
             text << m_indent.GetText() << "]\r\n";
         } else {
             text << m_indent.GetText() << field->GetName() << " = ";
-            field->ToText(&text, container);
+            (void)field->ToText(&text, container);
             text << "\r\n";
             if (field->GetKind() == XFieldKind::ContainerRef) {
                 auto* const* slot = static_cast<XContainer* const*>(field->GetConstPointer(container));

@@ -43,7 +43,8 @@ ZefLoadResourceHook ZefGetLoadResourceHook()
 
 XResolveReferencesAction::~XResolveReferencesAction()
 {
-    HoldTarget(&m_target, nullptr);
+    // Letting go cannot fail.
+    (void)HoldTarget(&m_target, nullptr);
 }
 
 ZefResult XResolveReferencesAction::SetTarget(ZefObjectBase* target)
@@ -87,7 +88,7 @@ ZefResult XResolveReferencesAction::ResolveReference(XAction* action, XContainer
 
 XOptimizeTexturesAction::~XOptimizeTexturesAction()
 {
-    HoldTarget(&m_target, nullptr);
+    (void)HoldTarget(&m_target, nullptr);
 }
 
 ZefResult XOptimizeTexturesAction::SetTarget(ZefObjectBase* target)

@@ -162,7 +162,8 @@ void XRodUvozoAction::Line(const std::string& text)
         return;
     const std::string line = text + "\r\n";
     uint32_t written = 0;
-    m_target->Write(line.data(), uint32_t(line.size()), &written);
+    // A picture for people: a stream that fails cuts it short.
+    (void)m_target->Write(line.data(), uint32_t(line.size()), &written);
 }
 
 ZefResult XRodUvozoAction::PreApply(XContainer*)
@@ -235,10 +236,11 @@ ZefResult XRodUvozoAction::DrawShape(XAction* action, XContainer* container)
     auto* shape = static_cast<XShape*>(container);
     draw->Line("    " + id + " [shape=box,label=" + NodeLabel(shape) + LinkAttributes(container) + "];");
     draw->m_parentStack.push_back(id);
+    // A part's status does not end the walk here.
     if (IsContainer(shape->m_Shader))
-        draw->Visit(shape->m_Shader);
+        (void)draw->Visit(shape->m_Shader);
     if (IsContainer(shape->m_Geometry))
-        draw->Visit(shape->m_Geometry);
+        (void)draw->Visit(shape->m_Geometry);
     draw->m_parentStack.pop_back();
     return S_OK;
 }
@@ -262,12 +264,12 @@ ZefResult XRodUvozoAction::DrawGroup(XAction* action, XContainer* container)
         return S_OK;
     draw->Line(id + ";");
     draw->Line("    " + id + " [label=" + NodeLabel(static_cast<XNode*>(container)) + LinkAttributes(container) + "];");
-    draw->VisitChildren(container, id);
+    (void)draw->VisitChildren(container, id);
     auto* group = static_cast<XGroup*>(container);
     XGroup* previous = draw->GetCurrentGroup();
     draw->SetCurrentGroup(group);
     if (IsContainer(group->GetCore()))
-        draw->Visit(group->GetCore());
+        (void)draw->Visit(group->GetCore());
     draw->SetCurrentGroup(previous);
     return S_OK;
 }
@@ -337,7 +339,7 @@ ZefResult XRodUvozoAction::DrawContainer(XAction* action, XContainer* container)
         if (name == nullptr)
             break;
         if (const XField* field = cls->FindField(name))
-            draw->FollowField(container, id, field->GetIndex());
+            (void)draw->FollowField(container, id, field->GetIndex());
     }
     draw->m_parentStack.pop_back();
     return S_OK;
@@ -351,7 +353,7 @@ ZefResult XRodUvozoAction::FollowField(XContainer* container, const std::string&
     if (field->GetKind() == XFieldKind::ContainerRef) {
         auto* const* slot = static_cast<XContainer* const*>(field->GetConstPointer(container));
         if (slot != nullptr && IsContainer(*slot))
-            Visit(*slot);
+            (void)Visit(*slot);
         return S_OK;
     }
     if (!field->IsArray() || static_cast<const MField*>(field)->GetElementKind() != MFieldElementKind::ContainerRef)
@@ -365,7 +367,7 @@ ZefResult XRodUvozoAction::FollowField(XContainer* container, const std::string&
     auto* const* elements = static_cast<XContainer* const*>(field->GetConstPointer(container, &count));
     for (uint32_t i = 0; i < count; ++i)
         if (IsContainer(elements[i]))
-            Visit(elements[i]);
+            (void)Visit(elements[i]);
     m_parentStack.pop_back();
     return S_OK;
 }

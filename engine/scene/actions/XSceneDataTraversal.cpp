@@ -44,8 +44,9 @@ void VisitEach(XAction* action, MFieldSlot& slot)
     block->AddRef();
     const uint32_t count = block->GetCount();
     XContainer* const* elements = reinterpret_cast<XContainer* const*>(block->Elements());
+    // A part's status does not end the walk here.
     for (uint32_t i = 0; i < count; ++i)
-        action->Dispatch(elements[i]);
+        (void)action->Dispatch(elements[i]);
     block->Release();
 }
 
@@ -55,16 +56,18 @@ ZefResult ApplyToSimpleShader(XAction* action, XContainer* container)
     ZefResult result = VisitAll(action, shader->m_Attributes);
     if (ZefFailed(result))
         return result;
+    // A part's status does not end the walk here.
     if (shader->m_TextureStages.GetCount() != 0)
-        action->Dispatch(shader->m_TextureStages[0]);
+        (void)action->Dispatch(shader->m_TextureStages[0]);
     return S_OK;
 }
 
 ZefResult ApplyToMultiShader(XAction* action, XContainer* container)
 {
     auto* shader = static_cast<XMultiShader*>(container);
+    // A part's status does not end the walk here.
     if (shader->m_Shaders.GetCount() != 0)
-        action->Dispatch(shader->m_Shaders[0]);
+        (void)action->Dispatch(shader->m_Shaders[0]);
     return S_OK;
 }
 
@@ -87,8 +90,9 @@ ZefResult ApplyToMultiTexShader(XAction* action, XContainer* container)
     ZefResult result = VisitAll(action, shader->m_Attributes);
     if (ZefFailed(result))
         return result;
-    action->Dispatch(shader->m_Layer1);
-    action->Dispatch(shader->m_Layer2);
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(shader->m_Layer1);
+    (void)action->Dispatch(shader->m_Layer2);
     return S_OK;
 }
 
@@ -103,19 +107,22 @@ ZefResult ApplyToMultiTexFont(XAction* action, XContainer* container)
 
 ZefResult ApplyToMultiTexFontPage(XAction* action, XContainer* container)
 {
-    action->Dispatch(static_cast<XMultiTexFontPage*>(container)->m_Texture);
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(static_cast<XMultiTexFontPage*>(container)->m_Texture);
     return S_OK;
 }
 
 ZefResult ApplyToTextureMap(XAction* action, XContainer* container)
 {
-    action->Dispatch(static_cast<XTextureMap*>(container)->m_Texture);
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(static_cast<XTextureMap*>(container)->m_Texture);
     return S_OK;
 }
 
 ZefResult ApplyToTextureStage(XAction* action, XContainer* container)
 {
-    action->Dispatch(static_cast<XTextureStage*>(container)->m_TextureGen);
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(static_cast<XTextureStage*>(container)->m_TextureGen);
     return S_OK;
 }
 
@@ -133,13 +140,15 @@ ZefResult ApplyToMultiTexCoordSet(XAction* action, XContainer* container)
 
 ZefResult ApplyToExternalReference(XAction* action, XContainer* container)
 {
-    action->Dispatch(static_cast<XExternalReference*>(container)->GetResolvedTarget());
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(static_cast<XExternalReference*>(container)->GetResolvedTarget());
     return S_OK;
 }
 
 ZefResult ApplyToContainerSelector(XAction* action, XContainer* container)
 {
-    action->Dispatch(static_cast<XContainerSelector*>(container)->GetCurrent());
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(static_cast<XContainerSelector*>(container)->GetCurrent());
     return S_OK;
 }
 
@@ -172,11 +181,12 @@ const XActionMethodTable& XSceneDataTraversal::GetMethods()
 ZefResult XSceneDataTraversal::ApplyToGeoSet(XAction* action, XContainer* container)
 {
     auto* set = static_cast<XGeoSet*>(container);
-    action->Dispatch(set->m_CoordSet);
-    action->Dispatch(set->m_ColorSet);
-    action->Dispatch(set->m_NormalSet);
-    action->Dispatch(set->m_TexCoordSet);
-    action->Dispatch(set->m_WeightSet);
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(set->m_CoordSet);
+    (void)action->Dispatch(set->m_ColorSet);
+    (void)action->Dispatch(set->m_NormalSet);
+    (void)action->Dispatch(set->m_TexCoordSet);
+    (void)action->Dispatch(set->m_WeightSet);
     return S_OK;
 }
 

@@ -82,7 +82,7 @@ ZefResult XSearchAction::PreApply(XContainer*)
 ZefResult XSearchAction::Apply(XContainer* root)
 {
     ZefResult result = XAction::Apply(root);
-    if (result == ZEF_S_NOHANDLER)
+    if (result == ZEF_E_STOPTRAVERSAL)
         return m_found != nullptr ? S_OK : E_FAIL;
     if (ZefFailed(result))
         return result;
@@ -109,7 +109,7 @@ ZefResult XSearchAction::Match(XNode* node)
     m_found = node;
     m_chain.push_back(node);
     // Every enclosing handler passes the early stop on; Apply turns it into success.
-    return ZEF_S_NOHANDLER;
+    return ZEF_E_STOPTRAVERSAL;
 }
 
 ZefResult XSearchAction::VisitNode(XAction* action, XContainer* node)

@@ -46,7 +46,7 @@ public:
     static ZefResult VisitSkin(XAction* action, XContainer* node);
 
 private:
-    static constexpr ZefResult kDeeper = 1; // the node matched a path piece before the last
+    static constexpr ZefResult kDeeper = ZefResult(1); // the node matched a path piece before the last
     ZefResult Match(XNode* node);
     ZefResult VisitChildrenOf(XNode* node, ZefResult matched);
 

@@ -244,7 +244,8 @@ void XStateManager::ApplyAttributes(XAttribute* const* attributes, uint32_t coun
         if (slot == 0 || slot >= m_current.size())
             continue;
         if (TakeModified(p) || p != m_current[slot].Get()) {
-            m_owner->Dispatch(p);
+            // Applying a state: its status does not stop the draw.
+            (void)m_owner->Dispatch(p);
             m_current[slot] = p;
         }
         covered |= 1u << slot;
@@ -256,7 +257,7 @@ void XStateManager::ApplyAttributes(XAttribute* const* attributes, uint32_t coun
         if (d == nullptr)
             continue;
         if (TakeModified(d) || d != m_current[slot].Get()) {
-            m_owner->Dispatch(d);
+            (void)m_owner->Dispatch(d);
             m_current[slot] = d;
         }
     }

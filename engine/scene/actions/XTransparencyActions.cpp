@@ -138,7 +138,8 @@ ZefResult XUpdateTransparencyAction::UpdateImage(XAction* action, XContainer* co
     if (update->m_current == kTransparencyBlended)
         return S_OK;
     auto* image = static_cast<XImage*>(container);
-    image->ClassifyAlpha();
+    // Classifying a whole image cannot fail.
+    (void)image->ClassifyAlpha();
     update->m_current = image->GetAlphaClass();
     return S_OK;
 }

@@ -72,7 +72,8 @@ void XVerifyAction::Report(const char* format, ...)
     if (length < 0)
         return;
     uint32_t written = 0;
-    m_target->Write(line, uint32_t(std::strlen(line)), &written);
+    // A report for people: a stream that fails cuts it short.
+    (void)m_target->Write(line, uint32_t(std::strlen(line)), &written);
 }
 
 void XVerifyAction::CheckDuplicateReferences(XContainer* owner, const char* fieldName, const MFieldSlot& array)
@@ -121,7 +122,8 @@ ZefResult XVerifyAction::VerifyInterior(XAction* action, XContainer* node)
 {
     auto* interior = static_cast<XInteriorNode*>(node);
     static_cast<XVerifyAction*>(action)->CheckDuplicateReferences(node, "Children", interior->m_Children);
-    XAction::TraverseChildren(action, node);
+    // The check goes on through every child.
+    (void)XAction::TraverseChildren(action, node);
     return S_OK;
 }
 
@@ -148,8 +150,9 @@ ZefResult XVerifyAction::VerifyShape(XAction* action, XContainer* container)
         verify->Report("Warning: No shader attached to shape '%s' @ %p\n", shape->m_Name.GetText(),
                        static_cast<void*>(shape));
     }
-    action->Dispatch(shape->m_Shader);
-    action->Dispatch(shape->m_Geometry);
+    // A part's status does not end the walk here.
+    (void)action->Dispatch(shape->m_Shader);
+    (void)action->Dispatch(shape->m_Geometry);
     return S_OK;
 }
 

@@ -427,8 +427,9 @@ ZefResult XAnimClipLibrary::SortClips()
 
 ZefResult XAnimClipLibrary::Finalise()
 {
-    SortEntries();
-    SortClips();
+    // Sorting what the library holds cannot fail.
+    (void)SortEntries();
+    (void)SortClips();
     for (size_t i = 1; i < m_entries.size(); ++i)
         if (m_entries[i].NodePath == m_entries[i - 1].NodePath)
             m_entries[i].NodePath = m_entries[i - 1].NodePath;

@@ -283,7 +283,8 @@ void XAnimInstance::WriteBindings()
             mask |= 1u << b.SubEntry;
         }
         if (mask != 0 && head.Target != nullptr && head.Field != nullptr) {
-            head.Field->SetFromFloats(head.Target, mask, components);
+            // A binding whose field refuses the floats keeps its value.
+            (void)head.Field->SetFromFloats(head.Target, mask, components);
             // As a setter would: whoever derives state from the target (a placement's matrix, an
             // applied attribute) sees that it changed.
             ZefMarkModified(head.Target);
@@ -332,10 +333,11 @@ ZefResult XAnimInstance::ApplyClip(uint32_t clip)
         }
     }
     const float remembered = m_states[clip].Weight;
-    SetClipWeight(clip, 1.0f);
+    // The clip index is one of the instance's own.
+    (void)SetClipWeight(clip, 1.0f);
     if (m_stale)
         RecomputeContributing();
-    SetClipWeight(clip, remembered);
+    (void)SetClipWeight(clip, remembered);
     WriteBindings();
     return S_OK;
 }

@@ -57,8 +57,9 @@ bool XAnimScheduler::Overlap(uint32_t a, uint32_t b) const
 
 void XAnimScheduler::SetWeight(const XAnimScheduleEntry& entry, float weight)
 {
+    // The clip index is one of the instance's own.
     if (m_instance != nullptr)
-        m_instance->SetClipWeight(entry.Clip, weight);
+        (void)m_instance->SetClipWeight(entry.Clip, weight);
 }
 
 float XAnimScheduler::CurrentWeight(const XAnimScheduleEntry& entry)
@@ -88,7 +89,7 @@ void XAnimScheduler::SetClipTime(const XAnimScheduleEntry& entry)
     const float span = entry.End - entry.Start;
     const float rate = span == 0.0f ? 1.0f : Duration(entry.Clip) / span;
     if (m_instance != nullptr)
-        m_instance->SetClipTime(entry.Clip, -(rate * entry.Start), rate);
+        (void)m_instance->SetClipTime(entry.Clip, -(rate * entry.Start), rate);
 }
 
 ZefResult XAnimScheduler::SetInstance(XAnimInstance* instance)
@@ -255,7 +256,7 @@ void XAnimScheduler::AdvancePlaying()
         if (m_time >= p.End) {
             // The pose stays at the clip's last frame.
             if ((p.State == kScheduleFadingIn || p.State == kScheduleFullWeight) && m_instance != nullptr)
-                m_instance->ApplyClip(p.Clip);
+                (void)m_instance->ApplyClip(p.Clip);
             SetWeight(p, 0.0f);
             m_playing.erase(m_playing.begin() + std::ptrdiff_t(i));
             continue;
@@ -403,7 +404,7 @@ bool XAnimScheduler::Stop(int32_t handle)
         m_queued.clear();
         const uint32_t clips = ClipCount();
         for (uint32_t c = 0; c < clips; ++c)
-            m_instance->SetClipWeight(c, 0.0f);
+            (void)m_instance->SetClipWeight(c, 0.0f);
         return false;
     }
     if (handle == kStopQueued) {

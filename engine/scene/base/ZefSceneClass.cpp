@@ -23,7 +23,8 @@ ZefResult ZefCheckReferenceArray(MFieldSlot& array, const ZefClass& cls, const c
             continue;
         ZefReportErrorF("Field '%s' refuses an object of class '%s'\n", fieldName,
                         elementClass != nullptr ? elementClass->GetName() : "?");
-        MField::SetRef(array.GetSlot(), i, nullptr);
+        // The index is within the array it checks.
+        (void)MField::SetRef(array.GetSlot(), i, nullptr);
         result = E_NOINTERFACE;
     }
     return result;

@@ -62,7 +62,8 @@ const XMatrix4& XCamera::GetViewMatrix()
 {
     if (m_viewDirty) {
         XVector3 x, y, z;
-        GetAxes(&x, &y, &z);
+        // Cannot fail.
+        (void)GetAxes(&x, &y, &z);
         // Axes as columns; the fourth column keeps what it held.
         const XVector3 axes[3] = {x, y, z};
         for (int row = 0; row < 3; ++row) {
@@ -81,7 +82,7 @@ const XMatrix4& XCamera::GetInverseViewMatrix()
 {
     if (m_inverseDirty) {
         // A singular view is reported by the inverse and leaves the old inverse in place.
-        m_inverseView.Inverse(GetViewMatrix());
+        (void)m_inverseView.Inverse(GetViewMatrix());
         m_inverseDirty = 0;
     }
     return m_inverseView;
@@ -109,7 +110,7 @@ const XMatrix43& XCamera::GetInverseProjection()
             for (int column = 0; column < 3; ++column)
                 affine.R.m[row][column] = m_projection.m[4 * row + column];
         affine.T = {m_projection.m[12], m_projection.m[13], m_projection.m[14]};
-        m_inverseProjection.Inverse(affine);
+        (void)m_inverseProjection.Inverse(affine);
         m_projectionDirty = 0;
     }
     return m_inverseProjection;

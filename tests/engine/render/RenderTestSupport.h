@@ -45,8 +45,8 @@ public:
     {
         ZefStopAttributeSlots();
         ZefStopActionSystem();
-        ZefGetCore()->ReleaseAllServices();
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
     }
 };
 
@@ -76,12 +76,13 @@ public:
     int Release() override { return 1; }
     ZefResult Initialise(XCullSortAction* cull) override
     {
-        cull->SetBinCount(141);
-        cull->SetDefaultBin(0, 0);
-        cull->SetDefaultBin(1, 1);
-        for (uint32_t i = 0; i < 70; ++i)
-            cull->SetBinSortMode(i, i & 1);
-        cull->SetBinSortMode(140, kCullSortHidden);
+        EXPECT_EQ(cull->SetBinCount(141), S_OK);
+        EXPECT_EQ(cull->SetDefaultBin(0, 0), S_OK);
+        EXPECT_EQ(cull->SetDefaultBin(1, 1), S_OK);
+        for (uint32_t i = 0; i < 70; ++i) {
+            EXPECT_EQ(cull->SetBinSortMode(i, i & 1), S_OK);
+        }
+        EXPECT_EQ(cull->SetBinSortMode(140, kCullSortHidden), S_OK);
         return S_OK;
     }
     ZefResult Update(float) override
@@ -112,10 +113,10 @@ public:
 inline ZefPtr<XCamera> PixelCamera(float width, float height, float x = 0.0f, float y = 0.0f)
 {
     ZefPtr<XCamera> camera(static_cast<XCamera*>(ZefCreateInstance(XCamera::kClassGuid)));
-    camera->SetFrustum({0.0f, width, 0.0f, height, 1.0f, 100.0f, true});
-    camera->SetPosition({x, y, 0.0f});
-    camera->SetTarget({x, y, -1.0f});
-    camera->SetUp({0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(camera->SetFrustum({0.0f, width, 0.0f, height, 1.0f, 100.0f, true}), S_OK);
+    EXPECT_EQ(camera->SetPosition({x, y, 0.0f}), S_OK);
+    EXPECT_EQ(camera->SetTarget({x, y, -1.0f}), S_OK);
+    EXPECT_EQ(camera->SetUp({0.0f, 1.0f, 0.0f}), S_OK);
     return camera;
 }
 
@@ -186,14 +187,17 @@ inline ZefPtr<XImage> ImageOf(uint16_t width, uint16_t height, std::initializer_
 inline ZefResult OpenTestRenderWindow(uint32_t width, uint32_t height, XSceneBinSource* bins,
                                       ZefPtr<XAppRenderManager>* manager)
 {
-    ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid, manager->PutVoid());
-    if (!*manager)
-        return E_FAIL;
+    const ZefResult made =
+        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid, manager->PutVoid());
+    if (ZefFailed(made) || !*manager)
+        return ZefFailed(made) ? made : E_FAIL;
     ZefGetRenderManager()->SetSceneBinSource(bins);
     XDisplaySettings settings;
     settings.Width = width;
     settings.Height = height;
-    (*manager)->SetDisplaySettings(&settings);
+    const ZefResult set = (*manager)->SetDisplaySettings(&settings);
+    if (ZefFailed(set))
+        return set;
     return (*manager)->Initialize();
 }
 
@@ -213,7 +217,7 @@ protected:
     {
         if (m_Manager) {
             m_Render->SetSceneBinSource(nullptr);
-            m_Manager->Shutdown();
+            EXPECT_EQ(m_Manager->Shutdown(), S_OK);
         }
         m_Bins.Bins.clear();
         m_Manager.Reset();
@@ -221,10 +225,11 @@ protected:
     // Layer i sees scene bin i through cameras[i].
     void SetLayers(std::initializer_list<XCamera*> cameras)
     {
-        m_Manager->SetLayerCount(uint32_t(cameras.size()));
+        EXPECT_EQ(m_Manager->SetLayerCount(uint32_t(cameras.size())), S_OK);
         uint32_t i = 0;
-        for (XCamera* camera : cameras)
-            m_Manager->SetLayerCamera(i++, static_cast<ZefObjectBase*>(camera));
+        for (XCamera* camera : cameras) {
+            EXPECT_EQ(m_Manager->SetLayerCamera(i++, static_cast<ZefObjectBase*>(camera)), S_OK);
+        }
     }
     // Draws a frame and compares it with the reference lines (see compare_frame.py); the frame
     // of the second resource manager's scenes when asked.

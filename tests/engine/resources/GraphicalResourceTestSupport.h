@@ -29,7 +29,7 @@ inline ZefResult BuildArm(XCustomDescriptor* descriptor)
     ZefPtr<XTransform> move = MakeScene<XTransform>();
     move->SetTranslate({0.0f, 5.0f, 0.0f});
     arm->SetCore(move.Get());
-    body->AddChild(arm.Get());
+    EXPECT_EQ(body->AddChild(arm.Get()), S_OK);
     return descriptor->SetRootNode(body.Get());
 }
 
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        Grm->Shutdown();
+        EXPECT_EQ(Grm->Shutdown(), S_OK);
         EXPECT_EQ(ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid), S_OK);
         EXPECT_EQ(ZefGetExistingGraphicalResourceManager(), nullptr);
     }

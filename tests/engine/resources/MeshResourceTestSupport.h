@@ -9,6 +9,8 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,16 +35,17 @@ protected:
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindBitmap, 4), S_OK);
         ASSERT_EQ(Grm->Initialise(nullptr), S_OK);
         // Mesh files are data names: the default storage is rooted at the test's folder.
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         Storage = XFileStorage::Create(Folder.c_str());
         ZefPublishDefaultStorage(Storage.Get());
     }
     void TearDown() override
     {
         GrmTest::TearDown();
-        if (XResourceManager* files = ZefGetResourceManager())
-            files->Purge(true);
-        ZefStorageCleanup();
+        if (XResourceManager* files = ZefGetResourceManager()) {
+            EXPECT_EQ(files->Purge(true), S_OK);
+        }
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);

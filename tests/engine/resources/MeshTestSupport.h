@@ -92,8 +92,9 @@ inline ZefPtr<XGroup> MovedGroup(XInteriorNode* parent, const char* name, XVecto
     transform->SetTranslate(translate);
     group->SetCore(transform.Get());
     group->m_Name = name;
+    // Shared with the benchmarks, so no test macros: building these small graphs cannot fail.
     if (parent != nullptr)
-        parent->AddChild(group.Get());
+        (void)parent->AddChild(group.Get());
     return group;
 }
 
@@ -104,11 +105,11 @@ inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f,
                                           const char* stillName = "still", float stillLength = 1.0f)
 {
     ZefPtr<XAnimClipLibrary> library = New<XAnimClipLibrary>();
-    library->SetName("clips");
-    library->SetEntryCount(1);
+    (void)library->SetName("clips");
+    (void)library->SetEntryCount(1);
     XAnimMapEntry& entry = library->GetEntry(0);
     entry.NodePath = path;
-    XTransform::sClass.Initialise();
+    (void)XTransform::sClass.Initialise();
     entry.Field = uint8_t(XTransform::sClass.FindField("Translate")->GetIndex());
     entry.SubEntry = 0;
     entry.Flags = kAnimTargetCore;
@@ -122,15 +123,15 @@ inline ZefPtr<XAnimClipLibrary> MoveClips(const char* path, float length = 2.0f,
         return k;
     };
     XAnimClipRecord* clip = nullptr;
-    library->AddClip(XAnimClipInfo{moveName, length}, &clip);
+    (void)library->AddClip(XAnimClipInfo{moveName, length}, &clip);
     clip->Channels[0].Flags = kAnimChannelMustContribute;
     clip->Channels[0].SetInfinity(kInfinityConstant, kInfinityConstant);
     clip->Channels[0].Keys = {key(0.0f, 0.0f), key(length, 10.0f)};
-    library->AddClip(XAnimClipInfo{stillName, stillLength}, &clip);
+    (void)library->AddClip(XAnimClipInfo{stillName, stillLength}, &clip);
     clip->Channels[0].Flags = kAnimChannelMustContribute | kAnimChannelStatic;
     clip->Channels[0].SetInfinity(kInfinityConstant, kInfinityConstant);
     clip->Channels[0].Keys = {key(0.0f, 0.0f)};
-    library->Finalise();
+    (void)library->Finalise();
     return library;
 }
 
@@ -139,9 +140,9 @@ inline ZefPtr<XGraphSet> MeshGraphSet(XNode* geometry, XAnimClipLibrary* clips =
 {
     ZefPtr<XGraphSet> set = New<XGraphSet>();
     if (geometry != nullptr)
-        set->Add(XMeshDescriptor::kGeometryGraphType, geometry, XString("geometry"));
+        (void)set->Add(XMeshDescriptor::kGeometryGraphType, geometry, XString("geometry"));
     if (clips != nullptr)
-        set->Add(XMeshDescriptor::kClipLibraryType, clips, XString("clips"));
+        (void)set->Add(XMeshDescriptor::kClipLibraryType, clips, XString("clips"));
     return set;
 }
 

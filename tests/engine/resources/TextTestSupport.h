@@ -35,7 +35,8 @@ inline ZefPtr<XMultiTexFontPage> Page(const std::vector<Glyph>& glyphs, uint16_t
     ZefPtr<XImage> image = New<XImage>();
     image->m_Width = image->m_Height = side;
     image->m_Format = kImageFormat_A8R8G8B8;
-    image->AllocateMipLevels();
+    // Shared with the benchmarks, so no test macros: building this small font cannot fail.
+    (void)image->AllocateMipLevels();
     uint32_t size = 0;
     uint8_t* texels = image->GetData(0, XImage::kImageDataResize, &size);
     std::fill(texels, texels + size, uint8_t(255));
@@ -57,9 +58,9 @@ inline ZefPtr<XMultiTexFontPage> Page(const std::vector<Glyph>& glyphs, uint16_t
 inline ZefPtr<XMultiTexFont> TestFont()
 {
     ZefPtr<XMultiTexFont> font = New<XMultiTexFont>();
-    font->m_FontPages.Append(
+    (void)font->m_FontPages.Append(
         Page({{'A', 0.1f, 0.2f}, {'B', 0.2f, 0.2f}, {'C', 0.05f, 0.2f}, {'?', 0.15f, 0.2f}}).Get());
-    font->m_FontPages.Append(Page({{0x0416, 0.3f, 0.2f}}).Get());
+    (void)font->m_FontPages.Append(Page({{0x0416, 0.3f, 0.2f}}).Get());
     // Entry 0 stands for absent characters.
     const std::vector<uint16_t> map = {0x0003, 0x0000, 0x0001, 0x0002, 0x0003, 0x0100, 0xF000};
     std::copy(map.begin(), map.end(), font->m_CharacterMap.Edit(uint32_t(map.size())));
@@ -74,7 +75,7 @@ inline ZefPtr<XMultiTexFont> TestFont()
 inline ZefResult SaveFont(const std::string& path, XContainer* font)
 {
     ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::sClass.CreateInstance()));
-    set->Add(XTextDescriptor::kFontEntryType, font, XString("Font"));
+    (void)set->Add(XTextDescriptor::kFontEntryType, font, XString("Font"));
     return ZefSaveObject(path.c_str(), set.Get());
 }
 

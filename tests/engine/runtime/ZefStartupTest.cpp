@@ -120,7 +120,7 @@ TEST(ZefUnit, AFailingInitialiserStopsStartUp)
 
     // Only what was set up is taken down.
     sLog.clear();
-    ZefUnit::CleanupAll(nullptr, &list);
+    EXPECT_EQ(ZefUnit::CleanupAll(nullptr, &list), S_OK);
     EXPECT_EQ(sLog, (std::vector<std::string>{"clean A"}));
 }
 
@@ -149,8 +149,9 @@ TEST(ZefStartup, ProcessorFeatureFlags)
                           {1u << 31, kZefCpuFlag4},
                           {1u << 30, kZefCpuFlag8},
                           {0xFFFFFFFFu, 0xFu}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ZefProcessorFeaturesFromEdx(c.edx), c.flags) << c.edx;
+    }
 }
 
 // A unit of this program and a class with instances that outlive shut-down.
@@ -217,7 +218,7 @@ TEST(ZefStartup, StartAndShutDown)
     one->AddRef();
     two->AddRef();
     ZefObjectBase* service = ZefCreateInstance(kService);
-    core->RegisterService(kService, service);
+    EXPECT_EQ(core->RegisterService(kService, service), S_OK);
     // The browse manager (the debug pages' registry) goes at shut-down like the services.
     ZefPtr<ZefObjectBase> pages(ZefCreateInstance(kService));
     core->SetBrowseManager(static_cast<XUnknown*>(pages.Get()));

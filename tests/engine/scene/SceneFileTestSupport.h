@@ -14,15 +14,15 @@ inline std::string StreamBytes(XMemoryStream* stream)
 {
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
+    EXPECT_EQ(stream->GetBuffer(&buffer, &capacity), S_OK);
     return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
 }
 
 inline ZefPtr<XMemoryStream> StreamOf(const std::string& bytes)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+    EXPECT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr), S_OK);
+    EXPECT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
     return stream;
 }
 
@@ -30,7 +30,7 @@ inline std::string SaveBinary(ZefObjectBase* root)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
     ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
-    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->SetStream(stream.Get()), S_OK);
     EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
     return StreamBytes(stream.Get());
 }
@@ -39,7 +39,7 @@ inline std::string SaveXml(ZefObjectBase* root)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
     ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
-    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->SetStream(stream.Get()), S_OK);
     EXPECT_EQ(writer->WriteReference(root, "Root"), S_OK);
     return StreamBytes(stream.Get());
 }
@@ -49,7 +49,7 @@ template <class Root, class Reader> ZefPtr<Root> LoadRoot(const std::string& byt
 {
     ZefPtr<XMemoryStream> stream = StreamOf(bytes);
     ZefPtr<Reader> reader(Reader::Create());
-    reader->SetStream(stream.Get());
+    EXPECT_EQ(reader->SetStream(stream.Get()), S_OK);
     ZefObjectBase* root = nullptr;
     *result = reader->ReadReference(&root, name);
     ZefPtr<Root> held;

@@ -22,7 +22,7 @@ public:
     void TearDown() override
     {
         ZefStopActionSystem();
-        ZefGetCore()->ReleaseAllServices();
+        EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
     }
 };
 

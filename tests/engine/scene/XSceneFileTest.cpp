@@ -49,7 +49,7 @@ template <class T> ZefPtr<T> Add(XInteriorNode* parent, const char* name)
 {
     ZefPtr<T> node = MakeScene<T>();
     node->m_Name = name;
-    parent->AddChild(node.Get());
+    EXPECT_EQ(parent->AddChild(node.Get()), S_OK);
     return node;
 }
 
@@ -78,7 +78,7 @@ ZefPtr<XGroup> BuildGraph()
     ZefPtr<XShape> shape = Add<XShape>(bins.Get(), "shape");
     shape->m_Flags = 0x2;
     shape->m_SortKey = 99;
-    shape->m_Parameters.Append(MakeScene<XParameterChunk>().Get());
+    EXPECT_EQ(shape->m_Parameters.Append(MakeScene<XParameterChunk>().Get()), S_OK);
     ZefPtr<XBinModifier> modifier = Add<XBinModifier>(root.Get(), "modifier");
     modifier->m_OpaqueModifier = -1;
     modifier->m_TransparentModifier = 3;
@@ -98,7 +98,7 @@ ZefPtr<XGroup> BuildGraph()
     bone->m_PoseMatrix.m[12] = 7.0f;
     bone->m_Affine = true;
     ZefPtr<XSkinShape> skinned = Add<XSkinShape>(skin.Get(), "skinned");
-    skinned->m_Bones.Append(bone.Get());
+    EXPECT_EQ(skinned->m_Bones.Append(bone.Get()), S_OK);
 
     AddGroupWith<XPivotTransform>(root.Get(), "pivot")->SetRotatePivot({0.5f, 0.5f, 0.5f});
     AddGroupWith<XJointTransform>(root.Get(), "joint")->SetJointOrientation({0.0f, 0.1f, 0.0f});
@@ -128,7 +128,7 @@ ZefPtr<XGroup> BuildGraph()
     Add<XOglSpotLight>(root.Get(), "ogl")->m_Cutoff = 30.0f;
     Add<XD3dSpotLight>(root.Get(), "d3d")->m_Inner = 12.0f;
     ZefPtr<XLightScope> scope = AddGroupWith<XLightScope>(root.Get(), "scope");
-    scope->m_Lights.Append(lamp.Get());
+    EXPECT_EQ(scope->m_Lights.Append(lamp.Get()), S_OK);
     scope->m_ViewMatrix.m[14] = -5.0f;
     Add<XRenderCopy>(root.Get(), "copy");
     Add<XRenderSetTarget>(root.Get(), "target");

@@ -38,14 +38,14 @@ protected:
         m_Folder = fs::path(::testing::TempDir()) / ("databanks_tool_" + std::to_string(::getpid()));
         fs::create_directories(m_Folder);
         // Banks are read by the file names the test gives.
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         m_Files = ZefPtr<XFileStorage>(XFileStorage::CreateForGivenPaths());
         ZefPublishDefaultStorage(m_Files.Get());
     }
     void TearDown() override
     {
         ZefPublishDefaultStorage(nullptr);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         std::error_code ignored;
         fs::remove_all(m_Folder, ignored);
     }

@@ -38,21 +38,21 @@ protected:
         char pattern[] = "/tmp/zef_zeffont_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Folder = pattern;
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         Storage = XFileStorage::Create((Folder + "/").c_str());
         ZefPublishDefaultStorage(Storage.Get());
-        ZefGetResourceManager()->Purge(true);
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
     }
     void TearDown() override
     {
         Text.Reset();
         RenderFrameTest::TearDown();
         if (Grm != nullptr) {
-            Grm->Shutdown();
-            ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+            EXPECT_EQ(Grm->Shutdown(), S_OK);
+            EXPECT_EQ(ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid), S_OK);
         }
-        ZefGetResourceManager()->Purge(true);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);
@@ -141,7 +141,7 @@ TEST_F(ZefFontTest, DebugFontIsAPictureOfCellsTheDebugTextDrawsWith)
     ASSERT_NE(stream, nullptr);
     ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
     SetLayers({camera.Get()});
-    stream->Printf("HHHH\n");
+    EXPECT_EQ(stream->Printf("HHHH\n"), S_OK);
     const std::vector<uint8_t> frame = ReadFrame();
     // The line is 12 pixels high at the top of the window, the renderer's statistics line
     // below it; nothing is drawn further down.
@@ -158,7 +158,7 @@ TEST_F(ZefFontTest, DebugFontIsAPictureOfCellsTheDebugTextDrawsWith)
 // font is a picture the resource manager reads.
 TEST_F(ZefFontTest, BuiltDataFolderFontsLoad)
 {
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
     Storage = XFileStorage::Create(ZEF_DATA_DIR "/");
     ZefPublishDefaultStorage(Storage.Get());
     Grm = ZefGetGraphicalResourceManager();

@@ -66,7 +66,8 @@ uint8_t& ZNGetAudioMusicOn()
 static int32_t GameScope()
 {
     int32_t scope = kGameScopeLocal;
-    ZNGetDataInt("Game.Scope", &scope);
+    // Without the value the game is a local one.
+    (void)ZNGetDataInt("Game.Scope", &scope);
     return scope;
 }
 

@@ -45,6 +45,7 @@ template <class Set> ZefResult SetValue(const char* name, Set set)
     XDataResource* resource = m != nullptr ? m->LookupText(name) : nullptr;
     if (resource == nullptr)
         return E_FAIL;
+    // A value the resource refuses (a text too long, another kind) is a failure; an unchanged one is not.
     const ZefResult r = set(resource);
     return ZefFailed(r) ? r : S_OK;
 }

@@ -25,7 +25,8 @@ template <class Record, int32_t N> struct RecordCache
         for (int32_t i = 0; i < N; ++i) {
             char name[64];
             ZNFormatString(name, sizeof(name), NameForm, int(i));
-            ZNGetDataResource(name, &Slots[i]);
+            // A name the banks lack leaves its slot empty; users check the slot.
+            (void)ZNGetDataResource(name, &Slots[i]);
         }
     }
     void Release()

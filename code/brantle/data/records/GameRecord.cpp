@@ -39,7 +39,8 @@ ZefResult ZnReadCheckedRecord(XContainer* record, XObjectInputStream* stream, Zn
     ZefReportErrorF("%s.Read - value out of range: %s; record refused\r\n", record->GetClass()->GetName(), wrong);
     // Back to what a new record holds, so nothing later indexes with the stored values.
     ZefPtr<ZefObjectBase> fresh(record->GetClass()->CreateInstance());
+    // Same class: the fields copy over whole.
     if (fresh.Get() != nullptr)
-        XContainer::CopyFields(record, static_cast<XContainer*>(fresh.Get()));
+        (void)XContainer::CopyFields(record, static_cast<XContainer*>(fresh.Get()));
     return E_FAIL;
 }

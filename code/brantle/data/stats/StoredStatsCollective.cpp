@@ -28,9 +28,10 @@ const char* CheckStored(const XContainer* record)
 
 ZefResult StoredStatsCollective::Reset()
 {
-    m_TeamStats.Remove(0, m_TeamStats.GetCount());
+    // Emptying an array cannot fail.
+    (void)m_TeamStats.Remove(0, m_TeamStats.GetCount());
     m_TeamNames.Edit(0);
-    m_GribStats.Remove(0, m_GribStats.GetCount());
+    (void)m_GribStats.Remove(0, m_GribStats.GetCount());
     for (uint32_t i = 0; i < kGribRows; ++i) {
         ZefPtr<StatsContainer> row = NewRow();
         if (row.Get() == nullptr || ZefFailed(m_GribStats.Append(row.Get())))
@@ -47,7 +48,8 @@ int32_t StoredStatsCollective::AddTeam(const XString& name)
         return -1;
     XString* names = m_TeamNames.Edit(index + 1);
     if (names == nullptr) {
-        m_TeamStats.Remove(index);
+        // Undoing the append just made cannot fail.
+        (void)m_TeamStats.Remove(index);
         return -1;
     }
     names[index] = name;

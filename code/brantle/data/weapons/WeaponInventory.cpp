@@ -94,6 +94,7 @@ void WeaponInventory::ToString(XString* text) const
         uint8_t amount = uint8_t(this->*field);
         char digits[8];
         std::snprintf(digits, sizeof(digits), "%d,", amount == kUnlimited ? -1 : int(amount));
-        text->Append(digits);
+        // A few digits: they always fit.
+        (void)text->Append(digits);
     }
 }

@@ -123,7 +123,7 @@ uint32_t DrawRandom()
 uint32_t DataValue(const char* name)
 {
     int32_t value = 0;
-    ZNGetDataInt(name, &value);
+    (void)ZNGetDataInt(name, &value); // a missing value counts as 0 on every machine
     return uint32_t(value);
 }
 
@@ -137,20 +137,20 @@ void AppendF(XString* text, const char* format, ...)
     va_end(args);
     // Every form here is a few numbers: one that would not fit is a fault of this file.
     if (n >= 0 && size_t(n) < sizeof buffer)
-        text->Append(buffer);
+        (void)text->Append(buffer); // the listing is for people: what does not fit is cut
 }
 
 // A text value in quotes, with quotes, backslashes and bytes outside printable ASCII escaped.
 void AppendQuoted(XString* text, const char* value)
 {
-    text->AppendChar('"');
+    (void)text->AppendChar('"');
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p != 0; ++p) {
         if (*p == '"' || *p == '\\' || *p < 0x20 || *p > 0x7E)
             AppendF(text, "\\x%02x", *p);
         else
-            text->AppendChar(char(*p));
+            (void)text->AppendChar(char(*p));
     }
-    text->AppendChar('"');
+    (void)text->AppendChar('"');
 }
 
 } // namespace
@@ -263,9 +263,9 @@ const char* GameStateValidationMsg::GetSourceName(uint8_t source)
 int32_t GameStateValidationMsg::FindActiveGribSlot()
 {
     int32_t slot = -1;
-    ZNGetDataInt("ActiveGribIndex", &slot);
+    (void)ZNGetDataInt("ActiveGribIndex", &slot); // missing: stays -1
     if (slot == -1)
-        ZNGetDataInt("LastActiveGribIndex", &slot);
+        (void)ZNGetDataInt("LastActiveGribIndex", &slot);
     return slot;
 }
 
@@ -275,7 +275,7 @@ void GameStateValidationMsg::Initialise(uint8_t source)
     const int32_t slot = FindActiveGribSlot();
     if (!IsGribSlot(slot))
         ZefReportError("(GameStateValidationMsg::Initialise : couldn't determing grib in play\r\n");
-    m_GribCheck.Remove(0, m_GribCheck.GetCount());
+    (void)m_GribCheck.Remove(0, m_GribCheck.GetCount()); // emptying an array cannot fail
     m_GribIndex = uint8_t(slot);
     for (int32_t i = 0; i < kGribSlotCount; ++i) {
         const GribDataContainer* grib = ActiveGrib(i);
@@ -285,7 +285,7 @@ void GameStateValidationMsg::Initialise(uint8_t source)
         if (check.Get() == nullptr)
             continue;
         check->Initialise(*grib);
-        m_GribCheck.Append(check.Get());
+        (void)m_GribCheck.Append(check.Get()); // never more than the Grib slots: it fits
     }
     m_Random = DrawRandom();
     m_TaskVerificationString = ScheduleText();

@@ -89,7 +89,7 @@ ZefResult GSPropertyList::GetPairAt(uint32_t index, XString* key, XString* value
 
 GSPropertyContainer::GSPropertyContainer()
 {
-    CreateList();
+    (void)CreateList(); // without memory the list stays empty: List() tries again
 }
 
 ZefResult GSPropertyContainer::CreateList()
@@ -102,7 +102,7 @@ ZefResult GSPropertyContainer::CreateList()
 GSPropertyList* GSPropertyContainer::List()
 {
     if (m_Properties.Get() == nullptr)
-        CreateList();
+        (void)CreateList(); // without memory: null, which callers check
     return m_Properties.Get();
 }
 

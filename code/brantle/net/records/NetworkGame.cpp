@@ -33,5 +33,5 @@ NetworkGame* GSNetworkGameList::FindByKey(const char* key, const char* value) co
 
 void GSNetworkGameList::Clear()
 {
-    m_Games.Remove(0, m_Games.GetCount());
+    (void)m_Games.Remove(0, m_Games.GetCount()); // emptying an array cannot fail
 }

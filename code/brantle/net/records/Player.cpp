@@ -46,7 +46,7 @@ ZefResult PlayerList::IndexOfNick(const char* nick, uint32_t* index) const
 
 ZefResult PlayerList::Clear()
 {
-    m_Players.Remove(0, m_Players.GetCount());
+    (void)m_Players.Remove(0, m_Players.GetCount()); // emptying an array cannot fail
     return S_OK;
 }
 

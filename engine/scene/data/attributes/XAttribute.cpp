@@ -33,11 +33,12 @@ bool ZefPutAttribute(MFieldRefArray<XAttribute>& attributes, XAttribute* attribu
     for (uint32_t i = 0; i < count; ++i) {
         XAttribute* held = attributes[i];
         if (held != nullptr && held->GetClass()->IsDerivedFrom(cls)) {
-            attributes.Set(i, attribute);
+            // Cannot fail below an array's limit.
+            (void)attributes.Set(i, attribute);
             return true;
         }
     }
-    attributes.Append(attribute);
+    (void)attributes.Append(attribute);
     return false;
 }
 

@@ -39,8 +39,9 @@ bool XSimpleShader::SetAttribute(XAttribute* attribute)
 
 void XSimpleShader::SetFirstTextureStage(XTextureStage* stage)
 {
+    // Cannot fail below an array's limit.
     if (m_TextureStages.GetCount() == 0)
-        m_TextureStages.Append(stage);
+        (void)m_TextureStages.Append(stage);
     else
-        m_TextureStages.Set(0, stage);
+        (void)m_TextureStages.Set(0, stage);
 }

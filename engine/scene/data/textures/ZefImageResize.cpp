@@ -369,17 +369,19 @@ ZefResult ZefCustomizeImage(const ZefImageCustomization& settings, XImage* image
 {
     if (image == nullptr)
         return S_OK;
+    // Every asked step runs (each leaves the image whole when it fails); the first failure is the answer.
+    ZefResult result = S_OK;
     if (settings.ColourKey)
-        ZefApplyColourKey(settings.Key, image);
+        ZefKeepFirstFailure(result, ZefApplyColourKey(settings.Key, image));
     if (settings.Resize) {
         uint32_t width = image->m_Width, height = image->m_Height;
         ZefFitImageSize(settings.Size, &width, &height);
         if (width != image->m_Width || height != image->m_Height)
-            ZefResizeImage(image, width, height);
+            ZefKeepFirstFailure(result, ZefResizeImage(image, width, height));
     }
     if (settings.MapFormats && image->m_Format < kImageFormat_Count)
-        ZefConvertImageFormat(nullptr, image, settings.FormatMap[image->m_Format]);
+        ZefKeepFirstFailure(result, ZefConvertImageFormat(nullptr, image, settings.FormatMap[image->m_Format]));
     if (settings.TargetPlatform == 3)
-        ZefPrepareImageForPlatform3(image);
-    return S_OK;
+        ZefKeepFirstFailure(result, ZefPrepareImageForPlatform3(image));
+    return ZefFailed(result) ? result : S_OK;
 }

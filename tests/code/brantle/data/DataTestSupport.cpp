@@ -28,8 +28,8 @@ void DataTestEnvironment::SetUp()
 void DataTestEnvironment::TearDown()
 {
     ZNReleaseGameDataHandles();
-    ZefGetCore()->ReleaseAllServices();
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
 namespace {

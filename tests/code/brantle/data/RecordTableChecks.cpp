@@ -172,10 +172,12 @@ TEST_P(RecordTableTest, FieldsHaveTheirIndexNameTypeAndComment)
         EXPECT_EQ(TypeName(f), array ? type.substr(6) : type) << e.Name;
         EXPECT_FALSE(f->IsTransient() || f->IsObsolete()) << e.Name;
         const char* comment = static_cast<const char*>(f->FindMetadata("comment"));
-        if (e.Comment == nullptr)
+        if (e.Comment == nullptr) {
             EXPECT_EQ(comment, nullptr) << e.Name;
-        else
+        }
+        else {
             EXPECT_STREQ(comment, e.Comment) << e.Name;
+        }
         // A name declared again down the class chain is found as its first (the ancestor's) field.
         uint32_t first = e.Index;
         for (const ExpectedField& other : c.Fields)
@@ -194,10 +196,12 @@ TEST_P(RecordTableTest, NewRecordHoldsTheConstructorValues)
     for (const ExpectedField& e : c.Fields) {
         const XField* f = c.Class->GetField(e.Index);
         ASSERT_NE(f, nullptr);
-        if (f->IsArray())
+        if (f->IsArray()) {
             EXPECT_TRUE(ArrayIs(static_cast<const MField*>(f), record.Get(), e.Initial));
-        else
+        }
+        else {
             EXPECT_TRUE(ValueIs(f, f->GetConstPointer(record.Get()), e.Initial));
+        }
     }
 }
 
@@ -282,8 +286,8 @@ TEST_P(RecordBankTest, EveryFieldOfEveryRecordSurvivesABank)
         ASSERT_EQ(read->GetClass(), c.Class);
         EXPECT_TRUE(SameRecord(read, written)) << c.Name;
     }
-    source->Reset();
-    loaded->Reset();
+    EXPECT_EQ(source->Reset(), S_OK);
+    EXPECT_EQ(loaded->Reset(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, RecordBankTest, ::testing::ValuesIn(kEncodings), EncodingName);
@@ -348,8 +352,9 @@ void FillEveryField(XContainer* record, int depth)
                 continue;
             ZefPtr<XContainer> held(static_cast<XContainer*>(allowed->CreateInstance()));
             FillEveryField(held.Get(), depth - 1);
-            if (f->IsArray())
-                MField::AppendRef(static_cast<const MField*>(f)->SlotOf(record), held.Get());
+            if (f->IsArray()) {
+                EXPECT_EQ(MField::AppendRef(static_cast<const MField*>(f)->SlotOf(record), held.Get()), S_OK);
+            }
             else {
                 // A reference field is one counted pointer.
                 XContainer** member = static_cast<XContainer**>(f->GetPointer(record));
@@ -422,18 +427,18 @@ void FillEveryField(XContainer* record, int depth)
     std::string path = folder.Path(std::string("Refused") + encoding.Extension);
     if (source->SaveBank(path.c_str(), 5, encoding.Flag) != S_OK)
         return ::testing::AssertionFailure() << "the bank could not be saved";
-    source->Reset();
+    EXPECT_EQ(source->Reset(), S_OK);
     ZefPtr<XDataResourceManager> loaded = MakeDataManager();
     ZefResult status = loaded->LoadBank(path.c_str(), 5, encoding.Flag);
     XContainer* read = nullptr;
     if (ZefFailed(status) || loaded->GetContainer(XString("Refused"), &read) != S_OK || read == nullptr) {
-        loaded->Reset();
+        EXPECT_EQ(loaded->Reset(), S_OK);
         return ::testing::AssertionSuccess() << "the load refused it";
     }
     // A load that went on past the refused record must not pass for a whole one.
     if (status != S_FALSE || loaded->GetLoadStatus() != kDBL_ValueNotRead) {
         const uint32_t code = loaded->GetLoadStatus();
-        loaded->Reset();
+        EXPECT_EQ(loaded->Reset(), S_OK);
         return ::testing::AssertionFailure() << "the load took the record back at its constructor values and said "
                                              << status << " with load status " << code;
     }
@@ -442,7 +447,7 @@ void FillEveryField(XContainer* record, int depth)
     bool reset = true;
     for (uint32_t i = 0; reset && i < cls->GetAllFieldCount(); ++i)
         reset = SameValue(cls->GetField(i), read, static_cast<XContainer*>(fresh.Get()));
-    loaded->Reset();
+    EXPECT_EQ(loaded->Reset(), S_OK);
     if (reset)
         return ::testing::AssertionSuccess() << "read back at its constructor values";
     return ::testing::AssertionFailure() << "the record was read back with its stored values";

@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         ZefSetUserFolderOverride(m_Folder.Path());
-        m_Kernel.m_Manager->ResetTime(12340);
+        EXPECT_EQ(m_Kernel.m_Manager->ResetTime(12340), S_OK);
     }
     void TearDown() override
     {

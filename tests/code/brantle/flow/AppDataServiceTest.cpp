@@ -59,12 +59,12 @@ protected:
         ASSERT_EQ(m_Data->SaveBank("DefSave.xml", kDB_SaveGame, kADR_XmlFormat), S_OK);
         // Written to the user's folder (the writable one): moved to the data folder.
         std::filesystem::rename(UserPath("DefSave.xml"), Path("DefSave.xml"));
-        m_Data->Reset();
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     }
     uint32_t SavedLanguage()
     {
         uint32_t language = 99;
-        ZNGetDataBool("SAVE.Language", &language);
+        EXPECT_TRUE(ZefSucceeded(ZNGetDataBool("SAVE.Language", &language)));
         return language;
     }
     std::vector<std::pair<std::string, std::string>> m_Locale;
@@ -107,10 +107,10 @@ TEST_F(AppDataServiceTest, TheSavedLanguageIsAppliedOrLeftToTheMenu)
     AddValue("SAVE.Language", uint32_t(kLanguageNone), kDB_SaveGame);
     EXPECT_TRUE(AppDataService::ApplySavedLanguage());
     EXPECT_EQ(GetAppData()->Language, uint32_t(kLanguageNone));
-    ZNSetDataInt("SAVE.Language", kLanguageAmerican); // English texts
+    EXPECT_TRUE(ZefSucceeded(ZNSetDataInt("SAVE.Language", kLanguageAmerican))); // English texts
     EXPECT_FALSE(AppDataService::ApplySavedLanguage());
     EXPECT_EQ(GetAppData()->Language, uint32_t(kLanguageEnglish));
-    ZNSetDataInt("SAVE.Language", kLanguageItalian);
+    EXPECT_TRUE(ZefSucceeded(ZNSetDataInt("SAVE.Language", kLanguageItalian)));
     EXPECT_FALSE(AppDataService::ApplySavedLanguage());
     EXPECT_EQ(GetAppData()->Language, uint32_t(kLanguageItalian));
 }
@@ -179,7 +179,7 @@ TEST_F(AppDataServiceTest, WithoutASaveTheSettingsFileThenTheLocaleChooseTheLang
         EXPECT_EQ(GetAppData()->Language, c.Language);
         EXPECT_EQ(ZNGetAppWindowPlace().ScreenX, 40);
         EXPECT_EQ(ZNGetAppWindowPlace().ScreenY, 60);
-        m_Data->Reset();
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     }
 }
 
@@ -187,14 +187,14 @@ TEST_F(AppDataServiceTest, ASaveGameSurvivesAFailedWriteAndIsReadBack)
 {
     WriteDefaultSave(kLanguageNone);
     AppDataService::LoadSaveGameAndSettings();
-    ZNSetDataInt("SAVE.Language", kLanguageSpanish);
+    EXPECT_TRUE(ZefSucceeded(ZNSetDataInt("SAVE.Language", kLanguageSpanish)));
     ASSERT_EQ(WriteSaveGame(), S_OK);
     const std::string saved = ReadFile("user/SaveGame.zef");
     ASSERT_FALSE(saved.empty());
 
     // A write that cannot finish (the file size limit stops it) leaves the old save whole and no
     // temporary file behind.
-    ZNSetDataInt("SAVE.Language", kLanguageGerman);
+    EXPECT_TRUE(ZefSucceeded(ZNSetDataInt("SAVE.Language", kLanguageGerman)));
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
@@ -217,7 +217,7 @@ TEST_F(AppDataServiceTest, ASaveGameSurvivesAFailedWriteAndIsReadBack)
 
     // The save is what the next start reads, before the defaults and the settings file.
     WriteFile(std::string("user/") + kZefUserSettingsFileName, "SOFTWARE\\Quorvane\\Vorple\\Language = FRE\n");
-    m_Data->Reset();
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     ZNReleaseAppData();
     AppDataService::LoadSaveGameAndSettings();
     EXPECT_EQ(SavedLanguage(), kLanguageSpanish);
@@ -302,7 +302,7 @@ TEST_F(AppDataServiceTest, TheSceneHasFourCamerasAndTheScreenCameraFollowsTheHud
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Shrink);
-        m_Data->Reset();
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
         AddValue("ZNTEMP.CameraAdjust", c.Adjust);
         ZefPtr<AppDataService> service(static_cast<AppDataService*>(AppDataService::sClass.CreateInstance()));
         GetAppData()->ShrinkHud = c.Shrink;
@@ -356,8 +356,8 @@ TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayCha
     }
     AppData* data = GetAppData();
     XCamera* world = Camera(data->WorldCamera);
-    world->SetPosition(XVector3{30.0f, 12.0f, -40.0f});
-    world->SetTarget(XVector3{31.0f, 11.0f, -38.0f});
+    EXPECT_TRUE(ZefSucceeded(world->SetPosition(XVector3{30.0f, 12.0f, -40.0f})));
+    EXPECT_TRUE(ZefSucceeded(world->SetTarget(XVector3{31.0f, 11.0f, -38.0f})));
     data->NetRestart = true;
     PacedApp app;
     service->UpdateScene(0);
@@ -446,7 +446,7 @@ TEST_F(AppDataServiceTest, AHostileSaveOrMenuFileIsPassedOver)
         }
         EXPECT_EQ(SavedLanguage(), kLanguageItalian);
         EXPECT_EQ(GetAppData()->Language, kLanguageItalian);
-        m_Data->Reset();
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     }
 
     GetAppData()->MenuFile = "../outside";

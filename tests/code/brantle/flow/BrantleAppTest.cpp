@@ -43,17 +43,22 @@ public:
         ZefPublishArguments(arguments);
         m_Initialised = m_App.Init("BrantleAppTest") == S_OK;
         if (m_Initialised && startTasks)
-            m_App.PreRun();
+            m_Initialised = ZefSucceeded(m_App.PreRun());
     }
     ~AppRun()
     {
-        m_App.Shutdown();
+        // Shutting down a run that did not start (a test of a refused start) may fail; the test
+        // looked at that start already.
+        const ZefResult down = m_App.Shutdown();
+        if (m_Initialised) {
+            EXPECT_TRUE(ZefSucceeded(down));
+        }
         m_Owned.reset();
         ZefClearArguments();
         // The data the run read kept the program's storage as the default one.
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         // The services the run made (the data resource manager among them) go with it.
-        ZefGetCore()->ReleaseAllServices();
+        EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
         ZNSetAppQuitting(false);
     }
     std::unique_ptr<BrantleApp> m_Owned;
@@ -88,11 +93,11 @@ TEST(BrantleAppTest, ShutDownReleasesTheCachedMatchRecords)
         grib.Reset();
         ZNCacheGameDataHandles();
         ASSERT_NE(ZNGetGribData(0), nullptr);
-        app.Shutdown();
+        EXPECT_TRUE(ZefSucceeded(app.Shutdown()));
         EXPECT_EQ(ZNGetGribData(0), nullptr);
     }
     ZefClearArguments();
-    ZefGetCore()->ReleaseAllServices();
+    EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
     EXPECT_EQ(GribDataContainer::sClass.GetLiveCount(), live);
 }
 
@@ -153,7 +158,7 @@ TEST(BrantleAppTest, TheRootTasksStartThePermanentServicesInTheirOrder)
         EXPECT_NE(GetAppData()->WorldCamera.Get(), nullptr);
         EXPECT_EQ(ZefGetRenderManager()->GetLayerCount(), 64u);
         EXPECT_TRUE(ZNIsLoadingScreenShown());
-        ZNHideLoadingScreen();
+        EXPECT_TRUE(ZefSucceeded(ZNHideLoadingScreen()));
     }
 }
 
@@ -208,20 +213,20 @@ TEST(BrantleAppTest, APausedGameKeepsTheNetworkLinkServiced)
     // The flow passes its logos first (entering a phase loads behind the loading screen, which
     // keeps the link serviced as any long load does).
     for (int i = 0; i < 100; ++i)
-        run.m_App.TaskUpdate(16);
+        EXPECT_TRUE(ZefSucceeded(run.m_App.TaskUpdate(16)));
     s_Pumped.clear();
     // A local game: nothing of the network runs, paused or not.
     run.m_App.Pause();
-    run.m_App.TaskUpdate(16);
+    EXPECT_TRUE(ZefSucceeded(run.m_App.TaskUpdate(16)));
     EXPECT_TRUE(s_Pumped.empty());
     ZNSetNetworkPump([](uint32_t now) { s_Pumped.push_back(now); });
-    run.m_App.TaskUpdate(16);
+    EXPECT_TRUE(ZefSucceeded(run.m_App.TaskUpdate(16)));
     EXPECT_EQ(s_Pumped.size(), 1u);
     run.m_App.Unpause();
-    run.m_App.TaskUpdate(16);
+    EXPECT_TRUE(ZefSucceeded(run.m_App.TaskUpdate(16)));
     EXPECT_EQ(s_Pumped.size(), 1u);
     ZNSetNetworkPump(nullptr);
-    run.m_App.Update(16);
+    EXPECT_TRUE(ZefSucceeded(run.m_App.Update(16)));
     EXPECT_EQ(run.m_App.GetHeapLine().rfind("Heap free:  ", 0), 0u);
 }
 

@@ -79,7 +79,7 @@ protected:
     }
     void StartGame(const char* script)
     {
-        ZNSetDataString("GameLogic.CurrentScript", script);
+        ASSERT_EQ(ZNSetDataString("GameLogic.CurrentScript", script), S_OK);
         Frames(30); // through the logos to the main menu
         ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
         ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
@@ -209,7 +209,7 @@ TEST_F(FlowControlTest, HostileLevelScriptsEndThemselvesAndTheGameRunsOn)
                              "function Initialise() local t = {} for i = 1, 1e9 do t[i] = i end end\n",
                              "function Initialise() error('x') end\n"}) {
         WriteFile("bad.lua", body);
-        ZNSetDataString("GameLogic.CurrentScript", "bad");
+        ASSERT_EQ(ZNSetDataString("GameLogic.CurrentScript", "bad"), S_OK);
         ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
         Frames(15);
         EXPECT_EQ(m_Flow->GetState(), kFlowInGame) << body;
@@ -266,7 +266,7 @@ TEST_F(RumbleTest, AnExplosionRumblesTheHeavyMotorByItsImpulse)
     EXPECT_EQ(RumbleService::ExplosionStrength(-1.0f), 0);
     const XVector3 zero{};
     ExplosionMessage explosion(zero, zero, zero, 10.0f, 0.2f, 1.0f, 1.0f, 1.0f, 1000, 0, 0);
-    MessageRegistrationService::SendMessage(&explosion);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&explosion)));
     EXPECT_EQ(m_Rumble->GetChannel(0).Heavy, 102.0f);
     EXPECT_EQ(m_Rumble->GetChannel(0).Duration, 500u);
     EXPECT_EQ(m_Rumble->GetActiveFlags(), 1);

@@ -54,45 +54,46 @@ void FlowTest::SetUp()
     ZefSetUserFolderOverride(m_Folder + "/user");
     // Data names open from the user's folder, then the scratch folder, which stands for the
     // installed data; writes go to the user's folder.
-    ZefStorageCleanup();
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
     m_Storage = XFileStorage::Create((m_Folder + "/").c_str());
     m_UserStorage = XFileStorage::Create((m_Folder + "/user/").c_str());
     m_AllStorage = XMultiStorageImpl::Create();
     ASSERT_TRUE(m_Storage && m_UserStorage && m_AllStorage);
-    m_AllStorage->AddStorage(m_Storage.Get());
-    m_AllStorage->InsertStorage(m_UserStorage.Get());
-    m_AllStorage->SetWritableStorage(m_UserStorage.Get());
+    EXPECT_TRUE(ZefSucceeded(m_AllStorage->AddStorage(m_Storage.Get())));
+    EXPECT_TRUE(ZefSucceeded(m_AllStorage->InsertStorage(m_UserStorage.Get())));
+    EXPECT_TRUE(ZefSucceeded(m_AllStorage->SetWritableStorage(m_UserStorage.Get())));
     ZefPublishDefaultStorage(m_AllStorage.Get());
     ZefPublishInstalledDataStorage(m_Storage.Get());
     m_Tasks = static_cast<TaskManager*>(TaskManager::sClass.CreateInstance());
     ASSERT_EQ(m_Tasks->Init(), S_OK);
     m_Data = ZefGetDataResourceManager();
     ASSERT_NE(m_Data, nullptr);
-    m_Data->Reset();
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     ZNReleaseAppData();
 }
 
 void FlowTest::TearDown()
 {
     // The scene start-up leaves the loading screen up for the flow to take down.
-    if (ZNIsLoadingScreenShown())
-        ZNHideLoadingScreen();
+    if (ZNIsLoadingScreenShown()) {
+        EXPECT_TRUE(ZefSucceeded(ZNHideLoadingScreen()));
+    }
     m_Tasks->RemoveAllTasks();
     m_Tasks->ReleaseRemovedTasks();
     m_Noters.clear();
     m_Messages.Reset();
-    m_Tasks->Shutdown();
+    EXPECT_TRUE(ZefSucceeded(m_Tasks->Shutdown()));
     m_Tasks.Reset();
     ZNReleaseGameDataHandles();
     ZNReleaseAppData();
-    m_Data->Reset();
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     if (m_Resources != nullptr) {
-        m_Resources->Shutdown();
-        ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+        EXPECT_TRUE(ZefSucceeded(m_Resources->Shutdown()));
+        EXPECT_TRUE(ZefSucceeded(ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid)));
         m_Resources = nullptr;
     }
     ZefPublishInstalledDataStorage(nullptr);
-    ZefStorageCleanup();
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
     ZefPublishDefaultStorage(nullptr);
     m_AllStorage.Reset();
     m_UserStorage.Reset();

@@ -62,7 +62,7 @@ protected:
     {
         ASSERT_EQ(m_Data->AddResource(XString(name), value, section, 0), S_OK) << name;
     }
-    void Pass(uint32_t time) { m_Tasks->Update(&time); }
+    void Pass(uint32_t time) { EXPECT_TRUE(ZefSucceeded(m_Tasks->Update(&time))); }
 
     std::string m_Folder;
     // The scratch folder (the program's data) and, as the program has them, the user's folder

@@ -45,12 +45,13 @@ protected:
     }
     void TearDown() override
     {
-        if (m_App)
-            m_App->Shutdown();
+        if (m_App) {
+            EXPECT_TRUE(ZefSucceeded(m_App->Shutdown()));
+        }
         m_App.reset();
         ZefClearArguments();
-        ZefStorageCleanup();
-        ZefGetCore()->ReleaseAllServices();
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+        EXPECT_TRUE(ZefSucceeded(ZefGetCore()->ReleaseAllServices()));
         ZNSetAppQuitting(false);
         std::filesystem::current_path(m_Previous);
     }
@@ -136,7 +137,7 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     int16_t id = -1;
     ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
     TaskMessage die{uint16_t(id)};
-    victim->HandleMessage(&die);
+    EXPECT_TRUE(ZefSucceeded(victim->HandleMessage(&die)));
     RunFrames(200);
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
 }

@@ -88,10 +88,11 @@ protected:
         m_Tasks->AddTask(m_Heard.Get());
         for (const char* name : kHeard) {
             int16_t id = -1;
-            MessageRegistrationService::Get()->FindMessage(name, &id);
+            EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::Get()->FindMessage(name, &id)));
             const uint16_t interest = uint16_t(id);
             m_Heard->m_Interests.emplace_back();
-            MessageRegistrationService::Get()->RegisterInterest(m_Heard.Get(), &interest, &m_Heard->m_Interests.back());
+            EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::Get()->RegisterInterest(
+                m_Heard.Get(), &interest, &m_Heard->m_Interests.back())));
         }
         AddValue("Game.Scope", int32_t(0));
         InputTranslationService::SetGroupBuilder(&TestBuilder);
@@ -123,12 +124,12 @@ protected:
     void Key(int32_t code, bool pressed)
     {
         InputKeyMessage record(code, pressed ? 1 : 0);
-        m_Input->HandleMessage(&record);
+        EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&record)));
     }
     void Axis(float value)
     {
         InputJoystickAxisMessage record(0, 0, value);
-        m_Input->HandleMessage(&record);
+        EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&record)));
     }
 
     uint32_t m_Now = 0;
@@ -245,7 +246,7 @@ TEST_F(InputTranslationTest, AGroupRequestDuringAScanWaitsForTheScanToEnd)
             return;
         static MessageNameHandle s_Enable("Input.EnableGroup", MessageNameHandle::kStatic);
         PointerMessage request(uint16_t(s_Enable.GetId(true)), reinterpret_cast<uintptr_t>("InGame"));
-        MessageRegistrationService::SendMessage(&request);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&request)));
     };
     Key(57, true);
     // InGame (index 1) was scanned before Fire enabled it: no jump from this press.
@@ -276,13 +277,13 @@ TEST_F(InputTranslationTest, MouseMotionIsFlushedAtTheNextUpdate)
     move.m_X = 0.5f;
     move.m_Y = -0.25f;
     move.m_RawX = 4;
-    m_Input->HandleMessage(&move);
+    EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&move)));
     Advance(40);
     EXPECT_EQ(m_Heard->Named("Input.MouseMoved"), (std::vector<std::string>{"Input.MouseMoved:160,-60@40"}));
     InputMouseMessage wheel;
     wheel.m_Kind = kInputMouseWheel;
     wheel.m_Wheel = 0.5f;
-    m_Input->HandleMessage(&wheel);
+    EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&wheel)));
     Advance(60);
     EXPECT_EQ(m_Heard->Named("Input.MouseWheelUp").size(), 1u);
 }

@@ -43,8 +43,9 @@ protected:
     }
     void TearDown() override
     {
-        if (ZNIsLoadingScreenShown())
-            ZNHideLoadingScreen();
+        if (ZNIsLoadingScreenShown()) {
+            EXPECT_TRUE(ZefSucceeded(ZNHideLoadingScreen()));
+        }
         ZNSetLoadingScreenClock(nullptr);
         ZNSetNetworkPump(nullptr);
         ZNSetSelfTestPump(nullptr);
@@ -73,7 +74,7 @@ TEST_F(LoadingScreenTest, FramesAdvanceEvery50msAndAFrameIsDrawnAtMostEvery50ms)
     std::vector<uint32_t> frames;
     for (uint32_t t = 10; t <= 500; t += 10) {
         s_Now = 1000 + t;
-        ZNLoadingScreenStep();
+        EXPECT_TRUE(ZefSucceeded(ZNLoadingScreenStep()));
         frames.push_back(ZNGetLoadingFrame());
     }
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -96,7 +97,7 @@ TEST_F(LoadingScreenTest, RareStepsAdvanceOneFrameEach)
     std::vector<uint32_t> frames;
     for (int i = 1; i <= 6; ++i) {
         s_Now = 1000 + 300 * uint32_t(i);
-        ZNLoadingScreenStep();
+        EXPECT_TRUE(ZefSucceeded(ZNLoadingScreenStep()));
         frames.push_back(ZNGetLoadingFrame());
     }
     EXPECT_EQ(frames, (std::vector<uint32_t>{1, 2, 3, 0, 1, 2}));
@@ -104,7 +105,7 @@ TEST_F(LoadingScreenTest, RareStepsAdvanceOneFrameEach)
 
 TEST_F(LoadingScreenTest, ShowAndHideGuardEachOtherAndGiveTheBinsBack)
 {
-    Resources()->SetActiveSceneBins(3, 40);
+    EXPECT_TRUE(ZefSucceeded(Resources()->SetActiveSceneBins(3, 40)));
     ErrorReportCapture errors;
     EXPECT_EQ(ZNHideLoadingScreen(), E_FAIL);
     EXPECT_EQ(errors.Text(), "Rendering not initialised\r\n");
@@ -130,8 +131,8 @@ TEST_F(LoadingScreenTest, EveryStepPumpsTheNetworkAndTheSelfTestShownOrNot)
     ZNSetNetworkPump([](uint32_t now) { s_NetworkPumps.push_back(now); });
     ZNSetSelfTestPump([](uint32_t now) { s_SelfTestPumps.push_back(now); });
     s_Now = 1234;
-    ZNLoadingScreenStep(); // not shown
-    ZNShowLoadingScreen();
+    (void)ZNLoadingScreenStep(); // not shown: what counts is that nothing is drawn
+    EXPECT_TRUE(ZefSucceeded(ZNShowLoadingScreen()));
     s_Now = 1240;
     ZNLoadingProgressStep(); // as a long load calls it
     EXPECT_EQ(s_NetworkPumps, (std::vector<uint32_t>{1234, 1240}));
@@ -148,13 +149,13 @@ TEST_F(LoadingScreenTest, TheWordForLoadingIsNeverWiderThan128)
     // "BB" is 2 font heights wide: 20 x 2 = 40 fits; eight B are 8 wide: 20 x 8 = 160 > 128,
     // so 128 / 8 = 16.
     for (const Case c : {Case{"BB", 20.0f}, Case{"BBBBBBBB", 16.0f}}) {
-        m_Data->Reset();
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
         AddValue("Text.Loading", c.Text);
         ASSERT_EQ(ZNShowLoadingScreen(), S_OK);
         EXPECT_STREQ(ZNGetLoadingText(), c.Text);
         EXPECT_EQ(ScaleOf(kLoadingText)[0], c.Scale) << c.Text;
         EXPECT_EQ(ZNGetLoadingScreenPart(kLoadingText)->GetPosition()[1], -150.0f);
-        ZNHideLoadingScreen();
+        EXPECT_TRUE(ZefSucceeded(ZNHideLoadingScreen()));
     }
 }
 
@@ -164,13 +165,13 @@ TEST_F(LoadingScreenTest, WithoutTheWordTheLineIsTriedAgainAtEveryRedraw)
     ASSERT_EQ(ZNShowLoadingScreen(), S_OK);
     EXPECT_EQ(ZNGetLoadingScreenPart(kLoadingText), nullptr);
     s_Now += 60;
-    ZNLoadingScreenStep();
+    EXPECT_TRUE(ZefSucceeded(ZNLoadingScreenStep()));
     EXPECT_EQ(ZNGetLoadingScreenPart(kLoadingText), nullptr);
     // No language chosen yet: no bank is tried, nothing is logged.
     EXPECT_EQ(errors.Text(), "");
     AddValue("Text.Loading", "Loading");
     s_Now += 60;
-    ZNLoadingScreenStep();
+    EXPECT_TRUE(ZefSucceeded(ZNLoadingScreenStep()));
     EXPECT_NE(ZNGetLoadingScreenPart(kLoadingText), nullptr);
 }
 
@@ -197,7 +198,7 @@ TEST_F(LoadingScreenTest, ATipIsOneLineUpTo500WideElseSplitAfterTheFirstWordsWid
     ZNSetLoadingScreenTips(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        m_Data->Reset();
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
         for (uint32_t i = 1; i <= kLoadingTipCount; ++i) {
             const std::string name = "FETXT.Tip" + std::to_string(i);
             AddValue(name.c_str(), c.Tip.c_str());
@@ -212,7 +213,7 @@ TEST_F(LoadingScreenTest, ATipIsOneLineUpTo500WideElseSplitAfterTheFirstWordsWid
         if (!c.Line2.empty()) {
             EXPECT_EQ(ZNGetLoadingScreenPart(kLoadingTipLine2)->GetPosition()[1], -15.0f);
         }
-        ZNHideLoadingScreen();
+        EXPECT_TRUE(ZefSucceeded(ZNHideLoadingScreen()));
     }
 }
 
@@ -231,10 +232,10 @@ TEST_F(LoadingScreenTest, TwoShowingsNeverShowTheSameTipAndAMissingTipIsDrawnAga
         EXPECT_NE(tip, last);
         EXPECT_EQ(ZNGetLoadingTipLine(0), "Tip " + std::to_string(tip + 1));
         last = tip;
-        ZNHideLoadingScreen();
+        EXPECT_TRUE(ZefSucceeded(ZNHideLoadingScreen()));
     }
     // Only tip 1 exists: showings whose draw misses show no tip until a redraw draws it.
-    m_Data->Reset();
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     AddValue("FETXT.Tip1", "Only");
     ASSERT_EQ(ZNShowLoadingScreen(), S_OK);
     for (int redraw = 0; redraw < 2000 && ZNGetLoadingScreenPart(kLoadingTipLine1) == nullptr; ++redraw) {

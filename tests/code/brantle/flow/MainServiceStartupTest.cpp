@@ -135,7 +135,7 @@ TEST_F(MainServiceStartupTest, TheStartUpNameChoosesTheOrder)
         EXPECT_EQ(Children(), started);
         EXPECT_EQ(m_Entity->GetRegisteredMessageCount(), kZNMessageCount);
         EXPECT_EQ(GetAppData()->MessageService.Get(), MessageRegistrationService::Get());
-        m_Entity->RemoveTask();
+        EXPECT_TRUE(ZefSucceeded(m_Entity->RemoveTask()));
         m_Tasks->ReleaseRemovedTasks();
         m_Entity.Reset();
         GetAppData()->MessageService.Reset();

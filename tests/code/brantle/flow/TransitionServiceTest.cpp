@@ -41,7 +41,8 @@ protected:
     {
         ZefPtr<XGroup> body = New<XGroup>();
         ZefPtr<XGroup> ring = MovedGroup(body.Get(), "ring", {0.0f, 0.0f, 0.0f});
-        ring->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kVertexColours).Get(), "wipe").Get());
+        EXPECT_TRUE(ZefSucceeded(
+            ring->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kVertexColours).Get(), "wipe").Get())));
         ZefPtr<XGraphSet> set =
             MeshGraphSet(body.Get(), MoveClips("ring", kClipSeconds, closing, opening, kClipSeconds).Get());
         ASSERT_EQ(ZefSaveObject(Path("Transitions.zef").c_str(), set.Get()), S_OK);
@@ -56,8 +57,9 @@ protected:
     // One 20 ms update of the service with the clips advanced as a frame does.
     void Tick()
     {
-        if (m_Resources != nullptr)
-            m_Resources->Update(0.02f);
+        if (m_Resources != nullptr) {
+            EXPECT_TRUE(ZefSucceeded(m_Resources->Update(0.02f)));
+        }
         EXPECT_EQ(m_Service->Update(0), TransitionService::kUpdateMs);
     }
     size_t Completions() const { return m_Completions->Count("TransitionComplete"); }
@@ -137,7 +139,7 @@ TEST_F(TransitionServiceTest, TheWipeGrowsWithAShrunkHud)
         EXPECT_EQ(scale[0], c.Scale) << c.Shrink;
         EXPECT_EQ(scale[1], c.Scale) << c.Shrink;
         EXPECT_EQ(scale[2], 1.0f) << c.Shrink;
-        m_Service->RemoveTask();
+        EXPECT_TRUE(ZefSucceeded(m_Service->RemoveTask()));
         m_Tasks->ReleaseRemovedTasks();
         m_Service.Reset();
     }
@@ -174,7 +176,7 @@ TEST_F(TransitionServiceTest, WithoutAWipeToPlayTheCompletionComesAtOnce)
             Tick();
         EXPECT_EQ(Completions(), before + 1);
         EXPECT_FALSE(m_Service->HasMesh());
-        m_Service->RemoveTask();
+        EXPECT_TRUE(ZefSucceeded(m_Service->RemoveTask()));
         m_Tasks->ReleaseRemovedTasks();
         m_Service.Reset();
     }

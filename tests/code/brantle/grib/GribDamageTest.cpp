@@ -18,7 +18,7 @@ protected:
     {
         ExplosionMessage explosion(at, at, {0, 1, 0}, magnitude, 0.0f, 50.0f, 0.0f, 0.0f, 1000, 0, damageKind);
         explosion.m_Id = Id("Explosion");
-        grib->HandleMessage(&explosion);
+        EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&explosion)));
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(GribDamage, ExplosionsWithExtremeNumbersHurtWithinBoundsAndPushNowhereStr
     for (const float v : {inf, -inf, nan, 3.0e38f, -3.0e38f}) {
         ExplosionMessage explosion({5, 1, 0}, {5, 1, 0}, {0, 1, 0}, v, v, v, v, v, 1000, 99, 12345);
         explosion.m_Id = Id("Explosion");
-        grib->HandleMessage(&explosion);
+        EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&explosion)));
         RunTicks(2);
         const XVector3 p = Grib(0)->GetPosition();
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << v;
@@ -179,7 +179,7 @@ TEST_F(GribDamage, AVaporisedGribLeavesNoGravestone)
 {
     ZNGribLogicEntity* grib = AddGrib(3, {0, 0, 0}, 0, false);
     TwoIntMessage vapourize(Id("Grib.Vapourize"), 3, 0);
-    grib->HandleMessage(&vapourize);
+    EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&vapourize)));
     EXPECT_FALSE(Grib(3)->GetActive());
     EXPECT_EQ(Count("ZNGribManager.UnspawnGrib 3"), 1);
     EXPECT_EQ(Count("Gravestone.Create"), 0);

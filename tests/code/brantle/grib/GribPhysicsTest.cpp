@@ -56,7 +56,7 @@ TEST_P(GribSteps, AStepIsWalkedUpVaultedOrBlocked)
     BuildGround(c.Height, 20.0f);
     ZNGribLogicEntity* grib = StandingGrib();
     FloatMessage stick(Id("Input.MoveX"), 1.0f);
-    grib->HandleMessage(&stick);
+    EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&stick)));
     bool vaulted = false;
     for (int i = 0; i < 60; ++i) {
         RunTicks(1);
@@ -117,7 +117,7 @@ TEST_F(GribPhysics, TapDoubleTapAndHoldGiveTheThreeJumps)
             SendToGrib(grib, "Input.JumpReleased");
         }
         FloatMessage stick(Id("Input.MoveX"), j.Stick);
-        grib->HandleMessage(&stick);
+        EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&stick)));
         RunTicks(14);
         EXPECT_EQ(Grib(slot)->GetPhysicsState(), kGPS_Ballistic) << j.Name;
         EXPECT_TRUE(HasEvent(grib, j.Event)) << j.Name;
@@ -172,7 +172,7 @@ TEST_F(GribPhysics, HardLandingsTakeFallDamage)
         EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory) << f.Speed;
         EXPECT_EQ(Pool(0, kDamageFall), f.Damage) << f.Speed;
         m_Gribs.back()->SetActive(false);
-        m_Gribs.back()->RemoveTask();
+        EXPECT_TRUE(ZefSucceeded(m_Gribs.back()->RemoveTask()));
         Pass(m_Time);
     }
 }
@@ -195,7 +195,7 @@ TEST_F(GribPhysics, GentleSlopesAreLandedOnAndSteepOnesSlidDown)
             after = Grib(0)->GetPhysicsState();
         }
         EXPECT_EQ(after, normalY > 0.6f ? kGPS_Ambulatory : kGPS_Sliding) << normalY;
-        m_Gribs.back()->RemoveTask();
+        EXPECT_TRUE(ZefSucceeded(m_Gribs.back()->RemoveTask()));
         Pass(m_Time);
     }
 }
@@ -222,7 +222,7 @@ TEST_F(GribPhysics, InputToAGribThatIsNotActiveMovesNothing)
     RunTicks(2);
     const XVector3 before = Grib(0)->GetPosition();
     FloatMessage stick(Id("Input.MoveX"), 1.0f);
-    m_Gribs.back()->HandleMessage(&stick);
+    EXPECT_TRUE(ZefSucceeded(m_Gribs.back()->HandleMessage(&stick)));
     RunTicks(10);
     EXPECT_EQ(Grib(0)->GetPosition(), before);
 }
@@ -232,7 +232,7 @@ TEST_F(GribPhysics, KeysOverrideTheStickUnlessBothAreHeld)
     BuildGround();
     ZNGribLogicEntity* grib = StandingGrib();
     FloatMessage stick(Id("Input.MoveX"), 0.7f);
-    grib->HandleMessage(&stick);
+    EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&stick)));
     SendToGrib(grib, "Input.MoveLeftPressed");
     RunTicks(1);
     EXPECT_FLOAT_EQ(Grib(0)->GetControlX(), -1.0f);

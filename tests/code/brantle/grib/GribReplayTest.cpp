@@ -94,7 +94,7 @@ protected:
                     const XVector3 at = {float(int32_t(r >> 8) % 200 - 100), 5.0f, float(int32_t(r >> 16) % 200 - 100)};
                     ExplosionMessage explosion(at, at, {0, 1, 0}, 30.0f, 0.4f, 60.0f, 20.0f, 90.0f, 1000, 0, 2);
                     explosion.m_Id = Id("Explosion");
-                    MessageRegistrationService::SendMessage(&explosion);
+                    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&explosion)));
                 }
                 break;
             default:

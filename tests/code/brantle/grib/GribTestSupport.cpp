@@ -258,31 +258,31 @@ uint16_t GribFixture::Id(const char* name)
 void GribFixture::Send(const char* name)
 {
     TaskMessage message(Id(name));
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
 }
 
 void GribFixture::SendInt(const char* name, int32_t value)
 {
     IntMessage message(Id(name), value);
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
 }
 
 void GribFixture::SendFloat(const char* name, float value)
 {
     FloatMessage message(Id(name), value);
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
 }
 
 void GribFixture::SendToGrib(ZNGribLogicEntity* grib, const char* name)
 {
     TaskMessage message(Id(name));
-    grib->HandleMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&message)));
 }
 
 void GribFixture::SendIntToGrib(ZNGribLogicEntity* grib, const char* name, int32_t value)
 {
     IntMessage message(Id(name), value);
-    grib->HandleMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&message)));
 }
 
 GribDataContainer* GribFixture::EditGrib(int32_t slot)

@@ -52,7 +52,7 @@ protected:
     {
         if (m_Manager) {
             m_Render->SetSceneBinSource(nullptr);
-            m_Manager->Shutdown();
+            EXPECT_EQ(m_Manager->Shutdown(), S_OK);
         }
         m_Bins.Bins.clear();
         m_Manager.Reset();
@@ -116,15 +116,15 @@ TEST_F(HeightmapPicture, ANumpyHillDrawnOnLlvmpipeMatchesItsPillowReference)
 
     OpenWindow();
     ZefPtr<XCamera> camera(static_cast<XCamera*>(ZefCreateInstance(XCamera::kClassGuid)));
-    camera->SetFrustum({kBox[0], kBox[1], kBox[2], kBox[3], 0.1f, 10.0f, true});
-    camera->SetPosition({kEye[0], kEye[1], kEye[2]});
-    camera->SetTarget({kTarget[0], kTarget[1], kTarget[2]});
-    camera->SetUp({0.0f, 1.0f, 0.0f});
-    m_Manager->SetLayerCount(1);
-    m_Manager->SetLayerCamera(0, static_cast<ZefObjectBase*>(camera.Get()));
+    ASSERT_EQ(camera->SetFrustum({kBox[0], kBox[1], kBox[2], kBox[3], 0.1f, 10.0f, true}), S_OK);
+    ASSERT_EQ(camera->SetPosition({kEye[0], kEye[1], kEye[2]}), S_OK);
+    ASSERT_EQ(camera->SetTarget({kTarget[0], kTarget[1], kTarget[2]}), S_OK);
+    ASSERT_EQ(camera->SetUp({0.0f, 1.0f, 0.0f}), S_OK);
+    ASSERT_EQ(m_Manager->SetLayerCount(1), S_OK);
+    ASSERT_EQ(m_Manager->SetLayerCamera(0, static_cast<ZefObjectBase*>(camera.Get())), S_OK);
     // The base layer's geometry and shader in a shape of the test's own scene bin.
     XShape* base = drawing->GetShape(0);
-    m_Bins.AddBin()->AddChild(ShapeOf(drawing->GetStrips(0), base->m_Shader).Get());
+    ASSERT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(drawing->GetStrips(0), base->m_Shader).Get()), S_OK);
 
     const std::string dir = ::testing::TempDir();
     const std::string frame = dir + "heightmap_hill.ppm";

@@ -160,22 +160,22 @@ TEST_F(LandTemplates, RecordsKeepEveryFieldThroughBothFileForms)
             ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
             if (xml) {
                 ZefPtr<XXmlObjectOut> out(XXmlObjectOut::Create());
-                out->SetStream(memory.Get());
+                ASSERT_EQ(out->SetStream(memory.Get()), S_OK);
                 ASSERT_EQ(out->WriteReference(original, nullptr), S_OK);
             } else {
                 ZefPtr<XBinaryObjectOut> out(XBinaryObjectOut::Create());
-                out->SetStream(memory.Get());
+                ASSERT_EQ(out->SetStream(memory.Get()), S_OK);
                 ASSERT_EQ(out->WriteReference(original, nullptr), S_OK);
             }
-            memory->Seek(0, kZefSeekSet, nullptr);
+            ASSERT_EQ(memory->Seek(0, kZefSeekSet, nullptr), S_OK);
             ZefPtr<ZefObjectBase> back;
             if (xml) {
                 ZefPtr<XXmlObjectIn> in(static_cast<XXmlObjectIn*>(XXmlObjectIn::sClass.CreateInstance()));
-                in->SetStream(memory.Get());
+                ASSERT_EQ(in->SetStream(memory.Get()), S_OK);
                 ASSERT_EQ(in->ReadReference(back.Put(), nullptr), S_OK);
             } else {
                 ZefPtr<XBinaryObjectIn> in(static_cast<XBinaryObjectIn*>(XBinaryObjectIn::sClass.CreateInstance()));
-                in->SetStream(memory.Get());
+                ASSERT_EQ(in->SetStream(memory.Get()), S_OK);
                 ASSERT_EQ(in->ReadReference(back.Put(), nullptr), S_OK);
             }
             ASSERT_TRUE(back);

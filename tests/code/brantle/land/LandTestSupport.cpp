@@ -32,14 +32,14 @@ void LandTestEnvironment::SetUp()
 void LandTestEnvironment::TearDown()
 {
     ZNReleaseGameDataHandles();
-    ZefGetCore()->ReleaseAllServices();
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
 LandFixture::LandFixture()
 {
     m_Data = ZefGetDataResourceManager();
-    m_Data->Reset();
+    EXPECT_EQ(m_Data->Reset(), S_OK);
     AddValue(m_Data, "Land.OverrideScale", 1.0f);
     AddValue(m_Data, "Land.Changed", int32_t(0));
     AddValue(m_Data, "Land.Indestructable", int32_t(0));
@@ -107,7 +107,7 @@ LandFixture::~LandFixture()
     SetLandPresentation(nullptr);
     m_Builder->Reset();
     ZNReleaseGameDataHandles();
-    m_Data->Reset();
+    EXPECT_EQ(m_Data->Reset(), S_OK);
 }
 
 ZefPtr<LandFrameStore> LandFixture::MakeStore(const char* name, uint32_t x, uint32_t y, uint32_t z, uint32_t fill)

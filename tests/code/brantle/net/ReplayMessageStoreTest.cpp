@@ -26,8 +26,8 @@ public:
         const uint16_t id = message->GetId();
         if ((id & kMsgRegisteredBit) != 0) {
             const char* name = nullptr;
-            MessageRegistrationService::Get()->GetMessageName(id, &name);
-            std::string line = name;
+            EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::Get()->GetMessageName(id, &name)));
+            std::string line = name != nullptr ? name : "?";
             if (line == "Test.Int")
                 line += ":" + std::to_string(static_cast<IntMessage*>(message)->GetValue());
             if (line == "Test.Float")
@@ -69,13 +69,14 @@ protected:
     {
         m_Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
         m_Kernel.m_Manager->AddTask(m_Registry.Get());
-        m_Registry->RegisterMessages(kNames);
+        EXPECT_TRUE(ZefSucceeded(m_Registry->RegisterMessages(kNames)));
         m_Listener = static_cast<StoreListener*>(StoreListener::sClass.CreateInstance());
         m_Kernel.m_Manager->AddTask(m_Listener.Get());
         for (int i = 0; kNames[i] != nullptr; ++i) {
             const uint16_t id = Id(kNames[i]);
             m_Listener->m_Interests.emplace_back();
-            m_Registry->RegisterInterest(m_Listener.Get(), &id, &m_Listener->m_Interests.back());
+            ASSERT_TRUE(
+                ZefSucceeded(m_Registry->RegisterInterest(m_Listener.Get(), &id, &m_Listener->m_Interests.back())));
         }
         m_Store = static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance());
         m_Kernel.m_Manager->AddTask(m_Store.Get());
@@ -88,7 +89,7 @@ protected:
     uint16_t Id(const char* name)
     {
         int16_t id = -1;
-        m_Registry->FindMessage(name, &id);
+        EXPECT_TRUE(ZefSucceeded(m_Registry->FindMessage(name, &id))) << name;
         return uint16_t(id);
     }
 
@@ -195,7 +196,7 @@ TEST_F(ReplayMessageStoreTest, AGameStartEmptiesTheStore)
     ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 5000);
     ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 1, 5000);
     TaskMessage loaded(Id("GameLogic.GameLoadComplete"));
-    MessageRegistrationService::SendMessage(&loaded);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&loaded)));
     for (uint32_t t = 10; t <= 5010; t += 1000)
         m_Kernel.Pass(t);
     EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"GameLogic.GameLoadComplete@0"}));
@@ -269,7 +270,7 @@ TEST_F(ReplayMessageStoreTest, BatchesSentByOneMachineDispatchTheSameOnAnother)
     const std::vector<std::string> here = m_Listener->m_Heard;
     ASSERT_EQ(here.size(), 4u);
     // The other machine: its clock runs from the same start.
-    m_Kernel.m_Manager->ResetTime(0);
+    ASSERT_TRUE(ZefSucceeded(m_Kernel.m_Manager->ResetTime(0)));
     m_Listener->m_Heard.clear();
     uint32_t taken = 0;
     for (const auto& batch : batches)

@@ -60,9 +60,9 @@ TEST_F(ActiveObjectRegistryTest, TwoObjectsCountUpAndDownAndTheSecondReleaseEnds
 TEST_F(ActiveObjectRegistryTest, RegisteringAgainThroughTheHolderNeverPassesThroughZero)
 {
     ActiveObjectHandle payload;
-    ZNRegisterActiveObject("Payload launched", __FILE__, __LINE__, &payload);
+    EXPECT_EQ(ZNRegisterActiveObject("Payload launched", __FILE__, __LINE__, &payload), S_OK);
     ActiveObjectRegistration* first = payload.Get();
-    ZNRegisterActiveObject("Payload armed", __FILE__, __LINE__, &payload);
+    EXPECT_EQ(ZNRegisterActiveObject("Payload armed", __FILE__, __LINE__, &payload), S_OK);
     EXPECT_NE(payload.Get(), first);
     EXPECT_STREQ(payload->GetDescription(), "Payload armed");
     EXPECT_EQ(ZNGetActiveObjectCount(), 1u);
@@ -75,7 +75,7 @@ TEST_F(ActiveObjectRegistryTest, RegisteringAgainThroughTheHolderNeverPassesThro
 TEST_F(ActiveObjectRegistryTest, AnExtraReferenceKeepsTheRegistration)
 {
     ActiveObjectHandle gun;
-    ZNRegisterActiveObject("Firing a gun weapon", __FILE__, __LINE__, &gun);
+    EXPECT_EQ(ZNRegisterActiveObject("Firing a gun weapon", __FILE__, __LINE__, &gun), S_OK);
     ActiveObjectHandle kept = gun;
     gun.Reset();
     EXPECT_EQ(ZNGetActiveObjectCount(), 1u);
@@ -88,7 +88,7 @@ TEST_F(ActiveObjectRegistryTest, AnExtraReferenceKeepsTheRegistration)
 TEST_F(ActiveObjectRegistryTest, AHandleAnswersNoInterfaceAndCountsItsReferences)
 {
     ActiveObjectHandle handle;
-    ZNRegisterActiveObject("Grib Falling", "GribLogic", 12, &handle);
+    EXPECT_EQ(ZNRegisterActiveObject("Grib Falling", "GribLogic", 12, &handle), S_OK);
     void* out = this;
     EXPECT_EQ(handle->QueryInterface(XUnknown::kIid, &out), E_FAIL);
     EXPECT_EQ(out, nullptr);
@@ -103,7 +103,7 @@ TEST_F(ActiveObjectRegistryTest, AHandleAnswersNoInterfaceAndCountsItsReferences
 TEST_F(ActiveObjectRegistryTest, AHandlerOfTheEndOfActivityMayRegisterAgain)
 {
     ActiveObjectHandle first, next;
-    ZNRegisterActiveObject("Grib Sliding", __FILE__, __LINE__, &first);
+    EXPECT_EQ(ZNRegisterActiveObject("Grib Sliding", __FILE__, __LINE__, &first), S_OK);
     // The hook on the count sees 0 and registers within the release.
     ZefPtr<DataUpdateHook> restart;
     struct Context
@@ -117,7 +117,7 @@ TEST_F(ActiveObjectRegistryTest, AHandlerOfTheEndOfActivityMayRegisterAgain)
                       auto* c = reinterpret_cast<Context*>(user);
                       if (resource->GetInt() == 0 && !c->Done) {
                           c->Done = true;
-                          ZNRegisterActiveObject("Grib Waiting To Die", __FILE__, __LINE__, c->Next);
+                          EXPECT_EQ(ZNRegisterActiveObject("Grib Waiting To Die", __FILE__, __LINE__, c->Next), S_OK);
                       }
                       return 0;
                   },
@@ -134,8 +134,8 @@ TEST_F(ActiveObjectRegistryTest, AHandlerOfTheEndOfActivityMayRegisterAgain)
 TEST_F(ActiveObjectRegistryTest, LeftoversAreListedAndForgottenAtTheStartOfAMatch)
 {
     ActiveObjectHandle leaked1, leaked2;
-    ZNRegisterActiveObject("Payload launched", "PayloadLogicEntity", 301, &leaked1);
-    ZNRegisterActiveObject("Grib Dying", "GribLogic", 77, &leaked2);
+    EXPECT_EQ(ZNRegisterActiveObject("Payload launched", "PayloadLogicEntity", 301, &leaked1), S_OK);
+    EXPECT_EQ(ZNRegisterActiveObject("Grib Dying", "GribLogic", 77, &leaked2), S_OK);
     {
         InfoLogCapture log;
         ActiveObjectRegistrationService::BeginMatch();
@@ -147,7 +147,7 @@ TEST_F(ActiveObjectRegistryTest, LeftoversAreListedAndForgottenAtTheStartOfAMatc
     EXPECT_EQ(Int("ObjectCount.Active"), 0);
     // The new match's objects count from 0; the old handles end without a trace.
     ActiveObjectHandle fresh;
-    ZNRegisterActiveObject("Crate falling", __FILE__, __LINE__, &fresh);
+    EXPECT_EQ(ZNRegisterActiveObject("Crate falling", __FILE__, __LINE__, &fresh), S_OK);
     leaked1.Reset();
     leaked2.Reset();
     EXPECT_EQ(ZNGetActiveObjectCount(), 1u);
@@ -162,8 +162,8 @@ TEST_F(ActiveObjectRegistryTest, LeftoversAreListedAndForgottenAtTheStartOfAMatc
 TEST_F(ActiveObjectRegistryTest, ShutdownListsTheRegistrationsStillHeld)
 {
     ActiveObjectHandle leaked1, leaked2;
-    ZNRegisterActiveObject("Bomber run", "BomberLogicEntity", 5, &leaked1);
-    ZNRegisterActiveObject("Oil drum burning", "OilDrumLogicEntity", 6, &leaked2);
+    EXPECT_EQ(ZNRegisterActiveObject("Bomber run", "BomberLogicEntity", 5, &leaked1), S_OK);
+    EXPECT_EQ(ZNRegisterActiveObject("Oil drum burning", "OilDrumLogicEntity", 6, &leaked2), S_OK);
     {
         InfoLogCapture log;
         m_Kernel.m_Manager->RemoveTask(m_Service->GetTaskId());
@@ -185,7 +185,7 @@ TEST_F(ActiveObjectRegistryTest, ManyRegistrationsEndedInAnyOrderEndTheActivityO
     constexpr int kObjects = 20000;
     std::vector<ActiveObjectHandle> handles(kObjects);
     for (ActiveObjectHandle& h : handles)
-        ZNRegisterActiveObject("Particle", __FILE__, __LINE__, &h);
+        EXPECT_EQ(ZNRegisterActiveObject("Particle", __FILE__, __LINE__, &h), S_OK);
     EXPECT_EQ(Int("ObjectCount.Active"), kObjects);
     // Every other one from the front, then the rest from the back.
     for (int i = 0; i < kObjects; i += 2)

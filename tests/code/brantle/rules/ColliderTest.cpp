@@ -151,7 +151,7 @@ TEST_F(ColliderTest, GravestoneCreateMakesAStoneUnderTheRules)
     const int16_t id = int16_t(ZNFindMessageId("Gravestone.Create"));
     ASSERT_NE(id, -1);
     GravestoneMessage message(uint16_t(id), XVector3{5.0f, 6.0f, 7.0f}, XVector3{0.0f, 2.0f, 0.0f}, 9, -3);
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
     const TaskId child = m_Kernel.m_Manager->GetFirstChildTask(rules->GetTaskId());
     auto* stone = static_cast<GraveStoneLogicEntity*>(m_Kernel.m_Manager->GetTask(child));
     ASSERT_NE(stone, nullptr);
@@ -167,10 +167,10 @@ TEST_F(ColliderTest, GravestoneCreateMakesAStoneUnderTheRules)
     const float inf = std::numeric_limits<float>::infinity();
     for (const XVector3& bad : {XVector3{nan, 0.0f, 0.0f}, XVector3{0.0f, inf, 0.0f}, XVector3{0.0f, 0.0f, -inf}}) {
         GravestoneMessage refused(uint16_t(id), bad, XVector3{0.0f, 0.0f, 0.0f}, 1, 0);
-        MessageRegistrationService::SendMessage(&refused);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&refused)));
     }
     GravestoneMessage noModel(uint16_t(id), XVector3{0.0f, 0.0f, 0.0f}, XVector3{0.0f, 0.0f, 0.0f}, 200, 0);
-    MessageRegistrationService::SendMessage(&noModel);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&noModel)));
     m_Kernel.m_Manager->ReleaseRemovedTasks();
     EXPECT_EQ(m_Kernel.m_Manager->GetNextSiblingTask(child), 0);
 }
@@ -198,7 +198,7 @@ TEST_F(ColliderTest, AStonesGraphicFollowsItAndGoesWithIt)
     // Gone with its stone.
     const TaskId graphicId = m_Kernel.m_Manager->GetFirstChildTask(stone->GetTaskId());
     ASSERT_NE(m_Kernel.m_Manager->GetTask(graphicId), nullptr);
-    stone->RemoveTask();
+    EXPECT_TRUE(ZefSucceeded(stone->RemoveTask()));
     Tick();
     EXPECT_EQ(m_Kernel.m_Manager->GetTask(graphicId), nullptr);
 }

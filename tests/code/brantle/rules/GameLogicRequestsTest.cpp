@@ -85,14 +85,14 @@ protected:
         int16_t id = -1;
         ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
         IntMessage message(uint16_t(id), value);
-        MessageRegistrationService::SendMessage(&message);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
     }
     void SendTwoInts(const char* name, int32_t first, int32_t second)
     {
         int16_t id = -1;
         ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
         TwoIntMessage message(uint16_t(id), first, second);
-        MessageRegistrationService::SendMessage(&message);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
     }
     WeaponDelays* Delays(int team)
     {
@@ -431,7 +431,7 @@ TEST_F(GameLogicRequestsTest, AMysteryTeleportMovesItsGribWhileHoldingIt)
     int16_t id = -1;
     ASSERT_EQ(m_Registry->FindMessage("MysteryTeleport.End", &id), S_OK);
     VectorIntMessage end(uint16_t(id), XVector3{10.0f, 20.0f, 30.0f}, grib->GetTaskId());
-    MessageRegistrationService::SendMessage(&end);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&end)));
     EXPECT_EQ(grib->m_Overrides, (std::vector<int32_t>{64, -65}));
     EXPECT_EQ(ZNGetGribData(6)->m_Position.y, 20.0f);
     EXPECT_EQ(manager.m_Played, std::vector<std::string>{std::to_string(grib->GetTaskId()) + " TelepadAppear"});
@@ -440,7 +440,7 @@ TEST_F(GameLogicRequestsTest, AMysteryTeleportMovesItsGribWhileHoldingIt)
     InfoLogCapture log;
     for (int32_t task : {int32_t(kNoTask), grib->GetTaskId() + 1, 0x7fffffff}) {
         VectorIntMessage other(uint16_t(id), XVector3{1.0f, 1.0f, 1.0f}, task);
-        MessageRegistrationService::SendMessage(&other);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&other)));
     }
     EXPECT_EQ(grib->m_Overrides.size(), 2u);
     EXPECT_EQ(ZNGetGribData(6)->m_Position.y, 20.0f);

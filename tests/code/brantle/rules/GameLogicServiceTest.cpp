@@ -81,7 +81,7 @@ protected:
         int16_t id = -1;
         ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
         IntMessage message(uint16_t(id), value);
-        MessageRegistrationService::SendMessage(&message);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
     }
     // Queues the Grib to die and keeps it registered as moving, as a dying Grib is.
     void QueueToDie(RulesTestGrib* grib)
@@ -403,10 +403,10 @@ TEST_F(GameLogicTest, AWeaponTweakBankMustBeANameInsideTheDataFolders)
     InfoLogCapture log;
     for (const char* name : {"", "../../etc/passwd", "/etc/passwd", "No_Such_Bank"}) {
         PointerMessage load(uint16_t(id), reinterpret_cast<uintptr_t>(name));
-        MessageRegistrationService::SendMessage(&load);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&load)));
     }
     PointerMessage none(uint16_t(id), 0);
-    MessageRegistrationService::SendMessage(&none);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&none)));
     int32_t value = 0;
     EXPECT_EQ(ZNGetDataInt("No.Such.Tweak", &value), E_FAIL);
 }

@@ -150,7 +150,7 @@ void RulesFixture::Send(const char* name)
     int16_t id = -1;
     ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
     TaskMessage message{uint16_t(id)};
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_EQ(MessageRegistrationService::SendMessage(&message), S_OK);
 }
 
 int32_t RulesFixture::Int(const char* name) const

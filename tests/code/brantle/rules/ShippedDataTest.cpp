@@ -16,11 +16,11 @@ namespace {
 
 TEST(ShippedData, TheMatchBankHoldsTheClocksAndTheCountOfMovingObjects)
 {
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
     ZefPtr<XFileStorage> files(XFileStorage::CreateForGivenPaths());
     ZefPublishDefaultStorage(files.Get());
     XDataResourceManager* data = ZefGetDataResourceManager();
-    data->Reset();
+    EXPECT_EQ(data->Reset(), S_OK);
     ASSERT_EQ(data->LoadBank(ZEF_SOURCE_DIR "/Data/Tweak/Local.xml", kDB_Local, kADR_XmlFormat), S_OK);
     {
         KernelLogCapture log;
@@ -32,16 +32,16 @@ TEST(ShippedData, TheMatchBankHoldsTheClocksAndTheCountOfMovingObjects)
         kernel.m_Manager->AddTask(timer.Get());
         EXPECT_EQ(log.m_Text, "");
         ActiveObjectHandle moving;
-        ZNRegisterActiveObject("Crate falling", __FILE__, __LINE__, &moving);
+        EXPECT_EQ(ZNRegisterActiveObject("Crate falling", __FILE__, __LINE__, &moving), S_OK);
         int32_t count = 0;
         EXPECT_EQ(ZNGetDataInt("ObjectCount.Active", &count), S_OK);
         EXPECT_EQ(count, 1);
         moving.Reset();
         kernel.m_Manager->RemoveAllTasks();
     }
-    data->Reset();
+    EXPECT_EQ(data->Reset(), S_OK);
     ZefPublishDefaultStorage(nullptr);
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
 } // namespace

@@ -348,9 +348,9 @@ TEST_F(TimerTest, ATurnStartedFromTheTimeOutKeepsItsTime)
     script->m_OnMessage = [&](RecordingTask<Service>*, TaskMessage* message) {
         if (message->GetId() == uint16_t(timedOut) && !restarted) {
             restarted = true;
-            ZNSetDataInt("TurnTime", 5000);
+            EXPECT_EQ(ZNSetDataInt("TurnTime", 5000), S_OK);
             TaskMessage start{uint16_t(startTurn)};
-            MessageRegistrationService::SendMessage(&start);
+            EXPECT_EQ(MessageRegistrationService::SendMessage(&start), S_OK);
         }
         return S_OK;
     };
@@ -427,7 +427,7 @@ TEST_F(TimerTest, EndingTheGameStopsEveryClock)
 std::string ScheduleWithFrames(uint32_t frameMs)
 {
     XDataResourceManager* data = ZefGetDataResourceManager();
-    data->Reset();
+    EXPECT_EQ(data->Reset(), S_OK);
     EXPECT_EQ(data->AddResource(XString("ElapsedRoundTime"), uint32_t(0), 14, 0), S_OK);
     ZefPtr<DataUpdateHook> hook;
     EXPECT_EQ(ZNRegisterDataUpdateHook(
@@ -454,7 +454,7 @@ std::string ScheduleWithFrames(uint32_t frameMs)
         kernel.m_Manager->RemoveAllTasks();
     }
     hook = nullptr;
-    data->Reset();
+    EXPECT_EQ(data->Reset(), S_OK);
     return schedule;
 }
 

@@ -189,7 +189,7 @@ void WeaponsFixture::Send(const char* name)
     int16_t id = -1;
     ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
     TaskMessage message{uint16_t(id)};
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
 }
 
 void WeaponsFixture::SendInt(const char* name, int32_t value)
@@ -197,7 +197,7 @@ void WeaponsFixture::SendInt(const char* name, int32_t value)
     int16_t id = -1;
     ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
     IntMessage message{uint16_t(id), value};
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
 }
 
 void WeaponsFixture::SendTwoInt(const char* name, int32_t value1, int32_t value2)
@@ -205,7 +205,7 @@ void WeaponsFixture::SendTwoInt(const char* name, int32_t value1, int32_t value2
     int16_t id = -1;
     ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
     TwoIntMessage message{uint16_t(id), value1, value2};
-    MessageRegistrationService::SendMessage(&message);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message)));
 }
 
 int32_t WeaponsFixture::Int(const char* name) const

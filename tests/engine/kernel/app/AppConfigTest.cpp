@@ -29,7 +29,7 @@ public:
 
     ZefResult AppInit() override
     {
-        AddStorage(XFileStorage::Create((m_Folder + "/").c_str()), false);
+        EXPECT_EQ(AddStorage(XFileStorage::Create((m_Folder + "/").c_str()), false), S_OK);
         return LoadConfig();
     }
     bool HandleOption(const char* name, const char* value) override
@@ -185,7 +185,7 @@ TEST(AppConfigTest, SwitchesComeFromTheListAndTheFilesItNames)
             if (c.Seen) {
                 EXPECT_EQ(app.m_Seen, c.Seen);
             }
-            app.Shutdown();
+            EXPECT_EQ(app.Shutdown(), S_OK);
         }
         EXPECT_EQ(errors.m_Text, c.Errors);
         ZefClearArguments();
@@ -205,7 +205,7 @@ TEST(AppConfigTest, AFileNamedByAnAbsolutePathIsRead)
         EXPECT_TRUE(ZefSucceeded(app.Init("ConfigTest")));
         EXPECT_EQ(app.GetWidth(), 1111u);
         EXPECT_EQ(app.GetHeight(), 333u);
-        app.Shutdown();
+        EXPECT_EQ(app.Shutdown(), S_OK);
     }
     EXPECT_EQ(errors.m_Text, "");
     ZefClearArguments();
@@ -220,7 +220,7 @@ TEST(AppConfigTest, OtherEngineSwitches)
     ErrorCapture errors;
     {
         ConfigApp app(folder.Path());
-        app.Init("ConfigTest");
+        EXPECT_EQ(app.Init("ConfigTest"), S_OK);
         EXPECT_EQ(app.GetDisplaySettings().MinRefresh, 331u & 0xFF);
         EXPECT_EQ(app.GetDisplaySettings().MaxRefresh, 331u & 0xFF);
         EXPECT_EQ(ZefGetLogMask(), 20u);
@@ -232,9 +232,9 @@ TEST(AppConfigTest, OtherEngineSwitches)
         ZefSetLogMask(mask);
         EXPECT_TRUE(app.HandleOption("/LOG", "LOUD"));
         EXPECT_EQ(ZefGetLogMask(), mask);
-        app.Shutdown();
+        EXPECT_EQ(app.Shutdown(), S_OK);
     }
-    ZefGetCore()->ReleaseService(XHttpServer::kClassGuid);
+    EXPECT_EQ(ZefGetCore()->ReleaseService(XHttpServer::kClassGuid), S_OK);
     EXPECT_EQ(XHttpServer::GetProcessServer(), nullptr);
     // The capture sees every error report of the start-up, so only the switch's own line is looked for.
     const std::string switchReports = "Switch /LOG takes ALL, WARN or ERROR; the log mask is unchanged\n";
@@ -250,19 +250,19 @@ TEST(AppConfigTest, DebugServersListenOnlyWhenTheirSwitchesAskForThem)
         ZefPublishArguments({"/REFRESH:60"});
         ZefTaskAppBase app;
         ErrorCapture errors;
-        app.Init("NoSwitches");
+        (void)app.Init("NoSwitches"); // without a display it fails after the switches are applied
         ASSERT_NE(app.GetTaskManager(), nullptr);
         EXPECT_EQ(OwnListeningTcpSockets(), 0) << "no switch, no open port";
         EXPECT_EQ(TelnetService::Get(), nullptr);
         EXPECT_EQ(XHttpServer::GetProcessServer(), nullptr);
-        app.Shutdown();
+        EXPECT_EQ(app.Shutdown(), S_OK);
         ZefClearArguments();
     }
     {
         ZefPublishArguments({"/TELNET:0", "/HTTP:0"});
         ZefTaskAppBase app;
         ErrorCapture errors;
-        app.Init("BothServers");
+        (void)app.Init("BothServers"); // without a display it fails after the switches are applied
         EXPECT_EQ(OwnListeningTcpSockets(), 2);
         // Bound to the loopback address only, never to every interface.
         for (const std::string& address : OwnListeningTcpAddresses())
@@ -271,11 +271,11 @@ TEST(AppConfigTest, DebugServersListenOnlyWhenTheirSwitchesAskForThem)
         EXPECT_NE(ZefTelnetGetPort(), 0);
         EXPECT_GE(TelnetService::Get()->GetScriptScreen().GetSlot(), 0) << "the script debugger's screen";
         EXPECT_NE(ZefGetScriptDebugConsole(), nullptr);
-        app.Shutdown();
+        EXPECT_EQ(app.Shutdown(), S_OK);
         ZefClearArguments();
     }
     // The core's table holds the server until the services are released.
-    ZefGetCore()->ReleaseService(XHttpServer::kClassGuid);
+    EXPECT_EQ(ZefGetCore()->ReleaseService(XHttpServer::kClassGuid), S_OK);
     EXPECT_EQ(OwnListeningTcpSockets(), 0) << "both stop with the program";
     EXPECT_EQ(TelnetService::Get(), nullptr);
     EXPECT_EQ(ZefGetScriptDebugConsole(), nullptr);
@@ -289,9 +289,9 @@ TEST(AppConfigTest, AnOversizedFileIsRefused)
     ErrorCapture errors;
     {
         ConfigApp app(folder.Path());
-        app.Init("ConfigTest");
+        (void)app.Init("ConfigTest"); // without a display it fails after the switches are applied
         EXPECT_EQ(app.GetDisplayFlags() & kDisplayFullScreen, 0);
-        app.Shutdown();
+        EXPECT_EQ(app.Shutdown(), S_OK);
     }
     EXPECT_NE(errors.m_Text.find("Configuration file 'Default.cfg' is larger than"), std::string::npos);
     ZefClearArguments();
@@ -365,22 +365,24 @@ TEST(AppBundleTest, FilesComeFromTheLastMountedBundleThatHasThem)
     };
     for (const Case& c : cases) {
         BundleApp app(c.Bundles);
-        app.Init("BundleTest");
-        for (ZefResult r : app.m_Results)
+        EXPECT_EQ(app.Init("BundleTest"), S_OK);
+        for (ZefResult r : app.m_Results) {
             EXPECT_EQ(r, S_OK) << c.Name;
+        }
         EXPECT_EQ(app.GetWidth(), c.Width) << c.Name;
         EXPECT_EQ(app.GetHeight(), c.Height) << c.Name;
-        app.Shutdown();
+        EXPECT_EQ(app.Shutdown(), S_OK);
     }
 
     ErrorCapture errors;
     BundleApp app({"NoSuchFolder", "Broken.zip", "Missing.zip", "../outside"});
-    app.Init("BundleTest");
+    EXPECT_EQ(app.Init("BundleTest"), S_OK);
     ASSERT_EQ(app.m_Results.size(), 4u);
-    for (ZefResult r : app.m_Results)
+    for (ZefResult r : app.m_Results) {
         EXPECT_LT(r, 0);
+    }
     EXPECT_NE(errors.m_Text.find("Cannot mount the archive 'Broken.zip'"), std::string::npos);
-    app.Shutdown();
+    EXPECT_EQ(app.Shutdown(), S_OK);
     ZefClearArguments();
 }
 

@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         if (m_App) {
-            m_App->Shutdown();
+            EXPECT_EQ(m_App->Shutdown(), S_OK);
             m_App.reset();
         }
         ZefClearArguments();
@@ -171,7 +171,7 @@ TEST_F(AppShellTest, PausesNestAndFreezeTheTaskClock)
     ZefPtr<LogicAlpha> logic = MakeTask<LogicAlpha>("logic");
     logic->m_DefaultDelay = 20;
     app.GetTaskManager()->AddTask(logic.Get());
-    app.Update(20);
+    EXPECT_EQ(app.Update(20), S_OK);
     const size_t ticks = logic->m_Times.size();
     ASSERT_GT(ticks, 0u);
 
@@ -179,15 +179,15 @@ TEST_F(AppShellTest, PausesNestAndFreezeTheTaskClock)
     EXPECT_EQ(app.Pause(), 1);
     EXPECT_TRUE(app.IsPaused());
     const uint32_t frozen = app.GetTotalTime();
-    app.Update(40);
+    EXPECT_EQ(app.Update(40), S_OK);
     EXPECT_EQ(app.Unpause(), 1); // one pause is still in force
-    app.Update(40);
+    EXPECT_EQ(app.Update(40), S_OK);
     EXPECT_EQ(app.GetTotalTime(), frozen);
     EXPECT_EQ(logic->m_Times.size(), ticks);
 
     EXPECT_EQ(app.Unpause(), 0);
     EXPECT_FALSE(app.IsPaused());
-    app.Update(40);
+    EXPECT_EQ(app.Update(40), S_OK);
     EXPECT_EQ(app.GetTotalTime(), frozen + 40);
     EXPECT_GT(logic->m_Times.size(), ticks);
 }
@@ -203,19 +203,19 @@ TEST_F(AppShellTest, AnUnpauseWithoutAPauseIsRefusedAndLaterPausesStillHold)
     EXPECT_EQ(app.Pause(), 0);
     EXPECT_TRUE(app.IsPaused());
     const uint32_t frozen = app.GetTotalTime();
-    app.Update(40);
+    EXPECT_EQ(app.Update(40), S_OK);
     EXPECT_EQ(app.GetTotalTime(), frozen);
     EXPECT_EQ(app.Unpause(), 0);
-    app.Update(40);
+    EXPECT_EQ(app.Update(40), S_OK);
     EXPECT_EQ(app.GetTotalTime(), frozen + 40);
 }
 
 TEST_F(AppShellTest, SetTimeMovesTheTaskClock)
 {
     ShellApp& app = Start();
-    app.SetTime(5000);
+    EXPECT_EQ(app.SetTime(5000), S_OK);
     EXPECT_EQ(app.GetTotalTime(), 5000u);
-    app.Update(20);
+    EXPECT_EQ(app.Update(20), S_OK);
     EXPECT_EQ(app.GetTotalTime(), 5020u);
 }
 
@@ -224,11 +224,11 @@ TEST_F(AppShellTest, WithoutTheTaskUpdateFlagOnlyTheFrameIsDrawn)
     ShellApp& app = Start();
     app.SetUpdateFlags(app.GetUpdateFlags() & ~kUpdateTasks);
     const uint32_t framesDrawn = ZefGetRenderManager()->GetFramesDrawn();
-    app.Update(20);
+    EXPECT_EQ(app.Update(20), S_OK);
     EXPECT_EQ(app.GetTotalTime(), 0u);
     EXPECT_EQ(ZefGetRenderManager()->GetFramesDrawn(), framesDrawn + 1);
     app.SetUpdateFlags(app.GetUpdateFlags() | kUpdateTasks);
-    app.Update(20);
+    EXPECT_EQ(app.Update(20), S_OK);
     EXPECT_EQ(app.GetTotalTime(), 20u);
 }
 
@@ -300,8 +300,9 @@ TEST_F(AppShellTest, RunEndsAfterTheFrameThatQuits)
     ZefPtr<GfxAlpha> quitter = MakeTask<GfxAlpha>("quitter");
     int updates = 0;
     quitter->m_OnUpdate = [&](uint32_t) {
-        if (++updates == 3)
-            app.Quit();
+        if (++updates == 3) {
+            EXPECT_EQ(app.Quit(), S_OK);
+        }
         return kTaskEveryFrame;
     };
     app.GetTaskManager()->AddTask(quitter.Get());
@@ -325,8 +326,9 @@ TEST_F(AppShellTest, FramesRestOncePerFrameForWhatIsLeftOfTheCap)
             app.RestFrame(30);
             again.push_back(app.RestFrame(30));
         }
-        if (updates == 4)
-            app.Quit();
+        if (updates == 4) {
+            EXPECT_EQ(app.Quit(), S_OK);
+        }
         return kTaskEveryFrame;
     };
     app.GetTaskManager()->AddTask(game.Get());
@@ -344,14 +346,14 @@ TEST_F(AppShellTest, APendingDisplaySwitchFlipsFullScreenAndKeepsTheDevices)
     ShellApp& app = Start();
     // With the focus: a full-screen display without it would reopen as a window.
     app.SetDisplayFlags(app.GetDisplayFlags() | kDisplaySwitchPending | kDisplayChangeOption);
-    app.Update(16);
+    EXPECT_EQ(app.Update(16), S_OK);
     EXPECT_EQ(app.GetDisplayFlags() & kDisplaySwitchPending, 0);
     EXPECT_NE(app.GetDisplayFlags() & kDisplayFullScreen, 0);
     EXPECT_EQ(ZefGetRenderManager()->GetDisplaySettings().FullScreen, 1);
     ASSERT_NE(ZefGetRenderManager()->GetWindow(), nullptr);
     ASSERT_NE(app.GetInputService()->GetDeviceManager(), nullptr);
     EXPECT_EQ(app.GetInputService()->GetDeviceManager()->Update(), S_OK);
-    app.Update(16);
+    EXPECT_EQ(app.Update(16), S_OK);
 }
 
 TEST_F(AppShellTest, ShutdownRemovesEveryTaskBeforeTheDisplayGoes)
@@ -361,7 +363,7 @@ TEST_F(AppShellTest, ShutdownRemovesEveryTaskBeforeTheDisplayGoes)
     app.GetTaskManager()->AddTask(service.Get());
     bool displayOpen = false;
     service->m_OnCleanUp = [&](auto*) { displayOpen = ZefGetRenderManager() && ZefGetRenderManager()->GetWindow(); };
-    app.Shutdown();
+    EXPECT_EQ(app.Shutdown(), S_OK);
     EXPECT_TRUE(displayOpen);
     EXPECT_EQ(app.GetRenderManager(), nullptr);
     EXPECT_EQ(app.GetTaskManager()->GetFirstChildTask(kRootTaskId), 0);

@@ -21,7 +21,7 @@ TEST(AppWithoutDisplay, StartUpFailsWithOneLineWhenNoRenderManagerIsLinked)
         EXPECT_EQ(app.GetCamera(), nullptr);
         // A frame and the shut-down still run without a display.
         EXPECT_EQ(app.Update(16), S_OK);
-        app.Shutdown();
+        EXPECT_EQ(app.Shutdown(), S_OK);
     }
     ZefClearArguments();
 }

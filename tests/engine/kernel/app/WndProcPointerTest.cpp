@@ -92,7 +92,7 @@ TEST(WndProcPointer, RecordsReachTheInputServiceAsTheWindowReportedThem)
 
     manager->RemoveAllTasks();
     manager->ReleaseRemovedTasks();
-    manager->Shutdown();
+    EXPECT_EQ(manager->Shutdown(), S_OK);
 }
 
 // An application that notes the window messages it is given and the window they name.
@@ -146,7 +146,7 @@ TEST(WndProcWindow, MessagesReachTheApplicationWithTheirLogLines)
             EXPECT_NE(logged.find(c.Line), std::string::npos) << logged;
         }
     }
-    manager->Shutdown();
+    EXPECT_EQ(manager->Shutdown(), S_OK);
 }
 
 // A click of the left button in the window also tells the application (it takes the pointer
@@ -178,7 +178,7 @@ TEST(WndProcWindow, ALeftClickReachesTheApplication)
         EXPECT_EQ(app.m_Ids, c.Told ? std::vector<uint16_t>{kMsgWindowLeftButtonDown} : std::vector<uint16_t>{})
             << int(c.Kind) << " " << c.Button;
     }
-    manager->Shutdown();
+    EXPECT_EQ(manager->Shutdown(), S_OK);
 }
 
 } // namespace

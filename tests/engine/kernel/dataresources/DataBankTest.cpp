@@ -94,8 +94,8 @@ void FillSection(XDataResourceManager* m)
 
     ZefPtr<DrmTestRecord> record = MakeRecord(7, "root");
     record->m_Child = MakeRecord(8, "child").Detach();
-    record->m_Items.Append(MakeRecord(9, "item0").Get());
-    record->m_Items.Append(MakeRecord(10, "item1").Get());
+    EXPECT_EQ(record->m_Items.Append(MakeRecord(9, "item0").Get()), S_OK);
+    EXPECT_EQ(record->m_Items.Append(MakeRecord(10, "item1").Get()), S_OK);
     ASSERT_EQ(m->AddResource(XString("GM.GameInitData"), record.Get(), 5, 0), S_OK);
 
     ZefPtr<XStringTable> table(static_cast<XStringTable*>(XStringTable::sClass.CreateInstance()));
@@ -181,10 +181,11 @@ TEST_P(DataBankTest, ASectionSavedIsLoadedIntoAnotherSection)
 
     uint32_t cursor = 0;
     ZefPtr<XDataResource> r;
-    while (m->GetNextResource(&cursor, &r))
+    while (m->GetNextResource(&cursor, &r)) {
         EXPECT_EQ(r->GetSection(), 7u) << r->GetName();
+    }
     ZefPtr<XDataResource> speed;
-    m->GetResource(XString("Wind.Speed"), &speed);
+    EXPECT_EQ(m->GetResource(XString("Wind.Speed"), &speed), S_OK);
     // The stored flags are the record's own: the format bit describes the file, not the value.
     EXPECT_EQ(speed->GetFlags(), 0x02u);
 }
@@ -212,8 +213,8 @@ TEST_P(DataBankTest, LoadingTwiceWithoutOverwriteKeepsTheValues)
     ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag), S_OK);
     float changed = 99.0f;
     ZefPtr<XDataResource> speed;
-    m->GetResource(XString("Wind.Speed"), &speed);
-    speed->SetFloat(&changed);
+    EXPECT_EQ(m->GetResource(XString("Wind.Speed"), &speed), S_OK);
+    EXPECT_EQ(speed->SetFloat(&changed), S_OK);
     DrmLogCapture log;
     // Read whole but not added whole: the load says so, and names every entry it left out.
     ASSERT_EQ(m->LoadBank(path.c_str(), 5, GetParam().Flag), S_FALSE);
@@ -242,10 +243,10 @@ TEST_P(DataBankTest, LoadingTwiceWithoutOverwriteKeepsTheValues)
     EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ResourceNotAdded));
     EXPECT_STREQ(m->GetLoadReport(), "ERROR: Resource not added:\n\tName = GM.GameInitData");
     float f = 0;
-    m->GetFloat(XString("Wind.Speed"), &f);
+    EXPECT_EQ(m->GetFloat(XString("Wind.Speed"), &f), S_OK);
     EXPECT_EQ(f, 12.75f);
     XContainer* kept = nullptr;
-    m->GetContainer(XString("GM.GameInitData"), &kept);
+    EXPECT_EQ(m->GetContainer(XString("GM.GameInitData"), &kept), S_OK);
     EXPECT_EQ(kept->GetClass(), &DrmOtherRecord::sClass);
 }
 
@@ -374,7 +375,7 @@ TEST_P(DataBankTest, BrokenFilesNeverCrashAndAddNothingWhenRefused)
         }
         // Whatever was added is sound enough to walk.
         EXPECT_EQ(m->CheckResources(), S_OK);
-        m->Reset();
+        EXPECT_EQ(m->Reset(), S_OK);
     }
     EXPECT_GT(refused, 0);
 
@@ -399,7 +400,7 @@ void WriteBinaryObject(const std::string& path, ZefObjectBase* root)
     ASSERT_EQ(ZefGetDefaultStorage()->OpenStream(path.c_str(), kZefOpenWrite, &out), S_OK);
     ZefPtr<XStream> file;
     file.Attach(out);
-    writer->SetStream(file.Get());
+    EXPECT_EQ(writer->SetStream(file.Get()), S_OK);
     ASSERT_EQ(writer->WriteReference(root, "DataResourceManagerBank"), S_OK);
 }
 
@@ -432,8 +433,8 @@ TEST(DataBankFileTest, RecordsOfTheWrongClassInAListRefuseTheBinaryFile)
     number->m_Name = "Number";
     number->m_Value = 4;
     // The list fields refuse nothing in memory; a file can say anything.
-    MField::AppendRef(bank->m_IntResources.GetSlot(), text.Get());
-    bank->m_IntResources.Append(number.Get());
+    EXPECT_EQ(MField::AppendRef(bank->m_IntResources.GetSlot(), text.Get()), S_OK);
+    EXPECT_EQ(bank->m_IntResources.Append(number.Get()), S_OK);
     WriteBinaryObject(path, bank.Get());
 
     ZefPtr<XDataResourceManager> m = MakeManager();
@@ -578,6 +579,32 @@ TEST(DataBankFileTest, XmlFieldMismatchesAreReportedAndReadingGoesOn)
     int32_t lives = 0;
     EXPECT_EQ(m->GetInt(XString("Lives"), &lives), S_OK);
     EXPECT_EQ(lives, 3);
+}
+
+// A value the manager refuses (here: its name already holds another kind) is not lost silently:
+// the load report names it, the load status says the bank did not load whole, and every other
+// value is loaded.
+TEST(DataBankFileTest, AValueTheManagerRefusesIsReportedAndTheRestLoads)
+{
+    BankFolder folder;
+    const std::string path = folder.Path("Clash.xml");
+    WriteFile(path, XmlBank("    <XIntResourceDetails id='Lives'>\n      <Name>Lives</Name>\n"
+                            "      <Value>3</Value>\n    </XIntResourceDetails>\n"
+                            "    <XFloatResourceDetails id='Gravity'>\n      <Name>Gravity</Name>\n"
+                            "      <Value>9.5</Value>\n    </XFloatResourceDetails>\n"));
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->AddResource(XString("Lives"), 1.5f, 4, 0), S_OK);
+    DrmLogCapture log;
+    // Read whole but not added whole: a success that does not pass for a whole load.
+    EXPECT_EQ(m->LoadBank(path.c_str(), 4, kADR_XmlFormat | kADR_Overwrite), S_FALSE);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_ResourceNotAdded));
+    EXPECT_NE(std::string(m->GetLoadReport()).find("ERROR: Resource not added:\n\tName = Lives"), std::string::npos)
+        << m->GetLoadReport();
+    float value = 0.0f;
+    EXPECT_EQ(m->GetFloat(XString("Gravity"), &value), S_OK);
+    EXPECT_EQ(value, 9.5f);
+    EXPECT_EQ(m->GetFloat(XString("Lives"), &value), S_OK);
+    EXPECT_EQ(value, 1.5f);
 }
 
 TEST(DataBankFileTest, AnUnknownClassGivesCodeThree)
@@ -748,7 +775,7 @@ TEST(DataBankStreamTest, FlaggedResourcesTravelThroughAStreamAndKeepExistingSect
         ZefPtr<ZefObjectBase> writerObject(ZefCreateInstance(kBinaryOutGuid));
         ZefPtr<XObjectOutputStream> writer = ZefQuery<XObjectOutputStream>(writerObject.Get());
         ASSERT_TRUE(writer);
-        writer->SetStream(memory.Get());
+        EXPECT_EQ(writer->SetStream(memory.Get()), S_OK);
         ASSERT_EQ(source->WriteFlaggedResources(writer.Get(), 0x100), S_OK);
     }
     ASSERT_EQ(memory->Seek(0, kZefSeekSet, nullptr), S_OK);
@@ -758,16 +785,16 @@ TEST(DataBankStreamTest, FlaggedResourcesTravelThroughAStreamAndKeepExistingSect
     ZefPtr<ZefObjectBase> readerObject(ZefCreateInstance(kBinaryInGuid));
     ZefPtr<XObjectInputStream> reader = ZefQuery<XObjectInputStream>(readerObject.Get());
     ASSERT_TRUE(reader);
-    reader->SetStream(memory.Get());
+    EXPECT_EQ(reader->SetStream(memory.Get()), S_OK);
     ASSERT_EQ(m->ReadBank(reader.Get()), S_OK);
     EXPECT_EQ(m->GetResourceCount(), 2u);
     int32_t score = 0;
     EXPECT_EQ(m->GetInt(XString("Persist.Score"), &score), S_OK);
     EXPECT_EQ(score, 120);
     ZefPtr<XDataResource> r;
-    m->GetResource(XString("Persist.Score"), &r);
+    EXPECT_EQ(m->GetResource(XString("Persist.Score"), &r), S_OK);
     EXPECT_EQ(r->GetSection(), 9u); // an existing resource keeps its section
-    m->GetResource(XString("Persist.Name"), &r);
+    EXPECT_EQ(m->GetResource(XString("Persist.Name"), &r), S_OK);
     EXPECT_EQ(r->GetSection(), 0u); // a new one lands in section 0
     EXPECT_EQ(m->GetLoadStatus(), 0u);
 
@@ -776,7 +803,7 @@ TEST(DataBankStreamTest, FlaggedResourcesTravelThroughAStreamAndKeepExistingSect
     ZefPtr<XDataResourceManager> empty = MakeManager();
     ZefPtr<ZefObjectBase> secondReader(ZefCreateInstance(kBinaryInGuid));
     ZefPtr<XObjectInputStream> again = ZefQuery<XObjectInputStream>(secondReader.Get());
-    again->SetStream(memory.Get());
+    EXPECT_EQ(again->SetStream(memory.Get()), S_OK);
     DrmLogCapture log;
     EXPECT_TRUE(ZefFailed(empty->ReadBank(again.Get())));
     EXPECT_EQ(empty->GetLoadStatus(), 1u);
@@ -794,10 +821,10 @@ TEST(DataBankStreamTest, AStreamThatRefusesTheBankIsReported)
         ZefPtr<ZefObjectBase> writerObject(ZefCreateInstance(*guid));
         ZefPtr<XObjectOutputStream> writer = ZefQuery<XObjectOutputStream>(writerObject.Get());
         ASSERT_TRUE(writer);
-        writer->SetStream(&refusing);
+        EXPECT_EQ(writer->SetStream(&refusing), S_OK);
         EXPECT_TRUE(ZefFailed(m->WriteBank(writer.Get(), 15)));
         EXPECT_TRUE(ZefFailed(m->WriteFlaggedResources(writer.Get(), 0x100)));
-        writer->SetStream(nullptr);
+        EXPECT_EQ(writer->SetStream(nullptr), S_OK);
     }
 }
 

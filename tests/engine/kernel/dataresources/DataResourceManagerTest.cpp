@@ -50,7 +50,7 @@ protected:
     ZefPtr<XDataResource> Resource(const char* name)
     {
         ZefPtr<XDataResource> r;
-        m->GetResource(XString(name), &r);
+        (void)m->GetResource(XString(name), &r); // a missing one comes back empty: the cases check that
         return r;
     }
 
@@ -94,76 +94,76 @@ TEST_F(DataResourceManagerTest, SettersAnswerOneForAnEqualValueAndRunNoHook)
     const float vec[3] = {1, 2, 3};
     const Color4ub red{255, 0, 0, 255};
     const SetterCase cases[] = {
-        {"int equal", [](auto* d) { d->AddResource(XString("v"), int32_t(5), 0, 0); },
+        {"int equal", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), int32_t(5), 0, 0), S_OK); },
          [](XDataResource* r) {
              int32_t v = 5;
              return r->SetInt(&v);
          },
          S_FALSE},
-        {"int changed", [](auto* d) { d->AddResource(XString("v"), int32_t(5), 0, 0); },
+        {"int changed", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), int32_t(5), 0, 0), S_OK); },
          [](XDataResource* r) {
              int32_t v = -5;
              return r->SetInt(&v);
          },
          S_OK},
-        {"uint equal", [](auto* d) { d->AddResource(XString("v"), uint32_t(0xFFFFFFFF), 0, 0); },
+        {"uint equal", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), uint32_t(0xFFFFFFFF), 0, 0), S_OK); },
          [](XDataResource* r) {
              int32_t v = -1;
              return r->SetInt(&v);
          },
          S_FALSE},
-        {"float equal", [](auto* d) { d->AddResource(XString("v"), 0.5f, 0, 0); },
+        {"float equal", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), 0.5f, 0, 0), S_OK); },
          [](XDataResource* r) {
              float v = 0.5f;
              return r->SetFloat(&v);
          },
          S_FALSE},
-        {"float minus zero equals zero", [](auto* d) { d->AddResource(XString("v"), 0.0f, 0, 0); },
+        {"float minus zero equals zero", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), 0.0f, 0, 0), S_OK); },
          [](XDataResource* r) {
              float v = -0.0f;
              return r->SetFloat(&v);
          },
          S_FALSE},
-        {"float changed", [](auto* d) { d->AddResource(XString("v"), 0.5f, 0, 0); },
+        {"float changed", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), 0.5f, 0, 0), S_OK); },
          [](XDataResource* r) {
              float v = 0.25f;
              return r->SetFloat(&v);
          },
          S_OK},
-        {"float NaN over NaN still changes", [nan](auto* d) { d->AddResource(XString("v"), nan, 0, 0); },
+        {"float NaN over NaN still changes", [nan](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), nan, 0, 0), S_OK); },
          [nan](XDataResource* r) { return r->SetFloat(&nan); }, S_OK},
-        {"vector equal", [vec](auto* d) { d->AddResource(XString("v"), vec, 0, 0); },
+        {"vector equal", [vec](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), vec, 0, 0), S_OK); },
          [vec](XDataResource* r) { return r->SetVector(vec); }, S_FALSE},
-        {"vector one component", [vec](auto* d) { d->AddResource(XString("v"), vec, 0, 0); },
+        {"vector one component", [vec](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), vec, 0, 0), S_OK); },
          [](XDataResource* r) {
              const float w[3] = {1, 2, 4};
              return r->SetVector(w);
          },
          S_OK},
-        {"colour equal", [red](auto* d) { d->AddResource(XString("v"), &red, 0, 0); },
+        {"colour equal", [red](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), &red, 0, 0), S_OK); },
          [red](XDataResource* r) { return r->SetColor(&red); }, S_FALSE},
-        {"colour alpha", [red](auto* d) { d->AddResource(XString("v"), &red, 0, 0); },
+        {"colour alpha", [red](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), &red, 0, 0), S_OK); },
          [](XDataResource* r) {
              const Color4ub c{255, 0, 0, 254};
              return r->SetColor(&c);
          },
          S_OK},
-        {"string equal", [](auto* d) { d->AddResource(XString("v"), "text", 0, 0); },
+        {"string equal", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), "text", 0, 0), S_OK); },
          [](XDataResource* r) { return r->SetString("text"); }, S_FALSE},
-        {"string changed", [](auto* d) { d->AddResource(XString("v"), "text", 0, 0); },
+        {"string changed", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), "text", 0, 0), S_OK); },
          [](XDataResource* r) { return r->SetString("texts"); }, S_OK},
-        {"container equal graph", [](auto* d) { d->AddResource(XString("v"), MakeRecord(3, "a").Get(), 0, 0); },
+        {"container equal graph", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), MakeRecord(3, "a").Get(), 0, 0), S_OK); },
          [](XDataResource* r) { return r->SetContainer(MakeRecord(3, "a").Get()); }, S_FALSE},
-        {"container changed field", [](auto* d) { d->AddResource(XString("v"), MakeRecord(3, "a").Get(), 0, 0); },
+        {"container changed field", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), MakeRecord(3, "a").Get(), 0, 0), S_OK); },
          [](XDataResource* r) { return r->SetContainer(MakeRecord(3, "b").Get()); }, S_OK},
-        {"container same object", [](auto* d) { d->AddResource(XString("v"), MakeRecord(3, "a").Get(), 0, 0); },
+        {"container same object", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), MakeRecord(3, "a").Get(), 0, 0), S_OK); },
          [](XDataResource* r) { return r->SetContainer(r->GetContainer()); }, S_FALSE},
-        {"container to null", [](auto* d) { d->AddResource(XString("v"), MakeRecord(3, "a").Get(), 0, 0); },
+        {"container to null", [](auto* d) { EXPECT_EQ(d->AddResource(XString("v"), MakeRecord(3, "a").Get(), 0, 0), S_OK); },
          [](XDataResource* r) { return r->SetContainer(nullptr); }, S_OK},
     };
     for (const SetterCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        m->Reset();
+        EXPECT_EQ(m->Reset(), S_OK);
         HookTrace().clear();
         c.Add(m.Get());
         ZefPtr<DataUpdateHook> hook = Hook("v", 1);
@@ -238,7 +238,7 @@ TEST_F(DataResourceManagerTest, ReAddingFollowsTheKindRules)
     ASSERT_EQ(m->AddResource(XString("Name"), "one", 0, 0), S_OK);
     EXPECT_EQ(m->AddResource(XString("Name"), "two", 0, 0), S_OK);
     const char* s = nullptr;
-    m->GetString(XString("Name"), &s);
+    EXPECT_EQ(m->GetString(XString("Name"), &s), S_OK);
     EXPECT_STREQ(s, "two");
     EXPECT_EQ(m->AddResource(XString("Speed"), "text", 0, 0), E_FAIL);
     EXPECT_EQ(log.Count("Resource has changed type on adding: Speed\n"), 1);
@@ -248,6 +248,20 @@ TEST_F(DataResourceManagerTest, ReAddingFollowsTheKindRules)
     EXPECT_EQ(Resource("Flagged")->GetFlags(), 0x102u);
     ASSERT_EQ(m->AddResource(XString("FlaggedText"), "x", 0, kADR_Overwrite | kADR_KeepSection | 0x02), S_OK);
     EXPECT_EQ(Resource("FlaggedText")->GetFlags(), 0x02u);
+}
+
+// A new string value whose text a string cannot hold is refused, and leaves no empty resource
+// behind that later reads would take for a value.
+TEST_F(DataResourceManagerTest, ARefusedNewTextLeavesNoResource)
+{
+    DrmLogCapture log;
+    const std::string tooLong(size_t(XString::kMaxLength) + 1, 'x');
+    const uint32_t before = m->GetResourceCount();
+    EXPECT_EQ(m->AddResource(XString("Title"), tooLong.c_str(), 0, 0), E_FAIL);
+    EXPECT_EQ(m->GetResourceCount(), before);
+    const char* text = nullptr;
+    EXPECT_EQ(m->GetString(XString("Title"), &text), E_FAIL);
+    EXPECT_EQ(m->AddResource(XString("Title"), "short", 0, 0), S_OK);
 }
 
 TEST_F(DataResourceManagerTest, SectionsAreKeptMovedOrRefused)
@@ -297,7 +311,7 @@ TEST_F(DataResourceManagerTest, HooksRunInRegistrationOrderAndGoWithTheirHolder)
     HookTrace().clear();
     second.Reset();
     v = 3.0f;
-    wind->SetFloat(&v);
+    EXPECT_EQ(wind->SetFloat(&v), S_OK);
     EXPECT_EQ(HookTrace(), "Wind:1 Wind:3 ");
     EXPECT_EQ(m->GetFreeHookCount(), m->GetMaxHooks() - 2);
 
@@ -331,9 +345,9 @@ int32_t ChainHook(XDataResource*, uintptr_t context)
 {
     auto* manager = reinterpret_cast<XDataResourceManager*>(context);
     ZefPtr<XDataResource> other;
-    manager->GetResource(XString("Derived"), &other);
+    EXPECT_EQ(manager->GetResource(XString("Derived"), &other), S_OK);
     float v = 10.0f;
-    other->SetFloat(&v);
+    EXPECT_TRUE(ZefSucceeded(other->SetFloat(&v))); // unchanged (S_FALSE) when set before
     return 0;
 }
 
@@ -348,12 +362,12 @@ TEST_F(DataResourceManagerTest, HooksMayLetGoOfThemselvesAndSetOtherResources)
     ZefPtr<DataUpdateHook> chain = Hook("Base", reinterpret_cast<uintptr_t>(m.Get()), &ChainHook);
     ZefPtr<DataUpdateHook> nested = Hook("Derived", 5);
     float v = 2.0f;
-    Resource("Base")->SetFloat(&v);
+    EXPECT_EQ(Resource("Base")->SetFloat(&v), S_OK);
     EXPECT_EQ(HookTrace(), "released Base:2 Derived:5 ");
     EXPECT_FALSE(self);
     HookTrace().clear();
     v = 3.0f;
-    Resource("Base")->SetFloat(&v);
+    EXPECT_EQ(Resource("Base")->SetFloat(&v), S_OK);
     EXPECT_EQ(HookTrace(), "Base:2 "); // Derived is already 10: no nested change
 }
 
@@ -361,8 +375,9 @@ TEST_F(DataResourceManagerTest, TheHookPoolHasTheSettingsSize)
 {
     ASSERT_EQ(m->AddResource(XString("Shared"), int32_t(0), 0, 0), S_OK);
     std::vector<ZefPtr<DataUpdateHook>> hooks(512);
-    for (auto& h : hooks)
+    for (auto& h : hooks) {
         ASSERT_EQ(m->RegisterUpdateHook(XString("Shared"), &TraceHook, 0, &h), S_OK);
+    }
     DrmLogCapture log;
     ZefPtr<DataUpdateHook> extra;
     EXPECT_EQ(m->RegisterUpdateHook(XString("Shared"), &TraceHook, 0, &extra), E_FAIL);
@@ -382,7 +397,7 @@ TEST_F(DataResourceManagerTest, HooksOfADeletedResourceAreDetached)
     ZefPtr<DataUpdateHook> other = Hook("Gone", 2);
     hook.Reset();
     int32_t v = 3;
-    Resource("Gone")->SetInt(&v);
+    EXPECT_EQ(Resource("Gone")->SetInt(&v), S_OK);
     EXPECT_EQ(HookTrace(), "Gone:2 ");
 }
 
@@ -478,7 +493,7 @@ TEST_F(DataResourceManagerTest, EndingAnEditAfterTheTableLetGoIsHarmless)
             hook.Reset(); // hook holders let go before the manager goes
             manager.Reset();
         } else {
-            manager->Reset();
+            EXPECT_EQ(manager->Reset(), S_OK);
         }
         static_cast<DrmTestRecord*>(stored.Get())->m_Count = 5;
         EXPECT_EQ(edit.EndEdit(), 0);
@@ -492,7 +507,7 @@ TEST_F(DataResourceManagerTest, ContainersAreStoredAsCopiesUnlessReplaced)
 {
     DrmLogCapture log;
     ZefPtr<DrmTestRecord> given = MakeRecord(4, "given");
-    given->m_Items.Append(MakeRecord(5, "item").Get());
+    EXPECT_EQ(given->m_Items.Append(MakeRecord(5, "item").Get()), S_OK);
     ASSERT_EQ(m->AddResource(XString("Rec"), given.Get(), 2, 0), S_OK);
     XContainer* stored = nullptr;
     ASSERT_EQ(m->GetContainer(XString("Rec"), &stored), S_OK);
@@ -514,14 +529,14 @@ TEST_F(DataResourceManagerTest, ContainersAreStoredAsCopiesUnlessReplaced)
     given->m_Count = 40;
     EXPECT_EQ(m->AddResource(XString("Rec"), given.Get(), 2, kADR_Overwrite), S_OK);
     XContainer* again = nullptr;
-    m->GetContainer(XString("Rec"), &again);
+    EXPECT_EQ(m->GetContainer(XString("Rec"), &again), S_OK);
     EXPECT_EQ(again, stored);
     EXPECT_EQ(static_cast<DrmTestRecord*>(again)->m_Count, 40);
     EXPECT_EQ(HookTrace(), "Rec:1 ");
 
     // Replace puts the object itself in place, without hooks; another class is refused.
     EXPECT_EQ(m->AddResource(XString("Rec"), given.Get(), 2, kADR_Overwrite | kADR_ReplaceObject), S_OK);
-    m->GetContainer(XString("Rec"), &again);
+    EXPECT_EQ(m->GetContainer(XString("Rec"), &again), S_OK);
     EXPECT_EQ(again, given.Get());
     EXPECT_EQ(HookTrace(), "Rec:1 ");
     ZefPtr<XContainer> other(static_cast<XContainer*>(DrmOtherRecord::sClass.CreateInstance()));
@@ -535,7 +550,7 @@ TEST_F(DataResourceManagerTest, ContainersAreStoredAsCopiesUnlessReplaced)
 
     // Null with overwrite empties the record without hooks.
     EXPECT_EQ(m->AddResource(XString("Rec"), static_cast<XContainer*>(nullptr), 2, kADR_Overwrite), S_OK);
-    m->GetContainer(XString("Rec"), &again);
+    EXPECT_EQ(m->GetContainer(XString("Rec"), &again), S_OK);
     EXPECT_EQ(again, nullptr);
     EXPECT_EQ(HookTrace(), "Rec:1 ");
 }
@@ -543,14 +558,14 @@ TEST_F(DataResourceManagerTest, ContainersAreStoredAsCopiesUnlessReplaced)
 TEST_F(DataResourceManagerTest, ContainerGraphsAreComparedDeeply)
 {
     ZefPtr<DrmTestRecord> a = MakeRecord(1, "root");
-    a->m_Items.Append(MakeRecord(2, "x").Get());
+    EXPECT_EQ(a->m_Items.Append(MakeRecord(2, "x").Get()), S_OK);
     a->m_Child = MakeRecord(3, "child").Detach();
     ASSERT_EQ(m->AddResource(XString("Graph"), a.Get(), 0, 0), S_OK);
     ZefPtr<DataUpdateHook> hook = Hook("Graph", 1);
     ZefPtr<XDataResource> r = Resource("Graph");
 
     ZefPtr<DrmTestRecord> b = MakeRecord(1, "root");
-    b->m_Items.Append(MakeRecord(2, "x").Get());
+    EXPECT_EQ(b->m_Items.Append(MakeRecord(2, "x").Get()), S_OK);
     b->m_Child = MakeRecord(3, "child").Detach();
     EXPECT_EQ(r->SetContainer(b.Get()), S_FALSE);
     static_cast<DrmTestRecord*>(b->m_Child)->m_Label = "changed";
@@ -559,19 +574,19 @@ TEST_F(DataResourceManagerTest, ContainerGraphsAreComparedDeeply)
 
     // A cycle compares without running away.
     ZefPtr<DrmTestRecord> c = MakeRecord(1, "loop");
-    c->m_Items.Append(c.Get());
+    EXPECT_EQ(c->m_Items.Append(c.Get()), S_OK);
     ZefGraphComparison compare;
     compare.SetReference(c.Get());
     ZefPtr<DrmTestRecord> d = MakeRecord(1, "loop");
-    d->m_Items.Append(d.Get());
+    EXPECT_EQ(d->m_Items.Append(d.Get()), S_OK);
     EXPECT_EQ(compare.Compare(d.Get()), 0);
     compare.SetMode(ZefGraphComparison::kCompareIdentity);
     EXPECT_EQ(compare.Compare(d.Get()), 1);
     EXPECT_EQ(compare.Compare(c.Get()), 0);
     compare.SetReference(nullptr);
     // Break the cycles so the records go.
-    c->m_Items.Remove(0);
-    d->m_Items.Remove(0);
+    EXPECT_EQ(c->m_Items.Remove(0), S_OK);
+    EXPECT_EQ(d->m_Items.Remove(0), S_OK);
     EXPECT_EQ(XDataResource::GetContainerResourceCount(), 1);
 }
 
@@ -587,7 +602,7 @@ TEST_F(DataResourceManagerTest, StringTablesAreAKindOfTheirOwn)
     offsets[2] = 4, lengths[2] = 0;
     ASSERT_EQ(m->AddResource(XString("Texts"), table.Get(), 1, 0), S_OK);
     DataResourceKind kind;
-    m->GetResourceKind(XString("Texts"), &kind);
+    EXPECT_EQ(m->GetResourceKind(XString("Texts"), &kind), S_OK);
     EXPECT_EQ(kind, kDRK_StringTable);
     XStringTable* stored = nullptr;
     ASSERT_EQ(m->GetStringTable(XString("Texts"), &stored), S_OK);
@@ -628,7 +643,7 @@ TEST_F(DataResourceManagerTest, StaticTablesAddEveryRowAndReportTheLastFailure)
     EXPECT_EQ(m->AddResources(containers, 2), S_OK);
     EXPECT_EQ(m->GetResourceCount(), 10u);
     XContainer* r1 = nullptr;
-    m->GetContainer(XString("R1"), &r1);
+    EXPECT_EQ(m->GetContainer(XString("R1"), &r1), S_OK);
     ASSERT_NE(r1, nullptr);
     EXPECT_EQ(r1->GetClass(), &DrmTestRecord::sClass);
 
@@ -668,12 +683,12 @@ TEST_F(DataResourceManagerTest, HeldResourcesCanBeNeitherDeletedNorRenamed)
     EXPECT_EQ(m->RenameResource(XString("Held"), XString("Renamed")), S_OK);
     EXPECT_FALSE(Resource("Held"));
     int32_t v = 5;
-    Resource("Renamed")->SetInt(&v);
+    EXPECT_EQ(Resource("Renamed")->SetInt(&v), S_OK);
     EXPECT_EQ(HookTrace(), "Renamed:1 ");
     hook.Reset();
     HookTrace().clear();
     v = 6;
-    Resource("Renamed")->SetInt(&v);
+    EXPECT_EQ(Resource("Renamed")->SetInt(&v), S_OK);
     EXPECT_EQ(HookTrace(), "");
     EXPECT_EQ(m->DeleteResource(XString("Renamed")), S_OK);
     EXPECT_EQ(m->GetResourceCount(), 1u);
@@ -866,7 +881,7 @@ TEST_F(DataResourceManagerTest, TheDumpListsEverySlot)
     ASSERT_EQ(m->AddResource(XString("c"), "x", 3, 0), S_OK);
     ASSERT_EQ(m->DeleteResource(XString("c")), S_OK);
     DrmLogCapture log;
-    m->DumpResources();
+    EXPECT_EQ(m->DumpResources(), S_OK);
     EXPECT_EQ(log.Text(), "Current resources are:\r\n\t(0) NULL (deleted)\r\n\t(1) section 3 float32 'a'\r\n");
 }
 

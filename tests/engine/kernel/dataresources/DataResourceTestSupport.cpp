@@ -44,8 +44,8 @@ void DrmTestEnvironment::SetUp()
 
 void DrmTestEnvironment::TearDown()
 {
-    ZefGetCore()->ReleaseAllServices();
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK);
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
 namespace {

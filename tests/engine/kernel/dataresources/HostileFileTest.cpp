@@ -69,7 +69,7 @@ bool WriteObject(const std::string& path, ZefObjectBase* root, const ZefGuid& wr
         return false;
     ZefPtr<XStream> file;
     file.Attach(out);
-    writer->SetStream(file.Get());
+    EXPECT_EQ(writer->SetStream(file.Get()), S_OK);
     return ZefSucceeded(writer->WriteReference(root, "DataResourceManagerBank"));
 }
 
@@ -81,7 +81,7 @@ ZefPtr<XDataBank> BankHolding(XContainer* value)
         static_cast<XContainerResourceDetails*>(XContainerResourceDetails::sClass.CreateInstance()));
     entry->m_Name = "GM.Hostile";
     entry->SetValue(value);
-    bank->m_ContainerResources.Append(entry.Get());
+    EXPECT_EQ(bank->m_ContainerResources.Append(entry.Get()), S_OK);
     return bank;
 }
 
@@ -137,8 +137,9 @@ Outcome SharedReferences(const HostileFolder& folder, uint32_t holders, bool xml
         ZefPtr<DrmTestRecord> list = MakeRecord(2, "list");
         // Sized once, then filled: appending one by one would copy the list every time.
         MField::Detach(list->m_Items.GetSlot(), holders, sizeof(void*), 0);
-        for (uint32_t i = 0; i < holders; ++i)
-            list->m_Items.Set(i, shared.Get());
+        for (uint32_t i = 0; i < holders; ++i) {
+            EXPECT_EQ(list->m_Items.Set(i, shared.Get()), S_OK);
+        }
         if (!WriteObject(path, BankHolding(list.Get()).Get(), xml ? kXmlOutGuid : kBinaryOutGuid))
             return {};
     }
@@ -219,7 +220,7 @@ Outcome MillionAnnouncedInZip(const HostileFolder& folder)
     if (ZefFailed(r = archive->OpenStream("million.zef", kZefOpenRead, entry.Put())))
         return {r, true};
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-    reader->SetStream(entry.Get());
+    EXPECT_EQ(reader->SetStream(entry.Get()), S_OK);
     ZefObjectBase* root = nullptr;
     r = reader->ReadReference(&root, nullptr);
     if (root != nullptr)
@@ -277,7 +278,7 @@ Outcome Cycle(const HostileFolder& folder, bool selfListed, bool xml)
         ZefPtr<DrmTestRecord> a = MakeRecord(1, "a");
         ZefPtr<DrmTestRecord> b = MakeRecord(2, "b");
         if (selfListed) {
-            a->m_Items.Append(a.Get());
+            EXPECT_EQ(a->m_Items.Append(a.Get()), S_OK);
         } else {
             a->m_Child = b.Get();
             b->AddRef();
@@ -286,7 +287,7 @@ Outcome Cycle(const HostileFolder& folder, bool selfListed, bool xml)
         }
         bool written = WriteObject(path, BankHolding(a.Get()).Get(), xml ? kXmlOutGuid : kBinaryOutGuid);
         // Break the cycle made here.
-        a->m_Items.Remove(0, a->m_Items.GetCount());
+        EXPECT_EQ(a->m_Items.Remove(0, a->m_Items.GetCount()), S_OK);
         if (b->m_Child != nullptr) {
             b->m_Child->Release();
             b->m_Child = nullptr;

@@ -52,14 +52,14 @@ std::string Page(const char* path, ZefResult* result = nullptr)
         *result = r;
     void* data = nullptr;
     uint32_t capacity = 0;
-    out->GetBuffer(&data, &capacity);
+    EXPECT_EQ(out->GetBuffer(&data, &capacity), S_OK);
     return data != nullptr ? std::string(static_cast<const char*>(data), out->GetSize()) : std::string();
 }
 
 class DebugPagesTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ZefStartup(); }
+    static void SetUpTestSuite() { EXPECT_EQ(ZefStartup(), S_OK); }
     void SetUp() override { ASSERT_EQ(ZefSetUpDebugPages(), S_OK); }
 };
 
@@ -157,7 +157,7 @@ TEST_F(DebugPagesTest, CurlOnTheLoopbackServer)
         const std::string answer = curl(bad);
         EXPECT_EQ(answer.substr(answer.size() - 4), "|404") << bad << ": " << answer;
     }
-    server->Stop();
+    EXPECT_EQ(server->Stop(), S_OK);
 }
 
 TEST_F(DebugPagesTest, TheClassRegistryByCategory)
@@ -203,11 +203,13 @@ TEST(BrowseManager, LongestWholePathWinsWhicheverWasAddedFirst)
     ZefPtr<XCallbackPublisher> view(XCallbackPublisher::Create(nullptr));
     for (bool viewFirst : {true, false}) {
         ZefPtr<XBrowseManager> manager(static_cast<XBrowseManager*>(XBrowseManager::sClass.CreateInstance()));
-        if (viewFirst)
-            manager->AddPublisher(view.Get(), "view", "XImage_View");
-        manager->AddPublisher(image.Get(), "image", "XImage");
-        if (!viewFirst)
-            manager->AddPublisher(view.Get(), "view", "XImage_View");
+        if (viewFirst) {
+            EXPECT_EQ(manager->AddPublisher(view.Get(), "view", "XImage_View"), S_OK);
+        }
+        EXPECT_EQ(manager->AddPublisher(image.Get(), "image", "XImage"), S_OK);
+        if (!viewFirst) {
+            EXPECT_EQ(manager->AddPublisher(view.Get(), "view", "XImage_View"), S_OK);
+        }
         const char* rest = nullptr;
         XPublisher* found = manager->FindPublisher("XImage/0x1.html", &rest);
         EXPECT_EQ(found, static_cast<XPublisher*>(image.Get()));
@@ -250,7 +252,7 @@ TEST_F(DebugPagesTest, TheHttpServerClassPageIsItsStatistics)
         const ZefResult r = root->PublishPage(path, page.Get());
         void* bytes = nullptr;
         uint32_t capacity = 0;
-        page->GetBuffer(&bytes, &capacity);
+        EXPECT_EQ(page->GetBuffer(&bytes, &capacity), S_OK);
         *text = bytes != nullptr ? std::string(static_cast<const char*>(bytes), page->GetSize()) : std::string();
         return r;
     };
@@ -274,7 +276,7 @@ TEST_F(DebugPagesTest, TheHttpServerClassPageIsItsStatistics)
     PlatSocketClose(client);
     ASSERT_EQ(publish("/XHttpServer/index.html", &text), S_OK);
     EXPECT_NE(text.find("<table><tr><td># requests<td>1<tr><td>Bytes sent<td>"), std::string::npos) << text;
-    ZefGetCore()->ReleaseService(XHttpServer::kClassGuid);
+    EXPECT_EQ(ZefGetCore()->ReleaseService(XHttpServer::kClassGuid), S_OK);
     root->Release();
 }
 
@@ -285,19 +287,19 @@ TEST(DebugPagesLifetime, TheRootPublisherGoesAtShutDownAndComesBackAtStartUp)
 {
     EXPECT_EXIT(
         {
-            ZefStartup();
+            EXPECT_EQ(ZefStartup(), S_OK);
             bool ok = XRootPublisher::sClass.GetLiveCount() == 1;
             {
                 ErrorReportCapture capture;
-                ZefShutdown();
+                EXPECT_EQ(ZefShutdown(), S_OK);
                 ok = ok && XRootPublisher::sClass.GetLiveCount() == 0 && capture.Occurrences("XRootPublisher") == 0;
             }
-            ZefStartup();
+            EXPECT_EQ(ZefStartup(), S_OK);
             XHttpPageProvider* provider = ZefGetHttpPageProvider();
             ok = ok && XRootPublisher::sClass.GetLiveCount() == 1 && provider != nullptr;
             if (provider != nullptr)
                 provider->Release();
-            ZefShutdown();
+            EXPECT_EQ(ZefShutdown(), S_OK);
             ok = ok && XRootPublisher::sClass.GetLiveCount() == 0;
             std::exit(ok ? 0 : 1);
         },

@@ -83,7 +83,7 @@ protected:
     }
     void TearDown() override
     {
-        m_Pipe->Close();
+        EXPECT_EQ(m_Pipe->Close(), S_OK);
         ZefSetEventLogTagName(3, nullptr);
         if (m_HadRuntime)
             setenv("XDG_RUNTIME_DIR", m_OldRuntime.c_str(), 1);
@@ -148,7 +148,7 @@ TEST_F(EventLogPipeTest, ASlowOrGoneViewerNeverBlocksTheProgram)
     m_Pipe->SetPacketLimits(100, 1000000);
     m_Pipe->Write(1, "y", 1);
     EXPECT_TRUE(m_Pipe->IsConnected());
-    m_Pipe->Close();
+    EXPECT_EQ(m_Pipe->Close(), S_OK);
     EXPECT_EQ(ReadPacket(next), (std::vector<std::string>{"name:", "name:Text", "1=y"}));
     close(next);
 }
@@ -166,7 +166,7 @@ TEST_F(EventLogPipeTest, TheWaitFlagHoldsTheFirstEventForTheViewer)
     late.join();
     ASSERT_GE(viewer, 0);
     EXPECT_EQ(m_Pipe->GetDroppedCount(), 0u);
-    m_Pipe->Close();
+    EXPECT_EQ(m_Pipe->Close(), S_OK);
     EXPECT_EQ(ReadPacket(viewer), (std::vector<std::string>{"name:", "name:Text", "1=kept"}));
     close(viewer);
 }
@@ -189,7 +189,7 @@ TEST_F(EventLogPipeTest, NoPrivateFolderOrAFileInTheWayLeavesItClosed)
     setenv("ZEF_USER_DIR", (m_Folder.Path + "/state").c_str(), 1);
     const ZefResult shared = m_Pipe->Open("shared", false);
     const std::string sharedPath = m_Pipe->GetPath();
-    m_Pipe->Close();
+    EXPECT_EQ(m_Pipe->Close(), S_OK);
     if (userDir != nullptr)
         setenv("ZEF_USER_DIR", keptUserDir.c_str(), 1);
     else

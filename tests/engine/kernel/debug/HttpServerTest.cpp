@@ -101,14 +101,15 @@ protected:
         m_Root.Write("index.html", "<html>home index</html>");
         m_Root.Write("home.html", "<html>posted home</html>");
         m_Server = XHttpServer::Create();
-        m_Server->SetPageProvider(&m_Pages);
+        EXPECT_EQ(m_Server->SetPageProvider(&m_Pages), S_OK);
         ASSERT_EQ(m_Server->StartAt(0x0100007Fu, 0, (m_Root.Path + "/").c_str()), S_OK);
         m_Url = "http://127.0.0.1:" + std::to_string(m_Server->GetPort());
     }
     void TearDown() override
     {
-        if (m_Server)
-            m_Server->Stop();
+        if (m_Server) {
+            EXPECT_EQ(m_Server->Stop(), S_OK);
+        }
         m_Server.Reset();
     }
     // curl's status code and body of a request.
@@ -177,7 +178,7 @@ std::string ReadToClose(PlatSocketHandle s)
 
 TEST_F(HttpServerTest, ClientsAreCappedAndSilentOnesTimeOut)
 {
-    m_Server->Stop();
+    EXPECT_EQ(m_Server->Stop(), S_OK);
     m_Server->SetClientLimits(2, 1000);
     ASSERT_EQ(m_Server->StartAt(0x0100007Fu, 0, (m_Root.Path + "/").c_str()), S_OK);
     PlatSocketHandle silent[3];
@@ -273,7 +274,7 @@ TEST(HttpServerWebRoot, ARootTooLongServesNoFiles)
     ZefPtr<XHttpServer> server;
     server = XHttpServer::Create();
     HelloPages pages;
-    server->SetPageProvider(&pages);
+    EXPECT_EQ(server->SetPageProvider(&pages), S_OK);
     ErrorReportCapture errors;
     ASSERT_EQ(server->StartAt(0x0100007Fu, 0, root.c_str()), S_OK);
     const std::string file = Exchange(server->GetPort(), "GET /page.html HTTP/1.0\r\n\r\n");
@@ -282,7 +283,7 @@ TEST(HttpServerWebRoot, ARootTooLongServesNoFiles)
     EXPECT_NE(Exchange(server->GetPort(), "GET /Hello/index.html HTTP/1.0\r\n\r\n").find("&lt;script&gt;"),
               std::string::npos);
     EXPECT_NE(errors.Text().find("web root is longer than 255 characters"), std::string::npos) << errors.Text();
-    server->Stop();
+    EXPECT_EQ(server->Stop(), S_OK);
 }
 
 TEST(HttpServerStatistics, WithoutAProcessServer)
@@ -292,7 +293,7 @@ TEST(HttpServerStatistics, WithoutAProcessServer)
     ASSERT_EQ(XHttpServer::WriteStatisticsPage(page.Get()), S_OK);
     void* bytes = nullptr;
     uint32_t capacity = 0;
-    page->GetBuffer(&bytes, &capacity);
+    EXPECT_EQ(page->GetBuffer(&bytes, &capacity), S_OK);
     const std::string text(static_cast<const char*>(bytes), page->GetSize());
     EXPECT_NE(text.find("HTTP Server Statistics"), std::string::npos);
     EXPECT_NE(text.find("No statistics available"), std::string::npos);

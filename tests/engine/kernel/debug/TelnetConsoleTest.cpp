@@ -1,6 +1,9 @@
 #include "engine/kernel/debug/TelnetConsole.h"
 #include "engine/kernel/debug/TelnetLineEditor.h"
+#include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/net/XTcpConnection.h"
 #include "tests/engine/kernel/debug/DebugTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +117,28 @@ TEST(TelnetConsole, ScreensAndTextBuilding)
     out.clear();
     ZefTelnetAppendCursorPos(out, 4, 9);
     EXPECT_EQ(out, "\033[10;5H");
+}
+
+// A port another listener holds leaves no console that only seems to be started.
+TEST(TelnetConsole, ATakenPortStartsNoConsole)
+{
+    ASSERT_TRUE(ZefTelnetStartAt(0x0100007Fu, 0));
+    const uint16_t taken = ZefTelnetGetPort();
+    ASSERT_NE(taken, 0);
+    ErrorReportCapture errors;
+    EXPECT_FALSE(ZefTelnetStartAt(0x0100007Fu, taken)) << "already started";
+    ZefTelnetStop();
+    // Someone else's listener on that port now: the console refuses it, and a free port still works.
+    ZefPtr<XTcpConnection> other = XTcpConnection::Create();
+    ZefPtr<XIp4Address> address = XIp4Address::Create();
+    address->Set(0x0100007Fu, taken);
+    ASSERT_EQ(other->Listen(address.Get()), S_OK);
+    EXPECT_FALSE(ZefTelnetStartAt(0x0100007Fu, taken));
+    EXPECT_GE(errors.Count(), 1);
+    EXPECT_EQ(OwnListeningTcpSockets(), 1);
+    EXPECT_TRUE(ZefTelnetStartAt(0x0100007Fu, 0));
+    ZefTelnetStop();
+    (void)other->Disconnect();
 }
 
 TEST(TelnetConsole, PythonSession)

@@ -74,7 +74,7 @@ std::string StreamText(XMemoryStream* stream)
 {
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
+    EXPECT_EQ(stream->GetBuffer(&buffer, &capacity), S_OK);
     return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
 }
 
@@ -112,7 +112,7 @@ TEST(StackTrace, CaptureStartsAtTheCallerAndSkipsWhatIsAsked)
     EXPECT_EQ(listing.find("ZefTraceTestInner"), std::string::npos) << listing;
     ZefPtr<XMemoryStream> skippedOut(XMemoryStream::Create());
     XTextStream skippedText(skippedOut.Get());
-    ZefWriteStackTrace(skipped, skippedText);
+    EXPECT_EQ(ZefWriteStackTrace(skipped, skippedText), S_OK);
     EXPECT_EQ(StreamText(skippedOut.Get())
                   .rfind("StackTrace_CaptureStartsAtTheCallerAndSkipsWhatIsAsked_Test::TestBody()", 0),
               0u);
@@ -141,7 +141,7 @@ TEST(StackTrace, OneCodeAddressIsItsSymbolAndALineEnd)
     ZefPtr<XMemoryStream> out(XMemoryStream::Create());
     XTextStream text(out.Get());
     const char* code = reinterpret_cast<const char*>(&ZefTraceTestOuter);
-    ZefWriteCodeAddress(text, code + 4);
+    EXPECT_EQ(ZefWriteCodeAddress(text, code + 4), S_OK);
     EXPECT_EQ(StreamText(out.Get()), "ZefTraceTestOuter+0x4\r\n");
 }
 
@@ -309,7 +309,7 @@ TEST(StackTrace, DeepSkipsAreHonouredAndTooDeepOnesSaid)
     // 90 frames of the recursion skipped: what is left of it comes first, then the test.
     ZefPtr<XMemoryStream> out(XMemoryStream::Create());
     XTextStream text(out.Get());
-    ZefWriteStackTrace(deep, text);
+    EXPECT_EQ(ZefWriteStackTrace(deep, text), S_OK);
     const std::string listing = StreamText(out.Get());
     EXPECT_EQ(listing.rfind("ZefTraceTestDeep", 0), 0u) << listing;
     EXPECT_NE(listing.find("StackTrace_DeepSkipsAreHonouredAndTooDeepOnesSaid_Test::TestBody()"), std::string::npos)

@@ -50,7 +50,7 @@ protected:
     {
         if (!m_Manager) {
             m_Manager = static_cast<XInputDeviceManager*>(XInputDeviceManagerDx::sClass.CreateInstance());
-            m_Manager->Initialise(0);
+            EXPECT_EQ(m_Manager->Initialise(0), S_OK);
         }
         return m_Manager.Get();
     }
@@ -100,9 +100,9 @@ TEST_F(InputDeviceTest, ControllerAxesAndPovsAreConverted)
 TEST_F(InputDeviceTest, KeysAndMouseUpdateTheStateAndReachTheCallbacks)
 {
     Recorder keys, mouse, all;
-    Manager()->SetCallback(&Recorder::Callback, &keys, kInputDeviceKeyboard);
-    Manager()->SetCallback(&Recorder::Callback, &mouse, kInputDeviceMouse);
-    Manager()->SetCallback(&Recorder::Callback, &all, kInputDeviceAny);
+    EXPECT_EQ(Manager()->SetCallback(&Recorder::Callback, &keys, kInputDeviceKeyboard), S_OK);
+    EXPECT_EQ(Manager()->SetCallback(&Recorder::Callback, &mouse, kInputDeviceMouse), S_OK);
+    EXPECT_EQ(Manager()->SetCallback(&Recorder::Callback, &all, kInputDeviceAny), S_OK);
     m_Source.Push(0, PlatObjectKind::Button, 0x1E, 1);
     m_Source.Push(1, PlatObjectKind::MouseAxis, 0, -7);
     m_Source.Push(1, PlatObjectKind::Button, 2, 1);
@@ -121,7 +121,7 @@ TEST_F(InputDeviceTest, KeysAndMouseUpdateTheStateAndReachTheCallbacks)
     EXPECT_EQ(Manager()->GetDeviceState(kInputDeviceMouse, 0)->Buttons[2], 1);
 
     m_Source.Push(0, PlatObjectKind::Button, 0x1E, 0);
-    Manager()->Update();
+    EXPECT_EQ(Manager()->Update(), S_OK);
     EXPECT_EQ(Manager()->GetDeviceState(kInputDeviceKeyboard, 0)->Buttons[0x1E], 0);
     EXPECT_EQ(keys.Events.back().Data, 0);
 }
@@ -129,10 +129,10 @@ TEST_F(InputDeviceTest, KeysAndMouseUpdateTheStateAndReachTheCallbacks)
 TEST_F(InputDeviceTest, APollReadsEveryBufferedEventNotJustOneBufferFull)
 {
     Recorder keys;
-    Manager()->SetCallback(&Recorder::Callback, &keys, kInputDeviceKeyboard);
+    EXPECT_EQ(Manager()->SetCallback(&Recorder::Callback, &keys, kInputDeviceKeyboard), S_OK);
     for (int i = 0; i < 130; ++i)
         m_Source.Push(0, PlatObjectKind::Button, 0x10, i % 2);
-    Manager()->Update();
+    EXPECT_EQ(Manager()->Update(), S_OK);
     EXPECT_EQ(keys.Events.size(), 130u);
 }
 
@@ -147,7 +147,7 @@ TEST_F(InputDeviceTest, ObjectCallbacksSeeOnlyTheirObjectAndKeepItsValue)
     ASSERT_EQ(Manager()->RegisterObjectCallback(&Recorder::Callback, &space, object), S_OK);
     m_Source.Push(0, PlatObjectKind::Button, 0x1E, 1);
     m_Source.Push(0, PlatObjectKind::Button, 0x39, 1);
-    Manager()->Update();
+    EXPECT_EQ(Manager()->Update(), S_OK);
     ASSERT_EQ(space.Events.size(), 1u);
     EXPECT_EQ(space.Events[0].ObjectCode, 0x39u);
     EXPECT_EQ(Manager()->UnregisterObjectCallback(&Recorder::Callback, &space, object), S_OK);
@@ -220,7 +220,7 @@ TEST_F(InputDeviceTest, ObjectNamesFallBackToKindAndIndex)
 TEST_F(InputDeviceTest, HotPlugAddsNewControllersAndDropsUnpluggedOnes)
 {
     Recorder pads;
-    Manager()->SetCallback(&Recorder::Callback, &pads, kInputDeviceJoystick);
+    EXPECT_EQ(Manager()->SetCallback(&Recorder::Callback, &pads, kInputDeviceJoystick), S_OK);
     const uint32_t added = m_Source.AddJoystick();
     ASSERT_EQ(added, 3u);
     m_Source.Push(added, PlatObjectKind::Button, 4, 1);
@@ -235,7 +235,7 @@ TEST_F(InputDeviceTest, HotPlugAddsNewControllersAndDropsUnpluggedOnes)
     EXPECT_EQ(devices[2], nullptr);
     EXPECT_NE(devices[3], nullptr);
     const int reads = m_Source.m_Reads;
-    Manager()->Update();
+    EXPECT_EQ(Manager()->Update(), S_OK);
     EXPECT_EQ(m_Source.m_Reads - reads, 3); // keyboard, mouse and the attached controller
 
     m_Source.SetAttached(2, true);

@@ -83,7 +83,7 @@ protected:
         ZefSetInputSource(&m_Source);
         m_Service = static_cast<InputService*>(InputService::sClass.CreateInstance());
         ASSERT_NE(m_Manager->AddTask(m_Service.Get()), kNoTask);
-        m_Service->AddListener(&m_Listener, &m_Listener.Link, 0, &Listener::Callback, 0);
+        EXPECT_EQ(m_Service->AddListener(&m_Listener, &m_Listener.Link, 0, &Listener::Callback, 0), S_OK);
         Pass(0); // the first update polls
     }
     void TearDown() override
@@ -97,7 +97,7 @@ protected:
     void Poll()
     {
         ASSERT_NE(m_Service->GetDeviceManager(), nullptr);
-        m_Service->GetDeviceManager()->Update();
+        EXPECT_EQ(m_Service->GetDeviceManager()->Update(), S_OK);
     }
 
     FakeInputSource m_Source{1};
@@ -234,7 +234,7 @@ TEST_F(InputServiceTest, TheMapperListensFromItsStartUntilItGoes)
     EXPECT_EQ(mapper->m_Seen, (std::vector<uint16_t>{kMsgInputKey, kMsgInputMouse, kMsgInputJoystickButton}));
     EXPECT_EQ(m_Listener.Records.size(), 3u); // the other listener still hears everything
     // Removed but still held: it stays linked until its destructor unlinks it.
-    mapper->RemoveTask();
+    EXPECT_EQ(mapper->RemoveTask(), S_OK);
     m_Manager->ReleaseRemovedTasks();
     EXPECT_TRUE(mapper->IsListening());
     mapper.Reset();
@@ -260,7 +260,7 @@ TEST_F(InputServiceTest, AListenerMayRemoveTheMapperWhileRecordsAreForwarded)
         {
             auto* r = static_cast<Remover*>(self);
             if (r->Calls++ == 0 && *r->Mapper) {
-                (*r->Mapper)->RemoveTask();
+                EXPECT_EQ((*r->Mapper)->RemoveTask(), S_OK);
                 r->Manager->ReleaseRemovedTasks();
                 r->Mapper->Reset(); // the last reference: the mapper is destroyed now
             }
@@ -268,7 +268,7 @@ TEST_F(InputServiceTest, AListenerMayRemoveTheMapperWhileRecordsAreForwarded)
         }
     };
     Remover remover{&mapper, m_Manager.Get(), 0, {}};
-    m_Service->AddListener(&remover, &remover.Link, 0, &Remover::Call, 0); // called before the mapper
+    EXPECT_EQ(m_Service->AddListener(&remover, &remover.Link, 0, &Remover::Call, 0), S_OK); // called before the mapper
     m_Listener.Records.clear();
     m_Source.Push(0, PlatObjectKind::Button, 0x1C, 1);
     m_Source.Push(0, PlatObjectKind::Button, 0x1C, 0);
@@ -308,7 +308,7 @@ TEST_F(InputServiceTest, UpdatesPollOnceTheDevicesHaveSettled)
 TEST_F(InputServiceTest, CleanUpReleasesTheDevices)
 {
     EXPECT_EQ(InputService::Get(), m_Service.Get());
-    m_Service->RemoveTask();
+    EXPECT_EQ(m_Service->RemoveTask(), S_OK);
     m_Manager->ReleaseRemovedTasks();
     EXPECT_EQ(m_Service->GetDeviceManager(), nullptr);
 }

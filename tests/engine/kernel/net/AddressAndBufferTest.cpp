@@ -51,17 +51,17 @@ TEST(Ip4Address, KindsAndOrder)
     ZefPtr<XIp4Address> a, b;
     a = XIp4Address::Create();
     b = XIp4Address::Create();
-    a->SetString("10.0.0.1:80");
-    b->SetString("10.0.0.1:81");
+    EXPECT_EQ(a->SetString("10.0.0.1:80"), S_OK);
+    EXPECT_EQ(b->SetString("10.0.0.1:81"), S_OK);
     EXPECT_STREQ(a->GetString(XIp4Address::kAddress), "10.0.0.1");
     EXPECT_STREQ(a->GetString(XIp4Address::kPort), "80");
     EXPECT_EQ(a->GetAddress(), 0x0100000Au);
     EXPECT_EQ(a->Compare(*b), -1);
     EXPECT_EQ(b->Compare(*a), 1);
-    b->SetString("10.0.0.1:80");
+    EXPECT_EQ(b->SetString("10.0.0.1:80"), S_OK);
     EXPECT_EQ(a->Compare(*b), 0);
     // The address compares as bytes a, b, c, d with a the least significant.
-    b->SetString("9.0.0.2:80");
+    EXPECT_EQ(b->SetString("9.0.0.2:80"), S_OK);
     EXPECT_EQ(a->Compare(*b), -1);
     ErrorReportCapture errors;
     EXPECT_STREQ(a->GetString(7), "");

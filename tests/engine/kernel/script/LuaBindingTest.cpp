@@ -56,10 +56,12 @@ protected:
 
     void SetGlobal(const char* name, XContainer* container, bool writable)
     {
-        if (writable)
-            m_Library->PushContainer(container);
-        else
-            m_Library->PushConstContainer(container);
+        if (writable) {
+            EXPECT_EQ(m_Library->PushContainer(container), S_OK);
+        }
+        else {
+            EXPECT_EQ(m_Library->PushConstContainer(container), S_OK);
+        }
         lua_setglobal(m_Context->GetState(), name);
     }
 
@@ -120,8 +122,9 @@ TEST_F(LuaBindingTest, FieldsReadAsTheLuaValueOfTheirType)
         {"value through the Get form", "unit.GetHealth", "100"},
         {"read-only container reads", "ro.Name", "grunt"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Eval(c.Expression), c.Expected) << c.Name;
+    }
 }
 
 TEST_F(LuaBindingTest, AReferencedContainerReadsAsAContainerValue)
@@ -372,7 +375,7 @@ TEST_F(LuaBindingTest, BadArrayMethodCallsRaiseErrors)
     EXPECT_EQ(m_Unit->m_Squad.GetCount(), 2u);
     EXPECT_NE(Fails("unit:SetSquad(1, weapon)").find("Invalid container class for Squad"), std::string::npos);
     EXPECT_EQ(m_Unit->m_Squad[1], m_Unit.Get());
-    m_Unit->m_Squad.Remove(0, 2); // the unit held itself
+    EXPECT_EQ(m_Unit->m_Squad.Remove(0, 2), S_OK); // the unit held itself
 }
 
 // ---------------------------------------------------------------------------------------------

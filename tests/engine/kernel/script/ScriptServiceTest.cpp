@@ -54,7 +54,7 @@ public:
     void TearDown() override
     {
         ZefPublishInstalledDataStorage(nullptr);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         m_Storage.Reset();
         std::string command = "rm -rf '" + DataFolder() + "'";
@@ -112,7 +112,7 @@ protected:
         m_Relay = static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance());
         m_Manager->AddTask(m_Registry.Get());
         m_Manager->AddTask(m_Relay.Get());
-        m_Registry->RegisterMessages(kMessages);
+        EXPECT_EQ(m_Registry->RegisterMessages(kMessages), S_OK);
 
         // The rest of the game: a logic entity that hears what the script sends.
         m_Listener = MakeTask<LogicAlpha>("listener");
@@ -121,11 +121,11 @@ protected:
         for (const char* const* name = kHeard; *name; ++name) {
             uint16_t id = Id(*name);
             m_Interests.emplace_back();
-            m_Registry->RegisterInterest(m_Listener.Get(), &id, &m_Interests.back());
+            EXPECT_EQ(m_Registry->RegisterInterest(m_Listener.Get(), &id, &m_Interests.back()), S_OK);
         }
         m_Listener->m_OnMessage = [this](auto*, TaskMessage* message) {
             const char* name = nullptr;
-            m_Registry->GetMessageName(message->GetId(), &name);
+            EXPECT_EQ(m_Registry->GetMessageName(message->GetId(), &name), S_OK);
             std::string heard = name ? name : "?";
             char value[64] = "";
             if (auto* f = dynamic_cast<FloatMessage*>(message))
@@ -139,20 +139,21 @@ protected:
         };
 
         m_Data = ZefGetDataResourceManager();
-        if (!m_Data->IsInitialised())
-            m_Data->Initialise();
-        m_Data->AddResource(XString("Health"), int32_t(100), 1, 0);
-        m_Data->AddResource(XString("Flags"), uint32_t(0xFFFFFFF0u), 1, 0);
-        m_Data->AddResource(XString("Gravity"), 9.5f, 1, 0);
-        m_Data->AddResource(XString("Title"), "Brantle", 1, 0);
+        if (!m_Data->IsInitialised()) {
+            EXPECT_EQ(m_Data->Initialise(), S_OK);
+        }
+        EXPECT_EQ(m_Data->AddResource(XString("Health"), int32_t(100), 1, 0), S_OK);
+        EXPECT_EQ(m_Data->AddResource(XString("Flags"), uint32_t(0xFFFFFFF0u), 1, 0), S_OK);
+        EXPECT_EQ(m_Data->AddResource(XString("Gravity"), 9.5f, 1, 0), S_OK);
+        EXPECT_EQ(m_Data->AddResource(XString("Title"), "Brantle", 1, 0), S_OK);
         const float pos[3] = {1, 2, 3};
-        m_Data->AddResource(XString("Pos"), pos, 1, 0);
+        EXPECT_EQ(m_Data->AddResource(XString("Pos"), pos, 1, 0), S_OK);
         ZefPtr<ScriptUnit> unit(static_cast<ScriptUnit*>(ScriptUnit::sClass.CreateInstance()));
-        m_Data->AddResource(XString("UnitA"), unit.Get(), 1, 0);
+        EXPECT_EQ(m_Data->AddResource(XString("UnitA"), unit.Get(), 1, 0), S_OK);
         unit->m_Name = "second";
-        m_Data->AddResource(XString("UnitB"), unit.Get(), 1, 0);
+        EXPECT_EQ(m_Data->AddResource(XString("UnitB"), unit.Get(), 1, 0), S_OK);
         ZefPtr<ScriptWeapon> weapon(static_cast<ScriptWeapon*>(ScriptWeapon::sClass.CreateInstance()));
-        m_Data->AddResource(XString("WeaponA"), weapon.Get(), 1, 0);
+        EXPECT_EQ(m_Data->AddResource(XString("WeaponA"), weapon.Get(), 1, 0), S_OK);
 
         WriteScript("stdlib.lua", "function Twice(x) return 2 * x end\n");
         WriteScript("lib_help.lua", "function Help() return 'help' end\n");
@@ -163,13 +164,13 @@ protected:
         m_Interests.clear();
         m_Manager->RemoveAllTasks();
         m_Manager->ReleaseRemovedTasks();
-        m_Data->Reset();
+        EXPECT_EQ(m_Data->Reset(), S_OK);
     }
 
     uint16_t Id(const char* name)
     {
         int16_t id = -1;
-        m_Registry->FindMessage(name, &id);
+        EXPECT_EQ(m_Registry->FindMessage(name, &id), S_OK);
         return uint16_t(id);
     }
 
@@ -195,8 +196,9 @@ protected:
     ZefResult StartLevel(const std::string& level, ScriptStartInfo info)
     {
         WriteScript("level.lua", level);
-        if (m_Service)
-            m_Service->RemoveTask();
+        if (m_Service) {
+            EXPECT_EQ(m_Service->RemoveTask(), S_OK);
+        }
         m_Service = static_cast<XScriptService*>(XScriptService::sClass.CreateInstance());
         m_Manager->AddTask(m_Service.Get());
         m_Service->SetScreenWriter(&Screen, this);
@@ -207,7 +209,7 @@ protected:
     }
     ZefResult StartLevel(const std::string& level) { return StartLevel(level, Info()); }
 
-    void Send(const char* name) { MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(Id(name))); }
+    void Send(const char* name) { EXPECT_EQ(MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(Id(name))), S_OK); }
 
     std::string Heard() const
     {
@@ -434,6 +436,8 @@ TEST_F(ScriptServiceTest, BadScriptCallsAreFatalScriptErrors)
         {"SetData('Health', 'x')", "Data is not a number in function 'SetData'"},
         {"SetData('Title', 5)", "Data is not a string in function 'SetData'"},
         {"SetData('UnitA', 5)", "Data ID UnitA not a number or string"},
+        {"local s = 'x' for i = 1, 17 do s = s .. s end SetData('Title', s)",
+         "Title : Data could not be set in function 'SetData'"},
         {"StartTimer('f')", "Incorrect number of arguments to function 'StartTimer'"},
         {"StartTimer('f', -1)", "Invalid argument to function 'StartTimer'"},
         {"CancelTimer('x')", "Invalid argument to function 'CancelTimer'"},
@@ -669,9 +673,10 @@ TEST_F(ScriptServiceTest, DataResourcesReadAndWriteThroughTheirSetters)
 {
     int hookRuns = 0;
     ZefPtr<DataUpdateHook> hook;
-    m_Data->RegisterUpdateHook(
-        XString("Health"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
-        reinterpret_cast<uintptr_t>(&hookRuns), &hook);
+    ASSERT_EQ(m_Data->RegisterUpdateHook(
+                  XString("Health"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+                  reinterpret_cast<uintptr_t>(&hookRuns), &hook),
+              S_OK);
     const char* level = R"(
         function Initialise()
             SendFloatMessage('Rules.Score', GetData('Health'))
@@ -692,10 +697,10 @@ TEST_F(ScriptServiceTest, DataResourcesReadAndWriteThroughTheirSetters)
     uint32_t flags = 0;
     float gravity = 0;
     const char* title = nullptr;
-    m_Data->GetInt(XString("Health"), &health);
-    m_Data->GetUint(XString("Flags"), &flags);
-    m_Data->GetFloat(XString("Gravity"), &gravity);
-    m_Data->GetString(XString("Title"), &title);
+    EXPECT_EQ(m_Data->GetInt(XString("Health"), &health), S_OK);
+    EXPECT_EQ(m_Data->GetUint(XString("Flags"), &flags), S_OK);
+    EXPECT_EQ(m_Data->GetFloat(XString("Gravity"), &gravity), S_OK);
+    EXPECT_EQ(m_Data->GetString(XString("Title"), &title), S_OK);
     EXPECT_EQ(health, 41);
     EXPECT_EQ(hookRuns, 1);
     EXPECT_EQ(flags, 0xFFFFFFFFu);
@@ -707,9 +712,10 @@ TEST_F(ScriptServiceTest, ContainerEditsRunTheHooksWhenClosed)
 {
     int hookRuns = 0;
     ZefPtr<DataUpdateHook> hook;
-    m_Data->RegisterUpdateHook(
-        XString("UnitA"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
-        reinterpret_cast<uintptr_t>(&hookRuns), &hook);
+    ASSERT_EQ(m_Data->RegisterUpdateHook(
+                  XString("UnitA"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+                  reinterpret_cast<uintptr_t>(&hookRuns), &hook),
+              S_OK);
     const char* level = R"(
         function Initialise()
             local edit, unit = EditContainer('UnitA')
@@ -760,9 +766,10 @@ TEST_F(ScriptServiceTest, AnEditLeftOpenEndsTheScriptAndIsClosed)
 {
     int hookRuns = 0;
     ZefPtr<DataUpdateHook> hook;
-    m_Data->RegisterUpdateHook(
-        XString("UnitA"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
-        reinterpret_cast<uintptr_t>(&hookRuns), &hook);
+    ASSERT_EQ(m_Data->RegisterUpdateHook(
+                  XString("UnitA"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+                  reinterpret_cast<uintptr_t>(&hookRuns), &hook),
+              S_OK);
     ASSERT_EQ(StartLevel("function Initialise() local e, u = EditContainer('UnitA') u.Health = 1 end"), S_OK);
     EXPECT_TRUE(Stopped());
     EXPECT_NE(m_Screen.find("!FAIL: A container was not closed\n"), std::string::npos) << m_Screen;
@@ -857,8 +864,8 @@ TEST_F(ScriptServiceTest, PrecompiledChunksLoadOnlyAsLubFiles)
 // a data resource and asks for the next turn a little later.
 TEST_F(ScriptServiceTest, ALevelScriptPlaysATurn)
 {
-    m_Data->AddResource(XString("Turn.Player"), int32_t(0), 1, 0);
-    m_Data->AddResource(XString("Turn.Count"), int32_t(0), 1, 0);
+    EXPECT_EQ(m_Data->AddResource(XString("Turn.Player"), int32_t(0), 1, 0), S_OK);
+    EXPECT_EQ(m_Data->AddResource(XString("Turn.Count"), int32_t(0), 1, 0), S_OK);
     const char* level = R"(
         local players = 2
         function Initialise()
@@ -894,7 +901,7 @@ TEST_F(ScriptServiceTest, ALevelScriptPlaysATurn)
     EXPECT_FALSE(Stopped()) << m_Screen;
     EXPECT_EQ(Heard(), "Rules.Fire=0;Rules.Score=0.75;Rules.NextTurn;Rules.Fire=1;Rules.Score=0.5;Rules.NextTurn;");
     int32_t count = 0;
-    m_Data->GetInt(XString("Turn.Count"), &count);
+    EXPECT_EQ(m_Data->GetInt(XString("Turn.Count"), &count), S_OK);
     EXPECT_EQ(count, 2);
 }
 
@@ -1083,10 +1090,12 @@ TEST_P(HostileScriptTest, EndsOnlyTheScriptAndTheNextMatchStartsClean)
     const HostileCase& c = GetParam();
     const int unitsBefore = LiveCount(ScriptUnit::sClass);
     ZefResult started = StartLevel(c.Level);
-    if (c.StartFails)
+    if (c.StartFails) {
         EXPECT_EQ(started, E_FAIL) << m_Screen;
-    else
+    }
+    else {
         EXPECT_EQ(started, S_OK) << m_Screen;
+    }
     if (c.Message != nullptr)
         Send(c.Message);
     EXPECT_TRUE(Stopped()) << m_Screen;
@@ -1109,7 +1118,7 @@ TEST_P(HostileScriptTest, EndsOnlyTheScriptAndTheNextMatchStartsClean)
     Send("GameLogic.Turn.Ended");
     EXPECT_EQ(Heard(), "Rules.Fire;");
     EXPECT_FALSE(Stopped()) << m_Screen;
-    m_Service->RemoveTask();
+    EXPECT_EQ(m_Service->RemoveTask(), S_OK);
     m_Manager->ReleaseRemovedTasks();
     m_Service.Reset();
     EXPECT_EQ(LiveCount(ScriptUnit::sClass), unitsBefore);
@@ -1141,14 +1150,14 @@ TEST_F(ScriptServiceTest, ARunawayScriptStopsAtTheSamePointEveryRun)
     auto run = [&] {
         ZefLogicRandomSeed(11);
         ZefPtr<XDataResource> health;
-        m_Data->GetResource(XString("Health"), &health);
+        EXPECT_EQ(m_Data->GetResource(XString("Health"), &health), S_OK);
         const int32_t start = 100;
-        health->SetInt(&start);
+        EXPECT_TRUE(ZefSucceeded(health->SetInt(&start))); // unchanged (S_FALSE) on the second run
         EXPECT_EQ(StartLevel(level), S_OK) << m_Screen;
         EXPECT_TRUE(Stopped());
         EXPECT_NE(m_Screen.find(XLuaContext::kTooLongText), std::string::npos) << m_Screen;
         int32_t reached = 0;
-        m_Data->GetInt(XString("Health"), &reached);
+        EXPECT_EQ(m_Data->GetInt(XString("Health"), &reached), S_OK);
         return Outcome{reached, ZefGetLogicRandom().GetState()};
     };
     Outcome first = run();

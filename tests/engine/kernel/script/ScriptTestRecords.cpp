@@ -19,7 +19,7 @@ class ReleaseScriptServices : public ::testing::Environment
 {
 public:
     void SetUp() override { ASSERT_EQ(ZefRegisterPendingClasses(), S_OK); }
-    void TearDown() override { ZefGetCore()->ReleaseAllServices(); }
+    void TearDown() override { EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK); }
 };
 [[maybe_unused]] ::testing::Environment* const gReleaseScriptServices =
     ::testing::AddGlobalTestEnvironment(new ReleaseScriptServices);

@@ -21,10 +21,10 @@ TEST_F(BaseTaskTest, TheTaskIdComesWithInitialiseAndGoesWithCleanUp)
     auto task = MakeTask<SvcAlpha>("s");
     EXPECT_EQ(task->GetTaskId(), kNoTask); // never added
     IntMessage init(kMsgInitialise, int32_t(0x80000123u));
-    task->HandleMessage(&init);
+    EXPECT_EQ(task->HandleMessage(&init), S_OK);
     EXPECT_EQ(task->GetTaskId(), 0x123); // bit 31 dropped
     TaskMessage cleanUp(kMsgCleanUp);
-    task->HandleMessage(&cleanUp);
+    EXPECT_EQ(task->HandleMessage(&cleanUp), S_OK);
     EXPECT_EQ(task->GetTaskId(), kNoTask);
     // An initialise record without the value is not read past its end.
     TaskMessage bare(kMsgInitialise);
@@ -82,10 +82,10 @@ TEST_F(BaseTaskTest, ClassObjectsCarryKindBandAndMetaclass)
             EXPECT_STREQ(c.Class->GetClass()->GetName(), c.Meta);
         }
     }
-    EXPECT_EQ(MakeTask<SvcBeta>("s")->GetBand(), 1);
-    EXPECT_EQ(MakeTask<LogicBeta>("l")->GetBand(), 2);
-    EXPECT_EQ(MakeTask<GfxBeta>("g")->GetBand(), 3);
-    EXPECT_EQ(MakeTask<PlainTask>("p")->GetBand(), 3);
+    EXPECT_EQ(MakeTask<SvcBeta>("s")->GetBand(), ZefTaskBand::Service);
+    EXPECT_EQ(MakeTask<LogicBeta>("l")->GetBand(), ZefTaskBand::LogicEntity);
+    EXPECT_EQ(MakeTask<GfxBeta>("g")->GetBand(), ZefTaskBand::Other);
+    EXPECT_EQ(MakeTask<PlainTask>("p")->GetBand(), ZefTaskBand::Other);
 }
 
 TEST_F(BaseTaskTest, ListenersLinkedLastAreCalledFirstAndAFailureStopsTheRest)
@@ -108,9 +108,9 @@ TEST_F(BaseTaskTest, ListenersLinkedLastAreCalledFirstAndAFailureStopsTheRest)
     Listener first{"first", S_OK, &log, {}};
     Listener failing{"failing", E_FAIL, &log, {}};
     Listener last{"last", S_OK, &log, {}};
-    source->AddListener(&first, &first.Link, 0, &Listener::Call, 0);
-    source->AddListener(&failing, &failing.Link, 0, &Listener::Call, 0);
-    source->AddListener(&last, &last.Link, 7, &Listener::Call, 0);
+    EXPECT_EQ(source->AddListener(&first, &first.Link, 0, &Listener::Call, 0), S_OK);
+    EXPECT_EQ(source->AddListener(&failing, &failing.Link, 0, &Listener::Call, 0), S_OK);
+    EXPECT_EQ(source->AddListener(&last, &last.Link, 7, &Listener::Call, 0), S_OK);
     EXPECT_EQ(last.Link.m_Value, 7u);
     TaskMessage message(kMsgWindowShow);
     EXPECT_EQ(source->ForwardToListeners(&message), E_FAIL);
@@ -124,9 +124,9 @@ TEST_F(BaseTaskTest, ListenersLinkedLastAreCalledFirstAndAFailureStopsTheRest)
     // A task listener without a callback gets the record in its handler.
     auto listenerTask = MakeTask<GfxAlpha>("taskListener");
     TaskListenerLink taskLink;
-    source->AddListener(listenerTask.Get(), &taskLink, 0);
+    EXPECT_EQ(source->AddListener(listenerTask.Get(), &taskLink, 0), S_OK);
     KernelTrace().clear();
-    source->ForwardToListeners(&message);
+    EXPECT_EQ(source->ForwardToListeners(&message), S_OK);
     EXPECT_EQ(KernelTrace(), "msg:taskListener ");
     // The task's destruction unlinks every link of its chain.
     source.Reset();
@@ -153,7 +153,7 @@ TEST_F(BaseTaskTest, ForwardingSurvivesListenersUnlinkingOthers)
                 link->Unlink();
             if (BaseTask* nested = l->Nested) {
                 l->Nested = nullptr;
-                nested->ForwardToListeners(message);
+                EXPECT_EQ(nested->ForwardToListeners(message), S_OK);
             }
             return S_OK;
         }
@@ -185,8 +185,9 @@ TEST_F(BaseTaskTest, ForwardingSurvivesListenersUnlinkingOthers)
         std::string log;
         Listener a{"a", &log, {}, nullptr, {}}, b{"b", &log, {}, nullptr, {}}, cc{"c", &log, {}, nullptr, {}},
             d{"d", &log, {}, nullptr, {}};
-        for (Listener* l : {&d, &cc, &b, &a})
-            source->AddListener(l, &l->Link, 0, &Listener::Call, 0);
+        for (Listener* l : {&d, &cc, &b, &a}) {
+            EXPECT_EQ(source->AddListener(l, &l->Link, 0, &Listener::Call, 0), S_OK);
+        }
         c.Arrange(a, b, cc, d, source.Get());
         TaskMessage message(kMsgWindowShow);
         EXPECT_EQ(source->ForwardToListeners(&message), S_OK);

@@ -26,17 +26,17 @@ std::string RunScriptedMatch()
     manager->AddTask(registry.Get());
     manager->AddTask(relay.Get());
     const char* names[] = {"Match.Tick", "Match.Boom", nullptr};
-    registry->RegisterMessages(names);
+    EXPECT_EQ(registry->RegisterMessages(names), S_OK);
     int16_t tick = -1, boom = -1;
-    registry->FindMessage("Match.Tick", &tick);
-    registry->FindMessage("Match.Boom", &boom);
+    EXPECT_EQ(registry->FindMessage("Match.Tick", &tick), S_OK);
+    EXPECT_EQ(registry->FindMessage("Match.Boom", &boom), S_OK);
 
     std::vector<ZefPtr<BaseTask>> tasks;
     std::vector<MessageInterestHolder> interests;
     auto listen = [&](BaseTask* task, int16_t id) {
         interests.emplace_back();
         uint16_t message = uint16_t(id);
-        registry->RegisterInterest(task, &message, &interests.back());
+        EXPECT_EQ(registry->RegisterInterest(task, &message, &interests.back()), S_OK);
     };
     auto svc = MakeTask<SvcAlpha>("svc");
     svc->m_DefaultDelay = 30;
@@ -77,10 +77,10 @@ std::string RunScriptedMatch()
             manager->RemoveTask(tasks[2]->GetTaskId());
         if (t == 180)
             addLogic(MakeTask<LogicAlpha>("late"), 7);
-        MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(tick)));
+        EXPECT_EQ(MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(uint16_t(tick))), S_OK);
         fixture.Pass(t);
         XString text;
-        manager->GetScheduleText(text);
+        EXPECT_EQ(manager->GetScheduleText(text), S_OK);
         schedule += "pass " + std::to_string(t) + "\n" + text.GetText();
     }
     schedule += "logic random " + std::to_string(ZefGetLogicRandom().GetState()) + "\n";

@@ -141,11 +141,11 @@ TEST_F(MessageRegistrationTest, HandlersChangingInterestsMidBroadcastAffectOnlyG
         return S_OK;
     };
     KernelTrace().clear();
-    Broadcast(uint16_t(m_Ping));
+    EXPECT_EQ(Broadcast(uint16_t(m_Ping)), S_OK);
     EXPECT_EQ(KernelTrace(), "msg:logic msg:svcA msg:svcB msg:late ");
     KernelTrace().clear();
     logic->m_OnMessage = nullptr;
-    Broadcast(uint16_t(m_Ping));
+    EXPECT_EQ(Broadcast(uint16_t(m_Ping)), S_OK);
     EXPECT_EQ(KernelTrace(), "msg:logic msg:svcA msg:late ");
 }
 
@@ -155,7 +155,7 @@ TEST_F(MessageRegistrationTest, ARemovedTaskReceivesNothingEvenWhileItsHolderLiv
     auto svc = Interested<SvcAlpha>("svc", holder);
     m_Manager->RemoveTask(svc->GetTaskId());
     KernelTrace().clear();
-    Broadcast(uint16_t(m_Ping));
+    EXPECT_EQ(Broadcast(uint16_t(m_Ping)), S_OK);
     EXPECT_EQ(KernelTrace(), "");
 }
 
@@ -167,19 +167,19 @@ TEST_F(MessageRegistrationTest, TwoInterestsOfOneTaskAreDroppedOneByOne)
     ASSERT_EQ(m_Service->RegisterInterest(svc.Get(), &id, &second), S_OK);
     size_t freeBefore = MessageRegistrationService::GetFreeInterestCount();
     KernelTrace().clear();
-    Broadcast(uint16_t(m_Ping));
+    EXPECT_EQ(Broadcast(uint16_t(m_Ping)), S_OK);
     EXPECT_EQ(KernelTrace(), "msg:svc msg:svc ");
     second.Reset();
     EXPECT_EQ(MessageRegistrationService::GetFreeInterestCount(), freeBefore + 1);
     KernelTrace().clear();
-    Broadcast(uint16_t(m_Ping));
+    EXPECT_EQ(Broadcast(uint16_t(m_Ping)), S_OK);
     EXPECT_EQ(KernelTrace(), "msg:svc ");
     // Another task now takes the freed record; the first task's interest must be unaffected.
     MessageInterestHolder other;
     auto svc2 = Interested<SvcBeta>("svc2", other);
     first.Reset();
     KernelTrace().clear();
-    Broadcast(uint16_t(m_Ping));
+    EXPECT_EQ(Broadcast(uint16_t(m_Ping)), S_OK);
     EXPECT_EQ(KernelTrace(), "msg:svc2 ");
 }
 
@@ -224,7 +224,7 @@ TEST_F(MessageRegistrationTest, NameHandlesResolveOnceAndMatchOnlyRegisteredName
     EXPECT_EQ(early.GetId(false), -1); // not yet registered: tries again later
     ASSERT_EQ(m_Service->RegisterMessage("Test.Later"), S_OK);
     int16_t later = -1;
-    m_Service->FindMessage("Test.Later", &later);
+    EXPECT_EQ(m_Service->FindMessage("Test.Later", &later), S_OK);
     EXPECT_EQ(early.GetId(true), later);
     EXPECT_TRUE(ZefIsMessage(uint16_t(later), early));
     EXPECT_TRUE(ZefIsMessage(0x10000 | uint16_t(later), early)); // only the low 16 bits count
@@ -276,8 +276,9 @@ TEST_F(MessageRegistrationTest, RunningOutOfInterestRecordsFails)
     uint16_t id = uint16_t(m_Ping);
     std::vector<MessageInterestHolder> holders(MessageRegistrationService::GetFreeInterestCount());
     ASSERT_EQ(holders.size(), 4096u);
-    for (MessageInterestHolder& holder : holders)
+    for (MessageInterestHolder& holder : holders) {
         ASSERT_EQ(m_Service->RegisterInterest(svc.Get(), &id, &holder), S_OK);
+    }
     KernelLogCapture log;
     MessageInterestHolder extra;
     EXPECT_EQ(m_Service->RegisterInterest(svc.Get(), &id, &extra), E_FAIL);

@@ -16,12 +16,12 @@ protected:
         m_Relay = static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance());
         m_Manager->AddTask(m_Service.Get());
         m_Manager->AddTask(m_Relay.Get());
-        m_Service->RegisterMessage("Test.Fuse");
-        m_Service->FindMessage("Test.Fuse", &m_Fuse);
+        EXPECT_EQ(m_Service->RegisterMessage("Test.Fuse"), S_OK);
+        EXPECT_EQ(m_Service->FindMessage("Test.Fuse", &m_Fuse), S_OK);
         m_Listener = MakeTask<LogicAlpha>("listener");
         m_Manager->AddTask(m_Listener.Get());
         uint16_t id = uint16_t(m_Fuse);
-        m_Service->RegisterInterest(m_Listener.Get(), &id, &m_Interest);
+        EXPECT_EQ(m_Service->RegisterInterest(m_Listener.Get(), &id, &m_Interest), S_OK);
         m_Listener->m_OnMessage = [this](auto*, TaskMessage* message) {
             if (IntMessage* fuse = dynamic_cast<IntMessage*>(message))
                 m_Arrivals.push_back({fuse->GetValue(), m_Manager->GetCurrentTime()});
@@ -95,8 +95,9 @@ TEST_F(MessageRelayTest, CancelledMessagesNeverArrive)
 
 TEST_F(MessageRelayTest, A257thPendingMessageIsRefused)
 {
-    for (int i = 0; i < XMessageRelayService::kSlotCount; ++i)
+    for (int i = 0; i < XMessageRelayService::kSlotCount; ++i) {
         ASSERT_GE(Relay(i, 1000), 256);
+    }
     KernelLogCapture log;
     EXPECT_EQ(Relay(999, 1000), E_FAIL);
     EXPECT_NE(log.m_Text.find("256 messages already pending"), std::string::npos);
@@ -133,12 +134,12 @@ TEST_F(MessageRelayTest, PendingMessagesWaitThroughAPauseAndKeepTheirTimeThrough
 {
     Pass(0);
     Relay(1, 30);
-    m_Manager->Pause();
+    EXPECT_EQ(m_Manager->Pause(), S_OK);
     for (uint32_t t = 20; t <= 80; t += 20)
         Pass(t);
     EXPECT_TRUE(m_Arrivals.empty());
-    m_Manager->Resume();
-    m_Manager->ResetTime(0); // the relay becomes due at 0 again; the message keeps its due time 30
+    EXPECT_EQ(m_Manager->Resume(), S_OK);
+    EXPECT_EQ(m_Manager->ResetTime(0), S_OK); // the relay becomes due at 0 again; the message keeps its due time 30
     Pass(20);
     EXPECT_TRUE(m_Arrivals.empty());
     Pass(40);

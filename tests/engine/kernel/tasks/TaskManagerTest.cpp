@@ -75,8 +75,9 @@ TEST_F(TaskManagerTest, EqualDueTimesRunByBandThenClassNameThenCreation)
         for (const auto& [kind, label] : c.Tasks)
             tasks.push_back(MakeKind(kind, label, 20));
         // Add in reverse creation order: the adding order must not matter.
-        for (size_t i = tasks.size(); i-- > 0;)
+        for (size_t i = tasks.size(); i-- > 0;) {
             ASSERT_NE(fresh.m_Manager->AddTask(tasks[i].Get()), kNoTask);
+        }
         fresh.Pass(0);
         KernelTrace().clear();
         fresh.Pass(20);
@@ -144,13 +145,13 @@ TEST_F(TaskManagerTest, PauseStopsTimedTasksButNotEveryFrameTasks)
     m_Manager->AddTask(logic.Get());
     m_Manager->AddTask(gfx.Get());
     Pass(0);
-    m_Manager->Pause();
+    EXPECT_EQ(m_Manager->Pause(), S_OK);
     EXPECT_TRUE(m_Manager->IsPaused());
     Pass(20);
     Pass(20);
     EXPECT_EQ(logic->m_Times, std::vector<uint32_t>{0});
     EXPECT_EQ(gfx->m_Times, (std::vector<uint32_t>{0, 20, 20}));
-    m_Manager->Resume();
+    EXPECT_EQ(m_Manager->Resume(), S_OK);
     Pass(40);
     EXPECT_EQ(logic->m_Times, (std::vector<uint32_t>{0, 20, 40}));
 }
@@ -163,12 +164,12 @@ TEST_F(TaskManagerTest, ResetTimeMakesQueuedTasksDueAtTheNewTimeInNameOrder)
     early->m_Delays = {900};
     auto never = MakeTask<LogicAlpha>("never");
     never->m_Delays = {int32_t(0xFFFFFFFEu)}; // from time 1: due at 0xFFFFFFFF, which never comes
-    m_Manager->ResetTime(1);
+    EXPECT_EQ(m_Manager->ResetTime(1), S_OK);
     m_Manager->AddTask(late.Get());
     m_Manager->AddTask(early.Get());
     m_Manager->AddTask(never.Get());
     Pass(1);
-    m_Manager->ResetTime(1000);
+    EXPECT_EQ(m_Manager->ResetTime(1000), S_OK);
     EXPECT_EQ(m_Manager->GetCurrentTime(), 1000u);
     EXPECT_EQ(m_Manager->GetFrameTime(), 1000u);
     XString text;
@@ -217,8 +218,9 @@ TEST_F(TaskManagerTest, RemovingASubtreeCleansUpChildrenFirstNewestFirst)
     m_Manager->RemoveTask(idA);
     EXPECT_EQ(KernelTrace(), "cleanup:C cleanup:D cleanup:B cleanup:A ");
     EXPECT_EQ(seen, "B gone");
-    for (TaskId id : {idA, idB, idC, idD})
+    for (TaskId id : {idA, idB, idC, idD}) {
         EXPECT_EQ(m_Manager->GetTask(id), nullptr);
+    }
     EXPECT_EQ(a->GetTaskId(), kNoTask);
     EXPECT_EQ(other->GetTaskId() != kNoTask, true);
     // The removed tasks are held until the end of the pass.
@@ -274,7 +276,7 @@ TEST_F(TaskManagerTest, StaleIdsFindNothing)
 
 TEST_F(TaskManagerTest, AFullBandRefusesTheNextTask)
 {
-    int services = m_Manager->GetBandEnd(1) - m_Manager->GetBandBegin(1);
+    int services = m_Manager->GetBandEnd(ZefTaskBand::Service) - m_Manager->GetBandBegin(ZefTaskBand::Service);
     ASSERT_EQ(services, 80);
     std::vector<ZefPtr<SvcAlpha>> held;
     for (int i = 0; i < services; ++i) {
@@ -367,8 +369,9 @@ TEST_F(TaskManagerTest, DeliveryToChildrenStopsAtTheFirstFailureAndHasNoChildLim
     }
     TaskMessage message(kMsgWindowShow);
     EXPECT_EQ(ZefSendTaskMessage(&message, parentId, true), S_OK);
-    for (auto& child : children)
+    for (auto& child : children) {
         EXPECT_EQ(child->m_Received.size(), 1u);
+    }
     // Newest first; the failing child stops the rest.
     children[150]->m_OnMessage = [](auto*, TaskMessage*) { return E_NOTIMPL; };
     EXPECT_EQ(parent->SendMessageToChildren(&message), E_NOTIMPL);
@@ -441,7 +444,7 @@ TEST_F(TaskManagerTest, APauseAskedForByATimedUpdateEndsTheTimedPass)
 {
     auto pauser = MakeTask<SvcAlpha>("pauser");
     pauser->m_OnUpdate = [this](uint32_t) {
-        m_Manager->Pause();
+        EXPECT_EQ(m_Manager->Pause(), S_OK);
         return 20;
     };
     auto other = MakeTask<SvcBeta>("other");
@@ -454,7 +457,7 @@ TEST_F(TaskManagerTest, APauseAskedForByATimedUpdateEndsTheTimedPass)
     Pass(0);
     // SvcAlpha sorts first and pauses: SvcBeta, due at the same time, waits for the resume.
     EXPECT_EQ(KernelTrace(), "pauser@0 g@0 ");
-    m_Manager->Resume();
+    EXPECT_EQ(m_Manager->Resume(), S_OK);
     KernelTrace().clear();
     Pass(0);
     EXPECT_EQ(KernelTrace(), "other@0 g@0 ");
@@ -549,7 +552,7 @@ TEST_F(TaskManagerTest, ATaskReleasedInsideANestedDeliveryLivesUntilItsOutermost
         };
         svc->m_OnUpdate = [raw](uint32_t) {
             TaskMessage show(kMsgWindowShow);
-            ZefSendTaskMessage(&show, raw->GetTaskId(), false);
+            EXPECT_EQ(ZefSendTaskMessage(&show, raw->GetTaskId(), false), S_OK);
             KernelTrace() += "still " + raw->m_Label + " ";
             return kTaskEveryFrame;
         };

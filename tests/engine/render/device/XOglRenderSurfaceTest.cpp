@@ -14,8 +14,8 @@ TEST_F(RenderSurfaceTest, ClearingABoundSurfaceLeavesTheWindowAlone)
     XOglContext* context = m_Render->GetContext();
     ASSERT_NE(context, nullptr);
     const float black[4] = {0, 0, 0, 1};
-    context->SetClearColour(black);
-    context->Clear(kOglClearColour | kOglClearDepth);
+    EXPECT_EQ(context->SetClearColour(black), S_OK);
+    EXPECT_EQ(context->Clear(kOglClearColour | kOglClearDepth), S_OK);
 
     ZefPtr<XOglRenderSurface> surface(
         static_cast<XOglRenderSurface*>(ZefCreateInstance(XOglRenderSurface::kClassGuid)));
@@ -23,8 +23,8 @@ TEST_F(RenderSurfaceTest, ClearingABoundSurfaceLeavesTheWindowAlone)
     ASSERT_EQ(surface->Initialize(30, 10), S_OK);
     ASSERT_EQ(surface->Bind(), S_OK);
     const float red[4] = {1, 0, 0, 1};
-    context->SetClearColour(red);
-    context->Clear(kOglClearColour | kOglClearDepth);
+    EXPECT_EQ(context->SetClearColour(red), S_OK);
+    EXPECT_EQ(context->Clear(kOglClearColour | kOglClearDepth), S_OK);
     ZefPtr<XImage> image = Make<XImage>();
     ASSERT_EQ(surface->ReadPixels(0, 0, 30, 10, image.Get()), S_OK);
     ASSERT_EQ(surface->Unbind(), S_OK);

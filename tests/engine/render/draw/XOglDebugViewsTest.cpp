@@ -46,16 +46,18 @@ TEST(DebugViews, PaletteEntriesCountUpInFiftyOneSteps)
 TEST(DebugViews, MipViewSlotsFollowTheSize)
 {
     const SlotCase cases[] = {{256, 64, 87}, {256, 128, 88}, {1, 1, 1}, {2, 1, 11}, {512, 512, -1}, {0, 4, -1}};
-    for (const SlotCase& c : cases)
+    for (const SlotCase& c : cases) {
         EXPECT_EQ(XOglDebugViews::MipViewSlot(c.Width, c.Height), c.Slot) << c.Width << "x" << c.Height;
+    }
 }
 
 TEST(DebugViews, ColourIndicesWrapAndKeysNotDrawnForAFrameAreForgotten)
 {
     XOglDebugViews views;
     views.BeginFrame();
-    for (uintptr_t key = 1; key <= 125; ++key)
+    for (uintptr_t key = 1; key <= 125; ++key) {
         EXPECT_EQ(views.ColourIndexOf(key), uint32_t(key - 1));
+    }
     EXPECT_EQ(views.ColourIndexOf(1000), 0u);
     EXPECT_EQ(views.ColourIndexOf(7), 6u); // a key drawn again keeps its colour
     views.EndFrame();
@@ -73,8 +75,9 @@ TEST(DebugViews, TheSphereIsClosedAndOnTheUnitSphere)
 {
     float points[XOglDebugViews::kSpherePoints][3];
     XOglDebugViews::BuildSpherePoints(points);
-    for (const auto& p : points)
+    for (const auto& p : points) {
         EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1.0f, 1e-5f);
+    }
     uint16_t indices[XOglDebugViews::kSphereIndices];
     XOglDebugViews::BuildSphereIndices(indices);
     std::set<uint16_t> used;
@@ -92,24 +95,24 @@ TEST(DebugViews, TheSphereIsClosedAndOnTheUnitSphere)
 TEST_F(DebugViewsTest, SwitchesSwapTheHandlersOnceAndBack)
 {
     ASSERT_EQ(HandlerOf(XOglTextureMap::sClass), &XOglDrawAction::ApplyOglTextureMap);
-    Draw()->SetShowMipLevels(true);
-    Draw()->SetShowMipLevels(true);
+    EXPECT_EQ(Draw()->SetShowMipLevels(true), S_OK);
+    EXPECT_EQ(Draw()->SetShowMipLevels(true), S_OK);
     EXPECT_EQ(HandlerOf(XOglTextureMap::sClass), &XOglDebugViews::MipLevelView);
-    Draw()->SetShowMipLevels(false);
+    EXPECT_EQ(Draw()->SetShowMipLevels(false), S_OK);
     EXPECT_EQ(HandlerOf(XOglTextureMap::sClass), &XOglDrawAction::ApplyOglTextureMap);
-    Draw()->SetShowMipLevels(false);
+    EXPECT_EQ(Draw()->SetShowMipLevels(false), S_OK);
     EXPECT_EQ(HandlerOf(XOglTextureMap::sClass), &XOglDrawAction::ApplyOglTextureMap);
 
-    Draw()->SetColourByShader(true);
+    EXPECT_EQ(Draw()->SetColourByShader(true), S_OK);
     EXPECT_EQ(HandlerOf(XSimpleShader::sClass), &XOglDebugViews::ColourByShaderView);
     EXPECT_EQ(HandlerOf(XMultiTexShader::sClass), &XOglDebugViews::ColourByShaderView);
-    Draw()->SetColourByShader(false);
+    EXPECT_EQ(Draw()->SetColourByShader(false), S_OK);
     EXPECT_EQ(HandlerOf(XSimpleShader::sClass), &XOglDrawAction::ApplySimpleShader);
 
-    Draw()->SetColourByGeometry(true);
+    EXPECT_EQ(Draw()->SetColourByGeometry(true), S_OK);
     EXPECT_EQ(HandlerOf(XIndexedTriangleSet::sClass), &XOglDebugViews::ColourByGeometryView);
     EXPECT_EQ(HandlerOf(XMultiTexShader::sClass), &XOglDebugViews::SkipShader);
-    Draw()->SetColourByGeometry(false);
+    EXPECT_EQ(Draw()->SetColourByGeometry(false), S_OK);
     EXPECT_EQ(HandlerOf(XIndexedTriangleSet::sClass), &XOglDrawAction::DrawIndexedTriangles);
     EXPECT_EQ(HandlerOf(XMultiTexShader::sClass), &XOglDrawAction::ApplyMultiTexShader);
 }
@@ -121,7 +124,7 @@ TEST_F(DebugViewsTest, TexturesOfOneSizeShareOneColouredCopy)
         image->m_Width = width;
         image->m_Height = height;
         image->m_MipLevels = 2;
-        image->AllocateMipLevels();
+        EXPECT_EQ(image->AllocateMipLevels(), S_OK);
         ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
         map->SetTexture(image.Get());
         return map;

@@ -35,7 +35,7 @@ TEST_F(RenderImageTest, ATriangle)
     SetLayers({camera.Get()});
     ZefPtr<XTriangleSet> triangle = Triangles({10, 8, 54, 8, 32, 40}, -5);
     Colour(triangle.Get(), 1, 0, 0);
-    m_Bins.AddBin()->AddChild(ShapeOf(triangle.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(triangle.Get()).Get()), S_OK);
     ExpectFrame("triangle", {"background 0 0 0", "polygon 255 0 0 255 10 40 54 40 32 8"});
 }
 
@@ -52,9 +52,9 @@ TEST_F(RenderImageTest, ATexturedQuad)
     map->m_MinFilter = kFilterModeNearest;
     map->m_Blend = kOglBlendReplace;
     ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-    shader->m_TextureStages.Append(map.Get());
+    EXPECT_EQ(shader->m_TextureStages.Append(map.Get()), S_OK);
     ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 56, 40, -5);
-    m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get()), S_OK);
     const std::vector<std::string> reference = {"background 0 0 0", "rect 255 0 0 255 8 24 32 40",
                                                 "rect 0 255 0 255 32 24 56 40", "rect 0 0 255 255 8 8 32 24",
                                                 "rect 255 255 255 255 32 8 56 24"};
@@ -91,8 +91,8 @@ TEST_F(RenderImageTest, APalettedImageIsExpandedToItsColours)
     map->m_MinFilter = kFilterModeNearest;
     map->m_Blend = kOglBlendReplace;
     ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-    shader->m_TextureStages.Append(map.Get());
-    m_Bins.AddBin()->AddChild(ShapeOf(Rectangle(8, 8, 56, 40, -5).Get(), shader.Get()).Get());
+    EXPECT_EQ(shader->m_TextureStages.Append(map.Get()), S_OK);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(Rectangle(8, 8, 56, 40, -5).Get(), shader.Get()).Get()), S_OK);
     ExpectFrame("paletted", {"background 0 0 0", "rect 255 128 0 255 8 8 32 40", "rect 0 0 255 255 32 8 56 40"});
 }
 
@@ -104,7 +104,7 @@ TEST_F(RenderImageTest, ABlendedQuadInTheTransparentBinIsDrawnAfterTheOpaqueOnes
     blend->SetSourceFactor(kBlendFactorSrcAlpha);
     blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
     ZefPtr<XSimpleShader> glassShader = Make<XSimpleShader>();
-    glassShader->m_Attributes.Append(blend.Get());
+    EXPECT_EQ(glassShader->m_Attributes.Append(blend.Get()), S_OK);
     ZefPtr<XTriangleSet> glassQuad = Rectangle(8, 8, 40, 40, -5);
     Colour(glassQuad.Get(), 1, 0, 0, 0.5f);
     ZefPtr<XShape> glass = ShapeOf(glassQuad.Get(), glassShader.Get());
@@ -113,8 +113,8 @@ TEST_F(RenderImageTest, ABlendedQuadInTheTransparentBinIsDrawnAfterTheOpaqueOnes
     Colour(wallQuad.Get(), 0, 1, 0);
     // The glass comes first in the graph; the bins put it last.
     XBinSelector* bin = m_Bins.AddBin();
-    bin->AddChild(glass.Get());
-    bin->AddChild(ShapeOf(wallQuad.Get()).Get());
+    EXPECT_EQ(bin->AddChild(glass.Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(wallQuad.Get()).Get()), S_OK);
     ExpectFrame("blended", {"background 0 0 0", "rect 0 255 0 255 24 16 56 32", "rect 255 0 0 128 8 8 40 40"});
 }
 
@@ -127,8 +127,8 @@ TEST_F(RenderImageTest, TwoLayersWithTwoCameras)
     Colour(red.Get(), 1, 0, 0);
     ZefPtr<XTriangleSet> blue = Rectangle(4, 24, 20, 40, -5);
     Colour(blue.Get(), 0, 0, 1);
-    m_Bins.AddBin()->AddChild(ShapeOf(red.Get()).Get());
-    m_Bins.AddBin()->AddChild(ShapeOf(blue.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(red.Get()).Get()), S_OK);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(blue.Get()).Get()), S_OK);
     ExpectFrame("layers", {"background 0 0 0", "rect 255 0 0 255 4 28 20 44", "rect 0 0 255 255 24 8 40 24"});
 }
 
@@ -146,7 +146,7 @@ TEST_F(RenderImageTest, ASpriteSet)
     size[0] = {6, 4}; // half extents
     ZefColor4ub* colour = sprites->m_Color.Edit(1);
     colour[0] = {255, 255, 0, 255};
-    m_Bins.AddBin()->AddChild(ShapeOf(sprites.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(sprites.Get()).Get()), S_OK);
     ExpectFrame("sprites", {"background 0 0 0", "rect 255 255 0 255 10 28 22 36", "rect 255 255 0 255 38 14 50 22"});
 }
 
@@ -160,7 +160,7 @@ TEST_F(RenderImageTest, ScreenTextDrawsOneSquarePerCharacterInWindowPixels)
     map->m_Enable = true;
     map->m_Blend = kOglBlendModulate;
     ZefPtr<XTexFont> font = Make<XTexFont>();
-    font->m_TextureStages.Append(map.Get());
+    EXPECT_EQ(font->m_TextureStages.Append(map.Get()), S_OK);
     ZefVec2f* coords = font->m_CharCoords.Edit(256);
     ZefVec2f* sizes = font->m_CharSizes.Edit(256);
     for (int i = 0; i < 256; ++i) {
@@ -169,7 +169,7 @@ TEST_F(RenderImageTest, ScreenTextDrawsOneSquarePerCharacterInWindowPixels)
     }
     ZefPtr<XScreenText> text = Make<XScreenText>();
     XScreenText::AddLine(text.Get(), " A", {10, 20}, 12, {0, 1, 1, 1});
-    m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get()), S_OK);
     ExpectFrame("screen_text", {"background 0 0 0", "rect 0 255 255 255 22 20 34 32"});
 }
 
@@ -184,8 +184,8 @@ TEST_F(RenderImageTest, ALightInALightScopeLightsOnlyTheShapesBelowIt)
     material->SetDiffuse({1, 1, 1, 1});
     material->SetAmbient({0, 0, 0, 1});
     ZefPtr<XSimpleShader> litShader = Make<XSimpleShader>();
-    litShader->m_Attributes.Append(lighting.Get());
-    litShader->m_Attributes.Append(material.Get());
+    EXPECT_EQ(litShader->m_Attributes.Append(lighting.Get()), S_OK);
+    EXPECT_EQ(litShader->m_Attributes.Append(material.Get()), S_OK);
     ZefPtr<XTriangleSet> litQuad = Rectangle(4, 8, 28, 40, -5);
     ZefPtr<XNormal3fSet> normals = Make<XNormal3fSet>();
     XVector3* n = normals->m_Normal.Edit(6);
@@ -197,16 +197,16 @@ TEST_F(RenderImageTest, ALightInALightScopeLightsOnlyTheShapesBelowIt)
     light->m_Direction = {0, 0, -1};
     light->m_DiffuseColor = {0.5f, 1.0f, 0.25f};
     ZefPtr<XLightScope> scope = Make<XLightScope>();
-    scope->m_Lights.Append(light.Get());
+    EXPECT_EQ(scope->m_Lights.Append(light.Get()), S_OK);
     ZefPtr<XGroup> lit = Make<XGroup>();
     lit->SetCore(scope.Get());
-    lit->AddChild(ShapeOf(litQuad.Get(), litShader.Get()).Get());
+    EXPECT_EQ(lit->AddChild(ShapeOf(litQuad.Get(), litShader.Get()).Get()), S_OK);
 
     ZefPtr<XTriangleSet> plainQuad = Rectangle(36, 8, 60, 40, -5);
     Colour(plainQuad.Get(), 1, 0, 1);
     XBinSelector* bin = m_Bins.AddBin();
-    bin->AddChild(lit.Get());
-    bin->AddChild(ShapeOf(plainQuad.Get()).Get());
+    EXPECT_EQ(bin->AddChild(lit.Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(plainQuad.Get()).Get()), S_OK);
     ExpectFrame("light_scope", {"background 0 0 0", "rect 128 255 64 255 4 8 28 40", "rect 255 0 255 255 36 8 60 40"});
 }
 
@@ -223,8 +223,8 @@ TEST_F(RenderImageTest, ASmallerLightScopeAfterALargerOneHasOnlyItsOwnLights)
     material->SetDiffuse({1, 1, 1, 1});
     material->SetAmbient({0, 0, 0, 1});
     ZefPtr<XSimpleShader> litShader = Make<XSimpleShader>();
-    litShader->m_Attributes.Append(lighting.Get());
-    litShader->m_Attributes.Append(material.Get());
+    EXPECT_EQ(litShader->m_Attributes.Append(lighting.Get()), S_OK);
+    EXPECT_EQ(litShader->m_Attributes.Append(material.Get()), S_OK);
     auto litQuad = [&](float x0, float x1) {
         ZefPtr<XTriangleSet> quad = Rectangle(x0, 8, x1, 40, -5);
         ZefPtr<XNormal3fSet> normals = Make<XNormal3fSet>();
@@ -241,20 +241,20 @@ TEST_F(RenderImageTest, ASmallerLightScopeAfterALargerOneHasOnlyItsOwnLights)
         return l;
     };
     ZefPtr<XLightScope> three = Make<XLightScope>();
-    three->m_Lights.Append(light(1, 0, 0).Get());
-    three->m_Lights.Append(light(0, 1, 0).Get());
-    three->m_Lights.Append(light(0, 0, 1).Get());
+    EXPECT_EQ(three->m_Lights.Append(light(1, 0, 0).Get()), S_OK);
+    EXPECT_EQ(three->m_Lights.Append(light(0, 1, 0).Get()), S_OK);
+    EXPECT_EQ(three->m_Lights.Append(light(0, 0, 1).Get()), S_OK);
     ZefPtr<XLightScope> redOnly = Make<XLightScope>();
-    redOnly->m_Lights.Append(light(1, 0, 0).Get());
+    EXPECT_EQ(redOnly->m_Lights.Append(light(1, 0, 0).Get()), S_OK);
     ZefPtr<XGroup> first = Make<XGroup>();
     first->SetCore(three.Get());
-    first->AddChild(litQuad(4, 28).Get());
+    EXPECT_EQ(first->AddChild(litQuad(4, 28).Get()), S_OK);
     ZefPtr<XGroup> second = Make<XGroup>();
     second->SetCore(redOnly.Get());
-    second->AddChild(litQuad(36, 60).Get());
+    EXPECT_EQ(second->AddChild(litQuad(36, 60).Get()), S_OK);
     XBinSelector* bin = m_Bins.AddBin();
-    bin->AddChild(first.Get());
-    bin->AddChild(second.Get());
+    EXPECT_EQ(bin->AddChild(first.Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(second.Get()), S_OK);
     ExpectFrame("light_scopes", {"background 0 0 0", "rect 255 255 255 255 4 8 28 40", "rect 255 0 0 255 36 8 60 40"});
 }
 
@@ -276,8 +276,8 @@ TEST_F(RenderImageTest, ACombinerShaderBlendsItsLayersByTheVertexAlpha)
     ZefPtr<XTriangleSet> after = Rectangle(44, 8, 60, 40, -5);
     Colour(after.Get(), 0, 1, 0);
     XBinSelector* bin = m_Bins.AddBin();
-    bin->AddChild(ShapeOf(quad.Get(), shader.Get()).Get());
-    bin->AddChild(ShapeOf(after.Get(), Make<XSimpleShader>().Get()).Get());
+    EXPECT_EQ(bin->AddChild(ShapeOf(quad.Get(), shader.Get()).Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(after.Get(), Make<XSimpleShader>().Get()).Get()), S_OK);
     // Layer 1 towards layer 2 by the vertex alpha, lit by the vertex colour; the next shape is
     // drawn with the plain environment again.
     ExpectFrame("combiner", {"background 0 0 0", "rect 191 0 64 255 8 8 40 40", "rect 0 255 0 255 44 8 60 40"});
@@ -305,9 +305,9 @@ TEST_F(RenderImageTest, ASkinnedShapeFollowsItsBone)
     quad->SetWeightSet(weights.Get());
     ZefPtr<XSkinShape> shape = Make<XSkinShape>();
     shape->SetGeometry(quad.Get());
-    shape->m_Bones.Append(bone.Get());
-    skin->AddChild(shape.Get());
-    m_Bins.AddBin()->AddChild(skin.Get());
+    EXPECT_EQ(shape->m_Bones.Append(bone.Get()), S_OK);
+    EXPECT_EQ(skin->AddChild(shape.Get()), S_OK);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(skin.Get()), S_OK);
     ExpectFrame("skinned", {"background 0 0 0", "rect 255 255 0 255 24 8 44 40"});
 }
 
@@ -329,7 +329,7 @@ TEST_F(RenderImageTest, AMultiPageSpriteSetDrawsEachGlyphWithItsPage)
             coords[i] = {0, 0};
             sizes[i] = {1, 1};
         }
-        font->m_FontPages.Append(page.Get());
+        EXPECT_EQ(font->m_FontPages.Append(page.Get()), S_OK);
     }
     ZefPtr<XMultiPageSpriteSet> text = Make<XMultiPageSpriteSet>();
     XVector3* p = text->m_Position.Edit(2);
@@ -339,7 +339,7 @@ TEST_F(RenderImageTest, AMultiPageSpriteSetDrawsEachGlyphWithItsPage)
     frames[0] = 0x0105; // glyph 5 of page 1
     frames[1] = 0x0003; // glyph 3 of page 0
     text->m_Size.Edit(1)[0] = {6, 6};
-    m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get()), S_OK);
     ExpectFrame("multi_page", {"background 0 0 0", "rect 0 255 0 255 10 18 22 30", "rect 255 0 0 255 38 18 50 30"});
 }
 
@@ -360,7 +360,7 @@ TEST_F(RenderImageTest, ASpriteSetLargerThanOneBatchCoversEveryPixel)
     }
     sprites->m_FrameNumber.Edit(kCount);
     sprites->m_Size.Edit(1)[0] = {0.5f, 0.5f};
-    m_Bins.AddBin()->AddChild(ShapeOf(sprites.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(sprites.Get()).Get()), S_OK);
     ExpectFrame("many_sprites", {"background 0 0 0", "rect 255 0 0 255 0 0 32 48", "rect 0 255 0 255 32 0 64 48"});
 }
 
@@ -378,7 +378,7 @@ TEST_F(RenderImageTest, AMultiPageSpriteSetLargerThanOneBatchCoversEveryPixel)
         fontPage->SetTexture(map.Get());
         fontPage->m_CharCoords.Edit(1)[0] = {0, 0};
         fontPage->m_CharSizes.Edit(1)[0] = {1, 1};
-        font->m_FontPages.Append(fontPage.Get());
+        EXPECT_EQ(font->m_FontPages.Append(fontPage.Get()), S_OK);
     }
     ZefPtr<XMultiPageSpriteSet> text = Make<XMultiPageSpriteSet>();
     constexpr uint32_t kCount = kWidth * kHeight;
@@ -392,7 +392,7 @@ TEST_F(RenderImageTest, AMultiPageSpriteSetLargerThanOneBatchCoversEveryPixel)
         colour[i] = y < kHeight / 2 ? ZefColor4ub{0, 0, 255, 255} : ZefColor4ub{255, 255, 0, 255};
     }
     text->m_Size.Edit(1)[0] = {0.5f, 0.5f};
-    m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(text.Get(), font.Get()).Get()), S_OK);
     // Rows count up from the bottom in the world, down from the top in the reference.
     ExpectFrame("many_glyphs", {"background 0 0 0", "rect 255 255 0 255 0 0 64 24", "rect 0 0 255 255 0 24 64 48"});
 }
@@ -403,7 +403,7 @@ TEST_F(RenderImageTest, TheComparisonRefusesAWrongFrame)
     SetLayers({camera.Get()});
     ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
     Colour(quad.Get(), 1, 0, 0);
-    m_Bins.AddBin()->AddChild(ShapeOf(quad.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(quad.Get()).Get()), S_OK);
     EXPECT_NE(CompareFrame("wrong", {"background 0 0 0", "rect 255 0 0 255 14 8 46 40"}), 0);
 }
 

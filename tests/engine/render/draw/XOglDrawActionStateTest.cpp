@@ -61,8 +61,8 @@ TEST_F(DrawStateTest, ARepeatedShaderSendsNothingAndAnEditedAttributeSendsExactl
     ZefPtr<XDepthTest> depth = Make<XDepthTest>();
     depth->SetCompareFunction(kCompareFunctionLess);
     ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-    shader->m_Attributes.Append(blend.Get());
-    shader->m_Attributes.Append(depth.Get());
+    EXPECT_EQ(shader->m_Attributes.Append(blend.Get()), S_OK);
+    EXPECT_EQ(shader->m_Attributes.Append(depth.Get()), S_OK);
     ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
     ZefPtr<XShape> shape = ShapeOf(triangle.Get(), shader.Get());
     ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
@@ -88,7 +88,7 @@ TEST_F(DrawStateTest, ASlotTheListLeavesOutGetsItsDefaultBackOnce)
     blend->SetSourceFactor(kBlendFactorSrcAlpha);
     blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
     ZefPtr<XSimpleShader> blended = Make<XSimpleShader>();
-    blended->m_Attributes.Append(blend.Get());
+    EXPECT_EQ(blended->m_Attributes.Append(blend.Get()), S_OK);
     ZefPtr<XSimpleShader> plain = Make<XSimpleShader>();
     ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
     ZefPtr<XShape> first = ShapeOf(triangle.Get(), blended.Get());
@@ -110,7 +110,7 @@ TEST_F(DrawStateTest, AnIgnoredAttributeLeavesItsSlotToTheDefault)
     blend->SetSourceFactor(kBlendFactorSrcAlpha);
     blend->SetInternalFlags(uint8_t(blend->GetInternalFlags() | 0x04));
     ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-    shader->m_Attributes.Append(blend.Get());
+    EXPECT_EQ(shader->m_Attributes.Append(blend.Get()), S_OK);
     ZefPtr<XShape> shape = ShapeOf(Triangles({0, 0, 10, 0, 5, 10}, -5).Get(), shader.Get());
     RecordingOgl gl;
     ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
@@ -165,7 +165,7 @@ TEST_F(DrawStateTest, AnImageShorterThanItsLevelsIsNotUploaded)
     map->SetTexture(image.Get());
     map->m_Enable = true;
     ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-    shader->m_TextureStages.Append(map.Get());
+    EXPECT_EQ(shader->m_TextureStages.Append(map.Get()), S_OK);
     ZefPtr<XShape> shape = ShapeOf(Rectangle(0, 0, 10, 10, -5).Get(), shader.Get());
     ErrorReportCapture errors;
     RecordingOgl gl;
@@ -216,7 +216,7 @@ TEST_F(DrawStateTest, AGeometryIsCompiledOnceAndThenDrawnFromItsList)
     EXPECT_EQ(gl.Only({"CallList(", "DrawArrays("}), std::vector<std::string>{"CallList(" + Hex(list) + ")"});
 
     gl.Clear();
-    XOglApiResourceManager::Get()->ReleaseAll();
+    EXPECT_EQ(XOglApiResourceManager::Get()->ReleaseAll(), S_OK);
     EXPECT_EQ(gl.Only({"DeleteLists("}), std::vector<std::string>{"DeleteLists(" + Hex(list) + ",0x1)"});
     EXPECT_EQ(triangle->m_DisplayList, 0u);
     EXPECT_EQ(XOglApiResourceManager::Get()->GetHandleCount(), 0u);
@@ -246,7 +246,7 @@ TEST_F(DrawStateTest, SceneLightsTakeTheFirstNumbersAScopeTheNextAndUnusedLights
     ASSERT_EQ(scene->AddLight(lights[0].Get(), 0, nullptr, 0), S_OK);
     ASSERT_EQ(scene->AddLight(lights[1].Get(), 0, nullptr, 0), S_OK);
     ZefPtr<XLightScope> scope = Make<XLightScope>();
-    scope->m_Lights.Append(lights[2].Get());
+    EXPECT_EQ(scope->m_Lights.Append(lights[2].Get()), S_OK);
 
     RecordingOgl gl;
     ASSERT_EQ(Draw()->SetupLights(scene.Get()), S_OK);
@@ -271,7 +271,7 @@ TEST_F(DrawStateTest, EightLightsInAScopeTurnOffNoLightBeyondTheLast)
     std::vector<ZefPtr<XDirectionalLight>> lights;
     for (int i = 0; i < 8; ++i) {
         lights.push_back(Make<XDirectionalLight>());
-        scope->m_Lights.Append(lights.back().Get());
+        EXPECT_EQ(scope->m_Lights.Append(lights.back().Get()), S_OK);
     }
     ZefOgl().GetError();
     RecordingOgl gl;
@@ -410,7 +410,7 @@ TEST_F(DrawStateTest, WireframeTakesEffectAtOnceAndTurnsEveryFillModeIntoLines)
     ZefPtr<XFillMode> fill = Make<XFillMode>();
     fill->m_FillMode = kFillModeSolid;
     ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-    shader->m_Attributes.Append(fill.Get());
+    EXPECT_EQ(shader->m_Attributes.Append(fill.Get()), S_OK);
     ZefPtr<XShape> shape = ShapeOf(Triangles({0, 0, 10, 0, 5, 10}, -5).Get(), shader.Get());
     ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
 

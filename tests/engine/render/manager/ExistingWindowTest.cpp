@@ -57,14 +57,14 @@ protected:
         XDisplaySettings settings; // a size the host window does not have
         settings.Width = 640;
         settings.Height = 480;
-        manager->SetDisplaySettings(&settings);
+        EXPECT_EQ(manager->SetDisplaySettings(&settings), S_OK);
         render->SetWindowHandle(m_Handle);
         EXPECT_EQ(manager->Initialize(), S_OK);
         std::vector<uint8_t> pixel;
         if (PlatWindow* window = render->GetWindow()) {
             EXPECT_EQ(window->Width(), 160);
             EXPECT_EQ(window->Height(), 120);
-            render->SetClearColour(true, rgba);
+            EXPECT_EQ(render->SetClearColour(true, rgba), S_OK);
             EXPECT_EQ(render->DrawFrame(16), S_OK);
             EXPECT_TRUE(window->ReadPixels(80, 60, 1, 1, pixel));
         }

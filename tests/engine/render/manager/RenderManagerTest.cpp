@@ -23,16 +23,18 @@ class RenderManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
-                                             m_Manager.PutVoid());
+        ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+                                                       m_Manager.PutVoid()),
+                  S_OK);
         ASSERT_TRUE(m_Manager);
         m_Render = ZefGetRenderManager();
         ASSERT_NE(m_Render, nullptr);
     }
     void TearDown() override
     {
-        if (m_Manager)
-            m_Manager->Shutdown();
+        if (m_Manager) {
+            EXPECT_EQ(m_Manager->Shutdown(), S_OK);
+        }
         m_Manager.Reset();
     }
     ZefResult Open(uint32_t width = 320, uint32_t height = 200)
@@ -125,8 +127,9 @@ TEST_F(RenderManagerTest, LayerCamerasAreHeldPerLayer)
         {"a layer beyond the count", 2, static_cast<ZefObjectBase*>(first.Get()), E_INVALIDARG},
         {"an object that is no camera", 1, static_cast<ZefObjectBase*>(m_Render), E_NOINTERFACE},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(m_Manager->SetLayerCamera(c.Layer, c.Camera), c.Result) << c.Name;
+    }
     EXPECT_EQ(m_Render->GetLayerCamera(0), first.Get());
     EXPECT_EQ(m_Render->GetLayerCamera(1), second.Get());
     EXPECT_EQ(m_Render->GetLayerCamera(2), nullptr);

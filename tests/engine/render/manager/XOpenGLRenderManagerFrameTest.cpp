@@ -38,8 +38,8 @@ TEST_F(RenderManagerFrameTest, OnlyTheLayersUpToTheLayerCountAreDrawn)
     SetLayers({camera.Get()});
     ZefPtr<XTriangleSet> first = Rectangle(4, 4, 20, 20, -5);
     ZefPtr<XTriangleSet> second = Rectangle(24, 4, 40, 20, -5);
-    m_Bins.AddBin()->AddChild(ShapeOf(first.Get()).Get());
-    m_Bins.AddBin()->AddChild(ShapeOf(second.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(first.Get()).Get()), S_OK);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(second.Get()).Get()), S_OK);
     ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
     EXPECT_EQ(m_Render->GetLastTriangleCount(), 2u);
     SetLayers({camera.Get(), camera.Get()});
@@ -53,10 +53,10 @@ TEST_F(RenderManagerFrameTest, RebuildingTheGatheredSceneCollectsTheLightsOfEver
 {
     ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
     SetLayers({camera.Get(), camera.Get()});
-    m_Bins.AddBin()->AddChild(Make<XDirectionalLight>().Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(Make<XDirectionalLight>().Get()), S_OK);
     XBinSelector* second = m_Bins.AddBin();
-    second->AddChild(Make<XDirectionalLight>().Get());
-    second->AddChild(Make<XDirectionalLight>().Get());
+    EXPECT_EQ(second->AddChild(Make<XDirectionalLight>().Get()), S_OK);
+    EXPECT_EQ(second->AddChild(Make<XDirectionalLight>().Get()), S_OK);
     ASSERT_EQ(m_Render->RebuildGatherScene(), S_OK);
     ASSERT_NE(m_Render->GetGatheredScene(), nullptr);
     EXPECT_EQ(m_Render->GetGatheredScene()->GetLightCount(), 3u);
@@ -74,8 +74,8 @@ TEST_F(RenderManagerFrameTest, ADisplayChangeMakesTheTexturesAgain)
     map->m_Enable = true;
     map->m_Blend = kOglBlendReplace;
     ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-    shader->m_TextureStages.Append(map.Get());
-    m_Bins.AddBin()->AddChild(ShapeOf(Rectangle(8, 8, 40, 40, -5).Get(), shader.Get()).Get());
+    EXPECT_EQ(shader->m_TextureStages.Append(map.Get()), S_OK);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(Rectangle(8, 8, 40, 40, -5).Get(), shader.Get()).Get()), S_OK);
     const std::vector<std::string> reference = {"background 0 0 0", "rect 0 255 255 255 8 8 40 40"};
     ExpectFrame("before_change", reference);
     EXPECT_NE(map->m_ApiHandle, 0u);
@@ -106,11 +106,11 @@ TEST_F(RenderManagerFrameTest, TheSecondKindOfFrameDrawsTheSecondManagersScenes)
     SetLayers({camera.Get()});
     ZefPtr<XTriangleSet> red = Rectangle(4, 4, 28, 44, -5);
     Colour(red.Get(), 1, 0, 0);
-    m_Bins.AddBin()->AddChild(ShapeOf(red.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(red.Get()).Get()), S_OK);
     TestSceneBins second;
     ZefPtr<XTriangleSet> blue = Rectangle(36, 4, 60, 44, -5);
     Colour(blue.Get(), 0, 0, 1);
-    second.AddBin()->AddChild(ShapeOf(blue.Get()).Get());
+    EXPECT_EQ(second.AddBin()->AddChild(ShapeOf(blue.Get()).Get()), S_OK);
     m_Render->SetSecondSceneBinSource(&second);
     ExpectFrame("first_manager", {"background 0 0 0", "rect 255 0 0 255 4 4 28 44"});
     ExpectFrame("second_manager", {"background 0 0 0", "rect 0 0 255 255 36 4 60 44"}, true);
@@ -125,7 +125,7 @@ TEST_F(RenderManagerFrameTest, ScreenshotsTakeTheFirstFreeNumberAndNeverReplaceA
     SetLayers({camera.Get()});
     ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
     Colour(quad.Get(), 1, 0.5f, 0);
-    m_Bins.AddBin()->AddChild(ShapeOf(quad.Get()).Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(quad.Get()).Get()), S_OK);
     ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
 
     char pattern[] = "/tmp/zef_screenshots_XXXXXX";
@@ -163,13 +163,13 @@ TEST_F(RenderManagerFrameTest, DebugTextIsDiscardedWhileItIsNotShown)
     EXPECT_TRUE(m_Render->GetShowDebugText());
     ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
     SetLayers({camera.Get()});
-    stream->Printf("hello\n");
+    EXPECT_EQ(stream->Printf("hello\n"), S_OK);
     ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
     m_Manager->SetShowDebugText(false);
-    stream->Printf("unseen\n");
+    EXPECT_EQ(stream->Printf("unseen\n"), S_OK);
     ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
     XStreamStat stat{};
-    stream->GetStream()->Stat(&stat);
+    EXPECT_EQ(stream->GetStream()->Stat(&stat), S_OK);
     EXPECT_EQ(stat.Size, 0u);
 }
 
@@ -199,13 +199,13 @@ public:
 TEST_F(RenderManagerFrameTest, TheDisplayListenerHearsAChangeAroundTheClose)
 {
     RecordingListener listener;
-    m_Render->SetDisplayListener(&listener);
+    EXPECT_EQ(m_Render->SetDisplayListener(&listener), S_OK);
     EXPECT_EQ(listener.References, 1);
     // Full screen without the focus opens a window.
     ASSERT_EQ(m_Manager->ChangeDisplay(true, false), S_OK);
     EXPECT_EQ(listener.Heard, (std::vector<std::string>{"changing window", "closed", "changed window"}));
     EXPECT_EQ(m_Render->GetDisplaySettings().FullScreen, 0);
-    m_Render->SetDisplayListener(nullptr);
+    EXPECT_EQ(m_Render->SetDisplayListener(nullptr), S_OK);
     EXPECT_EQ(listener.References, 0);
 }
 
@@ -215,7 +215,7 @@ TEST_F(RenderManagerFrameTest, PassEntriesAreCheckedAndPassZeroDrawsWithTheManag
     EXPECT_EQ(m_Render->SetPassTarget(0, nullptr), E_INVALIDARG);
     ASSERT_EQ(m_Render->SetPassCount(2), S_OK);
     EXPECT_EQ(m_Render->GetPassCount(), 2);
-    m_Manager->SetLayerCount(3);
+    EXPECT_EQ(m_Manager->SetLayerCount(3), S_OK);
     ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
     XUnknown* item = static_cast<ZefObjectBase*>(camera.Get());
     EXPECT_EQ(m_Render->SetPassLayerItem(1, 2, item), S_OK);

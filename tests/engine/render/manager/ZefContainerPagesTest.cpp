@@ -28,7 +28,7 @@ std::string Page(const std::string& path, ZefResult* result = nullptr)
         *result = r;
     void* data = nullptr;
     uint32_t capacity = 0;
-    out->GetBuffer(&data, &capacity);
+    EXPECT_EQ(out->GetBuffer(&data, &capacity), S_OK);
     return data != nullptr ? std::string(static_cast<const char*>(data), out->GetSize()) : std::string();
 }
 
@@ -61,7 +61,7 @@ TEST_F(ContainerPagesTest, AnInstanceShowsItsValuesFlagsAndWhoRefersToIt)
     ZefPtr<XShape> shape = Make<XShape>();
     shape->m_Name = "<hull & \"deck\">";
     shape->SetFlags(shape->GetFlags() | (1u << 24) | (1u << 25));
-    group->AddChild(shape.Get());
+    EXPECT_EQ(group->AddChild(shape.Get()), S_OK);
     const std::string name = ZefObjectToText(shape.Get()).GetText();
     ZefResult result = E_FAIL;
     const std::string page = Page("/XShape/" + name + ".html", &result);

@@ -34,7 +34,7 @@ Answer Page(const std::string& path)
     Answer answer{root->Publish(path.c_str(), out.Get()), std::string()};
     void* data = nullptr;
     uint32_t capacity = 0;
-    out->GetBuffer(&data, &capacity);
+    EXPECT_EQ(out->GetBuffer(&data, &capacity), S_OK);
     if (data != nullptr)
         answer.Text.assign(static_cast<const char*>(data), out->GetSize());
     return answer;
@@ -54,7 +54,7 @@ protected:
         group = MakeScene<XGroup>();
         group->m_Name = "body <b>";
         shape = MakeScene<XShape>();
-        group->AddChild(shape.Get());
+        EXPECT_EQ(group->AddChild(shape.Get()), S_OK);
     }
     ZefPtr<XGroup> group;
     ZefPtr<XShape> shape;
@@ -106,9 +106,11 @@ TEST_F(RodUvozoPageTest, PathsThatNameNoLiveContainer)
     for (const Case& c : cases) {
         const Answer answer = Page(c.Path);
         EXPECT_EQ(ZefFailed(answer.Result), c.Fails) << c.Path;
-        if (!c.Fails)
+        if (!c.Fails) {
             EXPECT_EQ(answer.Text, c.Text) << c.Path;
-        else
+        }
+        else {
             EXPECT_EQ(answer.Text, c.Text) << c.Path;
+        }
     }
 }

@@ -27,17 +27,17 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
         // Names are read through the default storage, here rooted at the test's folder.
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         m_Storage = XFileStorage::Create((m_Folder.string() + "/").c_str());
         ZefPublishDefaultStorage(m_Storage.Get());
         m_Manager = ZefGetResourceManager();
         ASSERT_NE(m_Manager, nullptr);
-        m_Manager->Purge(true);
+        EXPECT_EQ(m_Manager->Purge(true), S_OK);
     }
     void TearDown() override
     {
-        m_Manager->Purge(true);
-        ZefStorageCleanup();
+        EXPECT_EQ(m_Manager->Purge(true), S_OK);
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
@@ -150,13 +150,13 @@ TEST_F(ResourceManagerTest, PurgeDropsOnlyWhatNothingElseHolds)
 {
     ZefPtr<XImage> held = ImageOf(1, 1, {0, 0, 0});
     ZefPtr<XImage> loose = ImageOf(1, 1, {0, 0, 0});
-    m_Manager->AddImage("held", held.Get());
-    m_Manager->AddImage("loose", loose.Get());
+    EXPECT_EQ(m_Manager->AddImage("held", held.Get()), S_OK);
+    EXPECT_EQ(m_Manager->AddImage("loose", loose.Get()), S_OK);
     loose.Reset();
-    m_Manager->Purge(false);
+    EXPECT_EQ(m_Manager->Purge(false), S_OK);
     EXPECT_EQ(m_Manager->GetImageCount(), 1u);
     held.Reset();
-    m_Manager->Purge(false);
+    EXPECT_EQ(m_Manager->Purge(false), S_OK);
     EXPECT_EQ(m_Manager->GetImageCount(), 0u);
 }
 

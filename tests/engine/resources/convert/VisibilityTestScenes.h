@@ -10,6 +10,8 @@
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XShape.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -57,7 +59,8 @@ inline ZefPtr<XGroup> GroupOf(const std::vector<XNode*>& children, const char* n
 {
     ZefPtr<XGroup> group = MakeScene<XGroup>();
     group->m_Name = name;
-    for (XNode* child : children)
-        group->AddChild(child);
+    for (XNode* child : children) {
+        EXPECT_EQ(group->AddChild(child), S_OK);
+    }
     return group;
 }

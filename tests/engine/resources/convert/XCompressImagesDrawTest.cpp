@@ -37,10 +37,10 @@ protected:
         map->m_MinFilter = kFilterModeNearest;
         map->m_Blend = kOglBlendReplace;
         ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-        shader->m_TextureStages.Append(map.Get());
+        EXPECT_EQ(shader->m_TextureStages.Append(map.Get()), S_OK);
         ZefPtr<XTriangleSet> quad =
             Rectangle(kQuadX, kQuadY, kQuadX + kSide * kTexelPixels, kQuadY + kSide * kTexelPixels, -5);
-        m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get());
+        EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get()), S_OK);
         EXPECT_EQ(m_Render->DrawFrame(16), S_OK);
         ZefPtr<XImage> frame = Make<XImage>();
         EXPECT_EQ(m_Render->GetOglWindow()->ReadPixels(0, 0, int(kWidth), int(kHeight), frame.Get()), S_OK);
@@ -181,7 +181,7 @@ TEST_F(CompressedDraw, ConvertedModelFileDraws)
 
     ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
     SetLayers({camera.Get()});
-    m_Bins.AddBin()->AddChild(node.Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(node.Get()), S_OK);
     ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
     ZefPtr<XImage> frame = Make<XImage>();
     ASSERT_EQ(m_Render->GetOglWindow()->ReadPixels(0, 0, int(kWidth), int(kHeight), frame.Get()), S_OK);

@@ -53,15 +53,15 @@ TEST(Count, CountsGroupsCoresOtherNodesAndEveryKindOfTriangleSetAfresh)
     ZefPtr<XShape> b = ShapeOf(indexed.Get());
     ZefPtr<XShape> c = ShapeOf(Strips<XIndexedTriangleStripSet>({5}).Get());
     ZefPtr<XSkin> skin = MakeScene<XSkin>();
-    skin->AddChild(c.Get());
+    EXPECT_EQ(skin->AddChild(c.Get()), S_OK);
     ZefPtr<XGroup> moved = MakeScene<XGroup>();
     moved->SetCore(MakeScene<XTransform>().Get());
-    moved->AddChild(a.Get());
-    moved->AddChild(MakeScene<XDirectionalLight>().Get());
+    EXPECT_EQ(moved->AddChild(a.Get()), S_OK);
+    EXPECT_EQ(moved->AddChild(MakeScene<XDirectionalLight>().Get()), S_OK);
     ZefPtr<XGroup> root = MakeScene<XGroup>();
-    root->AddChild(moved.Get());
-    root->AddChild(b.Get());
-    root->AddChild(skin.Get());
+    EXPECT_EQ(root->AddChild(moved.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(b.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(skin.Get()), S_OK);
 
     ZefPtr<XCountAction> action = MakeScene<XCountAction>();
     for (int pass = 0; pass < 2; ++pass) {
@@ -91,12 +91,12 @@ namespace {
 TEST(Count, AGraphThatContainsItselfIsRefused)
 {
     ZefPtr<XGroup> loop = MakeScene<XGroup>();
-    loop->AddChild(loop.Get());
+    EXPECT_EQ(loop->AddChild(loop.Get()), S_OK);
     ZefPtr<XCountAction> action = MakeScene<XCountAction>();
     ErrorReportCapture errors;
     EXPECT_EQ(action->Apply(loop.Get()), E_FAIL);
     EXPECT_EQ(errors.Occurrences("nested deeper"), 1);
-    loop->m_Children.Remove(0); // break the loop so the group can go
+    EXPECT_EQ(loop->m_Children.Remove(0), S_OK); // break the loop so the group can go
 }
 
 } // namespace

@@ -108,8 +108,9 @@ TEST(Deindex, AnIndexedTriangleSetBecomesATriangleSetInIndexOrder)
     EXPECT_EQ(FirstComponents<XVector3>(static_cast<XCoord3fSet*>(plain->m_CoordSet)->m_Coord), order);
     const auto& colourOut = static_cast<XColor4ubSet*>(plain->m_ColorSet)->m_Color;
     ASSERT_EQ(colourOut.GetCount(), 6u);
-    for (uint32_t i = 0; i < 6; ++i)
+    for (uint32_t i = 0; i < 6; ++i) {
         EXPECT_EQ(colourOut[i].r, 10 * order[i]);
+    }
     auto* weightOut = static_cast<XPaletteWeightSet*>(plain->m_WeightSet);
     ASSERT_EQ(weightOut->GetClass(), &XPaletteWeightSet::sClass);
     ASSERT_EQ(weightOut->m_Weight.GetCount(), 12u);
@@ -161,8 +162,8 @@ TEST(Deindex, EveryMemberOfAMultiSetIsExpandedAndAConstantColourCopied)
 {
     IndexedShape s;
     ZefPtr<XMultiTexCoordSet> multi = MakeScene<XMultiTexCoordSet>();
-    multi->m_TexCoordSets.Append(TexCoords(4, 0).Get());
-    multi->m_TexCoordSets.Append(TexCoords(4, 10).Get());
+    EXPECT_EQ(multi->m_TexCoordSets.Append(TexCoords(4, 0).Get()), S_OK);
+    EXPECT_EQ(multi->m_TexCoordSets.Append(TexCoords(4, 10).Get()), S_OK);
     s.Set->SetTexCoordSet(multi.Get());
     ZefPtr<XConstColorSet> colour = MakeScene<XConstColorSet>();
     colour->m_Color = {0.5f, 0.25f, 0, 1};

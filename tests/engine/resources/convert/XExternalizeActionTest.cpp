@@ -43,7 +43,7 @@ struct TexturedShape
         Image->m_Name = "Bricks";
         Map->SetTexture(Image.Get());
         ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
-        shader->m_TextureStages.Append(Map.Get());
+        EXPECT_EQ(shader->m_TextureStages.Append(Map.Get()), S_OK);
         Shape->SetShader(shader.Get());
     }
 };
@@ -62,7 +62,7 @@ TEST(Externalize, WithoutTheTextureBitTexturesAreLeftAlone)
 {
     TexturedShape t;
     ZefPtr<XExternalizeAction> action = MakeScene<XExternalizeAction>();
-    action->SetMode(XExternalizeAction::kModeDropTargets);
+    EXPECT_EQ(action->SetMode(XExternalizeAction::kModeDropTargets), S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(action->Apply(t.Shape.Get()), S_OK);
     EXPECT_EQ(t.Map->m_Texture, t.Image.Get());

@@ -131,7 +131,7 @@ TEST_P(Geoquant, StoresFixedPointCoordinates)
     set->SetCoordSet(Coords(c.Points).Get());
     ZefPtr<XShape> shape = ShapeOf(set.Get());
     ZefPtr<XGeoquantAction> action = MakeScene<XGeoquantAction>();
-    action->SetMode(c.Mode);
+    EXPECT_EQ(action->SetMode(c.Mode), S_OK);
     EXPECT_EQ(action->Apply(shape.Get()), S_OK);
     ASSERT_STREQ(set->m_CoordSet->GetClass()->GetName(), c.Class);
     if (c.FirstAxis.empty())
@@ -157,19 +157,19 @@ TEST(GeoquantDetails, ParametersAreStoredWithTheSets)
     ZefPtr<XIndexedTriangleSet> set = MakeScene<XIndexedTriangleSet>();
     set->SetCoordSet(Coords({{5, 0, 0}, {0, 1, 0}}).Get());
     ZefPtr<XGeoquantAction> action = MakeScene<XGeoquantAction>();
-    action->SetMode(4);
+    EXPECT_EQ(action->SetMode(4), S_OK);
     ASSERT_EQ(action->Apply(set.Get()), S_OK);
     EXPECT_EQ(static_cast<XCoord3sSet_1uScale*>(set->m_CoordSet)->m_FractionalBits, 12);
 
     set->SetCoordSet(Coords({{2, 0, 0}, {2.5f, 0, 0}}).Get());
-    action->SetMode(5);
+    EXPECT_EQ(action->SetMode(5), S_OK);
     ASSERT_EQ(action->Apply(set.Get()), S_OK);
     const auto* ps = static_cast<XCoord3psSet*>(set->m_CoordSet);
     EXPECT_EQ(ps->m_Origin.x, 2.25f);
     EXPECT_EQ(ps->m_Scale.x, 1.0f / 32766);
 
     set->SetCoordSet(Coords({{-4, 0, 0}, {2, 0, 0}}).Get());
-    action->SetMode(3);
+    EXPECT_EQ(action->SetMode(3), S_OK);
     ASSERT_EQ(action->Apply(set.Get()), S_OK);
     EXPECT_EQ(static_cast<XCoord3sSet_4fScale*>(set->m_CoordSet)->m_Scale.x, 4.0f + 4.0f / 8192);
 }
@@ -183,7 +183,7 @@ TEST(GeoquantDetails, CoordinatesTooLargeStayButNormalsAreQuantised)
     normals->m_Normal.Edit(1)[0] = {0, 0.5f, -1};
     set->SetNormalSet(normals.Get());
     ZefPtr<XGeoquantAction> action = MakeScene<XGeoquantAction>();
-    action->SetMode(4);
+    EXPECT_EQ(action->SetMode(4), S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(action->Apply(set.Get()), S_OK);
     EXPECT_EQ(errors.Occurrences("Shift value too big for quantization!"), 1);
@@ -204,7 +204,7 @@ TEST(GeoquantDetails, FourComponentCoordinatesAndSkinsInModeFive)
     c[1] = {4, 4, 4, 4};
     set->SetCoordSet(coords.Get());
     ZefPtr<XGeoquantAction> action = MakeScene<XGeoquantAction>();
-    action->SetMode(5);
+    EXPECT_EQ(action->SetMode(5), S_OK);
     ASSERT_EQ(action->Apply(set.Get()), S_OK);
     ASSERT_STREQ(set->m_CoordSet->GetClass()->GetName(), "XCoord4psSet");
     EXPECT_EQ(static_cast<XCoord4psSet*>(set->m_CoordSet)->m_Coord[1].w, 32766);

@@ -49,7 +49,7 @@ TEST_P(CompressImages, ChoosesTheBlockFormat)
     ZefPtr<XImage> image = c.Format == kImageFormat_A8R8G8B8 ? TwoAlphas(c.Width, c.Height, c.AlphaA, c.AlphaB)
                                                              : MakeImage(c.Format, c.Width, c.Height);
     ZefPtr<XCompressImagesAction> action = MakeScene<XCompressImagesAction>();
-    action->SetMode(c.Mode);
+    EXPECT_EQ(action->SetMode(c.Mode), S_OK);
     EXPECT_EQ(action->Apply(image.Get()), c.Result);
     EXPECT_EQ(image->m_Format, c.ResultFormat);
     if (c.ResultFormat == kImageFormat_DXT1 || c.ResultFormat == kImageFormat_DXT3) {
@@ -110,7 +110,7 @@ TEST(CompressImages, ImagesOfAGraphAreConvertedWhereTheyAre)
     ZefPtr<XShape> shape = MakeScene<XShape>();
     shape->SetShader(shader.Get());
     ZefPtr<XGroup> group = MakeScene<XGroup>();
-    group->AddChild(shape.Get());
+    EXPECT_EQ(group->AddChild(shape.Get()), S_OK);
 
     ZefPtr<XCompressImagesAction> action = MakeScene<XCompressImagesAction>();
     EXPECT_EQ(action->Apply(group.Get()), S_OK);
@@ -153,7 +153,7 @@ TEST(PalettizeImages, ModeFiveConvertsOnlyTheFirstLayer)
         shader->SetLayer1(map1.Get());
         shader->SetLayer2(map2.Get());
         ZefPtr<XPalettizeImagesAction> action = MakeScene<XPalettizeImagesAction>();
-        action->SetMode(mode);
+        EXPECT_EQ(action->SetMode(mode), S_OK);
         EXPECT_EQ(action->Apply(shader.Get()), S_OK);
         EXPECT_EQ(first->m_Format, uint32_t(kImageFormat_P8)) << mode;
         EXPECT_EQ(second->m_Format, uint32_t(mode == 5 ? kImageFormat_R8G8B8 : kImageFormat_P8)) << mode;

@@ -32,16 +32,16 @@ protected:
     {
         m_Builder = MakeScene<XMeshBuilder>();
         ASSERT_NE(m_Builder, nullptr);
-        m_Builder->SetMode(1);
+        EXPECT_EQ(m_Builder->SetMode(1), S_OK);
     }
     void Polygon(const std::vector<Corner>& corners)
     {
-        m_Builder->BeginPolygon();
+        EXPECT_EQ(m_Builder->BeginPolygon(), S_OK);
         for (const Corner& c : corners) {
-            m_Builder->Colour(1, 1, 1, c.Alpha);
-            m_Builder->Vertex(c.X, c.Y, c.Z);
+            EXPECT_EQ(m_Builder->Colour(1, 1, 1, c.Alpha), S_OK);
+            EXPECT_EQ(m_Builder->Vertex(c.X, c.Y, c.Z), S_OK);
         }
-        m_Builder->EndPolygon();
+        EXPECT_EQ(m_Builder->EndPolygon(), S_OK);
     }
 
     std::vector<uint16_t> Indices(uint32_t mesh) const
@@ -86,8 +86,8 @@ TEST_F(MeshBuilderTest, QuadBecomesAFanOrTwoTriangles)
     EXPECT_EQ(fans->m_FanLength[0], 4);
     EXPECT_EQ(Indices(0), (std::vector<uint16_t>{0, 1, 2, 3}));
 
-    m_Builder->Clear();
-    m_Builder->ClearOption(kMeshBuildFans);
+    EXPECT_EQ(m_Builder->Clear(), S_OK);
+    EXPECT_EQ(m_Builder->ClearOption(kMeshBuildFans), S_OK);
     Polygon(quad);
     ASSERT_EQ(m_Builder->Build(), 1u);
     EXPECT_STREQ(m_Builder->GetMesh(0, nullptr)->GetClass()->GetName(), "XIndexedTriangleSet");
@@ -103,7 +103,7 @@ TEST_F(MeshBuilderTest, TranslucentCornersMakeASecondPassUnlessSinglePass)
     m_Builder->GetMesh(1, &translucent);
     EXPECT_EQ(translucent, 1);
 
-    m_Builder->SetSinglePass(1);
+    EXPECT_EQ(m_Builder->SetSinglePass(1), S_OK);
     ASSERT_EQ(m_Builder->Build(), 1u);
     m_Builder->GetMesh(0, &translucent);
     EXPECT_EQ(translucent, 0);
@@ -112,10 +112,10 @@ TEST_F(MeshBuilderTest, TranslucentCornersMakeASecondPassUnlessSinglePass)
 
 TEST_F(MeshBuilderTest, ColoursWeldOnlyWhenEqual)
 {
-    m_Builder->EnableAttribute(kMeshBuildColours);
+    EXPECT_EQ(m_Builder->EnableAttribute(kMeshBuildColours), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     Polygon({{0, 0, 0, 0.999f}, {1, 0, 0}, {1, 1, 0}});
-    m_Builder->SetSinglePass(1);
+    EXPECT_EQ(m_Builder->SetSinglePass(1), S_OK);
     ASSERT_EQ(m_Builder->Build(), 1u);
     EXPECT_EQ(VertexCount(0), 4u);
     const auto* colours = static_cast<const XColor4ubSet*>(m_Builder->GetMesh(0, nullptr)->m_ColorSet);
@@ -146,8 +146,8 @@ TEST_F(MeshBuilderTest, ToleranceOfOneBuilderDoesNotReachAnother)
     m_Builder->SetPositionTolerance(0.0001f);
     ASSERT_EQ(m_Builder->Build(), 1u);
     EXPECT_EQ(VertexCount(0), 5u);
-    m_Builder->Reset();
-    m_Builder->SetMode(1);
+    EXPECT_EQ(m_Builder->Reset(), S_OK);
+    EXPECT_EQ(m_Builder->SetMode(1), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     Polygon({{0.0005f, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     ASSERT_EQ(m_Builder->Build(), 1u);
@@ -159,7 +159,7 @@ TEST_F(MeshBuilderTest, ToleranceOfOneBuilderDoesNotReachAnother)
 TEST_F(MeshBuilderTest, AWallAtOneXWeldsWithoutComparingEveryCornerWithEveryOther)
 {
     constexpr int kSide = 60;
-    m_Builder->ClearOption(kMeshBuildFans);
+    EXPECT_EQ(m_Builder->ClearOption(kMeshBuildFans), S_OK);
     Polygon({{-1, 0, 0}, {-1, 1, 0}, {-1, 1, 1}}); // widens the bounds along x
     for (int y = 0; y < kSide; ++y)
         for (int z = 0; z < kSide; ++z)
@@ -203,11 +203,12 @@ class MeshBuilderAttributes : public MeshBuilderTest, public testing::WithParamI
 
 TEST_P(MeshBuilderAttributes, SetsFollowTheEnabledAttributes)
 {
-    for (uint32_t bit : GetParam().Bits)
-        m_Builder->EnableAttribute(bit);
-    m_Builder->Normal(0, 0, 1);
-    m_Builder->TexCoord(0.25f, 0.75f, 0);
-    m_Builder->TexCoord(0.5f, 0.5f, 1);
+    for (uint32_t bit : GetParam().Bits) {
+        EXPECT_EQ(m_Builder->EnableAttribute(bit), S_OK);
+    }
+    EXPECT_EQ(m_Builder->Normal(0, 0, 1), S_OK);
+    EXPECT_EQ(m_Builder->TexCoord(0.25f, 0.75f, 0), S_OK);
+    EXPECT_EQ(m_Builder->TexCoord(0.5f, 0.5f, 1), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     ASSERT_EQ(m_Builder->Build(), 1u);
     XIndexedGeoSet* mesh = m_Builder->GetMesh(0, nullptr);
@@ -246,8 +247,8 @@ TEST_F(MeshBuilderTest, VertexStreamMakesATriangleOfEveryThreeVertices)
     EXPECT_EQ(stream->SetAttribute(9, unknown), E_INVALIDARG);
     for (int i = 0; i < 6; ++i) {
         const float position[3] = {float(i), float(i * i), 0};
-        stream->SetAttribute(kMeshVertexPosition, position);
-        stream->EmitVertex();
+        EXPECT_EQ(stream->SetAttribute(kMeshVertexPosition, position), S_OK);
+        EXPECT_EQ(stream->EmitVertex(), S_OK);
     }
     EXPECT_EQ(m_Builder->GetPolygonCount(), 2u);
     ASSERT_EQ(m_Builder->Build(), 1u);
@@ -273,10 +274,10 @@ TEST_F(MeshBuilderTest, MeshesBeyondSixteenBitIndicesAreSplit)
 
 TEST_F(MeshBuilderTest, NothingIsBuiltOutsideModeOne)
 {
-    m_Builder->SetMode(0);
+    EXPECT_EQ(m_Builder->SetMode(0), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     EXPECT_EQ(m_Builder->Build(), 0u);
-    m_Builder->SetMode(1);
+    EXPECT_EQ(m_Builder->SetMode(1), S_OK);
     Polygon({{0, 0, 0}, {1, 0, 0}}); // too few corners: dropped
     EXPECT_EQ(m_Builder->Build(), 1u);
     EXPECT_EQ(m_Builder->GetMesh(0, nullptr)->m_PrimitiveCount, 1u);

@@ -82,8 +82,9 @@ TEST(PVSGenerator, SeesOnlyTheRoomARegionLiesIn)
     EXPECT_TRUE(Visible(tree, 2, 2));
     EXPECT_FALSE(Visible(tree, 2, 1));
     EXPECT_TRUE(Visible(tree, 2, 0));
-    for (uint32_t node = 0; node < 3; ++node)
+    for (uint32_t node = 0; node < 3; ++node) {
         EXPECT_TRUE(Visible(tree, 0, node)) << "the root sees what either child sees";
+    }
     EXPECT_EQ(generator->GetRayTracer()->GetCullMode(), XRayTraceAction::kCullFrontNearest);
 }
 
@@ -100,7 +101,7 @@ TEST(PVSGenerator, GivesASingleLeafItsOwnBitWhenRaysHitAnything)
 {
     ZefPtr<XGroup> scene = GroupOf({TriangleShape(RoomWalls({0, 0, 0}, {4, 4, 4})).Get()});
     ZefPtr<XTreeCullAction> action(static_cast<XTreeCullAction*>(ZefCreateInstance(XTreeCullAction::kClassGuid)));
-    action->SetReplaceSource(0);
+    EXPECT_EQ(action->SetReplaceSource(0), S_OK);
     ASSERT_EQ(action->Apply(scene.Get()), S_OK);
     ZefPtr<XGroup> kd(static_cast<XGroup*>(action->Build()));
     ASSERT_NE(kd, nullptr);
@@ -126,8 +127,8 @@ TEST(PVSGenerator, GivesTheSameMatrixFromTwoFreshGenerators)
     }
     ZefPtr<XGroup> scene = GroupOf({TriangleShape(corners).Get()});
     ZefPtr<XTreeCullAction> action(static_cast<XTreeCullAction*>(ZefCreateInstance(XTreeCullAction::kClassGuid)));
-    action->SetReplaceSource(0);
-    action->SetMaxLeafTriangles(24);
+    EXPECT_EQ(action->SetReplaceSource(0), S_OK);
+    EXPECT_EQ(action->SetMaxLeafTriangles(24), S_OK);
     ASSERT_EQ(action->Apply(scene.Get()), S_OK);
     ZefPtr<XGroup> kd(static_cast<XGroup*>(action->Build()));
     ASSERT_NE(kd, nullptr);
@@ -176,7 +177,7 @@ TEST(PVSGenerator, IgnoresHitsOnShapesAddedAfterTheTreeWasBuilt)
     TwoRooms rooms;
     // A wall inside the left room, facing its far end, that no node owns.
     ZefPtr<XShape> stranger = TriangleShape({{-5, -5, -5}, {-5, 5, -5}, {-5, 0, 5}});
-    rooms.Group->AddChild(stranger.Get());
+    EXPECT_EQ(rooms.Group->AddChild(stranger.Get()), S_OK);
     ZefPtr<XPVSGenerator> generator = NewGenerator(500);
     ASSERT_EQ(generator->Generate(rooms.Group.Get()), S_OK);
     EXPECT_TRUE(Visible(*rooms.Tree, 1, 1));

@@ -26,8 +26,9 @@ ZefPtr<XShape> Shape(bool withGeometry)
 ZefPtr<XGroup> GroupOf(std::initializer_list<XNode*> children)
 {
     ZefPtr<XGroup> group = MakeScene<XGroup>();
-    for (XNode* child : children)
-        group->AddChild(child);
+    for (XNode* child : children) {
+        EXPECT_EQ(group->AddChild(child), S_OK);
+    }
     return group;
 }
 
@@ -98,14 +99,14 @@ TEST(Prune, AGraphThatContainsItselfIsRefused)
 {
     ZefPtr<XGroup> loop = MakeScene<XGroup>();
     ZefPtr<XShape> kept = Shape(true);
-    loop->AddChild(kept.Get());
-    loop->AddChild(loop.Get());
+    EXPECT_EQ(loop->AddChild(kept.Get()), S_OK);
+    EXPECT_EQ(loop->AddChild(loop.Get()), S_OK);
     ZefPtr<XPruneAction> action = MakeScene<XPruneAction>();
     ErrorReportCapture errors;
     EXPECT_EQ(action->Apply(loop.Get()), E_FAIL);
     EXPECT_EQ(errors.Occurrences("nested deeper"), 1);
     EXPECT_EQ(loop->GetChildCount(), 2u) << "nothing is removed from a refused graph";
-    loop->m_Children.Remove(1); // break the loop so the group can go
+    EXPECT_EQ(loop->m_Children.Remove(1), S_OK); // break the loop so the group can go
 }
 
 TEST(Prune, SettingsAreKeptAndTheReservedOperationIsNotBuilt)

@@ -73,9 +73,10 @@ protected:
     ZefResult Load(const std::string& text, ZefPtr<XGraphSet>* out, XRtgLoader* loader = nullptr)
     {
         ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-        if (!text.empty())
-            stream->Write(text.data(), uint32_t(text.size()), nullptr);
-        stream->Seek(0, kZefSeekSet, nullptr);
+        if (!text.empty()) {
+            EXPECT_EQ(stream->Write(text.data(), uint32_t(text.size()), nullptr), S_OK);
+        }
+        EXPECT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
         ZefPtr<XRtgLoader> own = MakeScene<XRtgLoader>();
         XGraphSet* graphSet = nullptr;
         const ZefResult result = (loader != nullptr ? loader : own.Get())->Load(stream.Get(), &graphSet);
@@ -149,8 +150,8 @@ TEST_F(RtgLoaderTest, LoadedTexturesAreUsedWhenAskedFor)
     ZefPtr<XImage> wood = MakeScene<XImage>();
     ASSERT_EQ(ZefGetResourceManager()->AddImage("maps/wood.tga", wood.Get()), S_OK);
     ZefPtr<XRtgLoader> loader = MakeScene<XRtgLoader>();
-    loader->SetKeepTexturePaths(true);
-    loader->SetUseLoadedTextures(true);
+    EXPECT_EQ(loader->SetKeepTexturePaths(true), S_OK);
+    EXPECT_EQ(loader->SetUseLoadedTextures(true), S_OK);
     std::string text = SimpleModel();
     const std::string path = "C:\\art\\maps\\wood.tga";
     text.replace(text.find(path), path.size(), "maps/wood.tga");
@@ -159,7 +160,7 @@ TEST_F(RtgLoaderTest, LoadedTexturesAreUsedWhenAskedFor)
     const auto* shape = static_cast<XShape*>(static_cast<XGroup*>(Geometry(graphSet.Get()))->GetChild(0));
     const auto* shader = static_cast<const XSimpleShader*>(shape->m_Shader);
     EXPECT_EQ(static_cast<const XOglTextureMap*>(shader->m_TextureStages[0])->m_Texture, wood.Get());
-    ZefGetResourceManager()->Purge(true);
+    EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
 }
 
 TEST_F(RtgLoaderTest, CrLfLinesReadLikeLfLines)

@@ -48,7 +48,7 @@ struct SkinnedGraph
     {
         Triangles->SetWeightSet(weights);
         Shape->SetGeometry(Triangles.Get());
-        Root->AddChild(Shape.Get());
+        EXPECT_EQ(Root->AddChild(Shape.Get()), S_OK);
     }
 };
 
@@ -207,8 +207,8 @@ struct PackedTriangle
         // Vertex 0 on bones 3 and 1, vertex 1 on bone 1 alone, vertex 2 on bones 1 and 3 equally.
         Triangles->SetWeightSet(Weights(4, {0, 0.25f, 0, 0.75f, 0, 1, 0, 0, 0, 0.5f, 0, 0.5f}).Get());
         Shape->SetGeometry(Triangles.Get());
-        Action->SetMaxWeights(2);
-        Action->SetPS2Output(true);
+        EXPECT_EQ(Action->SetMaxWeights(2), S_OK);
+        EXPECT_EQ(Action->SetPS2Output(true), S_OK);
     }
 };
 
@@ -315,12 +315,12 @@ TEST(PalettedSkinning, AGraphThatContainsItselfIsRefused)
 {
     ZefPtr<XWeightSet> weights = Weights(2, {0.5f, 0.5f});
     SkinnedGraph graph(weights.Get());
-    graph.Root->AddChild(graph.Root.Get());
+    EXPECT_EQ(graph.Root->AddChild(graph.Root.Get()), S_OK);
     ZefPtr<XToPalettedSkinningAction> action = MakeScene<XToPalettedSkinningAction>();
     ErrorReportCapture errors;
     EXPECT_EQ(action->Apply(graph.Root.Get()), E_FAIL);
     EXPECT_EQ(errors.Occurrences("nested deeper"), 1);
-    graph.Root->m_Children.Remove(1); // break the loop so the group can go
+    EXPECT_EQ(graph.Root->m_Children.Remove(1), S_OK); // break the loop so the group can go
 }
 
 } // namespace

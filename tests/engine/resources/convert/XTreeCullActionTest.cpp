@@ -69,7 +69,7 @@ uint32_t PrimitivesOf(const XGroup& group)
 // The new group, built with the source kept.
 XGroup* BuildKept(XTreeCullAction& action, XNode* root)
 {
-    action.SetReplaceSource(0);
+    EXPECT_EQ(action.SetReplaceSource(0), S_OK);
     EXPECT_EQ(action.Apply(root), S_OK);
     return static_cast<XGroup*>(action.Build());
 }
@@ -145,7 +145,7 @@ TEST(TreeCull, GivesEveryNodeItsPreOrderArraysInADeeperTree)
     // Leaves of at most 20 triangles: a deeper tree whose arrays must still describe it.
     ZefPtr<XGroup> scene = GroupOf({TriangleShape(Slab(300)).Get()});
     ZefPtr<XTreeCullAction> action = NewAction();
-    action->SetMaxLeafTriangles(20);
+    EXPECT_EQ(action->SetMaxLeafTriangles(20), S_OK);
     XGroup* kd = BuildKept(*action, scene.Get());
     ASSERT_NE(kd, nullptr);
     XTreeCullNode* tree = TreeOf(kd);
@@ -348,7 +348,7 @@ TEST_P(TreeCullDegenerate, EndsWithATreeItsArraysCanHold)
     const DegenerateCase& c = GetParam();
     ZefPtr<XGroup> scene = GroupOf({TriangleShape(c.Corners).Get()});
     ZefPtr<XTreeCullAction> action = NewAction();
-    action->SetMaxLeafTriangles(c.MaxLeafTriangles);
+    EXPECT_EQ(action->SetMaxLeafTriangles(c.MaxLeafTriangles), S_OK);
     XGroup* kd = BuildKept(*action, scene.Get());
     ASSERT_NE(kd, nullptr);
     XTreeCullNode* tree = TreeOf(kd);
@@ -400,7 +400,7 @@ TEST(TreeCull, StopsSplittingBeforeItsArraysOverflow)
     }
     ZefPtr<XGroup> scene = GroupOf(nodes);
     ZefPtr<XTreeCullAction> action = NewAction();
-    action->SetMaxLeafTriangles(0);
+    EXPECT_EQ(action->SetMaxLeafTriangles(0), S_OK);
     // The tree grows up to what its arrays and the engine heap hold, and no further.
     const uint32_t limit = XTreeCullAction::NodeLimit();
     XGroup* kd = BuildKept(*action, scene.Get());

@@ -28,10 +28,10 @@ protected:
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindBitmap, 8), S_OK);
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindSpriteSet, 2), S_OK);
         m_Render->SetSceneBinSource(Grm);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         Storage = XFileStorage::Create((Folder.Path().string() + "/").c_str());
         ZefPublishDefaultStorage(Storage.Get());
-        ZefGetResourceManager()->Purge(true);
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
     }
     void TearDown() override
     {
@@ -39,11 +39,11 @@ protected:
         if (m_Render != nullptr)
             m_Render->SetSceneBinSource(nullptr);
         if (Grm != nullptr) {
-            Grm->Shutdown();
-            ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+            EXPECT_EQ(Grm->Shutdown(), S_OK);
+            EXPECT_EQ(ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid), S_OK);
         }
-        ZefGetResourceManager()->Purge(true);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         RenderFrameTest::TearDown();
@@ -91,7 +91,7 @@ TEST_F(BitmapDraw, FramesOfAPictureDrawAsSprites)
     auto* hidden = Create("Tiles");
     ASSERT_EQ(hidden->SetPosition(40, 40, -5, false), S_OK);
     ASSERT_EQ(hidden->SetVisible(false), S_OK);
-    Create("Tiles")->SetPosition(56, 40, -5, false);
+    EXPECT_EQ(Create("Tiles")->SetPosition(56, 40, -5, false), S_OK);
     Instances.pop_back(); // released: its sprite goes
 
     auto* marks = static_cast<XSpriteSetInstance*>(Create("Marks"));

@@ -48,16 +48,16 @@ protected:
         WriteTga("icons.tga", 256, 128);
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindBitmap, 8), S_OK);
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindSpriteSet, 2), S_OK);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         Storage = XFileStorage::Create(Folder.c_str());
         ZefPublishDefaultStorage(Storage.Get());
-        ZefGetResourceManager()->Purge(true);
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
     }
     void TearDown() override
     {
         GrmTest::TearDown();
-        ZefGetResourceManager()->Purge(true);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);
@@ -462,8 +462,8 @@ TEST_F(BitmapResourceTest, SpriteSetFlagSettersChangeTheFlagBits)
     auto* d = static_cast<XSpriteSetDescriptor*>(RegisterRow("Marks", "icons.tga", 1, 1, 0x28));
     ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
     EXPECT_FALSE(d->GetAdditiveBlending());
-    d->SetAdditiveBlending(true);
-    d->SetDepthWrites(true);
+    EXPECT_EQ(d->SetAdditiveBlending(true), S_OK);
+    EXPECT_EQ(d->SetDepthWrites(true), S_OK);
     EXPECT_TRUE(d->GetAdditiveBlending());
     EXPECT_TRUE(d->GetDepthWrites());
     EXPECT_FALSE(d->GetDepthTest());
@@ -491,8 +491,8 @@ protected:
         EXPECT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
         EXPECT_EQ(Grm->SaveBundle(kSection, nullptr), S_OK);
         EXPECT_EQ(Grm->UnloadSection(kSection), S_OK);
-        Grm->ReleaseAllResources();
-        ZefGetResourceManager()->Purge(true);
+        EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
         std::filesystem::remove(Folder + "icons.tga");
         RegisterBoth();
         EXPECT_EQ(Grm->SetBundlePath(Folder.c_str(), "Bundl%03d.zef", false), S_OK);

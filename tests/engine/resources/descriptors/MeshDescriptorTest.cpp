@@ -21,21 +21,21 @@ ZefPtr<XGroup> FourShapes()
     ZefPtr<XGroup> root = New<XGroup>();
     const uint32_t coloured = kNormals | kVertexColours;
     ZefPtr<XSimpleShader> plain = New<XSimpleShader>();
-    root->AddChild(ShapeOf(plain.Get(), Triangle(coloured).Get(), "plain").Get());
+    EXPECT_EQ(root->AddChild(ShapeOf(plain.Get(), Triangle(coloured).Get(), "plain").Get()), S_OK);
     ZefPtr<XEnvironmentMapShader> shiny = New<XEnvironmentMapShader>();
-    root->AddChild(ShapeOf(shiny.Get(), Triangle(coloured).Get(), "envmap").Get());
+    EXPECT_EQ(root->AddChild(ShapeOf(shiny.Get(), Triangle(coloured).Get(), "envmap").Get()), S_OK);
     ZefPtr<XSimpleShader> flat = New<XSimpleShader>();
-    root->AddChild(ShapeOf(flat.Get(), Triangle(kNormals | kConstantColour).Get(), "constant").Get());
+    EXPECT_EQ(root->AddChild(ShapeOf(flat.Get(), Triangle(kNormals | kConstantColour).Get(), "constant").Get()), S_OK);
     ZefPtr<XSimpleShader> dark = New<XSimpleShader>();
     ZefPtr<XLightingEnable> off = New<XLightingEnable>();
     off->SetEnable(false);
     dark->SetAttribute(off.Get());
-    root->AddChild(ShapeOf(dark.Get(), Triangle(coloured).Get(), "dark").Get());
+    EXPECT_EQ(root->AddChild(ShapeOf(dark.Get(), Triangle(coloured).Get(), "dark").Get()), S_OK);
     ZefPtr<XSimpleShader> misty = New<XSimpleShader>();
     ZefPtr<XFog> fog = New<XFog>();
     fog->SetEnd(7.0f);
     misty->SetAttribute(fog.Get());
-    root->AddChild(ShapeOf(misty.Get(), Triangle(kNormals).Get(), "fogged").Get());
+    EXPECT_EQ(root->AddChild(ShapeOf(misty.Get(), Triangle(kNormals).Get(), "fogged").Get()), S_OK);
     return root;
 }
 
@@ -138,13 +138,15 @@ TEST_F(MeshResourceTest, FogGoesOnceOnEverySimpleShader)
     XMeshDescriptor* mesh = Register("Four", "four.zef", 0x40);
     ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
     XNode* root = mesh->GetGeometryGraph();
-    for (const char* name : {"plain", "constant", "dark", "fogged"})
+    for (const char* name : {"plain", "constant", "dark", "fogged"}) {
         EXPECT_EQ(FogCount(ShapeNamed(root, name)), 1u) << name;
+    }
     auto* plain = static_cast<XSimpleShader*>(ShapeNamed(root, "plain")->m_Shader);
     EXPECT_EQ(plain->m_Attributes[plain->m_Attributes.GetCount() - 1], Grm->GetFog());
     auto* misty = static_cast<XSimpleShader*>(ShapeNamed(root, "fogged")->m_Shader);
-    for (uint32_t i = 0; i < misty->m_Attributes.GetCount(); ++i)
+    for (uint32_t i = 0; i < misty->m_Attributes.GetCount(); ++i) {
         EXPECT_NE(misty->m_Attributes[i], Grm->GetFog());
+    }
 }
 
 TEST_F(MeshResourceTest, RootIsNamedAfterTheFileWithSlashes)
@@ -281,7 +283,7 @@ std::vector<uint8_t> NoGeometry(MeshResourceTest& test)
 std::vector<uint8_t> GeometryOfTheWrongClass(MeshResourceTest& test)
 {
     ZefPtr<XGraphSet> set = New<XGraphSet>();
-    set->Add(XMeshDescriptor::kGeometryGraphType, New<XAnimInfo>().Get(), XString("geometry"));
+    EXPECT_EQ(set->Add(XMeshDescriptor::kGeometryGraphType, New<XAnimInfo>().Get(), XString("geometry")), S_OK);
     return static_cast<BrokenMesh&>(test).Saved(set.Get());
 }
 
@@ -346,7 +348,7 @@ TEST_F(MeshResourceTest, MeshFromABundleShowsTheStoredGraph)
     ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
     ASSERT_EQ(Grm->SaveBundle(kSection, nullptr), S_OK);
     ASSERT_EQ(Grm->UnloadSection(kSection), S_OK);
-    Grm->ReleaseAllResources();
+    EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
     // The mesh file is gone: the bundle must carry everything.
     std::filesystem::remove(Folder + "four.zef");
     XMeshDescriptor* registered = Register("Four", "four.zef", 0);
@@ -388,14 +390,14 @@ TEST_F(MeshResourceTest, AStaticMeshIsFlattenedAndKeepsItsNamedNodes)
     ZefPtr<XMatrix> shift = New<XMatrix>();
     shift->m_Matrix.SetTranslation(0, 0, 2);
     moved->SetCore(shift.Get());
-    moved->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(0).Get(), "body").Get());
+    EXPECT_EQ(moved->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(0).Get(), "body").Get()), S_OK);
     ZefPtr<XGroup> locator = New<XGroup>();
     locator->m_Name = "locator1";
     ZefPtr<XMatrix> up = New<XMatrix>();
     up->m_Matrix.SetTranslation(0, 3, 0);
     locator->SetCore(up.Get());
-    root->AddChild(moved.Get());
-    root->AddChild(locator.Get());
+    EXPECT_EQ(root->AddChild(moved.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(locator.Get()), S_OK);
     Save("static.zef", MeshGraphSet(root.Get()).Get());
     XMeshDescriptor* mesh = Register("Static", "static.zef", 0);
     ASSERT_EQ(Grm->LoadSection(kSection), S_OK);

@@ -31,18 +31,18 @@ void PrintTo(const HostileCase& c, std::ostream* out)
 ZefPtr<XNode> SelfChild()
 {
     ZefPtr<XGroup> root = New<XGroup>();
-    root->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
-    root->AddChild(root.Get());
+    EXPECT_EQ(root->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get()), S_OK);
+    EXPECT_EQ(root->AddChild(root.Get()), S_OK);
     return ZefPtr<XNode>(root.Get());
 }
 
 ZefPtr<XNode> CycleThroughThree()
 {
     ZefPtr<XGroup> a = New<XGroup>(), b = New<XGroup>(), c = New<XGroup>();
-    a->AddChild(b.Get());
-    b->AddChild(c.Get());
-    c->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
-    c->AddChild(a.Get());
+    EXPECT_EQ(a->AddChild(b.Get()), S_OK);
+    EXPECT_EQ(b->AddChild(c.Get()), S_OK);
+    EXPECT_EQ(c->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get()), S_OK);
+    EXPECT_EQ(c->AddChild(a.Get()), S_OK);
     return ZefPtr<XNode>(a.Get());
 }
 
@@ -52,8 +52,8 @@ ZefPtr<XNode> DoublingLevels()
     ZefPtr<XNode> below(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
     for (int i = 0; i < 48; ++i) {
         ZefPtr<XGroup> level = New<XGroup>();
-        level->AddChild(below.Get());
-        level->AddChild(below.Get());
+        EXPECT_EQ(level->AddChild(below.Get()), S_OK);
+        EXPECT_EQ(level->AddChild(below.Get()), S_OK);
         below = ZefPtr<XNode>(level.Get());
     }
     return below;
@@ -63,7 +63,7 @@ ZefPtr<XNode> DoublingLevels()
 ZefPtr<XNode> SkinIsItsOwnSkeleton()
 {
     ZefPtr<XSkin> skin = New<XSkin>();
-    skin->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
+    EXPECT_EQ(skin->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get()), S_OK);
     skin->SetSkeleton(skin.Get());
     return ZefPtr<XNode>(skin.Get());
 }
@@ -74,7 +74,7 @@ ZefPtr<XNode> DoublingThroughSkeletons()
     ZefPtr<XNode> below(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
     for (int i = 0; i < 48; ++i) {
         ZefPtr<XSkin> level = New<XSkin>();
-        level->AddChild(below.Get());
+        EXPECT_EQ(level->AddChild(below.Get()), S_OK);
         level->SetSkeleton(below.Get());
         below = ZefPtr<XNode>(level.Get());
     }
@@ -87,7 +87,7 @@ ZefPtr<XNode> DeepChain()
     ZefPtr<XNode> below(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
     for (int i = 0; i < 5000; ++i) {
         ZefPtr<XGroup> level = MovedGroup(nullptr, "level", {1.0f, 0.0f, 0.0f});
-        level->AddChild(below.Get());
+        EXPECT_EQ(level->AddChild(below.Get()), S_OK);
         below = ZefPtr<XNode>(level.Get());
     }
     return below;
@@ -98,8 +98,9 @@ ZefPtr<XNode> WideGroup()
 {
     ZefPtr<XGroup> root = New<XGroup>();
     ZefPtr<XShape> shape = ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get());
-    for (int i = 0; i < 1000; ++i)
-        root->AddChild(shape.Get());
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(root->AddChild(shape.Get()), S_OK);
+    }
     return ZefPtr<XNode>(root.Get());
 }
 
@@ -108,7 +109,7 @@ ZefPtr<XNode> NamesOf64K()
     ZefPtr<XGroup> root = MovedGroup(nullptr, std::string(65000, 'n').c_str(), {0.0f, 0.0f, 0.0f});
     ZefPtr<XShape> shape =
         ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get(), std::string(65000, 's').c_str());
-    root->AddChild(shape.Get());
+    EXPECT_EQ(root->AddChild(shape.Get()), S_OK);
     return ZefPtr<XNode>(root.Get());
 }
 
@@ -116,15 +117,16 @@ ZefPtr<XNode> CoordinatesNotNumbers()
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     ZefPtr<XGroup> root = MovedGroup(nullptr, "moved", {nan, inf, -inf});
-    root->AddChild(
-        ShapeOf(New<XSimpleShader>().Get(), Triangles({nan, 0, inf, 0, 0, -inf}, nan, kNormals).Get()).Get());
+    EXPECT_EQ(root->AddChild(
+                  ShapeOf(New<XSimpleShader>().Get(), Triangles({nan, 0, inf, 0, 0, -inf}, nan, kNormals).Get()).Get()),
+              S_OK);
     return ZefPtr<XNode>(root.Get());
 }
 
 ZefPtr<XNode> OneShape()
 {
     ZefPtr<XGroup> root = New<XGroup>();
-    root->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get());
+    EXPECT_EQ(root->AddChild(ShapeOf(New<XSimpleShader>().Get(), Triangle(kNormals).Get()).Get()), S_OK);
     return ZefPtr<XNode>(root.Get());
 }
 
@@ -155,7 +157,7 @@ TEST_P(HostileMesh, LoadsOrIsRefused)
             EXPECT_NE(errors.Text().find(GetParam().Message), std::string::npos) << errors.Text();
         }
         ASSERT_EQ(Grm->UnloadSection(kSection), S_OK);
-        Grm->ReleaseAllResources();
+        EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
     }
 }
 
@@ -186,12 +188,12 @@ TEST_F(MeshResourceTest, BundleMeshThatContainsItselfIsRefused)
     XMeshDescriptor* mesh = Register("Loop", "loop.zef", 0);
     ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
     auto* root = static_cast<XInteriorNode*>(mesh->GetGeometryGraph());
-    root->AddChild(root);
+    EXPECT_EQ(root->AddChild(root), S_OK);
     ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
     ASSERT_EQ(Grm->SaveBundle(kSection, nullptr), S_OK);
-    root->m_Children.Remove(root->GetChildCount() - 1);
+    EXPECT_EQ(root->m_Children.Remove(root->GetChildCount() - 1), S_OK);
     ASSERT_EQ(Grm->UnloadSection(kSection), S_OK);
-    Grm->ReleaseAllResources();
+    EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
 
     Register("Loop", "loop.zef", 0);
     ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), "Bundl%03d.zef", false), S_OK);

@@ -39,16 +39,16 @@ protected:
             .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindParticleSet, 2), S_OK);
         // Pictures are data names: the default storage is rooted at the test's folder.
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         Storage = XFileStorage::Create(Folder.c_str());
         ZefPublishDefaultStorage(Storage.Get());
-        ZefGetResourceManager()->Purge(true);
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
     }
     void TearDown() override
     {
         GrmTest::TearDown();
-        ZefGetResourceManager()->Purge(true);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);
@@ -118,7 +118,7 @@ TEST_F(ParticleSetTest, ParticleSetFromABundleDrawsWithTheStoredFont)
     ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
     ASSERT_EQ(Grm->SaveBundle(20, nullptr), S_OK);
     ASSERT_EQ(Grm->UnloadSection(20), S_OK);
-    Grm->ReleaseAllResources();
+    EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
     // The picture is gone: the bundle must carry everything.
     std::filesystem::remove(Folder + "sparks.tga");
     XParticleSetDescriptor* registered = Register("sparks.tga");
@@ -139,8 +139,8 @@ TEST_F(ParticleSetTest, FlagSettersChangeTheFlagBits)
     XParticleSetDescriptor* sparks = Register("sparks.tga");
     ASSERT_EQ(Grm->LoadSection(20), S_OK);
     EXPECT_FALSE(sparks->GetAdditiveBlending());
-    sparks->SetAdditiveBlending(true);
-    sparks->SetDepthTest(true);
+    EXPECT_EQ(sparks->SetAdditiveBlending(true), S_OK);
+    EXPECT_EQ(sparks->SetDepthTest(true), S_OK);
     EXPECT_TRUE(sparks->GetAdditiveBlending());
     EXPECT_TRUE(sparks->GetDepthTest());
     EXPECT_FALSE(sparks->GetDepthWrites());

@@ -97,7 +97,7 @@ TEST_F(GrmTest, InstanceWhoseInitFailsGoesBackToItsPoolUncounted)
     EXPECT_EQ(Grm->GetFreeInstances(kResourceKindNull), free);
     EXPECT_EQ(Grm->FindResource("A")->GetInstanceCount(), 0u);
     bool unused = false;
-    Grm->IsSectionUnused(1, &unused);
+    EXPECT_EQ(Grm->IsSectionUnused(1, &unused), S_OK);
     EXPECT_TRUE(unused);
 }
 
@@ -125,7 +125,7 @@ TEST_F(GrmTest, CustomLoadFailureLeavesTheSectionUnloaded)
     EXPECT_EQ(Grm->LoadSection(9), E_FAIL);
     EXPECT_EQ(errors.Text(), "Failed to load custom resource of type 'Custom'\n");
     bool loaded = true;
-    Grm->IsSectionLoaded(9, &loaded);
+    EXPECT_EQ(Grm->IsSectionLoaded(9, &loaded), S_OK);
     EXPECT_FALSE(loaded);
 }
 

@@ -32,14 +32,14 @@ protected:
         Folder = std::string(pattern) + "/";
         ASSERT_EQ(texttest::SaveFont(Folder + "Test Font.zef", texttest::TestFont().Get()), S_OK);
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindText, 2), S_OK);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         Storage = XFileStorage::Create(Folder.c_str());
         ZefPublishDefaultStorage(Storage.Get());
     }
     void TearDown() override
     {
         GrmTest::TearDown();
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);
@@ -169,32 +169,32 @@ const DamagedCase kDamaged[] = {
      "Failed to load font : Broken.zef(RES=Test.Font\n"},
     {"CutShort",
      [](const std::string& path) {
-         texttest::SaveFont(path, texttest::TestFont().Get());
+         EXPECT_EQ(texttest::SaveFont(path, texttest::TestFont().Get()), S_OK);
          const std::string whole = ReadBytes(path);
          WriteBytes(path, whole.substr(0, whole.size() / 2));
      },
      "Failed to load font : Broken.zef(RES=Test.Font\n"},
-    {"RootIsNoGraphSet", [](const std::string& path) { ZefSaveObject(path.c_str(), texttest::TestFont().Get()); },
+    {"RootIsNoGraphSet", [](const std::string& path) { EXPECT_EQ(ZefSaveObject(path.c_str(), texttest::TestFont().Get()), S_OK); },
      "File \"Broken.zef\" does not contain a graph set.\n"},
     {"GraphSetWithoutFont",
      [](const std::string& path) {
          ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::sClass.CreateInstance()));
-         set->Add(XTextDescriptor::kFontEntryType, texttest::New<XGroup>().Get(), XString("Font"));
-         ZefSaveObject(path.c_str(), set.Get());
+         EXPECT_EQ(set->Add(XTextDescriptor::kFontEntryType, texttest::New<XGroup>().Get(), XString("Font")), S_OK);
+         EXPECT_EQ(ZefSaveObject(path.c_str(), set.Get()), S_OK);
      },
      "File \"Broken.zef\" holds no font.\n"},
     {"GlyphPastItsPages",
      [](const std::string& path) {
          ZefPtr<XMultiTexFont> font = texttest::TestFont();
          font->m_CharacterMap.Edit(font->m_CharacterMap.GetCount())[2] = 0x0207;
-         texttest::SaveFont(path, font.Get());
+         EXPECT_EQ(texttest::SaveFont(path, font.Get()), S_OK);
      },
      "Font \"Broken.zef\": character 2 names glyph 0x0207, which no page holds\n"},
     {"SlotPastItsPage",
      [](const std::string& path) {
          ZefPtr<XMultiTexFont> font = texttest::TestFont();
          font->m_CharacterMap.Edit(font->m_CharacterMap.GetCount())[5] = 0x0101;
-         texttest::SaveFont(path, font.Get());
+         EXPECT_EQ(texttest::SaveFont(path, font.Get()), S_OK);
      },
      "Font \"Broken.zef\": character 5 names glyph 0x0101, which no page holds\n"},
 };
@@ -226,7 +226,7 @@ TEST_F(TextDescriptorTest, TextFromABundleKeepsItsTableAndDrawsWithItsFont)
     ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
     ASSERT_EQ(Grm->SaveBundle(0, nullptr), S_OK);
     ASSERT_EQ(Grm->UnloadSection(0), S_OK);
-    Grm->ReleaseAllResources();
+    EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
     // The font file is gone: the bundle must carry everything.
     std::filesystem::remove(Folder + "Test Font.zef");
     XTextDescriptor* registered = Register();

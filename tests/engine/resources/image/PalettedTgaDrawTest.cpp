@@ -78,16 +78,16 @@ protected:
         map->m_MinFilter = kFilterModeNearest;
         map->m_Blend = kOglBlendReplace;
         ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
-        shader->m_TextureStages.Append(map.Get());
+        EXPECT_EQ(shader->m_TextureStages.Append(map.Get()), S_OK);
         const int width = int(rows[0].size()) * side;
         const int height = int(rows.size()) * side;
         constexpr int kX = 4, kTop = 8;
         // World y runs up: the quad's top edge is window row kTop.
-        m_Bins.AddBin()->AddChild(ShapeOf(Rectangle(float(kX), float(int(kHeight) - kTop - height), float(kX + width),
-                                                    float(int(kHeight) - kTop), -5)
-                                              .Get(),
-                                          shader.Get())
-                                      .Get());
+        ZefPtr<XShape> quad = ShapeOf(
+            Rectangle(float(kX), float(int(kHeight) - kTop - height), float(kX + width), float(int(kHeight) - kTop), -5)
+                .Get(),
+            shader.Get());
+        EXPECT_EQ(m_Bins.AddBin()->AddChild(quad.Get()), S_OK);
         std::vector<std::string> reference = {"background 0 0 0"};
         for (size_t y = 0; y < rows.size(); ++y)
             for (size_t x = 0; x < rows[y].size(); ++x) {

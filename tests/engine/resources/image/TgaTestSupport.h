@@ -5,6 +5,8 @@
 #include "engine/resources/image/XTgaLoader.h"
 #include "engine/runtime/io/XMemoryStream.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 namespace tgatest {
@@ -62,9 +64,10 @@ inline ZefPtr<XMemoryStream> StreamOf(const Bytes& bytes)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
     uint32_t written = 0;
-    if (!bytes.empty())
-        stream->Write(bytes.data(), uint32_t(bytes.size()), &written);
-    stream->Seek(0, kZefSeekSet, nullptr);
+    if (!bytes.empty()) {
+        EXPECT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), &written), S_OK);
+    }
+    EXPECT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
     return stream;
 }
 

@@ -322,13 +322,14 @@ TEST(BrokenTga, EveryCutAndDamagedByteIsSafe)
     ErrorReportCapture errors;
     ZefPtr<XImage> image = NewImage();
     ASSERT_EQ(LoadTga(file, image.Get()), S_OK);
-    for (size_t length = 0; length < file.size(); ++length)
-        LoadTga(Bytes(file.begin(), file.begin() + length), image.Get());
+    for (size_t length = 0; length < file.size(); ++length) {
+        (void)LoadTga(Bytes(file.begin(), file.begin() + length), image.Get()); // refused or read: never unsafe
+    }
     for (size_t at = 0; at < file.size(); ++at) {
         for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(file[at] ^ 0x80)}) {
             Bytes damaged = file;
             damaged[at] = value;
-            LoadTga(damaged, image.Get());
+            (void)LoadTga(damaged, image.Get()); // refused or read: never unsafe
         }
     }
     EXPECT_GT(errors.Count(), 0);

@@ -38,7 +38,7 @@ protected:
         *result = ZefImageViewPage(path, out.Get());
         void* buffer = nullptr;
         uint32_t capacity = 0;
-        out->GetBuffer(&buffer, &capacity);
+        EXPECT_EQ(out->GetBuffer(&buffer, &capacity), S_OK);
         return buffer == nullptr ? std::string() : std::string(static_cast<const char*>(buffer), out->GetSize());
     }
 
@@ -71,7 +71,7 @@ TEST_F(ImageViewPageTest, ServesLevelsAndAlphaAsBmp)
         ASSERT_EQ(ZefWriteImageBmp(m_Image.Get(), c.Alpha, expected.Get(), c.Level), S_OK);
         void* buffer = nullptr;
         uint32_t capacity = 0;
-        expected->GetBuffer(&buffer, &capacity);
+        EXPECT_EQ(expected->GetBuffer(&buffer, &capacity), S_OK);
         ZefResult result = E_FAIL;
         EXPECT_EQ(Answer(c.Path, &result), std::string(static_cast<const char*>(buffer), expected->GetSize()));
         EXPECT_EQ(result, S_OK);

@@ -27,7 +27,7 @@ std::string Page(const std::string& path, ZefResult* result = nullptr)
         *result = r;
     void* data = nullptr;
     uint32_t capacity = 0;
-    out->GetBuffer(&data, &capacity);
+    EXPECT_EQ(out->GetBuffer(&data, &capacity), S_OK);
     return data != nullptr ? std::string(static_cast<const char*>(data), out->GetSize()) : std::string();
 }
 
@@ -64,5 +64,5 @@ TEST_F(ImageViewServedTest, ImagesAreShownOnlyWhenPublished)
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     Page("/XImage_View/" + std::string(ZefObjectToText(image.Get()).GetText()) + ".html", &result);
     EXPECT_TRUE(ZefFailed(result));
-    manager->RemoveObject(image.Get());
+    EXPECT_EQ(manager->RemoveObject(image.Get()), S_OK);
 }

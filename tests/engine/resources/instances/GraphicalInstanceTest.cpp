@@ -24,7 +24,7 @@ protected:
     static XMatrix43 WorldOf(const InstancePtr& instance)
     {
         XMatrix43 m;
-        Graphical(instance)->GetWorldMatrix(&m);
+        EXPECT_EQ(Graphical(instance)->GetWorldMatrix(&m), S_OK);
         return m;
     }
 };
@@ -83,7 +83,7 @@ TEST_F(InstanceTest, HideMovesTheRootUnderANeverDrawnSelectorAndShowMovesItBack)
     EXPECT_EQ(BinNode(8)->GetChild(0), static_cast<XNode*>(instance->GetRoot()));
     EXPECT_EQ(hidden->GetChildCount(), 0u);
     // A hidden instance's release takes the selector out of the bin.
-    marker->SetVisible(false);
+    EXPECT_EQ(marker->SetVisible(false), S_OK);
     marker.Reset();
     EXPECT_EQ(BinNode(8)->GetChildCount(), 0u);
 }
@@ -106,8 +106,8 @@ TEST_P(InheritMask, DecidesWhatAChildTakesOver)
     const MaskCase& c = GetParam();
     InstancePtr robot = Create("Robot");
     InstancePtr child = Create("NULL");
-    robot->SetPosition(10.0f, 0.0f, 0.0f, false);
-    robot->SetRotation(0.0f, 0.0f, 1.5707964f, false);
+    EXPECT_EQ(robot->SetPosition(10.0f, 0.0f, 0.0f, false), S_OK);
+    EXPECT_EQ(robot->SetRotation(0.0f, 0.0f, 1.5707964f, false), S_OK);
     ASSERT_EQ(robot->SetInheritMask(c.Mask), S_OK);
     ASSERT_EQ(robot->AttachChild(child.Get(), c.AtNamedNode ? "Arm" : nullptr), S_OK);
     EXPECT_EQ(child->GetParent(), robot.Get());
@@ -118,11 +118,11 @@ TEST_P(InheritMask, DecidesWhatAChildTakesOver)
     const bool identityRotation = std::abs(inherited.R.m[0][0] - 1.0f) < 1e-4f;
     EXPECT_EQ(!identityRotation, c.RotationInherited);
     // The child's own transform holds its world matrix.
-    child->SetPosition(1.0f, 0.0f, 0.0f, false);
+    EXPECT_EQ(child->SetPosition(1.0f, 0.0f, 0.0f, false), S_OK);
     XMatrix43 expected;
-    child->GetLocalMatrix(&expected);
+    EXPECT_EQ(child->GetLocalMatrix(&expected), S_OK);
     XMatrix43 world;
-    Graphical(child)->GetWorldMatrix(&world);
+    EXPECT_EQ(Graphical(child)->GetWorldMatrix(&world), S_OK);
     EXPECT_TRUE(XMatrix43::IsEqual(world, expected, 1e-5f));
 }
 
@@ -142,9 +142,9 @@ TEST_F(InstanceTest, ChildFollowsItsParentAndDetachingReturnsToSimpleMode)
     InstancePtr parent = Create("NULL");
     InstancePtr child = Create("NULL");
     ASSERT_EQ(parent->AttachChild(child.Get(), ""), S_OK);
-    parent->SetPosition(0.0f, 0.0f, 4.0f, false);
+    EXPECT_EQ(parent->SetPosition(0.0f, 0.0f, 4.0f, false), S_OK);
     ExpectTranslation(WorldOf(child), 0.0f, 0.0f, 4.0f);
-    child->SetPosition(1.0f, 0.0f, 0.0f, false);
+    EXPECT_EQ(child->SetPosition(1.0f, 0.0f, 0.0f, false), S_OK);
     ExpectTranslation(WorldOf(child), 1.0f, 0.0f, 4.0f);
 
     ASSERT_EQ(parent->DetachChild(child.Get()), S_OK);
@@ -152,7 +152,7 @@ TEST_F(InstanceTest, ChildFollowsItsParentAndDetachingReturnsToSimpleMode)
     ExpectTranslation(WorldOf(child), 1.0f, 0.0f, 0.0f);
     XTransform* transform = Graphical(parent)->GetTransform();
     transform->UpdateMatrix();
-    parent->SetPosition(0.0f, 0.0f, 6.0f, false);
+    EXPECT_EQ(parent->SetPosition(0.0f, 0.0f, 6.0f, false), S_OK);
     EXPECT_FLOAT_EQ(transform->GetTranslate().z, 6.0f);
     ExpectTranslation(WorldOf(parent), 0.0f, 0.0f, 6.0f);
 }
@@ -176,8 +176,8 @@ TEST_F(InstanceTest, ReleasingDetachesFromParentAndChildren)
     InstancePtr parent = Create("NULL");
     InstancePtr child = Create("NULL");
     InstancePtr grandChild = Create("NULL");
-    parent->AttachChild(child.Get(), nullptr);
-    child->AttachChild(grandChild.Get(), nullptr);
+    EXPECT_EQ(parent->AttachChild(child.Get(), nullptr), S_OK);
+    EXPECT_EQ(child->AttachChild(grandChild.Get(), nullptr), S_OK);
     child.Reset();
     EXPECT_EQ(parent->GetChildCount(), 0u);
     EXPECT_FALSE(grandChild->HasParent());
@@ -187,7 +187,7 @@ TEST_F(InstanceTest, ReleasingDetachesFromParentAndChildren)
 TEST_F(InstanceTest, ReleaseTransformKeepsTheLastMatrix)
 {
     InstancePtr marker = Create("NULL");
-    marker->SetPosition(3.0f, 0.0f, 0.0f, false);
+    EXPECT_EQ(marker->SetPosition(3.0f, 0.0f, 0.0f, false), S_OK);
     XTransform* transform = Graphical(marker)->GetTransform();
     EXPECT_TRUE(ZefIsModified(transform));
     ASSERT_EQ(static_cast<XNullInstance*>(marker.Get())->ReleaseTransform(), S_OK);

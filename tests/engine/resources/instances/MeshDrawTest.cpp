@@ -26,7 +26,7 @@ protected:
         char pattern[] = "/tmp/zef_meshdraw_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = std::string(pattern) + "/";
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         m_Storage = XFileStorage::Create(m_Folder.c_str());
         ZefPublishDefaultStorage(m_Storage.Get());
         m_Grm = ZefGetGraphicalResourceManager();
@@ -44,11 +44,11 @@ protected:
         if (m_Render != nullptr)
             m_Render->SetSceneBinSource(nullptr);
         if (m_Grm != nullptr) {
-            m_Grm->Shutdown();
-            ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+            EXPECT_EQ(m_Grm->Shutdown(), S_OK);
+            EXPECT_EQ(ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid), S_OK);
         }
         RenderFrameTest::TearDown();
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         m_Storage.Reset();
         if (!m_Folder.empty())
@@ -58,7 +58,7 @@ protected:
     {
         ZefPtr<XGraphicalInstanceCore> instance;
         EXPECT_EQ(m_Grm->CreateInstance(name, instance.Put(), kDefaultSceneBin, false), S_OK);
-        instance->SetPosition(x, y, 0.0f, false);
+        EXPECT_EQ(instance->SetPosition(x, y, 0.0f, false), S_OK);
         m_Instances.push_back(instance);
         return static_cast<XMeshInstance*>(instance.Get());
     }
@@ -76,7 +76,7 @@ ZefPtr<XGraphSet> Square(ZefColor4f colour)
     ZefPtr<XSimpleShader> shader = meshtest::New<XSimpleShader>();
     ZefPtr<XTriangleSet> square =
         meshtest::Triangles({0, 0, 16, 0, 16, 16, 0, 0, 16, 16, 0, 16}, -5.0f, meshtest::kConstantColour, colour);
-    root->AddChild(meshtest::ShapeOf(shader.Get(), square.Get(), "square").Get());
+    EXPECT_EQ(root->AddChild(meshtest::ShapeOf(shader.Get(), square.Get(), "square").Get()), S_OK);
     return meshtest::MeshGraphSet(root.Get());
 }
 

@@ -25,7 +25,7 @@ ZefPtr<XGroup> Body()
     ZefPtr<XGroup> body = New<XGroup>();
     ZefPtr<XGroup> arm = MovedGroup(body.Get(), "arm", {0.0f, 5.0f, 0.0f});
     ZefPtr<XSimpleShader> shader = New<XSimpleShader>();
-    arm->AddChild(ShapeOf(shader.Get(), Triangle(kVertexColours).Get(), "hand").Get());
+    EXPECT_EQ(arm->AddChild(ShapeOf(shader.Get(), Triangle(kVertexColours).Get(), "hand").Get()), S_OK);
     return body;
 }
 
@@ -40,7 +40,7 @@ protected:
         Save(file, MeshGraphSet(model.Get(), clips ? MoveClips("arm").Get() : nullptr).Get());
         XMeshDescriptor* mesh = Register(name, file.c_str(), flags);
         bool loaded = false;
-        Grm->IsSectionLoaded(kSection, &loaded);
+        EXPECT_EQ(Grm->IsSectionLoaded(kSection, &loaded), S_OK);
         if (loaded) {
             EXPECT_EQ(mesh->Load(), S_OK);
             EXPECT_EQ(mesh->PostLoad(), S_OK);
@@ -211,7 +211,7 @@ TEST_F(MeshInstanceTest, SelectorGroupsAreListedExceptDollarNames)
         ZefPtr<XGroup> group = New<XGroup>();
         group->m_Name = name;
         group->SetCore(New<XChildSelector>().Get());
-        body->AddChild(group.Get());
+        EXPECT_EQ(body->AddChild(group.Get()), S_OK);
     }
     XMeshDescriptor* mesh = Load("Crate", 0, false, body.Get());
     XMeshInstance* crate = Make("Crate");

@@ -23,7 +23,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Folder = pattern;
         ASSERT_EQ(texttest::SaveFont(Folder + "/Test Font.zef", texttest::TestFont().Get()), S_OK);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         Storage = XFileStorage::Create((Folder + "/").c_str());
         ZefPublishDefaultStorage(Storage.Get());
         Grm = ZefGetGraphicalResourceManager();
@@ -40,10 +40,10 @@ protected:
         Text.Reset();
         RenderFrameTest::TearDown();
         if (Grm != nullptr) {
-            Grm->Shutdown();
-            ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid);
+            EXPECT_EQ(Grm->Shutdown(), S_OK);
+            EXPECT_EQ(ZefGetCore()->ReleaseService(kGraphicalResourceManagerGuid), S_OK);
         }
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);

@@ -47,7 +47,7 @@ protected:
         Folder = std::string(pattern) + "/";
         ASSERT_EQ(texttest::SaveFont(Folder + "Test Font.zef", texttest::TestFont().Get()), S_OK);
         ASSERT_EQ(Grm->SetMaxInstances(kResourceKindText, 4), S_OK);
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         Storage = XFileStorage::Create(Folder.c_str());
         ZefPublishDefaultStorage(Storage.Get());
     }
@@ -55,7 +55,7 @@ protected:
     {
         Held.Reset();
         GrmTest::TearDown();
-        ZefStorageCleanup();
+        EXPECT_EQ(ZefStorageCleanup(), S_OK);
         ZefPublishDefaultStorage(nullptr);
         Storage.Reset();
         std::filesystem::remove_all(Folder);
@@ -234,8 +234,9 @@ TEST_F(TextInstanceTest, FirstGlyphOfHeightZeroLaysOutWithoutDividingByZero)
     ASSERT_EQ(texttest::SaveFont(Folder + "Flat.zef", font.Get()), S_OK);
     XTextInstance* text = Text(0, "Flat.zef");
     ASSERT_EQ(text->SetText("AB"), S_OK);
-    for (float x : Xs(text))
+    for (float x : Xs(text)) {
         EXPECT_TRUE(std::isfinite(x));
+    }
     EXPECT_FLOAT_EQ(text->GetWidth(), 0.0f);
 }
 
@@ -267,9 +268,9 @@ namespace {
 ZefPtr<XAnimClipLibrary> TextClips(uint32_t fields = 6)
 {
     ZefPtr<XAnimClipLibrary> library(static_cast<XAnimClipLibrary*>(XAnimClipLibrary::sClass.CreateInstance()));
-    library->SetName("text");
-    library->SetEntryCount(fields);
-    XTransform::sClass.Initialise();
+    EXPECT_EQ(library->SetName("text"), S_OK);
+    EXPECT_EQ(library->SetEntryCount(fields), S_OK);
+    EXPECT_EQ(XTransform::sClass.Initialise(), S_OK);
     const struct
     {
         const char* Field;
@@ -294,20 +295,20 @@ ZefPtr<XAnimClipLibrary> TextClips(uint32_t fields = 6)
         return k;
     };
     XAnimClipRecord* clip = nullptr;
-    library->AddClip(XAnimClipInfo{"rise", 1.0f}, &clip);
+    EXPECT_EQ(library->AddClip(XAnimClipInfo{"rise", 1.0f}, &clip), S_OK);
     for (uint32_t e = 0; e < fields; ++e) {
         const float rest = channels[e].Rest, risen = channels[e].Risen;
         clip->Channels[e].Flags = kAnimChannelMustContribute | kAnimChannelLinear;
         clip->Channels[e].SetInfinity(kInfinityConstant, kInfinityConstant);
         clip->Channels[e].Keys = {key(0.0f, rest, risen - rest), key(1.0f, risen, risen - rest)};
     }
-    library->AddClip(XAnimClipInfo{"still", 0.5f}, &clip);
+    EXPECT_EQ(library->AddClip(XAnimClipInfo{"still", 0.5f}, &clip), S_OK);
     for (uint32_t e = 0; e < fields; ++e) {
         clip->Channels[e].Flags = kAnimChannelMustContribute | kAnimChannelStatic;
         clip->Channels[e].SetInfinity(kInfinityConstant, kInfinityConstant);
         clip->Channels[e].Keys = {key(0.0f, channels[e].Rest, 0.0f)};
     }
-    library->Finalise();
+    EXPECT_EQ(library->Finalise(), S_OK);
     return library;
 }
 
@@ -332,10 +333,10 @@ protected:
         ZefPtr<XGroup> character = texttest::New<XGroup>();
         character->m_Name = "character";
         character->SetCore(texttest::New<XTransform>().Get());
-        root->AddChild(character.Get());
+        EXPECT_EQ(root->AddChild(character.Get()), S_OK);
         ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::sClass.CreateInstance()));
-        set->Add(XMeshDescriptor::kGeometryGraphType, root.Get(), XString("geometry"));
-        set->Add(XMeshDescriptor::kClipLibraryType, clips, XString("clips"));
+        EXPECT_EQ(set->Add(XMeshDescriptor::kGeometryGraphType, root.Get(), XString("geometry")), S_OK);
+        EXPECT_EQ(set->Add(XMeshDescriptor::kClipLibraryType, clips, XString("clips")), S_OK);
         ASSERT_EQ(ZefSaveObject((Folder + file).c_str(), set.Get()), S_OK);
     }
 };
@@ -352,15 +353,15 @@ TEST_F(TextAnimationTest, EachCharacterPlaysItsClipAndTheSpritesFollow)
     // "still" on A, "rise" on B (groups name the characters in turn).
     ASSERT_EQ(text->PlayAnimation("still;rise", 1.0f, 0, 1), S_OK);
     EXPECT_TRUE(text->IsRegisteredForUpdate());
-    Grm->Initialise(nullptr);
-    Grm->Update(0.5f);
+    EXPECT_EQ(Grm->Initialise(nullptr), S_OK);
+    EXPECT_EQ(Grm->Update(0.5f), S_OK);
     // Half-way: B has risen 1 world unit, half a height at scale 2, and widened by half.
     EXPECT_NEAR(set->m_Position[1].y - restY, 0.5f, 0.01f);
     EXPECT_NEAR(set->m_Position[0].y - restY, 0.0f, 0.01f);
     EXPECT_NEAR(set->m_Size[1].x, 0.5f * 1.5f, 0.01f);
     EXPECT_NEAR(set->m_Size[0].x, restHalf, 0.01f);
     ASSERT_EQ(set->m_Rotation.GetCount(), 2u);
-    Grm->Update(0.75f);
+    EXPECT_EQ(Grm->Update(0.75f), S_OK);
     EXPECT_NEAR(set->m_Position[1].y - restY, 1.0f, 0.01f);
     // Every clip has ended: the instance is no longer updated.
     EXPECT_FALSE(text->IsRegisteredForUpdate());

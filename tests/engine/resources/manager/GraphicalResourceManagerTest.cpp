@@ -2,6 +2,7 @@
 // the update lists, the scene bins the renderer reads, and shutting down.
 #include "tests/engine/resources/GraphicalResourceTestSupport.h"
 
+#include "engine/kernel/app/XAppRenderManager.h"
 #include "engine/resources/instances/ZefInstancePool.h"
 #include "engine/scene/actions/XCullSortAction.h"
 #include "engine/scene/data/attributes/XFog.h"
@@ -28,11 +29,13 @@ public:
     {
         ++Updates;
         LastStep = seconds;
-        if (Victim != nullptr)
-            Manager->UnregisterForUpdate(Victim);
+        if (Victim != nullptr) {
+            EXPECT_EQ(Manager->UnregisterForUpdate(Victim), S_OK);
+        }
         return S_OK;
     }
-    ZefResult InitRealTime(bool realTime) { return XGraphicalInstanceCore::Init(nullptr, 0, realTime); }
+    // The core's own Init only records the settings and answers E_NOTIMPL, as every instance's base.
+    void InitRealTime(bool realTime) { (void)XGraphicalInstanceCore::Init(nullptr, 0, realTime); }
     int Updates = 0;
     float LastStep = -1.0f;
     XGraphicalInstanceCore* Victim = nullptr;
@@ -110,18 +113,18 @@ TEST_F(GrmTest, CreateInstanceLoadsTheSectionAndUsesTheDefaultBin)
     InstancePtr border = Create("ZNFE.Border.BlueList");
     EXPECT_EQ(errors.Text(), "Error creating ZNFE.Border.BlueList - This section (46) must be explicitly loaded.\r\n");
     bool loaded = false;
-    Grm->IsSectionLoaded(46, &loaded);
+    EXPECT_EQ(Grm->IsSectionLoaded(46, &loaded), S_OK);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(border->GetBin(), 32);
     XInteriorNode* bin = BinNode(32);
     ASSERT_EQ(bin->GetChildCount(), 1u);
     EXPECT_EQ(bin->GetChild(0), static_cast<XNode*>(Graphical(border)->GetRoot()));
     bool unused = true;
-    Grm->IsSectionUnused(46, &unused);
+    EXPECT_EQ(Grm->IsSectionUnused(46, &unused), S_OK);
     EXPECT_FALSE(unused);
     border.Reset();
     EXPECT_EQ(bin->GetChildCount(), 0u);
-    Grm->IsSectionUnused(46, &unused);
+    EXPECT_EQ(Grm->IsSectionUnused(46, &unused), S_OK);
     EXPECT_TRUE(unused);
 }
 
@@ -156,19 +159,19 @@ TEST_F(GrmTest, AutoUnloadSectionUnloadsOnTheFirstUpdateAfterItsLastInstance)
     ASSERT_EQ(Grm->RegisterNullResources(kNulls, 2), S_OK);
     InstancePtr marker = Create("NULL");
     ASSERT_EQ(Grm->SetSectionAutoUnload(46, true), S_OK);
-    Grm->Update(0.02f);
+    EXPECT_EQ(Grm->Update(0.02f), S_OK);
     EXPECT_TRUE(Grm->FindResource("NULL")->IsLoaded());
     marker.Reset();
     EXPECT_TRUE(Grm->FindResource("NULL")->IsLoaded());
     // Not while a loading screen shows.
     Grm->SetLoadProgressCallback([](uint32_t, uint32_t) {});
-    Grm->Update(0.02f);
+    EXPECT_EQ(Grm->Update(0.02f), S_OK);
     EXPECT_TRUE(Grm->FindResource("NULL")->IsLoaded());
     Grm->SetLoadProgressCallback(nullptr);
-    Grm->Update(0.02f);
+    EXPECT_EQ(Grm->Update(0.02f), S_OK);
     EXPECT_FALSE(Grm->FindResource("NULL")->IsLoaded());
     bool loaded = true;
-    Grm->IsSectionLoaded(46, &loaded);
+    EXPECT_EQ(Grm->IsSectionLoaded(46, &loaded), S_OK);
     EXPECT_FALSE(loaded);
 }
 
@@ -181,16 +184,16 @@ TEST_F(GrmTest, UpdateListsRunInOrderAndDeferUnregistration)
     realTime.InitRealTime(true);
     first.Manager = Grm;
     first.Victim = &second; // unregistered during the pass, still updated in it
-    Grm->RegisterForUpdate(&first);
-    Grm->RegisterForUpdate(&second);
-    Grm->RegisterForUpdate(&realTime);
-    Grm->Update(0.25f);
+    EXPECT_EQ(Grm->RegisterForUpdate(&first), S_OK);
+    EXPECT_EQ(Grm->RegisterForUpdate(&second), S_OK);
+    EXPECT_EQ(Grm->RegisterForUpdate(&realTime), S_OK);
+    EXPECT_EQ(Grm->Update(0.25f), S_OK);
     EXPECT_EQ(first.Updates, 1);
     EXPECT_EQ(second.Updates, 1);
     EXPECT_FLOAT_EQ(first.LastStep, 0.25f);
     EXPECT_LT(realTime.LastStep, 0.1f);
     first.Victim = nullptr;
-    Grm->Update(0.25f);
+    EXPECT_EQ(Grm->Update(0.25f), S_OK);
     EXPECT_EQ(second.Updates, 1);
 
     // Exclusive mode: only what registered since (and real-time instances) runs.
@@ -198,13 +201,13 @@ TEST_F(GrmTest, UpdateListsRunInOrderAndDeferUnregistration)
     cutScene.InitRealTime(false);
     EXPECT_EQ(Grm->SetExclusiveUpdate(true), S_OK);
     EXPECT_EQ(Grm->SetExclusiveUpdate(true), S_FALSE);
-    Grm->RegisterForUpdate(&cutScene);
-    Grm->Update(0.25f);
+    EXPECT_EQ(Grm->RegisterForUpdate(&cutScene), S_OK);
+    EXPECT_EQ(Grm->Update(0.25f), S_OK);
     EXPECT_EQ(first.Updates, 2);
     EXPECT_EQ(cutScene.Updates, 1);
     EXPECT_EQ(realTime.Updates, 3);
-    Grm->SetExclusiveUpdate(false);
-    Grm->Update(0.25f);
+    EXPECT_EQ(Grm->SetExclusiveUpdate(false), S_OK);
+    EXPECT_EQ(Grm->Update(0.25f), S_OK);
     EXPECT_EQ(first.Updates, 3);
     EXPECT_EQ(cutScene.Updates, 2);
 
@@ -224,8 +227,8 @@ TEST_F(GrmTest, ActiveSceneBinsStayInRange)
     EXPECT_EQ(Grm->SetActiveSceneBins(3, 9), S_OK);
     EXPECT_EQ(Grm->GetLastActiveSceneBin(), 9);
     uint32_t opaque = 0, transparent = 0;
-    Grm->SetSceneBinRenderBins(4, 20, 21);
-    Grm->GetSceneBinRenderBins(4, &opaque, &transparent);
+    EXPECT_EQ(Grm->SetSceneBinRenderBins(4, 20, 21), S_OK);
+    EXPECT_EQ(Grm->GetSceneBinRenderBins(4, &opaque, &transparent), S_OK);
     EXPECT_EQ(opaque, 20u);
     EXPECT_EQ(transparent, 21u);
     EXPECT_EQ(Grm->GetRenderBinCount(), 140u);
@@ -256,6 +259,22 @@ TEST_F(GrmTest, ShutdownNamesResourcesWithInstancesLeft)
     EXPECT_EQ(Grm->GetMaxInstances(kResourceKindNull), 400u);
     kept.Reset();
     EXPECT_EQ(Grm->GetFreeInstances(kResourceKindNull), 400u);
+}
+
+// The application keeps what the render manager answers as "the graphical resource manager":
+// it must be this manager, reachable through its interfaces, not some other part's address.
+TEST_F(GrmTest, TheRenderManagerAnswersThisManager)
+{
+    ZefPtr<XAppRenderManager> render;
+    ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+                                                   render.PutVoid()),
+              S_OK);
+    XUnknown* answer = render->GetGraphicalResourceManager();
+    ASSERT_NE(answer, nullptr);
+    XSceneBinSource* bins = nullptr;
+    ASSERT_EQ(answer->QueryInterface(XSceneBinSource::kIid, reinterpret_cast<void**>(&bins)), S_OK);
+    EXPECT_EQ(bins, static_cast<XSceneBinSource*>(Grm));
+    bins->Release();
 }
 
 } // namespace

@@ -79,13 +79,13 @@ protected:
         ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
         ASSERT_EQ(Grm->SaveBundle(5, nullptr), S_OK);
         ASSERT_EQ(Grm->UnloadSection(5), S_OK);
-        Grm->ReleaseAllResources();
+        EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
     }
     void UseBundles() { ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), "Bundl%03d.zef", false), S_OK); }
     bool SectionLoaded(SectionId s)
     {
         bool loaded = false;
-        Grm->IsSectionLoaded(s, &loaded);
+        EXPECT_EQ(Grm->IsSectionLoaded(s, &loaded), S_OK);
         return loaded;
     }
     std::string BundleFile() const { return Folder + "Bundl005.zef"; }
@@ -109,7 +109,7 @@ TEST_F(BundleTest, SaveBundleLoadsTheSectionFirstAndWritesItsResourcesInNameTabl
         XString name;
         ZefGuid type{};
         ZefPtr<ZefObjectBase> entry;
-        set->GetAt(i, &type, entry.Put(), &name);
+        EXPECT_EQ(set->GetAt(i, &type, entry.Put(), &name), S_OK);
         EXPECT_EQ(ZefCompareGuid(type, XGraphicalResourceManager::kBundleEntryType), 0);
         names.push_back(name.c_str());
     }
@@ -355,7 +355,7 @@ protected:
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (Grm->IsLoadingInBackground() && std::chrono::steady_clock::now() < give_up) {
             const auto start = std::chrono::steady_clock::now();
-            Grm->Update(0.02f);
+            EXPECT_EQ(Grm->Update(0.02f), S_OK);
             longest = std::max(
                 longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -376,7 +376,7 @@ TEST_F(BackgroundTest, LargeBundleIsReadWhileFramesGoOn)
     ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
     ASSERT_EQ(Grm->SaveBundle(12, nullptr), S_OK);
     ASSERT_EQ(Grm->UnloadSection(12), S_OK);
-    Grm->ReleaseAllResources();
+    EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
     ASSERT_EQ(Grm->RegisterNullResources(rows.data(), uint32_t(rows.size())), S_OK);
     UseBundles();
 
@@ -384,8 +384,9 @@ TEST_F(BackgroundTest, LargeBundleIsReadWhileFramesGoOn)
     EXPECT_FALSE(SectionLoaded(12));
     const double longest = RunUntilIdle();
     EXPECT_TRUE(SectionLoaded(12));
-    for (const std::string& n : names)
+    for (const std::string& n : names) {
         ASSERT_TRUE(Grm->FindResource(n.c_str())->IsLoaded()) << n;
+    }
     EXPECT_EQ(Grm->LoadSectionAsync(12), E_FAIL);
     // The figure of the run: binding 1,000 resources happens in one frame on the main thread.
     std::printf("longest frame while loading 1000 resources in the background: %.2f ms\n", longest);

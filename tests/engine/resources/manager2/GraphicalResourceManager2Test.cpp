@@ -62,8 +62,8 @@ protected:
         Grm = ZefGetGraphicalResourceManager2();
         ASSERT_NE(Grm, nullptr);
         ASSERT_EQ(Grm->Initialise(), S_OK);
-        Grm->SetSceneName(0, "Main");
-        Grm->SetSceneName(3, "HUD");
+        EXPECT_EQ(Grm->SetSceneName(0, "Main"), S_OK);
+        EXPECT_EQ(Grm->SetSceneName(3, "HUD"), S_OK);
         g_Loaded.clear();
         g_Instanced.clear();
     }
@@ -92,8 +92,9 @@ protected:
     static ZefPtr<XBundle2> BundleOf(std::initializer_list<XBaseResourceDescriptor2*> records)
     {
         ZefPtr<XBundle2> bundle = New<XBundle2>();
-        for (XBaseResourceDescriptor2* record : records)
-            bundle->m_Resources.Append(record);
+        for (XBaseResourceDescriptor2* record : records) {
+            EXPECT_EQ(bundle->m_Resources.Append(record), S_OK);
+        }
         XString* scenes = bundle->m_SceneNames.Edit(2);
         scenes[0] = "Main";
         scenes[1] = "HUD";
@@ -199,8 +200,9 @@ TEST(ResourceTrie, FullPoolRefusesBeforeChangingAnything)
     }
     EXPECT_EQ(last, E_OUTOFMEMORY);
     EXPECT_LE(trie.GetMostNodesInUse(), ZefResourceTrie::kNodeCount);
-    for (size_t i = 0; i + 1 < records.size(); ++i)
+    for (size_t i = 0; i + 1 < records.size(); ++i) {
         EXPECT_EQ(trie.Find(records[i]->m_Name.c_str()), records[i].Get()) << i;
+    }
 }
 
 // ---------------------------------------------------------------- bundles
@@ -291,8 +293,9 @@ TEST_F(Manager2Test, ScenesAreServedToTheRendererAsSceneBins)
 
 TEST_F(Manager2Test, FunctionTablesAreBounded)
 {
-    for (uint32_t i = 0; i < XGraphicalResourceManager2::kFunctionTableSize; ++i)
+    for (uint32_t i = 0; i < XGraphicalResourceManager2::kFunctionTableSize; ++i) {
         ASSERT_EQ(Grm->RegisterLoadFunction(("F" + std::to_string(i)).c_str(), &NoteLoad), S_OK);
+    }
     ErrorReportCapture errors;
     EXPECT_EQ(Grm->RegisterLoadFunction("OneMore", &NoteLoad), E_FAIL);
     EXPECT_EQ(errors.Count(), 1);
@@ -351,13 +354,13 @@ TEST_F(Manager2Test, BitmapSpritesAreSharedPerSceneAndFreedAtOnce)
     EXPECT_EQ(icon->m_InstanceCount, 11);
     EXPECT_EQ(Grm->GetBundle(0)->m_NumInstances, 11u);
 
-    icons[4]->SetPosition(1, 2, 3);
+    EXPECT_EQ(icons[4]->SetPosition(1, 2, 3), S_OK);
     EXPECT_FLOAT_EQ(set->m_Position[4].y, 2.0f);
     EXPECT_EQ(set->m_Rotation.GetCount(), 0u);
-    icons[4]->SetRotation(0, 0, 0.5f);
+    EXPECT_EQ(icons[4]->SetRotation(0, 0, 0.5f), S_OK);
     EXPECT_EQ(set->m_Rotation.GetCount(), 20u);
     EXPECT_FLOAT_EQ(set->m_Rotation[4], 0.5f);
-    icons[4]->SetScale(6, 7, 1);
+    EXPECT_EQ(icons[4]->SetScale(6, 7, 1), S_OK);
     EXPECT_FLOAT_EQ(set->m_Size[4].y, 7.0f);
     icons[4].Reset();
     EXPECT_EQ(set->m_Enable[4], 0) << "a destroyed sprite is disabled";
@@ -392,7 +395,7 @@ TEST_F(Manager2Test, SpriteSetAndMeshInstancesHangInTheirScenes)
     EXPECT_EQ(Grm->GetSceneRoot(3)->GetChild(0), sprites->GetRoot());
     EXPECT_EQ(Grm->GetSceneRoot(5)->GetChild(0), crate->GetRoot());
     EXPECT_EQ(crate->GetRoot()->GetChild(0), static_cast<XMeshDescriptor2*>(Grm->FindResource("Crate"))->m_Graph);
-    crate->SetPosition(1, 2, 3);
+    EXPECT_EQ(crate->SetPosition(1, 2, 3), S_OK);
     EXPECT_FLOAT_EQ(crate->GetPosition()[2], 3.0f);
     sprites.Reset();
     crate.Reset();
@@ -437,8 +440,9 @@ class Leaver : public XGraphicalInstance2
 public:
     ZefResult Update(float) override
     {
-        if (++Updates == 2)
-            ZefGetGraphicalResourceManager2()->UnregisterForUpdate(this);
+        if (++Updates == 2) {
+            EXPECT_EQ(ZefGetGraphicalResourceManager2()->UnregisterForUpdate(this), S_OK);
+        }
         return S_OK;
     }
     int Updates = 0;
@@ -451,9 +455,9 @@ TEST_F(Manager2Test, UpdatesRunAndLeaveAfterThePass)
     leaver.AddRef();
     ASSERT_EQ(Grm->RegisterForUpdate(&leaver), S_OK);
     EXPECT_NE(leaver.GetFlags() & XGraphicalInstance2::kFlagRegistered, 0);
-    Grm->Update(0.02f);
-    Grm->Update(0.02f);
-    Grm->Update(0.02f);
+    EXPECT_EQ(Grm->Update(0.02f), S_OK);
+    EXPECT_EQ(Grm->Update(0.02f), S_OK);
+    EXPECT_EQ(Grm->Update(0.02f), S_OK);
     EXPECT_EQ(leaver.Updates, 2);
     EXPECT_EQ(leaver.GetFlags() & XGraphicalInstance2::kFlagRegistered, 0);
     EXPECT_EQ(Grm->UnregisterForUpdate(&leaver), E_FAIL);
@@ -462,10 +466,10 @@ TEST_F(Manager2Test, UpdatesRunAndLeaveAfterThePass)
     InstancePtr marker = Create("Marker");
     ASSERT_EQ(Grm->RegisterForUpdate(marker.Get()), S_OK);
     marker.Reset();
-    Grm->Update(0.02f); // would call the destroyed instance
+    EXPECT_EQ(Grm->Update(0.02f), S_OK); // would call the destroyed instance
     ASSERT_EQ(Grm->SetExclusiveUpdate(true), S_OK);
     ASSERT_EQ(Grm->RegisterForUpdate(&leaver), S_OK);
-    Grm->Update(0.02f);
+    EXPECT_EQ(Grm->Update(0.02f), S_OK);
     EXPECT_EQ(leaver.Updates, 3);
     ASSERT_EQ(Grm->UnregisterForUpdate(&leaver), S_OK);
 }
@@ -487,12 +491,12 @@ TEST_F(Manager2Test, MeshAnimationRunsUntilItsClipsEndThenLeavesTheUpdates)
     ASSERT_NE(animated->GetScheduler(), nullptr);
     ASSERT_GE(animated->GetScheduler()->Play(0, false, false, 0.0f, 1.0f, 0.0f, false), 0);
     ASSERT_EQ(Grm->RegisterForUpdate(crane.Get()), S_OK);
-    Grm->Update(1.0f);
+    EXPECT_EQ(Grm->Update(1.0f), S_OK);
     EXPECT_FLOAT_EQ(animated->GetAnimationTime(), 1.0f);
     auto* loadedArm = static_cast<XGroup*>(static_cast<XMeshDescriptor2*>(Grm->FindResource("Crane"))->m_Graph);
     EXPECT_FLOAT_EQ(static_cast<XTransform*>(loadedArm->GetCore())->GetTranslate().x, 4.0f);
     EXPECT_NE(crane->GetFlags() & XGraphicalInstance2::kFlagRegistered, 0);
-    Grm->Update(1.5f);
+    EXPECT_EQ(Grm->Update(1.5f), S_OK);
     EXPECT_FLOAT_EQ(animated->GetAnimationTime(), 0.0f) << "the clip ended: the time starts again";
     EXPECT_EQ(crane->GetFlags() & XGraphicalInstance2::kFlagRegistered, 0);
     EXPECT_EQ(Grm->UnregisterForUpdate(crane.Get()), E_FAIL) << "already off the list";
@@ -525,7 +529,7 @@ TEST_F(Manager2Test, DamagedBundleFilesAreRefused)
         ErrorReportCapture errors;
         if (ZefSucceeded(Grm->LoadBundle(damaged.c_str(), 1))) {
             InstancePtr any;
-            Grm->CreateInstance("Icon", any.Put(), 255);
+            (void)Grm->CreateInstance("Icon", any.Put(), 255); // a damaged descriptor may refuse it
             any.Reset();
             EXPECT_EQ(Grm->UnloadBundle(1), S_OK);
         }
@@ -534,7 +538,7 @@ TEST_F(Manager2Test, DamagedBundleFilesAreRefused)
     // file is refused whole.
     ZefPtr<XGroup> stranger = New<XGroup>();
     ZefPtr<XBundle2> mixed = BundleOf({Record<XNullDescriptor2>("Marker").Get()});
-    mixed->m_Resources.Append(reinterpret_cast<XBaseResourceDescriptor2*>(static_cast<XContainer*>(stranger.Get())));
+    EXPECT_EQ(mixed->m_Resources.Append(reinterpret_cast<XBaseResourceDescriptor2*>(static_cast<XContainer*>(stranger.Get()))), S_OK);
     {
         ErrorReportCapture errors;
         EXPECT_TRUE(ZefFailed(Grm->LoadBundle(Save(mixed.Get(), "mixed.zef").c_str(), 1)));
@@ -569,8 +573,8 @@ void PrintTo(const HostileGraphCase& c, std::ostream* out)
 ZefPtr<XGroup> GroupInItself()
 {
     ZefPtr<XGroup> root = New<XGroup>();
-    root->AddChild(New<XShape>().Get());
-    root->AddChild(root.Get());
+    EXPECT_EQ(root->AddChild(New<XShape>().Get()), S_OK);
+    EXPECT_EQ(root->AddChild(root.Get()), S_OK);
     return root;
 }
 
@@ -579,8 +583,8 @@ ZefPtr<XGroup> DoublingGroups()
     ZefPtr<XGroup> below = New<XGroup>();
     for (int i = 0; i < 40; ++i) {
         ZefPtr<XGroup> level = New<XGroup>();
-        level->AddChild(below.Get());
-        level->AddChild(below.Get());
+        EXPECT_EQ(level->AddChild(below.Get()), S_OK);
+        EXPECT_EQ(level->AddChild(below.Get()), S_OK);
         below = level;
     }
     return below;
@@ -591,7 +595,7 @@ ZefPtr<XGroup> GroupsNestedDeep()
     ZefPtr<XGroup> below = New<XGroup>();
     for (int i = 0; i < 3000; ++i) {
         ZefPtr<XGroup> level = New<XGroup>();
-        level->AddChild(below.Get());
+        EXPECT_EQ(level->AddChild(below.Get()), S_OK);
         below = level;
     }
     return below;

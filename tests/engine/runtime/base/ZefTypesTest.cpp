@@ -5,8 +5,9 @@
 TEST(ZefTypes, StatusCodesKeepTheirValues)
 {
     EXPECT_EQ(uint32_t(E_FAIL), 0x80004005u);
-    EXPECT_EQ(uint32_t(ZEF_S_NOHANDLER), 0x90000005u);
-    EXPECT_TRUE(ZefFailed(ZEF_S_NOHANDLER));
+    EXPECT_EQ(uint32_t(ZEF_E_STOPTRAVERSAL), 0x90000005u);
+    EXPECT_TRUE(ZefFailed(ZEF_E_STOPTRAVERSAL));
+    EXPECT_EQ(ZEF_S_NOHANDLER, ZEF_E_STOPTRAVERSAL); // the design's name for it
     EXPECT_TRUE(ZefSucceeded(S_FALSE));
 }
 

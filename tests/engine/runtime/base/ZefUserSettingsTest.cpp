@@ -108,7 +108,7 @@ TEST_F(UserSettingsFileTest, AnythingButASmallRegularFileIsRefusedWithoutWaiting
         std::filesystem::remove_all(m_File);
         c.Make(m_File);
         ZefUserSettings settings;
-        settings.Parse("K\\V = old");
+        ASSERT_EQ(settings.Parse("K\\V = old"), S_OK);
         ErrorReportCapture errors;
         EXPECT_EQ(ZefReadUserSettings(&settings), E_FAIL);
         EXPECT_EQ(errors.Count(), 1);

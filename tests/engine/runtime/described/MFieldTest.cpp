@@ -101,8 +101,8 @@ TEST(MField, WritesCountThenElements)
     object->m_Values.Edit(2);
     object->m_Bytes.Edit(3)[2] = 7;
     RecordingOutputStream out;
-    FieldOf("Values")->Write(&out, object.Get());
-    FieldOf("Bytes")->Write(&out, object.Get());
+    EXPECT_EQ(FieldOf("Values")->Write(&out, object.Get()), S_OK);
+    EXPECT_EQ(FieldOf("Bytes")->Write(&out, object.Get()), S_OK);
     std::vector<std::string> expected = {"Count:Values", "Float32Array:Values", "Count:Bytes", "Binary:Bytes"};
     EXPECT_EQ(out.Calls(), expected);
     EXPECT_EQ(out.Tape[0].Count, 2u);
@@ -113,8 +113,8 @@ TEST(MField, AnEmptyByteArrayIsStillOneEmptyBlock)
 {
     ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
     RecordingOutputStream out;
-    FieldOf("Bytes")->Write(&out, object.Get());
-    FieldOf("Values")->Write(&out, object.Get());
+    EXPECT_EQ(FieldOf("Bytes")->Write(&out, object.Get()), S_OK);
+    EXPECT_EQ(FieldOf("Values")->Write(&out, object.Get()), S_OK);
     std::vector<std::string> expected = {"Count:Bytes", "Binary:Bytes", "Count:Values"};
     EXPECT_EQ(out.Calls(), expected);
     EXPECT_TRUE(out.Tape[1].Bytes.empty());
@@ -136,7 +136,7 @@ TEST(MField, StoredCountZeroLeavesTheArrayAndAnUnreadableOneFails)
     ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
     object->m_Values.Edit(2)[1] = 4;
     RecordingOutputStream out;
-    out.WriteCount(0, "Values");
+    EXPECT_EQ(out.WriteCount(0, "Values"), S_OK);
     PlaybackInputStream in(out.Tape);
     EXPECT_EQ(FieldOf("Values")->Read(&in, object.Get()), S_OK);
     EXPECT_EQ(object->m_Values.GetCount(), 2u);
@@ -149,7 +149,7 @@ TEST(MField, HostileCountIsRefused)
 {
     ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
     RecordingOutputStream out;
-    out.WriteCount(0xFFFFFFF0u, "Values");
+    EXPECT_EQ(out.WriteCount(0xFFFFFFF0u, "Values"), S_OK);
     PlaybackInputStream in(out.Tape);
     EXPECT_EQ(FieldOf("Values")->Read(&in, object.Get()), E_FAIL);
     EXPECT_EQ(object->m_Values.GetCount(), 0u);
@@ -161,7 +161,7 @@ TEST(MField, ReadIntoNothingConsumesTheElements)
     ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
     object->m_Values.Edit(3);
     RecordingOutputStream out;
-    FieldOf("Values")->Write(&out, object.Get());
+    EXPECT_EQ(FieldOf("Values")->Write(&out, object.Get()), S_OK);
     PlaybackInputStream in(out.Tape);
     EXPECT_EQ(FieldOf("Values")->Read(&in, nullptr), S_OK);
     EXPECT_TRUE(in.AtEnd());
@@ -225,8 +225,9 @@ TEST(MField, ReferencesAreReleasedWithTheOwner)
         ASSERT_EQ(MField::AppendRef(owner->m_Children.GetSlot(), probe), S_OK);
         EXPECT_EQ(probe->GetRefCount(), 1);
         // Growing a private reference block moves the elements without counting.
-        for (int i = 0; i < 5; ++i)
-            MField::AppendRef(owner->m_Children.GetSlot(), nullptr);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(MField::AppendRef(owner->m_Children.GetSlot(), nullptr), S_OK);
+        }
         EXPECT_EQ(probe->GetRefCount(), 1);
     }
     EXPECT_EQ(TestProbe::sDestroyed, 1);
@@ -259,13 +260,13 @@ TEST(MField, TextForm)
     v[1] = -2;
     ZefPtr<XStringStream> s = XStringStream::Create();
     XTextStream text(s.Get());
-    FieldOf("Values")->ToText(&text, object.Get());
-    FieldOf("Values")->ToText(&text, nullptr);
+    EXPECT_EQ(FieldOf("Values")->ToText(&text, object.Get()), S_OK);
+    EXPECT_EQ(FieldOf("Values")->ToText(&text, nullptr), S_OK);
     EXPECT_STREQ(s->GetString().GetText(), "Float32[2] { 1.500000, -2.000000 }Float32[0] { }");
 
     ZefPtr<XStringStream> limited = XStringStream::Create();
     XTextStream ltext(limited.Get());
     object->m_Values.Edit(4);
-    MField::PrintElements(object.Get(), FieldOf("Values"), &ltext, 2, "  ");
+    EXPECT_EQ(MField::PrintElements(object.Get(), FieldOf("Values"), &ltext, 2, "  "), S_OK);
     EXPECT_STREQ(limited->GetString().GetText(), "1.500000, \r\n  -2.000000 ... ");
 }

@@ -34,7 +34,7 @@ std::string FieldText(const XContainerClass& cls, const char* name, const XConta
 {
     ZefPtr<XStringStream> s = XStringStream::Create();
     XTextStream text(s.Get());
-    const_cast<XContainerClass&>(cls).FindField(name)->ToText(&text, object);
+    EXPECT_EQ(const_cast<XContainerClass&>(cls).FindField(name)->ToText(&text, object), S_OK);
     return s->GetString().GetText();
 }
 
@@ -56,8 +56,9 @@ TEST(XContainer, SchemaIndicesContinueTheParentsNumbering)
                                          "Link",   "Temp",  "Dropped",  "Added", "Colour",  "Extra",
                                          "Values", "Bytes", "Children", "Names"};
     EXPECT_EQ(FieldNames(derived), expected);
-    for (uint32_t i = 0; i < derived.GetAllFieldCount(); ++i)
+    for (uint32_t i = 0; i < derived.GetAllFieldCount(); ++i) {
         EXPECT_EQ(derived.GetField(i)->GetIndex(), i);
+    }
     EXPECT_EQ(derived.GetField(16), nullptr);
     EXPECT_EQ(derived.GetFirstOwnIndex(), 11u);
 
@@ -161,14 +162,14 @@ TEST(XContainer, ReadsBackWhatItWrote)
     uint8_t* bytes = source->m_Bytes.Edit(2);
     bytes[0] = 0xAB;
     bytes[1] = 0xCD;
-    source->m_Children.Append(linked.Get());
+    EXPECT_EQ(source->m_Children.Append(linked.Get()), S_OK);
     XString* names = source->m_Names.Edit(2);
     names[0] = "one";
     names[1] = "two";
     source->SetInternalFlags(0x0D);
 
     RecordingOutputStream out;
-    source->Write(&out);
+    EXPECT_EQ(source->Write(&out), S_OK);
     PlaybackInputStream in(out.Tape, 2);
     ZefPtr<TestDerivedRecord> copy = Make<TestDerivedRecord>();
     EXPECT_EQ(copy->Read(&in), S_OK);
@@ -205,13 +206,13 @@ TEST(XContainer, VersionedFieldsFollowTheStoredLayout)
     source->m_Count = 11;
     source->m_Added = 123;
     RecordingOutputStream out;
-    source->Write(&out);
+    EXPECT_EQ(source->Write(&out), S_OK);
     std::vector<TapeEntry> layout1;
     for (const TapeEntry& e : out.Tape) {
         if (e.Name == "Added") {
             RecordingOutputStream dropped;
             uint16_t old = 0xBEEF;
-            dropped.WriteUint16Array(&old, 1, "Dropped");
+            EXPECT_EQ(dropped.WriteUint16Array(&old, 1, "Dropped"), S_OK);
             layout1.push_back(dropped.Tape[0]);
             continue;
         }
@@ -239,7 +240,7 @@ TEST(XContainer, WrongTagFailsWithTwoLogLines)
 {
     RecordingOutputStream out;
     const char bad[4] = {'C', 'T', 'N', 'X'};
-    out.WriteTag(bad, 4, "Tag");
+    EXPECT_EQ(out.WriteTag(bad, 4, "Tag"), S_OK);
     PlaybackInputStream in(out.Tape);
     ZefPtr<TestRecord> object = Make<TestRecord>();
     ErrorReportCapture capture;
@@ -252,7 +253,7 @@ TEST(XContainer, TruncatedRecordFailsAndLeavesTheRestAsConstructed)
 {
     ZefPtr<TestRecord> source = Make<TestRecord>();
     RecordingOutputStream out;
-    source->Write(&out);
+    EXPECT_EQ(source->Write(&out), S_OK);
     out.Tape.resize(5); // tag, three bytes and "Count" only
     out.Tape[4].Bytes = {9, 0, 0, 0};
     PlaybackInputStream in(out.Tape, 2);
@@ -277,7 +278,7 @@ TEST(XContainer, CopyAndClone)
 
     ZefPtr<TestDerivedRecord> target = Make<TestDerivedRecord>();
     target->SetInternalFlags(0x02 | 0x08);
-    XContainer::CopyFields(target.Get(), source.Get());
+    EXPECT_EQ(XContainer::CopyFields(target.Get(), source.Get()), S_OK);
     EXPECT_EQ(target->m_Count, 3u);
     EXPECT_EQ(target->m_Name, "source");
     EXPECT_EQ(target->m_Temp, 4u); // transient fields are copied too
@@ -320,8 +321,9 @@ TEST(XContainer, FieldTextAndSetters)
     const Row rows[] = {{"Count", "7"},        {"Mode", "Dynamic"},
                         {"Scale", "1.000000"}, {"Visible", "true"},
                         {"Name", "none"},      {"Pos", "(x = 0.000000, y = 0.000000, z = 0.000000)"}};
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(FieldText(cls, row.Field, object.Get()), row.Text) << row.Field;
+    }
     EXPECT_EQ(FieldText(cls, "Count", nullptr), "N/A (temporarily disabled)");
     EXPECT_EQ(FieldText(cls, "Mode", nullptr), "Static"); // the default's name
     object->m_Mode = 7;
@@ -338,19 +340,19 @@ TEST(XContainer, FieldTextAndSetters)
     EXPECT_EQ(cls.FindField("Pos")->SetFromText(object.Get(), "1"), E_NOTIMPL);
 
     float one = 0.5f;
-    cls.FindField("Visible")->SetFromFloats(object.Get(), 1, &one);
+    EXPECT_EQ(cls.FindField("Visible")->SetFromFloats(object.Get(), 1, &one), S_OK);
     EXPECT_EQ(object->m_Visible, 1);
     float count = -2.7f;
-    cls.FindField("Count")->SetFromFloats(object.Get(), 1, &count);
+    EXPECT_EQ(cls.FindField("Count")->SetFromFloats(object.Get(), 1, &count), S_OK);
     EXPECT_EQ(object->m_Count, uint32_t(-2));
     const float pos[3] = {1, 2, 3};
     object->m_Pos[1] = 7;
-    cls.FindField("Pos")->SetFromFloats(object.Get(), 0x5, pos);
+    EXPECT_EQ(cls.FindField("Pos")->SetFromFloats(object.Get(), 0x5, pos), S_OK);
     EXPECT_EQ(object->m_Pos[0], 1.0f);
     EXPECT_EQ(object->m_Pos[1], 7.0f); // mask bit clear: kept
     EXPECT_EQ(object->m_Pos[2], 3.0f);
     const float colour[4] = {255.9f, 1.2f, 0, 0};
-    cls.FindField("Colour")->SetFromFloats(object.Get(), 0xF, colour);
+    EXPECT_EQ(cls.FindField("Colour")->SetFromFloats(object.Get(), 0xF, colour), S_OK);
     EXPECT_EQ(object->m_Colour[0], 255);
     EXPECT_EQ(object->m_Colour[1], 1);
     EXPECT_EQ(cls.FindField("Name")->SetFromFloats(object.Get(), 1, &one), E_NOTIMPL);
@@ -465,7 +467,7 @@ TEST(XContainer, ReferenceFieldsRefuseObjectsOfOtherClasses)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Case);
         RecordingOutputStream out;
-        out.WriteReference(row.Stored, "Link");
+        EXPECT_EQ(out.WriteReference(row.Stored, "Link"), S_OK);
         PlaybackInputStream in(out.Tape);
         EXPECT_EQ(link->Read(&in, object.Get()), row.Result);
         EXPECT_EQ(static_cast<ZefObjectBase*>(object->m_Link.Get()), row.After);

@@ -58,8 +58,9 @@ TEST(XDxFieldManager, ThreadsAddingOneNameMakeOneField)
                     if (m->AddUint32Field(name.c_str()) != nullptr)
                         ++made;
                 } else {
-                    for (uint32_t i = 0; i < m->GetFieldCount(); ++i)
+                    for (uint32_t i = 0; i < m->GetFieldCount(); ++i) {
                         EXPECT_NE(m->GetField(i), nullptr);
+                    }
                     if (m->AddUint32Field(name.c_str()) != nullptr)
                         ++made;
                     m->FindField(name.c_str());
@@ -145,7 +146,7 @@ TEST(XDxFieldManager, DestroyingTheManagerLetsGoOfHeldObjects)
     ASSERT_TRUE(field);
     ZefPtr<ZefObjectBase> owner = NewProbe();
     ZefPtr<ZefObjectBase> held = NewProbe();
-    field->SetObject(owner.Get(), held.Get());
+    EXPECT_EQ(field->SetObject(owner.Get(), held.Get()), S_OK);
     EXPECT_EQ(held->GetRefCount(), 2);
 
     EXPECT_EQ(ZefGetCore()->ReleaseService(XDxFieldManager::kClassGuid), S_OK);
@@ -162,7 +163,7 @@ TEST(XDxFieldManager, DestroyingTheManagerLetsGoOfHeldObjects)
     EXPECT_EQ(next->FindField("TestLastRef"), nullptr);
     XDxField* number = next->AddInt32Field("TestAfterRestart");
     ZefPtr<ZefObjectBase> other = NewProbe();
-    number->Set(other.Get(), 31);
+    EXPECT_EQ(number->Set(other.Get(), 31), S_OK);
     EXPECT_TRUE(number->IsUnset(owner.Get()));
     owner.Reset();
     EXPECT_EQ(number->Get(other.Get()), 31u);

@@ -135,7 +135,7 @@ std::string PrintText(const XValueType& t, const void* data, const char* const* 
 {
     ZefPtr<XStringStream> s = XStringStream::Create();
     XTextStream text(s.Get());
-    t.Print(&text, data, names);
+    EXPECT_EQ(t.Print(&text, data, names), S_OK);
     return s->GetString().GetText();
 }
 
@@ -219,8 +219,9 @@ TEST(XValueType, PrimitiveWritesUseTheArrayForms)
         if (row.Type == &XVT_String) {
             XString s[2] = {"a", "b"};
             EXPECT_EQ(row.Type->Write(&out, s, "f", 2, nullptr), S_OK);
-        } else
+        } else {
             EXPECT_EQ(row.Type->Write(&out, data, "f", 2, nullptr), S_OK);
+        }
         ASSERT_EQ(out.Tape.size(), 1u);
         EXPECT_EQ(out.Calls()[0], row.Call);
         EXPECT_EQ(out.Tape[0].Count, 2u);
@@ -232,7 +233,7 @@ TEST(XValueType, BooleanArrayKeepsStoredBytes)
     // Arrays are copied as bytes: a 2 stays 2.
     RecordingOutputStream out;
     uint8_t values[2] = {2, 0};
-    XVT_Boolean.Write(&out, values, "Flags", 2, nullptr);
+    EXPECT_EQ(XVT_Boolean.Write(&out, values, "Flags", 2, nullptr), S_OK);
     EXPECT_EQ(out.Tape[0].Bytes, (std::vector<uint8_t>{2, 0}));
 }
 
@@ -240,14 +241,14 @@ TEST(XValueType, PointerIsStoredAsZeroAndReadBackAsNull)
 {
     RecordingOutputStream out;
     void* pointers[2] = {&out, &out};
-    XVT_Pointer.Write(&out, pointers, "P", 2, nullptr);
+    EXPECT_EQ(XVT_Pointer.Write(&out, pointers, "P", 2, nullptr), S_OK);
     ASSERT_EQ(out.Calls(), (std::vector<std::string>{"Uint32:P", "Uint32:P"}));
     EXPECT_EQ(out.Tape[0].Bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
 
     // A file could hold any number there; it never becomes an address.
     RecordingOutputStream hostile;
     uint32_t numbers[2] = {0x1234, 0x5678};
-    hostile.WriteUint32Array(numbers, 2, "P");
+    EXPECT_EQ(hostile.WriteUint32Array(numbers, 2, "P"), S_OK);
     PlaybackInputStream in(hostile.Tape);
     EXPECT_EQ(XVT_Pointer.Read(&in, pointers, "P", 2, nullptr), S_OK);
     EXPECT_EQ(pointers[0], nullptr);
@@ -268,7 +269,7 @@ TEST(XValueType, CompoundReadOfContiguousComponentsIsOneArrayRead)
 {
     RecordingOutputStream tape;
     float stored[6] = {1, 2, 3, 4, 5, 6};
-    tape.WriteFloat32Array(stored, 6, "x");
+    EXPECT_EQ(tape.WriteFloat32Array(stored, 6, "x"), S_OK);
     PlaybackInputStream in(tape.Tape, 0, false);
     float v[6] = {};
     EXPECT_EQ(XVT_Vector3f.Read(&in, v, "Pos", 2, nullptr), S_OK);
@@ -280,7 +281,7 @@ TEST(XValueType, CompoundReadFromTextArchiveMirrorsTheWrite)
 {
     RecordingOutputStream out;
     float v[3] = {1, 2, 3};
-    XVT_Vector3f.Write(&out, v, "Pos", 1, nullptr);
+    EXPECT_EQ(XVT_Vector3f.Write(&out, v, "Pos", 1, nullptr), S_OK);
     PlaybackInputStream in(out.Tape, 0, true);
     float back[3] = {};
     EXPECT_EQ(XVT_Vector3f.Read(&in, back, "Pos", 1, nullptr), S_OK);
@@ -291,7 +292,7 @@ TEST(XValueType, CompoundReadFromTextArchiveMirrorsTheWrite)
     // Mixed component types never take the one-read path.
     float frustum[7] = {1, 2, 3, 4, 5, 6, 0};
     RecordingOutputStream fout;
-    XVT_Frustum.Write(&fout, frustum, "F", 1, nullptr);
+    EXPECT_EQ(XVT_Frustum.Write(&fout, frustum, "F", 1, nullptr), S_OK);
     PlaybackInputStream fin(fout.Tape, 0, false);
     float fback[7] = {};
     EXPECT_EQ(XVT_Frustum.Read(&fin, fback, "F", 1, nullptr), S_OK);
@@ -371,10 +372,12 @@ TEST(XValueType, FromStringCases)
         uint64_t value = 9;
         EXPECT_EQ(row.Type->FromString(&value, row.Text, nullptr), row.Result);
         uint64_t mask = row.Type->GetSize() >= 8 ? ~0ull : (1ull << (8 * row.Type->GetSize())) - 1;
-        if (row.Result == S_OK)
+        if (row.Result == S_OK) {
             EXPECT_EQ(value & mask, uint64_t(row.Value) & mask);
-        else
+        }
+        else {
             EXPECT_EQ(value, 9u); // unchanged
+        }
     }
     float f = 0;
     EXPECT_EQ(XVT_Float32.FromString(&f, "2.25", nullptr), S_OK);

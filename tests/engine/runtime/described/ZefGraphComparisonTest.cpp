@@ -24,7 +24,7 @@ ZefPtr<TestDerivedRecord> Sample()
     names[0] = "first";
     ZefPtr<TestRecord> child = Make<TestRecord>();
     child->m_Count = 3;
-    record->m_Children.Append(child.Get());
+    EXPECT_EQ(record->m_Children.Append(child.Get()), S_OK);
     record->m_Link = Make<TestRecord>();
     return record;
 }
@@ -56,7 +56,7 @@ TEST(GraphComparisonTest, EqualGraphsAndEveryKindOfDifference)
         {"value array", [](TestDerivedRecord* r) { r->m_Values.Edit(2)[1] = 0.0f; }},
         {"string array", [](TestDerivedRecord* r) { r->m_Names.Edit(1)[0] = "second"; }},
         {"child field", [](TestDerivedRecord* r) { r->m_Children[0]->m_Count = 4; }},
-        {"child count", [](TestDerivedRecord* r) { r->m_Children.Append(nullptr); }},
+        {"child count", [](TestDerivedRecord* r) { EXPECT_EQ(r->m_Children.Append(nullptr), S_OK); }},
         {"missing link", [](TestDerivedRecord* r) { r->m_Link = nullptr; }},
     };
     for (const Case& c : cases) {
@@ -81,11 +81,11 @@ TEST(GraphComparisonTest, LoopsCompareOnce)
 {
     ZefPtr<TestDerivedRecord> a = Sample();
     ZefPtr<TestDerivedRecord> b = Sample();
-    a->m_Children.Append(a.Get());
-    b->m_Children.Append(b.Get());
+    EXPECT_EQ(a->m_Children.Append(a.Get()), S_OK);
+    EXPECT_EQ(b->m_Children.Append(b.Get()), S_OK);
     EXPECT_EQ(Compare(a.Get(), b.Get()), 0);
     b->m_Count = 1;
     EXPECT_EQ(Compare(a.Get(), b.Get()), 1);
-    a->m_Children.Remove(1);
-    b->m_Children.Remove(1);
+    EXPECT_EQ(a->m_Children.Remove(1), S_OK);
+    EXPECT_EQ(b->m_Children.Remove(1), S_OK);
 }

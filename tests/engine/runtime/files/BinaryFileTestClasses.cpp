@@ -107,14 +107,14 @@ ZefResult BfFixupRecord::Read(XObjectInputStream* stream)
     ZefResult r = XContainer::Read(stream);
     if (ZefFailed(r))
         return r;
-    stream->RegisterFixup(
+    (void)stream->RegisterFixup( // a reader always takes a fix-up
         this,
         [](void* context, XObjectInputStream* stream) -> ZefResult {
             auto* self = static_cast<BfFixupRecord*>(context);
             sLog.emplace_back(self->m_Priority, self);
             // Priority 99 registers one more fix-up from inside its own.
             if (self->m_Priority == 99)
-                stream->RegisterFixup(
+                (void)stream->RegisterFixup(
                     self,
                     [](void* c, XObjectInputStream*) -> ZefResult {
                         sLog.emplace_back(100, c);
@@ -129,9 +129,11 @@ ZefResult BfFixupRecord::Read(XObjectInputStream* stream)
 
 ZefResult BfFickle::Write(XObjectOutputStream* stream)
 {
-    XContainer::Write(stream);
+    const ZefResult r = XContainer::Write(stream);
+    if (ZefFailed(r))
+        return r;
     XString text;
-    text.Format("write %d", ++m_Writes);
+    (void)text.Format("write %d", ++m_Writes); // a few characters: they always fit
     return stream->WriteString(&text, "Text", false);
 }
 
@@ -163,7 +165,7 @@ void BfReleaseAll(ZefObjectBase* root)
     for (XContainer* c : live) {
         ZefObjectBase* blank = c->GetClass()->CreateInstance();
         blank->AddRef();
-        XContainer::CopyFields(c, static_cast<XContainer*>(blank));
+        (void)XContainer::CopyFields(c, static_cast<XContainer*>(blank)); // same class: copies over whole
         blank->Release();
     }
     for (XContainer* c : live)

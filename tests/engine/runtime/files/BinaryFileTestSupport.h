@@ -9,6 +9,8 @@
 #include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/object/ZefPtr.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +26,7 @@ inline Bytes BfBytesOf(XMemoryStream* memory)
 {
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    memory->GetBuffer(&buffer, &capacity);
+    EXPECT_EQ(memory->GetBuffer(&buffer, &capacity), S_OK);
     const uint8_t* p = static_cast<const uint8_t*>(buffer);
     return Bytes(p, p + memory->GetSize());
 }
@@ -33,9 +35,10 @@ inline Bytes BfBytesOf(XMemoryStream* memory)
 inline ZefPtr<XMemoryStream> BfStreamOf(const Bytes& bytes)
 {
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
-    if (!bytes.empty())
-        memory->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
-    memory->Seek(0, kZefSeekSet, nullptr);
+    if (!bytes.empty()) {
+        EXPECT_EQ(memory->Write(bytes.data(), uint32_t(bytes.size()), nullptr), S_OK);
+    }
+    EXPECT_EQ(memory->Seek(0, kZefSeekSet, nullptr), S_OK);
     return memory;
 }
 
@@ -43,7 +46,7 @@ inline ZefPtr<XMemoryStream> BfStreamOf(const Bytes& bytes)
 inline Bytes BfWriteWith(XObjectOutputStream* writer, ZefObjectBase* root, ZefResult* result = nullptr)
 {
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
-    writer->SetStream(memory.Get());
+    EXPECT_EQ(writer->SetStream(memory.Get()), S_OK);
     ZefResult r = writer->WriteReference(root, nullptr);
     if (result != nullptr)
         *result = r;
@@ -61,8 +64,8 @@ inline ZefResult BfLoad(const Bytes& bytes, ZefObjectBase** root, XObjectReadLis
 {
     ZefPtr<XMemoryStream> memory = BfStreamOf(bytes);
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-    reader->SetStream(memory.Get());
-    reader->SetReadListener(listener);
+    EXPECT_EQ(reader->SetStream(memory.Get()), S_OK);
+    EXPECT_EQ(reader->SetReadListener(listener), S_OK);
     *root = nullptr;
     return reader->ReadReference(root, nullptr);
 }
@@ -106,7 +109,7 @@ inline ZefResult BfLoadThroughPlainStream(const Bytes& bytes, ZefObjectBase** ro
     ZefPtr<XMemoryStream> memory = BfStreamOf(bytes);
     BfPlainStream plain(memory.Get());
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-    reader->SetStream(&plain);
+    EXPECT_EQ(reader->SetStream(&plain), S_OK);
     *root = nullptr;
     ZefResult r = reader->ReadReference(root, nullptr);
     reader.Reset();

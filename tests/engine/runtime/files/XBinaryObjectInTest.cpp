@@ -34,7 +34,7 @@ public:
     }
     ZefResult Write(XObjectOutputStream* stream) override
     {
-        XContainer::Write(stream);
+        EXPECT_EQ(XContainer::Write(stream), S_OK);
         return stream->WriteReference(m_Target, "Target");
     }
     ZefResult Read(XObjectInputStream* stream) override
@@ -104,7 +104,7 @@ ZefPtr<BfNode> MakeGraph(std::mt19937& rng, int count)
             t->m_Frustum[6] = 7.5f;
             for (auto& v : t->m_Coord3s)
                 v = int16_t(rng());
-            t->m_Text.Format("text %u", pick(5)); // often shared
+            EXPECT_EQ(t->m_Text.Format("text %u", pick(5)), S_OK); // often shared
             uint32_t n = pick(6);
             float* floats = t->m_Floats.Edit(n);
             for (uint32_t k = 0; k < n; ++k)
@@ -132,29 +132,32 @@ ZefPtr<BfNode> MakeGraph(std::mt19937& rng, int count)
         } else {
             node = BfMake<BfNode>();
         }
-        node->m_Name.Format("node %d", i);
+        EXPECT_EQ(node->m_Name.Format("node %d", i), S_OK);
         node->m_Value = rng();
         uint32_t tags = pick(3);
         XString* t = node->m_Tags.Edit(tags);
-        for (uint32_t k = 0; k < tags; ++k)
-            t[k].Format("tag %u", pick(4));
+        for (uint32_t k = 0; k < tags; ++k) {
+            EXPECT_EQ(t[k].Format("tag %u", pick(4)), S_OK);
+        }
         nodes.push_back(node);
     }
     // Links: every node but the root is reachable from an earlier one; extra links anywhere.
-    for (int i = 1; i < count; ++i)
-        nodes[pick(uint32_t(i))]->m_Children.Append(nodes[i].Get());
+    for (int i = 1; i < count; ++i) {
+        EXPECT_EQ(nodes[pick(uint32_t(i))]->m_Children.Append(nodes[i].Get()), S_OK);
+    }
     for (int i = 0; i < count; ++i) {
         if (pick(2) == 0) {
             BfNode* to = nodes[pick(uint32_t(count))].Get();
             to->AddRef();
             nodes[i]->m_Next = to;
         }
-        if (pick(4) == 0)
-            nodes[i]->m_Children.Append(pick(2) ? nodes[pick(uint32_t(count))].Get() : nullptr);
+        if (pick(4) == 0) {
+            EXPECT_EQ(nodes[i]->m_Children.Append(pick(2) ? nodes[pick(uint32_t(count))].Get() : nullptr), S_OK);
+        }
         if (nodes[i]->GetClass() == &BfAllTypes::sClass && pick(3) == 0) {
             auto* t = static_cast<BfAllTypes*>(nodes[i].Get());
-            t->m_Objects.Append(nodes[pick(uint32_t(count))].Get());
-            t->m_Objects.Append(nullptr);
+            EXPECT_EQ(t->m_Objects.Append(nodes[pick(uint32_t(count))].Get()), S_OK);
+            EXPECT_EQ(t->m_Objects.Append(nullptr), S_OK);
         }
     }
     return nodes[0];
@@ -183,7 +186,7 @@ Bytes FixupFile(std::initializer_list<int32_t> priorities)
     for (int32_t p : priorities) {
         ZefPtr<BfFixupRecord> r = BfMake<BfFixupRecord>();
         r->m_Priority = p;
-        root->m_Children.Append(r.Get());
+        EXPECT_EQ(root->m_Children.Append(r.Get()), S_OK);
     }
     return BfWrite(root.Get());
 }
@@ -232,8 +235,8 @@ TEST_F(BinaryObjectIn, LoadedValuesEqualTheWrittenOnes)
     flags[1] = 7;
     flags[2] = 1;
     ZefPtr<BfNode> child = BfMake<BfNode>();
-    t->m_Children.Append(child.Get());
-    t->m_Children.Append(child.Get());
+    EXPECT_EQ(t->m_Children.Append(child.Get()), S_OK);
+    EXPECT_EQ(t->m_Children.Append(child.Get()), S_OK);
     Bytes file = BfWrite(t.Get());
     child.Reset();
     t.Reset();
@@ -266,7 +269,7 @@ TEST_F(BinaryObjectIn, AFileOfManyBuffersSurvivesWriteLoadWriteByteForByte)
     ZefPtr<BfAllTypes> root = BfMake<BfAllTypes>();
     for (int i = 0; i < 400; ++i) {
         ZefPtr<BfAllTypes> o = BfMake<BfAllTypes>();
-        o->m_Name.Format("record %d", i);
+        EXPECT_EQ(o->m_Name.Format("record %d", i), S_OK);
         o->m_Int64 = int64_t(rng()) << 20;
         o->m_Float64 = double(rng()) / 7.0;
         o->m_Uint16 = uint16_t(rng());
@@ -274,7 +277,7 @@ TEST_F(BinaryObjectIn, AFileOfManyBuffersSurvivesWriteLoadWriteByteForByte)
         float* values = o->m_Floats.Edit(uint32_t(floats));
         for (int k = 0; k < floats; ++k)
             values[k] = float(rng()) / 3.0f;
-        root->m_Children.Append(o.Get());
+        EXPECT_EQ(root->m_Children.Append(o.Get()), S_OK);
     }
     Bytes first = BfWrite(root.Get());
     root.Reset();
@@ -295,13 +298,13 @@ TEST_F(BinaryObjectIn, MemoryAndOtherStreamsReadAlike)
     ZefPtr<BfAllTypes> root = BfMake<BfAllTypes>();
     for (int i = 0; i < 120; ++i) {
         ZefPtr<BfAllTypes> o = BfMake<BfAllTypes>();
-        o->m_Name.Format("record %d", i);
+        EXPECT_EQ(o->m_Name.Format("record %d", i), S_OK);
         o->m_Uint16 = uint16_t(rng());
         const int floats = i % 40 == 0 ? 5000 : 1 + int(rng() % 700);
         float* values = o->m_Floats.Edit(uint32_t(floats));
         for (int k = 0; k < floats; ++k)
             values[k] = float(rng()) / 3.0f;
-        root->m_Children.Append(o.Get());
+        EXPECT_EQ(root->m_Children.Append(o.Get()), S_OK);
     }
     Bytes file = BfWrite(root.Get());
     root.Reset();
@@ -329,7 +332,7 @@ TEST_F(BinaryObjectIn, MemoryAndOtherStreamsReadAlike)
     ZefPtr<XMemoryStream> memory = BfStreamOf(withTail);
     BfPlainStream plain(memory.Get());
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-    reader->SetStream(&plain);
+    EXPECT_EQ(reader->SetStream(&plain), S_OK);
     ZefObjectBase* loaded = nullptr;
     ASSERT_EQ(reader->ReadReference(&loaded, nullptr), S_OK);
     EXPECT_EQ(memory->GetPosition(), file.size());
@@ -350,13 +353,13 @@ TEST_F(BinaryObjectIn, BytesAfterTheFileStayInTheStream)
 
     ZefPtr<XMemoryStream> memory = BfStreamOf(file);
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-    reader->SetStream(memory.Get());
+    EXPECT_EQ(reader->SetStream(memory.Get()), S_OK);
     ZefObjectBase* loaded = nullptr;
     ASSERT_EQ(reader->ReadReference(&loaded, nullptr), S_OK);
     EXPECT_EQ(memory->GetPosition(), fileSize);
     char tail[4] = {};
     uint32_t got = 0;
-    memory->Read(tail, sizeof tail, &got);
+    EXPECT_EQ(memory->Read(tail, sizeof tail, &got), S_OK);
     EXPECT_EQ(std::string(tail, got), "TAIL");
     BfReleaseAll(loaded);
 }
@@ -406,7 +409,7 @@ TEST_F(BinaryObjectIn, StoredLayoutVersionFallsBackToTheCurrentOne)
     Bytes file = SingleNodeFile();
     ZefPtr<XMemoryStream> memory = BfStreamOf(file);
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-    reader->SetStream(memory.Get());
+    EXPECT_EQ(reader->SetStream(memory.Get()), S_OK);
     ZefObjectBase* root = nullptr;
     ASSERT_EQ(reader->ReadReference(&root, nullptr), S_OK);
     EXPECT_EQ(reader->GetStoredLayoutVersion(&BfNode::sClass), 0);
@@ -495,7 +498,7 @@ TEST_F(BinaryObjectIn, LoadingFromAPathAndReportingAMissingFile)
     EXPECT_EQ(capture.Occurrences("ZefLoadObject: ReadObject failed on file '" + path + "'!"), 1);
     std::remove(path.c_str());
     rmdir(dir.c_str());
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
 // Paths the user or the program names open as given (absolute ones too); saving and loading
@@ -531,7 +534,7 @@ TEST_F(BinaryObjectIn, GivenPathsSaveAndLoadAlike)
         loaded->Release();
     }
     std::filesystem::remove_all(dir);
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
 TEST_F(BinaryObjectIn, BrokenFilesAreRefusedWithOneReport)
@@ -720,7 +723,7 @@ TEST_F(BinaryObjectIn, ReadingTheRootAsAnInterface)
         node.Reset();
         ZefPtr<XMemoryStream> memory = BfStreamOf(file);
         ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-        reader->SetStream(memory.Get());
+        EXPECT_EQ(reader->SetStream(memory.Get()), S_OK);
         void* out = reinterpret_cast<void*>(uintptr_t(1));
         ASSERT_EQ(reader->ReadReferenceAs(&out, XContainer::kIid, nullptr), S_OK);
         if (c.WithRoot) {

@@ -29,24 +29,24 @@ class BfDefaultMarks : public XContainer
 public:
     ZefResult Write(XObjectOutputStream* s) override
     {
-        XContainer::Write(s);
+        EXPECT_EQ(XContainer::Write(s), S_OK);
         const bool d = m_MarkDefault;
         const ZefGuid guid = ZefMakeGuid("{01234567-89AB-CDEF-0123-456789ABCDEF}");
         const XString text("text");
-        s->WriteGuid(&guid, "Guid", d);
-        s->WriteString(&text, "Text", d);
-        s->WriteFloat64(0.5, "F64", d);
-        s->WriteFloat32(-2.0f, "F32", d);
-        s->WriteUint64(0x0102030405060708ull, "U64", d);
-        s->WriteInt64(-3, "I64", d);
-        s->WriteUint32(7, "U32", d);
-        s->WriteInt32(-7, "I32", d);
-        s->WriteUint16(9, "U16", d);
-        s->WriteInt16(-9, "I16", d);
-        s->WriteUint8(11, "U8", d);
-        s->WriteInt8(-11, "I8", d);
-        s->WriteBoolean(true, "Flag", d);
-        s->WriteEnum(2, nullptr, "Mode", d);
+        EXPECT_EQ(s->WriteGuid(&guid, "Guid", d), S_OK);
+        EXPECT_EQ(s->WriteString(&text, "Text", d), S_OK);
+        EXPECT_EQ(s->WriteFloat64(0.5, "F64", d), S_OK);
+        EXPECT_EQ(s->WriteFloat32(-2.0f, "F32", d), S_OK);
+        EXPECT_EQ(s->WriteUint64(0x0102030405060708ull, "U64", d), S_OK);
+        EXPECT_EQ(s->WriteInt64(-3, "I64", d), S_OK);
+        EXPECT_EQ(s->WriteUint32(7, "U32", d), S_OK);
+        EXPECT_EQ(s->WriteInt32(-7, "I32", d), S_OK);
+        EXPECT_EQ(s->WriteUint16(9, "U16", d), S_OK);
+        EXPECT_EQ(s->WriteInt16(-9, "I16", d), S_OK);
+        EXPECT_EQ(s->WriteUint8(11, "U8", d), S_OK);
+        EXPECT_EQ(s->WriteInt8(-11, "I8", d), S_OK);
+        EXPECT_EQ(s->WriteBoolean(true, "Flag", d), S_OK);
+        EXPECT_EQ(s->WriteEnum(2, nullptr, "Mode", d), S_OK);
         return S_OK;
     }
     bool m_MarkDefault = false;
@@ -311,7 +311,7 @@ TEST_F(BinaryObjectOut, TheGraphIsCollectedDepthFirst)
     deep->AddRef();
     deep->m_Next = deepest.Get();
     deepest->AddRef();
-    root->m_Children.Append(side.Get());
+    EXPECT_EQ(root->m_Children.Append(side.Get()), S_OK);
     Bytes file = BfWrite(root.Get());
     BfLayout l = BfParseLayout(file);
     ASSERT_EQ(l.StringCount, 5u); // the empty text and the four names
@@ -354,9 +354,9 @@ TEST_F(BinaryObjectOut, ObjectsOfOneClassGetOneRangeAndAncestorsAreListed)
     ZefPtr<BfAllTypes> t1 = BfMake<BfAllTypes>();
     ZefPtr<BfNode> n2 = BfMake<BfNode>();
     ZefPtr<BfAllTypes> t3 = BfMake<BfAllTypes>();
-    root->m_Children.Append(t1.Get());
-    root->m_Children.Append(n2.Get());
-    root->m_Children.Append(t3.Get());
+    EXPECT_EQ(root->m_Children.Append(t1.Get()), S_OK);
+    EXPECT_EQ(root->m_Children.Append(n2.Get()), S_OK);
+    EXPECT_EQ(root->m_Children.Append(t3.Get()), S_OK);
     Bytes file = BfWrite(root.Get());
     BfLayout l = BfParseLayout(file);
     ASSERT_EQ(l.TypeCount, 3u);
@@ -380,8 +380,8 @@ TEST_F(BinaryObjectOut, TheSameGraphAlwaysGivesTheSameBytes)
     ZefPtr<BfNode> root = BfMake<BfNode>();
     for (int i = 0; i < 20; ++i) {
         ZefPtr<BfNode> child = BfMake<BfNode>();
-        child->m_Name.Format("child %d", i);
-        root->m_Children.Append(child.Get());
+        EXPECT_EQ(child->m_Name.Format("child %d", i), S_OK);
+        EXPECT_EQ(root->m_Children.Append(child.Get()), S_OK);
     }
     EXPECT_EQ(BfWrite(root.Get()), BfWrite(root.Get()));
 }
@@ -459,8 +459,9 @@ TEST_F(BinaryObjectOut, AnIndependentPythonReaderAgreesOnCountsNamesAndReference
     link(nodes["root"].Get(), nodes["a"].Get());
     link(nodes["a"].Get(), nodes["b"].Get());
     link(nodes["c"].Get(), nodes["root"].Get());
-    for (const char* n : {"a", "b", "c"})
-        nodes["root"]->m_Children.Append(nodes[n].Get());
+    for (const char* n : {"a", "b", "c"}) {
+        EXPECT_EQ(nodes["root"]->m_Children.Append(nodes[n].Get()), S_OK);
+    }
     Bytes file = BfWrite(nodes["root"].Get());
 
     std::string dir = MakeTempDir();

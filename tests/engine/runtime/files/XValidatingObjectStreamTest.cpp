@@ -32,7 +32,7 @@ const ZefGuid* const kTable[] = {BfShape::sClass.GetGuid(), BfEmpty::sClass.GetG
 Bytes CompactWrite(ZefObjectBase* root, const ZefGuid* const* table, ZefResult* result = nullptr)
 {
     ZefPtr<XValidatingObjectOutputStream> writer(XValidatingObjectOutputStream::Create());
-    writer->SetClassTable(table);
+    EXPECT_EQ(writer->SetClassTable(table), S_OK);
     return BfWriteWith(writer.Get(), root, result);
 }
 
@@ -45,8 +45,8 @@ ZefResult CompactLoad(const Bytes& bytes, const ZefGuid* const* table, ZefObject
     ZefPtr<XObjectInputStream> reader = ZefQuery<XObjectInputStream>(object.Get());
     if (!tableStream || !reader)
         return E_NOINTERFACE;
-    tableStream->SetClassTable(table);
-    reader->SetStream(memory.Get());
+    EXPECT_EQ(tableStream->SetClassTable(table), S_OK);
+    EXPECT_EQ(reader->SetStream(memory.Get()), S_OK);
     *root = nullptr;
     return reader->ReadReference(root, nullptr);
 }
@@ -63,8 +63,8 @@ ZefPtr<BfNode> SmallGraph()
     f[0] = 1.5f;
     f[1] = -2.0f;
     ZefPtr<BfEmpty> empty = BfMake<BfEmpty>();
-    root->m_Children.Append(all.Get());
-    root->m_Children.Append(empty.Get());
+    EXPECT_EQ(root->m_Children.Append(all.Get()), S_OK);
+    EXPECT_EQ(root->m_Children.Append(empty.Get()), S_OK);
     return root;
 }
 
@@ -140,7 +140,7 @@ TEST_F(ValidatingObjectStream, MoreThanAByteOfObjectsOfOneClassIsRefused)
     ZefPtr<BfNode> root = BfMake<BfNode>();
     for (int i = 0; i < 256; ++i) {
         ZefPtr<BfNode> child = BfMake<BfNode>();
-        root->m_Children.Append(child.Get());
+        EXPECT_EQ(root->m_Children.Append(child.Get()), S_OK);
     }
     ErrorReportCapture capture;
     ZefResult r = S_OK;

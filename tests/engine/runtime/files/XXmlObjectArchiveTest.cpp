@@ -33,7 +33,7 @@ namespace {
 class RegisterClasses : public ::testing::Environment
 {
 public:
-    void SetUp() override { ZefRegisterPendingClasses(); }
+    void SetUp() override { EXPECT_EQ(ZefRegisterPendingClasses(), S_OK); }
 };
 ::testing::Environment* const gRegisterClasses = ::testing::AddGlobalTestEnvironment(new RegisterClasses);
 
@@ -47,15 +47,15 @@ std::string StreamText(XMemoryStream* stream)
 {
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
+    EXPECT_EQ(stream->GetBuffer(&buffer, &capacity), S_OK);
     return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
 }
 
 ZefPtr<XMemoryStream> StreamOf(const std::string& text)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(text.data(), uint32_t(text.size()), nullptr);
-    stream->Seek(0, kZefSeekSet, nullptr);
+    EXPECT_EQ(stream->Write(text.data(), uint32_t(text.size()), nullptr), S_OK);
+    EXPECT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
     return stream;
 }
 
@@ -63,13 +63,14 @@ std::string Save(ZefObjectBase* root, ZefResult* result = nullptr, XXmlIdProvide
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
     ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
-    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->SetStream(stream.Get()), S_OK);
     writer->SetIdProvider(ids);
     ZefResult r = writer->WriteReference(root, "Root");
     if (result != nullptr)
         *result = r;
-    else
+    else {
         EXPECT_EQ(r, S_OK);
+    }
     return StreamText(stream.Get());
 }
 
@@ -117,8 +118,8 @@ void Load(const std::string& text, Loaded* out, XObjectReadListener* listener = 
 {
     out->Reader = ZefPtr<XXmlObjectIn>(XXmlObjectIn::Create());
     ZefPtr<XMemoryStream> stream = StreamOf(text);
-    out->Reader->SetStream(stream.Get());
-    out->Reader->SetReadListener(listener);
+    EXPECT_EQ(out->Reader->SetStream(stream.Get()), S_OK);
+    EXPECT_EQ(out->Reader->SetReadListener(listener), S_OK);
     out->Result = out->Reader->ReadReference(&out->Root, "Root");
 }
 
@@ -257,9 +258,9 @@ TEST(XmlArchiveWriter, IdsFromTheProviderStayUnique)
     a->m_Text = "tank's <id>";
     b->m_Text = "tank's <id>"; // taken: generated instead
     c->m_Text = "Null";        // the null object's: generated instead
-    a->m_Children.Append(b.Get());
-    a->m_Children.Append(c.Get());
-    a->m_Children.Append(d.Get()); // no id from the provider: generated
+    EXPECT_EQ(a->m_Children.Append(b.Get()), S_OK);
+    EXPECT_EQ(a->m_Children.Append(c.Get()), S_OK);
+    EXPECT_EQ(a->m_Children.Append(d.Get()), S_OK); // no id from the provider: generated
     FixedIds ids;
     std::string text = Save(a.Get(), nullptr, &ids);
     EXPECT_NE(text.find("<XmlAllTypes id='tank&apos;s &lt;id&gt;'>"), std::string::npos) << text;
@@ -289,12 +290,12 @@ TEST(XmlArchiveWriter, TagsBecomeIdsOnlyWhileTaggingIsOn)
     ZefPtr<XmlAllTypes> b = Make<XmlAllTypes>();
     a->m_Text = "first";
     b->m_Text = "first"; // taken by a: generated instead
-    a->m_Children.Append(b.Get());
+    EXPECT_EQ(a->m_Children.Append(b.Get()), S_OK);
     TextTags tags;
     auto saveTagged = [&] {
         ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
         ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
-        writer->SetStream(stream.Get());
+        EXPECT_EQ(writer->SetStream(stream.Get()), S_OK);
         writer->SetTagProvider(&tags);
         EXPECT_EQ(writer->WriteReference(a.Get(), "Root"), S_OK);
         return StreamText(stream.Get());
@@ -315,7 +316,7 @@ TEST(XmlArchiveWriter, OneWriterWritesOneArchive)
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
     ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
     EXPECT_EQ(writer->WriteUint32(1, "Early", false), E_FAIL);
-    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->SetStream(stream.Get()), S_OK);
     ASSERT_EQ(writer->WriteReference(o.Get(), "Root"), S_OK);
     uint32_t size = stream->GetSize();
     EXPECT_EQ(writer->WriteReference(o.Get(), "Again"), E_FAIL);
@@ -362,13 +363,13 @@ TEST(XmlArchiveStreams, FailuresOfTheStreamAreReportedNotHidden)
     ZefPtr<XmlAllTypes> o = Make<XmlAllTypes>();
     ErrorReportCapture errors;
     ZefPtr<XXmlObjectOut> writer(XXmlObjectOut::Create());
-    writer->SetStream(&broken);
+    EXPECT_EQ(writer->SetStream(&broken), S_OK);
     EXPECT_EQ(writer->WriteReference(o.Get(), "Root"), E_OUTOFMEMORY);
     EXPECT_EQ(errors.Count(), 1);
 
     errors.Clear();
     ZefPtr<XXmlObjectIn> reader(XXmlObjectIn::Create());
-    reader->SetStream(&broken);
+    EXPECT_EQ(reader->SetStream(&broken), S_OK);
     ZefObjectBase* root = nullptr;
     EXPECT_EQ(reader->ReadReference(&root, "Root"), E_OUTOFMEMORY);
     EXPECT_EQ(root, nullptr);
@@ -535,7 +536,7 @@ TEST(XmlArchiveReader, ObjectsThatOnlyHoldEachOtherGoWithTheReader)
                                                         "<XmlAllTypes id='b'/>"
                                                         "<XmlAllTypes id='c'><Link href='d'/></XmlAllTypes>"
                                                         "<XmlAllTypes id='d'><Link href='c'/></XmlAllTypes>"));
-        reader->SetStream(stream.Get());
+        EXPECT_EQ(reader->SetStream(stream.Get()), S_OK);
         ZefObjectBase* root = nullptr;
         ASSERT_EQ(reader->ReadReference(&root, "Root"), S_OK);
         reader.Reset();
@@ -571,9 +572,9 @@ class XmlFixupUser : public XContainer
 public:
     ZefResult Read(XObjectInputStream* stream) override
     {
-        stream->RegisterFixup(&sLog, &FixupOne, 1);
-        stream->RegisterFixup(&sLog, &FixupFive, 5);
-        stream->RegisterFixup(&sLog, &FixupOne, 1);
+        EXPECT_EQ(stream->RegisterFixup(&sLog, &FixupOne, 1), S_OK);
+        EXPECT_EQ(stream->RegisterFixup(&sLog, &FixupFive, 5), S_OK);
+        EXPECT_EQ(stream->RegisterFixup(&sLog, &FixupOne, 1), S_OK);
         return XContainer::Read(stream);
     }
     static FixupLog sLog;
@@ -603,8 +604,8 @@ class XmlChainedFixupUser : public XContainer
 public:
     ZefResult Read(XObjectInputStream* stream) override
     {
-        stream->RegisterFixup(&gChainLog, &FixupRegistering, 5);
-        stream->RegisterFixup(&gChainLog, &FixupOne, 1);
+        EXPECT_EQ(stream->RegisterFixup(&gChainLog, &FixupRegistering, 5), S_OK);
+        EXPECT_EQ(stream->RegisterFixup(&gChainLog, &FixupOne, 1), S_OK);
         return XContainer::Read(stream);
     }
 };
@@ -697,19 +698,19 @@ public:
         ZefResult r = XContainer::Read(stream);
         if (ZefFailed(r))
             return r;
-        stream->ReadBoolean(&m_Off, "Off");
-        stream->ReadBoolean(&m_On, "On");
-        stream->ReadInt8(&m_I8, "I8");
-        stream->ReadUint8(&m_U8, "U8");
-        stream->ReadInt16(&m_I16, "I16");
-        stream->ReadUint16(&m_U16, "U16");
-        stream->ReadInt32(&m_I32, "I32");
-        stream->ReadUint32(&m_U32, "U32");
-        stream->ReadInt64(&m_I64, "I64");
-        stream->ReadUint64(&m_U64, "U64");
-        stream->ReadFloat32(&m_F32, "F32");
-        stream->ReadFloat64(&m_F64, "F64");
-        stream->ReadEnum(&m_Mode, kXmlModeNames, "Mode");
+        EXPECT_TRUE(ZefSucceeded(stream->ReadBoolean(&m_Off, "Off")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadBoolean(&m_On, "On")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadInt8(&m_I8, "I8")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadUint8(&m_U8, "U8")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadInt16(&m_I16, "I16")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadUint16(&m_U16, "U16")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadInt32(&m_I32, "I32")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadUint32(&m_U32, "U32")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadInt64(&m_I64, "I64")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadUint64(&m_U64, "U64")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadFloat32(&m_F32, "F32")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadFloat64(&m_F64, "F64")));
+        EXPECT_TRUE(ZefSucceeded(stream->ReadEnum(&m_Mode, kXmlModeNames, "Mode")));
         return S_OK;
     }
     // The value read under a name, as text.
@@ -1084,8 +1085,9 @@ private:
             for (float& f : points[i].V)
                 f = Float();
         for (uint32_t k = m_random() % 4; k > 0; --k)
-            if (XContainer* c = Pick(all))
-                o->m_Children.Append(c);
+            if (XContainer* c = Pick(all)) {
+                EXPECT_EQ(o->m_Children.Append(c), S_OK);
+            }
     }
 
     std::mt19937 m_random;
@@ -1135,8 +1137,9 @@ TEST(XmlArchiveRoundTrip, ValuesComeBackExactly)
     }
     // Array fields of strings compare by text.
     ASSERT_EQ(r->m_Names.GetCount(), o->m_Names.GetCount());
-    for (uint32_t i = 0; i < o->m_Names.GetCount(); ++i)
+    for (uint32_t i = 0; i < o->m_Names.GetCount(); ++i) {
         EXPECT_STREQ(r->m_Names[i].GetText(), o->m_Names[i].GetText());
+    }
     EXPECT_EQ(r->GetInternalFlags() & kContainerStoredFlags, o->GetInternalFlags() & kContainerStoredFlags);
     UnlinkGraph(objects);
 }
@@ -1357,7 +1360,7 @@ TEST(XmlArchiveBrokenInput, TruncatedAndFlippedArchivesAreReadOrRefused)
     auto objects = maker.Make(5);
     ZefPtr<XmlBlob> blob = Make<XmlBlob>();
     blob->m_Data.assign(120, 0x5A);
-    objects[0]->m_Children.Append(blob.Get());
+    EXPECT_EQ(objects[0]->m_Children.Append(blob.Get()), S_OK);
     std::string text = Save(objects[0].Get());
     UnlinkGraph(objects);
 
@@ -1385,7 +1388,7 @@ std::string SaveBinary(ZefObjectBase* root)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
     ZefPtr<XBinaryObjectOut> writer(XBinaryObjectOut::Create());
-    writer->SetStream(stream.Get());
+    EXPECT_EQ(writer->SetStream(stream.Get()), S_OK);
     EXPECT_EQ(writer->WriteReference(root, nullptr), S_OK);
     return StreamText(stream.Get());
 }
@@ -1394,7 +1397,7 @@ ZefObjectBase* LoadBinary(const std::string& bytes)
 {
     ZefPtr<XMemoryStream> stream = StreamOf(bytes);
     ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
-    reader->SetStream(stream.Get());
+    EXPECT_EQ(reader->SetStream(stream.Get()), S_OK);
     ZefObjectBase* root = nullptr;
     EXPECT_EQ(reader->ReadReference(&root, nullptr), S_OK);
     return root;
@@ -1430,7 +1433,7 @@ TEST(XmlArchiveBinaryTwin, BinaryToXmlToBinaryKeepsTheBytes)
         ZefPtr<XmlBlob> blob = Make<XmlBlob>();
         blob->m_Guid = ZefMakeGuid("{01DEF8F6-037B-4028-8DCD-1525D8E6ABFD}");
         blob->m_Data.assign(seed * 5, uint8_t(seed));
-        objects[0]->m_Children.Append(blob.Get());
+        EXPECT_EQ(objects[0]->m_Children.Append(blob.Get()), S_OK);
         std::string first = SaveBinary(objects[0].Get());
         UnlinkGraph(objects);
 

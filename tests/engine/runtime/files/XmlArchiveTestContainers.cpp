@@ -62,10 +62,11 @@ ZefResult XmlBlob::Write(XObjectOutputStream* stream)
     ZefResult r = XContainer::Write(stream);
     if (ZefFailed(r))
         return r;
-    stream->WriteGuid(&m_Guid, "Guid", false);
-    stream->WriteEnum(m_Mode, kXmlModeNames, "Mode", m_Mode == 0);
-    stream->WriteCount(uint32_t(m_Data.size()), "Block");
-    return stream->WriteBinary(m_Data.data(), uint32_t(m_Data.size()), "Block");
+    ZefKeepFirstFailure(r, stream->WriteGuid(&m_Guid, "Guid", false));
+    ZefKeepFirstFailure(r, stream->WriteEnum(m_Mode, kXmlModeNames, "Mode", m_Mode == 0));
+    ZefKeepFirstFailure(r, stream->WriteCount(uint32_t(m_Data.size()), "Block"));
+    const ZefResult written = stream->WriteBinary(m_Data.data(), uint32_t(m_Data.size()), "Block");
+    return ZefFailed(r) ? r : written;
 }
 
 ZefResult XmlBlob::Read(XObjectInputStream* stream)
@@ -73,15 +74,15 @@ ZefResult XmlBlob::Read(XObjectInputStream* stream)
     ZefResult r = XContainer::Read(stream);
     if (ZefFailed(r))
         return r;
-    stream->ReadGuid(&m_Guid, "Guid");
-    stream->ReadEnum(&m_Mode, kXmlModeNames, "Mode");
+    ZefKeepFirstFailure(r, stream->ReadGuid(&m_Guid, "Guid"));
+    ZefKeepFirstFailure(r, stream->ReadEnum(&m_Mode, kXmlModeNames, "Mode"));
     uint32_t n = 0;
     if (ZefFailed(stream->ReadCount(&n, "Block")))
         return E_FAIL;
     m_Data.assign(n, 0);
-    r = stream->ReadBinary(m_Data.data(), n, "Block");
-    m_HasBlock = r == S_OK;
-    return r;
+    const ZefResult block = stream->ReadBinary(m_Data.data(), n, "Block");
+    m_HasBlock = block == S_OK;
+    return ZefFailed(r) ? r : block;
 }
 
 void XmlUnlinkAll(XContainer* const* objects, uint32_t count)
@@ -99,7 +100,7 @@ void XmlUnlinkAll(XContainer* const* objects, uint32_t count)
             o->m_Other->Release();
         o->m_Link = nullptr;
         o->m_Other = nullptr;
-        o->m_Children.Remove(0, o->m_Children.GetCount());
+        (void)o->m_Children.Remove(0, o->m_Children.GetCount()); // emptying an array cannot fail
     }
     for (uint32_t i = 0; i < count; ++i)
         objects[i]->Release();

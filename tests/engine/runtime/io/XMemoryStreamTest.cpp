@@ -25,12 +25,12 @@ protected:
     std::vector<uint8_t> Contents()
     {
         uint64_t old = 0;
-        m_Stream->Seek(0, kZefSeekSet, &old);
+        EXPECT_EQ(m_Stream->Seek(0, kZefSeekSet, &old), S_OK);
         std::vector<uint8_t> bytes(m_Stream->GetSize());
         uint32_t count = 0;
         EXPECT_EQ(m_Stream->Read(bytes.data(), uint32_t(bytes.size()), &count), S_OK);
         EXPECT_EQ(count, bytes.size());
-        m_Stream->Seek(int64_t(old), kZefSeekSet, nullptr);
+        EXPECT_EQ(m_Stream->Seek(int64_t(old), kZefSeekSet, nullptr), S_OK);
         return bytes;
     }
 };
@@ -120,8 +120,9 @@ TEST_F(XMemoryStreamTest, SetSizeGrowsWithZeros)
     ASSERT_EQ(bytes.size(), 0x5000u);
     EXPECT_EQ(bytes[0], 'a');
     EXPECT_EQ(bytes[1], 'b');
-    for (size_t i = 2; i < bytes.size(); ++i)
+    for (size_t i = 2; i < bytes.size(); ++i) {
         ASSERT_EQ(bytes[i], 0) << i;
+    }
     EXPECT_EQ(m_Stream->SetSize(uint64_t(1) << 40), E_OUTOFMEMORY);
     EXPECT_EQ(m_Stream->GetSize(), 0x5000u);
 }
@@ -179,8 +180,9 @@ TEST(XMemoryStreamFreshBlockTest, RepeatedGrowthKeepsContents)
     std::vector<uint8_t> data(0x9000);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 31);
-    for (size_t at = 0; at < data.size(); at += 0x1000)
+    for (size_t at = 0; at < data.size(); at += 0x1000) {
         ASSERT_EQ(stream->Write(data.data() + at, 0x1000, nullptr), S_OK);
+    }
     ASSERT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
     std::vector<uint8_t> back(data.size());
     uint32_t count = 0;

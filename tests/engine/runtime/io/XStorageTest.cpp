@@ -21,8 +21,8 @@ namespace {
 class LogEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { ZefLogStartup(); }
-    void TearDown() override { ZefLogShutdown(); }
+    void SetUp() override { EXPECT_EQ(ZefLogStartup(), S_OK); }
+    void TearDown() override { EXPECT_EQ(ZefLogShutdown(), S_OK); }
 };
 const auto* const g_LogEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
 
@@ -30,7 +30,7 @@ std::string ReadStream(XStream* s)
 {
     std::string out(4096, '\0');
     uint32_t got = 0;
-    s->Read(out.data(), uint32_t(out.size()), &got);
+    EXPECT_EQ(s->Read(out.data(), uint32_t(out.size()), &got), S_OK);
     out.resize(got);
     return out;
 }
@@ -66,8 +66,9 @@ TEST_F(XFileStorageTest, PathsThatLeaveTheRootAreRefused)
     ZefPtr<XStream> s;
     EXPECT_EQ(m_Storage->CreateStream("../made.txt", kZefOpenWrite, s.Put()), ZEF_E_OPENFAILED);
     EXPECT_FALSE(fs::exists(m_Dir.parent_path() / "made.txt"));
-    for (const char* path : {"inside/ok.txt", "inside\\ok.txt", "./inside/ok.txt", "inside/..ok", "...x"})
+    for (const char* path : {"inside/ok.txt", "inside\\ok.txt", "./inside/ok.txt", "inside/..ok", "...x"}) {
         EXPECT_TRUE(ZefIsContainedPath(path)) << path;
+    }
     EXPECT_EQ(m_Storage->OpenStream("inside\\ok.txt", kZefOpenRead, s.Put()), S_OK);
     EXPECT_EQ(ReadStream(s.Get()), "fine");
 }
@@ -133,7 +134,7 @@ TEST_F(XFileStorageTest, NamesFallBackToAnyCase)
     // Writing into a folder named in another case keeps the folder and the new file's own name.
     ZefPtr<XStream> w;
     ASSERT_EQ(m_Storage->CreateStream("DATA/tweak/New.txt", kZefOpenWrite, w.Put()), S_OK);
-    w->Write("n", 1, nullptr);
+    EXPECT_EQ(w->Write("n", 1, nullptr), S_OK);
     w.Reset();
     EXPECT_EQ(ReadFile("Data/Tweak/New.txt"), "n");
 }
@@ -207,8 +208,9 @@ protected:
 
 TEST_F(XMultiStorageTest, FindsAFileInAnyStorageAndReportsAMissingOneOnce)
 {
-    for (auto& p : m_Parts)
+    for (auto& p : m_Parts) {
         ASSERT_EQ(m_Multi->AddStorage(p.Get()), S_OK);
+    }
     WriteFile("three/level.lua", "-- level");
     ZefPtr<XStream> s;
     ASSERT_EQ(m_Multi->OpenStream("level.lua", kZefOpenRead, s.Put()), S_OK);
@@ -222,12 +224,13 @@ TEST_F(XMultiStorageTest, FindsAFileInAnyStorageAndReportsAMissingOneOnce)
 
 TEST_F(XMultiStorageTest, WritesGoToTheWritableStorageFirst)
 {
-    for (auto& p : m_Parts)
-        m_Multi->AddStorage(p.Get());
+    for (auto& p : m_Parts) {
+        EXPECT_EQ(m_Multi->AddStorage(p.Get()), S_OK);
+    }
     EXPECT_EQ(m_Multi->SetWritableStorage(m_Parts[1].Get()), S_OK);
     ZefPtr<XStream> s;
     ASSERT_EQ(m_Multi->OpenStream("save.zef", kZefOpenWrite, s.Put()), S_OK);
-    s->Write("S", 1, nullptr);
+    EXPECT_EQ(s->Write("S", 1, nullptr), S_OK);
     s.Reset();
     EXPECT_TRUE(fs::exists("two/save.zef"));
     EXPECT_FALSE(fs::exists("one/save.zef"));
@@ -263,7 +266,7 @@ TEST_F(XMultiStorageTest, ListKeepsEachStorageOnce)
 
 TEST_F(XMultiStorageTest, IsCreatedByItsClassGuidAndAnswersBothInterfaces)
 {
-    ZefRegisterPendingClasses();
+    EXPECT_EQ(ZefRegisterPendingClasses(), S_OK);
     ZefObjectBase* object = ZefCreateInstance(ZefMakeGuid("{41278E55-9D21-4E74-BEF8-02DA954A772F}"));
     ASSERT_NE(object, nullptr);
     ZefPtr<XMultiStorage> multi = ZefQuery<XMultiStorage>(object);
@@ -275,9 +278,9 @@ TEST_F(XMultiStorageTest, IsCreatedByItsClassGuidAndAnswersBothInterfaces)
 
 TEST_F(XMultiStorageTest, StorageStreamOpensThroughThePublishedStorage)
 {
-    m_Multi->AddStorage(m_Parts[0].Get());
+    EXPECT_EQ(m_Multi->AddStorage(m_Parts[0].Get()), S_OK);
     WriteFile("one/readme.txt", "via default");
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
     ZefPublishDefaultStorage(m_Multi.Get());
     EXPECT_EQ(ZefGetDefaultStorage(), static_cast<XStorage*>(m_Multi.Get()));
     {
@@ -295,12 +298,12 @@ TEST_F(XMultiStorageTest, StorageStreamOpensThroughThePublishedStorage)
         EXPECT_FALSE(s->IsOpen());
         EXPECT_EQ(s->Close(), E_FAIL);
     }
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
     ZefPublishDefaultStorage(nullptr);
     XStorage* own = ZefGetDefaultStorage();
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, static_cast<XStorage*>(m_Multi.Get()));
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
 TEST(ZefRootDirectory, ComesFromTheVariableOrTheProgramFolder)
@@ -338,7 +341,7 @@ TEST(ZefRootDirectory, ReadsZef2OnceForTheRun)
     ASSERT_EQ(ZefGetRootDirectory(root), S_OK);
     EXPECT_STREQ(root.GetText(), "/srv/zef-root");
     setenv("ZEF2", "/elsewhere", 1);
-    ZefGetRootDirectory(root);
+    EXPECT_EQ(ZefGetRootDirectory(root), S_OK);
     EXPECT_STREQ(root.GetText(), "/srv/zef-root");
     unsetenv("ZEF2");
 }
@@ -353,7 +356,7 @@ TEST(ZefStorageUnit, RuntimeUnitReleasesTheDefaultStorageAtShutDown)
     EXPECT_EQ(found->Priority, 10);
     EXPECT_EQ(found->Init, nullptr);
     ASSERT_NE(found->Cleanup, nullptr);
-    ZefStorageCleanup();
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
     ZefPublishDefaultStorage(nullptr);
     ZefPtr<XStorage> held = ZefGetDefaultStorage();
     EXPECT_EQ(static_cast<ZefObjectBase*>(static_cast<XFileStorage*>(held.Get()))->GetRefCount(), 2);

@@ -20,7 +20,7 @@ std::string ReadAll(XStream* s, uint32_t n)
 {
     std::string out(n, '\0');
     uint32_t got = 0;
-    s->Read(out.data(), n, &got);
+    EXPECT_EQ(s->Read(out.data(), n, &got), S_OK);
     out.resize(got);
     return out;
 }
@@ -28,7 +28,7 @@ std::string ReadAll(XStream* s, uint32_t n)
 uint64_t Position(XStream* s)
 {
     uint64_t at = 0;
-    s->Seek(0, kZefSeekCurrent, &at);
+    EXPECT_EQ(s->Seek(0, kZefSeekCurrent, &at), S_OK);
     return at;
 }
 
@@ -183,10 +183,10 @@ TEST(XStringStream, SeekPastTheEndFailsAndKeepsThePosition)
 TEST(XStringStream, WritingInTheMiddleDiscardsTheRest)
 {
     ZefPtr<XStringStream> s = XStringStream::Create("0123456789");
-    s->Seek(3, kZefSeekSet, nullptr);
+    EXPECT_EQ(s->Seek(3, kZefSeekSet, nullptr), S_OK);
     EXPECT_EQ(s->Write("ab", 2, nullptr), S_OK);
     EXPECT_STREQ(s->GetString().GetText(), "012ab");
-    s->Seek(0, kZefSeekSet, nullptr);
+    EXPECT_EQ(s->Seek(0, kZefSeekSet, nullptr), S_OK);
     EXPECT_EQ(ReadAll(s.Get(), 3), "012");
     EXPECT_EQ(ReadAll(s.Get(), 10), "ab");
     uint32_t got = 7;
@@ -198,7 +198,7 @@ TEST(XStringStream, WritingInTheMiddleDiscardsTheRest)
 TEST(XStringStream, SizeOnlyShrinksAndStatNamesTheStream)
 {
     ZefPtr<XStringStream> s = XStringStream::Create("0123456789");
-    s->Seek(0, kZefSeekEnd, nullptr);
+    EXPECT_EQ(s->Seek(0, kZefSeekEnd, nullptr), S_OK);
     EXPECT_EQ(s->SetSize(4), S_OK);
     EXPECT_EQ(Position(s.Get()), 4u);
     EXPECT_EQ(s->SetSize(8), E_NOTIMPL);
@@ -211,7 +211,7 @@ TEST(XStringStream, SizeOnlyShrinksAndStatNamesTheStream)
 TEST(XStringStream, WritePastTheTextLimitChangesNothing)
 {
     ZefPtr<XStringStream> s = XStringStream::Create("abc");
-    s->Seek(0, kZefSeekEnd, nullptr);
+    EXPECT_EQ(s->Seek(0, kZefSeekEnd, nullptr), S_OK);
     std::string big(XString::kMaxLength, 'x');
     uint32_t written = 9;
     EXPECT_TRUE(ZefFailed(s->Write(big.data(), uint32_t(big.size()), &written)));
@@ -263,7 +263,7 @@ TEST(XBufferedStream, RereadsFromTheLoadedBlockAndEndsCleanly)
     ProbeStream inner(Pattern(1000));
     ZefPtr<XBufferedStream> s = XBufferedStream::Create(&inner);
     EXPECT_EQ(ReadAll(s.Get(), 10), inner.m_Bytes.substr(0, 10));
-    s->Seek(500, kZefSeekSet, nullptr);
+    EXPECT_EQ(s->Seek(500, kZefSeekSet, nullptr), S_OK);
     EXPECT_EQ(ReadAll(s.Get(), 10), inner.m_Bytes.substr(500, 10));
     EXPECT_EQ(inner.m_Reads, 1);
     EXPECT_EQ(s->Seek(-1, kZefSeekEnd, nullptr), S_OK) << "the end comes from the inner stream's size";
@@ -281,9 +281,9 @@ TEST(XBufferedStream, WritesGoToTheInnerStreamAndAreSeenByLaterReads)
     ProbeStream inner(Pattern(1000));
     ZefPtr<XBufferedStream> s = XBufferedStream::Create(&inner);
     ReadAll(s.Get(), 100);
-    s->Seek(10, kZefSeekSet, nullptr);
+    EXPECT_EQ(s->Seek(10, kZefSeekSet, nullptr), S_OK);
     EXPECT_EQ(s->Write("ZZ", 2, nullptr), S_OK);
-    s->Seek(9, kZefSeekSet, nullptr);
+    EXPECT_EQ(s->Seek(9, kZefSeekSet, nullptr), S_OK);
     EXPECT_EQ(ReadAll(s.Get(), 4), inner.m_Bytes.substr(9, 1) + "ZZ" + inner.m_Bytes.substr(12, 1));
     EXPECT_EQ(inner.m_Bytes.substr(10, 2), "ZZ");
 }
@@ -319,8 +319,8 @@ TEST(XMultiStream, WritesEveryStreamInOrderUntilOneFails)
     EXPECT_EQ(fan->Add(&first), S_OK);
     EXPECT_EQ(first.m_Refs, 2) << "held with a reference";
     EXPECT_EQ(fan->Write("one", 3, nullptr), S_OK);
-    fan->Add(&failing);
-    fan->Add(&last);
+    EXPECT_EQ(fan->Add(&failing), S_OK);
+    EXPECT_EQ(fan->Add(&last), S_OK);
     EXPECT_EQ(fan->Write("two", 3, nullptr), E_FAIL);
     EXPECT_EQ(first.m_Bytes, "onetwo");
     EXPECT_EQ(failing.m_WriteSizes.size(), 1u);
@@ -361,9 +361,9 @@ TEST(XLinePrefixStream, AnswersTheInputInterfaceOfAReadableStream)
 TEST(XStreamSeek, AnUnknownOriginFailsAndKeepsThePosition)
 {
     ZefPtr<XStringStream> text = XStringStream::Create();
-    text->Write("0123456789", 10, nullptr);
+    EXPECT_EQ(text->Write("0123456789", 10, nullptr), S_OK);
     ZefPtr<XMemoryStream> memory = XMemoryStream::Create();
-    memory->Write("0123456789", 10, nullptr);
+    EXPECT_EQ(memory->Write("0123456789", 10, nullptr), S_OK);
     ZefPtr<XBufferedStream> buffered = XBufferedStream::Create(text.Get());
     for (XStream* s : {static_cast<XStream*>(text.Get()), static_cast<XStream*>(memory.Get()),
                        static_cast<XStream*>(buffered.Get())}) {
@@ -404,7 +404,7 @@ TEST(XLinePrefixStream, TimePrefixFormatsEveryLine)
 {
     ProbeStream inner;
     ZefPtr<XTimePrefixStream> s = XTimePrefixStream::Create(&inner, "[%7d] ");
-    s->Write("x\ny\n", 4, nullptr);
+    EXPECT_EQ(s->Write("x\ny\n", 4, nullptr), S_OK);
     ASSERT_EQ(inner.m_Bytes.size(), 2u * 12);
     EXPECT_EQ(inner.m_Bytes[0], '[');
     EXPECT_EQ(inner.m_Bytes.substr(8, 4), "] x\n");
@@ -431,9 +431,9 @@ TEST_F(XDebugOutputStreamTest, TextReachesTheDebuggerOutputWhileEnabled)
     uint32_t n = 0;
     EXPECT_EQ(s->Write(longLine.data(), uint32_t(longLine.size()), &n), S_OK);
     EXPECT_EQ(n, longLine.size());
-    s->Write("zero-ended\n", 12, nullptr); // with its terminator
+    EXPECT_EQ(s->Write("zero-ended\n", 12, nullptr), S_OK); // with its terminator
     s->SetEnabled(false);
-    s->Write("dropped\n", 8, nullptr);
+    EXPECT_EQ(s->Write("dropped\n", 8, nullptr), S_OK);
     EXPECT_EQ(m_Lines, (std::vector<std::string>{longLine, "zero-ended\n"}));
     char c;
     EXPECT_EQ(s->Read(&c, 1, nullptr), E_NOTIMPL);
@@ -454,9 +454,9 @@ TEST(XEventEchoStream, WritesLikeALinePrefixStreamWhileTheEventLogRecordsNothing
     ProbeStream inner;
     ZefPtr<XEventEchoStream> s = XEventEchoStream::Create(&inner, "# ");
     std::string longLine(300, 'e');
-    s->Write("first\nsec", 9, nullptr);
-    s->Write("ond\n", 4, nullptr);
-    s->Write(longLine.data(), uint32_t(longLine.size()), nullptr);
+    EXPECT_EQ(s->Write("first\nsec", 9, nullptr), S_OK);
+    EXPECT_EQ(s->Write("ond\n", 4, nullptr), S_OK);
+    EXPECT_EQ(s->Write(longLine.data(), uint32_t(longLine.size()), nullptr), S_OK);
     EXPECT_EQ(inner.m_Bytes, "# first\n# second\n# " + longLine);
     EXPECT_EQ(ZefEventLogSend(kZefEventTagText, "x", 1), S_FALSE);
     EXPECT_FALSE(ZefEventLogIsRecording());

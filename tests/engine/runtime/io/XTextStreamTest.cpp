@@ -88,12 +88,13 @@ TEST(XTextStream, FormatsValues)
         {"short pointer", [](XTextStream& t) { t << reinterpret_cast<const void*>(uintptr_t(0x1234)); }, "0x00001234"},
         {"long pointer is never cut",
          [](XTextStream& t) { t << reinterpret_cast<const void*>(uintptr_t(0x7F123456789A)); }, "0x7f123456789a"},
-        {"padding", [](XTextStream& t) { t.WritePadding(3, '.'); }, "..."},
-        {"printf", [](XTextStream& t) { t.Printf("%s=%d", "a", 1); }, "a=1"},
-        {"printf with a percent sign in the argument", [](XTextStream& t) { t.Printf("%s", "%s%n"); }, "%s%n"},
+        {"padding", [](XTextStream& t) { (void)t.WritePadding(3, '.'); }, "..."},
+        {"printf", [](XTextStream& t) { (void)t.Printf("%s=%d", "a", 1); }, "a=1"},
+        {"printf with a percent sign in the argument", [](XTextStream& t) { (void)t.Printf("%s", "%s%n"); }, "%s%n"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Format(c.step), c.expected) << c.name;
+    }
 }
 
 TEST(XTextStream, HtmlModeEscapesTextOnly)
@@ -114,11 +115,11 @@ TEST(XTextStream, HtmlModeEscapesTextOnly)
 TEST(XTextStream, LongPrintfIsWrittenWhole)
 {
     std::string big(5000, 'w');
-    EXPECT_EQ(Format([&](XTextStream& t) { t.Printf("[%s]", big.c_str()); }), "[" + big + "]");
+    EXPECT_EQ(Format([&](XTextStream& t) { (void)t.Printf("[%s]", big.c_str()); }), "[" + big + "]");
     std::string edge(511, 'e'); // 511 characters still fit the stack buffer
-    EXPECT_EQ(Format([&](XTextStream& t) { t.Printf("%s", edge.c_str()); }), edge);
+    EXPECT_EQ(Format([&](XTextStream& t) { (void)t.Printf("%s", edge.c_str()); }), edge);
     edge += 'e';
-    EXPECT_EQ(Format([&](XTextStream& t) { t.Printf("%s", edge.c_str()); }), edge);
+    EXPECT_EQ(Format([&](XTextStream& t) { (void)t.Printf("%s", edge.c_str()); }), edge);
 }
 
 TEST(XTextStream, PaddingIsWrittenInPiecesOfSixtyFour)

@@ -31,7 +31,7 @@ class ZefLogFileTest : public streamtest::TempFolderTest
 protected:
     void TearDown() override
     {
-        ZefFileLoggingCleanup();
+        EXPECT_EQ(ZefFileLoggingCleanup(), S_OK);
         ZefSetLogFileKeepExisting(false);
         TempFolderTest::TearDown();
     }
@@ -85,7 +85,7 @@ TEST_F(ZefLogFileTest, OldLogIsDeletedAndCreatedAnew)
     ZefLogToFile("line\n");
     EXPECT_STREQ(ZefGetLogFileName(), "ZEF.log");
     EXPECT_EQ(ReadFile("ZEF.log"), "first line\n");
-    ZefFileLoggingCleanup();
+    EXPECT_EQ(ZefFileLoggingCleanup(), S_OK);
     ZefLogToFile("after clean-up\n");
     EXPECT_EQ(ReadFile("ZEF.log"), "first line\n");
 }
@@ -96,7 +96,7 @@ TEST_F(ZefLogFileTest, LogHeldByAnotherCopyFallsBackToNumberedNames)
     int other = open("ZEF.log", O_WRONLY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    ZefFileLoggingInit();
+    EXPECT_EQ(ZefFileLoggingInit(), S_OK);
     ZefLogToFile("second copy\n");
     EXPECT_STREQ(ZefGetLogFileName(), "ZEF1.log");
     EXPECT_EQ(ReadFile("ZEF1.log"), "second copy\n");
@@ -120,9 +120,9 @@ TEST_F(ZefLogFileTest, KeptLogIsEmptiedOnlyAboveHalfAMegabyte)
     for (const Case& c : cases) {
         WriteFile("ZEF.log", std::string(c.oldSize, 'o'));
         ZefSetLogFileKeepExisting(true);
-        ZefFileLoggingInit();
+        EXPECT_EQ(ZefFileLoggingInit(), S_OK);
         ZefLogToFile(line.c_str());
-        ZefFileLoggingCleanup();
+        EXPECT_EQ(ZefFileLoggingCleanup(), S_OK);
         EXPECT_EQ(fs::file_size("ZEF.log"), c.expectedSize) << c.name;
     }
 }
@@ -133,7 +133,7 @@ TEST_F(ZefLogFileTest, NoUsableNameLeavesFileLoggingOff)
     fs::create_directory("ZEF.log");
     for (int i = 1; i <= 9; ++i)
         fs::create_directory("ZEF" + std::to_string(i) + ".log");
-    ZefFileLoggingInit();
+    EXPECT_EQ(ZefFileLoggingInit(), S_OK);
     ZefLogToFile("still logged\n");
     EXPECT_STREQ(ZefGetLogFileName(), "");
     ASSERT_EQ(m_Lines.size(), 2u);
@@ -151,7 +151,7 @@ TEST_F(ZefLogFileTest, APipeOrALinkAtTheNameIsNeverOpened)
     const int code = RunInChild(10, [] {
         // The kept-file rule opens what is there instead of replacing it.
         ZefSetLogFileKeepExisting(true);
-        ZefFileLoggingInit();
+        EXPECT_EQ(ZefFileLoggingInit(), S_OK);
         ZefLogToFile("logged\n");
         return std::string(ZefGetLogFileName()) == "ZEF2.log" ? 0 : 1;
     });
@@ -161,7 +161,7 @@ TEST_F(ZefLogFileTest, APipeOrALinkAtTheNameIsNeverOpened)
 
     // Without the kept-file rule the pipe's name is simply taken over by a new log.
     const int replaced = RunInChild(10, [] {
-        ZefFileLoggingInit();
+        EXPECT_EQ(ZefFileLoggingInit(), S_OK);
         ZefLogToFile("fresh\n");
         return std::string(ZefGetLogFileName()) == "ZEF.log" ? 0 : 1;
     });
@@ -175,7 +175,7 @@ TEST_F(ZefLogFileTest, AFailedWriteIsSaidOnce)
 {
     const int code = RunInChild(10, [this] {
         signal(SIGXFSZ, SIG_IGN);
-        ZefFileLoggingInit();
+        EXPECT_EQ(ZefFileLoggingInit(), S_OK);
         ZefLogToFile("fits\n");
         rlimit limit = {16, 16};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)

@@ -40,8 +40,9 @@ protected:
     }
     void TearDown() override
     {
-        ZefLogShutdown();
-        ZefFileLoggingCleanup();
+        // A case may have ended logging itself already (S_FALSE).
+        EXPECT_TRUE(ZefSucceeded(ZefLogShutdown()));
+        EXPECT_TRUE(ZefSucceeded(ZefFileLoggingCleanup()));
         ZefSetLogMask(kZefLogMaskAll);
         TempFolderTest::TearDown();
     }
@@ -146,10 +147,10 @@ TEST_F(ZefLogTest, StartAndEndAreMarkedWithTheTime)
 
 TEST_F(ZefLogTest, ErrorsReachTheLogFile)
 {
-    ZefFileLoggingInit();
+    EXPECT_EQ(ZefFileLoggingInit(), S_OK);
     ASSERT_EQ(ZefLogStartup(), S_OK);
-    ZefGetLog()->Printf("value %d out of range\n", 7);
-    ZefLogShutdown();
+    EXPECT_EQ(ZefGetLog()->Printf("value %d out of range\n", 7), S_OK);
+    EXPECT_EQ(ZefLogShutdown(), S_OK);
     std::string file = ReadFile("ZEF.log");
     EXPECT_NE(file.find(" | ***Error   : value 7 out of range\n"), std::string::npos) << file;
     EXPECT_EQ(file.rfind("---------------- Start log @ ", 0), 0u);
@@ -164,8 +165,8 @@ TEST_F(ZefLogTest, StreamsWorkBeforeStartUpAndAfterShutDown)
     ASSERT_GE(capture, 0);
     dup2(capture, 2);
     *ZefGetLog() << "early " << 1 << "\n";
-    ZefLogStartup();
-    ZefLogShutdown();
+    EXPECT_EQ(ZefLogStartup(), S_OK);
+    EXPECT_EQ(ZefLogShutdown(), S_OK);
     *ZefGetLogStream(kZefLogEngineSet, kZefLogWarning) << "late\n";
     *ZefGetLogStream(7, kZefLogWarning) << "odd set\n";
     fflush(stderr);

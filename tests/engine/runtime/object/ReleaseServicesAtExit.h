@@ -8,7 +8,7 @@
 class ReleaseServicesAtExit : public ::testing::Environment
 {
 public:
-    void TearDown() override { ZefGetCore()->ReleaseAllServices(); }
+    void TearDown() override { EXPECT_EQ(ZefGetCore()->ReleaseAllServices(), S_OK); }
 };
 
 inline ::testing::Environment* const gReleaseServicesAtExit =

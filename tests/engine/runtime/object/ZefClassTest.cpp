@@ -122,8 +122,9 @@ TEST_F(ZefClassTest, RegistrationPutsClassesWithAGuidInTheCore)
     EXPECT_LT(TestAnimal::sClass.GetSerial(), TestDog::sClass.GetSerial());
 
     // The class table is kept in GUID order.
-    for (int i = 1; i < core->ClassCount(); ++i)
+    for (int i = 1; i < core->ClassCount(); ++i) {
         EXPECT_LT(ZefCompareGuid(*core->ClassAt(i - 1)->GetGuid(), *core->ClassAt(i)->GetGuid()), 0);
+    }
     EXPECT_EQ(core->ClassAt(core->ClassCount()), nullptr);
 
     bool inKind = false;
@@ -157,8 +158,8 @@ TEST_F(ZefClassTest, CreatingAChildInitialisesTheParentFirstAndOnce)
     EXPECT_EQ(TestDog::sClass.GetLiveCount(), 2);
     EXPECT_EQ(TestDog::sClass.FirstInstance(), dog2.Get());
     EXPECT_EQ(TestDog::sClass.FirstInstance()->NextInstance(), dog.Get());
-    EXPECT_EQ(ZefGetTaskBand(dog.Get()), 2);
-    EXPECT_EQ(ZefGetTaskBand(puppy.Get()), 3);
+    EXPECT_EQ(ZefGetTaskBand(dog.Get()), ZefTaskBand::LogicEntity);
+    EXPECT_EQ(ZefGetTaskBand(puppy.Get()), ZefTaskBand::Other);
 
     ZefSubclassIterator it;
     EXPECT_EQ(it.First(&TestAnimal::sClass, false), &TestDog::sClass);
@@ -274,8 +275,8 @@ TEST_F(ZefClassTest, RegisteringOverAServiceReleasesTheOldOne)
 {
     ZefObjectBase* a = ZefCreateInstance(kServiceBGuid);
     ZefObjectBase* b = ZefCreateInstance(kServiceBGuid);
-    core->RegisterService(kServiceBGuid, a);
-    core->RegisterService(kServiceBGuid, b);
+    EXPECT_EQ(core->RegisterService(kServiceBGuid, a), S_OK);
+    EXPECT_EQ(core->RegisterService(kServiceBGuid, b), S_OK);
     EXPECT_EQ(sServicesDestroyed, 1);
     EXPECT_EQ(core->UnregisterService(kServiceBGuid, b), S_OK);
     EXPECT_EQ(sServicesDestroyed, 2);
@@ -285,8 +286,8 @@ TEST_F(ZefClassTest, ReleaseAllServicesReleasesFromTheOutsideIn)
 {
     auto* b = ZefCreateInstance(kServiceBGuid);
     auto* a = static_cast<TestServiceA*>(ZefCreateInstance(kServiceAGuid));
-    core->RegisterService(kServiceBGuid, b);
-    core->RegisterService(kServiceAGuid, a);
+    EXPECT_EQ(core->RegisterService(kServiceBGuid, b), S_OK);
+    EXPECT_EQ(core->RegisterService(kServiceAGuid, a), S_OK);
     a->Held = core->GetService(kServiceBGuid);
     EXPECT_EQ(b->GetRefCount(), 2);
 
@@ -298,7 +299,7 @@ TEST_F(ZefClassTest, ReleaseAllServicesReleasesFromTheOutsideIn)
 TEST_F(ZefClassTest, ReleaseAllServicesKeepsServicesHeldElsewhere)
 {
     ZefPtr<ZefObjectBase> kept = ZefCreateInstance(kServiceBGuid);
-    core->RegisterService(kServiceBGuid, kept.Get());
+    EXPECT_EQ(core->RegisterService(kServiceBGuid, kept.Get()), S_OK);
     EXPECT_EQ(core->ReleaseAllServices(), S_OK);
     EXPECT_EQ(core->GetService(kServiceBGuid), kept.Get());
     EXPECT_EQ(core->UnregisterService(kServiceBGuid, kept.Get()), S_OK);
@@ -310,9 +311,9 @@ TEST_F(ZefClassTest, ReleaseAllServicesKeepsServicesHeldElsewhere)
 TEST_F(ZefClassTest, ADestructorDuringReleaseAllServicesFindsTheRegisteredServices)
 {
     ZefPtr<ZefObjectBase> kept = ZefCreateInstance(kServiceBGuid);
-    core->RegisterService(kServiceBGuid, kept.Get());
+    EXPECT_EQ(core->RegisterService(kServiceBGuid, kept.Get()), S_OK);
     auto* a = static_cast<TestServiceA*>(ZefCreateInstance(kServiceAGuid));
-    core->RegisterService(kServiceAGuid, a);
+    EXPECT_EQ(core->RegisterService(kServiceAGuid, a), S_OK);
     a->LookUpOnDestroy = &kServiceBGuid;
     TestServiceA::sLookedUp = nullptr;
     EXPECT_EQ(core->ReleaseAllServices(), S_OK);
@@ -370,7 +371,7 @@ TEST_F(ZefClassTest, ClassListenersHearOfInitialisation)
         int calls = 0;
     } plain;
 
-    ZefAddClassListener(&listener);
+    EXPECT_EQ(ZefAddClassListener(&listener), S_OK);
     ZefGetClassListenerList().Add(&plain);
     EXPECT_EQ(listener.refs, 1);
 
@@ -463,9 +464,9 @@ TEST_F(ZefClassTest, ObjectsAsTextByInstanceId)
 
         // An invalid digit spoils its group, so nothing is found.
         XString spoiled(text);
-        spoiled.SetLength(1);
-        spoiled.Append("g");
-        spoiled.Append(text.GetText() + 2);
+        EXPECT_EQ(spoiled.SetLength(1), S_OK);
+        EXPECT_EQ(spoiled.Append("g"), S_OK);
+        EXPECT_EQ(spoiled.Append(text.GetText() + 2), S_OK);
         EXPECT_EQ(ZefTextToObject(spoiled, &found), E_FAIL);
 
         auto* record = static_cast<ZefInstanceRecord*>(field.GetTag(dog.Get()));
@@ -473,7 +474,7 @@ TEST_F(ZefClassTest, ObjectsAsTextByInstanceId)
         EXPECT_GT(record->TraceDepth, 0);
     }
     EXPECT_TRUE(field.tags.empty()); // records go with their objects
-    ZefCleanUpInstanceTracking();
+    EXPECT_EQ(ZefCleanUpInstanceTracking(), S_OK);
 }
 
 TEST_F(ZefClassTest, TrackingKeepsRecordsInTheDynamicInstanceTagField)

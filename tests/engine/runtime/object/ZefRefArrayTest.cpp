@@ -40,8 +40,9 @@ TEST(ZefRefArray, GrowthDoublesItsStep)
     EXPECT_EQ(array.GetGrowthStep(), 4);
     int done = 0;
     for (const Step& s : steps) {
-        for (; done < s.inserts; ++done)
+        for (; done < s.inserts; ++done) {
             ASSERT_NE(array.Append(nullptr), nullptr);
+        }
         SCOPED_TRACE(s.inserts);
         EXPECT_EQ(array.GetCapacity(), s.capacity);
         EXPECT_EQ(array.GetGrowthStep(), s.step);
@@ -96,8 +97,9 @@ TEST(ZefRefArray, InsertEraseAndSetSizeKeepCountsBalanced)
         XUnknown** slot = array.Insert(0, &objects[4]);
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(*slot, &objects[4]);
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(objects[size_t(i)].refs, 1);
+        }
         EXPECT_EQ(array.At(1), &objects[0]);
 
         EXPECT_EQ(array.EraseRange(1, 3), 1);
@@ -117,7 +119,7 @@ TEST(ZefRefArray, InsertEraseAndSetSizeKeepCountsBalanced)
         EXPECT_EQ(array.At(1), nullptr);
         EXPECT_EQ(array.At(2), nullptr);
 
-        copy.Assign(array);
+        EXPECT_EQ(copy.Assign(array), S_OK);
         EXPECT_EQ(objects[2].refs, 0);
         EXPECT_EQ(objects[4].refs, 2);
         ErrorReportCapture capture;
@@ -127,8 +129,9 @@ TEST(ZefRefArray, InsertEraseAndSetSizeKeepCountsBalanced)
         EXPECT_EQ(array.GetCapacity(), 0);
         EXPECT_EQ(array.GetGrowthStep(), 4);
     }
-    for (const Counted& c : objects)
+    for (const Counted& c : objects) {
         EXPECT_EQ(c.refs, 0);
+    }
 }
 
 TEST(PtrArray, GrowsByHalfOrByWhatIsAsked)
@@ -140,8 +143,9 @@ TEST(PtrArray, GrowsByHalfOrByWhatIsAsked)
 
     int values[10];
     EXPECT_EQ(array.Grow(10), S_OK);
-    for (int& v : values)
-        array.PushBack(&v);
+    for (int& v : values) {
+        EXPECT_EQ(array.PushBack(&v), S_OK);
+    }
     EXPECT_EQ(array.Capacity(), 10u);
     EXPECT_EQ(array.Grow(1), S_OK);
     EXPECT_EQ(array.Capacity(), 15u);

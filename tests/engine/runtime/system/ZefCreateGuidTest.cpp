@@ -73,10 +73,10 @@ TEST(ZefCreateGuid, AnotherProcessGetsAnotherNode)
 TEST(ZefCreateGuid, BackToBackStampsNeverRepeat)
 {
     ZefGuid prev{};
-    ZefCreateGuid(&prev);
+    EXPECT_EQ(ZefCreateGuid(&prev), S_OK);
     for (int i = 0; i < 10000; ++i) {
         ZefGuid next{};
-        ZefCreateGuid(&next);
+        EXPECT_EQ(ZefCreateGuid(&next), S_OK);
         ASSERT_GT(Stamp(next), Stamp(prev));
         prev = next;
     }
@@ -128,8 +128,9 @@ TEST(ZefCreateGuid, MillionAreUniqueAndReadByPythonAsVersionOne)
 {
     const int kCount = 1000000;
     std::vector<ZefGuid> guids(kCount);
-    for (ZefGuid& g : guids)
+    for (ZefGuid& g : guids) {
         ASSERT_EQ(ZefCreateGuid(&g), S_OK);
+    }
     std::vector<ZefGuid> sorted = guids;
     std::sort(sorted.begin(), sorted.end(),
               [](const ZefGuid& x, const ZefGuid& y) { return ZefCompareGuid(x, y) < 0; });

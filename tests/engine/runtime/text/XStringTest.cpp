@@ -37,7 +37,7 @@ TEST(XString, CopiesOfOneBufferOnSeveralThreadsKeepItsCountExact)
                 XString other;
                 other = copy;
                 if (i % 7 == t)
-                    other.AppendChar('!'); // a writer unshares its own copy only
+                    EXPECT_EQ(other.AppendChar('!'), S_OK); // a writer unshares its own copy only
             }
         });
     }
@@ -58,10 +58,10 @@ TEST(XString, WritersNeverChangeASharedBuffer)
     const Case cases[] = {
         {"ToUpper", [](XString& s) { s.ToUpper(); }, "ABC"},
         {"ToLower", [](XString& s) { s.ToLower(); }, "abc"},
-        {"SetLength", [](XString& s) { s.SetLength(1); }, "a"},
-        {"AppendChar", [](XString& s) { s.AppendChar('!'); }, "aBc!"},
-        {"Assign", [](XString& s) { s.Assign("xyz"); }, "xyz"},
-        {"AssignRightSelf", [](XString& s) { s.AssignRight(s, 2); }, "Bc"},
+        {"SetLength", [](XString& s) { EXPECT_EQ(s.SetLength(1), S_OK); }, "a"},
+        {"AppendChar", [](XString& s) { EXPECT_EQ(s.AppendChar('!'), S_OK); }, "aBc!"},
+        {"Assign", [](XString& s) { EXPECT_EQ(s.Assign("xyz"), S_OK); }, "xyz"},
+        {"AssignRightSelf", [](XString& s) { EXPECT_EQ(s.AssignRight(s, 2), S_OK); }, "Bc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,16 +105,16 @@ TEST(XString, ConstructorsAndAssignments)
     EXPECT_STREQ(XString(1.5), "1.500000");
 
     XString s("abcdef");
-    s.AssignRight(s, 3);
+    EXPECT_EQ(s.AssignRight(s, 3), S_OK);
     EXPECT_STREQ(s, "def");
     s = "abcdef";
-    s.AssignLeft(s, 2);
+    EXPECT_EQ(s.AssignLeft(s, 2), S_OK);
     EXPECT_STREQ(s, "ab");
-    s.AssignLeft(XString("xy"), 10);
+    EXPECT_EQ(s.AssignLeft(XString("xy"), 10), S_OK);
     EXPECT_STREQ(s, "xy");
     s = s; // self-assignment keeps the text
     EXPECT_STREQ(s, "xy");
-    s.Format("%s-%04d", "id", 7);
+    EXPECT_EQ(s.Format("%s-%04d", "id", 7), S_OK);
     EXPECT_STREQ(s, "id-0007");
 }
 
@@ -131,27 +131,27 @@ TEST(XString, AppendReusesAFullBufferOnlyWhenItFits)
     XString s("ab");
     EXPECT_EQ(s.GetCapacity(), 3); // exact size, no slack
     const char* before = s.GetText();
-    s.AppendChar('c');
+    EXPECT_EQ(s.AppendChar('c'), S_OK);
     EXPECT_NE(s.GetText(), before); // exactly full: a new buffer, with room to grow
     EXPECT_EQ(s.GetCapacity(), 16);
     before = s.GetText();
     for (int i = 0; i < 12; ++i)
-        s.AppendChar('d');
+        EXPECT_EQ(s.AppendChar('d'), S_OK);
     EXPECT_EQ(s.GetText(), before); // 15 bytes and the terminator fill it exactly
     EXPECT_STREQ(s, "abcdddddddddddd");
-    s.Append("e");
+    EXPECT_EQ(s.Append("e"), S_OK);
     EXPECT_NE(s.GetText(), before); // full again: the next buffer doubles
     EXPECT_EQ(s.GetCapacity(), 32);
     XString shared(s);
-    s.AppendChar('f');
+    EXPECT_EQ(s.AppendChar('f'), S_OK);
     EXPECT_STREQ(shared, "abcdddddddddddde"); // a shared buffer is never written
     EXPECT_STREQ(s, "abcddddddddddddef");
-    s.SetLength(1);
+    EXPECT_EQ(s.SetLength(1), S_OK);
     before = s.GetText();
-    s.AppendChar('z');
+    EXPECT_EQ(s.AppendChar('z'), S_OK);
     EXPECT_EQ(s.GetText(), before); // room left after SetLength: in place
     EXPECT_STREQ(s, "az");
-    s.Append(s); // appending itself
+    EXPECT_EQ(s.Append(s), S_OK); // appending itself
     EXPECT_STREQ(s, "azaz");
 }
 
@@ -187,7 +187,7 @@ TEST(XString, CharacterCounting)
     EXPECT_EQ(s.CharsToBytes(1), 1);
     EXPECT_EQ(s.CharsToBytes(2), 3);
     EXPECT_EQ(s.CharsToBytes(9), 3);
-    s.TruncateChars(1);
+    EXPECT_EQ(s.TruncateChars(1), S_OK);
     EXPECT_STREQ(s, "a");
 }
 

@@ -23,7 +23,7 @@ namespace {
 ZefPtr<XMemoryStream> MemoryStreamOf(const Bytes& bytes)
 {
     ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
-    stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
+    EXPECT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr), S_OK);
     return stream;
 }
 

@@ -245,7 +245,7 @@ public:
     static ZefObjectBase* Create()
     {
         XContainerClass& cls = LateClass();
-        cls.Initialise();
+        EXPECT_EQ(cls.Initialise(), S_OK);
         ZefObjectBase* object = ZefCreateObject<TLate>(cls);
         object->SetClassNumber(cls.GetContainerId());
         return object;

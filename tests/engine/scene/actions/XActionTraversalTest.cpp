@@ -96,8 +96,9 @@ template <class Core> ZefPtr<XGroup> GroupWith(Core* core, std::initializer_list
 {
     ZefPtr<XGroup> group = MakeScene<XGroup>();
     group->SetCore(core);
-    for (const char* name : children)
-        group->AddChild(Named<XShape>(name).Get());
+    for (const char* name : children) {
+        EXPECT_EQ(group->AddChild(Named<XShape>(name).Get()), S_OK);
+    }
     return group;
 }
 
@@ -115,10 +116,10 @@ using Names = std::vector<std::string>;
 TEST(XActionTraversal, InteriorNodesAndGroupsVisitChildrenInOrder)
 {
     ZefPtr<XInteriorNode> root = MakeScene<XInteriorNode>();
-    root->AddChild(Named<XShape>("a").Get());
+    EXPECT_EQ(root->AddChild(Named<XShape>("a").Get()), S_OK);
     ZefPtr<XGroup> plain = GroupWith<XCore>(nullptr, {"b", "c"});
-    root->AddChild(plain.Get());
-    root->AddChild(Named<XShape>("d").Get());
+    EXPECT_EQ(root->AddChild(plain.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(Named<XShape>("d").Get()), S_OK);
     EXPECT_EQ(Visit(root.Get()), (Names{"a", "b", "c", "d"}));
 }
 
@@ -126,8 +127,8 @@ TEST(XActionTraversal, NestedCoresWalkTheirOwnGroups)
 {
     ZefPtr<XGroup> inner = GroupWith(MakeScene<XSwitch>().Get(), {"inner"});
     ZefPtr<XGroup> outer = GroupWith(MakeScene<XSwitch>().Get(), {"first"});
-    outer->AddChild(inner.Get());
-    outer->AddChild(Named<XShape>("last").Get());
+    EXPECT_EQ(outer->AddChild(inner.Get()), S_OK);
+    EXPECT_EQ(outer->AddChild(Named<XShape>("last").Get()), S_OK);
     // The switch ignores ChildMask: every child is visited.
     EXPECT_EQ(Visit(outer.Get()), (Names{"first", "inner", "last"}));
 }
@@ -204,8 +205,8 @@ TEST(XActionTraversal, TraversalMaskAgainstTheActionsFlags)
         mask->m_Mask = c.Mask;
         ZefPtr<XGroup> group = GroupWith(mask.Get(), {"child"});
         ZefPtr<TVisitAction> action = MakeVisitor();
-        action->SetFlag(0, false);
-        action->SetFlag(c.ActionBit, true);
+        EXPECT_EQ(action->SetFlag(0, false), S_OK);
+        EXPECT_EQ(action->SetFlag(c.ActionBit, true), S_OK);
         EXPECT_EQ(action->Apply(group.Get()), S_OK);
         EXPECT_EQ(action->Visited.size(), c.Visible ? 1u : 0u);
     }
@@ -226,7 +227,7 @@ TEST(XActionTraversal, PlatformSelectorKeepsThisPlatformsSubtree)
         SCOPED_TRACE(c.Platform);
         ZefPtr<XPlatformSelector> selector = MakeScene<XPlatformSelector>();
         selector->m_Platform = c.Platform;
-        selector->AddChild(Named<XShape>("pc").Get());
+        EXPECT_EQ(selector->AddChild(Named<XShape>("pc").Get()), S_OK);
         EXPECT_EQ(Visit(selector.Get()).size(), c.Visible ? 1u : 0u);
     }
 }
@@ -248,7 +249,7 @@ TEST(XActionTraversal, ShapeVisitsShaderThenGeometry)
 TEST(XActionTraversal, SkinVisitsItsSkeletonFirst)
 {
     ZefPtr<XSkin> skin = MakeScene<XSkin>();
-    skin->AddChild(Named<XShape>("body").Get());
+    EXPECT_EQ(skin->AddChild(Named<XShape>("body").Get()), S_OK);
     skin->SetSkeleton(Named<XProxy>("skeleton").Get());
     EXPECT_EQ(Visit(skin.Get()), (Names{"skeleton", "body"}));
 }
@@ -267,15 +268,15 @@ TEST(XActionTraversal, DisplayListReplaysItsEntries)
 TEST(XActionTraversal, BinGroupsRunTheActionsGroupHandler)
 {
     ZefPtr<XBinSelector> selector = MakeScene<XBinSelector>();
-    selector->AddChild(Named<XShape>("s").Get());
+    EXPECT_EQ(selector->AddChild(Named<XShape>("s").Get()), S_OK);
     ZefPtr<XBinModifier> modifier = MakeScene<XBinModifier>();
-    modifier->AddChild(Named<XShape>("m").Get());
+    EXPECT_EQ(modifier->AddChild(Named<XShape>("m").Get()), S_OK);
     EXPECT_EQ(Visit(selector.Get()), (Names{"s"}));
     EXPECT_EQ(Visit(modifier.Get()), (Names{"m"}));
 
     // Replacing the group handler on one action changes what the bin groups do there too.
     ZefPtr<TVisitAction> action = MakeVisitor();
-    action->GetDispatchTable()->AddHandler(&XGroup::sClass, &TVisitAction::NoteNode, kActionModeExact);
+    EXPECT_EQ(action->GetDispatchTable()->AddHandler(&XGroup::sClass, &TVisitAction::NoteNode, kActionModeExact), S_OK);
     selector->m_Name = "selector";
     EXPECT_EQ(action->Apply(selector.Get()), S_OK);
     EXPECT_EQ(action->Visited, (Names{"selector"}));
@@ -298,11 +299,11 @@ TEST(XActionTraversal, TransformsAreBroughtUpToDateBeforeUse)
     // A matrix written directly stands until a source field changes.
     transform->m_Matrix.T = {9.0f, 9.0f, 9.0f};
     action->Matrices.clear();
-    action->Apply(group.Get());
+    EXPECT_EQ(action->Apply(group.Get()), S_OK);
     EXPECT_EQ(action->Matrices[0].T, (XVector3{9.0f, 9.0f, 9.0f}));
     transform->SetScale({2.0f, 2.0f, 2.0f});
     action->Matrices.clear();
-    action->Apply(group.Get());
+    EXPECT_EQ(action->Apply(group.Get()), S_OK);
     EXPECT_EQ(action->Matrices[0].T, (XVector3{1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(action->Matrices[0].R.m[0][0], 2.0f);
 }
@@ -315,8 +316,8 @@ TEST(XActionTraversal, PivotAndJointTransformsUseTheirOwnEvaluation)
     ZefPtr<XJointTransform> joint = MakeScene<XJointTransform>();
     joint->SetJointOrientation({0.0f, 0.0f, 1.0f});
     ZefPtr<XInteriorNode> root = MakeScene<XInteriorNode>();
-    root->AddChild(GroupWith(pivot.Get(), {"p"}).Get());
-    root->AddChild(GroupWith(joint.Get(), {"j"}).Get());
+    EXPECT_EQ(root->AddChild(GroupWith(pivot.Get(), {"p"}).Get()), S_OK);
+    EXPECT_EQ(root->AddChild(GroupWith(joint.Get(), {"j"}).Get()), S_OK);
     ZefPtr<TVisitAction> action = MakeVisitor();
     EXPECT_EQ(action->Apply(root.Get()), S_OK);
     ASSERT_EQ(action->Matrices.size(), 2u);
@@ -331,22 +332,22 @@ TEST(XActionTraversal, AHandlerThatStopsEndsTheWholeWalk)
 {
     ZefPtr<XInteriorNode> root = MakeScene<XInteriorNode>();
     ZefPtr<XGroup> group = GroupWith(MakeScene<XSwitch>().Get(), {"before"});
-    group->AddChild(Named<XProxy>("stop").Get());
-    group->AddChild(Named<XShape>("after").Get());
-    root->AddChild(group.Get());
-    root->AddChild(Named<XShape>("sibling").Get());
+    EXPECT_EQ(group->AddChild(Named<XProxy>("stop").Get()), S_OK);
+    EXPECT_EQ(group->AddChild(Named<XShape>("after").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(group.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(Named<XShape>("sibling").Get()), S_OK);
 
     ZefPtr<TVisitAction> action = MakeVisitor();
-    action->GetDispatchTable()->AddHandler(&XProxy::sClass, &XActionStopTraversal, kActionModeInherit);
-    EXPECT_EQ(action->Apply(root.Get()), ZEF_S_NOHANDLER);
+    EXPECT_EQ(action->GetDispatchTable()->AddHandler(&XProxy::sClass, &XActionStopTraversal, kActionModeInherit), S_OK);
+    EXPECT_EQ(action->Apply(root.Get()), ZEF_E_STOPTRAVERSAL);
     EXPECT_EQ(action->Visited, (Names{"before"}));
 }
 
 TEST(XActionTraversal, NullChildrenArePassedOver)
 {
     ZefPtr<XInteriorNode> root = MakeScene<XInteriorNode>();
-    root->AddChild(nullptr);
-    root->AddChild(Named<XShape>("a").Get());
+    EXPECT_EQ(root->AddChild(nullptr), S_OK);
+    EXPECT_EQ(root->AddChild(Named<XShape>("a").Get()), S_OK);
     EXPECT_EQ(Visit(root.Get()), (Names{"a"}));
     ZefPtr<TVisitAction> action = MakeVisitor();
     EXPECT_EQ(action->Apply(nullptr), S_OK);
@@ -360,8 +361,9 @@ TEST(XActionTraversal, AnActionNamingInteriorNodesServesGroupsButKeepsTheTransfo
     group->m_Name = "group";
     ZefPtr<XPlatformSelector> selector = Named<XPlatformSelector>("selector");
     selector->m_Platform = kPlatformNone;
-    for (XContainer* node : {static_cast<XContainer*>(group.Get()), static_cast<XContainer*>(selector.Get())})
+    for (XContainer* node : {static_cast<XContainer*>(group.Get()), static_cast<XContainer*>(selector.Get())}) {
         EXPECT_EQ(action->Apply(node), S_OK);
+    }
     EXPECT_EQ(action->Visited, (Names{"group", "selector"}));
     // Reached directly, the transform still runs the strong rule and then the matrix handler.
     action->SetCurrentGroup(group.Get());
@@ -382,10 +384,10 @@ TEST(XActionTraversal, AGraphThatLoopsBackIsStoppedNotFollowedForever)
         {"a group inside itself",
          [] {
              ZefPtr<XGroup> g = GroupWith(MakeScene<XSwitch>().Get(), {"a"});
-             g->AddChild(g.Get());
+             EXPECT_EQ(g->AddChild(g.Get()), S_OK);
              return ZefPtr<XNode>(g.Get());
          },
-         [](XNode* n) { static_cast<XGroup*>(n)->m_Children.Remove(1); }},
+         [](XNode* n) { EXPECT_EQ(static_cast<XGroup*>(n)->m_Children.Remove(1), S_OK); }},
         {"a skin that is its own skeleton",
          [] {
              ZefPtr<XSkin> s = MakeScene<XSkin>();

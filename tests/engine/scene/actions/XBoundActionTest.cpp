@@ -57,7 +57,7 @@ TEST_F(BoundActionTest, AScalingMatrixCoreDoublesItsChildrensRadiusInTheParentSp
     core->m_Matrix.SetScale(2, 2, 2);
     core->m_Matrix.T = {10, 0, 0};
     group->SetCore(core.Get());
-    group->AddChild(ShapeWithPoints({{-1, 0, 0}, {1, 0, 0}}).Get());
+    EXPECT_EQ(group->AddChild(ShapeWithPoints({{-1, 0, 0}, {1, 0, 0}}).Get()), S_OK);
     ASSERT_EQ(m_Bound->Apply(group.Get()), S_OK);
     EXPECT_FLOAT_EQ(group->m_Bounds.Radius, 2.0f);
     EXPECT_FLOAT_EQ(group->m_Bounds.Centre.x, 10.0f);
@@ -67,14 +67,14 @@ TEST_F(BoundActionTest, AStaticGroupKeepsItsStoredBoundUnlessForced)
 {
     ZefPtr<XGroup> group = MakeScene<XGroup>();
     ZefPtr<XShape> child = ShapeWithPoints({{0, 0, 0}, {4, 0, 0}});
-    group->AddChild(child.Get());
+    EXPECT_EQ(group->AddChild(child.Get()), S_OK);
     group->m_BoundMode = kUpdateModeStatic;
     group->m_Bounds = XBoundSphere{{0, 0, 0}, 7.0f};
     ASSERT_EQ(m_Bound->Apply(group.Get()), S_OK);
     EXPECT_FLOAT_EQ(group->m_Bounds.Radius, 7.0f);
     EXPECT_FLOAT_EQ(child->m_Bounds.Radius, -1.0f); // never visited
 
-    m_Bound->SetForce(true);
+    EXPECT_EQ(m_Bound->SetForce(true), S_OK);
     ASSERT_EQ(m_Bound->Apply(group.Get()), S_OK);
     EXPECT_EQ(group->m_BoundMode, kUpdateModeStatic);
     EXPECT_FLOAT_EQ(child->m_Bounds.Radius, 2.0f);
@@ -84,8 +84,8 @@ TEST_F(BoundActionTest, ModeBitsTurnComputedNodesStatic)
 {
     ZefPtr<XGroup> group = MakeScene<XGroup>();
     ZefPtr<XShape> child = ShapeWithPoints({{0, 0, 0}, {2, 0, 0}});
-    group->AddChild(child.Get());
-    m_Bound->SetMode(XBoundAction::kStaticShapes);
+    EXPECT_EQ(group->AddChild(child.Get()), S_OK);
+    EXPECT_EQ(m_Bound->SetMode(XBoundAction::kStaticShapes), S_OK);
     ASSERT_EQ(m_Bound->Apply(group.Get()), S_OK);
     EXPECT_EQ(child->m_BoundMode, kUpdateModeStatic);
     EXPECT_EQ(group->m_BoundMode, kUpdateModeDynamic);
@@ -102,8 +102,8 @@ TEST_F(BoundActionTest, ABoundThatIsNotANumberIsReportedOncePerChild)
     ZefPtr<XShape> broken = MakeScene<XShape>();
     broken->m_BoundMode = kUpdateModeStatic;
     broken->m_Bounds = XBoundSphere{{0, 0, 0}, std::numeric_limits<float>::quiet_NaN()};
-    group->AddChild(broken.Get());
-    group->AddChild(ShapeWithPoints({{0, 0, 0}, {2, 0, 0}}).Get());
+    EXPECT_EQ(group->AddChild(broken.Get()), S_OK);
+    EXPECT_EQ(group->AddChild(ShapeWithPoints({{0, 0, 0}, {2, 0, 0}}).Get()), S_OK);
     ErrorReportCapture errors;
     ASSERT_EQ(m_Bound->Apply(group.Get()), S_OK);
     EXPECT_EQ(errors.Occurrences("Invalid bounding, Rad = "), 1);

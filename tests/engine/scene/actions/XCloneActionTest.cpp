@@ -28,12 +28,12 @@ protected:
         root->SetCore(core.Get());
         left = MakeScene<XInteriorNode>();
         right = MakeScene<XInteriorNode>();
-        root->AddChild(left.Get());
-        root->AddChild(right.Get());
+        EXPECT_EQ(root->AddChild(left.Get()), S_OK);
+        EXPECT_EQ(root->AddChild(right.Get()), S_OK);
         shape = MakeScene<XShape>();
         shape->m_Name = "shape";
-        left->AddChild(shape.Get());
-        right->AddChild(shape.Get());
+        EXPECT_EQ(left->AddChild(shape.Get()), S_OK);
+        EXPECT_EQ(right->AddChild(shape.Get()), S_OK);
         geometry = MakeScene<XTriangleSet>();
         shader = MakeScene<XSimpleShader>();
         texture = MakeScene<XTextureMap>();
@@ -48,7 +48,7 @@ protected:
 
     XGroup* CloneRoot(uint32_t mode)
     {
-        clone->SetCloneMode(mode);
+        EXPECT_EQ(clone->SetCloneMode(mode), S_OK);
         EXPECT_EQ(clone->Apply(root.Get()), S_OK);
         return static_cast<XGroup*>(clone->GetResult());
     }
@@ -116,13 +116,13 @@ TEST_F(CloneActionTest, FullModeCopiesASharedContainerOnce)
 
 TEST_F(CloneActionTest, SharedClassesStaySharedInEveryMode)
 {
-    clone->AddSharedClass(&XImage::sClass);
+    EXPECT_EQ(clone->AddSharedClass(&XImage::sClass), S_OK);
     XShape* copied = ShapeUnder(CloneRoot(XCloneAction::kCloneAll), 0);
     EXPECT_NE(copied->m_Shader, shader.Get());
     EXPECT_EQ(ImageOf(copied), image.Get());
     // A shared base class shares its subclasses too.
-    clone->ClearSharedClasses();
-    clone->AddSharedClass(&XTextureStage::sClass);
+    EXPECT_EQ(clone->ClearSharedClasses(), S_OK);
+    EXPECT_EQ(clone->AddSharedClass(&XTextureStage::sClass), S_OK);
     copied = ShapeUnder(CloneRoot(XCloneAction::kCloneAll), 0);
     EXPECT_EQ(static_cast<XSimpleShader*>(copied->m_Shader)->m_TextureStages[0], texture.Get());
 }
@@ -136,7 +136,7 @@ TEST_F(CloneActionTest, FilterHasTheLastWord)
             return userValue == 7 && container->GetClass()->IsDerivedFrom(&XShape::sClass);
         }
     };
-    clone->SetCloneFilter(&Seen::CopyShapesOnly, 7);
+    EXPECT_EQ(clone->SetCloneFilter(&Seen::CopyShapesOnly, 7), S_OK);
     XGroup* copy = CloneRoot(XCloneAction::kCloneNodes);
     // The root itself is refused by the filter: the shared root walks on nowhere.
     EXPECT_EQ(copy, root.Get());
@@ -147,7 +147,7 @@ TEST_F(CloneActionTest, FilterHasTheLastWord)
 
 TEST_F(CloneActionTest, NullReferencesAndElementsStayNull)
 {
-    left->m_Children.Append(nullptr);
+    EXPECT_EQ(left->m_Children.Append(nullptr), S_OK);
     shape->SetShader(nullptr);
     XGroup* copy = CloneRoot(XCloneAction::kCloneAll);
     auto* copiedLeft = static_cast<XInteriorNode*>(copy->GetChild(0));
@@ -158,13 +158,13 @@ TEST_F(CloneActionTest, NullReferencesAndElementsStayNull)
 
 TEST_F(CloneActionTest, LoopIsCopiedAsALoop)
 {
-    right->AddChild(root.Get()); // root -> right -> root
+    EXPECT_EQ(right->AddChild(root.Get()), S_OK); // root -> right -> root
     XGroup* copy = CloneRoot(XCloneAction::kCloneAll);
     auto* copiedRight = static_cast<XInteriorNode*>(copy->GetChild(1));
     EXPECT_EQ(copiedRight->GetChild(1), copy);
     // Let go of both loops.
-    copiedRight->m_Children.Remove(1);
-    right->m_Children.Remove(1);
+    EXPECT_EQ(copiedRight->m_Children.Remove(1), S_OK);
+    EXPECT_EQ(right->m_Children.Remove(1), S_OK);
 }
 
 // A graph nested deeper than an action walks is not half copied: the clone fails, says why once
@@ -175,11 +175,11 @@ TEST_F(CloneActionTest, AGraphTooDeepToCopyWholeFailsWithoutACopy)
     XInteriorNode* last = top.Get();
     for (uint32_t i = 0; i < XAction::kMaxNesting + 10; ++i) {
         ZefPtr<XInteriorNode> next = MakeScene<XInteriorNode>();
-        last->AddChild(next.Get());
+        EXPECT_EQ(last->AddChild(next.Get()), S_OK);
         last = next.Get();
     }
     ErrorReportCapture errors;
-    clone->SetCloneMode(XCloneAction::kCloneAll);
+    EXPECT_EQ(clone->SetCloneMode(XCloneAction::kCloneAll), S_OK);
     EXPECT_TRUE(ZefFailed(clone->Apply(top.Get())));
     EXPECT_EQ(clone->GetResult(), nullptr);
     EXPECT_EQ(errors.Occurrences("nested deeper than"), 1) << errors.Text();
@@ -193,6 +193,7 @@ TEST_F(CloneActionTest, AGraphTooDeepToCopyWholeFailsWithoutACopy)
         node = static_cast<XInteriorNode*>(node->GetChild(0));
     }
     for (size_t i = chain.size(); i-- > 0;)
-        if (chain[i]->GetChildCount() > 0)
-            chain[i]->m_Children.Remove(0);
+        if (chain[i]->GetChildCount() > 0) {
+            EXPECT_EQ(chain[i]->m_Children.Remove(0), S_OK);
+        }
 }

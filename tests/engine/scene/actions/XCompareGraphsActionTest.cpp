@@ -17,7 +17,7 @@ ZefPtr<XSimpleShader> FoggyShader(float start)
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
     ZefPtr<XFog> fog = MakeScene<XFog>();
     fog->SetStart(start);
-    shader->m_Attributes.Append(fog.Get());
+    EXPECT_EQ(shader->m_Attributes.Append(fog.Get()), S_OK);
     return shader;
 }
 
@@ -27,7 +27,7 @@ ZefPtr<XGroup> GraphWith(XSimpleShader* shader, const char* shapeName = "shape")
     ZefPtr<XShape> shape = MakeScene<XShape>();
     shape->m_Name = shapeName;
     shape->SetShader(shader);
-    root->AddChild(shape.Get());
+    EXPECT_EQ(root->AddChild(shape.Get()), S_OK);
     return root;
 }
 
@@ -42,8 +42,8 @@ protected:
     }
     ZefResult Compare(XContainer* reference, XContainer* graph, uint32_t mode)
     {
-        compare->SetTarget(reference);
-        compare->SetCompareMode(mode);
+        EXPECT_EQ(compare->SetTarget(reference), S_OK);
+        EXPECT_EQ(compare->SetCompareMode(mode), S_OK);
         return compare->Apply(graph);
     }
     ZefPtr<XCompareGraphsAction> compare;
@@ -76,7 +76,7 @@ TEST_F(CompareGraphsActionTest, DifferencesAnywhereMakeGraphsUnequal)
         ZefPtr<XContainer> Graph;
     };
     ZefPtr<XGroup> extraChild = GraphWith(FoggyShader(1).Get());
-    extraChild->AddChild(MakeScene<XShape>().Get());
+    EXPECT_EQ(extraChild->AddChild(MakeScene<XShape>().Get()), S_OK);
     ZefPtr<XGroup> noShader = GraphWith(nullptr);
     const Case cases[] = {
         {"field deep down", ZefPtr<XContainer>(GraphWith(FoggyShader(2).Get()).Get())},
@@ -136,8 +136,8 @@ TEST_F(CompareGraphsActionTest, RulesApplyInsideGraphs)
     ZefPtr<XDepthTest> otherOff = MakeScene<XDepthTest>();
     otherOff->SetEnable(false);
     otherOff->SetFarZ(0.5f);
-    first->m_Attributes.Append(off.Get());
-    second->m_Attributes.Append(otherOff.Get());
+    EXPECT_EQ(first->m_Attributes.Append(off.Get()), S_OK);
+    EXPECT_EQ(second->m_Attributes.Append(otherOff.Get()), S_OK);
     EXPECT_EQ(Compare(GraphWith(first.Get()).Get(), GraphWith(second.Get()).Get(), XCompareGraphsAction::kCompareDeep),
               0);
 }
@@ -146,11 +146,11 @@ TEST_F(CompareGraphsActionTest, GraphsThatLoopBackCompareWithoutRunningAway)
 {
     ZefPtr<XGroup> a = GraphWith(FoggyShader(1).Get());
     ZefPtr<XGroup> b = GraphWith(FoggyShader(1).Get());
-    a->AddChild(a.Get());
-    b->AddChild(b.Get());
+    EXPECT_EQ(a->AddChild(a.Get()), S_OK);
+    EXPECT_EQ(b->AddChild(b.Get()), S_OK);
     EXPECT_EQ(Compare(a.Get(), b.Get(), XCompareGraphsAction::kCompareDeep), 0);
-    b->m_Children.Append(nullptr);
+    EXPECT_EQ(b->m_Children.Append(nullptr), S_OK);
     EXPECT_EQ(Compare(a.Get(), b.Get(), XCompareGraphsAction::kCompareDeep), 1);
-    a->m_Children.Remove(1);
-    b->m_Children.Remove(1);
+    EXPECT_EQ(a->m_Children.Remove(1), S_OK);
+    EXPECT_EQ(b->m_Children.Remove(1), S_OK);
 }

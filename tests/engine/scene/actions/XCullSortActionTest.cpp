@@ -34,9 +34,9 @@ ZefPtr<XCamera> MakeCamera(const CameraCase& c)
 {
     ZefPtr<XCamera> camera(static_cast<XCamera*>(ZefCreateInstance(XCamera::kClassGuid)));
     EXPECT_EQ(camera->SetFrustum(c.Frustum), S_OK);
-    camera->SetPosition(c.Position);
-    camera->SetTarget(c.Target);
-    camera->SetUp({0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(camera->SetPosition(c.Position), S_OK);
+    EXPECT_EQ(camera->SetTarget(c.Target), S_OK);
+    EXPECT_EQ(camera->SetUp({0.0f, 1.0f, 0.0f}), S_OK);
     return camera;
 }
 
@@ -123,10 +123,10 @@ TEST_P(CullSortTest, FilesEveryVisibleSphereAndDropsEverySphereBeyondAPlane)
         ZefPtr<XGroup> root = MakeScene<XGroup>();
         root->m_Bounds.SetEmpty();
         root->m_Bounds.Radius = 1e9f;
-        root->AddChild(ShapeAt(centre, radius).Get());
+        EXPECT_EQ(root->AddChild(ShapeAt(centre, radius).Get()), S_OK);
         ZefPtr<XCullSortAction> cull = MakeScene<XCullSortAction>();
-        cull->Reset();
-        cull->SetCamera(camera.Get(), nullptr);
+        EXPECT_EQ(cull->Reset(), S_OK);
+        EXPECT_EQ(cull->SetCamera(camera.Get(), nullptr), S_OK);
         ASSERT_EQ(cull->Apply(root.Get()), S_OK);
         const bool filed = cull->GetFiledCount() == 1;
         if (anyInside) {
@@ -168,8 +168,8 @@ protected:
     }
     XDisplayList* Frame()
     {
-        m_Cull->Reset();
-        m_Cull->SetCamera(m_Camera.Get(), nullptr);
+        EXPECT_EQ(m_Cull->Reset(), S_OK);
+        EXPECT_EQ(m_Cull->SetCamera(m_Camera.Get(), nullptr), S_OK);
         EXPECT_EQ(m_Cull->Apply(m_Root.Get()), S_OK);
         return m_Cull->GetDrawStream();
     }
@@ -198,8 +198,8 @@ protected:
 
 TEST_F(CullSortStreamTest, ShapesUnderOneMatrixShareItsEntryAndTheProjectionIsWrittenOnce)
 {
-    m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get());
-    m_Root->AddChild(ShapeAt({1, 0, -10}, 1).Get());
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({1, 0, -10}, 1).Get()), S_OK);
     EXPECT_EQ(Shape(Frame()), "PMSS");
 }
 
@@ -208,13 +208,13 @@ TEST_F(CullSortStreamTest, TransparentShapesFollowTheOpaqueOnesFarthestFirst)
     ZefPtr<XShape> nearGlass = ShapeAt({0, 0, -5}, 1, kTransparencyBlended);
     ZefPtr<XShape> farGlass = ShapeAt({0, 0, -20}, 1, kTransparencyBlended);
     ZefPtr<XShape> wall = ShapeAt({0, 0, -30}, 1);
-    m_Root->AddChild(nearGlass.Get());
-    m_Root->AddChild(wall.Get());
-    m_Root->AddChild(farGlass.Get());
-    m_Cull->SetDefaultBin(0, 0);
-    m_Cull->SetDefaultBin(1, 1);
-    m_Cull->SetBinSortMode(0, kCullSortByState);
-    m_Cull->SetBinSortMode(1, kCullSortAscendingZ);
+    EXPECT_EQ(m_Root->AddChild(nearGlass.Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(wall.Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(farGlass.Get()), S_OK);
+    EXPECT_EQ(m_Cull->SetDefaultBin(0, 0), S_OK);
+    EXPECT_EQ(m_Cull->SetDefaultBin(1, 1), S_OK);
+    EXPECT_EQ(m_Cull->SetBinSortMode(0, kCullSortByState), S_OK);
+    EXPECT_EQ(m_Cull->SetBinSortMode(1, kCullSortAscendingZ), S_OK);
     XDisplayList* stream = Frame();
     ASSERT_EQ(Shape(stream), "PMSSS");
     EXPECT_EQ(stream->GetEntry(2), wall.Get());
@@ -230,10 +230,10 @@ TEST_F(CullSortStreamTest, ATransformGetsItsOwnMatrixEntryAndTheMatrixComesBackA
     moved->SetCore(core.Get());
     moved->m_Bounds = XBoundSphere{{0, 0, 0}, 1000.0f};
     moved->m_BoundMode = kUpdateModeStatic;
-    moved->AddChild(ShapeAt({0, 0, 0}, 1).Get());
-    m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get());
-    m_Root->AddChild(moved.Get());
-    m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get());
+    EXPECT_EQ(moved->AddChild(ShapeAt({0, 0, 0}, 1).Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(moved.Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
     XDisplayList* stream = Frame();
     ASSERT_EQ(Shape(stream), "PMSMSMS");
     EXPECT_FLOAT_EQ(static_cast<XMatrixEntry*>(stream->GetEntry(3))->m_Matrix.At(3, 2), -10.0f);
@@ -242,13 +242,13 @@ TEST_F(CullSortStreamTest, ATransformGetsItsOwnMatrixEntryAndTheMatrixComesBackA
 TEST_F(CullSortStreamTest, MaskIsSetOnlyForMatricesWhoseShapesNeededTesting)
 {
     m_Root->m_Bounds = XBoundSphere{{0, 0, -10}, 1.0f}; // wholly inside: nothing below is tested
-    m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get());
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
     XDisplayList* stream = Frame();
     ASSERT_EQ(Shape(stream), "PMS");
     EXPECT_EQ(static_cast<XMatrixEntry*>(stream->GetEntry(1))->m_FrustumIntersectionMask, 0);
 
     m_Root->m_Bounds = XBoundSphere{{0, 0, 0}, 1000.0f};
-    m_Root->AddChild(ShapeAt({0, 0, -1}, 0.5f).Get()); // touches the near plane
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -1}, 0.5f).Get()), S_OK); // touches the near plane
     stream = Frame();
     ASSERT_EQ(Shape(stream), "PMSS");
     EXPECT_EQ(static_cast<XMatrixEntry*>(stream->GetEntry(1))->m_FrustumIntersectionMask, 63);
@@ -257,22 +257,23 @@ TEST_F(CullSortStreamTest, MaskIsSetOnlyForMatricesWhoseShapesNeededTesting)
 TEST_F(CullSortStreamTest, WithCullingOffEveryShapeWithGeometryIsFiled)
 {
     ZefPtr<XShape> behind = ShapeAt({0, 0, 50}, 1);
-    m_Root->AddChild(behind.Get());
-    m_Root->AddChild(MakeScene<XShape>().Get()); // nothing to draw
-    m_Cull->SetCullingEnabled(false);
+    EXPECT_EQ(m_Root->AddChild(behind.Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(MakeScene<XShape>().Get()), S_OK); // nothing to draw
+    EXPECT_EQ(m_Cull->SetCullingEnabled(false), S_OK);
     XDisplayList* stream = Frame();
     ASSERT_EQ(Shape(stream), "PMS");
     EXPECT_EQ(stream->GetEntry(2), behind.Get());
-    m_Cull->SetCullingEnabled(true);
+    EXPECT_EQ(m_Cull->SetCullingEnabled(true), S_OK);
     stream = Frame();
-    for (uint32_t i = 0; i < stream->GetCount(); ++i)
+    for (uint32_t i = 0; i < stream->GetCount(); ++i) {
         EXPECT_NE(stream->GetEntry(i), behind.Get());
+    }
 }
 
 TEST_F(CullSortStreamTest, AHiddenBinTakesItsWholeSubtreeAndAnUnknownBinIsReported)
 {
-    m_Cull->SetBinCount(4);
-    m_Cull->SetBinSortMode(3, kCullSortHidden);
+    EXPECT_EQ(m_Cull->SetBinCount(4), S_OK);
+    EXPECT_EQ(m_Cull->SetBinSortMode(3, kCullSortHidden), S_OK);
     ZefPtr<XBinSelector> hidden = MakeScene<XBinSelector>();
     hidden->m_OpaqueBin = 3;
     hidden->m_TransparentBin = 3;
@@ -281,17 +282,17 @@ TEST_F(CullSortStreamTest, AHiddenBinTakesItsWholeSubtreeAndAnUnknownBinIsReport
     ZefPtr<XBinSelector> inner = MakeScene<XBinSelector>();
     inner->m_OpaqueBin = 1;
     inner->m_Bounds = hidden->m_Bounds;
-    inner->AddChild(ShapeAt({0, 0, -10}, 1).Get());
-    hidden->AddChild(inner.Get());
-    m_Root->AddChild(hidden.Get());
+    EXPECT_EQ(inner->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
+    EXPECT_EQ(hidden->AddChild(inner.Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(hidden.Get()), S_OK);
     EXPECT_EQ(Shape(Frame()), "");
 
     ZefPtr<XBinSelector> beyond = MakeScene<XBinSelector>();
     beyond->m_OpaqueBin = 9;
     beyond->m_Bounds = hidden->m_Bounds;
-    beyond->AddChild(ShapeAt({0, 0, -10}, 1).Get());
-    m_Root->AddChild(beyond.Get());
-    m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get());
+    EXPECT_EQ(beyond->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(beyond.Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(Shape(Frame()), "PMS");
     EXPECT_EQ(errors.Occurrences("render bin 9 does not exist"), 1);
@@ -299,13 +300,13 @@ TEST_F(CullSortStreamTest, AHiddenBinTakesItsWholeSubtreeAndAnUnknownBinIsReport
 
 TEST_F(CullSortStreamTest, TwoLayersWithOneProjectionShareItsEntry)
 {
-    m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get());
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
     ZefPtr<XCamera> second = MakeCamera({"", {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 100.0f, false}, {0, 0, 1}, {0, 0, -1}});
-    m_Cull->Reset();
-    m_Cull->SetCamera(m_Camera.Get(), nullptr);
-    m_Cull->Apply(m_Root.Get());
-    m_Cull->SetCamera(second.Get(), nullptr);
-    m_Cull->Apply(m_Root.Get());
+    EXPECT_EQ(m_Cull->Reset(), S_OK);
+    EXPECT_EQ(m_Cull->SetCamera(m_Camera.Get(), nullptr), S_OK);
+    EXPECT_EQ(m_Cull->Apply(m_Root.Get()), S_OK);
+    EXPECT_EQ(m_Cull->SetCamera(second.Get(), nullptr), S_OK);
+    EXPECT_EQ(m_Cull->Apply(m_Root.Get()), S_OK);
     EXPECT_EQ(Shape(m_Cull->GetDrawStream()), "PMSMS");
 }
 
@@ -316,17 +317,18 @@ TEST_F(CullSortStreamTest, AScopedShapeCarriesItsLightScopeWithTheCameraView)
     lit->SetCore(scope.Get());
     lit->m_Bounds = XBoundSphere{{0, 0, 0}, 1000.0f};
     lit->m_BoundMode = kUpdateModeStatic;
-    lit->AddChild(ShapeAt({0, 0, -10}, 1).Get());
-    m_Root->AddChild(ShapeAt({0, 0, -5}, 1).Get());
-    m_Root->AddChild(lit.Get());
-    m_Root->AddChild(ShapeAt({0, 0, -15}, 1).Get());
-    m_Cull->SetBinSortMode(1, kCullSortAscendingZ);
+    EXPECT_EQ(lit->AddChild(ShapeAt({0, 0, -10}, 1).Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -5}, 1).Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(lit.Get()), S_OK);
+    EXPECT_EQ(m_Root->AddChild(ShapeAt({0, 0, -15}, 1).Get()), S_OK);
+    EXPECT_EQ(m_Cull->SetBinSortMode(1, kCullSortAscendingZ), S_OK);
     XDisplayList* stream = Frame();
     // Farthest first: the unscoped far shape, the scoped one, the near one back in the default scope.
     ASSERT_EQ(Shape(stream), "PMSLSLS");
     EXPECT_EQ(stream->GetEntry(3), scope.Get());
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         EXPECT_FLOAT_EQ(scope->m_ViewMatrix.m[i], m_Camera->GetViewMatrix().m[i]);
+    }
 }
 
 } // namespace

@@ -50,7 +50,7 @@ ZefResult Customize(XContainer* root, uint32_t platform)
     ZefPtr<XCustomizeGeometryAction> action(
         static_cast<XCustomizeGeometryAction*>(XCustomizeGeometryAction::sClass.CreateInstance()));
     EXPECT_EQ(action->GetTargetPlatform(), 2u);
-    action->SetTargetPlatform(platform);
+    EXPECT_EQ(action->SetTargetPlatform(platform), S_OK);
     return action->Apply(root);
 }
 } // namespace
@@ -104,8 +104,8 @@ TEST(CustomizeGeometryActionTest, MultiTextureSetsPackEachLayerAndValuesClampToT
 {
     ZefPtr<XTriangleSet> set = MakeScene<XTriangleSet>();
     ZefPtr<XMultiTexCoordSet> layers = MakeScene<XMultiTexCoordSet>();
-    layers->m_TexCoordSets.Append(Uvs(100.0f, -100.0f).Get());
-    layers->m_TexCoordSets.Append(Uvs(0.5f, 0.5f).Get());
+    EXPECT_EQ(layers->m_TexCoordSets.Append(Uvs(100.0f, -100.0f).Get()), S_OK);
+    EXPECT_EQ(layers->m_TexCoordSets.Append(Uvs(0.5f, 0.5f).Get()), S_OK);
     set->SetTexCoordSet(layers.Get());
     ZefPtr<XNormal3fSet> normals = MakeScene<XNormal3fSet>();
     Fill(normals.Get(), XVector3(3.0f, -3.0f, 0.0f));

@@ -34,7 +34,7 @@ ZefPtr<XImage> FlatImage(uint32_t format, uint16_t width, uint16_t height, uint8
 TEST(CustomizeTexturesActionTest, FormatMapFollowsThePreferenceTable)
 {
     ZefPtr<XCustomizeTexturesAction> customize = NewCustomize();
-    customize->SetFormatMap(kImageFormat_NgcI8, kImageFormat_A8);
+    EXPECT_EQ(customize->SetFormatMap(kImageFormat_NgcI8, kImageFormat_A8), S_OK);
     const uint32_t supported[] = {kImageFormat_A8R8G8B8, kImageFormat_P8};
     ASSERT_EQ(customize->BuildFormatMap(supported, 2), S_OK);
     struct Case
@@ -64,8 +64,8 @@ TEST(CustomizeTexturesActionTest, SizeRulesForA300By100Image)
                           Case{"round down", 2, 1, 256, 64}, Case{"round up, limited", 2, 3, 256, 128}}) {
         SCOPED_TRACE(c.Name);
         ZefPtr<XCustomizeTexturesAction> customize = NewCustomize();
-        customize->SetResizeFlags(c.Flags);
-        customize->SetPowerOfTwoMode(c.Mode);
+        EXPECT_EQ(customize->SetResizeFlags(c.Flags), S_OK);
+        EXPECT_EQ(customize->SetPowerOfTwoMode(c.Mode), S_OK);
         uint32_t width = 300, height = 100;
         customize->ComputeSize(&width, &height);
         EXPECT_EQ(width, c.Width);
@@ -89,18 +89,19 @@ TEST(CustomizeTexturesActionTest, DescriptorSettingsRemapFiltersResizeAndCompute
 
     // What the bitmap and mesh descriptors set.
     ZefPtr<XCustomizeTexturesAction> customize = NewCustomize();
-    customize->SetCalculateMipMaps(true);
-    customize->SetCreateMipMapAction(1);
-    customize->SetResizeFlags(3);
-    customize->SetRemapFilters(true);
+    EXPECT_EQ(customize->SetCalculateMipMaps(true), S_OK);
+    EXPECT_EQ(customize->SetCreateMipMapAction(1), S_OK);
+    EXPECT_EQ(customize->SetResizeFlags(3), S_OK);
+    EXPECT_EQ(customize->SetRemapFilters(true), S_OK);
     for (uint32_t mode : {kFilterModeNone, kFilterModeNearest}) {
-        customize->SetMagFilterRemap(mode, kFilterModeLinear);
-        customize->SetMinFilterRemap(mode, kFilterModeLinear);
+        EXPECT_EQ(customize->SetMagFilterRemap(mode, kFilterModeLinear), S_OK);
+        EXPECT_EQ(customize->SetMinFilterRemap(mode, kFilterModeLinear), S_OK);
     }
-    for (uint32_t mode : {kFilterModeNone, kFilterModeNearest, kFilterModeLinear})
-        customize->SetMipFilterRemap(mode, kFilterModeNearest);
-    customize->SetOverrideAnisotropy(true);
-    customize->SetMaxAnisotropy(1.0f);
+    for (uint32_t mode : {kFilterModeNone, kFilterModeNearest, kFilterModeLinear}) {
+        EXPECT_EQ(customize->SetMipFilterRemap(mode, kFilterModeNearest), S_OK);
+    }
+    EXPECT_EQ(customize->SetOverrideAnisotropy(true), S_OK);
+    EXPECT_EQ(customize->SetMaxAnisotropy(1.0f), S_OK);
 
     ASSERT_EQ(customize->Apply(shape.Get()), S_OK);
     ASSERT_NE(customize->GetMipMapAction(), nullptr);
@@ -123,8 +124,8 @@ TEST(CustomizeTexturesActionTest, WithoutAMipMapActionMapsAreCustomisedAlone)
     ZefPtr<XTextureMap> map = MakeScene<XTextureMap>();
     map->SetTexture(image.Get());
     ZefPtr<XCustomizeTexturesAction> customize = NewCustomize();
-    customize->SetCreateMipMapAction(0);
-    customize->SetCalculateMipMaps(true);
+    EXPECT_EQ(customize->SetCreateMipMapAction(0), S_OK);
+    EXPECT_EQ(customize->SetCalculateMipMaps(true), S_OK);
     ASSERT_EQ(customize->Apply(map.Get()), S_OK);
     EXPECT_EQ(customize->GetMipMapAction(), nullptr);
     EXPECT_EQ(image->m_MipLevels, 1);
@@ -152,7 +153,7 @@ TEST(CalculateMipMapsActionTest, LevelCountsAndForce)
     last[0] = 1;
     ASSERT_EQ(mips->Apply(image.Get()), S_OK);
     EXPECT_EQ(image->GetData(2, 0, &size)[0], 1);
-    mips->SetForce(true);
+    EXPECT_EQ(mips->SetForce(true), S_OK);
     ASSERT_EQ(mips->Apply(image.Get()), S_OK);
     EXPECT_EQ(image->GetData(2, 0, &size)[0], 200);
     EXPECT_EQ(image->GetData(0, 0, &size)[0], 200);

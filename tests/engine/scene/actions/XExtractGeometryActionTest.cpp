@@ -106,7 +106,7 @@ ZefPtr<XGroup> MovedTriangle()
     shape->m_Name = "tri";
     shape->SetGeometry(set.Get());
     shape->SetShader(MakeScene<XSimpleShader>().Get());
-    root->AddChild(shape.Get());
+    EXPECT_EQ(root->AddChild(shape.Get()), S_OK);
     return root;
 }
 } // namespace
@@ -116,17 +116,17 @@ TEST(ExtractGeometryActionTest, WorldSpaceMovesTrianglesObjectSpaceDoesNot)
     ZefPtr<XGroup> root = MovedTriangle();
     ZefPtr<XExtractGeometryAction> extract = NewExtract();
     TReceiver receiver;
-    extract->SetTriangleReceiver(&receiver);
+    EXPECT_EQ(extract->SetTriangleReceiver(&receiver), S_OK);
     ASSERT_EQ(extract->Apply(root.Get()), S_OK);
     EXPECT_EQ(receiver.Log, (std::vector<std::string>{"shape tri", "shader", "(1,0,0)(1,1,0)(1,0,1)"}));
 
     receiver.Log.clear();
-    extract->SetExtractMode(XExtractGeometryAction::kExtractObject);
+    EXPECT_EQ(extract->SetExtractMode(XExtractGeometryAction::kExtractObject), S_OK);
     ASSERT_EQ(extract->Apply(root.Get()), S_OK);
     EXPECT_EQ(receiver.Log.back(), "(0,0,0)(0,1,0)(0,0,1)");
 
     receiver.Log.clear();
-    extract->SetExtractMode(7);
+    EXPECT_EQ(extract->SetExtractMode(7), S_OK);
     ASSERT_EQ(extract->Apply(root.Get()), S_OK);
     EXPECT_EQ(receiver.Log.size(), 2u);
 }
@@ -139,7 +139,7 @@ TEST(ExtractGeometryActionTest, IndexedSetsGiveTheirIndexedTrianglesAndSkipDamag
     set->m_PrimitiveCount = 3; // one more than the index list holds
     ZefPtr<XExtractGeometryAction> extract = NewExtract();
     TReceiver receiver;
-    extract->SetTriangleReceiver(&receiver);
+    EXPECT_EQ(extract->SetTriangleReceiver(&receiver), S_OK);
     ASSERT_EQ(extract->Apply(set.Get()), S_OK);
     EXPECT_EQ(receiver.Log, (std::vector<std::string>{"(0,1,0)(1,0,0)(0,0,0)"}));
 }
@@ -164,8 +164,8 @@ TEST(ExtractGeometryActionTest, BuilderGetsSixVerticesOfTwoTriangles)
     TBuilder builder;
     ZefPtr<XExtractGeometryAction> extract = NewExtract();
     TReceiver receiver;
-    extract->SetTriangleReceiver(&receiver);
-    extract->SetVertexBuilder(&builder);
+    EXPECT_EQ(extract->SetTriangleReceiver(&receiver), S_OK);
+    EXPECT_EQ(extract->SetVertexBuilder(&builder), S_OK);
     EXPECT_EQ(extract->GetTriangleReceiver(), nullptr);
     EXPECT_EQ(builder.Count, 1);
     ASSERT_EQ(extract->Apply(set.Get()), S_OK);
@@ -179,7 +179,7 @@ TEST(ExtractGeometryActionTest, BuilderGetsSixVerticesOfTwoTriangles)
     }
     expected.push_back("end");
     EXPECT_EQ(builder.Log, expected);
-    extract->SetTriangleReceiver(&receiver);
+    EXPECT_EQ(extract->SetTriangleReceiver(&receiver), S_OK);
     EXPECT_EQ(extract->GetVertexBuilder(), nullptr);
     EXPECT_EQ(builder.Count, 0);
 }
@@ -191,14 +191,14 @@ TEST(ExtractGeometryActionTest, BuilderGetsAPlainSetsVerticesInOrderAndStopsPast
     set->m_PrimitiveCount = 1;
     TBuilder builder;
     ZefPtr<XExtractGeometryAction> extract = NewExtract();
-    extract->SetVertexBuilder(&builder);
+    EXPECT_EQ(extract->SetVertexBuilder(&builder), S_OK);
     ASSERT_EQ(extract->Apply(set.Get()), S_OK);
     EXPECT_EQ(builder.Log, (std::vector<std::string>{"begin", "declare 0/0/3", "primitives 0", "0:0,0", "vertex",
                                                      "0:1,0", "vertex", "0:0,1", "vertex", "end"}));
     // A second triangle would need positions the set does not have.
     set->m_PrimitiveCount = 2;
     EXPECT_EQ(extract->Apply(set.Get()), E_FAIL);
-    extract->SetVertexBuilder(nullptr);
+    EXPECT_EQ(extract->SetVertexBuilder(nullptr), S_OK);
 }
 
 TEST(ExtractGeometryActionTest, UnsupportedSetsEndTheExtraction)
@@ -212,7 +212,7 @@ TEST(ExtractGeometryActionTest, UnsupportedSetsEndTheExtraction)
     packed->SetIndexSet(Indices({0, 0, 0}).Get());
     packed->m_PrimitiveCount = 1;
     TBuilder builder;
-    extract->SetVertexBuilder(&builder);
+    EXPECT_EQ(extract->SetVertexBuilder(&builder), S_OK);
     EXPECT_EQ(extract->Apply(packed.Get()), E_NOTIMPL);
 
     // An index past the positions stops the stream instead of reading beyond them.
@@ -221,7 +221,7 @@ TEST(ExtractGeometryActionTest, UnsupportedSetsEndTheExtraction)
     damaged->SetIndexSet(Indices({0, 4, 0}).Get());
     damaged->m_PrimitiveCount = 1;
     EXPECT_EQ(extract->Apply(damaged.Get()), E_FAIL);
-    extract->SetVertexBuilder(nullptr);
+    EXPECT_EQ(extract->SetVertexBuilder(nullptr), S_OK);
 }
 
 TEST(UpdateActionTest, BringsTransformsUpToDateAndVisitsNothing)
@@ -233,7 +233,7 @@ TEST(UpdateActionTest, BringsTransformsUpToDateAndVisitsNothing)
     ZefPtr<XTransform> below = MakeScene<XTransform>();
     ZefPtr<XGroup> child = MakeScene<XGroup>();
     child->SetCore(below.Get());
-    group->AddChild(child.Get());
+    EXPECT_EQ(group->AddChild(child.Get()), S_OK);
 
     ZefPtr<XUpdateAction> update(static_cast<XUpdateAction*>(XUpdateAction::sClass.CreateInstance()));
     EXPECT_EQ(update->Apply(group.Get()), S_OK);

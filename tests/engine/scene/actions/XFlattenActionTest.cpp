@@ -181,7 +181,7 @@ protected:
     }
     ZefResult Flatten(XContainer* root, uint32_t mode)
     {
-        flatten->SetFlattenMode(mode);
+        EXPECT_EQ(flatten->SetFlattenMode(mode), S_OK);
         return flatten->Apply(root);
     }
     ZefPtr<XFlattenAction> flatten;
@@ -193,11 +193,11 @@ TEST_F(FlattenActionTest, BakingMovesCoordinatesDropsTheCoreAndSparesSharedSourc
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> moved = GroupWith(Translation(1, 2, 3).Get());
     ZefPtr<XShape> shape = Triangle("tri");
-    moved->AddChild(shape.Get());
-    root->AddChild(moved.Get());
+    EXPECT_EQ(moved->AddChild(shape.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(moved.Get()), S_OK);
     // Another graph shares the group and its shape.
     ZefPtr<XGroup> other = MakeScene<XGroup>();
-    other->AddChild(moved.Get());
+    EXPECT_EQ(other->AddChild(moved.Get()), S_OK);
     XCoord3fSet* source = CoordsOf(shape.Get());
 
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
@@ -222,7 +222,7 @@ TEST_F(FlattenActionTest, NormalsFollowTheInverseTranspose)
     ZefPtr<XMatrix> squash = MakeScene<XMatrix>();
     squash->m_Matrix.SetScale(1, 1, 0.5f);
     ZefPtr<XGroup> root = GroupWith(squash.Get());
-    root->AddChild(Triangle("tri").Get());
+    EXPECT_EQ(root->AddChild(Triangle("tri").Get()), S_OK);
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     auto* set = static_cast<XGeoSet*>(static_cast<XShape*>(root->GetChild(0))->m_Geometry);
     EXPECT_EQ(static_cast<XNormal3fSet*>(set->m_NormalSet)->m_Normal[0], XVector3(0, 0, 2));
@@ -235,9 +235,9 @@ TEST_F(FlattenActionTest, KeptCoreStaysAndRestartsTheAccumulation)
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> animated = GroupWith(kept.Get());
     ZefPtr<XGroup> inner = GroupWith(Translation(1, 0, 0).Get());
-    inner->AddChild(Triangle("tri").Get());
-    animated->AddChild(inner.Get());
-    root->AddChild(animated.Get());
+    EXPECT_EQ(inner->AddChild(Triangle("tri").Get()), S_OK);
+    EXPECT_EQ(animated->AddChild(inner.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(animated.Get()), S_OK);
 
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     auto* keptGroup = static_cast<XGroup*>(root->GetChild(0));
@@ -252,8 +252,8 @@ TEST_F(FlattenActionTest, IdentityCoreBakesNothingButIsRemoved)
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> group = GroupWith(Translation(0, 0, 0).Get());
     ZefPtr<XShape> shape = Triangle("tri");
-    group->AddChild(shape.Get());
-    root->AddChild(group.Get());
+    EXPECT_EQ(group->AddChild(shape.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(group.Get()), S_OK);
     XCoord3fSet* source = CoordsOf(shape.Get());
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     // The group is copied without its core (another graph may share it); the shape is shared.
@@ -271,13 +271,13 @@ TEST_F(FlattenActionTest, DissolvedNodeHandsItsChildrenToTheGroup)
     ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
     ZefPtr<XInteriorNode> deeper = MakeScene<XInteriorNode>();
     nested->m_Name = "nested";
-    root->AddChild(Triangle("a").Get());
-    root->AddChild(nested.Get());
-    root->AddChild(Triangle("d").Get());
-    nested->AddChild(Triangle("b").Get());
-    nested->AddChild(deeper.Get());
-    deeper->AddChild(Triangle("c").Get());
-    nested->m_Children.Append(nullptr);
+    EXPECT_EQ(root->AddChild(Triangle("a").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(nested.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(Triangle("d").Get()), S_OK);
+    EXPECT_EQ(nested->AddChild(Triangle("b").Get()), S_OK);
+    EXPECT_EQ(nested->AddChild(deeper.Get()), S_OK);
+    EXPECT_EQ(deeper->AddChild(Triangle("c").Get()), S_OK);
+    EXPECT_EQ(nested->m_Children.Append(nullptr), S_OK);
 
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kDissolveNodes), S_OK);
     EXPECT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"a", "d", "b", "c"}));
@@ -287,9 +287,9 @@ TEST_F(FlattenActionTest, RootIsChangedInPlaceWithBothModes)
 {
     ZefPtr<XGroup> root = GroupWith(Translation(0, 0, 7).Get());
     ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
-    nested->AddChild(Triangle("b").Get());
-    root->AddChild(Triangle("a").Get());
-    root->AddChild(nested.Get());
+    EXPECT_EQ(nested->AddChild(Triangle("b").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(Triangle("a").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(nested.Get()), S_OK);
 
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), S_OK);
     EXPECT_EQ(flatten->GetFlattenMode(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes);
@@ -306,10 +306,10 @@ TEST_F(FlattenActionTest, PackedCoordinatesAreNotBakedAndKeepTheirCore)
     ZefPtr<XGroup> root = GroupWith(Translation(1, 0, 0).Get());
     ZefPtr<XShape> shape = Triangle("packed");
     static_cast<XGeoSet*>(shape->m_Geometry)->SetCoordSet(MakeScene<XCoord3sSet>().Get());
-    root->AddChild(shape.Get());
+    EXPECT_EQ(root->AddChild(shape.Get()), S_OK);
     ZefPtr<XGroup> moved = GroupWith(Translation(0, 2, 0).Get());
-    moved->AddChild(Triangle("tri").Get());
-    root->AddChild(moved.Get());
+    EXPECT_EQ(moved->AddChild(Triangle("tri").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(moved.Get()), S_OK);
     const std::vector<std::string> before = World(root.Get());
     EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     EXPECT_NE(root->GetCore(), nullptr);
@@ -318,8 +318,8 @@ TEST_F(FlattenActionTest, PackedCoordinatesAreNotBakedAndKeepTheirCore)
     // Dissolving alone never looks at coordinates.
     ZefPtr<XGroup> top = MakeScene<XGroup>();
     ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
-    nested->AddChild(shape.Get());
-    top->AddChild(nested.Get());
+    EXPECT_EQ(nested->AddChild(shape.Get()), S_OK);
+    EXPECT_EQ(top->AddChild(nested.Get()), S_OK);
     EXPECT_EQ(Flatten(top.Get(), XFlattenAction::kDissolveNodes), S_OK);
     ASSERT_EQ(top->GetChildCount(), 1u);
     EXPECT_EQ(top->GetChild(0), shape.Get());
@@ -332,10 +332,10 @@ TEST_F(FlattenActionTest, AKeptCoreBelowABakedOneKeepsTheOuterTransform)
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> outer = GroupWith(Translation(1, 0, 0).Get());
     ZefPtr<XGroup> animated = GroupWith(kept.Get());
-    animated->AddChild(Triangle("tri").Get());
-    outer->AddChild(animated.Get());
-    outer->AddChild(Triangle("beside").Get());
-    root->AddChild(outer.Get());
+    EXPECT_EQ(animated->AddChild(Triangle("tri").Get()), S_OK);
+    EXPECT_EQ(outer->AddChild(animated.Get()), S_OK);
+    EXPECT_EQ(outer->AddChild(Triangle("beside").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(outer.Get()), S_OK);
     const std::vector<std::string> before = World(root.Get());
     for (uint32_t mode :
          {XFlattenAction::kBakeMatrices, XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes}) {
@@ -355,10 +355,10 @@ TEST_F(FlattenActionTest, NestedMatricesThatDoNotCommuteBakeInTheirOrder)
     ZefPtr<XGroup> turned = GroupWith(turn.Get());
     ZefPtr<XGroup> moved = GroupWith(Translation(1, 0, 0).Get());
     ZefPtr<XGroup> stretched = GroupWith(stretch.Get());
-    stretched->AddChild(Triangle("tri").Get());
-    moved->AddChild(stretched.Get());
-    turned->AddChild(moved.Get());
-    root->AddChild(turned.Get());
+    EXPECT_EQ(stretched->AddChild(Triangle("tri").Get()), S_OK);
+    EXPECT_EQ(moved->AddChild(stretched.Get()), S_OK);
+    EXPECT_EQ(turned->AddChild(moved.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(turned.Get()), S_OK);
     const std::vector<std::string> before = World(root.Get());
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), S_OK);
     EXPECT_EQ(World(root.Get()), before);
@@ -371,9 +371,9 @@ TEST_F(FlattenActionTest, ACoreAboveALightStaysWhereTheLightNeedsIt)
 {
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> lamp = GroupWith(Translation(3, 0, 0).Get());
-    lamp->AddChild(Triangle("shade").Get());
-    lamp->AddChild(LightAt(0, 1, 0).Get());
-    root->AddChild(lamp.Get());
+    EXPECT_EQ(lamp->AddChild(Triangle("shade").Get()), S_OK);
+    EXPECT_EQ(lamp->AddChild(LightAt(0, 1, 0).Get()), S_OK);
+    EXPECT_EQ(root->AddChild(lamp.Get()), S_OK);
     const std::vector<std::string> before = World(root.Get());
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), S_OK);
     EXPECT_EQ(World(root.Get()), before);
@@ -385,21 +385,21 @@ TEST_F(FlattenActionTest, NodesSharedWithAnotherGraphStayAsTheyWere)
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     // A moved group with nothing below to bake, and a group holding a node to dissolve.
     ZefPtr<XGroup> moved = GroupWith(Translation(1, 0, 0).Get());
-    moved->AddChild(MakeScene<XGroup>().Get());
-    moved->AddChild(LightAt(0, 0, 0).Get());
+    EXPECT_EQ(moved->AddChild(MakeScene<XGroup>().Get()), S_OK);
+    EXPECT_EQ(moved->AddChild(LightAt(0, 0, 0).Get()), S_OK);
     ZefPtr<XGroup> holder = GroupWith(Translation(0, 0, 0).Get());
     ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
-    nested->AddChild(Triangle("a").Get());
-    holder->AddChild(nested.Get());
+    EXPECT_EQ(nested->AddChild(Triangle("a").Get()), S_OK);
+    EXPECT_EQ(holder->AddChild(nested.Get()), S_OK);
     ZefPtr<XGroup> baked = GroupWith(Translation(0, 4, 0).Get());
-    baked->AddChild(Triangle("b").Get());
-    root->AddChild(moved.Get());
-    root->AddChild(holder.Get());
-    root->AddChild(baked.Get());
+    EXPECT_EQ(baked->AddChild(Triangle("b").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(moved.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(holder.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(baked.Get()), S_OK);
     ZefPtr<XGroup> other = MakeScene<XGroup>();
-    other->AddChild(moved.Get());
-    other->AddChild(holder.Get());
-    other->AddChild(baked.Get());
+    EXPECT_EQ(other->AddChild(moved.Get()), S_OK);
+    EXPECT_EQ(other->AddChild(holder.Get()), S_OK);
+    EXPECT_EQ(other->AddChild(baked.Get()), S_OK);
     const std::vector<std::string> snapshot = Snapshot(other.Get());
     const std::vector<std::string> world = World(other.Get());
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), S_OK);
@@ -413,13 +413,13 @@ TEST_F(FlattenActionTest, TwoDissolvedSiblingsHandTheirChildrenOverInOrder)
     ZefPtr<XGroup> root = GroupWith(Translation(0, 0, 1).Get());
     ZefPtr<XInteriorNode> first = MakeScene<XInteriorNode>();
     ZefPtr<XInteriorNode> second = MakeScene<XInteriorNode>();
-    first->AddChild(Triangle("a1").Get());
-    first->AddChild(Triangle("a2").Get());
-    second->AddChild(Triangle("b1").Get());
-    root->AddChild(Triangle("x").Get());
-    root->AddChild(first.Get());
-    root->AddChild(Triangle("y").Get());
-    root->AddChild(second.Get());
+    EXPECT_EQ(first->AddChild(Triangle("a1").Get()), S_OK);
+    EXPECT_EQ(first->AddChild(Triangle("a2").Get()), S_OK);
+    EXPECT_EQ(second->AddChild(Triangle("b1").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(Triangle("x").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(first.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(Triangle("y").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(second.Get()), S_OK);
     const std::vector<std::string> before = World(root.Get());
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kDissolveNodes), S_OK);
     EXPECT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"x", "y", "a1", "a2", "b1"}));
@@ -429,11 +429,11 @@ TEST_F(FlattenActionTest, TwoDissolvedSiblingsHandTheirChildrenOverInOrder)
     ZefPtr<XGroup> inner = GroupWith(Translation(0, 1, 0).Get());
     ZefPtr<XInteriorNode> third = MakeScene<XInteriorNode>();
     ZefPtr<XInteriorNode> fourth = MakeScene<XInteriorNode>();
-    third->AddChild(Triangle("c").Get());
-    fourth->AddChild(Triangle("d").Get());
-    inner->AddChild(third.Get());
-    inner->AddChild(fourth.Get());
-    top->AddChild(inner.Get());
+    EXPECT_EQ(third->AddChild(Triangle("c").Get()), S_OK);
+    EXPECT_EQ(fourth->AddChild(Triangle("d").Get()), S_OK);
+    EXPECT_EQ(inner->AddChild(third.Get()), S_OK);
+    EXPECT_EQ(inner->AddChild(fourth.Get()), S_OK);
+    EXPECT_EQ(top->AddChild(inner.Get()), S_OK);
     ASSERT_EQ(Flatten(top.Get(), XFlattenAction::kDissolveNodes), S_OK);
     EXPECT_EQ(ChildNames(static_cast<XGroup*>(top->GetChild(0))), (std::vector<std::string>{"c", "d"}));
     EXPECT_EQ(ChildNames(inner.Get()), (std::vector<std::string>{"", ""})) << "the source group is left alone";
@@ -443,20 +443,20 @@ TEST_F(FlattenActionTest, AFailurePartWayLeavesTheRootAsItWas)
 {
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> moved = GroupWith(Translation(1, 0, 0).Get());
-    moved->AddChild(Triangle("tri").Get());
+    EXPECT_EQ(moved->AddChild(Triangle("tri").Get()), S_OK);
     ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
-    nested->AddChild(Triangle("n").Get());
+    EXPECT_EQ(nested->AddChild(Triangle("n").Get()), S_OK);
     ZefPtr<XInteriorNode> loop = MakeScene<XInteriorNode>();
-    loop->AddChild(loop.Get());
-    root->AddChild(moved.Get());
-    root->AddChild(nested.Get());
-    root->AddChild(loop.Get());
+    EXPECT_EQ(loop->AddChild(loop.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(moved.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(nested.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(loop.Get()), S_OK);
     const std::vector<std::string> snapshot = Snapshot(root.Get());
     ErrorReportCapture errors;
     EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), E_FAIL);
     EXPECT_EQ(Snapshot(root.Get()), snapshot);
     EXPECT_EQ(CoordsOf(moved->GetChild(0))->m_Coord[1], XVector3(1, 0, 0));
-    loop->m_Children.Remove(0);
+    EXPECT_EQ(loop->m_Children.Remove(0), S_OK);
 }
 
 // The resource manager keeps the nodes children are attached to: a named node is neither
@@ -468,12 +468,12 @@ TEST_F(FlattenActionTest, NamedNodesAreKeptWhenAsked)
     locator->m_Name = "locator1";
     ZefPtr<XInteriorNode> nested = MakeScene<XInteriorNode>();
     nested->m_Name = "part";
-    nested->AddChild(Triangle("p").Get());
+    EXPECT_EQ(nested->AddChild(Triangle("p").Get()), S_OK);
     ZefPtr<XGroup> moved = GroupWith(Translation(0, 3, 0).Get());
-    moved->AddChild(Triangle("tri").Get());
-    root->AddChild(locator.Get());
-    root->AddChild(nested.Get());
-    root->AddChild(moved.Get());
+    EXPECT_EQ(moved->AddChild(Triangle("tri").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(locator.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(nested.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(moved.Get()), S_OK);
     const std::vector<std::string> before = World(root.Get());
     ASSERT_EQ(Flatten(root.Get(),
                       XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes | XFlattenAction::kKeepNamedNodes),
@@ -487,11 +487,11 @@ TEST_F(FlattenActionTest, GraphThatLoopsBackEndsWithAnError)
 {
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XInteriorNode> node = MakeScene<XInteriorNode>();
-    root->AddChild(node.Get());
-    node->AddChild(root.Get());
+    EXPECT_EQ(root->AddChild(node.Get()), S_OK);
+    EXPECT_EQ(node->AddChild(root.Get()), S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kDissolveNodes), E_FAIL);
-    node->m_Children.Remove(0);
+    EXPECT_EQ(node->m_Children.Remove(0), S_OK);
 }
 
 // A graph that shares its parts over and over (each level holds the next twice) would take
@@ -500,14 +500,14 @@ TEST_F(FlattenActionTest, AGraphSharingItsPartsOverAndOverIsStopped)
 {
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XGroup> level = GroupWith(Translation(1, 0, 0).Get());
-    level->AddChild(Triangle("leaf").Get());
+    EXPECT_EQ(level->AddChild(Triangle("leaf").Get()), S_OK);
     for (int i = 0; i < 30; ++i) {
         ZefPtr<XGroup> up = GroupWith(Translation(0, 1, 0).Get());
-        up->AddChild(level.Get());
-        up->AddChild(level.Get());
+        EXPECT_EQ(up->AddChild(level.Get()), S_OK);
+        EXPECT_EQ(up->AddChild(level.Get()), S_OK);
         level = up;
     }
-    root->AddChild(level.Get());
+    EXPECT_EQ(root->AddChild(level.Get()), S_OK);
     const std::vector<std::string> snapshot = Snapshot(root.Get());
     ErrorReportCapture errors;
     EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), E_FAIL);

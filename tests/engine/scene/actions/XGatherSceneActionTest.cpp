@@ -32,15 +32,15 @@ TEST(GatherSceneActionTest, RecordsCamerasLightsAndProxiesWithTheirPaths)
     ZefPtr<XPointLight> light = MakeScene<XPointLight>();
     ZefPtr<XSceneCamera> camera = MakeScene<XSceneCamera>();
     ZefPtr<XProxy> proxy = MakeScene<XProxy>();
-    root->AddChild(camera.Get());
-    root->AddChild(child.Get());
-    child->AddChild(light.Get());
-    child->AddChild(proxy.Get());
-    root->AddChild(MakeScene<XShape>().Get());
+    EXPECT_EQ(root->AddChild(camera.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(child.Get()), S_OK);
+    EXPECT_EQ(child->AddChild(light.Get()), S_OK);
+    EXPECT_EQ(child->AddChild(proxy.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(MakeScene<XShape>().Get()), S_OK);
 
     ZefPtr<XScene> scene(static_cast<XScene*>(XScene::sClass.CreateInstance()));
     ZefPtr<XGatherSceneAction> gather(static_cast<XGatherSceneAction*>(XGatherSceneAction::sClass.CreateInstance()));
-    gather->SetScene(scene.Get());
+    EXPECT_EQ(gather->SetScene(scene.Get()), S_OK);
     EXPECT_EQ(gather->GetScene(), scene.Get());
     ASSERT_EQ(gather->Apply(root.Get()), S_OK);
 
@@ -57,7 +57,7 @@ TEST(GatherSceneActionTest, RecordsCamerasLightsAndProxiesWithTheirPaths)
 
     // Another root gathers under a value of its own.
     ZefPtr<XGroup> other = MakeScene<XGroup>();
-    other->AddChild(light.Get());
+    EXPECT_EQ(other->AddChild(light.Get()), S_OK);
     ASSERT_EQ(gather->Apply(other.Get()), S_OK);
     EXPECT_NE(gather->GetRootValue(other.Get()), rootValue);
     EXPECT_EQ(scene->GetCount(XScene::kLights), 2u);

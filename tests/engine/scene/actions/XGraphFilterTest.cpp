@@ -62,9 +62,9 @@ TEST(GraphFilterTest, FiltersRunInOrderAndAFailureStopsTheChain)
 {
     gCalls.clear();
     ZefPtr<XGraphFilter> chain = NewFilter();
-    chain->AddFilter(Recording("a").Get());
-    chain->AddFilter(Recording("b", E_FAIL).Get());
-    chain->AddFilter(Recording("c").Get());
+    EXPECT_EQ(chain->AddFilter(Recording("a").Get()), S_OK);
+    EXPECT_EQ(chain->AddFilter(Recording("b", E_FAIL).Get()), S_OK);
+    EXPECT_EQ(chain->AddFilter(Recording("c").Get()), S_OK);
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     EXPECT_EQ(chain->Apply(root.Get()), E_FAIL);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"a.pre", "a.apply", "a.post", "b.pre", "b.apply"}));
@@ -76,8 +76,8 @@ TEST(GraphFilterTest, ListOperationsAndLookups)
     ZefPtr<XAction> search(static_cast<XAction*>(XSearchAction::sClass.CreateInstance()));
     ZefPtr<XAction> update(static_cast<XAction*>(XUpdateAction::sClass.CreateInstance()));
     EXPECT_EQ(chain->AddFilter(nullptr), E_INVALIDARG);
-    chain->AddFilter(search.Get());
-    chain->AddFilter(Recording("r").Get());
+    EXPECT_EQ(chain->AddFilter(search.Get()), S_OK);
+    EXPECT_EQ(chain->AddFilter(Recording("r").Get()), S_OK);
     EXPECT_EQ(chain->GetFilterCount(), 2);
     EXPECT_EQ(chain->FindFilterByClassName("XSearchAction"), 0);
     EXPECT_EQ(chain->FindFilterByClassName("TRecordingAction"), 1);
@@ -92,7 +92,7 @@ TEST(GraphFilterTest, ListOperationsAndLookups)
     EXPECT_EQ(chain->RemoveFilter(1), E_INVALIDARG);
     EXPECT_EQ(chain->GetFilter(3), nullptr);
     EXPECT_EQ(chain->GetEnabled(), 1u);
-    chain->SetEnabled(0);
+    EXPECT_EQ(chain->SetEnabled(0), S_OK);
     EXPECT_EQ(chain->GetEnabled(), 0u);
 }
 

@@ -29,7 +29,7 @@ std::string Text(XMemoryStream* stream)
 {
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
+    EXPECT_EQ(stream->GetBuffer(&buffer, &capacity), S_OK);
     return buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : std::string();
 }
 
@@ -54,8 +54,8 @@ std::string Draw(XContainer* root)
 {
     ZefPtr<XMemoryStream> out(XMemoryStream::Create());
     ZefPtr<XRodUvozoAction> draw = MakeAction<XRodUvozoAction>();
-    draw->SetTarget(out.Get());
-    draw->Apply(root);
+    EXPECT_EQ(draw->SetTarget(out.Get()), S_OK);
+    EXPECT_EQ(draw->Apply(root), S_OK);
     return Text(out.Get());
 }
 
@@ -89,7 +89,7 @@ TEST(PrintAction, ListsFieldsAndReferencedContainersIndented)
     shape->SetGeometry(geometry.Get());
     ZefPtr<XMemoryStream> out(XMemoryStream::Create());
     ZefPtr<XPrintAction> print = MakeAction<XPrintAction>();
-    print->SetTarget(out.Get());
+    EXPECT_EQ(print->SetTarget(out.Get()), S_OK);
     ASSERT_EQ(print->Apply(shape.Get()), S_OK);
     const std::string listing = Text(out.Get());
     EXPECT_EQ(listing.rfind("XShape @ 0x" + Address(shape.Get()) + " {\r\n", 0), 0u) << listing;
@@ -107,7 +107,7 @@ TEST(PrintAction, PlainArraysStopAfterMaxElements)
         values[i] = uint16_t(i + 1);
     ZefPtr<XMemoryStream> out(XMemoryStream::Create());
     ZefPtr<XPrintAction> print = MakeAction<XPrintAction>();
-    print->SetTarget(out.Get());
+    EXPECT_EQ(print->SetTarget(out.Get()), S_OK);
     EXPECT_EQ(print->GetMaxElements(), 5u);
     EXPECT_EQ(print->SetIndentStep(64), E_INVALIDARG);
     ASSERT_EQ(print->Apply(indices.Get()), S_OK);
@@ -122,8 +122,8 @@ TEST(PrintAction, NullWritesNothing)
 {
     ZefPtr<XMemoryStream> out(XMemoryStream::Create());
     ZefPtr<XPrintAction> print = MakeAction<XPrintAction>();
-    print->SetTarget(out.Get());
-    print->Apply(nullptr);
+    EXPECT_EQ(print->SetTarget(out.Get()), S_OK);
+    EXPECT_EQ(print->Apply(nullptr), S_OK);
     EXPECT_EQ(out->GetSize(), 0u);
 }
 
@@ -134,8 +134,8 @@ TEST(RodUvozoAction, GroupWithCoreAndTwoShapes)
     ZefPtr<XMatrix> core = MakeScene<XMatrix>();
     group->SetCore(core.Get());
     ZefPtr<XShape> left = MakeScene<XShape>(), right = MakeScene<XShape>();
-    group->AddChild(left.Get());
-    group->AddChild(right.Get());
+    EXPECT_EQ(group->AddChild(left.Get()), S_OK);
+    EXPECT_EQ(group->AddChild(right.Get()), S_OK);
     const std::string graph = Draw(group.Get());
     const std::string g = "_" + Address(group.Get()), c = "_" + Address(core.Get());
     EXPECT_EQ(graph.rfind("strict digraph G {\r\n    rankdir=LR;\r\n", 0), 0u);
@@ -155,7 +155,7 @@ TEST(RodUvozoAction, LabelsOfPlatformSelectorsAndLongNames)
     selector->m_Platform = 3;
     ZefPtr<XShape> named = MakeScene<XShape>();
     named->m_Name = std::string(70, 'n').c_str();
-    selector->AddChild(named.Get());
+    EXPECT_EQ(selector->AddChild(named.Get()), S_OK);
     const std::string graph = Draw(selector.Get());
     EXPECT_TRUE(Contains(graph, "[label=\"PC or PS2\",")) << graph;
     EXPECT_TRUE(Contains(graph, "label=\"" + std::string(58, 'n') + "...\",")) << graph;
@@ -168,7 +168,7 @@ TEST(RodUvozoAction, GeometryReferencesAndShaderArrays)
     ZefPtr<XCoord3fSet> coords = MakeScene<XCoord3fSet>();
     geometry->SetCoordSet(coords.Get());
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
-    shader->m_Attributes.Append(MakeScene<XCullFace>().Get());
+    EXPECT_EQ(shader->m_Attributes.Append(MakeScene<XCullFace>().Get()), S_OK);
     shape->SetShader(shader.Get());
     shape->SetGeometry(geometry.Get());
     const std::string graph = Draw(shape.Get());
@@ -190,21 +190,21 @@ TEST(RodUvozoAction, HostileNamesAndLoopsStillMakeAGraphDotAccepts)
     root->m_Name = "quote \" backslash \\ brace } newline \n high \xff end\\";
     ZefPtr<XGroup> inner = MakeScene<XGroup>();
     inner->m_Name = "\\";
-    root->AddChild(inner.Get());
-    inner->AddChild(root.Get()); // a loop, as damaged data may hold
+    EXPECT_EQ(root->AddChild(inner.Get()), S_OK);
+    EXPECT_EQ(inner->AddChild(root.Get()), S_OK); // a loop, as damaged data may hold
     ZefPtr<XShape> shared = MakeScene<XShape>();
-    root->AddChild(shared.Get());
-    inner->AddChild(shared.Get());
+    EXPECT_EQ(root->AddChild(shared.Get()), S_OK);
+    EXPECT_EQ(inner->AddChild(shared.Get()), S_OK);
     ZefPtr<XIndexedTriangleSet> geometry = MakeScene<XIndexedTriangleSet>();
     geometry->SetCoordSet(MakeScene<XCoord3fSet>().Get());
     shared->SetGeometry(geometry.Get());
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
-    shader->m_Attributes.Append(MakeScene<XCullFace>().Get());
+    EXPECT_EQ(shader->m_Attributes.Append(MakeScene<XCullFace>().Get()), S_OK);
     shared->SetShader(shader.Get());
     root->SetCore(MakeScene<XMatrix>().Get());
     const std::string graph = Draw(root.Get());
     EXPECT_EQ(DotStatus(graph), 0) << graph;
-    inner->m_Children.Remove(0); // let go of the loop
+    EXPECT_EQ(inner->m_Children.Remove(0), S_OK); // let go of the loop
 }
 
 TEST(RodUvozoAction, DotStringsEscapeQuotesBackslashesAndOddBytes)

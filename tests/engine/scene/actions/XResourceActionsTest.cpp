@@ -105,8 +105,8 @@ TEST_F(ResourceActionsTest, MarkedDefaultsEndUpShared)
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
     ZefPtr<XFog> fog = MakeScene<XFog>();
     ZefPtr<XDepthTest> depth = MakeScene<XDepthTest>();
-    shader->m_Attributes.Append(fog.Get());
-    shader->m_Attributes.Append(depth.Get());
+    EXPECT_EQ(shader->m_Attributes.Append(fog.Get()), S_OK);
+    EXPECT_EQ(shader->m_Attributes.Append(depth.Get()), S_OK);
     ZefPtr<XShape> shape = MakeScene<XShape>();
     shape->SetShader(shader.Get());
 
@@ -115,7 +115,7 @@ TEST_F(ResourceActionsTest, MarkedDefaultsEndUpShared)
     ASSERT_EQ(optimize->Apply(shape.Get()), S_OK);
     EXPECT_EQ(shader->m_Attributes[0], fog.Get()); // no default mark: kept
 
-    optimize->SetMarkDefaults(true);
+    EXPECT_EQ(optimize->SetMarkDefaults(true), S_OK);
     ASSERT_EQ(optimize->Apply(shape.Get()), S_OK);
     EXPECT_EQ(shader->m_Attributes[0], sharedFog.Get());
     EXPECT_EQ(shader->m_Attributes[1], depth.Get()); // shared as itself
@@ -128,9 +128,9 @@ TEST_F(ResourceActionsTest, ExcludedAndListedAttributesAreRemoved)
     ZefPtr<XFog> fog = MakeScene<XFog>();
     ZefPtr<XLightingEnable> lighting = MakeScene<XLightingEnable>();
     ZefPtr<XDepthTest> depth = MakeScene<XDepthTest>();
-    shader->m_Attributes.Append(fog.Get());
-    shader->m_Attributes.Append(lighting.Get());
-    shader->m_Attributes.Append(depth.Get());
+    EXPECT_EQ(shader->m_Attributes.Append(fog.Get()), S_OK);
+    EXPECT_EQ(shader->m_Attributes.Append(lighting.Get()), S_OK);
+    EXPECT_EQ(shader->m_Attributes.Append(depth.Get()), S_OK);
 
     ZefPtr<XOptimizeAttributesAction> optimize(
         static_cast<XOptimizeAttributesAction*>(XOptimizeAttributesAction::sClass.CreateInstance()));

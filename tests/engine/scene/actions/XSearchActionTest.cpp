@@ -44,11 +44,11 @@ protected:
         wrist = Named<XGroup>("wrist");
         wrist->SetCore(MakeScene<XMatrix>().Get());
         hand = Named<XShape>("hand");
-        root->AddChild(decoy.Get());
-        root->AddChild(arm.Get());
-        arm->AddChild(Named<XShape>("finger").Get());
-        arm->AddChild(wrist.Get());
-        wrist->AddChild(hand.Get());
+        EXPECT_EQ(root->AddChild(decoy.Get()), S_OK);
+        EXPECT_EQ(root->AddChild(arm.Get()), S_OK);
+        EXPECT_EQ(arm->AddChild(Named<XShape>("finger").Get()), S_OK);
+        EXPECT_EQ(arm->AddChild(wrist.Get()), S_OK);
+        EXPECT_EQ(wrist->AddChild(hand.Get()), S_OK);
         search = ZefPtr<XSearchAction>(static_cast<XSearchAction*>(XSearchAction::sClass.CreateInstance()));
         ASSERT_NE(search.Get(), nullptr);
     }
@@ -80,11 +80,11 @@ TEST_F(SearchActionTest, PlainNameFindsTheFirstInDepthFirstOrder)
 
 TEST_F(SearchActionTest, FindsInteriorNodesAndTheRootItself)
 {
-    search->SetSearchName("wrist");
+    EXPECT_EQ(search->SetSearchName("wrist"), S_OK);
     EXPECT_EQ(search->Apply(root.Get()), S_OK);
     EXPECT_EQ(search->GetFound(), wrist.Get());
     EXPECT_EQ(ChainNames(*search), (std::vector<std::string>{"root", "arm", "wrist"}));
-    search->SetSearchName("root");
+    EXPECT_EQ(search->SetSearchName("root"), S_OK);
     EXPECT_EQ(search->Apply(root.Get()), S_OK);
     EXPECT_EQ(search->GetFound(), root.Get());
 }
@@ -93,7 +93,7 @@ TEST_F(SearchActionTest, MissingNamesFailAndLeaveNothingFound)
 {
     for (const char* name : {"elbow", "hand|arm", "wrist|finger", "Hand"}) {
         SCOPED_TRACE(name);
-        search->SetSearchName(name);
+        EXPECT_EQ(search->SetSearchName(name), S_OK);
         EXPECT_EQ(search->Apply(root.Get()), E_FAIL);
         EXPECT_EQ(search->GetFound(), nullptr);
         uint32_t count = 1;
@@ -124,9 +124,9 @@ TEST_F(SearchActionTest, APathWithAnEmptyPieceFindsTheSameNodeWhenReadBack)
 {
     ZefPtr<XInteriorNode> unnamed = MakeScene<XInteriorNode>();
     ZefPtr<XShape> deep = Named<XShape>("palm");
-    unnamed->AddChild(deep.Get());
-    arm->AddChild(Named<XShape>("palm").Get()); // what "root|arm|palm" finds
-    arm->AddChild(unnamed.Get());
+    EXPECT_EQ(unnamed->AddChild(deep.Get()), S_OK);
+    EXPECT_EQ(arm->AddChild(Named<XShape>("palm").Get()), S_OK); // what "root|arm|palm" finds
+    EXPECT_EQ(arm->AddChild(unnamed.Get()), S_OK);
     ASSERT_EQ(search->SetSearchName("root|arm||palm"), S_OK);
     ASSERT_EQ(search->Apply(root.Get()), S_OK);
     EXPECT_EQ(search->GetFound(), deep.Get());
@@ -139,11 +139,11 @@ TEST_F(SearchActionTest, APathWithAnEmptyPieceFindsTheSameNodeWhenReadBack)
 
 TEST_F(SearchActionTest, OverlongPathPieceIsRefused)
 {
-    search->SetSearchName("arm|hand");
+    EXPECT_EQ(search->SetSearchName("arm|hand"), S_OK);
     const std::string longPiece = "arm|" + std::string(XSearchAction::kMaxPathPiece + 1, 'x');
     EXPECT_EQ(search->SetSearchName(longPiece.c_str()), E_INVALIDARG);
     XString text;
-    search->GetSearchName(&text);
+    EXPECT_EQ(search->GetSearchName(&text), S_OK);
     EXPECT_STREQ(text.GetText(), "arm|hand");
 }
 
@@ -152,38 +152,38 @@ TEST_F(SearchActionTest, SkeletonIsSearchedBelowItsSkin)
     ZefPtr<XSkin> skin = Named<XSkin>("body");
     ZefPtr<XInteriorNode> skeleton = Named<XInteriorNode>("bones");
     ZefPtr<XShape> jaw = Named<XShape>("jaw");
-    skeleton->AddChild(jaw.Get());
+    EXPECT_EQ(skeleton->AddChild(jaw.Get()), S_OK);
     skin->SetSkeleton(skeleton.Get());
-    skin->AddChild(Named<XShape>("mesh").Get());
-    root->AddChild(skin.Get());
+    EXPECT_EQ(skin->AddChild(Named<XShape>("mesh").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(skin.Get()), S_OK);
 
-    search->SetSearchName("body|jaw");
+    EXPECT_EQ(search->SetSearchName("body|jaw"), S_OK);
     EXPECT_EQ(search->Apply(root.Get()), S_OK);
     EXPECT_EQ(search->GetFound(), jaw.Get());
     EXPECT_EQ(ChainNames(*search), (std::vector<std::string>{"root", "body", "bones", "jaw"}));
-    search->SetSearchName("body|mesh");
+    EXPECT_EQ(search->SetSearchName("body|mesh"), S_OK);
     EXPECT_EQ(search->Apply(root.Get()), S_OK);
     EXPECT_STREQ(search->GetFound()->m_Name.GetText(), "mesh");
 }
 
 TEST_F(SearchActionTest, NullChildrenArePassedOver)
 {
-    arm->m_Children.Append(nullptr);
-    arm->AddChild(Named<XShape>("thumb").Get());
-    search->SetSearchName("arm|thumb");
+    EXPECT_EQ(arm->m_Children.Append(nullptr), S_OK);
+    EXPECT_EQ(arm->AddChild(Named<XShape>("thumb").Get()), S_OK);
+    EXPECT_EQ(search->SetSearchName("arm|thumb"), S_OK);
     EXPECT_EQ(search->Apply(root.Get()), S_OK);
     EXPECT_STREQ(search->GetFound()->m_Name.GetText(), "thumb");
 }
 
 TEST_F(SearchActionTest, GraphThatLoopsBackEndsWithAnError)
 {
-    wrist->AddChild(arm.Get()); // arm -> wrist -> arm -> ...
+    EXPECT_EQ(wrist->AddChild(arm.Get()), S_OK); // arm -> wrist -> arm -> ...
     ErrorReportCapture errors;
-    search->SetSearchName("elbow");
+    EXPECT_EQ(search->SetSearchName("elbow"), S_OK);
     EXPECT_TRUE(ZefFailed(search->Apply(root.Get())));
     EXPECT_EQ(search->GetFound(), nullptr);
     EXPECT_EQ(errors.Occurrences("nested deeper"), 1);
-    wrist->m_Children.Remove(1); // let go of the loop
+    EXPECT_EQ(wrist->m_Children.Remove(1), S_OK); // let go of the loop
 }
 
 TEST_F(SearchActionTest, AnimationFindsItsNodesWithTheSearchAction)

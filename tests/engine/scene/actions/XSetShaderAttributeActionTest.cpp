@@ -24,14 +24,14 @@ TEST(SetShaderAttributeActionTest, ReplacesAFogAndAppendsWhereThereIsNone)
 {
     ZefPtr<XSimpleShader> withFog = MakeScene<XSimpleShader>();
     ZefPtr<XFog> oldFog = MakeScene<XFog>();
-    withFog->m_Attributes.Append(MakeScene<XDepthTest>().Get());
-    withFog->m_Attributes.Append(oldFog.Get());
+    EXPECT_EQ(withFog->m_Attributes.Append(MakeScene<XDepthTest>().Get()), S_OK);
+    EXPECT_EQ(withFog->m_Attributes.Append(oldFog.Get()), S_OK);
     ZefPtr<XSimpleShader> withoutFog = MakeScene<XSimpleShader>();
-    withoutFog->m_Attributes.Append(MakeScene<XDepthTest>().Get());
+    EXPECT_EQ(withoutFog->m_Attributes.Append(MakeScene<XDepthTest>().Get()), S_OK);
 
     ZefPtr<XGroup> root = MakeScene<XGroup>();
-    root->AddChild(ShapeWith(withFog.Get()).Get());
-    root->AddChild(ShapeWith(withoutFog.Get()).Get());
+    EXPECT_EQ(root->AddChild(ShapeWith(withFog.Get()).Get()), S_OK);
+    EXPECT_EQ(root->AddChild(ShapeWith(withoutFog.Get()).Get()), S_OK);
 
     ZefPtr<XFog> fog = MakeScene<XFog>();
     ZefPtr<XSetShaderAttributeAction> action(

@@ -73,9 +73,9 @@ TEST(UpdateTransparencyActionTest, VertexAlphaGivesBlendedShapesOneSharedShaderV
     ZefPtr<XShape> second = ShapeOf(shader.Get(), GeometryWithAlpha(0.5f).Get());
     ZefPtr<XShape> opaque = ShapeOf(shader.Get(), GeometryWithAlpha(1.0f).Get());
     ZefPtr<XGroup> root = MakeScene<XGroup>();
-    root->AddChild(first.Get());
-    root->AddChild(second.Get());
-    root->AddChild(opaque.Get());
+    EXPECT_EQ(root->AddChild(first.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(second.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(opaque.Get()), S_OK);
 
     ASSERT_EQ(NewUpdate()->Apply(root.Get()), S_OK);
     EXPECT_EQ(first->GetTransparencyClass(), kTransparencyBlended);
@@ -132,7 +132,7 @@ TEST(UpdateTransparencyActionTest, BlendModesCountOnlyWhenTheyBlend)
         ZefPtr<XBlendModeGL> blend = Blend(c.Source, c.Dest);
         if (c.Ignored)
             blend->SetInternalFlags(0x04);
-        shader->m_Attributes.Append(blend.Get());
+        EXPECT_EQ(shader->m_Attributes.Append(blend.Get()), S_OK);
         ZefPtr<XShape> shape = ShapeOf(shader.Get(), MakeScene<XTriangleSet>().Get());
         ASSERT_EQ(NewUpdate()->Apply(shape.Get()), S_OK);
         EXPECT_EQ(shape->GetTransparencyClass(), c.Expected);
@@ -164,7 +164,7 @@ TEST(UpdateTransparencyActionTest, CutOutTexturesAndForcedTransparency)
     EXPECT_EQ(shape->GetTransparencyClass(), kTransparencyCutOut);
     EXPECT_EQ(shape->m_Shader, shader.Get());
 
-    update->SetForceTransparent(true);
+    EXPECT_EQ(update->SetForceTransparent(true), S_OK);
     EXPECT_TRUE(update->GetForceTransparent());
     ASSERT_EQ(update->Apply(shape.Get()), S_OK);
     EXPECT_EQ(shape->GetTransparencyClass(), kTransparencyBlended);
@@ -174,7 +174,7 @@ TEST(UpdateTransparencyActionTest, CutOutTexturesAndForcedTransparency)
 TEST(UpdateTransparencyActionTest, EnvironmentMapShapesTakeTheirClassFromTheGeometry)
 {
     ZefPtr<XEnvironmentMapShader> shader = MakeScene<XEnvironmentMapShader>();
-    shader->m_Attributes.Append(Blend(kBlendFactorSrcAlpha, kBlendFactorOne).Get());
+    EXPECT_EQ(shader->m_Attributes.Append(Blend(kBlendFactorSrcAlpha, kBlendFactorOne).Get()), S_OK);
     ZefPtr<XShape> opaque = ShapeOf(shader.Get(), GeometryWithAlpha(1.0f).Get());
     ASSERT_EQ(NewUpdate()->Apply(opaque.Get()), S_OK);
     EXPECT_EQ(opaque->GetTransparencyClass(), kTransparencyOpaque);
@@ -189,11 +189,11 @@ TEST(UpdateTransparencyActionTest, InvalidShaderClassEndsTheWalk)
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
     shader->m_Flags = ZefSetTransparencyClass(0, kTransparencyInvalid);
     ZefPtr<XGroup> root = MakeScene<XGroup>();
-    root->AddChild(ShapeOf(shader.Get(), GeometryWithAlpha(0.5f).Get()).Get());
-    // The shader's own visit would write a valid class: this action leaves shaders as they are.
+    EXPECT_EQ(root->AddChild(ShapeOf(shader.Get(), GeometryWithAlpha(0.5f).Get()).Get()), S_OK);
+    // The shader's own visit would write a valid class: this action's own table passes shaders by
+    // (its entry comes before the class's table, which holds the shader visit).
     ZefPtr<XUpdateTransparencyAction> update = NewUpdate();
-    update->GetDispatchTable()->RemoveHandler(&XSimpleShader::sClass, &XUpdateTransparencyAction::UpdateShader);
-    update->GetDispatchTable()->AddHandler(&XSimpleShader::sClass, &XActionDefaultHandler, kActionModeInherit);
+    EXPECT_EQ(update->GetDispatchTable()->AddHandler(&XSimpleShader::sClass, &XActionDefaultHandler, kActionModeInherit), S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(update->Apply(root.Get()), E_FAIL);
     EXPECT_EQ(errors.Occurrences("Unknown transparency setting"), 1);
@@ -230,7 +230,7 @@ TEST(InitTransparencyActionTest, CutOutsGetAnAlphaTestByTheirBlend)
     // With an additive blend: the low test, no depth writes, and blended after all.
     ZefPtr<XSimpleShader> additive = MakeScene<XSimpleShader>();
     additive->m_Flags = ZefSetTransparencyClass(0, kTransparencyCutOut);
-    additive->m_Attributes.Append(Blend(kBlendFactorSrcAlpha, kBlendFactorOne).Get());
+    EXPECT_EQ(additive->m_Attributes.Append(Blend(kBlendFactorSrcAlpha, kBlendFactorOne).Get()), S_OK);
     ASSERT_EQ(NewInit()->Apply(additive.Get()), S_OK);
     ASSERT_EQ(additive->m_Attributes.GetCount(), 3u);
     EXPECT_FLOAT_EQ(static_cast<XAlphaTest*>(additive->m_Attributes[1])->m_RefValue, 0.1f);
@@ -241,7 +241,7 @@ TEST(InitTransparencyActionTest, CutOutsGetAnAlphaTestByTheirBlend)
 TEST(InitTransparencyActionTest, AdditiveBlendIsBlendedWhateverTheTexture)
 {
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
-    shader->m_Attributes.Append(Blend(kBlendFactorSrcAlpha, kBlendFactorOne).Get());
+    EXPECT_EQ(shader->m_Attributes.Append(Blend(kBlendFactorSrcAlpha, kBlendFactorOne).Get()), S_OK);
     ASSERT_EQ(NewInit()->Apply(shader.Get()), S_OK);
     EXPECT_EQ(ClassOf(shader.Get()), kTransparencyBlended);
     EXPECT_NE(MField::FindKindOf(shader->m_Attributes.GetBlock(), &XZBufferWriteEnable::sClass), nullptr);
@@ -262,8 +262,9 @@ TEST(InitTransparencyActionTest, AttributesAreTheResourceManagersSharedInstances
     ZefPtr<XInitTransparencyAction> init = NewInit();
     ZefSetShareAttributeHook(nullptr);
     ASSERT_EQ(gShared.size(), 5u);
-    for (const auto& attribute : gShared)
+    for (const auto& attribute : gShared) {
         EXPECT_TRUE(ZefIsModified(attribute.Get()));
+    }
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
     shader->m_Flags = ZefSetTransparencyClass(0, kTransparencyBlended);
     ASSERT_EQ(init->Apply(shader.Get()), S_OK);

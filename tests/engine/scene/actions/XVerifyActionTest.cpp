@@ -48,7 +48,7 @@ protected:
         EXPECT_EQ(verify->Apply(root), S_OK);
         void* buffer = nullptr;
         uint32_t capacity = 0;
-        stream->GetBuffer(&buffer, &capacity);
+        EXPECT_EQ(stream->GetBuffer(&buffer, &capacity), S_OK);
         std::string text = buffer != nullptr ? std::string(static_cast<const char*>(buffer), stream->GetSize()) : "";
         return MaskAddresses(text);
     }
@@ -69,9 +69,9 @@ TEST_F(VerifyActionTest, SoundGraphGivesAnEmptyReport)
 {
     ZefPtr<XGroup> root = MakeScene<XGroup>();
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
-    shader->m_Attributes.Append(MakeScene<XFog>().Get());
-    root->AddChild(CompleteShape(shader.Get()).Get());
-    root->AddChild(CompleteShape(shader.Get()).Get());
+    EXPECT_EQ(shader->m_Attributes.Append(MakeScene<XFog>().Get()), S_OK);
+    EXPECT_EQ(root->AddChild(CompleteShape(shader.Get()).Get()), S_OK);
+    EXPECT_EQ(root->AddChild(CompleteShape(shader.Get()).Get()), S_OK);
     EXPECT_EQ(Report(root.Get()), "");
     EXPECT_EQ(verify->GetErrorCount(), 0u);
     EXPECT_EQ(verify->GetWarningCount(), 0u);
@@ -81,8 +81,8 @@ TEST_F(VerifyActionTest, SameFogTwiceIsOneDuplicateReferenceAndOneSameType)
 {
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
     ZefPtr<XFog> fog = MakeScene<XFog>();
-    shader->m_Attributes.Append(fog.Get());
-    shader->m_Attributes.Append(fog.Get());
+    EXPECT_EQ(shader->m_Attributes.Append(fog.Get()), S_OK);
+    EXPECT_EQ(shader->m_Attributes.Append(fog.Get()), S_OK);
     EXPECT_EQ(Report(CompleteShape(shader.Get()).Get()),
               "ERROR: Duplicate reference at field 'Attributes' of XSimpleShader container @ ADDR  ([0] == [1]) \n"
               "       (Referenced object: XFog container @ ADDR)\n"
@@ -96,8 +96,8 @@ TEST_F(VerifyActionTest, SameFogTwiceIsOneDuplicateReferenceAndOneSameType)
 TEST_F(VerifyActionTest, AttributeOfADerivedKindIsReported)
 {
     ZefPtr<XSimpleShader> shader = MakeScene<XSimpleShader>();
-    shader->m_Attributes.Append(static_cast<XAttribute*>(XAttribute::sClass.CreateInstance()));
-    shader->m_Attributes.Append(MakeScene<XFog>().Get());
+    EXPECT_EQ(shader->m_Attributes.Append(static_cast<XAttribute*>(XAttribute::sClass.CreateInstance())), S_OK);
+    EXPECT_EQ(shader->m_Attributes.Append(MakeScene<XFog>().Get()), S_OK);
     const std::string report = Report(CompleteShape(shader.Get()).Get());
     EXPECT_NE(report.find("ERROR: Duplicate instances of derived type at field 'Attributes'"), std::string::npos)
         << report;
@@ -121,10 +121,10 @@ TEST_F(VerifyActionTest, SkinShapeWithoutBonesAndDuplicateChildren)
     skin->m_Name = "skin";
     skin->SetShader(MakeScene<XSimpleShader>().Get());
     skin->SetGeometry(MakeScene<XTriangleSet>().Get());
-    node->AddChild(skin.Get());
-    node->m_Children.Append(nullptr);
-    node->AddChild(skin.Get());
-    root->AddChild(node.Get());
+    EXPECT_EQ(node->AddChild(skin.Get()), S_OK);
+    EXPECT_EQ(node->m_Children.Append(nullptr), S_OK);
+    EXPECT_EQ(node->AddChild(skin.Get()), S_OK);
+    EXPECT_EQ(root->AddChild(node.Get()), S_OK);
     EXPECT_EQ(Report(root.Get()),
               "ERROR: Duplicate reference at field 'Children' of XInteriorNode container @ ADDR  ([0] == [2]) \n"
               "       (Referenced object: XSkinShape container @ ADDR)\n"
@@ -134,7 +134,7 @@ TEST_F(VerifyActionTest, SkinShapeWithoutBonesAndDuplicateChildren)
 
 TEST_F(VerifyActionTest, WithoutAStreamTheWalkStillSucceeds)
 {
-    verify->SetTarget(nullptr);
+    EXPECT_EQ(verify->SetTarget(nullptr), S_OK);
     ZefPtr<XShape> shape = MakeScene<XShape>();
     EXPECT_EQ(verify->Apply(shape.Get()), S_OK);
     EXPECT_EQ(verify->GetWarningCount(), 2u);

@@ -147,9 +147,9 @@ ZefPtr<XAnimClipLibraryData> LibraryData()
         float* keys = channel->m_KeyArray.Edit(kAnimKeyValueCount);
         for (uint32_t k = 0; k < kAnimKeyValueCount; ++k)
             keys[k] = float(k) + 0.5f * float(i);
-        clip->m_AnimChannels.Append(channel.Get());
+        EXPECT_EQ(clip->m_AnimChannels.Append(channel.Get()), S_OK);
     }
-    data->m_AnimClips.Append(clip.Get());
+    EXPECT_EQ(data->m_AnimClips.Append(clip.Get()), S_OK);
     return data;
 }
 

@@ -60,7 +60,7 @@ inline ZefPtr<XAnimClipLibrary> BuildLibrary(const std::vector<EntrySpec>& entri
                                              const char* name = "model")
 {
     ZefPtr<XAnimClipLibrary> library(static_cast<XAnimClipLibrary*>(XAnimClipLibrary::CreateObject()));
-    library->SetName(name);
+    EXPECT_EQ(library->SetName(name), S_OK);
     EXPECT_EQ(library->SetEntryCount(uint32_t(entries.size())), S_OK);
     for (uint32_t i = 0; i < entries.size(); ++i) {
         XAnimMapEntry& e = library->GetEntry(i);
@@ -98,6 +98,6 @@ template <class T> ZefPtr<T> AddNode(XInteriorNode* parent, const char* name)
 {
     ZefPtr<T> node = NewScene<T>();
     node->m_Name = name;
-    parent->AddChild(node.Get());
+    EXPECT_EQ(parent->AddChild(node.Get()), S_OK);
     return node;
 }

@@ -32,33 +32,34 @@ struct PlainChannel
 void WritePlainRecord(RecordingOutputStream& out, const std::vector<std::vector<PlainChannel>>& clips)
 {
     const XString name("plain");
-    out.WriteString(&name, "Name", false);
-    out.WriteUint32(2, "EntryCount", false);
+    EXPECT_EQ(out.WriteString(&name, "Name", false), S_OK);
+    EXPECT_EQ(out.WriteUint32(2, "EntryCount", false), S_OK);
     for (const char* path : {"a", "b"}) {
         const XString p(path);
-        out.WriteUint8(3, "Field", false);
-        out.WriteUint16(0, "Flags", false);
-        out.WriteUint8(0, "SubEntry", false);
-        out.WriteString(&p, "NodePath", false);
+        EXPECT_EQ(out.WriteUint8(3, "Field", false), S_OK);
+        EXPECT_EQ(out.WriteUint16(0, "Flags", false), S_OK);
+        EXPECT_EQ(out.WriteUint8(0, "SubEntry", false), S_OK);
+        EXPECT_EQ(out.WriteString(&p, "NodePath", false), S_OK);
     }
-    out.WriteUint32(uint32_t(clips.size()), "ClipCount", false);
+    EXPECT_EQ(out.WriteUint32(uint32_t(clips.size()), "ClipCount", false), S_OK);
     for (size_t c = 0; c < clips.size(); ++c) {
         const XString clipName(("clip" + std::to_string(c)).c_str());
-        out.WriteFloat32(float(c + 1), "Duration", false);
-        out.WriteString(&clipName, "ClipName", false);
+        EXPECT_EQ(out.WriteFloat32(float(c + 1), "Duration", false), S_OK);
+        EXPECT_EQ(out.WriteString(&clipName, "ClipName", false), S_OK);
         for (const PlainChannel& channel : clips[c]) {
-            out.WriteBoolean(channel.MustContribute, "MustContribute", false);
-            out.WriteBoolean(false, "IsLinear", false);
-            out.WriteBoolean(false, "IsStatic", false);
-            out.WriteBoolean(true, "IsWeighted", false);
-            out.WriteUint32(kInfinityCycle, "PostInfinity", false);
-            out.WriteUint32(kInfinityLinear, "PreInfinity", false);
-            out.WriteUint32(channel.KeyCount, "KeyCount", false);
+            EXPECT_EQ(out.WriteBoolean(channel.MustContribute, "MustContribute", false), S_OK);
+            EXPECT_EQ(out.WriteBoolean(false, "IsLinear", false), S_OK);
+            EXPECT_EQ(out.WriteBoolean(false, "IsStatic", false), S_OK);
+            EXPECT_EQ(out.WriteBoolean(true, "IsWeighted", false), S_OK);
+            EXPECT_EQ(out.WriteUint32(kInfinityCycle, "PostInfinity", false), S_OK);
+            EXPECT_EQ(out.WriteUint32(kInfinityLinear, "PreInfinity", false), S_OK);
+            EXPECT_EQ(out.WriteUint32(channel.KeyCount, "KeyCount", false), S_OK);
             for (uint32_t k = 0; k < channel.KeyCount; ++k) {
-                for (const char* tangent : {"InTime", "InValue", "OutTime", "OutValue"})
-                    out.WriteFloat32(0.5f, tangent, false);
-                out.WriteFloat32(float(k), "Time", false);
-                out.WriteFloat32(float(10 * c + k), "Value", false);
+                for (const char* tangent : {"InTime", "InValue", "OutTime", "OutValue"}) {
+                    EXPECT_EQ(out.WriteFloat32(0.5f, tangent, false), S_OK);
+                }
+                EXPECT_EQ(out.WriteFloat32(float(k), "Time", false), S_OK);
+                EXPECT_EQ(out.WriteFloat32(float(10 * c + k), "Value", false), S_OK);
             }
         }
     }
@@ -171,8 +172,8 @@ TEST(XAnimClipLibrary, AClipWithFewerChannelsThanEntriesKeepsItsBindings)
 TEST(XAnimClipLibrary, OnlyACulledLibraryIsWritten)
 {
     ZefPtr<XAnimClipLibrary> library = NewLibrary();
-    library->SetEntryCount(1);
-    library->AddClip(XAnimClipInfo{"a", 1.0f}, nullptr);
+    EXPECT_EQ(library->SetEntryCount(1), S_OK);
+    EXPECT_EQ(library->AddClip(XAnimClipInfo{"a", 1.0f}, nullptr), S_OK);
     RecordingOutputStream out;
     EXPECT_EQ(library->Write(&out), E_NOTIMPL);
     EXPECT_TRUE(out.Tape.empty());
@@ -331,8 +332,10 @@ TEST(XAnimClipLibrary, AFileWithKeysOutOfOrderIsRefused)
     ErrorReportCapture errors;
     EXPECT_FALSE((LoadRoot<XAnimClipLibrary, XBinaryObjectIn>(binary, &result, nullptr)));
     EXPECT_EQ(result, E_FAIL);
-    // The XML reader keeps an object whose record it could not read; the library is left empty.
+    // The XML reader goes on past a record it could not read and says the archive was read in part;
+    // the library it keeps is left empty.
     ZefPtr<XAnimClipLibrary> fromXml = LoadRoot<XAnimClipLibrary, XXmlObjectIn>(xml, &result, "Root");
+    EXPECT_EQ(result, S_FALSE);
     ASSERT_TRUE(fromXml);
     EXPECT_EQ(fromXml->GetClipCount(), 0u);
     EXPECT_EQ(fromXml->GetEntryCount(), 0u);
@@ -364,8 +367,9 @@ TEST(XAnimClipLibrary, DamagedFilesAreRefusedWithoutHarm)
         } else if (loaded) {
             // Whatever was accepted keeps its own rules.
             for (uint32_t c = 0; c < loaded->GetClipCount(); ++c)
-                for (const XAnimChannelRecord& channel : loaded->GetClip(c).Channels)
+                for (const XAnimChannelRecord& channel : loaded->GetClip(c).Channels) {
                     EXPECT_LT(channel.Binding, loaded->GetEntryCount());
+                }
         }
     }
 }

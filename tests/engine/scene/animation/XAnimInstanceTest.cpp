@@ -97,8 +97,8 @@ TEST_P(Blending, WritesTheBlendedValue)
         BuildLibrary({{"arm|hand", FocalLengthField(), 0, c.Flags}},
                      {{"a", 1.0f, {Constant(c.Values[0])}}, {"b", 1.0f, {Constant(c.Values[1])}}});
     ZefPtr<XAnimInstance> instance = Attached(library.Get(), model.Root.Get());
-    instance->SetClipWeight(0, c.Weights[0]);
-    instance->SetClipWeight(1, c.Weights[1]);
+    EXPECT_EQ(instance->SetClipWeight(0, c.Weights[0]), S_OK);
+    EXPECT_EQ(instance->SetClipWeight(1, c.Weights[1]), S_OK);
     ASSERT_EQ(instance->Update(), S_OK);
     EXPECT_FLOAT_EQ(model.Hand->m_FocalLength, c.Written);
 }
@@ -141,8 +141,8 @@ TEST(XAnimInstance, AnimatesCoresColourSetsAndTexturePlacements)
     ZefClearModified(model.Placement.Get());
     model.ArmCore->SetTranslate({7.0f, 8.0f, 9.0f});
     ZefClearModified(model.ArmCore.Get());
-    instance->SetClipWeight(0, 1.0f);
-    instance->SetTime(1.0f);
+    EXPECT_EQ(instance->SetClipWeight(0, 1.0f), S_OK);
+    EXPECT_EQ(instance->SetTime(1.0f), S_OK);
     ASSERT_EQ(instance->Update(), S_OK);
     // Unanimated components keep their values; the write marks what derives from the field.
     EXPECT_NEAR(model.ArmCore->GetTranslate().x, 1.0f, 1e-6f);
@@ -162,9 +162,9 @@ TEST(XAnimInstance, ClipsPlayAtTheirOwnRateAndOffset)
         BuildLibrary({{"arm|hand", FocalLengthField(), 0, 0}},
                      {{"ramp", 4.0f, {Channel({Key(0, 0, 1, 1, 1, 1), Key(4, 4, 1, 1, 1, 1)})}}});
     ZefPtr<XAnimInstance> instance = Attached(library.Get(), model.Root.Get());
-    instance->SetClipWeight(0, 1.0f);
-    instance->SetClipTime(0, 1.0f, 0.5f);
-    instance->SetTime(4.0f); // 0.5 x 4 + 1
+    EXPECT_EQ(instance->SetClipWeight(0, 1.0f), S_OK);
+    EXPECT_EQ(instance->SetClipTime(0, 1.0f, 0.5f), S_OK);
+    EXPECT_EQ(instance->SetTime(4.0f), S_OK); // 0.5 x 4 + 1
     ASSERT_EQ(instance->Update(), S_OK);
     EXPECT_NEAR(model.Hand->m_FocalLength, 3.0f, 1e-5f);
     EXPECT_EQ(instance->GetTime(), 4.0f);
@@ -176,20 +176,20 @@ TEST(XAnimInstance, ContributionGoesStaleOnlyWhenAWeightTurnsZeroOrNonZero)
     ZefPtr<XAnimClipLibrary> library =
         BuildLibrary({{"arm|hand", FocalLengthField(), 0, 0}}, {{"a", 1.0f, {Constant(2)}}});
     ZefPtr<XAnimInstance> instance = Attached(library.Get(), model.Root.Get());
-    instance->Update();
+    EXPECT_EQ(instance->Update(), S_OK);
     EXPECT_FALSE(instance->IsContributionStale());
-    instance->SetClipWeight(0, 0.5f);
+    EXPECT_EQ(instance->SetClipWeight(0, 0.5f), S_OK);
     EXPECT_TRUE(instance->IsContributionStale());
-    instance->Update();
-    instance->SetClipWeight(0, 0.7f);
+    EXPECT_EQ(instance->Update(), S_OK);
+    EXPECT_EQ(instance->SetClipWeight(0, 0.7f), S_OK);
     EXPECT_FALSE(instance->IsContributionStale());
-    instance->SetClipWeight(0, -0.0f); // a non-zero bit pattern
+    EXPECT_EQ(instance->SetClipWeight(0, -0.0f), S_OK); // a non-zero bit pattern
     EXPECT_FALSE(instance->IsContributionStale());
-    instance->SetClipWeight(0, 0.0f);
+    EXPECT_EQ(instance->SetClipWeight(0, 0.0f), S_OK);
     EXPECT_TRUE(instance->IsContributionStale());
     // A clip of weight 0 writes nothing.
     model.Hand->m_FocalLength = 50.0f;
-    instance->Update();
+    EXPECT_EQ(instance->Update(), S_OK);
     EXPECT_EQ(model.Hand->m_FocalLength, 50.0f);
 }
 
@@ -225,9 +225,9 @@ TEST(XAnimInstance, SearchesOncePerRunOfEqualPaths)
                                                      {"arm|hand", FocalLengthField(), 0, 0}},
                                                     {{"a", 1.0f, {Constant(1), Constant(2), Constant(3)}}});
     ZefPtr<XAnimInstance> instance = NewScene<XAnimInstance>();
-    instance->SetClipLibrary(library.Get());
+    EXPECT_EQ(instance->SetClipLibrary(library.Get()), S_OK);
     gSearches.clear();
-    instance->SetSearchAction(&CountingSearch);
+    EXPECT_EQ(instance->SetSearchAction(&CountingSearch), S_OK);
     ASSERT_EQ(instance->Attach(model.Root.Get()), S_OK);
     EXPECT_EQ(gSearches, (std::vector<std::string>{"arm", "arm", "arm|hand"}));
     // The attach let go of the search it was given.
@@ -265,7 +265,7 @@ TEST_P(FailedAttach, IsReportedAndLeavesTheInstanceUsable)
     ZefPtr<XAnimClipLibrary> library = BuildLibrary({{"arm|hand", FocalLengthField(), 0, 0}, GetParam().Entry()},
                                                     {{"a", 1.0f, {Constant(1), Constant(2)}}});
     ZefPtr<XAnimInstance> instance = NewScene<XAnimInstance>();
-    instance->SetClipLibrary(library.Get());
+    EXPECT_EQ(instance->SetClipLibrary(library.Get()), S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(instance->Attach(model.Root.Get()), E_FAIL);
     EXPECT_EQ(errors.Count(), 1);
@@ -273,7 +273,7 @@ TEST_P(FailedAttach, IsReportedAndLeavesTheInstanceUsable)
     // The bindings made so far stay.
     EXPECT_EQ(instance->GetBindingTarget(0), model.Hand.Get());
     EXPECT_EQ(instance->GetBindingTarget(1), nullptr);
-    instance->SetClipWeight(0, 1.0f);
+    EXPECT_EQ(instance->SetClipWeight(0, 1.0f), S_OK);
     EXPECT_EQ(instance->Update(), S_OK);
     EXPECT_EQ(model.Hand->m_FocalLength, 1.0f);
 }
@@ -330,13 +330,13 @@ TEST(XAnimInstance, AttachToNodeBindsEveryEntryToOneNode)
         {{"anything", FocalLengthField(), 0, kAnimBlendNormalise}, {"else", FocalLengthField(), 0, 0}},
         {{"a", 1.0f, {Constant(2), XAnimChannelRecord()}}, {"b", 1.0f, {Constant(6), XAnimChannelRecord()}}});
     ZefPtr<XAnimInstance> instance = NewScene<XAnimInstance>();
-    instance->SetClipLibrary(library.Get());
+    EXPECT_EQ(instance->SetClipLibrary(library.Get()), S_OK);
     ASSERT_EQ(instance->AttachToNode(model.Hand.Get()), S_OK);
     EXPECT_EQ(instance->GetBindingTarget(1), model.Hand.Get());
     EXPECT_EQ(model.Hand->GetInternalFlags() & 0x08, 0);
-    instance->SetClipWeight(0, 0.25f);
-    instance->SetClipWeight(1, 0.25f);
-    instance->Update();
+    EXPECT_EQ(instance->SetClipWeight(0, 0.25f), S_OK);
+    EXPECT_EQ(instance->SetClipWeight(1, 0.25f), S_OK);
+    EXPECT_EQ(instance->Update(), S_OK);
     // No normalisation after AttachToNode: 0.25 x 2 + 0.25 x 6.
     EXPECT_FLOAT_EQ(model.Hand->m_FocalLength, 2.0f);
 }

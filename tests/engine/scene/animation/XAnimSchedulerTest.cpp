@@ -51,7 +51,7 @@ protected:
     }
     void At(float time)
     {
-        m_scheduler->SetTime(time);
+        EXPECT_EQ(m_scheduler->SetTime(time), S_OK);
         ASSERT_EQ(m_scheduler->Update(true), S_OK);
     }
     float Weight(uint32_t clip) { return m_instance->GetClipState(clip)->Weight; }
@@ -72,7 +72,7 @@ TEST_F(Scheduler, CrossFadesANewClipAgainstTheOneItReplaces)
     At(0.0f);
     EXPECT_EQ(Weight(kA), 1.0f);
     EXPECT_EQ(Lens(), 2.0f);
-    m_scheduler->SetTime(1.0f);
+    EXPECT_EQ(m_scheduler->SetTime(1.0f), S_OK);
     const int32_t b = Play(kB, 0.5f);
     At(1.25f);
     EXPECT_FLOAT_EQ(Weight(kA), 0.5f);
@@ -89,7 +89,7 @@ TEST_F(Scheduler, CrossFadesANewClipAgainstTheOneItReplaces)
 TEST_F(Scheduler, ANegativeDelayWaitsForWhatIsScheduled)
 {
     Play(kC);
-    m_scheduler->SetTime(1.0f);
+    EXPECT_EQ(m_scheduler->SetTime(1.0f), S_OK);
     float toEnd = 0.0f;
     EXPECT_TRUE(m_scheduler->TimeToEnd(&toEnd));
     EXPECT_EQ(toEnd, 2.0f);
@@ -160,7 +160,7 @@ TEST_F(Scheduler, StoppingTheQueueLeavesPlayingClips)
 TEST_F(Scheduler, ManualWeightClipsKeepTheCallersWeight)
 {
     const int32_t manual = Play(kC, 1.0f, 0.0f, false, true);
-    m_instance->SetClipWeight(kC, 0.3f);
+    EXPECT_EQ(m_instance->SetClipWeight(kC, 0.3f), S_OK);
     At(0.5f);
     At(1.5f);
     EXPECT_EQ(Weight(kC), 0.3f);
@@ -210,7 +210,7 @@ TEST_F(Scheduler, ClipsThatCannotBeFadedTogetherAreStopped)
     At(0.5f);
     EXPECT_EQ(Weight(kA), 1.0f);
     EXPECT_EQ(Weight(kD), 1.0f);
-    m_scheduler->SetTime(1.0f);
+    EXPECT_EQ(m_scheduler->SetTime(1.0f), S_OK);
     const int32_t e = Play(kE, 0.5f);
     At(1.1f);
     EXPECT_FALSE(m_scheduler->IsActive(a));
@@ -225,7 +225,7 @@ TEST_F(Scheduler, FadingTheLastClipOutMeetsTheNewClipsFade)
     // now to 0 when c is fully in, and weights add up to 1 all along.
     Play(kA);
     At(0.0f);
-    m_scheduler->SetTime(0.5f);
+    EXPECT_EQ(m_scheduler->SetTime(0.5f), S_OK);
     const int32_t b = Play(kB, 1.0f);
     At(1.0f);
     EXPECT_FLOAT_EQ(Weight(kB), 0.5f);

@@ -709,19 +709,19 @@ TEST(GeoSet, MultiTexCoordSetsAreCheckedPerUnitAndMayNotNest)
     full->m_TexCoord.Edit(7);
     ZefPtr<XTexCoord2fSet> shortSet = MakeScene<XTexCoord2fSet>();
     shortSet->m_TexCoord.Edit(6);
-    units->m_TexCoordSets.Append(full.Get());
+    EXPECT_EQ(units->m_TexCoordSets.Append(full.Get()), S_OK);
     set->SetTexCoordSet(units.Get());
     EXPECT_EQ(set->CheckCounts(), S_OK);
-    units->m_TexCoordSets.Append(shortSet.Get());
+    EXPECT_EQ(units->m_TexCoordSets.Append(shortSet.Get()), S_OK);
     EXPECT_EQ(set->CheckCounts(), E_FAIL) << "unit 1 is short";
     EXPECT_EQ(errors.Count(), 1);
 
     // A file can make a multi set name itself; the check refuses it instead of recursing.
-    units->m_TexCoordSets.Remove(1);
-    units->m_TexCoordSets.Append(units.Get());
+    EXPECT_EQ(units->m_TexCoordSets.Remove(1), S_OK);
+    EXPECT_EQ(units->m_TexCoordSets.Append(units.Get()), S_OK);
     EXPECT_EQ(set->CheckCounts(), E_FAIL);
     EXPECT_EQ(errors.Occurrences("holds another"), 1);
-    units->m_TexCoordSets.Remove(1); // break the cycle so the set can go
+    EXPECT_EQ(units->m_TexCoordSets.Remove(1), S_OK); // break the cycle so the set can go
 }
 
 // ---------------------------------------------------------------- game-side records
@@ -874,9 +874,9 @@ TEST(GraphSet, FindsEntriesByType)
     ZefPtr<XProxy> a = MakeScene<XProxy>();
     ZefPtr<XProxy> b = MakeScene<XProxy>();
     ZefPtr<XProxy> c = MakeScene<XProxy>();
-    set->Add(kGeometry, a.Get(), "lod0");
-    set->Add(kClips, b.Get(), "clips");
-    set->Add(kGeometry, c.Get(), "lod1");
+    EXPECT_EQ(set->Add(kGeometry, a.Get(), "lod0"), S_OK);
+    EXPECT_EQ(set->Add(kClips, b.Get(), "clips"), S_OK);
+    EXPECT_EQ(set->Add(kGeometry, c.Get(), "lod1"), S_OK);
     EXPECT_EQ(a->GetRefCount(), 2);
     EXPECT_EQ(set->GetCount(), 3u);
     EXPECT_EQ(set->CountByType(kGeometry), 2u);
@@ -926,8 +926,8 @@ TEST(GraphSet, FindByTypeAndNameStopsAtTheFirstMatch)
     ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::CreateObject()));
     ZefPtr<XProxy> a = MakeScene<XProxy>();
     ZefPtr<XProxy> b = MakeScene<XProxy>();
-    set->Add(kGeometry, a.Get(), "geometry");
-    set->Add(kGeometry, b.Get(), "geometry");
+    EXPECT_EQ(set->Add(kGeometry, a.Get(), "geometry"), S_OK);
+    EXPECT_EQ(set->Add(kGeometry, b.Get(), "geometry"), S_OK);
     ZefObjectBase* graph = nullptr;
     ASSERT_EQ(set->FindByTypeAndName(kGeometry, "geometry", &graph), S_OK);
     EXPECT_EQ(graph, a.Get());
@@ -951,8 +951,8 @@ TEST(GraphSet, AnswersItsThreeInterfacesAndRemovesByPosition)
 
     ZefPtr<XProxy> a = MakeScene<XProxy>();
     ZefPtr<XProxy> b = MakeScene<XProxy>();
-    set->Add(kGeometry, a.Get(), "a");
-    set->Add(kClips, b.Get(), "b");
+    EXPECT_EQ(set->Add(kGeometry, a.Get(), "a"), S_OK);
+    EXPECT_EQ(set->Add(kClips, b.Get(), "b"), S_OK);
     EXPECT_EQ(set->RemoveAt(2), E_INVALIDARG);
     ASSERT_EQ(set->RemoveAt(0), S_OK);
     EXPECT_EQ(a->GetRefCount(), 1) << "the removed entry's graph is let go";
@@ -1016,8 +1016,8 @@ TEST(SceneDataTraversal, ShadersVisitAttributesThenTheFirstStage)
     first->SetTexture(MakeScene<XImage>().Get());
     ZefPtr<XOglTextureMap> second = MakeScene<XOglTextureMap>();
     second->SetTexture(MakeScene<XImage>().Get());
-    shader->m_TextureStages.Append(first.Get());
-    shader->m_TextureStages.Append(second.Get());
+    EXPECT_EQ(shader->m_TextureStages.Append(first.Get()), S_OK);
+    EXPECT_EQ(shader->m_TextureStages.Append(second.Get()), S_OK);
     const std::vector<std::string> order = {"XMaterial", "XFog", "XImage"};
     EXPECT_EQ(Visit(shader.Get()), order);
 
@@ -1030,8 +1030,8 @@ TEST(SceneDataTraversal, ShadersVisitAttributesThenTheFirstStage)
 TEST(SceneDataTraversal, SelectorVisitsTheCurrentChoiceOnly)
 {
     ZefPtr<XContainerSelector> selector = MakeScene<XContainerSelector>();
-    selector->m_Choices.Append(MakeScene<XImage>().Get());
-    selector->m_Choices.Append(MakeScene<XFog>().Get());
+    EXPECT_EQ(selector->m_Choices.Append(MakeScene<XImage>().Get()), S_OK);
+    EXPECT_EQ(selector->m_Choices.Append(MakeScene<XFog>().Get()), S_OK);
     selector->m_CurrentChoice = 1;
     EXPECT_EQ(Visit(selector.Get()), std::vector<std::string>{"XFog"});
     selector->m_CurrentChoice = 2;

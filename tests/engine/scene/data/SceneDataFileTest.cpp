@@ -100,7 +100,7 @@ ZefPtr<XShape> BuildMesh(uint32_t coordCount)
     image->m_Width = 4;
     image->m_Height = 4;
     image->m_MipLevels = 3;
-    image->AllocateMipLevels();
+    EXPECT_EQ(image->AllocateMipLevels(), S_OK);
     ZefPtr<XOglTextureMap> map = MakeScene<XOglTextureMap>();
     map->m_Enable = true;
     map->SetTexture(image.Get());
@@ -229,8 +229,8 @@ TEST(SceneDataFiles, AGraphSetIsTheRootOfAMeshFile)
     const ZefGuid other = ZefMakeGuid("{3d10d7ff-d39a-4a65-b079-6e21a698d1f8}");
     ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::CreateObject()));
     ZefPtr<XShape> mesh = BuildMesh(4);
-    set->Add(geometry, mesh.Get(), "geometry");
-    set->Add(other, MakeScene<XProxy>().Get(), "info");
+    EXPECT_EQ(set->Add(geometry, mesh.Get(), "geometry"), S_OK);
+    EXPECT_EQ(set->Add(other, MakeScene<XProxy>().Get(), "info"), S_OK);
     for (int encoding = 0; encoding < 2; ++encoding) {
         ZefResult result = E_FAIL;
         ZefPtr<XContainer> loaded = encoding == 0 ? Load<XBinaryObjectIn>(SaveBinary(set.Get()), &result, nullptr)
@@ -256,8 +256,8 @@ TEST(SceneDataFiles, ACutGraphSetFileIsRefusedWithoutHarm)
 {
     const ZefGuid geometry = ZefMakeGuid("{e4dbe66a-86fa-456b-a73f-f9130e12dfeb}");
     ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(XGraphSet::CreateObject()));
-    set->Add(geometry, BuildMesh(4).Get(), "geometry");
-    set->Add(geometry, MakeScene<XProxy>().Get(), "second");
+    EXPECT_EQ(set->Add(geometry, BuildMesh(4).Get(), "geometry"), S_OK);
+    EXPECT_EQ(set->Add(geometry, MakeScene<XProxy>().Get(), "second"), S_OK);
     const std::string binary = SaveBinary(set.Get());
     const std::string xml = SaveXml(set.Get());
     const int shapes = XShape::sClass.GetLiveCount();

@@ -98,7 +98,7 @@ TapeEntry Numbers(const char* op, const char* name, std::vector<uint8_t> bytes, 
 std::vector<TapeEntry> CompoundEntries(const XValueType& type, const char* name, const void* value)
 {
     RecordingOutputStream out;
-    type.Write(&out, value, name, 1, nullptr);
+    EXPECT_EQ(type.Write(&out, value, name, 1, nullptr), S_OK);
     return out.Tape;
 }
 
@@ -109,8 +109,9 @@ TEST(VersionedLayouts, TextureStageOfLayoutOneDropsItsObsoleteFields)
     stage->m_MipFilter = kFilterModeLinear;
     RecordingOutputStream out;
     ASSERT_EQ(stage->Write(&out), S_OK);
-    for (const TapeEntry& e : out.Tape)
+    for (const TapeEntry& e : out.Tape) {
         EXPECT_TRUE(e.Name != "FourCC" && e.Name != "MaxMipMapLevel" && e.Name != "Matrix") << e.Name;
+    }
 
     // Layout 1: FourCC, MaxMipMapLevel and Matrix in their places, no TextureGen.
     std::vector<TapeEntry> tape = Without(out.Tape, "TextureGen");
@@ -155,8 +156,9 @@ TEST(VersionedLayouts, SceneryEffectOfLayoutOneDiscardsRotationSpeed)
     effect->m_MinActiveTime = 2.0f;
     RecordingOutputStream out;
     ASSERT_EQ(effect->Write(&out), S_OK);
-    for (const TapeEntry& e : out.Tape)
+    for (const TapeEntry& e : out.Tape) {
         EXPECT_NE(e.Name, "RotationSpeed");
+    }
     std::vector<TapeEntry> tape = Without(out.Tape, "EmitterRotation");
     const XVector3 speed = {1.0f, 2.0f, 3.0f};
     const std::vector<TapeEntry> old = CompoundEntries(XVT_Vector3f, "RotationSpeed", &speed);
@@ -180,7 +182,7 @@ TEST(VersionedLayouts, FortsDataOfOlderLayoutsLacksTheNewerArrays)
     ZefPtr<XFortsExportedData> data = MakeScene<XFortsExportedData>();
     data->m_Epoch = 4;
     data->m_BPBonusType.Edit(2);
-    data->m_SceneryEffects.Append(MakeScene<XSceneryEffectData>().Get());
+    EXPECT_EQ(data->m_SceneryEffects.Append(MakeScene<XSceneryEffectData>().Get()), S_OK);
     RecordingOutputStream out;
     ASSERT_EQ(data->Write(&out), S_OK);
 

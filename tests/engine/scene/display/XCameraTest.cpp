@@ -68,9 +68,9 @@ TEST(XCamera, AxesAndTheUpFallbacks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ZefPtr<XCamera> camera = MakeCamera();
-        camera->SetPosition(c.Position);
-        camera->SetTarget(c.Target);
-        camera->SetUp(c.Up);
+        EXPECT_EQ(camera->SetPosition(c.Position), S_OK);
+        EXPECT_EQ(camera->SetTarget(c.Target), S_OK);
+        EXPECT_EQ(camera->SetUp(c.Up), S_OK);
         XVector3 x, y, z;
         ASSERT_EQ(camera->GetAxes(&x, &y, &z), S_OK);
         ExpectNear(x, c.X);
@@ -83,8 +83,8 @@ TEST(XCamera, ViewAndItsLazyInverse)
 {
     ZefPtr<XCamera> camera = MakeCamera();
     const XVector3 eye = {1.0f, 2.0f, 3.0f};
-    camera->SetPosition(eye);
-    camera->SetTarget({1.0f, 2.0f, -10.0f});
+    EXPECT_EQ(camera->SetPosition(eye), S_OK);
+    EXPECT_EQ(camera->SetTarget({1.0f, 2.0f, -10.0f}), S_OK);
     const XMatrix4& view = camera->GetViewMatrix();
     // The eye lands at the origin of eye space.
     XVector3 e;
@@ -104,11 +104,11 @@ TEST(XCamera, ViewAndItsLazyInverse)
     EXPECT_TRUE(SameMatrix(camera->GetViewMatrix(), set, 0.0f));
     EXPECT_NEAR(camera->GetInverseViewMatrix().m[12], -5.0f, 1e-6f);
     // Moving the eye rebuilds the view from position, target and up.
-    camera->SetPosition({0.0f, 0.0f, 0.0f});
-    camera->SetTarget({0.0f, 0.0f, -1.0f});
+    EXPECT_EQ(camera->SetPosition({0.0f, 0.0f, 0.0f}), S_OK);
+    EXPECT_EQ(camera->SetTarget({0.0f, 0.0f, -1.0f}), S_OK);
     EXPECT_TRUE(SameMatrix(camera->GetViewMatrix(), XMatrix4::Identity, 1e-6f));
     // A view set after a move that was never read stands too.
-    camera->SetPosition({1.0f, 1.0f, 1.0f});
+    ASSERT_EQ(camera->SetPosition({1.0f, 1.0f, 1.0f}), S_OK);
     EXPECT_EQ(camera->SetViewMatrix(set), S_OK);
     EXPECT_TRUE(SameMatrix(camera->GetViewMatrix(), set, 0.0f));
     EXPECT_NEAR(camera->GetInverseViewMatrix().m[12], -5.0f, 1e-6f);
@@ -117,7 +117,7 @@ TEST(XCamera, ViewAndItsLazyInverse)
 TEST(XCamera, ASingularViewKeepsTheLastInverse)
 {
     ZefPtr<XCamera> camera = MakeCamera();
-    camera->SetPosition({0.0f, 0.0f, 4.0f});
+    EXPECT_EQ(camera->SetPosition({0.0f, 0.0f, 4.0f}), S_OK);
     const XMatrix4 before = camera->GetInverseViewMatrix();
     ASSERT_EQ(before.m[14], 4.0f);
 
@@ -141,8 +141,9 @@ TEST(XCamera, OrthographicProjection)
     ASSERT_EQ(camera->SetFrustum({-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 300.0f, true}), S_OK);
     const float* p = camera->GetProjectionMatrix().m;
     const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2.0f / 299.0f, 0, 0, 0, -301.0f / 299.0f, 1};
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         EXPECT_FLOAT_EQ(p[i], expected[i]) << i;
+    }
 
     // Its inverse is exact: projection times inverse is the identity.
     XMatrix43 projection;
@@ -177,8 +178,9 @@ TEST(XCamera, PerspectiveProjectionWithTheWindowAtDistanceOne)
                                 0,
                                 -2 * f * n / (f - n),
                                 0};
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         EXPECT_FLOAT_EQ(p[i], expected[i]) << i;
+    }
     // The affine inverse of the 4x3 part undoes that part.
     XMatrix43 part;
     for (int row = 0; row < 3; ++row)
@@ -223,7 +225,7 @@ TEST(XCamera, LensAndPlacementFromASceneCamera)
     XMatrix4 view = XMatrix4::Identity;
     view.m[13] = 4.0f;
     camera->GetViewMatrix(); // a view set before the first rebuild would be replaced by it
-    camera->SetViewMatrix(view);
+    EXPECT_EQ(camera->SetViewMatrix(view), S_OK);
     // Without a world matrix the view stays.
     ASSERT_EQ(camera->SetFromSceneCamera(node.Get(), nullptr), S_OK);
     const XCameraFrustum& f = camera->GetFrustum();
@@ -239,7 +241,7 @@ TEST(XCamera, LensAndPlacementFromASceneCamera)
     // With one, the view is its inverse and stays until the eye is moved.
     XMatrix43 world = XMatrix43::Identity;
     world.T = {1.0f, 2.0f, 3.0f};
-    camera->SetPosition({9.0f, 9.0f, 9.0f});
+    EXPECT_EQ(camera->SetPosition({9.0f, 9.0f, 9.0f}), S_OK);
     ASSERT_EQ(camera->SetFromSceneCamera(node.Get(), &world), S_OK);
     const XMatrix4& fromNode = camera->GetViewMatrix();
     EXPECT_EQ(fromNode.m[12], -1.0f);

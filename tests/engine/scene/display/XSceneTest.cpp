@@ -34,10 +34,10 @@ TEST(XSceneTest, RemovingWithoutANodeClearsOneRootOnly)
     ZefPtr<XScene> scene(static_cast<XScene*>(XScene::CreateObject()));
     ZefPtr<XPointLight> a = MakeScene<XPointLight>();
     ZefPtr<XPointLight> b = MakeScene<XPointLight>();
-    scene->AddLight(a.Get(), 1, nullptr, 0);
-    scene->AddLight(b.Get(), 1, nullptr, 0);
-    scene->AddLight(a.Get(), 2, nullptr, 0);
-    scene->AddLight(a.Get(), 2, nullptr, 0); // replaces its own entry
+    EXPECT_EQ(scene->AddLight(a.Get(), 1, nullptr, 0), S_OK);
+    EXPECT_EQ(scene->AddLight(b.Get(), 1, nullptr, 0), S_OK);
+    EXPECT_EQ(scene->AddLight(a.Get(), 2, nullptr, 0), S_OK);
+    EXPECT_EQ(scene->AddLight(a.Get(), 2, nullptr, 0), S_OK); // replaces its own entry
     EXPECT_EQ(scene->GetLightCount(), 3u);
     EXPECT_EQ(scene->Remove(XScene::kLights, nullptr, 1), S_OK);
     EXPECT_EQ(scene->GetLightCount(), 1u);

@@ -302,7 +302,7 @@ TEST(XSceneClasses, ShapesFromOlderLayoutsKeepTheFieldsTheyDidNotHave)
     ZefPtr<XParameterChunk> chunk = MakeScene<XParameterChunk>();
     written->m_Flags = 0x2;
     written->m_SortKey = 77;
-    written->m_Parameters.Append(chunk.Get());
+    EXPECT_EQ(written->m_Parameters.Append(chunk.Get()), S_OK);
     written->m_Name = "shape";
     const std::vector<TapeEntry> tape = WriteShape(written.Get());
 
@@ -344,11 +344,11 @@ TEST(XSceneClasses, StoredArraysRefuseObjectsOfTheWrongClass)
         std::function<uint32_t(XContainer*)> NullElements;
     };
     ZefPtr<XInteriorNode> interior = MakeScene<XInteriorNode>();
-    interior->AddChild(MakeScene<XShape>().Get());
+    EXPECT_EQ(interior->AddChild(MakeScene<XShape>().Get()), S_OK);
     ZefPtr<XLightScope> scope = MakeScene<XLightScope>();
-    scope->m_Lights.Append(MakeScene<XPointLight>().Get());
+    EXPECT_EQ(scope->m_Lights.Append(MakeScene<XPointLight>().Get()), S_OK);
     ZefPtr<XSkinShape> skin = MakeScene<XSkinShape>();
-    skin->m_Bones.Append(MakeScene<XBone>().Get());
+    EXPECT_EQ(skin->m_Bones.Append(MakeScene<XBone>().Get()), S_OK);
     auto nulls = [](const MFieldSlot& slot) {
         uint32_t n = 0;
         for (uint32_t i = 0; i < slot.GetCount(); ++i)
@@ -399,13 +399,13 @@ TEST(XSceneClasses, ASharedChildLivesUntilEveryParentDropsIt)
     ZefPtr<XGroup> b = MakeScene<XGroup>();
     XShape* shared = ZefNewSceneObject<XShape>();
     const int before = XShape::sClass.GetLiveCount();
-    a->AddChild(shared);
-    b->AddChild(shared);
+    EXPECT_EQ(a->AddChild(shared), S_OK);
+    EXPECT_EQ(b->AddChild(shared), S_OK);
     EXPECT_EQ(shared->GetRefCount(), 2);
     a.Reset();
     EXPECT_EQ(XShape::sClass.GetLiveCount(), before);
     EXPECT_EQ(shared->GetRefCount(), 1);
-    b->m_Children.Remove(0);
+    EXPECT_EQ(b->m_Children.Remove(0), S_OK);
     EXPECT_EQ(XShape::sClass.GetLiveCount(), before - 1);
 }
 

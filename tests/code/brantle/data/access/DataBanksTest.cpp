@@ -57,7 +57,7 @@ protected:
     std::string Text(const char* name = "Bank.Text")
     {
         const char* text = nullptr;
-        ZNGetDataString(name, &text);
+        EXPECT_EQ(ZNGetDataString(name, &text), S_OK);
         return text != nullptr ? text : "";
     }
 
@@ -224,7 +224,7 @@ TEST_P(BrokenBankTest, GivesAnErrorAndChangesNothing)
     EXPECT_TRUE(ZefFailed(ZNLoadDataBank(path.c_str(), kDB_Tweak, b.Format)));
     EXPECT_EQ(Text(), "before");
     int32_t count = 0;
-    ZNGetDataInt("Bank.Count", &count);
+    EXPECT_EQ(ZNGetDataInt("Bank.Count", &count), S_OK);
     EXPECT_EQ(count, 7);
 }
 

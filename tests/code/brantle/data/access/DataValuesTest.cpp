@@ -2,6 +2,7 @@
 // failure text of a missing string, setters that run hooks only on a change, iteration that
 // passes over empty records, and bounded formatting.
 #include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -109,7 +110,7 @@ TEST_F(DataValuesTest, SettersRunHooksOnlyWhenTheValueChanges)
     EXPECT_EQ(ZNSetDataInt("Test.Int", 12), S_OK);
     EXPECT_EQ(runs, 1);
     int32_t i = 0;
-    ZNGetDataInt("Test.Int", &i);
+    EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
     EXPECT_EQ(i, 12);
 }
 
@@ -123,14 +124,36 @@ TEST_F(DataValuesTest, SettersStoreEachKind)
     const char* text = nullptr;
     XVector3 v = {};
     Color4ub c = {};
-    ZNGetDataFloat("Test.Float", &f);
-    ZNGetDataString("Test.String", &text);
-    ZNGetDataVector("Test.Vector", &v);
-    ZNGetDataColour("Test.Colour", &c);
+    EXPECT_EQ(ZNGetDataFloat("Test.Float", &f), S_OK);
+    EXPECT_EQ(ZNGetDataString("Test.String", &text), S_OK);
+    EXPECT_EQ(ZNGetDataVector("Test.Vector", &v), S_OK);
+    EXPECT_EQ(ZNGetDataColour("Test.Colour", &c), S_OK);
     EXPECT_EQ(f, 0.75f);
     EXPECT_STREQ(text, "World");
     EXPECT_EQ(v.x, 4.0f);
     EXPECT_EQ(c.r, 9);
+}
+
+// A value the resource refuses is a failure, not a success that changed nothing; a name too
+// long for a string finds nothing, never the value looked up just before it.
+TEST_F(DataValuesTest, RefusedValuesAndOverlongNamesFail)
+{
+    ErrorReportCapture errors;
+    const std::string longText(size_t(XString::kMaxLength) + 1, 'x');
+    EXPECT_EQ(ZNSetDataString("Test.String", longText.c_str()), E_FAIL);
+    const char* text = nullptr;
+    EXPECT_EQ(ZNGetDataString("Test.String", &text), S_OK);
+    EXPECT_STREQ(text, "Hello");
+    int32_t i = 0;
+    EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
+    const std::string longName = "Test.Int" + std::string(size_t(XString::kMaxLength), 'y');
+    i = 99;
+    EXPECT_EQ(ZNGetDataInt(longName.c_str(), &i), E_FAIL);
+    EXPECT_EQ(i, 99);
+    EXPECT_EQ(ZNSetDataInt(longName.c_str(), 3), E_FAIL);
+    EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
+    EXPECT_EQ(i, -5);
+    EXPECT_GE(errors.Count(), 1);
 }
 
 // A value of another kind is not stored, and the setter says so.
@@ -145,10 +168,10 @@ TEST_F(DataValuesTest, SetterOfAnotherKindFailsAndStoresNothing)
     float f = 0;
     const char* text = nullptr;
     XVector3 v = {};
-    ZNGetDataInt("Test.Int", &i);
-    ZNGetDataFloat("Test.Float", &f);
-    ZNGetDataString("Test.String", &text);
-    ZNGetDataVector("Test.Vector", &v);
+    EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
+    EXPECT_EQ(ZNGetDataFloat("Test.Float", &f), S_OK);
+    EXPECT_EQ(ZNGetDataString("Test.String", &text), S_OK);
+    EXPECT_EQ(ZNGetDataVector("Test.Vector", &v), S_OK);
     EXPECT_EQ(i, -5);
     EXPECT_EQ(f, 2.5f);
     EXPECT_STREQ(text, "Hello");
@@ -199,12 +222,12 @@ TEST_F(DataValuesTest, AddsIntAndStringValues)
     EXPECT_EQ(ZNAddDataResource("Heightmap.BaseTexture", "Grass", 18, 1), S_OK);
     int32_t i = 0;
     const char* text = nullptr;
-    ZNGetDataInt("Test.Added", &i);
-    ZNGetDataString("Heightmap.BaseTexture", &text);
+    EXPECT_EQ(ZNGetDataInt("Test.Added", &i), S_OK);
+    EXPECT_EQ(ZNGetDataString("Heightmap.BaseTexture", &text), S_OK);
     EXPECT_EQ(i, 4);
     EXPECT_STREQ(text, "Grass");
     // Names given to an add stay the values' own, whatever is looked up afterwards.
-    ZNGetDataInt("Test.Int", &i);
+    EXPECT_EQ(ZNGetDataInt("Test.Int", &i), S_OK);
     ZefPtr<XDataResource> added;
     ASSERT_EQ(ZNGetDataResource("Test.Added", &added), S_OK);
     EXPECT_STREQ(added->GetName(), "Test.Added");

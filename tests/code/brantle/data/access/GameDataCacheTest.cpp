@@ -65,7 +65,7 @@ TEST_F(GameDataCacheTest, ReadersSeeARecordPutIntoTheValueLater)
     replacement->SetEnergy(55);
     ZefPtr<XDataResource> resource;
     ASSERT_EQ(ZNGetDataResource("Grib.Data04", &resource), S_OK);
-    resource->SetContainer(replacement.Get()); // the value stores a copy
+    EXPECT_EQ(resource->SetContainer(replacement.Get()), S_OK); // the value stores a copy
     ASSERT_NE(ZNGetGribData(4), nullptr);
     EXPECT_NE(ZNGetGribData(4), before);
     EXPECT_EQ(ZNGetGribData(4)->GetEnergy(), 55);
@@ -120,11 +120,11 @@ TEST_F(GameDataCacheTest, ValueHoldingAnotherClassOrNothingAnswersNone)
     ZefPtr<XDataResource> resource;
     ASSERT_EQ(ZNGetDataResource("Grib.Data02", &resource), S_OK);
     ZefPtr<TeamDataContainer> team = NewRecord<TeamDataContainer>();
-    resource->SetContainer(team.Get());
+    EXPECT_EQ(resource->SetContainer(team.Get()), S_OK);
     GameDataWriteHandle handle;
     EXPECT_EQ(ZNGetGribData(2), nullptr);
     EXPECT_EQ(ZNGetGribDataForWrite(2, &handle), nullptr);
-    resource->SetContainer(nullptr);
+    EXPECT_EQ(resource->SetContainer(nullptr), S_OK);
     EXPECT_EQ(ZNGetGribData(2), nullptr);
     EXPECT_EQ(handle.Resource, nullptr);
 }

@@ -19,12 +19,12 @@ protected:
     {
         m_Manager = ZefGetDataResourceManager();
         ASSERT_NE(m_Manager, nullptr);
-        m_Manager->Reset();
+        EXPECT_EQ(m_Manager->Reset(), S_OK);
     }
     void TearDown() override
     {
         ZNReleaseGameDataHandles();
-        m_Manager->Reset();
+        EXPECT_EQ(m_Manager->Reset(), S_OK);
     }
 
     // A new record of the class under the name, in the match section.

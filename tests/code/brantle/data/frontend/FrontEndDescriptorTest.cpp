@@ -47,7 +47,7 @@ ZefPtr<ZNFE_MenuDescription> MakeMenu()
     ZefPtr<ZNFE_TitleControlDesc> title = NewRecord<ZNFE_TitleControlDesc>();
     title->SetItemName(XString("Title"));
     title->SetTextResourceID(XString("FETXT.MainMenu"));
-    menu->m_ChildrenItems.Append(title.Get());
+    EXPECT_EQ(menu->m_ChildrenItems.Append(title.Get()), S_OK);
 
     ZefPtr<ZNFE_BaseGfxItemDesc> row = NewRecord<ZNFE_BaseGfxItemDesc>();
     row->SetItemName(XString("Buttons"));
@@ -58,9 +58,9 @@ ZefPtr<ZNFE_MenuDescription> MakeMenu()
         button->SetResourceName(XString((std::string("FETXT.") + name).c_str()));
         button->SetNavigate_Right(XString(name[0] == 'P' ? "Quit" : "Play"));
         SetTexts(button->m_Messages_Selected, {"FE.Goto$Levels", "FE.Volume%0.5", "FE.Pair^a^b"});
-        row->m_ChildrenItems.Append(button.Get());
+        EXPECT_EQ(row->m_ChildrenItems.Append(button.Get()), S_OK);
     }
-    menu->m_ChildrenItems.Append(row.Get());
+    EXPECT_EQ(menu->m_ChildrenItems.Append(row.Get()), S_OK);
 
     ZefPtr<ZNFE_TextEditBoxDesc> password = NewRecord<ZNFE_TextEditBoxDesc>();
     password->SetItemName(XString("Password"));
@@ -68,13 +68,13 @@ ZefPtr<ZNFE_MenuDescription> MakeMenu()
     password->SetPassWord(true);
     password->SetAutoActive(true);
     password->SetNumbersOnly(true);
-    menu->m_ChildrenItems.Append(password.Get());
+    EXPECT_EQ(menu->m_ChildrenItems.Append(password.Get()), S_OK);
 
     ZefPtr<ZNFE_ListControlDesc> list = NewRecord<ZNFE_ListControlDesc>();
     list->SetItemName(XString("Teams"));
     list->SetGameDataId(XString("FE.TeamList"));
     list->SetArrow_Colour_Normal(Color4ub{1, 2, 3, 4});
-    menu->m_ChildrenItems.Append(list.Get());
+    EXPECT_EQ(menu->m_ChildrenItems.Append(list.Get()), S_OK);
     return menu;
 }
 
@@ -111,16 +111,17 @@ TEST_P(MenuBank, AMenuTreeComesBackWithItsChildrenInOrder)
     EXPECT_TRUE(password->GetPassWord());
     EXPECT_TRUE(password->GetAutoActive());
     EXPECT_TRUE(password->GetNumbersOnly());
-    source->Reset();
-    loaded->Reset();
+    EXPECT_EQ(source->Reset(), S_OK);
+    EXPECT_EQ(loaded->Reset(), S_OK);
 }
 
 TEST_P(MenuBank, ABankNeverHoldsTheTypedPassword)
 {
     ZefPtr<ZNFE_MenuDescription> menu = MakeMenu();
     ZefPtr<ZNFE_SecretText> secret = NewRecord<ZNFE_SecretText>();
-    for (char c : std::string("hunter2"))
+    for (char c : std::string("hunter2")) {
         ASSERT_TRUE(secret->Append(c));
+    }
     ZefPtr<XDataResourceManager> source = MakeDataManager();
     ASSERT_EQ(source->AddResource(XString("FE.MainMenu"), static_cast<XContainer*>(menu.Get()), 4, 0), S_OK);
     ASSERT_EQ(source->AddResource(XString("FE.Password"), static_cast<XContainer*>(secret.Get()), 4, 0), S_OK);
@@ -140,8 +141,8 @@ TEST_P(MenuBank, ABankNeverHoldsTheTypedPassword)
     ASSERT_EQ(loaded->GetContainer(XString("FE.Password"), &read), S_OK);
     ASSERT_EQ(read->GetClass(), &ZNFE_SecretText::sClass);
     EXPECT_EQ(static_cast<ZNFE_SecretText*>(read)->GetLength(), 0u);
-    source->Reset();
-    loaded->Reset();
+    EXPECT_EQ(source->Reset(), S_OK);
+    EXPECT_EQ(loaded->Reset(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, MenuBank, ::testing::ValuesIn(kEncodings), EncodingName);
@@ -175,7 +176,7 @@ std::string FieldText(XContainer* record, const char* name)
     XField* field = record->GetContainerClass()->FindField(name);
     if (field == nullptr)
         return "<no field>";
-    field->ToText(&text, record);
+    EXPECT_EQ(field->ToText(&text, record), S_OK);
     return s->GetString().GetText();
 }
 
@@ -299,9 +300,9 @@ TEST(FrontEndDescriptors, ReleasingListContentsReleasesRowsAndCells)
         for (int i = 0; i < 3; ++i) {
             ZefPtr<ZNFE_ListBoxRows> row = NewRecord<ZNFE_ListBoxRows>();
             ZefPtr<ZNFE_StringColumns> cell = NewRecord<ZNFE_StringColumns>();
-            row->m_Columns.Append(cell.Get());
-            row->m_Columns.Append(kept.Get());
-            contents->m_Rows.Append(row.Get());
+            EXPECT_EQ(row->m_Columns.Append(cell.Get()), S_OK);
+            EXPECT_EQ(row->m_Columns.Append(kept.Get()), S_OK);
+            EXPECT_EQ(contents->m_Rows.Append(row.Get()), S_OK);
         }
         EXPECT_EQ(ZNFE_ListBoxRows::sClass.GetLiveCount(), rowsBefore + 3);
         EXPECT_EQ(kept->GetRefCount(), 4);
@@ -318,15 +319,15 @@ protected:
     {
         m_Manager = ZefGetDataResourceManager();
         ASSERT_NE(m_Manager, nullptr);
-        m_Manager->Reset();
+        EXPECT_EQ(m_Manager->Reset(), S_OK);
     }
-    void TearDown() override { m_Manager->Reset(); }
+    void TearDown() override { EXPECT_EQ(m_Manager->Reset(), S_OK); }
 
     void AddRow(ZNFE_ListBoxContents* contents, const char* sort)
     {
         ZefPtr<ZNFE_ListBoxRows> row = NewRecord<ZNFE_ListBoxRows>();
         row->SetSort(XString(sort));
-        contents->m_Rows.Append(row.Get());
+        EXPECT_EQ(contents->m_Rows.Append(row.Get()), S_OK);
     }
     XDataResourceManager* m_Manager = nullptr;
 };

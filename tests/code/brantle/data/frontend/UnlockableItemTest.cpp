@@ -34,13 +34,13 @@ protected:
     {
         m_Manager = ZefGetDataResourceManager();
         ASSERT_NE(m_Manager, nullptr);
-        m_Manager->Reset();
+        EXPECT_EQ(m_Manager->Reset(), S_OK);
         ZNSetUnlockableDirectory(&m_Directory);
     }
     void TearDown() override
     {
         ZNSetUnlockableDirectory(nullptr);
-        m_Manager->Reset();
+        EXPECT_EQ(m_Manager->Reset(), S_OK);
     }
 
     ZNFE_UnlockableItem* Add(const char* name, ZNFE_UnlockableStateEnum state,

@@ -76,7 +76,7 @@ ZefPtr<InputEventMappingContainer> Control(const char* label, std::initializer_l
         ZefPtr<InputDetailsContainer> binding = NewRecord<InputDetailsContainer>();
         binding->SetType(kIM_Keyboard);
         binding->SetKey(key);
-        control->m_InputMappings.Append(binding.Get());
+        EXPECT_EQ(control->m_InputMappings.Append(binding.Get()), S_OK);
     }
     return control;
 }
@@ -84,9 +84,9 @@ ZefPtr<InputEventMappingContainer> Control(const char* label, std::initializer_l
 TEST(InputMappingDetails, BindingsAreFoundByLabelAndPositionTheLastForPositionsBeyond)
 {
     ZefPtr<InputMappingDetails> mapping = NewRecord<InputMappingDetails>();
-    mapping->m_InputEventMappings.Append(Control("FETXT.Control.Jump", {13}).Get());
-    mapping->m_InputEventMappings.Append(Control("FETXT.Control.Fire", {57, 29}).Get());
-    mapping->m_InputEventMappings.Append(Control("FETXT.Control.Taunt", {}).Get());
+    EXPECT_EQ(mapping->m_InputEventMappings.Append(Control("FETXT.Control.Jump", {13}).Get()), S_OK);
+    EXPECT_EQ(mapping->m_InputEventMappings.Append(Control("FETXT.Control.Fire", {57, 29}).Get()), S_OK);
+    EXPECT_EQ(mapping->m_InputEventMappings.Append(Control("FETXT.Control.Taunt", {}).Get()), S_OK);
 
     ASSERT_NE(mapping->FindBinding("FETXT.Control.Fire", 0), nullptr);
     EXPECT_EQ(mapping->FindBinding("FETXT.Control.Fire", 0)->GetKey(), 57u);
@@ -106,10 +106,11 @@ std::string Text(const XString& s)
 TEST(ChatMessagesContainer, KeepsTheNewestTwentyThreeLinesOldestFirst)
 {
     ZefPtr<ChatMessagesContainer> chat = NewRecord<ChatMessagesContainer>();
-    for (uint32_t line = 1; line <= 23; ++line)
+    for (uint32_t line = 1; line <= 23; ++line) {
         ASSERT_EQ(
             chat->AppendLine(XString("Sender"), XString(("line " + std::to_string(line)).c_str()), line, line % 3),
             S_OK);
+    }
     ASSERT_EQ(chat->m_Content.GetCount(), 23u);
     EXPECT_EQ(Text(chat->m_Content[0]), "line 1");
 
@@ -125,9 +126,10 @@ TEST(ChatMessagesContainer, KeepsTheNewestTwentyThreeLinesOldestFirst)
     EXPECT_EQ(chat->m_Colour[22], 24u);
     EXPECT_EQ(chat->m_Scope[22], 1u);
 
-    for (uint32_t line = 25; line <= 60; ++line)
+    for (uint32_t line = 25; line <= 60; ++line) {
         ASSERT_EQ(chat->AppendLine(XString("Sender"), XString(("line " + std::to_string(line)).c_str()), line, 0),
                   S_OK);
+    }
     EXPECT_EQ(chat->m_Content.GetCount(), 23u);
     EXPECT_EQ(Text(chat->m_Content[0]), "line 38");
     EXPECT_EQ(Text(chat->m_Content[22]), "line 60");
@@ -136,10 +138,10 @@ TEST(ChatMessagesContainer, KeepsTheNewestTwentyThreeLinesOldestFirst)
 TEST(ChatMessagesContainer, ACopySharesTheHistoryUntilItAppends)
 {
     ZefPtr<ChatMessagesContainer> chat = NewRecord<ChatMessagesContainer>();
-    chat->AppendLine(XString("A"), XString("hello"), 1, 0);
+    EXPECT_EQ(chat->AppendLine(XString("A"), XString("hello"), 1, 0), S_OK);
     ZefPtr<ChatMessagesContainer> copy(static_cast<ChatMessagesContainer*>(XContainer::Clone(chat.Get())));
     ASSERT_NE(copy.Get(), nullptr);
-    copy->AppendLine(XString("B"), XString("bye"), 2, 0);
+    EXPECT_EQ(copy->AppendLine(XString("B"), XString("bye"), 2, 0), S_OK);
     EXPECT_EQ(chat->m_Content.GetCount(), 1u);
     EXPECT_EQ(copy->m_Content.GetCount(), 2u);
 }
@@ -153,8 +155,9 @@ protected:
 TEST_P(PlayerBankTest, AFullChatHistoryIsKept)
 {
     ZefPtr<ChatMessagesContainer> chat = NewRecord<ChatMessagesContainer>();
-    for (uint32_t line = 0; line < 30; ++line)
-        chat->AppendLine(XString("S"), XString("text"), line, 0);
+    for (uint32_t line = 0; line < 30; ++line) {
+        EXPECT_EQ(chat->AppendLine(XString("S"), XString("text"), line, 0), S_OK);
+    }
     EXPECT_FALSE(RecordIsRefusedOnLoad(chat.Get(), GetParam(), m_Folder));
 }
 
@@ -181,7 +184,7 @@ const BadRecord kBadRecords[] = {
     {"ChatColoursMissing",
      [] {
          ZefPtr<ChatMessagesContainer> chat = NewRecord<ChatMessagesContainer>();
-         chat->AppendLine(XString("S"), XString("text"), 1, 0);
+         EXPECT_EQ(chat->AppendLine(XString("S"), XString("text"), 1, 0), S_OK);
          chat->m_Colour.Edit(0);
          return ZefPtr<XContainer>(chat.Get());
      }},

@@ -27,7 +27,7 @@ std::string FieldText(XContainer* record, const char* name)
     XField* field = record->GetContainerClass()->FindField(name);
     if (field == nullptr)
         return "<no field>";
-    field->ToText(&text, record);
+    EXPECT_EQ(field->ToText(&text, record), S_OK);
     return s->GetString().GetText();
 }
 
@@ -136,8 +136,9 @@ TEST(GameRecord, CopyFieldsCopiesAWholeSkillSet)
     ZefPtr<AIParametersContainer> grib = NewRecord<AIParametersContainer>();
     ASSERT_EQ(XContainer::CopyFields(grib.Get(), skill.Get()), S_OK);
     XContainerClass* cls = AIParametersContainer::StaticClass();
-    for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i)
+    for (uint32_t i = 0; i < cls->GetAllFieldCount(); ++i) {
         EXPECT_TRUE(cls->GetField(i)->Equals(grib.Get(), skill.Get())) << cls->GetField(i)->GetName();
+    }
     EXPECT_EQ(grib->GetTargetDetailObject().GetText(), skill->GetTargetDetailObject().GetText());
 }
 
@@ -192,7 +193,7 @@ TEST(GameRecord, UnknownEnumTextIsRefusedAndChangesNothing)
     const XField* field = grib->GetContainerClass()->FindField("PhysicsState");
     ZefPtr<XStringStream> s = XStringStream::Create();
     XTextStream text(s.Get());
-    field->GetValueType()->Print(&text, field->GetConstPointer(grib.Get()), field->GetEnumNames());
+    EXPECT_EQ(field->GetValueType()->Print(&text, field->GetConstPointer(grib.Get()), field->GetEnumNames()), S_OK);
     EXPECT_STREQ(s->GetString().GetText(), "Invalid enum value (12)");
 }
 

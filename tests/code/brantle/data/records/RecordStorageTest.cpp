@@ -44,8 +44,8 @@ TEST_P(RecordStorageTest, UnlimitedAmountIsStoredAsMinusOneAndReadBackAs255)
     ASSERT_EQ(loaded->GetContainer(XString("Inventory.Team.Default"), &read), S_OK);
     ASSERT_EQ(read->GetClass(), WeaponInventory::StaticClass());
     EXPECT_EQ(static_cast<WeaponInventory*>(read)->GetAmount(kWeaponSheep), 255);
-    source->Reset();
-    loaded->Reset();
+    EXPECT_EQ(source->Reset(), S_OK);
+    EXPECT_EQ(loaded->Reset(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, RecordStorageTest, ::testing::ValuesIn(kEncodings), EncodingName);

@@ -171,9 +171,9 @@ protected:
     {
         m_Manager = ZefGetDataResourceManager();
         ASSERT_NE(m_Manager, nullptr);
-        m_Manager->Reset();
+        EXPECT_EQ(m_Manager->Reset(), S_OK);
     }
-    void TearDown() override { m_Manager->Reset(); }
+    void TearDown() override { EXPECT_EQ(m_Manager->Reset(), S_OK); }
     XDataResourceManager* m_Manager = nullptr;
 };
 
@@ -446,7 +446,7 @@ TEST(SchemeColective, ARecordOfAnotherClassInTheListReadsAsNothing)
     ASSERT_NE(schemes->m_Schemes[0], nullptr);
     EXPECT_STREQ(schemes->m_Schemes[0]->m_Name.c_str(), "Kept");
     EXPECT_EQ(schemes->m_Schemes[1], nullptr);
-    m->Reset();
+    EXPECT_EQ(m->Reset(), S_OK);
 }
 
 } // namespace

@@ -58,15 +58,15 @@ void AdjustRow(XContainer* record)
 void AdjustShots(XContainer* record)
 {
     auto* shots = static_cast<ShotStatsCollective*>(record);
-    shots->m_Shots.Remove(0, shots->m_Shots.GetCount());
-    shots->AddShot(2);
-    shots->AddShot(9);
+    EXPECT_EQ(shots->m_Shots.Remove(0, shots->m_Shots.GetCount()), S_OK);
+    EXPECT_EQ(shots->AddShot(2), S_OK);
+    EXPECT_EQ(shots->AddShot(9), S_OK);
 }
 
 void AdjustStored(XContainer* record)
 {
     auto* stats = static_cast<StoredStatsCollective*>(record);
-    stats->Reset();
+    EXPECT_EQ(stats->Reset(), S_OK);
     stats->AddTeam(XString("Red Army"));
     stats->m_GribStats[7]->m_Values.Edit(24)[9] = 300;
     stats->m_TeamStats[0]->m_Values.Edit(24)[23] = 4;
@@ -139,8 +139,9 @@ TEST(StoredStatsCollective, ResetGivesSixteenGribRowsOfTwentyFourZerosAndNoTeams
     ASSERT_EQ(stats->Reset(), S_OK);
     ASSERT_EQ(stats->Reset(), S_OK);
     ASSERT_EQ(stats->m_GribStats.GetCount(), 16u);
-    for (uint32_t i = 0; i < 16; ++i)
+    for (uint32_t i = 0; i < 16; ++i) {
         EXPECT_EQ(ValuesOf(stats->m_GribStats[i]), std::vector<uint32_t>(24, 0)) << i;
+    }
     EXPECT_NE(stats->m_GribStats[0], stats->m_GribStats[1]);
     EXPECT_EQ(stats->m_TeamStats.GetCount(), 0u);
     EXPECT_EQ(stats->m_TeamNames.GetCount(), 0u);
@@ -244,28 +245,29 @@ const BadRecord kBadRecords[] = {
     {"ThreeGribRows",
      [] {
          ZefPtr<StoredStatsCollective> stats = NewRecord<StoredStatsCollective>();
-         for (int i = 0; i < 3; ++i)
-             stats->m_GribStats.Append(NewRecord<StatsContainer>().Get());
+         for (int i = 0; i < 3; ++i) {
+             EXPECT_EQ(stats->m_GribStats.Append(NewRecord<StatsContainer>().Get()), S_OK);
+         }
          return ZefPtr<XContainer>(stats.Get());
      }},
     {"TeamNameWithoutRow",
      [] {
          ZefPtr<StoredStatsCollective> stats = NewRecord<StoredStatsCollective>();
-         stats->Reset();
+         EXPECT_EQ(stats->Reset(), S_OK);
          stats->m_TeamNames.Edit(1)[0] = XString("Nobody");
          return ZefPtr<XContainer>(stats.Get());
      }},
     {"DamageListsOfDifferentLengths",
      [] {
          ZefPtr<DamageStatsContainer> damage = NewRecord<DamageStatsContainer>();
-         damage->AddDamageRecord(1, 2, kWeaponBazooka);
+         EXPECT_EQ(damage->AddDamageRecord(1, 2, kWeaponBazooka), S_OK);
          damage->m_SenderTasks.Edit(2);
          return ZefPtr<XContainer>(damage.Get());
      }},
     {"DamageByNoWeapon",
      [] {
          ZefPtr<DamageStatsContainer> damage = NewRecord<DamageStatsContainer>();
-         damage->AddDamageRecord(1, 2, kWeaponTerminal);
+         EXPECT_EQ(damage->AddDamageRecord(1, 2, kWeaponTerminal), S_OK);
          return ZefPtr<XContainer>(damage.Get());
      }},
     {"FourteenAwards",
@@ -277,7 +279,7 @@ const BadRecord kBadRecords[] = {
     {"AwardTeamWithoutName",
      [] {
          ZefPtr<TeamAwardsCollective> awards = NewRecord<TeamAwardsCollective>();
-         awards->m_TeamAwards.Append(NewRecord<TeamAwardsContainer>().Get());
+         EXPECT_EQ(awards->m_TeamAwards.Append(NewRecord<TeamAwardsContainer>().Get()), S_OK);
          return ZefPtr<XContainer>(awards.Get());
      }},
 };

@@ -504,8 +504,8 @@ TEST_P(WorldBankTest, BothFieldsOfADoubleNameKeepTheirValues)
     EXPECT_EQ(back->GetParticleCollisonRadius(), 2.5f);
     EXPECT_EQ(back->ParticleEmitterContainer::GetParticleCollisonRadiusOffset().z, 3.0f);
     EXPECT_EQ(back->GetParticleCollisonRadiusOffset().z, -6.0f);
-    source->Reset();
-    loaded->Reset();
+    EXPECT_EQ(source->Reset(), S_OK);
+    EXPECT_EQ(loaded->Reset(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, WorldBankTest, ::testing::ValuesIn(kEncodings), EncodingName);

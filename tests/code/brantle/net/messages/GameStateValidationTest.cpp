@@ -73,9 +73,9 @@ protected:
         for (const char* name :
              {"LastActiveGribIndex", "RoundTimeRemaining", "TurnTimeRemaining", "HotSeatTimeRemaining"})
             ASSERT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
-        ZNSetDataInt("ActiveGribIndex", 4);
-        ZNSetDataInt("LastActiveGribIndex", -1);
-        ZNSetDataInt("TurnTimeRemaining", 29990);
+        EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 4), S_OK);
+        EXPECT_EQ(ZNSetDataInt("LastActiveGribIndex", -1), S_OK);
+        EXPECT_EQ(ZNSetDataInt("TurnTimeRemaining", 29990), S_OK);
         for (int32_t slot : {0, 1, 4}) {
             GameDataWriteHandle handle;
             GribDataContainer* grib = ZNGetGribDataForWrite(slot, &handle);
@@ -100,7 +100,7 @@ protected:
         m_Cameras.m_State.Position = XVector3{1.0f, 2.0f, 3.0f};
         m_Cameras.m_State.UpVector = XVector3{0.0f, 1.0f, 0.0f};
         ZNSetCameraDirector(&m_Cameras);
-        m_Kernel.m_Manager->ResetTime(60000);
+        EXPECT_EQ(m_Kernel.m_Manager->ResetTime(60000), S_OK);
         m_Schedule = MakeTask<SvcAlpha>("alpha");
         m_Schedule->m_DefaultDelay = 20;
         m_Kernel.m_Manager->AddTask(m_Schedule.Get());
@@ -156,7 +156,7 @@ TEST_F(GameStateValidationTest, InitialiseFillsTheChecksOfTheLocalState)
     EXPECT_EQ(message->m_GribIndex, 4);
     EXPECT_EQ(message->m_Random, expectedRandom);
     XString schedule;
-    m_Kernel.m_Manager->GetScheduleText(schedule);
+    EXPECT_EQ(m_Kernel.m_Manager->GetScheduleText(schedule), S_OK);
     EXPECT_STREQ(message->m_TaskVerificationString.GetText(), schedule.GetText());
     EXPECT_NE(std::string(schedule.GetText()).find("SvcAlpha"), std::string::npos);
     ASSERT_EQ(message->m_GribCheck.GetCount(), 3u);
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "(CLNT): Data Mismatch for Camera's Logical Position"},
                    {}},
         Divergence{"ActiveGrib",
-                   [](GameStateValidationTest*) { ZNSetDataInt("ActiveGribIndex", 1); },
+                   [](GameStateValidationTest*) { EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 1), S_OK); },
                    {"(CLNT): Grib indexes are different! This client is grib 1 Remote Client is grib 4",
                     "(CLNT): Data Mismatch for weapon inventory"},
                    {}},
@@ -296,7 +296,7 @@ TEST_F(GameStateValidationTest, ATimeSyncCheckAtATurnEndFailsOnItsSourceAlone)
 
 TEST_F(GameStateValidationTest, NoActiveGribOnEitherSideStillValidates)
 {
-    ZNSetDataInt("ActiveGribIndex", -1);
+    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", -1), S_OK);
     ErrorReportCapture errors;
     ZefPtr<GameStateValidationMsg> message = Build();
     EXPECT_EQ(errors.Occurrences("(GameStateValidationMsg::Initialise : couldn't determing grib in play\r\n"), 1);
@@ -305,7 +305,7 @@ TEST_F(GameStateValidationTest, NoActiveGribOnEitherSideStillValidates)
     NetLogLines log;
     EXPECT_TRUE(message->ValidateNow(SOV_DISABLE_NET_INPUT_MESSAGE)) << log.m_Lines;
     EXPECT_TRUE(log.Has("(CLNT): No active grib in GameStateValidationMsg::ValidateNow()"));
-    ZNSetDataInt("LastActiveGribIndex", 1);
+    EXPECT_EQ(ZNSetDataInt("LastActiveGribIndex", 1), S_OK);
     ZefPtr<GameStateValidationMsg> last = Build();
     EXPECT_EQ(last->m_GribIndex, 1) << "the last active Grib stands in";
 }

@@ -206,7 +206,7 @@ TEST_F(NetMessageCatalogueTest, MessagesOutsideTheTableReachTheWireWithoutData)
 TEST_F(NetMessageCatalogueTest, ANewClientMsgIsStampedWithTheTaskManagersTime)
 {
     KernelFixtureBase kernel;
-    kernel.m_Manager->ResetTime(4560);
+    EXPECT_EQ(kernel.m_Manager->ResetTime(4560), S_OK);
     EXPECT_EQ(NewRecord<ClientMsg>()->m_DispatchTime, 4560u);
     EXPECT_EQ(NewRecord<GlobalChat>()->m_DispatchTime, 4560u);
 }

@@ -242,7 +242,7 @@ std::vector<GoldenMessage> GoldenMessages()
         check->m_DamagePending = -20;
         check->m_Pos = 0x720DCDCD;
         check->m_SlopeAngle = 0.25f;
-        filled->m_GribCheck.Append(check.Get());
+        (void)filled->m_GribCheck.Append(check.Get()); // a few entries: they fit
     }
     golden.push_back({"FilledValidation", filled.Get()});
 
@@ -267,7 +267,7 @@ std::vector<GoldenMessage> GoldenMessages()
     golden.push_back({"TwoFloatBatch", floats.Get()});
 
     NetStream table;
-    ZNRegisterNetGameClasses(&table);
+    (void)ZNRegisterNetGameClasses(&table); // its own test checks the table; here it only lists classes
     for (uint32_t i = 0; i < table.GetClassCount(); ++i) {
         XContainerClass* cls = table.GetClassAt(i);
         ZefPtr<XContainer> message(static_cast<XContainer*>(cls->CreateInstance()));

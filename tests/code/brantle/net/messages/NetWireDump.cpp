@@ -79,6 +79,6 @@ int main()
         matrix.m[i] = float(i) * -1.75f + 0.5f;
     std::printf("{\"kind\": \"matrix\", \"bits\": %s, \"checksum\": %u}\n", BitsList(matrix.m, 16).c_str(),
                 ZNMatrixChecksum(matrix));
-    ZefGetCore()->ReleaseAllServices();
+    (void)ZefGetCore()->ReleaseAllServices(); // the dump is written: nothing left to report
     return 0;
 }

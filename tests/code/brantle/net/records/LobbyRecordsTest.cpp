@@ -17,7 +17,7 @@ namespace {
 std::string Value(const GSPropertyList* list, const char* key)
 {
     XString value = "untouched";
-    list->FindValue(key, &value);
+    EXPECT_EQ(list->FindValue(key, &value), S_OK);
     return value.GetText();
 }
 
@@ -85,10 +85,10 @@ TEST(LobbyRecordsTest, GameListsFindGamesByObjectAndByKey)
     ZefPtr<GSNetworkGameList> games = NewRecord<GSNetworkGameList>();
     ZefPtr<GSNetworkGame> first = NewRecord<GSNetworkGame>();
     ZefPtr<GSNetworkGame> second = NewRecord<GSNetworkGame>();
-    first->AddKey("gametitle", "alpha");
-    second->AddKey("gametitle", "beta");
-    games->m_Games.Append(first.Get());
-    games->m_Games.Append(second.Get());
+    EXPECT_EQ(first->AddKey("gametitle", "alpha"), S_OK);
+    EXPECT_EQ(second->AddKey("gametitle", "beta"), S_OK);
+    EXPECT_EQ(games->m_Games.Append(first.Get()), S_OK);
+    EXPECT_EQ(games->m_Games.Append(second.Get()), S_OK);
     uint32_t index = 99;
     EXPECT_EQ(games->IndexOf(second.Get(), &index), S_OK);
     EXPECT_EQ(index, 1u);
@@ -156,7 +156,7 @@ TEST(LobbyRecordsTest, KickAllNamesEveryPlayerInListOrder)
         static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
     kernel.m_Manager->AddTask(registry.Get());
     const char* const names[] = {"GS.KickListedPlayer", nullptr};
-    registry->RegisterMessages(names);
+    EXPECT_EQ(registry->RegisterMessages(names), S_OK);
     ZefPtr<KickListener> listener(static_cast<KickListener*>(KickListener::sClass.CreateInstance()));
     kernel.m_Manager->AddTask(listener.Get());
     int16_t id = -1;
@@ -165,8 +165,8 @@ TEST(LobbyRecordsTest, KickAllNamesEveryPlayerInListOrder)
     ASSERT_EQ(registry->RegisterInterest(listener.Get(), &interest, &listener->m_Interest), S_OK);
 
     ZefPtr<PlayerList> players = NewRecord<PlayerList>();
-    players->m_Players.Append(NewPlayer("b").Get());
-    players->m_Players.Append(NewPlayer("a").Get());
+    EXPECT_EQ(players->m_Players.Append(NewPlayer("b").Get()), S_OK);
+    EXPECT_EQ(players->m_Players.Append(NewPlayer("a").Get()), S_OK);
     EXPECT_EQ(players->KickAll(), S_OK);
     EXPECT_EQ(listener->m_Heard, (std::vector<std::string>{"b@10.0.0.98", "a@10.0.0.97"}));
     listener->m_Interest = MessageInterestHolder();
@@ -179,8 +179,8 @@ TEST(LobbyRecordsTest, RoomsAreFoundByTheirExactName)
     ZefPtr<GSRoom> unnamed = NewRecord<GSRoom>();
     ZefPtr<GSRoom> lobby = NewRecord<GSRoom>();
     lobby->m_Name = "Lobby";
-    rooms->m_Rooms.Append(lobby.Get());
-    rooms->m_Rooms.Append(unnamed.Get());
+    EXPECT_EQ(rooms->m_Rooms.Append(lobby.Get()), S_OK);
+    EXPECT_EQ(rooms->m_Rooms.Append(unnamed.Get()), S_OK);
     EXPECT_EQ(rooms->FindByName("Lobby"), lobby.Get());
     EXPECT_EQ(rooms->FindByName("lobby"), nullptr);
     EXPECT_EQ(rooms->FindByName(""), unnamed.Get());

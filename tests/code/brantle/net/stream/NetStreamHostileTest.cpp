@@ -129,7 +129,7 @@ TEST(NetStreamBoundsTest, EveryCutOfAFullPacketAndRandomBytesAreRefusedOrRead)
     ZefPtr<WireSample> sample = NewRecord<WireSample>();
     sample->m_Name = "name";
     sample->m_Names.Edit(3)[2] = "third";
-    sample->m_Leaves.Append(NewRecord<WireLeaf>().Get());
+    EXPECT_EQ(sample->m_Leaves.Append(NewRecord<WireLeaf>().Get()), S_OK);
     sample->SetNext(NewRecord<WireSample>().Get());
     ASSERT_EQ(stream.WriteToBuffer(sample.Get()), S_OK);
     uint32_t length = 0;

@@ -51,11 +51,11 @@ TEST_F(NetStreamTest, AClientMsgIsItsIndexItsIdAndItsTime)
 {
     NetStream stream;
     RegisterWireTestClasses(&stream);
-    stream.RegisterClass(ClientMsg::kClassGuid); // at 3; another stream puts it at 2
+    EXPECT_EQ(stream.RegisterClass(ClientMsg::kClassGuid), S_OK); // at 3; another stream puts it at 2
     NetStream spec;
-    spec.RegisterClass(WireLeaf::kClassGuid);
-    spec.RegisterClass(WireSample::kClassGuid);
-    spec.RegisterClass(ClientMsg::kClassGuid);
+    EXPECT_EQ(spec.RegisterClass(WireLeaf::kClassGuid), S_OK);
+    EXPECT_EQ(spec.RegisterClass(WireSample::kClassGuid), S_OK);
+    EXPECT_EQ(spec.RegisterClass(ClientMsg::kClassGuid), S_OK);
     ZefPtr<ClientMsg> message = NewRecord<ClientMsg>();
     message->m_DispatchTime = 1000;
     ASSERT_EQ(spec.WriteToBuffer(message.Get()), S_OK);
@@ -104,8 +104,8 @@ TEST_F(NetStreamTest, EveryStreamedTypeComesBackAsItWent)
     ZefPtr<WireLeaf> leaf = NewRecord<WireLeaf>();
     leaf->m_Value = 77;
     sample->SetLeaf(leaf.Get());
-    sample->m_Leaves.Append(leaf.Get());
-    sample->m_Leaves.Append(nullptr);
+    EXPECT_EQ(sample->m_Leaves.Append(leaf.Get()), S_OK);
+    EXPECT_EQ(sample->m_Leaves.Append(nullptr), S_OK);
     ZefPtr<WireSample> next = NewRecord<WireSample>();
     next->m_Name = "inner";
     sample->SetNext(next.Get());
@@ -157,9 +157,9 @@ TEST_F(NetStreamTest, AContainedContainerCountsItsOwnIndexByte)
 TEST_F(NetStreamTest, AClassRegisteredTwiceIsWrittenAtItsFirstPlaceAndReadAtEither)
 {
     NetStream stream;
-    stream.RegisterClass(WireLeaf::kClassGuid);
-    stream.RegisterClass(WireSample::kClassGuid);
-    stream.RegisterClass(WireLeaf::kClassGuid);
+    EXPECT_EQ(stream.RegisterClass(WireLeaf::kClassGuid), S_OK);
+    EXPECT_EQ(stream.RegisterClass(WireSample::kClassGuid), S_OK);
+    EXPECT_EQ(stream.RegisterClass(WireLeaf::kClassGuid), S_OK);
     ZefPtr<WireLeaf> leaf = NewRecord<WireLeaf>();
     leaf->m_Value = 9;
     ASSERT_EQ(stream.WriteToBuffer(leaf.Get()), S_OK);
@@ -216,7 +216,7 @@ TEST_F(NetStreamTest, AnUnregisteredMessageIsAPacketWithoutData)
 {
     ErrorReportCapture errors;
     NetStream stream;
-    stream.RegisterClass(WireSample::kClassGuid);
+    EXPECT_EQ(stream.RegisterClass(WireSample::kClassGuid), S_OK);
     ZefPtr<WireLeaf> leaf = NewRecord<WireLeaf>();
     EXPECT_EQ(stream.WriteToBuffer(leaf.Get()), S_FALSE);
     uint32_t length = 99;

@@ -2,6 +2,8 @@
 
 #include "code/brantle/net/stream/NetStream.h"
 
+#include <cstdlib>
+
 ZN_IMPLEMENT_RECORD_ENUM(WireModeEnum, ZN_WIRE_MODES)
 ZN_IMPLEMENT_RECORD(WireLeaf, XContainer, ZN_WIRE_LEAF_FIELDS)
 ZN_IMPLEMENT_RECORD(WireSample, XContainer, ZN_WIRE_SAMPLE_FIELDS)
@@ -18,7 +20,10 @@ ZefResult WireMatrix::Schema(XContainerClass* cls)
 
 void RegisterWireTestClasses(NetStream* stream)
 {
-    stream->RegisterClass(WireLeaf::kClassGuid);
-    stream->RegisterClass(WireSample::kClassGuid);
-    stream->RegisterClass(WireMatrix::kClassGuid);
+    // Shared by the tests and the wire fuzz program, which has no test framework: a class the stream
+    // refuses is a fault of the set-up, and stops the program at once.
+    if (ZefFailed(stream->RegisterClass(WireLeaf::kClassGuid)) ||
+        ZefFailed(stream->RegisterClass(WireSample::kClassGuid)) ||
+        ZefFailed(stream->RegisterClass(WireMatrix::kClassGuid)))
+        std::abort();
 }

@@ -20,7 +20,7 @@ Bytes WriteBmp(const XImage* image, bool alphaOnly, uint32_t level, ZefResult* r
     *result = ZefWriteImageBmp(image, alphaOnly, stream.Get(), level);
     void* buffer = nullptr;
     uint32_t capacity = 0;
-    stream->GetBuffer(&buffer, &capacity);
+    EXPECT_EQ(stream->GetBuffer(&buffer, &capacity), S_OK);
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     return bytes == nullptr ? Bytes() : Bytes(bytes, bytes + stream->GetSize());
 }
