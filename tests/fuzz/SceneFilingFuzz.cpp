@@ -3,7 +3,7 @@
 // reads the acting events, the variant and the rule words with their numbers from them; then the
 // same names as the actors of a cut-scene, taken and given back. Whatever the names hold, nothing
 // crashes or reads out of range, and no list grows past the scenes filed.
-#include "code/brantle/grib/ZNSceneManagerService.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>

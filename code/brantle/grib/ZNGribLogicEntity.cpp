@@ -10,7 +10,7 @@
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
-#include "code/brantle/grib/ZNGribGraphicEntity.h"
+#include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -217,7 +217,8 @@ void ZNGribLogicEntity::Cleanup()
         sActive = nullptr;
     if (m_Graphic) {
         m_Graphic->SetActiveGraphic(false);
-        m_Graphic.Reset(); // the task manager ends it with its parent
+        m_Graphic = nullptr;
+        m_GraphicTask.Reset(); // the task manager ends it with its parent
     }
     m_ActiveRegistration.Reset();
     m_MovingRegistration.Reset();
@@ -647,12 +648,11 @@ void ZNGribLogicEntity::CreateGraphic()
 {
     if (m_Graphic)
         return;
-    ZefPtr<ZNGribGraphicEntity> graphic(
-        static_cast<ZNGribGraphicEntity*>(ZNGribGraphicEntity::sClass.CreateInstance()));
-    if (!graphic || ZNAddChildEntity(this, graphic.Get()) == kNoTask)
+    GribPresentation* graphic = CreateGribPresentation(this, m_GribIndex);
+    if (graphic == nullptr || graphic->GetPresentationTask() == nullptr)
         return; // the Grib plays on undrawn
+    m_GraphicTask = graphic->GetPresentationTask();
     m_Graphic = graphic;
-    m_Graphic->BindToGrib(m_GribIndex, GetTaskId());
 }
 
 uint32_t ZNGribLogicEntity::GetChecksum() const

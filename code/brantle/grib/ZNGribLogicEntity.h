@@ -6,7 +6,7 @@
 // damage, poison and drowning. The Grib manager creates, spawns, activates and unspawns it and
 // hands it the messages addressed to one Grib or to the active Grib.
 //
-// It makes the Grib's graphic entity as its child when it spawns and posts the animation events of
+// It has the Grib's presentation made (GribPresentation.h) when it spawns and posts the animation events of
 // its physics to it (the last ones are also kept here, GetAnimEvents, for the tests and the
 // replays). The graphic only reads the Grib's record. Every state change goes through
 // ChangeState, which keeps the active-object registrations that hold a turn open while the
@@ -24,7 +24,7 @@
 #include <vector>
 
 class ExplosionMessage;
-class ZNGribGraphicEntity;
+class GribPresentation;
 
 // The control keys, in the order of their bytes.
 enum GribKey
@@ -94,8 +94,8 @@ public:
     // when it next reads the request (the last request wins; stopping clears it).
     void RequestClip(const char* clip, bool play);
     const XString& GetRequestedClip() const { return m_RequestedClip; }
-    // Its graphic entity; none before it spawns or when the graphic's class is missing.
-    ZNGribGraphicEntity* GetGraphic() const { return m_Graphic.Get(); }
+    // Its presentation; none before it spawns or when no presentation is installed.
+    GribPresentation* GetGraphic() const { return m_Graphic; }
     // True while the Grib stands on a collision object rather than on land.
     bool HasSupportObject() const { return m_SupportObject != kNoCollisionObject; }
     // The network game's check of the Grib: its index, state, position bits and damage pools.
@@ -233,5 +233,6 @@ private:
 
     std::vector<GribAnimEvent> m_AnimEvents;
     XString m_RequestedClip;
-    ZefPtr<ZNGribGraphicEntity> m_Graphic;
+    GribPresentation* m_Graphic = nullptr;
+    ZefPtr<BaseTask> m_GraphicTask; // keeps m_Graphic alive while the logic may call it
 };

@@ -6,7 +6,7 @@
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
-#include "code/brantle/grib/ZNGribGraphicEntity.h"
+#include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/LandCollisionQuery.h"
@@ -920,22 +920,20 @@ int32_t CountActiveTeams()
 bool IsAnyGribSpeaking()
 {
     for (int32_t grib = 0; grib < kGribSlotCount; ++grib)
-        if (ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::ForSlot(grib))
-            if (graphic->GetRig() != nullptr && graphic->GetRig()->IsSpeaking())
-                return true;
+        if (GribPresentation* graphic = FindGribPresentation(grib); graphic != nullptr && graphic->IsSpeaking())
+            return true;
     return false;
 }
 
 void StopAllGribSpeech()
 {
     for (int32_t grib = 0; grib < kGribSlotCount; ++grib)
-        if (ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::ForSlot(grib))
-            if (graphic->GetRig() != nullptr)
-                graphic->GetRig()->StopSpeech();
+        if (GribPresentation* graphic = FindGribPresentation(grib))
+            graphic->StopSpeech();
 }
 
 uint8_t GetGribActorSlot(int32_t grib)
 {
-    const ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::ForSlot(grib);
+    const GribPresentation* graphic = FindGribPresentation(grib);
     return graphic != nullptr ? graphic->GetActorSlot() : 255;
 }

@@ -2,10 +2,10 @@
 // The Grib tests' surroundings with the Gribs drawn: a graphical resource manager without a
 // display holding the built "KQ.Grib" model, the scene manager service, and recording stand-ins
 // for the camera, the voices and the scene player.
-#include "code/brantle/grib/GribScenePlayer.h"
-#include "code/brantle/grib/GribVoice.h"
-#include "code/brantle/grib/ZNGribGraphicEntity.h"
-#include "code/brantle/grib/ZNSceneManagerService.h"
+#include "code/brantle/grib/graphics/GribScenePlayer.h"
+#include "code/brantle/grib/graphics/GribVoice.h"
+#include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
 

@@ -5,6 +5,8 @@
 #include "tests/code/brantle/grib/GribGraphicSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/grib/GribPresentation.h"
+#include "code/brantle/grib/ZNGribManagerService.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
@@ -19,9 +21,10 @@ protected:
     ZNGribGraphicEntity* Graphic(int32_t slot, bool active = false)
     {
         ZNGribLogicEntity* grib = AddGrib(slot, {float(slot) * 40.0f, 0.0f, 0.0f}, 0, active);
-        EXPECT_NE(grib->GetGraphic(), nullptr);
-        EXPECT_NE(grib->GetGraphic()->GetModel(), nullptr);
-        return grib->GetGraphic();
+        ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::Of(grib->GetGraphic());
+        EXPECT_NE(graphic, nullptr);
+        EXPECT_NE(graphic != nullptr ? graphic->GetModel() : nullptr, nullptr);
+        return graphic;
     }
     void Frame(ZNGribGraphicEntity* graphic)
     {
@@ -158,7 +161,7 @@ TEST_F(GribGraphic, WithoutAnActiveGribTheAccessorsDoNothing)
 TEST_F(GribGraphic, OneShotsTakeFiveSlotsAndTheLogicsClipReachesTheGraphic)
 {
     ZNGribLogicEntity* grib = AddGrib(0, {0.0f, 0.0f, 0.0f}, 0, true);
-    ZNGribGraphicEntity* graphic = grib->GetGraphic();
+    ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::Of(grib->GetGraphic());
     ASSERT_NE(graphic, nullptr);
     ZNPlayGribAnimation(grib->GetTaskId(), "Nailed");
     EXPECT_FALSE(graphic->IsOneShotPlaying("Nailed")); // no Grib manager: nothing asked
@@ -280,6 +283,26 @@ TEST_F(GribGraphic, TheGraphicsDrawNothingFromTheLogicGenerator)
     for (int i = 0; i < 50; ++i)
         Frame(graphic);
     EXPECT_EQ(ZefLogicRandom(), before);
+}
+
+TEST_F(GribGraphic, WithoutPresentationHooksAGribPlaysOnUndrawn)
+{
+    struct Restore
+    {
+        GribPresentationHooks installed = GetGribPresentationHooks();
+        ~Restore() { SetGribPresentationHooks(installed); }
+    } restore;
+    SetGribPresentationHooks({});
+    ZNGribLogicEntity* grib = AddGrib(2, {0.0f, 0.0f, 0.0f}, 0, true);
+    ASSERT_NE(grib, nullptr);
+    EXPECT_EQ(grib->GetGraphic(), nullptr);
+    EXPECT_EQ(ZNGribGraphicEntity::ForSlot(2), nullptr);
+    grib->RequestClip("TelepadAppear", true);
+    EXPECT_STREQ(grib->GetRequestedClip().c_str(), "TelepadAppear");
+    grib->SetActive(false);
+    EXPECT_FALSE(IsAnyGribSpeaking());
+    StopAllGribSpeech();
+    EXPECT_EQ(GetGribActorSlot(2), 255);
 }
 
 } // namespace

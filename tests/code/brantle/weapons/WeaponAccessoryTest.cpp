@@ -6,8 +6,8 @@
 
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
-#include "code/brantle/grib/ZNGribGraphicEntity.h"
-#include "code/brantle/weapons/WeaponAccessoryEntity.h"
+#include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
+#include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
 
 namespace {
 

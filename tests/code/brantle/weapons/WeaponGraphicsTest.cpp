@@ -11,7 +11,7 @@
 #include "code/brantle/data/weapons/MeleeWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/GunWeaponLogicEntity.h"
 #include "code/brantle/weapons/MeleeWeaponLogicEntity.h"
-#include "code/brantle/weapons/WeaponGraphicEntities.h"
+#include "code/brantle/weapons/graphics/WeaponGraphicEntities.h"
 
 #include <cmath>
 

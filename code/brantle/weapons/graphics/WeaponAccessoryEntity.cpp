@@ -1,4 +1,4 @@
-#include "code/brantle/weapons/WeaponAccessoryEntity.h"
+#include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -8,7 +8,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
-#include "code/brantle/grib/ZNGribGraphicEntity.h"
+#include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "engine/kernel/tasks/TaskMessage.h"

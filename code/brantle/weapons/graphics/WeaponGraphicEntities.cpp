@@ -1,4 +1,4 @@
-#include "code/brantle/weapons/WeaponGraphicEntities.h"
+#include "code/brantle/weapons/graphics/WeaponGraphicEntities.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"

@@ -5,8 +5,8 @@
 // the mouth shapes of speech and the Grib's voice. It drives the model only through named clips
 // posed by time and weight, and reads the "Blend" node that the face clips animate. Owned by the
 // Grib's graphic entity; presentation only, graphics random generator only.
-#include "code/brantle/grib/GribActor.h"
-#include "code/brantle/grib/GribVoice.h"
+#include "code/brantle/grib/graphics/GribActor.h"
+#include "code/brantle/grib/graphics/GribVoice.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/runtime/object/ZefPtr.h"
 

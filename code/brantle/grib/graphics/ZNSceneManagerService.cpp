@@ -1,4 +1,4 @@
-#include "code/brantle/grib/ZNSceneManagerService.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"

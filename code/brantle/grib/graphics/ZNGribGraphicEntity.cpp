@@ -1,4 +1,4 @@
-#include "code/brantle/grib/ZNGribGraphicEntity.h"
+#include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -10,7 +10,8 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
-#include "code/brantle/grib/ZNSceneManagerService.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
+#include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XMeshDescriptor.h"
@@ -113,11 +114,36 @@ XVector3 GroundDirection(float heading)
     return {std::sin(heading), 0.0f, std::cos(heading)};
 }
 
+// Makes a Grib's graphic as the child of its logic entity; the Grib plays on undrawn when that fails.
+GribPresentation* CreateForGrib(LogicEntity* grib, int32_t slot)
+{
+    ZefPtr<ZNGribGraphicEntity> graphic(
+        static_cast<ZNGribGraphicEntity*>(ZNGribGraphicEntity::sClass.CreateInstance()));
+    if (!graphic || ZNAddChildEntity(grib, graphic.Get()) == kNoTask)
+        return nullptr;
+    graphic->BindToGrib(slot, grib->GetTaskId());
+    return graphic.Get(); // the task manager holds it now, and the logic from here on
+}
+
+GribPresentation* FindForSlot(int32_t slot)
+{
+    return ZNGribGraphicEntity::ForSlot(slot);
+}
+
+// Installed with the class, so every program that draws Gribs has them drawn.
+[[maybe_unused]] const bool sPresentationInstalled = (SetGribPresentationHooks({&CreateForGrib, &FindForSlot}), true);
+
 } // namespace
 
 ZNGribGraphicEntity::~ZNGribGraphicEntity()
 {
     ReleaseGraphic();
+}
+
+void ZNGribGraphicEntity::StopSpeech()
+{
+    if (m_Rig != nullptr)
+        m_Rig->StopSpeech();
 }
 
 ZNGribGraphicEntity* ZNGribGraphicEntity::GetActive()

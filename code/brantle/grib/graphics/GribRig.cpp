@@ -1,11 +1,11 @@
-#include "code/brantle/grib/GribRig.h"
+#include "code/brantle/grib/graphics/GribRig.h"
 
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
-#include "code/brantle/grib/ZNSceneManagerService.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/ZefRandom.h"

@@ -5,8 +5,8 @@
 // their cast members' names; and on each "Acting.Trigger" it picks a scene for the event, casts
 // actors into it by those requirements and hands it to the scene player. Presentation only: main
 // thread, graphics random generator only, it never changes the match.
-#include "code/brantle/grib/GribActor.h"
-#include "code/brantle/grib/GribScenePlayer.h"
+#include "code/brantle/grib/graphics/GribActor.h"
+#include "code/brantle/grib/graphics/GribScenePlayer.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 

@@ -4,13 +4,15 @@
 // drowning) posed on the "KQ.Grib" model, keeps the model's heading and tail in step with the
 // logic, hides the model for the reasons its callers give (abducted, carried as a payload, the
 // camera too close), takes the Grib's two actor slots from the scene manager and drives the
-// face-and-limb rig. The Grib's logic entity makes it as its child and posts events to it; the
-// free functions at the end act on the active Grib's graphic (and do nothing without one).
+// face-and-limb rig. It is the Grib's presentation (GribPresentation.h): the hooks installed here
+// make it as the child of the Grib's logic entity, which then posts events to it; the free functions at the end act on
+// the active Grib's graphic (and do nothing without one).
 //
 // Without a graphical resource manager there is no model: the states still follow the events. The
 // clips and their lengths come from the loaded mesh resource, with or without a display. It reads
 // the Grib's record but never writes match state, and draws only from the graphics generator.
-#include "code/brantle/grib/GribRig.h"
+#include "code/brantle/grib/GribPresentation.h"
+#include "code/brantle/grib/graphics/GribRig.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskId.h"
@@ -45,7 +47,7 @@ enum GribAnimState : int32_t
     kGribAnimDrown = 8,
 };
 
-class ZNGribGraphicEntity : public Entity
+class ZNGribGraphicEntity : public Entity, public GribPresentation
 {
     ZEF_DECLARE_CLASS(ZNGribGraphicEntity, Entity, "{3b8e51c4-0f7a-4d29-b6e2-91c5a7d04f38}")
 public:
@@ -54,13 +56,16 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
 
     void BindToGrib(int32_t slot, TaskId logicTask);
-    void PostAnimEvent(int32_t id, float value);
-    void SetActiveGraphic(bool active);
+    BaseTask* GetPresentationTask() override { return this; }
+    void PostAnimEvent(int32_t id, float value) override;
+    void SetActiveGraphic(bool active) override;
+    bool IsSpeaking() override { return m_Rig != nullptr && m_Rig->IsSpeaking(); }
+    void StopSpeech() override;
     void Say(const char* phrase);
     GribRig* GetRig() { return m_Rig.get(); }
     void SetHideFlags(int32_t value);
-    void PlayAnimation(const char* name);
-    void StopAnimation(const char* name);
+    void PlayAnimation(const char* name) override;
+    void StopAnimation(const char* name) override;
     void StopAllOneShotAnimations();
     void SetAnimation(const char* name, float time, float weight);
     void ShowModel(bool show);
@@ -68,6 +73,11 @@ public:
     void ShowAccessories(bool hat, bool face);
 
     static ZNGribGraphicEntity* GetActive();
+    // The graphic behind a Grib's presentation; none when it is another kind or absent.
+    static ZNGribGraphicEntity* Of(GribPresentation* presentation)
+    {
+        return dynamic_cast<ZNGribGraphicEntity*>(presentation);
+    }
     // The graphic of the Grib slot, none when that Grib has none.
     static ZNGribGraphicEntity* ForSlot(int32_t slot);
 
@@ -81,7 +91,7 @@ public:
     const char* GetFlightAnimName() const;
     const char* GetRecoverAnimName() const;
     int32_t GetFlightMode() const { return m_FlightMode; }
-    uint8_t GetActorSlot() const { return m_ActorSlot; }
+    uint8_t GetActorSlot() const override { return m_ActorSlot; }
     uint8_t GetTargetActorSlot() const { return m_TargetActorSlot; }
     int32_t GetGribSlot() const { return m_GribSlot; }
     int8_t GetTurnInput() const { return m_TurnInput; }
