@@ -50,7 +50,7 @@ cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   -DZEF_BUILD_TESTS=ON >/dev/null
 cmake --build build/release-scripts --target test_kernel_script test_platform_fs test_platform_thread \
-  test_runtime_io test_runtime_log test_kernel_debug test_runtime_math
+  test_runtime_io test_runtime_log test_kernel_debug test_runtime_math brantle_match
 run_release() {
   local folder=$1 program=$2
   shift 2
@@ -65,6 +65,13 @@ run_release runtime/log test_runtime_log
 run_release kernel/debug test_kernel_debug '--gtest_filter=StackTrace.*:HttpServer*:EventLogPipe*'
 # Match logic's transcendental functions give the same bits optimised as in the test build.
 run_release runtime/math test_runtime_math '--gtest_filter=ZefDetMath.*'
+# A whole match without a display writes the same turn-end lines optimised as in the test build.
+for build in test release-scripts; do
+  ZEF_USER_DIR="$root/build/$build/user_files" "$root/build/$build/tools/brantlematch/brantle_match" \
+    --root "$root/build/$build" --input "$root/tools/brantlematch/match_input.txt" --out "$root/build/$build/match-run.txt" \
+    >/dev/null 2>"$root/build/$build/match-run.log" || { cat "$root/build/$build/match-run.log"; exit 1; }
+done
+python3 tools/match_compare.py build/test/match-run.txt build/release-scripts/match-run.txt
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset test -j "$jobs" "$@"

@@ -16,6 +16,12 @@ if(ZEF_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The test programs link every layer whole; LLVM's linker does that in half the time of the
+# default one. Link-time optimisation (the release build) stays on the compiler's own linker.
+find_program(ZEF_LLD ld.lld)
+if(ZEF_LLD AND NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
+  add_link_options(-fuse-ld=lld)
+endif()
 if(ZEF_SYSTEM_HEAP)
   add_compile_definitions(ZEF_SYSTEM_HEAP=1)
 endif()
@@ -24,7 +30,7 @@ endif()
 # objects that nothing names, so every program links them whole: a plain static link would
 # drop them. zef_link_items(<out-var> items...) wraps the project's libraries for that, higher
 # layers first: a library named before one it depends on would be linked (whole) twice.
-set(ZEF_LAYER_ORDER zef_test_support brantle_flow brantle_rules brantle_weapons brantle_grib brantle_land brantle_net brantle_devtools brantle_data zef_resources zef_render zef_sound zef_scene zef_app zef_kernel zef_runtime
+set(ZEF_LAYER_ORDER zef_test_support brantle_match_driver brantle_flow brantle_rules brantle_weapons brantle_grib brantle_land brantle_net brantle_devtools brantle_data zef_resources zef_render zef_sound zef_scene zef_app zef_kernel zef_runtime
     zef_platform)
 function(zef_link_items out)
   set(engine)
@@ -70,6 +76,29 @@ function(zef_program target)
   target_link_libraries(${target} PRIVATE ${deps})
 endfunction()
 
+# The compile settings every test source shares, the precompiled test framework header's too
+# (the compiler uses a precompiled header only where the settings match).
+function(zef_test_compile_settings target)
+  target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The tests' own code is built without optimisation in the checked build: its assertion macros
+  # cost the optimiser a third of the build, and the code under test keeps the build's level.
+  if(ZEF_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  # A header that cannot be used is said, not silently parsed again.
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+endfunction()
+
+# Reading the test framework's header costs more than most test files themselves (about 3 s of
+# the 4 s a small test file takes): it is read once, into one header precompiled for every test
+# program.
+function(zef_test_framework_header)
+  add_library(zef_test_framework_header OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestFrameworkHeader.cpp)
+  target_link_libraries(zef_test_framework_header PRIVATE GTest::gtest)
+  zef_test_compile_settings(zef_test_framework_header)
+  target_precompile_headers(zef_test_framework_header PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # zef_test(<target> SOURCES ... [DEPS ...] [GL] [X11])
 # One test program per tests/ folder. GL marks programs that open a window or GL context:
 # they run on SDL's off-screen driver and without leak detection (Mesa leaks at exit).
@@ -84,12 +113,8 @@ function(zef_test target)
   add_executable(${target} ${sources})
   zef_link_items(deps ${ZT_DEPS})
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # The tests' own code is built without optimisation in the checked build: its assertion macros
-  # cost the optimiser a third of the build, and the code under test keeps the build's level.
-  if(ZEF_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
+  zef_test_compile_settings(${target})
+  target_precompile_headers(${target} REUSE_FROM zef_test_framework_header)
   # Whatever a test program writes for the user (the log, saves) goes to a folder of the build.
   set(properties "ENVIRONMENT [==[ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files]==]")
   if(ZT_X11)

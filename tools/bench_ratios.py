@@ -121,6 +121,18 @@ ROWS = [
      "BM_DirectBroadcastBaseline", "time", 6.0, "cpu", "no translation, no store, no activity messages"),
     ("loading phase behind the screen, vsync on", "bench_flow_startup", "BM_LoadingPhase/1/real_time",
      "LoadingPhase without screen (baseline)/-1/real_time", "time", 1.5, "real", "no screen drawn"),
+    ("payload plan, 10 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/10000",
+     "BM_PayloadSteppedBaseline/10000", "speed", 2.0, "cpu", "the stepped flight tests no planes or fuse"),
+    ("payload plan, 1 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/1000",
+     "BM_PayloadSteppedBaseline/1000", "speed", None, "cpu", "the stepped flight tests no planes or fuse"),
+    ("whole match, start-up included, vs real time", "bench_match", "BM_WholeMatch/iterations:2/manual_time",
+     "BM_WholeMatchInRealTimeBaseline/iterations:2/manual_time", "speed", 500.0, "real", ""),
+    ("match play phase vs real time", "bench_match", "BM_MatchPlayPhase/iterations:2/manual_time",
+     "BM_PlayPhaseInRealTimeBaseline/iterations:2/manual_time", "speed", 1400.0, "real", ""),
+    ("match logic tick, mean, vs 20 ms", "bench_match", "BM_MatchTickMean/iterations:2/manual_time",
+     "BM_RealTimeTickBaseline/iterations:2/manual_time", "time", 0.1, "real", ""),
+    ("match logic tick, 99th percentile, vs 20 ms", "bench_match", "BM_MatchTickP99/iterations:2/manual_time",
+     "BM_RealTimeTickBaseline/iterations:2/manual_time", "time", 0.1, "real", ""),
 ]
 
 # The idle game: % of one core over the measured window, at most this.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache clang-format-14
+  cmake ninja-build g++ lld pkg-config ccache clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.1-0-dev lua5.1 libexpat1-dev zlib1g-dev
   libgl-dev libgl1-mesa-dri

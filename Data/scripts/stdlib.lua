@@ -110,6 +110,17 @@ end
 function Grib_Damaged_Current()
 end
 
+-- A rule a level script redefined that fails (a Lua error) must not stop the match, as an error
+-- that reaches the game stops the whole script: the failure goes to the commentary panel's debug
+-- line, where the game shows script failures, with the rule's name, and the turn goes on without it.
+function lib_Call(name, rule)
+    local ok, message = pcall(rule)
+    if not ok then
+        SendStringMessage("CommentaryPanel.DebugText", "Level script: " .. name .. " failed in turn " .. lib_turns ..
+                          ": " .. tostring(message) .. "; the match goes on without it")
+    end
+end
+
 -- ---------------------------------------------------------------------------------------------
 -- The start of a match
 
@@ -150,10 +161,10 @@ end
 
 function lib_StartStandardGame()
     lib_ReadScheme()
-    lib_QuickSetupMultiplayerGribsAndTeams()
+    lib_Call("lib_QuickSetupMultiplayerGribsAndTeams", lib_QuickSetupMultiplayerGribsAndTeams)
     lib_SetupInventories()
     SendMessage("GameLogic.PlaceObjects")
-    SetGribpotModes()
+    lib_Call("SetGribpotModes", SetGribpotModes)
     SendMessage("Timer.StartGame")
     lib_StartTurn()
 end
@@ -163,10 +174,10 @@ end
 
 function lib_StartTurn()
     lib_turns = lib_turns + 1
-    SetWind()
+    lib_Call("SetWind", SetWind)
     SendMessage("GameLogic.ActivateNextGrib")
     lib_state = "hotseat"
-    TurnStarted()
+    lib_Call("TurnStarted", TurnStarted)
     local team = GetData("CurrentTeamIndex")
     if team >= 0 and team < 4 and QueryContainer(help_TeamRecord(team)).IsAIControlled then
         SendMessage("AI.PerformDefaultAITurn")
@@ -221,11 +232,11 @@ function lib_GameIsDecided()
 end
 
 function lib_FinishTurn()
-    TurnEnded()
+    lib_Call("TurnEnded", TurnEnded)
     if lib_GameIsDecided() then
         return
     end
-    DoOncePerTurnFunctions()
+    lib_Call("DoOncePerTurnFunctions", DoOncePerTurnFunctions)
     lib_state = "crate"
     SendMessage("GameLogic.DropRandomCrate")
     -- A falling crate (or the rules' pause when none falls) ends with "GameLogic.NoActivity".

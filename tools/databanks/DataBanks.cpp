@@ -13,13 +13,19 @@
 // field, a missing field), and writes the same values as an object file.
 // Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
 #include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
+#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/stats/StoredStatsCollective.h"
+#include "code/brantle/data/stats/TeamAwardsContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/GunWeaponPropertiesContainer.h"
@@ -30,12 +36,10 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
-#include "code/brantle/data/world/GribPotContainer.h"
-#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
-#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/world/GribPotContainer.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/ZefStartup.h"
@@ -277,6 +281,9 @@ void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
     p->m_IsAffectedByGravity = true;
     p->m_DetonatesOnLandImpact = true;
     p->m_DetonatesOnGribImpact = true;
+    // Armed from the launch; no fuse unless the weapon gives one (a fuse of 0 would go off at once).
+    p->m_StartsArmed = true;
+    p->m_LifeTime = -1;
     p->m_Radius = 3.0f;
     p->m_Scale = 1.0f;
     p->m_Mass = 1.0f;
@@ -293,6 +300,9 @@ void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
         p->m_IsAimedWeapon = true;
         p->m_IsPoweredWeapon = true;
         p->m_IsLaunchedFromGrib = true;
+        // Along the Grib's heading, from just in front of it.
+        p->m_IsDirectionalWeapon = true;
+        p->m_LogicalLaunchZOffset = 12.0f;
         p->m_BasePower = 0.1f;
         p->m_MaxPower = 0.9f;
         break;
@@ -373,6 +383,10 @@ void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContaine
     if (name == "kWeaponLandmine" || name == "kWeaponLandmineCluster") {
         p->m_DetonatesOnLandImpact = false;
         p->m_DetonatesOnGribImpact = false;
+        // Armed by a Grib coming near; it then goes off after its pre-detonation time.
+        p->m_StartsArmed = false;
+        p->m_LifeTime = 0;
+        p->m_DetonatesOnExpiry = true;
         p->m_ArmingRadius = 25.0f;
         p->m_ArmingCourtesyTime = 2000;
         p->m_PreDetonationTime = 1000;
@@ -453,6 +467,18 @@ void FillDefaultSave(Bank& bank)
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
     // place, stereo output, the three volumes.
     bank.AddUnsigned("SAVE.Language", 13);
+    // The player's coins, earned at the end of games and spent in the shop.
+    bank.AddUnsigned("ZNFE.Shop.Balance", 0);
+    // The saved teams' lasting figures, added to after every round.
+    bank.AddNew<StoredStatsCollective>("PersistStats");
+    // The awards received (none yet) and the shop items they unlock, with the coins each pays:
+    // the great totals pay most.
+    bank.AddNew<TeamAwardsContainer>("Awards");
+    static constexpr uint32_t kAwardCoins[] = {100, 50, 40, 40, 40, 50, 25, 30, 30, 30, 25, 30, 30, 30, 30};
+    for (uint32_t n = 0; n < sizeof kAwardCoins / sizeof kAwardCoins[0]; ++n) {
+        ZNFE_UnlockableItem* item = bank.AddNew<ZNFE_UnlockableItem>("Lock.Award." + std::to_string(n));
+        item->m_Value = kAwardCoins[n];
+    }
     bank.Add("SAVE.ScreenX", int32_t(0));
     bank.Add("SAVE.ScreenY", int32_t(550));
     bank.AddUnsigned("SAVE.SoundMode", 0);
@@ -484,6 +510,21 @@ void FillDefaultSave(Bank& bank)
     bank.AddNew<InputMappingDetails>("InputMapping");
 }
 
+// A front-end list of empty text cells, rows by columns, which the game fills.
+void AddTextList(Bank& bank, const std::string& name, uint32_t rows, uint32_t columns)
+{
+    ZNFE_ListBoxContents* list = bank.AddNew<ZNFE_ListBoxContents>(name);
+    for (uint32_t r = 0; r < rows; ++r) {
+        ZefPtr<ZNFE_ListBoxRows> row(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
+        for (uint32_t c = 0; c < columns; ++c) {
+            ZefPtr<ZNFE_StringColumns> cell(
+                static_cast<ZNFE_StringColumns*>(ZNFE_StringColumns::sClass.CreateInstance()));
+            (void)row->m_Columns.Append(cell.Get()); // a fresh row always takes a cell
+        }
+        (void)list->m_Rows.Append(row.Get()); // a fresh list always takes a row
+    }
+}
+
 // The flow's and the front end's state between phases: no menu, no pop-up, nothing busy; the
 // title screen waits 30 s and the main menu a minute before the attract mode; the level and its
 // theme's resources are named when a game is set up.
@@ -495,11 +536,22 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FE.UseMouse", int32_t(1));
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
     bank.Add("FCS.MainMenuTimeout", int32_t(60000));
-    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
-                             "ZND.Level.TimeOfDay", "Land.SkyBoxResource", "Land.WaterResource",
-                             "Land.WaterOffsetResource", "Land.LightGradientResource", "Water.TweakName",
-                             "GameOver.AwardMovie"})
+    for (const char* name :
+         {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current", "ZND.Level.TimeOfDay",
+          "Land.SkyBoxResource", "Land.WaterResource", "Land.WaterOffsetResource", "Land.LightGradientResource",
+          "Water.TweakName", "GameOver.AwardMovie"})
         bank.Add(name, "");
+    // The awards of the last presentation, and the one being shown.
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");
+    for (const char* name : {"ZNFE.Award.Name", "ZNFE.Award.Summary", "ZNFE.Award.Coins"})
+        bank.Add(name, "");
+    for (int n = 0; n < 15; ++n)
+        bank.Add("Award.Summary." + std::to_string(n), "");
+    // The summaries of a round (the accolades in rows 2-5) and of a match (one list per team).
+    AddTextList(bank, "ZNFE.WinRoundList", 6, 3);
+    for (int team = 1; team <= 4; ++team)
+        AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);
     // The random level choice plays the first level with the standard script.
@@ -607,6 +659,79 @@ const TextRow kGameTexts[] = {
     {"FETXT.NinjaLastShot", "Last rope shot!"},
     {"RopeShotsRemaining", "%d rope shots left"},
     {"Text.OutOfRange", "Out of range"},
+    // The end of a game and its statistics.
+    {"FETXT.Nobody", "Nobody"},
+    {"Lang.EndGame", "Game ended"},
+    {"Lang.Mission.Success", "Mission complete"},
+    {"Lang.Mission.Failure", "Mission failed"},
+    {"FE.Red", "Red team"},
+    {"FE.Blue", "Blue team"},
+    {"FE.Green", "Green team"},
+    {"FE.Yellow", "Yellow team"},
+    {"FETXT.EasterEgg.Coins.Template", "You earned %d coins"},
+    {"FETXT.TutRecBody", "No awards this round"},
+    {"FETXT.MissionTime", "Your time %d:%02d, record %d:%02d"},
+    {"Stat.Shot.Name.0", "Grib"},
+    {"Stat.Shot.Name.1", "Damage"},
+    {"Stat.Shot.Name.2", "Weapon"},
+    {"Stat.Shot.Name.3", "Enemies killed"},
+    {"Stat.Shot.Name.4", "Friends killed"},
+    {"Stat.Shot.Name.5", "Unused"},
+    {"Stat.Shot.Name.6", "Unused"},
+    // The awards: names, and summaries whose "%u" is the figure (and "%s" the weapon).
+    {"Award.Name.0", "Destroyer"},
+    {"Award.SummaryTemplate.0", "Your teams have dealt %u points of damage."},
+    {"Award.Name.1", "Four in one"},
+    {"Award.SummaryTemplate.1", "Four enemies fell to a single turn."},
+    {"Award.Name.2", "Big hitter"},
+    {"Award.SummaryTemplate.2", "500 points of damage in one turn."},
+    {"Award.Name.3", "Scattershot"},
+    {"Award.SummaryTemplate.3", "Three enemies fell to one turn of the shotgun."},
+    {"Award.Name.4", "Stampede"},
+    {"Award.SummaryTemplate.4", "Three enemies fell to one charging animal."},
+    {"Award.Name.5", "Wrecker"},
+    {"Award.SummaryTemplate.5", "Your teams have dealt %u points of damage."},
+    {"Award.Name.6", "Hat trick"},
+    {"Award.SummaryTemplate.6", "Three enemies fell to a single turn."},
+    {"Award.Name.7", "Minesweeper"},
+    {"Award.SummaryTemplate.7", "Your teams have set off %u landmines."},
+    {"Award.Name.8", "Animal trainer"},
+    {"Award.SummaryTemplate.8", "Your animals have taken %u Gribs."},
+    {"Award.Name.9", "Artillery expert"},
+    {"Award.SummaryTemplate.9", "%u points of damage with the %s."},
+    {"Award.Name.10", "Bruiser"},
+    {"Award.SummaryTemplate.10", "Your teams have dealt %u points of damage."},
+    {"Award.Name.11", "Grim reaper"},
+    {"Award.SummaryTemplate.11", "Your teams have taken %u Gribs."},
+    {"Award.Name.12", "Oil baron"},
+    {"Award.SummaryTemplate.12", "Your teams have set off %u oil drums."},
+    {"Award.Name.13", "Frequent flyer"},
+    {"Award.SummaryTemplate.13", "Your teams have burnt %u units of jet pack fuel."},
+    {"Award.Name.14", "Crate collector"},
+    {"Award.SummaryTemplate.14", "Your teams have collected %u crates."},
+    // The match summary's labels.
+    {"FETXT.Team", "Team"},
+    {"Stat.Match.Damage", "Damage"},
+    {"Stat.Match.Kills", "Kills"},
+    {"Stat.Match.Accuracy", "Accuracy"},
+    {"Stat.Match.Weapon", "Favourite weapon"},
+    {"Stat.Match.ElapsedTime", "Match time"},
+    // The round's accolades, praise and teasing, by figure: damage, kills, accuracy, crates,
+    // skip goes, time alive, friendly kills.
+    {"Stat.Accolade.Pve.0", "Most damage"},
+    {"Stat.Accolade.Pve.1", "Most kills"},
+    {"Stat.Accolade.Pve.2", "Best aim"},
+    {"Stat.Accolade.Pve.3", "Crate hunter"},
+    {"Stat.Accolade.Pve.4", "Never skipped a go"},
+    {"Stat.Accolade.Pve.5", "Longest survivor"},
+    {"Stat.Accolade.Pve.6", "Fewest friends hurt"},
+    {"Stat.Accolade.Nve.0", "Least damage"},
+    {"Stat.Accolade.Nve.1", "Fewest kills"},
+    {"Stat.Accolade.Nve.2", "Worst aim"},
+    {"Stat.Accolade.Nve.3", "Crate shy"},
+    {"Stat.Accolade.Nve.4", "Most goes skipped"},
+    {"Stat.Accolade.Nve.5", "First to fall"},
+    {"Stat.Accolade.Nve.6", "Most friends killed"},
 };
 
 void FillEnglish(Bank& bank)

@@ -7,6 +7,8 @@
 // square millisecond; angles in radians unless a note says degrees.
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
+#include "code/brantle/data/stats/ShotStatsCollective.h"
+#include "code/brantle/data/stats/StoredStatsCollective.h"
 #include "tools/databanks/DataBank.h"
 
 namespace {
@@ -65,7 +67,7 @@ const Value kTweaks[] = {
     F("Low.Gravity.GameDefault", 1.0f, "the gravity factor every turn starts with"),
     F("Low.Gravity.OnValue", 0.4f, "the gravity factor of the low-gravity utility and crate"),
     I("Wind.Mode", 0, "0: wind acceleration = speed, 1: speed squared"),
-    F("Water.ExpiryDepth", 60.0f, "payloads expire this far below the water"),
+    F("Water.ExpiryDepth", -60.0f, "the height below which a sinking payload is removed"),
     F("Land.OverrideScale", 1.0f, "global scale of every land frame"),
     I("Land.Indestructable", 0, "1: explosions carve nothing"),
     V("Sun.LightVector", 0.4f, 0.8f, 0.3f, "towards the sun; the level set-up replaces it"),
@@ -227,6 +229,7 @@ const Value kTweaks[] = {
     F("OilDrum.ImpulseRadius", 70.0f),
     F("Payload.SinkSpeed.Min", 0.02f),
     F("Payload.SinkSpeed.Max", 0.05f),
+    F("Bounce.MinSpeed", 0.03f, "units per millisecond: a bouncing payload slower than this lies still"),
     C("Payload.FuseTimerInitialColor", 255, 255, 255, 255),
     C("Payload.FuseTimerUrgentColor", 255, 40, 40, 255),
     U("MysteryMineLayer.NumMines", 5),
@@ -358,6 +361,45 @@ const Value kState[] = {
     S("GameLogic.CurrentScript", ""),
     S("GameOver.GameType", "Quick"),
     I("GameOver.RoundNumber", 0),
+    // The end of a game: the menu the front end shows next (every game type returns to the main
+    // menu until it has menus of its own), the winner's text, the coin text, the award and
+    // surprise flags, and the end movie (none).
+    S("FE.NextMenu", ""),
+    S("FE.WinString", ""),
+    S("GameOver.GameCompletedMenu", "ZNFE.MainMenu"),
+    S("GameOver.NextRoundMenu", "ZNFE.MainMenu"),
+    S("GameOver.StoryMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeMenu", "ZNFE.MainMenu"),
+    S("GameOver.StoryFailedMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialFailedMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialSuccessMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeSuccessMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeFailedMenu", "ZNFE.MainMenu"),
+    S("ZNFE.Mission.Coins", ""),
+    // A finished mission: the level record it names, the coins its completion paid (before the
+    // time bonus), the time and record text, the tutorial played and the team of the story.
+    S("LevelDetailsName", ""),
+    I("ZND.CoinsAwarded", 0),
+    S("ZND.MissionRecord", ""),
+    I("ZND.CurrentTutorial", 0),
+    S("ZNFE.MissionTeamName", ""),
+    I("GameOver.AwardWon", 0),
+    I("GameOver.EasterEgg", 0),
+    S("EFMV.GameOverMovie", ""),
+    I("EFMV.GameOverMovie.Off", 0),
+    // A team's finishing place (0 first .. 3 fourth), written from the standings; 4, outside
+    // the podium, pays no coins until then.
+    I("PodiumPosition.Team0", 4),
+    I("PodiumPosition.Team1", 4),
+    I("PodiumPosition.Team2", 4),
+    I("PodiumPosition.Team3", 4),
+    // The statistics: the match's seconds so far and the accolade list's failure text.
+    U("ElapsedMatchTime", 0),
+    I("ZNFE.NumTeamsInMatch", 0),
+    I("ZNFE.EnableTeamPageNext", 0),
+    I("ZNFE.EnableTeamPagePrev", 0),
+    S("ZND.StatResultFailed", ""),
     I("EFMV.Active", 0),
     S("EFMV.MovieName", ""),
     I("Mine.Id", -1),
@@ -457,6 +499,12 @@ void FillMatchState(Bank& bank)
         AddValue(bank, v);
     // The damage of the current turn, by recipient, sender and weapon.
     bank.AddNew<DamageStatsContainer>("RecentDamage");
+    // The figures of the round and of the match, and their turn records (the statistics
+    // collector fills them; the saved teams' lasting figures travel with the save game).
+    bank.AddNew<StoredStatsCollective>("RoundStats");
+    bank.AddNew<StoredStatsCollective>("MatchStats");
+    bank.AddNew<ShotStatsCollective>("RoundShots");
+    bank.AddNew<ShotStatsCollective>("MatchShots");
     // The set-up of the next match, which the front end fills: two teams of four by default, on
     // opposite sides (teams of one allied group never fight each other).
     GameInitData* init = bank.AddNew<GameInitData>("GM.GameInitData");

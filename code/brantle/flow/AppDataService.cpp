@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/AppRootService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
@@ -182,10 +183,13 @@ ZefResult AppDataService::HandleMessage(TaskMessage* message)
             ZefReportError("AppDataService: the application data was not set up whole\n");
         if (ZefFailed(InitScene()))
             ZefReportError("AppDataService: the scene was not set up whole\n");
+        ZNSetSaveGameWriter(&WriteSaveGame);
         return S_OK;
     }
-    if (message->GetId() == kMsgCleanUp)
+    if (message->GetId() == kMsgCleanUp) {
+        ZNSetSaveGameWriter(nullptr);
         Shutdown();
+    }
     return Service::HandleMessage(message);
 }
 

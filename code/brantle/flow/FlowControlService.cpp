@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/InputTranslationService.h"
@@ -14,6 +15,7 @@
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/StatsSummaryLogicEntity.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -356,6 +358,9 @@ void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
             BroadcastPlain("Stats.ResetMatch");
         }
         BroadcastPlain("Stats.ResetRound");
+        // The last game's summaries are not shown for this one.
+        StatsSummaryLogicEntity::ClearRoundList();
+        StatsSummaryLogicEntity::ClearMatchLists();
     }
     if (resources != nullptr) {
         const uint32_t count = std::min<uint32_t>(resources->GetSectionCount(), kSectionCount);
@@ -857,9 +862,14 @@ ZefResult FlowControlService::HandleMessage(TaskMessage* message)
         }
         ChooseFirstPhase();
         (void)ZNGetDataResource("FCS.GameOver", &m_GameOver); // none: the game is never over
+        ZNSetRestartRequester([] {
+            if (FlowControlService* flow = GetInstance())
+                flow->RequestRestart();
+        });
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
+        ZNSetRestartRequester(nullptr);
         m_Interests.clear();
     } else {
         for (Interest& interest : m_Interests) {

@@ -95,6 +95,8 @@ public:
     uint8_t GetRequestFlags() const { return m_Requests; }
     bool IsPausedByFlow() const { return (m_Paused & 1) != 0; }
     bool IsAttractGameRunning() const { return (m_Requests & kAttractGameRunning) != 0; }
+    // The game starts again once the current one has been left (the rules' restart).
+    void RequestRestart() { m_Requests |= kRestartRequested; }
     TaskId GetScriptTask() const { return m_ScriptTask; }
     uint32_t GetAttractDeadline() const { return m_AttractDeadline; }
     const XString& GetThemeName() const { return m_ThemeName; }

@@ -364,11 +364,33 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
         HandToAllGribs(message);
         break;
     default:
-        if (m_ActiveGrib >= 0 && m_Gribs[m_ActiveGrib])
+        if (m_ActiveGrib >= 0 && m_Gribs[m_ActiveGrib]) {
+            const GribDataContainer* d = ZNGetGribData(m_ActiveGrib);
+            if (d != nullptr && (d->GetPhysicsState() == kGPS_DeathThroes || d->GetPhysicsState() == kGPS_DrownFloat))
+                ReportDroppedInput(message->GetId(), "is dying");
             (void)m_Gribs[m_ActiveGrib]->HandleMessage(message); // the Grib acts on what it can; its answer is its own
+        } else {
+            ReportDroppedInput(message->GetId(), "is gone");
+        }
         break;
     }
     return Service::HandleMessage(message);
+}
+
+void ZNGribManagerService::ReportDroppedInput(uint16_t id, const char* why)
+{
+    // A player's (or a recording's) input while the turn's Grib is dying or gone has nothing to
+    // move: once a turn is enough to see it in the log.
+    if (m_DroppedInputReported)
+        return;
+    m_DroppedInputReported = true;
+    const char* input = nullptr;
+    const MessageRegistrationService* messages = MessageRegistrationService::Get();
+    if (messages == nullptr || ZefFailed(messages->GetMessageName(id, &input)) || input == nullptr)
+        input = "(unnamed)";
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "ZNGribManagerService: " << input << " moves no Grib: the turn's Grib (slot " << m_LastActiveGrib << ") "
+        << why << "; input changes nothing until the next Grib takes its turn\n";
 }
 
 void ZNGribManagerService::HandToAllGribs(TaskMessage* message)
@@ -592,6 +614,7 @@ void ZNGribManagerService::ActivateNextGrib(bool sameTeam)
         NetLogText("Previously active team", TeamName(t));
     const int32_t c = ChooseNextGrib(m_LastActiveGrib, sameTeam);
     m_ActiveGrib = m_LastActiveGrib = c;
+    m_DroppedInputReported = false;
     (void)ZNSetDataInt("ActiveGribIndex", c);
     if (c == -1) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNGribManagerService: no Grib can take a turn\n";

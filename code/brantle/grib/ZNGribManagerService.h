@@ -62,6 +62,7 @@ private:
     bool TeamTakesTurn(int32_t team) const;
     // Draws one logic random value at a logged step (drawn whether or not the log is on).
     uint32_t LoggedDraw(const char* text);
+    void ReportDroppedInput(uint16_t id, const char* why);
     void HandToAllGribs(TaskMessage* message);
     void OnWaterLevelChanged();
     static int32_t WaterLevelHookCallback(XDataResource* resource, uintptr_t user);
@@ -69,6 +70,8 @@ private:
     ZefPtr<ZNGribLogicEntity> m_Gribs[kGribSlotCount];
     int32_t m_ActiveGrib = -1;
     int32_t m_LastActiveGrib = -1;
+    // Input that found no Grib has been logged in this turn.
+    bool m_DroppedInputReported = false;
     std::vector<int32_t> m_TeamGribQueues[kTeamSlotCount];
     std::vector<int32_t> m_AlliedGroupTeamQueues[kAlliedGroupCount];
     uint32_t m_uFirstAlliedGroup = 0;

@@ -112,6 +112,7 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"GameLogic.CreateBriefingBox", &GameLogicService::OnCreateBriefingBox},
     {"Game.BriefingDialogOkPressed", &GameLogicService::OnBriefingOkPressed},
     {"Gravestone.Create", &GameLogicService::OnGravestoneCreate},
+    {"EFMV.Terminated", &GameLogicService::OnMovieTerminated},
 };
 
 namespace {
@@ -122,12 +123,15 @@ MessageNameHandle sHandled[GameLogicService::kHandlerCount];
 GameLogicService::GameLogicService()
 {
     gRules = this;
+    ZNSetRuleServiceView(this);
 }
 
 GameLogicService::~GameLogicService()
 {
-    if (gRules == this)
+    if (gRules == this) {
         gRules = nullptr;
+        ZNSetRuleServiceView(nullptr);
+    }
 }
 
 GameLogicService* GameLogicService::Get()
@@ -138,6 +142,11 @@ GameLogicService* GameLogicService::Get()
 void GameLogicService::SetAttractModeRunning(bool running)
 {
     gAttractModeRunning = running;
+}
+
+bool GameLogicService::IsAttractModeRunning()
+{
+    return gAttractModeRunning;
 }
 
 BaseTask* GameLogicService::Lookup(const std::vector<TaskId>& list, uint32_t index)
@@ -166,6 +175,9 @@ ZefResult GameLogicService::HandleMessage(TaskMessage* message)
     }
     if (id == kMsgCleanUp) {
         m_Interests.clear();
+        m_EndingInterests.clear();
+    } else if ((id & kMsgRegisteredBit) != 0 && EndingKindOf(id) >= 0) {
+        HandleEndOfGame(message);
     } else if ((id & kMsgRegisteredBit) != 0) {
         size_t which = 0;
         while (which < kHandlerCount && !ZefIsMessage(id, sHandled[which]))
@@ -176,6 +188,22 @@ ZefResult GameLogicService::HandleMessage(TaskMessage* message)
         }
     }
     return Service::HandleMessage(message);
+}
+
+const char* GameLogicService::HandledMessageName(size_t index)
+{
+    if (index < kHandlerCount)
+        return kHandlers[index].Name;
+    return index - kHandlerCount < kEndingCount ? EndingName(int32_t(index - kHandlerCount)) : nullptr;
+}
+
+size_t GameLogicService::CountRegisteredInterests() const
+{
+    size_t count = 0;
+    for (const auto* list : {&m_Interests, &m_EndingInterests})
+        for (const MessageInterestHolder& interest : *list)
+            count += interest ? 1 : 0;
+    return count;
 }
 
 void GameLogicService::StartUp()
@@ -194,6 +222,7 @@ void GameLogicService::StartUp()
             // the registry reports a refusal (no interests left) itself
             (void)registry->RegisterInterest(this, &interest, &m_Interests[i]);
         }
+        RegisterEndingInterests(registry);
     }
     (void)ZNGetDataResource("ActiveGribIndex", &m_ActiveGribIndex);
     (void)ZNGetDataResource("GameLogic.SuddenDamageMode", &m_SuddenDamageMode);
@@ -207,6 +236,7 @@ void GameLogicService::StartUp()
     m_bGoodShotDone = false;
     m_bBriefingOpen = false;
     m_bEndMoviePlaying = false;
+    m_iGameOverOutcome = -1;
     m_idMineFactory = kNoTask;
     m_iFriendlyDamage = 0;
     m_iEnemyDamage = 0;

@@ -11,6 +11,7 @@
 // comes from a message or a data value is checked before it indexes anything; a refused
 // request is logged once and changes nothing. One service per game, reached through Get; main
 // thread only, and its handlers may be re-entered by the broadcasts they make.
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -19,12 +20,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class StoredTeamData;
+class ZNFE_LevelDetails;
 class TaskMessage;
 
-class GameLogicService : public Service
+class GameLogicService : public Service, public ZNRuleServiceView
 {
     ZEF_DECLARE_CLASS(GameLogicService, Service, "{f9fb2e6e-d054-48a6-80a4-0db9893c977f}")
 public:
@@ -36,7 +39,7 @@ public:
     static constexpr uint32_t kAttractModeLimitMs = 300000;
     static constexpr uint32_t kLongGameLimitMs = 14400000;
     // The messages it handles.
-    static constexpr size_t kHandlerCount = 40;
+    static constexpr size_t kHandlerCount = 41;
 
     GameLogicService();
     ~GameLogicService() override;
@@ -66,6 +69,9 @@ public:
     // A landmine at its start: listed; beyond kMostRegisteredMines the oldest mine's task is
     // removed (its "Payload.Deleted" then takes it off the list).
     void RegisterPayload(TaskId task);
+    // ZNRuleServiceView.
+    TaskId GetRuleServiceTask() override { return GetTaskId(); }
+    void RegisterMine(TaskId task) override { RegisterPayload(task); }
     // Creators of world objects list them here as they start.
     void RegisterCrate(TaskId task) { m_aCrates.push_back(task); }
     void RegisterTrigger(TaskId task) { m_aTriggers.push_back(task); }
@@ -85,6 +91,50 @@ public:
 
     // Set by the flow while a demonstration game runs (it is quit after five minutes).
     static void SetAttractModeRunning(bool running);
+    static bool IsAttractModeRunning();
+
+    // The messages that end a game or a round, in this order.
+    enum EndingKind : int32_t
+    {
+        kEndWin,
+        kEndDraw,
+        kEndDrawImmediately,
+        kEndQuitGame,
+        kEndRestartGame,
+        kEndReplayRound,
+        kEndMissionSuccess,
+        kEndMissionSuccessDebug,
+        kEndMissionFailure,
+        kEndTutorialSuccess,
+        kEndTutorialFailure,
+        kEndTutorialEnd,
+        kEndChallengeSuccess,
+        kEndChallengeFailure,
+    };
+    static constexpr size_t kEndingCount = 14;
+    // The names of every message the service handles: the table's, then the endings'; null past
+    // the last.
+    static const char* HandledMessageName(size_t index);
+    // How many of those messages the service has registered its interest in.
+    size_t CountRegisteredInterests() const;
+    // The ending a message id names, or -1.
+    static int32_t EndingKindOf(uint16_t messageId);
+    static const char* EndingName(int32_t kind);
+
+    // An ending message: stops the match ("FCS.GameOver" 1), counts the round and the rounds won,
+    // publishes "FE.NextMenu" and "FE.WinString", pays the podium coins and leaves the game (the
+    // game-over scene, the end movie or the front end). Once the game is over a second ending is
+    // ignored, except a restart.
+    void HandleEndOfGame(TaskMessage* message);
+    // The outcome the game-over scene was started with (0 draw, 1 defeat, 2 victory), -1 before.
+    int32_t GetGameOverOutcome() const { return m_iGameOverOutcome; }
+    // The podium coins of the finished game: by "PodiumPosition.Team%u" of each local team
+    // (10, 6, 4, 2), none for a team of another machine, none at all without a human team.
+    static int32_t PodiumCoins();
+    // Fills a language-bank template that must hold exactly count integer conversions (%d, %i or
+    // %u, with flags, width, precision) besides "%%"; false, writing nothing, for any other
+    // template, so it is never handed to printf unchecked.
+    static bool FormatWithInts(char* out, size_t size, const char* format, const int32_t* values, size_t count);
 
 private:
     struct Handler;
@@ -138,8 +188,26 @@ private:
     void OnCreateBriefingBox(TaskMessage* message);
     void OnBriefingOkPressed(TaskMessage* message);
     void OnGravestoneCreate(TaskMessage* message);
+    void OnMovieTerminated(TaskMessage* message);
+
+    void RegisterEndingInterests(MessageRegistrationService* registry);
+    void ChooseAfterWin(int32_t team, std::string* nextMenu, std::string* winString);
+    void StartGameOverScene(int32_t outcome);
+    // A finished story mission, tutorial or challenge: its unlock and completion coins; 1 when it
+    // completes the set (tutorials and challenges always report 1).
+    static int32_t RunUnlocks(const std::string& gameType);
+    // The coins for completing the level the n-th time (with the time trophy's bonus the first
+    // time it is won), paid and shown; 0 for game types that pay none.
+    static int32_t CompletionCoins(const std::string& level, const ZNFE_LevelDetails* details);
+    // The menu after a mission success.
+    static std::string WinMenu(const std::string& gameType, bool lastDone);
+    // "ZND.MissionRecord": the round's time and the record time, minutes and seconds.
+    static void MissionRecordText(uint32_t recordSeconds);
+    static void PayPodiumCoins();
 
     std::vector<MessageInterestHolder> m_Interests;
+    std::vector<MessageInterestHolder> m_EndingInterests;
+    int32_t m_iGameOverOutcome = -1;
     ZefPtr<XDataResource> m_ActiveGribIndex;
     ZefPtr<XDataResource> m_SuddenDamageMode;
     ZefPtr<XDataResource> m_GoodShotThreshold;

@@ -152,22 +152,6 @@ bool IsUtilityKind(Kind kind)
            kind == LogicalWeaponManagerService::kParachute;
 }
 
-// A new task of the registered class; null (without the core's report) while no class has the
-// GUID yet.
-BaseTask* CreateTaskOfClass(const ZefGuid& guid)
-{
-    ZefCore* core = ZefGetCore();
-    ZefClass* cls = core != nullptr ? core->FindClass(guid) : nullptr;
-    ZefObjectBase* object = cls != nullptr ? cls->CreateInstance() : nullptr;
-    BaseTask* task = dynamic_cast<BaseTask*>(object);
-    if (object != nullptr && task == nullptr) {
-        // Not a task: let it go.
-        object->AddRef();
-        object->Release();
-    }
-    return task;
-}
-
 // The enumerator text of an id, or null beyond the enumeration.
 const char* NameOfId(int32_t id)
 {
@@ -258,7 +242,7 @@ void LogicalWeaponManagerService::Initialise()
     static_assert(std::size(kInterestNames) == kInterestCount);
     for (int i = 0; i < kInterestCount; ++i)
         (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]);
-    if (BaseTask* accessory = CreateTaskOfClass(WeaponClass::kWeaponAccessory)) {
+    if (BaseTask* accessory = CreateWeaponTaskOfClass(WeaponClass::kWeaponAccessory)) {
         ZefPtr<BaseTask> task(accessory);
         if (ZNAddChildEntity(this, task.Get()) != kNoTask)
             m_Accessory = task;
@@ -370,7 +354,7 @@ void LogicalWeaponManagerService::AddEntity(EntityKind kind, BaseTask* entity)
 bool LogicalWeaponManagerService::CreateEntity(EntityKind kind, int32_t id)
 {
     const KindClass& cls = ClassOf(kind);
-    BaseTask* object = CreateTaskOfClass(cls.Guid);
+    BaseTask* object = CreateWeaponTaskOfClass(cls.Guid);
     if (object == nullptr) {
         ZefReportErrorF("LogicalWeaponManagerService: no weapon entity class for '%s'\n",
                         NameOfId(id) != nullptr ? NameOfId(id) : "?");

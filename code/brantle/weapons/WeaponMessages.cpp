@@ -3,6 +3,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
+#include "engine/runtime/object/ZefCore.h"
 
 namespace WeaponMsg {
 MessageNameHandle WeaponDelete("Weapon.Delete", MessageNameHandle::kStatic);
@@ -103,4 +104,18 @@ void RemoveWeaponTask(TaskId id)
     TaskManager* manager = ZefGetTaskManager();
     if (manager != nullptr && id != kNoTask && manager->GetTask(id) != nullptr)
         manager->RemoveTask(id);
+}
+
+BaseTask* CreateWeaponTaskOfClass(const ZefGuid& guid)
+{
+    ZefCore* core = ZefGetCore();
+    ZefClass* cls = core != nullptr ? core->FindClass(guid) : nullptr;
+    ZefObjectBase* object = cls != nullptr ? cls->CreateInstance() : nullptr;
+    BaseTask* task = dynamic_cast<BaseTask*>(object);
+    if (object != nullptr && task == nullptr) {
+        // Not a task: let it go.
+        object->AddRef();
+        object->Release();
+    }
+    return task;
 }

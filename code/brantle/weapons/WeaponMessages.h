@@ -4,9 +4,11 @@
 // thread only.
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskId.h"
+#include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
 
+class BaseTask;
 class TaskMessage;
 
 namespace WeaponMsg {
@@ -74,3 +76,6 @@ void CancelRelayedWeaponMessage(int32_t handle);
 uint32_t WeaponNow();
 // Removes the task (and its children) from the task manager, if it is there.
 void RemoveWeaponTask(TaskId id);
+// A new task of the registered class (not yet referenced, as the core makes it); null, without
+// the core's report, while no class has the GUID or the class makes no task.
+BaseTask* CreateWeaponTaskOfClass(const ZefGuid& guid);

@@ -12,7 +12,10 @@ ZNSchemeCoder* gSchemeCoder = nullptr;
 ZNHeightmapCells* gHeightmap = nullptr;
 ZNGribManagerView* gGribManager = nullptr;
 ZNFactoryWeaponInstaller gFactoryWeaponInstaller = nullptr;
+ZNSaveGameWriter gSaveGameWriter = nullptr;
+ZNRestartRequester gRestartRequester = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
+ZNRuleServiceView* gRuleService = nullptr;
 ZNNetworkLog* gNetworkLog = nullptr;
 bool gGunBetweenShots = false;
 
@@ -43,6 +46,28 @@ void ZNSetHeightmapCells(ZNHeightmapCells* cells)
 void ZNSetGribManagerView(ZNGribManagerView* view)
 {
     gGribManager = view;
+}
+
+void ZNSetRuleServiceView(ZNRuleServiceView* view)
+{
+    gRuleService = view;
+}
+
+TaskId ZNAddWorldObject(BaseTask* task)
+{
+    TaskManager* manager = ZefGetTaskManager();
+    if (task == nullptr || manager == nullptr)
+        return kNoTask;
+    TaskId parent = gRuleService != nullptr ? gRuleService->GetRuleServiceTask() : kNoTask;
+    if (parent == kNoTask || manager->GetTask(parent) == nullptr)
+        parent = kRootTaskId;
+    return manager->AddTask(task, parent);
+}
+
+void ZNRegisterMine(TaskId task)
+{
+    if (gRuleService != nullptr)
+        gRuleService->RegisterMine(task);
 }
 
 void ZNSetCameraDirector(ZNCameraDirector* director)
@@ -88,6 +113,27 @@ void ZNInstallTurnFactoryWeapon()
 {
     if (gFactoryWeaponInstaller != nullptr)
         gFactoryWeaponInstaller();
+}
+
+void ZNSetSaveGameWriter(ZNSaveGameWriter writer)
+{
+    gSaveGameWriter = writer;
+}
+
+ZefResult ZNWriteSaveGame()
+{
+    return gSaveGameWriter != nullptr ? gSaveGameWriter() : S_FALSE;
+}
+
+void ZNSetRestartRequester(ZNRestartRequester requester)
+{
+    gRestartRequester = requester;
+}
+
+void ZNRequestRestart()
+{
+    if (gRestartRequester != nullptr)
+        gRestartRequester();
 }
 
 int32_t ZNGetGribSlotOfTask(TaskId task)

@@ -64,6 +64,20 @@ protected:
     ~ZNGribManagerView() = default;
 };
 
+// The rule service of the match: the parent of the world objects the weapons launch (payloads,
+// bombers), and the list of landmines it keeps to a limit.
+class ZNRuleServiceView
+{
+public:
+    // The rule service's own task (kNoTask before it has been added).
+    virtual TaskId GetRuleServiceTask() = 0;
+    // A landmine at its start, for the rule service's list.
+    virtual void RegisterMine(TaskId /*task*/) {}
+
+protected:
+    ~ZNRuleServiceView() = default;
+};
+
 // What the turn-end check of a network game compares of the current logical camera.
 struct ZNLogicalCameraState
 {
@@ -121,6 +135,12 @@ ZNUnlockableDirectory* ZNGetUnlockableDirectory();
 void ZNSetSchemeCoder(ZNSchemeCoder* coder);
 void ZNSetHeightmapCells(ZNHeightmapCells* cells);
 void ZNSetGribManagerView(ZNGribManagerView* view);
+void ZNSetRuleServiceView(ZNRuleServiceView* view);
+// Adds a world object launched by a weapon under the rule service's task (under the root task
+// while no rule service runs); its id, or kNoTask when the task manager refuses it.
+TaskId ZNAddWorldObject(BaseTask* task);
+// Lists a landmine with the rule service; nothing without one.
+void ZNRegisterMine(TaskId task);
 void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
 void ZNSetNetworkLog(ZNNetworkLog* log);
@@ -143,6 +163,20 @@ bool ZNIsGunBetweenShots();
 using ZNFactoryWeaponInstaller = void (*)();
 void ZNSetFactoryWeaponInstaller(ZNFactoryWeaponInstaller installer);
 void ZNInstallTurnFactoryWeapon();
+
+// The save game's writer, installed by the application's data service while it runs; the rules
+// write the save after a change that must last (a completed set of missions). S_FALSE while
+// none is installed.
+using ZNSaveGameWriter = ZefResult (*)();
+void ZNSetSaveGameWriter(ZNSaveGameWriter writer);
+ZefResult ZNWriteSaveGame();
+
+// The flow control's restart request, installed by the flow control while it runs: the rules
+// ask for the game to start again ("GameLogic.RestartGame"). Nothing happens while none is
+// installed.
+using ZNRestartRequester = void (*)();
+void ZNSetRestartRequester(ZNRestartRequester requester);
+void ZNRequestRestart();
 
 // Adds the new task under the given one in the task manager; its id, or kNoTask when either
 // task or the manager is missing or the manager refuses it.

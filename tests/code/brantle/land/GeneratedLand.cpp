@@ -1,5 +1,10 @@
 #include "tests/code/brantle/land/GeneratedLand.h"
 
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/object/ZefClass.h"
+
+#include <cstdlib>
+
 namespace {
 
 ZefPtr<LandFrameStore> NewStore(uint32_t x, uint32_t y, uint32_t z)
@@ -65,6 +70,17 @@ void Deform(LandFrameStore& store, GeneratedRandom& random)
 }
 
 } // namespace
+
+void StartGeneratedLandQuietly()
+{
+    static const bool ready = [] {
+        if (ZefFailed(ZefRegisterPendingClasses()))
+            std::abort();
+        ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+        return true;
+    }();
+    (void)ready;
+}
 
 ZefPtr<LandFrameStore> MakeGeneratedLevel(const GeneratedLandShape& shape)
 {

@@ -40,5 +40,8 @@ struct GeneratedLandShape
     uint32_t Seed = 1;
 };
 
+// Registers the classes once and silences error reports (benchmark programs).
+void StartGeneratedLandQuietly();
+
 // The level root (not built itself) holding the frames.
 ZefPtr<LandFrameStore> MakeGeneratedLevel(const GeneratedLandShape& shape);

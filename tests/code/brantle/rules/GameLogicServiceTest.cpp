@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,17 @@ protected:
     std::vector<ZefPtr<RulesTestGrib>> m_Gribs;
     std::vector<ActiveObjectHandle> m_Moving;
 };
+
+TEST_F(GameLogicTest, EveryHandledMessageIsDistinctAndRegistered)
+{
+    std::set<std::string> names;
+    size_t count = 0;
+    for (; GameLogicService::HandledMessageName(count) != nullptr; ++count)
+        EXPECT_TRUE(names.insert(GameLogicService::HandledMessageName(count)).second)
+            << GameLogicService::HandledMessageName(count) << " is handled twice";
+    EXPECT_EQ(count, GameLogicService::kHandlerCount + GameLogicService::kEndingCount);
+    EXPECT_EQ(m_Rules->CountRegisteredInterests(), count);
+}
 
 TEST_F(GameLogicTest, QueuedGribsWaitForFlyingPayloadsThenDieOnePerTick)
 {

@@ -67,6 +67,17 @@ const ClassCase kClasses[] = {
     {"LandmineStatsSourceEntity", "93ecb6de-745c-46b3-b5c2-1ceec4da13bd", "StatsSourceEntity", kZefKindEntity},
     {"BarrelStatsSourceEntity", "43b0ba16-21f2-444a-b122-aad65e745ad7", "StatsSourceEntity", kZefKindEntity},
     {"SentryGunStatsSourceEntity", "c52cb6d5-0a0f-4f44-8b16-bbb7622f1e7e", "StatsSourceEntity", kZefKindEntity},
+    {"StatsStorage", "ffef81f0-daaa-4e22-a175-bf8a071caf88", "Entity", kZefKindEntity},
+    {"PersistStatsStorage", "faa36098-27ec-4ad6-bd6e-f7cf3e389ed4", "StatsStorage", kZefKindEntity},
+    {"ShotStatsStorage", "c750ba59-79e6-4c9f-a787-e586d8ebf54e", "StatsStorage", kZefKindEntity},
+    {"StatsCollectorService", "bd351020-2869-4728-91ee-adc4fd69a706", "Service", kZefKindService},
+    {"AwardsPresentationService", "8523f6cf-3ca3-43af-8837-28de4b28d278", "Service", kZefKindService},
+    {"GameOverLogicEntity", "54959550-ac33-47ac-b986-6c4310ac8d75", "LogicEntity", kZefKindLogicEntity},
+    {"StatsSummaryLogicEntity", "8b6af10f-a8fa-416c-9a58-eaeadb88d2c5", "LogicEntity", kZefKindLogicEntity},
+    {"MatchStatsSummaryLogicEntity", "65b1e6a5-2087-41e1-b3c4-07dc5bae6d98", "StatsSummaryLogicEntity",
+     kZefKindLogicEntity},
+    {"RoundStatsSummaryLogicEntity", "68b14294-9049-4673-8734-1823f4cfef31", "StatsSummaryLogicEntity",
+     kZefKindLogicEntity},
 };
 
 INSTANTIATE_TEST_SUITE_P(Classes, RulesClasses, ::testing::ValuesIn(kClasses),

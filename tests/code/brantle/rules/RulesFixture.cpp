@@ -45,11 +45,12 @@ const char* const kMessageNames[] = {"Timer.StartGame",
 
 // The broadcasts the listener writes down.
 const char* const kHeardNames[] = {
-    "Timer.GameTimedOut",     "Timer.TurnTimedOut", "Timer.HotSeatTimedOut",  "Timer.PostActivityTimedOut",
-    "Timer.RetreatTimedOut",  "Acting.Trigger",     "GameLogic.NoActivity",   "Stats.Update",
-    "Tweaks.Updated",         "Grib.GoodShot",      "Comment.NewWeaponAvail", "CrateSpy.UpdateTexts",
-    "Weapon.PreSelected",     "ZNMsg.CreatePopUp",  "FCS.QuitAttractMode",    "GameLogic.QuitGame",
-    "AI.PopulatePathingNodes"};
+    "Timer.GameTimedOut",      "Timer.TurnTimedOut",  "Timer.HotSeatTimedOut",  "Timer.PostActivityTimedOut",
+    "Timer.RetreatTimedOut",   "Acting.Trigger",      "GameLogic.NoActivity",   "Stats.Update",
+    "Tweaks.Updated",          "Grib.GoodShot",       "Comment.NewWeaponAvail", "CrateSpy.UpdateTexts",
+    "Weapon.PreSelected",      "ZNMsg.CreatePopUp",   "FCS.QuitAttractMode",    "GameLogic.QuitGame",
+    "AI.PopulatePathingNodes", "Stats.PresentAwards", "Stats.Populate.Round",   "Stats.Populate.Match",
+    "GameLogic.GotoFrontEnd",  "FE.PreviousMenu",     "ZNMsg.SetupData"};
 
 // The data values of the clocks and the registry, all 0 at the start.
 const char* const kIntValues[] = {"ObjectCount.Active",
@@ -171,6 +172,11 @@ int RulesFixture::Count(const std::string& heard) const
 }
 
 void RulesFixture::AddInt(const char* name, int32_t value)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
+}
+
+void RulesFixture::AddUnsigned(const char* name, uint32_t value)
 {
     ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
 }

@@ -75,6 +75,7 @@ protected:
     }
     // New data values in the match section.
     void AddInt(const char* name, int32_t value);
+    void AddUnsigned(const char* name, uint32_t value);
     void AddFloat(const char* name, float value);
     void AddString(const char* name, const char* text);
     // The broadcasts heard so far, and how often one was heard.

@@ -13,21 +13,13 @@
 #include "code/brantle/weapons/BaseWeaponLogicEntity.h"
 #include "code/brantle/weapons/GunWeaponLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
+#include "code/brantle/weapons/PayloadWeaponLogicEntity.h"
 #include "code/brantle/weapons/WeaponEntityClasses.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 namespace {
 
 // Stand-ins for the entities other code registers under the manager's class GUIDs.
-class StandInPayloadWeapon : public BaseWeaponLogicEntity, public WeaponNamedEntity
-{
-    ZEF_DECLARE_CLASS(StandInPayloadWeapon, BaseWeaponLogicEntity, ZN_CLASS_GUID_PAYLOAD_WEAPON)
-public:
-    void SetWeaponName(const char* name) override { m_Name = name != nullptr ? name : ""; }
-    std::string m_Name;
-};
-ZEF_IMPLEMENT_CLASS(StandInPayloadWeapon, BaseWeaponLogicEntity)
-
 class StandInNinjaRope : public LogicEntity
 {
     ZEF_DECLARE_CLASS(StandInNinjaRope, LogicEntity, ZN_CLASS_GUID_NINJA_ROPE)
@@ -94,9 +86,9 @@ TEST_F(WeaponManagerTest, BazookaBecomesAPayloadWeapon)
 {
     Choose(kWeaponBazooka);
     const ZefPtr<BaseTask> held = Entity(Manager::kPayload);
-    auto* payload = dynamic_cast<StandInPayloadWeapon*>(held.Get());
+    auto* payload = dynamic_cast<PayloadWeaponLogicEntity*>(held.Get());
     ASSERT_NE(payload, nullptr);
-    EXPECT_EQ(payload->m_Name, "kWeaponBazooka");
+    EXPECT_EQ(payload->GetWeaponName(), "kWeaponBazooka");
     EXPECT_TRUE(IsLive(held));
     EXPECT_EQ(Selected().first, kWeaponBazooka);
     EXPECT_EQ(Count("Weapon.ActivateAccessory"), 1);

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
@@ -45,7 +46,17 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Firepunch.End",
                                    "Weapon.CreateAimingCursor",
                                    "Weapon.CreateSniperCursor",
-                                   "Weapon.PostLaunchDelay"};
+                                   "Weapon.PostLaunchDelay",
+                                   "Weapon.PowerBarLogicStart",
+                                   "Weapon.PowerBarLogicEnd",
+                                   "Weapon.PoweringUpStart",
+                                   "Payload.Deleted",
+                                   "Payload.Rest",
+                                   "Payload.Launched",
+                                   "Weapon.PlayWindupAnim",
+                                   "Weapon.DeleteCursor",
+                                   "Acting.Trigger",
+                                   "GameLogic.RespawnMine"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
@@ -63,8 +74,13 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"Weapon.Melee.AccuracyBarMode", 0},
                                                       {"FCS.GameOver", 0},
                                                       {"DoubleDamage", 0},
-                                                      {"Explosion.HitIndestructible", 0}};
+                                                      {"Explosion.HitIndestructible", 0},
+                                                      {"Tweaks.MaxPowerUpTime", 1000},
+                                                      {"Payload.Deleted.Id", -1},
+                                                      {"Payload.Mesh", 0},
+                                                      {"Mine.DetonationType", 0}};
 const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.5707964f},
+                                                      {"ShotPower", -1.0f},
                                                       {"Weapon.MaxAimAngle", 1.5707964f},
                                                       {"Tweaks.AimAngleDelta", 0.00001f},
                                                       {"Grib.AimMouseUD.Sensitivity", 0.01f},
@@ -93,6 +109,8 @@ ZefResult WeaponHeardListener::HandleMessage(TaskMessage* message)
         if (std::strcmp(name, "Input.EnableGroup") == 0 || std::strcmp(name, "Input.DisableGroup") == 0)
             heard +=
                 std::string(" ") + reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+        else if (std::strcmp(name, "Acting.Trigger") == 0)
+            heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event);
         else if (std::strcmp(name, "Grib.Poison") == 0)
             heard += " " + std::to_string(static_cast<IntMessage*>(message)->GetValue());
         else if (const ExplosionMessage* explosion =
@@ -130,8 +148,8 @@ void WeaponsFixture::SetUp()
     for (const auto& [name, value] : kFloatValues)
         ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
     const float zero[3] = {0.0f, 0.0f, 0.0f};
-    for (const char* name :
-         {"Weapon.GraphicalLaunchLocation", "Explosion.DamageEpicentre", "Explosion.ImpulseEpicentre"})
+    for (const char* name : {"Weapon.GraphicalLaunchLocation", "Explosion.DamageEpicentre",
+                             "Explosion.ImpulseEpicentre", "Payload.Deleted.LastPosition"})
         ASSERT_EQ(m_Manager->AddResource(XString(name), zero, kMatchSection, 0), S_OK) << name;
     AddRecord<GribPotContainer>("GribPot");
     AddRecord<DamageStatsContainer>("RecentDamage");

@@ -1,0 +1,195 @@
+// A whole match without a display (two sides of two Gribs on Greenhill, the standard script, the
+// recorded input of the match test): how much faster than real time it runs on one core, start-up
+// included and its play phase alone (from the first turn on), and what one 20 ms logic tick costs
+// (mean and 99th percentile). The baselines are the same match played in real time: their
+// iteration time is the match's own game time, so the ratio reads "times real time".
+#include "engine/runtime/base/ZefReportError.h"
+#include "tools/brantlematch/MatchDriver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+MatchOptions StandardMatch()
+{
+    static const std::string input = [] {
+        std::ifstream in(MATCH_INPUT_PATH, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    MatchOptions options;
+    std::string error;
+    if (!options.Input.Parse(input, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::abort();
+    }
+    return options;
+}
+
+struct MatchTiming
+{
+    double Whole = 0.0;        // wall seconds, start-up included
+    double Play = 0.0;         // wall seconds from the first turn's start
+    uint32_t GameMs = 0;       // the match's own time
+    uint32_t PlayMs = 0;       // its time from the first turn's start
+    std::vector<double> Ticks; // wall seconds of each logic tick of the play phase
+    int32_t Turns = 0;
+};
+
+MatchTiming PlayMatch()
+{
+    static const bool ready = [] {
+        // The game finds its data in the folder it runs in; its reports would only slow it.
+        if (chdir(ZEF_BUILD_DIR) != 0)
+            std::abort();
+        ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+        return true;
+    }();
+    (void)ready;
+    MatchTiming timing;
+    MatchDriver driver;
+    const Clock::time_point start = Clock::now();
+    if (ZefFailed(driver.Start(StandardMatch())))
+        std::abort();
+    Clock::time_point playStart{};
+    uint32_t playStartMs = 0;
+    timing.Ticks.reserve(20000);
+    for (bool more = true; more;) {
+        const Clock::time_point before = Clock::now();
+        more = driver.Step();
+        const Clock::time_point after = Clock::now();
+        if (driver.GetTurn() > 0) {
+            if (playStart == Clock::time_point{}) {
+                playStart = after; // the first turn began in this tick
+                playStartMs = driver.GetResult().MatchMs;
+            } else {
+                timing.Ticks.push_back(Seconds(after - before));
+            }
+        }
+    }
+    const Clock::time_point end = Clock::now();
+    driver.Finish();
+    timing.Whole = Seconds(end - start);
+    timing.Play = Seconds(end - playStart);
+    timing.GameMs = driver.GetResult().MatchMs;
+    timing.PlayMs = timing.GameMs - playStartMs;
+    timing.Turns = driver.GetResult().Turns;
+    return timing;
+}
+
+// One match's figures, measured once for the baselines.
+const MatchTiming& ReferenceMatch()
+{
+    static const MatchTiming reference = PlayMatch();
+    return reference;
+}
+
+void ReportTicks(benchmark::State& state, std::vector<double> ticks)
+{
+    if (ticks.empty())
+        return;
+    std::sort(ticks.begin(), ticks.end());
+    double sum = 0.0;
+    for (double t : ticks)
+        sum += t;
+    state.counters["tick_mean_us"] = 1e6 * sum / double(ticks.size());
+    state.counters["tick_p99_us"] = 1e6 * ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
+}
+
+void BM_WholeMatch(benchmark::State& state)
+{
+    MatchTiming timing;
+    for (auto _ : state) {
+        timing = PlayMatch();
+        state.SetIterationTime(timing.Whole);
+    }
+    state.counters["turns"] = timing.Turns;
+    state.counters["game_s"] = timing.GameMs / 1000.0;
+    state.counters["x_realtime"] = timing.GameMs / 1000.0 / timing.Whole;
+    ReportTicks(state, timing.Ticks);
+}
+BENCHMARK(BM_WholeMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_MatchPlayPhase(benchmark::State& state)
+{
+    MatchTiming timing;
+    for (auto _ : state) {
+        timing = PlayMatch();
+        state.SetIterationTime(timing.Play);
+    }
+    state.counters["x_realtime"] = timing.PlayMs / 1000.0 / timing.Play;
+    ReportTicks(state, timing.Ticks);
+}
+BENCHMARK(BM_MatchPlayPhase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The baselines: the same match in real time, one iteration lasting its game time.
+void BM_WholeMatchInRealTimeBaseline(benchmark::State& state)
+{
+    const MatchTiming& reference = ReferenceMatch();
+    for (auto _ : state)
+        state.SetIterationTime(reference.GameMs / 1000.0);
+    state.counters["tick_mean_us"] = 20000;
+    state.counters["tick_p99_us"] = 20000;
+}
+BENCHMARK(BM_WholeMatchInRealTimeBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PlayPhaseInRealTimeBaseline(benchmark::State& state)
+{
+    const MatchTiming& reference = ReferenceMatch();
+    for (auto _ : state)
+        state.SetIterationTime(reference.PlayMs / 1000.0);
+}
+BENCHMARK(BM_PlayPhaseInRealTimeBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The logic tick: each iteration's time is the mean (or the 99th percentile) of one match's ticks.
+// TODO(payload): a match with a cluster of 20 bomblets in flight, once the payload's shots fly.
+void TickFigure(benchmark::State& state, bool percentile)
+{
+    for (auto _ : state) {
+        MatchTiming timing = PlayMatch();
+        std::sort(timing.Ticks.begin(), timing.Ticks.end());
+        double sum = 0.0;
+        for (double t : timing.Ticks)
+            sum += t;
+        const size_t n = timing.Ticks.size();
+        state.SetIterationTime(n == 0       ? 0.0
+                               : percentile ? timing.Ticks[std::min(n - 1, n * 99 / 100)]
+                                            : sum / double(n));
+    }
+}
+void BM_MatchTickMean(benchmark::State& state)
+{
+    TickFigure(state, false);
+}
+BENCHMARK(BM_MatchTickMean)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+void BM_MatchTickP99(benchmark::State& state)
+{
+    TickFigure(state, true);
+}
+BENCHMARK(BM_MatchTickP99)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+
+// A logic tick of real time: 20 ms.
+void BM_RealTimeTickBaseline(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(0.020);
+}
+BENCHMARK(BM_RealTimeTickBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,324 @@
+// Whole matches without a display, driven by recorded input: turns follow each other with their
+// clocks, the next Grib of the other side takes each turn, a match ends with a winner, the state
+// of a turn can be written out, and hostile input or level scripts leave a log line and a match
+// that goes on or ends cleanly.
+#include "tools/brantlematch/MatchDriver.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/grib/ZNGribLogicEntity.h"
+#include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/weapons/WeaponShot.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "tests/support/ErrorReportCapture.h"
+#include "tests/support/InfoLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int32_t DataInt(const char* name)
+{
+    int32_t value = -1;
+    (void)ZNGetDataInt(name, &value); // a missing value reads -1
+    return value;
+}
+
+// The value of "<key>=" in a turn-end line, as a number.
+long long Field(const std::string& line, const std::string& key)
+{
+    const size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size() + 2);
+}
+
+// A shot as the weapons make it (the turn clock stops as it leaves; then the weapon goes, the
+// retreat clock starts and the level script hears "Weapon.Fired"), until the payload's own shots fly.
+void StandInShot()
+{
+    WriteRetreatTime(-1);
+    DisableGribForFiring(true);
+    CompleteWeaponShot();
+}
+
+class MatchDriverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The game finds its data folder in the folder it runs in.
+        m_Previous = std::filesystem::current_path();
+        std::filesystem::current_path(std::filesystem::path(ZEF_DATA_DIR).parent_path());
+        std::string error;
+        ASSERT_TRUE(m_Options.Input.Parse(ReadText(MATCH_INPUT_PATH), &error)) << error;
+        // Level scripts of the user's own (untrusted) come from here.
+        m_UserFolder = std::filesystem::temp_directory_path() /
+                       ("brantlematch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_UserFolder);
+        if (const char* previous = std::getenv("ZEF_USER_DIR"))
+            m_PreviousUserDir = previous;
+        setenv("ZEF_USER_DIR", m_UserFolder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_PreviousUserDir.empty())
+            unsetenv("ZEF_USER_DIR");
+        else
+            setenv("ZEF_USER_DIR", m_PreviousUserDir.c_str(), 1);
+        std::error_code ec;
+        std::filesystem::remove_all(m_UserFolder, ec);
+        std::filesystem::current_path(m_Previous);
+    }
+    void AddInput(const std::string& lines)
+    {
+        std::string text = ReadText(MATCH_INPUT_PATH) + lines, error;
+        ASSERT_TRUE(m_Options.Input.Parse(text, &error)) << error;
+    }
+    MatchResult Play()
+    {
+        MatchDriver driver;
+        EXPECT_EQ(driver.Run(std::move(m_Options)), S_OK);
+        return driver.GetResult();
+    }
+
+    MatchOptions m_Options;
+    std::filesystem::path m_Previous;
+    std::filesystem::path m_UserFolder;
+    std::string m_PreviousUserDir;
+};
+
+// One suite per concern, so that each runs as a test of its own beside the others.
+class MatchTurns : public MatchDriverTest
+{
+};
+class MatchClocks : public MatchDriverTest
+{
+};
+class MatchHostileInput : public MatchDriverTest
+{
+};
+class MatchHostileScripts : public MatchDriverTest
+{
+};
+class MatchState : public MatchDriverTest
+{
+};
+
+TEST_F(MatchTurns, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
+{
+    std::map<int32_t, int32_t> teamOfTurn, gribOfTurn;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t) {
+        if (turn > 0 && teamOfTurn.count(turn) == 0) {
+            teamOfTurn[turn] = DataInt("CurrentTeamIndex");
+            gribOfTurn[turn] = DataInt("ActiveGribIndex");
+        }
+    };
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Outcome.rfind("win ", 0), 0u) << result.Outcome;
+    ASSERT_GE(result.Turns, 4);
+    ASSERT_EQ(result.Lines.size(), size_t(result.Turns));
+    EXPECT_EQ(Field(result.Lines[0], "gribs"), 4) << result.Lines[0];
+    for (int32_t turn = 1; turn <= result.Turns; ++turn) {
+        const std::string& line = result.Lines[size_t(turn - 1)];
+        EXPECT_EQ(line.rfind("turn " + std::to_string(turn) + " time=", 0), 0u) << line;
+        EXPECT_NE(line.find(" land="), std::string::npos) << line;
+        EXPECT_EQ(Field(line, "grib"), gribOfTurn[turn]) << line;
+        if (turn > 1) {
+            // The sides take turns, and a side's Gribs take its turns in order.
+            EXPECT_NE(teamOfTurn[turn], teamOfTurn[turn - 1]) << "turn " << turn;
+            EXPECT_GT(Field(line, "time"), Field(result.Lines[size_t(turn - 2)], "time"));
+        }
+        if (turn > 2 && Field(result.Lines[size_t(turn - 3)], "gribs") == 4) {
+            EXPECT_NE(gribOfTurn[turn], gribOfTurn[turn - 2]) << "turn " << turn;
+        }
+    }
+    // The side that won is the one whose turn did not end the match.
+    EXPECT_EQ(result.Outcome, "win " + std::to_string(1 - teamOfTurn[result.Turns]));
+}
+
+TEST_F(MatchClocks, TheHotSeatLastsUntilTheFirstInputAndTheTurnClockEndsTheTurn)
+{
+    m_Options.MaxTurns = 1;
+    struct Sample
+    {
+        uint32_t Ms;
+        int32_t HotSeat, Turn;
+    };
+    std::vector<Sample> samples;
+    std::map<int32_t, int32_t> hotSeatAtStart;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        if (turn == 1)
+            samples.push_back({ms, DataInt("HotSeatTimeRemaining"), DataInt("TurnTimeRemaining")});
+        if (turn > 0 && hotSeatAtStart.count(turn) == 0)
+            hotSeatAtStart[turn] = DataInt("HotSeatTimeRemaining");
+    };
+    const int32_t turnTime = 30000; // the default scheme's
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 1);
+    ASSERT_GT(samples.size(), 100u);
+    // The input stream's first input comes 600 ms into the turn.
+    const uint32_t input = 600;
+    for (const Sample& s : samples) {
+        if (s.Ms < input) {
+            EXPECT_GT(s.HotSeat, 0) << s.Ms;
+            EXPECT_EQ(s.Turn, 0) << s.Ms;
+        } else if (s.Ms >= input + 60 && s.Turn > 0) {
+            EXPECT_EQ(s.HotSeat, 0) << s.Ms;
+            // The turn clock runs from its full length in step with the game's time.
+            EXPECT_NEAR(double(s.Turn), double(turnTime - int32_t(s.Ms - input)), 60.0) << s.Ms;
+        }
+    }
+    // The turn ends once its clock has run out (and nothing moves any more).
+    const long long end = Field(result.Lines[0], "time");
+    const long long start = end - (long long)samples.back().Ms;
+    EXPECT_GE(end - start, input + turnTime);
+    EXPECT_LE(end - start, input + turnTime + 5000);
+    EXPECT_GT(hotSeatAtStart[1], 0);
+}
+
+TEST_F(MatchClocks, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhileChangesNothing)
+{
+    // TODO(payload): a fire press of the input stream makes the shot once shots fly.
+    m_Options.MaxTurns = 2;
+    AddInput("1 2500 Input.FirePressed\n1 2600 Input.FireReleased\n");
+    int32_t retreatAfterShot = -1, retreatBeforePress = -1, retreatAfterPress = -1;
+    uint32_t shotAt = 0;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        if (turn != 1)
+            return;
+        if (shotAt == 0 && ms >= 2000) {
+            shotAt = ms;
+            StandInShot();
+        } else if (retreatAfterShot < 0 && ms >= 2100) {
+            retreatAfterShot = DataInt("RetreatTimeRemaining");
+        } else if (ms == 2500) {
+            retreatBeforePress = DataInt("RetreatTimeRemaining");
+        } else if (ms == 2600) {
+            retreatAfterPress = DataInt("RetreatTimeRemaining");
+        }
+    };
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 2) << result.Outcome;
+    EXPECT_GT(retreatAfterShot, 0);
+    // The press in the retreat time fires nothing: the retreat clock runs on, not started again.
+    EXPECT_EQ(retreatAfterPress, retreatBeforePress - 100);
+    EXPECT_EQ(DataInt("RetreatTimeRemaining"), -1) << "the game is gone after the run";
+    // The turn ended through the retreat clock, long before its own clock would have run out.
+    const int32_t retreat = retreatAfterShot + 100;
+    const long long turnLength = Field(result.Lines[1], "time") - Field(result.Lines[0], "time");
+    EXPECT_GT(turnLength, 20000) << "the second turn plays its whole clock";
+    EXPECT_LT(Field(result.Lines[0], "time"), 30000) << result.Lines[0];
+    EXPECT_GT(Field(result.Lines[0], "time"), int64_t(shotAt) + retreat - 200) << result.Lines[0];
+}
+
+TEST_F(MatchHostileInput, InputForAGribThatHasDiedGoesNowhereAndTheMatchGoesOn)
+{
+    m_Options.MaxTurns = 2;
+    bool killed = false;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        // The active Grib dies just before its player's input (walking and aiming) arrives.
+        if (turn == 1 && ms >= 560 && !killed && GetActiveGrib() != nullptr) {
+            killed = true;
+            int16_t id = -1;
+            ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
+            TaskMessage die{uint16_t(id)};
+            (void)GetActiveGrib()->HandleMessage(&die); // the Grib's own handling; its death shows below
+        }
+    };
+    InfoLogCapture log;
+    const MatchResult result = Play();
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(result.Turns, 2) << result.Outcome;
+    EXPECT_EQ(Field(result.Lines[1], "gribs"), 3) << result.Lines[1];
+    // The dying Grib's walking and aiming change nothing, which the log says once.
+    const std::string text = log.Text();
+    const std::string line = "moves no Grib: the turn's Grib (slot 0) is dying";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "once a turn";
+}
+
+TEST_F(MatchHostileScripts, ALevelScriptRuleThatFailsIsLoggedAndTheMatchGoesOn)
+{
+    std::ofstream(m_UserFolder / "stdfault.lua") << "function Initialise()\n"
+                                                    "    lib_StartStandardGame()\n"
+                                                    "end\n"
+                                                    "function TurnEnded()\n"
+                                                    "    SendMessage(\"GameLogic.Turn.Ended\")\n"
+                                                    "    if lib_turns == 2 then\n"
+                                                    "        error(\"a fault in the second turn\")\n"
+                                                    "    end\n"
+                                                    "end\n";
+    m_Options.Script = "stdfault";
+    m_Options.MaxTurns = 3;
+    ErrorReportCapture errors;
+    const MatchResult result = Play();
+    EXPECT_EQ(result.Turns, 3) << result.Outcome;
+    EXPECT_EQ(result.Outcome, "turn limit");
+    EXPECT_EQ(result.Commentaries, 1u);
+    EXPECT_NE(errors.Text().find("Level script: TurnEnded failed in turn 2: stdfault:7: a fault in the second turn"),
+              std::string::npos)
+        << errors.Text();
+}
+
+TEST_F(MatchHostileScripts, ALevelScriptThatRunsForeverIsStoppedAndTheMatchEndsCleanly)
+{
+    std::ofstream(m_UserFolder / "stdloop.lua") << "function Initialise()\n"
+                                                   "    lib_StartStandardGame()\n"
+                                                   "end\n"
+                                                   "function TurnEnded()\n"
+                                                   "    SendMessage(\"GameLogic.Turn.Ended\")\n"
+                                                   "    if lib_turns == 2 then\n"
+                                                   "        while true do end\n"
+                                                   "    end\n"
+                                                   "end\n";
+    m_Options.Script = "stdloop";
+    ErrorReportCapture errors;
+    const MatchResult result = Play();
+    EXPECT_EQ(result.Turns, 2);
+    EXPECT_EQ(result.Outcome, "script stopped");
+    EXPECT_NE(errors.Text().find("SCRIPT ERROR: script ran for too long"), std::string::npos) << errors.Text();
+}
+
+TEST_F(MatchState, TheStateOfATurnNamesTheLandTheScheduleEveryGribAndTheInventories)
+{
+    m_Options.MaxTurns = 1;
+    m_Options.DumpTurn = 1;
+    const std::filesystem::path path = m_UserFolder / "state.txt";
+    m_Options.DumpPath = path.string();
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 1);
+    const std::string state = ReadText(path);
+    EXPECT_EQ(state.rfind(result.Lines[0] + "\n", 0), 0u);
+    for (const char* part : {"\nland checksum ", "\nlogic random ", "\nschedule\n", "ZNGribLogicEntity", "\ngrib 0\n",
+                             "\ngrib 3\n", "<GribDataContainer", "<Position x=", "\ninventory grib 3 ",
+                             "\ninventory team 1 ", "\ninventory alliance 0 "})
+        EXPECT_NE(state.find(part), std::string::npos) << part;
+    const std::string land = result.Lines[0].substr(result.Lines[0].find(" land=") + 6);
+    EXPECT_NE(state.find("\nland checksum " + land + "\n"), std::string::npos) << land;
+}
+
+TEST_F(MatchHostileInput, InputNamingNoMessageOfTheGameStopsTheRun)
+{
+    AddInput("2 100 Input.NoSuchKey\n");
+    ErrorReportCapture errors;
+    const MatchResult result = Play();
+    EXPECT_EQ(result.Outcome, "bad input");
+    EXPECT_EQ(result.Turns, 1);
+    EXPECT_NE(errors.Text().find("the game has no message Input.NoSuchKey"), std::string::npos) << errors.Text();
+}
+
+} // namespace

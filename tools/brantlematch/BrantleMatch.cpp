@@ -1,0 +1,132 @@
+// brantle_match: plays a whole match without a display from a recorded input stream and writes
+// one line per turn end (the turn-end validation record); two runs of the same match on any two
+// machines, at any optimisation level, write the same lines.
+//
+//   brantle_match [--root <folder holding Data>] [--input <file>] [--out <file>] [--seed <n>]
+//                 [--set [<turn>:]<name>=<value>]... [--max-turns <n>] [--dump-turn <n> --dump <file>]
+//                 [--level <name>] [--script <name>]
+//
+// --set changes a data value (a tweak) when a turn starts, the first unless a turn is given; the
+// value "step+1" or "step-1" moves it by one unit.
+//
+// Exit status: 0 when the match was played (decided or stopped at a limit), 1 when it could not
+// start, 2 for a bad command line or input file.
+#include "tools/brantlematch/MatchDriver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string* text)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) // no FIFO or device is waited on
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    *text = bytes.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+bool ParseCount(const char* text, int32_t* value)
+{
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || number < 0 || number > 1000000)
+        return false;
+    *value = int32_t(number);
+    return true;
+}
+
+int Usage(const char* why)
+{
+    std::fprintf(stderr, "brantle_match: %s\n", why);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MatchOptions options;
+    std::string root, inputPath, outPath;
+    int32_t seed = int32_t(options.LogicSeed);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage(("missing value after " + arg).c_str());
+        const char* value = argv[++i];
+        if (arg == "--root") {
+            root = value;
+        } else if (arg == "--input") {
+            inputPath = value;
+        } else if (arg == "--out") {
+            outPath = value;
+        } else if (arg == "--level") {
+            options.Level = value;
+        } else if (arg == "--script") {
+            options.Script = value;
+        } else if (arg == "--dump") {
+            options.DumpPath = value;
+        } else if (arg == "--seed") {
+            if (!ParseCount(value, &seed) || seed == 0)
+                return Usage("the seed is a number from 1");
+        } else if (arg == "--max-turns") {
+            if (!ParseCount(value, &options.MaxTurns))
+                return Usage("--max-turns takes a count");
+        } else if (arg == "--dump-turn") {
+            if (!ParseCount(value, &options.DumpTurn))
+                return Usage("--dump-turn takes a turn number");
+        } else if (arg == "--set") {
+            MatchOptions::Set set;
+            const char* colon = std::strchr(value, ':');
+            if (colon != nullptr) {
+                if (!ParseCount(std::string(value, colon).c_str(), &set.Turn) || set.Turn < 1)
+                    return Usage("--set takes [<turn>:]<name>=<value>, the turn from 1");
+                value = colon + 1;
+            }
+            const char* equals = std::strchr(value, '=');
+            if (equals == nullptr || equals == value)
+                return Usage("--set takes [<turn>:]<name>=<value>");
+            set.Name.assign(value, equals);
+            set.Value = equals + 1;
+            options.Sets.push_back(std::move(set));
+        } else {
+            return Usage(("unknown option " + arg).c_str());
+        }
+    }
+    options.LogicSeed = uint32_t(seed);
+    if (!inputPath.empty()) {
+        std::string text, error;
+        if (!ReadFile(inputPath, &text))
+            return Usage(("cannot read " + inputPath).c_str());
+        if (!options.Input.Parse(text, &error))
+            return Usage(error.c_str());
+    }
+    if (!root.empty()) {
+        std::error_code ec;
+        std::filesystem::current_path(root, ec);
+        if (ec)
+            return Usage(("cannot enter " + root).c_str());
+    }
+
+    MatchDriver driver;
+    const bool started = ZefSucceeded(driver.Run(std::move(options)));
+    const MatchResult& result = driver.GetResult();
+    FILE* out = stdout;
+    if (!outPath.empty() && (out = std::fopen(outPath.c_str(), "wb")) == nullptr)
+        return Usage(("cannot write " + outPath).c_str());
+    for (const std::string& line : result.Lines)
+        std::fprintf(out, "%s\n", line.c_str());
+    std::fprintf(out, "end turns=%d outcome=%s t=%u\n", result.Turns,
+                 result.Outcome.empty() ? "none" : result.Outcome.c_str(), result.MatchMs);
+    if (out != stdout && std::fclose(out) != 0)
+        return Usage(("cannot write " + outPath).c_str());
+    return started ? 0 : 1;
+}

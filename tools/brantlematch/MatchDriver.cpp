@@ -1,0 +1,332 @@
+#include "tools/brantlematch/MatchDriver.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/flow/BrantleApp.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/land/LandChecksum.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
+#include "code/brantle/net/messages/GameStateValidationMsg.h"
+#include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/script/XScriptService.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/render/manager/XRenderManager.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "tools/brantlematch/MatchStateDump.h"
+#include "tools/brantlematch/MatchTurnObserver.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The game as a player starts it, but with the render manager that needs no display and no
+// sound device: what a match computes must not depend on either.
+class HeadlessBrantleApp : public BrantleApp
+{
+public:
+    ZefResult LoadConfig() override
+    {
+        const ZefResult r = BrantleApp::LoadConfig();
+        SetNoSound(true);
+        m_DisplayKind = 0;
+        m_pRenderManager = static_cast<XRenderManager*>(XRenderManager::sClass.CreateInstance());
+        return m_pRenderManager ? r : E_OUTOFMEMORY;
+    }
+    // As the program's own, without opening a display: the display-less manager has none to open.
+    ZefResult InitDisplay() override
+    {
+        if (!m_pRenderManager)
+            return E_FAIL;
+        m_pGraphicalResourceManager = m_pRenderManager->GetGraphicalResourceManager();
+        (void)PostDisplayInit(); // the program's own step reports what it cannot do
+        if (m_pDataResourceManager)
+            (void)m_pDataResourceManager->Initialise(); // fails only when it was done already
+        const ZefResult layers = m_pRenderManager->SetLayerCount(1);
+        return ZefSucceeded(layers) ? m_pRenderManager->SetLayerCamera(0, m_pCamera.Get()) : layers;
+    }
+};
+
+uint32_t Now()
+{
+    const TaskManager* manager = ZefGetTaskManager();
+    return manager != nullptr ? manager->GetCurrentTime() : 0;
+}
+
+// A data value from text, read as the value's own kind; false (one log line) when the name is
+// missing, of another kind, or the text is no such value.
+bool SetDataValue(const std::string& name, const std::string& value)
+{
+    DataResourceKind kind = kDRK_Undefined;
+    if (ZefFailed(ZNGetDataType(name.c_str(), &kind))) {
+        ZefReportErrorF("Match: no data value %s to set\n", name.c_str());
+        return false;
+    }
+    const char* end = value.data() + value.size();
+    const int step = value == "step+1" ? 1 : (value == "step-1" ? -1 : 0);
+    bool read = false;
+    ZefResult r = E_FAIL;
+    if (kind == kDRK_Int32 || kind == kDRK_Uint32) {
+        int32_t number = 0;
+        if (step != 0) {
+            read = ZefSucceeded(ZNGetDataInt(name.c_str(), &number));
+            number = int32_t(uint32_t(number) + uint32_t(step));
+        } else if (value == "true" || value == "false") {
+            number = value == "true" ? 1 : 0;
+            read = true;
+        } else {
+            const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+            read = ec == std::errc() && ptr == end;
+        }
+        if (read)
+            r = ZNSetDataInt(name.c_str(), number);
+    } else if (kind == kDRK_Float32) {
+        float number = 0.0f;
+        if (step != 0) {
+            read = ZefSucceeded(ZNGetDataFloat(name.c_str(), &number));
+            number = std::nextafter(number, step > 0 ? HUGE_VALF : -HUGE_VALF);
+        } else {
+            const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+            read = ec == std::errc() && ptr == end && std::isfinite(number);
+        }
+        if (read)
+            r = ZNSetDataFloat(name.c_str(), number);
+    }
+    if (!read || ZefFailed(r)) {
+        ZefReportErrorF("Match: the data value %s (%s) cannot be set to \"%s\"\n", name.c_str(),
+                        DataResourceKindName(kind), value.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+MatchDriver::MatchDriver() = default;
+
+MatchDriver::~MatchDriver()
+{
+    Finish();
+}
+
+ZefResult MatchDriver::Start(MatchOptions options)
+{
+    m_Options = std::move(options);
+    m_Result = MatchResult();
+    m_Ids.clear();
+    m_TurnSteps.clear();
+    m_NextStep = 0;
+    m_Turn = 0;
+    m_TurnStart = 0;
+    ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
+                         "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
+    m_App = std::make_unique<HeadlessBrantleApp>();
+    m_Started = true;
+    ZefResult r = m_App->Init("BrantleMatch");
+    if (ZefSucceeded(r))
+        r = m_App->PreRun();
+    if (ZefFailed(r))
+        return r;
+    // Without the front end the level script reads the set-up when the level has loaded, a few
+    // frames from now; a game started from the front end sets it up again ("GS.StopSharingData").
+    OnGameSetUp();
+    TaskManager* manager = ZefGetTaskManager();
+    ZefPtr<MatchTurnObserver> observer(static_cast<MatchTurnObserver*>(MatchTurnObserver::sClass.CreateInstance()));
+    if (manager == nullptr || !observer || manager->AddTask(observer.Get()) == kNoTask || !observer->Listen(this)) {
+        ZefReportError("Match: the turn observer could not join the game\n");
+        return E_FAIL;
+    }
+    m_Observer = observer.Get();
+    return S_OK;
+}
+
+bool MatchDriver::ResolveMessage(const MatchInputStep& step, uint16_t* id)
+{
+    // The game registers its messages as its services start: a name is looked up when first used.
+    auto [known, added] = m_Ids.try_emplace(step.Message, -1);
+    if (added) {
+        int16_t found = -1;
+        MessageRegistrationService* messages = MessageRegistrationService::Get();
+        if (messages != nullptr && ZefSucceeded(messages->FindMessage(step.Message.c_str(), &found)))
+            known->second = int32_t(uint16_t(found)); // registered ids have their top bit set
+    }
+    if (known->second < 0) {
+        ZefReportErrorF("Match input line %u: the game has no message %s\n", step.Line, step.Message.c_str());
+        return false;
+    }
+    *id = uint16_t(known->second);
+    return true;
+}
+
+bool MatchDriver::Step()
+{
+    if (!m_App || !m_Result.Outcome.empty())
+        return false;
+    const uint32_t now = Now();
+    if (m_Options.BeforeFrame)
+        m_Options.BeforeFrame(m_Turn, m_Turn > 0 ? now - m_TurnStart : 0);
+    RecordDueInput();
+    (void)m_App->TaskUpdate(kFrameMs); // a frame's own failures are logged where they happen
+    ++m_Result.Frames;
+    m_Result.MatchMs = Now();
+    if (!m_Result.Outcome.empty())
+        return false;
+    if (ZNIsAppQuitting())
+        m_Result.Outcome = "quit";
+    else if (m_Turn > m_Options.MaxTurns)
+        m_Result.Outcome = "turn limit";
+    else if (m_Result.MatchMs >= m_Options.MaxMatchMs)
+        m_Result.Outcome = "time limit";
+    else if (m_Result.MatchMs - m_TurnStart >= m_Options.MaxTurnMs)
+        m_Result.Outcome = "stalled";
+    return m_Result.Outcome.empty();
+}
+
+void MatchDriver::RecordDueInput()
+{
+    if (m_Turn == 0)
+        return;
+    const uint32_t now = Now();
+    // As the input translation records a player's input: for the next logic tick.
+    const uint32_t dispatch = now - now % kFrameMs + kFrameMs;
+    while (m_NextStep < m_TurnSteps.size() && m_TurnStart + uint32_t(m_TurnSteps[m_NextStep]->Ms) <= now) {
+        const MatchInputStep& s = *m_TurnSteps[m_NextStep++];
+        uint16_t id = 0;
+        if (!ResolveMessage(s, &id)) {
+            m_Result.Outcome = "bad input";
+            return;
+        }
+        switch (s.Type) {
+        case MatchInputStep::kPlain:
+            ReplayMessageStoreService::RecordMessage(id, dispatch);
+            break;
+        case MatchInputStep::kInt:
+            ReplayMessageStoreService::RecordIntMessage(id, s.Ints[0], dispatch);
+            break;
+        case MatchInputStep::kTwoInt:
+            ReplayMessageStoreService::RecordTwoIntMessage(id, s.Ints[0], s.Ints[1], dispatch);
+            break;
+        case MatchInputStep::kFloat:
+            ReplayMessageStoreService::RecordFloatMessage(id, dispatch, s.Floats[0]);
+            break;
+        case MatchInputStep::kTwoFloat:
+            ReplayMessageStoreService::RecordTwoFloatMessage(id, dispatch, s.Floats[0], s.Floats[1]);
+            break;
+        case MatchInputStep::kText:
+            ReplayMessageStoreService::RecordStringMessage(id, s.Text.c_str(), dispatch);
+            break;
+        }
+    }
+}
+
+void MatchDriver::ApplySets(int32_t turn)
+{
+    for (const MatchOptions::Set& set : m_Options.Sets)
+        if (set.Turn == turn)
+            (void)SetDataValue(set.Name, set.Value); // a refused value is logged; the match runs without it
+}
+
+void MatchDriver::OnGameSetUp()
+{
+    // The flow is about to read the set-up of the match: each side gets the match's Gribs.
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer("GM.GameInitData", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&GameInitData::sClass)) {
+        ZefReportError("Match: the game has no set-up record to change\n");
+        return;
+    }
+    auto* init = static_cast<GameInitData*>(record);
+    const uint32_t teams = std::min<uint32_t>(init->GetNumberOfTeams(), GameInitData::kTeamSlots);
+    for (uint32_t team = 0; team < teams; ++team)
+        init->SetTeamNumOfGribs(team, m_Options.GribsPerTeam);
+}
+
+void MatchDriver::OnTurnStarted()
+{
+    ++m_Turn;
+    ApplySets(m_Turn);
+    m_TurnStart = Now();
+    m_TurnSteps.clear();
+    m_NextStep = 0;
+    m_TurnSteps = m_Options.Input.StepsOfTurn(m_Turn);
+    // TODO(payload): firing needs nothing more here: the input stream's fire presses reach the
+    // weapons through the store; once shots fly the turn ends through the retreat clock.
+}
+
+void MatchDriver::OnTurnEnded()
+{
+    // The record of the machine whose player played this turn.
+    ZefPtr<GameStateValidationMsg> record(
+        static_cast<GameStateValidationMsg*>(GameStateValidationMsg::sClass.CreateInstance()));
+    std::string line = "turn " + std::to_string(m_Turn) + " ";
+    if (record) {
+        record->Initialise(SOV_DISABLE_NET_INPUT_MESSAGE);
+        XString text;
+        record->ToText(&text);
+        line += text.GetText();
+    }
+    // The land is not part of the record: a crater dug differently shows here first.
+    char land[24];
+    std::snprintf(land, sizeof land, " land=%08x", ComputeLandChecksum());
+    line += land;
+    m_Result.Lines.push_back(line);
+    m_Result.Turns = m_Turn;
+    if (m_Options.DumpTurn == m_Turn && !m_Options.DumpPath.empty())
+        (void)WriteMatchState(m_Options.DumpPath, line); // logs its own failure
+}
+
+void MatchDriver::OnGameDecided(const char* outcome)
+{
+    // TODO(endgame): once the game has its end-of-game flow, run on until it has finished (the
+    // results, the way back to the front end) and take the outcome from it.
+    if (m_Result.Outcome.empty())
+        m_Result.Outcome = outcome;
+}
+
+void MatchDriver::OnCommentary(const char* text)
+{
+    ZefReportErrorF("Match: the game says: %.300s\n", text);
+    ++m_Result.Commentaries;
+    // A level script stopped by a fault plays no further turn: the match cannot go on.
+    // TODO(endgame): the game's own end of a match whose script has stopped replaces this.
+    if (std::strcmp(text, XScriptService::kTerminatedText) == 0 && m_Result.Outcome.empty())
+        m_Result.Outcome = "script stopped";
+}
+
+void MatchDriver::Finish()
+{
+    if (!m_Started)
+        return;
+    m_Started = false;
+    if (m_Observer != nullptr) {
+        m_Observer->Forget();
+        m_Observer = nullptr;
+    }
+    if (m_App)
+        (void)m_App->Shutdown(); // the shut-down reports its own failures; the run is over either way
+    m_App.reset();
+    ZefClearArguments();
+    (void)ZefStorageCleanup(); // the storages of this run go; one that will not close has nothing left to lose
+    if (ZefCore* core = ZefPeekCore())
+        (void)core->ReleaseAllServices(); // nothing is left to run that could use them
+    ZNSetAppQuitting(false);
+}
+
+ZefResult MatchDriver::Run(MatchOptions options)
+{
+    ZefResult r = Start(std::move(options));
+    if (ZefSucceeded(r))
+        while (Step()) {
+        }
+    Finish();
+    return r;
+}

@@ -1,0 +1,44 @@
+#include "tools/brantlematch/MatchTurnObserver.h"
+
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "tools/brantlematch/MatchDriver.h"
+
+#include <string>
+
+ZEF_IMPLEMENT_CLASS(MatchTurnObserver, LogicEntity)
+
+bool MatchTurnObserver::Listen(MatchDriver* driver)
+{
+    m_Driver = driver;
+    return ZefSucceeded(ZNRegisterInterest(this, "GS.StopSharingData", &m_SetUp)) &&
+           ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Started", &m_Started)) &&
+           ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_Ended)) &&
+           ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Win", &m_Win)) &&
+           ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Draw", &m_Draw)) &&
+           ZefSucceeded(ZNRegisterInterest(this, "CommentaryPanel.DebugText", &m_Commentary));
+}
+
+ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
+{
+    if (m_Driver != nullptr) {
+        if (ZNIsInterestMessage(message, m_SetUp)) {
+            m_Driver->OnGameSetUp();
+        } else if (ZNIsInterestMessage(message, m_Started)) {
+            m_Driver->OnTurnStarted();
+        } else if (ZNIsInterestMessage(message, m_Ended)) {
+            m_Driver->OnTurnEnded();
+        } else if (ZNIsInterestMessage(message, m_Win)) {
+            const auto* win = dynamic_cast<const IntMessage*>(message);
+            m_Driver->OnGameDecided(("win " + std::to_string(win != nullptr ? win->GetValue() : -1)).c_str());
+        } else if (ZNIsInterestMessage(message, m_Draw)) {
+            m_Driver->OnGameDecided("draw");
+        } else if (ZNIsInterestMessage(message, m_Commentary)) {
+            // The text is the sender's, good while the message is delivered.
+            const auto* text = dynamic_cast<const PointerMessage*>(message);
+            if (text != nullptr && text->GetValue() != 0)
+                m_Driver->OnCommentary(reinterpret_cast<const char*>(text->GetValue()));
+        }
+    }
+    return LogicEntity::HandleMessage(message);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The match driver's ear in the game: a logic task that hears the game's set-up, the turn starts
+// and ends, the decision of the match and the script failures the game shows on its commentary
+// line at their logical time and tells the driver. It changes nothing in the game.
+#include "engine/kernel/tasks/LogicEntity.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+
+class MatchDriver;
+
+class MatchTurnObserver : public LogicEntity
+{
+    ZEF_DECLARE_CLASS(MatchTurnObserver, LogicEntity, "{4f2b8e61-0c7a-4d93-b5e2-7a61d0c3f958}")
+public:
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // Registers the observer's interests; false when a message is not registered.
+    bool Listen(MatchDriver* driver);
+    void Forget() { m_Driver = nullptr; }
+
+private:
+    MatchDriver* m_Driver = nullptr;
+    MessageInterestHolder m_SetUp;
+    MessageInterestHolder m_Started;
+    MessageInterestHolder m_Ended;
+    MessageInterestHolder m_Win;
+    MessageInterestHolder m_Draw;
+    MessageInterestHolder m_Commentary;
+};
