@@ -103,13 +103,6 @@ protected:
     // flight); null: the game's own seed of the time.
     virtual const char* LogicSeed() const { return nullptr; }
     void FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames);
-    void Broadcast(const char* name)
-    {
-        int16_t id = -1;
-        ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
-        TaskMessage message{uint16_t(id)};
-        (void)MessageRegistrationService::SendMessage(&message);
-    }
 
     std::unique_ptr<BrantleApp> m_App;
     std::filesystem::path m_Previous;
