@@ -226,6 +226,15 @@ class LayerCheckTest(unittest.TestCase):
             ("code/brantle/land/graphics/ZNLandChunkMesh.cpp", "engine/render/manager/XRenderManager.h", True),
             ("code/brantle/land/ZNLandService.cpp", "code/brantle/land/graphics/ZNLandChunkMesh.h", False),
             ("code/brantle/weapons/ZNWeaponLogicEntity.cpp", "code/brantle/graphics/ZNCameraManager.h", False),
+            # a subsystem's graphics/ sub-folder is presentation: it reaches resources, the logic never reaches it
+            ("code/brantle/grib/graphics/GribRig.cpp", "engine/resources/manager/XGraphicalResourceManager.h", True),
+            ("code/brantle/grib/graphics/GribRig.cpp", "code/brantle/grib/ZNGribManagerService.h", True),
+            ("code/brantle/grib/ZNGribManagerService.cpp", "code/brantle/grib/graphics/GribRig.h", False),
+            ("code/brantle/grib/ZNGribLogicEntity.cpp", "code/brantle/grib/GribPresentation.h", True),
+            ("code/brantle/weapons/graphics/WeaponAccessoryEntity.cpp", "code/brantle/grib/graphics/GribRig.h", True),
+            ("code/brantle/weapons/LogicalWeaponManagerService.cpp",
+             "code/brantle/weapons/graphics/WeaponAccessoryEntity.h", False),
+            ("code/brantle/grib/graphics/GribRig.cpp", "code/brantle/weapons/graphics/WeaponAccessoryEntity.h", False),
             # the flow's application object builds the program; the flow's logic stays headless
             ("code/brantle/flow/BrantleApp.cpp", "engine/render/manager/XOpenGLRenderManager.h", True),
             ("code/brantle/flow/FlowGameStartup.cpp", "engine/render/manager/XOpenGLRenderManager.h", False),

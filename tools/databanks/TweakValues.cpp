@@ -135,6 +135,7 @@ const Value kTweaks[] = {
     I("Weapon.Default.PostLaunchDelay", 1000, "ms"),
     I("DefaultRetreatTime", 3000, "ms to run after firing"),
     I("VictoryEndsTurn", 1),
+    I("Weapon.Melee.AccuracyBarMode", 0, "1: fire held swings the bar of a melee weapon with a meter"),
     F("Weapon.Melee.AccuracyBarSpeed", 0.004f, "radians per ms of the accuracy bar"),
     F("Weapon.Melee.Accuracy.MinAngle", 0.1f),
     F("Weapon.Melee.Accuracy.SlowDown", 0.5f),

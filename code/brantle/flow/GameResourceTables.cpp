@@ -2,6 +2,7 @@
 
 #include "code/brantle/flow/TransitionService.h"
 #include "code/brantle/land/LandPieces.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
 #include <array>
@@ -9,10 +10,14 @@
 
 namespace {
 
-// Section 0 is the loading screen's, 46 what stays for the whole run.
+// Section 0 is the loading screen's, 46 what stays for the whole run, 47 the match's objects.
 constexpr SectionId kSectionLoading = 0;
 constexpr SectionId kSectionPermanent = 46;
+constexpr SectionId kSectionObjects = 47;
+constexpr uint16_t kLit = XMeshResource::kFlagLit;
 
+// The Grib, its shadow and what it holds and wears; a match loads them with or without a display,
+// so that the clip lengths the logic times by are the same everywhere.
 const ZefMeshFileResourceRow kMeshes[] = {
     {"TransitionMesh", kSectionPermanent, 59, "Transitions.zef", 0, &TransitionService::OnMeshLoaded},
 // The game's simple models (the Grib "KQ.Grib", weapons, payloads, world objects), one row per

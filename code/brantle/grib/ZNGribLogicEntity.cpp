@@ -3,6 +3,7 @@
 
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/grib/CanGribWalk.h"
 #include "code/brantle/grib/GribCommandMessage.h"
@@ -10,6 +11,7 @@
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
+#include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -126,6 +128,7 @@ void ZNGribLogicEntity::Spawn(int32_t grib)
         return;
     m_GribIndex = grib;
     m_bSpawned = true;
+    CreateGraphic();
     GameDataWriteHandle edit;
     GribDataContainer* d = ZNGetGribDataForWrite(grib, &edit);
     if (d == nullptr)
@@ -156,6 +159,8 @@ void ZNGribLogicEntity::SetActive(bool active)
             sActive->SetActive(false);
         m_JumpForward = 1;
         sActive = this;
+        if (m_Graphic)
+            m_Graphic->SetActiveGraphic(true);
         (void)ZNRegisterActiveObject("Grib becoming active", __FILE__, __LINE__, &m_ActiveRegistration);
         m_DamagedThisTurn = 0;
         m_CommandActive = 0;
@@ -178,6 +183,8 @@ void ZNGribLogicEntity::SetActive(bool active)
     }
     if (sActive != this)
         return;
+    if (m_Graphic)
+        m_Graphic->SetActiveGraphic(false);
     if (ZNNetworkLog* log = ZNGetNetworkLog())
         log->LogInt(__FILE__, __LINE__, "Grib becoming inactive id %i, at", m_GribIndex, true);
     (void)ZNSetDataInt("LastActiveGribIndex", m_GribIndex);
@@ -212,6 +219,11 @@ void ZNGribLogicEntity::Cleanup()
     GribSendInt(GribMsg::GribDied, GetTaskId());
     if (sActive == this)
         sActive = nullptr;
+    if (m_Graphic) {
+        m_Graphic->SetActiveGraphic(false);
+        m_Graphic = nullptr;
+        m_GraphicTask.Reset(); // the task manager ends it with its parent
+    }
     m_ActiveRegistration.Reset();
     m_MovingRegistration.Reset();
     m_DyingRegistration.Reset();
@@ -709,7 +721,35 @@ XVector3 ZNGribLogicEntity::JetpackCommandStep(const GribDataContainer* d)
 
 void ZNGribLogicEntity::RequestClip(const char* clip, bool play)
 {
+    if (m_Graphic && clip != nullptr) {
+        if (play)
+            m_Graphic->PlayAnimation(clip);
+        else
+            m_Graphic->StopAnimation(clip);
+    }
     m_RequestedClip = play && clip != nullptr ? clip : "";
+}
+
+void ZNGribLogicEntity::PostAnimEvent(int32_t code, float value)
+{
+    if (m_Graphic)
+        m_Graphic->PostAnimEvent(code, value);
+    // The recent events stay readable; a long match must not grow the list without end.
+    constexpr size_t kKeptEvents = 1024;
+    if (m_AnimEvents.size() >= kKeptEvents)
+        m_AnimEvents.erase(m_AnimEvents.begin(), m_AnimEvents.begin() + kKeptEvents / 2);
+    m_AnimEvents.push_back({code, value});
+}
+
+void ZNGribLogicEntity::CreateGraphic()
+{
+    if (m_Graphic)
+        return;
+    GribPresentation* graphic = CreateGribPresentation(this, m_GribIndex);
+    if (graphic == nullptr || graphic->GetPresentationTask() == nullptr)
+        return; // the Grib plays on undrawn
+    m_GraphicTask = graphic->GetPresentationTask();
+    m_Graphic = graphic;
 }
 
 uint32_t ZNGribLogicEntity::GetChecksum() const

@@ -6,8 +6,9 @@
 // damage, poison and drowning. The Grib manager creates, spawns, activates and unspawns it and
 // hands it the messages addressed to one Grib or to the active Grib.
 //
-// The Grib's graphic entity is not built yet: the animation events the physics posts are kept
-// here (GetAnimEvents) until it exists to take them. Every state change goes through
+// It has the Grib's presentation made (GribPresentation.h) when it spawns and posts the animation events of
+// its physics to it (the last ones are also kept here, GetAnimEvents, for the tests and the
+// replays). The graphic only reads the Grib's record. Every state change goes through
 // ChangeState, which keeps the active-object registrations that hold a turn open while the
 // Grib moves. Main thread only; logic random generator only.
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 class ExplosionMessage;
+class GribPresentation;
 
 // The control keys, in the order of their bytes.
 enum GribKey
@@ -95,6 +97,8 @@ public:
     // when it next reads the request (the last request wins; stopping clears it).
     void RequestClip(const char* clip, bool play);
     const XString& GetRequestedClip() const { return m_RequestedClip; }
+    // Its presentation; none before it spawns or when no presentation is installed.
+    GribPresentation* GetGraphic() const { return m_Graphic; }
     // True while the Grib stands on a collision object rather than on land.
     bool HasSupportObject() const { return m_SupportObject != kNoCollisionObject; }
     // The network game's check of the Grib: its index, state, position bits and damage pools.
@@ -116,7 +120,8 @@ public:
 private:
     void Initialise();
     void Cleanup();
-    void PostAnimEvent(int32_t code, float value) { m_AnimEvents.push_back({code, value}); }
+    void PostAnimEvent(int32_t code, float value);
+    void CreateGraphic();
     bool HandleControlInput(TaskMessage* message, bool* consumed);
     void PressKey(int key);
     void ReleaseKey(int key);
@@ -233,4 +238,6 @@ private:
 
     std::vector<GribAnimEvent> m_AnimEvents;
     XString m_RequestedClip;
+    GribPresentation* m_Graphic = nullptr;
+    ZefPtr<BaseTask> m_GraphicTask; // keeps m_Graphic alive while the logic may call it
 };

@@ -7,6 +7,7 @@
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
+#include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/LandCollisionQuery.h"
@@ -967,12 +968,21 @@ int32_t CountActiveTeams()
 
 bool IsAnyGribSpeaking()
 {
+    for (int32_t grib = 0; grib < kGribSlotCount; ++grib)
+        if (GribPresentation* graphic = FindGribPresentation(grib); graphic != nullptr && graphic->IsSpeaking())
+            return true;
     return false;
 }
 
-void StopAllGribSpeech() {}
-
-uint8_t GetGribActorSlot(int32_t)
+void StopAllGribSpeech()
 {
-    return 255;
+    for (int32_t grib = 0; grib < kGribSlotCount; ++grib)
+        if (GribPresentation* graphic = FindGribPresentation(grib))
+            graphic->StopSpeech();
+}
+
+uint8_t GetGribActorSlot(int32_t grib)
+{
+    const GribPresentation* graphic = FindGribPresentation(grib);
+    return graphic != nullptr ? graphic->GetActorSlot() : 255;
 }

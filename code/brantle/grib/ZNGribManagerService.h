@@ -94,8 +94,8 @@ void SendMessageToGrib(int32_t grib, TaskMessage* message);
 bool CanGribsSeeEachOther(uint32_t a, uint32_t b);
 bool IsActiveGribBusy();
 int32_t CountActiveTeams();
-// Speech and acting belong to the Grib graphics and the scene manager, not built yet: no Grib
-// speaks, and no Grib has an actor slot (255).
+// Speech and acting through the Gribs' graphics: whether any Grib's voice plays, silencing every
+// Grib, and the scene manager's actor slot of a Grib's graphic (255 when it has none).
 bool IsAnyGribSpeaking();
 void StopAllGribSpeech();
 uint8_t GetGribActorSlot(int32_t grib);

@@ -82,8 +82,10 @@ public:
     // The damage n bullets of a percentage gun do to a Grib with that much health left.
     static int32_t PercentageDamage(int32_t health, float percentage, uint32_t bullets);
 
-private:
+    // The gun's property record; none when its data value is gone.
     const GunWeaponPropertiesContainer* Properties() const;
+
+private:
     void Initialise();
     void CleanUp();
     void FirePressed();

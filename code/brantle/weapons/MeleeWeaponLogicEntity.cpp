@@ -21,6 +21,7 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/math/ZefSinCos.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,8 @@ ZefResult MeleeWeaponLogicEntity::HandleMessage(TaskMessage* message)
         (void)RemoveTask();
     else if (ZNIsInterestMessage(message, m_FireInterest))
         FirePressed();
+    else if (ZNIsInterestMessage(message, m_FireReleasedInterest))
+        FireReleased();
     return LogicEntity::HandleMessage(message);
 }
 
@@ -116,7 +119,8 @@ void MeleeWeaponLogicEntity::Initialise()
 
 void MeleeWeaponLogicEntity::CleanUp()
 {
-    if (m_State != kReady)
+    // While the accuracy bar swings no shot has begun: there is none to close.
+    if (m_State != kReady && m_State != kAccuracyBar)
         CompleteWeaponShot();
     m_State = kReady;
     (void)ZNSetDataInt("Weapon.Melee.AccuracyBarActive", 0);
@@ -200,8 +204,47 @@ void MeleeWeaponLogicEntity::FirePressed()
     if (g == nullptr || g->GetPhysicsState() != kGPS_Ambulatory || m_State != kReady)
         return;
     PostWeaponMessage(WeaponMsg::Wield);
+    const MeleeWeaponPropertiesContainer* melee = Properties();
+    int32_t barMode = 0;
+    if (ZefFailed(ZNGetDataInt("Weapon.Melee.AccuracyBarMode", &barMode)))
+        barMode = 0; // without the setting the blow leaves at the press
+    if (melee != nullptr && melee->GetAccuracyMeter() && barMode != 0) {
+        // The bar swings while the button is held; letting go swings the weapon.
+        m_BarAngle = 0.0f;
+        (void)ZNSetDataFloat("Weapon.Melee.Accuracy", 0.0f);
+        m_State = kAccuracyBar;
+        return;
+    }
     StartSwing();
     (void)ZNStatsRecordShot();
+}
+
+void MeleeWeaponLogicEntity::FireReleased()
+{
+    if (m_State != kAccuracyBar)
+        return;
+    StartSwing();
+    (void)ZNStatsRecordShot();
+}
+
+void MeleeWeaponLogicEntity::SwingAccuracyBar()
+{
+    const float speed = DataFloat("Weapon.Melee.AccuracyBarSpeed", 0.0f);
+    m_BarAngle += speed * (m_BarAmplitude / kRightAngle) * m_BarDirection;
+    if (m_BarDirection > 0.0f && m_BarAngle >= m_BarAmplitude) {
+        m_BarAngle = m_BarAmplitude;
+        m_BarDirection = -1.0f;
+        // After a while the bar narrows each time it reaches the top, down to its narrowest.
+        if (int32_t(WeaponNow() - m_BarSlowDownTime) >= 0 &&
+            m_BarAmplitude > DataFloat("Weapon.Melee.Accuracy.MinAngle", 0.0f))
+            m_BarAmplitude *= DataFloat("Weapon.Melee.Accuracy.SlowDown", 1.0f);
+    } else if (m_BarDirection < 0.0f && m_BarAngle <= -m_BarAmplitude) {
+        m_BarAngle = -m_BarAmplitude;
+        m_BarDirection = 1.0f;
+    }
+    float sine = 0.0f, cosine = 0.0f;
+    ZefSinCos(sine, m_BarAngle, cosine);
+    (void)ZNSetDataFloat("Weapon.Melee.Accuracy", sine); // the HUD draws the bar from it
 }
 
 void MeleeWeaponLogicEntity::SendOverridePhysics(int32_t value)
@@ -237,6 +280,9 @@ int32_t MeleeWeaponLogicEntity::Update(uint32_t timeMs)
     gMeleeUpdated = true;
     const MeleeWeaponPropertiesContainer* melee = Properties();
     switch (m_State) {
+    case kAccuracyBar:
+        SwingAccuracyBar();
+        break;
     case kWaitStrike:
         if (int32_t(now - m_StrikeTime) >= 0) {
             (void)ZNRegisterActiveObject("Melee Weapon Active", __FILE__, __LINE__, &m_Activity);

@@ -34,6 +34,7 @@ public:
     enum State : int32_t
     {
         kReady = 0,
+        kAccuracyBar = 1,
         kWaitStrike = 2,
         kFirePunchTakeOff = 3,
         kFirePunchFlight = 4,
@@ -66,7 +67,9 @@ private:
     void Initialise();
     void CleanUp();
     void FirePressed();
+    void FireReleased();
     void StartSwing();
+    void SwingAccuracyBar();
     // The strike position and aim direction (and, for a strike, the impulse direction).
     bool Geometry(bool forStrike, XVector3* s, XVector3* d, XVector3* i) const;
     void TargetTest();
@@ -88,6 +91,7 @@ private:
     uint32_t m_WaitTime = 0;
     float m_BarAmplitude = 1.5707964f;
     float m_BarDirection = 1.0f;
+    float m_BarAngle = 0.0f;
     uint32_t m_BarSlowDownTime = 0;
     MessageInterestHolder m_DeleteInterest;
     MessageInterestHolder m_FireInterest;

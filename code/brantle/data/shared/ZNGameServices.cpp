@@ -1,5 +1,6 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 
+#include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "engine/kernel/tasks/BaseTask.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/text/XString.h"
@@ -77,6 +78,15 @@ void ZNSetCameraDirector(ZNCameraDirector* director)
 ZNCameraDirector* ZNGetCameraDirector()
 {
     return gCameraDirector;
+}
+
+bool ZNGetCameraPosition(XVector3* position)
+{
+    ZNLogicalCameraState state;
+    if (position == nullptr || gCameraDirector == nullptr || !gCameraDirector->GetCurrentCameraState(&state))
+        return false;
+    *position = state.Position;
+    return true;
 }
 
 void ZNSetNetworkLog(ZNNetworkLog* log)

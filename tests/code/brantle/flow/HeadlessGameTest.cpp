@@ -20,6 +20,7 @@
 #include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/land/LandPieces.h"
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
@@ -218,6 +219,10 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
     EXPECT_EQ(GetLandFrameCount(), frames + 1);
     EXPECT_TRUE(IsVoxelPresent(VoxelId(base)));
     EXPECT_EQ(GetLandscapeState().NextBaseVoxelId, base + 16 * 2 * 2);
+
+    // Without a display the Grib's model is loaded all the same, and its clips keep their lengths.
+    ASSERT_NE(GetActiveGrib()->GetGraphic(), nullptr);
+    EXPECT_EQ(GetActiveGribAnimationLength("TelepadAppear"), 1.0f);
 
     // The active Grib settles on the land, then walks where its player pushes it.
     RunFrames(100);

@@ -90,6 +90,7 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"Grib.Poison.Default", 0},
                                                       {"Weapon.Melee.TargetInRange", 0},
                                                       {"Weapon.Melee.AccuracyBarActive", 0},
+                                                      {"Weapon.Melee.AccuracyBarMode", 0},
                                                       {"FCS.GameOver", 0},
                                                       {"DoubleDamage", 0},
                                                       {"Explosion.HitIndestructible", 0},
@@ -118,7 +119,10 @@ const std::pair<const char*, float> kFloatValues[] = {{"Weapon.MinAimAngle", -1.
                                                       {"Wind.Direction", 0.0f},
                                                       {"ZNGrib.ParachuteLR", 0.0f},
                                                       {"ZNGrib.ParachuteUD", 0.0f},
-                                                      {"Weapon.Redbull.FlapVelocity", 0.2f}};
+                                                      {"Weapon.Redbull.FlapVelocity", 0.2f},
+                                                      {"Weapon.Melee.AccuracyBarSpeed", 0.0f},
+                                                      {"Weapon.Melee.Accuracy.MinAngle", 0.1f},
+                                                      {"Weapon.Melee.Accuracy.SlowDown", 0.5f}};
 
 } // namespace
 

@@ -1,0 +1,1302 @@
+#include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ActingTriggerMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNCameraPosition.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/grib/GribLogicHelpers.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
+#include "engine/kernel/tasks/LogicEntity.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/resources/instances/ZefGraphicalResourceLimits.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/math/XMatrix43.h"
+#include "engine/runtime/math/ZefRandom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+ZEF_IMPLEMENT_CLASS(ZNGribGraphicEntity, Entity)
+
+ZNGribGraphicEntity* ZNGribGraphicEntity::sActive = nullptr;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.2831853f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr int32_t kIdleMilliseconds = 30000;
+constexpr float kCameraHideDistanceSquared = 100.0f; // within 10 units
+constexpr int32_t kActingBlastSplat = 5;
+constexpr int32_t kActingFallSplat = 6;
+constexpr int32_t kActingDeath = 14;
+constexpr int32_t kActingStartTurn = 23;
+constexpr int32_t kActingBlasted = 26;
+constexpr int32_t kActingTargeted = 32;
+constexpr int32_t kActingPoisoned = 33;
+constexpr float kInterruptedSceneBlend = 200.0f;
+
+const char* const kAnimNames[] = {
+    "Walk",
+    "WalkTail",
+    "Jump",
+    "Backflip",
+    "Fwdflip",
+    "Jump_Start",
+    "AT_FB",
+    "AT_LR",
+    "Fall",
+    "Land",
+    "Vault",
+    "TailAngle",
+    "TailLag",
+    "TipAngle",
+    "HopLeft",
+    "HopRight",
+    "Skid",
+    "Blastflight2",
+    "Blastflight3",
+    "Blastflight4",
+    "Blastflight5",
+    "RecoverFront1",
+    "RecoverBurried1",
+    "RecoverBack1",
+    "RecoverBack2",
+    "SkidArms",
+    "Death",
+    "FallDrown",
+    "FP",
+    "FPX",
+    "FPY",
+    "FPZ",
+};
+
+ZNGribGraphicEntity* sBySlot[kGribSlotCount] = {};
+bool sAccessoryHandlerRunning = false;
+int32_t sTailTurn = kGribSlotCount - 1; // the Grib whose tail finds the ground this frame
+
+MessageNameHandle sActiveGribShow("ActiveGrib.Show", MessageNameHandle::kStatic);
+MessageNameHandle sHeldAccessoryHide("HeldAccessory.Hide", MessageNameHandle::kStatic);
+MessageNameHandle sActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
+
+float WrapAngle(float a)
+{
+    // (-pi, pi]
+    a = std::fmod(a, kTwoPi);
+    if (a > kPi)
+        a -= kTwoPi;
+    else if (a <= -kPi)
+        a += kTwoPi;
+    return a;
+}
+
+// value moves toward (value x w1 + target x w2) / (w1 + w2), by at most maxStep x w2: w2 is the
+// frame's count of 20 ms steps.
+float BlendTowardsWeighted(float value, float target, float w1, float maxStep, float w2)
+{
+    if (w1 + w2 <= 0.0f)
+        return value;
+    const float blended = (value * w1 + target * w2) / (w1 + w2);
+    return value + std::clamp(blended - value, -maxStep * w2, maxStep * w2);
+}
+
+XVector3 GroundDirection(float heading)
+{
+    return {std::sin(heading), 0.0f, std::cos(heading)};
+}
+
+// Makes a Grib's graphic as the child of its logic entity; the Grib plays on undrawn when that fails.
+GribPresentation* CreateForGrib(LogicEntity* grib, int32_t slot)
+{
+    ZefPtr<ZNGribGraphicEntity> graphic(
+        static_cast<ZNGribGraphicEntity*>(ZNGribGraphicEntity::sClass.CreateInstance()));
+    if (!graphic || ZNAddChildEntity(grib, graphic.Get()) == kNoTask)
+        return nullptr;
+    graphic->BindToGrib(slot, grib->GetTaskId());
+    return graphic.Get(); // the task manager holds it now, and the logic from here on
+}
+
+GribPresentation* FindForSlot(int32_t slot)
+{
+    return ZNGribGraphicEntity::ForSlot(slot);
+}
+
+// Installed with the class, so every program that draws Gribs has them drawn.
+[[maybe_unused]] const bool sPresentationInstalled = (SetGribPresentationHooks({&CreateForGrib, &FindForSlot}), true);
+
+} // namespace
+
+ZNGribGraphicEntity::~ZNGribGraphicEntity()
+{
+    ReleaseGraphic();
+}
+
+void ZNGribGraphicEntity::StopSpeech()
+{
+    if (m_Rig != nullptr)
+        m_Rig->StopSpeech();
+}
+
+ZNGribGraphicEntity* ZNGribGraphicEntity::GetActive()
+{
+    return sActive;
+}
+
+ZNGribGraphicEntity* ZNGribGraphicEntity::ForSlot(int32_t slot)
+{
+    return slot >= 0 && slot < kGribSlotCount ? sBySlot[slot] : nullptr;
+}
+
+void ZNGribGraphicEntity::SetAccessoryHandlerRunning(bool running)
+{
+    sAccessoryHandlerRunning = running;
+}
+
+ZefResult ZNGribGraphicEntity::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        InitialiseGraphic();
+        return S_OK;
+    }
+    if (id == kMsgCleanUp) {
+        ReleaseGraphic();
+        return Entity::HandleMessage(message);
+    }
+    if (ZNIsInterestMessage(message, m_ShowInterest)) {
+        if (sActive == this)
+            ShowModel(GribMessageInt(message, 0) == 1);
+        return S_OK;
+    }
+    return Entity::HandleMessage(message);
+}
+
+void ZNGribGraphicEntity::InitialiseGraphic()
+{
+    if (ZefFailed(ZNRegisterInterest(this, "ActiveGrib.Show", &m_ShowInterest)))
+        m_ShowInterest = MessageInterestHolder(); // without it the model is never told to hide for the HUD
+    m_Rig = std::make_unique<GribRig>();
+    m_AnimState = kGribAnimWalk;
+    m_OrientationX = m_OrientationZ = 0.0f;
+    m_TurnInput = 0;
+    m_HopAnim = -1;
+    for (OneShot& shot : m_OneShots)
+        shot = OneShot();
+    m_EventIds.clear();
+    m_EventValues.clear();
+    m_HideFlags = 0;
+    m_LastTime = 0;
+    m_FirstUpdate = true;
+}
+
+void ZNGribGraphicEntity::ReleaseGraphic()
+{
+    if (ZNSceneManagerService* scenes = ZNSceneManagerService::Get()) {
+        scenes->RemoveActor(m_ActorSlot);
+        scenes->RemoveActor(m_TargetActorSlot);
+    }
+    m_ActorSlot = m_TargetActorSlot = kNoActorSlot;
+    m_Rig.reset();
+    if (sActive == this)
+        sActive = nullptr;
+    if (m_GribSlot >= 0 && m_GribSlot < kGribSlotCount && sBySlot[m_GribSlot] == this)
+        sBySlot[m_GribSlot] = nullptr;
+    m_Hat.Reset();
+    m_Glasses.Reset();
+    m_Moustache.Reset();
+    m_Model.Reset();
+    m_ShowInterest = MessageInterestHolder();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding and the model
+
+void ZNGribGraphicEntity::BindToGrib(int32_t slot, TaskId logicTask)
+{
+    if (slot < 0 || slot >= kGribSlotCount)
+        return;
+    m_GribSlot = slot;
+    m_LogicTask = logicTask;
+    m_Flags |= 1;
+    sBySlot[slot] = this;
+    const GribDataContainer* d = ZNGetGribData(slot);
+    SetUpModel(d);
+    if (ZNSceneManagerService* scenes = ZNSceneManagerService::Get()) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "GRIB%d", int(slot));
+        m_ActorSlot = scenes->AddActor(name, kActorGrib);
+        std::snprintf(name, sizeof(name), "GRIB%dTARGET", int(slot));
+        m_TargetActorSlot = scenes->AddActor(name, kActorTarget);
+        if (GribActor* actor = Actor()) {
+            actor->GribSlot = slot;
+            actor->Face = (ZefGraphicsRandom() & 0x100) ? "Frown" : "Angry";
+            actor->HeadOffset = 0.0f;
+            actor->HeadLag = 10.0f;
+            actor->BlendSpeed = 0.3f;
+            const TeamDataContainer* team = d != nullptr ? ZNGetTeamData(d->GetTeamIndex()) : nullptr;
+            actor->AlliedGroup = team != nullptr ? team->GetAlliedGroup() : 0;
+        }
+    }
+    if (m_Rig == nullptr)
+        m_Rig = std::make_unique<GribRig>();
+    m_Rig->Bind(m_ActorSlot, m_Model.Get());
+    m_Rig->SetEyebrows(m_HatShowsEyebrows);
+    m_TargetHeading = d != nullptr ? d->GetOrientation().y : 0.0f;
+}
+
+void ZNGribGraphicEntity::SetUpModel(const GribDataContainer* d)
+{
+    const float heading = d != nullptr ? d->GetOrientation().y : 0.0f;
+    m_Heading = m_TailHeading = heading;
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ZefPtr<XGraphicalInstanceCore> model;
+    if (resources != nullptr && ZefSucceeded(resources->CreateInstance("KQ.Grib", model.Put(), 255, false)) && model &&
+        model->GetKind() == kResourceKindMesh) {
+        m_Model = ZefPtr<XMeshInstance>(static_cast<XMeshInstance*>(model.Get()));
+        (void)m_Model->SetRotateOrder(2); // the model's own order stays when it refuses
+        (void)m_Model->SetRotation(0.0f, heading, 0.0f, false);
+    }
+    // Hats, glasses, moustaches, gloves and the HUD label come with the front end's attachment
+    // records; the wade ripples, shadows and light with the effects service.
+    LookUpAnimations();
+}
+
+void ZNGribGraphicEntity::LookUpAnimations()
+{
+    static_assert(std::size(kAnimNames) == kAnimCount);
+    for (int i = 0; i < kAnimCount; ++i) {
+        uint32_t index = 0;
+        m_Anims[i] = m_Model && ZefSucceeded(m_Model->FindAnim(kAnimNames[i], &index)) ? int32_t(index) : -1;
+    }
+}
+
+GribActor* ZNGribGraphicEntity::Actor()
+{
+    ZNSceneManagerService* scenes = ZNSceneManagerService::Get();
+    return scenes != nullptr ? scenes->GetActor(m_ActorSlot) : nullptr;
+}
+
+GribActor* ZNGribGraphicEntity::TargetActor()
+{
+    ZNSceneManagerService* scenes = ZNSceneManagerService::Get();
+    return scenes != nullptr ? scenes->GetActor(m_TargetActorSlot) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Posing
+
+void ZNGribGraphicEntity::Pose(int anim, float time, float weight)
+{
+    if (m_Model && anim >= 0 && anim < kAnimCount && m_Anims[anim] >= 0)
+        (void)m_Model->SetAnimTimeAndWeightByIndex(uint32_t(m_Anims[anim]), time, weight); // missing: no pose
+}
+
+float ZNGribGraphicEntity::Length(int anim) const
+{
+    if (!m_Model || anim < 0 || anim >= kAnimCount || m_Anims[anim] < 0)
+        return 0.0f;
+    return m_Model->GetAnimLengthByIndex(uint32_t(m_Anims[anim]));
+}
+
+float ZNGribGraphicEntity::AnimationLength(const char* name, int32_t* index) const
+{
+    uint32_t found = 0;
+    if (index != nullptr)
+        *index = -1;
+    if (name == nullptr)
+        return 0.0f;
+    if (!m_Model) {
+        // No model to pose, yet the length the logic times by is the loaded resource's.
+        float seconds = 0.0f;
+        XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+        XResourceDescriptor* d = resources != nullptr ? resources->FindResource("KQ.Grib") : nullptr;
+        if (d == nullptr || d->GetKind() != kResourceKindMesh ||
+            ZefFailed(
+                static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(d))->GetAnimLength(name, &seconds)))
+            return 0.0f;
+        return seconds;
+    }
+    if (ZefFailed(m_Model->FindAnim(name, &found)))
+        return 0.0f;
+    if (index != nullptr)
+        *index = int32_t(found);
+    return m_Model->GetAnimLengthByIndex(found);
+}
+
+void ZNGribGraphicEntity::SetAnimationBlend(int32_t index, float time, float weight)
+{
+    if (m_Model && index >= 0)
+        (void)m_Model->SetAnimTimeAndWeightByIndex(uint32_t(index), time, weight); // a bad index poses nothing
+}
+
+void ZNGribGraphicEntity::Off(std::initializer_list<int> anims)
+{
+    for (int anim : anims)
+        Pose(anim, 0.0f, 0.0f);
+}
+
+void ZNGribGraphicEntity::LocomotionOff()
+{
+    Off({kWalk, kJumpStart, kJump, kBackflip, kFwdflip, kATFB, kATLR, kFall, kLand, kVault, kSkid, kBlastflight2,
+         kBlastflight3, kBlastflight4, kBlastflight5, kSkidArms, kRecoverFront1, kRecoverBurried1, kRecoverBack1});
+    m_TurnInput = 0;
+}
+
+void ZNGribGraphicEntity::TailOff()
+{
+    Off({kTailAngle, kTipAngle, kTailLag, kHopLeft, kHopRight});
+}
+
+void ZNGribGraphicEntity::BlastOff()
+{
+    Off({kSkid, kBlastflight2, kBlastflight3, kBlastflight4, kBlastflight5, kRecoverFront1, kRecoverBurried1,
+         kRecoverBack1, kRecoverBack2});
+}
+
+void ZNGribGraphicEntity::AnimationsOff()
+{
+    LocomotionOff();
+    TailOff();
+    BlastOff();
+}
+
+void ZNGribGraphicEntity::OneShotsOff()
+{
+    for (OneShot& shot : m_OneShots) {
+        if (shot.Anim >= 0)
+            SetAnimationBlend(shot.Anim, 0.0f, 0.0f);
+        shot = OneShot();
+    }
+}
+
+void ZNGribGraphicEntity::PlayAnimation(const char* name)
+{
+    int32_t index = -1;
+    const float length = AnimationLength(name, &index);
+    if (index < 0)
+        return;
+    for (OneShot& shot : m_OneShots)
+        if (shot.Anim < 0) {
+            shot = {index, 0.0f, length};
+            return;
+        }
+    // Five one-shots already play: this one is not started.
+}
+
+void ZNGribGraphicEntity::StopAnimation(const char* name)
+{
+    int32_t index = -1;
+    (void)AnimationLength(name, &index);
+    for (OneShot& shot : m_OneShots)
+        if (index >= 0 && shot.Anim == index) {
+            SetAnimationBlend(index, shot.Time, 0.0f);
+            shot = OneShot();
+        }
+}
+
+bool ZNGribGraphicEntity::IsOneShotPlaying(const char* name) const
+{
+    int32_t index = -1;
+    (void)AnimationLength(name, &index);
+    for (const OneShot& shot : m_OneShots)
+        if (index >= 0 && shot.Anim == index)
+            return true;
+    return false;
+}
+
+void ZNGribGraphicEntity::StopAllOneShotAnimations()
+{
+    OneShotsOff();
+}
+
+void ZNGribGraphicEntity::SetAnimation(const char* name, float time, float weight)
+{
+    if (m_Model && name != nullptr)
+        (void)m_Model->SetAnimTimeAndWeight(name, time, weight); // a missing clip poses nothing
+}
+
+const char* ZNGribGraphicEntity::GetFlightAnimName() const
+{
+    for (int i = 0; i < kAnimCount; ++i)
+        if (m_FlightAnim == i)
+            return kAnimNames[i];
+    return "";
+}
+
+const char* ZNGribGraphicEntity::GetRecoverAnimName() const
+{
+    return m_RecoverAnim >= 0 && m_RecoverAnim < kAnimCount ? kAnimNames[m_RecoverAnim] : "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing and hiding
+
+void ZNGribGraphicEntity::ChangeVisibility(bool show)
+{
+    if (m_Model)
+        (void)m_Model->SetVisible(show); // visibility never fails on a live instance
+    const int32_t step = show ? -1 : 1;
+    m_HatHideCount += (m_HatHides ? step : 0) + (m_HatHidesWithFace ? step : 0);
+    m_FaceHideCount += step;
+    m_HatHideCount = std::max(m_HatHideCount, 0);
+    m_FaceHideCount = std::max(m_FaceHideCount, 0);
+    if (m_Hat)
+        (void)m_Hat->SetVisible(m_HatHideCount == 0);
+    for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
+        if (part != nullptr)
+            (void)part->SetVisible(m_FaceHideCount == 0);
+}
+
+void ZNGribGraphicEntity::SetHideFlags(int32_t value)
+{
+    const bool wasShown = m_HideFlags == 0;
+    if (value >= 0)
+        m_HideFlags |= value;
+    else
+        m_HideFlags &= value;
+    const bool shown = m_HideFlags == 0;
+    if (shown != wasShown)
+        ChangeVisibility(shown);
+}
+
+void ZNGribGraphicEntity::ShowModel(bool show)
+{
+    ChangeVisibility(show);
+    if (!show && sActive == this)
+        SendHeldAccessoryHide();
+}
+
+void ZNGribGraphicEntity::HideAccessories(bool hat, bool face)
+{
+    if (hat && m_HatHides) {
+        ++m_HatHideCount;
+        if (m_Hat)
+            (void)m_Hat->SetVisible(false);
+    }
+    if (face) {
+        if (m_HatHidesWithFace)
+            ++m_HatHideCount;
+        ++m_FaceHideCount;
+        for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
+            if (part != nullptr)
+                (void)part->SetVisible(false);
+    }
+}
+
+void ZNGribGraphicEntity::ShowAccessories(bool hat, bool face)
+{
+    if (hat && m_HatHides && m_HatHideCount > 0)
+        --m_HatHideCount;
+    if (face) {
+        if (m_HatHidesWithFace && m_HatHideCount > 0)
+            --m_HatHideCount;
+        if (m_FaceHideCount > 0)
+            --m_FaceHideCount;
+    }
+    if (m_Hat)
+        (void)m_Hat->SetVisible(m_HatHideCount == 0);
+    for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
+        if (part != nullptr)
+            (void)part->SetVisible(m_FaceHideCount == 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void ZNGribGraphicEntity::PostAnimEvent(int32_t id, float value)
+{
+    // A frame holds a handful of events; a graphic that stopped updating keeps no more than this.
+    constexpr size_t kMaxQueued = 256;
+    if (m_EventIds.size() >= kMaxQueued)
+        return;
+    m_EventIds.push_back(id);
+    m_EventValues.push_back(value);
+}
+
+void ZNGribGraphicEntity::SendHeldAccessoryHide()
+{
+    (void)ZNBroadcastMessage<TaskMessage>(sHeldAccessoryHide); // nobody holds a weapon without it
+}
+
+void ZNGribGraphicEntity::Trigger(int32_t event, uint8_t actor)
+{
+    (void)ZNBroadcastMessage<ActingTriggerMessage>(sActingTrigger, event, actor); // no scenes without it
+}
+
+void ZNGribGraphicEntity::StopActorScene()
+{
+    GribActor* actor = Actor();
+    if (actor == nullptr)
+        return;
+    if (actor->SceneSlot >= 0)
+        if (GribScenePlayer* player = ZNGetGribScenePlayer())
+            player->StopScene(actor->SceneSlot);
+    actor->BlendTime = kInterruptedSceneBlend;
+}
+
+void ZNGribGraphicEntity::ClearIdle()
+{
+    m_IdleTimer = 0;
+    if (GribActor* actor = Actor())
+        actor->Set2(kActorIdle, false);
+}
+
+void ZNGribGraphicEntity::StartFlight(int anim, int32_t mode, float spinRate)
+{
+    m_FlightAnim = anim;
+    m_FlightMode = mode;
+    m_SpinRate = spinRate;
+    m_AnimState = kGribAnimFlyingStart;
+}
+
+void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, float value)
+{
+    const bool active = sActive == this;
+    switch (id) {
+    case 1:
+        BlastOff();
+        m_TurnInput = 0;
+        SendHeldAccessoryHide();
+        break;
+    case 2:
+        SendHeldAccessoryHide();
+        LocomotionOff();
+        BlastOff();
+        m_AnimState = kGribAnimAir;
+        m_AirAnim = kJumpStart;
+        m_AirTime = 0.0f;
+        m_AirWeight = 1.0f;
+        Pose(kJumpStart, 0.0f, 1.0f);
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        LocomotionOff();
+        TailOff();
+        m_AnimState = kGribAnimAir;
+        m_AirAnim = id == 4 ? kBackflip : id == 5 ? kFwdflip : kJump;
+        m_AirTime = 0.0f;
+        m_AirWeight = 1.0f;
+        Pose(m_AirAnim, 0.0f, 1.0f);
+        // The landing look waits for the distributed ray casts of the effects service.
+        Say("Jump");
+        break;
+    case 7:
+        AnimationsOff();
+        m_AnimState = kGribAnimAir;
+        m_AirAnim = kFall;
+        m_AirTime = 0.0f;
+        m_AirWeight = 0.0f; // it fades in
+        Pose(kFall, 0.0f, 0.0f);
+        StopActorScene();
+        break;
+    case 8:
+        LocomotionOff();
+        BlastOff();
+        Pose(kLand, 0.0f, std::clamp(5.0f * std::fabs(value), 0.0f, 1.0f));
+        PoseTailOnGround(true);
+        m_AnimState = kGribAnimWalk;
+        if (GribActor* actor = Actor())
+            actor->ResetLookAtTarget();
+        break;
+    case 9:
+        AnimationsOff();
+        if (m_Model && m_Anims[kVault] >= 0)
+            (void)m_Model->PlayAnimByIndex(uint32_t(m_Anims[kVault]), nullptr, 1.0f, 0.0f, 0.0f, false,
+                                           false); // no vault clip: no vault shown
+        break;
+    case 10:
+        if (active)
+            m_TurnInput = -1;
+        break;
+    case 11:
+        if (active)
+            m_TurnInput = 1;
+        break;
+    case 12:
+        m_TurnInput = 0;
+        break;
+    case 13:
+    case 14:
+        ClearIdle();
+        if (id == 13)
+            StopActorScene();
+        if (id == 13 && d != nullptr && d->GetVelocity().y > 0.1f)
+            Trigger(kActingBlasted, m_ActorSlot);
+        AnimationsOff();
+        m_FlightTime = m_OrientationX = m_OrientationZ = 0.0f;
+        if (id == 14)
+            StartFlight(kBlastflight3, 2, 0.0f);
+        else if (value > 0.0f)
+            StartFlight(kBlastflight4, 0, 0.0f);
+        else if (value < 0.0f)
+            StartFlight(kBlastflight5, 0, 0.0f);
+        else if (ZefGraphicsRandom() & 0x04)
+            StartFlight(kBlastflight2, 0, 0.0f);
+        else
+            StartFlight(kSkid, 1, 4.0f * kPi * ZefGraphicsRandomFloat() + kPi);
+        break;
+    case 15: {
+        ClearIdle();
+        AnimationsOff();
+        // The landing poof comes with the effects service.
+        m_RecoverTime = 0.0f;
+        // Knocked flying, even when the flight began in this same frame.
+        if (m_AnimState == kGribAnimFlying || m_AnimState == kGribAnimFlyingStart) {
+            Trigger(kActingBlastSplat, m_ActorSlot);
+            int32_t mode = m_FlightMode;
+            if (mode == 1) {
+                const float x = m_OrientationX;
+                if (x < 0.75f * kPi || x > 1.75f * kPi)
+                    m_RecoverAnim = kRecoverFront1;
+                else if (x < 1.25f * kPi)
+                    m_RecoverAnim = kRecoverBurried1;
+                else
+                    mode = 2;
+            }
+            if (mode == 0)
+                m_RecoverAnim = kRecoverFront1;
+            else if (mode == 2)
+                m_RecoverAnim = (ZefGraphicsRandom() & 0x100) ? kRecoverBack1 : kRecoverBack2;
+        } else {
+            Trigger(kActingFallSplat, m_ActorSlot);
+            m_RecoverAnim = kRecoverBurried1;
+        }
+        m_AnimState = kGribAnimRecover;
+        break;
+    }
+    case 17: {
+        ClearIdle();
+        StopActorScene();
+        AnimationsOff();
+        PoseTailOnGround(true);
+        m_SlideTime = m_SlideWeight = m_SlideRetarget = 0.0f;
+        m_SlideSpeed = 0.02f;
+        m_LookDelay = m_AnimState != kGribAnimWalk ? 1.0f : 30.0f;
+        m_AnimState = kGribAnimSlide;
+        break;
+    }
+    case 18:
+        AnimationsOff();
+        m_AnimState = kGribAnimSteered;
+        break;
+    case 19:
+        ClearIdle();
+        if (m_AnimState != kGribAnimDrown) {
+            OneShotsOff();
+            AnimationsOff();
+            m_AnimState = kGribAnimDead;
+            Trigger(kActingDeath, m_ActorSlot);
+        }
+        break;
+    case 21:
+        ClearIdle();
+        OneShotsOff();
+        AnimationsOff();
+        m_DrownWeight = 0.0f;
+        m_AnimState = kGribAnimDrown;
+        break;
+    case 22:
+        AnimationsOff();
+        ClearIdle();
+        StartFlight(kSkid, 1, kTwoPi);
+        break;
+    case 23:
+        // The thud is the sound runtime's.
+        break;
+    default:
+        break; // 16, 20 and unknown ids do nothing
+    }
+}
+
+void ZNGribGraphicEntity::ProcessAnimEvents(const GribDataContainer* d)
+{
+    for (size_t i = 0; i < m_EventIds.size(); ++i)
+        HandleEvent(d, m_EventIds[i], m_EventValues[i]);
+    m_EventIds.clear();
+    m_EventValues.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every frame
+
+int32_t ZNGribGraphicEntity::Update(uint32_t timeMs)
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks != nullptr && tasks->IsPaused()) {
+        m_LastTime = timeMs;
+        return 0;
+    }
+    const GribDataContainer* d = ZNGetGribData(m_GribSlot);
+    if (d == nullptr || !(m_Flags & 1))
+        return 0;
+    if (m_FirstUpdate) {
+        m_FirstUpdate = false;
+        PoseTailOnGround(true);
+        m_LastTime = timeMs - 20;
+    }
+    m_FrameSteps = float(timeMs - m_LastTime) / 20.0f;
+    m_LastTime = timeMs;
+    UpdateOneShots();
+    UpdateIdle();
+    UpdateHeading(d);
+    UpdateSickAndAbducted(d);
+    ProcessAnimEvents(d);
+    switch (m_AnimState) {
+    case kGribAnimWalk:
+    case kGribAnimDead:
+        UpdateWalk(d);
+        break;
+    case kGribAnimSteered:
+        UpdateRig(d, 1, m_RigWeaponPose);
+        break;
+    case kGribAnimAir:
+        UpdateAir(d);
+        break;
+    case kGribAnimFlying:
+    case kGribAnimFlyingStart:
+        UpdateBlastFlight(d);
+        break;
+    case kGribAnimRecover:
+        UpdateRecover();
+        break;
+    case kGribAnimSlide:
+        UpdateSlide(d);
+        break;
+    case kGribAnimDrown:
+        UpdateDrown(d);
+        break;
+    default:
+        break;
+    }
+    UpdateHeading(d);
+    UpdateScreenPresence(d);
+    ReloadModel(d);
+    UpdateCameraProximity(d);
+    return 0;
+}
+
+void ZNGribGraphicEntity::ReloadModel(const GribDataContainer* d)
+{
+    const GribActor* actor = Actor();
+    if (m_ModelSwapped || actor == nullptr || !actor->Has(kActorAbducted))
+        return;
+    // Let go by an abduction: the Grib comes back as a fresh model with a fresh rig.
+    m_ModelSwapped = true;
+    m_Hat.Reset();
+    m_Moustache.Reset();
+    m_Glasses.Reset();
+    m_Rig.reset();
+    m_Model.Reset();
+    SetUpModel(d);
+    if (m_Model && m_HideFlags != 0)
+        (void)m_Model->SetVisible(false); // the new model keeps the hiding reasons
+    m_Rig = std::make_unique<GribRig>();
+    m_Rig->Bind(m_ActorSlot, m_Model.Get());
+    m_Rig->SetEyebrows(m_HatShowsEyebrows);
+}
+
+void ZNGribGraphicEntity::UpdateOneShots()
+{
+    for (OneShot& shot : m_OneShots) {
+        if (shot.Anim < 0)
+            continue;
+        if (shot.Time > shot.Length) {
+            SetAnimationBlend(shot.Anim, shot.Time, 0.0f);
+            shot = OneShot();
+        } else {
+            SetAnimationBlend(shot.Anim, shot.Time, 1.0f);
+            shot.Time += m_FrameSteps * 0.02f;
+        }
+    }
+}
+
+void ZNGribGraphicEntity::UpdateIdle()
+{
+    if (m_IdleTimer >= kIdleMilliseconds)
+        return;
+    m_IdleTimer = std::min(kIdleMilliseconds, m_IdleTimer + int32_t(m_FrameSteps * 20.0f));
+    if (m_IdleTimer >= kIdleMilliseconds)
+        if (GribActor* actor = Actor())
+            actor->Set2(kActorIdle, true);
+}
+
+void ZNGribGraphicEntity::UpdateRig(const GribDataContainer* d, uint8_t mode, uint8_t weaponPose)
+{
+    if (m_Rig != nullptr)
+        m_Rig->Update(d, mode, weaponPose, m_FrameSteps);
+}
+
+void ZNGribGraphicEntity::UpdateHeading(const GribDataContainer* d)
+{
+    const bool active = sActive == this;
+    if (active || (m_AnimState != kGribAnimWalk && m_AnimState != kGribAnimDead)) {
+        m_TargetHeading = d->GetOrientation().y;
+    } else if (m_Rig != nullptr) {
+        const XVector3& look = m_Rig->GetLookDirection();
+        const XVector3 heading = GroundDirection(m_TargetHeading);
+        if (heading.x * look.x + heading.z * look.z < 0.0f) {
+            // Looking behind: hop a quarter turn towards the look.
+            if (heading.z * look.x - look.z * heading.x < 0.0f) {
+                m_TargetHeading -= kHalfPi;
+                Pose(kHopRight, 0.0f, 1.0f);
+            } else {
+                m_TargetHeading += kHalfPi;
+                Pose(kHopLeft, 0.0f, 1.0f);
+            }
+        }
+    }
+    const float steps = m_FrameSteps;
+    auto follow = [steps](float value, float target, float clampTo, float maxStep) {
+        const float difference = std::clamp(WrapAngle(value - target), -clampTo, clampTo);
+        return target + BlendTowardsWeighted(difference, 0.0f, 1.0f, maxStep, steps);
+    };
+    m_Heading = follow(m_Heading, m_TargetHeading, 0.62831855f, 0.08f);
+    m_TailHeading = follow(m_TailHeading, m_Heading, kHalfPi, 0.1f);
+    PlayHopTurn();
+}
+
+void ZNGribGraphicEntity::PlayHopTurn()
+{
+    const int want = m_TurnInput < 0 ? kHopLeft : m_TurnInput > 0 ? kHopRight : -1;
+    if (m_HopAnim < 0) {
+        if (want >= 0) {
+            m_HopAnim = want;
+            m_HopTime = 0.0f;
+            m_HopLength = Length(want);
+            m_HopWeight = 1.0f;
+        }
+        return;
+    }
+    if (want >= 0 && want != m_HopAnim) {
+        Pose(m_HopAnim, 0.0f, 0.0f);
+        m_HopAnim = want;
+        m_HopTime = 0.0f;
+        m_HopLength = Length(want);
+        return;
+    }
+    m_HopWeight = (m_HopWeight + std::fabs(float(m_TurnInput))) / 2.0f;
+    Pose(m_HopAnim, m_HopTime, m_HopWeight);
+    m_HopTime += m_FrameSteps * 0.02f;
+    if (m_HopTime >= m_HopLength) {
+        if (want >= 0) {
+            m_HopTime = 0.0f;
+        } else {
+            Pose(m_HopAnim, 0.0f, 0.0f);
+            m_HopAnim = -1;
+        }
+    }
+}
+
+void ZNGribGraphicEntity::PoseTailOnGround(bool forced)
+{
+    if (!forced && sTailTurn != m_GribSlot)
+        return;
+    sTailTurn = (sTailTurn + kGribSlotCount - 1) % kGribSlotCount;
+    // The ground under the tail is found by the world's collision sweeps; until the graphics reach
+    // them the tail hangs free.
+    m_TipInAir = m_TailInAir = 0.0f;
+    Pose(kTailAngle, 1.0f, 0.0f);
+    Pose(kTipAngle, 1.0f, 0.0f);
+}
+
+void ZNGribGraphicEntity::PoseTailLag()
+{
+    Pose(kTailLag, 1.0f - WrapAngle(m_Heading - m_TailHeading), 1.0f);
+}
+
+void ZNGribGraphicEntity::UpdateWalk(const GribDataContainer* d)
+{
+    const XVector3 v = d->GetVelocity();
+    const float speed = std::sqrt(v.x * v.x + v.z * v.z);
+    PoseTailLag();
+    if (speed == 0.0f) {
+        m_WalkPhase = BlendTowards(m_WalkPhase, m_WalkPhase > 0.25f ? 0.5f : 0.0f, 1.0f, 0.05f);
+        m_WalkWeight = BlendTowards(m_WalkWeight, 0.0f, 1.0f, 0.1f);
+        PoseTailOnGround(false);
+    } else {
+        m_WalkPhase += speed * m_FrameSteps * 0.45f;
+        m_WalkWeight = BlendTowards(m_WalkWeight, 1.0f, 1.0f, 0.1f);
+        PoseTailOnGround(true);
+    }
+    for (int i = 0; i < 1000 && m_WalkPhase >= 0.5f; ++i)
+        m_WalkPhase -= 0.5f;
+    Pose(kWalk, m_WalkPhase, m_WalkWeight);
+    Pose(kWalkTail, m_WalkPhase, (1.0f - std::max(m_TailInAir, m_TipInAir)) * m_WalkWeight);
+    bool retreating = false;
+    if (const GribActor* actor = Actor())
+        retreating = actor->ActingEvent == kActingRetreat && actor->SceneSlot >= 0;
+    const bool moving = speed != 0.0f && !retreating;
+    UpdateRig(d, 1, moving ? 1 : m_WeaponPose);
+    m_OrientationX = m_OrientationZ = 0.0f;
+}
+
+void ZNGribGraphicEntity::UpdateAir(const GribDataContainer* d)
+{
+    const float length = Length(m_AirAnim);
+    if (m_AirTime < length) {
+        m_AirTime = std::min(length, m_AirTime + m_FrameSteps * 0.02f);
+        m_AirTiltFB = m_AirTiltLR = 0.5f;
+        m_AirTiltWeight = 0.0f;
+    } else {
+        const XVector3 h = GroundDirection(d->GetOrientation().y);
+        const XVector3 i = d->GetInputImpulse() * 20.0f;
+        m_AirTiltFB = BlendTowards(m_AirTiltFB, (1.0f - (h.x * i.x + h.z * i.z)) / 2.0f, 1.0f, 0.1f);
+        m_AirTiltLR = BlendTowards(m_AirTiltLR, (1.0f - (i.x * h.z - i.z * h.x)) / 2.0f, 1.0f, 0.1f);
+        m_AirTiltWeight = BlendTowards(m_AirTiltWeight, 1.0f, 1.0f, 0.1f);
+    }
+    m_AirWeight = BlendTowards(m_AirWeight, 1.0f, 1.0f, 0.1f);
+    Pose(m_AirAnim, m_AirTime, m_AirWeight);
+    Pose(kATFB, Length(kATFB) * m_AirTiltFB, m_AirTiltWeight);
+    Pose(kATLR, Length(kATLR) * m_AirTiltLR, m_AirTiltWeight);
+    UpdateRig(d, 1, m_RigWeaponPose);
+    m_OrientationX = m_OrientationZ = 0.0f;
+}
+
+void ZNGribGraphicEntity::UpdateBlastFlight(const GribDataContainer* d)
+{
+    const float length = Length(m_FlightAnim);
+    m_FlightTime += m_FrameSteps * 0.02f;
+    if (length > 0.0f)
+        m_FlightTime = std::fmod(m_FlightTime, length);
+    Pose(m_FlightAnim, m_FlightTime, 1.0f);
+    const XVector3 v = d->GetVelocity();
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    float target = m_OrientationX;
+    if (m_FlightMode == 1) {
+        m_OrientationX += m_SpinRate * m_FrameSteps * 0.02f;
+        if (m_OrientationX > kTwoPi)
+            m_OrientationX -= kTwoPi;
+        target = m_OrientationX;
+    } else if (speed > 0.0f) {
+        const float along = std::acos(std::clamp(v.y / speed, -1.0f, 1.0f));
+        target = m_FlightMode == 0 ? along : kHalfPi - along;
+    }
+    m_OrientationX =
+        m_AnimState == kGribAnimFlyingStart ? target : BlendTowards(m_OrientationX, target, 3.0f, 0.10471976f);
+    m_AnimState = kGribAnimFlying;
+    UpdateRig(d, 1, m_RigWeaponPose);
+    m_OrientationZ = 0.0f;
+}
+
+void ZNGribGraphicEntity::UpdateRecover()
+{
+    m_RecoverTime += m_FrameSteps * 0.02f;
+    if (m_RecoverTime >= Length(m_RecoverAnim)) {
+        m_AnimState = kGribAnimWalk;
+        Pose(m_RecoverAnim, 0.0f, 0.0f);
+        PoseTailOnGround(true);
+        return;
+    }
+    Pose(m_RecoverAnim, m_RecoverTime, 1.0f);
+    m_OrientationX = m_OrientationZ = 0.0f;
+    UpdateRig(ZNGetGribData(m_GribSlot), 1, m_RigWeaponPose);
+}
+
+void ZNGribGraphicEntity::UpdateSlide(const GribDataContainer* d)
+{
+    PoseTailLag();
+    PoseTailOnGround(false);
+    UpdateRig(d, 1, m_RigWeaponPose);
+    m_OrientationX = m_OrientationZ = 0.0f;
+    const float length = Length(kSkidArms);
+    m_SlideRetarget -= m_FrameSteps;
+    if (m_SlideRetarget <= 0.0f) {
+        m_SlideTargetTime = ZefGraphicsRandomFloat() * length;
+        m_SlideRetarget = ZefGraphicsRandomFloat() * 50.0f + 10.0f;
+    }
+    if (m_LookDelay > 0.0f) {
+        m_LookDelay = std::max(0.0f, m_LookDelay - m_FrameSteps);
+        if (m_LookDelay == 0.0f)
+            if (GribActor* actor = Actor()) {
+                actor->SetLookAtTarget(int8_t(m_TargetActorSlot));
+                actor->ResetGestureTarget();
+            }
+    }
+    if (m_LookDelay == 0.0f)
+        m_SlideWeight = BlendTowards(m_SlideWeight, 1.0f, 1.0f, 0.2f);
+    m_SlideTime += m_SlideSpeed;
+    if (length > 0.0f) {
+        m_SlideTime = std::fmod(m_SlideTime, length);
+        if (m_SlideTime < 0.0f)
+            m_SlideTime += length;
+    }
+    const float gap = std::fabs(m_SlideTargetTime - m_SlideTime);
+    const bool later = m_SlideTargetTime > m_SlideTime;
+    const bool rise = later ? gap < m_SlideTime / 2.0f : gap >= m_SlideTime / 2.0f;
+    m_SlideSpeed = std::clamp(m_SlideSpeed + (rise ? 0.002f : -0.002f), -0.006f, 0.006f);
+    Pose(kSkidArms, m_SlideTime, m_SlideWeight);
+    if (GribActor* target = TargetActor()) {
+        const XVector3 n = d->GetSupportNormal();
+        const XVector3 v = d->GetVelocity();
+        const float along = v.x * n.x + v.y * n.y + v.z * n.z;
+        target->Position = d->GetPosition() + n * 20.0f + (v - n * along) * 2000.0f;
+    }
+}
+
+void ZNGribGraphicEntity::UpdateDrown(const GribDataContainer* d)
+{
+    Pose(kFallDrown, std::clamp(10.0f * d->GetVelocity().y, -1.0f, 1.0f) + 1.0f, m_DrownWeight);
+    m_DrownWeight = BlendTowards(m_DrownWeight, 1.0f, 2.0f, 0.3f);
+    m_OrientationX = BlendTowards(m_OrientationX, 0.0f, 10.0f, 0.05235988f);
+    m_OrientationZ = BlendTowards(m_OrientationZ, 0.0f, 10.0f, 0.05235988f);
+    UpdateRig(d, 1, 1);
+}
+
+void ZNGribGraphicEntity::UpdateSickAndAbducted(const GribDataContainer* d)
+{
+    GribActor* actor = Actor();
+    const bool sick = d->GetPoisonRate() > 0;
+    if (sick && !m_WasSick)
+        Trigger(kActingPoisoned, m_ActorSlot);
+    m_WasSick = sick;
+    m_SickTarget = sick ? 1.0f : 0.0f;
+    if (actor != nullptr)
+        actor->Set(kActorSick, sick);
+    m_AbductedTarget = (d->GetFlags() & 0x400) ? 1.0f : 0.0f;
+    auto step = [](float value, float target) { return value + std::clamp(target - value, -0.05f, 0.05f); };
+    m_SickBlend = step(m_SickBlend, m_SickTarget);
+    m_AbductedBlend = step(m_AbductedBlend, m_AbductedTarget);
+    // The tinted point light comes with the world lights.
+}
+
+void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
+{
+    const XVector3 p = d->GetPosition();
+    if (m_Model) {
+        (void)m_Model->SetPosition(p.x, p.y + 3.0f, p.z, false);                      // a live instance takes it
+        (void)m_Model->SetRotation(m_OrientationX, m_Heading, m_OrientationZ, false); // likewise
+    }
+    // On-screen and aimed-at tests need the world camera's view space, which the camera service
+    // gives; until then every Grib counts as on screen and none as aimed at.
+    if (GribActor* actor = Actor()) {
+        actor->Set(kActorOnScreen, true);
+        m_TargetedMeter = std::max(0, m_TargetedMeter - int32_t(m_FrameSteps * 20.0f));
+        if (m_TargetedCooldown >= 1)
+            m_TargetedCooldown -= int32_t(m_FrameSteps * 20.0f);
+        else
+            actor->Set(kActorTargeted, false);
+    }
+}
+
+void ZNGribGraphicEntity::UpdateCameraProximity(const GribDataContainer* d)
+{
+    XVector3 camera{};
+    bool close = false;
+    if (ZNGetCameraPosition(&camera)) {
+        const XVector3 above = d->GetPosition() + XVector3{0.0f, 15.0f, 0.0f};
+        const XVector3 gap = camera - above;
+        close = gap.x * gap.x + gap.y * gap.y + gap.z * gap.z < kCameraHideDistanceSquared;
+    }
+    if (close && !(sActive == this && sAccessoryHandlerRunning))
+        SetHideFlags(kGribHideCameraClose);
+    else
+        SetHideFlags(~kGribHideCameraClose);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Turns and speech
+
+void ZNGribGraphicEntity::SetActiveGraphic(bool active)
+{
+    if (active) {
+        if (sActive == this)
+            return;
+        if (sActive != nullptr)
+            sActive->SetActiveGraphic(false);
+        if (GribActor* actor = Actor(); actor != nullptr && actor->SceneSlot >= 0)
+            StopActorScene();
+        Trigger(kActingStartTurn, kNoActorSlot);
+        if (m_Model)
+            (void)m_Model->SetNeverCulled(); // a model that cannot be unbounded is still drawn
+        sActive = this;
+        return;
+    }
+    if (sActive != this)
+        return;
+    if (m_Model)
+        (void)m_Model->SetBoundsDynamic(); // the bound follows the model again
+    Pose(kFP, 0.0f, 0.0f);
+    Pose(kFPX, 1.0f, 1.0f);
+    Pose(kFPY, 1.0f, 1.0f);
+    Pose(kFPZ, 1.0f, 1.0f);
+    sActive = nullptr;
+    m_TurnInput = 0;
+}
+
+void ZNGribGraphicEntity::Say(const char* phrase)
+{
+    uint32_t voices = 1;
+    if (ZefFailed(ZNGetDataBool("Opt.VoicesOn", &voices)))
+        voices = 1; // without the option the voices are on
+    if (!voices || phrase == nullptr || m_Rig == nullptr)
+        return;
+    const GribDataContainer* d = ZNGetGribData(m_GribSlot);
+    const char* bank = d != nullptr ? d->GetSfxBankName().c_str() : "";
+    if (bank[0] == '\0' || std::strcmp(bank, "Classic") == 0)
+        bank = "voclassi";
+    m_Rig->Say(bank, phrase, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The active Grib's graphic
+
+void SetActiveGribOrientationX(float x)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->SetOrientationX(x);
+}
+
+void SetActiveGribOrientationZ(float z)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->SetOrientationZ(z);
+}
+
+void ClearActiveGribGraphicOverride()
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->ClearIdle();
+}
+
+void PlayActiveGribAnimation(const char* name)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->PlayAnimation(name);
+}
+
+void StopActiveGribAnimation(const char* name)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->StopAnimation(name);
+}
+
+float GetActiveGribAnimationLength(const char* name, int32_t* index)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        return g->AnimationLength(name, index);
+    if (index != nullptr)
+        *index = -1;
+    return 0.0f;
+}
+
+void SetActiveGribAnimation(const char* name, float time, float weight)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->SetAnimation(name, time, weight);
+}
+
+void SetActiveGribAnimationBlend(int32_t index, float time, float weight)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->SetAnimationBlend(index, time, weight);
+}
+
+void SetActiveGribWeaponPose(uint8_t pose)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->SetWeaponPose(pose);
+}
+
+void SetActiveGribRigWeaponBlend(uint8_t pose)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->SetRigWeaponPose(pose);
+}
+
+void ShareActiveGribLights(XGraphicalInstanceCore* instance)
+{
+    ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive();
+    if (g == nullptr || g->GetModel() == nullptr || instance == nullptr || instance->GetKind() != kResourceKindMesh)
+        return;
+    auto* mesh = static_cast<XMeshInstance*>(instance);
+    if (mesh->IsLit() == S_OK)
+        (void)mesh->ShareLights(g->GetModel()); // an instance that cannot share stays lit by its own
+}
+
+bool GetActiveGribLocatorTransform(XGraphicalInstanceCore* instance, const char* node)
+{
+    ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive();
+    if (g == nullptr || g->GetModel() == nullptr || instance == nullptr || node == nullptr)
+        return false;
+    if (ZefFailed(g->GetModel()->AttachChild(instance, node)))
+        return false;
+    ShareActiveGribLights(instance);
+    return true;
+}
+
+XVector3 GetActiveGribNodePosition(const char* node)
+{
+    ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive();
+    XMatrix43 matrix;
+    if (g == nullptr || g->GetModel() == nullptr || node == nullptr ||
+        ZefFailed(g->GetModel()->GetNodeMatrix(node, &matrix)))
+        return {0.0f, 0.0f, 0.0f};
+    return matrix.T;
+}
+
+void SetActiveGribFirstPersonPose(const XVector3& v)
+{
+    SetActiveGribAnimation("FPX", v.x + 1.0f, 1.0f);
+    SetActiveGribAnimation("FPY", v.y + 1.0f, 1.0f);
+    SetActiveGribAnimation("FPZ", v.z + 1.0f, 1.0f);
+}
+
+XNode* GetActiveGribBlendNode()
+{
+    ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive();
+    return g != nullptr && g->GetRig() != nullptr ? g->GetRig()->GetBlendNode() : nullptr;
+}
+
+void HideActiveGribAccessories(bool hat, bool face)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->HideAccessories(hat, face);
+}
+
+void ShowActiveGribAccessories(bool hat, bool face)
+{
+    if (ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive())
+        g->ShowAccessories(hat, face);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers
+
+bool GribShouldNotSlipOnLand(const XVector3& normal, uint32_t surfaceKind)
+{
+    return normal.y > (surfaceKind == 1 ? 0.97f : 0.6f);
+}
+
+void BlendVectorTowards(XVector3* v, const XVector3& target, float weight)
+{
+    *v = (*v * weight + target) * (1.0f / (weight + 1.0f));
+}
+
+uint32_t MatrixChecksum(const float (&matrix)[16])
+{
+    uint32_t sum = 0x45454545u;
+    for (float value : matrix) {
+        uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof(word));
+        sum += word;
+    }
+    return sum;
+}
+
+float SnapToOddSixteenth(float x)
+{
+    return float(int32_t(x * 16.0f) | 1) / 16.0f;
+}

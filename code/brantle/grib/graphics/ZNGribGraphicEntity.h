@@ -1,0 +1,272 @@
+#pragma once
+// ZNGribGraphicEntity: draws one Grib. It turns the physics events its logic entity posts into
+// animation states (walking, steered, in the air, knocked flying, recovering, sliding, dead,
+// drowning) posed on the "KQ.Grib" model, keeps the model's heading and tail in step with the
+// logic, hides the model for the reasons its callers give (abducted, carried as a payload, the
+// camera too close), takes the Grib's two actor slots from the scene manager and drives the
+// face-and-limb rig. It is the Grib's presentation (GribPresentation.h): the hooks installed here
+// make it as the child of the Grib's logic entity, which then posts events to it; the free functions at the end act on
+// the active Grib's graphic (and do nothing without one).
+//
+// Without a graphical resource manager there is no model: the states still follow the events. The
+// clips and their lengths come from the loaded mesh resource, with or without a display. It reads
+// the Grib's record but never writes match state, and draws only from the graphics generator.
+#include "code/brantle/grib/GribPresentation.h"
+#include "code/brantle/grib/graphics/GribRig.h"
+#include "engine/kernel/tasks/Entity.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskId.h"
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GribDataContainer;
+
+// Reasons for hiding the model; it shows while none is set.
+enum GribHideReason : int32_t
+{
+    kGribHideAbducted = 0x01,
+    kGribHidePayload = 0x02,
+    kGribHideCameraClose = 0x04,
+};
+
+enum GribAnimState : int32_t
+{
+    kGribAnimWalk = 0,
+    kGribAnimSteered = 1,
+    kGribAnimAir = 2,
+    kGribAnimFlying = 3,
+    kGribAnimFlyingStart = 4,
+    kGribAnimRecover = 5,
+    kGribAnimSlide = 6,
+    kGribAnimDead = 7,
+    kGribAnimDrown = 8,
+};
+
+class ZNGribGraphicEntity : public Entity, public GribPresentation
+{
+    ZEF_DECLARE_CLASS(ZNGribGraphicEntity, Entity, "{3b8e51c4-0f7a-4d29-b6e2-91c5a7d04f38}")
+public:
+    ~ZNGribGraphicEntity() override;
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    void BindToGrib(int32_t slot, TaskId logicTask);
+    BaseTask* GetPresentationTask() override { return this; }
+    void PostAnimEvent(int32_t id, float value) override;
+    void SetActiveGraphic(bool active) override;
+    bool IsSpeaking() override { return m_Rig != nullptr && m_Rig->IsSpeaking(); }
+    void StopSpeech() override;
+    void Say(const char* phrase);
+    GribRig* GetRig() { return m_Rig.get(); }
+    void SetHideFlags(int32_t value);
+    void PlayAnimation(const char* name) override;
+    void StopAnimation(const char* name) override;
+    void StopAllOneShotAnimations();
+    void SetAnimation(const char* name, float time, float weight);
+    void ShowModel(bool show);
+    void HideAccessories(bool hat, bool face);
+    void ShowAccessories(bool hat, bool face);
+
+    static ZNGribGraphicEntity* GetActive();
+    // The graphic behind a Grib's presentation; none when it is another kind or absent.
+    static ZNGribGraphicEntity* Of(GribPresentation* presentation)
+    {
+        return dynamic_cast<ZNGribGraphicEntity*>(presentation);
+    }
+    // The graphic of the Grib slot, none when that Grib has none.
+    static ZNGribGraphicEntity* ForSlot(int32_t slot);
+
+    XMeshInstance* GetModel() const { return m_Model.Get(); }
+    int32_t GetAnimState() const { return m_AnimState; }
+    int32_t GetHideFlags() const { return m_HideFlags; }
+    bool IsModelShown() const { return m_HideFlags == 0; }
+    int32_t GetHatHideCount() const { return m_HatHideCount; }
+    int32_t GetFaceHideCount() const { return m_FaceHideCount; }
+    // The clip names of the current flight and recovery (empty when none).
+    const char* GetFlightAnimName() const;
+    const char* GetRecoverAnimName() const;
+    int32_t GetFlightMode() const { return m_FlightMode; }
+    uint8_t GetActorSlot() const override { return m_ActorSlot; }
+    uint8_t GetTargetActorSlot() const { return m_TargetActorSlot; }
+    int32_t GetGribSlot() const { return m_GribSlot; }
+    int8_t GetTurnInput() const { return m_TurnInput; }
+    float GetHeading() const { return m_Heading; }
+    float GetTargetHeading() const { return m_TargetHeading; }
+    uint8_t GetWeaponPose() const { return m_WeaponPose; }
+    uint8_t GetRigWeaponPose() const { return m_RigWeaponPose; }
+    int32_t GetIdleTimer() const { return m_IdleTimer; }
+    // The length of a named clip of the model and its index; 0 and -1 when either is missing.
+    float AnimationLength(const char* name, int32_t* index) const;
+    void SetAnimationBlend(int32_t index, float time, float weight);
+    void SetOrientationX(float x) { m_OrientationX = x; }
+    void SetOrientationZ(float z) { m_OrientationZ = z; }
+    void SetWeaponPose(uint8_t pose) { m_WeaponPose = pose; }
+    void SetRigWeaponPose(uint8_t pose) { m_RigWeaponPose = pose; }
+    void ClearIdle();
+    bool IsOneShotPlaying(const char* name) const;
+    bool WasModelReloaded() const { return m_ModelSwapped; }
+
+    // Set by whoever runs a per-weapon accessory handler on the active Grib: the camera may then
+    // come close without the model hiding.
+    static void SetAccessoryHandlerRunning(bool running);
+
+private:
+    enum Anim
+    {
+        kWalk,
+        kWalkTail,
+        kJump,
+        kBackflip,
+        kFwdflip,
+        kJumpStart,
+        kATFB,
+        kATLR,
+        kFall,
+        kLand,
+        kVault,
+        kTailAngle,
+        kTailLag,
+        kTipAngle,
+        kHopLeft,
+        kHopRight,
+        kSkid,
+        kBlastflight2,
+        kBlastflight3,
+        kBlastflight4,
+        kBlastflight5,
+        kRecoverFront1,
+        kRecoverBurried1,
+        kRecoverBack1,
+        kRecoverBack2,
+        kSkidArms,
+        kDeath,
+        kFallDrown,
+        kFP,
+        kFPX,
+        kFPY,
+        kFPZ,
+        kAnimCount
+    };
+    struct OneShot
+    {
+        int32_t Anim = -1;
+        float Time = 0.0f;
+        float Length = 0.0f;
+    };
+
+    void InitialiseGraphic();
+    void ReleaseGraphic();
+    void SetUpModel(const GribDataContainer* d);
+    void LookUpAnimations();
+    void Pose(int anim, float time, float weight);
+    float Length(int anim) const;
+    void Off(std::initializer_list<int> anims);
+    void LocomotionOff();
+    void TailOff();
+    void BlastOff();
+    void AnimationsOff();
+    void OneShotsOff();
+    void SendHeldAccessoryHide();
+    void StopActorScene();
+    void Trigger(int32_t event, uint8_t actor);
+    void StartFlight(int anim, int32_t mode, float spinRate);
+    void ProcessAnimEvents(const GribDataContainer* d);
+    void HandleEvent(const GribDataContainer* d, int32_t id, float value);
+    void UpdateOneShots();
+    void UpdateIdle();
+    void UpdateHeading(const GribDataContainer* d);
+    void PlayHopTurn();
+    void PoseTailOnGround(bool forced);
+    void PoseTailLag();
+    void UpdateWalk(const GribDataContainer* d);
+    void UpdateAir(const GribDataContainer* d);
+    void UpdateBlastFlight(const GribDataContainer* d);
+    void UpdateRecover();
+    void UpdateSlide(const GribDataContainer* d);
+    void UpdateDrown(const GribDataContainer* d);
+    void UpdateSickAndAbducted(const GribDataContainer* d);
+    void UpdateScreenPresence(const GribDataContainer* d);
+    void UpdateCameraProximity(const GribDataContainer* d);
+    void ReloadModel(const GribDataContainer* d);
+    void UpdateRig(const GribDataContainer* d, uint8_t mode, uint8_t weaponPose);
+    void ChangeVisibility(bool show);
+    GribActor* Actor();
+    GribActor* TargetActor();
+
+    static ZNGribGraphicEntity* sActive;
+
+    ZefPtr<XMeshInstance> m_Model;
+    ZefPtr<XGraphicalInstanceCore> m_Hat, m_Glasses, m_Moustache;
+    std::unique_ptr<GribRig> m_Rig;
+    uint8_t m_ActorSlot = kNoActorSlot, m_TargetActorSlot = kNoActorSlot;
+    int32_t m_HatHideCount = 0, m_FaceHideCount = 0;
+    int32_t m_IdleTimer = 0;
+    bool m_HatHides = false, m_HatHidesWithFace = false;
+    uint8_t m_HatShowsEyebrows = 1;
+    int32_t m_GribSlot = -1;
+    TaskId m_LogicTask = kNoTask;
+    uint8_t m_Flags = 0;
+    float m_TailInAir = 0, m_TipInAir = 0, m_TailAngle = 0, m_TipAngle = 0;
+    float m_AirTiltFB = 0.5f, m_AirTiltLR = 0.5f;
+    float m_SickTarget = 0, m_SickBlend = 0, m_AbductedTarget = 0, m_AbductedBlend = 0;
+    int32_t m_Anims[kAnimCount] = {};
+    OneShot m_OneShots[5];
+    float m_TargetHeading = 0, m_Heading = 0, m_TailHeading = 0, m_OrientationX = 0, m_OrientationZ = 0;
+    int8_t m_TurnInput = 0;
+    int32_t m_HopAnim = -1;
+    float m_HopLength = 0, m_HopTime = 0, m_HopWeight = 0;
+    int32_t m_AnimState = kGribAnimWalk;
+    int32_t m_HideFlags = 0;
+    std::vector<int32_t> m_EventIds;
+    std::vector<float> m_EventValues;
+    uint8_t m_WeaponPose = 0, m_RigWeaponPose = 0;
+    uint32_t m_LastTime = 0;
+    float m_FrameSteps = 1.0f;
+    float m_WalkPhase = 0, m_WalkWeight = 0;
+    float m_AirTime = 0, m_AirWeight = 0, m_AirTiltWeight = 0;
+    int32_t m_AirAnim = -1;
+    float m_FlightTime = 0, m_SpinRate = 0;
+    int32_t m_FlightAnim = -1, m_FlightMode = 0;
+    float m_RecoverTime = 0;
+    int32_t m_RecoverAnim = -1;
+    float m_SlideTime = 0, m_SlideWeight = 0, m_SlideTargetTime = 0, m_SlideRetarget = 0, m_SlideSpeed = 0,
+          m_LookDelay = 0;
+    float m_DrownWeight = 0;
+    int32_t m_TargetedMeter = 0, m_TargetedCooldown = 0;
+    MessageInterestHolder m_ShowInterest;
+    bool m_FirstUpdate = true;
+    bool m_WasSick = false;
+    bool m_ModelSwapped = false;
+};
+
+// The active Grib's graphic, for the weapons and utilities; each does nothing (or answers none,
+// zero or the zero vector) while no Grib is active.
+void SetActiveGribOrientationX(float x);
+void SetActiveGribOrientationZ(float z);
+void ClearActiveGribGraphicOverride();
+void PlayActiveGribAnimation(const char* name);
+void StopActiveGribAnimation(const char* name);
+float GetActiveGribAnimationLength(const char* name, int32_t* index = nullptr);
+void SetActiveGribAnimation(const char* name, float time, float weight);
+void SetActiveGribAnimationBlend(int32_t index, float time, float weight);
+void SetActiveGribWeaponPose(uint8_t pose);
+void SetActiveGribRigWeaponBlend(uint8_t pose);
+// Attaches the instance under the named node of the Grib's model (sharing its lights when lit).
+bool GetActiveGribLocatorTransform(XGraphicalInstanceCore* instance, const char* node);
+void ShareActiveGribLights(XGraphicalInstanceCore* instance);
+XVector3 GetActiveGribNodePosition(const char* node);
+void SetActiveGribFirstPersonPose(const XVector3& v);
+XNode* GetActiveGribBlendNode();
+void HideActiveGribAccessories(bool hat, bool face);
+void ShowActiveGribAccessories(bool hat, bool face);
+
+// Shared helpers of the Grib's drawing and the validated game state.
+bool GribShouldNotSlipOnLand(const XVector3& normal, uint32_t surfaceKind);
+void BlendVectorTowards(XVector3* v, const XVector3& target, float weight);
+uint32_t MatrixChecksum(const float (&matrix)[16]);
+float SnapToOddSixteenth(float x);

@@ -1,0 +1,660 @@
+#include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ActingTriggerMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNCameraPosition.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
+#include "code/brantle/weapons/WeaponProperties.h"
+#include "code/brantle/weapons/WeaponShot.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/instances/ZefGraphicalResourceLimits.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/math/XMatrix43.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+ZEF_IMPLEMENT_CLASS(WeaponAccessoryEntity, Entity)
+
+namespace {
+
+WeaponAccessoryEntity* sAccessory = nullptr;
+
+constexpr int32_t kLastTableId = 64;
+constexpr float kAccessoryDegrees = 0.017453292f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kLobWindup = 0.6f; // a longer wind-up throws rather than lobs
+constexpr size_t kKeptDeliveries = 64;
+
+// The messages it takes, in the order of its interests.
+const char* const kInterestNames[] = {
+    "Weapon.ActivateAccessory", "HeldAccessory.Hide",
+    "PackAccessory.Wield",      "PackAccessory.Trigger",
+    "PackAccessory.Hide",       "HatAccessory.Wield",
+    "HatAccessory.Trigger",     "HatAccessory.Hide",
+    "Input.TauntPressed",       "Weapon.Wield",
+    "Weapon.PlayFireAnim",      "Weapon.PoweringUpStart",
+    "Payload.Launched",         "Weapon.GetLaunchPosition",
+    "Grib.CleanUpOnDeactivate", "ZNGribManager.UnspawnGrib",
+    "Weapon.PlayWindupAnim",    "HUD.Target.Selected",
+    "Camera.HasUpdated",
+};
+enum Interest
+{
+    kActivate,
+    kHeldHide,
+    kPackWield,
+    kPackTrigger,
+    kPackHide,
+    kHatWield,
+    kHatTrigger,
+    kHatHide,
+    kTaunt,
+    kWield,
+    kPlayFire,
+    kPoweringUp,
+    kLaunched,
+    kGetLaunchPosition,
+    kCleanUpOnDeactivate,
+    kUnspawn,
+    kPlayWindup,
+    kTargetSelected,
+    kCameraUpdated,
+};
+
+MessageNameHandle sAccessoryInit("Accessory.Init", MessageNameHandle::kStatic);
+MessageNameHandle sAccessoryUpdate("Accessory.Update", MessageNameHandle::kStatic);
+MessageNameHandle sTauntPressed("Input.TauntPressed", MessageNameHandle::kStatic);
+MessageNameHandle sActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
+
+using H = WeaponAccessoryEntity::Handler;
+
+// The thrown weapons' places on the Grib's "WeaponLocator": position, rotation in degrees.
+struct ThrownPlacement
+{
+    int32_t Id;
+    XVector3 Position;
+    XVector3 Rotation;
+};
+const ThrownPlacement kThrownPlacements[] = {
+    {kWeaponClusterGrenade, {0.0f, 0.735f, 0.335f}, {0.0f, 0.0f, -27.6f}},
+    {kWeaponRidoViriVavoziv, {0.324f, 1.84f, -2.352f}, {-129.172f, -0.356f, -17.701f}},
+    {kWeaponBananaBomb, {0.643f, 1.037f, -1.602f}, {-114.811f, 53.52f, -148.884f}},
+    {kWeaponGasCanister, {0.0f, 0.0f, 0.0f}, {41.622f, -15.565f, 1.583f}},
+};
+
+const BaseWeaponContainer* WeaponRecord(int32_t id)
+{
+    const char* name = id >= 0 ? ZnWeaponName(uint32_t(id)) : nullptr;
+    ZefPtr<XDataResource> resource;
+    if (name == nullptr || !BindWeaponProperties(name, &resource))
+        return nullptr;
+    return GetWeaponProperties<BaseWeaponContainer>(resource);
+}
+
+XMeshInstance* AsMesh(XGraphicalInstanceCore* instance)
+{
+    return instance != nullptr && instance->GetKind() == kResourceKindMesh ? static_cast<XMeshInstance*>(instance)
+                                                                           : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+WeaponAccessoryEntity::Handler WeaponAccessoryEntity::TableEntry(int slot, int32_t id)
+{
+    if (id < 0 || id > kLastTableId || slot < 0 || slot >= kSlotCount)
+        return kHandlerNone;
+    if (id == 23 || (id >= 30 && id <= 34) || id == 40 || id >= 43)
+        return kHandlerEmpty;
+    if (slot == kSlotHat)
+        return id == 36 ? kHandlerParachuteHat : id == 37 ? kHandlerJetpackHat : kHandlerNone;
+    if (slot == kSlotPack) {
+        switch (id) {
+        case 41:
+            return kHandlerWingsPack;
+        case 20:
+            return kHandlerStarburstPack;
+        case 36:
+            return kHandlerParachutePack;
+        case 37:
+            return kHandlerJetpackPack;
+        default:
+            return kHandlerNone;
+        }
+    }
+    switch (id) {
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 16:
+        return kHandlerThrownHeld;
+    case 5:
+    case 8:
+        return kHandlerDynamiteHeld;
+    case 10:
+    case 12:
+        return kHandlerMeleeHeld;
+    case 14:
+    case 26:
+        return kHandlerFloodBowHeld;
+    case 20:
+        return kHandlerStarburstHeld;
+    case 0:
+    case 36:
+    case 37:
+        return kHandlerNone;
+    default:
+        return kHandlerGenericHeld;
+    }
+}
+
+int32_t WeaponAccessoryEntity::ActingIdOf(int32_t id)
+{
+    switch (id) {
+    case 1:
+    case 3:
+    case 6:
+    case 7:
+    case 9:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 24:
+    case 26:
+    case 27:
+    case 28:
+        return kActingTauntRanged;
+    case 2:
+    case 5:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+    case 25:
+        return kActingTauntMelee;
+    case 4:
+    case 14:
+    case 18:
+    case 22:
+    case 29:
+        return kActingTauntStrike;
+    case 0:
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 41:
+    case 42:
+        return kActingNone;
+    default:
+        return id > kLastTableId || id < 0 ? kActingNone : 0;
+    }
+}
+
+const char* WeaponAccessoryEntity::HandlerName(Handler handler)
+{
+    static const char* const kNames[] = {"none",          "generic held",   "thrown held",    "dynamite held",
+                                         "melee held",    "flood/bow held", "starburst held", "starburst pack",
+                                         "parachute hat", "parachute pack", "jetpack hat",    "jetpack pack",
+                                         "wings pack",    "empty"};
+    return handler < std::size(kNames) ? kNames[handler] : "?";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The entity
+
+WeaponAccessoryEntity::~WeaponAccessoryEntity()
+{
+    if (sAccessory == this)
+        sAccessory = nullptr;
+}
+
+WeaponAccessoryEntity* WeaponAccessoryEntity::Get()
+{
+    return sAccessory;
+}
+
+void WeaponAccessoryEntity::Initialise()
+{
+    static_assert(std::size(kInterestNames) == kInterestCount);
+    m_LastUpdate = -1;
+    for (int i = 0; i < kInterestCount; ++i)
+        if (ZefFailed(ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i])))
+            continue; // logged by the registration; that message is simply never heard
+    for (Handler& slot : m_Slots)
+        slot = kHandlerNone;
+    sAccessory = this;
+}
+
+int32_t WeaponAccessoryEntity::Update(uint32_t timeMs)
+{
+    if (m_LastUpdate < 0)
+        m_LastUpdate = int64_t(timeMs) - 20;
+    const int32_t elapsed = int32_t(int64_t(timeMs) - m_LastUpdate);
+    const int16_t id = sAccessoryUpdate.GetId(false);
+    if (ReadActiveGribRecord() != nullptr && id != -1) {
+        IntMessage update(uint16_t(id), elapsed);
+        DispatchAll(&update);
+        m_LastUpdate = timeMs;
+    }
+    return 0;
+}
+
+ZefResult WeaponAccessoryEntity::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        Initialise();
+        return S_OK;
+    }
+    if (id == kMsgCleanUp) {
+        if (sAccessory == this)
+            sAccessory = nullptr;
+        ReleaseHeldMesh();
+        m_Wings.Reset();
+        for (MessageInterestHolder& interest : m_Interests)
+            interest.Reset();
+        return Entity::HandleMessage(message);
+    }
+    if (ZNIsInterestMessage(message, m_Interests[kCameraUpdated])) {
+        OnCameraUpdated();
+        return S_OK;
+    }
+    if (ZNIsInterestMessage(message, m_Interests[kWield])) {
+        const int16_t taunt = sTauntPressed.GetId(false);
+        if (m_PoseState == kPoseStowed && taunt != -1) {
+            TaskMessage draw{uint16_t(taunt)};
+            DispatchAll(&draw);
+        }
+        return S_OK;
+    }
+    bool known = false;
+    for (const MessageInterestHolder& interest : m_Interests)
+        known = known || ZNIsInterestMessage(message, interest);
+    if (!known)
+        return Entity::HandleMessage(message);
+    DispatchAll(message);
+    if (ZNIsInterestMessage(message, m_Interests[kActivate]))
+        Activate();
+    else if (ZNIsInterestMessage(message, m_Interests[kCleanUpOnDeactivate]))
+        std::fill(std::begin(m_Slots), std::end(m_Slots), kHandlerNone);
+    return S_OK;
+}
+
+void WeaponAccessoryEntity::DispatchAll(TaskMessage* message)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        Dispatch(slot, message);
+}
+
+void WeaponAccessoryEntity::Dispatch(int slot, TaskMessage* message)
+{
+    const Handler handler = m_Slots[slot];
+    if (handler == kHandlerNone || message == nullptr)
+        return;
+    if (m_Deliveries.size() >= kKeptDeliveries)
+        m_Deliveries.erase(m_Deliveries.begin());
+    m_Deliveries.push_back({uint8_t(slot), handler, message->GetId()});
+    if (handler == kHandlerThrownHeld)
+        Thrown(message->GetId(), message);
+    else if (handler == kHandlerWingsPack)
+        Wings(message->GetId(), message);
+}
+
+void WeaponAccessoryEntity::Activate()
+{
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    if (grib == nullptr || ZNGribGraphicEntity::GetActive() == nullptr)
+        return;
+    m_Draw = m_Hold = m_Taunt = m_Windup = m_Fire = m_Aim = m_AimFP = AnimPair();
+    m_BaseAnim = -1;
+    m_HeldActive = true;
+    const int32_t id = int32_t(grib->GetWeaponIndex());
+    m_WeaponId = id;
+    if (id < 0 || id > kLastTableId || id == 0 || id == 32 || id == 33 || id == 47 || id == 48 || id == 64) {
+        std::fill(std::begin(m_Slots), std::end(m_Slots), kHandlerNone);
+        return;
+    }
+    const int16_t init = sAccessoryInit.GetId(false);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        Handler entry = TableEntry(slot, id);
+        if (slot == kSlotHeld && id == kWeaponFactoryWeapon) {
+            const BaseWeaponContainer* weapon = WeaponRecord(id);
+            entry = weapon != nullptr && weapon->GetWeaponType() == kThrown ? kHandlerThrownHeld : kHandlerGenericHeld;
+        }
+        if (entry == kHandlerEmpty)
+            continue;
+        m_Slots[slot] = entry;
+        if (init != -1) {
+            TaskMessage message{uint16_t(init)};
+            Dispatch(slot, &message);
+        }
+    }
+}
+
+void WeaponAccessoryEntity::OnCameraUpdated()
+{
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::GetActive();
+    XVector3 camera{};
+    if (grib == nullptr || graphic == nullptr || graphic->GetActorSlot() == 127 || !ZNGetCameraPosition(&camera))
+        return;
+    const XVector3 gap = camera - (grib->GetPosition() + XVector3{0.0f, 10.0f, 0.0f});
+    const bool first = gap.x * gap.x + gap.y * gap.y + gap.z * gap.z < 100.0f * 100.0f;
+    SetActiveGribAnimation("FP", 0.0f, first ? 1.0f : 0.0f);
+    if (m_Slots[kSlotHeld] == kHandlerNone)
+        return;
+    if (first != m_FirstPerson)
+        std::swap(m_Aim, m_AimFP); // the first-person aim takes the aim's place while it lasts
+    m_FirstPerson = first;
+    if (first) {
+        SetActiveGribFirstPersonPose(grib->GetGraphicalOrientation());
+        const int16_t taunt = sTauntPressed.GetId(false);
+        if (m_PoseState == kPoseStowed && taunt != -1) {
+            TaskMessage draw{uint16_t(taunt)};
+            Dispatch(kSlotHeld, &draw);
+        }
+    } else {
+        SetActiveGribFirstPersonPose({0.0f, 0.0f, 0.0f});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared operations
+
+void WeaponAccessoryEntity::GetLaunchLocation()
+{
+    (void)ZNSetDataVector("Weapon.GraphicalLaunchLocation",
+                          GetActiveGribNodePosition("WeaponLocator")); // no such value: nobody asks
+}
+
+void WeaponAccessoryEntity::GetSpawnLocation()
+{
+    XVector3 at{0.0f, 0.0f, 0.0f};
+    XMatrix43 matrix;
+    if (XMeshInstance* mesh = AsMesh(m_Held.Get())) {
+        if (ZefSucceeded(mesh->GetNodeMatrix("Payload_Spawn", &matrix)))
+            at = matrix.T;
+        else
+            at = {mesh->GetPosition()[0], mesh->GetPosition()[1], mesh->GetPosition()[2]};
+    }
+    (void)ZNSetDataVector("Weapon.GraphicalLaunchLocation", at); // no such value: nobody asks
+}
+
+void WeaponAccessoryEntity::StartWeaponEffect(const BaseWeaponContainer*)
+{
+    // The held weapon's particle effect comes with the effects service.
+}
+
+void WeaponAccessoryEntity::ShowHeldWeapon(bool on)
+{
+    if (!m_Held)
+        return;
+    (void)m_Held->SetVisible(on); // a live instance takes it
+    for (uint32_t i = 0; i < m_Held->GetChildCount(); ++i)
+        if (XGraphicalInstanceCore* child = m_Held->GetChild(i))
+            (void)child->SetVisible(on);
+}
+
+void WeaponAccessoryEntity::SetAnimPose(int32_t gribAnim, int32_t meshAnim, float time, float weight)
+{
+    if (gribAnim >= 0)
+        SetActiveGribAnimationBlend(gribAnim, time, weight);
+    if (XMeshInstance* mesh = AsMesh(m_Held.Get()); mesh != nullptr && meshAnim >= 0)
+        (void)mesh->SetAnimTimeAndWeightByIndex(uint32_t(meshAnim), time, weight); // a bad clip poses nothing
+}
+
+WeaponAccessoryEntity::AnimPair WeaponAccessoryEntity::LookUpAnim(const char* name)
+{
+    AnimPair pair;
+    if (name == nullptr || name[0] == '\0')
+        return pair;
+    pair.Name = name;
+    pair.Length = GetActiveGribAnimationLength(name, &pair.Grib);
+    uint32_t index = 0;
+    if (XMeshInstance* mesh = AsMesh(m_Held.Get()); mesh != nullptr && ZefSucceeded(mesh->FindAnim(name, &index))) {
+        pair.Mesh = int32_t(index);
+        if (pair.Grib < 0)
+            pair.Length = mesh->GetAnimLengthByIndex(index);
+    }
+    return pair;
+}
+
+void WeaponAccessoryEntity::ClearWeapon()
+{
+    m_PoseState = kPoseStowed;
+    for (const AnimPair* pair : {&m_Draw, &m_Aim, &m_AimFP, &m_Hold, &m_Fire, &m_Windup, &m_Taunt})
+        Pose(*pair, 0.0f, 0.0f);
+    ShowHeldWeapon(false);
+    SetActiveGribWeaponPose(0);
+    SetActiveGribRigWeaponBlend(0);
+}
+
+void WeaponAccessoryEntity::ReleaseHeldMesh()
+{
+    if (m_Held) {
+        if (XGraphicalInstanceCore* parent = m_Held->GetParent())
+            (void)parent->DetachChild(m_Held.Get()); // a mesh that is not attached needs no detaching
+        m_Held.Reset();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The thrown weapons in the hand
+
+void WeaponAccessoryEntity::Thrown(uint16_t id, TaskMessage* message)
+{
+    auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
+    if (ZefIsMessage(id, sAccessoryInit)) {
+        m_Launched = m_Powering = false;
+        const GribDataContainer* grib = ReadActiveGribRecord();
+        const int32_t weaponId = grib != nullptr ? int32_t(grib->GetWeaponIndex()) : -1;
+        const BaseWeaponContainer* weapon = WeaponRecord(weaponId);
+        ReleaseHeldMesh();
+        XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+        if (weaponId != kWeaponFactoryWeapon && weapon != nullptr && !weapon->GetWeaponGraphicsResourceID().IsEmpty() &&
+            resources != nullptr) {
+            ZefPtr<XGraphicalInstanceCore> mesh;
+            if (ZefSucceeded(resources->CreateInstance(weapon->GetWeaponGraphicsResourceID().c_str(), mesh.Put(),
+                                                       kDefaultSceneBin, false)) &&
+                mesh) {
+                m_Held = mesh;
+                uint32_t base = 0;
+                XMeshInstance* held = AsMesh(m_Held.Get());
+                m_BaseAnim = held != nullptr && ZefSucceeded(held->FindAnim("Base", &base)) ? int32_t(base) : -1;
+                for (const ThrownPlacement& place : kThrownPlacements)
+                    if (place.Id == weaponId) {
+                        (void)m_Held->SetPosition(place.Position.x, place.Position.y, place.Position.z, false);
+                        const XVector3 r = place.Rotation * kAccessoryDegrees;
+                        (void)m_Held->SetRotation(r.x, r.y, r.z, false); // a live instance takes both
+                    }
+                if (!GetActiveGribLocatorTransform(m_Held.Get(), "WeaponLocator"))
+                    m_Held.Reset(); // a Grib without the locator holds nothing
+            }
+        }
+        m_Draw = LookUpAnim("DrawThrown");
+        m_Hold = LookUpAnim("HoldThrown");
+        m_Windup = LookUpAnim("WindupThrown");
+        m_Taunt = LookUpAnim(weapon != nullptr ? weapon->GetZNAnimTaunt().c_str() : "");
+        m_Aim = LookUpAnim(weapon != nullptr ? weapon->GetZNAnimAim().c_str() : "");
+        m_AimFP = LookUpAnim("AimFP");
+        if (m_FirstPerson)
+            std::swap(m_Aim, m_AimFP);
+        m_DrawTime = m_HoldTime = 0.0f;
+        StartWeaponEffect(weapon);
+        m_PoseState = kPoseHeld;
+        return;
+    }
+    if (ZefIsMessage(id, sAccessoryUpdate)) {
+        ThrownUpdate(float(message != nullptr ? static_cast<IntMessage*>(message)->GetValue() : 0) / 1000.0f);
+        return;
+    }
+    if (is(kTaunt)) {
+        ThrownTaunt();
+    } else if (is(kPoweringUp)) {
+        m_Powering = true;
+        ShowHeldWeapon(true);
+        m_PoseState = kPoseWindingUp;
+        m_WindupTime = 0.0f;
+        ClearActiveGribGraphicOverride();
+    } else if (is(kPlayFire)) {
+        ShowHeldWeapon(true);
+        m_FireBlend = 0.0f;
+        m_Fire = LookUpAnim(m_WindupTime > kLobWindup ? "FireThrown" : "LobThrown");
+        m_FireTime = 0.0f;
+        m_PoseState = kPoseThrowing;
+    } else if (is(kLaunched)) {
+        m_Launched = true;
+        ShowHeldWeapon(false);
+    } else if (is(kGetLaunchPosition)) {
+        GetLaunchLocation();
+    } else if (is(kActivate) || is(kCleanUpOnDeactivate) || is(kHeldHide)) {
+        if (is(kActivate))
+            m_PoseState = kPoseStowed;
+        if (!is(kHeldHide))
+            ReleaseHeldMesh();
+        Pose(m_Windup, 0.0f, 0.0f);
+        ClearWeapon();
+    }
+}
+
+void WeaponAccessoryEntity::ThrownTaunt()
+{
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    if (m_Powering || grib == nullptr || grib->GetPhysicsState() != kGPS_Ambulatory)
+        return;
+    if (m_PoseState == kPoseStowed) {
+        m_DrawTime = m_HoldTime = 0.0f;
+        StartWeaponEffect(nullptr);
+        ShowHeldWeapon(true);
+        m_PoseState = kPoseHeld;
+    } else if (m_PoseState == kPoseHeld && m_Taunt.Grib >= 0) {
+        m_TauntTime = 0.0f;
+        m_PoseState = kPoseTaunting;
+        const int32_t acting = ActingIdOf(m_WeaponId);
+        if (acting <= 47)
+            (void)ZNBroadcastMessage<ActingTriggerMessage>(sActingTrigger, acting,
+                                                           ActingTriggerMessage::kNoActor); // no scenes without it
+    }
+}
+
+void WeaponAccessoryEntity::ThrownUpdate(float dt)
+{
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    const float a = grib != nullptr ? grib->GetWeaponAngle() / kHalfPi + 1.0f : 1.0f;
+    m_AimTime = a;
+    if (m_PoseState != kPoseTaunting)
+        Pose(m_Taunt, 0.0f, 0.0f);
+    auto hold = [this, dt](float weight) {
+        Pose(m_Hold, m_HoldTime, weight);
+        if (m_Hold.Grib >= 0 && m_Hold.Length > 0.0f)
+            m_HoldTime = std::fmod(m_HoldTime + dt, m_Hold.Length);
+    };
+    switch (m_PoseState) {
+    case kPoseHeld:
+        if (m_DrawTime < m_Draw.Length) {
+            Pose(m_Draw, m_DrawTime, 1.0f);
+            Pose(m_Aim, a, m_DrawTime / m_Draw.Length);
+            Pose(m_AimFP, 0.0f, 0.0f);
+            Pose(m_Hold, m_HoldTime, 0.0f);
+            m_DrawTime += dt;
+        } else {
+            Pose(m_Draw, 0.0f, 0.0f);
+            Pose(m_Aim, a, 1.0f);
+            Pose(m_AimFP, 0.0f, 0.0f);
+            hold(1.0f);
+        }
+        break;
+    case kPoseTaunting: {
+        m_DrawTime = m_Draw.Length;
+        const float w = std::min({1.0f, 4.0f * (m_Taunt.Length - m_TauntTime), 4.0f * m_TauntTime});
+        Pose(m_Draw, 0.0f, 0.0f);
+        Pose(m_Aim, a, 1.0f - w);
+        Pose(m_AimFP, 0.0f, 0.0f);
+        hold(1.0f - w);
+        Pose(m_Taunt, m_TauntTime, w);
+        m_TauntTime += dt;
+        if (m_TauntTime > m_Taunt.Length)
+            m_PoseState = kPoseHeld;
+        return; // the Grib's weapon pose is not renewed while it taunts
+    }
+    case kPoseWindingUp:
+        m_WindupTime = std::min(m_WindupTime + dt, std::max(m_Windup.Length, m_WindupTime));
+        Pose(m_Windup, m_WindupTime, 1.0f);
+        Pose(m_Aim, a, 1.0f);
+        for (const AnimPair* other : {&m_Draw, &m_Hold, &m_Fire, &m_AimFP})
+            Pose(*other, 0.0f, 0.0f);
+        break;
+    case kPoseThrowing: {
+        const float blended = (m_FireBlend + 1.0f) / 2.0f;
+        m_FireBlend += std::clamp(blended - m_FireBlend, -0.2f, 0.2f);
+        if (m_FireTime < m_Fire.Length) {
+            Pose(m_Windup, m_WindupTime, 1.0f - m_FireBlend);
+            Pose(m_Fire, m_FireTime, m_FireBlend);
+            Pose(m_Aim, a, 1.0f);
+            for (const AnimPair* other : {&m_Draw, &m_Hold, &m_AimFP})
+                Pose(*other, 0.0f, 0.0f);
+            m_FireTime += dt;
+        } else {
+            Pose(m_Fire, 0.0f, 0.0f);
+            m_PoseState = kPoseStowed;
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    SetActiveGribWeaponPose(1);
+    SetActiveGribRigWeaponBlend(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The flight drink's wings
+
+void WeaponAccessoryEntity::Wings(uint16_t id, TaskMessage* message)
+{
+    auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
+    XMeshInstance* wings = AsMesh(m_Wings.Get());
+    if (ZefIsMessage(id, sAccessoryInit)) {
+        m_Wings.Reset();
+        XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+        ZefPtr<XGraphicalInstanceCore> mesh;
+        if (resources != nullptr &&
+            ZefSucceeded(resources->CreateInstance("RedBullWings", mesh.Put(), kDefaultSceneBin, false)) && mesh &&
+            GetActiveGribLocatorTransform(mesh.Get(), "Pack_Locator")) {
+            m_Wings = mesh;
+            (void)m_Wings->SetVisible(false); // a live instance takes it
+        }
+    } else if (is(kPackWield) || is(kPackHide)) {
+        if (m_Wings)
+            (void)m_Wings->SetVisible(is(kPackWield)); // likewise
+    } else if (is(kPackTrigger)) {
+        int32_t handle = -1;
+        if (wings != nullptr)
+            (void)wings->PlayAnim("FlyRedBull", &handle, 1.0f, 0.0f, 0.0f, false, false); // no clip: still wings
+        PlayActiveGribAnimation("FlyRedBull");
+    } else if (is(kCleanUpOnDeactivate)) {
+        if (m_Wings && m_Wings->GetParent() != nullptr)
+            (void)m_Wings->GetParent()->DetachChild(m_Wings.Get()); // detaching a child never fails
+        m_Wings.Reset();
+    }
+}

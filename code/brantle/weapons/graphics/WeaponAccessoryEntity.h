@@ -1,0 +1,137 @@
+#pragma once
+// WeaponAccessoryEntity: shows what the active Grib holds, wears on its head and on its back for
+// the current weapon (the held weapon with its draw, hold, aim, taunt, wind-up and throw clips; the
+// jetpack and its helmet; the parachute; the flight drink's wings). It keeps three slots (held,
+// hat, pack), each holding the accessory handler the weapon's id chooses from three tables, and
+// routes its messages to them. The weapon manager makes exactly one. Presentation only: it reads
+// the active Grib's record and never writes match state.
+#include "code/brantle/data/weapons/BaseWeaponContainer.h"
+#include "code/brantle/weapons/WeaponEntityClasses.h"
+#include "engine/kernel/tasks/Entity.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
+
+#include <cstdint>
+#include <vector>
+
+class TaskMessage;
+
+class WeaponAccessoryEntity : public Entity
+{
+    ZEF_DECLARE_CLASS(WeaponAccessoryEntity, Entity, ZN_CLASS_GUID_WEAPON_ACCESSORY)
+public:
+    // The accessory handlers. Those of the special weapons and utilities (generic held, dynamite,
+    // melee, flood and bow, starburst, parachute, jetpack) come with those weapons' graphics; until
+    // then their slot holds them and they do nothing.
+    enum Handler : uint8_t
+    {
+        kHandlerNone,
+        kHandlerGenericHeld,
+        kHandlerThrownHeld,
+        kHandlerDynamiteHeld,
+        kHandlerMeleeHeld,
+        kHandlerFloodBowHeld,
+        kHandlerStarburstHeld,
+        kHandlerStarburstPack,
+        kHandlerParachuteHat,
+        kHandlerParachutePack,
+        kHandlerJetpackHat,
+        kHandlerJetpackPack,
+        kHandlerWingsPack,
+        kHandlerEmpty, // a table entry that leaves the slot as it is
+    };
+    enum Slot
+    {
+        kSlotHeld,
+        kSlotHat,
+        kSlotPack,
+        kSlotCount
+    };
+    // The thrown weapon's pose states.
+    enum PoseState : int32_t
+    {
+        kPoseStowed = 0,
+        kPoseHeld = 1,
+        kPoseTaunting = 2,
+        kPoseWindingUp = 4,
+        kPoseThrowing = 5,
+    };
+    struct Delivery
+    {
+        uint8_t SlotIndex;
+        Handler Target;
+        uint16_t Message;
+    };
+    // A pair of clips of the same name on the Grib and on the held mesh.
+    struct AnimPair
+    {
+        XString Name;
+        float Length = 0.0f;
+        int32_t Grib = -1;
+        int32_t Mesh = -1;
+    };
+
+    ~WeaponAccessoryEntity() override;
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    static WeaponAccessoryEntity* Get();
+    // The table entry of a slot for an inventory id; ids outside 0-64 have none.
+    static Handler TableEntry(int slot, int32_t id);
+    // The acting event a taunt with the weapon posts; above 47 none.
+    static int32_t ActingIdOf(int32_t id);
+    static const char* HandlerName(Handler handler);
+
+    Handler GetHandler(int slot) const { return slot >= 0 && slot < kSlotCount ? m_Slots[slot] : kHandlerNone; }
+    // The most recent deliveries to the handlers (at most 64), oldest first.
+    const std::vector<Delivery>& GetDeliveries() const { return m_Deliveries; }
+    void ClearDeliveries() { m_Deliveries.clear(); }
+    int32_t GetPoseState() const { return m_PoseState; }
+    const XString& GetFireAnimName() const { return m_Fire.Name; }
+    float GetWindupTime() const { return m_WindupTime; }
+    bool IsFirstPerson() const { return m_FirstPerson; }
+    XGraphicalInstanceCore* GetHeldMesh() const { return m_Held.Get(); }
+    XGraphicalInstanceCore* GetWings() const { return m_Wings.Get(); }
+
+    // Shared operations of the handlers.
+    void GetLaunchLocation();
+    void GetSpawnLocation();
+    void StartWeaponEffect(const BaseWeaponContainer* weapon);
+    void ShowHeldWeapon(bool on);
+    void SetAnimPose(int32_t gribAnim, int32_t meshAnim, float time, float weight);
+    AnimPair LookUpAnim(const char* name);
+    void ClearWeapon();
+
+private:
+    void Initialise();
+    void Dispatch(int slot, TaskMessage* message);
+    void DispatchAll(TaskMessage* message);
+    void Activate();
+    void OnCameraUpdated();
+    void Pose(const AnimPair& pair, float time, float weight) { SetAnimPose(pair.Grib, pair.Mesh, time, weight); }
+    void ReleaseHeldMesh();
+    // The handlers of this file.
+    void Thrown(uint16_t id, TaskMessage* message);
+    void ThrownUpdate(float seconds);
+    void ThrownTaunt();
+    void Wings(uint16_t id, TaskMessage* message);
+
+    static constexpr int kInterestCount = 19;
+    MessageInterestHolder m_Interests[kInterestCount];
+    Handler m_Slots[kSlotCount] = {kHandlerNone, kHandlerNone, kHandlerNone};
+    int64_t m_LastUpdate = -1;
+    // The held weapon.
+    ZefPtr<XGraphicalInstanceCore> m_Held;
+    int32_t m_BaseAnim = -1;
+    int32_t m_PoseState = kPoseStowed;
+    bool m_Launched = false, m_Powering = false, m_FirstPerson = false, m_HeldActive = false;
+    AnimPair m_Draw, m_Hold, m_Taunt, m_Windup, m_Fire, m_Aim, m_AimFP;
+    float m_DrawTime = 0, m_HoldTime = 0, m_TauntTime = 0, m_WindupTime = 0, m_FireTime = 0, m_AimTime = 0,
+          m_FireBlend = 0;
+    int32_t m_WeaponId = -1;
+    // The flight drink's wings.
+    ZefPtr<XGraphicalInstanceCore> m_Wings;
+    std::vector<Delivery> m_Deliveries;
+};

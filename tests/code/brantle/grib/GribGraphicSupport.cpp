@@ -1,0 +1,54 @@
+#include "tests/code/brantle/grib/GribGraphicSupport.h"
+
+bool FixedCamera::GetCurrentCameraState(ZNLogicalCameraState* state)
+{
+    state->Position = Position;
+    return true;
+}
+
+int32_t RecordingVoice::CreateSpeech(const char* name)
+{
+    Made.emplace_back(name);
+    Playing.push_back(true);
+    return int32_t(Made.size() - 1);
+}
+
+bool RecordingVoice::IsSpeechPlaying(int32_t speech)
+{
+    return speech >= 0 && size_t(speech) < Playing.size() && Playing[size_t(speech)];
+}
+
+void RecordingVoice::ReleaseSpeech(int32_t speech)
+{
+    if (speech >= 0 && size_t(speech) < Playing.size())
+        Playing[size_t(speech)] = false;
+}
+
+bool RecordingScenePlayer::PlayScene(const char* scene, const uint8_t (&cast)[kSceneCastPlaces])
+{
+    Played.emplace_back(scene);
+    Casts.emplace_back(std::begin(cast), std::end(cast));
+    return true;
+}
+
+GribGraphicFixture::GribGraphicFixture()
+{
+    EXPECT_EQ(m_Data->AddResource(XString("Opt.VoicesOn"), uint32_t(1), 14, 0), S_OK);
+
+    m_Scenes = ZefPtr<ZNSceneManagerService>(
+        static_cast<ZNSceneManagerService*>(ZNSceneManagerService::sClass.CreateInstance()));
+    EXPECT_NE(m_Manager->AddTask(m_Scenes.Get()), kNoTask);
+    ZNSetCameraDirector(&m_Camera);
+    ZNSetGribVoice(&m_Voice);
+    ZNSetGribScenePlayer(&m_Player);
+}
+
+GribGraphicFixture::~GribGraphicFixture()
+{
+    // The graphics let their models go before the manager that made them.
+    m_Manager->RemoveAllTasks();
+    m_Gribs.clear();
+    m_Scenes.Reset();
+    ZNSetGribVoice(nullptr);
+    ZNSetGribScenePlayer(nullptr);
+}

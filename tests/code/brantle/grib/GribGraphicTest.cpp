@@ -1,0 +1,308 @@
+// The Grib's graphic over a graphical resource manager without a display, with the built "KQ.Grib"
+// model: the animation states that the physics events lead to, the hide reasons, the camera that
+// comes too close, the voice bank, the clip lengths read from the loaded model, and the rig's
+// look lag and lip sync.
+#include "tests/code/brantle/grib/GribGraphicSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/grib/GribPresentation.h"
+#include "code/brantle/grib/ZNGribManagerService.h"
+#include "engine/runtime/math/ZefRandom.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kDegree = 0.017453292f;
+
+class GribGraphic : public GribGraphicFixture
+{
+protected:
+    ZNGribGraphicEntity* Graphic(int32_t slot, bool active = false)
+    {
+        ZNGribLogicEntity* grib = AddGrib(slot, {float(slot) * 40.0f, 0.0f, 0.0f}, 0, active);
+        ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::Of(grib->GetGraphic());
+        EXPECT_NE(graphic, nullptr);
+        EXPECT_NE(graphic != nullptr ? graphic->GetModel() : nullptr, nullptr);
+        return graphic;
+    }
+    void Frame(ZNGribGraphicEntity* graphic)
+    {
+        m_Time += 20;
+        graphic->Update(m_Time);
+    }
+};
+
+TEST_F(GribGraphic, EventsThirteenThenFifteenInOneFrameRecoverByTheFlightMode)
+{
+    struct Case
+    {
+        std::vector<std::pair<int32_t, float>> Events;
+        const char* Flight;
+        std::vector<const char*> Recoveries; // either may be drawn
+        const char* Heard;
+    };
+    const Case cases[] = {
+        {{{13, 1.0f}, {15, 0.0f}}, "Blastflight4", {"RecoverFront1"}, "Acting.Trigger 5"},
+        {{{13, -1.0f}, {15, 0.0f}}, "Blastflight5", {"RecoverFront1"}, "Acting.Trigger 5"},
+        {{{14, 0.0f}, {15, 0.0f}}, "Blastflight3", {"RecoverBack1", "RecoverBack2"}, "Acting.Trigger 5"},
+        {{{22, 0.0f}, {15, 0.0f}}, "Skid", {"RecoverFront1"}, "Acting.Trigger 5"},
+        {{{7, 0.0f}, {15, 0.0f}}, "", {"RecoverBurried1"}, "Acting.Trigger 6"},
+    };
+    int32_t slot = 0;
+    for (const Case& c : cases) {
+        ZNGribGraphicEntity* graphic = Graphic(slot++);
+        Frame(graphic);
+        m_Heard.clear();
+        for (const auto& [id, value] : c.Events)
+            graphic->PostAnimEvent(id, value);
+        Frame(graphic);
+        EXPECT_EQ(graphic->GetAnimState(), kGribAnimRecover);
+        if (c.Flight[0] != '\0') {
+            EXPECT_STREQ(graphic->GetFlightAnimName(), c.Flight);
+        }
+        bool known = false;
+        for (const char* recovery : c.Recoveries)
+            known = known || std::string(graphic->GetRecoverAnimName()) == recovery;
+        EXPECT_TRUE(known) << graphic->GetRecoverAnimName();
+        EXPECT_EQ(Count(c.Heard), 1) << c.Heard;
+    }
+}
+
+TEST_F(GribGraphic, TheRecoveryEndsInWalkingAfterItsClipFromTheModel)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    graphic->PostAnimEvent(7, 0.0f);
+    graphic->PostAnimEvent(15, 0.0f);
+    Frame(graphic);
+    ASSERT_EQ(graphic->GetAnimState(), kGribAnimRecover);
+    // "RecoverBurried1" lasts 1.5 s: 75 frames of 20 ms.
+    for (int i = 0; i < 74; ++i)
+        Frame(graphic);
+    EXPECT_EQ(graphic->GetAnimState(), kGribAnimRecover);
+    Frame(graphic);
+    Frame(graphic);
+    EXPECT_EQ(graphic->GetAnimState(), kGribAnimWalk);
+}
+
+TEST_F(GribGraphic, HideReasonsAddAndClearBitByBit)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    XMeshInstance* model = graphic->GetModel();
+    const struct
+    {
+        int32_t Value;
+        int32_t Flags;
+    } steps[] = {{1, 1}, {2, 3}, {-2, 2}, {-3, 0}};
+    for (const auto& step : steps) {
+        graphic->SetHideFlags(step.Value);
+        EXPECT_EQ(graphic->GetHideFlags(), step.Flags) << step.Value;
+        EXPECT_EQ(model->IsVisible(), step.Flags == 0) << step.Value;
+    }
+    // Hiding counts the face as hidden once, showing gives it back.
+    EXPECT_EQ(graphic->GetFaceHideCount(), 0);
+}
+
+TEST_F(GribGraphic, ACameraWithinTenUnitsOfThePointAboveAGribHidesIt)
+{
+    ZNGribGraphicEntity* graphic = Graphic(1);
+    const XVector3 above = Grib(1)->GetPosition() + XVector3{0.0f, 15.0f, 0.0f};
+    m_Camera.Position = above + XVector3{9.0f, 0.0f, 0.0f};
+    Frame(graphic);
+    EXPECT_EQ(graphic->GetHideFlags(), kGribHideCameraClose);
+    EXPECT_FALSE(graphic->GetModel()->IsVisible());
+    m_Camera.Position = above + XVector3{11.0f, 0.0f, 0.0f};
+    Frame(graphic);
+    EXPECT_EQ(graphic->GetHideFlags(), 0);
+    EXPECT_TRUE(graphic->GetModel()->IsVisible());
+}
+
+TEST_F(GribGraphic, TheClassicVoiceIsTheClassicBankAndSilenceWithVoicesOff)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    EditGrib(0)->SetSfxBankName("Classic");
+    m_Edit.EndEdit();
+    ASSERT_EQ(ZNSetDataInt("Opt.VoicesOn", 0), S_OK);
+    graphic->Say("Jump");
+    EXPECT_TRUE(m_Voice.Made.empty());
+    ASSERT_EQ(ZNSetDataInt("Opt.VoicesOn", 1), S_OK);
+    graphic->Say("Jump");
+    ASSERT_EQ(m_Voice.Made.size(), 1u);
+    EXPECT_EQ(m_Voice.Made[0], "voclassi.Jump");
+    EXPECT_EQ(graphic->GetRig()->GetLipSyncRate(), 25.0f);
+    // A second Grib stays silent while the first speaks.
+    ZNGribGraphicEntity* other = Graphic(1);
+    other->Say("Jump");
+    EXPECT_EQ(m_Voice.Made.size(), 1u);
+}
+
+TEST_F(GribGraphic, ClipLengthsComeFromTheLoadedModelWithoutADisplay)
+{
+    Graphic(0, true);
+    int32_t index = -2;
+    EXPECT_EQ(GetActiveGribAnimationLength("TelepadAppear", &index), 1.0f);
+    EXPECT_GE(index, 0);
+    EXPECT_EQ(GetActiveGribAnimationLength("NoSuchClip", &index), 0.0f);
+    EXPECT_EQ(index, -1);
+}
+
+TEST_F(GribGraphic, WithoutAnActiveGribTheAccessorsDoNothing)
+{
+    Graphic(0, false);
+    int32_t index = 5;
+    EXPECT_EQ(GetActiveGribAnimationLength("Walk", &index), 0.0f);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(GetActiveGribNodePosition("WeaponLocator"), (XVector3{0.0f, 0.0f, 0.0f}));
+    PlayActiveGribAnimation("Walk");
+    SetActiveGribWeaponPose(1);
+    EXPECT_EQ(GetActiveGribBlendNode(), nullptr);
+}
+
+TEST_F(GribGraphic, OneShotsTakeFiveSlotsAndTheLogicsClipReachesTheGraphic)
+{
+    ZNGribLogicEntity* grib = AddGrib(0, {0.0f, 0.0f, 0.0f}, 0, true);
+    ZNGribGraphicEntity* graphic = ZNGribGraphicEntity::Of(grib->GetGraphic());
+    ASSERT_NE(graphic, nullptr);
+    ZNPlayGribAnimation(grib->GetTaskId(), "Nailed");
+    EXPECT_FALSE(graphic->IsOneShotPlaying("Nailed")); // no Grib manager: nothing asked
+    grib->RequestClip("TelepadAppear", true);
+    EXPECT_TRUE(graphic->IsOneShotPlaying("TelepadAppear"));
+    for (const char* clip : {"Nailed", "TelepadVanish", "JetpackBump", "FlyRedBull"})
+        graphic->PlayAnimation(clip);
+    graphic->PlayAnimation("Death");
+    EXPECT_FALSE(graphic->IsOneShotPlaying("Death"));
+    grib->RequestClip("TelepadAppear", false);
+    EXPECT_FALSE(graphic->IsOneShotPlaying("TelepadAppear"));
+}
+
+TEST_F(GribGraphic, TheLookLagMovesTheHeadBySquaredSharesAndLeavesTheRestToTheEyes)
+{
+    const float lag = 10.0f * kDegree;
+    const struct
+    {
+        float Look, Head, Eyes;
+    } cases[] = {{8.0f, 0.5f, 7.5f}, {-8.0f, -2.0f, -6.0f}, {5.0f, 0.0f, 5.0f}, {12.0f, 6.0f, 6.0f}};
+    for (const auto& c : cases) {
+        float x = c.Look * kDegree, y = 0.0f;
+        GribRig::SoftLimitTransfer(&x, &y, 0.6f * lag, lag, 0.0f);
+        EXPECT_NEAR(y / kDegree, c.Head, 1e-4f) << c.Look;
+        EXPECT_NEAR(x / kDegree, c.Eyes, 1e-4f) << c.Look;
+    }
+}
+
+TEST_F(GribGraphic, LipSyncAtTwentyFiveFramesASecondChangesShapeOnItsFrames)
+{
+    GribRig rig;
+    rig.SetLipSync({{1, 0}, {7, 5}, {0, 10}}, 25.0f);
+    // The speech clock counts 40 ms units; one 20 ms frame adds a half.
+    std::vector<int32_t> shapes;
+    std::vector<float> blends;
+    for (int frame = 0; frame <= 21; ++frame) {
+        EXPECT_TRUE(rig.UpdateLipSync()) << frame;
+        shapes.push_back(rig.GetMouthShape());
+        blends.push_back(rig.GetMouthBlendIn());
+        rig.SetSpeechClock(float(frame + 1) * 0.5f);
+    }
+    EXPECT_EQ(shapes[0], 1);  // "A" from 0 s
+    EXPECT_EQ(shapes[9], 1);  // still at 0.18 s
+    EXPECT_EQ(shapes[10], 7); // "O" from 0.2 s
+    EXPECT_EQ(shapes[19], 7); // still at 0.38 s
+    EXPECT_EQ(shapes[20], 0); // rest from 0.4 s
+    EXPECT_EQ(rig.GetPreviousMouthShape(), -1);
+    EXPECT_FALSE(rig.UpdateLipSync()); // the table is done
+    // The new shape blends in over a few frames: 1/3, 5/9, 19/27, then past 0.9.
+    EXPECT_NEAR(blends[11], 1.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(blends[12], 5.0f / 9.0f, 1e-6f);
+    EXPECT_NEAR(blends[13], 19.0f / 27.0f, 1e-6f);
+}
+
+TEST_F(GribGraphic, BanksStartingWithAlSpeakAtThirtyFrames)
+{
+    ASSERT_EQ(ZNSetDataInt("Opt.VoicesOn", 1), S_OK);
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    graphic->GetRig()->Say("voalien", "Hello", true);
+    EXPECT_EQ(graphic->GetRig()->GetLipSyncRate(), 30.0f);
+    graphic->GetRig()->Say("voclassi", "Hello", true);
+    EXPECT_EQ(graphic->GetRig()->GetLipSyncRate(), 25.0f);
+}
+
+TEST_F(GribGraphic, ANewLookTargetMakesTheGribBlinkAtTheNextUpdate)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    Frame(graphic);
+    GribActor* actor = m_Scenes->GetActor(graphic->GetActorSlot());
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->Name, XString("GRIB0"));
+    EXPECT_EQ(m_Scenes->GetActor(graphic->GetTargetActorSlot())->Name, XString("GRIB0TARGET"));
+    actor->SetLookAtTarget(kActorTargetCamera);
+    Frame(graphic);
+    EXPECT_EQ(graphic->GetRig()->GetBlinkCountdown(), 0);
+    Frame(graphic);
+    EXPECT_GE(graphic->GetRig()->GetBlinkCountdown(), 500);
+}
+
+TEST_F(GribGraphic, AnAbductedActorShowsTheAbducteeFaceAndNeitherBlinksNorTakesFaces)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    Frame(graphic);
+    GribActor* actor = m_Scenes->GetActor(graphic->GetActorSlot());
+    actor->Set(kActorAbducted, true);
+    Frame(graphic); // let go by the abduction: a fresh model and rig
+    actor->Face = "Happy";
+    Frame(graphic);
+    EXPECT_FALSE(graphic->GetRig()->IsBlinkEnabled());
+    EXPECT_EQ(graphic->GetRig()->GetCurrentFaceClip(), -1);
+    EXPECT_TRUE(actor->Face.IsEmpty());
+}
+
+TEST_F(GribGraphic, AGribLetGoByAnAbductionComesBackAsAFreshModelOnce)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    Frame(graphic);
+    EXPECT_FALSE(graphic->WasModelReloaded());
+    graphic->SetHideFlags(kGribHidePayload);
+    m_Scenes->GetActor(graphic->GetActorSlot())->Set(kActorAbducted, true);
+    Frame(graphic);
+    XMeshInstance* after = graphic->GetModel();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(graphic->WasModelReloaded());
+    EXPECT_FALSE(after->IsVisible());
+    EXPECT_TRUE(graphic->GetRig()->IsBound());
+    Frame(graphic);
+    EXPECT_EQ(graphic->GetModel(), after);
+}
+
+TEST_F(GribGraphic, TheGraphicsDrawNothingFromTheLogicGenerator)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    ZefLogicRandomSeed(99);
+    const uint32_t before = ZefLogicRandom();
+    ZefLogicRandomSeed(99);
+    for (int32_t id : {13, 15, 17, 22, 19})
+        graphic->PostAnimEvent(id, 0.0f);
+    for (int i = 0; i < 50; ++i)
+        Frame(graphic);
+    EXPECT_EQ(ZefLogicRandom(), before);
+}
+
+TEST_F(GribGraphic, WithoutPresentationHooksAGribPlaysOnUndrawn)
+{
+    struct Restore
+    {
+        GribPresentationHooks installed = GetGribPresentationHooks();
+        ~Restore() { SetGribPresentationHooks(installed); }
+    } restore;
+    SetGribPresentationHooks({});
+    ZNGribLogicEntity* grib = AddGrib(2, {0.0f, 0.0f, 0.0f}, 0, true);
+    ASSERT_NE(grib, nullptr);
+    EXPECT_EQ(grib->GetGraphic(), nullptr);
+    EXPECT_EQ(ZNGribGraphicEntity::ForSlot(2), nullptr);
+    grib->RequestClip("TelepadAppear", true);
+    EXPECT_STREQ(grib->GetRequestedClip().c_str(), "TelepadAppear");
+    grib->SetActive(false);
+    EXPECT_FALSE(IsAnyGribSpeaking());
+    StopAllGribSpeech();
+    EXPECT_EQ(GetGribActorSlot(2), 255);
+}
+
+} // namespace
