@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     g_Image = {data, uint32_t(size)};
     XGraphicalResourceManager* grm = ZefGetGraphicalResourceManager();
-    grm->LoadSection(kLandPieceSection);
+    (void)grm->LoadSection(kLandPieceSection); // a refused section leaves the table empty: the piece is refused below
     ZefPtr<PC_LandFrame> frame;
     frame.Attach(CreateLandPieceFromTable("Girder.TemplateSmall"));
     frame.Reset();
-    grm->UnloadSection(kLandPieceSection);
+    (void)grm->UnloadSection(kLandPieceSection); // nothing to report from a fuzz run
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XTransform.h"
@@ -163,15 +164,15 @@ XVector3 GribRig::HeadPoint()
 void GribRig::ModelAngles(const XVector3& direction, float* yaw, float* pitch)
 {
     const float heading = m_Model ? m_Model->GetRotation()[1] : 0.0f;
-    const float c = std::cos(heading), s = std::sin(heading);
+    const float c = ZefDetCos(heading), s = ZefDetSin(heading);
     const XVector3 local = Normalised(
         {direction.x * c - direction.z * s, direction.y, direction.x * s + direction.z * c}, {0.0f, 0.0f, 1.0f});
     const float flat = std::sqrt(local.x * local.x + local.z * local.z);
-    float y = flat > 0.0f ? std::asin(std::clamp(local.x / flat, -1.0f, 1.0f)) : 0.0f;
+    float y = flat > 0.0f ? ZefDetAsin(std::clamp(local.x / flat, -1.0f, 1.0f)) : 0.0f;
     if (local.z < 0.0f)
         y = y > 0.0f ? kPi - y : -kPi - y;
     *yaw = y;
-    *pitch = std::asin(std::clamp(local.y, -1.0f, 1.0f));
+    *pitch = ZefDetAsin(std::clamp(local.y, -1.0f, 1.0f));
 }
 
 void GribRig::SoftLimitTransfer(float* x, float* y, float deadZone, float fullZone, float centre)
@@ -570,7 +571,7 @@ void GribRig::Look(int8_t target)
     XVector3 point{};
     if (target == kActorTargetNone) {
         const float heading = m_Model ? m_Model->GetRotation()[1] : 0.0f;
-        m_Look = {std::sin(heading), 0.0f, std::cos(heading)};
+        m_Look = {ZefDetSin(heading), 0.0f, ZefDetCos(heading)};
     } else if (target == kActorTargetCamera) {
         if (ZNGetCameraPosition(&point))
             LookAt(point);

@@ -18,6 +18,7 @@
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/XMatrix43.h"
+#include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ float BlendTowardsWeighted(float value, float target, float w1, float maxStep, f
 
 XVector3 GroundDirection(float heading)
 {
-    return {std::sin(heading), 0.0f, std::cos(heading)};
+    return {ZefDetSin(heading), 0.0f, ZefDetCos(heading)};
 }
 
 // Makes a Grib's graphic as the child of its logic entity; the Grib plays on undrawn when that fails.
@@ -981,7 +982,7 @@ void ZNGribGraphicEntity::UpdateBlastFlight(const GribDataContainer* d)
             m_OrientationX -= kTwoPi;
         target = m_OrientationX;
     } else if (speed > 0.0f) {
-        const float along = std::acos(std::clamp(v.y / speed, -1.0f, 1.0f));
+        const float along = ZefDetAcos(std::clamp(v.y / speed, -1.0f, 1.0f));
         target = m_FlightMode == 0 ? along : kHalfPi - along;
     }
     m_OrientationX =

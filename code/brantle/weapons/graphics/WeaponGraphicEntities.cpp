@@ -14,6 +14,7 @@
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/math/ZefDetMath.h"
 
 #include <cmath>
 
@@ -188,7 +189,7 @@ int32_t GunWeaponGraphicEntity::Update(uint32_t)
     (void)m_Beam->SetPosition(start.x, start.y, start.z, false); // a live instance takes all three
     (void)m_Beam->SetScale(1.0f, 1.0f, length * 0.01f, false);
     const float flat = std::sqrt(span.x * span.x + span.z * span.z);
-    (void)m_Beam->SetRotation(-std::atan2(span.y, flat), std::atan2(span.x, span.z), 0.0f, false);
+    (void)m_Beam->SetRotation(-ZefDetAtan2(span.y, flat), ZefDetAtan2(span.x, span.z), 0.0f, false);
     m_Start = start;
     m_End = end;
     return 0;
