@@ -55,7 +55,7 @@ struct Reader
 
 void SetUpWorld(XDataResourceManager* data, Reader* in)
 {
-    data->Reset();
+    (void)data->Reset(); // an empty manager either way: each input builds its own world
     ZefPtr<PayloadWeaponPropertiesContainer> record(
         static_cast<PayloadWeaponPropertiesContainer*>(PayloadWeaponPropertiesContainer::sClass.CreateInstance()));
     PayloadWeaponPropertiesContainer* p = record.Get();
@@ -204,6 +204,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)manager->Shutdown(); // the next input starts with a fresh manager
     CollisionManagerService::Reset();
     ZNReleaseGameDataHandles();
-    resources->Reset();
+    (void)resources->Reset(); // the next input starts from an empty manager
     return 0;
 }
