@@ -17,6 +17,7 @@
 #include "code/brantle/rules/PersistStatsStorage.h"
 #include "code/brantle/rules/ShotStatsStorage.h"
 #include "code/brantle/rules/StatsCollectorService.h"
+#include "code/brantle/rules/ZNAddShopCoins.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -366,11 +367,8 @@ void AwardsPresentationService::Present()
         coins += value;
         (void)ZNSetDataInt("GameOver.AwardWon", 1); // absent: the front end shows no award menu
     }
-    if (coins != 0) {
-        uint32_t balance = 0;
-        (void)ZNGetDataBool("ZNFE.Shop.Balance", &balance); // absent: counted from 0
-        (void)ZNSetDataInt("ZNFE.Shop.Balance", int32_t(uint32_t(std::min<uint64_t>(balance + coins, UINT32_MAX))));
-    }
+    if (coins != 0)
+        ZNAddShopCoins(coins);
 }
 
 void AwardsPresentationService::ShowNext()

@@ -17,6 +17,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/TimerLogicEntity.h"
+#include "code/brantle/rules/ZNAddShopCoins.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -87,15 +88,6 @@ void AddInt(const char* valueName, int32_t amount)
     (void)ZNSetDataInt(valueName, sum > INT32_MAX   ? INT32_MAX
                                   : sum < INT32_MIN ? INT32_MIN
                                                     : int32_t(sum)); // absent: none
-}
-
-// The coin balance is an unsigned count; it saturates rather than wrapping to nothing.
-void AddCoins(int32_t coins)
-{
-    uint32_t balance = 0;
-    (void)ZNGetDataBool("ZNFE.Shop.Balance", &balance); // absent: counted from 0
-    const uint64_t sum = uint64_t(balance) + uint32_t(std::max(coins, 0));
-    (void)ZNSetDataInt("ZNFE.Shop.Balance", int32_t(uint32_t(std::min<uint64_t>(sum, UINT32_MAX)))); // absent: not kept
 }
 
 template <class Record> const Record* Container(const char* valueName)
@@ -306,7 +298,7 @@ int32_t GameLogicService::CompletionCoins(const std::string& level, const ZNFE_L
         }
     }
     MissionCoinText(coins);
-    AddCoins(coins);
+    ZNAddShopCoins(uint64_t(std::max(coins, 0)));
     return coins;
 }
 
@@ -377,7 +369,7 @@ void GameLogicService::PayPodiumCoins()
 {
     const int32_t coins = PodiumCoins();
     MissionCoinText(coins);
-    AddCoins(coins);
+    ZNAddShopCoins(uint64_t(std::max(coins, 0)));
 }
 
 void GameLogicService::HandleEndOfGame(TaskMessage* message)
