@@ -371,9 +371,8 @@ void HeadlessGame::FireAndSeeTheCrater(int32_t weapon, float angle, int holdFram
         WeaponGribEdit edit(slot);
         ASSERT_NE(edit.Get(), nullptr);
         edit.Get()->SetWeaponAngle(angle);
-        edit.Get()->SetWeaponIndex(WeaponNameEnum(uint32_t(weapon)));
     }
-    Broadcast("Weapon.PreSelected");
+    Choose(WeaponNameEnum(uint32_t(weapon)));
     ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the weapon was not taken";
     const int payloads = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
     const XVector3 nowhere{0.0f, -12345.0f, 0.0f};
