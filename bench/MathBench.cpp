@@ -157,7 +157,7 @@ static void BM_SkinPositionsDirect(benchmark::State& state)
     for (auto _ : state) {
         // A benchmark times the calls; their status is not what it measures.
         (void)ZefSkinPositions(kVertices, mesh.positions.data(), kInfluences, mesh.weights.data(), mesh.palette.data(),
-                         mesh.out.data());
+                               mesh.out.data());
         benchmark::ClobberMemory();
     }
     SetRate(state, kVertices, "vertices");
@@ -168,8 +168,8 @@ static void BM_SkinPositionsPalette(benchmark::State& state)
 {
     Mesh mesh;
     for (auto _ : state) {
-        (void)ZefSkinPositionsPalette(kVertices, mesh.indices.data(), mesh.palette.data(), kBones, mesh.positions.data(),
-                                kInfluences, mesh.weights.data(), mesh.out.data(), 12, 12);
+        (void)ZefSkinPositionsPalette(kVertices, mesh.indices.data(), mesh.palette.data(), kBones,
+                                      mesh.positions.data(), kInfluences, mesh.weights.data(), mesh.out.data(), 12, 12);
         benchmark::ClobberMemory();
     }
     SetRate(state, kVertices, "vertices");
@@ -181,7 +181,7 @@ static void BM_SkinNormalsPalette(benchmark::State& state)
     Mesh mesh;
     for (auto _ : state) {
         (void)ZefSkinNormalsPalette(kVertices, mesh.out.data(), mesh.indices.data(), mesh.palette.data(), kBones,
-                              mesh.normals.data(), kInfluences, mesh.weights.data(), 12, 12);
+                                    mesh.normals.data(), kInfluences, mesh.weights.data(), 12, 12);
         benchmark::ClobberMemory();
     }
     SetRate(state, kVertices, "vertices");

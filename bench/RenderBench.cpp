@@ -202,7 +202,7 @@ Display& TheDisplay()
         StartOnce();
         Display d;
         (void)ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
-                                             d.Manager.PutVoid());
+                                                   d.Manager.PutVoid());
         d.Render = ZefGetRenderManager();
         XDisplaySettings settings;
         settings.Width = 320;

@@ -1,8 +1,8 @@
 // Runtime core costs against their standard-library baselines in the same run.
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/object/ZefRefArray.h"
+#include "engine/runtime/text/XString.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // and text callbacks that do nothing), so the result reads as the archive's cost per parse.
 #include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
 
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/files/XXmlObjectIn.h"
 #include "engine/runtime/files/XXmlObjectOut.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Reading every entry of a ~50 MB archive, against raw zlib inflate of the same deflate data.
 // The archive is built in memory at start (deflate level 1 over semi-compressible content).
 #include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/zip/XZipArchive.h"
 #include "engine/runtime/zip/XZipManager.h"
-#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/zip/ZefZipDirectory.h"
 #include "engine/runtime/zip/ZefZipEntryReader.h"
 #include "engine/runtime/zip/ZefZipSource.h"

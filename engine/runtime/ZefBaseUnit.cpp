@@ -1,12 +1,12 @@
 #include "engine/runtime/ZefBaseUnit.h"
 
-#include "engine/runtime/object/ZefClassListeners.h"
-#include "engine/runtime/object/ZefInstanceTracking.h"
-#include "engine/runtime/log/ZefLogFile.h"
 #include "engine/runtime/ZefStartup.h"
-#include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/runtime/described/XTypeConverter.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLogFile.h"
+#include "engine/runtime/object/ZefClassListeners.h"
+#include "engine/runtime/object/ZefInstanceTracking.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

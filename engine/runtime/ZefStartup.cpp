@@ -2,9 +2,9 @@
 
 #include "engine/platform/process/PlatProcess.h"
 #include "engine/runtime/ZefBaseUnit.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/runtime/object/ZefUnit.h"
 

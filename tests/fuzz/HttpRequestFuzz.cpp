@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the debug HTTP server's request reader: no crash or out-of-bounds
-// access; the head it finds ends with its blank line inside the bytes; a request it accepts is GET or POST with a plain absolute path of printable
-// characters, at most 255 long and without "..".
+// access; the head it finds ends with its blank line inside the bytes; a request it accepts is GET or POST with a plain
+// absolute path of printable characters, at most 255 long and without "..".
 #include "engine/kernel/debug/HttpRequest.h"
 
 #include <cstddef>

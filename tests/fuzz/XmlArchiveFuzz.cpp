@@ -2,10 +2,10 @@
 // crash, leak or out-of-bounds access.
 #include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
 
-#include "engine/runtime/io/XMemoryStream.h"
-#include "engine/runtime/files/XXmlObjectIn.h"
-#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/files/XXmlObjectIn.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstddef>
 #include <cstdint>

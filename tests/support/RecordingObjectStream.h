@@ -5,8 +5,8 @@
 // "Operation:Name" in order, so a test can state the exact sequence a writer produced.
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefObjectBase.h"
+#include "engine/runtime/text/XString.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // bodies to: the frame loop, start-up and shut-down, time scale and pausing, switches.
 //
 //   constructed -> Init(name) (runs AppInit) -> Run (frames until Quit) -> Shutdown -> destroyed
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 

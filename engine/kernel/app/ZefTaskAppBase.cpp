@@ -2,7 +2,6 @@
 
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/kernel/app/ZefCommandLine.h"
-#include "engine/runtime/io/XFileStorage.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/debug/TelnetService.h"
 #include "engine/kernel/debug/XHttpServer.h"
@@ -11,6 +10,7 @@
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TimerService.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefStorage.h"

@@ -1,9 +1,9 @@
 #include "engine/kernel/dataresources/XDataResource.h"
 
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/ZefGraphComparison.h"
 #include "engine/runtime/memory/ZefHeap.h"
 

@@ -45,7 +45,8 @@ ZefObjectBase* XDataResourceManager::MakeManager()
     auto* manager = static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(sClass));
     s_pManager.store(manager, std::memory_order_release);
     // The core's service table holds the manager from now on.
-    (void)ZefGetCore()->RegisterService(kManagerGuid, static_cast<ZefObjectBase*>(manager)); // cannot fail for an object
+    (void)ZefGetCore()->RegisterService(kManagerGuid,
+                                        static_cast<ZefObjectBase*>(manager)); // cannot fail for an object
     sClass.SetCreateFunction(&ExistingManager);
     return manager;
 }

@@ -214,7 +214,8 @@ XDataBank* XDataResourceManager::CollectBank(uint32_t section, uint32_t mask, bo
             kept = ZefSucceeded(b->m_ColorResources.Append(static_cast<XColorResourceDetails*>(record))) && kept;
             break;
         case kDRK_StringTable:
-            kept = ZefSucceeded(b->m_StringTableResources.Append(static_cast<XContainerResourceDetails*>(record))) && kept;
+            kept =
+                ZefSucceeded(b->m_StringTableResources.Append(static_cast<XContainerResourceDetails*>(record))) && kept;
             break;
         case kDRK_Container: {
             auto* containerRecord = static_cast<XContainerResourceDetails*>(record);

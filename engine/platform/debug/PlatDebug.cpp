@@ -5,9 +5,15 @@
 #include <execinfo.h>
 #include <unistd.h>
 
-void PlatDebugBreak() { raise(SIGTRAP); }
+void PlatDebugBreak()
+{
+    raise(SIGTRAP);
+}
 
-int PlatCaptureStack(void** frames, int capacity) { return capacity > 0 ? backtrace(frames, capacity) : 0; }
+int PlatCaptureStack(void** frames, int capacity)
+{
+    return capacity > 0 ? backtrace(frames, capacity) : 0;
+}
 
 void PlatWriteStandardError(const char* text, size_t length)
 {

@@ -11,4 +11,7 @@ void* PlatSystemAllocAligned(size_t size, size_t alignment)
     return block;
 }
 
-size_t PlatSystemBlockSize(void* block) { return block ? malloc_usable_size(block) : 0; }
+size_t PlatSystemBlockSize(void* block)
+{
+    return block ? malloc_usable_size(block) : 0;
+}

@@ -24,7 +24,10 @@ void OnTerminateSignal(int)
 }
 } // namespace
 
-uint32_t PlatProcessId() { return uint32_t(getpid()); }
+uint32_t PlatProcessId()
+{
+    return uint32_t(getpid());
+}
 
 std::string PlatUserName()
 {
@@ -53,7 +56,10 @@ void PlatSetTerminateHandler(void (*handler)())
     std::signal(SIGTERM, &OnTerminateSignal);
 }
 
-void PlatExitNow(int exitCode) { _exit(exitCode); }
+void PlatExitNow(int exitCode)
+{
+    _exit(exitCode);
+}
 
 bool PlatFindProgram(const char* name)
 {

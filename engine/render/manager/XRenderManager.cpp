@@ -326,7 +326,7 @@ ZefResult XRenderManager::InitializeActions()
         // Cannot fail.
         if (m_StaticBoundAction)
             (void)m_StaticBoundAction->SetMode(XBoundAction::kStaticGeometry | XBoundAction::kStaticShapes |
-                                         XBoundAction::kStaticGroups);
+                                               XBoundAction::kStaticGroups);
     }
     if (!m_Scene)
         m_Scene = static_cast<XScene*>(XScene::CreateObject());

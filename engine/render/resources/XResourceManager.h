@@ -27,7 +27,6 @@ class XResourceRequestHandler : public ZefObjectBase
     ZEF_DECLARE_CLASS(XResourceRequestHandler, ZefNoParent, "{7a831ca1-48c6-41f8-a07d-1131984960ff}")
     ZEF_DECLARE_INTERFACES()
 public:
-
     // *out gets the image with one reference for the caller.
     virtual ZefResult RequestImage(const char* name, XImage** out);
     // *out gets the graph root (no reference of its own: the caller's cache holds it).

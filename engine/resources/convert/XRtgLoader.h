@@ -22,7 +22,6 @@ class XRtgLoader : public ZefObjectBase
     ZEF_DECLARE_INTERFACES()
 
 public:
-
     // Limits on what a file may declare.
     static constexpr uint32_t kMaxLineBytes = 255;
     static constexpr uint32_t kMaxMaterials = 4096;

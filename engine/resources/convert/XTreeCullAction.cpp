@@ -525,7 +525,7 @@ bool XTreeCullAction::BuildShapes(Node& node, XMeshBuilder* builder)
                     // the previous triangle's value nor a zero colour.
                     const bool has = std::binary_search(supplied.begin(), supplied.end(), key);
                     (void)vertices->SetAttribute(key.first, has ? &stream->Values[size_t(corner) * stream->Components]
-                                                          : kKindDefaults[key.first]);
+                                                                : kKindDefaults[key.first]);
                 }
                 (void)vertices->EmitVertex();
             }

@@ -31,7 +31,6 @@ class XCustomDescriptor : public XBaseResourceDescriptor, public XCustomResource
     ZEF_DECLARE_CLASS(XCustomDescriptor, XBaseResourceDescriptor, "{754BA91E-A04B-4AE7-8677-E53055DBE1D9}")
     ZEF_DECLARE_INTERFACES()
 public:
-
     ~XCustomDescriptor() override;
 
     ZefResult Write(XObjectOutputStream* stream) override;

@@ -15,7 +15,6 @@ class XNullDescriptor : public XBaseResourceDescriptor
 {
     ZEF_DECLARE_CLASS(XNullDescriptor, XBaseResourceDescriptor, "{4B8E936F-864D-4227-B6E4-1914FC17D7C0}")
 public:
-
     ZefResult Adopt(XResourceDescriptor* registered) override;
     uint32_t GetKind() override { return kResourceKindNull; }
     const char* GetKindName() override { return "Null"; }

@@ -16,7 +16,6 @@ class XParticleSetDescriptor : public XBaseResourceDescriptor, public XParticleS
     ZEF_DECLARE_CLASS(XParticleSetDescriptor, XBaseResourceDescriptor, "{20D07634-0190-4211-B9B0-430067F95A3C}")
     ZEF_DECLARE_INTERFACES()
 public:
-
     // Flags, as the bitmap flags: bit 0 depth writes, bit 1 depth test, bit 4 additive blending,
     // bit 5 the frame numbers are counts.
     static constexpr uint16_t kFlagDepthWrites = kBitmapDepthWrites;

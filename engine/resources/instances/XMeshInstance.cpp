@@ -144,7 +144,8 @@ ZefResult XMeshInstance::CopyGraph(XNode* source)
         return E_OUTOFMEMORY;
     // Configuring an action cannot fail.
     (void)clone->SetCloneMode(XCloneAction::kCloneNodes);
-    (void)clone->SetCloneFilter(&CopyDecision, uint32_t(m_MeshFlags) | (m_TextureAnimation ? kTextureAnimationBit : 0u));
+    (void)clone->SetCloneFilter(&CopyDecision,
+                                uint32_t(m_MeshFlags) | (m_TextureAnimation ? kTextureAnimationBit : 0u));
     const ZefResult r = clone->Apply(source);
     if (ZefFailed(r))
         return r;

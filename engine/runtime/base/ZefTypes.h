@@ -6,8 +6,7 @@
 // 32-bit status of every operation that can fail; negative means failure. The type is
 // [[nodiscard]]: a call whose status is dropped does not compile, so no failure goes unseen.
 // Where a failure really changes nothing for the caller, write (void) before the call and say why.
-enum [[nodiscard]] ZefResult : int32_t
-{
+enum [[nodiscard]] ZefResult : int32_t{
     S_OK = 0,
     S_FALSE = 1, // nothing done, or unchanged
     E_NOTIMPL = int32_t(0x80004001u),
@@ -29,8 +28,14 @@ enum [[nodiscard]] ZefResult : int32_t
 // writes ZEF_E_STOPTRAVERSAL.
 constexpr ZefResult ZEF_S_NOHANDLER = ZEF_E_STOPTRAVERSAL;
 
-constexpr bool ZefSucceeded(ZefResult r) { return r >= 0; }
-constexpr bool ZefFailed(ZefResult r) { return r < 0; }
+constexpr bool ZefSucceeded(ZefResult r)
+{
+    return r >= 0;
+}
+constexpr bool ZefFailed(ZefResult r)
+{
+    return r < 0;
+}
 
 // For a run of steps that all go ahead whatever one answers: first keeps the earliest failure.
 constexpr void ZefKeepFirstFailure(ZefResult& first, ZefResult next)
@@ -54,15 +59,18 @@ struct ZefGuid
 static_assert(sizeof(ZefGuid) == 16);
 
 // Byte order of the 16 bytes as laid out in memory on this (little-endian) machine.
-inline int ZefCompareGuid(const ZefGuid& a, const ZefGuid& b) { return std::memcmp(&a, &b, sizeof a); }
+inline int ZefCompareGuid(const ZefGuid& a, const ZefGuid& b)
+{
+    return std::memcmp(&a, &b, sizeof a);
+}
 
 namespace zef_detail {
 constexpr uint32_t HexDigit(char c)
 {
-    return (c >= '0' && c <= '9') ? uint32_t(c - '0')
-         : (c >= 'a' && c <= 'f') ? uint32_t(c - 'a' + 10)
-         : (c >= 'A' && c <= 'F') ? uint32_t(c - 'A' + 10)
-                                  : throw "bad hexadecimal digit in GUID literal";
+    return (c >= '0' && c <= '9')   ? uint32_t(c - '0')
+           : (c >= 'a' && c <= 'f') ? uint32_t(c - 'a' + 10)
+           : (c >= 'A' && c <= 'F') ? uint32_t(c - 'A' + 10)
+                                    : throw "bad hexadecimal digit in GUID literal";
 }
 constexpr uint32_t Hex(const char* s, int n)
 {

@@ -7,9 +7,9 @@
 #include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/object/ZefClassListeners.h"
 
-#include <mutex>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 

@@ -9,9 +9,9 @@
 // that name classes by GUID and the id each must have.
 #include "engine/runtime/described/XField.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefEngineUnits.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/runtime/text/ZefStringHashTable.h"
-#include "engine/runtime/object/ZefEngineUnits.h"
 
 #include <cstdint>
 #include <vector>

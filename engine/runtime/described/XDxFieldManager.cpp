@@ -1,9 +1,9 @@
 #include "engine/runtime/described/XDxFieldManager.h"
 
-#include "engine/runtime/described/XValueType.h"
-#include "engine/runtime/object/ZefCore.h"
-#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/object/ZefCore.h"
 
 #include <cstring>
 #include <new>

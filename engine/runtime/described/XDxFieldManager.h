@@ -7,10 +7,10 @@
 //
 //   XDxField* tag = XDxFieldManager::Get()->AddInterfaceField("InstanceTag");
 //   tag->SetObject(object, record);      // AddRef'd; released when the object goes
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/object/ZefRefArray.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,9 +1,9 @@
 // Instance tracking keeps its records in the dynamic "InstanceTag" field; the tracking sits below
 // the dynamic fields, so this file hands it the field through its provider seam.
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XDxFieldManager.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefInstanceTracking.h"
-#include "engine/runtime/base/ZefReportError.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ ZefInstanceTagField* OpenDynamicTagField()
     return ZefSucceeded(sDynamicTagField.Open()) ? &sDynamicTagField : nullptr;
 }
 
-const struct DynamicTagFieldInstaller {
+const struct DynamicTagFieldInstaller
+{
     DynamicTagFieldInstaller() { ZefSetInstanceTagFieldProvider(OpenDynamicTagField); }
 } sDynamicTagFieldInstaller;
 } // namespace

@@ -2,9 +2,9 @@
 // XTypeConverter: converts arrays of values between two value types through registered
 // conversion functions. The script binding stores script numbers into fields of any numeric
 // type with it. A singleton service; the base conversions are registered at start-up.
+#include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefObjectBase.h"
-#include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
 #include <map>

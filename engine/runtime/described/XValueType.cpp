@@ -643,8 +643,8 @@ ZefResult XCompoundValueType::Read(XObjectInputStream* s, void* data, const char
         ZefKeepFirstFailure(result, s->BeginAttributes(name));
         for (uint32_t i = 0; i < n; ++i) {
             const XComponentInfo& c = m_info->Components[i];
-            ZefKeepFirstFailure(result, c.Type->Read(s, value != nullptr ? value + c.GetOffset() : nullptr, c.Name, 1,
-                                                     enumNames));
+            ZefKeepFirstFailure(
+                result, c.Type->Read(s, value != nullptr ? value + c.GetOffset() : nullptr, c.Name, 1, enumNames));
         }
         ZefKeepFirstFailure(result, s->EndAttributes(name));
         if (value != nullptr)

@@ -1,15 +1,15 @@
 #include "engine/runtime/files/XBinaryObjectIn.h"
 
-#include "engine/runtime/files/XBinaryObjectOut.h"
-#include "engine/runtime/files/ZefObjectFileLimits.h"
-#include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/described/XContainerLinks.h"
-#include "engine/runtime/io/XMemoryStream.h"
-#include "engine/runtime/io/XStream.h"
-#include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/base/ZefLeb128.h"
 #include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/described/XContainerLinks.h"
+#include "engine/runtime/files/XBinaryObjectOut.h"
+#include "engine/runtime/files/ZefObjectFileLimits.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <algorithm>

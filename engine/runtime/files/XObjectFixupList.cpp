@@ -18,7 +18,8 @@ void XObjectFixupList::Run(XObjectInputStream* reader, const char* readerName)
         }
         std::vector<Fixup> list;
         list.swap(m_list);
-        std::stable_sort(list.begin(), list.end(), [](const Fixup& a, const Fixup& b) { return a.Priority > b.Priority; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Fixup& a, const Fixup& b) { return a.Priority > b.Priority; });
         // A fix-up that fails reports its own trouble; the others still run.
         for (const Fixup& f : list)
             (void)f.Function(f.Context, reader);

@@ -1,9 +1,9 @@
 #include "engine/runtime/files/XValidatingObjectInputStream.h"
 
-#include "engine/runtime/files/XBinaryObjectOut.h"
-#include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/base/ZefLittleEndian.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/files/XBinaryObjectOut.h"
+#include "engine/runtime/object/ZefCore.h"
 
 #include <cstdio>
 #include <cstring>

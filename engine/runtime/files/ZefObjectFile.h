@@ -10,7 +10,7 @@ class ZefObjectBase;
 // (unless open-failure reports are suppressed) and returned; a bad file gives E_FAIL.
 ZefResult ZefLoadObject(const char* path, ZefObjectBase** out);
 
-// Writes the graph under root to path (a file-system path, resolved as loading resolves it). The bytes go to a temporary file
-// next to it, which replaces path only once it is complete, so a failed save leaves the
-// previous file as it was.
+// Writes the graph under root to path (a file-system path, resolved as loading resolves it). The bytes go to a
+// temporary file next to it, which replaces path only once it is complete, so a failed save leaves the previous file as
+// it was.
 ZefResult ZefSaveObject(const char* path, ZefObjectBase* root);

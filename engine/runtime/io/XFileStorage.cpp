@@ -2,8 +2,8 @@
 
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/platform/fs/PlatStdioFile.h"
-#include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefPtr.h"
 

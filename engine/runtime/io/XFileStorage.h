@@ -7,8 +7,8 @@
 // Names keep their case; when the exact name is missing, a name that differs only in case is
 // used (data came from a case-blind system).
 #include "engine/runtime/io/XStorage.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/text/XString.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // XStringStream: a byte stream over an XString. Writing in the middle cuts the text there
 // first, so whatever followed is discarded. Bounded by XString's length limit.
 #include "engine/runtime/io/XStream.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/text/XString.h"
 
 class XStringStream : public ZefObjectBase, public XStream
 {

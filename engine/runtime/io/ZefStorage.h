@@ -1,7 +1,7 @@
 #pragma once
 // The storage every path of the program is opened through, and the library root folder.
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/text/XString.h"
 
 class XStorage;
 

@@ -68,7 +68,8 @@ ZefUnitHook* CreateUnitLogColumns()
 }
 
 // Units sit below the log: the log hands them their columns' factory before main runs.
-const struct UnitLogColumnsInstaller {
+const struct UnitLogColumnsInstaller
+{
     UnitLogColumnsInstaller() { ZefSetUnitHookFactory(CreateUnitLogColumns); }
 } sUnitLogColumnsInstaller;
 } // namespace

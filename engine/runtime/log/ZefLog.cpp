@@ -1,13 +1,13 @@
 #include "engine/runtime/log/ZefLog.h"
 
 #include "engine/platform/time/PlatClock.h"
-#include "engine/runtime/log/XDebugOutputStream.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/io/XLinePrefixStream.h"
 #include "engine/runtime/io/XMultiStream.h"
 #include "engine/runtime/io/XNullStream.h"
+#include "engine/runtime/log/XDebugOutputStream.h"
 #include "engine/runtime/log/ZefLogFile.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdio>
@@ -142,7 +142,8 @@ void WriteErrorReport(const char* text)
 }
 
 // The error funnel sits below the log; the log hands it the error stream before main runs.
-const struct ErrorReportSinkInstaller {
+const struct ErrorReportSinkInstaller
+{
     ErrorReportSinkInstaller() { ZefSetErrorReportSink(WriteErrorReport); }
 } sErrorReportSinkInstaller;
 } // namespace

@@ -9,8 +9,8 @@
 //
 // The streams are usable at any time: before ZefLogStartup (and after ZefLogShutdown) each one
 // writes its lines straight to stderr (the console to stdout) with the same prefixes.
-#include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/io/XTextStream.h"
 
 enum ZefLogChannel : int
 {

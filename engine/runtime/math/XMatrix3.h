@@ -1,8 +1,8 @@
 #pragma once
 // 3 x 3 single-precision matrix, rows first (m[r][c] at index 3r + c).
 // Rows are the images of the axes; in a product a x b, a applies first.
-#include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/math/XVector3.h"
 
 struct XMatrix3
 {

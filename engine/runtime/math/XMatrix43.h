@@ -1,9 +1,9 @@
 #pragma once
 // Affine transform: three rotation-and-scale rows R followed by the translation row T.
 // A point p maps to p x R + T.
+#include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/math/XMatrix3.h"
 #include "engine/runtime/math/XVector3.h"
-#include "engine/runtime/base/ZefTypes.h"
 
 struct XMatrix43
 {

@@ -1,7 +1,7 @@
 #include "engine/runtime/memory/PtrArray.h"
 
-#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/memory/ZefHeap.h"
 
 #include <cstdint>
 #include <cstring>

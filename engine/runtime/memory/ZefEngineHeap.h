@@ -9,10 +9,10 @@
 // its statistics.
 //
 // The program's heap is ZefGetEngineHeap(); tests make heaps of their own.
+#include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/memory/ZefHeapLock.h"
 #include "engine/runtime/memory/ZefSecondHeap.h"
-#include "engine/runtime/base/ZefTypes.h"
 
 #include <atomic>
 #include <cstddef>

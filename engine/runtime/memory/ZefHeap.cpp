@@ -3,9 +3,9 @@
 
 #include "engine/platform/debug/PlatDebug.h"
 #include "engine/platform/memory/PlatSystemHeap.h"
+#include "engine/platform/thread/PlatThreadExitHook.h"
 #include "engine/runtime/memory/ZefEngineHeap.h"
 #include "engine/runtime/memory/ZefHeapThreadCache.h"
-#include "engine/platform/thread/PlatThreadExitHook.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "engine/runtime/object/ZefClass.h"
 
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefClassListeners.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefInstanceTracking.h"
-#include "engine/runtime/base/ZefReportError.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -401,8 +401,8 @@ ZefTaskBand ZefGetTaskBand(ZefObjectBase* object)
     ZefClass* cls = object ? object->GetClass() : nullptr;
     int kind = cls ? cls->GetKind() : -1;
     return kind == kZefKindService       ? ZefTaskBand::Service
-         : kind == kZefKindLogicEntity ? ZefTaskBand::LogicEntity
-                                       : ZefTaskBand::Other;
+           : kind == kZefKindLogicEntity ? ZefTaskBand::LogicEntity
+                                         : ZefTaskBand::Other;
 }
 
 ZefClass* ZefFindClassByName(const char* name)

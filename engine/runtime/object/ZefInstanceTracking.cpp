@@ -236,7 +236,7 @@ XString ZefObjectToText(XUnknown* object)
             const ZefGuid& g = record->InstanceId;
             // A fixed-size text: it always fits.
             (void)text.Format("{%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x}", g.Data1, g.Data2, g.Data3, g.Data4[0],
-                        g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+                              g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
             return text;
         }
     }

@@ -95,7 +95,7 @@ void ZefSetUnitHookFactory(ZefUnitHookFactory factory);
     ZefUnit& ZefUnit_##Id()                                                                                            \
     {                                                                                                                  \
         static ZefUnit unit(name, ZefMakeGuid(guidText), 0, engineUnit);                                               \
-        static const bool registered = (unit.DefaultHook = true, ZefUnit::Register(&unit), true);                       \
+        static const bool registered = (unit.DefaultHook = true, ZefUnit::Register(&unit), true);                      \
         (void)registered;                                                                                              \
         return unit;                                                                                                   \
     }                                                                                                                  \

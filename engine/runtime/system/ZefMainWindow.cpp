@@ -4,5 +4,11 @@
 
 static std::atomic<void*> g_MainWindow{nullptr};
 
-void* ZefGetMainWindow() { return g_MainWindow.load(); }
-void ZefSetMainWindow(void* window) { g_MainWindow.store(window); }
+void* ZefGetMainWindow()
+{
+    return g_MainWindow.load();
+}
+void ZefSetMainWindow(void* window)
+{
+    g_MainWindow.store(window);
+}

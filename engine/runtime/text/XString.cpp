@@ -1,7 +1,7 @@
 #include "engine/runtime/text/XString.h"
 
-#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/memory/ZefHeap.h"
 
 #include <atomic>
 #include <cctype>
@@ -507,8 +507,9 @@ char16_t ZefDecodeUtf8Char(const char* text, int* length)
         }
         if (n == 0) {
             unit = 0;
-            ZefReportErrorF("Invalid character found converting from UTF8 to unicode\nText to be converted was: %.*s\r\n",
-                            kZefReportEchoMax, text);
+            ZefReportErrorF(
+                "Invalid character found converting from UTF8 to unicode\nText to be converted was: %.*s\r\n",
+                kZefReportEchoMax, text);
         }
     }
     if (length)

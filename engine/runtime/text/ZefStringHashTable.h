@@ -1,8 +1,8 @@
 #pragma once
 // Names to 16-bit numbers (field lookup by name and the like): chained buckets of entry
 // numbers into one growable entry array; entry number 0 ends a chain.
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XStream.h"
-#include "engine/runtime/zip/XZipArchive.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/zip/XZipArchive.h"
 
 #include <algorithm>
 

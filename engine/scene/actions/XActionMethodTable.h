@@ -9,8 +9,8 @@
 //       {nullptr, nullptr, 0, 0},
 //   };
 //   ZEF_ACTION_METHODS(XFooAction, kFooRows)
-#include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
 
 #include <cstdint>
 

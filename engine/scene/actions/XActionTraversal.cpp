@@ -4,10 +4,10 @@
 // texture stages, geometry sets, references and container selectors are filed with those
 // classes (ZEF_ACTION_MORE_METHODS under XAction).
 #include "engine/scene/actions/XAction.h"
+#include "engine/scene/display/XDisplayList.h"
 #include "engine/scene/graph/XBinModifier.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XDetail.h"
-#include "engine/scene/display/XDisplayList.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XJointTransform.h"
 #include "engine/scene/graph/XPivotTransform.h"

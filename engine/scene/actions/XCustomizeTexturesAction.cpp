@@ -181,8 +181,8 @@ ZefResult XCalculateMipMapsAction::CalculateImage(XAction* action, XContainer* c
         if (source == nullptr || destination == nullptr)
             break;
         // A level that cannot be resampled keeps its old texels.
-        (void)ZefResampleImageLevel(image->m_Format, source, image->m_Strides[j - 1], width, height, destination, nextWidth,
-                              nextHeight, image->m_Strides[j], image->GetAlphaClass());
+        (void)ZefResampleImageLevel(image->m_Format, source, image->m_Strides[j - 1], width, height, destination,
+                                    nextWidth, nextHeight, image->m_Strides[j], image->GetAlphaClass());
         width = nextWidth;
         height = nextHeight;
     }

@@ -104,7 +104,7 @@ ZefResult XPrintAction::Print(XContainer* container, XTextStream& text)
             } else {
                 text << m_indent.GetText();
                 (void)MField::PrintElements(container, static_cast<const MField*>(field), &text, m_maxElements,
-                                      m_indent.GetText());
+                                            m_indent.GetText());
                 text << "\r\n";
             }
             IndentOut();

@@ -4,18 +4,18 @@
 // external references what they stand for.
 #include "engine/scene/actions/XSceneDataTraversal.h"
 #include "engine/scene/actions/XAction.h"
-#include "engine/scene/graph/XChildSelector.h"
-#include "engine/scene/data/refs/XContainerSelector.h"
-#include "engine/scene/data/shaders/XEnvironmentMapShader.h"
-#include "engine/scene/data/refs/XExternalReference.h"
 #include "engine/scene/data/geometry/XIndexedGeoSet.h"
+#include "engine/scene/data/refs/XContainerSelector.h"
+#include "engine/scene/data/refs/XExternalReference.h"
+#include "engine/scene/data/shaders/XEnvironmentMapShader.h"
 #include "engine/scene/data/shaders/XMultiShader.h"
-#include "engine/scene/data/vertex/XMultiTexCoordSet.h"
 #include "engine/scene/data/shaders/XMultiTexFont.h"
 #include "engine/scene/data/shaders/XMultiTexShader.h"
-#include "engine/scene/data/textures/XMultiTextureStage.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/textures/XMultiTextureStage.h"
 #include "engine/scene/data/textures/XTextureMap.h"
+#include "engine/scene/data/vertex/XMultiTexCoordSet.h"
+#include "engine/scene/graph/XChildSelector.h"
 
 namespace {
 // Visits every element of a reference array in order; the first failure ends the walk and is

@@ -24,7 +24,6 @@ class XScene : public ZefObjectBase
     ZEF_DECLARE_CLASS(XScene, ZefNoParent, "{f52cbca9-64e5-4fd1-8fac-6565084bba0a}")
     ZEF_DECLARE_INTERFACES()
 public:
-
     // One list per kind: cameras, lights, proxies.
     enum Kind
     {

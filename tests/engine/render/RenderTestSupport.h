@@ -187,8 +187,8 @@ inline ZefPtr<XImage> ImageOf(uint16_t width, uint16_t height, std::initializer_
 inline ZefResult OpenTestRenderWindow(uint32_t width, uint32_t height, XSceneBinSource* bins,
                                       ZefPtr<XAppRenderManager>* manager)
 {
-    const ZefResult made =
-        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid, manager->PutVoid());
+    const ZefResult made = ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
+                                                                manager->PutVoid());
     if (ZefFailed(made) || !*manager)
         return ZefFailed(made) ? made : E_FAIL;
     ZefGetRenderManager()->SetSceneBinSource(bins);

@@ -132,8 +132,7 @@ TEST(ZefStartup, RuntimeUnitInitialisersRunInTheirFixedOrder)
     for (const ZefUnitInitializer* i = ZefUnit_XBase().Initializers; i; i = i->Next)
         names.push_back(i->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"FileLogging", "XStringAlloc", "ComponentRegistry", "Storage",
-                                               "ZefClass", "ZefClass", "BaseTypeConverters", "ValueType",
-                                               "CPU_id"}));
+                                               "ZefClass", "ZefClass", "BaseTypeConverters", "ValueType", "CPU_id"}));
 }
 
 TEST(ZefStartup, ProcessorFeatureFlags)

@@ -2,8 +2,8 @@
 // Saving a scene root to bytes in either stored encoding and loading it back, for the tests
 // that take scene objects through files.
 #include "engine/runtime/files/XBinaryObjectOut.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/files/XXmlObjectOut.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <gtest/gtest.h>

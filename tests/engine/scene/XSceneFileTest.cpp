@@ -6,9 +6,9 @@
 
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
-#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/files/XXmlObjectIn.h"
 #include "engine/runtime/files/XXmlObjectOut.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/scene/actions/XAction.h"
 #include "engine/scene/graph/XBinModifier.h"
 #include "engine/scene/graph/XBinSelector.h"

@@ -15,86 +15,186 @@
 #include "code/brantle/data/records/GameRecord.h"
 #include "code/brantle/data/records/ZNFE_GradientColours.h"
 
-#define ZNFE_CONTROL_ANIMS(VALUE)                                                                                      \
-    VALUE(kANIM_None)                                                                                                  \
-    VALUE(kANIM_Click)                                                                                                 \
-    VALUE(kANIM_Click_Error)                                                                                           \
-    VALUE(kANIM_Highlight) VALUE(kANIM_In_BigBounce) VALUE(kANIM_In_Flipy) VALUE(kANIM_In_Next) VALUE(kANIM_In_Prev)   \
-        VALUE(kANIM_In_ScaleHitXY) VALUE(kANIM_In_ScaleY) VALUE(kANIM_In_SlideX) VALUE(kANIM_In_Speech)                \
-            VALUE(kANIM_In_SpringX) VALUE(kANIM_In_SpringXY) VALUE(kANIM_In_TitleUnderline) VALUE(kANIM_In_ToolTip)    \
-                VALUE(kANIM_Out_Next) VALUE(kANIM_Out_Prev) VALUE(kANIM_Out_ScaleX) VALUE(kANIM_Out_ScaleXY)           \
-                    VALUE(kANIM_Out_ScaleY) VALUE(kANIM_Out_Speech) VALUE(kANIM_Out_TitleUnderline)                    \
-                        VALUE(kANIM_Out_ToolTip) VALUE(kANIM_Reset) VALUE(kANIM_Title_Scroll)                          \
-                            VALUE(kANIM_Wide_Highlight) VALUE(kANIM_In_Chat) VALUE(kANIM_Out_Chat) VALUE(kANIM_LAST)
+// clang-format off
+#define ZNFE_CONTROL_ANIMS(VALUE)   \
+    VALUE(kANIM_None)               \
+    VALUE(kANIM_Click)              \
+    VALUE(kANIM_Click_Error)        \
+    VALUE(kANIM_Highlight)          \
+    VALUE(kANIM_In_BigBounce)       \
+    VALUE(kANIM_In_Flipy)           \
+    VALUE(kANIM_In_Next)            \
+    VALUE(kANIM_In_Prev)            \
+    VALUE(kANIM_In_ScaleHitXY)      \
+    VALUE(kANIM_In_ScaleY)          \
+    VALUE(kANIM_In_SlideX)          \
+    VALUE(kANIM_In_Speech)          \
+    VALUE(kANIM_In_SpringX)         \
+    VALUE(kANIM_In_SpringXY)        \
+    VALUE(kANIM_In_TitleUnderline)  \
+    VALUE(kANIM_In_ToolTip)         \
+    VALUE(kANIM_Out_Next)           \
+    VALUE(kANIM_Out_Prev)           \
+    VALUE(kANIM_Out_ScaleX)         \
+    VALUE(kANIM_Out_ScaleXY)        \
+    VALUE(kANIM_Out_ScaleY)         \
+    VALUE(kANIM_Out_Speech)         \
+    VALUE(kANIM_Out_TitleUnderline) \
+    VALUE(kANIM_Out_ToolTip)        \
+    VALUE(kANIM_Reset)              \
+    VALUE(kANIM_Title_Scroll)       \
+    VALUE(kANIM_Wide_Highlight)     \
+    VALUE(kANIM_In_Chat)            \
+    VALUE(kANIM_Out_Chat)           \
+    VALUE(kANIM_LAST)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_ControlAnimsEnum, ZNFE_CONTROL_ANIMS)
 
-#define ZNFE_CONTROL_AUDIO(VALUE)                                                                                      \
-    VALUE(kAUDIO_None)                                                                                                 \
-    VALUE(kAUDIO_Cancel)                                                                                               \
-    VALUE(kAUDIO_Click)                                                                                                \
-    VALUE(kAUDIO_Click2) VALUE(kAUDIO_Click3) VALUE(kAUDIO_Error) VALUE(kAUDIO_Grenade) VALUE(kAUDIO_Highlight)        \
-        VALUE(kAUDIO_In_BigBounce) VALUE(kAUDIO_In_Book) VALUE(kAUDIO_In_Controller) VALUE(kAUDIO_In_CrateDice)        \
-            VALUE(kAUDIO_In_Custom) VALUE(kAUDIO_In_Net) VALUE(kAUDIO_In_Next) VALUE(kAUDIO_In_Prev)                   \
-                VALUE(kAUDIO_In_ScaleHitXY) VALUE(kAUDIO_In_ScaleY) VALUE(kAUDIO_In_SlideX) VALUE(kAUDIO_In_SoundVid)  \
-                    VALUE(kAUDIO_In_Speech) VALUE(kAUDIO_In_SpringX) VALUE(kAUDIO_In_WeaponFactory)                    \
-                        VALUE(kAUDIO_In_GribPot) VALUE(kAUDIO_Out_Book) VALUE(kAUDIO_Out_Next) VALUE(kAUDIO_Out_Prev)  \
-                            VALUE(kAUDIO_Out_Scale) VALUE(kAUDIO_Out_ScaleXY) VALUE(kAUDIO_Out_ScaleY)                 \
-                                VALUE(kAUDIO_Typewriter) VALUE(kAUDIO_GribPot_Button) VALUE(kAUDIO_GribPot_HandlePull) \
-                                    VALUE(kAUDIO_GribPot_Intro) VALUE(kAUDIO_GribPot_Nudge)                            \
-                                        VALUE(kAUDIO_GribPot_Outro) VALUE(kAUDIO_GribPot_Spin_Loop)                    \
-                                            VALUE(kAUDIO_GribPot_Spin_Start) VALUE(kAUDIO_GribPot_Spin_Stop)           \
-                                                VALUE(kAUDIO_Page_Turn) VALUE(kAUDIO_Typewriter_Delete)                \
-                                                    VALUE(kAUDIO_LAST)
+// clang-format off
+#define ZNFE_CONTROL_AUDIO(VALUE)    \
+    VALUE(kAUDIO_None)               \
+    VALUE(kAUDIO_Cancel)             \
+    VALUE(kAUDIO_Click)              \
+    VALUE(kAUDIO_Click2)             \
+    VALUE(kAUDIO_Click3)             \
+    VALUE(kAUDIO_Error)              \
+    VALUE(kAUDIO_Grenade)            \
+    VALUE(kAUDIO_Highlight)          \
+    VALUE(kAUDIO_In_BigBounce)       \
+    VALUE(kAUDIO_In_Book)            \
+    VALUE(kAUDIO_In_Controller)      \
+    VALUE(kAUDIO_In_CrateDice)       \
+    VALUE(kAUDIO_In_Custom)          \
+    VALUE(kAUDIO_In_Net)             \
+    VALUE(kAUDIO_In_Next)            \
+    VALUE(kAUDIO_In_Prev)            \
+    VALUE(kAUDIO_In_ScaleHitXY)      \
+    VALUE(kAUDIO_In_ScaleY)          \
+    VALUE(kAUDIO_In_SlideX)          \
+    VALUE(kAUDIO_In_SoundVid)        \
+    VALUE(kAUDIO_In_Speech)          \
+    VALUE(kAUDIO_In_SpringX)         \
+    VALUE(kAUDIO_In_WeaponFactory)   \
+    VALUE(kAUDIO_In_GribPot)         \
+    VALUE(kAUDIO_Out_Book)           \
+    VALUE(kAUDIO_Out_Next)           \
+    VALUE(kAUDIO_Out_Prev)           \
+    VALUE(kAUDIO_Out_Scale)          \
+    VALUE(kAUDIO_Out_ScaleXY)        \
+    VALUE(kAUDIO_Out_ScaleY)         \
+    VALUE(kAUDIO_Typewriter)         \
+    VALUE(kAUDIO_GribPot_Button)     \
+    VALUE(kAUDIO_GribPot_HandlePull) \
+    VALUE(kAUDIO_GribPot_Intro)      \
+    VALUE(kAUDIO_GribPot_Nudge)      \
+    VALUE(kAUDIO_GribPot_Outro)      \
+    VALUE(kAUDIO_GribPot_Spin_Loop)  \
+    VALUE(kAUDIO_GribPot_Spin_Start) \
+    VALUE(kAUDIO_GribPot_Spin_Stop)  \
+    VALUE(kAUDIO_Page_Turn)          \
+    VALUE(kAUDIO_Typewriter_Delete)  \
+    VALUE(kAUDIO_LAST)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_ControlAudioEnum, ZNFE_CONTROL_AUDIO)
 
-#define ZNFE_BORDER_TYPES(VALUE)                                                                                       \
-    VALUE(kMT_NoBorder)                                                                                                \
-    VALUE(kMT_FrameBorder)                                                                                             \
-    VALUE(kMT_BasicBorder)                                                                                             \
-    VALUE(kMT_ArmouryBorder) VALUE(kMT_BlueListBorder) VALUE(kMT_OrangeListBorder) VALUE(kMT_TextNormalBorder)         \
-        VALUE(kMT_TextDisabledBorder) VALUE(kMT_TextEditBorder) VALUE(kMT_TextHighlightBorder)                         \
-            VALUE(kMT_TextActiveBorder) VALUE(kMT_TextCharcoalBorder) VALUE(kMT_ButtonSmallNormal)                     \
-                VALUE(kMT_ButtonSmallDisabled) VALUE(kMT_ButtonSmallHighlight) VALUE(kMT_ButtonBigNormal)              \
-                    VALUE(kMT_ButtonBigDisabled) VALUE(kMT_ButtonBigHighlight) VALUE(kMT_NavStartNormal)               \
-                        VALUE(kMT_NavStartDisabled) VALUE(kMT_NavStartHighlight) VALUE(kMT_NavTickNormal)              \
-                            VALUE(kMT_NavTickDisabled) VALUE(kMT_NavTickHighlight) VALUE(kMT_NavBackNormal)            \
-                                VALUE(kMT_NavBackDisabled) VALUE(kMT_NavBackHighlight) VALUE(kMT_NavCrossNormal)       \
-                                    VALUE(kMT_NavCrossDisabled) VALUE(kMT_NavCrossHighlight)                           \
-                                        VALUE(kMT_NavArrowLeftNorm) VALUE(kMT_NavArrowLeftHighlight)                   \
-                                            VALUE(kMT_NavArrowLeftDisabled) VALUE(kMT_NavArrowRightNorm)               \
-                                                VALUE(kMT_NavArrowRightHighlight) VALUE(kMT_NavArrowRightDisabled)     \
-                                                    VALUE(kMT_BubbleBorder) VALUE(kMT_BubbleBorderNoPointer)           \
-                                                        VALUE(kMT_PaperBorder) VALUE(kMT_BorderNamePlate)              \
-                                                            VALUE(kMT_ComPanelBorder) VALUE(kMT_PaperNormalBorder)     \
-                                                                VALUE(kMT_PaperShadowBorder)                           \
-                                                                    VALUE(kMT_MemoryNormalBorder)                      \
-                                                                        VALUE(kMT_MemoryHighlightBorder)               \
-                                                                            VALUE(kMT_MemoryHighlightDisabled)         \
-                                                                                VALUE(kMT_ComPanelBorderTrans)         \
-                                                                                    VALUE(kMT_LAST)
+// clang-format off
+#define ZNFE_BORDER_TYPES(VALUE)       \
+    VALUE(kMT_NoBorder)                \
+    VALUE(kMT_FrameBorder)             \
+    VALUE(kMT_BasicBorder)             \
+    VALUE(kMT_ArmouryBorder)           \
+    VALUE(kMT_BlueListBorder)          \
+    VALUE(kMT_OrangeListBorder)        \
+    VALUE(kMT_TextNormalBorder)        \
+    VALUE(kMT_TextDisabledBorder)      \
+    VALUE(kMT_TextEditBorder)          \
+    VALUE(kMT_TextHighlightBorder)     \
+    VALUE(kMT_TextActiveBorder)        \
+    VALUE(kMT_TextCharcoalBorder)      \
+    VALUE(kMT_ButtonSmallNormal)       \
+    VALUE(kMT_ButtonSmallDisabled)     \
+    VALUE(kMT_ButtonSmallHighlight)    \
+    VALUE(kMT_ButtonBigNormal)         \
+    VALUE(kMT_ButtonBigDisabled)       \
+    VALUE(kMT_ButtonBigHighlight)      \
+    VALUE(kMT_NavStartNormal)          \
+    VALUE(kMT_NavStartDisabled)        \
+    VALUE(kMT_NavStartHighlight)       \
+    VALUE(kMT_NavTickNormal)           \
+    VALUE(kMT_NavTickDisabled)         \
+    VALUE(kMT_NavTickHighlight)        \
+    VALUE(kMT_NavBackNormal)           \
+    VALUE(kMT_NavBackDisabled)         \
+    VALUE(kMT_NavBackHighlight)        \
+    VALUE(kMT_NavCrossNormal)          \
+    VALUE(kMT_NavCrossDisabled)        \
+    VALUE(kMT_NavCrossHighlight)       \
+    VALUE(kMT_NavArrowLeftNorm)        \
+    VALUE(kMT_NavArrowLeftHighlight)   \
+    VALUE(kMT_NavArrowLeftDisabled)    \
+    VALUE(kMT_NavArrowRightNorm)       \
+    VALUE(kMT_NavArrowRightHighlight)  \
+    VALUE(kMT_NavArrowRightDisabled)   \
+    VALUE(kMT_BubbleBorder)            \
+    VALUE(kMT_BubbleBorderNoPointer)   \
+    VALUE(kMT_PaperBorder)             \
+    VALUE(kMT_BorderNamePlate)         \
+    VALUE(kMT_ComPanelBorder)          \
+    VALUE(kMT_PaperNormalBorder)       \
+    VALUE(kMT_PaperShadowBorder)       \
+    VALUE(kMT_MemoryNormalBorder)      \
+    VALUE(kMT_MemoryHighlightBorder)   \
+    VALUE(kMT_MemoryHighlightDisabled) \
+    VALUE(kMT_ComPanelBorderTrans)     \
+    VALUE(kMT_LAST)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_BorderTypeEnum, ZNFE_BORDER_TYPES)
 
-#define ZNFE_BACKGROUND_COLOURS(VALUE)                                                                                 \
-    VALUE(kBC_Invalid)                                                                                                 \
-    VALUE(kBC_Blank)                                                                                                   \
-    VALUE(kBC_Black)                                                                                                   \
-    VALUE(kBC_White) VALUE(kBC_Dark) VALUE(kBC_ScrollText) VALUE(kBC_ControllerUndefined) VALUE(kBC_LAST_Dont_Use)
+// clang-format off
+#define ZNFE_BACKGROUND_COLOURS(VALUE) \
+    VALUE(kBC_Invalid)                 \
+    VALUE(kBC_Blank)                   \
+    VALUE(kBC_Black)                   \
+    VALUE(kBC_White)                   \
+    VALUE(kBC_Dark)                    \
+    VALUE(kBC_ScrollText)              \
+    VALUE(kBC_ControllerUndefined)     \
+    VALUE(kBC_LAST_Dont_Use)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_BackgroundColours, ZNFE_BACKGROUND_COLOURS)
 
-#define ZNFE_TEXT_ANIMATIONS(VALUE)                                                                                    \
-    VALUE(kTA_None)                                                                                                    \
-    VALUE(kTA_LargeWobble) VALUE(kTA_SmallWobble) VALUE(kTA_TitleRandom) VALUE(kTA_MediumWobble) VALUE(kTA_LAST_DontUse)
+// clang-format off
+#define ZNFE_TEXT_ANIMATIONS(VALUE) \
+    VALUE(kTA_None)                 \
+    VALUE(kTA_LargeWobble)          \
+    VALUE(kTA_SmallWobble)          \
+    VALUE(kTA_TitleRandom)          \
+    VALUE(kTA_MediumWobble)         \
+    VALUE(kTA_LAST_DontUse)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_TextAnimationEnum, ZNFE_TEXT_ANIMATIONS)
 
-#define ZNFE_POSITIONS(VALUE) VALUE(kPO_Top) VALUE(kPO_Middle) VALUE(kPO_Bottom) VALUE(kPO_LAST_DontUse)
+// clang-format off
+#define ZNFE_POSITIONS(VALUE) \
+    VALUE(kPO_Top)            \
+    VALUE(kPO_Middle)         \
+    VALUE(kPO_Bottom)         \
+    VALUE(kPO_LAST_DontUse)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_PositionalEnum, ZNFE_POSITIONS)
 
-#define ZNFE_EDGE_JUSTIFICATIONS(VALUE)                                                                                \
-    VALUE(kEdgeJustifyTopLeft)                                                                                         \
-    VALUE(kEdgeJustifyTopCentre)                                                                                       \
-    VALUE(kEdgeJustifyTopRight)                                                                                        \
-    VALUE(kEdgeJustifyCentreLeft) VALUE(kEdgeJustifyCentreCentre) VALUE(kEdgeJustifyCentreRight)                       \
-        VALUE(kEdgeJustifyBottomLeft) VALUE(kEdgeJustifyBottomCentre) VALUE(kEdgeJustifyBottomRight)
+// clang-format off
+#define ZNFE_EDGE_JUSTIFICATIONS(VALUE) \
+    VALUE(kEdgeJustifyTopLeft)          \
+    VALUE(kEdgeJustifyTopCentre)        \
+    VALUE(kEdgeJustifyTopRight)         \
+    VALUE(kEdgeJustifyCentreLeft)       \
+    VALUE(kEdgeJustifyCentreCentre)     \
+    VALUE(kEdgeJustifyCentreRight)      \
+    VALUE(kEdgeJustifyBottomLeft)       \
+    VALUE(kEdgeJustifyBottomCentre)     \
+    VALUE(kEdgeJustifyBottomRight)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(EdgeJustificationEnum, ZNFE_EDGE_JUSTIFICATIONS)
 
 // ZNFE_BaseItemDesc: root of every item descriptor.

@@ -5,21 +5,37 @@
 #include "code/brantle/data/records/GameRecord.h"
 
 // kLT_Last ends the list.
-#define ZNFE_LEVEL_TYPES(VALUE)                                                                                        \
-    VALUE(kLT_Multiplayer)                                                                                             \
-    VALUE(kLT_MultiplayerDestruction)                                                                                  \
-    VALUE(kLT_MultiplayerDefend)                                                                                       \
-    VALUE(kLT_MultiplayerSurvivor) VALUE(kLT_Story) VALUE(kLT_Random) VALUE(kLT_Tutorial)                              \
-        VALUE(kLT_Challenge_Endurance) VALUE(kLT_Challenge_Quickest) VALUE(kLT_Deathmatch)                             \
-            VALUE(kLT_ChallengeRESERVED) VALUE(kLT_MultiplayerFort) VALUE(kLT_Network) VALUE(kLT_NetworkDemo)          \
-                VALUE(kLT_ERROR) VALUE(kLT_Last)
+// clang-format off
+#define ZNFE_LEVEL_TYPES(VALUE)       \
+    VALUE(kLT_Multiplayer)            \
+    VALUE(kLT_MultiplayerDestruction) \
+    VALUE(kLT_MultiplayerDefend)      \
+    VALUE(kLT_MultiplayerSurvivor)    \
+    VALUE(kLT_Story)                  \
+    VALUE(kLT_Random)                 \
+    VALUE(kLT_Tutorial)               \
+    VALUE(kLT_Challenge_Endurance)    \
+    VALUE(kLT_Challenge_Quickest)     \
+    VALUE(kLT_Deathmatch)             \
+    VALUE(kLT_ChallengeRESERVED)      \
+    VALUE(kLT_MultiplayerFort)        \
+    VALUE(kLT_Network)                \
+    VALUE(kLT_NetworkDemo)            \
+    VALUE(kLT_ERROR)                  \
+    VALUE(kLT_Last)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_LevelTypeEnum, ZNFE_LEVEL_TYPES)
 
-#define ZNFE_LEVEL_THEME_TYPES(VALUE)                                                                                  \
-    VALUE(kTT_Ababian)                                                                                                 \
-    VALUE(kTT_Wildwest)                                                                                                \
-    VALUE(kTT_Camelot)                                                                                                 \
-    VALUE(kTT_Prehistoric) VALUE(kTT_Building) VALUE(kTT_PreSelectedTheme) VALUE(kTT_Last_Do_Not_Select)
+// clang-format off
+#define ZNFE_LEVEL_THEME_TYPES(VALUE) \
+    VALUE(kTT_Ababian)                \
+    VALUE(kTT_Wildwest)               \
+    VALUE(kTT_Camelot)                \
+    VALUE(kTT_Prehistoric)            \
+    VALUE(kTT_Building)               \
+    VALUE(kTT_PreSelectedTheme)       \
+    VALUE(kTT_Last_Do_Not_Select)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_LevelThemeTypeEnum, ZNFE_LEVEL_THEME_TYPES)
 
 #define ZNFE_LEVEL_PREVIEWS(VALUE) VALUE(kPT_ImagePreview) VALUE(kPT_GeneratePreview) VALUE(kPT_Last_Do_Not_Select)

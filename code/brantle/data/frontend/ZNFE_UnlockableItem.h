@@ -11,12 +11,21 @@
 #include <vector>
 
 // kURT_NumTypes ends the list.
-#define ZNFE_UNLOCK_RESOURCE_TYPES(VALUE)                                                                              \
-    VALUE(kURT_Unknown)                                                                                                \
-    VALUE(kURT_SoundBank)                                                                                              \
-    VALUE(kURT_Map)                                                                                                    \
-    VALUE(kURT_Hat) VALUE(kURT_Spectacles) VALUE(kURT_Hands) VALUE(kURT_FacialHair) VALUE(kURT_Weapon)                 \
-        VALUE(kURT_WeaponScheme) VALUE(kURT_CharacterSet) VALUE(kURT_CharacterSetItem) VALUE(kURT_NumTypes)
+// clang-format off
+#define ZNFE_UNLOCK_RESOURCE_TYPES(VALUE) \
+    VALUE(kURT_Unknown)                   \
+    VALUE(kURT_SoundBank)                 \
+    VALUE(kURT_Map)                       \
+    VALUE(kURT_Hat)                       \
+    VALUE(kURT_Spectacles)                \
+    VALUE(kURT_Hands)                     \
+    VALUE(kURT_FacialHair)                \
+    VALUE(kURT_Weapon)                    \
+    VALUE(kURT_WeaponScheme)              \
+    VALUE(kURT_CharacterSet)              \
+    VALUE(kURT_CharacterSetItem)          \
+    VALUE(kURT_NumTypes)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(ZNFE_UnlockResourceTypeEnum, ZNFE_UNLOCK_RESOURCE_TYPES)
 
 #define ZNFE_UNLOCKABLE_STATES(VALUE) VALUE(kUS_Hidden) VALUE(kUS_Purchasable) VALUE(kUS_Unlocked)

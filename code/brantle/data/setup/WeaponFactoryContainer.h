@@ -7,31 +7,87 @@
 #define ZN_WEAPON_FACTORY_TYPES(VALUE) VALUE(kWT_Projectile) VALUE(kWT_Cluster)
 ZN_DECLARE_RECORD_ENUM(WeaponFactoryTypeEnum, ZN_WEAPON_FACTORY_TYPES)
 
-#define ZN_WEAPON_FACTORY_DETONATIONS(VALUE) VALUE(kWD_Impact) VALUE(kWD_Fused) VALUE(kWD_FirePress) VALUE(kWD_AtRest)
+// clang-format off
+#define ZN_WEAPON_FACTORY_DETONATIONS(VALUE) \
+    VALUE(kWD_Impact)                        \
+    VALUE(kWD_Fused)                         \
+    VALUE(kWD_FirePress)                     \
+    VALUE(kWD_AtRest)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(WeaponFactoryDetonateEnum, ZN_WEAPON_FACTORY_DETONATIONS)
 
 // The look of a projectile; kWP_LAST ends the list.
-#define ZN_WEAPON_PAYLOADS(VALUE)                                                                                      \
-    VALUE(kWP_8ball)                                                                                                   \
-    VALUE(kWP_Banana)                                                                                                  \
-    VALUE(kWP_Baseball)                                                                                                \
-    VALUE(kWP_Bazookashell) VALUE(kWP_Beans) VALUE(kWP_Beechball) VALUE(kWP_Bomb2) VALUE(kWP_Book) VALUE(kWP_Boot)     \
-        VALUE(kWP_BowlingBall) VALUE(kWP_Brick) VALUE(kWP_Burger) VALUE(kWP_C4) VALUE(kWP_Canary) VALUE(kWP_Cheese)    \
-            VALUE(kWP_Chicken) VALUE(kWP_Classic) VALUE(kWP_Cluster) VALUE(kWP_Dice) VALUE(kWP_Doll) VALUE(kWP_Donut)  \
-                VALUE(kWP_Dumbell) VALUE(kWP_Easterhead) VALUE(kWP_Eyeball) VALUE(kWP_Fish) VALUE(kWP_Foot)            \
-                    VALUE(kWP_Globe) VALUE(kWP_Grenade) VALUE(kWP_Hamster) VALUE(kWP_Hotdog) VALUE(kWP_Kitten)         \
-                        VALUE(kWP_Looroll) VALUE(kWP_MagicBullet) VALUE(kWP_Meat) VALUE(kWP_Mingvase)                  \
-                            VALUE(kWP_Monkey) VALUE(kWP_MorningStar) VALUE(kWP_Nut) VALUE(kWP_Parcel)                  \
-                                VALUE(kWP_Penguin) VALUE(kWP_Pineapple) VALUE(kWP_Poo) VALUE(kWP_Present)              \
-                                    VALUE(kWP_Rabbit) VALUE(kWP_RazorBall) VALUE(kWP_Twistcube)                        \
-                                        VALUE(kWP_ShrunkenHead) VALUE(kWP_Sickbucket) VALUE(kWP_Skull)                 \
-                                            VALUE(kWP_Snowglobe) VALUE(kWP_Teeth) VALUE(kWP_Tonweight)                 \
-                                                VALUE(kWP_USfootball) VALUE(kWP_Bullet) VALUE(kWP_Bomb)                \
-                                                    VALUE(kWP_Rocket) VALUE(kWP_Lazer) VALUE(kWP_LAST)
+// clang-format off
+#define ZN_WEAPON_PAYLOADS(VALUE) \
+    VALUE(kWP_8ball)              \
+    VALUE(kWP_Banana)             \
+    VALUE(kWP_Baseball)           \
+    VALUE(kWP_Bazookashell)       \
+    VALUE(kWP_Beans)              \
+    VALUE(kWP_Beechball)          \
+    VALUE(kWP_Bomb2)              \
+    VALUE(kWP_Book)               \
+    VALUE(kWP_Boot)               \
+    VALUE(kWP_BowlingBall)        \
+    VALUE(kWP_Brick)              \
+    VALUE(kWP_Burger)             \
+    VALUE(kWP_C4)                 \
+    VALUE(kWP_Canary)             \
+    VALUE(kWP_Cheese)             \
+    VALUE(kWP_Chicken)            \
+    VALUE(kWP_Classic)            \
+    VALUE(kWP_Cluster)            \
+    VALUE(kWP_Dice)               \
+    VALUE(kWP_Doll)               \
+    VALUE(kWP_Donut)              \
+    VALUE(kWP_Dumbell)            \
+    VALUE(kWP_Easterhead)         \
+    VALUE(kWP_Eyeball)            \
+    VALUE(kWP_Fish)               \
+    VALUE(kWP_Foot)               \
+    VALUE(kWP_Globe)              \
+    VALUE(kWP_Grenade)            \
+    VALUE(kWP_Hamster)            \
+    VALUE(kWP_Hotdog)             \
+    VALUE(kWP_Kitten)             \
+    VALUE(kWP_Looroll)            \
+    VALUE(kWP_MagicBullet)        \
+    VALUE(kWP_Meat)               \
+    VALUE(kWP_Mingvase)           \
+    VALUE(kWP_Monkey)             \
+    VALUE(kWP_MorningStar)        \
+    VALUE(kWP_Nut)                \
+    VALUE(kWP_Parcel)             \
+    VALUE(kWP_Penguin)            \
+    VALUE(kWP_Pineapple)          \
+    VALUE(kWP_Poo)                \
+    VALUE(kWP_Present)            \
+    VALUE(kWP_Rabbit)             \
+    VALUE(kWP_RazorBall)          \
+    VALUE(kWP_Twistcube)          \
+    VALUE(kWP_ShrunkenHead)       \
+    VALUE(kWP_Sickbucket)         \
+    VALUE(kWP_Skull)              \
+    VALUE(kWP_Snowglobe)          \
+    VALUE(kWP_Teeth)              \
+    VALUE(kWP_Tonweight)          \
+    VALUE(kWP_USfootball)         \
+    VALUE(kWP_Bullet)             \
+    VALUE(kWP_Bomb)               \
+    VALUE(kWP_Rocket)             \
+    VALUE(kWP_Lazer)              \
+    VALUE(kWP_LAST)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(WeaponPayLoadEnum, ZN_WEAPON_PAYLOADS)
 
-#define ZN_WEAPON_FACTORY_LAUNCHES(VALUE)                                                                              \
-    VALUE(kWL_Bomber) VALUE(kWL_Launched) VALUE(kWL_Thrown) VALUE(kWL_Dropped) VALUE(kWL_LauchLAST)
+// clang-format off
+#define ZN_WEAPON_FACTORY_LAUNCHES(VALUE) \
+    VALUE(kWL_Bomber)                     \
+    VALUE(kWL_Launched)                   \
+    VALUE(kWL_Thrown)                     \
+    VALUE(kWL_Dropped)                    \
+    VALUE(kWL_LauchLAST)
+// clang-format on
 ZN_DECLARE_RECORD_ENUM(WeaponFactoryLaunchEnum, ZN_WEAPON_FACTORY_LAUNCHES)
 
 #define ZN_WEAPON_FACTORY_FIELDS(FIELD, ARRAY)                                                                         \

@@ -1,8 +1,8 @@
 #pragma once
 // XFog: fog with its equation, colour and range; no OpenGL draw handler applies it.
+#include "engine/scene/base/ZefSceneValues.h"
 #include "engine/scene/data/attributes/XAttribute.h"
 #include "engine/scene/data/attributes/XAttributeEnums.h"
-#include "engine/scene/base/ZefSceneValues.h"
 
 class XFog : public XAttribute
 {

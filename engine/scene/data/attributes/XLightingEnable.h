@@ -1,8 +1,8 @@
 #pragma once
 // XLightingEnable: lighting on or off with the light model.
+#include "engine/scene/base/ZefSceneValues.h"
 #include "engine/scene/data/attributes/XAttribute.h"
 #include "engine/scene/data/attributes/XAttributeEnums.h"
-#include "engine/scene/base/ZefSceneValues.h"
 
 class XLightingEnable : public XAttribute
 {

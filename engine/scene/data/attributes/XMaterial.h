@@ -1,9 +1,9 @@
 #pragma once
 // XMaterial: material colours for front and back faces, shininess Power, and which colours
 // follow the vertex colour. Diffuse defaults to 0.2 and Ambient to 0.8 grey.
+#include "engine/scene/base/ZefSceneValues.h"
 #include "engine/scene/data/attributes/XAttribute.h"
 #include "engine/scene/data/attributes/XAttributeEnums.h"
-#include "engine/scene/base/ZefSceneValues.h"
 
 class XMaterial : public XAttribute
 {

@@ -2,8 +2,8 @@
 // XCollisionData: collision spheres (centre and radius each) and collision geometries.
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/math/XVector3.h"
-#include "engine/scene/data/game/XCollisionGeometry.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/game/XCollisionGeometry.h"
 
 class XCollisionData : public XContainer
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XDetailObjectsData: detail objects, one entry per object in each array.
 #include "engine/runtime/described/MField.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/text/XString.h"
 #include "engine/scene/base/ZefSceneClass.h"
 
 class XDetailObjectsData : public XContainer

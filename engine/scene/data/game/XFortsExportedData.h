@@ -3,10 +3,10 @@
 // reference points, building points, phantom volumes and scenery effects. BPBonusType exists
 // from layout 2 on, SceneryEffects from layout 3 on.
 #include "engine/runtime/described/MField.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/math/XVector3.h"
-#include "engine/scene/data/game/XSceneryEffectData.h"
+#include "engine/runtime/text/XString.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/game/XSceneryEffectData.h"
 
 class XFortsExportedData : public XContainer
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XPositionData: named positions, one entry per position in each array.
 #include "engine/runtime/described/MField.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/text/XString.h"
 #include "engine/scene/base/ZefSceneClass.h"
 
 class XPositionData : public XContainer

@@ -3,8 +3,8 @@
 // sound and wind factor. Layout 2 replaced RotationSpeed (read and dropped from older objects)
 // by EmitterRotation.
 #include "engine/runtime/described/MField.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/text/XString.h"
 #include "engine/scene/base/ZefSceneClass.h"
 
 class XSceneryEffectData : public XContainer

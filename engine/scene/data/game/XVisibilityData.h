@@ -1,9 +1,9 @@
 #pragma once
 // XVisibilityData: a visibility tree (Data) and the shapes its items index.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/graph/XShape.h"
-#include "engine/scene/data/game/XVisibilityDataItem.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/game/XVisibilityDataItem.h"
+#include "engine/scene/graph/XShape.h"
 
 class XVisibilityData : public XContainer
 {

@@ -1,8 +1,8 @@
 #include "engine/scene/data/geometry/XGeoSetChecks.h"
 
 #include "engine/runtime/base/ZefReportError.h"
-#include "engine/scene/data/vertex/XConstColorSet.h"
 #include "engine/scene/data/geometry/XGeoSet.h"
+#include "engine/scene/data/vertex/XConstColorSet.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "engine/scene/data/vertex/XIndexSet8.h"
 #include "engine/scene/data/vertex/XMultiIndexSet.h"

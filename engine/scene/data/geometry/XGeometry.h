@@ -2,8 +2,8 @@
 // XGeometry: the base of what a shape draws with its shader. Instantiable, but it holds no
 // primitives; BoundBox starts empty (minimum above maximum).
 #include "engine/runtime/math/XBoundBox.h"
-#include "engine/scene/graph/XNode.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/graph/XNode.h"
 
 class XGeometry : public XContainer
 {

@@ -2,8 +2,8 @@
 // XParticleSet: one entry per particle in parallel arrays: PositionSize (x, y, z and the size
 // in w), Alpha, Color, Frame (texture frame) and Rotation.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/geometry/XGeometry.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/geometry/XGeometry.h"
 
 class XParticleSet : public XGeometry
 {

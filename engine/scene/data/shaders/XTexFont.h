@@ -3,8 +3,8 @@
 // code: CharCoords, the texture coordinates of the glyph's top-left corner, and CharSizes, its
 // width and height in texture coordinates.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
 
 class XTexFont : public XSimpleShader
 {

@@ -6,8 +6,8 @@
 // the defaults (no gradient).
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/math/XVector3.h"
-#include "engine/scene/data/geometry/XGeometry.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/geometry/XGeometry.h"
 
 class XMultiPageSpriteSet : public XGeometry
 {

@@ -5,8 +5,8 @@
 // after Enable hold the renderer's vertex-buffer state and are never stored.
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/math/XVector3.h"
-#include "engine/scene/data/geometry/XGeometry.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/geometry/XGeometry.h"
 
 class XSpriteSet : public XGeometry
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XMultiTextureStage: stage i of TextureStages is drawn on texture unit i.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/textures/XTextureStage.h"
 
 class XMultiTextureStage : public XContainer
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XOglTextureMap: a texture map with its unit's texture environment mode and constant colour.
+#include "engine/scene/base/ZefSceneValues.h"
 #include "engine/scene/data/textures/XTextureEnums.h"
 #include "engine/scene/data/textures/XTextureMap.h"
-#include "engine/scene/base/ZefSceneValues.h"
 
 class XOglTextureMap : public XTextureMap
 {

@@ -2,8 +2,8 @@
 // XPalette: the colour entries of palettised images. ApiHandle is the rendering interface's
 // handle, never stored; IndexSize is the bits per index of the images that use it.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/textures/XImageFormat.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/textures/XImageFormat.h"
 
 class XPalette : public XContainer
 {

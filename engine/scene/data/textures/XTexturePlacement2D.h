@@ -2,8 +2,8 @@
 // XTexturePlacement2D: a texture matrix built from a placement. A coordinate (u, v) is scaled
 // by RepeatUV, moved by Offset, then turned counter-clockwise by RotateUV (radians) about the
 // texture's centre. The setters mark the placement modified; Matrix is rebuilt at the next use.
-#include "engine/scene/data/textures/XTextureMatrix.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/textures/XTextureMatrix.h"
 
 class XTexturePlacement2D : public XTextureMatrix
 {

@@ -1,7 +1,7 @@
 #pragma once
 // XTexturePlacement2DParameters: a per-shape texture placement (Offset, RepeatUV, RotateUV).
-#include "engine/scene/graph/XParameterChunk.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/graph/XParameterChunk.h"
 
 class XTexturePlacement2DParameters : public XParameterChunk
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XColor4ubSet: byte vertex colours (r, g, b, a).
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XColorSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XColorSet.h"
 
 class XColor4ubSet : public XColorSet
 {

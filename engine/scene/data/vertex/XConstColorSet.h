@@ -1,7 +1,7 @@
 #pragma once
 // XConstColorSet: one colour for the whole geo-set; opaque white when new.
-#include "engine/scene/data/vertex/XColorSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XColorSet.h"
 
 class XConstColorSet : public XColorSet
 {

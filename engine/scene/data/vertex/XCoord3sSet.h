@@ -2,8 +2,8 @@
 // XCoord3sSet: 16-bit integer positions, decoded as the integers themselves.
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/math/XVector3.h"
-#include "engine/scene/data/vertex/XCoordSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XCoordSet.h"
 
 class XCoord3sSet : public XCoordSet
 {

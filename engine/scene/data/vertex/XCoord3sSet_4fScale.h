@@ -1,8 +1,8 @@
 #pragma once
 // XCoord3sSet_4fScale: 16-bit positions decoded as s * Scale / 32768 per axis (Scale.w unused).
 #include "engine/runtime/math/XVector3.h"
-#include "engine/scene/data/vertex/XCoord3sSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XCoord3sSet.h"
 
 class XCoord3sSet_4fScale : public XCoord3sSet
 {

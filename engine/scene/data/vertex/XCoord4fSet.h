@@ -2,8 +2,8 @@
 // XCoord4fSet: float positions with a 16-byte stride (x, y, z used). Skinned holds positions
 // computed at run time and is never stored.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XCoordSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XCoordSet.h"
 
 class XCoord4fSet : public XCoordSet
 {

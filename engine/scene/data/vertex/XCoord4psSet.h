@@ -1,7 +1,7 @@
 #pragma once
 // XCoord4psSet: four-component 16-bit positions with an origin and a scale per axis.
-#include "engine/scene/data/vertex/XCoord4sSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XCoord4sSet.h"
 
 class XCoord4psSet : public XCoord4sSet
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XCoord4sSet: four-component 16-bit positions; stored and copied, not decoded here.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XCoordSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XCoordSet.h"
 
 class XCoord4sSet : public XCoordSet
 {

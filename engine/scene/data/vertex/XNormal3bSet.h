@@ -1,8 +1,8 @@
 #pragma once
 // XNormal3bSet: normals of one signed byte per component.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XNormalSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XNormalSet.h"
 
 class XNormal3bSet : public XNormalSet
 {

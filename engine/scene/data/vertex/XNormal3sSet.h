@@ -1,8 +1,8 @@
 #pragma once
 // XNormal3sSet: 16-bit integer normals.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XNormalSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XNormalSet.h"
 
 class XNormal3sSet : public XNormalSet
 {

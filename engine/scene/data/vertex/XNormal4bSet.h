@@ -1,8 +1,8 @@
 #pragma once
 // XNormal4bSet: four-component normals of one signed byte per component.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XNormalSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XNormalSet.h"
 
 class XNormal4bSet : public XNormalSet
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XNormal4fSet: four-component float normals.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XNormalSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XNormalSet.h"
 
 class XNormal4fSet : public XNormalSet
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XTexCoord2fSet: two-float texture coordinates, used on every enabled texture unit.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XTexCoordSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XTexCoordSet.h"
 
 class XTexCoord2fSet : public XTexCoordSet
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XTexCoord2sSet: 16-bit texture coordinates; stored, not drawn by the OpenGL renderer.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XTexCoordSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XTexCoordSet.h"
 
 class XTexCoord2sSet : public XTexCoordSet
 {

@@ -1,8 +1,8 @@
 #pragma once
 // XTexCoord4sSet: four-component 16-bit texture coordinates; stored, not drawn here.
 #include "engine/runtime/described/MField.h"
-#include "engine/scene/data/vertex/XTexCoordSet.h"
 #include "engine/scene/base/ZefSceneValues.h"
+#include "engine/scene/data/vertex/XTexCoordSet.h"
 
 class XTexCoord4sSet : public XTexCoordSet
 {

@@ -174,8 +174,7 @@ TEST_P(RecordTableTest, FieldsHaveTheirIndexNameTypeAndComment)
         const char* comment = static_cast<const char*>(f->FindMetadata("comment"));
         if (e.Comment == nullptr) {
             EXPECT_EQ(comment, nullptr) << e.Name;
-        }
-        else {
+        } else {
             EXPECT_STREQ(comment, e.Comment) << e.Name;
         }
         // A name declared again down the class chain is found as its first (the ancestor's) field.
@@ -198,8 +197,7 @@ TEST_P(RecordTableTest, NewRecordHoldsTheConstructorValues)
         ASSERT_NE(f, nullptr);
         if (f->IsArray()) {
             EXPECT_TRUE(ArrayIs(static_cast<const MField*>(f), record.Get(), e.Initial));
-        }
-        else {
+        } else {
             EXPECT_TRUE(ValueIs(f, f->GetConstPointer(record.Get()), e.Initial));
         }
     }
@@ -354,8 +352,7 @@ void FillEveryField(XContainer* record, int depth)
             FillEveryField(held.Get(), depth - 1);
             if (f->IsArray()) {
                 EXPECT_EQ(MField::AppendRef(static_cast<const MField*>(f)->SlotOf(record), held.Get()), S_OK);
-            }
-            else {
+            } else {
                 // A reference field is one counted pointer.
                 XContainer** member = static_cast<XContainer**>(f->GetPointer(record));
                 held->AddRef();

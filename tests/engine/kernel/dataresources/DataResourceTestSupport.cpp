@@ -1,8 +1,8 @@
 #include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 
 #include "engine/runtime/described/XValueType.h"
-#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefClass.h"
 
 ZEF_IMPLEMENT_CLASS(DrmTestRecord, XContainer, .Schema = true)
 ZEF_IMPLEMENT_CLASS(DrmOtherRecord, XContainer, .Schema = true)

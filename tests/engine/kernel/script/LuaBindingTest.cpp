@@ -58,8 +58,7 @@ protected:
     {
         if (writable) {
             EXPECT_EQ(m_Library->PushContainer(container), S_OK);
-        }
-        else {
+        } else {
             EXPECT_EQ(m_Library->PushConstContainer(container), S_OK);
         }
         lua_setglobal(m_Context->GetState(), name);

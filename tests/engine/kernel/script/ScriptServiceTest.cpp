@@ -209,7 +209,10 @@ protected:
     }
     ZefResult StartLevel(const std::string& level) { return StartLevel(level, Info()); }
 
-    void Send(const char* name) { EXPECT_EQ(MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(Id(name))), S_OK); }
+    void Send(const char* name)
+    {
+        EXPECT_EQ(MessageRegistrationService::SendMessage(ZefNewMessage<TaskMessage>(Id(name))), S_OK);
+    }
 
     std::string Heard() const
     {
@@ -674,7 +677,8 @@ TEST_F(ScriptServiceTest, DataResourcesReadAndWriteThroughTheirSetters)
     int hookRuns = 0;
     ZefPtr<DataUpdateHook> hook;
     ASSERT_EQ(m_Data->RegisterUpdateHook(
-                  XString("Health"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+                  XString("Health"),
+                  [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
                   reinterpret_cast<uintptr_t>(&hookRuns), &hook),
               S_OK);
     const char* level = R"(
@@ -713,7 +717,8 @@ TEST_F(ScriptServiceTest, ContainerEditsRunTheHooksWhenClosed)
     int hookRuns = 0;
     ZefPtr<DataUpdateHook> hook;
     ASSERT_EQ(m_Data->RegisterUpdateHook(
-                  XString("UnitA"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+                  XString("UnitA"),
+                  [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
                   reinterpret_cast<uintptr_t>(&hookRuns), &hook),
               S_OK);
     const char* level = R"(
@@ -767,7 +772,8 @@ TEST_F(ScriptServiceTest, AnEditLeftOpenEndsTheScriptAndIsClosed)
     int hookRuns = 0;
     ZefPtr<DataUpdateHook> hook;
     ASSERT_EQ(m_Data->RegisterUpdateHook(
-                  XString("UnitA"), [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
+                  XString("UnitA"),
+                  [](XDataResource*, uintptr_t context) { return ++*reinterpret_cast<int*>(context), 0; },
                   reinterpret_cast<uintptr_t>(&hookRuns), &hook),
               S_OK);
     ASSERT_EQ(StartLevel("function Initialise() local e, u = EditContainer('UnitA') u.Health = 1 end"), S_OK);
@@ -1092,8 +1098,7 @@ TEST_P(HostileScriptTest, EndsOnlyTheScriptAndTheNextMatchStartsClean)
     ZefResult started = StartLevel(c.Level);
     if (c.StartFails) {
         EXPECT_EQ(started, E_FAIL) << m_Screen;
-    }
-    else {
+    } else {
         EXPECT_EQ(started, S_OK) << m_Screen;
     }
     if (c.Message != nullptr)

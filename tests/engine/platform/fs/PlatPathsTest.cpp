@@ -29,12 +29,8 @@ TEST_F(PlatPathsTest, FindsAnEntryWhateverItsCase)
         const char* found; // nullptr: no entry
     };
     const Case cases[] = {
-        {"level01.xml", "Level01.XML"},
-        {"LEVEL01.XML", "Level01.XML"},
-        {"Level01.XML", "Level01.XML"},
-        {"textures", "Textures"},
-        {"level01.xm", nullptr},
-        {"level01.xmlx", nullptr},
+        {"level01.xml", "Level01.XML"}, {"LEVEL01.XML", "Level01.XML"}, {"Level01.XML", "Level01.XML"},
+        {"textures", "Textures"},       {"level01.xm", nullptr},        {"level01.xmlx", nullptr},
     };
     for (const Case& c : cases) {
         std::string entry = "untouched";

@@ -108,8 +108,7 @@ TEST_F(RodUvozoPageTest, PathsThatNameNoLiveContainer)
         EXPECT_EQ(ZefFailed(answer.Result), c.Fails) << c.Path;
         if (!c.Fails) {
             EXPECT_EQ(answer.Text, c.Text) << c.Path;
-        }
-        else {
+        } else {
             EXPECT_EQ(answer.Text, c.Text) << c.Path;
         }
     }

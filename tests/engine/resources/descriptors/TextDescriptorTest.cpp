@@ -174,7 +174,8 @@ const DamagedCase kDamaged[] = {
          WriteBytes(path, whole.substr(0, whole.size() / 2));
      },
      "Failed to load font : Broken.zef(RES=Test.Font\n"},
-    {"RootIsNoGraphSet", [](const std::string& path) { EXPECT_EQ(ZefSaveObject(path.c_str(), texttest::TestFont().Get()), S_OK); },
+    {"RootIsNoGraphSet",
+     [](const std::string& path) { EXPECT_EQ(ZefSaveObject(path.c_str(), texttest::TestFont().Get()), S_OK); },
      "File \"Broken.zef\" does not contain a graph set.\n"},
     {"GraphSetWithoutFont",
      [](const std::string& path) {

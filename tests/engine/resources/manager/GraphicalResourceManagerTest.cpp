@@ -266,9 +266,9 @@ TEST_F(GrmTest, ShutdownNamesResourcesWithInstancesLeft)
 TEST_F(GrmTest, TheRenderManagerAnswersThisManager)
 {
     ZefPtr<XAppRenderManager> render;
-    ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
-                                                   render.PutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid, render.PutVoid()),
+        S_OK);
     XUnknown* answer = render->GetGraphicalResourceManager();
     ASSERT_NE(answer, nullptr);
     XSceneBinSource* bins = nullptr;

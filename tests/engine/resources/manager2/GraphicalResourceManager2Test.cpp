@@ -538,7 +538,9 @@ TEST_F(Manager2Test, DamagedBundleFilesAreRefused)
     // file is refused whole.
     ZefPtr<XGroup> stranger = New<XGroup>();
     ZefPtr<XBundle2> mixed = BundleOf({Record<XNullDescriptor2>("Marker").Get()});
-    EXPECT_EQ(mixed->m_Resources.Append(reinterpret_cast<XBaseResourceDescriptor2*>(static_cast<XContainer*>(stranger.Get()))), S_OK);
+    EXPECT_EQ(mixed->m_Resources.Append(
+                  reinterpret_cast<XBaseResourceDescriptor2*>(static_cast<XContainer*>(stranger.Get()))),
+              S_OK);
     {
         ErrorReportCapture errors;
         EXPECT_TRUE(ZefFailed(Grm->LoadBundle(Save(mixed.Get(), "mixed.zef").c_str(), 1)));

@@ -2,9 +2,9 @@
 #include "engine/runtime/base/ZefHelpCrc.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 

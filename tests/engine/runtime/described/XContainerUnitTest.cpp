@@ -1,5 +1,6 @@
 // Start-up and shut-down of the value-type and container units: the converter service, id
 // mappings filed as static registrations, the container-class listeners.
+#include "engine/runtime/ZefStartup.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerClassListeners.h"
 #include "engine/runtime/described/XTypeConverter.h"
@@ -7,7 +8,6 @@
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
-#include "engine/runtime/ZefStartup.h"
 
 #include <gtest/gtest.h>
 

@@ -374,8 +374,7 @@ TEST(XValueType, FromStringCases)
         uint64_t mask = row.Type->GetSize() >= 8 ? ~0ull : (1ull << (8 * row.Type->GetSize())) - 1;
         if (row.Result == S_OK) {
             EXPECT_EQ(value & mask, uint64_t(row.Value) & mask);
-        }
-        else {
+        } else {
             EXPECT_EQ(value, 9u); // unchanged
         }
     }

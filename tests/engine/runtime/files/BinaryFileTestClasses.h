@@ -2,8 +2,8 @@
 // Container classes for the binary object file tests, the fuzz target and nothing else.
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
-#include "engine/runtime/text/XString.h"
 #include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
 #include <string>

@@ -3,10 +3,10 @@
 // the chunks of a file.
 #include "tests/engine/runtime/files/BinaryFileTestClasses.h"
 
+#include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XMemoryStream.h"
-#include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <gtest/gtest.h>

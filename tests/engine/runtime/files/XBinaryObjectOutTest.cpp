@@ -2,12 +2,12 @@
 // string table, graphs with cycles and shared objects, failures, saving to a path, and an
 // independent reader in Python that must agree with what was written.
 #include "tests/engine/runtime/files/BinaryFileTestSupport.h"
-#include "tests/support/RequireTool.h"
 #include "tests/support/ErrorReportCapture.h"
+#include "tests/support/RequireTool.h"
 
-#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/base/ZefLeb128.h"
 #include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/runtime/object/ZefClass.h"
 
 #include <gtest/gtest.h>
 
@@ -467,8 +467,8 @@ TEST_F(BinaryObjectOut, AnIndependentPythonReaderAgreesOnCountsNamesAndReference
     std::string dir = MakeTempDir();
     std::string path = dir + "/graph.zef";
     WriteFile(path, file);
-    std::string command =
-        std::string("python3 '") + ZEF_SOURCE_DIR + "/tests/engine/runtime/files/zef_reader.py' '" + path + "' --node BfNode";
+    std::string command = std::string("python3 '") + ZEF_SOURCE_DIR + "/tests/engine/runtime/files/zef_reader.py' '" +
+                          path + "' --node BfNode";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

@@ -1,7 +1,6 @@
 #include "tests/engine/runtime/io/StreamTestSupport.h"
 
 #include "engine/runtime/io/XBufferedStream.h"
-#include "engine/runtime/log/XDebugOutputStream.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/io/XLinePrefixStream.h"
@@ -9,8 +8,9 @@
 #include "engine/runtime/io/XMultiStream.h"
 #include "engine/runtime/io/XNullStream.h"
 #include "engine/runtime/io/XStringStream.h"
-#include "engine/runtime/system/ZefEventLog.h"
+#include "engine/runtime/log/XDebugOutputStream.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/system/ZefEventLog.h"
 
 using namespace streamtest;
 

@@ -1,11 +1,11 @@
 #include "tests/engine/runtime/io/StreamTestSupport.h"
 
-#include "engine/runtime/log/XLogColumnWriter.h"
 #include "engine/runtime/ZefBaseUnit.h"
-#include "engine/runtime/log/ZefLog.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/XLogColumnWriter.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <fcntl.h>
 #include <set>

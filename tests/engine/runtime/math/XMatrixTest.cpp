@@ -4,8 +4,8 @@
 #include "engine/runtime/math/XPlane.h"
 #include "engine/runtime/math/XVector3.h"
 
-#include "tests/support/ErrorReportCapture.h"
 #include "tests/engine/runtime/math/MathTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Worker threads: cooperative stop, join and the record table.
 #include "engine/runtime/system/ZefThread.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -3,13 +3,13 @@
 #include "engine/runtime/zip/XZipArchive.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XMultiStorage.h"
-#include "engine/runtime/zip/XZipEntryEnum.h"
-#include "engine/runtime/zip/XZipManager.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/zip/XZipEntryEnum.h"
+#include "engine/runtime/zip/XZipManager.h"
 
-#include "tests/support/ErrorReportCapture.h"
 #include "tests/engine/runtime/zip/ZipTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "engine/runtime/zip/ZefZipEntryReader.h"
 #include "engine/runtime/zip/ZefZipSource.h"
 
-#include "tests/support/ErrorReportCapture.h"
 #include "tests/engine/runtime/zip/ZipTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 

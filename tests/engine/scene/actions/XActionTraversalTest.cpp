@@ -5,12 +5,12 @@
 
 #include "engine/scene/actions/XAction.h"
 #include "engine/scene/actions/XSceneDataTraversal.h"
+#include "engine/scene/display/XDisplayList.h"
 #include "engine/scene/graph/XBinModifier.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XChildSelector.h"
 #include "engine/scene/graph/XDetail.h"
 #include "engine/scene/graph/XDetailSwitch.h"
-#include "engine/scene/display/XDisplayList.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XJointTransform.h"
 #include "engine/scene/graph/XPivotTransform.h"
@@ -172,8 +172,8 @@ TEST(XActionTraversal, ChildSelectorVisitsAllUnlessAnActionSelects)
     EXPECT_EQ(Visit(group.Get()), (Names{"c0", "c1", "c2"}));
 
     ZefPtr<TVisitAction> selecting = MakeVisitor();
-    ASSERT_EQ(selecting->GetDispatchTable()->AddHandler(&XChildSelector::sClass, &XSceneDataTraversal::VisitSelectedChild,
-                                                        kActionModeInherit),
+    ASSERT_EQ(selecting->GetDispatchTable()->AddHandler(&XChildSelector::sClass,
+                                                        &XSceneDataTraversal::VisitSelectedChild, kActionModeInherit),
               S_OK);
     EXPECT_EQ(selecting->Apply(group.Get()), S_OK);
     EXPECT_EQ(selecting->Visited, (Names{"c1"}));

@@ -193,7 +193,9 @@ TEST(UpdateTransparencyActionTest, InvalidShaderClassEndsTheWalk)
     // The shader's own visit would write a valid class: this action's own table passes shaders by
     // (its entry comes before the class's table, which holds the shader visit).
     ZefPtr<XUpdateTransparencyAction> update = NewUpdate();
-    EXPECT_EQ(update->GetDispatchTable()->AddHandler(&XSimpleShader::sClass, &XActionDefaultHandler, kActionModeInherit), S_OK);
+    EXPECT_EQ(
+        update->GetDispatchTable()->AddHandler(&XSimpleShader::sClass, &XActionDefaultHandler, kActionModeInherit),
+        S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(update->Apply(root.Get()), E_FAIL);
     EXPECT_EQ(errors.Occurrences("Unknown transparency setting"), 1);

@@ -6,8 +6,8 @@
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XValueType.h"
 #include "engine/scene/data/game/XCollisionGeometry.h"
-#include "engine/scene/data/textures/XImage.h"
 #include "engine/scene/data/game/XPathFinderData.h"
+#include "engine/scene/data/textures/XImage.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,8 @@
 // Every scene data class through introspection against the class reference: name, parent,
 // GUID, kind, layout version, and its own fields in index order with type, storage flags and
 // default (both the value a new object holds and the default the field declares).
-#include "tests/engine/scene/data/SceneDataSchemaTable.h"
 #include "tests/engine/scene/SceneTestEnvironment.h"
+#include "tests/engine/scene/data/SceneDataSchemaTable.h"
 
 #include "engine/kernel/dataresources/XStringTable.h"
 #include "engine/runtime/described/MField.h"
@@ -186,8 +186,9 @@ TEST(SceneDataClassList, TheProgramRegistersEveryClassOfTheReferenceOnce)
 {
     // The classes register themselves: linking the library is all a program does for them.
     std::vector<std::string> names;
-    ZefForEachClass([](ZefClass* cls, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(cls->GetName()); },
-                    &names);
+    ZefForEachClass(
+        [](ZefClass* cls, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(cls->GetName()); },
+        &names);
     for (const SchemaClassRow& row : SceneDataSchemaRows())
         EXPECT_EQ(std::count(names.begin(), names.end(), row.Name), 1) << row.Name;
     EXPECT_EQ(std::count(names.begin(), names.end(), "XGraphSet"), 1);

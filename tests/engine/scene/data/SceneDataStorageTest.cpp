@@ -1,20 +1,20 @@
 // Storing and reading the scene data classes: every class writes its record and reads it back
 // into an equal object; the versioned classes read the older layouts they replaced; a loaded
 // image or set whose arrays do not fit is refused.
+#include "tests/engine/scene/SceneTestEnvironment.h"
 #include "tests/engine/scene/data/SceneDataFill.h"
 #include "tests/engine/scene/data/SceneDataSchemaTable.h"
-#include "tests/engine/scene/SceneTestEnvironment.h"
 
 #include "engine/kernel/dataresources/XStringTable.h"
 #include "engine/runtime/described/MField.h"
-#include "engine/runtime/math/XMatrix4.h"
 #include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/math/XMatrix4.h"
 #include "engine/scene/data/game/XFortsExportedData.h"
-#include "engine/scene/data/textures/XImage.h"
-#include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
 #include "engine/scene/data/game/XSceneryEffectData.h"
-#include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/data/geometry/XTriangleStripSet.h"
+#include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
+#include "engine/scene/data/textures/XImage.h"
+#include "engine/scene/data/textures/XTextureStage.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/RecordingObjectStream.h"
 
