@@ -209,8 +209,9 @@ namespace {
 
 constexpr uint32_t kBurstBomblets = 20;
 
-// The mean wall time of the ticks with the whole burst in flight; 0 when it never flew.
-double BombletBurstTickMean()
+// The mean wall time of the ticks with the whole burst in flight (their number in ticks); 0 when
+// it never flew.
+double BombletBurstTickMean(int* ticks)
 {
     if (chdir(ZEF_BUILD_DIR) != 0)
         std::abort();
@@ -240,7 +241,7 @@ double BombletBurstTickMean()
         std::abort();
     generator.Reset();
     double sum = 0.0;
-    int ticks = 0;
+    *ticks = 0;
     for (int frame = 0; frame < 500; ++frame) {
         const bool burst = ParabolicPayloadLogicEntity::sClass.GetLiveCount() - before >= int(kBurstBomblets);
         const Clock::time_point start = Clock::now();
@@ -248,19 +249,21 @@ double BombletBurstTickMean()
         const double seconds = Seconds(Clock::now() - start);
         if (burst) {
             sum += seconds;
-            ++ticks;
-        } else if (ticks > 0 || !more) {
+            ++*ticks;
+        } else if (*ticks > 0 || !more) {
             break; // the first bomblet has gone off
         }
     }
     driver.Finish();
-    return ticks > 0 ? sum / ticks : 0.0;
+    return *ticks > 0 ? sum / *ticks : 0.0;
 }
 
 void BM_MatchTickTwentyBomblets(benchmark::State& state)
 {
+    int ticks = 0;
     for (auto _ : state)
-        state.SetIterationTime(BombletBurstTickMean());
+        state.SetIterationTime(BombletBurstTickMean(&ticks));
+    state.counters["ticks_in_flight"] = ticks;
 }
 BENCHMARK(BM_MatchTickTwentyBomblets)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
 
