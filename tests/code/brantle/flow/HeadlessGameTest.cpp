@@ -349,6 +349,24 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
 }
 
+// The Grib whose turn it is dies (as when it drowns): the script ends the turn at once instead of
+// letting the hot-seat and turn clocks run out for nobody (the next turn came 44 s later).
+class HeadlessDeath : public HeadlessGame
+{
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+TEST_F(HeadlessDeath, TheTurnOfAGribThatDiesEndsAtItsDeath)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    const int32_t victim = ActiveSlot();
+    int16_t id = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
+    TaskMessage die{uint16_t(id)};
+    EXPECT_TRUE(ZefSucceeded(GetGrib(victim)->HandleMessage(&die)));
+    EXPECT_TRUE(RunUntil([&] { return GetActiveGrib() != nullptr && ActiveSlot() != victim; }, 500))
+        << "no other Grib's turn within ten seconds of the death";
+}
+
 // The shots of the first turn, each a test of its own (a match start each), on a match that is the
 // same in every run.
 class HeadlessBazooka : public HeadlessGame
