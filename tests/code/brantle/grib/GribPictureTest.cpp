@@ -1,5 +1,5 @@
 // A Grib standing on a patch of ground, drawn on Mesa's llvmpipe through the render manager with
-// a fixed camera and the model's rest pose, and compared by ImageMagick's compare (not the
+// a fixed camera and a fixed moment of its walk, and compared by ImageMagick's compare (not the
 // renderer) with the committed picture pictures/grib_standing.png: at most 1% of the pixels may
 // differ by more than 10% in a channel. After a deliberate change to the model or the renderer,
 // rebuild the picture by running this test with ZEF_REGENERATE_PICTURES=1 (it writes the new
@@ -28,6 +28,7 @@ constexpr uint32_t kHeight = 96;
 constexpr uint8_t kSection = 47;
 const std::string kReference = ZEF_SOURCE_DIR "/tests/code/brantle/grib/pictures/grib_standing.png";
 const char* const kCompare = "/usr/bin/compare";
+constexpr float kWalkTime = 0.125f;
 
 // The ground under the Grib: a slab 80 wide, 60 deep and 10 thick whose top is the plane y = 0,
 // its top in one earth colour and its front face darker, drawn unlit.
@@ -152,9 +153,10 @@ TEST_F(GribPicture, AGribStandingOnTheGroundMatchesItsReferencePicture)
     ASSERT_NE(Place("Ground"), nullptr);
     XMeshInstance* grib = Place("KQ.Grib");
     ASSERT_NE(grib, nullptr);
-    // No clip is played: the Grib stands in its rest pose, so the picture never depends on the time
-    // the frame is drawn at.
-    EXPECT_EQ(grib->GetAnimationTime(), 0.0f);
+    // A fixed moment of the walk, posed directly, so the picture never depends on the time the
+    // frame is drawn at.
+    ASSERT_EQ(grib->SetAnimTimeAndWeight("Walk", kWalkTime, 1.0f), S_OK);
+    ASSERT_EQ(grib->ApplyAnimation(), S_OK);
 
     ZefPtr<XCamera> camera(static_cast<XCamera*>(ZefCreateInstance(XCamera::kClassGuid)));
     ASSERT_EQ(camera->SetFrustum({-0.4f, 0.4f, -0.3f, 0.3f, 1.0f, 500.0f, false}), S_OK);
