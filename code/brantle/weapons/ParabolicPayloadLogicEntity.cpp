@@ -105,6 +105,11 @@ void ParabolicPayloadLogicEntity::SetLandProbe(PayloadLandProbe* probe)
     gLandProbe = probe != nullptr ? probe : &gLandscapeProbe;
 }
 
+PayloadLandProbe& ParabolicPayloadLogicEntity::GetLandProbe()
+{
+    return *gLandProbe;
+}
+
 ParabolicPayloadLogicEntity::~ParabolicPayloadLogicEntity()
 {
     CancelPendingEvent();

@@ -66,6 +66,7 @@ public:
 
     // The land the planning sweeps (the landscape's own queries unless a test gives another).
     static void SetLandProbe(PayloadLandProbe* probe);
+    static PayloadLandProbe& GetLandProbe();
 
 private:
     void InitialiseParabola();

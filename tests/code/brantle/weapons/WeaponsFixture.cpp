@@ -22,6 +22,7 @@ namespace {
 
 // The broadcasts the listener writes down.
 const char* const kHeardNames[] = {"Weapon.Delete",
+                                   "Camera.ShakeStart",
                                    "Timer.StartRetreatTimer",
                                    "Weapon.Fired",
                                    "Weapon.ResetAimingCursor",
