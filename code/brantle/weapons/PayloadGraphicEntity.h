@@ -55,6 +55,10 @@ public:
     // horizontal part (the given one when there is none).
     static void DirectionAngles(const XVector3& direction, float previousHeading, float* pitch, float* heading);
 
+protected:
+    // The payload's model; empty without a display.
+    XGraphicalInstanceCore* Mesh() const { return m_Mesh.Get(); }
+
 private:
     const PayloadWeaponPropertiesContainer* Properties() const;
     PayloadLogicEntity* Logic() const;
