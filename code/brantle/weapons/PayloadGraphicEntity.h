@@ -47,6 +47,7 @@ public:
     int32_t GetOrientationOption() const { return m_OrientationOption; }
     const PayloadFuseText& GetFuseText() const { return m_FuseText; }
     const XVector3& GetPosition() const { return m_Position; }
+    const XVector3& GetVelocity() const { return m_Velocity; }
     // The Euler angles the model is turned by (x, y, z).
     const XVector3& GetRotation() const { return m_Rotation; }
     bool HasModel() const { return m_Mesh.Get() != nullptr; }

@@ -6,6 +6,7 @@
 #include "code/brantle/weapons/DonkeyLogicEntity.h"
 #include "code/brantle/weapons/FatkinsStrikePayloadLogicEntity.h"
 #include "code/brantle/weapons/JumpingPayloadLogicEntity.h"
+#include "code/brantle/weapons/graphics/FatkinsStrikePayloadGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 #include <cmath>
@@ -321,6 +322,30 @@ TEST_F(FatkinsTest, ABombStoppedAtItsFirstContactRestsButStillExplodesInFull)
     ASSERT_EQ(m_Listener->m_Explosions.size(), 1u);
     EXPECT_EQ(m_Listener->m_Explosions[0].second, 100.0f);
     EXPECT_NEAR(bomb->GetExplosionScale(), 0.8f, 1e-6f);
+}
+
+TEST_F(FatkinsTest, ItsPictureTumblesDifferentlyAfterEveryBounce)
+{
+    m_Record->SetParallelMinBounceDamping(1.0f);
+    m_Record->SetTangentialMinBounceDamping(1.0f);
+    FatkinsStrikePayloadLogicEntity* bomb =
+        Launch<FatkinsStrikePayloadLogicEntity>("kWeaponFatkins", {0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    ZefPtr<FatkinsStrikePayloadGraphicEntity> graphic(
+        static_cast<FatkinsStrikePayloadGraphicEntity*>(FatkinsStrikePayloadGraphicEntity::sClass.CreateInstance()));
+    ASSERT_TRUE(graphic->SetWeaponProperties("kWeaponFatkins"));
+    graphic->SetLogicTask(bomb->GetTaskId());
+    ASSERT_NE(ZefGetTaskManager()->AddTask(graphic.Get(), bomb->GetTaskId()), kNoTask);
+    EXPECT_EQ(graphic->GetClipIndex(), 0);
+    // Contacts at 1200, 1600, 2000 and 2400; each rise moves on one clip, wrapping after the fourth.
+    const std::pair<uint32_t, int32_t> frames[] = {{1100, 0}, {1300, 1}, {1500, 1}, {1700, 2},
+                                                   {2100, 3}, {2300, 3}, {2500, 3}, {3000, 3}};
+    for (const auto& [time, index] : frames) {
+        RunUntil(time, 10);
+        (void)graphic->Update(time);
+        EXPECT_EQ(graphic->GetClipIndex(), index) << time;
+    }
+    EXPECT_STREQ(FatkinsStrikePayloadGraphicEntity::ClipName(3), "Fall4");
+    EXPECT_STREQ(FatkinsStrikePayloadGraphicEntity::ClipName(7), "Fall1");
 }
 
 } // namespace
