@@ -19,6 +19,9 @@ constexpr uint32_t kBubbleFlags = 0x1000u | 0x2000u;
 constexpr uint32_t kCrateFlags = 0x02u | 0x04u | 0x20u;
 // How far ahead a hop is tested when the sheep has no fuse.
 constexpr uint32_t kUnfusedWindow = 10000;
+// A hop is never tested further ahead than this (a long fuse from data would make every test sweep
+// for minutes); one that lands later counts as not landing.
+constexpr int64_t kLongestWindow = 60000;
 
 float Lerp(float from, float to)
 {
@@ -74,7 +77,7 @@ JumpingPayloadLogicEntity::TestHop JumpingPayloadLogicEntity::Test(const XVector
     uint32_t window = kUnfusedWindow;
     if (m_tTimeOfExpiration >= 0) {
         const int64_t left = static_cast<int64_t>(m_tTimeOfExpiration) - GetInitialTime();
-        window = left > 0 ? static_cast<uint32_t>(left < kUnfusedWindow * 100 ? left : kUnfusedWindow * 100) : 0;
+        window = left > 0 ? static_cast<uint32_t>(left < kLongestWindow ? left : kLongestWindow) : 0;
     }
     PayloadArc arc;
     arc.OriginTime = 0;
