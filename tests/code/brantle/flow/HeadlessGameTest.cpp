@@ -294,7 +294,13 @@ TEST_F(HeadlessGame, TheFlightDrinkGivesWingsThatFlapInTheAir)
     EXPECT_NE(ZNGetGribData(slot)->GetFlags() & RedbullUtilityLogicEntity::kWingedFlag, 0u);
 }
 
-TEST_F(HeadlessGame, TheParachuteOpensInAJumpAndSetsTheGribDown)
+// On a match that is the same in every run: with the time's seed the jump sometimes met the land
+// where the parachute could not open.
+class HeadlessParachute : public HeadlessGame
+{
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+TEST_F(HeadlessParachute, TheParachuteOpensInAJumpAndSetsTheGribDown)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
     RunFrames(100);
