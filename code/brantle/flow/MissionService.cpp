@@ -10,6 +10,8 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <cstdint>
+
 ZEF_IMPLEMENT_CLASS(MissionService, Service)
 
 namespace {
@@ -249,7 +251,7 @@ void MissionService::TutorialCompleted()
             if (team == nullptr || team->m_TeamName != init->m_T1_Name)
                 continue;
             // Only the first tutorial not yet done moves the team on; replaying one changes nothing.
-            if (current < team->m_TutorialsDone)
+            if (current < team->m_TutorialsDone || team->m_TutorialsDone == UINT32_MAX)
                 break;
             team->m_TutorialsDone = team->m_TutorialsDone + 1;
             current = team->m_TutorialsDone;
