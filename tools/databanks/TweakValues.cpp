@@ -388,12 +388,22 @@ const Value kState[] = {
     I("GameOver.EasterEgg", 0),
     S("EFMV.GameOverMovie", ""),
     I("EFMV.GameOverMovie.Off", 0),
-    // A team's finishing place (0 first .. 3 fourth), written from the standings; 4, outside
-    // the podium, pays no coins until then.
+    // The team slot standing at each place (Team0 first .. Team3 fourth), written from the
+    // standings as a game ends; 4 names no team, so nobody is paid until then.
     I("PodiumPosition.Team0", 4),
     I("PodiumPosition.Team1", 4),
     I("PodiumPosition.Team2", 4),
     I("PodiumPosition.Team3", 4),
+    // The game's variant ("Destruction" stands the teams by their counters) and those counters.
+    S("GameOver.SubGameType", ""),
+    I("HUD.Counter.Team00", 0),
+    I("HUD.Counter.Team01", 0),
+    I("HUD.Counter.Team02", 0),
+    I("HUD.Counter.Team03", 0),
+    // The story menu's switches for the mission shown.
+    I("ZNFE.NextLevelEnabled", 0),
+    I("ZNFE.PrevLevelEnabled", 0),
+    I("ZNFE.IsMissionCompleted", 0),
     // The statistics: the match's seconds so far and the accolade list's failure text.
     U("ElapsedMatchTime", 0),
     I("ZNFE.NumTeamsInMatch", 0),

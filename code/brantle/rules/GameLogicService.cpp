@@ -49,7 +49,9 @@ int32_t SaturatingAdd(int32_t total, int32_t amount)
     return int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-TeamDataColective* FindBarracks()
+} // namespace
+
+TeamDataColective* GameLogicService::FindBarracks()
 {
     XContainer* record = nullptr;
     if (ZefFailed(ZNGetDataContainer("DATA.TeamBarracks", &record)) || record == nullptr ||
@@ -61,8 +63,6 @@ TeamDataColective* FindBarracks()
     }
     return static_cast<TeamDataColective*>(record);
 }
-
-} // namespace
 
 // A row of the message table: the name and the handler.
 struct GameLogicService::Handler

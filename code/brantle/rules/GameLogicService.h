@@ -24,6 +24,7 @@
 #include <vector>
 
 class StoredTeamData;
+class TeamDataColective;
 class ZNFE_LevelDetails;
 class TaskMessage;
 
@@ -78,6 +79,8 @@ public:
     void RegisterOilDrum(TaskId task) { m_aOilDrums.push_back(task); }
     void RegisterTelepad(TaskId task) { m_aTelepads.push_back(task); }
 
+    // The barracks ("DATA.TeamBarracks"), or null (logged) without them.
+    static TeamDataColective* FindBarracks();
     // The stored teams of "DATA.TeamBarracks": the count (0, logged, without the barracks) and
     // a team by position (null, logged, outside them), human when its Skill is 0.
     static uint32_t GetBarracksTeamCount();
@@ -128,8 +131,9 @@ public:
     void HandleEndOfGame(TaskMessage* message);
     // The outcome the game-over scene was started with (0 draw, 1 defeat, 2 victory), -1 before.
     int32_t GetGameOverOutcome() const { return m_iGameOverOutcome; }
-    // The podium coins of the finished game: by "PodiumPosition.Team%u" of each local team
-    // (10, 6, 4, 2), none for a team of another machine, none at all without a human team.
+    // The podium coins of the finished game: by the place each local team holds in the podium
+    // values (10, 6, 4, 2), none for a team of another machine or one without a place, none at
+    // all without a human team.
     static int32_t PodiumCoins();
     // Fills a language-bank template that must hold exactly count integer conversions (%d, %i or
     // %u, with flags, width, precision) besides "%%"; false, writing nothing, for any other
