@@ -50,7 +50,7 @@ bool HasPayloadGraphic(TaskManager* tasks, TaskId logic)
 {
     // A payload has few children (its picture and what the graphics hang on it); bounded anyway.
     int visited = 0;
-    for (TaskId child = tasks->GetFirstChildTask(logic); child != kNoTask && visited < 256;
+    for (TaskId child = tasks->GetFirstChildTask(logic); child != 0 && child != kNoTask && visited < 256;
          child = tasks->GetNextSiblingTask(child), ++visited)
         if (dynamic_cast<PayloadGraphicEntity*>(tasks->GetTask(child)) != nullptr)
             return true;

@@ -159,7 +159,8 @@ protected:
     {
         std::vector<PayloadGraphicEntity*> found;
         TaskManager* tasks = ZefGetTaskManager();
-        for (TaskId child = tasks->GetFirstChildTask(logic); child != kNoTask; child = tasks->GetNextSiblingTask(child))
+        for (TaskId child = tasks->GetFirstChildTask(logic); child != 0 && child != kNoTask;
+             child = tasks->GetNextSiblingTask(child))
             if (auto* picture = dynamic_cast<PayloadGraphicEntity*>(tasks->GetTask(child)))
                 found.push_back(picture);
         return found;
@@ -342,28 +343,28 @@ TEST_F(PayloadSpawningTest, APayloadActsInTheScenesWhileItLivesAndHangsOnARopesH
     EXPECT_EQ(Launch()->GetActorSlot(), kPayloadNoActor) << "no scenes, no slot";
 }
 
-TEST_F(PayloadSpawningTest, APayloadStartsTheCameraItsRecordNames)
+TEST_F(PayloadSpawningTest, APayloadStartsTheCameraItsRecordNamesAndNoneForOtherRecords)
 {
-    struct Case
-    {
-        bool Fly;
-        std::vector<std::string> Expected;
-    };
-    ZefPtr<PayloadLogicEntity> payload = Launch();
-    const std::string id = std::to_string(payload->GetTaskId());
     (void)AddRecord<TrackCameraContainer>("Cam.Track");
     (void)AddRecord<FlyCameraPropertiesContainer>("Cam.Fly");
-    for (const Case& c : {Case{false, {"track Cam.Track " + id}}, Case{true, {"stop", "set FlyCam"}}}) {
+    struct Case
+    {
+        const char* Camera;
+        std::vector<std::string> Expected; // "<id>" stands for the payload's task id
+    };
+    for (const Case& c : {Case{"Cam.Track", {"track Cam.Track <id>"}}, Case{"Cam.Fly", {"stop", "set FlyCam"}},
+                          Case{"GribPot", {}}, Case{"No.Such.Camera", {}}, Case{"", {}}}) {
         m_World.m_Cameras.clear();
-        m_Record->m_CameraId.Edit(1)[0] = XString(c.Fly ? "Cam.Fly" : "Cam.Track");
+        m_Record->m_CameraId.Edit(1)[0] = XString(c.Camera);
         ZefPtr<PayloadLogicEntity> shot = Launch();
         shot->StartCamera();
-        const std::string shotId = std::to_string(shot->GetTaskId());
         std::vector<std::string> expected = c.Expected;
-        if (!c.Fly)
-            expected[0] = "track Cam.Track " + shotId;
-        EXPECT_EQ(m_World.m_Cameras, expected) << c.Fly;
+        for (std::string& line : expected)
+            if (const size_t at = line.find("<id>"); at != std::string::npos)
+                line.replace(at, 4, std::to_string(shot->GetTaskId()));
+        EXPECT_EQ(m_World.m_Cameras, expected) << c.Camera;
     }
+    EXPECT_EQ(Int("Camera.Entity.TaskId") > 0, true) << "the fly camera learns whom to follow";
 }
 
 } // namespace
