@@ -34,7 +34,9 @@ const GraphicOfKind kGraphicsOfKinds[] = {
 // registered picture class of its own, else the plain payload picture.
 ZefClass* GraphicClassOf(BaseTask* logic)
 {
-    for (const ZefClass* kind = logic->GetClass(); kind != nullptr; kind = kind->GetParent()) {
+    // The chain ends at a class that is its own parent (or has none); bounded all the same.
+    const ZefClass* kind = logic->GetClass();
+    for (int depth = 0; kind != nullptr && depth < 32; ++depth) {
         for (const GraphicOfKind& entry : kGraphicsOfKinds) {
             if (std::strcmp(kind->GetName(), entry.Logic) != 0)
                 continue;
@@ -42,6 +44,8 @@ ZefClass* GraphicClassOf(BaseTask* logic)
             if (graphic != nullptr && graphic->IsDerivedFrom(&PayloadGraphicEntity::sClass))
                 return graphic;
         }
+        const ZefClass* parent = kind->GetParent();
+        kind = parent != kind ? parent : nullptr;
     }
     return &PayloadGraphicEntity::sClass;
 }
