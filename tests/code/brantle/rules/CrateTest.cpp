@@ -10,6 +10,7 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/rules/CrateContents.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
+#include "code/brantle/rules/graphics/CrateGraphicEntity.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,30 @@ TEST_F(CrateTest, GroundSnapPutsItOnTheLandOrInTheWater)
     ASSERT_NE(Create(), nullptr);
     EXPECT_EQ(Crate()->GetPosition().y, -50.0f);
     EXPECT_TRUE(Crate()->IsSinking());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CrateTest, TheGraphicWaitsForADelayedCrateAndFollowsItWithoutADisplay)
+{
+    SetInt("Crate.DelayMillisec", 100);
+    ASSERT_NE(Create(), nullptr);
+    EXPECT_STREQ(CrateGraphicEntity::ModelName(kCrateHealth), "Crate.Health");
+    EXPECT_EQ(CrateGraphicEntity::ModelName(kCrateCustom), nullptr);
+    ZefPtr<CrateGraphicEntity> graphic(static_cast<CrateGraphicEntity*>(CrateGraphicEntity::sClass.CreateInstance()));
+    graphic->m_CrateTask = m_Id;
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(graphic.Get(), m_Id), kNoTask);
+    EXPECT_TRUE(graphic->IsWaiting());
+    RunUntil(80);
+    EXPECT_TRUE(graphic->IsWaiting());
+    RunUntil(140);
+    EXPECT_FALSE(graphic->IsWaiting());
+    EXPECT_FALSE(graphic->HasChute());
+    // It ends with its crate.
+    ASSERT_EQ(Crate()->RemoveTask(), S_OK);
+    EXPECT_EQ(m_Kernel.m_Manager->GetTask(graphic->GetTaskId()), nullptr);
 }
 
 } // namespace
