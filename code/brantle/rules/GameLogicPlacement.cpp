@@ -133,11 +133,17 @@ void GameLogicService::AddFloodEntity()
 void GameLogicService::CreateMine(const XVector3& position)
 {
     DrawLoggedRandom(__FILE__, __LINE__, "GameLogicService::CreateMine");
-    CreateFactoryMine(position, position, XVector3{0.0f, 0.0f, 0.0f});
+    AddMine(position, position, XVector3{0.0f, 0.0f, 0.0f}, false);
 }
 
 void GameLogicService::CreateFactoryMine(const XVector3& position, const XVector3& graphicPosition,
                                          const XVector3& velocity)
+{
+    AddMine(position, graphicPosition, velocity, true);
+}
+
+void GameLogicService::AddMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity,
+                               bool fromFactory)
 {
     ZefPtr<ParabolicPayloadLogicEntity> mine(
         static_cast<ParabolicPayloadLogicEntity*>(ParabolicPayloadLogicEntity::sClass.CreateInstance()));
@@ -146,7 +152,6 @@ void GameLogicService::CreateFactoryMine(const XVector3& position, const XVector
         return;
     }
     mine->SetPosition(position);
-    const bool fromFactory = graphicPosition != position || velocity != XVector3{0.0f, 0.0f, 0.0f};
     if (fromFactory) {
         mine->SetVelocity(velocity);
         mine->SetInitialOffset(graphicPosition - position);

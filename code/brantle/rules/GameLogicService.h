@@ -252,6 +252,7 @@ private:
     BaseTask* AddWorldObjectByClassName(const char* className);
     void AddWorldObject(BaseTask* task, std::vector<TaskId>* list);
     int32_t CountLivingTeams() const;
+    void AddMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity, bool fromFactory);
     // The working scheme "GM.SchemeData", or null.
     static SchemeData* FindSchemeData();
 
