@@ -193,3 +193,78 @@ void BM_RealTimeTickBaseline(benchmark::State& state)
 BENCHMARK(BM_RealTimeTickBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
 
 } // namespace
+
+// A logic tick of the match with a cluster of 20 bomblets in flight: on the first turn of a match
+// without input, a burst of 20 bomblets of the cluster grenade's record high over the active
+// Grib; each iteration's time is the mean tick while all 20 fly (against the 20 ms tick above).
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
+#include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+
+namespace {
+
+constexpr uint32_t kBurstBomblets = 20;
+
+// The mean wall time of the ticks with the whole burst in flight (their number in ticks); 0 when
+// it never flew.
+double BombletBurstTickMean(int* ticks)
+{
+    if (chdir(ZEF_BUILD_DIR) != 0)
+        std::abort();
+    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    MatchDriver driver;
+    if (ZefFailed(driver.Start(MatchOptions{})))
+        std::abort();
+    for (int frame = 0; frame < 2000 && driver.GetTurn() == 0; ++frame)
+        (void)driver.Step();
+    ZefPtr<XDataResource> resource;
+    if (ZefFailed(ZNGetDataResource("kWeaponClusterGrenade", &resource)))
+        std::abort();
+    {
+        DataResourceEdit edit;
+        auto* record = static_cast<PayloadWeaponPropertiesContainer*>(resource->BeginEdit(&edit));
+        record->SetNumBomblets(kBurstBomblets);
+        (void)edit.EndEdit(); // the record's readers learn nothing of the burst
+    }
+    const GribDataContainer* grib = ZNGetGribData(ZNGetActiveGribEntitySlot());
+    const XVector3 above =
+        (grib != nullptr ? grib->GetPosition() : XVector3{0.0f, 0.0f, 0.0f}) + XVector3{0.0f, 400.0f, 0.0f};
+    ZefPtr<ClusterGeneratorLogicEntity> generator(
+        static_cast<ClusterGeneratorLogicEntity*>(ClusterGeneratorLogicEntity::sClass.CreateInstance()));
+    generator->Setup(resource, above, XVector3{0.0f, 0.0f, 0.0f}, XVector3{0.0f, 0.0f, 0.0f});
+    const int before = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+    if (ZNAddWorldObject(generator.Get()) == kNoTask)
+        std::abort();
+    generator.Reset();
+    double sum = 0.0;
+    *ticks = 0;
+    for (int frame = 0; frame < 500; ++frame) {
+        const bool burst = ParabolicPayloadLogicEntity::sClass.GetLiveCount() - before >= int(kBurstBomblets);
+        const Clock::time_point start = Clock::now();
+        const bool more = driver.Step();
+        const double seconds = Seconds(Clock::now() - start);
+        if (burst) {
+            sum += seconds;
+            ++*ticks;
+        } else if (*ticks > 0 || !more) {
+            break; // the first bomblet has gone off
+        }
+    }
+    driver.Finish();
+    return *ticks > 0 ? sum / *ticks : 0.0;
+}
+
+void BM_MatchTickTwentyBomblets(benchmark::State& state)
+{
+    int ticks = 0;
+    for (auto _ : state)
+        state.SetIterationTime(BombletBurstTickMean(&ticks));
+    state.counters["ticks_in_flight"] = ticks;
+}
+BENCHMARK(BM_MatchTickTwentyBomblets)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+
+} // namespace

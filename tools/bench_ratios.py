@@ -138,6 +138,8 @@ ROWS = [
      "BM_RealTimeTickBaseline/iterations:2/manual_time", "time", 0.1, "real", ""),
     ("match logic tick, 99th percentile, vs 20 ms", "bench_match", "BM_MatchTickP99/iterations:2/manual_time",
      "BM_RealTimeTickBaseline/iterations:2/manual_time", "time", 0.1, "real", ""),
+    ("match tick, 20 bomblets in flight, vs 20 ms", "bench_match", "BM_MatchTickTwentyBomblets/iterations:2/manual_time",
+     "BM_RealTimeTickBaseline/iterations:2/manual_time", "time", 0.1, "real", ""),
 ]
 
 # The idle game: % of one core over the measured window, at most this.

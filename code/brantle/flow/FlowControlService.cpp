@@ -542,8 +542,9 @@ void FlowControlService::EnterState()
     default:
         break;
     }
-    // The game is ready: the loading screen comes down.
-    if (m_LoadingShown) {
+    // The game is ready: the loading screen comes down, the start-up's too (it holds the active
+    // scene bins to its own until it goes, so nothing of the phase would ever be drawn).
+    if (m_LoadingShown || ZNIsLoadingScreenShown()) {
         (void)ZNHideLoadingScreen(); // shown, as just asked: cannot fail
         m_LoadingShown = false;
     }

@@ -10,6 +10,7 @@
 #include "code/brantle/devtools/NetworkDebugLog.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
 #include "code/brantle/weapons/PayloadMotion.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
@@ -17,6 +18,7 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefDetMath.h"
 
 #include <algorithm>
@@ -638,7 +640,6 @@ bool PayloadLogicEntity::CheckArmingProximity(uint32_t time)
 
 void PayloadLogicEntity::Detonate(const XVector3& position, const XVector3& velocity, const XVector3& normal)
 {
-    (void)velocity;
     // The removal below runs the clean-up and drops the task manager's reference: hold our own
     // until the explosion has been built from our state.
     ZefPtr<PayloadLogicEntity> self(this);
@@ -696,6 +697,22 @@ void PayloadLogicEntity::Detonate(const XVector3& position, const XVector3& velo
     if (onRope)
         PostWeaponMessage(gNinjaRopeKill);
     BuildExplosion(position, normal);
+    if (properties != nullptr && properties->GetNumBomblets() > 0)
+        StartClusterGenerator(position, velocity, normal);
+}
+
+void PayloadLogicEntity::StartClusterGenerator(const XVector3& position, const XVector3& velocity,
+                                               const XVector3& normal)
+{
+    (void)ZNSetDataInt("Camera.LastTrackCam", 0); // read by the cameras only
+    ZefPtr<ClusterGeneratorLogicEntity> generator(
+        static_cast<ClusterGeneratorLogicEntity*>(ClusterGeneratorLogicEntity::sClass.CreateInstance()));
+    if (!generator)
+        return;
+    generator->Setup(m_pProperties, position, velocity, normal);
+    if (ZNAddWorldObject(generator.Get()) == kNoTask)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "PayloadLogicEntity: the bomblets of " << m_WeaponName.c_str() << " got no task\n";
 }
 
 bool PayloadLogicEntity::ChooseMineDetonation()

@@ -93,6 +93,8 @@ public:
     void ComputeSpin(const XVector3& velocity);
     // The explosion at the position, broadcast as "Explosion".
     void BuildExplosion(const XVector3& position, const XVector3& direction);
+    // The bomblets of a cluster record: a generator at the point of detonation.
+    void StartClusterGenerator(const XVector3& position, const XVector3& velocity, const XVector3& normal);
     // The push an explosion gives a payload at the position.
     static XVector3 ExplosionImpulse(const ExplosionMessage& explosion, const XVector3& position);
     // The collision sphere swept along the velocity for 20 ms: a newly met object (not touched in

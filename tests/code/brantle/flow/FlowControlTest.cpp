@@ -7,6 +7,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/land/ExplosionMessage.h"
@@ -108,6 +109,17 @@ TEST_F(FlowControlTest, WithoutMoviesTheLogosPassStraightToTheMainMenu)
     Frames(30);
     EXPECT_EQ(m_Flow->GetPhaseLog(), (std::vector<int32_t>{0, 1, 2, 5}));
     EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
+}
+
+TEST_F(FlowControlTest, TheStartUpsLoadingScreenComesDownWithTheFirstPhase)
+{
+    // The start-up leaves its loading screen up, holding the scene bins to its own: the flow's
+    // first phase takes it down, or the game would show it over every phase after.
+    if (!ZNIsLoadingScreenShown())
+        ASSERT_EQ(ZNShowLoadingScreen(), S_OK);
+    Frames(30);
+    EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    EXPECT_FALSE(ZNIsLoadingScreenShown());
 }
 
 TEST_F(FlowControlTest, AGameStartsItsServicesWithTwelveLabelledDrawsAndRunsTheLevelScript)

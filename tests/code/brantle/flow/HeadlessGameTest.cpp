@@ -12,6 +12,7 @@
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/FlowControlService.h"
@@ -30,6 +31,7 @@
 #include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
+#include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "code/brantle/weapons/ParachuteLogicEntity.h"
@@ -52,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -424,6 +427,55 @@ TEST_F(HeadlessGrenade, AThrownGrenadeBouncesAndExplodesWhenItsFuseRunsOut)
     // Nearly straight up, so it comes down by its thrower wherever the Grib faces.
     FireAndSeeTheCrater(kWeaponGrenade, 1.45f, 10, 300);
 }
+
+// The cluster weapons: the thrown payload bursts where its fuse runs out, and its bomblets (five
+// of the weapon's bomblet record, one a tick) fly, hold the turn open while they are thrown, go
+// off and leave nothing moving.
+class HeadlessCluster : public HeadlessGame, public ::testing::WithParamInterface<WeaponNameEnum>
+{
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+
+TEST_P(HeadlessCluster, TheThrownPayloadBurstsIntoBombletsThatFlyAndGoOff)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    {
+        WeaponGribEdit edit(ActiveSlot());
+        ASSERT_NE(edit.Get(), nullptr);
+        edit.Get()->SetWeaponAngle(1.45f);
+    }
+    Choose(GetParam());
+    ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the weapon was not taken";
+    const int payloads = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+    Broadcast("Input.FirePressed");
+    RunFrames(10);
+    Broadcast("Input.FireReleased");
+    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() > payloads; }, 50))
+        << "nothing was launched";
+    ASSERT_TRUE(RunUntil([] { return ClusterGeneratorLogicEntity::sClass.GetLiveCount() > 0; }, 300))
+        << "no bomblets were made";
+    EXPECT_GE(ZNGetActiveObjectCount(), 1u) << "the turn does not wait for the bomblets";
+    int most = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            most = std::max(most, ParabolicPayloadLogicEntity::sClass.GetLiveCount() - payloads);
+            return ClusterGeneratorLogicEntity::sClass.GetLiveCount() == 0 &&
+                   ParabolicPayloadLogicEntity::sClass.GetLiveCount() == payloads;
+        },
+        600))
+        << "the bomblets never ended";
+    EXPECT_EQ(most, 5) << "bomblets in flight at once";
+    EXPECT_TRUE(RunUntil(
+        [] {
+            int32_t active = -1;
+            return ZefSucceeded(ZNGetDataInt("ObjectCount.Active", &active)) && active == 0;
+        },
+        300))
+        << "something still counts as moving";
+}
+
+INSTANTIATE_TEST_SUITE_P(Weapons, HeadlessCluster, ::testing::Values(kWeaponClusterGrenade, kWeaponBananaBomb));
 
 TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesForTheFrontEnd)
 {

@@ -54,6 +54,7 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Payload.Deleted",
                                    "Payload.Rest",
                                    "Payload.Launched",
+                                   "Payload.Impact",
                                    "Weapon.PlayWindupAnim",
                                    "Weapon.DeleteCursor",
                                    "Acting.Trigger",
@@ -71,11 +72,14 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Comment.Taunt",
                                    "Team.Surrender",
                                    "GribManager.SelectNextGrib",
-                                   "LogicEntity.Created"};
+                                   "LogicEntity.Created",
+                                   "Parachute.Kill",
+                                   "EFMV.Start",
+                                   "EFMV.End"};
 
 // The records heard with their int value written down.
-const char* const kHeardWithValue[] = {"Grib.Poison", "GameLogic.DecrementInventory.Id", "Grib.Antidote",
-                                       "Grib.ResetAnim"};
+const char* const kHeardWithValue[] = {"Grib.Poison", "Payload.Impact", "GameLogic.DecrementInventory.Id",
+                                       "Grib.Antidote", "Grib.ResetAnim"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
