@@ -30,6 +30,8 @@ public:
     virtual int32_t GetGribSlotOfTask(TaskId) { return -1; }
     // Starts or stops one of the active Grib's own animations ("Fire2Firepunch").
     virtual void PlayActiveGribAnim(const char*, bool /*play*/) {}
+    // The length in seconds of a Grib clip ("TelepadVanish"); without the Grib graphics a second.
+    virtual float GetGribAnimationLength(const char*) { return 1.0f; }
 
     // The Grib graphics and the scene manager: the active Grib graphic's orientation overrides
     // (angles about x and z), a flag bit of its actor record, and the Grib's becoming inactive
