@@ -7,6 +7,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/weapons/GirderKitLogicEntity.h"
+#include "code/brantle/weapons/TelepadLogicEntity.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -348,7 +349,7 @@ void BubbleTroubleLogicEntity::Capture()
         const uint16_t object = CollisionObjectHandle::NextQueryResult();
         if (object == kNoCollisionObject)
             break;
-        const int32_t slot = ZNGetGribSlotOfTask(CollisionManagerService::GetObject(object).Owner);
+        const int32_t slot = WeaponGribSlotOfTask(CollisionManagerService::GetObject(object).Owner);
         if (slot >= 0 && uint32_t(slot) < kGribSlots)
             now[slot] = 1;
     }

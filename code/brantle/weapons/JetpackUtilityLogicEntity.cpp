@@ -253,17 +253,17 @@ void JetpackUtilityLogicEntity::Turn(GribDataContainer* grib)
 
 void JetpackUtilityLogicEntity::GrowSuperThrust(float fallSpeed)
 {
-    const float maximum = Tuning("Jetpack.SuperThrustMax", 0.0004f);
-    float b = Tuning("Jetpack.SuperThrustMod", 1.0f) * (-0.15f - fallSpeed);
+    const float maximum = Tuning("Jetpack.SuperThrustMax", 1.0f);
+    float b = Tuning("Jetpack.SuperThrustMod", 10.0f) * (-0.15f - fallSpeed);
     b = b < 0.0f ? 0.0f : (b > maximum ? maximum : b);
-    m_SuperThrust += Tuning("Jetpack.SuperThrustAccel", 0.00002f) * b;
+    m_SuperThrust += Tuning("Jetpack.SuperThrustAccel", 0.5f) * b;
     m_SuperThrust = m_SuperThrust < 0.0f ? 0.0f : (m_SuperThrust > maximum ? maximum : m_SuperThrust);
 }
 
 void JetpackUtilityLogicEntity::DecaySuperThrust()
 {
     m_SuperThrust *= Tuning("Jetpack.SuperThrustReduct", 0.9f);
-    if (m_SuperThrust < Tuning("Jetpack.SuperThrustShutOff", 0.00001f))
+    if (m_SuperThrust < Tuning("Jetpack.SuperThrustShutOff", 0.01f))
         m_SuperThrust = 0.0f;
 }
 
@@ -283,7 +283,7 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
             (void)ZNSetDataInt("Jetpack.Fuel", fuel - 20); // checked above: the tank exists
         else
             m_bEmptyThisTick = true; // the rest of this tick still runs
-        const float scale = 2.0f * Tuning("Jetpack.ThrustScale", 0.0006f);
+        const float scale = 2.0f * Tuning("Jetpack.ThrustScale", 0.0075f);
         if (m_bForward || fI > 0.01f) {
             float sa = 0.0f, ca = 0.0f, sp = 0.0f, cp = 0.0f;
             ZefDetSinCos(Tuning("Jetpack.FwdThrustRotation", 0.3f), sa, ca);
@@ -322,11 +322,17 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
 
     const XVector3 p = grib->GetPosition();
     ZNGribLogicEntity* self = GetActiveGrib();
-    if (m_bHull && m_Hull.Sweep(p, v, XVector3{0.0f, 0.0f, 0.0f}, 20, 0xFFFF)) {
+    XVector3 n{0.0f, 1.0f, 0.0f};
+    bool hit = m_bHull && m_Hull.Sweep(p, v, XVector3{0.0f, 0.0f, 0.0f}, 20, 0xFFFF);
+    if (hit) {
+        m_Hull.GetContactResponse(&n, kFirstHitPoint);
+        // A hull resting on the land touches it at once: moving away from it (a lift-off) is
+        // no landing and no bounce.
+        hit = XVector3::Dot(n, v) < 0.0f;
+    }
+    if (hit) {
         const float t = m_Hull.GetEarliestHitTime();
         XVector3 c = p + v * t;
-        XVector3 n{0.0f, 1.0f, 0.0f};
-        m_Hull.GetContactResponse(&n, kFirstHitPoint);
         const bool foot = m_Hull.PointHit(m_Hull.GetFirstHit()) != 0;
         if (self != nullptr) {
             XVector3 normal;

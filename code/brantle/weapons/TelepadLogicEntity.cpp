@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
+#include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandMessages.h"
@@ -54,6 +55,16 @@ void SendIntToTask(MessageNameHandle& name, int32_t value, TaskId task)
 }
 
 } // namespace
+
+int32_t WeaponGribSlotOfTask(TaskId task)
+{
+    const int32_t slot = ZNGetGribSlotOfTask(task);
+    if (slot >= 0 || task == kNoTask)
+        return slot;
+    const TaskManager* tasks = ZefGetTaskManager();
+    const auto* grib = dynamic_cast<const ZNGribLogicEntity*>(tasks != nullptr ? tasks->GetTask(task) : nullptr);
+    return grib != nullptr ? grib->GetGribIndex() : -1;
+}
 
 TelepadLogicEntity::~TelepadLogicEntity()
 {
@@ -220,7 +231,7 @@ int32_t TelepadLogicEntity::Update(uint32_t)
     if (IsWeaponGameOver() || m_State == kDead)
         return m_State == kDead ? kTaskNoMoreUpdates : 20;
     const uint32_t now = WeaponNow();
-    const int32_t slot = m_Grib != kNoTask ? ZNGetGribSlotOfTask(m_Grib) : -1;
+    const int32_t slot = m_Grib != kNoTask ? WeaponGribSlotOfTask(m_Grib) : -1;
     switch (m_State) {
     case kReady: {
         m_Sphere.BeginOverlapQuery();
@@ -228,7 +239,7 @@ int32_t TelepadLogicEntity::Update(uint32_t)
         CollisionObjectHandle::EndQuery();
         if (object != kNoCollisionObject) {
             const TaskId owner = CollisionManagerService::GetObject(object).Owner;
-            const int32_t gribSlot = ZNGetGribSlotOfTask(owner);
+            const int32_t gribSlot = WeaponGribSlotOfTask(owner);
             if (gribSlot >= 0 && !IsDeadGrib(ZNGetGribData(gribSlot))) {
                 m_Grib = owner;
                 m_PhaseTime = now + uint32_t(GetWeaponWorld().GetGribAnimationLength("TelepadVanish") * 1000.0f);
@@ -314,7 +325,7 @@ void TelepadLogicEntity::ChooseDestination()
 
 void TelepadLogicEntity::PrepareGrib()
 {
-    const int32_t slot = ZNGetGribSlotOfTask(m_Grib);
+    const int32_t slot = WeaponGribSlotOfTask(m_Grib);
     {
         WeaponGribEdit edit(slot);
         GribDataContainer* grib = edit.Get();

@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+// The Grib slot of a task: the Grib manager's answer, else the slot of a Grib logic entity; -1 for
+// a task that is no Grib.
+int32_t WeaponGribSlotOfTask(TaskId task);
+
 class TelepadLogicEntity : public LogicEntity
 {
     ZEF_DECLARE_CLASS(TelepadLogicEntity, LogicEntity, "{B5E0C2A4-6F19-4D83-A27E-91C4D0F6E3B8}")

@@ -43,7 +43,7 @@ protected:
     GirderKitTest() : UtilityFixture({"GameLogic.DecrementInventory", "Weapon.Delete", "Weapon.LaunchPayload"})
     {
         SetValue("Grib.EyeLevelOffset", 10.0f);
-        SetValue("Weapon.Girder.MaxDistance", 30.0f);
+        SetValue("Weapon.Girder.MaxDistance", 100.0f);
         SetValue("Girder.TotalNumberPlaced", int32_t(0));
         SetValue("Water.Level", -50.0f);
         m_Pieces.m_Store = MakeStore("girder", 6, 4, 6, 1);
@@ -95,6 +95,7 @@ class GirderCube : public GirderKitTest, public ::testing::WithParamInterface<Cu
 
 TEST_P(GirderCube, TheGhostStaysInTheCube)
 {
+    SetValue("Weapon.Girder.MaxDistance", 30.0f);
     Start();
     const XVector3 start = m_Girder->GetStartPosition();
     Hold(GetParam().Direction, 12);
@@ -127,8 +128,9 @@ TEST_F(GirderKitTest, APlaceAtOrBelowTheWaterIsRefused)
 TEST_F(GirderKitTest, APlacedGirderBecomesLandAndClosesTheShot)
 {
     Start();
-    Hold("Raise", 3); // clear of the ground
-    ASSERT_FALSE(m_Girder->IsLandBlocked());
+    Hold("Raise", 6); // clear of the ground and of the Grib
+    ASSERT_FALSE(m_Girder->IsLandBlocked()) << m_Girder->GetGhostPosition().y;
+    ASSERT_FALSE(m_Girder->IsObjectBlocked()) << m_Girder->GetGhostPosition().y;
     EXPECT_FALSE(m_Girder->IsRed());
     const uint32_t frames = GetLandFrameCount();
     Send("Girder.Place");
@@ -137,7 +139,7 @@ TEST_F(GirderKitTest, APlacedGirderBecomesLandAndClosesTheShot)
     int32_t total = 0;
     EXPECT_EQ(ZNGetDataInt("Girder.TotalNumberPlaced", &total), S_OK);
     EXPECT_EQ(total, 1);
-    EXPECT_EQ(m_Girder->GetState(), GirderKitLogicEntity::kFinished);
+    EXPECT_EQ(Heard("Weapon.Delete"), 1) << "the shot closed";
     EXPECT_EQ(Heard("GameLogic.DecrementInventory"), 1);
     EXPECT_EQ(Heard("Weapon.LaunchPayload"), 1);
     Send("Girder.Place");
@@ -163,7 +165,7 @@ TEST_P(GirderLimit, TheMatchLimitAndTheLandscapesRefusal)
     SetValue("Girder.TotalNumberPlaced", c.PlacedBefore);
     m_Pieces.m_bPieces = c.Pieces;
     Start();
-    Hold("Raise", 3);
+    Hold("Raise", 6);
     EXPECT_EQ(m_Girder->IsRed(), c.Red);
     const uint32_t frames = GetLandFrameCount();
     const int gongs = m_Girder->GetGongs();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kThrustScale = 0.0006f;
+constexpr float kThrustScale = 0.0075f;
 constexpr float kOverCeiling = 0.2f;
 
 class JetpackTest : public UtilityFixture
@@ -40,6 +40,7 @@ protected:
         m_Jetpack = ZefPtr<JetpackUtilityLogicEntity>(
             static_cast<JetpackUtilityLogicEntity*>(JetpackUtilityLogicEntity::sClass.CreateInstance()));
         ASSERT_NE(m_Manager->AddTask(m_Jetpack.Get()), kNoTask);
+        RunTicks(1); // its updates fall on the ticks from now on
     }
     void SetVelocity(const XVector3& velocity)
     {
@@ -115,7 +116,7 @@ TEST_P(JetpackCeiling, ThrustAgainstTheCeiling)
         d->SetVelocity({0.0f, c.RiseSpeed, 0.0f});
     }
     RunTicks(1);
-    EXPECT_NEAR(m_Jetpack->GetLastThrust().y, c.ThrustY, 1e-7f);
+    EXPECT_NEAR(m_Jetpack->GetLastThrust().y, c.ThrustY, 1e-6f);
     EXPECT_TRUE(std::isfinite(Grib(0)->GetPosition().y));
 }
 

@@ -181,8 +181,9 @@ TEST(NinjaRopeSwing, ABendTooCloseToTheBodyTurnsTheSwingBack)
     for (int i = 0; i < 200 && !reversed; ++i) {
         rope.ConstrainBody(body.Position, body.Velocity, body.Orientation, 0.0f, tuning, world);
         reversed = rope.GetAngularVelocity() * omega < 0.0f;
-        if (reversed)
+        if (reversed) {
             EXPECT_FLOAT_EQ(rope.GetAngularVelocity(), -0.9f * omega);
+        }
         omega = reversed ? omega : rope.GetAngularVelocity();
     }
     EXPECT_TRUE(reversed);

@@ -19,7 +19,12 @@ namespace {
 class TelepadTest : public UtilityFixture
 {
 protected:
-    TelepadTest() : UtilityFixture({"Telepad.Deleted"}) { SetValue("Water.Level", -100.0f); }
+    // The Grib manager answers which Grib a collision sphere belongs to.
+    TelepadTest() : UtilityFixture({"Telepad.Deleted"})
+    {
+        SetValue("Water.Level", -100.0f);
+        AddManager();
+    }
     ~TelepadTest() override { m_Pads.clear(); }
 
     TelepadLogicEntity* AddPad(const XVector3& at, int32_t key)
@@ -30,7 +35,6 @@ protected:
         m_Pads.push_back(pad);
         return pad.Get();
     }
-    bool IsLive(const TelepadLogicEntity* pad) const { return ZefGetTaskManager()->GetTask(pad->GetTaskId()) == pad; }
     std::vector<ZefPtr<TelepadLogicEntity>> m_Pads;
 };
 
@@ -95,6 +99,7 @@ TEST_P(TelepadBlast, ExplodesWhenReachedOrUnderWater)
     const BlastCase& c = GetParam();
     BuildGround();
     TelepadLogicEntity* pad = AddPad({0.0f, 50.0f, 0.0f}, 1);
+    const TaskId id = pad->GetTaskId();
     RunTicks(1);
     SetValue("Water.Level", c.Water);
     if (c.LandRadius > 0.0f) {
@@ -106,8 +111,8 @@ TEST_P(TelepadBlast, ExplodesWhenReachedOrUnderWater)
     EXPECT_EQ(pad->HasExploded(), c.ExplodesAt100) << "100 ms";
     RunTicks(1);
     EXPECT_EQ(pad->HasExploded(), c.ExplodesAt120) << "120 ms";
-    EXPECT_EQ(IsLive(pad), !c.ExplodesAt120);
-    EXPECT_EQ(Heard("Telepad.Deleted " + std::to_string(pad->GetTaskId())), c.ExplodesAt120 ? 1 : 0);
+    EXPECT_EQ(ZefGetTaskManager()->GetTask(id) == pad, !c.ExplodesAt120);
+    EXPECT_EQ(Heard("Telepad.Deleted " + std::to_string(id)), c.ExplodesAt120 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TelepadBlast,

@@ -54,20 +54,23 @@ UtilityFixture::~UtilityFixture()
 
 void UtilityFixture::SetValue(const char* name, float value)
 {
-    if (ZefFailed(ZNSetDataFloat(name, value)))
+    if (ZefFailed(ZNSetDataFloat(name, value))) {
         EXPECT_EQ(m_Data->AddResource(XString(name), value, kSection, 0), S_OK) << name;
+    }
 }
 
 void UtilityFixture::SetValue(const char* name, int32_t value)
 {
-    if (ZefFailed(ZNSetDataInt(name, value)))
+    if (ZefFailed(ZNSetDataInt(name, value))) {
         EXPECT_EQ(m_Data->AddResource(XString(name), value, kSection, 0), S_OK) << name;
+    }
 }
 
 void UtilityFixture::SetValue(const char* name, const char* text)
 {
-    if (ZefFailed(ZNSetDataString(name, text)))
+    if (ZefFailed(ZNSetDataString(name, text))) {
         EXPECT_EQ(m_Data->AddResource(XString(name), text, kSection, 0), S_OK) << name;
+    }
 }
 
 int UtilityFixture::Heard(const std::string& text) const
