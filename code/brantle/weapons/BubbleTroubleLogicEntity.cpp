@@ -133,10 +133,13 @@ ZefResult BubbleTroubleUtilityLogicEntity::HandleMessage(TaskMessage* message)
         if (PlacementTest()) {
             PostWeaponMessage(WeaponMsg::PlayFireAnim);
             SetActiveTeamWeaponDelay(kInventoryId, 1);
+            // An unsigned value in the bank: its 32 bits as they stand (0 when absent).
+            ZefPtr<XDataResource> launchDelay;
             uint32_t delay = 0;
-            int32_t value = 0;
-            if (ZefSucceeded(ZNGetDataInt("Bubble.LaunchDelay", &value)) && value > 0)
-                delay = uint32_t(value);
+            if (ZefSucceeded(ZNGetDataResource("Bubble.LaunchDelay", &launchDelay)) && launchDelay)
+                delay = uint32_t(launchDelay->GetInt());
+            if (delay > 60000u)
+                delay = 60000u; // a hostile bank does not hold the shot open for ever
             if (RelayWeaponMessage(gLaunchCallback, WeaponNow() + delay) == 0)
                 Launch(); // no relay: at once
         }

@@ -90,15 +90,15 @@ void SetActiveTeamWeaponDelay(uint32_t id, uint32_t turns)
     if (grib == nullptr)
         return;
     const int32_t team = grib->GetTeamIndex() <= 2 ? int32_t(grib->GetTeamIndex()) : 3;
-    char name[40];
-    std::snprintf(name, sizeof(name), "Inventory%d.WeaponDelays", int(team));
+    char record[40];
+    std::snprintf(record, sizeof(record), "Inventory%d.WeaponDelays", int(team));
     ZefPtr<XDataResource> resource;
-    if (ZefFailed(ZNGetDataResource(name, &resource)))
+    if (ZefFailed(ZNGetDataResource(record, &resource)))
         return; // no team records: nothing to delay
     DataResourceEdit edit;
-    XContainer* record = resource->BeginEdit(&edit);
-    if (record != nullptr && record->GetClass()->IsDerivedFrom(&WeaponDelays::sClass))
-        static_cast<WeaponDelays*>(record)->SetDelay(id, turns);
+    XContainer* delays = resource->BeginEdit(&edit);
+    if (delays != nullptr && delays->GetClass()->IsDerivedFrom(&WeaponDelays::sClass))
+        static_cast<WeaponDelays*>(delays)->SetDelay(id, turns);
 }
 
 ZefResult GirderKitLogicEntity::HandleMessage(TaskMessage* message)
