@@ -99,6 +99,8 @@ public:
 
     const MatchResult& GetResult() const { return m_Result; }
     int32_t GetTurn() const { return m_Turn; }
+    // Whether the match has been decided (the game may still be on its way to its end).
+    bool IsDecided() const { return !m_Decision.empty(); }
 
     // Called by the observer task at the logical time of the message.
     void OnGameSetUp();
