@@ -24,7 +24,9 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
 #include "tools/brantlematch/MatchStateDump.h"
 #include "tools/brantlematch/MatchTurnObserver.h"
 
@@ -139,6 +141,13 @@ ZefResult MatchDriver::Start(MatchOptions options)
     m_QuitRequested = false;
     ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
                          "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
+    // What the program's runtime start-up does before the application: the classes and the
+    // static registrations (the actions' method tables, the container id mappings) are filed.
+    ZefResult filed = ZefRegisterPendingClasses();
+    if (ZefSucceeded(filed))
+        filed = ZefFileStaticRegistrations();
+    if (ZefFailed(filed))
+        return filed;
     m_App = std::make_unique<HeadlessBrantleApp>();
     m_Started = true;
     ZefResult r = m_App->Init("BrantleMatch");

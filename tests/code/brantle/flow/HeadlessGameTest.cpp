@@ -44,13 +44,14 @@
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
-#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/actions/XSearchAction.h"
 #include "tests/Data/GribModelNames.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -58,22 +59,6 @@
 #include <vector>
 
 namespace {
-
-// Whether the graph under the node has a node of that name (a bounded walk: models are small).
-bool HasNode(XNode* node, const char* name, int depth = 0)
-{
-    if (node == nullptr || depth > 64)
-        return false;
-    if (std::strcmp(node->m_Name.c_str(), name) == 0)
-        return true;
-    if (!node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
-        return false;
-    auto* interior = static_cast<XInteriorNode*>(node);
-    for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
-        if (HasNode(interior->GetChild(i), name, depth + 1))
-            return true;
-    return false;
-}
 
 class HeadlessGame : public ::testing::Test
 {
@@ -87,6 +72,10 @@ protected:
         if (const char* seed = LogicSeed())
             arguments.push_back(seed);
         ZefPublishArguments(arguments);
+        // What the program's runtime start-up does before the application: the classes and the
+        // static registrations (the actions' method tables among them) are filed.
+        ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
+        ASSERT_EQ(ZefFileStaticRegistrations(), S_OK);
         m_App = std::make_unique<BrantleApp>();
         ASSERT_EQ(m_App->Init("HeadlessGameTest"), S_OK);
         ASSERT_EQ(m_App->PreRun(), S_OK);
@@ -196,8 +185,9 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
         EXPECT_EQ(model->GetAnimLength(clip, &seconds), S_OK) << clip;
         EXPECT_GT(seconds, 0.0f) << clip;
     }
+    // Found by the engine's search, as the Grib's rig and animations find them.
     for (const char* node : kGribNodes)
-        EXPECT_TRUE(HasNode(model->GetGeometryGraph(), node)) << node;
+        EXPECT_NE(XSearchAction::FindNode(model->GetGeometryGraph(), node), nullptr) << node;
 
     // The land pieces that weapons place are loaded from the same table, each with its frame.
     uint32_t pieces = 0;
@@ -349,6 +339,24 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
 }
 
+// The Grib whose turn it is dies (as when it drowns): the script ends the turn at once instead of
+// letting the hot-seat and turn clocks run out for nobody (the next turn came 44 s later).
+class HeadlessDeath : public HeadlessGame
+{
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+TEST_F(HeadlessDeath, TheTurnOfAGribThatDiesEndsAtItsDeath)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    const int32_t victim = ActiveSlot();
+    int16_t id = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
+    TaskMessage die{uint16_t(id)};
+    EXPECT_TRUE(ZefSucceeded(GetGrib(victim)->HandleMessage(&die)));
+    EXPECT_TRUE(RunUntil([&] { return GetActiveGrib() != nullptr && ActiveSlot() != victim; }, 500))
+        << "no other Grib's turn within ten seconds of the death";
+}
+
 // The shots of the first turn, each a test of its own (a match start each), on a match that is the
 // same in every run.
 class HeadlessBazooka : public HeadlessGame
@@ -458,7 +466,9 @@ TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesF
     Broadcast("Input.SomeInputFrom");
     const auto leaving = [] {
         const FlowControlService* flow = FlowControlService::GetInstance();
-        return flow != nullptr && flow->GetNextState() == kFlowMainMenu;
+        // Without a front end ("/NOFRONTEND") the main menu starts the next game at once: seen
+        // entered or requested, it was reached.
+        return flow != nullptr && (flow->GetState() == kFlowMainMenu || flow->GetNextState() == kFlowMainMenu);
     };
     EXPECT_TRUE(RunUntil(leaving, GameOverLogicEntity::kFadeMs / 20 + 20)) << "the game did not leave";
 }
