@@ -82,10 +82,11 @@ def brantle(build, core, runs):
     bench = os.path.join(build, "bench", "bench_match")
     play = None
     if os.path.exists(bench):
-        done = subprocess.run(pinned(core, [bench, "--benchmark_filter=BM_MatchPlayPhase$", "--benchmark_format=csv"]),
-                              capture_output=True, text=True, cwd=build)
+        with tempfile.TemporaryDirectory() as user:
+            done = subprocess.run(pinned(core, [bench, "--benchmark_filter=^BM_MatchPlayPhase/", "--benchmark_format=csv"]),
+                                  capture_output=True, text=True, cwd=build, env=dict(os.environ, ZEF_USER_DIR=user))
         lines = done.stdout.splitlines()
-        header = next((line.split(",") for line in lines if line.startswith("name,")), None)
+        header = next(([h.strip('"') for h in line.split(",")] for line in lines if line.startswith("name,")), None)
         for line in lines:
             if header and "x_realtime" in header and line.startswith('"BM_MatchPlayPhase'):
                 play = float(line.split(",")[header.index("x_realtime")])
