@@ -56,16 +56,15 @@ public:
     // and the camera that follows an entity stopped.
     virtual float GetActiveCameraScale() { return 1.0f; }
     virtual void StopEntityCamera() {}
-    // Switches to the named camera ("Ninja", "Jetpack", "GirderCam", "Default").
+    // Switches to the named camera ("Ninja", "Jetpack", "GirderCam", "FlyCam", "Default").
     virtual void SetCamera(const char*) {}
     // The CameraKind of the current camera, -1 when there is none (3 is the blimp).
     virtual int32_t GetCurrentCameraKind() { return -1; }
     // The flight cameras of a payload, by camera data name and the payload's task: the camera
-    // that tracks a predicted flight, the chase camera, a named camera made current ("FlyCam"),
-    // and whether a world point is on screen for the world camera.
+    // that tracks a predicted flight and the chase camera (a named camera is made current by
+    // SetCamera), and whether a world point is on screen for the world camera.
     virtual void RequestTrackCamera(const char*, TaskId) {}
     virtual void StartChaseCamera(const char*, TaskId) {}
-    virtual void SetCamera(const char*) {}
     virtual bool IsOnWorldScreen(const XVector3&) { return false; }
     // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
     virtual XVector3 GetSunPosition() { return XVector3{0.0f, 2000.0f, -6000.0f}; }
