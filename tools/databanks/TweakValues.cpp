@@ -313,7 +313,7 @@ const Value kState[] = {
     I("AI.BulletCount", 0),
     V("AIStrike.TargetPoint", 0, 0, 0),
     V("Payload.Target", 0, 0, 0),
-    U("Payload.Mesh", 0),
+    I("Payload.Mesh", 0),
     I("Payload.Deleted.Id", -1),
     V("Payload.Deleted.LastPosition", 0, 0, 0),
     U("Airstrike.HasTarget", 0),

@@ -136,17 +136,26 @@ class MatchState : public MatchDriverTest
 TEST_F(MatchTurns, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
 {
     std::map<int32_t, int32_t> teamOfTurn, gribOfTurn;
+    int32_t gribsAtStart = -1;
     m_Options.BeforeFrame = [&](int32_t turn, uint32_t) {
         if (turn > 0 && teamOfTurn.count(turn) == 0) {
             teamOfTurn[turn] = DataInt("CurrentTeamIndex");
             gribOfTurn[turn] = DataInt("ActiveGribIndex");
+        }
+        if (turn == 1 && gribsAtStart < 0) {
+            gribsAtStart = 0;
+            for (int32_t slot = 0; slot < kGribSlotCount; ++slot)
+                gribsAtStart += GetGrib(slot) != nullptr ? 1 : 0;
         }
     };
     const MatchResult result = Play();
     ASSERT_EQ(result.Outcome.rfind("win ", 0), 0u) << result.Outcome;
     ASSERT_GE(result.Turns, 4);
     ASSERT_EQ(result.Lines.size(), size_t(result.Turns));
-    EXPECT_EQ(Field(result.Lines[0], "gribs"), 4) << result.Lines[0];
+    EXPECT_EQ(gribsAtStart, 4);
+    // The level's mines may already have taken a Grib in the first turn.
+    EXPECT_GE(Field(result.Lines[0], "gribs"), 1) << result.Lines[0];
+    EXPECT_LE(Field(result.Lines[0], "gribs"), 4) << result.Lines[0];
     for (int32_t turn = 1; turn <= result.Turns; ++turn) {
         const std::string& line = result.Lines[size_t(turn - 1)];
         EXPECT_EQ(line.rfind("turn " + std::to_string(turn) + " time=", 0), 0u) << line;
@@ -231,13 +240,16 @@ TEST_F(MatchClocks, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhileCh
     m_Options.MaxTurns = 2;
     AddInput("1 10000 Input.FirePressed\n1 10300 Input.FireReleased\n");
     int32_t retreatBeforePress = -1, retreatAfterPress = -1, retreatStart = -1;
-    int launched = 0, payloadsAfterPress = -1;
+    // The level's mines are payloads too: shells are counted above the count the turn began with.
+    int launched = 0, payloadsAfterPress = -1, mines = -1;
     uint32_t retreatFrom = 0;
     m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
         if (turn != 1)
             return;
+        if (mines < 0)
+            mines = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
         const int32_t retreat = DataInt("RetreatTimeRemaining");
-        launched = std::max(launched, ParabolicPayloadLogicEntity::sClass.GetLiveCount());
+        launched = std::max(launched, ParabolicPayloadLogicEntity::sClass.GetLiveCount() - mines);
         if (retreatFrom == 0 && retreat > 0) {
             retreatFrom = ms;
             retreatStart = retreat;
@@ -247,7 +259,7 @@ TEST_F(MatchClocks, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhileCh
         else if (ms == 10100)
             retreatAfterPress = retreat;
         else if (ms == 10400)
-            payloadsAfterPress = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+            payloadsAfterPress = ParabolicPayloadLogicEntity::sClass.GetLiveCount() - mines;
     };
     const MatchResult result = Play();
     ASSERT_EQ(result.Turns, 2) << result.Outcome;
@@ -357,9 +369,9 @@ TEST_F(MatchState, TheStateOfATurnNamesTheLandTheScheduleEveryGribAndTheInventor
     ASSERT_EQ(result.Turns, 1);
     const std::string state = ReadText(path);
     EXPECT_EQ(state.rfind(result.Lines[0] + "\n", 0), 0u);
-    for (const char* part : {"\nland checksum ", "\nlogic random ", "\nschedule\n", "ZNGribLogicEntity", "\ngrib 0\n",
-                             "\ngrib 3\n", "<GribDataContainer", "<Position x=", "\ninventory grib 3 ",
-                             "\ninventory team 1 ", "\ninventory alliance 0 "})
+    for (const char* part :
+         {"\nland checksum ", "\nlogic random ", "\nschedule\n", "ZNGribLogicEntity", "\ngrib ", "<GribDataContainer",
+          "<Position x=", "\ninventory grib ", "\ninventory team 1 ", "\ninventory alliance 0 "})
         EXPECT_NE(state.find(part), std::string::npos) << part;
     const std::string land = result.Lines[0].substr(result.Lines[0].find(" land=") + 6);
     EXPECT_NE(state.find("\nland checksum " + land + "\n"), std::string::npos) << land;
