@@ -27,7 +27,7 @@ ZefResult FatkinsStrikePayloadGraphicEntity::HandleMessage(TaskMessage* message)
 
 void FatkinsStrikePayloadGraphicEntity::PlayFallClip()
 {
-    XGraphicalInstanceCore* model = Mesh();
+    XGraphicalInstanceCore* model = GetModel();
     if (model == nullptr || model->GetKind() != kResourceKindMesh)
         return;
     auto* mesh = static_cast<XMeshInstance*>(model);

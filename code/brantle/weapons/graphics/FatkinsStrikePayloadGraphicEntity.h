@@ -2,7 +2,7 @@
 // FatkinsStrikePayloadGraphicEntity: a Fatkins bomb's picture. It loops one of the four fall clips
 // ("Fall1" .. "Fall4") and moves on to the next each time the bomb starts rising after a bounce,
 // so every bounce tumbles differently. Graphics only; without a display it only keeps the index.
-#include "code/brantle/weapons/PayloadGraphicEntity.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
 
 class FatkinsStrikePayloadGraphicEntity : public PayloadGraphicEntity
 {

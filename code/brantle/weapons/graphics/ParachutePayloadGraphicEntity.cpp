@@ -37,14 +37,14 @@ ZefResult ParachutePayloadGraphicEntity::HandleMessage(TaskMessage* message)
             return E_FAIL;
         (void)ZNRegisterInterest(this, "Parachute.Kill", &m_KillInterest); // unknown name: the chute stays open
         CreateChute();
-        m_HangAnim = PlayLoop(Mesh(), "Hang");
+        m_HangAnim = PlayLoop(GetModel(), "Hang");
         return S_OK;
     }
     if (id == kMsgCleanUp) {
         m_KillInterest.Reset();
         m_Chute.Reset();
     } else if (ZNIsInterestMessage(message, m_KillInterest)) {
-        if (XMeshInstance* mesh = AsMesh(Mesh()); mesh != nullptr && m_HangAnim >= 0)
+        if (XMeshInstance* mesh = AsMesh(GetModel()); mesh != nullptr && m_HangAnim >= 0)
             (void)mesh->StopAnim(m_HangAnim); // a finished clip is gone already
         if (XMeshInstance* chute = AsMesh(m_Chute.Get())) {
             int32_t handle = -1;
@@ -60,7 +60,7 @@ ZefResult ParachutePayloadGraphicEntity::HandleMessage(TaskMessage* message)
 void ParachutePayloadGraphicEntity::CreateChute()
 {
     XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
-    if (manager == nullptr || Mesh() == nullptr)
+    if (manager == nullptr || GetModel() == nullptr)
         return;
     XResourceDescriptor* descriptor = manager->FindResource("Crate.Chute");
     if (descriptor == nullptr || descriptor->GetKind() != kResourceKindMesh)
@@ -78,7 +78,7 @@ void ParachutePayloadGraphicEntity::PlaceChute()
 {
     if (!m_Chute)
         return;
-    XMeshInstance* mesh = AsMesh(Mesh());
+    XMeshInstance* mesh = AsMesh(GetModel());
     XMatrix43 locator;
     if (mesh != nullptr && ZefSucceeded(mesh->GetNodeMatrix("Parachute", &locator)))
         (void)m_Chute->SetPosition(locator.T.x, locator.T.y, locator.T.z, false);
@@ -90,11 +90,11 @@ int32_t ParachutePayloadGraphicEntity::Update(uint32_t timeMs)
 {
     const int32_t next = PayloadGraphicEntity::Update(timeMs);
     // It hangs upright whatever way it drifts.
-    if (XGraphicalInstanceCore* mesh = Mesh())
+    if (XGraphicalInstanceCore* mesh = GetModel())
         (void)mesh->SetRotation(0.0f, 0.0f, 0.0f, false);
     PlaceChute();
     if (m_bClosing && m_Chute && static_cast<int64_t>(timeMs) > static_cast<int64_t>(m_tCloseTime)) {
-        if (XMeshInstance* mesh = AsMesh(Mesh())) {
+        if (XMeshInstance* mesh = AsMesh(GetModel())) {
             int32_t handle = -1;
             if (ZefSucceeded(mesh->PlayAnim("Skydive", &handle, 1.0f, 0.0f, 2.0f, true, false)))
                 m_HangAnim = handle;

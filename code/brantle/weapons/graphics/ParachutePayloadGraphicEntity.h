@@ -4,7 +4,7 @@
 // "Hang" and stays upright; when the chutes are released ("Parachute.Kill") the chute plays
 // "Close" and from the next frame the bomb plays "Skydive". Graphics only: without a display it
 // has no models and only keeps the closing state.
-#include "code/brantle/weapons/PayloadGraphicEntity.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
 
 class ParachutePayloadGraphicEntity : public PayloadGraphicEntity
 {

@@ -6,9 +6,9 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/ParachutePayloadLogicEntity.h"
-#include "code/brantle/weapons/PayloadGraphicEntity.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "code/brantle/weapons/graphics/ParachutePayloadGraphicEntity.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 namespace {
