@@ -1,7 +1,8 @@
 // A whole match without a display (two sides of two Gribs on Greenhill, the standard script, the
-// recorded input of the match test): how much faster than real time it runs on one core, start-up
-// included and its play phase alone (from the first turn on), and what one 20 ms logic tick costs
-// (mean and 99th percentile). The baselines are the same match played in real time: their
+// recorded input of the match test, with its bazookas, grenades and skipped goes): how much faster
+// than real time it runs on one core, start-up and the end of game included and its play phase
+// alone (from the first turn's start to the decision), and what one 20 ms logic tick of the play
+// costs (mean and 99th percentile). The baselines are the same match played in real time: their
 // iteration time is the match's own game time, so the ratio reads "times real time".
 #include "engine/runtime/base/ZefReportError.h"
 #include "tools/brantlematch/MatchDriver.h"
@@ -45,9 +46,9 @@ MatchOptions StandardMatch()
 struct MatchTiming
 {
     double Whole = 0.0;        // wall seconds, start-up included
-    double Play = 0.0;         // wall seconds from the first turn's start
+    double Play = 0.0;         // wall seconds from the first turn's start to the decision
     uint32_t GameMs = 0;       // the match's own time
-    uint32_t PlayMs = 0;       // its time from the first turn's start
+    uint32_t PlayMs = 0;       // its time from the first turn's start to the decision
     std::vector<double> Ticks; // wall seconds of each logic tick of the play phase
     int32_t Turns = 0;
 };
@@ -67,28 +68,34 @@ MatchTiming PlayMatch()
     const Clock::time_point start = Clock::now();
     if (ZefFailed(driver.Start(StandardMatch())))
         std::abort();
-    Clock::time_point playStart{};
-    uint32_t playStartMs = 0;
+    // The play phase runs from the first turn's start to the decision; the end of game (its
+    // scene, the way back to the front end) belongs to the whole match only.
+    Clock::time_point playStart{}, playEnd{};
+    uint32_t playStartMs = 0, playEndMs = 0;
     timing.Ticks.reserve(20000);
     for (bool more = true; more;) {
         const Clock::time_point before = Clock::now();
         more = driver.Step();
         const Clock::time_point after = Clock::now();
-        if (driver.GetTurn() > 0) {
-            if (playStart == Clock::time_point{}) {
-                playStart = after; // the first turn began in this tick
-                playStartMs = driver.GetResult().MatchMs;
-            } else {
-                timing.Ticks.push_back(Seconds(after - before));
-            }
+        if (driver.GetTurn() == 0 || playEnd != Clock::time_point{})
+            continue;
+        if (playStart == Clock::time_point{}) {
+            playStart = after; // the first turn began in this tick
+            playStartMs = driver.GetResult().MatchMs;
+            continue;
+        }
+        timing.Ticks.push_back(Seconds(after - before));
+        if (driver.IsDecided() || !more) {
+            playEnd = after;
+            playEndMs = driver.GetResult().MatchMs;
         }
     }
     const Clock::time_point end = Clock::now();
     driver.Finish();
     timing.Whole = Seconds(end - start);
-    timing.Play = Seconds(end - playStart);
+    timing.Play = Seconds(playEnd - playStart);
     timing.GameMs = driver.GetResult().MatchMs;
-    timing.PlayMs = timing.GameMs - playStartMs;
+    timing.PlayMs = playEndMs - playStartMs;
     timing.Turns = driver.GetResult().Turns;
     return timing;
 }

@@ -134,6 +134,10 @@ protected:
     void Initialise();
     void OnDelete();
     void SendToChildren(MessageNameHandle& name);
+    // The model of the payload's graphic, asked through "Payload.GetMesh"; kNoTask without one.
+    TaskId AskModel();
+    // The flying payload that takes over on a fire press.
+    void BecomeFlyingPayload();
     void SendIntToChildren(MessageNameHandle& name, int32_t value);
     // Removes the payload's own task; false when it had already gone.
     bool RemoveSelf();
@@ -182,7 +186,7 @@ protected:
     std::string m_sCameraName;
     int32_t m_eDetonationKind = kPayloadDetonateNormal;
     TaskId m_idRope = kNoTask;
-    uint8_t m_uActorSlot = 0;
+    uint8_t m_uActorSlot = 127; // none
 
     bool m_bDeleted = false;
     std::string m_WeaponName;

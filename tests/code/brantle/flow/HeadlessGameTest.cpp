@@ -32,6 +32,7 @@
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
 #include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
+#include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "code/brantle/weapons/ParachuteLogicEntity.h"
@@ -294,7 +295,13 @@ TEST_F(HeadlessGame, TheFlightDrinkGivesWingsThatFlapInTheAir)
     EXPECT_NE(ZNGetGribData(slot)->GetFlags() & RedbullUtilityLogicEntity::kWingedFlag, 0u);
 }
 
-TEST_F(HeadlessGame, TheParachuteOpensInAJumpAndSetsTheGribDown)
+// On a match that is the same in every run: with the time's seed the jump sometimes met the land
+// where the parachute could not open.
+class HeadlessParachute : public HeadlessGame
+{
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+TEST_F(HeadlessParachute, TheParachuteOpensInAJumpAndSetsTheGribDown)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
     RunFrames(100);
@@ -323,6 +330,28 @@ TEST_F(HeadlessGame, TheParachuteOpensInAJumpAndSetsTheGribDown)
     RunFrames(50);
     EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsOverride(), 0u);
     EXPECT_NE(ZNGetGribData(slot)->GetPhysicsState(), kGPS_Ballistic) << "landed";
+}
+
+TEST_F(HeadlessGame, TheJetpackLiftsTheGribAndLandsItKeepingTheUtility)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ActiveSlot();
+    Choose(kUtilityJetpack);
+    auto* jetpack = dynamic_cast<JetpackUtilityLogicEntity*>(
+        LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kJetpack));
+    ASSERT_NE(jetpack, nullptr);
+    const float ground = ZNGetGribData(slot)->GetPosition().y;
+    Broadcast("Input.FireUtilPressed");
+    RunFrames(25);
+    EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsState(), kGPS_Override);
+    EXPECT_GT(ZNGetGribData(slot)->GetPosition().y, ground + 5.0f) << "the jet lifts it";
+    Broadcast("Input.FireUtilReleased");
+    ASSERT_TRUE(RunUntil([jetpack] { return !jetpack->IsStarted(); }, 500)) << "it never came down";
+    RunFrames(5);
+    EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsOverride(), 0u);
+    EXPECT_EQ(LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kJetpack), jetpack)
+        << "a landing keeps the utility";
 }
 
 TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)

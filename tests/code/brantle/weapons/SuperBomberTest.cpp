@@ -8,6 +8,7 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/ParachutePayloadLogicEntity.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
+#include "code/brantle/weapons/graphics/SuperBomberGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 namespace {
@@ -138,6 +139,49 @@ TEST_F(SuperBomberTest, AParachuteBombHangsUntilItsChuteGoesThenFalls)
     EXPECT_EQ(bomb->GetAcceleration().y, -0.0005f);
     EXPECT_LT(bomb->GetVelocity(1420).y, -1.5f * ParachutePayloadLogicEntity::kHangingSpeed);
     bomb.Reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST(SuperBomberGraphic, TheHelicopterFacesTheWayTheRunFlies)
+{
+    struct Case
+    {
+        XVector3 Direction;
+        float Yaw;
+    };
+    const float pi = 3.14159265358979f;
+    const Case cases[] = {{{0.0f, 0.0f, 1.0f}, 0.0f},
+                          {{1.0f, 0.0f, 0.0f}, pi / 2.0f},
+                          {{0.0f, 0.0f, -1.0f}, pi},
+                          {{-1.0f, 0.5f, 0.0f}, -pi / 2.0f},
+                          {{0.0f, -1.0f, 0.0f}, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(SuperBomberGraphicEntity::YawOf(c.Direction), c.Yaw, 1e-5f)
+            << c.Direction.x << " " << c.Direction.z;
+}
+
+TEST_F(SuperBomberTest, TheHelicopterFollowsTheRunAndPlaysTheClipOfEachStage)
+{
+    ZefPtr<SuperBomberGraphicEntity> graphic(
+        static_cast<SuperBomberGraphicEntity*>(SuperBomberGraphicEntity::sClass.CreateInstance()));
+    graphic->SetLogicTask(m_Id);
+    ASSERT_NE(ZefGetTaskManager()->AddTask(graphic.Get(), m_Id), kNoTask);
+    EXPECT_STREQ(graphic->GetCurrentClip(), "bombrun_start");
+    EXPECT_TRUE(graphic->HasSound());
+    RunUntil(5100, 20);
+    (void)graphic->Update(5100);
+    EXPECT_STREQ(graphic->GetCurrentClip(), "OpenDoorsSource");
+    EXPECT_EQ(graphic->GetPosition().x, m_Bomber->GetPosition().x);
+    EXPECT_EQ(graphic->GetPosition().z, m_Bomber->GetPosition().z);
+    RunUntil(15200, 20);
+    (void)graphic->Update(15200);
+    EXPECT_STREQ(graphic->GetCurrentClip(), "bombrun_end6");
+    RunUntil(21600, 100);
+    EXPECT_EQ(ZefGetTaskManager()->GetTask(m_Id), nullptr);
+    EXPECT_FALSE(graphic->HasSound()) << "the rotor sound stops with the helicopter";
 }
 
 } // namespace

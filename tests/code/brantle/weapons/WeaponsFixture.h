@@ -76,7 +76,22 @@ public:
         m_ActorFlags = set ? m_ActorFlags | bit : m_ActorFlags & ~bit;
     }
     void DeactivateActiveGrib() override { ++m_Deactivations; }
-    void CreateEffect(const char* name, const XVector3&, float) override { m_Effects.push_back(name); }
+    void CreateEffect(const char* name, const XVector3& place, float) override
+    {
+        m_Effects.push_back(name);
+        m_EffectPlaces.push_back(place);
+    }
+    void StopEntityCamera() override { m_Cameras.push_back("stop"); }
+    void RequestTrackCamera(const char* name, TaskId task) override
+    {
+        m_Cameras.push_back(std::string("track ") + name + " " + std::to_string(task));
+    }
+    void StartChaseCamera(const char* name, TaskId task) override
+    {
+        m_Cameras.push_back(std::string("chase ") + name + " " + std::to_string(task));
+    }
+    void SetCamera(const char* name) override { m_Cameras.push_back(std::string("set ") + name); }
+    bool IsOnWorldScreen(const XVector3&) override { return m_OnScreen; }
     void PlaySoundAt(const char* name, const XVector3&) override { m_Sounds.push_back(name); }
     uint32_t StartLoopSound(const char* name, const XVector3&) override
     {
@@ -101,6 +116,10 @@ public:
     uint8_t m_ActorFlags = 0;
     int m_Deactivations = 0;
     std::vector<std::string> m_Effects, m_Sounds;
+    std::vector<XVector3> m_EffectPlaces;
+    // The camera requests, in order: "track <name> <task>", "chase ...", "set <name>", "stop".
+    std::vector<std::string> m_Cameras;
+    bool m_OnScreen = false;
     uint32_t m_LoopSound = 0; // the playing loop, 0 when none
 };
 
