@@ -27,7 +27,7 @@ MessageNameHandle gPayloadLaunched("Payload.Launched", MessageNameHandle::kStati
 MessageNameHandle gBubbleCreated("Bubble.Created", MessageNameHandle::kStatic);
 MessageNameHandle gBubbleDeleted("Bubble.Deleted", MessageNameHandle::kStatic);
 
-// cos(pi / 4): the steepest ground a machine stands on.
+// The cosine of 45 degrees, precomputed: the steepest ground a machine stands on.
 constexpr float kFlatEnough = 0.70710677f;
 constexpr uint32_t kObjectMask = 3135;
 

@@ -20,7 +20,7 @@ class GribDataContainer;
 
 // The fuel the player sees: (2 x fuel + 500) / 1000 in integers (saturating for hostile values).
 int32_t JetpackFuelShown(int32_t fuel);
-// The thrust factor below the ceiling: sin((1 - height / ceiling) x pi / 2); a ceiling of 0 or
+// The thrust factor below the ceiling: the sine of (1 - height / ceiling) x pi / 2 (ZefDetSin); a ceiling of 0 or
 // less gives full thrust (1) at and below it.
 float JetpackCeilingFactor(float height, float ceiling);
 

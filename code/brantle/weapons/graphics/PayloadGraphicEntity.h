@@ -70,7 +70,7 @@ public:
     // The world camera's distance beyond which the low-detail model is shown.
     static constexpr float kLowDetailDistance = 300.0f;
 
-    // The pitch and heading of a direction: pitch = -asin(d.y), heading = atan2(d.x, d.z) of the
+    // The pitch and heading of a direction: pitch = -ZefDetAsin(d.y), heading = ZefDetAtan2(d.x, d.z) of the
     // horizontal part (the given one when there is none).
     static void DirectionAngles(const XVector3& direction, float previousHeading, float* pitch, float* heading);
 
