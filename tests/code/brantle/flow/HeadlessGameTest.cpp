@@ -145,6 +145,13 @@ protected:
     std::filesystem::path m_Previous;
 };
 
+// A match that is the same in every run (spawns, the turn order, the flights).
+class SeededHeadlessGame : public HeadlessGame
+{
+protected:
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+
 TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirModel)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
@@ -297,9 +304,8 @@ TEST_F(HeadlessGame, TheFlightDrinkGivesWingsThatFlapInTheAir)
 
 // On a match that is the same in every run: with the time's seed the jump sometimes met the land
 // where the parachute could not open.
-class HeadlessParachute : public HeadlessGame
+class HeadlessParachute : public SeededHeadlessGame
 {
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
 TEST_F(HeadlessParachute, TheParachuteOpensInAJumpAndSetsTheGribDown)
 {
@@ -373,9 +379,8 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
 
 // The Grib whose turn it is dies (as when it drowns): the script ends the turn at once instead of
 // letting the hot-seat and turn clocks run out for nobody (the next turn came 44 s later).
-class HeadlessDeath : public HeadlessGame
+class HeadlessDeath : public SeededHeadlessGame
 {
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
 TEST_F(HeadlessDeath, TheTurnOfAGribThatDiesEndsAtItsDeath)
 {
@@ -391,13 +396,11 @@ TEST_F(HeadlessDeath, TheTurnOfAGribThatDiesEndsAtItsDeath)
 
 // The shots of the first turn, each a test of its own (a match start each), on a match that is the
 // same in every run.
-class HeadlessBazooka : public HeadlessGame
+class HeadlessBazooka : public SeededHeadlessGame
 {
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
-class HeadlessGrenade : public HeadlessGame
+class HeadlessGrenade : public SeededHeadlessGame
 {
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
 
 // The active Grib takes the weapon, aims and throws with the player's keys; the payload flies,
@@ -460,9 +463,8 @@ TEST_F(HeadlessGrenade, AThrownGrenadeBouncesAndExplodesWhenItsFuseRunsOut)
 // The cluster weapons: the thrown payload bursts where its fuse runs out, and its bomblets (five
 // of the weapon's bomblet record, one a tick) fly, hold the turn open while they are thrown, go
 // off and leave nothing moving.
-class HeadlessCluster : public HeadlessGame, public ::testing::WithParamInterface<WeaponNameEnum>
+class HeadlessCluster : public SeededHeadlessGame, public ::testing::WithParamInterface<WeaponNameEnum>
 {
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
 
 TEST_P(HeadlessCluster, TheThrownPayloadBurstsIntoBombletsThatFlyAndGoOff)
