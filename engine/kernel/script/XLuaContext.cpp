@@ -95,6 +95,7 @@ XLuaContext* XLuaContext::FromState(lua_State* L)
 void* XLuaContext::Allocate(void* user, void* block, size_t oldSize, size_t newSize)
 {
     XLuaContext* self = static_cast<XLuaContext*>(user);
+    ++self->m_HeapChanges;
     if (block == nullptr)
         oldSize = 0;
     if (newSize == 0) {
@@ -178,6 +179,8 @@ ZefResult XLuaContext::Initialise()
     m_HandlerRef = luaL_ref(m_pState, LUA_REGISTRYINDEX);
     lua_pushcfunction(m_pState, &XLuaContext::NamedCallBody);
     m_NamedCallRef = luaL_ref(m_pState, LUA_REGISTRYINDEX);
+    lua_pushcfunction(m_pState, &XLuaContext::CollectBody);
+    m_CollectRef = luaL_ref(m_pState, LUA_REGISTRYINDEX);
     return S_OK;
 }
 
@@ -305,6 +308,7 @@ bool XLuaContext::ChargeStringOrder(size_t bytes)
 
 void XLuaContext::BeginCall()
 {
+    ++m_HeapChanges; // script code may drop references without allocating
     if (m_CallDepth++ != 0)
         return;
     m_OuterRunning = tRunning;
@@ -417,6 +421,7 @@ ZefResult XLuaContext::RunChunkInThread(lua_State* L, const char* bytes, size_t 
     } else {
         if (m_InstructionLimit > 0)
             lua_sethook(T, &XLuaContext::InstructionHook, LUA_MASKCOUNT, kHookInterval);
+        ++m_HeapChanges;
         const int status = lua_resume(T, 0);
         if (status != 0 && status != LUA_YIELD) {
             ReportError(m_CountUsedUp ? kTooLongText : lua_tostring(T, -1));
@@ -563,8 +568,10 @@ int XLuaContext::MakeNameRef(const char* name)
 
 void XLuaContext::DropNameRef(int ref)
 {
-    if (m_pState != nullptr && ref >= 0)
+    if (m_pState != nullptr && ref >= 0) {
         luaL_unref(m_pState, LUA_REGISTRYINDEX, ref);
+        NoteHeapChange();
+    }
 }
 
 ZefResult XLuaContext::CallGlobalRef(int nameRef, bool* found)
@@ -687,21 +694,32 @@ ZefResult XLuaContext::OpenStandardLibrary(int (*open)(lua_State*), const char* 
     return ProtectedCall(1, 0);
 }
 
-namespace {
-int CollectAll(lua_State* L)
+int XLuaContext::CollectBody(lua_State* L)
 {
     lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }
-} // namespace
 
 void XLuaContext::CollectGarbage()
 {
-    if (m_pState == nullptr)
+    lua_State* L = m_pState;
+    if (L == nullptr)
         return;
-    // Protected: a finaliser that fails must not reach Lua's panic, which ends the program.
-    if (lua_cpcall(m_pState, &CollectAll, nullptr) != 0) {
-        ReportError(lua_tostring(m_pState, -1));
-        lua_pop(m_pState, 1);
+    // A collection that changed nothing left only live objects, and nothing has touched them
+    // since: this one would free, resize and finalise nothing either.
+    if (!m_UnseenFinalisers && m_HeapChanges == m_SettledChanges && lua_gettop(L) == m_SettledTop)
+        return;
+    const uint64_t before = m_HeapChanges;
+    // Protected: a finaliser that fails must not reach Lua's panic, which ends the program. The
+    // body comes from the registry, so the call itself leaves no garbage behind.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_CollectRef);
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        ReportError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+        NoteHeapChange();
+    }
+    if (m_HeapChanges == before) {
+        m_SettledChanges = m_HeapChanges;
+        m_SettledTop = lua_gettop(L);
     }
 }

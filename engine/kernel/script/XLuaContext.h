@@ -188,8 +188,16 @@ public:
     // comparison says no longer matters). True outside script calls and during engine work.
     static bool ChargeStringOrder(size_t bytes);
 
-    // Collects garbage completely.
+    // Collects garbage completely. A collection that could find nothing is skipped: one right
+    // after a collection that freed, resized and finalised nothing, with no allocation, script
+    // run, finaliser or dropped reference since, would find the same heap.
     void CollectGarbage();
+    // What changes the heap without allocating must be told: a finaliser run (the container
+    // library's), a reference that C code drops outside script calls.
+    void NoteHeapChange() { ++m_HeapChanges; }
+    // For a state whose finalisers the context does not see (the io library's files): every
+    // collection then runs.
+    void NoteUnseenFinalisers() { m_UnseenFinalisers = true; }
 
     // Installs (or with null removes) the line hook; it runs inside the context's calls, beside
     // the instruction count.
@@ -202,6 +210,7 @@ private:
     static int Panic(lua_State* L);
     static void InstructionHook(lua_State* L, lua_Debug* ar);
     static int NamedCallBody(lua_State* L);
+    static int CollectBody(lua_State* L);
     void Close();
     // The count of one outermost call: the hook goes on with the first call and off with the last.
     void BeginCall();
@@ -234,4 +243,12 @@ private:
     int m_HandlerRef = -1;                 // MessageHandler and NamedCallBody, kept in the registry so a
     int m_NamedCallRef = -1;               // call pushes them without allocating
     bool m_PlainGlobals = false;           // sealed by SealGlobals with a metatable of its own, no __index
+    int m_CollectRef = -1;                 // the collection's body, kept like the two above
+    // Allocator calls, script runs, finalisers and dropped references: while it stays at the
+    // value a collection that changed nothing left (with the stack as it left it), the heap holds
+    // no garbage and the next collection is skipped.
+    uint64_t m_HeapChanges = 0;
+    uint64_t m_SettledChanges = ~uint64_t(0);
+    int m_SettledTop = -1;
+    bool m_UnseenFinalisers = false;
 };

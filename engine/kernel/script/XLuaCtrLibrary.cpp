@@ -852,6 +852,9 @@ int ConstNewIndexImpl(lua_State* L, LuaFailure& failure)
 int CollectImpl(lua_State* L, LuaFailure&)
 {
     auto* value = static_cast<LuaContainerValue*>(lua_touserdata(L, 1));
+    // The finalised value is freed only by the next collection.
+    if (XLuaContext* context = XLuaContext::FromState(L))
+        context->NoteHeapChange();
     // What a made container took is given back only when it goes with this value: one that the
     // script left in a data container lives on, and stays charged.
     if (value != nullptr && value->Charged != 0) {

@@ -15,5 +15,7 @@ ZefResult XLuaIoLibrary::Register(XLuaContext* context)
 {
     if (context == nullptr)
         return E_POINTER;
+    // Its files close in finalisers that the context does not count.
+    context->NoteUnseenFinalisers();
     return context->OpenStandardLibrary(&luaopen_io, "io");
 }

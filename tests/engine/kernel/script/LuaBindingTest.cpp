@@ -407,6 +407,41 @@ TEST_F(LuaBindingTest, ContainerValuesKeepTheirContainersAlive)
     EXPECT_EQ(LiveCount(ScriptWeapon::sClass), before);
 }
 
+// Each way of leaving garbage behind without a script allocating is freed by the next collection,
+// however many collections that found nothing ran before it.
+TEST_F(LuaBindingTest, CollectionsFreeWhatEachChangeLeftAfterQuietOnes)
+{
+    lua_State* L = m_Context->GetState();
+    const auto settle = [&] {
+        for (int i = 0; i < 4; ++i)
+            m_Context->CollectGarbage();
+        return m_Context->GetMemoryInUse();
+    };
+    ASSERT_EQ(Run("function dropBig() big = nil end big = string.rep('x', 100000)"), S_OK) << m_Errors;
+    size_t held = settle();
+    ASSERT_EQ(m_Context->CallFunction("dropBig"), S_OK) << m_Errors; // a script run that allocates nothing
+    EXPECT_LT(settle() + 90000, held);
+
+    const int ref = m_Context->MakeNameRef(std::string(50000, 'n').c_str());
+    ASSERT_GE(ref, 0);
+    held = settle();
+    m_Context->DropNameRef(ref);
+    EXPECT_LT(settle() + 40000, held);
+
+    // A finalised container value is freed only by the collection after the one that finalised it.
+    const int before = LiveCount(ScriptWeapon::sClass);
+    ASSERT_EQ(Run("made = ZefCreateInstance('ScriptWeapon') function dropMade() made = nil end"), S_OK) << m_Errors;
+    held = settle();
+    ASSERT_EQ(m_Context->CallFunction("dropMade"), S_OK) << m_Errors;
+    m_Context->CollectGarbage();
+    EXPECT_EQ(LiveCount(ScriptWeapon::sClass), before);
+    const size_t finalised = m_Context->GetMemoryInUse();
+    m_Context->CollectGarbage();
+    EXPECT_LT(m_Context->GetMemoryInUse(), finalised);
+    EXPECT_LT(settle(), held);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The table-length helper.
 
