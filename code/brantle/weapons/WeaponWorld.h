@@ -65,6 +65,9 @@ public:
     // SetCamera), and whether a world point is on screen for the world camera.
     virtual void RequestTrackCamera(const char*, TaskId) {}
     virtual void StartChaseCamera(const char*, TaskId) {}
+    // The "Simple" camera of the camera data name that follows the task's entity: it asks the
+    // entity for its look-at point and position (the flood, the alien abduction).
+    virtual void StartSimpleCamera(const char*, TaskId) {}
     virtual bool IsOnWorldScreen(const XVector3&) { return false; }
     // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
     virtual XVector3 GetSunPosition() { return XVector3{0.0f, 2000.0f, -6000.0f}; }
