@@ -53,6 +53,14 @@ public:
             grib->SetActive(false);
     }
 
+    ZefResult SendMessageToGrib(int32_t slot, TaskMessage* message) override
+    {
+        if (message == nullptr || ::GetGrib(slot) == nullptr)
+            return E_FAIL;
+        ::SendMessageToGrib(slot, message);
+        return S_OK;
+    }
+
 private:
     static ZNGribLogicEntity* ActiveGrib()
     {

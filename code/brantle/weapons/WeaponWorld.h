@@ -42,6 +42,14 @@ public:
     // One of the active Grib's blended animations: its position and weight (the rope's swing).
     virtual void SetActiveGribAnimation(const char*, float /*position*/, float /*weight*/) {}
     virtual void DeactivateActiveGrib() {}
+    // Any Grib by its slot (the alien abduction): hands it a message as its manager does (E_FAIL
+    // without that Grib), sets one of its graphic's animations (position in seconds, weight) and
+    // its graphic's hiding reasons (a negative value removes the reasons of its complement), and
+    // ends its acting on the scene manager's actor record (flag 0x40, the scene stopped).
+    virtual ZefResult SendMessageToGrib(int32_t /*slot*/, TaskMessage*) { return E_FAIL; }
+    virtual void SetGribAnimation(int32_t /*slot*/, const char*, float /*time*/, float /*weight*/) {}
+    virtual void SetGribHideFlags(int32_t /*slot*/, int32_t /*flags*/) {}
+    virtual void EndGribActing(int32_t /*slot*/) {}
 
     // The computer players: true when the active Grib's team is computer-controlled.
     virtual bool IsActiveGribAIControlled() { return false; }
