@@ -11,6 +11,8 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/weapons/AlienAbductionLauncherLogicEntity.h"
 #include "code/brantle/weapons/AlienAbductionLogicEntity.h"
+#include "code/brantle/weapons/graphics/AlienAbductionGraphicEntity.h"
+#include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -277,6 +279,40 @@ TEST_F(AlienAbductionTest, TheLauncherFiresOnlyWithATargetOutsideTheShoulderCame
     EXPECT_EQ(Heard("GameLogic.DecrementInventory"), 1);
     EXPECT_EQ(Heard("Weapon.Fired"), 1);
     EXPECT_EQ(Heard("EFMV.Start"), 1);
+}
+
+// Headless, the picture has no models; its clips and timers still follow the abduction.
+TEST_F(AlienAbductionTest, ThePictureIsMadeOnTheAnnouncementAndFollowsTheAbduction)
+{
+    ZefPtr<GraphicalSpawningService> spawner(
+        static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(spawner.Get()), kNoTask);
+    AddGrib(0, {-120.0f, 0.0f, 100.0f});
+    AddGrib(3, {0.0f, 0.0f, -30.0f}, 1, false);
+    RunTicks(5);
+    AlienAbductionLogicEntity* abduction = Start();
+    const TaskId child = m_Manager->GetFirstChildTask(abduction->GetTaskId());
+    auto* graphic = dynamic_cast<AlienAbductionGraphicEntity*>(m_Manager->GetTask(child));
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_STREQ(graphic->GetSaucerClip(), "AbductStart");
+    EXPECT_EQ(graphic->GetPosition().y, abduction->GetSaucerPosition().y);
+    EXPECT_TRUE(graphic->IsBeamPending());
+    for (int tick = 0; tick < 2000 && abduction->GetState() != AlienAbductionLogicEntity::kClosingBeam; ++tick)
+        RunTicks(1);
+    EXPECT_FALSE(graphic->IsBeamPending());
+    EXPECT_NE(graphic->GetClipState(), AlienAbductionGraphicEntity::kClipIdle) << "the beam is closing";
+    RunTicks(3);
+    EXPECT_EQ(graphic->GetClipState(), AlienAbductionGraphicEntity::kClipDoorsOpen)
+        << "no model: the clips end at once";
+    for (int tick = 0; tick < 2000 && abduction->GetState() != AlienAbductionLogicEntity::kLeaving; ++tick)
+        RunTicks(1);
+    EXPECT_STREQ(graphic->GetSaucerClip(), "AbductEnd");
+    EXPECT_TRUE(graphic->IsWarpClosing());
+    const TaskId id = abduction->GetTaskId();
+    RunTicks(200);
+    EXPECT_EQ(m_Manager->GetTask(id), nullptr);
+    EXPECT_EQ(m_Manager->GetTask(child), nullptr);
+    spawner.Reset();
 }
 
 } // namespace
