@@ -9,7 +9,7 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
-#include <algorithm>
+#include <cmath>
 
 ZEF_IMPLEMENT_CLASS(FloodLogicEntity, LogicEntity)
 
@@ -70,6 +70,11 @@ void FloodLogicEntity::Initialise()
     (void)ZNRegisterInterest(this, "Flood.DoFlood", &m_DoFloodInterest);
     (void)ZNRegisterInterest(this, "Flood.CutCamera", &m_CutCameraInterest);
     m_WaterRise = FloodDataFloat("Flood.Delta");
+    if (!std::isfinite(m_WaterRise)) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "FloodLogicEntity: \"Flood.Delta\" is no number; no rise\n";
+        m_WaterRise = 0.0f;
+    }
     WriteRetreatTime(0);
 }
 
@@ -94,8 +99,8 @@ void FloodLogicEntity::StartRain()
     const float radius = FloodDataFloat("Land.Radius");
     const XVector3 storm{centre.x, top + kFloodStormHeight, centre.z};
     m_CameraTarget = XVector3{centre.x, top + kFloodCameraTargetHeight, centre.z};
-    m_CameraPosition =
-        XVector3{centre.x, top + kFloodCameraHeight, centre.z + std::max(radius, kFloodCameraMinDistance)};
+    m_CameraPosition = XVector3{centre.x, top + kFloodCameraHeight,
+                                centre.z + (radius > kFloodCameraMinDistance ? radius : kFloodCameraMinDistance)};
     StopRain(); // a second start replaces the rain rather than losing it
     m_RainEffect = FloodCreateEffect("ZNP_RainFall", storm, kNoTask);
     (void)FloodCreateEffect("ZNP_StormCloud", storm, kNoTask); // the cloud outlives the flood

@@ -20,6 +20,12 @@ uint32_t FloodDurationMs(const char* name)
     return value > 0 ? static_cast<uint32_t>(value) : 0u;
 }
 
+// A time after another that stops at the clock's end rather than wrap to before it.
+uint32_t FloodLaterTime(uint32_t time, uint32_t delay)
+{
+    return delay < 0xFFFFFFFFu - time ? time + delay : 0xFFFFFFFFu;
+}
+
 uint32_t FloodLaunchDelayMs()
 {
     ZefPtr<XDataResource> resource;
@@ -60,9 +66,9 @@ void FloodWeaponLogicEntity::Fire()
     case kPhaseIdle: {
         DisableGribForFiring(true);
         const uint32_t now = WeaponNow();
-        m_RainStart = now + FloodLaunchDelayMs();
-        m_RainEnd = m_RainStart + FloodDurationMs("Flood.RainDuration");
-        m_FloodEnd = m_RainEnd + FloodDurationMs("Flood.FloodDuration");
+        m_RainStart = FloodLaterTime(now, FloodLaunchDelayMs());
+        m_RainEnd = FloodLaterTime(m_RainStart, FloodDurationMs("Flood.RainDuration"));
+        m_FloodEnd = FloodLaterTime(m_RainEnd, FloodDurationMs("Flood.FloodDuration"));
         PostWeaponMessage(WeaponMsg::PlayFireAnim);
         BaseWeaponLogicEntity::Fire();
         SetFireState(kPhaseWaitingForRain);

@@ -9,6 +9,8 @@
 #include "code/brantle/weapons/FloodWeaponLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
+#include <limits>
+
 namespace {
 
 // Hands out effect ids and writes down the effects and the simple cameras started.
@@ -40,7 +42,7 @@ protected:
             }
         }
         const std::pair<const char*, float> floats[] = {
-            {"Flood.Delta", 15.0f}, {"Land.MaxHeight", 200.0f}, {"Land.Radius", 1000.0f}};
+            {"Flood.Delta", m_Delta}, {"Land.MaxHeight", 200.0f}, {"Land.Radius", 1000.0f}};
         for (const auto& [name, value] : floats)
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
         const float centre[3] = {100.0f, 0.0f, -50.0f};
@@ -65,6 +67,7 @@ protected:
     }
 
     bool m_WithDurations = true;
+    float m_Delta = 15.0f;
     FloodTestWorld m_FloodWorld;
     ZefPtr<FloodWeaponLogicEntity> m_Weapon;
     TaskId m_Id = kNoTask;
@@ -162,17 +165,21 @@ TEST_F(FloodTest, TheCameraStandsAtTheLandRadiusButAtLeast3000Out)
 class FloodWithoutDurationsTest : public FloodTest
 {
 protected:
-    FloodWithoutDurationsTest() { m_WithDurations = false; }
+    FloodWithoutDurationsTest()
+    {
+        m_WithDurations = false;
+        m_Delta = std::numeric_limits<float>::quiet_NaN();
+    }
 };
 
-TEST_F(FloodWithoutDurationsTest, MissingDurationsLetThePhasesFollowOnConsecutiveUpdates)
+TEST_F(FloodWithoutDurationsTest, MissingDurationsLetThePhasesFollowOnConsecutiveUpdatesAndNoNumberRisesNothing)
 {
     Send("Input.FirePressed");
     Pass(20);
     EXPECT_EQ(m_Weapon->GetFireState(), FloodWeaponLogicEntity::kPhaseRaining);
     Pass(40);
     EXPECT_EQ(Count("Weapon.Fired"), 1);
-    EXPECT_FLOAT_EQ(Float("Water.Level"), -985.0f);
+    EXPECT_FLOAT_EQ(Float("Water.Level"), -1000.0f);
 }
 
 } // namespace
