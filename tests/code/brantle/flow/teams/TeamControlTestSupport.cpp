@@ -80,6 +80,7 @@ void TeamControlTest::SetUp()
                              "ZNNET.Value.MaxPlayers"})
         AddValue(name, int32_t(0));
     AddValue("SAVE.Language", uint32_t(0));
+    AddValue("Game.Scope", int32_t(0));
     m_ServiceHolder =
         ZefPtr<TeamControlService>(static_cast<TeamControlService*>(TeamControlService::sClass.CreateInstance()));
     ASSERT_NE(m_Tasks->AddTask(m_ServiceHolder.Get()), kNoTask);
@@ -107,6 +108,14 @@ StoredTeamData* TeamControlTest::StoreTeam(const std::string& name, int32_t skil
     TeamControlService::SetDefaultSecretWeapon(team.Get());
     EXPECT_EQ(m_Barracks->m_Teams.Append(team.Get()), S_OK);
     return team.Get();
+}
+
+StoredTeamData* TeamControlTest::TeamControlTestFind(const std::string& name) const
+{
+    for (uint32_t i = 0; i < m_Barracks->m_Teams.GetCount(); ++i)
+        if (m_Barracks->m_Teams[i] != nullptr && m_Barracks->m_Teams[i]->m_TeamName == name.c_str())
+            return m_Barracks->m_Teams[i];
+    return nullptr;
 }
 
 std::string TeamControlTest::Text(const char* name) const

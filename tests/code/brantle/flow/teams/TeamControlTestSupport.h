@@ -27,6 +27,8 @@ protected:
     }
     // A stored team appended to the barracks (six Grib names "<name> 1" to "<name> 6").
     StoredTeamData* StoreTeam(const std::string& name, int32_t skill = 0);
+    // The stored team of that name (null when none).
+    StoredTeamData* TeamControlTestFind(const std::string& name) const;
     std::string Text(const char* name) const;
     int32_t Number(const char* name) const;
     void SetText(const char* name, const std::string& text);
