@@ -177,4 +177,5 @@ void TeamControlService::LoadWeapon(const char* name)
         record->m_Weapon.Set(weapon.Get());
         record->m_Cluster.Set(cluster.Get());
     }
+    (void)CheckWeaponChanged("Q.Changed");
 }

@@ -222,11 +222,23 @@ void TeamControlService::OnCheckGameStart(TaskMessage* message)
     CheckGameStart(gameType.c_str());
 }
 
-void TeamControlService::OnAdjustFactoryList(TaskMessage*) {}
+void TeamControlService::OnAdjustFactoryList(TaskMessage* message)
+{
+    std::string property;
+    std::string argument;
+    TeamValues::MessageTwoTexts(message, &property, &argument);
+    AdjustFactoryList(property.c_str(), argument.c_str());
+}
 
 void TeamControlService::OnCustomWeapon(TaskMessage*) {}
 
-void TeamControlService::OnCreateFactoryList(TaskMessage*) {}
+void TeamControlService::OnCreateFactoryList(TaskMessage*)
+{
+    // A launch type that matches none makes the rebuild start at the first page.
+    m_FactoryLaunchType = 4;
+    RebuildFactoryList();
+    TeamValues::Broadcast("ZNMsg.BuildFactoryMesh");
+}
 
 void TeamControlService::OnCreateAttachmentsList(TaskMessage*) {}
 

@@ -18,6 +18,7 @@
 
 class GameInitData;
 class StoreWeaponFactory;
+class WeaponFactoryContainer;
 class StoredTeamData;
 class TeamDataColective;
 class TaskMessage;
@@ -81,6 +82,24 @@ public:
     // Accessories: the team-menu commands "Hat+", "Tash-" and the like step the variant of the
     // accessory in its edit value ("name:variant").
     void CycleAttachmentVariant(const char* command);
+
+    // Weapon factory editing: one press of an arrow in the factory list changes one property of
+    // the weapon being built ("ZND.EditWeapon").
+    void AdjustFactoryList(const char* property, const char* argument);
+    void RebuildFactoryList();
+    // The cost of a design (at most 1.0 for it to be accepted), also written to "ZNFE.WFCost".
+    static float ComputeWeaponCost(const WeaponFactoryContainer& weapon, const WeaponFactoryContainer& cluster);
+    // Whether the edit copy differs from its backup and costs at most 1.0; written into the named
+    // number value (when named).
+    bool CheckWeaponChanged(const char* dataName);
+    // The next (direction +1) or previous gun part mesh: its family 1 to 4 (Tank, Ray, Revolver,
+    // Blaster), or 0 with the name unchanged for a name that is no gun part.
+    static uint32_t CycleGunPart(const std::string& mesh, int32_t direction, std::string* next);
+    // A float stepped by a tenth and wrapped within low to high, pinned within the tolerance.
+    static float StepWithWrap(float value, float low, float high, float tolerance, bool down);
+
+    int32_t GetFactoryPage() const { return m_FactoryPage; }
+    int32_t GetFactoryPageCount() const { return m_FactoryPageCount; }
 
     // The custom weapon store.
     void LoadWeapon(const char* name);

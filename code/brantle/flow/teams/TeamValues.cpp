@@ -106,6 +106,13 @@ const char* MessageText(const TaskMessage* message)
     return text != nullptr ? text : "";
 }
 
+void MessageTwoTexts(const TaskMessage* message, std::string* first, std::string* second)
+{
+    const auto* texts = dynamic_cast<const TwoTextMessage*>(message);
+    *first = texts != nullptr ? texts->GetFirst() : "";
+    *second = texts != nullptr ? texts->GetSecond() : "";
+}
+
 int32_t MessageNumber(const TaskMessage* message)
 {
     const auto* number = dynamic_cast<const IntMessage*>(message);
