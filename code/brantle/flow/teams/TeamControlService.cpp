@@ -230,7 +230,16 @@ void TeamControlService::OnAdjustFactoryList(TaskMessage* message)
     AdjustFactoryList(property.c_str(), argument.c_str());
 }
 
-void TeamControlService::OnCustomWeapon(TaskMessage*) {}
+void TeamControlService::OnCustomWeapon(TaskMessage* message)
+{
+    std::string command;
+    std::string argument;
+    TeamValues::MessageTwoTexts(message, &command, &argument);
+    // A command with no argument comes as a text message.
+    if (command.empty())
+        command = MessageText(message);
+    HandleCustomWeaponCommand(command.c_str(), argument.c_str());
+}
 
 void TeamControlService::OnCreateFactoryList(TaskMessage*)
 {

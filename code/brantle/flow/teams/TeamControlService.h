@@ -108,6 +108,23 @@ public:
     static void LoadWeaponInto(const char* name, StoreWeaponFactory* target);
     static void LoadWeaponInto(const char* name, StoredTeamData* team);
     static void GetWeaponRealName(const char* name, const char* target);
+    // "Find New" proposes a free name in "Q.WeaponNewName" (false); otherwise true when the name
+    // in "Q.WeaponNewName" is refused, written into the named number value (when named).
+    bool CheckWeaponName(const char* argument);
+    // True when the factory's weapon was stored under "Q.NameWeapon".
+    bool CreateWeaponFromEdit();
+    void DeleteWeapon();
+    // The stored weapon named "Q.NameWeapon" replaced by the factory's weapon; a replacement that
+    // cannot be stored leaves the old weapon where it was.
+    void ReplaceWeaponFromEdit();
+    void BuildWeaponSelectList();
+    void BuildWeaponEditList(bool deleteMode);
+    void HandleCustomWeaponCommand(const char* command, const char* argument);
+    static uint32_t CountUserWeapons();
+    static void SetRoomForWeaponFlag(const char* dataName);
+    static uint32_t CountDeletableWeapons();
+    static bool IsWeaponUsedByTeam(const char* name);
+    static constexpr uint32_t kMaxUserWeapons = 20;
 
     // Teams in a game.
     uint32_t GribsForNewTeam() const;
