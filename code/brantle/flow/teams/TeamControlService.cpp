@@ -1,6 +1,7 @@
 #include "code/brantle/flow/teams/TeamControlService.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/flow/teams/TeamValues.h"
@@ -69,6 +70,12 @@ void TeamControlService::CleanUp()
     if (sInstance == this)
         sInstance = nullptr;
     m_Interests.clear();
+    // A sample still playing stops with the service; its bank stays loaded.
+    if (m_SpeechSound != 0) {
+        if (ZNGameSounds* sounds = ZNGetGameSounds())
+            sounds->ReleaseSound(m_SpeechSound);
+        m_SpeechSound = 0;
+    }
 }
 
 ZefResult TeamControlService::HandleMessage(TaskMessage* message)
@@ -214,7 +221,10 @@ void TeamControlService::OnUpdateTeam(TaskMessage*)
     StoreEditedTeam(true);
 }
 
-void TeamControlService::OnPlayRandomSpeech(TaskMessage*) {}
+void TeamControlService::OnPlayRandomSpeech(TaskMessage*)
+{
+    PlayRandomSpeech();
+}
 
 void TeamControlService::OnCheckGameStart(TaskMessage* message)
 {
@@ -249,7 +259,11 @@ void TeamControlService::OnCreateFactoryList(TaskMessage*)
     TeamValues::Broadcast("ZNMsg.BuildFactoryMesh");
 }
 
-void TeamControlService::OnCreateAttachmentsList(TaskMessage*) {}
+void TeamControlService::OnCreateAttachmentsList(TaskMessage* message)
+{
+    const std::string kind = MessageText(message);
+    BuildAttachmentList(kind.c_str());
+}
 
 void TeamControlService::OnPrepareTeam(TaskMessage* message)
 {

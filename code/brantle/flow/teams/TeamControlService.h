@@ -82,6 +82,11 @@ public:
     // Accessories: the team-menu commands "Hat+", "Tash-" and the like step the variant of the
     // accessory in its edit value ("name:variant").
     void CycleAttachmentVariant(const char* command);
+    // The accessory pop-up's list ("ZNFEP.OutfitList") for "Hats", "Gloves", "Glasses" or "Tash".
+    void BuildAttachmentList(const char* kind);
+    // Plays a random line of the edited team's speech bank; the bank stays loaded for the next.
+    void PlayRandomSpeech();
+    const std::string& GetLoadedSpeechBank() const { return m_LoadedSpeechBank; }
 
     // Weapon factory editing: one press of an arrow in the factory list changes one property of
     // the weapon being built ("ZND.EditWeapon").
@@ -193,6 +198,7 @@ private:
 
     std::vector<MessageInterestHolder> m_Interests;
     std::string m_LoadedSpeechBank;
+    uint32_t m_SpeechSound = 0;
     bool m_ChangedTeam = false;
     int32_t m_FactoryPage = 0;
     int32_t m_FactoryPageCount = 1;
