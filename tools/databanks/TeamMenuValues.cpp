@@ -94,8 +94,6 @@ void FillTeamMenus(Bank& bank)
                              "TM.Team",
                              "TM.Flag",
                              "ZNFE.CurrentTeamPage",
-                             "ZNFE.EnableTeamPageNext",
-                             "ZNFE.EnableTeamPagePrev",
                              "USER.NameCheck",
                              "Q.Perm",
                              "FE.CanGameStart",
