@@ -13,9 +13,6 @@
 
 ZEF_IMPLEMENT_CLASS(TeamControlService, Service)
 
-using TeamValues::MessageNumber;
-using TeamValues::MessageText;
-
 // A row of the message table: the name and its handler, in the order of registration.
 struct TeamControlService::Handler
 {
@@ -122,7 +119,7 @@ void TeamControlService::SetDataNumber(const char* name, int32_t value)
 
 void TeamControlService::OnLoadTeam(TaskMessage* message)
 {
-    LoadTeam(MessageText(message), false);
+    LoadTeam(TeamValues::MessageText(message), false);
 }
 
 void TeamControlService::OnSaveTeam(TaskMessage*)
@@ -132,30 +129,30 @@ void TeamControlService::OnSaveTeam(TaskMessage*)
 
 void TeamControlService::OnCompareTeam(TaskMessage* message)
 {
-    CompareTeam(MessageText(message));
+    CompareTeam(TeamValues::MessageText(message));
 }
 
 void TeamControlService::OnCreateTeam(TaskMessage* message)
 {
     // The text is copied: creating a team sends messages of its own.
-    const std::string name = MessageText(message);
+    const std::string name = TeamValues::MessageText(message);
     CreateTeam(name.c_str(), true, true);
 }
 
 void TeamControlService::OnCheckTeamName(TaskMessage* message)
 {
-    const std::string argument = MessageText(message);
+    const std::string argument = TeamValues::MessageText(message);
     CheckTeamName(argument.c_str());
 }
 
 void TeamControlService::OnDeleteTeam(TaskMessage* message)
 {
-    DeleteTeam(std::strcmp(MessageText(message), "New") == 0);
+    DeleteTeam(std::strcmp(TeamValues::MessageText(message), "New") == 0);
 }
 
 void TeamControlService::OnRoomForTeam(TaskMessage* message)
 {
-    const std::string name = MessageText(message);
+    const std::string name = TeamValues::MessageText(message);
     CheckRoomForTeam(name.c_str());
 }
 
@@ -171,19 +168,19 @@ void TeamControlService::OnDoneSomething(TaskMessage*)
 
 void TeamControlService::OnSelectTeam(TaskMessage* message)
 {
-    const std::string name = MessageText(message);
+    const std::string name = TeamValues::MessageText(message);
     TeamValues::SetText("FE.SelectedTeam", name.c_str());
 }
 
 void TeamControlService::OnAddLocalTeamToGame(TaskMessage* message)
 {
-    const std::string name = MessageText(message);
+    const std::string name = TeamValues::MessageText(message);
     AddBarracksTeamToGame(name.c_str());
 }
 
 void TeamControlService::OnRemoveLocalTeamFromGame(TaskMessage* message)
 {
-    const std::string name = MessageText(message);
+    const std::string name = TeamValues::MessageText(message);
     RemoveTeamFromGame(name.c_str());
 }
 
@@ -194,7 +191,7 @@ void TeamControlService::OnRemoveAllTeamsFromGame(TaskMessage*)
 
 void TeamControlService::OnSetTeamLocal(TaskMessage* message)
 {
-    const std::string name = MessageText(message);
+    const std::string name = TeamValues::MessageText(message);
     SetTeamLocal(name.c_str());
 }
 
@@ -206,7 +203,7 @@ void TeamControlService::OnRemoveTeam(TaskMessage*)
 
 void TeamControlService::OnGenerateRandomName(TaskMessage* message)
 {
-    const int32_t slot = MessageNumber(message);
+    const int32_t slot = TeamValues::MessageNumber(message);
     if (slot >= 1 && slot <= int32_t(kGribNames))
         GenerateRandomGribName(uint32_t(slot));
 }
@@ -228,7 +225,7 @@ void TeamControlService::OnPlayRandomSpeech(TaskMessage*)
 
 void TeamControlService::OnCheckGameStart(TaskMessage* message)
 {
-    const std::string gameType = MessageText(message);
+    const std::string gameType = TeamValues::MessageText(message);
     CheckGameStart(gameType.c_str());
 }
 
@@ -247,7 +244,7 @@ void TeamControlService::OnCustomWeapon(TaskMessage* message)
     TeamValues::MessageTwoTexts(message, &command, &argument);
     // A command with no argument comes as a text message.
     if (command.empty())
-        command = MessageText(message);
+        command = TeamValues::MessageText(message);
     HandleCustomWeaponCommand(command.c_str(), argument.c_str());
 }
 
@@ -261,36 +258,36 @@ void TeamControlService::OnCreateFactoryList(TaskMessage*)
 
 void TeamControlService::OnCreateAttachmentsList(TaskMessage* message)
 {
-    const std::string kind = MessageText(message);
+    const std::string kind = TeamValues::MessageText(message);
     BuildAttachmentList(kind.c_str());
 }
 
 void TeamControlService::OnPrepareTeam(TaskMessage* message)
 {
-    const std::string command = MessageText(message);
+    const std::string command = TeamValues::MessageText(message);
     PrepareTeam(command.c_str());
 }
 
 void TeamControlService::OnAttachHat(TaskMessage* message)
 {
-    const std::string value = MessageText(message);
+    const std::string value = TeamValues::MessageText(message);
     TeamValues::SetText("User.Hat", value.c_str());
 }
 
 void TeamControlService::OnAttachGlasses(TaskMessage* message)
 {
-    const std::string value = MessageText(message);
+    const std::string value = TeamValues::MessageText(message);
     TeamValues::SetText("User.Glasses", value.c_str());
 }
 
 void TeamControlService::OnAttachGloves(TaskMessage* message)
 {
-    const std::string value = MessageText(message);
+    const std::string value = TeamValues::MessageText(message);
     TeamValues::SetText("User.Gloves", value.c_str());
 }
 
 void TeamControlService::OnAttachTash(TaskMessage* message)
 {
-    const std::string value = MessageText(message);
+    const std::string value = TeamValues::MessageText(message);
     TeamValues::SetText("User.Tash", value.c_str());
 }

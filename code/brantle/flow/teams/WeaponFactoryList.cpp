@@ -34,7 +34,7 @@ template <class T> ZefPtr<T> NewFactoryRecord()
     return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
 }
 
-void AppendText(MFieldArray<XString>& list, const std::string& text)
+void AppendFactoryRowMessage(MFieldArray<XString>& list, const std::string& text)
 {
     const uint32_t count = list.GetCount();
     if (XString* texts = list.Edit(count + 1))
@@ -101,17 +101,17 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
         (void)r->m_Columns.Append(right.Get());
         const std::string up = "ZNMsg.AdjustFactoryList^" + row.Property + "^+";
         const std::string down = "ZNMsg.AdjustFactoryList^" + row.Property + "^-";
-        AppendText(r->m_Messages_Selected, up);
-        AppendText(r->m_Messages_Right, up);
-        AppendText(r->m_Messages_Left, down);
-        AppendText(r->m_Messages_RightClick, down);
+        AppendFactoryRowMessage(r->m_Messages_Selected, up);
+        AppendFactoryRowMessage(r->m_Messages_Right, up);
+        AppendFactoryRowMessage(r->m_Messages_Left, down);
+        AppendFactoryRowMessage(r->m_Messages_RightClick, down);
     } else {
         ZefPtr<ZNFE_GapColumns> space = NewFactoryRecord<ZNFE_GapColumns>();
         space->m_GapWidth = 16.0f;
         space->m_ExpandToFitAvailableSpace = false;
         (void)r->m_Columns.Append(space.Get());
         if (!row.Disabled && !row.SelectMessage.empty())
-            AppendText(r->m_Messages_Selected, row.SelectMessage);
+            AppendFactoryRowMessage(r->m_Messages_Selected, row.SelectMessage);
     }
     return r;
 }
