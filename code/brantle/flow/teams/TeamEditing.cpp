@@ -31,16 +31,17 @@ StoredTeamData* FindTempStore()
 
 // A copy of the record whose special-weapon records are copies too, so that editing one never
 // changes the other.
-void CopyTeamDeep(StoredTeamData* target, const StoredTeamData* source)
+bool CopyTeamDeep(StoredTeamData* target, const StoredTeamData* source)
 {
     if (ZefFailed(XContainer::CopyFields(target, source)))
-        return;
+        return false;
     for (ZnRecordRef<WeaponFactoryContainer> StoredTeamData::*member :
          {&StoredTeamData::m_SecretWeapon, &StoredTeamData::m_SecretWeaponCluster}) {
         const WeaponFactoryContainer* weapon = (source->*member).Get();
         ZefPtr<XContainer> copy(weapon != nullptr ? XContainer::Clone(weapon) : nullptr);
         (target->*member).Set(static_cast<WeaponFactoryContainer*>(copy.Get()));
     }
+    return true;
 }
 
 void WriteEditText(const char* name, const XString& value)
@@ -94,7 +95,10 @@ void TeamControlService::LoadTeam(const char* name, bool takeFirstFree)
     StoredTeamData* store = FindTempStore();
     if (store == nullptr)
         return;
-    CopyTeamDeep(store, found);
+    if (!CopyTeamDeep(store, found)) {
+        TeamValues::LogLine("ERROR: Could not load team: " + std::string(found->m_TeamName.c_str()) + "\n");
+        return;
+    }
     SetDataNumber("ZNFE.CurrentTeamPage", 0);
     SetDataNumber("ZNFE.EnableTeamPageNext", 1);
     SetDataNumber("ZNFE.EnableTeamPagePrev", 0);
@@ -196,7 +200,10 @@ void TeamControlService::SaveTeam()
     }
     // The in-game flag mirrors the game's slots, which may have changed since the team was loaded.
     const bool inGame = team->m_InGame;
-    CopyTeamDeep(team, store);
+    if (!CopyTeamDeep(team, store)) {
+        TeamValues::LogLine("ERROR: Could not save team: " + name + "\n");
+        return;
+    }
     team->m_InGame = inGame;
     if (team->m_TeamName.IsEmpty())
         team->m_TeamName = name.c_str();

@@ -131,6 +131,9 @@ uint32_t TeamControlService::AddTeamToGame(StoredTeamData* team, const char* tab
             init->SetTeamCustomWeapon(slot, weapon.Get());
         }
     } else {
+        // A team added from the edit values has no special-weapon records yet: it gets the defaults.
+        if (team->m_SecretWeapon.Get() == nullptr || team->m_SecretWeaponCluster.Get() == nullptr)
+            SetDefaultSecretWeapon(team);
         ZefPtr<StoreWeaponFactory> weapon = TeamValues::NewRecord<StoreWeaponFactory>();
         if (weapon != nullptr) {
             weapon->m_Weapon.Set(team->m_SecretWeapon.Get());

@@ -87,6 +87,22 @@ TEST_F(TeamsInGameTest, AddingFillsTheNextSlotFromTheStoredTeam)
     EXPECT_EQ(m_Init->m_T2_AlliedGroup, 1u);
 }
 
+TEST_F(TeamsInGameTest, InANetworkGameTheSlotSharesTheTeamsSpecialWeaponRecords)
+{
+    (void)SetGameScope(kGameScopeLan);
+    StoredTeamData* team = StoreTeam("Netters");
+    team->m_SecretWeapon.Set(nullptr); // added from the edit values: none yet
+    team->m_CustomWeapon = "FETXT.Banger";
+    AddValue("FETXT.Banger", "Banger");
+    EXPECT_EQ(m_Service->AddTeamToGame(team, "Barracks", 99), 0u);
+    const StoreWeaponFactory* slot = m_Init->GetTeamCustomWeapon(0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(team->m_SecretWeapon.Get(), nullptr);
+    EXPECT_EQ(slot->m_Weapon.Get(), team->m_SecretWeapon.Get());
+    EXPECT_EQ(slot->m_Cluster.Get(), team->m_SecretWeaponCluster.Get());
+    EXPECT_EQ(slot->m_Weapon.Get()->m_Name, "Banger");
+}
+
 TEST_F(TeamsInGameTest, AFullGameRefusesAFifthTeamBeforeChangingAnything)
 {
     JoinWithGribs({2, 2, 2, 2});
