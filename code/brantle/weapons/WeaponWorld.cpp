@@ -2,6 +2,10 @@
 
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/weapons/SentryGunLogicEntity.h"
+#include "code/brantle/weapons/WeaponGeometry.h"
+#include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 
 namespace {
 
@@ -21,6 +25,11 @@ public:
             return E_FAIL;
         ::SendMessageToActiveGrib(message);
         return S_OK;
+    }
+
+    bool GetObjectPosition(TaskId task, XVector3* position) override
+    {
+        return NewSentryGunLogicEntity::FindTurretPosition(task, position);
     }
 
     bool GribHasSupportObject(TaskId task) override
@@ -79,4 +88,17 @@ void SetWeaponWorld(WeaponWorld* world)
 WeaponWorld& GetWeaponWorld()
 {
     return gWorld != nullptr ? *gWorld : gGribManagerWorld;
+}
+
+uint32_t WeaponStoredClipMs(const char* model, const char* clip)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    XResourceDescriptor* found = resources != nullptr && model != nullptr ? resources->FindResource(model) : nullptr;
+    if (found == nullptr || found->GetKind() != kResourceKindMesh)
+        return 0;
+    float seconds = 0.0f;
+    auto* mesh = static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(found));
+    if (ZefFailed(mesh->GetAnimLength(clip, &seconds)) || !(seconds > 0.0f))
+        return 0;
+    return uint32_t(WeaponTruncate(seconds * 1000.0f));
 }

@@ -65,6 +65,8 @@ public:
     // SetCamera), and whether a world point is on screen for the world camera.
     virtual void RequestTrackCamera(const char*, TaskId) {}
     virtual void StartChaseCamera(const char*, TaskId) {}
+    // The "Simple" camera of that name following a world object (a mine factory) by its task.
+    virtual void StartSimpleCamera(const char*, TaskId) {}
     virtual bool IsOnWorldScreen(const XVector3&) { return false; }
     // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
     virtual XVector3 GetSunPosition() { return XVector3{0.0f, 2000.0f, -6000.0f}; }
@@ -88,7 +90,15 @@ public:
     virtual void MoveLoopSound(uint32_t, const XVector3&) {}
     virtual void StopLoopSound(uint32_t) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
+    // A rumble that runs until stopped (an earthquake): motor, strength, place, period, ramp; the
+    // stop fades it out over the milliseconds given.
+    virtual void StartLoopingRumble(uint8_t, uint8_t, const XVector3&, uint32_t, uint8_t) {}
+    virtual void StopLoopingRumble(uint32_t) {}
 };
+
+// The stored length of a clip of a model resource, in whole milliseconds, as the loaded resource
+// data holds it (the same with or without a display); 0 when the model or the clip is missing.
+uint32_t WeaponStoredClipMs(const char* model, const char* clip);
 
 // Installs the provider (null: back to the answers above).
 void SetWeaponWorld(WeaponWorld* world);
