@@ -134,7 +134,7 @@ void MineFactoryLogicEntity::Initialise()
         }
     }
     m_CameraTarget = m_Position + kMineFactoryCameraOffset;
-    m_SpawnPoint = m_Position + kMineFactoryHitCentre; // until the model tells where its spout is
+    m_SpawnPoint = m_Position + kMineFactoryHitCentre;
     const PayloadWeaponPropertiesContainer* mine =
         MineFactoryRecord<PayloadWeaponPropertiesContainer>("kWeaponLandmine");
     m_MineClearance = (mine != nullptr ? mine->m_ArmingRadius : 0.0f) + 20.0f;

@@ -42,8 +42,8 @@ public:
 
     // The rules' request: counts one turn step down and starts a cycle when due and there is room.
     void StartProduction();
-    // Written by the graphic: where the mines leave the model.
-    void SetSpawnPoint(const XVector3& point) { m_SpawnPoint = point; }
+    // Where the mines leave the model (its spout, 40 above its foot).
+    const XVector3& GetSpawnPoint() const { return m_SpawnPoint; }
 
     // The camera that follows it: what it looks at, and the position it would take (before the
     // camera pulls it inside the world).

@@ -1,11 +1,10 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/weapons/DirtBallLogicEntity.h"
 #include "code/brantle/weapons/SentryGunLogicEntity.h"
-#include "code/brantle/weapons/WeaponGeometry.h"
-#include "engine/resources/descriptors/XMeshDescriptor.h"
-#include "engine/resources/manager/XGraphicalResourceManager.h"
 
 namespace {
 
@@ -30,6 +29,14 @@ public:
     bool GetObjectPosition(TaskId task, XVector3* position) override
     {
         return NewSentryGunLogicEntity::FindTurretPosition(task, position);
+    }
+
+    void CreateDirtBall(const XVector3& position, TaskId grib) override
+    {
+        ZefPtr<DirtBallLogicEntity> ball(
+            static_cast<DirtBallLogicEntity*>(DirtBallLogicEntity::sClass.CreateInstance()));
+        ball->Setup(position, grib);
+        (void)ZNAddWorldObject(ball.Get()); // refused (logged): the Grib is struck but not nailed
     }
 
     bool GribHasSupportObject(TaskId task) override
@@ -88,17 +95,4 @@ void SetWeaponWorld(WeaponWorld* world)
 WeaponWorld& GetWeaponWorld()
 {
     return gWorld != nullptr ? *gWorld : gGribManagerWorld;
-}
-
-uint32_t WeaponStoredClipMs(const char* model, const char* clip)
-{
-    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
-    XResourceDescriptor* found = resources != nullptr && model != nullptr ? resources->FindResource(model) : nullptr;
-    if (found == nullptr || found->GetKind() != kResourceKindMesh)
-        return 0;
-    float seconds = 0.0f;
-    auto* mesh = static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(found));
-    if (ZefFailed(mesh->GetAnimLength(clip, &seconds)) || !(seconds > 0.0f))
-        return 0;
-    return uint32_t(WeaponTruncate(seconds * 1000.0f));
 }

@@ -97,7 +97,9 @@ public:
 };
 
 // The stored length of a clip of a model resource, in whole milliseconds, as the loaded resource
-// data holds it (the same with or without a display); 0 when the model or the clip is missing.
+// data holds it: a match without a display loads the same resources, so the logic that times
+// itself by it runs alike with or without one. 0 when the model or the clip is missing. (Read
+// on the resource side, graphics/WeaponStoredClips.cpp.)
 uint32_t WeaponStoredClipMs(const char* model, const char* clip);
 
 // Installs the provider (null: back to the answers above).

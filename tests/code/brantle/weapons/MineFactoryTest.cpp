@@ -12,6 +12,8 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/MineFactoryLogicEntity.h"
+#include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
+#include "code/brantle/weapons/graphics/MineFactoryGraphicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "tests/code/brantle/data/DataTestSupport.h"
@@ -237,6 +239,24 @@ TEST_F(MineFactoryTest, RisingWaterBlowsItUpMidCycleAndFreesTheTurn)
     EXPECT_FALSE(IsLive());
     EXPECT_EQ(m_Registry.m_Live, idle);
     EXPECT_TRUE(m_Rules.m_Mines.empty());
+}
+
+TEST_F(MineFactoryTest, ItsPictureStandsWithItAndPlaysItsClips)
+{
+    BuildGround();
+    ZefPtr<GraphicalSpawningService> spawner(
+        static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(spawner.Get()), kNoTask);
+    m_Tuning->m_NumTurnsInactive = 1;
+    MineFactoryLogicEntity* factory = AddFactory({0.0f, 50.0f, 0.0f});
+    const TaskId child = m_Manager->GetFirstChildTask(factory->GetTaskId());
+    auto* picture = dynamic_cast<MineFactoryGraphicEntity*>(m_Manager->GetTask(child));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NEAR(picture->GetPosition().y, factory->GetPosition().y, 0.001f);
+    EXPECT_EQ(picture->GetLastClip(), "");
+    factory->StartProduction();
+    RunCycle();
+    EXPECT_EQ(picture->GetLastClip(), "MineFactoryFireEnd");
 }
 
 } // namespace

@@ -163,8 +163,9 @@ TEST_F(SentryGunTest, TheWeaponPlacesATurretThatFallsOntoTheGround)
     EXPECT_TRUE(NewSentryGunLogicEntity::IsSentryPresent(0));
     EXPECT_FALSE(NewSentryGunLogicEntity::IsSentryPresent(1));
     NewSentryGunLogicEntity* turret = nullptr;
-    for (TaskId child = m_Manager->GetFirstChildTask(m_GribManager->GetTaskId()); child != kNoTask && turret == nullptr;
-         child = m_Manager->GetNextSiblingTask(child))
+    int visited = 0;
+    for (TaskId child = m_Manager->GetFirstChildTask(m_GribManager->GetTaskId());
+         child != 0 && turret == nullptr && visited < 64; child = m_Manager->GetNextSiblingTask(child), ++visited)
         turret = dynamic_cast<NewSentryGunLogicEntity*>(m_Manager->GetTask(child));
     ASSERT_NE(turret, nullptr) << "a child of the Grib manager";
     EXPECT_NEAR(turret->GetPosition().z, 26.0f, 0.01f);

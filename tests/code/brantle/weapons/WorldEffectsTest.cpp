@@ -1,12 +1,16 @@
-// The earthquake and the armour: an earthquake shakes the camera, holds the turn open and kicks
-// at 20 to 199 ms intervals until "Earthquake.End"; the armour marks its Grib, shows its icon
-// only during that Grib's turn, and takes its percentage off the damage.
+// The earthquake, the armour and the dirt ball: an earthquake shakes the camera, holds the turn
+// open and kicks at 20 to 199 ms intervals until "Earthquake.End"; the armour marks its Grib,
+// shows its icon only during that Grib's turn, and takes its percentage off the damage; the dirt
+// ball nails its Grib and goes once the Grib is freed or gone; the buffalo show faces its
+// direction and, without its model, ends at once.
 #include "tests/code/brantle/weapons/UtilityTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/weapons/ArmourLogicEntity.h"
+#include "code/brantle/weapons/DirtBallLogicEntity.h"
 #include "code/brantle/weapons/EarthquakeEffectEntity.h"
+#include "code/brantle/weapons/graphics/BuffaloOfLiesGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "tests/code/brantle/weapons/CountingActiveRegistry.h"
 
@@ -143,5 +147,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArmourProtection,
                          ::testing::Values(ArmourProtectionCase{50, 2, 25, 12}, ArmourProtectionCase{50, 0, 100, 50},
                                            ArmourProtectionCase{150, 2, 25, 0}, ArmourProtectionCase{0, 2, 25, 25},
                                            ArmourProtectionCase{50, 5, 25, 25}, ArmourProtectionCase{100, 2, 7, 0}));
+
+class DirtBallTest : public UtilityFixture
+{
+protected:
+    DirtBallTest() : UtilityFixture({}) {}
+    DirtBallLogicEntity* AddBall(ZNGribLogicEntity* grib)
+    {
+        m_Ball = static_cast<DirtBallLogicEntity*>(DirtBallLogicEntity::sClass.CreateInstance());
+        m_Ball->Setup({0.0f, 2.0f, 0.0f}, grib->GetTaskId());
+        EXPECT_NE(m_Manager->AddTask(m_Ball.Get()), kNoTask);
+        return m_Ball.Get();
+    }
+    bool IsLive() const { return m_Manager->GetTask(m_Ball->GetTaskId()) == m_Ball.Get(); }
+    ZefPtr<DirtBallLogicEntity> m_Ball;
+};
+
+TEST_F(DirtBallTest, NailsItsGribUntilTheGribIsFreed)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = AddGrib(0, {0.0f, 0.0f, 0.0f});
+    DirtBallLogicEntity* ball = AddBall(grib);
+    EXPECT_EQ(Grib(0)->GetFlags() & 0x0030u, 0x0030u) << "pinned and nailed";
+    EXPECT_NE(ball->GetGroundFrame(), kHeightmapFrameIndex) << "it sits on a land frame";
+    RunTicks(5);
+    EXPECT_TRUE(IsLive());
+    EditGrib(0)->SetFlags(Grib(0)->GetFlags() & ~0x0020u);
+    m_Edit.EndEdit();
+    RunTicks(1);
+    EXPECT_FALSE(IsLive());
+}
+
+TEST_F(DirtBallTest, GoesWithItsGrib)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = AddGrib(0, {0.0f, 0.0f, 0.0f});
+    AddBall(grib);
+    m_Manager->RemoveTask(grib->GetTaskId());
+    RunTicks(1);
+    EXPECT_FALSE(IsLive());
+}
+
+TEST(BuffaloOfLiesYaw, FacesTheGroundProjectionOfItsDirection)
+{
+    EXPECT_NEAR(BuffaloOfLiesGraphicEntity::YawOf({1.0f, 0.0f, 0.0f}), 1.5707964f, 1e-5f);
+    EXPECT_NEAR(BuffaloOfLiesGraphicEntity::YawOf({0.0f, 5.0f, 2.0f}), 0.0f, 1e-5f);
+    EXPECT_NEAR(BuffaloOfLiesGraphicEntity::YawOf({0.0f, 0.0f, -1.0f}), 3.1415927f, 1e-5f);
+    EXPECT_NEAR(BuffaloOfLiesGraphicEntity::YawOf({-1.0f, 0.0f, 0.0f}), -1.5707964f, 1e-5f);
+    EXPECT_EQ(BuffaloOfLiesGraphicEntity::YawOf({0.0f, 1.0f, 0.0f}), 0.0f);
+}
+
+TEST_F(DirtBallTest, ABuffaloWithoutItsModelEndsAtOnce)
+{
+    ZefPtr<BuffaloOfLiesGraphicEntity> show(
+        static_cast<BuffaloOfLiesGraphicEntity*>(BuffaloOfLiesGraphicEntity::sClass.CreateInstance()));
+    const TaskId id = m_Manager->AddTask(show.Get());
+    ASSERT_NE(id, kNoTask);
+    RunTicks(1);
+    EXPECT_EQ(m_Manager->GetTask(id), nullptr);
+}
 
 } // namespace
