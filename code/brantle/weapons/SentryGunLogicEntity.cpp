@@ -409,7 +409,8 @@ void NewSentryGunLogicEntity::Acquiring()
         Queue(SentryGunPicture::kAboutToFire);
     if (m_FireTimer < 21) {
         const SentryGunWeaponPropertiesContainer* properties = Properties();
-        m_FireTimer = properties != nullptr ? properties->m_WeaponReloadTime : 0;
+        // A hostile bank does not hold the turn open for ever with one burst.
+        m_FireTimer = properties != nullptr ? std::min<uint32_t>(properties->m_WeaponReloadTime, kLongestBurst) : 0;
         m_State = kFiring;
         Queue(SentryGunPicture::kFiring);
     } else {
@@ -712,16 +713,20 @@ void NewSentrygunWeaponLogicEntity::PlaceTurret()
         added = tasks->AddTask(turret.Get(), gribs->GetTaskId());
     else
         added = ZNAddWorldObject(turret.Get());
-    PostWeaponMessage(gSentryPayloadLaunched);
-    EndFireWeapon(); // the post-launch delay, then the shot closes
+    // Placed before the shot closes: with no post-launch delay the closing deletes this weapon.
     const GribDataContainer* grib = ReadActiveGribRecord();
-    if (added == kNoTask || grib == nullptr)
-        return; // no room for it (logged by the task manager) or no Grib to place it before
-    const float yaw = grib->GetOrientation().y;
-    float s = 0.0f, c = 0.0f;
-    ZefDetSinCos(yaw, s, c);
-    const XVector3 at = grib->GetPosition() + XVector3{26.0f * s, 10.0f, 26.0f * c};
-    turret->Place(at, m_GroundNormal, -(yaw + kRightAngle), SentryAlliedGroupOfTeam(grib->GetTeamIndex()),
-                  grib->GetTeamIndex());
-    PostWeaponMessage(WeaponMsg::DecrementInventory);
+    if (added != kNoTask && grib != nullptr) {
+        const float yaw = grib->GetOrientation().y;
+        float s = 0.0f, c = 0.0f;
+        ZefDetSinCos(yaw, s, c);
+        const XVector3 at = grib->GetPosition() + XVector3{26.0f * s, 10.0f, 26.0f * c};
+        turret->Place(at, m_GroundNormal, -(yaw + kRightAngle), SentryAlliedGroupOfTeam(grib->GetTeamIndex()),
+                      grib->GetTeamIndex());
+    } else {
+        RemoveWeaponTask(added); // no Grib to set it before: no turret
+    }
+    PostWeaponMessage(gSentryPayloadLaunched);
+    if (added != kNoTask && grib != nullptr)
+        PostWeaponMessage(WeaponMsg::DecrementInventory);
+    EndFireWeapon(); // the post-launch delay, then the shot closes; nothing of this weapon after it
 }

@@ -85,6 +85,7 @@ public:
     static constexpr uint32_t kShotRange = 3000;
     static constexpr uint32_t kAcquireTime = 2000;
     static constexpr uint32_t kDyingTime = 5000;
+    static constexpr uint32_t kLongestBurst = 60000;
 
     ZefResult HandleMessage(TaskMessage* message) override;
     int32_t Update(uint32_t timeMs) override;

@@ -177,6 +177,25 @@ TEST_F(SentryGunTest, TheWeaponPlacesATurretThatFallsOntoTheGround)
     EXPECT_EQ(Heard("Weapon.PlayFireAnim"), 1) << "one turret per weapon";
 }
 
+TEST_F(SentryGunTest, WithoutAPostLaunchDelayTheShotClosesAsTheTurretStands)
+{
+    m_Properties->m_PostLaunchDelay = 0;
+    m_Properties->m_LaunchDelay = 0;
+    PutGrib(0, 0, {0.0f, 0.0f, 0.0f});
+    SetValue("ActiveGribIndex", 0);
+    ZefPtr<NewSentrygunWeaponLogicEntity> weapon(
+        static_cast<NewSentrygunWeaponLogicEntity*>(NewSentrygunWeaponLogicEntity::sClass.CreateInstance()));
+    weapon->SetWeapon("kWeaponSentryGun");
+    const TaskId id = m_Manager->AddTask(weapon.Get());
+    ASSERT_NE(id, kNoTask);
+    Send("Input.FirePressed");
+    RunTicks(2);
+    EXPECT_EQ(Heard("Payload.Launched"), 1);
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory"), 1);
+    EXPECT_TRUE(NewSentryGunLogicEntity::IsSentryPresent(0));
+    EXPECT_EQ(m_Manager->GetTask(id), nullptr) << "the shot closed and the weapon went";
+}
+
 TEST_F(SentryGunTest, OnlyEnemiesThatMovedAreTargetedThenShotAt)
 {
     PutGrib(1, 1, {40.0f, 0.0f, 0.0f});   // an enemy, standing still
