@@ -107,7 +107,17 @@ void FillLocal(Bank& bank)
     bank.AddNew<WeaponInventory>("Inventory.Team.Default");
     bank.AddNew<WeaponInventory>("Inventory.Alliance.Default");
     bank.AddNew<WeaponDelays>("Inventory.WeaponDelays.Default");
-    bank.AddNew<MineFactoryContainer>("kMineFactoryData");
+    // The mine factory keeps up to eight live payloads, asks every third request, and blows up
+    // like a large oil drum.
+    MineFactoryContainer* factory = bank.AddNew<MineFactoryContainer>("kMineFactoryData");
+    factory->m_NumMineActivation = 8;
+    factory->m_NumTurnsInactive = 3;
+    factory->m_MineVelocityY = -0.3f;
+    factory->m_DamageMagnitude = 40.0f;
+    factory->m_ImpulseMagnitude = 0.4f;
+    factory->m_GribDamageRadius = 80.0f;
+    factory->m_LandDamageRadius = 50.0f;
+    factory->m_ImpulseRadius = 100.0f;
     // The Gribpot's modifiers of the match, and the front end's three reels (1: the empty reel).
     bank.AddNew<GribPotContainer>("GribPot");
     for (int reel = 1; reel <= 3; ++reel)

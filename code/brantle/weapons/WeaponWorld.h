@@ -74,7 +74,7 @@ public:
     virtual void RequestTrackCamera(const char*, TaskId) {}
     virtual void StartChaseCamera(const char*, TaskId) {}
     // The "Simple" camera of the camera data name that follows the task's entity: it asks the
-    // entity for its look-at point and position (the flood, the alien abduction).
+    // entity for its look-at point and position (the flood, the alien abduction, a mine factory).
     virtual void StartSimpleCamera(const char*, TaskId) {}
     virtual bool IsOnWorldScreen(const XVector3&) { return false; }
     // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
@@ -99,7 +99,17 @@ public:
     virtual void MoveLoopSound(uint32_t, const XVector3&) {}
     virtual void StopLoopSound(uint32_t) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
+    // A rumble that runs until stopped (an earthquake): motor, strength, place, period, ramp; the
+    // stop fades it out over the milliseconds given.
+    virtual void StartLoopingRumble(uint8_t, uint8_t, const XVector3&, uint32_t, uint8_t) {}
+    virtual void StopLoopingRumble(uint32_t) {}
 };
+
+// The stored length of a clip of a model resource, in whole milliseconds, as the loaded resource
+// data holds it: a match without a display loads the same resources, so the logic that times
+// itself by it runs alike with or without one. 0 when the model or the clip is missing. (Read
+// on the resource side, graphics/WeaponStoredClips.cpp.)
+uint32_t WeaponStoredClipMs(const char* model, const char* clip);
 
 // Installs the provider (null: back to the answers above).
 void SetWeaponWorld(WeaponWorld* world);

@@ -91,6 +91,13 @@ public:
     virtual TaskId GetRuleServiceTask() = 0;
     // A landmine at its start, for the rule service's list.
     virtual void RegisterMine(TaskId /*task*/) {}
+    // The live payloads on its list (mines among them), and a landmine that falls from the
+    // position with the velocity (a mine factory's), drawn from the graphic position.
+    virtual uint32_t GetPayloadCount() const { return 0; }
+    virtual void CreateFallingMine(const XVector3& /*position*/, const XVector3& /*graphicPosition*/,
+                                   const XVector3& /*velocity*/)
+    {
+    }
 
 protected:
     ~ZNRuleServiceView() = default;
@@ -171,6 +178,10 @@ void ZNSetRuleServiceView(ZNRuleServiceView* view);
 TaskId ZNAddWorldObject(BaseTask* task);
 // Lists a landmine with the rule service; nothing without one.
 void ZNRegisterMine(TaskId task);
+// The rule service's live payload count (0 without one), and a falling mine made by it (nothing
+// without one).
+uint32_t ZNGetPayloadCount();
+void ZNCreateFallingMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity);
 void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
 // The particle effects of the world graphics, installed by its particle handler while it runs.
