@@ -132,6 +132,7 @@ const Value kTweaks[] = {
     I("Tweaks.MaxPowerUpTime", 2000, "ms to full power"),
     F("GunWobble.MaxAmp", 0.02f, "radians"),
     U("GunWobble.Period", 3000, "ms"),
+    F("GunWobble.Speed", 0.004f, "radians per ms of the fastest sway"),
     I("Weapon.Default.PostLaunchDelay", 1000, "ms"),
     I("DefaultRetreatTime", 3000, "ms to run after firing"),
     I("VictoryEndsTurn", 1),

@@ -5,6 +5,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
+#include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
@@ -56,6 +57,9 @@ float HorizontalDistanceSquared(const XVector3& a, const XVector3& b)
     const float dz = a.z - b.z;
     return dx * dx + dz * dz;
 }
+
+// The steered flight a payload with a flying record takes on a fire press.
+constexpr const char* kFlyingPayloadClass = "{B74397BF-2833-41AD-B586-485A487FD3DB}";
 
 bool IsLandmine(const std::string& name)
 {
@@ -755,11 +759,32 @@ void PayloadLogicEntity::Expire()
 void PayloadLogicEntity::OnFirePressed()
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
-    if (properties != nullptr && properties->GetDetonatesOnFirePress()) {
-        ZefPtr<PayloadLogicEntity> self(this);
-        const uint32_t now = WeaponNow();
+    if (properties == nullptr)
+        return;
+    ZefPtr<PayloadLogicEntity> self(this);
+    const uint32_t now = WeaponNow();
+    if (properties->GetDetonatesOnFirePress())
         Detonate(GetPosition(now), GetVelocity(now), kZero);
-    }
+    else if (const_cast<PayloadWeaponPropertiesContainer*>(properties)->GetClass() ==
+             &FlyingPayloadWeaponPropertiesContainer::sClass)
+        TakeFlight(now);
+}
+
+void PayloadLogicEntity::TakeFlight(uint32_t now)
+{
+    ZefPtr<BaseTask> task(CreateWeaponTaskOfClass(ZefMakeGuid(kFlyingPayloadClass)));
+    auto* flying = dynamic_cast<PayloadLogicEntity*>(task.Get());
+    if (flying == nullptr || !flying->SetWeaponProperties(m_WeaponName.c_str()))
+        return; // no flying payload built in: this one flies on as it is
+    flying->SetPosition(GetPosition(now));
+    flying->SetDirection(GetDirection(now));
+    flying->SetVelocity(GetVelocity(now));
+    // The remaining fuse goes with it; no fuse stays no fuse.
+    flying->SetLifeTime(m_tTimeOfExpiration < 0 ? m_tTimeOfExpiration
+                                                : static_cast<int32_t>(static_cast<uint32_t>(m_tTimeOfExpiration) - now));
+    if (ZNAddWorldObject(flying) == kNoTask)
+        return;
+    (void)RemoveSelf();
 }
 
 bool PayloadLogicEntity::RemoveSelf()

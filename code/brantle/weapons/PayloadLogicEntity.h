@@ -135,6 +135,8 @@ protected:
     void SendIntToChildren(MessageNameHandle& name, int32_t value);
     // Removes the payload's own task; false when it had already gone.
     bool RemoveSelf();
+    // Hands the flight to a new steered payload with the same record and the remaining fuse.
+    void TakeFlight(uint32_t now);
     // A landmine's kind from "Mine.DetonationType"; true when the Gribpot lays a new mine after
     // this one (it is then never a dud).
     bool ChooseMineDetonation();

@@ -50,6 +50,12 @@ public:
     // and the camera that follows an entity stopped.
     virtual float GetActiveCameraScale() { return 1.0f; }
     virtual void StopEntityCamera() {}
+    // Switches to the named camera ("FallCam"); a headless match has none.
+    virtual void SetCamera(const char*) {}
+    // The camera follows a Grib that flies off (by slot).
+    virtual void TrackFlyingGrib(int32_t) {}
+    // Hides or shows a Grib's model (one carried off under a balloon is drawn with the payload).
+    virtual void ShowGribModel(TaskId, bool) {}
     // The CameraKind of the current camera, -1 when there is none (3 is the blimp).
     virtual int32_t GetCurrentCameraKind() { return -1; }
     // The sun's position as the sky box publishes it (its height caps the flight drink's climb).

@@ -70,6 +70,12 @@ void ZNRegisterMine(TaskId task)
         gRuleService->RegisterMine(task);
 }
 
+void ZNCreateHealthCrateAt(const XVector3& position)
+{
+    if (gRuleService != nullptr)
+        gRuleService->CreateHealthCrateAt(position);
+}
+
 void ZNSetCameraDirector(ZNCameraDirector* director)
 {
     gCameraDirector = director;

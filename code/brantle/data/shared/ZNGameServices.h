@@ -73,6 +73,8 @@ public:
     virtual TaskId GetRuleServiceTask() = 0;
     // A landmine at its start, for the rule service's list.
     virtual void RegisterMine(TaskId /*task*/) {}
+    // A health crate that parachutes down from the position (the doctor's strike).
+    virtual void CreateHealthCrateAt(const XVector3& /*position*/) {}
 
 protected:
     ~ZNRuleServiceView() = default;
@@ -141,6 +143,8 @@ void ZNSetRuleServiceView(ZNRuleServiceView* view);
 TaskId ZNAddWorldObject(BaseTask* task);
 // Lists a landmine with the rule service; nothing without one.
 void ZNRegisterMine(TaskId task);
+// A parachuted health crate at the position; nothing without a rule service.
+void ZNCreateHealthCrateAt(const XVector3& position);
 void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
 void ZNSetNetworkLog(ZNNetworkLog* log);

@@ -71,7 +71,10 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Comment.Taunt",
                                    "Team.Surrender",
                                    "GribManager.SelectNextGrib",
-                                   "LogicEntity.Created"};
+                                   "LogicEntity.Created",
+                                   "CommentaryPanel.ScriptText",
+                                   "Payload.Fall",
+                                   "GameLogic.DecInventory.IdIndex"};
 
 // The records heard with their int value written down.
 const char* const kHeardWithValue[] = {"Grib.Poison", "GameLogic.DecrementInventory.Id", "Grib.Antidote",
