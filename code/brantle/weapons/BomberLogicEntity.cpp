@@ -112,12 +112,12 @@ const char* BomberLogicEntity::EndClip(uint32_t index)
     return index < kEndCount ? kEndClips[index] : kEndClips[0];
 }
 
-XVector3 BomberLogicEntity::ComputeDropStart(const PayloadWeaponPropertiesContainer* properties,
-                                             const XVector3& target, const XVector3& direction)
+XVector3 BomberLogicEntity::ComputeDropStart(const PayloadWeaponPropertiesContainer* properties, const XVector3& target,
+                                             const XVector3& direction)
 {
     const bool lowGravity = properties != nullptr && properties->GetIsLowGravity();
-    const float gravity = DataFloat(lowGravity ? "Gravity.Slow" : "Gravity", 0.0f) *
-                          DataFloat("Low.Gravity.Multiplier", 1.0f);
+    const float gravity =
+        DataFloat(lowGravity ? "Gravity.Slow" : "Gravity", 0.0f) * DataFloat("Low.Gravity.Multiplier", 1.0f);
     const float height = DataFloat("Land.MaxHeight", 0.0f) + DataFloat("Bomber.ExtraHeight", 0.0f);
     float lead = 0.0f;
     // A target above the run or a world without downward gravity has no fall to lead: the bomb

@@ -18,9 +18,9 @@ namespace {
 
 // Pressed and released of each key, in the order of the Input enumeration.
 const char* const kInterestNames[] = {
-    "Fly.Pitch.Up.Pressed",   "Fly.Pitch.Up.Released",   "Fly.Pitch.Down.Pressed",  "Fly.Pitch.Down.Released",
-    "Fly.Yaw.Left.Pressed",   "Fly.Yaw.Left.Released",   "Fly.Yaw.Right.Pressed",   "Fly.Yaw.Right.Released",
-    "Fly.Roll.Left.Pressed",  "Fly.Roll.Left.Released",  "Fly.Roll.Right.Pressed",  "Fly.Roll.Right.Released",
+    "Fly.Pitch.Up.Pressed",  "Fly.Pitch.Up.Released",  "Fly.Pitch.Down.Pressed", "Fly.Pitch.Down.Released",
+    "Fly.Yaw.Left.Pressed",  "Fly.Yaw.Left.Released",  "Fly.Yaw.Right.Pressed",  "Fly.Yaw.Right.Released",
+    "Fly.Roll.Left.Pressed", "Fly.Roll.Left.Released", "Fly.Roll.Right.Pressed", "Fly.Roll.Right.Released",
 };
 constexpr const char* kFlyingGroup = "Flying";
 constexpr float kTick = static_cast<float>(PayloadLogicEntity::kStep);
@@ -88,7 +88,9 @@ const FlyingPayloadWeaponPropertiesContainer* FlyingPayloadLogicEntity::FlyingPr
 
 XMatrix3 FlyingPayloadLogicEntity::GetOrientation() const
 {
-    return {{{m_vRight.x, m_vRight.y, m_vRight.z}, {m_vUp.x, m_vUp.y, m_vUp.z}, {m_vForward.x, m_vForward.y, m_vForward.z}}};
+    return {{{m_vRight.x, m_vRight.y, m_vRight.z},
+             {m_vUp.x, m_vUp.y, m_vUp.z},
+             {m_vForward.x, m_vForward.y, m_vForward.z}}};
 }
 
 void FlyingPayloadLogicEntity::SetOrientation(const XMatrix3& m)
@@ -238,8 +240,8 @@ void FlyingPayloadLogicEntity::Steer()
     XMatrix3 m = GetOrientation();
     m.Multiply(Euler(pitch, yaw, roll), m);
     // A bank turns the flight about the vertical; the bank value follows the wings smoothly.
-    const float blend = std::fabs(right.y) < std::fabs(m_fWorldYaw) ? p->GetBlendTowardsHorizontal()
-                                                                     : p->GetBlendTowardsVertical();
+    const float blend =
+        std::fabs(right.y) < std::fabs(m_fWorldYaw) ? p->GetBlendTowardsHorizontal() : p->GetBlendTowardsVertical();
     m_fWorldYaw = (1.0f - blend) * m_fWorldYaw + blend * right.y;
     m.Multiply(m, Euler(0.0f, -m_fWorldYaw * p->GetMaxWorldYawSpeed(), 0.0f));
     // Keep the rows a rotation: the steps add up over a long flight.

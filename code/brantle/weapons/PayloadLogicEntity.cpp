@@ -780,8 +780,9 @@ void PayloadLogicEntity::TakeFlight(uint32_t now)
     flying->SetDirection(GetDirection(now));
     flying->SetVelocity(GetVelocity(now));
     // The remaining fuse goes with it; no fuse stays no fuse.
-    flying->SetLifeTime(m_tTimeOfExpiration < 0 ? m_tTimeOfExpiration
-                                                : static_cast<int32_t>(static_cast<uint32_t>(m_tTimeOfExpiration) - now));
+    flying->SetLifeTime(m_tTimeOfExpiration < 0
+                            ? m_tTimeOfExpiration
+                            : static_cast<int32_t>(static_cast<uint32_t>(m_tTimeOfExpiration) - now));
     if (ZNAddWorldObject(flying) == kNoTask)
         return;
     (void)RemoveSelf();

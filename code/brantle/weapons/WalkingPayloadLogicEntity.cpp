@@ -39,8 +39,12 @@ enum Interest
     kJumpBackPressed,
     kMoveX,
 };
-const char* const kInterestNames[] = {"Input.MoveLeftPressed", "Input.MoveLeftReleased", "Input.MoveRightPressed",
-                                      "Input.MoveRightReleased", "Input.JumpPressed",    "Input.JumpBackPressed",
+const char* const kInterestNames[] = {"Input.MoveLeftPressed",
+                                      "Input.MoveLeftReleased",
+                                      "Input.MoveRightPressed",
+                                      "Input.MoveRightReleased",
+                                      "Input.JumpPressed",
+                                      "Input.JumpBackPressed",
                                       "Input.MoveX"};
 
 constexpr uint32_t kAnalogueTurn = 1u;

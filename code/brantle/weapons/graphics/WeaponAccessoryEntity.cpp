@@ -1,15 +1,15 @@
 #include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
-#include "code/brantle/data/weapons/MeleeWeaponPropertiesContainer.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/weapons/MeleeWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/weapons/WeaponProperties.h"
@@ -1139,8 +1139,8 @@ void WeaponAccessoryEntity::Hat(Handler kind, uint16_t, TaskMessage* message)
         m_Hat = NewInstance(chute ? "Parachute.Hat" : "JetpackHat");
         if (m_Hat) {
             if (chute) {
-                (void)m_Hat->SetScale(1.2f, 1.2f, 1.2f, false);        // a live instance takes it
-                (void)m_Hat->SetPosition(0.0f, -1.9f, 0.0f, false);   // likewise
+                (void)m_Hat->SetScale(1.2f, 1.2f, 1.2f, false);     // a live instance takes it
+                (void)m_Hat->SetPosition(0.0f, -1.9f, 0.0f, false); // likewise
             }
             if (!GetActiveGribLocatorTransform(m_Hat.Get(), "HatLocator"))
                 m_Hat.Reset();

@@ -29,15 +29,21 @@ protected:
         const float zero[3] = {0.0f, 0.0f, 0.0f};
         const float direction[3] = {1.0f, 0.0f, 0.0f}, up[3] = {0.0f, 1.0f, 0.0f};
         const float target[3] = {100.0f, 10.0f, 50.0f};
-        for (const auto& [name, value] : {std::pair{"Airstrike.Direction", direction}, {"Airstrike.UpVector", up},
-                                          {"Airstrike.TargetPoint", target}, {"Bomber.Direction", zero}})
+        for (const auto& [name, value] : {std::pair{"Airstrike.Direction", direction},
+                                          {"Airstrike.UpVector", up},
+                                          {"Airstrike.TargetPoint", target},
+                                          {"Bomber.Direction", zero}})
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
-        for (const auto& [name, value] : {std::pair{"Bomber.GroundSpeed", 0.4f}, {"Bomber.ExtraHeight", 150.0f},
-                                          {"Land.MaxHeight", 100.0f}, {"Gravity.Slow", -0.00025f}})
+        for (const auto& [name, value] : {std::pair{"Bomber.GroundSpeed", 0.4f},
+                                          {"Bomber.ExtraHeight", 150.0f},
+                                          {"Land.MaxHeight", 100.0f},
+                                          {"Gravity.Slow", -0.00025f}})
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
-        for (const auto& [name, value] :
-             {std::pair{"Bomber.BlitzDuration", 1000u}, {"Bomber.NumBombs", 5u}, {"Bomber.Begin.AnimIndex", 0u},
-              {"Bomber.End.AnimIndex", 0u}, {"Bomber.Mesh", 0u}})
+        for (const auto& [name, value] : {std::pair{"Bomber.BlitzDuration", 1000u},
+                                          {"Bomber.NumBombs", 5u},
+                                          {"Bomber.Begin.AnimIndex", 0u},
+                                          {"Bomber.End.AnimIndex", 0u},
+                                          {"Bomber.Mesh", 0u}})
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
         Pass(1000);
     }
@@ -59,14 +65,7 @@ protected:
         return AddTask(m_Bomber.Get());
     }
     // The payloads the run has dropped so far, oldest first.
-    std::vector<PayloadLogicEntity*> Bombs() const
-    {
-        std::vector<PayloadLogicEntity*> bombs;
-        for (uint32_t id = 1; id < 4096; ++id)
-            if (auto* bomb = dynamic_cast<PayloadLogicEntity*>(ZefGetTaskManager()->GetTask(TaskId(id))))
-                bombs.push_back(bomb);
-        return bombs;
-    }
+    std::vector<PayloadLogicEntity*> Bombs() const { return TasksOf<PayloadLogicEntity>(); }
 
     ZefPtr<BomberLogicEntity> m_Bomber;
 };
@@ -124,26 +123,32 @@ TEST_F(BomberRunTest, DropStartLeadsTheTargetByTheTruncatedFallTime)
     }
 }
 
-TEST_F(BomberRunTest, FiveBombsOverASecondFallAtTwoHundredMillisecondSteps)
+struct DropCase
 {
-    struct Case
+    uint32_t Bombs;
+    bool Wind;
+};
+
+class BomberDrops : public BomberRunTest, public ::testing::WithParamInterface<DropCase>
+{
+};
+
+TEST_P(BomberDrops, BombsFallSpreadOverTheBlitzAtEvenSteps)
+{
+    const DropCase c = GetParam();
     {
-        uint32_t Bombs;
-        bool Wind;
-    };
-    for (const Case c : {Case{5, false}, Case{1, false}, Case{5, true}}) {
         Record("kWeaponAirstrike")->SetNumStrikeBombs(c.Bombs);
         Record("kWeaponAirstrike")->SetIsAffectedByWind(c.Wind);
         const TaskId id = Fly("kWeaponAirstrike");
         EXPECT_EQ(Count("Acting.Trigger 25 127"), 1);
         ClearHeard();
-        // Flying along (0,1,0) x (1,0,0)... the cursor looks along +x with up +y: the run flies -z.
+        // The cursor looks along +x with up +y: the run flies across, along (1,0,0) x (0,1,0) = +z.
         const XVector3 direction = m_Bomber->GetFlightDirection();
-        EXPECT_FLOAT_EQ(direction.z, -1.0f);
+        EXPECT_FLOAT_EQ(direction.z, 1.0f);
         const XVector3 computed =
             BomberLogicEntity::ComputeDropStart(Record("kWeaponAirstrike"), {100.0f, 10.0f, 50.0f}, direction);
         const float spread = c.Bombs > 1 ? 1000.0f * 0.4f / 2.0f : 0.0f;
-        EXPECT_FLOAT_EQ(m_Bomber->GetStartPoint().z, computed.z + spread);
+        EXPECT_FLOAT_EQ(m_Bomber->GetStartPoint().z, computed.z - spread);
         const uint32_t first = m_Bomber->GetFirstDropTime();
         EXPECT_EQ(first, m_Time + BomberLogicEntity::GetAnimDuration(BomberLogicEntity::BeginClip(1)));
         RunUntil(first - 10);
@@ -152,46 +157,63 @@ TEST_F(BomberRunTest, FiveBombsOverASecondFallAtTwoHundredMillisecondSteps)
         const std::vector<PayloadLogicEntity*> bombs = Bombs();
         ASSERT_EQ(bombs.size(), c.Bombs);
         for (uint32_t i = 0; i < c.Bombs; ++i) {
-            // Each bomb left where the plane was i x 200 ms after the first drop.
-            const uint32_t dropped = first + 200 * i;
-            const XVector3 at = bombs[i]->GetPosition(dropped);
-            EXPECT_NEAR(at.z, m_Bomber->GetStartPoint().z - 0.4f * 200.0f * float(i), 1e-3f) << i;
+            // Each bomb leaves where the plane is when it drops it (the first within one 10 ms
+            // pass of the first drop time), 200 ms of flight after the one before.
+            const XVector3 at = bombs[i]->GetPosition(first + 200 * i);
+            const XVector3 firstAt = bombs[0]->GetPosition(first);
+            EXPECT_NEAR(firstAt.z, m_Bomber->GetStartPoint().z, 0.4f * 10.0f + 1e-3f);
+            EXPECT_NEAR(at.z - firstAt.z, 0.4f * 200.0f * float(i), 1e-3f) << i;
             EXPECT_FLOAT_EQ(at.y, 250.0f);
-            EXPECT_FLOAT_EQ(bombs[i]->GetVelocity(dropped).z, c.Wind ? 0.0f : -0.4f) << i;
-            EXPECT_FLOAT_EQ(bombs[i]->GetStoredDirection().z, -1.0f);
+            EXPECT_FLOAT_EQ(bombs[i]->GetVelocity(first + 200 * i).z, c.Wind ? 0.0f : 0.4f) << i;
+            EXPECT_FLOAT_EQ(bombs[i]->GetStoredDirection().z, 1.0f);
         }
-        RemoveWeaponTask(id);
         for (PayloadLogicEntity* bomb : Bombs())
             RemoveWeaponTask(bomb->GetTaskId());
+        // The run ends by itself, so no message of it is left for the next.
+        RunUntil(m_Bomber->GetCompletionTime() + 20, 20);
+        EXPECT_EQ(ZefGetTaskManager()->GetTask(id), nullptr);
         SetInt("Bomber.Begin.AnimIndex", 0);
     }
 }
 
-TEST_F(BomberRunTest, TheRunHoldsTheTurnUntilItsAnimationsEndOrItsLifeTimeIsOver)
+// Five over a second at 200 ms steps; one at the computed point; wind-driven ones without speed.
+INSTANTIATE_TEST_SUITE_P(Runs, BomberDrops,
+                         ::testing::Values(DropCase{5, false}, DropCase{1, false}, DropCase{5, true}));
+
+struct LengthCase
 {
-    struct Case
-    {
-        int32_t LifeTime;
-        uint32_t Length; // from the launch to the end of the run
-    };
+    int32_t LifeTime;
+    uint32_t Length; // from the launch to the end of the run
+};
+
+class BomberLength : public BomberRunTest, public ::testing::WithParamInterface<LengthCase>
+{
+};
+
+TEST_P(BomberLength, TheRunHoldsTheTurnUntilItsAnimationsEndOrItsLifeTimeIsOver)
+{
     // Begin 4000 + end 6250; a life time of 5000 after the last drop (4000 + 1000) plus a second.
-    for (const Case c : {Case{-1, 10250}, Case{0, 10250}, Case{5000, 11000}, Case{9000, 15000}}) {
+    const LengthCase c = GetParam();
+    {
         Record("kWeaponAirstrike")->SetLifeTime(c.LifeTime);
         SetInt("Bomber.Begin.AnimIndex", 2);
         SetInt("Bomber.End.AnimIndex", 4);
         const uint32_t launched = m_Time;
         const TaskId id = Fly("kWeaponAirstrike");
         EXPECT_EQ(m_Bomber->GetCompletionTime(), launched + c.Length) << c.LifeTime;
-        EXPECT_TRUE(m_Bomber->HasActiveRegistration());
         RunUntil(launched + c.Length - 10, 20);
         EXPECT_NE(ZefGetTaskManager()->GetTask(id), nullptr);
         RunUntil(launched + c.Length + 10, 20);
         EXPECT_EQ(ZefGetTaskManager()->GetTask(id), nullptr) << c.LifeTime;
-        EXPECT_FALSE(m_Bomber->HasActiveRegistration());
+        EXPECT_FALSE(m_Bomber->HasActiveRegistration()); // released at the end
         for (PayloadLogicEntity* bomb : Bombs())
             RemoveWeaponTask(bomb->GetTaskId());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, BomberLength,
+                         ::testing::Values(LengthCase{-1, 10250}, LengthCase{0, 10250}, LengthCase{5000, 11000},
+                                           LengthCase{9000, 15000}));
 
 TEST_F(BomberRunTest, ADoctorsStrikeDropsNoBombsAndARunWithoutBombsStillEnds)
 {

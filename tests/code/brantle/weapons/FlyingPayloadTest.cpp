@@ -68,10 +68,9 @@ TEST_F(FlyingPayloadTest, AFirePressTurnsAFlyingRecordsPayloadIntoAFlightWithThe
     RunUntil(1500, 20);
     Send("Input.FirePressed");
     EXPECT_FALSE(Alive(id));
-    FlyingPayloadLogicEntity* flying = nullptr;
-    for (uint32_t task = 1; task < 4096 && flying == nullptr; ++task)
-        flying = dynamic_cast<FlyingPayloadLogicEntity*>(ZefGetTaskManager()->GetTask(TaskId(task)));
-    ASSERT_NE(flying, nullptr);
+    const std::vector<FlyingPayloadLogicEntity*> flights = TasksOf<FlyingPayloadLogicEntity>();
+    ASSERT_EQ(flights.size(), 1u);
+    FlyingPayloadLogicEntity* flying = flights[0];
     EXPECT_EQ(flying->GetTimeOfExpiration(), 21000);
     EXPECT_EQ(Count("Input.EnableGroup Flying"), 1);
     // It flies on along the direction it had, at the flying speed.

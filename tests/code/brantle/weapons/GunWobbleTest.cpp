@@ -36,7 +36,8 @@ protected:
         ZefLogicRandomSeed(seed);
         GunWobble wobble(m_Properties);
         std::vector<std::pair<float, float>> written;
-        for (uint32_t t = m_Time + 20; t <= m_Time + 400; t += 20) {
+        const uint32_t start = m_Time;
+        for (uint32_t t = start + 20; t <= start + 400; t += 20) {
             Pass(t);
             wobble.Update(kick);
             written.emplace_back(Grib()->GetGunWobblePitch(), Grib()->GetGunWobbleYaw());
@@ -101,7 +102,8 @@ TEST_F(GunWobbleTest, EachKickAddsItsSizeToThePitchAndAtMostHalfToTheYaw)
     SetFloat("GunWobble.MaxAmp", 0.0f);
     GunWobble wobble(m_Properties);
     // Kicks come at most every 100 ms: ticks at 20 ms over 500 ms give five.
-    for (uint32_t t = m_Time + 20; t <= m_Time + 500; t += 20) {
+    const uint32_t start = m_Time;
+    for (uint32_t t = start + 20; t <= start + 500; t += 20) {
         Pass(t);
         wobble.Update(true);
     }

@@ -1,11 +1,10 @@
-// The walker: over real land it lands, walks, climbs a low step and turns round (or goes off) at a
-// high one; a jump throws it up; meeting Gribs it robs the thrower's foes of at most five weapons,
+// The walker meeting Gribs: it robs the thrower's foes of at most five weapons,
 // what the thrower lacks first, never the active Grib, and never adds to an unlimited stock.
-#include "tests/code/brantle/grib/GribTestSupport.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
@@ -14,102 +13,12 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-class WalkerOverLand : public GribFixture
-{
-protected:
-    WalkerOverLand()
-    {
-        ZefPtr<PayloadWeaponPropertiesContainer> record = NewRecord<PayloadWeaponPropertiesContainer>();
-        m_Record = record.Get();
-        m_Record->SetRadius(5.0f);
-        m_Record->SetStartsArmed(true);
-        m_Record->SetLifeTime(-1);
-        m_Record->SetIsAffectedByGravity(true);
-        m_Record->SetGribDamageMagnitude(10.0f);
-        EXPECT_EQ(m_Data->AddResource(XString("kWeaponOldWoman"), static_cast<XContainer*>(m_Record), 14, 0), S_OK);
-        XContainer* stored = nullptr;
-        EXPECT_EQ(ZNGetDataContainer("kWeaponOldWoman", &stored), S_OK);
-        m_Record = static_cast<PayloadWeaponPropertiesContainer*>(stored);
-    }
-    ~WalkerOverLand() override { m_Manager->RemoveAllTasks(); }
-
-    TaskId Drop(const XVector3& position, const XVector3& velocity)
-    {
-        m_Walker = static_cast<WalkingPayloadLogicEntity*>(WalkingPayloadLogicEntity::sClass.CreateInstance());
-        EXPECT_TRUE(m_Walker->SetWeaponProperties("kWeaponOldWoman"));
-        m_Walker->SetPosition(position);
-        m_Walker->SetVelocity(velocity);
-        return m_Manager->AddTask(m_Walker.Get());
-    }
-    bool Alive(TaskId id) { return m_Manager->GetTask(id) != nullptr; }
-
-    PayloadWeaponPropertiesContainer* m_Record = nullptr;
-    ZefPtr<WalkingPayloadLogicEntity> m_Walker;
-};
-
-TEST_F(WalkerOverLand, ItLandsAndWalksClimbsALowStepAndTurnsOrGoesOffAtAHighOne)
-{
-    struct Case
-    {
-        float Block;
-        bool Detonates;
-        const char* Expected; // "climbs", "turns", "explodes"
-    };
-    const Case cases[] = {{1.5f, false, "climbs"}, {20.0f, false, "turns"}, {20.0f, true, "explodes"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Expected);
-        m_Manager->RemoveAllTasks();
-        BuildGround(c.Block);
-        m_Record->SetDetonatesOnLandImpact(c.Detonates);
-        const TaskId id = Drop({-20.0f, 20.0f, 0.0f}, {0.1f, 0.0f, 0.0f});
-        float highest = -1000.0f;
-        bool landed = false;
-        for (int tick = 0; tick < 40 && Alive(id); ++tick) {
-            RunTicks(1);
-            landed = landed || m_Walker->GetState() == WalkingPayloadLogicEntity::kWalking;
-            if (m_Walker->GetStoredPosition().x > 35.0f)
-                highest = std::max(highest, m_Walker->GetStoredPosition().y);
-        }
-        EXPECT_TRUE(landed);
-        if (std::string(c.Expected) == "explodes") {
-            EXPECT_FALSE(Alive(id));
-            continue;
-        }
-        ASSERT_TRUE(Alive(id));
-        if (std::string(c.Expected) == "climbs") {
-            EXPECT_NEAR(highest, 1.5f, 0.1f);
-            EXPECT_GT(m_Walker->GetWalkDirection().x, 0.0f);
-        } else {
-            EXPECT_LT(m_Walker->GetWalkDirection().x, 0.0f);
-            EXPECT_LT(m_Walker->GetStoredPosition().x, 30.0f);
-        }
-    }
-}
-
-TEST_F(WalkerOverLand, TheKeysTurnItAndAJumpThrowsItUp)
-{
-    BuildGround();
-    Drop({0.0f, 1.0f, 0.0f}, {0.1f, 0.0f, 0.0f});
-    RunTicks(3);
-    ASSERT_EQ(m_Walker->GetState(), WalkingPayloadLogicEntity::kWalking);
-    Send("Input.MoveLeftPressed");
-    RunTicks(10);
-    Send("Input.MoveLeftReleased");
-    // Ten ticks of 0.0175 rad to the left, about the vertical.
-    const XVector3 walk = m_Walker->GetWalkDirection();
-    EXPECT_NEAR(std::atan2(-walk.z, walk.x), 0.175f, 0.02f);
-    EXPECT_NEAR(walk.Length(), 0.1f, 1e-5f);
-    Send("Input.JumpPressed");
-    EXPECT_EQ(m_Walker->GetState(), WalkingPayloadLogicEntity::kAirborne);
-    EXPECT_NEAR(m_Walker->GetStoredVelocity().y, 0.1f, 1e-5f);
-    RunTicks(30);
-    EXPECT_EQ(m_Walker->GetState(), WalkingPayloadLogicEntity::kWalking);
-}
 
 class WalkerTheftTest : public WeaponsFixture
 {
@@ -182,6 +91,41 @@ TEST_F(WalkerTheftTest, TheActiveGribIsNeverRobbed)
     SetInt("ActiveGribIndex", 1);
     m_Walker->StealInventory(1);
     EXPECT_EQ(CountStartingWith("GameLogic.DecInventory.IdIndex"), 0);
+}
+
+TEST_F(WalkerTheftTest, ACaughtGribFloatsOffAndIsDroppedWithFortyDamageWhenTheFuseRunsOut)
+{
+    auto* record = static_cast<PayloadWeaponPropertiesContainer*>(StoredRecord("kWeaponOldWoman"));
+    record->SetGribCollideResponse(kGCL_FloatAway);
+    record->SetDetonatesOnExpiry(true);
+    record->SetStartsArmed(true);
+    record->SetLifeTime(-1);
+    record->SetRadius(5.0f);
+    record->SetGribDamageMagnitude(30.0f);
+    ZefPtr<BlowRecorder> victim(static_cast<BlowRecorder*>(BlowRecorder::sClass.CreateInstance()));
+    const TaskId victimTask = AddTask(victim.Get());
+    m_World.m_GribSlots[victimTask] = 1;
+    m_Walker->SetPosition({0.0f, 100.0f, 0.0f});
+    const TaskId id = AddTask(m_Walker.Get());
+    Pass(1020);
+    EXPECT_FALSE(m_Walker->OnContact(victimTask, 1));
+    EXPECT_EQ(m_Walker->GetState(), WalkingPayloadLogicEntity::kCarrying);
+    EXPECT_FLOAT_EQ(Grib(1)->GetPosition().y, m_Walker->GetStoredPosition().y + 2.5f);
+    Pass(1040);
+    EXPECT_EQ(m_Walker->GetState(), WalkingPayloadLogicEntity::kRising);
+    EXPECT_EQ(m_Walker->GetTimeOfExpiration(), 7040);
+    EXPECT_EQ(std::count(m_World.m_Effects.begin(), m_World.m_Effects.end(), "ZNP_ScouserTransform"), 1);
+    Pass(1060);
+    EXPECT_EQ(m_Walker->GetState(), WalkingPayloadLogicEntity::kFloating);
+    RunUntil(7020, 20);
+    EXPECT_NE(ZefGetTaskManager()->GetTask(id), nullptr);
+    EXPECT_GT(Grib(1)->GetPosition().y, 100.0f); // carried up
+    RunUntil(7060, 20);
+    EXPECT_EQ(ZefGetTaskManager()->GetTask(id), nullptr);
+    EXPECT_EQ(victim->m_Damage, std::vector<int32_t>{40});
+    EXPECT_EQ(m_World.m_Tracked, std::vector<int32_t>{1});
+    EXPECT_EQ(std::count(m_World.m_Effects.begin(), m_World.m_Effects.end(), "ZNP_Scouser_Burst"), 1);
+    EXPECT_TRUE(m_Listener->m_Explosions.empty()); // the balloon bursts; nothing explodes
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/match/GribDataContainer.h"
-#include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
 
@@ -75,12 +75,13 @@ TEST_F(WeaponAccessory, TheBazookaAfterTheJetpackReplacesThePackAndHelmetAndInit
 {
     Select(kUtilityJetpack);
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHeld), A::kHandlerNone);
-    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHat), A::kHandlerJetpackHat);
+    // The helmet's handler puts it on at once and hands the slot to the common hat handler.
+    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHat), A::kHandlerCommonHat);
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotPack), A::kHandlerJetpackPack);
     (void)Deliveries();
     Select(kWeaponBazooka);
     EXPECT_EQ(Deliveries(),
-              (std::vector<std::string>{"jetpack hat: Weapon.ActivateAccessory",
+              (std::vector<std::string>{"common hat: Weapon.ActivateAccessory",
                                         "jetpack pack: Weapon.ActivateAccessory", "generic held: Accessory.Init"}));
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHeld), A::kHandlerGenericHeld);
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHat), A::kHandlerNone);
@@ -228,9 +229,10 @@ TEST_F(WeaponAccessoryHandlers, TheShotgunReturnsToHoldingAfterItsEndFireAndOthe
 TEST_F(WeaponAccessoryHandlers, AUtilityTauntsWithoutAnActingEventAndNotOnceFired)
 {
     Select(kUtilitySkipGo);
+    ClearHeard();
     Send("Input.TauntPressed");
     EXPECT_EQ(m_Accessory->GetPoseState(), A::kPoseTaunting);
-    EXPECT_EQ(CountStartingWith("Acting.Trigger"), 0);
+    EXPECT_EQ(CountStartingWith("Acting.Trigger"), 0) << ::testing::PrintToString(Heard());
     Frames(80);
     Send("Weapon.PlayFireAnim");
     Frames(60);
@@ -276,7 +278,11 @@ TEST(WeaponAccessoryFactory, OnlyTokensFollowedByACommaCountAndAtMostFiveParts)
         const char* List;
         size_t Pairs;
     } cases[] = {
-        {"Gun,Hand,Scope,Top,", 2}, {"Gun,Hand,Scope,Top", 1}, {"Gun,Hand,Scope", 1}, {"", 0}, {"Gun", 0},
+        {"Gun,Hand,Scope,Top,", 2},
+        {"Gun,Hand,Scope,Top", 1},
+        {"Gun,Hand,Scope", 1},
+        {"", 0},
+        {"Gun", 0},
         {"a,1,b,2,c,3,d,4,e,5,f,6,g,7,h,8,", 6},
     };
     for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "tests/support/ErrorReportCapture.h"
 
@@ -76,6 +77,7 @@ public:
         m_ActorFlags = set ? m_ActorFlags | bit : m_ActorFlags & ~bit;
     }
     void DeactivateActiveGrib() override { ++m_Deactivations; }
+    void TrackFlyingGrib(int32_t slot) override { m_Tracked.push_back(slot); }
     void CreateEffect(const char* name, const XVector3&, float) override { m_Effects.push_back(name); }
     void PlaySoundAt(const char* name, const XVector3&) override { m_Sounds.push_back(name); }
     uint32_t StartLoopSound(const char* name, const XVector3&) override
@@ -100,6 +102,7 @@ public:
     std::vector<float> m_OrientationX, m_OrientationZ;
     uint8_t m_ActorFlags = 0;
     int m_Deactivations = 0;
+    std::vector<int32_t> m_Tracked;
     std::vector<std::string> m_Effects, m_Sounds;
     uint32_t m_LoopSound = 0; // the playing loop, 0 when none
 };
@@ -140,6 +143,16 @@ protected:
     GribDataContainer* Grib(int32_t slot = 0);
     // Adds a task under the root (a weapon entity made by the test).
     TaskId AddTask(BaseTask* task);
+    // The tasks under the root that are of the class, oldest first.
+    template <class T> std::vector<T*> TasksOf() const
+    {
+        std::vector<T*> found;
+        const TaskManager* tasks = m_Kernel.m_Manager.Get();
+        for (TaskId id = tasks->GetFirstChildTask(kRootTaskId); id != kNoTask; id = tasks->GetNextSiblingTask(id))
+            if (T* task = dynamic_cast<T*>(tasks->GetTask(id)))
+                found.push_back(task);
+        return found;
+    }
 
     // Every error report of the test; a query begun inside another fails the test at its end.
     std::unique_ptr<ErrorReportCapture> m_Errors;
