@@ -148,7 +148,10 @@ protected:
     {
         std::vector<T*> found;
         const TaskManager* tasks = m_Kernel.m_Manager.Get();
-        for (TaskId id = tasks->GetFirstChildTask(kRootTaskId); id != kNoTask; id = tasks->GetNextSiblingTask(id))
+        // The list ends with id 0; bounded all the same.
+        int left = 4096;
+        for (TaskId id = tasks->GetFirstChildTask(kRootTaskId); id != 0 && id != kNoTask && left-- > 0;
+             id = tasks->GetNextSiblingTask(id))
             if (T* task = dynamic_cast<T*>(tasks->GetTask(id)))
                 found.push_back(task);
         return found;
