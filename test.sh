@@ -74,6 +74,6 @@ done
 python3 tools/match_compare.py build/test/match-run.txt build/release-scripts/match-run.txt
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset test -j "$jobs" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset test -j "$jobs" "$@"
 fi
 exec ctest --preset test -j "$jobs" "$@"

@@ -1,7 +1,8 @@
 // A whole match without a display (two sides of two Gribs on Greenhill, the standard script, the
-// recorded input of the match test): how much faster than real time it runs on one core, start-up
-// included and its play phase alone (from the first turn on), and what one 20 ms logic tick costs
-// (mean and 99th percentile). The baselines are the same match played in real time: their
+// recorded input of the match test, with its bazookas, grenades and skipped goes): how much faster
+// than real time it runs on one core, start-up and the end of game included and its play phase
+// alone (from the first turn's start to the decision), and what one 20 ms logic tick of the play
+// costs (mean and 99th percentile). The baselines are the same match played in real time: their
 // iteration time is the match's own game time, so the ratio reads "times real time".
 #include "engine/runtime/base/ZefReportError.h"
 #include "tools/brantlematch/MatchDriver.h"
@@ -45,9 +46,9 @@ MatchOptions StandardMatch()
 struct MatchTiming
 {
     double Whole = 0.0;        // wall seconds, start-up included
-    double Play = 0.0;         // wall seconds from the first turn's start
+    double Play = 0.0;         // wall seconds from the first turn's start to the decision
     uint32_t GameMs = 0;       // the match's own time
-    uint32_t PlayMs = 0;       // its time from the first turn's start
+    uint32_t PlayMs = 0;       // its time from the first turn's start to the decision
     std::vector<double> Ticks; // wall seconds of each logic tick of the play phase
     int32_t Turns = 0;
 };
@@ -67,28 +68,34 @@ MatchTiming PlayMatch()
     const Clock::time_point start = Clock::now();
     if (ZefFailed(driver.Start(StandardMatch())))
         std::abort();
-    Clock::time_point playStart{};
-    uint32_t playStartMs = 0;
+    // The play phase runs from the first turn's start to the decision; the end of game (its
+    // scene, the way back to the front end) belongs to the whole match only.
+    Clock::time_point playStart{}, playEnd{};
+    uint32_t playStartMs = 0, playEndMs = 0;
     timing.Ticks.reserve(20000);
     for (bool more = true; more;) {
         const Clock::time_point before = Clock::now();
         more = driver.Step();
         const Clock::time_point after = Clock::now();
-        if (driver.GetTurn() > 0) {
-            if (playStart == Clock::time_point{}) {
-                playStart = after; // the first turn began in this tick
-                playStartMs = driver.GetResult().MatchMs;
-            } else {
-                timing.Ticks.push_back(Seconds(after - before));
-            }
+        if (driver.GetTurn() == 0 || playEnd != Clock::time_point{})
+            continue;
+        if (playStart == Clock::time_point{}) {
+            playStart = after; // the first turn began in this tick
+            playStartMs = driver.GetResult().MatchMs;
+            continue;
+        }
+        timing.Ticks.push_back(Seconds(after - before));
+        if (driver.IsDecided() || !more) {
+            playEnd = after;
+            playEndMs = driver.GetResult().MatchMs;
         }
     }
     const Clock::time_point end = Clock::now();
     driver.Finish();
     timing.Whole = Seconds(end - start);
-    timing.Play = Seconds(end - playStart);
+    timing.Play = Seconds(playEnd - playStart);
     timing.GameMs = driver.GetResult().MatchMs;
-    timing.PlayMs = timing.GameMs - playStartMs;
+    timing.PlayMs = playEndMs - playStartMs;
     timing.Turns = driver.GetResult().Turns;
     return timing;
 }
@@ -191,5 +198,80 @@ void BM_RealTimeTickBaseline(benchmark::State& state)
         state.SetIterationTime(0.020);
 }
 BENCHMARK(BM_RealTimeTickBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+
+} // namespace
+
+// A logic tick of the match with a cluster of 20 bomblets in flight: on the first turn of a match
+// without input, a burst of 20 bomblets of the cluster grenade's record high over the active
+// Grib; each iteration's time is the mean tick while all 20 fly (against the 20 ms tick above).
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
+#include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+
+namespace {
+
+constexpr uint32_t kBurstBomblets = 20;
+
+// The mean wall time of the ticks with the whole burst in flight (their number in ticks); 0 when
+// it never flew.
+double BombletBurstTickMean(int* ticks)
+{
+    if (chdir(ZEF_BUILD_DIR) != 0)
+        std::abort();
+    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    MatchDriver driver;
+    if (ZefFailed(driver.Start(MatchOptions{})))
+        std::abort();
+    for (int frame = 0; frame < 2000 && driver.GetTurn() == 0; ++frame)
+        (void)driver.Step();
+    ZefPtr<XDataResource> resource;
+    if (ZefFailed(ZNGetDataResource("kWeaponClusterGrenade", &resource)))
+        std::abort();
+    {
+        DataResourceEdit edit;
+        auto* record = static_cast<PayloadWeaponPropertiesContainer*>(resource->BeginEdit(&edit));
+        record->SetNumBomblets(kBurstBomblets);
+        (void)edit.EndEdit(); // the record's readers learn nothing of the burst
+    }
+    const GribDataContainer* grib = ZNGetGribData(ZNGetActiveGribEntitySlot());
+    const XVector3 above =
+        (grib != nullptr ? grib->GetPosition() : XVector3{0.0f, 0.0f, 0.0f}) + XVector3{0.0f, 400.0f, 0.0f};
+    ZefPtr<ClusterGeneratorLogicEntity> generator(
+        static_cast<ClusterGeneratorLogicEntity*>(ClusterGeneratorLogicEntity::sClass.CreateInstance()));
+    generator->Setup(resource, above, XVector3{0.0f, 0.0f, 0.0f}, XVector3{0.0f, 0.0f, 0.0f});
+    const int before = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+    if (ZNAddWorldObject(generator.Get()) == kNoTask)
+        std::abort();
+    generator.Reset();
+    double sum = 0.0;
+    *ticks = 0;
+    for (int frame = 0; frame < 500; ++frame) {
+        const bool burst = ParabolicPayloadLogicEntity::sClass.GetLiveCount() - before >= int(kBurstBomblets);
+        const Clock::time_point start = Clock::now();
+        const bool more = driver.Step();
+        const double seconds = Seconds(Clock::now() - start);
+        if (burst) {
+            sum += seconds;
+            ++*ticks;
+        } else if (*ticks > 0 || !more) {
+            break; // the first bomblet has gone off
+        }
+    }
+    driver.Finish();
+    return *ticks > 0 ? sum / *ticks : 0.0;
+}
+
+void BM_MatchTickTwentyBomblets(benchmark::State& state)
+{
+    int ticks = 0;
+    for (auto _ : state)
+        state.SetIterationTime(BombletBurstTickMean(&ticks));
+    state.counters["ticks_in_flight"] = ticks;
+}
+BENCHMARK(BM_MatchTickTwentyBomblets)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
 
 } // namespace

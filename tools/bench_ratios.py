@@ -121,6 +121,11 @@ ROWS = [
      "BM_DirectBroadcastBaseline", "time", 6.0, "cpu", "no translation, no store, no activity messages"),
     ("loading phase behind the screen, vsync on", "bench_flow_startup", "BM_LoadingPhase/1/real_time",
      "LoadingPhase without screen (baseline)/-1/real_time", "time", 1.5, "real", "no screen drawn"),
+    ("random free place, flooded level (100 failed tries), vs 100 sweeps", "bench_world_placement",
+     "BM_FloodedRandomSpawnSearch", "BM_HundredDownwardSweepsBaseline", "time", 1.5, "cpu",
+     "the sweeps alone, without the overlap queries"),
+    ("crate made with a ground snap from the top, vs made where it stands", "bench_world_placement",
+     "BM_CrateGroundSnapFromTop", "BM_CrateWithoutSnapBaseline", "time", 1.5, "cpu", "no snap"),
     ("payload plan, 10 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/10000",
      "BM_PayloadSteppedBaseline/10000", "speed", 2.0, "cpu", "the stepped flight tests no planes or fuse"),
     ("payload plan, 1 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/1000",
@@ -132,6 +137,8 @@ ROWS = [
     ("match logic tick, mean, vs 20 ms", "bench_match", "BM_MatchTickMean/iterations:2/manual_time",
      "BM_RealTimeTickBaseline/iterations:2/manual_time", "time", 0.1, "real", ""),
     ("match logic tick, 99th percentile, vs 20 ms", "bench_match", "BM_MatchTickP99/iterations:2/manual_time",
+     "BM_RealTimeTickBaseline/iterations:2/manual_time", "time", 0.1, "real", ""),
+    ("match tick, 20 bomblets in flight, vs 20 ms", "bench_match", "BM_MatchTickTwentyBomblets/iterations:2/manual_time",
      "BM_RealTimeTickBaseline/iterations:2/manual_time", "time", 0.1, "real", ""),
 ]
 

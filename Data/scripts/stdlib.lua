@@ -17,6 +17,8 @@
 lib_state = "setup"
 lib_suddenDeath = false
 lib_turns = 0
+-- The slot of the Grib whose turn it is (-1 before the first).
+lib_turnGrib = -1
 
 -- ---------------------------------------------------------------------------------------------
 -- Functions a level script may redefine
@@ -176,6 +178,7 @@ function lib_StartTurn()
     lib_turns = lib_turns + 1
     lib_Call("SetWind", SetWind)
     SendMessage("GameLogic.ActivateNextGrib")
+    lib_turnGrib = GetData("ActiveGribIndex")
     lib_state = "hotseat"
     lib_Call("TurnStarted", TurnStarted)
     local team = GetData("CurrentTeamIndex")
@@ -271,6 +274,14 @@ end
 
 function GameLogic_EndTurn_Immediate()
     lib_EndTurn()
+end
+
+-- The Grib whose turn it is died (drowned, fell off the world): nobody is left to play the
+-- turn, so it ends now rather than when its clock runs out.
+function Grib_Died()
+    if lib_turnGrib >= 0 and GetData("DeadGrib.Id") == lib_turnGrib then
+        lib_EndTurn()
+    end
 end
 
 function GameLogic_NoActivity()

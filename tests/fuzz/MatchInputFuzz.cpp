@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     for (const MatchInputStep& step : input.GetSteps())
         if (step.Turn < 0 || step.Turn > MatchInput::kMaxTurn || step.Ms < 0 || step.Ms > MatchInput::kMaxTurnMs ||
+            step.Every < 0 || step.Every > MatchInput::kMaxTurn || (step.Every > 0 && step.Turn < 1) ||
             step.Message.empty())
             std::abort();
     for (int32_t turn : {1, 2, MatchInput::kMaxTurn}) {

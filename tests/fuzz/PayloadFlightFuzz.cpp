@@ -3,8 +3,9 @@
 // water, the launch state, and then the messages a hostile level script or peer could put in
 // front of a flying payload: explosions of any size, impulses, earthquakes, arming, forced
 // expiry, fire presses, changes of the land and forged events of its own and other payloads,
-// with time passing. Whatever comes, the payload neither crashes, hangs, leaks nor reads out of
-// range, and no collision query is left open.
+// with time passing; and, the payload being drawn by the graphical spawning service, forged
+// announcements of any task and the picture's own messages with any values. Whatever comes, the payload neither
+// crashes, hangs, leaks nor reads out of range, and no collision query is left open.
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
@@ -13,6 +14,7 @@
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -144,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ZNRegisterMessageCatalogue(registry.Get());
     ZefPtr<BaseTask> relay(static_cast<BaseTask*>(XMessageRelayService::sClass.CreateInstance()));
     manager->AddTask(relay.Get());
+    ZefPtr<BaseTask> spawner(static_cast<BaseTask*>(GraphicalSpawningService::sClass.CreateInstance()));
+    manager->AddTask(spawner.Get());
     uint32_t now = 1000;
     (void)manager->Update(&now);
 
@@ -161,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TaskId id = manager->AddTask(payload.Get());
 
     for (int steps = 0; steps < 256 && in.Size > 0; ++steps) {
-        const uint32_t op = in.Word() % 12;
+        const uint32_t op = in.Word() % 14;
         if (op < 7) {
             const int16_t event = IdOf(registry.Get(), kEvents[op]);
             const bool own = (in.Word() & 1) != 0;
@@ -192,6 +196,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                   reinterpret_cast<uintptr_t>(text));
             if ((in.Word() & 3) == 0)
                 (void)MessageRegistrationService::SendMessage(&expire);
+        } else if (op == 11) {
+            // An announcement of the payload, of another task, or of nothing at all.
+            const bool own = (in.Word() & 1) != 0;
+            IntMessage created(uint16_t(IdOf(registry.Get(), "LogicEntity.Created")),
+                               own ? int32_t(id) : int32_t(in.Word()));
+            (void)MessageRegistrationService::SendMessage(&created);
+        } else if (op == 12) {
+            // The picture's messages with any value, broadcast or handed to the payload's children.
+            static const char* const kPicture[] = {"Payload.Sink",
+                                                   "Payload.LogicallyArmed",
+                                                   "Payload.Disarm",
+                                                   "Payload.Bounce",
+                                                   "Payload.BigJump",
+                                                   "Payload.SmallJump",
+                                                   "Payload.AdjustExpiry",
+                                                   "Payload.Land",
+                                                   "Payload.Fall",
+                                                   "Payload.GetMesh",
+                                                   "Camera.WriteGraphicTaskId",
+                                                   "Payload.PlayIntermediateAnim",
+                                                   "Payload.ChangeToSecondMesh",
+                                                   "Payload.Impact",
+                                                   "Payload.AttachMesh",
+                                                   "Payload.DetachMesh"};
+            IntMessage message(uint16_t(IdOf(registry.Get(), kPicture[in.Word() % 16])), int32_t(in.Word()));
+            if ((in.Word() & 1) != 0)
+                (void)MessageRegistrationService::SendMessage(&message);
+            else if (manager->GetTask(id) != nullptr)
+                (void)manager->SendMessageToChildren(&message, id);
         } else {
             now += in.Word() & 0xFFF;
             (void)manager->Update(&now);

@@ -9,6 +9,9 @@
 // --set changes a data value (a tweak) when a turn starts, the first unless a turn is given; the
 // value "step+1" or "step-1" moves it by one unit.
 //
+// The last line names the outcome, the winner in the game's own words and whether the game got to
+// its own end (the flow back to the front end) or the driver stopped it at a limit.
+//
 // Exit status: 0 when the match was played (decided or stopped at a limit), 1 when it could not
 // start, 2 for a bad command line or input file.
 #include "tools/brantlematch/MatchDriver.h"
@@ -124,8 +127,14 @@ int main(int argc, char** argv)
         return Usage(("cannot write " + outPath).c_str());
     for (const std::string& line : result.Lines)
         std::fprintf(out, "%s\n", line.c_str());
-    std::fprintf(out, "end turns=%d outcome=%s t=%u\n", result.Turns,
-                 result.Outcome.empty() ? "none" : result.Outcome.c_str(), result.MatchMs);
+    // The winner's name is the game's own text: quotes and line breaks in it would break the line.
+    std::string winner = result.Winner;
+    for (char& c : winner)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    std::fprintf(out, "end turns=%d outcome=%s winner=\"%s\" ended=%s t=%u\n", result.Turns,
+                 result.Outcome.empty() ? "none" : result.Outcome.c_str(), winner.c_str(),
+                 result.GameEnded ? "frontend" : "driver", result.MatchMs);
     if (out != stdout && std::fclose(out) != 0)
         return Usage(("cannot write " + outPath).c_str());
     return started ? 0 : 1;

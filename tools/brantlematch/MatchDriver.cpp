@@ -1,10 +1,17 @@
 #include "tools/brantlematch/MatchDriver.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/flow/ZNTaskByClassName.h"
+#include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandChecksum.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
@@ -17,7 +24,9 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
 #include "tools/brantlematch/MatchStateDump.h"
 #include "tools/brantlematch/MatchTurnObserver.h"
 
@@ -127,8 +136,18 @@ ZefResult MatchDriver::Start(MatchOptions options)
     m_NextStep = 0;
     m_Turn = 0;
     m_TurnStart = 0;
+    m_Decision.clear();
+    m_DecidedAt = 0;
+    m_QuitRequested = false;
     ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
                          "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
+    // What the program's runtime start-up does before the application: the classes and the
+    // static registrations (the actions' method tables, the container id mappings) are filed.
+    ZefResult filed = ZefRegisterPendingClasses();
+    if (ZefSucceeded(filed))
+        filed = ZefFileStaticRegistrations();
+    if (ZefFailed(filed))
+        return filed;
     m_App = std::make_unique<HeadlessBrantleApp>();
     m_Started = true;
     ZefResult r = m_App->Init("BrantleMatch");
@@ -174,12 +193,17 @@ bool MatchDriver::Step()
     const uint32_t now = Now();
     if (m_Options.BeforeFrame)
         m_Options.BeforeFrame(m_Turn, m_Turn > 0 ? now - m_TurnStart : 0);
-    RecordDueInput();
+    if (m_Decision.empty())
+        RecordDueInput();
     (void)m_App->TaskUpdate(kFrameMs); // a frame's own failures are logged where they happen
     ++m_Result.Frames;
-    m_Result.MatchMs = Now();
+    // The game's clock starts again in the front end: the match's time is the game's.
+    if (m_Decision.empty() || Now() > m_Result.MatchMs)
+        m_Result.MatchMs = Now();
     if (!m_Result.Outcome.empty())
         return false;
+    if (!m_Decision.empty())
+        return FollowEndOfGame();
     if (ZNIsAppQuitting())
         m_Result.Outcome = "quit";
     else if (m_Turn > m_Options.MaxTurns)
@@ -188,6 +212,38 @@ bool MatchDriver::Step()
         m_Result.Outcome = "time limit";
     else if (m_Result.MatchMs - m_TurnStart >= m_Options.MaxTurnMs)
         m_Result.Outcome = "stalled";
+    return m_Result.Outcome.empty();
+}
+
+bool MatchDriver::FollowEndOfGame()
+{
+    // A level script that has stopped decides nothing more: the player quits the game, as from
+    // the pause menu, and the game ends the match its own way.
+    if (m_Decision == "script stopped" && !m_QuitRequested) {
+        m_QuitRequested = true;
+        static const MatchInputStep quit = [] {
+            MatchInputStep step;
+            step.Message = "GameLogic.QuitGame";
+            return step;
+        }();
+        uint16_t id = 0;
+        if (ResolveMessage(quit, &id))
+            ReplayMessageStoreService::RecordMessage(id, m_Result.MatchMs - m_Result.MatchMs % kFrameMs + kFrameMs);
+    }
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    if (flow != nullptr && (flow->GetNextState() == kFlowMainMenu || flow->GetState() == kFlowMainMenu)) {
+        m_Result.GameEnded = true;
+        const char* words = nullptr;
+        if (ZefSucceeded(ZNGetDataString("FE.WinString", &words)) && words != nullptr)
+            m_Result.Winner = words;
+        m_Result.Outcome = m_Decision;
+    } else if (ZNIsAppQuitting()) {
+        m_Result.Outcome = m_Decision;
+    } else if ((m_Result.Frames - m_DecidedAt) * kFrameMs >= m_Options.MaxEndMs) {
+        ZefReportErrorF("Match: the game did not end within %u ms of the decision (%s)\n", m_Options.MaxEndMs,
+                        m_Decision.c_str());
+        m_Result.Outcome = m_Decision;
+    }
     return m_Result.Outcome.empty();
 }
 
@@ -258,8 +314,6 @@ void MatchDriver::OnTurnStarted()
     m_TurnSteps.clear();
     m_NextStep = 0;
     m_TurnSteps = m_Options.Input.StepsOfTurn(m_Turn);
-    // TODO(payload): firing needs nothing more here: the input stream's fire presses reach the
-    // weapons through the store; once shots fly the turn ends through the retreat clock.
 }
 
 void MatchDriver::OnTurnEnded()
@@ -286,10 +340,10 @@ void MatchDriver::OnTurnEnded()
 
 void MatchDriver::OnGameDecided(const char* outcome)
 {
-    // TODO(endgame): once the game has its end-of-game flow, run on until it has finished (the
-    // results, the way back to the front end) and take the outcome from it.
-    if (m_Result.Outcome.empty())
-        m_Result.Outcome = outcome;
+    if (!m_Decision.empty())
+        return;
+    m_Decision = outcome;
+    m_DecidedAt = m_Result.Frames;
 }
 
 void MatchDriver::OnCommentary(const char* text)
@@ -297,9 +351,29 @@ void MatchDriver::OnCommentary(const char* text)
     ZefReportErrorF("Match: the game says: %.300s\n", text);
     ++m_Result.Commentaries;
     // A level script stopped by a fault plays no further turn: the match cannot go on.
-    // TODO(endgame): the game's own end of a match whose script has stopped replaces this.
-    if (std::strcmp(text, XScriptService::kTerminatedText) == 0 && m_Result.Outcome.empty())
-        m_Result.Outcome = "script stopped";
+    if (std::strcmp(text, XScriptService::kTerminatedText) == 0)
+        OnGameDecided("script stopped");
+}
+
+void MatchDriver::OnWeaponPanelChoice(int32_t weapon)
+{
+    // The weapon panel applies its own recorded choice; a game without the panel has it applied
+    // here, as the panel would: the active Grib takes the weapon and the weapons hear of it.
+    if (ZNIsTaskClassRegistered("ZNWeaponPanelLogicEntity"))
+        return;
+    if (weapon < 0 || weapon >= int32_t(kInventorySize)) {
+        ZefReportErrorF("Match: the weapon panel has no weapon %d\n", weapon);
+        return;
+    }
+    {
+        GameDataWriteHandle edit;
+        GribDataContainer* grib = EditActiveGribData(&edit);
+        if (grib == nullptr)
+            return; // no Grib has the turn: the choice goes nowhere
+        grib->SetWeaponIndex(WeaponNameEnum(uint32_t(weapon)));
+    }
+    static MessageNameHandle sPreSelected("Weapon.PreSelected", MessageNameHandle::kStatic);
+    ZNBroadcastMessage<TaskMessage>(sPreSelected);
 }
 
 void MatchDriver::Finish()

@@ -11,14 +11,14 @@
 // the first line that differs names the first turn that went wrong. The driver can also write
 // the whole match state at the end of a chosen turn (MatchStateDump) to find out why.
 //
-// The match ends with a winner or a draw ("GameLogic.Win", "GameLogic.Draw"), or when it runs
-// past the driver's limits (turns, match time), which is reported as such.
+// The players choose their weapons on the weapon panel, whose choice is recorded like any input
+// ("Weapon.DelayedPanelChanged" with the weapon's inventory id), aim and fire with the keys; the
+// shots fly, explode, carve the land and hurt Gribs, which the turn-end lines show.
 //
-// Steps still to come with other work (each marked TODO in MatchDriver.cpp):
-//   - firing: the input stream already carries "Input.FirePressed"/"Input.FireReleased" and the
-//     weapon choice; the shots themselves fly once the payload road is in the game;
-//   - the end of game: once the game has its end-of-game flow, the driver waits for it to finish
-//     (the results, the return to the front end) instead of stopping at the decision.
+// The match is decided with a winner or a draw ("GameLogic.Win", "GameLogic.Draw") and ends through
+// the game's own end of game: the game-over scene plays and the flow heads back to the front end,
+// where the driver stops. A level script stopped by a fault is ended the way a player would, by
+// quitting the game. Running past the driver's limits (turns, match time) is reported as such.
 #include "engine/runtime/base/ZefTypes.h"
 #include "tools/brantlematch/MatchInput.h"
 
@@ -54,6 +54,8 @@ struct MatchOptions
     uint32_t MaxMatchMs = 60u * 60u * 1000u;
     // A game that starts no turn, or a turn that goes on, this long has stalled.
     uint32_t MaxTurnMs = 5u * 60u * 1000u;
+    // The end of game (the game-over scene, the way back to the front end) that takes longer has stalled.
+    uint32_t MaxEndMs = 60u * 1000u;
     // The whole match state is written to DumpPath at the end of this turn (0: never).
     int32_t DumpTurn = 0;
     std::string DumpPath;
@@ -68,6 +70,10 @@ struct MatchResult
     // "win <team>", "draw", "turn limit", "time limit", "stalled", "bad input", "script stopped",
     // "quit" or "" while running.
     std::string Outcome;
+    // The game's own words for the end of a decided match ("FE.WinString": the winning side's name).
+    std::string Winner;
+    // Whether the game got to its end (the flow heading back to the front end) after the decision.
+    bool GameEnded = false;
     uint32_t MatchMs = 0;
     uint32_t Frames = 0;
     // Lines the game put on its commentary's debug line (script failures).
@@ -93,6 +99,8 @@ public:
 
     const MatchResult& GetResult() const { return m_Result; }
     int32_t GetTurn() const { return m_Turn; }
+    // Whether the match has been decided (the game may still be on its way to its end).
+    bool IsDecided() const { return !m_Decision.empty(); }
 
     // Called by the observer task at the logical time of the message.
     void OnGameSetUp();
@@ -101,9 +109,13 @@ public:
     void OnGameDecided(const char* outcome);
     // No HUD shows the commentary's debug line here: it goes to the error log.
     void OnCommentary(const char* text);
+    // A weapon chosen on the weapon panel, at its logical time.
+    void OnWeaponPanelChoice(int32_t weapon);
 
 private:
     void RecordDueInput();
+    // After the decision: true while the game is still on its way to the front end.
+    bool FollowEndOfGame();
     void ApplySets(int32_t turn);
     bool ResolveMessage(const MatchInputStep& step, uint16_t* id);
 
@@ -116,5 +128,9 @@ private:
     size_t m_NextStep = 0;
     int32_t m_Turn = 0;
     uint32_t m_TurnStart = 0;
+    // The decision of the match, kept until the game has ended; the frame it came in.
+    std::string m_Decision;
+    uint32_t m_DecidedAt = 0;
+    bool m_QuitRequested = false;
     bool m_Started = false;
 };

@@ -90,8 +90,14 @@ bool MatchInput::ParseLine(const std::string& line, uint32_t number, std::string
         return fail("too many inputs");
     MatchInputStep step;
     step.Line = number;
-    if (words[0] != "*" && (!ParseInt(words[0], &step.Turn) || step.Turn < 1 || step.Turn > kMaxTurn))
-        return fail("turn is not * or a number from 1");
+    if (words[0] != "*") {
+        const size_t slash = words[0].find('/');
+        if (!ParseInt(words[0].substr(0, slash), &step.Turn) || step.Turn < 1 || step.Turn > kMaxTurn)
+            return fail("turn is not *, a number from 1 or <first>/<every>");
+        if (slash != std::string::npos &&
+            (!ParseInt(words[0].substr(slash + 1), &step.Every) || step.Every < 1 || step.Every > kMaxTurn))
+            return fail("turn is not *, a number from 1 or <first>/<every>");
+    }
     if (!ParseInt(words[1], &step.Ms) || step.Ms < 0 || step.Ms > kMaxTurnMs)
         return fail("time is not a number of milliseconds in range");
     if (!IsMessageName(words[2]))
@@ -124,7 +130,8 @@ std::vector<const MatchInputStep*> MatchInput::StepsOfTurn(int32_t turn) const
 {
     std::vector<const MatchInputStep*> steps;
     for (const MatchInputStep& step : m_Steps)
-        if (step.Turn == 0 || step.Turn == turn)
+        if (step.Turn == 0 || step.Turn == turn ||
+            (step.Every > 0 && turn > step.Turn && (turn - step.Turn) % step.Every == 0))
             steps.push_back(&step);
     std::stable_sort(steps.begin(), steps.end(),
                      [](const MatchInputStep* a, const MatchInputStep* b) { return a->Ms < b->Ms; });

@@ -4,7 +4,8 @@
 //
 //   <turn> <ms> <message> [<value> [<value>]]
 //
-// <turn> is "*" for every turn or a turn number from 1; <ms> the time after the turn started
+// <turn> is "*" for every turn, a turn number from 1, or "<first>/<every>" for every <every>th turn
+// from <first> ("2/3": turns 2, 5, 8, ...); <ms> the time after the turn started
 // (0 to kMaxTurnMs) at which the input is recorded; <message> a registered message name
 // ("Input.MoveY"). The values give the message's kind: none is a plain message, one or two whole
 // numbers an int or two-int message, one or two numbers with a point a float or two-float
@@ -29,7 +30,8 @@ struct MatchInputStep
         kTwoFloat,
         kText,
     };
-    int32_t Turn = 0; // 0: every turn
+    int32_t Turn = 0;  // 0: every turn
+    int32_t Every = 0; // from Turn on, every so many turns (0: Turn alone)
     int32_t Ms = 0;
     std::string Message;
     Kind Type = kPlain;

@@ -16,7 +16,8 @@ bool MatchTurnObserver::Listen(MatchDriver* driver)
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_Ended)) &&
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Win", &m_Win)) &&
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Draw", &m_Draw)) &&
-           ZefSucceeded(ZNRegisterInterest(this, "CommentaryPanel.DebugText", &m_Commentary));
+           ZefSucceeded(ZNRegisterInterest(this, "CommentaryPanel.DebugText", &m_Commentary)) &&
+           ZefSucceeded(ZNRegisterInterest(this, "Weapon.DelayedPanelChanged", &m_PanelChoice));
 }
 
 ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
@@ -38,6 +39,9 @@ ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
             const auto* text = dynamic_cast<const PointerMessage*>(message);
             if (text != nullptr && text->GetValue() != 0)
                 m_Driver->OnCommentary(reinterpret_cast<const char*>(text->GetValue()));
+        } else if (ZNIsInterestMessage(message, m_PanelChoice)) {
+            if (const auto* choice = dynamic_cast<const IntMessage*>(message))
+                m_Driver->OnWeaponPanelChoice(choice->GetValue());
         }
     }
     return LogicEntity::HandleMessage(message);

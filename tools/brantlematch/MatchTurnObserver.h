@@ -1,7 +1,9 @@
 #pragma once
 // The match driver's ear in the game: a logic task that hears the game's set-up, the turn starts
-// and ends, the decision of the match and the script failures the game shows on its commentary
-// line at their logical time and tells the driver. It changes nothing in the game.
+// and ends, the decision of the match, the end of the game and the script failures the game shows
+// on its commentary line at their logical time and tells the driver. It changes nothing in the
+// game but for one stand-in: a weapon chosen on the (recorded) weapon panel, which the driver
+// applies as the panel would while the game has no panel of its own.
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 
@@ -26,4 +28,5 @@ private:
     MessageInterestHolder m_Win;
     MessageInterestHolder m_Draw;
     MessageInterestHolder m_Commentary;
+    MessageInterestHolder m_PanelChoice;
 };

@@ -230,6 +230,8 @@ const WeaponRow kWeapons[] = {
     {"kWeaponFactoryCluster", Kind::Payload, kProjectile, Launch::None, "Custom Cluster"},
     {"kWeaponLandmineCluster", Kind::Payload, kThrown, Launch::None, "Landmine Cluster"},
     {"kWeaponDoctorsStrike", Kind::Payload, kStrike, Launch::Bomber, "Doctor's Strike"},
+    // The stock bomblet the custom weapons scale.
+    {"ZND.DefaultCluster", Kind::Payload, kProjectile, Launch::None, "Default Cluster"},
 };
 
 // The texts of the mystery-crate effects, which have no property record.
@@ -374,7 +376,7 @@ void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContaine
         p->m_ImpulseRadius = 80.0f;
     }
     if (name == "kWeaponClusterBomb" || name == "kWeaponBananette" || name == "kWeaponFactoryCluster" ||
-        name == "kWeaponLandmineCluster") {
+        name == "kWeaponLandmineCluster" || name == "ZND.DefaultCluster") {
         p->m_GribDamageMagnitude = 20.0f;
         p->m_GribDamageRadius = 25.0f;
         p->m_LandDamageRadius = 18.0f;

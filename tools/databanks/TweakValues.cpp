@@ -165,13 +165,13 @@ const Value kTweaks[] = {
     F("Jetpack.MaxAltitude", 600.0f, "ceiling above the water"),
     F("Jetpack.FwdThrustRotation", 0.3f),
     F("Jetpack.TurnRotationSpeed", 0.05f),
-    F("Jetpack.ThrustScale", 0.0006f),
+    F("Jetpack.ThrustScale", 0.0075f, "half the thrust per tick; gravity takes 0.01"),
     F("Jetpack.OverCeilingThrustMod", 0.2f),
-    F("Jetpack.SuperThrustMod", 1.0f),
-    F("Jetpack.SuperThrustAccel", 0.00002f),
-    F("Jetpack.SuperThrustMax", 0.0004f),
+    F("Jetpack.SuperThrustMod", 10.0f),
+    F("Jetpack.SuperThrustAccel", 0.5f),
+    F("Jetpack.SuperThrustMax", 1.0f, "factor on the upward thrust"),
     F("Jetpack.SuperThrustReduct", 0.9f),
-    F("Jetpack.SuperThrustShutOff", 0.00001f),
+    F("Jetpack.SuperThrustShutOff", 0.01f),
     F("Jetpack.XZWindResThrust", 0.98f),
     F("Jetpack.XZWindResNoThrust", 0.99f),
     // Girders, bubbles, the flood, strikes, the saucer, the donkey.
@@ -315,7 +315,7 @@ const Value kState[] = {
     I("AI.BulletCount", 0),
     V("AIStrike.TargetPoint", 0, 0, 0),
     V("Payload.Target", 0, 0, 0),
-    U("Payload.Mesh", 0),
+    I("Payload.Mesh", 0),
     I("Payload.Deleted.Id", -1),
     V("Payload.Deleted.LastPosition", 0, 0, 0),
     U("Airstrike.HasTarget", 0),
@@ -390,12 +390,22 @@ const Value kState[] = {
     I("GameOver.EasterEgg", 0),
     S("EFMV.GameOverMovie", ""),
     I("EFMV.GameOverMovie.Off", 0),
-    // A team's finishing place (0 first .. 3 fourth), written from the standings; 4, outside
-    // the podium, pays no coins until then.
+    // The team slot standing at each place (Team0 first .. Team3 fourth), written from the
+    // standings as a game ends; 4 names no team, so nobody is paid until then.
     I("PodiumPosition.Team0", 4),
     I("PodiumPosition.Team1", 4),
     I("PodiumPosition.Team2", 4),
     I("PodiumPosition.Team3", 4),
+    // The game's variant ("Destruction" stands the teams by their counters) and those counters.
+    S("GameOver.SubGameType", ""),
+    I("HUD.Counter.Team00", 0),
+    I("HUD.Counter.Team01", 0),
+    I("HUD.Counter.Team02", 0),
+    I("HUD.Counter.Team03", 0),
+    // The story menu's switches for the mission shown.
+    I("ZNFE.NextLevelEnabled", 0),
+    I("ZNFE.PrevLevelEnabled", 0),
+    I("ZNFE.IsMissionCompleted", 0),
     // The statistics: the match's seconds so far and the accolade list's failure text.
     U("ElapsedMatchTime", 0),
     I("ZNFE.NumTeamsInMatch", 0),

@@ -103,6 +103,7 @@ const Look kLooks[] = {
     {"kWeaponMadCow", "", "MadCow.Payload", &kNone},
     {"kWeaponFactoryHoming", "", "HomingMissile.Payload", &kNone},
     {"kWeaponFactoryCluster", "", "ClusterBomb.Payload", &kNone},
+    {"ZND.DefaultCluster", "", "ClusterBomb.Payload", &kNone},
     {"kWeaponLandmineCluster", "", "Landmine", &kNone},
     {"kWeaponDoctorsStrike", "", "Airstrike.Payload", &kNone},
 };

@@ -10,6 +10,7 @@
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
+#include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/flow/ZNGraphicalInstances.h"
@@ -228,8 +229,9 @@ void FlowControlService::ChooseFirstPhase()
     if (data->NoFrontEnd) {
         // The quick start's set-up command, through the mission service.
         BroadcastText("FE.Prepare", "QuickStart");
-        // Until the mission service exists, a level named on the command line is set up here.
-        if (!ZNIsTaskClassRegistered("MissionService") && data->LevelGiven)
+        // Until the mission service carries out the quick start, a level named on the command
+        // line is set up here.
+        if (!MissionService::kRunsSetUpCommands && data->LevelGiven)
             ZNSetUpLevelData();
         AppDataService::SetLanguage(0);
         m_NextState = kFlowInGame;
@@ -542,8 +544,9 @@ void FlowControlService::EnterState()
     default:
         break;
     }
-    // The game is ready: the loading screen comes down.
-    if (m_LoadingShown) {
+    // The game is ready: the loading screen comes down, the start-up's too (it holds the active
+    // scene bins to its own until it goes, so nothing of the phase would ever be drawn).
+    if (m_LoadingShown || ZNIsLoadingScreenShown()) {
         (void)ZNHideLoadingScreen(); // shown, as just asked: cannot fail
         m_LoadingShown = false;
     }
@@ -598,7 +601,17 @@ void FlowControlService::InitMainMenu()
     (void)ZNSetDataInt("FE.UseMouse", 1); // the front end's options: banks without them have none to set
     CreateChild("ChatService");
     (void)ZNSetDataInt("FE.ShowMenuBackdrop", 0);
-    AppDataService::ApplySavedLanguage();
+    // Back from a game to the menu the player left for it; a fresh history starts at the start
+    // menu, with the language choice on top until a language is saved (a launch that hosts or
+    // joins a network game skips it).
+    m_MenuHistory.RestoreDepth();
+    const bool noLanguage = AppDataService::ApplySavedLanguage();
+    if (m_MenuHistory.Count() == 0) {
+        (void)m_MenuHistory.Push(GetStartMenuName()); // the history always answers S_OK
+        const AppData* options = GetAppData();
+        if (noLanguage && !options->AutoHost && !options->AutoJoin)
+            (void)m_MenuHistory.Push("ZNFEP.SelectLanguage"); // as above
+    }
     for (const char* const* name = kMainMenuServices; *name != nullptr; ++name)
         CreateChild(*name);
     int32_t useMouse = 0;
@@ -950,10 +963,12 @@ ZefResult FlowControlService::HandleMessage(TaskMessage* message)
             if (FlowControlService* flow = GetInstance())
                 flow->RequestRestart();
         });
+        ZNSetMenuHistory(&m_MenuHistory);
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
         ZNSetRestartRequester(nullptr);
+        ZNSetMenuHistory(nullptr);
         m_Interests.clear();
     } else {
         for (Interest& interest : m_Interests) {

@@ -8,6 +8,7 @@
 // banks behind the loading screen and runs the phase's own start-up; entering a game creates the
 // per-game services in a fixed order, with twelve logic random draws at fixed points, and starts
 // the level script. Exactly one exists while it lives (GetInstance). Main thread only.
+#include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 #include "code/brantle/land/LandMaterialFile.h"
 #include "engine/kernel/dataresources/XDataResource.h"
@@ -117,6 +118,8 @@ public:
     bool IsAttractGameRunning() const { return (m_Requests & kAttractGameRunning) != 0; }
     // The game starts again once the current one has been left (the rules' restart).
     void RequestRestart() { m_Requests |= kRestartRequested; }
+    // The menu history the front end and the end of a game push the menus they show on.
+    ZNFE_MenuStack& GetMenuHistory() { return m_MenuHistory; }
     TaskId GetScriptTask() const { return m_ScriptTask; }
     uint32_t GetAttractDeadline() const { return m_AttractDeadline; }
     const XString& GetThemeName() const { return m_ThemeName; }
@@ -183,6 +186,7 @@ private:
     uint8_t m_Transition = 0;
     uint8_t m_Paused = 0;
     uint8_t m_Requests = 0;
+    ZNFE_MenuStack m_MenuHistory;
     uint8_t m_WaitingCountdown = 0;
     uint32_t m_PressFireBlink = 0;
     uint32_t m_WaitingStart = 0;

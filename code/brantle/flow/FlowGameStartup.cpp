@@ -8,6 +8,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_AwardLists.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
@@ -583,9 +584,17 @@ void FlowControlService::InitialiseGameServices()
             for (int32_t team = 0; round == 0 && team < 4; ++team)
                 if (TeamPersistDataContainer* persist = ZNGetTeamPersistData(team))
                     persist->SetRoundsWon(0);
+            // A new match starts without the awards of the last one the front end did not show.
+            if (round == 0)
+                (void)ZNFE_ClearAwardLists(); // a missing list is logged there
         }
-        if (std::strcmp(*name, "TablePopulationService") == 0)
+        if (std::strcmp(*name, "TablePopulationService") == 0) {
+            // The menu the game was started from stays below the mark; the end of the game
+            // restores the history to it before it pushes the menu it chooses.
+            (void)m_MenuHistory.MarkDepth();
+            (void)m_MenuHistory.Push("");                 // the history always answers S_OK
             (void)ZNSetDataInt("FE.ShowMenuBackdrop", 0); // banks without the backdrop switch show none
+        }
         if (std::strcmp(*name, "GribpotService") == 0)
             FillGribpotReels();
         const TaskId task = CreateChild(*name);

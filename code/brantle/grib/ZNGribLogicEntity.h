@@ -117,6 +117,13 @@ public:
     void ApplyDamage();
     void CheckDrowning(GribDataContainer* d);
 
+    // The position moved out of the collision objects the Grib's sphere would overlap there (a
+    // utility that flies the Grib asks it): the first object met, kNoCollisionObject when none.
+    uint16_t PushOutOfObjects(const XVector3& pivot, XVector3* position, XVector3* normal)
+    {
+        return PushOut(pivot, position, normal);
+    }
+
 private:
     void Initialise();
     void Cleanup();

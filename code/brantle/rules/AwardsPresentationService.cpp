@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_AwardLists.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -396,8 +397,11 @@ void AwardsPresentationService::ShowAward(int32_t row)
         (void)ZNSetDataString("ZNFE.Award.Coins", text); // absent: as above
         return;
     }
-    (void)namesEdit.EndEdit(); // the lists are cleared by the set-up service below
+    (void)namesEdit.EndEdit(); // released before the lists are emptied
     ZNBroadcastMessage<TaskMessage>(sPreviousMenu);
     ZNBroadcastMessage<PointerMessage>(sSetupData, reinterpret_cast<uintptr_t>(kClearStats));
+    // The walk is over: the lists are emptied here too, so they are with or without a front-end
+    // set-up service to hear the request.
+    (void)ZNFE_ClearAwardLists(); // a missing list is logged there
     m_ShowIndex = 0;
 }

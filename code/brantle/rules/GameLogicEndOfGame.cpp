@@ -2,10 +2,12 @@
 // the front end shows next and the text it shows, pays the podium coins, and leaves the game.
 #include "code/brantle/rules/GameLogicService.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
@@ -15,7 +17,9 @@
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/rules/GameOverLogicEntity.h"
+#include "code/brantle/rules/PodiumStandings.h"
 #include "code/brantle/rules/TimerLogicEntity.h"
 #include "code/brantle/rules/ZNAddShopCoins.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -62,6 +66,7 @@ MessageNameHandle sPopulateMatch("Stats.Populate.Match", MessageNameHandle::kSta
 MessageNameHandle sActing("Acting.Trigger", MessageNameHandle::kStatic);
 MessageNameHandle sGotoFrontEnd("GameLogic.GotoFrontEnd", MessageNameHandle::kStatic);
 MessageNameHandle sStoryMovie("ZNMsg.DoStoryMovie", MessageNameHandle::kStatic);
+MessageNameHandle sQuitApp("FCS.QuitApp", MessageNameHandle::kStatic);
 
 // Coins by finishing position; position 4 is a team that does not play on this machine.
 constexpr int32_t kPodiumCoins[] = {10, 6, 4, 2, 0};
@@ -133,6 +138,31 @@ uint32_t CompletionCount(const std::string& counterName)
         return count;
     int32_t signedCount = 0;
     return ZefSucceeded(ZNGetDataInt(counterName.c_str(), &signedCount)) && signedCount > 0 ? uint32_t(signedCount) : 0;
+}
+
+// The record time of the challenge being played, before this win is counted; 0 without the
+// mission service.
+uint32_t ChallengeRecordTime()
+{
+    ZNMissionProgress* progress = ZNGetMissionProgress();
+    return progress != nullptr ? progress->GetCurrentChallengeRecord() : 0;
+}
+
+// The game browser of a network game; null in a local game (nothing is reported then).
+GameBrowser* NetworkBrowser()
+{
+    return IsLocalGame() ? nullptr : GameBrowser::GetInstance();
+}
+
+// The menu the front end shows next: published, pushed on the menu history and marked there, so
+// the front end returns to it after the game.
+void ShowNextMenu(const std::string& menu)
+{
+    (void)ZNSetDataString("FE.NextMenu", menu.c_str()); // absent: the front end has no menu to show
+    if (ZNFE_MenuStack* history = ZNGetMenuHistory()) {
+        (void)history->Push(menu.c_str()); // the history always answers S_OK
+        (void)history->MarkDepth();
+    }
 }
 
 } // namespace
@@ -234,16 +264,12 @@ int32_t GameLogicService::PodiumCoins()
     const uint32_t teams = std::min<uint32_t>(init->GetNumberOfTeams(), GameInitData::kTeamSlots);
     int32_t coins = 0;
     bool human = false;
-    char name[32];
     for (uint32_t slot = 0; slot < teams; ++slot) {
-        int32_t position = 4;
-        if (init->GetTeamIsLocal(slot)) {
-            std::snprintf(name, sizeof(name), "PodiumPosition.Team%u", unsigned(slot));
-            position = Int(name);
-        }
-        // A position outside the table pays nothing rather than reading past it.
-        if (position >= 0 && position < int32_t(std::size(kPodiumCoins)))
-            coins += kPodiumCoins[position];
+        const int32_t place =
+            init->GetTeamIsLocal(slot) ? PodiumStandings::PlaceOfSlot(slot) : PodiumStandings::kNoPlace;
+        // A place outside the table pays nothing rather than reading past it.
+        if (place >= 0 && place < int32_t(std::size(kPodiumCoins)))
+            coins += kPodiumCoins[place];
         human = human || skills[slot] == 0;
     }
     return human ? coins : 0;
@@ -311,18 +337,23 @@ int32_t GameLogicService::RunUnlocks(const std::string& gameType)
             return 0;
         Unlock(details != nullptr ? std::string(details->m_Lock.c_str()) : std::string());
         (void)CompletionCoins(level, details);
-        // The mission list belongs to the front end's mission service; until it reports the
-        // last mission done, a story win is an ordinary mission win.
-        return 0;
+        // The mission service marks the mission done and tells whether it was the story's last;
+        // without it a story win is an ordinary mission win.
+        ZNMissionProgress* progress = ZNGetMissionProgress();
+        return progress != nullptr && progress->MissionCompleted() == 0 ? 1 : 0;
     }
     if (gameType == "Tutorial") {
         Unlock(details != nullptr ? "Lock." + std::string(details->m_Level_FileName.c_str()) : std::string());
         (void)CompletionCoins(level, details);
+        if (ZNMissionProgress* progress = ZNGetMissionProgress())
+            progress->TutorialCompleted();
         return 1;
     }
     if (gameType == "Challenge") {
         Unlock(level.empty() ? std::string() : "Lock." + level);
         (void)CompletionCoins(level, details);
+        if (ZNMissionProgress* progress = ZNGetMissionProgress())
+            (void)progress->ChallengeCompleted(); // a new record is shown by the challenge menu
         return 1;
     }
     return 0;
@@ -367,6 +398,8 @@ void GameLogicService::MissionRecordText(uint32_t recordSeconds)
 
 void GameLogicService::PayPodiumCoins()
 {
+    // The standing at the end of the game, so the podium does not depend on a display.
+    PodiumStandings::Publish();
     const int32_t coins = PodiumCoins();
     MissionCoinText(coins);
     ZNAddShopCoins(uint64_t(std::max(coins, 0)));
@@ -429,6 +462,8 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
             break;
         case kEndDraw:
         case kEndDrawImmediately:
+            if (GameBrowser* browser = NetworkBrowser())
+                browser->OnRoundDrawn();
             ZNBroadcastMessage<TaskMessage>(sPopulateRound);
             winString = Text("FETXT.Nobody");
             nextMenu = Text("GameOver.NextRoundMenu");
@@ -439,13 +474,18 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
             nextMenu = "ZNNET.PreRound";
             break;
         case kEndQuitGame:
-            nextMenu = "ZNFE.MainMenu";
+            nextMenu = GetStartMenuName();
             if (gameType == "Story")
                 nextMenu = Text("GameOver.StoryMenu");
             else if (gameType == "Tutorial")
                 nextMenu = Text("GameOver.TutorialMenu");
             else if (gameType == "Challenge")
                 nextMenu = Text("GameOver.ChallengeMenu");
+            if (!IsLocalGame()) {
+                if (GameBrowser* browser = NetworkBrowser())
+                    browser->OnGameQuit();
+                nextMenu = Text("GameOver.GameCompletedMenu");
+            }
             winString = Text("Lang.EndGame");
             break;
         case kEndMissionFailure:
@@ -469,8 +509,8 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
                         level.empty() ? nullptr : Container<ZNFE_LevelDetails>(level.c_str()))
                     recordSeconds = details->m_BonusTime;
             }
-            // A challenge's record time belongs to the mission service, which is not part of
-            // this build: it counts as 0.
+            if (gameType == "Challenge")
+                recordSeconds = ChallengeRecordTime();
             const bool lastDone = RunUnlocks(gameType) != 0;
             nextMenu = WinMenu(gameType, lastDone);
             MissionRecordText(recordSeconds);
@@ -482,20 +522,32 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
             nextMenu = Text("GameOver.TutorialSuccessMenu");
             (void)RunUnlocks(gameType);
             break;
-        case kEndChallengeSuccess:
+        case kEndChallengeSuccess: {
             ZNBroadcastMessage<ActingTriggerMessage>(sActing, int32_t(kActingVictory), ActingTriggerMessage::kNoActor);
             nextMenu = Text("GameOver.ChallengeSuccessMenu");
+            const uint32_t recordSeconds = ChallengeRecordTime();
             (void)RunUnlocks(gameType);
-            MissionRecordText(0);
+            MissionRecordText(recordSeconds);
             break;
+        }
         default: // the tutorial's end and a restart choose nothing
             break;
         }
     }
 
-    // Publish.
-    if (!nextMenu.empty())
-        (void)ZNSetDataString("FE.NextMenu", nextMenu.c_str()); // absent: the front end has no menu to show
+    // Publish. The history goes back to the menu the game was started from; a game started from
+    // a developer menu returns to the game-over menu the command line names, when it names one.
+    if (ZNFE_MenuStack* history = ZNGetMenuHistory())
+        history->RestoreDepth();
+    if (!nextMenu.empty()) {
+        std::string startedFrom;
+        const ZNFE_MenuStack* history = ZNGetMenuHistory();
+        const XString& gameOverMenu = GetAppData()->GameOverMenuName;
+        if (history != nullptr && ZefSucceeded(history->Top(&startedFrom)) &&
+            startedFrom.find("DEV.") != std::string::npos && gameOverMenu.GetLength() != 0)
+            nextMenu = gameOverMenu.c_str();
+        ShowNextMenu(nextMenu);
+    }
     (void)ZNSetDataString("FE.WinString", winString.c_str());
 
     // Leave the game.
@@ -503,7 +555,14 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
         ZNRequestRestart();
     } else if (kind == kEndQuitGame || attract || kind == kEndDrawImmediately || kind == kEndReplayRound ||
                kind == kEndMissionSuccessDebug) {
-        ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
+        const AppData* options = GetAppData();
+        if (kind == kEndQuitGame && IsInternetGame() && (options->AutoHost || options->AutoJoin)) {
+            // Launched by the matchmaking arcade: quitting the game quits the program.
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Started from GS Arcade - now quitting app.\n";
+            ZNBroadcastMessage<TaskMessage>(sQuitApp);
+        } else {
+            ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
+        }
     } else if (Int("EFMV.GameOverMovie.Off") != 0) {
         ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
     } else if (const std::string movie = Text("EFMV.GameOverMovie"); !movie.empty()) {
@@ -520,12 +579,12 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
 
     // Awards and surprises go in front of the chosen menu.
     if (Int("GameOver.AwardWon") != 0) {
-        (void)ZNSetDataString("FE.NextMenu", "ZNFE.WinAward");
+        ShowNextMenu("ZNFE.WinAward");
         if (kind != kEndRestartGame)
             (void)ZNSetDataInt("GameOver.AwardWon", 0);
     }
     if (Int("GameOver.EasterEgg") != 0 && kind != kEndRestartGame) {
-        (void)ZNSetDataString("FE.NextMenu", "ZNFE.EasterEggFound");
+        ShowNextMenu("ZNFE.EasterEggFound");
         (void)ZNSetDataInt("GameOver.EasterEgg", 0);
     }
 }
@@ -577,11 +636,15 @@ void GameLogicService::ChooseAfterWin(int32_t team, std::string* nextMenu, std::
     const SchemeData* scheme = Container<SchemeData>("GM.SchemeData");
     const int32_t wins = scheme != nullptr ? scheme->GetWins() : 1;
     if (int64_t(roundsWon) >= int64_t(wins)) {
+        if (GameBrowser* browser = NetworkBrowser())
+            browser->OnMatchWon(team);
         *nextMenu = Text("GameOver.GameCompletedMenu");
         ZNBroadcastMessage<TaskMessage>(sPopulateRound);
         ZNBroadcastMessage<TaskMessage>(sPopulateMatch);
         PayPodiumCoins();
     } else {
+        if (GameBrowser* browser = NetworkBrowser())
+            browser->OnRoundWon(team);
         ZNBroadcastMessage<TaskMessage>(sPopulateRound);
         *nextMenu = Text("GameOver.NextRoundMenu");
         MissionCoinText(0);

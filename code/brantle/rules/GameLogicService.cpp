@@ -49,7 +49,9 @@ int32_t SaturatingAdd(int32_t total, int32_t amount)
     return int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-TeamDataColective* FindBarracks()
+} // namespace
+
+TeamDataColective* GameLogicService::FindBarracks()
 {
     XContainer* record = nullptr;
     if (ZefFailed(ZNGetDataContainer("DATA.TeamBarracks", &record)) || record == nullptr ||
@@ -61,8 +63,6 @@ TeamDataColective* FindBarracks()
     }
     return static_cast<TeamDataColective*>(record);
 }
-
-} // namespace
 
 // A row of the message table: the name and the handler.
 struct GameLogicService::Handler
@@ -113,6 +113,27 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"Game.BriefingDialogOkPressed", &GameLogicService::OnBriefingOkPressed},
     {"Gravestone.Create", &GameLogicService::OnGravestoneCreate},
     {"EFMV.Terminated", &GameLogicService::OnMovieTerminated},
+    {"GameLogic.PlaceObjects", &GameLogicService::OnPlaceObjects},
+    {"GameLogic.PlaceMine", &GameLogicService::OnPlaceMine},
+    {"GameLogic.PlaceOilDrum", &GameLogicService::OnPlaceOilDrum},
+    {"GameLogic.CreateRandomMine", &GameLogicService::OnCreateRandomMine},
+    {"GameLogic.CreateRandomOildrum", &GameLogicService::OnCreateRandomOildrum},
+    {"GameLogic.CreateRandMineFactory", &GameLogicService::OnCreateRandMineFactory},
+    {"GameLogic.CreateRandomTelepad", &GameLogicService::OnCreateRandomTelepad},
+    {"GameLogic.CreateTelepad", &GameLogicService::OnCreateTelepad},
+    {"GameLogic.PlaceTelepads", &GameLogicService::OnPlaceTelepads},
+    {"GameLogic.StartMineFactory", &GameLogicService::OnStartMineFactory},
+    {"GameLogic.CreateCrate", &GameLogicService::OnCreateCrate},
+    {"GameLogic.ResetCrateParameters", &GameLogicService::OnResetCrateParameters},
+    {"GameLogic.CrateShower", &GameLogicService::OnCrateShower},
+    {"GameLogic.DropRandomCrate", &GameLogicService::OnDropRandomCrate},
+    {"Crate.Collected", &GameLogicService::OnCrateCollected},
+    {"GameLogic.CreateTrigger", &GameLogicService::OnCreateTrigger},
+    {"GameLogic.ResetTriggerParams", &GameLogicService::OnResetTriggerParams},
+    {"GameLogic.CreateAirstrike", &GameLogicService::OnCreateAirstrike},
+    {"Explosion.Construct", &GameLogicService::OnExplosionConstruct},
+    {"GameLogic.CreateTeamStatues", &GameLogicService::OnCreateTeamStatues},
+    {"GameLogic.RespawnMine", &GameLogicService::OnRespawnMine},
 };
 
 namespace {
@@ -174,6 +195,7 @@ ZefResult GameLogicService::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (id == kMsgCleanUp) {
+        m_hNoDropActivity.Reset();
         m_Interests.clear();
         m_EndingInterests.clear();
     } else if ((id & kMsgRegisteredBit) != 0 && EndingKindOf(id) >= 0) {
@@ -241,10 +263,14 @@ void GameLogicService::StartUp()
     m_iFriendlyDamage = 0;
     m_iEnemyDamage = 0;
     gLongGameQuitSent = false;
+    m_CrateChances.Rebuild(FindSchemeData());
 }
 
 int32_t GameLogicService::Update(uint32_t)
 {
+    // A random crate that was not dropped has stood for one update: the registry may now fall
+    // to zero and announce the end of all activity.
+    m_hNoDropActivity.Reset();
     DeathQueueStep();
     TaskManager* tasks = ZefGetTaskManager();
     const uint32_t now = tasks != nullptr ? tasks->GetCurrentTime() : 0;

@@ -11,11 +11,14 @@
 // comes from a message or a data value is checked before it indexes anything; a refused
 // request is logged once and changes nothing. One service per game, reached through Get; main
 // thread only, and its handlers may be re-entered by the broadcasts they make.
+#include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/rules/CrateChanceTable.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/kernel/tasks/TaskId.h"
+#include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstddef>
@@ -23,7 +26,9 @@
 #include <string>
 #include <vector>
 
+class SchemeData;
 class StoredTeamData;
+class TeamDataColective;
 class ZNFE_LevelDetails;
 class TaskMessage;
 
@@ -39,7 +44,11 @@ public:
     static constexpr uint32_t kAttractModeLimitMs = 300000;
     static constexpr uint32_t kLongGameLimitMs = 14400000;
     // The messages it handles.
-    static constexpr size_t kHandlerCount = 41;
+    static constexpr size_t kHandlerCount = 62;
+    // The tries of a random free place.
+    static constexpr uint32_t kSpawnTries = 100;
+    // A crate shower drops this many crates at once.
+    static constexpr uint32_t kShowerCrates = 6;
 
     GameLogicService();
     ~GameLogicService() override;
@@ -77,6 +86,37 @@ public:
     void RegisterTrigger(TaskId task) { m_aTriggers.push_back(task); }
     void RegisterOilDrum(TaskId task) { m_aOilDrums.push_back(task); }
     void RegisterTelepad(TaskId task) { m_aTelepads.push_back(task); }
+
+    // The barracks ("DATA.TeamBarracks"), or null (logged) without them.
+    static TeamDataColective* FindBarracks();
+
+    // Placing world objects. A random free place for an object of the clearance radius whose
+    // centre sits offset above the land: the point above it at the top of the land's box (where
+    // the object starts and drops from); false after kSpawnTries places that are under water,
+    // off the land or taken.
+    bool FindRandomSpawnPosition(XVector3* position, float radius, const XVector3& offset);
+    void CreateMine(const XVector3& position);
+    void CreateFactoryMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity);
+    void CreateOildrum(const XVector3& position);
+    // A mine's fuse: the least plus the fraction u (0-1) of the span (taken as unsigned).
+    static int32_t MineFuse(int32_t minFuse, int32_t maxFuse, float u);
+    // A crate from the "Crate." data values as they stand.
+    void CreateCrate();
+    // A crate chosen by the scheme's chances, unless the crate limit is reached, fewer than two
+    // teams live or the chances are all 0: then a registration that ends at the next update
+    // stands for it, so a script waiting for the end of all activity is not stuck.
+    void CreateRandomCrate(uint32_t delayMs, bool showered, bool trackCamera);
+    void CreateHealthCrateAt(const XVector3& position);
+    // Mines, oil drums (and, when built in, mine factories and telepads) at the level's spawn
+    // points of those names.
+    void PlaceObjects();
+    // The flood of a mystery crate (when the flood is built in).
+    void AddFloodEntity();
+    // The "Crate." and "Trigger." creation values back to their defaults.
+    static void ResetCrateParameters();
+    static void ResetTriggerParameters();
+    const CrateChanceTable& GetCrateChances() const { return m_CrateChances; }
+    bool IsCrateShowerActive() const { return m_bCrateShowerActive; }
 
     // The stored teams of "DATA.TeamBarracks": the count (0, logged, without the barracks) and
     // a team by position (null, logged, outside them), human when its Skill is 0.
@@ -128,8 +168,9 @@ public:
     void HandleEndOfGame(TaskMessage* message);
     // The outcome the game-over scene was started with (0 draw, 1 defeat, 2 victory), -1 before.
     int32_t GetGameOverOutcome() const { return m_iGameOverOutcome; }
-    // The podium coins of the finished game: by "PodiumPosition.Team%u" of each local team
-    // (10, 6, 4, 2), none for a team of another machine, none at all without a human team.
+    // The podium coins of the finished game: by the place each local team holds in the podium
+    // values (10, 6, 4, 2), none for a team of another machine or one without a place, none at
+    // all without a human team.
     static int32_t PodiumCoins();
     // Fills a language-bank template that must hold exactly count integer conversions (%d, %i or
     // %u, with flags, width, precision) besides "%%"; false, writing nothing, for any other
@@ -189,6 +230,36 @@ private:
     void OnBriefingOkPressed(TaskMessage* message);
     void OnGravestoneCreate(TaskMessage* message);
     void OnMovieTerminated(TaskMessage* message);
+    // Placement (GameLogicPlacement.cpp).
+    void OnPlaceObjects(TaskMessage* message);
+    void OnPlaceMine(TaskMessage* message);
+    void OnPlaceOilDrum(TaskMessage* message);
+    void OnCreateRandomMine(TaskMessage* message);
+    void OnCreateRandomOildrum(TaskMessage* message);
+    void OnCreateRandMineFactory(TaskMessage* message);
+    void OnCreateRandomTelepad(TaskMessage* message);
+    void OnCreateTelepad(TaskMessage* message);
+    void OnPlaceTelepads(TaskMessage* message);
+    void OnStartMineFactory(TaskMessage* message);
+    void OnCreateCrate(TaskMessage* message);
+    void OnResetCrateParameters(TaskMessage* message);
+    void OnCrateShower(TaskMessage* message);
+    void OnDropRandomCrate(TaskMessage* message);
+    void OnCrateCollected(TaskMessage* message);
+    void OnCreateTrigger(TaskMessage* message);
+    void OnResetTriggerParams(TaskMessage* message);
+    void OnCreateAirstrike(TaskMessage* message);
+    void OnExplosionConstruct(TaskMessage* message);
+    void OnCreateTeamStatues(TaskMessage* message);
+    void OnRespawnMine(TaskMessage* message);
+    // A world object of a class built into another library (the mine factory, telepads, the
+    // flood), added under the service; null when the class is not built in.
+    BaseTask* AddWorldObjectByClassName(const char* className);
+    void AddWorldObject(BaseTask* task, std::vector<TaskId>* list);
+    int32_t CountLivingTeams() const;
+    void AddMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity, bool fromFactory);
+    // The working scheme "GM.SchemeData", or null.
+    static SchemeData* FindSchemeData();
 
     void RegisterEndingInterests(MessageRegistrationService* registry);
     void ChooseAfterWin(int32_t team, std::string* nextMenu, std::string* winString);
@@ -225,6 +296,9 @@ private:
     std::vector<TaskId> m_aTelepads;
     std::vector<TaskId> m_aDeathQueue;
     TaskId m_idMineFactory = kNoTask;
+    CrateChanceTable m_CrateChances;
+    // Stands for a random crate that was not dropped, until the next update.
+    ActiveObjectHandle m_hNoDropActivity;
     int32_t m_iFriendlyDamage = 0;
     int32_t m_iEnemyDamage = 0;
 };

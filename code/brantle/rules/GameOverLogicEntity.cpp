@@ -1,7 +1,11 @@
 #include "code/brantle/rules/GameOverLogicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/rules/GameOverPresentation.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -16,6 +20,21 @@ MessageNameHandle sDeleteMouse("FE.DeleteMouse", MessageNameHandle::kStatic);
 MessageNameHandle sCutSceneStart("EFMV.Start", MessageNameHandle::kStatic);
 MessageNameHandle sGotoFrontEnd("GameLogic.GotoFrontEnd", MessageNameHandle::kStatic);
 MessageNameHandle sSomeInput("Input.SomeInputFrom", MessageNameHandle::kStatic);
+
+// The views of the end: the camera that followed the last Grib lets go and the orbit takes over.
+void SwitchToOrbit()
+{
+    if (ZNCameraDirector* cameras = ZNGetCameraDirector()) {
+        cameras->StopEntityCamera();
+        cameras->SetCamera("Orbit");
+    }
+}
+
+bool IsActiveGrib(int32_t slot)
+{
+    const GribDataContainer* grib = slot >= 0 && slot < kGribSlotCount ? ZNGetGribData(slot) : nullptr;
+    return grib != nullptr && grib->GetActive();
+}
 
 uint32_t Now()
 {
@@ -34,9 +53,11 @@ ZefResult GameOverLogicEntity::HandleMessage(TaskMessage* message)
         StartUp();
         return S_OK;
     }
-    if (id == kMsgCleanUp)
+    if (id == kMsgCleanUp) {
         m_InputInterest = nullptr;
-    else if ((id & kMsgRegisteredBit) != 0 && ZefIsMessage(id, sSomeInput) && m_State == kOrbiting)
+        m_Presentation = nullptr;
+        m_PresentationTask = nullptr;
+    } else if ((id & kMsgRegisteredBit) != 0 && ZefIsMessage(id, sSomeInput) && m_State == kOrbiting)
         m_Elapsed = kOrbitMs;
     return LogicEntity::HandleMessage(message);
 }
@@ -63,12 +84,26 @@ void GameOverLogicEntity::StartUp()
     ZefGraphicsRandomSeed(123456);
     if (m_Outcome != kOutcomeFailure && m_Outcome != kOutcomeVictory)
         m_Outcome = kOutcomeNeutral;
-    // Without a Grib active at the end there is nothing to look at first: orbit at once. The
-    // cameras and the victory music and cheer belong to the display and sound, which a match
-    // without them goes on without.
+    // Without a Grib active at the end there is nothing to look at first: orbit at once.
+    // Otherwise the camera follows the last active Grib, or the first one still standing.
     int32_t grib = -1;
-    if (ZefFailed(ZNGetDataInt("MostRecentlyActiveGrib", &grib)) || grib == -1)
+    if (ZefFailed(ZNGetDataInt("MostRecentlyActiveGrib", &grib)) || grib == -1) {
+        SwitchToOrbit();
         m_State = kOrbiting;
+    } else if (ZNCameraDirector* cameras = ZNGetCameraDirector()) {
+        int32_t watched = IsActiveGrib(grib) ? grib : -1;
+        for (int32_t slot = 0; slot < kGribSlotCount && watched == -1; ++slot)
+            if (IsActiveGrib(slot))
+                watched = slot;
+        if (watched != -1)
+            cameras->TrackFlyingGrib(watched);
+    }
+    // The music, the cheer and the fireworks are the presentation's; a match without a display
+    // or sound goes on without them.
+    m_Presentation = CreateGameOverPresentation(this);
+    m_PresentationTask = m_Presentation != nullptr ? m_Presentation->GetPresentationTask() : nullptr;
+    if (m_Presentation != nullptr && m_Outcome == kOutcomeVictory)
+        m_Presentation->StartVictory();
     ZNBroadcastMessage<TaskMessage>(sCutSceneStart);
 }
 
@@ -82,7 +117,9 @@ void GameOverLogicEntity::LaunchFirework(uint32_t now)
     const float z = ZefGraphicsRandomFloat();
     m_LastFireworkPosition.Set((x - 0.5f) * m_LandRadius + m_LandCentre.x, y * 30.0f + m_LandHeight,
                                (z - 0.5f) * m_LandRadius + m_LandCentre.z);
-    (void)(ZefGraphicsRandom() % 5); // which of the five effects; drawn by the display when it exists
+    const uint32_t effect = ZefGraphicsRandom() % 5;
+    if (m_Presentation != nullptr)
+        m_Presentation->ShowFirework(m_LastFireworkPosition, effect);
     ++m_Fireworks;
     m_LastFirework = now;
 }
@@ -93,6 +130,7 @@ int32_t GameOverLogicEntity::Update(uint32_t)
     switch (m_State) {
     case kWaiting:
         if (m_Elapsed > kWaitMs) {
+            SwitchToOrbit();
             m_State = kOrbiting;
             m_Elapsed = 0;
         }
@@ -106,6 +144,8 @@ int32_t GameOverLogicEntity::Update(uint32_t)
         }
         break;
     default:
+        if (m_Presentation != nullptr && m_Outcome == kOutcomeVictory)
+            m_Presentation->FadeCheer(m_Elapsed < kFadeMs ? 1.0f - float(m_Elapsed) / float(kFadeMs) : 0.0f);
         if (m_Elapsed > kFadeMs) {
             ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
             (void)RemoveTask(); // the scene ends either way

@@ -1,13 +1,19 @@
 #pragma once
-// The game-over scene: after the end of a game it waits on the last active Grib for 4 seconds,
-// orbits the landscape for 20 (any input cuts it short; fireworks after a victory), fades for one
-// and sends the game back to the front end, then removes itself. Its fireworks draw only from the
-// graphics random generator, so peers stay in step after a victory. Main thread, 20 ms ticks.
+// The game-over scene: after the end of a game the camera follows the last active Grib for 4
+// seconds, then orbits the landscape for 20 (any input cuts it short; fireworks, victory music
+// and cheering after a victory), the cheer fades for one and the game goes back to the front end;
+// then the scene removes itself. Its fireworks draw only from the graphics random generator, so
+// peers stay in step after a victory; the cameras are reached through the camera director, the
+// sound and the fireworks' effects through its presentation, and none of them is needed to run.
+// Main thread, 20 ms ticks.
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
+
+class GameOverPresentation;
 
 class GameOverLogicEntity : public LogicEntity
 {
@@ -56,4 +62,7 @@ private:
     uint32_t m_LastFirework = 0;
     uint32_t m_Fireworks = 0;
     XVector3 m_LastFireworkPosition{0.0f, 0.0f, 0.0f};
+    // The presentation, while its task lives (held here).
+    GameOverPresentation* m_Presentation = nullptr;
+    ZefPtr<BaseTask> m_PresentationTask;
 };

@@ -12,6 +12,7 @@
 // payload uses it at a time): the pilot then works the pitch keys to follow the planned arc.
 #include "code/brantle/grib/BallisticState.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
+#include "code/brantle/weapons/PayloadSuccessors.h"
 #include "engine/runtime/math/XMatrix3.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class FlyingPayloadWeaponPropertiesContainer;
 
 class FlyingPayloadLogicEntity : public PayloadLogicEntity
 {
-    ZEF_DECLARE_CLASS(FlyingPayloadLogicEntity, PayloadLogicEntity, "{b74397bf-2833-41ad-b586-485a487fd3db}")
+    ZEF_DECLARE_CLASS(FlyingPayloadLogicEntity, PayloadLogicEntity, ZN_CLASS_GUID_FLYING_PAYLOAD)
 public:
     // The held keys.
     enum Input

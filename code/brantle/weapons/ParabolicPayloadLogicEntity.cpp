@@ -7,6 +7,8 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
+#include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
@@ -103,6 +105,11 @@ int gPlanningDepth = 0;
 void ParabolicPayloadLogicEntity::SetLandProbe(PayloadLandProbe* probe)
 {
     gLandProbe = probe != nullptr ? probe : &gLandscapeProbe;
+}
+
+PayloadLandProbe& ParabolicPayloadLogicEntity::GetLandProbe()
+{
+    return *gLandProbe;
 }
 
 ParabolicPayloadLogicEntity::~ParabolicPayloadLogicEntity()
@@ -563,6 +570,26 @@ void ParabolicPayloadLogicEntity::OnLandChanged()
         (void)ZNRegisterActiveObject("Rested payload on the move again", __FILE__, __LINE__, &m_hActiveObject);
     m_tInitialTime = now;
     FindFirstEvent();
+}
+
+void ParabolicPayloadLogicEntity::StartCamera()
+{
+    if (m_sCameraName.empty() || m_bDeleted || GetTaskId() == kNoTask || m_PredictedEventTime <= 0)
+        return;
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer(m_sCameraName.c_str(), &record)) || record == nullptr)
+        return;
+    const ZefClass* kind = record->GetClass();
+    WeaponWorld& world = GetWeaponWorld();
+    if (kind->IsDerivedFrom(&TrackCameraContainer::sClass)) {
+        // A short flight to a point already in view needs no camera of its own.
+        int32_t shortest = 0;
+        (void)ZNGetDataInt("Camera.Track.MinEventTime", &shortest); // none: every flight is long
+        if (!world.IsOnWorldScreen(m_vEventPosition) || m_PredictedEventTime > shortest)
+            world.RequestTrackCamera(m_sCameraName.c_str(), GetTaskId());
+    }
+    if (kind->IsDerivedFrom(&OccludingCameraPropertiesContainer::sClass))
+        world.StartChaseCamera(m_sCameraName.c_str(), GetTaskId());
 }
 
 void ParabolicPayloadLogicEntity::DetachFromRope(const XVector3& velocity)

@@ -43,6 +43,8 @@ public:
     XVector3 GetPosition(uint32_t time) const override;
     XVector3 GetVelocity(uint32_t time) const override;
     void DetachFromRope(const XVector3& velocity) override;
+    // The track camera only when the planned event is worth following; the chase camera always.
+    void StartCamera() override;
 
     virtual void BeginDetonation(const XVector3& position, const XVector3& velocity, const XVector3& normal);
     virtual void HandleImpact(bool useMinimumSpeed, uint32_t colliderFlags, uint32_t time, const XVector3& normal);
@@ -66,6 +68,7 @@ public:
 
     // The land the planning sweeps (the landscape's own queries unless a test gives another).
     static void SetLandProbe(PayloadLandProbe* probe);
+    static PayloadLandProbe& GetLandProbe();
 
 private:
     void InitialiseParabola();

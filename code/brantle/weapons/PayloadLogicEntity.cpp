@@ -7,17 +7,26 @@
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
+#include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
 #include "code/brantle/weapons/PayloadMotion.h"
+#include "code/brantle/weapons/PayloadPresentation.h"
+#include "code/brantle/weapons/PayloadSuccessors.h"
+#include "code/brantle/weapons/RopeBodyConstraint.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefDetMath.h"
 
 #include <algorithm>
@@ -40,6 +49,7 @@ MessageNameHandle gNinjaRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
 MessageNameHandle gDelGraphicalEmitter("Particle.DelGraphicalEmitter", MessageNameHandle::kStatic);
 MessageNameHandle gDeleteCursor("Weapon.DeleteCursor", MessageNameHandle::kStatic);
 MessageNameHandle gRespawnMine("GameLogic.RespawnMine", MessageNameHandle::kStatic);
+MessageNameHandle gGetMesh("Payload.GetMesh", MessageNameHandle::kStatic);
 
 const XVector3 kZero{0.0f, 0.0f, 0.0f};
 // What the collision sphere looks for: Gribs, objects, bubbles and the rest of the world's spheres.
@@ -57,9 +67,6 @@ float HorizontalDistanceSquared(const XVector3& a, const XVector3& b)
     const float dz = a.z - b.z;
     return dx * dx + dz * dz;
 }
-
-// The steered flight a payload with a flying record takes on a fire press.
-constexpr const char* kFlyingPayloadClass = "{B74397BF-2833-41AD-B586-485A487FD3DB}";
 
 bool IsLandmine(const std::string& name)
 {
@@ -167,6 +174,8 @@ ZefResult PayloadLogicEntity::HandleMessage(TaskMessage* message)
 
 void PayloadLogicEntity::Initialise()
 {
+    // The acting scenes know the payload as a threat while it lives.
+    m_uActorSlot = AddPayloadActor("Payload", 2);
     (void)ZNRegisterInterest(this, "Input.FirePressed", &m_FirePressedInterest);
     (void)ZNRegisterInterest(this, "Payload.ForceExpiry", &m_ForceExpiryInterest);
     (void)ZNRegisterInterest(this, "NinjaRope.EndSwing", &m_EndSwingInterest);
@@ -258,19 +267,34 @@ void PayloadLogicEntity::Start()
 
 void PayloadLogicEntity::StartEffect(bool attached, const char* name, uint32_t emitterFlags)
 {
-    (void)emitterFlags;
     if (name == nullptr || name[0] == '\0')
         return;
     // Only the game's own effects are played; anything else shows the placeholder.
     const char* effect = std::strncmp(name, "ZN", 2) == 0 ? name : "XXX_PlaceholderPP";
+    const PayloadWeaponPropertiesContainer* properties = Properties();
+    const char* locator = properties != nullptr ? properties->GetFxLocator().c_str() : "";
+    const TaskId model = AskModel();
     if (attached) {
-        // Effects on the payload's mesh belong to its graphic; the logic keeps no emitter of its
-        // own while the graphics side makes none.
         DeleteAttachedEffect();
+        m_idAttachedEffect = AttachPayloadEffect(model, locator, effect, GetTaskId(), emitterFlags);
         return;
     }
     const uint32_t now = WeaponNow();
-    GetWeaponWorld().CreateEffect(effect, GetPosition(now) + GetGraphicOffset(now), 0.0f);
+    XVector3 place = GetPosition(now) + GetGraphicOffset(now);
+    (void)GetPayloadEffectPlace(model, locator, effect, &place); // no model or locator: the drawn position
+    GetWeaponWorld().CreateEffect(effect, place, 0.0f);
+}
+
+TaskId PayloadLogicEntity::AskModel()
+{
+    // The graphic answers by writing its model's name (its task id) while the message is delivered.
+    if (ZefFailed(ZNSetDataInt("Payload.Mesh", 0)))
+        return kNoTask;
+    SendToChildren(gGetMesh);
+    int32_t model = 0;
+    if (ZefFailed(ZNGetDataInt("Payload.Mesh", &model)) || model <= 0)
+        return kNoTask;
+    return static_cast<TaskId>(model);
 }
 
 void PayloadLogicEntity::DeleteAttachedEffect()
@@ -390,6 +414,7 @@ void PayloadLogicEntity::UpdateCollisionPositions(const XVector3& position)
     const XVector3 at = position + GetCollisionOffset(WeaponNow());
     m_hCollisionSphere.SetPosition(at);
     m_hArmingSphere.SetPosition(at);
+    MovePayloadActor(m_uActorSlot, at);
 }
 
 void PayloadLogicEntity::AttachToRope(TaskId rope, uint32_t value)
@@ -406,10 +431,14 @@ void PayloadLogicEntity::UpdateOnRope(uint32_t)
 {
     // The rope moves the body while it lives; one that has gone lets the payload drop.
     const TaskManager* tasks = ZefGetTaskManager();
-    if (tasks == nullptr || tasks->GetTask(m_idRope) == nullptr)
+    BaseTask* rope = tasks != nullptr ? tasks->GetTask(m_idRope) : nullptr;
+    if (rope == nullptr) {
         DetachFromRope({0.0f, -1.0f, 0.0f});
-    else
-        m_vAcceleration = kZero;
+        return;
+    }
+    if (auto* hold = dynamic_cast<RopeBodyConstraint*>(rope))
+        hold->ConstrainBody(&m_vInitialPosition, &m_vInitialVelocity, m_aRopeState);
+    m_vAcceleration = kZero;
 }
 
 void PayloadLogicEntity::DetachFromRope(const XVector3& velocity)
@@ -432,7 +461,24 @@ void PayloadLogicEntity::AfterStep(uint32_t) {}
 
 void PayloadLogicEntity::StartCamera()
 {
-    // The flight cameras are the camera manager's; a headless match has none to start.
+    if (m_sCameraName.empty() || m_bDeleted || GetTaskId() == kNoTask)
+        return;
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer(m_sCameraName.c_str(), &record)) || record == nullptr)
+        return;
+    const ZefClass* kind = record->GetClass();
+    const char* name = m_sCameraName.c_str();
+    WeaponWorld& world = GetWeaponWorld();
+    if (kind->IsDerivedFrom(&TrackCameraContainer::sClass))
+        world.RequestTrackCamera(name, GetTaskId());
+    if (kind->IsDerivedFrom(&ChaseCameraPropertiesContainer::sClass)) {
+        world.StartChaseCamera(name, GetTaskId());
+    } else if (kind->IsDerivedFrom(&FlyCameraPropertiesContainer::sClass)) {
+        (void)ZNSetDataString("Camera.Data", name);                                    // read by the cameras only
+        (void)ZNSetDataInt("Camera.Entity.TaskId", static_cast<int32_t>(GetTaskId())); // read by the cameras only
+        world.StopEntityCamera();
+        world.SetCamera("FlyCam");
+    }
 }
 
 int32_t PayloadLogicEntity::Update(uint32_t timeMs)
@@ -642,7 +688,6 @@ bool PayloadLogicEntity::CheckArmingProximity(uint32_t time)
 
 void PayloadLogicEntity::Detonate(const XVector3& position, const XVector3& velocity, const XVector3& normal)
 {
-    (void)velocity;
     // The removal below runs the clean-up and drops the task manager's reference: hold our own
     // until the explosion has been built from our state.
     ZefPtr<PayloadLogicEntity> self(this);
@@ -700,6 +745,22 @@ void PayloadLogicEntity::Detonate(const XVector3& position, const XVector3& velo
     if (onRope)
         PostWeaponMessage(gNinjaRopeKill);
     BuildExplosion(position, normal);
+    if (properties != nullptr && properties->GetNumBomblets() > 0)
+        StartClusterGenerator(position, velocity, normal);
+}
+
+void PayloadLogicEntity::StartClusterGenerator(const XVector3& position, const XVector3& velocity,
+                                               const XVector3& normal)
+{
+    (void)ZNSetDataInt("Camera.LastTrackCam", 0); // read by the cameras only
+    ZefPtr<ClusterGeneratorLogicEntity> generator(
+        static_cast<ClusterGeneratorLogicEntity*>(ClusterGeneratorLogicEntity::sClass.CreateInstance()));
+    if (!generator)
+        return;
+    generator->Setup(m_pProperties, position, velocity, normal);
+    if (ZNAddWorldObject(generator.Get()) == kNoTask)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "PayloadLogicEntity: the bomblets of " << m_WeaponName.c_str() << " got no task\n";
 }
 
 bool PayloadLogicEntity::ChooseMineDetonation()
@@ -759,32 +820,37 @@ void PayloadLogicEntity::Expire()
 void PayloadLogicEntity::OnFirePressed()
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
-    if (properties == nullptr)
+    if (properties != nullptr && properties->GetDetonatesOnFirePress()) {
+        ZefPtr<PayloadLogicEntity> self(this);
+        const uint32_t now = WeaponNow();
+        Detonate(GetPosition(now), GetVelocity(now), kZero);
+        return;
+    }
+    // Only a record of exactly the flying class (not one derived from it) turns into a flight.
+    XContainer* record = m_pProperties ? m_pProperties->GetContainer() : nullptr;
+    if (record != nullptr && record->GetClass() == &FlyingPayloadWeaponPropertiesContainer::sClass)
+        BecomeFlyingPayload();
+}
+
+void PayloadLogicEntity::BecomeFlyingPayload()
+{
+    ZefPtr<BaseTask> task(CreateWeaponTaskOfClass(PayloadClass::kFlyingPayload));
+    auto* flying = dynamic_cast<PayloadLogicEntity*>(task.Get());
+    // Until the flying payload's class is registered the press changes nothing.
+    if (flying == nullptr || !flying->SetWeaponProperties(m_WeaponName.c_str()))
         return;
     ZefPtr<PayloadLogicEntity> self(this);
     const uint32_t now = WeaponNow();
-    if (properties->GetDetonatesOnFirePress())
-        Detonate(GetPosition(now), GetVelocity(now), kZero);
-    else if (const_cast<PayloadWeaponPropertiesContainer*>(properties)->GetClass() ==
-             &FlyingPayloadWeaponPropertiesContainer::sClass)
-        TakeFlight(now);
-}
-
-void PayloadLogicEntity::TakeFlight(uint32_t now)
-{
-    ZefPtr<BaseTask> task(CreateWeaponTaskOfClass(ZefMakeGuid(kFlyingPayloadClass)));
-    auto* flying = dynamic_cast<PayloadLogicEntity*>(task.Get());
-    if (flying == nullptr || !flying->SetWeaponProperties(m_WeaponName.c_str()))
-        return; // no flying payload built in: this one flies on as it is
     flying->SetPosition(GetPosition(now));
     flying->SetDirection(GetDirection(now));
     flying->SetVelocity(GetVelocity(now));
-    // The remaining fuse goes with it; no fuse stays no fuse.
-    flying->SetLifeTime(m_tTimeOfExpiration < 0
-                            ? m_tTimeOfExpiration
-                            : static_cast<int32_t>(static_cast<uint32_t>(m_tTimeOfExpiration) - now));
-    if (ZNAddWorldObject(flying) == kNoTask)
+    // The fuse runs on where it was; a payload without one gives none.
+    const int64_t left = static_cast<int64_t>(m_tTimeOfExpiration) - now;
+    flying->SetLifeTime(m_tTimeOfExpiration < 0 ? m_tTimeOfExpiration : static_cast<int32_t>(left < 0 ? 0 : left));
+    if (ZNAddWorldObject(task.Get()) == kNoTask) {
+        ZefReportError("PayloadLogicEntity: no room for the flying payload; the payload flies on\n");
         return;
+    }
     (void)RemoveSelf();
 }
 
@@ -840,4 +906,6 @@ void PayloadLogicEntity::OnDelete()
     m_aIgnoredObjects.clear();
     m_hActiveObject.Reset();
     PostWeaponMessage(gDeleteCursor);
+    RemovePayloadActor(m_uActorSlot);
+    m_uActorSlot = kPayloadNoActor;
 }

@@ -93,6 +93,8 @@ public:
     void ComputeSpin(const XVector3& velocity);
     // The explosion at the position, broadcast as "Explosion".
     void BuildExplosion(const XVector3& position, const XVector3& direction);
+    // The bomblets of a cluster record: a generator at the point of detonation.
+    void StartClusterGenerator(const XVector3& position, const XVector3& velocity, const XVector3& normal);
     // The push an explosion gives a payload at the position.
     static XVector3 ExplosionImpulse(const ExplosionMessage& explosion, const XVector3& position);
     // The collision sphere swept along the velocity for 20 ms: a newly met object (not touched in
@@ -132,11 +134,13 @@ protected:
     void Initialise();
     void OnDelete();
     void SendToChildren(MessageNameHandle& name);
+    // The model of the payload's graphic, asked through "Payload.GetMesh"; kNoTask without one.
+    TaskId AskModel();
+    // The flying payload that takes over on a fire press.
+    void BecomeFlyingPayload();
     void SendIntToChildren(MessageNameHandle& name, int32_t value);
     // Removes the payload's own task; false when it had already gone.
     bool RemoveSelf();
-    // Hands the flight to a new steered payload with the same record and the remaining fuse.
-    void TakeFlight(uint32_t now);
     // A landmine's kind from "Mine.DetonationType"; true when the Gribpot lays a new mine after
     // this one (it is then never a dud).
     bool ChooseMineDetonation();
@@ -182,7 +186,7 @@ protected:
     std::string m_sCameraName;
     int32_t m_eDetonationKind = kPayloadDetonateNormal;
     TaskId m_idRope = kNoTask;
-    uint8_t m_uActorSlot = 0;
+    uint8_t m_uActorSlot = 127; // none
 
     bool m_bDeleted = false;
     std::string m_WeaponName;

@@ -29,7 +29,7 @@ struct PayloadBounceSettings
 bool BouncePayload(XVector3* velocity, const XVector3& normal, const PayloadBounceSettings& settings);
 
 // Whether a payload meeting the water skims. The angle is that of the velocity under the
-// horizontal, asin(u.y) of the unit velocity (negative going down); it skims when that angle is
+// horizontal, the arcsine of u.y of the unit velocity (negative going down); it skims when that angle is
 // greater than maxAngleForSkim, i.e. the descent is shallower than the limit (the data gives the
 // limit as a negative angle in radians, -0.35 being a descent of about 20 degrees).
 bool PayloadSkims(const XVector3& velocity, bool skimsOnWater, float minSpeedForSkim, float maxAngleForSkim);

@@ -30,6 +30,8 @@ public:
     virtual int32_t GetGribSlotOfTask(TaskId) { return -1; }
     // Starts or stops one of the active Grib's own animations ("Fire2Firepunch").
     virtual void PlayActiveGribAnim(const char*, bool /*play*/) {}
+    // The length in seconds of a Grib clip ("TelepadVanish"); without the Grib graphics a second.
+    virtual float GetGribAnimationLength(const char*) { return 1.0f; }
 
     // The Grib graphics and the scene manager: the active Grib graphic's orientation overrides
     // (angles about x and z), a flag bit of its actor record, and the Grib's becoming inactive
@@ -37,6 +39,8 @@ public:
     virtual void SetActiveGribOrientationX(float) {}
     virtual void SetActiveGribOrientationZ(float) {}
     virtual void SetActiveGribActorFlag(uint8_t /*bit*/, bool /*set*/) {}
+    // One of the active Grib's blended animations: its position and weight (the rope's swing).
+    virtual void SetActiveGribAnimation(const char*, float /*position*/, float /*weight*/) {}
     virtual void DeactivateActiveGrib() {}
 
     // The computer players: true when the active Grib's team is computer-controlled.
@@ -45,12 +49,14 @@ public:
     // The input translation: whether the named control group is enabled (when no translation
     // runs, the groups follow the weapons' own enable and disable messages).
     virtual bool IsControlGroupEnabled(const char*) { return true; }
+    // Only the named control group's keys reach the game (null: every group again).
+    virtual void SetInputOverride(const char* /*group*/) {}
 
     // The cameras: the active camera's scale value (aiming and the gun wobble multiply by it),
     // and the camera that follows an entity stopped.
     virtual float GetActiveCameraScale() { return 1.0f; }
     virtual void StopEntityCamera() {}
-    // Switches to the named camera ("FallCam"); a headless match has none.
+    // Switches to the named camera ("Ninja", "Jetpack", "GirderCam", "FlyCam", "Default").
     virtual void SetCamera(const char*) {}
     // The camera follows a Grib that flies off (by slot).
     virtual void TrackFlyingGrib(int32_t) {}
@@ -58,6 +64,12 @@ public:
     virtual void ShowGribModel(TaskId, bool) {}
     // The CameraKind of the current camera, -1 when there is none (3 is the blimp).
     virtual int32_t GetCurrentCameraKind() { return -1; }
+    // The flight cameras of a payload, by camera data name and the payload's task: the camera
+    // that tracks a predicted flight and the chase camera (a named camera is made current by
+    // SetCamera), and whether a world point is on screen for the world camera.
+    virtual void RequestTrackCamera(const char*, TaskId) {}
+    virtual void StartChaseCamera(const char*, TaskId) {}
+    virtual bool IsOnWorldScreen(const XVector3&) { return false; }
     // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
     virtual XVector3 GetSunPosition() { return XVector3{0.0f, 2000.0f, -6000.0f}; }
 

@@ -6,7 +6,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
-#include "code/brantle/weapons/WeaponShot.h"
+#include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "tests/support/ErrorReportCapture.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,14 +45,24 @@ long long Field(const std::string& line, const std::string& key)
     return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size() + 2);
 }
 
-// A shot as the weapons make it (the turn clock stops as it leaves; then the weapon goes, the
-// retreat clock starts and the level script hears "Weapon.Fired"), until the payload's own shots fly.
-void StandInShot()
+// A value of each Grib in a turn-end line ("grib<n>=" lists them: 1 the team, 4 the weapon, 5 the
+// energy).
+std::vector<long long> GribValues(const std::string& line, int index)
 {
-    WriteRetreatTime(-1);
-    DisableGribForFiring(true);
-    CompleteWeaponShot();
+    std::vector<long long> values;
+    for (size_t at = line.find(" grib0="); at != std::string::npos; at = line.find(" grib", at + 1)) {
+        size_t value = line.find('=', at) + 1;
+        for (int comma = 0; comma < index && value != 0; ++comma)
+            value = line.find(',', value) + 1;
+        values.push_back(value != 0 ? std::atoll(line.c_str() + value) : -1);
+    }
+    return values;
 }
+
+// The walking of the standard input without its shots: a turn that plays its whole clock.
+const char* const kWalkOnly = "*  600 Input.SomeInputFrom \"GribMoving\"\n"
+                              "*  600 Input.MoveY 1.0\n"
+                              "* 1400 Input.MoveY 0.0\n";
 
 class MatchDriverTest : public ::testing::Test
 {
@@ -87,6 +98,11 @@ protected:
         std::string text = ReadText(MATCH_INPUT_PATH) + lines, error;
         ASSERT_TRUE(m_Options.Input.Parse(text, &error)) << error;
     }
+    void UseInput(const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(m_Options.Input.Parse(text, &error)) << error;
+    }
     MatchResult Play()
     {
         MatchDriver driver;
@@ -120,17 +136,26 @@ class MatchState : public MatchDriverTest
 TEST_F(MatchTurns, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
 {
     std::map<int32_t, int32_t> teamOfTurn, gribOfTurn;
+    int32_t gribsAtStart = -1;
     m_Options.BeforeFrame = [&](int32_t turn, uint32_t) {
         if (turn > 0 && teamOfTurn.count(turn) == 0) {
             teamOfTurn[turn] = DataInt("CurrentTeamIndex");
             gribOfTurn[turn] = DataInt("ActiveGribIndex");
+        }
+        if (turn == 1 && gribsAtStart < 0) {
+            gribsAtStart = 0;
+            for (int32_t slot = 0; slot < kGribSlotCount; ++slot)
+                gribsAtStart += GetGrib(slot) != nullptr ? 1 : 0;
         }
     };
     const MatchResult result = Play();
     ASSERT_EQ(result.Outcome.rfind("win ", 0), 0u) << result.Outcome;
     ASSERT_GE(result.Turns, 4);
     ASSERT_EQ(result.Lines.size(), size_t(result.Turns));
-    EXPECT_EQ(Field(result.Lines[0], "gribs"), 4) << result.Lines[0];
+    EXPECT_EQ(gribsAtStart, 4);
+    // The level's mines may already have taken a Grib in the first turn.
+    EXPECT_GE(Field(result.Lines[0], "gribs"), 1) << result.Lines[0];
+    EXPECT_LE(Field(result.Lines[0], "gribs"), 4) << result.Lines[0];
     for (int32_t turn = 1; turn <= result.Turns; ++turn) {
         const std::string& line = result.Lines[size_t(turn - 1)];
         EXPECT_EQ(line.rfind("turn " + std::to_string(turn) + " time=", 0), 0u) << line;
@@ -145,12 +170,31 @@ TEST_F(MatchTurns, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
             EXPECT_NE(gribOfTurn[turn], gribOfTurn[turn - 2]) << "turn " << turn;
         }
     }
-    // The side that won is the one whose turn did not end the match.
-    EXPECT_EQ(result.Outcome, "win " + std::to_string(1 - teamOfTurn[result.Turns]));
+    // The shots hurt Gribs, carve the land and kill: the side left standing wins, and the game
+    // ends its own way, back to the front end, naming the winner.
+    bool hurt = false, carved = false;
+    for (int32_t turn = 1; turn <= result.Turns; ++turn) {
+        const std::string& line = result.Lines[size_t(turn - 1)];
+        for (long long energy : GribValues(line, 5))
+            hurt = hurt || (energy > 0 && energy < 100);
+        if (turn > 1)
+            carved = carved || line.substr(line.find(" land=")) !=
+                                   result.Lines[size_t(turn - 2)].substr(result.Lines[size_t(turn - 2)].find(" land="));
+    }
+    EXPECT_TRUE(hurt);
+    EXPECT_TRUE(carved);
+    const std::string& last = result.Lines.back();
+    ASSERT_GE(Field(last, "gribs"), 1);
+    EXPECT_LT(Field(last, "gribs"), 4);
+    for (long long team : GribValues(last, 1))
+        EXPECT_EQ(result.Outcome, "win " + std::to_string(team)) << last;
+    EXPECT_TRUE(result.GameEnded);
+    EXPECT_FALSE(result.Winner.empty());
 }
 
 TEST_F(MatchClocks, TheHotSeatLastsUntilTheFirstInputAndTheTurnClockEndsTheTurn)
 {
+    UseInput(kWalkOnly);
     m_Options.MaxTurns = 1;
     struct Sample
     {
@@ -191,37 +235,58 @@ TEST_F(MatchClocks, TheHotSeatLastsUntilTheFirstInputAndTheTurnClockEndsTheTurn)
 
 TEST_F(MatchClocks, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhileChangesNothing)
 {
-    // TODO(payload): a fire press of the input stream makes the shot once shots fly.
+    // The first turn's bazooka leaves as the fire key is let go at 7,500 ms and goes off at once;
+    // the retreat clock then runs for three seconds, and the player presses fire again in it.
     m_Options.MaxTurns = 2;
-    AddInput("1 2500 Input.FirePressed\n1 2600 Input.FireReleased\n");
-    int32_t retreatAfterShot = -1, retreatBeforePress = -1, retreatAfterPress = -1;
-    uint32_t shotAt = 0;
+    AddInput("1 10000 Input.FirePressed\n1 10300 Input.FireReleased\n");
+    int32_t retreatBeforePress = -1, retreatAfterPress = -1, retreatStart = -1;
+    // The level's mines are payloads too: shells are counted above the count the turn began with.
+    int launched = 0, payloadsAfterPress = -1, mines = -1;
+    uint32_t retreatFrom = 0;
     m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
         if (turn != 1)
             return;
-        if (shotAt == 0 && ms >= 2000) {
-            shotAt = ms;
-            StandInShot();
-        } else if (retreatAfterShot < 0 && ms >= 2100) {
-            retreatAfterShot = DataInt("RetreatTimeRemaining");
-        } else if (ms == 2500) {
-            retreatBeforePress = DataInt("RetreatTimeRemaining");
-        } else if (ms == 2600) {
-            retreatAfterPress = DataInt("RetreatTimeRemaining");
+        if (mines < 0)
+            mines = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+        const int32_t retreat = DataInt("RetreatTimeRemaining");
+        launched = std::max(launched, ParabolicPayloadLogicEntity::sClass.GetLiveCount() - mines);
+        if (retreatFrom == 0 && retreat > 0) {
+            retreatFrom = ms;
+            retreatStart = retreat;
         }
+        if (ms == 10000)
+            retreatBeforePress = retreat;
+        else if (ms == 10100)
+            retreatAfterPress = retreat;
+        else if (ms == 10400)
+            payloadsAfterPress = ParabolicPayloadLogicEntity::sClass.GetLiveCount() - mines;
     };
     const MatchResult result = Play();
     ASSERT_EQ(result.Turns, 2) << result.Outcome;
-    EXPECT_GT(retreatAfterShot, 0);
+    EXPECT_EQ(launched, 1) << "the fire key launched the bazooka's shell";
+    ASSERT_GT(retreatFrom, 7500u);
+    ASSERT_GT(retreatBeforePress, 0) << "the press comes in the retreat time";
     // The press in the retreat time fires nothing: the retreat clock runs on, not started again.
     EXPECT_EQ(retreatAfterPress, retreatBeforePress - 100);
+    EXPECT_EQ(payloadsAfterPress, 0);
     EXPECT_EQ(DataInt("RetreatTimeRemaining"), -1) << "the game is gone after the run";
     // The turn ended through the retreat clock, long before its own clock would have run out.
-    const int32_t retreat = retreatAfterShot + 100;
-    const long long turnLength = Field(result.Lines[1], "time") - Field(result.Lines[0], "time");
-    EXPECT_GT(turnLength, 20000) << "the second turn plays its whole clock";
-    EXPECT_LT(Field(result.Lines[0], "time"), 30000) << result.Lines[0];
-    EXPECT_GT(Field(result.Lines[0], "time"), int64_t(shotAt) + retreat - 200) << result.Lines[0];
+    const long long turnEnd = Field(result.Lines[0], "time");
+    EXPECT_LT(turnEnd, 30000) << result.Lines[0];
+    EXPECT_GT(turnEnd, int64_t(retreatFrom) + retreatStart - 200) << result.Lines[0];
+}
+
+TEST_F(MatchHostileInput, AWeaponThePanelDoesNotHaveIsRefusedAndTheTurnGoesOn)
+{
+    m_Options.MaxTurns = 1;
+    AddInput("1 2900 Weapon.DelayedPanelChanged 999\n1 2950 Weapon.DelayedPanelChanged -5\n");
+    ErrorReportCapture errors;
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 1) << result.Outcome;
+    EXPECT_NE(errors.Text().find("the weapon panel has no weapon 999"), std::string::npos) << errors.Text();
+    EXPECT_NE(errors.Text().find("the weapon panel has no weapon -5"), std::string::npos) << errors.Text();
+    // The bazooka chosen before is the Grib's weapon still, and it was fired.
+    EXPECT_EQ(GribValues(result.Lines[0], 4)[0], 1) << result.Lines[0];
 }
 
 TEST_F(MatchHostileInput, InputForAGribThatHasDiedGoesNowhereAndTheMatchGoesOn)
@@ -290,6 +355,7 @@ TEST_F(MatchHostileScripts, ALevelScriptThatRunsForeverIsStoppedAndTheMatchEndsC
     const MatchResult result = Play();
     EXPECT_EQ(result.Turns, 2);
     EXPECT_EQ(result.Outcome, "script stopped");
+    EXPECT_TRUE(result.GameEnded) << "the game ended its own way once the player quit it";
     EXPECT_NE(errors.Text().find("SCRIPT ERROR: script ran for too long"), std::string::npos) << errors.Text();
 }
 
@@ -303,9 +369,9 @@ TEST_F(MatchState, TheStateOfATurnNamesTheLandTheScheduleEveryGribAndTheInventor
     ASSERT_EQ(result.Turns, 1);
     const std::string state = ReadText(path);
     EXPECT_EQ(state.rfind(result.Lines[0] + "\n", 0), 0u);
-    for (const char* part : {"\nland checksum ", "\nlogic random ", "\nschedule\n", "ZNGribLogicEntity", "\ngrib 0\n",
-                             "\ngrib 3\n", "<GribDataContainer", "<Position x=", "\ninventory grib 3 ",
-                             "\ninventory team 1 ", "\ninventory alliance 0 "})
+    for (const char* part :
+         {"\nland checksum ", "\nlogic random ", "\nschedule\n", "ZNGribLogicEntity", "\ngrib ", "<GribDataContainer",
+          "<Position x=", "\ninventory grib ", "\ninventory team 1 ", "\ninventory alliance 0 "})
         EXPECT_NE(state.find(part), std::string::npos) << part;
     const std::string land = result.Lines[0].substr(result.Lines[0].find(" land=") + 6);
     EXPECT_NE(state.find("\nland checksum " + land + "\n"), std::string::npos) << land;

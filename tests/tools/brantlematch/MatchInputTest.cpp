@@ -48,6 +48,25 @@ TEST(MatchInput, ReadsEveryKindOfInputAndGivesATurnItsInputsByTime)
     EXPECT_EQ(input.StepsOfTurn(4).size(), 3u);
 }
 
+TEST(MatchInput, AnInputOfEveryFewTurnsComesInThoseTurnsFromItsFirst)
+{
+    MatchInput input;
+    std::string error;
+    ASSERT_TRUE(input.Parse("2/3 10 Input.Fire\n1/1 20 Input.Walk\n", &error)) << error;
+    EXPECT_EQ(input.GetSteps()[0].Turn, 2);
+    EXPECT_EQ(input.GetSteps()[0].Every, 3);
+    const auto fires = [&](int32_t turn) {
+        size_t n = 0;
+        for (const MatchInputStep* step : input.StepsOfTurn(turn))
+            n += step->Message == "Input.Fire";
+        return n;
+    };
+    for (int32_t turn = 1; turn <= 12; ++turn) {
+        EXPECT_EQ(fires(turn), (turn == 2 || turn == 5 || turn == 8 || turn == 11) ? 1u : 0u) << turn;
+        EXPECT_EQ(input.StepsOfTurn(turn).size() - fires(turn), 1u) << "every turn from the first: " << turn;
+    }
+}
+
 struct BrokenLine
 {
     const char* Name;
@@ -76,26 +95,31 @@ TEST_P(MatchInputRefuses, ALineThatIsNoInputWithWhereAndWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MatchInputRefuses,
-    ::testing::Values(BrokenLine{"TooFewWords", "* 100", "expected <turn> <ms> <message> [values]"},
-                      BrokenLine{"TooManyWords", "* 1 Input.A 1 2 3", "expected <turn> <ms> <message> [values]"},
-                      BrokenLine{"TurnZero", "0 1 Input.A", "turn is not * or a number from 1"},
-                      BrokenLine{"TurnHuge", "100001 1 Input.A", "turn is not * or a number from 1"},
-                      BrokenLine{"TurnWord", "first 1 Input.A", "turn is not * or a number from 1"},
-                      BrokenLine{"NegativeTime", "* -1 Input.A", "time is not a number of milliseconds in range"},
-                      BrokenLine{"TimeTooLate", "* 600001 Input.A", "time is not a number of milliseconds in range"},
-                      BrokenLine{"TimeOverflows", "* 99999999999999 Input.A",
-                                 "time is not a number of milliseconds in range"},
-                      BrokenLine{"NameWithSlash", "* 1 Input/A", "not a message name"},
-                      BrokenLine{"NameTooLong", "* 1 " + std::string(65, 'A'), "not a message name"},
-                      BrokenLine{"NotANumber", "* 1 Input.A x", "value is not a whole number"},
-                      BrokenLine{"InfiniteFloat", "* 1 Input.A 1e99.0", "value is not a finite number"},
-                      BrokenLine{"MixedValues", "* 1 Input.A 1.0 2",
-                                 "values of one input mix whole numbers and numbers with a point"},
-                      BrokenLine{"MixedValuesOtherWay", "* 1 Input.A 1 2.0",
-                                 "values of one input mix whole numbers and numbers with a point"},
-                      BrokenLine{"QuoteInText", "* 1 Input.A \"a\"b\"", "quote inside a text"},
-                      BrokenLine{"ControlCharacter", "* 1 Input.A\x01", "control character"},
-                      BrokenLine{"TooLong", "* 1 Input.A " + std::string(300, ' ') + "1", "line too long"}),
+    ::testing::Values(
+        BrokenLine{"TooFewWords", "* 100", "expected <turn> <ms> <message> [values]"},
+        BrokenLine{"TooManyWords", "* 1 Input.A 1 2 3", "expected <turn> <ms> <message> [values]"},
+        BrokenLine{"TurnZero", "0 1 Input.A", "turn is not *, a number from 1 or <first>/<every>"},
+        BrokenLine{"TurnHuge", "100001 1 Input.A", "turn is not *, a number from 1 or <first>/<every>"},
+        BrokenLine{"TurnWord", "first 1 Input.A", "turn is not *, a number from 1 or <first>/<every>"},
+        BrokenLine{"EveryZero", "2/0 1 Input.A", "turn is not *, a number from 1 or <first>/<every>"},
+        BrokenLine{"EveryMissing", "2/ 1 Input.A", "turn is not *, a number from 1 or <first>/<every>"},
+        BrokenLine{"EveryHuge", "2/100001 1 Input.A", "turn is not *, a number from 1 or <first>/<every>"},
+        BrokenLine{"EveryTwice", "2/3/4 1 Input.A", "turn is not *, a number from 1 or <first>/<every>"},
+        BrokenLine{"EveryWithoutFirst", "/3 1 Input.A", "turn is not *, a number from 1 or <first>/<every>"},
+        BrokenLine{"NegativeTime", "* -1 Input.A", "time is not a number of milliseconds in range"},
+        BrokenLine{"TimeTooLate", "* 600001 Input.A", "time is not a number of milliseconds in range"},
+        BrokenLine{"TimeOverflows", "* 99999999999999 Input.A", "time is not a number of milliseconds in range"},
+        BrokenLine{"NameWithSlash", "* 1 Input/A", "not a message name"},
+        BrokenLine{"NameTooLong", "* 1 " + std::string(65, 'A'), "not a message name"},
+        BrokenLine{"NotANumber", "* 1 Input.A x", "value is not a whole number"},
+        BrokenLine{"InfiniteFloat", "* 1 Input.A 1e99.0", "value is not a finite number"},
+        BrokenLine{"MixedValues", "* 1 Input.A 1.0 2",
+                   "values of one input mix whole numbers and numbers with a point"},
+        BrokenLine{"MixedValuesOtherWay", "* 1 Input.A 1 2.0",
+                   "values of one input mix whole numbers and numbers with a point"},
+        BrokenLine{"QuoteInText", "* 1 Input.A \"a\"b\"", "quote inside a text"},
+        BrokenLine{"ControlCharacter", "* 1 Input.A\x01", "control character"},
+        BrokenLine{"TooLong", "* 1 Input.A " + std::string(300, ' ') + "1", "line too long"}),
     [](const ::testing::TestParamInfo<BrokenLine>& info) { return std::string(info.param.Name); });
 
 TEST(MatchInput, RefusesMoreInputsThanItsLimit)

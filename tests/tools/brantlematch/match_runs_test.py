@@ -42,11 +42,11 @@ def main():
         check(same.returncode == 0 and same.stdout.startswith("same: "),
               "two processes write the same lines: %s%s" % (same.stdout, same.stderr))
 
-        # The tweak takes effect in the third turn: the first two are the same, the third names
-        # the turn-end time.
+        # The tweak takes effect in the third turn: the first two are the same; the third, which
+        # the player ends early with the skip go, names the turn clock left over, a unit apart.
         differ = subprocess.run([sys.executable, tool, a, c], capture_output=True, text=True)
         check(differ.returncode == 1, "a tweaked run differs (status %d)" % differ.returncode)
-        check(differ.stdout.startswith("first difference: turn 3, field time ("),
+        check(differ.stdout.startswith("first difference: turn 3, field clocks.turn ("),
               "the first difference is named: %s" % differ.stdout[:300])
 
         # Asked to, the tool has both processes write their state at the end of that turn and

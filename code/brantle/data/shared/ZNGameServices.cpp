@@ -14,6 +14,9 @@ ZNGribManagerView* gGribManager = nullptr;
 ZNFactoryWeaponInstaller gFactoryWeaponInstaller = nullptr;
 ZNSaveGameWriter gSaveGameWriter = nullptr;
 ZNRestartRequester gRestartRequester = nullptr;
+ZNMissionProgress* gMissionProgress = nullptr;
+ZNFE_MenuStack* gMenuHistory = nullptr;
+ZNParticleEffects* gParticleEffects = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
 ZNRuleServiceView* gRuleService = nullptr;
 ZNNetworkLog* gNetworkLog = nullptr;
@@ -129,6 +132,36 @@ void ZNSetSaveGameWriter(ZNSaveGameWriter writer)
 ZefResult ZNWriteSaveGame()
 {
     return gSaveGameWriter != nullptr ? gSaveGameWriter() : S_FALSE;
+}
+
+void ZNSetMissionProgress(ZNMissionProgress* progress)
+{
+    gMissionProgress = progress;
+}
+
+ZNMissionProgress* ZNGetMissionProgress()
+{
+    return gMissionProgress;
+}
+
+void ZNSetParticleEffects(ZNParticleEffects* effects)
+{
+    gParticleEffects = effects;
+}
+
+ZNParticleEffects* ZNGetParticleEffects()
+{
+    return gParticleEffects;
+}
+
+void ZNSetMenuHistory(ZNFE_MenuStack* history)
+{
+    gMenuHistory = history;
+}
+
+ZNFE_MenuStack* ZNGetMenuHistory()
+{
+    return gMenuHistory;
 }
 
 void ZNSetRestartRequester(ZNRestartRequester requester)

@@ -15,6 +15,7 @@
 
 class BaseTask;
 class XDataResource;
+class ZNFE_MenuStack;
 
 // The mission service's list of unlockable items.
 class ZNUnlockableDirectory
@@ -26,6 +27,23 @@ public:
 
 protected:
     ~ZNUnlockableDirectory() = default;
+};
+
+// The mission service's record of single-player progress, as the end of a game reports to it.
+class ZNMissionProgress
+{
+public:
+    // A story mission was won: 0 when it was the last mission of the story, else 1.
+    virtual uint32_t MissionCompleted() = 0;
+    // A tutorial was won ("ZND.CurrentTutorial").
+    virtual void TutorialCompleted() = 0;
+    // A challenge was won ("ZND.CurrentTutorial", in "ElapsedRoundTime"): true for a new record.
+    virtual bool ChallengeCompleted() = 0;
+    // The record time in seconds of the challenge being played (99999 when it has none).
+    virtual uint32_t GetCurrentChallengeRecord() = 0;
+
+protected:
+    ~ZNMissionProgress() = default;
 };
 
 // The scheme control service's encoding of the current scheme ("GM.SchemeData").
@@ -101,6 +119,11 @@ public:
     // The current logical camera's name, view matrix, position, target and up vector; false,
     // leaving the state alone, when no logical camera is current.
     virtual bool GetCurrentCameraState(ZNLogicalCameraState* state) = 0;
+    // The end of a game's views: let go of the camera that follows an entity, switch to the
+    // named camera, follow the Grib of a slot (0 to 15). Nothing by default.
+    virtual void StopEntityCamera() {}
+    virtual void SetCamera(const char* /*name*/) {}
+    virtual void TrackFlyingGrib(int32_t /*slot*/) {}
 
 protected:
     ~ZNCameraDirector() = default;
@@ -134,6 +157,13 @@ protected:
 
 void ZNSetUnlockableDirectory(ZNUnlockableDirectory* directory);
 ZNUnlockableDirectory* ZNGetUnlockableDirectory();
+// Installed by the mission service while it runs; null otherwise (a story win is then never the
+// last mission, and no record time is known).
+void ZNSetMissionProgress(ZNMissionProgress* progress);
+ZNMissionProgress* ZNGetMissionProgress();
+// The flow control's menu history, installed while the flow control runs; null otherwise.
+void ZNSetMenuHistory(ZNFE_MenuStack* history);
+ZNFE_MenuStack* ZNGetMenuHistory();
 void ZNSetSchemeCoder(ZNSchemeCoder* coder);
 void ZNSetHeightmapCells(ZNHeightmapCells* cells);
 void ZNSetGribManagerView(ZNGribManagerView* view);
@@ -147,6 +177,19 @@ void ZNRegisterMine(TaskId task);
 void ZNCreateHealthCrateAt(const XVector3& position);
 void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
+// The particle effects of the world graphics, installed by its particle handler while it runs.
+class ZNParticleEffects
+{
+public:
+    // Starts the named effect at the position for the owner task; its id, 0 when none started.
+    virtual uint32_t CreateParticleEffect(const XVector3& position, const char* effect, TaskId owner) = 0;
+
+protected:
+    ~ZNParticleEffects() = default;
+};
+void ZNSetParticleEffects(ZNParticleEffects* effects);
+// Null while no particle handler runs (a match without a display).
+ZNParticleEffects* ZNGetParticleEffects();
 void ZNSetNetworkLog(ZNNetworkLog* log);
 ZNNetworkLog* ZNGetNetworkLog();
 

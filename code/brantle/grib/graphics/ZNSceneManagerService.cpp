@@ -78,7 +78,7 @@ const char* const kEventNames[kActingEventCount] = {
     "Thinking",
 };
 
-constexpr float kFacingCosine = 0.34202015f; // cos(1.2217305): within 70 degrees
+constexpr float kFacingCosine = 0.34202015f; // the cosine of 1.2217305, precomputed: within 70 degrees
 constexpr int32_t kMaxRepeatedCasts = kActorSlotCount;
 
 // Position of the word in the text, both compared upper-cased over at most 255 characters; -1.

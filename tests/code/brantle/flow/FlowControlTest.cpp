@@ -3,10 +3,12 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/land/ExplosionMessage.h"
@@ -110,6 +112,17 @@ TEST_F(FlowControlTest, WithoutMoviesTheLogosPassStraightToTheMainMenu)
     EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
 }
 
+TEST_F(FlowControlTest, TheStartUpsLoadingScreenComesDownWithTheFirstPhase)
+{
+    // The start-up leaves its loading screen up, holding the scene bins to its own: the flow's
+    // first phase takes it down, or the game would show it over every phase after.
+    if (!ZNIsLoadingScreenShown())
+        ASSERT_EQ(ZNShowLoadingScreen(), S_OK);
+    Frames(30);
+    EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    EXPECT_FALSE(ZNIsLoadingScreenShown());
+}
+
 TEST_F(FlowControlTest, AGameStartsItsServicesWithTwelveLabelledDrawsAndRunsTheLevelScript)
 {
     WriteFile("stubvs.lua", "function Initialise() end\n"
@@ -128,6 +141,31 @@ TEST_F(FlowControlTest, AGameStartsItsServicesWithTwelveLabelledDrawsAndRunsTheL
     EXPECT_FALSE(m_Flow->WasScriptTrusted()); // no "stdvs" in its name
     ASSERT_TRUE(Broadcast("GameLogic.Turn.Ended"));
     EXPECT_EQ(m_Heard->Count("Camera.Cancel"), 1u);
+}
+
+TEST_F(FlowControlTest, TheMenuHistoryStartsAtTheStartMenuAndKeepsTheMenuAGameLeft)
+{
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    EXPECT_EQ(ZNGetMenuHistory(), &m_Flow->GetMenuHistory());
+    ZNFE_MenuStack& history = m_Flow->GetMenuHistory();
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    std::string top;
+    ASSERT_EQ(history.Top(&top), S_OK);
+    // No language saved yet: the choice of language on top of the start menu.
+    EXPECT_EQ(history.Count(), 2u);
+    EXPECT_EQ(top, "ZNFEP.SelectLanguage");
+    ASSERT_EQ(history.Pop(&top), S_OK);
+    ASSERT_EQ(history.Push("ZNFE.Multi"), S_OK);
+    ASSERT_EQ(ZNSetDataString("GameLogic.CurrentScript", "stubvs"), S_OK);
+    ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
+    Frames(15);
+    ASSERT_EQ(m_Flow->GetState(), kFlowInGame);
+    // The game stands above the mark on an empty entry.
+    EXPECT_EQ(history.GetMark(), 2u);
+    EXPECT_EQ(history.Count(), 3u);
+    ASSERT_EQ(history.Top(&top), S_OK);
+    EXPECT_EQ(top, "");
 }
 
 TEST_F(FlowControlTest, TheSameSetUpDrawsTheSameStartAndASecondGameMovesItOn)

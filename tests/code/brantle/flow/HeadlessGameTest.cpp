@@ -12,6 +12,7 @@
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/FlowControlService.h"
@@ -31,6 +32,8 @@
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
 #include "code/brantle/weapons/BomberLogicEntity.h"
+#include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
+#include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "code/brantle/weapons/ParachuteLogicEntity.h"
@@ -45,13 +48,15 @@
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
-#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/actions/XSearchAction.h"
 #include "tests/Data/GribModelNames.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,22 +64,6 @@
 #include <vector>
 
 namespace {
-
-// Whether the graph under the node has a node of that name (a bounded walk: models are small).
-bool HasNode(XNode* node, const char* name, int depth = 0)
-{
-    if (node == nullptr || depth > 64)
-        return false;
-    if (std::strcmp(node->m_Name.c_str(), name) == 0)
-        return true;
-    if (!node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
-        return false;
-    auto* interior = static_cast<XInteriorNode*>(node);
-    for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
-        if (HasNode(interior->GetChild(i), name, depth + 1))
-            return true;
-    return false;
-}
 
 class HeadlessGame : public ::testing::Test
 {
@@ -88,6 +77,10 @@ protected:
         if (const char* seed = LogicSeed())
             arguments.push_back(seed);
         ZefPublishArguments(arguments);
+        // What the program's runtime start-up does before the application: the classes and the
+        // static registrations (the actions' method tables among them) are filed.
+        ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
+        ASSERT_EQ(ZefFileStaticRegistrations(), S_OK);
         m_App = std::make_unique<BrantleApp>();
         ASSERT_EQ(m_App->Init("HeadlessGameTest"), S_OK);
         ASSERT_EQ(m_App->PreRun(), S_OK);
@@ -153,6 +146,13 @@ protected:
     std::filesystem::path m_Previous;
 };
 
+// A match that is the same in every run (spawns, the turn order, the flights).
+class SeededHeadlessGame : public HeadlessGame
+{
+protected:
+    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
+};
+
 TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirModel)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
@@ -197,8 +197,9 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
         EXPECT_EQ(model->GetAnimLength(clip, &seconds), S_OK) << clip;
         EXPECT_GT(seconds, 0.0f) << clip;
     }
+    // Found by the engine's search, as the Grib's rig and animations find them.
     for (const char* node : kGribNodes)
-        EXPECT_TRUE(HasNode(model->GetGeometryGraph(), node)) << node;
+        EXPECT_NE(XSearchAction::FindNode(model->GetGeometryGraph(), node), nullptr) << node;
 
     // The land pieces that weapons place are loaded from the same table, each with its frame.
     uint32_t pieces = 0;
@@ -302,7 +303,12 @@ TEST_F(HeadlessGame, TheFlightDrinkGivesWingsThatFlapInTheAir)
     EXPECT_NE(ZNGetGribData(slot)->GetFlags() & RedbullUtilityLogicEntity::kWingedFlag, 0u);
 }
 
-TEST_F(HeadlessGame, TheParachuteOpensInAJumpAndSetsTheGribDown)
+// On a match that is the same in every run: with the time's seed the jump sometimes met the land
+// where the parachute could not open.
+class HeadlessParachute : public SeededHeadlessGame
+{
+};
+TEST_F(HeadlessParachute, TheParachuteOpensInAJumpAndSetsTheGribDown)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
     RunFrames(100);
@@ -333,6 +339,28 @@ TEST_F(HeadlessGame, TheParachuteOpensInAJumpAndSetsTheGribDown)
     EXPECT_NE(ZNGetGribData(slot)->GetPhysicsState(), kGPS_Ballistic) << "landed";
 }
 
+TEST_F(HeadlessGame, TheJetpackLiftsTheGribAndLandsItKeepingTheUtility)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ActiveSlot();
+    Choose(kUtilityJetpack);
+    auto* jetpack = dynamic_cast<JetpackUtilityLogicEntity*>(
+        LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kJetpack));
+    ASSERT_NE(jetpack, nullptr);
+    const float ground = ZNGetGribData(slot)->GetPosition().y;
+    Broadcast("Input.FireUtilPressed");
+    RunFrames(25);
+    EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsState(), kGPS_Override);
+    EXPECT_GT(ZNGetGribData(slot)->GetPosition().y, ground + 5.0f) << "the jet lifts it";
+    Broadcast("Input.FireUtilReleased");
+    ASSERT_TRUE(RunUntil([jetpack] { return !jetpack->IsStarted(); }, 500)) << "it never came down";
+    RunFrames(5);
+    EXPECT_EQ(ZNGetGribData(slot)->GetPhysicsOverride(), 0u);
+    EXPECT_EQ(LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kJetpack), jetpack)
+        << "a landing keeps the utility";
+}
+
 TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
 {
     ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
@@ -350,15 +378,30 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
 }
 
+// The Grib whose turn it is dies (as when it drowns): the script ends the turn at once instead of
+// letting the hot-seat and turn clocks run out for nobody (the next turn came 44 s later).
+class HeadlessDeath : public SeededHeadlessGame
+{
+};
+TEST_F(HeadlessDeath, TheTurnOfAGribThatDiesEndsAtItsDeath)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    const int32_t victim = ActiveSlot();
+    int16_t id = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
+    TaskMessage die{uint16_t(id)};
+    EXPECT_TRUE(ZefSucceeded(GetGrib(victim)->HandleMessage(&die)));
+    EXPECT_TRUE(RunUntil([&] { return GetActiveGrib() != nullptr && ActiveSlot() != victim; }, 500))
+        << "no other Grib's turn within ten seconds of the death";
+}
+
 // The shots of the first turn, each a test of its own (a match start each), on a match that is the
 // same in every run.
-class HeadlessBazooka : public HeadlessGame
+class HeadlessBazooka : public SeededHeadlessGame
 {
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
-class HeadlessGrenade : public HeadlessGame
+class HeadlessGrenade : public SeededHeadlessGame
 {
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
 
 // The active Grib takes the weapon, aims and throws with the player's keys; the payload flies,
@@ -418,9 +461,8 @@ TEST_F(HeadlessGrenade, AThrownGrenadeBouncesAndExplodesWhenItsFuseRunsOut)
     FireAndSeeTheCrater(kWeaponGrenade, 1.45f, 10, 300);
 }
 
-class HeadlessAirstrike : public HeadlessGame
+class HeadlessAirstrike : public SeededHeadlessGame
 {
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
 };
 
 // The airstrike from the weapon panel: the target is confirmed with the fire key, the run flies
@@ -461,6 +503,54 @@ TEST_F(HeadlessAirstrike, AnAirstrikeFliesOverTheTargetDropsItsBombsAndLetsTheTu
         400))
         << "something still counts as moving";
 }
+
+// The cluster weapons: the thrown payload bursts where its fuse runs out, and its bomblets (five
+// of the weapon's bomblet record, one a tick) fly, hold the turn open while they are thrown, go
+// off and leave nothing moving.
+class HeadlessCluster : public SeededHeadlessGame, public ::testing::WithParamInterface<WeaponNameEnum>
+{
+};
+
+TEST_P(HeadlessCluster, TheThrownPayloadBurstsIntoBombletsThatFlyAndGoOff)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    {
+        WeaponGribEdit edit(ActiveSlot());
+        ASSERT_NE(edit.Get(), nullptr);
+        edit.Get()->SetWeaponAngle(1.45f);
+    }
+    Choose(GetParam());
+    ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the weapon was not taken";
+    const int payloads = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+    Broadcast("Input.FirePressed");
+    RunFrames(10);
+    Broadcast("Input.FireReleased");
+    ASSERT_TRUE(RunUntil([&] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() > payloads; }, 50))
+        << "nothing was launched";
+    ASSERT_TRUE(RunUntil([] { return ClusterGeneratorLogicEntity::sClass.GetLiveCount() > 0; }, 300))
+        << "no bomblets were made";
+    EXPECT_GE(ZNGetActiveObjectCount(), 1u) << "the turn does not wait for the bomblets";
+    int most = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            most = std::max(most, ParabolicPayloadLogicEntity::sClass.GetLiveCount() - payloads);
+            return ClusterGeneratorLogicEntity::sClass.GetLiveCount() == 0 &&
+                   ParabolicPayloadLogicEntity::sClass.GetLiveCount() == payloads;
+        },
+        600))
+        << "the bomblets never ended";
+    EXPECT_EQ(most, 5) << "bomblets in flight at once";
+    EXPECT_TRUE(RunUntil(
+        [] {
+            int32_t active = -1;
+            return ZefSucceeded(ZNGetDataInt("ObjectCount.Active", &active)) && active == 0;
+        },
+        300))
+        << "something still counts as moving";
+}
+
+INSTANTIATE_TEST_SUITE_P(Weapons, HeadlessCluster, ::testing::Values(kWeaponClusterGrenade, kWeaponBananaBomb));
 
 TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesForTheFrontEnd)
 {
@@ -503,7 +593,9 @@ TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesF
     Broadcast("Input.SomeInputFrom");
     const auto leaving = [] {
         const FlowControlService* flow = FlowControlService::GetInstance();
-        return flow != nullptr && flow->GetNextState() == kFlowMainMenu;
+        // Without a front end ("/NOFRONTEND") the main menu starts the next game at once: seen
+        // entered or requested, it was reached.
+        return flow != nullptr && (flow->GetState() == kFlowMainMenu || flow->GetNextState() == kFlowMainMenu);
     };
     EXPECT_TRUE(RunUntil(leaving, GameOverLogicEntity::kFadeMs / 20 + 20)) << "the game did not leave";
 }

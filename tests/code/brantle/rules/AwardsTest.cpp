@@ -230,6 +230,9 @@ TEST_F(AwardsTest, TheAwardsAreShownOneAtATimeThenTheMenuGoesBack)
     EXPECT_EQ(Count("FE.PreviousMenu"), 1);
     EXPECT_EQ(Count("ZNMsg.SetupData"), 1);
     EXPECT_EQ(m_Service->GetShowIndex(), 0);
+    // The walk is over and both lists are empty for the next game.
+    EXPECT_EQ(Rows("ZNFE.List.AwardNames"), 0u);
+    EXPECT_EQ(Rows("ZNFE.List.AwardSummaries"), 0u);
 }
 
 } // namespace

@@ -2,17 +2,25 @@
 // the podium coins, a second ending ignored, and the checked coin template.
 #include "tests/code/brantle/rules/RulesFixture.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/GameOverLogicEntity.h"
+#include "code/brantle/rules/GameOverPresentation.h"
+#include "code/brantle/rules/PodiumStandings.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +28,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +90,14 @@ protected:
         return coins;
     }
     uint32_t RoundsWon(int32_t team) { return ZNGetTeamPersistData(team)->GetRoundsWon(); }
+    void SetGrib(int32_t grib, uint8_t team, uint16_t energy)
+    {
+        GribDataContainer* data = ZNGetGribData(grib);
+        ASSERT_NE(data, nullptr);
+        data->m_Active = true;
+        data->m_TeamIndex = team;
+        data->m_Energy = energy;
+    }
 
     ZefPtr<GameLogicService> m_Rules;
     GameInitData* m_Init = nullptr;
@@ -89,7 +106,6 @@ protected:
 
 TEST_F(EndOfGameTest, TwoWinsEndTheRoundThenTheGameWithPodiumCoins)
 {
-    SetInt("PodiumPosition.Team1", 1);
     Win(0);
     EXPECT_EQ(RoundsWon(0), 1u);
     EXPECT_EQ(RoundsWon(1), 0u);
@@ -167,40 +183,104 @@ TEST_F(EndOfGameTest, AWinForATeamThatDoesNotPlayEndsTheRoundWithoutWinner)
         EXPECT_EQ(RoundsWon(team), 0u);
 }
 
-TEST_F(EndOfGameTest, PodiumCoinsFollowPositionsLocalityAndHumans)
+TEST_F(EndOfGameTest, PodiumCoinsFollowPlacesLocalityAndHumans)
 {
+    // Each podium value names the team slot standing at that place.
     struct Case
     {
-        int32_t position0, position1;
+        const char* name;
+        int32_t slotAt[4];
         bool local1;
         int32_t skill0;
         int32_t coins;
     };
     const Case cases[] = {
-        {0, 1, true, 0, 16},  // a human team first, a computer second
-        {0, 1, true, 2, 0},   // computers only
-        {3, 2, true, 0, 6},   // fourth and third
-        {0, 1, false, 0, 10}, // the second team plays on another machine
-        {9, -1, true, 0, 0},  // positions outside the table pay nothing
+        {"human first, computer second", {0, 1, 2, 3}, true, 0, 16},
+        {"computer first, human second", {1, 0, 2, 3}, true, 0, 16},
+        {"computers only", {0, 1, 2, 3}, true, 2, 0},
+        {"fourth and third", {2, 3, 1, 0}, true, 0, 2 + 4},
+        {"second team on another machine", {1, 0, 2, 3}, false, 0, 6},
+        {"values naming no slot", {9, -1, 4, 7}, true, 0, 0},
+        {"a slot named twice counts its first place", {3, 1, 1, 0}, true, 0, 2 + 6},
     };
     for (const Case& c : cases) {
-        SetInt("PodiumPosition.Team0", c.position0);
-        SetInt("PodiumPosition.Team1", c.position1);
+        for (int place = 0; place < 4; ++place)
+            SetInt(("PodiumPosition.Team" + std::to_string(place)).c_str(), c.slotAt[place]);
         m_Init->m_T2_IsLocal = c.local1;
         m_Init->m_T1_Skill = c.skill0;
-        EXPECT_EQ(GameLogicService::PodiumCoins(), c.coins) << c.position0 << " " << c.position1;
+        EXPECT_EQ(GameLogicService::PodiumCoins(), c.coins) << c.name;
     }
     m_Init->m_NumberOfTeams = 1000; // only the four slots are read
     m_Init->m_T1_Skill = 0;
-    SetInt("PodiumPosition.Team0", 0);
-    SetInt("PodiumPosition.Team1", 1);
-    EXPECT_EQ(GameLogicService::PodiumCoins(), 10 + 6 + 10 + 10);
+    m_Init->m_T2_IsLocal = true;
+    for (int place = 0; place < 4; ++place)
+        SetInt(("PodiumPosition.Team" + std::to_string(place)).c_str(), place);
+    EXPECT_EQ(GameLogicService::PodiumCoins(), 10 + 6 + 4 + 2);
+}
+
+TEST_F(EndOfGameTest, TheEndOfTheGameStandsTheTeamsByEnergyBeforePaying)
+{
+    // Slot 1 (a computer) has more energy left than slot 0 (the people): 6 + 10.
+    SetGrib(0, 0, 30);
+    SetGrib(1, 1, 80);
+    SetGrib(2, 0, 40);  // 70 for slot 0
+    SetGrib(3, 3, 500); // not active
+    ZNGetGribData(3)->m_Active = false;
+    SetText("GameOver.GameType", "Quick");
+    Win(1);
+    EXPECT_EQ(Int("PodiumPosition.Team0"), 1);
+    EXPECT_EQ(Int("PodiumPosition.Team1"), 0);
+    EXPECT_EQ(Int("PodiumPosition.Team2"), 2); // equal totals keep the lower slot first
+    EXPECT_EQ(Int("PodiumPosition.Team3"), 3);
+    EXPECT_EQ(Balance(), 16u);
+}
+
+TEST_F(EndOfGameTest, StandingsSurrenderAndDestructionCounters)
+{
+    struct Case
+    {
+        const char* name;
+        bool surrender0;
+        const char* subGame;
+        int32_t counter0, counter1;
+        int32_t order[4];
+    };
+    const Case cases[] = {
+        {"by energy", false, "", 0, 0, {0, 1, 2, 3}},
+        {"a surrendered team totals nothing", true, "", 0, 0, {1, 0, 2, 3}},
+        {"destruction counters", false, "Destruction", 5, 7, {1, 0, 2, 3}},
+        {"a counter of 0 counts 1, 99 counts 100", false, "Destruction", 0, 99, {1, 0, 2, 3}},
+    };
+    AddString("GameOver.SubGameType", "");
+    AddInt("HUD.Counter.Team00", 0);
+    AddInt("HUD.Counter.Team01", 0);
+    SetGrib(0, 0, 90);
+    SetGrib(1, 1, 50);
+    for (const Case& c : cases) {
+        ZNGetTeamData(0)->m_Surrendered = c.surrender0;
+        SetText("GameOver.SubGameType", c.subGame);
+        SetInt("HUD.Counter.Team00", c.counter0);
+        SetInt("HUD.Counter.Team01", c.counter1);
+        int32_t totals[4];
+        int32_t order[4];
+        PodiumStandings::TeamTotals(totals);
+        PodiumStandings::OrderOfStanding(totals, order);
+        for (int place = 0; place < 4; ++place)
+            EXPECT_EQ(order[place], c.order[place]) << c.name << " place " << place;
+    }
+    ZNGetTeamData(0)->m_Surrendered = false;
+    SetText("GameOver.SubGameType", "Destruction");
+    SetInt("HUD.Counter.Team00", 0);
+    int32_t totals[4];
+    PodiumStandings::TeamTotals(totals);
+    EXPECT_EQ(totals[0], 1);
+    EXPECT_EQ(totals[1], 100);
+    EXPECT_EQ(totals[2], 0); // no active Grib: no line
 }
 
 TEST_F(EndOfGameTest, QuickGamesPayOnceAndQuitOrDemoGoToTheMainMenu)
 {
     SetText("GameOver.GameType", "Quick");
-    SetInt("PodiumPosition.Team1", 1);
     Win(1);
     EXPECT_EQ(Text("FE.WinString"), "Team1");
     EXPECT_EQ(Text("FE.NextMenu"), "Completed");
@@ -223,6 +303,181 @@ TEST_F(EndOfGameTest, TheGameOverMovieSwitchLeavesStraightForTheFrontEnd)
     EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 1);
     EXPECT_EQ(m_Rules->GetGameOverOutcome(), -1);
     EXPECT_EQ(Text("FE.WinString"), "Nobody");
+}
+
+// A game browser of a network game that writes down what it is told.
+class RecordingBrowser : public GameBrowser
+{
+public:
+    void OnMatchWon(int32_t team) override { m_Heard.push_back("match " + std::to_string(team)); }
+    void OnRoundWon(int32_t team) override { m_Heard.push_back("round " + std::to_string(team)); }
+    void OnRoundDrawn() override { m_Heard.push_back("draw"); }
+    void OnGameQuit() override { m_Heard.push_back("quit"); }
+    bool IsDisconnectedPlayer(const char*) override { return false; }
+    std::vector<std::string> m_Heard;
+};
+
+class EndOfGameMenusTest : public EndOfGameTest
+{
+protected:
+    void SetUp() override
+    {
+        EndOfGameTest::SetUp();
+        AddInt("Game.Scope", kGameScopeLocal);
+        AddString("GameOver.StoryMenu", "StoryMenu");
+        ZNSetMenuHistory(&m_History);
+    }
+    void TearDown() override
+    {
+        ZNSetMenuHistory(nullptr);
+        AppData* options = GetAppData();
+        options->GameOverMenuName = "";
+        options->StartMenuName = "";
+        options->AutoHost = false;
+        options->AutoJoin = false;
+        EndOfGameTest::TearDown();
+    }
+    // The flow starts a game from the menu on top of the history: marked, then an empty entry.
+    void StartFrom(const char* menu)
+    {
+        m_History.Clear();
+        ASSERT_EQ(m_History.Push("ZNFE.MainMenu"), S_OK);
+        ASSERT_EQ(m_History.Push(menu), S_OK);
+        m_History.MarkDepth();
+        ASSERT_EQ(m_History.Push(""), S_OK);
+        SetInt("FCS.GameOver", 0);
+        ClearHeard();
+    }
+    std::vector<std::string> History()
+    {
+        ZNFE_MenuStack copy = m_History;
+        std::vector<std::string> names;
+        std::string name;
+        while (ZefSucceeded(copy.Pop(&name)))
+            names.insert(names.begin(), name);
+        return names;
+    }
+    using Names = std::vector<std::string>;
+    ZNFE_MenuStack m_History;
+};
+
+TEST_F(EndOfGameMenusTest, TheChosenMenuReplacesTheGameOnTheHistoryAndIsMarked)
+{
+    StartFrom("ZNFE.Multi");
+    Win(0);
+    EXPECT_EQ(History(), (Names{"ZNFE.MainMenu", "ZNFE.Multi", "NextRound"}));
+    EXPECT_EQ(m_History.GetMark(), 3u);
+
+    // An award goes on top of the chosen menu, marked too.
+    StartFrom("ZNFE.Multi");
+    SetInt("GameOver.AwardWon", 1);
+    Win(0);
+    EXPECT_EQ(History(), (Names{"ZNFE.MainMenu", "ZNFE.Multi", "Completed", "ZNFE.WinAward"}));
+    EXPECT_EQ(m_History.GetMark(), 4u);
+    EXPECT_EQ(Text("FE.NextMenu"), "ZNFE.WinAward");
+
+    // A restart chooses no menu: the history only loses the game's entry.
+    StartFrom("ZNFE.Multi");
+    Send("GameLogic.RestartGame");
+    EXPECT_EQ(History(), (Names{"ZNFE.MainMenu", "ZNFE.Multi"}));
+}
+
+TEST_F(EndOfGameMenusTest, AGameFromADeveloperMenuReturnsToTheGameOverMenuWhenOneIsNamed)
+{
+    struct Case
+    {
+        const char* startedFrom;
+        const char* gameOverMenu;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"DEV.Levels", "DEV.GameOver", "DEV.GameOver"},
+        {"DEV.Levels", "", "NextRound"},
+        {"ZNFE.Multi", "DEV.GameOver", "NextRound"},
+    };
+    for (const Case& c : cases) {
+        GetAppData()->GameOverMenuName = c.gameOverMenu;
+        StartFrom(c.startedFrom);
+        SetInt("FCS.GameOver", 0);
+        for (int32_t team = 0; team < 4; ++team)
+            ZNGetTeamPersistData(team)->SetRoundsWon(0);
+        Win(1);
+        EXPECT_EQ(Text("FE.NextMenu"), c.next) << c.startedFrom << " " << c.gameOverMenu;
+        EXPECT_EQ(History().back(), c.next);
+    }
+}
+
+TEST_F(EndOfGameMenusTest, QuittingGoesToTheStartMenuOrTheModesOwnMenu)
+{
+    struct Case
+    {
+        const char* gameType;
+        const char* startMenu;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"Multiplayer", "", "ZNFE.MainMenu"},
+        {"Multiplayer", "Custom.Start", "Custom.Start"},
+        {"Story", "Custom.Start", "StoryMenu"},
+    };
+    for (const Case& c : cases) {
+        SetText("GameOver.GameType", c.gameType);
+        GetAppData()->StartMenuName = c.startMenu;
+        StartFrom("ZNFE.Multi");
+        Send("GameLogic.QuitGame");
+        EXPECT_EQ(Text("FE.NextMenu"), c.next) << c.gameType << " " << c.startMenu;
+        EXPECT_EQ(Text("FE.WinString"), "Ended");
+        EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 1);
+    }
+}
+
+TEST_F(EndOfGameMenusTest, ANetworkGameTellsItsBrowserHowItEnded)
+{
+    RecordingBrowser browser;
+    // A local game tells no browser.
+    StartFrom("ZNFE.Multi");
+    Win(0);
+    EXPECT_TRUE(browser.m_Heard.empty());
+
+    SetInt("Game.Scope", kGameScopeLan);
+    StartFrom("ZNFE.Multi");
+    Win(0); // the second round won: the match
+    StartFrom("ZNFE.Multi");
+    ZNGetTeamPersistData(0)->SetRoundsWon(0);
+    Win(0);
+    StartFrom("ZNFE.Multi");
+    Send("GameLogic.Draw");
+    StartFrom("ZNFE.Multi");
+    Send("GameLogic.QuitGame");
+    EXPECT_EQ(browser.m_Heard, (Names{"match 0", "round 0", "draw", "quit"}));
+    EXPECT_EQ(Text("FE.NextMenu"), "Completed"); // a network game quits to its results
+    EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 1);
+    EXPECT_EQ(Count("FCS.QuitApp"), 0);
+}
+
+TEST_F(EndOfGameMenusTest, AGameLaunchedByTheArcadeQuitsTheProgram)
+{
+    struct Case
+    {
+        int32_t scope;
+        bool host, join;
+        bool quitsApp;
+    };
+    const Case cases[] = {
+        {kGameScopeInternet, true, false, true},
+        {kGameScopeInternet, false, true, true},
+        {kGameScopeInternet, false, false, false},
+        {kGameScopeLan, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SetInt("Game.Scope", c.scope);
+        GetAppData()->AutoHost = c.host;
+        GetAppData()->AutoJoin = c.join;
+        StartFrom("ZNFE.Multi");
+        Send("GameLogic.QuitGame");
+        EXPECT_EQ(Count("FCS.QuitApp"), c.quitsApp ? 1 : 0) << c.scope << c.host << c.join;
+        EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), c.quitsApp ? 0 : 1) << c.scope << c.host << c.join;
+    }
 }
 
 TEST(EndOfGameTemplate, OnlyTemplatesOfTheExpectedIntegersAreFilled)
@@ -339,6 +594,60 @@ TEST_F(MissionEndTest, TheTrophyNeedsTheBonusTimeAndOtherTypesPayNothing)
     EXPECT_EQ(Text("FE.NextMenu"), "ZNFE.WinMission"); // no menu of its own: the last one stays
 }
 
+// The mission service as the end of a game reports to it.
+class FakeMissionProgress : public ZNMissionProgress
+{
+public:
+    uint32_t MissionCompleted() override
+    {
+        m_Heard.push_back("mission");
+        return m_StoryLeft;
+    }
+    void TutorialCompleted() override { m_Heard.push_back("tutorial"); }
+    bool ChallengeCompleted() override
+    {
+        m_Heard.push_back("challenge");
+        return true;
+    }
+    uint32_t GetCurrentChallengeRecord() override
+    {
+        m_Heard.push_back("record");
+        return 125;
+    }
+    uint32_t m_StoryLeft = 1;
+    std::vector<std::string> m_Heard;
+};
+
+TEST_F(MissionEndTest, TheMissionServiceHearsTheWinsAndTellsTheLastMissionAndTheRecord)
+{
+    FakeMissionProgress progress;
+    ZNSetMissionProgress(&progress);
+    TeamDataColective* barracks = AddStoredRecord<TeamDataColective>("DATA.TeamBarracks");
+    ZefPtr<StoredTeamData> team(static_cast<StoredTeamData*>(StoredTeamData::sClass.CreateInstance()));
+    team->m_TeamName = "Heroes";
+    ASSERT_EQ(barracks->m_Teams.Append(team.Get()), S_OK);
+    SetText("ZNFE.MissionTeamName", "Heroes");
+    Finish();
+    EXPECT_EQ(Text("FE.NextMenu"), "ZNFE.WinMission");
+    progress.m_StoryLeft = 0; // the last mission of the story
+    Finish();
+    EXPECT_EQ(Text("FE.NextMenu"), "ZNFE.WinAllMissions");
+    EXPECT_TRUE(team->m_AllMissionsDone);
+
+    SetText("GameOver.GameType", "Tutorial");
+    SetInt("FCS.GameOver", 0);
+    Send("GameLogic.Tutorial.Success");
+    SetText("GameOver.GameType", "Challenge");
+    AddString("GameOver.ChallengeSuccessMenu", "ChallengeWon");
+    SetInt("FCS.GameOver", 0);
+    Send("GameLogic.Challenge.Success");
+    EXPECT_EQ(Text("FE.NextMenu"), "ChallengeWon");
+    EXPECT_EQ(Text("ZND.MissionRecord"), "3:20 (record 2:05)");
+    // The record is read before the win may replace it.
+    EXPECT_EQ(progress.m_Heard, (std::vector<std::string>{"mission", "mission", "tutorial", "record", "challenge"}));
+    ZNSetMissionProgress(nullptr);
+}
+
 // The scene after a game: waiting, orbit, fade, then the front end; fireworks after a victory
 // only, from the graphics generator only.
 struct SceneCase
@@ -399,5 +708,113 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, GameOverSceneTest,
                                            SceneCase{1, 0, 2000, 25200, false},  // input while waiting: ignored
                                            SceneCase{1, -1, 3000, 4200, false},  // input cuts the orbit short
                                            SceneCase{77, -1, 0, 21100, false})); // unknown outcome: neutral
+
+// A presentation that writes down what the scene asks of it.
+class RecordingPresentation : public GameOverPresentation
+{
+public:
+    BaseTask* GetPresentationTask() override { return nullptr; }
+    void StartVictory() override { ++m_Victories; }
+    void ShowFirework(const XVector3&, uint32_t effect) override
+    {
+        ++m_Fireworks;
+        m_HighestEffect = std::max(m_HighestEffect, effect);
+    }
+    void FadeCheer(float remaining) override { m_Fades.push_back(remaining); }
+    int m_Victories = 0;
+    uint32_t m_Fireworks = 0;
+    uint32_t m_HighestEffect = 0;
+    std::vector<float> m_Fades;
+};
+
+RecordingPresentation* gRecordingPresentation = nullptr;
+
+class GameOverViewsTest : public EndOfGameTest
+{
+protected:
+    void SetUp() override
+    {
+        EndOfGameTest::SetUp();
+        m_SavedHooks = GetGameOverPresentationHooks();
+        gRecordingPresentation = &m_Presentation;
+        SetGameOverPresentationHooks({[](LogicEntity*) -> GameOverPresentation* { return gRecordingPresentation; }});
+        ZNSetCameraDirector(&m_Cameras);
+    }
+    void TearDown() override
+    {
+        SetGameOverPresentationHooks(m_SavedHooks);
+        gRecordingPresentation = nullptr;
+        EndOfGameTest::TearDown();
+    }
+    // Runs a scene of that outcome until it leaves (at most 30 s).
+    void Play(int32_t outcome, int32_t lastGrib)
+    {
+        SetInt("MostRecentlyActiveGrib", lastGrib);
+        ZefPtr<GameOverLogicEntity> scene(
+            static_cast<GameOverLogicEntity*>(GameOverLogicEntity::sClass.CreateInstance()));
+        scene->SetOutcome(outcome);
+        ASSERT_NE(m_Kernel.m_Manager->AddTask(scene.Get()), kNoTask);
+        const uint32_t start = m_Time;
+        for (uint32_t t = start + TaskManager::kTickMs; t <= start + 30000 && Count("GameLogic.GotoFrontEnd") == 0;
+             t += TaskManager::kTickMs)
+            Pass(t);
+        EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 1);
+        EXPECT_EQ(m_Presentation.m_Fireworks, scene->GetFireworkCount());
+    }
+    void Activate(int32_t grib) { ZNGetGribData(grib)->m_Active = true; }
+
+    GameOverPresentationHooks m_SavedHooks;
+    RecordingPresentation m_Presentation;
+    FakeCameraDirector m_Cameras;
+};
+
+TEST_F(GameOverViewsTest, TheCameraFollowsTheLastActiveGribThenOrbits)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t lastGrib;
+        int32_t active; // -1: none
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no Grib was active last: orbit at once", -1, 3, {"stop", "set Orbit"}},
+        {"the last Grib still stands", 3, 3, {"track 3", "stop", "set Orbit"}},
+        {"the last Grib is gone: the first standing one", 7, 2, {"track 2", "stop", "set Orbit"}},
+        {"a slot outside the Gribs: the first standing one", 99, 5, {"track 5", "stop", "set Orbit"}},
+        {"nobody stands: the camera stays", 4, -1, {"stop", "set Orbit"}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t grib = 0; grib < kGribSlotCount; ++grib)
+            ZNGetGribData(grib)->m_Active = false;
+        if (c.active != -1)
+            Activate(c.active);
+        m_Cameras.m_Calls.clear();
+        ClearHeard();
+        Play(GameOverLogicEntity::kOutcomeNeutral, c.lastGrib);
+        EXPECT_EQ(m_Cameras.m_Calls, c.calls) << c.name;
+    }
+}
+
+TEST_F(GameOverViewsTest, OnlyAVictoryCheersShowsFireworksAndFadesTheCheer)
+{
+    Play(GameOverLogicEntity::kOutcomeVictory, -1);
+    EXPECT_EQ(m_Presentation.m_Victories, 1);
+    EXPECT_GT(m_Presentation.m_Fireworks, 0u);
+    EXPECT_LT(m_Presentation.m_HighestEffect, 5u);
+    ASSERT_FALSE(m_Presentation.m_Fades.empty());
+    EXPECT_FLOAT_EQ(m_Presentation.m_Fades.front(), 1.0f - 20.0f / 1000.0f);
+    EXPECT_FLOAT_EQ(m_Presentation.m_Fades.back(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(m_Presentation.m_Fades.rbegin(), m_Presentation.m_Fades.rend()));
+
+    for (int32_t outcome : {GameOverLogicEntity::kOutcomeNeutral, GameOverLogicEntity::kOutcomeFailure}) {
+        m_Presentation = RecordingPresentation();
+        ClearHeard();
+        Play(outcome, -1);
+        EXPECT_EQ(m_Presentation.m_Victories, 0) << outcome;
+        EXPECT_EQ(m_Presentation.m_Fireworks, 0u) << outcome;
+        EXPECT_TRUE(m_Presentation.m_Fades.empty()) << outcome;
+    }
+}
 
 } // namespace

@@ -50,7 +50,7 @@ const char* const kHeardNames[] = {
     "Tweaks.Updated",          "Grib.GoodShot",       "Comment.NewWeaponAvail", "CrateSpy.UpdateTexts",
     "Weapon.PreSelected",      "ZNMsg.CreatePopUp",   "FCS.QuitAttractMode",    "GameLogic.QuitGame",
     "AI.PopulatePathingNodes", "Stats.PresentAwards", "Stats.Populate.Round",   "Stats.Populate.Match",
-    "GameLogic.GotoFrontEnd",  "FE.PreviousMenu",     "ZNMsg.SetupData"};
+    "GameLogic.GotoFrontEnd",  "FE.PreviousMenu",     "ZNMsg.SetupData",        "FCS.QuitApp"};
 
 // The data values of the clocks and the registry, all 0 at the start.
 const char* const kIntValues[] = {"ObjectCount.Active",

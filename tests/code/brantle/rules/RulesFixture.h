@@ -35,8 +35,13 @@ public:
     int32_t GetCurrentCameraKind() override { return m_Kind; }
     void NetLogCurrentCam() override { ++m_NetLogs; }
     bool GetCurrentCameraState(ZNLogicalCameraState*) override { return false; }
+    void StopEntityCamera() override { m_Calls.push_back("stop"); }
+    void SetCamera(const char* name) override { m_Calls.push_back(std::string("set ") + name); }
+    void TrackFlyingGrib(int32_t slot) override { m_Calls.push_back("track " + std::to_string(slot)); }
     int32_t m_Kind = -1;
     int m_NetLogs = 0;
+    // The view changes asked for, in order.
+    std::vector<std::string> m_Calls;
 };
 
 // A Grib manager whose active Grib the test sets.

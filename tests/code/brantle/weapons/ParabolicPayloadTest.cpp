@@ -7,7 +7,9 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -118,6 +120,35 @@ TEST_F(ParabolicPayloadTest, AShellThatMeetsTheLandExplodesAtThePlannedMoment)
     EXPECT_EQ(m_Listener->m_Explosions[0].first, 30.0f);
     EXPECT_EQ(Count("Payload.Deleted"), 1);
     EXPECT_FALSE(m_Payload->GetCollisionSphere().IsValid());
+}
+
+TEST_F(ParabolicPayloadTest, TheTrackCameraFollowsOnlyAFlightWorthFollowingAndTheChaseCameraAlways)
+{
+    m_Record->SetDetonatesOnLandImpact(true);
+    m_Record->SetLifeTime(-1);
+    (void)AddRecord<TrackCameraContainer>("Cam.Track");
+    (void)AddRecord<ChaseCameraPropertiesContainer>("Cam.Chase");
+    SetInt("Camera.Track.MinEventTime", 1000);
+    struct Case
+    {
+        const char* Camera;
+        bool OnScreen;
+        float Height; // 100 is met after 633 ms, 1000 after 2000 ms
+        const char* Expected;
+    };
+    for (const Case& c : {Case{"Cam.Track", false, 100.0f, "track"}, Case{"Cam.Track", true, 100.0f, nullptr},
+                          Case{"Cam.Track", true, 1000.0f, "track"}, Case{"Cam.Chase", true, 100.0f, "chase"}}) {
+        m_World.m_Cameras.clear();
+        m_World.m_OnScreen = c.OnScreen;
+        m_Record->m_CameraId.Edit(1)[0] = XString(c.Camera);
+        const TaskId id = Launch({0.0f, c.Height, 0.0f}, {0.0f, 0.0f, 0.0f});
+        const std::vector<std::string> expected =
+            c.Expected != nullptr
+                ? std::vector<std::string>{std::string(c.Expected) + " " + c.Camera + " " + std::to_string(id)}
+                : std::vector<std::string>{};
+        EXPECT_EQ(m_World.m_Cameras, expected) << c.Camera << " " << c.OnScreen << " " << c.Height;
+        ASSERT_EQ(m_Payload->RemoveTask(), S_OK);
+    }
 }
 
 TEST_F(ParabolicPayloadTest, AGrenadeDroppedOnTheLandRestsWithOnlyItsFusePending)

@@ -5,8 +5,10 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
-#include "code/brantle/weapons/PayloadGraphicEntity.h"
+#include "code/brantle/weapons/ParachutePayloadLogicEntity.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
+#include "code/brantle/weapons/graphics/ParachutePayloadGraphicEntity.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 namespace {
@@ -105,6 +107,54 @@ TEST_F(PayloadGraphicTest, ARollingPayloadStopsRollingWhenItSinks)
     EXPECT_EQ(m_Graphic->GetOrientationOption(), 1);
     SendToGraphic("Payload.Sink", 0);
     EXPECT_EQ(m_Graphic->GetOrientationOption(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A bomb under a chute: upright whatever way it drifts, and the release starts the chute closing.
+class ParachutePayloadGraphicTest : public WeaponsFixture
+{
+protected:
+    void SetUp() override
+    {
+        WeaponsFixture::SetUp();
+        PayloadWeaponPropertiesContainer* record = AddWeapon<PayloadWeaponPropertiesContainer>("kWeaponSuperBomber");
+        record->SetLifeTime(-1);
+        Pass(1000);
+        m_Logic = static_cast<PayloadLogicEntity*>(ParachutePayloadLogicEntity::sClass.CreateInstance());
+        ASSERT_TRUE(m_Logic->SetWeaponProperties("kWeaponSuperBomber"));
+        m_Logic->SetPosition({0.0f, 300.0f, 0.0f});
+        const TaskId logic = AddTask(m_Logic.Get());
+        m_Graphic = static_cast<ParachutePayloadGraphicEntity*>(ParachutePayloadGraphicEntity::sClass.CreateInstance());
+        ASSERT_TRUE(m_Graphic->SetWeaponProperties("kWeaponSuperBomber"));
+        m_Graphic->SetLogicTask(logic);
+        ASSERT_NE(ZefGetTaskManager()->AddTask(m_Graphic.Get(), logic), kNoTask);
+    }
+    void TearDown() override
+    {
+        m_Graphic.Reset();
+        m_Logic.Reset();
+        WeaponsFixture::TearDown();
+    }
+
+    ZefPtr<PayloadLogicEntity> m_Logic;
+    ZefPtr<ParachutePayloadGraphicEntity> m_Graphic;
+};
+
+TEST_F(ParachutePayloadGraphicTest, ItHangsUprightAndTheReleaseClosesTheChute)
+{
+    EXPECT_FALSE(m_Graphic->HasChute()) << "no display, no chute model";
+    (void)m_Graphic->Update(1000);
+    EXPECT_EQ(m_Graphic->GetPosition().y, 300.0f);
+    EXPECT_FALSE(m_Graphic->IsClosing());
+    Pass(1200);
+    Send("Parachute.Kill");
+    EXPECT_TRUE(m_Graphic->IsClosing());
+    EXPECT_EQ(m_Graphic->GetCloseTime(), 1200u);
+    (void)m_Graphic->Update(1220);
+    EXPECT_LT(m_Graphic->GetPosition().y, 300.0f);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ namespace {
 
 // The broadcasts the listener writes down.
 const char* const kHeardNames[] = {"Weapon.Delete",
+                                   "Camera.ShakeStart",
                                    "Timer.StartRetreatTimer",
                                    "Weapon.Fired",
                                    "Weapon.ResetAimingCursor",
@@ -54,6 +55,7 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Payload.Deleted",
                                    "Payload.Rest",
                                    "Payload.Launched",
+                                   "Payload.Impact",
                                    "Weapon.PlayWindupAnim",
                                    "Weapon.DeleteCursor",
                                    "Acting.Trigger",
@@ -72,13 +74,17 @@ const char* const kHeardNames[] = {"Weapon.Delete",
                                    "Team.Surrender",
                                    "GribManager.SelectNextGrib",
                                    "LogicEntity.Created",
+                                   "Parachute.Kill",
+                                   "EFMV.Start",
+                                   "EFMV.End",
+                                   "Particle.DelGraphicalEmitter",
                                    "CommentaryPanel.ScriptText",
                                    "Payload.Fall",
                                    "GameLogic.DecInventory.IdIndex"};
 
 // The records heard with their int value written down.
-const char* const kHeardWithValue[] = {"Grib.Poison", "GameLogic.DecrementInventory.Id", "Grib.Antidote",
-                                       "Grib.ResetAnim"};
+const char* const kHeardWithValue[] = {"Grib.Poison",   "Payload.Impact", "GameLogic.DecrementInventory.Id",
+                                       "Grib.Antidote", "Grib.ResetAnim", "Particle.DelGraphicalEmitter"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
@@ -100,6 +106,8 @@ const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMoveme
                                                       {"Tweaks.MaxPowerUpTime", 1000},
                                                       {"Payload.Deleted.Id", -1},
                                                       {"Payload.Mesh", 0},
+                                                      {"Camera.Track.MinEventTime", 1500},
+                                                      {"Camera.Entity.TaskId", -1},
                                                       {"Mine.DetonationType", 0},
                                                       {"CurrentTeamIndex", 0},
                                                       {"Weapon.Redbull.MinTime", 300},

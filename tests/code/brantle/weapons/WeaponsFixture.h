@@ -78,7 +78,22 @@ public:
     }
     void DeactivateActiveGrib() override { ++m_Deactivations; }
     void TrackFlyingGrib(int32_t slot) override { m_Tracked.push_back(slot); }
-    void CreateEffect(const char* name, const XVector3&, float) override { m_Effects.push_back(name); }
+    void CreateEffect(const char* name, const XVector3& place, float) override
+    {
+        m_Effects.push_back(name);
+        m_EffectPlaces.push_back(place);
+    }
+    void StopEntityCamera() override { m_Cameras.push_back("stop"); }
+    void RequestTrackCamera(const char* name, TaskId task) override
+    {
+        m_Cameras.push_back(std::string("track ") + name + " " + std::to_string(task));
+    }
+    void StartChaseCamera(const char* name, TaskId task) override
+    {
+        m_Cameras.push_back(std::string("chase ") + name + " " + std::to_string(task));
+    }
+    void SetCamera(const char* name) override { m_Cameras.push_back(std::string("set ") + name); }
+    bool IsOnWorldScreen(const XVector3&) override { return m_OnScreen; }
     void PlaySoundAt(const char* name, const XVector3&) override { m_Sounds.push_back(name); }
     uint32_t StartLoopSound(const char* name, const XVector3&) override
     {
@@ -104,6 +119,10 @@ public:
     int m_Deactivations = 0;
     std::vector<int32_t> m_Tracked;
     std::vector<std::string> m_Effects, m_Sounds;
+    std::vector<XVector3> m_EffectPlaces;
+    // The camera requests, in order: "track <name> <task>", "chase ...", "set <name>", "stop".
+    std::vector<std::string> m_Cameras;
+    bool m_OnScreen = false;
     uint32_t m_LoopSound = 0; // the playing loop, 0 when none
 };
 

@@ -155,9 +155,11 @@ TEST(ProgramTest, TheOverlayShowsItsTextWithTheBuiltFont)
         WaitForExit(program, std::chrono::milliseconds(0));
         FAIL() << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/overlay.err");
     }
-    // Text pixels are the overlay's colour over the black frame: red with some blue.
+    // Text pixels are the overlay's colour over the black frame: red with some blue. The first
+    // frames may show only part of the text, so the count is taken until it is whole.
     int lit = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(30); lit == 0 && Clock::now() < end;) {
+    for (auto end = Clock::now() + std::chrono::seconds(30); lit <= 20 && Clock::now() < end;) {
+        lit = 0;
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 96; ++x) {
                 uint8_t r = 0, g = 0, b = 0;

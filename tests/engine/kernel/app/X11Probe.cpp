@@ -1,5 +1,9 @@
 #include "tests/engine/kernel/app/X11Probe.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,7 +22,13 @@ int IgnoreErrors(Display*, XErrorEvent*)
 
 X11Probe::X11Probe()
 {
+    // An X server resets when its last client leaves (the test before may just have closed its
+    // connection) and refuses connections meanwhile: try again for a few seconds.
     m_Display = XOpenDisplay(nullptr);
+    for (int attempt = 0; m_Display == nullptr && std::getenv("DISPLAY") != nullptr && attempt < 50; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_Display = XOpenDisplay(nullptr);
+    }
     if (m_Display)
         XSetErrorHandler(&IgnoreErrors); // windows may vanish while we look at them
 }

@@ -1,0 +1,28 @@
+#pragma once
+// The game's sounds as the presentation plays them through the audio service: the level music
+// stopped, a named sound created and played, its envelope values and volume set and read, and let
+// go. Sounds are known by a handle (0: none). The audio service installs it while it runs; without
+// it, or with sound off ("/NOSOUND"), there is none and callers skip their sounds. Game logic never
+// uses it: a match runs the same with or without sound. Main thread only.
+#include <cstdint>
+
+class ZNGameSounds
+{
+public:
+    virtual void StopMusic() = 0;
+    // Creates and plays the sound of that name; its handle, 0 when there is none of that name.
+    virtual uint32_t PlaySound(const char* name) = 0;
+    virtual void SetEnvelope(uint32_t sound, uint32_t index, float value) = 0;
+    virtual float GetVolume(uint32_t sound) = 0;
+    virtual void SetVolume(uint32_t sound, float volume) = 0;
+    // Stops the sound and lets it go; the handle names nothing afterwards.
+    virtual void ReleaseSound(uint32_t sound) = 0;
+
+protected:
+    ~ZNGameSounds() = default;
+};
+
+// Installs (null: withdraws) the audio service's sounds.
+void ZNSetGameSounds(ZNGameSounds* sounds);
+// The installed sounds while sound is on; null otherwise.
+ZNGameSounds* ZNGetGameSounds();

@@ -1,0 +1,89 @@
+#include "code/brantle/rules/PodiumStandings.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void PodiumName(char (&name)[32], uint32_t place)
+{
+    std::snprintf(name, sizeof(name), "PodiumPosition.Team%u", unsigned(place));
+}
+
+} // namespace
+
+void PodiumStandings::TeamTotals(int32_t totals[kPlaces])
+{
+    for (uint32_t team = 0; team < kPlaces; ++team)
+        totals[team] = 0;
+    // The "Destruction" game stands by its counters; 0 still shows a line and 99 counts as 100.
+    const char* subGame = nullptr;
+    const bool counters = ZefSucceeded(ZNGetDataString("GameOver.SubGameType", &subGame)) && subGame != nullptr &&
+                          std::strcmp(subGame, "Destruction") == 0;
+    for (int32_t grib = 0; grib < kGribSlotCount; ++grib) {
+        const GribDataContainer* data = ZNGetGribData(grib);
+        if (data == nullptr || !data->GetActive())
+            continue;
+        const uint32_t team = data->GetTeamIndex();
+        if (team >= kPlaces)
+            continue; // a team index from a level file that names no slot
+        if (counters) {
+            char counterName[32];
+            std::snprintf(counterName, sizeof(counterName), "HUD.Counter.Team%.2u", unsigned(team));
+            int32_t counter = 0;
+            (void)ZNGetDataInt(counterName, &counter); // absent: the team counts nothing
+            totals[team] = counter == 99 ? 100 : counter == 0 ? 1 : counter;
+        } else {
+            totals[team] += int32_t(data->GetEnergy()); // 16 Gribs of at most 65535 stay in range
+        }
+    }
+    for (uint32_t team = 0; team < kPlaces; ++team) {
+        const TeamDataContainer* data = ZNGetTeamData(int32_t(team));
+        if (data != nullptr && data->GetSurrendered())
+            totals[team] = 0;
+    }
+}
+
+void PodiumStandings::OrderOfStanding(const int32_t totals[kPlaces], int32_t order[kPlaces])
+{
+    for (uint32_t place = 0; place < kPlaces; ++place)
+        order[place] = int32_t(place);
+    // A stable bubble sort: a later slot passes an earlier one only with a larger total.
+    for (uint32_t pass = 0; pass + 1 < kPlaces; ++pass)
+        for (uint32_t place = 0; place + 1 < kPlaces - pass; ++place)
+            if (totals[order[place + 1]] > totals[order[place]]) {
+                const int32_t swap = order[place];
+                order[place] = order[place + 1];
+                order[place + 1] = swap;
+            }
+}
+
+void PodiumStandings::Publish()
+{
+    int32_t totals[kPlaces];
+    int32_t order[kPlaces];
+    TeamTotals(totals);
+    OrderOfStanding(totals, order);
+    for (uint32_t place = 0; place < kPlaces; ++place) {
+        char name[32];
+        PodiumName(name, place);
+        (void)ZNSetDataInt(name, order[place]); // absent: the podium pays nothing at that place
+    }
+}
+
+int32_t PodiumStandings::PlaceOfSlot(uint32_t slot)
+{
+    for (uint32_t place = 0; place < kPlaces; ++place) {
+        char name[32];
+        PodiumName(name, place);
+        int32_t named = -1;
+        if (ZefSucceeded(ZNGetDataInt(name, &named)) && named >= 0 && uint32_t(named) == slot)
+            return int32_t(place);
+    }
+    return kNoPlace;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The teams' standing and the podium places it publishes: "PodiumPosition.Team<place>" holds the
+// team slot that stands at that place (0 first), as the energy display writes them too, so the end
+// of a game pays the podium coins by the same order whether or not a display runs. Teams stand by
+// their total energy (the counters in the "Destruction" game), largest first; equal totals keep
+// the lower slot first; a team that surrendered totals 0. Main thread only.
+#include <cstdint>
+
+class PodiumStandings
+{
+public:
+    static constexpr uint32_t kPlaces = 4;
+    // The place of a team that stands nowhere (a value that names no slot, a team of another
+    // machine): the podium pays it nothing.
+    static constexpr int32_t kNoPlace = 4;
+
+    // Each team slot's total from the live Grib and team records.
+    static void TeamTotals(int32_t totals[kPlaces]);
+    // The team slots ordered by total, largest first, equal totals lower slot first.
+    static void OrderOfStanding(const int32_t totals[kPlaces], int32_t order[kPlaces]);
+    // Computes the standing now and writes the four podium values.
+    static void Publish();
+    // The place whose podium value names the slot; kNoPlace when none does (the first place
+    // naming it counts).
+    static int32_t PlaceOfSlot(uint32_t slot);
+};

@@ -1,0 +1,92 @@
+#include "code/brantle/rules/WorldObjectSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
+
+#include <cmath>
+
+namespace {
+
+WorldPresentation gNoPresentation;
+WorldPresentation* gPresentation = nullptr;
+MessageNameHandle sDebugText("CommentaryPanel.DebugText", MessageNameHandle::kStatic);
+
+bool ReadKind(const char* name, DataResourceKind wanted)
+{
+    DataResourceKind kind = kDRK_Undefined;
+    return ZefSucceeded(ZNGetDataType(name, &kind)) && kind == wanted;
+}
+
+} // namespace
+
+void SetWorldPresentation(WorldPresentation* presentation)
+{
+    gPresentation = presentation;
+}
+
+WorldPresentation& GetWorldPresentation()
+{
+    return gPresentation != nullptr ? *gPresentation : gNoPresentation;
+}
+
+uint32_t WorldNowMs()
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr ? tasks->GetCurrentTime() : 0;
+}
+
+bool IsWorldGameOver()
+{
+    int32_t over = 0;
+    return ZefSucceeded(ZNGetDataInt("FCS.GameOver", &over)) && over == 1;
+}
+
+void ReportWorldError(const std::string& text)
+{
+    *ZefGetLog() << text.c_str() << "\n";
+    ZNBroadcastMessage<PointerMessage>(sDebugText, reinterpret_cast<uintptr_t>(text.c_str()));
+}
+
+int32_t ReadWorldInt(const char* name, int32_t fallback)
+{
+    int32_t value = fallback;
+    if (!ReadKind(name, kDRK_Int32) || ZefFailed(ZNGetDataInt(name, &value)))
+        return fallback;
+    return value;
+}
+
+uint32_t ReadWorldUnsigned(const char* name, uint32_t fallback)
+{
+    uint32_t value = fallback;
+    if (!ReadKind(name, kDRK_Uint32) || ZefFailed(ZNGetDataBool(name, &value)))
+        return fallback;
+    return value;
+}
+
+float ReadWorldFloat(const char* name, float fallback)
+{
+    float value = fallback;
+    if (!ReadKind(name, kDRK_Float32) || ZefFailed(ZNGetDataFloat(name, &value)) || !std::isfinite(value))
+        return fallback;
+    return value;
+}
+
+std::string ReadWorldText(const char* name, const char* fallback)
+{
+    const char* text = nullptr;
+    if (!ReadKind(name, kDRK_String) || ZefFailed(ZNGetDataString(name, &text)) || text == nullptr)
+        return fallback;
+    return text;
+}
+
+void DrawLoggedRandom(const char* file, int line, const char* text)
+{
+    const uint32_t number = ZefLogicRandom();
+    if (ZNNetworkLog* log = ZNGetNetworkLog())
+        log->LogUnsigned(file, line, text, number, true);
+}

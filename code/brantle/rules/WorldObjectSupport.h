@@ -1,0 +1,41 @@
+#pragma once
+// What the world objects of a match (crates, triggers, oil drums) share: the match clock, the
+// end of the game, their set-up error report, the creation parameters they read once, and the
+// presentation they ask for (particle effects, sounds, the crate-following camera). The
+// presentation is a seam: the graphics install their own, and without one every request does
+// nothing, so a match runs headless and the logic is the same on every machine.
+#include "engine/runtime/math/XVector3.h"
+
+#include <cstdint>
+#include <string>
+
+class WorldPresentation
+{
+public:
+    virtual ~WorldPresentation() = default;
+    virtual void CreateEffect(const char* /*effect*/, const XVector3& /*position*/) {}
+    virtual void PlaySoundAt(const char* /*sound*/, const XVector3& /*position*/) {}
+    // The crate's impact sound at a volume 0-1.
+    virtual void PlayImpact(const XVector3& /*position*/, float /*volume*/) {}
+    // The named camera "CrateTrackCamera" follows the crate's task.
+    virtual void FollowCrate(int32_t /*crateTask*/) {}
+};
+
+void SetWorldPresentation(WorldPresentation* presentation);
+WorldPresentation& GetWorldPresentation();
+
+// The task manager's time (0 without one).
+uint32_t WorldNowMs();
+// True once the match has ended ("FCS.GameOver" 1).
+bool IsWorldGameOver();
+// A set-up error: one line in the engine log and a "CommentaryPanel.DebugText" broadcast.
+void ReportWorldError(const std::string& text);
+// A creation parameter, or the fallback when the data value is missing or of another kind
+// (non-finite floats give the fallback too).
+int32_t ReadWorldInt(const char* name, int32_t fallback);
+uint32_t ReadWorldUnsigned(const char* name, uint32_t fallback);
+float ReadWorldFloat(const char* name, float fallback);
+std::string ReadWorldText(const char* name, const char* fallback);
+// A network-log line with a random number drawn for it (the draw happens with or without the log,
+// so every machine draws alike).
+void DrawLoggedRandom(const char* file, int line, const char* text);

@@ -1,0 +1,398 @@
+#include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/grib/ZNGribLogicEntity.h"
+#include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/weapons/LogicalWeaponManagerService.h"
+#include "code/brantle/weapons/WeaponMessages.h"
+#include "code/brantle/weapons/WeaponShot.h"
+#include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/math/ZefDetMath.h"
+
+#include <cmath>
+
+ZEF_IMPLEMENT_CLASS(JetpackUtilityLogicEntity, LogicEntity)
+
+namespace {
+
+MessageNameHandle gJetpackKill("Jetpack.Kill", MessageNameHandle::kStatic);
+MessageNameHandle gJetpackStopJet("Jetpack.StopJet", MessageNameHandle::kStatic);
+MessageNameHandle gUtilityUsed("Grib.UtilityUsed", MessageNameHandle::kStatic);
+
+// In the order of the Interest enumeration.
+const char* const kInterestNames[] = {"Input.FireUtilPressed",
+                                      "Input.FireUtilReleased",
+                                      "Input.Jetpack.ForwardPressed",
+                                      "Input.Jetpack.ForwardReleased",
+                                      "Jetpack.Kill",
+                                      "GameLogic.Turn.Ended",
+                                      "GameLogic.EndTurn",
+                                      "Camera.LogicalModeChanged"};
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kHalfPiDouble = 1.5707963705062866f;
+constexpr int32_t kDefaultCameraKind = 2;
+// A hull that hits land or an object it cannot stand on bounces back at this much speed.
+constexpr float kBounce = 1.8f;
+constexpr float kBlockedBounce = -0.8f;
+
+float Tuning(const char* name, float fallback)
+{
+    float value = fallback;
+    (void)ZNGetDataFloat(name, &value); // a missing value keeps the built-in one
+    return std::isfinite(value) ? value : fallback;
+}
+
+int32_t Fuel()
+{
+    int32_t fuel = 0;
+    (void)ZNGetDataInt("Jetpack.Fuel", &fuel); // no tank: empty
+    return fuel;
+}
+
+void SetFloat(const char* name, float value)
+{
+    (void)ZNSetDataFloat(name, value); // the pack's animation value is optional
+}
+
+XVector3 Facing(float heading)
+{
+    float s = 0.0f, c = 0.0f;
+    ZefDetSinCos(heading, s, c);
+    return XVector3{s, 0.0f, c};
+}
+
+float WrapHeading(float heading)
+{
+    if (!std::isfinite(heading))
+        return 0.0f;
+    if (heading > 4.0f * kTwoPi || heading < -4.0f * kTwoPi)
+        heading = std::fmod(heading, kTwoPi);
+    while (heading > kTwoPi)
+        heading -= kTwoPi;
+    while (heading < 0.0f)
+        heading += kTwoPi;
+    return heading;
+}
+
+} // namespace
+
+int32_t JetpackFuelShown(int32_t fuel)
+{
+    const int64_t shown = (2 * int64_t(fuel) + 500) / 1000;
+    return int32_t(shown);
+}
+
+float JetpackCeilingFactor(float height, float ceiling)
+{
+    if (!(ceiling > 0.0f))
+        return 1.0f;
+    return ZefDetSin((1.0f - height / ceiling) * float(kHalfPiDouble));
+}
+
+ZefResult JetpackUtilityLogicEntity::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(LogicEntity::HandleMessage(message)))
+            return E_FAIL;
+        Initialise();
+        return S_OK;
+    }
+    if (id == kMsgCleanUp) {
+        CleanUp();
+        return LogicEntity::HandleMessage(message);
+    }
+    int which = 0;
+    while (which < kInterestCount && !ZNIsInterestMessage(message, m_Interests[which]))
+        ++which;
+    switch (which) {
+    case kOnFirePressed:
+        JetOn();
+        return S_OK;
+    case kOnFireReleased:
+        m_bThrust = false;
+        return S_OK;
+    case kOnForwardPressed:
+    case kOnForwardReleased:
+        m_bForward = which == kOnForwardPressed;
+        return S_OK;
+    case kOnKill:
+        PostWeaponMessage(gJetpackStopJet);
+        (void)RemoveTask(); // fails only when the task is already on its way out
+        return S_OK;
+    case kOnTurnEnded:
+    case kOnEndTurn:
+        PostWeaponMessage(gJetpackKill);
+        return S_OK;
+    case kOnCameraChanged:
+        if (GetWeaponWorld().GetCurrentCameraKind() == kDefaultCameraKind && JetpackFuelShown(Fuel()) >= 1) {
+            PostWeaponPointer(WeaponMsg::DisableGroup, "Fire");
+            PostWeaponPointer(WeaponMsg::EnableGroup, "UtilityFire");
+        }
+        return LogicEntity::HandleMessage(message);
+    default:
+        return LogicEntity::HandleMessage(message);
+    }
+}
+
+void JetpackUtilityLogicEntity::Initialise()
+{
+    static_assert(sizeof(kInterestNames) / sizeof(kInterestNames[0]) == kInterestCount);
+    for (int i = 0; i < kInterestCount; ++i)
+        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // logged; that key then does nothing
+    m_Hull.InitGribHull();
+    m_bHull = true;
+    m_GribSlot = GetActiveGribSlot();
+    int32_t initial = 0;
+    (void)ZNGetDataInt("Jetpack.InitFuel", &initial); // no value: an empty tank
+    (void)ZNSetDataInt("Jetpack.Fuel", initial);      // no tank value: the jet never lights
+    SetFloat("ZNGrib.JetpackThrust", 0.0f);
+}
+
+void JetpackUtilityLogicEntity::CleanUp()
+{
+    if (m_bStarted && Fuel() > 20)
+        GetWeaponWorld().SetCamera("Default");
+    SendWeaponIntToActiveGrib(WeaponMsg::OverridePhysics, kOverrideOff);
+    PostWeaponMessage(WeaponMsg::PackHide);
+    m_bHull = false;
+    GetWeaponWorld().StopLoopSound(m_JetSound);
+    m_JetSound = 0;
+    m_bStarted = false;
+    m_bThrust = false;
+    PostWeaponMessage(gUtilityUsed);
+    PostWeaponMessage(WeaponMsg::JetpackDying);
+    for (MessageInterestHolder& interest : m_Interests)
+        interest.Reset();
+}
+
+void JetpackUtilityLogicEntity::JetOn()
+{
+    if (m_bThrust || Fuel() < kMinimumFuel)
+        return;
+    m_bThrust = true;
+    if (!m_bCharged) {
+        m_bCharged = true;
+        PostWeaponInt(WeaponMsg::DecrementInventoryId, kInventoryId);
+    }
+    if (m_bStarted)
+        return;
+    m_bStarted = true;
+    PostWeaponMessage(WeaponMsg::PackWield);
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    if (grib != nullptr && grib->GetPhysicsState() == kGPS_Ambulatory) {
+        PostWeaponMessage(WeaponMsg::PackTrigger);
+        WeaponGribEdit edit(m_GribSlot);
+        if (GribDataContainer* g = edit.Get())
+            g->SetVelocity(XVector3{0.0f, 0.0f, 0.0f});
+    }
+    SendWeaponIntToActiveGrib(WeaponMsg::OverridePhysics, kOverrideOn);
+    WeaponWorld& world = GetWeaponWorld();
+    world.SetActiveGribOrientationX(0.0f);
+    world.SetActiveGribOrientationZ(0.0f);
+    world.SetCamera("Jetpack");
+    if (grib != nullptr)
+        m_JetSound = world.StartLoopSound("jetpackmatrix", grib->GetPosition());
+}
+
+int32_t JetpackUtilityLogicEntity::Update(uint32_t timeMs)
+{
+    if (!IsWeaponGameOver() && m_bStarted) {
+        m_bLandedThisTick = false;
+        m_bEmptyThisTick = false;
+        {
+            WeaponGribEdit edit(m_GribSlot);
+            if (GribDataContainer* grib = edit.Get()) {
+                Turn(grib);
+                FlightStep(grib);
+            }
+        }
+        // The Grib edits its own record when told: only after this edit is committed.
+        if (m_bEmptyThisTick)
+            OutOfFuel();
+        else if (m_bLandedThisTick)
+            Land();
+    }
+    return int32_t(20 - timeMs % 20);
+}
+
+void JetpackUtilityLogicEntity::Turn(GribDataContainer* grib)
+{
+    const float s = 2.0f * Tuning("Jetpack.TurnRotationSpeed", 0.05f);
+    float lr = Tuning("ZNGrib.JetpackLR", 0.0f);
+    const XVector3 input = grib->GetInputImpulse();
+    float target = 0.0f;
+    if (input.x != 0.0f || input.y != 0.0f || input.z != 0.0f) {
+        XVector3 orientation = grib->GetOrientation();
+        float heading = orientation.y;
+        const XVector3 f = Facing(heading);
+        const float side = f.z * input.x - f.x * input.z;
+        const float ahead = XVector3::Dot(f, input);
+        if (ahead <= 0.0f) {
+            heading += side >= 0.0f ? s : -s;
+            target = side >= 0.0f ? 1.0f : -1.0f;
+        } else if (side > s / 2.0f) {
+            heading += s;
+            target = 1.0f;
+        } else if (side < -s / 2.0f) {
+            heading -= s;
+            target = -1.0f;
+        }
+        orientation.y = WrapHeading(heading);
+        grib->SetOrientation(orientation);
+    }
+    float step = (target - lr) * 0.5f;
+    step = step > 0.03f ? 0.03f : (step < -0.03f ? -0.03f : step);
+    SetFloat("ZNGrib.JetpackLR", lr + step);
+}
+
+void JetpackUtilityLogicEntity::GrowSuperThrust(float fallSpeed)
+{
+    const float maximum = Tuning("Jetpack.SuperThrustMax", 1.0f);
+    float b = Tuning("Jetpack.SuperThrustMod", 10.0f) * (-0.15f - fallSpeed);
+    b = b < 0.0f ? 0.0f : (b > maximum ? maximum : b);
+    m_SuperThrust += Tuning("Jetpack.SuperThrustAccel", 0.5f) * b;
+    m_SuperThrust = m_SuperThrust < 0.0f ? 0.0f : (m_SuperThrust > maximum ? maximum : m_SuperThrust);
+}
+
+void JetpackUtilityLogicEntity::DecaySuperThrust()
+{
+    m_SuperThrust *= Tuning("Jetpack.SuperThrustReduct", 0.9f);
+    if (m_SuperThrust < Tuning("Jetpack.SuperThrustShutOff", 0.01f))
+        m_SuperThrust = 0.0f;
+}
+
+void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
+{
+    XVector3 thrust{0.0f, 0.0f, 0.0f};
+    XVector3 v = grib->GetVelocity();
+    const float heading = grib->GetOrientation().y;
+    const XVector3 f = Facing(heading);
+    const XVector3 input = grib->GetInputImpulse();
+    const float fI = XVector3::Dot(f, input);
+    const float vI = XVector3::Dot(v, input);
+    bool thrustDrag = false;
+    if (m_bThrust) {
+        const int32_t fuel = Fuel();
+        if (fuel > 20)
+            (void)ZNSetDataInt("Jetpack.Fuel", fuel - 20); // checked above: the tank exists
+        else
+            m_bEmptyThisTick = true; // the rest of this tick still runs
+        const float scale = 2.0f * Tuning("Jetpack.ThrustScale", 0.0075f);
+        if (m_bForward || fI > 0.01f) {
+            float sa = 0.0f, ca = 0.0f, sp = 0.0f, cp = 0.0f;
+            ZefDetSinCos(Tuning("Jetpack.FwdThrustRotation", 0.3f), sa, ca);
+            ZefDetSinCos(heading, sp, cp);
+            thrust = XVector3{sa * sp, ca, sa * cp} * scale;
+            thrustDrag = vI > 0.0f;
+        } else {
+            thrust = XVector3{0.0f, scale, 0.0f};
+        }
+        const float h = grib->GetPosition().y - Tuning("Water.Level", 0.0f);
+        const float ceiling = Tuning("Jetpack.MaxAltitude", 600.0f);
+        if (h > ceiling) {
+            const float mod = Tuning("Jetpack.OverCeilingThrustMod", 0.2f);
+            thrust.y = v.y > 0.0f ? 0.0f : thrust.y * mod;
+            thrust.x *= mod;
+            thrust.z *= mod;
+        } else {
+            thrust = thrust * JetpackCeilingFactor(h, ceiling);
+            if (v.y < -0.15f)
+                GrowSuperThrust(v.y);
+            else
+                DecaySuperThrust();
+            thrust.y *= m_SuperThrust + 1.0f;
+        }
+        SetFloat("ZNGrib.JetpackThrust", m_SuperThrust + 1.0f);
+    } else {
+        thrustDrag = vI > 0.0f && (m_bForward || fI > 0.01f);
+        DecaySuperThrust();
+        SetFloat("ZNGrib.JetpackThrust", 0.0f);
+    }
+    m_LastThrust = thrust;
+    const float drag = Tuning(thrustDrag ? "Jetpack.XZWindResThrust" : "Jetpack.XZWindResNoThrust", 1.0f);
+    v.x *= drag;
+    v.z *= drag;
+    v = v + thrust + grib->GetAcceleration() * 20.0f;
+
+    const XVector3 p = grib->GetPosition();
+    ZNGribLogicEntity* self = GetActiveGrib();
+    XVector3 n{0.0f, 1.0f, 0.0f};
+    bool hit = m_bHull && m_Hull.Sweep(p, v, XVector3{0.0f, 0.0f, 0.0f}, 20, 0xFFFF);
+    if (hit) {
+        m_Hull.GetContactResponse(&n, kFirstHitPoint);
+        // A hull resting on the land touches it at once: moving away from it (a lift-off) is
+        // no landing and no bounce.
+        hit = XVector3::Dot(n, v) < 0.0f;
+    }
+    if (hit) {
+        const float t = m_Hull.GetEarliestHitTime();
+        XVector3 c = p + v * t;
+        const bool foot = m_Hull.PointHit(m_Hull.GetFirstHit()) != 0;
+        if (self != nullptr) {
+            XVector3 normal;
+            (void)self->PushOutOfObjects(c, &c, &normal); // c stays when nothing overlaps
+        }
+        if (foot) {
+            const float d = XVector3::Dot(n, v);
+            if (m_Hull.LinksClear(c.x, c.y, c.z)) {
+                v = v - n * d;
+                m_bLandedThisTick = true;
+                grib->SetPosition(c);
+            } else {
+                v = v - n * (kBounce * d);
+            }
+        } else {
+            v = v - n * (kBounce * XVector3::Dot(n, v));
+        }
+    } else {
+        XVector3 next = p + v * 20.0f;
+        XVector3 normal{0.0f, 0.0f, 0.0f};
+        const bool touched = self != nullptr && self->PushOutOfObjects(next, &next, &normal) != kNoCollisionObject;
+        const bool clear = !m_bHull || m_Hull.LinksClear(next.x, next.y, next.z);
+        if (!clear) {
+            v = v * kBlockedBounce;
+        } else {
+            grib->SetPosition(next);
+            if (touched) {
+                if (normal.y > 0.0f)
+                    m_bLandedThisTick = true;
+                else
+                    v = v - normal * (kBounce * XVector3::Dot(normal, v));
+            }
+        }
+    }
+    grib->SetVelocity(v);
+    GetWeaponWorld().MoveLoopSound(m_JetSound, grib->GetPosition());
+}
+
+void JetpackUtilityLogicEntity::ThrustOff()
+{
+    m_bThrust = false;
+    m_bStarted = false;
+    GetWeaponWorld().StopLoopSound(m_JetSound);
+    m_JetSound = 0;
+    SendWeaponIntToActiveGrib(WeaponMsg::OverridePhysics, kOverrideOff);
+    PostWeaponMessage(WeaponMsg::PackHide);
+    GetWeaponWorld().SetCamera("Default");
+}
+
+void JetpackUtilityLogicEntity::Land()
+{
+    ThrustOff();
+    SetFloat("ZNGrib.JetpackThrust", 0.0f);
+    m_SuperThrust = 0.0f;
+}
+
+void JetpackUtilityLogicEntity::OutOfFuel()
+{
+    ThrustOff();
+    PostWeaponMessage(WeaponMsg::HatHide);
+    if (LogicalWeaponManagerService* manager = LogicalWeaponManagerService::Get())
+        manager->EndUtility();
+}

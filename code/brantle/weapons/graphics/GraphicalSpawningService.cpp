@@ -1,0 +1,142 @@
+#include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
+
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/weapons/PayloadLogicEntity.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
+#include "engine/kernel/tasks/LogicEntity.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/object/ZefClass.h"
+
+#include <cstring>
+
+ZEF_IMPLEMENT_CLASS(GraphicalSpawningService, Service)
+
+namespace {
+
+GraphicalSpawningService* gLive = nullptr;
+const GraphicSpawnRule* gRules = nullptr;
+
+// Payload kinds whose pictures have a class of their own, once that class is registered.
+struct GraphicOfKind
+{
+    const char* Logic;
+    const char* Graphic;
+};
+const GraphicOfKind kGraphicsOfKinds[] = {
+    {"FlyingPayloadLogicEntity", "FlyingPayloadGraphicEntity"},
+    {"ParachutePayloadLogicEntity", "ParachutePayloadGraphicEntity"},
+    {"FatkinsStrikePayloadLogicEntity", "FatkinsStrikePayloadGraphicEntity"},
+};
+
+// The picture class of the payload's kind: the nearest kind in its class chain that has a
+// registered picture class of its own, else the plain payload picture.
+ZefClass* GraphicClassOf(BaseTask* logic)
+{
+    // The chain ends at a class that is its own parent (or has none); bounded all the same.
+    const ZefClass* kind = logic->GetClass();
+    for (int depth = 0; kind != nullptr && depth < 32; ++depth) {
+        for (const GraphicOfKind& entry : kGraphicsOfKinds) {
+            if (std::strcmp(kind->GetName(), entry.Logic) != 0)
+                continue;
+            ZefClass* graphic = ZefFindClassByName(entry.Graphic);
+            if (graphic != nullptr && graphic->IsDerivedFrom(&PayloadGraphicEntity::sClass))
+                return graphic;
+        }
+        const ZefClass* parent = kind->GetParent();
+        kind = parent != kind ? parent : nullptr;
+    }
+    return &PayloadGraphicEntity::sClass;
+}
+
+bool HasPayloadGraphic(TaskManager* tasks, TaskId logic)
+{
+    // A payload has few children (its picture and what the graphics hang on it); bounded anyway.
+    int visited = 0;
+    for (TaskId child = tasks->GetFirstChildTask(logic); child != 0 && child != kNoTask && visited < 256;
+         child = tasks->GetNextSiblingTask(child), ++visited)
+        if (dynamic_cast<PayloadGraphicEntity*>(tasks->GetTask(child)) != nullptr)
+            return true;
+    return false;
+}
+
+const GraphicSpawnRule gPayloadRule(&SpawnPayloadGraphic);
+
+} // namespace
+
+GraphicSpawnRule::GraphicSpawnRule(GraphicSpawnFunction spawn) : m_Spawn(spawn), m_Next(gRules)
+{
+    gRules = this;
+}
+
+bool SpawnPayloadGraphic(BaseTask* logic, TaskId spawner)
+{
+    auto* payload = dynamic_cast<PayloadLogicEntity*>(logic);
+    TaskManager* tasks = ZefGetTaskManager();
+    if (payload == nullptr)
+        return false;
+    const TaskId id = payload->GetTaskId();
+    // A repeated announcement draws no second picture; a payload on its way out gets none.
+    if (tasks == nullptr || payload->IsDeleted() || HasPayloadGraphic(tasks, id))
+        return true;
+    ZefPtr<PayloadGraphicEntity> graphic(
+        static_cast<PayloadGraphicEntity*>(static_cast<ZefObjectBase*>(GraphicClassOf(payload)->CreateInstance())));
+    if (!graphic || !graphic->SetWeaponProperties(payload->GetWeaponName().c_str()))
+        return true; // a payload without its record is not drawn
+    graphic->SetLogicTask(id);
+    graphic->SetTrailParent(spawner);
+    if (tasks->AddTask(graphic.Get(), id) == kNoTask)
+        ZefReportError("GraphicalSpawningService: no room for a payload's picture; it flies undrawn\n");
+    return true;
+}
+
+GraphicalSpawningService* GraphicalSpawningService::Get()
+{
+    return gLive;
+}
+
+int32_t GraphicalSpawningService::Update(uint32_t)
+{
+    return kTaskNoMoreUpdates;
+}
+
+ZefResult GraphicalSpawningService::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        gLive = this;
+        (void)ZNRegisterInterest(this, "LogicEntity.Created", &m_Created); // an unknown name is logged once
+        return S_OK;
+    }
+    if (id == kMsgCleanUp) {
+        m_Created.Reset();
+        if (gLive == this)
+            gLive = nullptr;
+        return Service::HandleMessage(message);
+    }
+    if (ZNIsInterestMessage(message, m_Created)) {
+        if (const auto* created = dynamic_cast<const IntMessage*>(message))
+            (void)Spawn(static_cast<TaskId>(created->GetValue())); // an unknown or undrawn task gets nothing
+        return S_OK;
+    }
+    return Service::HandleMessage(message);
+}
+
+bool GraphicalSpawningService::Spawn(TaskId logic)
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    // Anyone may broadcast the announcement: only a live logic entity is drawn.
+    BaseTask* task = tasks != nullptr && logic != kNoTask ? tasks->GetTask(logic) : nullptr;
+    if (dynamic_cast<LogicEntity*>(task) == nullptr)
+        return false;
+    ZefPtr<BaseTask> held(task);
+    const TaskId spawner = GetTaskId() != kNoTask ? GetTaskId() : kRootTaskId;
+    // Bounded by the rules registered at start-up.
+    for (const GraphicSpawnRule* rule = gRules; rule != nullptr; rule = rule->GetNext())
+        if (rule->GetFunction()(task, spawner))
+            return true;
+    return false;
+}

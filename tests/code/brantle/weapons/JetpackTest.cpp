@@ -1,0 +1,176 @@
+// The jetpack with a real Grib over real land: the fuel it takes and leaves (21 allows one tick of
+// thrust, then the flight and the utility end), the thrust against the ceiling above the water
+// (none upward above it while rising, also with a ceiling of 0), and a landing that keeps the
+// utility so that a new press lifts off again without charging the inventory twice.
+#include "tests/code/brantle/weapons/UtilityTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
+#include "engine/kernel/tasks/TaskManager.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kThrustScale = 0.0075f;
+constexpr float kOverCeiling = 0.2f;
+
+class JetpackTest : public UtilityFixture
+{
+protected:
+    JetpackTest() : UtilityFixture({"GameLogic.DecrementInventory.Id", "Jetpack.Dying"})
+    {
+        SetValue("Jetpack.InitFuel", int32_t(30000));
+        SetValue("Jetpack.Fuel", int32_t(0));
+        SetValue("Jetpack.ThrustScale", kThrustScale);
+        SetValue("Jetpack.OverCeilingThrustMod", kOverCeiling);
+        SetValue("Jetpack.MaxAltitude", 600.0f);
+        SetValue("Water.Level", 0.0f);
+    }
+    ~JetpackTest() override { m_Jetpack.Reset(); }
+
+    void Start(const XVector3& at)
+    {
+        BuildGround();
+        m_World.m_Grib = AddGrib(0, at);
+        RunTicks(1);
+        EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 0), S_OK);
+        m_Jetpack = ZefPtr<JetpackUtilityLogicEntity>(
+            static_cast<JetpackUtilityLogicEntity*>(JetpackUtilityLogicEntity::sClass.CreateInstance()));
+        ASSERT_NE(m_Manager->AddTask(m_Jetpack.Get()), kNoTask);
+        RunTicks(1); // its updates fall on the ticks from now on
+    }
+    void SetVelocity(const XVector3& velocity)
+    {
+        GameDataWriteHandle edit;
+        ZNGetGribDataForWrite(0, &edit)->SetVelocity(velocity);
+    }
+    int32_t FuelLeft()
+    {
+        int32_t fuel = -1;
+        EXPECT_EQ(ZNGetDataInt("Jetpack.Fuel", &fuel), S_OK);
+        return fuel;
+    }
+
+    ZefPtr<JetpackUtilityLogicEntity> m_Jetpack;
+};
+
+TEST_F(JetpackTest, Fuel21AllowsOneTick)
+{
+    SetValue("Jetpack.InitFuel", int32_t(21));
+    Start({0.0f, 100.0f, 0.0f});
+    Send("Input.FireUtilPressed");
+    ASSERT_TRUE(m_Jetpack->IsStarted());
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Override);
+    RunTicks(1);
+    EXPECT_EQ(FuelLeft(), 1);
+    EXPECT_TRUE(m_Jetpack->IsStarted());
+    EXPECT_GT(m_Jetpack->GetLastThrust().y, 0.0f);
+    RunTicks(1);
+    EXPECT_FALSE(m_Jetpack->IsStarted()) << "the empty tank ends the flight";
+    EXPECT_FALSE(m_Jetpack->IsThrustOn());
+    EXPECT_EQ(m_World.m_Overrides, (std::vector<int32_t>{1, -2}));
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic);
+    Send("Input.FireUtilReleased");
+    Send("Input.FireUtilPressed");
+    EXPECT_FALSE(m_Jetpack->IsThrustOn()) << "1 left is below the 21 a press needs";
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory.Id 37"), 1);
+}
+
+TEST_F(JetpackTest, APressWithTooLittleFuelDoesNothing)
+{
+    SetValue("Jetpack.InitFuel", int32_t(20));
+    Start({0.0f, 100.0f, 0.0f});
+    Press();
+    EXPECT_FALSE(m_Jetpack->IsStarted());
+    EXPECT_FALSE(m_Jetpack->IsCharged());
+    EXPECT_TRUE(m_World.m_Overrides.empty());
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory.Id 37"), 0);
+}
+
+struct CeilingCase
+{
+    const char* Name;
+    float Ceiling;
+    float Height;
+    float RiseSpeed;
+    float ThrustY;
+};
+
+class JetpackCeiling : public JetpackTest, public ::testing::WithParamInterface<CeilingCase>
+{
+};
+
+TEST_P(JetpackCeiling, ThrustAgainstTheCeiling)
+{
+    const CeilingCase& c = GetParam();
+    SetValue("Jetpack.MaxAltitude", c.Ceiling);
+    Start({0.0f, 200.0f, 0.0f});
+    Send("Input.FireUtilPressed");
+    {
+        GameDataWriteHandle edit;
+        GribDataContainer* d = ZNGetGribDataForWrite(0, &edit);
+        d->SetPosition({0.0f, c.Height, 0.0f});
+        d->SetVelocity({0.0f, c.RiseSpeed, 0.0f});
+    }
+    RunTicks(1);
+    EXPECT_NEAR(m_Jetpack->GetLastThrust().y, c.ThrustY, 1e-6f);
+    EXPECT_TRUE(std::isfinite(Grib(0)->GetPosition().y));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JetpackCeiling,
+    ::testing::Values(CeilingCase{"AboveRising", 100.0f, 150.0f, 0.1f, 0.0f},
+                      CeilingCase{"AboveFalling", 100.0f, 150.0f, -0.1f, 2.0f * kThrustScale* kOverCeiling},
+                      CeilingCase{"HalfWay", 100.0f, 50.0f, 0.0f, 2.0f * kThrustScale * 0.70710677f},
+                      CeilingCase{"AtTheWater", 100.0f, 0.5f, 0.0f, 2.0f * kThrustScale * 0.99998f},
+                      CeilingCase{"CeilingZeroRising", 0.0f, 150.0f, 0.1f, 0.0f},
+                      CeilingCase{"CeilingZeroBelowTheWater", 0.0f, -5.0f, 0.0f, 2.0f * kThrustScale}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(JetpackNumbers, FuelShownAndCeilingFactor)
+{
+    EXPECT_EQ(JetpackFuelShown(30000), 60);
+    EXPECT_EQ(JetpackFuelShown(249), 0);
+    EXPECT_EQ(JetpackFuelShown(250), 1);
+    EXPECT_EQ(JetpackFuelShown(2147483647), 4294967);
+    EXPECT_EQ(JetpackFuelShown(-2147483647 - 1), -4294966);
+    EXPECT_FLOAT_EQ(JetpackCeilingFactor(0.0f, 100.0f), 1.0f);
+    EXPECT_NEAR(JetpackCeilingFactor(100.0f, 100.0f), 0.0f, 1e-7f);
+    EXPECT_FLOAT_EQ(JetpackCeilingFactor(50.0f, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(JetpackCeilingFactor(50.0f, -10.0f), 1.0f);
+}
+
+TEST_F(JetpackTest, ALandingKeepsTheUtilityWithoutRecharging)
+{
+    Start({0.0f, 40.0f, 0.0f});
+    Press(); // lift off, then glide down with the jet off
+    ASSERT_TRUE(m_Jetpack->IsStarted());
+    int ticks = 0;
+    while (m_Jetpack->IsStarted() && ticks < 300) {
+        RunTicks(1);
+        ++ticks;
+    }
+    ASSERT_FALSE(m_Jetpack->IsStarted()) << "landed on its feet";
+    EXPECT_NEAR(Grib(0)->GetPosition().y, 0.0f, 2.0f);
+    EXPECT_EQ(m_World.m_Overrides, (std::vector<int32_t>{1, -2}));
+    auto* tasks = ZefGetTaskManager();
+    EXPECT_EQ(tasks->GetTask(m_Jetpack->GetTaskId()), m_Jetpack.Get()) << "the utility stays";
+    const int32_t fuel = FuelLeft();
+
+    Send("Input.FireUtilPressed");
+    EXPECT_TRUE(m_Jetpack->IsStarted()) << "lifts off again";
+    RunTicks(5);
+    EXPECT_GT(Grib(0)->GetPosition().y, 0.5f);
+    EXPECT_EQ(FuelLeft(), fuel - 100);
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory.Id 37"), 1) << "charged once";
+
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(tasks->GetTask(m_Jetpack->GetTaskId()), nullptr) << "the turn's end removes it";
+    EXPECT_EQ(m_World.m_Overrides.back(), -2) << "and the Grib gets its physics back";
+    EXPECT_EQ(Heard("Jetpack.Dying"), 1);
+}
+
+} // namespace

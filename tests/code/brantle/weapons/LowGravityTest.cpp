@@ -1,0 +1,38 @@
+// The low-gravity switch: the first fire press sets the match's gravity factor, deletes the
+// weapon and shows its effect at the active Grib; a second press does nothing.
+#include "tests/code/brantle/weapons/WeaponsFixture.h"
+
+#include "code/brantle/weapons/LowGravityLogicEntity.h"
+#include "engine/kernel/tasks/TaskManager.h"
+
+#include <algorithm>
+
+namespace {
+
+class LowGravityTest : public WeaponsFixture
+{
+};
+
+TEST_F(LowGravityTest, TheFirstPressLowersGravityOnceAndTheSwitchGoes)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString("Low.Gravity.OnValue"), 0.4f, kMatchSection, 0), S_OK);
+    ZefPtr<LowGravityLogicEntity> entity(
+        static_cast<LowGravityLogicEntity*>(LowGravityLogicEntity::sClass.CreateInstance()));
+    const TaskId id = AddTask(entity.Get());
+    Pass(1000);
+    Send("Input.FirePressed");
+    Pass(1020);
+    EXPECT_TRUE(entity->IsFired());
+    EXPECT_EQ(Float("Low.Gravity.Multiplier"), 0.4f);
+    EXPECT_EQ(Count("Weapon.Delete"), 1);
+    EXPECT_EQ(std::count(m_World.m_Effects.begin(), m_World.m_Effects.end(), "ZNP_LowGravCrate"), 1);
+    EXPECT_EQ(ZefGetTaskManager()->GetTask(id), nullptr);
+
+    // Pressed again (the entity held by the test): nothing changes.
+    SetFloat("Low.Gravity.Multiplier", 1.0f);
+    Send("Input.FirePressed");
+    EXPECT_EQ(Float("Low.Gravity.Multiplier"), 1.0f);
+    EXPECT_EQ(Count("Weapon.Delete"), 1);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The ninja rope with a real Grib by a real wall: the hook flies along the aim and strikes the
+// wall, the Grib hangs in the overridden physics state and swings, letting go hands it back to its
+// own physics with the swing's velocity; each strike counts one of "Ninja.NumShots" (with its
+// text), and letting go of the last ends the utility; -1 counts nothing and shows no text.
+#include "tests/code/brantle/weapons/UtilityTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/weapons/NinjaRopeUtilityLogicEntity.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+
+class NinjaRopeShots : public UtilityFixture
+{
+protected:
+    NinjaRopeShots()
+        : UtilityFixture({"Utility.Delete", "CommentaryPanel.CrateText", "GameLogic.DecrementInventory.Id",
+                          "NinjaRope.Kill", "NinjaRope.Retracted"})
+    {
+        SetValue("FETXT.NinjaLastShot", "Last rope shot!");
+        SetValue("RopeShotsRemaining", "%d rope shots left %s");
+        SetValue("CommentaryPanel.Comment", "");
+        SetValue("Weapon.MinAimAngle", 0.0f);
+        SetValue("Weapon.MaxAimAngle", 0.0f);
+    }
+    ~NinjaRopeShots() override { m_Rope.Reset(); }
+
+    // A Grib in the air before a tall wall (its near face at x = 30), facing it and aiming up.
+    void StartRope(int32_t shots)
+    {
+        BuildGround(300.0f, 30.0f);
+        m_World.m_Grib = AddGrib(0, {0.0f, 150.0f, 0.0f});
+        {
+            GameDataWriteHandle edit;
+            GribDataContainer* d = ZNGetGribDataForWrite(0, &edit);
+            d->SetOrientation({0.0f, kHalfPi, 0.0f});
+            d->SetWeaponAngle(0.8f);
+        }
+        RunTicks(1);
+        SetValue("Ninja.NumShots", shots);
+        EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 0), S_OK);
+        m_Rope = ZefPtr<NinjaRopeUtilityLogicEntity>(
+            static_cast<NinjaRopeUtilityLogicEntity*>(NinjaRopeUtilityLogicEntity::sClass.CreateInstance()));
+        ASSERT_NE(m_Manager->AddTask(m_Rope.Get()), kNoTask);
+        ASSERT_EQ(NinjaRopeUtilityLogicEntity::Current(), m_Rope.Get());
+    }
+    // Fires and flies the hook until it strikes.
+    void Strike()
+    {
+        Press();
+        ASSERT_EQ(m_Rope->GetState(), kRopeHookFlying);
+        for (int i = 0; i < 50 && m_Rope->GetState() == kRopeHookFlying; ++i)
+            RunTicks(1);
+        ASSERT_EQ(m_Rope->GetState(), kRopeSwinging);
+    }
+    ZefPtr<NinjaRopeUtilityLogicEntity> m_Rope;
+};
+
+TEST_F(NinjaRopeShots, TheHookStrikesTheWallAndTheGribSwingsAndLetsGo)
+{
+    StartRope(-1);
+    Strike();
+    const RopePoint hook = m_Rope->GetSwing().GetPoints().front();
+    EXPECT_NEAR(hook.Position.x, 30.0f, 1.5f) << "on the wall's face";
+    EXPECT_GT(hook.Position.y, 10.0f);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Override);
+    EXPECT_EQ(m_World.m_Overrides, std::vector<int32_t>{8});
+    EXPECT_EQ(m_World.m_Cameras, std::vector<std::string>{"Ninja"});
+    EXPECT_EQ(m_Rope->GetShotsRemaining(), -1);
+    EXPECT_EQ(Heard("CommentaryPanel.CrateText"), 0) << "unlimited shots show no text";
+
+    const XVector3 before = Grib(0)->GetPosition();
+    RunTicks(10);
+    const XVector3 after = Grib(0)->GetPosition();
+    EXPECT_NE(before, after) << "the Grib swings";
+    const float toHook = std::sqrt((after - hook.Position).LengthSquared());
+    EXPECT_NEAR(toHook, m_Rope->GetSwing().TotalLength(), 1.0f) << "on the rope's length";
+
+    Press();
+    EXPECT_EQ(m_Rope->GetState(), kRopeReady);
+    EXPECT_EQ(m_World.m_Overrides, (std::vector<int32_t>{8, -9}));
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic) << "back to its own physics, flying";
+    EXPECT_GT(Grib(0)->GetVelocity().LengthSquared(), 0.0f) << "flying off with the swing";
+    EXPECT_EQ(Heard("Utility.Delete"), 0) << "unlimited: the utility stays";
+}
+
+TEST_F(NinjaRopeShots, ShotsAreCountedAndTheLastLetGoEndsTheUtility)
+{
+    StartRope(2);
+    Strike();
+    EXPECT_EQ(m_Rope->GetShotsRemaining(), 1);
+    EXPECT_EQ(Heard("CommentaryPanel.CrateText Last rope shot!"), 1);
+    Press(); // let go
+    EXPECT_EQ(Heard("NinjaRope.Kill"), 0);
+    EXPECT_EQ(Heard("Utility.Delete"), 0);
+
+    // Landed again, the Grib aims with its own weapon angle.
+    RunTicks(100);
+    Strike();
+    EXPECT_EQ(m_Rope->GetShotsRemaining(), 0);
+    EXPECT_EQ(Heard("CommentaryPanel.CrateText Last rope shot!"), 1);
+    EXPECT_EQ(Heard("CommentaryPanel.CrateText 0 rope shots left %s"), 1) << "the count substituted, %s untouched";
+    Press();
+    EXPECT_EQ(Heard("NinjaRope.Kill"), 1) << "the last shot let go ends the utility";
+    EXPECT_EQ(Heard("Utility.Delete"), 1);
+    Press();
+    EXPECT_EQ(m_Rope->GetState(), kRopeReady) << "no shots left: nothing fires";
+}
+
+TEST_F(NinjaRopeShots, ATurnEndWhileSwingingReleasesTheGribAndChargesOnce)
+{
+    StartRope(5);
+    Strike();
+    RunTicks(3);
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(m_Rope->GetState(), kRopeEnded);
+    EXPECT_EQ(m_World.m_Overrides, (std::vector<int32_t>{8, -9}));
+    EXPECT_EQ(Heard("Utility.Delete"), 1);
+    m_Manager->RemoveTask(m_Rope->GetTaskId());
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory.Id 35"), 1);
+    EXPECT_EQ(NinjaRopeUtilityLogicEntity::Current(), nullptr);
+}
+
+TEST_F(NinjaRopeShots, AHookOutOfRangeRetracts)
+{
+    StartRope(3);
+    {
+        GameDataWriteHandle edit;
+        ZNGetGribDataForWrite(0, &edit)->SetOrientation({0.0f, -kHalfPi, 0.0f}); // away from the wall
+    }
+    Press();
+    for (int i = 0; i < 40 && m_Rope->GetState() == kRopeHookFlying; ++i)
+        RunTicks(1);
+    EXPECT_EQ(m_Rope->GetState(), kRopeReady);
+    EXPECT_EQ(m_Rope->GetShotsRemaining(), 3) << "a miss costs no shot";
+    EXPECT_EQ(Heard("NinjaRope.Retracted"), 1);
+    m_Manager->RemoveTask(m_Rope->GetTaskId());
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory.Id 35"), 0) << "never struck: not charged";
+}
+
+} // namespace
