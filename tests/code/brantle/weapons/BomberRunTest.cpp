@@ -203,7 +203,8 @@ TEST_P(BomberLength, TheRunHoldsTheTurnUntilItsAnimationsEndOrItsLifeTimeIsOver)
         EXPECT_EQ(m_Bomber->GetCompletionTime(), launched + c.Length) << c.LifeTime;
         RunUntil(launched + c.Length - 10, 20);
         EXPECT_NE(ZefGetTaskManager()->GetTask(id), nullptr);
-        RunUntil(launched + c.Length + 10, 20);
+        // A delayed message goes out in the first update after its time.
+        RunUntil(launched + c.Length + 20, 20);
         EXPECT_EQ(ZefGetTaskManager()->GetTask(id), nullptr) << c.LifeTime;
         EXPECT_FALSE(m_Bomber->HasActiveRegistration()); // released at the end
         for (PayloadLogicEntity* bomb : Bombs())

@@ -37,7 +37,6 @@ protected:
         m_Record->SetBlendTowardsHorizontal(0.1f);
         m_Record->SetBlendTowardsVertical(0.1f);
         ASSERT_EQ(m_Manager->AddResource(XString("CommentaryPanel.Comment"), "", kMatchSection, 0), S_OK);
-        ASSERT_EQ(m_Manager->AddResource(XString("Camera.Entity.TaskId"), int32_t(0), kMatchSection, 0), S_OK);
         Pass(1000);
     }
 
@@ -118,8 +117,10 @@ TEST_F(FlyingPayloadTest, PitchUpTurnsTheNoseDownAndLeftAloneItLevelsItsWings)
     Send("Fly.Roll.Left.Pressed");
     RunUntil(1400, 20);
     Send("Fly.Roll.Left.Released");
+    // Ten ticks of rolling at the top roll speed (reached in the first): the wing rises by
+    // sin(10 x 20 ms x 0.0001 rad/ms).
     const float bank = std::fabs(m_Flying->GetOrientation().m[0][1]);
-    EXPECT_GT(bank, 0.05f);
+    EXPECT_NEAR(bank, std::sin(10.0f * 20.0f * 0.0001f), 1e-4f);
     RunUntil(4000, 20);
     EXPECT_LT(std::fabs(m_Flying->GetOrientation().m[0][1]), 0.01f);
     // The rows stay a rotation however long it flies.
@@ -138,13 +139,15 @@ TEST_F(FlyingPayloadTest, AboveTheCeilingTheFuseDropsToFiveSecondsUntilItComesDo
     // At speed 0.5 the ceiling is 5900 - 2500 = 3400.
     for (const Case c : {Case{3390.0f, false}, Case{3410.0f, true}, Case{-3410.0f, true}}) {
         ClearHeard();
+        // A task's first tick runs at the time it was added: the range is first checked then.
+        const int32_t added = int32_t(m_Time);
         const TaskId id = Fly({0.0f, c.Height, 0.0f}, {0.0f, 0.0f, 1.0f});
-        EXPECT_EQ(m_Flying->GetTakeOffExpiry(), int32_t(m_Time) + 10000);
+        EXPECT_EQ(m_Flying->GetTakeOffExpiry(), added + 10000);
         Pass(m_Time + 20);
         EXPECT_EQ(m_Flying->IsOutOfRange(), c.OutOfRange) << c.Height;
         EXPECT_EQ(Count("CommentaryPanel.ScriptText"), c.OutOfRange ? 1 : 0);
         if (c.OutOfRange) {
-            EXPECT_EQ(m_Flying->GetTimeOfExpiration(), int32_t(m_Time) + 5000);
+            EXPECT_EQ(m_Flying->GetTimeOfExpiration(), added + 5000);
             const char* text = nullptr;
             EXPECT_EQ(ZNGetDataString("CommentaryPanel.Comment", &text), S_OK);
             EXPECT_STREQ(text, "Text.OutOfRange");

@@ -1,5 +1,7 @@
-// The walker meeting Gribs: it robs the thrower's foes of at most five weapons,
-// what the thrower lacks first, never the active Grib, and never adds to an unlimited stock.
+// The walker: on real land it lands, walks, climbs low steps, turns at high ones and walks off
+// edges; meeting Gribs it robs the thrower's foes of at most five weapons, what the thrower lacks
+// first, never the active Grib, and never adds to an unlimited stock.
+#include "tests/code/brantle/weapons/UtilityTestSupport.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -12,11 +14,12 @@
 #include "code/brantle/weapons/WalkingPayloadLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskManager.h"
-
-#include <vector>
+#include "tests/code/brantle/data/DataTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -127,5 +130,112 @@ TEST_F(WalkerTheftTest, ACaughtGribFloatsOffAndIsDroppedWithFortyDamageWhenTheFu
     EXPECT_EQ(std::count(m_World.m_Effects.begin(), m_World.m_Effects.end(), "ZNP_Scouser_Burst"), 1);
     EXPECT_TRUE(m_Listener->m_Explosions.empty()); // the balloon bursts; nothing explodes
 }
+
+} // namespace
+
+namespace {
+
+// The walker on real land: it falls until its feet touch the ground, then walks at its launch
+// speed, climbs a step lower than one tick's walk, turns round at a higher one (or goes off
+// there when the record says so), and walks off the edge of the land.
+
+struct WalkerLandCase
+{
+    const char* Name;
+    float BlockHeight; // the block whose near face stands at x = 30 (0: none)
+    bool DetonatesOnLand;
+    float StartX;
+    int Ticks;
+};
+
+class WalkerOnLand : public UtilityFixture, public ::testing::WithParamInterface<WalkerLandCase>
+{
+protected:
+    WalkerOnLand() : UtilityFixture({}) {}
+
+    // A walker of radius 5 dropped from 10 units up with a walk of 0.05 units per ms along +x
+    // (one unit a tick).
+    WalkingPayloadLogicEntity* Drop(float x, bool detonatesOnLand)
+    {
+        ZefPtr<PayloadWeaponPropertiesContainer> record = NewRecord<PayloadWeaponPropertiesContainer>();
+        record->SetRadius(5.0f);
+        record->SetStartsArmed(true);
+        record->SetIsAffectedByGravity(true);
+        record->SetLifeTime(-1);
+        record->SetDetonatesOnLandImpact(detonatesOnLand);
+        EXPECT_EQ(m_Data->AddResource(XString("kWeaponMadCow"), static_cast<XContainer*>(record.Get()), 14, 0), S_OK);
+        m_Walker = ZefPtr<WalkingPayloadLogicEntity>(
+            static_cast<WalkingPayloadLogicEntity*>(WalkingPayloadLogicEntity::sClass.CreateInstance()));
+        EXPECT_TRUE(m_Walker->SetWeaponProperties("kWeaponMadCow"));
+        m_Walker->SetPosition({x, 10.0f, 0.0f});
+        m_Walker->SetVelocity({0.05f, 0.0f, 0.0f});
+        m_WalkerTask = m_Manager->AddTask(m_Walker.Get());
+        EXPECT_NE(m_WalkerTask, kNoTask);
+        return m_Walker.Get();
+    }
+    bool WalkerAlive() const { return m_Manager->GetTask(m_WalkerTask) != nullptr; }
+
+    ZefPtr<WalkingPayloadLogicEntity> m_Walker;
+    TaskId m_WalkerTask = kNoTask;
+};
+
+TEST_P(WalkerOnLand, ItLandsWalksClimbsLowStepsAndTurnsAtHighOnes)
+{
+    const WalkerLandCase c = GetParam();
+    BuildGround(c.BlockHeight, 30.0f);
+    WalkingPayloadLogicEntity* walker = Drop(c.StartX, c.DetonatesOnLand);
+    // Ten units of fall take 200 ms: it is down within a dozen ticks and walks on the ground.
+    RunTicks(12);
+    ASSERT_EQ(walker->GetState(), WalkingPayloadLogicEntity::kWalking);
+    EXPECT_NEAR(walker->GetStoredPosition().y, 0.0f, 0.5f);
+    float farthest = walker->GetStoredPosition().x;
+    const float landedAt = farthest;
+    for (int tick = 0; tick < c.Ticks && WalkerAlive(); ++tick) {
+        RunTicks(1);
+        farthest = std::max(farthest, walker->GetStoredPosition().x);
+    }
+    const std::string name = c.Name;
+    const XVector3 at = walker->GetStoredPosition();
+    if (name == "flat") {
+        // A unit a tick along the ground, never leaving it.
+        EXPECT_EQ(walker->GetState(), WalkingPayloadLogicEntity::kWalking);
+        EXPECT_NEAR(at.x - landedAt, float(c.Ticks), 0.05f);
+        EXPECT_NEAR(at.y, 0.0f, 0.5f);
+        EXPECT_FLOAT_EQ(walker->GetWalkDirection().x, 0.05f);
+    } else if (name == "low step") {
+        EXPECT_EQ(walker->GetState(), WalkingPayloadLogicEntity::kWalking);
+        EXPECT_GT(at.x, 40.0f);
+        EXPECT_NEAR(at.y, c.BlockHeight, 0.3f) << "it stands on the step";
+    } else if (name == "high step") {
+        // It went up to the face and walks back the way it came.
+        EXPECT_EQ(walker->GetState(), WalkingPayloadLogicEntity::kWalking);
+        EXPECT_GT(farthest, 27.0f);
+        EXPECT_LT(farthest, 30.5f);
+        EXPECT_LT(at.x, farthest - 5.0f);
+        EXPECT_FLOAT_EQ(walker->GetWalkDirection().x, -0.05f);
+        EXPECT_NEAR(at.y, 0.0f, 0.5f);
+    } else if (name == "high step detonates") {
+        EXPECT_FALSE(WalkerAlive());
+        EXPECT_EQ(Count("Explosion"), 1);
+        EXPECT_LT(farthest, 30.5f);
+    } else if (name == "edge") {
+        // Past the end of the land at x = 150 it falls.
+        EXPECT_EQ(walker->GetState(), WalkingPayloadLogicEntity::kAirborne);
+        EXPECT_GT(at.x, 150.0f);
+        EXPECT_LT(at.y, -1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, WalkerOnLand,
+                         ::testing::Values(WalkerLandCase{"flat", 0.0f, false, 0.0f, 30},
+                                           WalkerLandCase{"low step", 0.5f, false, 0.0f, 45},
+                                           WalkerLandCase{"high step", 20.0f, false, 0.0f, 40},
+                                           WalkerLandCase{"high step detonates", 20.0f, true, 0.0f, 40},
+                                           WalkerLandCase{"edge", 0.0f, false, 130.0f, 20}),
+                         [](const auto& info) {
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 } // namespace

@@ -162,7 +162,8 @@ protected:
     GribDataContainer* Grib(int32_t slot = 0);
     // Adds a task under the root (a weapon entity made by the test).
     TaskId AddTask(BaseTask* task);
-    // The tasks under the root that are of the class, oldest first.
+    // The tasks under the root that are of the class, oldest first (the task manager keeps a
+    // parent's children newest first).
     template <class T> std::vector<T*> TasksOf() const
     {
         std::vector<T*> found;
@@ -172,7 +173,7 @@ protected:
         for (TaskId id = tasks->GetFirstChildTask(kRootTaskId); id != 0 && id != kNoTask && left-- > 0;
              id = tasks->GetNextSiblingTask(id))
             if (T* task = dynamic_cast<T*>(tasks->GetTask(id)))
-                found.push_back(task);
+                found.insert(found.begin(), task);
         return found;
     }
 
