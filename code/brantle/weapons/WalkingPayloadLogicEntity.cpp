@@ -7,6 +7,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
@@ -554,7 +555,8 @@ void WalkingPayloadLogicEntity::ReleaseVictim(bool hurt)
         }
         SendToVictim(WeaponMsg::OverridePhysics, kReleasedPhysics);
         GetWeaponWorld().StopEntityCamera();
-        GetWeaponWorld().TrackFlyingGrib(m_iVictimSlot);
+        if (ZNCameraDirector* cameras = ZNGetCameraDirector())
+            cameras->TrackFlyingGrib(m_iVictimSlot);
     }
     m_idVictim = kNoTask;
     m_iVictimSlot = -1;

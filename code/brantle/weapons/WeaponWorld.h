@@ -58,8 +58,6 @@ public:
     virtual void StopEntityCamera() {}
     // Switches to the named camera ("Ninja", "Jetpack", "GirderCam", "FlyCam", "Default").
     virtual void SetCamera(const char*) {}
-    // The camera follows a Grib that flies off (by slot).
-    virtual void TrackFlyingGrib(int32_t) {}
     // Hides or shows a Grib's model (one carried off under a balloon is drawn with the payload).
     virtual void ShowGribModel(TaskId, bool) {}
     // The CameraKind of the current camera, -1 when there is none (3 is the blimp).

@@ -8,6 +8,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
@@ -23,12 +24,24 @@
 
 namespace {
 
+// The cameras as the walker sees them: which Grib they were told to follow in its flight.
+class WalkerCameras : public ZNCameraDirector
+{
+public:
+    int32_t GetCurrentCameraKind() override { return -1; }
+    void NetLogCurrentCam() override {}
+    bool GetCurrentCameraState(ZNLogicalCameraState*) override { return false; }
+    void TrackFlyingGrib(int32_t slot) override { m_Tracked.push_back(slot); }
+    std::vector<int32_t> m_Tracked;
+};
+
 class WalkerTheftTest : public WeaponsFixture
 {
 protected:
     void SetUp() override
     {
         WeaponsFixture::SetUp();
+        ZNSetCameraDirector(&m_Cameras);
         AddWeapon<PayloadWeaponPropertiesContainer>("kWeaponOldWoman");
         Grib(1)->SetTeamIndex(1);
         static_cast<TeamDataContainer*>(StoredRecord("Team.Data01"))->SetAlliedGroup(1);
@@ -44,7 +57,14 @@ protected:
         return static_cast<WeaponInventory*>(StoredRecord(inventory))->GetAmount(id);
     }
 
+    void TearDown() override
+    {
+        ZNSetCameraDirector(nullptr);
+        WeaponsFixture::TearDown();
+    }
+
     ZefPtr<WalkingPayloadLogicEntity> m_Walker;
+    WalkerCameras m_Cameras;
 };
 
 TEST_F(WalkerTheftTest, AThiefTakesAtMostFiveWeaponsWhatItsSideLacksFirst)
@@ -126,7 +146,7 @@ TEST_F(WalkerTheftTest, ACaughtGribFloatsOffAndIsDroppedWithFortyDamageWhenTheFu
     RunUntil(7060, 20);
     EXPECT_EQ(ZefGetTaskManager()->GetTask(id), nullptr);
     EXPECT_EQ(victim->m_Damage, std::vector<int32_t>{40});
-    EXPECT_EQ(m_World.m_Tracked, std::vector<int32_t>{1});
+    EXPECT_EQ(m_Cameras.m_Tracked, std::vector<int32_t>{1});
     EXPECT_EQ(std::count(m_World.m_Effects.begin(), m_World.m_Effects.end(), "ZNP_Scouser_Burst"), 1);
     EXPECT_TRUE(m_Listener->m_Explosions.empty()); // the balloon bursts; nothing explodes
 }

@@ -77,7 +77,6 @@ public:
         m_ActorFlags = set ? m_ActorFlags | bit : m_ActorFlags & ~bit;
     }
     void DeactivateActiveGrib() override { ++m_Deactivations; }
-    void TrackFlyingGrib(int32_t slot) override { m_Tracked.push_back(slot); }
     void CreateEffect(const char* name, const XVector3& place, float) override
     {
         m_Effects.push_back(name);
@@ -117,7 +116,6 @@ public:
     std::vector<float> m_OrientationX, m_OrientationZ;
     uint8_t m_ActorFlags = 0;
     int m_Deactivations = 0;
-    std::vector<int32_t> m_Tracked;
     std::vector<std::string> m_Effects, m_Sounds;
     std::vector<XVector3> m_EffectPlaces;
     // The camera requests, in order: "track <name> <task>", "chase ...", "set <name>", "stop".
