@@ -1170,6 +1170,15 @@ void WeaponAccessoryEntity::DropPack()
     Detach(m_Pack);
 }
 
+void WeaponAccessoryEntity::NewPack(const char* name)
+{
+    DropPack();
+    m_Pack = NewInstance(name);
+    if (m_Pack && !GetActiveGribLocatorTransform(m_Pack.Get(), "Pack_Locator"))
+        m_Pack.Reset(); // a Grib without the locator carries nothing
+    SetMeshVisible(m_Pack, false);
+}
+
 float WeaponAccessoryEntity::PackClipLength(const char* clip) const
 {
     uint32_t index = 0;
@@ -1181,11 +1190,7 @@ void WeaponAccessoryEntity::StarburstPack(uint16_t id, TaskMessage* message)
 {
     auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
     if (ZefIsMessage(id, sAccessoryInit)) {
-        DropPack();
-        m_Pack = NewInstance("Starburst");
-        if (m_Pack && !GetActiveGribLocatorTransform(m_Pack.Get(), "Pack_Locator"))
-            m_Pack.Reset();
-        SetMeshVisible(m_Pack, false);
+        NewPack("Starburst");
     } else if (is(kPackWield) || is(kPackHide)) {
         SetMeshVisible(m_Pack, is(kPackWield));
     } else if (is(kActivate)) {
@@ -1200,11 +1205,7 @@ void WeaponAccessoryEntity::ParachutePack(uint16_t id, TaskMessage* message)
 {
     auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
     if (ZefIsMessage(id, sAccessoryInit)) {
-        DropPack();
-        m_Pack = NewInstance("Grib.Chute");
-        if (m_Pack && !GetActiveGribLocatorTransform(m_Pack.Get(), "Pack_Locator"))
-            m_Pack.Reset();
-        SetMeshVisible(m_Pack, false);
+        NewPack("Grib.Chute");
         m_PackLength = PackClipLength("ParachuteWobble");
         m_PackTime = 0.0f;
         return;
@@ -1253,10 +1254,7 @@ void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
             SetMeshVisible(flame, on);
     };
     if (ZefIsMessage(id, sAccessoryInit)) {
-        DropPack();
-        m_Pack = NewInstance("Jetpack");
-        if (m_Pack && !GetActiveGribLocatorTransform(m_Pack.Get(), "Pack_Locator"))
-            m_Pack.Reset();
+        NewPack("Jetpack");
         XMeshInstance* pack = AsMesh(m_Pack.Get());
         const char* const jets[] = {"JetLeft", "JetRight"};
         for (int i = 0; i < 2 && pack != nullptr; ++i) {

@@ -146,6 +146,8 @@ private:
     void ParachutePack(uint16_t id, TaskMessage* message);
     void JetpackPack(uint16_t id, TaskMessage* message);
     void DropPack();
+    // The pack of the name on the active Grib's back, hidden until wielded (none without the model).
+    void NewPack(const char* name);
     float PackClipLength(const char* clip) const;
 
     static constexpr int kInterestCount = 22;
