@@ -816,7 +816,7 @@ const BankRow kBanks[] = {
     {"Tweak", "GribAttachments", kDB_GribAttachments, &FillNothing},
     {"Tweak", "GribActing", kDB_GribActing, &FillNothing},
     {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},
-    {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillNothing},
+    {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillTeamMenus},
     {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
     {"databanks", "Greenhill", kLevelBankSection, &FillGreenhill},
 };
