@@ -66,6 +66,8 @@ public:
     virtual void StopEntityCamera() {}
     // Switches to the named camera ("Ninja", "Jetpack", "GirderCam", "FlyCam", "Default").
     virtual void SetCamera(const char*) {}
+    // Hides or shows a Grib's model (one carried off under a balloon is drawn with the payload).
+    virtual void ShowGribModel(TaskId, bool) {}
     // The CameraKind of the current camera, -1 when there is none (3 is the blimp).
     virtual int32_t GetCurrentCameraKind() { return -1; }
     // The flight cameras of a payload, by camera data name and the payload's task: the camera

@@ -84,6 +84,12 @@ void ZNCreateFallingMine(const XVector3& position, const XVector3& graphicPositi
         gRuleService->CreateFallingMine(position, graphicPosition, velocity);
 }
 
+void ZNCreateHealthCrateAt(const XVector3& position)
+{
+    if (gRuleService != nullptr)
+        gRuleService->CreateHealthCrateAt(position);
+}
+
 void ZNSetCameraDirector(ZNCameraDirector* director)
 {
     gCameraDirector = director;

@@ -98,6 +98,8 @@ public:
                                    const XVector3& /*velocity*/)
     {
     }
+    // A health crate that parachutes down from the position (the doctor's strike).
+    virtual void CreateHealthCrateAt(const XVector3& /*position*/) {}
 
 protected:
     ~ZNRuleServiceView() = default;
@@ -182,6 +184,8 @@ void ZNRegisterMine(TaskId task);
 // without one).
 uint32_t ZNGetPayloadCount();
 void ZNCreateFallingMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity);
+// A parachuted health crate at the position; nothing without a rule service.
+void ZNCreateHealthCrateAt(const XVector3& position);
 void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
 // The particle effects of the world graphics, installed by its particle handler while it runs.

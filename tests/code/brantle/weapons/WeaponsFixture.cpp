@@ -77,7 +77,10 @@ const char* const kWeaponsHeardNames[] = {"Weapon.Delete",
                                           "Parachute.Kill",
                                           "EFMV.Start",
                                           "EFMV.End",
-                                          "Particle.DelGraphicalEmitter"};
+                                          "Particle.DelGraphicalEmitter",
+                                          "CommentaryPanel.ScriptText",
+                                          "Payload.Fall",
+                                          "GameLogic.DecInventory.IdIndex"};
 
 // The records heard with their int value written down.
 const char* const kHeardWithValue[] = {"Grib.Poison",   "Payload.Impact", "GameLogic.DecrementInventory.Id",
