@@ -60,10 +60,10 @@ const char* SpeechBankFolderOf(int32_t language)
 
 const char* SpeechBankFolder()
 {
-    int32_t language = 0;
-    if (ZefFailed(ZNGetDataInt("SAVE.Language", &language)))
+    uint32_t language = 0;
+    if (ZefFailed(ZNGetDataBool("SAVE.Language", &language)))
         language = 0;
-    return SpeechBankFolderOf(language);
+    return SpeechBankFolderOf(language > 12 ? -1 : int32_t(language));
 }
 
 Color4ub FrontEndHighlight::Step()

@@ -129,7 +129,7 @@ ZefResult ZNFE_SetDataFromText(const char* name, const char* value)
                 break;
             begin = comma + 1;
         }
-        written = found == 3 && ZefSucceeded(ZNSetDataVector(name, XVector3(parts[0], parts[1], parts[2])));
+        written = found == 3 && ZefSucceeded(ZNSetDataVector(name, XVector3{parts[0], parts[1], parts[2]}));
         break;
     }
     case kDRK_String:

@@ -221,10 +221,13 @@ TEST_F(FrontEndServiceTest, LanguagesSwitchesStoreLandAndCopies)
     Start();
     Send("FE.SetLanguage", "German");
     Send("FE.SetLanguage", "NOW");
-    EXPECT_EQ(Int("SAVE.Language"), 4);
+    uint32_t language = 0;
+    EXPECT_EQ(ZNGetDataBool("SAVE.Language", &language), S_OK);
+    EXPECT_EQ(language, 4u);
     Send("FE.SetLanguage", "Klingon");
     Send("FE.SetLanguage", "NOW");
-    EXPECT_EQ(Int("SAVE.Language"), 4);
+    EXPECT_EQ(ZNGetDataBool("SAVE.Language", &language), S_OK);
+    EXPECT_EQ(language, 4u);
 
     Send("FE.SetSwitch", "FE.Land.Ind");
     EXPECT_EQ(Int("FE.Land.Ind"), 1);

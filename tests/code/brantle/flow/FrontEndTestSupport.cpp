@@ -98,7 +98,6 @@ void FrontEndTest::SetUp()
                              "FE.Gribpot.Reel1",
                              "FE.Gribpot.Reel2",
                              "FE.Gribpot.Reel3",
-                             "SAVE.Language",
                              "ZNFE.NumTeamsInMatch",
                              "ZNFE.EnableTeamPageNext",
                              "ZNFE.EnableTeamPagePrev",
@@ -110,6 +109,7 @@ void FrontEndTest::SetUp()
                              "Game.Scope",
                              "BACKUP.FE.Land.Ind"})
         AddValue(name, int32_t(0));
+    AddValue("SAVE.Language", uint32_t(0)); // kept unsigned in the save game
     m_NoterHolder = static_cast<FrontEndTextNoter*>(FrontEndTextNoter::sClass.CreateInstance());
     ASSERT_NE(m_Tasks->AddTask(m_NoterHolder.Get()), kNoTask);
     m_Noter = m_NoterHolder.Get();
