@@ -243,7 +243,8 @@ void GameSetUpRun(const std::string& name)
         SetUpSetText("GameOver.GameType", name == "Tutorial" ? "Tutorial" : "Challenge");
         SetUpSetText("GameOver.SubGameType", "");
     } else {
-        *ZefGetLog() << "ERROR: Unknown game setup - '" << name.c_str() << "\n";
+        // The name is menu data: only its first characters reach the log.
+        *ZefGetLog() << "ERROR: Unknown game setup - '" << name.substr(0, 64).c_str() << "\n";
     }
 }
 

@@ -177,6 +177,8 @@ void FrontEndService::Initialise()
     (void)ZNGetDataResource("FE.NextMenu", &m_NextMenu);       // none: the last request is not published
     (void)ZNGetDataResource("FE.CurrentMenu", &m_CurrentMenu); // none: the current menu is not published
     FrontEndSetHeldText(m_CurrentMenu, "");
+    if (InputTranslationService* input = InputTranslationService::GetInstance())
+        input->SetMouseCaptured(false);
     m_Interests.clear();
     m_Interests.reserve(sizeof kFrontEndInterests / sizeof kFrontEndInterests[0]);
     for (const char* name : kFrontEndInterests) {
@@ -192,6 +194,7 @@ void FrontEndService::Initialise()
     if (flow != nullptr && flow->GetState() == kFlowMainMenu)
         StartMusic();
     m_MenuRequested = false;
+    InputTranslationService::RefreshControlHelpTexts();
     RequestNewMenu();
 }
 
