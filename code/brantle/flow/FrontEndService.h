@@ -60,7 +60,6 @@ public:
     static uint32_t GetCurrentPopUpLayer() { return s_PopUpLayer; }
     static void SetCurrentPopUpLayer(uint32_t layer) { s_PopUpLayer = layer; }
     static uint32_t GetMenuSceneBin() { return s_MenuSceneBin; }
-    static void SetQuitting(bool quitting) { s_Quitting = quitting; }
     static bool IsNewMatch() { return s_NewMatch; }
 
     Color4ub GetHighlightColour() const { return m_HighlightColour; }
@@ -118,7 +117,6 @@ private:
     static inline uint32_t s_PopUpLayer = 0;
     static inline uint32_t s_SavedPopUpLayer = 0;
     static inline uint32_t s_MenuSceneBin = 0;
-    static inline bool s_Quitting = false;
     // Kept for the life of the program: a "NextRound" start keeps the round number.
     static inline bool s_NewMatch = true;
 };

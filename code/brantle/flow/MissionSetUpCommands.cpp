@@ -19,10 +19,10 @@
 namespace {
 
 // Kept for the life of the program: the attract games play the five levels in turn.
-int32_t s_AttractCounter = -1;
+int32_t s_SetUpCommandAttractCounter = -1;
 
-const char* const kAttractLevels[5] = {"Multi.MineAllMine", "Multi.NiceToSiege", "Multi.DestructAndServe",
-                                       "Multi.ValleyOfDinoGribs", "Multi.CarpetCapers"};
+const char* const kSetUpCommandAttractLevels[5] = {"Multi.MineAllMine", "Multi.NiceToSiege", "Multi.DestructAndServe",
+                                                   "Multi.ValleyOfDinoGribs", "Multi.CarpetCapers"};
 
 void SetUpCommandResetTeams(GameInitData* init, uint32_t count)
 {
@@ -289,9 +289,9 @@ bool SetUpCommandKeepsSpeech(const XString& speech)
 void SetUpCommandAttractGame(MissionService* missions)
 {
     SetUpBroadcastText("ZNMsg.SetUpGame", "ClearGame");
-    s_AttractCounter = (s_AttractCounter + 1) % 5;
+    s_SetUpCommandAttractCounter = (s_SetUpCommandAttractCounter + 1) % 5;
     ZefLogicRandomSeed(0);
-    if (!SetUpCommandQuickStart(missions, kAttractLevels[s_AttractCounter]))
+    if (!SetUpCommandQuickStart(missions, kSetUpCommandAttractLevels[s_SetUpCommandAttractCounter]))
         return;
     {
         GameInitEdit init("GM.GameInitData");

@@ -153,6 +153,24 @@ TEST_F(FrontEndServiceTest, AMultiplayerSeedIsDrawnOnceAndKept)
     EXPECT_EQ(Int("ZND.Level.Seed"), seed);
 }
 
+TEST_F(FrontEndServiceTest, ANetworkHostKeepsItsTeamsAndAClientEmptiesThem)
+{
+    Start();
+    m_Init->m_NumberOfTeams = 3;
+    ASSERT_EQ(ZNSetDataString("ZND.Level.Current", "Multi.Hills"), S_OK);
+    ASSERT_EQ(ZNSetDataString("ZND.Level.Theme", "CAMELOT"), S_OK);
+    Send("ZNMsg.SetUpGame", "NetworkHost");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 3u);
+    EXPECT_EQ(Text("ZND.Level.Theme"), "CAMELOT");
+    const std::string time = Text("ZND.Level.TimeOfDay");
+    EXPECT_TRUE(time == "DAY" || time == "EVENING" || time == "NIGHT") << time;
+    EXPECT_EQ(Int("ZNNET.GribpotEnabled"), 1);
+    Send("ZNMsg.SetUpGame", "NetworkClient");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 0u);
+    EXPECT_EQ(m_Init->m_T2_FirstGrib, -1);
+    EXPECT_EQ(Text("ZND.Level.Current"), "Multi.Hills");
+}
+
 TEST_F(FrontEndServiceTest, GameTypeAllowsFollowsTheSubType)
 {
     struct FrontEndAllowsCase
