@@ -92,18 +92,19 @@ void GameSetUpSelectScheme(const char* scheme)
 void GameSetUpClearTeams()
 {
     {
+        // Without the record (logged) the stored teams keep their flags too.
         GameInitEdit init("GM.GameInitData");
-        if (init) {
-            init->m_NumberOfTeams = 0;
-            for (uint32_t slot = 1; slot <= GameInitData::kTeamSlots; ++slot) {
-                SetUpTeamFields team = GetSetUpTeamFields(init.Get(), slot);
-                *team.NumOfGribs = 0;
-                *team.FirstGrib = -1;
-                *team.IsLocal = true;
-            }
-            init->m_AllyTeam0 = init->m_AllyTeam1 = init->m_AllyTeam2 = init->m_AllyTeam3 = -1;
-            init->m_AllyToStart = -1;
+        if (!init)
+            return;
+        init->m_NumberOfTeams = 0;
+        for (uint32_t slot = 1; slot <= GameInitData::kTeamSlots; ++slot) {
+            SetUpTeamFields team = GetSetUpTeamFields(init.Get(), slot);
+            *team.NumOfGribs = 0;
+            *team.FirstGrib = -1;
+            *team.IsLocal = true;
         }
+        init->m_AllyTeam0 = init->m_AllyTeam1 = init->m_AllyTeam2 = init->m_AllyTeam3 = -1;
+        init->m_AllyToStart = -1;
     }
     if (MissionService* missions = MissionService::GetInstance())
         missions->ClearTeamsInGame();

@@ -8,6 +8,7 @@
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/FrontEndText.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/MissionService.h"
@@ -268,6 +269,36 @@ TEST_F(SetUpCommandsTest, AnEasterEggIsUnlockedPaidAndShownOnce)
     EXPECT_EQ(Int("GameOver.EasterEgg"), 1);
     SetUpBroadcastText("ZNMsg.EasterEggFound", "Lock.Hat.Gold");
     EXPECT_EQ(Int("ZNFE.Shop.Balance"), 350);
+}
+
+} // namespace
+
+namespace {
+
+class SetUpWithoutRecordsTest : public FlowTest
+{
+};
+
+// Without the next game's records every set-up and command logs what is missing and goes on.
+TEST_F(SetUpWithoutRecordsTest, EverySetUpAndCommandRunsWithoutTheRecords)
+{
+    RegisterVocabulary();
+    ZefPtr<MissionService> missions(static_cast<MissionService*>(MissionService::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(missions.Get()), kNoTask);
+    for (const char* setUp : {"ClearTeams", "ClearGame", "Gribpot", "Multiplayer", "NetworkHost", "NetworkClient",
+                              "Network", "Fort", "Destruction", "Statue", "Survivor", "Tutorial", "Challenges", ""})
+        FlowControlService::SetUpGame(setUp, true);
+    for (const char* command :
+         {"Story",          "MultiPlayer",      "SinglePlayer",    "ResetNetwork",     "Network", "QuickStart",
+          "NetQuickStart",  "AttractGame",      "QuickDebug",      "TeamAdjust",       "Gribpot", "Locks",
+          "ControllerSave", "ControllerCancel", "ForceCancel",     "ZNFE_TEST",        "Scheme",  "BasicScheme",
+          "QuickStartHvC",  "QuickStartHvH",    "QuickStartHvHvH", "QuickStartHvHvHvH"})
+        missions->RunSetUpCommand(command, nullptr);
+    missions->TutorialCommand("SetUp");
+    missions->ChallengeCommand("Next");
+    missions->BuildMissionList();
+    EXPECT_EQ(missions->GetMissionList().size(), 0u);
+    m_Tasks->RemoveAllTasks();
 }
 
 } // namespace
