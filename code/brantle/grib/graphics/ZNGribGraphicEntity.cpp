@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
@@ -17,14 +18,20 @@
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/scene/data/shaders/XShader.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XShape.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 ZEF_IMPLEMENT_CLASS(ZNGribGraphicEntity, Entity)
 
@@ -129,6 +136,112 @@ GribPresentation* CreateForGrib(LogicEntity* grib, int32_t slot)
 GribPresentation* FindForSlot(int32_t slot)
 {
     return ZNGribGraphicEntity::ForSlot(slot);
+}
+
+// What a Grib wears in one place: its own choice, else its team's; "None" counts as nothing.
+std::string ChosenAttachment(const XString& own, const XString& team)
+{
+    for (const XString* name : {&own, &team})
+        if (!name->IsEmpty() && std::strcmp(name->c_str(), "None") != 0)
+            return name->c_str();
+    return {};
+}
+
+// The attachment record the data value of the name holds; none when there is no such record.
+const ZNFE_GribAttachments* AttachmentRecord(const std::string& name)
+{
+    XContainer* record = nullptr;
+    if (name.empty() || ZefFailed(ZNGetDataContainer(name.c_str(), &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
+        return nullptr;
+    return static_cast<const ZNFE_GribAttachments*>(record);
+}
+
+// "Name:n" names the record and its offset entry n (0 when no number follows).
+const ZNFE_GribAttachments* SplitAttachment(const std::string& text, uint32_t* offset)
+{
+    const size_t colon = text.find(':');
+    *offset = 0;
+    if (colon != std::string::npos) {
+        const long n = std::strtol(text.c_str() + colon + 1, nullptr, 10);
+        *offset = n > 0 ? uint32_t(std::min(n, 255L)) : 0u;
+    }
+    return AttachmentRecord(text.substr(0, colon));
+}
+
+// The record's mesh hung under the model's hat locator, lit as the model, at the offset entry;
+// none when the mesh is missing (the Grib goes without).
+ZefPtr<XGraphicalInstanceCore> MakeAttachment(XMeshInstance* model, const ZNFE_GribAttachments* record, uint32_t offset)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ZefPtr<XGraphicalInstanceCore> part;
+    if (model == nullptr || record == nullptr || resources == nullptr || record->m_MeshID.IsEmpty() ||
+        ZefFailed(resources->CreateInstance(record->m_MeshID.c_str(), part.Put(), model->GetBin(), false)) || !part)
+        return nullptr;
+    if (ZefFailed(model->AttachChild(part.Get(), "HatLocator"))) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+            << "ZNGribGraphicEntity: no place for the attachment '" << record->m_MeshID.c_str() << "'\n";
+        return nullptr;
+    }
+    if (part->GetKind() == kResourceKindMesh) {
+        auto* mesh = static_cast<XMeshInstance*>(part.Get());
+        if (mesh->IsLit() == S_OK)
+            (void)mesh->ShareLights(model); // one that cannot share keeps its own lights
+    }
+    if (offset < record->m_Offsets.GetCount() && record->m_Offsets[offset] != nullptr) {
+        const ZNFE_AttachmentOffsets* at = record->m_Offsets[offset];
+        const XVector3 p = at->GetPositionOffset(), s = at->GetScaleOffset(), r = at->GetOrientationOffset();
+        // A live instance takes its placement.
+        (void)part->SetPosition(p.x, p.y, p.z, false);
+        (void)part->SetScale(s.x, s.y, s.z, false);
+        (void)part->SetRotation(r.x, r.y, r.z, false);
+    }
+    return part;
+}
+
+bool IsOfClass(XContainer* object, const ZefClass& cls)
+{
+    return object != nullptr && object->GetClass()->IsDerivedFrom(&cls);
+}
+
+// Each shape below root, depth first, while visit answers true; bounded against a hostile graph.
+template <class Visit> void ForEachShape(XNode* root, Visit visit)
+{
+    std::vector<XNode*> pending{root};
+    for (size_t visited = 0; !pending.empty() && visited < 100000; ++visited) {
+        XNode* node = pending.back();
+        pending.pop_back();
+        if (IsOfClass(node, XShape::sClass)) {
+            if (!visit(static_cast<XShape*>(node)))
+                return;
+        } else if (IsOfClass(node, XInteriorNode::sClass)) {
+            auto* interior = static_cast<XInteriorNode*>(node);
+            for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
+                pending.push_back(interior->GetChild(i));
+        }
+    }
+}
+
+bool ShaderNamed(XContainer* shader, const char* name)
+{
+    return IsOfClass(shader, XShader::sClass) && static_cast<const XShader*>(shader)->m_Name == name;
+}
+
+// The gloves lend their hands' shaders to the model's hands.
+void LendShader(XNode* from, const char* lentName, XNode* to, const char* replacedName)
+{
+    XContainer* lent = nullptr;
+    ForEachShape(from, [&](XShape* shape) {
+        if (ShaderNamed(shape->m_Shader, lentName))
+            lent = shape->m_Shader;
+        return lent == nullptr;
+    });
+    if (lent != nullptr)
+        ForEachShape(to, [&](XShape* shape) {
+            if (ShaderNamed(shape->m_Shader, replacedName))
+                shape->SetShader(lent);
+            return true;
+        });
 }
 
 // Installed with the class, so every program that draws Gribs has them drawn.
@@ -268,9 +381,56 @@ void ZNGribGraphicEntity::SetUpModel(const GribDataContainer* d)
         (void)m_Model->SetRotateOrder(2); // the model's own order stays when it refuses
         (void)m_Model->SetRotation(0.0f, heading, 0.0f, false);
     }
-    // Hats, glasses, moustaches, gloves and the HUD label come with the front end's attachment
-    // records; the wade ripples, shadows and light with the effects service.
+    PutOnAttachments(d);
     LookUpAnimations();
+}
+
+void ZNGribGraphicEntity::PutOnAttachments(const GribDataContainer* d)
+{
+    m_HatHides = m_HatHidesWithFace = false;
+    m_HatShowsEyebrows = 1;
+    if (d == nullptr || !m_Model)
+        return;
+    const TeamDataContainer* team = ZNGetTeamData(d->GetTeamIndex());
+    static const XString kNone;
+    auto choose = [&](const XString& own, XString TeamDataContainer::*field) {
+        return ChosenAttachment(own, team != nullptr ? team->*field : kNone);
+    };
+    uint32_t offset = 0;
+    bool glassesAllowed = true, tashAllowed = true;
+    if (const ZNFE_GribAttachments* hat =
+            SplitAttachment(choose(d->m_ATT_Hat, &TeamDataContainer::m_ATT_Hat), &offset)) {
+        m_HatHides = hat->GetType() != kAttachmentPartialHat;
+        glassesAllowed = hat->GetGlasses();
+        tashAllowed = hat->GetTash();
+        m_HatHidesWithFace = glassesAllowed || tashAllowed;
+        m_HatShowsEyebrows = hat->GetEyebrow() ? 1 : 0;
+        m_Hat = MakeAttachment(m_Model.Get(), hat, offset);
+    }
+    if (glassesAllowed)
+        if (const ZNFE_GribAttachments* glasses =
+                SplitAttachment(choose(d->m_ATT_Glasses, &TeamDataContainer::m_ATT_Glasses), &offset))
+            m_Glasses = MakeAttachment(m_Model.Get(), glasses, offset);
+    if (tashAllowed)
+        if (const ZNFE_GribAttachments* tash =
+                SplitAttachment(choose(d->m_ATT_Tash, &TeamDataContainer::m_ATT_Tash), &offset))
+            m_Moustache = MakeAttachment(m_Model.Get(), tash, offset);
+    PutOnGloves(AttachmentRecord(choose(d->m_ATT_Gloves, &TeamDataContainer::m_ATT_Gloves)));
+}
+
+void ZNGribGraphicEntity::PutOnGloves(const ZNFE_GribAttachments* gloves)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ZefPtr<XGraphicalInstanceCore> instance;
+    if (gloves == nullptr || resources == nullptr || gloves->m_MeshID.IsEmpty() ||
+        ZefFailed(resources->CreateInstance(gloves->m_MeshID.c_str(), instance.Put(), m_Model->GetBin(), false)) ||
+        !instance || instance->GetKind() != kResourceKindMesh)
+        return;
+    // The instance itself goes once its shaders are lent.
+    XNode* gloveGraph = static_cast<XMeshInstance*>(instance.Get())->GetShownGraph();
+    LendShader(gloveGraph, "hand_leftShape_shaderl", m_Model->GetShownGraph(), "boggyhand_leftShape_boggyhand_shader");
+    LendShader(gloveGraph, "hand_rightShape_shaderr", m_Model->GetShownGraph(),
+               "boggyhand_rightShape_boggyhand_shader");
 }
 
 void ZNGribGraphicEntity::LookUpAnimations()
@@ -452,6 +612,12 @@ void ZNGribGraphicEntity::ChangeVisibility(bool show)
     m_FaceHideCount += step;
     m_HatHideCount = std::max(m_HatHideCount, 0);
     m_FaceHideCount = std::max(m_FaceHideCount, 0);
+    ShowAttachmentsByCounts();
+}
+
+void ZNGribGraphicEntity::ShowAttachmentsByCounts()
+{
+    // Visibility never fails on a live instance.
     if (m_Hat)
         (void)m_Hat->SetVisible(m_HatHideCount == 0);
     for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
@@ -480,19 +646,15 @@ void ZNGribGraphicEntity::ShowModel(bool show)
 
 void ZNGribGraphicEntity::HideAccessories(bool hat, bool face)
 {
-    if (hat && m_HatHides) {
+    if (hat && m_HatHides)
         ++m_HatHideCount;
-        if (m_Hat)
-            (void)m_Hat->SetVisible(false);
-    }
     if (face) {
         if (m_HatHidesWithFace)
             ++m_HatHideCount;
         ++m_FaceHideCount;
-        for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
-            if (part != nullptr)
-                (void)part->SetVisible(false);
     }
+    // Each attachment shows exactly while its count is 0, the hat too when the face hid it.
+    ShowAttachmentsByCounts();
 }
 
 void ZNGribGraphicEntity::ShowAccessories(bool hat, bool face)
@@ -505,11 +667,7 @@ void ZNGribGraphicEntity::ShowAccessories(bool hat, bool face)
         if (m_FaceHideCount > 0)
             --m_FaceHideCount;
     }
-    if (m_Hat)
-        (void)m_Hat->SetVisible(m_HatHideCount == 0);
-    for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
-        if (part != nullptr)
-            (void)part->SetVisible(m_FaceHideCount == 0);
+    ShowAttachmentsByCounts();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -804,6 +962,7 @@ void ZNGribGraphicEntity::ReloadModel(const GribDataContainer* d)
     SetUpModel(d);
     if (m_Model && m_HideFlags != 0)
         (void)m_Model->SetVisible(false); // the new model keeps the hiding reasons
+    ShowAttachmentsByCounts();            // and the new attachments the counts
     m_Rig = std::make_unique<GribRig>();
     m_Rig->Bind(m_ActorSlot, m_Model.Get());
     m_Rig->SetEyebrows(m_HatShowsEyebrows);

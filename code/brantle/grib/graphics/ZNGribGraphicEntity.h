@@ -25,6 +25,7 @@
 #include <vector>
 
 class GribDataContainer;
+class ZNFE_GribAttachments;
 
 // Reasons for hiding the model; it shows while none is set.
 enum GribHideReason : int32_t
@@ -87,6 +88,13 @@ public:
     bool IsModelShown() const { return m_HideFlags == 0; }
     int32_t GetHatHideCount() const { return m_HatHideCount; }
     int32_t GetFaceHideCount() const { return m_FaceHideCount; }
+    // What the Grib wears on its head and face; none when it is not worn.
+    XGraphicalInstanceCore* GetHat() const { return m_Hat.Get(); }
+    XGraphicalInstanceCore* GetGlasses() const { return m_Glasses.Get(); }
+    XGraphicalInstanceCore* GetMoustache() const { return m_Moustache.Get(); }
+    bool HatHides() const { return m_HatHides; }
+    bool HatHidesWithFace() const { return m_HatHidesWithFace; }
+    uint8_t HatShowsEyebrows() const { return m_HatShowsEyebrows; }
     // The clip names of the current flight and recovery (empty when none).
     const char* GetFlightAnimName() const;
     const char* GetRecoverAnimName() const;
@@ -162,6 +170,8 @@ private:
     void InitialiseGraphic();
     void ReleaseGraphic();
     void SetUpModel(const GribDataContainer* d);
+    void PutOnAttachments(const GribDataContainer* d);
+    void PutOnGloves(const ZNFE_GribAttachments* gloves);
     void LookUpAnimations();
     void Pose(int anim, float time, float weight);
     float Length(int anim) const;
@@ -195,6 +205,7 @@ private:
     void ReloadModel(const GribDataContainer* d);
     void UpdateRig(const GribDataContainer* d, uint8_t mode, uint8_t weaponPose);
     void ChangeVisibility(bool show);
+    void ShowAttachmentsByCounts();
     GribActor* Actor();
     GribActor* TargetActor();
 

@@ -32,6 +32,8 @@ bool RecordingScenePlayer::PlayScene(const char* scene, const uint8_t (&cast)[kS
 }
 
 GribGraphicFixture::GribGraphicFixture()
+    // A second model for the Gribs to wear.
+    : m_Models({{"JetpackHat", "jetpackhat.zef", 47, 8}})
 {
     EXPECT_EQ(m_Data->AddResource(XString("Opt.VoicesOn"), uint32_t(1), 14, 0), S_OK);
 

@@ -5,8 +5,12 @@
 #include "tests/code/brantle/grib/GribGraphicSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
@@ -115,6 +119,106 @@ TEST_F(GribGraphic, ACameraWithinTenUnitsOfThePointAboveAGribHidesIt)
     Frame(graphic);
     EXPECT_EQ(graphic->GetHideFlags(), 0);
     EXPECT_TRUE(graphic->GetModel()->IsVisible());
+}
+
+// An attachment record named in the data: its mesh, type, face switches and offset entries.
+ZefPtr<ZNFE_GribAttachments> AttachmentCaseRecord(XDataResourceManager* data, const char* name, const char* mesh,
+                                                  AttachmentTypeEnum type, bool glasses, bool tash)
+{
+    ZefPtr<ZNFE_GribAttachments> record(
+        static_cast<ZNFE_GribAttachments*>(ZNFE_GribAttachments::sClass.CreateInstance()));
+    record->m_MeshID = mesh;
+    record->SetType(type);
+    record->SetGlasses(glasses);
+    record->SetTash(tash);
+    record->SetEyebrow(false);
+    for (int i = 0; i < 2; ++i) {
+        ZefPtr<ZNFE_AttachmentOffsets> offset(
+            static_cast<ZNFE_AttachmentOffsets*>(ZNFE_AttachmentOffsets::sClass.CreateInstance()));
+        offset->SetPositionOffset({0.0f, 1.0f + float(i), 0.5f});
+        offset->SetScaleOffset({1.5f, 1.5f, 1.5f});
+        offset->SetOrientationOffset({0.0f, 0.25f * float(i), 0.0f});
+        EXPECT_EQ(record->m_Offsets.Append(offset.Get()), S_OK);
+    }
+    EXPECT_EQ(data->AddResource(XString(name), static_cast<XContainer*>(record.Get()), 14, 0), S_OK);
+    return record;
+}
+
+TEST_F(GribGraphic, AHatSitsOnTheHatLocatorAtItsOffsetAndHidesWithTheGrib)
+{
+    (void)AttachmentCaseRecord(m_Data, "Att.TopHat", "JetpackHat", kAttachmentHat, false, true);
+    (void)AttachmentCaseRecord(m_Data, "Att.Specs", "JetpackHat", kAttachmentGlasses, true, true);
+    (void)AttachmentCaseRecord(m_Data, "Att.Tash", "JetpackHat", kAttachmentMustache, true, true);
+    GameDataWriteHandle handle;
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Hat("Att.TopHat:1");
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Glasses("None");
+    // What the Grib leaves out (or sets to "None") its team gives, unless the hat forbids it.
+    ZNGetTeamDataForWrite(0, &handle)->SetATT_Glasses("Att.Specs");
+    ZNGetTeamDataForWrite(0, &handle)->SetATT_Tash("Att.Tash");
+    ZNGetTeamDataForWrite(0, &handle)->SetATT_Hat("Att.Missing");
+
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    XMeshInstance* model = graphic->GetModel();
+    XGraphicalInstanceCore* hat = graphic->GetHat();
+    ASSERT_NE(hat, nullptr);
+    EXPECT_EQ(graphic->GetGlasses(), nullptr); // the hat has no room for glasses
+    ASSERT_NE(graphic->GetMoustache(), nullptr);
+    EXPECT_TRUE(graphic->HatHides());
+    EXPECT_TRUE(graphic->HatHidesWithFace());
+    EXPECT_EQ(graphic->HatShowsEyebrows(), 0);
+    EXPECT_EQ(hat->GetParent(), model);
+    // Placed at offset entry 1 below the model's hat locator.
+    const float* p = hat->GetPosition();
+    EXPECT_EQ(XVector3(p[0], p[1], p[2]), XVector3(0.0f, 2.0f, 0.5f));
+    EXPECT_FLOAT_EQ(hat->GetScale()[0], 1.5f);
+    EXPECT_FLOAT_EQ(hat->GetRotation()[1], 0.25f);
+    Frame(graphic);
+    XMatrix43 locator;
+    ASSERT_EQ(model->GetNodeMatrix("HatLocator", &locator), S_OK);
+    XMatrix43 world;
+    ASSERT_EQ(hat->GetLocalMatrix(&world), S_OK);
+    XMatrix43 at;
+    at.SetTranslation(0.0f, 2.0f, 0.5f);
+    at.Multiply(at, locator);
+    const XVector3 expected = at.T;
+    EXPECT_NEAR(world.T.x, expected.x, 1e-3f);
+    EXPECT_NEAR(world.T.y, expected.y, 1e-3f);
+    EXPECT_NEAR(world.T.z, expected.z, 1e-3f);
+
+    // Hiding the Grib hides what it wears; showing it gives them back.
+    graphic->SetHideFlags(kGribHidePayload);
+    EXPECT_FALSE(hat->IsVisible());
+    EXPECT_FALSE(graphic->GetMoustache()->IsVisible());
+    graphic->SetHideFlags(~kGribHidePayload);
+    EXPECT_TRUE(hat->IsVisible());
+    EXPECT_TRUE(graphic->GetMoustache()->IsVisible());
+    // A face hidden by a weapon hides the moustache and (the hat leaving room for it) the hat too.
+    graphic->HideAccessories(false, true);
+    EXPECT_FALSE(hat->IsVisible());
+    graphic->ShowAccessories(false, true);
+    EXPECT_TRUE(hat->IsVisible());
+}
+
+TEST_F(GribGraphic, AnAttachmentWhoseRecordOrMeshIsMissingIsLeftOut)
+{
+    (void)AttachmentCaseRecord(m_Data, "Att.NoMesh", "NoSuchMesh", kAttachmentPartialHat, true, false);
+    EXPECT_EQ(m_Data->AddResource(XString("Att.NotARecord"), int32_t(3), 14, 0), S_OK);
+    GameDataWriteHandle handle;
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Hat("Att.NoMesh:7");
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Glasses("Att.NotARecord");
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Tash("Att.Tash"); // the partial hat leaves no room
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Gloves("Att.NoMesh");
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    EXPECT_EQ(graphic->GetHat(), nullptr);
+    EXPECT_EQ(graphic->GetGlasses(), nullptr);
+    EXPECT_EQ(graphic->GetMoustache(), nullptr);
+    // The record still tells what the hat hides.
+    EXPECT_FALSE(graphic->HatHides());
+    EXPECT_TRUE(graphic->HatHidesWithFace());
+    graphic->SetHideFlags(kGribHideAbducted);
+    graphic->SetHideFlags(~kGribHideAbducted);
+    EXPECT_EQ(graphic->GetHatHideCount(), 0);
+    EXPECT_EQ(graphic->GetFaceHideCount(), 0);
 }
 
 TEST_F(GribGraphic, TheClassicVoiceIsTheClassicBankAndSilenceWithVoicesOff)
