@@ -12,6 +12,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
+#include "code/brantle/land/LandCollisionQuery.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -24,6 +25,7 @@
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/data/shaders/XShader.h"
 #include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XPointLight.h"
 #include "engine/scene/graph/XShape.h"
 
 #include <algorithm>
@@ -326,9 +328,11 @@ void ZNGribGraphicEntity::ReleaseGraphic()
         sActive = nullptr;
     if (m_GribSlot >= 0 && m_GribSlot < kGribSlotCount && sBySlot[m_GribSlot] == this)
         sBySlot[m_GribSlot] = nullptr;
+    ReleaseShadowsAndRipples();
     m_Hat.Reset();
     m_Glasses.Reset();
     m_Moustache.Reset();
+    m_Light.Reset();
     m_Model.Reset();
     m_ShowInterest = MessageInterestHolder();
 }
@@ -346,6 +350,7 @@ void ZNGribGraphicEntity::BindToGrib(int32_t slot, TaskId logicTask)
     sBySlot[slot] = this;
     const GribDataContainer* d = ZNGetGribData(slot);
     SetUpModel(d);
+    SetUpShadowsAndRipples();
     if (ZNSceneManagerService* scenes = ZNSceneManagerService::Get()) {
         char name[32];
         std::snprintf(name, sizeof(name), "GRIB%d", int(slot));
@@ -381,6 +386,7 @@ void ZNGribGraphicEntity::SetUpModel(const GribDataContainer* d)
         (void)m_Model->SetRotateOrder(2); // the model's own order stays when it refuses
         (void)m_Model->SetRotation(0.0f, heading, 0.0f, false);
     }
+    SetUpLight();
     PutOnAttachments(d);
     LookUpAnimations();
 }
@@ -440,6 +446,133 @@ void ZNGribGraphicEntity::LookUpAnimations()
         uint32_t index = 0;
         m_Anims[i] = m_Model && ZefSucceeded(m_Model->FindAnim(kAnimNames[i], &index)) ? int32_t(index) : -1;
     }
+}
+
+void ZNGribGraphicEntity::SetUpLight()
+{
+    m_Light.Reset();
+    // An unlit model draws without lights; a lit one gets its own, tinted when the Grib is sick
+    // or abducted, beside the world's.
+    if (!m_Model || m_Model->IsLit() != S_OK)
+        return;
+    ZefPtr<XPointLight> light(static_cast<XPointLight*>(XPointLight::sClass.CreateInstance()));
+    if (!light || ZefFailed(m_Model->AddLight(light.Get())))
+        return;
+    light->m_Range = 10.0f; // the distance at which the light stops counting
+    m_Light = light;
+    TintLight();
+}
+
+void ZNGribGraphicEntity::TintLight()
+{
+    if (!m_Light)
+        return;
+    Color4ub sick{255, 255, 255, 255}, abducted{255, 255, 255, 255};
+    XVector3 ambient{0.35f, 0.35f, 0.4f}, diffuse{0.8f, 0.8f, 0.75f};
+    // Missing values leave the defaults above.
+    (void)ZNGetDataColour("Sick.Colour", &sick);
+    (void)ZNGetDataColour("Abducted.Colour", &abducted);
+    (void)ZNGetDataVector("GlobalLight.Ambient", &ambient);
+    (void)ZNGetDataVector("GlobalLight.Diffuse", &diffuse);
+    const float a = 2.0f * m_AbductedBlend, k = 2.0f * m_SickBlend;
+    // Green takes half its share where red and blue take their share less one half.
+    const XVector3 tint{1.0f + a * (abducted.r / 255.0f - 0.5f) + k * (sick.r / 255.0f - 0.5f),
+                        1.0f + a * (abducted.g / 255.0f * 0.5f) + k * (sick.g / 255.0f * 0.5f),
+                        1.0f + a * (abducted.b / 255.0f - 0.5f) + k * (sick.b / 255.0f - 0.5f)};
+    m_Light->m_AmbientColor = {ambient.x * tint.x, ambient.y * tint.y, ambient.z * tint.z};
+    m_Light->m_DiffuseColor = {diffuse.x * tint.x, diffuse.y * tint.y, diffuse.z * tint.z};
+}
+
+void ZNGribGraphicEntity::SetUpShadowsAndRipples()
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr || !m_Model)
+        return;
+    for (ZefPtr<XGraphicalInstanceCore>& blob : m_ShadowBlobs) {
+        if (ZefFailed(resources->CreateInstance("Test.Shadow", blob.Put(), m_Model->GetBin(), false)) || !blob)
+            continue;                  // the Grib flies without that blob
+        (void)blob->SetVisible(false); // shown only under a flying Grib; a live instance takes it
+        if (blob->GetKind() == kResourceKindMesh)
+            (void)static_cast<XMeshInstance*>(blob.Get())->SetConstantColor(0.0f, 0.0f, 0.0f, 0.2f); // when tintable
+    }
+    if (ZefFailed(resources->CreateInstance("Random.Root", m_RippleCarrier.Put(), m_Model->GetBin(), false)) ||
+        !m_RippleCarrier)
+        return;
+    (void)m_RippleCarrier->SetVisible(false); // it only carries the ripples
+    if (ZNParticleEffects* effects = ZNGetParticleEffects()) {
+        m_RippleEffect = effects->CreateParticleEffectAt(m_RippleCarrier.Get(), "", "ZNP_WadeRipples", GetTaskId());
+        effects->SuspendParticleEffect(m_RippleEffect, true);
+    }
+    m_RippleOn = false;
+}
+
+void ZNGribGraphicEntity::ReleaseShadowsAndRipples()
+{
+    if (ZNParticleEffects* effects = ZNGetParticleEffects(); effects != nullptr && m_RippleEffect != 0)
+        effects->DeleteParticleEffect(m_RippleEffect);
+    m_RippleEffect = 0;
+    m_RippleOn = false;
+    m_RippleCarrier.Reset();
+    for (ZefPtr<XGraphicalInstanceCore>& blob : m_ShadowBlobs)
+        blob.Reset();
+}
+
+void ZNGribGraphicEntity::UpdateShadowBlobs(const GribDataContainer* d)
+{
+    constexpr uint32_t kSteps = 3000;
+    float shade = 0.0f;
+    uint32_t hit = 0;
+    const int32_t physics = int32_t(d->GetPhysicsState());
+    if (sActive == this && (physics == kGPS_Ballistic || physics == kGPS_Override) && m_ShadowBlobs[0]) {
+        // Straight down in tenths of a unit, against the land only.
+        TrajectorySweep(d->GetPosition(), {0.0f, -0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}, kSteps, false, 0, 0);
+        hit = GetLandCollisionQuery().HitStep;
+        if (hit > 9 && hit <= kSteps) {
+            shade = float(kSteps - hit) / float(kSteps);
+            if (hit < 20)
+                shade = float(hit) * shade * 0.05f;
+        }
+    }
+    const XVector3 ground = d->GetPosition() - XVector3{0.0f, 0.1f * float(hit), 0.0f};
+    for (ZefPtr<XGraphicalInstanceCore>& blob : m_ShadowBlobs) {
+        if (!blob)
+            continue;
+        // Placing a live instance cannot fail.
+        (void)blob->SetVisible(shade > 0.0f);
+        if (shade <= 0.0f)
+            continue;
+        (void)blob->SetPosition(ground.x, ground.y, ground.z, false);
+        (void)blob->SetRotation(0.0f, m_Heading, 0.0f, false);
+        (void)blob->SetScale(0.5f * shade, -0.2f * shade, shade, false);
+        if (blob->GetKind() == kResourceKindMesh)
+            (void)static_cast<XMeshInstance*>(blob.Get())->SetConstantColor(0.0f, 0.0f, 0.0f, 0.16f * shade);
+        shade *= 0.9f;
+    }
+}
+
+void ZNGribGraphicEntity::UpdateWadeRipples(const GribDataContainer* d)
+{
+    float water = 0.0f;
+    if (ZefFailed(ZNGetDataFloat("Water.Level", &water)))
+        return; // no water, no ripples
+    const XVector3 p = d->GetPosition(), v = d->GetVelocity();
+    const float h = p.y - water;
+    const bool wading = h > -18.0f && h < 1.5f && (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f);
+    ZNParticleEffects* effects = ZNGetParticleEffects();
+    if (wading && m_RippleCarrier) {
+        const XVector3 at = p + v * 80.0f;
+        (void)m_RippleCarrier->SetPosition(at.x, SnapToOddSixteenth(water) + 0.1f, at.z, false); // live instance
+    }
+    if (wading != m_RippleOn && effects != nullptr && m_RippleEffect != 0)
+        effects->SuspendParticleEffect(m_RippleEffect, !wading);
+    m_RippleOn = wading;
+}
+
+void ZNGribGraphicEntity::SpawnPoofEffect(const char* effect, float height)
+{
+    const GribDataContainer* d = ZNGetGribData(m_GribSlot);
+    if (ZNParticleEffects* effects = ZNGetParticleEffects(); effects != nullptr && d != nullptr)
+        (void)effects->CreateParticleEffect(d->GetPosition() + XVector3{0.0f, height, 0.0f}, effect, GetTaskId());
 }
 
 GribActor* ZNGribGraphicEntity::Actor()
@@ -766,6 +899,7 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         BlastOff();
         Pose(kLand, 0.0f, std::clamp(5.0f * std::fabs(value), 0.0f, 1.0f));
         PoseTailOnGround(true);
+        SpawnPoofEffect("ZNP_Grib_Hop_Poof", 0.0f);
         m_AnimState = kGribAnimWalk;
         if (GribActor* actor = Actor())
             actor->ResetLookAtTarget();
@@ -810,7 +944,7 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
     case 15: {
         ClearIdle();
         AnimationsOff();
-        // The landing poof comes with the effects service.
+        SpawnPoofEffect(active ? "ZNP_Player_Land_Poof" : "ZNP_Grib_Land_Poof", 0.0f);
         m_RecoverTime = 0.0f;
         // Knocked flying, even when the flight began in this same frame.
         if (m_AnimState == kGribAnimFlying || m_AnimState == kGribAnimFlyingStart) {
@@ -941,7 +1075,9 @@ int32_t ZNGribGraphicEntity::Update(uint32_t timeMs)
         break;
     }
     UpdateHeading(d);
+    UpdateShadowBlobs(d);
     UpdateScreenPresence(d);
+    UpdateWadeRipples(d);
     ReloadModel(d);
     UpdateCameraProximity(d);
     return 0;
@@ -1229,7 +1365,7 @@ void ZNGribGraphicEntity::UpdateSickAndAbducted(const GribDataContainer* d)
     auto step = [](float value, float target) { return value + std::clamp(target - value, -0.05f, 0.05f); };
     m_SickBlend = step(m_SickBlend, m_SickTarget);
     m_AbductedBlend = step(m_AbductedBlend, m_AbductedTarget);
-    // The tinted point light comes with the world lights.
+    TintLight();
 }
 
 void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
@@ -1239,6 +1375,8 @@ void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
         (void)m_Model->SetPosition(p.x, p.y + 3.0f, p.z, false);                      // a live instance takes it
         (void)m_Model->SetRotation(m_OrientationX, m_Heading, m_OrientationZ, false); // likewise
     }
+    if (m_Light)
+        m_Light->m_Position = p + XVector3{0.0f, 10.0f, 0.0f};
     // On-screen and aimed-at tests need the world camera's view space, which the camera service
     // gives; until then every Grib counts as on screen and none as aimed at.
     if (GribActor* actor = Actor()) {

@@ -221,6 +221,122 @@ TEST_F(GribGraphic, AnAttachmentWhoseRecordOrMeshIsMissingIsLeftOut)
     EXPECT_EQ(graphic->GetFaceHideCount(), 0);
 }
 
+TEST_F(GribGraphic, TheActiveGribFlyingOverTheGroundCastsThreeFadingShadows)
+{
+    BuildGround();
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    ASSERT_EQ(ZNGribGraphicEntity::GetActive(), graphic);
+    struct Case
+    {
+        ZNGribPhysicsStateEnum Physics;
+        float Height;
+        bool Shown;
+    };
+    const Case cases[] = {
+        {kGPS_Ballistic, 50.0f, true},
+        {kGPS_Override, 1.6f, true},     // close: fading in
+        {kGPS_Ambulatory, 50.0f, false}, // not flying
+        {kGPS_Ballistic, 0.5f, false},   // on the ground
+    };
+    for (const Case& c : cases) {
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(0, &handle);
+        d->SetPhysicsState(c.Physics);
+        d->SetPosition({0.0f, c.Height, 0.0f});
+        Frame(graphic);
+        // The ground the sweep met, in tenths of a unit below the Grib (the land's top is near 0).
+        const float ground = graphic->GetShadowBlob(0)->GetPosition()[1];
+        EXPECT_NEAR(ground, 0.0f, 0.5f) << c.Height;
+        const float steps = std::round((c.Height - ground) * 10.0f);
+        float shade = (3000.0f - steps) / 3000.0f * (steps < 20.0f ? steps * 0.05f : 1.0f);
+        for (int32_t i = 0; i < 3; ++i) {
+            XGraphicalInstanceCore* blob = graphic->GetShadowBlob(i);
+            ASSERT_NE(blob, nullptr);
+            EXPECT_EQ(blob->IsVisible(), c.Shown) << c.Height << " blob " << i;
+            if (c.Shown) {
+                EXPECT_EQ(blob->GetPosition()[1], ground);
+                EXPECT_NEAR(blob->GetScale()[0], 0.5f * shade, 1e-4f) << c.Height << " blob " << i;
+                EXPECT_NEAR(blob->GetScale()[2], shade, 1e-4f) << c.Height << " blob " << i;
+            }
+            shade *= 0.9f;
+        }
+    }
+}
+
+TEST_F(GribGraphic, AWadingGribRipplesTheWaterAheadOfItAndStopsWhenStill)
+{
+    ASSERT_EQ(ZNSetDataFloat("Water.Level", 20.0f), S_OK);
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    ASSERT_EQ(m_Particles.Made.size(), 1u);
+    EXPECT_EQ(m_Particles.Made[0], "ZNP_WadeRipples");
+    EXPECT_TRUE(m_Particles.Suspended[0]);
+    struct Case
+    {
+        float Height;
+        XVector3 Velocity;
+        bool Ripples;
+    };
+    const Case cases[] = {
+        {10.0f, {0.1f, 0.0f, 0.0f}, true},  // knee deep and walking
+        {10.0f, {0.0f, 0.0f, 0.0f}, false}, // standing still
+        {1.0f, {0.1f, 0.0f, 0.0f}, false},  // under water
+        {21.4f, {0.0f, 0.0f, 0.1f}, true},  // just wet
+        {22.0f, {0.0f, 0.0f, 0.1f}, false}, // dry
+    };
+    for (const Case& c : cases) {
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(0, &handle);
+        d->SetPosition({5.0f, c.Height, 0.0f});
+        d->SetVelocity(c.Velocity);
+        Frame(graphic);
+        EXPECT_EQ(graphic->AreRipplesOn(), c.Ripples) << c.Height;
+        EXPECT_EQ(m_Particles.Suspended[0], !c.Ripples) << c.Height;
+        if (c.Ripples) {
+            const float* at = graphic->GetRippleCarrier()->GetPosition();
+            EXPECT_FLOAT_EQ(at[0], 5.0f + 80.0f * c.Velocity.x);
+            EXPECT_FLOAT_EQ(at[1], SnapToOddSixteenth(20.0f) + 0.1f);
+        }
+    }
+    m_Manager->RemoveAllTasks();
+    EXPECT_TRUE(m_Particles.Deleted[0]);
+}
+
+TEST_F(GribGraphic, TheLightAboveASickGribTakesTheSickColour)
+{
+    const Color4ub green{0, 255, 0, 255};
+    ASSERT_EQ(m_Data->AddResource(XString("Sick.Colour"), &green, 14, 0), S_OK);
+    ZNGribGraphicEntity* graphic = Graphic(2);
+    const XPointLight* light = graphic->GetLight();
+    ASSERT_NE(light, nullptr);
+    Frame(graphic);
+    EXPECT_EQ(light->m_Position, Grib(2)->GetPosition() + XVector3(0.0f, 10.0f, 0.0f));
+    EXPECT_EQ(light->m_DiffuseColor, XVector3(0.8f, 0.8f, 0.75f)); // the global light untinted
+    {
+        GameDataWriteHandle handle;
+        ZNGetGribDataForWrite(2, &handle)->SetPoisonRate(5);
+    }
+    // The tint comes on by a twentieth an update.
+    for (int i = 0; i < 20; ++i)
+        Frame(graphic);
+    EXPECT_NEAR(light->m_DiffuseColor.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(light->m_DiffuseColor.y, 0.8f * 2.0f, 1e-5f);
+    EXPECT_NEAR(light->m_DiffuseColor.z, 0.0f, 1e-5f);
+}
+
+TEST_F(GribGraphic, HopAndFlightLandingsRaiseTheirPoofs)
+{
+    ZNGribGraphicEntity* graphic = Graphic(1);
+    m_Particles.Made.clear();
+    m_Particles.Positions.clear();
+    graphic->PostAnimEvent(8, 0.1f);
+    graphic->PostAnimEvent(15, 0.0f);
+    Frame(graphic);
+    ASSERT_EQ(m_Particles.Made.size(), 2u);
+    EXPECT_EQ(m_Particles.Made[0], "ZNP_Grib_Hop_Poof");
+    EXPECT_EQ(m_Particles.Made[1], "ZNP_Grib_Land_Poof");
+    EXPECT_EQ(m_Particles.Positions[0], Grib(1)->GetPosition());
+}
+
 TEST_F(GribGraphic, TheClassicVoiceIsTheClassicBankAndSilenceWithVoicesOff)
 {
     ZNGribGraphicEntity* graphic = Graphic(0);
