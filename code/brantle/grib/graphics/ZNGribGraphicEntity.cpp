@@ -11,6 +11,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
+#include "code/brantle/grib/graphics/GribLabel.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "engine/kernel/tasks/LogicEntity.h"
@@ -23,6 +24,7 @@
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/shaders/XShader.h"
 #include "engine/scene/graph/XInteriorNode.h"
 #include "engine/scene/graph/XPointLight.h"
@@ -351,6 +353,7 @@ void ZNGribGraphicEntity::BindToGrib(int32_t slot, TaskId logicTask)
     const GribDataContainer* d = ZNGetGribData(slot);
     SetUpModel(d);
     SetUpShadowsAndRipples();
+    AddLabel();
     if (ZNSceneManagerService* scenes = ZNSceneManagerService::Get()) {
         char name[32];
         std::snprintf(name, sizeof(name), "GRIB%d", int(slot));
@@ -446,6 +449,22 @@ void ZNGribGraphicEntity::LookUpAnimations()
         uint32_t index = 0;
         m_Anims[i] = m_Model && ZefSucceeded(m_Model->FindAnim(kAnimNames[i], &index)) ? int32_t(index) : -1;
     }
+}
+
+void ZNGribGraphicEntity::AddLabel()
+{
+    ZefCore* core = ZefGetCore();
+    if (core == nullptr || core->FindClass(kGribHealthNameEntityGuid) == nullptr)
+        return; // no HUD in this program
+    ZefPtr<ZefObjectBase> made(ZefCreateInstance(kGribHealthNameEntityGuid));
+    auto* task = dynamic_cast<BaseTask*>(made.Get());
+    auto* label = dynamic_cast<GribLabel*>(made.Get());
+    if (task == nullptr || label == nullptr || ZNAddChildEntity(this, task) == kNoTask) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning) << "ZNGribGraphicEntity: the Grib's label was not made\n";
+        return;
+    }
+    label->SetGrib(m_GribSlot);
+    m_LabelTask = task->GetTaskId();
 }
 
 void ZNGribGraphicEntity::SetUpLight()

@@ -96,6 +96,8 @@ public:
     }
     XGraphicalInstanceCore* GetRippleCarrier() const { return m_RippleCarrier.Get(); }
     bool AreRipplesOn() const { return m_RippleOn; }
+    // The task of the label over the Grib; kNoTask without a HUD.
+    TaskId GetLabelTask() const { return m_LabelTask; }
     int32_t GetHatHideCount() const { return m_HatHideCount; }
     int32_t GetFaceHideCount() const { return m_FaceHideCount; }
     // What the Grib wears on its head and face; none when it is not worn.
@@ -183,6 +185,7 @@ private:
     void PutOnAttachments(const GribDataContainer* d);
     void PutOnGloves(const ZNFE_GribAttachments* gloves);
     void LookUpAnimations();
+    void AddLabel();
     void SetUpLight();
     void TintLight();
     void SetUpShadowsAndRipples();
@@ -234,6 +237,7 @@ private:
     ZefPtr<XGraphicalInstanceCore> m_ShadowBlobs[3];
     ZefPtr<XGraphicalInstanceCore> m_RippleCarrier;
     uint32_t m_RippleEffect = 0;
+    TaskId m_LabelTask = kNoTask;
     bool m_RippleOn = false;
     std::unique_ptr<GribRig> m_Rig;
     uint8_t m_ActorSlot = kNoActorSlot, m_TargetActorSlot = kNoActorSlot;

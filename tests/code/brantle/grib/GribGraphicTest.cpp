@@ -10,10 +10,21 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/grib/graphics/GribLabel.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
+
+// Stands in for the HUD's label over a Grib: registered under the label's class GUID.
+class GribLabelProbe : public Entity, public GribLabel
+{
+    ZEF_DECLARE_CLASS(GribLabelProbe, Entity, "{9c4e2a61-5d38-4f0b-a7c1-3e6b8d02f5a9}")
+public:
+    void SetGrib(int32_t slot) override { Slot = slot; }
+    int32_t Slot = -1;
+};
+ZEF_IMPLEMENT_CLASS(GribLabelProbe, Entity)
 
 namespace {
 
@@ -335,6 +346,21 @@ TEST_F(GribGraphic, HopAndFlightLandingsRaiseTheirPoofs)
     EXPECT_EQ(m_Particles.Made[0], "ZNP_Grib_Hop_Poof");
     EXPECT_EQ(m_Particles.Made[1], "ZNP_Grib_Land_Poof");
     EXPECT_EQ(m_Particles.Positions[0], Grib(1)->GetPosition());
+}
+
+TEST_F(GribGraphic, EachGribHasTheHudsLabelAsItsChildToldItsSlot)
+{
+    ASSERT_TRUE(GribLabelProbe::kClassGuid == kGribHealthNameEntityGuid);
+    ZNGribGraphicEntity* graphic = Graphic(5);
+    const TaskId labelTask = graphic->GetLabelTask();
+    ASSERT_NE(labelTask, kNoTask);
+    auto* label = dynamic_cast<GribLabelProbe*>(m_Manager->GetTask(labelTask));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Slot, 5);
+    EXPECT_EQ(m_Manager->GetFirstChildTask(graphic->GetTaskId()), labelTask);
+    // It goes with the Grib's graphic.
+    m_Manager->RemoveTask(graphic->GetTaskId());
+    EXPECT_EQ(m_Manager->GetTask(labelTask), nullptr);
 }
 
 TEST_F(GribGraphic, TheClassicVoiceIsTheClassicBankAndSilenceWithVoicesOff)
