@@ -15,6 +15,7 @@
 
 class BaseTask;
 class XDataResource;
+class XGraphicalInstanceCore;
 class ZNFE_MenuStack;
 
 // The mission service's list of unlockable items.
@@ -194,6 +195,16 @@ class ZNParticleEffects
 public:
     // Starts the named effect at the position for the owner task; its id, 0 when none started.
     virtual uint32_t CreateParticleEffect(const XVector3& position, const char* effect, TaskId owner) = 0;
+    // Starts the named effect at a locator of an instance (its origin for an empty locator) and
+    // moving with it; its id, 0 when none started.
+    virtual uint32_t CreateParticleEffectAt(XGraphicalInstanceCore* /*instance*/, const char* /*locator*/,
+                                            const char* /*effect*/, TaskId /*owner*/)
+    {
+        return 0;
+    }
+    // A suspended effect emits nothing until resumed; ids that name no effect are ignored.
+    virtual void SuspendParticleEffect(uint32_t /*effect*/, bool /*suspended*/) {}
+    virtual void DeleteParticleEffect(uint32_t /*effect*/) {}
 
 protected:
     ~ZNParticleEffects() = default;
