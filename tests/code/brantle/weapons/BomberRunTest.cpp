@@ -180,20 +180,20 @@ TEST_P(BomberDrops, BombsFallSpreadOverTheBlitzAtEvenSteps)
 INSTANTIATE_TEST_SUITE_P(Runs, BomberDrops,
                          ::testing::Values(DropCase{5, false}, DropCase{1, false}, DropCase{5, true}));
 
-struct LengthCase
+struct BomberLengthCase
 {
     int32_t LifeTime;
     uint32_t Length; // from the launch to the end of the run
 };
 
-class BomberLength : public BomberRunTest, public ::testing::WithParamInterface<LengthCase>
+class BomberLength : public BomberRunTest, public ::testing::WithParamInterface<BomberLengthCase>
 {
 };
 
 TEST_P(BomberLength, TheRunHoldsTheTurnUntilItsAnimationsEndOrItsLifeTimeIsOver)
 {
     // Begin 4000 + end 6250; a life time of 5000 after the last drop (4000 + 1000) plus a second.
-    const LengthCase c = GetParam();
+    const BomberLengthCase c = GetParam();
     {
         Record("kWeaponAirstrike")->SetLifeTime(c.LifeTime);
         SetInt("Bomber.Begin.AnimIndex", 2);
@@ -213,8 +213,8 @@ TEST_P(BomberLength, TheRunHoldsTheTurnUntilItsAnimationsEndOrItsLifeTimeIsOver)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, BomberLength,
-                         ::testing::Values(LengthCase{-1, 10250}, LengthCase{0, 10250}, LengthCase{5000, 11000},
-                                           LengthCase{9000, 15000}));
+                         ::testing::Values(BomberLengthCase{-1, 10250}, BomberLengthCase{0, 10250}, BomberLengthCase{5000, 11000},
+                                           BomberLengthCase{9000, 15000}));
 
 TEST_F(BomberRunTest, ADoctorsStrikeDropsNoBombsAndARunWithoutBombsStillEnds)
 {
