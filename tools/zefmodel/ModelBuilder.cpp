@@ -6,6 +6,7 @@
 #include "engine/scene/animation/XAnimClipLibrary.h"
 #include "engine/scene/animation/XAttributeMap.h"
 #include "engine/scene/animation/ZefHalfFloat.h"
+#include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/geometry/XIndexedGeoSet.h"
 #include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
@@ -13,6 +14,8 @@
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XTransform.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -100,6 +103,44 @@ void Ball(XMeshBuilder* builder, const ModelPart& part)
                      corner(band + 1, sector)});
 }
 
+using Colour = std::array<float, 3>;
+
+Colour ColourOf(const ModelPart& part)
+{
+    return {part.Colour[0], part.Colour[1], part.Colour[2]};
+}
+
+// One shader per colour of a model, whose material has that colour for the ambient and diffuse
+// light, so that a lit model keeps its colours.
+class ColourShaders
+{
+public:
+    explicit ColourShaders(std::string model) : m_Model(std::move(model)) {}
+
+    XSimpleShader* For(const Colour& colour)
+    {
+        if (auto it = m_Shaders.find(colour); it != m_Shaders.end())
+            return it->second.Get();
+        ZefPtr<XSimpleShader> shader = New<XSimpleShader>();
+        ZefPtr<XMaterial> material = New<XMaterial>();
+        if (!shader || !material)
+            return nullptr;
+        // The first keeps the model's one shader name of before.
+        shader->m_Name =
+            (m_Model + ".Shader" + (m_Shaders.empty() ? std::string() : std::to_string(m_Shaders.size()))).c_str();
+        const ZefColor4f c = {colour[0], colour[1], colour[2], 1.0f};
+        material->SetDiffuse(c);
+        material->SetAmbient(c);
+        (void)shader->SetAttribute(material.Get()); // a new shader has no material to replace
+        m_Shaders.emplace(colour, shader);
+        return shader.Get();
+    }
+
+private:
+    std::string m_Model;
+    std::map<Colour, ZefPtr<XSimpleShader>> m_Shaders;
+};
+
 XAnimKey Key(float time, float value, float timeSpan, float valueSpan)
 {
     XAnimKey key;
@@ -160,12 +201,11 @@ ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
 {
     ZefPtr<XGraphSet> set = New<XGraphSet>();
     ZefPtr<XGroup> root = New<XGroup>();
-    ZefPtr<XSimpleShader> shader = New<XSimpleShader>();
     ZefPtr<XMeshBuilder> builder = New<XMeshBuilder>();
-    if (!set || !root || !shader || !builder)
+    if (!set || !root || !builder)
         return nullptr;
     root->m_Name = (model.Name + ".Root").c_str();
-    shader->m_Name = (model.Name + ".Shader").c_str();
+    ColourShaders shaders(model.Name);
 
     std::map<std::string, XGroup*> groups;
     groups[""] = root.Get();
@@ -183,25 +223,34 @@ ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
         groups[node.Name] = group.Get();
     }
 
-    // The parts of each node become its shapes.
+    // The parts of each node become its shapes, one run of the builder per colour: the vertex
+    // colours draw an unlit model, the colour's material a lit one (whose preparation drops them).
     for (const auto& [name, group] : groups) {
-        if (ZefFailed(builder->Reset()) || ZefFailed(builder->SetMode(1)) ||
-            ZefFailed(builder->EnableAttribute(kMeshBuildNormals)) ||
-            ZefFailed(builder->EnableAttribute(kMeshBuildColours)))
-            return nullptr;
+        std::vector<Colour> colours;
         for (const ModelPart& part : model.Parts)
-            if (part.Node == name)
-                (part.Ball ? Ball : Box)(builder.Get(), part);
-        const uint32_t meshes = builder->Build();
-        for (uint32_t m = 0; m < meshes; ++m) {
-            ZefPtr<XShape> shape = New<XShape>();
-            if (!shape)
+            if (part.Node == name && std::find(colours.begin(), colours.end(), ColourOf(part)) == colours.end())
+                colours.push_back(ColourOf(part));
+        uint32_t shapes = 0;
+        for (const Colour& colour : colours) {
+            if (ZefFailed(builder->Reset()) || ZefFailed(builder->SetMode(1)) ||
+                ZefFailed(builder->EnableAttribute(kMeshBuildNormals)) ||
+                ZefFailed(builder->EnableAttribute(kMeshBuildColours)))
                 return nullptr;
-            shape->m_Name = ((name.empty() ? model.Name : name) + ".Shape" + std::to_string(m)).c_str();
-            shape->SetGeometry(builder->GetMesh(m, nullptr));
-            shape->SetShader(shader.Get());
-            if (ZefFailed(group->AddChild(shape.Get())))
-                return nullptr;
+            for (const ModelPart& part : model.Parts)
+                if (part.Node == name && ColourOf(part) == colour)
+                    (part.Ball ? Ball : Box)(builder.Get(), part);
+            XSimpleShader* shader = shaders.For(colour);
+            const uint32_t meshes = builder->Build();
+            for (uint32_t m = 0; m < meshes; ++m) {
+                ZefPtr<XShape> shape = New<XShape>();
+                if (!shape || shader == nullptr)
+                    return nullptr;
+                shape->m_Name = ((name.empty() ? model.Name : name) + ".Shape" + std::to_string(shapes++)).c_str();
+                shape->SetGeometry(builder->GetMesh(m, nullptr));
+                shape->SetShader(shader);
+                if (ZefFailed(group->AddChild(shape.Get())))
+                    return nullptr;
+            }
         }
     }
 

@@ -8,7 +8,9 @@
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/scene/actions/XSearchAction.h"
 #include "engine/scene/animation/XAnimClipLibrary.h"
+#include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/refs/XGraphSet.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XTransform.h"
@@ -190,6 +192,20 @@ TEST_F(ZefModelTool, WritesEachModelAsAMeshFileTheEngineLoads)
     EXPECT_EQ(transform->GetTranslate().y, 10.0f);
     EXPECT_NE(XSearchAction::FindNode(root.Get(), "Tip"), nullptr);
     EXPECT_NE(XSearchAction::FindNode(root.Get(), "Top.Shape0"), nullptr) << "the knob's shape";
+    // Each colour's shader carries it in a material too, which a lit model draws with.
+    auto* knob = static_cast<XShape*>(XSearchAction::FindNode(root.Get(), "Top.Shape0"));
+    ASSERT_NE(knob, nullptr);
+    ASSERT_TRUE(knob->m_Shader != nullptr && knob->m_Shader->GetClass()->IsDerivedFrom(&XSimpleShader::sClass));
+    const auto* shader = static_cast<XSimpleShader*>(knob->m_Shader);
+    ASSERT_EQ(shader->m_Attributes.GetCount(), 1u);
+    ASSERT_TRUE(shader->m_Attributes[0]->GetClass()->IsDerivedFrom(&XMaterial::sClass));
+    const auto* material = static_cast<XMaterial*>(shader->m_Attributes[0]);
+    EXPECT_EQ(material->m_Diffuse.r, 1.0f);
+    EXPECT_EQ(material->m_Diffuse.g, 0.0f);
+    EXPECT_EQ(material->m_Ambient.r, 1.0f);
+    auto* pole = static_cast<XShape*>(XSearchAction::FindNode(root.Get(), "Test.Pole.Shape0"));
+    ASSERT_NE(pole, nullptr);
+    EXPECT_NE(pole->m_Shader, knob->m_Shader) << "a grey pole and a red knob";
 
     ZefObjectBase* clips = nullptr;
     ASSERT_EQ(set->FindByTypeAndName(XMeshDescriptor::kClipLibraryType, "clips", &clips), S_OK);

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
@@ -10,21 +11,31 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
+#include "code/brantle/grib/graphics/GribLabel.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
+#include "code/brantle/land/LandCollisionQuery.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/scene/data/shaders/XShader.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XPointLight.h"
+#include "engine/scene/graph/XShape.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 ZEF_IMPLEMENT_CLASS(ZNGribGraphicEntity, Entity)
 
@@ -32,9 +43,9 @@ ZNGribGraphicEntity* ZNGribGraphicEntity::sActive = nullptr;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kGribGraphicEntityPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831853f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kGribGraphicEntityHalfPi = 1.5707964f;
 constexpr int32_t kIdleMilliseconds = 30000;
 constexpr float kCameraHideDistanceSquared = 100.0f; // within 10 units
 constexpr int32_t kActingBlastSplat = 5;
@@ -93,9 +104,9 @@ float WrapAngle(float a)
 {
     // (-pi, pi]
     a = std::fmod(a, kTwoPi);
-    if (a > kPi)
+    if (a > kGribGraphicEntityPi)
         a -= kTwoPi;
-    else if (a <= -kPi)
+    else if (a <= -kGribGraphicEntityPi)
         a += kTwoPi;
     return a;
 }
@@ -129,6 +140,112 @@ GribPresentation* CreateForGrib(LogicEntity* grib, int32_t slot)
 GribPresentation* FindForSlot(int32_t slot)
 {
     return ZNGribGraphicEntity::ForSlot(slot);
+}
+
+// What a Grib wears in one place: its own choice, else its team's; "None" counts as nothing.
+std::string ChosenAttachment(const XString& own, const XString& team)
+{
+    for (const XString* name : {&own, &team})
+        if (!name->IsEmpty() && std::strcmp(name->c_str(), "None") != 0)
+            return name->c_str();
+    return {};
+}
+
+// The attachment record the data value of the name holds; none when there is no such record.
+const ZNFE_GribAttachments* AttachmentRecord(const std::string& name)
+{
+    XContainer* record = nullptr;
+    if (name.empty() || ZefFailed(ZNGetDataContainer(name.c_str(), &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
+        return nullptr;
+    return static_cast<const ZNFE_GribAttachments*>(record);
+}
+
+// "Name:n" names the record and its offset entry n (0 when no number follows).
+const ZNFE_GribAttachments* SplitAttachment(const std::string& text, uint32_t* offset)
+{
+    const size_t colon = text.find(':');
+    *offset = 0;
+    if (colon != std::string::npos) {
+        const long n = std::strtol(text.c_str() + colon + 1, nullptr, 10);
+        *offset = n > 0 ? uint32_t(std::min(n, 255L)) : 0u;
+    }
+    return AttachmentRecord(text.substr(0, colon));
+}
+
+// The record's mesh hung under the model's hat locator, lit as the model, at the offset entry;
+// none when the mesh is missing (the Grib goes without).
+ZefPtr<XGraphicalInstanceCore> MakeAttachment(XMeshInstance* model, const ZNFE_GribAttachments* record, uint32_t offset)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ZefPtr<XGraphicalInstanceCore> part;
+    if (model == nullptr || record == nullptr || resources == nullptr || record->m_MeshID.IsEmpty() ||
+        ZefFailed(resources->CreateInstance(record->m_MeshID.c_str(), part.Put(), model->GetBin(), false)) || !part)
+        return nullptr;
+    if (ZefFailed(model->AttachChild(part.Get(), "HatLocator"))) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+            << "ZNGribGraphicEntity: no place for the attachment '" << record->m_MeshID.c_str() << "'\n";
+        return nullptr;
+    }
+    if (part->GetKind() == kResourceKindMesh) {
+        auto* mesh = static_cast<XMeshInstance*>(part.Get());
+        if (mesh->IsLit() == S_OK)
+            (void)mesh->ShareLights(model); // one that cannot share keeps its own lights
+    }
+    if (offset < record->m_Offsets.GetCount() && record->m_Offsets[offset] != nullptr) {
+        const ZNFE_AttachmentOffsets* at = record->m_Offsets[offset];
+        const XVector3 p = at->GetPositionOffset(), s = at->GetScaleOffset(), r = at->GetOrientationOffset();
+        // A live instance takes its placement.
+        (void)part->SetPosition(p.x, p.y, p.z, false);
+        (void)part->SetScale(s.x, s.y, s.z, false);
+        (void)part->SetRotation(r.x, r.y, r.z, false);
+    }
+    return part;
+}
+
+bool IsOfClass(XContainer* object, const ZefClass& cls)
+{
+    return object != nullptr && object->GetClass()->IsDerivedFrom(&cls);
+}
+
+// Each shape below root, depth first, while visit answers true; bounded against a hostile graph.
+template <class Visit> void ForEachShape(XNode* root, Visit visit)
+{
+    std::vector<XNode*> pending{root};
+    for (size_t visited = 0; !pending.empty() && visited < 100000; ++visited) {
+        XNode* node = pending.back();
+        pending.pop_back();
+        if (IsOfClass(node, XShape::sClass)) {
+            if (!visit(static_cast<XShape*>(node)))
+                return;
+        } else if (IsOfClass(node, XInteriorNode::sClass)) {
+            auto* interior = static_cast<XInteriorNode*>(node);
+            for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
+                pending.push_back(interior->GetChild(i));
+        }
+    }
+}
+
+bool ShaderNamed(XContainer* shader, const char* name)
+{
+    return IsOfClass(shader, XShader::sClass) && static_cast<const XShader*>(shader)->m_Name == name;
+}
+
+// The gloves lend their hands' shaders to the model's hands.
+void LendShader(XNode* from, const char* lentName, XNode* to, const char* replacedName)
+{
+    XContainer* lent = nullptr;
+    ForEachShape(from, [&](XShape* shape) {
+        if (ShaderNamed(shape->m_Shader, lentName))
+            lent = shape->m_Shader;
+        return lent == nullptr;
+    });
+    if (lent != nullptr)
+        ForEachShape(to, [&](XShape* shape) {
+            if (ShaderNamed(shape->m_Shader, replacedName))
+                shape->SetShader(lent);
+            return true;
+        });
 }
 
 // Installed with the class, so every program that draws Gribs has them drawn.
@@ -213,9 +330,11 @@ void ZNGribGraphicEntity::ReleaseGraphic()
         sActive = nullptr;
     if (m_GribSlot >= 0 && m_GribSlot < kGribSlotCount && sBySlot[m_GribSlot] == this)
         sBySlot[m_GribSlot] = nullptr;
+    ReleaseShadowsAndRipples();
     m_Hat.Reset();
     m_Glasses.Reset();
     m_Moustache.Reset();
+    m_Light.Reset();
     m_Model.Reset();
     m_ShowInterest = MessageInterestHolder();
 }
@@ -233,6 +352,8 @@ void ZNGribGraphicEntity::BindToGrib(int32_t slot, TaskId logicTask)
     sBySlot[slot] = this;
     const GribDataContainer* d = ZNGetGribData(slot);
     SetUpModel(d);
+    SetUpShadowsAndRipples();
+    AddLabel();
     if (ZNSceneManagerService* scenes = ZNSceneManagerService::Get()) {
         char name[32];
         std::snprintf(name, sizeof(name), "GRIB%d", int(slot));
@@ -268,9 +389,57 @@ void ZNGribGraphicEntity::SetUpModel(const GribDataContainer* d)
         (void)m_Model->SetRotateOrder(2); // the model's own order stays when it refuses
         (void)m_Model->SetRotation(0.0f, heading, 0.0f, false);
     }
-    // Hats, glasses, moustaches, gloves and the HUD label come with the front end's attachment
-    // records; the wade ripples, shadows and light with the effects service.
+    SetUpLight();
+    PutOnAttachments(d);
     LookUpAnimations();
+}
+
+void ZNGribGraphicEntity::PutOnAttachments(const GribDataContainer* d)
+{
+    m_HatHides = m_HatHidesWithFace = false;
+    m_HatShowsEyebrows = 1;
+    if (d == nullptr || !m_Model)
+        return;
+    const TeamDataContainer* team = ZNGetTeamData(d->GetTeamIndex());
+    static const XString kNone;
+    auto choose = [&](const XString& own, XString TeamDataContainer::*field) {
+        return ChosenAttachment(own, team != nullptr ? team->*field : kNone);
+    };
+    uint32_t offset = 0;
+    bool glassesAllowed = true, tashAllowed = true;
+    if (const ZNFE_GribAttachments* hat =
+            SplitAttachment(choose(d->m_ATT_Hat, &TeamDataContainer::m_ATT_Hat), &offset)) {
+        m_HatHides = hat->GetType() != kAttachmentPartialHat;
+        glassesAllowed = hat->GetGlasses();
+        tashAllowed = hat->GetTash();
+        m_HatHidesWithFace = glassesAllowed || tashAllowed;
+        m_HatShowsEyebrows = hat->GetEyebrow() ? 1 : 0;
+        m_Hat = MakeAttachment(m_Model.Get(), hat, offset);
+    }
+    if (glassesAllowed)
+        if (const ZNFE_GribAttachments* glasses =
+                SplitAttachment(choose(d->m_ATT_Glasses, &TeamDataContainer::m_ATT_Glasses), &offset))
+            m_Glasses = MakeAttachment(m_Model.Get(), glasses, offset);
+    if (tashAllowed)
+        if (const ZNFE_GribAttachments* tash =
+                SplitAttachment(choose(d->m_ATT_Tash, &TeamDataContainer::m_ATT_Tash), &offset))
+            m_Moustache = MakeAttachment(m_Model.Get(), tash, offset);
+    PutOnGloves(AttachmentRecord(choose(d->m_ATT_Gloves, &TeamDataContainer::m_ATT_Gloves)));
+}
+
+void ZNGribGraphicEntity::PutOnGloves(const ZNFE_GribAttachments* gloves)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ZefPtr<XGraphicalInstanceCore> instance;
+    if (gloves == nullptr || resources == nullptr || gloves->m_MeshID.IsEmpty() ||
+        ZefFailed(resources->CreateInstance(gloves->m_MeshID.c_str(), instance.Put(), m_Model->GetBin(), false)) ||
+        !instance || instance->GetKind() != kResourceKindMesh)
+        return;
+    // The instance itself goes once its shaders are lent.
+    XNode* gloveGraph = static_cast<XMeshInstance*>(instance.Get())->GetShownGraph();
+    LendShader(gloveGraph, "hand_leftShape_shaderl", m_Model->GetShownGraph(), "boggyhand_leftShape_boggyhand_shader");
+    LendShader(gloveGraph, "hand_rightShape_shaderr", m_Model->GetShownGraph(),
+               "boggyhand_rightShape_boggyhand_shader");
 }
 
 void ZNGribGraphicEntity::LookUpAnimations()
@@ -280,6 +449,149 @@ void ZNGribGraphicEntity::LookUpAnimations()
         uint32_t index = 0;
         m_Anims[i] = m_Model && ZefSucceeded(m_Model->FindAnim(kAnimNames[i], &index)) ? int32_t(index) : -1;
     }
+}
+
+void ZNGribGraphicEntity::AddLabel()
+{
+    ZefCore* core = ZefGetCore();
+    if (core == nullptr || core->FindClass(kGribHealthNameEntityGuid) == nullptr)
+        return; // no HUD in this program
+    ZefPtr<ZefObjectBase> made(ZefCreateInstance(kGribHealthNameEntityGuid));
+    auto* task = dynamic_cast<BaseTask*>(made.Get());
+    auto* label = dynamic_cast<GribLabel*>(made.Get());
+    if (task == nullptr || label == nullptr || ZNAddChildEntity(this, task) == kNoTask) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning) << "ZNGribGraphicEntity: the Grib's label was not made\n";
+        return;
+    }
+    label->SetGrib(m_GribSlot);
+    m_LabelTask = task->GetTaskId();
+}
+
+void ZNGribGraphicEntity::SetUpLight()
+{
+    m_Light.Reset();
+    // An unlit model draws without lights; a lit one gets its own, tinted when the Grib is sick
+    // or abducted, beside the world's.
+    if (!m_Model || m_Model->IsLit() != S_OK)
+        return;
+    ZefPtr<XPointLight> light(static_cast<XPointLight*>(XPointLight::sClass.CreateInstance()));
+    if (!light || ZefFailed(m_Model->AddLight(light.Get())))
+        return;
+    light->m_Range = 10.0f; // the distance at which the light stops counting
+    m_Light = light;
+    TintLight();
+}
+
+void ZNGribGraphicEntity::TintLight()
+{
+    if (!m_Light)
+        return;
+    Color4ub sick{255, 255, 255, 255}, abducted{255, 255, 255, 255};
+    XVector3 ambient{0.35f, 0.35f, 0.4f}, diffuse{0.8f, 0.8f, 0.75f};
+    // Missing values leave the defaults above.
+    (void)ZNGetDataColour("Sick.Colour", &sick);
+    (void)ZNGetDataColour("Abducted.Colour", &abducted);
+    (void)ZNGetDataVector("GlobalLight.Ambient", &ambient);
+    (void)ZNGetDataVector("GlobalLight.Diffuse", &diffuse);
+    const float a = 2.0f * m_AbductedBlend, k = 2.0f * m_SickBlend;
+    // Green takes half its share where red and blue take their share less one half.
+    const XVector3 tint{1.0f + a * (abducted.r / 255.0f - 0.5f) + k * (sick.r / 255.0f - 0.5f),
+                        1.0f + a * (abducted.g / 255.0f * 0.5f) + k * (sick.g / 255.0f * 0.5f),
+                        1.0f + a * (abducted.b / 255.0f - 0.5f) + k * (sick.b / 255.0f - 0.5f)};
+    m_Light->m_AmbientColor = {ambient.x * tint.x, ambient.y * tint.y, ambient.z * tint.z};
+    m_Light->m_DiffuseColor = {diffuse.x * tint.x, diffuse.y * tint.y, diffuse.z * tint.z};
+}
+
+void ZNGribGraphicEntity::SetUpShadowsAndRipples()
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr || !m_Model)
+        return;
+    for (ZefPtr<XGraphicalInstanceCore>& blob : m_ShadowBlobs) {
+        if (ZefFailed(resources->CreateInstance("Test.Shadow", blob.Put(), m_Model->GetBin(), false)) || !blob)
+            continue;                  // the Grib flies without that blob
+        (void)blob->SetVisible(false); // shown only under a flying Grib; a live instance takes it
+        if (blob->GetKind() == kResourceKindMesh)
+            (void)static_cast<XMeshInstance*>(blob.Get())->SetConstantColor(0.0f, 0.0f, 0.0f, 0.2f); // when tintable
+    }
+    if (ZefFailed(resources->CreateInstance("Random.Root", m_RippleCarrier.Put(), m_Model->GetBin(), false)) ||
+        !m_RippleCarrier)
+        return;
+    (void)m_RippleCarrier->SetVisible(false); // it only carries the ripples
+    if (ZNParticleEffects* effects = ZNGetParticleEffects()) {
+        m_RippleEffect = effects->CreateParticleEffectAt(m_RippleCarrier.Get(), "", "ZNP_WadeRipples", GetTaskId());
+        effects->SuspendParticleEffect(m_RippleEffect, true);
+    }
+    m_RippleOn = false;
+}
+
+void ZNGribGraphicEntity::ReleaseShadowsAndRipples()
+{
+    if (ZNParticleEffects* effects = ZNGetParticleEffects(); effects != nullptr && m_RippleEffect != 0)
+        effects->DeleteParticleEffect(m_RippleEffect);
+    m_RippleEffect = 0;
+    m_RippleOn = false;
+    m_RippleCarrier.Reset();
+    for (ZefPtr<XGraphicalInstanceCore>& blob : m_ShadowBlobs)
+        blob.Reset();
+}
+
+void ZNGribGraphicEntity::UpdateShadowBlobs(const GribDataContainer* d)
+{
+    constexpr uint32_t kSteps = 3000;
+    float shade = 0.0f;
+    uint32_t hit = 0;
+    const int32_t physics = int32_t(d->GetPhysicsState());
+    if (sActive == this && (physics == kGPS_Ballistic || physics == kGPS_Override) && m_ShadowBlobs[0]) {
+        // Straight down in tenths of a unit, against the land only.
+        TrajectorySweep(d->GetPosition(), {0.0f, -0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}, kSteps, false, 0, 0);
+        hit = GetLandCollisionQuery().HitStep;
+        if (hit > 9 && hit <= kSteps) {
+            shade = float(kSteps - hit) / float(kSteps);
+            if (hit < 20)
+                shade = float(hit) * shade * 0.05f;
+        }
+    }
+    const XVector3 ground = d->GetPosition() - XVector3{0.0f, 0.1f * float(hit), 0.0f};
+    for (ZefPtr<XGraphicalInstanceCore>& blob : m_ShadowBlobs) {
+        if (!blob)
+            continue;
+        // Placing a live instance cannot fail.
+        (void)blob->SetVisible(shade > 0.0f);
+        if (shade <= 0.0f)
+            continue;
+        (void)blob->SetPosition(ground.x, ground.y, ground.z, false);
+        (void)blob->SetRotation(0.0f, m_Heading, 0.0f, false);
+        (void)blob->SetScale(0.5f * shade, -0.2f * shade, shade, false);
+        if (blob->GetKind() == kResourceKindMesh)
+            (void)static_cast<XMeshInstance*>(blob.Get())->SetConstantColor(0.0f, 0.0f, 0.0f, 0.16f * shade);
+        shade *= 0.9f;
+    }
+}
+
+void ZNGribGraphicEntity::UpdateWadeRipples(const GribDataContainer* d)
+{
+    float water = 0.0f;
+    if (ZefFailed(ZNGetDataFloat("Water.Level", &water)))
+        return; // no water, no ripples
+    const XVector3 p = d->GetPosition(), v = d->GetVelocity();
+    const float h = p.y - water;
+    const bool wading = h > -18.0f && h < 1.5f && (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f);
+    ZNParticleEffects* effects = ZNGetParticleEffects();
+    if (wading && m_RippleCarrier) {
+        const XVector3 at = p + v * 80.0f;
+        (void)m_RippleCarrier->SetPosition(at.x, SnapToOddSixteenth(water) + 0.1f, at.z, false); // live instance
+    }
+    if (wading != m_RippleOn && effects != nullptr && m_RippleEffect != 0)
+        effects->SuspendParticleEffect(m_RippleEffect, !wading);
+    m_RippleOn = wading;
+}
+
+void ZNGribGraphicEntity::SpawnPoofEffect(const char* effect, float height)
+{
+    const GribDataContainer* d = ZNGetGribData(m_GribSlot);
+    if (ZNParticleEffects* effects = ZNGetParticleEffects(); effects != nullptr && d != nullptr)
+        (void)effects->CreateParticleEffect(d->GetPosition() + XVector3{0.0f, height, 0.0f}, effect, GetTaskId());
 }
 
 GribActor* ZNGribGraphicEntity::Actor()
@@ -452,6 +764,12 @@ void ZNGribGraphicEntity::ChangeVisibility(bool show)
     m_FaceHideCount += step;
     m_HatHideCount = std::max(m_HatHideCount, 0);
     m_FaceHideCount = std::max(m_FaceHideCount, 0);
+    ShowAttachmentsByCounts();
+}
+
+void ZNGribGraphicEntity::ShowAttachmentsByCounts()
+{
+    // Visibility never fails on a live instance.
     if (m_Hat)
         (void)m_Hat->SetVisible(m_HatHideCount == 0);
     for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
@@ -480,19 +798,15 @@ void ZNGribGraphicEntity::ShowModel(bool show)
 
 void ZNGribGraphicEntity::HideAccessories(bool hat, bool face)
 {
-    if (hat && m_HatHides) {
+    if (hat && m_HatHides)
         ++m_HatHideCount;
-        if (m_Hat)
-            (void)m_Hat->SetVisible(false);
-    }
     if (face) {
         if (m_HatHidesWithFace)
             ++m_HatHideCount;
         ++m_FaceHideCount;
-        for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
-            if (part != nullptr)
-                (void)part->SetVisible(false);
     }
+    // Each attachment shows exactly while its count is 0, the hat too when the face hid it.
+    ShowAttachmentsByCounts();
 }
 
 void ZNGribGraphicEntity::ShowAccessories(bool hat, bool face)
@@ -505,11 +819,7 @@ void ZNGribGraphicEntity::ShowAccessories(bool hat, bool face)
         if (m_FaceHideCount > 0)
             --m_FaceHideCount;
     }
-    if (m_Hat)
-        (void)m_Hat->SetVisible(m_HatHideCount == 0);
-    for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
-        if (part != nullptr)
-            (void)part->SetVisible(m_FaceHideCount == 0);
+    ShowAttachmentsByCounts();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -608,6 +918,7 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         BlastOff();
         Pose(kLand, 0.0f, std::clamp(5.0f * std::fabs(value), 0.0f, 1.0f));
         PoseTailOnGround(true);
+        SpawnPoofEffect("ZNP_Grib_Hop_Poof", 0.0f);
         m_AnimState = kGribAnimWalk;
         if (GribActor* actor = Actor())
             actor->ResetLookAtTarget();
@@ -647,12 +958,12 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         else if (ZefGraphicsRandom() & 0x04)
             StartFlight(kBlastflight2, 0, 0.0f);
         else
-            StartFlight(kSkid, 1, 4.0f * kPi * ZefGraphicsRandomFloat() + kPi);
+            StartFlight(kSkid, 1, 4.0f * kGribGraphicEntityPi * ZefGraphicsRandomFloat() + kGribGraphicEntityPi);
         break;
     case 15: {
         ClearIdle();
         AnimationsOff();
-        // The landing poof comes with the effects service.
+        SpawnPoofEffect(active ? "ZNP_Player_Land_Poof" : "ZNP_Grib_Land_Poof", 0.0f);
         m_RecoverTime = 0.0f;
         // Knocked flying, even when the flight began in this same frame.
         if (m_AnimState == kGribAnimFlying || m_AnimState == kGribAnimFlyingStart) {
@@ -660,9 +971,9 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
             int32_t mode = m_FlightMode;
             if (mode == 1) {
                 const float x = m_OrientationX;
-                if (x < 0.75f * kPi || x > 1.75f * kPi)
+                if (x < 0.75f * kGribGraphicEntityPi || x > 1.75f * kGribGraphicEntityPi)
                     m_RecoverAnim = kRecoverFront1;
-                else if (x < 1.25f * kPi)
+                else if (x < 1.25f * kGribGraphicEntityPi)
                     m_RecoverAnim = kRecoverBurried1;
                 else
                     mode = 2;
@@ -783,7 +1094,9 @@ int32_t ZNGribGraphicEntity::Update(uint32_t timeMs)
         break;
     }
     UpdateHeading(d);
+    UpdateShadowBlobs(d);
     UpdateScreenPresence(d);
+    UpdateWadeRipples(d);
     ReloadModel(d);
     UpdateCameraProximity(d);
     return 0;
@@ -804,6 +1117,7 @@ void ZNGribGraphicEntity::ReloadModel(const GribDataContainer* d)
     SetUpModel(d);
     if (m_Model && m_HideFlags != 0)
         (void)m_Model->SetVisible(false); // the new model keeps the hiding reasons
+    ShowAttachmentsByCounts();            // and the new attachments the counts
     m_Rig = std::make_unique<GribRig>();
     m_Rig->Bind(m_ActorSlot, m_Model.Get());
     m_Rig->SetEyebrows(m_HatShowsEyebrows);
@@ -851,10 +1165,10 @@ void ZNGribGraphicEntity::UpdateHeading(const GribDataContainer* d)
         if (heading.x * look.x + heading.z * look.z < 0.0f) {
             // Looking behind: hop a quarter turn towards the look.
             if (heading.z * look.x - look.z * heading.x < 0.0f) {
-                m_TargetHeading -= kHalfPi;
+                m_TargetHeading -= kGribGraphicEntityHalfPi;
                 Pose(kHopRight, 0.0f, 1.0f);
             } else {
-                m_TargetHeading += kHalfPi;
+                m_TargetHeading += kGribGraphicEntityHalfPi;
                 Pose(kHopLeft, 0.0f, 1.0f);
             }
         }
@@ -865,7 +1179,7 @@ void ZNGribGraphicEntity::UpdateHeading(const GribDataContainer* d)
         return target + BlendTowardsWeighted(difference, 0.0f, 1.0f, maxStep, steps);
     };
     m_Heading = follow(m_Heading, m_TargetHeading, 0.62831855f, 0.08f);
-    m_TailHeading = follow(m_TailHeading, m_Heading, kHalfPi, 0.1f);
+    m_TailHeading = follow(m_TailHeading, m_Heading, kGribGraphicEntityHalfPi, 0.1f);
     PlayHopTurn();
 }
 
@@ -983,7 +1297,7 @@ void ZNGribGraphicEntity::UpdateBlastFlight(const GribDataContainer* d)
         target = m_OrientationX;
     } else if (speed > 0.0f) {
         const float along = ZefDetAcos(std::clamp(v.y / speed, -1.0f, 1.0f));
-        target = m_FlightMode == 0 ? along : kHalfPi - along;
+        target = m_FlightMode == 0 ? along : kGribGraphicEntityHalfPi - along;
     }
     m_OrientationX =
         m_AnimState == kGribAnimFlyingStart ? target : BlendTowards(m_OrientationX, target, 3.0f, 0.10471976f);
@@ -1070,7 +1384,7 @@ void ZNGribGraphicEntity::UpdateSickAndAbducted(const GribDataContainer* d)
     auto step = [](float value, float target) { return value + std::clamp(target - value, -0.05f, 0.05f); };
     m_SickBlend = step(m_SickBlend, m_SickTarget);
     m_AbductedBlend = step(m_AbductedBlend, m_AbductedTarget);
-    // The tinted point light comes with the world lights.
+    TintLight();
 }
 
 void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
@@ -1080,6 +1394,8 @@ void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
         (void)m_Model->SetPosition(p.x, p.y + 3.0f, p.z, false);                      // a live instance takes it
         (void)m_Model->SetRotation(m_OrientationX, m_Heading, m_OrientationZ, false); // likewise
     }
+    if (m_Light)
+        m_Light->m_Position = p + XVector3{0.0f, 10.0f, 0.0f};
     // On-screen and aimed-at tests need the world camera's view space, which the camera service
     // gives; until then every Grib counts as on screen and none as aimed at.
     if (GribActor* actor = Actor()) {

@@ -19,12 +19,14 @@
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/scene/graph/XPointLight.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class GribDataContainer;
+class ZNFE_GribAttachments;
 
 // Reasons for hiding the model; it shows while none is set.
 enum GribHideReason : int32_t
@@ -85,8 +87,26 @@ public:
     int32_t GetAnimState() const { return m_AnimState; }
     int32_t GetHideFlags() const { return m_HideFlags; }
     bool IsModelShown() const { return m_HideFlags == 0; }
+    // The model's own light (none for an unlit model), the shadow blobs under the flying active
+    // Grib and the carrier of its wade ripples.
+    const XPointLight* GetLight() const { return m_Light.Get(); }
+    XGraphicalInstanceCore* GetShadowBlob(int32_t i) const
+    {
+        return i >= 0 && i < 3 ? m_ShadowBlobs[i].Get() : nullptr;
+    }
+    XGraphicalInstanceCore* GetRippleCarrier() const { return m_RippleCarrier.Get(); }
+    bool AreRipplesOn() const { return m_RippleOn; }
+    // The task of the label over the Grib; kNoTask without a HUD.
+    TaskId GetLabelTask() const { return m_LabelTask; }
     int32_t GetHatHideCount() const { return m_HatHideCount; }
     int32_t GetFaceHideCount() const { return m_FaceHideCount; }
+    // What the Grib wears on its head and face; none when it is not worn.
+    XGraphicalInstanceCore* GetHat() const { return m_Hat.Get(); }
+    XGraphicalInstanceCore* GetGlasses() const { return m_Glasses.Get(); }
+    XGraphicalInstanceCore* GetMoustache() const { return m_Moustache.Get(); }
+    bool HatHides() const { return m_HatHides; }
+    bool HatHidesWithFace() const { return m_HatHidesWithFace; }
+    uint8_t HatShowsEyebrows() const { return m_HatShowsEyebrows; }
     // The clip names of the current flight and recovery (empty when none).
     const char* GetFlightAnimName() const;
     const char* GetRecoverAnimName() const;
@@ -162,7 +182,17 @@ private:
     void InitialiseGraphic();
     void ReleaseGraphic();
     void SetUpModel(const GribDataContainer* d);
+    void PutOnAttachments(const GribDataContainer* d);
+    void PutOnGloves(const ZNFE_GribAttachments* gloves);
     void LookUpAnimations();
+    void AddLabel();
+    void SetUpLight();
+    void TintLight();
+    void SetUpShadowsAndRipples();
+    void ReleaseShadowsAndRipples();
+    void UpdateShadowBlobs(const GribDataContainer* d);
+    void UpdateWadeRipples(const GribDataContainer* d);
+    void SpawnPoofEffect(const char* effect, float height);
     void Pose(int anim, float time, float weight);
     float Length(int anim) const;
     void Off(std::initializer_list<int> anims);
@@ -195,6 +225,7 @@ private:
     void ReloadModel(const GribDataContainer* d);
     void UpdateRig(const GribDataContainer* d, uint8_t mode, uint8_t weaponPose);
     void ChangeVisibility(bool show);
+    void ShowAttachmentsByCounts();
     GribActor* Actor();
     GribActor* TargetActor();
 
@@ -202,6 +233,12 @@ private:
 
     ZefPtr<XMeshInstance> m_Model;
     ZefPtr<XGraphicalInstanceCore> m_Hat, m_Glasses, m_Moustache;
+    ZefPtr<XPointLight> m_Light;
+    ZefPtr<XGraphicalInstanceCore> m_ShadowBlobs[3];
+    ZefPtr<XGraphicalInstanceCore> m_RippleCarrier;
+    uint32_t m_RippleEffect = 0;
+    TaskId m_LabelTask = kNoTask;
+    bool m_RippleOn = false;
     std::unique_ptr<GribRig> m_Rig;
     uint8_t m_ActorSlot = kNoActorSlot, m_TargetActorSlot = kNoActorSlot;
     int32_t m_HatHideCount = 0, m_FaceHideCount = 0;

@@ -7,7 +7,9 @@
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/world/EFMV_MovieContainer.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -25,7 +27,7 @@ namespace {
 
 ZNSceneManagerService* sScenes = nullptr;
 GribScenePlayer* sPlayer = nullptr;
-MessageNameHandle sActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
+MessageNameHandle sSceneManagerServiceActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 
 const char* const kEventNames[kActingEventCount] = {
     "TimedPayloadFive",
@@ -294,7 +296,7 @@ ZefResult ZNSceneManagerService::HandleMessage(TaskMessage* message)
         CleanUp();
         return Service::HandleMessage(message);
     }
-    if (ZefIsMessage(id, sActingTrigger)) {
+    if (ZefIsMessage(id, sSceneManagerServiceActingTrigger)) {
         const auto* trigger = static_cast<const ActingTriggerMessage*>(message);
         OnActingTrigger(trigger->m_Event, trigger->m_Actor);
         return S_OK;
@@ -310,13 +312,36 @@ void ZNSceneManagerService::StartUp()
         m_Used[i] = false;
     }
     m_Top = kActorSlotCount - 1;
-    const int16_t id = sActingTrigger.GetId(true);
+    const int16_t id = sSceneManagerServiceActingTrigger.GetId(true);
     if (MessageRegistrationService* registry = MessageRegistrationService::Get(); registry != nullptr && id != -1) {
         const uint16_t interest = uint16_t(id);
         if (ZefFailed(registry->RegisterInterest(this, &interest, &m_Interest)))
             *ZefGetLogStream(kZefLogGameSet, kZefLogWarning) << "ZNSceneManagerService: no interest in acting\n";
     }
-    // The in-engine movie scenes are filed by the movie player's loader through FileScene.
+    FileScenes();
+}
+
+void ZNSceneManagerService::FileScenes()
+{
+    uint32_t iterator = 0;
+    ZefPtr<XDataResource> resource;
+    // The walk ends with the resources; a refused scene logs and the others are still filed.
+    while (ZNGetNextDataResource(&iterator, &resource)) {
+        if (resource->GetKind() != kDRK_Container)
+            continue;
+        XContainer* record = resource->GetContainer();
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&EFMV_MovieContainer::sClass))
+            continue;
+        const auto* movie = static_cast<const EFMV_MovieContainer*>(record);
+        // The cast members, in cast order, are the movie's tracks named by their tags.
+        std::vector<std::string> cast;
+        const uint32_t tracks = std::min<uint32_t>(movie->m_Track.GetCount(), uint32_t(kSceneCastPlaces) + 1);
+        for (uint32_t i = 0; i < tracks; ++i) {
+            const EFMV_TrackContainer* track = movie->m_Track[i];
+            cast.emplace_back(track != nullptr ? track->m_Tag.c_str() : "");
+        }
+        (void)FileScene(resource->GetName(), cast);
+    }
 }
 
 void ZNSceneManagerService::CleanUp()

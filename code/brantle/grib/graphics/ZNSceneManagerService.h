@@ -87,6 +87,9 @@ public:
     // the cast places, or whose cast names end in a rule word whose number is missing, is
     // refused (E_INVALIDARG, one log line).
     ZefResult FileScene(const char* name, const std::vector<std::string>& castNames);
+    // Files every movie among the data values, named by its value's name, its cast by its tracks'
+    // tags; done once as the service starts, with the data loaded then.
+    void FileScenes();
     const std::vector<SceneEntry>& GetScenes(int32_t event) const { return m_Lists[event]; }
     static CastRequirement ParseCastName(const char* name, bool* complete);
 

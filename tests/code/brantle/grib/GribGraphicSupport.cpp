@@ -31,7 +31,39 @@ bool RecordingScenePlayer::PlayScene(const char* scene, const uint8_t (&cast)[kS
     return true;
 }
 
+uint32_t RecordingParticles::CreateParticleEffect(const XVector3& position, const char* effect, TaskId)
+{
+    Made.emplace_back(effect);
+    Positions.push_back(position);
+    Suspended.push_back(false);
+    Deleted.push_back(false);
+    return uint32_t(Made.size());
+}
+
+uint32_t RecordingParticles::CreateParticleEffectAt(XGraphicalInstanceCore* instance, const char*, const char* effect,
+                                                    TaskId owner)
+{
+    const float* p = instance != nullptr ? instance->GetPosition() : nullptr;
+    return CreateParticleEffect(p != nullptr ? XVector3{p[0], p[1], p[2]} : XVector3{}, effect, owner);
+}
+
+void RecordingParticles::SuspendParticleEffect(uint32_t effect, bool suspended)
+{
+    if (effect >= 1 && effect <= Made.size())
+        Suspended[effect - 1] = suspended;
+}
+
+void RecordingParticles::DeleteParticleEffect(uint32_t effect)
+{
+    if (effect >= 1 && effect <= Made.size())
+        Deleted[effect - 1] = true;
+}
+
 GribGraphicFixture::GribGraphicFixture()
+    // A model for the Gribs to wear, their shadow and the carrier of their ripples.
+    : m_Models({{"JetpackHat", "jetpackhat.zef", 47, 8},
+                {"Test.Shadow", "shadow.zef", 47, 8},
+                {"Random.Root", "random_root.zef", 47, 8}})
 {
     EXPECT_EQ(m_Data->AddResource(XString("Opt.VoicesOn"), uint32_t(1), 14, 0), S_OK);
 
@@ -41,6 +73,7 @@ GribGraphicFixture::GribGraphicFixture()
     ZNSetCameraDirector(&m_Camera);
     ZNSetGribVoice(&m_Voice);
     ZNSetGribScenePlayer(&m_Player);
+    ZNSetParticleEffects(&m_Particles);
 }
 
 GribGraphicFixture::~GribGraphicFixture()
@@ -51,4 +84,5 @@ GribGraphicFixture::~GribGraphicFixture()
     m_Scenes.Reset();
     ZNSetGribVoice(nullptr);
     ZNSetGribScenePlayer(nullptr);
+    ZNSetParticleEffects(nullptr);
 }

@@ -51,6 +51,22 @@ public:
     std::vector<int32_t> Stopped;
 };
 
+// Every particle effect asked for, with what became of it.
+class RecordingParticles : public ZNParticleEffects
+{
+public:
+    uint32_t CreateParticleEffect(const XVector3& position, const char* effect, TaskId) override;
+    uint32_t CreateParticleEffectAt(XGraphicalInstanceCore* instance, const char* locator, const char* effect,
+                                    TaskId owner) override;
+    void SuspendParticleEffect(uint32_t effect, bool suspended) override;
+    void DeleteParticleEffect(uint32_t effect) override;
+
+    std::vector<std::string> Made;
+    std::vector<XVector3> Positions;
+    std::vector<bool> Suspended;
+    std::vector<bool> Deleted;
+};
+
 class GribGraphicFixture : public GribFixture
 {
 protected:
@@ -62,4 +78,5 @@ protected:
     FixedCamera m_Camera;
     RecordingVoice m_Voice;
     RecordingScenePlayer m_Player;
+    RecordingParticles m_Particles;
 };

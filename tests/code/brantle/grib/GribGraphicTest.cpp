@@ -5,11 +5,26 @@
 #include "tests/code/brantle/grib/GribGraphicSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/grib/graphics/GribLabel.h"
+#include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
+
+// Stands in for the HUD's label over a Grib: registered under the label's class GUID.
+class GribLabelProbe : public Entity, public GribLabel
+{
+    ZEF_DECLARE_CLASS(GribLabelProbe, Entity, "{9c4e2a61-5d38-4f0b-a7c1-3e6b8d02f5a9}")
+public:
+    void SetGrib(int32_t slot) override { Slot = slot; }
+    int32_t Slot = -1;
+};
+ZEF_IMPLEMENT_CLASS(GribLabelProbe, Entity)
 
 namespace {
 
@@ -115,6 +130,237 @@ TEST_F(GribGraphic, ACameraWithinTenUnitsOfThePointAboveAGribHidesIt)
     Frame(graphic);
     EXPECT_EQ(graphic->GetHideFlags(), 0);
     EXPECT_TRUE(graphic->GetModel()->IsVisible());
+}
+
+// An attachment record named in the data: its mesh, type, face switches and offset entries.
+ZefPtr<ZNFE_GribAttachments> AttachmentCaseRecord(XDataResourceManager* data, const char* name, const char* mesh,
+                                                  AttachmentTypeEnum type, bool glasses, bool tash)
+{
+    ZefPtr<ZNFE_GribAttachments> record(
+        static_cast<ZNFE_GribAttachments*>(ZNFE_GribAttachments::sClass.CreateInstance()));
+    record->m_MeshID = mesh;
+    record->SetType(type);
+    record->SetGlasses(glasses);
+    record->SetTash(tash);
+    record->SetEyebrow(false);
+    for (int i = 0; i < 2; ++i) {
+        ZefPtr<ZNFE_AttachmentOffsets> offset(
+            static_cast<ZNFE_AttachmentOffsets*>(ZNFE_AttachmentOffsets::sClass.CreateInstance()));
+        offset->SetPositionOffset({0.0f, 1.0f + float(i), 0.5f});
+        offset->SetScaleOffset({1.5f, 1.5f, 1.5f});
+        offset->SetOrientationOffset({0.0f, 0.25f * float(i), 0.0f});
+        EXPECT_EQ(record->m_Offsets.Append(offset.Get()), S_OK);
+    }
+    EXPECT_EQ(data->AddResource(XString(name), static_cast<XContainer*>(record.Get()), 14, 0), S_OK);
+    return record;
+}
+
+TEST_F(GribGraphic, AHatSitsOnTheHatLocatorAtItsOffsetAndHidesWithTheGrib)
+{
+    (void)AttachmentCaseRecord(m_Data, "Att.TopHat", "JetpackHat", kAttachmentHat, false, true);
+    (void)AttachmentCaseRecord(m_Data, "Att.Specs", "JetpackHat", kAttachmentGlasses, true, true);
+    (void)AttachmentCaseRecord(m_Data, "Att.Tash", "JetpackHat", kAttachmentMustache, true, true);
+    GameDataWriteHandle handle;
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Hat("Att.TopHat:1");
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Glasses("None");
+    // What the Grib leaves out (or sets to "None") its team gives, unless the hat forbids it.
+    ZNGetTeamDataForWrite(0, &handle)->SetATT_Glasses("Att.Specs");
+    ZNGetTeamDataForWrite(0, &handle)->SetATT_Tash("Att.Tash");
+    ZNGetTeamDataForWrite(0, &handle)->SetATT_Hat("Att.Missing");
+
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    XMeshInstance* model = graphic->GetModel();
+    XGraphicalInstanceCore* hat = graphic->GetHat();
+    ASSERT_NE(hat, nullptr);
+    EXPECT_EQ(graphic->GetGlasses(), nullptr); // the hat has no room for glasses
+    ASSERT_NE(graphic->GetMoustache(), nullptr);
+    EXPECT_TRUE(graphic->HatHides());
+    EXPECT_TRUE(graphic->HatHidesWithFace());
+    EXPECT_EQ(graphic->HatShowsEyebrows(), 0);
+    EXPECT_EQ(hat->GetParent(), model);
+    // Placed at offset entry 1 below the model's hat locator.
+    const float* p = hat->GetPosition();
+    EXPECT_EQ(XVector3(p[0], p[1], p[2]), XVector3(0.0f, 2.0f, 0.5f));
+    EXPECT_FLOAT_EQ(hat->GetScale()[0], 1.5f);
+    EXPECT_FLOAT_EQ(hat->GetRotation()[1], 0.25f);
+    Frame(graphic);
+    XMatrix43 locator;
+    ASSERT_EQ(model->GetNodeMatrix("HatLocator", &locator), S_OK);
+    XMatrix43 world;
+    ASSERT_EQ(hat->GetLocalMatrix(&world), S_OK);
+    XMatrix43 at;
+    at.SetTranslation(0.0f, 2.0f, 0.5f);
+    at.Multiply(at, locator);
+    const XVector3 expected = at.T;
+    EXPECT_NEAR(world.T.x, expected.x, 1e-3f);
+    EXPECT_NEAR(world.T.y, expected.y, 1e-3f);
+    EXPECT_NEAR(world.T.z, expected.z, 1e-3f);
+
+    // Hiding the Grib hides what it wears; showing it gives them back.
+    graphic->SetHideFlags(kGribHidePayload);
+    EXPECT_FALSE(hat->IsVisible());
+    EXPECT_FALSE(graphic->GetMoustache()->IsVisible());
+    graphic->SetHideFlags(~kGribHidePayload);
+    EXPECT_TRUE(hat->IsVisible());
+    EXPECT_TRUE(graphic->GetMoustache()->IsVisible());
+    // A face hidden by a weapon hides the moustache and (the hat leaving room for it) the hat too.
+    graphic->HideAccessories(false, true);
+    EXPECT_FALSE(hat->IsVisible());
+    graphic->ShowAccessories(false, true);
+    EXPECT_TRUE(hat->IsVisible());
+}
+
+TEST_F(GribGraphic, AnAttachmentWhoseRecordOrMeshIsMissingIsLeftOut)
+{
+    (void)AttachmentCaseRecord(m_Data, "Att.NoMesh", "NoSuchMesh", kAttachmentPartialHat, true, false);
+    EXPECT_EQ(m_Data->AddResource(XString("Att.NotARecord"), int32_t(3), 14, 0), S_OK);
+    GameDataWriteHandle handle;
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Hat("Att.NoMesh:7");
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Glasses("Att.NotARecord");
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Tash("Att.Tash"); // the partial hat leaves no room
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Gloves("Att.NoMesh");
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    EXPECT_EQ(graphic->GetHat(), nullptr);
+    EXPECT_EQ(graphic->GetGlasses(), nullptr);
+    EXPECT_EQ(graphic->GetMoustache(), nullptr);
+    // The record still tells what the hat hides.
+    EXPECT_FALSE(graphic->HatHides());
+    EXPECT_TRUE(graphic->HatHidesWithFace());
+    graphic->SetHideFlags(kGribHideAbducted);
+    graphic->SetHideFlags(~kGribHideAbducted);
+    EXPECT_EQ(graphic->GetHatHideCount(), 0);
+    EXPECT_EQ(graphic->GetFaceHideCount(), 0);
+}
+
+TEST_F(GribGraphic, TheActiveGribFlyingOverTheGroundCastsThreeFadingShadows)
+{
+    BuildGround();
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    ASSERT_EQ(ZNGribGraphicEntity::GetActive(), graphic);
+    struct Case
+    {
+        ZNGribPhysicsStateEnum Physics;
+        float Height;
+        bool Shown;
+    };
+    const Case cases[] = {
+        {kGPS_Ballistic, 50.0f, true},
+        {kGPS_Override, 1.6f, true},     // close: fading in
+        {kGPS_Ambulatory, 50.0f, false}, // not flying
+        {kGPS_Ballistic, 0.5f, false},   // on the ground
+    };
+    for (const Case& c : cases) {
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(0, &handle);
+        d->SetPhysicsState(c.Physics);
+        d->SetPosition({0.0f, c.Height, 0.0f});
+        Frame(graphic);
+        // The ground the sweep met, in tenths of a unit below the Grib (the land's top is near 0).
+        const float ground = graphic->GetShadowBlob(0)->GetPosition()[1];
+        EXPECT_NEAR(ground, 0.0f, 0.5f) << c.Height;
+        const float steps = std::round((c.Height - ground) * 10.0f);
+        float shade = (3000.0f - steps) / 3000.0f * (steps < 20.0f ? steps * 0.05f : 1.0f);
+        for (int32_t i = 0; i < 3; ++i) {
+            XGraphicalInstanceCore* blob = graphic->GetShadowBlob(i);
+            ASSERT_NE(blob, nullptr);
+            EXPECT_EQ(blob->IsVisible(), c.Shown) << c.Height << " blob " << i;
+            if (c.Shown) {
+                EXPECT_EQ(blob->GetPosition()[1], ground);
+                EXPECT_NEAR(blob->GetScale()[0], 0.5f * shade, 1e-4f) << c.Height << " blob " << i;
+                EXPECT_NEAR(blob->GetScale()[2], shade, 1e-4f) << c.Height << " blob " << i;
+            }
+            shade *= 0.9f;
+        }
+    }
+}
+
+TEST_F(GribGraphic, AWadingGribRipplesTheWaterAheadOfItAndStopsWhenStill)
+{
+    ASSERT_EQ(ZNSetDataFloat("Water.Level", 20.0f), S_OK);
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    ASSERT_EQ(m_Particles.Made.size(), 1u);
+    EXPECT_EQ(m_Particles.Made[0], "ZNP_WadeRipples");
+    EXPECT_TRUE(m_Particles.Suspended[0]);
+    struct Case
+    {
+        float Height;
+        XVector3 Velocity;
+        bool Ripples;
+    };
+    const Case cases[] = {
+        {10.0f, {0.1f, 0.0f, 0.0f}, true},  // knee deep and walking
+        {10.0f, {0.0f, 0.0f, 0.0f}, false}, // standing still
+        {1.0f, {0.1f, 0.0f, 0.0f}, false},  // under water
+        {21.4f, {0.0f, 0.0f, 0.1f}, true},  // just wet
+        {22.0f, {0.0f, 0.0f, 0.1f}, false}, // dry
+    };
+    for (const Case& c : cases) {
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(0, &handle);
+        d->SetPosition({5.0f, c.Height, 0.0f});
+        d->SetVelocity(c.Velocity);
+        Frame(graphic);
+        EXPECT_EQ(graphic->AreRipplesOn(), c.Ripples) << c.Height;
+        EXPECT_EQ(m_Particles.Suspended[0], !c.Ripples) << c.Height;
+        if (c.Ripples) {
+            const float* at = graphic->GetRippleCarrier()->GetPosition();
+            EXPECT_FLOAT_EQ(at[0], 5.0f + 80.0f * c.Velocity.x);
+            EXPECT_FLOAT_EQ(at[1], SnapToOddSixteenth(20.0f) + 0.1f);
+        }
+    }
+    m_Manager->RemoveAllTasks();
+    EXPECT_TRUE(m_Particles.Deleted[0]);
+}
+
+TEST_F(GribGraphic, TheLightAboveASickGribTakesTheSickColour)
+{
+    const Color4ub green{0, 255, 0, 255};
+    ASSERT_EQ(m_Data->AddResource(XString("Sick.Colour"), &green, 14, 0), S_OK);
+    ZNGribGraphicEntity* graphic = Graphic(2);
+    const XPointLight* light = graphic->GetLight();
+    ASSERT_NE(light, nullptr);
+    Frame(graphic);
+    EXPECT_EQ(light->m_Position, Grib(2)->GetPosition() + XVector3(0.0f, 10.0f, 0.0f));
+    EXPECT_EQ(light->m_DiffuseColor, XVector3(0.8f, 0.8f, 0.75f)); // the global light untinted
+    {
+        GameDataWriteHandle handle;
+        ZNGetGribDataForWrite(2, &handle)->SetPoisonRate(5);
+    }
+    // The tint comes on by a twentieth an update.
+    for (int i = 0; i < 20; ++i)
+        Frame(graphic);
+    EXPECT_NEAR(light->m_DiffuseColor.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(light->m_DiffuseColor.y, 0.8f * 2.0f, 1e-5f);
+    EXPECT_NEAR(light->m_DiffuseColor.z, 0.0f, 1e-5f);
+}
+
+TEST_F(GribGraphic, HopAndFlightLandingsRaiseTheirPoofs)
+{
+    ZNGribGraphicEntity* graphic = Graphic(1);
+    m_Particles.Made.clear();
+    m_Particles.Positions.clear();
+    graphic->PostAnimEvent(8, 0.1f);
+    graphic->PostAnimEvent(15, 0.0f);
+    Frame(graphic);
+    ASSERT_EQ(m_Particles.Made.size(), 2u);
+    EXPECT_EQ(m_Particles.Made[0], "ZNP_Grib_Hop_Poof");
+    EXPECT_EQ(m_Particles.Made[1], "ZNP_Grib_Land_Poof");
+    EXPECT_EQ(m_Particles.Positions[0], Grib(1)->GetPosition());
+}
+
+TEST_F(GribGraphic, EachGribHasTheHudsLabelAsItsChildToldItsSlot)
+{
+    ASSERT_TRUE(GribLabelProbe::kClassGuid == kGribHealthNameEntityGuid);
+    ZNGribGraphicEntity* graphic = Graphic(5);
+    const TaskId labelTask = graphic->GetLabelTask();
+    ASSERT_NE(labelTask, kNoTask);
+    auto* label = dynamic_cast<GribLabelProbe*>(m_Manager->GetTask(labelTask));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Slot, 5);
+    EXPECT_EQ(m_Manager->GetFirstChildTask(graphic->GetTaskId()), labelTask);
+    // It goes with the Grib's graphic.
+    m_Manager->RemoveTask(graphic->GetTaskId());
+    EXPECT_EQ(m_Manager->GetTask(labelTask), nullptr);
 }
 
 TEST_F(GribGraphic, TheClassicVoiceIsTheClassicBankAndSilenceWithVoicesOff)

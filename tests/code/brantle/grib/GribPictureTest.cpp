@@ -10,6 +10,7 @@
 #include "tests/support/RequireTool.h"
 
 #include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/instances/XMeshResource.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/XFileStorage.h"
@@ -136,11 +137,11 @@ protected:
 TEST_F(GribPicture, AGribStandingOnTheGroundMatchesItsReferencePicture)
 {
     ASSERT_EQ(ZefSaveObject((m_Folder + "ground.zef").c_str(), GroundSlab().Get()), S_OK);
-    // The Grib drawn unlit: the game's lights come with its effects, which are not built yet, and a
-    // lit model without them draws black.
+    // The Grib drawn lit, its colours coming from its materials, by a sun the renderer gathers
+    // once the camera's layer exists.
     const std::string model = (std::filesystem::path(ZEF_DATA_DIR) / "Objects" / "kqgrib.zef").string();
     const ZefMeshFileResourceRow rows[] = {{"Ground", kSection, 0, "ground.zef", 0, nullptr},
-                                           {"KQ.Grib", kSection, 0, model.c_str(), 0, nullptr}};
+                                           {"KQ.Grib", kSection, 0, model.c_str(), XMeshResource::kFlagLit, nullptr}};
     ASSERT_EQ(m_Grm->RegisterMeshFileResources(rows, 2), S_OK);
     ASSERT_EQ(m_Grm->LoadSection(kSection), S_OK);
 
@@ -165,6 +166,8 @@ TEST_F(GribPicture, AGribStandingOnTheGroundMatchesItsReferencePicture)
     ASSERT_EQ(camera->SetUp({0.0f, 1.0f, 0.0f}), S_OK);
     ASSERT_EQ(m_Manager->SetLayerCount(1), S_OK);
     ASSERT_EQ(m_Manager->SetLayerCamera(0, static_cast<ZefObjectBase*>(camera.Get())), S_OK);
+    // Lights reach the frame through the renderer's gathered scene, rebuilt after they change.
+    ASSERT_EQ(m_Render->RebuildGatherScene(), S_OK);
 
     // Kept in the test's temporary folder so that a failing frame can be looked at.
     const std::string frame = ::testing::TempDir() + "grib_standing.ppm";

@@ -4,6 +4,7 @@
 
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/world/EFMV_MovieContainer.h"
 #include "code/brantle/grib/GribMessages.h"
 
 namespace {
@@ -57,6 +58,57 @@ TEST_F(SceneManager, AScenesNameFilesItUnderEveryEventItHoldsWithItsVariant)
     // The variant is read where the event's name would end, from the start of the scene's name.
     EXPECT_EQ(m_Scenes->GetScenes(8)[0].Variant, 4);
     EXPECT_EQ(m_Scenes->GetScenes(kIdle)[0].Variant, 4);
+}
+
+// A movie of tracks tagged with the cast names (a null track for an empty name), kept as a data value.
+void AddSceneMovie(XDataResourceManager* data, const char* name, const std::vector<const char*>& tags)
+{
+    ZefPtr<EFMV_MovieContainer> movie(static_cast<EFMV_MovieContainer*>(EFMV_MovieContainer::sClass.CreateInstance()));
+    for (const char* tag : tags) {
+        ZefPtr<EFMV_TrackContainer> track;
+        if (tag != nullptr) {
+            track = ZefPtr<EFMV_TrackContainer>(
+                static_cast<EFMV_TrackContainer*>(EFMV_TrackContainer::sClass.CreateInstance()));
+            track->m_Tag = tag;
+        }
+        EXPECT_EQ(movie->m_Track.Append(track.Get()), S_OK);
+    }
+    EXPECT_EQ(data->AddResource(XString(name), static_cast<XContainer*>(movie.Get()), 14, 0), S_OK) << name;
+}
+
+TEST_F(SceneManager, TheMoviesAmongTheDataAreFiledByNameWithTheirTracksAsTheCastWhenTheServiceStarts)
+{
+    AddSceneMovie(m_Data, "Idle2Wave", {"CritThreat", "Near0,3"});
+    AddSceneMovie(m_Data, "sick1", {nullptr});
+    AddSceneMovie(m_Data, "Death1Crowd", std::vector<const char*>(31, "Anyone")); // too large: refused
+    AddSceneMovie(m_Data, "Poisoned1", {"See"});                                  // number missing: refused
+    AddSceneMovie(m_Data, "NoEventHere", {"Anyone"});
+    EXPECT_EQ(m_Data->AddResource(XString("Idle9NotAMovie"), int32_t(1), 14, 0), S_OK);
+    {
+        // Another kind of record under an event's name is no scene either.
+        ZefPtr<EFMV_TrackContainer> track(
+            static_cast<EFMV_TrackContainer*>(EFMV_TrackContainer::sClass.CreateInstance()));
+        EXPECT_EQ(m_Data->AddResource(XString("Idle8Track"), static_cast<XContainer*>(track.Get()), 14, 0), S_OK);
+    }
+    // A fresh service files what the data holds as it starts.
+    m_Manager->RemoveTask(m_Scenes->GetTaskId());
+    m_Scenes = ZefPtr<ZNSceneManagerService>(
+        static_cast<ZNSceneManagerService*>(ZNSceneManagerService::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(m_Scenes.Get()), kNoTask);
+
+    const std::vector<SceneEntry>& idle = m_Scenes->GetScenes(kIdle);
+    ASSERT_EQ(idle.size(), 1u);
+    EXPECT_STREQ(idle[0].Name.c_str(), "Idle2Wave");
+    EXPECT_EQ(idle[0].Variant, 2);
+    ASSERT_EQ(idle[0].Cast.size(), 2u);
+    EXPECT_EQ(idle[0].Cast[0].Flags, uint32_t(kCastCrit | kCastThreat));
+    EXPECT_EQ(idle[0].Cast[1].Flags, uint32_t(kCastNear));
+    EXPECT_EQ(idle[0].Cast[1].NearFactor, 3);
+    // Event names match in any case.
+    ASSERT_EQ(m_Scenes->GetScenes(8).size(), 1u);
+    EXPECT_EQ(m_Scenes->GetScenes(8)[0].Cast.size(), 1u);
+    EXPECT_TRUE(m_Scenes->GetScenes(14).empty());
+    EXPECT_TRUE(m_Scenes->GetScenes(33).empty());
 }
 
 TEST_F(SceneManager, CastNamesGiveRulesReferencesAndTheNearFactor)

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kRopeShotsHalfPi = 1.5707964f;
 
 class NinjaRopeShots : public UtilityFixture
 {
@@ -40,7 +40,7 @@ protected:
         {
             GameDataWriteHandle edit;
             GribDataContainer* d = ZNGetGribDataForWrite(0, &edit);
-            d->SetOrientation({0.0f, kHalfPi, 0.0f});
+            d->SetOrientation({0.0f, kRopeShotsHalfPi, 0.0f});
             d->SetWeaponAngle(0.8f);
         }
         RunTicks(1);
@@ -133,7 +133,7 @@ TEST_F(NinjaRopeShots, AHookOutOfRangeRetracts)
     StartRope(3);
     {
         GameDataWriteHandle edit;
-        ZNGetGribDataForWrite(0, &edit)->SetOrientation({0.0f, -kHalfPi, 0.0f}); // away from the wall
+        ZNGetGribDataForWrite(0, &edit)->SetOrientation({0.0f, -kRopeShotsHalfPi, 0.0f}); // away from the wall
     }
     Press();
     for (int i = 0; i < 40 && m_Rope->GetState() == kRopeHookFlying; ++i)
