@@ -78,7 +78,6 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"OilDrum.Deleted", &GameLogicService::OnOilDrumDeleted},
     {"Payload.Deleted", &GameLogicService::OnPayloadDeleted},
     {"Bubble.Deleted", &GameLogicService::OnBubbleDeleted},
-    {"Telepad.Deleted", &GameLogicService::OnTelepadDeleted},
     {"Bubble.Created", &GameLogicService::OnBubbleCreated},
     {"MineFactory.Deleted", &GameLogicService::OnMineFactoryDeleted},
     {"GameLogic.AddMeToDeathQueue", &GameLogicService::OnAddMeToDeathQueue},
@@ -375,11 +374,6 @@ void GameLogicService::OnPayloadDeleted(TaskMessage* message)
 void GameLogicService::OnBubbleDeleted(TaskMessage* message)
 {
     RemoveFirst(&m_aBubbles, static_cast<IntMessage*>(message)->GetValue());
-}
-
-void GameLogicService::OnTelepadDeleted(TaskMessage* message)
-{
-    RemoveFirst(&m_aTelepads, static_cast<IntMessage*>(message)->GetValue());
 }
 
 void GameLogicService::OnBubbleCreated(TaskMessage* message)
