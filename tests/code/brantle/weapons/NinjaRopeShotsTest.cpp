@@ -6,6 +6,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/weapons/NinjaRopeUtilityLogicEntity.h"
+#include "code/brantle/weapons/graphics/NinjaRopeUtilityGraphicalEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -143,6 +144,73 @@ TEST_F(NinjaRopeShots, AHookOutOfRangeRetracts)
     EXPECT_EQ(Heard("NinjaRope.Retracted"), 1);
     m_Manager->RemoveTask(m_Rope->GetTaskId());
     EXPECT_EQ(Heard("GameLogic.DecrementInventory.Id 35"), 0) << "never struck: not charged";
+}
+
+struct RopeAnglesCase
+{
+    XVector3 Direction;
+    float Pitch;
+    float Yaw;
+};
+
+TEST(RopePicture, ASegmentTurnsAlongItsDirectionAndStretchesAQuarterOfItsLength)
+{
+    const RopeAnglesCase cases[] = {{{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f},        {{0.0f, 5.0f, 0.0f}, kHalfPi, 0.0f},
+                                    {{0.0f, 0.0f, -2.0f}, 0.0f, 0.0f},       {{0.0f, 0.0f, 2.0f}, 0.0f, 3.1415927f},
+                                    {{3.0f, 0.0f, 0.0f}, 0.0f, -kHalfPi},    {{-3.0f, 0.0f, 0.0f}, 0.0f, kHalfPi},
+                                    {{0.0f, -1.0f, -1.0f}, -0.785398f, 0.0f}};
+    for (const RopeAnglesCase& c : cases) {
+        const XVector3 angles = NinjaRopeUtilityGraphicalEntity::DirectionAngles(c.Direction);
+        EXPECT_NEAR(angles.x, c.Pitch, 1e-4f) << c.Direction.x << " " << c.Direction.y << " " << c.Direction.z;
+        EXPECT_NEAR(angles.y, c.Yaw, 1e-4f) << c.Direction.x << " " << c.Direction.y << " " << c.Direction.z;
+        EXPECT_EQ(angles.z, 0.0f);
+    }
+    const RopeSegmentPose pose = NinjaRopeUtilityGraphicalEntity::SegmentPose({0.0f, 0.0f, 0.0f}, {0.0f, 40.0f, 0.0f});
+    EXPECT_EQ(pose.Position, (XVector3{0.0f, 20.0f, 0.0f}));
+    EXPECT_EQ(pose.Scale, (XVector3{1.0f, 1.0f, 10.0f}));
+}
+
+TEST_F(NinjaRopeShots, ThePictureDrawsTheRopeFromTheHookToTheHandAndClearsItOnLettingGo)
+{
+    StartRope(-1);
+    auto picture = AddGraphic<NinjaRopeUtilityGraphicalEntity>(m_Rope->GetTaskId());
+    (void)picture->Update(0);
+    EXPECT_FALSE(picture->IsHookShown());
+    EXPECT_TRUE(picture->GetSegments().empty());
+
+    Press();
+    ASSERT_EQ(m_Rope->GetState(), kRopeHookFlying);
+    RunTicks(1);
+    (void)picture->Update(0);
+    EXPECT_TRUE(picture->IsHookShown());
+    ASSERT_EQ(picture->GetSegments().size(), 1u) << "one segment while the hook flies";
+    const XVector3 hand = Grib(0)->GetPosition(); // no weapon accessory reports a launch point here
+    const XVector3 flying = m_Rope->GetSwing().GetPoints().front().Position;
+    EXPECT_EQ(picture->GetSegments()[0].Position, (flying + hand) * 0.5f);
+    EXPECT_EQ(picture->GetHook().Position, flying);
+    EXPECT_EQ(m_Graphics.m_Trails, std::vector<std::string>{"Weapon.Trail"});
+    EXPECT_EQ(m_World.m_Sounds, std::vector<std::string>{"NinjaRopeFire"});
+
+    for (int i = 0; i < 50 && m_Rope->GetState() == kRopeHookFlying; ++i)
+        RunTicks(1);
+    ASSERT_EQ(m_Rope->GetState(), kRopeSwinging);
+    (void)picture->Update(0);
+    const std::vector<RopePoint>& points = m_Rope->GetSwing().GetPoints();
+    ASSERT_EQ(picture->GetSegments().size(), points.size());
+    const RopeSegmentPose expected =
+        NinjaRopeUtilityGraphicalEntity::SegmentPose(points.front().Position, Grib(0)->GetPosition());
+    EXPECT_EQ(picture->GetSegments().back().Position, expected.Position);
+    EXPECT_EQ(picture->GetHook().Rotation, picture->GetSegments().front().Rotation);
+    EXPECT_EQ(m_Graphics.m_TrailEnds.back(), points.back().Position);
+    EXPECT_EQ(m_World.m_Sounds, (std::vector<std::string>{"NinjaRopeFire", "NinjaRopeImpact"}));
+
+    Press(); // lets go
+    ASSERT_EQ(m_Rope->GetState(), kRopeReady);
+    (void)picture->Update(0);
+    EXPECT_FALSE(picture->IsHookShown());
+    EXPECT_TRUE(picture->GetSegments().empty());
+    EXPECT_FALSE(picture->HasTrail());
+    EXPECT_EQ(m_Graphics.m_FinishedTrails.size(), 1u);
 }
 
 } // namespace
