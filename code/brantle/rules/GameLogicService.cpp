@@ -11,8 +11,10 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/rules/ActiveObjectRegistrationService.h"
+#include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSourceEntity.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -191,9 +193,11 @@ ZefResult GameLogicService::HandleMessage(TaskMessage* message)
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
         StartUp();
+        SetWeaponCrateCollector(&CrateLogicEntity::CollectByMelee);
         return S_OK;
     }
     if (id == kMsgCleanUp) {
+        SetWeaponCrateCollector(nullptr);
         m_hNoDropActivity.Reset();
         m_Interests.clear();
         m_EndingInterests.clear();

@@ -73,8 +73,8 @@ public:
     // false when it has none to give.
     virtual bool GetObjectPosition(TaskId, XVector3*) { return false; }
     // When the task is a crate, collects it for the active Grib by weapon and
-    // answers true; false for anything else.
-    virtual bool CollectCrateByWeapon(TaskId) { return false; }
+    // answers true; false for anything else. By default the crates' own collector decides.
+    virtual bool CollectCrateByWeapon(TaskId crate);
     // The tail nail's dirt ball at the position, holding the Grib.
     virtual void CreateDirtBall(const XVector3&, TaskId) {}
 
@@ -89,6 +89,11 @@ public:
     virtual void StopLoopSound(uint32_t) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
 };
+
+// The crates live above the weapons: the rules install what a melee blow on a crate does (true:
+// the task was a crate and is taken care of), null when their match ends.
+using WeaponCrateCollector = bool (*)(TaskId crate);
+void SetWeaponCrateCollector(WeaponCrateCollector collector);
 
 // Installs the provider (null: back to the answers above).
 void SetWeaponWorld(WeaponWorld* world);

@@ -11,6 +11,7 @@
 #include "code/brantle/rules/CrateContents.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/graphics/CrateGraphicEntity.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -415,6 +416,75 @@ TEST_F(CrateTest, TheGraphicWaitsForADelayedCrateAndFollowsItWithoutADisplay)
     // It ends with its crate.
     ASSERT_EQ(Crate()->RemoveTask(), S_OK);
     EXPECT_EQ(m_Kernel.m_Manager->GetTask(graphic->GetTaskId()), nullptr);
+}
+
+TEST_F(CrateTest, ACrateOnARopeSwingsAboveItsHoldAndTellsTheRopeWhenItGoes)
+{
+    Hear("NinjaRope.Kill");
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<WorldTestRope> rope(static_cast<WorldTestRope*>(WorldTestRope::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(rope.Get()), kNoTask);
+    const float radius = Crate()->GetRadius();
+    EXPECT_EQ(Crate()->GetRopeCatchRadius(), radius * 0.5f);
+    Crate()->AttachToRope(rope->GetTaskId(), 77);
+    EXPECT_EQ(Crate()->GetRopeRadius(), radius * 2.0f);
+    EXPECT_EQ(Crate()->GetRopeCatchRadius(), radius) << "the rope's sphere takes the crate's size";
+    const XVector3 before = Crate()->GetPosition();
+    Tick();
+    ASSERT_GE(rope->m_Calls, 1);
+    EXPECT_EQ(rope->m_Heading, 77u);
+    const float steps = float(rope->m_Calls);
+    EXPECT_EQ(Crate()->GetPosition(), (before + XVector3{steps, 10.0f * steps, 0.0f})) << "held 10 above the hold";
+    EXPECT_EQ(Crate()->GetRopeEndPosition(), Crate()->GetPosition());
+
+    int16_t endSwing = -1;
+    ASSERT_EQ(m_Registry->FindMessage("NinjaRope.EndSwing", &endSwing), S_OK);
+    VectorMessage letGo(uint16_t(endSwing), XVector3{0.25f, 0.0f, 0.0f});
+    Broadcast(&letGo);
+    EXPECT_EQ(Crate()->GetRope(), kNoTask);
+    EXPECT_EQ(Crate()->GetVelocity(), (XVector3{0.25f, 0.0f, 0.0f}));
+    EXPECT_EQ(Crate()->GetRopeRadius(), radius);
+    EXPECT_EQ(Count("NinjaRope.Kill"), 0);
+
+    Crate()->AttachToRope(rope->GetTaskId(), 77);
+    SetInt("Crate.Index", -1);
+    int16_t remove = -1;
+    ASSERT_EQ(m_Registry->FindMessage("Crate.Delete", &remove), S_OK);
+    IntMessage gone(uint16_t(remove), Crate()->GetIndex());
+    Broadcast(&gone);
+    EXPECT_EQ(Crate(), nullptr);
+    EXPECT_EQ(Count("NinjaRope.Kill"), 1) << "the rope lets go of a crate that is gone";
+    m_Crates = 0;
+}
+
+TEST_F(CrateTest, ACrateLetGoBelowTheWaterSinksAway)
+{
+    SetFloat("Water.Level", 500.0f);
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<WorldTestRope> rope(static_cast<WorldTestRope*>(WorldTestRope::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(rope.Get()), kNoTask);
+    Crate()->AttachToRope(rope->GetTaskId(), 0);
+    ASSERT_EQ(rope->RemoveTask(), S_OK);
+    Tick();
+    EXPECT_EQ(Crate(), nullptr);
+    EXPECT_EQ(Count("Crate.Sunk"), 1);
+    m_Crates = 0;
+}
+
+TEST_F(CrateTest, AMeleeBlowCollectsTheCrateForTheActiveGrib)
+{
+    m_Land.m_Height = 90.0f;
+    PlaceGrib(3, 1, XVector3{0.0f, 100.0f, 300.0f});
+    m_Gribs.m_Active = 3;
+    ASSERT_NE(Create(), nullptr);
+    EXPECT_FALSE(CrateLogicEntity::CollectByMelee(kNoTask));
+    EXPECT_FALSE(GetWeaponWorld().CollectCrateByWeapon(m_Rules->GetTaskId())) << "not a crate";
+    EXPECT_NE(Crate(), nullptr);
+    EXPECT_TRUE(GetWeaponWorld().CollectCrateByWeapon(m_Id)) << "the rule service hands blows to the crates";
+    EXPECT_EQ(Crate(), nullptr);
+    EXPECT_EQ(Count("Crate.Collected"), 1);
+    EXPECT_EQ(ZNGetAllianceInventory(1)->GetAmount(kWeaponBazooka), 1);
+    m_Crates = 0;
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "tests/code/brantle/weapons/UtilityTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/weapons/NinjaRopeUtilityLogicEntity.h"
+#include "code/brantle/weapons/RopeCatchable.h"
 #include "code/brantle/weapons/graphics/NinjaRopeUtilityGraphicalEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -211,6 +213,73 @@ TEST_F(NinjaRopeShots, ThePictureDrawsTheRopeFromTheHookToTheHandAndClearsItOnLe
     EXPECT_TRUE(picture->GetSegments().empty());
     EXPECT_FALSE(picture->HasTrail());
     EXPECT_EQ(m_Graphics.m_FinishedTrails.size(), 1u);
+}
+
+// A world object the hook can catch, standing in for a crate or an oil drum.
+class RopeCatchProbe : public LogicEntity, public RopeCatchable
+{
+    ZEF_DECLARE_CLASS(RopeCatchProbe, LogicEntity, "{c3a81f5e-27d4-4b09-9e6a-5f1d0b8e4c72}")
+public:
+    void AttachToRope(TaskId rope, uint32_t value) override
+    {
+        m_Rope = rope;
+        m_State[1] = value;
+    }
+    const XVector3& GetRopeEndPosition() const override { return m_Position; }
+    float GetRopeCatchRadius() const override { return 7.5f; }
+
+    TaskId m_Rope = kNoTask;
+    uint32_t m_State[3] = {0, 0, 0};
+    XVector3 m_Position{0.0f, 0.0f, 0.0f};
+};
+ZEF_IMPLEMENT_CLASS(RopeCatchProbe, LogicEntity)
+
+TEST_F(NinjaRopeShots, AHookThatMeetsACatchableObjectHangsItOnTheRopeWhichThenSwingsIt)
+{
+    BuildGround();
+    m_World.m_Grib = AddGrib(0, {0.0f, 0.0f, 0.0f});
+    {
+        GameDataWriteHandle edit;
+        GribDataContainer* d = ZNGetGribDataForWrite(0, &edit);
+        d->SetOrientation({0.0f, kHalfPi, 0.0f});
+        d->SetWeaponAngle(0.3f);
+    }
+    RunTicks(5);
+    ASSERT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory);
+    SetValue("Ninja.NumShots", int32_t(-1));
+    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 0), S_OK);
+    m_Rope = ZefPtr<NinjaRopeUtilityLogicEntity>(
+        static_cast<NinjaRopeUtilityLogicEntity*>(NinjaRopeUtilityLogicEntity::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(m_Rope.Get()), kNoTask);
+    ZefPtr<RopeCatchProbe> probe(static_cast<RopeCatchProbe*>(RopeCatchProbe::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(probe.Get()), kNoTask);
+
+    Press();
+    ASSERT_EQ(m_Rope->GetState(), kRopeHookFlying);
+    probe->m_Position = m_Rope->GetSwing().GetPoints().front().Position + m_Rope->GetHookVelocity() * 60.0f;
+    CollisionObjectHandle sphere;
+    sphere.CreateAt(probe->m_Position, 10.0f, 16, 0);
+    sphere.SetOwner(probe->GetTaskId());
+    for (int i = 0; i < 10 && m_Rope->GetState() == kRopeHookFlying; ++i)
+        RunTicks(1);
+    ASSERT_EQ(m_Rope->GetState(), kRopeHolding);
+    EXPECT_EQ(probe->m_Rope, m_Rope->GetTaskId());
+    EXPECT_EQ(m_Rope->GetHeldObject(), probe->GetTaskId());
+    XVector3 end;
+    m_Rope->GetRopeEndPosition(&end);
+    EXPECT_EQ(end, probe->m_Position);
+    const RopePoint hold = m_Rope->GetSwing().GetPoints().front();
+    EXPECT_EQ(hold.Position, Grib(0)->GetPosition()) << "the rope now hangs from the Grib";
+
+    // The object swings on the rope's hold, at the rope's length from the Grib.
+    auto* constraint = dynamic_cast<RopeBodyConstraint*>(m_Rope.Get());
+    ASSERT_NE(constraint, nullptr);
+    XVector3 position = probe->m_Position;
+    XVector3 velocity{0.0f, 0.0f, 0.0f};
+    constraint->ConstrainBody(&position, &velocity, probe->m_State);
+    EXPECT_NE(position, probe->m_Position);
+    EXPECT_NEAR(std::sqrt((position - hold.Position).LengthSquared()), hold.Length, 0.5f);
+    sphere.Release();
 }
 
 } // namespace
