@@ -6,12 +6,14 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/rules/CrateContents.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/graphics/CrateGraphicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -485,6 +487,59 @@ TEST_F(CrateTest, AMeleeBlowCollectsTheCrateForTheActiveGrib)
     EXPECT_EQ(Count("Crate.Collected"), 1);
     EXPECT_EQ(ZNGetAllianceInventory(1)->GetAmount(kWeaponBazooka), 1);
     m_Crates = 0;
+}
+
+// The crate-spy labels as the crate's picture asks for them.
+class CrateLabelWorld : public PayloadGraphicWorld
+{
+public:
+    TaskId CreateText(TaskId, float) override { return 555; }
+    void ShowText(TaskId, const char* text, const XVector3& position, const PayloadTextColour&,
+                  const PayloadTextColour&) override
+    {
+        m_Text = text;
+        m_Position = position;
+    }
+    uint32_t CreatePointLight(XGraphicalInstanceCore*) override { return ++m_Lights; }
+    std::string m_Text;
+    XVector3 m_Position{0.0f, 0.0f, 0.0f};
+    uint32_t m_Lights = 0;
+};
+
+TEST_F(CrateTest, TheGraphicCuesAnArrivalWhileAGribIsActiveAndShowsTheSpyLabelToItsTeam)
+{
+    Hear("Comment.WeaponCrateSpawn");
+    CrateLabelWorld labels;
+    SetPayloadGraphicWorld(&labels);
+    SetInt("ActiveGribIndex", -1);
+    PlaceGrib(2, 1, XVector3{0.0f, 100.0f, 300.0f});
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<CrateGraphicEntity> graphic(static_cast<CrateGraphicEntity*>(CrateGraphicEntity::sClass.CreateInstance()));
+    graphic->SetLogicTask(m_Id);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(graphic.Get(), m_Id), kNoTask);
+    EXPECT_EQ(graphic->GetCues(), 0) << "no Grib is active at set-up";
+    EXPECT_EQ(labels.m_Lights, 1u) << "the crate's light; no chute";
+
+    SetInt("ActiveGribIndex", 2);
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(graphic->GetLabel(), kNoTask) << "the team has no crate spy";
+    {
+        GameDataWriteHandle handle;
+        ZNGetTeamDataForWrite(1, &handle)->m_IsCrateSpyActive = true;
+    }
+    Send("CrateSpy.Collected");
+    EXPECT_NE(graphic->GetLabel(), kNoTask);
+    EXPECT_EQ(labels.m_Text, Crate()->GetText());
+    EXPECT_EQ(labels.m_Position, (Crate()->GetPosition() + XVector3{0.0f, 15.0f, 0.0f}));
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(graphic->GetLabel(), kNoTask);
+
+    ZefPtr<CrateGraphicEntity> second(static_cast<CrateGraphicEntity*>(CrateGraphicEntity::sClass.CreateInstance()));
+    second->SetLogicTask(m_Id);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(second.Get(), m_Id), kNoTask);
+    EXPECT_EQ(second->GetCues(), 1);
+    EXPECT_EQ(Count("Comment.WeaponCrateSpawn"), 1);
+    SetPayloadGraphicWorld(nullptr);
 }
 
 } // namespace

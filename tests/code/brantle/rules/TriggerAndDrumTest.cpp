@@ -7,6 +7,8 @@
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/rules/OilDrumLogicEntity.h"
 #include "code/brantle/rules/TriggerLogicEntity.h"
+#include "code/brantle/rules/graphics/WorldObjectGraphicEntities.h"
+#include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,23 @@ TEST_F(OilDrumTest, ADrumOnARopeSwingsWithItAndFallsWhenLetGoOrWhenTheRopeGoes)
     Tick();
     EXPECT_EQ(Drum()->GetRope(), kNoTask) << "a rope gone lets it drop";
     EXPECT_TRUE(Drum()->IsMoving());
+}
+
+TEST_F(OilDrumTest, TheGraphicsDrawANewDrumThatFollowsItsDrum)
+{
+    ZefPtr<GraphicalSpawningService> spawner(
+        static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(spawner.Get()), kNoTask);
+    m_Land.m_Solid = false;
+    ASSERT_NE(Create(XVector3{0.0f, 50.0f, 0.0f}), nullptr);
+    const TaskId child = m_Kernel.m_Manager->GetFirstChildTask(m_Id);
+    auto* picture = dynamic_cast<OilDrumGraphicEntity*>(m_Kernel.m_Manager->GetTask(child));
+    ASSERT_NE(picture, nullptr) << "made as the drum's child when it announced itself";
+    Tick();
+    (void)picture->Update(0);
+    EXPECT_EQ(picture->GetPosition(), Drum()->GetPosition());
+    EXPECT_LT(picture->GetPosition().y, 50.0f) << "it falls with the drum";
+    ASSERT_EQ(spawner->RemoveTask(), S_OK);
 }
 
 } // namespace
