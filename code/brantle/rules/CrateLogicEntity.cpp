@@ -662,13 +662,10 @@ void CrateLogicEntity::AttachToRope(TaskId rope, uint32_t value)
 
 void CrateLogicEntity::RopeStep()
 {
-    TaskManager* tasks = ZefGetTaskManager();
-    auto* rope = dynamic_cast<RopeBodyConstraint*>(tasks != nullptr ? tasks->GetTask(m_Rope) : nullptr);
-    if (rope == nullptr) {
+    if (!ConstrainOnRope(m_Rope, &m_Position, &m_Velocity, m_RopeState)) {
         LetGoOfRope(XVector3{0.0f, 0.0f, 0.0f});
         return;
     }
-    rope->ConstrainBody(&m_Position, &m_Velocity, m_RopeState);
     m_Position.y += 10.0f;
     m_Collision.SetPositionAndRadius(m_Position, m_Radius * 2.0f);
     CollisionStep();

@@ -10,7 +10,6 @@
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "code/brantle/weapons/RopeBodyConstraint.h"
-#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
@@ -196,14 +195,10 @@ void OilDrumLogicEntity::AttachToRope(TaskId rope, uint32_t value)
 
 void OilDrumLogicEntity::RopeStep()
 {
-    TaskManager* tasks = ZefGetTaskManager();
-    auto* rope = dynamic_cast<RopeBodyConstraint*>(tasks != nullptr ? tasks->GetTask(m_Rope) : nullptr);
-    if (rope == nullptr) {
+    if (ConstrainOnRope(m_Rope, &m_Position, &m_Velocity, m_RopeState))
+        PlaceSphere();
+    else
         LetGoOfRope(XVector3{0.0f, 0.0f, 0.0f});
-        return;
-    }
-    rope->ConstrainBody(&m_Position, &m_Velocity, m_RopeState);
-    PlaceSphere();
 }
 
 void OilDrumLogicEntity::LetGoOfRope(const XVector3& velocity)

@@ -16,32 +16,17 @@ ZEF_IMPLEMENT_CLASS(OilDrumGraphicEntity, Entity)
 
 namespace {
 
-// The picture of a world object as a child of the object: the object's class, its picture class.
-template <class Logic, class Graphic> bool SpawnWorldObjectGraphic(BaseTask* logic)
-{
-    auto* object = dynamic_cast<Logic*>(logic);
-    TaskManager* tasks = ZefGetTaskManager();
-    if (object == nullptr)
-        return false;
-    if (tasks == nullptr)
-        return true;
-    ZefPtr<Graphic> graphic(static_cast<Graphic*>(Graphic::sClass.CreateInstance()));
-    graphic->SetLogicTask(object->GetTaskId());
-    (void)tasks->AddTask(graphic.Get(), object->GetTaskId()); // no room: the object works undrawn
-    return true;
-}
-
 bool SpawnTriggerGraphic(BaseTask* logic, TaskId)
 {
-    return SpawnWorldObjectGraphic<TriggerLogicEntity, TriggerGraphicEntity>(logic);
+    return SpawnChildGraphic<TriggerLogicEntity, TriggerGraphicEntity>(logic);
 }
 bool SpawnOilDrumGraphic(BaseTask* logic, TaskId)
 {
-    return SpawnWorldObjectGraphic<OilDrumLogicEntity, OilDrumGraphicEntity>(logic);
+    return SpawnChildGraphic<OilDrumLogicEntity, OilDrumGraphicEntity>(logic);
 }
 bool SpawnCrateGraphic(BaseTask* logic, TaskId)
 {
-    return SpawnWorldObjectGraphic<CrateLogicEntity, CrateGraphicEntity>(logic);
+    return SpawnChildGraphic<CrateLogicEntity, CrateGraphicEntity>(logic);
 }
 const GraphicSpawnRule sTriggerRule(&SpawnTriggerGraphic);
 const GraphicSpawnRule sOilDrumRule(&SpawnOilDrumGraphic);

@@ -17,17 +17,7 @@ namespace {
 
 bool SpawnBubbleGraphic(BaseTask* logic, TaskId)
 {
-    auto* bubble = dynamic_cast<BubbleTroubleLogicEntity*>(logic);
-    TaskManager* tasks = ZefGetTaskManager();
-    if (bubble == nullptr)
-        return false;
-    if (tasks == nullptr)
-        return true;
-    ZefPtr<BubbleTroubleGraphicEntity> graphic(
-        static_cast<BubbleTroubleGraphicEntity*>(BubbleTroubleGraphicEntity::sClass.CreateInstance()));
-    graphic->SetLogicTask(bubble->GetTaskId());
-    (void)tasks->AddTask(graphic.Get(), bubble->GetTaskId()); // no room: the bubble works undrawn
-    return true;
+    return SpawnChildGraphic<BubbleTroubleLogicEntity, BubbleTroubleGraphicEntity>(logic);
 }
 const GraphicSpawnRule sBubbleRule(&SpawnBubbleGraphic);
 

@@ -14,17 +14,7 @@ namespace {
 
 bool SpawnGirderGraphic(BaseTask* logic, TaskId)
 {
-    auto* kit = dynamic_cast<GirderKitLogicEntity*>(logic);
-    TaskManager* tasks = ZefGetTaskManager();
-    if (kit == nullptr)
-        return false;
-    if (tasks == nullptr)
-        return true;
-    ZefPtr<GirderKitGraphicEntity> graphic(
-        static_cast<GirderKitGraphicEntity*>(GirderKitGraphicEntity::sClass.CreateInstance()));
-    graphic->SetLogicTask(kit->GetTaskId());
-    (void)tasks->AddTask(graphic.Get(), kit->GetTaskId()); // no room: the ghost is not drawn
-    return true;
+    return SpawnChildGraphic<GirderKitLogicEntity, GirderKitGraphicEntity>(logic);
 }
 const GraphicSpawnRule sGirderRule(&SpawnGirderGraphic);
 

@@ -16,17 +16,7 @@ namespace {
 
 bool SpawnJetpackGraphic(BaseTask* logic, TaskId)
 {
-    auto* jetpack = dynamic_cast<JetpackUtilityLogicEntity*>(logic);
-    TaskManager* tasks = ZefGetTaskManager();
-    if (jetpack == nullptr)
-        return false;
-    if (tasks == nullptr)
-        return true;
-    ZefPtr<JetpackGraphicEntity> graphic(
-        static_cast<JetpackGraphicEntity*>(JetpackGraphicEntity::sClass.CreateInstance()));
-    graphic->SetLogicTask(jetpack->GetTaskId());
-    (void)tasks->AddTask(graphic.Get(), jetpack->GetTaskId()); // no room: no gauge
-    return true;
+    return SpawnChildGraphic<JetpackUtilityLogicEntity, JetpackGraphicEntity>(logic);
 }
 const GraphicSpawnRule sJetpackRule(&SpawnJetpackGraphic);
 

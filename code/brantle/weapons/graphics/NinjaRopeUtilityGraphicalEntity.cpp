@@ -24,17 +24,7 @@ MessageNameHandle sRopeGfxCreated("NinjaRope.Gfx.Created", MessageNameHandle::kS
 
 bool SpawnRopeGraphic(BaseTask* logic, TaskId)
 {
-    auto* rope = dynamic_cast<NinjaRopeUtilityLogicEntity*>(logic);
-    TaskManager* tasks = ZefGetTaskManager();
-    if (rope == nullptr)
-        return false;
-    if (tasks == nullptr)
-        return true;
-    ZefPtr<NinjaRopeUtilityGraphicalEntity> graphic(
-        static_cast<NinjaRopeUtilityGraphicalEntity*>(NinjaRopeUtilityGraphicalEntity::sClass.CreateInstance()));
-    graphic->SetLogicTask(rope->GetTaskId());
-    (void)tasks->AddTask(graphic.Get(), rope->GetTaskId()); // no room: the rope swings undrawn
-    return true;
+    return SpawnChildGraphic<NinjaRopeUtilityLogicEntity, NinjaRopeUtilityGraphicalEntity>(logic);
 }
 const GraphicSpawnRule sRopeRule(&SpawnRopeGraphic);
 

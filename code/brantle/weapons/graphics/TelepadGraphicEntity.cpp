@@ -14,17 +14,11 @@ namespace {
 
 bool SpawnTelepadGraphic(BaseTask* logic, TaskId)
 {
-    auto* pad = dynamic_cast<TelepadLogicEntity*>(logic);
-    TaskManager* tasks = ZefGetTaskManager();
-    if (pad == nullptr)
-        return false;
-    if (tasks == nullptr || pad->GetState() == TelepadLogicEntity::kDead)
-        return true; // a pad that found no place is removed before it is seen
-    ZefPtr<TelepadGraphicEntity> graphic(
-        static_cast<TelepadGraphicEntity*>(TelepadGraphicEntity::sClass.CreateInstance()));
-    graphic->SetLogicTask(pad->GetTaskId());
-    (void)tasks->AddTask(graphic.Get(), pad->GetTaskId()); // no room: the pad works undrawn
-    return true;
+    // A pad that found no place is removed before it is seen.
+    if (const auto* pad = dynamic_cast<const TelepadLogicEntity*>(logic);
+        pad != nullptr && pad->GetState() == TelepadLogicEntity::kDead)
+        return true;
+    return SpawnChildGraphic<TelepadLogicEntity, TelepadGraphicEntity>(logic);
 }
 const GraphicSpawnRule sTelepadRule(&SpawnTelepadGraphic);
 

@@ -39,14 +39,23 @@ protected:
     void StartRope(int32_t shots)
     {
         BuildGround(300.0f, 30.0f);
-        m_World.m_Grib = AddGrib(0, {0.0f, 150.0f, 0.0f});
+        AimingGrib({0.0f, 150.0f, 0.0f}, 0.8f, 1);
+        AddRope(shots);
+    }
+    // The Grib in slot 0, facing +x and aiming at the angle, after the ticks.
+    void AimingGrib(const XVector3& at, float aim, int ticks)
+    {
+        m_World.m_Grib = AddGrib(0, at);
         {
             GameDataWriteHandle edit;
             GribDataContainer* d = ZNGetGribDataForWrite(0, &edit);
             d->SetOrientation({0.0f, kHalfPi, 0.0f});
-            d->SetWeaponAngle(0.8f);
+            d->SetWeaponAngle(aim);
         }
-        RunTicks(1);
+        RunTicks(ticks);
+    }
+    void AddRope(int32_t shots)
+    {
         SetValue("Ninja.NumShots", shots);
         EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 0), S_OK);
         m_Rope = ZefPtr<NinjaRopeUtilityLogicEntity>(
@@ -237,20 +246,9 @@ ZEF_IMPLEMENT_CLASS(RopeCatchProbe, LogicEntity)
 TEST_F(NinjaRopeShots, AHookThatMeetsACatchableObjectHangsItOnTheRopeWhichThenSwingsIt)
 {
     BuildGround();
-    m_World.m_Grib = AddGrib(0, {0.0f, 0.0f, 0.0f});
-    {
-        GameDataWriteHandle edit;
-        GribDataContainer* d = ZNGetGribDataForWrite(0, &edit);
-        d->SetOrientation({0.0f, kHalfPi, 0.0f});
-        d->SetWeaponAngle(0.3f);
-    }
-    RunTicks(5);
+    AimingGrib({0.0f, 0.0f, 0.0f}, 0.3f, 5);
     ASSERT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory);
-    SetValue("Ninja.NumShots", int32_t(-1));
-    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 0), S_OK);
-    m_Rope = ZefPtr<NinjaRopeUtilityLogicEntity>(
-        static_cast<NinjaRopeUtilityLogicEntity*>(NinjaRopeUtilityLogicEntity::sClass.CreateInstance()));
-    ASSERT_NE(m_Manager->AddTask(m_Rope.Get()), kNoTask);
+    AddRope(-1);
     ZefPtr<RopeCatchProbe> probe(static_cast<RopeCatchProbe*>(RopeCatchProbe::sClass.CreateInstance()));
     ASSERT_NE(m_Manager->AddTask(probe.Get()), kNoTask);
 
