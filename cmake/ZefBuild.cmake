@@ -12,6 +12,14 @@ if(ZEF_DROPPED_STATUS_IS_ERROR)
 else()
   add_compile_options(-Wunused-result)
 endif()
+# Each target's sources are compiled a dozen at a time as one unit: the headers they share (the
+# engine's and the test framework's) are read once per dozen instead of once per file, which halves
+# the build. Names local to one source file must therefore be unique within its target.
+option(ZEF_UNITY_BUILD "Compile each target's sources in batches" ON)
+if(ZEF_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+endif()
 if(ZEF_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -81,6 +81,8 @@ SUBFOLDERS = {
     "engine/resources": {"image": 0, "convert": 1, "": 2, "instances": 3, "descriptors": 4, "manager": 5,
                          "manager2": 5},
     # As code/brantle/data/CMakeLists.txt lists them.
+    # The team control service's sub-folder stands below the flow's own files.
+    "code/brantle/flow": {"teams": 0, "": 1},
     "code/brantle/data": {"shared": 0, "records": 1, "weapons": 2, "match": 3, "stats": 4, "world": 5,
                           "player": 6, "access": 7, "setup": 8, "frontend": 9, "": 10},
 }

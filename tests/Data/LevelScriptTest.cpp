@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuilt = ZEF_DATA_DIR;
+const fs::path kLevelScriptBuilt = ZEF_DATA_DIR;
 
 // The rest of the game's start record: what an untrusted script may not send or write.
 const char* const kDeniedMessages[] = {"GameLogic.PauseGame", "Camera.Disable,Track", nullptr};
@@ -80,11 +80,13 @@ protected:
         ZefPublishDefaultStorage(m_Files.Get());
         EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
         for (const char* bank : kBanks)
-            ASSERT_EQ(m_Data->LoadBank((kBuilt / bank).string().c_str(), 0, kADR_XmlFormat | kADR_Overwrite), S_OK)
+            ASSERT_EQ(m_Data->LoadBank((kLevelScriptBuilt / bank).string().c_str(), 0, kADR_XmlFormat | kADR_Overwrite),
+                      S_OK)
                 << bank;
         // Scripts are found by their names in the mounted scripts folder.
         EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
-        m_Scripts = ZefPtr<XFileStorage>(XFileStorage::Create(((kBuilt / "scripts").string() + "/").c_str()));
+        m_Scripts =
+            ZefPtr<XFileStorage>(XFileStorage::Create(((kLevelScriptBuilt / "scripts").string() + "/").c_str()));
         ZefPublishDefaultStorage(m_Scripts.Get());
 
         m_Registry = ZefPtr<MessageRegistrationService>(

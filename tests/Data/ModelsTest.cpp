@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuilt = ZEF_DATA_DIR;
+const fs::path kModelsBuilt = ZEF_DATA_DIR;
 const fs::path kManifest = fs::path(ZEF_SOURCE_DIR) / "Data" / "Models" / "Models.txt";
 
 std::vector<ModelSpec> Manifest()
@@ -184,7 +184,7 @@ protected:
         // The game finds its mesh files by their bare names in the mounted "Objects" folder.
         m_Previous = ZefGetDefaultStorage();
         EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
-        m_Storage = ZefPtr<XFileStorage>(XFileStorage::Create(((kBuilt / "Objects").string() + "/").c_str()));
+        m_Storage = ZefPtr<XFileStorage>(XFileStorage::Create(((kModelsBuilt / "Objects").string() + "/").c_str()));
         ZefPublishDefaultStorage(m_Storage.Get());
         for (const ModelSpec& model : m_Models)
             m_Rows.push_back({model.Name.c_str(), SectionId(model.Section), SceneBinIndex(model.Bin),
@@ -298,7 +298,7 @@ protected:
             static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
         EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         ZefPublishDefaultStorage(m_Previous);
-        ASSERT_EQ(m_Bank->LoadBank((kBuilt / "Tweak" / "WeapTwk.xml").string().c_str(), 7, kADR_XmlFormat), S_OK);
+        ASSERT_EQ(m_Bank->LoadBank((kModelsBuilt / "Tweak" / "WeapTwk.xml").string().c_str(), 7, kADR_XmlFormat), S_OK);
         EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         ZefPublishDefaultStorage(m_Storage.Get());
     }

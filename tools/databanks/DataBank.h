@@ -54,5 +54,6 @@ class BaseWeaponContainer;
 void FillMatchTweaks(Bank& bank);
 void FillMatchState(Bank& bank);
 void FillParticles(Bank& bank);
+void FillTeamMenus(Bank& bank);
 // The project's tuning of one weapon or utility record; the record's note for the bank file.
 std::string TuneWeapon(const std::string& name, BaseWeaponContainer* record);

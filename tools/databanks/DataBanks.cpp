@@ -25,6 +25,7 @@
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/setup/StringQueue.h"
 #include "code/brantle/data/stats/StoredStatsCollective.h"
 #include "code/brantle/data/stats/TeamAwardsContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
@@ -107,7 +108,17 @@ void FillLocal(Bank& bank)
     bank.AddNew<WeaponInventory>("Inventory.Team.Default");
     bank.AddNew<WeaponInventory>("Inventory.Alliance.Default");
     bank.AddNew<WeaponDelays>("Inventory.WeaponDelays.Default");
-    bank.AddNew<MineFactoryContainer>("kMineFactoryData");
+    // The mine factory keeps up to eight live payloads, asks every third request, and blows up
+    // like a large oil drum.
+    MineFactoryContainer* factory = bank.AddNew<MineFactoryContainer>("kMineFactoryData");
+    factory->m_NumMineActivation = 8;
+    factory->m_NumTurnsInactive = 3;
+    factory->m_MineVelocityY = -0.3f;
+    factory->m_DamageMagnitude = 40.0f;
+    factory->m_ImpulseMagnitude = 0.4f;
+    factory->m_GribDamageRadius = 80.0f;
+    factory->m_LandDamageRadius = 50.0f;
+    factory->m_ImpulseRadius = 100.0f;
     // The Gribpot's modifiers of the match, and the front end's three reels (1: the empty reel).
     bank.AddNew<GribPotContainer>("GribPot");
     for (int reel = 1; reel <= 3; ++reel)
@@ -528,6 +539,44 @@ void AddTextList(Bank& bank, const std::string& name, uint32_t rows, uint32_t co
     }
 }
 
+// The front end's set-up pages and messages: nothing chosen yet, no levels last played (a set-up
+// then keeps the level already set), the quick start's team names, and an empty user error queue
+// of the standard size.
+void FillFrontEndSetUp(Bank& bank)
+{
+    for (const char* name : {"FE.AlliedNumber",           "FE.BriefText",
+                             "FE.ErrorMessage",           "FE.GribsInTeam",
+                             "FE.LastSchemeUserSelected", "FE.LevelToUse",
+                             "BACKUP.FE.LevelToUse",      "FE.ToolTip",
+                             "ZND.Level.LastPlayed",      "ZND.Level.LastPlayed.Fort",
+                             "ZND.Level.LastPlayed.Dest", "ZND.Level.LastPlayed.Stat",
+                             "ZND.Level.LastPlayed.Surv", "ZND.Level.LastTheme.Fort",
+                             "ZND.Level.LastTheme.Dest",  "ZND.Level.LastTheme.Stat",
+                             "ZND.Level.LastTimeOfDay",   "ZND.Level.Script",
+                             "ZND.Level.Theme",           "ZND.MissionBriefing",
+                             "ZND.MissionImage",          "ZND.MissionTitle",
+                             "ZND.MultiGameName",         "ZNFE.EasterEgg.Coins",
+                             "ZNFE.EasterEgg.Name",       "ZNFE.Gribpot.Name1",
+                             "ZNFE.Gribpot.Name2",        "ZNFE.Gribpot.Name3",
+                             "ZNFE.MissionBriefing",      "ZNFE.MissionCompletedImage",
+                             "ZNFE.MissionImage",         "ZNFE.MissionTitle",
+                             "ZNFE.MissionBonusTime",     "ZNNET.Display.SubGameType",
+                             "GS.Default.MaxPlayers",     "FE.Land.Time",
+                             "BACKUP.FE.Land.Time"})
+        bank.Add(name, "");
+    bank.Add("Lang.QuickHuman", "Player");
+    bank.Add("Lang.QuickCPU", "Computer");
+    for (const char* name : {"FE.Land.Ind", "BACKUP.FE.Land.Ind", "FE.Land.RealSeed", "BACKUP.FE.Land.RealSeed",
+                             "FE.TrianglePressed", "FE.ShowQueuedErrors", "ZND.LastSeed", "ZND.Level.Seed", "ZND.Next",
+                             "ZND.Previous", "ZNNET.IsDestruction", "GS.Client", "GS.Login.SchemeLocked"})
+        bank.Add(name, int32_t(0));
+    bank.Add("Game.MaxPlayers", int32_t(4));
+    bank.Add("Quick.TurnTime", int32_t(45000));
+    bank.Add("Quick.RoundTime", int32_t(1200000));
+    bank.Add("FE.AnimSpeed", 1.1f);
+    bank.AddNew<StringQueue>("FE.UserErrors");
+}
+
 // The flow's and the front end's state between phases: no menu, no pop-up, nothing busy; the
 // title screen waits 30 s and the main menu a minute before the attract mode; the level and its
 // theme's resources are named when a game is set up.
@@ -539,6 +588,7 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FE.UseMouse", int32_t(1));
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
     bank.Add("FCS.MainMenuTimeout", int32_t(60000));
+    FillFrontEndSetUp(bank);
     for (const char* name :
          {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current", "ZND.Level.TimeOfDay",
           "Land.SkyBoxResource", "Land.WaterResource", "Land.WaterOffsetResource", "Land.LightGradientResource",
@@ -816,7 +866,7 @@ const BankRow kBanks[] = {
     {"Tweak", "GribAttachments", kDB_GribAttachments, &FillNothing},
     {"Tweak", "GribActing", kDB_GribActing, &FillNothing},
     {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},
-    {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillNothing},
+    {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillTeamMenus},
     {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
     {"databanks", "Greenhill", kLevelBankSection, &FillGreenhill},
 };

@@ -87,6 +87,7 @@ const Value kTweaks[] = {
     F("Earthquake.ImpulseMagnitudeMin", 0.1f),
     // The standard level script.
     F("Wind.StrengthUnit", 0.00001f, "wind acceleration per unit of the scheme's wind strength"),
+    F("Wind.MaxSpeed", 0.001f, "the strongest wind; the gun sway quickens by the share of it that blows"),
     F("SuddenDeath.WaterRise", 5.0f, "rise of the water after each turn of sudden death, per unit of water speed"),
     I("Turn.PostActivityTime", 1500, "ms of calm after a turn before its damage is applied"),
     // The Gribs: walking, jumping, sliding (default and slippy surfaces), damage.
@@ -132,6 +133,7 @@ const Value kTweaks[] = {
     I("Tweaks.MaxPowerUpTime", 2000, "ms to full power"),
     F("GunWobble.MaxAmp", 0.02f, "radians"),
     U("GunWobble.Period", 3000, "ms"),
+    F("GunWobble.Speed", 0.004f, "radians per ms of the fastest sway"),
     I("Weapon.Default.PostLaunchDelay", 1000, "ms"),
     I("DefaultRetreatTime", 3000, "ms to run after firing"),
     I("VictoryEndsTurn", 1),

@@ -134,6 +134,9 @@ public:
     static void FillScriptStartInfo(ScriptStartInfo* info, bool trusted, const char* script);
     // Trusted only when its name qualifies and what would load is the installed data's own file.
     static bool IsTrustedLevelScript(const char* name);
+    // Prepares the data values of a game type before a game ("Multiplayer", "Fort", "Tutorial",
+    // ...); the clear flag empties the sub-type first. An unknown name changes nothing.
+    static void SetUpGame(const char* setUpName, bool clearSubType);
 
 private:
     struct Interest

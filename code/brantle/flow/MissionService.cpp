@@ -1,14 +1,20 @@
 #include "code/brantle/flow/MissionService.h"
 
+#include "code/brantle/flow/FrontEndText.h"
+#include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/flow/ZNTeamControlSeam.h"
+
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
 
 #include <cstdint>
 
@@ -74,6 +80,26 @@ uint32_t UnsignedValue(const char* valueName)
     return ZefSucceeded(ZNGetDataInt(valueName, &signedValue)) ? uint32_t(signedValue) : 0;
 }
 
+const char* const kMissionInterests[] = {
+    "FE.NextMission",  "FE.PreviousMission", "FE.Prepare",         "FE.Gribpot",        "ZNMsg.Tutorial",
+    "ZNMsg.Challenge", "ZNFE.ShowNextLevel", "ZNFE.ShowPrevLevel", "ZNFE.ShowCurLevel", "ZNMsg.EasterEggFound",
+};
+const char* const kMissionReels[3] = {"FE.Gribpot.Reel1", "FE.Gribpot.Reel2", "FE.Gribpot.Reel3"};
+
+std::string MissionTextOr(const XString& textName)
+{
+    return SetUpDisplayText(textName.c_str());
+}
+
+// The display text of a name, or "Not Found: " and the name.
+std::string MissionDisplayText(const XString& textName)
+{
+    const char* text = nullptr;
+    if (ZefSucceeded(ZNGetDataString(textName.c_str(), &text)) && text != nullptr)
+        return text;
+    return std::string("Not Found: ") + textName.c_str();
+}
+
 void WriteSave()
 {
     (void)ZNWriteSaveGame(); // without a save writer the progress lives until the program ends
@@ -116,11 +142,30 @@ ZefResult MissionService::HandleMessage(TaskMessage* message)
         ZNSetMissionProgress(this);
         ZNSetUnlockableDirectory(this);
         BuildLevelLists();
+        m_Interests.clear();
+        m_Interests.reserve(sizeof kMissionInterests / sizeof kMissionInterests[0]);
+        for (const char* name : kMissionInterests) {
+            m_Interests.push_back(Interest{name, MessageInterestHolder()});
+            (void)ZNRegisterInterest(this, name, &m_Interests.back().Holder); // without the name nothing is heard
+        }
         BuildStoryMissionTable();
         return S_OK;
     }
-    if (message->GetId() == kMsgCleanUp)
+    if (message->GetId() == kMsgCleanUp) {
         CleanUp();
+        m_Interests.clear();
+        return Service::HandleMessage(message);
+    }
+    for (Interest& interest : m_Interests) {
+        if (!ZNIsInterestMessage(message, interest.Holder))
+            continue;
+        const std::string name = interest.Name;
+        // The mission page's own buttons are taken here and go no further.
+        if (name == "FE.NextMission" || name == "FE.PreviousMission")
+            return S_OK;
+        HandleNamed(name, message);
+        break;
+    }
     return Service::HandleMessage(message);
 }
 
@@ -193,11 +238,62 @@ void MissionService::ShowMission()
     if (m_SelectedMission >= m_MissionList.size())
         return;
     const uint32_t count = uint32_t(m_MissionList.size());
-    (void)ZNSetDataString("LevelDetailsName", m_MissionList[m_SelectedMission].c_str()); // absent: no level chosen
-    // The menu's switches; banks without them show none.
-    (void)ZNSetDataInt("ZNFE.NextLevelEnabled", m_SelectedMission < count - 1u ? 1 : 0);
-    (void)ZNSetDataInt("ZNFE.PrevLevelEnabled", m_SelectedMission != 0 ? 1 : 0);
-    (void)ZNSetDataInt("ZNFE.IsMissionCompleted", m_Completed[m_SelectedMission]);
+    const std::string& name = m_MissionList[m_SelectedMission];
+    SetUpSetText("LevelDetailsName", name.c_str());
+    if (const ZNFE_LevelDetails* level = LevelRecord(name)) {
+        SetUpSetText("ZNFE.MissionTitle", MissionTextOr(level->m_Frontend_Name).c_str());
+        SetUpSetText("ZNFE.MissionBriefing", MissionTextOr(level->m_Frontend_Briefing).c_str());
+        SetUpSetText("ZNFE.MissionImage", level->m_Frontend_Image.c_str());
+        const ZNTemplateArg page[1] = {ZNTemplateArg{nullptr, int32_t(m_SelectedMission + 1)}};
+        SetUpSetText("ZNFE.MissionPage", ZNFillNamedTemplate("FETXT.PageN", "%d", page, 1).c_str());
+        ZefPtr<XDataResource> prize;
+        const std::string prizeName = "Lock.T." + name;
+        const ZNFE_UnlockableItem* item = ZefSucceeded(FindUnlockable(prizeName.c_str(), &prize))
+                                              ? RecordOf<ZNFE_UnlockableItem>(prize.Get())
+                                              : nullptr;
+        const bool won = item != nullptr && item->m_State == kUS_Unlocked;
+        const ZNTemplateArg bonus[2] = {ZNTemplateArg{nullptr, int32_t(level->m_BonusTime / 60)},
+                                        ZNTemplateArg{nullptr, int32_t(level->m_BonusTime % 60)}};
+        SetUpSetText(
+            "ZNFE.MissionBonusTime",
+            ZNFillNamedTemplate(won ? "FETXT.TimeBonusWon" : "FETXT.TimeBonusFormat", "%d:%02d", bonus, 2).c_str());
+    }
+    SetUpSetInt("ZNFE.NextLevelEnabled", m_SelectedMission < count - 1u ? 1 : 0);
+    SetUpSetInt("ZNFE.PrevLevelEnabled", m_SelectedMission != 0 ? 1 : 0);
+    SetUpSetInt("ZNFE.IsMissionCompleted", m_Completed[m_SelectedMission]);
+    SetUpSetText("ZNFE.MissionCompletedImage", m_Completed[m_SelectedMission] != 0 ? "ZNFE.MissionCompletedStamp" : "");
+    RunSetUpCommand("Gribpot", nullptr);
+}
+
+void MissionService::PrepareMissionTeam(const char* teamName)
+{
+    const StoredTeamData* team = FindBarracksTeam(teamName != nullptr ? teamName : "");
+    // Without the stored team the next game keeps its teams: nothing of the progress changes.
+    if (team == nullptr)
+        return;
+    GameInitEdit init("GM.GameInitData");
+    if (!init)
+        return;
+    init->m_NumberOfTeams = 1;
+    SetUpTeamFields t1 = GetSetUpTeamFields(init.Get(), 1);
+    *t1.Name = team->m_TeamName;
+    *t1.Flag = team->m_Flag;
+    *t1.Grave = team->m_Grave;
+    *t1.Skill = team->m_Skill;
+    *t1.Speech = team->m_Speech;
+    *t1.SWeapon = team->m_SWeapon;
+    *t1.Hat = team->m_Hat;
+    *t1.Gloves = team->m_Gloves;
+    *t1.Glasses = team->m_Glasses;
+    *t1.Tash = team->m_Tash;
+    *t1.IsLocal = true;
+    *t1.NumOfGribs = 4;
+    if (ZNTeamControl* teams = ZNGetTeamControl())
+        teams->LoadWeaponInto(team->m_CustomWeapon.c_str(), init.Get(), 1);
+    for (uint32_t grib = 0; grib < GameInitData::kGribsPerTeam; ++grib)
+        if (XString* field = init->GetTeamGribName(0, grib))
+            if (int32_t(grib) < team->m_Gribs.GetCount())
+                *field = team->m_Gribs[int32_t(grib)];
 }
 
 uint32_t MissionService::MissionCompleted()
@@ -444,4 +540,205 @@ std::string MissionService::GetUnlockableName(uint32_t index)
 {
     BuildUnlockables();
     return index < m_UnlockableNames.size() ? m_UnlockableNames[index] : std::string();
+}
+
+void MissionService::ClearBarracksInGame()
+{
+    TeamDataColective* barracks = GameLogicService::FindBarracks();
+    if (barracks == nullptr) {
+        LogMissing("DATA.TeamBarracks");
+        return;
+    }
+    for (uint32_t i = 0; i < uint32_t(barracks->m_Teams.GetCount()); ++i)
+        if (StoredTeamData* team = barracks->m_Teams[i])
+            team->m_InGame = false;
+}
+
+std::string MissionService::GetLevelTitle(uint32_t key, uint32_t index) const
+{
+    const ZNFE_LevelDetails* level = LevelRecord(GetLevelName(key, index));
+    return level != nullptr ? MissionDisplayText(level->m_Frontend_Name) : std::string("failed");
+}
+
+std::string MissionService::GetLevelBriefing(uint32_t key, uint32_t index) const
+{
+    const ZNFE_LevelDetails* level = LevelRecord(GetLevelName(key, index));
+    return level != nullptr ? MissionDisplayText(level->m_Frontend_Briefing) : std::string("failed");
+}
+
+std::string MissionService::GetLevelImage(uint32_t key, uint32_t index) const
+{
+    const ZNFE_LevelDetails* level = LevelRecord(GetLevelName(key, index));
+    if (level == nullptr)
+        return "failed";
+    const std::string image = level->m_Frontend_Image.c_str();
+    return image.empty() || image == "failed" ? std::string("FE.TempMission") : image;
+}
+
+void MissionService::HandleNamed(const std::string& name, TaskMessage* message)
+{
+    const std::string text = SetUpMessageText(message);
+    if (name == "FE.Prepare") {
+        RunSetUpCommand(text.c_str(), nullptr);
+    } else if (name == "FE.Gribpot") {
+        if (text == "Init") {
+            for (int n = 0; n < 3; ++n)
+                m_Reels[n] = uint32_t(SetUpInt(kMissionReels[n]));
+        } else if (text == "Cancel") {
+            for (int n = 0; n < 3; ++n)
+                SetUpSetInt(kMissionReels[n], int32_t(m_Reels[n]));
+        }
+    } else if (name == "ZNFE.ShowNextLevel") {
+        (void)NextMission(); // at the end of the list: nothing to show
+    } else if (name == "ZNFE.ShowPrevLevel") {
+        (void)PreviousMission(); // as above
+    } else if (name == "ZNFE.ShowCurLevel") {
+        BuildMissionList();
+    } else if (name == "ZNMsg.Tutorial" || name == "ZNMsg.Challenge") {
+        // Two texts "command^unused"; a lone command is taken as it stands.
+        std::string command;
+        std::string unused;
+        if (!ZNFE_SplitTwoTexts(text.c_str(), &command, &unused))
+            command = text;
+        if (name == "ZNMsg.Tutorial")
+            TutorialCommand(command.c_str());
+        else
+            ChallengeCommand(command.c_str());
+    } else if (name == "ZNMsg.EasterEggFound") {
+        EasterEggFound(text.c_str());
+    }
+}
+
+void MissionService::TutorialCommand(const char* command)
+{
+    PageCommand(command, kTutorialList);
+}
+
+void MissionService::ChallengeCommand(const char* command)
+{
+    PageCommand(command, kChallengeList);
+}
+
+void MissionService::PageCommand(const char* command, uint32_t key)
+{
+    if (command == nullptr || *command == '\0')
+        return;
+    std::string teamName;
+    {
+        GameInitEdit init("GM.GameInitData");
+        if (!init || init->m_NumberOfTeams != 1)
+            return;
+        teamName = init->m_T1_Name.c_str();
+    }
+    const StoredTeamData* team = FindBarracksTeam(teamName.c_str());
+    if (team == nullptr)
+        return;
+    const uint32_t count = GetLevelCount(key);
+    const bool tutorials = key == kTutorialList;
+    // The last page a player may see: the first tutorial not yet done, every challenge.
+    const uint32_t last = count == 0 ? 0 : count - 1;
+    const uint32_t limit = tutorials && team->m_TutorialsDone < count ? team->m_TutorialsDone : last;
+    const std::string c = command;
+    int32_t current = SetUpInt("ZND.CurrentTutorial");
+    if (c == "Next") {
+        ++current;
+    } else if (c == "Previous") {
+        --current;
+    } else if (c == "SetUp") {
+        SetUpSetText("User.HumanTeamName", team->m_TeamName.c_str());
+        current = tutorials ? int32_t(limit) : 0;
+    } else if (c != "Update") {
+        return;
+    }
+    // The menus offer only pages within the list; a value outside it is brought back inside.
+    if (current < 0)
+        current = 0;
+    if (uint32_t(current) > limit)
+        current = int32_t(limit);
+    SetUpSetInt("ZND.CurrentTutorial", current);
+    const uint32_t cur = uint32_t(current);
+    SetUpSetInt("ZND.Previous", cur != 0 ? 1 : 0);
+    SetUpSetInt("ZND.Next", cur < limit ? 1 : 0);
+    SetUpSetText("ZND.MissionTitle", GetLevelTitle(key, cur).c_str());
+    SetUpSetText("ZND.MissionBriefing", GetLevelBriefing(key, cur).c_str());
+    SetUpSetText("ZND.MissionImage", GetLevelImage(key, cur).c_str());
+    const std::string level = GetLevelName(key, cur);
+    SetUpSetText("ZND.Level.Current", level.c_str());
+    SetUpSetText("LevelDetailsName", level.c_str());
+    if (!tutorials) {
+        uint32_t time = kNoRecordTime;
+        std::string holder;
+        (void)GetHighscore(GetLevelNumber(kChallengeList, cur), &time, &holder); // none: "Failed", 99999
+        SetUpSetText("ZND.MissionRecord", ZNFormatRecordText(holder.c_str(), time).c_str());
+    }
+}
+
+void MissionService::EasterEggFound(const char* itemName)
+{
+    ZefPtr<XDataResource> value;
+    if (itemName == nullptr || ZefFailed(FindUnlockable(itemName, &value)))
+        return;
+    DataResourceEdit edit;
+    XContainer* record = value->BeginEdit(&edit);
+    if (record == nullptr || record->GetClass() == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_UnlockableItem::sClass))
+        return;
+    ZNFE_UnlockableItem* item = static_cast<ZNFE_UnlockableItem*>(record);
+    if (item->IsAvailable())
+        return;
+    const std::string description = SetUpDisplayText(item->m_DescriptionName.c_str());
+    const ZNTemplateArg name[1] = {ZNTemplateArg{description.c_str(), 0}};
+    SetUpSetText("ZNFE.EasterEgg.Name", ZNFillNamedTemplate("FETXT.EasterEgg.Name.Template", "%s", name, 1).c_str());
+    const ZNTemplateArg coins[1] = {ZNTemplateArg{nullptr, int32_t(item->m_Value)}};
+    SetUpSetText("ZNFE.EasterEgg.Coins", ZNFillNamedTemplate("FETXT.EasterEgg.Coins.Template", "%d", coins, 1).c_str());
+    item->SetUnlocked();
+    const uint32_t reward = item->m_Value;
+    (void)edit.EndEdit(); // the item's hooks see it unlocked
+    const int64_t balance = int64_t(SetUpInt("ZNFE.Shop.Balance")) + int64_t(reward);
+    SetUpSetInt("ZNFE.Shop.Balance", balance > INT32_MAX ? INT32_MAX : int32_t(balance));
+    SetUpSetInt("GameOver.EasterEgg", 1);
+}
+
+std::string MissionService::AccessoryForDraw(const char* kind, uint32_t r)
+{
+    struct Row
+    {
+        const char* Kind;
+        uint32_t Divisor;
+        const char* Names[8];
+    };
+    static const Row kRows[] = {
+        {"Hat",
+         9,
+         {"ZNFE.A.Hat.Alien", "ZNFE.A.Hat.Arabian", "ZNFE.A.Hat.BritishTommy", "ZNFE.A.Hat.Bunny",
+          "ZNFE.A.Hat.Burberry", "ZNFE.A.Hat.German", "ZNFE.A.Hat.Police", "ZNFE.A.Hat.Cowboy"}},
+        {"Gloves",
+         15,
+         {"ZNFE.A.Gloves.Bones", "ZNFE.A.Gloves.Cowboy", "ZNFE.A.Gloves.Knight", "ZNFE.A.Gloves.Pirate",
+          "ZNFE.A.Gloves.Punk", "ZNFE.A.Gloves.Ringed"}},
+        {"Tash",
+         9,
+         {"ZNFE.A.Mustache.Viking", "ZNFE.A.Mustache.Cowboy", "ZNFE.A.Mustache.Scott", "ZNFE.A.Mustache.Chinese",
+          "ZNFE.A.Mustache.Curly"}},
+        {"Glasses",
+         12,
+         {"ZNFE.A.Glasses.Monocle", "ZNFE.A.Glasses.Pirate", "ZNFE.A.Glasses.Professor", "ZNFE.A.Glasses.Rayban",
+          "ZNFE.A.Glasses.Rayban2", "ZNFE.A.Glasses.Star"}},
+    };
+    if (kind == nullptr)
+        return std::string();
+    for (const Row& row : kRows) {
+        if (std::string(kind) != row.Kind)
+            continue;
+        const uint32_t remainder = r % row.Divisor;
+        return remainder < 8 && row.Names[remainder] != nullptr ? std::string(row.Names[remainder]) : std::string();
+    }
+    return std::string();
+}
+
+std::string MissionService::RandomAccessory(const char* kind)
+{
+    if (kind == nullptr || *kind == '\0')
+        return std::string();
+    return AccessoryForDraw(kind, ZefGraphicsRandom());
 }

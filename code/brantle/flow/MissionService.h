@@ -5,14 +5,14 @@
 // progress lives in the stored teams of the save game ("DATA.TeamBarracks"); the service keeps
 // only lists rebuilt from the data, and writes the save game after each change of progress.
 //
-// This build holds what the end of a game reports to it (a mission, tutorial or challenge won,
-// the challenge records) and what that needs: the story table, the mission list and its
-// selection, the level lists and the unlockables. The menus' commands, the set-up commands and
-// the chance finds come with the front end. One service while the front end and the game run;
-// main thread only.
+// It also carries out the menus' commands (the mission, tutorial and challenge pages, the slot
+// machine's reels, a chance find of an unlockable during a match) and the set-up commands that
+// write the next game before it starts (the quick starts among them). One service while the
+// front end and the game run; main thread only.
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 #include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -41,9 +41,8 @@ public:
     static constexpr uint32_t kChallengeList = 10;
     // A challenge record never set.
     static constexpr uint32_t kNoRecordTime = 99999;
-    // The set-up commands (the quick start among them) are not carried out by this build; the
-    // flow sets up a level named on the command line itself meanwhile.
-    static constexpr bool kRunsSetUpCommands = false;
+    // The set-up commands (the quick start among them) are carried out here.
+    static constexpr bool kRunsSetUpCommands = true;
 
     MissionService();
     ~MissionService() override;
@@ -57,6 +56,25 @@ public:
     virtual uint32_t PreviousMission();
     virtual uint32_t NextMission();
     virtual void ShowMission();
+    virtual uint32_t ReservedOperation() { return 0; }
+    // The story's single team in "GM.GameInitData", from the stored team of that name.
+    virtual void PrepareMissionTeam(const char* teamName);
+
+    // Runs a set-up command ("QuickStart", "Story", "Gribpot", ...): argument is a level or null.
+    // Needs the service only for "Story", "Locks", "ControllerSave" and "ControllerCancel".
+    void RunSetUpCommand(const char* command, const char* argument);
+    // The InGame flag of every stored team cleared (a missing barracks is logged).
+    void ClearTeamsInGame() { ClearBarracksInGame(); }
+    static void ClearBarracksInGame();
+    // The tutorial and challenge pages: "Next", "Previous", "SetUp", "Update".
+    void TutorialCommand(const char* command);
+    void ChallengeCommand(const char* command);
+    // An unlockable found during a match: unlocked, its coins paid, the find shown at the end.
+    void EasterEggFound(const char* itemName);
+    // A random accessory of a kind ("Hat", "Gloves", "Tash", "Glasses"); empty for none.
+    static std::string RandomAccessory(const char* kind);
+    // The accessory of a kind for a draw r of the generator.
+    static std::string AccessoryForDraw(const char* kind, uint32_t r);
 
     // ZNMissionProgress.
     void TutorialCompleted() override;
@@ -75,6 +93,10 @@ public:
     uint32_t GetLevelCount(uint32_t key) const;
     std::string GetLevelName(uint32_t key, uint32_t index) const;
     uint32_t GetLevelNumber(uint32_t key, uint32_t index) const;
+    // The display texts and picture of a listed level: "failed" without a level record.
+    std::string GetLevelTitle(uint32_t key, uint32_t index) const;
+    std::string GetLevelBriefing(uint32_t key, uint32_t index) const;
+    std::string GetLevelImage(uint32_t key, uint32_t index) const;
 
     // The first stored team of that name, byte for byte, or null.
     static StoredTeamData* FindBarracksTeam(const char* name);
@@ -90,7 +112,17 @@ public:
     const std::vector<uint8_t>& GetCompletedFlags() const { return m_Completed; }
     const std::string& GetStoryLevel(uint32_t number) const { return m_StoryTable[number % kStoryLevels]; }
 
+    const uint32_t* GetRememberedReels() const { return m_Reels; }
+
 private:
+    struct Interest
+    {
+        const char* Name;
+        MessageInterestHolder Holder;
+    };
+    void HandleNamed(const std::string& name, TaskMessage* message);
+    void PageCommand(const char* command, uint32_t key);
+    void RunCommand(const std::string& command, const char* argument);
     const std::vector<std::string>* List(uint32_t key) const;
     void BuildUnlockables();
     void CleanUp();
@@ -105,4 +137,7 @@ private:
     std::vector<std::string> m_MissionList;
     std::vector<uint8_t> m_Completed;
     std::string m_StoryTable[kStoryLevels];
+    uint32_t m_Reels[3] = {1, 1, 1};
+    int32_t m_RememberedRumble = 0;
+    std::vector<Interest> m_Interests;
 };

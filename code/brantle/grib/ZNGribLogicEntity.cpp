@@ -453,7 +453,7 @@ void ZNGribLogicEntity::AutoAim(int step)
 
 namespace {
 
-bool IsFinite(const XVector3& v)
+bool GribLogicEntityIsFinite(const XVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -462,8 +462,9 @@ bool IsFinite(const XVector3& v)
 bool IsFiniteCommand(const GribCommandMessage& command)
 {
     const BallisticState& plan = command.m_Plan;
-    return IsFinite(command.m_Target) && std::isfinite(command.m_AimAngle) && std::isfinite(command.m_Factor) &&
-           IsFinite(plan.GetPosition()) && IsFinite(plan.GetVelocity()) && IsFinite(plan.GetAcceleration());
+    return GribLogicEntityIsFinite(command.m_Target) && std::isfinite(command.m_AimAngle) &&
+           std::isfinite(command.m_Factor) && GribLogicEntityIsFinite(plan.GetPosition()) &&
+           GribLogicEntityIsFinite(plan.GetVelocity()) && GribLogicEntityIsFinite(plan.GetAcceleration());
 }
 
 } // namespace

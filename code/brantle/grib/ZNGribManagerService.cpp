@@ -151,7 +151,7 @@ int32_t AlliedGroupOfTeam(int32_t team)
     return data != nullptr ? int32_t(data->GetAlliedGroup() & 3) : 0;
 }
 
-int32_t IntValue(const TaskMessage* message)
+int32_t GribManagerServiceIntValue(const TaskMessage* message)
 {
     return GribMessageInt(message, -1);
 }
@@ -354,17 +354,17 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
         ++which;
     switch (which) {
     case kSpawnGrib:
-        NetLogInt("ZNGribManagerService::HandleMessage MsgSpawnGrib", IntValue(message));
-        SpawnGrib(IntValue(message));
+        NetLogInt("ZNGribManagerService::HandleMessage MsgSpawnGrib", GribManagerServiceIntValue(message));
+        SpawnGrib(GribManagerServiceIntValue(message));
         break;
     case kRespawn:
-        NetLogInt("ZNGribManagerService::HandleMessage MsgRespawnGrib", IntValue(message));
-        RespawnGrib(IntValue(message));
+        NetLogInt("ZNGribManagerService::HandleMessage MsgRespawnGrib", GribManagerServiceIntValue(message));
+        RespawnGrib(GribManagerServiceIntValue(message));
         break;
     case kUnspawnGrib:
     case kDieQuietly:
-        NetLogInt("ZNGribManagerService::HandleMessage MsgUnspawnGrib", IntValue(message));
-        UnspawnGrib(IntValue(message));
+        NetLogInt("ZNGribManagerService::HandleMessage MsgUnspawnGrib", GribManagerServiceIntValue(message));
+        UnspawnGrib(GribManagerServiceIntValue(message));
         break;
     case kActivateNextGrib: {
         GribNetLog(__FILE__, __LINE__, "ZNGribManagerService::HandleMessage MsgActivateNextGrib");
@@ -391,7 +391,7 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
             SurrenderTeam(d->GetTeamIndex());
         break;
     case kSurrenderTeamById:
-        SurrenderTeam(IntValue(message));
+        SurrenderTeam(GribManagerServiceIntValue(message));
         break;
     case kGetSurvivingTeam:
         FindSurvivingTeam();

@@ -26,7 +26,7 @@ CollisionObjectQuery gQuery;
 CollisionManagerService* gService = nullptr;
 const CollisionObject kNone = {{0, 0, 0}, 0.0f, 0, kNoCollisionOwner};
 
-bool IsZero(const XVector3& v)
+bool CollisionManagerServiceIsZero(const XVector3& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
@@ -398,9 +398,9 @@ void CollisionManagerService::BeginPointTrajectoryQuery(const XVector3& start, u
     gQuery.PlaneNormal = {0, 0, 0};
     gQuery.PlaneNormalLengthSquared = 0.0f;
     // A motion too small to square is no motion.
-    if (IsZero(velocity) || velocity.LengthSquared() == 0.0f) {
+    if (CollisionManagerServiceIsZero(velocity) || velocity.LengthSquared() == 0.0f) {
         gQuery.Kind = CollisionQueryKind::Overlap;
-    } else if (IsZero(acceleration)) {
+    } else if (CollisionManagerServiceIsZero(acceleration)) {
         gQuery.Kind = CollisionQueryKind::LinearSweep;
     } else {
         gQuery.Kind = CollisionQueryKind::BallisticPoint;

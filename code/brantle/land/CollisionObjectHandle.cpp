@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsZero(const XVector3& v)
+bool CollisionObjectHandleIsZero(const XVector3& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
@@ -121,7 +121,7 @@ void CollisionObjectHandle::BeginOverlapQuery() const
 void CollisionObjectHandle::BeginSweepQuery(const XVector3& velocity, uint32_t timeLimit) const
 {
     BeginOwnQuery();
-    if (IsZero(velocity) || velocity.LengthSquared() == 0.0f)
+    if (CollisionObjectHandleIsZero(velocity) || velocity.LengthSquared() == 0.0f)
         return;
     CollisionObjectQuery& q = CollisionManagerService::EditQuery();
     q.Kind = CollisionQueryKind::LinearSweep;

@@ -14,7 +14,7 @@ const XVector3 kGribHullPoints[8] = {{4, 0, -3},  {-4, 0, -3},  {0, 0, 5},  {0, 
 const uint8_t kGribHullData[8] = {1, 1, 1, 1, 0, 0, 0, 0};
 const CollisionLink kGribHullLinks[3] = {{0, 4}, {1, 5}, {2, 6}};
 
-const XVector3 kUp = {0.0f, 1.0f, 0.0f};
+const XVector3 kCollisionPointSetUp = {0.0f, 1.0f, 0.0f};
 
 } // namespace
 
@@ -161,7 +161,7 @@ void CollisionPointSet::GetContactResponse(XVector3* normal, uint8_t index, uint
     const LandCollisionQuery& q = GetLandCollisionQuery();
     const int32_t first = HitPoint(index);
     if (first < 0) {
-        *normal = kUp;
+        *normal = kCollisionPointSetUp;
         if (surface != nullptr)
             *surface = 0;
         return;
@@ -188,7 +188,7 @@ void CollisionPointSet::GetContactResponse(XVector3* normal, uint8_t index, uint
         if (surface != nullptr)
             *surface = kind;
         sum.Normalise();
-        *normal = sum.LengthSquared() > 0.0f ? sum : kUp;
+        *normal = sum.LengthSquared() > 0.0f ? sum : kCollisionPointSetUp;
         return;
     }
     RestoreLandQuerySlot(uint32_t(first));
@@ -198,5 +198,5 @@ void CollisionPointSet::GetContactResponse(XVector3* normal, uint8_t index, uint
     if (surface != nullptr)
         *surface = IsLandFrameSlippy(q.HitFrame) ? 1 : 0;
     n.Normalise();
-    *normal = n.LengthSquared() > 0.0f ? n : kUp;
+    *normal = n.LengthSquared() > 0.0f ? n : kCollisionPointSetUp;
 }

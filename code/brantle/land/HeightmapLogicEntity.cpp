@@ -30,7 +30,7 @@ constexpr uint32_t kRelightBudget = 100;
 // No trajectory sweep tests more points than this (the box is crossed in a few thousand).
 constexpr uint32_t kMaxSweepSamples = 1u << 20;
 
-HeightmapLogicEntity* gHeightmap = nullptr;
+HeightmapLogicEntity* gHeightmapLogicEntityHeightmap = nullptr;
 HeightmapPresentation* gPresentation = nullptr;
 
 // The last point test's cell, and the contact cell the normal is computed at.
@@ -72,7 +72,7 @@ bool IsOutsideBounds(const XVector3& c, float r)
            c.x + r < kHeightmapMinimum.x || c.z - r > kHeightmapMaximum.z || c.z + r < kHeightmapMinimum.z;
 }
 
-bool IsFinite(const XVector3& v)
+bool HeightmapLogicEntityIsFinite(const XVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -112,7 +112,7 @@ void SetHeightmapPresentation(HeightmapPresentation* presentation)
 
 HeightmapLogicEntity* GetHeightmapLogicEntity()
 {
-    return gHeightmap;
+    return gHeightmapLogicEntityHeightmap;
 }
 
 ZEF_IMPLEMENT_CLASS(HeightmapLogicEntity, LogicEntity)
@@ -121,14 +121,14 @@ HeightmapLogicEntity::HeightmapLogicEntity()
 {
     // The editor's hills are the same in every session.
     m_EditorRandom.Seed(1);
-    gHeightmap = this;
+    gHeightmapLogicEntityHeightmap = this;
     SetLandHeightmapCollision(this);
     ZNSetHeightmapCells(this);
 }
 
 HeightmapLogicEntity::~HeightmapLogicEntity()
 {
-    if (gHeightmap == this)
+    if (gHeightmapLogicEntityHeightmap == this)
         CleanUp();
 }
 
@@ -160,7 +160,7 @@ ZefResult HeightmapLogicEntity::Initialize()
 {
     XVector3 sun = {0.0f, 1.0f, 0.0f};
     (void)ZNGetDataVector("Sun.LightVector", &sun);
-    if (!IsFinite(sun) || !(sun.LengthSquared() > 0.0f))
+    if (!HeightmapLogicEntityIsFinite(sun) || !(sun.LengthSquared() > 0.0f))
         sun = {0.0f, 1.0f, 0.0f};
     sun.Normalise();
     m_Sun = sun;
@@ -200,8 +200,8 @@ ZefResult HeightmapLogicEntity::Initialize()
 
 void HeightmapLogicEntity::CleanUp()
 {
-    if (gHeightmap == this) {
-        gHeightmap = nullptr;
+    if (gHeightmapLogicEntityHeightmap == this) {
+        gHeightmapLogicEntityHeightmap = nullptr;
         if (GetLandHeightmapCollision() == this)
             SetLandHeightmapCollision(nullptr);
         ZNSetHeightmapCells(nullptr);
@@ -296,7 +296,7 @@ void HeightmapLogicEntity::UpdateAllCellBounds()
 
 bool HeightmapLogicEntity::TouchesSphere(const XVector3& centre, float radius)
 {
-    if (!HasGrid() || !(radius > 0.0f) || !std::isfinite(radius) || !IsFinite(centre) ||
+    if (!HasGrid() || !(radius > 0.0f) || !std::isfinite(radius) || !HeightmapLogicEntityIsFinite(centre) ||
         IsOutsideBounds(centre, radius))
         return false;
     const XVector3 s = ToNormalised(centre);
@@ -487,13 +487,13 @@ void HeightmapLogicEntity::CarveExplosion(const ExplosionMessage& explosion)
     (void)ZNGetDataInt("Land.Indestructable", &indestructible);
     if (!HasGrid() || indestructible != 0 || GetLandscapeState().HeightmapPermanent)
         return;
-    if (!(r > 0.0f) || !std::isfinite(r) || !IsFinite(e) || IsOutsideBounds(e, r))
+    if (!(r > 0.0f) || !std::isfinite(r) || !HeightmapLogicEntityIsFinite(e) || IsOutsideBounds(e, r))
         return;
     const XVector3 s = ToNormalised(e);
     const float rx = r / kHeightmapExtent.x, ry = r / kHeightmapExtent.y, rz = r / kHeightmapExtent.z;
     const CellRange range = GetCellRange(s, rx, rz);
     HeightmapPresentation* drawing = Drawing();
-    const bool throwDebris = GetLandDebrisSink() != nullptr && IsFinite(d);
+    const bool throwDebris = GetLandDebrisSink() != nullptr && HeightmapLogicEntityIsFinite(d);
     bool changed = false;
     for (int32_t j = range.FirstRow; j <= range.LastRow; ++j)
         for (int32_t i = range.FirstColumn; i <= range.LastColumn; ++i) {
@@ -541,7 +541,7 @@ void HeightmapLogicEntity::CarveExplosion(const ExplosionMessage& explosion)
 void HeightmapLogicEntity::AddHill(const XVector3& centre, float radius, float blend, float frequency0,
                                    float frequency1, float jitter, float wobble)
 {
-    if (!HasGrid() || !IsFinite(centre) || !std::isfinite(radius) || !std::isfinite(blend) ||
+    if (!HasGrid() || !HeightmapLogicEntityIsFinite(centre) || !std::isfinite(radius) || !std::isfinite(blend) ||
         !std::isfinite(frequency0) || !std::isfinite(frequency1) || !std::isfinite(jitter) || !std::isfinite(wobble))
         return;
     const int32_t cx = TruncCells((centre.x - kHeightmapMinimum.x) * float(W) / kHeightmapExtent.x);
@@ -644,7 +644,7 @@ void HeightmapLogicEntity::ResampleFrom(const float* samples, uint32_t width, ui
         return;
     const float spanX = maximum.x - minimum.x, spanZ = maximum.z - minimum.z;
     if (samples == nullptr || width < 2 || depth < 2 || width > 4096 || depth > 4096 || !(spanX != 0.0f) ||
-        !(spanZ != 0.0f) || !IsFinite(minimum) || !IsFinite(maximum)) {
+        !(spanZ != 0.0f) || !HeightmapLogicEntityIsFinite(minimum) || !HeightmapLogicEntityIsFinite(maximum)) {
         ZefReportErrorF("Heightmap: a grid of %u x %u samples over a box without width or depth cannot be "
                         "resampled\n",
                         width, depth);

@@ -34,7 +34,7 @@ bool IsIndestructible()
     return indestructible != 0;
 }
 
-bool IsFinite(const XVector3& v)
+bool LandCarvingIsFinite(const XVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -74,7 +74,7 @@ void HandleLandscapeExplosion(LandscapeLogicEntity* landscape, TaskMessage* mess
 
     (void)ZNSetDataInt("Land.Changed", 0);
     // A blast of no size, or one from nowhere, removes no land.
-    if (radius > 0.0f && std::isfinite(radius) && IsFinite(centre)) {
+    if (radius > 0.0f && std::isfinite(radius) && LandCarvingIsFinite(centre)) {
         LandscapeLogicEntity::SphereBroadPhase(centre, radius);
         const uint32_t frames = std::min(uint32_t(land.Frames.size()), kMaxLandFrames);
         for (uint32_t index = 0; index < frames; ++index)
@@ -145,7 +145,7 @@ bool LandFramePseudoEntity::Carve(const ExplosionMessage& explosion)
         return false;
     const XVector3 c = explosion.m_DamageEpicentre;
     const float radius = explosion.m_LandDamageRadius;
-    if (!(radius > 0.0f) || !std::isfinite(radius) || !IsFinite(c))
+    if (!(radius > 0.0f) || !std::isfinite(radius) || !LandCarvingIsFinite(c))
         return false;
     if (m_Flags & kLandFramePermanent) {
         if (DetectSphereCollision(c.x, c.y, c.z, radius))

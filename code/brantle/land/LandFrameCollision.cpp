@@ -37,13 +37,13 @@ XVector3 GridPoint(const LandFrame& f, const XVector3& world)
     return local + f.m_CentreOffset;
 }
 
-bool IsZero(const XVector3& v)
+bool LandFrameCollisionIsZero(const XVector3& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
 // Steps as an integer; the largest float below 2^32 caps it.
-uint32_t TruncSteps(float steps)
+uint32_t LandFrameCollisionTruncSteps(float steps)
 {
     if (!(steps > 0.0f))
         return 0;
@@ -159,7 +159,7 @@ bool LandFramePseudoEntity::SweepTrajectory()
     GridHit hit;
     float hitTime = 0.0f, previousTime = 0.0f, step = 0.0f;
     bool found = false;
-    if (IsZero(path.W) && IsZero(path.B)) {
+    if (LandFrameCollisionIsZero(path.W) && LandFrameCollisionIsZero(path.B)) {
         // A path at rest: its start is every sample.
         XVector3 p = path.S;
         ++gLandSweepStatistics.Samples;
@@ -237,7 +237,7 @@ bool LandFramePseudoEntity::SweepTrajectory()
         contact = 0.0f;
     const float stepTime = contact / q.TimeScale;
     if (stepTime < q.HitTime) {
-        q.HitStep = TruncSteps(stepTime);
+        q.HitStep = LandFrameCollisionTruncSteps(stepTime);
         q.HitTime = stepTime;
         q.StepHorizon = q.HitStep + 1;
         q.HitPoint = q.Start + q.Velocity * contact + q.Acceleration * (contact * contact * 0.5f);
@@ -267,7 +267,7 @@ bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direc
     const XVector3 start = GridPoint(f, q.Start);
 
     LandBoxCrossings box;
-    const bool atRest = IsZero(direction);
+    const bool atRest = LandFrameCollisionIsZero(direction);
     if (atRest || stepLimit > 0.49f * endTime) {
         WholePath(endTime, &box);
         stepLimit = atRest ? 2.0f * endTime : 0.49f * endTime;
@@ -336,7 +336,7 @@ bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direc
     if (!found)
         return false;
     // The hit is the last free sample, to the whole step.
-    const uint32_t n = TruncSteps(previousTime / q.TimeScale);
+    const uint32_t n = LandFrameCollisionTruncSteps(previousTime / q.TimeScale);
     if (n < q.HitStep) {
         q.HitStep = n;
         q.HitTime = float(n);

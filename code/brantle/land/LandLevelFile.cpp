@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace {
-constexpr uint32_t kOpenRead = 0x1;
+constexpr uint32_t kLandLevelFileOpenRead = 0x1;
 }
 
 ZefResult ReadLandscapeStream(XStream* stream, const char* what, ZefPtr<LandFrameStore>* root)
@@ -55,7 +55,7 @@ ZefResult LoadLandscapeFile(const char* path, ZefPtr<LandFrameStore>* root)
 {
     *root = ZefPtr<LandFrameStore>();
     ZefPtr<XStream> file;
-    if (ZefFailed(ZefOpenGivenPath(path, kOpenRead, file.Put())) || !file) {
+    if (ZefFailed(ZefOpenGivenPath(path, kLandLevelFileOpenRead, file.Put())) || !file) {
         ZefReportErrorF("Land: cannot open the level landscape '%s'\n", path);
         return E_FAIL;
     }

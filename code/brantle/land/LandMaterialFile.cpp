@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kOpenRead = 0x1;
+constexpr uint32_t kLandMaterialFileOpenRead = 0x1;
 
 bool ReadWhole(const char* path, std::string& text)
 {
@@ -20,7 +20,7 @@ bool ReadWhole(const char* path, std::string& text)
     XStorage* storage = ZefGetDefaultStorage();
     ZefPtr<XStream> file;
     if (name.empty() || !ZefIsContainedPath(name.c_str()) || storage == nullptr ||
-        ZefFailed(storage->OpenStream(name.c_str(), kOpenRead, file.Put())) || !file)
+        ZefFailed(storage->OpenStream(name.c_str(), kLandMaterialFileOpenRead, file.Put())) || !file)
         return false;
     char chunk[16384];
     for (;;) {

@@ -20,7 +20,7 @@ class NoGenerators final : public LandGenerators
 NoPresentation gNoPresentation;
 NoWorld gNoWorld;
 NoGenerators gNoGenerators;
-LandPresentation* gPresentation = nullptr;
+LandPresentation* gLandSeamsPresentation = nullptr;
 LandWorld* gWorld = nullptr;
 LandGenerators* gGenerators = nullptr;
 LandDebrisSink* gDebris = nullptr;
@@ -29,12 +29,12 @@ LandDebrisSink* gDebris = nullptr;
 
 LandPresentation* GetLandPresentation()
 {
-    return gPresentation != nullptr ? gPresentation : &gNoPresentation;
+    return gLandSeamsPresentation != nullptr ? gLandSeamsPresentation : &gNoPresentation;
 }
 
 void SetLandPresentation(LandPresentation* presentation)
 {
-    gPresentation = presentation;
+    gLandSeamsPresentation = presentation;
 }
 
 LandWorld* GetLandWorld()

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kOpenRead = 0x1;
+constexpr uint32_t kLandShadingCacheOpenRead = 0x1;
 
 // The chunks of the frames from firstFrame on, in file order.
 template <class Visit> void ForEachChunk(uint32_t firstFrame, Visit visit)
@@ -152,7 +152,7 @@ ZefResult ReadShadingCacheFile(const std::string& path, std::vector<uint32_t>* w
     words->clear();
     ZefPtr<XStream> file;
     ZefSuppressOpenFailureReports(1);
-    const ZefResult opened = ZefOpenGivenPath(path.c_str(), kOpenRead, file.Put());
+    const ZefResult opened = ZefOpenGivenPath(path.c_str(), kLandShadingCacheOpenRead, file.Put());
     ZefSuppressOpenFailureReports(-1);
     if (ZefFailed(opened) || !file)
         return E_FAIL;

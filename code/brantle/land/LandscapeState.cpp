@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kReportedRefusals = 8;
-uint32_t gRefusals = 0;
+constexpr uint32_t kLandscapeStateReportedRefusals = 8;
+uint32_t gLandscapeStateRefusals = 0;
 bool gInBuild = false;
 
 } // namespace
@@ -47,10 +47,10 @@ void CountVoxelRemoved(uint32_t code)
 
 void ReportLandRefusal(const char* format, ...)
 {
-    ++gRefusals;
-    if (gInBuild && gRefusals > kReportedRefusals + 1)
+    ++gLandscapeStateRefusals;
+    if (gInBuild && gLandscapeStateRefusals > kLandscapeStateReportedRefusals + 1)
         return;
-    if (gInBuild && gRefusals == kReportedRefusals + 1) {
+    if (gInBuild && gLandscapeStateRefusals == kLandscapeStateReportedRefusals + 1) {
         ZefReportError("Land: further refused parts of this landscape are not reported\n");
         return;
     }
@@ -64,7 +64,7 @@ void ReportLandRefusal(const char* format, ...)
 
 void BeginLandRefusals()
 {
-    gRefusals = 0;
+    gLandscapeStateRefusals = 0;
     gInBuild = true;
 }
 
@@ -75,7 +75,7 @@ void EndLandRefusals()
 
 uint32_t GetLandRefusalCount()
 {
-    return gRefusals;
+    return gLandscapeStateRefusals;
 }
 
 namespace {

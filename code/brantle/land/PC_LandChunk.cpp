@@ -4,7 +4,7 @@
 
 namespace {
 const XContainerRefInfo kNodeClass = {"XNode", {nullptr, nullptr}};
-const XContainerRefInfo kColorSetClass = {"XColorSet", {nullptr, nullptr}};
+const XContainerRefInfo kLandChunkColorSetClass = {"XColorSet", {nullptr, nullptr}};
 const XContainerRefInfo kCoordSetClass = {"XCoordSet", {nullptr, nullptr}};
 
 XFieldDescriptor Transient(const char* name, size_t offset, const XValueType& type, const void* extra = nullptr)
@@ -42,8 +42,8 @@ ZefResult PC_LandChunk::Schema(XContainerClass* cls)
     cls->Add(Transient("VerticesToShadow", ZEF_FIELD_OFFSET(C, m_VerticesToShadow), XVT_Uint16), 0);
     cls->Add(Transient("VertexCount", ZEF_FIELD_OFFSET(C, m_VertexCount), XVT_Uint16), 0);
     cls->Add(Transient("SiblingVertexCount", ZEF_FIELD_OFFSET(C, m_SiblingVertexCount), XVT_Uint16), 0);
-    cls->Add(
-        Transient("QuickAccessColorSet", ZEF_FIELD_OFFSET(C, m_QuickAccessColorSet), XVT_Container, &kColorSetClass));
+    cls->Add(Transient("QuickAccessColorSet", ZEF_FIELD_OFFSET(C, m_QuickAccessColorSet), XVT_Container,
+                       &kLandChunkColorSetClass));
     cls->Add(
         Transient("QuickAccessCoordSet", ZEF_FIELD_OFFSET(C, m_QuickAccessCoordSet), XVT_Container, &kCoordSetClass));
     cls->Add(Transient("RoofFloorTextureCentre", ZEF_FIELD_OFFSET(C, m_RoofFloorTextureCentre), XVT_Vector2f));

@@ -19,6 +19,7 @@
 #include "code/brantle/rules/TriggerLogicEntity.h"
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
+#include "code/brantle/weapons/MineFactoryLogicEntity.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "code/brantle/weapons/TelepadLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -211,10 +212,17 @@ void GameLogicService::PlaceObjects()
             CreateMine(point.Position);
         else if (point.Name == "oildrum")
             CreateOildrum(point.Position);
+<<<<<<< HEAD
         else if (point.Name == "telepad")
             CreateTelepad(point.Position, 0, false);
         else if (point.Name == "minefactory")
             (void)AddWorldObjectByClassName("MineFactoryLogicEntity");
+=======
+        else if (point.Name == "minefactory")
+            CreateMineFactory(point.Position);
+        else if (point.Name == "telepad")
+            (void)AddWorldObjectByClassName("TelepadLogicEntity");
+>>>>>>> main
     }
 }
 
@@ -258,12 +266,11 @@ void GameLogicService::OnCreateRandMineFactory(TaskMessage*)
 {
     XVector3 position;
     if (FindRandomSpawnPosition(&position, 45.0f, XVector3{0.0f, 40.0f, 0.0f})) {
-        DrawLoggedRandom(__FILE__, __LINE__, "GameLogicService::CreateMineFactory");
-        if (BaseTask* factory = AddWorldObjectByClassName("MineFactoryLogicEntity"))
-            m_idMineFactory = factory->GetTaskId();
+        CreateMineFactory(position);
     }
 }
 
+<<<<<<< HEAD
 uint32_t GameLogicService::GetTelepadCount() const
 {
     return TelepadLogicEntity::GetPadCount();
@@ -275,6 +282,21 @@ BaseTask* GameLogicService::GetTelepad(uint32_t index) const
 }
 
 void GameLogicService::CreateTelepad(const XVector3& position, int32_t group, bool fixed)
+=======
+void GameLogicService::CreateMineFactory(const XVector3& position)
+{
+    DrawLoggedRandom(__FILE__, __LINE__, "GameLogicService::CreateMineFactory");
+    ZefPtr<MineFactoryLogicEntity> factory(
+        static_cast<MineFactoryLogicEntity*>(MineFactoryLogicEntity::sClass.CreateInstance()));
+    factory->SetPosition(position);
+    AddWorldObject(factory.Get(), nullptr);
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks != nullptr && tasks->GetTask(factory->GetTaskId()) == factory.Get())
+        m_idMineFactory = factory->GetTaskId(); // the latest factory is the one the rules start
+}
+
+void GameLogicService::OnCreateRandomTelepad(TaskMessage*)
+>>>>>>> main
 {
     DrawLoggedRandom(__FILE__, __LINE__, "GameLogicService::CreateTelepad");
     ZefPtr<TelepadLogicEntity> pad(static_cast<TelepadLogicEntity*>(TelepadLogicEntity::sClass.CreateInstance()));
@@ -323,13 +345,10 @@ void GameLogicService::OnPlaceTelepads(TaskMessage*)
 void GameLogicService::OnStartMineFactory(TaskMessage*)
 {
     TaskManager* tasks = ZefGetTaskManager();
-    if (tasks == nullptr || m_idMineFactory == kNoTask || tasks->GetTask(m_idMineFactory) == nullptr)
-        return;
-    const int32_t id = ZNFindMessageId("MineFactory.Start");
-    if (id != -1) {
-        TaskMessage start{uint16_t(id)};
-        (void)ZefSendTaskMessage(&start, m_idMineFactory, false); // a factory that refuses stays idle
-    }
+    auto* factory = dynamic_cast<MineFactoryLogicEntity*>(
+        tasks != nullptr && m_idMineFactory != kNoTask ? tasks->GetTask(m_idMineFactory) : nullptr);
+    if (factory != nullptr)
+        factory->StartProduction();
 }
 
 void GameLogicService::CreateCrate()

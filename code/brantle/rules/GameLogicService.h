@@ -68,7 +68,7 @@ public:
     BaseTask* GetTrigger(uint32_t index) const { return Lookup(m_aTriggers, index); }
     uint32_t GetOilDrumCount() const { return uint32_t(m_aOilDrums.size()); }
     BaseTask* GetOilDrum(uint32_t index) const { return Lookup(m_aOilDrums, index); }
-    uint32_t GetPayloadCount() const { return uint32_t(m_aPayloads.size()); }
+    uint32_t GetPayloadCount() const override { return uint32_t(m_aPayloads.size()); }
     BaseTask* GetPayload(uint32_t index) const { return Lookup(m_aPayloads, index); }
     uint32_t GetBubbleCount() const { return uint32_t(m_aBubbles.size()); }
     BaseTask* GetBubble(uint32_t index) const { return Lookup(m_aBubbles, index); }
@@ -82,6 +82,10 @@ public:
     // ZNRuleServiceView.
     TaskId GetRuleServiceTask() override { return GetTaskId(); }
     void RegisterMine(TaskId task) override { RegisterPayload(task); }
+    void CreateFallingMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity) override
+    {
+        CreateFactoryMine(position, graphicPosition, velocity);
+    }
     // Creators of world objects list them here as they start.
     void RegisterCrate(TaskId task) { m_aCrates.push_back(task); }
     void RegisterTrigger(TaskId task) { m_aTriggers.push_back(task); }
@@ -98,9 +102,14 @@ public:
     void CreateMine(const XVector3& position);
     void CreateFactoryMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity);
     void CreateOildrum(const XVector3& position);
+<<<<<<< HEAD
     // A telepad of the group at the position, dropped to the ground there when fixed, else placed
     // at a random free place; a pad that finds no place is removed at once and not listed.
     void CreateTelepad(const XVector3& position, int32_t group, bool fixed);
+=======
+    // A mine factory standing on the land below the position; the latest is the one started.
+    void CreateMineFactory(const XVector3& position);
+>>>>>>> main
     // A mine's fuse: the least plus the fraction u (0-1) of the span (taken as unsigned).
     static int32_t MineFuse(int32_t minFuse, int32_t maxFuse, float u);
     // A crate from the "Crate." data values as they stand.

@@ -69,7 +69,7 @@ bool Free(const XVector3& centre, float radius)
 
 } // namespace
 
-bool BubbleMachinePlaceable(const XVector3& position, float heading, float waterLevel)
+bool BubbleMachinePlaceable(const XVector3& position, float heading, float waterLevel, XVector3* groundNormal)
 {
     static const XVector3 kSamples[5] = {{0, 0, 26}, {-10, 0, 36}, {10, 0, 36}, {-10, 0, 16}, {10, 0, 16}};
     const float top = position.y + 35.0f;
@@ -110,7 +110,11 @@ bool BubbleMachinePlaceable(const XVector3& position, float heading, float water
     for (const XVector3& normal : normals)
         if (XVector3::Dot(normal, n) < 0.7f)
             return false;
-    return Free(hits[0] + n * 16.0f, 16.0f);
+    if (!Free(hits[0] + n * 16.0f, 16.0f))
+        return false;
+    if (groundNormal != nullptr)
+        *groundNormal = n;
+    return true;
 }
 
 ZefResult BubbleTroubleUtilityLogicEntity::HandleMessage(TaskMessage* message)

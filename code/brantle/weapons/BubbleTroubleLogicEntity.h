@@ -16,8 +16,10 @@
 // The placement test of a machine before a Grib standing at the position with the heading: five
 // samples down from 35 above the Grib must find land (not within 25 units) at most 45 degrees
 // steep, the four triangles between them too, and a sphere of radius 16 above the centre must be
-// free of collision objects.
-bool BubbleMachinePlaceable(const XVector3& position, float heading, float waterLevel);
+// free of collision objects. The bubble machine and the sentry gun share it; on success the
+// ground's unit normal (the triangles' mean) goes to groundNormal when given.
+bool BubbleMachinePlaceable(const XVector3& position, float heading, float waterLevel,
+                            XVector3* groundNormal = nullptr);
 
 class BubbleTroubleUtilityLogicEntity : public LogicEntity
 {

@@ -144,6 +144,7 @@ void GunWeaponLogicEntity::Initialise()
     m_BulletSphere.SetOwner(GetTaskId());
     if (gun != nullptr && gun->GetSniper())
         g_bSniperGun = 1;
+    m_pWobble = std::make_unique<GunWobble>(m_Weapon);
 }
 
 void GunWeaponLogicEntity::FirePressed()
@@ -188,6 +189,8 @@ int32_t GunWeaponLogicEntity::Update(uint32_t timeMs)
     const GunWeaponPropertiesContainer* gun = Properties();
     const uint32_t bullets = NumberOfBullets();
     const uint32_t waitForSound = gun != nullptr ? gun->GetWaitForSoundDelay() : 0;
+    if (m_pWobble != nullptr)
+        m_pWobble->Update(m_State == kDischarging);
     switch (m_State) {
     case kLaunchDelay:
         if (int32_t(now - m_FireTime) >= 0) {
@@ -223,6 +226,9 @@ int32_t GunWeaponLogicEntity::Update(uint32_t timeMs)
         }
         if (n > 0) {
             HitScan(n);
+            // The recoil throws the next batch's aim up at once.
+            if (m_pWobble != nullptr)
+                m_pWobble->AddPitch(0.4f);
             PostWeaponMessage(WeaponMsg::PlayFireAnim);
         }
         break;
@@ -526,6 +532,7 @@ void GunWeaponLogicEntity::CleanUp()
     m_bWeaponChangeLocked = false;
     m_LandDamage.clear();
     m_Activity.Reset();
+    m_pWobble.reset();
     ZNSetGunBetweenShots(false);
     g_bSniperGun = 0;
     m_BulletSphere.Release();

@@ -16,6 +16,7 @@
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/LandTypes.h"
+#include "code/brantle/weapons/GunWobble.h"
 #include "code/brantle/weapons/WeaponEntityClasses.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/LogicEntity.h"
@@ -23,6 +24,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GunWeaponPropertiesContainer;
@@ -74,6 +76,7 @@ public:
     void SetLastLandHit(LandFrameIndex frame, VoxelId voxel, const XVector3& point);
 
     int32_t GetState() const { return m_State; }
+    const GunWobble* GetWobble() const { return m_pWobble.get(); }
     uint32_t GetBulletsPerUpdate() const { return m_BulletsPerUpdate; }
     uint32_t GetBulletsFired() const { return m_BulletsFired; }
     const XVector3& GetLastHitPoint() const { return m_LastHitPoint; }
@@ -117,4 +120,5 @@ private:
     XVector3 m_LastLandPoint{0.0f, 0.0f, 0.0f};
     MessageInterestHolder m_FireInterest;
     MessageInterestHolder m_DeleteInterest;
+    std::unique_ptr<GunWobble> m_pWobble;
 };

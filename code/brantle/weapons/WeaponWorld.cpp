@@ -1,7 +1,10 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/weapons/DirtBallLogicEntity.h"
+#include "code/brantle/weapons/SentryGunLogicEntity.h"
 
 namespace {
 
@@ -21,6 +24,19 @@ public:
             return E_FAIL;
         ::SendMessageToActiveGrib(message);
         return S_OK;
+    }
+
+    bool GetObjectPosition(TaskId task, XVector3* position) override
+    {
+        return NewSentryGunLogicEntity::FindTurretPosition(task, position);
+    }
+
+    void CreateDirtBall(const XVector3& position, TaskId grib) override
+    {
+        ZefPtr<DirtBallLogicEntity> ball(
+            static_cast<DirtBallLogicEntity*>(DirtBallLogicEntity::sClass.CreateInstance()));
+        ball->Setup(position, grib);
+        (void)ZNAddWorldObject(ball.Get()); // refused (logged): the Grib is struck but not nailed
     }
 
     bool GribHasSupportObject(TaskId task) override
@@ -51,6 +67,14 @@ public:
     {
         if (ZNGribLogicEntity* grib = ActiveGrib())
             grib->SetActive(false);
+    }
+
+    ZefResult SendMessageToGrib(int32_t slot, TaskMessage* message) override
+    {
+        if (message == nullptr || ::GetGrib(slot) == nullptr)
+            return E_FAIL;
+        ::SendMessageToGrib(slot, message);
+        return S_OK;
     }
 
 private:

@@ -42,6 +42,14 @@ public:
     // One of the active Grib's blended animations: its position and weight (the rope's swing).
     virtual void SetActiveGribAnimation(const char*, float /*position*/, float /*weight*/) {}
     virtual void DeactivateActiveGrib() {}
+    // Any Grib by its slot (the alien abduction): hands it a message as its manager does (E_FAIL
+    // without that Grib), sets one of its graphic's animations (position in seconds, weight) and
+    // its graphic's hiding reasons (a negative value removes the reasons of its complement), and
+    // ends its acting on the scene manager's actor record (flag 0x40, the scene stopped).
+    virtual ZefResult SendMessageToGrib(int32_t /*slot*/, TaskMessage*) { return E_FAIL; }
+    virtual void SetGribAnimation(int32_t /*slot*/, const char*, float /*time*/, float /*weight*/) {}
+    virtual void SetGribHideFlags(int32_t /*slot*/, int32_t /*flags*/) {}
+    virtual void EndGribActing(int32_t /*slot*/) {}
 
     // The computer players: true when the active Grib's team is computer-controlled.
     virtual bool IsActiveGribAIControlled() { return false; }
@@ -58,6 +66,8 @@ public:
     virtual void StopEntityCamera() {}
     // Switches to the named camera ("Ninja", "Jetpack", "GirderCam", "FlyCam", "Default").
     virtual void SetCamera(const char*) {}
+    // Hides or shows a Grib's model (one carried off under a balloon is drawn with the payload).
+    virtual void ShowGribModel(TaskId, bool) {}
     // The CameraKind of the current camera, -1 when there is none (3 is the blimp).
     virtual int32_t GetCurrentCameraKind() { return -1; }
     // The flight cameras of a payload, by camera data name and the payload's task: the camera
@@ -65,6 +75,9 @@ public:
     // SetCamera), and whether a world point is on screen for the world camera.
     virtual void RequestTrackCamera(const char*, TaskId) {}
     virtual void StartChaseCamera(const char*, TaskId) {}
+    // The "Simple" camera of the camera data name that follows the task's entity: it asks the
+    // entity for its look-at point and position (the flood, the alien abduction, a mine factory).
+    virtual void StartSimpleCamera(const char*, TaskId) {}
     virtual bool IsOnWorldScreen(const XVector3&) { return false; }
     // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
     virtual XVector3 GetSunPosition() { return XVector3{0.0f, 2000.0f, -6000.0f}; }
@@ -88,12 +101,22 @@ public:
     virtual void MoveLoopSound(uint32_t, const XVector3&) {}
     virtual void StopLoopSound(uint32_t) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
+    // A rumble that runs until stopped (an earthquake): motor, strength, place, period, ramp; the
+    // stop fades it out over the milliseconds given.
+    virtual void StartLoopingRumble(uint8_t, uint8_t, const XVector3&, uint32_t, uint8_t) {}
+    virtual void StopLoopingRumble(uint32_t) {}
 };
 
 // The crates live above the weapons: the rules install what a melee blow on a crate does (true:
 // the task was a crate and is taken care of), null when their match ends.
 using WeaponCrateCollector = bool (*)(TaskId crate);
 void SetWeaponCrateCollector(WeaponCrateCollector collector);
+
+// The stored length of a clip of a model resource, in whole milliseconds, as the loaded resource
+// data holds it: a match without a display loads the same resources, so the logic that times
+// itself by it runs alike with or without one. 0 when the model or the clip is missing. (Read
+// on the resource side, graphics/WeaponStoredClips.cpp.)
+uint32_t WeaponStoredClipMs(const char* model, const char* clip);
 
 // Installs the provider (null: back to the answers above).
 void SetWeaponWorld(WeaponWorld* world);

@@ -1,15 +1,15 @@
 #include "engine/kernel/script/ScriptDebugConsole.h"
 
 namespace {
-ScriptDebugConsole* sConsole = nullptr;
+ScriptDebugConsole* sScriptDebugConsoleConsole = nullptr;
 } // namespace
 
 void ZefSetScriptDebugConsole(ScriptDebugConsole* console)
 {
-    sConsole = console;
+    sScriptDebugConsoleConsole = console;
 }
 
 ScriptDebugConsole* ZefGetScriptDebugConsole()
 {
-    return sConsole;
+    return sScriptDebugConsoleConsole;
 }

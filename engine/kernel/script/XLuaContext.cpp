@@ -42,8 +42,8 @@ const int gLuaLibraryClassCount = int(sizeof gLuaLibraryClasses / sizeof gLuaLib
 namespace {
 
 // Script files larger than this are refused rather than read.
-constexpr uint32_t kMaxScriptBytes = 16u << 20;
-constexpr uint32_t kReadStep = 16384;
+constexpr uint32_t kLuaContextMaxScriptBytes = 16u << 20;
+constexpr uint32_t kLuaContextReadStep = 16384;
 
 bool IsBinaryChunk(const char* bytes, size_t count)
 {
@@ -447,16 +447,16 @@ ZefResult XLuaContext::ExecuteFile(const char* path, XStorage* storage)
         return ZefFailed(r) ? r : E_FAIL;
     std::string bytes;
     for (;;) {
-        char buffer[kReadStep];
+        char buffer[kLuaContextReadStep];
         uint32_t got = 0;
-        r = stream->Read(buffer, kReadStep, &got);
+        r = stream->Read(buffer, kLuaContextReadStep, &got);
         if (got > 0)
             bytes.append(buffer, got);
-        if (bytes.size() > kMaxScriptBytes) {
+        if (bytes.size() > kLuaContextMaxScriptBytes) {
             ZefReportErrorF("XLuaContext::ExecuteFile: %s is too large\n", path);
             return E_FAIL;
         }
-        if (ZefFailed(r) || got < kReadStep)
+        if (ZefFailed(r) || got < kLuaContextReadStep)
             break;
     }
     if (ZefFailed(r) && r != ZEF_E_ENDOFDATA)

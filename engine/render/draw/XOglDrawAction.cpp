@@ -194,7 +194,7 @@ GLenum BlendFactorOf(uint32_t value)
 constexpr GLenum kClientArrays[6] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY,        GL_COLOR_ARRAY,
                                      GL_INDEX_ARRAY,  GL_TEXTURE_COORD_ARRAY, GL_EDGE_FLAG_ARRAY};
 
-XOglDrawAction* Self(XAction* action)
+XOglDrawAction* OglDrawActionSelf(XAction* action)
 {
     return static_cast<XOglDrawAction*>(action);
 }
@@ -425,7 +425,7 @@ void XOglDrawAction::Flush()
 
 ZefResult XOglDrawAction::DrawShape(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     self->LoadModelView();
     // Skinned shapes are drawn with the kDrawing flag off and leave no sphere.
     if (self->m_debugViews.GetShowBoundSpheres() && (self->m_drawFlags & kDrawing) != 0) {
@@ -446,7 +446,7 @@ ZefResult XOglDrawAction::DrawShape(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::DrawSkinShape(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* shape = static_cast<XSkinShape*>(container);
     self->m_bones.clear();
     for (uint32_t i = 0; i < shape->m_Bones.GetCount(); ++i)
@@ -522,12 +522,12 @@ void XOglDrawAction::AfterDraw()
 
 ZefResult XOglDrawAction::SetupGeoSet(XAction* action, XContainer* geometry)
 {
-    return Self(action)->SetUp(static_cast<XGeoSet*>(geometry));
+    return OglDrawActionSelf(action)->SetUp(static_cast<XGeoSet*>(geometry));
 }
 
 ZefResult XOglDrawAction::SetupIndexedGeoSet(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* geometry = static_cast<XIndexedGeoSet*>(container);
     const ZefResult result = self->SetUp(geometry);
     if (result != S_OK)
@@ -573,7 +573,7 @@ bool XOglDrawAction::CheckIndices(XContainer* geometry, uint64_t needed)
 
 ZefResult XOglDrawAction::UseIndexSet(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* set = static_cast<XIndexSet*>(container);
     self->m_indexType = GL_UNSIGNED_SHORT;
     self->m_indexCount = set->m_Index.GetCount();
@@ -583,7 +583,7 @@ ZefResult XOglDrawAction::UseIndexSet(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseIndexSet8(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* set = static_cast<XIndexSet8*>(container);
     self->m_indexType = GL_UNSIGNED_BYTE;
     self->m_indexCount = set->m_Index.GetCount();
@@ -594,7 +594,7 @@ ZefResult XOglDrawAction::UseIndexSet8(XAction* action, XContainer* container)
 ZefResult XOglDrawAction::UseMultiIndexSet(XAction* action, XContainer* container)
 {
     // Separate indexes per array cannot be drawn from shared arrays: the geometry needs converting.
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     self->RefuseOnce(container, "multi-index sets are not drawable");
     self->m_indexPointer = nullptr;
     self->m_indexCount = 0;
@@ -604,7 +604,7 @@ ZefResult XOglDrawAction::UseMultiIndexSet(XAction* action, XContainer* containe
 ZefResult XOglDrawAction::UseWeightSet(XAction* action, XContainer* container)
 {
     auto* set = static_cast<XWeightSet*>(container);
-    Self(action)->m_weightSet = set->m_Weight.GetCount() > 0 ? container : nullptr;
+    OglDrawActionSelf(action)->m_weightSet = set->m_Weight.GetCount() > 0 ? container : nullptr;
     return S_OK;
 }
 
@@ -623,7 +623,7 @@ bool WeightsCover(XWeightSet* weights, uint32_t count, uint32_t influences)
 
 ZefResult XOglDrawAction::UseCoord3f(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* set = static_cast<XCoord3fSet*>(container);
     const uint32_t count = set->m_Coord.GetCount();
     self->m_cache->WantedArrays[XOglStateCache::kVertexArray] = count > 0;
@@ -664,7 +664,7 @@ ZefResult XOglDrawAction::UseCoord3f(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseCoord4f(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* set = static_cast<XCoord4fSet*>(container);
     const uint32_t count = set->m_Coord.GetCount();
     self->m_cache->WantedArrays[XOglStateCache::kVertexArray] = count > 0;
@@ -676,7 +676,7 @@ ZefResult XOglDrawAction::UseCoord4f(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseConstColor(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     const ZefColor4f& colour = static_cast<XConstColorSet*>(container)->m_Color;
     self->m_cache->WantedArrays[XOglStateCache::kColorArray] = 0;
     self->m_cache->Colour[0] = colour.r;
@@ -688,7 +688,7 @@ ZefResult XOglDrawAction::UseConstColor(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseColor4f(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* set = static_cast<XColor4fSet*>(container);
     const uint32_t count = set->m_Color.GetCount();
     self->m_cache->WantedArrays[XOglStateCache::kColorArray] = count > 0;
@@ -700,7 +700,7 @@ ZefResult XOglDrawAction::UseColor4f(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseColor4ub(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* set = static_cast<XColor4ubSet*>(container);
     const uint32_t count = set->m_Color.GetCount();
     self->m_cache->WantedArrays[XOglStateCache::kColorArray] = count > 0;
@@ -712,7 +712,7 @@ ZefResult XOglDrawAction::UseColor4ub(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseNormal3f(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* set = static_cast<XNormal3fSet*>(container);
     const uint32_t count = set->m_Normal.GetCount();
     self->m_arrayCounts[1] = count;
@@ -740,7 +740,7 @@ ZefResult XOglDrawAction::UseNormal3f(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseTexCoord2f(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     XOglStateCache& c = *self->m_cache;
     auto* set = static_cast<XTexCoord2fSet*>(container);
     const uint32_t count = set->m_TexCoord.GetCount();
@@ -771,7 +771,7 @@ ZefResult XOglDrawAction::UseTexCoord2f(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseTexCoord3f(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     XOglStateCache& c = *self->m_cache;
     auto* set = static_cast<XTexCoord3fSet*>(container);
     const uint32_t count = set->m_TexCoord.GetCount();
@@ -788,7 +788,7 @@ ZefResult XOglDrawAction::UseTexCoord3f(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::UseMultiTexCoords(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* set = static_cast<XMultiTexCoordSet*>(container);
     self->m_drawFlags |= kInMultiTexCoords;
     uint32_t smallest = UINT32_MAX;
@@ -835,7 +835,7 @@ uint32_t TrianglesOfStripOrFan(uint32_t n)
 } // namespace
 
 #define ZEF_OGL_SETUP(action, container, type)                                                                         \
-    XOglDrawAction* self = Self(action);                                                                               \
+    XOglDrawAction* self = OglDrawActionSelf(action);                                                                  \
     auto* set = static_cast<type*>(container);                                                                         \
     {                                                                                                                  \
         const ZefResult setUp = action->DispatchAs(XGeoSet::sClass, container);                                        \
@@ -845,7 +845,7 @@ uint32_t TrianglesOfStripOrFan(uint32_t n)
     const uint32_t n = set->m_PrimitiveCount;
 
 #define ZEF_OGL_SETUP_INDEXED(action, container, type)                                                                 \
-    XOglDrawAction* self = Self(action);                                                                               \
+    XOglDrawAction* self = OglDrawActionSelf(action);                                                                  \
     auto* set = static_cast<type*>(container);                                                                         \
     {                                                                                                                  \
         const ZefResult setUp = action->DispatchAs(XIndexedGeoSet::sClass, container);                                 \
@@ -999,7 +999,7 @@ ZefResult XOglDrawAction::DrawIndexedLineStrips(XAction* action, XContainer* con
 
 ZefResult XOglDrawAction::DrawIndexedTriangles(XAction* action, XContainer* container)
 {
-    Self(action)->m_indexedSetCount += 1;
+    OglDrawActionSelf(action)->m_indexedSetCount += 1;
     ZEF_OGL_SETUP_INDEXED(action, container, XIndexedTriangleSet)
     if (self->CheckIndices(set, 3ull * n)) {
         self->Flush();
@@ -1073,7 +1073,7 @@ ZefResult XOglDrawAction::ApplyCullFace(XAction* action, XContainer* container)
 {
     const uint32_t mode = static_cast<XCullFace*>(container)->m_CullMode;
     const XOglApi& gl = ZefOgl();
-    if (mode == kCullModeOff || Self(action)->m_cullingDisabled) {
+    if (mode == kCullModeOff || OglDrawActionSelf(action)->m_cullingDisabled) {
         gl.Disable(GL_CULL_FACE);
         return S_OK;
     }
@@ -1086,7 +1086,8 @@ ZefResult XOglDrawAction::ApplyFillMode(XAction* action, XContainer* container)
 {
     static constexpr GLenum kModes[] = {GL_FILL, GL_POINT, GL_LINE, GL_FILL};
     const uint32_t mode = static_cast<XFillMode*>(container)->m_FillMode;
-    ZefOgl().PolygonMode(GL_FRONT_AND_BACK, Self(action)->m_wireframe ? GL_LINE : kModes[mode < 4 ? mode : 3]);
+    ZefOgl().PolygonMode(GL_FRONT_AND_BACK,
+                         OglDrawActionSelf(action)->m_wireframe ? GL_LINE : kModes[mode < 4 ? mode : 3]);
     return S_OK;
 }
 
@@ -1323,7 +1324,7 @@ ZefResult XOglDrawAction::SetupLights(XScene* scene)
 
 ZefResult XOglDrawAction::DrawLightScope(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* scope = static_cast<XLightScope*>(container);
     self->m_drawFlags |= kSettingUpLights | kInLightScope;
     self->m_lightsUsed = self->m_lightsInScene;
@@ -1340,7 +1341,7 @@ ZefResult XOglDrawAction::DrawLightScope(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::SetupDirectionalLight(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* light = static_cast<XDirectionalLight*>(container);
     if (!(self->m_drawFlags & kSettingUpLights) || DeferScoped(self, light))
         return S_OK;
@@ -1382,7 +1383,7 @@ ZefResult XOglDrawAction::SetupDirectionalLight(XAction* action, XContainer* con
 
 ZefResult XOglDrawAction::SetupPointLight(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* light = static_cast<XPointLight*>(container);
     if (!(self->m_drawFlags & kSettingUpLights) || DeferScoped(self, light))
         return S_OK;
@@ -1409,7 +1410,7 @@ ZefResult XOglDrawAction::SetupPointLight(XAction* action, XContainer* container
 
 ZefResult XOglDrawAction::SetupSpotLight(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     auto* light = static_cast<XSpotLight*>(container);
     if (!(self->m_drawFlags & kSettingUpLights))
         return S_OK;
@@ -1433,7 +1434,7 @@ ZefResult XOglDrawAction::SetupSpotLight(XAction* action, XContainer* container)
 
 ZefResult XOglDrawAction::SetupOglSpotLight(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawActionSelf(action);
     const uint8_t before = self->m_lightsUsed;
     // The spot light's own set-up; a light it cannot take stays off.
     (void)SetupSpotLight(action, container);

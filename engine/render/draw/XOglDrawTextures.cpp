@@ -30,7 +30,7 @@
 
 namespace {
 
-XOglDrawAction* Self(XAction* action)
+XOglDrawAction* OglDrawTexturesSelf(XAction* action)
 {
     return static_cast<XOglDrawAction*>(action);
 }
@@ -389,17 +389,17 @@ ZefResult XOglDrawAction::UploadImage(XImage* image, GLenum target)
 
 ZefResult XOglDrawAction::UploadImage2D(XAction* action, XContainer* image)
 {
-    return Self(action)->UploadImage(static_cast<XImage*>(image), GL_TEXTURE_2D);
+    return OglDrawTexturesSelf(action)->UploadImage(static_cast<XImage*>(image), GL_TEXTURE_2D);
 }
 
 ZefResult XOglDrawAction::UploadImage3D(XAction* action, XContainer* image)
 {
-    return Self(action)->UploadImage(static_cast<XImage*>(image), GL_TEXTURE_3D);
+    return OglDrawTexturesSelf(action)->UploadImage(static_cast<XImage*>(image), GL_TEXTURE_3D);
 }
 
 ZefResult XOglDrawAction::ApplyTextureStage(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* stage = static_cast<XTextureStage*>(container);
     if (!(self->m_drawFlags & kInMultiTexture))
         self->m_cache->UnitsInUse = 1;
@@ -410,7 +410,7 @@ ZefResult XOglDrawAction::ApplyTextureStage(XAction* action, XContainer* contain
 
 ZefResult XOglDrawAction::ApplyTextureMap(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* map = static_cast<XTextureMap*>(container);
     XOglStateCache& c = *self->m_cache;
     XImage* image = map->m_Texture;
@@ -453,7 +453,7 @@ ZefResult XOglDrawAction::ApplyTextureMap(XAction* action, XContainer* container
 
 ZefResult XOglDrawAction::ApplyOglTextureMap(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* map = static_cast<XOglTextureMap*>(container);
     if (!(self->m_drawFlags & kInMultiTexture))
         self->m_cache->UnitsInUse = 1;
@@ -468,7 +468,7 @@ ZefResult XOglDrawAction::ApplyOglTextureMap(XAction* action, XContainer* contai
 
 ZefResult XOglDrawAction::ApplyCubeTextureMap(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* map = static_cast<XCubeTextureMap*>(container);
     XOglStateCache& c = *self->m_cache;
     if (!ZefOglCaps().TextureCubeMap || !map->m_Enable) {
@@ -515,7 +515,7 @@ ZefResult XOglDrawAction::ApplyCubeTextureMap(XAction* action, XContainer* conta
 
 ZefResult XOglDrawAction::ApplyMultiTextureStage(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* stages = static_cast<XMultiTextureStage*>(container);
     self->m_drawFlags |= kInMultiTexture;
     const uint32_t count = std::min(stages->m_TextureStages.GetCount(), self->m_cache->UnitCount);
@@ -548,7 +548,7 @@ ZefResult XOglDrawAction::ApplyTexturePlacement(XAction* action, XContainer* con
 
 ZefResult XOglDrawAction::ApplySimpleShader(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* shader = static_cast<XSimpleShader*>(container);
     ApplyAttributeList(self, shader->m_Attributes);
     self->m_cache->UnitsInUse = 1;
@@ -563,7 +563,7 @@ ZefResult XOglDrawAction::ApplySimpleShader(XAction* action, XContainer* contain
 
 ZefResult XOglDrawAction::ApplyMultiTexFont(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* font = static_cast<XMultiTexFont*>(container);
     self->m_currentMultiFont = font;
     ApplyAttributeList(self, font->m_Attributes);
@@ -578,7 +578,7 @@ ZefResult XOglDrawAction::ApplyMultiTexFont(XAction* action, XContainer* contain
 
 ZefResult XOglDrawAction::ApplyMultiTexShader(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* shader = static_cast<XMultiTexShader*>(container);
     const bool reflect =
         shader->m_Layer2 != nullptr && shader->m_Layer2->GetClass()->IsDerivedFrom(&XCubeTextureMap::sClass);
@@ -645,7 +645,7 @@ ZefResult XOglDrawAction::ApplyMultiTexShader(XAction* action, XContainer* conta
 
 ZefResult XOglDrawAction::ApplyEnvironmentMapShader(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* shader = static_cast<XEnvironmentMapShader*>(container);
     ApplyAttributeList(self, shader->m_Attributes);
     XOglStateCache& c = *self->m_cache;
@@ -680,7 +680,7 @@ ZefResult XOglDrawAction::ApplyEnvironmentMapShader(XAction* action, XContainer*
 
 ZefResult XOglDrawAction::ApplyCloudShader(XAction* action, XContainer* container)
 {
-    XOglDrawAction* self = Self(action);
+    XOglDrawAction* self = OglDrawTexturesSelf(action);
     auto* shader = static_cast<XCloudShader*>(container);
     self->m_afterShape = &ResetTextureMatrix;
     ApplyAttributeList(self, shader->m_Attributes);

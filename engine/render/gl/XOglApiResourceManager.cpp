@@ -13,11 +13,11 @@ namespace {
 constexpr int32_t kTextureHandle = 0;
 constexpr int32_t kDisplayListHandle = 1;
 
-XOglApiResourceManager* s_pManager = nullptr;
+XOglApiResourceManager* s_pOglApiResourceManagerManager = nullptr;
 
-ZefObjectBase* ExistingManager()
+ZefObjectBase* OglApiResourceManagerExistingManager()
 {
-    return s_pManager;
+    return s_pOglApiResourceManagerManager;
 }
 
 // The name a container keeps for its OpenGL object, forgotten when the object goes.
@@ -75,20 +75,20 @@ ZEF_END_INTERFACE_MAP()
 
 ZefObjectBase* XOglApiResourceManager::MakeInstance()
 {
-    if (s_pManager != nullptr)
-        return s_pManager;
+    if (s_pOglApiResourceManagerManager != nullptr)
+        return s_pOglApiResourceManagerManager;
     auto* manager = static_cast<XOglApiResourceManager*>(ZefCreateObject<XOglApiResourceManager>(sClass));
-    s_pManager = manager;
+    s_pOglApiResourceManagerManager = manager;
     // Cannot fail for an object.
     (void)ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
-    sClass.SetCreateFunction(&ExistingManager);
+    sClass.SetCreateFunction(&OglApiResourceManagerExistingManager);
     return manager;
 }
 
 XOglApiResourceManager* XOglApiResourceManager::Get()
 {
-    if (s_pManager != nullptr)
-        return s_pManager;
+    if (s_pOglApiResourceManagerManager != nullptr)
+        return s_pOglApiResourceManagerManager;
     // A class without set-up of its own.
     (void)sClass.Initialise();
     return static_cast<XOglApiResourceManager*>(sClass.CreateInstance());
@@ -96,7 +96,7 @@ XOglApiResourceManager* XOglApiResourceManager::Get()
 
 XOglApiResourceManager* XOglApiResourceManager::Peek()
 {
-    return s_pManager;
+    return s_pOglApiResourceManagerManager;
 }
 
 XOglApiResourceManager::XOglApiResourceManager()
@@ -114,8 +114,8 @@ XOglApiResourceManager::~XOglApiResourceManager()
     // Handles that outlive the manager no longer report back.
     for (XOglHandle* handle : m_handles)
         handle->Manager = nullptr;
-    if (s_pManager == this) {
-        s_pManager = nullptr;
+    if (s_pOglApiResourceManagerManager == this) {
+        s_pOglApiResourceManagerManager = nullptr;
         sClass.SetCreateFunction(&XOglApiResourceManager::CreateObject);
     }
 }

@@ -1,15 +1,15 @@
 #include "engine/render/gl/XOglStateCache.h"
 
 namespace {
-XOglStateCache* g_current = nullptr;
+XOglStateCache* g_OglStateCacheCurrent = nullptr;
 } // namespace
 
 XOglStateCache* ZefGetCurrentStateCache()
 {
-    return g_current;
+    return g_OglStateCacheCurrent;
 }
 
 void ZefSetCurrentStateCache(XOglStateCache* cache)
 {
-    g_current = cache;
+    g_OglStateCacheCurrent = cache;
 }

@@ -8,7 +8,7 @@
 ZEF_IMPLEMENT_CLASS(XCompressImagesAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kCompressImagesActionRows[] = {
     {&XImage::kClassGuid, &XCompressImagesAction::CompressImage, kActionModeExact, 0},
     {nullptr, nullptr, 0, 0},
 };
@@ -33,7 +33,7 @@ bool LevelTexels(const XImage* image, uint32_t level, ZefDxtTexelImage* out)
 }
 } // namespace
 
-ZEF_ACTION_METHODS(XCompressImagesAction, kRows)
+ZEF_ACTION_METHODS(XCompressImagesAction, kCompressImagesActionRows)
 
 XCompressImagesAction::~XCompressImagesAction() = default;
 

@@ -3,12 +3,12 @@
 ZEF_IMPLEMENT_CLASS(XConvertSkeletonAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kConvertSkeletonActionRows[] = {
     {nullptr, nullptr, 0, 0},
 };
 } // namespace
 
-ZEF_ACTION_METHODS(XConvertSkeletonAction, kRows)
+ZEF_ACTION_METHODS(XConvertSkeletonAction, kConvertSkeletonActionRows)
 
 XConvertSkeletonAction::~XConvertSkeletonAction() = default;
 

@@ -12,7 +12,7 @@
 ZEF_IMPLEMENT_CLASS(XCountAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kCountActionRows[] = {
     {&XInteriorNode::kClassGuid, &XCountAction::CountInterior, kActionModeExact, 0},
     {&XGroup::kClassGuid, &XCountAction::CountGroup, kActionModeExact, 0},
     {&XCore::kClassGuid, &XCountAction::CountCore, kActionModeExact, 0},
@@ -26,7 +26,7 @@ const XActionMethodRow kRows[] = {
 };
 } // namespace
 
-ZEF_ACTION_METHODS(XCountAction, kRows)
+ZEF_ACTION_METHODS(XCountAction, kCountActionRows)
 
 XCountAction::~XCountAction() = default;
 

@@ -33,7 +33,7 @@
 ZEF_IMPLEMENT_CLASS(XDeindexAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kDeindexActionRows[] = {
     {&XShape::kClassGuid, &XDeindexAction::VisitShape, kActionModeExact, 0},
     {&XGeoSet::kClassGuid, &XDeindexAction::VisitPlainGeoSet, kActionModeExact, 0},
     {&XIndexedGeoSet::kClassGuid, &XDeindexAction::VisitIndexedGeoSet, kActionModeExact, 0},
@@ -138,7 +138,7 @@ ZefResult ExpandSet(XAction* action, XContainer* container, MFieldArray<T> Set::
 }
 } // namespace
 
-ZEF_ACTION_METHODS(XDeindexAction, kRows)
+ZEF_ACTION_METHODS(XDeindexAction, kDeindexActionRows)
 
 XDeindexAction::~XDeindexAction() = default;
 

@@ -9,7 +9,7 @@
 ZEF_IMPLEMENT_CLASS(XExternalizeAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kExternalizeActionRows[] = {
     {&XExternalReference::kClassGuid, &XExternalizeAction::VisitReference, kActionModeExact, 0},
     {&XCore::kClassGuid, &XAction::TraverseCurrentGroup, kActionModeExact, 0},
     {&XTextureMap::kClassGuid, &XExternalizeAction::VisitTextureMap, kActionModeExact, 0},
@@ -17,7 +17,7 @@ const XActionMethodRow kRows[] = {
 };
 } // namespace
 
-ZEF_ACTION_METHODS(XExternalizeAction, kRows)
+ZEF_ACTION_METHODS(XExternalizeAction, kExternalizeActionRows)
 
 XExternalizeAction::~XExternalizeAction() = default;
 

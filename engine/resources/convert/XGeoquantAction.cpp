@@ -20,7 +20,7 @@
 ZEF_IMPLEMENT_CLASS(XGeoquantAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kGeoquantActionRows[] = {
     {&XSkinShape::kClassGuid, &XGeoquantAction::SkipSkinShape, kActionModeExact, 0},
     {&XShape::kClassGuid, &XGeoquantAction::VisitShape, kActionModeExact, 0},
     {&XGeoSet::kClassGuid, &XGeoquantAction::QuantiseGeoSet, kActionModeExact, 0},
@@ -32,7 +32,7 @@ const XActionMethodRow kRows[] = {
 };
 
 // Truncated toward zero, low 16 bits kept; values that are no number become 0.
-int16_t Fixed(float v)
+int16_t GeoquantActionFixed(float v)
 {
     if (!std::isfinite(v))
         return 0;
@@ -40,7 +40,7 @@ int16_t Fixed(float v)
     return int16_t(uint16_t(uint32_t(int32_t(clamped))));
 }
 
-template <class T> ZefPtr<T> Create()
+template <class T> ZefPtr<T> GeoquantCreate()
 {
     return ZefPtr<T>(static_cast<T*>(T::CreateObject()));
 }
@@ -74,19 +74,19 @@ void OriginScale(const float* values, uint32_t n, uint32_t c, float* origin, flo
     }
     for (uint32_t i = 0; i < n; ++i)
         for (uint32_t k = 0; k < c; ++k)
-            out[i * c + k] = Fixed((values[i * c + k] - origin[k]) * factor[k]);
+            out[i * c + k] = GeoquantActionFixed((values[i * c + k] - origin[k]) * factor[k]);
 }
 } // namespace
 
-ZEF_ACTION_METHODS(XGeoquantAction, kRows)
+ZEF_ACTION_METHODS(XGeoquantAction, kGeoquantActionRows)
 
 XGeoquantAction::~XGeoquantAction() = default;
 
 ZefResult XGeoquantAction::PreApply(XContainer* container)
 {
     // The fixed-point set classes are made ready before the first set is built.
-    Create<XCoord3sSet>();
-    Create<XNormal3sSet>();
+    GeoquantCreate<XCoord3sSet>();
+    GeoquantCreate<XNormal3sSet>();
     return XAction::PreApply(container);
 }
 
@@ -145,7 +145,7 @@ ZefResult XGeoquantAction::QuantiseCoord3f(XAction* action, XContainer* containe
     Range(values, n, 3, lo, hi);
 
     if (self->m_Mode == kModeScaled) {
-        ZefPtr<XCoord3sSet_4fScale> set = Create<XCoord3sSet_4fScale>();
+        ZefPtr<XCoord3sSet_4fScale> set = GeoquantCreate<XCoord3sSet_4fScale>();
         ZefVec3s* out = set != nullptr ? set->m_Coord.Edit(n) : nullptr;
         if (out == nullptr)
             return E_OUTOFMEMORY;
@@ -157,8 +157,9 @@ ZefResult XGeoquantAction::QuantiseCoord3f(XAction* action, XContainer* containe
         }
         set->m_Scale = {extent[0], extent[1], extent[2], 1.0f};
         for (uint32_t i = 0; i < n; ++i)
-            out[i] = {Fixed(factor[0] * values[i * 3]), Fixed(factor[1] * values[i * 3 + 1]),
-                      Fixed(factor[2] * values[i * 3 + 2])};
+            out[i] = {GeoquantActionFixed(factor[0] * values[i * 3]),
+                      GeoquantActionFixed(factor[1] * values[i * 3 + 1]),
+                      GeoquantActionFixed(factor[2] * values[i * 3 + 2])};
         self->m_NewCoordSet = set.Get();
         return S_OK;
     }
@@ -175,19 +176,19 @@ ZefResult XGeoquantAction::QuantiseCoord3f(XAction* action, XContainer* containe
             return E_FAIL;
         }
         const int fraction = 15 - shift;
-        ZefPtr<XCoord3sSet_1uScale> set = Create<XCoord3sSet_1uScale>();
+        ZefPtr<XCoord3sSet_1uScale> set = GeoquantCreate<XCoord3sSet_1uScale>();
         ZefVec3s* out = set != nullptr ? set->m_Coord.Edit(n) : nullptr;
         if (out == nullptr)
             return E_OUTOFMEMORY;
         set->m_FractionalBits = uint8_t(fraction);
         const float factor = float(1 << fraction);
         for (uint32_t i = 0; i < n; ++i)
-            out[i] = {Fixed(values[i * 3] * factor), Fixed(values[i * 3 + 1] * factor),
-                      Fixed(values[i * 3 + 2] * factor)};
+            out[i] = {GeoquantActionFixed(values[i * 3] * factor), GeoquantActionFixed(values[i * 3 + 1] * factor),
+                      GeoquantActionFixed(values[i * 3 + 2] * factor)};
         self->m_NewCoordSet = set.Get();
         return S_OK;
     }
-    ZefPtr<XCoord3psSet> set = Create<XCoord3psSet>();
+    ZefPtr<XCoord3psSet> set = GeoquantCreate<XCoord3psSet>();
     ZefVec3s* out = set != nullptr ? set->m_Coord.Edit(n) : nullptr;
     if (out == nullptr)
         return E_OUTOFMEMORY;
@@ -203,7 +204,7 @@ ZefResult XGeoquantAction::QuantiseCoord4f(XAction* action, XContainer* containe
     const uint32_t n = coords.GetCount();
     if (self->m_Mode != kModeOriginScale || n == 0)
         return S_OK;
-    ZefPtr<XCoord4psSet> set = Create<XCoord4psSet>();
+    ZefPtr<XCoord4psSet> set = GeoquantCreate<XCoord4psSet>();
     ZefVec4s* out = set != nullptr ? set->m_Coord.Edit(n) : nullptr;
     if (out == nullptr)
         return E_OUTOFMEMORY;
@@ -219,13 +220,14 @@ ZefResult XGeoquantAction::QuantiseNormal3f(XAction* action, XContainer* contain
     const uint32_t n = normals.GetCount();
     if (self->m_Mode != kModeShifted || n == 0)
         return S_OK;
-    ZefPtr<XNormal3sSet_1uScale> set = Create<XNormal3sSet_1uScale>();
+    ZefPtr<XNormal3sSet_1uScale> set = GeoquantCreate<XNormal3sSet_1uScale>();
     ZefVec3s* out = set != nullptr ? set->m_Normal.Edit(n) : nullptr;
     if (out == nullptr)
         return E_OUTOFMEMORY;
     set->m_FractionalBits = 7;
     for (uint32_t i = 0; i < n; ++i)
-        out[i] = {Fixed(normals[i].x * 128), Fixed(normals[i].y * 128), Fixed(normals[i].z * 128)};
+        out[i] = {GeoquantActionFixed(normals[i].x * 128), GeoquantActionFixed(normals[i].y * 128),
+                  GeoquantActionFixed(normals[i].z * 128)};
     self->m_NewNormalSet = set.Get();
     return S_OK;
 }

@@ -62,7 +62,7 @@ float Unit(float v)
     return v > 0 ? (v < 1 ? v : 1) : 0;
 }
 
-template <class T> ZefPtr<T> Create()
+template <class T> ZefPtr<T> MeshBuilderCreate()
 {
     return ZefPtr<T>(static_cast<T*>(T::CreateObject()));
 }
@@ -200,7 +200,7 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
 
     ZefPtr<XIndexedGeoSet> mesh;
     if (m_Fans) {
-        ZefPtr<XIndexedTriangleFanSet> fans = Create<XIndexedTriangleFanSet>();
+        ZefPtr<XIndexedTriangleFanSet> fans = MeshBuilderCreate<XIndexedTriangleFanSet>();
         if (fans == nullptr)
             return nullptr;
         uint16_t* lengths = fans->m_FanLength.Edit(uint32_t(fanLengths.size()));
@@ -209,9 +209,9 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
         std::copy(fanLengths.begin(), fanLengths.end(), lengths);
         mesh = fans.Get();
     } else {
-        mesh = Create<XIndexedTriangleSet>().Get();
+        mesh = MeshBuilderCreate<XIndexedTriangleSet>().Get();
     }
-    ZefPtr<XIndexSet> indexSet = Create<XIndexSet>();
+    ZefPtr<XIndexSet> indexSet = MeshBuilderCreate<XIndexSet>();
     if (mesh == nullptr || indexSet == nullptr)
         return nullptr;
     uint16_t* outIndices = indexSet->m_Index.Edit(uint32_t(indices.size()));
@@ -222,7 +222,7 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
     mesh->m_PrimitiveCount = primitives;
 
     const uint32_t n = uint32_t(vertices.size());
-    ZefPtr<XCoord3fSet> coords = Create<XCoord3fSet>();
+    ZefPtr<XCoord3fSet> coords = MeshBuilderCreate<XCoord3fSet>();
     XVector3* positions = coords != nullptr ? coords->m_Coord.Edit(n) : nullptr;
     if (positions == nullptr)
         return nullptr;
@@ -231,7 +231,7 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
     mesh->SetCoordSet(coords.Get());
 
     if (attributes & (1u << kMeshBuildNormals)) {
-        ZefPtr<XNormal3fSet> normals = Create<XNormal3fSet>();
+        ZefPtr<XNormal3fSet> normals = MeshBuilderCreate<XNormal3fSet>();
         XVector3* out = normals != nullptr ? normals->m_Normal.Edit(n) : nullptr;
         if (out == nullptr)
             return nullptr;
@@ -240,7 +240,7 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
         mesh->SetNormalSet(normals.Get());
     }
     if (attributes & (1u << kMeshBuildColours)) {
-        ZefPtr<XColor4ubSet> colours = Create<XColor4ubSet>();
+        ZefPtr<XColor4ubSet> colours = MeshBuilderCreate<XColor4ubSet>();
         ZefColor4ub* out = colours != nullptr ? colours->m_Color.Edit(n) : nullptr;
         if (out == nullptr)
             return nullptr;
@@ -256,7 +256,7 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
         const uint32_t sets = (attributes & (1u << kMeshBuildTexCoords1)) ? 2 : 1;
         ZefPtr<XTexCoord2fSet> texSets[2];
         for (uint32_t set = 0; set < sets; ++set) {
-            texSets[set] = Create<XTexCoord2fSet>();
+            texSets[set] = MeshBuilderCreate<XTexCoord2fSet>();
             ZefVec2f* out = texSets[set] != nullptr ? texSets[set]->m_TexCoord.Edit(n) : nullptr;
             if (out == nullptr)
                 return nullptr;
@@ -266,7 +266,7 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
         if (sets == 1) {
             mesh->SetTexCoordSet(texSets[0].Get());
         } else {
-            ZefPtr<XMultiTexCoordSet> multi = Create<XMultiTexCoordSet>();
+            ZefPtr<XMultiTexCoordSet> multi = MeshBuilderCreate<XMultiTexCoordSet>();
             if (multi == nullptr)
                 return nullptr;
             for (uint32_t set = 0; set < sets; ++set)
@@ -276,7 +276,7 @@ ZefPtr<XIndexedGeoSet> XMeshBuilder::GroupBuilder::Finish(uint32_t attributes, u
         }
     }
     if (weightsPerVertex > 0) {
-        ZefPtr<XWeightSet> weights = Create<XWeightSet>();
+        ZefPtr<XWeightSet> weights = MeshBuilderCreate<XWeightSet>();
         float* out = weights != nullptr ? weights->m_Weight.Edit(n * weightsPerVertex) : nullptr;
         if (out == nullptr)
             return nullptr;

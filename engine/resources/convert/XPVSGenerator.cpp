@@ -19,7 +19,7 @@ constexpr float kRayStart = 0.001f;
 constexpr float kRayEnd = 1e20f;
 constexpr uint32_t kMaxTreeNodes = 0xFFFF;
 
-struct Box
+struct PVSGeneratorBox
 {
     float Min[3], Max[3];
 };
@@ -156,7 +156,7 @@ ZefResult XPVSGenerator::Generate(XGroup* group)
     const auto isLeaf = [&](uint32_t i) { return next[i] == i + 1; };
     // Region boxes: the root's box halved at each split on the way down (pre-order puts every
     // parent before its children).
-    std::vector<Box> boxes(count);
+    std::vector<PVSGeneratorBox> boxes(count);
     boxes[0] = {{tree->m_Min[0].x, tree->m_Min[0].y, tree->m_Min[0].z},
                 {tree->m_Max[0].x, tree->m_Max[0].y, tree->m_Max[0].z}};
     for (uint32_t i = 0; i < count; ++i) {
@@ -191,7 +191,7 @@ ZefResult XPVSGenerator::Generate(XGroup* group)
             m_progress->OnProgress(float(i) * 100.0f / float(count));
         std::fill(seen.begin(), seen.end(), uint8_t(0));
         visible.clear();
-        const Box& box = boxes[i];
+        const PVSGeneratorBox& box = boxes[i];
         for (uint32_t ray = 0; ray < m_raysPerLeaf; ++ray) {
             XVector3 origin;
             float* o = &origin.x;

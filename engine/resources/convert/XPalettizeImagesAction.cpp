@@ -9,7 +9,7 @@
 ZEF_IMPLEMENT_CLASS(XPalettizeImagesAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kPalettizeImagesActionRows[] = {
     {&XImage::kClassGuid, &XPalettizeImagesAction::PalettizeImage, kActionModeExact, 0},
     {&XMultiTexShader::kClassGuid, &XPalettizeImagesAction::VisitMultiTexShader, kActionModeExact, 0},
     {nullptr, nullptr, 0, 0},
@@ -17,7 +17,7 @@ const XActionMethodRow kRows[] = {
 constexpr uint32_t kPaletteEntries = 256;
 } // namespace
 
-ZEF_ACTION_METHODS(XPalettizeImagesAction, kRows)
+ZEF_ACTION_METHODS(XPalettizeImagesAction, kPalettizeImagesActionRows)
 
 XPalettizeImagesAction::~XPalettizeImagesAction() = default;
 

@@ -23,7 +23,7 @@
 ZEF_IMPLEMENT_CLASS(XToPalettedSkinningAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kToPalettedSkinningActionRows[] = {
     {&XCore::kClassGuid, &XAction::TraverseCurrentGroup, kActionModeExact, 0},
     {&XWeightSet::kClassGuid, &XToPalettedSkinningAction::VisitWeightSet, kActionModeExact, 0},
     {&XGeoSet::kClassGuid, &XToPalettedSkinningAction::VisitGeoSet, kActionModeExact, 0},
@@ -76,7 +76,7 @@ uint32_t OfferWeight(float* kept, uint8_t* bones, uint32_t count, uint32_t capac
 }
 } // namespace
 
-ZEF_ACTION_METHODS(XToPalettedSkinningAction, kRows)
+ZEF_ACTION_METHODS(XToPalettedSkinningAction, kToPalettedSkinningActionRows)
 
 XToPalettedSkinningAction::~XToPalettedSkinningAction() = default;
 

@@ -12,7 +12,7 @@
 ZEF_IMPLEMENT_CLASS(XToTriangleSetAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kToTriangleSetActionRows[] = {
     {&XShape::kClassGuid, &XToTriangleSetAction::VisitShape, kActionModeExact, 0},
     {&XTriangleStripSet::kClassGuid, &XToTriangleSetAction::ConvertStrips, kActionModeExact, 0},
     {&XTriangleFanSet::kClassGuid, &XToTriangleSetAction::ConvertFans, kActionModeExact, 0},
@@ -40,7 +40,7 @@ std::vector<uint32_t> TriangleVertices(const MFieldArray<uint16_t>& lengths, uin
 }
 } // namespace
 
-ZEF_ACTION_METHODS(XToTriangleSetAction, kRows)
+ZEF_ACTION_METHODS(XToTriangleSetAction, kToTriangleSetActionRows)
 
 XToTriangleSetAction::~XToTriangleSetAction() = default;
 

@@ -21,7 +21,7 @@
 ZEF_IMPLEMENT_CLASS(XTreeCullAction, XAction)
 
 namespace {
-const XActionMethodRow kRows[] = {
+const XActionMethodRow kTreeCullActionRows[] = {
     {&XGroup::kClassGuid, &XTreeCullAction::VisitGroup, kActionModeExact, 0},
     {&XMatrix::kClassGuid, &XTreeCullAction::VisitMatrix, kActionModeExact, 0},
     {&XShape::kClassGuid, &XTreeCullAction::VisitShape, kActionModeExact, 0},
@@ -29,8 +29,8 @@ const XActionMethodRow kRows[] = {
 };
 
 constexpr float kPlaneSlack = 0.001f;
-constexpr double kNoPlane = 1e30;
-constexpr double kAcceptablePlane = 1e20;
+constexpr double kTreeCullActionNoPlane = 1e30;
+constexpr double kTreeCullActionAcceptablePlane = 1e20;
 constexpr float kEmptyBox = 1e30f;
 constexpr float kWeldTolerance = 0.01f;
 constexpr uint32_t kMaxSetIndex = 8;
@@ -57,7 +57,7 @@ template <class T> ZefPtr<T> CreateByGuid(const ZefGuid& guid)
 }
 } // namespace
 
-ZEF_ACTION_METHODS(XTreeCullAction, kRows)
+ZEF_ACTION_METHODS(XTreeCullAction, kTreeCullActionRows)
 
 XTreeCullAction::XTreeCullAction() = default;
 XTreeCullAction::~XTreeCullAction() = default;
@@ -375,7 +375,7 @@ void XTreeCullAction::Examine(uint32_t index)
             axis = -1;
     }
     if (axis < 0) {
-        double chosen = kAcceptablePlane;
+        double chosen = kTreeCullActionAcceptablePlane;
         for (int k = 0; k < 3; ++k) {
             const Plane candidate = CostPlane(node.Triangles, k);
             const double weighted = candidate.Cost * m_axisWeights[k];
@@ -405,7 +405,7 @@ XTreeCullAction::Plane XTreeCullAction::CostPlane(const std::vector<uint32_t>& t
         radiusRight += m_triangles[t].Radius;
     size_t countRight = n, countActive = 0, countLeft = 0;
     size_t nextActive = 0, nextLeft = 0;
-    Plane best{kNoPlane, 0};
+    Plane best{kTreeCullActionNoPlane, 0};
     for (size_t i = 0; i < n; ++i) {
         const float x = m_triangles[byMin[i]].Min[axis];
         while (nextActive < n && m_triangles[byMin[nextActive]].Min[axis] <= x + kPlaneSlack) {

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr float kNeverCulled = 5e10f;
+constexpr float kBitmapDescriptorNeverCulled = 5e10f;
 // Internal flag of a group that keeps it and everything below it out of drawing.
 constexpr uint8_t kGroupHidden = 0x04;
 
@@ -307,8 +307,8 @@ XBitmapDescriptor::BinEntry* XBitmapDescriptor::EntryOf(SceneBinIndex bin)
     entry->Group->SetCore(transform.Get());
     // Cannot fail below an array's limit.
     (void)entry->Group->AddChild(entry->Shape.Get());
-    entry->Group->m_Bounds.Radius = kNeverCulled;
-    entry->Shape->m_Bounds.Radius = kNeverCulled;
+    entry->Group->m_Bounds.Radius = kBitmapDescriptorNeverCulled;
+    entry->Shape->m_Bounds.Radius = kBitmapDescriptorNeverCulled;
     SetHidden(entry->Group.Get(), true);
     (void)binNode->AddChild(entry->Group.Get());
     m_Bins.push_back(std::move(entry));

@@ -15,7 +15,7 @@
 #include "engine/scene/graph/XShape.h"
 
 namespace {
-constexpr float kNeverCulled = 5e10f;
+constexpr float kSpriteSetDescriptorNeverCulled = 5e10f;
 }
 
 ZEF_IMPLEMENT_CLASS(XSpriteSetDescriptor, XBaseResourceDescriptor, .Kind = kZefKindGeneric)
@@ -153,8 +153,8 @@ ZefResult XSpriteSetDescriptor::Load()
     m_pShared->ApplyFlags(font.Get(), m_Flags);
     m_pShared->ApplyTransparency(shape.Get());
     m_Loaded = true;
-    root->m_Bounds.Radius = kNeverCulled;
-    shape->m_Bounds.Radius = kNeverCulled;
+    root->m_Bounds.Radius = kSpriteSetDescriptorNeverCulled;
+    shape->m_Bounds.Radius = kSpriteSetDescriptorNeverCulled;
     return S_OK;
 }
 

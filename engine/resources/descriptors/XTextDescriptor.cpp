@@ -31,12 +31,12 @@
 
 namespace {
 
-constexpr float kNeverCulled = 5e10f;
+constexpr float kTextDescriptorNeverCulled = 5e10f;
 // A table read from a bundle holds at most one entry per 16-bit character code.
 constexpr uint32_t kMaxCharacters = 0x10000;
 
 // An attribute shared with every equal one the program holds.
-template <class T> ZefPtr<XAttribute> Shared(ZefPtr<T> attribute)
+template <class T> ZefPtr<XAttribute> TextDescriptorShared(ZefPtr<T> attribute)
 {
     return ZefPtr<XAttribute>(ZefShareAttribute(attribute.Get()));
 }
@@ -238,9 +238,9 @@ ZefResult XTextDescriptor::Load()
     alpha->m_CompareFunction = 4;
     alpha->m_Enable = true;
     cull->m_CullMode = 0;
-    font->SetAttribute(Shared(lighting).Get());
-    font->SetAttribute(Shared(alpha).Get());
-    font->SetAttribute(Shared(cull).Get());
+    font->SetAttribute(TextDescriptorShared(lighting).Get());
+    font->SetAttribute(TextDescriptorShared(alpha).Get());
+    font->SetAttribute(TextDescriptorShared(cull).Get());
     ZefPtr<XUpdateTransparencyAction> update(
         static_cast<XUpdateTransparencyAction*>(XUpdateTransparencyAction::sClass.CreateInstance()));
     ZefPtr<XInitTransparencyAction> init(
@@ -264,8 +264,8 @@ ZefResult XTextDescriptor::Load()
     m_Font = font;
     m_Loaded = true;
     ApplyFlagAttributes();
-    group->m_Bounds.Radius = kNeverCulled;
-    shape->m_Bounds.Radius = kNeverCulled;
+    group->m_Bounds.Radius = kTextDescriptorNeverCulled;
+    shape->m_Bounds.Radius = kTextDescriptorNeverCulled;
     return BuildCharacterTable();
 }
 
@@ -371,9 +371,9 @@ void XTextDescriptor::ApplyFlagAttributes()
     writes->m_Enable = (m_TextFlags & kTextFlagDepthWrites) != 0;
     blend->m_SourceFactor = 6;
     blend->m_DestFactor = (m_TextFlags & kTextFlagBlending) ? 1 : 7;
-    m_Font->SetAttribute(Shared(depth).Get());
-    m_Font->SetAttribute(Shared(writes).Get());
-    m_Font->SetAttribute(Shared(blend).Get());
+    m_Font->SetAttribute(TextDescriptorShared(depth).Get());
+    m_Font->SetAttribute(TextDescriptorShared(writes).Get());
+    m_Font->SetAttribute(TextDescriptorShared(blend).Get());
 }
 
 ZefResult XTextDescriptor::SetDepthWrites(bool on)

@@ -75,12 +75,12 @@ template <class T> ZefPtr<T> NewObject()
     return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
 }
 
-bool IsA(XContainer* object, const ZefClass& cls)
+bool MeshInstanceIsA(XContainer* object, const ZefClass& cls)
 {
     return object != nullptr && object->GetClass()->IsDerivedFrom(&cls);
 }
 
-int32_t IndexOfChild(XInteriorNode* parent, XNode* node)
+int32_t MeshInstanceIndexOfChild(XInteriorNode* parent, XNode* node)
 {
     for (uint32_t i = 0; i < parent->GetChildCount(); ++i)
         if (parent->GetChild(i) == node)
@@ -105,18 +105,19 @@ XMeshInstance::~XMeshInstance()
 
 bool XMeshInstance::CopyDecision(XContainer* object, bool wouldCopy, uint32_t value)
 {
-    if (wouldCopy || IsA(object, XSkinShape::sClass))
+    if (wouldCopy || MeshInstanceIsA(object, XSkinShape::sClass))
         return true;
-    const bool shapeOrGeometry = IsA(object, XShape::sClass) || IsA(object, XGeoSet::sClass);
-    const bool shapeOrLooks =
-        IsA(object, XShape::sClass) || IsA(object, XShader::sClass) || IsA(object, XTextureMap::sClass);
+    const bool shapeOrGeometry = MeshInstanceIsA(object, XShape::sClass) || MeshInstanceIsA(object, XGeoSet::sClass);
+    const bool shapeOrLooks = MeshInstanceIsA(object, XShape::sClass) || MeshInstanceIsA(object, XShader::sClass) ||
+                              MeshInstanceIsA(object, XTextureMap::sClass);
     if ((value & kConstantColour) && shapeOrGeometry)
         return true;
-    if ((value & (kAnimatedAlpha | kAnimatedColour)) && (shapeOrGeometry || IsA(object, XConstColorSet::sClass)))
+    if ((value & (kAnimatedAlpha | kAnimatedColour)) &&
+        (shapeOrGeometry || MeshInstanceIsA(object, XConstColorSet::sClass)))
         return true;
     if ((value & kPrivateShaders) && shapeOrLooks)
         return true;
-    return (value & kTextureAnimationBit) && (shapeOrLooks || IsA(object, XTextureGen::sClass));
+    return (value & kTextureAnimationBit) && (shapeOrLooks || MeshInstanceIsA(object, XTextureGen::sClass));
 }
 
 void XMeshInstance::DropAnimationState()
@@ -150,7 +151,7 @@ ZefResult XMeshInstance::CopyGraph(XNode* source)
     if (ZefFailed(r))
         return r;
     XContainer* copy = clone->GetResult();
-    if (!IsA(copy, XNode::sClass))
+    if (!MeshInstanceIsA(copy, XNode::sClass))
         return E_FAIL;
     m_Shown = static_cast<XNode*>(copy);
     m_MeshFlags |= kCopied;
@@ -470,7 +471,7 @@ ZefResult XMeshInstance::GetNodeMatrix(const char* name, XMatrix43* out)
     if (tools == nullptr || ZefFailed(tools->Search->SetSearchName(name)) || tools->Search->Apply(m_Root.Get()) != S_OK)
         return E_FAIL;
     XNode* found = tools->Search->GetFound();
-    if (!IsA(found, XInteriorNode::sClass))
+    if (!MeshInstanceIsA(found, XInteriorNode::sClass))
         return E_FAIL;
     auto* parent = static_cast<XInteriorNode*>(found);
     // Cannot fail below an array's limit.
@@ -482,7 +483,7 @@ ZefResult XMeshInstance::GetNodeMatrix(const char* name, XMatrix43* out)
     const ZefResult r = tools->Scene->GetWorldMatrix(XScene::kProxies, tools->Proxy.Get(), root, &world);
     if (ZefSucceeded(r) && world != nullptr)
         *out = *world;
-    const int32_t at = IndexOfChild(parent, tools->Proxy.Get());
+    const int32_t at = MeshInstanceIndexOfChild(parent, tools->Proxy.Get());
     // The index was found above.
     if (at >= 0)
         (void)parent->m_Children.Remove(uint32_t(at));
@@ -511,7 +512,7 @@ ZefResult XMeshInstance::SetTexture(const char* bitmapName)
     if (bitmap->GetKind() != kResourceKindBitmap)
         return E_INVALIDARG;
     XContainer* texture = static_cast<XBitmapInstance*>(bitmap.Get())->GetTexture();
-    if (!IsA(texture, XTextureStage::sClass))
+    if (!MeshInstanceIsA(texture, XTextureStage::sClass))
         return E_FAIL;
     ZefPtr<XSetFirstTextureAction> action = NewObject<XSetFirstTextureAction>();
     if (!action)
@@ -528,7 +529,7 @@ ZefResult XMeshInstance::IsLit()
 
 XLightScope* XMeshInstance::GetLightScope() const
 {
-    if (!m_LightGroup || !IsA(m_LightGroup->GetCore(), XLightScope::sClass))
+    if (!m_LightGroup || !MeshInstanceIsA(m_LightGroup->GetCore(), XLightScope::sClass))
         return nullptr;
     return static_cast<XLightScope*>(m_LightGroup->GetCore());
 }

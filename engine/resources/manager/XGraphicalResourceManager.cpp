@@ -24,11 +24,11 @@
 
 namespace {
 
-XGraphicalResourceManager* s_pManager = nullptr;
+XGraphicalResourceManager* s_pGraphicalResourceManagerManager = nullptr;
 
-ZefObjectBase* ExistingManager()
+ZefObjectBase* GraphicalResourceManagerExistingManager()
 {
-    return s_pManager;
+    return s_pGraphicalResourceManagerManager;
 }
 
 // The pool settings in the order the kinds are sized.
@@ -54,17 +54,26 @@ class ManagerServices final : public ZefGraphicalInstanceServices
 public:
     ZefResult RegisterForUpdate(XGraphicalInstanceCore* instance) override
     {
-        return s_pManager != nullptr ? s_pManager->RegisterForUpdate(instance) : E_FAIL;
+        return s_pGraphicalResourceManagerManager != nullptr
+                   ? s_pGraphicalResourceManagerManager->RegisterForUpdate(instance)
+                   : E_FAIL;
     }
     ZefResult UnregisterForUpdate(XGraphicalInstanceCore* instance) override
     {
-        return s_pManager != nullptr ? s_pManager->UnregisterForUpdate(instance) : E_FAIL;
+        return s_pGraphicalResourceManagerManager != nullptr
+                   ? s_pGraphicalResourceManagerManager->UnregisterForUpdate(instance)
+                   : E_FAIL;
     }
     ZefResult CreateInstance(const char* name, XGraphicalInstanceCore** out, SceneBinIndex bin, bool realTime) override
     {
-        return s_pManager != nullptr ? s_pManager->CreateInstance(name, out, bin, realTime) : E_FAIL;
+        return s_pGraphicalResourceManagerManager != nullptr
+                   ? s_pGraphicalResourceManagerManager->CreateInstance(name, out, bin, realTime)
+                   : E_FAIL;
     }
-    XFog* GetFog() override { return s_pManager != nullptr ? s_pManager->GetFog() : nullptr; }
+    XFog* GetFog() override
+    {
+        return s_pGraphicalResourceManagerManager != nullptr ? s_pGraphicalResourceManagerManager->GetFog() : nullptr;
+    }
 };
 ManagerServices s_Services;
 
@@ -87,30 +96,30 @@ ZEF_END_INTERFACE_MAP()
 
 ZefObjectBase* XGraphicalResourceManager::MakeManager()
 {
-    if (s_pManager != nullptr)
-        return s_pManager;
+    if (s_pGraphicalResourceManagerManager != nullptr)
+        return s_pGraphicalResourceManagerManager;
     auto* manager = static_cast<XGraphicalResourceManager*>(ZefCreateObject<XGraphicalResourceManager>(sClass));
     // Cannot fail for an object.
     (void)ZefGetCore()->RegisterService(kClassGuid, static_cast<ZefObjectBase*>(manager));
-    sClass.SetCreateFunction(&ExistingManager);
+    sClass.SetCreateFunction(&GraphicalResourceManagerExistingManager);
     return manager;
 }
 
 XGraphicalResourceManager* ZefGetGraphicalResourceManager()
 {
-    if (s_pManager != nullptr)
-        return s_pManager;
+    if (s_pGraphicalResourceManagerManager != nullptr)
+        return s_pGraphicalResourceManagerManager;
     return static_cast<XGraphicalResourceManager*>(XGraphicalResourceManager::sClass.CreateInstance());
 }
 
 XGraphicalResourceManager* ZefGetExistingGraphicalResourceManager()
 {
-    return s_pManager;
+    return s_pGraphicalResourceManagerManager;
 }
 
 XGraphicalResourceManager::XGraphicalResourceManager()
 {
-    s_pManager = this;
+    s_pGraphicalResourceManagerManager = this;
     ZefResetGraphicalSections();
     for (uint32_t i = 0; i < kSceneBinCount; ++i) {
         ZefPtr<XInteriorNode> node(ZefNewSceneObject<XInteriorNode>());
@@ -148,8 +157,8 @@ XGraphicalResourceManager::~XGraphicalResourceManager()
     for (ZefPtr<XBinSelector>& bin : m_SceneBins)
         bin.Reset();
     m_Fog.Reset();
-    if (s_pManager == this) {
-        s_pManager = nullptr;
+    if (s_pGraphicalResourceManagerManager == this) {
+        s_pGraphicalResourceManagerManager = nullptr;
         sClass.SetCreateFunction(&XGraphicalResourceManager::CreateObject);
     }
 }

@@ -9,16 +9,16 @@
 
 namespace {
 
-bool IsBlank(char c)
+bool UserSettingsIsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string Trimmed(const std::string& text, size_t begin, size_t end)
 {
-    while (begin < end && IsBlank(text[begin]))
+    while (begin < end && UserSettingsIsBlank(text[begin]))
         ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
+    while (end > begin && UserSettingsIsBlank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }

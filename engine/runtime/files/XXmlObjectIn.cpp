@@ -62,7 +62,7 @@ const char* FindAttribute(const char** attributes, const char* name)
     return nullptr;
 }
 
-bool IsBlank(char c)
+bool XmlObjectInIsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -72,9 +72,9 @@ std::string Trimmed(const std::string& text)
 {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
+    while (begin < end && XmlObjectInIsBlank(text[begin]))
         ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
+    while (end > begin && XmlObjectInIsBlank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -580,7 +580,7 @@ bool XXmlObjectIn::DecodeBlock(Child& child)
     size_t at = 0;
     int seen = 0;
     for (; at < text.size() && seen < 8; ++at)
-        if (!IsBlank(text[at]))
+        if (!XmlObjectInIsBlank(text[at]))
             ++seen;
     std::vector<uint8_t> length;
     std::vector<uint8_t> bytes;

@@ -48,7 +48,7 @@ void ZefSetXmlTaggingEnabled(bool on)
 }
 
 namespace {
-constexpr size_t kFlushSize = 64 * 1024;
+constexpr size_t kXmlObjectOutFlushSize = 64 * 1024;
 constexpr size_t kBase64LineLength = 80;
 
 // Element and attribute names come from code; a name XML cannot carry would make the archive
@@ -151,7 +151,7 @@ ZefResult XXmlObjectOut::Fail(ZefResult status, const char* what, const char* na
 void XXmlObjectOut::Put(const char* text, size_t length)
 {
     m_out.append(text, length);
-    if (m_out.size() >= kFlushSize)
+    if (m_out.size() >= kXmlObjectOutFlushSize)
         Flush();
 }
 
@@ -202,7 +202,7 @@ void XXmlObjectOut::PutEscaped(const char* text, size_t length, bool attribute)
         run = i + 1;
     }
     m_out.append(text + run, length - run);
-    if (m_out.size() >= kFlushSize)
+    if (m_out.size() >= kXmlObjectOutFlushSize)
         Flush();
 }
 

@@ -20,7 +20,7 @@ constexpr double kPiOver2Part2 = 0x1.0b4611a6p-34;
 constexpr double kPiOver2Part3 = 0x1.3198a2e037073p-69;
 constexpr double kPiOver2 = 0x1.921fb54442d18p+0;
 constexpr double kPiOver2Low = 0x1.1a62633145c07p-54; // pi/2 - kPiOver2
-constexpr double kPi = 0x1.921fb54442d18p+1;
+constexpr double kDetMathPi = 0x1.921fb54442d18p+1;
 constexpr double kPiLow = 0x1.1a62633145c07p-53;
 constexpr double kPiOver4 = 0x1.921fb54442d18p-1;
 constexpr double kThreePiOver4 = 0x1.2d97c7f3321d2p+1;
@@ -324,15 +324,15 @@ float ZefDetAtan2(float y, float x)
     if (std::isinf(ay) && std::isinf(ax))
         a = xNegative ? kThreePiOver4 : kPiOver4;
     else if (ay == 0.0)
-        a = xNegative ? kPi : 0.0;
+        a = xNegative ? kDetMathPi : 0.0;
     else if (ax == 0.0 || std::isinf(ay))
         a = kPiOver2;
     else if (std::isinf(ax))
-        a = xNegative ? kPi : 0.0;
+        a = xNegative ? kDetMathPi : 0.0;
     else {
         a = ay <= ax ? AtanCore(ay / ax) : (kPiOver2 - AtanCore(ax / ay)) + kPiOver2Low;
         if (xNegative)
-            a = (kPi - a) + kPiLow;
+            a = (kDetMathPi - a) + kPiLow;
     }
     const float result = float(a);
     return std::signbit(y) ? -result : result;
@@ -357,7 +357,7 @@ float ZefDetAcos(float x)
     const double ax = std::fabs(xd);
     double a = ax == 0.0 ? kPiOver2 : AtanCore(c / ax);
     if (xd < 0.0)
-        a = (kPi - a) + kPiLow;
+        a = (kDetMathPi - a) + kPiLow;
     return float(a);
 }
 

@@ -57,7 +57,7 @@ void SetLink(uint8_t* block, size_t at, uint8_t* p)
     std::memcpy(block + at, &p, sizeof p);
 }
 
-size_t RoundUp16(size_t n)
+size_t SecondHeapRoundUp16(size_t n)
 {
     return (n + 15) & ~size_t(15);
 }
@@ -104,7 +104,7 @@ void* ZefSecondHeap::Alloc(size_t n)
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_base)
         return nullptr;
-    size_t need = RoundUp16(n + kHeaderBytes);
+    size_t need = SecondHeapRoundUp16(n + kHeaderBytes);
     if (need < kMinBlockBytes)
         need = kMinBlockBytes;
 

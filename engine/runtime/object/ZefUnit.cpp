@@ -42,7 +42,7 @@ template <class Node> void Unlink(Node** head, Node* node)
     node->Next = nullptr;
 }
 
-std::recursive_mutex& Lock()
+std::recursive_mutex& UnitLock()
 {
     static std::recursive_mutex lock;
     return lock;
@@ -72,7 +72,7 @@ void ZefUnit::Register(ZefUnit* unit, ZefUnitList* list)
         return;
     if (!list)
         list = &ZefGetUnitList();
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(UnitLock());
     if (unit->List)
         return; // already in a list
     unit->Initialised = 0;
@@ -88,7 +88,7 @@ void ZefUnit::Unregister(ZefUnit* unit)
 {
     if (!unit || !unit->List)
         return;
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(UnitLock());
     Unlink(&unit->List->First, unit);
     unit->List = nullptr;
 }
@@ -98,7 +98,7 @@ void ZefUnit::AddInitializer(ZefUnitInitializer* record, ZefUnit* unit, const ch
 {
     if (!record || !unit)
         return;
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(UnitLock());
     record->Name = name;
     record->Priority = priority;
     record->Init = init;
@@ -116,7 +116,7 @@ void ZefUnit::RemoveInitializer(ZefUnitInitializer* record)
 {
     if (!record || !record->Unit)
         return;
-    std::lock_guard<std::recursive_mutex> lock(Lock());
+    std::lock_guard<std::recursive_mutex> lock(UnitLock());
     Unlink(&record->Unit->Initializers, record);
     record->Unit = nullptr;
 }

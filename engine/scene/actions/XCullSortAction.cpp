@@ -88,17 +88,17 @@ uint32_t AddressKey(const void* p)
 }
 
 // One step of the walk, refused when the graph nests too deep.
-class Level
+class CullSortActionLevel
 {
 public:
-    explicit Level(XAction* action) : m_action(action), m_entered(action->EnterLevel()) {}
-    ~Level()
+    explicit CullSortActionLevel(XAction* action) : m_action(action), m_entered(action->EnterLevel()) {}
+    ~CullSortActionLevel()
     {
         if (m_entered)
             m_action->LeaveLevel();
     }
-    Level(const Level&) = delete;
-    Level& operator=(const Level&) = delete;
+    CullSortActionLevel(const CullSortActionLevel&) = delete;
+    CullSortActionLevel& operator=(const CullSortActionLevel&) = delete;
     bool Entered() const { return m_entered; }
 
 private:
@@ -498,7 +498,7 @@ ZefResult XCullSortAction::GroupBehaviour(XContainer* node)
         m_updateSkeletons = 0;
     ZefResult result;
     if (group->m_Core != nullptr) {
-        Level level(this);
+        CullSortActionLevel level(this);
         if (!level.Entered()) {
             result = E_FAIL;
         } else {

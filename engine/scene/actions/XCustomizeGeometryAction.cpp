@@ -27,7 +27,7 @@ const XActionMethodRow kCustomizeGeometryRows[] = {
     {nullptr, nullptr, 0, 0},
 };
 
-XCustomizeGeometryAction* Self(XAction* action)
+XCustomizeGeometryAction* CustomizeGeometryActionSelf(XAction* action)
 {
     return static_cast<XCustomizeGeometryAction*>(action);
 }
@@ -83,7 +83,7 @@ ZefResult XCustomizeGeometryAction::SetTargetPlatform(uint32_t platform)
 
 ZefResult XCustomizeGeometryAction::ConvertCoords(XAction* action, XContainer* container)
 {
-    XCustomizeGeometryAction* customize = Self(action);
+    XCustomizeGeometryAction* customize = CustomizeGeometryActionSelf(action);
     if (customize->m_targetPlatform != kPackedPlatform)
         return S_OK;
     const auto& source = static_cast<XCoord3fSet*>(container)->m_Coord;
@@ -99,7 +99,7 @@ ZefResult XCustomizeGeometryAction::ConvertCoords(XAction* action, XContainer* c
 
 ZefResult XCustomizeGeometryAction::ConvertNormals(XAction* action, XContainer* container)
 {
-    XCustomizeGeometryAction* customize = Self(action);
+    XCustomizeGeometryAction* customize = CustomizeGeometryActionSelf(action);
     if (customize->m_targetPlatform != kPackedPlatform)
         return S_OK;
     const auto& source = static_cast<XNormal3fSet*>(container)->m_Normal;
@@ -116,7 +116,7 @@ ZefResult XCustomizeGeometryAction::ConvertNormals(XAction* action, XContainer* 
 
 ZefResult XCustomizeGeometryAction::ConvertTexCoords(XAction* action, XContainer* container)
 {
-    XCustomizeGeometryAction* customize = Self(action);
+    XCustomizeGeometryAction* customize = CustomizeGeometryActionSelf(action);
     if (customize->m_targetPlatform != kPackedPlatform)
         return S_OK;
     const auto& source = static_cast<XTexCoord2fSet*>(container)->m_TexCoord;
@@ -141,7 +141,7 @@ ZefPtr<XVertexDataSet> XCustomizeGeometryAction::Converted(XContainer* set)
 
 ZefResult XCustomizeGeometryAction::ConvertGeoSet(XAction* action, XContainer* container)
 {
-    XCustomizeGeometryAction* customize = Self(action);
+    XCustomizeGeometryAction* customize = CustomizeGeometryActionSelf(action);
     if (customize->m_targetPlatform != kPackedPlatform)
         return S_OK;
     auto* set = static_cast<XGeoSet*>(container);
@@ -159,7 +159,7 @@ ZefResult XCustomizeGeometryAction::ConvertGeoSet(XAction* action, XContainer* c
 
 ZefResult XCustomizeGeometryAction::ConvertIndexedGeoSet(XAction* action, XContainer* container)
 {
-    XCustomizeGeometryAction* customize = Self(action);
+    XCustomizeGeometryAction* customize = CustomizeGeometryActionSelf(action);
     if (customize->m_targetPlatform != kPackedPlatform)
         return S_OK;
     auto* set = static_cast<XIndexedGeoSet*>(container);
@@ -173,7 +173,7 @@ ZefResult XCustomizeGeometryAction::ConvertIndexedGeoSet(XAction* action, XConta
 
 ZefResult XCustomizeGeometryAction::ConvertMultiTexCoords(XAction* action, XContainer* container)
 {
-    XCustomizeGeometryAction* customize = Self(action);
+    XCustomizeGeometryAction* customize = CustomizeGeometryActionSelf(action);
     auto* set = static_cast<XMultiTexCoordSet*>(container);
     // The index is within the array it walks.
     for (uint32_t i = 0; i < set->m_TexCoordSets.GetCount(); ++i)

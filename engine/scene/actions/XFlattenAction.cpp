@@ -43,7 +43,7 @@ const XActionMethodRow kFlattenRows[] = {
 constexpr uint8_t kKeepCoreMark = 0x08;
 constexpr float kIdentityTolerance = 0.00001f;
 
-XFlattenAction* Self(XAction* action)
+XFlattenAction* FlattenActionSelf(XAction* action)
 {
     return static_cast<XFlattenAction*>(action);
 }
@@ -440,7 +440,7 @@ ZefResult XFlattenAction::Baked(XGeoSet* geometry, ZefPtr<XContainer>* out)
 
 ZefResult XFlattenAction::FlattenNothing(XAction* action, XContainer*)
 {
-    XFlattenAction* flatten = Self(action);
+    XFlattenAction* flatten = FlattenActionSelf(action);
     flatten->m_atRoot = false;
     flatten->m_replacement.Reset();
     return S_OK;
@@ -448,22 +448,22 @@ ZefResult XFlattenAction::FlattenNothing(XAction* action, XContainer*)
 
 ZefResult XFlattenAction::FlattenInterior(XAction* action, XContainer* node)
 {
-    return Self(action)->FlattenNode(static_cast<XInteriorNode*>(node), false);
+    return FlattenActionSelf(action)->FlattenNode(static_cast<XInteriorNode*>(node), false);
 }
 
 ZefResult XFlattenAction::FlattenBinGroup(XAction* action, XContainer* node)
 {
-    return Self(action)->FlattenNode(static_cast<XInteriorNode*>(node), true);
+    return FlattenActionSelf(action)->FlattenNode(static_cast<XInteriorNode*>(node), true);
 }
 
 ZefResult XFlattenAction::FlattenGroup(XAction* action, XContainer* node)
 {
-    return Self(action)->FlattenNode(static_cast<XInteriorNode*>(node), false);
+    return FlattenActionSelf(action)->FlattenNode(static_cast<XInteriorNode*>(node), false);
 }
 
 ZefResult XFlattenAction::FlattenShape(XAction* action, XContainer* container)
 {
-    XFlattenAction* flatten = Self(action);
+    XFlattenAction* flatten = FlattenActionSelf(action);
     auto* shape = static_cast<XShape*>(container);
     const bool atRoot = std::exchange(flatten->m_atRoot, false);
     flatten->m_replacement.Reset();

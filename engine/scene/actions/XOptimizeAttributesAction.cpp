@@ -13,7 +13,7 @@ const XActionMethodRow kOptimizeRows[] = {
     {nullptr, nullptr, 0, 0},
 };
 
-void Hold(ZefObjectBase** slot, ZefObjectBase* object)
+void OptimizeAttributesActionHold(ZefObjectBase** slot, ZefObjectBase* object)
 {
     if (object != nullptr)
         object->AddRef();
@@ -27,19 +27,19 @@ ZEF_ACTION_METHODS(XOptimizeAttributesAction, kOptimizeRows)
 
 XOptimizeAttributesAction::~XOptimizeAttributesAction()
 {
-    Hold(&m_target, nullptr);
-    Hold(&m_auxiliary, nullptr);
+    OptimizeAttributesActionHold(&m_target, nullptr);
+    OptimizeAttributesActionHold(&m_auxiliary, nullptr);
 }
 
 ZefResult XOptimizeAttributesAction::SetTarget(ZefObjectBase* target)
 {
-    Hold(&m_target, target);
+    OptimizeAttributesActionHold(&m_target, target);
     return S_OK;
 }
 
 ZefResult XOptimizeAttributesAction::SetAuxiliary(ZefObjectBase* object)
 {
-    Hold(&m_auxiliary, object);
+    OptimizeAttributesActionHold(&m_auxiliary, object);
     return S_OK;
 }
 

@@ -46,7 +46,7 @@ SlotRegistry& Registry()
     return registry;
 }
 
-const uintptr_t kListenerKey = reinterpret_cast<uintptr_t>(&Registry);
+const uintptr_t kStateManagerListenerKey = reinterpret_cast<uintptr_t>(&Registry);
 
 bool TakeModified(XContainer* object)
 {
@@ -115,8 +115,8 @@ void ZefStartAttributeSlots()
     SlotRegistry& r = Registry();
     if (!r.Listening) {
         r.Listening = true;
-        ZefGetContainerClassListeners().Initialised.Add({kListenerKey, &OnClassInitialised, nullptr});
-        ZefGetContainerClassListeners().Renumbered.Add({kListenerKey, &OnClassesRenumbered, nullptr});
+        ZefGetContainerClassListeners().Initialised.Add({kStateManagerListenerKey, &OnClassInitialised, nullptr});
+        ZefGetContainerClassListeners().Renumbered.Add({kStateManagerListenerKey, &OnClassesRenumbered, nullptr});
     }
     for (XContainerClass* c = XContainerClass::GetFirstContainerClass(); c != nullptr; c = c->GetNextContainerClass())
         AssignSlot(c);
@@ -133,8 +133,8 @@ void ZefStopAttributeSlots()
 {
     SlotRegistry& r = Registry();
     if (r.Listening) {
-        ZefGetContainerClassListeners().Initialised.RemoveByKey(kListenerKey);
-        ZefGetContainerClassListeners().Renumbered.RemoveByKey(kListenerKey);
+        ZefGetContainerClassListeners().Initialised.RemoveByKey(kStateManagerListenerKey);
+        ZefGetContainerClassListeners().Renumbered.RemoveByKey(kStateManagerListenerKey);
         r.Listening = false;
     }
     r.ReleaseDefaults();

@@ -4,10 +4,10 @@
 
 ZEF_IMPLEMENT_CLASS(XUpdateAction, XAction)
 namespace {
-const XActionMethodRow kUpdateRows[] = {
+const XActionMethodRow kUpdateActionUpdateRows[] = {
     {XContainer::sClassInfo.Guid, &XActionDefaultHandler, kActionModeExact, 0},
     {&XCore::kClassGuid, &XActionDefaultHandler, kActionModeExact, 0},
     {nullptr, nullptr, 0, 0},
 };
 } // namespace
-ZEF_ACTION_METHODS(XUpdateAction, kUpdateRows)
+ZEF_ACTION_METHODS(XUpdateAction, kUpdateActionUpdateRows)

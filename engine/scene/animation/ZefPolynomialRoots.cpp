@@ -4,7 +4,7 @@
 
 namespace {
 // The smallest power of two whose sum with 1 differs from 1 in single precision.
-constexpr float kEpsilon = 1.0f / 8388608.0f;
+constexpr float kPolynomialRootsEpsilon = 1.0f / 8388608.0f;
 constexpr int kBrentIterations = 100;
 
 // Brent's method on [a, b], where the values fa and fb have opposite signs.
@@ -29,7 +29,7 @@ float Brent(const float* c, int degree, float a, float b, float fa, float fb, fl
             fb = fc;
             fc = fa;
         }
-        const float tol1 = 2.0f * kEpsilon * std::fabs(b) + 0.5f * tolerance;
+        const float tol1 = 2.0f * kPolynomialRootsEpsilon * std::fabs(b) + 0.5f * tolerance;
         const float xm = 0.5f * (cx - b);
         if (std::fabs(xm) <= tol1 || fb == 0.0f)
             return b;
@@ -91,7 +91,7 @@ int ZefFindPolynomialRoots(const float* coefficients, int degree, float low, flo
 {
     if (degree < 1 || degree > 3)
         return 0;
-    const float tolerance = kEpsilon * (std::fabs(low) + std::fabs(high)) * float(degree + 1);
+    const float tolerance = kPolynomialRootsEpsilon * (std::fabs(low) + std::fabs(high)) * float(degree + 1);
     float sum = 0.0f;
     for (int i = 0; i <= degree; ++i)
         sum += std::fabs(coefficients[i]);

@@ -224,6 +224,63 @@ ZefResult GameInitData::PutStoredTeam(const StoredTeamData& team, uint32_t allie
     return S_FALSE;
 }
 
+void GameInitData::FillTeamSlot(uint32_t slot, const StoredTeamData& team, int32_t specialWeapon, uint32_t numOfGribs,
+                                uint32_t alliedGroup, bool isLocal)
+{
+    if (!InSlots(slot))
+        return;
+    this->*kName[slot] = team.m_TeamName;
+    this->*kFlag[slot] = team.m_Flag;
+    this->*kGrave[slot] = team.m_Grave;
+    this->*kSkill[slot] = team.m_Skill;
+    this->*kSpeech[slot] = team.m_Speech;
+    this->*kSWeapon[slot] = specialWeapon;
+    this->*kNumOfGribs[slot] = numOfGribs;
+    this->*kPlayer[slot] = team.m_Player;
+    this->*kHat[slot] = team.m_Hat;
+    this->*kGloves[slot] = team.m_Gloves;
+    this->*kGlasses[slot] = team.m_Glasses;
+    this->*kTash[slot] = team.m_Tash;
+    this->*kHandicap[slot] = 0;
+    for (uint32_t grib = 0; grib < kGribsPerTeam; ++grib)
+        *GetTeamGribName(slot, grib) = grib < team.m_Gribs.GetCount() ? team.m_Gribs[grib] : kNoText;
+    this->*kAlliedGroup[slot] = alliedGroup;
+    this->*kIsLocal[slot] = isLocal;
+}
+
+void GameInitData::ClearTeamSlot(uint32_t slot)
+{
+    if (!InSlots(slot))
+        return;
+    for (XString GameInitData::*const* field : {kName, kFlag, kSpeech, kPlayer, kHat, kGloves, kGlasses, kTash})
+        this->*field[slot] = kNoText;
+    for (uint32_t grib = 0; grib < kGribsPerTeam; ++grib)
+        *GetTeamGribName(slot, grib) = kNoText;
+    this->*kGrave[slot] = 0;
+    this->*kSkill[slot] = 0;
+    this->*kSWeapon[slot] = 0;
+    this->*kNumOfGribs[slot] = 0;
+    this->*kAlliedGroup[slot] = 0;
+    this->*kIsLocal[slot] = false;
+}
+
+void GameInitData::SetTeamIsLocal(uint32_t slot, bool isLocal)
+{
+    if (InSlots(slot))
+        this->*kIsLocal[slot] = isLocal;
+}
+
+StoreWeaponFactory* GameInitData::GetTeamCustomWeapon(uint32_t slot) const
+{
+    return InSlots(slot) ? (this->*kCustomWeapon[slot]).Get() : nullptr;
+}
+
+void GameInitData::SetTeamCustomWeapon(uint32_t slot, StoreWeaponFactory* weapon)
+{
+    if (InSlots(slot))
+        (this->*kCustomWeapon[slot]).Set(weapon);
+}
+
 void GameInitData::ChooseFirstGribs()
 {
     uint32_t inUse = m_NumberOfTeams < kTeamSlots ? m_NumberOfTeams : kTeamSlots;

@@ -92,6 +92,18 @@ public:
     // one after the last, modulo its Grib count; so the first turn rotates through the team.
     void ChooseFirstGribs();
 
+    // Fills the slot with a joining stored team: its name, flag, grave, skill, speech bank,
+    // player, accessories and six Grib names, with the given special weapon (an inventory id),
+    // Grib count, allied group and local flag; the handicap starts at 0.
+    void FillTeamSlot(uint32_t slot, const StoredTeamData& team, int32_t specialWeapon, uint32_t numOfGribs,
+                      uint32_t alliedGroup, bool isLocal);
+    // Empties the slot's team fields (texts empty, numbers 0, not local); its handicap, first
+    // Grib, custom weapon and control inversions stay.
+    void ClearTeamSlot(uint32_t slot);
+    void SetTeamIsLocal(uint32_t slot, bool isLocal);
+    StoreWeaponFactory* GetTeamCustomWeapon(uint32_t slot) const;
+    void SetTeamCustomWeapon(uint32_t slot, StoreWeaponFactory* weapon);
+
     // A Grib name field of a slot (grib 0 to 5: W1_Name to W6_Name); null for another slot or Grib.
     XString* GetTeamGribName(uint32_t slot, uint32_t grib);
 

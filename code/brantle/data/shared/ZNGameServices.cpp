@@ -73,6 +73,23 @@ void ZNRegisterMine(TaskId task)
         gRuleService->RegisterMine(task);
 }
 
+uint32_t ZNGetPayloadCount()
+{
+    return gRuleService != nullptr ? gRuleService->GetPayloadCount() : 0;
+}
+
+void ZNCreateFallingMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity)
+{
+    if (gRuleService != nullptr)
+        gRuleService->CreateFallingMine(position, graphicPosition, velocity);
+}
+
+void ZNCreateHealthCrateAt(const XVector3& position)
+{
+    if (gRuleService != nullptr)
+        gRuleService->CreateHealthCrateAt(position);
+}
+
 void ZNSetCameraDirector(ZNCameraDirector* director)
 {
     gCameraDirector = director;

@@ -91,6 +91,15 @@ public:
     virtual TaskId GetRuleServiceTask() = 0;
     // A landmine at its start, for the rule service's list.
     virtual void RegisterMine(TaskId /*task*/) {}
+    // The live payloads on its list (mines among them), and a landmine that falls from the
+    // position with the velocity (a mine factory's), drawn from the graphic position.
+    virtual uint32_t GetPayloadCount() const { return 0; }
+    virtual void CreateFallingMine(const XVector3& /*position*/, const XVector3& /*graphicPosition*/,
+                                   const XVector3& /*velocity*/)
+    {
+    }
+    // A health crate that parachutes down from the position (the doctor's strike).
+    virtual void CreateHealthCrateAt(const XVector3& /*position*/) {}
 
 protected:
     ~ZNRuleServiceView() = default;
@@ -171,6 +180,12 @@ void ZNSetRuleServiceView(ZNRuleServiceView* view);
 TaskId ZNAddWorldObject(BaseTask* task);
 // Lists a landmine with the rule service; nothing without one.
 void ZNRegisterMine(TaskId task);
+// The rule service's live payload count (0 without one), and a falling mine made by it (nothing
+// without one).
+uint32_t ZNGetPayloadCount();
+void ZNCreateFallingMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity);
+// A parachuted health crate at the position; nothing without a rule service.
+void ZNCreateHealthCrateAt(const XVector3& position);
 void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
 // The particle effects of the world graphics, installed by its particle handler while it runs.

@@ -32,9 +32,9 @@ ZNGribGraphicEntity* ZNGribGraphicEntity::sActive = nullptr;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kGribGraphicEntityPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831853f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kGribGraphicEntityHalfPi = 1.5707964f;
 constexpr int32_t kIdleMilliseconds = 30000;
 constexpr float kCameraHideDistanceSquared = 100.0f; // within 10 units
 constexpr int32_t kActingBlastSplat = 5;
@@ -93,9 +93,9 @@ float WrapAngle(float a)
 {
     // (-pi, pi]
     a = std::fmod(a, kTwoPi);
-    if (a > kPi)
+    if (a > kGribGraphicEntityPi)
         a -= kTwoPi;
-    else if (a <= -kPi)
+    else if (a <= -kGribGraphicEntityPi)
         a += kTwoPi;
     return a;
 }
@@ -647,7 +647,7 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         else if (ZefGraphicsRandom() & 0x04)
             StartFlight(kBlastflight2, 0, 0.0f);
         else
-            StartFlight(kSkid, 1, 4.0f * kPi * ZefGraphicsRandomFloat() + kPi);
+            StartFlight(kSkid, 1, 4.0f * kGribGraphicEntityPi * ZefGraphicsRandomFloat() + kGribGraphicEntityPi);
         break;
     case 15: {
         ClearIdle();
@@ -660,9 +660,9 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
             int32_t mode = m_FlightMode;
             if (mode == 1) {
                 const float x = m_OrientationX;
-                if (x < 0.75f * kPi || x > 1.75f * kPi)
+                if (x < 0.75f * kGribGraphicEntityPi || x > 1.75f * kGribGraphicEntityPi)
                     m_RecoverAnim = kRecoverFront1;
-                else if (x < 1.25f * kPi)
+                else if (x < 1.25f * kGribGraphicEntityPi)
                     m_RecoverAnim = kRecoverBurried1;
                 else
                     mode = 2;
@@ -851,10 +851,10 @@ void ZNGribGraphicEntity::UpdateHeading(const GribDataContainer* d)
         if (heading.x * look.x + heading.z * look.z < 0.0f) {
             // Looking behind: hop a quarter turn towards the look.
             if (heading.z * look.x - look.z * heading.x < 0.0f) {
-                m_TargetHeading -= kHalfPi;
+                m_TargetHeading -= kGribGraphicEntityHalfPi;
                 Pose(kHopRight, 0.0f, 1.0f);
             } else {
-                m_TargetHeading += kHalfPi;
+                m_TargetHeading += kGribGraphicEntityHalfPi;
                 Pose(kHopLeft, 0.0f, 1.0f);
             }
         }
@@ -865,7 +865,7 @@ void ZNGribGraphicEntity::UpdateHeading(const GribDataContainer* d)
         return target + BlendTowardsWeighted(difference, 0.0f, 1.0f, maxStep, steps);
     };
     m_Heading = follow(m_Heading, m_TargetHeading, 0.62831855f, 0.08f);
-    m_TailHeading = follow(m_TailHeading, m_Heading, kHalfPi, 0.1f);
+    m_TailHeading = follow(m_TailHeading, m_Heading, kGribGraphicEntityHalfPi, 0.1f);
     PlayHopTurn();
 }
 
@@ -983,7 +983,7 @@ void ZNGribGraphicEntity::UpdateBlastFlight(const GribDataContainer* d)
         target = m_OrientationX;
     } else if (speed > 0.0f) {
         const float along = ZefDetAcos(std::clamp(v.y / speed, -1.0f, 1.0f));
-        target = m_FlightMode == 0 ? along : kHalfPi - along;
+        target = m_FlightMode == 0 ? along : kGribGraphicEntityHalfPi - along;
     }
     m_OrientationX =
         m_AnimState == kGribAnimFlyingStart ? target : BlendTowards(m_OrientationX, target, 3.0f, 0.10471976f);

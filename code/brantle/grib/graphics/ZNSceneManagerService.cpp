@@ -25,7 +25,7 @@ namespace {
 
 ZNSceneManagerService* sScenes = nullptr;
 GribScenePlayer* sPlayer = nullptr;
-MessageNameHandle sActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
+MessageNameHandle sSceneManagerServiceActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 
 const char* const kEventNames[kActingEventCount] = {
     "TimedPayloadFive",
@@ -294,7 +294,7 @@ ZefResult ZNSceneManagerService::HandleMessage(TaskMessage* message)
         CleanUp();
         return Service::HandleMessage(message);
     }
-    if (ZefIsMessage(id, sActingTrigger)) {
+    if (ZefIsMessage(id, sSceneManagerServiceActingTrigger)) {
         const auto* trigger = static_cast<const ActingTriggerMessage*>(message);
         OnActingTrigger(trigger->m_Event, trigger->m_Actor);
         return S_OK;
@@ -310,7 +310,7 @@ void ZNSceneManagerService::StartUp()
         m_Used[i] = false;
     }
     m_Top = kActorSlotCount - 1;
-    const int16_t id = sActingTrigger.GetId(true);
+    const int16_t id = sSceneManagerServiceActingTrigger.GetId(true);
     if (MessageRegistrationService* registry = MessageRegistrationService::Get(); registry != nullptr && id != -1) {
         const uint16_t interest = uint16_t(id);
         if (ZefFailed(registry->RegisterInterest(this, &interest, &m_Interest)))

@@ -35,7 +35,7 @@ ZefPtr<XGraphicalInstanceCore> CreateMesh(const std::string& name)
     return MakeUtilityMesh(name.empty() ? nullptr : name.c_str());
 }
 
-int32_t ActiveGribIndex()
+int32_t CrateGraphicActiveGrib()
 {
     int32_t active = -1;
     (void)ZNGetDataInt("ActiveGribIndex", &active); // no value: no Grib is active
@@ -139,7 +139,7 @@ void CrateGraphicEntity::StartUp()
         return;
     }
     Arrive();
-    if (ActiveGribIndex() != -1)
+    if (CrateGraphicActiveGrib() != -1)
         ArrivalCues(*crate);
 }
 
@@ -175,7 +175,7 @@ void CrateGraphicEntity::ShowLabel()
     const CrateLogicEntity* crate = FindCrate();
     if (crate == nullptr || crate->GetType() == kCrateHealth || crate->GetType() == kCrateTarget)
         return;
-    const int32_t active = ActiveGribIndex();
+    const int32_t active = CrateGraphicActiveGrib();
     if (active < 0 || active > 15)
         return;
     const GribDataContainer* grib = ZNGetGribData(active);
@@ -229,7 +229,7 @@ void CrateGraphicEntity::Follow()
             return;
         m_bWaiting = false;
         Arrive();
-        if (ActiveGribIndex() != -1)
+        if (CrateGraphicActiveGrib() != -1)
             ArrivalCues(*crate);
     }
     if (m_Chute) {

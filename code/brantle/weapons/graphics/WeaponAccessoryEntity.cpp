@@ -1,12 +1,15 @@
 #include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNCameraPosition.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/weapons/MeleeWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/weapons/WeaponProperties.h"
@@ -45,7 +48,8 @@ const char* const kInterestNames[] = {
     "Payload.Launched",         "Weapon.GetLaunchPosition",
     "Grib.CleanUpOnDeactivate", "ZNGribManager.UnspawnGrib",
     "Weapon.PlayWindupAnim",    "HUD.Target.Selected",
-    "Camera.HasUpdated",
+    "Camera.HasUpdated",        "Starburst.FuseLit",
+    "Starburst.Launched",       "Firepunch.End",
 };
 enum Interest
 {
@@ -68,6 +72,9 @@ enum Interest
     kPlayWindup,
     kTargetSelected,
     kCameraUpdated,
+    kFuseLit,
+    kStarburstLaunched,
+    kFirepunchEnd,
 };
 
 MessageNameHandle sAccessoryInit("Accessory.Init", MessageNameHandle::kStatic);
@@ -213,7 +220,7 @@ const char* WeaponAccessoryEntity::HandlerName(Handler handler)
     static const char* const kNames[] = {"none",          "generic held",   "thrown held",    "dynamite held",
                                          "melee held",    "flood/bow held", "starburst held", "starburst pack",
                                          "parachute hat", "parachute pack", "jetpack hat",    "jetpack pack",
-                                         "wings pack",    "empty"};
+                                         "wings pack",    "empty",          "common hat"};
     return handler < std::size(kNames) ? kNames[handler] : "?";
 }
 
@@ -314,10 +321,37 @@ void WeaponAccessoryEntity::Dispatch(int slot, TaskMessage* message)
     if (m_Deliveries.size() >= kKeptDeliveries)
         m_Deliveries.erase(m_Deliveries.begin());
     m_Deliveries.push_back({uint8_t(slot), handler, message->GetId()});
-    if (handler == kHandlerThrownHeld)
+    switch (handler) {
+    case kHandlerThrownHeld:
         Thrown(message->GetId(), message);
-    else if (handler == kHandlerWingsPack)
+        break;
+    case kHandlerWingsPack:
         Wings(message->GetId(), message);
+        break;
+    case kHandlerGenericHeld:
+    case kHandlerDynamiteHeld:
+    case kHandlerMeleeHeld:
+    case kHandlerFloodBowHeld:
+    case kHandlerStarburstHeld:
+        Held(handler, message->GetId(), message);
+        break;
+    case kHandlerParachuteHat:
+    case kHandlerJetpackHat:
+    case kHandlerCommonHat:
+        Hat(handler, message->GetId(), message);
+        break;
+    case kHandlerStarburstPack:
+        StarburstPack(message->GetId(), message);
+        break;
+    case kHandlerParachutePack:
+        ParachutePack(message->GetId(), message);
+        break;
+    case kHandlerJetpackPack:
+        JetpackPack(message->GetId(), message);
+        break;
+    default:
+        break;
+    }
 }
 
 void WeaponAccessoryEntity::Activate()
@@ -341,9 +375,12 @@ void WeaponAccessoryEntity::Activate()
             const BaseWeaponContainer* weapon = WeaponRecord(id);
             entry = weapon != nullptr && weapon->GetWeaponType() == kThrown ? kHandlerThrownHeld : kHandlerGenericHeld;
         }
-        if (entry == kHandlerEmpty)
+        // A utility with nothing in the hand leaves the held weapon as it was.
+        if (entry == kHandlerEmpty || (slot == kSlotHeld && entry == kHandlerNone))
             continue;
         m_Slots[slot] = entry;
+        if (entry == kHandlerNone)
+            continue;
         if (init != -1) {
             TaskMessage message{uint16_t(init)};
             Dispatch(slot, &message);
@@ -656,5 +693,634 @@ void WeaponAccessoryEntity::Wings(uint16_t id, TaskMessage* message)
         if (m_Wings && m_Wings->GetParent() != nullptr)
             (void)m_Wings->GetParent()->DetachChild(m_Wings.Get()); // detaching a child never fails
         m_Wings.Reset();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The weapons in the hand: generic, placed explosive, melee, flood and bow, starburst lighter
+
+namespace {
+
+// Set while a starburst fired this turn: its taunts no longer redraw the lighter.
+bool sStarburstFired = false;
+constexpr uint32_t kGribNailedDown = 0x20u;
+constexpr uint32_t kOverrideNoWeapon = 8u;
+const char* const kSentryColourClips[] = {"Red", "Blue", "Green", "Yellow"};
+
+ZefPtr<XGraphicalInstanceCore> NewInstance(const char* name)
+{
+    ZefPtr<XGraphicalInstanceCore> instance;
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr || name == nullptr || name[0] == '\0' ||
+        ZefFailed(resources->CreateInstance(name, instance.Put(), kDefaultSceneBin, false)))
+        instance.Reset();
+    return instance;
+}
+
+void Detach(ZefPtr<XGraphicalInstanceCore>& instance)
+{
+    if (instance && instance->GetParent() != nullptr)
+        (void)instance->GetParent()->DetachChild(instance.Get()); // detaching a child never fails
+    instance.Reset();
+}
+
+void PlayMeshClip(XGraphicalInstanceCore* instance, const char* clip, bool loop = false)
+{
+    int32_t handle = -1;
+    if (XMeshInstance* mesh = AsMesh(instance))
+        (void)mesh->PlayAnim(clip, &handle, 1.0f, 0.0f, 0.0f, loop, false); // a mesh without the clip stays still
+}
+
+// The vector moved toward the target by at most the step.
+XVector3 StepTowards(const XVector3& from, const XVector3& target, float step)
+{
+    const XVector3 gap = target - from;
+    const float length = gap.Length();
+    return length > step ? from + gap * (step / length) : target;
+}
+
+void SetMeshVisible(const ZefPtr<XGraphicalInstanceCore>& instance, bool on)
+{
+    if (instance)
+        (void)instance->SetVisible(on); // a live instance takes it
+}
+
+} // namespace
+
+std::vector<std::pair<XString, XString>> WeaponAccessoryEntity::ParseFactoryParts(const char* list)
+{
+    std::vector<XString> tokens;
+    const char* at = list != nullptr ? list : "";
+    // Only a token that a comma ends counts; whatever trails the last comma is ignored.
+    for (const char* comma = std::strchr(at, ','); comma != nullptr; comma = std::strchr(at, ',')) {
+        tokens.emplace_back(std::string(at, size_t(comma - at)).c_str());
+        at = comma + 1;
+    }
+    std::vector<std::pair<XString, XString>> pairs;
+    for (size_t i = 0; i + 1 < tokens.size() && pairs.size() < size_t(kMaxParts) + 1; i += 2)
+        pairs.emplace_back(tokens[i], tokens[i + 1]);
+    return pairs;
+}
+
+void WeaponAccessoryEntity::AssembleFactoryWeapon(const char* list)
+{
+    const std::vector<std::pair<XString, XString>> pairs = ParseFactoryParts(list);
+    if (pairs.empty())
+        return;
+    m_Held = NewInstance(pairs[0].first.c_str());
+    if (m_Held) {
+        (void)m_Held->SetScale(1.2f, 1.2f, 1.2f, false); // a live instance takes it
+        if (!GetActiveGribLocatorTransform(m_Held.Get(), "WeaponLocator"))
+            m_Held.Reset();
+    }
+    m_BaseAnim = -1;
+    XMeshInstance* held = AsMesh(m_Held.Get());
+    for (size_t i = 1; i < pairs.size() && held != nullptr; ++i) {
+        ZefPtr<XGraphicalInstanceCore> part = NewInstance(pairs[i].first.c_str());
+        if (!part)
+            continue;
+        (void)part->SetScale(1.2f, 1.2f, 1.2f, false); // likewise
+        if (ZefFailed(held->AttachChild(part.Get(), pairs[i].second.c_str())))
+            continue; // a locator the held mesh lacks carries no part
+        ShareActiveGribLights(part.Get());
+        m_Parts[i - 1] = part;
+    }
+}
+
+void WeaponAccessoryEntity::DropHeldParts()
+{
+    for (ZefPtr<XGraphicalInstanceCore>& part : m_Parts)
+        Detach(part);
+    ReleaseHeldMesh();
+}
+
+void WeaponAccessoryEntity::HeldInit(Handler kind)
+{
+    m_Fired = m_Launched = false;
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    const int32_t id = grib != nullptr ? int32_t(grib->GetWeaponIndex()) : -1;
+    const BaseWeaponContainer* weapon = WeaponRecord(id);
+    DropHeldParts();
+    m_Draw = m_Hold = m_Taunt = m_Windup = m_Fire = m_EndFire = m_Aim = m_AimFP = m_Fly = AnimPair();
+    const bool nailed = kind == kHandlerGenericHeld && id == kUtilitySkipGo && grib != nullptr &&
+                        (grib->GetFlags() & kGribNailedDown) != 0;
+    if (kind == kHandlerGenericHeld && id == kWeaponFactoryWeapon) {
+        AssembleFactoryWeapon(weapon != nullptr ? weapon->GetWeaponGraphicsResourceID().c_str() : "");
+    } else if (!nailed && weapon != nullptr && !weapon->GetWeaponGraphicsResourceID().IsEmpty()) {
+        m_Held = NewInstance(weapon->GetWeaponGraphicsResourceID().c_str());
+        if (m_Held && !GetActiveGribLocatorTransform(m_Held.Get(), "WeaponLocator"))
+            m_Held.Reset(); // a Grib without the locator holds nothing
+        uint32_t base = 0;
+        XMeshInstance* held = AsMesh(m_Held.Get());
+        m_BaseAnim = held != nullptr && ZefSucceeded(held->FindAnim("Base", &base)) ? int32_t(base) : -1;
+        if (kind == kHandlerGenericHeld && id == kWeaponSentryGun && grib != nullptr) {
+            const TeamDataContainer* team = ZNGetTeamData(grib->GetTeamIndex());
+            const uint32_t group = team != nullptr ? team->GetAlliedGroup() : 0;
+            if (group < std::size(kSentryColourClips))
+                PlayMeshClip(m_Held.Get(), kSentryColourClips[group]);
+        }
+        if (kind == kHandlerFloodBowHeld)
+            PlayMeshClip(m_Held.Get(), id == kWeaponFlood ? "DrawFlood" : "DrawBow");
+    }
+    if (weapon != nullptr) {
+        m_Draw = LookUpAnim(nailed ? "NailedDrawSkipGo" : weapon->GetZNAnimDraw().c_str());
+        m_Fire = LookUpAnim(nailed ? "NailedFireSkipGo" : weapon->GetZNAnimFire().c_str());
+        m_Hold = LookUpAnim(nailed ? "NailedHoldSkipGo" : weapon->GetZNAnimHolding().c_str());
+        if (kind != kHandlerFloodBowHeld)
+            m_EndFire = LookUpAnim(weapon->GetZNAnimEndFire().c_str());
+        m_Taunt = LookUpAnim(weapon->GetZNAnimTaunt().c_str());
+        // The placed charges are put down, not aimed.
+        if (kind != kHandlerDynamiteHeld)
+            m_Aim = LookUpAnim(weapon->GetZNAnimAim().c_str());
+    }
+    if (kind == kHandlerGenericHeld || kind == kHandlerFloodBowHeld || kind == kHandlerStarburstHeld)
+        m_AimFP = LookUpAnim("AimFP");
+    if (m_FirstPerson)
+        std::swap(m_Aim, m_AimFP);
+    if (kind == kHandlerMeleeHeld) {
+        ZefPtr<XDataResource> resource;
+        const char* name = id >= 0 ? ZnWeaponName(uint32_t(id)) : nullptr;
+        const MeleeWeaponPropertiesContainer* melee =
+            name != nullptr && BindWeaponProperties(name, &resource)
+                ? GetWeaponProperties<MeleeWeaponPropertiesContainer>(resource)
+                : nullptr;
+        m_Windup = LookUpAnim(melee != nullptr ? melee->GetZNAnimWindup().c_str() : "");
+    } else if (kind == kHandlerFloodBowHeld) {
+        m_Windup = m_Fire;
+    } else if (kind == kHandlerStarburstHeld) {
+        sStarburstFired = false;
+        m_Fly = LookUpAnim("FlyStarburst");
+    }
+    m_DrawTime = m_HoldTime = 0.0f;
+    m_TauntWeight = m_WindupWeight = 0.0f;
+    StartWeaponEffect(weapon);
+    const bool standing = grib != nullptr && grib->GetPhysicsState() == kGPS_Ambulatory;
+    m_PoseState = kind != kHandlerGenericHeld || standing ? kPoseHeld : kPoseStowed;
+    ShowHeldWeapon(m_PoseState == kPoseHeld);
+}
+
+void WeaponAccessoryEntity::HeldTaunt(Handler kind)
+{
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    if (kind == kHandlerStarburstHeld) {
+        if (!sStarburstFired) {
+            m_DrawTime = m_HoldTime = 0.0f;
+            m_PoseState = kPoseHeld;
+        }
+        return;
+    }
+    if ((m_Fired && kind != kHandlerFloodBowHeld) || grib == nullptr || grib->GetPhysicsState() != kGPS_Ambulatory)
+        return;
+    if (m_PoseState == kPoseStowed) {
+        m_DrawTime = m_HoldTime = 0.0f;
+        StartWeaponEffect(nullptr);
+        ShowHeldWeapon(true);
+        m_PoseState = kPoseHeld;
+    } else if (m_PoseState == kPoseHeld && !m_Taunt.Name.IsEmpty()) {
+        m_TauntTime = 0.0f;
+        m_PoseState = kPoseTaunting;
+        const int32_t acting = ActingIdOf(m_WeaponId);
+        if (acting < kActingNone)
+            (void)ZNBroadcastMessage<ActingTriggerMessage>(sActingTrigger, acting,
+                                                           ActingTriggerMessage::kNoActor); // no scenes without it
+    }
+}
+
+void WeaponAccessoryEntity::Held(Handler kind, uint16_t id, TaskMessage* message)
+{
+    auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
+    if (ZefIsMessage(id, sAccessoryInit)) {
+        HeldInit(kind);
+        return;
+    }
+    if (ZefIsMessage(id, sAccessoryUpdate)) {
+        HeldUpdate(kind, float(message != nullptr ? static_cast<IntMessage*>(message)->GetValue() : 0) / 1000.0f);
+        return;
+    }
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    const int32_t weaponId = grib != nullptr ? int32_t(grib->GetWeaponIndex()) : -1;
+    if (is(kTaunt)) {
+        HeldTaunt(kind);
+    } else if (is(kHeldHide) || (kind == kHandlerMeleeHeld && is(kFirepunchEnd))) {
+        if (kind == kHandlerMeleeHeld)
+            Pose(m_Windup, 0.0f, 0.0f);
+        ClearWeapon();
+    } else if (is(kPlayWindup) && (kind == kHandlerMeleeHeld || kind == kHandlerFloodBowHeld)) {
+        m_Fired = true;
+        ClearActiveGribGraphicOverride();
+        ShowHeldWeapon(true);
+        m_WindupTime = 0.0f;
+        m_WindupWeight = 0.0f;
+        if (kind == kHandlerFloodBowHeld && weaponId == kWeaponPoisonArrow)
+            PlayMeshClip(m_Held.Get(), "Windup");
+        m_PoseState = kPoseWindingUp;
+    } else if (is(kPoweringUp) && kind == kHandlerStarburstHeld) {
+        ShowHeldWeapon(true);
+    } else if (is(kPlayFire)) {
+        ClearActiveGribGraphicOverride();
+        m_Fired = true;
+        m_FireTime = 0.0f;
+        m_PoseState = kPoseThrowing;
+        if (kind == kHandlerGenericHeld && weaponId == kUtilitySurrender)
+            DropHeldParts();
+        if (kind == kHandlerMeleeHeld) {
+            Pose(m_Windup, 0.0f, 0.0f);
+            Pose(m_Draw, 0.0f, 0.0f);
+            Pose(m_Aim, m_AimTime, 1.0f);
+            Pose(m_AimFP, 0.0f, 0.0f);
+            Pose(m_Hold, 0.0f, 1.0f);
+        } else if (kind == kHandlerFloodBowHeld && weaponId == kWeaponPoisonArrow) {
+            PlayMeshClip(m_Held.Get(), "FireBow");
+        } else if (kind == kHandlerStarburstHeld) {
+            sStarburstFired = true;
+            SetMeshVisible(m_Pack, true);
+            PlayMeshClip(m_Pack.Get(), "FireStarburst");
+            m_StarburstAim = 1.0f;
+        }
+        ShowHeldWeapon(true);
+    } else if (is(kStarburstLaunched) && kind == kHandlerStarburstHeld) {
+        m_PoseState = kPoseFlying;
+        m_PackTime = 0.0f;
+    } else if (is(kLaunched)) {
+        m_Launched = true;
+        if ((kind == kHandlerGenericHeld && weaponId == kWeaponSentryGun) || kind == kHandlerDynamiteHeld)
+            ShowHeldWeapon(false);
+    } else if (is(kGetLaunchPosition)) {
+        if (m_Held)
+            GetSpawnLocation();
+        else
+            GetLaunchLocation();
+    } else if (is(kTargetSelected)) {
+        const BaseWeaponContainer* weapon = WeaponRecord(weaponId);
+        if (m_Held && weapon != nullptr && !weapon->GetZNAnimTargetSelected().IsEmpty())
+            PlayMeshClip(m_Held.Get(), weapon->GetZNAnimTargetSelected().c_str());
+    } else if (is(kActivate) || is(kCleanUpOnDeactivate)) {
+        if (is(kActivate))
+            m_PoseState = kPoseStowed;
+        else if (kind == kHandlerGenericHeld || kind == kHandlerFloodBowHeld)
+            SetActiveGribAnimation("FP", 0.0f, 0.0f);
+        if (kind == kHandlerStarburstHeld && is(kCleanUpOnDeactivate)) {
+            Pose(m_Fly, 0.0f, 0.0f);
+            for (const AnimPair* pair : {&m_Draw, &m_Hold, &m_Taunt, &m_Aim, &m_AimFP, &m_Fire})
+                if (pair->Grib >= 0)
+                    SetActiveGribAnimationBlend(pair->Grib, 0.0f, 0.0f);
+        }
+        if (kind == kHandlerMeleeHeld || kind == kHandlerFloodBowHeld)
+            Pose(m_Windup, 0.0f, 0.0f);
+        DropHeldParts();
+        ClearWeapon();
+    }
+}
+
+void WeaponAccessoryEntity::HeldSwing(float dt)
+{
+    if (m_Hold.Grib >= 0 && m_Hold.Length > 0.0f) {
+        m_HoldTime += dt;
+        // Bounded: a huge step wraps in one division rather than many subtractions.
+        if (m_HoldTime > m_Hold.Length)
+            m_HoldTime = std::fmod(m_HoldTime, m_Hold.Length);
+    }
+}
+
+void WeaponAccessoryEntity::HeldUpdate(Handler kind, float dt)
+{
+    const GribDataContainer* grib = ReadActiveGribRecord();
+    const float a = grib != nullptr ? grib->GetWeaponAngle() / kHalfPi + 1.0f : 1.0f;
+    m_AimTime = a;
+    if (m_PoseState != kPoseTaunting)
+        Pose(m_Taunt, 0.0f, 0.0f);
+    switch (m_PoseState) {
+    case kPoseHeld:
+        if (kind == kHandlerMeleeHeld || kind == kHandlerFloodBowHeld)
+            ShowHeldWeapon(true);
+        if (grib != nullptr && grib->GetPhysicsOverride() == kOverrideNoWeapon) {
+            for (const AnimPair* pair : {&m_Draw, &m_Aim, &m_AimFP, &m_Hold})
+                Pose(*pair, pair == &m_Aim ? a : 0.0f, 0.0f);
+        } else if (m_DrawTime < m_Draw.Length) {
+            Pose(m_Draw, m_DrawTime, 1.0f);
+            Pose(m_Aim, a, m_DrawTime / m_Draw.Length);
+            Pose(m_AimFP, 0.0f, 0.0f);
+            Pose(m_Hold, 0.0f, 0.0f);
+            m_DrawTime += dt;
+        } else {
+            Pose(m_Draw, 0.0f, 0.0f);
+            Pose(m_Aim, a, 1.0f);
+            Pose(m_AimFP, 0.0f, 0.0f);
+            Pose(m_Hold, m_HoldTime, 1.0f);
+            HeldSwing(dt);
+        }
+        break;
+    case kPoseTaunting: {
+        m_DrawTime = m_Draw.Length;
+        // Fades of a quarter of a second at both ends.
+        const float w = std::max(0.0f, std::min({1.0f, 4.0f * (m_Taunt.Length - m_TauntTime), 4.0f * m_TauntTime}));
+        m_TauntWeight = w;
+        Pose(m_Draw, 0.0f, 0.0f);
+        Pose(m_Aim, a, 1.0f - w);
+        Pose(m_AimFP, 0.0f, 0.0f);
+        Pose(m_Hold, m_HoldTime, 1.0f - w);
+        HeldSwing(dt);
+        if (!m_Taunt.Name.IsEmpty()) {
+            Pose(m_Taunt, m_TauntTime, w);
+            m_TauntTime += dt;
+            if (m_TauntTime > m_Taunt.Length)
+                m_PoseState = kPoseHeld;
+        }
+        return;
+    }
+    case kPoseWindingUp:
+        if (kind == kHandlerMeleeHeld) {
+            m_WindupTime += dt;
+            m_WindupWeight += std::clamp(1.0f - m_WindupWeight, -0.1f, 0.1f);
+            if (m_Windup.Length > 0.0f && m_WindupTime > m_Windup.Length)
+                m_WindupTime = std::fmod(m_WindupTime, m_Windup.Length);
+            Pose(m_Windup, m_WindupTime, m_WindupWeight);
+            Pose(m_Aim, a, 1.0f);
+            Pose(m_Hold, m_HoldTime, 1.0f - m_WindupWeight);
+            Pose(m_Draw, 0.0f, 0.0f);
+            HeldSwing(dt);
+        } else if (kind == kHandlerFloodBowHeld) {
+            m_WindupTime = std::min(m_WindupTime + dt, m_Windup.Length);
+            Pose(m_Windup, m_WindupTime, 1.0f);
+            Pose(m_Aim, a, 1.0f);
+            Pose(m_Hold, 0.0f, 0.0f);
+            Pose(m_Draw, 0.0f, 0.0f);
+        }
+        break;
+    case kPoseThrowing:
+        if (kind != kHandlerGenericHeld && kind != kHandlerDynamiteHeld)
+            ShowHeldWeapon(true);
+        if (m_FireTime < m_Fire.Length) {
+            Pose(m_Fire, m_FireTime, 1.0f);
+            Pose(m_Aim, a, kind == kHandlerStarburstHeld ? m_StarburstAim : 1.0f);
+            for (const AnimPair* pair : {&m_AimFP, &m_Hold, &m_Draw})
+                Pose(*pair, 0.0f, 0.0f);
+            m_FireTime += dt;
+        } else if (kind == kHandlerFloodBowHeld) {
+            Pose(m_Fire, 0.0f, 0.0f);
+            m_PoseState = kPoseStowed;
+        } else {
+            Pose(m_Draw, 0.0f, 0.0f);
+            Pose(m_Fire, 0.0f, 0.0f);
+            Pose(m_EndFire, 0.0f, 1.0f);
+            Pose(m_Aim, a, 1.0f);
+            Pose(m_AimFP, 0.0f, 0.0f);
+            Pose(m_Hold, 0.0f, 0.0f);
+            m_FireTime = dt;
+            m_PoseState = kPoseEndingFire;
+        }
+        if (kind == kHandlerStarburstHeld)
+            m_StarburstAim -= std::min(m_StarburstAim / 2.0f, 0.1f);
+        break;
+    case kPoseEndingFire:
+        if (kind == kHandlerStarburstHeld)
+            ShowHeldWeapon(true);
+        if (m_FireTime < m_EndFire.Length && kind != kHandlerMeleeHeld && kind != kHandlerStarburstHeld) {
+            Pose(m_EndFire, m_FireTime, 1.0f);
+            Pose(m_Aim, a, 1.0f);
+            Pose(m_AimFP, 0.0f, 0.0f);
+            Pose(m_Hold, 0.0f, 0.0f);
+            m_FireTime += dt;
+        } else {
+            Pose(m_EndFire, 0.0f, 0.0f);
+            Pose(m_Hold, 0.0f, 0.0f);
+            Pose(m_Aim, a, 0.0f);
+            Pose(m_AimFP, 0.0f, 0.0f);
+            // The shotgun's second shot: back to holding it.
+            const bool again = kind == kHandlerGenericHeld && m_WeaponId == kWeaponShotgun;
+            m_PoseState = again ? kPoseHeld : kPoseStowed;
+            if (again)
+                m_Fired = false;
+        }
+        break;
+    case kPoseFlying:
+        if (m_Fly.Length > 0.0f)
+            m_PackTime = std::fmod(m_PackTime + dt, m_Fly.Length);
+        Pose(m_Fire, 0.0f, 0.0f);
+        Pose(m_EndFire, 0.0f, 0.0f);
+        if (m_Fly.Grib >= 0)
+            SetActiveGribAnimationBlend(m_Fly.Grib, m_PackTime, 1.0f);
+        return;
+    default:
+        return;
+    }
+    SetActiveGribWeaponPose(1);
+    SetActiveGribRigWeaponBlend(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hats and packs
+
+void WeaponAccessoryEntity::WearHat(bool on)
+{
+    if (on == m_HatWorn)
+        return;
+    m_HatWorn = on;
+    SetMeshVisible(m_Hat, on);
+    if (on)
+        HideActiveGribAccessories(true, false);
+    else
+        ShowActiveGribAccessories(true, false);
+}
+
+void WeaponAccessoryEntity::DropHat()
+{
+    WearHat(false);
+    Detach(m_Hat);
+}
+
+void WeaponAccessoryEntity::Hat(Handler kind, uint16_t, TaskMessage* message)
+{
+    auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
+    if (kind != kHandlerCommonHat) {
+        // The first call makes the hat, puts it on and hands the slot to the common handler.
+        DropHat();
+        const bool chute = kind == kHandlerParachuteHat;
+        m_Hat = NewInstance(chute ? "Parachute.Hat" : "JetpackHat");
+        if (m_Hat) {
+            if (chute) {
+                (void)m_Hat->SetScale(1.2f, 1.2f, 1.2f, false);     // a live instance takes it
+                (void)m_Hat->SetPosition(0.0f, -1.9f, 0.0f, false); // likewise
+            }
+            if (!GetActiveGribLocatorTransform(m_Hat.Get(), "HatLocator"))
+                m_Hat.Reset();
+        }
+        m_HatWorn = false;
+        SetMeshVisible(m_Hat, false);
+        WearHat(true);
+        m_Slots[kSlotHat] = kHandlerCommonHat;
+        return;
+    }
+    if (is(kHatWield)) {
+        WearHat(true);
+    } else if (is(kHatHide)) {
+        WearHat(false);
+    } else if (is(kActivate)) {
+        DropHat();
+        m_Slots[kSlotHat] = kHandlerNone;
+    } else if (is(kCleanUpOnDeactivate)) {
+        DropHat();
+    }
+}
+
+void WeaponAccessoryEntity::DropPack()
+{
+    for (ZefPtr<XGraphicalInstanceCore>& flame : m_Flames)
+        Detach(flame);
+    Detach(m_Pack);
+}
+
+void WeaponAccessoryEntity::NewPack(const char* name)
+{
+    DropPack();
+    m_Pack = NewInstance(name);
+    if (m_Pack && !GetActiveGribLocatorTransform(m_Pack.Get(), "Pack_Locator"))
+        m_Pack.Reset(); // a Grib without the locator carries nothing
+    SetMeshVisible(m_Pack, false);
+}
+
+float WeaponAccessoryEntity::PackClipLength(const char* clip) const
+{
+    uint32_t index = 0;
+    XMeshInstance* pack = AsMesh(m_Pack.Get());
+    return pack != nullptr && ZefSucceeded(pack->FindAnim(clip, &index)) ? pack->GetAnimLengthByIndex(index) : 0.0f;
+}
+
+void WeaponAccessoryEntity::StarburstPack(uint16_t id, TaskMessage* message)
+{
+    auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
+    if (ZefIsMessage(id, sAccessoryInit)) {
+        NewPack("Starburst");
+    } else if (is(kPackWield) || is(kPackHide)) {
+        SetMeshVisible(m_Pack, is(kPackWield));
+    } else if (is(kActivate)) {
+        DropPack();
+        m_Slots[kSlotPack] = kHandlerNone;
+    } else if (is(kUnspawn) || is(kCleanUpOnDeactivate)) {
+        DropPack();
+    }
+}
+
+void WeaponAccessoryEntity::ParachutePack(uint16_t id, TaskMessage* message)
+{
+    auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
+    if (ZefIsMessage(id, sAccessoryInit)) {
+        NewPack("Grib.Chute");
+        m_PackLength = PackClipLength("ParachuteWobble");
+        m_PackTime = 0.0f;
+        return;
+    }
+    XMeshInstance* pack = AsMesh(m_Pack.Get());
+    if (ZefIsMessage(id, sAccessoryUpdate)) {
+        if (pack == nullptr || !pack->IsVisible())
+            return;
+        const float dt = float(message != nullptr ? static_cast<IntMessage*>(message)->GetValue() : 0) / 1000.0f;
+        float leftRight = 0.0f, upDown = 0.0f;
+        (void)ZNGetDataFloat("ZNGrib.ParachuteLR", &leftRight); // no value: hanging straight
+        (void)ZNGetDataFloat("ZNGrib.ParachuteUD", &upDown);    // no value: no wobble
+        uint32_t clip = 0;
+        if (ZefSucceeded(pack->FindAnim("Base", &clip)))
+            (void)pack->SetAnimTimeAndWeightByIndex(clip, 0.0f, 1.0f); // a bad clip poses nothing
+        if (ZefSucceeded(pack->FindAnim("ParachuteLR", &clip)))
+            (void)pack->SetAnimTimeAndWeightByIndex(clip, 1.0f - leftRight, 1.0f); // likewise
+        SetActiveGribAnimation("ParachuteLR", 1.0f - leftRight, 1.0f);
+        if (m_PackLength > 0.0f)
+            m_PackTime = std::fmod(m_PackTime + dt, m_PackLength);
+        if (ZefSucceeded(pack->FindAnim("ParachuteWobble", &clip)))
+            (void)pack->SetAnimTimeAndWeightByIndex(clip, m_PackTime, upDown); // likewise
+    } else if (is(kPackWield)) {
+        SetMeshVisible(m_Pack, true);
+        PlayMeshClip(m_Pack.Get(), "FireParachute");
+        ClearActiveGribGraphicOverride();
+    } else if (is(kPackHide)) {
+        SetMeshVisible(m_Pack, false);
+        SetActiveGribAnimation("ParachuteLR", 0.0f, 0.0f);
+    } else if (is(kActivate)) {
+        DropPack();
+        SetActiveGribAnimation("ParachuteLR", 0.0f, 0.0f);
+        m_Slots[kSlotPack] = kHandlerNone;
+    } else if (is(kCleanUpOnDeactivate)) {
+        SetActiveGribAnimation("ParachuteLR", 0.0f, 0.0f);
+        DropPack();
+    }
+}
+
+void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
+{
+    auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
+    auto showAll = [this](bool on) {
+        SetMeshVisible(m_Pack, on);
+        for (const ZefPtr<XGraphicalInstanceCore>& flame : m_Flames)
+            SetMeshVisible(flame, on);
+    };
+    if (ZefIsMessage(id, sAccessoryInit)) {
+        NewPack("Jetpack");
+        XMeshInstance* pack = AsMesh(m_Pack.Get());
+        const char* const jets[] = {"JetLeft", "JetRight"};
+        for (int i = 0; i < 2 && pack != nullptr; ++i) {
+            m_Flames[i] = NewInstance("Rocket.Flames");
+            if (m_Flames[i]) {
+                (void)m_Flames[i]->SetScale(5.0f, 0.0f, 5.0f, false); // a live instance takes it
+                if (ZefFailed(pack->AttachChild(m_Flames[i].Get(), jets[i])))
+                    m_Flames[i].Reset();
+            }
+        }
+        showAll(false);
+        m_FlameScale = {5.0f, 0.0f, 5.0f};
+        m_PackLength = GetActiveGribAnimationLength("JetpackFly");
+        m_PackTime = 0.0f;
+        return;
+    }
+    if (ZefIsMessage(id, sAccessoryUpdate)) {
+        if (!m_Pack || !m_Pack->IsVisible())
+            return;
+        const float dt = float(message != nullptr ? static_cast<IntMessage*>(message)->GetValue() : 0) / 1000.0f;
+        ClearActiveGribGraphicOverride();
+        float thrust = 0.0f, leftRight = 0.0f;
+        (void)ZNGetDataFloat("ZNGrib.JetpackThrust", &thrust); // no value: no thrust
+        (void)ZNGetDataFloat("ZNGrib.JetpackLR", &leftRight);  // no value: level
+        if (thrust > 0.0f) {
+            if (m_FlameScale.y > 0.1f) {
+                m_FlameScale = StepTowards(m_FlameScale, {10.0f, 10.0f, 10.0f}, 0.4f);
+            } else {
+                m_FlameScale = {10.0f, 15.0f, 10.0f};
+                PlayActiveGribAnimation("JetpackBump");
+            }
+        } else {
+            m_FlameScale = StepTowards(m_FlameScale, {5.0f, 0.0f, 5.0f}, 1.5f);
+        }
+        for (const ZefPtr<XGraphicalInstanceCore>& flame : m_Flames) {
+            if (!flame)
+                continue;
+            // The flames flicker only while they burn.
+            const float flicker = m_FlameScale.y > 0.0f ? Entity::RandomFloat() : 0.0f;
+            (void)flame->SetScale(m_FlameScale.x, m_FlameScale.y + flicker, m_FlameScale.z, false); // likewise
+        }
+        if (XMeshInstance* pack = AsMesh(m_Pack.Get())) {
+            uint32_t clip = 0;
+            if (ZefSucceeded(pack->FindAnim("JetpackRotLR", &clip)))
+                (void)pack->SetAnimTimeAndWeightByIndex(clip, leftRight + 1.0f, 1.0f); // a bad clip poses nothing
+        }
+        SetActiveGribAnimation("JetpackRotLR", leftRight + 1.0f, 1.0f);
+        SetActiveGribAnimation("JetpackFly", m_PackTime, 1.0f);
+        if (m_PackLength > 0.0f)
+            m_PackTime = std::fmod(m_PackTime + dt, m_PackLength);
+    } else if (is(kPackWield)) {
+        if (m_Pack) {
+            showAll(true);
+            m_FlameScale = {5.0f, 0.0f, 5.0f};
+        }
+    } else if (is(kPackHide)) {
+        if (m_Pack) {
+            showAll(false);
+            SetActiveGribAnimation("JetpackFly", 0.0f, 0.0f);
+            SetActiveGribAnimation("JetpackRotLR", 0.0f, 0.0f);
+        }
+    } else if (is(kActivate) || is(kCleanUpOnDeactivate)) {
+        DropPack();
+        SetActiveGribAnimation("JetpackFly", 0.0f, 0.0f);
+        SetActiveGribAnimation("JetpackRotLR", 0.0f, 0.0f);
+        if (is(kActivate))
+            m_Slots[kSlotPack] = kHandlerNone;
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/runtime/text/XString.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class TaskMessage;
@@ -40,7 +41,8 @@ public:
         kHandlerJetpackHat,
         kHandlerJetpackPack,
         kHandlerWingsPack,
-        kHandlerEmpty, // a table entry that leaves the slot as it is
+        kHandlerEmpty,     // a table entry that leaves the slot as it is
+        kHandlerCommonHat, // what a hat handler becomes after its first call
     };
     enum Slot
     {
@@ -49,7 +51,7 @@ public:
         kSlotPack,
         kSlotCount
     };
-    // The thrown weapon's pose states.
+    // The held weapon's pose states.
     enum PoseState : int32_t
     {
         kPoseStowed = 0,
@@ -57,7 +59,10 @@ public:
         kPoseTaunting = 2,
         kPoseWindingUp = 4,
         kPoseThrowing = 5,
+        kPoseEndingFire = 6,
+        kPoseFlying = 7, // the starburst rides its rocket
     };
+    static constexpr int kMaxParts = 5;
     struct Delivery
     {
         uint8_t SlotIndex;
@@ -94,6 +99,15 @@ public:
     bool IsFirstPerson() const { return m_FirstPerson; }
     XGraphicalInstanceCore* GetHeldMesh() const { return m_Held.Get(); }
     XGraphicalInstanceCore* GetWings() const { return m_Wings.Get(); }
+    XGraphicalInstanceCore* GetHatMesh() const { return m_Hat.Get(); }
+    XGraphicalInstanceCore* GetPackMesh() const { return m_Pack.Get(); }
+    XGraphicalInstanceCore* GetPart(int i) const { return i >= 0 && i < kMaxParts ? m_Parts[i].Get() : nullptr; }
+    bool IsHatWorn() const { return m_HatWorn; }
+    float GetTauntWeight() const { return m_TauntWeight; }
+    const XVector3& GetFlameScale() const { return m_FlameScale; }
+    // The factory weapon's list "mesh,locator,mesh,locator,...": the pairs that count (a token
+    // counts only when a comma follows it), the first in the hand, at most five parts after it.
+    static std::vector<std::pair<XString, XString>> ParseFactoryParts(const char* list);
 
     // Shared operations of the handlers.
     void GetLaunchLocation();
@@ -117,8 +131,26 @@ private:
     void ThrownUpdate(float seconds);
     void ThrownTaunt();
     void Wings(uint16_t id, TaskMessage* message);
+    // The handlers of the special weapons and utilities.
+    void Held(Handler kind, uint16_t id, TaskMessage* message);
+    void HeldInit(Handler kind);
+    void HeldUpdate(Handler kind, float seconds);
+    void HeldTaunt(Handler kind);
+    void HeldSwing(float seconds);
+    void AssembleFactoryWeapon(const char* list);
+    void DropHeldParts();
+    void Hat(Handler kind, uint16_t id, TaskMessage* message);
+    void WearHat(bool on);
+    void DropHat();
+    void StarburstPack(uint16_t id, TaskMessage* message);
+    void ParachutePack(uint16_t id, TaskMessage* message);
+    void JetpackPack(uint16_t id, TaskMessage* message);
+    void DropPack();
+    // The pack of the name on the active Grib's back, hidden until wielded (none without the model).
+    void NewPack(const char* name);
+    float PackClipLength(const char* clip) const;
 
-    static constexpr int kInterestCount = 19;
+    static constexpr int kInterestCount = 22;
     MessageInterestHolder m_Interests[kInterestCount];
     Handler m_Slots[kSlotCount] = {kHandlerNone, kHandlerNone, kHandlerNone};
     int64_t m_LastUpdate = -1;
@@ -133,5 +165,14 @@ private:
     int32_t m_WeaponId = -1;
     // The flight drink's wings.
     ZefPtr<XGraphicalInstanceCore> m_Wings;
+    // The special weapons' and utilities' pieces.
+    AnimPair m_EndFire, m_Fly;
+    bool m_Fired = false;
+    float m_TauntWeight = 0.0f, m_WindupWeight = 0.0f, m_StarburstAim = 0.0f;
+    ZefPtr<XGraphicalInstanceCore> m_Parts[kMaxParts];
+    ZefPtr<XGraphicalInstanceCore> m_Hat, m_Pack, m_Flames[2];
+    bool m_HatWorn = false;
+    XVector3 m_FlameScale{5.0f, 0.0f, 5.0f};
+    float m_PackTime = 0.0f, m_PackLength = 0.0f;
     std::vector<Delivery> m_Deliveries;
 };

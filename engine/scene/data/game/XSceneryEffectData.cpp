@@ -4,8 +4,8 @@
 #include "engine/scene/base/ZefSetNameProperty.h"
 
 namespace {
-const XFieldVersionEntry kSince2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
-const XFieldMetadata kObsoleteSince2[] = {{"Obsolete", kSince2}, {nullptr, nullptr}};
+const XFieldVersionEntry kSceneryEffectDataSince2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
+const XFieldMetadata kSceneryEffectDataObsoleteSince2[] = {{"Obsolete", kSceneryEffectDataSince2}, {nullptr, nullptr}};
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XSceneryEffectData, XContainer, .Schema = true, .Version = 2)
@@ -33,7 +33,7 @@ ZefResult XSceneryEffectData::Schema(XContainerClass* cls)
                 ZEF_FIELD_EX(XSceneryEffectData, m_Orientation, "Orientation", XVT_Vector3f, 0, nullptr, nullptr)))
             f->SetDefault(&kDefault);
     }
-    cls->Add(ZEF_OBSOLETE_FIELD("RotationSpeed", XVT_Vector3f, nullptr, kObsoleteSince2));
+    cls->Add(ZEF_OBSOLETE_FIELD("RotationSpeed", XVT_Vector3f, nullptr, kSceneryEffectDataObsoleteSince2));
     cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_MinActiveTime, "MinActiveTime", XVT_Float32, 0, nullptr, nullptr),
              0.0f);
     cls->Add(ZEF_FIELD_EX(XSceneryEffectData, m_MaxActiveTime, "MaxActiveTime", XVT_Float32, 0, nullptr, nullptr),

@@ -5,8 +5,8 @@
 
 namespace {
 const XContainerRefInfo kBaseTextureRef = {"XTextureMap", {nullptr, nullptr}};
-const XContainerRefInfo kReflectionTextureRef = {"XTextureMap", {nullptr, nullptr}};
-const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+const XContainerRefInfo kEnvironmentMapShaderReflectionTextureRef = {"XTextureMap", {nullptr, nullptr}};
+const XContainerRefInfo kEnvironmentMapShaderAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XEnvironmentMapShader, XShader, .Schema = true)
@@ -22,10 +22,10 @@ ZefResult XEnvironmentMapShader::Schema(XContainerClass* cls)
     cls->Add(
         ZEF_FIELD_EX(XEnvironmentMapShader, m_BaseTexture, "BaseTexture", XVT_Container, 0, &kBaseTextureRef, nullptr));
     cls->Add(ZEF_FIELD_EX(XEnvironmentMapShader, m_ReflectionTexture, "ReflectionTexture", XVT_Container, 0,
-                          &kReflectionTextureRef, nullptr));
+                          &kEnvironmentMapShaderReflectionTextureRef, nullptr));
     cls->AddMField(XFieldDescriptor{"Attributes",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XEnvironmentMapShader, m_Attributes), kFieldArray),
-                                    &XVT_Container, &kAttributesRef, nullptr});
+                                    &XVT_Container, &kEnvironmentMapShaderAttributesRef, nullptr});
     cls->Add(ZEF_FIELD_EX(XEnvironmentMapShader, m_BlendType, "BlendType", XVT_Enum, 0, &kOglBlendEnum, nullptr),
              kOglBlendAdd);
     return cls->FinishSchema();

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 
 namespace {
-const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+const XContainerRefInfo kMultiTexFontAttributesRef = {"XAttribute", {nullptr, nullptr}};
 const XContainerRefInfo kFontPagesRef = {"XMultiTexFontPage", {nullptr, nullptr}};
 } // namespace
 
@@ -13,7 +13,7 @@ ZefResult XMultiTexFont::Schema(XContainerClass* cls)
 {
     cls->AddMField(XFieldDescriptor{"Attributes",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexFont, m_Attributes), kFieldArray),
-                                    &XVT_Container, &kAttributesRef, nullptr});
+                                    &XVT_Container, &kMultiTexFontAttributesRef, nullptr});
     cls->AddMField(XFieldDescriptor{"FontPages",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexFont, m_FontPages), kFieldArray),
                                     &XVT_Container, &kFontPagesRef, nullptr});

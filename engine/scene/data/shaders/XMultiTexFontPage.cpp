@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 
 namespace {
-const XContainerRefInfo kTextureRef = {"XTextureStage", {nullptr, nullptr}};
+const XContainerRefInfo kMultiTexFontPageTextureRef = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XMultiTexFontPage, XShader, .Schema = true)
@@ -15,7 +15,8 @@ XMultiTexFontPage::~XMultiTexFontPage()
 
 ZefResult XMultiTexFontPage::Schema(XContainerClass* cls)
 {
-    cls->Add(ZEF_FIELD_EX(XMultiTexFontPage, m_Texture, "Texture", XVT_Container, 0, &kTextureRef, nullptr));
+    cls->Add(
+        ZEF_FIELD_EX(XMultiTexFontPage, m_Texture, "Texture", XVT_Container, 0, &kMultiTexFontPageTextureRef, nullptr));
     cls->AddMField(XFieldDescriptor{"CharacterMap",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexFontPage, m_CharacterMap), kFieldArray),
                                     &XVT_Uint16, nullptr, nullptr});

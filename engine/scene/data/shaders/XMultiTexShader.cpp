@@ -4,7 +4,7 @@
 #include "engine/scene/data/shaders/XShaderAttributeCheck.h"
 
 namespace {
-const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+const XContainerRefInfo kMultiTexShaderAttributesRef = {"XAttribute", {nullptr, nullptr}};
 const XContainerRefInfo kLayer1Ref = {"XTextureStage", {nullptr, nullptr}};
 const XContainerRefInfo kLayer2Ref = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
@@ -21,7 +21,7 @@ ZefResult XMultiTexShader::Schema(XContainerClass* cls)
 {
     cls->AddMField(XFieldDescriptor{"Attributes",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTexShader, m_Attributes), kFieldArray),
-                                    &XVT_Container, &kAttributesRef, nullptr});
+                                    &XVT_Container, &kMultiTexShaderAttributesRef, nullptr});
     cls->Add(ZEF_FIELD_EX(XMultiTexShader, m_Layer1, "Layer1", XVT_Container, 0, &kLayer1Ref, nullptr));
     cls->Add(ZEF_FIELD_EX(XMultiTexShader, m_Layer2, "Layer2", XVT_Container, 0, &kLayer2Ref, nullptr));
     return cls->FinishSchema();

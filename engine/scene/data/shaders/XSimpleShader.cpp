@@ -4,7 +4,7 @@
 
 namespace {
 const XContainerRefInfo kTextureStagesRef = {"XTextureStage", {nullptr, nullptr}};
-const XContainerRefInfo kAttributesRef = {"XAttribute", {nullptr, nullptr}};
+const XContainerRefInfo kSimpleShaderAttributesRef = {"XAttribute", {nullptr, nullptr}};
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XSimpleShader, XShader, .Schema = true)
@@ -16,7 +16,7 @@ ZefResult XSimpleShader::Schema(XContainerClass* cls)
                                     &XVT_Container, &kTextureStagesRef, nullptr});
     cls->AddMField(XFieldDescriptor{"Attributes",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XSimpleShader, m_Attributes), kFieldArray),
-                                    &XVT_Container, &kAttributesRef, nullptr});
+                                    &XVT_Container, &kSimpleShaderAttributesRef, nullptr});
     return cls->FinishSchema();
 }
 

@@ -3,7 +3,7 @@
 #include "engine/runtime/described/XValueType.h"
 
 namespace {
-const XContainerRefInfo kTextureStagesRef = {"XTextureStage", {nullptr, nullptr}};
+const XContainerRefInfo kMultiTextureStageTextureStagesRef = {"XTextureStage", {nullptr, nullptr}};
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XMultiTextureStage, XContainer, .Schema = true)
@@ -12,7 +12,7 @@ ZefResult XMultiTextureStage::Schema(XContainerClass* cls)
 {
     cls->AddMField(XFieldDescriptor{"TextureStages",
                                     ZefFieldWord(ZEF_FIELD_OFFSET(XMultiTextureStage, m_TextureStages), kFieldArray),
-                                    &XVT_Container, &kTextureStagesRef, nullptr});
+                                    &XVT_Container, &kMultiTextureStageTextureStagesRef, nullptr});
     return cls->FinishSchema();
 }
 

@@ -31,6 +31,7 @@
 #include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
+#include "code/brantle/weapons/BomberLogicEntity.h"
 #include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
 #include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
@@ -458,6 +459,49 @@ TEST_F(HeadlessGrenade, AThrownGrenadeBouncesAndExplodesWhenItsFuseRunsOut)
 {
     // Nearly straight up, so it comes down by its thrower wherever the Grib faces.
     FireAndSeeTheCrater(kWeaponGrenade, 1.45f, 10, 300);
+}
+
+class HeadlessAirstrike : public SeededHeadlessGame
+{
+};
+
+// The airstrike from the weapon panel: the target is confirmed with the fire key, the run flies
+// over it, its bombs fall and explode, and once it has flown away the turn can end.
+TEST_F(HeadlessAirstrike, AnAirstrikeFliesOverTheTargetDropsItsBombsAndLetsTheTurnEnd)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t slot = ActiveSlot();
+    const XVector3 grib = ZNGetGribData(slot)->GetPosition();
+    Choose(kWeaponAirstrike);
+    ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the weapon was not taken";
+    // What the bomber cursor leaves behind: a point beside the Grib, looked at along +x.
+    ASSERT_EQ(ZNSetDataInt("Airstrike.HasTarget", 1), S_OK);
+    ASSERT_EQ(ZNSetDataVector("Airstrike.TargetPoint", grib + XVector3{60.0f, 0.0f, 0.0f}), S_OK);
+    ASSERT_EQ(ZNSetDataVector("Airstrike.Direction", XVector3{1.0f, 0.0f, 0.0f}), S_OK);
+    ASSERT_EQ(ZNSetDataVector("Airstrike.UpVector", XVector3{0.0f, 1.0f, 0.0f}), S_OK);
+    const XVector3 nowhere{0.0f, -12345.0f, 0.0f};
+    ASSERT_EQ(ZNSetDataVector("Explosion.DamageEpicentre", nowhere), S_OK);
+    const int bombers = BomberLogicEntity::sClass.GetLiveCount();
+    Broadcast("Input.FirePressed");
+    ASSERT_TRUE(RunUntil([&] { return BomberLogicEntity::sClass.GetLiveCount() > bombers; }, 100))
+        << "no run was flown";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            XVector3 epicentre = nowhere;
+            return ZefSucceeded(ZNGetDataVector("Explosion.DamageEpicentre", &epicentre)) && epicentre.y != nowhere.y;
+        },
+        600))
+        << "no bomb went off";
+    ASSERT_TRUE(RunUntil([&] { return BomberLogicEntity::sClass.GetLiveCount() == bombers; }, 700))
+        << "the run never ended";
+    EXPECT_TRUE(RunUntil(
+        [] {
+            int32_t active = -1;
+            return ZefSucceeded(ZNGetDataInt("ObjectCount.Active", &active)) && active == 0;
+        },
+        400))
+        << "something still counts as moving";
 }
 
 // The cluster weapons: the thrown payload bursts where its fuse runs out, and its bomblets (five

@@ -20,12 +20,14 @@
 
 namespace {
 
-constexpr uint32_t kSection = 14;
+constexpr uint32_t kGribTestSupportSection = 14;
 
 template <class Record> Record* AddRecord(XDataResourceManager* data, const char* name)
 {
     ZefPtr<Record> record = NewRecord<Record>();
-    EXPECT_EQ(data->AddResource(XString(name), static_cast<XContainer*>(record.Get()), kSection, 0), S_OK) << name;
+    EXPECT_EQ(data->AddResource(XString(name), static_cast<XContainer*>(record.Get()), kGribTestSupportSection, 0),
+              S_OK)
+        << name;
     return record.Get();
 }
 
@@ -147,11 +149,11 @@ GribFixture::GribFixture()
 {
     ZNRegisterMessageCatalogue(m_Registry.Get());
     for (const auto& [name, value] : kFloats)
-        EXPECT_EQ(m_Data->AddResource(XString(name), value, kSection, 0), S_OK) << name;
+        EXPECT_EQ(m_Data->AddResource(XString(name), value, kGribTestSupportSection, 0), S_OK) << name;
     for (const auto& [name, value] : kInts)
-        EXPECT_EQ(m_Data->AddResource(XString(name), value, kSection, 0), S_OK) << name;
+        EXPECT_EQ(m_Data->AddResource(XString(name), value, kGribTestSupportSection, 0), S_OK) << name;
     const float zero[3] = {0, 0, 0};
-    EXPECT_EQ(m_Data->AddResource(XString("DamageGraphic.Position"), zero, kSection, 0), S_OK);
+    EXPECT_EQ(m_Data->AddResource(XString("DamageGraphic.Position"), zero, kGribTestSupportSection, 0), S_OK);
     AddRecords<GribDataContainer>(m_Data, "Grib.Data%.2d", kGribSlotCount);
     AddRecords<WeaponInventory>(m_Data, "Inventory.Grib%.2d", kGribSlotCount);
     AddRecords<AIParametersContainer>(m_Data, "AIParams.Grib%.2d", kGribSlotCount);
@@ -161,7 +163,7 @@ GribFixture::GribFixture()
     AddRecords<WeaponInventory>(m_Data, "Inventory.Alliance%.2d", kAlliedGroupCount);
     AddRecord<GameInitData>(m_Data, "GM.GameInitData");
     AddRecord<GribPotContainer>(m_Data, "GribPot");
-    EXPECT_EQ(m_Data->AddResource(XString("ActiveGribIndex"), int32_t(-1), kSection, 0), S_OK);
+    EXPECT_EQ(m_Data->AddResource(XString("ActiveGribIndex"), int32_t(-1), kGribTestSupportSection, 0), S_OK);
     ZNCacheGameDataHandles();
     ReadGribMovementTweaks();
     ZefLogicRandomSeed(1234);

@@ -6,25 +6,25 @@
 
 namespace {
 
-constexpr uint32_t kSection = 14;
+constexpr uint32_t kExplosionTestSupportSection = 14;
 
 void AddFloat(XDataResourceManager* data, const char* name, float value)
 {
-    EXPECT_EQ(data->AddResource(XString(name), value, kSection, 0), S_OK) << name;
+    EXPECT_EQ(data->AddResource(XString(name), value, kExplosionTestSupportSection, 0), S_OK) << name;
 }
 
 void AddVector(XDataResourceManager* data, const char* name)
 {
     const float zero[3] = {0.0f, 0.0f, 0.0f};
-    EXPECT_EQ(data->AddResource(XString(name), zero, kSection, 0), S_OK) << name;
+    EXPECT_EQ(data->AddResource(XString(name), zero, kExplosionTestSupportSection, 0), S_OK) << name;
 }
 
 } // namespace
 
 ExplosionFixture::ExplosionFixture()
 {
-    EXPECT_EQ(m_Data->AddResource(XString("DoubleDamage"), int32_t(0), kSection, 0), S_OK);
-    EXPECT_EQ(m_Data->AddResource(XString("ZND.PreviewScene"), int32_t(0), kSection, 0), S_OK);
+    EXPECT_EQ(m_Data->AddResource(XString("DoubleDamage"), int32_t(0), kExplosionTestSupportSection, 0), S_OK);
+    EXPECT_EQ(m_Data->AddResource(XString("ZND.PreviewScene"), int32_t(0), kExplosionTestSupportSection, 0), S_OK);
     AddVector(m_Data, "Explosion.DamageEpicentre");
     AddVector(m_Data, "Explosion.ImpulseEpicentre");
     for (const char* name : {"Explosion.GribDamageMagnitude", "Explosion.ImpulseMagnitude",

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t W = kHeightmapColumns;
+constexpr int32_t HeightmapGraphicW = kHeightmapColumns;
 constexpr SectionId kSection = 46;
 
 class HeightmapGraphic : public ExplosionFixture
@@ -68,8 +68,8 @@ TEST_F(HeightmapGraphic, ALoneRaisedSampleIsAPyramidFadedAndBlendedPerSample)
 {
     std::vector<float> heights(kHeightmapSamples, 0.0f);
     std::vector<uint8_t> blend(kHeightmapSamples, 0);
-    heights[50 + 50 * W] = 0.5f;
-    blend[50 + 50 * W] = 200;
+    heights[50 + 50 * HeightmapGraphicW] = 0.5f;
+    blend[50 + 50 * HeightmapGraphicW] = 200;
     m_Map->ImportHeights(heights.data(), blend.data());
     EXPECT_EQ(m_Drawing->GetPositions()->m_Coord.GetCount(), 9u);
     const XVector3 top = m_Drawing->GetPositions()->m_Coord[m_Drawing->GetVertex(50, 50)];
@@ -80,7 +80,7 @@ TEST_F(HeightmapGraphic, ALoneRaisedSampleIsAPyramidFadedAndBlendedPerSample)
     // The editor's count from the same heights, which stay as they were.
     EXPECT_EQ(m_Drawing->CountMeshIndices(heights.data(), blend.data(), kHeightmapMinimum.y, kHeightmapExtent.y),
               total);
-    EXPECT_EQ(heights[49 + 49 * W], 0.0f);
+    EXPECT_EQ(heights[49 + 49 * HeightmapGraphicW], 0.0f);
     // The top at y = 22 is opaque, its second layer 200 / 256 of that; the skirt 0.0096 above
     // the floor is transparent.
     EXPECT_EQ(Colour(0, 50, 50).a, 255);
@@ -108,7 +108,7 @@ TEST_F(HeightmapGraphic, ALoneRaisedSampleIsAPyramidFadedAndBlendedPerSample)
 TEST_F(HeightmapGraphic, ASampleWithoutAVertexKeepsItsBlendValueAndNoColourChanges)
 {
     std::vector<float> heights(kHeightmapSamples, 0.0f);
-    heights[50 + 50 * W] = 0.5f;
+    heights[50 + 50 * HeightmapGraphicW] = 0.5f;
     m_Map->ImportHeights(heights.data(), nullptr);
     const std::vector<ZefColor4ub> before(m_Drawing->GetColours(1)->m_Color.GetData(),
                                           m_Drawing->GetColours(1)->m_Color.GetData() + 9);

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t W = kHeightmapColumns;
+constexpr int32_t HeightmapLogicW = kHeightmapColumns;
 
 class HeightmapLogic : public ExplosionFixture
 {
@@ -41,7 +41,7 @@ protected:
     }
     static XVector3 Normalised(uint32_t i, uint32_t j, float fx, float fz, float y)
     {
-        return {(float(i) + fx) / float(W - 1), y, (float(j) + fz) / float(W - 1)};
+        return {(float(i) + fx) / float(HeightmapLogicW - 1), y, (float(j) + fz) / float(HeightmapLogicW - 1)};
     }
 
     HeightmapLogicEntity* m_Map;
@@ -64,7 +64,7 @@ TEST_F(HeightmapLogic, AnEmptyGridHoldsNoTerrainExceptTheEditorsFloor)
 TEST_F(HeightmapLogic, AnImportLeavesARingOfSkirtAroundRaisedLand)
 {
     std::vector<float> heights(kHeightmapSamples, 0.0f);
-    heights[50 + 50 * W] = 0.5f;
+    heights[50 + 50 * HeightmapLogicW] = 0.5f;
     m_Map->ImportHeights(heights.data(), nullptr);
     for (int di = -2; di <= 2; ++di)
         for (int dj = -2; dj <= 2; ++dj) {
@@ -237,7 +237,7 @@ TEST_F(HeightmapLogic, RelightingSpendsItsBudgetOnTenSamplesATick)
         m_Map->Relight();
     EXPECT_FALSE(m_Map->IsMarkedChanged(50, 50));
     EXPECT_FALSE(m_Map->IsMarkedChanged(50, 99));
-    EXPECT_EQ(drawing.m_Colours.size(), size_t(W * (W - 1)));
+    EXPECT_EQ(drawing.m_Colours.size(), size_t(HeightmapLogicW * (HeightmapLogicW - 1)));
     SetHeightmapPresentation(real);
 }
 
@@ -303,8 +303,10 @@ TEST_F(HeightmapFiles, AFileWrittenByNumpyLoadsToTheSameHeights)
     ASSERT_NE(drawing, nullptr);
     int mismatches = 0;
     for (int32_t k = 0; k < kHeightmapSamples; ++k) {
-        mismatches += m_Map->GetHeight(uint32_t(k % W), uint32_t(k / W)) != expected[size_t(k)];
-        mismatches += drawing->GetBlend(uint32_t(k % W), uint32_t(k / W)) != blend[size_t(k)];
+        mismatches +=
+            m_Map->GetHeight(uint32_t(k % HeightmapLogicW), uint32_t(k / HeightmapLogicW)) != expected[size_t(k)];
+        mismatches +=
+            drawing->GetBlend(uint32_t(k % HeightmapLogicW), uint32_t(k / HeightmapLogicW)) != blend[size_t(k)];
     }
     EXPECT_EQ(mismatches, 0);
     // The path graph learns the area the terrain occupies.

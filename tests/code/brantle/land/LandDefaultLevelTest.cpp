@@ -24,7 +24,7 @@ namespace {
 
 const std::string kBuilt = ZEF_DATA_DIR;
 
-std::string ReadFile(const std::string& path)
+std::string LandDefaultLevelReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -58,7 +58,7 @@ protected:
     // Imports a built file under a level name of this process (tests run side by side).
     bool Import(const std::string& built)
     {
-        const std::string bytes = ReadFile(kBuilt + "/" + built);
+        const std::string bytes = LandDefaultLevelReadFile(kBuilt + "/" + built);
         if (bytes.empty())
             return false;
         std::error_code ignored;
@@ -152,7 +152,7 @@ TEST_F(DefaultLevel, TheLandPiecesAreMeshesOfOneSolidFrameEach)
     for (const auto& piece : pieces) {
         SCOPED_TRACE(piece.File);
         // A mesh file, as the game's mesh table loads it, whose load hook accepts it.
-        const std::string bytes = ReadFile(kBuilt + "/" + piece.File);
+        const std::string bytes = LandDefaultLevelReadFile(kBuilt + "/" + piece.File);
         ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
         ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
         uint32_t written = 0;

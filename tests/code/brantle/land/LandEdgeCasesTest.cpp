@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr uint32_t kSolid = 1;
+constexpr uint32_t kLandEdgeCasesSolid = 1;
 
 uint32_t Solid(uint32_t material)
 {
-    return kSolid | material << 2;
+    return kLandEdgeCasesSolid | material << 2;
 }
 
 int CountLines(const std::string& text, const char* needle)

@@ -14,14 +14,14 @@
 
 namespace {
 
-uint32_t Solid(uint32_t material)
+uint32_t LandFrameModelSolid(uint32_t material)
 {
     return 1u | material << 2;
 }
 
 uint32_t SecondTexture(uint32_t first, uint32_t second, uint32_t corners)
 {
-    return Solid(first) | 0x100u | second << 10 | corners << 16;
+    return LandFrameModelSolid(first) | 0x100u | second << 10 | corners << 16;
 }
 
 class LandFrameModel : public LandFixture
@@ -60,11 +60,11 @@ TEST_F(LandFrameModel, RunsFollowTheFixedGridAndTheSecondTextureRules)
     ZefPtr<LandFrameStore> store = MakeStore("Runs", 2, 2, 2);
     uint32_t* v = store->m_Voxels.Edit(8);
     const auto at = [](uint32_t x, uint32_t y, uint32_t z) { return y + 2 * (x + 2 * z); };
-    v[at(0, 0, 0)] = Solid(3);                  // covered: (0, 1, 0) is solid
+    v[at(0, 0, 0)] = LandFrameModelSolid(3);    // covered: (0, 1, 0) is solid
     v[at(1, 0, 0)] = SecondTexture(3, 5, 0x0F); // a second texture: its own high byte
     v[at(0, 0, 1)] = SecondTexture(3, 3, 0xFF); // equal materials: mask 0, high byte kept
     v[at(0, 1, 0)] = SecondTexture(2, 6, 0xFF); // mask 0xFF: only the second material counts
-    v[at(1, 1, 1)] = Solid(7);                  // past the material count: first material cleared
+    v[at(1, 1, 1)] = LandFrameModelSolid(7);    // past the material count: first material cleared
     GetLandscapeState().MaterialCount = 7;
     Load(store.Get());
     GetLandscapeState().MaterialCount = kLandMaterialLimit;
@@ -91,7 +91,7 @@ TEST_F(LandFrameModel, RunsFollowTheFixedGridAndTheSecondTextureRules)
 
 TEST_F(LandFrameModel, AFullSizeFrameUsesItsIdsAndASecondOneIsRefused)
 {
-    ZefPtr<LandFrameStore> store = MakeStore("Cube", 32, 32, 32, Solid(1));
+    ZefPtr<LandFrameStore> store = MakeStore("Cube", 32, 32, 32, LandFrameModelSolid(1));
     Load(store.Get(), 1);
     EXPECT_EQ(m_Used, 32768u);
     EXPECT_TRUE(IsVoxelPresent(1));
@@ -119,7 +119,7 @@ TEST_F(LandFrameModel, MalformedStoresAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ZefPtr<LandFrameStore> store = MakeStore("Bad", 2, 2, 2, Solid(1));
+        ZefPtr<LandFrameStore> store = MakeStore("Bad", 2, 2, 2, LandFrameModelSolid(1));
         c.Break(*store);
         m_Log.m_Text.clear();
         Load(store.Get());
@@ -129,7 +129,7 @@ TEST_F(LandFrameModel, MalformedStoresAreRefused)
         EXPECT_FALSE(IsVoxelPresent(1));
     }
     // Not-a-number and huge positions load as sane numbers.
-    ZefPtr<LandFrameStore> store = MakeStore("Odd", 2, 2, 2, Solid(1));
+    ZefPtr<LandFrameStore> store = MakeStore("Odd", 2, 2, 2, LandFrameModelSolid(1));
     store->m_Position = {NAN, 1e30f, -INFINITY};
     store->m_HeightMap.Edit(9)[0] = NAN;
     Load(store.Get());
@@ -142,7 +142,7 @@ TEST_F(LandFrameModel, MalformedStoresAreRefused)
 TEST_F(LandFrameModel, VoxelCentresBoxesAndChunkSpheres)
 {
     // A 14 x 2 x 3 frame, voxel size 2, moved by (100, 0, 0): two chunks along x.
-    ZefPtr<LandFrameStore> store = MakeStore("Slab", 14, 2, 3, Solid(1));
+    ZefPtr<LandFrameStore> store = MakeStore("Slab", 14, 2, 3, LandFrameModelSolid(1));
     store->m_Scale = {2.0f, 2.0f, 2.0f};
     store->m_Position = {100.0f, 0.0f, 0.0f};
     Load(store.Get());
@@ -169,7 +169,7 @@ TEST_F(LandFrameModel, VoxelCentresBoxesAndChunkSpheres)
 TEST_F(LandFrameModel, CornerMasksFollowTheNeighbouringVoxels)
 {
     ZefPtr<LandFrameStore> store = MakeStore("Pair", 2, 1, 1);
-    store->m_Voxels.Edit(2)[0] = Solid(1); // voxel (0, 0, 0) only
+    store->m_Voxels.Edit(2)[0] = LandFrameModelSolid(1); // voxel (0, 0, 0) only
     Load(store.Get());
     const MFieldArray<uint8_t>& cache = m_Handle.GetFrame()->m_CornerUsageCache;
     ASSERT_EQ(cache.GetCount(), 3u * 2u * 2u);

@@ -7,20 +7,21 @@
 
 namespace {
 
-constexpr uint32_t kSection = 14;
+constexpr uint32_t kLandTestSupportSection = 14;
 
 template <class T> void AddValue(XDataResourceManager* data, const char* name, T value)
 {
-    EXPECT_EQ(data->AddResource(XString(name), value, kSection, 0), S_OK) << name;
+    EXPECT_EQ(data->AddResource(XString(name), value, kLandTestSupportSection, 0), S_OK) << name;
 }
 
 void AddVector(XDataResourceManager* data, const char* name, float x, float y, float z)
 {
     const float v[3] = {x, y, z};
-    EXPECT_EQ(data->AddResource(XString(name), v, kSection, 0), S_OK) << name;
+    EXPECT_EQ(data->AddResource(XString(name), v, kLandTestSupportSection, 0), S_OK) << name;
 }
 
-::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new LandTestEnvironment);
+::testing::Environment* const gLandTestSupportEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LandTestEnvironment);
 
 } // namespace
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-uint32_t Solid(uint32_t material)
+uint32_t LandscapeSolid(uint32_t material)
 {
     return 1u | material << 2;
 }
@@ -88,7 +88,7 @@ ZefPtr<LandFrameStore> PieceWorld::LandFixture_MakeStore()
     store->m_Scale = {1, 1, 1};
     uint32_t* v = store->m_Voxels.Edit(8);
     for (int i = 0; i < 8; ++i)
-        v[i] = Solid(1);
+        v[i] = LandscapeSolid(1);
     float* h = store->m_HeightMap.Edit(9);
     for (int i = 0; i < 9; ++i)
         h[i] = 0.0f;
@@ -102,7 +102,7 @@ ZefPtr<LandFrameStore> PieceWorld::LandFixture_MakeStore()
 
 TEST_F(Landscape, DecorationsThemesSearchesAndKeys)
 {
-    ZefPtr<LandFrameStore> store = MakeStore("Garden", 4, 4, 4, Solid(1));
+    ZefPtr<LandFrameStore> store = MakeStore("Garden", 4, 4, 4, LandscapeSolid(1));
     const char* names[] = {"VISIBLE bush", "VISIBLE bush", "VISIBLE bush"};
     for (int i = 0; i < 3; ++i) {
         ZefPtr<DetailEntityStore> d = MakeDetail(names[i], "ENGLAND_Tree", {float(i), 0, 0});
@@ -135,7 +135,7 @@ TEST_F(Landscape, DecorationsThemesSearchesAndKeys)
 
 TEST_F(Landscape, MortalAndKeyedDecorationsLeaveTheListsWithTheirFrame)
 {
-    ZefPtr<LandFrameStore> store = MakeStore("CODE DOOR", 2, 2, 2, Solid(1));
+    ZefPtr<LandFrameStore> store = MakeStore("CODE DOOR", 2, 2, 2, LandscapeSolid(1));
     (void)store->m_Details.Append(MakeDetail("MORTAL CODE BELL").Get());
     (void)store->m_Details.Append(MakeDetail("PNTLGHT 1 2 3 4 LAMPLAMP").Get());
     BuildStores({store});
@@ -154,12 +154,12 @@ TEST_F(Landscape, MortalAndKeyedDecorationsLeaveTheListsWithTheirFrame)
 
 TEST_F(Landscape, SpawnVolumesFromTeamBasesAndMessages)
 {
-    ZefPtr<LandFrameStore> base = MakeStore("TEAMBASE2 camp", 2, 2, 2, Solid(1));
+    ZefPtr<LandFrameStore> base = MakeStore("TEAMBASE2 camp", 2, 2, 2, LandscapeSolid(1));
     ZefPtr<DetailEntityStore> volume = MakeDetail("RAND SPAWN VOLUME", "", {1, 2, 3});
     volume->m_Scale = {100.0f, 50.0f, 25.0f};
     (void)base->m_Details.Append(volume.Get());
     (void)base->m_Details.Append(MakeDetail("STATUE SPAWN").Get());
-    ZefPtr<LandFrameStore> other = MakeStore("far", 2, 2, 2, Solid(1));
+    ZefPtr<LandFrameStore> other = MakeStore("far", 2, 2, 2, LandscapeSolid(1));
     other->m_Position = {40.0f, 0.0f, 0.0f};
     BuildStores({base, other});
     const LandscapeState& land = GetLandscapeState();
@@ -181,7 +181,7 @@ TEST_F(Landscape, SpawnVolumesFromTeamBasesAndMessages)
 
 TEST_F(Landscape, CheckVoxelAndTheIndestructibleSwitch)
 {
-    BuildStores({MakeStore("Block", 2, 2, 2, Solid(1))});
+    BuildStores({MakeStore("Block", 2, 2, 2, LandscapeSolid(1))});
     const VoxelId voxel = Frame(0)->GetBaseVoxelId();
     const auto check = [&](VoxelId v, LandFrameIndex f) {
         LandCheckVoxelMessage message(v, f);
@@ -210,8 +210,8 @@ TEST_F(Landscape, MessagesArriveThroughTheRegistrationService)
 TEST_F(Landscape, HostileFrameTreesEndAndStayBounded)
 {
     // A cycle of children.
-    ZefPtr<LandFrameStore> a = MakeStore("A", 1, 1, 1, Solid(1));
-    ZefPtr<LandFrameStore> b = MakeStore("B", 1, 1, 1, Solid(1));
+    ZefPtr<LandFrameStore> a = MakeStore("A", 1, 1, 1, LandscapeSolid(1));
+    ZefPtr<LandFrameStore> b = MakeStore("B", 1, 1, 1, LandscapeSolid(1));
     (void)a->AddChild(b.Get());
     (void)b->AddChild(a.Get());
     BuildStores({a});
@@ -245,7 +245,7 @@ TEST_F(Landscape, EditorOperations)
     EXPECT_FALSE(SweepsHit(3));
     XMatrix43 transform = XMatrix43::Identity;
     transform.T = {1.0f, 0.0f, 0.0f};
-    ZefPtr<LandFrameStore> store = MakeStore("Edited", 3, 3, 3, Solid(1));
+    ZefPtr<LandFrameStore> store = MakeStore("Edited", 3, 3, 3, LandscapeSolid(1));
     m_Land->ReplaceLandFrame(*store, transform, 3, 500);
     EXPECT_TRUE(Frame(3)->IsActive());
     EXPECT_EQ(Frame(3)->GetBaseVoxelId(), 500);
@@ -266,7 +266,7 @@ TEST_F(Landscape, SpawnedPiecesJoinTheLand)
 {
     PieceWorld world;
     SetLandWorld(&world);
-    BuildStores({MakeStore("Ground", 4, 1, 4, Solid(1))});
+    BuildStores({MakeStore("Ground", 4, 1, 4, LandscapeSolid(1))});
     const uint32_t nextBase = GetLandscapeState().NextBaseVoxelId;
     EXPECT_TRUE(SweepsHit(0));
     LandSpawnPieceMessage spawn(IdOf(gMsgLandSpawnPiece), "Girder", {5.0f, 0.0f, 0.0f}, {0, 0, 0}, 1, 0);
@@ -300,7 +300,7 @@ TEST_F(Landscape, ShadowListsAndHeightmapCoverage)
     std::vector<ZefPtr<LandFrameStore>> stores;
     for (const auto& f : frames) {
         // Materials of their own: no sibling batch redirects a rebuild.
-        stores.push_back(MakeStore(f.Name, 2, 2, 2, Solid(uint32_t(stores.size()) + 1)));
+        stores.push_back(MakeStore(f.Name, 2, 2, 2, LandscapeSolid(uint32_t(stores.size()) + 1)));
         stores.back()->m_Position = f.Position;
     }
     BuildStores(stores);
@@ -350,21 +350,21 @@ TEST_F(Landscape, ExportFramesAreWrittenOnlyWhenSwitchedOnAndNeverOverOthersFile
     ZefSetUserFolderOverride(folder);
     const std::string mine = folder + "/export/myfilex.zef", theirs = folder + "/export/theirs.zef";
     const auto exists = [](const std::string& path) { return std::ifstream(path).good(); };
-    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, Solid(1))});
+    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, LandscapeSolid(1))});
     EXPECT_FALSE(exists(mine));
     LandscapeLogicEntity::SetFrameExportEnabled(true);
     m_Land->ClearLand();
-    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, Solid(1))});
+    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, LandscapeSolid(1))});
     EXPECT_TRUE(exists(mine));
     ZefPtr<ZefObjectBase> back;
     EXPECT_EQ(ZefLoadObject(mine.c_str(), back.Put()), S_OK);
     EXPECT_TRUE(back && back->GetClass()->IsDerivedFrom(&XGraphSet::sClass));
     m_Land->ClearLand();
-    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, Solid(1))}); // its own file again
+    BuildStores({MakeStore("EXPORT my/../file!x and more", 2, 2, 2, LandscapeSolid(1))}); // its own file again
     std::ofstream(theirs) << "someone else's";
     m_Log.m_Text.clear();
     m_Land->ClearLand();
-    BuildStores({MakeStore("EXPORT theirs", 2, 2, 2, Solid(1))});
+    BuildStores({MakeStore("EXPORT theirs", 2, 2, 2, LandscapeSolid(1))});
     EXPECT_NE(m_Log.m_Text.find("was not made by this run"), std::string::npos);
     std::ifstream in(theirs);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "someone else's");

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kRopeShotsHalfPi = 1.5707964f;
 
 class NinjaRopeShots : public UtilityFixture
 {
@@ -49,7 +49,7 @@ protected:
         {
             GameDataWriteHandle edit;
             GribDataContainer* d = ZNGetGribDataForWrite(0, &edit);
-            d->SetOrientation({0.0f, kHalfPi, 0.0f});
+            d->SetOrientation({0.0f, kRopeShotsHalfPi, 0.0f});
             d->SetWeaponAngle(aim);
         }
         RunTicks(ticks);
@@ -145,7 +145,7 @@ TEST_F(NinjaRopeShots, AHookOutOfRangeRetracts)
     StartRope(3);
     {
         GameDataWriteHandle edit;
-        ZNGetGribDataForWrite(0, &edit)->SetOrientation({0.0f, -kHalfPi, 0.0f}); // away from the wall
+        ZNGetGribDataForWrite(0, &edit)->SetOrientation({0.0f, -kRopeShotsHalfPi, 0.0f}); // away from the wall
     }
     Press();
     for (int i = 0; i < 40 && m_Rope->GetState() == kRopeHookFlying; ++i)
@@ -166,9 +166,12 @@ struct RopeAnglesCase
 
 TEST(RopePicture, ASegmentTurnsAlongItsDirectionAndStretchesAQuarterOfItsLength)
 {
-    const RopeAnglesCase cases[] = {{{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f},        {{0.0f, 5.0f, 0.0f}, kHalfPi, 0.0f},
-                                    {{0.0f, 0.0f, -2.0f}, 0.0f, 0.0f},       {{0.0f, 0.0f, 2.0f}, 0.0f, 3.1415927f},
-                                    {{3.0f, 0.0f, 0.0f}, 0.0f, -kHalfPi},    {{-3.0f, 0.0f, 0.0f}, 0.0f, kHalfPi},
+    const RopeAnglesCase cases[] = {{{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f},
+                                    {{0.0f, 5.0f, 0.0f}, kRopeShotsHalfPi, 0.0f},
+                                    {{0.0f, 0.0f, -2.0f}, 0.0f, 0.0f},
+                                    {{0.0f, 0.0f, 2.0f}, 0.0f, 3.1415927f},
+                                    {{3.0f, 0.0f, 0.0f}, 0.0f, -kRopeShotsHalfPi},
+                                    {{-3.0f, 0.0f, 0.0f}, 0.0f, kRopeShotsHalfPi},
                                     {{0.0f, -1.0f, -1.0f}, -0.785398f, 0.0f}};
     for (const RopeAnglesCase& c : cases) {
         const XVector3 angles = NinjaRopeUtilityGraphicalEntity::DirectionAngles(c.Direction);

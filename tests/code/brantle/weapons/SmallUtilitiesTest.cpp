@@ -2,6 +2,8 @@
 // wing flaps and their rhythm), the skip go, the surrender and its pause, and the Grib select.
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
+#include "tests/code/brantle/weapons/CountingActiveRegistry.h"
+
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/data/stats/ZNStatsSources.h"
@@ -48,42 +50,6 @@ public:
     std::vector<int32_t> m_SkipGos;
 };
 
-// Counts the live registrations.
-class CountingRegistry : public ZNActiveObjectRegistry
-{
-public:
-    class Entry : public ActiveObjectRegistration
-    {
-    public:
-        Entry(CountingRegistry* registry, const char* description, const char* file, int32_t line)
-            : ActiveObjectRegistration(description, file, line), m_Registry(registry)
-        {
-            ++registry->m_Live;
-        }
-
-    protected:
-        void Destroy() override
-        {
-            --m_Registry->m_Live;
-            delete this;
-        }
-
-    private:
-        CountingRegistry* m_Registry;
-    };
-
-    ZefResult Register(const char* description, const char* file, int32_t line, ActiveObjectHandle* holder) override
-    {
-        m_Descriptions.push_back(description);
-        holder->Attach(new Entry(this, description, file, line));
-        return S_OK;
-    }
-    uint32_t GetActiveCount() const override { return uint32_t(m_Live); }
-
-    int m_Live = 0;
-    std::vector<std::string> m_Descriptions;
-};
-
 class SmallUtilitiesTest : public WeaponsFixture
 {
 protected:
@@ -119,7 +85,7 @@ protected:
     }
 
     RecordingStats m_Stats;
-    CountingRegistry m_Registry;
+    CountingActiveRegistry m_Registry;
     ZefPtr<Manager> m_Manager;
 };
 

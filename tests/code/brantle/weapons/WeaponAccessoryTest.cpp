@@ -6,8 +6,11 @@
 
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
+
+#include <cmath>
 
 namespace {
 
@@ -19,8 +22,8 @@ protected:
     void SetUp() override
     {
         WeaponsFixture::SetUp();
-        m_Models = std::make_unique<GribModelResources>(
-            std::vector<GribModelResources::Model>{{"RedBullWings", "redbullwings.zef", 47, 8}});
+        m_ExtraModels.push_back({"RedBullWings", "redbullwings.zef", 47, 8});
+        m_Models = std::make_unique<GribModelResources>(m_ExtraModels);
         m_Graphic = ZefPtr<ZNGribGraphicEntity>(
             static_cast<ZNGribGraphicEntity*>(ZNGribGraphicEntity::sClass.CreateInstance()));
         ASSERT_NE(AddTask(m_Graphic.Get()), kNoTask);
@@ -62,6 +65,7 @@ protected:
         }
     }
 
+    std::vector<GribModelResources::Model> m_ExtraModels;
     std::unique_ptr<GribModelResources> m_Models;
     ZefPtr<ZNGribGraphicEntity> m_Graphic;
     ZefPtr<A> m_Accessory;
@@ -71,12 +75,13 @@ TEST_F(WeaponAccessory, TheBazookaAfterTheJetpackReplacesThePackAndHelmetAndInit
 {
     Select(kUtilityJetpack);
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHeld), A::kHandlerNone);
-    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHat), A::kHandlerJetpackHat);
+    // The helmet's handler puts it on at once and hands the slot to the common hat handler.
+    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHat), A::kHandlerCommonHat);
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotPack), A::kHandlerJetpackPack);
     (void)Deliveries();
     Select(kWeaponBazooka);
     EXPECT_EQ(Deliveries(),
-              (std::vector<std::string>{"jetpack hat: Weapon.ActivateAccessory",
+              (std::vector<std::string>{"common hat: Weapon.ActivateAccessory",
                                         "jetpack pack: Weapon.ActivateAccessory", "generic held: Accessory.Init"}));
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHeld), A::kHandlerGenericHeld);
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHat), A::kHandlerNone);
@@ -148,6 +153,149 @@ TEST_F(WeaponAccessory, WithoutAnActiveGribGraphicNothingIsActivated)
     m_Graphic->SetActiveGraphic(false);
     Select(kWeaponGrenade);
     EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHeld), A::kHandlerNone);
+}
+
+} // namespace
+
+namespace {
+
+class WeaponAccessoryHandlers : public WeaponAccessory
+{
+protected:
+    void SetUp() override
+    {
+        m_ExtraModels = {{"Jetpack", "jetpack.zef", 47, 8},
+                         {"Rocket.Flames", "rocket_flames.zef", 47, 8},
+                         {"JetpackHat", "jetpackhat.zef", 47, 8}};
+        WeaponAccessory::SetUp();
+        ASSERT_EQ(m_Manager->AddResource(XString("ZNGrib.JetpackThrust"), 0.0f, kMatchSection, 0), S_OK);
+        ASSERT_EQ(m_Manager->AddResource(XString("ZNGrib.JetpackLR"), 0.0f, kMatchSection, 0), S_OK);
+        for (const char* name : {"kWeaponShotgun", "kWeaponBazooka", "kUtilitySkipGo"}) {
+            BaseWeaponContainer* record = AddWeapon<BaseWeaponContainer>(name);
+            record->SetZNAnimDraw("DrawGun");
+            record->SetZNAnimAim("AimGun");
+            record->SetZNAnimFire("FireGun");
+            record->SetZNAnimHolding("HoldGun");
+            record->SetZNAnimEndFire("EndFireGun");
+            record->SetZNAnimTaunt("TauntGun");
+        }
+    }
+};
+
+TEST_F(WeaponAccessoryHandlers, ATauntFadesInAndOutOverAQuarterSecondAndReturnsToHolding)
+{
+    Select(kWeaponShotgun);
+    ASSERT_EQ(m_Accessory->GetHandler(A::kSlotHeld), A::kHandlerGenericHeld);
+    EXPECT_EQ(m_Accessory->GetPoseState(), A::kPoseHeld);
+    Send("Input.TauntPressed");
+    EXPECT_EQ(m_Accessory->GetPoseState(), A::kPoseTaunting);
+    EXPECT_EQ(Count("Acting.Trigger 36 127"), 1);
+    struct Case
+    {
+        int Frames;   // frames since the press
+        float Weight; // the taunt's weight at the last of them
+    };
+    // Each frame poses at the taunt time before it advances by 20 ms; the clip lasts 1.5 s.
+    const Case cases[] = {{1, 0.0f}, {4, 0.24f}, {7, 0.48f}, {13, 0.96f}, {14, 1.0f}, {60, 1.0f}, {70, 0.48f}};
+    int done = 0;
+    for (const Case& c : cases) {
+        Frames(c.Frames - done);
+        done = c.Frames;
+        EXPECT_NEAR(m_Accessory->GetTauntWeight(), c.Weight, 1e-4f) << c.Frames;
+    }
+    Frames(10);
+    EXPECT_EQ(m_Accessory->GetPoseState(), A::kPoseHeld);
+}
+
+TEST_F(WeaponAccessoryHandlers, TheShotgunReturnsToHoldingAfterItsEndFireAndOtherWeaponsEndIdle)
+{
+    const struct
+    {
+        int32_t Id;
+        int32_t After;
+    } cases[] = {{kWeaponShotgun, A::kPoseHeld}, {kWeaponBazooka, A::kPoseStowed}};
+    for (const auto& c : cases) {
+        Select(c.Id);
+        Frames(1);
+        Send("Weapon.PlayFireAnim");
+        EXPECT_EQ(m_Accessory->GetPoseState(), A::kPoseThrowing);
+        Frames(18); // the fire clip (0.3 s)
+        EXPECT_EQ(m_Accessory->GetPoseState(), A::kPoseEndingFire);
+        Frames(30); // the end-fire clip (0.5 s)
+        EXPECT_EQ(m_Accessory->GetPoseState(), c.After) << c.Id;
+    }
+}
+
+TEST_F(WeaponAccessoryHandlers, AUtilityTauntsWithoutAnActingEventAndNotOnceFired)
+{
+    Select(kUtilitySkipGo);
+    ClearHeard();
+    Send("Input.TauntPressed");
+    EXPECT_EQ(m_Accessory->GetPoseState(), A::kPoseTaunting);
+    EXPECT_EQ(CountStartingWith("Acting.Trigger"), 0) << ::testing::PrintToString(Heard());
+    Frames(80);
+    Send("Weapon.PlayFireAnim");
+    Frames(60);
+    Send("Input.TauntPressed");
+    EXPECT_NE(m_Accessory->GetPoseState(), A::kPoseTaunting);
+}
+
+TEST_F(WeaponAccessoryHandlers, TheJetpackPutsOnItsHatAndPackAndLeavesTheHandAsItWas)
+{
+    Select(kWeaponBazooka);
+    Select(kUtilityJetpack);
+    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHeld), A::kHandlerGenericHeld);
+    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHat), A::kHandlerCommonHat);
+    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotPack), A::kHandlerJetpackPack);
+    EXPECT_TRUE(m_Accessory->IsHatWorn());
+    ASSERT_NE(m_Accessory->GetHatMesh(), nullptr);
+    EXPECT_TRUE(m_Accessory->GetHatMesh()->IsVisible());
+    ASSERT_NE(m_Accessory->GetPackMesh(), nullptr);
+    EXPECT_FALSE(m_Accessory->GetPackMesh()->IsVisible());
+    Send("PackAccessory.Wield");
+    EXPECT_TRUE(m_Accessory->GetPackMesh()->IsVisible());
+    // Thrust lights the flames; without it they shrink back to nothing, in steps.
+    SetFloat("ZNGrib.JetpackThrust", 1.0f);
+    Frames(1);
+    EXPECT_EQ(m_Accessory->GetFlameScale().y, 15.0f);
+    SetFloat("ZNGrib.JetpackThrust", 0.0f);
+    Frames(1);
+    EXPECT_NEAR(m_Accessory->GetFlameScale().y, 15.0f - 1.5f * 15.0f / std::sqrt(25.0f + 225.0f + 25.0f), 1e-3f);
+    Frames(20);
+    EXPECT_EQ(m_Accessory->GetFlameScale().y, 0.0f);
+    Send("HatAccessory.Hide");
+    EXPECT_FALSE(m_Accessory->IsHatWorn());
+    Select(kWeaponBazooka);
+    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotHat), A::kHandlerNone);
+    EXPECT_EQ(m_Accessory->GetHandler(A::kSlotPack), A::kHandlerNone);
+    EXPECT_EQ(m_Accessory->GetHatMesh(), nullptr);
+}
+
+TEST(WeaponAccessoryFactory, OnlyTokensFollowedByACommaCountAndAtMostFiveParts)
+{
+    const struct
+    {
+        const char* List;
+        size_t Pairs;
+    } cases[] = {
+        {"Gun,Hand,Scope,Top,", 2},
+        {"Gun,Hand,Scope,Top", 1},
+        {"Gun,Hand,Scope", 1},
+        {"", 0},
+        {"Gun", 0},
+        {"a,1,b,2,c,3,d,4,e,5,f,6,g,7,h,8,", 6},
+    };
+    for (const auto& c : cases) {
+        const auto pairs = A::ParseFactoryParts(c.List);
+        EXPECT_EQ(pairs.size(), c.Pairs) << c.List;
+        if (!pairs.empty()) {
+            EXPECT_EQ(pairs[0].first, XString(c.List[0] == 'a' ? "a" : "Gun"));
+        }
+    }
+    const auto two = A::ParseFactoryParts("Gun,Hand,Scope,Top,");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1].first, XString("Scope"));
+    EXPECT_EQ(two[1].second, XString("Top"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "tests/support/ErrorReportCapture.h"
 
@@ -159,6 +160,20 @@ protected:
     GribDataContainer* Grib(int32_t slot = 0);
     // Adds a task under the root (a weapon entity made by the test).
     TaskId AddTask(BaseTask* task);
+    // The tasks under the root that are of the class, oldest first (the task manager keeps a
+    // parent's children newest first).
+    template <class T> std::vector<T*> TasksOf() const
+    {
+        std::vector<T*> found;
+        const TaskManager* tasks = m_Kernel.m_Manager.Get();
+        // The list ends with id 0; bounded all the same.
+        int left = 4096;
+        for (TaskId id = tasks->GetFirstChildTask(kRootTaskId); id != 0 && id != kNoTask && left-- > 0;
+             id = tasks->GetNextSiblingTask(id))
+            if (T* task = dynamic_cast<T*>(tasks->GetTask(id)))
+                found.insert(found.begin(), task);
+        return found;
+    }
 
     // Every error report of the test; a query begun inside another fails the test at its end.
     std::unique_ptr<ErrorReportCapture> m_Errors;

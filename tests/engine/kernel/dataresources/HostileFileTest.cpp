@@ -32,8 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr ZefGuid kBinaryOutGuid = ZefMakeGuid("{94CF4788-297E-4A14-8672-83CEE7075A92}");
-constexpr ZefGuid kXmlOutGuid = ZefMakeGuid("{40A0EB04-ED00-49B3-B998-7242BE6DD65A}");
+constexpr ZefGuid kHostileBinaryOutGuid = ZefMakeGuid("{94CF4788-297E-4A14-8672-83CEE7075A92}");
+constexpr ZefGuid kHostileXmlOutGuid = ZefMakeGuid("{40A0EB04-ED00-49B3-B998-7242BE6DD65A}");
 
 std::string ReadBytes(const std::string& path)
 {
@@ -140,7 +140,7 @@ Outcome SharedReferences(const HostileFolder& folder, uint32_t holders, bool xml
         for (uint32_t i = 0; i < holders; ++i) {
             EXPECT_EQ(list->m_Items.Set(i, shared.Get()), S_OK);
         }
-        if (!WriteObject(path, BankHolding(list.Get()).Get(), xml ? kXmlOutGuid : kBinaryOutGuid))
+        if (!WriteObject(path, BankHolding(list.Get()).Get(), xml ? kHostileXmlOutGuid : kHostileBinaryOutGuid))
             return {};
     }
     ZefPtr<XDataResourceManager> m = MakeManager();
@@ -164,7 +164,7 @@ Outcome SharedReferences(const HostileFolder& folder, uint32_t holders, bool xml
 std::string MillionAnnounced(const HostileFolder& folder, bool padded)
 {
     const std::string path = folder.Path("Million.zef");
-    WriteObject(path, BankHolding(MakeRecord(1, "one").Get()).Get(), kBinaryOutGuid);
+    WriteObject(path, BankHolding(MakeRecord(1, "one").Get()).Get(), kHostileBinaryOutGuid);
     std::string bytes = ReadBytes(path);
     const uint32_t types = Le32(bytes, 24);
     const uint32_t objects = Le32(bytes, 28);
@@ -260,7 +260,7 @@ Outcome LongChain(const HostileFolder& folder, int links, bool xml)
             link->m_Child = head.Detach();
             head = link;
         }
-        if (!WriteObject(path, BankHolding(head.Get()).Get(), xml ? kXmlOutGuid : kBinaryOutGuid))
+        if (!WriteObject(path, BankHolding(head.Get()).Get(), xml ? kHostileXmlOutGuid : kHostileBinaryOutGuid))
             return {};
     }
     ZefPtr<XDataResourceManager> m = MakeManager();
@@ -285,7 +285,7 @@ Outcome Cycle(const HostileFolder& folder, bool selfListed, bool xml)
             b->m_Child = a.Get();
             a->AddRef();
         }
-        bool written = WriteObject(path, BankHolding(a.Get()).Get(), xml ? kXmlOutGuid : kBinaryOutGuid);
+        bool written = WriteObject(path, BankHolding(a.Get()).Get(), xml ? kHostileXmlOutGuid : kHostileBinaryOutGuid);
         // Break the cycle made here.
         EXPECT_EQ(a->m_Items.Remove(0, a->m_Items.GetCount()), S_OK);
         if (b->m_Child != nullptr) {

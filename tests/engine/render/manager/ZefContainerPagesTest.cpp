@@ -14,7 +14,7 @@
 
 namespace {
 
-template <class T> ZefPtr<T> Make()
+template <class T> ZefPtr<T> PagesMake()
 {
     return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
 }
@@ -57,8 +57,8 @@ TEST_F(ContainerPagesTest, TheClassPageListsTheDefaults)
 
 TEST_F(ContainerPagesTest, AnInstanceShowsItsValuesFlagsAndWhoRefersToIt)
 {
-    ZefPtr<XGroup> group = Make<XGroup>();
-    ZefPtr<XShape> shape = Make<XShape>();
+    ZefPtr<XGroup> group = PagesMake<XGroup>();
+    ZefPtr<XShape> shape = PagesMake<XShape>();
     shape->m_Name = "<hull & \"deck\">";
     shape->SetFlags(shape->GetFlags() | (1u << 24) | (1u << 25));
     EXPECT_EQ(group->AddChild(shape.Get()), S_OK);

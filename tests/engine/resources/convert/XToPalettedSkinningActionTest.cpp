@@ -132,7 +132,7 @@ TEST(PalettedSkinning, EveryVertexOfAnIndexedSetIsConvertedAndASecondPassChanges
     EXPECT_EQ(paletted->m_Indices.GetCount(), 6u);
 }
 
-struct DamageCase
+struct ToPalettedSkinningActionDamageCase
 {
     const char* Name;
     uint16_t PerVertex;
@@ -140,13 +140,13 @@ struct DamageCase
     const char* Message;
 };
 
-class DamagedWeights : public testing::TestWithParam<DamageCase>
+class DamagedWeights : public testing::TestWithParam<ToPalettedSkinningActionDamageCase>
 {
 };
 
 TEST_P(DamagedWeights, AreRefusedAndLeftInPlace)
 {
-    const DamageCase& c = GetParam();
+    const ToPalettedSkinningActionDamageCase& c = GetParam();
     ZefPtr<XWeightSet> weights = Weights(c.PerVertex, std::vector<float>(c.Floats, 0.5f));
     SkinnedGraph graph(weights.Get());
     ZefPtr<XToPalettedSkinningAction> action = MakeScene<XToPalettedSkinningAction>();
@@ -157,10 +157,13 @@ TEST_P(DamagedWeights, AreRefusedAndLeftInPlace)
     EXPECT_EQ(errors.Occurrences(c.Message), 1) << errors.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedWeights,
-                         testing::Values(DamageCase{"MoreBonesThanCanBeNumbered", 300, 600, "at most 256 bones"},
-                                         DamageCase{"NoWeightsPerVertex", 0, 8, "0 weights per vertex"}),
-                         [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedWeights,
+    testing::Values(ToPalettedSkinningActionDamageCase{"MoreBonesThanCanBeNumbered", 300, 600, "at most 256 bones"},
+                    ToPalettedSkinningActionDamageCase{"NoWeightsPerVertex", 0, 8, "0 weights per vertex"}),
+    [](const testing::TestParamInfo<ToPalettedSkinningActionDamageCase>& info) {
+        return std::string(info.param.Name);
+    });
 
 TEST(PalettedSkinning, AllTwoHundredAndFiftySixBonesCanBeNumbered)
 {

@@ -35,8 +35,8 @@ ZefResult FailingArm(XCustomDescriptor*)
     return E_FAIL;
 }
 
-const ZefNullResourceRow kNulls[] = {{"A", 5, 8}, {"B", 5, 9}, {"Elsewhere", 6, 8}};
-const ZefCustomResourceRow kCustoms[] = {{"C", 5, 10, &CountingArm, nullptr, nullptr, 1}};
+const ZefNullResourceRow kBundleNulls[] = {{"A", 5, 8}, {"B", 5, 9}, {"Elsewhere", 6, 8}};
+const ZefCustomResourceRow kBundleCustoms[] = {{"C", 5, 10, &CountingArm, nullptr, nullptr, 1}};
 
 std::vector<char> ReadFile(const std::string& path)
 {
@@ -69,8 +69,8 @@ protected:
     }
     void RegisterTables()
     {
-        ASSERT_EQ(Grm->RegisterNullResources(kNulls, 3), S_OK);
-        ASSERT_EQ(Grm->RegisterCustomResources(kCustoms, 1), S_OK);
+        ASSERT_EQ(Grm->RegisterNullResources(kBundleNulls, 3), S_OK);
+        ASSERT_EQ(Grm->RegisterCustomResources(kBundleCustoms, 1), S_OK);
     }
     // Section 5 written as a bundle, then everything forgotten and registered anew.
     void WriteSectionFive()
@@ -187,7 +187,7 @@ TEST_P(BundleMismatch, IsReportedWithOneMessagePerMismatchAndTheRestIsBound)
     WriteSectionFive();
     const MismatchCase& c = GetParam();
     ASSERT_EQ(Grm->RegisterNullResources(&c.Null, 1), S_OK);
-    ASSERT_EQ(Grm->RegisterNullResources(&kNulls[1], 1), S_OK);
+    ASSERT_EQ(Grm->RegisterNullResources(&kBundleNulls[1], 1), S_OK);
     ASSERT_EQ(Grm->RegisterCustomResources(&c.Custom, 1), S_OK);
     XResourceDescriptor* b = Grm->FindResource("B");
     UseBundles();
@@ -201,7 +201,7 @@ TEST_P(BundleMismatch, IsReportedWithOneMessagePerMismatchAndTheRestIsBound)
 }
 
 const MismatchCase kMismatches[] = {
-    {"OtherSection", {"A", 6, 8}, kCustoms[0], "Errors loading resource (A) from bundle ("},
+    {"OtherSection", {"A", 6, 8}, kBundleCustoms[0], "Errors loading resource (A) from bundle ("},
     {"OtherType", {"Z", 5, 8}, {"A", 5, 8, &CountingArm, nullptr, nullptr, 0}, "  Different types\n"},
     {"Unrecognised",
      {"Z", 5, 8},
@@ -217,7 +217,7 @@ TEST_F(BundleTest, EntryOfAnotherSectionIsReportedAsDifferentSections)
     WriteSectionFive();
     const ZefNullResourceRow moved[] = {{"A", 6, 8}, {"B", 5, 9}};
     ASSERT_EQ(Grm->RegisterNullResources(moved, 2), S_OK);
-    ASSERT_EQ(Grm->RegisterCustomResources(kCustoms, 1), S_OK);
+    ASSERT_EQ(Grm->RegisterCustomResources(kBundleCustoms, 1), S_OK);
     UseBundles();
     ErrorReportCapture errors;
     EXPECT_EQ(Grm->LoadSection(5), E_FAIL);
@@ -271,7 +271,7 @@ TEST_F(BundleTest, AResourceThatCannotBeBoundLeavesTheOthersBoundAndIsNotReadAga
 {
     WriteSectionFive();
     const ZefCustomResourceRow failing = {"C", 5, 10, &FailingArm, nullptr, nullptr, 1};
-    ASSERT_EQ(Grm->RegisterNullResources(kNulls, 3), S_OK);
+    ASSERT_EQ(Grm->RegisterNullResources(kBundleNulls, 3), S_OK);
     ASSERT_EQ(Grm->RegisterCustomResources(&failing, 1), S_OK);
     UseBundles();
     ErrorReportCapture errors;
@@ -300,7 +300,7 @@ TEST_F(BundleTest, AResourceThatCannotBeBoundLeavesTheOthersBoundAndIsNotReadAga
 TEST_F(BundleTest, AResourceThatFailsToLoadLooseIsNotLoadedAgainAtEveryInstanceCreation)
 {
     const ZefCustomResourceRow failing = {"C", 5, 10, &FailingArm, nullptr, nullptr, 1};
-    ASSERT_EQ(Grm->RegisterNullResources(kNulls, 3), S_OK);
+    ASSERT_EQ(Grm->RegisterNullResources(kBundleNulls, 3), S_OK);
     ASSERT_EQ(Grm->RegisterCustomResources(&failing, 1), S_OK);
     ErrorReportCapture errors;
     EXPECT_EQ(Grm->LoadSection(5), E_FAIL);

@@ -12,7 +12,7 @@
 
 namespace {
 
-template <class T> ZefPtr<T> Make()
+template <class T> ZefPtr<T> FieldMake()
 {
     return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
 }
@@ -26,8 +26,8 @@ const MField* FieldOf(const char* name)
 
 TEST(MField, ArraysStartOnTheSharedEmptyBlock)
 {
-    ZefPtr<TestDerivedRecord> a = Make<TestDerivedRecord>();
-    ZefPtr<TestDerivedRecord> b = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> a = FieldMake<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> b = FieldMake<TestDerivedRecord>();
     EXPECT_TRUE(a->m_Values.GetBlock()->IsSharedEmpty());
     EXPECT_EQ(a->m_Values.GetBlock(), b->m_Values.GetBlock());
     EXPECT_EQ(a->m_Values.GetBlock(), MFieldBlock::GetEmpty(MFieldElementKind::Plain));
@@ -38,7 +38,7 @@ TEST(MField, ArraysStartOnTheSharedEmptyBlock)
 
 TEST(MField, CopyOnWriteAfterCopy)
 {
-    ZefPtr<TestDerivedRecord> source = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> source = FieldMake<TestDerivedRecord>();
     float* v = source->m_Values.Edit(2);
     v[0] = 1;
     v[1] = 2;
@@ -62,7 +62,7 @@ TEST(MField, CopyOnWriteAfterCopy)
 
 TEST(MField, PlainCapacityGrowsInPowersOfTwo)
 {
-    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> object = FieldMake<TestDerivedRecord>();
     object->m_Values.Edit(5);
     EXPECT_EQ(object->m_Values.GetBlock()->GetCapacity(), 5 * sizeof(float));
     MFieldBlock* first = object->m_Values.GetBlock();
@@ -83,7 +83,7 @@ TEST(MField, PlainCapacityGrowsInPowersOfTwo)
 
 TEST(MField, DetachToZeroCanPutTheSharedEmptyBlockBack)
 {
-    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> object = FieldMake<TestDerivedRecord>();
     object->m_Values.Edit(3);
     object->m_Values.Edit(0, kMFieldFreeEmpty);
     EXPECT_TRUE(object->m_Values.GetBlock()->IsSharedEmpty());
@@ -97,7 +97,7 @@ TEST(MField, DetachToZeroCanPutTheSharedEmptyBlockBack)
 
 TEST(MField, WritesCountThenElements)
 {
-    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> object = FieldMake<TestDerivedRecord>();
     object->m_Values.Edit(2);
     object->m_Bytes.Edit(3)[2] = 7;
     RecordingOutputStream out;
@@ -111,7 +111,7 @@ TEST(MField, WritesCountThenElements)
 
 TEST(MField, AnEmptyByteArrayIsStillOneEmptyBlock)
 {
-    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> object = FieldMake<TestDerivedRecord>();
     RecordingOutputStream out;
     EXPECT_EQ(FieldOf("Bytes")->Write(&out, object.Get()), S_OK);
     EXPECT_EQ(FieldOf("Values")->Write(&out, object.Get()), S_OK);
@@ -120,7 +120,7 @@ TEST(MField, AnEmptyByteArrayIsStillOneEmptyBlock)
     EXPECT_TRUE(out.Tape[1].Bytes.empty());
 
     // Reading takes the empty block as well and leaves the array as it was.
-    ZefPtr<TestDerivedRecord> back = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> back = FieldMake<TestDerivedRecord>();
     back->m_Bytes.Edit(2)[1] = 9;
     PlaybackInputStream in(out.Tape);
     EXPECT_EQ(FieldOf("Bytes")->Read(&in, back.Get()), S_OK);
@@ -133,7 +133,7 @@ TEST(MField, AnEmptyByteArrayIsStillOneEmptyBlock)
 
 TEST(MField, StoredCountZeroLeavesTheArrayAndAnUnreadableOneFails)
 {
-    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> object = FieldMake<TestDerivedRecord>();
     object->m_Values.Edit(2)[1] = 4;
     RecordingOutputStream out;
     EXPECT_EQ(out.WriteCount(0, "Values"), S_OK);
@@ -147,7 +147,7 @@ TEST(MField, StoredCountZeroLeavesTheArrayAndAnUnreadableOneFails)
 
 TEST(MField, HostileCountIsRefused)
 {
-    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> object = FieldMake<TestDerivedRecord>();
     RecordingOutputStream out;
     EXPECT_EQ(out.WriteCount(0xFFFFFFF0u, "Values"), S_OK);
     PlaybackInputStream in(out.Tape);
@@ -158,7 +158,7 @@ TEST(MField, HostileCountIsRefused)
 
 TEST(MField, ReadIntoNothingConsumesTheElements)
 {
-    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> object = FieldMake<TestDerivedRecord>();
     object->m_Values.Edit(3);
     RecordingOutputStream out;
     EXPECT_EQ(FieldOf("Values")->Write(&out, object.Get()), S_OK);
@@ -170,10 +170,10 @@ TEST(MField, ReadIntoNothingConsumesTheElements)
 
 TEST(MField, ReferenceArrayEditing)
 {
-    ZefPtr<TestDerivedRecord> owner = Make<TestDerivedRecord>();
-    ZefPtr<TestRecord> a = Make<TestRecord>();
-    ZefPtr<TestRecord> b = Make<TestRecord>();
-    ZefPtr<TestDerivedRecord> c = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> owner = FieldMake<TestDerivedRecord>();
+    ZefPtr<TestRecord> a = FieldMake<TestRecord>();
+    ZefPtr<TestRecord> b = FieldMake<TestRecord>();
+    ZefPtr<TestDerivedRecord> c = FieldMake<TestDerivedRecord>();
     MFieldBlock** slot = owner->m_Children.GetSlot();
 
     EXPECT_EQ(MField::AppendRef(slot, a.Get()), S_OK);
@@ -218,7 +218,7 @@ TEST(MField, ReferencesAreReleasedWithTheOwner)
 {
     TestProbe::sDestroyed = 0;
     {
-        ZefPtr<TestDerivedRecord> owner = Make<TestDerivedRecord>();
+        ZefPtr<TestDerivedRecord> owner = FieldMake<TestDerivedRecord>();
         ZefObjectBase* probe = TestProbe::sClass.CreateInstance();
         MFieldInterfaceArray* none = nullptr;
         (void)none;
@@ -235,7 +235,7 @@ TEST(MField, ReferencesAreReleasedWithTheOwner)
 
 TEST(MField, StringArraysShareAndUnshare)
 {
-    ZefPtr<TestDerivedRecord> source = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> source = FieldMake<TestDerivedRecord>();
     XString* names = source->m_Names.Edit(2);
     names[0] = "alpha";
     names[1] = "beta";
@@ -254,7 +254,7 @@ TEST(MField, StringArraysShareAndUnshare)
 
 TEST(MField, TextForm)
 {
-    ZefPtr<TestDerivedRecord> object = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> object = FieldMake<TestDerivedRecord>();
     float* v = object->m_Values.Edit(2);
     v[0] = 1.5f;
     v[1] = -2;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-template <class T> ZefPtr<T> Make()
+template <class T> ZefPtr<T> ComparisonMake()
 {
     return ZefPtr<T>(static_cast<T*>(T::sClass.CreateInstance()));
 }
@@ -15,17 +15,17 @@ template <class T> ZefPtr<T> Make()
 // A record with a child, names and values, built the same way every time.
 ZefPtr<TestDerivedRecord> Sample()
 {
-    ZefPtr<TestDerivedRecord> record = Make<TestDerivedRecord>();
+    ZefPtr<TestDerivedRecord> record = ComparisonMake<TestDerivedRecord>();
     record->m_Name = "root";
     float* values = record->m_Values.Edit(2);
     values[0] = 1.5f;
     values[1] = -2.0f;
     XString* names = record->m_Names.Edit(1);
     names[0] = "first";
-    ZefPtr<TestRecord> child = Make<TestRecord>();
+    ZefPtr<TestRecord> child = ComparisonMake<TestRecord>();
     child->m_Count = 3;
     EXPECT_EQ(record->m_Children.Append(child.Get()), S_OK);
-    record->m_Link = Make<TestRecord>();
+    record->m_Link = ComparisonMake<TestRecord>();
     return record;
 }
 
@@ -65,7 +65,7 @@ TEST(GraphComparisonTest, EqualGraphsAndEveryKindOfDifference)
         c.Change(changed.Get());
         EXPECT_EQ(Compare(reference.Get(), changed.Get()), 1);
     }
-    EXPECT_EQ(Compare(reference.Get(), Make<TestRecord>().Get()), 1);
+    EXPECT_EQ(Compare(reference.Get(), ComparisonMake<TestRecord>().Get()), 1);
     EXPECT_EQ(Compare(nullptr, reference.Get()), 1);
     EXPECT_EQ(Compare(reference.Get(), nullptr), 1);
 }

@@ -18,7 +18,7 @@ std::vector<std::pair<int32_t, const void*>> BfFixupRecord::sLog;
 
 namespace {
 const char* const kModeNames[] = {"kBfModeA", "kBfModeB", "kBfModeC", nullptr};
-const XEnumInfo kModeEnum = {"BfMode", 0, kModeNames};
+const XEnumInfo kBinaryModeEnum = {"BfMode", 0, kModeNames};
 const XFieldVersionEntry kFromVersion2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
 const XFieldMetadata kNewIn2[] = {{"Schema", kFromVersion2}, {nullptr, nullptr}};
 const XFieldMetadata kDroppedIn2[] = {{"Obsolete", kFromVersion2}, {nullptr, nullptr}};
@@ -53,7 +53,7 @@ ZefResult BfAllTypes::Schema(XContainerClass* cls)
     cls->Add(ZEF_FIELD(BfAllTypes, m_Uint64, "Uint64", XVT_Uint64));
     cls->Add(ZEF_FIELD(BfAllTypes, m_Float32, "Float32", XVT_Float32));
     cls->Add(ZEF_FIELD(BfAllTypes, m_Float64, "Float64", XVT_Float64));
-    cls->Add(ZEF_FIELD_EX(BfAllTypes, m_Enum, "Enum", XVT_Enum, 0, &kModeEnum, nullptr));
+    cls->Add(ZEF_FIELD_EX(BfAllTypes, m_Enum, "Enum", XVT_Enum, 0, &kBinaryModeEnum, nullptr));
     cls->Add(ZEF_FIELD(BfAllTypes, m_Bits32, "Bits32", XVT_Bitfield32));
     cls->Add(ZEF_FIELD(BfAllTypes, m_Bits64, "Bits64", XVT_Bitfield64));
     cls->Add(ZEF_FIELD(BfAllTypes, m_Pointer, "Pointer", XVT_Pointer));

@@ -118,7 +118,7 @@ ZEF_ACTION_METHODS(TPrecedenceAction, kPrecedenceRows)
 
 namespace {
 
-template <class T> ZefPtr<T> MakeAction()
+template <class T> ZefPtr<T> DispatchMakeAction()
 {
     return ZefPtr<T>(static_cast<T*>(T::CreateObject()));
 }
@@ -152,7 +152,7 @@ void ExpectNotes(TNoteAction* action, const Expected& e)
 
 TEST(XActionDispatch, RowsServeTheirClassAndSubclassesExactRowsOnlyTheirClass)
 {
-    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> action = DispatchMakeAction<TNoteAction>();
     ExpectNotes(action.Get(), {kBase, kStrongMid, kExactOther, kBase});
     // The leaf below the strong row takes it.
     EXPECT_EQ(NoteFor<TLeaf>(action.Get()), kStrongMid);
@@ -160,7 +160,7 @@ TEST(XActionDispatch, RowsServeTheirClassAndSubclassesExactRowsOnlyTheirClass)
 
 TEST(XActionDispatch, AStrongRowSurvivesTheWeakerRowsOfADerivedAction)
 {
-    ZefPtr<TDerivedAction> action = MakeAction<TDerivedAction>();
+    ZefPtr<TDerivedAction> action = DispatchMakeAction<TDerivedAction>();
     // Mid stays strong; the strong exact row of Other stays too; the derived Base row reaches
     // Base and the subclasses nobody else claimed.
     ExpectNotes(action.Get(), {kDerivedBase, kStrongMid, kExactOther, kDerivedBase});
@@ -168,7 +168,7 @@ TEST(XActionDispatch, AStrongRowSurvivesTheWeakerRowsOfADerivedAction)
 
 TEST(XActionDispatch, PrecedenceInsideOneTable)
 {
-    ZefPtr<TPrecedenceAction> action = MakeAction<TPrecedenceAction>();
+    ZefPtr<TPrecedenceAction> action = DispatchMakeAction<TPrecedenceAction>();
     // The first weak row wins over a later weak one; a later strong row replaces a strong one.
     EXPECT_EQ(NoteFor<TOtherChild>(action.Get()), kFirst);
     EXPECT_EQ(NoteFor<TLeaf>(action.Get()), kStrongB);
@@ -177,9 +177,9 @@ TEST(XActionDispatch, PrecedenceInsideOneTable)
 
 TEST(XActionDispatch, AClassWithoutHandlerGetsTheDefaultHandler)
 {
-    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> action = DispatchMakeAction<TNoteAction>();
     EXPECT_EQ(NoteFor<TUnhandled>(action.Get()), "");
-    ZefPtr<XAction> root = MakeAction<XAction>();
+    ZefPtr<XAction> root = DispatchMakeAction<XAction>();
     ZefPtr<TBase> base = MakeScene<TBase>();
     EXPECT_EQ(root->Apply(base.Get()), S_OK);
     EXPECT_EQ(root->HandlerFor(base->GetClassNumber()), &XActionDefaultHandler);
@@ -187,8 +187,8 @@ TEST(XActionDispatch, AClassWithoutHandlerGetsTheDefaultHandler)
 
 TEST(XActionDispatch, AHandlerSwappedAtRunTimeTakesEffectOnThatActionOnly)
 {
-    ZefPtr<TNoteAction> swapped = MakeAction<TNoteAction>();
-    ZefPtr<TNoteAction> other = MakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> swapped = DispatchMakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> other = DispatchMakeAction<TNoteAction>();
     XActionDispatchTable* table = swapped->GetDispatchTable();
 
     // The class's handler is not an entry of the object's table: nothing to remove.
@@ -205,14 +205,14 @@ TEST(XActionDispatch, AHandlerSwappedAtRunTimeTakesEffectOnThatActionOnly)
 
 TEST(XActionDispatch, AnExactRunTimeEntryReachesNoSubclass)
 {
-    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> action = DispatchMakeAction<TNoteAction>();
     ASSERT_EQ(action->GetDispatchTable()->AddHandler(&TBase::sClass, &Note<kExactSwap>, kActionModeExact), S_OK);
     ExpectNotes(action.Get(), {kExactSwap, kStrongMid, kExactOther, kBase});
 }
 
 TEST(XActionDispatch, ApplyRunsTheHooksAroundTheRootHandler)
 {
-    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> action = DispatchMakeAction<TNoteAction>();
     ZefPtr<TBase> base = MakeScene<TBase>();
     EXPECT_EQ(action->Apply(base.Get()), S_OK); // PostApply's failure is dropped
     EXPECT_EQ(action->PostApplyCalls, 1);
@@ -225,7 +225,7 @@ TEST(XActionDispatch, ApplyRunsTheHooksAroundTheRootHandler)
 
 TEST(XActionDispatch, TraversalMaskFlags)
 {
-    ZefPtr<XAction> action = MakeAction<XAction>();
+    ZefPtr<XAction> action = DispatchMakeAction<XAction>();
     EXPECT_EQ(action->GetFlags(), 1u);
     EXPECT_EQ(action->SetFlag(31, true), S_OK);
     EXPECT_EQ(action->SetFlag(0, false), S_OK);
@@ -270,8 +270,8 @@ ZefClass* TLate::GetClass()
 
 TEST(XActionDispatch, AClassRegisteredLateGetsItsInheritedHandlerAtOnce)
 {
-    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
-    ZefPtr<TDerivedAction> derived = MakeAction<TDerivedAction>();
+    ZefPtr<TNoteAction> action = DispatchMakeAction<TNoteAction>();
+    ZefPtr<TDerivedAction> derived = DispatchMakeAction<TDerivedAction>();
     ZefPtr<TBase> warm = MakeScene<TBase>();
     ASSERT_EQ(action->Apply(warm.Get()), S_OK); // the arrays exist before the class arrives
 
@@ -291,7 +291,7 @@ TEST(XActionDispatch, AClassRegisteredLateGetsItsInheritedHandlerAtOnce)
 
 TEST(XActionDispatch, ActionClassesHaveIndicesAndABindingView)
 {
-    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> action = DispatchMakeAction<TNoteAction>();
     ZefPtr<TBase> base = MakeScene<TBase>();
     ZefPtr<TOtherChild> child = MakeScene<TOtherChild>();
     EXPECT_EQ(ZefGetActionClass(TNoteAction::sClass.GetActionIndex()), &TNoteAction::sClass);
@@ -310,7 +310,7 @@ TEST(XActionDispatch, ActionClassesHaveIndicesAndABindingView)
 
 TEST(XActionDispatch, HandlersFollowRenumberedContainerClasses)
 {
-    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> action = DispatchMakeAction<TNoteAction>();
     ZefPtr<TOtherChild> object = MakeScene<TOtherChild>();
     ASSERT_EQ(NoteFor<TOtherChild>(action.Get()), kBase);
 
@@ -329,7 +329,7 @@ TEST(XActionDispatch, HandlersFollowRenumberedContainerClasses)
 
 TEST(XActionDispatch, LiveActionsSurviveARestartOfTheActionSystem)
 {
-    ZefPtr<TNoteAction> action = MakeAction<TNoteAction>();
+    ZefPtr<TNoteAction> action = DispatchMakeAction<TNoteAction>();
     ASSERT_EQ(action->GetDispatchTable()->AddHandler(&TOther::sClass, &Note<kSwapped>, kActionModeInherit), S_OK);
     // The strong exact row holds its class; the entry still reaches the subclass.
     ExpectNotes(action.Get(), {kBase, kStrongMid, kExactOther, kSwapped});
@@ -340,6 +340,6 @@ TEST(XActionDispatch, LiveActionsSurviveARestartOfTheActionSystem)
     ASSERT_EQ(ZefStartActionSystem(), S_OK);
     EXPECT_EQ(action->GetDispatchTable()->GetParent(), TNoteAction::sClass.GetDispatchTable());
     ExpectNotes(action.Get(), {kBase, kStrongMid, kExactOther, kSwapped});
-    ZefPtr<TDerivedAction> fresh = MakeAction<TDerivedAction>();
+    ZefPtr<TDerivedAction> fresh = DispatchMakeAction<TDerivedAction>();
     ExpectNotes(fresh.Get(), {kDerivedBase, kStrongMid, kExactOther, kDerivedBase});
 }

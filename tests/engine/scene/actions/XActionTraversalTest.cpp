@@ -84,7 +84,7 @@ ZefPtr<TVisitAction> MakeVisitor()
     return ZefPtr<TVisitAction>(static_cast<TVisitAction*>(TVisitAction::CreateObject()));
 }
 
-template <class T> ZefPtr<T> Named(const char* name)
+template <class T> ZefPtr<T> TraversalNamed(const char* name)
 {
     ZefPtr<T> node = MakeScene<T>();
     node->m_Name = name;
@@ -97,7 +97,7 @@ template <class Core> ZefPtr<XGroup> GroupWith(Core* core, std::initializer_list
     ZefPtr<XGroup> group = MakeScene<XGroup>();
     group->SetCore(core);
     for (const char* name : children) {
-        EXPECT_EQ(group->AddChild(Named<XShape>(name).Get()), S_OK);
+        EXPECT_EQ(group->AddChild(TraversalNamed<XShape>(name).Get()), S_OK);
     }
     return group;
 }
@@ -116,10 +116,10 @@ using Names = std::vector<std::string>;
 TEST(XActionTraversal, InteriorNodesAndGroupsVisitChildrenInOrder)
 {
     ZefPtr<XInteriorNode> root = MakeScene<XInteriorNode>();
-    EXPECT_EQ(root->AddChild(Named<XShape>("a").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(TraversalNamed<XShape>("a").Get()), S_OK);
     ZefPtr<XGroup> plain = GroupWith<XCore>(nullptr, {"b", "c"});
     EXPECT_EQ(root->AddChild(plain.Get()), S_OK);
-    EXPECT_EQ(root->AddChild(Named<XShape>("d").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(TraversalNamed<XShape>("d").Get()), S_OK);
     EXPECT_EQ(Visit(root.Get()), (Names{"a", "b", "c", "d"}));
 }
 
@@ -128,7 +128,7 @@ TEST(XActionTraversal, NestedCoresWalkTheirOwnGroups)
     ZefPtr<XGroup> inner = GroupWith(MakeScene<XSwitch>().Get(), {"inner"});
     ZefPtr<XGroup> outer = GroupWith(MakeScene<XSwitch>().Get(), {"first"});
     EXPECT_EQ(outer->AddChild(inner.Get()), S_OK);
-    EXPECT_EQ(outer->AddChild(Named<XShape>("last").Get()), S_OK);
+    EXPECT_EQ(outer->AddChild(TraversalNamed<XShape>("last").Get()), S_OK);
     // The switch ignores ChildMask: every child is visited.
     EXPECT_EQ(Visit(outer.Get()), (Names{"first", "inner", "last"}));
 }
@@ -227,21 +227,21 @@ TEST(XActionTraversal, PlatformSelectorKeepsThisPlatformsSubtree)
         SCOPED_TRACE(c.Platform);
         ZefPtr<XPlatformSelector> selector = MakeScene<XPlatformSelector>();
         selector->m_Platform = c.Platform;
-        EXPECT_EQ(selector->AddChild(Named<XShape>("pc").Get()), S_OK);
+        EXPECT_EQ(selector->AddChild(TraversalNamed<XShape>("pc").Get()), S_OK);
         EXPECT_EQ(Visit(selector.Get()).size(), c.Visible ? 1u : 0u);
     }
 }
 
 TEST(XActionTraversal, ShapeVisitsShaderThenGeometry)
 {
-    ZefPtr<XShape> shape = Named<XShape>("shape");
+    ZefPtr<XShape> shape = TraversalNamed<XShape>("shape");
     ZefPtr<TVisitAction> action = MakeVisitor();
     action->RefreshHandlers();
     // This action notes shapes itself; the root's shape handler is called directly here.
     EXPECT_EQ(XAction::ApplyToShape(action.Get(), shape.Get()), S_OK);
     EXPECT_TRUE(action->Visited.empty());
-    shape->SetShader(Named<XProxy>("shader").Get());
-    shape->SetGeometry(Named<XProxy>("geometry").Get());
+    shape->SetShader(TraversalNamed<XProxy>("shader").Get());
+    shape->SetGeometry(TraversalNamed<XProxy>("geometry").Get());
     EXPECT_EQ(XAction::ApplyToShape(action.Get(), shape.Get()), S_OK);
     EXPECT_EQ(action->Visited, (Names{"shader", "geometry"}));
 }
@@ -249,15 +249,15 @@ TEST(XActionTraversal, ShapeVisitsShaderThenGeometry)
 TEST(XActionTraversal, SkinVisitsItsSkeletonFirst)
 {
     ZefPtr<XSkin> skin = MakeScene<XSkin>();
-    EXPECT_EQ(skin->AddChild(Named<XShape>("body").Get()), S_OK);
-    skin->SetSkeleton(Named<XProxy>("skeleton").Get());
+    EXPECT_EQ(skin->AddChild(TraversalNamed<XShape>("body").Get()), S_OK);
+    skin->SetSkeleton(TraversalNamed<XProxy>("skeleton").Get());
     EXPECT_EQ(Visit(skin.Get()), (Names{"skeleton", "body"}));
 }
 
 TEST(XActionTraversal, DisplayListReplaysItsEntries)
 {
-    ZefPtr<XShape> a = Named<XShape>("a");
-    ZefPtr<XShape> b = Named<XShape>("b");
+    ZefPtr<XShape> a = TraversalNamed<XShape>("a");
+    ZefPtr<XShape> b = TraversalNamed<XShape>("b");
     ZefPtr<XDisplayList> list = MakeScene<XDisplayList>();
     ASSERT_EQ(list->Append(a.Get()), S_OK);
     ASSERT_EQ(list->Append(b.Get()), S_OK);
@@ -268,9 +268,9 @@ TEST(XActionTraversal, DisplayListReplaysItsEntries)
 TEST(XActionTraversal, BinGroupsRunTheActionsGroupHandler)
 {
     ZefPtr<XBinSelector> selector = MakeScene<XBinSelector>();
-    EXPECT_EQ(selector->AddChild(Named<XShape>("s").Get()), S_OK);
+    EXPECT_EQ(selector->AddChild(TraversalNamed<XShape>("s").Get()), S_OK);
     ZefPtr<XBinModifier> modifier = MakeScene<XBinModifier>();
-    EXPECT_EQ(modifier->AddChild(Named<XShape>("m").Get()), S_OK);
+    EXPECT_EQ(modifier->AddChild(TraversalNamed<XShape>("m").Get()), S_OK);
     EXPECT_EQ(Visit(selector.Get()), (Names{"s"}));
     EXPECT_EQ(Visit(modifier.Get()), (Names{"m"}));
 
@@ -332,10 +332,10 @@ TEST(XActionTraversal, AHandlerThatStopsEndsTheWholeWalk)
 {
     ZefPtr<XInteriorNode> root = MakeScene<XInteriorNode>();
     ZefPtr<XGroup> group = GroupWith(MakeScene<XSwitch>().Get(), {"before"});
-    EXPECT_EQ(group->AddChild(Named<XProxy>("stop").Get()), S_OK);
-    EXPECT_EQ(group->AddChild(Named<XShape>("after").Get()), S_OK);
+    EXPECT_EQ(group->AddChild(TraversalNamed<XProxy>("stop").Get()), S_OK);
+    EXPECT_EQ(group->AddChild(TraversalNamed<XShape>("after").Get()), S_OK);
     EXPECT_EQ(root->AddChild(group.Get()), S_OK);
-    EXPECT_EQ(root->AddChild(Named<XShape>("sibling").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(TraversalNamed<XShape>("sibling").Get()), S_OK);
 
     ZefPtr<TVisitAction> action = MakeVisitor();
     EXPECT_EQ(action->GetDispatchTable()->AddHandler(&XProxy::sClass, &XActionStopTraversal, kActionModeInherit), S_OK);
@@ -347,7 +347,7 @@ TEST(XActionTraversal, NullChildrenArePassedOver)
 {
     ZefPtr<XInteriorNode> root = MakeScene<XInteriorNode>();
     EXPECT_EQ(root->AddChild(nullptr), S_OK);
-    EXPECT_EQ(root->AddChild(Named<XShape>("a").Get()), S_OK);
+    EXPECT_EQ(root->AddChild(TraversalNamed<XShape>("a").Get()), S_OK);
     EXPECT_EQ(Visit(root.Get()), (Names{"a"}));
     ZefPtr<TVisitAction> action = MakeVisitor();
     EXPECT_EQ(action->Apply(nullptr), S_OK);
@@ -359,7 +359,7 @@ TEST(XActionTraversal, AnActionNamingInteriorNodesServesGroupsButKeepsTheTransfo
     ZefPtr<XTransform> transform = MakeScene<XTransform>();
     ZefPtr<XGroup> group = GroupWith(transform.Get(), {"child"});
     group->m_Name = "group";
-    ZefPtr<XPlatformSelector> selector = Named<XPlatformSelector>("selector");
+    ZefPtr<XPlatformSelector> selector = TraversalNamed<XPlatformSelector>("selector");
     selector->m_Platform = kPlatformNone;
     for (XContainer* node : {static_cast<XContainer*>(group.Get()), static_cast<XContainer*>(selector.Get())}) {
         EXPECT_EQ(action->Apply(node), S_OK);

@@ -55,13 +55,13 @@ M Reference(double x, double y, double z, uint32_t order)
 }
 
 // The fast sine and cosine are good to about 0.0015; a product of three stays within 0.005.
-constexpr double kTolerance = 0.005;
+constexpr double kEulerTolerance = 0.005;
 
 void ExpectNear(const XMatrix3& m, const M& reference)
 {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR(m.m[i][j], reference[i][j], kTolerance) << "element " << i << "," << j;
+            EXPECT_NEAR(m.m[i][j], reference[i][j], kEulerTolerance) << "element " << i << "," << j;
 }
 
 } // namespace

@@ -1,0 +1,122 @@
+#pragma once
+// The service behind the data-driven menus of the front end: it keeps the menu history (the flow
+// control's), creates the menu entity of the menu asked for, and carries out the small requests
+// that menu items send as action messages: going to another menu or back, showing errors and
+// information, tool tips and switches, copying and storing data values, the language, the pages
+// of match statistics, and preparing and starting games. It also gives the front end its pulse,
+// music and divide. One instance while the front end runs; main thread only.
+#include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "code/brantle/flow/FrontEndPresentation.h"
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ZNFE_MenuStack;
+
+// Whether a set-up feature ("Allies", "CPU", "Landscape", "Handicap", a sub-type, "Quick")
+// applies to the current game type and sub-type.
+bool GameTypeAllows(const char* feature);
+
+class FrontEndService : public Service, public ZNSingleInstance<FrontEndService>
+{
+    ZEF_DECLARE_CLASS(FrontEndService, Service, "{63d4a915-ed3b-4ee9-9410-7a6046276fde}")
+public:
+    static constexpr uint32_t kStoryMovieLayer = 400;
+    static constexpr size_t kMaxMenuNameLength = 82;
+
+    // Makes the menu entity of a menu description under the service (the front end's menus
+    // install it); without one a menu is only recorded as current.
+    using MenuFactory = std::function<TaskId(FrontEndService* service, XDataResource* description, uint32_t popUpLayer,
+                                             uint32_t sceneBin)>;
+    static void SetMenuFactory(MenuFactory factory);
+
+    FrontEndService();
+    ~FrontEndService() override;
+
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+    virtual void NextStatsPage();
+    virtual void PreviousStatsPage();
+    virtual void ShowStatsPage(int32_t step);
+    virtual void InitStatsPages();
+
+    void RequestNewMenu();
+    // Pushes a user error into "FE.UserErrors"; dropped when the queue is full.
+    static void QueueUserError(const char* text);
+    void SetMusicPlaying(bool on);
+    // "ZNMsg.StartGame": "NextRound", "NOW" or a game type.
+    void StartGame(const char* argument);
+    static void SetGameType(const char* type);
+    static void SetSubGameType(const char* type);
+
+    // The globals the front-end items read.
+    static int32_t GetIncomingAnimSelector() { return s_IncomingAnim; }
+    static uint32_t GetCurrentPopUpLayer() { return s_PopUpLayer; }
+    static void SetCurrentPopUpLayer(uint32_t layer) { s_PopUpLayer = layer; }
+    static uint32_t GetMenuSceneBin() { return s_MenuSceneBin; }
+    static bool IsNewMatch() { return s_NewMatch; }
+
+    Color4ub GetHighlightColour() const { return m_HighlightColour; }
+    float GetAnimSpeed() const { return m_AnimSpeed; }
+    int32_t GetStatsPage() const { return m_StatsPage; }
+    uint32_t GetMenusCreated() const { return m_MenusCreated; }
+    FrontEndDivide& GetDivide() { return m_Divide; }
+    const FrontEndMusicFade& GetMusicFade() const { return m_MusicFade; }
+
+private:
+    struct Interest
+    {
+        const char* Name;
+        MessageInterestHolder Holder;
+    };
+    void Initialise();
+    void CleanUp();
+    void HandleNamed(const std::string& name, TaskMessage* message);
+    void ChangeMenu(const char* text);
+    void PreviousMenu();
+    void PopMenu();
+    void ShowMessageBox(const char* textName, const char* popUp);
+    void SendToChildren(const char* name, const char* text);
+    void SetLanguage(const std::string& text);
+    void StoreLand(const std::string& text);
+    void GetBrief(const std::string& text);
+    void AssertGameScope(int32_t expected);
+    void UpdatePresentation();
+    void StartMusic();
+    void StopMusic();
+    void PlaySample(const char* name);
+    std::string CurrentMenu() const;
+
+    ZefPtr<XDataResource> m_MenuResource;
+    ZefPtr<XDataResource> m_CurrentMenu;
+    ZefPtr<XDataResource> m_NextMenu;
+    std::vector<Interest> m_Interests;
+    TaskId m_MouseTask = kNoTask;
+    ZNFE_MenuStack* m_History = nullptr;
+    FrontEndHighlight m_Highlight;
+    Color4ub m_HighlightColour{204, 204, 204, 255};
+    float m_AnimSpeed = 1.1f;
+    std::string m_LanguageName;
+    uint32_t m_MenuCountdown = 0;
+    uint32_t m_Music = 0;
+    uint32_t m_Sample = 0;
+    std::string m_ErrorText;
+    FrontEndMusicFade m_MusicFade;
+    FrontEndDivide m_Divide;
+    int32_t m_StatsPage = 0;
+    bool m_MenuRequested = false;
+    uint32_t m_MenusCreated = 0;
+
+    static inline int32_t s_IncomingAnim = -1;
+    static inline uint32_t s_PopUpLayer = 0;
+    static inline uint32_t s_SavedPopUpLayer = 0;
+    static inline uint32_t s_MenuSceneBin = 0;
+    // Kept for the life of the program: a "NextRound" start keeps the round number.
+    static inline bool s_NewMatch = true;
+};

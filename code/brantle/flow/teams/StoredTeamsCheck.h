@@ -1,0 +1,25 @@
+#pragma once
+// The stored teams and custom weapons come from the save game, a file outside the program's
+// control: before the menus read them they are put in order. Every team record gets exactly six
+// Grib names, a special weapon choice 0 to 3, a grave style 0 to 15, names without the
+// characters that would re-target the menus' action strings, the in-game flag cleared (no game
+// is set up yet) and valid special-weapon designs (the defaults replace a missing or broken
+// one); empty entries and teams beyond the limit of 20 are dropped. Weapon stores keep only
+// complete designs that pass the weapon factory's check. Each repair is one log line. Main
+// thread only.
+#include <cstdint>
+
+class StoredTeamData;
+class TeamDataColective;
+class WeaponFactoryCollective;
+
+// The default special-weapon records of a team: the tank gun's four parts and a grenade cluster.
+void MakeDefaultSecretWeapon(StoredTeamData* team);
+
+// Each answers the number of repairs made (0 for a record in order).
+uint32_t CheckStoredTeam(StoredTeamData* team);
+uint32_t CheckBarracksRecord(TeamDataColective* barracks);
+uint32_t CheckWeaponStore(WeaponFactoryCollective* store, const char* storeName);
+
+// Checks "DATA.TeamBarracks", "DATA.Weapons" and "DATA.LockedWeapons" where they exist.
+void CheckStoredTeams();

@@ -1,0 +1,362 @@
+// The front end's service: menus asked for and gone back from, the user error queue, the game
+// set-ups per game type and the start of a game, the statistics pages, the language, and the
+// look of the front end (highlight pulse, music fade-in, the divide's clips, the name tables).
+#include "tests/code/brantle/flow/FrontEndTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
+#include "code/brantle/data/frontend/ZNFE_MenuStack.h"
+#include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/FrontEndPresentation.h"
+#include "code/brantle/flow/FrontEndService.h"
+#include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/flow/MissionService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FrontEndServiceTest : public FrontEndTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        ZNSetMenuHistory(&m_History);
+        FrontEndService::SetMenuFactory(nullptr);
+        for (const char* menu : {"ZNFE.Story", "ZNFE.Main", "ZNFE.Options"})
+            (void)AddRecord<ZNFE_MenuDescription>(menu);
+    }
+    void TearDown() override
+    {
+        FrontEndTest::TearDown();
+        ZNSetMenuHistory(nullptr);
+    }
+    FrontEndService* Start() { return StartService<FrontEndService>(); }
+    void Send(const char* name, const char* text) { SetUpBroadcastText(name, text); }
+
+    ZNFE_MenuStack m_History;
+};
+
+TEST_F(FrontEndServiceTest, AMenuNameWithADigitSetsTheIncomingAnimationAndIsPushedOnce)
+{
+    FrontEndService* frontEnd = Start();
+    Send("FE.ChangeMenu", "2ZNFE.Story");
+    EXPECT_EQ(FrontEndService::GetIncomingAnimSelector(), 2);
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNFE.Story");
+    EXPECT_EQ(frontEnd->GetMenusCreated(), 1u);
+    Send("FE.ChangeMenu", "ZNFE.Story");
+    EXPECT_EQ(FrontEndService::GetIncomingAnimSelector(), 0);
+    EXPECT_EQ(frontEnd->GetMenusCreated(), 1u); // already current: no second menu
+    EXPECT_EQ(m_History.Count(), 1u);
+
+    Send("FE.ChangeMenu", "ZNFE.Options");
+    Send("FE.ChangeMenu", "15ZNFE.Main");
+    EXPECT_EQ(FrontEndService::GetIncomingAnimSelector(), 1);
+    EXPECT_EQ(m_History.Count(), 3u);
+    // Back to a menu in the history drops what stands above it.
+    Send("FE.ChangeMenu", "ZNFE.Options");
+    EXPECT_EQ(m_History.Count(), 2u);
+    Send("FE.PreviousMenu", "");
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNFE.Story");
+    EXPECT_EQ(m_History.Count(), 1u);
+    // One menu left: going back sends nothing (and drops it from the history).
+    const size_t changes = m_Noter->Count("FE.ChangeMenu");
+    Send("FE.PreviousMenu", "");
+    EXPECT_EQ(m_Noter->Count("FE.ChangeMenu"), changes);
+    EXPECT_EQ(m_History.Count(), 0u);
+
+    // A name without a menu description empties the current menu; a too long name is refused.
+    Send("FE.ChangeMenu", "ZNFE.NoSuchMenu");
+    EXPECT_EQ(Text("FE.CurrentMenu"), "");
+    Send("FE.ChangeMenu", std::string(200, 'M').c_str());
+    EXPECT_EQ(m_History.Count(), 1u);
+}
+
+TEST_F(FrontEndServiceTest, WhileAPopUpIsUpANewMenuKeepsTheOneUnderneathCurrent)
+{
+    FrontEndService* frontEnd = Start();
+    Send("FE.ChangeMenu", "ZNFE.Main");
+    FrontEndService::SetCurrentPopUpLayer(1);
+    Send("FE.ChangeMenu", "ZNFE.Options");
+    FrontEndService::SetCurrentPopUpLayer(0);
+    EXPECT_EQ(frontEnd->GetMenusCreated(), 2u);
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNFE.Main");
+}
+
+TEST_F(FrontEndServiceTest, AUserErrorQueueOfTwoKeepsTheFirstTwoUntilOneIsHidden)
+{
+    StringQueue* queue = AddRecord<StringQueue>("FE.UserErrors");
+    queue->m_Size = 2;
+    Start();
+    for (const char* error : {"First", "Second", "Third"})
+        Send("FE.QueueError", error);
+    EXPECT_EQ(queue->m_Count, 2u);
+    Send("FE.ShowQueuedErrors", "");
+    EXPECT_EQ(m_Noter->Texts("FE.ShowError"), std::vector<std::string>{"First"});
+    EXPECT_EQ(Text("FE.ErrorMessage"), "First"); // no text resource of that name: the name itself
+    Send("FE.HideError", "");
+    EXPECT_EQ(queue->m_Count, 1u);
+    Send("FE.QueueError", "Fourth");
+    EXPECT_EQ(queue->m_Count, 2u);
+    EXPECT_EQ(std::string(queue->m_Queue[0].c_str()), "Fourth");
+
+    // A queue whose fields disagree with its entries takes nothing and shows nothing.
+    queue->m_Size = 50;
+    queue->m_Count = 0;
+    Send("FE.QueueError", "Lost");
+    EXPECT_EQ(queue->m_Count, 0u);
+}
+
+TEST_F(FrontEndServiceTest, TheFortSetUpPicksTheMatchesTimeOfDayAndAsksForTwoTables)
+{
+    Start();
+    ASSERT_EQ(ZNSetDataString("ZND.Level.LastPlayed.Fort", "Fort.Castle"), S_OK);
+    ASSERT_EQ(ZNSetDataString("ZND.Level.LastTheme.Fort", "CAMELOT"), S_OK);
+    ASSERT_EQ(ZNSetDataString("GameOver.SubGameType", "Statue"), S_OK);
+    ASSERT_EQ(ZNSetDataInt("ZNNET.GribpotEnabled", 7), S_OK);
+    Send("ZNMsg.SetUpGame", "Fort");
+    EXPECT_EQ(Text("ZND.Level.TimeOfDay"), "RANDOM");
+    EXPECT_EQ(Text("GameOver.SubGameType"), "Fort");
+    EXPECT_EQ(Text("ZND.Level.Current"), "Fort.Castle");
+    EXPECT_EQ(Text("ZND.Level.Theme"), "CAMELOT");
+    EXPECT_EQ(Int("ZNNET.GribpotEnabled"), 7);
+    EXPECT_EQ(m_Noter->Texts("FE.PopulateTable"), (std::vector<std::string>{"ZNCreateAGame", "ZNLandscapesFort"}));
+    EXPECT_EQ(Text("ZND.MultiGameName"), "FETXTH.Fort"); // the name stands in for a missing text
+
+    EXPECT_TRUE(GameTypeAllows("Allies"));
+    EXPECT_FALSE(GameTypeAllows("Landscape"));
+    EXPECT_TRUE(GameTypeAllows("Fort"));
+    EXPECT_FALSE(GameTypeAllows(""));
+    EXPECT_FALSE(GameTypeAllows(nullptr));
+
+    // An unknown set-up changes nothing.
+    Send("ZNMsg.SetUpGameNoClear", "Fortress");
+    EXPECT_EQ(Text("GameOver.SubGameType"), "Fort");
+}
+
+TEST_F(FrontEndServiceTest, AMultiplayerSeedIsDrawnOnceAndKept)
+{
+    Start();
+    Send("ZNMsg.SetUpGame", "Multiplayer");
+    const int32_t seed = Int("ZND.LastSeed");
+    EXPECT_NE(seed, 0);
+    EXPECT_EQ(Int("ZND.Level.Seed"), seed);
+    EXPECT_EQ(Int("ZNNET.GribpotEnabled"), 1);
+    Send("ZNMsg.SetUpGame", "Multiplayer");
+    EXPECT_EQ(Int("ZND.Level.Seed"), seed);
+}
+
+TEST_F(FrontEndServiceTest, ANetworkHostKeepsItsTeamsAndAClientEmptiesThem)
+{
+    Start();
+    m_Init->m_NumberOfTeams = 3;
+    ASSERT_EQ(ZNSetDataString("ZND.Level.Current", "Multi.Hills"), S_OK);
+    ASSERT_EQ(ZNSetDataString("ZND.Level.Theme", "CAMELOT"), S_OK);
+    Send("ZNMsg.SetUpGame", "NetworkHost");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 3u);
+    EXPECT_EQ(Text("ZND.Level.Theme"), "CAMELOT");
+    const std::string time = Text("ZND.Level.TimeOfDay");
+    EXPECT_TRUE(time == "DAY" || time == "EVENING" || time == "NIGHT") << time;
+    EXPECT_EQ(Int("ZNNET.GribpotEnabled"), 1);
+    Send("ZNMsg.SetUpGame", "NetworkClient");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 0u);
+    EXPECT_EQ(m_Init->m_T2_FirstGrib, -1);
+    EXPECT_EQ(Text("ZND.Level.Current"), "Multi.Hills");
+}
+
+TEST_F(FrontEndServiceTest, GameTypeAllowsFollowsTheSubType)
+{
+    struct FrontEndAllowsCase
+    {
+        const char* Sub;
+        const char* Feature;
+        bool Allowed;
+    };
+    const FrontEndAllowsCase cases[] = {
+        {"Survivor", "Allies", false}, {"Fort", "Allies", true},      {"Destruction", "CPU", false},
+        {"Survivor", "CPU", true},     {"Statue", "Handicap", false}, {"", "Landscape", true},
+        {"Statue", "Statue", true},    {"Statue", "Survivor", false}, {"", "Banana", false},
+    };
+    for (const FrontEndAllowsCase& c : cases) {
+        ASSERT_EQ(ZNSetDataString("GameOver.SubGameType", c.Sub), S_OK);
+        EXPECT_EQ(GameTypeAllows(c.Feature), c.Allowed) << c.Sub << " " << c.Feature;
+    }
+}
+
+TEST_F(FrontEndServiceTest, NextRoundKeepsTheRoundNumberAndAFreshStartResetsIt)
+{
+    Start();
+    Send("ZNMsg.StartGame", "Multiplayer");
+    EXPECT_EQ(Text("GameOver.GameType"), "Multiplayer");
+    EXPECT_EQ(m_Noter->Texts("FE.ChangeMenu").back(), "ZNFE.PreStart");
+    ASSERT_EQ(ZNSetDataInt("GameOver.RoundNumber", 3), S_OK);
+    Send("ZNMsg.StartGame", "NextRound");
+    Send("ZNMsg.StartGame", "NOW");
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 3);
+    EXPECT_EQ(m_Noter->Count("GameLogic.StartGame"), 1u);
+    EXPECT_EQ(m_Noter->Texts("ZNMsg.SetupData"), std::vector<std::string>{"ClearStats"});
+    Send("ZNMsg.StartGame", "NOW");
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 0);
+
+    // Without a game type nothing starts; a quick start needs the mission service.
+    ASSERT_EQ(ZNSetDataString("GameOver.GameType", ""), S_OK);
+    Send("ZNMsg.StartGame", "NOW");
+    ASSERT_EQ(ZNSetDataString("GameOver.GameType", "QuickStart"), S_OK);
+    Send("ZNMsg.StartGame", "NOW");
+    EXPECT_EQ(m_Noter->Count("GameLogic.StartGame"), 2u);
+    EXPECT_EQ(m_Noter->Count("Input.Stop"), 2u);
+}
+
+TEST_F(FrontEndServiceTest, TheStatisticsPagesOfAQuickGameRunFromOneToTheTeamCount)
+{
+    FrontEndService* frontEnd = Start();
+    ASSERT_EQ(ZNSetDataString("GameOver.GameType", "Quick"), S_OK);
+    ASSERT_EQ(ZNSetDataInt("ZNFE.NumTeamsInMatch", 4), S_OK);
+    Send("ZNMsg.Match.TeamStats.Init", "");
+    EXPECT_EQ(frontEnd->GetStatsPage(), 1);
+    EXPECT_EQ(Int("ZNFE.EnableTeamPagePrev"), 0);
+    EXPECT_EQ(m_Noter->Texts("ZNMsg.AddItem").back(), "ZNFE.MatchStatsDetail.Team1^ZNFE.WinMatch");
+    for (int i = 0; i < 5; ++i)
+        Send("ZNMsg.Match.TeamStats.Next", "");
+    EXPECT_EQ(frontEnd->GetStatsPage(), 4);
+    EXPECT_EQ(Int("ZNFE.EnableTeamPageNext"), 0);
+    EXPECT_EQ(Int("ZNFE.EnableTeamPagePrev"), 1);
+    // A hostile team count stays within the five pages.
+    ASSERT_EQ(ZNSetDataInt("ZNFE.NumTeamsInMatch", 1000), S_OK);
+    Send("ZNMsg.Match.TeamStats.Next", "");
+    EXPECT_EQ(frontEnd->GetStatsPage(), 4);
+}
+
+TEST_F(FrontEndServiceTest, LanguagesSwitchesStoreLandAndCopies)
+{
+    Start();
+    Send("FE.SetLanguage", "German");
+    Send("FE.SetLanguage", "NOW");
+    uint32_t language = 0;
+    EXPECT_EQ(ZNGetDataBool("SAVE.Language", &language), S_OK);
+    EXPECT_EQ(language, 4u);
+    Send("FE.SetLanguage", "Klingon");
+    Send("FE.SetLanguage", "NOW");
+    EXPECT_EQ(ZNGetDataBool("SAVE.Language", &language), S_OK);
+    EXPECT_EQ(language, 4u);
+
+    Send("FE.SetSwitch", "FE.Land.Ind");
+    EXPECT_EQ(Int("FE.Land.Ind"), 1);
+    ASSERT_EQ(ZNSetDataString("FE.LevelToUse", "Multi.Hills"), S_OK);
+    Send("FE.StoreLand", "Backup");
+    Send("FE.ClearSwitch", "FE.Land.Ind");
+    Send("FE.ClearSwitch", "FE.LevelToUse");
+    EXPECT_EQ(Text("FE.LevelToUse"), "");
+    Send("FE.StoreLand", "Restore");
+    EXPECT_EQ(Text("FE.LevelToUse"), "Multi.Hills");
+    EXPECT_EQ(Int("FE.Land.Ind"), 1);
+
+    Send("ZNMsg.SetDataResource", "GameOver.RoundNumber^12");
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 12);
+    Send("ZNMsg.SetDataResource", "^GameOver.RoundNumber^x12");
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 12);
+    Send("ZNMsg.CopyInt", "GameOver.RoundNumber^ElapsedMatchTime");
+    EXPECT_EQ(Int("ElapsedMatchTime"), 12);
+    Send("ZNMsg.CopyString", "FE.LevelToUse^ZND.Level.Current");
+    EXPECT_EQ(Text("ZND.Level.Current"), "Multi.Hills");
+}
+
+TEST_F(FrontEndServiceTest, TheHighlightPulsesAndTheMusicFadesInToItsVolume)
+{
+    FrontEndHighlight highlight;
+    Color4ub colour = highlight.Step();
+    EXPECT_EQ(colour.r, uint8_t(0.82f * 255.0f));
+    EXPECT_EQ(colour.a, 255);
+    float lowest = 2.0f;
+    float highest = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        (void)highlight.Step();
+        lowest = std::min(lowest, highlight.GetPulse());
+        highest = std::max(highest, highlight.GetPulse());
+    }
+    EXPECT_NEAR(lowest, 0.72f, 1e-4f);
+    EXPECT_LT(highest, 1.33f);
+
+    FrontEndMusicFade fade;
+    fade.ResetApplied();
+    fade.StartFadeIn();
+    float volume = 0.0f;
+    int updates = 0;
+    while (fade.IsFading() && updates < 100) {
+        ASSERT_TRUE(fade.Step(0.5f, true, &volume));
+        ++updates;
+    }
+    EXPECT_GE(updates, 50);
+    EXPECT_LE(updates, 51);
+    EXPECT_EQ(volume, 0.5f);
+    EXPECT_FALSE(fade.Step(0.5f, true, &volume));
+    EXPECT_TRUE(fade.Step(0.25f, true, &volume));
+    EXPECT_EQ(volume, 0.25f);
+}
+
+// A divide mesh whose clips end when the test says.
+class FrontEndDividePlayer : public FrontEndDivide::ClipPlayer
+{
+public:
+    bool Play(const char* clip) override
+    {
+        m_Played.push_back(clip);
+        m_Finished = false;
+        return true;
+    }
+    void Stop() override { ++m_Stops; }
+    bool Finished() override { return m_Finished; }
+
+    std::vector<std::string> m_Played;
+    bool m_Finished = false;
+    int m_Stops = 0;
+};
+
+TEST_F(FrontEndServiceTest, TheDivideGoesOutBeforeItComesInTheOtherWay)
+{
+    FrontEndDivide divide;
+    divide.Request("In_Split"); // no mesh: ignored
+    EXPECT_FALSE(divide.IsSplitIn());
+    FrontEndDividePlayer player;
+    divide.SetPlayer(&player);
+    divide.Request("In_Split");
+    player.m_Finished = true;
+    divide.Update();
+    EXPECT_TRUE(divide.IsSplitIn());
+    divide.Request("In_Curve");
+    EXPECT_EQ(divide.GetPending(), "In_Curve");
+    player.m_Finished = true;
+    divide.Update();
+    EXPECT_EQ(player.m_Played, (std::vector<std::string>{"In_Split", "Out_Split", "In_Curve"}));
+    EXPECT_TRUE(divide.IsCurvedIn());
+
+    // Two requests while a clip plays: only the second runs; an empty one stops the clip.
+    divide.Request("In_Split");
+    divide.Request("Other");
+    divide.Request("In_Curve");
+    EXPECT_EQ(divide.GetPending(), "In_Curve");
+    divide.Request("");
+    EXPECT_FALSE(divide.IsPlaying());
+    EXPECT_TRUE(divide.IsCurvedIn());
+}
+
+TEST_F(FrontEndServiceTest, GraveStylesAndSpeechFoldersComeFromTheirTables)
+{
+    EXPECT_STREQ(GraveStyleName(10), "Grave.Bulb");
+    EXPECT_STREQ(GraveStyleTextName(13), "FETXT.Grave.Skull");
+    EXPECT_EQ(GraveStyleName(16), nullptr);
+    EXPECT_EQ(GraveStyleTextName(-1), nullptr);
+    EXPECT_STREQ(SpeechBankFolderOf(1), "voclassi");
+    EXPECT_STREQ(SpeechBankFolderOf(9), "vospanis");
+    ASSERT_EQ(ZNSetDataInt("SAVE.Language", 3), S_OK);
+    EXPECT_STREQ(SpeechBankFolder(), "vofrench");
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// The sentry gun on real land. The weapon's place test (flat dry ground with room above, a Grib
+// on its feet, once only); placing makes a turret that falls onto the ground and marks its team.
+// The turret sees only enemies that moved more than 5 units since it last looked: a Grib standing
+// still and Gribs of its own allied group are never targeted. A target is acquired for two
+// seconds, then fired at every 100 ms for the reload time; then the turret goes idle. Explosions
+// damage it (its own shots never do); with its health gone it explodes five seconds later, and
+// under the water at once.
+#include "tests/code/brantle/weapons/UtilityTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
+#include "code/brantle/land/CollisionObjectHandle.h"
+#include "code/brantle/land/ExplosionMessage.h"
+#include "code/brantle/weapons/SentryGunLogicEntity.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/XMessageRelayService.h"
+#include "tests/code/brantle/data/DataTestSupport.h"
+#include "tests/code/brantle/weapons/CountingActiveRegistry.h"
+
+#include <string>
+
+namespace {
+
+class SentryGunTest : public UtilityFixture
+{
+protected:
+    SentryGunTest()
+        : UtilityFixture({"Payload.Launched", "GameLogic.DecrementInventory", "Weapon.PlayFireAnim", "Land.ClearVoxel",
+                          "Explosion"})
+    {
+        SetValue("Water.Level", -100.0f);
+        SetValue("DefaultRetreatTime", 5000);
+        SetValue("RetreatTime", 0);
+        ZefPtr<SentryGunWeaponPropertiesContainer> record = NewRecord<SentryGunWeaponPropertiesContainer>();
+        EXPECT_EQ(m_Data->AddResource(XString("kWeaponSentryGun"), static_cast<XContainer*>(record.Get()), 14, 0),
+                  S_OK);
+        XContainer* stored = nullptr;
+        EXPECT_EQ(ZNGetDataContainer("kWeaponSentryGun", &stored), S_OK);
+        m_Properties = static_cast<SentryGunWeaponPropertiesContainer*>(stored);
+        m_Properties->m_WeaponHealth = 60.0f;
+        m_Properties->m_MaxWeaponRange = 300.0f;
+        m_Properties->m_WeaponReloadTime = 1000;
+        m_Properties->m_ShotGribDamageMagnitude = 5.0f;
+        m_Properties->m_ShotGribDamageRadius = 10.0f;
+        m_Properties->m_DeathGribDamageMagnitude = 40.0f;
+        m_Properties->m_DeathGribDamageRadius = 60.0f;
+        m_Properties->m_LaunchDelay = 300;
+        m_Properties->m_PostLaunchDelay = 200;
+        {
+            GameDataWriteHandle edit;
+            ZNGetTeamDataForWrite(1, &edit)->SetAlliedGroup(1);
+        }
+        ZNSetActiveObjectRegistry(&m_Registry);
+        m_Relay = static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance());
+        m_Manager->AddTask(m_Relay.Get());
+        BuildGround();
+    }
+    ~SentryGunTest() override
+    {
+        m_Manager->RemoveAllTasks();
+        m_Turret.Reset();
+        m_Relay.Reset();
+        ZNSetActiveObjectRegistry(nullptr);
+    }
+    // A Grib record (no entity): live, of the team, at the position.
+    void PutGrib(int32_t slot, int32_t team, const XVector3& at)
+    {
+        GribDataContainer* grib = EditGrib(slot);
+        grib->SetActive(true);
+        grib->SetTeamIndex(uint8_t(team));
+        grib->SetPosition(at);
+        grib->SetPhysicsState(kGPS_Ambulatory);
+        m_Edit.EndEdit();
+    }
+    NewSentryGunLogicEntity* AddTurret(const XVector3& at)
+    {
+        m_Turret = ZefPtr<NewSentryGunLogicEntity>(
+            static_cast<NewSentryGunLogicEntity*>(NewSentryGunLogicEntity::sClass.CreateInstance()));
+        EXPECT_NE(m_Manager->AddTask(m_Turret.Get()), kNoTask);
+        m_Turret->Place(at, {0.0f, 1.0f, 0.0f}, 0.0f, 0, 0);
+        for (int i = 0; i < 50 && m_Turret->GetState() == NewSentryGunLogicEntity::kFalling; ++i)
+            RunTicks(1);
+        EXPECT_EQ(m_Turret->GetState(), NewSentryGunLogicEntity::kIdle);
+        return m_Turret.Get();
+    }
+    void Blast(const XVector3& at, float radius, float damage)
+    {
+        ExplosionMessage blast(at, at, {0.0f, 1.0f, 0.0f}, damage, 0.1f, radius, 0.0f, radius, 1000, 0, 0);
+        (void)MessageRegistrationService::SendMessage(&blast);
+    }
+    bool IsLive() const { return m_Manager->GetTask(m_Turret->GetTaskId()) == m_Turret.Get(); }
+
+    SentryGunWeaponPropertiesContainer* m_Properties = nullptr;
+    CountingActiveRegistry m_Registry;
+    ZefPtr<XMessageRelayService> m_Relay;
+    ZefPtr<NewSentryGunLogicEntity> m_Turret;
+};
+
+struct SentryPlaceCase
+{
+    const char* Name;
+    float Water;
+    bool Blocked;
+    ZNGribPhysicsStateEnum Physics;
+    bool Places;
+};
+
+class SentryPlaceTest : public SentryGunTest, public ::testing::WithParamInterface<SentryPlaceCase>
+{
+};
+
+TEST_P(SentryPlaceTest, NeedsDryFreeGroundAndAGribOnItsFeet)
+{
+    const SentryPlaceCase& c = GetParam();
+    SetValue("Water.Level", c.Water);
+    PutGrib(0, 0, {0.0f, 0.0f, 0.0f});
+    EditGrib(0)->SetPhysicsState(c.Physics);
+    m_Edit.EndEdit();
+    SetValue("ActiveGribIndex", 0);
+    CollisionObjectHandle obstacle;
+    if (c.Blocked)
+        obstacle.CreateAt({0.0f, 10.0f, 26.0f}, 8.0f, kCollisionOilDrum, 0);
+    ZefPtr<NewSentrygunWeaponLogicEntity> weapon(
+        static_cast<NewSentrygunWeaponLogicEntity*>(NewSentrygunWeaponLogicEntity::sClass.CreateInstance()));
+    weapon->SetWeapon("kWeaponSentryGun");
+    ASSERT_NE(m_Manager->AddTask(weapon.Get()), kNoTask);
+    EXPECT_EQ(weapon->CanFire(), c.Places);
+    EXPECT_EQ(weapon->IsPlaceFound(), c.Places);
+    if (c.Places) {
+        EXPECT_NEAR(weapon->GetGroundNormal().y, 1.0f, 0.001f);
+    }
+    EXPECT_FALSE(weapon->CanFire()) << "tested once, or failing still";
+    obstacle.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SentryPlaceTest,
+                         ::testing::Values(SentryPlaceCase{"Flat", -100.0f, false, kGPS_Ambulatory, true},
+                                           SentryPlaceCase{"UnderWater", 1.0f, false, kGPS_Ambulatory, false},
+                                           SentryPlaceCase{"Blocked", -100.0f, true, kGPS_Ambulatory, false},
+                                           SentryPlaceCase{"InFlight", -100.0f, false, kGPS_Ballistic, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SentryGunTest, TheWeaponPlacesATurretThatFallsOntoTheGround)
+{
+    AddManager();
+    PutGrib(0, 0, {0.0f, 0.0f, 0.0f});
+    SetValue("ActiveGribIndex", 0);
+    ZefPtr<NewSentrygunWeaponLogicEntity> weapon(
+        static_cast<NewSentrygunWeaponLogicEntity*>(NewSentrygunWeaponLogicEntity::sClass.CreateInstance()));
+    weapon->SetWeapon("kWeaponSentryGun");
+    ASSERT_NE(m_Manager->AddTask(weapon.Get()), kNoTask);
+    EXPECT_FALSE(NewSentryGunLogicEntity::IsSentryPresent(0));
+    Send("Input.FirePressed");
+    EXPECT_EQ(Heard("Weapon.PlayFireAnim"), 1);
+    EXPECT_EQ(Int("RetreatTime"), 5000);
+    EXPECT_EQ(Heard("Payload.Launched"), 0) << "after the launch delay";
+    RunTicks(16);
+    EXPECT_EQ(Heard("Payload.Launched"), 1);
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory"), 1);
+    EXPECT_TRUE(NewSentryGunLogicEntity::IsSentryPresent(0));
+    EXPECT_FALSE(NewSentryGunLogicEntity::IsSentryPresent(1));
+    NewSentryGunLogicEntity* turret = nullptr;
+    int visited = 0;
+    for (TaskId child = m_Manager->GetFirstChildTask(m_GribManager->GetTaskId());
+         child != 0 && turret == nullptr && visited < 64; child = m_Manager->GetNextSiblingTask(child), ++visited)
+        turret = dynamic_cast<NewSentryGunLogicEntity*>(m_Manager->GetTask(child));
+    ASSERT_NE(turret, nullptr) << "a child of the Grib manager";
+    EXPECT_NEAR(turret->GetPosition().z, 26.0f, 0.01f);
+    RunTicks(20);
+    EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kIdle);
+    EXPECT_NEAR(turret->GetPosition().y, 0.0f, 0.5f) << "on the ground";
+    EXPECT_EQ(m_Registry.m_Live, 0);
+    Send("Input.FirePressed");
+    EXPECT_EQ(Heard("Weapon.PlayFireAnim"), 1) << "one turret per weapon";
+}
+
+TEST_F(SentryGunTest, WithoutAPostLaunchDelayTheShotClosesAsTheTurretStands)
+{
+    m_Properties->m_PostLaunchDelay = 0;
+    m_Properties->m_LaunchDelay = 0;
+    PutGrib(0, 0, {0.0f, 0.0f, 0.0f});
+    SetValue("ActiveGribIndex", 0);
+    ZefPtr<NewSentrygunWeaponLogicEntity> weapon(
+        static_cast<NewSentrygunWeaponLogicEntity*>(NewSentrygunWeaponLogicEntity::sClass.CreateInstance()));
+    weapon->SetWeapon("kWeaponSentryGun");
+    const TaskId id = m_Manager->AddTask(weapon.Get());
+    ASSERT_NE(id, kNoTask);
+    Send("Input.FirePressed");
+    RunTicks(2);
+    EXPECT_EQ(Heard("Payload.Launched"), 1);
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory"), 1);
+    EXPECT_TRUE(NewSentryGunLogicEntity::IsSentryPresent(0));
+    EXPECT_EQ(m_Manager->GetTask(id), nullptr) << "the shot closed and the weapon went";
+}
+
+TEST_F(SentryGunTest, OnlyEnemiesThatMovedAreTargetedThenShotAt)
+{
+    PutGrib(1, 1, {40.0f, 0.0f, 0.0f});   // an enemy, standing still
+    PutGrib(2, 0, {-100.0f, 0.0f, 0.0f}); // its own group
+    NewSentryGunLogicEntity* turret = AddTurret({0.0f, 5.0f, 0.0f});
+    Send("GameLogic.Turn.Started");
+    ASSERT_EQ(turret->GetState(), NewSentryGunLogicEntity::kScanning);
+    PutGrib(2, 0, {-60.0f, 0.0f, 0.0f}); // an ally moving in range
+    RunTicks(200);
+    EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kScanning);
+    EXPECT_EQ(turret->GetTarget(), -1);
+
+    PutGrib(1, 1, {40.0f, 0.0f, 6.0f}); // the enemy moves 6 units
+    RunTicks(1);
+    ASSERT_EQ(turret->GetState(), NewSentryGunLogicEntity::kAcquiring);
+    EXPECT_EQ(turret->GetTarget(), 1);
+    EXPECT_EQ(m_Registry.m_Live, 1) << "the turn waits while it tracks";
+    RunTicks(99);
+    EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kAcquiring);
+    RunTicks(1);
+    ASSERT_EQ(turret->GetState(), NewSentryGunLogicEntity::kFiring);
+    EXPECT_NEAR(turret->GetAimPoint().x, 40.0f, 0.01f);
+    RunTicks(60);
+    EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kIdle);
+    EXPECT_EQ(turret->GetShotCount(), 9u) << "one every 100 ms while the reload time runs down";
+    // A record without a body: the shots that go down chip the ground behind it.
+    EXPECT_GE(Heard("Land.ClearVoxel"), 1);
+    EXPECT_LE(Heard("Land.ClearVoxel"), 9);
+    EXPECT_EQ(turret->GetHealth(), 60) << "its own shots never hurt it";
+    EXPECT_EQ(m_Registry.m_Live, 0);
+}
+
+TEST_F(SentryGunTest, AnEnemyOutOfSightOrRangeIsNotTargeted)
+{
+    PutGrib(1, 1, {400.0f, 0.0f, 0.0f});
+    NewSentryGunLogicEntity* turret = AddTurret({0.0f, 5.0f, 0.0f});
+    Send("GameLogic.Turn.Started");
+    PutGrib(1, 1, {400.0f, 0.0f, 20.0f}); // moved, but beyond 300
+    RunTicks(100);
+    EXPECT_EQ(turret->GetTarget(), -1);
+    PutGrib(1, 1, {100.0f, -40.0f, 0.0f}); // in range, below the ground
+    RunTicks(100);
+    EXPECT_EQ(turret->GetTarget(), -1);
+    EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kScanning);
+}
+
+TEST_F(SentryGunTest, ExplosionsKnockItAndItDiesFiveSecondsAfterItsHealthIsGone)
+{
+    NewSentryGunLogicEntity* turret = AddTurret({0.0f, 5.0f, 0.0f});
+    Blast({40.0f, 16.0f, 0.0f}, 30.0f, 55.0f); // 24 units from its surface: (30 - 24) x 1.2 / 30 -> 0.24
+    EXPECT_EQ(turret->GetHealth(), 60 - 13);
+    EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kFalling);
+    RunTicks(2);
+    EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kIdle);
+    Blast({0.0f, 16.0f, 0.0f}, 30.0f, 55.0f);
+    EXPECT_EQ(turret->GetHealth(), 47 - 55);
+    RunTicks(2);
+    EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kDying);
+    EXPECT_EQ(m_Registry.m_Live, 1);
+    RunTicks(240);
+    EXPECT_TRUE(IsLive());
+    RunTicks(10);
+    EXPECT_FALSE(IsLive());
+    EXPECT_FALSE(NewSentryGunLogicEntity::IsSentryPresent(0));
+    EXPECT_EQ(m_Registry.m_Live, 0);
+}
+
+TEST_F(SentryGunTest, ItExplodesUnderTheWater)
+{
+    AddTurret({0.0f, 5.0f, 0.0f});
+    SetValue("Water.Level", 10.5f);
+    const int before = Heard("Explosion");
+    RunTicks(1);
+    EXPECT_FALSE(IsLive());
+    EXPECT_EQ(Heard("Explosion"), before + 1);
+}
+
+} // namespace
