@@ -212,17 +212,10 @@ void GameLogicService::PlaceObjects()
             CreateMine(point.Position);
         else if (point.Name == "oildrum")
             CreateOildrum(point.Position);
-<<<<<<< HEAD
-        else if (point.Name == "telepad")
-            CreateTelepad(point.Position, 0, false);
-        else if (point.Name == "minefactory")
-            (void)AddWorldObjectByClassName("MineFactoryLogicEntity");
-=======
         else if (point.Name == "minefactory")
             CreateMineFactory(point.Position);
         else if (point.Name == "telepad")
-            (void)AddWorldObjectByClassName("TelepadLogicEntity");
->>>>>>> main
+            CreateTelepad(point.Position, 0, false);
     }
 }
 
@@ -270,7 +263,6 @@ void GameLogicService::OnCreateRandMineFactory(TaskMessage*)
     }
 }
 
-<<<<<<< HEAD
 uint32_t GameLogicService::GetTelepadCount() const
 {
     return TelepadLogicEntity::GetPadCount();
@@ -281,8 +273,6 @@ BaseTask* GameLogicService::GetTelepad(uint32_t index) const
     return TelepadLogicEntity::GetPad(index);
 }
 
-void GameLogicService::CreateTelepad(const XVector3& position, int32_t group, bool fixed)
-=======
 void GameLogicService::CreateMineFactory(const XVector3& position)
 {
     DrawLoggedRandom(__FILE__, __LINE__, "GameLogicService::CreateMineFactory");
@@ -295,8 +285,7 @@ void GameLogicService::CreateMineFactory(const XVector3& position)
         m_idMineFactory = factory->GetTaskId(); // the latest factory is the one the rules start
 }
 
-void GameLogicService::OnCreateRandomTelepad(TaskMessage*)
->>>>>>> main
+void GameLogicService::CreateTelepad(const XVector3& position, int32_t group, bool fixed)
 {
     DrawLoggedRandom(__FILE__, __LINE__, "GameLogicService::CreateTelepad");
     ZefPtr<TelepadLogicEntity> pad(static_cast<TelepadLogicEntity*>(TelepadLogicEntity::sClass.CreateInstance()));

@@ -102,14 +102,11 @@ public:
     void CreateMine(const XVector3& position);
     void CreateFactoryMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity);
     void CreateOildrum(const XVector3& position);
-<<<<<<< HEAD
     // A telepad of the group at the position, dropped to the ground there when fixed, else placed
     // at a random free place; a pad that finds no place is removed at once and not listed.
     void CreateTelepad(const XVector3& position, int32_t group, bool fixed);
-=======
     // A mine factory standing on the land below the position; the latest is the one started.
     void CreateMineFactory(const XVector3& position);
->>>>>>> main
     // A mine's fuse: the least plus the fraction u (0-1) of the span (taken as unsigned).
     static int32_t MineFuse(int32_t minFuse, int32_t maxFuse, float u);
     // A crate from the "Crate." data values as they stand.
