@@ -11,6 +11,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
+#include "code/brantle/weapons/RopeBodyConstraint.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/math/ZefRandom.h"
 
@@ -26,6 +27,7 @@ MessageNameHandle sDestroyed("Crate.Destroyed", MessageNameHandle::kStatic);
 MessageNameHandle sSunk("Crate.Sunk", MessageNameHandle::kStatic);
 MessageNameHandle sDeleted("Crate.Deleted", MessageNameHandle::kStatic);
 MessageNameHandle sNowUpdateGraphic("NowUpdateGraphic", MessageNameHandle::kStatic);
+MessageNameHandle sCrateRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
 
 // The messages the crate listens to, in the order of its interests.
 enum Heard : size_t
@@ -41,12 +43,13 @@ enum Heard : size_t
     kTeleportEnd,
     kUpdateTexts,
     kDamageImpulse,
+    kEndSwing,
     kHeardCount,
 };
 const char* const kHeardNames[kHeardCount] = {
-    "Land.NewShape",    "Explosion",    "GameLogic.Turn.Ended", "Crate.RadarHide",     "Crate.RadarDisplay",
-    "Crate.LooseChute", "Crate.Delete", "Earthquake.Impulse",   "MysteryTeleport.End", "CrateSpy.UpdateTexts",
-    "Damage.Impulse",
+    "Land.NewShape",    "Explosion",          "GameLogic.Turn.Ended", "Crate.RadarHide",     "Crate.RadarDisplay",
+    "Crate.LooseChute", "Crate.Delete",       "Earthquake.Impulse",   "MysteryTeleport.End", "CrateSpy.UpdateTexts",
+    "Damage.Impulse",   "NinjaRope.EndSwing",
 };
 MessageNameHandle sHeard[kHeardCount];
 
@@ -132,6 +135,13 @@ ZefResult CrateLogicEntity::HandleMessage(TaskMessage* message)
     case kDamageImpulse:
         if (!m_bDestroyed)
             OnDamage(static_cast<DamageImpulseMessage*>(message)->m_Damage);
+        break;
+    case kEndSwing:
+        if (const auto* swing = dynamic_cast<const VectorMessage*>(message); swing != nullptr && m_Rope != kNoTask) {
+            XVector3 velocity;
+            swing->GetVector(velocity);
+            LetGoOfRope(velocity);
+        }
         break;
     default:
         break;
@@ -369,11 +379,15 @@ int32_t CrateLogicEntity::Update(uint32_t)
             m_bTrackCameraPending = false;
             StartTrackCamera();
         }
-        m_Collision.SetPositionAndRadius(m_Position, m_Radius);
         m_bDelayed = false;
-        CollisionStep();
-        if (!m_bCollected && !m_bDestroyed)
-            MotionStep();
+        if (m_Rope != kNoTask) {
+            RopeStep();
+        } else {
+            m_Collision.SetPositionAndRadius(m_Position, m_Radius);
+            CollisionStep();
+            if (!m_bCollected && !m_bDestroyed)
+                MotionStep();
+        }
     } else {
         m_bDelayed = true;
     }
@@ -634,12 +648,61 @@ void CrateLogicEntity::Explode()
     Remove(sDestroyed);
 }
 
+void CrateLogicEntity::AttachToRope(TaskId rope, uint32_t value)
+{
+    m_Rope = rope;
+    m_Velocity = XVector3{0.0f, 0.0f, 0.0f};
+    m_RopeState[0] = 0;
+    m_RopeState[1] = value;
+    m_RopeState[2] = 0;
+    m_bResting = false;
+    m_bBlocked = false;
+    m_bSinking = false;
+}
+
+void CrateLogicEntity::RopeStep()
+{
+    if (!ConstrainOnRope(m_Rope, &m_Position, &m_Velocity, m_RopeState)) {
+        LetGoOfRope(XVector3{0.0f, 0.0f, 0.0f});
+        return;
+    }
+    m_Position.y += 10.0f;
+    m_Collision.SetPositionAndRadius(m_Position, m_Radius * 2.0f);
+    CollisionStep();
+}
+
+void CrateLogicEntity::LetGoOfRope(const XVector3& velocity)
+{
+    m_Velocity = Finite(velocity) ? velocity : XVector3{0.0f, 0.0f, 0.0f};
+    m_Rope = kNoTask;
+    m_bResting = false;
+    m_bBlocked = false;
+    m_bSinking = false;
+    if (WaterLevel() - kSinkDepth > m_Position.y) {
+        Remove(sSunk);
+        return;
+    }
+    m_Collision.SetPositionAndRadius(m_Position, m_Radius);
+}
+
 void CrateLogicEntity::Remove(MessageNameHandle& report)
 {
-    (void)ZNSetDataInt("Crate.Index", m_Index); // the script's value; absent outside a match
+    if (m_Rope != kNoTask && &report == &sDestroyed)
+        ZNBroadcastMessage<TaskMessage>(sCrateRopeKill); // the rope lets go of what is gone
+    (void)ZNSetDataInt("Crate.Index", m_Index);          // the script's value; absent outside a match
     ZNBroadcastMessage<TaskMessage>(report);
     ReleaseActivity();
     (void)RemoveTask(); // without a task manager there is nothing to remove
+}
+
+bool CrateLogicEntity::CollectByMelee(TaskId task)
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    BaseTask* found = tasks != nullptr ? tasks->GetTask(task) : nullptr;
+    if (found == nullptr || !found->GetClass()->IsDerivedFrom(&CrateLogicEntity::sClass))
+        return false;
+    static_cast<CrateLogicEntity*>(found)->TouchByGrib(ZNGetActiveGribEntitySlot(), true);
+    return true;
 }
 
 void CrateLogicEntity::TouchByGrib(int32_t slot, bool byMelee)

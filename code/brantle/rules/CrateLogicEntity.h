@@ -13,6 +13,7 @@
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/LandTypes.h"
 #include "code/brantle/rules/CrateContents.h"
+#include "code/brantle/weapons/RopeCatchable.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
@@ -23,7 +24,7 @@
 #include <string>
 #include <vector>
 
-class CrateLogicEntity : public LogicEntity
+class CrateLogicEntity : public LogicEntity, public RopeCatchable
 {
     ZEF_DECLARE_CLASS(CrateLogicEntity, LogicEntity, "{e254c1f5-410f-4527-8b37-c8d0571fb04b}")
 public:
@@ -53,6 +54,16 @@ public:
     // A Grib touches the crate (the melee weapon: byMelee set): a statue hit by a melee blow
     // explodes, anything else is the collection rule with that Grib.
     void TouchByGrib(int32_t slot, bool byMelee);
+    // A melee blow on the task: when it is a crate, the active Grib touches it by melee (true).
+    static bool CollectByMelee(TaskId task);
+
+    // The ninja rope hangs the crate on itself; it then swings with the rope until let go.
+    void AttachToRope(TaskId rope, uint32_t value) override;
+    const XVector3& GetRopeEndPosition() const override { return m_Position; }
+    float GetRopeCatchRadius() const override { return GetRopeRadius() * 0.5f; }
+    // The radius, doubled while the crate hangs on a rope.
+    float GetRopeRadius() const { return m_Rope != kNoTask ? m_Radius * 2.0f : m_Radius; }
+    TaskId GetRope() const { return m_Rope; }
 
     // Public state.
     int32_t GetType() const { return m_Type; }
@@ -99,6 +110,9 @@ private:
     void StartSinking();
     void ReleaseActivity() { m_Activity.Reset(); }
 
+    void RopeStep();
+    void LetGoOfRope(const XVector3& velocity);
+
     void OnExplosion(TaskMessage* message);
     void OnDamage(int32_t damage);
     bool DamageAllowed() const;
@@ -124,6 +138,8 @@ private:
     float WaterLevel() const;
 
     int32_t m_Type = kCrateWeapon;
+    TaskId m_Rope = kNoTask;
+    uint32_t m_RopeState[3] = {0, 0, 0};
     int32_t m_Index = -1;
     uint32_t m_Contents = 0;
     XVector3 m_Position{0.0f, 0.0f, 0.0f};

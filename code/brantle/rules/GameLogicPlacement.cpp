@@ -21,9 +21,11 @@
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "code/brantle/weapons/MineFactoryLogicEntity.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/TelepadLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
 
@@ -213,7 +215,7 @@ void GameLogicService::PlaceObjects()
         else if (point.Name == "minefactory")
             CreateMineFactory(point.Position);
         else if (point.Name == "telepad")
-            (void)AddWorldObjectByClassName("TelepadLogicEntity");
+            CreateTelepad(point.Position, 0, false);
     }
 }
 
@@ -261,6 +263,16 @@ void GameLogicService::OnCreateRandMineFactory(TaskMessage*)
     }
 }
 
+uint32_t GameLogicService::GetTelepadCount() const
+{
+    return TelepadLogicEntity::GetPadCount();
+}
+
+BaseTask* GameLogicService::GetTelepad(uint32_t index) const
+{
+    return TelepadLogicEntity::GetPad(index);
+}
+
 void GameLogicService::CreateMineFactory(const XVector3& position)
 {
     DrawLoggedRandom(__FILE__, __LINE__, "GameLogicService::CreateMineFactory");
@@ -273,23 +285,50 @@ void GameLogicService::CreateMineFactory(const XVector3& position)
         m_idMineFactory = factory->GetTaskId(); // the latest factory is the one the rules start
 }
 
-void GameLogicService::OnCreateRandomTelepad(TaskMessage*)
+void GameLogicService::CreateTelepad(const XVector3& position, int32_t group, bool fixed)
 {
     DrawLoggedRandom(__FILE__, __LINE__, "GameLogicService::CreateTelepad");
-    if (BaseTask* telepad = AddWorldObjectByClassName("TelepadLogicEntity"))
-        RegisterTelepad(telepad->GetTaskId());
+    ZefPtr<TelepadLogicEntity> pad(static_cast<TelepadLogicEntity*>(TelepadLogicEntity::sClass.CreateInstance()));
+    pad->Setup(position, group, fixed);
+    AddWorldObject(pad.Get(), nullptr);
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks == nullptr || tasks->GetTask(pad->GetTaskId()) != pad.Get())
+        return; // no room for it, or it ended during its start
+    if (pad->GetState() == TelepadLogicEntity::kDead) {
+        tasks->RemoveTask(pad->GetTaskId()); // no place found: the pad goes before anyone sees it
+        return;
+    }
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "Created telepad, num telepads=" << GetTelepadCount() << "\n";
 }
 
-void GameLogicService::OnCreateTelepad(TaskMessage* message)
+void GameLogicService::OnCreateRandomTelepad(TaskMessage*)
 {
-    OnCreateRandomTelepad(message);
+    CreateTelepad(XVector3{0.0f, 0.0f, 0.0f}, 0, false);
 }
 
-void GameLogicService::OnPlaceTelepads(TaskMessage* message)
+void GameLogicService::OnCreateTelepad(TaskMessage*)
 {
-    // The telepads are built with the mine factory; until then the request only keeps the draws.
-    for (int i = 0; i < 4; ++i)
-        OnCreateRandomTelepad(message);
+    const char* name = nullptr;
+    int32_t group = 0;
+    (void)ZNGetDataString("Telepad.Location", &name); // no name: the spawn point is not found below
+    (void)ZNGetDataInt("Telepad.Group", &group);      // no group value: group 0
+    XVector3 position;
+    if (RequestSpawnPoint("a telepad", name, &position))
+        CreateTelepad(position, group, true);
+}
+
+void GameLogicService::OnPlaceTelepads(TaskMessage*)
+{
+    bool any = false;
+    for (const WorldSpawnPoint& point : GetWorldLand().ListSpawnPoints()) {
+        if (point.Name == "telepad") {
+            CreateTelepad(point.Position, 0, true);
+            any = true;
+        }
+    }
+    for (int i = 0; i < 4 && !any; ++i)
+        CreateTelepad(XVector3{0.0f, 0.0f, 0.0f}, 0, false);
 }
 
 void GameLogicService::OnStartMineFactory(TaskMessage*)

@@ -11,8 +11,10 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/rules/ActiveObjectRegistrationService.h"
+#include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSourceEntity.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -78,7 +80,6 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"OilDrum.Deleted", &GameLogicService::OnOilDrumDeleted},
     {"Payload.Deleted", &GameLogicService::OnPayloadDeleted},
     {"Bubble.Deleted", &GameLogicService::OnBubbleDeleted},
-    {"Telepad.Deleted", &GameLogicService::OnTelepadDeleted},
     {"Bubble.Created", &GameLogicService::OnBubbleCreated},
     {"MineFactory.Deleted", &GameLogicService::OnMineFactoryDeleted},
     {"GameLogic.AddMeToDeathQueue", &GameLogicService::OnAddMeToDeathQueue},
@@ -192,9 +193,11 @@ ZefResult GameLogicService::HandleMessage(TaskMessage* message)
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
         StartUp();
+        SetWeaponCrateCollector(&CrateLogicEntity::CollectByMelee);
         return S_OK;
     }
     if (id == kMsgCleanUp) {
+        SetWeaponCrateCollector(nullptr);
         m_hNoDropActivity.Reset();
         m_Interests.clear();
         m_EndingInterests.clear();
@@ -375,11 +378,6 @@ void GameLogicService::OnPayloadDeleted(TaskMessage* message)
 void GameLogicService::OnBubbleDeleted(TaskMessage* message)
 {
     RemoveFirst(&m_aBubbles, static_cast<IntMessage*>(message)->GetValue());
-}
-
-void GameLogicService::OnTelepadDeleted(TaskMessage* message)
-{
-    RemoveFirst(&m_aTelepads, static_cast<IntMessage*>(message)->GetValue());
 }
 
 void GameLogicService::OnBubbleCreated(TaskMessage* message)

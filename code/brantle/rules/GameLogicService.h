@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t kAttractModeLimitMs = 300000;
     static constexpr uint32_t kLongGameLimitMs = 14400000;
     // The messages it handles.
-    static constexpr size_t kHandlerCount = 62;
+    static constexpr size_t kHandlerCount = 61;
     // The tries of a random free place.
     static constexpr uint32_t kSpawnTries = 100;
     // A crate shower drops this many crates at once.
@@ -72,8 +72,9 @@ public:
     BaseTask* GetPayload(uint32_t index) const { return Lookup(m_aPayloads, index); }
     uint32_t GetBubbleCount() const { return uint32_t(m_aBubbles.size()); }
     BaseTask* GetBubble(uint32_t index) const { return Lookup(m_aBubbles, index); }
-    uint32_t GetTelepadCount() const { return uint32_t(m_aTelepads.size()); }
-    BaseTask* GetTelepad(uint32_t index) const { return Lookup(m_aTelepads, index); }
+    // The telepads are listed by the pads themselves (they choose their destinations from it).
+    uint32_t GetTelepadCount() const;
+    BaseTask* GetTelepad(uint32_t index) const;
 
     // A landmine at its start: listed; beyond kMostRegisteredMines the oldest mine's task is
     // removed (its "Payload.Deleted" then takes it off the list).
@@ -89,7 +90,6 @@ public:
     void RegisterCrate(TaskId task) { m_aCrates.push_back(task); }
     void RegisterTrigger(TaskId task) { m_aTriggers.push_back(task); }
     void RegisterOilDrum(TaskId task) { m_aOilDrums.push_back(task); }
-    void RegisterTelepad(TaskId task) { m_aTelepads.push_back(task); }
 
     // The barracks ("DATA.TeamBarracks"), or null (logged) without them.
     static TeamDataColective* FindBarracks();
@@ -102,6 +102,9 @@ public:
     void CreateMine(const XVector3& position);
     void CreateFactoryMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity);
     void CreateOildrum(const XVector3& position);
+    // A telepad of the group at the position, dropped to the ground there when fixed, else placed
+    // at a random free place; a pad that finds no place is removed at once and not listed.
+    void CreateTelepad(const XVector3& position, int32_t group, bool fixed);
     // A mine factory standing on the land below the position; the latest is the one started.
     void CreateMineFactory(const XVector3& position);
     // A mine's fuse: the least plus the fraction u (0-1) of the span (taken as unsigned).
@@ -113,7 +116,7 @@ public:
     // stands for it, so a script waiting for the end of all activity is not stuck.
     void CreateRandomCrate(uint32_t delayMs, bool showered, bool trackCamera);
     void CreateHealthCrateAt(const XVector3& position);
-    // Mines, oil drums (and, when built in, mine factories and telepads) at the level's spawn
+    // Mines, oil drums, telepads (and, when built in, mine factories) at the level's spawn
     // points of those names.
     void PlaceObjects();
     // The flood of a mystery crate (when the flood is built in).
@@ -202,7 +205,6 @@ private:
     void OnOilDrumDeleted(TaskMessage* message);
     void OnPayloadDeleted(TaskMessage* message);
     void OnBubbleDeleted(TaskMessage* message);
-    void OnTelepadDeleted(TaskMessage* message);
     void OnBubbleCreated(TaskMessage* message);
     void OnMineFactoryDeleted(TaskMessage* message);
     void OnAddMeToDeathQueue(TaskMessage* message);
@@ -299,7 +301,6 @@ private:
     std::vector<TaskId> m_aOilDrums;
     std::vector<TaskId> m_aPayloads;
     std::vector<TaskId> m_aBubbles;
-    std::vector<TaskId> m_aTelepads;
     std::vector<TaskId> m_aDeathQueue;
     TaskId m_idMineFactory = kNoTask;
     CrateChanceTable m_CrateChances;

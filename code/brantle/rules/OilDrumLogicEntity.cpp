@@ -9,6 +9,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
+#include "code/brantle/weapons/RopeBodyConstraint.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
@@ -19,8 +20,10 @@ namespace {
 
 MessageNameHandle sCreated("LogicEntity.Created", MessageNameHandle::kStatic);
 MessageNameHandle sDeleted("OilDrum.Deleted", MessageNameHandle::kStatic);
-const char* const kHeardNames[4] = {"Explosion", "Land.NewShape", "Earthquake.Impulse", "Damage.Impulse"};
-MessageNameHandle sHeard[4];
+MessageNameHandle sDrumRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
+const char* const kHeardNames[5] = {"Explosion", "Land.NewShape", "Earthquake.Impulse", "Damage.Impulse",
+                                    "NinjaRope.EndSwing"};
+MessageNameHandle sHeard[5];
 
 float HeldFloat(const ZefPtr<XDataResource>& value, float fallback)
 {
@@ -59,6 +62,13 @@ ZefResult OilDrumLogicEntity::HandleMessage(TaskMessage* message)
                 log->Log(__FILE__, __LINE__, "OilDrumLogicEntity::HandleDamageImpulseMessage");
             if (static_cast<DamageImpulseMessage*>(message)->m_Damage >= 1)
                 LightFuse();
+        } else if (ZefIsMessage(id, sHeard[4])) {
+            if (const auto* swing = dynamic_cast<const VectorMessage*>(message);
+                swing != nullptr && m_Rope != kNoTask) {
+                XVector3 velocity;
+                swing->GetVector(velocity);
+                LetGoOfRope(velocity);
+            }
         }
     }
     return LogicEntity::HandleMessage(message);
@@ -71,11 +81,11 @@ void OilDrumLogicEntity::StartUp()
     (void)ZNGetDataResource("Low.Gravity.Multiplier", &m_LowGravity);
     m_Collision.CreateAt(m_Position, kRadius, kCollisionOilDrum, kQueryMask);
     Settle();
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 5; ++i) {
         if (sHeard[i].GetName() == nullptr)
             sHeard[i].Init(kHeardNames[i]);
         // Blows ("Damage.Impulse") are sent to the drum itself; the rest are broadcasts.
-        if (i < 3)
+        if (i != 3)
             (void)ZNRegisterInterest(this, kHeardNames[i], &m_Interests[i]); // an unknown name: not heard
     }
     ZNBroadcastMessage<IntMessage>(sCreated, int32_t(GetTaskId()));
@@ -122,6 +132,10 @@ int32_t OilDrumLogicEntity::Update(uint32_t)
 {
     if (IsWorldGameOver())
         return int32_t(kStepMs);
+    if (m_Rope != kNoTask) {
+        RopeStep();
+        return int32_t(kStepMs);
+    }
     if (m_bMoving)
         MotionStep();
     else if (m_bSinking)
@@ -165,7 +179,44 @@ void OilDrumLogicEntity::SinkingStep()
     m_Position += m_Velocity * float(kStepMs);
     PlaceSphere();
     if (m_Position.y < kGoneBelow || !std::isfinite(m_Position.y))
-        (void)RemoveTask(); // without a task manager there is nothing to remove
+        Remove();
+}
+
+void OilDrumLogicEntity::AttachToRope(TaskId rope, uint32_t value)
+{
+    m_Rope = rope;
+    m_Velocity = XVector3{0.0f, 0.0f, 0.0f};
+    m_RopeState[0] = 0;
+    m_RopeState[1] = value;
+    m_RopeState[2] = 0;
+    m_bMoving = false;
+    m_bSinking = false;
+}
+
+void OilDrumLogicEntity::RopeStep()
+{
+    if (ConstrainOnRope(m_Rope, &m_Position, &m_Velocity, m_RopeState))
+        PlaceSphere();
+    else
+        LetGoOfRope(XVector3{0.0f, 0.0f, 0.0f});
+}
+
+void OilDrumLogicEntity::LetGoOfRope(const XVector3& velocity)
+{
+    const bool finite = std::isfinite(velocity.x) && std::isfinite(velocity.y) && std::isfinite(velocity.z);
+    m_Velocity = finite ? velocity : XVector3{0.0f, 0.0f, 0.0f};
+    m_Rope = kNoTask;
+    m_bMoving = true;
+    m_bSinking = false;
+    if (m_Position.y < kGoneBelow)
+        Remove();
+}
+
+void OilDrumLogicEntity::Remove()
+{
+    if (m_Rope != kNoTask)
+        ZNBroadcastMessage<TaskMessage>(sDrumRopeKill); // the rope lets go of what is gone
+    (void)RemoveTask();                                 // without a task manager there is nothing to remove
 }
 
 void OilDrumLogicEntity::OnExplosion(TaskMessage* message)
@@ -213,7 +264,7 @@ void OilDrumLogicEntity::BurnOut()
             log->LogVector(__FILE__, __LINE__, "OilDrumLogicEntity::CreateFireParticles", m_Position, true);
     }
     m_Activity.Reset();
-    (void)RemoveTask(); // without a task manager there is nothing to remove
+    Remove();
 }
 
 void OilDrumLogicEntity::OnEarthquake()

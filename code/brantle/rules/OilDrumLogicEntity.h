@@ -3,17 +3,19 @@
 // or any blow of at least one point, lights its fuse; it explodes on the first tick more than
 // 50 ms later and burns out (fire, removal) on the first tick more than 100 ms after lighting,
 // holding an active registration meanwhile so the turn's activity cannot end first. It falls
-// when the land under it goes, is kicked by earthquakes, and sinks away in the water.
+// when the land under it goes, is kicked by earthquakes, can hang on a ninja rope, and sinks away
+// in the water.
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/LandTypes.h"
+#include "code/brantle/weapons/RopeCatchable.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/object/ZefPtr.h"
 
-class OilDrumLogicEntity : public LogicEntity
+class OilDrumLogicEntity : public LogicEntity, public RopeCatchable
 {
     ZEF_DECLARE_CLASS(OilDrumLogicEntity, LogicEntity, "{d676983c-89a8-4e00-9f27-dbeb71c5c75a}")
 public:
@@ -42,6 +44,12 @@ public:
     bool HoldsRegistration() const { return bool(m_Activity); }
     const CollisionObjectHandle& GetCollision() const { return m_Collision; }
 
+    // The ninja rope hangs the drum on itself; it then swings with the rope until let go.
+    void AttachToRope(TaskId rope, uint32_t value) override;
+    const XVector3& GetRopeEndPosition() const override { return m_Position; }
+    float GetRopeCatchRadius() const override { return 5.0f; }
+    TaskId GetRope() const { return m_Rope; }
+
 private:
     void StartUp();
     void CleanUp();
@@ -53,6 +61,10 @@ private:
     void BurnOut();
     void OnExplosion(TaskMessage* message);
     void OnEarthquake();
+    void RopeStep();
+    void LetGoOfRope(const XVector3& velocity);
+    // Removes the drum, telling a rope that holds it.
+    void Remove();
     float Gravity() const;
     float WaterLevel() const;
     void PlaceSphere() { m_Collision.SetPosition(m_Position + XVector3{0.0f, kRadius, 0.0f}); }
@@ -62,7 +74,9 @@ private:
     XVector3 m_Acceleration{0.0f, 0.0f, 0.0f};
     XVector3 m_LandNormal{0.0f, 0.0f, 0.0f};
     CollisionObjectHandle m_Collision;
-    MessageInterestHolder m_Interests[4];
+    MessageInterestHolder m_Interests[5];
+    TaskId m_Rope = kNoTask;
+    uint32_t m_RopeState[3] = {0, 0, 0};
     bool m_bExploded = false;
     bool m_bMoving = false;
     bool m_bSinking = false;

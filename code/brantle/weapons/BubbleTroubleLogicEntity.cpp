@@ -228,6 +228,15 @@ ZefResult BubbleTroubleLogicEntity::HandleMessage(TaskMessage* message)
         Damage(message);
         return S_OK;
     }
+    if (ZNIsInterestMessage(message, m_ImpulseInterest)) {
+        if (m_Lifetime > 0)
+            ++m_Bounces;
+        return S_OK;
+    }
+    if (ZNIsInterestMessage(message, m_HitInterest)) {
+        ++m_Bounces;
+        return S_OK;
+    }
     return LogicEntity::HandleMessage(message);
 }
 
@@ -237,6 +246,7 @@ void BubbleTroubleLogicEntity::Initialise()
     (void)ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_TurnEndedInterest); // logged
     (void)ZNRegisterInterest(this, "Explosion", &m_ExplosionInterest);            // logged
     (void)ZNRegisterInterest(this, "Damage.Impulse", &m_ImpulseInterest);         // logged
+    (void)ZNRegisterInterest(this, "Bubble.Hit", &m_HitInterest);                 // logged
     m_bStuck = false;
     m_Health = DataFloat("Bubble.Health", 50.0f);
     int32_t lifetime = 3;
@@ -267,6 +277,7 @@ void BubbleTroubleLogicEntity::CleanUp()
     m_TurnEndedInterest.Reset();
     m_ExplosionInterest.Reset();
     m_ImpulseInterest.Reset();
+    m_HitInterest.Reset();
 }
 
 int32_t BubbleTroubleLogicEntity::Update(uint32_t)
@@ -373,8 +384,10 @@ void BubbleTroubleLogicEntity::Capture()
         const uint32_t flags = grib->GetFlags() & ~kInBubbleFlag;
         grib->SetFlags(now[slot] != 0 ? flags | kInBubbleFlag : flags);
     }
-    for (uint32_t slot = 0; slot < kGribSlots; ++slot)
+    for (uint32_t slot = 0; slot < kGribSlots; ++slot) {
+        m_Bounces += m_Inside[slot] != now[slot] ? 1 : 0;
         m_Inside[slot] = now[slot];
+    }
     const int32_t active = GetActiveGribSlot();
     if (active >= 0 && uint32_t(active) < kGribSlots && m_Inside[active] != 0)
         m_Shell.SetCategory(8192);

@@ -62,6 +62,10 @@ public:
     bool IsStuck() const { return m_bStuck; }
     bool IsBurst() const { return m_bBurst; }
     int32_t GetLifetime() const { return m_Lifetime; }
+    const XVector3& GetOrientation() const { return m_Orientation; }
+    // How often the bubble was knocked (a blow, a hit, a Grib coming or going); its picture wobbles
+    // once for each.
+    uint32_t GetBounces() const { return m_Bounces; }
 
 private:
     void Initialise();
@@ -75,6 +79,8 @@ private:
     MessageInterestHolder m_TurnEndedInterest;
     MessageInterestHolder m_ExplosionInterest;
     MessageInterestHolder m_ImpulseInterest;
+    MessageInterestHolder m_HitInterest;
+    uint32_t m_Bounces = 0;
     XVector3 m_Position{0.0f, 0.0f, 0.0f};
     XVector3 m_Orientation{0.0f, 0.0f, 0.0f};
     XVector3 m_Velocity{0.0f, 0.0f, 0.0f};

@@ -55,6 +55,13 @@ public:
     bool IsLandBlocked() const { return m_bLandBlocked; }
     bool IsObjectBlocked() const { return m_bObjectBlocked; }
     int32_t GetPlaced() const { return m_Placed; }
+    int32_t GetAllowed() const { return m_Allowed; }
+    // The last accepted move: from where, at what velocity (per millisecond) and when; the picture
+    // glides the ghost along it between ticks, within the distance limit around the start.
+    const XVector3& GetPreviousPosition() const { return m_Previous; }
+    const XVector3& GetMotionVelocity() const { return m_Velocity; }
+    uint32_t GetMoveTime() const { return m_MoveTime; }
+    float GetMaxDistance() const { return m_MaxDistance; }
     int32_t GetGongs() const { return m_Gongs; }
     // The ghost is drawn red: blocked, or the match's girders are used up.
     bool IsRed() const;

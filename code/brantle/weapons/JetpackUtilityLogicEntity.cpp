@@ -152,6 +152,10 @@ void JetpackUtilityLogicEntity::Initialise()
     (void)ZNGetDataInt("Jetpack.InitFuel", &initial); // no value: an empty tank
     (void)ZNSetDataInt("Jetpack.Fuel", initial);      // no tank value: the jet never lights
     SetFloat("ZNGrib.JetpackThrust", 0.0f);
+    if (const GribDataContainer* grib = ReadActiveGribRecord())
+        m_FuelTextPosition = grib->GetPosition() + XVector3{0.0f, 28.0f, 0.0f};
+    // The fuel text is drawn by the graphics, which hear of the jetpack here.
+    PostWeaponInt(WeaponMsg::LogicEntityCreated, int32_t(GetTaskId()));
 }
 
 void JetpackUtilityLogicEntity::CleanUp()
@@ -359,6 +363,8 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
             v = v * kBlockedBounce;
         } else {
             grib->SetPosition(next);
+            if (!touched)
+                m_FuelTextPosition = next + XVector3{0.0f, 28.0f, 0.0f};
             if (touched) {
                 if (normal.y > 0.0f)
                     m_bLandedThisTick = true;

@@ -43,6 +43,8 @@ public:
     float GetSuperThrust() const { return m_SuperThrust; }
     // The thrust of the last flight step (per tick), before drag and gravity.
     const XVector3& GetLastThrust() const { return m_LastThrust; }
+    // Where the fuel text floats: above the Grib where it last flew freely.
+    const XVector3& GetFuelTextPosition() const { return m_FuelTextPosition; }
 
 private:
     void Initialise();
@@ -83,4 +85,5 @@ private:
     CollisionPointSet m_Hull;
     uint32_t m_JetSound = 0;
     XVector3 m_LastThrust{0.0f, 0.0f, 0.0f};
+    XVector3 m_FuelTextPosition{0.0f, 0.0f, 0.0f};
 };

@@ -13,6 +13,7 @@
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "code/brantle/weapons/NinjaRopeLand.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
+#include "code/brantle/weapons/RopeCatchable.h"
 #include "code/brantle/weapons/WeaponGeometry.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
@@ -524,19 +525,25 @@ bool NinjaRopeUtilityLogicEntity::Catch()
     }
     const TaskManager* tasks = ZefGetTaskManager();
     BaseTask* task = tasks != nullptr && m_HeldObject != kNoTask ? tasks->GetTask(m_HeldObject) : nullptr;
-    auto* payload = dynamic_cast<PayloadLogicEntity*>(task);
-    // Crates and oil drums are caught by the world objects' own rope operations, which are not
-    // reachable from here yet; only a payload lying still is caught.
-    if (payload == nullptr || payload->GetVelocity(WeaponNow()).LengthSquared() != 0.0f) {
-        m_HeldObject = kNoTask;
-        return false;
-    }
     const XVector3 hook = m_Swing.GetPoints().front().Position;
     const XVector3 g = grib->GetPosition();
     const float alpha = ZefDetAtan2(hook.x - g.x, hook.z - g.z) + kPiF;
     uint32_t alphaBits = 0;
     std::memcpy(&alphaBits, &alpha, sizeof(alphaBits));
-    payload->AttachToRope(GetTaskId(), alphaBits);
+    float radius = kSphereRadius;
+    if (auto* payload = dynamic_cast<PayloadLogicEntity*>(task)) {
+        if (payload->GetVelocity(WeaponNow()).LengthSquared() != 0.0f) {
+            m_HeldObject = kNoTask; // a moving payload is not caught
+            return false;
+        }
+        payload->AttachToRope(GetTaskId(), alphaBits);
+    } else if (auto* object = dynamic_cast<RopeCatchable*>(task)) {
+        object->AttachToRope(GetTaskId(), alphaBits);
+        radius = object->GetRopeCatchRadius();
+    } else {
+        m_HeldObject = kNoTask; // nothing else hangs on a rope
+        return false;
+    }
     RopePoint& first = m_Swing.EditPoints().front();
     first.Length = std::sqrt((hook - g).LengthSquared());
     first.Position = g;
@@ -545,7 +552,7 @@ bool NinjaRopeUtilityLogicEntity::Catch()
     m_Swing.SetAngularVelocity(0.0f);
     GetWeaponWorld().SetCamera("Ninja");
     EnterRoping();
-    m_Sphere.SetRadius(kSphereRadius);
+    m_Sphere.SetRadius(radius);
     m_Sphere.SetQueryMask(kMaskHolding);
     m_bCameraTaken = true;
     m_bShotUsed = true;
@@ -581,6 +588,18 @@ float NinjaRopeUtilityLogicEntity::TakeSwingInput()
     if (m_ButtonSwingInput != 0.0f)
         input = m_ButtonSwingInput;
     return input;
+}
+
+void NinjaRopeUtilityLogicEntity::ConstrainBody(XVector3* position, XVector3* velocity, uint32_t state[3])
+{
+    float angles[3];
+    std::memcpy(angles, state, sizeof(angles));
+    XVector3 orientation{angles[0], angles[1], angles[2]};
+    ConstrainBody(*position, *velocity, orientation);
+    angles[0] = orientation.x;
+    angles[1] = orientation.y;
+    angles[2] = orientation.z;
+    std::memcpy(state, angles, sizeof(angles));
 }
 
 void NinjaRopeUtilityLogicEntity::ConstrainBody(XVector3& position, XVector3& velocity, XVector3& orientation)
@@ -719,6 +738,10 @@ void NinjaRopeUtilityLogicEntity::GetRopeEndPosition(XVector3* position) const
     BaseTask* task = tasks != nullptr && m_HeldObject != kNoTask ? tasks->GetTask(m_HeldObject) : nullptr;
     if (const auto* payload = dynamic_cast<const PayloadLogicEntity*>(task)) {
         *position = payload->GetPosition(WeaponNow());
+        return;
+    }
+    if (const auto* object = dynamic_cast<const RopeCatchable*>(task)) {
+        *position = object->GetRopeEndPosition();
         return;
     }
     *position = m_Swing.GetPoints().empty() ? XVector3{0.0f, 0.0f, 0.0f} : m_Swing.GetPoints().front().Position;

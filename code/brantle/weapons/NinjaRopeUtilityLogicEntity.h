@@ -3,7 +3,8 @@
 // fire key: a hook flies out along the aim at one unit per millisecond; when it strikes land the
 // Grib swings below it on a rope (NinjaRopeSwing) that bends round land and unbends, which the
 // player lengthens, shortens and drives; the fire key lets go, and the Grib flies off with the
-// swing's velocity. A hook that meets a payload lying still catches it instead. Only
+// swing's velocity. A hook that meets a payload lying still, a crate or an oil drum catches it
+// instead, and the object swings on the rope round the Grib. Only
 // "Ninja.NumShots" strikes count in one use (-1: any number); letting go of the last one ends the
 // utility. While the Grib swings it is held in the overridden physics state and the rope writes
 // its position, velocity and orientation every 20 ms tick.
@@ -13,6 +14,7 @@
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/CollisionPointSet.h"
 #include "code/brantle/weapons/NinjaRopeSwing.h"
+#include "code/brantle/weapons/RopeBodyConstraint.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -38,7 +40,7 @@ std::string FormatRopeShotsText(const char* pattern, int32_t count);
 // direction (straight up, pi / 2, when the body does not move over the ground).
 float RopeLaunchPitch(const XVector3& velocity, float heading);
 
-class NinjaRopeUtilityLogicEntity : public LogicEntity
+class NinjaRopeUtilityLogicEntity : public LogicEntity, public RopeBodyConstraint
 {
     ZEF_DECLARE_CLASS(NinjaRopeUtilityLogicEntity, LogicEntity, "{9D62A1F8-05BE-4C37-A9D4-E1F6B2C830A5}")
 public:
@@ -61,6 +63,8 @@ public:
 
     // One tick of rope physics for a body on the rope (the swinging Grib or a caught object).
     void ConstrainBody(XVector3& position, XVector3& velocity, XVector3& orientation);
+    // The same for a caught object, which keeps its orientation as three words (float bits).
+    void ConstrainBody(XVector3* position, XVector3* velocity, uint32_t state[3]) override;
     // Where the rope ends: the caught object's position, else the first rope point.
     void GetRopeEndPosition(XVector3* position) const;
 

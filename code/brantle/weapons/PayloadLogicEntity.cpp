@@ -430,14 +430,10 @@ void PayloadLogicEntity::AttachToRope(TaskId rope, uint32_t value)
 void PayloadLogicEntity::UpdateOnRope(uint32_t)
 {
     // The rope moves the body while it lives; one that has gone lets the payload drop.
-    const TaskManager* tasks = ZefGetTaskManager();
-    BaseTask* rope = tasks != nullptr ? tasks->GetTask(m_idRope) : nullptr;
-    if (rope == nullptr) {
+    if (!ConstrainOnRope(m_idRope, &m_vInitialPosition, &m_vInitialVelocity, m_aRopeState)) {
         DetachFromRope({0.0f, -1.0f, 0.0f});
         return;
     }
-    if (auto* hold = dynamic_cast<RopeBodyConstraint*>(rope))
-        hold->ConstrainBody(&m_vInitialPosition, &m_vInitialVelocity, m_aRopeState);
     m_vAcceleration = kZero;
 }
 

@@ -92,8 +92,19 @@ private:
 
 GribManagerWeaponWorld gGribManagerWorld;
 WeaponWorld* gWorld = nullptr;
+WeaponCrateCollector gCrateCollector = nullptr;
 
 } // namespace
+
+bool WeaponWorld::CollectCrateByWeapon(TaskId crate)
+{
+    return gCrateCollector != nullptr && crate != kNoTask && gCrateCollector(crate);
+}
+
+void SetWeaponCrateCollector(WeaponCrateCollector collector)
+{
+    gCrateCollector = collector;
+}
 
 void SetWeaponWorld(WeaponWorld* world)
 {

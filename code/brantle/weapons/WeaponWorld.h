@@ -86,8 +86,8 @@ public:
     // false when it has none to give.
     virtual bool GetObjectPosition(TaskId, XVector3*) { return false; }
     // When the task is a crate, collects it for the active Grib by weapon and
-    // answers true; false for anything else.
-    virtual bool CollectCrateByWeapon(TaskId) { return false; }
+    // answers true; false for anything else. By default the crates' own collector decides.
+    virtual bool CollectCrateByWeapon(TaskId crate);
     // The tail nail's dirt ball at the position, holding the Grib.
     virtual void CreateDirtBall(const XVector3&, TaskId) {}
 
@@ -106,6 +106,11 @@ public:
     virtual void StartLoopingRumble(uint8_t, uint8_t, const XVector3&, uint32_t, uint8_t) {}
     virtual void StopLoopingRumble(uint32_t) {}
 };
+
+// The crates live above the weapons: the rules install what a melee blow on a crate does (true:
+// the task was a crate and is taken care of), null when their match ends.
+using WeaponCrateCollector = bool (*)(TaskId crate);
+void SetWeaponCrateCollector(WeaponCrateCollector collector);
 
 // The stored length of a clip of a model resource, in whole milliseconds, as the loaded resource
 // data holds it: a match without a display loads the same resources, so the logic that times

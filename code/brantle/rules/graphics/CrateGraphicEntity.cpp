@@ -1,6 +1,16 @@
 #include "code/brantle/rules/graphics/CrateGraphicEntity.h"
 
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
+#include "code/brantle/rules/WorldObjectSupport.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
+#include "code/brantle/weapons/graphics/UtilityGraphicSupport.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -15,18 +25,21 @@ namespace {
 
 MessageNameHandle sNowUpdateGraphic("NowUpdateGraphic", MessageNameHandle::kStatic);
 
-// A mesh instance of the resource, or null (no manager, no such mesh).
+MessageNameHandle sCrateWeaponCue("Comment.WeaponCrateSpawn", MessageNameHandle::kStatic);
+MessageNameHandle sCrateHealthCue("Comment.HealthCrateSpawn", MessageNameHandle::kStatic);
+MessageNameHandle sCrateUtilityCue("Comment.UtilityCrateSpawn", MessageNameHandle::kStatic);
+MessageNameHandle sCrateMysteryCue("Comment.MysteryCrateSpawn", MessageNameHandle::kStatic);
+
 ZefPtr<XGraphicalInstanceCore> CreateMesh(const std::string& name)
 {
-    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
-    XResourceDescriptor* descriptor =
-        manager != nullptr && !name.empty() ? manager->FindResource(name.c_str()) : nullptr;
-    ZefPtr<XGraphicalInstanceCore> model;
-    if (descriptor == nullptr || descriptor->GetKind() != kResourceKindMesh ||
-        ZefFailed(manager->CreateInstance(name.c_str(), model.Put(), kDefaultSceneBin, false)) || !model ||
-        model->GetKind() != kResourceKindMesh)
-        return ZefPtr<XGraphicalInstanceCore>();
-    return model;
+    return MakeUtilityMesh(name.empty() ? nullptr : name.c_str());
+}
+
+int32_t CrateGraphicActiveGrib()
+{
+    int32_t active = -1;
+    (void)ZNGetDataInt("ActiveGribIndex", &active); // no value: no Grib is active
+    return active;
 }
 
 } // namespace
@@ -68,10 +81,21 @@ ZefResult CrateGraphicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (id == kMsgCleanUp) {
+        RemoveLabel();
+        GetPayloadGraphicWorld().ReleasePointLight(m_CrateLight);
+        GetPayloadGraphicWorld().ReleasePointLight(m_ChuteLight);
+        m_CrateLight = m_ChuteLight = 0;
+        m_TurnStarted.Reset();
+        m_SpyCollected.Reset();
+        m_TurnEnded.Reset();
         m_Chute.Reset();
         m_Model.Reset();
     } else if ((id & kMsgRegisteredBit) != 0 && ZefIsMessage(id, sNowUpdateGraphic)) {
         Follow();
+    } else if (ZNIsInterestMessage(message, m_TurnStarted) || ZNIsInterestMessage(message, m_SpyCollected)) {
+        ShowLabel();
+    } else if (ZNIsInterestMessage(message, m_TurnEnded)) {
+        RemoveLabel();
     }
     return Entity::HandleMessage(message);
 }
@@ -97,8 +121,15 @@ void CrateGraphicEntity::StartUp()
         const XVector3& at = crate->GetPosition();
         (void)m_Model->SetPosition(at.x, at.y, at.z, false);
     }
+    PayloadGraphicWorld& world = GetPayloadGraphicWorld();
+    m_CrateLight = world.CreatePointLight(m_Model.Get());
     if (crate->IsParachuteOpen())
         m_Chute = CreateMesh("Crate.Chute");
+    if (m_Chute)
+        m_ChuteLight = world.CreatePointLight(m_Chute.Get());
+    (void)ZNRegisterInterest(this, "GameLogic.Turn.Started", &m_TurnStarted); // logged; no crate-spy label then
+    (void)ZNRegisterInterest(this, "CrateSpy.Collected", &m_SpyCollected);    // as above
+    (void)ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_TurnEnded);     // as above
     if (crate->IsDelayed()) {
         m_bWaiting = true;
         if (m_Model)
@@ -108,6 +139,69 @@ void CrateGraphicEntity::StartUp()
         return;
     }
     Arrive();
+    if (CrateGraphicActiveGrib() != -1)
+        ArrivalCues(*crate);
+}
+
+void CrateGraphicEntity::ArrivalCues(const CrateLogicEntity& crate)
+{
+    ++m_Cues;
+    WorldPresentation& presentation = GetWorldPresentation();
+    presentation.CreateEffect("ZNP_CrateSpawnDropping", crate.GetPosition());
+    presentation.PlaySoundAt("CrateSpawn", crate.GetPosition());
+    MessageNameHandle* cue = nullptr;
+    switch (crate.GetType()) {
+    case kCrateWeapon:
+        cue = &sCrateWeaponCue;
+        break;
+    case kCrateHealth:
+        cue = &sCrateHealthCue;
+        break;
+    case kCrateUtility:
+        cue = &sCrateUtilityCue;
+        break;
+    case kCrateMystery:
+        cue = &sCrateMysteryCue;
+        break;
+    default:
+        break; // target and custom crates arrive without a cue
+    }
+    if (cue != nullptr)
+        ZNBroadcastMessage<TaskMessage>(*cue);
+}
+
+void CrateGraphicEntity::ShowLabel()
+{
+    const CrateLogicEntity* crate = FindCrate();
+    if (crate == nullptr || crate->GetType() == kCrateHealth || crate->GetType() == kCrateTarget)
+        return;
+    const int32_t active = CrateGraphicActiveGrib();
+    if (active < 0 || active > 15)
+        return;
+    const GribDataContainer* grib = ZNGetGribData(active);
+    const TeamDataContainer* team = grib != nullptr ? ZNGetTeamData(grib->m_TeamIndex) : nullptr;
+    if (team == nullptr || !team->m_IsCrateSpyActive || !(IsLocalGame() || team->m_IsLocal))
+        return;
+    PayloadGraphicWorld& world = GetPayloadGraphicWorld();
+    if (m_Label == kNoTask)
+        m_Label = world.CreateText(GetTaskId(), 1.0f);
+    m_LabelText = crate->GetText();
+    static constexpr PayloadTextColour kLabelColour{200, 200, 200, 255};
+    static constexpr PayloadTextColour kLabelBacking{0, 0, 0, 255};
+    if (m_Label != kNoTask)
+        world.ShowText(m_Label, m_LabelText.c_str(), crate->GetPosition() + XVector3{0.0f, 15.0f, 0.0f}, kLabelColour,
+                       kLabelBacking);
+}
+
+void CrateGraphicEntity::RemoveLabel()
+{
+    m_LabelText.clear();
+    if (m_Label == kNoTask)
+        return;
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks != nullptr && tasks->GetTask(m_Label) != nullptr)
+        tasks->RemoveTask(m_Label);
+    m_Label = kNoTask;
 }
 
 void CrateGraphicEntity::Arrive()
@@ -135,6 +229,8 @@ void CrateGraphicEntity::Follow()
             return;
         m_bWaiting = false;
         Arrive();
+        if (CrateGraphicActiveGrib() != -1)
+            ArrivalCues(*crate);
     }
     if (m_Chute) {
         (void)m_Chute->SetPosition(at.x, at.y, at.z, false);
@@ -145,6 +241,8 @@ void CrateGraphicEntity::Follow()
                 (void)chute->StopAnim(-1); // a chute without clips has none to stop
                 m_ChuteClip = Play(chute, "Close", false);
             } else if (m_ChuteClip == -1 || chute->IsAnimFinished(m_ChuteClip)) {
+                GetPayloadGraphicWorld().ReleasePointLight(m_ChuteLight);
+                m_ChuteLight = 0;
                 m_Chute.Reset();
             }
         }

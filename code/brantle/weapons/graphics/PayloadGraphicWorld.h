@@ -25,6 +25,7 @@ public:
     virtual uint32_t CreatePointLight(XGraphicalInstanceCore* /*model*/) { return 0; }
     virtual void AttachPointLight(uint32_t /*light*/, XGraphicalInstanceCore* /*model*/) {}
     virtual void ReleasePointLight(uint32_t /*light*/) {}
+    virtual void SetPointLightColour(uint32_t /*light*/, float /*red*/, float /*green*/, float /*blue*/) {}
 
     // A trail entity added under the parent task and started with the bitmap and length (kNoTask:
     // none); it takes a pair of world points each frame and fades out by itself once finished.
@@ -49,6 +50,8 @@ public:
         return 0;
     }
     virtual bool EffectHasCollider(const char* /*effect*/) { return false; }
+    // Ends an effect made above (0: none).
+    virtual void DeleteEffect(int32_t /*effect*/) {}
 };
 
 // The installed world graphics, or one that does nothing; never null.

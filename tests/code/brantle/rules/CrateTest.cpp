@@ -6,11 +6,14 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/rules/CrateContents.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/graphics/CrateGraphicEntity.h"
+#include "code/brantle/weapons/WeaponWorld.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -415,6 +418,128 @@ TEST_F(CrateTest, TheGraphicWaitsForADelayedCrateAndFollowsItWithoutADisplay)
     // It ends with its crate.
     ASSERT_EQ(Crate()->RemoveTask(), S_OK);
     EXPECT_EQ(m_Kernel.m_Manager->GetTask(graphic->GetTaskId()), nullptr);
+}
+
+TEST_F(CrateTest, ACrateOnARopeSwingsAboveItsHoldAndTellsTheRopeWhenItGoes)
+{
+    Hear("NinjaRope.Kill");
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<WorldTestRope> rope(static_cast<WorldTestRope*>(WorldTestRope::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(rope.Get()), kNoTask);
+    const float radius = Crate()->GetRadius();
+    EXPECT_EQ(Crate()->GetRopeCatchRadius(), radius * 0.5f);
+    Crate()->AttachToRope(rope->GetTaskId(), 77);
+    EXPECT_EQ(Crate()->GetRopeRadius(), radius * 2.0f);
+    EXPECT_EQ(Crate()->GetRopeCatchRadius(), radius) << "the rope's sphere takes the crate's size";
+    const XVector3 before = Crate()->GetPosition();
+    Tick();
+    ASSERT_GE(rope->m_Calls, 1);
+    EXPECT_EQ(rope->m_Heading, 77u);
+    const float steps = float(rope->m_Calls);
+    EXPECT_EQ(Crate()->GetPosition(), (before + XVector3{steps, 10.0f * steps, 0.0f})) << "held 10 above the hold";
+    EXPECT_EQ(Crate()->GetRopeEndPosition(), Crate()->GetPosition());
+
+    int16_t endSwing = -1;
+    ASSERT_EQ(m_Registry->FindMessage("NinjaRope.EndSwing", &endSwing), S_OK);
+    VectorMessage letGo(uint16_t(endSwing), XVector3{0.25f, 0.0f, 0.0f});
+    Broadcast(&letGo);
+    EXPECT_EQ(Crate()->GetRope(), kNoTask);
+    EXPECT_EQ(Crate()->GetVelocity(), (XVector3{0.25f, 0.0f, 0.0f}));
+    EXPECT_EQ(Crate()->GetRopeRadius(), radius);
+    EXPECT_EQ(Count("NinjaRope.Kill"), 0);
+
+    Crate()->AttachToRope(rope->GetTaskId(), 77);
+    SetInt("Crate.Index", -1);
+    int16_t remove = -1;
+    ASSERT_EQ(m_Registry->FindMessage("Crate.Delete", &remove), S_OK);
+    IntMessage gone(uint16_t(remove), Crate()->GetIndex());
+    Broadcast(&gone);
+    EXPECT_EQ(Crate(), nullptr);
+    EXPECT_EQ(Count("NinjaRope.Kill"), 1) << "the rope lets go of a crate that is gone";
+    m_Crates = 0;
+}
+
+TEST_F(CrateTest, ACrateLetGoBelowTheWaterSinksAway)
+{
+    SetFloat("Water.Level", 500.0f);
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<WorldTestRope> rope(static_cast<WorldTestRope*>(WorldTestRope::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(rope.Get()), kNoTask);
+    Crate()->AttachToRope(rope->GetTaskId(), 0);
+    ASSERT_EQ(rope->RemoveTask(), S_OK);
+    Tick();
+    EXPECT_EQ(Crate(), nullptr);
+    EXPECT_EQ(Count("Crate.Sunk"), 1);
+    m_Crates = 0;
+}
+
+TEST_F(CrateTest, AMeleeBlowCollectsTheCrateForTheActiveGrib)
+{
+    m_Land.m_Height = 90.0f;
+    PlaceGrib(3, 1, XVector3{0.0f, 100.0f, 300.0f});
+    m_Gribs.m_Active = 3;
+    ASSERT_NE(Create(), nullptr);
+    EXPECT_FALSE(CrateLogicEntity::CollectByMelee(kNoTask));
+    EXPECT_FALSE(GetWeaponWorld().CollectCrateByWeapon(m_Rules->GetTaskId())) << "not a crate";
+    EXPECT_NE(Crate(), nullptr);
+    EXPECT_TRUE(GetWeaponWorld().CollectCrateByWeapon(m_Id)) << "the rule service hands blows to the crates";
+    EXPECT_EQ(Crate(), nullptr);
+    EXPECT_EQ(Count("Crate.Collected"), 1);
+    EXPECT_EQ(ZNGetAllianceInventory(1)->GetAmount(kWeaponBazooka), 1);
+    m_Crates = 0;
+}
+
+// The crate-spy labels as the crate's picture asks for them.
+class CrateLabelWorld : public PayloadGraphicWorld
+{
+public:
+    TaskId CreateText(TaskId, float) override { return 555; }
+    void ShowText(TaskId, const char* text, const XVector3& position, const PayloadTextColour&,
+                  const PayloadTextColour&) override
+    {
+        m_Text = text;
+        m_Position = position;
+    }
+    uint32_t CreatePointLight(XGraphicalInstanceCore*) override { return ++m_Lights; }
+    std::string m_Text;
+    XVector3 m_Position{0.0f, 0.0f, 0.0f};
+    uint32_t m_Lights = 0;
+};
+
+TEST_F(CrateTest, TheGraphicCuesAnArrivalWhileAGribIsActiveAndShowsTheSpyLabelToItsTeam)
+{
+    Hear("Comment.WeaponCrateSpawn");
+    CrateLabelWorld labels;
+    SetPayloadGraphicWorld(&labels);
+    SetInt("ActiveGribIndex", -1);
+    PlaceGrib(2, 1, XVector3{0.0f, 100.0f, 300.0f});
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<CrateGraphicEntity> graphic(static_cast<CrateGraphicEntity*>(CrateGraphicEntity::sClass.CreateInstance()));
+    graphic->SetLogicTask(m_Id);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(graphic.Get(), m_Id), kNoTask);
+    EXPECT_EQ(graphic->GetCues(), 0) << "no Grib is active at set-up";
+    EXPECT_EQ(labels.m_Lights, 1u) << "the crate's light; no chute";
+
+    SetInt("ActiveGribIndex", 2);
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(graphic->GetLabel(), kNoTask) << "the team has no crate spy";
+    {
+        GameDataWriteHandle handle;
+        ZNGetTeamDataForWrite(1, &handle)->m_IsCrateSpyActive = true;
+    }
+    Send("CrateSpy.Collected");
+    EXPECT_NE(graphic->GetLabel(), kNoTask);
+    EXPECT_EQ(labels.m_Text, Crate()->GetText());
+    EXPECT_EQ(labels.m_Position, (Crate()->GetPosition() + XVector3{0.0f, 15.0f, 0.0f}));
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(graphic->GetLabel(), kNoTask);
+
+    ZefPtr<CrateGraphicEntity> second(static_cast<CrateGraphicEntity*>(CrateGraphicEntity::sClass.CreateInstance()));
+    second->SetLogicTask(m_Id);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(second.Get(), m_Id), kNoTask);
+    EXPECT_EQ(second->GetCues(), 1);
+    EXPECT_EQ(Count("Comment.WeaponCrateSpawn"), 1);
+    SetPayloadGraphicWorld(nullptr);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/rules/OilDrumLogicEntity.h"
 #include "code/brantle/rules/TriggerLogicEntity.h"
+#include "code/brantle/rules/graphics/WorldObjectGraphicEntities.h"
+#include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,55 @@ TEST_F(OilDrumTest, ADrumWithoutLandBelowFallsAndSinksAway)
     RunUntil(3000);
     EXPECT_EQ(Drum(), nullptr);
     EXPECT_EQ(Count("OilDrum.Deleted"), 1);
+}
+
+TEST_F(OilDrumTest, ADrumOnARopeSwingsWithItAndFallsWhenLetGoOrWhenTheRopeGoes)
+{
+    ASSERT_NE(Create(XVector3{0.0f, 0.0f, 0.0f}), nullptr);
+    ZefPtr<WorldTestRope> held(static_cast<WorldTestRope*>(WorldTestRope::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(held.Get()), kNoTask);
+    Drum()->AttachToRope(held->GetTaskId(), 1234);
+    EXPECT_EQ(Drum()->GetRopeEndPosition(), Drum()->GetPosition());
+    EXPECT_EQ(Drum()->GetRopeCatchRadius(), 5.0f);
+    Tick();
+    ASSERT_GE(held->m_Calls, 1);
+    EXPECT_EQ(held->m_Heading, 1234u);
+    EXPECT_EQ(Drum()->GetPosition(), (XVector3{float(held->m_Calls), 0.0f, 0.0f})) << "moved by the rope alone";
+    EXPECT_FALSE(Drum()->IsMoving());
+
+    int16_t endSwing = -1;
+    ASSERT_EQ(m_Registry->FindMessage("NinjaRope.EndSwing", &endSwing), S_OK);
+    VectorMessage letGo(uint16_t(endSwing), XVector3{0.0f, 0.5f, 0.0f});
+    Broadcast(&letGo);
+    EXPECT_EQ(Drum()->GetRope(), kNoTask);
+    EXPECT_TRUE(Drum()->IsMoving());
+    EXPECT_EQ(Drum()->GetVelocity(), (XVector3{0.0f, 0.5f, 0.0f}));
+    const int calls = held->m_Calls;
+    Tick();
+    EXPECT_EQ(held->m_Calls, calls) << "no longer on the rope";
+
+    Drum()->AttachToRope(held->GetTaskId(), 1);
+    ASSERT_EQ(held->RemoveTask(), S_OK);
+    Tick();
+    EXPECT_EQ(Drum()->GetRope(), kNoTask) << "a rope gone lets it drop";
+    EXPECT_TRUE(Drum()->IsMoving());
+}
+
+TEST_F(OilDrumTest, TheGraphicsDrawANewDrumThatFollowsItsDrum)
+{
+    ZefPtr<GraphicalSpawningService> spawner(
+        static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(spawner.Get()), kNoTask);
+    m_Land.m_Solid = false;
+    ASSERT_NE(Create(XVector3{0.0f, 50.0f, 0.0f}), nullptr);
+    const TaskId child = m_Kernel.m_Manager->GetFirstChildTask(m_Id);
+    auto* picture = dynamic_cast<OilDrumGraphicEntity*>(m_Kernel.m_Manager->GetTask(child));
+    ASSERT_NE(picture, nullptr) << "made as the drum's child when it announced itself";
+    Tick();
+    (void)picture->Update(0);
+    EXPECT_EQ(picture->GetPosition(), Drum()->GetPosition());
+    EXPECT_LT(picture->GetPosition().y, 50.0f) << "it falls with the drum";
+    ASSERT_EQ(spawner->RemoveTask(), S_OK);
 }
 
 } // namespace

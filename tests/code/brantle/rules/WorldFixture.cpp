@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+ZEF_IMPLEMENT_CLASS(WorldTestRope, LogicEntity)
+
 bool PlaneLand::Sweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
                       WorldLandContact* contact)
 {

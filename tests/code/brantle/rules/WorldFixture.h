@@ -8,6 +8,8 @@
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/WorldLand.h"
+#include "code/brantle/weapons/RopeBodyConstraint.h"
+#include "engine/kernel/tasks/LogicEntity.h"
 
 #include <map>
 #include <vector>
@@ -35,6 +37,23 @@ public:
     XVector3 m_Maximum{500.0f, 200.0f, 500.0f};
     std::vector<WorldSpawnPoint> m_Points;
     int m_Sweeps = 0;
+};
+
+// A rope that moves what hangs on it one unit along x each tick at 0.05 a millisecond, and
+// remembers the heading word it was handed.
+class WorldTestRope : public LogicEntity, public RopeBodyConstraint
+{
+    ZEF_DECLARE_CLASS(WorldTestRope, LogicEntity, "{8f2d6b04-91c7-4a3e-b5d8-0e4c7a19f263}")
+public:
+    void ConstrainBody(XVector3* position, XVector3* velocity, uint32_t state[3]) override
+    {
+        ++m_Calls;
+        m_Heading = state[1];
+        *position = *position + XVector3{1.0f, 0.0f, 0.0f};
+        *velocity = XVector3{0.05f, 0.0f, 0.0f};
+    }
+    int m_Calls = 0;
+    uint32_t m_Heading = 0;
 };
 
 // Grib slots by task id.

@@ -10,6 +10,7 @@
 #include "code/brantle/rules/CrateChanceTable.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/OilDrumLogicEntity.h"
+#include "code/brantle/weapons/TelepadLogicEntity.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,38 @@ TEST_F(PlacementTest, MissingSpawnPointsPlaceNothing)
     m_Land.m_Points.push_back({"somethingelse", XVector3{-5.0f, 50.0f, 5.0f}});
     Send("GameLogic.PlaceObjects");
     EXPECT_EQ(m_Rules->GetOilDrumCount(), 2u);
+}
+
+TEST_F(PlacementTest, TelepadsStandAtTheirPointsAndPadsThatFindNoPlaceAreRemovedAtOnce)
+{
+    // No landscape here: a pad that must search for its own place finds none and is not listed.
+    Send("GameLogic.PlaceTelepads");
+    Send("GameLogic.CreateRandomTelepad");
+    EXPECT_EQ(m_Rules->GetTelepadCount(), 0u);
+    EXPECT_EQ(m_Rules->GetTelepad(0), nullptr);
+
+    AddString("Telepad.Location", "NoSuchPoint");
+    AddInt("Telepad.Group", 3);
+    Send("GameLogic.CreateTelepad");
+    EXPECT_EQ(m_Rules->GetTelepadCount(), 0u) << "a missing spawn point places nothing";
+
+    m_Land.m_Points.push_back({"telepad", XVector3{10.0f, 0.0f, 10.0f}});
+    m_Land.m_Points.push_back({"pad.east", XVector3{300.0f, 0.0f, 10.0f}});
+    m_Land.m_Points.push_back({"telepad", XVector3{-10.0f, 0.0f, -10.0f}});
+    Send("GameLogic.PlaceTelepads");
+    ASSERT_EQ(m_Rules->GetTelepadCount(), 2u) << "one fixed pad at each point, none at random";
+    SetText("Telepad.Location", "pad.east");
+    Send("GameLogic.CreateTelepad");
+    ASSERT_EQ(m_Rules->GetTelepadCount(), 3u);
+    const auto* east = static_cast<const TelepadLogicEntity*>(m_Rules->GetTelepad(2));
+    EXPECT_EQ(east->GetGroupKey(), 3);
+    EXPECT_EQ(east->GetPosition().x, 300.0f);
+    EXPECT_EQ(static_cast<const TelepadLogicEntity*>(m_Rules->GetTelepad(0))->GetGroupKey(), 0);
+
+    // A pad's end takes it off the one list.
+    m_Kernel.m_Manager->RemoveTask(m_Rules->GetTelepad(0)->GetTaskId());
+    Pass(m_Time + 20);
+    EXPECT_EQ(m_Rules->GetTelepadCount(), 2u);
 }
 
 TEST_F(PlacementTest, TeamStatuesTakeThreeDifferentSpawnPointsAndLeaveTheScaleAtOne)

@@ -9,6 +9,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/weapons/BubbleTroubleLogicEntity.h"
+#include "code/brantle/weapons/graphics/BubbleTroubleGraphicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
@@ -136,6 +137,36 @@ TEST_F(BubbleTest, ItMarksTheGribsInsideAndExpires)
     EXPECT_EQ(bubble->GetLifetime(), 1);
     Send("GameLogic.Turn.Ended");
     EXPECT_EQ(ZefGetTaskManager()->GetTask(id), nullptr) << "expired";
+}
+
+TEST_F(BubbleTest, ThePictureInflatesBobsWobblesOnEachKnockAndEndsWithTheBubble)
+{
+    BuildGround();
+    AddGrib(0, {0.0f, 0.0f, 0.0f});
+    RunTicks(1);
+    BubbleTroubleLogicEntity* bubble = AddBubble({0.0f, -15.0f, 0.0f});
+    auto picture = AddGraphic<BubbleTroubleGraphicEntity>(bubble->GetTaskId());
+    EXPECT_STREQ(picture->GetBubbleClip(), "ZNM_Create");
+    EXPECT_EQ(m_World.m_Sounds, std::vector<std::string>{"bubblemachineinflate"});
+    EXPECT_EQ(m_Graphics.m_Effects, std::vector<std::string>{"ZNP_Bubbles_Small at bubble"});
+    (void)picture->Update(0);
+    EXPECT_STREQ(picture->GetBubbleClip(), "ZNM_Bobbing") << "a model without clips bobs at once";
+    RunTicks(1); // the Grib inside knocks it once
+    ASSERT_TRUE(bubble->IsInside(0));
+    (void)picture->Update(0);
+    EXPECT_EQ(picture->GetWobbles(), 1);
+    EXPECT_EQ(m_World.m_Sounds.back(), "bubblemachinewobble");
+    Send("Bubble.Hit");
+    (void)picture->Update(0);
+    (void)picture->Update(0);
+    EXPECT_EQ(picture->GetWobbles(), 2);
+    EXPECT_EQ(m_World.m_Sounds.back(), "bubblemachinewobble");
+    EXPECT_EQ(picture->GetPosition(), bubble->GetPosition());
+
+    Send("GameLogic.Turn.Ended");
+    Send("GameLogic.Turn.Ended");
+    EXPECT_FALSE(picture->HasBubble()) << "the visuals went with the bubble";
+    EXPECT_EQ(m_Graphics.m_DeletedEffects, std::vector<int32_t>{1});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "code/brantle/land/LandWorld.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/weapons/GirderKitLogicEntity.h"
+#include "code/brantle/weapons/graphics/GirderKitGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 #include <cmath>
@@ -167,6 +168,10 @@ TEST_P(GirderLimit, TheMatchLimitAndTheLandscapesRefusal)
     Start();
     Hold("Raise", 6);
     EXPECT_EQ(m_Girder->IsRed(), c.Red);
+    auto ghost = AddGraphic<GirderKitGraphicEntity>(m_Girder->GetTaskId());
+    (void)ghost->Update(m_Girder->GetMoveTime() + 100);
+    EXPECT_EQ(ghost->GetTint().Green, c.Red ? 0.0f : 1.0f) << "red where it may not go";
+    EXPECT_EQ(m_Graphics.m_LightColour, (XVector3{1.0f, c.Red ? 0.0f : 1.0f, c.Red ? 0.0f : 1.0f}));
     const uint32_t frames = GetLandFrameCount();
     const int gongs = m_Girder->GetGongs();
     Send("Girder.Place");
@@ -191,6 +196,29 @@ TEST_F(GirderKitTest, CancellingBeforePlacingChargesNothing)
     Send("Girder.Cancel");
     EXPECT_EQ(Heard("Weapon.Delete"), 1);
     EXPECT_EQ(Heard("GameLogic.DecrementInventory"), 0);
+}
+
+TEST_F(GirderKitTest, TheGhostGlidesAlongItsLastMoveAndHidesOncePlaced)
+{
+    Start();
+    Hold("Raise", 6);
+    auto ghost = AddGraphic<GirderKitGraphicEntity>(m_Girder->GetTaskId());
+    Send("Girder.Raise.Pressed");
+    RunTicks(4);
+    const uint32_t moved = m_Girder->GetMoveTime();
+    ASSERT_GT(m_Girder->GetMotionVelocity().y, 0.0f);
+    const XVector3 glide = GirderKitGraphicEntity::GhostPositionAt(*m_Girder, moved + 10);
+    EXPECT_FLOAT_EQ(glide.y, m_Girder->GetPreviousPosition().y + 3.0f) << "0.3 a millisecond for 10 ms";
+    EXPECT_EQ(GirderKitGraphicEntity::GhostPositionAt(*m_Girder, moved + 20), m_Girder->GetGhostPosition());
+    Send("Girder.Raise.Released");
+    RunTicks(4);
+    (void)ghost->Update(m_Girder->GetMoveTime() + 100);
+    EXPECT_TRUE(ghost->IsShown());
+    EXPECT_EQ(ghost->GetPosition(), m_Girder->GetGhostPosition());
+    Send("Girder.Place");
+    ASSERT_EQ(m_Girder->GetPlaced(), 1);
+    EXPECT_EQ(ghost->Update(0), kTaskNoMoreUpdates);
+    EXPECT_FALSE(ghost->IsShown());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
+#include "code/brantle/weapons/graphics/JetpackGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 #include <cmath>
@@ -171,6 +172,23 @@ TEST_F(JetpackTest, ALandingKeepsTheUtilityWithoutRecharging)
     EXPECT_EQ(tasks->GetTask(m_Jetpack->GetTaskId()), nullptr) << "the turn's end removes it";
     EXPECT_EQ(m_World.m_Overrides.back(), -2) << "and the Grib gets its physics back";
     EXPECT_EQ(Heard("Jetpack.Dying"), 1);
+}
+
+TEST_F(JetpackTest, TheFuelGaugeFloatsOverTheFlyingGribInWholeUnits)
+{
+    SetValue("Jetpack.InitFuel", int32_t(3000));
+    Start({0.0f, 100.0f, 0.0f});
+    auto gauge = AddGraphic<JetpackGraphicEntity>(m_Jetpack->GetTaskId());
+    (void)gauge->Update(0);
+    EXPECT_EQ(gauge->GetShownText(), "") << "hidden before lift-off";
+    Send("Input.FireUtilPressed");
+    RunTicks(1);
+    (void)gauge->Update(0);
+    EXPECT_EQ(FuelLeft(), 2980);
+    EXPECT_EQ(gauge->GetShownText(), "6") << "(2 x 2980 + 500) / 1000";
+    EXPECT_EQ(m_Graphics.m_Text, "6");
+    EXPECT_EQ(m_Graphics.m_TextPosition, (Grib(0)->GetPosition() + XVector3{0.0f, 28.0f, 0.0f}));
+    EXPECT_EQ(m_Graphics.m_TextColour.Red, 200);
 }
 
 } // namespace

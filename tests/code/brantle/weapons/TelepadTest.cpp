@@ -7,6 +7,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/TelepadLogicEntity.h"
+#include "code/brantle/weapons/graphics/TelepadGraphicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
@@ -121,5 +122,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, TelepadBlast,
                                            BlastCase{"UnderWater", 0.0f, 0.0f, 10.0f, true, true},
                                            BlastCase{"JustDry", 0.0f, 0.0f, -0.5f, false, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(TelepadTest, APadGlowsUntilUsedAndAgainWhenTheTurnEnds)
+{
+    BuildGround();
+    TelepadLogicEntity* pad = AddPad({0.0f, 50.0f, 0.0f}, 1);
+    auto picture = AddGraphic<TelepadGraphicEntity>(pad->GetTaskId());
+    EXPECT_EQ(picture->GetPosition(), pad->GetPosition());
+    EXPECT_TRUE(picture->IsGlowing());
+    EXPECT_EQ(m_Graphics.m_Effects, std::vector<std::string>{"ZNP_TelePad at emitter"});
+    AddGrib(0, {0.0f, 0.0f, 0.0f});
+    for (int i = 0; i < 200 && pad->GetState() != TelepadLogicEntity::kResting; ++i)
+        RunTicks(1);
+    ASSERT_EQ(pad->GetState(), TelepadLogicEntity::kResting);
+    (void)picture->Update(0);
+    EXPECT_FALSE(picture->IsGlowing());
+    EXPECT_EQ(m_Graphics.m_DeletedEffects, std::vector<int32_t>{1});
+    EditGrib(0)->SetPosition({200.0f, 0.0f, 200.0f});
+    m_Edit.EndEdit();
+    RunTicks(2);
+    Send("GameLogic.Turn.Ended");
+    (void)picture->Update(0);
+    EXPECT_TRUE(picture->IsGlowing());
+    EXPECT_EQ(m_Graphics.m_Effects.size(), 2u);
+    for (int32_t state : {0, 1, 4})
+        EXPECT_TRUE(TelepadGraphicEntity::GlowsIn(state)) << state;
+    for (int32_t state : {2, 3, 5})
+        EXPECT_FALSE(TelepadGraphicEntity::GlowsIn(state)) << state;
+}
 
 } // namespace

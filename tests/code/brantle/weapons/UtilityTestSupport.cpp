@@ -19,6 +19,7 @@ ZefResult OneGribWorld::SendMessageToActiveGrib(TaskMessage* message)
 UtilityFixture::UtilityFixture(std::initializer_list<const char*> heard)
 {
     SetWeaponWorld(&m_World);
+    SetPayloadGraphicWorld(&m_Graphics);
     m_Listener = MakeTask<LogicAlpha>("utility listener");
     m_Listener->m_Log = false;
     m_Manager->AddTask(m_Listener.Get());
@@ -49,6 +50,7 @@ UtilityFixture::~UtilityFixture()
     m_ListenerInterests.clear();
     m_Manager->RemoveAllTasks();
     m_Listener.Reset();
+    SetPayloadGraphicWorld(nullptr);
     SetWeaponWorld(nullptr);
 }
 

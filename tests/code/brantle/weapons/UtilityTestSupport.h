@@ -6,6 +6,8 @@
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
+#include "engine/kernel/tasks/TaskManager.h"
 
 #include <initializer_list>
 #include <string>
@@ -16,10 +18,66 @@ class OneGribWorld : public WeaponWorld
 public:
     ZefResult SendMessageToActiveGrib(TaskMessage* message) override;
     void SetCamera(const char* name) override { m_Cameras.push_back(name); }
+    void PlaySoundAt(const char* name, const XVector3&) override { m_Sounds.push_back(name); }
 
     ZNGribLogicEntity* m_Grib = nullptr;
     std::vector<int32_t> m_Overrides;
     std::vector<std::string> m_Cameras;
+    std::vector<std::string> m_Sounds;
+};
+
+// The world graphics as the utilities' pictures use them: every request written down.
+class UtilityGraphicWorld : public PayloadGraphicWorld
+{
+public:
+    uint32_t CreatePointLight(XGraphicalInstanceCore*) override { return ++m_Lights; }
+    void ReleasePointLight(uint32_t light) override { m_ReleasedLights.push_back(light); }
+    void SetPointLightColour(uint32_t, float red, float green, float blue) override
+    {
+        m_LightColour = XVector3{red, green, blue};
+    }
+    // A live stand-in task under the parent, as a real trail is.
+    TaskId StartTrail(TaskId parent, const char* bitmap, float) override
+    {
+        m_Trails.push_back(bitmap);
+        ZefPtr<GfxAlpha> trail(static_cast<GfxAlpha*>(GfxAlpha::sClass.CreateInstance()));
+        trail->m_Log = false;
+        return ZefGetTaskManager()->AddTask(trail.Get(), parent);
+    }
+    void AddTrailPoints(TaskId, const XVector3&, const XVector3& second) override { m_TrailEnds.push_back(second); }
+    void FinishTrail(TaskId trail) override { m_FinishedTrails.push_back(trail); }
+    TaskId CreateText(TaskId, float) override { return 800; }
+    void ShowText(TaskId, const char* text, const XVector3& position, const PayloadTextColour& colour,
+                  const PayloadTextColour&) override
+    {
+        m_Text = text;
+        m_TextPosition = position;
+        m_TextColour = colour;
+    }
+    void HideText(TaskId) override { m_Text.clear(); }
+    int32_t CreateEffectAtLocator(XGraphicalInstanceCore*, const char* locator, const char* effect, TaskId,
+                                  uint32_t) override
+    {
+        m_Effects.push_back(std::string(effect) + " at " + locator);
+        return int32_t(m_Effects.size());
+    }
+    void DeleteEffect(int32_t effect) override
+    {
+        if (effect != 0)
+            m_DeletedEffects.push_back(effect);
+    }
+
+    uint32_t m_Lights = 0;
+    std::vector<uint32_t> m_ReleasedLights;
+    XVector3 m_LightColour{0.0f, 0.0f, 0.0f};
+    std::vector<std::string> m_Trails;
+    std::vector<XVector3> m_TrailEnds;
+    std::vector<TaskId> m_FinishedTrails;
+    std::string m_Text;
+    XVector3 m_TextPosition{0.0f, 0.0f, 0.0f};
+    PayloadTextColour m_TextColour{0, 0, 0, 0};
+    std::vector<std::string> m_Effects;
+    std::vector<int32_t> m_DeletedEffects;
 };
 
 class UtilityFixture : public GribFixture
@@ -35,8 +93,17 @@ protected:
     void SetValue(const char* name, const char* text);
     int Heard(const std::string& text) const;
     void Press();
+    // The picture of the logic task, made as the graphics make it: a child of the logic task.
+    template <class Graphic> ZefPtr<Graphic> AddGraphic(TaskId logic)
+    {
+        ZefPtr<Graphic> graphic(static_cast<Graphic*>(Graphic::sClass.CreateInstance()));
+        graphic->SetLogicTask(logic);
+        EXPECT_NE(m_Manager->AddTask(graphic.Get(), logic), kNoTask);
+        return graphic;
+    }
 
     OneGribWorld m_World;
+    UtilityGraphicWorld m_Graphics;
     ZefPtr<LogicAlpha> m_Listener;
     std::vector<MessageInterestHolder> m_ListenerInterests;
     std::vector<std::string> m_UtilityHeard;
