@@ -87,7 +87,9 @@ endfunction()
 # The compile settings every test source shares, the precompiled test framework header's too
 # (the compiler uses a precompiled header only where the settings match).
 function(zef_test_compile_settings target)
-  target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # _REENTRANT too: the programs that use SDL get it from SDL's flags, and a precompiled header
+  # serves only programs whose definitions match its own.
+  target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}" _REENTRANT)
   # The tests' own code is built without optimisation in the checked build: its assertion macros
   # cost the optimiser a third of the build, and the code under test keeps the build's level.
   if(ZEF_SANITIZE)
@@ -95,6 +97,9 @@ function(zef_test_compile_settings target)
   endif()
   # A header that cannot be used is said, not silently parsed again.
   target_compile_options(${target} PRIVATE -Winvalid-pch)
+  # In a unity build every test file is an included file, where the compiler takes a fixture of a
+  # file-local namespace for a header's type used by another file.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Reading the test framework's header costs more than most test files themselves (about 3 s of

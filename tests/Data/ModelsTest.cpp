@@ -199,8 +199,9 @@ protected:
     void TearDown() override
     {
         GrmTest::TearDown();
-        if (XResourceManager* files = ZefGetResourceManager())
+        if (XResourceManager* files = ZefGetResourceManager()) {
             EXPECT_TRUE(ZefSucceeded(files->Purge(true)));
+        }
         EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         ZefPublishDefaultStorage(m_Previous);
     }

@@ -292,7 +292,7 @@ void MissionService::PrepareMissionTeam(const char* teamName)
         teams->LoadWeaponInto(team->m_CustomWeapon.c_str(), init.Get(), 1);
     for (uint32_t grib = 0; grib < GameInitData::kGribsPerTeam; ++grib)
         if (XString* field = init->GetTeamGribName(0, grib))
-            if (int32_t(grib) < team->m_Gribs.GetCount())
+            if (grib < team->m_Gribs.GetCount())
                 *field = team->m_Gribs[int32_t(grib)];
 }
 

@@ -277,9 +277,11 @@ private:
 // The allowed class of reference fields and reference arrays that hold records of class T.
 template <class T> const XContainerRefInfo* ZnRecordRefInfo()
 {
-    // Not const: where T's class record is defined the compiler may place a const copy in
-    // read-only memory, while other files initialise the same (shared) object at run time.
-    static XContainerRefInfo info = {T::sClassInfo.Name, {nullptr, nullptr}};
+    // Zero at start in every file and named on each call: an initialiser that reads T's class
+    // record is a constant in the file that defines T and a run-time step elsewhere, and the one
+    // shared object the linker keeps may come from a file whose step has not run yet.
+    static XContainerRefInfo info = {nullptr, {nullptr, nullptr}};
+    info.ClassName = T::sClassInfo.Name;
     return &info;
 }
 

@@ -116,8 +116,9 @@ TEST_F(FlowControlTest, TheStartUpsLoadingScreenComesDownWithTheFirstPhase)
 {
     // The start-up leaves its loading screen up, holding the scene bins to its own: the flow's
     // first phase takes it down, or the game would show it over every phase after.
-    if (!ZNIsLoadingScreenShown())
+    if (!ZNIsLoadingScreenShown()) {
         ASSERT_EQ(ZNShowLoadingScreen(), S_OK);
+    }
     Frames(30);
     EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
     EXPECT_FALSE(ZNIsLoadingScreenShown());

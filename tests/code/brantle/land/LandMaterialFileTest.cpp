@@ -30,8 +30,9 @@ TEST_P(LandMaterialTextTest, RowsAreReadAsTheLandGraphicsReadThem)
     for (size_t r = 0; r < GetParam().Expected.size(); ++r)
         for (size_t c = 0; c < kLandMaterialColumns; ++c)
             EXPECT_EQ(table[r][c], GetParam().Expected[r][c]) << "row " << r << " column " << c;
-    if (GetParam().Rows < kLandMaterialRows)
+    if (GetParam().Rows < kLandMaterialRows) {
         EXPECT_EQ(table[127][0], "");
+    }
 }
 
 const std::vector<std::string> kRowA = {"a", "b", "c", "d", "e", "f"};

@@ -36,8 +36,9 @@ TEST(XString, CopiesOfOneBufferOnSeveralThreadsKeepItsCountExact)
                 XString copy(name);
                 XString other;
                 other = copy;
-                if (i % 7 == t)
+                if (i % 7 == t) {
                     EXPECT_EQ(other.AppendChar('!'), S_OK); // a writer unshares its own copy only
+                }
             }
         });
     }
