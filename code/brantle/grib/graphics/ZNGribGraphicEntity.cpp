@@ -152,10 +152,10 @@ std::string ChosenAttachment(const XString& own, const XString& team)
 }
 
 // The attachment record the data value of the name holds; none when there is no such record.
-const ZNFE_GribAttachments* AttachmentRecord(const std::string& name)
+const ZNFE_GribAttachments* AttachmentRecord(const std::string& valueName)
 {
     XContainer* record = nullptr;
-    if (name.empty() || ZefFailed(ZNGetDataContainer(name.c_str(), &record)) || record == nullptr ||
+    if (valueName.empty() || ZefFailed(ZNGetDataContainer(valueName.c_str(), &record)) || record == nullptr ||
         !record->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
         return nullptr;
     return static_cast<const ZNFE_GribAttachments*>(record);

@@ -213,8 +213,8 @@ TEST_P(BomberLength, TheRunHoldsTheTurnUntilItsAnimationsEndOrItsLifeTimeIsOver)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, BomberLength,
-                         ::testing::Values(BomberLengthCase{-1, 10250}, BomberLengthCase{0, 10250}, BomberLengthCase{5000, 11000},
-                                           BomberLengthCase{9000, 15000}));
+                         ::testing::Values(BomberLengthCase{-1, 10250}, BomberLengthCase{0, 10250},
+                                           BomberLengthCase{5000, 11000}, BomberLengthCase{9000, 15000}));
 
 TEST_F(BomberRunTest, ADoctorsStrikeDropsNoBombsAndARunWithoutBombsStillEnds)
 {
