@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Kind
+enum class TweakValuesKind
 {
     Int,
     Uint,
@@ -26,7 +26,7 @@ enum class Kind
 struct Value
 {
     const char* Name;
-    Kind Type;
+    TweakValuesKind Type;
     float A, B, C, D;
     const char* Text;
     const char* Note;
@@ -34,27 +34,27 @@ struct Value
 
 constexpr Value I(const char* name, int32_t v, const char* note = nullptr)
 {
-    return {name, Kind::Int, float(v), 0, 0, 0, nullptr, note};
+    return {name, TweakValuesKind::Int, float(v), 0, 0, 0, nullptr, note};
 }
 constexpr Value U(const char* name, uint32_t v, const char* note = nullptr)
 {
-    return {name, Kind::Uint, float(v), 0, 0, 0, nullptr, note};
+    return {name, TweakValuesKind::Uint, float(v), 0, 0, 0, nullptr, note};
 }
 constexpr Value F(const char* name, float v, const char* note = nullptr)
 {
-    return {name, Kind::Float, v, 0, 0, 0, nullptr, note};
+    return {name, TweakValuesKind::Float, v, 0, 0, 0, nullptr, note};
 }
 constexpr Value V(const char* name, float x, float y, float z, const char* note = nullptr)
 {
-    return {name, Kind::Vector, x, y, z, 0, nullptr, note};
+    return {name, TweakValuesKind::Vector, x, y, z, 0, nullptr, note};
 }
 constexpr Value S(const char* name, const char* text, const char* note = nullptr)
 {
-    return {name, Kind::Text, 0, 0, 0, 0, text, note};
+    return {name, TweakValuesKind::Text, 0, 0, 0, 0, text, note};
 }
 constexpr Value C(const char* name, int r, int g, int b, int a, const char* note = nullptr)
 {
-    return {name, Kind::Colour, float(r), float(g), float(b), float(a), nullptr, note};
+    return {name, TweakValuesKind::Colour, float(r), float(g), float(b), float(a), nullptr, note};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -474,22 +474,22 @@ const Value kState[] = {
 void AddValue(Bank& bank, const Value& v)
 {
     switch (v.Type) {
-    case Kind::Int:
+    case TweakValuesKind::Int:
         bank.Add(v.Name, int32_t(v.A));
         break;
-    case Kind::Uint:
+    case TweakValuesKind::Uint:
         bank.AddUnsigned(v.Name, uint32_t(v.A));
         break;
-    case Kind::Float:
+    case TweakValuesKind::Float:
         bank.Add(v.Name, v.A);
         break;
-    case Kind::Vector:
+    case TweakValuesKind::Vector:
         bank.Add(v.Name, XVector3{v.A, v.B, v.C});
         break;
-    case Kind::Text:
+    case TweakValuesKind::Text:
         bank.Add(v.Name, v.Text);
         break;
-    case Kind::Colour:
+    case TweakValuesKind::Colour:
         bank.AddColour(v.Name, uint8_t(v.A), uint8_t(v.B), uint8_t(v.C), uint8_t(v.D));
         break;
     }

@@ -44,14 +44,14 @@ constexpr uint32_t kGameLogMask = 55;
 
 AppDataService* s_pService = nullptr;
 
-void LogInformation(const char* text)
+void AppDataServiceLogInformation(const char* text)
 {
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text;
 }
 
-void LogInformation(const std::string& text)
+void AppDataServiceLogInformation(const std::string& text)
 {
-    LogInformation(text.c_str());
+    AppDataServiceLogInformation(text.c_str());
 }
 
 XCamera* CameraOf(const ZefPtr<XUnknown>& held)
@@ -135,21 +135,21 @@ void MountUserFolder(ZefAppBase* app)
 void WriteLogHeader()
 {
     const std::string stars(57, '*');
-    LogInformation(stars + "\n");
+    AppDataServiceLogInformation(stars + "\n");
     char line[160];
     ZNFormatString(line, sizeof line, "Brantle Log File.  Build Version : %d\n", kBuildVersion);
-    LogInformation(line);
+    AppDataServiceLogInformation(line);
     PlatCalendarTime now{};
     if (PlatLocalCalendarTime(&now)) {
         ZNFormatString(line, sizeof line, "Run at: %.2d:%.2d:%.2d on %.2d/%.2d/%.4d\n", now.Hour, now.Minute,
                        now.Second, now.Day, now.Month, now.Year);
-        LogInformation(line);
+        AppDataServiceLogInformation(line);
     }
     char host[128] = "";
     if (!PlatGetHostName(host, sizeof host))
         std::strcpy(host, "unknown");
-    LogInformation(std::string("Running on: ") + host + "\n");
-    LogInformation(stars + "\n");
+    AppDataServiceLogInformation(std::string("Running on: ") + host + "\n");
+    AppDataServiceLogInformation(stars + "\n");
 }
 
 } // namespace
@@ -201,7 +201,7 @@ int32_t AppDataService::Update(uint32_t timeMs)
 
 ZefResult AppDataService::AppInit()
 {
-    LogInformation("AppDataService::AppInit\n");
+    AppDataServiceLogInformation("AppDataService::AppInit\n");
     AppData* data = GetAppData();
     ZefSetLogMask(kGameLogMask);
 
@@ -209,7 +209,7 @@ ZefResult AppDataService::AppInit()
     // accessibility keys and other programs' windows are the user's: left alone.
     const bool screenSaverOn = PlatIsScreenSaverEnabled();
     if (screenSaverOn) {
-        LogInformation("Switching off screen saver.\n");
+        AppDataServiceLogInformation("Switching off screen saver.\n");
         PlatSetScreenSaverEnabled(false);
     }
     data->ScreenSaverWasOn = screenSaverOn;
@@ -321,7 +321,7 @@ ZefResult AppDataService::InitScene()
     // Without rendering there is no screen to show or step (the screen logs why).
     (void)ZNShowLoadingScreen();
     (void)ZNLoadingScreenStep();
-    LogInformation("Load data banks\n");
+    AppDataServiceLogInformation("Load data banks\n");
     LoadPermanentBanks();
     if (ZefFailed(LoadBankEitherForm("MenuTwkXNetPC", kDB_MenuTwkXNetPC)))
         ZefReportError("MenuTwkXNetPC could not be loaded.\n");
@@ -343,11 +343,11 @@ ZefResult AppDataService::InitScene()
         (void)screen->SetPosition(ZNGetScreenCameraPosition());
     }
 
-    LogInformation("Load section 'kSectionPermanent'...\n");
+    AppDataServiceLogInformation("Load section 'kSectionPermanent'...\n");
     if (resources != nullptr)
         if (ZefFailed(resources->LoadSection(kSectionPermanent)))
             ZefReportError("AppDataService: the permanent section could not be loaded whole\n");
-    LogInformation("\tDONE\n");
+    AppDataServiceLogInformation("\tDONE\n");
 
     if (data->Telnet)
         if (auto* app = dynamic_cast<ZefTaskAppBase*>(ZefGetApp()))
@@ -393,7 +393,7 @@ ZefResult AppDataService::InitScene()
         ZNBroadcastMessage<TaskMessage>(s_StartService);
     if (data->SelfTest)
         ZNCreateTaskByClassName("SelfTestService", AppRootService::GetRootTaskId(), "AppDataService::InitScene");
-    LogInformation("AppDataService::InitScene done\n");
+    AppDataServiceLogInformation("AppDataService::InitScene done\n");
     return S_OK;
 }
 
@@ -497,7 +497,7 @@ void AppDataService::Shutdown()
     data->NetworkAvailable.Reset();
     ZNReleaseGameDataHandles();
     if (data->ScreenSaverWasOn) {
-        LogInformation("Re-enabling screen saver.\n");
+        AppDataServiceLogInformation("Re-enabling screen saver.\n");
         PlatSetScreenSaverEnabled(true);
     }
 }
@@ -539,7 +539,7 @@ void AppDataService::Pause()
         char line[96];
         ZNFormatString(line, sizeof line, "NET[%u] AppDataService::Pause\n",
                        unsigned(tasks != nullptr ? tasks->GetCurrentTime() : 0));
-        LogInformation(line);
+        AppDataServiceLogInformation(line);
     }
     if (ZefAppBase* app = ZefAppBase::Get())
         app->Pause();
@@ -553,7 +553,7 @@ void AppDataService::Unpause()
         char line[96];
         ZNFormatString(line, sizeof line, "NET[%u] AppDataService::Unpause\n",
                        unsigned(tasks != nullptr ? tasks->GetCurrentTime() : 0));
-        LogInformation(line);
+        AppDataServiceLogInformation(line);
     }
     if (ZefAppBase* app = ZefAppBase::Get())
         app->Unpause();

@@ -15,7 +15,7 @@
 
 namespace {
 
-void LogInformation(const std::string& text)
+void AppDataSwitchesLogInformation(const std::string& text)
 {
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text.c_str();
 }
@@ -116,14 +116,14 @@ struct ChoiceSwitch
     const char* RefusedMessage;
 };
 
-const char* const kThemes[] = {"WILDWEST", "BUILDING", "ARABIAN", "PREHISTORIC", "CAMELOT", nullptr};
-const char* const kTimesOfDay[] = {"RANDOM", "DAY", "EVENING", "NIGHT", nullptr};
+const char* const kAppDataSwitchesThemes[] = {"WILDWEST", "BUILDING", "ARABIAN", "PREHISTORIC", "CAMELOT", nullptr};
+const char* const kAppDataSwitchesTimesOfDay[] = {"RANDOM", "DAY", "EVENING", "NIGHT", nullptr};
 const char* const kWeathers[] = {"NONE", "RAIN", "SNOW", nullptr};
 
 const ChoiceSwitch kChoiceSwitches[] = {
-    {"/THEME", &AppData::ThemeName, true, kThemes,
+    {"/THEME", &AppData::ThemeName, true, kAppDataSwitchesThemes,
      "Expected a name for the theme, WILDWEST, BUILDING, ARABIAN, PREHISTORIC or CAMELOT\n"},
-    {"/TIMEOFDAY", &AppData::TimeOfDayName, false, kTimesOfDay,
+    {"/TIMEOFDAY", &AppData::TimeOfDayName, false, kAppDataSwitchesTimesOfDay,
      "Expected a name for the time of day, RANDOM, DAY, EVENING or NIGHT\n"},
     {"/WEATHER", &AppData::WeatherName, false, kWeathers, "Expected a name for the weather, NONE, RAIN or SNOW\n"},
 };
@@ -257,10 +257,10 @@ bool AppDataService::HandleOption(const char* name, const char* value)
         if (!Is(name, s.Name))
             continue;
         if (s.Text != nullptr) {
-            LogInformation(std::string(s.Before) + Echo(value) + s.After);
+            AppDataSwitchesLogInformation(std::string(s.Before) + Echo(value) + s.After);
             data->*s.Text = value != nullptr ? value : "";
         } else {
-            LogInformation(s.Before);
+            AppDataSwitchesLogInformation(s.Before);
             data->*s.Option = true;
         }
         return true;

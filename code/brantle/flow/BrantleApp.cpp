@@ -25,7 +25,7 @@
 
 namespace {
 
-void LogInformation(const char* text)
+void BrantleAppLogInformation(const char* text)
 {
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text;
 }
@@ -45,14 +45,14 @@ template <class T> TaskId AddRootTask(TaskManager* tasks, TaskId parent)
 
 void BrantleApp::HideMouse()
 {
-    LogInformation("BrantleApp::HideMouse\n");
+    BrantleAppLogInformation("BrantleApp::HideMouse\n");
     if (PlatWindow* window = GameWindow())
         window->SetPointerCaptured(true);
 }
 
 void BrantleApp::ShowMouse()
 {
-    LogInformation("BrantleApp::ShowMouse\n");
+    BrantleAppLogInformation("BrantleApp::ShowMouse\n");
     if (PlatWindow* window = GameWindow())
         window->SetPointerCaptured(false);
 }

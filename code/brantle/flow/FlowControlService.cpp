@@ -78,7 +78,7 @@ const char* const kInterestNames[] = {
     "ZNMsg.ClearBanks",
 };
 
-uint32_t Now()
+uint32_t FlowControlServiceNow()
 {
     TaskManager* tasks = ZefGetTaskManager();
     return tasks != nullptr ? tasks->GetCurrentTime() : 0;
@@ -219,7 +219,7 @@ void FlowControlService::ResetAttractTimer()
     int32_t timeout = 0;
     if (m_MainMenuTimeout)
         timeout = m_MainMenuTimeout->GetInt();
-    m_AttractDeadline = Now() + uint32_t(timeout < 0 ? 0 : timeout);
+    m_AttractDeadline = FlowControlServiceNow() + uint32_t(timeout < 0 ? 0 : timeout);
 }
 
 void FlowControlService::ChooseFirstPhase()
@@ -1044,7 +1044,7 @@ bool FlowControlService::IsWaitingTextShown() const
 void FlowControlService::ShowPressFireText()
 {
     MakeText(&m_Overlay->PressFire, kPressFireBin, TextOf("FETXT.PressFire", "Press fire"), -180.0f);
-    m_PressFireBlink = Now();
+    m_PressFireBlink = FlowControlServiceNow();
 }
 
 void FlowControlService::ReleasePressFireText()
@@ -1078,7 +1078,7 @@ void FlowControlService::ShowWaitingText()
     m_SavedBins[0] = resources->GetFirstActiveSceneBin();
     m_SavedBins[1] = resources->GetLastActiveSceneBin();
     (void)resources->SetActiveSceneBins(kWaitingBin, kWaitingBin); // a bin below the count: cannot fail
-    m_WaitingStart = Now();
+    m_WaitingStart = FlowControlServiceNow();
 }
 
 void FlowControlService::RemoveWaitingText()

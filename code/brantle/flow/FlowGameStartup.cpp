@@ -40,7 +40,7 @@
 
 namespace {
 
-XTextStream& InfoLog()
+XTextStream& FlowGameStartupInfoLog()
 {
     return *ZefGetLogStream(kZefLogGameSet, kZefLogInformation);
 }
@@ -169,12 +169,12 @@ void FlowControlService::SetUpStartGame()
     if (init == nullptr)
         return;
     const uint32_t teams = std::min<uint32_t>(init->GetNumberOfTeams(), GameInitData::kTeamSlots);
-    InfoLog() << "FlowControlService::SetUpStartGame"
-              << "\n"
-              << "Num teams = " << teams << "\n";
+    FlowGameStartupInfoLog() << "FlowControlService::SetUpStartGame"
+                             << "\n"
+                             << "Num teams = " << teams << "\n";
     for (uint32_t t = 0; t < teams; ++t)
-        InfoLog() << "Team " << (t + 1) << " Player name = '" << init->GetTeamPlayer(t).c_str()
-                  << "' Num gribs = " << init->GetTeamNumOfGribs(t) << "\n";
+        FlowGameStartupInfoLog() << "Team " << (t + 1) << " Player name = '" << init->GetTeamPlayer(t).c_str()
+                                 << "' Num gribs = " << init->GetTeamNumOfGribs(t) << "\n";
     ZefLogicRandom(); // "Random test"
     if (init->GetNumberOfTeams() <= 1)
         return;
@@ -310,12 +310,12 @@ bool FlowControlService::ZNSetUpLevelData()
     (void)ZNSetDataString("Land.TimeOfDay", time.c_str());
     SetUpThemeAndTimeOfDay();
     TaskManager* tasks = ZefGetTaskManager();
-    InfoLog() << "[" << (tasks != nullptr ? tasks->GetCurrentTime() : 0u) << "] "
-              << "FlowControlService::ZNSetUpLevelData"
-              << "\n";
-    InfoLog() << "Level = '" << land.c_str() << "', Script = '" << script.c_str() << "', Theme = '" << theme.c_str()
-              << "', TimeOfDay = '" << time.c_str() << "'."
-              << "\n";
+    FlowGameStartupInfoLog() << "[" << (tasks != nullptr ? tasks->GetCurrentTime() : 0u) << "] "
+                             << "FlowControlService::ZNSetUpLevelData"
+                             << "\n";
+    FlowGameStartupInfoLog() << "Level = '" << land.c_str() << "', Script = '" << script.c_str() << "', Theme = '"
+                             << theme.c_str() << "', TimeOfDay = '" << time.c_str() << "'."
+                             << "\n";
     return true;
 }
 
@@ -482,8 +482,9 @@ void FlowControlService::StartLevelScript()
     ScriptStartInfo info;
     FillScriptStartInfo(&info, m_ScriptTrusted, script.c_str());
     const bool started = ZefSucceeded(service->Start(info));
-    InfoLog() << "FlowControlService::StartLevelScript: '" << script.c_str() << "' "
-              << (m_ScriptTrusted ? "(trusted) " : "(untrusted) ") << (started ? "started" : "did not start") << "\n";
+    FlowGameStartupInfoLog() << "FlowControlService::StartLevelScript: '" << script.c_str() << "' "
+                             << (m_ScriptTrusted ? "(trusted) " : "(untrusted) ")
+                             << (started ? "started" : "did not start") << "\n";
 }
 
 void FlowControlService::StartWorld(TaskId world)
@@ -508,8 +509,8 @@ void FlowControlService::StartWorld(TaskId world)
     int32_t failed = ZefFailed(imported) ? 1 : 0;
     if (failed == 0)
         (void)ZNGetDataInt("Land.LoadFailed", &failed); // none: the import's answer holds
-    InfoLog() << "FlowControlService: landscape '" << path.c_str() << (failed != 0 ? "' not loaded" : "' loaded")
-              << "\n";
+    FlowGameStartupInfoLog() << "FlowControlService: landscape '" << path.c_str()
+                             << (failed != 0 ? "' not loaded" : "' loaded") << "\n";
 }
 
 void FlowControlService::FillGribpotReels()
@@ -555,8 +556,8 @@ void FlowControlService::LoadSpeechBanks()
 
 void FlowControlService::InitialiseGameServices()
 {
-    InfoLog() << "FlowControlService::InitialiseGameServices"
-              << "\n";
+    FlowGameStartupInfoLog() << "FlowControlService::InitialiseGameServices"
+                             << "\n";
     m_DrawLog.clear();
     ZNBeginGameServices();
     Draw("InitialiseGameServices");

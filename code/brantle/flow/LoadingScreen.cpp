@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr const char* kFontName = "FE.Font";
+constexpr const char* kLoadingScreenFontName = "FE.Font";
 constexpr uint8_t kTextBin = 62;
 constexpr ZefColor4ub kGrey = {184, 184, 184, 255};
-constexpr float kTextScale = 20.0f;
+constexpr float kLoadingScreenTextScale = 20.0f;
 constexpr float kTextMaxWidth = 128.0f;
 constexpr float kTipScale = 16.0f;
 constexpr float kTipOneLineWidth = 500.0f;
@@ -59,7 +59,7 @@ LoadingScreenState& State()
     return s;
 }
 
-uint32_t Now()
+uint32_t LoadingScreenNow()
 {
     const LoadingScreenState& s = State();
     return s.Clock != nullptr ? s.Clock() : uint32_t(ZefGetTimeMs());
@@ -78,7 +78,7 @@ void ProgressHook(uint32_t, uint32_t)
 XTextDescriptor* FontDescriptor()
 {
     XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
-    XResourceDescriptor* found = manager != nullptr ? manager->FindResource(kFontName) : nullptr;
+    XResourceDescriptor* found = manager != nullptr ? manager->FindResource(kLoadingScreenFontName) : nullptr;
     if (found == nullptr || found->GetKind() != kResourceKindText)
         return nullptr;
     return static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(found));
@@ -92,7 +92,7 @@ float TextWidth(XTextDescriptor* font, const std::string& text)
 // A text line of the font in the loading screen's text bin: grey, centred, no gradient.
 XTextInstance* MakeLine(GraphicalInstanceHolder* holder, const std::string& text, float scale, float y)
 {
-    if (ZefFailed(ZNSetGraphicalInstance(kFontName, holder, kTextBin, kResourceKindText)))
+    if (ZefFailed(ZNSetGraphicalInstance(kLoadingScreenFontName, holder, kTextBin, kResourceKindText)))
         return nullptr;
     XTextInstance* line = ZNInstanceAs<XTextInstance>(*holder);
     // Looks only: a line the instance lays out otherwise (or cuts) is still shown.
@@ -119,7 +119,7 @@ std::string CutUtf8(const std::string& text, size_t max)
 void Render()
 {
     LoadingScreenState& s = State();
-    const uint32_t now = Now();
+    const uint32_t now = LoadingScreenNow();
     // One frame per 50 ms at most: with vertical sync a frame costs a display refresh, and the
     // loaders would otherwise wait for the display between every piece of work.
     if (s.Drawn && now - s.LastDrawTime < kLoadingFrameMs)
@@ -209,7 +209,7 @@ ZefResult ZNShowLoadingScreen()
     // A picture not in the data leaves its holder empty: the screen is then not drawn (see the redraw).
     (void)ZNSetGraphicalInstance("Intro.Loading", &s.Picture, kDefaultSceneBin, kResourceKindBitmap);
     (void)ZNSetGraphicalInstance("Intro.Loading3D", &s.Animation, kDefaultSceneBin, kResourceKindBitmap);
-    s.StartTime = Now();
+    s.StartTime = LoadingScreenNow();
     s.Frame = 0;
     s.FrameSlot = 0;
     s.TriedTextBank = false;
@@ -249,7 +249,7 @@ ZefResult ZNHideLoadingScreen()
 ZefResult ZNLoadingScreenStep()
 {
     LoadingScreenState& s = State();
-    const uint32_t now = Now();
+    const uint32_t now = LoadingScreenNow();
     // One frame further in each new 50 ms slot: never faster than one per 50 ms, and one (not
     // several) per step when steps come rarely.
     const uint32_t slot = (now - s.StartTime) / kLoadingFrameMs;
@@ -301,7 +301,8 @@ void ZNCreateLoadingText()
     const std::string word = text;
     const float width = TextWidth(FontDescriptor(), word);
     // Never wider than 128 on the screen.
-    const float scale = kTextScale * width > kTextMaxWidth ? kTextMaxWidth / width : kTextScale;
+    const float scale =
+        kLoadingScreenTextScale * width > kTextMaxWidth ? kTextMaxWidth / width : kLoadingScreenTextScale;
     if (MakeLine(&s.Text, word, scale, -150.0f) != nullptr)
         s.TextShown = word;
 }

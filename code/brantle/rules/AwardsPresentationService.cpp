@@ -42,7 +42,7 @@ constexpr const char kClearStats[] = "ClearStats";
 
 using Stat = StatsCollectorService::StatsValueIndex;
 
-std::string DataText(const char* valueName)
+std::string AwardsPresentationServiceDataText(const char* valueName)
 {
     const char* text = nullptr;
     if (ZefFailed(ZNGetDataString(valueName, &text)) || text == nullptr)
@@ -334,7 +334,8 @@ void AwardsPresentationService::Present()
 
         char templateName[48];
         std::snprintf(templateName, sizeof(templateName), "Award.SummaryTemplate.%u", unsigned(n));
-        const std::string summary = MakeSummary(n, DataText(templateName).c_str(), number, weapon);
+        const std::string summary =
+            MakeSummary(n, AwardsPresentationServiceDataText(templateName).c_str(), number, weapon);
         char summaryName[48];
         std::snprintf(summaryName, sizeof(summaryName), "Award.Summary.%u", unsigned(n));
         (void)ZNSetDataString(summaryName, summary.c_str()); // absent: the list still shows it
@@ -353,7 +354,7 @@ void AwardsPresentationService::Present()
         }
         char nameKey[48];
         std::snprintf(nameKey, sizeof(nameKey), "Award.Name.%u", unsigned(n));
-        const std::string awardName = DataText(nameKey);
+        const std::string awardName = AwardsPresentationServiceDataText(nameKey);
         (void)ZNSetDataString("ZNFE.Award.Name", awardName.c_str()); // absent: the list still shows it
         {
             DataResourceEdit namesEdit;
@@ -390,7 +391,7 @@ void AwardsPresentationService::ShowAward(int32_t row)
             FirstCell(EditRecord<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries", &summariesEdit), uint32_t(row));
         (void)ZNSetDataString("ZNFE.Award.Summary", summary != nullptr ? summary->m_Text.c_str() : ""); // as above
         const int32_t coins = summary != nullptr ? int32_t(summary->m_TextAnimSeed) : 0;
-        const std::string format = DataText("FETXT.EasterEgg.Coins.Template");
+        const std::string format = AwardsPresentationServiceDataText("FETXT.EasterEgg.Coins.Template");
         char text[256];
         if (!GameLogicService::FormatWithInts(text, sizeof(text), format.c_str(), &coins, 1))
             std::snprintf(text, sizeof(text), "%s", format.c_str());

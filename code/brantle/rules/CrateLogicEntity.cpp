@@ -26,7 +26,7 @@ MessageNameHandle sCreated("LogicEntity.Created", MessageNameHandle::kStatic);
 MessageNameHandle sDestroyed("Crate.Destroyed", MessageNameHandle::kStatic);
 MessageNameHandle sSunk("Crate.Sunk", MessageNameHandle::kStatic);
 MessageNameHandle sDeleted("Crate.Deleted", MessageNameHandle::kStatic);
-MessageNameHandle sNowUpdateGraphic("NowUpdateGraphic", MessageNameHandle::kStatic);
+MessageNameHandle sCrateLogicEntityNowUpdateGraphic("NowUpdateGraphic", MessageNameHandle::kStatic);
 MessageNameHandle sCrateRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
 
 // The messages the crate listens to, in the order of its interests.
@@ -393,7 +393,7 @@ int32_t CrateLogicEntity::Update(uint32_t)
     }
     if (m_bLifetimeOn && now > m_ExpiryTime && !m_bDestroyed && !m_bCollected)
         Explode();
-    if (const int16_t id = sNowUpdateGraphic.GetId(true); id != -1) {
+    if (const int16_t id = sCrateLogicEntityNowUpdateGraphic.GetId(true); id != -1) {
         TaskMessage update{uint16_t(id)};
         (void)SendMessageToChildren(&update); // a child that refuses only misses one frame
     }

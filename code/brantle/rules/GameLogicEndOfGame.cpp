@@ -63,7 +63,7 @@ MessageNameHandle sKillAllPopUp("ZNMsg.KillAllPopUp", MessageNameHandle::kStatic
 MessageNameHandle sPresentAwards("Stats.PresentAwards", MessageNameHandle::kStatic);
 MessageNameHandle sPopulateRound("Stats.Populate.Round", MessageNameHandle::kStatic);
 MessageNameHandle sPopulateMatch("Stats.Populate.Match", MessageNameHandle::kStatic);
-MessageNameHandle sActing("Acting.Trigger", MessageNameHandle::kStatic);
+MessageNameHandle sGameLogicEndOfGameActing("Acting.Trigger", MessageNameHandle::kStatic);
 MessageNameHandle sGotoFrontEnd("GameLogic.GotoFrontEnd", MessageNameHandle::kStatic);
 MessageNameHandle sStoryMovie("ZNMsg.DoStoryMovie", MessageNameHandle::kStatic);
 MessageNameHandle sQuitApp("FCS.QuitApp", MessageNameHandle::kStatic);
@@ -500,7 +500,8 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
             break;
         case kEndMissionSuccess:
         case kEndMissionSuccessDebug: {
-            ZNBroadcastMessage<ActingTriggerMessage>(sActing, int32_t(kActingVictory), ActingTriggerMessage::kNoActor);
+            ZNBroadcastMessage<ActingTriggerMessage>(sGameLogicEndOfGameActing, int32_t(kActingVictory),
+                                                     ActingTriggerMessage::kNoActor);
             winString = Text("Lang.Mission.Success");
             uint32_t recordSeconds = 0;
             if (gameType == "Story") {
@@ -517,13 +518,15 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
             break;
         }
         case kEndTutorialSuccess:
-            ZNBroadcastMessage<ActingTriggerMessage>(sActing, int32_t(kActingVictory), ActingTriggerMessage::kNoActor);
+            ZNBroadcastMessage<ActingTriggerMessage>(sGameLogicEndOfGameActing, int32_t(kActingVictory),
+                                                     ActingTriggerMessage::kNoActor);
             winString = Text("Lang.Mission.Success");
             nextMenu = Text("GameOver.TutorialSuccessMenu");
             (void)RunUnlocks(gameType);
             break;
         case kEndChallengeSuccess: {
-            ZNBroadcastMessage<ActingTriggerMessage>(sActing, int32_t(kActingVictory), ActingTriggerMessage::kNoActor);
+            ZNBroadcastMessage<ActingTriggerMessage>(sGameLogicEndOfGameActing, int32_t(kActingVictory),
+                                                     ActingTriggerMessage::kNoActor);
             nextMenu = Text("GameOver.ChallengeSuccessMenu");
             const uint32_t recordSeconds = ChallengeRecordTime();
             (void)RunUnlocks(gameType);
@@ -605,7 +608,7 @@ void GameLogicService::ChooseAfterWin(int32_t team, std::string* nextMenu, std::
     }
     if (ZNNetworkLog* log = ZNGetNetworkLog())
         log->LogInt(__FILE__, __LINE__, "Winning Team Index = ", team, false);
-    ZNBroadcastMessage<ActingTriggerMessage>(sActing, int32_t(kActingVictory), uint8_t(team));
+    ZNBroadcastMessage<ActingTriggerMessage>(sGameLogicEndOfGameActing, int32_t(kActingVictory), uint8_t(team));
     AddInt("GameOver.RoundNumber", 1);
 
     const uint32_t group = winner->GetAlliedGroup();

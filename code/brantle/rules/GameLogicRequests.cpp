@@ -28,7 +28,7 @@ namespace {
 
 MessageNameHandle sNewWeaponAvail("Comment.NewWeaponAvail", MessageNameHandle::kStatic);
 MessageNameHandle sWeaponPreSelected("Weapon.PreSelected", MessageNameHandle::kStatic);
-MessageNameHandle sOverridePhysics("Grib.OverridePhysics", MessageNameHandle::kStatic);
+MessageNameHandle sGameLogicRequestsOverridePhysics("Grib.OverridePhysics", MessageNameHandle::kStatic);
 
 // Inventory ids run 0 to 64; weapon names 0 to 67 (68 answers "no such name").
 constexpr uint32_t kLastInventoryId = kInventorySize - 1;
@@ -40,7 +40,7 @@ constexpr uint32_t kBankXml = 0x40;
 constexpr int32_t kTelepadOverride = 64;
 
 // The record a data value holds when it is of the class, else null.
-template <class Record> Record* FindRecord(const char* name)
+template <class Record> Record* RequestsFindRecord(const char* name)
 {
     XContainer* record = nullptr;
     if (name == nullptr || ZefFailed(ZNGetDataContainer(name, &record)) || record == nullptr ||
@@ -92,10 +92,10 @@ bool SubstituteOnce(const std::string& source, const std::string& search, const 
 
 void GameLogicService::ResetInventories()
 {
-    WeaponInventory* defaults[] = {FindRecord<WeaponInventory>("Inventory.Grib.Default"),
-                                   FindRecord<WeaponInventory>("Inventory.Team.Default"),
-                                   FindRecord<WeaponInventory>("Inventory.Alliance.Default")};
-    WeaponDelays* defaultDelays = FindRecord<WeaponDelays>("Inventory.WeaponDelays.Default");
+    WeaponInventory* defaults[] = {RequestsFindRecord<WeaponInventory>("Inventory.Grib.Default"),
+                                   RequestsFindRecord<WeaponInventory>("Inventory.Team.Default"),
+                                   RequestsFindRecord<WeaponInventory>("Inventory.Alliance.Default")};
+    WeaponDelays* defaultDelays = RequestsFindRecord<WeaponDelays>("Inventory.WeaponDelays.Default");
     for (WeaponInventory* inventory : defaults)
         if (inventory != nullptr)
             inventory->Clear();
@@ -204,7 +204,7 @@ void GameLogicService::OnAddInventory(TaskMessage*)
     std::string targetName = target;
     if (ZefFailed(ZNGetDataString("GameLogic.AddInventory.Arg1", &source)))
         return;
-    const WeaponInventory* added = FindRecord<WeaponInventory>(source);
+    const WeaponInventory* added = RequestsFindRecord<WeaponInventory>(source);
     ZefPtr<XDataResource> resource;
     if (added == nullptr || ZefFailed(ZNGetDataResource(targetName.c_str(), &resource))) {
         ZefReportErrorF("GameLogicService: cannot add inventory '%s' into '%s'\n", source, targetName.c_str());
@@ -418,7 +418,7 @@ void GameLogicService::OnMysteryTeleportEnd(TaskMessage* message)
         ZefReportErrorF("GameLogicService: the teleport's Grib (task %d) is gone\n", int(task));
         return;
     }
-    const int16_t id = sOverridePhysics.GetId(true);
+    const int16_t id = sGameLogicRequestsOverridePhysics.GetId(true);
     if (id != -1) {
         IntMessage hold(uint16_t(id), kTelepadOverride);
         (void)ZefSendTaskMessage(&hold, task, false);

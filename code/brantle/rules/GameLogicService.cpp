@@ -139,7 +139,7 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
 
 namespace {
 // The ids of the table's names, resolved once per process (the vocabulary never changes).
-MessageNameHandle sHandled[GameLogicService::kHandlerCount];
+MessageNameHandle sGameLogicServiceHandled[GameLogicService::kHandlerCount];
 } // namespace
 
 GameLogicService::GameLogicService()
@@ -205,7 +205,7 @@ ZefResult GameLogicService::HandleMessage(TaskMessage* message)
         HandleEndOfGame(message);
     } else if ((id & kMsgRegisteredBit) != 0) {
         size_t which = 0;
-        while (which < kHandlerCount && !ZefIsMessage(id, sHandled[which]))
+        while (which < kHandlerCount && !ZefIsMessage(id, sGameLogicServiceHandled[which]))
             ++which;
         if (which < kHandlerCount) {
             const Handler& handler = kHandlers[which];
@@ -238,9 +238,9 @@ void GameLogicService::StartUp()
     m_Interests.resize(kHandlerCount);
     if (MessageRegistrationService* registry = MessageRegistrationService::Get()) {
         for (size_t i = 0; i < kHandlerCount; ++i) {
-            if (sHandled[i].GetName() == nullptr)
-                sHandled[i].Init(kHandlers[i].Name);
-            const int16_t messageId = sHandled[i].GetId(true);
+            if (sGameLogicServiceHandled[i].GetName() == nullptr)
+                sGameLogicServiceHandled[i].Init(kHandlers[i].Name);
+            const int16_t messageId = sGameLogicServiceHandled[i].GetId(true);
             if (messageId == -1)
                 continue;
             const uint16_t interest = uint16_t(messageId);

@@ -15,10 +15,10 @@ ZEF_IMPLEMENT_CLASS(GameOverLogicEntity, LogicEntity)
 
 namespace {
 
-MessageNameHandle sKillAllPopUp("ZNMsg.KillAllPopUp", MessageNameHandle::kStatic);
+MessageNameHandle sGameOverLogicEntityKillAllPopUp("ZNMsg.KillAllPopUp", MessageNameHandle::kStatic);
 MessageNameHandle sDeleteMouse("FE.DeleteMouse", MessageNameHandle::kStatic);
 MessageNameHandle sCutSceneStart("EFMV.Start", MessageNameHandle::kStatic);
-MessageNameHandle sGotoFrontEnd("GameLogic.GotoFrontEnd", MessageNameHandle::kStatic);
+MessageNameHandle sGameOverLogicEntityGotoFrontEnd("GameLogic.GotoFrontEnd", MessageNameHandle::kStatic);
 MessageNameHandle sSomeInput("Input.SomeInputFrom", MessageNameHandle::kStatic);
 
 // The views of the end: the camera that followed the last Grib lets go and the orbit takes over.
@@ -64,7 +64,7 @@ ZefResult GameOverLogicEntity::HandleMessage(TaskMessage* message)
 
 void GameOverLogicEntity::StartUp()
 {
-    ZNBroadcastMessage<TaskMessage>(sKillAllPopUp);
+    ZNBroadcastMessage<TaskMessage>(sGameOverLogicEntityKillAllPopUp);
     ZNBroadcastMessage<TaskMessage>(sDeleteMouse);
     if (MessageRegistrationService* registry = MessageRegistrationService::Get()) {
         const int16_t input = sSomeInput.GetId(true);
@@ -147,7 +147,7 @@ int32_t GameOverLogicEntity::Update(uint32_t)
         if (m_Presentation != nullptr && m_Outcome == kOutcomeVictory)
             m_Presentation->FadeCheer(m_Elapsed < kFadeMs ? 1.0f - float(m_Elapsed) / float(kFadeMs) : 0.0f);
         if (m_Elapsed > kFadeMs) {
-            ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
+            ZNBroadcastMessage<TaskMessage>(sGameOverLogicEntityGotoFrontEnd);
             (void)RemoveTask(); // the scene ends either way
             return -1;
         }

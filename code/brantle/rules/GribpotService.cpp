@@ -25,15 +25,15 @@ namespace {
 GribpotService* gGribpot = nullptr;
 bool gBlimpAvailable = true;
 
-enum Handled
+enum GribpotServiceHandled
 {
     kSetupModes,
-    kTurnStarted,
-    kTurnEnded,
-    kHandledCount
+    kGribpotTurnStarted,
+    kGribpotTurnEnded,
+    kGribpotHandledCount
 };
 
-MessageNameHandle sHandled[kHandledCount] = {
+MessageNameHandle sGribpotServiceHandled[kGribpotHandledCount] = {
     {"Gribpot.SetupModes", MessageNameHandle::kStatic},
     {"GameLogic.Turn.Started", MessageNameHandle::kStatic},
     {"GameLogic.Turn.Ended", MessageNameHandle::kStatic},
@@ -186,12 +186,12 @@ ZefResult GribpotService::HandleMessage(TaskMessage* message)
             interest.Reset();
         m_GribPot.Reset();
     } else if ((id & kMsgRegisteredBit) != 0) {
-        if (ZefIsMessage(id, sHandled[kSetupModes])) {
+        if (ZefIsMessage(id, sGribpotServiceHandled[kSetupModes])) {
             ApplyReels();
-        } else if (ZefIsMessage(id, sHandled[kTurnStarted])) {
+        } else if (ZefIsMessage(id, sGribpotServiceHandled[kGribpotTurnStarted])) {
             ScaleSuperWeapon();
             ApplyPermanentGravity();
-        } else if (ZefIsMessage(id, sHandled[kTurnEnded])) {
+        } else if (ZefIsMessage(id, sGribpotServiceHandled[kGribpotTurnEnded])) {
             RestoreSuperWeapon();
         }
     }
@@ -201,8 +201,8 @@ ZefResult GribpotService::HandleMessage(TaskMessage* message)
 void GribpotService::StartUp()
 {
     if (MessageRegistrationService* registry = MessageRegistrationService::Get()) {
-        for (int i = 0; i < kHandledCount; ++i) {
-            const int16_t messageId = sHandled[i].GetId(true);
+        for (int i = 0; i < kGribpotHandledCount; ++i) {
+            const int16_t messageId = sGribpotServiceHandled[i].GetId(true);
             if (messageId == -1)
                 continue;
             const uint16_t interest = uint16_t(messageId);

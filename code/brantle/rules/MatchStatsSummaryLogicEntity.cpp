@@ -12,7 +12,7 @@ ZEF_IMPLEMENT_CLASS(MatchStatsSummaryLogicEntity, StatsSummaryLogicEntity)
 
 namespace {
 
-std::string DataText(const char* valueName)
+std::string MatchStatsSummaryLogicEntityDataText(const char* valueName)
 {
     const char* text = nullptr;
     if (ZefFailed(ZNGetDataString(valueName, &text)) || text == nullptr)
@@ -35,20 +35,20 @@ ZefResult MatchStatsSummaryLogicEntity::BuildTeamSummary(uint32_t team)
     if (team >= kTeams || ZefFailed(GetTeamSummary(team, &summary)))
         return E_INVALIDARG;
     TeamEntry& entry = m_Teams[team];
-    entry.Labels[0] = DataText("FETXT.Team");
+    entry.Labels[0] = MatchStatsSummaryLogicEntityDataText("FETXT.Team");
     entry.Values[0] = summary.Name;
-    entry.Labels[1] = DataText("Stat.Match.Damage");
+    entry.Labels[1] = MatchStatsSummaryLogicEntityDataText("Stat.Match.Damage");
     entry.Values[1] = Number("%u", summary.Damage);
-    entry.Labels[2] = DataText("Stat.Match.Kills");
+    entry.Labels[2] = MatchStatsSummaryLogicEntityDataText("Stat.Match.Kills");
     entry.Values[2] = Number("%u", summary.Kills);
-    entry.Labels[3] = DataText("Stat.Match.Accuracy");
+    entry.Labels[3] = MatchStatsSummaryLogicEntityDataText("Stat.Match.Accuracy");
     entry.Values[3] = Number("%u%%", summary.Accuracy);
-    entry.Labels[4] = DataText("Stat.Match.Weapon");
+    entry.Labels[4] = MatchStatsSummaryLogicEntityDataText("Stat.Match.Weapon");
     entry.Values[4].clear();
     const uint32_t weapon = summary.FavouriteWeapon;
     if (const char* name = (weapon >= 1 && weapon <= 31) || weapon == 38 ? ZnWeaponName(weapon) : nullptr)
-        entry.Values[4] = DataText(("Text." + std::string(name)).c_str());
-    entry.Labels[5] = DataText("Stat.Match.ElapsedTime");
+        entry.Values[4] = MatchStatsSummaryLogicEntityDataText(("Text." + std::string(name)).c_str());
+    entry.Labels[5] = MatchStatsSummaryLogicEntityDataText("Stat.Match.ElapsedTime");
     uint32_t seconds = 0;
     (void)ZNGetDataBool("ElapsedMatchTime", &seconds); // absent: no time yet
     char time[48];

@@ -18,12 +18,12 @@ ZEF_IMPLEMENT_CLASS(OilDrumLogicEntity, LogicEntity)
 
 namespace {
 
-MessageNameHandle sCreated("LogicEntity.Created", MessageNameHandle::kStatic);
-MessageNameHandle sDeleted("OilDrum.Deleted", MessageNameHandle::kStatic);
+MessageNameHandle sOilDrumLogicEntityCreated("LogicEntity.Created", MessageNameHandle::kStatic);
+MessageNameHandle sOilDrumLogicEntityDeleted("OilDrum.Deleted", MessageNameHandle::kStatic);
 MessageNameHandle sDrumRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
-const char* const kHeardNames[5] = {"Explosion", "Land.NewShape", "Earthquake.Impulse", "Damage.Impulse",
-                                    "NinjaRope.EndSwing"};
-MessageNameHandle sHeard[5];
+const char* const kOilDrumLogicEntityHeardNames[5] = {"Explosion", "Land.NewShape", "Earthquake.Impulse",
+                                                      "Damage.Impulse", "NinjaRope.EndSwing"};
+MessageNameHandle sOilDrumLogicEntityHeard[5];
 
 float HeldFloat(const ZefPtr<XDataResource>& value, float fallback)
 {
@@ -50,19 +50,19 @@ ZefResult OilDrumLogicEntity::HandleMessage(TaskMessage* message)
     if (id == kMsgCleanUp) {
         CleanUp();
     } else if ((id & kMsgRegisteredBit) != 0) {
-        if (ZefIsMessage(id, sHeard[0])) {
+        if (ZefIsMessage(id, sOilDrumLogicEntityHeard[0])) {
             OnExplosion(message);
-        } else if (ZefIsMessage(id, sHeard[1])) {
+        } else if (ZefIsMessage(id, sOilDrumLogicEntityHeard[1])) {
             if (!GetWorldLand().IsVoxelPresent(m_SupportVoxel, m_SupportFrame))
                 m_bMoving = true;
-        } else if (ZefIsMessage(id, sHeard[2])) {
+        } else if (ZefIsMessage(id, sOilDrumLogicEntityHeard[2])) {
             OnEarthquake();
-        } else if (ZefIsMessage(id, sHeard[3])) {
+        } else if (ZefIsMessage(id, sOilDrumLogicEntityHeard[3])) {
             if (ZNNetworkLog* log = ZNGetNetworkLog())
                 log->Log(__FILE__, __LINE__, "OilDrumLogicEntity::HandleDamageImpulseMessage");
             if (static_cast<DamageImpulseMessage*>(message)->m_Damage >= 1)
                 LightFuse();
-        } else if (ZefIsMessage(id, sHeard[4])) {
+        } else if (ZefIsMessage(id, sOilDrumLogicEntityHeard[4])) {
             if (const auto* swing = dynamic_cast<const VectorMessage*>(message);
                 swing != nullptr && m_Rope != kNoTask) {
                 XVector3 velocity;
@@ -82,13 +82,14 @@ void OilDrumLogicEntity::StartUp()
     m_Collision.CreateAt(m_Position, kRadius, kCollisionOilDrum, kQueryMask);
     Settle();
     for (size_t i = 0; i < 5; ++i) {
-        if (sHeard[i].GetName() == nullptr)
-            sHeard[i].Init(kHeardNames[i]);
+        if (sOilDrumLogicEntityHeard[i].GetName() == nullptr)
+            sOilDrumLogicEntityHeard[i].Init(kOilDrumLogicEntityHeardNames[i]);
         // Blows ("Damage.Impulse") are sent to the drum itself; the rest are broadcasts.
         if (i != 3)
-            (void)ZNRegisterInterest(this, kHeardNames[i], &m_Interests[i]); // an unknown name: not heard
+            (void)ZNRegisterInterest(this, kOilDrumLogicEntityHeardNames[i],
+                                     &m_Interests[i]); // an unknown name: not heard
     }
-    ZNBroadcastMessage<IntMessage>(sCreated, int32_t(GetTaskId()));
+    ZNBroadcastMessage<IntMessage>(sOilDrumLogicEntityCreated, int32_t(GetTaskId()));
     m_Collision.SetOwner(GetTaskId());
 }
 
@@ -111,7 +112,7 @@ void OilDrumLogicEntity::CleanUp()
 {
     m_Collision.SetCategory(0);
     (void)ZNSetDataInt("OilDrum.TaskId", int32_t(GetTaskId())); // absent outside a match
-    ZNBroadcastMessage<IntMessage>(sDeleted, int32_t(GetTaskId()));
+    ZNBroadcastMessage<IntMessage>(sOilDrumLogicEntityDeleted, int32_t(GetTaskId()));
     m_Activity.Reset();
     for (MessageInterestHolder& interest : m_Interests)
         interest.Reset();

@@ -21,7 +21,7 @@ bool PositivePicksHighest(uint32_t category)
     return category != 4 && category != 6;
 }
 
-std::string DataText(const char* name)
+std::string RoundStatsSummaryLogicEntityDataText(const char* name)
 {
     const char* text = nullptr;
     if (ZefFailed(ZNGetDataString(name, &text)) || text == nullptr)
@@ -122,7 +122,8 @@ ZefResult RoundStatsSummaryLogicEntity::BuildAccolades()
             ++negatives;
     }
     if (positives + negatives == 0) {
-        (void)ZNSetDataString("ZND.StatResultFailed", DataText("FETXT.TutRecBody").c_str()); // absent: not shown
+        (void)ZNSetDataString("ZND.StatResultFailed",
+                              RoundStatsSummaryLogicEntityDataText("FETXT.TutRecBody").c_str()); // absent: not shown
         return S_OK;
     }
     (void)ZNSetDataString("ZND.StatResultFailed", "");
@@ -153,7 +154,7 @@ ZefResult RoundStatsSummaryLogicEntity::BuildAccolades()
         else if (category != 3 && category != 4)
             std::snprintf(figure, sizeof(figure), " (%u)", unsigned(value));
         Accolade& accolade = m_Accolades[slot];
-        accolade.AccoladeText = DataText(name) + figure;
+        accolade.AccoladeText = RoundStatsSummaryLogicEntityDataText(name) + figure;
         const GribDataContainer* data = ZNGetGribData(grib);
         if (data == nullptr) {
             accolade.GribName = "Unknown Soldier";

@@ -34,9 +34,9 @@ enum Interest : size_t
     kDevShow,
     kResetRound,
     kResetMatch,
-    kDelete,
+    kStatsCollectorServiceDelete,
     kCompile,
-    kTurnStarted,
+    kStatsCollectorServiceTurnStarted,
     kPopulateRound,
     kPopulateMatch,
 };
@@ -225,7 +225,7 @@ ZefResult StatsCollectorService::HandleMessage(TaskMessage* message)
     case kCompile:
         CompileRound();
         break;
-    case kDelete:
+    case kStatsCollectorServiceDelete:
         if (m_RoundStats != nullptr)
             (void)m_RoundStats->Delete();
         if (m_RoundShots != nullptr)
@@ -235,7 +235,7 @@ ZefResult StatsCollectorService::HandleMessage(TaskMessage* message)
         if (m_MatchShots != nullptr)
             (void)m_MatchShots->Reset();
         break;
-    case kTurnStarted:
+    case kStatsCollectorServiceTurnStarted:
         PersistStatsStorage::ForgetRecentDamage();
         m_bTurnDamageCounted = false;
         if (m_RoundShots != nullptr)

@@ -1,5 +1,7 @@
 #include "code/brantle/rules/StatsSourceEntity.h"
 
+#include "code/brantle/rules/CrateContents.h"
+
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -30,19 +32,12 @@ int32_t gLastDamageRecipient = -1;
 int32_t gLastCreditedGrib = -1;
 bool gKillCreditSuspended = false;
 
-// CrateType values.
-constexpr int32_t kCrateWeapon = 0;
-constexpr int32_t kCrateHealth = 1;
-constexpr int32_t kCrateUtility = 2;
-constexpr int32_t kCrateMystery = 4;
-constexpr int32_t kCrateCustom = 5;
-
 int32_t Sent(bool sent)
 {
     return sent ? kStatsUpdateSent : kStatsNoUpdate;
 }
 
-bool IsGribSlot(int32_t slot)
+bool StatsSourceEntityIsGribSlot(int32_t slot)
 {
     return slot >= 0 && slot < kGribSlotCount;
 }
@@ -54,7 +49,7 @@ int32_t TurnGribSlot()
     (void)ZNGetDataInt("ActiveGribIndex", &slot); // missing: stays -1
     if (slot == -1)
         (void)ZNGetDataInt("LastActiveGribIndex", &slot);
-    return IsGribSlot(slot) ? slot : -1;
+    return StatsSourceEntityIsGribSlot(slot) ? slot : -1;
 }
 
 // Credited to the acting Grib with the creditable-without-weapon rule.
@@ -105,7 +100,7 @@ int32_t StatsSourceEntity::GetActingGrib()
 {
     const int32_t active = ZNGetActiveGribEntitySlot();
     if (active != -1)
-        return IsGribSlot(active) ? active : -1;
+        return StatsSourceEntityIsGribSlot(active) ? active : -1;
     return TurnGribSlot();
 }
 
@@ -115,9 +110,9 @@ ZefResult StatsSourceEntity::GetActingTeam(int32_t* team)
         return E_POINTER;
     *team = -1;
     int32_t slot = ZNGetActiveGribEntitySlot();
-    if (!IsGribSlot(slot))
+    if (!StatsSourceEntityIsGribSlot(slot))
         slot = TurnGribSlot();
-    const GribDataContainer* grib = IsGribSlot(slot) ? ZNGetGribData(slot) : nullptr;
+    const GribDataContainer* grib = StatsSourceEntityIsGribSlot(slot) ? ZNGetGribData(slot) : nullptr;
     if (grib == nullptr)
         return E_FAIL;
     *team = grib->m_TeamIndex;
@@ -176,7 +171,7 @@ void StatsSourceEntity::ResetLastDamage()
 int32_t WeaponStatsSourceEntity::RecordShot()
 {
     const int32_t active = ZNGetActiveGribEntitySlot();
-    const GribDataContainer* data = IsGribSlot(active) ? ZNGetGribData(active) : nullptr;
+    const GribDataContainer* data = StatsSourceEntityIsGribSlot(active) ? ZNGetGribData(active) : nullptr;
     if (data == nullptr)
         return kStatsNoUpdate;
     const int32_t weapon = data->m_WeaponIndex;

@@ -18,16 +18,16 @@ ZEF_IMPLEMENT_CLASS(TriggerLogicEntity, LogicEntity)
 
 namespace {
 
-MessageNameHandle sCreated("LogicEntity.Created", MessageNameHandle::kStatic);
+MessageNameHandle sTriggerLogicEntityCreated("LogicEntity.Created", MessageNameHandle::kStatic);
 MessageNameHandle sDestroyTrigger("GameLogic.DestroyTrigger", MessageNameHandle::kStatic);
 MessageNameHandle sExplosion("Explosion", MessageNameHandle::kStatic);
-MessageNameHandle sCollected("Trigger.Collected", MessageNameHandle::kStatic);
+MessageNameHandle sTriggerLogicEntityCollected("Trigger.Collected", MessageNameHandle::kStatic);
 MessageNameHandle sPayloadCollected("Trigger.PayloadCollected", MessageNameHandle::kStatic);
 MessageNameHandle sSheepCollected("Trigger.SheepCollected", MessageNameHandle::kStatic);
 MessageNameHandle sGirderCollected("Trigger.GirderCollected", MessageNameHandle::kStatic);
 MessageNameHandle sDamaged("Trigger.Damaged", MessageNameHandle::kStatic);
-MessageNameHandle sDestroyed("Trigger.Destroyed", MessageNameHandle::kStatic);
-MessageNameHandle sDeleted("Trigger.Deleted", MessageNameHandle::kStatic);
+MessageNameHandle sTriggerLogicEntityDestroyed("Trigger.Destroyed", MessageNameHandle::kStatic);
+MessageNameHandle sTriggerLogicEntityDeleted("Trigger.Deleted", MessageNameHandle::kStatic);
 
 constexpr uint32_t kGirderCategory = 512;
 constexpr uint32_t kSheepCategory = 136;
@@ -77,7 +77,7 @@ ZefResult TriggerLogicEntity::HandleMessage(TaskMessage* message)
         m_Collision.SetCategory(0);
         for (MessageInterestHolder& interest : m_Interests)
             interest.Reset();
-        ZNBroadcastMessage<IntMessage>(sDeleted, int32_t(GetTaskId()));
+        ZNBroadcastMessage<IntMessage>(sTriggerLogicEntityDeleted, int32_t(GetTaskId()));
     } else if ((id & kMsgRegisteredBit) != 0 && ZefIsMessage(id, sDestroyTrigger)) {
         if (static_cast<IntMessage*>(message)->GetValue() == m_Index)
             (void)RemoveTask(); // without a task manager there is nothing to remove
@@ -118,7 +118,7 @@ void TriggerLogicEntity::StartUp()
         m_HitPoints = 1;
     }
     if (ReadWorldInt("Trigger.Visibility", 0) == 1 && (ZNPeekAppData() == nullptr || ZNPeekAppData()->ShowTriggers))
-        ZNBroadcastMessage<IntMessage>(sCreated, int32_t(GetTaskId()));
+        ZNBroadcastMessage<IntMessage>(sTriggerLogicEntityCreated, int32_t(GetTaskId()));
     m_Collision.CreateAt(
         m_Position, m_Radius, kCollisionTrigger,
         QueryMaskFor(m_TeamCollect, m_GribCollect, m_SheepCollect, m_PayloadCollect, m_bGirderCollect));
@@ -175,7 +175,7 @@ int32_t TriggerLogicEntity::Update(uint32_t)
         (void)ZNSetDataInt("Trigger.Index", m_Index); // the script's values; absent outside a match
         (void)ZNSetDataInt("Trigger.Collector", m_Collector);
         m_bCollected = true;
-        MessageNameHandle& report = m_Kind == kByGrib      ? sCollected
+        MessageNameHandle& report = m_Kind == kByGrib      ? sTriggerLogicEntityCollected
                                     : m_Kind == kByPayload ? sPayloadCollected
                                     : m_Kind == kBySheep   ? sSheepCollected
                                                            : sGirderCollected;
@@ -214,6 +214,6 @@ void TriggerLogicEntity::OnExplosion(TaskMessage* message)
     }
     m_bDestroyed = true;
     (void)ZNSetDataInt("Trigger.Index", m_Index);
-    ZNBroadcastMessage<TaskMessage>(sDestroyed);
+    ZNBroadcastMessage<TaskMessage>(sTriggerLogicEntityDestroyed);
     (void)RemoveTask(); // without a task manager there is nothing to remove
 }

@@ -16,10 +16,10 @@ ZEF_IMPLEMENT_CLASS(AimedWeaponLogicEntity, LogicEntity)
 namespace {
 
 // The interests, in their registration order.
-const char* const kInterestNames[] = {"Input.AimUpPressed",    "Input.AimUpReleased", "Input.AimDownPressed",
-                                      "Input.AimDownReleased", "Input.EnableGroup",   "Weapon.ResetAimingCursor",
-                                      "Input.AimMouse"};
-enum Interest
+const char* const kAimedWeaponLogicEntityInterestNames[] = {
+    "Input.AimUpPressed", "Input.AimUpReleased",      "Input.AimDownPressed", "Input.AimDownReleased",
+    "Input.EnableGroup",  "Weapon.ResetAimingCursor", "Input.AimMouse"};
+enum AimedWeaponLogicEntityInterest
 {
     kUpPressed,
     kUpReleased,
@@ -30,7 +30,7 @@ enum Interest
     kMouse,
 };
 
-float DataFloat(const char* name, float fallback)
+float AimedWeaponLogicEntityDataFloat(const char* name, float fallback)
 {
     float value = fallback;
     (void)ZNGetDataFloat(name, &value);
@@ -80,8 +80,8 @@ ZefResult AimedWeaponLogicEntity::HandleMessage(TaskMessage* message)
         KeyChange(m_bAimingUp, false);
         break;
     case kResetCursor:
-        m_LowerLimit = DataFloat("Weapon.MinAimAngle", -kRightAngle);
-        m_UpperLimit = DataFloat("Weapon.MaxAimAngle", kRightAngle);
+        m_LowerLimit = AimedWeaponLogicEntityDataFloat("Weapon.MinAimAngle", -kRightAngle);
+        m_UpperLimit = AimedWeaponLogicEntityDataFloat("Weapon.MaxAimAngle", kRightAngle);
         Resynchronise();
         WriteAimLimits(-kRightAngle, kRightAngle);
         break;
@@ -99,9 +99,9 @@ ZefResult AimedWeaponLogicEntity::HandleMessage(TaskMessage* message)
 
 void AimedWeaponLogicEntity::Initialise()
 {
-    static_assert(std::size(kInterestNames) == kInterestCount);
+    static_assert(std::size(kAimedWeaponLogicEntityInterestNames) == kInterestCount);
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]);
+        (void)ZNRegisterInterest(this, kAimedWeaponLogicEntityInterestNames[i], &m_Interests[i]);
     (void)ZNRegisterDataUpdateHook("ActiveGribIndex", &AimedWeaponLogicEntity::OnActiveGribChanged,
                                    reinterpret_cast<uintptr_t>(this), &m_ActiveGribHook);
     Resynchronise();
@@ -123,7 +123,8 @@ int32_t AimedWeaponLogicEntity::Update(uint32_t timeMs)
 float AimedWeaponLogicEntity::AngleAt(uint32_t t) const
 {
     const uint32_t held = t - m_BaseTime;
-    const float s = float(uint64_t(held) * uint64_t(held)) * DataFloat("Tweaks.AimAngleDelta", 0.0f);
+    const float s =
+        float(uint64_t(held) * uint64_t(held)) * AimedWeaponLogicEntityDataFloat("Tweaks.AimAngleDelta", 0.0f);
     const float c = GetWeaponWorld().GetActiveCameraScale();
     float a = m_BaseAngle;
     if (m_bAimingUp)
@@ -165,7 +166,7 @@ void AimedWeaponLogicEntity::MouseAim(int32_t counts)
     m_BaseAngle = AngleAt(t);
     m_BaseTime = t;
     m_bAimingUp = m_bAimingDown = false;
-    const float sensitivity = DataFloat("Grib.AimMouseUD.Sensitivity", 0.0f);
+    const float sensitivity = AimedWeaponLogicEntityDataFloat("Grib.AimMouseUD.Sensitivity", 0.0f);
     m_BaseAngle = m_BaseAngle - sensitivity * float(counts) * GetWeaponWorld().GetActiveCameraScale();
     Publish(t);
 }

@@ -24,12 +24,12 @@ MessageNameHandle gDropBomb("Bomber.DropBomb", MessageNameHandle::kStatic);
 MessageNameHandle gAnimsComplete("Bomber.AnimsComplete", MessageNameHandle::kStatic);
 MessageNameHandle gFollowSceneCam("Camera.FollowSceneCam", MessageNameHandle::kStatic);
 MessageNameHandle gStopFollowingSceneCam("Camera.StopFollowingSceneCam", MessageNameHandle::kStatic);
-MessageNameHandle gActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
+MessageNameHandle gBomberLogicEntityActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 
 // More drops than this would flood the relay; a bank asking for more gets this many.
 constexpr uint32_t kMaxDrops = 100;
 constexpr const char* kFatkinsStrike = "{8D810F13-718D-40B6-85B7-D9996FC2A914}";
-constexpr const char* kParabolicPayload = "{1596ECF8-1585-4BED-99D4-1EEF28F5101C}";
+constexpr const char* kBomberLogicEntityParabolicPayload = "{1596ECF8-1585-4BED-99D4-1EEF28F5101C}";
 
 struct AnimLength
 {
@@ -47,7 +47,7 @@ constexpr uint32_t kBeginCount = sizeof(kBeginClips) / sizeof(kBeginClips[0]);
 constexpr uint32_t kEndCount = sizeof(kEndClips) / sizeof(kEndClips[0]);
 constexpr uint32_t kFatkinsEndIndex = 4;
 
-float DataFloat(const char* name, float fallback)
+float BomberLogicEntityDataFloat(const char* name, float fallback)
 {
     float value = fallback;
     (void)ZNGetDataFloat(name, &value); // a missing value keeps the stated fallback
@@ -116,16 +116,17 @@ XVector3 BomberLogicEntity::ComputeDropStart(const PayloadWeaponPropertiesContai
                                              const XVector3& direction)
 {
     const bool lowGravity = properties != nullptr && properties->GetIsLowGravity();
-    const float gravity =
-        DataFloat(lowGravity ? "Gravity.Slow" : "Gravity", 0.0f) * DataFloat("Low.Gravity.Multiplier", 1.0f);
-    const float height = DataFloat("Land.MaxHeight", 0.0f) + DataFloat("Bomber.ExtraHeight", 0.0f);
+    const float gravity = BomberLogicEntityDataFloat(lowGravity ? "Gravity.Slow" : "Gravity", 0.0f) *
+                          BomberLogicEntityDataFloat("Low.Gravity.Multiplier", 1.0f);
+    const float height =
+        BomberLogicEntityDataFloat("Land.MaxHeight", 0.0f) + BomberLogicEntityDataFloat("Bomber.ExtraHeight", 0.0f);
     float lead = 0.0f;
     // A target above the run or a world without downward gravity has no fall to lead: the bomb
     // goes straight down from above the target.
     const bool wind = properties != nullptr && properties->GetIsAffectedByWind();
     if (!wind && gravity < 0.0f && height > target.y) {
         const float fallMs = std::trunc(std::sqrt(2.0f * (height - target.y) / -gravity));
-        lead = fallMs * DataFloat("Bomber.GroundSpeed", 0.0f);
+        lead = fallMs * BomberLogicEntityDataFloat("Bomber.GroundSpeed", 0.0f);
     }
     XVector3 unit = direction;
     if (unit.LengthSquared() > 0.0f)
@@ -135,7 +136,7 @@ XVector3 BomberLogicEntity::ComputeDropStart(const PayloadWeaponPropertiesContai
 
 XVector3 BomberLogicEntity::FlightVelocity(const XVector3& direction)
 {
-    return direction * DataFloat("Bomber.GroundSpeed", 0.0f);
+    return direction * BomberLogicEntityDataFloat("Bomber.GroundSpeed", 0.0f);
 }
 
 int32_t BomberLogicEntity::Update(uint32_t)
@@ -168,12 +169,12 @@ void BomberLogicEntity::Initialize()
 {
     (void)ZNRegisterInterest(this, "Bomber.DropBomb", &m_DropInterest);
     (void)ZNRegisterInterest(this, "Bomber.AnimsComplete", &m_CompleteInterest);
-    (void)ZNBroadcastMessage<ActingTriggerMessage>(gActingTrigger, kActingAirstrike,
+    (void)ZNBroadcastMessage<ActingTriggerMessage>(gBomberLogicEntityActingTrigger, kActingAirstrike,
                                                    ActingTriggerMessage::kNoActor); // no scenes without it
 
     const PayloadWeaponPropertiesContainer* properties = Properties();
     const XVector3 target = DataVector("Airstrike.TargetPoint");
-    m_fGroundSpeed = DataFloat("Bomber.GroundSpeed", 0.0f);
+    m_fGroundSpeed = BomberLogicEntityDataFloat("Bomber.GroundSpeed", 0.0f);
     const uint32_t blitz = DataUint("Bomber.BlitzDuration");
     uint32_t drops = DataUint("Bomber.NumBombs");
     if (properties != nullptr && properties->GetNumStrikeBombs() != 0)
@@ -250,9 +251,10 @@ void BomberLogicEntity::DropBomb(uint32_t now)
     if (properties != nullptr && properties->m_CameraId.GetCount() > 0)
         PostWeaponMessage(gStopFollowingSceneCam);
     const bool fatkins = m_WeaponName == "kWeaponFatkins";
-    ZefPtr<BaseTask> task(CreateWeaponTaskOfClass(ZefMakeGuid(fatkins ? kFatkinsStrike : kParabolicPayload)));
+    ZefPtr<BaseTask> task(
+        CreateWeaponTaskOfClass(ZefMakeGuid(fatkins ? kFatkinsStrike : kBomberLogicEntityParabolicPayload)));
     if (!task && fatkins) // the strike payload not built in: its bombs still fall
-        task = ZefPtr<BaseTask>(CreateWeaponTaskOfClass(ZefMakeGuid(kParabolicPayload)));
+        task = ZefPtr<BaseTask>(CreateWeaponTaskOfClass(ZefMakeGuid(kBomberLogicEntityParabolicPayload)));
     auto* bomb = dynamic_cast<PayloadLogicEntity*>(task.Get());
     if (bomb == nullptr || !bomb->SetWeaponProperties(m_WeaponName.c_str())) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogError)

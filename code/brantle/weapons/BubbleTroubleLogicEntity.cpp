@@ -29,16 +29,16 @@ MessageNameHandle gBubbleDeleted("Bubble.Deleted", MessageNameHandle::kStatic);
 
 // The cosine of 45 degrees, precomputed: the steepest ground a machine stands on.
 constexpr float kFlatEnough = 0.70710677f;
-constexpr uint32_t kObjectMask = 3135;
+constexpr uint32_t kBubbleTroubleLogicEntityObjectMask = 3135;
 
-float DataFloat(const char* name, float fallback)
+float BubbleTroubleLogicEntityDataFloat(const char* name, float fallback)
 {
     float value = fallback;
     (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
     return std::isfinite(value) ? value : fallback;
 }
 
-XVector3 Unit(const XVector3& v)
+XVector3 BubbleTroubleLogicEntityUnit(const XVector3& v)
 {
     XVector3 u = v;
     u.Normalise();
@@ -56,7 +56,7 @@ XVector3 Turned(const XVector3& local, float heading)
 bool Free(const XVector3& centre, float radius)
 {
     CollisionObjectHandle probe;
-    probe.CreateAt(centre, radius, 0, kObjectMask);
+    probe.CreateAt(centre, radius, 0, kBubbleTroubleLogicEntityObjectMask);
     bool free = true;
     if (probe.IsValid()) {
         probe.BeginOverlapQuery();
@@ -87,7 +87,7 @@ bool BubbleMachinePlaceable(const XVector3& position, float heading, float water
         if (!query.IsHit(steps) || query.HitStep <= 25)
             return false;
         hits[i] = query.HitPoint;
-        normals[i] = Unit(GetLandContactNormal());
+        normals[i] = BubbleTroubleLogicEntityUnit(GetLandContactNormal());
         if (normals[i].y < kFlatEnough)
             return false;
     }
@@ -97,14 +97,14 @@ bool BubbleMachinePlaceable(const XVector3& position, float heading, float water
     for (int i = 0; i < 4; ++i) {
         const XVector3& a = hits[kRing[i]];
         const XVector3& b = hits[kRing[(i + 1) % 4]];
-        XVector3 n = Unit(XVector3::Cross(b - hits[0], a - hits[0]));
+        XVector3 n = BubbleTroubleLogicEntityUnit(XVector3::Cross(b - hits[0], a - hits[0]));
         if (n.y < 0.0f)
             n = -n;
         if (n.y < kFlatEnough)
             return false;
         sum = sum + n;
     }
-    const XVector3 n = Unit(sum);
+    const XVector3 n = BubbleTroubleLogicEntityUnit(sum);
     if (n.y < kFlatEnough)
         return false;
     for (const XVector3& normal : normals)
@@ -162,7 +162,8 @@ bool BubbleTroubleUtilityLogicEntity::PlacementTest()
     const GribDataContainer* grib = ReadActiveGribRecord();
     if (grib == nullptr || grib->GetPhysicsState() != kGPS_Ambulatory)
         return false;
-    if (!BubbleMachinePlaceable(grib->GetPosition(), grib->GetOrientation().y, DataFloat("Water.Level", 0.0f)))
+    if (!BubbleMachinePlaceable(grib->GetPosition(), grib->GetOrientation().y,
+                                BubbleTroubleLogicEntityDataFloat("Water.Level", 0.0f)))
         return false;
     m_bPlaced = true;
     return true;
@@ -198,7 +199,7 @@ void BubbleTroubleLogicEntity::Setup(const XVector3& position, const XVector3& o
 
 float BubbleTroubleLogicEntity::GetRadiusSquared() const
 {
-    const float r = DataFloat("Bubble.Radius", 30.0f);
+    const float r = BubbleTroubleLogicEntityDataFloat("Bubble.Radius", 30.0f);
     return r * r;
 }
 
@@ -248,12 +249,12 @@ void BubbleTroubleLogicEntity::Initialise()
     (void)ZNRegisterInterest(this, "Damage.Impulse", &m_ImpulseInterest);         // logged
     (void)ZNRegisterInterest(this, "Bubble.Hit", &m_HitInterest);                 // logged
     m_bStuck = false;
-    m_Health = DataFloat("Bubble.Health", 50.0f);
+    m_Health = BubbleTroubleLogicEntityDataFloat("Bubble.Health", 50.0f);
     int32_t lifetime = 3;
     (void)ZNGetDataInt("Bubble.Lifetime", &lifetime); // no value: three turns
     m_Lifetime = lifetime > 0 ? lifetime : 1;
-    const float radius = DataFloat("Bubble.Radius", 30.0f);
-    m_HoldPoint = m_Position + XVector3{0.0f, DataFloat("Bubble.OffsetY", 20.0f), 0.0f};
+    const float radius = BubbleTroubleLogicEntityDataFloat("Bubble.Radius", 30.0f);
+    m_HoldPoint = m_Position + XVector3{0.0f, BubbleTroubleLogicEntityDataFloat("Bubble.OffsetY", 20.0f), 0.0f};
     m_Body.CreateAt(m_Position, 9.0f, 16, 3135);
     m_Body.SetOwner(GetTaskId());
     m_Shell.CreateAt(m_HoldPoint, radius * 1.2f, 4096, 9);
@@ -299,19 +300,22 @@ void BubbleTroubleLogicEntity::Motion()
 {
     if (m_bStuck)
         return;
-    const XVector3 a{0.0f, DataFloat("Gravity", -0.0005f) * DataFloat("Low.Gravity.Multiplier", 1.0f), 0.0f};
+    const XVector3 a{0.0f,
+                     BubbleTroubleLogicEntityDataFloat("Gravity", -0.0005f) *
+                         BubbleTroubleLogicEntityDataFloat("Low.Gravity.Multiplier", 1.0f),
+                     0.0f};
     TrajectorySweep(m_Position, m_Velocity, a, 20, true, 0, 0);
     if (GetLandCollisionQuery().IsHit(20)) {
         m_bStuck = true;
         return;
     }
-    if (m_Position.y <= DataFloat("Water.Level", -1.0e30f)) {
+    if (m_Position.y <= BubbleTroubleLogicEntityDataFloat("Water.Level", -1.0e30f)) {
         m_bSunk = true;
         return;
     }
     m_Position = m_Position + m_Velocity * 20.0f;
     m_Velocity = m_Velocity + a * 20.0f;
-    m_HoldPoint = m_Position + XVector3{0.0f, DataFloat("Bubble.OffsetY", 20.0f), 0.0f};
+    m_HoldPoint = m_Position + XVector3{0.0f, BubbleTroubleLogicEntityDataFloat("Bubble.OffsetY", 20.0f), 0.0f};
     m_Body.SetPosition(m_Position + XVector3{0.0f, 10.0f, 0.0f});
     if (m_Lifetime > 0) {
         m_Shell.SetPosition(m_HoldPoint);
@@ -328,7 +332,7 @@ void BubbleTroubleLogicEntity::Damage(const TaskMessage* message)
     if (m_bBurst)
         return;
     const XVector3 d = explosion->m_DamageEpicentre;
-    const float radius = DataFloat("Bubble.Radius", 30.0f);
+    const float radius = BubbleTroubleLogicEntityDataFloat("Bubble.Radius", 30.0f);
     if (m_Lifetime > 0 && d.DistanceSquared(m_HoldPoint) > radius * radius)
         return;
     const float c = std::sqrt(d.DistanceSquared(m_Position));

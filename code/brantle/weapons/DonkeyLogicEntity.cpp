@@ -14,7 +14,7 @@ namespace {
 MessageNameHandle gShakeStart("Camera.ShakeStart", MessageNameHandle::kStatic);
 
 const XVector3 kUp{0.0f, 1.0f, 0.0f};
-constexpr uint32_t kBubbleFlags = 0x1000u | 0x2000u;
+constexpr uint32_t kDonkeyLogicEntityBubbleFlags = 0x1000u | 0x2000u;
 
 float Fourth(float value)
 {
@@ -127,7 +127,7 @@ bool DonkeyLogicEntity::OnImpact(uint32_t colliderFlags, const XVector3& point, 
     (void)ZNSetDataInt("Camera.Shake.Length", 1000);      // likewise
     PostWeaponMessage(gShakeStart);
     const PayloadWeaponPropertiesContainer* properties = Properties();
-    if ((colliderFlags & kBubbleFlags) == 0 && properties != nullptr) {
+    if ((colliderFlags & kDonkeyLogicEntityBubbleFlags) == 0 && properties != nullptr) {
         // The crater it lands in, without harm to anyone; the blast goes off below it.
         const float radius = properties->GetRadius();
         PayloadExplosionValues carve;

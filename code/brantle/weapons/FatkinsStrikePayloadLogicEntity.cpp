@@ -12,9 +12,9 @@ ZEF_IMPLEMENT_CLASS(FatkinsStrikePayloadLogicEntity, ParabolicPayloadLogicEntity
 
 namespace {
 
-MessageNameHandle gShakeStart("Camera.ShakeStart", MessageNameHandle::kStatic);
+MessageNameHandle gFatkinsStrikePayloadLogicEntityShakeStart("Camera.ShakeStart", MessageNameHandle::kStatic);
 
-const XVector3 kZero{0.0f, 0.0f, 0.0f};
+const XVector3 kFatkinsStrikePayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
 // Blasts with a smaller land radius than this show the small explosion.
 constexpr float kMediumBlastRadius = 60.0f;
 
@@ -22,7 +22,7 @@ constexpr float kMediumBlastRadius = 60.0f;
 
 XVector3 FatkinsStrikePayloadLogicEntity::GetCollisionOffset(uint32_t) const
 {
-    return kZero;
+    return kFatkinsStrikePayloadLogicEntityZero;
 }
 
 void FatkinsStrikePayloadLogicEntity::Start()
@@ -41,7 +41,7 @@ void FatkinsStrikePayloadLogicEntity::HandleImpact(bool useMinimumSpeed, uint32_
     Bounce(useMinimumSpeed, &m_vInitialPosition, &m_vInitialVelocity, normal);
     ++m_ContactCount;
     const XVector3 position = m_vInitialPosition;
-    if (m_vInitialVelocity != kZero && m_ContactCount <= kMostBounces)
+    if (m_vInitialVelocity != kFatkinsStrikePayloadLogicEntityZero && m_ContactCount <= kMostBounces)
         FindFirstEvent();
     else
         ComeToRest();
@@ -69,5 +69,5 @@ void FatkinsStrikePayloadLogicEntity::HandleImpact(bool useMinimumSpeed, uint32_
     m_fScale -= 0.2f;
     (void)ZNSetDataFloat("Camera.Shake.Magnitude", 4.0f); // no camera in a headless match
     (void)ZNSetDataInt("Camera.Shake.Length", 500);       // likewise
-    PostWeaponMessage(gShakeStart);
+    PostWeaponMessage(gFatkinsStrikePayloadLogicEntityShakeStart);
 }

@@ -5,6 +5,7 @@
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
+#include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/ZefDetMath.h"
@@ -17,18 +18,17 @@ ZEF_IMPLEMENT_CLASS(FlyingPayloadLogicEntity, PayloadLogicEntity)
 namespace {
 
 // Pressed and released of each key, in the order of the Input enumeration.
-const char* const kInterestNames[] = {
+const char* const kFlyingPayloadLogicEntityInterestNames[] = {
     "Fly.Pitch.Up.Pressed",  "Fly.Pitch.Up.Released",  "Fly.Pitch.Down.Pressed", "Fly.Pitch.Down.Released",
     "Fly.Yaw.Left.Pressed",  "Fly.Yaw.Left.Released",  "Fly.Yaw.Right.Pressed",  "Fly.Yaw.Right.Released",
     "Fly.Roll.Left.Pressed", "Fly.Roll.Left.Released", "Fly.Roll.Right.Pressed", "Fly.Roll.Right.Released",
 };
 constexpr const char* kFlyingGroup = "Flying";
-constexpr float kTick = static_cast<float>(PayloadLogicEntity::kStep);
+constexpr float kFlyingPayloadLogicEntityTick = static_cast<float>(PayloadLogicEntity::kStep);
 constexpr int32_t kOutOfRangeFuse = 5000;
-constexpr float kPi = 3.14159265f;
 
-MessageNameHandle gPayloadFall("Payload.Fall", MessageNameHandle::kStatic);
-MessageNameHandle gAdjustExpiry("Payload.AdjustExpiry", MessageNameHandle::kStatic);
+MessageNameHandle gFlyingPayloadLogicEntityPayloadFall("Payload.Fall", MessageNameHandle::kStatic);
+MessageNameHandle gFlyingPayloadLogicEntityAdjustExpiry("Payload.AdjustExpiry", MessageNameHandle::kStatic);
 MessageNameHandle gScriptText("CommentaryPanel.ScriptText", MessageNameHandle::kStatic);
 
 // The computer player's flight plan.
@@ -51,17 +51,17 @@ XMatrix3 Euler(float pitch, float yaw, float roll)
 float AxisSpeed(float speed, bool positive, bool negative, float acceleration, float maximum, float inertia)
 {
     if (positive) {
-        speed = std::max(speed, 0.0f) + acceleration * kTick;
+        speed = std::max(speed, 0.0f) + acceleration * kFlyingPayloadLogicEntityTick;
         return std::min(speed, maximum);
     }
     if (negative) {
-        speed = std::min(speed, 0.0f) - acceleration * kTick;
+        speed = std::min(speed, 0.0f) - acceleration * kFlyingPayloadLogicEntityTick;
         return std::max(speed, -maximum);
     }
     return speed * inertia;
 }
 
-float Clamp1(float value)
+float FlyingPayloadLogicEntityClamp1(float value)
 {
     return std::max(-1.0f, std::min(1.0f, value));
 }
@@ -109,10 +109,10 @@ void FlyingPayloadLogicEntity::SetDirection(const XVector3& direction)
     horizontal.Normalise();
     XVector3 unit = direction;
     unit.Normalise();
-    float yaw = ZefDetAsin(Clamp1(horizontal.x));
+    float yaw = ZefDetAsin(FlyingPayloadLogicEntityClamp1(horizontal.x));
     if (direction.z < 0.0f)
         yaw = kPi - yaw;
-    SetOrientation(Euler(-ZefDetAsin(Clamp1(unit.y)), yaw, 0.0f));
+    SetOrientation(Euler(-ZefDetAsin(FlyingPayloadLogicEntityClamp1(unit.y)), yaw, 0.0f));
 }
 
 void FlyingPayloadLogicEntity::UpdateOrientation(uint32_t)
@@ -149,7 +149,8 @@ ZefResult FlyingPayloadLogicEntity::HandleMessage(TaskMessage* message)
 void FlyingPayloadLogicEntity::TakeOff()
 {
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // unknown names: keys unheard
+        (void)ZNRegisterInterest(this, kFlyingPayloadLogicEntityInterestNames[i],
+                                 &m_Interests[i]); // unknown names: keys unheard
     std::fill(std::begin(m_aInputs), std::end(m_aInputs), false);
     m_fPitchSpeed = m_fRollSpeed = m_fYawSpeed = 0.0f;
     m_fWorldYaw = 0.0f;
@@ -197,7 +198,7 @@ void FlyingPayloadLogicEntity::StepVelocity()
         Pilot();
     const FlyingPayloadWeaponPropertiesContainer* properties = FlyingProperties();
     if (m_bFalling || m_bSunk || properties == nullptr) {
-        m_vInitialVelocity += m_vAcceleration * kTick;
+        m_vInitialVelocity += m_vAcceleration * kFlyingPayloadLogicEntityTick;
         return;
     }
     Steer();
@@ -217,9 +218,9 @@ void FlyingPayloadLogicEntity::Steer()
     if (!anyHeld && idle > p->GetAutoRollDelay()) {
         // Level the wings: roll by the bank angle, at most the auto-roll speed allows.
         const float ramp = p->GetAutoRollAcceleration() * static_cast<float>(idle - p->GetAutoRollDelay());
-        const float step = std::min(ramp, p->GetMaxAutoRollSpeed()) * kTick;
+        const float step = std::min(ramp, p->GetMaxAutoRollSpeed()) * kFlyingPayloadLogicEntityTick;
         const float horizontal = std::sqrt(right.x * right.x + right.z * right.z);
-        roll = std::min(ZefDetAcos(Clamp1(horizontal)), step);
+        roll = std::min(ZefDetAcos(FlyingPayloadLogicEntityClamp1(horizontal)), step);
         if (right.y > 0.0f)
             roll = -roll;
         // Upside down the short way level is the other way round.
@@ -233,9 +234,9 @@ void FlyingPayloadLogicEntity::Steer()
                                 p->GetMaxYawSpeed(), inertia);
         m_fRollSpeed = AxisSpeed(m_fRollSpeed, m_aInputs[kRollLeft], m_aInputs[kRollRight], p->GetRollAcceleration(),
                                  p->GetMaxRollSpeed(), inertia);
-        pitch = m_fPitchSpeed * kTick;
-        yaw = m_fYawSpeed * kTick;
-        roll = -(m_fRollSpeed * kTick);
+        pitch = m_fPitchSpeed * kFlyingPayloadLogicEntityTick;
+        yaw = m_fYawSpeed * kFlyingPayloadLogicEntityTick;
+        roll = -(m_fRollSpeed * kFlyingPayloadLogicEntityTick);
     }
     XMatrix3 m = GetOrientation();
     m.Multiply(Euler(pitch, yaw, roll), m);
@@ -328,7 +329,7 @@ void FlyingPayloadLogicEntity::AfterStep(uint32_t time)
     } else {
         m_tTimeOfExpiration = m_tTakeOffExpiry;
     }
-    SendIntToChildren(gAdjustExpiry, m_tTimeOfExpiration);
+    SendIntToChildren(gFlyingPayloadLogicEntityAdjustExpiry, m_tTimeOfExpiration);
 }
 
 void FlyingPayloadLogicEntity::OnFirePressed()
@@ -341,7 +342,7 @@ void FlyingPayloadLogicEntity::OnFirePressed()
     m_bFalling = true;
     (void)ZNSetDataInt("Camera.Entity.TaskId", static_cast<int32_t>(GetTaskId())); // read by the camera only
     GetWeaponWorld().SetCamera("FallCam");
-    SendToChildren(gPayloadFall);
+    SendToChildren(gFlyingPayloadLogicEntityPayloadFall);
 }
 
 void FlyingPayloadLogicEntity::CleanUp()

@@ -28,22 +28,22 @@ ZEF_IMPLEMENT_CLASS(GirderKitLogicEntity, BaseWeaponLogicEntity)
 namespace {
 
 // In the order of the Interest enumeration.
-const char* const kInterestNames[] = {"Girder.Place",
-                                      "Girder.Cancel",
-                                      "Girder.Raise.Pressed",
-                                      "Girder.Raise.Released",
-                                      "Girder.Lower.Pressed",
-                                      "Girder.Lower.Released",
-                                      "Girder.Move.Forward.Pressed",
-                                      "Girder.Move.Forward.Released",
-                                      "Girder.Move.Backward.Pressed",
-                                      "Girder.Move.Backward.Released",
-                                      "Girder.Move.Left.Pressed",
-                                      "Girder.Move.Left.Released",
-                                      "Girder.Move.Right.Pressed",
-                                      "Girder.Move.Right.Released",
-                                      "Input.OpenPanelPressed",
-                                      "Input.ClosePanelPressed"};
+const char* const kGirderKitLogicEntityInterestNames[] = {"Girder.Place",
+                                                          "Girder.Cancel",
+                                                          "Girder.Raise.Pressed",
+                                                          "Girder.Raise.Released",
+                                                          "Girder.Lower.Pressed",
+                                                          "Girder.Lower.Released",
+                                                          "Girder.Move.Forward.Pressed",
+                                                          "Girder.Move.Forward.Released",
+                                                          "Girder.Move.Backward.Pressed",
+                                                          "Girder.Move.Backward.Released",
+                                                          "Girder.Move.Left.Pressed",
+                                                          "Girder.Move.Left.Released",
+                                                          "Girder.Move.Right.Pressed",
+                                                          "Girder.Move.Right.Released",
+                                                          "Input.OpenPanelPressed",
+                                                          "Input.ClosePanelPressed"};
 
 // The girder's test points about its centre: top corners, bottom corners, four middle points.
 const XVector3 kLocalPoints[12] = {{-30, 20, -30},  {-30, 20, 30},  {30, 20, 30},  {30, 20, -30},
@@ -151,7 +151,8 @@ void GirderKitLogicEntity::SetInput(uint32_t bit, bool on)
 void GirderKitLogicEntity::Initialise()
 {
     BaseWeaponLogicEntity::Initialise();
-    static_assert(sizeof(kInterestNames) / sizeof(kInterestNames[0]) == kInterestCount);
+    static_assert(sizeof(kGirderKitLogicEntityInterestNames) / sizeof(kGirderKitLogicEntityInterestNames[0]) ==
+                  kInterestCount);
     GetWeaponWorld().SetInputOverride(kGroup);
     (void)ZNSetDataInt("Girder.Camera.Occlude", 0); // the camera's hint only
     m_WaterLevel = DataFloat("Water.Level", 0.0f);
@@ -159,7 +160,8 @@ void GirderKitLogicEntity::Initialise()
     m_Sphere.CreateAt(XVector3{0.0f, 0.0f, 0.0f}, kSphereRadius, 0, kObjectMask);
     m_Sphere.SetOwner(GetTaskId());
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // logged; that key then does nothing
+        (void)ZNRegisterInterest(this, kGirderKitLogicEntityInterestNames[i],
+                                 &m_Interests[i]); // logged; that key then does nothing
     PostWeaponInt(WeaponMsg::LogicEntityCreated, int32_t(GetTaskId()));
     m_MaxDistance = DataFloat("Weapon.Girder.MaxDistance", 150.0f);
     if (!(m_MaxDistance >= 0.0f))

@@ -36,24 +36,24 @@ namespace {
 // The categories a bullet's sweep can hit: Gribs, crates, payloads, oil drums, triggers, grave
 // stones and sentry guns.
 constexpr uint32_t kBulletQueryMask = 0x1c3f;
-constexpr int32_t kHeadCameraKind = 1;
+constexpr int32_t kGunWeaponLogicEntityHeadCameraKind = 1;
 constexpr int32_t kMostSettlingObjects = 2;
 
 // The time of the previous gun update, shared by every gun (0 before the first).
 uint32_t gPreviousGunUpdate = 0;
 bool gGunUpdated = false;
 
-int32_t DataInt(const char* name, int32_t fallback)
+int32_t GunWeaponLogicEntityDataInt(const char* name, int32_t fallback)
 {
     int32_t value = fallback;
     (void)ZNGetDataInt(name, &value);
     return value;
 }
 
-bool HeadCameraActive()
+bool GunWeaponLogicEntityHeadCameraActive()
 {
     ZNCameraDirector* cameras = ZNGetCameraDirector();
-    return cameras != nullptr && cameras->GetCurrentCameraKind() == kHeadCameraKind;
+    return cameras != nullptr && cameras->GetCurrentCameraKind() == kGunWeaponLogicEntityHeadCameraKind;
 }
 
 void Broadcast(TaskMessage* message)
@@ -250,7 +250,7 @@ int32_t GunWeaponLogicEntity::Update(uint32_t timeMs)
             break;
         }
         ZNSetGunBetweenShots(false);
-        if (DataInt("VictoryEndsTurn", 0) == 1 && IsVictoryDecided()) {
+        if (GunWeaponLogicEntityDataInt("VictoryEndsTurn", 0) == 1 && IsVictoryDecided()) {
             StopDischargeEffects();
             m_SoundEndTime = now + waitForSound;
             m_State = kWaitDischargeSound;
@@ -298,7 +298,7 @@ bool GunWeaponLogicEntity::IsVictoryDecided() const
     for (int32_t team = 0; team < kTeamSlotCount; ++team)
         if (const TeamDataContainer* data = ZNGetTeamData(team); data != nullptr && data->GetActive())
             ++teams;
-    return teams > 1 && DataInt("AllianceCount", 2) <= 1;
+    return teams > 1 && GunWeaponLogicEntityDataInt("AllianceCount", 2) <= 1;
 }
 
 int32_t GunWeaponLogicEntity::PercentageDamage(int32_t health, float percentage, uint32_t bullets)
@@ -325,7 +325,7 @@ void GunWeaponLogicEntity::HitScan(uint32_t n)
     const GribDataContainer* g = slot < 0 ? nullptr : ZNGetGribData(slot);
     if (gun == nullptr || g == nullptr)
         return;
-    if (DataInt("Turn.PayloadFired", 0) == 0)
+    if (GunWeaponLogicEntityDataInt("Turn.PayloadFired", 0) == 0)
         (void)ZNSetDataInt("Turn.PayloadFired", 1);
     PostWeaponMessage(WeaponMsg::GetLaunchPosition);
     XVector3 launch{0.0f, 0.0f, 0.0f};
@@ -487,7 +487,7 @@ void GunWeaponLogicEntity::StartDischargeEffects(const XVector3& at)
     const GunWeaponPropertiesContainer* gun = Properties();
     if (gun == nullptr)
         return;
-    if (gun->GetDischargeFX().GetLength() != 0 && !HeadCameraActive())
+    if (gun->GetDischargeFX().GetLength() != 0 && !GunWeaponLogicEntityHeadCameraActive())
         GetWeaponWorld().CreateEffect(gun->GetDischargeFX().c_str(), at, gun->GetDischargeFXZOffset());
     if (gun->GetDischargeSoundFX().GetLength() != 0)
         GetWeaponWorld().PlaySoundAt(gun->GetDischargeSoundFX().c_str(), at);

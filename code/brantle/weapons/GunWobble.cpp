@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kGunWobblePi = 3.14159265f;
 
-float DataFloat(const char* name, float fallback)
+float GunWobbleDataFloat(const char* name, float fallback)
 {
     float value = fallback;
     (void)ZNGetDataFloat(name, &value); // a missing value keeps the stated fallback
@@ -35,19 +35,19 @@ int32_t ActiveGrib()
 
 GunWobble::GunWobble(const ZefPtr<XDataResource>& properties) : m_pProperties(properties)
 {
-    float speed = DataFloat("GunWobble.Speed", 0.0f);
+    float speed = GunWobbleDataFloat("GunWobble.Speed", 0.0f);
     XContainer* record = nullptr;
     const auto* pot =
         ZefSucceeded(ZNGetDataContainer("GribPot", &record)) ? dynamic_cast<GribPotContainer*>(record) : nullptr;
     if (pot != nullptr && (pot->GetWindAffectsGuns() || pot->GetWindEffectMore())) {
-        const float maximum = DataFloat("Wind.MaxSpeed", 0.0f);
-        const float wind = maximum != 0.0f ? DataFloat("Wind.Speed", 0.0f) * 10.0f / maximum : 0.0f;
+        const float maximum = GunWobbleDataFloat("Wind.MaxSpeed", 0.0f);
+        const float wind = maximum != 0.0f ? GunWobbleDataFloat("Wind.Speed", 0.0f) * 10.0f / maximum : 0.0f;
         m_fWindFactor = wind * 0.25f + 1.0f;
         speed *= m_fWindFactor;
     }
     for (int i = 0; i < kSineCount; ++i) {
         m_aAmplitudes[i] = LogicEntity::RandomFloat();
-        m_aPhases[i] = LogicEntity::RandomFloat() * kPi;
+        m_aPhases[i] = LogicEntity::RandomFloat() * kGunWobblePi;
         m_aSpeeds[i] = LogicEntity::RandomFloat() * speed;
     }
     m_tStart = m_tLastKick = WeaponNow();
@@ -71,8 +71,8 @@ void GunWobble::Update(bool kick)
     (void)ZNGetDataBool("GunWobble.Period", &period); // no value: taken as 1 below
     // A period of 0 has no envelope; it is taken as 1 ms.
     const double envelope = ZefDetCos(static_cast<float>(static_cast<double>(t) / std::max<uint32_t>(period, 1u)));
-    const float amplitude =
-        static_cast<float>(static_cast<double>(DataFloat("GunWobble.MaxAmp", 0.0f)) * envelope * m_fWindFactor);
+    const float amplitude = static_cast<float>(static_cast<double>(GunWobbleDataFloat("GunWobble.MaxAmp", 0.0f)) *
+                                               envelope * m_fWindFactor);
     float pitch = 0.0f, yaw = 0.0f;
     for (int i = 0; i < kSineCount; ++i) {
         const float term = m_aAmplitudes[i] * ZefDetSin(t * m_aSpeeds[i] + m_aPhases[i]);

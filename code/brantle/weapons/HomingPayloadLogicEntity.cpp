@@ -13,10 +13,10 @@ ZEF_IMPLEMENT_CLASS(HomingPayloadLogicEntity, PayloadLogicEntity)
 
 namespace {
 
-MessageNameHandle gAimedLogicStart("Weapon.AimedLogicStart", MessageNameHandle::kStatic);
-MessageNameHandle gAimedLogicEnd("Weapon.AimedLogicEnd", MessageNameHandle::kStatic);
+MessageNameHandle gHomingPayloadLogicEntityAimedLogicStart("Weapon.AimedLogicStart", MessageNameHandle::kStatic);
+MessageNameHandle gHomingPayloadLogicEntityAimedLogicEnd("Weapon.AimedLogicEnd", MessageNameHandle::kStatic);
 
-const XVector3 kZero{0.0f, 0.0f, 0.0f};
+const XVector3 kHomingPayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
 
 } // namespace
 
@@ -35,7 +35,7 @@ ZefResult HomingPayloadLogicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (id == kMsgCleanUp)
-        PostWeaponMessage(gAimedLogicEnd);
+        PostWeaponMessage(gHomingPayloadLogicEntityAimedLogicEnd);
     return PayloadLogicEntity::HandleMessage(message);
 }
 
@@ -46,17 +46,18 @@ void HomingPayloadLogicEntity::SetUp()
         (void)ZNGetDataVector("AIStrike.TargetPoint", &m_vTarget); // no point: the player's target
     // The tracking camera looks where the payload is meant to go.
     m_vEventPosition = m_vTarget;
-    m_vEventVelocity = kZero;
+    m_vEventVelocity = kHomingPayloadLogicEntityZero;
     const HomingPayloadWeaponPropertiesContainer* properties = HomingProperties();
     const uint32_t stage1 = properties != nullptr ? properties->GetStage1Duration() : 0;
-    AddOffsetKey(m_tLaunchTime, static_cast<int32_t>(stage1 < INT32_MAX ? stage1 : INT32_MAX), kZero);
+    AddOffsetKey(m_tLaunchTime, static_cast<int32_t>(stage1 < INT32_MAX ? stage1 : INT32_MAX),
+                 kHomingPayloadLogicEntityZero);
     m_vHeading = m_vDirection;
     m_eStage = kStraight;
     m_bNearTarget = false;
     ComputeAcceleration();
     Start();
     StartCamera();
-    PostWeaponMessage(gAimedLogicStart);
+    PostWeaponMessage(gHomingPayloadLogicEntityAimedLogicStart);
 }
 
 XVector3 HomingPayloadLogicEntity::GetDirection(uint32_t) const
@@ -69,7 +70,7 @@ XVector3 HomingPayloadLogicEntity::ClampSpeed(const XVector3& velocity, float ma
     const float limit = std::isfinite(maximum) && maximum > 0.0f ? maximum : 0.0f;
     const float speed = velocity.Length();
     if (!(speed > limit))
-        return std::isfinite(speed) ? velocity : kZero;
+        return std::isfinite(speed) ? velocity : kHomingPayloadLogicEntityZero;
     return velocity * (limit / speed);
 }
 
@@ -151,6 +152,6 @@ void HomingPayloadLogicEntity::AfterStep(uint32_t time)
         m_eStage = kFalling;
         m_bReactsToWater = true;
     } else if (m_eStage == kFalling && elapsed > stage3) {
-        Detonate(m_vInitialPosition, m_vInitialVelocity, kZero);
+        Detonate(m_vInitialPosition, m_vInitialVelocity, kHomingPayloadLogicEntityZero);
     }
 }

@@ -24,20 +24,20 @@ MessageNameHandle gJetpackStopJet("Jetpack.StopJet", MessageNameHandle::kStatic)
 MessageNameHandle gUtilityUsed("Grib.UtilityUsed", MessageNameHandle::kStatic);
 
 // In the order of the Interest enumeration.
-const char* const kInterestNames[] = {"Input.FireUtilPressed",
-                                      "Input.FireUtilReleased",
-                                      "Input.Jetpack.ForwardPressed",
-                                      "Input.Jetpack.ForwardReleased",
-                                      "Jetpack.Kill",
-                                      "GameLogic.Turn.Ended",
-                                      "GameLogic.EndTurn",
-                                      "Camera.LogicalModeChanged"};
+const char* const kJetpackUtilityLogicEntityInterestNames[] = {"Input.FireUtilPressed",
+                                                               "Input.FireUtilReleased",
+                                                               "Input.Jetpack.ForwardPressed",
+                                                               "Input.Jetpack.ForwardReleased",
+                                                               "Jetpack.Kill",
+                                                               "GameLogic.Turn.Ended",
+                                                               "GameLogic.EndTurn",
+                                                               "Camera.LogicalModeChanged"};
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfPiDouble = 1.5707963705062866f;
 constexpr int32_t kDefaultCameraKind = 2;
 // A hull that hits land or an object it cannot stand on bounces back at this much speed.
-constexpr float kBounce = 1.8f;
+constexpr float kJetpackBounce = 1.8f;
 constexpr float kBlockedBounce = -0.8f;
 
 float Tuning(const char* name, float fallback)
@@ -59,7 +59,7 @@ void SetFloat(const char* name, float value)
     (void)ZNSetDataFloat(name, value); // the pack's animation value is optional
 }
 
-XVector3 Facing(float heading)
+XVector3 JetpackUtilityLogicEntityFacing(float heading)
 {
     float s = 0.0f, c = 0.0f;
     ZefDetSinCos(heading, s, c);
@@ -142,9 +142,12 @@ ZefResult JetpackUtilityLogicEntity::HandleMessage(TaskMessage* message)
 
 void JetpackUtilityLogicEntity::Initialise()
 {
-    static_assert(sizeof(kInterestNames) / sizeof(kInterestNames[0]) == kInterestCount);
+    static_assert(sizeof(kJetpackUtilityLogicEntityInterestNames) /
+                      sizeof(kJetpackUtilityLogicEntityInterestNames[0]) ==
+                  kInterestCount);
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // logged; that key then does nothing
+        (void)ZNRegisterInterest(this, kJetpackUtilityLogicEntityInterestNames[i],
+                                 &m_Interests[i]); // logged; that key then does nothing
     m_Hull.InitGribHull();
     m_bHull = true;
     m_GribSlot = GetActiveGribSlot();
@@ -234,7 +237,7 @@ void JetpackUtilityLogicEntity::Turn(GribDataContainer* grib)
     if (input.x != 0.0f || input.y != 0.0f || input.z != 0.0f) {
         XVector3 orientation = grib->GetOrientation();
         float heading = orientation.y;
-        const XVector3 f = Facing(heading);
+        const XVector3 f = JetpackUtilityLogicEntityFacing(heading);
         const float side = f.z * input.x - f.x * input.z;
         const float ahead = XVector3::Dot(f, input);
         if (ahead <= 0.0f) {
@@ -276,7 +279,7 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
     XVector3 thrust{0.0f, 0.0f, 0.0f};
     XVector3 v = grib->GetVelocity();
     const float heading = grib->GetOrientation().y;
-    const XVector3 f = Facing(heading);
+    const XVector3 f = JetpackUtilityLogicEntityFacing(heading);
     const XVector3 input = grib->GetInputImpulse();
     const float fI = XVector3::Dot(f, input);
     const float vI = XVector3::Dot(v, input);
@@ -349,10 +352,10 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
                 m_bLandedThisTick = true;
                 grib->SetPosition(c);
             } else {
-                v = v - n * (kBounce * d);
+                v = v - n * (kJetpackBounce * d);
             }
         } else {
-            v = v - n * (kBounce * XVector3::Dot(n, v));
+            v = v - n * (kJetpackBounce * XVector3::Dot(n, v));
         }
     } else {
         XVector3 next = p + v * 20.0f;
@@ -369,7 +372,7 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
                 if (normal.y > 0.0f)
                     m_bLandedThisTick = true;
                 else
-                    v = v - normal * (kBounce * XVector3::Dot(normal, v));
+                    v = v - normal * (kJetpackBounce * XVector3::Dot(normal, v));
             }
         }
     }

@@ -14,8 +14,8 @@ MessageNameHandle gSmallJump("Payload.SmallJump", MessageNameHandle::kStatic);
 MessageNameHandle gBigJump("Payload.BigJump", MessageNameHandle::kStatic);
 MessageNameHandle gGetNormal("Land.GetNormal", MessageNameHandle::kStatic);
 
-const XVector3 kZero{0.0f, 0.0f, 0.0f};
-constexpr uint32_t kBubbleFlags = 0x1000u | 0x2000u;
+const XVector3 kJumpingPayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
+constexpr uint32_t kJumpingPayloadLogicEntityBubbleFlags = 0x1000u | 0x2000u;
 constexpr uint32_t kCrateFlags = 0x02u | 0x04u | 0x20u;
 // How far ahead a hop is tested when the sheep has no fuse.
 constexpr uint32_t kUnfusedWindow = 10000;
@@ -57,7 +57,7 @@ void JumpingPayloadLogicEntity::HandleImpact(bool, uint32_t colliderFlags, uint3
         ComeToRest();
         return;
     }
-    if ((colliderFlags & kBubbleFlags) != 0) {
+    if ((colliderFlags & kJumpingPayloadLogicEntityBubbleFlags) != 0) {
         m_vDirection.x = -m_vInitialVelocity.x;
         m_vDirection.z = -m_vInitialVelocity.z;
         FindFirstEvent();
@@ -161,7 +161,7 @@ void JumpingPayloadLogicEntity::Hop(const XVector3& normal)
         // Wedged in: it cannot move at all.
         if (m_tTimeOfExpiration < 0)
             DisarmInPlace();
-        m_vInitialVelocity = kZero;
+        m_vInitialVelocity = kJumpingPayloadLogicEntityZero;
         ComeToRest();
         return;
     }

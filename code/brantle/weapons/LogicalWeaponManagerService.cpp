@@ -40,10 +40,10 @@ const char kFireGroup[] = "Fire";
 const char kUtilityFireGroup[] = "UtilityFire";
 
 // The interests, in their registration order.
-const char* const kInterestNames[] = {"Weapon.Delete",   "Utility.Delete",        "Weapon.PreSelected",
-                                      "Weapon.Create",   "Jetpack.Dying",         "NinjaRope.Dying",
-                                      "Parachute.Dying", "GameLogic.Turn.Started"};
-enum Interest
+const char* const kLogicalWeaponManagerServiceInterestNames[] = {
+    "Weapon.Delete", "Utility.Delete",  "Weapon.PreSelected", "Weapon.Create",
+    "Jetpack.Dying", "NinjaRope.Dying", "Parachute.Dying",    "GameLogic.Turn.Started"};
+enum LogicalWeaponManagerServiceInterest
 {
     kOnWeaponDelete,
     kOnUtilityDelete,
@@ -239,9 +239,9 @@ ZefResult LogicalWeaponManagerService::HandleMessage(TaskMessage* message)
 void LogicalWeaponManagerService::Initialise()
 {
     gManager = this;
-    static_assert(std::size(kInterestNames) == kInterestCount);
+    static_assert(std::size(kLogicalWeaponManagerServiceInterestNames) == kInterestCount);
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]);
+        (void)ZNRegisterInterest(this, kLogicalWeaponManagerServiceInterestNames[i], &m_Interests[i]);
     if (BaseTask* accessory = CreateWeaponTaskOfClass(WeaponClass::kWeaponAccessory)) {
         ZefPtr<BaseTask> task(accessory);
         if (ZNAddChildEntity(this, task.Get()) != kNoTask)

@@ -45,7 +45,7 @@ const char kSpeechPunch[] = "Punch";
 uint32_t gPreviousMeleeUpdate = 0;
 bool gMeleeUpdated = false;
 
-float DataFloat(const char* name, float fallback)
+float MeleeWeaponLogicEntityDataFloat(const char* name, float fallback)
 {
     float value = fallback;
     (void)ZNGetDataFloat(name, &value);
@@ -94,7 +94,9 @@ void MeleeWeaponLogicEntity::Initialise()
     (void)ZNRegisterInterest(this, "Input.FireReleased", &m_FireReleasedInterest);
     m_BarAmplitude = kRightAngle;
     m_BarDirection = 1.0f;
-    m_BarSlowDownTime = WeaponNow() + uint32_t(WeaponTruncate(DataFloat("Weapon.Melee.Accuracy.SlowDownTime", 0.0f)));
+    m_BarSlowDownTime =
+        WeaponNow() +
+        uint32_t(WeaponTruncate(MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy.SlowDownTime", 0.0f)));
     if (melee != nullptr && melee->GetAccuracyMeter())
         (void)ZNSetDataInt("Weapon.Melee.AccuracyBarActive", 1);
     (void)ZNSetDataInt("Weapon.Melee.TargetInRange", 0);
@@ -162,7 +164,8 @@ bool MeleeWeaponLogicEntity::Geometry(bool forStrike, XVector3* s, XVector3* d, 
     *d = WeaponAimDirection(pitch, yaw, 0.0f);
     *s = WeaponOffsetPoint(eye, *d, melee->GetLogicalPositionOffset());
     if (forStrike)
-        *i = WeaponAimDirection(pitch, yaw - DataFloat("Weapon.Melee.Accuracy", 0.0f) * kAccuracyYaw, 0.0f);
+        *i = WeaponAimDirection(
+            pitch, yaw - MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy", 0.0f) * kAccuracyYaw, 0.0f);
     return true;
 }
 
@@ -229,15 +232,15 @@ void MeleeWeaponLogicEntity::FireReleased()
 
 void MeleeWeaponLogicEntity::SwingAccuracyBar()
 {
-    const float speed = DataFloat("Weapon.Melee.AccuracyBarSpeed", 0.0f);
+    const float speed = MeleeWeaponLogicEntityDataFloat("Weapon.Melee.AccuracyBarSpeed", 0.0f);
     m_BarAngle += speed * (m_BarAmplitude / kRightAngle) * m_BarDirection;
     if (m_BarDirection > 0.0f && m_BarAngle >= m_BarAmplitude) {
         m_BarAngle = m_BarAmplitude;
         m_BarDirection = -1.0f;
         // After a while the bar narrows each time it reaches the top, down to its narrowest.
         if (int32_t(WeaponNow() - m_BarSlowDownTime) >= 0 &&
-            m_BarAmplitude > DataFloat("Weapon.Melee.Accuracy.MinAngle", 0.0f))
-            m_BarAmplitude *= DataFloat("Weapon.Melee.Accuracy.SlowDown", 1.0f);
+            m_BarAmplitude > MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy.MinAngle", 0.0f))
+            m_BarAmplitude *= MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy.SlowDown", 1.0f);
     } else if (m_BarDirection < 0.0f && m_BarAngle <= -m_BarAmplitude) {
         m_BarAngle = -m_BarAmplitude;
         m_BarDirection = 1.0f;
@@ -399,7 +402,7 @@ void MeleeWeaponLogicEntity::StrikeOne(const StrikeHit& hit, const XVector3& s)
                                 melee->GetDamageIsPercentage());
         }
     }
-    const float accuracy = DataFloat("Weapon.Melee.Accuracy", 0.0f);
+    const float accuracy = MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy", 0.0f);
     const float c = (100.0f - std::fabs(accuracy) * 50.0f) / 100.0f;
     const float bar = m_BarAmplitude / kRightAngle;
     float magnitude = 0.0f;
@@ -435,9 +438,11 @@ void MeleeWeaponLogicEntity::BeginFirePunch()
     GribDataContainer* g = edit.Get();
     if (g == nullptr)
         return;
-    const float gravity = DataFloat("Gravity", 0.0f) * DataFloat("Low.Gravity.Multiplier", 1.0f);
-    g->SetVelocity(XVector3{0.0f, DataFloat("Weapon.Firepunch.Velocity", 0.0f), 0.0f});
-    g->SetAcceleration(XVector3{0.0f, DataFloat("Weapon.Firepunch.GravityMultiplier", 0.0f) * gravity, 0.0f});
+    const float gravity = MeleeWeaponLogicEntityDataFloat("Gravity", 0.0f) *
+                          MeleeWeaponLogicEntityDataFloat("Low.Gravity.Multiplier", 1.0f);
+    g->SetVelocity(XVector3{0.0f, MeleeWeaponLogicEntityDataFloat("Weapon.Firepunch.Velocity", 0.0f), 0.0f});
+    g->SetAcceleration(
+        XVector3{0.0f, MeleeWeaponLogicEntityDataFloat("Weapon.Firepunch.GravityMultiplier", 0.0f) * gravity, 0.0f});
     GetWeaponWorld().PlayActiveGribAnim("Fire2Firepunch", true);
 }
 
@@ -455,7 +460,7 @@ void MeleeWeaponLogicEntity::FirePunchStep()
     const XVector3 next = p + v * 20.0f;
     const XVector3 nextVelocity = v + a * 20.0f;
     bool blocked = false;
-    if (DataFloat("Weapon.Firepunch.MinVelocity", 0.0f) < nextVelocity.y) {
+    if (MeleeWeaponLogicEntityDataFloat("Weapon.Firepunch.MinVelocity", 0.0f) < nextVelocity.y) {
         // Dig through what is in the way; indestructible land blocks the flight.
         int digs = 0;
         while (!m_Hull.LinksClear(next.x, next.y, next.z)) {
@@ -471,7 +476,8 @@ void MeleeWeaponLogicEntity::FirePunchStep()
             return;
     } else {
         // A fall that meets no land ends at the water, not never.
-        blocked = !m_Hull.LinksClear(next.x, next.y, next.z) || next.y < DataFloat("Water.Level", -1.0e9f);
+        blocked = !m_Hull.LinksClear(next.x, next.y, next.z) ||
+                  next.y < MeleeWeaponLogicEntityDataFloat("Water.Level", -1.0e9f);
     }
     if (blocked) {
         EndFirePunch(nextVelocity.y);

@@ -30,7 +30,7 @@ ZEF_IMPLEMENT_CLASS(ParabolicPayloadLogicEntity, PayloadLogicEntity)
 namespace {
 
 // The interests, in registration order; the seven event names sit at 1 .. 7.
-enum Interest
+enum ParabolicPayloadLogicEntityInterest
 {
     kLandNewShape,
     kEventExpire,
@@ -47,7 +47,7 @@ enum Interest
     kInterestCount,
 };
 
-const char* const kInterestNames[kInterestCount] = {
+const char* const kParabolicInterestNames[kInterestCount] = {
     "Land.NewShape",
     "Payload.Expire",
     "Payload.CollideWithLand",
@@ -63,14 +63,14 @@ const char* const kInterestNames[kInterestCount] = {
 };
 
 MessageNameHandle gPayloadRest("Payload.Rest", MessageNameHandle::kStatic);
-MessageNameHandle gAdjustExpiry("Payload.AdjustExpiry", MessageNameHandle::kStatic);
-MessageNameHandle gGetNormal("Land.GetNormal", MessageNameHandle::kStatic);
-MessageNameHandle gBubbleHit("Bubble.Hit", MessageNameHandle::kStatic);
-MessageNameHandle gActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
+MessageNameHandle gParabolicPayloadLogicEntityAdjustExpiry("Payload.AdjustExpiry", MessageNameHandle::kStatic);
+MessageNameHandle gParabolicPayloadLogicEntityGetNormal("Land.GetNormal", MessageNameHandle::kStatic);
+MessageNameHandle gParabolicPayloadLogicEntityBubbleHit("Bubble.Hit", MessageNameHandle::kStatic);
+MessageNameHandle gParabolicPayloadLogicEntityActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 MessageNameHandle gPayloadDisarmChildren("Payload.Disarm", MessageNameHandle::kStatic);
 
-const XVector3 kZero{0.0f, 0.0f, 0.0f};
-constexpr uint32_t kBubbleFlags = 0x1000u | 0x2000u;
+const XVector3 kParabolicPayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
+constexpr uint32_t kParabolicPayloadLogicEntityBubbleFlags = 0x1000u | 0x2000u;
 // Planning that recurses deeper than this (an event at the origin whose handling plans another
 // at the origin, and so on) stops the payload where it is instead of looping.
 constexpr int kDeepestPlanning = 16;
@@ -139,7 +139,8 @@ XVector3 ParabolicPayloadLogicEntity::GetVelocity(uint32_t time) const
 
 bool ParabolicPayloadLogicEntity::IsMoving() const
 {
-    return m_vInitialVelocity != kZero || m_vAcceleration != kZero;
+    return m_vInitialVelocity != kParabolicPayloadLogicEntityZero ||
+           m_vAcceleration != kParabolicPayloadLogicEntityZero;
 }
 
 void ParabolicPayloadLogicEntity::Rebase(uint32_t time)
@@ -207,7 +208,7 @@ ZefResult ParabolicPayloadLogicEntity::HandleMessage(TaskMessage* message)
         else if (m_tTimeOfExpiration >= 0)
             ScheduleEvent(PayloadEventKind::Expire,
                           static_cast<int32_t>(static_cast<int64_t>(m_tTimeOfExpiration) - m_tInitialTime),
-                          m_vInitialPosition, kZero, kZero);
+                          m_vInitialPosition, kParabolicPayloadLogicEntityZero, kParabolicPayloadLogicEntityZero);
         return S_OK;
     }
     case kPayloadDisarm:
@@ -228,7 +229,7 @@ ZefResult ParabolicPayloadLogicEntity::HandleMessage(TaskMessage* message)
 void ParabolicPayloadLogicEntity::InitialiseParabola()
 {
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // an unknown name is logged once
+        (void)ZNRegisterInterest(this, kParabolicInterestNames[i], &m_Interests[i]); // an unknown name is logged once
     ZefPtr<ParabolicPayloadLogicEntity> self(this);
     m_tInitialTime = WeaponNow();
     if (!m_bPlacedOnLand || !SettleOnLand())
@@ -258,14 +259,14 @@ bool ParabolicPayloadLogicEntity::SettleOnLand()
 {
     const float depth = m_vInitialPosition.y > 0.0f ? m_vInitialPosition.y : 0.0f;
     const uint32_t steps = depth < 1.0e6f ? static_cast<uint32_t>(depth) + 1 : 1000001u;
-    TrajectorySweep(m_vInitialPosition, {0.0f, -1.0f, 0.0f}, kZero, steps, true, 0, 0);
+    TrajectorySweep(m_vInitialPosition, {0.0f, -1.0f, 0.0f}, kParabolicPayloadLogicEntityZero, steps, true, 0, 0);
     LandCollisionQuery& query = GetLandCollisionQuery();
     if (!query.IsHit(steps))
         return false;
     const XVector3 point = query.HitPoint;
     m_RestVoxel = query.HitVoxel;
     m_RestFrame = static_cast<int32_t>(query.HitFrame);
-    PostWeaponMessage(gGetNormal);
+    PostWeaponMessage(gParabolicPayloadLogicEntityGetNormal);
     XVector3 n = GetLandContactNormal();
     if (n.LengthSquared() > 0.0f)
         n.Normalise();
@@ -273,13 +274,13 @@ bool ParabolicPayloadLogicEntity::SettleOnLand()
         n = {0.0f, 1.0f, 0.0f};
     m_vRestNormal = n;
     m_vInitialPosition = point;
-    m_vInitialVelocity = kZero;
+    m_vInitialVelocity = kParabolicPayloadLogicEntityZero;
     const float flat = n.x * n.x + n.z * n.z;
     if (flat > 0.0f)
         SetDirection(XVector3{-n.x * n.y, flat, -n.y * n.z} * (1.0f / std::sqrt(flat)));
     else
         SetDirection({1.0f, 0.0f, 0.0f});
-    m_vAcceleration = kZero;
+    m_vAcceleration = kParabolicPayloadLogicEntityZero;
     const PayloadWeaponPropertiesContainer* properties = Properties();
     SetInitialOffset(n * (properties != nullptr ? properties->GetRadius() : 0.0f));
     ComeToRest();
@@ -293,8 +294,8 @@ void ParabolicPayloadLogicEntity::FindFirstEvent()
     ZefPtr<ParabolicPayloadLogicEntity> self(this);
     if (gPlanningDepth >= kDeepestPlanning) {
         // An event at the origin keeps planning another at the origin: the payload stops here.
-        m_vInitialVelocity = kZero;
-        m_vAcceleration = kZero;
+        m_vInitialVelocity = kParabolicPayloadLogicEntityZero;
+        m_vAcceleration = kParabolicPayloadLogicEntityZero;
         ComeToRest();
         return;
     }
@@ -324,7 +325,7 @@ void ParabolicPayloadLogicEntity::FindFirstEvent()
         m_tTimeOfExpiration = static_cast<int32_t>(m_tInitialTime);
     }
     if (event.Kind == PayloadEventKind::CollideWithLand) {
-        PostWeaponMessage(gGetNormal);
+        PostWeaponMessage(gParabolicPayloadLogicEntityGetNormal);
         m_RestVoxel = event.Land.RestVoxel;
         m_RestFrame = static_cast<int32_t>(event.Land.RestFrame);
         ZN_NET_LOG_INT("ParabolicPayloadLogicEntity::FindFirstEvent frame", m_RestFrame, true);
@@ -386,7 +387,7 @@ void ParabolicPayloadLogicEntity::OnEvent(const PayloadEventMessage& event)
     ZefPtr<ParabolicPayloadLogicEntity> self(this);
     m_ScheduledEvent = 0;
     m_PendingKind = PayloadEventKind::None;
-    XVector3 normal = kZero;
+    XVector3 normal = kParabolicPayloadLogicEntityZero;
     if (m_idRope == kNoTask) {
         m_vInitialPosition = event.m_Position;
         m_vInitialVelocity = event.m_Velocity;
@@ -429,7 +430,7 @@ void ParabolicPayloadLogicEntity::OnEvent(const PayloadEventMessage& event)
     } else if (is(PayloadEventKind::CollideWithExpiryPlane)) {
         Expire();
     } else if (is(PayloadEventKind::TerminalVelocity)) {
-        m_vAcceleration = kZero;
+        m_vAcceleration = kParabolicPayloadLogicEntityZero;
         FindFirstEvent();
     }
 }
@@ -448,7 +449,8 @@ void ParabolicPayloadLogicEntity::HandleImpact(bool useMinimumSpeed, uint32_t co
         } else {
             allowed = properties->GetDetonatesOnObjectImpact();
             // A slow payload that a bubble does not set off is nudged away from it.
-            if (!allowed && (colliderFlags & kBubbleFlags) != 0 && m_vInitialVelocity.LengthSquared() < 0.15f) {
+            if (!allowed && (colliderFlags & kParabolicPayloadLogicEntityBubbleFlags) != 0 &&
+                m_vInitialVelocity.LengthSquared() < 0.15f) {
                 m_vInitialVelocity.x *= 1.1f;
                 m_vInitialVelocity.z *= 1.1f;
                 m_vInitialVelocity.y *= 1.5f;
@@ -465,7 +467,7 @@ void ParabolicPayloadLogicEntity::HandleImpact(bool useMinimumSpeed, uint32_t co
     }
     m_vRestNormal = normal;
     Bounce(useMinimumSpeed, &m_vInitialPosition, &m_vInitialVelocity, normal);
-    if (m_vInitialVelocity != kZero)
+    if (m_vInitialVelocity != kParabolicPayloadLogicEntityZero)
         FindFirstEvent();
     else
         ComeToRest();
@@ -481,7 +483,7 @@ void ParabolicPayloadLogicEntity::BeginDetonation(const XVector3& position, cons
         const char* sound = properties->GetPreDetonationSfx().c_str();
         const int64_t time = static_cast<int64_t>(WeaponNow()) - m_tInitialTime + delay;
         ScheduleEvent(PayloadEventKind::Detonate, static_cast<int32_t>(time < INT32_MAX ? time : INT32_MAX), position,
-                      kZero, normal);
+                      kParabolicPayloadLogicEntityZero, normal);
         if (sound[0] != '\0')
             GetWeaponWorld().PlaySoundAt(sound, position);
     } else {
@@ -502,16 +504,16 @@ void ParabolicPayloadLogicEntity::ComeToRest()
     ZNBroadcastMessage<VectorMessage>(gPayloadRest, m_vInitialPosition);
     if (properties != nullptr && properties->GetStopFxAtRest())
         DeleteAttachedEffect();
-    AddOffsetKey(0, 0, kZero);
-    m_vInitialVelocity = kZero;
-    m_vAcceleration = kZero;
+    AddOffsetKey(0, 0, kParabolicPayloadLogicEntityZero);
+    m_vInitialVelocity = kParabolicPayloadLogicEntityZero;
+    m_vAcceleration = kParabolicPayloadLogicEntityZero;
     m_fSpinSpeed = 0.0f;
     m_vEventPosition = m_vInitialPosition;
-    m_vEventVelocity = kZero;
+    m_vEventVelocity = kParabolicPayloadLogicEntityZero;
     m_PredictedEventTime = 0;
     if (m_tTimeOfExpiration < 0) {
         if (properties != nullptr && properties->GetDetonatesAtRest()) {
-            BeginDetonation(m_vInitialPosition, kZero, m_vRestNormal);
+            BeginDetonation(m_vInitialPosition, kParabolicPayloadLogicEntityZero, m_vRestNormal);
             return;
         }
         // A resting payload without a fuse no longer keeps the turn going.
@@ -523,18 +525,18 @@ void ParabolicPayloadLogicEntity::ComeToRest()
     m_tTimeOfExpiration = CutRestingFuse(m_tTimeOfExpiration, m_tInitialTime, &cut);
     if (cut) {
         ZN_NET_LOG_INT("tMaxTimeOut = ", m_tTimeOfExpiration, true);
-        SendIntToChildren(gAdjustExpiry, m_tTimeOfExpiration);
+        SendIntToChildren(gParabolicPayloadLogicEntityAdjustExpiry, m_tTimeOfExpiration);
     }
     const int64_t left = static_cast<int64_t>(m_tTimeOfExpiration) - m_tInitialTime;
-    ScheduleEvent(PayloadEventKind::Expire, static_cast<int32_t>(left > 0 ? left : 0), m_vInitialPosition, kZero,
-                  kZero);
+    ScheduleEvent(PayloadEventKind::Expire, static_cast<int32_t>(left > 0 ? left : 0), m_vInitialPosition,
+                  kParabolicPayloadLogicEntityZero, kParabolicPayloadLogicEntityZero);
 }
 
 void ParabolicPayloadLogicEntity::ApplyImpulse(const XVector3& impulse)
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
     const float mass = properties != nullptr ? properties->GetMass() : 0.0f;
-    if (!(mass > 0.0f) || impulse == kZero || m_bDeleted)
+    if (!(mass > 0.0f) || impulse == kParabolicPayloadLogicEntityZero || m_bDeleted)
         return;
     ZefPtr<ParabolicPayloadLogicEntity> self(this);
     Rebase(WeaponNow());
@@ -602,7 +604,7 @@ void ParabolicPayloadLogicEntity::DetachFromRope(const XVector3& velocity)
         (void)RemoveSelf();
         return;
     }
-    if (m_vInitialVelocity != kZero && m_vAcceleration != kZero)
+    if (m_vInitialVelocity != kParabolicPayloadLogicEntityZero && m_vAcceleration != kParabolicPayloadLogicEntityZero)
         FindFirstEvent();
 }
 
@@ -649,7 +651,7 @@ int32_t ParabolicPayloadLogicEntity::Update(uint32_t timeMs)
                 (properties != nullptr && properties->GetDetonatesAtRest()) || m_tTimeOfExpiration < 0;
             HandleImpact(minimumSpeed, flags, timeMs, normal);
             if (flags == 0x1000u || flags == 0x2000u) {
-                const int16_t id = gBubbleHit.GetId(true);
+                const int16_t id = gParabolicPayloadLogicEntityBubbleHit.GetId(true);
                 if (id != -1) {
                     TaskMessage hit(static_cast<uint16_t>(id));
                     (void)ZefSendTaskMessage(&hit, owner, false); // a bubble gone meanwhile hears nothing
@@ -667,13 +669,13 @@ int32_t ParabolicPayloadLogicEntity::Update(uint32_t timeMs)
             if (properties != nullptr &&
                 std::strcmp(properties->GetWeaponGraphicsResourceID().c_str(), "Grenade.Weapon") == 0)
                 event += 39;
-            ZNBroadcastMessage<ActingTriggerMessage>(gActingTrigger, event, GetActorSlot());
+            ZNBroadcastMessage<ActingTriggerMessage>(gParabolicPayloadLogicEntityActingTrigger, event, GetActorSlot());
         }
         if (CheckArmingProximity(timeMs) && m_tTimeOfExpiration >= 0) {
             ZN_NET_LOG_INT("ParabolicPayloadLogicEntity armed, fuse", m_tTimeOfExpiration, true);
             const int64_t left = static_cast<int64_t>(m_tTimeOfExpiration) - m_tInitialTime;
             ScheduleEvent(PayloadEventKind::Expire, static_cast<int32_t>(left > 0 ? left : 0), m_vInitialPosition,
-                          kZero, kZero);
+                          kParabolicPayloadLogicEntityZero, kParabolicPayloadLogicEntityZero);
         }
     }
     if (!m_bDeleted)

@@ -19,28 +19,28 @@ ZEF_IMPLEMENT_CLASS(ParachuteLogicEntity, LogicEntity)
 namespace {
 
 // In the order of the Interest enumeration.
-const char* const kInterestNames[] = {"Parachute.Kill",         "Input.FirePressed",      "Input.FireUtilPressed",
-                                      "Input.FireUtilReleased", "Parachute.AutoOpen",     "Input.TurnLeftPressed",
-                                      "Input.TurnLeftReleased", "Input.TurnRightPressed", "Input.TurnRightReleased",
-                                      "GameLogic.EndTurn",      "GameLogic.Turn.Ended"};
+const char* const kParachuteLogicEntityInterestNames[] = {
+    "Parachute.Kill",          "Input.FirePressed",     "Input.FireUtilPressed",  "Input.FireUtilReleased",
+    "Parachute.AutoOpen",      "Input.TurnLeftPressed", "Input.TurnLeftReleased", "Input.TurnRightPressed",
+    "Input.TurnRightReleased", "GameLogic.EndTurn",     "GameLogic.Turn.Ended"};
 
-constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kParachuteLogicEntityTwoPi = 2.0f * kPi;
 constexpr float kTurnStep = 0.02f;
 constexpr float kSwingKick = 0.001f;
 constexpr float kAheadTolerance = 0.01f;
 
 // The heading wrapped into [0, 2 pi]; a heading far out of range (or not a number) from a broken
 // record is reduced at once instead of looping.
-float WrapHeading(float heading)
+float ParachuteLogicEntityWrapHeading(float heading)
 {
     if (!std::isfinite(heading))
         return 0.0f;
-    if (heading > 4.0f * kTwoPi || heading < -4.0f * kTwoPi)
-        heading = std::fmod(heading, kTwoPi);
-    while (heading > kTwoPi)
-        heading -= kTwoPi;
+    if (heading > 4.0f * kParachuteLogicEntityTwoPi || heading < -4.0f * kParachuteLogicEntityTwoPi)
+        heading = std::fmod(heading, kParachuteLogicEntityTwoPi);
+    while (heading > kParachuteLogicEntityTwoPi)
+        heading -= kParachuteLogicEntityTwoPi;
     while (heading < 0.0f)
-        heading += kTwoPi;
+        heading += kParachuteLogicEntityTwoPi;
     return heading;
 }
 
@@ -52,7 +52,7 @@ XVector3 GroundDirection(float heading)
     return XVector3{s, 0.0f, c};
 }
 
-float DataFloat(const char* name, float fallback)
+float ParachuteLogicEntityDataFloat(const char* name, float fallback)
 {
     float value = fallback;
     (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
@@ -130,9 +130,11 @@ ZefResult ParachuteLogicEntity::HandleMessage(TaskMessage* message)
 
 void ParachuteLogicEntity::Initialise()
 {
-    static_assert(sizeof(kInterestNames) / sizeof(kInterestNames[0]) == kInterestCount);
+    static_assert(sizeof(kParachuteLogicEntityInterestNames) / sizeof(kParachuteLogicEntityInterestNames[0]) ==
+                  kInterestCount);
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // logged; that key then does nothing
+        (void)ZNRegisterInterest(this, kParachuteLogicEntityInterestNames[i],
+                                 &m_Interests[i]); // logged; that key then does nothing
     if (ZefFailed(ZNGetDataResource("ZNGrib.ParachuteLR", &m_LR)))
         m_LR.Reset();
     if (ZefFailed(ZNGetDataResource("ZNGrib.ParachuteUD", &m_UD)))
@@ -209,10 +211,11 @@ void ParachuteLogicEntity::Open()
     m_bOpen = true;
     const XVector3 position = grib->GetPosition();
     m_LoopSound = GetWeaponWorld().StartLoopSound("ParachuteLoop", position);
-    const float gravity = DataFloat("Gravity", 0.0f) * DataFloat("Low.Gravity.Multiplier", 1.0f);
+    const float gravity =
+        ParachuteLogicEntityDataFloat("Gravity", 0.0f) * ParachuteLogicEntityDataFloat("Low.Gravity.Multiplier", 1.0f);
     float windSin = 0.0f, windCos = 0.0f;
-    ZefDetSinCos(DataFloat("Wind.Direction", 0.0f), windSin, windCos);
-    const float windSpeed = DataFloat("Wind.Speed", 0.0f);
+    ZefDetSinCos(ParachuteLogicEntityDataFloat("Wind.Direction", 0.0f), windSin, windCos);
+    const float windSpeed = ParachuteLogicEntityDataFloat("Wind.Speed", 0.0f);
     m_WindForce = XVector3{windCos * windSpeed, gravity, windSin * windSpeed};
     if (!m_bFreeOfCost)
         PostWeaponInt(WeaponMsg::DecrementInventoryId, kUtilityParachute);
@@ -284,7 +287,7 @@ void ParachuteLogicEntity::Steer(GribDataContainer* grib)
             lr = (3.0f * lr - 0.75f) / 4.0f;
             m_SwingRate += kSwingKick;
         }
-        orientation.y = WrapHeading(heading - m_HeadingDrift);
+        orientation.y = ParachuteLogicEntityWrapHeading(heading - m_HeadingDrift);
         grib->SetOrientation(orientation);
     } else {
         lr = 3.0f * lr / 4.0f;

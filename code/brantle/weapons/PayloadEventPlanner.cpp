@@ -7,8 +7,8 @@
 
 namespace {
 
-const XVector3 kZero{0.0f, 0.0f, 0.0f};
-const XVector3 kUp{0.0f, 1.0f, 0.0f};
+const XVector3 kPayloadEventPlannerZero{0.0f, 0.0f, 0.0f};
+const XVector3 kPayloadEventPlannerUp{0.0f, 1.0f, 0.0f};
 
 bool IsEarlier(int32_t candidate, const PayloadPlannedEvent& best)
 {
@@ -45,7 +45,7 @@ void CheckPlaneCrossing(PayloadPlannedEvent* best, const PayloadArc& arc, float 
     const int32_t time = static_cast<int32_t>(std::ceil(solution));
     if (!IsEarlier(time, *best))
         return;
-    Take(best, kind, time, arc, kUp);
+    Take(best, kind, time, arc, kPayloadEventPlannerUp);
 }
 
 } // namespace
@@ -87,7 +87,7 @@ bool LandscapePayloadProbe::SweepArc(const PayloadArc& arc, uint32_t limit, Payl
     if (normal.LengthSquared() > 0.0f)
         normal.Normalise();
     else
-        normal = kUp;
+        normal = kPayloadEventPlannerUp;
     contact->Normal = normal;
     return true;
 }
@@ -106,7 +106,7 @@ PayloadPlannedEvent FindFirstPayloadEvent(const PayloadPlanInput& input, Payload
         }
         if (time > static_cast<int64_t>(kLongestPlan))
             time = static_cast<int64_t>(kLongestPlan);
-        Take(&best, PayloadEventKind::Expire, static_cast<int32_t>(time), arc, kZero);
+        Take(&best, PayloadEventKind::Expire, static_cast<int32_t>(time), arc, kPayloadEventPlannerZero);
         TakeForCamera(&best);
     }
 
@@ -118,7 +118,7 @@ PayloadPlannedEvent FindFirstPayloadEvent(const PayloadPlanInput& input, Payload
         if (t <= kLongestPlan) {
             const int32_t time = static_cast<int32_t>(t);
             if (IsEarlier(time, best))
-                Take(&best, PayloadEventKind::TerminalVelocity, time, arc, kZero);
+                Take(&best, PayloadEventKind::TerminalVelocity, time, arc, kPayloadEventPlannerZero);
         }
     }
 

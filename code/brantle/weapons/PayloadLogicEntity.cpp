@@ -40,21 +40,21 @@ namespace {
 
 MessageNameHandle gPayloadDeleted("Payload.Deleted", MessageNameHandle::kStatic);
 MessageNameHandle gPayloadSunk("Payload.Sunk", MessageNameHandle::kStatic);
-MessageNameHandle gPayloadSink("Payload.Sink", MessageNameHandle::kStatic);
+MessageNameHandle gPayloadLogicEntityPayloadSink("Payload.Sink", MessageNameHandle::kStatic);
 MessageNameHandle gPayloadBounce("Payload.Bounce", MessageNameHandle::kStatic);
 MessageNameHandle gPayloadDisarm("Payload.Disarm", MessageNameHandle::kStatic);
 MessageNameHandle gPayloadLogicallyArmed("Payload.LogicallyArmed", MessageNameHandle::kStatic);
 MessageNameHandle gTrackProjectile("Grib.Track.Projectile", MessageNameHandle::kStatic);
 MessageNameHandle gNinjaRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
 MessageNameHandle gDelGraphicalEmitter("Particle.DelGraphicalEmitter", MessageNameHandle::kStatic);
-MessageNameHandle gDeleteCursor("Weapon.DeleteCursor", MessageNameHandle::kStatic);
+MessageNameHandle gPayloadLogicEntityDeleteCursor("Weapon.DeleteCursor", MessageNameHandle::kStatic);
 MessageNameHandle gRespawnMine("GameLogic.RespawnMine", MessageNameHandle::kStatic);
 MessageNameHandle gGetMesh("Payload.GetMesh", MessageNameHandle::kStatic);
 
-const XVector3 kZero{0.0f, 0.0f, 0.0f};
+const XVector3 kPayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
 // What the collision sphere looks for: Gribs, objects, bubbles and the rest of the world's spheres.
 constexpr uint32_t kSphereQueryMask = 0x3c37;
-constexpr uint32_t kBubbleFlags = 0x1000u | 0x2000u;
+constexpr uint32_t kPayloadLogicEntityBubbleFlags = 0x1000u | 0x2000u;
 
 // The computer player's release point: set, used, where.
 bool gAiFirePointSet = false;
@@ -133,7 +133,7 @@ bool PayloadLogicEntity::IsBomberWeapon() const
 void PayloadLogicEntity::SetInitialOffset(const XVector3& offset)
 {
     m_vGraphicOffsetFrom = offset;
-    m_vCollisionOffsetFrom = kZero;
+    m_vCollisionOffsetFrom = kPayloadLogicEntityZero;
     m_bFirstOffsetKey = true;
 }
 
@@ -308,7 +308,7 @@ void PayloadLogicEntity::DeleteAttachedEffect()
 void PayloadLogicEntity::ComputeAcceleration()
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
-    m_vAcceleration = kZero;
+    m_vAcceleration = kPayloadLogicEntityZero;
     if (properties == nullptr)
         return;
     if (properties->GetIsAffectedByGravity()) {
@@ -420,8 +420,8 @@ void PayloadLogicEntity::UpdateCollisionPositions(const XVector3& position)
 void PayloadLogicEntity::AttachToRope(TaskId rope, uint32_t value)
 {
     m_idRope = rope;
-    m_vInitialVelocity = kZero;
-    m_vAcceleration = kZero;
+    m_vInitialVelocity = kPayloadLogicEntityZero;
+    m_vAcceleration = kPayloadLogicEntityZero;
     m_aRopeState[0] = 0;
     m_aRopeState[1] = value;
     m_aRopeState[2] = 0;
@@ -434,7 +434,7 @@ void PayloadLogicEntity::UpdateOnRope(uint32_t)
         DetachFromRope({0.0f, -1.0f, 0.0f});
         return;
     }
-    m_vAcceleration = kZero;
+    m_vAcceleration = kPayloadLogicEntityZero;
 }
 
 void PayloadLogicEntity::DetachFromRope(const XVector3& velocity)
@@ -490,7 +490,7 @@ int32_t PayloadLogicEntity::Update(uint32_t timeMs)
     } else {
         const PayloadWeaponPropertiesContainer* properties = Properties();
         if (properties != nullptr && properties->GetDetonatesOnExpiry())
-            Detonate(m_vInitialPosition, m_vInitialVelocity, kZero);
+            Detonate(m_vInitialPosition, m_vInitialVelocity, kPayloadLogicEntityZero);
         else
             Expire();
     }
@@ -532,7 +532,7 @@ bool PayloadLogicEntity::SweepObjects(const XVector3& position, const XVector3& 
 bool PayloadLogicEntity::SweepLand(const XVector3& position, const XVector3& velocity, XVector3* normal,
                                    XVector3* point)
 {
-    TrajectorySweep(position, velocity, kZero, kStep, true, 0, 0);
+    TrajectorySweep(position, velocity, kPayloadLogicEntityZero, kStep, true, 0, 0);
     LandCollisionQuery& query = GetLandCollisionQuery();
     if (!query.IsHit(kStep))
         return false;
@@ -571,7 +571,7 @@ bool PayloadLogicEntity::OnImpact(uint32_t colliderFlags, const XVector3&, const
         allowed = properties->GetDetonatesOnGribImpact();
     else if ((colliderFlags & kPayloadLandContact) != 0)
         allowed = properties->GetDetonatesOnLandImpact();
-    else if ((colliderFlags & kBubbleFlags) != 0)
+    else if ((colliderFlags & kPayloadLogicEntityBubbleFlags) != 0)
         allowed = true;
     else
         allowed = properties->GetDetonatesOnObjectImpact();
@@ -638,11 +638,11 @@ void PayloadLogicEntity::Sink(XVector3* position, XVector3* velocity)
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
     m_bSunk = true;
-    m_vAcceleration = kZero;
+    m_vAcceleration = kPayloadLogicEntityZero;
     SinkPayloadVelocity(velocity, DataFloat("Payload.SinkSpeed.Min", 0.01f), DataFloat("Payload.SinkSpeed.Max", 0.05f));
     const float sinkDepth = properties != nullptr ? properties->GetSinkDepth() : 0.0f;
     position->y = DataFloat("Water.Level", -1.0e30f) - sinkDepth;
-    SendToChildren(gPayloadSink);
+    SendToChildren(gPayloadLogicEntityPayloadSink);
     if (properties != nullptr)
         StartEffect(true, properties->GetSinkingFx().c_str(), 0);
     if (m_bReportSunk)
@@ -819,7 +819,7 @@ void PayloadLogicEntity::OnFirePressed()
     if (properties != nullptr && properties->GetDetonatesOnFirePress()) {
         ZefPtr<PayloadLogicEntity> self(this);
         const uint32_t now = WeaponNow();
-        Detonate(GetPosition(now), GetVelocity(now), kZero);
+        Detonate(GetPosition(now), GetVelocity(now), kPayloadLogicEntityZero);
         return;
     }
     // Only a record of exactly the flying class (not one derived from it) turns into a flight.
@@ -901,7 +901,7 @@ void PayloadLogicEntity::OnDelete()
     m_hArmingSphere.Release();
     m_aIgnoredObjects.clear();
     m_hActiveObject.Reset();
-    PostWeaponMessage(gDeleteCursor);
+    PostWeaponMessage(gPayloadLogicEntityDeleteCursor);
     RemovePayloadActor(m_uActorSlot);
     m_uActorSlot = kPayloadNoActor;
 }

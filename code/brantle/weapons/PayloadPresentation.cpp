@@ -4,7 +4,7 @@ namespace {
 // Constant-initialised, so an installation at static registration never meets an unset table.
 constinit PayloadPresentationHooks sHooks{};
 
-bool Named(const char* text)
+bool PayloadPresentationNamed(const char* text)
 {
     return text != nullptr && text[0] != '\0';
 }
@@ -22,14 +22,15 @@ const PayloadPresentationHooks& GetPayloadPresentationHooks()
 
 int32_t AttachPayloadEffect(TaskId model, const char* locator, const char* effect, TaskId owner, uint32_t emitterFlags)
 {
-    if (sHooks.attachEffect == nullptr || model == kNoTask || !Named(effect))
+    if (sHooks.attachEffect == nullptr || model == kNoTask || !PayloadPresentationNamed(effect))
         return 0;
     return sHooks.attachEffect(model, locator != nullptr ? locator : "", effect, owner, emitterFlags);
 }
 
 bool GetPayloadEffectPlace(TaskId model, const char* locator, const char* effect, XVector3* place)
 {
-    if (sHooks.effectPlace == nullptr || model == kNoTask || !Named(locator) || !Named(effect) || place == nullptr)
+    if (sHooks.effectPlace == nullptr || model == kNoTask || !PayloadPresentationNamed(locator) ||
+        !PayloadPresentationNamed(effect) || place == nullptr)
         return false;
     return sHooks.effectPlace(model, locator, effect, place);
 }

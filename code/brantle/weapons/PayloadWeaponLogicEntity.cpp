@@ -34,7 +34,7 @@ MessageNameHandle gCreateHomingCursor("Weapon.CreateHomingCursor", MessageNameHa
 MessageNameHandle gCreateBomberCursor("Weapon.CreateBomberCursor", MessageNameHandle::kStatic);
 MessageNameHandle gCreateTargetingCursor("Weapon.CreateTargetingCursor", MessageNameHandle::kStatic);
 MessageNameHandle gDeleteCursor("Weapon.DeleteCursor", MessageNameHandle::kStatic);
-MessageNameHandle gPayloadLaunched("Payload.Launched", MessageNameHandle::kStatic);
+MessageNameHandle gPayloadWeaponLogicEntityPayloadLaunched("Payload.Launched", MessageNameHandle::kStatic);
 MessageNameHandle gUpdateInfo("Airstrike.UpdateInfo", MessageNameHandle::kStatic);
 MessageNameHandle gTargetSelected("HUD.Target.Selected", MessageNameHandle::kStatic);
 MessageNameHandle gNotClearToFire("Weapon.NotClearToFire", MessageNameHandle::kStatic);
@@ -358,7 +358,7 @@ void PayloadWeaponLogicEntity::Launch()
         LaunchBomber();
     else
         LaunchPayload();
-    PostWeaponMessage(gPayloadLaunched);
+    PostWeaponMessage(gPayloadWeaponLogicEntityPayloadLaunched);
     m_RelayHandle = RelayWeaponMessage(WeaponMsg::PostLaunchDelay, WeaponNow() + weapon->GetPostLaunchDelay());
     if (m_RelayHandle == 0)
         OnPostLaunchDelay();

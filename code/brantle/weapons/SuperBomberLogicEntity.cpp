@@ -14,9 +14,10 @@ ZEF_IMPLEMENT_CLASS(SuperBomberLogicEntity, LogicEntity)
 
 namespace {
 
-const char* const kInterestNames[6] = {"Bomber.AnimsComplete",  "Input.FirePressed",     "Fly.Yaw.Left.Pressed",
-                                       "Fly.Yaw.Left.Released", "Fly.Yaw.Right.Pressed", "Fly.Yaw.Right.Released"};
-enum Interest
+const char* const kSuperBomberLogicEntityInterestNames[6] = {"Bomber.AnimsComplete",  "Input.FirePressed",
+                                                             "Fly.Yaw.Left.Pressed",  "Fly.Yaw.Left.Released",
+                                                             "Fly.Yaw.Right.Pressed", "Fly.Yaw.Right.Released"};
+enum SuperBomberLogicEntityInterest
 {
     kAnimsComplete,
     kFirePressed,
@@ -26,18 +27,19 @@ enum Interest
     kYawRightReleased,
 };
 
-MessageNameHandle gAnimsComplete("Bomber.AnimsComplete", MessageNameHandle::kStatic);
+MessageNameHandle gSuperBomberLogicEntityAnimsComplete("Bomber.AnimsComplete", MessageNameHandle::kStatic);
 MessageNameHandle gCinematicStart("EFMV.Start", MessageNameHandle::kStatic);
-MessageNameHandle gCinematicEnd("EFMV.End", MessageNameHandle::kStatic);
-MessageNameHandle gStopFollowingSceneCam("Camera.StopFollowingSceneCam", MessageNameHandle::kStatic);
+MessageNameHandle gSuperBomberLogicEntityCinematicEnd("EFMV.End", MessageNameHandle::kStatic);
+MessageNameHandle gSuperBomberLogicEntityStopFollowingSceneCam("Camera.StopFollowingSceneCam",
+                                                               MessageNameHandle::kStatic);
 MessageNameHandle gCreateCursor("Weapon.CreateSuperBomberCursor", MessageNameHandle::kStatic);
 MessageNameHandle gParachuteKill("Parachute.Kill", MessageNameHandle::kStatic);
-constexpr const char* kFlyingGroup = "Flying";
+constexpr const char* kSuperBomberLogicEntityFlyingGroup = "Flying";
 
-SuperBomberLogicEntity* gCurrent = nullptr;
+SuperBomberLogicEntity* gSuperBomberLogicEntityCurrent = nullptr;
 bool gRunActive = false;
 
-float DataFloatOr(const char* name, float fallback)
+float SuperBomberLogicEntityDataFloatOr(const char* name, float fallback)
 {
     float value = fallback;
     (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
@@ -62,8 +64,8 @@ XVector3 DataVectorOr(const char* name, const XVector3& fallback)
 
 SuperBomberLogicEntity::~SuperBomberLogicEntity()
 {
-    if (gCurrent == this)
-        gCurrent = nullptr;
+    if (gSuperBomberLogicEntityCurrent == this)
+        gSuperBomberLogicEntityCurrent = nullptr;
 }
 
 void SuperBomberLogicEntity::SetWeaponName(const char* weaponName)
@@ -74,7 +76,9 @@ void SuperBomberLogicEntity::SetWeaponName(const char* weaponName)
 
 bool SuperBomberLogicEntity::IsReadyToDrop()
 {
-    return gRunActive && gCurrent != nullptr && gCurrent->m_eState == kBombRun && gCurrent->m_tNextDrop < WeaponNow();
+    return gRunActive && gSuperBomberLogicEntityCurrent != nullptr &&
+           gSuperBomberLogicEntityCurrent->m_eState == kBombRun &&
+           gSuperBomberLogicEntityCurrent->m_tNextDrop < WeaponNow();
 }
 
 ZefResult SuperBomberLogicEntity::HandleMessage(TaskMessage* message)
@@ -127,14 +131,15 @@ ZefResult SuperBomberLogicEntity::HandleMessage(TaskMessage* message)
 
 void SuperBomberLogicEntity::SetUp()
 {
-    gCurrent = this;
+    gSuperBomberLogicEntityCurrent = this;
     for (int i = 0; i < 6; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // without it the run is not steered
+        (void)ZNRegisterInterest(this, kSuperBomberLogicEntityInterestNames[i],
+                                 &m_Interests[i]); // without it the run is not steered
     gRunActive = true;
     const XVector3 direction = DataVectorOr("Airstrike.Direction", XVector3{0.0f, 0.0f, 1.0f});
     const XVector3 target = DataVectorOr("Airstrike.TargetPoint", XVector3{0.0f, 0.0f, 0.0f});
     const XVector3 up = DataVectorOr("Airstrike.UpVector", XVector3{0.0f, 1.0f, 0.0f});
-    const float acceleration = DataFloatOr("SuperBomber.BaseAcceleration", 0.0f);
+    const float acceleration = SuperBomberLogicEntityDataFloatOr("SuperBomber.BaseAcceleration", 0.0f);
     const PayloadWeaponPropertiesContainer* properties =
         GetWeaponProperties<PayloadWeaponPropertiesContainer>(m_pProperties);
     m_uBombs = properties != nullptr ? properties->GetNumStrikeBombs() : 0;
@@ -153,15 +158,16 @@ void SuperBomberLogicEntity::SetUp()
     // A quarter turn about y banks to the side.
     m_vBaseBankAcceleration = XVector3{flight.z, 0.0f, -flight.x} * acceleration;
     m_vBankAcceleration = m_vBaseBankAcceleration;
-    m_vForwardVelocity = flight * DataFloatOr("SuperBomber.ForwardSpeed", 0.0f);
+    m_vForwardVelocity = flight * SuperBomberLogicEntityDataFloatOr("SuperBomber.ForwardSpeed", 0.0f);
     const float lead = 4.5f * float(DataMsOr("SuperBomber.InitialDelay", 0) / 20);
     const float climb = 0.12f * float((kLeaveMs + DataMsOr("SuperBomber.TotalBombRunTime", 0)) / 20);
     m_vPosition = XVector3{target.x - lead * m_vForwardVelocity.x,
-                           DataFloatOr("Land.MaxHeight", 0.0f) + DataFloatOr("Bomber.ExtraHeight", 0.0f) + climb,
+                           SuperBomberLogicEntityDataFloatOr("Land.MaxHeight", 0.0f) +
+                               SuperBomberLogicEntityDataFloatOr("Bomber.ExtraHeight", 0.0f) + climb,
                            target.z - lead * m_vForwardVelocity.z};
     (void)ZNSetDataInt("Bomber.Mesh", 0); // written by the helicopter's graphic, which may not exist
     PostWeaponInt(WeaponMsg::LogicEntityCreated, static_cast<int32_t>(GetTaskId()));
-    if (RelayWeaponMessage(gAnimsComplete, WeaponNow() + kFlyInMs) == 0)
+    if (RelayWeaponMessage(gSuperBomberLogicEntityAnimsComplete, WeaponNow() + kFlyInMs) == 0)
         StartRun(); // nothing to wait for the fly-in with
     if (ZefFailed(ZNRegisterActiveObject("BomberLogicEntity exists", __FILE__, __LINE__, &m_hActiveObject)))
         m_hActiveObject.Reset(); // no registry: nothing to hold the turn open with
@@ -172,8 +178,8 @@ void SuperBomberLogicEntity::StartRun()
 {
     const uint32_t now = WeaponNow();
     m_eState = kBombRun;
-    PostWeaponPointer(WeaponMsg::EnableGroup, kFlyingGroup);
-    PostWeaponMessage(gCinematicEnd);
+    PostWeaponPointer(WeaponMsg::EnableGroup, kSuperBomberLogicEntityFlyingGroup);
+    PostWeaponMessage(gSuperBomberLogicEntityCinematicEnd);
     m_tNextDrop = now + DataMsOr("SuperBomber.InitialDelay", 0);
     m_tEnd = now + DataMsOr("SuperBomber.TotalBombRunTime", 0);
     PostWeaponInt(gCreateCursor, static_cast<int32_t>(GetTaskId()));
@@ -204,8 +210,8 @@ int32_t SuperBomberLogicEntity::Update(uint32_t timeMs)
 
 void SuperBomberLogicEntity::Fly()
 {
-    const float maximum = DataFloatOr("SuperBomber.MaxBankSpeed", 0.0f);
-    const float growth = DataFloatOr("SuperBomber.BankingAcceleration", 1.0f);
+    const float maximum = SuperBomberLogicEntityDataFloatOr("SuperBomber.MaxBankSpeed", 0.0f);
+    const float growth = SuperBomberLogicEntityDataFloatOr("SuperBomber.BankingAcceleration", 1.0f);
     if (m_bYawLeft || m_bYawRight) {
         const XVector3 next =
             m_bYawLeft ? m_vBankVelocity + m_vBankAcceleration : m_vBankVelocity - m_vBankAcceleration;
@@ -223,7 +229,8 @@ bool SuperBomberLogicEntity::DropBomb()
 {
     if (m_uBombsLeft == 0)
         return true;
-    const XVector3 drop = m_vPosition - XVector3{0.0f, DataFloatOr("SuperBomber.PayloadYOffset", 0.0f), 0.0f};
+    const XVector3 drop =
+        m_vPosition - XVector3{0.0f, SuperBomberLogicEntityDataFloatOr("SuperBomber.PayloadYOffset", 0.0f), 0.0f};
     ZefPtr<ParachutePayloadLogicEntity> bomb(
         static_cast<ParachutePayloadLogicEntity*>(ParachutePayloadLogicEntity::sClass.CreateInstance()));
     if (bomb && bomb->SetWeaponProperties(m_WeaponName.c_str())) {
@@ -248,8 +255,8 @@ void SuperBomberLogicEntity::Leave()
 {
     const uint32_t now = WeaponNow();
     m_eState = kLeaving;
-    PostWeaponPointer(WeaponMsg::DisableGroup, kFlyingGroup);
-    PostWeaponMessage(gStopFollowingSceneCam);
+    PostWeaponPointer(WeaponMsg::DisableGroup, kSuperBomberLogicEntityFlyingGroup);
+    PostWeaponMessage(gSuperBomberLogicEntityStopFollowingSceneCam);
     m_hActiveObject.Reset();
     if (m_uBombsLeft < m_uBombs) {
         if (RelayWeaponMessage(gParachuteKill, now + 2000) == 0)
@@ -265,8 +272,8 @@ void SuperBomberLogicEntity::CleanUp()
     m_hActiveObject.Reset();
     for (MessageInterestHolder& interest : m_Interests)
         interest.Reset();
-    if (gCurrent == this) {
-        gCurrent = nullptr;
+    if (gSuperBomberLogicEntityCurrent == this) {
+        gSuperBomberLogicEntityCurrent = nullptr;
         gRunActive = false;
     }
 }

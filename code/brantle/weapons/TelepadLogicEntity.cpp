@@ -31,8 +31,8 @@ namespace {
 std::vector<TelepadLogicEntity*> gPads;
 
 MessageNameHandle gTelepadDeleted("Telepad.Deleted", MessageNameHandle::kStatic);
-MessageNameHandle gRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
-MessageNameHandle gJetpackKill("Jetpack.Kill", MessageNameHandle::kStatic);
+MessageNameHandle gTelepadLogicEntityRopeKill("NinjaRope.Kill", MessageNameHandle::kStatic);
+MessageNameHandle gTelepadLogicEntityJetpackKill("Jetpack.Kill", MessageNameHandle::kStatic);
 
 const XVector3 kSphereOffset{0.0f, 7.0f, 0.0f};
 constexpr uint32_t kPlacementTries = 40;
@@ -333,9 +333,9 @@ void TelepadLogicEntity::PrepareGrib()
             return;
         const uint32_t override = grib->GetPhysicsOverride();
         if (override & 8u)
-            PostWeaponMessage(gRopeKill);
+            PostWeaponMessage(gTelepadLogicEntityRopeKill);
         if (override & 1u)
-            PostWeaponMessage(gJetpackKill);
+            PostWeaponMessage(gTelepadLogicEntityJetpackKill);
         if (override & 2u)
             PostWeaponInt(WeaponMsg::ParachuteKill, -1);
         if (grib->GetFlags() & 0x20u)

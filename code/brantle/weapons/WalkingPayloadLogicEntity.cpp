@@ -40,13 +40,13 @@ enum Interest
     kJumpBackPressed,
     kMoveX,
 };
-const char* const kInterestNames[] = {"Input.MoveLeftPressed",
-                                      "Input.MoveLeftReleased",
-                                      "Input.MoveRightPressed",
-                                      "Input.MoveRightReleased",
-                                      "Input.JumpPressed",
-                                      "Input.JumpBackPressed",
-                                      "Input.MoveX"};
+const char* const kWalkingPayloadLogicEntityInterestNames[] = {"Input.MoveLeftPressed",
+                                                               "Input.MoveLeftReleased",
+                                                               "Input.MoveRightPressed",
+                                                               "Input.MoveRightReleased",
+                                                               "Input.JumpPressed",
+                                                               "Input.JumpBackPressed",
+                                                               "Input.MoveX"};
 
 constexpr uint32_t kAnalogueTurn = 1u;
 constexpr uint32_t kTurnLeft = 4u;
@@ -160,7 +160,8 @@ ZefResult WalkingPayloadLogicEntity::HandleMessage(TaskMessage* message)
 void WalkingPayloadLogicEntity::Begin()
 {
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // unknown names: keys unheard
+        (void)ZNRegisterInterest(this, kWalkingPayloadLogicEntityInterestNames[i],
+                                 &m_Interests[i]); // unknown names: keys unheard
     m_vWalk = {m_vInitialVelocity.x, 0.0f, m_vInitialVelocity.z};
     m_eState = kAirborne;
     m_fSphereRadius = Radius();

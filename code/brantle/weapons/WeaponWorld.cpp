@@ -91,7 +91,7 @@ private:
 };
 
 GribManagerWeaponWorld gGribManagerWorld;
-WeaponWorld* gWorld = nullptr;
+WeaponWorld* gWeaponWorldWorld = nullptr;
 WeaponCrateCollector gCrateCollector = nullptr;
 
 } // namespace
@@ -108,10 +108,10 @@ void SetWeaponCrateCollector(WeaponCrateCollector collector)
 
 void SetWeaponWorld(WeaponWorld* world)
 {
-    gWorld = world;
+    gWeaponWorldWorld = world;
 }
 
 WeaponWorld& GetWeaponWorld()
 {
-    return gWorld != nullptr ? *gWorld : gGribManagerWorld;
+    return gWeaponWorldWorld != nullptr ? *gWeaponWorldWorld : gGribManagerWorld;
 }

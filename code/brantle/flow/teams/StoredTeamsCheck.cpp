@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kStoredTeamLimit = 20;
 constexpr int32_t kSpecialWeaponChoices = 4;
-constexpr int32_t kGraveStyles = 16;
+constexpr int32_t kStoredTeamsCheckGraveStyles = 16;
 
 void StoredTeamsLog(const std::string& line)
 {
@@ -102,7 +102,7 @@ uint32_t CheckStoredTeam(StoredTeamData* team)
         team->m_SWeapon = 0;
         repaired("special weapon choice reset");
     }
-    if (team->m_Grave < 0 || team->m_Grave >= kGraveStyles) {
+    if (team->m_Grave < 0 || team->m_Grave >= kStoredTeamsCheckGraveStyles) {
         team->m_Grave = 0;
         repaired("grave style reset");
     }

@@ -15,7 +15,7 @@ ZEF_IMPLEMENT_CLASS(GraphicalSpawningService, Service)
 
 namespace {
 
-GraphicalSpawningService* gLive = nullptr;
+GraphicalSpawningService* gGraphicalSpawningServiceLive = nullptr;
 const GraphicSpawnRule* gRules = nullptr;
 
 // Payload kinds whose pictures have a class of their own, once that class is registered.
@@ -93,7 +93,7 @@ bool SpawnPayloadGraphic(BaseTask* logic, TaskId spawner)
 
 GraphicalSpawningService* GraphicalSpawningService::Get()
 {
-    return gLive;
+    return gGraphicalSpawningServiceLive;
 }
 
 int32_t GraphicalSpawningService::Update(uint32_t)
@@ -107,14 +107,14 @@ ZefResult GraphicalSpawningService::HandleMessage(TaskMessage* message)
     if (id == kMsgInitialise) {
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
-        gLive = this;
+        gGraphicalSpawningServiceLive = this;
         (void)ZNRegisterInterest(this, "LogicEntity.Created", &m_Created); // an unknown name is logged once
         return S_OK;
     }
     if (id == kMsgCleanUp) {
         m_Created.Reset();
-        if (gLive == this)
-            gLive = nullptr;
+        if (gGraphicalSpawningServiceLive == this)
+            gGraphicalSpawningServiceLive = nullptr;
         return Service::HandleMessage(message);
     }
     if (ZNIsInterestMessage(message, m_Created)) {

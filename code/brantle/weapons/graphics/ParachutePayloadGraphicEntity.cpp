@@ -12,7 +12,7 @@ ZEF_IMPLEMENT_CLASS(ParachutePayloadGraphicEntity, PayloadGraphicEntity)
 
 namespace {
 
-XMeshInstance* AsMesh(XGraphicalInstanceCore* instance)
+XMeshInstance* ParachutePayloadGraphicEntityAsMesh(XGraphicalInstanceCore* instance)
 {
     return instance != nullptr && instance->GetKind() == kResourceKindMesh ? static_cast<XMeshInstance*>(instance)
                                                                            : nullptr;
@@ -21,7 +21,7 @@ XMeshInstance* AsMesh(XGraphicalInstanceCore* instance)
 int32_t PlayLoop(XGraphicalInstanceCore* instance, const char* clip)
 {
     int32_t handle = -1;
-    if (XMeshInstance* mesh = AsMesh(instance))
+    if (XMeshInstance* mesh = ParachutePayloadGraphicEntityAsMesh(instance))
         if (ZefFailed(mesh->PlayAnim(clip, &handle, 1.0f, 0.0f, 0.0f, true, false)))
             handle = -1; // a model without the clip stands still
     return handle;
@@ -44,9 +44,9 @@ ZefResult ParachutePayloadGraphicEntity::HandleMessage(TaskMessage* message)
         m_KillInterest.Reset();
         m_Chute.Reset();
     } else if (ZNIsInterestMessage(message, m_KillInterest)) {
-        if (XMeshInstance* mesh = AsMesh(GetModel()); mesh != nullptr && m_HangAnim >= 0)
+        if (XMeshInstance* mesh = ParachutePayloadGraphicEntityAsMesh(GetModel()); mesh != nullptr && m_HangAnim >= 0)
             (void)mesh->StopAnim(m_HangAnim); // a finished clip is gone already
-        if (XMeshInstance* chute = AsMesh(m_Chute.Get())) {
+        if (XMeshInstance* chute = ParachutePayloadGraphicEntityAsMesh(m_Chute.Get())) {
             int32_t handle = -1;
             (void)chute->PlayAnim("Close", &handle, 1.0f, 0.0f, 0.0f, false, false); // no clip: it just vanishes
         }
@@ -78,7 +78,7 @@ void ParachutePayloadGraphicEntity::PlaceChute()
 {
     if (!m_Chute)
         return;
-    XMeshInstance* mesh = AsMesh(GetModel());
+    XMeshInstance* mesh = ParachutePayloadGraphicEntityAsMesh(GetModel());
     XMatrix43 locator;
     if (mesh != nullptr && ZefSucceeded(mesh->GetNodeMatrix("Parachute", &locator)))
         (void)m_Chute->SetPosition(locator.T.x, locator.T.y, locator.T.z, false);
@@ -94,7 +94,7 @@ int32_t ParachutePayloadGraphicEntity::Update(uint32_t timeMs)
         (void)mesh->SetRotation(0.0f, 0.0f, 0.0f, false);
     PlaceChute();
     if (m_bClosing && m_Chute && static_cast<int64_t>(timeMs) > static_cast<int64_t>(m_tCloseTime)) {
-        if (XMeshInstance* mesh = AsMesh(GetModel())) {
+        if (XMeshInstance* mesh = ParachutePayloadGraphicEntityAsMesh(GetModel())) {
             int32_t handle = -1;
             if (ZefSucceeded(mesh->PlayAnim("Skydive", &handle, 1.0f, 0.0f, 2.0f, true, false)))
                 m_HangAnim = handle;

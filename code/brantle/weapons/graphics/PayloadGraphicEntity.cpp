@@ -29,7 +29,7 @@ ZEF_IMPLEMENT_CLASS(PayloadGraphicEntity, Entity)
 
 namespace {
 
-enum Interest
+enum PayloadGraphicEntityInterest
 {
     kSink,
     kLogicallyArmed,
@@ -47,7 +47,7 @@ enum Interest
     kImpact,
 };
 
-const char* const kInterestNames[PayloadGraphicEntity::kInterestCount] = {
+const char* const kPayloadGraphicEntityInterestNames[PayloadGraphicEntity::kInterestCount] = {
     "Payload.Sink",
     "Payload.LogicallyArmed",
     "Payload.Disarm",
@@ -325,7 +325,8 @@ ZefResult PayloadGraphicEntity::HandleMessage(TaskMessage* message)
 void PayloadGraphicEntity::Initialise()
 {
     for (int i = 0; i < kInterestCount; ++i)
-        (void)ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i]); // an unknown name is logged once
+        (void)ZNRegisterInterest(this, kPayloadGraphicEntityInterestNames[i],
+                                 &m_Interests[i]); // an unknown name is logged once
     m_LastUpdate = WeaponNow();
     if (const PayloadLogicEntity* logic = Logic()) {
         DirectionAngles(logic->GetStoredDirection(), 0.0f, &m_SmoothedPitch, &m_SmoothedHeading);

@@ -12,7 +12,7 @@
 ZEF_IMPLEMENT_CLASS(SuperBomberGraphicEntity, Entity)
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kSuperBomberGraphicEntityPi = 3.14159265358979f;
 } // namespace
 
 const char* SuperBomberGraphicEntity::ClipOfState(int32_t state)
@@ -37,7 +37,7 @@ float SuperBomberGraphicEntity::YawOf(const XVector3& direction)
     flat.Normalise();
     const float x = flat.x < -1.0f ? -1.0f : (flat.x > 1.0f ? 1.0f : flat.x);
     const float yaw = ZefDetAsin(x);
-    return flat.z < 0.0f ? kPi - yaw : yaw;
+    return flat.z < 0.0f ? kSuperBomberGraphicEntityPi - yaw : yaw;
 }
 
 SuperBomberLogicEntity* SuperBomberGraphicEntity::Logic() const

@@ -33,12 +33,12 @@ WeaponAccessoryEntity* sAccessory = nullptr;
 
 constexpr int32_t kLastTableId = 64;
 constexpr float kAccessoryDegrees = 0.017453292f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kWeaponAccessoryEntityHalfPi = 1.5707964f;
 constexpr float kLobWindup = 0.6f; // a longer wind-up throws rather than lobs
 constexpr size_t kKeptDeliveries = 64;
 
 // The messages it takes, in the order of its interests.
-const char* const kInterestNames[] = {
+const char* const kWeaponAccessoryEntityInterestNames[] = {
     "Weapon.ActivateAccessory", "HeldAccessory.Hide",
     "PackAccessory.Wield",      "PackAccessory.Trigger",
     "PackAccessory.Hide",       "HatAccessory.Wield",
@@ -51,7 +51,7 @@ const char* const kInterestNames[] = {
     "Camera.HasUpdated",        "Starburst.FuseLit",
     "Starburst.Launched",       "Firepunch.End",
 };
-enum Interest
+enum WeaponAccessoryEntityInterest
 {
     kActivate,
     kHeldHide,
@@ -107,7 +107,7 @@ const BaseWeaponContainer* WeaponRecord(int32_t id)
     return GetWeaponProperties<BaseWeaponContainer>(resource);
 }
 
-XMeshInstance* AsMesh(XGraphicalInstanceCore* instance)
+XMeshInstance* WeaponAccessoryEntityAsMesh(XGraphicalInstanceCore* instance)
 {
     return instance != nullptr && instance->GetKind() == kResourceKindMesh ? static_cast<XMeshInstance*>(instance)
                                                                            : nullptr;
@@ -240,10 +240,10 @@ WeaponAccessoryEntity* WeaponAccessoryEntity::Get()
 
 void WeaponAccessoryEntity::Initialise()
 {
-    static_assert(std::size(kInterestNames) == kInterestCount);
+    static_assert(std::size(kWeaponAccessoryEntityInterestNames) == kInterestCount);
     m_LastUpdate = -1;
     for (int i = 0; i < kInterestCount; ++i)
-        if (ZefFailed(ZNRegisterInterest(this, kInterestNames[i], &m_Interests[i])))
+        if (ZefFailed(ZNRegisterInterest(this, kWeaponAccessoryEntityInterestNames[i], &m_Interests[i])))
             continue; // logged by the registration; that message is simply never heard
     for (Handler& slot : m_Slots)
         slot = kHandlerNone;
@@ -428,7 +428,7 @@ void WeaponAccessoryEntity::GetSpawnLocation()
 {
     XVector3 at{0.0f, 0.0f, 0.0f};
     XMatrix43 matrix;
-    if (XMeshInstance* mesh = AsMesh(m_Held.Get())) {
+    if (XMeshInstance* mesh = WeaponAccessoryEntityAsMesh(m_Held.Get())) {
         if (ZefSucceeded(mesh->GetNodeMatrix("Payload_Spawn", &matrix)))
             at = matrix.T;
         else
@@ -456,7 +456,7 @@ void WeaponAccessoryEntity::SetAnimPose(int32_t gribAnim, int32_t meshAnim, floa
 {
     if (gribAnim >= 0)
         SetActiveGribAnimationBlend(gribAnim, time, weight);
-    if (XMeshInstance* mesh = AsMesh(m_Held.Get()); mesh != nullptr && meshAnim >= 0)
+    if (XMeshInstance* mesh = WeaponAccessoryEntityAsMesh(m_Held.Get()); mesh != nullptr && meshAnim >= 0)
         (void)mesh->SetAnimTimeAndWeightByIndex(uint32_t(meshAnim), time, weight); // a bad clip poses nothing
 }
 
@@ -468,7 +468,8 @@ WeaponAccessoryEntity::AnimPair WeaponAccessoryEntity::LookUpAnim(const char* na
     pair.Name = name;
     pair.Length = GetActiveGribAnimationLength(name, &pair.Grib);
     uint32_t index = 0;
-    if (XMeshInstance* mesh = AsMesh(m_Held.Get()); mesh != nullptr && ZefSucceeded(mesh->FindAnim(name, &index))) {
+    if (XMeshInstance* mesh = WeaponAccessoryEntityAsMesh(m_Held.Get());
+        mesh != nullptr && ZefSucceeded(mesh->FindAnim(name, &index))) {
         pair.Mesh = int32_t(index);
         if (pair.Grib < 0)
             pair.Length = mesh->GetAnimLengthByIndex(index);
@@ -516,7 +517,7 @@ void WeaponAccessoryEntity::Thrown(uint16_t id, TaskMessage* message)
                 mesh) {
                 m_Held = mesh;
                 uint32_t base = 0;
-                XMeshInstance* held = AsMesh(m_Held.Get());
+                XMeshInstance* held = WeaponAccessoryEntityAsMesh(m_Held.Get());
                 m_BaseAnim = held != nullptr && ZefSucceeded(held->FindAnim("Base", &base)) ? int32_t(base) : -1;
                 for (const ThrownPlacement& place : kThrownPlacements)
                     if (place.Id == weaponId) {
@@ -597,7 +598,7 @@ void WeaponAccessoryEntity::ThrownTaunt()
 void WeaponAccessoryEntity::ThrownUpdate(float dt)
 {
     const GribDataContainer* grib = ReadActiveGribRecord();
-    const float a = grib != nullptr ? grib->GetWeaponAngle() / kHalfPi + 1.0f : 1.0f;
+    const float a = grib != nullptr ? grib->GetWeaponAngle() / kWeaponAccessoryEntityHalfPi + 1.0f : 1.0f;
     m_AimTime = a;
     if (m_PoseState != kPoseTaunting)
         Pose(m_Taunt, 0.0f, 0.0f);
@@ -670,7 +671,7 @@ void WeaponAccessoryEntity::ThrownUpdate(float dt)
 void WeaponAccessoryEntity::Wings(uint16_t id, TaskMessage* message)
 {
     auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
-    XMeshInstance* wings = AsMesh(m_Wings.Get());
+    XMeshInstance* wings = WeaponAccessoryEntityAsMesh(m_Wings.Get());
     if (ZefIsMessage(id, sAccessoryInit)) {
         m_Wings.Reset();
         XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
@@ -703,7 +704,7 @@ namespace {
 
 // Set while a starburst fired this turn: its taunts no longer redraw the lighter.
 bool sStarburstFired = false;
-constexpr uint32_t kGribNailedDown = 0x20u;
+constexpr uint32_t kWeaponAccessoryEntityGribNailedDown = 0x20u;
 constexpr uint32_t kOverrideNoWeapon = 8u;
 const char* const kSentryColourClips[] = {"Red", "Blue", "Green", "Yellow"};
 
@@ -727,7 +728,7 @@ void Detach(ZefPtr<XGraphicalInstanceCore>& instance)
 void PlayMeshClip(XGraphicalInstanceCore* instance, const char* clip, bool loop = false)
 {
     int32_t handle = -1;
-    if (XMeshInstance* mesh = AsMesh(instance))
+    if (XMeshInstance* mesh = WeaponAccessoryEntityAsMesh(instance))
         (void)mesh->PlayAnim(clip, &handle, 1.0f, 0.0f, 0.0f, loop, false); // a mesh without the clip stays still
 }
 
@@ -774,7 +775,7 @@ void WeaponAccessoryEntity::AssembleFactoryWeapon(const char* list)
             m_Held.Reset();
     }
     m_BaseAnim = -1;
-    XMeshInstance* held = AsMesh(m_Held.Get());
+    XMeshInstance* held = WeaponAccessoryEntityAsMesh(m_Held.Get());
     for (size_t i = 1; i < pairs.size() && held != nullptr; ++i) {
         ZefPtr<XGraphicalInstanceCore> part = NewInstance(pairs[i].first.c_str());
         if (!part)
@@ -803,7 +804,7 @@ void WeaponAccessoryEntity::HeldInit(Handler kind)
     DropHeldParts();
     m_Draw = m_Hold = m_Taunt = m_Windup = m_Fire = m_EndFire = m_Aim = m_AimFP = m_Fly = AnimPair();
     const bool nailed = kind == kHandlerGenericHeld && id == kUtilitySkipGo && grib != nullptr &&
-                        (grib->GetFlags() & kGribNailedDown) != 0;
+                        (grib->GetFlags() & kWeaponAccessoryEntityGribNailedDown) != 0;
     if (kind == kHandlerGenericHeld && id == kWeaponFactoryWeapon) {
         AssembleFactoryWeapon(weapon != nullptr ? weapon->GetWeaponGraphicsResourceID().c_str() : "");
     } else if (!nailed && weapon != nullptr && !weapon->GetWeaponGraphicsResourceID().IsEmpty()) {
@@ -811,7 +812,7 @@ void WeaponAccessoryEntity::HeldInit(Handler kind)
         if (m_Held && !GetActiveGribLocatorTransform(m_Held.Get(), "WeaponLocator"))
             m_Held.Reset(); // a Grib without the locator holds nothing
         uint32_t base = 0;
-        XMeshInstance* held = AsMesh(m_Held.Get());
+        XMeshInstance* held = WeaponAccessoryEntityAsMesh(m_Held.Get());
         m_BaseAnim = held != nullptr && ZefSucceeded(held->FindAnim("Base", &base)) ? int32_t(base) : -1;
         if (kind == kHandlerGenericHeld && id == kWeaponSentryGun && grib != nullptr) {
             const TeamDataContainer* team = ZNGetTeamData(grib->GetTeamIndex());
@@ -985,7 +986,7 @@ void WeaponAccessoryEntity::HeldSwing(float dt)
 void WeaponAccessoryEntity::HeldUpdate(Handler kind, float dt)
 {
     const GribDataContainer* grib = ReadActiveGribRecord();
-    const float a = grib != nullptr ? grib->GetWeaponAngle() / kHalfPi + 1.0f : 1.0f;
+    const float a = grib != nullptr ? grib->GetWeaponAngle() / kWeaponAccessoryEntityHalfPi + 1.0f : 1.0f;
     m_AimTime = a;
     if (m_PoseState != kPoseTaunting)
         Pose(m_Taunt, 0.0f, 0.0f);
@@ -1182,7 +1183,7 @@ void WeaponAccessoryEntity::NewPack(const char* name)
 float WeaponAccessoryEntity::PackClipLength(const char* clip) const
 {
     uint32_t index = 0;
-    XMeshInstance* pack = AsMesh(m_Pack.Get());
+    XMeshInstance* pack = WeaponAccessoryEntityAsMesh(m_Pack.Get());
     return pack != nullptr && ZefSucceeded(pack->FindAnim(clip, &index)) ? pack->GetAnimLengthByIndex(index) : 0.0f;
 }
 
@@ -1210,7 +1211,7 @@ void WeaponAccessoryEntity::ParachutePack(uint16_t id, TaskMessage* message)
         m_PackTime = 0.0f;
         return;
     }
-    XMeshInstance* pack = AsMesh(m_Pack.Get());
+    XMeshInstance* pack = WeaponAccessoryEntityAsMesh(m_Pack.Get());
     if (ZefIsMessage(id, sAccessoryUpdate)) {
         if (pack == nullptr || !pack->IsVisible())
             return;
@@ -1255,7 +1256,7 @@ void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
     };
     if (ZefIsMessage(id, sAccessoryInit)) {
         NewPack("Jetpack");
-        XMeshInstance* pack = AsMesh(m_Pack.Get());
+        XMeshInstance* pack = WeaponAccessoryEntityAsMesh(m_Pack.Get());
         const char* const jets[] = {"JetLeft", "JetRight"};
         for (int i = 0; i < 2 && pack != nullptr; ++i) {
             m_Flames[i] = NewInstance("Rocket.Flames");
@@ -1296,7 +1297,7 @@ void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
             const float flicker = m_FlameScale.y > 0.0f ? Entity::RandomFloat() : 0.0f;
             (void)flame->SetScale(m_FlameScale.x, m_FlameScale.y + flicker, m_FlameScale.z, false); // likewise
         }
-        if (XMeshInstance* pack = AsMesh(m_Pack.Get())) {
+        if (XMeshInstance* pack = WeaponAccessoryEntityAsMesh(m_Pack.Get())) {
             uint32_t clip = 0;
             if (ZefSucceeded(pack->FindAnim("JetpackRotLR", &clip)))
                 (void)pack->SetAnimTimeAndWeightByIndex(clip, leftRight + 1.0f, 1.0f); // a bad clip poses nothing
