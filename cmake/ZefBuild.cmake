@@ -19,6 +19,9 @@ option(ZEF_UNITY_BUILD "Compile each target's sources in batches" ON)
 if(ZEF_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+  # Every source is then an included file, where GCC takes a type that uses a file-local one for
+  # a header's type shared with other files.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endif()
 if(ZEF_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -97,9 +100,6 @@ function(zef_test_compile_settings target)
   endif()
   # A header that cannot be used is said, not silently parsed again.
   target_compile_options(${target} PRIVATE -Winvalid-pch)
-  # In a unity build every test file is an included file, where the compiler takes a fixture of a
-  # file-local namespace for a header's type used by another file.
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Reading the test framework's header costs more than most test files themselves (about 3 s of

@@ -50,7 +50,7 @@ constexpr ZefGuid kGeometryGraphType = ZefMakeGuid("{E4DBE66A-86FA-456B-A73F-F91
 
 bool gFrameExportEnabled = false;
 // Export files this run made: an export never replaces a file it did not make.
-std::set<std::string>& ExportedFiles()
+[[maybe_unused]] std::set<std::string>& ExportedFiles()
 {
     static std::set<std::string> files;
     return files;
@@ -95,7 +95,7 @@ void PublishLoadFailed(bool failed)
 bool gLoadFailed = false;
 
 // The file name an "EXPORT" frame names, kept to letters, digits, '_' and '-' (at most 64).
-std::string ExportFileName(const char* name)
+[[maybe_unused]] std::string ExportFileName(const char* name)
 {
     const int at = FindText(name, "EXPORT");
     std::string file;

@@ -115,7 +115,7 @@ public:
     // teams live or the chances are all 0: then a registration that ends at the next update
     // stands for it, so a script waiting for the end of all activity is not stuck.
     void CreateRandomCrate(uint32_t delayMs, bool showered, bool trackCamera);
-    void CreateHealthCrateAt(const XVector3& position);
+    void CreateHealthCrateAt(const XVector3& position) override;
     // Mines, oil drums, telepads (and, when built in, mine factories) at the level's spawn
     // points of those names.
     void PlaceObjects();

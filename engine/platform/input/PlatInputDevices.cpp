@@ -486,6 +486,8 @@ bool PlatInputDevices::GetObjectName(uint32_t device, PlatObjectKind kind, uint3
         prefix = "POV ";
         limit = d->info.povCount;
         break;
+    case PlatObjectKind::Character: // typed characters are not objects with names
+        break;
     }
     if (!prefix || index >= limit)
         return false;
