@@ -20,20 +20,6 @@ namespace {
 
 constexpr int32_t kGribLabelTeams = 4;
 
-int32_t GribLabelInt(const char* name, int32_t fallback)
-{
-    int32_t value = fallback;
-    (void)ZNGetDataInt(name, &value); // a bank without it keeps the fallback
-    return value;
-}
-
-float GribLabelFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // likewise
-    return value;
-}
-
 template <class Text> Text* GribLabelChild(TaskId id)
 {
     TaskManager* tasks = ZefGetTaskManager();
@@ -132,26 +118,26 @@ void GribHealthNameEntity::Reposition()
     m_TargetHealth = d->GetEnergy();
     if (HealthText3DEntity* health = GetHealthText())
         health->SetPosition(
-            health->GetLabelPosition(d->GetPosition(), GribLabelFloat("HUD.HealthName.HealthOffset", 0.0f)));
+            health->GetLabelPosition(d->GetPosition(), ZNDataFloatOr("HUD.HealthName.HealthOffset", 5.0f)));
     if (Text3DEntity* name = GetNameText())
-        name->SetPosition(name->GetLabelPosition(d->GetPosition(), GribLabelFloat("HUD.HealthName.NameOffset", 12.0f)));
+        name->SetPosition(name->GetLabelPosition(d->GetPosition(), ZNDataFloatOr("HUD.HealthName.NameOffset", 14.0f)));
     Recolour();
 }
 
 void GribHealthNameEntity::UpdateVisibility()
 {
     const TaskManager* tasks = ZefGetTaskManager();
-    const bool clear = GribLabelInt("EFMV.Active", 0) == 0 && GribLabelInt("WeaponPanel.Open", 0) == 0 &&
+    const bool clear = ZNDataIntOr("EFMV.Active", 0) == 0 && ZNDataIntOr("WeaponPanel.Open", 0) == 0 &&
                        !(tasks != nullptr && tasks->IsPaused() && !ZNIsNetworkStalled()) &&
-                       !(m_Grib >= 0 && GribLabelInt("ActiveGribIndex", -1) == m_Grib) &&
-                       GribLabelInt("FCS.GameOver", 0) != 1;
+                       !(m_Grib >= 0 && ZNDataIntOr("ActiveGribIndex", -1) == m_Grib) &&
+                       ZNDataIntOr("FCS.GameOver", 0) != 1;
     if (Text3DEntity* name = GetNameText())
-        name->SetVisible(clear && m_Grib >= 0 && GribLabelInt("Grib.ShowName", 1) != 0);
+        name->SetVisible(clear && m_Grib >= 0 && ZNDataIntOr("Grib.ShowName", 1) != 0);
     if (HealthText3DEntity* health = GetHealthText()) {
         char teamValue[40];
         std::snprintf(teamValue, sizeof(teamValue), "HUD.Energy.Visible.Team%02d", int(m_Team));
-        health->SetVisible(clear && m_Grib >= 0 && GribLabelInt("Grib.ShowHealth", 1) != 0 &&
-                           GribLabelInt(teamValue, 1) != 0);
+        health->SetVisible(clear && m_Grib >= 0 && ZNDataIntOr("Grib.ShowHealth", 1) != 0 &&
+                           ZNDataIntOr(teamValue, 1) != 0);
     }
 }
 

@@ -29,13 +29,6 @@ XCamera* TextCamera()
     return data != nullptr ? AsCamera(data->ScreenCamera.Get()) : nullptr;
 }
 
-float Text3DValue(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a bank without it keeps the fallback
-    return value;
-}
-
 // The point through the matrix's first three columns, rows as the affine rows (row vectors).
 XVector3 Text3DAffine(const XMatrix4& m, const XVector3& p)
 {
@@ -86,7 +79,7 @@ ZefResult Text3DEntity::HandleMessage(TaskMessage* message)
 void Text3DEntity::Initialise()
 {
     CreateGraphics();
-    m_BaseScale = Text3DValue("HUD.3DText.Scale", 1.0f);
+    m_BaseScale = ZNDataFloatOr("HUD.3DText.Scale", 1.0f);
     if (m_Text)
         (void)m_Text->SetScale(m_BaseScale, m_BaseScale, m_BaseScale, false); // a live instance takes it
     SetColors({255, 255, 255, 255}, {0, 0, 0, 255});
@@ -176,8 +169,8 @@ float Text3DEntity::GetDistanceScale(const XVector3& point)
     if (vLength == 0.0f)
         return 1.0f;
     m_Depth = std::fabs((v.x * d.x + v.y * d.y + v.z * d.z) / (vLength * dLength)) * vLength;
-    const float far = Text3DValue("HUD.3DText.MaxScalingDist", 400.0f);
-    const float near = Text3DValue("HUD.3DText.MinScalingDist", 100.0f);
+    const float far = ZNDataFloatOr("HUD.3DText.MaxScalingDist", 400.0f);
+    const float near = ZNDataFloatOr("HUD.3DText.MinScalingDist", 100.0f);
     if (far > 0.0f && m_Depth > far)
         return m_Depth / far;
     if (near > 0.0f && m_Depth < near)
@@ -214,7 +207,7 @@ void Text3DEntity::StepCountdown(int32_t target, int32_t* value, uint32_t now)
 {
     const uint32_t elapsed = now - m_LastCountTime;
     m_LastCountTime = now;
-    const float step = std::trunc(Text3DValue("HUD.3DText.CountdownSpeed", 0.05f) * float(elapsed));
+    const float step = std::trunc(ZNDataFloatOr("HUD.3DText.CountdownSpeed", 0.05f) * float(elapsed));
     // A step beyond any count reaches the target at once.
     const int64_t whole = std::isfinite(step) ? int64_t(std::fmin(std::fabs(step), 2147483647.0f)) : 2147483647;
     if (*value < target)

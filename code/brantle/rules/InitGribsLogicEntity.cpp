@@ -4,7 +4,6 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
-#include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/land/LandRequests.h"
@@ -73,24 +72,12 @@ void InitGribsLogicEntity::SetUpGribs()
     }
     handle.EndEdit();
 
-    XContainer* setUp = nullptr;
-    const GameInitData* init = ZefSucceeded(ZNGetDataContainer("GM.GameInitData", &setUp)) && setUp != nullptr &&
-                                       setUp->GetClass()->IsDerivedFrom(&GameInitData::sClass)
-                                   ? static_cast<const GameInitData*>(setUp)
-                                   : nullptr;
     int32_t slot = 0;
     for (int32_t team = 0; team < kTeamSlotCount; ++team) {
         if (TeamDataContainer* data = ZNGetTeamDataForWrite(team, &handle)) {
             data->m_Active = kTeamGribs[team] != 0;
             data->m_Name = kTeamNames[team];
             data->m_TeamColour = uint8_t(team);
-            // What the set-up's team wears, every Grib of it unless it chose its own.
-            if (init != nullptr) {
-                data->m_ATT_Hat = init->GetTeamAttachment(uint32_t(team), 0);
-                data->m_ATT_Glasses = init->GetTeamAttachment(uint32_t(team), 1);
-                data->m_ATT_Gloves = init->GetTeamAttachment(uint32_t(team), 2);
-                data->m_ATT_Tash = init->GetTeamAttachment(uint32_t(team), 3);
-            }
         }
         handle.EndEdit();
         for (int i = 0; i < kTeamGribs[team] && slot < kGribSlotCount; ++i)

@@ -60,12 +60,6 @@ const XString& GameInitData::GetTeamName(uint32_t slot) const
     return InSlots(slot) ? this->*kName[slot] : kNoText;
 }
 
-const XString& GameInitData::GetTeamAttachment(uint32_t slot, uint32_t kind) const
-{
-    constexpr XString GameInitData::*const* kinds[] = {kHat, kGlasses, kGloves, kTash};
-    return InSlots(slot) && kind < 4 ? this->*kinds[kind][slot] : kNoText;
-}
-
 const XString& GameInitData::GetTeamPlayer(uint32_t slot) const
 {
     return InSlots(slot) ? this->*kPlayer[slot] : kNoText;

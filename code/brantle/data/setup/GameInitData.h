@@ -61,9 +61,6 @@ public:
 
     const XString& GetTeamName(uint32_t slot) const;
     const XString& GetTeamPlayer(uint32_t slot) const;
-    // The accessory record the slot's team wears: kind 0 hat, 1 glasses, 2 gloves, 3 moustache;
-    // empty for a slot or kind beyond.
-    const XString& GetTeamAttachment(uint32_t slot, uint32_t kind) const;
     bool GetTeamIsLocal(uint32_t slot) const;
     uint32_t GetTeamAlliedGroup(uint32_t slot) const;
     void SetTeamAlliedGroup(uint32_t slot, uint32_t group);
