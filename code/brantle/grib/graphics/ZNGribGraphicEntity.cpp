@@ -1,5 +1,6 @@
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
@@ -26,6 +27,7 @@
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/shaders/XShader.h"
+#include "engine/scene/display/XCamera.h"
 #include "engine/scene/graph/XInteriorNode.h"
 #include "engine/scene/graph/XPointLight.h"
 #include "engine/scene/graph/XShape.h"
@@ -122,6 +124,15 @@ float BlendTowardsWeighted(float value, float target, float w1, float maxStep, f
         return value;
     const float blended = (value * w1 + target * w2) / (w1 + w2);
     return value + std::clamp(blended - value, -maxStep * w2, maxStep * w2);
+}
+
+// The first-person "Head" camera, through which a Grib can be aimed at.
+constexpr int32_t kHeadCameraKind = 1;
+
+XCamera* GribGraphicWorldCamera()
+{
+    XUnknown* held = GetWorldCamera();
+    return held != nullptr ? static_cast<XCamera*>(static_cast<ZefObjectBase*>(held)) : nullptr;
 }
 
 XVector3 GroundDirection(float heading)
@@ -1505,15 +1516,41 @@ void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
     }
     if (m_Light)
         m_Light->m_Position = p + XVector3{0.0f, 10.0f, 0.0f};
-    // On-screen and aimed-at tests need the world camera's view space, which the camera service
-    // gives; until then every Grib counts as on screen and none as aimed at.
-    if (GribActor* actor = Actor()) {
-        actor->Set(kActorOnScreen, true);
-        m_TargetedMeter = std::max(0, m_TargetedMeter - int32_t(m_FrameSteps * 20.0f));
-        if (m_TargetedCooldown >= 1)
-            m_TargetedCooldown -= int32_t(m_FrameSteps * 20.0f);
-        else
-            actor->Set(kActorTargeted, false);
+    GribActor* actor = Actor();
+    if (actor == nullptr)
+        return;
+    bool onScreen = true, aimedAt = false; // without a world camera every Grib counts as seen
+    if (XCamera* camera = GribGraphicWorldCamera()) {
+        const XMatrix4& m = camera->GetViewMatrix();
+        const XVector3 v{p.x * m.At(0, 0) + p.y * m.At(1, 0) + p.z * m.At(2, 0) + m.At(3, 0),
+                         p.x * m.At(0, 1) + p.y * m.At(1, 1) + p.z * m.At(2, 1) + m.At(3, 1),
+                         p.x * m.At(0, 2) + p.y * m.At(1, 2) + p.z * m.At(2, 2) + m.At(3, 2)};
+        const XCameraFrustum& f = camera->GetFrustum();
+        // The camera looks down its -z; the view limits widen with the depth unless orthographic.
+        const float depth = -v.z;
+        const float reach = f.Orthographic ? 1.0f : (f.Near > 0.0f ? depth / f.Near : 0.0f);
+        onScreen = depth > 0.0f && v.x >= f.Left * reach && v.x <= f.Right * reach && v.y >= f.Bottom * reach &&
+                   v.y <= f.Top * reach;
+        const GribDataContainer* active = sActive != nullptr ? ZNGetGribData(sActive->m_GribSlot) : nullptr;
+        const int32_t weapon = active != nullptr ? int32_t(active->GetWeaponIndex()) : 0;
+        ZNCameraDirector* director = ZNGetCameraDirector();
+        aimedAt = onScreen && std::fabs(v.x) < 30.0f && std::fabs(v.y) < 30.0f && director != nullptr &&
+                  director->GetCurrentCameraKind() == kHeadCameraKind && weapon >= 1 && weapon <= 31;
+    }
+    actor->Set(kActorOnScreen, onScreen);
+    const int32_t step = int32_t(m_FrameSteps * 20.0f);
+    if (aimedAt && m_TargetedMeter < 100)
+        m_TargetedMeter += step;
+    else if (!aimedAt && m_TargetedMeter > 0)
+        m_TargetedMeter -= step;
+    if (m_TargetedCooldown >= 1) {
+        m_TargetedCooldown -= step;
+    } else if (m_TargetedMeter < 100) {
+        actor->Set(kActorTargeted, false);
+    } else {
+        m_TargetedCooldown = 3000;
+        actor->Set(kActorTargeted, true);
+        Trigger(kActingTargeted, ActingTriggerMessage::kNoActor);
     }
 }
 

@@ -4,6 +4,7 @@
 // look lag and lip sync.
 #include "tests/code/brantle/grib/GribGraphicSupport.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
@@ -13,6 +14,7 @@
 #include "code/brantle/grib/graphics/GribLabel.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/scene/display/XCamera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -392,6 +394,40 @@ TEST_F(GribGraphic, TheActiveGribOfAThinkingComputerPlayerShowsItsThinkingOverIt
     EXPECT_EQ(graphic->GetThinkingEffect(), 0u);
     EXPECT_TRUE(m_Particles.Deleted.back());
     ZNSetComputerThinkingQuery(nullptr);
+}
+
+TEST_F(GribGraphic, AGribInTheWorldCamerasViewIsOnScreenAndAHeadCameraAimedAtItTargetsIt)
+{
+    (void)Graphic(0, true); // holding the bazooka
+    ZNGribGraphicEntity* graphic = Graphic(1);
+    ZefPtr<XCamera> camera(static_cast<XCamera*>(XCamera::sClass.CreateInstance()));
+    ASSERT_EQ(camera->SetFrustum({-0.64f, 0.64f, -0.48f, 0.48f, 5.0f, 15000.0f, false}), S_OK);
+    ASSERT_EQ(camera->SetUp({0.0f, 1.0f, 0.0f}), S_OK);
+    GetAppData()->WorldCamera = ZefPtr<XUnknown>(static_cast<ZefObjectBase*>(camera.Get()));
+    GribActor* actor = m_Scenes->GetActor(graphic->GetActorSlot());
+    ASSERT_NE(actor, nullptr);
+    struct Case
+    {
+        XVector3 Eye, Target;
+        int32_t Kind;
+        bool OnScreen, Targeted;
+    };
+    const Case cases[] = {
+        {{40, 0, 200}, {40, 0, 0}, 0, true, false},     // seen, but not through the head camera
+        {{40, 0, 200}, {40, 0, 0}, 1, true, true},      // in the head camera's sights
+        {{40, 0, 200}, {40, 0, 400}, 1, false, true},   // behind the camera; the cooldown holds the flag
+        {{200, 0, 200}, {400, 0, 200}, 0, false, true}, // looking away
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(camera->SetPosition(c.Eye), S_OK);
+        ASSERT_EQ(camera->SetTarget(c.Target), S_OK);
+        m_Camera.Kind = c.Kind;
+        for (int i = 0; i < 8; ++i)
+            Frame(graphic);
+        EXPECT_EQ(actor->Has(kActorOnScreen), c.OnScreen) << c.Eye.x << " " << c.Target.z;
+        EXPECT_EQ(actor->Has(kActorTargeted), c.Targeted) << c.Eye.x << " " << c.Target.z;
+    }
+    GetAppData()->WorldCamera.Reset();
 }
 
 TEST_F(GribGraphic, AWadingGribRipplesTheWaterAheadOfItAndStopsWhenStill)
