@@ -207,6 +207,20 @@ bool ZNIsGunBetweenShots()
     return gGunBetweenShots;
 }
 
+namespace {
+ZNThinkingQuery gThinkingQuery = nullptr;
+} // namespace
+
+void ZNSetComputerThinkingQuery(ZNThinkingQuery query)
+{
+    gThinkingQuery = query;
+}
+
+bool ZNIsComputerThinking()
+{
+    return gThinkingQuery != nullptr && gThinkingQuery();
+}
+
 TaskId ZNAddChildEntity(BaseTask* self, BaseTask* task)
 {
     TaskManager* manager = ZefGetTaskManager();

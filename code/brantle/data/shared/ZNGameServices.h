@@ -233,6 +233,12 @@ using ZNFactoryWeaponInstaller = void (*)();
 void ZNSetFactoryWeaponInstaller(ZNFactoryWeaponInstaller installer);
 void ZNInstallTurnFactoryWeapon();
 
+// Whether a computer player is thinking over its turn (the Grib then shows its thinking effect),
+// installed by the computer players while they run; false while none is installed.
+using ZNThinkingQuery = bool (*)();
+void ZNSetComputerThinkingQuery(ZNThinkingQuery query);
+bool ZNIsComputerThinking();
+
 // The save game's writer, installed by the application's data service while it runs; the rules
 // write the save after a change that must last (a completed set of missions). S_FALSE while
 // none is installed.
