@@ -208,6 +208,32 @@ TEST_F(CrateTest, AWeaponCrateShowsCountAndNameAndStartsAtItsSpawnPoint)
     EXPECT_TRUE(crate->HoldsRegistration());
 }
 
+TEST_F(CrateTest, ContentsWithoutARecordFallBackOneStepOnly)
+{
+    const struct
+    {
+        const char* Type;
+        const char* Contents;
+        uint32_t Expected;
+    } cases[] = {
+        {"weapon", "kWeaponGrenade", kWeaponBazooka},   // no grenade record: the bazooka's
+        {"weapon", "kWeaponBazooka", kWeaponBazooka},   // its record exists
+        {"utility", "kUtilityJetpack", kUtilityGirder}, // no jetpack record: the girder...
+        {"utility", "kUtilityGirder", kUtilityGirder},  // ...whose own record is missing too: no second step
+    };
+    for (const auto& c : cases) {
+        SetText("Crate.Type", c.Type);
+        SetText("Crate.Contents", c.Contents);
+        CrateLogicEntity* crate = Create();
+        ASSERT_NE(crate, nullptr) << c.Contents;
+        EXPECT_EQ(crate->GetContents(), c.Expected) << c.Contents;
+    }
+    SetText("Crate.Type", "weapon");
+    SetText("Crate.Contents", "kWeaponGrenade");
+    ASSERT_NE(Create(), nullptr);
+    EXPECT_EQ(Crate()->GetText(), "1 x Bazooka") << "the text names what the crate holds";
+}
+
 TEST_F(CrateTest, SetUpErrorsAreReportedAndLeaveAnErrorText)
 {
     const struct
