@@ -14,7 +14,9 @@
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/graphics/CrateGraphicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "code/brantle/weapons/graphics/BuffaloOfLiesGraphicEntity.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "tests/code/brantle/grib/GribModelResources.h"
 
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -518,6 +521,35 @@ TEST_F(CrateTest, AMeleeBlowCollectsTheCrateForTheActiveGrib)
     EXPECT_EQ(Count("Crate.Collected"), 1);
     EXPECT_EQ(ZNGetAllianceInventory(1)->GetAmount(kWeaponBazooka), 1);
     m_Crates = 0;
+}
+
+TEST_F(CrateTest, AMysteryCratesEffectStartsTheBuffaloShowWhereTheCrateWas)
+{
+    m_Land.m_Height = 90.0f;
+    PlaceGrib(3, 1, XVector3{0.0f, 100.0f, 300.0f});
+    m_Gribs.m_Active = 3;
+    SetText("Crate.Type", "mystery");
+    SetText("Crate.Contents", "kMysteryMineLayer");
+    ASSERT_NE(Create(), nullptr);
+    const XVector3 at = Crate()->GetPosition();
+    auto shows = [this] {
+        std::vector<BuffaloOfLiesGraphicEntity*> found;
+        TaskManager* tasks = m_Kernel.m_Manager.Get();
+        for (TaskId task = tasks->GetFirstChildTask(kRootTaskId); task != kNoTask && task != 0;
+             task = tasks->GetNextSiblingTask(task))
+            if (auto* show = Find<BuffaloOfLiesGraphicEntity>(task))
+                found.push_back(show);
+        return found;
+    };
+    EXPECT_TRUE(shows().empty());
+    EXPECT_TRUE(GetWeaponWorld().CollectCrateByWeapon(m_Id));
+    m_Crates = 0;
+    const auto started = shows();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0]->m_Position, at);
+    EXPECT_EQ(started[0]->m_Direction, (XVector3{1.0f, 0.0f, 0.0f}));
+    Tick();
+    EXPECT_TRUE(shows().empty()) << "without its model the show ends at once";
 }
 
 // The crate-spy labels as the crate's picture asks for them.
