@@ -6,11 +6,12 @@
 // play (the drop effect, the "CrateSpawn" sound, the commentary's cue for the crate's kind); when
 // the crate loses its parachute the chute plays "Close" and goes; once the crate rests (no longer
 // holds its activity) the model plays "Bounce". The crate takes part in the acting scenes as a
-// goodies actor, and its arrival asks for the crate-drop scene 2.4 s into the match. A team with an active crate spy
-// sees the crate's contents written over it from the start of its turn to the turn's end (on a network machine only for
-// a team played there). It follows the crate on each of the crate's "NowUpdateGraphic" ticks and reads the crate by its
-// task id, never changing it; the graphics make it as a child task of a new crate. Without a graphical resource manager
-// (a run without a display) it draws no models.
+// goodies actor, and its arrival asks for the crate-drop scene 2.4 s into the match. A team with an
+// active crate spy sees the crate's contents written over it from the start of its turn to the
+// turn's end (on a network machine only for a team played there). It follows the crate on each of
+// the crate's "NowUpdateGraphic" ticks and reads the crate by its task id, never changing it; the
+// graphics make it as a child task of a new crate. Without a graphical resource manager (a run
+// without a display) it draws no models.
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
