@@ -93,12 +93,30 @@ private:
 GribManagerWeaponWorld gGribManagerWorld;
 WeaponWorld* gWeaponWorldWorld = nullptr;
 WeaponCrateCollector gCrateCollector = nullptr;
+WeaponRumbleHooks gWeaponRumbleHooks;
 
 } // namespace
 
 bool WeaponWorld::CollectCrateByWeapon(TaskId crate)
 {
     return gCrateCollector != nullptr && crate != kNoTask && gCrateCollector(crate);
+}
+
+void WeaponWorld::StartLoopingRumble(uint8_t light, uint8_t heavy, const XVector3&, uint32_t rampUp, uint8_t)
+{
+    if (gWeaponRumbleHooks.startLooping != nullptr)
+        gWeaponRumbleHooks.startLooping(light, heavy, int32_t(rampUp));
+}
+
+void WeaponWorld::StopLoopingRumble(uint32_t rampDown)
+{
+    if (gWeaponRumbleHooks.stopLooping != nullptr)
+        gWeaponRumbleHooks.stopLooping(int32_t(rampDown));
+}
+
+void SetWeaponRumbleHooks(const WeaponRumbleHooks& hooks)
+{
+    gWeaponRumbleHooks = hooks;
 }
 
 void SetWeaponCrateCollector(WeaponCrateCollector collector)
