@@ -2,9 +2,11 @@
 // What the weapons ask of the Grib manager, the computer players, the cameras, the effects, the
 // sound and the controller rumble, which live in other libraries or do not exist yet. The
 // provider installs itself with SetWeaponWorld while it runs; without one the Grib questions are
-// answered by the running Grib manager, and every other question (and every Grib question while no
-// manager runs) has the stated answer of this base class and every presentation request does
-// nothing, so a match runs headless and the weapons can be tested alone. Main thread only.
+// answered by the running Grib manager, whether the computer plays by the team records, and the
+// cameras, control groups and particle effects by the game's service seams (ZNGameServices.h)
+// where one is installed. Every other question (and each of those while nothing answers it) has
+// the stated answer of this base class and every other presentation request does nothing, so a
+// match runs headless and the weapons can be tested alone. Main thread only.
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/math/XVector3.h"
