@@ -12,6 +12,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -208,7 +209,7 @@ void ZNGribLogicEntity::ImpulseDamage(TaskMessage* message)
             m *= 0.5f;
         const XVector3& dir = blow->m_Direction;
         // A direction that is no number pushes nowhere.
-        if (m > 0.0f && std::isfinite(dir.x) && std::isfinite(dir.y) && std::isfinite(dir.z))
+        if (m > 0.0f && IsFiniteVector(dir))
             ImpulseGrib(m, dir, true);
     } else if ((flags & kGribNailed) != 0) {
         PlayHitAnimation(blow->m_Source, true);
