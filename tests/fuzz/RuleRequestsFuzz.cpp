@@ -101,6 +101,9 @@ const Request kRequests[] = {
     {"Gravestone.Create", kGrave},
     {"Gribpot.SetupModes", kBare},
     {"GameLogic.LoadPowerWeaponTweaks", kText},
+    {"Earthquake.Start", kBare},
+    {"Earthquake.End", kBare},
+    {"Armour.Collected", kInt},
 };
 
 void AddData();

@@ -3,6 +3,7 @@
 // energy runs out queues itself for death and dies when the rules say "Grib.TimeToDie".
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/GravestoneMessage.h"
 #include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
@@ -11,6 +12,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -36,7 +38,7 @@ void AddInt(const char* name, int32_t amount)
 {
     int32_t value = 0;
     if (ZefSucceeded(ZNGetDataInt(name, &value)))
-        (void)ZNSetDataInt(name, int32_t(int64_t(value) + amount > INT32_MAX ? INT32_MAX : value + amount));
+        (void)ZNSetDataInt(name, int32_t(std::clamp<int64_t>(int64_t(value) + amount, INT32_MIN, INT32_MAX)));
 }
 
 int32_t* Pools(GribDataContainer* d)
@@ -55,6 +57,9 @@ uint16_t ClampEnergy(int64_t energy)
 {
     return uint16_t(std::clamp<int64_t>(energy, 0, 0xFFFF));
 }
+
+// Melee blows push an armoured Grib with their full strength.
+constexpr int32_t kUnarmouredImpulseKind = 5;
 
 bool DoubleDamage()
 {
@@ -184,9 +189,31 @@ void ZNGribLogicEntity::ExplosionDamage(const ExplosionMessage* message)
         ImpulseGrib(m, dir, track);
 }
 
-void ZNGribLogicEntity::ImpulseDamage(TaskMessage*)
+void ZNGribLogicEntity::ImpulseDamage(TaskMessage* message)
 {
-    // The impulse message's record belongs to the HUD's damage numbers, not built yet.
+    const auto* blow = dynamic_cast<const DamageImpulseMessage*>(message);
+    const GribDataContainer* d = Data();
+    if (blow == nullptr || d == nullptr || (d->GetPhysicsOverride() & 0x20) != 0)
+        return;
+    // As with explosions, a Grib marked as inside a bubble counts as shielded.
+    if ((d->GetFlags() & kGribInBubble) != 0)
+        return;
+    TakeDamage(blow->m_Damage, 0);
+    d = Data();
+    if (d == nullptr)
+        return;
+    const uint32_t flags = d->GetFlags();
+    if ((flags & kGribPinned) == 0) {
+        float m = blow->m_Magnitude;
+        if ((flags & kGribArmourCollected) != 0 && blow->m_Kind != kUnarmouredImpulseKind)
+            m *= 0.5f;
+        const XVector3& dir = blow->m_Direction;
+        // A direction that is no number pushes nowhere.
+        if (m > 0.0f && IsFiniteVector(dir))
+            ImpulseGrib(m, dir, true);
+    } else if ((flags & kGribNailed) != 0) {
+        PlayHitAnimation(blow->m_Source, true);
+    }
 }
 
 void ZNGribLogicEntity::GiveLifeToActiveGrib(int32_t amount)

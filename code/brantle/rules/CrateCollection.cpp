@@ -21,6 +21,7 @@
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "code/brantle/weapons/BuffaloOfLiesShow.h"
 #include "code/brantle/weapons/WeaponMessages.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -452,7 +453,7 @@ void CrateLogicEntity::Teleport(int32_t slot)
         if (relay != nullptr && end != -1) {
             if (auto* record =
                     ZefNewMessage<VectorIntMessage>(uint16_t(end), target.x, target.y, target.z, int32_t(task)))
-                (void)relay->RelayMessage(record, WorldNowMs() + kTeleportVanishMs);
+                (void)relay->RelayMessage(record, WorldNowMs() + WeaponGribClipMs("TelepadVanish"));
         }
         return;
     }

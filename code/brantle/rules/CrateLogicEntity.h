@@ -41,9 +41,6 @@ public:
     static constexpr float kDropHeight = 300.0f;
     static constexpr uint32_t kStepMs = 20;
     static constexpr uint32_t kDropTries = 100;
-    // The logic cannot see the length of the Grib's vanishing clip: the teleport completes after
-    // this long.
-    static constexpr uint32_t kTeleportVanishMs = 1000;
 
     CrateLogicEntity();
     ~CrateLogicEntity() override;

@@ -130,7 +130,11 @@ BaseTask* GameLogicService::AddWorldObjectByClassName(const char* className)
 
 void GameLogicService::AddFloodEntity()
 {
-    (void)AddWorldObjectByClassName("FloodLogicEntity");
+    TaskManager* tasks = ZefGetTaskManager();
+    if (m_idCrateFlood != kNoTask && tasks != nullptr && tasks->GetTask(m_idCrateFlood) != nullptr)
+        return; // the one that listens already
+    const BaseTask* flood = AddWorldObjectByClassName("FloodLogicEntity");
+    m_idCrateFlood = flood != nullptr ? flood->GetTaskId() : kNoTask;
 }
 
 void GameLogicService::CreateMine(const XVector3& position)

@@ -114,6 +114,8 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"Game.BriefingDialogOkPressed", &GameLogicService::OnBriefingOkPressed},
     {"Gravestone.Create", &GameLogicService::OnGravestoneCreate},
     {"EFMV.Terminated", &GameLogicService::OnMovieTerminated},
+    {"Earthquake.Start", &GameLogicService::OnEarthquakeStart},
+    {"Armour.Collected", &GameLogicService::OnArmourCollected},
     {"GameLogic.PlaceObjects", &GameLogicService::OnPlaceObjects},
     {"GameLogic.PlaceMine", &GameLogicService::OnPlaceMine},
     {"GameLogic.PlaceOilDrum", &GameLogicService::OnPlaceOilDrum},
@@ -263,6 +265,9 @@ void GameLogicService::StartUp()
     m_bEndMoviePlaying = false;
     m_iGameOverOutcome = -1;
     m_idMineFactory = kNoTask;
+    m_idCrateFlood = kNoTask;
+    m_idEarthquake = kNoTask;
+    m_EarthquakeEndRelay = 0;
     m_iFriendlyDamage = 0;
     m_iEnemyDamage = 0;
     gLongGameQuitSent = false;

@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t kAttractModeLimitMs = 300000;
     static constexpr uint32_t kLongGameLimitMs = 14400000;
     // The messages it handles.
-    static constexpr size_t kHandlerCount = 61;
+    static constexpr size_t kHandlerCount = 63;
     // The tries of a random free place.
     static constexpr uint32_t kSpawnTries = 100;
     // A crate shower drops this many crates at once.
@@ -119,8 +119,11 @@ public:
     // Mines, oil drums, telepads (and, when built in, mine factories) at the level's spawn
     // points of those names.
     void PlaceObjects();
-    // The flood of a mystery crate (when the flood is built in).
+    // The flood that mystery crates drive by their relayed "Flood." messages (when the flood is
+    // built in): made at the first crate flood and kept, so that each message has one listener
+    // and every crate flood raises the water once.
     void AddFloodEntity();
+    TaskId GetCrateFloodId() const { return m_idCrateFlood; }
     // The "Crate." and "Trigger." creation values back to their defaults.
     static void ResetCrateParameters();
     static void ResetTriggerParameters();
@@ -238,6 +241,9 @@ private:
     void OnBriefingOkPressed(TaskMessage* message);
     void OnGravestoneCreate(TaskMessage* message);
     void OnMovieTerminated(TaskMessage* message);
+    // World effects (GameLogicWorldEffects.cpp).
+    void OnEarthquakeStart(TaskMessage* message);
+    void OnArmourCollected(TaskMessage* message);
     // Placement (GameLogicPlacement.cpp).
     void OnPlaceObjects(TaskMessage* message);
     void OnPlaceMine(TaskMessage* message);
@@ -303,6 +309,10 @@ private:
     std::vector<TaskId> m_aBubbles;
     std::vector<TaskId> m_aDeathQueue;
     TaskId m_idMineFactory = kNoTask;
+    TaskId m_idCrateFlood = kNoTask;
+    TaskId m_idEarthquake = kNoTask;
+    // The relayed end of the running earthquake (0: none).
+    int32_t m_EarthquakeEndRelay = 0;
     CrateChanceTable m_CrateChances;
     // Stands for a random crate that was not dropped, until the next update.
     ActiveObjectHandle m_hNoDropActivity;

@@ -41,18 +41,10 @@ float AbductionFloat(const char* name)
     return value;
 }
 
-// Whole milliseconds of a clip length in seconds; a length that is no time at all gives 0.
-uint32_t AbductionClipMs(float seconds)
-{
-    const float ms = seconds * 1000.0f;
-    if (!(ms > 0.0f))
-        return 0;
-    return ms < 3.6e6f ? static_cast<uint32_t>(ms) : 3600000u; // an hour at most
-}
-
+// The loop's stored length, the same with or without a display.
 uint32_t AbductionBeamUpLoopMs()
 {
-    return AbductionClipMs(GetWeaponWorld().GetGribAnimationLength(kAbductionBeamUpLoop));
+    return WeaponGribClipMs(kAbductionBeamUpLoop);
 }
 
 void AbductionOverride(int32_t grib, int32_t value)

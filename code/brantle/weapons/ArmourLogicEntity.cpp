@@ -1,9 +1,12 @@
 #include "code/brantle/weapons/ArmourLogicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
+#include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/weapons/WeaponGeometry.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -94,4 +97,20 @@ void ArmourLogicEntity::ApplyProtection(int32_t kind, int32_t* damage)
     if (reduced < 0.0f)
         reduced = 0.0f;
     *damage = WeaponTruncate(reduced);
+}
+
+ArmourLogicEntity* ArmourLogicEntity::FitToGrib(int32_t slot)
+{
+    ZNGribLogicEntity* grib = ::GetGrib(slot);
+    const GribDataContainer* record = grib != nullptr ? ZNGetGribData(slot) : nullptr;
+    if (record == nullptr || record->GetArmoured())
+        return nullptr; // one armour a Grib: a second crate changes nothing
+    ZefPtr<ArmourLogicEntity> armour(static_cast<ArmourLogicEntity*>(sClass.CreateInstance()));
+    if (!armour)
+        return nullptr;
+    armour->SetGrib(grib);
+    if (ZNAddWorldObject(armour.Get()) == kNoTask)
+        return nullptr;       // logged by the rules
+    (void)armour->Activate(); // 0: always
+    return armour.Get();
 }

@@ -34,6 +34,11 @@ public:
     // damage of kUnprotectedDamageKind.
     static void ApplyProtection(int32_t kind, int32_t* damage);
 
+    // Puts armour on the Grib of the slot (a collected armour crate): made, given the Grib, added
+    // as a world object and switched on. Null for a slot without a Grib, for a Grib that wears
+    // armour already ("Armoured"), or when there is no room for it.
+    static ArmourLogicEntity* FitToGrib(int32_t slot);
+
     ZNGribLogicEntity* GetGrib() const { return m_Grib.Get(); }
     BaseTask* GetGraphic() const { return m_Graphic.Get(); }
 

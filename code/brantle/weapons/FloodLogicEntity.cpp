@@ -59,9 +59,11 @@ ZefResult FloodLogicEntity::HandleMessage(TaskMessage* message)
 void FloodLogicEntity::Initialise()
 {
     // An unknown name is logged once; the flood then only answers direct calls.
-    (void)ZNRegisterInterest(this, "Flood.StartRain", &m_StartRainInterest);
-    (void)ZNRegisterInterest(this, "Flood.StopRain", &m_StopRainInterest);
-    (void)ZNRegisterInterest(this, "Flood.DoFlood", &m_DoFloodInterest);
+    if (!m_bDrivenByOwner) {
+        (void)ZNRegisterInterest(this, "Flood.StartRain", &m_StartRainInterest);
+        (void)ZNRegisterInterest(this, "Flood.StopRain", &m_StopRainInterest);
+        (void)ZNRegisterInterest(this, "Flood.DoFlood", &m_DoFloodInterest);
+    }
     (void)ZNRegisterInterest(this, "Flood.CutCamera", &m_CutCameraInterest);
     m_WaterRise = WeaponDataFloat("Flood.Delta", 0.0f);
     if (!std::isfinite(m_WaterRise)) {
@@ -101,7 +103,8 @@ void FloodLogicEntity::StartRain()
     // A second start drops the cut still pending from the first, so that one handle is held.
     if (m_CameraCutRelay != 0)
         CancelRelayedWeaponMessage(m_CameraCutRelay);
-    m_CameraCutRelay = RelayWeaponMessage(gFloodCutCamera, WeaponNow() + kCameraCutDelayMs);
+    m_CameraCutDue = WeaponNow() + kCameraCutDelayMs;
+    m_CameraCutRelay = RelayWeaponMessage(gFloodCutCamera, m_CameraCutDue);
 }
 
 void FloodLogicEntity::StopRain()
@@ -124,6 +127,8 @@ void FloodLogicEntity::DoFlood()
 
 void FloodLogicEntity::CutCamera()
 {
+    if (m_CameraCutRelay == 0 || int32_t(WeaponNow() - m_CameraCutDue) < 0)
+        return; // no cut of this flood's is due
     m_CameraCutRelay = 0;
     GetWeaponWorld().StartSimpleCamera("FloodCamera", GetTaskId());
 }

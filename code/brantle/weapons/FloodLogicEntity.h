@@ -4,8 +4,10 @@
 // the entity's camera target from its camera position; DoFlood raises "Water.Level" by
 // "Flood.Delta" in one step and lets go of the following camera; StopRain removes the rain. The
 // flood weapon calls the three steps directly; the messages "Flood.StartRain", "Flood.StopRain" and
-// "Flood.DoFlood" let any other sender (a mystery crate's flood) drive them. Its clean-up removes the
-// rain and cancels a camera cut still pending. Main thread only; runs without a display.
+// "Flood.DoFlood" let any other sender (a mystery crate's flood) drive them. A flood that its weapon
+// drives does not listen to them, so that each flood step has one owner: a crate's flood during a
+// flood shot raises the water once, not once per flood entity. Its clean-up removes the rain and
+// cancels a camera cut still pending. Main thread only; runs without a display.
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/runtime/math/XVector3.h"
@@ -21,6 +23,10 @@ public:
 
     int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
     ZefResult HandleMessage(TaskMessage* message) override;
+
+    // Set before the entity is added: its owner calls the steps, the broadcasts are not for it.
+    void SetDrivenByOwner(bool driven) { m_bDrivenByOwner = driven; }
+    bool IsDrivenByOwner() const { return m_bDrivenByOwner; }
 
     // The operations after the task's own, in this order.
     virtual void StartRain();
@@ -50,4 +56,8 @@ private:
     MessageInterestHolder m_CutCameraInterest;
     // 0 means none: a relay handle is never 0, while any other value may be a real one.
     int32_t m_CameraCutRelay = 0;
+    // When the pending cut is due: the cut is a broadcast, and another flood's earlier one is not
+    // this flood's.
+    uint32_t m_CameraCutDue = 0;
+    bool m_bDrivenByOwner = false;
 };

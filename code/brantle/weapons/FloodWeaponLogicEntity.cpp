@@ -41,6 +41,8 @@ void FloodWeaponLogicEntity::Initialise()
 {
     BaseWeaponLogicEntity::Initialise();
     m_Flood = ZefPtr<FloodLogicEntity>(static_cast<FloodLogicEntity*>(FloodLogicEntity::sClass.CreateInstance()));
+    if (m_Flood)
+        m_Flood->SetDrivenByOwner(true); // the weapon times the steps itself
     if (!m_Flood || ZNAddChildEntity(this, m_Flood.Get()) == kNoTask) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
             << "FloodWeaponLogicEntity: the flood could not be added; the shot raises no water\n";

@@ -67,6 +67,25 @@ int32_t SentryAlliedGroupOfTeam(int32_t team)
 
 } // namespace
 
+bool SentryShotDirection(const XVector3& muzzle, const XVector3& aimPoint, float (*draw)(), XVector3* direction)
+{
+    const XVector3 d = aimPoint - muzzle;
+    const float length = d.Length();
+    if (!(length > 0.0f) || draw == nullptr || direction == nullptr)
+        return false;
+    XVector3 u;
+    PerpendicularVector(d, &u);
+    u.Normalise();
+    const XVector3 w = WeaponUnit(XVector3::Cross(d, u));
+    const float phi = kTwoPi * draw();
+    const float r = draw();
+    const float spread = r * r * 0.4f;
+    float s = 0.0f, c = 0.0f;
+    ZefDetSinCos(phi, s, c);
+    *direction = WeaponUnit(d * (1.0f / length) + u * (c * spread) + w * (s * spread));
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The turret
 
@@ -431,20 +450,9 @@ void NewSentryGunLogicEntity::FireShot()
 {
     ++m_ShotCount;
     const XVector3 muzzle = m_Position + m_Normal * 20.0f;
-    const XVector3 d = m_AimPoint - muzzle;
-    const float length = d.Length();
-    if (!(length > 0.0f))
+    XVector3 dir;
+    if (!SentryShotDirection(muzzle, m_AimPoint, ZefLogicRandomFloat, &dir))
         return; // aimed at its own muzzle: no direction to shoot in
-    XVector3 u;
-    PerpendicularVector(d, &u);
-    u.Normalise();
-    const XVector3 w = WeaponUnit(XVector3::Cross(d, u));
-    const float phi = kTwoPi * ZefLogicRandomFloat();
-    const float r = ZefLogicRandomFloat();
-    const float spread = r * r * 0.4f;
-    float s = 0.0f, c = 0.0f;
-    ZefDetSinCos(phi, s, c);
-    const XVector3 dir = WeaponUnit(d * (1.0f / length) + u * (c * spread) + w * (s * spread));
 
     // Land first, snapshotted before the object query runs.
     TrajectorySweep(muzzle, dir, XVector3{0.0f, 0.0f, 0.0f}, kShotRange, true, 0, 0);

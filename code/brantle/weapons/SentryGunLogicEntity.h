@@ -37,6 +37,12 @@ class SentryGunWeaponPropertiesContainer;
 
 // What the turret tells its picture. Event kinds: 1 landed, 3 scanning, 4 hit (value: damage),
 // 5 settle, 6 alerted, 7 health (value), 8 locked on, 9 firing, 10 firing over, 11 about to fire.
+// The direction of one turret shot from the muzzle towards the aim point, scattered by two draws of
+// the random generator given (the logic's for the shot, the graphics' for its tracer): an angle
+// round the line, then a spread of up to 0.4. False, drawing nothing, when the aim point is the
+// muzzle.
+bool SentryShotDirection(const XVector3& muzzle, const XVector3& aimPoint, float (*draw)(), XVector3* direction);
+
 class SentryGunPicture
 {
 public:

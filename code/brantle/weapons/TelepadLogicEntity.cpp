@@ -242,7 +242,7 @@ int32_t TelepadLogicEntity::Update(uint32_t)
             const int32_t gribSlot = WeaponGribSlotOfTask(owner);
             if (gribSlot >= 0 && !IsDeadGrib(ZNGetGribData(gribSlot))) {
                 m_Grib = owner;
-                m_PhaseTime = now + uint32_t(GetWeaponWorld().GetGribAnimationLength("TelepadVanish") * 1000.0f);
+                m_PhaseTime = now + WeaponGribClipMs("TelepadVanish");
                 m_State = kVanishing;
                 ChooseDestination();
                 PrepareGrib();
@@ -280,7 +280,7 @@ int32_t TelepadLogicEntity::Update(uint32_t)
                 ZNPlayGribAnimation(m_Grib, "TelepadAppear");
                 const TelepadLogicEntity* destination = m_Destination != nullptr ? m_Destination : this;
                 GetWeaponWorld().CreateEffect("ZNP_Teleport", destination->m_Position, 0.0f);
-                m_PhaseTime = now + uint32_t(GetWeaponWorld().GetGribAnimationLength("TelepadAppear") * 1000.0f);
+                m_PhaseTime = now + WeaponGribClipMs("TelepadAppear");
             }
         } else if (int32_t(now - m_PhaseTime) > 0) {
             SendIntToTask(WeaponMsg::OverridePhysics, kOverrideOff, m_Grib);

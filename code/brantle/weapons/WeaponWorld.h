@@ -32,8 +32,6 @@ public:
     virtual int32_t GetGribSlotOfTask(TaskId) { return -1; }
     // Starts or stops one of the active Grib's own animations ("Fire2Firepunch").
     virtual void PlayActiveGribAnim(const char*, bool /*play*/) {}
-    // The length in seconds of a Grib clip ("TelepadVanish"); without the Grib graphics a second.
-    virtual float GetGribAnimationLength(const char*) { return 1.0f; }
 
     // The Grib graphics and the scene manager: the active Grib graphic's orientation overrides
     // (angles about x and z), a flag bit of its actor record, and the Grib's becoming inactive
@@ -123,6 +121,8 @@ void SetWeaponCrateCollector(WeaponCrateCollector collector);
 // itself by it runs alike with or without one. 0 when the model or the clip is missing. (Read
 // on the resource side, graphics/WeaponStoredClips.cpp.)
 uint32_t WeaponStoredClipMs(const char* model, const char* clip);
+// The same for a clip of the Grib's model ("TelepadVanish", "BeamUpLoop"); every Grib shares it.
+uint32_t WeaponGribClipMs(const char* clip);
 
 // The controller rumble lives above the weapons: its service installs what the looping rumble does
 // (null entries: nothing).

@@ -1,5 +1,6 @@
 #include "code/brantle/weapons/graphics/NewSentryGunGraphicEntity.h"
 
+#include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
@@ -122,6 +123,9 @@ void NewSentryGunGraphicEntity::StartFiring()
 {
     StopFiring();
     m_bFiring = true;
+    m_Trail = GetPayloadGraphicWorld().StartStrandTrail(GetTaskId(), "Particle.TrailSprite_W", 6, kTracerSlots);
+    m_TracerCount = 0;
+    m_NextTracer = 0;
     if (m_Model)
         (void)GetPayloadGraphicWorld().CreateEffectAtLocator(m_Model.Get(), "effect", "ZNP_Wep_Sentry_Fire",
                                                              GetTaskId(), 0);
@@ -135,7 +139,35 @@ void NewSentryGunGraphicEntity::StopFiring()
     if (m_Sound != 0)
         GetWeaponWorld().StopLoopSound(m_Sound);
     m_Sound = 0;
+    if (m_Trail != kNoTask)
+        GetPayloadGraphicWorld().FinishTrail(m_Trail); // it fades out and goes by itself
+    m_Trail = kNoTask;
     m_bFiring = false;
+}
+
+void NewSentryGunGraphicEntity::FireTracers()
+{
+    // A new tracer from the muzzle, scattered as the shots are (from the graphics' own random
+    // numbers), as long as the land lets it fly.
+    const XVector3 muzzle = m_ModelPosition + m_Normal * 20.0f;
+    XVector3 dir;
+    if (SentryShotDirection(muzzle, m_AimPoint, ZefGraphicsRandomFloat, &dir)) {
+        const uint32_t slot = m_NextTracer;
+        m_NextTracer = (m_NextTracer + 1) % kTracerSlots;
+        if (m_TracerCount < kTracerSlots)
+            ++m_TracerCount;
+        m_TracerDirection[slot] = dir;
+        m_TracerDistance[slot] = 0.0f;
+        m_TracerLength[slot] = kTracerRange;
+        if (SweepSegmentCoarse(muzzle, dir * kTracerRange, 0, 0))
+            m_TracerLength[slot] = (GetLandCollisionQuery().HitPoint - muzzle).Length();
+    }
+    for (uint32_t slot = 0; slot < m_TracerCount; ++slot) {
+        const float flag = m_TracerDistance[slot] < m_TracerLength[slot] ? 1.0f : -1.0f;
+        GetPayloadGraphicWorld().AddTrailCentrePoint(m_Trail, muzzle + m_TracerDirection[slot] * m_TracerDistance[slot],
+                                                     flag, slot);
+        m_TracerDistance[slot] += kTracerStep;
+    }
 }
 
 void NewSentryGunGraphicEntity::RunEvent(int32_t kind, float value)
@@ -290,6 +322,8 @@ int32_t NewSentryGunGraphicEntity::Update(uint32_t timeMs)
             BlendNormal();
             break;
         case kModeFiring:
+            if (m_bFiring)
+                FireTracers();
             BlendNormal();
             Aim(k);
             break;

@@ -49,6 +49,15 @@ public:
     float GetYaw() const { return m_Yaw; }
     float GetPitch() const { return m_Pitch; }
     uint32_t GetSmokeCount() const { return m_SmokeCount; }
+    // The tracers: up to kTracerSlots shots in flight, each drawn as a strand of the tracer trail.
+    static constexpr uint32_t kTracerSlots = 30;
+    // How far a tracer travels each frame, and the longest it gets.
+    static constexpr float kTracerStep = 50.0f;
+    static constexpr float kTracerRange = 3000.0f;
+    uint32_t GetTracerCount() const { return m_TracerCount; }
+    float GetTracerDistance(uint32_t slot) const { return slot < kTracerSlots ? m_TracerDistance[slot] : 0.0f; }
+    float GetTracerLength(uint32_t slot) const { return slot < kTracerSlots ? m_TracerLength[slot] : 0.0f; }
+    TaskId GetTracerTrail() const { return m_Trail; }
 
 private:
     void Initialise();
@@ -61,6 +70,7 @@ private:
     void Spin(float k);
     void BlendNormal();
     void PoseAim();
+    void FireTracers();
 
     ZefPtr<XGraphicalInstanceCore> m_Model;
     uint32_t m_Light = 0;
@@ -85,4 +95,10 @@ private:
     uint32_t m_Sound = 0;
     uint32_t m_SmokeCount = 0;
     std::vector<std::pair<int32_t, float>> m_Events;
+    TaskId m_Trail = kNoTask;
+    XVector3 m_TracerDirection[kTracerSlots] = {};
+    float m_TracerDistance[kTracerSlots] = {};
+    float m_TracerLength[kTracerSlots] = {};
+    uint32_t m_TracerCount = 0;
+    uint32_t m_NextTracer = 0;
 };

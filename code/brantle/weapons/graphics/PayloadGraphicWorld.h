@@ -34,6 +34,17 @@ public:
     virtual TaskId StartTrail(TaskId /*parent*/, const char* /*bitmap*/, float /*length*/) { return kNoTask; }
     virtual void AddTrailPoints(TaskId /*trail*/, const XVector3& /*first*/, const XVector3& /*second*/) {}
     virtual void FinishTrail(TaskId /*trail*/) {}
+    // A trail of several camera-facing strands (the sentry gun's tracers): started with the bitmap,
+    // its kind and the strand count; each frame a strand takes a centre point and a half width (a
+    // negative width holds the strand where it is). Finished as above.
+    virtual TaskId StartStrandTrail(TaskId /*parent*/, const char* /*bitmap*/, int32_t /*kind*/, uint32_t /*strands*/)
+    {
+        return kNoTask;
+    }
+    virtual void AddTrailCentrePoint(TaskId /*trail*/, const XVector3& /*centre*/, float /*halfWidth*/,
+                                     uint32_t /*strand*/)
+    {
+    }
 
     // A text entity added under the parent task, hidden, at the scale (kNoTask: none); shown with
     // a text at a world position in a colour with an outline colour, or hidden.

@@ -17,3 +17,8 @@ uint32_t WeaponStoredClipMs(const char* model, const char* clip)
         return 0;
     return uint32_t(WeaponTruncate(seconds * 1000.0f));
 }
+
+uint32_t WeaponGribClipMs(const char* clip)
+{
+    return WeaponStoredClipMs("KQ.Grib", clip);
+}

@@ -13,6 +13,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/FlowControlService.h"
@@ -31,8 +32,10 @@
 #include "code/brantle/rules/GameOverLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
+#include "code/brantle/weapons/ArmourLogicEntity.h"
 #include "code/brantle/weapons/BomberLogicEntity.h"
 #include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
+#include "code/brantle/weapons/EarthquakeEffectEntity.h"
 #include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
@@ -376,6 +379,42 @@ TEST_F(HeadlessGame, AGribThatDiesLeavesTheRulesGraveStone)
     EXPECT_TRUE(ZefSucceeded(victim->HandleMessage(&die)));
     RunFrames(200);
     EXPECT_EQ(GraveStoneLogicEntity::sClass.GetLiveCount(), stones + 1);
+}
+
+// The messages of the world effects reach their owners in a real match: collected armour marks the
+// Grib and halves the push of a blow whose damage is taken off at the turn's end, and a script's
+// earthquake shakes for its length and lets the turn go on.
+TEST_F(HeadlessGame, ArmourABlowAndAnEarthquakeWorkThroughTheirMessages)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    const int32_t slot = ActiveSlot();
+    const int armours = ArmourLogicEntity::sClass.GetLiveCount();
+    int16_t id = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Armour.Collected", &id), S_OK);
+    for (int i = 0; i < 2; ++i) {
+        IntMessage collected(uint16_t(id), slot);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&collected)));
+    }
+    EXPECT_EQ(ArmourLogicEntity::sClass.GetLiveCount(), armours + 1) << "one armour a Grib";
+    EXPECT_TRUE(ZNGetGribData(slot)->GetArmoured());
+    EXPECT_NE(ZNGetGribData(slot)->GetFlags() & kGribArmourCollected, 0u);
+
+    const uint16_t energy = ZNGetGribData(slot)->GetEnergy();
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Damage.Impulse", &id), S_OK);
+    DamageImpulseMessage blow(uint16_t(id), 20, XVector3{0.0f, 1.0f, 0.0f}, 0.4f, XVector3{0.0f, 0.0f, 0.0f}, 0, true,
+                              0, 0);
+    EXPECT_EQ(GetWeaponWorld().SendMessageToGrib(slot, &blow), S_OK);
+    EXPECT_NEAR(ZNGetGribData(slot)->GetVelocity().y, 0.2f, 1e-4f) << "armour halves the push";
+    Broadcast("GameLogic.ApplyDamage");
+    EXPECT_EQ(ZNGetGribData(slot)->GetEnergy(), energy - 20);
+
+    ASSERT_EQ(ZNSetDataInt("Earthquake.Length", 400), S_OK);
+    const int quakes = EarthquakeEffectEntity::sClass.GetLiveCount();
+    const uint32_t impulses = EarthquakeEffectEntity::GetImpulseCount();
+    Broadcast("Earthquake.Start");
+    EXPECT_EQ(EarthquakeEffectEntity::sClass.GetLiveCount(), quakes + 1);
+    EXPECT_TRUE(RunUntil([quakes] { return EarthquakeEffectEntity::sClass.GetLiveCount() == quakes; }, 40));
+    EXPECT_GT(EarthquakeEffectEntity::GetImpulseCount(), impulses);
 }
 
 // The Grib whose turn it is dies (as when it drowns): the script ends the turn at once instead of

@@ -2,6 +2,7 @@
 // poison, death and drowning.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
@@ -115,19 +116,65 @@ TEST_F(GribDamage, AGribBelowTheWaterLineDrownsFloatsAndIsRemoved)
     EXPECT_EQ(Count("Gravestone.Create"), 0);
 }
 
+// A blow delivered straight to the Grib: the damage is pooled as kind 0 (applied at the turn's end),
+// the push follows the direction unless the Grib is pinned; armour halves all but melee pushes; a
+// shielded Grib (in a bubble, or held by an override that ignores blows) takes nothing.
+TEST_F(GribDamage, ADamageImpulseHurtsAndPushesAsTheGribsFlagsSay)
+{
+    struct ImpulseCase
+    {
+        const char* Name;
+        uint32_t Flags;
+        uint32_t Override;
+        float Magnitude;
+        int32_t Kind;
+        int32_t Pooled;
+        float PushX;
+    };
+    const ImpulseCase cases[] = {
+        {"plain", 0, 0, 0.5f, 0, 25, 0.5f},
+        {"armoured", kGribArmourCollected, 0, 0.5f, 0, 25, 0.25f},
+        {"armoured, melee", kGribArmourCollected, 0, 0.5f, 5, 25, 0.5f},
+        {"pinned", kGribPinned, 0, 0.5f, 0, 25, 0.0f},
+        {"pinned and nailed", kGribPinned | kGribNailed, 0, 0.5f, 0, 25, 0.0f},
+        {"no push", 0, 0, 0.0f, 0, 25, 0.0f},
+        {"in a bubble", kGribInBubble, 0, 0.5f, 0, 0, 0.0f},
+        {"blows ignored", 0, 0x20, 0.5f, 0, 0, 0.0f},
+    };
+    int32_t slot = 0;
+    for (const ImpulseCase& c : cases) {
+        ZNGribLogicEntity* grib = AddGrib(slot, {float(slot) * 50.0f, 500.0f, 0.0f}, 0, false);
+        {
+            GribDataContainer* d = EditGrib(slot);
+            d->SetFlags(c.Flags);
+            d->SetPhysicsOverride(c.Override);
+            d->SetVelocity({0, 0, 0});
+            m_Edit.EndEdit();
+        }
+        DamageImpulseMessage blow(Id("Damage.Impulse"), 25, {1, 0, 0}, c.Magnitude, {-10, 500, 0}, 0, true, 0, c.Kind);
+        EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&blow))) << c.Name;
+        EXPECT_EQ(Pool(slot, 0), c.Pooled) << c.Name;
+        EXPECT_FLOAT_EQ(Grib(slot)->GetVelocity().x, c.PushX) << c.Name;
+        grib->ApplyDamage();
+        EXPECT_EQ(Grib(slot)->GetEnergy(), 100 - c.Pooled) << c.Name;
+        ++slot;
+    }
+}
+
 TEST_F(GribDamage, RecordsOfTheWrongKindAreIgnored)
 {
     ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, true);
     // Bare records under names that carry values: nothing is read past them.
-    for (const char* name : {"Grib.Poison", "Grib.KillNow", "Grib.Vapourize", "Grib.OverridePhysics", "Input.MoveX",
-                             "Input.AimMouse", "AI.IssueGribCommand", "Explosion", "Armour.Collected"})
+    for (const char* name :
+         {"Grib.Poison", "Grib.KillNow", "Grib.Vapourize", "Grib.OverridePhysics", "Input.MoveX", "Input.AimMouse",
+          "AI.IssueGribCommand", "Explosion", "Armour.Collected", "Damage.Impulse"})
         SendToGrib(grib, name);
     EXPECT_EQ(Grib(0)->GetPoisonRate(), 0u);
     EXPECT_EQ(Grib(0)->GetEnergy(), 100);
     EXPECT_TRUE(Grib(0)->GetActive());
 }
 
-TEST_F(GribDamage, ExplosionsWithExtremeNumbersHurtWithinBoundsAndPushNowhereStrange)
+TEST_F(GribDamage, BlowsWithExtremeNumbersHurtWithinBoundsAndPushNowhereStrange)
 {
     BuildGround();
     ZNGribLogicEntity* grib = AddGrib(0, {0, 1, 0}, 0, false);
@@ -143,6 +190,15 @@ TEST_F(GribDamage, ExplosionsWithExtremeNumbersHurtWithinBoundsAndPushNowhereStr
         for (int k = 0; k < kDamageKindCount; ++k)
             EXPECT_GE(Pool(0, k), 0) << v;
     }
+    const float big = std::numeric_limits<float>::max();
+    for (const XVector3& dir : {XVector3{nan, 0, 0}, XVector3{0, inf, 0}, XVector3{big, big, big}}) {
+        DamageImpulseMessage blow(Id("Damage.Impulse"), INT32_MIN, dir, inf, dir, 0, true, 0, 0);
+        EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&blow)));
+        RunTicks(2);
+        const XVector3 p = Grib(0)->GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    }
+    EXPECT_GE(Pool(0, 0), 0) << "a negative blow heals nothing";
     grib->ApplyDamage();
     EXPECT_LE(Grib(0)->GetEnergy(), 100);
 }

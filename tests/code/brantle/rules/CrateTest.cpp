@@ -13,6 +13,7 @@
 #include "code/brantle/rules/CrateContents.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/graphics/CrateGraphicEntity.h"
+#include "code/brantle/weapons/FloodLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "code/brantle/weapons/graphics/BuffaloOfLiesGraphicEntity.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
@@ -553,6 +554,43 @@ TEST_F(CrateTest, AMysteryCratesEffectStartsTheBuffaloShowWhereTheCrateWas)
 }
 
 // The crate-spy labels as the crate's picture asks for them.
+// A mystery flood relays its three steps to the one flood that listens for them: the water rises
+// once per crate, also while a flood weapon (whose own flood its weapon drives) is out, and a
+// second crate reuses the listening flood rather than adding one that would hear both.
+TEST_F(CrateTest, AMysteryFloodRaisesTheWaterOncePerCrate)
+{
+    ZefPtr<XMessageRelayService> relay(
+        static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(relay.Get()), kNoTask);
+    AddFloat("Flood.Delta", 12.0f);
+    AddInt("Flood.RainDuration", 100);
+    AddInt("Flood.FloodDuration", 100);
+    AddStoredRecord<BaseWeaponContainer>("kWeaponFlood")->m_LaunchDelay = 200;
+    ZefPtr<FloodLogicEntity> weaponsFlood(static_cast<FloodLogicEntity*>(FloodLogicEntity::sClass.CreateInstance()));
+    weaponsFlood->SetDrivenByOwner(true);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(weaponsFlood.Get()), kNoTask);
+    SetText("Crate.Type", "mystery");
+    SetText("Crate.Contents", "kMysteryFlood");
+    m_Land.m_Height = 90.0f;
+    PlaceGrib(3, 1, XVector3{0.0f, 100.0f, 15.0f});
+    float water = 0.0f;
+    TaskId listening = kNoTask;
+    for (const float expected : {-38.0f, -26.0f}) {
+        ASSERT_NE(Create(), nullptr);
+        Tick();
+        ASSERT_EQ(Crate(), nullptr) << "collected";
+        ASSERT_NE(m_Rules->GetCrateFloodId(), kNoTask);
+        if (listening == kNoTask)
+            listening = m_Rules->GetCrateFloodId();
+        EXPECT_EQ(m_Rules->GetCrateFloodId(), listening);
+        ASSERT_NE(Find<FloodLogicEntity>(listening), nullptr);
+        RunUntil(m_Time + 1000);
+        ASSERT_EQ(ZNGetDataFloat("Water.Level", &water), S_OK);
+        EXPECT_EQ(water, expected);
+        m_Crates = 0;
+    }
+}
+
 class CrateLabelWorld : public PayloadGraphicWorld
 {
 public:

@@ -6,6 +6,8 @@
 // The lift speed stays defined for a zero average height and zero speeds.
 #include "tests/code/brantle/weapons/UtilityTestSupport.h"
 
+#include "tests/code/brantle/grib/GribModelResources.h"
+
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -33,14 +35,17 @@ public:
             m_Damage[slot] = blow->m_Damage;
         else if (const auto* value = dynamic_cast<const IntMessage*>(message))
             m_Overrides.emplace_back(slot, value->GetValue());
-        ZNGribLogicEntity* grib = GetGrib(slot);
-        return grib != nullptr ? grib->HandleMessage(message) : E_FAIL;
+        for (const ZefPtr<ZNGribLogicEntity>& grib : *m_Gribs)
+            if (grib->GetGribIndex() == slot)
+                return grib->HandleMessage(message);
+        return E_FAIL;
     }
     void SetGribHideFlags(int32_t slot, int32_t flags) override { m_Hidden.emplace_back(slot, flags); }
     void EndGribActing(int32_t slot) override { m_ActingEnded.push_back(slot); }
     void StartSimpleCamera(const char* name, TaskId) override { m_Cameras.push_back(name); }
-    float GetGribAnimationLength(const char*) override { return 0.5f; }
 
+    // The test's Gribs, by their slots.
+    const std::vector<ZefPtr<ZNGribLogicEntity>>* m_Gribs = nullptr;
     std::map<int32_t, int32_t> m_Damage;
     std::vector<std::pair<int32_t, int32_t>> m_Overrides, m_Hidden;
     std::vector<int32_t> m_ActingEnded;
@@ -63,6 +68,7 @@ protected:
         : UtilityFixture({"EFMV.Start", "EFMV.End", "HUD.Target.Selected", "GameLogic.DecrementInventory",
                           "Weapon.Fired", "HeldAccessory.Hide", "Weapon.CreateTargetingCursor"})
     {
+        m_Abduction.m_Gribs = &m_Gribs;
         SetWeaponWorld(&m_Abduction);
         ZNSetCameraDirector(&m_CameraKind);
         const std::pair<const char*, float> floats[] = {{"Water.Level", -100.0f},
@@ -166,11 +172,13 @@ TEST_F(AlienAbductionTest, TheSeenGribsRiseNearestFirstAndComeDownWithHalfTheirE
         grib->SetPoisonRate(5);
         m_Edit.EndEdit();
     }
+    // The loop's length is the one stored in the game's Grib model, display or not.
+    const GribModelResources models;
     AlienAbductionLogicEntity* abduction = Start();
     ASSERT_EQ(abduction->GetState(), AlienAbductionLogicEntity::kArriving);
     EXPECT_EQ(Slots(abduction->GetCandidates()), (std::vector<int32_t>{3, 2}));
     EXPECT_FLOAT_EQ(abduction->GetLiftSpeed(), 5.0f) << "250 / 100 x 2";
-    EXPECT_EQ(abduction->GetBeamUpLoopLength(), 500u);
+    EXPECT_EQ(abduction->GetBeamUpLoopLength(), 1500u);
     const uint32_t beamAt = abduction->GetTimer();
     while (m_Time <= beamAt)
         RunTicks(1);
@@ -201,14 +209,36 @@ TEST_F(AlienAbductionTest, TheSeenGribsRiseNearestFirstAndComeDownWithHalfTheirE
     EXPECT_EQ(m_Abduction.m_ActingEnded, (std::vector<int32_t>{3, 2}));
     EXPECT_EQ(Grib(2)->GetPoisonRate(), 0u);
     for (int32_t slot : {2, 3}) {
-        EXPECT_EQ(Grib(slot)->GetFlags() & 0x4440u, 0x0440u) << slot;
+        EXPECT_EQ(Grib(slot)->GetFlags() & 0x4400u, 0x0400u) << slot << ": an abductee, let go";
+        EXPECT_EQ(Pool(slot, 1), 0) << slot << ": the drop does no fall damage";
     }
     const std::vector<std::pair<int32_t, int32_t>> overrides = {{3, 0x80}, {2, 0x80}, {3, -129}, {2, -129}};
     EXPECT_EQ(m_Abduction.m_Overrides, overrides);
     for (int32_t slot : {1, 4, 5})
         EXPECT_EQ(m_Abduction.m_Damage.count(slot), 0u) << slot;
+    // The halves reach the Gribs' energy when the turn's damage is applied.
+    for (const ZefPtr<ZNGribLogicEntity>& grib : m_Gribs)
+        SendToGrib(grib.Get(), "GameLogic.ApplyDamage");
+    EXPECT_EQ(Grib(2)->GetEnergy(), 41);
+    EXPECT_EQ(Grib(3)->GetEnergy(), 50);
+    for (int32_t slot : {0, 1, 4, 5})
+        EXPECT_EQ(Grib(slot)->GetEnergy(), 100) << slot;
     RunTicks(200);
     EXPECT_EQ(m_Abductions.back()->GetState(), AlienAbductionLogicEntity::kFinished);
+}
+
+TEST_F(AlienAbductionTest, WithoutTheGribModelTheLoopTakesNoTime)
+{
+    EXPECT_EQ(WeaponGribClipMs("BeamUpLoop"), 0u);
+    {
+        const GribModelResources models;
+        EXPECT_EQ(WeaponGribClipMs("BeamUpLoop"), 1500u);
+        EXPECT_EQ(WeaponGribClipMs("TelepadVanish"), 1000u);
+        EXPECT_EQ(WeaponGribClipMs("NoSuchClip"), 0u);
+        EXPECT_EQ(WeaponGribClipMs(nullptr), 0u);
+    }
+    AlienAbductionLogicEntity* abduction = Start();
+    EXPECT_EQ(abduction->GetBeamUpLoopLength(), 0u);
 }
 
 TEST_F(AlienAbductionTest, ACandidateThatDiedBeforeItsTurnStaysDown)

@@ -14,12 +14,14 @@
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/SentryGunLogicEntity.h"
+#include "code/brantle/weapons/graphics/NewSentryGunGraphicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "tests/code/brantle/data/DataTestSupport.h"
 #include "tests/code/brantle/weapons/CountingActiveRegistry.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -298,6 +300,55 @@ TEST_F(SentryGunTest, ItExplodesUnderTheWater)
     RunTicks(1);
     EXPECT_FALSE(IsLive());
     EXPECT_EQ(Heard("Explosion"), before + 1);
+}
+
+// The tracers of a firing turret: each frame one more leaves the muzzle, scattered about the aim
+// point, and every tracer in flight moves 50 further; a tracer is drawn while it is short of the
+// land it hits (3000 when it hits nothing) and held after; 30 fly at most; the trail fades out when
+// the firing stops.
+TEST_F(SentryGunTest, ItsTracersFlyFromTheMuzzleUntilTheLandStopsThem)
+{
+    using Picture = NewSentryGunGraphicEntity;
+    ZefPtr<Picture> picture(static_cast<Picture*>(Picture::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(picture.Get()), kNoTask);
+    picture->Place({0.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0);
+    BuildGround(100.0f, 30.0f);                  // a block whose face stands 30 out
+    picture->SetAimPoint({100.0f, 20.0f, 0.0f}); // straight at it
+    picture->QueueEvent(SentryGunPicture::kFiring, 0.0f);
+    RunTicks(40);
+    ASSERT_NE(picture->GetTracerTrail(), kNoTask);
+    EXPECT_EQ(m_Graphics.m_Trails, (std::vector<std::string>{"Particle.TrailSprite_W 6 30"}));
+    EXPECT_EQ(picture->GetTracerCount(), Picture::kTracerSlots);
+    const XVector3 muzzle{0.0f, 20.0f, 0.0f};
+    int drawn = 0, held = 0;
+    for (const UtilityGraphicWorld::StrandPoint& point : m_Graphics.m_StrandPoints) {
+        ASSERT_LT(point.Strand, Picture::kTracerSlots);
+        EXPECT_EQ(point.Trail, picture->GetTracerTrail());
+        const float travelled = (point.Centre - muzzle).Length();
+        EXPECT_NEAR(std::fmod(travelled + 1.0f, Picture::kTracerStep), 1.0f, 0.01f) << "50 a frame";
+        (point.HalfWidth > 0.0f ? drawn : held) += 1;
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_GT(held, 0);
+    for (uint32_t slot = 0; slot < Picture::kTracerSlots; ++slot) {
+        EXPECT_GT(picture->GetTracerLength(slot), 25.0f) << slot;
+        EXPECT_LT(picture->GetTracerLength(slot), 100.0f) << slot;
+    }
+
+    picture->SetAimPoint({0.0f, 5000.0f, 0.0f}); // into the sky
+    RunTicks(1);
+    const uint32_t newest = m_Graphics.m_StrandPoints.back().Strand;
+    bool sky = false;
+    for (uint32_t slot = 0; slot < Picture::kTracerSlots; ++slot)
+        sky = sky || picture->GetTracerLength(slot) == Picture::kTracerRange;
+    EXPECT_TRUE(sky) << newest;
+
+    const TaskId trail = picture->GetTracerTrail();
+    picture->QueueEvent(SentryGunPicture::kFiringOver, 0.0f);
+    RunTicks(1);
+    EXPECT_EQ(picture->GetTracerTrail(), kNoTask);
+    ASSERT_FALSE(m_Graphics.m_FinishedTrails.empty());
+    EXPECT_EQ(m_Graphics.m_FinishedTrails.back(), trail);
 }
 
 } // namespace

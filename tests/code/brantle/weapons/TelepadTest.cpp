@@ -4,6 +4,8 @@
 // there, and the Grib gets its physics back.
 #include "tests/code/brantle/weapons/UtilityTestSupport.h"
 
+#include "tests/code/brantle/grib/GribModelResources.h"
+
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/TelepadLogicEntity.h"
@@ -41,6 +43,7 @@ protected:
 
 TEST_F(TelepadTest, ALonePadSendsTheGribBackOntoItself)
 {
+    const GribModelResources models; // the Grib's clips time the vanishing and the appearing
     BuildGround();
     TelepadLogicEntity* pad = AddPad({0.0f, 50.0f, 0.0f}, 1);
     EXPECT_NEAR(pad->GetPosition().y, 0.0f, 0.5f) << "dropped to the ground";
@@ -48,6 +51,14 @@ TEST_F(TelepadTest, ALonePadSendsTheGribBackOntoItself)
     RunTicks(2);
     ASSERT_EQ(pad->GetState(), TelepadLogicEntity::kVanishing);
     EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Override);
+    int vanishingTicks = 0;
+    while (pad->GetState() == TelepadLogicEntity::kVanishing && vanishingTicks < 200) {
+        RunTicks(1);
+        ++vanishingTicks;
+    }
+    // "TelepadVanish" is stored 1 s long; the Grib leaves half a second before it ends.
+    EXPECT_GE(vanishingTicks, 24);
+    EXPECT_LE(vanishingTicks, 26);
     float highest = 0.0f;
     for (int i = 0; i < 200 && pad->GetState() != TelepadLogicEntity::kResting; ++i) {
         RunTicks(1);
@@ -66,6 +77,7 @@ TEST_F(TelepadTest, ALonePadSendsTheGribBackOntoItself)
 
 TEST_F(TelepadTest, APartnerPadReceivesTheGrib)
 {
+    const GribModelResources models;
     BuildGround();
     TelepadLogicEntity* from = AddPad({0.0f, 50.0f, 0.0f}, 7);
     TelepadLogicEntity* to = AddPad({100.0f, 50.0f, 100.0f}, 7);

@@ -75,6 +75,24 @@ public:
     }
     void AddTrailPoints(TaskId, const XVector3&, const XVector3& second) override { m_TrailEnds.push_back(second); }
     void FinishTrail(TaskId trail) override { m_FinishedTrails.push_back(trail); }
+    TaskId StartStrandTrail(TaskId parent, const char* bitmap, int32_t kind, uint32_t strands) override
+    {
+        m_Trails.push_back(std::string(bitmap) + " " + std::to_string(kind) + " " + std::to_string(strands));
+        ZefPtr<GfxAlpha> trail(static_cast<GfxAlpha*>(GfxAlpha::sClass.CreateInstance()));
+        trail->m_Log = false;
+        return ZefGetTaskManager()->AddTask(trail.Get(), parent);
+    }
+    struct StrandPoint
+    {
+        TaskId Trail;
+        XVector3 Centre;
+        float HalfWidth;
+        uint32_t Strand;
+    };
+    void AddTrailCentrePoint(TaskId trail, const XVector3& centre, float halfWidth, uint32_t strand) override
+    {
+        m_StrandPoints.push_back({trail, centre, halfWidth, strand});
+    }
     TaskId CreateText(TaskId, float) override { return 800; }
     void ShowText(TaskId, const char* text, const XVector3& position, const PayloadTextColour& colour,
                   const PayloadTextColour&) override
@@ -102,6 +120,7 @@ public:
     std::vector<std::string> m_Trails;
     std::vector<XVector3> m_TrailEnds;
     std::vector<TaskId> m_FinishedTrails;
+    std::vector<StrandPoint> m_StrandPoints;
     std::string m_Text;
     XVector3 m_TextPosition{0.0f, 0.0f, 0.0f};
     PayloadTextColour m_TextColour{0, 0, 0, 0};
