@@ -12,6 +12,7 @@
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/RumbleService.h"
+#include "code/brantle/flow/TeamControlAdapter.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
@@ -183,6 +184,8 @@ FlowControlService::FlowControlService()
         if (FlowControlService* flow = GetInstance())
             flow->EnterState();
     };
+    // Before the first phase: a quick start may run at once.
+    ZNInstallTeamControlAdapter();
 }
 
 FlowControlService::~FlowControlService()
@@ -190,6 +193,7 @@ FlowControlService::~FlowControlService()
     ZNFlowHooks& hooks = ZNGetFlowHooks();
     hooks.IsStateChangeReady = nullptr;
     hooks.EnterState = nullptr;
+    ZNRemoveTeamControlAdapter();
     InputTranslationService::SetPauseMenuShown(false);
     RemoveWaitingText();
 }

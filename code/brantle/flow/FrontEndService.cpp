@@ -7,6 +7,8 @@
 #include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/setup/LevelDetails.h"
 #include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
@@ -483,8 +485,10 @@ void FrontEndService::ShowStatsPage(int32_t step)
         SetUpBroadcastText("ZNMsg.RemoveItem", kPages[m_StatsPage]);
     int32_t page = m_StatsPage + step;
     m_StatsPage = page < first ? first : page > last ? last : page;
-    const std::string add = std::string(kPages[m_StatsPage]) + "^ZNFE.WinMatch";
-    SetUpBroadcastText("ZNMsg.AddItem", add.c_str());
+    {
+        MessageNameHandle handle("ZNMsg.AddItem");
+        ZNBroadcastMessage<TwoTextMessage>(handle, kPages[m_StatsPage], "ZNFE.WinMatch");
+    }
     SetUpSetInt("ZNFE.EnableTeamPageNext", m_StatsPage != last ? 1 : 0);
     SetUpSetInt("ZNFE.EnableTeamPagePrev", m_StatsPage != first ? 1 : 0);
 }
@@ -610,10 +614,10 @@ void FrontEndService::HandleNamed(const std::string& n, TaskMessage* message)
                 SetUpSetText(text, "");
         }
     } else if (n == "ZNMsg.SetDataResource") {
-        if (ZNFE_SplitTwoTexts(text, &first, &second))
+        if (ZNReadTwoTexts(message, &first, &second))
             (void)ZNFE_SetDataFromText(first.c_str(), second.c_str()); // refused: logged there, nothing written
     } else if (n == "ZNMsg.CopyString" || n == "ZNMsg.CopyUint" || n == "ZNMsg.CopyInt") {
-        if (ZNFE_SplitTwoTexts(text, &first, &second))
+        if (ZNReadTwoTexts(message, &first, &second))
             FrontEndCopyValue(n, first, second);
     } else if (n == "FE.RandomNumber") {
         DataResourceKind kind = kDRK_Undefined;

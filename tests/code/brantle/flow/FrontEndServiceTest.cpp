@@ -7,6 +7,8 @@
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/FrontEndPresentation.h"
@@ -40,6 +42,11 @@ protected:
     }
     FrontEndService* Start() { return StartService<FrontEndService>(); }
     void Send(const char* name, const char* text) { SetUpBroadcastText(name, text); }
+    void SendTwo(const char* name, const char* first, const char* second)
+    {
+        MessageNameHandle handle(name);
+        ZNBroadcastMessage<TwoTextMessage>(handle, first, second);
+    }
 
     ZNFE_MenuStack m_History;
 };
@@ -223,6 +230,8 @@ TEST_F(FrontEndServiceTest, TheStatisticsPagesOfAQuickGameRunFromOneToTheTeamCou
     EXPECT_EQ(frontEnd->GetStatsPage(), 1);
     EXPECT_EQ(Int("ZNFE.EnableTeamPagePrev"), 0);
     EXPECT_EQ(m_Noter->Texts("ZNMsg.AddItem").back(), "ZNFE.MatchStatsDetail.Team1^ZNFE.WinMatch");
+    // The page item and its parent travel as two texts, as the menus read them.
+    EXPECT_EQ(m_Noter->m_TwoTexts, std::vector<std::string>{"ZNMsg.AddItem"});
     for (int i = 0; i < 5; ++i)
         Send("ZNMsg.Match.TeamStats.Next", "");
     EXPECT_EQ(frontEnd->GetStatsPage(), 4);
@@ -266,6 +275,17 @@ TEST_F(FrontEndServiceTest, LanguagesSwitchesStoreLandAndCopies)
     EXPECT_EQ(Int("ElapsedMatchTime"), 12);
     Send("ZNMsg.CopyString", "FE.LevelToUse^ZND.Level.Current");
     EXPECT_EQ(Text("ZND.Level.Current"), "Multi.Hills");
+
+    // Menus post the two texts as a two-text message; a level script sends them as one text. Both
+    // read the same; a number under the name writes nothing.
+    SendTwo("ZNMsg.SetDataResource", "GameOver.RoundNumber", "7");
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 7);
+    SendTwo("ZNMsg.CopyInt", "GameOver.RoundNumber", "ElapsedMatchTime");
+    EXPECT_EQ(Int("ElapsedMatchTime"), 7);
+    SendTwo("ZNMsg.SetDataResource", "GameOver.RoundNumber", "x");
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 7);
+    SetUpBroadcastInt("ZNMsg.SetDataResource", 12345);
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 7);
 }
 
 TEST_F(FrontEndServiceTest, TheHighlightPulsesAndTheMusicFadesInToItsVolume)
