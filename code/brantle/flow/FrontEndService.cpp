@@ -297,9 +297,7 @@ void FrontEndService::RequestNewMenu()
     if (record != nullptr && record->GetClass() != nullptr &&
         record->GetClass()->IsDerivedFrom(&ZNFE_MenuDescription::sClass)) {
         FrontEndInfoLog() << "\nCreate NEW Menu " << top.c_str() << " (was " << current.c_str() << ")\r\n";
-        if (FrontEndMenuFactory())
-            (void)FrontEndMenuFactory()(this, m_MenuResource.Get(), s_PopUpLayer,
-                                        s_MenuSceneBin); // none made: logged there
+        CreateMenuEntity(static_cast<ZNFE_MenuDescription*>(record), top);
         ++m_MenusCreated;
     }
     if (s_PopUpLayer == 0)
@@ -309,6 +307,28 @@ void FrontEndService::RequestNewMenu()
         SetUpSetInt("FE.ShowQueuedErrors", 0);
         SetUpBroadcastPlain("FE.ShowQueuedErrors");
     }
+}
+
+void FrontEndService::CreateMenuEntity(ZNFE_MenuDescription* description, const std::string& name)
+{
+    if (!FrontEndMenuFactory())
+        return;
+    ZefPtr<BaseTask> task = FrontEndMenuFactory()();
+    auto* menu = dynamic_cast<FrontEndMenuEntity*>(task.Get());
+    if (menu == nullptr) {
+        *ZefGetLog() << "FrontEndService: no menu entity was made for " << name.c_str() << "\n";
+        return;
+    }
+    menu->SetPopUpLayer(s_PopUpLayer);
+    menu->SetSceneBin(s_MenuSceneBin);
+    if (ZefFailed(menu->InitFromDescription(description))) {
+        *ZefGetLog() << "FrontEndService: the menu " << name.c_str() << " could not be built\n";
+        return;
+    }
+    menu->SetMenuName(name.c_str());
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks == nullptr || tasks->AddTask(task.Get(), GetTaskId()) == kNoTask)
+        *ZefGetLog() << "FrontEndService: the menu " << name.c_str() << " could not be added\n";
 }
 
 void FrontEndService::SendToChildren(const char* name, const char* text)

@@ -22,6 +22,37 @@
 #include <string>
 #include <vector>
 
+// A menu entity as the menu code makes it: notes what the service told it, in which order, and
+// the messages it hears as the service's child.
+class FrontEndServiceTestMenu : public Service, public FrontEndMenuEntity
+{
+    ZEF_DECLARE_CLASS(FrontEndServiceTestMenu, Service, "{5d0b8f0e-2f7c-4a4e-9d8e-3b6f1c2a7e10}")
+public:
+    void SetPopUpLayer(uint32_t layer) override { Steps += "layer" + std::to_string(layer) + " "; }
+    void SetSceneBin(uint32_t bin) override { Steps += "bin" + std::to_string(bin) + " "; }
+    ZefResult InitFromDescription(ZNFE_MenuDescription* description) override
+    {
+        Steps += description != nullptr ? "description " : "none ";
+        return sRefuse ? E_FAIL : S_OK;
+    }
+    void SetMenuName(const char* name) override { Steps += std::string("name:") + name + " "; }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        if (message->GetId() == kMsgInitialise)
+            Steps += "added ";
+        else if (MessageNameHandle kill("FE.KillMenu"); ZefIsMessage(message->GetId(), kill))
+            Steps += "killed ";
+        return Service::HandleMessage(message);
+    }
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+
+    std::string Steps;
+    static inline std::vector<ZefPtr<FrontEndServiceTestMenu>> sMade;
+    static inline bool sRefuse = false;
+};
+
+ZEF_IMPLEMENT_CLASS(FrontEndServiceTestMenu, Service)
+
 namespace {
 
 class FrontEndServiceTest : public FrontEndTest
@@ -84,6 +115,37 @@ TEST_F(FrontEndServiceTest, AMenuNameWithADigitSetsTheIncomingAnimationAndIsPush
     EXPECT_EQ(Text("FE.CurrentMenu"), "");
     Send("FE.ChangeMenu", std::string(200, 'M').c_str());
     EXPECT_EQ(m_History.Count(), 1u);
+}
+
+TEST_F(FrontEndServiceTest, TheFactorysMenuIsToldItsPlaceAndDescriptionBeforeItJoinsUnderTheService)
+{
+    FrontEndServiceTestMenu::sMade.clear();
+    FrontEndServiceTestMenu::sRefuse = false;
+    FrontEndService::SetMenuFactory([] {
+        ZefPtr<FrontEndServiceTestMenu> menu(
+            static_cast<FrontEndServiceTestMenu*>(FrontEndServiceTestMenu::sClass.CreateInstance()));
+        FrontEndServiceTestMenu::sMade.push_back(menu);
+        return ZefPtr<BaseTask>(menu.Get());
+    });
+    Start();
+    Send("FE.ChangeMenu", "ZNFE.Main");
+    ASSERT_EQ(FrontEndServiceTestMenu::sMade.size(), 1u);
+    EXPECT_EQ(FrontEndServiceTestMenu::sMade[0]->Steps, "layer0 bin3 description name:ZNFE.Main added ");
+    // A child of the service: a reset reaches it.
+    Send("FE.ResetMenu", "");
+    EXPECT_EQ(FrontEndServiceTestMenu::sMade[0]->Steps.substr(FrontEndServiceTestMenu::sMade[0]->Steps.size() - 7),
+              "killed ");
+
+    // A menu that cannot be built is never added; a factory that makes no menu entity adds nothing.
+    FrontEndServiceTestMenu::sRefuse = true;
+    Send("FE.ChangeMenu", "ZNFE.Options");
+    ASSERT_EQ(FrontEndServiceTestMenu::sMade.size(), 2u);
+    EXPECT_EQ(FrontEndServiceTestMenu::sMade[1]->Steps, "layer0 bin3 description ");
+    FrontEndService::SetMenuFactory([] { return ZefPtr<BaseTask>(); });
+    Send("FE.ChangeMenu", "ZNFE.Story");
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNFE.Story");
+    FrontEndService::SetMenuFactory(nullptr);
+    FrontEndServiceTestMenu::sMade.clear();
 }
 
 TEST_F(FrontEndServiceTest, WhileAPopUpIsUpANewMenuKeepsTheOneUnderneathCurrent)
