@@ -8,6 +8,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/FrontEndGraphic.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MissionService.h"
@@ -186,6 +187,7 @@ FlowControlService::FlowControlService()
     };
     // Before the first phase: a quick start may run at once.
     ZNInstallTeamControlAdapter();
+    ZNSetFrontEndSceneFactory(&ZNMakeFrontEndGraphic);
 }
 
 FlowControlService::~FlowControlService()
@@ -194,6 +196,7 @@ FlowControlService::~FlowControlService()
     hooks.IsStateChangeReady = nullptr;
     hooks.EnterState = nullptr;
     ZNRemoveTeamControlAdapter();
+    ZNSetFrontEndSceneFactory(nullptr);
     InputTranslationService::SetPauseMenuShown(false);
     RemoveWaitingText();
 }

@@ -151,6 +151,7 @@ FrontEndService::FrontEndService() : m_History(ZNGetMenuHistory()) {}
 
 FrontEndService::~FrontEndService()
 {
+    m_Divide.SetPlayer(nullptr); // the scene that plays it goes first
     StopMusic();
     if (m_Sample != 0)
         if (ZNGameSounds* sounds = ZNGetGameSounds())
@@ -192,7 +193,19 @@ void FrontEndService::Initialise()
     m_Divide.Reset();
     s_PopUpLayer = 0;
     const FlowControlService* flow = FlowControlService::GetInstance();
-    s_MenuSceneBin = flow != nullptr && flow->GetState() == kFlowInGame ? 0 : 3;
+    const bool inGame = flow != nullptr && flow->GetState() == kFlowInGame;
+    s_MenuSceneBin = inGame ? 0 : 3;
+    m_Scene = ZNMakeFrontEndScene();
+    if (m_Scene) {
+        if (SetUpInt("FE.ShowMenuBackdrop") != 0)
+            m_Scene->ShowBackdrop(s_MenuSceneBin);
+        XVector3 direction{0.0f, 0.0f, -1.0f};
+        (void)ZNGetDataVector("ZNFE.LightDirection", &direction); // missing: straight into the screen
+        m_Scene->SetLightDirection(direction);
+        // A match's menus (the pause menu) go without the divide.
+        if (!inGame)
+            m_Divide.SetPlayer(m_Scene->BuildDivide());
+    }
     if (flow != nullptr && flow->GetState() == kFlowMainMenu)
         StartMusic();
     m_MenuRequested = false;
@@ -209,7 +222,13 @@ void FrontEndService::CleanUp()
     m_Sample = 0;
     m_Divide.SetPlayer(nullptr);
     m_Divide.Reset();
+    m_Scene.reset();
     m_Interests.clear();
+}
+
+XDirectionalLight* FrontEndService::GetMeshLight(uint32_t key)
+{
+    return m_Scene ? m_Scene->GetMeshLight(key) : nullptr;
 }
 
 void FrontEndService::StartMusic()
@@ -256,6 +275,13 @@ void FrontEndService::PlaySample(const char* name)
 void FrontEndService::UpdatePresentation()
 {
     m_HighlightColour = m_Highlight.Step();
+    if (ZNGameSounds* sounds = ZNGetGameSounds()) {
+        for (const FrontEndVolumeChannel& channel : kFrontEndVolumeChannels) {
+            float volume = 1.0f;
+            if (ZefSucceeded(ZNGetDataFloat(channel.Setting, &volume)))
+                sounds->SetChannelVolume(channel.Channel, volume);
+        }
+    }
     float musicVolume = 1.0f;
     if (ZefFailed(ZNGetDataFloat("Audio.Vol.Music", &musicVolume)))
         musicVolume = 1.0f;

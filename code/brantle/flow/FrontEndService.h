@@ -67,6 +67,11 @@ public:
     // Pushes a user error into "FE.UserErrors"; dropped when the queue is full.
     static void QueueUserError(const char* text);
     void SetMusicPlaying(bool on);
+    // The light of the front end's meshes in that scene bin, made on first use; kept by the
+    // service while it runs (null without a display).
+    XDirectionalLight* GetMeshLight(uint32_t key);
+    // The scene of the front end's pictures (null without a display).
+    FrontEndScene* GetScene() const { return m_Scene.get(); }
     // "ZNMsg.StartGame": "NextRound", "NOW" or a game type.
     void StartGame(const char* argument);
     static void SetGameType(const char* type);
@@ -127,6 +132,7 @@ private:
     std::string m_ErrorText;
     FrontEndMusicFade m_MusicFade;
     FrontEndDivide m_Divide;
+    std::unique_ptr<FrontEndScene> m_Scene;
     int32_t m_StatsPage = 0;
     bool m_MenuRequested = false;
     uint32_t m_MenusCreated = 0;

@@ -6,10 +6,10 @@ bool ZNSplitTwoTexts(const char* text, std::string* first, std::string* second)
 {
     first->clear();
     second->clear();
+    // No leading '^': the one-text form comes from level scripts, whose sends are checked against
+    // rules on the text as it stands ("SAVE.*"); "^SAVE.x^1" must not slip past them.
     if (text == nullptr)
         return false;
-    if (*text == '^')
-        ++text;
     const char* separator = std::strchr(text, '^');
     if (separator == nullptr || separator == text)
         return false;

@@ -25,9 +25,9 @@ public:
     const char* m_Second;
 };
 
-// The one-text form "first^second" (a leading '^' is allowed, as action strings write
-// "^first^second"): first is the text before the separator, second everything after it, further
-// '^' included. False, with both texts empty, without a separator or with an empty first text.
+// The one-text form "first^second": first is the text before the separator, second everything
+// after it, further '^' included. False, with both texts empty, without a separator or with an
+// empty first text (so also for a leading '^').
 bool ZNSplitTwoTexts(const char* text, std::string* first, std::string* second);
 
 // The two texts of a message: a TwoTextMessage's, or those of a one-text message in the form

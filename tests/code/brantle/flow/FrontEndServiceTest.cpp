@@ -4,6 +4,7 @@
 #include "tests/code/brantle/flow/FrontEndTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/setup/StringQueue.h"
@@ -427,6 +428,98 @@ TEST_F(FrontEndServiceTest, TheDivideGoesOutBeforeItComesInTheOtherWay)
     divide.Request("");
     EXPECT_FALSE(divide.IsPlaying());
     EXPECT_TRUE(divide.IsCurvedIn());
+}
+
+// The front end's pictures as the service drives them: notes what it was asked to show.
+class FrontEndServiceTestScene : public FrontEndScene
+{
+public:
+    void ShowBackdrop(uint32_t menuSceneBin) override { sCalls.push_back("backdrop " + std::to_string(menuSceneBin)); }
+    void SetLightDirection(const XVector3& direction) override
+    {
+        sCalls.push_back("light " + std::to_string(int(direction.x)) + "," + std::to_string(int(direction.y)) + "," +
+                         std::to_string(int(direction.z)));
+    }
+    XDirectionalLight* GetMeshLight(uint32_t key) override
+    {
+        sCalls.push_back("mesh light " + std::to_string(key));
+        return nullptr;
+    }
+    FrontEndDivide::ClipPlayer* BuildDivide() override
+    {
+        sCalls.push_back("divide");
+        return &m_Player;
+    }
+    static std::unique_ptr<FrontEndScene> Make() { return std::make_unique<FrontEndServiceTestScene>(); }
+
+    FrontEndDividePlayer m_Player;
+    static inline std::vector<std::string> sCalls;
+};
+
+// Sounds that note the channel volumes they are given.
+class FrontEndServiceTestSounds : public ZNGameSounds
+{
+public:
+    void StopMusic() override {}
+    uint32_t PlaySound(const char*) override { return 0; }
+    void SetEnvelope(uint32_t, uint32_t, float) override {}
+    float GetVolume(uint32_t) override { return 0.0f; }
+    void SetVolume(uint32_t, float) override {}
+    void ReleaseSound(uint32_t) override {}
+    void SetChannelVolume(uint32_t channel, float volume) override
+    {
+        m_Channels.push_back(std::to_string(channel) + "=" + std::to_string(int(volume * 10.0f)));
+    }
+    std::vector<std::string> m_Channels;
+};
+
+TEST_F(FrontEndServiceTest, TheSceneShowsTheBackdropLightsTheMeshesAndPlaysTheDivide)
+{
+    AddValue("FE.ShowMenuBackdrop", int32_t(1));
+    const float direction[3] = {3.0f, -4.0f, 0.0f};
+    AddValue("ZNFE.LightDirection", &direction[0]);
+    FrontEndServiceTestScene::sCalls.clear();
+    ZNSetFrontEndSceneFactory(&FrontEndServiceTestScene::Make);
+    FrontEndService* frontEnd = Start();
+    ZNSetFrontEndSceneFactory(nullptr);
+    EXPECT_EQ(FrontEndServiceTestScene::sCalls, (std::vector<std::string>{"backdrop 3", "light 3,-4,0", "divide"}));
+    (void)frontEnd->GetMeshLight(7);
+    EXPECT_EQ(FrontEndServiceTestScene::sCalls.back(), "mesh light 7");
+
+    // The divide requests reach the scene's divide mesh.
+    auto* scene = static_cast<FrontEndServiceTestScene*>(frontEnd->GetScene());
+    ASSERT_NE(scene, nullptr);
+    Send("ZNMsg.AnimDivide", "In_Curve");
+    EXPECT_EQ(scene->m_Player.m_Played, std::vector<std::string>{"In_Curve"});
+}
+
+TEST_F(FrontEndServiceTest, WithoutASceneOrABackdropSwitchNothingIsShown)
+{
+    AddValue("FE.ShowMenuBackdrop", int32_t(0));
+    FrontEndServiceTestScene::sCalls.clear();
+    ZNSetFrontEndSceneFactory(&FrontEndServiceTestScene::Make);
+    Start();
+    ZNSetFrontEndSceneFactory(nullptr);
+    // A missing light direction points into the screen.
+    EXPECT_EQ(FrontEndServiceTestScene::sCalls, (std::vector<std::string>{"light 0,0,-1", "divide"}));
+    FrontEndService* bare = Start();
+    EXPECT_EQ(bare->GetScene(), nullptr);
+    EXPECT_EQ(bare->GetMeshLight(31), nullptr);
+    Send("ZNMsg.AnimDivide", "In_Curve"); // no divide mesh: ignored
+}
+
+TEST_F(FrontEndServiceTest, EachUpdateSetsTheFiveVolumeChannelsInOrder)
+{
+    AddValue("Audio.Vol.Sfx", 0.5f);
+    AddValue("Audio.Vol.Speech", 0.3f);
+    AddValue("Audio.Vol.Ambient", 0.2f);
+    AddValue("Audio.Vol.Music", 0.8f);
+    FrontEndServiceTestSounds sounds;
+    ZNSetGameSounds(&sounds);
+    FrontEndService* frontEnd = Start();
+    (void)frontEnd->Update(20);
+    ZNSetGameSounds(nullptr);
+    EXPECT_EQ(sounds.m_Channels, (std::vector<std::string>{"0=5", "4=5", "3=3", "1=2", "2=8"}));
 }
 
 TEST_F(FrontEndServiceTest, GraveStylesAndSpeechFoldersComeFromTheirTables)

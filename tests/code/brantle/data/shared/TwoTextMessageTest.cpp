@@ -21,8 +21,8 @@ TEST(TwoTextMessage, TheOneTextFormSplitsAtTheFirstSeparator)
 {
     const TwoTextSplitCase cases[] = {
         {"A^B", true, "A", "B"},
-        {"^A^B", true, "A", "B"},              // as action strings write it
-        {"^A^B^", true, "A", "B^"},            // further separators belong to the second text
+        {"A^B^", true, "A", "B^"},             // further separators belong to the second text
+        {"^A^B", false, "", ""},               // a script's "^SAVE.x^1" must not pass for "SAVE.x"
         {"Name^1,2^3", true, "Name", "1,2^3"}, // a value may hold the separator
         {"A^", true, "A", ""},
         {"", false, "", ""},
