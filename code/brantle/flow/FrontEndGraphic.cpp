@@ -88,7 +88,8 @@ public:
                 (void)ZNInstanceAs<XBitmapInstance>(m_Quads[i])->SetColor(ZefColor4ub{0, 0, 0, 255}); // as above
         }
         if (ZefFailed(ZNSetGraphicalInstance("ZN.Mesh.BlueDivide", &m_Divide, 31, kResourceKindMesh))) {
-            *ZefGetLog() << "Failed to create Mesh : ZN.Mesh,BlueDivide\n";
+            // Data without the divide mesh is a plainer front end, not a fault.
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Failed to create Mesh : ZN.Mesh,BlueDivide\n";
             return nullptr;
         }
         auto* mesh = ZNInstanceAs<XMeshInstance>(m_Divide);

@@ -2,11 +2,10 @@
 // bin, made once, pointing the normalised bank direction and coloured from the banks, gone with
 // the scene; a divide without its mesh is reported and left out.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include "code/brantle/flow/FrontEndGraphic.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
-#include "engine/runtime/io/XStringStream.h"
-#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 
@@ -60,15 +59,9 @@ TEST_F(FrontEndGraphicTest, AMeshLightIsMadeAndRegisteredOncePerSceneBin)
 TEST_F(FrontEndGraphicTest, ADivideWithoutItsMeshIsReportedAndLeftOut)
 {
     std::unique_ptr<FrontEndScene> scene = ZNMakeFrontEndGraphic();
-    XTextStream* errors = ZefGetLog();
-    ZefPtr<XStream> old(errors->GetStream());
-    ZefPtr<XStringStream> text = XStringStream::Create();
-    errors->SetStream(text.Get());
-    FrontEndDivide::ClipPlayer* divide = scene->BuildDivide();
-    errors->SetStream(old.Get());
-    EXPECT_EQ(divide, nullptr);
-    EXPECT_NE(std::string(text->GetString().GetText()).find("Failed to create Mesh : ZN.Mesh,BlueDivide"),
-              std::string::npos);
+    InfoLogCapture log;
+    EXPECT_EQ(scene->BuildDivide(), nullptr);
+    EXPECT_NE(log.Text().find("Failed to create Mesh : ZN.Mesh,BlueDivide"), std::string::npos);
     scene->ShowBackdrop(3); // no backdrop resource: nothing shown, nothing broken
 }
 
