@@ -2,6 +2,7 @@
 // names with animation digits, "name^value" pairs written into data values of every kind, set-up
 // command names, and display templates filled with texts and numbers. Nothing is written that the
 // text does not fit, no template reaches printf unchecked, and the sanitizers catch the rest.
+#include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/flow/FrontEndText.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ZNFE_SplitMenuSelector(text.c_str(), &selector);
     std::string first;
     std::string second;
-    if (ZNFE_SplitTwoTexts(text.c_str(), &first, &second)) {
+    if (ZNSplitTwoTexts(text.c_str(), &first, &second)) {
         static const char* const kNames[] = {"F.Int", "F.Uint", "F.Float", "F.Text", "F.Vector"};
         (void)ZNFE_SetDataFromText(kNames[mode % 5], second.c_str()); // refusals are the normal case
         (void)ZNFE_SetDataFromText(first.c_str(), second.c_str());

@@ -587,6 +587,10 @@ void FillFrontEndState(Bank& bank)
                              "FE.Land.Weather", "MCa.LastGameTime", "Water.SwapBlends"})
         bank.Add(name, int32_t(0));
     bank.Add("FE.UseMouse", int32_t(1));
+    // The front end's mesh lights: from the upper left into the screen, a soft grey fill.
+    bank.Add("ZNFE.LightDirection", XVector3{0.4f, -0.5f, -1.0f});
+    bank.Add("ZNFE.AmbientColour", XVector3{0.35f, 0.35f, 0.35f});
+    bank.Add("ZNFE.DiffuseColour", XVector3{0.85f, 0.85f, 0.85f});
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
     bank.Add("FCS.MainMenuTimeout", int32_t(60000));
     FillFrontEndSetUp(bank);

@@ -9,10 +9,12 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/FlowHelpers.h"
+#include "code/brantle/flow/FrontEndGraphic.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/RumbleService.h"
+#include "code/brantle/flow/TeamControlAdapter.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
@@ -178,6 +180,9 @@ FlowControlService::FlowControlService()
         if (FlowControlService* flow = GetInstance())
             flow->EnterState();
     };
+    // Before the first phase: a quick start may run at once.
+    ZNInstallTeamControlAdapter();
+    ZNSetFrontEndSceneFactory(&ZNMakeFrontEndGraphic);
 }
 
 FlowControlService::~FlowControlService()
@@ -185,6 +190,8 @@ FlowControlService::~FlowControlService()
     ZNFlowHooks& hooks = ZNGetFlowHooks();
     hooks.IsStateChangeReady = nullptr;
     hooks.EnterState = nullptr;
+    ZNRemoveTeamControlAdapter();
+    ZNSetFrontEndSceneFactory(nullptr);
     InputTranslationService::SetPauseMenuShown(false);
     RemoveWaitingText();
 }

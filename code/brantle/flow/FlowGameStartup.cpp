@@ -101,6 +101,13 @@ const char* const kScriptDeniedMessages[] = {
     "FCS.QuitApp",
     "ZNMsg.SetDataResource,SAVE.*",
     "ZNMsg.SetDataResource,Shop.*",
+    // A copy writes its second text: the settings and the shop stay out of reach that way too.
+    "ZNMsg.CopyString,*^SAVE.*",
+    "ZNMsg.CopyString,*^Shop.*",
+    "ZNMsg.CopyUint,*^SAVE.*",
+    "ZNMsg.CopyUint,*^Shop.*",
+    "ZNMsg.CopyInt,*^SAVE.*",
+    "ZNMsg.CopyInt,*^Shop.*",
     "GameLogic.LoadPowerWeaponTweaks,*/*",
     "GameLogic.LoadPowerWeaponTweaks,*\\*",
     "GameLogic.LoadPowerWeaponTweaks,*..*",

@@ -162,3 +162,24 @@ void FrontEndDivide::Update()
     const std::string pending = m_Pending;
     Request(pending);
 }
+
+const FrontEndVolumeChannel kFrontEndVolumeChannels[5] = {
+    {0, "Audio.Vol.Sfx"},     {4, "Audio.Vol.Sfx"},   {3, "Audio.Vol.Speech"},
+    {1, "Audio.Vol.Ambient"}, {2, "Audio.Vol.Music"},
+};
+
+namespace {
+
+FrontEndSceneFactory s_FrontEndSceneFactory = nullptr;
+
+} // namespace
+
+void ZNSetFrontEndSceneFactory(FrontEndSceneFactory factory)
+{
+    s_FrontEndSceneFactory = factory;
+}
+
+std::unique_ptr<FrontEndScene> ZNMakeFrontEndScene()
+{
+    return s_FrontEndSceneFactory != nullptr ? s_FrontEndSceneFactory() : nullptr;
+}

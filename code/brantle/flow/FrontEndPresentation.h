@@ -4,9 +4,13 @@
 // music, and the divide that frames the menus (curved in, split in, and the ways out), whose
 // clips are played through the divide mesh when there is one. Main thread only.
 #include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/runtime/math/XVector3.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class XDirectionalLight;
 
 // The resource and display text of a grave style (0 to 15); null for any other index.
 const char* GraveStyleName(int32_t index);
@@ -90,3 +94,37 @@ private:
     bool m_CurvedIn = false;
     bool m_SplitIn = false;
 };
+
+// The front end's pictures: the menu backdrop, the lights of its 3-D meshes and the divide mesh
+// with its depth-clear quads. The graphic side (FrontEndGraphic.h) makes one for each front-end
+// service; without a display there is none and the front end runs without pictures.
+class FrontEndScene
+{
+public:
+    virtual ~FrontEndScene() = default;
+    // The backdrop "FE.Menu.Backdrop" behind the menus of that scene bin.
+    virtual void ShowBackdrop(uint32_t menuSceneBin) = 0;
+    // The direction of the mesh lights made from now on (normalised when a light is made).
+    virtual void SetLightDirection(const XVector3& direction) = 0;
+    // The light of the meshes of that scene bin, made and registered on first use; kept by the
+    // scene (null when it cannot be made).
+    virtual XDirectionalLight* GetMeshLight(uint32_t key) = 0;
+    // Builds the divide; the player of its clips, kept by the scene, or null (logged) when the
+    // divide mesh cannot be made.
+    virtual FrontEndDivide::ClipPlayer* BuildDivide() = 0;
+};
+
+using FrontEndSceneFactory = std::unique_ptr<FrontEndScene> (*)();
+// Installs (null: withdraws) the maker of the front end's scene.
+void ZNSetFrontEndSceneFactory(FrontEndSceneFactory factory);
+// A new scene from the installed maker; null without one.
+std::unique_ptr<FrontEndScene> ZNMakeFrontEndScene();
+
+// The audio manager's volume channels and the setting each takes ("Audio.Vol.Sfx" for the
+// effects of channels 0 and 4, speech 3, ambience 1, music 2), in the order they are applied.
+struct FrontEndVolumeChannel
+{
+    uint32_t Channel;
+    const char* Setting;
+};
+extern const FrontEndVolumeChannel kFrontEndVolumeChannels[5];

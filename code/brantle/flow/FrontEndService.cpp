@@ -7,6 +7,8 @@
 #include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/setup/LevelDetails.h"
 #include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
@@ -149,6 +151,7 @@ FrontEndService::FrontEndService() : m_History(ZNGetMenuHistory()) {}
 
 FrontEndService::~FrontEndService()
 {
+    m_Divide.SetPlayer(nullptr); // the scene that plays it goes first
     StopMusic();
     if (m_Sample != 0)
         if (ZNGameSounds* sounds = ZNGetGameSounds())
@@ -190,7 +193,19 @@ void FrontEndService::Initialise()
     m_Divide.Reset();
     s_PopUpLayer = 0;
     const FlowControlService* flow = FlowControlService::GetInstance();
-    s_MenuSceneBin = flow != nullptr && flow->GetState() == kFlowInGame ? 0 : 3;
+    const bool inGame = flow != nullptr && flow->GetState() == kFlowInGame;
+    s_MenuSceneBin = inGame ? 0 : 3;
+    m_Scene = ZNMakeFrontEndScene();
+    if (m_Scene) {
+        if (SetUpInt("FE.ShowMenuBackdrop") != 0)
+            m_Scene->ShowBackdrop(s_MenuSceneBin);
+        XVector3 direction{0.0f, 0.0f, -1.0f};
+        (void)ZNGetDataVector("ZNFE.LightDirection", &direction); // missing: straight into the screen
+        m_Scene->SetLightDirection(direction);
+        // A match's menus (the pause menu) go without the divide.
+        if (!inGame)
+            m_Divide.SetPlayer(m_Scene->BuildDivide());
+    }
     if (flow != nullptr && flow->GetState() == kFlowMainMenu)
         StartMusic();
     m_MenuRequested = false;
@@ -207,7 +222,13 @@ void FrontEndService::CleanUp()
     m_Sample = 0;
     m_Divide.SetPlayer(nullptr);
     m_Divide.Reset();
+    m_Scene.reset();
     m_Interests.clear();
+}
+
+XDirectionalLight* FrontEndService::GetMeshLight(uint32_t key)
+{
+    return m_Scene ? m_Scene->GetMeshLight(key) : nullptr;
 }
 
 void FrontEndService::StartMusic()
@@ -254,6 +275,13 @@ void FrontEndService::PlaySample(const char* name)
 void FrontEndService::UpdatePresentation()
 {
     m_HighlightColour = m_Highlight.Step();
+    if (ZNGameSounds* sounds = ZNGetGameSounds()) {
+        for (const FrontEndVolumeChannel& channel : kFrontEndVolumeChannels) {
+            float volume = 1.0f;
+            if (ZefSucceeded(ZNGetDataFloat(channel.Setting, &volume)))
+                sounds->SetChannelVolume(channel.Channel, volume);
+        }
+    }
     float musicVolume = 1.0f;
     if (ZefFailed(ZNGetDataFloat("Audio.Vol.Music", &musicVolume)))
         musicVolume = 1.0f;
@@ -295,9 +323,7 @@ void FrontEndService::RequestNewMenu()
     if (record != nullptr && record->GetClass() != nullptr &&
         record->GetClass()->IsDerivedFrom(&ZNFE_MenuDescription::sClass)) {
         FrontEndInfoLog() << "\nCreate NEW Menu " << top.c_str() << " (was " << current.c_str() << ")\r\n";
-        if (FrontEndMenuFactory())
-            (void)FrontEndMenuFactory()(this, m_MenuResource.Get(), s_PopUpLayer,
-                                        s_MenuSceneBin); // none made: logged there
+        CreateMenuEntity(static_cast<ZNFE_MenuDescription*>(record), top);
         ++m_MenusCreated;
     }
     if (s_PopUpLayer == 0)
@@ -307,6 +333,28 @@ void FrontEndService::RequestNewMenu()
         SetUpSetInt("FE.ShowQueuedErrors", 0);
         SetUpBroadcastPlain("FE.ShowQueuedErrors");
     }
+}
+
+void FrontEndService::CreateMenuEntity(ZNFE_MenuDescription* description, const std::string& name)
+{
+    if (!FrontEndMenuFactory())
+        return;
+    ZefPtr<BaseTask> task = FrontEndMenuFactory()();
+    auto* menu = dynamic_cast<FrontEndMenuEntity*>(task.Get());
+    if (menu == nullptr) {
+        *ZefGetLog() << "FrontEndService: no menu entity was made for " << name.c_str() << "\n";
+        return;
+    }
+    menu->SetPopUpLayer(s_PopUpLayer);
+    menu->SetSceneBin(s_MenuSceneBin);
+    if (ZefFailed(menu->InitFromDescription(description))) {
+        *ZefGetLog() << "FrontEndService: the menu " << name.c_str() << " could not be built\n";
+        return;
+    }
+    menu->SetMenuName(name.c_str());
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks == nullptr || tasks->AddTask(task.Get(), GetTaskId()) == kNoTask)
+        *ZefGetLog() << "FrontEndService: the menu " << name.c_str() << " could not be added\n";
 }
 
 void FrontEndService::SendToChildren(const char* name, const char* text)
@@ -483,8 +531,10 @@ void FrontEndService::ShowStatsPage(int32_t step)
         SetUpBroadcastText("ZNMsg.RemoveItem", kPages[m_StatsPage]);
     int32_t page = m_StatsPage + step;
     m_StatsPage = page < first ? first : page > last ? last : page;
-    const std::string add = std::string(kPages[m_StatsPage]) + "^ZNFE.WinMatch";
-    SetUpBroadcastText("ZNMsg.AddItem", add.c_str());
+    {
+        MessageNameHandle handle("ZNMsg.AddItem");
+        ZNBroadcastMessage<TwoTextMessage>(handle, kPages[m_StatsPage], "ZNFE.WinMatch");
+    }
     SetUpSetInt("ZNFE.EnableTeamPageNext", m_StatsPage != last ? 1 : 0);
     SetUpSetInt("ZNFE.EnableTeamPagePrev", m_StatsPage != first ? 1 : 0);
 }
@@ -610,10 +660,10 @@ void FrontEndService::HandleNamed(const std::string& n, TaskMessage* message)
                 SetUpSetText(text, "");
         }
     } else if (n == "ZNMsg.SetDataResource") {
-        if (ZNFE_SplitTwoTexts(text, &first, &second))
+        if (ZNReadTwoTexts(message, &first, &second))
             (void)ZNFE_SetDataFromText(first.c_str(), second.c_str()); // refused: logged there, nothing written
     } else if (n == "ZNMsg.CopyString" || n == "ZNMsg.CopyUint" || n == "ZNMsg.CopyInt") {
-        if (ZNFE_SplitTwoTexts(text, &first, &second))
+        if (ZNReadTwoTexts(message, &first, &second))
             FrontEndCopyValue(n, first, second);
     } else if (n == "FE.RandomNumber") {
         DataResourceKind kind = kDRK_Undefined;

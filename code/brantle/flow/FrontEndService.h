@@ -17,7 +17,25 @@
 #include <string>
 #include <vector>
 
+class BaseTask;
+class ZNFE_MenuDescription;
 class ZNFE_MenuStack;
+
+// What the service needs of the menu code's menu entity: a task, made but not yet added, that is
+// told its pop-up layer, scene bin, description and name before it joins the tree under the
+// service (where "FE.KillMenu" and "FE.ChangeMenu" reach it).
+class FrontEndMenuEntity
+{
+public:
+    virtual void SetPopUpLayer(uint32_t layer) = 0;
+    virtual void SetSceneBin(uint32_t bin) = 0;
+    // Builds the menu from its description; a failure leaves the menu out.
+    virtual ZefResult InitFromDescription(ZNFE_MenuDescription* description) = 0;
+    virtual void SetMenuName(const char* name) = 0;
+
+protected:
+    ~FrontEndMenuEntity() = default;
+};
 
 // Whether a set-up feature ("Allies", "CPU", "Landscape", "Handicap", a sub-type, "Quick")
 // applies to the current game type and sub-type.
@@ -30,10 +48,9 @@ public:
     static constexpr uint32_t kStoryMovieLayer = 400;
     static constexpr size_t kMaxMenuNameLength = 82;
 
-    // Makes the menu entity of a menu description under the service (the front end's menus
+    // Makes a new menu entity: a task that is also a FrontEndMenuEntity (the front end's menus
     // install it); without one a menu is only recorded as current.
-    using MenuFactory = std::function<TaskId(FrontEndService* service, XDataResource* description, uint32_t popUpLayer,
-                                             uint32_t sceneBin)>;
+    using MenuFactory = std::function<ZefPtr<BaseTask>()>;
     static void SetMenuFactory(MenuFactory factory);
 
     FrontEndService();
@@ -50,6 +67,11 @@ public:
     // Pushes a user error into "FE.UserErrors"; dropped when the queue is full.
     static void QueueUserError(const char* text);
     void SetMusicPlaying(bool on);
+    // The light of the front end's meshes in that scene bin, made on first use; kept by the
+    // service while it runs (null without a display).
+    XDirectionalLight* GetMeshLight(uint32_t key);
+    // The scene of the front end's pictures (null without a display).
+    FrontEndScene* GetScene() const { return m_Scene.get(); }
     // "ZNMsg.StartGame": "NextRound", "NOW" or a game type.
     void StartGame(const char* argument);
     static void SetGameType(const char* type);
@@ -83,6 +105,7 @@ private:
     void PopMenu();
     void ShowMessageBox(const char* textName, const char* popUp);
     void SendToChildren(const char* name, const char* text);
+    void CreateMenuEntity(ZNFE_MenuDescription* description, const std::string& name);
     void SetLanguage(const std::string& text);
     void StoreLand(const std::string& text);
     void GetBrief(const std::string& text);
@@ -109,6 +132,7 @@ private:
     std::string m_ErrorText;
     FrontEndMusicFade m_MusicFade;
     FrontEndDivide m_Divide;
+    std::unique_ptr<FrontEndScene> m_Scene;
     int32_t m_StatsPage = 0;
     bool m_MenuRequested = false;
     uint32_t m_MenusCreated = 0;

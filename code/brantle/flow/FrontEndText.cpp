@@ -68,25 +68,6 @@ std::string ZNFE_SplitMenuSelector(const char* name, int32_t* selector)
     return std::string(p);
 }
 
-bool ZNFE_SplitTwoTexts(const char* text, std::string* first, std::string* second)
-{
-    first->clear();
-    second->clear();
-    if (text == nullptr)
-        return false;
-    if (*text == '^')
-        ++text;
-    const char* separator = std::strchr(text, '^');
-    if (separator == nullptr || separator == text)
-        return false;
-    first->assign(text, separator);
-    second->assign(separator + 1);
-    // "^first^second^" from an action string ends in a separator too.
-    if (!second->empty() && second->back() == '^')
-        second->pop_back();
-    return true;
-}
-
 ZefResult ZNFE_SetDataFromText(const char* name, const char* value)
 {
     DataResourceKind kind = kDRK_Undefined;

@@ -1,8 +1,8 @@
 #pragma once
-// The texts the front end takes from outside: menu names with an animation digit in front, the
-// "name^value" pairs of menu actions, values written from text by their kind, and the display
-// templates of the language banks. Menus and language banks are data a modder writes, so every
-// form is checked here before anything is written or formatted. Main thread only.
+// The texts the front end takes from outside: menu names with an animation digit in front, values
+// written from text by their kind, and the display templates of the language banks. (Two texts
+// of one message are read with ZNReadTwoTexts, TwoTextMessage.h.) Menus and language banks are data a modder writes, so
+// every form is checked here before anything is written or formatted. Main thread only.
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstddef>
@@ -12,10 +12,6 @@
 // A menu name that may start with the digit of its incoming animation: the name without the
 // digits and the selector (the first digit's value, 0 without one). A second digit is dropped too.
 std::string ZNFE_SplitMenuSelector(const char* name, int32_t* selector);
-
-// Two texts of one message value, "first^second" (a leading '^' is allowed, as menu actions
-// write "^first^second"). False without a separator or with an empty first text.
-bool ZNFE_SplitTwoTexts(const char* text, std::string* first, std::string* second);
 
 // Writes the named data value from text by its kind: integers as decimal numbers, floats as
 // decimal numbers, vectors as three comma-separated numbers, texts as they stand. E_FAIL, with

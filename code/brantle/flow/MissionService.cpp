@@ -9,6 +9,7 @@
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "engine/kernel/dataresources/XDataResource.h"
@@ -595,10 +596,10 @@ void MissionService::HandleNamed(const std::string& name, TaskMessage* message)
     } else if (name == "ZNFE.ShowCurLevel") {
         BuildMissionList();
     } else if (name == "ZNMsg.Tutorial" || name == "ZNMsg.Challenge") {
-        // Two texts "command^unused"; a lone command is taken as it stands.
+        // Two texts, the command and an unused one; a lone command is taken as it stands.
         std::string command;
         std::string unused;
-        if (!ZNFE_SplitTwoTexts(text.c_str(), &command, &unused))
+        if (!ZNReadTwoTexts(message, &command, &unused))
             command = text;
         if (name == "ZNMsg.Tutorial")
             TutorialCommand(command.c_str());

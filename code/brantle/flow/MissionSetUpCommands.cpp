@@ -38,12 +38,19 @@ void SetUpCommandWeatherAndLand()
     SetUpSetInt("FE.Land.Ind", 0);
 }
 
-// The team control service makes four new random Grib names; without it the names are the
-// set-up record's own defaults, so a team never takes names left from another game.
+// The team control service makes four new random Grib names. Before its service runs (a quick
+// start before any menu) the team control draws them directly; with no team control at all the
+// names are the set-up record's own defaults. Either way a team never takes names left from
+// another game.
 void SetUpCommandRandomNames()
 {
-    for (int32_t n = 1; n <= 4; ++n)
+    ZNTeamControl* teams = ZNGetTeamControl();
+    const bool heard = teams == nullptr || teams->IsServiceRunning();
+    for (int32_t n = 1; n <= 4; ++n) {
         SetUpBroadcastInt("FE.GenRandomName", n);
+        if (!heard)
+            teams->GenerateRandomGribName(uint32_t(n));
+    }
 }
 
 void SetUpCommandGribNames(GameInitData* init, uint32_t slot, bool fromUser)

@@ -17,6 +17,13 @@ public:
     virtual void SetVolume(uint32_t sound, float volume) = 0;
     // Stops the sound and lets it go; the handle names nothing afterwards.
     virtual void ReleaseSound(uint32_t sound) = 0;
+    // The volume of one of the audio manager's channels (0 to 4); sounds without channels
+    // ignore it.
+    virtual void SetChannelVolume(uint32_t channel, float volume)
+    {
+        (void)channel;
+        (void)volume;
+    }
 
 protected:
     ~ZNGameSounds() = default;

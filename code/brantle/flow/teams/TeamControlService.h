@@ -59,7 +59,8 @@ public:
     void DeleteTeam(bool onlyIfNew);
     void StoreEditedTeam(bool update);
     void CheckTeamName(const char* argument);
-    void GenerateRandomGribName(uint32_t slot);
+    // Needs no running service: the quick starts draw names before any menu is up.
+    static void GenerateRandomGribName(uint32_t slot);
     static void SetDefaultSecretWeapon(StoredTeamData* team);
     static bool IsRoomInBarracks();
     static bool IsRoomForComputerTeam();
@@ -148,10 +149,11 @@ public:
     // The speech-bank test of a joining team: true when the speech-bank list holds the bank.
     static bool IsKnownSpeechBank(const char* bank);
 
-    // Whether the game type allows allied teams; installed by the front-end service (without it
-    // every team is its own side).
+    // Whether the game type allows allied teams; the flow installs the game set-up's answer
+    // (without one every team is its own side).
     using AlliesQuery = bool (*)();
     static void SetAlliesQuery(AlliesQuery query) { sAlliesQuery = query; }
+    static AlliesQuery GetAlliesQuery() { return sAlliesQuery; }
 
     bool GetChangedTeam() const { return m_ChangedTeam; }
     void SetChangedTeam(bool changed) { m_ChangedTeam = changed; }

@@ -108,9 +108,7 @@ const char* MessageText(const TaskMessage* message)
 
 void MessageTwoTexts(const TaskMessage* message, std::string* first, std::string* second)
 {
-    const auto* texts = dynamic_cast<const TwoTextMessage*>(message);
-    *first = texts != nullptr ? texts->GetFirst() : "";
-    *second = texts != nullptr ? texts->GetSecond() : "";
+    (void)ZNReadTwoTexts(message, first, second); // neither form: both texts empty
 }
 
 int32_t MessageNumber(const TaskMessage* message)

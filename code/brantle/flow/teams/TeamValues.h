@@ -37,7 +37,8 @@ void SetText(const char* name, const char* text);
 
 // The text a message carries (empty for a message without one).
 const char* MessageText(const TaskMessage* message);
-// The two texts of a message with two texts (both empty for another message).
+// The two texts of a message with two texts, or of a level script's "first^second" (both empty
+// for another message).
 void MessageTwoTexts(const TaskMessage* message, std::string* first, std::string* second);
 // The number a message carries (0 for a message without one).
 int32_t MessageNumber(const TaskMessage* message);

@@ -4,9 +4,12 @@
 #include "tests/code/brantle/flow/FrontEndTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/FrontEndPresentation.h"
@@ -19,6 +22,37 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+// A menu entity as the menu code makes it: notes what the service told it, in which order, and
+// the messages it hears as the service's child.
+class FrontEndServiceTestMenu : public Service, public FrontEndMenuEntity
+{
+    ZEF_DECLARE_CLASS(FrontEndServiceTestMenu, Service, "{5d0b8f0e-2f7c-4a4e-9d8e-3b6f1c2a7e10}")
+public:
+    void SetPopUpLayer(uint32_t layer) override { Steps += "layer" + std::to_string(layer) + " "; }
+    void SetSceneBin(uint32_t bin) override { Steps += "bin" + std::to_string(bin) + " "; }
+    ZefResult InitFromDescription(ZNFE_MenuDescription* description) override
+    {
+        Steps += description != nullptr ? "description " : "none ";
+        return sRefuse ? E_FAIL : S_OK;
+    }
+    void SetMenuName(const char* name) override { Steps += std::string("name:") + name + " "; }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        if (message->GetId() == kMsgInitialise)
+            Steps += "added ";
+        else if (MessageNameHandle kill("FE.KillMenu"); ZefIsMessage(message->GetId(), kill))
+            Steps += "killed ";
+        return Service::HandleMessage(message);
+    }
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+
+    std::string Steps;
+    static inline std::vector<ZefPtr<FrontEndServiceTestMenu>> sMade;
+    static inline bool sRefuse = false;
+};
+
+ZEF_IMPLEMENT_CLASS(FrontEndServiceTestMenu, Service)
 
 namespace {
 
@@ -40,6 +74,11 @@ protected:
     }
     FrontEndService* Start() { return StartService<FrontEndService>(); }
     void Send(const char* name, const char* text) { SetUpBroadcastText(name, text); }
+    void SendTwo(const char* name, const char* first, const char* second)
+    {
+        MessageNameHandle handle(name);
+        ZNBroadcastMessage<TwoTextMessage>(handle, first, second);
+    }
 
     ZNFE_MenuStack m_History;
 };
@@ -77,6 +116,37 @@ TEST_F(FrontEndServiceTest, AMenuNameWithADigitSetsTheIncomingAnimationAndIsPush
     EXPECT_EQ(Text("FE.CurrentMenu"), "");
     Send("FE.ChangeMenu", std::string(200, 'M').c_str());
     EXPECT_EQ(m_History.Count(), 1u);
+}
+
+TEST_F(FrontEndServiceTest, TheFactorysMenuIsToldItsPlaceAndDescriptionBeforeItJoinsUnderTheService)
+{
+    FrontEndServiceTestMenu::sMade.clear();
+    FrontEndServiceTestMenu::sRefuse = false;
+    FrontEndService::SetMenuFactory([] {
+        ZefPtr<FrontEndServiceTestMenu> menu(
+            static_cast<FrontEndServiceTestMenu*>(FrontEndServiceTestMenu::sClass.CreateInstance()));
+        FrontEndServiceTestMenu::sMade.push_back(menu);
+        return ZefPtr<BaseTask>(menu.Get());
+    });
+    Start();
+    Send("FE.ChangeMenu", "ZNFE.Main");
+    ASSERT_EQ(FrontEndServiceTestMenu::sMade.size(), 1u);
+    EXPECT_EQ(FrontEndServiceTestMenu::sMade[0]->Steps, "layer0 bin3 description name:ZNFE.Main added ");
+    // A child of the service: a reset reaches it.
+    Send("FE.ResetMenu", "");
+    EXPECT_EQ(FrontEndServiceTestMenu::sMade[0]->Steps.substr(FrontEndServiceTestMenu::sMade[0]->Steps.size() - 7),
+              "killed ");
+
+    // A menu that cannot be built is never added; a factory that makes no menu entity adds nothing.
+    FrontEndServiceTestMenu::sRefuse = true;
+    Send("FE.ChangeMenu", "ZNFE.Options");
+    ASSERT_EQ(FrontEndServiceTestMenu::sMade.size(), 2u);
+    EXPECT_EQ(FrontEndServiceTestMenu::sMade[1]->Steps, "layer0 bin3 description ");
+    FrontEndService::SetMenuFactory([] { return ZefPtr<BaseTask>(); });
+    Send("FE.ChangeMenu", "ZNFE.Story");
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNFE.Story");
+    FrontEndService::SetMenuFactory(nullptr);
+    FrontEndServiceTestMenu::sMade.clear();
 }
 
 TEST_F(FrontEndServiceTest, WhileAPopUpIsUpANewMenuKeepsTheOneUnderneathCurrent)
@@ -223,6 +293,8 @@ TEST_F(FrontEndServiceTest, TheStatisticsPagesOfAQuickGameRunFromOneToTheTeamCou
     EXPECT_EQ(frontEnd->GetStatsPage(), 1);
     EXPECT_EQ(Int("ZNFE.EnableTeamPagePrev"), 0);
     EXPECT_EQ(m_Noter->Texts("ZNMsg.AddItem").back(), "ZNFE.MatchStatsDetail.Team1^ZNFE.WinMatch");
+    // The page item and its parent travel as two texts, as the menus read them.
+    EXPECT_EQ(m_Noter->m_TwoTexts, std::vector<std::string>{"ZNMsg.AddItem"});
     for (int i = 0; i < 5; ++i)
         Send("ZNMsg.Match.TeamStats.Next", "");
     EXPECT_EQ(frontEnd->GetStatsPage(), 4);
@@ -266,6 +338,17 @@ TEST_F(FrontEndServiceTest, LanguagesSwitchesStoreLandAndCopies)
     EXPECT_EQ(Int("ElapsedMatchTime"), 12);
     Send("ZNMsg.CopyString", "FE.LevelToUse^ZND.Level.Current");
     EXPECT_EQ(Text("ZND.Level.Current"), "Multi.Hills");
+
+    // Menus post the two texts as a two-text message; a level script sends them as one text. Both
+    // read the same; a number under the name writes nothing.
+    SendTwo("ZNMsg.SetDataResource", "GameOver.RoundNumber", "7");
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 7);
+    SendTwo("ZNMsg.CopyInt", "GameOver.RoundNumber", "ElapsedMatchTime");
+    EXPECT_EQ(Int("ElapsedMatchTime"), 7);
+    SendTwo("ZNMsg.SetDataResource", "GameOver.RoundNumber", "x");
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 7);
+    SetUpBroadcastInt("ZNMsg.SetDataResource", 12345);
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 7);
 }
 
 TEST_F(FrontEndServiceTest, TheHighlightPulsesAndTheMusicFadesInToItsVolume)
@@ -345,6 +428,98 @@ TEST_F(FrontEndServiceTest, TheDivideGoesOutBeforeItComesInTheOtherWay)
     divide.Request("");
     EXPECT_FALSE(divide.IsPlaying());
     EXPECT_TRUE(divide.IsCurvedIn());
+}
+
+// The front end's pictures as the service drives them: notes what it was asked to show.
+class FrontEndServiceTestScene : public FrontEndScene
+{
+public:
+    void ShowBackdrop(uint32_t menuSceneBin) override { sCalls.push_back("backdrop " + std::to_string(menuSceneBin)); }
+    void SetLightDirection(const XVector3& direction) override
+    {
+        sCalls.push_back("light " + std::to_string(int(direction.x)) + "," + std::to_string(int(direction.y)) + "," +
+                         std::to_string(int(direction.z)));
+    }
+    XDirectionalLight* GetMeshLight(uint32_t key) override
+    {
+        sCalls.push_back("mesh light " + std::to_string(key));
+        return nullptr;
+    }
+    FrontEndDivide::ClipPlayer* BuildDivide() override
+    {
+        sCalls.push_back("divide");
+        return &m_Player;
+    }
+    static std::unique_ptr<FrontEndScene> Make() { return std::make_unique<FrontEndServiceTestScene>(); }
+
+    FrontEndDividePlayer m_Player;
+    static inline std::vector<std::string> sCalls;
+};
+
+// Sounds that note the channel volumes they are given.
+class FrontEndServiceTestSounds : public ZNGameSounds
+{
+public:
+    void StopMusic() override {}
+    uint32_t PlaySound(const char*) override { return 0; }
+    void SetEnvelope(uint32_t, uint32_t, float) override {}
+    float GetVolume(uint32_t) override { return 0.0f; }
+    void SetVolume(uint32_t, float) override {}
+    void ReleaseSound(uint32_t) override {}
+    void SetChannelVolume(uint32_t channel, float volume) override
+    {
+        m_Channels.push_back(std::to_string(channel) + "=" + std::to_string(int(volume * 10.0f)));
+    }
+    std::vector<std::string> m_Channels;
+};
+
+TEST_F(FrontEndServiceTest, TheSceneShowsTheBackdropLightsTheMeshesAndPlaysTheDivide)
+{
+    AddValue("FE.ShowMenuBackdrop", int32_t(1));
+    const float direction[3] = {3.0f, -4.0f, 0.0f};
+    AddValue("ZNFE.LightDirection", &direction[0]);
+    FrontEndServiceTestScene::sCalls.clear();
+    ZNSetFrontEndSceneFactory(&FrontEndServiceTestScene::Make);
+    FrontEndService* frontEnd = Start();
+    ZNSetFrontEndSceneFactory(nullptr);
+    EXPECT_EQ(FrontEndServiceTestScene::sCalls, (std::vector<std::string>{"backdrop 3", "light 3,-4,0", "divide"}));
+    (void)frontEnd->GetMeshLight(7);
+    EXPECT_EQ(FrontEndServiceTestScene::sCalls.back(), "mesh light 7");
+
+    // The divide requests reach the scene's divide mesh.
+    auto* scene = static_cast<FrontEndServiceTestScene*>(frontEnd->GetScene());
+    ASSERT_NE(scene, nullptr);
+    Send("ZNMsg.AnimDivide", "In_Curve");
+    EXPECT_EQ(scene->m_Player.m_Played, std::vector<std::string>{"In_Curve"});
+}
+
+TEST_F(FrontEndServiceTest, WithoutASceneOrABackdropSwitchNothingIsShown)
+{
+    AddValue("FE.ShowMenuBackdrop", int32_t(0));
+    FrontEndServiceTestScene::sCalls.clear();
+    ZNSetFrontEndSceneFactory(&FrontEndServiceTestScene::Make);
+    Start();
+    ZNSetFrontEndSceneFactory(nullptr);
+    // A missing light direction points into the screen.
+    EXPECT_EQ(FrontEndServiceTestScene::sCalls, (std::vector<std::string>{"light 0,0,-1", "divide"}));
+    FrontEndService* bare = Start();
+    EXPECT_EQ(bare->GetScene(), nullptr);
+    EXPECT_EQ(bare->GetMeshLight(31), nullptr);
+    Send("ZNMsg.AnimDivide", "In_Curve"); // no divide mesh: ignored
+}
+
+TEST_F(FrontEndServiceTest, EachUpdateSetsTheFiveVolumeChannelsInOrder)
+{
+    AddValue("Audio.Vol.Sfx", 0.5f);
+    AddValue("Audio.Vol.Speech", 0.3f);
+    AddValue("Audio.Vol.Ambient", 0.2f);
+    AddValue("Audio.Vol.Music", 0.8f);
+    FrontEndServiceTestSounds sounds;
+    ZNSetGameSounds(&sounds);
+    FrontEndService* frontEnd = Start();
+    (void)frontEnd->Update(20);
+    ZNSetGameSounds(nullptr);
+    EXPECT_EQ(sounds.m_Channels, (std::vector<std::string>{"0=5", "4=5", "3=3", "1=2", "2=8"}));
 }
 
 TEST_F(FrontEndServiceTest, GraveStylesAndSpeechFoldersComeFromTheirTables)

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -24,8 +25,11 @@ ZefResult FrontEndTextNoter::HandleMessage(TaskMessage* message)
         if (!ZNIsInterestMessage(message, m_Interests[i]))
             continue;
         std::string text;
-        if (m_CarriesText[i]) {
-            const char* value = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+        if (const auto* two = dynamic_cast<const TwoTextMessage*>(message)) {
+            text = std::string(two->GetFirst()) + "^" + two->GetSecond();
+            m_TwoTexts.push_back(m_Names[i]);
+        } else if (const auto* one = dynamic_cast<const PointerMessage*>(message); one != nullptr && m_CarriesText[i]) {
+            const char* value = reinterpret_cast<const char*>(one->GetValue());
             text = value != nullptr ? value : "";
         }
         m_Heard.emplace_back(m_Names[i], text);

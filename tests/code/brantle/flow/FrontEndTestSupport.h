@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-// Notes (name, text) of each heard message; texts only for the names given as text-carrying.
+// Notes (name, text) of each heard message; texts only for the names given as text-carrying, and
+// for two-text messages, noted as "first^second".
 class FrontEndTextNoter : public Service
 {
     ZEF_DECLARE_CLASS(FrontEndTextNoter, Service, "{0f6a1d7e-6a0e-4b8e-a1c4-6d3c9f5b2e71}")
@@ -23,6 +24,8 @@ public:
     size_t Count(const std::string& name) const;
 
     std::vector<std::pair<std::string, std::string>> m_Heard;
+    // The names of the messages heard with two texts, in order.
+    std::vector<std::string> m_TwoTexts;
 
 private:
     std::vector<MessageInterestHolder> m_Interests;

@@ -15,7 +15,7 @@ class FrontEndTextTest : public FlowTest
 {
 };
 
-TEST_F(FrontEndTextTest, MenuDigitsAndTwoTexts)
+TEST_F(FrontEndTextTest, MenuDigitsSetTheIncomingAnimation)
 {
     int32_t selector = -1;
     EXPECT_EQ(ZNFE_SplitMenuSelector("2ZNFE.Story", &selector), "ZNFE.Story");
@@ -25,18 +25,6 @@ TEST_F(FrontEndTextTest, MenuDigitsAndTwoTexts)
     EXPECT_EQ(ZNFE_SplitMenuSelector("", &selector), "");
     EXPECT_EQ(selector, 0);
     EXPECT_EQ(ZNFE_SplitMenuSelector(nullptr, &selector), "");
-
-    std::string first;
-    std::string second;
-    EXPECT_TRUE(ZNFE_SplitTwoTexts("A^B", &first, &second));
-    EXPECT_EQ(first + "|" + second, "A|B");
-    EXPECT_TRUE(ZNFE_SplitTwoTexts("^A^B^", &first, &second));
-    EXPECT_EQ(first + "|" + second, "A|B");
-    EXPECT_TRUE(ZNFE_SplitTwoTexts("A^", &first, &second));
-    EXPECT_EQ(second, "");
-    for (const char* broken : {"", "^", "^^B", "NoSeparator"})
-        EXPECT_FALSE(ZNFE_SplitTwoTexts(broken, &first, &second)) << broken;
-    EXPECT_FALSE(ZNFE_SplitTwoTexts(nullptr, &first, &second));
 }
 
 TEST_F(FrontEndTextTest, ValuesAreWrittenFromTextOnlyWhenTheTextFitsTheirKind)

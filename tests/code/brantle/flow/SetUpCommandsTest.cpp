@@ -7,11 +7,13 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
+#include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/FrontEndText.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/MissionService.h"
+#include "code/brantle/flow/TeamControlAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,47 @@ TEST_F(SetUpCommandsTest, AQuickStartWithoutLevelsSetsUpTwoTeamsAndChoosesNoLeve
     EXPECT_EQ(hats.size(), 4u);
     EXPECT_EQ(m_Init->m_T4_AlliedGroup, 3u);
     EXPECT_EQ(std::string(m_Init->m_T4_Flag.c_str()), "Flag.Axe");
+}
+
+// A quick start before any menu ("/NOFRONTEND"): the team control service does not run yet, but
+// the flow's team control still draws new names for each team and loads the real Blaster.
+TEST_F(SetUpCommandsTest, AQuickStartBeforeTheMenusTakesFreshNamesAndTheRealBlaster)
+{
+    AddValue("FE.RandomGribNames", "Ace,Bob,Cid,Dot,Eve,Fay,Gus,Hal,Ivy,Jon");
+    for (int n = 1; n <= 6; ++n)
+        AddValue(("User.HumanGrib" + std::to_string(n)).c_str(), "Stale");
+    AddValue("FETXT.Factory.Blaster", "Blaster");
+    auto* locked = AddRecord<WeaponFactoryCollective>("DATA.LockedWeapons");
+    ZefPtr<StoreWeaponFactory> blaster(static_cast<StoreWeaponFactory*>(StoreWeaponFactory::sClass.CreateInstance()));
+    ZefPtr<WeaponFactoryContainer> part(
+        static_cast<WeaponFactoryContainer*>(WeaponFactoryContainer::sClass.CreateInstance()));
+    part->m_Name = "FETXT.Factory.Blaster";
+    blaster->m_Weapon.Set(part.Get());
+    ASSERT_EQ(locked->m_Weapons.Append(blaster.Get()), S_OK);
+    ZNInstallTeamControlAdapter();
+    Start();
+    Prepare("QuickStart");
+    ZNRemoveTeamControlAdapter();
+
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        // Four different names for each team, none left from before and none a stand-in.
+        std::set<std::string> names;
+        for (uint32_t grib = 0; grib < 4; ++grib) {
+            const XString* name = m_Init->GetTeamGribName(slot, grib);
+            ASSERT_NE(name, nullptr);
+            names.insert(name->c_str());
+        }
+        EXPECT_EQ(names.size(), 4u);
+        EXPECT_EQ(names.count("Stale"), 0u);
+        EXPECT_EQ(names.count(""), 0u);
+        EXPECT_EQ(names.count("T" + std::to_string(slot + 1) + " Grib 3"), 0u);
+        const StoreWeaponFactory* weapon = m_Init->GetTeamCustomWeapon(slot);
+        ASSERT_NE(weapon, nullptr);
+        ASSERT_NE(weapon->m_Weapon.Get(), nullptr);
+        EXPECT_EQ(std::string(weapon->m_Weapon.Get()->m_Name.c_str()), "Blaster");
+    }
+    // The two slots never share a weapon record.
+    EXPECT_NE(m_Init->GetTeamCustomWeapon(0), m_Init->GetTeamCustomWeapon(1));
 }
 
 TEST_F(SetUpCommandsTest, AQuickStartChoosesAnUnlockedLevelOrTheOneGiven)

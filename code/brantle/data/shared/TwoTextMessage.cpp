@@ -1,0 +1,33 @@
+#include "code/brantle/data/shared/TwoTextMessage.h"
+
+#include <cstring>
+
+bool ZNSplitTwoTexts(const char* text, std::string* first, std::string* second)
+{
+    first->clear();
+    second->clear();
+    // No leading '^': the one-text form comes from level scripts, whose sends are checked against
+    // rules on the text as it stands ("SAVE.*"); "^SAVE.x^1" must not slip past them.
+    if (text == nullptr)
+        return false;
+    const char* separator = std::strchr(text, '^');
+    if (separator == nullptr || separator == text)
+        return false;
+    first->assign(text, separator);
+    second->assign(separator + 1);
+    return true;
+}
+
+bool ZNReadTwoTexts(const TaskMessage* message, std::string* first, std::string* second)
+{
+    if (const auto* texts = dynamic_cast<const TwoTextMessage*>(message)) {
+        *first = texts->GetFirst();
+        *second = texts->GetSecond();
+        return true;
+    }
+    // Only a pointer payload carries a text: a number sent under the name (a script's mistake)
+    // is no address.
+    const auto* pointer = dynamic_cast<const PointerMessage*>(message);
+    const char* text = pointer != nullptr ? reinterpret_cast<const char*>(pointer->GetValue()) : nullptr;
+    return ZNSplitTwoTexts(text, first, second);
+}
