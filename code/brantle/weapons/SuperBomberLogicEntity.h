@@ -7,6 +7,7 @@
 // turn open from set-up until it leaves. The helicopter's model, its cursor and the bomb counter
 // are the presentation's; the logic runs without them. Main thread only.
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/WeaponEntityClasses.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/LogicEntity.h"
@@ -19,7 +20,7 @@
 
 class SuperBomberLogicEntity : public LogicEntity, public WeaponNamedEntity
 {
-    ZEF_DECLARE_CLASS(SuperBomberLogicEntity, LogicEntity, "{598f6d62-f45a-443d-87ba-6cff2d8a4a8d}")
+    ZEF_DECLARE_CLASS(SuperBomberLogicEntity, LogicEntity, ZN_CLASS_GUID_SUPER_BOMBER)
 public:
     enum State : int32_t
     {

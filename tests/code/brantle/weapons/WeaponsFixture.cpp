@@ -80,7 +80,10 @@ const char* const kWeaponsHeardNames[] = {"Weapon.Delete",
                                           "Particle.DelGraphicalEmitter",
                                           "CommentaryPanel.ScriptText",
                                           "Payload.Fall",
-                                          "GameLogic.DecInventory.IdIndex"};
+                                          "GameLogic.DecInventory.IdIndex",
+                                          "Starburst.FuseLit",
+                                          "Starburst.Launched",
+                                          "Grib.Vapourize"};
 
 // The records heard with their int value written down.
 const char* const kHeardWithValue[] = {"Grib.Poison",   "Payload.Impact", "GameLogic.DecrementInventory.Id",
