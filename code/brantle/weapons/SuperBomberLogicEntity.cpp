@@ -7,6 +7,7 @@
 #include "code/brantle/weapons/ParachutePayloadLogicEntity.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -30,6 +31,7 @@ enum SuperBomberLogicEntityInterest
 MessageNameHandle gSuperBomberLogicEntityAnimsComplete("Bomber.AnimsComplete", MessageNameHandle::kStatic);
 MessageNameHandle gCinematicStart("EFMV.Start", MessageNameHandle::kStatic);
 MessageNameHandle gSuperBomberLogicEntityCinematicEnd("EFMV.End", MessageNameHandle::kStatic);
+MessageNameHandle gSuperBomberLogicEntityFollowSceneCam("Camera.FollowSceneCam", MessageNameHandle::kStatic);
 MessageNameHandle gSuperBomberLogicEntityStopFollowingSceneCam("Camera.StopFollowingSceneCam",
                                                                MessageNameHandle::kStatic);
 MessageNameHandle gCreateCursor("Weapon.CreateSuperBomberCursor", MessageNameHandle::kStatic);
@@ -167,10 +169,20 @@ void SuperBomberLogicEntity::SetUp()
                            target.z - lead * m_vForwardVelocity.z};
     (void)ZNSetDataInt("Bomber.Mesh", 0); // written by the helicopter's graphic, which may not exist
     PostWeaponInt(WeaponMsg::LogicEntityCreated, static_cast<int32_t>(GetTaskId()));
+    int32_t mesh = 0;
+    (void)ZNGetDataInt("Bomber.Mesh", &mesh); // no value: no helicopter to follow
     if (RelayWeaponMessage(gSuperBomberLogicEntityAnimsComplete, WeaponNow() + kFlyInMs) == 0)
         StartRun(); // nothing to wait for the fly-in with
+    // The camera rides the helicopter's scene camera (presentation only: the run is the same without).
+    if (mesh != 0)
+        PostWeaponInt(gSuperBomberLogicEntityFollowSceneCam, mesh);
     if (ZefFailed(ZNRegisterActiveObject("BomberLogicEntity exists", __FILE__, __LINE__, &m_hActiveObject)))
         m_hActiveObject.Reset(); // no registry: nothing to hold the turn open with
+    if (properties != nullptr) {
+        GetWeaponWorld().StartLoopingRumble(properties->GetRumbleHeavy(), properties->GetRumbleLight(), m_vPosition,
+                                            kRumblePeriodMs, 1);
+        m_bRumbling = true;
+    }
     PostWeaponMessage(gCinematicStart);
 }
 
@@ -269,6 +281,10 @@ void SuperBomberLogicEntity::Leave()
 
 void SuperBomberLogicEntity::CleanUp()
 {
+    // The rotors' rumble runs until it is stopped: it ends with the helicopter.
+    if (m_bRumbling)
+        GetWeaponWorld().StopLoopingRumble(kRumbleFadeMs);
+    m_bRumbling = false;
     m_hActiveObject.Reset();
     for (MessageInterestHolder& interest : m_Interests)
         interest.Reset();

@@ -32,6 +32,9 @@ public:
     static constexpr uint32_t kLeaveMs = 6250;
     // More bombs than this in one run are not carried (a record's count is cut here).
     static constexpr uint32_t kMaxBombs = 100;
+    // The rotors' controller rumble: its period, and the fade when the helicopter is gone.
+    static constexpr uint32_t kRumblePeriodMs = 250;
+    static constexpr uint32_t kRumbleFadeMs = 500;
 
     ~SuperBomberLogicEntity() override;
 
@@ -78,5 +81,6 @@ private:
     uint32_t m_uBombsLeft = 0;
     uint32_t m_uBombs = 0;
     ActiveObjectHandle m_hActiveObject;
+    bool m_bRumbling = false;
     XVector3 m_vFirstDrop{0.0f, 0.0f, 0.0f};
 };

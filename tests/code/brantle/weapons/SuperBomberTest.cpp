@@ -48,6 +48,7 @@ protected:
         for (const auto& [name, value] : times)
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
         Pass(1000); // the bomber starts its run at this time
+        BeforeBomber();
         m_Bomber = ZefPtr<SuperBomberLogicEntity>(
             static_cast<SuperBomberLogicEntity*>(SuperBomberLogicEntity::sClass.CreateInstance()));
         m_Bomber->SetWeaponName("kWeaponSuperAirstrike");
@@ -60,6 +61,8 @@ protected:
         WeaponsFixture::TearDown();
     }
     static int Bombs() { return ParachutePayloadLogicEntity::sClass.GetLiveCount(); }
+    // What a test adds before the run is made.
+    virtual void BeforeBomber() {}
 
     ZefPtr<SuperBomberLogicEntity> m_Bomber;
     TaskId m_Id = kNoTask;
@@ -227,6 +230,9 @@ protected:
                                                    {"SuperBomber.Cursor.Mesh", "superbomber_cursor_mesh.zef", 47, 8}});
         SetPayloadGraphicWorld(&m_Graphics);
         SuperBomberTest::SetUp();
+    }
+    void BeforeBomber() override
+    {
         ASSERT_EQ(m_Manager->AddResource(XString("Bomber.EffectName"), "ZNP_BomberTrail", kMatchSection, 0), S_OK);
         m_Spawner = static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance());
         ASSERT_NE(AddTask(m_Spawner.Get()), kNoTask);
@@ -259,12 +265,13 @@ protected:
 TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightAndTrails)
 {
     SendInt("LogicEntity.Created", int32_t(m_Id));
-    SendInt("LogicEntity.Created", int32_t(m_Id));
     const std::vector<SuperBomberGraphicEntity*> helicopters = Under<SuperBomberGraphicEntity>(m_Id);
     ASSERT_EQ(helicopters.size(), 1u) << "announced twice, drawn once";
     SuperBomberGraphicEntity* helicopter = helicopters[0];
     ASSERT_NE(helicopter->GetModel(), nullptr);
     EXPECT_EQ(Int("Bomber.Mesh"), int32_t(helicopter->GetTaskId()));
+    EXPECT_EQ(Count("Camera.FollowSceneCam " + std::to_string(helicopter->GetTaskId())), 1)
+        << "the camera rides the helicopter";
     EXPECT_EQ(m_Graphics.m_Effects,
               (std::vector<std::string>{"ZNP_BomberTrail at trail1", "ZNP_BomberTrail at trail2"}));
     EXPECT_EQ(m_Graphics.m_EffectsOn, helicopter->GetModel());
@@ -282,7 +289,6 @@ TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightA
 
 TEST_F(SuperBomberPictureTest, TheMarkerComesWithTheBombRunMarksEveryDropAndGoesAsTheHelicopterLeaves)
 {
-    SendInt("LogicEntity.Created", int32_t(m_Id));
     SuperBomberGraphicEntity* helicopter = Under<SuperBomberGraphicEntity>(m_Id).at(0);
     // Another run's request makes nothing.
     SendInt("Weapon.CreateSuperBomberCursor", int32_t(m_Id) + 1);
