@@ -5,8 +5,62 @@
 #include "code/brantle/weapons/graphics/UtilityGraphicSupport.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/instances/XTextInstance.h"
+#include "engine/resources/instances/ZefGraphicalResourceLimits.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 
 ZEF_IMPLEMENT_CLASS(SuperBomberCursorGraphicEntity, Entity)
+
+namespace {
+
+constexpr ZefColor4ub kSuperBomberCounterColour = {255, 241, 69, 255};
+constexpr ZefColor4ub kSuperBomberCounterShadow = {0, 0, 0, 255};
+
+// An instance of the named resource of that kind in the counter's scene bin, or none.
+ZefPtr<XGraphicalInstanceCore> MakeCounterInstance(const char* name, uint32_t kind)
+{
+    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
+    XResourceDescriptor* descriptor = manager != nullptr ? manager->FindResource(name) : nullptr;
+    ZefPtr<XGraphicalInstanceCore> instance;
+    if (descriptor == nullptr || descriptor->GetKind() != kind ||
+        ZefFailed(manager->CreateInstance(name, instance.Put(), SuperBomberCursorGraphicEntity::kCounterBin, false)) ||
+        !instance || instance->GetKind() != kind)
+        return ZefPtr<XGraphicalInstanceCore>();
+    return instance;
+}
+
+// A text of the counter: its words, colours and place on the screen.
+ZefPtr<XGraphicalInstanceCore> MakeCounterText(const char* text, const XVector3& position, float scale, float roll)
+{
+    ZefPtr<XGraphicalInstanceCore> instance = MakeCounterInstance("FE.Font", kResourceKindText);
+    if (!instance)
+        return instance;
+    auto* line = static_cast<XTextInstance*>(instance.Get());
+    (void)line->SetColor(kSuperBomberCounterColour);       // a refused colour keeps the font's
+    (void)line->SetShadowColor(kSuperBomberCounterShadow); // a font without a shadow has none
+    (void)line->SetText(text);                             // a refused text shows nothing
+    PlaceUtilityMesh(line, position, XVector3{0.0f, 0.0f, roll}, XVector3{scale, scale, scale});
+    return instance;
+}
+
+} // namespace
+
+void SuperBomberCursorGraphicEntity::SetUpCounter()
+{
+    m_CounterIcon = MakeCounterInstance("HUD.SASBomb", kResourceKindBitmap);
+    PlaceUtilityMesh(m_CounterIcon.Get(), XVector3{-23.0f, -180.0f, 0.0f}, XVector3{0.0f, 0.0f, 0.0f},
+                     XVector3{20.0f, 20.0f, 20.0f});
+    m_CounterCross = MakeCounterText("X", XVector3{0.0f, -175.0f, 0.0f}, 18.0f, 0.1f);
+    m_CounterText = std::to_string(m_BombsLeft);
+    m_CounterNumber = MakeCounterText(m_CounterText.c_str(), XVector3{23.0f, -183.0f, 0.0f}, 40.0f, -0.1f);
+}
+
+void SuperBomberCursorGraphicEntity::ShowCount()
+{
+    m_CounterText = std::to_string(m_BombsLeft);
+    if (m_CounterNumber)
+        (void)static_cast<XTextInstance*>(m_CounterNumber.Get())->SetText(m_CounterText.c_str()); // refused: old
+}
 
 ZefResult SuperBomberCursorGraphicEntity::HandleMessage(TaskMessage* message)
 {
@@ -17,12 +71,17 @@ ZefResult SuperBomberCursorGraphicEntity::HandleMessage(TaskMessage* message)
         m_Mesh = MakeUtilityMesh("SuperBomber.Cursor.Mesh");
         if (const auto* logic = dynamic_cast<SuperBomberLogicEntity*>(FindUtilityTask(m_LogicTask)))
             m_BombsLeft = logic->GetBombsLeft();
+        SetUpCounter();
         Follow();
         PlayClip("Aimer_Loop", true);
         return S_OK;
     }
-    if (id == kMsgCleanUp)
+    if (id == kMsgCleanUp) {
         m_Mesh.Reset();
+        m_CounterIcon.Reset();
+        m_CounterCross.Reset();
+        m_CounterNumber.Reset();
+    }
     return Entity::HandleMessage(message);
 }
 
@@ -59,7 +118,10 @@ void SuperBomberCursorGraphicEntity::Follow()
         m_bFiring = false;
         PlayClip("Aimer_Loop", true);
     }
-    m_BombsLeft = logic->GetBombsLeft();
+    if (logic->GetBombsLeft() != m_BombsLeft) {
+        m_BombsLeft = logic->GetBombsLeft();
+        ShowCount();
+    }
 }
 
 int32_t SuperBomberCursorGraphicEntity::Update(uint32_t)

@@ -3,7 +3,8 @@
 // limit) and drifts straight again when none is, and leaves after its run; a run without a drop
 // leaves without releasing any chutes. The parachute bomb hangs at a constant slow fall until its
 // chute is released. The helicopter is drawn when the run announces itself, with its rotor sound,
-// light, trails and the aiming marker of the bomb run, which marks every drop and goes as it leaves.
+// light, trails and the aiming marker of the bomb run, which marks every drop, shows the bombs left
+// and goes as the helicopter leaves.
 #include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
@@ -276,6 +277,9 @@ TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightA
               (std::vector<std::string>{"ZNP_BomberTrail at trail1", "ZNP_BomberTrail at trail2"}));
     EXPECT_EQ(m_Graphics.m_EffectsOn, helicopter->GetModel());
     EXPECT_EQ(helicopter->GetLight(), 5u);
+    // No empty markers in this game's resources: the light hangs on the helicopter itself.
+    EXPECT_EQ(helicopter->GetNodeModel(2), nullptr);
+    EXPECT_EQ(m_Graphics.m_LightOn, helicopter->GetModel());
     EXPECT_TRUE(helicopter->HasSound());
     EXPECT_EQ(helicopter->GetCursor(), kNoTask) << "the marker waits for the bomb run";
 
@@ -303,12 +307,14 @@ TEST_F(SuperBomberPictureTest, TheMarkerComesWithTheBombRunMarksEveryDropAndGoes
     EXPECT_NE(cursor->GetModel(), nullptr);
     (void)cursor->Update(m_Time);
     EXPECT_EQ(cursor->GetPosition().y, m_Bomber->GetPosition().y - 10.0f) << "where the bombs leave";
+    EXPECT_EQ(cursor->GetCounterText(), "3");
     for (int drop = 0; drop < 3; ++drop) {
         RunUntil(m_Bomber->GetNextDropTime() + 20, 20);
         Send("Input.FirePressed");
         Pass(m_Time + 20);
         (void)cursor->Update(m_Time);
         EXPECT_EQ(cursor->GetFires(), drop + 1);
+        EXPECT_EQ(cursor->GetCounterText(), std::to_string(2 - drop)) << "the count of bombs left";
     }
     RunUntil(m_Bomber->GetEndTime() + 40, 20);
     ASSERT_EQ(m_Bomber->GetState(), SuperBomberLogicEntity::kLeaving);
