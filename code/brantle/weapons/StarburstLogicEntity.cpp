@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ZNMatchTimers.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -22,23 +23,17 @@ MessageNameHandle gStarburstFuseLit("Starburst.FuseLit", MessageNameHandle::kSta
 MessageNameHandle gStarburstLaunched("Starburst.Launched", MessageNameHandle::kStatic);
 MessageNameHandle gStarburstVapourize("Grib.Vapourize", MessageNameHandle::kStatic);
 
-const XVector3 kStarburstZero{0.0f, 0.0f, 0.0f};
 // The vaporising damage code handed to the rider.
 constexpr int32_t kStarburstVapourizeKind = 20;
-
-float StarburstClamp1(float value)
-{
-    return std::max(-1.0f, std::min(1.0f, value));
-}
 
 } // namespace
 
 StarburstLogicEntity::StarburstLogicEntity()
 {
-    m_fSpeed = DataFloat("Starburst.InitialSpeed", 0.0f);
-    m_fAccelerationStep = DataFloat("Starburst.Acceleration", 0.0f);
-    m_vAcceleration = kStarburstZero;
-    m_vInitialVelocity = kStarburstZero;
+    m_fSpeed = WeaponDataFloat("Starburst.InitialSpeed", 0.0f);
+    m_fAccelerationStep = WeaponDataFloat("Starburst.Acceleration", 0.0f);
+    m_vAcceleration = kZeroVector;
+    m_vInitialVelocity = kZeroVector;
 }
 
 ZefResult StarburstLogicEntity::HandleMessage(TaskMessage* message)
@@ -67,7 +62,7 @@ ZefResult StarburstLogicEntity::HandleMessage(TaskMessage* message)
     const uint32_t now = WeaponNow();
     if (ZNIsInterestMessage(message, m_TimedOutInterest) ||
         (m_bLaunched && ZNIsInterestMessage(message, m_FirePressedInterest)))
-        Detonate(GetPosition(now), kStarburstZero, kStarburstZero);
+        Detonate(GetPosition(now), kZeroVector, kZeroVector);
     return FlyingPayloadLogicEntity::HandleMessage(message);
 }
 
@@ -102,13 +97,13 @@ void StarburstLogicEntity::SetDirection(const XVector3& direction)
 
 XVector3 StarburstLogicEntity::GetGraphicOffset(uint32_t) const
 {
-    return kStarburstZero;
+    return kZeroVector;
 }
 
 void StarburstLogicEntity::ComputeAcceleration()
 {
     // No gravity, no wind: it flies where it points.
-    m_vAcceleration = kStarburstZero;
+    m_vAcceleration = kZeroVector;
 }
 
 void StarburstLogicEntity::OnFirePressed()
@@ -174,7 +169,7 @@ void StarburstLogicEntity::AfterStep(uint32_t time)
     }
     if (!m_bLaunched)
         return;
-    const float water = DataFloat("Water.Level", -1.0e30f);
+    const float water = WeaponDataFloat("Water.Level", -1.0e30f);
     if (water > m_vInitialPosition.y) {
         // Under water it slows to a stop (and stays stopped until it is above the water again).
         if (m_fSpeed > 0.0f)
@@ -214,11 +209,11 @@ XVector3 StarburstLogicEntity::RiderAngles(const XVector3& velocity)
     const XVector3 horizontal{unit.x, 0.0f, unit.z};
     float yaw = 0.0f;
     if (horizontal.LengthSquared() > 0.0f) {
-        yaw = -ZefDetAsin(StarburstClamp1(horizontal.x / horizontal.Length()));
+        yaw = -ZefDetAsin(std::clamp(horizontal.x / horizontal.Length(), -1.0f, 1.0f));
         if (unit.z > 0.0f)
             yaw = kPi - yaw;
     }
-    return {-ZefDetAsin(StarburstClamp1(unit.y)), yaw + kPi, 0.0f};
+    return {-ZefDetAsin(std::clamp(unit.y, -1.0f, 1.0f)), yaw + kPi, 0.0f};
 }
 
 void StarburstLogicEntity::RideGrib()
@@ -244,7 +239,7 @@ void StarburstLogicEntity::Detonate(const XVector3& position, const XVector3&, c
         return;
     m_fSpeed = 0.0f;
     m_fAccelerationStep = 0.0f;
-    FlyingPayloadLogicEntity::Detonate(position, kStarburstZero, normal);
+    FlyingPayloadLogicEntity::Detonate(position, kZeroVector, normal);
     EndSequence();
 }
 

@@ -9,13 +9,12 @@
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/weapons/StarburstLogicEntity.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kStarburstTestPi = 3.14159265f;
 
 class StarburstTest : public WeaponsFixture
 {
@@ -152,7 +151,7 @@ TEST_F(StarburstTest, StraightDownGivesYawZeroAndTheRiderFacesAlongItsFlight)
         XVector3 Velocity;
         XVector3 Angles;
     };
-    const float pi = kStarburstTestPi;
+    const float pi = kPi;
     const Case cases[] = {
         {{0.0f, 0.0f, 0.0f}, {0.0f, pi, 0.0f}},        {{0.0f, -2.0f, 0.0f}, {pi / 2.0f, pi, 0.0f}},
         {{3.0f, 0.0f, 0.0f}, {0.0f, pi / 2.0f, 0.0f}}, {{0.0f, 0.0f, 1.0f}, {0.0f, 2.0f * pi, 0.0f}},
