@@ -8,6 +8,7 @@
 #include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/ParachutePayloadLogicEntity.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
@@ -44,10 +45,11 @@ protected:
         const std::pair<const char*, int32_t> times[] = {{"SuperBomber.InitialDelay", 500},
                                                          {"SuperBomber.TotalBombRunTime", 10000},
                                                          {"SuperBomber.DelayBetweenBombs", 1000},
-                                                         {"SuperBomber.EndDelay", 1000},
-                                                         {"Bomber.Mesh", 0}};
+                                                         {"SuperBomber.EndDelay", 1000}};
         for (const auto& [name, value] : times)
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
+        // Unsigned, as the banks keep it.
+        ASSERT_EQ(m_Manager->AddResource(XString("Bomber.Mesh"), uint32_t(0), kMatchSection, 0), S_OK);
         Pass(1000); // the bomber starts its run at this time
         BeforeBomber();
         m_Bomber = ZefPtr<SuperBomberLogicEntity>(
@@ -270,7 +272,9 @@ TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightA
     ASSERT_EQ(helicopters.size(), 1u) << "announced twice, drawn once";
     SuperBomberGraphicEntity* helicopter = helicopters[0];
     ASSERT_NE(helicopter->GetModel(), nullptr);
-    EXPECT_EQ(Int("Bomber.Mesh"), int32_t(helicopter->GetTaskId()));
+    uint32_t mesh = 0;
+    EXPECT_EQ(ZNGetDataBool("Bomber.Mesh", &mesh), S_OK);
+    EXPECT_EQ(mesh, uint32_t(helicopter->GetTaskId()));
     EXPECT_EQ(Count("Camera.FollowSceneCam " + std::to_string(helicopter->GetTaskId())), 1)
         << "the camera rides the helicopter";
     EXPECT_EQ(m_Graphics.m_Effects,
