@@ -126,6 +126,8 @@ ROWS = [
      "the sweeps alone, without the overlap queries"),
     ("crate made with a ground snap from the top, vs made where it stands", "bench_world_placement",
      "BM_CrateGroundSnapFromTop", "BM_CrateWithoutSnapBaseline", "time", 1.5, "cpu", "no snap"),
+    ("ninja rope tick on a 300-frame land, vs one free-flight sweep", "bench_ninja_rope", "BM_RopeSwingTick",
+     "BM_FreeFlightSweepBaseline", "time", None, "cpu", "one land sweep, no rope line or bend tests"),
     ("payload plan, 10 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/10000",
      "BM_PayloadSteppedBaseline/10000", "speed", 2.0, "cpu", "the stepped flight tests no planes or fuse"),
     ("payload plan, 1 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/1000",

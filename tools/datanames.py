@@ -40,6 +40,8 @@ CPP_ACCESSORS = {
     "ZNGetDataInt": {"int"},
     "ZNGetDataBool": {"uint"},
     "ZNGetDataFloat": {"float"},
+    "ZNDataIntOr": {"int"},
+    "ZNDataFloatOr": {"float"},
     "ZNGetDataVector": {"vector"},
     "ZNGetDataString": {"string"},
     "ZNGetDataContainer": {"container"},

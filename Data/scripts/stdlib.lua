@@ -77,6 +77,11 @@ function lib_QuickSetupMultiplayerGribsAndTeams()
         record.Skill = help_Clamp(help_TeamField(init, team, "Skill"), 0, 5)
         record.IsLocal = help_TeamField(init, team, "IsLocal")
         record.SfxBankName = help_TeamField(init, team, "Speech")
+        -- What the team wears; a Grib without its own choice wears its team's.
+        record.ATT_Hat = help_TeamField(init, team, "HatAttachment")
+        record.ATT_Glasses = help_TeamField(init, team, "GlassesAttachment")
+        record.ATT_Gloves = help_TeamField(init, team, "GlovesAttachment")
+        record.ATT_Tash = help_TeamField(init, team, "TashAttachment")
         CloseContainer(handle)
         local first = help_TeamField(init, team, "FirstGrib")
         if first < 0 then

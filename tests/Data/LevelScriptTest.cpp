@@ -239,6 +239,11 @@ TEST_F(StandardLevelScript, SetsUpTheMatchAndStartsTheFirstTurn)
     EXPECT_TRUE(RecordOf<TeamDataContainer>("Team.Data00")->m_Active);
     EXPECT_TRUE(RecordOf<TeamDataContainer>("Team.Data01")->m_Active);
     EXPECT_FALSE(RecordOf<TeamDataContainer>("Team.Data02")->m_Active);
+    // Each team wears what the set-up gives it.
+    EXPECT_EQ(RecordOf<TeamDataContainer>("Team.Data00")->m_ATT_Hat, "ZNFE.A.Hat.Baseball");
+    EXPECT_EQ(RecordOf<TeamDataContainer>("Team.Data00")->m_ATT_Tash, "ZNFE.A.Tash.Handlebar");
+    EXPECT_EQ(RecordOf<TeamDataContainer>("Team.Data01")->m_ATT_Hat, "ZNFE.A.Hat.Cowboy");
+    EXPECT_TRUE(RecordOf<TeamDataContainer>("Team.Data01")->m_ATT_Glasses.IsEmpty());
     EXPECT_EQ(Int("TurnTime"), 30000);
     EXPECT_EQ(Int("HotSeatTime"), 10000);
     // Every side holds the scheme's stock: unlimited bazookas, one delayed airstrike.

@@ -5,6 +5,7 @@
 #include "tests/Data/GribModelNames.h"
 #include "tests/engine/resources/GraphicalResourceTestSupport.h"
 
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/MeleeWeaponPropertiesContainer.h"
@@ -284,6 +285,31 @@ TEST_F(Models, TheObjectsHaveTheClipsAndLocatorsTheGameAsksFor)
     for (const char* grave : {"Arabian", "Building", "Camelot", "Cross", "Prehistoric", "Pyramid", "Space", "Temple",
                               "WildWest", "Grib", "Bulb", "Obelisk", "Marble", "SkullnBones", "Eye", "Brown"})
         EXPECT_TRUE(HasClip(std::string("Grave.") + grave, "Go")) << grave;
+}
+
+TEST_F(Models, EveryAccessoryRecordNamesAModelThatSitsAtTheHatLocator)
+{
+    ZefPtr<XDataResourceManager> bank(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+    ZefPublishDefaultStorage(m_Previous);
+    ASSERT_EQ(bank->LoadBank((kModelsBuilt / "Tweak" / "GribAttachments.xml").string().c_str(), 25, kADR_XmlFormat),
+              S_OK);
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+    ZefPublishDefaultStorage(m_Storage.Get());
+    uint32_t cursor = 0, count = 0;
+    ZefPtr<XDataResource> resource;
+    while (bank->GetNextResource(&cursor, &resource)) {
+        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
+            continue;
+        const auto* accessory = static_cast<const ZNFE_GribAttachments*>(record);
+        EXPECT_NE(Find(m_Models, accessory->m_MeshID.c_str()), nullptr) << resource->GetName();
+        EXPECT_GE(accessory->m_Offsets.GetCount(), 1u) << resource->GetName();
+        ++count;
+    }
+    EXPECT_GE(count, 6u);
+    EXPECT_TRUE(HasNode("KQ.Grib", "HatLocator"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 // field, a missing field), and writes the same values as an object file.
 // Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
 #include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
@@ -830,6 +831,44 @@ void FillGreenhill(Bank& bank)
 }
 
 // ---------------------------------------------------------------------------------------------
+// What a Grib may wear ("GribAttachments"): one record per accessory, naming the project's own
+// simple model of it (Data/Models/Models.txt), what it leaves room for, and one place at the
+// Grib's hat locator.
+
+struct AttachmentDefault
+{
+    const char* Name;
+    const char* Mesh;
+    AttachmentTypeEnum Type;
+    bool Glasses, Tash, Eyebrow;
+};
+
+const AttachmentDefault kAttachmentDefaults[] = {
+    {"ZNFE.A.Hat.Baseball", "Hat.Baseball", kAttachmentHat, true, true, true},
+    {"ZNFE.A.Hat.Police", "Hat.Police", kAttachmentHat, true, true, false},
+    {"ZNFE.A.Hat.Cowboy", "Hat.Cowboy", kAttachmentHat, false, true, false},
+    {"ZNFE.A.Hat.Bunny", "Hat.Bunny", kAttachmentPartialHat, true, true, true},
+    {"ZNFE.A.Glasses.Round", "Glasses.Round", kAttachmentGlasses, true, true, true},
+    {"ZNFE.A.Tash.Handlebar", "Tash.Handlebar", kAttachmentMustache, true, true, true},
+};
+
+void FillGribAttachments(Bank& bank)
+{
+    for (const AttachmentDefault& row : kAttachmentDefaults) {
+        ZNFE_GribAttachments* record = bank.AddNew<ZNFE_GribAttachments>(row.Name);
+        record->m_MeshID = row.Mesh;
+        record->m_FrontEndMeshID = row.Mesh;
+        record->SetType(row.Type);
+        record->SetGlasses(row.Glasses);
+        record->SetTash(row.Tash);
+        record->SetEyebrow(row.Eyebrow);
+        ZefPtr<ZNFE_AttachmentOffsets> place = New<ZNFE_AttachmentOffsets>();
+        if (ZefFailed(record->m_Offsets.Append(place.Get())))
+            std::fprintf(stderr, "databanks: no place for %s\n", row.Name);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 struct BankRow
 {
@@ -863,7 +902,7 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkXNarl", kDB_MenuTwkXNarl, &FillNothing},
     {"Tweak", "MenuTwkXPirot", kDB_MenuTwkXPirot, &FillNothing},
     {"Tweak", "MenuTwkXInGame", kDB_MenuTwkXInGame, &FillNothing},
-    {"Tweak", "GribAttachments", kDB_GribAttachments, &FillNothing},
+    {"Tweak", "GribAttachments", kDB_GribAttachments, &FillGribAttachments},
     {"Tweak", "GribActing", kDB_GribActing, &FillNothing},
     {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},
     {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillTeamMenus},

@@ -239,6 +239,23 @@ const Value kTweaks[] = {
     U("MysteryDamage.DamageValue", 25),
     U("MysterySuperHealth.HealthValue", 100),
     V("HUD.Armour.Position", -0.8f, 0.8f, 0.0f),
+    // The texts over the world (the labels over the Gribs): their size in screen units, the
+    // distances between which they shrink and grow with the view, the counting speed of their
+    // numbers (units per millisecond), and the heights of a Grib's health and name over it.
+    F("HUD.3DText.Scale", 4.0f),
+    F("HUD.3DText.MaxScalingDist", 300.0f),
+    F("HUD.3DText.MinScalingDist", 50.0f),
+    F("HUD.3DText.CountdownSpeed", 0.05f),
+    F("HUD.3DText.BackEndWidth", 2.0f),
+    V("HUD.3DText.TextToBackRatio", 1.2f, 1.4f, 1.0f),
+    F("HUD.HealthName.HealthOffset", 5.0f),
+    F("HUD.HealthName.NameOffset", 14.0f),
+    I("Grib.ShowName", 1, "the player's switch of the names over the Gribs"),
+    I("Grib.ShowHealth", 1, "the player's switch of the health numbers over the Gribs"),
+    I("HUD.Energy.Visible.Team00", 1),
+    I("HUD.Energy.Visible.Team01", 1),
+    I("HUD.Energy.Visible.Team02", 1),
+    I("HUD.Energy.Visible.Team03", 1),
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -413,6 +430,7 @@ const Value kState[] = {
     I("ZNFE.EnableTeamPagePrev", 0),
     S("ZND.StatResultFailed", ""),
     I("EFMV.Active", 0),
+    I("WeaponPanel.Open", 0),
     S("EFMV.MovieName", ""),
     I("Mine.Id", -1),
     I("OilDrum.TaskId", -1),
@@ -524,4 +542,12 @@ void FillMatchState(Bank& bank)
     init->m_T1_NumOfGribs = 4;
     init->m_T2_NumOfGribs = 4;
     init->m_T2_AlliedGroup = 1;
+    // What each side wears (records of the "GribAttachments" bank).
+    init->m_T1_HatAttachment = "ZNFE.A.Hat.Baseball";
+    init->m_T1_TashAttachment = "ZNFE.A.Tash.Handlebar";
+    init->m_T2_HatAttachment = "ZNFE.A.Hat.Cowboy";
+    init->m_T3_HatAttachment = "ZNFE.A.Hat.Police";
+    init->m_T3_GlassesAttachment = "ZNFE.A.Glasses.Round";
+    init->m_T4_HatAttachment = "ZNFE.A.Hat.Bunny";
+    init->m_T4_GlassesAttachment = "ZNFE.A.Glasses.Round";
 }

@@ -5,6 +5,7 @@
 #include "code/brantle/data/player/InputDetailsContainer.h"
 #include "code/brantle/data/player/InputEventMappingContainer.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/FlowHelpers.h"
@@ -101,6 +102,26 @@ void BuildFromBindings(InputTranslationService*, ControlGroup* group, uint32_t i
     }
 }
 
+// The weapons' view of the control groups, answered by the live service.
+class InputTranslationControlGroups : public ZNControlGroups
+{
+public:
+    // A group the table does not hold (or no table yet) counts as disabled.
+    bool IsControlGroupEnabled(const char* name) override
+    {
+        InputTranslationService* service = InputTranslationService::GetInstance();
+        const ControlGroup* group = service != nullptr && name != nullptr ? service->FindGroup(name) : nullptr;
+        return group != nullptr && group->IsEnabled();
+    }
+    void SetGirderOverride(const char* group) override
+    {
+        if (InputTranslationService* service = InputTranslationService::GetInstance())
+            service->SetOverride(InputTranslationService::kSlotGirder, group);
+    }
+};
+
+InputTranslationControlGroups gInputTranslationControlGroups;
+
 } // namespace
 
 InputTranslationService::InputTranslationService()
@@ -112,11 +133,14 @@ InputTranslationService::InputTranslationService()
         if (InputTranslationService* service = GetInstance())
             service->ReloadMappings();
     };
+    ZNSetControlGroups(&gInputTranslationControlGroups);
 }
 
 InputTranslationService::~InputTranslationService()
 {
     ZNGetFlowHooks().ReloadInputMappings = nullptr;
+    if (ZNGetControlGroups() == &gInputTranslationControlGroups)
+        ZNSetControlGroups(nullptr);
 }
 
 void InputTranslationService::SetGroupBuilder(ZNControlGroupBuilder builder)

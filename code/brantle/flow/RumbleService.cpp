@@ -6,11 +6,30 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/land/ExplosionMessage.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/input/ZefRumble.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The weapons' looping rumbles (a burning jet, an earthquake) reach the controller through here.
+struct InstallWeaponRumble
+{
+    InstallWeaponRumble()
+    {
+        WeaponRumbleHooks hooks;
+        hooks.startLooping = [](uint8_t light, uint8_t heavy, int32_t rampUpMs) {
+            (void)RumbleService::StartLoopingRumble(light, heavy, nullptr, rampUpMs, 0); // no service: no rumble
+        };
+        hooks.stopLooping = [](int32_t rampDownMs) { RumbleService::StopLoopingRumble(rampDownMs); };
+        SetWeaponRumbleHooks(hooks);
+    }
+} gInstallWeaponRumble;
+
+} // namespace
 
 RumbleService::RumbleService() = default;
 

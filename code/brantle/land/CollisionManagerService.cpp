@@ -25,6 +25,7 @@ std::vector<uint16_t> gFreeStack;
 uint32_t gGeneration = 1;
 CollisionObjectQuery gQuery;
 CollisionManagerService* gService = nullptr;
+uint32_t gNestedQueries = 0;
 const CollisionObject kNone = {{0, 0, 0}, 0.0f, 0, kNoCollisionOwner};
 
 // Roots of a t^2 + b t + c = 0 in ascending order (a missing one reads -1).
@@ -367,6 +368,8 @@ uint32_t CollisionManagerService::GetObjectCount()
 
 void CollisionManagerService::OpenQuery()
 {
+    if (gQuery.Open && gNestedQueries < UINT32_MAX)
+        ++gNestedQueries;
 #ifndef NDEBUG
     if (gQuery.Open)
         ZefReportError("CollisionManagerService: a query began while another was still open; queries do not nest\n");
@@ -449,6 +452,13 @@ uint16_t CollisionManagerService::FindNextResult()
 void CollisionManagerService::CloseQuery()
 {
     gQuery.Open = false;
+}
+
+uint32_t CollisionManagerService::TakeNestedQueryCount()
+{
+    const uint32_t count = gNestedQueries;
+    gNestedQueries = 0;
+    return count;
 }
 
 uint32_t CollisionManagerService::GetQueryHitTime()

@@ -131,6 +131,9 @@ public:
     // Opens a query (reporting one still open, in debug builds), and closes it.
     static void OpenQuery();
     static void CloseQuery();
+    // How many queries were opened while another was open since the last call (in every build);
+    // the count starts again at 0.
+    static uint32_t TakeNestedQueryCount();
     // The next object the current query finds (CollisionObjectHandle::NextQueryResult).
     static uint16_t FindNextResult();
 };

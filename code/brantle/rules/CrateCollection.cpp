@@ -19,6 +19,8 @@
 #include "code/brantle/rules/OilDrumLogicEntity.h"
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
+#include "code/brantle/weapons/BuffaloOfLiesShow.h"
+#include "code/brantle/weapons/WeaponMessages.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -282,7 +284,13 @@ void CrateLogicEntity::UtilityEffect(int32_t slot)
 
 void CrateLogicEntity::MysteryEffect(int32_t slot)
 {
-    GetWorldPresentation().CreateEffect("BuffaloOfLies", m_Position);
+    // The buffalo's show at the crate, a task of its own under the root.
+    TaskManager* tasks = ZefGetTaskManager();
+    ZefPtr<BaseTask> show(CreateWeaponTaskOfClass(kBuffaloOfLiesShowClass));
+    if (auto* placed = dynamic_cast<BuffaloOfLiesShow*>(show.Get()); placed != nullptr && tasks != nullptr) {
+        placed->PlaceShow(m_Position, XVector3{1.0f, 0.0f, 0.0f});
+        (void)tasks->AddTask(show.Get()); // kNoTask only when the task table is full: no show then
+    }
     switch (m_Contents) {
     case kMysteryMineLayer: {
         const uint32_t mines = std::min(ReadWorldUnsigned("MysteryMineLayer.NumMines", 0), kMostMinesLaid);

@@ -528,8 +528,8 @@ void GameLogicService::OnCreateAirstrike(TaskMessage*)
 {
     const char* target = nullptr;
     XVector3 point;
-    if (ZefFailed(ZNGetDataString("Airstrike.TargetEntity", &target)) || target == nullptr ||
-        !ZNFindSpawnLocation(target, &point))
+    (void)ZNGetDataString("Airstrike.TargetEntity", &target); // no value: reported as a missing point below
+    if (!RequestSpawnPoint("an airstrike", target, &point))
         return;
     float angle = 0.0f;
     (void)ZNGetDataFloat("Airstrike.Direction.Radians", &angle);
@@ -545,8 +545,8 @@ void GameLogicService::OnExplosionConstruct(TaskMessage*)
 {
     const char* name = nullptr;
     XVector3 centre;
-    if (ZefFailed(ZNGetDataString("Explosion.DetailObject", &name)) ||
-        !RequestSpawnPoint("an explosion", name, &centre))
+    (void)ZNGetDataString("Explosion.DetailObject", &name); // no value: reported as a missing point below
+    if (!RequestSpawnPoint("an explosion", name, &centre))
         return;
     auto value = [](const char* valueName) { return ReadWorldFloat(valueName, 0.0f); };
     const float lift = value("Explosion.ImpulseOffset");

@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
@@ -32,7 +33,8 @@ const char* const kJetpackUtilityLogicEntityInterestNames[] = {"Input.FireUtilPr
                                                                "Jetpack.Kill",
                                                                "GameLogic.Turn.Ended",
                                                                "GameLogic.EndTurn",
-                                                               "Camera.LogicalModeChanged"};
+                                                               "Camera.LogicalModeChanged",
+                                                               "Jetpack.UpdateFuel"};
 
 constexpr int32_t kDefaultCameraKind = 2;
 // A hull that hits land or an object it cannot stand on bounces back at this much speed.
@@ -107,6 +109,8 @@ ZefResult JetpackUtilityLogicEntity::HandleMessage(TaskMessage* message)
         JetOn();
         return S_OK;
     case kOnFireReleased:
+        if (m_bThrust)
+            StopRumble();
         m_bThrust = false;
         return S_OK;
     case kOnForwardPressed:
@@ -114,6 +118,8 @@ ZefResult JetpackUtilityLogicEntity::HandleMessage(TaskMessage* message)
         m_bForward = which == kOnForwardPressed;
         return S_OK;
     case kOnKill:
+        if (m_bThrust)
+            StopRumble();
         PostWeaponMessage(gJetpackStopJet);
         (void)RemoveTask(); // fails only when the task is already on its way out
         return S_OK;
@@ -127,6 +133,9 @@ ZefResult JetpackUtilityLogicEntity::HandleMessage(TaskMessage* message)
             PostWeaponPointer(WeaponMsg::EnableGroup, "UtilityFire");
         }
         return LogicEntity::HandleMessage(message);
+    case kOnUpdateFuel:
+        UpdateFuelStats();
+        return S_OK;
     default:
         return LogicEntity::HandleMessage(message);
     }
@@ -147,6 +156,8 @@ void JetpackUtilityLogicEntity::Initialise()
     (void)ZNGetDataInt("Jetpack.InitFuel", &initial); // no value: an empty tank
     (void)ZNSetDataInt("Jetpack.Fuel", initial);      // no tank value: the jet never lights
     SetFloat("ZNGrib.JetpackThrust", 0.0f);
+    m_bStatsSource = true;
+    m_StatsStartFuel = JetpackFuelShown(Fuel());
     if (const GribDataContainer* grib = ReadActiveGribRecord())
         m_FuelTextPosition = grib->GetPosition() + XVector3{0.0f, 28.0f, 0.0f};
     // The fuel text is drawn by the graphics, which hear of the jetpack here.
@@ -155,6 +166,12 @@ void JetpackUtilityLogicEntity::Initialise()
 
 void JetpackUtilityLogicEntity::CleanUp()
 {
+    m_FuelHook.Reset();
+    if (m_bStatsSource) {
+        m_StatsEndFuel = JetpackFuelShown(Fuel());
+        ReportFuel();
+        m_bStatsSource = false;
+    }
     if (m_bStarted && Fuel() > 20)
         GetWeaponWorld().SetCamera("Default");
     SendWeaponIntToActiveGrib(WeaponMsg::OverridePhysics, kOverrideOff);
@@ -162,6 +179,7 @@ void JetpackUtilityLogicEntity::CleanUp()
     m_bHull = false;
     GetWeaponWorld().StopLoopSound(m_JetSound);
     m_JetSound = 0;
+    StopRumble();
     m_bStarted = false;
     m_bThrust = false;
     PostWeaponMessage(gUtilityUsed);
@@ -175,6 +193,7 @@ void JetpackUtilityLogicEntity::JetOn()
     if (m_bThrust || Fuel() < kMinimumFuel)
         return;
     m_bThrust = true;
+    GetWeaponWorld().StartLoopingRumble(kJetRumbleStrength, 0, XVector3{0.0f, 0.0f, 0.0f}, kJetRumbleStop, 1);
     if (!m_bCharged) {
         m_bCharged = true;
         PostWeaponInt(WeaponMsg::DecrementInventoryId, kInventoryId);
@@ -195,8 +214,54 @@ void JetpackUtilityLogicEntity::JetOn()
     world.SetActiveGribOrientationX(0.0f);
     world.SetActiveGribOrientationZ(0.0f);
     world.SetCamera("Jetpack");
-    if (grib != nullptr)
+    if (grib != nullptr && m_JetSound == 0) {
         m_JetSound = world.StartLoopSound("jetpackmatrix", grib->GetPosition());
+        world.SetLoopSoundParameter(m_JetSound, kJetSoundLevel, 0.0f);
+        world.SetLoopSoundParameter(m_JetSound, kJetSoundSecond, 0.0f);
+    }
+}
+
+void JetpackUtilityLogicEntity::StopRumble()
+{
+    GetWeaponWorld().StopLoopingRumble(kJetRumbleStop);
+}
+
+void JetpackUtilityLogicEntity::FollowJetSound(const XVector3& position)
+{
+    m_JetLevel = m_JetLevel < kJetSoundQuietest ? kJetSoundQuietest
+                                                : (m_JetLevel > kJetSoundLoudest ? kJetSoundLoudest : m_JetLevel);
+    if (m_JetSound == 0)
+        return; // no audio: nothing to follow
+    WeaponWorld& world = GetWeaponWorld();
+    world.MoveLoopSound(m_JetSound, position);
+    world.SetLoopSoundParameter(m_JetSound, kJetSoundLevel, m_JetLevel);
+}
+
+void JetpackUtilityLogicEntity::ReportFuel()
+{
+    (void)ZNStatsRecordJetpackFuel(m_GribSlot, m_StatsStartFuel, m_StatsEndFuel); // no statistics: not counted
+}
+
+void JetpackUtilityLogicEntity::UpdateFuelStats()
+{
+    if (!m_bStatsSource)
+        return;
+    m_StatsEndFuel = JetpackFuelShown(Fuel());
+    ReportFuel();
+    // The burn reported so far is not reported again: the next change of the fuel starts a new span.
+    m_FuelHook.Reset();
+    (void)ZNRegisterDataUpdateHook("Jetpack.Fuel", &JetpackUtilityLogicEntity::OnFuelChanged,
+                                   reinterpret_cast<uintptr_t>(this), &m_FuelHook); // no tank value: no new span
+}
+
+int32_t JetpackUtilityLogicEntity::OnFuelChanged(XDataResource*, uintptr_t context)
+{
+    auto* self = reinterpret_cast<JetpackUtilityLogicEntity*>(context);
+    self->m_StatsStartFuel = JetpackFuelShown(Fuel());
+    // Released by its holder later: a hook does not take itself off while its value calls it.
+    if (self->m_FuelHook)
+        self->m_FuelHook->SetEnabled(false);
+    return 0;
 }
 
 int32_t JetpackUtilityLogicEntity::Update(uint32_t timeMs)
@@ -277,6 +342,7 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
     const float vI = XVector3::Dot(v, input);
     bool thrustDrag = false;
     if (m_bThrust) {
+        m_JetLevel *= 0.75f;
         const int32_t fuel = Fuel();
         if (fuel > 20)
             (void)ZNSetDataInt("Jetpack.Fuel", fuel - 20); // checked above: the tank exists
@@ -310,10 +376,12 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
         SetFloat("ZNGrib.JetpackThrust", m_SuperThrust + 1.0f);
     } else {
         thrustDrag = vI > 0.0f && (m_bForward || fI > 0.01f);
+        m_JetLevel *= 1.14f;
         DecaySuperThrust();
         SetFloat("ZNGrib.JetpackThrust", 0.0f);
     }
     m_LastThrust = thrust;
+    FollowJetSound(grib->GetPosition());
     const float drag =
         WeaponFiniteDataFloat(thrustDrag ? "Jetpack.XZWindResThrust" : "Jetpack.XZWindResNoThrust", 1.0f);
     v.x *= drag;
@@ -370,15 +438,16 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
         }
     }
     grib->SetVelocity(v);
-    GetWeaponWorld().MoveLoopSound(m_JetSound, grib->GetPosition());
 }
 
 void JetpackUtilityLogicEntity::ThrustOff()
 {
     m_bThrust = false;
+    StopRumble();
     m_bStarted = false;
     GetWeaponWorld().StopLoopSound(m_JetSound);
     m_JetSound = 0;
+    m_JetLevel = kJetSoundQuietest;
     SendWeaponIntToActiveGrib(WeaponMsg::OverridePhysics, kOverrideOff);
     PostWeaponMessage(WeaponMsg::PackHide);
     GetWeaponWorld().SetCamera("Default");

@@ -7,12 +7,17 @@
 // while the Grib falls fast, and drag slows the motion over the ground. Landing on the feet or on
 // top of an object ends the flight but keeps the utility; running out of fuel ends both. While it
 // flies the Grib is held in the overridden physics state and the jetpack moves it every 20 ms
-// tick. The computer players fly it with the same fire presses and movement input.
+// tick. The computer players fly it with the same fire presses and movement input. The jet's
+// sound swells while the jet is off and falls back while it burns, the controller rumbles while
+// it burns, and the fuel burnt is reported to the match statistics when the jetpack goes (and
+// when asked to by "Jetpack.UpdateFuel").
 // Main thread only; deterministic maths only.
 #include "code/brantle/land/CollisionPointSet.h"
+#include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 
@@ -33,6 +38,16 @@ public:
     static constexpr int32_t kOverrideOff = -2;
     // A press with less fuel than this does nothing.
     static constexpr int32_t kMinimumFuel = 21;
+    // The jet sound's level stays within these; it starts and stops at the least.
+    static constexpr float kJetSoundQuietest = 0.05f;
+    static constexpr float kJetSoundLoudest = 1.0f;
+    // The jet sound's instance parameters: its place and its level.
+    static constexpr int32_t kJetSoundPosition = 4;
+    static constexpr int32_t kJetSoundLevel = 9;
+    static constexpr int32_t kJetSoundSecond = 10;
+    // The controller's light motor while the jet burns; a stop of -1 lets the rumble service choose.
+    static constexpr uint8_t kJetRumbleStrength = 100;
+    static constexpr uint32_t kJetRumbleStop = 0xFFFFFFFFu;
 
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;
@@ -45,6 +60,10 @@ public:
     const XVector3& GetLastThrust() const { return m_LastThrust; }
     // Where the fuel text floats: above the Grib where it last flew freely.
     const XVector3& GetFuelTextPosition() const { return m_FuelTextPosition; }
+    float GetJetSoundLevel() const { return m_JetLevel; }
+    // The fuel shown at the start and at the end of the span the statistics will be told of.
+    int32_t GetStatsStartFuel() const { return m_StatsStartFuel; }
+    int32_t GetStatsEndFuel() const { return m_StatsEndFuel; }
 
 private:
     void Initialise();
@@ -57,6 +76,11 @@ private:
     void GrowSuperThrust(float fallSpeed);
     void DecaySuperThrust();
     void ThrustOff();
+    void StopRumble();
+    void FollowJetSound(const XVector3& position);
+    void ReportFuel();
+    void UpdateFuelStats();
+    static int32_t OnFuelChanged(XDataResource* resource, uintptr_t context);
 
     enum Interest
     {
@@ -68,6 +92,7 @@ private:
         kOnTurnEnded,
         kOnEndTurn,
         kOnCameraChanged,
+        kOnUpdateFuel,
         kInterestCount
     };
     MessageInterestHolder m_Interests[kInterestCount];
@@ -84,6 +109,12 @@ private:
     int32_t m_GribSlot = -1;
     CollisionPointSet m_Hull;
     uint32_t m_JetSound = 0;
+    float m_JetLevel = kJetSoundQuietest;
+    bool m_bStatsSource = false;
+    int32_t m_StatsStartFuel = 0;
+    int32_t m_StatsEndFuel = 0;
+    // Once the statistics have been told, the next change of the fuel starts a new span.
+    ZefPtr<DataUpdateHook> m_FuelHook;
     XVector3 m_LastThrust{0.0f, 0.0f, 0.0f};
     XVector3 m_FuelTextPosition{0.0f, 0.0f, 0.0f};
 };

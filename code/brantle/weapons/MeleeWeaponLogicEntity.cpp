@@ -452,14 +452,11 @@ void MeleeWeaponLogicEntity::FirePunchStep()
     bool blocked = false;
     if (WeaponDataFloat("Weapon.Firepunch.MinVelocity", 0.0f) < nextVelocity.y) {
         // Dig through what is in the way; indestructible land blocks the flight.
-        int digs = 0;
-        while (!m_Hull.LinksClear(next.x, next.y, next.z)) {
-            const LandCollisionQuery& land = GetLandCollisionQuery();
-            if (digs++ >= kMostDigsPerStep || !ClearLandVoxel(land.HitVoxel, land.HitFrame)) {
-                blocked = true;
-                break;
-            }
-        }
+        blocked = !DigThrough([&] { return !m_Hull.LinksClear(next.x, next.y, next.z); },
+                              [] {
+                                  const LandCollisionQuery& land = GetLandCollisionQuery();
+                                  return ClearLandVoxel(land.HitVoxel, land.HitFrame);
+                              });
         const int32_t before = m_State;
         Strike();
         if (m_State != before)

@@ -54,6 +54,16 @@ public:
 
     // The damage of a blow against a Grib with that much health left (before the accuracy).
     static int32_t GribDamage(int32_t health, float magnitude, bool instantKill, bool percentage);
+    // One fire-punch step's digging: while the place is blocked, clear the voxel in the way. True
+    // when the place came free; false when a voxel could not be cleared (indestructible land) or
+    // kMostDigsPerStep clearings did not free it (land that never gives way ends the flight).
+    template <class IsBlocked, class ClearBlocking> static bool DigThrough(IsBlocked isBlocked, ClearBlocking clear)
+    {
+        for (int digs = 0; isBlocked(); ++digs)
+            if (digs >= kMostDigsPerStep || !clear())
+                return false;
+        return true;
+    }
 
 private:
     struct StrikeHit

@@ -1,10 +1,14 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/weapons/DirtBallLogicEntity.h"
 #include "code/brantle/weapons/SentryGunLogicEntity.h"
+#include "code/brantle/weapons/WeaponShot.h"
 
 namespace {
 
@@ -77,6 +81,50 @@ public:
         return S_OK;
     }
 
+    // The team record says who plays it; every peer holds the same records.
+    bool IsActiveGribAIControlled() override
+    {
+        const GribDataContainer* grib = ReadActiveGribRecord();
+        const TeamDataContainer* team = grib != nullptr ? ZNGetTeamData(grib->GetTeamIndex()) : nullptr;
+        return team != nullptr && team->GetIsAIControlled();
+    }
+
+    // The input translation's groups; without it the groups follow the weapons' own messages.
+    bool IsControlGroupEnabled(const char* name) override
+    {
+        ZNControlGroups* groups = ZNGetControlGroups();
+        return groups != nullptr ? groups->IsControlGroupEnabled(name) : WeaponWorld::IsControlGroupEnabled(name);
+    }
+    void SetInputOverride(const char* group) override
+    {
+        if (ZNControlGroups* groups = ZNGetControlGroups())
+            groups->SetGirderOverride(group);
+    }
+
+    // The camera manager's named cameras.
+    int32_t GetCurrentCameraKind() override
+    {
+        ZNCameraDirector* cameras = ZNGetCameraDirector();
+        return cameras != nullptr ? cameras->GetCurrentCameraKind() : WeaponWorld::GetCurrentCameraKind();
+    }
+    void StopEntityCamera() override
+    {
+        if (ZNCameraDirector* cameras = ZNGetCameraDirector())
+            cameras->StopEntityCamera();
+    }
+    void SetCamera(const char* name) override
+    {
+        if (ZNCameraDirector* cameras = ZNGetCameraDirector())
+            cameras->SetCamera(name);
+    }
+
+    // The particle effects; the effects service takes no offset, so the effect starts at the place.
+    void CreateEffect(const char* name, const XVector3& place, float) override
+    {
+        if (ZNParticleEffects* effects = ZNGetParticleEffects())
+            (void)effects->CreateParticleEffect(place, name, kNoTask); // its id: nothing of the logic keeps it
+    }
+
 private:
     static ZNGribLogicEntity* ActiveGrib()
     {
@@ -93,12 +141,30 @@ private:
 GribManagerWeaponWorld gGribManagerWorld;
 WeaponWorld* gWeaponWorldWorld = nullptr;
 WeaponCrateCollector gCrateCollector = nullptr;
+WeaponRumbleHooks gWeaponRumbleHooks;
 
 } // namespace
 
 bool WeaponWorld::CollectCrateByWeapon(TaskId crate)
 {
     return gCrateCollector != nullptr && crate != kNoTask && gCrateCollector(crate);
+}
+
+void WeaponWorld::StartLoopingRumble(uint8_t light, uint8_t heavy, const XVector3&, uint32_t rampUp, uint8_t)
+{
+    if (gWeaponRumbleHooks.startLooping != nullptr)
+        gWeaponRumbleHooks.startLooping(light, heavy, int32_t(rampUp));
+}
+
+void WeaponWorld::StopLoopingRumble(uint32_t rampDown)
+{
+    if (gWeaponRumbleHooks.stopLooping != nullptr)
+        gWeaponRumbleHooks.stopLooping(int32_t(rampDown));
+}
+
+void SetWeaponRumbleHooks(const WeaponRumbleHooks& hooks)
+{
+    gWeaponRumbleHooks = hooks;
 }
 
 void SetWeaponCrateCollector(WeaponCrateCollector collector)

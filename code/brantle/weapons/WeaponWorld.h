@@ -2,9 +2,11 @@
 // What the weapons ask of the Grib manager, the computer players, the cameras, the effects, the
 // sound and the controller rumble, which live in other libraries or do not exist yet. The
 // provider installs itself with SetWeaponWorld while it runs; without one the Grib questions are
-// answered by the running Grib manager, and every other question (and every Grib question while no
-// manager runs) has the stated answer of this base class and every presentation request does
-// nothing, so a match runs headless and the weapons can be tested alone. Main thread only.
+// answered by the running Grib manager, whether the computer plays by the team records, and the
+// cameras, control groups and particle effects by the game's service seams (ZNGameServices.h)
+// where one is installed. Every other question (and each of those while nothing answers it) has
+// the stated answer of this base class and every other presentation request does nothing, so a
+// match runs headless and the weapons can be tested alone. Main thread only.
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/math/XVector3.h"
@@ -100,11 +102,15 @@ public:
     virtual uint32_t StartLoopSound(const char*, const XVector3&) { return 0; }
     virtual void MoveLoopSound(uint32_t, const XVector3&) {}
     virtual void StopLoopSound(uint32_t) {}
+    // Sets one of a looping sound's instance parameters (the sound runtime's numbering).
+    virtual void SetLoopSoundParameter(uint32_t, int32_t /*parameter*/, float /*value*/) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
-    // A rumble that runs until stopped (an earthquake): motor, strength, place, period, ramp; the
-    // stop fades it out over the milliseconds given.
-    virtual void StartLoopingRumble(uint8_t, uint8_t, const XVector3&, uint32_t, uint8_t) {}
-    virtual void StopLoopingRumble(uint32_t) {}
+    // A rumble that runs until stopped (an earthquake, a burning jet): light and heavy motor
+    // strengths, place, ramp-up, and a last value nothing uses; the stop fades it out over the
+    // milliseconds given (0 or -1 as an unsigned value: at once). By default the installed rumble
+    // hooks take them.
+    virtual void StartLoopingRumble(uint8_t light, uint8_t heavy, const XVector3&, uint32_t rampUp, uint8_t);
+    virtual void StopLoopingRumble(uint32_t rampDown);
 };
 
 // The crates live above the weapons: the rules install what a melee blow on a crate does (true:
@@ -117,6 +123,15 @@ void SetWeaponCrateCollector(WeaponCrateCollector collector);
 // itself by it runs alike with or without one. 0 when the model or the clip is missing. (Read
 // on the resource side, graphics/WeaponStoredClips.cpp.)
 uint32_t WeaponStoredClipMs(const char* model, const char* clip);
+
+// The controller rumble lives above the weapons: its service installs what the looping rumble does
+// (null entries: nothing).
+struct WeaponRumbleHooks
+{
+    void (*startLooping)(uint8_t light, uint8_t heavy, int32_t rampUpMs) = nullptr;
+    void (*stopLooping)(int32_t rampDownMs) = nullptr;
+};
+void SetWeaponRumbleHooks(const WeaponRumbleHooks& hooks);
 
 // Installs the provider (null: back to the answers above).
 void SetWeaponWorld(WeaponWorld* world);

@@ -64,6 +64,18 @@ ZefResult ZNGetDataBool(const char* name, uint32_t* value)
     return m != nullptr ? m->GetUint(name, value) : E_FAIL;
 }
 
+int32_t ZNDataIntOr(const char* name, int32_t fallback)
+{
+    int32_t value = fallback;
+    return ZefSucceeded(ZNGetDataInt(name, &value)) ? value : fallback;
+}
+
+float ZNDataFloatOr(const char* name, float fallback)
+{
+    float value = fallback;
+    return ZefSucceeded(ZNGetDataFloat(name, &value)) ? value : fallback;
+}
+
 ZefResult ZNGetDataFloat(const char* name, float* value)
 {
     XDataResourceManager* m = ManagerFor(name);

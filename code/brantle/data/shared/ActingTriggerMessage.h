@@ -9,6 +9,7 @@
 // The acting events game logic triggers (the scene manager knows 0 to 47).
 enum ActingEvent : int32_t
 {
+    kActingCrateDrop = 19,
     kActingWeaponFired = 20,
     kActingAirstrike = 25,
     kActingMissed = 30,

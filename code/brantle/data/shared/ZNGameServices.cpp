@@ -18,6 +18,7 @@ ZNMissionProgress* gMissionProgress = nullptr;
 ZNFE_MenuStack* gMenuHistory = nullptr;
 ZNParticleEffects* gParticleEffects = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
+ZNControlGroups* gControlGroups = nullptr;
 ZNRuleServiceView* gRuleService = nullptr;
 ZNNetworkLog* gNetworkLog = nullptr;
 bool gGunBetweenShots = false;
@@ -93,6 +94,16 @@ void ZNCreateHealthCrateAt(const XVector3& position)
 void ZNSetCameraDirector(ZNCameraDirector* director)
 {
     gCameraDirector = director;
+}
+
+void ZNSetControlGroups(ZNControlGroups* groups)
+{
+    gControlGroups = groups;
+}
+
+ZNControlGroups* ZNGetControlGroups()
+{
+    return gControlGroups;
 }
 
 ZNCameraDirector* ZNGetCameraDirector()
@@ -205,6 +216,20 @@ void ZNSetGunBetweenShots(bool waiting)
 bool ZNIsGunBetweenShots()
 {
     return gGunBetweenShots;
+}
+
+namespace {
+ZNThinkingQuery gThinkingQuery = nullptr;
+} // namespace
+
+void ZNSetComputerThinkingQuery(ZNThinkingQuery query)
+{
+    gThinkingQuery = query;
+}
+
+bool ZNIsComputerThinking()
+{
+    return gThinkingQuery != nullptr && gThinkingQuery();
 }
 
 TaskId ZNAddChildEntity(BaseTask* self, BaseTask* task)

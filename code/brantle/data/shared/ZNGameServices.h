@@ -140,6 +140,19 @@ protected:
 // The CameraKind of a scripted camera flight.
 constexpr int32_t kCameraKindPath = 14;
 
+// The input translation's control groups as the weapons see them: whether the named group is
+// enabled, and the girder's override (while set, only that group's keys translate; null: every
+// group again). The input translation installs it while it lives.
+class ZNControlGroups
+{
+public:
+    virtual bool IsControlGroupEnabled(const char* name) = 0;
+    virtual void SetGirderOverride(const char* group) = 0;
+
+protected:
+    ~ZNControlGroups() = default;
+};
+
 // The network debug log ("/NET_LOG"), one line per call naming the caller's source file and
 // line and, when timed, the task-manager time. Installed only while the log is written, so a
 // caller tests for it before building anything to log; the macros of the devtools library's
@@ -189,6 +202,8 @@ void ZNCreateFallingMine(const XVector3& position, const XVector3& graphicPositi
 void ZNCreateHealthCrateAt(const XVector3& position);
 void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
+void ZNSetControlGroups(ZNControlGroups* groups);
+ZNControlGroups* ZNGetControlGroups();
 // The particle effects of the world graphics, installed by its particle handler while it runs.
 class ZNParticleEffects
 {
@@ -232,6 +247,12 @@ bool ZNIsGunBetweenShots();
 using ZNFactoryWeaponInstaller = void (*)();
 void ZNSetFactoryWeaponInstaller(ZNFactoryWeaponInstaller installer);
 void ZNInstallTurnFactoryWeapon();
+
+// Whether a computer player is thinking over its turn (the Grib then shows its thinking effect),
+// installed by the computer players while they run; false while none is installed.
+using ZNThinkingQuery = bool (*)();
+void ZNSetComputerThinkingQuery(ZNThinkingQuery query);
+bool ZNIsComputerThinking();
 
 // The save game's writer, installed by the application's data service while it runs; the rules
 // write the save after a change that must last (a completed set of missions). S_FALSE while

@@ -1,7 +1,8 @@
 #pragma once
-// What the Gribs' voices need of the sound runtime: a speech sound made by name ("bank.phrase"),
-// placed, played, asked whether it still plays and released, and the lip-sync table of a speech
-// bank's sample. The audio service installs it while it runs; without it no Grib speaks.
+// What the Gribs' voices need of the sound runtime: a sound made by name (speech as
+// "bank.phrase", or a plain sound such as the landing's "Thud"), placed, played, asked whether it
+// still plays and released, and the lip-sync table of a speech bank's sample. The audio service installs it while it
+// runs; without it no Grib speaks.
 #include "engine/runtime/math/XVector3.h"
 
 #include <cstdint>

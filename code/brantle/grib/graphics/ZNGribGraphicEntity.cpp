@@ -1,5 +1,6 @@
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
@@ -26,6 +27,7 @@
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/shaders/XShader.h"
+#include "engine/scene/display/XCamera.h"
 #include "engine/scene/graph/XInteriorNode.h"
 #include "engine/scene/graph/XPointLight.h"
 #include "engine/scene/graph/XShape.h"
@@ -94,7 +96,10 @@ const char* const kAnimNames[] = {
 
 ZNGribGraphicEntity* sBySlot[kGribSlotCount] = {};
 bool sAccessoryHandlerRunning = false;
-int32_t sTailTurn = kGribSlotCount - 1; // the Grib whose tail finds the ground this frame
+// The Grib whose tail finds the ground this frame: the turn passes on every frame, whether or not
+// a Grib holds that slot, so that every Grib has its turn however few there are.
+int32_t sTailTurn = kGribSlotCount - 1;
+uint32_t sTailTurnFrame = 0;
 
 MessageNameHandle sActiveGribShow("ActiveGrib.Show", MessageNameHandle::kStatic);
 MessageNameHandle sHeldAccessoryHide("HeldAccessory.Hide", MessageNameHandle::kStatic);
@@ -119,6 +124,15 @@ float BlendTowardsWeighted(float value, float target, float w1, float maxStep, f
         return value;
     const float blended = (value * w1 + target * w2) / (w1 + w2);
     return value + std::clamp(blended - value, -maxStep * w2, maxStep * w2);
+}
+
+// The first-person "Head" camera, through which a Grib can be aimed at.
+constexpr int32_t kHeadCameraKind = 1;
+
+XCamera* GribGraphicWorldCamera()
+{
+    XUnknown* held = GetWorldCamera();
+    return held != nullptr ? static_cast<XCamera*>(static_cast<ZefObjectBase*>(held)) : nullptr;
 }
 
 XVector3 GroundDirection(float heading)
@@ -325,12 +339,19 @@ void ZNGribGraphicEntity::ReleaseGraphic()
         scenes->RemoveActor(m_TargetActorSlot);
     }
     m_ActorSlot = m_TargetActorSlot = kNoActorSlot;
+    if (GribVoice* sounds = ZNGetGribVoice(); sounds != nullptr && m_Thud >= 0)
+        sounds->ReleaseSpeech(m_Thud);
+    m_Thud = -1;
     m_Rig.reset();
     if (sActive == this)
         sActive = nullptr;
     if (m_GribSlot >= 0 && m_GribSlot < kGribSlotCount && sBySlot[m_GribSlot] == this)
         sBySlot[m_GribSlot] = nullptr;
     ReleaseShadowsAndRipples();
+    if (ZNParticleEffects* effects = ZNGetParticleEffects(); effects != nullptr && m_ThinkingEffect != 0)
+        effects->DeleteParticleEffect(m_ThinkingEffect);
+    m_ThinkingEffect = 0;
+    m_LandingLookPending = false;
     m_Hat.Reset();
     m_Glasses.Reset();
     m_Moustache.Reset();
@@ -759,6 +780,7 @@ void ZNGribGraphicEntity::ChangeVisibility(bool show)
 {
     if (m_Model)
         (void)m_Model->SetVisible(show); // visibility never fails on a live instance
+    m_ModelShown = show;
     const int32_t step = show ? -1 : 1;
     m_HatHideCount += (m_HatHides ? step : 0) + (m_HatHidesWithFace ? step : 0);
     m_FaceHideCount += step;
@@ -769,12 +791,13 @@ void ZNGribGraphicEntity::ChangeVisibility(bool show)
 
 void ZNGribGraphicEntity::ShowAttachmentsByCounts()
 {
-    // Visibility never fails on a live instance.
+    // Visibility never fails on a live instance. A hidden model takes everything it wears with
+    // it, also a partial hat whose record leaves it out of the counts.
     if (m_Hat)
-        (void)m_Hat->SetVisible(m_HatHideCount == 0);
+        (void)m_Hat->SetVisible(m_ModelShown && m_HatHideCount == 0);
     for (XGraphicalInstanceCore* part : {m_Glasses.Get(), m_Moustache.Get()})
         if (part != nullptr)
-            (void)part->SetVisible(m_FaceHideCount == 0);
+            (void)part->SetVisible(m_ModelShown && m_FaceHideCount == 0);
 }
 
 void ZNGribGraphicEntity::SetHideFlags(int32_t value)
@@ -901,7 +924,7 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         m_AirTime = 0.0f;
         m_AirWeight = 1.0f;
         Pose(m_AirAnim, 0.0f, 1.0f);
-        // The landing look waits for the distributed ray casts of the effects service.
+        QueueLandingLook(d);
         Say("Jump");
         break;
     case 7:
@@ -1026,11 +1049,74 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         StartFlight(kSkid, 1, kTwoPi);
         break;
     case 23:
-        // The thud is the sound runtime's.
+        PlayThud(d);
         break;
     default:
         break; // 16, 20 and unknown ids do nothing
     }
+}
+
+void ZNGribGraphicEntity::PlayThud(const GribDataContainer* d)
+{
+    GribVoice* sounds = ZNGetGribVoice();
+    if (sounds == nullptr)
+        return; // no sound runtime: a silent landing
+    if (m_Thud >= 0)
+        sounds->ReleaseSpeech(m_Thud);
+    m_Thud = sounds->CreateSpeech("Thud");
+    if (m_Thud < 0)
+        return;
+    if (d != nullptr)
+        sounds->PlaceSpeech(m_Thud, d->GetPosition());
+    sounds->PlaySpeech(m_Thud);
+}
+
+void ZNGribGraphicEntity::UpdateThinkingEffect()
+{
+    ZNParticleEffects* effects = ZNGetParticleEffects();
+    const bool thinking = sActive == this && ZNIsComputerThinking();
+    if (thinking && m_ThinkingEffect == 0 && effects != nullptr && m_Model)
+        m_ThinkingEffect =
+            effects->CreateParticleEffectAt(m_Model.Get(), "NameLocator", "ZNP_GribThinking", GetTaskId());
+    else if (!thinking && m_ThinkingEffect != 0) {
+        if (effects != nullptr)
+            effects->DeleteParticleEffect(m_ThinkingEffect);
+        m_ThinkingEffect = 0;
+    }
+}
+
+void ZNGribGraphicEntity::QueueLandingLook(const GribDataContainer* d)
+{
+    if (d == nullptr)
+        return;
+    m_LandingLook = {d->GetPosition(), d->GetVelocity(), d->GetAcceleration(), 0};
+    m_LandingLookPending = true;
+}
+
+void ZNGribGraphicEntity::UpdateLandingLook()
+{
+    // The path is swept a slice a frame, up to ten seconds of flight.
+    constexpr uint32_t kLookSlice = 2000, kLookLimit = 10000;
+    if (!m_LandingLookPending)
+        return;
+    LandingLookRequest& r = m_LandingLook;
+    const float t = float(r.Swept);
+    const XVector3 start = r.Position + r.Velocity * t + r.Acceleration * (0.5f * t * t);
+    const XVector3 velocity = r.Velocity + r.Acceleration * t;
+    TrajectorySweep(start, velocity, r.Acceleration, kLookSlice, false, 0, 0);
+    const LandCollisionQuery& hit = GetLandCollisionQuery();
+    if (hit.HitStep > kLookSlice) {
+        r.Swept += kLookSlice;
+        m_LandingLookPending = r.Swept < kLookLimit; // no landing within reach: no look
+        return;
+    }
+    m_LandingLookPending = false;
+    const float at = float(hit.HitStep);
+    const XVector3 landing = start + velocity * at + r.Acceleration * (0.5f * at * at);
+    if (GribActor* target = TargetActor())
+        target->Position = landing + GroundDirection(m_Heading) * 30.0f;
+    if (GribActor* actor = Actor())
+        actor->SetLookAtTarget(int8_t(m_TargetActorSlot));
 }
 
 void ZNGribGraphicEntity::ProcessAnimEvents(const GribDataContainer* d)
@@ -1056,12 +1142,17 @@ int32_t ZNGribGraphicEntity::Update(uint32_t timeMs)
         return 0;
     if (m_FirstUpdate) {
         m_FirstUpdate = false;
-        PoseTailOnGround(true);
+        PoseTailOnGround(true, true);
         m_LastTime = timeMs - 20;
+    }
+    if (timeMs != sTailTurnFrame) {
+        sTailTurnFrame = timeMs;
+        sTailTurn = (sTailTurn + kGribSlotCount - 1) % kGribSlotCount;
     }
     m_FrameSteps = float(timeMs - m_LastTime) / 20.0f;
     m_LastTime = timeMs;
     UpdateOneShots();
+    UpdateThinkingEffect();
     UpdateIdle();
     UpdateHeading(d);
     UpdateSickAndAbducted(d);
@@ -1095,6 +1186,7 @@ int32_t ZNGribGraphicEntity::Update(uint32_t timeMs)
     }
     UpdateHeading(d);
     UpdateShadowBlobs(d);
+    UpdateLandingLook();
     UpdateScreenPresence(d);
     UpdateWadeRipples(d);
     ReloadModel(d);
@@ -1215,16 +1307,44 @@ void ZNGribGraphicEntity::PlayHopTurn()
     }
 }
 
-void ZNGribGraphicEntity::PoseTailOnGround(bool forced)
+void ZNGribGraphicEntity::PoseTailOnGround(bool forced, bool atOnce)
 {
     if (!forced && sTailTurn != m_GribSlot)
         return;
-    sTailTurn = (sTailTurn + kGribSlotCount - 1) % kGribSlotCount;
-    // The ground under the tail is found by the world's collision sweeps; until the graphics reach
-    // them the tail hangs free.
-    m_TipInAir = m_TailInAir = 0.0f;
-    Pose(kTailAngle, 1.0f, 0.0f);
-    Pose(kTipAngle, 1.0f, 0.0f);
+    const GribDataContainer* d = ZNGetGribData(m_GribSlot);
+    if (d == nullptr)
+        return;
+    // Straight down 6 behind the Grib from 7 up: the ground under the tail, Gribs, crates and
+    // sentry guns included, the Grib's own spheres not.
+    const XVector3 behind = GroundDirection(m_TargetHeading);
+    const XVector3 p = d->GetPosition();
+    const XVector3 down{0.0f, -1.0f, 0.0f}, still{0.0f, 0.0f, 0.0f};
+    TrajectorySweep(p + XVector3{0.0f, 7.0f, 0.0f} - behind * 6.0f, down, still, 14, false, 0x811, m_LogicTask);
+    const uint32_t tail = GetLandCollisionQuery().HitStep;
+    if (tail > 14) {
+        m_TipInAir = m_TailInAir = 0.0f;
+        m_TailNoGround = m_TipNoGround = false;
+        Pose(kTailAngle, 1.0f, 0.0f);
+        Pose(kTipAngle, 1.0f, 0.0f);
+        return;
+    }
+    m_TailNoGround = false;
+    const float tailTarget = ZefDetAtan((float(tail) - 7.0f) / 6.0f) / kGribGraphicEntityHalfPi;
+    m_TailAngle = atOnce ? tailTarget : BlendTowardsWeighted(m_TailAngle, tailTarget, 3.0f, 0.1f, 1.0f);
+    // Then the ground under the tip, further back beyond the tail's reach.
+    const XVector3 from =
+        p + XVector3{0.0f, 22.0f - float(tail), 0.0f} - behind * (6.0f * ZefDetCos(m_TailAngle) + 5.0f);
+    TrajectorySweep(from, down, still, 30, false, 1, m_LogicTask);
+    const uint32_t tip = GetLandCollisionQuery().HitStep;
+    m_TipNoGround = tip > 30;
+    if (!m_TipNoGround)
+        m_TipAngle = ZefDetAtan((float(tip) - 15.0f) / 5.0f) / kGribGraphicEntityHalfPi - m_TailAngle;
+    m_TipInAir =
+        m_TipNoGround ? BlendTowards(m_TipInAir, 1.0f, 3.0f, 0.1f) : BlendTowards(m_TipInAir, 0.0f, 1.0f, 0.2f);
+    m_TailInAir =
+        m_TailNoGround ? BlendTowards(m_TailInAir, 1.0f, 7.0f, 0.1f) : BlendTowards(m_TailInAir, 0.0f, 1.0f, 0.2f);
+    Pose(kTailAngle, (1.0f - m_TailAngle) * (1.0f - m_TailInAir) + 0.5f * m_TailInAir, 1.0f);
+    Pose(kTipAngle, (1.0f - m_TipAngle) * (1.0f - m_TipInAir) + 0.5f * m_TipInAir, 1.0f);
 }
 
 void ZNGribGraphicEntity::PoseTailLag()
@@ -1396,15 +1516,41 @@ void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
     }
     if (m_Light)
         m_Light->m_Position = p + XVector3{0.0f, 10.0f, 0.0f};
-    // On-screen and aimed-at tests need the world camera's view space, which the camera service
-    // gives; until then every Grib counts as on screen and none as aimed at.
-    if (GribActor* actor = Actor()) {
-        actor->Set(kActorOnScreen, true);
-        m_TargetedMeter = std::max(0, m_TargetedMeter - int32_t(m_FrameSteps * 20.0f));
-        if (m_TargetedCooldown >= 1)
-            m_TargetedCooldown -= int32_t(m_FrameSteps * 20.0f);
-        else
-            actor->Set(kActorTargeted, false);
+    GribActor* actor = Actor();
+    if (actor == nullptr)
+        return;
+    bool onScreen = true, aimedAt = false; // without a world camera every Grib counts as seen
+    if (XCamera* camera = GribGraphicWorldCamera()) {
+        const XMatrix4& m = camera->GetViewMatrix();
+        const XVector3 v{p.x * m.At(0, 0) + p.y * m.At(1, 0) + p.z * m.At(2, 0) + m.At(3, 0),
+                         p.x * m.At(0, 1) + p.y * m.At(1, 1) + p.z * m.At(2, 1) + m.At(3, 1),
+                         p.x * m.At(0, 2) + p.y * m.At(1, 2) + p.z * m.At(2, 2) + m.At(3, 2)};
+        const XCameraFrustum& f = camera->GetFrustum();
+        // The camera looks down its -z; the view limits widen with the depth unless orthographic.
+        const float depth = -v.z;
+        const float reach = f.Orthographic ? 1.0f : (f.Near > 0.0f ? depth / f.Near : 0.0f);
+        onScreen = depth > 0.0f && v.x >= f.Left * reach && v.x <= f.Right * reach && v.y >= f.Bottom * reach &&
+                   v.y <= f.Top * reach;
+        const GribDataContainer* active = sActive != nullptr ? ZNGetGribData(sActive->m_GribSlot) : nullptr;
+        const int32_t weapon = active != nullptr ? int32_t(active->GetWeaponIndex()) : 0;
+        ZNCameraDirector* director = ZNGetCameraDirector();
+        aimedAt = onScreen && std::fabs(v.x) < 30.0f && std::fabs(v.y) < 30.0f && director != nullptr &&
+                  director->GetCurrentCameraKind() == kHeadCameraKind && weapon >= 1 && weapon <= 31;
+    }
+    actor->Set(kActorOnScreen, onScreen);
+    const int32_t step = int32_t(m_FrameSteps * 20.0f);
+    if (aimedAt && m_TargetedMeter < 100)
+        m_TargetedMeter += step;
+    else if (!aimedAt && m_TargetedMeter > 0)
+        m_TargetedMeter -= step;
+    if (m_TargetedCooldown >= 1) {
+        m_TargetedCooldown -= step;
+    } else if (m_TargetedMeter < 100) {
+        actor->Set(kActorTargeted, false);
+    } else {
+        m_TargetedCooldown = 3000;
+        actor->Set(kActorTargeted, true);
+        Trigger(kActingTargeted, ActingTriggerMessage::kNoActor);
     }
 }
 

@@ -99,6 +99,10 @@ public:
     // The task of the label over the Grib; kNoTask without a HUD.
     TaskId GetLabelTask() const { return m_LabelTask; }
     int32_t GetHatHideCount() const { return m_HatHideCount; }
+    float GetTailInAir() const { return m_TailInAir; }
+    float GetTailAngle() const { return m_TailAngle; }
+    bool IsLandingLookPending() const { return m_LandingLookPending; }
+    uint32_t GetThinkingEffect() const { return m_ThinkingEffect; }
     int32_t GetFaceHideCount() const { return m_FaceHideCount; }
     // What the Grib wears on its head and face; none when it is not worn.
     XGraphicalInstanceCore* GetHat() const { return m_Hat.Get(); }
@@ -211,7 +215,11 @@ private:
     void UpdateIdle();
     void UpdateHeading(const GribDataContainer* d);
     void PlayHopTurn();
-    void PoseTailOnGround(bool forced);
+    void PoseTailOnGround(bool forced, bool atOnce = false);
+    void PlayThud(const GribDataContainer* d);
+    void UpdateThinkingEffect();
+    void QueueLandingLook(const GribDataContainer* d);
+    void UpdateLandingLook();
     void PoseTailLag();
     void UpdateWalk(const GribDataContainer* d);
     void UpdateAir(const GribDataContainer* d);
@@ -279,6 +287,18 @@ private:
     bool m_FirstUpdate = true;
     bool m_WasSick = false;
     bool m_ModelSwapped = false;
+    bool m_ModelShown = true;
+    bool m_TailNoGround = false, m_TipNoGround = false;
+    int32_t m_Thud = -1; // the last landing's sound
+    uint32_t m_ThinkingEffect = 0;
+    // Where a jump will land, found over a few frames; the Grib then looks beyond it.
+    struct LandingLookRequest
+    {
+        XVector3 Position, Velocity, Acceleration;
+        uint32_t Swept; // milliseconds of the path already swept
+    };
+    LandingLookRequest m_LandingLook{};
+    bool m_LandingLookPending = false;
 };
 
 // The active Grib's graphic, for the weapons and utilities; each does nothing (or answers none,

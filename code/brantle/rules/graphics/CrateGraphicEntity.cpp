@@ -5,14 +5,17 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 #include "code/brantle/weapons/graphics/UtilityGraphicSupport.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -29,6 +32,7 @@ MessageNameHandle sCrateWeaponCue("Comment.WeaponCrateSpawn", MessageNameHandle:
 MessageNameHandle sCrateHealthCue("Comment.HealthCrateSpawn", MessageNameHandle::kStatic);
 MessageNameHandle sCrateUtilityCue("Comment.UtilityCrateSpawn", MessageNameHandle::kStatic);
 MessageNameHandle sCrateMysteryCue("Comment.MysteryCrateSpawn", MessageNameHandle::kStatic);
+MessageNameHandle sCrateActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 
 ZefPtr<XGraphicalInstanceCore> CreateMesh(const std::string& name)
 {
@@ -82,13 +86,16 @@ ZefResult CrateGraphicEntity::HandleMessage(TaskMessage* message)
     }
     if (id == kMsgCleanUp) {
         RemoveLabel();
+        ZNSceneManagerService* scenes = ZNSceneManagerService::Get();
+        if (scenes != nullptr && scenes->IsUsed(m_ActorSlot))
+            scenes->RemoveActor(m_ActorSlot);
+        m_ActorSlot = ActingTriggerMessage::kNoActor;
+        ReleaseChute();
         GetPayloadGraphicWorld().ReleasePointLight(m_CrateLight);
-        GetPayloadGraphicWorld().ReleasePointLight(m_ChuteLight);
-        m_CrateLight = m_ChuteLight = 0;
+        m_CrateLight = 0;
         m_TurnStarted.Reset();
         m_SpyCollected.Reset();
         m_TurnEnded.Reset();
-        m_Chute.Reset();
         m_Model.Reset();
     } else if ((id & kMsgRegisteredBit) != 0 && ZefIsMessage(id, sNowUpdateGraphic)) {
         Follow();
@@ -108,25 +115,52 @@ int32_t CrateGraphicEntity::Play(XGraphicalInstanceCore* model, const char* clip
     return handle; // a model without the clip stays still
 }
 
+void CrateGraphicEntity::MoveActor(const XVector3& position)
+{
+    ZNSceneManagerService* scenes = ZNSceneManagerService::Get();
+    if (GribActor* actor = scenes != nullptr && scenes->IsUsed(m_ActorSlot) ? scenes->GetActor(m_ActorSlot) : nullptr)
+        actor->Position = position;
+}
+
+void CrateGraphicEntity::ReleaseChute()
+{
+    if (m_Chute && m_Model)
+        (void)m_Model->DetachChild(m_Chute.Get()); // a chute that never hung on the crate has nothing to undo
+    GetPayloadGraphicWorld().ReleasePointLight(m_ChuteLight);
+    m_ChuteLight = 0;
+    m_Chute.Reset();
+}
+
 void CrateGraphicEntity::StartUp()
 {
+    ZNSceneManagerService* scenes = ZNSceneManagerService::Get();
+    m_ActorSlot = scenes != nullptr ? scenes->AddActor("Crate", kActorGoodies) : ActingTriggerMessage::kNoActor;
+    if (m_ActorSlot >= kActorSlotCount)
+        m_ActorSlot = ActingTriggerMessage::kNoActor; // every slot taken: the crate just takes no part in scenes
     const CrateLogicEntity* crate = FindCrate();
     if (crate == nullptr)
         return;
     const char* name = ModelName(crate->GetType());
     m_Model = CreateMesh(name != nullptr ? std::string(name) : crate->GetCustomGraphic());
+    const XVector3& at = crate->GetPosition();
     if (m_Model) {
         const float scale = crate->GetScale();
         (void)m_Model->SetScale(scale, scale, scale, false);
-        const XVector3& at = crate->GetPosition();
         (void)m_Model->SetPosition(at.x, at.y, at.z, false);
     }
+    MoveActor(at);
     PayloadGraphicWorld& world = GetPayloadGraphicWorld();
     m_CrateLight = world.CreatePointLight(m_Model.Get());
-    if (crate->IsParachuteOpen())
+    if (m_CrateLight != 0)
+        world.SetPointLightPosition(m_CrateLight, at);
+    if (crate->IsParachuteOpen()) {
         m_Chute = CreateMesh("Crate.Chute");
-    if (m_Chute)
-        m_ChuteLight = world.CreatePointLight(m_Chute.Get());
+        // The chute hangs from the crate model's "Parachute" node; without that it is left off.
+        if (m_Chute && (!m_Model || ZefFailed(m_Model->AttachChild(m_Chute.Get(), "Parachute"))))
+            m_Chute.Reset();
+        if (m_Chute)
+            m_ChuteLight = world.CreatePointLight(m_Chute.Get());
+    }
     (void)ZNRegisterInterest(this, "GameLogic.Turn.Started", &m_TurnStarted); // logged; no crate-spy label then
     (void)ZNRegisterInterest(this, "CrateSpy.Collected", &m_SpyCollected);    // as above
     (void)ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_TurnEnded);     // as above
@@ -166,8 +200,17 @@ void CrateGraphicEntity::ArrivalCues(const CrateLogicEntity& crate)
     default:
         break; // target and custom crates arrive without a cue
     }
-    if (cue != nullptr)
-        ZNBroadcastMessage<TaskMessage>(*cue);
+    if (cue == nullptr)
+        return;
+    ZNBroadcastMessage<TaskMessage>(*cue);
+    // The crate-drop scene is due at a fixed task-manager time, so arrivals early in a match wait for
+    // it and later ones play at the relay's next delivery.
+    XMessageRelayService* relay = XMessageRelayService::Get();
+    const int16_t acting = sCrateActingTrigger.GetId(true);
+    if (relay == nullptr || acting == -1)
+        return;
+    if (auto* record = ZefNewMessage<ActingTriggerMessage>(uint16_t(acting), int32_t(kActingCrateDrop), m_ActorSlot))
+        (void)relay->RelayMessage(record, kCrateDropSceneTime); // a full relay drops the scene, nothing more
 }
 
 void CrateGraphicEntity::ShowLabel()
@@ -224,6 +267,7 @@ void CrateGraphicEntity::Follow()
     const XVector3& at = crate->GetPosition();
     if (m_Model)
         (void)m_Model->SetPosition(at.x, at.y, at.z, false);
+    MoveActor(at);
     if (m_bWaiting) {
         if (crate->IsDelayed())
             return;
@@ -232,19 +276,19 @@ void CrateGraphicEntity::Follow()
         if (CrateGraphicActiveGrib() != -1)
             ArrivalCues(*crate);
     }
-    if (m_Chute) {
-        (void)m_Chute->SetPosition(at.x, at.y, at.z, false);
-        if (!crate->IsParachuteOpen()) {
-            auto* chute = static_cast<XMeshInstance*>(m_Chute.Get());
-            if (!m_bChuteClosing) {
-                m_bChuteClosing = true;
-                (void)chute->StopAnim(-1); // a chute without clips has none to stop
-                m_ChuteClip = Play(chute, "Close", false);
-            } else if (m_ChuteClip == -1 || chute->IsAnimFinished(m_ChuteClip)) {
-                GetPayloadGraphicWorld().ReleasePointLight(m_ChuteLight);
-                m_ChuteLight = 0;
-                m_Chute.Reset();
-            }
+    PayloadGraphicWorld& world = GetPayloadGraphicWorld();
+    if (m_ChuteLight != 0)
+        world.SetPointLightPosition(m_ChuteLight, at + XVector3{0.0f, kChuteLightHeight, 0.0f});
+    if (m_CrateLight != 0)
+        world.SetPointLightPosition(m_CrateLight, at + XVector3{0.0f, kCrateLightHeight, 0.0f});
+    if (m_Chute && !crate->IsParachuteOpen()) {
+        auto* chute = static_cast<XMeshInstance*>(m_Chute.Get());
+        if (!m_bChuteClosing) {
+            m_bChuteClosing = true;
+            (void)chute->StopAnim(-1); // a chute without clips has none to stop
+            m_ChuteClip = Play(chute, "Close", false);
+        } else if (m_ChuteClip == -1 || chute->IsAnimFinished(m_ChuteClip)) {
+            ReleaseChute();
         }
     }
     if (!crate->HoldsRegistration() && !m_bBouncePlayed) {

@@ -5,11 +5,13 @@
 // plays "Create" and the chute "Open" and "Fall", and, while a Grib is active, the arrival cues
 // play (the drop effect, the "CrateSpawn" sound, the commentary's cue for the crate's kind); when
 // the crate loses its parachute the chute plays "Close" and goes; once the crate rests (no longer
-// holds its activity) the model plays "Bounce". A team with an active crate spy sees the crate's
-// contents written over it from the start of its turn to the turn's end (on a network machine only
-// for a team played there). It follows the crate on each of the crate's "NowUpdateGraphic" ticks
-// and reads the crate by its task id, never changing it; the graphics make it as a child task of a
-// new crate. Without a graphical resource manager (a run without a display) it draws no models.
+// holds its activity) the model plays "Bounce". The crate takes part in the acting scenes as a
+// goodies actor, and its arrival asks for the crate-drop scene 2.4 s into the match. A team with an
+// active crate spy sees the crate's contents written over it from the start of its turn to the
+// turn's end (on a network machine only for a team played there). It follows the crate on each of
+// the crate's "NowUpdateGraphic" ticks and reads the crate by its task id, never changing it; the
+// graphics make it as a child task of a new crate. Without a graphical resource manager (a run
+// without a display) it draws no models.
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -37,10 +39,19 @@ public:
     static const char* ModelName(int32_t type);
     bool IsWaiting() const { return m_bWaiting; }
     bool HasChute() const { return bool(m_Chute); }
+    XGraphicalInstanceCore* GetModel() const { return m_Model.Get(); }
+    XGraphicalInstanceCore* GetChute() const { return m_Chute.Get(); }
     // The crate-spy label's text entity (kNoTask: none shown) and what it says.
     TaskId GetLabel() const { return m_Label; }
     const std::string& GetLabelText() const { return m_LabelText; }
     int32_t GetCues() const { return m_Cues; }
+    // The crate's slot among the scene manager's actors (127: none, as without scenes).
+    uint8_t GetActorSlot() const { return m_ActorSlot; }
+    // The chute's light sits this far above the crate, the crate's own light this far.
+    static constexpr float kChuteLightHeight = 30.0f;
+    static constexpr float kCrateLightHeight = 10.0f;
+    // The task-manager time at which an arrival's crate-drop scene is due (an absolute time).
+    static constexpr uint32_t kCrateDropSceneTime = 2400;
 
 private:
     const CrateLogicEntity* FindCrate() const;
@@ -51,6 +62,8 @@ private:
     void ArrivalCues(const CrateLogicEntity& crate);
     void ShowLabel();
     void RemoveLabel();
+    void MoveActor(const XVector3& position);
+    void ReleaseChute();
 
     ZefPtr<XGraphicalInstanceCore> m_Model;
     ZefPtr<XGraphicalInstanceCore> m_Chute;
@@ -63,6 +76,7 @@ private:
     TaskId m_Label = kNoTask;
     std::string m_LabelText;
     int32_t m_Cues = 0;
+    uint8_t m_ActorSlot = 127;
     MessageInterestHolder m_TurnStarted;
     MessageInterestHolder m_SpyCollected;
     MessageInterestHolder m_TurnEnded;

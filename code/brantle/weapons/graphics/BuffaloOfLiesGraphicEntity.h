@@ -3,6 +3,7 @@
 // the "BuffaloOfLies" model flies (its "Fly" clip looping) and spirals (its "Spiral" clip once),
 // with its sound, light and effects, and removes itself when the spiral is over. Its creator sets
 // the position and direction before adding the task. Presentation only.
+#include "code/brantle/weapons/BuffaloOfLiesShow.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/math/XVector3.h"
@@ -10,9 +11,9 @@
 
 #include <cstdint>
 
-class BuffaloOfLiesGraphicEntity : public Entity
+class BuffaloOfLiesGraphicEntity : public Entity, public BuffaloOfLiesShow
 {
-    ZEF_DECLARE_CLASS(BuffaloOfLiesGraphicEntity, Entity, "{62D8F0A4-3C17-4B5E-9E26-A1F4C7B0D395}")
+    ZEF_DECLARE_CLASS(BuffaloOfLiesGraphicEntity, Entity, ZN_CLASS_GUID_BUFFALO_OF_LIES)
 public:
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;
@@ -20,6 +21,11 @@ public:
     // Set before the task is added.
     XVector3 m_Position{0.0f, 0.0f, 0.0f};
     XVector3 m_Direction{1.0f, 0.0f, 0.0f};
+    void PlaceShow(const XVector3& position, const XVector3& direction) override
+    {
+        m_Position = position;
+        m_Direction = direction;
+    }
 
     // The heading the model takes from a direction (its ground projection).
     static float YawOf(const XVector3& direction);

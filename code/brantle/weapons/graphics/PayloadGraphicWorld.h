@@ -26,6 +26,8 @@ public:
     virtual void AttachPointLight(uint32_t /*light*/, XGraphicalInstanceCore* /*model*/) {}
     virtual void ReleasePointLight(uint32_t /*light*/) {}
     virtual void SetPointLightColour(uint32_t /*light*/, float /*red*/, float /*green*/, float /*blue*/) {}
+    // Puts a light at a world position (a light that follows something a little above it).
+    virtual void SetPointLightPosition(uint32_t /*light*/, const XVector3& /*position*/) {}
 
     // A trail entity added under the parent task and started with the bitmap and length (kNoTask:
     // none); it takes a pair of world points each frame and fades out by itself once finished.

@@ -13,6 +13,7 @@
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/script/ScriptPermissionRules.h"
 #include "engine/kernel/script/XScriptService.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
@@ -499,6 +500,24 @@ TEST_F(RumbleTest, EnvelopesRampHoldAndEnd)
     AddValue("SAVE.Rumble", uint32_t(0));
     Frame();
     EXPECT_EQ(m_Rumble->GetActiveFlags(), 0);
+}
+
+TEST_F(RumbleTest, TheWeaponsLoopingRumbleDrivesTheController)
+{
+    Frames(30); // main menu: not silenced
+    // As the jet lights: the light motor, no ramp; then its stop at once.
+    GetWeaponWorld().StartLoopingRumble(100, 0, XVector3{0.0f, 0.0f, 0.0f}, 0xFFFFFFFFu, 1);
+    EXPECT_EQ(m_Rumble->GetActiveFlags() & 2, 2);
+    EXPECT_EQ(m_Rumble->GetChannel(1).Light, 100.0f);
+    EXPECT_EQ(m_Rumble->GetChannel(1).RampUp, 0u);
+    GetWeaponWorld().StopLoopingRumble(0xFFFFFFFFu);
+    EXPECT_EQ(m_Rumble->GetActiveFlags() & 2, 0);
+    // As an earthquake: the heavy motor ramps up and fades out over the time given.
+    GetWeaponWorld().StartLoopingRumble(0, 200, XVector3{0.0f, 0.0f, 0.0f}, 1000, 0);
+    EXPECT_EQ(m_Rumble->GetChannel(1).RampUp, 1000u);
+    GetWeaponWorld().StopLoopingRumble(500);
+    Frames(30);
+    EXPECT_EQ(m_Rumble->GetActiveFlags() & 2, 0);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "engine/kernel/input/InputMessage.h"
@@ -178,6 +179,24 @@ TEST_F(InputTranslationTest, AKeyBoundInTwoGroupsFiresBothInGroupOrderAndAnOverr
     EXPECT_EQ(m_Heard->Named("Input.JumpPressed").size(), 2u);
     EXPECT_EQ(m_Heard->Named("Input.FirePressed").size(), 1u);
     m_Input->SetOverride(InputTranslationService::kSlotPauseMenu, nullptr);
+    EXPECT_EQ(m_Input->GetFirstGroup(), 0u);
+    EXPECT_EQ(m_Input->GetLastGroup(), 18u);
+}
+
+// The weapons ask the live service through the control-group seam: a group's enabled bit (an
+// unknown name counts as disabled) and the girder's override.
+TEST_F(InputTranslationTest, TheWeaponsSeeTheGroupsThroughTheSeam)
+{
+    ZNControlGroups* groups = ZNGetControlGroups();
+    ASSERT_NE(groups, nullptr);
+    EXPECT_FALSE(groups->IsControlGroupEnabled("Fire"));
+    m_Input->EnableGroup("Fire", true);
+    EXPECT_TRUE(groups->IsControlGroupEnabled("Fire"));
+    EXPECT_FALSE(groups->IsControlGroupEnabled("NoSuchGroup"));
+    groups->SetGirderOverride("InGame");
+    EXPECT_EQ(m_Input->GetFirstGroup(), 1u);
+    EXPECT_EQ(m_Input->GetLastGroup(), 1u);
+    groups->SetGirderOverride(nullptr);
     EXPECT_EQ(m_Input->GetFirstGroup(), 0u);
     EXPECT_EQ(m_Input->GetLastGroup(), 18u);
 }

@@ -4,6 +4,7 @@
 // look lag and lip sync.
 #include "tests/code/brantle/grib/GribGraphicSupport.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
@@ -13,7 +14,9 @@
 #include "code/brantle/grib/graphics/GribLabel.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/scene/display/XCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Stands in for the HUD's label over a Grib: registered under the label's class GUID.
@@ -210,6 +213,33 @@ TEST_F(GribGraphic, AHatSitsOnTheHatLocatorAtItsOffsetAndHidesWithTheGrib)
     EXPECT_TRUE(hat->IsVisible());
 }
 
+TEST_F(GribGraphic, APartialHatThatLeavesTheFaceFreeStillHidesWithTheGrib)
+{
+    // Neither counted with the Grib's hiding (partial) nor with its face (no room for either).
+    (void)AttachmentCaseRecord(m_Data, "Att.Cap", "JetpackHat", kAttachmentPartialHat, false, false);
+    GameDataWriteHandle handle;
+    ZNGetGribDataForWrite(0, &handle)->SetATT_Hat("Att.Cap");
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    XGraphicalInstanceCore* hat = graphic->GetHat();
+    ASSERT_NE(hat, nullptr);
+    EXPECT_FALSE(graphic->HatHides());
+    EXPECT_FALSE(graphic->HatHidesWithFace());
+    graphic->SetHideFlags(kGribHideAbducted);
+    EXPECT_FALSE(hat->IsVisible());
+    // A weapon's hiding of hat and face leaves it alone while the Grib stays hidden or shown.
+    graphic->HideAccessories(true, true);
+    graphic->ShowAccessories(true, true);
+    EXPECT_FALSE(hat->IsVisible());
+    graphic->SetHideFlags(~kGribHideAbducted);
+    EXPECT_TRUE(hat->IsVisible());
+    graphic->HideAccessories(true, true);
+    EXPECT_TRUE(hat->IsVisible());
+    graphic->ShowModel(false);
+    EXPECT_FALSE(hat->IsVisible());
+    graphic->ShowModel(true);
+    EXPECT_TRUE(hat->IsVisible());
+}
+
 TEST_F(GribGraphic, AnAttachmentWhoseRecordOrMeshIsMissingIsLeftOut)
 {
     (void)AttachmentCaseRecord(m_Data, "Att.NoMesh", "NoSuchMesh", kAttachmentPartialHat, true, false);
@@ -272,6 +302,132 @@ TEST_F(GribGraphic, TheActiveGribFlyingOverTheGroundCastsThreeFadingShadows)
             shade *= 0.9f;
         }
     }
+}
+
+TEST_F(GribGraphic, TheTailLiesOnTheGroundBehindTheGribAndDropsToGroundLower)
+{
+    BuildGround();
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    struct Case
+    {
+        float Height; // of the Grib
+        float Angle;  // atan((steps down - 7) / 6) over a quarter turn
+    };
+    // From 7 over a Grib standing at 0 the sweep meets this ground at its sixth step.
+    for (const Case& c : {Case{0.0f, -0.1051f}, Case{3.0f, 0.2048f}, Case{-3.0f, -0.3743f}}) {
+        {
+            GameDataWriteHandle handle;
+            ZNGetGribDataForWrite(0, &handle)->SetPosition({50.0f, c.Height, 50.0f});
+        }
+        // Forced by a landing, then blended over the frames in which it is this Grib's turn.
+        graphic->PostAnimEvent(8, 0.0f);
+        for (int i = 0; i < 400; ++i)
+            Frame(graphic);
+        EXPECT_NEAR(graphic->GetTailAngle(), c.Angle, 0.002f) << c.Height;
+        EXPECT_EQ(graphic->GetTailInAir(), 0.0f);
+    }
+}
+
+TEST_F(GribGraphic, ALandingThudsAtTheGribAndTheNextReleasesTheLast)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    graphic->PostAnimEvent(23, 0.0f);
+    Frame(graphic);
+    ASSERT_EQ(m_Voice.Made, std::vector<std::string>{"Thud"});
+    EXPECT_TRUE(m_Voice.Playing[0]);
+    graphic->PostAnimEvent(23, 0.0f);
+    Frame(graphic);
+    ASSERT_EQ(m_Voice.Made.size(), 2u);
+    EXPECT_FALSE(m_Voice.Playing[0]);
+    EXPECT_TRUE(m_Voice.Playing[1]);
+}
+
+TEST_F(GribGraphic, AJumpingGribLooksThirtyUnitsBeyondWhereItWillLand)
+{
+    BuildGround();
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    {
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(0, &handle);
+        d->SetPosition({0.0f, 30.0f, 0.0f});
+        d->SetVelocity({0.05f, 0.0f, 0.0f});
+        d->SetAcceleration({0.0f, -0.0006f, 0.0f});
+    }
+    graphic->PostAnimEvent(3, 0.0f);
+    Frame(graphic);
+    EXPECT_FALSE(graphic->IsLandingLookPending());
+    // Down 30 at 0.0006 a squared millisecond: about 316 ms, 15.8 along x.
+    const GribActor* target = m_Scenes->GetActor(graphic->GetTargetActorSlot());
+    ASSERT_NE(target, nullptr);
+    EXPECT_NEAR(target->Position.x, 15.8f, 0.5f);
+    EXPECT_NEAR(target->Position.y, 0.0f, 0.5f);
+    EXPECT_NEAR(target->Position.z, 30.0f, 0.5f); // along the heading (0: +z)
+    // A jump over nothing looks nowhere, after a bounded search.
+    {
+        GameDataWriteHandle handle;
+        ZNGetGribDataForWrite(0, &handle)->SetPosition({5000.0f, 30.0f, 0.0f});
+    }
+    graphic->PostAnimEvent(3, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        Frame(graphic);
+    EXPECT_TRUE(graphic->IsLandingLookPending());
+    Frame(graphic);
+    EXPECT_FALSE(graphic->IsLandingLookPending());
+}
+
+bool sGribGraphicThinking = false;
+
+TEST_F(GribGraphic, TheActiveGribOfAThinkingComputerPlayerShowsItsThinkingOverItsHead)
+{
+    ZNSetComputerThinkingQuery([] { return sGribGraphicThinking; });
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    ZNGribGraphicEntity* other = Graphic(1);
+    sGribGraphicThinking = true;
+    Frame(graphic);
+    Frame(other);
+    Frame(graphic);
+    ASSERT_NE(graphic->GetThinkingEffect(), 0u);
+    EXPECT_EQ(other->GetThinkingEffect(), 0u);
+    EXPECT_EQ(std::count(m_Particles.Made.begin(), m_Particles.Made.end(), "ZNP_GribThinking"), 1);
+    sGribGraphicThinking = false;
+    Frame(graphic);
+    EXPECT_EQ(graphic->GetThinkingEffect(), 0u);
+    EXPECT_TRUE(m_Particles.Deleted.back());
+    ZNSetComputerThinkingQuery(nullptr);
+}
+
+TEST_F(GribGraphic, AGribInTheWorldCamerasViewIsOnScreenAndAHeadCameraAimedAtItTargetsIt)
+{
+    (void)Graphic(0, true); // holding the bazooka
+    ZNGribGraphicEntity* graphic = Graphic(1);
+    ZefPtr<XCamera> camera(static_cast<XCamera*>(XCamera::sClass.CreateInstance()));
+    ASSERT_EQ(camera->SetFrustum({-0.64f, 0.64f, -0.48f, 0.48f, 5.0f, 15000.0f, false}), S_OK);
+    ASSERT_EQ(camera->SetUp({0.0f, 1.0f, 0.0f}), S_OK);
+    GetAppData()->WorldCamera = ZefPtr<XUnknown>(static_cast<ZefObjectBase*>(camera.Get()));
+    GribActor* actor = m_Scenes->GetActor(graphic->GetActorSlot());
+    ASSERT_NE(actor, nullptr);
+    struct Case
+    {
+        XVector3 Eye, Target;
+        int32_t Kind;
+        bool OnScreen, Targeted;
+    };
+    const Case cases[] = {
+        {{40, 0, 200}, {40, 0, 0}, 0, true, false},     // seen, but not through the head camera
+        {{40, 0, 200}, {40, 0, 0}, 1, true, true},      // in the head camera's sights
+        {{40, 0, 200}, {40, 0, 400}, 1, false, true},   // behind the camera; the cooldown holds the flag
+        {{200, 0, 200}, {400, 0, 200}, 0, false, true}, // looking away
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(camera->SetPosition(c.Eye), S_OK);
+        ASSERT_EQ(camera->SetTarget(c.Target), S_OK);
+        m_Camera.Kind = c.Kind;
+        for (int i = 0; i < 8; ++i)
+            Frame(graphic);
+        EXPECT_EQ(actor->Has(kActorOnScreen), c.OnScreen) << c.Eye.x << " " << c.Target.z;
+        EXPECT_EQ(actor->Has(kActorTargeted), c.Targeted) << c.Eye.x << " " << c.Target.z;
+    }
+    GetAppData()->WorldCamera.Reset();
 }
 
 TEST_F(GribGraphic, AWadingGribRipplesTheWaterAheadOfItAndStopsWhenStill)

@@ -9,16 +9,24 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "code/brantle/rules/CrateContents.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/graphics/CrateGraphicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "code/brantle/weapons/graphics/BuffaloOfLiesGraphicEntity.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/XMessageRelayService.h"
+#include "tests/code/brantle/grib/GribModelResources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +209,32 @@ TEST_F(CrateTest, AWeaponCrateShowsCountAndNameAndStartsAtItsSpawnPoint)
     EXPECT_EQ(crate->GetRadius(), 10.0f);
     EXPECT_EQ(crate->GetCollision().GetObject().Category, 2u);
     EXPECT_TRUE(crate->HoldsRegistration());
+}
+
+TEST_F(CrateTest, ContentsWithoutARecordFallBackOneStepOnly)
+{
+    const struct
+    {
+        const char* Type;
+        const char* Contents;
+        uint32_t Expected;
+    } cases[] = {
+        {"weapon", "kWeaponGrenade", kWeaponBazooka},   // no grenade record: the bazooka's
+        {"weapon", "kWeaponBazooka", kWeaponBazooka},   // its record exists
+        {"utility", "kUtilityJetpack", kUtilityGirder}, // no jetpack record: the girder...
+        {"utility", "kUtilityGirder", kUtilityGirder},  // ...whose own record is missing too: no second step
+    };
+    for (const auto& c : cases) {
+        SetText("Crate.Type", c.Type);
+        SetText("Crate.Contents", c.Contents);
+        CrateLogicEntity* crate = Create();
+        ASSERT_NE(crate, nullptr) << c.Contents;
+        EXPECT_EQ(crate->GetContents(), c.Expected) << c.Contents;
+    }
+    SetText("Crate.Type", "weapon");
+    SetText("Crate.Contents", "kWeaponGrenade");
+    ASSERT_NE(Create(), nullptr);
+    EXPECT_EQ(Crate()->GetText(), "1 x Bazooka") << "the text names what the crate holds";
 }
 
 TEST_F(CrateTest, SetUpErrorsAreReportedAndLeaveAnErrorText)
@@ -489,6 +523,35 @@ TEST_F(CrateTest, AMeleeBlowCollectsTheCrateForTheActiveGrib)
     m_Crates = 0;
 }
 
+TEST_F(CrateTest, AMysteryCratesEffectStartsTheBuffaloShowWhereTheCrateWas)
+{
+    m_Land.m_Height = 90.0f;
+    PlaceGrib(3, 1, XVector3{0.0f, 100.0f, 300.0f});
+    m_Gribs.m_Active = 3;
+    SetText("Crate.Type", "mystery");
+    SetText("Crate.Contents", "kMysteryMineLayer");
+    ASSERT_NE(Create(), nullptr);
+    const XVector3 at = Crate()->GetPosition();
+    auto shows = [this] {
+        std::vector<BuffaloOfLiesGraphicEntity*> found;
+        TaskManager* tasks = m_Kernel.m_Manager.Get();
+        for (TaskId task = tasks->GetFirstChildTask(kRootTaskId); task != kNoTask && task != 0;
+             task = tasks->GetNextSiblingTask(task))
+            if (auto* show = Find<BuffaloOfLiesGraphicEntity>(task))
+                found.push_back(show);
+        return found;
+    };
+    EXPECT_TRUE(shows().empty());
+    EXPECT_TRUE(GetWeaponWorld().CollectCrateByWeapon(m_Id));
+    m_Crates = 0;
+    const auto started = shows();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0]->m_Position, at);
+    EXPECT_EQ(started[0]->m_Direction, (XVector3{1.0f, 0.0f, 0.0f}));
+    Tick();
+    EXPECT_TRUE(shows().empty()) << "without its model the show ends at once";
+}
+
 // The crate-spy labels as the crate's picture asks for them.
 class CrateLabelWorld : public PayloadGraphicWorld
 {
@@ -501,9 +564,12 @@ public:
         m_Position = position;
     }
     uint32_t CreatePointLight(XGraphicalInstanceCore*) override { return ++m_Lights; }
+    void SetPointLightPosition(uint32_t light, const XVector3& position) override { m_LightAt[light] = position; }
+    void ReleasePointLight(uint32_t light) override { m_LightAt.erase(light); }
     std::string m_Text;
     XVector3 m_Position{0.0f, 0.0f, 0.0f};
     uint32_t m_Lights = 0;
+    std::map<uint32_t, XVector3> m_LightAt;
 };
 
 TEST_F(CrateTest, TheGraphicCuesAnArrivalWhileAGribIsActiveAndShowsTheSpyLabelToItsTeam)
@@ -540,6 +606,96 @@ TEST_F(CrateTest, TheGraphicCuesAnArrivalWhileAGribIsActiveAndShowsTheSpyLabelTo
     EXPECT_EQ(second->GetCues(), 1);
     EXPECT_EQ(Count("Comment.WeaponCrateSpawn"), 1);
     SetPayloadGraphicWorld(nullptr);
+}
+
+TEST_F(CrateTest, TheGraphicHangsTheChuteOnTheCrateActsAsGoodiesAndCallsTheDropSceneAtItsTime)
+{
+    GribModelResources models({{"Crate.Weapon", "crate_weapon.zef", 47, 8}, {"Crate.Chute", "crate_chute.zef", 47, 8}});
+    ZefPtr<ZNSceneManagerService> scenes(
+        static_cast<ZNSceneManagerService*>(ZNSceneManagerService::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(scenes.Get()), kNoTask);
+    ZefPtr<XMessageRelayService> relay(
+        static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(relay.Get()), kNoTask);
+    CrateLabelWorld lights;
+    SetPayloadGraphicWorld(&lights);
+    SetInt("Crate.Parachute", 1);
+    EXPECT_EQ(ZNSetDataFloat("Crate.FallSpeed", 0.055f), S_OK);
+    PlaceGrib(2, 1, XVector3{0.0f, 100.0f, 300.0f});
+    SetInt("ActiveGribIndex", 2);
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<CrateGraphicEntity> graphic(static_cast<CrateGraphicEntity*>(CrateGraphicEntity::sClass.CreateInstance()));
+    graphic->SetLogicTask(m_Id);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(graphic.Get(), m_Id), kNoTask);
+
+    ASSERT_NE(graphic->GetModel(), nullptr);
+    ASSERT_TRUE(graphic->HasChute());
+    ASSERT_EQ(graphic->GetModel()->GetChildCount(), 1u);
+    EXPECT_EQ(graphic->GetModel()->GetChild(0), graphic->GetChute()) << "the chute hangs on the crate's model";
+    EXPECT_EQ(lights.m_Lights, 2u) << "the crate's light and the chute's";
+    EXPECT_EQ(lights.m_LightAt[1], Crate()->GetPosition());
+
+    const uint8_t slot = graphic->GetActorSlot();
+    ASSERT_LT(slot, kActorSlotCount);
+    EXPECT_EQ(scenes->GetActor(slot)->Kind, kActorGoodies);
+    EXPECT_STREQ(scenes->GetActor(slot)->Name.c_str(), "Crate");
+    const std::string drop = "Acting.Trigger 19 " + std::to_string(slot);
+
+    Tick();
+    ASSERT_NE(Crate(), nullptr);
+    const XVector3 at = Crate()->GetPosition();
+    EXPECT_EQ(scenes->GetActor(slot)->Position, at) << "the actor follows the crate";
+    EXPECT_EQ(lights.m_LightAt[1], (at + XVector3{0.0f, 10.0f, 0.0f}));
+    EXPECT_EQ(lights.m_LightAt[2], (at + XVector3{0.0f, 30.0f, 0.0f}));
+    EXPECT_EQ(Count(drop), 0);
+    RunUntil(2380);
+    EXPECT_EQ(Count(drop), 0) << "the drop scene waits for its time";
+    RunUntil(2420);
+    EXPECT_EQ(Count(drop), 1);
+
+    ASSERT_EQ(Crate()->RemoveTask(), S_OK);
+    m_Crates = 0;
+    EXPECT_FALSE(scenes->IsUsed(slot)) << "the slot goes back with the crate";
+    EXPECT_TRUE(lights.m_LightAt.empty()) << "both lights go";
+    SetPayloadGraphicWorld(nullptr);
+    ASSERT_EQ(relay->RemoveTask(), S_OK);
+    ASSERT_EQ(scenes->RemoveTask(), S_OK);
+}
+
+TEST_F(CrateTest, WithoutTheParachuteNodeTheChuteIsLeftOffAndWithoutScenesTheDropNamesNoActor)
+{
+    // A custom crate's graphic without a "Parachute" node: the chute cannot hang on it.
+    GribModelResources models({{"Trigger.Ball", "trigger_ball.zef", 47, 8}, {"Crate.Chute", "crate_chute.zef", 47, 8}});
+    ZefPtr<XMessageRelayService> relay(
+        static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance()));
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(relay.Get()), kNoTask);
+    SetInt("Crate.Parachute", 1);
+    SetText("Crate.Type", "Custom");
+    SetText("Crate.CustomGraphic", "Trigger.Ball");
+    SetInt("ActiveGribIndex", 2);
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<CrateGraphicEntity> graphic(static_cast<CrateGraphicEntity*>(CrateGraphicEntity::sClass.CreateInstance()));
+    graphic->SetLogicTask(m_Id);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(graphic.Get(), m_Id), kNoTask);
+    ASSERT_NE(graphic->GetModel(), nullptr);
+    EXPECT_FALSE(graphic->HasChute());
+    EXPECT_EQ(graphic->GetModel()->GetChildCount(), 0u);
+    EXPECT_EQ(graphic->GetActorSlot(), 127);
+    RunUntil(2500);
+    EXPECT_EQ(Heard().end(),
+              std::find_if(Heard().begin(), Heard().end(),
+                           [](const std::string& heard) { return heard.rfind("Acting.Trigger", 0) == 0; }))
+        << "a custom crate asks for no scene";
+
+    SetText("Crate.Type", "Weapon");
+    SetText("Crate.CustomGraphic", "");
+    ASSERT_NE(Create(), nullptr);
+    ZefPtr<CrateGraphicEntity> weapon(static_cast<CrateGraphicEntity*>(CrateGraphicEntity::sClass.CreateInstance()));
+    weapon->SetLogicTask(m_Id);
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(weapon.Get(), m_Id), kNoTask);
+    Tick();
+    EXPECT_EQ(Count("Acting.Trigger 19 127"), 1) << "past its time the scene comes at the next delivery";
+    ASSERT_EQ(relay->RemoveTask(), S_OK);
 }
 
 } // namespace

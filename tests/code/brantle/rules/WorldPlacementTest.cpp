@@ -12,6 +12,7 @@
 #include "code/brantle/rules/OilDrumLogicEntity.h"
 #include "code/brantle/weapons/TelepadLogicEntity.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,7 @@ TEST_F(PlacementTest, AFloodedLevelGivesNoFreePlaceAfterAHundredTries)
 
 TEST_F(PlacementTest, MissingSpawnPointsPlaceNothing)
 {
+    ErrorReportCapture errors;
     for (const char* request : {"GameLogic.PlaceOilDrum", "GameLogic.PlaceMine"}) {
         int16_t id = -1;
         ASSERT_EQ(m_Registry->FindMessage(request, &id), S_OK);
@@ -233,6 +235,16 @@ TEST_F(PlacementTest, MissingSpawnPointsPlaceNothing)
     }
     EXPECT_EQ(m_Rules->GetOilDrumCount(), 0u);
     EXPECT_EQ(m_Rules->GetPayloadCount(), 0u);
+    // An explosion or an airstrike at a point the level lacks never goes off at an unset place.
+    Hear("Explosion");
+    Send("Explosion.Construct");
+    AddString("Explosion.DetailObject", "NoSuchPoint");
+    Send("Explosion.Construct");
+    EXPECT_EQ(Count("Explosion"), 0);
+    Send("GameLogic.CreateAirstrike");
+    AddString("Airstrike.TargetEntity", "NoSuchPoint");
+    Send("GameLogic.CreateAirstrike");
+    EXPECT_EQ(errors.Occurrences("nothing placed"), 8) << errors.Text();
     m_Land.m_Points.push_back({"oildrum", XVector3{5.0f, 50.0f, 5.0f}});
     m_Land.m_Points.push_back({"oildrum", XVector3{-5.0f, 50.0f, 5.0f}});
     m_Land.m_Points.push_back({"somethingelse", XVector3{-5.0f, 50.0f, 5.0f}});

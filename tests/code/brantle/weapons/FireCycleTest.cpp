@@ -5,6 +5,7 @@
 
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
+#include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/weapons/BaseWeaponLogicEntity.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -189,6 +190,7 @@ TEST_F(FireCycleTest, TheNestedQueryCheckIsHeard)
 #ifndef NDEBUG
     EXPECT_EQ(m_Errors->Occurrences("queries do not nest"), 1);
 #endif
+    EXPECT_EQ(CollisionManagerService::TakeNestedQueryCount(), 1u) << "counted in every build";
     m_Errors->Clear();
     a.Release();
     b.Release();

@@ -5,6 +5,7 @@
 #include "tests/code/brantle/weapons/UtilityTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
 #include "code/brantle/weapons/graphics/JetpackGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -189,6 +190,78 @@ TEST_F(JetpackTest, TheFuelGaugeFloatsOverTheFlyingGribInWholeUnits)
     EXPECT_EQ(m_Graphics.m_Text, "6");
     EXPECT_EQ(m_Graphics.m_TextPosition, (Grib(0)->GetPosition() + XVector3{0.0f, 28.0f, 0.0f}));
     EXPECT_EQ(m_Graphics.m_TextColour.Red, 200);
+}
+
+TEST_F(JetpackTest, TheJetSoundSwellsWhileOffAndTheRumbleRunsWhileItBurns)
+{
+    Start({0.0f, 200.0f, 0.0f});
+    Send("Input.FireUtilPressed");
+    EXPECT_EQ(m_World.m_Rumbles, (std::vector<std::string>{"start 100 0 -1"}));
+    EXPECT_EQ(m_World.m_Sounds, (std::vector<std::string>{"loop jetpackmatrix"}));
+    EXPECT_EQ(m_World.m_LastLoopParameter[10], 0.0f);
+    RunTicks(3);
+    EXPECT_EQ(m_Jetpack->GetJetSoundLevel(), 0.05f) << "a burning jet keeps it at the least";
+    EXPECT_EQ(m_World.m_LastLoopParameter[9], 0.05f);
+    Send("Input.FireUtilReleased");
+    Send("Input.FireUtilReleased");
+    EXPECT_EQ(m_World.m_Rumbles, (std::vector<std::string>{"start 100 0 -1", "stop -1"})) << "stopped once";
+    float level = 0.05f;
+    for (int tick = 0; tick < 3 && m_Jetpack->IsStarted(); ++tick) {
+        RunTicks(1);
+        level *= 1.14f;
+    }
+    ASSERT_TRUE(m_Jetpack->IsStarted());
+    EXPECT_FLOAT_EQ(m_Jetpack->GetJetSoundLevel(), level);
+    EXPECT_FLOAT_EQ(m_World.m_LastLoopParameter[9], level);
+    RunTicks(40);
+    EXPECT_LE(m_Jetpack->GetJetSoundLevel(), 1.0f) << "it never passes full";
+    ASSERT_EQ(m_Jetpack->RemoveTask(), S_OK);
+    EXPECT_EQ(m_World.m_Sounds.back(), "stop 7");
+    EXPECT_EQ(m_World.m_Rumbles.back(), "stop -1");
+}
+
+// The statistics as the match rules receive them: the jetpack's fuel reports.
+class JetpackStatsRecorder final : public ZNStatsSources
+{
+public:
+    JetpackStatsRecorder() { ZNSetStatsSources(this); }
+    ~JetpackStatsRecorder() { ZNSetStatsSources(nullptr); }
+    int32_t RecordShot() override { return kStatsNoUpdate; }
+    int32_t RecordDamage(int32_t, int32_t, TaskId) override { return kStatsNoUpdate; }
+    int32_t RecordDeath(int32_t) override { return kStatsNoUpdate; }
+    int32_t RecordTurnTime(int32_t) override { return kStatsNoUpdate; }
+    int32_t RecordBatIntoWater(int32_t) override { return kStatsNoUpdate; }
+    void SetKillCreditSuspended(bool) override {}
+    int32_t RecordCrate(int32_t) override { return kStatsNoUpdate; }
+    int32_t RecordLandmine() override { return kStatsNoUpdate; }
+    int32_t RecordBarrel() override { return kStatsNoUpdate; }
+    int32_t RecordSkipGo(int32_t) override { return kStatsNoUpdate; }
+    int32_t RecordJetpackFuel(int32_t grib, int32_t start, int32_t end) override
+    {
+        m_Reports.push_back(std::to_string(grib) + ": " + std::to_string(start) + " -> " + std::to_string(end));
+        return kStatsUpdateSent;
+    }
+    std::vector<std::string> m_Reports;
+};
+
+TEST_F(JetpackTest, TheFuelBurntIsReportedAsShownAndEachSpanOnce)
+{
+    JetpackStatsRecorder stats;
+    SetValue("Jetpack.InitFuel", int32_t(3000));
+    Start({0.0f, 200.0f, 0.0f});
+    EXPECT_EQ(m_Jetpack->GetStatsStartFuel(), 6) << "(2 x 3000 + 500) / 1000";
+    Send("Input.FireUtilPressed");
+    RunTicks(50); // 1000 burnt
+    ASSERT_EQ(FuelLeft(), 2000);
+    Send("Jetpack.UpdateFuel");
+    EXPECT_EQ(stats.m_Reports, (std::vector<std::string>{"0: 6 -> 4"}));
+    EXPECT_EQ(m_Jetpack->GetStatsStartFuel(), 6) << "until the fuel changes";
+    RunTicks(1);
+    EXPECT_EQ(m_Jetpack->GetStatsStartFuel(), 4) << "the next burn starts a new span";
+    EXPECT_EQ(ZNSetDataInt("Jetpack.Fuel", 250), S_OK);
+    EXPECT_EQ(m_Jetpack->GetStatsStartFuel(), 4) << "the hook served once";
+    ASSERT_EQ(m_Jetpack->RemoveTask(), S_OK);
+    EXPECT_EQ(stats.m_Reports, (std::vector<std::string>{"0: 6 -> 4", "0: 4 -> 1"}));
 }
 
 } // namespace

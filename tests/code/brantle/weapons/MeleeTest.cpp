@@ -244,3 +244,41 @@ TEST_F(MeleeTest, AGribTheFirePunchPassesThroughIsStruckOnce)
 }
 
 } // namespace
+
+namespace {
+
+struct MeleeDigCase
+{
+    const char* Name;
+    int BlockedChecks; // how many times the place reads blocked before it is free (-1: always)
+    int FailingClear;  // the clearing that fails (0: none)
+    bool Free;
+    int Clears;
+};
+
+class MeleeDig : public ::testing::TestWithParam<MeleeDigCase>
+{
+};
+
+// The fire punch digs at most 64 voxels a step: land that reads blocked whatever is cleared ends
+// the flight instead of holding the match in the loop.
+TEST_P(MeleeDig, DigsUntilFreeOrGivesUp)
+{
+    const MeleeDigCase& c = GetParam();
+    int checks = 0, clears = 0;
+    const bool free = MeleeWeaponLogicEntity::DigThrough(
+        [&] { return c.BlockedChecks < 0 || checks++ < c.BlockedChecks; }, [&] { return ++clears != c.FailingClear; });
+    EXPECT_EQ(free, c.Free);
+    EXPECT_EQ(clears, c.Clears);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeleeDig,
+                         ::testing::Values(MeleeDigCase{"NothingInTheWay", 0, 0, true, 0},
+                                           MeleeDigCase{"ThreeVoxels", 3, 0, true, 3},
+                                           MeleeDigCase{"SixtyFourVoxels", 64, 0, true, 64},
+                                           MeleeDigCase{"NeverGivesWay", -1, 0, false, 64},
+                                           MeleeDigCase{"Indestructible", -1, 1, false, 1},
+                                           MeleeDigCase{"IndestructibleAfterTwo", 5, 3, false, 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -29,7 +29,7 @@ class SentryGunTest : public UtilityFixture
 protected:
     SentryGunTest()
         : UtilityFixture({"Payload.Launched", "GameLogic.DecrementInventory", "Weapon.PlayFireAnim", "Land.ClearVoxel",
-                          "Explosion"})
+                          "Explosion", "Weapon.Fired"})
     {
         SetValue("Water.Level", -100.0f);
         SetValue("DefaultRetreatTime", 5000);
@@ -92,6 +92,20 @@ protected:
         (void)MessageRegistrationService::SendMessage(&blast);
     }
     bool IsLive() const { return m_Manager->GetTask(m_Turret->GetTaskId()) == m_Turret.Get(); }
+    // The sentry gun weapon bound to its record, added as a task (null when the task table refuses it).
+    ZefPtr<NewSentrygunWeaponLogicEntity> AddSentryWeapon()
+    {
+        ZefPtr<NewSentrygunWeaponLogicEntity> weapon(
+            static_cast<NewSentrygunWeaponLogicEntity*>(NewSentrygunWeaponLogicEntity::sClass.CreateInstance()));
+        weapon->SetWeapon("kWeaponSentryGun");
+        return m_Manager->AddTask(weapon.Get()) != kNoTask ? weapon : ZefPtr<NewSentrygunWeaponLogicEntity>();
+    }
+    // Grib 0 of team 0 active, standing at the origin.
+    void PutActiveGrib()
+    {
+        PutGrib(0, 0, {0.0f, 0.0f, 0.0f});
+        SetValue("ActiveGribIndex", 0);
+    }
 
     SentryGunWeaponPropertiesContainer* m_Properties = nullptr;
     CountingActiveRegistry m_Registry;
@@ -123,10 +137,8 @@ TEST_P(SentryPlaceTest, NeedsDryFreeGroundAndAGribOnItsFeet)
     CollisionObjectHandle obstacle;
     if (c.Blocked)
         obstacle.CreateAt({0.0f, 10.0f, 26.0f}, 8.0f, kCollisionOilDrum, 0);
-    ZefPtr<NewSentrygunWeaponLogicEntity> weapon(
-        static_cast<NewSentrygunWeaponLogicEntity*>(NewSentrygunWeaponLogicEntity::sClass.CreateInstance()));
-    weapon->SetWeapon("kWeaponSentryGun");
-    ASSERT_NE(m_Manager->AddTask(weapon.Get()), kNoTask);
+    const ZefPtr<NewSentrygunWeaponLogicEntity> weapon = AddSentryWeapon();
+    ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->CanFire(), c.Places);
     EXPECT_EQ(weapon->IsPlaceFound(), c.Places);
     if (c.Places) {
@@ -146,12 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SentryPlaceTest,
 TEST_F(SentryGunTest, TheWeaponPlacesATurretThatFallsOntoTheGround)
 {
     AddManager();
-    PutGrib(0, 0, {0.0f, 0.0f, 0.0f});
-    SetValue("ActiveGribIndex", 0);
-    ZefPtr<NewSentrygunWeaponLogicEntity> weapon(
-        static_cast<NewSentrygunWeaponLogicEntity*>(NewSentrygunWeaponLogicEntity::sClass.CreateInstance()));
-    weapon->SetWeapon("kWeaponSentryGun");
-    ASSERT_NE(m_Manager->AddTask(weapon.Get()), kNoTask);
+    PutActiveGrib();
+    const ZefPtr<NewSentrygunWeaponLogicEntity> weapon = AddSentryWeapon();
+    ASSERT_NE(weapon, nullptr);
     EXPECT_FALSE(NewSentryGunLogicEntity::IsSentryPresent(0));
     Send("Input.FirePressed");
     EXPECT_EQ(Heard("Weapon.PlayFireAnim"), 1);
@@ -181,19 +190,37 @@ TEST_F(SentryGunTest, WithoutAPostLaunchDelayTheShotClosesAsTheTurretStands)
 {
     m_Properties->m_PostLaunchDelay = 0;
     m_Properties->m_LaunchDelay = 0;
-    PutGrib(0, 0, {0.0f, 0.0f, 0.0f});
-    SetValue("ActiveGribIndex", 0);
-    ZefPtr<NewSentrygunWeaponLogicEntity> weapon(
-        static_cast<NewSentrygunWeaponLogicEntity*>(NewSentrygunWeaponLogicEntity::sClass.CreateInstance()));
-    weapon->SetWeapon("kWeaponSentryGun");
-    const TaskId id = m_Manager->AddTask(weapon.Get());
-    ASSERT_NE(id, kNoTask);
+    PutActiveGrib();
+    const ZefPtr<NewSentrygunWeaponLogicEntity> weapon = AddSentryWeapon();
+    ASSERT_NE(weapon, nullptr);
+    const TaskId id = weapon->GetTaskId();
     Send("Input.FirePressed");
     RunTicks(2);
     EXPECT_EQ(Heard("Payload.Launched"), 1);
     EXPECT_EQ(Heard("GameLogic.DecrementInventory"), 1);
     EXPECT_TRUE(NewSentryGunLogicEntity::IsSentryPresent(0));
     EXPECT_EQ(m_Manager->GetTask(id), nullptr) << "the shot closed and the weapon went";
+}
+
+// The turn ends (the weapon is deleted) after the fire press but before the launch callback: the
+// shot still closes, once, so the Grib is not left held still into the next turn, and the late
+// callback places no turret.
+TEST_F(SentryGunTest, RemovedBeforeItsLaunchTheWeaponStillClosesItsShot)
+{
+    PutActiveGrib();
+    const ZefPtr<NewSentrygunWeaponLogicEntity> weapon = AddSentryWeapon();
+    ASSERT_NE(weapon, nullptr);
+    Send("Input.FirePressed");
+    ASSERT_EQ(Heard("Weapon.PlayFireAnim"), 1);
+    EXPECT_EQ(Int("Grib.WeaponDisableMovement"), 1);
+    (void)weapon->RemoveTask();
+    EXPECT_EQ(Int("Grib.WeaponDisableMovement"), 0);
+    EXPECT_EQ(Heard("Weapon.Fired"), 1);
+    RunTicks(40);
+    EXPECT_EQ(Heard("Weapon.Fired"), 1);
+    EXPECT_EQ(Heard("Payload.Launched"), 0);
+    EXPECT_EQ(Heard("GameLogic.DecrementInventory"), 0);
+    EXPECT_FALSE(NewSentryGunLogicEntity::IsSentryPresent(0));
 }
 
 TEST_F(SentryGunTest, OnlyEnemiesThatMovedAreTargetedThenShotAt)

@@ -10,6 +10,7 @@
 #include "engine/kernel/tasks/TaskManager.h"
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,39 @@ public:
     ZefResult SendMessageToActiveGrib(TaskMessage* message) override;
     void SetCamera(const char* name) override { m_Cameras.push_back(name); }
     void PlaySoundAt(const char* name, const XVector3&) override { m_Sounds.push_back(name); }
+    // Looping sounds are numbered from 7; their parameters and the rumble written down as text.
+    uint32_t StartLoopSound(const char* name, const XVector3&) override
+    {
+        m_Sounds.push_back(std::string("loop ") + name);
+        return ++m_LoopSounds + 6;
+    }
+    void StopLoopSound(uint32_t sound) override
+    {
+        if (sound != 0)
+            m_Sounds.push_back("stop " + std::to_string(sound));
+    }
+    void SetLoopSoundParameter(uint32_t sound, int32_t parameter, float value) override
+    {
+        m_LastLoopParameter[parameter] = value;
+        (void)sound;
+    }
+    void StartLoopingRumble(uint8_t light, uint8_t heavy, const XVector3&, uint32_t rampUp, uint8_t) override
+    {
+        m_Rumbles.push_back("start " + std::to_string(light) + " " + std::to_string(heavy) + " " +
+                            std::to_string(int32_t(rampUp)));
+    }
+    void StopLoopingRumble(uint32_t rampDown) override
+    {
+        m_Rumbles.push_back("stop " + std::to_string(int32_t(rampDown)));
+    }
 
     ZNGribLogicEntity* m_Grib = nullptr;
     std::vector<int32_t> m_Overrides;
     std::vector<std::string> m_Cameras;
     std::vector<std::string> m_Sounds;
+    uint32_t m_LoopSounds = 0;
+    std::map<int32_t, float> m_LastLoopParameter;
+    std::vector<std::string> m_Rumbles;
 };
 
 // The world graphics as the utilities' pictures use them: every request written down.

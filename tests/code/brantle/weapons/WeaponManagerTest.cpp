@@ -17,6 +17,7 @@
 #include "code/brantle/weapons/RedbullUtilityLogicEntity.h"
 #include "code/brantle/weapons/WeaponEntityClasses.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "tests/support/InfoLogCapture.h"
 
 namespace {
 
@@ -85,6 +86,23 @@ TEST_F(WeaponManagerTest, BazookaBecomesAPayloadWeapon)
     EXPECT_EQ(Selected().first, kWeaponBazooka);
     EXPECT_EQ(Count("Weapon.ActivateAccessory"), 1);
     EXPECT_EQ(Count("Weapon.Selected"), 1);
+}
+
+// Every choice writes one line to the information log, with the task time and the id's name ("?"
+// for an id beyond the enumeration), whether or not it creates anything.
+TEST_F(WeaponManagerTest, EachChoiceWritesItsLogLine)
+{
+    Pass(1000);
+    InfoLogCapture log;
+    Choose(kWeaponBazooka);
+    Pass(1020);
+    Choose(kUtilityDoubleDamage);
+    Choose(100000);
+    Choose(kWeaponUndefined);
+    EXPECT_EQ(log.Text(), "[1000] LogicalWeaponManagerService::WeaponSelected 'kWeaponBazooka'.\n"
+                          "[1020] LogicalWeaponManagerService::WeaponSelected 'kUtilityDoubleDamage'.\n"
+                          "[1020] LogicalWeaponManagerService::WeaponSelected '?'.\n"
+                          "[1020] LogicalWeaponManagerService::WeaponSelected 'kWeaponUndefined'.\n");
 }
 
 struct NothingCase
