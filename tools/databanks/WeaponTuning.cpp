@@ -382,9 +382,12 @@ void TuneHoming(HomingPayloadWeaponPropertiesContainer* h)
     h->m_ForwardLandAvoidanceForce = 0.0005f;
 }
 
-// The starburst is a rocket: it flies from the start, on its own model, and never walks.
+// The starburst is a rocket: it flies from the start, on its own model, and never walks. It closes
+// its shot itself when it ends (the weapon closing it too would start the retreat clock while the
+// Grib still rides it, and count the shot twice).
 void TuneStarburst(StarburstPayloadWeaponPropertiesContainer* s)
 {
+    s->m_EndTurnImmediate = false;
     s->m_AnimTravel = "";
     s->m_AnimSmallJump = "";
     s->m_AnimBigJump = "";

@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
@@ -29,8 +30,6 @@ MessageNameHandle gBomberLogicEntityActingTrigger("Acting.Trigger", MessageNameH
 
 // More drops than this would flood the relay; a bank asking for more gets this many.
 constexpr uint32_t kMaxDrops = 100;
-constexpr const char* kFatkinsStrike = "{8D810F13-718D-40B6-85B7-D9996FC2A914}";
-constexpr const char* kBomberLogicEntityParabolicPayload = "{1596ECF8-1585-4BED-99D4-1EEF28F5101C}";
 
 struct AnimLength
 {
@@ -244,10 +243,9 @@ void BomberLogicEntity::DropBomb(uint32_t now)
     if (properties != nullptr && properties->m_CameraId.GetCount() > 0)
         PostWeaponMessage(gStopFollowingSceneCam);
     const bool fatkins = m_WeaponName == "kWeaponFatkins";
-    ZefPtr<BaseTask> task(
-        CreateWeaponTaskOfClass(ZefMakeGuid(fatkins ? kFatkinsStrike : kBomberLogicEntityParabolicPayload)));
+    ZefPtr<BaseTask> task(CreateWeaponTaskOfClass(fatkins ? PayloadClass::kFatkinsStrike : PayloadClass::kParabolic));
     if (!task && fatkins) // the strike payload not built in: its bombs still fall
-        task = ZefPtr<BaseTask>(CreateWeaponTaskOfClass(ZefMakeGuid(kBomberLogicEntityParabolicPayload)));
+        task = ZefPtr<BaseTask>(CreateWeaponTaskOfClass(PayloadClass::kParabolic));
     auto* bomb = dynamic_cast<PayloadLogicEntity*>(task.Get());
     if (bomb == nullptr || !bomb->SetWeaponProperties(m_WeaponName.c_str())) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogError)

@@ -5,6 +5,7 @@
 // animations, so the drop schedule and the graphic's clips agree without the logic reading any
 // graphics. While it lives it counts as a moving object, so the turn cannot end under it.
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/WeaponEntityClasses.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/LogicEntity.h"
@@ -19,7 +20,7 @@ class PayloadWeaponPropertiesContainer;
 
 class BomberLogicEntity : public LogicEntity, public WeaponNamedEntity
 {
-    ZEF_DECLARE_CLASS(BomberLogicEntity, LogicEntity, "{60540CD5-FA50-4E15-AC6D-77C46DD44DB0}")
+    ZEF_DECLARE_CLASS(BomberLogicEntity, LogicEntity, ZN_CLASS_GUID_BOMBER)
 public:
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;

@@ -5,11 +5,12 @@
 // the contact and shakes the camera; 85 ms later the next bounce starts from the contact, rising
 // as high as 0.75 s of the curve allows (69.609375 units) at 20 ms ticks. It ends in the water
 // or when its lifetime runs out (the base's rules).
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 
 class DonkeyLogicEntity : public PayloadLogicEntity
 {
-    ZEF_DECLARE_CLASS(DonkeyLogicEntity, PayloadLogicEntity, "{9c035c50-d3a7-432d-9cd2-61b08323aa08}")
+    ZEF_DECLARE_CLASS(DonkeyLogicEntity, PayloadLogicEntity, ZN_CLASS_GUID_DONKEY)
 public:
     static constexpr float kCurve = 220.0f;
     static constexpr uint32_t kRestMs = 85;

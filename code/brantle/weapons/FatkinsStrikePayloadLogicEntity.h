@@ -5,11 +5,11 @@
 // Each blast is counted for the statistics, shakes the camera and shows a small or medium
 // explosion effect by its size.
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 
 class FatkinsStrikePayloadLogicEntity : public ParabolicPayloadLogicEntity
 {
-    ZEF_DECLARE_CLASS(FatkinsStrikePayloadLogicEntity, ParabolicPayloadLogicEntity,
-                      "{8d810f13-718d-40b6-85b7-d9996fc2a914}")
+    ZEF_DECLARE_CLASS(FatkinsStrikePayloadLogicEntity, ParabolicPayloadLogicEntity, ZN_CLASS_GUID_FATKINS_STRIKE)
 public:
     static constexpr int32_t kMostBounces = 3;
 

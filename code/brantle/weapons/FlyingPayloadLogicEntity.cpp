@@ -171,12 +171,17 @@ void FlyingPayloadLogicEntity::TakeOff()
         return;
     Start();
     m_tTakeOffExpiry = m_tTimeOfExpiration;
-    m_sCameraName = "SuperSheepFlyCamera";
-    StartCamera();
+    StartFlightCamera();
     if (const PayloadWeaponPropertiesContainer* properties = Properties())
         if (properties->GetRumbleLight() != 0 || properties->GetRumbleHeavy() != 0)
             GetWeaponWorld().StartRumble(properties->GetRumbleLight(), properties->GetRumbleHeavy(),
                                          m_vInitialPosition);
+}
+
+void FlyingPayloadLogicEntity::StartFlightCamera()
+{
+    m_sCameraName = "SuperSheepFlyCamera";
+    StartCamera();
 }
 
 void FlyingPayloadLogicEntity::PressKey(Input input, Input opposite)

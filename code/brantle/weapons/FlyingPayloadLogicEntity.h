@@ -43,6 +43,8 @@ public:
     void StepVelocity() override;
     void AfterStep(uint32_t time) override;
     virtual void Steer();
+    // The camera that follows the flight from its take-off.
+    virtual void StartFlightCamera();
 
     // The computer player's plan for the next flight (position over time, and when it ends).
     static void SetFlightPlan(const BallisticState& plan, uint32_t endTime);

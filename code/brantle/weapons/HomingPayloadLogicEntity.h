@@ -4,13 +4,14 @@
 // "Stage2Duration" without gravity or wind, optionally feeling its way around the land, and
 // then falls for "Stage3Duration" before it goes off. Its speed while homing never rises above
 // "MaxHomingSpeed". Logic only: the fixed tick, no random draws of its own.
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 
 class HomingPayloadWeaponPropertiesContainer;
 
 class HomingPayloadLogicEntity : public PayloadLogicEntity
 {
-    ZEF_DECLARE_CLASS(HomingPayloadLogicEntity, PayloadLogicEntity, "{6a21fbd1-ae42-4b6f-8bec-aa7adcab721a}")
+    ZEF_DECLARE_CLASS(HomingPayloadLogicEntity, PayloadLogicEntity, ZN_CLASS_GUID_HOMING_PAYLOAD)
 public:
     enum Stage : int32_t
     {

@@ -6,12 +6,13 @@
 // heading, also while it falls back. Hops are tested against the land before they are taken, with
 // the logic random generator only.
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 
 class JumpingPayloadWeaponPropertiesContainer;
 
 class JumpingPayloadLogicEntity : public ParabolicPayloadLogicEntity
 {
-    ZEF_DECLARE_CLASS(JumpingPayloadLogicEntity, ParabolicPayloadLogicEntity, "{7d15db4b-1824-4762-b8a1-fb49a89b76d9}")
+    ZEF_DECLARE_CLASS(JumpingPayloadLogicEntity, ParabolicPayloadLogicEntity, ZN_CLASS_GUID_JUMPING_PAYLOAD)
 public:
     XVector3 GetDirection(uint32_t time) const override;
     void HandleImpact(bool useMinimumSpeed, uint32_t colliderFlags, uint32_t time, const XVector3& normal) override;

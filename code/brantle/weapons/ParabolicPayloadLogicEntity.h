@@ -9,6 +9,7 @@
 //
 // Events due at the origin are delivered at once, inside the call that planned them, so planning
 // can recurse: nothing touches the arc after scheduling. Main thread only; logic random only.
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/PayloadEventPlanner.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -34,7 +35,7 @@ public:
 
 class ParabolicPayloadLogicEntity : public PayloadLogicEntity
 {
-    ZEF_DECLARE_CLASS(ParabolicPayloadLogicEntity, PayloadLogicEntity, "{1596ecf8-1585-4bed-99d4-1eef28f5101c}")
+    ZEF_DECLARE_CLASS(ParabolicPayloadLogicEntity, PayloadLogicEntity, ZN_CLASS_GUID_PARABOLIC_PAYLOAD)
 public:
     ~ParabolicPayloadLogicEntity() override;
 

@@ -463,11 +463,17 @@ void PayloadLogicEntity::StartCamera()
     if (kind->IsDerivedFrom(&ChaseCameraPropertiesContainer::sClass)) {
         world.StartChaseCamera(name, GetTaskId());
     } else if (kind->IsDerivedFrom(&FlyCameraPropertiesContainer::sClass)) {
-        (void)ZNSetDataString("Camera.Data", name);                                    // read by the cameras only
-        (void)ZNSetDataInt("Camera.Entity.TaskId", static_cast<int32_t>(GetTaskId())); // read by the cameras only
-        world.StopEntityCamera();
-        world.SetCamera("FlyCam");
+        StartFlyCamera();
     }
+}
+
+void PayloadLogicEntity::StartFlyCamera()
+{
+    (void)ZNSetDataString("Camera.Data", m_sCameraName.c_str());                   // read by the cameras only
+    (void)ZNSetDataInt("Camera.Entity.TaskId", static_cast<int32_t>(GetTaskId())); // read by the cameras only
+    WeaponWorld& world = GetWeaponWorld();
+    world.StopEntityCamera();
+    world.SetCamera("FlyCam");
 }
 
 int32_t PayloadLogicEntity::Update(uint32_t timeMs)

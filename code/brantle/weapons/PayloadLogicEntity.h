@@ -134,6 +134,8 @@ protected:
     void Initialise();
     void OnDelete();
     void SendToChildren(MessageNameHandle& name);
+    // The fly camera of the camera data named by m_sCameraName on this payload.
+    void StartFlyCamera();
     // The model of the payload's graphic, asked through "Payload.GetMesh"; kNoTask without one.
     TaskId AskModel();
     // The flying payload that takes over on a fire press.

@@ -12,6 +12,7 @@
 #include "code/brantle/devtools/NetworkDebugLog.h"
 #include "code/brantle/weapons/AdjustableWeaponSettings.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "code/brantle/weapons/PoweredWeaponLogicEntity.h"
 #include "code/brantle/weapons/WeaponMessages.h"
@@ -52,26 +53,18 @@ constexpr float kMovingLaunchLead = 30.0f;
 struct PayloadClassRow
 {
     const char* Name;
-    const char* Guid;
+    ZefGuid Guid;
 };
 
 // The payloads with a class of their own; every other id flies a parabola.
 const PayloadClassRow kPayloadClasses[] = {
-    {"kWeaponDaredidoRodaze", "{9C035C50-D3A7-432D-9CD2-61B08323AA08}"},
-    {"kWeaponHomingMissile", "{6A21FBD1-AE42-4B6F-8BEC-AA7ADCAB721A}"},
-    {"kWeaponHomingPidgeon", "{6A21FBD1-AE42-4B6F-8BEC-AA7ADCAB721A}"},
-    {"kWeaponFactoryHoming", "{6A21FBD1-AE42-4B6F-8BEC-AA7ADCAB721A}"},
-    {"kWeaponMadCow", "{A1F51E8B-F9FE-435D-8FB4-74E5BDDFB43D}"},
-    {"kWeaponOldWoman", "{A1F51E8B-F9FE-435D-8FB4-74E5BDDFB43D}"},
-    {"kWeaponScouser", "{A1F51E8B-F9FE-435D-8FB4-74E5BDDFB43D}"},
-    {"kWeaponSheep", "{7D15DB4B-1824-4762-B8A1-FB49A89B76D9}"},
-    {"kWeaponSuperSheep", "{7D15DB4B-1824-4762-B8A1-FB49A89B76D9}"},
-    {"kWeaponStarburst", "{6AF9EC73-69FD-4213-BF6A-33B368F6E23B}"},
-    {"kWeaponPoisonArrow", "{108B8FEF-F79F-4706-9E1C-253CD13A1095}"},
+    {"kWeaponDaredidoRodaze", PayloadClass::kDonkey},   {"kWeaponHomingMissile", PayloadClass::kHoming},
+    {"kWeaponHomingPidgeon", PayloadClass::kHoming},    {"kWeaponFactoryHoming", PayloadClass::kHoming},
+    {"kWeaponMadCow", PayloadClass::kWalking},          {"kWeaponOldWoman", PayloadClass::kWalking},
+    {"kWeaponScouser", PayloadClass::kWalking},         {"kWeaponSheep", PayloadClass::kJumping},
+    {"kWeaponSuperSheep", PayloadClass::kJumping},      {"kWeaponStarburst", PayloadClass::kStarburst},
+    {"kWeaponPoisonArrow", PayloadClass::kPoisonArrow},
 };
-constexpr const char* kParabolicPayload = "{1596ECF8-1585-4BED-99D4-1EEF28F5101C}";
-constexpr const char* kSuperBomber = "{598F6D62-F45A-443D-87BA-6CFF2D8A4A8D}";
-constexpr const char* kBomber = "{60540CD5-FA50-4E15-AC6D-77C46DD44DB0}";
 
 // A new task of the registered class, held; empty while no class has the GUID.
 ZefPtr<BaseTask> CreateTask(const ZefGuid& guid)
@@ -136,8 +129,8 @@ ZefGuid PayloadWeaponLogicEntity::PayloadClassOf(const char* weaponName)
     if (weaponName != nullptr)
         for (const PayloadClassRow& row : kPayloadClasses)
             if (std::strcmp(row.Name, weaponName) == 0)
-                return ZefMakeGuid(row.Guid);
-    return ZefMakeGuid(kParabolicPayload);
+                return row.Guid;
+    return PayloadClass::kParabolic;
 }
 
 XVector3 PayloadWeaponLogicEntity::LaunchDirection(float pitch, float heading)
@@ -387,7 +380,8 @@ void PayloadWeaponLogicEntity::OnPostLaunchDelay()
 void PayloadWeaponLogicEntity::LaunchBomber()
 {
     const PayloadWeaponPropertiesContainer* weapon = Properties();
-    ZefPtr<BaseTask> bomber = CreateTask(ZefMakeGuid(weapon->GetIsControlledBomber() ? kSuperBomber : kBomber));
+    ZefPtr<BaseTask> bomber =
+        CreateTask(weapon->GetIsControlledBomber() ? PayloadClass::kSuperBomber : PayloadClass::kBomber);
     if (!bomber) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
             << "PayloadWeaponLogicEntity: no bomber for " << m_WeaponName.c_str() << "\n";

@@ -3,10 +3,11 @@
 // its first impact ("Payload.Impact" with its task id) unless it sank, goes off at once when it
 // hit a Grib, and once it stands still keeps pointing the way it flew.
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 
 class PoisonArrowLogicEntity : public ParabolicPayloadLogicEntity
 {
-    ZEF_DECLARE_CLASS(PoisonArrowLogicEntity, ParabolicPayloadLogicEntity, "{108b8fef-f79f-4706-9e1c-253cd13a1095}")
+    ZEF_DECLARE_CLASS(PoisonArrowLogicEntity, ParabolicPayloadLogicEntity, ZN_CLASS_GUID_POISON_ARROW)
 public:
     ZefResult HandleMessage(TaskMessage* message) override;
     XVector3 GetDirection(uint32_t time) const override;

@@ -8,6 +8,7 @@
 #include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -31,6 +32,7 @@ enum SuperBomberLogicEntityInterest
 MessageNameHandle gSuperBomberLogicEntityAnimsComplete("Bomber.AnimsComplete", MessageNameHandle::kStatic);
 MessageNameHandle gCinematicStart("EFMV.Start", MessageNameHandle::kStatic);
 MessageNameHandle gSuperBomberLogicEntityCinematicEnd("EFMV.End", MessageNameHandle::kStatic);
+MessageNameHandle gSuperBomberLogicEntityFollowSceneCam("Camera.FollowSceneCam", MessageNameHandle::kStatic);
 MessageNameHandle gSuperBomberLogicEntityStopFollowingSceneCam("Camera.StopFollowingSceneCam",
                                                                MessageNameHandle::kStatic);
 MessageNameHandle gCreateCursor("Weapon.CreateSuperBomberCursor", MessageNameHandle::kStatic);
@@ -161,10 +163,21 @@ void SuperBomberLogicEntity::SetUp()
                  target.z - lead * m_vForwardVelocity.z};
     (void)ZNSetDataInt("Bomber.Mesh", 0); // written by the helicopter's graphic, which may not exist
     PostWeaponInt(WeaponMsg::LogicEntityCreated, static_cast<int32_t>(GetTaskId()));
+    uint32_t mesh = 0;
+    if (ZefFailed(ZNGetDataBool("Bomber.Mesh", &mesh))) // the bank keeps it unsigned
+        mesh = 0;                                       // no value: no helicopter to follow
     if (RelayWeaponMessage(gSuperBomberLogicEntityAnimsComplete, WeaponNow() + kFlyInMs) == 0)
         StartRun(); // nothing to wait for the fly-in with
+    // The camera rides the helicopter's scene camera (presentation only: the run is the same without).
+    if (mesh != 0)
+        PostWeaponInt(gSuperBomberLogicEntityFollowSceneCam, static_cast<int32_t>(mesh));
     if (ZefFailed(ZNRegisterActiveObject("BomberLogicEntity exists", __FILE__, __LINE__, &m_hActiveObject)))
         m_hActiveObject.Reset(); // no registry: nothing to hold the turn open with
+    if (properties != nullptr) {
+        GetWeaponWorld().StartLoopingRumble(properties->GetRumbleHeavy(), properties->GetRumbleLight(), m_vPosition,
+                                            kRumblePeriodMs, 1);
+        m_bRumbling = true;
+    }
     PostWeaponMessage(gCinematicStart);
 }
 
@@ -262,6 +275,10 @@ void SuperBomberLogicEntity::Leave()
 
 void SuperBomberLogicEntity::CleanUp()
 {
+    // The rotors' rumble runs until it is stopped: it ends with the helicopter.
+    if (m_bRumbling)
+        GetWeaponWorld().StopLoopingRumble(kRumbleFadeMs);
+    m_bRumbling = false;
     m_hActiveObject.Reset();
     for (MessageInterestHolder& interest : m_Interests)
         interest.Reset();

@@ -7,6 +7,7 @@
 // turn open from set-up until it leaves. The helicopter's model, its cursor and the bomb counter
 // are the presentation's; the logic runs without them. Main thread only.
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/WeaponEntityClasses.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/LogicEntity.h"
@@ -19,7 +20,7 @@
 
 class SuperBomberLogicEntity : public LogicEntity, public WeaponNamedEntity
 {
-    ZEF_DECLARE_CLASS(SuperBomberLogicEntity, LogicEntity, "{598f6d62-f45a-443d-87ba-6cff2d8a4a8d}")
+    ZEF_DECLARE_CLASS(SuperBomberLogicEntity, LogicEntity, ZN_CLASS_GUID_SUPER_BOMBER)
 public:
     enum State : int32_t
     {
@@ -31,6 +32,9 @@ public:
     static constexpr uint32_t kLeaveMs = 6250;
     // More bombs than this in one run are not carried (a record's count is cut here).
     static constexpr uint32_t kMaxBombs = 100;
+    // The rotors' controller rumble: its period, and the fade when the helicopter is gone.
+    static constexpr uint32_t kRumblePeriodMs = 250;
+    static constexpr uint32_t kRumbleFadeMs = 500;
 
     ~SuperBomberLogicEntity() override;
 
@@ -77,5 +81,6 @@ private:
     uint32_t m_uBombsLeft = 0;
     uint32_t m_uBombs = 0;
     ActiveObjectHandle m_hActiveObject;
+    bool m_bRumbling = false;
     XVector3 m_vFirstDrop{0.0f, 0.0f, 0.0f};
 };

@@ -9,6 +9,7 @@
 // The stored position is the feet; the model and the sphere sit one radius higher. Between two
 // steps the position is a straight line from the step's time (the origin).
 #include "code/brantle/land/CollisionPointSet.h"
+#include "code/brantle/weapons/PayloadEntityClasses.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 class WalkingPayloadLogicEntity : public PayloadLogicEntity
 {
-    ZEF_DECLARE_CLASS(WalkingPayloadLogicEntity, PayloadLogicEntity, "{a1f51e8b-f9fe-435d-8fb4-74e5bddfb43d}")
+    ZEF_DECLARE_CLASS(WalkingPayloadLogicEntity, PayloadLogicEntity, ZN_CLASS_GUID_WALKING_PAYLOAD)
 public:
     enum State : int32_t
     {

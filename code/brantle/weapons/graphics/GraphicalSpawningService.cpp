@@ -18,20 +18,22 @@ namespace {
 GraphicalSpawningService* gGraphicalSpawningServiceLive = nullptr;
 const GraphicSpawnRule* gRules = nullptr;
 
-// Payload kinds whose pictures have a class of their own, once that class is registered.
+// Payload kinds whose pictures have a class of their own, once that class is registered; a kind
+// without one (the starburst: the Grib riding it is what is seen) is not drawn.
 struct GraphicOfKind
 {
     const char* Logic;
     const char* Graphic;
 };
 const GraphicOfKind kGraphicsOfKinds[] = {
+    {"StarburstLogicEntity", nullptr},
     {"FlyingPayloadLogicEntity", "FlyingPayloadGraphicEntity"},
     {"ParachutePayloadLogicEntity", "ParachutePayloadGraphicEntity"},
     {"FatkinsStrikePayloadLogicEntity", "FatkinsStrikePayloadGraphicEntity"},
 };
 
 // The picture class of the payload's kind: the nearest kind in its class chain that has a
-// registered picture class of its own, else the plain payload picture.
+// registered picture class of its own (null: the kind is not drawn), else the plain payload picture.
 ZefClass* GraphicClassOf(BaseTask* logic)
 {
     // The chain ends at a class that is its own parent (or has none); bounded all the same.
@@ -40,6 +42,8 @@ ZefClass* GraphicClassOf(BaseTask* logic)
         for (const GraphicOfKind& entry : kGraphicsOfKinds) {
             if (std::strcmp(kind->GetName(), entry.Logic) != 0)
                 continue;
+            if (entry.Graphic == nullptr)
+                return nullptr;
             ZefClass* graphic = ZefFindClassByName(entry.Graphic);
             if (graphic != nullptr && graphic->IsDerivedFrom(&PayloadGraphicEntity::sClass))
                 return graphic;
@@ -80,8 +84,11 @@ bool SpawnPayloadGraphic(BaseTask* logic, TaskId spawner)
     // A repeated announcement draws no second picture; a payload on its way out gets none.
     if (tasks == nullptr || payload->IsDeleted() || HasPayloadGraphic(tasks, id))
         return true;
+    ZefClass* kind = GraphicClassOf(payload);
+    if (kind == nullptr)
+        return true; // drawn by what it carries
     ZefPtr<PayloadGraphicEntity> graphic(
-        static_cast<PayloadGraphicEntity*>(static_cast<ZefObjectBase*>(GraphicClassOf(payload)->CreateInstance())));
+        static_cast<PayloadGraphicEntity*>(static_cast<ZefObjectBase*>(kind->CreateInstance())));
     if (!graphic || !graphic->SetWeaponProperties(payload->GetWeaponName().c_str()))
         return true; // a payload without its record is not drawn
     graphic->SetLogicTask(id);

@@ -403,17 +403,24 @@ void PayloadGraphicEntity::CreateModel()
     // The food parcel is one of three, chosen for the eye only.
     if (name == "Fatkins.Food")
         name += static_cast<char>('1' + ZefGraphicsRandom() % 3);
-    ZefPtr<XGraphicalInstanceCore> model = CreateMesh(name.c_str());
+    if (UseModel(name.c_str()))
+        m_TravelAnim = PlayLooping(properties->GetAnimTravel().c_str());
+}
+
+bool PayloadGraphicEntity::UseModel(const char* name)
+{
+    ZefPtr<XGraphicalInstanceCore> model = CreateMesh(name);
     if (!model)
-        return;
+        return false;
     if (m_Light != 0) {
         GetPayloadGraphicWorld().ReleasePointLight(m_Light);
         m_Light = 0;
     }
     m_Mesh = model;
-    m_LowMesh = name == "Landmine" ? CreateMesh("LandmineLow") : ZefPtr<XGraphicalInstanceCore>();
+    m_LowMesh = std::strcmp(name, "Landmine") == 0 ? CreateMesh("LandmineLow") : ZefPtr<XGraphicalInstanceCore>();
     m_LowShown = false;
-    const float scale = properties->GetScale() > 0.0f ? properties->GetScale() : 1.0f;
+    const PayloadWeaponPropertiesContainer* properties = Properties();
+    const float scale = properties != nullptr && properties->GetScale() > 0.0f ? properties->GetScale() : 1.0f;
     for (XGraphicalInstanceCore* mesh : {m_Mesh.Get(), m_LowMesh.Get()}) {
         if (mesh == nullptr)
             continue;
@@ -421,17 +428,22 @@ void PayloadGraphicEntity::CreateModel()
         (void)mesh->SetVisible(false);                    // hidden until placed
     }
     m_Light = GetPayloadGraphicWorld().CreatePointLight(m_Mesh.Get());
-    m_TravelAnim = PlayLooping(properties->GetAnimTravel().c_str());
+    return true;
+}
+
+void PayloadGraphicEntity::FinishTrail()
+{
+    if (m_Trail != kNoTask)
+        GetPayloadGraphicWorld().FinishTrail(m_Trail); // it fades out by itself
+    m_Trail = kNoTask;
 }
 
 void PayloadGraphicEntity::CleanUp()
 {
     for (MessageInterestHolder& interest : m_Interests)
         interest.Reset();
+    FinishTrail();
     PayloadGraphicWorld& world = GetPayloadGraphicWorld();
-    if (m_Trail != kNoTask)
-        world.FinishTrail(m_Trail); // it fades out by itself
-    m_Trail = kNoTask;
     if (m_Light != 0)
         world.ReleasePointLight(m_Light);
     m_Light = 0;

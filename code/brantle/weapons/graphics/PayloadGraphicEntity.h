@@ -74,16 +74,25 @@ public:
     // horizontal part (the given one when there is none).
     static void DirectionAngles(const XVector3& direction, float previousHeading, float* pitch, float* heading);
 
-private:
+protected:
+    // For the kinds whose pictures change model and pose it themselves (the flying payload).
     const PayloadWeaponPropertiesContainer* Properties() const;
     PayloadLogicEntity* Logic() const;
+    // Shows the named mesh resource in place of the current model (scaled, hidden until placed,
+    // with the light moved onto it); false, keeping the model, when there is no such mesh.
+    bool UseModel(const char* name);
+    // A looping clip on the model: its handle, -1 when none played; stopping sets the handle to -1.
+    int32_t PlayLooping(const char* clip);
+    void StopAnim(int32_t* handle);
+    // The trail stops growing and fades out by itself.
+    void FinishTrail();
+
+private:
     void Initialise();
     void CleanUp();
     void Orient(float seconds);
     void UpdateFuseText(uint32_t time);
     void PlayOnce(const char* clip, int32_t durationMs = 0);
-    int32_t PlayLooping(const char* clip);
-    void StopAnim(int32_t* handle);
     void PlaySound(const char* name);
     void StartLoop(uint32_t* sound, const char* name);
     void StopLoop(uint32_t* sound);

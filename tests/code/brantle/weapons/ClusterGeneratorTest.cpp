@@ -1,17 +1,19 @@
 // The cluster weapons: a detonating payload whose record has bomblets leaves a generator at the
 // point of detonation, which throws one bomblet a tick inside its upward cone and speed range,
-// and is gone after the last one; a bomblet without a record
-// is skipped with a log line.
+// and is gone after the last one; a bomblet without a record or without a task is skipped with a
+// log line.
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
+#include "code/brantle/weapons/WeaponMessages.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -131,6 +133,33 @@ TEST_F(ClusterGeneratorTest, AHugeCountIsCutAndAPayloadWithoutBombletsLeavesNoGe
     EXPECT_EQ(Generators(), 0);
     EXPECT_EQ(Bomblets(), before + int(ClusterGeneratorLogicEntity::kMaxBomblets));
     EXPECT_NE(log.Text().find("cut to 100"), std::string::npos) << log.Text();
+}
+
+TEST_F(ClusterGeneratorTest, ABombletThatGetsNoTaskIsSkippedWithALogLineAndTheGeneratorStillEnds)
+{
+    Detonate();
+    ASSERT_EQ(Generators(), 1);
+    // Every logic task entry taken: the bomblets find no room.
+    std::vector<ZefPtr<LogicEntity>> fillers;
+    for (int i = 0; i < 4096; ++i) {
+        ZefPtr<LogicEntity> filler(static_cast<LogicEntity*>(LogicEntity::sClass.CreateInstance()));
+        ASSERT_TRUE(filler);
+        if (ZefGetTaskManager()->AddTask(filler.Get(), kRootTaskId) == kNoTask)
+            break;
+        fillers.push_back(filler);
+    }
+    m_Errors->Clear(); // the full table is reported
+    InfoLogCapture log;
+    const int before = Bomblets();
+    for (uint32_t t = 1020; t <= 1100; t += 20)
+        Pass(t);
+    EXPECT_EQ(Bomblets(), before);
+    EXPECT_EQ(Generators(), 0);
+    EXPECT_NE(log.Text().find("a bomblet of \"kWeaponClusterBomb\" got no task, skipped"), std::string::npos)
+        << log.Text();
+    m_Errors->Clear();
+    for (const ZefPtr<LogicEntity>& filler : fillers)
+        RemoveWeaponTask(filler->GetTaskId());
 }
 
 } // namespace

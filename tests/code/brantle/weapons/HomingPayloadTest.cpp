@@ -1,6 +1,8 @@
 // The homing payload: straight flight, then (armed only) steering at its target without gravity,
 // never faster than its maximum homing speed, then a fall and the detonation; the speed clamp
-// never raises a speed and gives defined results for a zero speed or a broken maximum.
+// never raises a speed and gives defined results for a zero speed or a broken maximum. It feels for
+// the land only when its record says so and its target is farther than the forward probe, and
+// with land both above and below only the push away from the land ahead acts.
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -113,6 +115,124 @@ TEST_F(HomingPayloadTest, AnUnarmedPayloadFliesOnAsAPlainOneAndTheWeaponPicksThe
     EXPECT_LT(m_Payload->GetVelocity(1600).y, 0.0f) << "gravity pulls an unarmed payload";
     m_Payload.Reset();
     EXPECT_EQ(PayloadWeaponLogicEntity::PayloadClassOf("kWeaponHomingPidgeon"), HomingPayloadLogicEntity::kClassGuid);
+}
+
+// A homing payload whose land probes meet the land the test sets, and are counted.
+class ProbingHomingPayload : public HomingPayloadLogicEntity
+{
+    ZEF_DECLARE_CLASS(ProbingHomingPayload, HomingPayloadLogicEntity, "{c7e41a92-3b5d-4f08-9e26-d18a4f7c0b35}")
+public:
+    bool SweepLand(const XVector3& position, const XVector3& velocity, XVector3* normal, XVector3* point) override
+    {
+        if (velocity.x == 0.0f && velocity.z == 0.0f && velocity.y != 0.0f) {
+            ++m_VerticalProbes;
+            return velocity.y > 0.0f ? m_Above : m_Below;
+        }
+        // The probe ahead reaches the forward distance (100) within the tick.
+        if (std::fabs(velocity.Length() * 20.0f - 100.0f) < 1e-3f) {
+            ++m_AheadProbes;
+            if (!m_Ahead)
+                return false;
+            *point = position + XVector3{10.0f, 0.0f, 0.0f};
+            *normal = {-1.0f, 0.0f, 0.0f};
+            return true;
+        }
+        return false; // the flight's own sweep: open air
+    }
+    bool m_Above = false, m_Below = false, m_Ahead = false;
+    int m_VerticalProbes = 0, m_AheadProbes = 0;
+};
+
+} // namespace
+
+ZEF_IMPLEMENT_CLASS(ProbingHomingPayload, HomingPayloadLogicEntity)
+
+namespace {
+
+class HomingLandTest : public HomingPayloadTest
+{
+protected:
+    // A payload homing on the target, in its homing stage.
+    void Home(const XVector3& target, bool avoids)
+    {
+        m_Record->SetAvoidsLand(avoids);
+        m_Record->SetIsAffectedByGravity(false); // level with its target: any climb is the land's doing
+        m_Record->SetForwardLandAvoidanceDistance(100.0f);
+        m_Record->SetVerticalLandAvoidanceDistance(100.0f);
+        m_Record->SetForwardLandAvoidanceForce(0.01f);
+        m_Record->SetVerticalLandAvoidanceForce(0.005f);
+        SetVector("Payload.Target", target);
+        m_Probing = ZefPtr<ProbingHomingPayload>(
+            static_cast<ProbingHomingPayload*>(ProbingHomingPayload::sClass.CreateInstance()));
+        ASSERT_TRUE(m_Probing->SetWeaponProperties("kWeaponHomingMissile"));
+        m_Probing->SetPosition({0.0f, 800.0f, 0.0f});
+        m_Probing->SetVelocity({0.3f, 0.0f, 0.0f});
+        m_Probing->SetDirection({1.0f, 0.0f, 0.0f});
+        ASSERT_NE(AddTask(m_Probing.Get()), kNoTask);
+        RunUntil(m_Time + 200, 20);
+        ASSERT_EQ(m_Probing->GetStage(), HomingPayloadLogicEntity::kHoming);
+    }
+    void SetVector(const char* name, const XVector3& value) { ASSERT_EQ(ZNSetDataVector(name, value), S_OK); }
+
+    ZefPtr<ProbingHomingPayload> m_Probing;
+};
+
+TEST_F(HomingLandTest, ItFeelsForTheLandOnlyWhenItsRecordSaysSoAndItsTargetIsBeyondTheProbe)
+{
+    struct Case
+    {
+        bool Avoids;
+        float TargetX;
+        bool Probes;
+        bool Near;
+    };
+    for (const Case c :
+         {Case{false, 2000.0f, false, false}, Case{true, 2000.0f, true, false}, Case{true, 90.0f, false, false}}) {
+        Home({c.TargetX, 800.0f, 0.0f}, c.Avoids);
+        EXPECT_EQ(m_Probing->m_VerticalProbes > 0, c.Probes) << c.Avoids << " " << c.TargetX;
+        EXPECT_EQ(m_Probing->m_AheadProbes > 0, c.Probes) << c.Avoids << " " << c.TargetX;
+        EXPECT_EQ(m_Probing->IsNearTarget(), c.Near);
+        RemoveWeaponTask(m_Probing->GetTaskId());
+    }
+    // Within five units of the target it stops feeling for good, also when it flies away again.
+    Home({2000.0f, 800.0f, 0.0f}, true);
+    m_Probing->SetPosition({1999.0f, 800.0f, 0.0f});
+    m_Probing->SetVelocity({0.0f, 0.0f, 0.0f});
+    Pass(m_Time + 20);
+    EXPECT_TRUE(m_Probing->IsNearTarget());
+    const int probes = m_Probing->m_VerticalProbes;
+    m_Probing->SetPosition({0.0f, 800.0f, 0.0f});
+    RunUntil(m_Time + 100, 20);
+    EXPECT_EQ(m_Probing->m_VerticalProbes, probes);
+    RemoveWeaponTask(m_Probing->GetTaskId());
+}
+
+TEST_F(HomingLandTest, LandAboveAndBelowLeavesOnlyThePushAwayFromTheLandAhead)
+{
+    struct Case
+    {
+        bool Above, Below, Ahead;
+        int Lift; // the sign of the vertical speed after the tick
+        bool Pushed;
+    };
+    const Case cases[] = {
+        {true, true, true, 0, true},   {true, false, true, -1, true}, {false, true, true, 1, true},
+        {false, false, true, 1, true}, {true, true, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        Home({2000.0f, 800.0f, 0.0f}, true);
+        m_Probing->m_Above = c.Above;
+        m_Probing->m_Below = c.Below;
+        m_Probing->m_Ahead = c.Ahead;
+        const float before = m_Probing->GetVelocity(m_Time).x;
+        Pass(m_Time + 20);
+        const XVector3 v = m_Probing->GetVelocity(m_Time);
+        const int lift = v.y > 0.0f ? 1 : (v.y < 0.0f ? -1 : 0);
+        EXPECT_EQ(lift, c.Lift) << c.Above << c.Below << c.Ahead;
+        EXPECT_EQ(v.x < before - 0.1f, c.Pushed) << c.Above << c.Below << c.Ahead;
+        EXPECT_LE(v.Length(), 0.3f * 1.0001f);
+        RemoveWeaponTask(m_Probing->GetTaskId());
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // mass of 0) give finite results; the shots-left text takes its count without any format parsing.
 #include "code/brantle/weapons/NinjaRopeSwing.h"
 #include "code/brantle/weapons/NinjaRopeUtilityLogicEntity.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <string>
 
 namespace {
-
-constexpr float kHalfPi = 1.5707964f;
 
 // Land is one axis-aligned box; the body is blocked inside it.
 class BoxWorld : public NinjaRopeSurroundings

@@ -2,24 +2,31 @@
 // announces itself (once, as the payload's child, never for a forged announcement), and the picture
 // shows its low-detail model beyond 300 units from the world camera, carries its light, trail,
 // looping sounds, extra model and drawn fuse number; the payload's effects go onto that model, it
-// takes an actor slot of the acting scenes, starts its camera and hangs on a rope's hold.
+// takes an actor slot of the acting scenes, starts its camera and hangs on a rope's hold. A steered
+// flight is drawn on its flying model leaning into the keys; the starburst is not drawn at all.
 #include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
+#include "code/brantle/weapons/FlyingPayloadLogicEntity.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "code/brantle/weapons/PayloadPresentation.h"
 #include "code/brantle/weapons/RopeBodyConstraint.h"
+#include "code/brantle/weapons/StarburstLogicEntity.h"
+#include "code/brantle/weapons/graphics/FlyingPayloadGraphicEntity.h"
 #include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/scene/display/XCamera.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -365,6 +372,100 @@ TEST_F(PayloadSpawningTest, APayloadStartsTheCameraItsRecordNamesAndNoneForOther
         EXPECT_EQ(m_World.m_Cameras, expected) << c.Camera;
     }
     EXPECT_EQ(Int("Camera.Entity.TaskId") > 0, true) << "the fly camera learns whom to follow";
+}
+
+TEST_F(PayloadSpawningTest, AFlightLeansIntoTheKeysOnItsFlyingModelAndFallsOnThePayloadModel)
+{
+    auto* record = AddWeapon<FlyingPayloadWeaponPropertiesContainer>("kWeaponSuperSheep");
+    record->SetPayloadGraphicsResourceID("Landmine");
+    record->SetFlyingGraphicsResourceID("Grenade.Payload");
+    record->SetFlyingLaunchSfx("Sheep.Launch");
+    record->SetFlyingLoopSfx("Sheep.Fly");
+    record->SetYawAnimSpeed(0.01f);
+    record->SetRollAnimSpeed(0.002f);
+    record->SetTrailBitmap("Trail.Smoke");
+    record->SetTrailLength(40.0f);
+    record->SetTrailLocator1("fuse");
+    record->SetTrailLocator2("Parachute");
+    record->SetFlyingSpeed(0.5f);
+    record->SetStartsArmed(true);
+    record->SetLifeTime(20000);
+    ZefPtr<FlyingPayloadLogicEntity> flight(
+        static_cast<FlyingPayloadLogicEntity*>(FlyingPayloadLogicEntity::sClass.CreateInstance()));
+    ASSERT_TRUE(flight->SetWeaponProperties("kWeaponSuperSheep"));
+    flight->SetPosition({0.0f, 100.0f, 0.0f});
+    flight->SetDirection({0.0f, 0.0f, 1.0f});
+    ASSERT_NE(AddTask(flight.Get()), kNoTask); // the take-off announces it
+    const std::vector<PayloadGraphicEntity*> pictures = Pictures(flight->GetTaskId());
+    ASSERT_EQ(pictures.size(), 1u);
+    auto* picture = dynamic_cast<FlyingPayloadGraphicEntity*>(pictures[0]);
+    ASSERT_NE(picture, nullptr);
+    XGraphicalInstanceCore* flying = picture->GetModel();
+    ASSERT_NE(flying, nullptr);
+    EXPECT_NE(picture->GetFlightLoopSound(), 0u);
+    EXPECT_NE(std::find(m_World.m_Sounds.begin(), m_World.m_Sounds.end(), "Sheep.Launch"), m_World.m_Sounds.end());
+
+    // Yaw left held: toward -1 at 0.01 a millisecond; released, back to the centre, exactly.
+    Send("Fly.Yaw.Left.Pressed");
+    struct Frame
+    {
+        uint32_t After;
+        float Yaw;
+    };
+    const uint32_t start = m_Time;
+    for (const Frame f : {Frame{50, -0.5f}, Frame{200, -1.0f}}) {
+        (void)picture->Update(start + f.After);
+        EXPECT_FLOAT_EQ(picture->GetYawPose(), f.Yaw) << f.After;
+    }
+    Send("Fly.Yaw.Left.Released");
+    for (const Frame f : {Frame{250, -0.5f}, Frame{300, 0.0f}, Frame{400, 0.0f}}) {
+        (void)picture->Update(start + f.After);
+        EXPECT_EQ(picture->GetYawPose(), f.Yaw) << f.After;
+    }
+    EXPECT_EQ(picture->GetRollPose(), 0.0f);
+
+    // The flight ends: the payload's model, no more leaning, the trail and the flight loop end.
+    Send("Input.FirePressed");
+    EXPECT_TRUE(picture->IsFalling());
+    EXPECT_NE(picture->GetModel(), flying);
+    EXPECT_EQ(picture->GetFlightLoopSound(), 0u);
+    EXPECT_EQ(m_Graphics.m_Finished, (std::vector<TaskId>{77}));
+    Send("Fly.Roll.Right.Pressed");
+    (void)picture->Update(start + 500);
+    EXPECT_EQ(picture->GetRollPose(), 0.0f);
+}
+
+TEST_F(PayloadSpawningTest, TheStarburstIsNotDrawnTheGribRidingItIs)
+{
+    auto* record = AddWeapon<StarburstPayloadWeaponPropertiesContainer>("kWeaponStarburst");
+    record->SetPayloadGraphicsResourceID("Landmine");
+    record->SetFlyingGraphicsResourceID("Grenade.Payload");
+    ZefPtr<StarburstLogicEntity> starburst(
+        static_cast<StarburstLogicEntity*>(StarburstLogicEntity::sClass.CreateInstance()));
+    ASSERT_TRUE(starburst->SetWeaponProperties("kWeaponStarburst"));
+    ASSERT_NE(AddTask(starburst.Get()), kNoTask);
+    EXPECT_GE(Count("LogicEntity.Created"), 1);
+    EXPECT_TRUE(Pictures(starburst->GetTaskId()).empty());
+}
+
+TEST(FlyingPayloadGraphicPose, EachAxisMovesTowardItsKeyAndBackToTheCentreWithoutPassingIt)
+{
+    struct Case
+    {
+        float Value;
+        bool Left, Right;
+        float Dt, Rate, Expected;
+    };
+    const Case cases[] = {
+        {0.0f, true, false, 10.0f, 0.01f, -0.1f},   {-0.95f, true, false, 10.0f, 0.01f, -1.0f},
+        {0.0f, false, true, 10.0f, 0.01f, 0.1f},    {0.95f, false, true, 10.0f, 0.01f, 1.0f},
+        {0.5f, true, true, 10.0f, 0.01f, 0.4f},     {0.05f, false, false, 10.0f, 0.01f, 0.0f},
+        {-0.05f, false, false, 10.0f, 0.01f, 0.0f}, {0.3f, false, false, 10.0f, 0.01f, 0.2f},
+        {0.0f, false, false, 10.0f, 0.01f, 0.0f},   {0.3f, false, false, 0.0f, 0.01f, 0.3f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(FlyingPayloadGraphicEntity::StepPose(c.Value, c.Left, c.Right, c.Dt, c.Rate), c.Expected)
+            << c.Value << " " << c.Left << c.Right;
 }
 
 } // namespace

@@ -2,14 +2,25 @@
 // but never two within the delay between bombs, banks while a yaw key is held (up to its bank
 // limit) and drifts straight again when none is, and leaves after its run; a run without a drop
 // leaves without releasing any chutes. The parachute bomb hangs at a constant slow fall until its
-// chute is released.
+// chute is released. The helicopter is drawn when the run announces itself, with its rotor sound,
+// light, trails and the aiming marker of the bomb run, which marks every drop, shows the bombs left
+// and goes as the helicopter leaves.
+#include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/ParachutePayloadLogicEntity.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
+#include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
+#include "code/brantle/weapons/graphics/SuperBomberCursorGraphicEntity.h"
 #include "code/brantle/weapons/graphics/SuperBomberGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,11 +45,13 @@ protected:
         const std::pair<const char*, int32_t> times[] = {{"SuperBomber.InitialDelay", 500},
                                                          {"SuperBomber.TotalBombRunTime", 10000},
                                                          {"SuperBomber.DelayBetweenBombs", 1000},
-                                                         {"SuperBomber.EndDelay", 1000},
-                                                         {"Bomber.Mesh", 0}};
+                                                         {"SuperBomber.EndDelay", 1000}};
         for (const auto& [name, value] : times)
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
+        // Unsigned, as the banks keep it.
+        ASSERT_EQ(m_Manager->AddResource(XString("Bomber.Mesh"), uint32_t(0), kMatchSection, 0), S_OK);
         Pass(1000); // the bomber starts its run at this time
+        BeforeBomber();
         m_Bomber = ZefPtr<SuperBomberLogicEntity>(
             static_cast<SuperBomberLogicEntity*>(SuperBomberLogicEntity::sClass.CreateInstance()));
         m_Bomber->SetWeaponName("kWeaponSuperAirstrike");
@@ -51,6 +64,8 @@ protected:
         WeaponsFixture::TearDown();
     }
     static int Bombs() { return ParachutePayloadLogicEntity::sClass.GetLiveCount(); }
+    // What a test adds before the run is made.
+    virtual void BeforeBomber() {}
 
     ZefPtr<SuperBomberLogicEntity> m_Bomber;
     TaskId m_Id = kNoTask;
@@ -182,6 +197,134 @@ TEST_F(SuperBomberTest, TheHelicopterFollowsTheRunAndPlaysTheClipOfEachStage)
     RunUntil(21600, 100);
     EXPECT_EQ(ZefGetTaskManager()->GetTask(m_Id), nullptr);
     EXPECT_FALSE(graphic->HasSound()) << "the rotor sound stops with the helicopter";
+}
+
+// The helicopter's lights and effects as the test sees them.
+class SuperBomberTestGraphics : public PayloadGraphicWorld
+{
+public:
+    uint32_t CreatePointLight(XGraphicalInstanceCore* model) override
+    {
+        m_LightOn = model;
+        return 5;
+    }
+    void ReleasePointLight(uint32_t light) override { m_Released.push_back(light); }
+    int32_t CreateEffectAtLocator(XGraphicalInstanceCore* model, const char* locator, const char* effect, TaskId,
+                                  uint32_t) override
+    {
+        m_EffectsOn = model;
+        m_Effects.push_back(std::string(effect) + " at " + locator);
+        return 40 + static_cast<int32_t>(m_Effects.size());
+    }
+
+    XGraphicalInstanceCore* m_LightOn = nullptr;
+    XGraphicalInstanceCore* m_EffectsOn = nullptr;
+    std::vector<uint32_t> m_Released;
+    std::vector<std::string> m_Effects;
+};
+
+class SuperBomberPictureTest : public SuperBomberTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Models = std::make_unique<GribModelResources>(
+            std::vector<GribModelResources::Model>{{"SuperAirstrike", "superairstrike.zef", 47, 8},
+                                                   {"SuperBomber.Cursor.Mesh", "superbomber_cursor_mesh.zef", 47, 8}});
+        SetPayloadGraphicWorld(&m_Graphics);
+        SuperBomberTest::SetUp();
+    }
+    void BeforeBomber() override
+    {
+        ASSERT_EQ(m_Manager->AddResource(XString("Bomber.EffectName"), "ZNP_BomberTrail", kMatchSection, 0), S_OK);
+        m_Spawner = static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance());
+        ASSERT_NE(AddTask(m_Spawner.Get()), kNoTask);
+    }
+    void TearDown() override
+    {
+        m_Kernel.m_Manager->RemoveAllTasks();
+        m_Spawner.Reset();
+        SetPayloadGraphicWorld(nullptr);
+        m_Models.reset();
+        SuperBomberTest::TearDown();
+    }
+    // The run's pictures of the class under the task.
+    template <class Picture> static std::vector<Picture*> Under(TaskId parent)
+    {
+        std::vector<Picture*> found;
+        TaskManager* tasks = ZefGetTaskManager();
+        for (TaskId child = tasks->GetFirstChildTask(parent); child != 0 && child != kNoTask;
+             child = tasks->GetNextSiblingTask(child))
+            if (auto* picture = dynamic_cast<Picture*>(tasks->GetTask(child)))
+                found.push_back(picture);
+        return found;
+    }
+
+    std::unique_ptr<GribModelResources> m_Models;
+    SuperBomberTestGraphics m_Graphics;
+    ZefPtr<GraphicalSpawningService> m_Spawner;
+};
+
+TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightAndTrails)
+{
+    SendInt("LogicEntity.Created", int32_t(m_Id));
+    const std::vector<SuperBomberGraphicEntity*> helicopters = Under<SuperBomberGraphicEntity>(m_Id);
+    ASSERT_EQ(helicopters.size(), 1u) << "announced twice, drawn once";
+    SuperBomberGraphicEntity* helicopter = helicopters[0];
+    ASSERT_NE(helicopter->GetModel(), nullptr);
+    uint32_t mesh = 0;
+    EXPECT_EQ(ZNGetDataBool("Bomber.Mesh", &mesh), S_OK);
+    EXPECT_EQ(mesh, uint32_t(helicopter->GetTaskId()));
+    EXPECT_EQ(Count("Camera.FollowSceneCam " + std::to_string(helicopter->GetTaskId())), 1)
+        << "the camera rides the helicopter";
+    EXPECT_EQ(m_Graphics.m_Effects,
+              (std::vector<std::string>{"ZNP_BomberTrail at trail1", "ZNP_BomberTrail at trail2"}));
+    EXPECT_EQ(m_Graphics.m_EffectsOn, helicopter->GetModel());
+    EXPECT_EQ(helicopter->GetLight(), 5u);
+    // No empty markers in this game's resources: the light hangs on the helicopter itself.
+    EXPECT_EQ(helicopter->GetNodeModel(2), nullptr);
+    EXPECT_EQ(m_Graphics.m_LightOn, helicopter->GetModel());
+    EXPECT_TRUE(helicopter->HasSound());
+    EXPECT_EQ(helicopter->GetCursor(), kNoTask) << "the marker waits for the bomb run";
+
+    // Gone with the run: trails ended, light and sound released.
+    ClearHeard();
+    RemoveWeaponTask(m_Id);
+    EXPECT_EQ(Count("Particle.DelGraphicalEmitter 41"), 1);
+    EXPECT_EQ(Count("Particle.DelGraphicalEmitter 42"), 1);
+    EXPECT_EQ(m_Graphics.m_Released, (std::vector<uint32_t>{5}));
+}
+
+TEST_F(SuperBomberPictureTest, TheMarkerComesWithTheBombRunMarksEveryDropAndGoesAsTheHelicopterLeaves)
+{
+    SuperBomberGraphicEntity* helicopter = Under<SuperBomberGraphicEntity>(m_Id).at(0);
+    // Another run's request makes nothing.
+    SendInt("Weapon.CreateSuperBomberCursor", int32_t(m_Id) + 1);
+    EXPECT_EQ(helicopter->GetCursor(), kNoTask);
+    RunUntil(5100, 20);
+    ASSERT_EQ(m_Bomber->GetState(), SuperBomberLogicEntity::kBombRun);
+    ASSERT_NE(helicopter->GetCursor(), kNoTask);
+    std::vector<SuperBomberCursorGraphicEntity*> cursors =
+        Under<SuperBomberCursorGraphicEntity>(helicopter->GetTaskId());
+    ASSERT_EQ(cursors.size(), 1u);
+    SuperBomberCursorGraphicEntity* cursor = cursors[0];
+    EXPECT_NE(cursor->GetModel(), nullptr);
+    (void)cursor->Update(m_Time);
+    EXPECT_EQ(cursor->GetPosition().y, m_Bomber->GetPosition().y - 10.0f) << "where the bombs leave";
+    EXPECT_EQ(cursor->GetCounterText(), "3");
+    for (int drop = 0; drop < 3; ++drop) {
+        RunUntil(m_Bomber->GetNextDropTime() + 20, 20);
+        Send("Input.FirePressed");
+        Pass(m_Time + 20);
+        (void)cursor->Update(m_Time);
+        EXPECT_EQ(cursor->GetFires(), drop + 1);
+        EXPECT_EQ(cursor->GetCounterText(), std::to_string(2 - drop)) << "the count of bombs left";
+    }
+    RunUntil(m_Bomber->GetEndTime() + 40, 20);
+    ASSERT_EQ(m_Bomber->GetState(), SuperBomberLogicEntity::kLeaving);
+    EXPECT_EQ(helicopter->GetCursor(), kNoTask);
+    EXPECT_TRUE(Under<SuperBomberCursorGraphicEntity>(helicopter->GetTaskId()).empty());
+    EXPECT_EQ(Under<SuperBomberGraphicEntity>(m_Id).size(), 1u) << "the helicopter flies off";
 }
 
 } // namespace

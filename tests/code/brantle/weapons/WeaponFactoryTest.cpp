@@ -116,6 +116,36 @@ TEST_F(WeaponFactoryTest, ABomberOfTenBombsScalesByThreeAndWidensItsBombsByHalf)
     EXPECT_EQ(FactoryDamageScale(*m_Weapon), 1.0f);
 }
 
+TEST_F(WeaponFactoryTest, ABomberOfAnyBombCountStaysDefinedWithItsBombsAtLeastHalfSize)
+{
+    // Counts past the editor's ten only come from records the check has not seen.
+    m_Weapon->SetProjectileLaunchType(kWL_Bomber);
+    struct Case
+    {
+        uint32_t Bombs;
+        float Size;
+    };
+    for (const Case c : {Case{0, 2.0f}, Case{10, 1.5f}, Case{30, 0.5f}, Case{40, 0.5f}, Case{0xFFFFFFFFu, 0.5f}}) {
+        m_Weapon->SetProjectileNumClusters(c.Bombs);
+        const float s = FactoryDamageScale(*m_Weapon);
+        EXPECT_TRUE(std::isfinite(s) && s > 0.0f) << c.Bombs;
+        const PayloadWeaponPropertiesContainer* r = Assemble(*m_Weapon);
+        EXPECT_FLOAT_EQ(r->GetRadius(), c.Size) << c.Bombs;
+        EXPECT_FLOAT_EQ(r->GetScale(), c.Size) << c.Bombs;
+        for (const float value : {r->GetLandDamageRadius(), r->GetGribDamageMagnitude(), r->GetImpulseMagnitude()})
+            EXPECT_TRUE(std::isfinite(value) && value >= 0.0f) << c.Bombs << " " << value;
+    }
+    // A broken scale counts as 1.
+    m_Weapon->SetProjectileNumClusters(1);
+    for (const float scale : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        m_Target = ZefPtr<PayloadWeaponPropertiesContainer>(
+            static_cast<PayloadWeaponPropertiesContainer*>(PayloadWeaponPropertiesContainer::sClass.CreateInstance()));
+        SetStock(m_Target.Get());
+        ApplyFactorySettings(m_Target.Get(), *m_Weapon, scale, false, {});
+        EXPECT_FLOAT_EQ(m_Target->GetGribDamageMagnitude(), 45.0f / 0.35f * 0.75f) << scale;
+    }
+}
+
 TEST_F(WeaponFactoryTest, EveryDetonationKindSetsItsFlagsFuseAndBounce)
 {
     struct Case

@@ -80,11 +80,16 @@ const char* const kWeaponsHeardNames[] = {"Weapon.Delete",
                                           "Particle.DelGraphicalEmitter",
                                           "CommentaryPanel.ScriptText",
                                           "Payload.Fall",
-                                          "GameLogic.DecInventory.IdIndex"};
+                                          "GameLogic.DecInventory.IdIndex",
+                                          "Starburst.FuseLit",
+                                          "Starburst.Launched",
+                                          "Grib.Vapourize",
+                                          "Camera.FollowSceneCam"};
 
 // The records heard with their int value written down.
-const char* const kHeardWithValue[] = {"Grib.Poison",   "Payload.Impact", "GameLogic.DecrementInventory.Id",
-                                       "Grib.Antidote", "Grib.ResetAnim", "Particle.DelGraphicalEmitter"};
+const char* const kHeardWithValue[] = {"Grib.Poison",          "Payload.Impact", "GameLogic.DecrementInventory.Id",
+                                       "Grib.Antidote",        "Grib.ResetAnim", "Particle.DelGraphicalEmitter",
+                                       "Camera.FollowSceneCam"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
