@@ -196,6 +196,8 @@ def main():
         args.demo = args.demo or args.record
     if not args.demo:
         sys.exit("--demo (or --record) names the demo to replay")
+    if args.runs < 1:
+        return 0
     with open(args.demo, "rb") as f:
         messages = demo_messages(f.read())
     hw_game = demo_game_ms(messages) / 1000.0
