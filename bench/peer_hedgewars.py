@@ -157,6 +157,7 @@ def brantle_run(build, core, user):
 
 
 def brantle_play(build, core):
+    build = os.path.abspath(build)
     bench = os.path.join(build, "bench", "bench_match")
     if not os.path.exists(bench):
         return None
@@ -167,7 +168,8 @@ def brantle_play(build, core):
     header = next(([h.strip('"') for h in line.split(",")] for line in lines if line.startswith("name,")), None)
     for line in lines:
         if header and "x_realtime" in header and line.startswith('"BM_MatchPlayPhase'):
-            return float(line.split(",")[header.index("x_realtime")])
+            values = line.split(",")
+            return float(values[header.index("x_realtime")]), float(values[header.index("x_realtime_cpu")])
     return None
 
 
@@ -222,7 +224,7 @@ def main():
     print("Brantle   whole match: %6.1f s of game: %6.0fx real time by wall (%.3f s), %6.0fx by CPU (%.3f s)" %
           (game, game / med["brantle"][0], med["brantle"][0], game / med["brantle"][1], med["brantle"][1]))
     if play is not None:
-        print("Brantle   play phase:  %6.0fx real time by wall (bench_match BM_MatchPlayPhase)" % play)
+        print("Brantle   play phase:  %6.0fx real time by wall, %6.0fx by CPU (bench_match BM_MatchPlayPhase)" % play)
     print("Hedgewars whole replay: %6.1f s of game: %6.0fx real time by wall (%.3f s), %6.0fx by CPU (%.3f s)" %
           (hw_game, hw_game / med["hw"][0], med["hw"][0], hw_game / med["hw"][1], med["hw"][1]))
     play_wall, play_cpu = med["hw"][0] - med["hw-start"][0], med["hw"][1] - med["hw-start"][1]
