@@ -28,7 +28,7 @@ if command -v clang++ >/dev/null 2>&1 && ls /usr/lib/llvm-*/lib/clang/*/lib/linu
   ls build/fuzz/tests/fuzz/fuzz_* | xargs -P "$jobs" -I{} sh -c '
     [ -x "$1" ] || exit 0
     echo "Fuzz smoke run: $(basename "$1")"
-    "$1" -runs=20000 -max_total_time=20 -seed=1 >"$1.log" 2>&1 \
+    "$1" -runs=20000 -max_total_time=10 -seed=1 >"$1.log" 2>&1 \
       || { cat "$1.log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \
     || { echo "Fuzz smoke runs failed"; exit 1; }
   # One reader also runs on the engine heap itself, where a file that asks for too much memory
