@@ -11,7 +11,11 @@
 // counts, presence, debris, corner-cache update and rebuild queueing), against the bare walk over
 // the voxel box that holds the sphere: one presence test, one scaled-distance test and one bit
 // cleared per voxel.
+//
+// Heightmap relight on an unchanged tick (most ticks of a match), against the bare walk over the
+// empty mark words that one tick's budget of 100 units steps over.
 #include "code/brantle/land/ExplosionMessage.h"
+#include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandLevelFile.h"
@@ -19,6 +23,7 @@
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
+#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XMemoryStream.h"
@@ -267,3 +272,32 @@ static void BM_ExplosionBoxWalkBaseline(benchmark::State& state)
     state.counters["removed"] = double(removed);
 }
 BENCHMARK(BM_ExplosionBoxWalkBaseline)->Unit(benchmark::kMicrosecond);
+
+static void BM_HeightmapRelightUnchanged(benchmark::State& state)
+{
+    Ready();
+    ZefPtr<HeightmapLogicEntity> map(static_cast<HeightmapLogicEntity*>(HeightmapLogicEntity::sClass.CreateInstance()));
+    IntMessage initialise(kMsgInitialise, 1);
+    if (ZefFailed(map->HandleMessage(&initialise)) || map->GetMarkedCount() != 0)
+        std::abort();
+    for (auto _ : state) {
+        map->Relight();
+        benchmark::DoNotOptimize(map->GetRelightCursor());
+    }
+}
+BENCHMARK(BM_HeightmapRelightUnchanged)->Unit(benchmark::kNanosecond);
+
+// Baseline: 100 empty mark words read one after the other, the cursor wrapping at the end.
+static void BM_RelightMarkWalkBaseline(benchmark::State& state)
+{
+    std::vector<uint32_t> words(size_t(kHeightmapMarkWords), 0u);
+    uint32_t cursor = 0;
+    for (auto _ : state) {
+        for (uint32_t unit = 0; unit < 100; ++unit) {
+            benchmark::DoNotOptimize(words[cursor]);
+            cursor = (cursor + 1) % uint32_t(words.size());
+        }
+        benchmark::DoNotOptimize(cursor);
+    }
+}
+BENCHMARK(BM_RelightMarkWalkBaseline)->Unit(benchmark::kNanosecond);

@@ -3,7 +3,9 @@
 // than real time it runs on one core, start-up and the end of game included and its play phase
 // alone (from the first turn's start to the decision), and what one 20 ms logic tick of the play
 // costs (mean and 99th percentile). The baselines are the same match played in real time: their
-// iteration time is the match's own game time, so the ratio reads "times real time".
+// iteration time is the match's own game time, so the ratio reads "times real time". Beside the
+// wall-time figures, x_realtime_cpu gives the same ratio by the process's CPU time, which a
+// neighbour taking the core away does not inflate.
 #include "engine/runtime/base/ZefReportError.h"
 #include "tools/brantlematch/MatchDriver.h"
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +27,14 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+// CPU seconds of the whole process so far.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 MatchOptions StandardMatch()
@@ -45,8 +56,10 @@ MatchOptions StandardMatch()
 
 struct MatchTiming
 {
-    double Whole = 0.0;        // wall seconds, start-up included
-    double Play = 0.0;         // wall seconds from the first turn's start to the decision
+    double Whole = 0.0;    // wall seconds, start-up included
+    double Play = 0.0;     // wall seconds from the first turn's start to the decision
+    double WholeCpu = 0.0; // the same in CPU seconds
+    double PlayCpu = 0.0;
     uint32_t GameMs = 0;       // the match's own time
     uint32_t PlayMs = 0;       // its time from the first turn's start to the decision
     std::vector<double> Ticks; // wall seconds of each logic tick of the play phase
@@ -66,6 +79,8 @@ MatchTiming PlayMatch()
     MatchTiming timing;
     MatchDriver driver;
     const Clock::time_point start = Clock::now();
+    const double startCpu = CpuSeconds();
+    double playStartCpu = 0.0, playEndCpu = 0.0;
     if (ZefFailed(driver.Start(StandardMatch())))
         std::abort();
     // The play phase runs from the first turn's start to the decision; the end of game (its
@@ -81,16 +96,20 @@ MatchTiming PlayMatch()
             continue;
         if (playStart == Clock::time_point{}) {
             playStart = after; // the first turn began in this tick
+            playStartCpu = CpuSeconds();
             playStartMs = driver.GetResult().MatchMs;
             continue;
         }
         timing.Ticks.push_back(Seconds(after - before));
         if (driver.IsDecided() || !more) {
             playEnd = after;
+            playEndCpu = CpuSeconds();
             playEndMs = driver.GetResult().MatchMs;
         }
     }
     const Clock::time_point end = Clock::now();
+    timing.WholeCpu = CpuSeconds() - startCpu;
+    timing.PlayCpu = playEndCpu - playStartCpu;
     driver.Finish();
     timing.Whole = Seconds(end - start);
     timing.Play = Seconds(playEnd - playStart);
@@ -129,6 +148,7 @@ void BM_WholeMatch(benchmark::State& state)
     state.counters["turns"] = timing.Turns;
     state.counters["game_s"] = timing.GameMs / 1000.0;
     state.counters["x_realtime"] = timing.GameMs / 1000.0 / timing.Whole;
+    state.counters["x_realtime_cpu"] = timing.GameMs / 1000.0 / timing.WholeCpu;
     ReportTicks(state, timing.Ticks);
 }
 BENCHMARK(BM_WholeMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -141,6 +161,9 @@ void BM_MatchPlayPhase(benchmark::State& state)
         state.SetIterationTime(timing.Play);
     }
     state.counters["x_realtime"] = timing.PlayMs / 1000.0 / timing.Play;
+    state.counters["x_realtime_cpu"] = timing.PlayMs / 1000.0 / timing.PlayCpu;
+    if (!timing.Ticks.empty())
+        state.counters["tick_mean_cpu_us"] = 1e6 * timing.PlayCpu / double(timing.Ticks.size());
     ReportTicks(state, timing.Ticks);
 }
 BENCHMARK(BM_MatchPlayPhase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -165,7 +188,6 @@ void BM_PlayPhaseInRealTimeBaseline(benchmark::State& state)
 BENCHMARK(BM_PlayPhaseInRealTimeBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The logic tick: each iteration's time is the mean (or the 99th percentile) of one match's ticks.
-// TODO(payload): a match with a cluster of 20 bomblets in flight, once the payload's shots fly.
 void TickFigure(benchmark::State& state, bool percentile)
 {
     for (auto _ : state) {

@@ -101,6 +101,8 @@ ROWS = [
     ("explosion, radius 60 in a dense 32^3 frame, vs the walk over its voxel box", "bench_land",
      "BM_LandExplosionCarve", "BM_ExplosionBoxWalkBaseline", "time", 20.0, "cpu",
      "the walk keeps no counts, presence, corner masks or rebuild queues"),
+    ("heightmap relight, unchanged tick, vs the walk over its 100 empty mark words", "bench_land",
+     "BM_HeightmapRelightUnchanged", "BM_RelightMarkWalkBaseline", "time", 0.1, "cpu", ""),
     ("DXT1 512x512 vs ImageMagick range fit", "bench_resources_convert", "BM_Dxt1Compress", IM_RANGE, "speed",
      None, "cpu", "ImageMagick's time includes its start"),
     ("DXT1 PSNR (dB) vs ImageMagick range fit", "bench_resources_convert", "BM_Dxt1Compress", IM_RANGE,

@@ -174,6 +174,7 @@ ZefResult HeightmapLogicEntity::Initialize()
     }
     m_Heights.Fill(0.0f);
     m_Changed.Fill(0u);
+    m_MarkedCount = 0;
     m_Flags = uint8_t(m_Flags & ~kBusy);
     m_RelightCursor = 0;
 
@@ -207,6 +208,7 @@ void HeightmapLogicEntity::CleanUp()
     m_CellMaxima.Free();
     m_CellMinima.Free();
     m_Changed.Free();
+    m_MarkedCount = 0;
     m_Graphic.Reset();
 }
 
@@ -262,7 +264,10 @@ void HeightmapLogicEntity::SetHeight(uint32_t column, uint32_t row, float height
 
 void HeightmapLogicEntity::MarkChanged(int32_t sample)
 {
+    if (m_Changed.TestBit(sample))
+        return;
     m_Changed.SetBit(sample);
+    ++m_MarkedCount;
 }
 
 void HeightmapLogicEntity::MarkRectChanged(uint8_t firstColumn, uint8_t firstRow, uint8_t lastColumn, uint8_t lastRow)
@@ -724,6 +729,12 @@ void HeightmapLogicEntity::Relight()
 {
     if (!HasGrid())
         return;
+    // Nothing marked: the walk would step over one empty word per unit of the budget. Stepping
+    // the cursor the same way keeps the order in which later marks are relit.
+    if (m_MarkedCount == 0) {
+        m_RelightCursor = (m_RelightCursor + kRelightBudget) % uint32_t(m_MarkWords);
+        return;
+    }
     uint32_t budget = 0;
     while (budget < kRelightBudget) {
         const int32_t word = int32_t(m_RelightCursor);
@@ -738,6 +749,7 @@ void HeightmapLogicEntity::Relight()
                 continue;
             bits &= ~(1u << bit);
             m_Changed[word] = bits;
+            --m_MarkedCount;
             const int32_t sample = word * 32 + int32_t(bit);
             const int32_t i = sample % W, j = sample / W;
             if (sample >= kHeightmapSamples || !(m_Heights[sample] > 0.0f) || j == H - 1) {

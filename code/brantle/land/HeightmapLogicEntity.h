@@ -83,7 +83,8 @@ public:
     // Stores a height clamped to 0 .. 1.
     void SetHeight(uint32_t column, uint32_t row, float height);
     XVector3 GetCellPosition(uint32_t column, uint32_t row) const;
-    // Relights changed samples for at most 100 units of work: a sample with terrain costs 10.
+    // Relights changed samples for at most 100 units of work: a sample with terrain costs 10, a
+    // skipped sample or an empty mark word 1. With nothing marked it only moves the cursor on.
     void Relight();
 
     // What tests and tools read.
@@ -92,6 +93,7 @@ public:
     float GetCellMinimum(uint32_t column, uint32_t row) const;
     bool IsMarkedChanged(uint32_t column, uint32_t row) const;
     uint32_t GetRelightCursor() const { return m_RelightCursor; }
+    uint32_t GetMarkedCount() const { return m_MarkedCount; }
     const HeightmapOccupiedArea& GetOccupiedArea() const { return m_Occupied; }
     const XVector3& GetSunDirection() const { return m_Sun; }
     bool IsBusy() const { return (m_Flags & kBusy) != 0; }
@@ -117,6 +119,8 @@ private:
     CheckedArray<float> m_CellMinima;
     CheckedArray<uint32_t> m_Changed;
     int32_t m_MarkWords = kHeightmapMarkWords;
+    // The samples marked in m_Changed: an unchanged tick need not walk the words.
+    uint32_t m_MarkedCount = 0;
     uint32_t m_RelightCursor = 0;
     XVector3 m_Extent = kHeightmapExtent;
     float m_MarchStep = 7.5f;

@@ -40,6 +40,7 @@ enum Handled
     kTurnPause,
     kTurnResume,
     kTurnStarted,
+    kFirePressed,
     kHandledCount
 };
 
@@ -62,6 +63,7 @@ MessageNameHandle sHandled[kHandledCount] = {
     {"GameLogic.TurnTime.Pause", MessageNameHandle::kStatic},
     {"GameLogic.TurnTime.Resume", MessageNameHandle::kStatic},
     {"GameLogic.Turn.Started", MessageNameHandle::kStatic},
+    {"Input.FirePressed", MessageNameHandle::kStatic},
 };
 
 MessageNameHandle sGameTimedOut("Timer.GameTimedOut", MessageNameHandle::kStatic);
@@ -215,6 +217,7 @@ void TimerLogicEntity::Handle(uint16_t id)
         EndHotSeat();
         return;
     case kStartRetreat:
+        m_bRetreatFireReported = false;
         SetRetreatTimeRemaining(ReadValue(kRetreatTime));
         m_bRetreatRunning = ReadValue(kRetreatTime) > 0;
         if (!m_bRetreatRunning)
@@ -264,6 +267,16 @@ void TimerLogicEntity::Handle(uint16_t id)
         return;
     case kTurnResume:
         m_bTurnPaused = false;
+        return;
+    case kFirePressed:
+        // The turn's shot is taken and the retreat clock is not started again by a press; a
+        // player (or a recording) pressing on is said once in the log.
+        if (m_bRetreatRunning && !m_bRetreatFireReported) {
+            m_bRetreatFireReported = true;
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "TimerLogicEntity: Input.FirePressed in the retreat time (" << ReadValue(kRetreatTimeRemaining)
+                << " ms left); the retreat clock runs on\n";
+        }
         return;
     default:
         return;

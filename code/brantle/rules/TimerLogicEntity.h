@@ -81,7 +81,7 @@ private:
     void StartHotSeat();
     void EndHotSeat();
 
-    static constexpr int kInterestCount = 18;
+    static constexpr int kInterestCount = 19;
     MessageInterestHolder m_Interests[kInterestCount];
     bool m_bPaused = false;
     bool m_bTurnRunning = false;
@@ -91,5 +91,7 @@ private:
     bool m_bRetreatRunning = false;
     bool m_bRoundPaused = false;
     bool m_bTurnPaused = false;
+    // A fire press in the retreat time is logged once a retreat.
+    bool m_bRetreatFireReported = false;
     ZefPtr<XDataResource> m_Values[kValueCount];
 };

@@ -75,10 +75,51 @@ bool RealName(const char* path, std::string& real)
     return true;
 }
 
+// The common case without following names: path is the folder's own spelling and then parts
+// that are neither ".." nor links, up to the first part that does not exist. Such a path cannot
+// leave the folder. Answers false when it cannot tell (a link, "..", another spelling, an
+// error), and the names are then followed in full.
+bool PlainNameInside(const char* folder, const char* path)
+{
+    const size_t n = strlen(folder);
+    if (strncmp(path, folder, n) != 0)
+        return false;
+    const char* rest = path + n;
+    if (n > 0 && folder[n - 1] != '/') {
+        if (*rest != '/')
+            return false;
+        ++rest;
+    }
+    if (*rest == '\0' || *rest == '/')
+        return false;
+    struct stat st = {};
+    if (stat(n > 0 ? folder : ".", &st) != 0)
+        return false;
+    std::string name(path, size_t(rest - path));
+    for (const char* part = rest; *part != '\0';) {
+        const char* end = strchr(part, '/');
+        const size_t length = end != nullptr ? size_t(end - part) : strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        name.append(part, length);
+        if (lstat(name.c_str(), &st) != 0)
+            return errno == ENOENT; // what would be made lands in a folder reached without links
+        if (S_ISLNK(st.st_mode))
+            return false;
+        if (end == nullptr)
+            break;
+        name += '/';
+        part = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 bool PlatPathStaysInside(const char* folder, const char* path)
 {
+    if (folder != nullptr && path != nullptr && PlainNameInside(folder, path))
+        return true;
     std::string root;
     if (!folder || !path || !RealName(folder, root))
         return false;

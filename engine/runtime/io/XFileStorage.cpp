@@ -58,6 +58,9 @@ bool JoinPath(const XString& root, const char* path, char* out, size_t size)
 // only in case. Parts that exist as written are kept; stops at the first part with no match.
 void ResolveCase(char* name, size_t fixed)
 {
+    // Where the whole name exists every part of it does: nothing to look up.
+    if (PlatPathExists(name))
+        return;
     char* part = name + fixed;
     while (*part) {
         char* end = strchr(part, '/');

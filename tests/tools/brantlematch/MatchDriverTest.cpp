@@ -261,6 +261,7 @@ TEST_F(MatchClocks, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhileCh
         else if (ms == 10400)
             payloadsAfterPress = ParabolicPayloadLogicEntity::sClass.GetLiveCount() - mines;
     };
+    InfoLogCapture log;
     const MatchResult result = Play();
     ASSERT_EQ(result.Turns, 2) << result.Outcome;
     EXPECT_EQ(launched, 1) << "the fire key launched the bazooka's shell";
@@ -269,6 +270,16 @@ TEST_F(MatchClocks, AfterAShotTheRetreatClockEndsTheTurnAndAFirePressMeanwhileCh
     // The press in the retreat time fires nothing: the retreat clock runs on, not started again.
     EXPECT_EQ(retreatAfterPress, retreatBeforePress - 100);
     EXPECT_EQ(payloadsAfterPress, 0);
+    // The log says so, once.
+    const std::string text = log.Text();
+    const std::string line = "TimerLogicEntity: Input.FirePressed in the retreat time (";
+    const size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    const long long left = std::atoll(text.c_str() + first + line.size());
+    EXPECT_LE(left, retreatBeforePress);
+    EXPECT_GE(left, retreatBeforePress - 20);
+    EXPECT_EQ(text.compare(text.find(')', first), 29, "); the retreat clock runs on\n"), 0) << text.substr(first);
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "once a retreat";
     EXPECT_EQ(DataInt("RetreatTimeRemaining"), -1) << "the game is gone after the run";
     // The turn ended through the retreat clock, long before its own clock would have run out.
     const long long turnEnd = Field(result.Lines[0], "time");

@@ -238,6 +238,57 @@ TEST_F(HeightmapLogic, RelightingSpendsItsBudgetOnTenSamplesATick)
     EXPECT_FALSE(m_Map->IsMarkedChanged(50, 50));
     EXPECT_FALSE(m_Map->IsMarkedChanged(50, 99));
     EXPECT_EQ(drawing.m_Colours.size(), size_t(HeightmapLogicW * (HeightmapLogicW - 1)));
+    EXPECT_EQ(m_Map->GetMarkedCount(), 0u);
+    SetHeightmapPresentation(real);
+}
+
+// With nothing marked a tick steps the cursor over as many empty mark words as its budget, as a
+// walk over them would, so that a later mark is relit on the same tick either way.
+TEST_F(HeightmapLogic, AnUnchangedTickStepsTheCursorAsTheWalkWouldAndAMarkIsFoundWhereItLies)
+{
+    Plateau(0.5f);
+    HeightmapPresentation* real = GetHeightmapPresentation();
+    RecordingHeightmapDrawing drawing;
+    SetHeightmapPresentation(&drawing);
+    for (int tick = 0; tick < 1000 && m_Map->GetMarkedCount() > 0; ++tick)
+        m_Map->Relight();
+    ASSERT_EQ(m_Map->GetMarkedCount(), 0u);
+    const uint32_t words = uint32_t(kHeightmapMarkWords);
+    for (int tick = 0; tick < 7; ++tick) {
+        const uint32_t before = m_Map->GetRelightCursor();
+        m_Map->Relight();
+        EXPECT_EQ(m_Map->GetRelightCursor(), (before + 100) % words) << tick;
+    }
+    // A sample marked twice counts once. Its word lies some words after the cursor: the empty
+    // words before it cost a unit each, so it is relit in the tick that reaches it. (The cursor
+    // starts in the first hundred words, so that the sample lies above the last row.)
+    struct MarkCase
+    {
+        uint32_t WordsAhead;
+        int TicksToRelight;
+    };
+    for (const MarkCase& c : {MarkCase{0, 1}, MarkCase{99, 1}, MarkCase{100, 2}, MarkCase{200, 3}}) {
+        for (int tick = 0; tick < 10 && m_Map->GetRelightCursor() >= 100; ++tick)
+            m_Map->Relight();
+        ASSERT_LT(m_Map->GetRelightCursor(), 100u);
+        const uint32_t sample = ((m_Map->GetRelightCursor() + c.WordsAhead) % words) * 32u;
+        const uint8_t column = uint8_t(sample % HeightmapLogicW), row = uint8_t(sample / HeightmapLogicW);
+        drawing.m_Colours.clear();
+        m_Map->MarkRectChanged(column, row, column, row);
+        m_Map->MarkRectChanged(column, row, column, row);
+        EXPECT_EQ(m_Map->GetMarkedCount(), 1u) << c.WordsAhead;
+        int ticks = 0;
+        while (drawing.m_Colours.empty() && ticks < 10) {
+            m_Map->Relight();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.TicksToRelight) << c.WordsAhead;
+        ASSERT_EQ(drawing.m_Colours.size(), 1u) << c.WordsAhead;
+        EXPECT_EQ(drawing.m_Colours[0].Column, column);
+        EXPECT_EQ(drawing.m_Colours[0].Row, row);
+        EXPECT_EQ(m_Map->GetMarkedCount(), 0u);
+        EXPECT_FALSE(m_Map->IsMarkedChanged(column, row));
+    }
     SetHeightmapPresentation(real);
 }
 

@@ -96,6 +96,7 @@ TEST_F(XFileStorageTest, LinksThatLeadOutOfTheRootAreRefusedForReadsAndWrites)
         {"append through a file link", "out.txt", kZefOpenAppend},
         {"read through a folder link", "up/outside.txt", kZefOpenRead},
         {"write a new file through a folder link", "up/new.txt", kZefOpenWrite},
+        {"write into a missing folder through a folder link", "up/nothere/new.txt", kZefOpenWrite},
         {"write through a link to a missing file", "dangling.txt", kZefOpenWrite},
     };
     for (const Case& c : refused) {
