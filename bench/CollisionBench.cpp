@@ -195,9 +195,13 @@ namespace {
 
 // A digest of every hull sweep's results over the row's paths (hits, times, contact points,
 // saved slots and the record left behind), so that a change of the sweeps' inner order can be
-// checked to give the same bits.
-double HullResultDigest(const BenchLand& land, CollisionPointSet& hull)
+// checked to give the same bits (the same figure in every repetition and build).
+double HullResultDigest(const BenchLand& land)
 {
+    // From a clean record and a new hull, so that what earlier sweeps left does not count.
+    GetLandCollisionQuery() = LandCollisionQuery{};
+    CollisionPointSet hull;
+    hull.InitGribHull();
     uint64_t digest = 1469598103934665603ull;
     const auto mix = [&](const void* bytes, size_t size) {
         for (size_t i = 0; i < size; ++i)
@@ -233,7 +237,7 @@ static void BM_HullPath40Steps(benchmark::State& state)
     const BenchLand land(LevelOf(state));
     CollisionPointSet hull;
     hull.InitGribHull();
-    const double digest = HullResultDigest(land, hull);
+    const double digest = HullResultDigest(land);
     const uint64_t before = gLandSweepStatistics.Samples;
     const uint64_t beforeFrames = gLandSweepStatistics.FrameSweeps;
     uint64_t paths = 0, hits = 0, pathSamples = 0;
