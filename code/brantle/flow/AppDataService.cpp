@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
@@ -43,16 +44,6 @@ constexpr int kBuildVersion = 1;
 constexpr uint32_t kGameLogMask = 55;
 
 AppDataService* s_pService = nullptr;
-
-void AppDataServiceLogInformation(const char* text)
-{
-    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text;
-}
-
-void AppDataServiceLogInformation(const std::string& text)
-{
-    AppDataServiceLogInformation(text.c_str());
-}
 
 XCamera* CameraOf(const ZefPtr<XUnknown>& held)
 {
@@ -135,21 +126,21 @@ void MountUserFolder(ZefAppBase* app)
 void WriteLogHeader()
 {
     const std::string stars(57, '*');
-    AppDataServiceLogInformation(stars + "\n");
+    FlowLogInformation(stars + "\n");
     char line[160];
     ZNFormatString(line, sizeof line, "Brantle Log File.  Build Version : %d\n", kBuildVersion);
-    AppDataServiceLogInformation(line);
+    FlowLogInformation(line);
     PlatCalendarTime now{};
     if (PlatLocalCalendarTime(&now)) {
         ZNFormatString(line, sizeof line, "Run at: %.2d:%.2d:%.2d on %.2d/%.2d/%.4d\n", now.Hour, now.Minute,
                        now.Second, now.Day, now.Month, now.Year);
-        AppDataServiceLogInformation(line);
+        FlowLogInformation(line);
     }
     char host[128] = "";
     if (!PlatGetHostName(host, sizeof host))
         std::strcpy(host, "unknown");
-    AppDataServiceLogInformation(std::string("Running on: ") + host + "\n");
-    AppDataServiceLogInformation(stars + "\n");
+    FlowLogInformation(std::string("Running on: ") + host + "\n");
+    FlowLogInformation(stars + "\n");
 }
 
 } // namespace
@@ -201,7 +192,7 @@ int32_t AppDataService::Update(uint32_t timeMs)
 
 ZefResult AppDataService::AppInit()
 {
-    AppDataServiceLogInformation("AppDataService::AppInit\n");
+    FlowLogInformation("AppDataService::AppInit\n");
     AppData* data = GetAppData();
     ZefSetLogMask(kGameLogMask);
 
@@ -209,7 +200,7 @@ ZefResult AppDataService::AppInit()
     // accessibility keys and other programs' windows are the user's: left alone.
     const bool screenSaverOn = PlatIsScreenSaverEnabled();
     if (screenSaverOn) {
-        AppDataServiceLogInformation("Switching off screen saver.\n");
+        FlowLogInformation("Switching off screen saver.\n");
         PlatSetScreenSaverEnabled(false);
     }
     data->ScreenSaverWasOn = screenSaverOn;
@@ -321,7 +312,7 @@ ZefResult AppDataService::InitScene()
     // Without rendering there is no screen to show or step (the screen logs why).
     (void)ZNShowLoadingScreen();
     (void)ZNLoadingScreenStep();
-    AppDataServiceLogInformation("Load data banks\n");
+    FlowLogInformation("Load data banks\n");
     LoadPermanentBanks();
     if (ZefFailed(LoadBankEitherForm("MenuTwkXNetPC", kDB_MenuTwkXNetPC)))
         ZefReportError("MenuTwkXNetPC could not be loaded.\n");
@@ -343,11 +334,11 @@ ZefResult AppDataService::InitScene()
         (void)screen->SetPosition(ZNGetScreenCameraPosition());
     }
 
-    AppDataServiceLogInformation("Load section 'kSectionPermanent'...\n");
+    FlowLogInformation("Load section 'kSectionPermanent'...\n");
     if (resources != nullptr)
         if (ZefFailed(resources->LoadSection(kSectionPermanent)))
             ZefReportError("AppDataService: the permanent section could not be loaded whole\n");
-    AppDataServiceLogInformation("\tDONE\n");
+    FlowLogInformation("\tDONE\n");
 
     if (data->Telnet)
         if (auto* app = dynamic_cast<ZefTaskAppBase*>(ZefGetApp()))
@@ -393,7 +384,7 @@ ZefResult AppDataService::InitScene()
         ZNBroadcastMessage<TaskMessage>(s_StartService);
     if (data->SelfTest)
         ZNCreateTaskByClassName("SelfTestService", AppRootService::GetRootTaskId(), "AppDataService::InitScene");
-    AppDataServiceLogInformation("AppDataService::InitScene done\n");
+    FlowLogInformation("AppDataService::InitScene done\n");
     return S_OK;
 }
 
@@ -497,7 +488,7 @@ void AppDataService::Shutdown()
     data->NetworkAvailable.Reset();
     ZNReleaseGameDataHandles();
     if (data->ScreenSaverWasOn) {
-        AppDataServiceLogInformation("Re-enabling screen saver.\n");
+        FlowLogInformation("Re-enabling screen saver.\n");
         PlatSetScreenSaverEnabled(true);
     }
 }
@@ -539,7 +530,7 @@ void AppDataService::Pause()
         char line[96];
         ZNFormatString(line, sizeof line, "NET[%u] AppDataService::Pause\n",
                        unsigned(tasks != nullptr ? tasks->GetCurrentTime() : 0));
-        AppDataServiceLogInformation(line);
+        FlowLogInformation(line);
     }
     if (ZefAppBase* app = ZefAppBase::Get())
         app->Pause();
@@ -553,7 +544,7 @@ void AppDataService::Unpause()
         char line[96];
         ZNFormatString(line, sizeof line, "NET[%u] AppDataService::Unpause\n",
                        unsigned(tasks != nullptr ? tasks->GetCurrentTime() : 0));
-        AppDataServiceLogInformation(line);
+        FlowLogInformation(line);
     }
     if (ZefAppBase* app = ZefAppBase::Get())
         app->Unpause();

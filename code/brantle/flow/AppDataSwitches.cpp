@@ -2,6 +2,7 @@
 // text or number there; the rest of the game reads the record.
 #include "code/brantle/flow/AppDataService.h"
 
+#include "code/brantle/flow/FlowHelpers.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/platform/time/PlatClock.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -14,11 +15,6 @@
 #include <string>
 
 namespace {
-
-void AppDataSwitchesLogInformation(const std::string& text)
-{
-    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text.c_str();
-}
 
 bool Is(const char* name, const char* switchName)
 {
@@ -257,10 +253,10 @@ bool AppDataService::HandleOption(const char* name, const char* value)
         if (!Is(name, s.Name))
             continue;
         if (s.Text != nullptr) {
-            AppDataSwitchesLogInformation(std::string(s.Before) + Echo(value) + s.After);
+            FlowLogInformation(std::string(s.Before) + Echo(value) + s.After);
             data->*s.Text = value != nullptr ? value : "";
         } else {
-            AppDataSwitchesLogInformation(s.Before);
+            FlowLogInformation(s.Before);
             data->*s.Option = true;
         }
         return true;

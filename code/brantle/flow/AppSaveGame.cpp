@@ -4,6 +4,7 @@
 
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/platform/fs/PlatPaths.h"
@@ -23,11 +24,6 @@ constexpr const char* kSaveGameName = "SaveGame";
 constexpr const char* kDefaultSaveName = "DefSave";
 // Where the Windows build kept the installer's language choice.
 constexpr const char* kSettingsKey = "SOFTWARE\\Quorvane\\Vorple";
-
-void LogInformation(const char* text)
-{
-    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text;
-}
 
 // Only these languages have texts; the others show English.
 uint32_t SupportedLanguage(uint32_t language)
@@ -204,7 +200,7 @@ ZefResult WriteSaveGame()
 
 bool AutoDeleteOutOfDateSaveGame(bool developerBuild)
 {
-    LogInformation("AutoDeleteOutOfDateSaveGame\n");
+    FlowLogInformation("AutoDeleteOutOfDateSaveGame\n");
     const std::string defaults = InstalledFilePath("Data/Tweak/DefSave.xml");
     const std::string folder = ZNSaveGameFolder();
     if (folder.empty())
@@ -220,7 +216,7 @@ bool AutoDeleteOutOfDateSaveGame(bool developerBuild)
     if (defaultsTime <= saveTime)
         return false;
     if (!developerBuild) {
-        LogInformation("The save game is older than the default save game; it is kept\n");
+        FlowLogInformation("The save game is older than the default save game; it is kept\n");
         return false;
     }
     // Moved aside, never deleted: the player can still take it back.
@@ -232,6 +228,6 @@ bool AutoDeleteOutOfDateSaveGame(bool developerBuild)
         ZefReportError("Unable to automatically move the out-of-date savegame files aside, please move them "
                        "manually.\n");
     else
-        LogInformation("The out-of-date save game was renamed to SaveGame.*.bak\n");
+        FlowLogInformation("The out-of-date save game was renamed to SaveGame.*.bak\n");
     return ok;
 }

@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-void BrantleAppLogInformation(const char* text)
-{
-    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << text;
-}
-
 PlatWindow* GameWindow()
 {
     return static_cast<PlatWindow*>(ZefGetMainWindow());
@@ -45,14 +41,14 @@ template <class T> TaskId AddRootTask(TaskManager* tasks, TaskId parent)
 
 void BrantleApp::HideMouse()
 {
-    BrantleAppLogInformation("BrantleApp::HideMouse\n");
+    FlowLogInformation("BrantleApp::HideMouse\n");
     if (PlatWindow* window = GameWindow())
         window->SetPointerCaptured(true);
 }
 
 void BrantleApp::ShowMouse()
 {
-    BrantleAppLogInformation("BrantleApp::ShowMouse\n");
+    FlowLogInformation("BrantleApp::ShowMouse\n");
     if (PlatWindow* window = GameWindow())
         window->SetPointerCaptured(false);
 }

@@ -8,6 +8,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MissionService.h"
@@ -77,12 +78,6 @@ const char* const kInterestNames[] = {
     "ZNMsg.DoStoryMovie",
     "ZNMsg.ClearBanks",
 };
-
-uint32_t FlowControlServiceNow()
-{
-    TaskManager* tasks = ZefGetTaskManager();
-    return tasks != nullptr ? tasks->GetCurrentTime() : 0;
-}
 
 XTextStream& InfoLog()
 {
@@ -219,7 +214,7 @@ void FlowControlService::ResetAttractTimer()
     int32_t timeout = 0;
     if (m_MainMenuTimeout)
         timeout = m_MainMenuTimeout->GetInt();
-    m_AttractDeadline = FlowControlServiceNow() + uint32_t(timeout < 0 ? 0 : timeout);
+    m_AttractDeadline = FlowNow() + uint32_t(timeout < 0 ? 0 : timeout);
 }
 
 void FlowControlService::ChooseFirstPhase()
@@ -1044,7 +1039,7 @@ bool FlowControlService::IsWaitingTextShown() const
 void FlowControlService::ShowPressFireText()
 {
     MakeText(&m_Overlay->PressFire, kPressFireBin, TextOf("FETXT.PressFire", "Press fire"), -180.0f);
-    m_PressFireBlink = FlowControlServiceNow();
+    m_PressFireBlink = FlowNow();
 }
 
 void FlowControlService::ReleasePressFireText()
@@ -1078,7 +1073,7 @@ void FlowControlService::ShowWaitingText()
     m_SavedBins[0] = resources->GetFirstActiveSceneBin();
     m_SavedBins[1] = resources->GetLastActiveSceneBin();
     (void)resources->SetActiveSceneBins(kWaitingBin, kWaitingBin); // a bin below the count: cannot fail
-    m_WaitingStart = FlowControlServiceNow();
+    m_WaitingStart = FlowNow();
 }
 
 void FlowControlService::RemoveWaitingText()

@@ -7,6 +7,7 @@
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
@@ -35,12 +36,6 @@ MessageNameHandle s_WheelDown("Input.MouseWheelDown", MessageNameHandle::kStatic
 MessageNameHandle s_WheelUpCaptured("Input.MouseWheelUp.Captured", MessageNameHandle::kStatic);
 MessageNameHandle s_WheelDownCaptured("Input.MouseWheelDown.Captured", MessageNameHandle::kStatic);
 MessageNameHandle s_ChatToggle("Chat.ToggleConsole", MessageNameHandle::kStatic);
-
-uint32_t Now()
-{
-    TaskManager* tasks = ZefGetTaskManager();
-    return tasks != nullptr ? tasks->GetCurrentTime() : 0;
-}
 
 bool IsPaused()
 {
@@ -158,7 +153,7 @@ void InputTranslationService::UpdateDispatchMode()
 
 void InputTranslationService::SendMappedMessage(MessageNameHandle& name, Shape shape, const Values& values)
 {
-    const uint32_t now = Now();
+    const uint32_t now = FlowNow();
     if (now == 0)
         return; // the logic clock has not started
     const int16_t signedId = name.GetId(true);
@@ -321,7 +316,7 @@ void InputTranslationService::HandleKeyMessage(const InputKeyMessage& record)
         if (character != 0)
             TypeCharacter(character);
         m_HeldCharacter = character;
-        m_NextRepeat = Now() + kRepeatDelayMs;
+        m_NextRepeat = FlowNow() + kRepeatDelayMs;
     } else {
         m_HeldCharacter = 0;
     }
@@ -351,7 +346,7 @@ void InputTranslationService::HandleCharacterMessage(const InputCharacterMessage
     TypeCharacter(record.m_Character);
     // Held until a key is released; the repeat starts from the character's arrival.
     m_HeldCharacter = record.m_Character;
-    m_NextRepeat = Now() + kRepeatDelayMs;
+    m_NextRepeat = FlowNow() + kRepeatDelayMs;
 }
 
 void InputTranslationService::HandleJoystickButtonMessage(const InputJoystickButtonMessage& record)

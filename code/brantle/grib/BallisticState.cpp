@@ -1,5 +1,7 @@
 #include "code/brantle/grib/BallisticState.h"
 
+#include "code/brantle/land/TrajectoryHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,11 +13,6 @@ XVector3 Times(const XVector3& v, const XMatrix3& m)
     const auto& r = m.m;
     return {v.x * r[0][0] + v.y * r[1][0] + v.z * r[2][0], v.x * r[0][1] + v.y * r[1][1] + v.z * r[2][1],
             v.x * r[0][2] + v.y * r[1][2] + v.z * r[2][2]};
-}
-
-bool IsFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 } // namespace
@@ -149,7 +146,7 @@ bool BallisticState::SolveLaunchVelocity(float speed)
     m_FlightTime1 = std::sqrt(std::max(q1, q2));
     m_FlightTime2 = std::sqrt(std::min(q1, q2));
     const XVector3 high = LaunchVelocityFor(m_FlightTime1), flat = LaunchVelocityFor(m_FlightTime2);
-    if (!IsFinite(high) || !IsFinite(flat))
+    if (!IsFiniteVector(high) || !IsFiniteVector(flat))
         return false;
     m_Velocity = high;
     m_SecondVelocity = flat;
@@ -163,7 +160,7 @@ bool BallisticState::SolveLaunchVelocityForTime(float t)
     if (t != 0.0f) {
         const XVector3 straight = (m_AimPoint - m_Position) * (1.0f / t) - m_Acceleration * (t * 0.5f);
         // A time so short that the velocity is not finite is taken as no time.
-        if (IsFinite(straight))
+        if (IsFiniteVector(straight))
             v = straight;
     }
     m_Velocity = m_SecondVelocity = v;

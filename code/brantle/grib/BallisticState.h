@@ -23,6 +23,7 @@ public:
 
     BallisticState() = default;
     BallisticState(const BallisticState&) = default;
+    BallisticState& operator=(const BallisticState&) = default;
     // Copies every member (a computer player's plan is handed over this way).
     void Assign(const BallisticState& other) { *this = other; }
 

@@ -453,18 +453,13 @@ void ZNGribLogicEntity::AutoAim(int step)
 
 namespace {
 
-bool GribLogicEntityIsFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // A command steers the Grib by its numbers: one that is not finite would make its stick NaN.
 bool IsFiniteCommand(const GribCommandMessage& command)
 {
     const BallisticState& plan = command.m_Plan;
-    return GribLogicEntityIsFinite(command.m_Target) && std::isfinite(command.m_AimAngle) &&
-           std::isfinite(command.m_Factor) && GribLogicEntityIsFinite(plan.GetPosition()) &&
-           GribLogicEntityIsFinite(plan.GetVelocity()) && GribLogicEntityIsFinite(plan.GetAcceleration());
+    return IsFiniteVector(command.m_Target) && std::isfinite(command.m_AimAngle) && std::isfinite(command.m_Factor) &&
+           IsFiniteVector(plan.GetPosition()) && IsFiniteVector(plan.GetVelocity()) &&
+           IsFiniteVector(plan.GetAcceleration());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "code/brantle/land/CollisionManagerService.h"
 
 #include "code/brantle/land/LandGeometry.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 
@@ -25,11 +26,6 @@ uint32_t gGeneration = 1;
 CollisionObjectQuery gQuery;
 CollisionManagerService* gService = nullptr;
 const CollisionObject kNone = {{0, 0, 0}, 0.0f, 0, kNoCollisionOwner};
-
-bool CollisionManagerServiceIsZero(const XVector3& v)
-{
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
 
 // Roots of a t^2 + b t + c = 0 in ascending order (a missing one reads -1).
 void OrderedRoots(float c, float b, float a, float* first, float* second)
@@ -398,9 +394,9 @@ void CollisionManagerService::BeginPointTrajectoryQuery(const XVector3& start, u
     gQuery.PlaneNormal = {0, 0, 0};
     gQuery.PlaneNormalLengthSquared = 0.0f;
     // A motion too small to square is no motion.
-    if (CollisionManagerServiceIsZero(velocity) || velocity.LengthSquared() == 0.0f) {
+    if (IsZeroVector(velocity) || velocity.LengthSquared() == 0.0f) {
         gQuery.Kind = CollisionQueryKind::Overlap;
-    } else if (CollisionManagerServiceIsZero(acceleration)) {
+    } else if (IsZeroVector(acceleration)) {
         gQuery.Kind = CollisionQueryKind::LinearSweep;
     } else {
         gQuery.Kind = CollisionQueryKind::BallisticPoint;

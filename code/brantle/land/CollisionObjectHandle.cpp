@@ -1,16 +1,12 @@
 #include "code/brantle/land/CollisionObjectHandle.h"
 
 #include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-bool CollisionObjectHandleIsZero(const XVector3& v)
-{
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
 
 // The unit vector of v; up when v has no direction.
 XVector3 UnitOr(const XVector3& v, const XVector3& otherwise)
@@ -121,7 +117,7 @@ void CollisionObjectHandle::BeginOverlapQuery() const
 void CollisionObjectHandle::BeginSweepQuery(const XVector3& velocity, uint32_t timeLimit) const
 {
     BeginOwnQuery();
-    if (CollisionObjectHandleIsZero(velocity) || velocity.LengthSquared() == 0.0f)
+    if (IsZeroVector(velocity) || velocity.LengthSquared() == 0.0f)
         return;
     CollisionObjectQuery& q = CollisionManagerService::EditQuery();
     q.Kind = CollisionQueryKind::LinearSweep;

@@ -11,6 +11,7 @@
 #include "code/brantle/land/LandMessages.h"
 #include "code/brantle/land/LandWorld.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/ZefDetMath.h"
@@ -70,11 +71,6 @@ bool IsOutsideBounds(const XVector3& c, float r)
 {
     return c.y - r > kHeightmapMaximum.y || c.y + r < kHeightmapMinimum.y || c.x - r > kHeightmapMaximum.x ||
            c.x + r < kHeightmapMinimum.x || c.z - r > kHeightmapMaximum.z || c.z + r < kHeightmapMinimum.z;
-}
-
-bool HeightmapLogicEntityIsFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 bool IsEditorLand()
@@ -160,7 +156,7 @@ ZefResult HeightmapLogicEntity::Initialize()
 {
     XVector3 sun = {0.0f, 1.0f, 0.0f};
     (void)ZNGetDataVector("Sun.LightVector", &sun);
-    if (!HeightmapLogicEntityIsFinite(sun) || !(sun.LengthSquared() > 0.0f))
+    if (!IsFiniteVector(sun) || !(sun.LengthSquared() > 0.0f))
         sun = {0.0f, 1.0f, 0.0f};
     sun.Normalise();
     m_Sun = sun;
@@ -296,7 +292,7 @@ void HeightmapLogicEntity::UpdateAllCellBounds()
 
 bool HeightmapLogicEntity::TouchesSphere(const XVector3& centre, float radius)
 {
-    if (!HasGrid() || !(radius > 0.0f) || !std::isfinite(radius) || !HeightmapLogicEntityIsFinite(centre) ||
+    if (!HasGrid() || !(radius > 0.0f) || !std::isfinite(radius) || !IsFiniteVector(centre) ||
         IsOutsideBounds(centre, radius))
         return false;
     const XVector3 s = ToNormalised(centre);
@@ -487,13 +483,13 @@ void HeightmapLogicEntity::CarveExplosion(const ExplosionMessage& explosion)
     (void)ZNGetDataInt("Land.Indestructable", &indestructible);
     if (!HasGrid() || indestructible != 0 || GetLandscapeState().HeightmapPermanent)
         return;
-    if (!(r > 0.0f) || !std::isfinite(r) || !HeightmapLogicEntityIsFinite(e) || IsOutsideBounds(e, r))
+    if (!(r > 0.0f) || !std::isfinite(r) || !IsFiniteVector(e) || IsOutsideBounds(e, r))
         return;
     const XVector3 s = ToNormalised(e);
     const float rx = r / kHeightmapExtent.x, ry = r / kHeightmapExtent.y, rz = r / kHeightmapExtent.z;
     const CellRange range = GetCellRange(s, rx, rz);
     HeightmapPresentation* drawing = Drawing();
-    const bool throwDebris = GetLandDebrisSink() != nullptr && HeightmapLogicEntityIsFinite(d);
+    const bool throwDebris = GetLandDebrisSink() != nullptr && IsFiniteVector(d);
     bool changed = false;
     for (int32_t j = range.FirstRow; j <= range.LastRow; ++j)
         for (int32_t i = range.FirstColumn; i <= range.LastColumn; ++i) {
@@ -541,7 +537,7 @@ void HeightmapLogicEntity::CarveExplosion(const ExplosionMessage& explosion)
 void HeightmapLogicEntity::AddHill(const XVector3& centre, float radius, float blend, float frequency0,
                                    float frequency1, float jitter, float wobble)
 {
-    if (!HasGrid() || !HeightmapLogicEntityIsFinite(centre) || !std::isfinite(radius) || !std::isfinite(blend) ||
+    if (!HasGrid() || !IsFiniteVector(centre) || !std::isfinite(radius) || !std::isfinite(blend) ||
         !std::isfinite(frequency0) || !std::isfinite(frequency1) || !std::isfinite(jitter) || !std::isfinite(wobble))
         return;
     const int32_t cx = TruncCells((centre.x - kHeightmapMinimum.x) * float(W) / kHeightmapExtent.x);
@@ -644,7 +640,7 @@ void HeightmapLogicEntity::ResampleFrom(const float* samples, uint32_t width, ui
         return;
     const float spanX = maximum.x - minimum.x, spanZ = maximum.z - minimum.z;
     if (samples == nullptr || width < 2 || depth < 2 || width > 4096 || depth > 4096 || !(spanX != 0.0f) ||
-        !(spanZ != 0.0f) || !HeightmapLogicEntityIsFinite(minimum) || !HeightmapLogicEntityIsFinite(maximum)) {
+        !(spanZ != 0.0f) || !IsFiniteVector(minimum) || !IsFiniteVector(maximum)) {
         ZefReportErrorF("Heightmap: a grid of %u x %u samples over a box without width or depth cannot be "
                         "resampled\n",
                         width, depth);

@@ -16,6 +16,7 @@
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/RunLengthCursor.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/land/VoxelColumnGrid.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
 
@@ -32,11 +33,6 @@ bool IsIndestructible()
     int32_t indestructible = 0;
     (void)ZNGetDataInt("Land.Indestructable", &indestructible);
     return indestructible != 0;
-}
-
-bool LandCarvingIsFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // The flight of a lump thrown from p by a blast at c of radius r: outwards, faster near the
@@ -74,7 +70,7 @@ void HandleLandscapeExplosion(LandscapeLogicEntity* landscape, TaskMessage* mess
 
     (void)ZNSetDataInt("Land.Changed", 0);
     // A blast of no size, or one from nowhere, removes no land.
-    if (radius > 0.0f && std::isfinite(radius) && LandCarvingIsFinite(centre)) {
+    if (radius > 0.0f && std::isfinite(radius) && IsFiniteVector(centre)) {
         LandscapeLogicEntity::SphereBroadPhase(centre, radius);
         const uint32_t frames = std::min(uint32_t(land.Frames.size()), kMaxLandFrames);
         for (uint32_t index = 0; index < frames; ++index)
@@ -145,7 +141,7 @@ bool LandFramePseudoEntity::Carve(const ExplosionMessage& explosion)
         return false;
     const XVector3 c = explosion.m_DamageEpicentre;
     const float radius = explosion.m_LandDamageRadius;
-    if (!(radius > 0.0f) || !std::isfinite(radius) || !LandCarvingIsFinite(c))
+    if (!(radius > 0.0f) || !std::isfinite(radius) || !IsFiniteVector(c))
         return false;
     if (m_Flags & kLandFramePermanent) {
         if (DetectSphereCollision(c.x, c.y, c.z, radius))

@@ -6,6 +6,7 @@
 #include "code/brantle/land/LandHeightmapCollision.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/runtime/base/ZefReportError.h"
 
 #include <algorithm>
@@ -44,16 +45,11 @@ bool InWorld(const XVector3& v)
     return std::fabs(v.x) <= kWorldLimit && std::fabs(v.y) <= kWorldLimit && std::fabs(v.z) <= kWorldLimit;
 }
 
-bool IsZero(const XVector3& v)
-{
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 // The largest distance from the start within the steps: at the end, or at the first turning
 // point of the distance when the path bends back before it.
 float PathRadius(const XVector3& v, const XVector3& a, float steps)
 {
-    if (IsZero(a))
+    if (IsZeroVector(a))
         return v.Length() * steps;
     const auto reach = [&](float t) { return (v * t + a * (t * t * 0.5f)).LengthSquared(); };
     float r2 = reach(steps);

@@ -6,6 +6,7 @@
 #include "code/brantle/land/LandWorld.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/land/VoxelColumnGrid.h"
 
 #include <algorithm>
@@ -35,11 +36,6 @@ XVector3 GridPoint(const LandFrame& f, const XVector3& world)
     XVector3 local;
     local.TransformPoint(world, f.m_InvTransform);
     return local + f.m_CentreOffset;
-}
-
-bool LandFrameCollisionIsZero(const XVector3& v)
-{
-    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
 // Steps as an integer; the largest float below 2^32 caps it.
@@ -169,7 +165,7 @@ bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridMotion&
     GridHit hit;
     float hitTime = 0.0f, previousTime = 0.0f, step = 0.0f;
     bool found = false;
-    if (LandFrameCollisionIsZero(path.W) && LandFrameCollisionIsZero(path.B)) {
+    if (IsZeroVector(path.W) && IsZeroVector(path.B)) {
         // A path at rest: its start is every sample.
         XVector3 p = path.S;
         ++gLandSweepStatistics.Samples;
@@ -337,7 +333,7 @@ bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direc
     const XVector3 start = GridPoint(f, q.Start);
 
     LandBoxCrossings box;
-    const bool atRest = LandFrameCollisionIsZero(direction);
+    const bool atRest = IsZeroVector(direction);
     if (atRest || stepLimit > 0.49f * endTime) {
         WholePath(endTime, &box);
         stepLimit = atRest ? 2.0f * endTime : 0.49f * endTime;

@@ -6,6 +6,7 @@
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandPointTest.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,11 +123,6 @@ XVector3 CarryThroughEdges(const LandPointTestFrame& test, uint32_t level, XVect
     return p;
 }
 
-bool IsFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 } // namespace
 
 void LandFramePseudoEntity::ComputeContactNormal() const
@@ -134,7 +130,8 @@ void LandFramePseudoEntity::ComputeContactNormal() const
     LandCollisionQuery& q = gLandCollisionQuery;
     LandPointTestFrame test;
     const LandFrame* frame = GetFrame();
-    if (frame == nullptr || !test.Load(*this) || !IsFinite(q.FreeGridPosition) || !IsFinite(q.SolidGridPosition) ||
+    if (frame == nullptr || !test.Load(*this) || !IsFiniteVector(q.FreeGridPosition) ||
+        !IsFiniteVector(q.SolidGridPosition) ||
         !(frame->m_Scale.x > 0.0f && frame->m_Scale.y > 0.0f && frame->m_Scale.z > 0.0f)) {
         q.SetNormal(AgainstMotion(q));
         return;
@@ -248,5 +245,5 @@ void LandFramePseudoEntity::ComputeContactNormal() const
     const XVector3 world = {scaled.x * m[0][0] + scaled.y * m[1][0] + scaled.z * m[2][0],
                             scaled.x * m[0][1] + scaled.y * m[1][1] + scaled.z * m[2][1],
                             scaled.x * m[0][2] + scaled.y * m[1][2] + scaled.z * m[2][2]};
-    q.SetNormal(IsFinite(world) && world.LengthSquared() > 0.0f ? world : AgainstMotion(q));
+    q.SetNormal(IsFiniteVector(world) && world.LengthSquared() > 0.0f ? world : AgainstMotion(q));
 }

@@ -1,9 +1,24 @@
 #pragma once
-// Small vector operations used with the land and collision sweeps: the bounce and slide of a
-// velocity on a contact normal, headings on the ground plane, and a perpendicular. Headings are
+// Small vector operations used with the land and collision sweeps: finite and zero checks, the
+// bounce and slide of a velocity on a contact normal, headings on the ground plane, and a
+// perpendicular. Headings are
 // the second angle of an "Orientation"; a heading's facing is (sin heading, 0, cos heading).
 // Deterministic: the angles come from the engine's own trigonometry.
 #include "engine/runtime/math/XVector3.h"
+
+#include <cmath>
+
+// True when no component is infinite or NaN.
+inline bool IsFiniteVector(const XVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// True when every component is zero (either sign).
+inline bool IsZeroVector(const XVector3& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 // Bounce (velocity against a unit normal) or leave (velocity along it). Moving away: below the
 // minimum speed the velocity stops, otherwise it leaves along the normal at its speed times the

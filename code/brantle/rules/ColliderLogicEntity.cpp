@@ -5,6 +5,7 @@
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
@@ -32,11 +33,6 @@ XVector3 Normalised(const XVector3& v)
     if (!(length > 1e-12f) || !std::isfinite(length))
         return XVector3{0.0f, 1.0f, 0.0f};
     return XVector3{v.x / length, v.y / length, v.z / length};
-}
-
-bool IsFiniteVector(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 } // namespace

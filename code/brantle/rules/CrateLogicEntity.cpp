@@ -9,6 +9,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/land/ExplosionMessage.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "code/brantle/weapons/RopeBodyConstraint.h"
@@ -56,11 +57,6 @@ MessageNameHandle sHeard[kHeardCount];
 float Length(const XVector3& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-bool Finite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // A damage figure as a whole number, kept within the int32 range (explosions may be huge).
@@ -171,7 +167,7 @@ ZefResult CrateLogicEntity::StartUp()
         break;
     case 2: {
         XVector3 position;
-        if (ZefSucceeded(ZNGetDataVector("Crate.ExplicitSpawnPos", &position)) && Finite(position))
+        if (ZefSucceeded(ZNGetDataVector("Crate.ExplicitSpawnPos", &position)) && IsFiniteVector(position))
             m_Position = position;
         break;
     }
@@ -513,7 +509,7 @@ void CrateLogicEntity::MotionStep()
         m_Velocity.y += (-kChuteSpeed - m_Velocity.y) * 0.25f;
     else
         m_Velocity += acceleration * float(kStepMs);
-    if (!Finite(m_Position) || !Finite(m_Velocity)) {
+    if (!IsFiniteVector(m_Position) || !IsFiniteVector(m_Velocity)) {
         // A value from outside sent it out of every world: it is gone as if sunk.
         m_Position = XVector3{0.0f, WaterLevel() - kSinkDepth - 1.0f, 0.0f};
         m_Velocity = XVector3{0.0f, 0.0f, 0.0f};
@@ -549,7 +545,7 @@ void CrateLogicEntity::SinkingStep()
     else
         m_Velocity.y -= std::fabs(-kSinkSpeed - m_Velocity.y) * 0.6f;
     m_Position += m_Velocity * float(kStepMs);
-    if (WaterLevel() - kSinkDepth > m_Position.y || !Finite(m_Position))
+    if (WaterLevel() - kSinkDepth > m_Position.y || !IsFiniteVector(m_Position))
         Remove(sSunk);
 }
 
@@ -586,7 +582,7 @@ void CrateLogicEntity::OnExplosion(TaskMessage* message)
         const float strength = (reach - e) * explosion->m_ImpulseMagnitude / reach;
         const XVector3 direction = e > 0.0f ? away * (1.0f / e) : XVector3{0.0f, 1.0f, 0.0f};
         const XVector3 velocity = m_Velocity + direction * strength;
-        if (Finite(velocity)) {
+        if (IsFiniteVector(velocity)) {
             m_Velocity = velocity;
             m_bResting = false;
         }
@@ -673,7 +669,7 @@ void CrateLogicEntity::RopeStep()
 
 void CrateLogicEntity::LetGoOfRope(const XVector3& velocity)
 {
-    m_Velocity = Finite(velocity) ? velocity : XVector3{0.0f, 0.0f, 0.0f};
+    m_Velocity = IsFiniteVector(velocity) ? velocity : XVector3{0.0f, 0.0f, 0.0f};
     m_Rope = kNoTask;
     m_bResting = false;
     m_bBlocked = false;

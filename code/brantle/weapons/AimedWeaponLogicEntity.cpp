@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -29,13 +30,6 @@ enum AimedWeaponLogicEntityInterest
     kResetCursor,
     kMouse,
 };
-
-float AimedWeaponLogicEntityDataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value);
-    return value;
-}
 
 float Clamp(float a, float lower, float upper)
 {
@@ -80,8 +74,8 @@ ZefResult AimedWeaponLogicEntity::HandleMessage(TaskMessage* message)
         KeyChange(m_bAimingUp, false);
         break;
     case kResetCursor:
-        m_LowerLimit = AimedWeaponLogicEntityDataFloat("Weapon.MinAimAngle", -kRightAngle);
-        m_UpperLimit = AimedWeaponLogicEntityDataFloat("Weapon.MaxAimAngle", kRightAngle);
+        m_LowerLimit = WeaponDataFloat("Weapon.MinAimAngle", -kRightAngle);
+        m_UpperLimit = WeaponDataFloat("Weapon.MaxAimAngle", kRightAngle);
         Resynchronise();
         WriteAimLimits(-kRightAngle, kRightAngle);
         break;
@@ -123,8 +117,7 @@ int32_t AimedWeaponLogicEntity::Update(uint32_t timeMs)
 float AimedWeaponLogicEntity::AngleAt(uint32_t t) const
 {
     const uint32_t held = t - m_BaseTime;
-    const float s =
-        float(uint64_t(held) * uint64_t(held)) * AimedWeaponLogicEntityDataFloat("Tweaks.AimAngleDelta", 0.0f);
+    const float s = float(uint64_t(held) * uint64_t(held)) * WeaponDataFloat("Tweaks.AimAngleDelta", 0.0f);
     const float c = GetWeaponWorld().GetActiveCameraScale();
     float a = m_BaseAngle;
     if (m_bAimingUp)
@@ -166,7 +159,7 @@ void AimedWeaponLogicEntity::MouseAim(int32_t counts)
     m_BaseAngle = AngleAt(t);
     m_BaseTime = t;
     m_bAimingUp = m_bAimingDown = false;
-    const float sensitivity = AimedWeaponLogicEntityDataFloat("Grib.AimMouseUD.Sensitivity", 0.0f);
+    const float sensitivity = WeaponDataFloat("Grib.AimMouseUD.Sensitivity", 0.0f);
     m_BaseAngle = m_BaseAngle - sensitivity * float(counts) * GetWeaponWorld().GetActiveCameraScale();
     Publish(t);
 }

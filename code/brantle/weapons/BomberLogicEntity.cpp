@@ -7,6 +7,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -46,13 +47,6 @@ const char* const kEndClips[] = {"bombrun_end", "bombrun_end2", "bombrun_end3", 
 constexpr uint32_t kBeginCount = sizeof(kBeginClips) / sizeof(kBeginClips[0]);
 constexpr uint32_t kEndCount = sizeof(kEndClips) / sizeof(kEndClips[0]);
 constexpr uint32_t kFatkinsEndIndex = 4;
-
-float BomberLogicEntityDataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the stated fallback
-    return value;
-}
 
 // The banks keep these as unsigned values; a signed one of the name reads the same.
 uint32_t DataUint(const char* name)
@@ -116,17 +110,16 @@ XVector3 BomberLogicEntity::ComputeDropStart(const PayloadWeaponPropertiesContai
                                              const XVector3& direction)
 {
     const bool lowGravity = properties != nullptr && properties->GetIsLowGravity();
-    const float gravity = BomberLogicEntityDataFloat(lowGravity ? "Gravity.Slow" : "Gravity", 0.0f) *
-                          BomberLogicEntityDataFloat("Low.Gravity.Multiplier", 1.0f);
-    const float height =
-        BomberLogicEntityDataFloat("Land.MaxHeight", 0.0f) + BomberLogicEntityDataFloat("Bomber.ExtraHeight", 0.0f);
+    const float gravity = WeaponDataFloat(lowGravity ? "Gravity.Slow" : "Gravity", 0.0f) *
+                          WeaponDataFloat("Low.Gravity.Multiplier", 1.0f);
+    const float height = WeaponDataFloat("Land.MaxHeight", 0.0f) + WeaponDataFloat("Bomber.ExtraHeight", 0.0f);
     float lead = 0.0f;
     // A target above the run or a world without downward gravity has no fall to lead: the bomb
     // goes straight down from above the target.
     const bool wind = properties != nullptr && properties->GetIsAffectedByWind();
     if (!wind && gravity < 0.0f && height > target.y) {
         const float fallMs = std::trunc(std::sqrt(2.0f * (height - target.y) / -gravity));
-        lead = fallMs * BomberLogicEntityDataFloat("Bomber.GroundSpeed", 0.0f);
+        lead = fallMs * WeaponDataFloat("Bomber.GroundSpeed", 0.0f);
     }
     XVector3 unit = direction;
     if (unit.LengthSquared() > 0.0f)
@@ -136,7 +129,7 @@ XVector3 BomberLogicEntity::ComputeDropStart(const PayloadWeaponPropertiesContai
 
 XVector3 BomberLogicEntity::FlightVelocity(const XVector3& direction)
 {
-    return direction * BomberLogicEntityDataFloat("Bomber.GroundSpeed", 0.0f);
+    return direction * WeaponDataFloat("Bomber.GroundSpeed", 0.0f);
 }
 
 int32_t BomberLogicEntity::Update(uint32_t)
@@ -174,7 +167,7 @@ void BomberLogicEntity::Initialize()
 
     const PayloadWeaponPropertiesContainer* properties = Properties();
     const XVector3 target = DataVector("Airstrike.TargetPoint");
-    m_fGroundSpeed = BomberLogicEntityDataFloat("Bomber.GroundSpeed", 0.0f);
+    m_fGroundSpeed = WeaponDataFloat("Bomber.GroundSpeed", 0.0f);
     const uint32_t blitz = DataUint("Bomber.BlitzDuration");
     uint32_t drops = DataUint("Bomber.NumBombs");
     if (properties != nullptr && properties->GetNumStrikeBombs() != 0)

@@ -8,6 +8,7 @@
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/weapons/GirderKitLogicEntity.h"
 #include "code/brantle/weapons/TelepadLogicEntity.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -30,20 +31,6 @@ MessageNameHandle gBubbleDeleted("Bubble.Deleted", MessageNameHandle::kStatic);
 // The cosine of 45 degrees, precomputed: the steepest ground a machine stands on.
 constexpr float kFlatEnough = 0.70710677f;
 constexpr uint32_t kBubbleTroubleLogicEntityObjectMask = 3135;
-
-float BubbleTroubleLogicEntityDataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
-    return std::isfinite(value) ? value : fallback;
-}
-
-XVector3 BubbleTroubleLogicEntityUnit(const XVector3& v)
-{
-    XVector3 u = v;
-    u.Normalise();
-    return u;
-}
 
 // The local offset (x across, z along the facing direction) turned by the heading.
 XVector3 Turned(const XVector3& local, float heading)
@@ -87,7 +74,7 @@ bool BubbleMachinePlaceable(const XVector3& position, float heading, float water
         if (!query.IsHit(steps) || query.HitStep <= 25)
             return false;
         hits[i] = query.HitPoint;
-        normals[i] = BubbleTroubleLogicEntityUnit(GetLandContactNormal());
+        normals[i] = WeaponUnit(GetLandContactNormal());
         if (normals[i].y < kFlatEnough)
             return false;
     }
@@ -97,14 +84,14 @@ bool BubbleMachinePlaceable(const XVector3& position, float heading, float water
     for (int i = 0; i < 4; ++i) {
         const XVector3& a = hits[kRing[i]];
         const XVector3& b = hits[kRing[(i + 1) % 4]];
-        XVector3 n = BubbleTroubleLogicEntityUnit(XVector3::Cross(b - hits[0], a - hits[0]));
+        XVector3 n = WeaponUnit(XVector3::Cross(b - hits[0], a - hits[0]));
         if (n.y < 0.0f)
             n = -n;
         if (n.y < kFlatEnough)
             return false;
         sum = sum + n;
     }
-    const XVector3 n = BubbleTroubleLogicEntityUnit(sum);
+    const XVector3 n = WeaponUnit(sum);
     if (n.y < kFlatEnough)
         return false;
     for (const XVector3& normal : normals)
@@ -163,7 +150,7 @@ bool BubbleTroubleUtilityLogicEntity::PlacementTest()
     if (grib == nullptr || grib->GetPhysicsState() != kGPS_Ambulatory)
         return false;
     if (!BubbleMachinePlaceable(grib->GetPosition(), grib->GetOrientation().y,
-                                BubbleTroubleLogicEntityDataFloat("Water.Level", 0.0f)))
+                                WeaponFiniteDataFloat("Water.Level", 0.0f)))
         return false;
     m_bPlaced = true;
     return true;
@@ -199,7 +186,7 @@ void BubbleTroubleLogicEntity::Setup(const XVector3& position, const XVector3& o
 
 float BubbleTroubleLogicEntity::GetRadiusSquared() const
 {
-    const float r = BubbleTroubleLogicEntityDataFloat("Bubble.Radius", 30.0f);
+    const float r = WeaponFiniteDataFloat("Bubble.Radius", 30.0f);
     return r * r;
 }
 
@@ -249,12 +236,12 @@ void BubbleTroubleLogicEntity::Initialise()
     (void)ZNRegisterInterest(this, "Damage.Impulse", &m_ImpulseInterest);         // logged
     (void)ZNRegisterInterest(this, "Bubble.Hit", &m_HitInterest);                 // logged
     m_bStuck = false;
-    m_Health = BubbleTroubleLogicEntityDataFloat("Bubble.Health", 50.0f);
+    m_Health = WeaponFiniteDataFloat("Bubble.Health", 50.0f);
     int32_t lifetime = 3;
     (void)ZNGetDataInt("Bubble.Lifetime", &lifetime); // no value: three turns
     m_Lifetime = lifetime > 0 ? lifetime : 1;
-    const float radius = BubbleTroubleLogicEntityDataFloat("Bubble.Radius", 30.0f);
-    m_HoldPoint = m_Position + XVector3{0.0f, BubbleTroubleLogicEntityDataFloat("Bubble.OffsetY", 20.0f), 0.0f};
+    const float radius = WeaponFiniteDataFloat("Bubble.Radius", 30.0f);
+    m_HoldPoint = m_Position + XVector3{0.0f, WeaponFiniteDataFloat("Bubble.OffsetY", 20.0f), 0.0f};
     m_Body.CreateAt(m_Position, 9.0f, 16, 3135);
     m_Body.SetOwner(GetTaskId());
     m_Shell.CreateAt(m_HoldPoint, radius * 1.2f, 4096, 9);
@@ -300,22 +287,20 @@ void BubbleTroubleLogicEntity::Motion()
 {
     if (m_bStuck)
         return;
-    const XVector3 a{0.0f,
-                     BubbleTroubleLogicEntityDataFloat("Gravity", -0.0005f) *
-                         BubbleTroubleLogicEntityDataFloat("Low.Gravity.Multiplier", 1.0f),
-                     0.0f};
+    const XVector3 a{
+        0.0f, WeaponFiniteDataFloat("Gravity", -0.0005f) * WeaponFiniteDataFloat("Low.Gravity.Multiplier", 1.0f), 0.0f};
     TrajectorySweep(m_Position, m_Velocity, a, 20, true, 0, 0);
     if (GetLandCollisionQuery().IsHit(20)) {
         m_bStuck = true;
         return;
     }
-    if (m_Position.y <= BubbleTroubleLogicEntityDataFloat("Water.Level", -1.0e30f)) {
+    if (m_Position.y <= WeaponFiniteDataFloat("Water.Level", -1.0e30f)) {
         m_bSunk = true;
         return;
     }
     m_Position = m_Position + m_Velocity * 20.0f;
     m_Velocity = m_Velocity + a * 20.0f;
-    m_HoldPoint = m_Position + XVector3{0.0f, BubbleTroubleLogicEntityDataFloat("Bubble.OffsetY", 20.0f), 0.0f};
+    m_HoldPoint = m_Position + XVector3{0.0f, WeaponFiniteDataFloat("Bubble.OffsetY", 20.0f), 0.0f};
     m_Body.SetPosition(m_Position + XVector3{0.0f, 10.0f, 0.0f});
     if (m_Lifetime > 0) {
         m_Shell.SetPosition(m_HoldPoint);
@@ -332,7 +317,7 @@ void BubbleTroubleLogicEntity::Damage(const TaskMessage* message)
     if (m_bBurst)
         return;
     const XVector3 d = explosion->m_DamageEpicentre;
-    const float radius = BubbleTroubleLogicEntityDataFloat("Bubble.Radius", 30.0f);
+    const float radius = WeaponFiniteDataFloat("Bubble.Radius", 30.0f);
     if (m_Lifetime > 0 && d.DistanceSquared(m_HoldPoint) > radius * radius)
         return;
     const float c = std::sqrt(d.DistanceSquared(m_Position));

@@ -3,6 +3,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -11,8 +12,6 @@
 ZEF_IMPLEMENT_CLASS(ClusterGeneratorLogicEntity, LogicEntity)
 
 namespace {
-
-constexpr float kClusterGeneratorLogicEntityTwoPi = 6.28318530717958647692f;
 
 // The row vector times the matrix (rows are the images of the axes).
 XVector3 TimesMatrix(const XVector3& v, const XMatrix3& m)
@@ -70,8 +69,7 @@ XVector3 ClusterGeneratorLogicEntity::BombletVelocity(const PayloadWeaponPropert
                                                       const XMatrix3& orientation, float r1, float r2, float r3)
 {
     XMatrix3 cone;
-    ZefEulerToMatrix(XVector3{properties.GetBombletMaxConeAngle() * r2, kClusterGeneratorLogicEntityTwoPi * r1, 0.0f},
-                     kRotateOrderXYZ, cone);
+    ZefEulerToMatrix(XVector3{properties.GetBombletMaxConeAngle() * r2, kTwoPi * r1, 0.0f}, kRotateOrderXYZ, cone);
     // World up as a row vector turned by the cone is the cone matrix's second row.
     const XVector3 direction = TimesMatrix(XVector3{cone.m[1][0], cone.m[1][1], cone.m[1][2]}, orientation);
     const float minimum = properties.GetBombletMinSpeed();

@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/PayloadExplosion.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -39,14 +40,14 @@ void DonkeyLogicEntity::SetUp()
 {
     XVector3 target{0.0f, 0.0f, 0.0f};
     (void)ZNGetDataVector("Airstrike.TargetPoint", &target); // no target chosen: the origin
-    const float extra = DataFloat("Donkey.ExtraHeight", 0.0f);
-    const float minimum = DataFloat("Donkey.MinHeight", 0.0f);
-    const float land = DataFloat("Land.MaxHeight", 0.0f);
+    const float extra = WeaponDataFloat("Donkey.ExtraHeight", 0.0f);
+    const float minimum = WeaponDataFloat("Donkey.MinHeight", 0.0f);
+    const float land = WeaponDataFloat("Land.MaxHeight", 0.0f);
     m_vInitialVelocity = {0.0f, 0.0f, 0.0f};
     m_vInitialPosition = target;
     m_vInitialPosition.y += land + extra > minimum ? land + extra : minimum;
     // Its own gravity only acts once it sinks (the base's flight); in the air it follows its curve.
-    m_vAcceleration = m_vAcceleration * DataFloat("Donkey.Gravity", 1.0f);
+    m_vAcceleration = m_vAcceleration * WeaponDataFloat("Donkey.Gravity", 1.0f);
     Start();
     m_vCameraPoint = {m_vInitialPosition.x, m_vInitialPosition.y - extra, m_vInitialPosition.z + 500.0f};
     const uint32_t now = WeaponNow();

@@ -5,6 +5,7 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/weapons/PayloadExplosion.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 MessageNameHandle gFatkinsStrikePayloadLogicEntityShakeStart("Camera.ShakeStart", MessageNameHandle::kStatic);
 
-const XVector3 kFatkinsStrikePayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
 // Blasts with a smaller land radius than this show the small explosion.
 constexpr float kMediumBlastRadius = 60.0f;
 
@@ -22,7 +22,7 @@ constexpr float kMediumBlastRadius = 60.0f;
 
 XVector3 FatkinsStrikePayloadLogicEntity::GetCollisionOffset(uint32_t) const
 {
-    return kFatkinsStrikePayloadLogicEntityZero;
+    return kZeroVector;
 }
 
 void FatkinsStrikePayloadLogicEntity::Start()
@@ -41,7 +41,7 @@ void FatkinsStrikePayloadLogicEntity::HandleImpact(bool useMinimumSpeed, uint32_
     Bounce(useMinimumSpeed, &m_vInitialPosition, &m_vInitialVelocity, normal);
     ++m_ContactCount;
     const XVector3 position = m_vInitialPosition;
-    if (m_vInitialVelocity != kFatkinsStrikePayloadLogicEntityZero && m_ContactCount <= kMostBounces)
+    if (m_vInitialVelocity != kZeroVector && m_ContactCount <= kMostBounces)
         FindFirstEvent();
     else
         ComeToRest();

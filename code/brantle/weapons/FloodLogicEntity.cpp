@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -24,13 +25,6 @@ constexpr float kFloodStormHeight = 800.0f;
 constexpr float kFloodCameraTargetHeight = 450.0f;
 constexpr float kFloodCameraHeight = 250.0f;
 constexpr float kFloodCameraMinDistance = 3000.0f;
-
-float FloodDataFloat(const char* name)
-{
-    float value = 0.0f;
-    (void)ZNGetDataFloat(name, &value); // a missing value counts as 0
-    return value;
-}
 
 uint32_t FloodCreateEffect(const char* name, const XVector3& position, TaskId owner)
 {
@@ -69,7 +63,7 @@ void FloodLogicEntity::Initialise()
     (void)ZNRegisterInterest(this, "Flood.StopRain", &m_StopRainInterest);
     (void)ZNRegisterInterest(this, "Flood.DoFlood", &m_DoFloodInterest);
     (void)ZNRegisterInterest(this, "Flood.CutCamera", &m_CutCameraInterest);
-    m_WaterRise = FloodDataFloat("Flood.Delta");
+    m_WaterRise = WeaponDataFloat("Flood.Delta", 0.0f);
     if (!std::isfinite(m_WaterRise)) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
             << "FloodLogicEntity: \"Flood.Delta\" is no number; no rise\n";
@@ -95,8 +89,8 @@ void FloodLogicEntity::StartRain()
 {
     XVector3 centre{0.0f, 0.0f, 0.0f};
     (void)ZNGetDataVector("Land.Center", &centre); // no land published: the origin
-    const float top = FloodDataFloat("Land.MaxHeight");
-    const float radius = FloodDataFloat("Land.Radius");
+    const float top = WeaponDataFloat("Land.MaxHeight", 0.0f);
+    const float radius = WeaponDataFloat("Land.Radius", 0.0f);
     const XVector3 storm{centre.x, top + kFloodStormHeight, centre.z};
     m_CameraTarget = XVector3{centre.x, top + kFloodCameraTargetHeight, centre.z};
     m_CameraPosition = XVector3{centre.x, top + kFloodCameraHeight,

@@ -12,6 +12,7 @@
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -56,20 +57,6 @@ constexpr uint32_t kObjectMask = 0x83f;
 constexpr float kSphereRadius = 30.0f;
 constexpr char kGroup[] = "UtilityGirder";
 MessageNameHandle gEnableWeaponChange("Weapon.EnableWeaponChange", MessageNameHandle::kStatic);
-
-float DataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
-    return std::isfinite(value) ? value : fallback;
-}
-
-int32_t DataInt(const char* name, int32_t fallback)
-{
-    int32_t value = fallback;
-    (void)ZNGetDataInt(name, &value); // as above
-    return value;
-}
 
 float ClampAxis(float value, float centre, float halfWidth)
 {
@@ -155,15 +142,15 @@ void GirderKitLogicEntity::Initialise()
                   kInterestCount);
     GetWeaponWorld().SetInputOverride(kGroup);
     (void)ZNSetDataInt("Girder.Camera.Occlude", 0); // the camera's hint only
-    m_WaterLevel = DataFloat("Water.Level", 0.0f);
-    m_Ceiling = DataFloat("Land.InitialMaxHeight", 0.0f) + 750.0f;
+    m_WaterLevel = WeaponFiniteDataFloat("Water.Level", 0.0f);
+    m_Ceiling = WeaponFiniteDataFloat("Land.InitialMaxHeight", 0.0f) + 750.0f;
     m_Sphere.CreateAt(XVector3{0.0f, 0.0f, 0.0f}, kSphereRadius, 0, kObjectMask);
     m_Sphere.SetOwner(GetTaskId());
     for (int i = 0; i < kInterestCount; ++i)
         (void)ZNRegisterInterest(this, kGirderKitLogicEntityInterestNames[i],
                                  &m_Interests[i]); // logged; that key then does nothing
     PostWeaponInt(WeaponMsg::LogicEntityCreated, int32_t(GetTaskId()));
-    m_MaxDistance = DataFloat("Weapon.Girder.MaxDistance", 150.0f);
+    m_MaxDistance = WeaponFiniteDataFloat("Weapon.Girder.MaxDistance", 150.0f);
     if (!(m_MaxDistance >= 0.0f))
         m_MaxDistance = 0.0f;
     CameraDirections();
@@ -205,7 +192,8 @@ void GirderKitLogicEntity::BeginFireWeapon()
     ZefPtr<XDataResource> potResource;
     if (ZefSucceeded(ZNGetDataResource("GribPot", &potResource)))
         pot = GetWeaponProperties<GribPotContainer>(potResource);
-    const bool multiple = (pot != nullptr && pot->GetGirdersDontEndTurn()) || DataInt("Girder.AllowMultiple", 0) != 0;
+    const bool multiple =
+        (pot != nullptr && pot->GetGirdersDontEndTurn()) || WeaponDataInt("Girder.AllowMultiple", 0) != 0;
     if (!multiple) {
         SetActiveTeamWeaponDelay(kInventoryId, 1);
         SetFireState(kFireFiring);
@@ -215,7 +203,7 @@ void GirderKitLogicEntity::BeginFireWeapon()
 
 bool GirderKitLogicEntity::IsRed() const
 {
-    return m_bLandBlocked || m_bObjectBlocked || DataInt("Girder.TotalNumberPlaced", 0) > kMatchLimit - 1;
+    return m_bLandBlocked || m_bObjectBlocked || WeaponDataInt("Girder.TotalNumberPlaced", 0) > kMatchLimit - 1;
 }
 
 int32_t GirderKitLogicEntity::Update(uint32_t)
@@ -262,7 +250,7 @@ void GirderKitLogicEntity::Begin()
     float s = 0.0f, c = 0.0f;
     ZefDetSinCos(heading, s, c);
     const XVector3 f{s, 0.0f, c};
-    m_Ghost = m_Start + XVector3{0.0f, DataFloat("Grib.EyeLevelOffset", 0.0f), 0.0f} + f * kGhostDistance;
+    m_Ghost = m_Start + XVector3{0.0f, WeaponFiniteDataFloat("Grib.EyeLevelOffset", 0.0f), 0.0f} + f * kGhostDistance;
     m_Previous = m_Ghost;
     m_Candidate = m_Ghost;
     (void)ZNSetDataVector("Girder.Position", m_Ghost); // as above
@@ -442,7 +430,7 @@ void GirderKitLogicEntity::Place()
 {
     if (m_Placed >= m_Allowed)
         return;
-    const int32_t total = DataInt("Girder.TotalNumberPlaced", 0);
+    const int32_t total = WeaponDataInt("Girder.TotalNumberPlaced", 0);
     LandscapeLogicEntity* landscape = GetLandscape();
     if (m_State != kWaiting || m_bLandBlocked || m_bObjectBlocked || total >= kMatchLimit || landscape == nullptr) {
         Gong();

@@ -16,6 +16,7 @@
 #include "code/brantle/land/LandMessages.h"
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/weapons/WeaponGeometry.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -42,13 +43,6 @@ constexpr int32_t kMostSettlingObjects = 2;
 // The time of the previous gun update, shared by every gun (0 before the first).
 uint32_t gPreviousGunUpdate = 0;
 bool gGunUpdated = false;
-
-int32_t GunWeaponLogicEntityDataInt(const char* name, int32_t fallback)
-{
-    int32_t value = fallback;
-    (void)ZNGetDataInt(name, &value);
-    return value;
-}
 
 bool GunWeaponLogicEntityHeadCameraActive()
 {
@@ -250,7 +244,7 @@ int32_t GunWeaponLogicEntity::Update(uint32_t timeMs)
             break;
         }
         ZNSetGunBetweenShots(false);
-        if (GunWeaponLogicEntityDataInt("VictoryEndsTurn", 0) == 1 && IsVictoryDecided()) {
+        if (WeaponDataInt("VictoryEndsTurn", 0) == 1 && IsVictoryDecided()) {
             StopDischargeEffects();
             m_SoundEndTime = now + waitForSound;
             m_State = kWaitDischargeSound;
@@ -298,7 +292,7 @@ bool GunWeaponLogicEntity::IsVictoryDecided() const
     for (int32_t team = 0; team < kTeamSlotCount; ++team)
         if (const TeamDataContainer* data = ZNGetTeamData(team); data != nullptr && data->GetActive())
             ++teams;
-    return teams > 1 && GunWeaponLogicEntityDataInt("AllianceCount", 2) <= 1;
+    return teams > 1 && WeaponDataInt("AllianceCount", 2) <= 1;
 }
 
 int32_t GunWeaponLogicEntity::PercentageDamage(int32_t health, float percentage, uint32_t bullets)
@@ -325,7 +319,7 @@ void GunWeaponLogicEntity::HitScan(uint32_t n)
     const GribDataContainer* g = slot < 0 ? nullptr : ZNGetGribData(slot);
     if (gun == nullptr || g == nullptr)
         return;
-    if (GunWeaponLogicEntityDataInt("Turn.PayloadFired", 0) == 0)
+    if (WeaponDataInt("Turn.PayloadFired", 0) == 0)
         (void)ZNSetDataInt("Turn.PayloadFired", 1);
     PostWeaponMessage(WeaponMsg::GetLaunchPosition);
     XVector3 launch{0.0f, 0.0f, 0.0f};

@@ -5,6 +5,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/weapons/GunWeaponPropertiesContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -14,15 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr float kGunWobblePi = 3.14159265f;
-
-float GunWobbleDataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the stated fallback
-    return value;
-}
 
 int32_t ActiveGrib()
 {
@@ -35,19 +27,19 @@ int32_t ActiveGrib()
 
 GunWobble::GunWobble(const ZefPtr<XDataResource>& properties) : m_pProperties(properties)
 {
-    float speed = GunWobbleDataFloat("GunWobble.Speed", 0.0f);
+    float speed = WeaponDataFloat("GunWobble.Speed", 0.0f);
     XContainer* record = nullptr;
     const auto* pot =
         ZefSucceeded(ZNGetDataContainer("GribPot", &record)) ? dynamic_cast<GribPotContainer*>(record) : nullptr;
     if (pot != nullptr && (pot->GetWindAffectsGuns() || pot->GetWindEffectMore())) {
-        const float maximum = GunWobbleDataFloat("Wind.MaxSpeed", 0.0f);
-        const float wind = maximum != 0.0f ? GunWobbleDataFloat("Wind.Speed", 0.0f) * 10.0f / maximum : 0.0f;
+        const float maximum = WeaponDataFloat("Wind.MaxSpeed", 0.0f);
+        const float wind = maximum != 0.0f ? WeaponDataFloat("Wind.Speed", 0.0f) * 10.0f / maximum : 0.0f;
         m_fWindFactor = wind * 0.25f + 1.0f;
         speed *= m_fWindFactor;
     }
     for (int i = 0; i < kSineCount; ++i) {
         m_aAmplitudes[i] = LogicEntity::RandomFloat();
-        m_aPhases[i] = LogicEntity::RandomFloat() * kGunWobblePi;
+        m_aPhases[i] = LogicEntity::RandomFloat() * kPi;
         m_aSpeeds[i] = LogicEntity::RandomFloat() * speed;
     }
     m_tStart = m_tLastKick = WeaponNow();
@@ -71,8 +63,8 @@ void GunWobble::Update(bool kick)
     (void)ZNGetDataBool("GunWobble.Period", &period); // no value: taken as 1 below
     // A period of 0 has no envelope; it is taken as 1 ms.
     const double envelope = ZefDetCos(static_cast<float>(static_cast<double>(t) / std::max<uint32_t>(period, 1u)));
-    const float amplitude = static_cast<float>(static_cast<double>(GunWobbleDataFloat("GunWobble.MaxAmp", 0.0f)) *
-                                               envelope * m_fWindFactor);
+    const float amplitude =
+        static_cast<float>(static_cast<double>(WeaponDataFloat("GunWobble.MaxAmp", 0.0f)) * envelope * m_fWindFactor);
     float pitch = 0.0f, yaw = 0.0f;
     for (int i = 0; i < kSineCount; ++i) {
         const float term = m_aAmplitudes[i] * ZefDetSin(t * m_aSpeeds[i] + m_aPhases[i]);

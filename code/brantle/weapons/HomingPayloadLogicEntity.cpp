@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/HomingPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -15,8 +16,6 @@ namespace {
 
 MessageNameHandle gHomingPayloadLogicEntityAimedLogicStart("Weapon.AimedLogicStart", MessageNameHandle::kStatic);
 MessageNameHandle gHomingPayloadLogicEntityAimedLogicEnd("Weapon.AimedLogicEnd", MessageNameHandle::kStatic);
-
-const XVector3 kHomingPayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
 
 } // namespace
 
@@ -46,11 +45,10 @@ void HomingPayloadLogicEntity::SetUp()
         (void)ZNGetDataVector("AIStrike.TargetPoint", &m_vTarget); // no point: the player's target
     // The tracking camera looks where the payload is meant to go.
     m_vEventPosition = m_vTarget;
-    m_vEventVelocity = kHomingPayloadLogicEntityZero;
+    m_vEventVelocity = kZeroVector;
     const HomingPayloadWeaponPropertiesContainer* properties = HomingProperties();
     const uint32_t stage1 = properties != nullptr ? properties->GetStage1Duration() : 0;
-    AddOffsetKey(m_tLaunchTime, static_cast<int32_t>(stage1 < INT32_MAX ? stage1 : INT32_MAX),
-                 kHomingPayloadLogicEntityZero);
+    AddOffsetKey(m_tLaunchTime, static_cast<int32_t>(stage1 < INT32_MAX ? stage1 : INT32_MAX), kZeroVector);
     m_vHeading = m_vDirection;
     m_eStage = kStraight;
     m_bNearTarget = false;
@@ -70,7 +68,7 @@ XVector3 HomingPayloadLogicEntity::ClampSpeed(const XVector3& velocity, float ma
     const float limit = std::isfinite(maximum) && maximum > 0.0f ? maximum : 0.0f;
     const float speed = velocity.Length();
     if (!(speed > limit))
-        return std::isfinite(speed) ? velocity : kHomingPayloadLogicEntityZero;
+        return std::isfinite(speed) ? velocity : kZeroVector;
     return velocity * (limit / speed);
 }
 
@@ -100,7 +98,7 @@ void HomingPayloadLogicEntity::AvoidLand(const HomingPayloadWeaponPropertiesCont
     XVector3 normal, point;
     const bool above = SweepLand(m_vInitialPosition, XVector3{0.0f, vertical / step, 0.0f}, &normal, &point);
     const bool below = SweepLand(m_vInitialPosition, XVector3{0.0f, -vertical / step, 0.0f}, &normal, &point) ||
-                       m_vInitialPosition.y < DataFloat("Water.Level", -1.0e30f) + 5.0f;
+                       m_vInitialPosition.y < WeaponDataFloat("Water.Level", -1.0e30f) + 5.0f;
     XVector3 ahead = m_vInitialVelocity;
     if (ahead.LengthSquared() > 0.0f)
         ahead.Normalise();
@@ -152,6 +150,6 @@ void HomingPayloadLogicEntity::AfterStep(uint32_t time)
         m_eStage = kFalling;
         m_bReactsToWater = true;
     } else if (m_eStage == kFalling && elapsed > stage3) {
-        Detonate(m_vInitialPosition, m_vInitialVelocity, kHomingPayloadLogicEntityZero);
+        Detonate(m_vInitialPosition, m_vInitialVelocity, kZeroVector);
     }
 }

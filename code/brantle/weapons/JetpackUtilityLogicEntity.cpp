@@ -7,6 +7,7 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -33,19 +34,10 @@ const char* const kJetpackUtilityLogicEntityInterestNames[] = {"Input.FireUtilPr
                                                                "GameLogic.EndTurn",
                                                                "Camera.LogicalModeChanged"};
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPiDouble = 1.5707963705062866f;
 constexpr int32_t kDefaultCameraKind = 2;
 // A hull that hits land or an object it cannot stand on bounces back at this much speed.
 constexpr float kJetpackBounce = 1.8f;
 constexpr float kBlockedBounce = -0.8f;
-
-float Tuning(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the built-in one
-    return std::isfinite(value) ? value : fallback;
-}
 
 int32_t Fuel()
 {
@@ -91,7 +83,7 @@ float JetpackCeilingFactor(float height, float ceiling)
 {
     if (!(ceiling > 0.0f))
         return 1.0f;
-    return ZefDetSin((1.0f - height / ceiling) * float(kHalfPiDouble));
+    return ZefDetSin((1.0f - height / ceiling) * float(kHalfPi));
 }
 
 ZefResult JetpackUtilityLogicEntity::HandleMessage(TaskMessage* message)
@@ -230,8 +222,8 @@ int32_t JetpackUtilityLogicEntity::Update(uint32_t timeMs)
 
 void JetpackUtilityLogicEntity::Turn(GribDataContainer* grib)
 {
-    const float s = 2.0f * Tuning("Jetpack.TurnRotationSpeed", 0.05f);
-    float lr = Tuning("ZNGrib.JetpackLR", 0.0f);
+    const float s = 2.0f * WeaponFiniteDataFloat("Jetpack.TurnRotationSpeed", 0.05f);
+    float lr = WeaponFiniteDataFloat("ZNGrib.JetpackLR", 0.0f);
     const XVector3 input = grib->GetInputImpulse();
     float target = 0.0f;
     if (input.x != 0.0f || input.y != 0.0f || input.z != 0.0f) {
@@ -260,17 +252,17 @@ void JetpackUtilityLogicEntity::Turn(GribDataContainer* grib)
 
 void JetpackUtilityLogicEntity::GrowSuperThrust(float fallSpeed)
 {
-    const float maximum = Tuning("Jetpack.SuperThrustMax", 1.0f);
-    float b = Tuning("Jetpack.SuperThrustMod", 10.0f) * (-0.15f - fallSpeed);
+    const float maximum = WeaponFiniteDataFloat("Jetpack.SuperThrustMax", 1.0f);
+    float b = WeaponFiniteDataFloat("Jetpack.SuperThrustMod", 10.0f) * (-0.15f - fallSpeed);
     b = b < 0.0f ? 0.0f : (b > maximum ? maximum : b);
-    m_SuperThrust += Tuning("Jetpack.SuperThrustAccel", 0.5f) * b;
+    m_SuperThrust += WeaponFiniteDataFloat("Jetpack.SuperThrustAccel", 0.5f) * b;
     m_SuperThrust = m_SuperThrust < 0.0f ? 0.0f : (m_SuperThrust > maximum ? maximum : m_SuperThrust);
 }
 
 void JetpackUtilityLogicEntity::DecaySuperThrust()
 {
-    m_SuperThrust *= Tuning("Jetpack.SuperThrustReduct", 0.9f);
-    if (m_SuperThrust < Tuning("Jetpack.SuperThrustShutOff", 0.01f))
+    m_SuperThrust *= WeaponFiniteDataFloat("Jetpack.SuperThrustReduct", 0.9f);
+    if (m_SuperThrust < WeaponFiniteDataFloat("Jetpack.SuperThrustShutOff", 0.01f))
         m_SuperThrust = 0.0f;
 }
 
@@ -290,20 +282,20 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
             (void)ZNSetDataInt("Jetpack.Fuel", fuel - 20); // checked above: the tank exists
         else
             m_bEmptyThisTick = true; // the rest of this tick still runs
-        const float scale = 2.0f * Tuning("Jetpack.ThrustScale", 0.0075f);
+        const float scale = 2.0f * WeaponFiniteDataFloat("Jetpack.ThrustScale", 0.0075f);
         if (m_bForward || fI > 0.01f) {
             float sa = 0.0f, ca = 0.0f, sp = 0.0f, cp = 0.0f;
-            ZefDetSinCos(Tuning("Jetpack.FwdThrustRotation", 0.3f), sa, ca);
+            ZefDetSinCos(WeaponFiniteDataFloat("Jetpack.FwdThrustRotation", 0.3f), sa, ca);
             ZefDetSinCos(heading, sp, cp);
             thrust = XVector3{sa * sp, ca, sa * cp} * scale;
             thrustDrag = vI > 0.0f;
         } else {
             thrust = XVector3{0.0f, scale, 0.0f};
         }
-        const float h = grib->GetPosition().y - Tuning("Water.Level", 0.0f);
-        const float ceiling = Tuning("Jetpack.MaxAltitude", 600.0f);
+        const float h = grib->GetPosition().y - WeaponFiniteDataFloat("Water.Level", 0.0f);
+        const float ceiling = WeaponFiniteDataFloat("Jetpack.MaxAltitude", 600.0f);
         if (h > ceiling) {
-            const float mod = Tuning("Jetpack.OverCeilingThrustMod", 0.2f);
+            const float mod = WeaponFiniteDataFloat("Jetpack.OverCeilingThrustMod", 0.2f);
             thrust.y = v.y > 0.0f ? 0.0f : thrust.y * mod;
             thrust.x *= mod;
             thrust.z *= mod;
@@ -322,7 +314,8 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
         SetFloat("ZNGrib.JetpackThrust", 0.0f);
     }
     m_LastThrust = thrust;
-    const float drag = Tuning(thrustDrag ? "Jetpack.XZWindResThrust" : "Jetpack.XZWindResNoThrust", 1.0f);
+    const float drag =
+        WeaponFiniteDataFloat(thrustDrag ? "Jetpack.XZWindResThrust" : "Jetpack.XZWindResNoThrust", 1.0f);
     v.x *= drag;
     v.z *= drag;
     v = v + thrust + grib->GetAcceleration() * 20.0f;

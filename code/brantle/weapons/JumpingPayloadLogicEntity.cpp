@@ -1,6 +1,7 @@
 #include "code/brantle/weapons/JumpingPayloadLogicEntity.h"
 
 #include "code/brantle/data/weapons/JumpingPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 
@@ -14,7 +15,6 @@ MessageNameHandle gSmallJump("Payload.SmallJump", MessageNameHandle::kStatic);
 MessageNameHandle gBigJump("Payload.BigJump", MessageNameHandle::kStatic);
 MessageNameHandle gGetNormal("Land.GetNormal", MessageNameHandle::kStatic);
 
-const XVector3 kJumpingPayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
 constexpr uint32_t kJumpingPayloadLogicEntityBubbleFlags = 0x1000u | 0x2000u;
 constexpr uint32_t kCrateFlags = 0x02u | 0x04u | 0x20u;
 // How far ahead a hop is tested when the sheep has no fuse.
@@ -161,7 +161,7 @@ void JumpingPayloadLogicEntity::Hop(const XVector3& normal)
         // Wedged in: it cannot move at all.
         if (m_tTimeOfExpiration < 0)
             DisarmInPlace();
-        m_vInitialVelocity = kJumpingPayloadLogicEntityZero;
+        m_vInitialVelocity = kZeroVector;
         ComeToRest();
         return;
     }

@@ -15,6 +15,7 @@
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/weapons/WeaponGeometry.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -44,13 +45,6 @@ const char kSpeechPunch[] = "Punch";
 
 uint32_t gPreviousMeleeUpdate = 0;
 bool gMeleeUpdated = false;
-
-float MeleeWeaponLogicEntityDataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value);
-    return value;
-}
 
 } // namespace
 
@@ -95,8 +89,7 @@ void MeleeWeaponLogicEntity::Initialise()
     m_BarAmplitude = kRightAngle;
     m_BarDirection = 1.0f;
     m_BarSlowDownTime =
-        WeaponNow() +
-        uint32_t(WeaponTruncate(MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy.SlowDownTime", 0.0f)));
+        WeaponNow() + uint32_t(WeaponTruncate(WeaponDataFloat("Weapon.Melee.Accuracy.SlowDownTime", 0.0f)));
     if (melee != nullptr && melee->GetAccuracyMeter())
         (void)ZNSetDataInt("Weapon.Melee.AccuracyBarActive", 1);
     (void)ZNSetDataInt("Weapon.Melee.TargetInRange", 0);
@@ -164,8 +157,7 @@ bool MeleeWeaponLogicEntity::Geometry(bool forStrike, XVector3* s, XVector3* d, 
     *d = WeaponAimDirection(pitch, yaw, 0.0f);
     *s = WeaponOffsetPoint(eye, *d, melee->GetLogicalPositionOffset());
     if (forStrike)
-        *i = WeaponAimDirection(
-            pitch, yaw - MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy", 0.0f) * kAccuracyYaw, 0.0f);
+        *i = WeaponAimDirection(pitch, yaw - WeaponDataFloat("Weapon.Melee.Accuracy", 0.0f) * kAccuracyYaw, 0.0f);
     return true;
 }
 
@@ -232,15 +224,15 @@ void MeleeWeaponLogicEntity::FireReleased()
 
 void MeleeWeaponLogicEntity::SwingAccuracyBar()
 {
-    const float speed = MeleeWeaponLogicEntityDataFloat("Weapon.Melee.AccuracyBarSpeed", 0.0f);
+    const float speed = WeaponDataFloat("Weapon.Melee.AccuracyBarSpeed", 0.0f);
     m_BarAngle += speed * (m_BarAmplitude / kRightAngle) * m_BarDirection;
     if (m_BarDirection > 0.0f && m_BarAngle >= m_BarAmplitude) {
         m_BarAngle = m_BarAmplitude;
         m_BarDirection = -1.0f;
         // After a while the bar narrows each time it reaches the top, down to its narrowest.
         if (int32_t(WeaponNow() - m_BarSlowDownTime) >= 0 &&
-            m_BarAmplitude > MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy.MinAngle", 0.0f))
-            m_BarAmplitude *= MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy.SlowDown", 1.0f);
+            m_BarAmplitude > WeaponDataFloat("Weapon.Melee.Accuracy.MinAngle", 0.0f))
+            m_BarAmplitude *= WeaponDataFloat("Weapon.Melee.Accuracy.SlowDown", 1.0f);
     } else if (m_BarDirection < 0.0f && m_BarAngle <= -m_BarAmplitude) {
         m_BarAngle = -m_BarAmplitude;
         m_BarDirection = 1.0f;
@@ -402,7 +394,7 @@ void MeleeWeaponLogicEntity::StrikeOne(const StrikeHit& hit, const XVector3& s)
                                 melee->GetDamageIsPercentage());
         }
     }
-    const float accuracy = MeleeWeaponLogicEntityDataFloat("Weapon.Melee.Accuracy", 0.0f);
+    const float accuracy = WeaponDataFloat("Weapon.Melee.Accuracy", 0.0f);
     const float c = (100.0f - std::fabs(accuracy) * 50.0f) / 100.0f;
     const float bar = m_BarAmplitude / kRightAngle;
     float magnitude = 0.0f;
@@ -438,11 +430,9 @@ void MeleeWeaponLogicEntity::BeginFirePunch()
     GribDataContainer* g = edit.Get();
     if (g == nullptr)
         return;
-    const float gravity = MeleeWeaponLogicEntityDataFloat("Gravity", 0.0f) *
-                          MeleeWeaponLogicEntityDataFloat("Low.Gravity.Multiplier", 1.0f);
-    g->SetVelocity(XVector3{0.0f, MeleeWeaponLogicEntityDataFloat("Weapon.Firepunch.Velocity", 0.0f), 0.0f});
-    g->SetAcceleration(
-        XVector3{0.0f, MeleeWeaponLogicEntityDataFloat("Weapon.Firepunch.GravityMultiplier", 0.0f) * gravity, 0.0f});
+    const float gravity = WeaponDataFloat("Gravity", 0.0f) * WeaponDataFloat("Low.Gravity.Multiplier", 1.0f);
+    g->SetVelocity(XVector3{0.0f, WeaponDataFloat("Weapon.Firepunch.Velocity", 0.0f), 0.0f});
+    g->SetAcceleration(XVector3{0.0f, WeaponDataFloat("Weapon.Firepunch.GravityMultiplier", 0.0f) * gravity, 0.0f});
     GetWeaponWorld().PlayActiveGribAnim("Fire2Firepunch", true);
 }
 
@@ -460,7 +450,7 @@ void MeleeWeaponLogicEntity::FirePunchStep()
     const XVector3 next = p + v * 20.0f;
     const XVector3 nextVelocity = v + a * 20.0f;
     bool blocked = false;
-    if (MeleeWeaponLogicEntityDataFloat("Weapon.Firepunch.MinVelocity", 0.0f) < nextVelocity.y) {
+    if (WeaponDataFloat("Weapon.Firepunch.MinVelocity", 0.0f) < nextVelocity.y) {
         // Dig through what is in the way; indestructible land blocks the flight.
         int digs = 0;
         while (!m_Hull.LinksClear(next.x, next.y, next.z)) {
@@ -476,8 +466,7 @@ void MeleeWeaponLogicEntity::FirePunchStep()
             return;
     } else {
         // A fall that meets no land ends at the water, not never.
-        blocked = !m_Hull.LinksClear(next.x, next.y, next.z) ||
-                  next.y < MeleeWeaponLogicEntityDataFloat("Water.Level", -1.0e9f);
+        blocked = !m_Hull.LinksClear(next.x, next.y, next.z) || next.y < WeaponDataFloat("Water.Level", -1.0e9f);
     }
     if (blocked) {
         EndFirePunch(nextVelocity.y);

@@ -1,26 +1,18 @@
 #include "code/brantle/weapons/NinjaRopeSwing.h"
 
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "engine/runtime/math/ZefDetMath.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr float kNinjaRopeSwingPiF = 3.14159265f;
-constexpr float kNinjaRopeSwingHalfPi = 1.5707964f;
 // A swing into a blocked place or a bend too close to the body turns back at this much speed.
 constexpr float kReverseFactor = -0.9f;
 
 float Distance(const XVector3& a, const XVector3& b)
 {
     return std::sqrt((a - b).LengthSquared());
-}
-
-XVector3 NinjaRopeSwingUnit(const XVector3& v)
-{
-    XVector3 u = v;
-    u.Normalise();
-    return u;
 }
 
 } // namespace
@@ -84,7 +76,7 @@ void NinjaRopeSwing::ChangeLength(XVector3& position, const NinjaRopeTuning& tun
 {
     RopePoint& last = m_Points.back();
     float step = tuning.LengthenShortenRate * 20.0f;
-    const XVector3 u = NinjaRopeSwingUnit(position - last.Position);
+    const XVector3 u = WeaponUnit(position - last.Position);
     const float total = TotalLength();
     float length = 0.0f;
     if (m_bLengthen) {
@@ -119,10 +111,10 @@ XVector3 NinjaRopeSwing::SwingStep(const XVector3& position, XVector3& orientati
     const float h = Distance(position, last.Position);
     const float heading = orientation.y;
     float theta = m_SwingAngle + m_AngularVelocity;
-    if (theta > kNinjaRopeSwingPiF)
-        theta -= 2.0f * kNinjaRopeSwingPiF;
-    if (theta < -kNinjaRopeSwingPiF)
-        theta += 2.0f * kNinjaRopeSwingPiF;
+    if (theta > kPi)
+        theta -= 2.0f * kPi;
+    if (theta < -kPi)
+        theta += 2.0f * kPi;
     if (!std::isfinite(theta))
         theta = 0.0f;
     m_SwingAngle = theta;
@@ -137,11 +129,11 @@ XVector3 NinjaRopeSwing::SwingStep(const XVector3& position, XVector3& orientati
     m_AngularVelocity += 20.0f * a;
     if (!std::isfinite(m_AngularVelocity))
         m_AngularVelocity = 0.0f;
-    const float phi = theta + kNinjaRopeSwingHalfPi + m_AngularVelocity;
+    const float phi = theta + kHalfPi + m_AngularVelocity;
     float sinPhi = 0.0f, cosPhi = 0.0f, sinPsi = 0.0f, cosPsi = 0.0f;
     ZefDetSinCos(phi, sinPhi, cosPhi);
     ZefDetSinCos(heading, sinPsi, cosPsi);
-    orientation = XVector3{phi + kNinjaRopeSwingPiF, heading, 0.0f};
+    orientation = XVector3{phi + kPi, heading, 0.0f};
     return last.Position + XVector3{cosPhi * sinPsi, -sinPhi, cosPhi * cosPsi} * last.Length;
 }
 
@@ -173,7 +165,7 @@ bool NinjaRopeSwing::Bend(const XVector3& next, const XVector3& before, const Ni
     if (!clear)
         middle = before;
     if (middle != hit)
-        hit = hit + NinjaRopeSwingUnit(middle - hit);
+        hit = hit + WeaponUnit(middle - hit);
     if (Distance(hit, middle) < tuning.MinBendDistFromGrib || m_Points.size() >= kMaxPoints) {
         m_AngularVelocity *= kReverseFactor;
         return false;

@@ -15,6 +15,7 @@
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "code/brantle/weapons/RopeCatchable.h"
 #include "code/brantle/weapons/WeaponGeometry.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -79,8 +80,6 @@ const char* const kTuningNames[] = {"Gravity",
                                     "Ninja.GribMass",
                                     "Ninja.DetachVelocityMulti"};
 
-constexpr float kPiF = 3.14159265f;
-constexpr float kHalfPi = 1.5707964f;
 constexpr int32_t kHeadCameraKind = 1;
 
 float Clamp1(float value)
@@ -88,25 +87,11 @@ float Clamp1(float value)
     return value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
 }
 
-XVector3 Unit(const XVector3& v)
-{
-    XVector3 u = v;
-    u.Normalise();
-    return u;
-}
-
 XVector3 Facing(float heading)
 {
     float s = 0.0f, c = 0.0f;
     ZefDetSinCos(heading, s, c);
     return XVector3{s, 0.0f, c};
-}
-
-float DataFloatOr(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
-    return value;
 }
 
 void PostGroup(MessageNameHandle& name, const char* group)
@@ -143,7 +128,7 @@ float RopeLaunchPitch(const XVector3& velocity, float heading)
         return kHalfPi;
     const float length = std::sqrt(h.LengthSquared());
     float s = length < 0.2f ? length : 0.2f;
-    const float a = ZefDetAcos(Clamp1(XVector3::Dot(Unit(Facing(heading)), Unit(h))));
+    const float a = ZefDetAcos(Clamp1(XVector3::Dot(WeaponUnit(Facing(heading)), WeaponUnit(h))));
     if (a < kHalfPi)
         s = -s;
     return kHalfPi + (s / 0.2f) * 0.7853982f;
@@ -386,7 +371,7 @@ void NinjaRopeUtilityLogicEntity::FireHook()
     m_BodyOrientation = XVector3{-pitch, heading, 0.0f};
     m_HookVelocity = WeaponAimDirection(-pitch, heading, 0.0f);
     m_LastBodyPosition = position;
-    const XVector3 hook = position + XVector3{0.0f, DataFloatOr("Grib.EyeLevelOffset", 0.0f), 0.0f};
+    const XVector3 hook = position + XVector3{0.0f, WeaponDataFloat("Grib.EyeLevelOffset", 0.0f), 0.0f};
     m_Swing.Start(hook, 0.0f, 0.0f, 0.0f);
 }
 
@@ -461,8 +446,8 @@ void NinjaRopeUtilityLogicEntity::StartSwing()
     const XVector3 hook = m_Swing.GetPoints().front().Position;
     XVector3 d = position - hook;
     if (d.LengthSquared() == 0.0f)
-        d = position + XVector3{0.0f, DataFloatOr("Grib.EyeLevelOffset", 0.0f), 0.0f} - hook;
-    float theta = ZefDetAcos(Clamp1(-Unit(d).y));
+        d = position + XVector3{0.0f, WeaponDataFloat("Grib.EyeLevelOffset", 0.0f), 0.0f} - hook;
+    float theta = ZefDetAcos(Clamp1(-WeaponUnit(d).y));
     if (m_bCameraTaken && RopeLaunchPitch(velocity, heading) > kHalfPi)
         theta = -theta;
     m_Swing.SetSwingAngle(theta);
@@ -492,10 +477,11 @@ float NinjaRopeUtilityLogicEntity::InitialSwingRate(const XVector3& velocity, fl
     const XVector3 to = g + velocity * 20.0f - a;
     if (from == to || from.LengthSquared() == 0.0f || to.LengthSquared() == 0.0f)
         return 0.0f;
-    const float theta = ZefDetAcos(Clamp1(XVector3::Dot(Unit(from), Unit(to))));
+    const float theta = ZefDetAcos(Clamp1(XVector3::Dot(WeaponUnit(from), WeaponUnit(to))));
     if (velocity.x == 0.0f && velocity.z == 0.0f)
         return theta;
-    const float phi = ZefDetAcos(Clamp1(XVector3::Dot(Unit(XVector3{velocity.x, 0.0f, velocity.z}), Facing(heading))));
+    const float phi =
+        ZefDetAcos(Clamp1(XVector3::Dot(WeaponUnit(XVector3{velocity.x, 0.0f, velocity.z}), Facing(heading))));
     return phi <= kHalfPi ? -theta : theta;
 }
 
@@ -527,7 +513,7 @@ bool NinjaRopeUtilityLogicEntity::Catch()
     BaseTask* task = tasks != nullptr && m_HeldObject != kNoTask ? tasks->GetTask(m_HeldObject) : nullptr;
     const XVector3 hook = m_Swing.GetPoints().front().Position;
     const XVector3 g = grib->GetPosition();
-    const float alpha = ZefDetAtan2(hook.x - g.x, hook.z - g.z) + kPiF;
+    const float alpha = ZefDetAtan2(hook.x - g.x, hook.z - g.z) + kPi;
     uint32_t alphaBits = 0;
     std::memcpy(&alphaBits, &alpha, sizeof(alphaBits));
     float radius = kSphereRadius;
@@ -548,7 +534,7 @@ bool NinjaRopeUtilityLogicEntity::Catch()
     first.Length = std::sqrt((hook - g).LengthSquared());
     first.Position = g;
     first.Side = XVector3{0.0f, 0.0f, 0.0f};
-    m_Swing.SetSwingAngle(ZefDetAcos(Clamp1(-Unit(hook - g).y)));
+    m_Swing.SetSwingAngle(ZefDetAcos(Clamp1(-WeaponUnit(hook - g).y)));
     m_Swing.SetAngularVelocity(0.0f);
     GetWeaponWorld().SetCamera("Ninja");
     EnterRoping();

@@ -15,6 +15,7 @@
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/weapons/PayloadMotion.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -69,7 +70,6 @@ MessageNameHandle gParabolicPayloadLogicEntityBubbleHit("Bubble.Hit", MessageNam
 MessageNameHandle gParabolicPayloadLogicEntityActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 MessageNameHandle gPayloadDisarmChildren("Payload.Disarm", MessageNameHandle::kStatic);
 
-const XVector3 kParabolicPayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
 constexpr uint32_t kParabolicPayloadLogicEntityBubbleFlags = 0x1000u | 0x2000u;
 // Planning that recurses deeper than this (an event at the origin whose handling plans another
 // at the origin, and so on) stops the payload where it is instead of looping.
@@ -139,8 +139,7 @@ XVector3 ParabolicPayloadLogicEntity::GetVelocity(uint32_t time) const
 
 bool ParabolicPayloadLogicEntity::IsMoving() const
 {
-    return m_vInitialVelocity != kParabolicPayloadLogicEntityZero ||
-           m_vAcceleration != kParabolicPayloadLogicEntityZero;
+    return m_vInitialVelocity != kZeroVector || m_vAcceleration != kZeroVector;
 }
 
 void ParabolicPayloadLogicEntity::Rebase(uint32_t time)
@@ -188,8 +187,8 @@ ZefResult ParabolicPayloadLogicEntity::HandleMessage(TaskMessage* message)
     case kEarthquake: {
         if (!m_bQuakeRead) {
             m_bQuakeRead = true;
-            m_fQuakeMaximum = DataFloat("Earthquake.ImpulseMagnitudeMax", 0.0f);
-            m_fQuakeMinimum = DataFloat("Earthquake.ImpulseMagnitudeMin", 0.0f);
+            m_fQuakeMaximum = WeaponDataFloat("Earthquake.ImpulseMagnitudeMax", 0.0f);
+            m_fQuakeMinimum = WeaponDataFloat("Earthquake.ImpulseMagnitudeMin", 0.0f);
         }
         const float r1 = RandomFloat();
         const float r2 = RandomFloat();
@@ -208,7 +207,7 @@ ZefResult ParabolicPayloadLogicEntity::HandleMessage(TaskMessage* message)
         else if (m_tTimeOfExpiration >= 0)
             ScheduleEvent(PayloadEventKind::Expire,
                           static_cast<int32_t>(static_cast<int64_t>(m_tTimeOfExpiration) - m_tInitialTime),
-                          m_vInitialPosition, kParabolicPayloadLogicEntityZero, kParabolicPayloadLogicEntityZero);
+                          m_vInitialPosition, kZeroVector, kZeroVector);
         return S_OK;
     }
     case kPayloadDisarm:
@@ -259,7 +258,7 @@ bool ParabolicPayloadLogicEntity::SettleOnLand()
 {
     const float depth = m_vInitialPosition.y > 0.0f ? m_vInitialPosition.y : 0.0f;
     const uint32_t steps = depth < 1.0e6f ? static_cast<uint32_t>(depth) + 1 : 1000001u;
-    TrajectorySweep(m_vInitialPosition, {0.0f, -1.0f, 0.0f}, kParabolicPayloadLogicEntityZero, steps, true, 0, 0);
+    TrajectorySweep(m_vInitialPosition, {0.0f, -1.0f, 0.0f}, kZeroVector, steps, true, 0, 0);
     LandCollisionQuery& query = GetLandCollisionQuery();
     if (!query.IsHit(steps))
         return false;
@@ -274,13 +273,13 @@ bool ParabolicPayloadLogicEntity::SettleOnLand()
         n = {0.0f, 1.0f, 0.0f};
     m_vRestNormal = n;
     m_vInitialPosition = point;
-    m_vInitialVelocity = kParabolicPayloadLogicEntityZero;
+    m_vInitialVelocity = kZeroVector;
     const float flat = n.x * n.x + n.z * n.z;
     if (flat > 0.0f)
         SetDirection(XVector3{-n.x * n.y, flat, -n.y * n.z} * (1.0f / std::sqrt(flat)));
     else
         SetDirection({1.0f, 0.0f, 0.0f});
-    m_vAcceleration = kParabolicPayloadLogicEntityZero;
+    m_vAcceleration = kZeroVector;
     const PayloadWeaponPropertiesContainer* properties = Properties();
     SetInitialOffset(n * (properties != nullptr ? properties->GetRadius() : 0.0f));
     ComeToRest();
@@ -294,8 +293,8 @@ void ParabolicPayloadLogicEntity::FindFirstEvent()
     ZefPtr<ParabolicPayloadLogicEntity> self(this);
     if (gPlanningDepth >= kDeepestPlanning) {
         // An event at the origin keeps planning another at the origin: the payload stops here.
-        m_vInitialVelocity = kParabolicPayloadLogicEntityZero;
-        m_vAcceleration = kParabolicPayloadLogicEntityZero;
+        m_vInitialVelocity = kZeroVector;
+        m_vAcceleration = kZeroVector;
         ComeToRest();
         return;
     }
@@ -310,8 +309,8 @@ void ParabolicPayloadLogicEntity::FindFirstEvent()
     input.Arc = Arc();
     input.TimeOfExpiration = m_tTimeOfExpiration;
     input.TerminalVelocity = m_fTerminalVelocity;
-    input.WaterLevel = DataFloat("Water.Level", -1.0e30f);
-    input.WaterExpiryDepth = DataFloat("Water.ExpiryDepth", -1.0e30f);
+    input.WaterLevel = WeaponDataFloat("Water.Level", -1.0e30f);
+    input.WaterExpiryDepth = WeaponDataFloat("Water.ExpiryDepth", -1.0e30f);
     input.Radius = properties != nullptr ? properties->GetRadius() : 0.0f;
     input.SinkDepth = properties != nullptr ? properties->GetSinkDepth() : 0.0f;
     const PayloadPlannedEvent event = FindFirstPayloadEvent(input, *gLandProbe);
@@ -387,7 +386,7 @@ void ParabolicPayloadLogicEntity::OnEvent(const PayloadEventMessage& event)
     ZefPtr<ParabolicPayloadLogicEntity> self(this);
     m_ScheduledEvent = 0;
     m_PendingKind = PayloadEventKind::None;
-    XVector3 normal = kParabolicPayloadLogicEntityZero;
+    XVector3 normal = kZeroVector;
     if (m_idRope == kNoTask) {
         m_vInitialPosition = event.m_Position;
         m_vInitialVelocity = event.m_Velocity;
@@ -430,7 +429,7 @@ void ParabolicPayloadLogicEntity::OnEvent(const PayloadEventMessage& event)
     } else if (is(PayloadEventKind::CollideWithExpiryPlane)) {
         Expire();
     } else if (is(PayloadEventKind::TerminalVelocity)) {
-        m_vAcceleration = kParabolicPayloadLogicEntityZero;
+        m_vAcceleration = kZeroVector;
         FindFirstEvent();
     }
 }
@@ -467,7 +466,7 @@ void ParabolicPayloadLogicEntity::HandleImpact(bool useMinimumSpeed, uint32_t co
     }
     m_vRestNormal = normal;
     Bounce(useMinimumSpeed, &m_vInitialPosition, &m_vInitialVelocity, normal);
-    if (m_vInitialVelocity != kParabolicPayloadLogicEntityZero)
+    if (m_vInitialVelocity != kZeroVector)
         FindFirstEvent();
     else
         ComeToRest();
@@ -483,7 +482,7 @@ void ParabolicPayloadLogicEntity::BeginDetonation(const XVector3& position, cons
         const char* sound = properties->GetPreDetonationSfx().c_str();
         const int64_t time = static_cast<int64_t>(WeaponNow()) - m_tInitialTime + delay;
         ScheduleEvent(PayloadEventKind::Detonate, static_cast<int32_t>(time < INT32_MAX ? time : INT32_MAX), position,
-                      kParabolicPayloadLogicEntityZero, normal);
+                      kZeroVector, normal);
         if (sound[0] != '\0')
             GetWeaponWorld().PlaySoundAt(sound, position);
     } else {
@@ -504,16 +503,16 @@ void ParabolicPayloadLogicEntity::ComeToRest()
     ZNBroadcastMessage<VectorMessage>(gPayloadRest, m_vInitialPosition);
     if (properties != nullptr && properties->GetStopFxAtRest())
         DeleteAttachedEffect();
-    AddOffsetKey(0, 0, kParabolicPayloadLogicEntityZero);
-    m_vInitialVelocity = kParabolicPayloadLogicEntityZero;
-    m_vAcceleration = kParabolicPayloadLogicEntityZero;
+    AddOffsetKey(0, 0, kZeroVector);
+    m_vInitialVelocity = kZeroVector;
+    m_vAcceleration = kZeroVector;
     m_fSpinSpeed = 0.0f;
     m_vEventPosition = m_vInitialPosition;
-    m_vEventVelocity = kParabolicPayloadLogicEntityZero;
+    m_vEventVelocity = kZeroVector;
     m_PredictedEventTime = 0;
     if (m_tTimeOfExpiration < 0) {
         if (properties != nullptr && properties->GetDetonatesAtRest()) {
-            BeginDetonation(m_vInitialPosition, kParabolicPayloadLogicEntityZero, m_vRestNormal);
+            BeginDetonation(m_vInitialPosition, kZeroVector, m_vRestNormal);
             return;
         }
         // A resting payload without a fuse no longer keeps the turn going.
@@ -528,15 +527,15 @@ void ParabolicPayloadLogicEntity::ComeToRest()
         SendIntToChildren(gParabolicPayloadLogicEntityAdjustExpiry, m_tTimeOfExpiration);
     }
     const int64_t left = static_cast<int64_t>(m_tTimeOfExpiration) - m_tInitialTime;
-    ScheduleEvent(PayloadEventKind::Expire, static_cast<int32_t>(left > 0 ? left : 0), m_vInitialPosition,
-                  kParabolicPayloadLogicEntityZero, kParabolicPayloadLogicEntityZero);
+    ScheduleEvent(PayloadEventKind::Expire, static_cast<int32_t>(left > 0 ? left : 0), m_vInitialPosition, kZeroVector,
+                  kZeroVector);
 }
 
 void ParabolicPayloadLogicEntity::ApplyImpulse(const XVector3& impulse)
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
     const float mass = properties != nullptr ? properties->GetMass() : 0.0f;
-    if (!(mass > 0.0f) || impulse == kParabolicPayloadLogicEntityZero || m_bDeleted)
+    if (!(mass > 0.0f) || impulse == kZeroVector || m_bDeleted)
         return;
     ZefPtr<ParabolicPayloadLogicEntity> self(this);
     Rebase(WeaponNow());
@@ -600,11 +599,11 @@ void ParabolicPayloadLogicEntity::DetachFromRope(const XVector3& velocity)
     m_vInitialVelocity = velocity;
     m_tInitialTime = WeaponNow();
     m_idRope = kNoTask;
-    if (m_vInitialPosition.y < DataFloat("Water.ExpiryDepth", -1.0e30f)) {
+    if (m_vInitialPosition.y < WeaponDataFloat("Water.ExpiryDepth", -1.0e30f)) {
         (void)RemoveSelf();
         return;
     }
-    if (m_vInitialVelocity != kParabolicPayloadLogicEntityZero && m_vAcceleration != kParabolicPayloadLogicEntityZero)
+    if (m_vInitialVelocity != kZeroVector && m_vAcceleration != kZeroVector)
         FindFirstEvent();
 }
 
@@ -675,7 +674,7 @@ int32_t ParabolicPayloadLogicEntity::Update(uint32_t timeMs)
             ZN_NET_LOG_INT("ParabolicPayloadLogicEntity armed, fuse", m_tTimeOfExpiration, true);
             const int64_t left = static_cast<int64_t>(m_tTimeOfExpiration) - m_tInitialTime;
             ScheduleEvent(PayloadEventKind::Expire, static_cast<int32_t>(left > 0 ? left : 0), m_vInitialPosition,
-                          kParabolicPayloadLogicEntityZero, kParabolicPayloadLogicEntityZero);
+                          kZeroVector, kZeroVector);
         }
     }
     if (!m_bDeleted)

@@ -6,6 +6,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -24,7 +25,6 @@ const char* const kParachuteLogicEntityInterestNames[] = {
     "Parachute.AutoOpen",      "Input.TurnLeftPressed", "Input.TurnLeftReleased", "Input.TurnRightPressed",
     "Input.TurnRightReleased", "GameLogic.EndTurn",     "GameLogic.Turn.Ended"};
 
-constexpr float kParachuteLogicEntityTwoPi = 2.0f * kPi;
 constexpr float kTurnStep = 0.02f;
 constexpr float kSwingKick = 0.001f;
 constexpr float kAheadTolerance = 0.01f;
@@ -35,12 +35,12 @@ float ParachuteLogicEntityWrapHeading(float heading)
 {
     if (!std::isfinite(heading))
         return 0.0f;
-    if (heading > 4.0f * kParachuteLogicEntityTwoPi || heading < -4.0f * kParachuteLogicEntityTwoPi)
-        heading = std::fmod(heading, kParachuteLogicEntityTwoPi);
-    while (heading > kParachuteLogicEntityTwoPi)
-        heading -= kParachuteLogicEntityTwoPi;
+    if (heading > 4.0f * kTwoPi || heading < -4.0f * kTwoPi)
+        heading = std::fmod(heading, kTwoPi);
+    while (heading > kTwoPi)
+        heading -= kTwoPi;
     while (heading < 0.0f)
-        heading += kParachuteLogicEntityTwoPi;
+        heading += kTwoPi;
     return heading;
 }
 
@@ -50,13 +50,6 @@ XVector3 GroundDirection(float heading)
     float s = 0.0f, c = 0.0f;
     ZefDetSinCos(heading, s, c);
     return XVector3{s, 0.0f, c};
-}
-
-float ParachuteLogicEntityDataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
-    return value;
 }
 
 float TrailChannel(uint8_t channel)
@@ -211,11 +204,10 @@ void ParachuteLogicEntity::Open()
     m_bOpen = true;
     const XVector3 position = grib->GetPosition();
     m_LoopSound = GetWeaponWorld().StartLoopSound("ParachuteLoop", position);
-    const float gravity =
-        ParachuteLogicEntityDataFloat("Gravity", 0.0f) * ParachuteLogicEntityDataFloat("Low.Gravity.Multiplier", 1.0f);
+    const float gravity = WeaponDataFloat("Gravity", 0.0f) * WeaponDataFloat("Low.Gravity.Multiplier", 1.0f);
     float windSin = 0.0f, windCos = 0.0f;
-    ZefDetSinCos(ParachuteLogicEntityDataFloat("Wind.Direction", 0.0f), windSin, windCos);
-    const float windSpeed = ParachuteLogicEntityDataFloat("Wind.Speed", 0.0f);
+    ZefDetSinCos(WeaponDataFloat("Wind.Direction", 0.0f), windSin, windCos);
+    const float windSpeed = WeaponDataFloat("Wind.Speed", 0.0f);
     m_WindForce = XVector3{windCos * windSpeed, gravity, windSin * windSpeed};
     if (!m_bFreeOfCost)
         PostWeaponInt(WeaponMsg::DecrementInventoryId, kUtilityParachute);

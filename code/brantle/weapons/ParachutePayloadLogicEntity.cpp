@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -50,14 +51,15 @@ int32_t ParachutePayloadLogicEntity::Update(uint32_t timeMs)
     if (IsWeaponGameOver())
         return kStep;
     if (m_bReleasePending && m_tReleaseTime < timeMs) {
-        m_vAcceleration = XVector3{0.0f, DataFloat("Gravity", 0.0f) * DataFloat("Low.Gravity.Multiplier", 1.0f), 0.0f};
+        m_vAcceleration =
+            XVector3{0.0f, WeaponDataFloat("Gravity", 0.0f) * WeaponDataFloat("Low.Gravity.Multiplier", 1.0f), 0.0f};
         const PayloadWeaponPropertiesContainer* properties = Properties();
         if (properties != nullptr && properties->GetIsAffectedByWind()) {
-            const float speed = DataFloat("Wind.Speed", 0.0f);
+            const float speed = WeaponDataFloat("Wind.Speed", 0.0f);
             int32_t mode = 0;
             (void)ZNGetDataInt("Wind.Mode", &mode); // no value: mode 0
             float sine = 0.0f, cosine = 1.0f;
-            ZefDetSinCos(DataFloat("Wind.Direction", 0.0f), sine, cosine);
+            ZefDetSinCos(WeaponDataFloat("Wind.Direction", 0.0f), sine, cosine);
             const XVector3 wind{cosine, 0.0f, sine};
             if (mode == 0)
                 m_vAcceleration += wind * speed;

@@ -2,12 +2,12 @@
 
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 
 #include <cmath>
 
 namespace {
 
-const XVector3 kPayloadEventPlannerZero{0.0f, 0.0f, 0.0f};
 const XVector3 kPayloadEventPlannerUp{0.0f, 1.0f, 0.0f};
 
 bool IsEarlier(int32_t candidate, const PayloadPlannedEvent& best)
@@ -106,7 +106,7 @@ PayloadPlannedEvent FindFirstPayloadEvent(const PayloadPlanInput& input, Payload
         }
         if (time > static_cast<int64_t>(kLongestPlan))
             time = static_cast<int64_t>(kLongestPlan);
-        Take(&best, PayloadEventKind::Expire, static_cast<int32_t>(time), arc, kPayloadEventPlannerZero);
+        Take(&best, PayloadEventKind::Expire, static_cast<int32_t>(time), arc, kZeroVector);
         TakeForCamera(&best);
     }
 
@@ -118,7 +118,7 @@ PayloadPlannedEvent FindFirstPayloadEvent(const PayloadPlanInput& input, Payload
         if (t <= kLongestPlan) {
             const int32_t time = static_cast<int32_t>(t);
             if (IsEarlier(time, best))
-                Take(&best, PayloadEventKind::TerminalVelocity, time, arc, kPayloadEventPlannerZero);
+                Take(&best, PayloadEventKind::TerminalVelocity, time, arc, kZeroVector);
         }
     }
 

@@ -19,6 +19,7 @@
 #include "code/brantle/weapons/PayloadPresentation.h"
 #include "code/brantle/weapons/PayloadSuccessors.h"
 #include "code/brantle/weapons/RopeBodyConstraint.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -51,7 +52,6 @@ MessageNameHandle gPayloadLogicEntityDeleteCursor("Weapon.DeleteCursor", Message
 MessageNameHandle gRespawnMine("GameLogic.RespawnMine", MessageNameHandle::kStatic);
 MessageNameHandle gGetMesh("Payload.GetMesh", MessageNameHandle::kStatic);
 
-const XVector3 kPayloadLogicEntityZero{0.0f, 0.0f, 0.0f};
 // What the collision sphere looks for: Gribs, objects, bubbles and the rest of the world's spheres.
 constexpr uint32_t kSphereQueryMask = 0x3c37;
 constexpr uint32_t kPayloadLogicEntityBubbleFlags = 0x1000u | 0x2000u;
@@ -101,13 +101,6 @@ void PayloadLogicEntity::CheckAiFirePoint(const XVector3& position, const XVecto
     PostWeaponMessage(WeaponMsg::FirePressed);
 }
 
-float PayloadLogicEntity::DataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the stated fallback
-    return value;
-}
-
 bool PayloadLogicEntity::SetWeaponProperties(const char* weaponName)
 {
     ZefPtr<XDataResource> resource;
@@ -133,7 +126,7 @@ bool PayloadLogicEntity::IsBomberWeapon() const
 void PayloadLogicEntity::SetInitialOffset(const XVector3& offset)
 {
     m_vGraphicOffsetFrom = offset;
-    m_vCollisionOffsetFrom = kPayloadLogicEntityZero;
+    m_vCollisionOffsetFrom = kZeroVector;
     m_bFirstOffsetKey = true;
 }
 
@@ -308,18 +301,18 @@ void PayloadLogicEntity::DeleteAttachedEffect()
 void PayloadLogicEntity::ComputeAcceleration()
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
-    m_vAcceleration = kPayloadLogicEntityZero;
+    m_vAcceleration = kZeroVector;
     if (properties == nullptr)
         return;
     if (properties->GetIsAffectedByGravity()) {
-        const float gravity = DataFloat(properties->GetIsLowGravity() ? "Gravity.Slow" : "Gravity", 0.0f);
-        m_vAcceleration.y += gravity * DataFloat("Low.Gravity.Multiplier", 1.0f);
+        const float gravity = WeaponDataFloat(properties->GetIsLowGravity() ? "Gravity.Slow" : "Gravity", 0.0f);
+        m_vAcceleration.y += gravity * WeaponDataFloat("Low.Gravity.Multiplier", 1.0f);
         if (m_fTerminalVelocity > 0.0f && m_vInitialVelocity.y < -m_fTerminalVelocity)
             m_vAcceleration.y = 0.0f;
     }
     if (properties->GetIsAffectedByWind()) {
-        const float angle = DataFloat("Wind.Direction", 0.0f);
-        const float speed = DataFloat("Wind.Speed", 0.0f);
+        const float angle = WeaponDataFloat("Wind.Direction", 0.0f);
+        const float speed = WeaponDataFloat("Wind.Speed", 0.0f);
         int32_t mode = 0;
         (void)ZNGetDataInt("Wind.Mode", &mode); // no value: mode 0
         float sine = 0.0f, cosine = 0.0f;
@@ -420,8 +413,8 @@ void PayloadLogicEntity::UpdateCollisionPositions(const XVector3& position)
 void PayloadLogicEntity::AttachToRope(TaskId rope, uint32_t value)
 {
     m_idRope = rope;
-    m_vInitialVelocity = kPayloadLogicEntityZero;
-    m_vAcceleration = kPayloadLogicEntityZero;
+    m_vInitialVelocity = kZeroVector;
+    m_vAcceleration = kZeroVector;
     m_aRopeState[0] = 0;
     m_aRopeState[1] = value;
     m_aRopeState[2] = 0;
@@ -434,7 +427,7 @@ void PayloadLogicEntity::UpdateOnRope(uint32_t)
         DetachFromRope({0.0f, -1.0f, 0.0f});
         return;
     }
-    m_vAcceleration = kPayloadLogicEntityZero;
+    m_vAcceleration = kZeroVector;
 }
 
 void PayloadLogicEntity::DetachFromRope(const XVector3& velocity)
@@ -490,7 +483,7 @@ int32_t PayloadLogicEntity::Update(uint32_t timeMs)
     } else {
         const PayloadWeaponPropertiesContainer* properties = Properties();
         if (properties != nullptr && properties->GetDetonatesOnExpiry())
-            Detonate(m_vInitialPosition, m_vInitialVelocity, kPayloadLogicEntityZero);
+            Detonate(m_vInitialPosition, m_vInitialVelocity, kZeroVector);
         else
             Expire();
     }
@@ -532,7 +525,7 @@ bool PayloadLogicEntity::SweepObjects(const XVector3& position, const XVector3& 
 bool PayloadLogicEntity::SweepLand(const XVector3& position, const XVector3& velocity, XVector3* normal,
                                    XVector3* point)
 {
-    TrajectorySweep(position, velocity, kPayloadLogicEntityZero, kStep, true, 0, 0);
+    TrajectorySweep(position, velocity, kZeroVector, kStep, true, 0, 0);
     LandCollisionQuery& query = GetLandCollisionQuery();
     if (!query.IsHit(kStep))
         return false;
@@ -586,8 +579,8 @@ bool PayloadLogicEntity::CheckWaterPlanes()
     const PayloadWeaponPropertiesContainer* properties = Properties();
     if (properties == nullptr)
         return false;
-    const float water = DataFloat("Water.Level", -1.0e30f);
-    const float expiry = DataFloat("Water.ExpiryDepth", -1.0e30f);
+    const float water = WeaponDataFloat("Water.Level", -1.0e30f);
+    const float expiry = WeaponDataFloat("Water.ExpiryDepth", -1.0e30f);
     const float y = m_vInitialPosition.y;
     const float next = y + m_vInitialVelocity.y * static_cast<float>(kStep);
     const auto crosses = [&](float height) { return y > height && next <= height; };
@@ -618,7 +611,7 @@ void PayloadLogicEntity::HitWater(XVector3* position, XVector3* velocity)
     const PayloadWeaponPropertiesContainer* properties = Properties();
     if (properties == nullptr)
         return;
-    const float water = DataFloat("Water.Level", -1.0e30f);
+    const float water = WeaponDataFloat("Water.Level", -1.0e30f);
     const bool skims = PayloadSkims(*velocity, properties->GetSkimsOnWater(), properties->GetMinSpeedForSkim(),
                                     properties->GetMaxAngleForSkim());
     if (skims) {
@@ -638,10 +631,11 @@ void PayloadLogicEntity::Sink(XVector3* position, XVector3* velocity)
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
     m_bSunk = true;
-    m_vAcceleration = kPayloadLogicEntityZero;
-    SinkPayloadVelocity(velocity, DataFloat("Payload.SinkSpeed.Min", 0.01f), DataFloat("Payload.SinkSpeed.Max", 0.05f));
+    m_vAcceleration = kZeroVector;
+    SinkPayloadVelocity(velocity, WeaponDataFloat("Payload.SinkSpeed.Min", 0.01f),
+                        WeaponDataFloat("Payload.SinkSpeed.Max", 0.05f));
     const float sinkDepth = properties != nullptr ? properties->GetSinkDepth() : 0.0f;
-    position->y = DataFloat("Water.Level", -1.0e30f) - sinkDepth;
+    position->y = WeaponDataFloat("Water.Level", -1.0e30f) - sinkDepth;
     SendToChildren(gPayloadLogicEntityPayloadSink);
     if (properties != nullptr)
         StartEffect(true, properties->GetSinkingFx().c_str(), 0);
@@ -657,7 +651,7 @@ void PayloadLogicEntity::Bounce(bool useMinimumSpeed, XVector3*, XVector3* veloc
     PayloadBounceSettings settings;
     settings.ParallelDamping = properties->GetParallelMinBounceDamping();
     settings.TangentialDamping = properties->GetTangentialMinBounceDamping();
-    settings.MinimumSpeed = useMinimumSpeed ? DataFloat("Bounce.MinSpeed", 0.0f) : 0.0f;
+    settings.MinimumSpeed = useMinimumSpeed ? WeaponDataFloat("Bounce.MinSpeed", 0.0f) : 0.0f;
     if (BouncePayload(velocity, normal, settings)) {
         m_vInitialVelocity = *velocity;
         ComputeAcceleration();
@@ -819,7 +813,7 @@ void PayloadLogicEntity::OnFirePressed()
     if (properties != nullptr && properties->GetDetonatesOnFirePress()) {
         ZefPtr<PayloadLogicEntity> self(this);
         const uint32_t now = WeaponNow();
-        Detonate(GetPosition(now), GetVelocity(now), kPayloadLogicEntityZero);
+        Detonate(GetPosition(now), GetVelocity(now), kZeroVector);
         return;
     }
     // Only a record of exactly the flying class (not one derived from it) turns into a flight.

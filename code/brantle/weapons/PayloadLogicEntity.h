@@ -144,7 +144,6 @@ protected:
     // A landmine's kind from "Mine.DetonationType"; true when the Gribpot lays a new mine after
     // this one (it is then never a dud).
     bool ChooseMineDetonation();
-    static float DataFloat(const char* name, float fallback);
 
     uint32_t m_tLaunchTime = 0;
     int32_t m_tLifeTime = -2;

@@ -18,6 +18,7 @@
 #include "code/brantle/weapons/BubbleTroubleLogicEntity.h"
 #include "code/brantle/weapons/TelepadLogicEntity.h"
 #include "code/brantle/weapons/WeaponGeometry.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -38,7 +39,6 @@ namespace {
 constexpr ZefGuid kSentryGunGraphicClass = ZefMakeGuid(ZN_CLASS_GUID_SENTRY_GUN_GRAPHIC);
 constexpr int32_t kSentryTeams = 4;
 constexpr int32_t kSentryGribSlots = 16;
-constexpr float kSentryTwoPi = 6.2831855f;
 // A Grib must have moved this far (squared) since the last look to be seen.
 constexpr float kSentryMovedSquared = 25.0f;
 // Grib "Flags": in a bubble (shots pass it by) and shielded from the turret's damage; the
@@ -58,20 +58,6 @@ MessageNameHandle gSentryBubbleHit("Bubble.Hit", MessageNameHandle::kStatic);
 // The foot: the one collision point the turret falls and rests on.
 const XVector3 kSentryFoot[1] = {{0.0f, 0.0f, 0.0f}};
 const uint8_t kSentryFootData[1] = {1};
-
-float SentryDataFloat(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
-    return std::isfinite(value) ? value : fallback;
-}
-
-XVector3 SentryUnit(const XVector3& v)
-{
-    XVector3 u = v;
-    u.Normalise();
-    return u;
-}
 
 int32_t SentryAlliedGroupOfTeam(int32_t team)
 {
@@ -107,12 +93,13 @@ const SentryGunWeaponPropertiesContainer* NewSentryGunLogicEntity::Properties() 
 
 float NewSentryGunLogicEntity::Water() const
 {
-    return SentryDataFloat("Water.Level", -1.0e30f);
+    return WeaponFiniteDataFloat("Water.Level", -1.0e30f);
 }
 
 XVector3 NewSentryGunLogicEntity::Acceleration() const
 {
-    return XVector3{0.0f, SentryDataFloat("Gravity", -0.0005f) * SentryDataFloat("Low.Gravity.Multiplier", 1.0f), 0.0f};
+    return XVector3{
+        0.0f, WeaponFiniteDataFloat("Gravity", -0.0005f) * WeaponFiniteDataFloat("Low.Gravity.Multiplier", 1.0f), 0.0f};
 }
 
 ZefResult NewSentryGunLogicEntity::HandleMessage(TaskMessage* message)
@@ -187,9 +174,9 @@ void NewSentryGunLogicEntity::Place(const XVector3& position, const XVector3& no
 {
     // Into [0, 2 pi), bounded for absurd angles.
     for (int i = 0; i < 64 && yaw < 0.0f; ++i)
-        yaw += kSentryTwoPi;
-    for (int i = 0; i < 64 && yaw >= kSentryTwoPi; ++i)
-        yaw -= kSentryTwoPi;
+        yaw += kTwoPi;
+    for (int i = 0; i < 64 && yaw >= kTwoPi; ++i)
+        yaw -= kTwoPi;
     m_AlliedGroup = alliedGroup;
     m_TeamIndex = teamIndex;
     m_Position = position;
@@ -197,7 +184,7 @@ void NewSentryGunLogicEntity::Place(const XVector3& position, const XVector3& no
     m_Target = -1;
     SetState(kFalling);
     m_NextState = kIdle;
-    const XVector3 up = SentryUnit(normal);
+    const XVector3 up = WeaponUnit(normal);
     m_Normal = up.LengthSquared() > 0.0f ? up : XVector3{0.0f, 1.0f, 0.0f};
     m_bFirstLanding = true;
     TakeSnapshot();
@@ -305,7 +292,7 @@ void NewSentryGunLogicEntity::Falling()
             XVector3 normal;
             m_PointSet.GetContactResponse(&normal, kFirstHitPoint);
             if (normal.LengthSquared() > 0.0f)
-                m_Normal = SentryUnit(normal);
+                m_Normal = WeaponUnit(normal);
         }
         m_SupportVoxel = m_PointSet.GetContactVoxel(kFirstHitPoint);
         m_SupportFrame = m_PointSet.GetContactFrame(kFirstHitPoint);
@@ -451,13 +438,13 @@ void NewSentryGunLogicEntity::FireShot()
     XVector3 u;
     PerpendicularVector(d, &u);
     u.Normalise();
-    const XVector3 w = SentryUnit(XVector3::Cross(d, u));
-    const float phi = kSentryTwoPi * ZefLogicRandomFloat();
+    const XVector3 w = WeaponUnit(XVector3::Cross(d, u));
+    const float phi = kTwoPi * ZefLogicRandomFloat();
     const float r = ZefLogicRandomFloat();
     const float spread = r * r * 0.4f;
     float s = 0.0f, c = 0.0f;
     ZefDetSinCos(phi, s, c);
-    const XVector3 dir = SentryUnit(d * (1.0f / length) + u * (c * spread) + w * (s * spread));
+    const XVector3 dir = WeaponUnit(d * (1.0f / length) + u * (c * spread) + w * (s * spread));
 
     // Land first, snapshotted before the object query runs.
     TrajectorySweep(muzzle, dir, XVector3{0.0f, 0.0f, 0.0f}, kShotRange, true, 0, 0);
@@ -470,7 +457,7 @@ void NewSentryGunLogicEntity::FireShot()
 
     // Objects: the nearest centre wins; a bubble counts only from outside it, a Grib in a bubble
     // not at all.
-    const float bubbleRadius = SentryDataFloat("Bubble.Radius", 30.0f);
+    const float bubbleRadius = WeaponFiniteDataFloat("Bubble.Radius", 30.0f);
     CollisionManagerService::BeginPointTrajectoryQuery(muzzle, kShotObjectMask, dir, XVector3{0.0f, 0.0f, 0.0f},
                                                        kShotRange, GetTaskId());
     float nearest = 1.0e8f;
@@ -672,8 +659,8 @@ bool NewSentrygunWeaponLogicEntity::CanFire()
     if (grib == nullptr || grib->GetPhysicsState() != kGPS_Ambulatory)
         return false;
     XVector3 normal;
-    if (!BubbleMachinePlaceable(grib->GetPosition(), grib->GetOrientation().y, SentryDataFloat("Water.Level", 0.0f),
-                                &normal))
+    if (!BubbleMachinePlaceable(grib->GetPosition(), grib->GetOrientation().y,
+                                WeaponFiniteDataFloat("Water.Level", 0.0f), &normal))
         return false;
     m_GroundNormal = normal;
     m_bPlaceFound = true;

@@ -5,6 +5,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/ParachutePayloadLogicEntity.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -38,13 +39,6 @@ constexpr const char* kSuperBomberLogicEntityFlyingGroup = "Flying";
 
 SuperBomberLogicEntity* gSuperBomberLogicEntityCurrent = nullptr;
 bool gRunActive = false;
-
-float SuperBomberLogicEntityDataFloatOr(const char* name, float fallback)
-{
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
-    return value;
-}
 
 uint32_t DataMsOr(const char* name, uint32_t fallback)
 {
@@ -139,7 +133,7 @@ void SuperBomberLogicEntity::SetUp()
     const XVector3 direction = DataVectorOr("Airstrike.Direction", XVector3{0.0f, 0.0f, 1.0f});
     const XVector3 target = DataVectorOr("Airstrike.TargetPoint", XVector3{0.0f, 0.0f, 0.0f});
     const XVector3 up = DataVectorOr("Airstrike.UpVector", XVector3{0.0f, 1.0f, 0.0f});
-    const float acceleration = SuperBomberLogicEntityDataFloatOr("SuperBomber.BaseAcceleration", 0.0f);
+    const float acceleration = WeaponDataFloat("SuperBomber.BaseAcceleration", 0.0f);
     const PayloadWeaponPropertiesContainer* properties =
         GetWeaponProperties<PayloadWeaponPropertiesContainer>(m_pProperties);
     m_uBombs = properties != nullptr ? properties->GetNumStrikeBombs() : 0;
@@ -158,13 +152,13 @@ void SuperBomberLogicEntity::SetUp()
     // A quarter turn about y banks to the side.
     m_vBaseBankAcceleration = XVector3{flight.z, 0.0f, -flight.x} * acceleration;
     m_vBankAcceleration = m_vBaseBankAcceleration;
-    m_vForwardVelocity = flight * SuperBomberLogicEntityDataFloatOr("SuperBomber.ForwardSpeed", 0.0f);
+    m_vForwardVelocity = flight * WeaponDataFloat("SuperBomber.ForwardSpeed", 0.0f);
     const float lead = 4.5f * float(DataMsOr("SuperBomber.InitialDelay", 0) / 20);
     const float climb = 0.12f * float((kLeaveMs + DataMsOr("SuperBomber.TotalBombRunTime", 0)) / 20);
-    m_vPosition = XVector3{target.x - lead * m_vForwardVelocity.x,
-                           SuperBomberLogicEntityDataFloatOr("Land.MaxHeight", 0.0f) +
-                               SuperBomberLogicEntityDataFloatOr("Bomber.ExtraHeight", 0.0f) + climb,
-                           target.z - lead * m_vForwardVelocity.z};
+    m_vPosition =
+        XVector3{target.x - lead * m_vForwardVelocity.x,
+                 WeaponDataFloat("Land.MaxHeight", 0.0f) + WeaponDataFloat("Bomber.ExtraHeight", 0.0f) + climb,
+                 target.z - lead * m_vForwardVelocity.z};
     (void)ZNSetDataInt("Bomber.Mesh", 0); // written by the helicopter's graphic, which may not exist
     PostWeaponInt(WeaponMsg::LogicEntityCreated, static_cast<int32_t>(GetTaskId()));
     if (RelayWeaponMessage(gSuperBomberLogicEntityAnimsComplete, WeaponNow() + kFlyInMs) == 0)
@@ -210,8 +204,8 @@ int32_t SuperBomberLogicEntity::Update(uint32_t timeMs)
 
 void SuperBomberLogicEntity::Fly()
 {
-    const float maximum = SuperBomberLogicEntityDataFloatOr("SuperBomber.MaxBankSpeed", 0.0f);
-    const float growth = SuperBomberLogicEntityDataFloatOr("SuperBomber.BankingAcceleration", 1.0f);
+    const float maximum = WeaponDataFloat("SuperBomber.MaxBankSpeed", 0.0f);
+    const float growth = WeaponDataFloat("SuperBomber.BankingAcceleration", 1.0f);
     if (m_bYawLeft || m_bYawRight) {
         const XVector3 next =
             m_bYawLeft ? m_vBankVelocity + m_vBankAcceleration : m_vBankVelocity - m_vBankAcceleration;
@@ -229,8 +223,7 @@ bool SuperBomberLogicEntity::DropBomb()
 {
     if (m_uBombsLeft == 0)
         return true;
-    const XVector3 drop =
-        m_vPosition - XVector3{0.0f, SuperBomberLogicEntityDataFloatOr("SuperBomber.PayloadYOffset", 0.0f), 0.0f};
+    const XVector3 drop = m_vPosition - XVector3{0.0f, WeaponDataFloat("SuperBomber.PayloadYOffset", 0.0f), 0.0f};
     ZefPtr<ParachutePayloadLogicEntity> bomb(
         static_cast<ParachutePayloadLogicEntity*>(ParachutePayloadLogicEntity::sClass.CreateInstance()));
     if (bomb && bomb->SetWeaponProperties(m_WeaponName.c_str())) {

@@ -13,6 +13,7 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -60,7 +61,6 @@ constexpr float kSteepNormalY = 0.7072f;
 constexpr int32_t kCaughtPhysics = 0x10;
 constexpr int32_t kReleasedPhysics = -17;
 constexpr int32_t kDropDamage = 40;
-const XVector3 kZero{0.0f, 0.0f, 0.0f};
 
 MessageNameHandle gPayloadLand("Payload.Land", MessageNameHandle::kStatic);
 MessageNameHandle gPayloadFall("Payload.Fall", MessageNameHandle::kStatic);
@@ -202,7 +202,7 @@ int32_t WalkingPayloadLogicEntity::Update(uint32_t timeMs)
             break;
         }
         if (detonate) {
-            Detonate(m_vInitialPosition, m_vInitialVelocity, kZero);
+            Detonate(m_vInitialPosition, m_vInitialVelocity, kZeroVector);
             return next;
         }
         if (m_bDeleted)
@@ -215,7 +215,7 @@ int32_t WalkingPayloadLogicEntity::Update(uint32_t timeMs)
     // the turn open for ever.
     const PayloadWeaponPropertiesContainer* properties = Properties();
     if (properties != nullptr && properties->GetDetonatesOnExpiry())
-        Detonate(m_vInitialPosition, m_vInitialVelocity, kZero);
+        Detonate(m_vInitialPosition, m_vInitialVelocity, kZeroVector);
     else
         Expire();
     return next;
@@ -244,7 +244,7 @@ bool WalkingPayloadLogicEntity::StepAirborne(uint32_t now)
     if (SweepLand(m_vInitialPosition, m_vInitialVelocity, &normal, &point)) {
         m_vInitialPosition = point;
         m_tOrigin = now;
-        m_vInitialVelocity = kZero;
+        m_vInitialVelocity = kZeroVector;
         m_eState = kWalking;
         SendToChildren(gPayloadLand);
         return false;
@@ -278,7 +278,7 @@ bool WalkingPayloadLogicEntity::StepWalking(uint32_t now)
     const XVector3 next = m_vInitialPosition + m_vWalk * kTick;
     const XVector3 from{next.x, next.y + 2.0f * r + step, next.z};
     const float probe = (2.0f * step + 2.0f * r) / 100.0f;
-    TrajectorySweep(from, {0.0f, -probe, 0.0f}, kZero, 100, true, 0, 0);
+    TrajectorySweep(from, {0.0f, -probe, 0.0f}, kZeroVector, 100, true, 0, 0);
     LandCollisionQuery& query = GetLandCollisionQuery();
     if (!query.IsHit(100)) {
         m_tOrigin = now;
@@ -354,7 +354,7 @@ bool WalkingPayloadLogicEntity::OnContact(TaskId owner, uint32_t colliderFlags)
         m_ePreviousState = m_eState;
         m_eState = kStealing;
         m_tTimer = now + 800;
-        m_vInitialVelocity = kZero;
+        m_vInitialVelocity = kZeroVector;
         SendToChildren(gIntermediateAnim);
         return false;
     case kRespondFloatAway: {
@@ -368,7 +368,7 @@ bool WalkingPayloadLogicEntity::OnContact(TaskId owner, uint32_t colliderFlags)
             return true;
         SendToVictim(WeaponMsg::OverridePhysics, kCaughtPhysics);
         m_tOrigin = now;
-        m_vInitialVelocity = kZero;
+        m_vInitialVelocity = kZeroVector;
         grib->SetPosition(m_vInitialPosition + XVector3{0.0f, m_fSphereRadius / 2.0f, 0.0f});
         handle.EndEdit();
         SendToChildren(gSecondMesh);
@@ -442,7 +442,7 @@ bool WalkingPayloadLogicEntity::StepTakeOff(uint32_t now)
     m_pPointSet->InitGribHull();
     // Free means the hull reaches the place from here without meeting land.
     const auto freeTo = [this](const XVector3& target) {
-        return !m_pPointSet->Sweep(m_vInitialPosition, target - m_vInitialPosition, kZero, 1, 0xffff);
+        return !m_pPointSet->Sweep(m_vInitialPosition, target - m_vInitialPosition, kZeroVector, 1, 0xffff);
     };
     if (!freeTo(m_vInitialPosition + m_vInitialVelocity * 1500.0f) &&
         !freeTo(m_vInitialPosition + XVector3{0.0f, m_fSphereRadius, 0.0f}))
@@ -485,7 +485,7 @@ void WalkingPayloadLogicEntity::CheckWater(uint32_t now)
 {
     if (m_bSunk)
         return;
-    const float water = DataFloat("Water.Level", -1.0e30f);
+    const float water = WeaponDataFloat("Water.Level", -1.0e30f);
     if (!(water > m_vInitialPosition.y + 2.0f * Radius()))
         return;
     m_bSunk = true;
@@ -496,7 +496,7 @@ void WalkingPayloadLogicEntity::CheckWater(uint32_t now)
         Sink(&m_vInitialPosition, &m_vInitialVelocity);
     } else {
         m_eState = kDrowned;
-        m_vInitialVelocity = kZero;
+        m_vInitialVelocity = kZeroVector;
         SendToChildren(gPayloadSink);
     }
 }
@@ -504,7 +504,7 @@ void WalkingPayloadLogicEntity::CheckWater(uint32_t now)
 void WalkingPayloadLogicEntity::ComputeAcceleration()
 {
     if (m_eState == kRising) {
-        m_vAcceleration = kZero;
+        m_vAcceleration = kZeroVector;
         return;
     }
     PayloadLogicEntity::ComputeAcceleration();
@@ -512,8 +512,8 @@ void WalkingPayloadLogicEntity::ComputeAcceleration()
         return;
     // The balloon drifts with the wind whatever the record says, and neither falls nor climbs.
     const PayloadWeaponPropertiesContainer* properties = Properties();
-    const float angle = DataFloat("Wind.Direction", 0.0f);
-    const float speed = DataFloat("Wind.Speed", 0.0f);
+    const float angle = WeaponDataFloat("Wind.Direction", 0.0f);
+    const float speed = WeaponDataFloat("Wind.Speed", 0.0f);
     int32_t mode = 0;
     (void)ZNGetDataInt("Wind.Mode", &mode); // no value: mode 0
     if (properties == nullptr || !properties->GetIsAffectedByWind()) {
@@ -543,7 +543,8 @@ void WalkingPayloadLogicEntity::ReleaseVictim(bool hurt)
     if (hurt && m_iVictimSlot >= 0) {
         const int16_t id = WeaponMsg::DamageImpulse.GetId(true);
         if (id != -1) {
-            DamageImpulseMessage blow(static_cast<uint16_t>(id), kDropDamage, kZero, 0.0f, kZero, 0, false, 0, 0);
+            DamageImpulseMessage blow(static_cast<uint16_t>(id), kDropDamage, kZeroVector, 0.0f, kZeroVector, 0, false,
+                                      0, 0);
             (void)ZefSendTaskMessage(&blow, m_idVictim, false); // a Grib that has gone takes no blow
         }
     }
@@ -552,7 +553,7 @@ void WalkingPayloadLogicEntity::ReleaseVictim(bool hurt)
         if (m_iVictimSlot >= 0) {
             GameDataWriteHandle handle;
             if (GribDataContainer* grib = ZNGetGribDataForWrite(m_iVictimSlot, &handle))
-                grib->SetVelocity(kZero);
+                grib->SetVelocity(kZeroVector);
         }
         SendToVictim(WeaponMsg::OverridePhysics, kReleasedPhysics);
         GetWeaponWorld().StopEntityCamera();

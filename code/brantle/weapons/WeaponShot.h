@@ -8,6 +8,7 @@
 // shot ("Weapon.Delete", "Timer.StartRetreatTimer", "Weapon.Fired", in that order). Main thread
 // only.
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 
 #include <cstdint>
 
@@ -41,7 +42,5 @@ void WriteRetreatTime(int32_t retreatTimeOverride);
 // True while the game is over ("FCS.GameOver" is 1).
 bool IsWeaponGameOver();
 // The weapons' aim limits, a right angle either way.
-constexpr float kRightAngle = 1.5707964f;
-constexpr float kPi = 3.14159265f;
-constexpr float kDegreesToRadians = kPi / 180.0f;
+constexpr float kRightAngle = kHalfPi;
 void WriteAimLimits(float minimum, float maximum);

@@ -55,6 +55,8 @@ public:
 
     // No reference is added.
     BaseTask* GetTask(TaskId id) const;
+    // The first child, or the next sibling under the same parent (newest first); 0, never kNoTask,
+    // when there is none or the id names no task, so a walk ends on 0.
     TaskId GetFirstChildTask(TaskId id) const;
     TaskId GetNextSiblingTask(TaskId id) const;
 

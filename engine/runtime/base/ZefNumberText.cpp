@@ -1,5 +1,7 @@
 #include "engine/runtime/base/ZefNumberText.h"
 
+#include "engine/runtime/base/ZefTextBlank.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -9,11 +11,6 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // The text without the blanks around it; false when nothing else is left.
 bool Trim(const char* text, size_t length, const char** begin, const char** end)
 {
@@ -21,9 +18,9 @@ bool Trim(const char* text, size_t length, const char** begin, const char** end)
         return false;
     const char* b = text;
     const char* e = text + length;
-    while (b < e && IsBlank(*b))
+    while (b < e && ZefIsBlank(*b))
         ++b;
-    while (e > b && IsBlank(e[-1]))
+    while (e > b && ZefIsBlank(e[-1]))
         --e;
     *begin = b;
     *end = e;
@@ -36,7 +33,7 @@ bool SkipPlus(const char** begin, const char* end)
     if (**begin != '+')
         return true;
     ++*begin;
-    return *begin < end && **begin != '+' && **begin != '-' && !IsBlank(**begin);
+    return *begin < end && **begin != '+' && **begin != '-' && !ZefIsBlank(**begin);
 }
 
 template <class T> bool ParseInteger(const char* text, size_t length, T* out)

@@ -2,6 +2,7 @@
 
 #include "engine/platform/fs/PlatFile.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/base/ZefTextBlank.h"
 #include "engine/runtime/base/ZefUserFolders.h"
 
 #include <cerrno>
@@ -9,16 +10,11 @@
 
 namespace {
 
-bool UserSettingsIsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 std::string Trimmed(const std::string& text, size_t begin, size_t end)
 {
-    while (begin < end && UserSettingsIsBlank(text[begin]))
+    while (begin < end && ZefIsBlank(text[begin]))
         ++begin;
-    while (end > begin && UserSettingsIsBlank(text[end - 1]))
+    while (end > begin && ZefIsBlank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }

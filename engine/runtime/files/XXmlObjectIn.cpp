@@ -4,6 +4,7 @@
 #include "engine/runtime/base/ZefHexDigit.h"
 #include "engine/runtime/base/ZefNumberText.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/base/ZefTextBlank.h"
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerLinks.h"
@@ -62,19 +63,14 @@ const char* FindAttribute(const char** attributes, const char* name)
     return nullptr;
 }
 
-bool XmlObjectInIsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // The text without surrounding white space (hand-written archives may wrap values).
 std::string Trimmed(const std::string& text)
 {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && XmlObjectInIsBlank(text[begin]))
+    while (begin < end && ZefIsBlank(text[begin]))
         ++begin;
-    while (end > begin && XmlObjectInIsBlank(text[end - 1]))
+    while (end > begin && ZefIsBlank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -580,7 +576,7 @@ bool XXmlObjectIn::DecodeBlock(Child& child)
     size_t at = 0;
     int seen = 0;
     for (; at < text.size() && seen < 8; ++at)
-        if (!XmlObjectInIsBlank(text[at]))
+        if (!ZefIsBlank(text[at]))
             ++seen;
     std::vector<uint8_t> length;
     std::vector<uint8_t> bytes;

@@ -1,6 +1,7 @@
 #include "engine/runtime/memory/ZefEngineHeap.h"
 
 #include "engine/platform/memory/PlatAddressSpace.h"
+#include "engine/runtime/memory/ZefHeapGranule.h"
 
 #include <bit>
 #include <cstring>
@@ -73,11 +74,6 @@ void WriteTags(uint8_t* block, size_t size, uint64_t kind, unsigned alignLog2)
     uint64_t tag = uint64_t(size) | kind | (uint64_t(alignLog2) << kAlignShift);
     Store(block, tag);
     Store(block + size - ZefEngineHeap::kTagBytes, tag);
-}
-
-size_t RoundUp16(size_t n)
-{
-    return (n + 15) & ~size_t(15);
 }
 
 // Pool slot offsets are checked by multiplying with a reciprocal of the stride in 16-byte
@@ -504,7 +500,7 @@ uint8_t* ZefEngineHeap::LargeAlloc(size_t size, unsigned alignLog2)
 {
     if (size > m_config.regionBytes)
         ZefOutOfMemory(kZefHeapOutOfMemory);
-    size_t payload = RoundUp16(size < kAlignment ? kAlignment : size);
+    size_t payload = ZefRoundUp16(size < kAlignment ? kAlignment : size);
     size_t need = payload + 2 * kTagBytes;
 
     if (m_useSecondHeap->load(std::memory_order_relaxed)) {
@@ -600,7 +596,7 @@ void* ZefEngineHeap::ResizeLarge(void* pointer, const Resolved& r, size_t size, 
     size_t current = SizeOf(tag);
     unsigned alignLog2 = AlignOf(tag);
     size_t wanted = size + r.distance;
-    size_t need = RoundUp16(wanted < kAlignment ? kAlignment : wanted) + 2 * kTagBytes;
+    size_t need = ZefRoundUp16(wanted < kAlignment ? kAlignment : wanted) + 2 * kTagBytes;
 
     if (need <= current) {
         *done = true;

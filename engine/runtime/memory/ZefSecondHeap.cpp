@@ -1,5 +1,7 @@
 #include "engine/runtime/memory/ZefSecondHeap.h"
 
+#include "engine/runtime/memory/ZefHeapGranule.h"
+
 #include <cstring>
 #include <vector>
 
@@ -57,11 +59,6 @@ void SetLink(uint8_t* block, size_t at, uint8_t* p)
     std::memcpy(block + at, &p, sizeof p);
 }
 
-size_t SecondHeapRoundUp16(size_t n)
-{
-    return (n + 15) & ~size_t(15);
-}
-
 } // namespace
 
 ZefResult ZefSecondHeap::Init(void* memory, size_t size)
@@ -104,7 +101,7 @@ void* ZefSecondHeap::Alloc(size_t n)
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_base)
         return nullptr;
-    size_t need = SecondHeapRoundUp16(n + kHeaderBytes);
+    size_t need = ZefRoundUp16(n + kHeaderBytes);
     if (need < kMinBlockBytes)
         need = kMinBlockBytes;
 

@@ -440,6 +440,29 @@ TEST_F(TaskManagerTest, ChildrenAreWalkedNewestFirstAndRemovedWithoutTheirParent
     EXPECT_EQ(parent->SendMessageToChildren(ZefNewMessage<TaskMessage>(kMsgWindowShow)), S_OK); // no child
 }
 
+// Every sibling walk ends on 0 (never kNoTask): after the oldest child, after an only child, at a
+// task removed since, and at the root, which has no siblings.
+TEST_F(TaskManagerTest, SiblingWalksEndOnZero)
+{
+    auto parent = MakeTask<SvcAlpha>("P");
+    const TaskId parentId = m_Manager->AddTask(parent.Get());
+    auto older = MakeTask<GfxAlpha>("older");
+    auto newer = MakeTask<GfxBeta>("newer");
+    const TaskId olderId = m_Manager->AddTask(older.Get(), parentId);
+    const TaskId newerId = m_Manager->AddTask(newer.Get(), parentId);
+    auto only = MakeTask<GfxAlpha>("only");
+    const TaskId onlyId = m_Manager->AddTask(only.Get(), olderId);
+    ASSERT_EQ(m_Manager->GetNextSiblingTask(newerId), olderId);
+    for (TaskId end : {olderId, onlyId, parentId, kRootTaskId}) {
+        EXPECT_EQ(m_Manager->GetNextSiblingTask(end), 0) << end;
+        EXPECT_NE(m_Manager->GetNextSiblingTask(end), kNoTask) << end;
+    }
+    m_Manager->RemoveTask(newerId);
+    EXPECT_EQ(m_Manager->GetNextSiblingTask(newerId), 0);
+    EXPECT_EQ(m_Manager->GetFirstChildTask(parentId), olderId);
+    EXPECT_EQ(m_Manager->GetFirstChildTask(onlyId), 0);
+}
+
 TEST_F(TaskManagerTest, APauseAskedForByATimedUpdateEndsTheTimedPass)
 {
     auto pauser = MakeTask<SvcAlpha>("pauser");

@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers the weapon logic shares: tuning values read from the data banks (with the value
+// to use when a bank lacks them), the angle constants, and the zero and unit vectors.
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "engine/runtime/math/XVector3.h"
+
+#include <cmath>
+#include <cstdint>
+
+constexpr float kPi = 3.14159265f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kDegreesToRadians = kPi / 180.0f;
+inline const XVector3 kZeroVector{0.0f, 0.0f, 0.0f};
+
+// The bank's value, or the fallback when the bank lacks it (a stored NaN or infinity is kept).
+inline float WeaponDataFloat(const char* name, float fallback)
+{
+    float value = fallback;
+    (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
+    return value;
+}
+
+// As WeaponDataFloat, and the fallback too for a value that is not finite.
+inline float WeaponFiniteDataFloat(const char* name, float fallback)
+{
+    const float value = WeaponDataFloat(name, fallback);
+    return std::isfinite(value) ? value : fallback;
+}
+
+inline int32_t WeaponDataInt(const char* name, int32_t fallback)
+{
+    int32_t value = fallback;
+    (void)ZNGetDataInt(name, &value); // a missing value keeps the fallback
+    return value;
+}
+
+// v scaled to unit length (by XVector3::Normalise, which leaves a zero vector as it is).
+inline XVector3 WeaponUnit(const XVector3& v)
+{
+    XVector3 u = v;
+    u.Normalise();
+    return u;
+}
