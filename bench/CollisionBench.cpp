@@ -191,11 +191,53 @@ Level LevelOf(const benchmark::State& state)
 
 } // namespace
 
+namespace {
+
+// A digest of every hull sweep's results over the row's paths (hits, times, contact points,
+// saved slots and the record left behind), so that a change of the sweeps' inner order can be
+// checked to give the same bits (the same figure in every repetition and build).
+double HullResultDigest(const BenchLand& land)
+{
+    // From a clean record and a new hull, so that what earlier sweeps left does not count.
+    GetLandCollisionQuery() = LandCollisionQuery{};
+    CollisionPointSet hull;
+    hull.InitGribHull();
+    uint64_t digest = 1469598103934665603ull;
+    const auto mix = [&](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            digest = (digest ^ static_cast<const uint8_t*>(bytes)[i]) * 1099511628211ull;
+    };
+    const LandCollisionQuery& q = GetLandCollisionQuery();
+    for (const BenchPath& p : land.Hull()) {
+        const bool hit = hull.Sweep(p.Start, p.Velocity, p.Acceleration, p.Steps, 0xFF);
+        mix(&hit, sizeof hit);
+        for (uint8_t i = 0; i < hull.GetPointCount(); ++i) {
+            const XVector3 contact = hull.GetContactPoint(i);
+            mix(&contact, sizeof contact);
+        }
+        mix(&q.HitTime, sizeof q.HitTime);
+        mix(&q.HitPoint, sizeof q.HitPoint);
+        mix(&q.FreeGridPosition, sizeof q.FreeGridPosition);
+        mix(&q.SolidGridPosition, sizeof q.SolidGridPosition);
+        mix(&q.HitVoxel, sizeof q.HitVoxel);
+        mix(q.SlotFreeGridPosition, sizeof q.SlotFreeGridPosition);
+        mix(q.SlotSolidGridPosition, sizeof q.SlotSolidGridPosition);
+        mix(q.SlotHitVelocity, sizeof q.SlotHitVelocity);
+        mix(q.SlotHitFrame, sizeof q.SlotHitFrame);
+        mix(q.SlotHitVoxel, sizeof q.SlotHitVoxel);
+    }
+    // Kept below 2^53, so the counter shows it exactly.
+    return double(digest >> 11);
+}
+
+} // namespace
+
 static void BM_HullPath40Steps(benchmark::State& state)
 {
     const BenchLand land(LevelOf(state));
     CollisionPointSet hull;
     hull.InitGribHull();
+    const double digest = HullResultDigest(land);
     const uint64_t before = gLandSweepStatistics.Samples;
     const uint64_t beforeFrames = gLandSweepStatistics.FrameSweeps;
     uint64_t paths = 0, hits = 0, pathSamples = 0;
@@ -206,6 +248,7 @@ static void BM_HullPath40Steps(benchmark::State& state)
     }
     Report(state, gLandSweepStatistics.Samples - before, pathSamples, hits, paths);
     state.counters["frames_per_path"] = double(gLandSweepStatistics.FrameSweeps - beforeFrames) / double(paths);
+    state.counters["result_digest"] = digest;
 }
 BENCHMARK(BM_HullPath40Steps)->Arg(0)->Arg(1);
 

@@ -48,35 +48,57 @@ void CollisionPointSet::InitGribHull()
 bool CollisionPointSet::Sweep(const XVector3& position, const XVector3& velocity, const XVector3& acceleration,
                               uint32_t steps, uint16_t pointMask)
 {
-    const LandCollisionQuery& q = GetLandCollisionQuery();
     const float none = float(steps) + 1.0f;
     m_FirstHit = kFirstHitPoint;
     m_HitCount = 0;
     m_EarliestHitTime = none;
-    // The points share one path: one broad phase finds the frames any of them may reach.
+    // The points share one path: one broad phase finds the frames any of them may reach, and
+    // the group sweep loads each of those frames once for all of them.
     LandFramePool pool;
     GatherPool(position, velocity, acceleration, steps, pointMask, &pool);
+    struct SweptPoints
+    {
+        CollisionPointSet* Set;
+        uint32_t Steps;
+        float None;
+        uint8_t Index[kCollisionPointSlots];
+    } swept = {this, steps, none, {}};
+    XVector3 starts[kCollisionPointSlots];
+    uint32_t count = 0;
     for (uint8_t i = 0; i < m_PointCount; ++i) {
         m_HitFlags[i] = 0;
         if (((pointMask >> i) & 1u) == 0)
             continue;
-        TrajectorySweepAmong(pool, position + m_Points[i], velocity, acceleration, steps, true, 0, 0);
-        if (!q.IsHit(steps)) {
-            m_HitTimes[i] = none;
-            continue;
-        }
-        m_HitTimes[i] = q.HitTime;
-        m_HitFlags[i] = 1;
-        ++m_HitCount;
-        SaveLandQuerySlot(i);
-        m_ContactPoints[i] = q.HitPoint;
-        // Equal times keep the lower index.
-        if (m_EarliestHitTime > m_HitTimes[i]) {
-            m_EarliestHitTime = m_HitTimes[i];
-            m_FirstHit = i;
-        }
+        starts[count] = position + m_Points[i];
+        swept.Index[count++] = i;
     }
+    TrajectorySweepGroupAmong(
+        pool, starts, count, velocity, acceleration, steps, true, 0, 0,
+        [](uint32_t n, void* context) {
+            const SweptPoints& s = *static_cast<const SweptPoints*>(context);
+            s.Set->TakeSweepResult(s.Index[n], s.Steps, s.None);
+        },
+        &swept);
     return m_HitCount > 0;
+}
+
+void CollisionPointSet::TakeSweepResult(uint8_t i, uint32_t steps, float none)
+{
+    const LandCollisionQuery& q = GetLandCollisionQuery();
+    if (!q.IsHit(steps)) {
+        m_HitTimes[i] = none;
+        return;
+    }
+    m_HitTimes[i] = q.HitTime;
+    m_HitFlags[i] = 1;
+    ++m_HitCount;
+    SaveLandQuerySlot(i);
+    m_ContactPoints[i] = q.HitPoint;
+    // Equal times keep the lower index.
+    if (m_EarliestHitTime > m_HitTimes[i]) {
+        m_EarliestHitTime = m_HitTimes[i];
+        m_FirstHit = i;
+    }
 }
 
 void CollisionPointSet::GatherPool(const XVector3& position, const XVector3& velocity, const XVector3& acceleration,

@@ -2,6 +2,8 @@
 
 #include "code/brantle/land/LandGeometry.h"
 
+#include <cstring>
+
 namespace {
 
 uint8_t StartMask(const XVector3& s, const XVector3& lo, const XVector3& hi)
@@ -27,21 +29,26 @@ void SortStable(LandBoxCrossings* out)
 }
 
 // Drops the entries outside (0, endTime], keeping the order of the rest; a list holding a NaN
-// stays whole.
+// stays whole. One pass, without branches on the times: the kept entries go to a side list,
+// taken only when no NaN turned up.
 void KeepWindow(float endTime, LandBoxCrossings* out)
 {
-    for (uint32_t i = 0; i < out->Count; ++i)
-        if (out->Times[i] != out->Times[i])
-            return;
+    float times[LandBoxCrossings::kCount];
+    uint8_t bits[LandBoxCrossings::kCount];
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < out->Count; ++i) {
+    bool notANumber = false;
+    const uint32_t count = out->Count < LandBoxCrossings::kCount ? out->Count : LandBoxCrossings::kCount;
+    for (uint32_t i = 0; i < count; ++i) {
         const float time = out->Times[i];
-        if (time > 0.0f && time <= endTime) {
-            out->Times[kept] = time;
-            out->Bits[kept] = out->Bits[i];
-            ++kept;
-        }
+        notANumber = notANumber || time != time;
+        times[kept] = time;
+        bits[kept] = out->Bits[i];
+        kept += time > 0.0f && time <= endTime ? 1u : 0u;
     }
+    if (notANumber)
+        return;
+    std::memcpy(out->Times, times, kept * sizeof(float));
+    std::memcpy(out->Bits, bits, kept);
     out->Count = kept;
 }
 

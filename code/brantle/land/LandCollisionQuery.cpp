@@ -253,6 +253,102 @@ void TrajectorySweepAmong(const LandFramePool& pool, const XVector3& start, cons
     SweepAfterFrames();
 }
 
+void TrajectorySweepGroupAmong(const LandFramePool& pool, const XVector3* starts, uint32_t count,
+                               const XVector3& velocity, const XVector3& acceleration, uint32_t steps, bool refine,
+                               uint32_t categoryMask, uint32_t ignoredOwner, void (*done)(uint32_t, void*),
+                               void* context)
+{
+    if (GetLandscape() == nullptr || !pool.Valid || pool.BoundsVersion != GetLandBoundsVersion() ||
+        count > kCollisionPointSlots) {
+        for (uint32_t i = 0; i < count; ++i) {
+            TrajectorySweepAmong(pool, starts[i], velocity, acceleration, steps, refine, categoryMask, ignoredOwner);
+            done(i, context);
+        }
+        return;
+    }
+    LandCollisionQuery& q = gLandCollisionQuery;
+    // Each path's set-up and broad phase, as its own sweep would make them. The motion is shared:
+    // once one path is set up, another differs only in its start (and is refused only for it).
+    // Refusals are reported below, in turn.
+    LandGroupPath paths[kCollisionPointSlots];
+    uint32_t last = count;
+    bool setUp = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        LandGroupPath& path = paths[i];
+        path.Recorded = false;
+        if (!setUp) {
+            setUp =
+                BeginTrajectory(starts[i], velocity, acceleration, steps, refine, categoryMask, ignoredOwner, false);
+            path.Swept = setUp;
+        } else {
+            path.Swept = InWorld(starts[i]);
+            if (path.Swept)
+                q.Start = starts[i];
+        }
+        if (!path.Swept)
+            continue;
+        path.Start = q.Start;
+        path.StepHorizon = q.StepHorizon;
+        path.HitStep = q.HitStep;
+        path.HitTime = q.HitTime;
+        path.PoolFrames = LandscapeLogicEntity::PoolFramesOfPath(pool);
+        last = i;
+    }
+    if (!setUp) {
+        // Every path is refused.
+        for (uint32_t i = 0; i < count; ++i) {
+            (void)BeginTrajectory(starts[i], velocity, acceleration, steps, refine, categoryMask, ignoredOwner);
+            done(i, context);
+        }
+        return;
+    }
+    // What the set-up made of the motion; the heightmap's sweep and a refusal change some of it.
+    const float pathRadius = q.PathRadius, timeScale = q.TimeScale;
+    const XVector3 planeNormal = q.PlaneNormal, scaledVelocity = q.Velocity, scaledAcceleration = q.Acceleration;
+    LandscapeLogicEntity::SweepFramesTrajectoryGroup(pool, paths, count);
+    // Each path's record in turn: the set-up, what its frame sweeps left, then the heightmap and
+    // the spheres. Hit fields that no frame of a path wrote stay as the path before left them.
+    for (uint32_t i = 0; i < count; ++i) {
+        const LandGroupPath& path = paths[i];
+        if (!path.Swept) {
+            (void)BeginTrajectory(starts[i], velocity, acceleration, steps, refine, categoryMask, ignoredOwner);
+            done(i, context);
+            continue;
+        }
+        q.HitIsObject = 0;
+        q.NormalValid = 0;
+        q.CategoryMask = categoryMask;
+        q.IgnoredOwner = ignoredOwner;
+        q.Refine = refine ? 1 : 0;
+        q.PathRadius = pathRadius;
+        q.PlaneNormal = planeNormal;
+        q.TimeScale = timeScale;
+        q.Velocity = scaledVelocity;
+        q.Acceleration = scaledAcceleration;
+        q.Start = path.Start;
+        q.StepHorizon = path.StepHorizon;
+        q.HitStep = path.HitStep;
+        q.HitTime = path.HitTime;
+        if (path.Recorded) {
+            q.HitPoint = path.HitPoint;
+            q.HitVelocity = path.HitVelocity;
+            q.FreeGridPosition = path.FreeGridPosition;
+            q.SolidGridPosition = path.SolidGridPosition;
+            q.HitFrame = path.HitFrame;
+            q.HitVoxel = path.HitVoxel;
+            q.HitVoxelX = path.HitVoxelX;
+            q.HitVoxelY = path.HitVoxelY;
+            q.HitVoxelZ = path.HitVoxelZ;
+        }
+        // Nothing after the frame sweeps reads the candidates: the last path's are left, as the
+        // paths swept one by one leave them.
+        if (i == last)
+            LandscapeLogicEntity::MarkPoolCandidates(pool, path.PoolFrames);
+        SweepAfterFrames();
+        done(i, context);
+    }
+}
+
 void PrepareTrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
                             uint32_t steps, float margin, bool refine, uint32_t categoryMask, uint32_t ignoredOwner)
 {

@@ -102,6 +102,27 @@ struct LandFramePool
     bool Valid;
 };
 
+// One path of a group swept frame by frame (TrajectorySweepGroupAmong): the record's fields
+// that differ between the group's paths, kept while every frame of the pool is loaded once and
+// swept for each path that reaches it.
+struct LandGroupPath
+{
+    XVector3 Start;
+    uint32_t StepHorizon;
+    uint32_t HitStep;
+    float HitTime;
+    // The pool entries (bit i: pool.Frames[i]) this path's own broad phase passes.
+    uint64_t PoolFrames;
+    // The path was not refused (its frames are swept).
+    bool Swept;
+    // A frame recorded a hit: the hit fields below hold it.
+    bool Recorded;
+    uint8_t HitVoxelZ, HitVoxelY, HitVoxelX;
+    VoxelId HitVoxel;
+    LandFrameIndex HitFrame;
+    XVector3 FreeGridPosition, SolidGridPosition, HitPoint, HitVelocity;
+};
+
 extern LandCollisionQuery gLandCollisionQuery;
 inline LandCollisionQuery& GetLandCollisionQuery()
 {
@@ -123,6 +144,15 @@ void GatherLandFramePool(const XVector3& centre, float spread, const XVector3& v
 void TrajectorySweepAmong(const LandFramePool& pool, const XVector3& start, const XVector3& velocity,
                           const XVector3& acceleration, uint32_t steps, bool refine, uint32_t categoryMask,
                           uint32_t ignoredOwner);
+// TrajectorySweepAmong for count (at most kCollisionPointSlots) paths of one motion, from the
+// given starts, in turn: after path i's sweep, with the record holding what TrajectorySweepAmong
+// would have left in it, done(i, context) runs. The pool's frames are loaded once each, every
+// path reaching a frame swept against it before the next frame, so the group's sweeps share the
+// frame set-up; the results and the record are the same as those of the paths swept one by one.
+void TrajectorySweepGroupAmong(const LandFramePool& pool, const XVector3* starts, uint32_t count,
+                               const XVector3& velocity, const XVector3& acceleration, uint32_t steps, bool refine,
+                               uint32_t categoryMask, uint32_t ignoredOwner, void (*done)(uint32_t, void*),
+                               void* context);
 // A point along start .. start + segment, timed in 1000 steps. True when something was hit
 // (HitStep below 1001).
 bool SweepSegment(const XVector3& start, const XVector3& segment, uint32_t categoryMask, uint32_t ignoredOwner);

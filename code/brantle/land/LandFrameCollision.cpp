@@ -136,21 +136,31 @@ bool LandFramePseudoEntity::PointInVoxelShape(uint32_t x, uint32_t y, uint32_t z
     return gTest.PointInVoxelShape(x, y, z, fx, fy, fz);
 }
 
-bool LandFramePseudoEntity::SweepTrajectory()
+namespace {
+
+// The record's velocity and half its acceleration in a frame's grid space.
+struct GridMotion
+{
+    XVector3 W, B;
+};
+
+GridMotion GridMotionOf(const LandFrame& f)
+{
+    const LandCollisionQuery& q = gLandCollisionQuery;
+    return {Rotate(q.Velocity, f.m_InvTransform.R), Rotate(q.Acceleration, f.m_InvTransform.R) * 0.5f};
+}
+
+// The ballistic sweep of the record's path, moving as motion says, through a frame loaded into
+// gTest.
+bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridMotion& motion)
 {
     LandCollisionQuery& q = gLandCollisionQuery;
-    ++gLandSweepStatistics.FrameSweeps;
-    if (!IsActive() || (q.ShadowCastersOnly != 0 && (m_Flags & kLandFrameCastsShadows) == 0))
-        return false;
-    if (!gTest.Load(*this))
-        return false;
-    const LandFrame& f = *m_Frame;
+    const LandFrame& f = *frame.GetFrame();
     float stepLimit = SampleStep(f);
     const float endTime = float(q.StepHorizon) * q.TimeScale;
     if (stepLimit == 0.0f || !(endTime > 0.0f))
         return false;
-    const GridPath path = {GridPoint(f, q.Start), Rotate(q.Velocity, f.m_InvTransform.R),
-                           Rotate(q.Acceleration, f.m_InvTransform.R) * 0.5f};
+    const GridPath path = {GridPoint(f, q.Start), motion.W, motion.B};
 
     GridHit hit;
     float hitTime = 0.0f, previousTime = 0.0f, step = 0.0f;
@@ -238,9 +248,69 @@ bool LandFramePseudoEntity::SweepTrajectory()
         q.StepHorizon = q.HitStep + 1;
         q.HitPoint = q.Start + q.Velocity * contact + q.Acceleration * (contact * contact * 0.5f);
         q.HitVelocity = q.Velocity + q.Acceleration * contact;
-        RecordGridHit(q, hit, m_Index, m_BaseVoxelId);
+        RecordGridHit(q, hit, frame.GetIndex(), frame.GetBaseVoxelId());
     }
     return true;
+}
+
+} // namespace
+
+bool LandFramePseudoEntity::SweepTrajectory()
+{
+    const LandCollisionQuery& q = gLandCollisionQuery;
+    ++gLandSweepStatistics.FrameSweeps;
+    if (!IsActive() || (q.ShadowCastersOnly != 0 && (m_Flags & kLandFrameCastsShadows) == 0))
+        return false;
+    if (!gTest.Load(*this))
+        return false;
+    return SweepLoadedTrajectory(*this, GridMotionOf(*m_Frame));
+}
+
+void LandFramePseudoEntity::SweepTrajectoryGroup(LandGroupPath* paths, uint32_t count, uint32_t poolEntry)
+{
+    LandCollisionQuery& q = gLandCollisionQuery;
+    bool tried = false, loaded = false;
+    // The group shares its motion: it turns into the frame's space once.
+    GridMotion motion = {};
+    for (uint32_t i = 0; i < count; ++i) {
+        LandGroupPath& path = paths[i];
+        if (!path.Swept || ((path.PoolFrames >> poolEntry) & 1u) == 0)
+            continue;
+        // Counted, checked and loaded as each path's own sweep of the frame would be.
+        ++gLandSweepStatistics.FrameSweeps;
+        if (!IsActive() || (q.ShadowCastersOnly != 0 && (m_Flags & kLandFrameCastsShadows) == 0))
+            continue;
+        if (!tried) {
+            loaded = gTest.Load(*this);
+            tried = true;
+            if (loaded)
+                motion = GridMotionOf(*m_Frame);
+        }
+        if (!loaded)
+            continue;
+        q.Start = path.Start;
+        q.StepHorizon = path.StepHorizon;
+        q.HitStep = path.HitStep;
+        q.HitTime = path.HitTime;
+        const float before = q.HitTime;
+        (void)SweepLoadedTrajectory(*this, motion);
+        // A recorded hit is always earlier than the one it replaces.
+        if (!(q.HitTime < before))
+            continue;
+        path.StepHorizon = q.StepHorizon;
+        path.HitStep = q.HitStep;
+        path.HitTime = q.HitTime;
+        path.Recorded = true;
+        path.HitPoint = q.HitPoint;
+        path.HitVelocity = q.HitVelocity;
+        path.FreeGridPosition = q.FreeGridPosition;
+        path.SolidGridPosition = q.SolidGridPosition;
+        path.HitFrame = q.HitFrame;
+        path.HitVoxel = q.HitVoxel;
+        path.HitVoxelX = q.HitVoxelX;
+        path.HitVoxelY = q.HitVoxelY;
+        path.HitVoxelZ = q.HitVoxelZ;
+    }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ExplosionMessage;
+struct LandGroupPath;
 class LandDetail;
 class LandFrameStore;
 class PC_LandChunk;
@@ -68,6 +69,9 @@ public:
     // frame's voxel grid and record a better hit; each is true when the frame was hit, whether or
     // not the hit replaced the record's.
     bool SweepTrajectory();
+    // SweepTrajectory for each path of a group that reaches this frame (bit poolEntry of its
+    // pool frames), the frame loaded once; each path's fields go through the record in turn.
+    void SweepTrajectoryGroup(LandGroupPath* paths, uint32_t count, uint32_t poolEntry);
     bool SweepSegment(const XVector3& localDirection);
     bool SweepSegmentCoarse(const XVector3& localDirection);
     // The current query's velocity turned into the frame's local space.

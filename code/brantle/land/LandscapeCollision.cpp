@@ -280,6 +280,31 @@ void LandscapeLogicEntity::SweepFramesTrajectory()
     });
 }
 
+uint64_t LandscapeLogicEntity::PoolFramesOfPath(const LandFramePool& pool)
+{
+    gTree.Nodes();
+    // The walk finds exactly the leaves whose own records pass (a node holds its leaves' boxes and
+    // spheres), and the pool holds every leaf that this path's records may pass.
+    const PathReach passes(0.0f);
+    uint64_t kept = 0;
+    for (uint32_t i = 0; i < pool.Count && i < LandFramePool::kCapacity; ++i) {
+        const uint32_t frame = pool.Frames[i];
+        if (gTree.HoldsFrame(frame) && passes(gTree.Leaf(frame)))
+            kept |= uint64_t(1) << i;
+    }
+    return kept;
+}
+
+void LandscapeLogicEntity::MarkPoolCandidates(const LandFramePool& pool, uint64_t poolFrames)
+{
+    LandscapeState& land = GetLandscapeState();
+    std::fill(land.CandidateFrames, land.CandidateFrames + kCandidateWords, 0u);
+    for (uint64_t bits = poolFrames; bits != 0; bits &= bits - 1) {
+        const uint32_t frame = pool.Frames[__builtin_ctzll(bits)];
+        land.CandidateFrames[frame >> 5] |= 1u << (frame & 31);
+    }
+}
+
 void LandscapeLogicEntity::SweepFramesTrajectoryAmong(const LandFramePool& pool)
 {
     gTree.Nodes();
@@ -287,25 +312,33 @@ void LandscapeLogicEntity::SweepFramesTrajectoryAmong(const LandFramePool& pool)
         SweepFramesTrajectory();
         return;
     }
-    // The walk finds exactly the leaves whose own records pass (a node holds its leaves' boxes and
-    // spheres), and the pool holds every leaf that this path's records may pass.
-    const PathReach passes(0.0f);
-    LandscapeState& land = GetLandscapeState();
-    std::fill(land.CandidateFrames, land.CandidateFrames + kCandidateWords, 0u);
-    uint16_t kept[LandFramePool::kCapacity];
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < pool.Count && i < LandFramePool::kCapacity; ++i) {
-        const uint32_t frame = pool.Frames[i];
-        if (gTree.HoldsFrame(frame) && passes(gTree.Leaf(frame))) {
-            land.CandidateFrames[frame >> 5] |= 1u << (frame & 31);
-            kept[count++] = uint16_t(frame);
-        }
-    }
+    const uint64_t kept = PoolFramesOfPath(pool);
+    MarkPoolCandidates(pool, kept);
+    const LandscapeState& land = GetLandscapeState();
     const uint32_t frames = std::min(uint32_t(land.Frames.size()), kMaxLandFrames);
-    for (uint32_t i = 0; i < count && kept[i] < frames; ++i) {
-        LandFramePseudoEntity& frame = *land.Frames[kept[i]];
+    // Pool entries are in frame-list order: past the list's end, every later one is too.
+    for (uint64_t bits = kept; bits != 0 && pool.Frames[__builtin_ctzll(bits)] < frames; bits &= bits - 1) {
+        LandFramePseudoEntity& frame = *land.Frames[pool.Frames[__builtin_ctzll(bits)]];
         if (frame.IsActive())
             (void)frame.SweepTrajectory();
+    }
+}
+
+void LandscapeLogicEntity::SweepFramesTrajectoryGroup(const LandFramePool& pool, LandGroupPath* paths, uint32_t count)
+{
+    uint64_t reached = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (paths[i].Swept)
+            reached |= paths[i].PoolFrames;
+    const LandscapeState& land = GetLandscapeState();
+    const uint32_t frames = std::min(uint32_t(land.Frames.size()), kMaxLandFrames);
+    for (uint64_t bits = reached; bits != 0; bits &= bits - 1) {
+        const uint32_t entry = uint32_t(__builtin_ctzll(bits));
+        if (pool.Frames[entry] >= frames)
+            break;
+        LandFramePseudoEntity& frame = *land.Frames[pool.Frames[entry]];
+        if (frame.IsActive())
+            frame.SweepTrajectoryGroup(paths, count, entry);
     }
 }
 

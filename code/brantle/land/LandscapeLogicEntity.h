@@ -21,6 +21,7 @@
 #include <vector>
 
 struct LandFramePool;
+struct LandGroupPath;
 
 class LandDetail;
 class LandFramePseudoEntity;
@@ -87,6 +88,15 @@ public:
     // the pool this path's own broad phase passes are its candidates, the same frames its walk of
     // the hierarchy finds, found without the walk.
     static void SweepFramesTrajectoryAmong(const LandFramePool& pool);
+    // The pool entries that the current query's path passes (bit i: pool.Frames[i]), as
+    // SweepFramesTrajectoryAmong finds them; the pool must be valid for the bounds.
+    static uint64_t PoolFramesOfPath(const LandFramePool& pool);
+    // Marks the pool entries of the mask as the candidate frames (and no other).
+    static void MarkPoolCandidates(const LandFramePool& pool, uint64_t poolFrames);
+    // The frame sweeps of a group of paths of one motion (the record set up for any unrefused
+    // one of them) among a valid pool: each frame that some path reaches is loaded once and swept
+    // for every such path in turn, in frame-list order.
+    static void SweepFramesTrajectoryGroup(const LandFramePool& pool, LandGroupPath* paths, uint32_t count);
     // The candidate frames of the last broad phase as a pool for SweepFramesTrajectoryAmong.
     static void KeepCandidatePool(LandFramePool* pool);
     static void SweepFramesSegment();
