@@ -92,6 +92,17 @@ bool PlainNameInside(const char* folder, const char* path)
     }
     if (*rest == '\0' || *rest == '/')
         return false;
+    // ".." anywhere, even below a part that does not exist yet: a writer that makes the missing
+    // folders on its way would otherwise climb out through it.
+    for (const char* part = rest; *part != '\0';) {
+        const char* end = strchr(part, '/');
+        const size_t length = end != nullptr ? size_t(end - part) : strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (end == nullptr)
+            break;
+        part = end + 1;
+    }
     struct stat st = {};
     if (stat(n > 0 ? folder : ".", &st) != 0)
         return false;
@@ -133,8 +144,11 @@ bool PlatPathStaysInside(const char* folder, const char* path)
         struct stat st = {};
         if (lstat(name.c_str(), &st) == 0)
             return false; // a link that leads nowhere
-        // Not there yet: what would be made lands in the nearest existing parent.
+        // Not there yet: what would be made lands in the nearest existing parent - unless the
+        // part left out climbs back up, which no longer says where it lands.
         size_t slash = name.find_last_of('/');
+        if (name.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "..") == 0)
+            return false;
         if (slash == std::string::npos) {
             name.clear();
         } else {

@@ -55,3 +55,26 @@ TEST_F(PlatPathsTest, RenameReplacesTheTargetAndRemoveDeletes)
     EXPECT_FALSE(PlatPathExists(PathOf("bank.xml").c_str()));
     EXPECT_FALSE(PlatRemoveFile(PathOf("bank.xml").c_str()));
 }
+
+TEST_F(PlatPathsTest, StaysInsideRefusesClimbingOutEvenBelowAMissingFolder)
+{
+    std::filesystem::create_directories(PathOf("root/inside"));
+    std::filesystem::create_directory_symlink("..", PathOf("root/up"));
+    const std::string root = PathOf("root");
+    struct StaysInsideCase
+    {
+        const char* name;
+        bool inside;
+    };
+    const StaysInsideCase cases[] = {
+        {"inside", true},
+        {"inside/new.txt", true},
+        {"missing/new.txt", true},
+        {"missing/../../escape.txt", false},
+        {"inside/../../escape.txt", false},
+        {"up/escape.txt", false},
+        {"missing/more/../../../escape.txt", false},
+    };
+    for (const StaysInsideCase& c : cases)
+        EXPECT_EQ(PlatPathStaysInside(root.c_str(), (root + "/" + c.name).c_str()), c.inside) << c.name;
+}
