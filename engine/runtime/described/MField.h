@@ -87,7 +87,7 @@ private:
     uint32_t m_capacity = 0; // bytes
     uint32_t m_count = 0;
     uint16_t m_editCount = 0;
-    uint16_t m_zero = 0;
+    [[maybe_unused]] uint16_t m_zero = 0; // keeps the header's layout: always 0
     MFieldElementKind m_kind;
     bool m_static = false;
 };

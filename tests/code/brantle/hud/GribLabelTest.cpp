@@ -33,8 +33,9 @@ protected:
     // The value set, or added when the banks have none.
     void SetValue(const char* name, int32_t value)
     {
-        if (ZefFailed(ZNSetDataInt(name, value)))
+        if (ZefFailed(ZNSetDataInt(name, value))) {
             EXPECT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK);
+        }
     }
     void SetGrib(int32_t slot, uint8_t team, uint16_t energy, const char* name)
     {

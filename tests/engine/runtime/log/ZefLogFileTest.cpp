@@ -47,7 +47,9 @@ TEST_F(ZefLogFileTest, LongLineIsCutAtOneThousandTwentyFourCharacters)
     EXPECT_EQ(m_Lines[0], std::string(1024, 'x'));
     ZefLogToFile("end\n");
     ASSERT_EQ(m_Lines.size(), 2u);
-    EXPECT_EQ(m_Lines[1], std::string(976, 'x') + "end\n");
+    std::string rest(976, 'x');
+    rest += "end\n";
+    EXPECT_EQ(m_Lines[1], rest);
 }
 
 TEST_F(ZefLogFileTest, NoFileBeforeTheInitialiserRuns)
