@@ -40,8 +40,8 @@ public:
     bool CheckCollisions() override;
     void StartFlightCamera() override;
 
-    // The rider's orientation angles for a velocity: (-asin(u.y), yaw + pi, 0) of its unit vector
-    // u, with yaw from the horizontal part (0 without one); (0, pi, 0) for no velocity.
+    // The rider's orientation angles for a velocity: (-ZefDetAsin(u.y), yaw + pi, 0) of its unit
+    // vector u, with yaw from the horizontal part (0 without one); (0, pi, 0) for no velocity.
     static XVector3 RiderAngles(const XVector3& velocity);
 
     bool IsLaunched() const { return m_bLaunched; }

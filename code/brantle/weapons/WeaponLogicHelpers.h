@@ -16,9 +16,7 @@ inline const XVector3 kZeroVector{0.0f, 0.0f, 0.0f};
 // The bank's value, or the fallback when the bank lacks it (a stored NaN or infinity is kept).
 inline float WeaponDataFloat(const char* name, float fallback)
 {
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value); // a missing value keeps the fallback
-    return value;
+    return ZNDataFloatOr(name, fallback);
 }
 
 // As WeaponDataFloat, and the fallback too for a value that is not finite.
@@ -30,9 +28,7 @@ inline float WeaponFiniteDataFloat(const char* name, float fallback)
 
 inline int32_t WeaponDataInt(const char* name, int32_t fallback)
 {
-    int32_t value = fallback;
-    (void)ZNGetDataInt(name, &value); // a missing value keeps the fallback
-    return value;
+    return ZNDataIntOr(name, fallback);
 }
 
 // v scaled to unit length (by XVector3::Normalise, which leaves a zero vector as it is).
