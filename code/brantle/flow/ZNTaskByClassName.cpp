@@ -35,7 +35,7 @@ TaskId ZNCreateTaskByClassName(const char* className, TaskId parent, const char*
     if (id == kNoTask) {
         const std::string line =
             std::string(who != nullptr ? who : "") + ": " + name +
-            (cls == nullptr ? " is not part of this program; skipped\n" : " could not be started; skipped\n");
+            (cls == nullptr ? " is not part of this program; not started\n" : " could not be started\n");
         *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << line.c_str();
     }
     return id;

@@ -86,9 +86,10 @@ def started_order(text):
         if at < 0:
             continue
         step = line[at + len(PREFIX):]
-        for ending in (" started", " is not part of this program; skipped", " could not be started; skipped"):
+        for ending in (" is not part of this program; not started", " could not be started", " started"):
             if step.endswith(ending):
                 step = step[: -len(ending)]
+                break
         if "message names registered" not in step:
             names.append(step)
     return names

@@ -97,7 +97,7 @@ TEST_F(GameOverGraphicTest, AVictoryPlaysTheMusicAndTheCheerWithItsEnvelope)
     EXPECT_EQ(m_Sounds.m_Calls, (std::vector<std::string>{"release 1", "release 2"}));
 }
 
-TEST_F(GameOverGraphicTest, TheCheerFadesFromItsVolumeAndAMissingSoundIsSkipped)
+TEST_F(GameOverGraphicTest, TheCheerFadesFromItsVolumeAndAMissingSoundIsLeftOut)
 {
     GameOverGraphicEntity graphic;
     m_Sounds.m_Missing = "muvictor";

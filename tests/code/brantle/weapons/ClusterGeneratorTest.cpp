@@ -104,7 +104,7 @@ TEST_F(ClusterGeneratorTest, BombletsStayInsideTheConeAndTheSpeedRangeOverAThous
     }
 }
 
-TEST_F(ClusterGeneratorTest, ABombletWithoutARecordIsSkippedWithALogLineAndTheGeneratorStillEnds)
+TEST_F(ClusterGeneratorTest, ABombletWithoutARecordIsLeftOutWithALogLineAndTheGeneratorStillEnds)
 {
     m_Record->SetBombletWeaponName("kWeaponNoSuchBomblet");
     InfoLogCapture log;
@@ -135,7 +135,7 @@ TEST_F(ClusterGeneratorTest, AHugeCountIsCutAndAPayloadWithoutBombletsLeavesNoGe
     EXPECT_NE(log.Text().find("cut to 100"), std::string::npos) << log.Text();
 }
 
-TEST_F(ClusterGeneratorTest, ABombletThatGetsNoTaskIsSkippedWithALogLineAndTheGeneratorStillEnds)
+TEST_F(ClusterGeneratorTest, ABombletThatGetsNoTaskIsLeftOutWithALogLineAndTheGeneratorStillEnds)
 {
     Detonate();
     ASSERT_EQ(Generators(), 1);

@@ -35,7 +35,7 @@ TEST_F(LowGravityTest, TheFirstPressLowersGravityOnceAndTheSwitchGoes)
     EXPECT_EQ(Count("Weapon.Delete"), 1);
 }
 
-TEST_F(LowGravityTest, TheEffectShowsAtTheActiveGribAndIsSkippedWithoutOne)
+TEST_F(LowGravityTest, TheEffectShowsAtTheActiveGribAndIsLeftOutWithoutOne)
 {
     ASSERT_EQ(m_Manager->AddResource(XString("Low.Gravity.OnValue"), 0.4f, kMatchSection, 0), S_OK);
     Grib()->SetPosition({5.0f, 6.0f, 7.0f});

@@ -44,7 +44,7 @@ TEST(ZefUserSettings, ValuesAreFoundByKeyPathAndNameInAnyCase)
     EXPECT_FALSE(settings.Get(kKey, "Language", &value));
 }
 
-TEST(ZefUserSettings, LongLinesAreSkippedAndLongValuesCut)
+TEST(ZefUserSettings, LongLinesAreIgnoredAndLongValuesCut)
 {
     ZefUserSettings settings;
     const std::string longLine = std::string("K\\V = ") + std::string(ZefUserSettings::kMaxLineBytes, 'x');
