@@ -3,6 +3,7 @@
 #include "engine/platform/input/PlatEventListener.h"
 #include "engine/platform/input/PlatInputConvert.h"
 #include "engine/platform/input/PlatNativeEvent.h"
+#include "engine/platform/window/PlatDisplayLoss.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -33,6 +34,9 @@ bool PlatWindow::Open(const Options& options)
         m_lastError = std::string("video init failed: ") + SDL_GetError();
         return false;
     }
+    // From here on the program talks to the X server (when there is one): losing it ends the
+    // program at once rather than through exit().
+    PlatGuardDisplayConnection();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);

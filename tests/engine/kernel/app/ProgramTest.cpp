@@ -1,7 +1,10 @@
 // The built program as a user meets it, on the X display the tests run under: it opens its
 // 800 x 600 window and draws frames; a second copy started meanwhile gives up after its
-// retries and says why; closing the window ends the program cleanly. Skips without a display.
+// retries and says why; closing the window ends the program cleanly, losing the X server ends it
+// at once. Skips without a display.
+#include "engine/platform/window/PlatDisplayLoss.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
+#include "tests/engine/kernel/app/PrivateXServer.h"
 #include "tests/engine/kernel/app/X11Probe.h"
 #include "tests/support/RequireTool.h"
 
@@ -25,14 +28,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Starts the program in folder with its own lock folder and user folder ("state"); output goes
-// to files there.
-pid_t StartProgram(const ScratchFolder& folder, const std::string& tag, const char* option = nullptr)
+// to files there. It shows its window on the display named, or on DISPLAY's.
+pid_t StartProgram(const ScratchFolder& folder, const std::string& tag, const char* option = nullptr,
+                   const char* display = nullptr)
 {
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
     if (chdir(folder.Path().c_str()) != 0)
         _exit(126);
+    if (display != nullptr)
+        setenv("DISPLAY", display, 1);
     setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
     setenv("ZEF_USER_DIR", (folder.Path() + "/state").c_str(), 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -71,6 +77,20 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// The program's window once it shows (at most 30 s); 0 when it does not, the program then ended.
+unsigned long WaitForWindow(X11Probe& probe, pid_t program, int& width, int& height)
+{
+    unsigned long window = 0;
+    for (auto end = Clock::now() + std::chrono::seconds(30); !window && Clock::now() < end;) {
+        window = probe.FindWindowOfProcess(program, width, height);
+        if (!window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!window)
+        WaitForExit(program, std::chrono::milliseconds(0));
+    return window;
+}
+
 TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
 {
     ZEF_REQUIRE(std::getenv("DISPLAY"), "no X display");
@@ -82,17 +102,9 @@ TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
     const pid_t first = StartProgram(folder, folder.Path() + "/first");
     ASSERT_GT(first, 0);
 
-    unsigned long window = 0;
     int width = 0, height = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(30); !window && Clock::now() < end;) {
-        window = probe.FindWindowOfProcess(first, width, height);
-        if (!window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!window) {
-        WaitForExit(first, std::chrono::milliseconds(0));
-        FAIL() << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/first.err");
-    }
+    const unsigned long window = WaitForWindow(probe, first, width, height);
+    ASSERT_NE(window, 0u) << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/first.err");
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
 
@@ -144,17 +156,9 @@ TEST(ProgramTest, TheOverlayShowsItsTextWithTheBuiltFont)
     const pid_t program = StartProgram(folder, folder.Path() + "/overlay", "/SHOWOVERLAY");
     ASSERT_GT(program, 0);
 
-    unsigned long window = 0;
     int width = 0, height = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(30); !window && Clock::now() < end;) {
-        window = probe.FindWindowOfProcess(program, width, height);
-        if (!window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!window) {
-        WaitForExit(program, std::chrono::milliseconds(0));
-        FAIL() << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/overlay.err");
-    }
+    const unsigned long window = WaitForWindow(probe, program, width, height);
+    ASSERT_NE(window, 0u) << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/overlay.err");
     // Text pixels are the overlay's colour over the black frame: red with some blue. The first
     // frames may show only part of the text, so the count is taken until it is whole.
     int lit = 0;
@@ -176,6 +180,37 @@ TEST(ProgramTest, TheOverlayShowsItsTextWithTheBuiltFont)
     EXPECT_EQ(WaitForExit(program, std::chrono::seconds(20)), 0);
     const std::string errors = ReadFile(folder.Path() + "/overlay.err");
     EXPECT_EQ(errors.find("font.tga"), std::string::npos) << errors;
+}
+
+// The X server going away under the running program ends it at once with one line that says so:
+// no static destructor runs under the threads that still use the engine (the sanitizers report
+// such a use), and the exit code tells it from an orderly end.
+TEST(ProgramTest, LosingTheXServerEndsTheProgramAtOnceSayingSo)
+{
+    PrivateXServer server;
+    ZEF_REQUIRE(server.IsRunning(), "Xvfb is not installed or did not start");
+
+    ScratchFolder folder;
+    const pid_t program = StartProgram(folder, folder.Path() + "/lost", nullptr, server.Display().c_str());
+    ASSERT_GT(program, 0);
+    unsigned long window = 0;
+    {
+        X11Probe probe(server.Display().c_str()); // closed before the server goes
+        ASSERT_TRUE(probe.IsOpen()) << server.Display();
+        int width = 0, height = 0;
+        window = WaitForWindow(probe, program, width, height);
+    }
+    ASSERT_NE(window, 0u) << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/lost.err");
+    // A few frames drawn, so the server goes while the program is well in its run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    server.Kill();
+    const int code = WaitForExit(program, std::chrono::seconds(20));
+    const std::string said = ReadFile(folder.Path() + "/lost.err");
+    EXPECT_EQ(code, kPlatDisplayLostExitCode) << said;
+    EXPECT_NE(said.find("X display connection lost: the program ends at once\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
 }
 
 } // namespace

@@ -20,14 +20,15 @@ int IgnoreErrors(Display*, XErrorEvent*)
 }
 } // namespace
 
-X11Probe::X11Probe()
+X11Probe::X11Probe(const char* display)
 {
     // An X server resets when its last client leaves (the test before may just have closed its
     // connection) and refuses connections meanwhile: try again for a few seconds.
-    m_Display = XOpenDisplay(nullptr);
-    for (int attempt = 0; m_Display == nullptr && std::getenv("DISPLAY") != nullptr && attempt < 50; ++attempt) {
+    m_Display = XOpenDisplay(display);
+    const bool named = display != nullptr || std::getenv("DISPLAY") != nullptr;
+    for (int attempt = 0; m_Display == nullptr && named && attempt < 50; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        m_Display = XOpenDisplay(nullptr);
+        m_Display = XOpenDisplay(display);
     }
     if (m_Display)
         XSetErrorHandler(&IgnoreErrors); // windows may vanish while we look at them

@@ -7,7 +7,9 @@
 class X11Probe
 {
 public:
-    X11Probe();
+    // The display of that name (":1"), or the one DISPLAY names. Close it before its server goes:
+    // Xlib ends a program whose server is gone at its next request.
+    explicit X11Probe(const char* display = nullptr);
     ~X11Probe();
     X11Probe(const X11Probe&) = delete;
     X11Probe& operator=(const X11Probe&) = delete;
