@@ -73,11 +73,8 @@ std::string SetUpText(const char* valueName)
 
 int32_t SetUpInt(const char* valueName)
 {
-    int32_t value = 0;
-    if (ZefSucceeded(ZNGetDataInt(valueName, &value)))
-        return value;
-    uint32_t unsignedValue = 0;
-    return ZefSucceeded(ZNGetDataBool(valueName, &unsignedValue)) ? int32_t(unsignedValue) : 0;
+    // The banks keep some of these unsigned ("ElapsedRoundTime"): a value of either kind reads alike.
+    return ZNDataIntOr(valueName, int32_t(ZNDataUintOr(valueName, 0)));
 }
 
 void SetUpSetText(const char* valueName, const char* text)

@@ -72,15 +72,6 @@ std::string TextValue(const char* valueName)
     return ZefSucceeded(ZNGetDataString(valueName, &text)) && text != nullptr ? std::string(text) : std::string();
 }
 
-uint32_t UnsignedValue(const char* valueName)
-{
-    uint32_t value = 0;
-    if (ZefSucceeded(ZNGetDataBool(valueName, &value)))
-        return value;
-    int32_t signedValue = 0;
-    return ZefSucceeded(ZNGetDataInt(valueName, &signedValue)) ? uint32_t(signedValue) : 0;
-}
-
 const char* const kMissionInterests[] = {
     "FE.NextMission",  "FE.PreviousMission", "FE.Prepare",         "FE.Gribpot",        "ZNMsg.Tutorial",
     "ZNMsg.Challenge", "ZNFE.ShowNextLevel", "ZNFE.ShowPrevLevel", "ZNFE.ShowCurLevel", "ZNMsg.EasterEggFound",
@@ -341,7 +332,7 @@ void MissionService::TutorialCompleted()
         return;
     if (init->m_NumberOfTeams == 0)
         return;
-    uint32_t current = UnsignedValue("ZND.CurrentTutorial");
+    uint32_t current = uint32_t(SetUpInt("ZND.CurrentTutorial"));
     if (TeamDataColective* barracks = GameLogicService::FindBarracks()) {
         for (uint32_t i = 0; i < barracks->m_Teams.GetCount(); ++i) {
             StoredTeamData* team = barracks->m_Teams[i];
@@ -359,8 +350,8 @@ void MissionService::TutorialCompleted()
 
 bool MissionService::ChallengeCompleted()
 {
-    const uint32_t seconds = UnsignedValue("ElapsedRoundTime") / 1000;
-    const uint32_t number = GetLevelNumber(kChallengeList, UnsignedValue("ZND.CurrentTutorial"));
+    const uint32_t seconds = uint32_t(SetUpInt("ElapsedRoundTime")) / 1000;
+    const uint32_t number = GetLevelNumber(kChallengeList, uint32_t(SetUpInt("ZND.CurrentTutorial")));
     uint32_t record = kNoRecordTime;
     std::string holder;
     (void)GetHighscore(number, &record, &holder); // none: 99999 seconds, any time beats it
@@ -381,7 +372,7 @@ uint32_t MissionService::GetCurrentChallengeRecord()
 {
     uint32_t record = kNoRecordTime;
     std::string holder;
-    (void)GetHighscore(GetLevelNumber(kChallengeList, UnsignedValue("ZND.CurrentTutorial")), &record,
+    (void)GetHighscore(GetLevelNumber(kChallengeList, uint32_t(SetUpInt("ZND.CurrentTutorial"))), &record,
                        &holder); // none: 99999 seconds
     return record;
 }

@@ -294,7 +294,7 @@ void CrateLogicEntity::MysteryEffect(int32_t slot)
     }
     switch (m_Contents) {
     case kMysteryMineLayer: {
-        const uint32_t mines = std::min(ReadWorldUnsigned("MysteryMineLayer.NumMines", 0), kMostMinesLaid);
+        const uint32_t mines = std::min(ZNDataUintOr("MysteryMineLayer.NumMines", 0), kMostMinesLaid);
         for (uint32_t i = 0; i < mines; ++i)
             ZNBroadcastMessage<TaskMessage>(sRandomMine);
         break;
@@ -309,8 +309,8 @@ void CrateLogicEntity::MysteryEffect(int32_t slot)
         if (GameLogicService* rules = GameLogicService::Get())
             rules->AddFloodEntity();
         const BaseWeaponContainer* flood = FindWeaponRecord(kWeaponFlood);
-        const uint32_t rain = uint32_t(std::max(ReadWorldInt("Flood.RainDuration", 0), 0));
-        const uint32_t water = uint32_t(std::max(ReadWorldInt("Flood.FloodDuration", 0), 0));
+        const uint32_t rain = uint32_t(std::max(ZNDataIntOr("Flood.RainDuration", 0), 0));
+        const uint32_t water = uint32_t(std::max(ZNDataIntOr("Flood.FloodDuration", 0), 0));
         const uint32_t start = WorldNowMs() + (flood != nullptr ? flood->m_LaunchDelay : 0u);
         RelayAt(sStartRain, start);
         RelayAt(sDoFlood, start + rain);
@@ -342,13 +342,13 @@ void CrateLogicEntity::MysteryEffect(int32_t slot)
     case kMysterySuperHealth: {
         const char* name =
             m_Contents == kMysteryHealth ? "MysteryHealth.HealthValue" : "MysterySuperHealth.HealthValue";
-        const uint32_t health = std::min<uint32_t>(ReadWorldUnsigned(name, 0), INT32_MAX);
+        const uint32_t health = std::min<uint32_t>(ZNDataUintOr(name, 0), INT32_MAX);
         AddPendingDamage(slot, -int32_t(health));
         ZNBroadcastMessage<TaskMessage>(sApplyDamage);
         break;
     }
     case kMysteryDamage: {
-        const uint32_t damage = std::min<uint32_t>(ReadWorldUnsigned("MysteryDamage.DamageValue", 0), INT32_MAX);
+        const uint32_t damage = std::min<uint32_t>(ZNDataUintOr("MysteryDamage.DamageValue", 0), INT32_MAX);
         AddPendingDamage(slot, int32_t(damage));
         ZNBroadcastMessage<TaskMessage>(sApplyDamage);
         break;

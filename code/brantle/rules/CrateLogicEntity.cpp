@@ -148,17 +148,17 @@ ZefResult CrateLogicEntity::HandleMessage(TaskMessage* message)
 ZefResult CrateLogicEntity::StartUp()
 {
     (void)ZNRegisterActiveObject("Crate Spawn", "CrateLogicEntity", 319, &m_Activity);
-    m_MessageDisabled = ReadWorldUnsigned("Crate.DisableMessage", 0);
+    m_MessageDisabled = ZNDataUintOr("Crate.DisableMessage", 0);
     const std::string spawn = ReadWorldText("Crate.Spawn", "");
     const std::string typeText = ReadWorldText("Crate.Type", "");
     (void)ZNGetDataResource("Gravity", &m_Gravity);
     (void)ZNGetDataResource("Low.Gravity.Multiplier", &m_LowGravity);
     (void)ZNGetDataResource("Water.Level", &m_WaterLevel);
-    m_bCanDropFromChute = ReadWorldInt("Crate.CanDropFromChute", 1) != 0;
+    m_bCanDropFromChute = ZNDataIntOr("Crate.CanDropFromChute", 1) != 0;
     SetType(typeText);
 
-    m_Showered = ReadWorldInt("Crate.Showered", m_Showered);
-    switch (ReadWorldInt("Crate.RandomSpawnPos", 0)) {
+    m_Showered = ZNDataIntOr("Crate.Showered", m_Showered);
+    switch (ZNDataIntOr("Crate.RandomSpawnPos", 0)) {
     case 0:
         PlaceAtSpawnPoint(spawn);
         break;
@@ -176,7 +176,7 @@ ZefResult CrateLogicEntity::StartUp()
     }
     if (ZNNetworkLog* log = ZNGetNetworkLog())
         log->LogVector(__FILE__, __LINE__, "CrateLogicEntity position", m_Position, true);
-    if (ReadWorldInt("Crate.GroundSnap", 0) == 1)
+    if (ZNDataIntOr("Crate.GroundSnap", 0) == 1)
         SnapToGround();
 
     m_Interests.clear();
@@ -208,25 +208,25 @@ void CrateLogicEntity::ReadParameters()
     m_bSinking = false;
     m_bBounced = false;
     m_Velocity = XVector3{0.0f, 0.0f, 0.0f};
-    m_Index = ReadWorldInt("Crate.Index", m_Index);
-    m_Count = ReadWorldInt("Crate.NumContents", m_Count);
-    m_HitPoints = ReadWorldInt("Crate.Hitpoints", m_HitPoints);
+    m_Index = ZNDataIntOr("Crate.Index", m_Index);
+    m_Count = ZNDataIntOr("Crate.NumContents", m_Count);
+    m_HitPoints = ZNDataIntOr("Crate.Hitpoints", m_HitPoints);
     m_HitPointsMultiplier = ReadWorldFloat("Crate.HitpointsMultiplier", 0.5f);
-    m_LifetimeTurns = ReadWorldInt("Crate.LifetimeTurns", m_LifetimeTurns);
+    m_LifetimeTurns = ZNDataIntOr("Crate.LifetimeTurns", m_LifetimeTurns);
     const float lifetimeSec = ReadWorldFloat("Crate.LifetimeSec", -1.0f);
     // A delay beyond a day is a script's mistake; kept within a day so the clock sums never wrap.
-    const uint32_t delay = uint32_t(std::clamp(ReadWorldInt("Crate.DelayMillisec", 0), 0, 86400000));
-    const int32_t parachute = ReadWorldInt("Crate.Parachute", 1);
-    const int32_t gravity = ReadWorldInt("Crate.Gravity", 1);
+    const uint32_t delay = uint32_t(std::clamp(ZNDataIntOr("Crate.DelayMillisec", 0), 0, 86400000));
+    const int32_t parachute = ZNDataIntOr("Crate.Parachute", 1);
+    const int32_t gravity = ZNDataIntOr("Crate.Gravity", 1);
     const float fallSpeed = ReadWorldFloat("Crate.FallSpeed", 0.0f);
-    const int32_t pushable = ReadWorldInt("Crate.Pushable", 1);
-    const int32_t unexploded = ReadWorldInt("Crate.UXB", 0);
-    m_TeamCollectable = ReadWorldInt("Crate.TeamCollectable", m_TeamCollectable);
-    m_TeamDestructible = ReadWorldInt("Crate.TeamDestructible", m_TeamDestructible);
-    m_AddToGribInventory = ReadWorldInt("Crate.AddToGribInventory", 0);
-    const int32_t waitTillLanded = ReadWorldInt("Crate.WaitTillLanded", 0);
-    const int32_t trackCamera = ReadWorldInt("Crate.TrackCam", 1);
-    const uint32_t statue = ReadWorldUnsigned("Crate.IsStatue", 0);
+    const int32_t pushable = ZNDataIntOr("Crate.Pushable", 1);
+    const int32_t unexploded = ZNDataIntOr("Crate.UXB", 0);
+    m_TeamCollectable = ZNDataIntOr("Crate.TeamCollectable", m_TeamCollectable);
+    m_TeamDestructible = ZNDataIntOr("Crate.TeamDestructible", m_TeamDestructible);
+    m_AddToGribInventory = ZNDataIntOr("Crate.AddToGribInventory", 0);
+    const int32_t waitTillLanded = ZNDataIntOr("Crate.WaitTillLanded", 0);
+    const int32_t trackCamera = ZNDataIntOr("Crate.TrackCam", 1);
+    const uint32_t statue = ZNDataUintOr("Crate.IsStatue", 0);
 
     if (m_HitPointsMultiplier > 0.0f)
         m_HitPoints = WholeDamage(float(m_HitPoints) * m_HitPointsMultiplier);

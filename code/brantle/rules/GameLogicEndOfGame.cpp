@@ -79,17 +79,9 @@ std::string Text(const char* valueName)
     return text;
 }
 
-int32_t Int(const char* valueName)
-{
-    int32_t value = 0;
-    if (ZefFailed(ZNGetDataInt(valueName, &value)))
-        return 0;
-    return value;
-}
-
 void AddInt(const char* valueName, int32_t amount)
 {
-    const int64_t sum = int64_t(Int(valueName)) + amount;
+    const int64_t sum = int64_t(ZNDataIntOr(valueName, 0)) + amount;
     (void)ZNSetDataInt(valueName, sum > INT32_MAX   ? INT32_MAX
                                   : sum < INT32_MIN ? INT32_MIN
                                                     : int32_t(sum)); // absent: none
@@ -362,7 +354,7 @@ int32_t GameLogicService::RunUnlocks(const std::string& gameType)
 std::string GameLogicService::WinMenu(const std::string& gameType, bool lastDone)
 {
     if (gameType == "Tutorial") {
-        if (Int("ZND.CurrentTutorial") != 2)
+        if (ZNDataIntOr("ZND.CurrentTutorial", 0) != 2)
             return "ZNFE.WinTutorial";
         const GameInitData* init = Container<GameInitData>("GM.GameInitData");
         StoredTeamData* team = init != nullptr ? FindBarracksTeam(init->m_T1_Name.c_str()) : nullptr;
@@ -412,7 +404,7 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
         return;
     // A second ending (two teams dying in one blast, a script that ends twice) must not count
     // the round, the coins or the rounds won again; only a restart still goes through.
-    if (Int("FCS.GameOver") == 1 && kind != kEndRestartGame) {
+    if (ZNDataIntOr("FCS.GameOver", 0) == 1 && kind != kEndRestartGame) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
             << "GameLogicService: " << EndingName(kind) << " ignored, the game is already over\n";
         return;
@@ -566,7 +558,7 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
         } else {
             ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
         }
-    } else if (Int("EFMV.GameOverMovie.Off") != 0) {
+    } else if (ZNDataIntOr("EFMV.GameOverMovie.Off", 0) != 0) {
         ZNBroadcastMessage<TaskMessage>(sGotoFrontEnd);
     } else if (const std::string movie = Text("EFMV.GameOverMovie"); !movie.empty()) {
         m_bEndMoviePlaying = true;
@@ -581,12 +573,12 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
     }
 
     // Awards and surprises go in front of the chosen menu.
-    if (Int("GameOver.AwardWon") != 0) {
+    if (ZNDataIntOr("GameOver.AwardWon", 0) != 0) {
         ShowNextMenu("ZNFE.WinAward");
         if (kind != kEndRestartGame)
             (void)ZNSetDataInt("GameOver.AwardWon", 0);
     }
-    if (Int("GameOver.EasterEgg") != 0 && kind != kEndRestartGame) {
+    if (ZNDataIntOr("GameOver.EasterEgg", 0) != 0 && kind != kEndRestartGame) {
         ShowNextMenu("ZNFE.EasterEggFound");
         (void)ZNSetDataInt("GameOver.EasterEgg", 0);
     }

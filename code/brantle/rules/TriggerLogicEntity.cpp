@@ -98,16 +98,16 @@ void TriggerLogicEntity::StartUp()
         ReportWorldError(spawn);
         m_Position = XVector3{0.0f, 0.0f, 0.0f};
     }
-    m_Index = ReadWorldInt("Trigger.Index", m_Index);
+    m_Index = ZNDataIntOr("Trigger.Index", m_Index);
     m_Radius = ReadWorldFloat("Trigger.Radius", m_Radius);
-    m_HitPoints = ReadWorldInt("Trigger.HitPoints", m_HitPoints);
-    m_TeamCollect = ReadWorldInt("Trigger.TeamCollect", m_TeamCollect);
-    m_GribCollect = ReadWorldInt("Trigger.GribCollect", m_GribCollect);
-    m_TeamDestroy = ReadWorldInt("Trigger.TeamDestroy", m_TeamDestroy);
-    m_SheepCollect = ReadWorldInt("Trigger.SheepCollect", m_SheepCollect);
-    m_AffectsAI = ReadWorldInt("Trigger.AffectsAI", m_AffectsAI);
-    m_PayloadCollect = ReadWorldInt("Trigger.PayloadCollect", m_PayloadCollect);
-    m_bGirderCollect = ReadWorldInt("Trigger.GirderCollect", 0) != 0;
+    m_HitPoints = ZNDataIntOr("Trigger.HitPoints", m_HitPoints);
+    m_TeamCollect = ZNDataIntOr("Trigger.TeamCollect", m_TeamCollect);
+    m_GribCollect = ZNDataIntOr("Trigger.GribCollect", m_GribCollect);
+    m_TeamDestroy = ZNDataIntOr("Trigger.TeamDestroy", m_TeamDestroy);
+    m_SheepCollect = ZNDataIntOr("Trigger.SheepCollect", m_SheepCollect);
+    m_AffectsAI = ZNDataIntOr("Trigger.AffectsAI", m_AffectsAI);
+    m_PayloadCollect = ZNDataIntOr("Trigger.PayloadCollect", m_PayloadCollect);
+    m_bGirderCollect = ZNDataIntOr("Trigger.GirderCollect", 0) != 0;
     (void)ZNGetDataResource("ActiveGribIndex", &m_ActiveGrib);
     if (!(m_Radius > 0.0f)) {
         ReportWorldError("Error Invalid Trigger Radius");
@@ -117,7 +117,7 @@ void TriggerLogicEntity::StartUp()
         ReportWorldError("Error Invalid Trigger Hit Points");
         m_HitPoints = 1;
     }
-    if (ReadWorldInt("Trigger.Visibility", 0) == 1 && (ZNPeekAppData() == nullptr || ZNPeekAppData()->ShowTriggers))
+    if (ZNDataIntOr("Trigger.Visibility", 0) == 1 && (ZNPeekAppData() == nullptr || ZNPeekAppData()->ShowTriggers))
         ZNBroadcastMessage<IntMessage>(sTriggerLogicEntityCreated, int32_t(GetTaskId()));
     m_Collision.CreateAt(
         m_Position, m_Radius, kCollisionTrigger,
@@ -203,7 +203,7 @@ void TriggerLogicEntity::OnExplosion(TaskMessage* message)
     damage = std::clamp(damage, -2.0e9f, 2.0e9f);
     if (int32_t(damage) < 1)
         damage += 1.0f;
-    if (m_TeamDestroy != -1 && ReadWorldInt("CurrentTeamIndex", -1) != m_TeamDestroy)
+    if (m_TeamDestroy != -1 && ZNDataIntOr("CurrentTeamIndex", -1) != m_TeamDestroy)
         return;
     m_HitPoints = int32_t(std::clamp<int64_t>(int64_t(m_HitPoints) - int32_t(damage), 0, INT32_MAX));
     if (m_HitPoints > 0) {

@@ -52,28 +52,10 @@ void ReportWorldError(const std::string& text)
     ZNBroadcastMessage<PointerMessage>(sDebugText, reinterpret_cast<uintptr_t>(text.c_str()));
 }
 
-int32_t ReadWorldInt(const char* name, int32_t fallback)
-{
-    int32_t value = fallback;
-    if (!ReadKind(name, kDRK_Int32) || ZefFailed(ZNGetDataInt(name, &value)))
-        return fallback;
-    return value;
-}
-
-uint32_t ReadWorldUnsigned(const char* name, uint32_t fallback)
-{
-    uint32_t value = fallback;
-    if (!ReadKind(name, kDRK_Uint32) || ZefFailed(ZNGetDataBool(name, &value)))
-        return fallback;
-    return value;
-}
-
 float ReadWorldFloat(const char* name, float fallback)
 {
-    float value = fallback;
-    if (!ReadKind(name, kDRK_Float32) || ZefFailed(ZNGetDataFloat(name, &value)) || !std::isfinite(value))
-        return fallback;
-    return value;
+    const float value = ZNDataFloatOr(name, fallback);
+    return std::isfinite(value) ? value : fallback;
 }
 
 std::string ReadWorldText(const char* name, const char* fallback)

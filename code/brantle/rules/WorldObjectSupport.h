@@ -31,9 +31,7 @@ bool IsWorldGameOver();
 // A set-up error: one line in the engine log and a "CommentaryPanel.DebugText" broadcast.
 void ReportWorldError(const std::string& text);
 // A creation parameter, or the fallback when the data value is missing or of another kind
-// (non-finite floats give the fallback too).
-int32_t ReadWorldInt(const char* name, int32_t fallback);
-uint32_t ReadWorldUnsigned(const char* name, uint32_t fallback);
+// (whole numbers: ZNDataIntOr and ZNDataUintOr). A float that is not finite gives the fallback too.
 float ReadWorldFloat(const char* name, float fallback);
 std::string ReadWorldText(const char* name, const char* fallback);
 // A network-log line with a random number drawn for it (the draw happens with or without the log,

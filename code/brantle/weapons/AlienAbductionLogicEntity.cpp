@@ -34,13 +34,6 @@ constexpr float kAbductionDropSpeed = 0.28f;
 constexpr const char* kAbductionCamera = "AlienAbductionCamera";
 constexpr const char* kAbductionBeamUpLoop = "BeamUpLoop";
 
-float AbductionFloat(const char* name)
-{
-    float value = 0.0f;
-    (void)ZNGetDataFloat(name, &value); // a missing value counts as 0
-    return value;
-}
-
 // The loop's stored length, the same with or without a display.
 uint32_t AbductionBeamUpLoopMs()
 {
@@ -62,9 +55,9 @@ void AbductionOverride(int32_t grib, int32_t value)
 // so every Gribs still reaches the saucer.
 float AbductionLiftSpeed(float saucerHeight)
 {
-    const float average = AbductionFloat("Abduction.AverageHeight");
-    const float normal = AbductionFloat("Abduction.NormalSpeed");
-    const float maximum = AbductionFloat("Abduction.MaxSpeed");
+    const float average = ZNDataFloatOr("Abduction.AverageHeight", 0.0f);
+    const float normal = ZNDataFloatOr("Abduction.NormalSpeed", 0.0f);
+    const float maximum = ZNDataFloatOr("Abduction.MaxSpeed", 0.0f);
     float speed = average != 0.0f ? saucerHeight / average * normal : (saucerHeight > 0.0f ? maximum : normal);
     if (speed > maximum)
         speed = maximum;
@@ -103,7 +96,7 @@ void AlienAbductionLogicEntity::SetUp()
     (void)ZNGetDataVector("Airstrike.TargetPoint", &m_Target); // no target published: the origin
     (void)ZNSetDataVector("Payload.Target", m_Target);         // read by the cursor and the cameras only
     m_SaucerPosition = m_Target;
-    m_SaucerPosition.y = AbductionFloat("Land.MaxHeight") + AbductionFloat("Abduction.ExtraHeight");
+    m_SaucerPosition.y = ZNDataFloatOr("Land.MaxHeight", 0.0f) + ZNDataFloatOr("Abduction.ExtraHeight", 0.0f);
     m_LiftSpeed = AbductionLiftSpeed(m_SaucerPosition.y);
     if (m_Graphic != nullptr)
         m_Graphic->SetPosition(m_SaucerPosition);
@@ -137,7 +130,7 @@ void AlienAbductionLogicEntity::CleanUp()
 
 void AlienAbductionLogicEntity::GatherCandidates()
 {
-    const float reach = AbductionFloat("Abduction.AreaOfEffect");
+    const float reach = ZNDataFloatOr("Abduction.AreaOfEffect", 0.0f);
     for (int32_t slot = 0; slot < int32_t(kGribSlots); ++slot) {
         const GribDataContainer* grib = ZNGetGribData(slot);
         if (grib == nullptr || !grib->GetActive() || (grib->GetFlags() & kAbductionSkippedFlags) != 0)
@@ -182,7 +175,8 @@ int32_t AlienAbductionLogicEntity::Update(uint32_t timeMs)
             const GribDataContainer* front = ZNGetGribData(m_Candidates.front().Grib);
             const GribDataContainer* last = m_Lifted.empty() ? nullptr : ZNGetGribData(m_Lifted.back().Grib);
             if (front != nullptr && last != nullptr &&
-                !(front->GetPosition().y + AbductionFloat("Abduction.DistanceBetweenGribs") < last->GetPosition().y))
+                !(front->GetPosition().y + ZNDataFloatOr("Abduction.DistanceBetweenGribs", 0.0f) <
+                  last->GetPosition().y))
                 break;
             ReleaseCandidate(timeMs);
         }
@@ -393,7 +387,7 @@ XVector3 AlienAbductionLogicEntity::GetCameraLookAt() const
 
 XVector3 AlienAbductionLogicEntity::GetCameraPosition() const
 {
-    const XVector3 overview{m_SaucerPosition.x, AbductionFloat("Land.MaxHeight"), m_SaucerPosition.z + 200.0f};
+    const XVector3 overview{m_SaucerPosition.x, ZNDataFloatOr("Land.MaxHeight", 0.0f), m_SaucerPosition.z + 200.0f};
     const GribDataContainer* grib = m_FollowedGrib >= 0 ? ZNGetGribData(m_FollowedGrib) : nullptr;
     if (m_State != kBeamingUp || grib == nullptr)
         return overview;

@@ -50,12 +50,7 @@ constexpr uint32_t kFatkinsEndIndex = 4;
 // The banks keep these as unsigned values; a signed one of the name reads the same.
 uint32_t DataUint(const char* name)
 {
-    uint32_t value = 0;
-    if (ZefSucceeded(ZNGetDataBool(name, &value)))
-        return value;
-    int32_t signedValue = 0;
-    (void)ZNGetDataInt(name, &signedValue); // a missing value reads 0
-    return static_cast<uint32_t>(signedValue);
+    return ZNDataUintOr(name, uint32_t(ZNDataIntOr(name, 0)));
 }
 
 XVector3 DataVector(const char* name)

@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
+#include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
@@ -11,14 +12,6 @@
 ZEF_IMPLEMENT_CLASS(FloodWeaponLogicEntity, BaseWeaponLogicEntity)
 
 namespace {
-
-// A missing or negative duration counts as 0 ms: the phases then follow on consecutive updates.
-uint32_t FloodDurationMs(const char* name)
-{
-    int32_t value = 0;
-    (void)ZNGetDataInt(name, &value); // a missing value counts as 0
-    return value > 0 ? static_cast<uint32_t>(value) : 0u;
-}
 
 // A time after another that stops at the clock's end rather than wrap to before it.
 uint32_t FloodLaterTime(uint32_t time, uint32_t delay)
@@ -69,8 +62,9 @@ void FloodWeaponLogicEntity::Fire()
         DisableGribForFiring(true);
         const uint32_t now = WeaponNow();
         m_RainStart = FloodLaterTime(now, FloodLaunchDelayMs());
-        m_RainEnd = FloodLaterTime(m_RainStart, FloodDurationMs("Flood.RainDuration"));
-        m_FloodEnd = FloodLaterTime(m_RainEnd, FloodDurationMs("Flood.FloodDuration"));
+        // A missing or negative duration counts as 0 ms: the phases then follow on consecutive updates.
+        m_RainEnd = FloodLaterTime(m_RainStart, WeaponDataMs("Flood.RainDuration", 0));
+        m_FloodEnd = FloodLaterTime(m_RainEnd, WeaponDataMs("Flood.FloodDuration", 0));
         PostWeaponMessage(WeaponMsg::PlayFireAnim);
         BaseWeaponLogicEntity::Fire();
         SetFireState(kPhaseWaitingForRain);

@@ -42,13 +42,6 @@ constexpr const char* kSuperBomberLogicEntityFlyingGroup = "Flying";
 SuperBomberLogicEntity* gSuperBomberLogicEntityCurrent = nullptr;
 bool gRunActive = false;
 
-uint32_t DataMsOr(const char* name, uint32_t fallback)
-{
-    int32_t value = static_cast<int32_t>(fallback);
-    (void)ZNGetDataInt(name, &value); // a missing value keeps the fallback
-    return value < 0 ? 0u : static_cast<uint32_t>(value);
-}
-
 XVector3 DataVectorOr(const char* name, const XVector3& fallback)
 {
     XVector3 value = fallback;
@@ -155,8 +148,8 @@ void SuperBomberLogicEntity::SetUp()
     m_vBaseBankAcceleration = XVector3{flight.z, 0.0f, -flight.x} * acceleration;
     m_vBankAcceleration = m_vBaseBankAcceleration;
     m_vForwardVelocity = flight * WeaponDataFloat("SuperBomber.ForwardSpeed", 0.0f);
-    const float lead = 4.5f * float(DataMsOr("SuperBomber.InitialDelay", 0) / 20);
-    const float climb = 0.12f * float((kLeaveMs + DataMsOr("SuperBomber.TotalBombRunTime", 0)) / 20);
+    const float lead = 4.5f * float(WeaponDataMs("SuperBomber.InitialDelay", 0) / 20);
+    const float climb = 0.12f * float((kLeaveMs + WeaponDataMs("SuperBomber.TotalBombRunTime", 0)) / 20);
     m_vPosition =
         XVector3{target.x - lead * m_vForwardVelocity.x,
                  WeaponDataFloat("Land.MaxHeight", 0.0f) + WeaponDataFloat("Bomber.ExtraHeight", 0.0f) + climb,
@@ -187,8 +180,8 @@ void SuperBomberLogicEntity::StartRun()
     m_eState = kBombRun;
     PostWeaponPointer(WeaponMsg::EnableGroup, kSuperBomberLogicEntityFlyingGroup);
     PostWeaponMessage(gSuperBomberLogicEntityCinematicEnd);
-    m_tNextDrop = now + DataMsOr("SuperBomber.InitialDelay", 0);
-    m_tEnd = now + DataMsOr("SuperBomber.TotalBombRunTime", 0);
+    m_tNextDrop = now + WeaponDataMs("SuperBomber.InitialDelay", 0);
+    m_tEnd = now + WeaponDataMs("SuperBomber.TotalBombRunTime", 0);
     PostWeaponInt(gCreateCursor, static_cast<int32_t>(GetTaskId()));
 }
 
@@ -200,9 +193,9 @@ int32_t SuperBomberLogicEntity::Update(uint32_t timeMs)
             if (m_tNextDrop < timeMs) {
                 if (DropBomb()) {
                     m_bAllDropped = true;
-                    m_tEnd = timeMs + DataMsOr("SuperBomber.EndDelay", 0);
+                    m_tEnd = timeMs + WeaponDataMs("SuperBomber.EndDelay", 0);
                 } else {
-                    m_tNextDrop = timeMs + DataMsOr("SuperBomber.DelayBetweenBombs", 0);
+                    m_tNextDrop = timeMs + WeaponDataMs("SuperBomber.DelayBetweenBombs", 0);
                 }
             }
         }

@@ -31,6 +31,13 @@ inline int32_t WeaponDataInt(const char* name, int32_t fallback)
     return ZNDataIntOr(name, fallback);
 }
 
+// A duration in milliseconds: as WeaponDataInt, and 0 for a negative value.
+inline uint32_t WeaponDataMs(const char* name, uint32_t fallback)
+{
+    const int32_t value = WeaponDataInt(name, int32_t(fallback));
+    return value < 0 ? 0u : uint32_t(value);
+}
+
 // v scaled to unit length (by XVector3::Normalise, which leaves a zero vector as it is).
 inline XVector3 WeaponUnit(const XVector3& v)
 {

@@ -70,6 +70,12 @@ int32_t ZNDataIntOr(const char* name, int32_t fallback)
     return ZefSucceeded(ZNGetDataInt(name, &value)) ? value : fallback;
 }
 
+uint32_t ZNDataUintOr(const char* name, uint32_t fallback)
+{
+    uint32_t value = fallback;
+    return ZefSucceeded(ZNGetDataBool(name, &value)) ? value : fallback;
+}
+
 float ZNDataFloatOr(const char* name, float fallback)
 {
     float value = fallback;

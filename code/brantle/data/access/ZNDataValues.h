@@ -32,8 +32,10 @@ ZefResult ZNGetDataString(const char* name, const char** text);
 // The record, lent: a caller that keeps it beyond this call takes its own reference.
 ZefResult ZNGetDataContainer(const char* name, XContainer** record);
 ZefResult ZNGetDataColour(const char* name, Color4ub* value);
-// The value, or the fallback when the banks have none of that name and kind.
+// The value, or the fallback when the banks have none of that name and kind (ZNDataUintOr reads
+// the unsigned kind, as ZNGetDataBool does).
 int32_t ZNDataIntOr(const char* name, int32_t fallback);
+uint32_t ZNDataUintOr(const char* name, uint32_t fallback);
 float ZNDataFloatOr(const char* name, float fallback);
 // kDRK_Undefined (8) and E_FAIL for a missing name.
 ZefResult ZNGetDataType(const char* name, DataResourceKind* kind);

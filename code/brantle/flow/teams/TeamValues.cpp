@@ -71,24 +71,9 @@ std::string Text(const char* name)
     return text;
 }
 
-bool ReadNumber(const char* name, int32_t* value)
-{
-    if (ZefSucceeded(ZNGetDataInt(name, value)))
-        return true;
-    uint32_t unsignedValue = 0;
-    if (ZefSucceeded(ZNGetDataBool(name, &unsignedValue))) {
-        *value = int32_t(unsignedValue);
-        return true;
-    }
-    *value = 0;
-    return false;
-}
-
 int32_t Number(const char* name)
 {
-    int32_t value = 0;
-    (void)ReadNumber(name, &value); // a missing value reads as 0
-    return value;
+    return ZNDataIntOr(name, int32_t(ZNDataUintOr(name, 0))); // "User.Skill" is signed, "SAVE.Language" not
 }
 
 void SetText(const char* name, const char* text)

@@ -27,11 +27,10 @@ GameInitData* FindGameInit();
 // The first stored team of that name (exact), or null.
 StoredTeamData* FindTeam(TeamDataColective* barracks, const char* name);
 
-// Texts and numbers of data values; a missing value reads as empty or 0 (Read* say whether the
-// value was there).
+// Texts and numbers of data values; a missing value reads as empty or 0 (ReadText says whether
+// the text was there). A number may be of the signed or the unsigned kind.
 bool ReadText(const char* name, std::string* text);
 std::string Text(const char* name);
-bool ReadNumber(const char* name, int32_t* value);
 int32_t Number(const char* name);
 void SetText(const char* name, const char* text);
 

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,31 @@ TEST_F(DataValuesTest, GetterOfAnotherKindFailsAndLeavesTheVariable)
     EXPECT_EQ(ZNGetDataType("Test.Missing", &kind), E_FAIL);
     EXPECT_EQ(kind, kDRK_Undefined);
     EXPECT_EQ(ZNGetDataInt(nullptr, &i), E_FAIL);
+}
+
+// The value-or-fallback readers answer their own kind's value and the fallback for anything else;
+// a stored value that is not a number is the value, not the fallback.
+TEST_F(DataValuesTest, ValueOrFallbackReadersTakeOnlyTheirOwnKind)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString("Test.NaN"), std::numeric_limits<float>::quiet_NaN(), 6, 0), S_OK);
+    struct Case
+    {
+        const char* name;
+        int32_t asInt;
+        uint32_t asUint;
+        float asFloat;
+    };
+    const Case cases[] = {
+        {"Test.Int", -5, 11u, 1.5f},    {"Test.Uint", 10, 7u, 1.5f},     {"Test.Float", 10, 11u, 2.5f},
+        {"Test.String", 10, 11u, 1.5f}, {"Test.Missing", 10, 11u, 1.5f}, {nullptr, 10, 11u, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "(no name)");
+        EXPECT_EQ(ZNDataIntOr(c.name, 10), c.asInt);
+        EXPECT_EQ(ZNDataUintOr(c.name, 11u), c.asUint);
+        EXPECT_EQ(ZNDataFloatOr(c.name, 1.5f), c.asFloat);
+    }
+    EXPECT_TRUE(std::isnan(ZNDataFloatOr("Test.NaN", 1.5f)));
 }
 
 TEST_F(DataValuesTest, MissingStringGivesTheFailureText)
