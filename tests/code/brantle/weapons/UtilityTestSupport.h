@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
         m_Sounds.push_back(std::string("loop ") + name);
         return ++m_LoopSounds + 6;
     }
+    // A loop plays until stopped, or until the test says it ran out.
+    bool IsLoopSoundPlaying(uint32_t sound) override { return sound != 0 && m_EndedSounds.count(sound) == 0; }
     void StopLoopSound(uint32_t sound) override
     {
         if (sound != 0)
@@ -51,6 +54,7 @@ public:
     std::vector<std::string> m_Cameras;
     std::vector<std::string> m_Sounds;
     uint32_t m_LoopSounds = 0;
+    std::set<uint32_t> m_EndedSounds;
     std::map<int32_t, float> m_LastLoopParameter;
     std::vector<std::string> m_Rumbles;
 };
