@@ -106,6 +106,8 @@ public:
     virtual bool IsLoopSoundPlaying(uint32_t sound) { return sound != 0; }
     virtual void MoveLoopSound(uint32_t, const XVector3&) {}
     virtual void StopLoopSound(uint32_t) {}
+    // Stops it fading out over the milliseconds given; by default at once.
+    virtual void FadeOutLoopSound(uint32_t sound, uint32_t /*fadeMs*/) { StopLoopSound(sound); }
     // Sets one of a looping sound's instance parameters (the sound runtime's numbering).
     virtual void SetLoopSoundParameter(uint32_t, int32_t /*parameter*/, float /*value*/) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}

@@ -422,7 +422,7 @@ TEST_F(SentryGunTest, WhileFiringTheShootClipRunsOverAndTheSoundPlaysAgainWhenIt
     picture->QueueEvent(SentryGunPicture::kFiringOver, 0.0f);
     RunTicks(5);
     EXPECT_EQ(picture->GetFiringSound(), 0u);
-    EXPECT_EQ(m_World.m_Sounds.back(), "stop " + std::to_string(second));
+    EXPECT_EQ(m_World.m_Sounds.back(), "fade " + std::to_string(second) + " 100");
     EXPECT_EQ(m_World.m_Sounds.size(), 4u) << "nothing plays again between bursts";
     EXPECT_EQ(SentryShootPose(*picture).Offset, 0.0f);
 

@@ -34,6 +34,10 @@ public:
         if (sound != 0)
             m_Sounds.push_back("stop " + std::to_string(sound));
     }
+    void FadeOutLoopSound(uint32_t sound, uint32_t fadeMs) override
+    {
+        m_Sounds.push_back("fade " + std::to_string(sound) + " " + std::to_string(fadeMs));
+    }
     void SetLoopSoundParameter(uint32_t sound, int32_t parameter, float value) override
     {
         m_LastLoopParameter[parameter] = value;
