@@ -31,7 +31,7 @@ enum AimedWeaponLogicEntityInterest
     kMouse,
 };
 
-float Clamp(float a, float lower, float upper)
+float AimedWeaponClamp(float a, float lower, float upper)
 {
     if (a > upper)
         a = upper;
@@ -74,8 +74,9 @@ ZefResult AimedWeaponLogicEntity::HandleMessage(TaskMessage* message)
         KeyChange(m_bAimingUp, false);
         break;
     case kResetCursor:
-        m_LowerLimit = WeaponDataFloat("Weapon.MinAimAngle", -kRightAngle);
-        m_UpperLimit = WeaponDataFloat("Weapon.MaxAimAngle", kRightAngle);
+        // A limit that is no finite number is the right angle, so the angle stays a number.
+        m_LowerLimit = WeaponFiniteDataFloat("Weapon.MinAimAngle", -kRightAngle);
+        m_UpperLimit = WeaponFiniteDataFloat("Weapon.MaxAimAngle", kRightAngle);
         Resynchronise();
         WriteAimLimits(-kRightAngle, kRightAngle);
         break;
@@ -124,7 +125,10 @@ float AimedWeaponLogicEntity::AngleAt(uint32_t t) const
         a = a + s * c;
     if (m_bAimingDown)
         a = a - s * c;
-    return Clamp(a, m_LowerLimit, m_UpperLimit);
+    // A hostile tweak or camera scale (no number, or infinities that cancel) moves nothing.
+    if (!(a == a))
+        a = m_BaseAngle;
+    return AimedWeaponClamp(a, m_LowerLimit, m_UpperLimit);
 }
 
 void AimedWeaponLogicEntity::Publish(uint32_t t) const
@@ -159,8 +163,10 @@ void AimedWeaponLogicEntity::MouseAim(int32_t counts)
     m_BaseAngle = AngleAt(t);
     m_BaseTime = t;
     m_bAimingUp = m_bAimingDown = false;
-    const float sensitivity = WeaponDataFloat("Grib.AimMouseUD.Sensitivity", 0.0f);
-    m_BaseAngle = m_BaseAngle - sensitivity * float(counts) * GetWeaponWorld().GetActiveCameraScale();
+    const float sensitivity = WeaponFiniteDataFloat("Grib.AimMouseUD.Sensitivity", 0.0f);
+    const float moved = m_BaseAngle - sensitivity * float(counts) * GetWeaponWorld().GetActiveCameraScale();
+    if (moved == moved)
+        m_BaseAngle = moved;
     Publish(t);
 }
 
@@ -170,6 +176,9 @@ void AimedWeaponLogicEntity::Resynchronise()
     m_BaseTime = WeaponNow();
     const GribDataContainer* grib = ReadActiveGribRecord();
     m_BaseAngle = grib != nullptr ? grib->GetWeaponAngle() : 0.0f;
-    if (m_BaseAngle < m_LowerLimit || m_BaseAngle > m_UpperLimit)
+    const bool outside = !(m_BaseAngle >= m_LowerLimit && m_BaseAngle <= m_UpperLimit);
+    if (!(m_BaseAngle == m_BaseAngle))
+        m_BaseAngle = 0.0f; // a record that holds no number aims straight ahead
+    if (outside)
         Publish(m_BaseTime);
 }

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 ZEF_IMPLEMENT_CLASS(NewSentryGunLogicEntity, LogicEntity)
 ZEF_IMPLEMENT_CLASS(NewSentrygunWeaponLogicEntity, BaseWeaponLogicEntity)
@@ -567,7 +568,10 @@ void NewSentryGunLogicEntity::TakeDamage(const ExplosionMessage& explosion)
     float damage = f * explosion.GetGribDamageMagnitude();
     if (damage > 0.0f && damage < 1.0f)
         damage = 1.0f;
-    m_Health -= WeaponTruncate(damage);
+    // Held in 64 bits and kept within 32: a hostile health or blow (a negative magnitude heals)
+    // neither wraps a dying turret round to full health nor the other way.
+    const int64_t health = int64_t(m_Health) - int64_t(WeaponTruncate(damage));
+    m_Health = int32_t(std::clamp<int64_t>(health, INT32_MIN, INT32_MAX));
     if (m_Health >= 1) {
         m_NextState = kIdle;
     } else {

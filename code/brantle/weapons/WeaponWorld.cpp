@@ -142,8 +142,70 @@ GribManagerWeaponWorld gGribManagerWorld;
 WeaponWorld* gWeaponWorldWorld = nullptr;
 WeaponCrateCollector gCrateCollector = nullptr;
 WeaponRumbleHooks gWeaponRumbleHooks;
+WeaponGribGraphicHooks gWeaponGribGraphicHooks;
 
 } // namespace
+
+void WeaponWorld::SetActiveGribOrientationX(float x)
+{
+    if (gWeaponGribGraphicHooks.setActiveOrientationX != nullptr)
+        gWeaponGribGraphicHooks.setActiveOrientationX(x);
+}
+
+void WeaponWorld::SetActiveGribOrientationZ(float z)
+{
+    if (gWeaponGribGraphicHooks.setActiveOrientationZ != nullptr)
+        gWeaponGribGraphicHooks.setActiveOrientationZ(z);
+}
+
+void WeaponWorld::SetActiveGribActorFlag(uint8_t bit, bool set)
+{
+    if (gWeaponGribGraphicHooks.setActiveActorFlag != nullptr)
+        gWeaponGribGraphicHooks.setActiveActorFlag(bit, set);
+}
+
+void WeaponWorld::SetActiveGribAnimation(const char* clip, float position, float weight)
+{
+    if (gWeaponGribGraphicHooks.setActiveAnimation != nullptr && clip != nullptr)
+        gWeaponGribGraphicHooks.setActiveAnimation(clip, position, weight);
+}
+
+void WeaponWorld::SetGribAnimation(int32_t slot, const char* clip, float time, float weight)
+{
+    if (gWeaponGribGraphicHooks.setAnimation != nullptr && clip != nullptr)
+        gWeaponGribGraphicHooks.setAnimation(slot, clip, time, weight);
+}
+
+void WeaponWorld::SetGribHideFlags(int32_t slot, int32_t flags)
+{
+    if (gWeaponGribGraphicHooks.setHideFlags != nullptr)
+        gWeaponGribGraphicHooks.setHideFlags(slot, flags);
+}
+
+void WeaponWorld::EndGribActing(int32_t slot)
+{
+    if (gWeaponGribGraphicHooks.endActing != nullptr)
+        gWeaponGribGraphicHooks.endActing(slot);
+}
+
+void WeaponWorld::ShowGribModel(TaskId grib, bool show)
+{
+    if (gWeaponGribGraphicHooks.showModel == nullptr || grib == kNoTask)
+        return;
+    const int32_t slot = GetGribSlotOfTask(grib);
+    if (slot >= 0)
+        gWeaponGribGraphicHooks.showModel(slot, show);
+}
+
+void SetWeaponGribGraphicHooks(const WeaponGribGraphicHooks& hooks)
+{
+    gWeaponGribGraphicHooks = hooks;
+}
+
+const WeaponGribGraphicHooks& GetWeaponGribGraphicHooks()
+{
+    return gWeaponGribGraphicHooks;
+}
 
 bool WeaponWorld::CollectCrateByWeapon(TaskId crate)
 {

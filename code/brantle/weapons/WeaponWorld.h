@@ -4,9 +4,11 @@
 // provider installs itself with SetWeaponWorld while it runs; without one the Grib questions are
 // answered by the running Grib manager, whether the computer plays by the team records, and the
 // cameras, control groups and particle effects by the game's service seams (ZNGameServices.h)
-// where one is installed. Every other question (and each of those while nothing answers it) has
-// the stated answer of this base class and every other presentation request does nothing, so a
-// match runs headless and the weapons can be tested alone. Main thread only.
+// where one is installed; the looping rumble and the Grib graphics' requests go to the hooks
+// their own side installs (WeaponRumbleHooks, WeaponGribGraphicHooks). Every other question (and
+// each of those while nothing answers it) has the stated answer of this base class and every
+// other presentation request does nothing, so a match runs headless and the weapons can be
+// tested alone. Main thread only.
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/math/XVector3.h"
@@ -35,21 +37,22 @@ public:
 
     // The Grib graphics and the scene manager: the active Grib graphic's orientation overrides
     // (angles about x and z), a flag bit of its actor record, and the Grib's becoming inactive
-    // (it gives up the turn's control without ending the turn).
-    virtual void SetActiveGribOrientationX(float) {}
-    virtual void SetActiveGribOrientationZ(float) {}
-    virtual void SetActiveGribActorFlag(uint8_t /*bit*/, bool /*set*/) {}
+    // (it gives up the turn's control without ending the turn). By default the graphic requests
+    // here and below go to the installed Grib graphic hooks.
+    virtual void SetActiveGribOrientationX(float x);
+    virtual void SetActiveGribOrientationZ(float z);
+    virtual void SetActiveGribActorFlag(uint8_t bit, bool set);
     // One of the active Grib's blended animations: its position and weight (the rope's swing).
-    virtual void SetActiveGribAnimation(const char*, float /*position*/, float /*weight*/) {}
+    virtual void SetActiveGribAnimation(const char* clip, float position, float weight);
     virtual void DeactivateActiveGrib() {}
     // Any Grib by its slot (the alien abduction): hands it a message as its manager does (E_FAIL
     // without that Grib), sets one of its graphic's animations (position in seconds, weight) and
     // its graphic's hiding reasons (a negative value removes the reasons of its complement), and
     // ends its acting on the scene manager's actor record (flag 0x40, the scene stopped).
     virtual ZefResult SendMessageToGrib(int32_t /*slot*/, TaskMessage*) { return E_FAIL; }
-    virtual void SetGribAnimation(int32_t /*slot*/, const char*, float /*time*/, float /*weight*/) {}
-    virtual void SetGribHideFlags(int32_t /*slot*/, int32_t /*flags*/) {}
-    virtual void EndGribActing(int32_t /*slot*/) {}
+    virtual void SetGribAnimation(int32_t slot, const char* clip, float time, float weight);
+    virtual void SetGribHideFlags(int32_t slot, int32_t flags);
+    virtual void EndGribActing(int32_t slot);
 
     // The computer players: true when the active Grib's team is computer-controlled.
     virtual bool IsActiveGribAIControlled() { return false; }
@@ -66,8 +69,9 @@ public:
     virtual void StopEntityCamera() {}
     // Switches to the named camera ("Ninja", "Jetpack", "GirderCam", "FlyCam", "Default").
     virtual void SetCamera(const char*) {}
-    // Hides or shows a Grib's model (one carried off under a balloon is drawn with the payload).
-    virtual void ShowGribModel(TaskId, bool) {}
+    // Hides or shows a Grib's model (one carried off under a balloon is drawn with the payload);
+    // the Grib is found by GetGribSlotOfTask.
+    virtual void ShowGribModel(TaskId grib, bool show);
     // The CameraKind of the current camera, -1 when there is none (3 is the blimp).
     virtual int32_t GetCurrentCameraKind() { return -1; }
     // The flight cameras of a payload, by camera data name and the payload's task: the camera
@@ -98,8 +102,12 @@ public:
     // A looping sound: its handle (0 when there is no audio manager, and the calls below then do
     // nothing), moved and stopped by that handle.
     virtual uint32_t StartLoopSound(const char*, const XVector3&) { return 0; }
+    // Whether the sound still plays; a loop plays until it is stopped.
+    virtual bool IsLoopSoundPlaying(uint32_t sound) { return sound != 0; }
     virtual void MoveLoopSound(uint32_t, const XVector3&) {}
     virtual void StopLoopSound(uint32_t) {}
+    // Stops it fading out over the milliseconds given; by default at once.
+    virtual void FadeOutLoopSound(uint32_t sound, uint32_t /*fadeMs*/) { StopLoopSound(sound); }
     // Sets one of a looping sound's instance parameters (the sound runtime's numbering).
     virtual void SetLoopSoundParameter(uint32_t, int32_t /*parameter*/, float /*value*/) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
@@ -132,6 +140,26 @@ struct WeaponRumbleHooks
     void (*stopLooping)(int32_t rampDownMs) = nullptr;
 };
 void SetWeaponRumbleHooks(const WeaponRumbleHooks& hooks);
+
+// The Grib graphics live on the drawing side, which installs what the graphic requests above do
+// at start-up (graphics/WeaponGribGraphics.cpp): the active Grib graphic's orientation overrides,
+// a flag bit of its actor record and one of its blended animations; a Grib's (by slot) animation,
+// hiding reasons, end of acting and its model shown or hidden. Null entries do nothing, and each
+// does nothing while the Grib has no graphic. They only write to the drawing: nothing of them
+// comes back into the match.
+struct WeaponGribGraphicHooks
+{
+    void (*setActiveOrientationX)(float x) = nullptr;
+    void (*setActiveOrientationZ)(float z) = nullptr;
+    void (*setActiveActorFlag)(uint8_t bit, bool set) = nullptr;
+    void (*setActiveAnimation)(const char* clip, float position, float weight) = nullptr;
+    void (*setAnimation)(int32_t slot, const char* clip, float time, float weight) = nullptr;
+    void (*setHideFlags)(int32_t slot, int32_t flags) = nullptr;
+    void (*endActing)(int32_t slot) = nullptr;
+    void (*showModel)(int32_t slot, bool show) = nullptr;
+};
+void SetWeaponGribGraphicHooks(const WeaponGribGraphicHooks& hooks);
+const WeaponGribGraphicHooks& GetWeaponGribGraphicHooks();
 
 // Installs the provider (null: back to the answers above).
 void SetWeaponWorld(WeaponWorld* world);

@@ -879,6 +879,22 @@ void ZNGribGraphicEntity::StopActorScene()
     actor->BlendTime = kInterruptedSceneBlend;
 }
 
+void ZNGribGraphicEntity::SetActorFlag(uint8_t bit, bool set)
+{
+    if (GribActor* actor = Actor())
+        actor->Set(bit, set);
+}
+
+void ZNGribGraphicEntity::EndActing()
+{
+    GribActor* actor = Actor();
+    if (actor == nullptr)
+        return;
+    actor->Set(kActorAbducted, true);
+    if (actor->SceneSlot >= 0)
+        StopActorScene();
+}
+
 void ZNGribGraphicEntity::ClearIdle()
 {
     m_IdleTimer = 0;

@@ -129,6 +129,13 @@ public:
     void SetAnimationBlend(int32_t index, float time, float weight);
     void SetOrientationX(float x) { m_OrientationX = x; }
     void SetOrientationZ(float z) { m_OrientationZ = z; }
+    float GetOrientationX() const { return m_OrientationX; }
+    float GetOrientationZ() const { return m_OrientationZ; }
+    // A bit of the first flag byte of the Grib's actor record; nothing without one.
+    void SetActorFlag(uint8_t bit, bool set);
+    // An abduction let the Grib go: its actor is marked abducted (the model reloads once, the rig
+    // shows the abductee's face), and a scene it plays is stopped as an interrupted one.
+    void EndActing();
     void SetWeaponPose(uint8_t pose) { m_WeaponPose = pose; }
     void SetRigWeaponPose(uint8_t pose) { m_RigWeaponPose = pose; }
     void ClearIdle();

@@ -134,10 +134,11 @@ void NewSentryGunGraphicEntity::StartFiring()
 
 void NewSentryGunGraphicEntity::StopFiring()
 {
+    m_ShootTime = 0.0f;
     if (m_Model && m_Model->GetKind() == kResourceKindMesh)
         (void)static_cast<XMeshInstance*>(m_Model.Get())->SetAnimTimeAndWeight("Shoot", 0.0f, 1.0f);
     if (m_Sound != 0)
-        GetWeaponWorld().StopLoopSound(m_Sound);
+        GetWeaponWorld().FadeOutLoopSound(m_Sound, 100);
     m_Sound = 0;
     if (m_Trail != kNoTask)
         GetPayloadGraphicWorld().FinishTrail(m_Trail); // it fades out and goes by itself
@@ -168,6 +169,29 @@ void NewSentryGunGraphicEntity::FireTracers()
                                                      flag, slot);
         m_TracerDistance[slot] += kTracerStep;
     }
+}
+
+void NewSentryGunGraphicEntity::RunShootClip(float k)
+{
+    // The clip runs at one second per 50 frames and starts again at its end; a long pause between
+    // frames still leaves it inside the clip.
+    m_ShootTime += k * 0.02f;
+    if (m_ShootLength > 0.0f && m_ShootTime >= m_ShootLength)
+        m_ShootTime = std::fmod(m_ShootTime, m_ShootLength);
+    else if (!(m_ShootLength > 0.0f))
+        m_ShootTime = 0.0f; // no clip to run
+    if (m_Model && m_Model->GetKind() == kResourceKindMesh)
+        (void)static_cast<XMeshInstance*>(m_Model.Get())->SetAnimTimeAndWeight("Shoot", m_ShootTime, 1.0f);
+}
+
+void NewSentryGunGraphicEntity::KeepFiringSound()
+{
+    // The firing sound is a short burst: it is played again each time it has run out.
+    WeaponWorld& world = GetWeaponWorld();
+    if (m_Sound == 0 || world.IsLoopSoundPlaying(m_Sound))
+        return;
+    world.StopLoopSound(m_Sound);
+    m_Sound = world.StartLoopSound("SentryGun", m_ModelPosition);
 }
 
 void NewSentryGunGraphicEntity::RunEvent(int32_t kind, float value)
@@ -226,6 +250,10 @@ void NewSentryGunGraphicEntity::RunEvent(int32_t kind, float value)
     case kFiring:
         m_Mode = kModeFiring;
         StartFiring();
+        m_ShootLength = 0.0f;
+        if (m_Model && m_Model->GetKind() == kResourceKindMesh)
+            m_ShootLength = static_cast<XMeshInstance*>(m_Model.Get())->GetAnimLength("Shoot");
+        m_ShootTime = 0.0f;
         break;
     case kFiringOver:
         StopFiring();
@@ -322,8 +350,11 @@ int32_t NewSentryGunGraphicEntity::Update(uint32_t timeMs)
             BlendNormal();
             break;
         case kModeFiring:
-            if (m_bFiring)
+            if (m_bFiring) {
                 FireTracers();
+                RunShootClip(k);
+                KeepFiringSound();
+            }
             BlendNormal();
             Aim(k);
             break;

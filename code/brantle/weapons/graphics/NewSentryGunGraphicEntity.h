@@ -58,6 +58,12 @@ public:
     float GetTracerDistance(uint32_t slot) const { return slot < kTracerSlots ? m_TracerDistance[slot] : 0.0f; }
     float GetTracerLength(uint32_t slot) const { return slot < kTracerSlots ? m_TracerLength[slot] : 0.0f; }
     TaskId GetTracerTrail() const { return m_Trail; }
+    // While firing the "Shoot" clip runs over and over (seconds into it, and its length: 0
+    // without a model), and the firing sound starts again whenever it has stopped (0: none).
+    float GetShootTime() const { return m_ShootTime; }
+    float GetShootLength() const { return m_ShootLength; }
+    uint32_t GetFiringSound() const { return m_Sound; }
+    XGraphicalInstanceCore* GetModel() const { return m_Model.Get(); }
 
 private:
     void Initialise();
@@ -71,6 +77,8 @@ private:
     void BlendNormal();
     void PoseAim();
     void FireTracers();
+    void RunShootClip(float k);
+    void KeepFiringSound();
 
     ZefPtr<XGraphicalInstanceCore> m_Model;
     uint32_t m_Light = 0;
@@ -93,6 +101,8 @@ private:
     bool m_bFiring = false;
     int32_t m_Mode = kModeNone;
     uint32_t m_Sound = 0;
+    float m_ShootTime = 0.0f;
+    float m_ShootLength = 0.0f;
     uint32_t m_SmokeCount = 0;
     std::vector<std::pair<int32_t, float>> m_Events;
     TaskId m_Trail = kNoTask;

@@ -10,6 +10,9 @@
 #include "code/brantle/weapons/AdjustableWeaponSettings.h"
 #include "code/brantle/weapons/AimedWeaponLogicEntity.h"
 
+#include <limits>
+#include <string>
+
 namespace {
 
 class AimingTest : public WeaponsFixture
@@ -104,6 +107,64 @@ TEST_F(AimingTest, MouseCountsMoveTheAngle)
     SendTwoInt("Input.AimMouse", 0, INT32_MIN);
     EXPECT_FLOAT_EQ(Angle(), 1.5707964f) << "a huge count stops at the limit";
 }
+
+// Hostile tuning, camera scales, limits and records: the published angle is always a number
+// within the limits. A tweak, scale or mouse move that gives no number moves nothing, an
+// infinite one runs to the limit, a limit or sensitivity that is no finite number is the default,
+// inverted limits give the lower one, and a record that holds no number aims straight ahead.
+struct HostileAimCase
+{
+    const char* Name;
+    float Delta, Scale, Lower, Upper, Sensitivity, Start;
+    bool Mouse; // ten counts up instead of holding the up key for 200 ms
+    float Expected;
+};
+
+class HostileAim : public AimingTest, public ::testing::WithParamInterface<HostileAimCase>
+{
+};
+
+TEST_P(HostileAim, LeavesANumberWithinTheLimits)
+{
+    const HostileAimCase& c = GetParam();
+    SetFloat("Tweaks.AimAngleDelta", c.Delta);
+    SetFloat("Grib.AimMouseUD.Sensitivity", c.Sensitivity);
+    m_World.m_CameraScale = c.Scale;
+    Grib()->SetWeaponAngle(c.Start);
+    SetFloat("Weapon.MinAimAngle", c.Lower);
+    SetFloat("Weapon.MaxAimAngle", c.Upper);
+    Send("Weapon.ResetAimingCursor");
+    if (c.Mouse) {
+        SendTwoInt("Input.AimMouse", 0, -10);
+    } else {
+        Send("Input.AimUpPressed");
+        RunUntil(1200);
+        Send("Input.AimUpReleased");
+    }
+    EXPECT_FLOAT_EQ(Angle(), c.Expected);
+    EXPECT_FLOAT_EQ(m_Aim->AngleAt(5000), c.Expected) << "the base angle is a number too";
+}
+
+constexpr float kAimNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kAimInfinity = std::numeric_limits<float>::infinity();
+constexpr float kAimRight = 1.5707964f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileAim,
+    ::testing::Values(
+        HostileAimCase{"DeltaNoNumber", kAimNaN, 1.0f, -kAimRight, kAimRight, 0.01f, 0.0f, false, 0.0f},
+        HostileAimCase{"DeltaInfinite", kAimInfinity, 1.0f, -kAimRight, kAimRight, 0.01f, 0.0f, false, kAimRight},
+        HostileAimCase{"ScaleNoNumber", 1.0e-5f, kAimNaN, -kAimRight, kAimRight, 0.01f, 0.0f, false, 0.0f},
+        HostileAimCase{"LimitsNoNumber", 1.0f, 1.0f, kAimNaN, kAimNaN, 0.01f, 0.0f, false, kAimRight},
+        HostileAimCase{"LimitsInfinite", 1.0f, 1.0f, -kAimInfinity, kAimInfinity, 0.01f, 0.0f, false, kAimRight},
+        HostileAimCase{"LimitsInverted", 1.0e-5f, 1.0f, 0.5f, -0.5f, 0.01f, 0.0f, false, 0.5f},
+        HostileAimCase{"RecordNoNumber", 0.0f, 1.0f, -kAimRight, kAimRight, 0.01f, kAimNaN, false, 0.0f},
+        HostileAimCase{"SensitivityNoNumber", 1.0e-5f, 1.0f, -kAimRight, kAimRight, kAimNaN, 0.0f, true, 0.0f},
+        HostileAimCase{"SensitivityInfinite", 1.0e-5f, 1.0f, -kAimRight, kAimRight, kAimInfinity, 0.0f, true, 0.0f},
+        HostileAimCase{"MouseScaleNoNumber", 1.0e-5f, kAimNaN, -kAimRight, kAimRight, 0.01f, 0.25f, true, 0.25f},
+        HostileAimCase{"MouseScaleInfinite", 1.0e-5f, kAimInfinity, -kAimRight, kAimRight, 0.01f, 0.0f, true,
+                       kAimRight}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AimingTest, NoActiveGribWritesNothing)
 {

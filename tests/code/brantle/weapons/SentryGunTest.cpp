@@ -13,15 +13,21 @@
 #include "code/brantle/data/weapons/SentryGunWeaponPropertiesContainer.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/land/ExplosionMessage.h"
+#include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/weapons/SentryGunLogicEntity.h"
 #include "code/brantle/weapons/graphics/NewSentryGunGraphicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/scene/animation/XAnimInstance.h"
 #include "tests/code/brantle/data/DataTestSupport.h"
+#include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/weapons/CountingActiveRegistry.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -29,7 +35,8 @@ namespace {
 class SentryGunTest : public UtilityFixture
 {
 protected:
-    SentryGunTest()
+    // On flat ground unless the test builds its own.
+    explicit SentryGunTest(bool flatGround = true)
         : UtilityFixture({"Payload.Launched", "GameLogic.DecrementInventory", "Weapon.PlayFireAnim", "Land.ClearVoxel",
                           "Explosion", "Weapon.Fired"})
     {
@@ -58,7 +65,8 @@ protected:
         ZNSetActiveObjectRegistry(&m_Registry);
         m_Relay = static_cast<XMessageRelayService*>(XMessageRelayService::sClass.CreateInstance());
         m_Manager->AddTask(m_Relay.Get());
-        BuildGround();
+        if (flatGround)
+            BuildGround();
     }
     ~SentryGunTest() override
     {
@@ -93,6 +101,12 @@ protected:
         ExplosionMessage blast(at, at, {0.0f, 1.0f, 0.0f}, damage, 0.1f, radius, 0.0f, radius, 1000, 0, 0);
         (void)MessageRegistrationService::SendMessage(&blast);
     }
+    // The ground's height below the point.
+    static float GroundBelow(float x, float z)
+    {
+        TrajectorySweep({x, 500.0f, z}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1000, true, 0, 0);
+        return GetLandCollisionQuery().IsHit(1000) ? GetLandCollisionQuery().HitPoint.y : -1000.0f;
+    }
     bool IsLive() const { return m_Manager->GetTask(m_Turret->GetTaskId()) == m_Turret.Get(); }
     // The sentry gun weapon bound to its record, added as a task (null when the task table refuses it).
     ZefPtr<NewSentrygunWeaponLogicEntity> AddSentryWeapon()
@@ -118,6 +132,7 @@ protected:
 struct SentryPlaceCase
 {
     const char* Name;
+    float NormalY; // of the ground; facing down its slope
     float Water;
     bool Blocked;
     ZNGribPhysicsStateEnum Physics;
@@ -126,13 +141,19 @@ struct SentryPlaceCase
 
 class SentryPlaceTest : public SentryGunTest, public ::testing::WithParamInterface<SentryPlaceCase>
 {
+protected:
+    SentryPlaceTest() : SentryGunTest(false) {}
 };
 
 TEST_P(SentryPlaceTest, NeedsDryFreeGroundAndAGribOnItsFeet)
 {
     const SentryPlaceCase& c = GetParam();
     SetValue("Water.Level", c.Water);
-    PutGrib(0, 0, {0.0f, 0.0f, 0.0f});
+    if (c.NormalY < 1.0f)
+        BuildSlope(c.NormalY);
+    else
+        BuildGround();
+    PutGrib(0, 0, {0.0f, GroundBelow(0.0f, 0.0f), 0.0f});
     EditGrib(0)->SetPhysicsState(c.Physics);
     m_Edit.EndEdit();
     SetValue("ActiveGribIndex", 0);
@@ -144,17 +165,21 @@ TEST_P(SentryPlaceTest, NeedsDryFreeGroundAndAGribOnItsFeet)
     EXPECT_EQ(weapon->CanFire(), c.Places);
     EXPECT_EQ(weapon->IsPlaceFound(), c.Places);
     if (c.Places) {
-        EXPECT_NEAR(weapon->GetGroundNormal().y, 1.0f, 0.001f);
+        EXPECT_NEAR(weapon->GetGroundNormal().y, c.NormalY, 0.001f);
     }
     EXPECT_FALSE(weapon->CanFire()) << "tested once, or failing still";
     obstacle.Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SentryPlaceTest,
-                         ::testing::Values(SentryPlaceCase{"Flat", -100.0f, false, kGPS_Ambulatory, true},
-                                           SentryPlaceCase{"UnderWater", 1.0f, false, kGPS_Ambulatory, false},
-                                           SentryPlaceCase{"Blocked", -100.0f, true, kGPS_Ambulatory, false},
-                                           SentryPlaceCase{"InFlight", -100.0f, false, kGPS_Ballistic, false}),
+                         ::testing::Values(SentryPlaceCase{"Flat", 1.0f, -100.0f, false, kGPS_Ambulatory, true},
+                                           SentryPlaceCase{"Gentle", 0.8f, -100.0f, false, kGPS_Ambulatory, true},
+                                           SentryPlaceCase{"JustUnder45", 0.72f, -100.0f, false, kGPS_Ambulatory, true},
+                                           SentryPlaceCase{"JustOver45", 0.69f, -100.0f, false, kGPS_Ambulatory, false},
+                                           SentryPlaceCase{"Steep", 0.6f, -100.0f, false, kGPS_Ambulatory, false},
+                                           SentryPlaceCase{"UnderWater", 1.0f, 1.0f, false, kGPS_Ambulatory, false},
+                                           SentryPlaceCase{"Blocked", 1.0f, -100.0f, true, kGPS_Ambulatory, false},
+                                           SentryPlaceCase{"InFlight", 1.0f, -100.0f, false, kGPS_Ballistic, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SentryGunTest, TheWeaponPlacesATurretThatFallsOntoTheGround)
@@ -349,6 +374,133 @@ TEST_F(SentryGunTest, ItsTracersFlyFromTheMuzzleUntilTheLandStopsThem)
     EXPECT_EQ(picture->GetTracerTrail(), kNoTask);
     ASSERT_FALSE(m_Graphics.m_FinishedTrails.empty());
     EXPECT_EQ(m_Graphics.m_FinishedTrails.back(), trail);
+}
+
+// The turret's "Shoot" clip as the picture posed it on the model: {weight, time, rate}.
+XAnimClipState SentryShootPose(const NewSentryGunGraphicEntity& picture)
+{
+    auto* mesh = static_cast<XMeshInstance*>(picture.GetModel());
+    uint32_t index = 0;
+    if (mesh == nullptr || mesh->GetAnimation() == nullptr || ZefFailed(mesh->FindAnim("Shoot", &index)))
+        return {-1.0f, -1.0f, -1.0f};
+    return *mesh->GetAnimation()->GetClipState(index);
+}
+
+// While it fires, the model's "Shoot" clip runs at a second per 50 frames and starts over at its
+// end, and the firing sound plays again each time it has run out. The end of a burst stops the
+// sound and poses the clip at its start; the next burst starts its own sound.
+TEST_F(SentryGunTest, WhileFiringTheShootClipRunsOverAndTheSoundPlaysAgainWhenItEnds)
+{
+    using Picture = NewSentryGunGraphicEntity;
+    const GribModelResources models({{"SentryGun", "sentrygun.zef", 47, 8}});
+    ZefPtr<Picture> picture(static_cast<Picture*>(Picture::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(picture.Get()), kNoTask);
+    ASSERT_NE(picture->GetModel(), nullptr);
+    picture->Place({0.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0);
+    picture->SetAimPoint({100.0f, 20.0f, 0.0f});
+    m_World.m_Sounds.clear();
+    picture->QueueEvent(SentryGunPicture::kFiring, 0.0f);
+    RunTicks(1);
+    EXPECT_EQ(picture->GetShootLength(), 0.5f) << "the model's stored clip";
+    EXPECT_NEAR(picture->GetShootTime(), 0.02f, 1e-6f);
+    EXPECT_EQ(m_World.m_Sounds, std::vector<std::string>{"loop SentryGun"});
+    const uint32_t first = picture->GetFiringSound();
+    ASSERT_NE(first, 0u);
+    RunTicks(29); // 0.6 s into a clip of 0.5 s
+    EXPECT_NEAR(picture->GetShootTime(), 0.1f, 1e-4f);
+    EXPECT_EQ(SentryShootPose(*picture).Offset, picture->GetShootTime());
+    EXPECT_EQ(SentryShootPose(*picture).Weight, 1.0f);
+    EXPECT_EQ(m_World.m_Sounds.size(), 1u) << "playing still";
+
+    m_World.m_EndedSounds.insert(first);
+    RunTicks(1);
+    const uint32_t second = picture->GetFiringSound();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(m_World.m_Sounds,
+              (std::vector<std::string>{"loop SentryGun", "stop " + std::to_string(first), "loop SentryGun"}));
+
+    picture->QueueEvent(SentryGunPicture::kFiringOver, 0.0f);
+    RunTicks(5);
+    EXPECT_EQ(picture->GetFiringSound(), 0u);
+    EXPECT_EQ(m_World.m_Sounds.back(), "fade " + std::to_string(second) + " 100");
+    EXPECT_EQ(m_World.m_Sounds.size(), 4u) << "nothing plays again between bursts";
+    EXPECT_EQ(SentryShootPose(*picture).Offset, 0.0f);
+
+    picture->QueueEvent(SentryGunPicture::kFiring, 0.0f);
+    RunTicks(1);
+    EXPECT_EQ(m_World.m_Sounds.back(), "loop SentryGun");
+    EXPECT_NEAR(picture->GetShootTime(), 0.02f, 1e-6f);
+    // A frame long after the last (a game left paused) still leaves the clip inside its length.
+    (void)picture->Update(m_Time + 3000000000u);
+    EXPECT_GE(picture->GetShootTime(), 0.0f);
+    EXPECT_LT(picture->GetShootTime(), 0.5f);
+    (void)picture->RemoveTask(); // its model goes before the resources
+}
+
+// Without a model there is no clip to run, and without audio no sound to play again.
+TEST_F(SentryGunTest, WithoutModelOrAudioTheFiringPictureRunsOnQuietly)
+{
+    using Picture = NewSentryGunGraphicEntity;
+    SetWeaponWorld(nullptr);
+    ZefPtr<Picture> picture(static_cast<Picture*>(Picture::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(picture.Get()), kNoTask);
+    picture->Place({0.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0);
+    picture->QueueEvent(SentryGunPicture::kFiring, 0.0f);
+    RunTicks(10);
+    EXPECT_TRUE(picture->IsFiring());
+    EXPECT_EQ(picture->GetShootLength(), 0.0f);
+    EXPECT_EQ(picture->GetShootTime(), 0.0f);
+    EXPECT_EQ(picture->GetFiringSound(), 0u);
+}
+
+// Tuning from a hostile bank leaves the turret defined: a health beyond 32 bits either way, a
+// blow that heals or is no number, a health that is no number, an endless reload time and a
+// range that is no number or endless.
+TEST_F(SentryGunTest, HostileTuningKeepsTheTurretDefined)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct HealthCase
+    {
+        const char* Name;
+        float Health, Blow;
+        int32_t After;
+        int32_t State;
+    };
+    const HealthCase cases[] = {
+        {"HugeHealthHealed", 3.0e9f, -1.0e10f, INT32_MAX, NewSentryGunLogicEntity::kIdle},
+        {"HugeNegativeHealthHit", -3.0e9f, 55.0f, INT32_MIN, NewSentryGunLogicEntity::kDying},
+        {"HealthNoNumber", kNaN, 55.0f, -55, NewSentryGunLogicEntity::kDying},
+        {"BlowNoNumber", 60.0f, kNaN, 60, NewSentryGunLogicEntity::kIdle},
+    };
+    for (const HealthCase& c : cases) {
+        m_Properties->m_WeaponHealth = c.Health;
+        NewSentryGunLogicEntity* turret = AddTurret({0.0f, 5.0f, 0.0f});
+        Blast({0.0f, 16.0f, 0.0f}, 30.0f, c.Blow);
+        EXPECT_EQ(turret->GetHealth(), c.After) << c.Name;
+        RunTicks(2);
+        EXPECT_EQ(turret->GetState(), c.State) << c.Name;
+        (void)turret->RemoveTask();
+    }
+
+    m_Properties->m_WeaponHealth = 60.0f;
+    m_Properties->m_WeaponReloadTime = 0xFFFFFFFFu;
+    for (float range : {kNaN, 1.0e30f}) {
+        m_Properties->m_MaxWeaponRange = range;
+        PutGrib(1, 1, {40.0f, 0.0f, 0.0f});
+        NewSentryGunLogicEntity* turret = AddTurret({0.0f, 5.0f, 0.0f});
+        Send("GameLogic.Turn.Started");
+        PutGrib(1, 1, {40.0f, 0.0f, 6.0f});
+        RunTicks(101);
+        if (range == range) {
+            ASSERT_EQ(turret->GetState(), NewSentryGunLogicEntity::kFiring) << range;
+            EXPECT_LE(turret->GetFireTimer(), 60000u) << "one burst does not hold the turn for ever";
+        } else {
+            EXPECT_EQ(turret->GetTarget(), -1) << "no range, nobody in it";
+            EXPECT_EQ(turret->GetState(), NewSentryGunLogicEntity::kScanning);
+        }
+        (void)turret->RemoveTask();
+        RunTicks(1);
+    }
 }
 
 } // namespace

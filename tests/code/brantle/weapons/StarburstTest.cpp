@@ -10,6 +10,7 @@
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/weapons/StarburstLogicEntity.h"
 #include "code/brantle/weapons/WeaponLogicHelpers.h"
+#include "code/brantle/weapons/WeaponMessages.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 #include <cmath>

@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,16 @@ public:
         m_Sounds.push_back(std::string("loop ") + name);
         return ++m_LoopSounds + 6;
     }
+    // A loop plays until stopped, or until the test says it ran out.
+    bool IsLoopSoundPlaying(uint32_t sound) override { return sound != 0 && m_EndedSounds.count(sound) == 0; }
     void StopLoopSound(uint32_t sound) override
     {
         if (sound != 0)
             m_Sounds.push_back("stop " + std::to_string(sound));
+    }
+    void FadeOutLoopSound(uint32_t sound, uint32_t fadeMs) override
+    {
+        m_Sounds.push_back("fade " + std::to_string(sound) + " " + std::to_string(fadeMs));
     }
     void SetLoopSoundParameter(uint32_t sound, int32_t parameter, float value) override
     {
@@ -51,6 +58,7 @@ public:
     std::vector<std::string> m_Cameras;
     std::vector<std::string> m_Sounds;
     uint32_t m_LoopSounds = 0;
+    std::set<uint32_t> m_EndedSounds;
     std::map<int32_t, float> m_LastLoopParameter;
     std::vector<std::string> m_Rumbles;
 };
