@@ -349,6 +349,9 @@ TEST_F(SentryGunTest, ItsTracersFlyFromTheMuzzleUntilTheLandStopsThem)
     EXPECT_EQ(picture->GetTracerTrail(), kNoTask);
     ASSERT_FALSE(m_Graphics.m_FinishedTrails.empty());
     EXPECT_EQ(m_Graphics.m_FinishedTrails.back(), trail);
+    // The firing sound fades out briefly rather than cutting off.
+    ASSERT_FALSE(m_World.m_Sounds.empty());
+    EXPECT_EQ(m_World.m_Sounds.back(), "stop 7 fading 100");
 }
 
 } // namespace
