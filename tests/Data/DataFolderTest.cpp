@@ -612,6 +612,49 @@ TEST_F(BankContents, NoWeaponASchemeMakesAvailableIsInert)
     EXPECT_GE(available, 20u);
 }
 
+// The starburst's fuse runs from the strapping on, 3.5 s before it takes off, so its lifetime must
+// leave a flight after that, and it goes off on what it flies into; the super airstrike is the
+// steered bomb run, whose held yaw key grows the bank and whose bombs leave below the helicopter.
+TEST_F(BankContents, TheSteeredSpecialsFlyLongEnoughAndCanBeSteered)
+{
+    const auto* starburst = dynamic_cast<StarburstPayloadWeaponPropertiesContainer*>(Record("kWeaponStarburst"));
+    ASSERT_NE(starburst, nullptr);
+    EXPECT_GE(starburst->GetLifeTime(), 3500 + 5000) << "at least five seconds of flight";
+    EXPECT_TRUE(starburst->GetDetonatesOnExpiry());
+    EXPECT_TRUE(starburst->GetDetonatesOnLandImpact());
+    EXPECT_TRUE(starburst->GetDetonatesOnGribImpact());
+    EXPECT_TRUE(starburst->GetDetonatesOnObjectImpact());
+
+    const auto* strike = dynamic_cast<PayloadWeaponPropertiesContainer*>(Record("kWeaponSuperAirstrike"));
+    ASSERT_NE(strike, nullptr);
+    EXPECT_TRUE(strike->GetIsBomberWeapon());
+    EXPECT_TRUE(strike->GetIsControlledBomber());
+    EXPECT_GT(strike->GetNumStrikeBombs(), 0u);
+    auto value = [this](const char* name) {
+        ZefPtr<XDataResource> resource;
+        return ZefSucceeded(m_Manager->GetResource(XString(name), &resource)) && resource &&
+                       resource->GetKind() == kDRK_Float32
+                   ? resource->GetFloat()
+                   : -1.0f;
+    };
+    EXPECT_GT(value("SuperBomber.BankingAcceleration"), 1.0f) << "a held key banks ever harder";
+    EXPECT_GT(value("SuperBomber.MaxBankSpeed"), 0.0f);
+    EXPECT_GE(value("SuperBomber.PayloadYOffset"), 0.0f) << "the bombs leave below the helicopter";
+}
+
+TEST(DataFolder, TheBombCounterIconIsBuilt)
+{
+    // An uncompressed 32-bit picture of 32 x 32.
+    std::ifstream icon(kBuilt / "HUD_SASBomb.tga", std::ios::binary);
+    ASSERT_TRUE(icon);
+    unsigned char header[18] = {};
+    ASSERT_TRUE(icon.read(reinterpret_cast<char*>(header), sizeof header));
+    EXPECT_EQ(header[2], 2);
+    EXPECT_EQ(header[12] | header[13] << 8, 32);
+    EXPECT_EQ(header[14] | header[15] << 8, 32);
+    EXPECT_EQ(header[16], 32);
+}
+
 TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
 {
     std::vector<std::pair<std::string, std::string>> named; // (record, effect list)

@@ -379,6 +379,9 @@ void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContaine
     }
     if (name == "kWeaponRidoViriVavoziv" || name == "kWeaponGasCanister")
         SetUpFused(p, 3000);
+    // The super airstrike's helicopter is steered and drops its bombs one fire press at a time.
+    if (name == "kWeaponSuperAirstrike")
+        p->m_IsControlledBomber = true;
     if (name == "kWeaponDynamite") {
         SetUpFused(p, 5000);
         p->m_GribDamageMagnitude = 75.0f;

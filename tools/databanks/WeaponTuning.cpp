@@ -384,7 +384,11 @@ void TuneHoming(HomingPayloadWeaponPropertiesContainer* h)
 
 // The starburst is a rocket: it flies from the start, on its own model, and never walks. It closes
 // its shot itself when it ends (the weapon closing it too would start the retreat clock while the
-// Grib still rides it, and count the shot twice).
+// Grib still rides it, and count the shot twice). Its fuse runs from the moment the pack is
+// strapped on, 3.5 s before it takes off, and it goes off on whatever it flies into.
+constexpr int32_t kStarburstTakeOffMs = 3500;
+constexpr int32_t kStarburstFlightMs = 10000;
+
 void TuneStarburst(StarburstPayloadWeaponPropertiesContainer* s)
 {
     s->m_EndTurnImmediate = false;
@@ -394,8 +398,11 @@ void TuneStarburst(StarburstPayloadWeaponPropertiesContainer* s)
     s->m_DetonatesWhenCantJump = false;
     s->m_FlyingGraphicsResourceID = "Starburst.Payload";
     s->m_InitialVelocity = {0.0f, 0.2f, 0.0f};
-    s->m_LifeTime = 6000;
+    s->m_LifeTime = kStarburstTakeOffMs + kStarburstFlightMs;
     s->m_DetonatesOnExpiry = true;
+    s->m_DetonatesOnLandImpact = true;
+    s->m_DetonatesOnGribImpact = true;
+    s->m_DetonatesOnObjectImpact = true;
 }
 
 void ApplyLook(const Look& look, BaseWeaponContainer* w)

@@ -10,6 +10,9 @@
 //   zefscreens spinner <out.tga>
 //       The loading screen's animation: four 32 x 32 frames side by side of eight dots on a
 //       circle, one of them lit, the lit dot two places further in each frame.
+//   zefscreens sasbomb <out.tga>
+//       The super bomber's bomb on the screen's bomb counter: a dark round bomb with a light
+//       shine and a stubby tail, 32 x 32.
 //
 // Exit status: 0 done, 1 bad command line, 2 the engine did not start, 4 the file could not be
 // written.
@@ -228,17 +231,28 @@ int BuildSpinner(const char* output)
     return WriteTga(p, output);
 }
 
+int BuildBombIcon(const char* output)
+{
+    // The tail first: a short bar of overlapping discs above the body, which is drawn over it.
+    Picture p(32, 32);
+    for (float y = 4.0f; y <= 12.0f; y += 1.0f)
+        Disc(p, 16.0f, y, 3.5f, 150);
+    Disc(p, 16.0f, 19.0f, 11.0f, 48);
+    Disc(p, 12.5f, 15.5f, 2.5f, 220);
+    return WriteTga(p, output);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner <out>\n");
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
-    if (kind != "wipe" && kind != "loading" && kind != "spinner") {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner <out>\n");
+    if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb") {
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);
@@ -248,7 +262,8 @@ int main(int argc, char** argv)
     }
     const int status = kind == "wipe"      ? BuildWipe(argv[2])
                        : kind == "loading" ? BuildLoading(argv[2])
-                                           : BuildSpinner(argv[2]);
+                       : kind == "spinner" ? BuildSpinner(argv[2])
+                                           : BuildBombIcon(argv[2]);
     ZefStopActionSystem();
     // Shut-down: the screens' status is the answer.
     (void)ZefShutdown();

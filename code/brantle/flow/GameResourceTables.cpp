@@ -3,6 +3,7 @@
 #include "code/brantle/flow/TransitionService.h"
 #include "code/brantle/land/LandPieces.h"
 #include "engine/resources/descriptors/XMeshDescriptor.h"
+#include "engine/resources/descriptors/XNullDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
 #include <array>
@@ -28,6 +29,13 @@ const ZefMeshFileResourceRow kMeshes[] = {
 const ZefBitmapResourceRow kBitmaps[] = {
     {"Intro.Loading", kSectionLoading, 61, "Loading.tga", 1, 1, kBitmapFrameCounts},
     {"Intro.Loading3D", kSectionLoading, 61, "Loading3D.tga", 4, 1, kBitmapFrameCounts},
+    // The super bomber's bomb counter on the screen.
+    {"HUD.SASBomb", kSectionObjects, 34, "HUD_SASBomb.tga", 1, 1, kBitmapFrameCounts},
+};
+
+// The empty node that models, trails and screens hang things on; it stays for the whole run.
+const ZefNullResourceRow kNulls[] = {
+    {"NULL", kSectionPermanent, 8},
 };
 
 const ZefTextResourceRow kTexts[] = {
@@ -118,6 +126,7 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
     if (ZefFailed(r) && ZefSucceeded(result))
         result = r;
     Register(result, manager, &XGraphicalResourceManager::RegisterBitmapResources, kBitmaps);
+    Register(result, manager, &XGraphicalResourceManager::RegisterNullResources, kNulls);
     Register(result, manager, &XGraphicalResourceManager::RegisterTextResources, kTexts);
     const uint32_t sections =
         manager->GetSectionCount() < kGameSectionCount ? manager->GetSectionCount() : kGameSectionCount;

@@ -305,7 +305,11 @@ void ApplyFactorySettings(PayloadWeaponPropertiesContainer* t, const WeaponFacto
     const bool bigStrike = isProjectile && bomber && e.GetProjectileNumClusters() >= 6;
     t->SetIsAffectedByWind(!homing && (context.WindEffectMore || e.GetEffectedByWind()));
 
-    const float m = context.SuperFactor;
+    // The match set-up's scale arrives with the other peers' data: a broken one counts as none, a huge
+    // one is held where the products stay finite.
+    const float m = std::isfinite(context.SuperFactor) && context.SuperFactor >= 0.0f
+                        ? std::fmin(context.SuperFactor, kFactoryMaxSuperFactor)
+                        : 1.0f;
     const float k = bomber ? 0.35f : 0.65f;
     t->SetLandDamageRadius(t->GetLandDamageRadius() / s / 0.65f * e.GetLandDamageRadius() * m);
     t->SetGribDamageRadius(t->GetGribDamageRadius() / k * e.GetGribDamageRadius());

@@ -14,6 +14,8 @@ constexpr uint32_t kFactoryMaxClusters = 10;
 constexpr uint32_t kFactoryMaxParts = 4;
 constexpr uint32_t kFactoryMaxText = 64;
 constexpr int32_t kFactoryMaxFuse = 30000;
+// The largest super-weapon factor the assembly applies.
+constexpr float kFactoryMaxSuperFactor = 100.0f;
 
 // Null when the record keeps every limit of the editor (the enumerations in range, at most ten
 // clusters, finite factors within 0 to 1, bounded texts without commas or control characters,
@@ -33,7 +35,7 @@ float FactoryDamageScale(const WeaponFactoryContainer& weapon);
 struct FactorySettingsContext
 {
     bool WindEffectMore = false; // the Gribpot makes every payload drift
-    float SuperFactor = 1.0f;    // the team's secret super weapon is this one
+    float SuperFactor = 1.0f;    // the team's secret super weapon is this one (NaN or below 0: 1)
 };
 
 // Rewrites the target (already reset from its stock weapon) by the record and the scale. A

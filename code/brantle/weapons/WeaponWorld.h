@@ -100,14 +100,13 @@ public:
     virtual void CreateEffect(const char*, const XVector3&, float /*offset*/) {}
     virtual void PlaySoundAt(const char*, const XVector3&) {}
     // A looping sound: its handle (0 when there is no audio manager, and the calls below then do
-    // nothing), moved and stopped by that handle.
+    // nothing), moved and stopped by that handle; the stop fades the sound out over the
+    // milliseconds given (0: at once).
     virtual uint32_t StartLoopSound(const char*, const XVector3&) { return 0; }
     // Whether the sound still plays; a loop plays until it is stopped.
     virtual bool IsLoopSoundPlaying(uint32_t sound) { return sound != 0; }
     virtual void MoveLoopSound(uint32_t, const XVector3&) {}
-    virtual void StopLoopSound(uint32_t) {}
-    // Stops it fading out over the milliseconds given; by default at once.
-    virtual void FadeOutLoopSound(uint32_t sound, uint32_t /*fadeMs*/) { StopLoopSound(sound); }
+    virtual void StopLoopSound(uint32_t /*sound*/, uint32_t /*fadeMs*/ = 0) {}
     // Sets one of a looping sound's instance parameters (the sound runtime's numbering).
     virtual void SetLoopSoundParameter(uint32_t, int32_t /*parameter*/, float /*value*/) {}
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}

@@ -33,7 +33,7 @@ ZefResult BuffaloOfLiesGraphicEntity::HandleMessage(TaskMessage* message)
     }
     if (id == kMsgCleanUp) {
         if (m_Sound != 0)
-            GetWeaponWorld().StopLoopSound(m_Sound);
+            GetWeaponWorld().StopLoopSound(m_Sound, kSoundFadeMs);
         m_Sound = 0;
         if (m_Light != 0)
             GetPayloadGraphicWorld().ReleasePointLight(m_Light);

@@ -27,6 +27,8 @@ public:
         m_Direction = direction;
     }
 
+    // Its sound fades out over this long when the show is over.
+    static constexpr uint32_t kSoundFadeMs = 3000;
     // The heading the model takes from a direction (its ground projection).
     static float YawOf(const XVector3& direction);
     float GetFlyTime() const { return m_FlyTime; }

@@ -138,7 +138,7 @@ void NewSentryGunGraphicEntity::StopFiring()
     if (m_Model && m_Model->GetKind() == kResourceKindMesh)
         (void)static_cast<XMeshInstance*>(m_Model.Get())->SetAnimTimeAndWeight("Shoot", 0.0f, 1.0f);
     if (m_Sound != 0)
-        GetWeaponWorld().FadeOutLoopSound(m_Sound, 100);
+        GetWeaponWorld().StopLoopSound(m_Sound, kFireSoundFadeMs);
     m_Sound = 0;
     if (m_Trail != kNoTask)
         GetPayloadGraphicWorld().FinishTrail(m_Trail); // it fades out and goes by itself

@@ -54,6 +54,8 @@ public:
     // How far a tracer travels each frame, and the longest it gets.
     static constexpr float kTracerStep = 50.0f;
     static constexpr float kTracerRange = 3000.0f;
+    // The firing sound fades out over this long when the gun stops.
+    static constexpr uint32_t kFireSoundFadeMs = 100;
     uint32_t GetTracerCount() const { return m_TracerCount; }
     float GetTracerDistance(uint32_t slot) const { return slot < kTracerSlots ? m_TracerDistance[slot] : 0.0f; }
     float GetTracerLength(uint32_t slot) const { return slot < kTracerSlots ? m_TracerLength[slot] : 0.0f; }

@@ -138,7 +138,7 @@ void SuperBomberGraphicEntity::CleanUp()
         trail = 0;
     }
     if (m_Sound != 0)
-        GetWeaponWorld().StopLoopSound(m_Sound);
+        GetWeaponWorld().StopLoopSound(m_Sound, kRotorFadeMs);
     m_Sound = 0;
     if (m_Light != 0)
         GetPayloadGraphicWorld().ReleasePointLight(m_Light);

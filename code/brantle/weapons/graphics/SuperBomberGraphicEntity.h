@@ -36,6 +36,8 @@ public:
     // The turn about y that faces a flight direction (its horizontal part).
     static float YawOf(const XVector3& direction);
 
+    // The rotor sound fades out over this long when the helicopter is gone.
+    static constexpr uint32_t kRotorFadeMs = 3000;
     // The empty models at the nodes, in this order.
     static constexpr int kNodeCount = 3;
     static const char* NodeName(int index);

@@ -14,6 +14,7 @@
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
@@ -276,6 +277,8 @@ ZefResult WeaponAccessoryEntity::HandleMessage(TaskMessage* message)
     if (id == kMsgCleanUp) {
         if (sAccessory == this)
             sAccessory = nullptr;
+        EndLighter();
+        EndRocket();
         ReleaseHeldMesh();
         m_Wings.Reset();
         for (MessageInterestHolder& interest : m_Interests)
@@ -851,6 +854,9 @@ void WeaponAccessoryEntity::HeldInit(Handler kind)
     } else if (kind == kHandlerStarburstHeld) {
         sStarburstFired = false;
         m_Fly = LookUpAnim("FlyStarburst");
+        // A new lighter: it burns once the draw is over.
+        SuspendLighter();
+        m_LighterOut = false;
     }
     m_DrawTime = m_HoldTime = 0.0f;
     m_TauntWeight = m_WindupWeight = 0.0f;
@@ -902,9 +908,15 @@ void WeaponAccessoryEntity::Held(Handler kind, uint16_t id, TaskMessage* message
     const int32_t weaponId = grib != nullptr ? int32_t(grib->GetWeaponIndex()) : -1;
     if (is(kTaunt)) {
         HeldTaunt(kind);
+    } else if (is(kFuseLit)) {
+        // The lighter's flame has gone into the fuse.
+        if (kind == kHandlerStarburstHeld)
+            EndLighter();
     } else if (is(kHeldHide) || (kind == kHandlerMeleeHeld && is(kFirepunchEnd))) {
         if (kind == kHandlerMeleeHeld)
             Pose(m_Windup, 0.0f, 0.0f);
+        if (kind == kHandlerStarburstHeld)
+            SuspendLighter();
         ClearWeapon();
     } else if (is(kPlayWindup) && (kind == kHandlerMeleeHeld || kind == kHandlerFloodBowHeld)) {
         m_Fired = true;
@@ -960,6 +972,10 @@ void WeaponAccessoryEntity::Held(Handler kind, uint16_t id, TaskMessage* message
             m_PoseState = kPoseStowed;
         else if (kind == kHandlerGenericHeld || kind == kHandlerFloodBowHeld)
             SetActiveGribAnimation("FP", 0.0f, 0.0f);
+        if (kind == kHandlerStarburstHeld) {
+            EndLighter();
+            EndRocket();
+        }
         if (kind == kHandlerStarburstHeld && is(kCleanUpOnDeactivate)) {
             Pose(m_Fly, 0.0f, 0.0f);
             for (const AnimPair* pair : {&m_Draw, &m_Hold, &m_Taunt, &m_Aim, &m_AimFP, &m_Fire})
@@ -1009,6 +1025,8 @@ void WeaponAccessoryEntity::HeldUpdate(Handler kind, float dt)
             Pose(m_AimFP, 0.0f, 0.0f);
             Pose(m_Hold, m_HoldTime, 1.0f);
             HeldSwing(dt);
+            if (kind == kHandlerStarburstHeld)
+                ResumeLighter();
         }
         break;
     case kPoseTaunting: {
@@ -1180,6 +1198,35 @@ void WeaponAccessoryEntity::NewPack(const char* name)
     SetMeshVisible(m_Pack, false);
 }
 
+void WeaponAccessoryEntity::ResumeLighter()
+{
+    ZNGribGraphicEntity* grib = ZNGribGraphicEntity::GetActive();
+    if (m_LighterOut || m_LighterEffect != 0 || grib == nullptr || grib->GetModel() == nullptr)
+        return;
+    m_LighterEffect = GetPayloadGraphicWorld().CreateEffectAtLocator(grib->GetModel(), "WeaponLocator",
+                                                                     "ZNP_Wep_StarburstLighter", GetTaskId(), 0);
+}
+
+void WeaponAccessoryEntity::SuspendLighter()
+{
+    if (m_LighterEffect != 0)
+        GetPayloadGraphicWorld().DeleteEffect(m_LighterEffect);
+    m_LighterEffect = 0;
+}
+
+void WeaponAccessoryEntity::EndLighter()
+{
+    SuspendLighter();
+    m_LighterOut = true;
+}
+
+void WeaponAccessoryEntity::EndRocket()
+{
+    if (m_RocketEffect != 0)
+        GetPayloadGraphicWorld().DeleteEffect(m_RocketEffect);
+    m_RocketEffect = 0;
+}
+
 float WeaponAccessoryEntity::PackClipLength(const char* clip) const
 {
     uint32_t index = 0;
@@ -1192,12 +1239,21 @@ void WeaponAccessoryEntity::StarburstPack(uint16_t id, TaskMessage* message)
     auto is = [this, message](int interest) { return ZNIsInterestMessage(message, m_Interests[interest]); };
     if (ZefIsMessage(id, sAccessoryInit)) {
         NewPack("Starburst");
+    } else if (is(kFuseLit)) {
+        // The fuse burns: the rocket's fire starts at the pack's nozzle (once).
+        if (m_Pack && m_RocketEffect == 0)
+            m_RocketEffect = GetPayloadGraphicWorld().CreateEffectAtLocator(m_Pack.Get(), "locator1",
+                                                                            "ZNP_Wep_StarburstRocket", GetTaskId(), 0);
     } else if (is(kPackWield) || is(kPackHide)) {
         SetMeshVisible(m_Pack, is(kPackWield));
+        if (is(kPackHide))
+            EndRocket();
     } else if (is(kActivate)) {
+        EndRocket();
         DropPack();
         m_Slots[kSlotPack] = kHandlerNone;
     } else if (is(kUnspawn) || is(kCleanUpOnDeactivate)) {
+        EndRocket();
         DropPack();
     }
 }

@@ -105,6 +105,10 @@ public:
     bool IsHatWorn() const { return m_HatWorn; }
     float GetTauntWeight() const { return m_TauntWeight; }
     const XVector3& GetFlameScale() const { return m_FlameScale; }
+    // The starburst's effects: the lighter's flame in the Grib's hand until the fuse is lit, and the
+    // rocket's fire on the pack from then on (0 while none burns).
+    int32_t GetLighterEffect() const { return m_LighterEffect; }
+    int32_t GetRocketEffect() const { return m_RocketEffect; }
     // The factory weapon's list "mesh,locator,mesh,locator,...": the pairs that count (a token
     // counts only when a comma follows it), the first in the hand, at most five parts after it.
     static std::vector<std::pair<XString, XString>> ParseFactoryParts(const char* list);
@@ -148,6 +152,12 @@ private:
     void DropPack();
     // The pack of the name on the active Grib's back, hidden until wielded (none without the model).
     void NewPack(const char* name);
+    // The lighter burns in state 1 until the fuse takes its flame: resumed (made again when none
+    // burns), suspended (gone until resumed) or put out for good; the rocket's fire ends.
+    void ResumeLighter();
+    void SuspendLighter();
+    void EndLighter();
+    void EndRocket();
     float PackClipLength(const char* clip) const;
 
     static constexpr int kInterestCount = 22;
@@ -174,5 +184,7 @@ private:
     bool m_HatWorn = false;
     XVector3 m_FlameScale{5.0f, 0.0f, 5.0f};
     float m_PackTime = 0.0f, m_PackLength = 0.0f;
+    int32_t m_LighterEffect = 0, m_RocketEffect = 0;
+    bool m_LighterOut = false;
     std::vector<Delivery> m_Deliveries;
 };

@@ -9,6 +9,7 @@
 #include "code/brantle/data/weapons/HomingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/HomingPayloadLogicEntity.h"
 #include "code/brantle/weapons/PayloadWeaponLogicEntity.h"
+#include "code/brantle/weapons/WeaponMessages.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 #include <cmath>

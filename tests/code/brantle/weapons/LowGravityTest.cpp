@@ -2,6 +2,7 @@
 // weapon and shows its effect at the active Grib (none without one); a second press does nothing.
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/weapons/LowGravityLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 

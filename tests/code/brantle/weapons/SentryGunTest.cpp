@@ -374,6 +374,9 @@ TEST_F(SentryGunTest, ItsTracersFlyFromTheMuzzleUntilTheLandStopsThem)
     EXPECT_EQ(picture->GetTracerTrail(), kNoTask);
     ASSERT_FALSE(m_Graphics.m_FinishedTrails.empty());
     EXPECT_EQ(m_Graphics.m_FinishedTrails.back(), trail);
+    // The firing sound fades out briefly rather than cutting off.
+    ASSERT_FALSE(m_World.m_Sounds.empty());
+    EXPECT_EQ(m_World.m_Sounds.back(), "stop 7 fading 100");
 }
 
 // The turret's "Shoot" clip as the picture posed it on the model: {weight, time, rate}.
@@ -422,7 +425,7 @@ TEST_F(SentryGunTest, WhileFiringTheShootClipRunsOverAndTheSoundPlaysAgainWhenIt
     picture->QueueEvent(SentryGunPicture::kFiringOver, 0.0f);
     RunTicks(5);
     EXPECT_EQ(picture->GetFiringSound(), 0u);
-    EXPECT_EQ(m_World.m_Sounds.back(), "fade " + std::to_string(second) + " 100");
+    EXPECT_EQ(m_World.m_Sounds.back(), "stop " + std::to_string(second) + " fading 100");
     EXPECT_EQ(m_World.m_Sounds.size(), 4u) << "nothing plays again between bursts";
     EXPECT_EQ(SentryShootPose(*picture).Offset, 0.0f);
 

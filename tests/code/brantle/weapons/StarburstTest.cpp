@@ -1,7 +1,8 @@
 // The starburst: the pack is shown at 500 ms, the fuse lit at 2000 ms and the Grib shot off at
 // 3500 ms; fire before the take-off does nothing, after it the firework explodes, vaporises its
 // rider and ends the turn; it gains speed up to its terminal velocity and stops under water; the
-// rider's own sphere never stops it; a drowning rider ends the turn without an explosion.
+// rider's own sphere never stops it; a drowning rider ends the turn without an explosion; its fuse
+// runs from the strapping on, so the flight lasts its lifetime less the wait before the take-off.
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -86,6 +87,23 @@ TEST_F(StarburstTest, FireBeforeTheTakeOffIsIgnoredAndAfterItTheRiderIsVaporised
     EXPECT_EQ(Count("Grib.Vapourize"), 1);
     EXPECT_EQ(Count("Timer.EndTurn"), 1);
     EXPECT_EQ(Count("Weapon.Delete"), 1);
+}
+
+TEST_F(StarburstTest, ItsFuseRunsFromTheStrappingOnSoItFliesForItsLifeTimeLessTheWaitThenGoesOff)
+{
+    m_Record->SetLifeTime(int32_t(StarburstLogicEntity::kLaunchDelay) + 2000);
+    m_Record->SetDetonatesOnExpiry(true);
+    const uint32_t lit = m_Time;
+    const TaskId id = Light({0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    RunUntil(lit + StarburstLogicEntity::kLaunchDelay + 1960, 20);
+    ASSERT_TRUE(Alive(id));
+    EXPECT_TRUE(m_Starburst->IsLaunched());
+    EXPECT_EQ(Count("Explosion"), 0);
+    RunUntil(lit + StarburstLogicEntity::kLaunchDelay + 2040, 20);
+    EXPECT_FALSE(Alive(id)) << "two seconds of flight";
+    EXPECT_EQ(Count("Explosion"), 1);
+    EXPECT_EQ(Count("Grib.Vapourize"), 1);
+    EXPECT_EQ(Count("Timer.EndTurn"), 1);
 }
 
 TEST_F(StarburstTest, ItGainsSpeedUpToItsTerminalVelocityAndStopsUnderWater)

@@ -4,7 +4,8 @@
 // leaves without releasing any chutes. The parachute bomb hangs at a constant slow fall until its
 // chute is released. The helicopter is drawn when the run announces itself, with its rotor sound,
 // light, trails and the aiming marker of the bomb run, which marks every drop, shows the bombs left
-// and goes as the helicopter leaves.
+// and goes as the helicopter leaves; empty nodes mark its rotors and cockpit when the game has
+// them, and its rotor sound fades out over three seconds when it is gone.
 #include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
@@ -12,11 +13,15 @@
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/weapons/ParachutePayloadLogicEntity.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
+#include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 #include "code/brantle/weapons/graphics/SuperBomberCursorGraphicEntity.h"
 #include "code/brantle/weapons/graphics/SuperBomberGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "engine/resources/descriptors/XNullDescriptor.h"
+#include "engine/resources/instances/ZefGraphicalResourceLimits.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 
 #include <memory>
 #include <string>
@@ -197,6 +202,8 @@ TEST_F(SuperBomberTest, TheHelicopterFollowsTheRunAndPlaysTheClipOfEachStage)
     RunUntil(21600, 100);
     EXPECT_EQ(ZefGetTaskManager()->GetTask(m_Id), nullptr);
     EXPECT_FALSE(graphic->HasSound()) << "the rotor sound stops with the helicopter";
+    EXPECT_EQ(m_World.m_LoopSound, 0u);
+    EXPECT_EQ(m_World.m_LoopFadeMs, 3000u) << "fading out over three seconds";
 }
 
 // The helicopter's lights and effects as the test sees them.
@@ -231,6 +238,12 @@ protected:
         m_Models = std::make_unique<GribModelResources>(
             std::vector<GribModelResources::Model>{{"SuperAirstrike", "superairstrike.zef", 47, 8},
                                                    {"SuperBomber.Cursor.Mesh", "superbomber_cursor_mesh.zef", 47, 8}});
+        if (m_WithEmptyNodes) {
+            // The game's empty node, as its tables register it.
+            const ZefNullResourceRow nodes[] = {{"NULL", 46, 8}};
+            ASSERT_EQ(m_Models->Get()->RegisterNullResources(nodes, 1), S_OK);
+            ASSERT_EQ(m_Models->Get()->LoadSection(46), S_OK);
+        }
         SetPayloadGraphicWorld(&m_Graphics);
         SuperBomberTest::SetUp();
     }
@@ -261,8 +274,15 @@ protected:
     }
 
     std::unique_ptr<GribModelResources> m_Models;
+    bool m_WithEmptyNodes = false;
     SuperBomberTestGraphics m_Graphics;
     ZefPtr<GraphicalSpawningService> m_Spawner;
+};
+
+class SuperBomberNodesTest : public SuperBomberPictureTest
+{
+protected:
+    SuperBomberNodesTest() { m_WithEmptyNodes = true; }
 };
 
 TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightAndTrails)
@@ -281,7 +301,7 @@ TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightA
               (std::vector<std::string>{"ZNP_BomberTrail at trail1", "ZNP_BomberTrail at trail2"}));
     EXPECT_EQ(m_Graphics.m_EffectsOn, helicopter->GetModel());
     EXPECT_EQ(helicopter->GetLight(), 5u);
-    // No empty markers in this game's resources: the light hangs on the helicopter itself.
+    // Without the empty node among the resources the light hangs on the helicopter itself.
     EXPECT_EQ(helicopter->GetNodeModel(2), nullptr);
     EXPECT_EQ(m_Graphics.m_LightOn, helicopter->GetModel());
     EXPECT_TRUE(helicopter->HasSound());
@@ -293,6 +313,27 @@ TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightA
     EXPECT_EQ(Count("Particle.DelGraphicalEmitter 41"), 1);
     EXPECT_EQ(Count("Particle.DelGraphicalEmitter 42"), 1);
     EXPECT_EQ(m_Graphics.m_Released, (std::vector<uint32_t>{5}));
+}
+
+TEST_F(SuperBomberNodesTest, WithTheEmptyNodeTheRotorsAndCockpitAreMarkedAndTheLightHangsInTheCockpit)
+{
+    SendInt("LogicEntity.Created", int32_t(m_Id));
+    const std::vector<SuperBomberGraphicEntity*> helicopters = Under<SuperBomberGraphicEntity>(m_Id);
+    ASSERT_EQ(helicopters.size(), 1u);
+    SuperBomberGraphicEntity* helicopter = helicopters[0];
+    ASSERT_NE(helicopter->GetModel(), nullptr);
+    for (int i = 0; i < SuperBomberGraphicEntity::kNodeCount; ++i) {
+        XGraphicalInstanceCore* node = helicopter->GetNodeModel(i);
+        ASSERT_NE(node, nullptr) << SuperBomberGraphicEntity::NodeName(i);
+        EXPECT_EQ(node->GetKind(), uint32_t(kResourceKindNull));
+        EXPECT_EQ(node->GetParent(), helicopter->GetModel()) << SuperBomberGraphicEntity::NodeName(i);
+    }
+    EXPECT_EQ(m_Graphics.m_LightOn, helicopter->GetNodeModel(2)) << "the light rides the cockpit";
+    ASSERT_TRUE(helicopter->HasSound());
+    // Gone with the run: the markers come off and the rotors fade out over three seconds.
+    RemoveWeaponTask(m_Id);
+    EXPECT_EQ(m_World.m_LoopSound, 0u);
+    EXPECT_EQ(m_World.m_LoopFadeMs, SuperBomberGraphicEntity::kRotorFadeMs);
 }
 
 TEST_F(SuperBomberPictureTest, TheMarkerComesWithTheBombRunMarksEveryDropAndGoesAsTheHelicopterLeaves)

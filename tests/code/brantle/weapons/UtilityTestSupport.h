@@ -21,7 +21,8 @@ public:
     ZefResult SendMessageToActiveGrib(TaskMessage* message) override;
     void SetCamera(const char* name) override { m_Cameras.push_back(name); }
     void PlaySoundAt(const char* name, const XVector3&) override { m_Sounds.push_back(name); }
-    // Looping sounds are numbered from 7; their parameters and the rumble written down as text.
+    // Looping sounds are numbered from 7; their parameters and the rumble written down as text (a
+    // stop that fades says over how long).
     uint32_t StartLoopSound(const char* name, const XVector3&) override
     {
         m_Sounds.push_back(std::string("loop ") + name);
@@ -29,14 +30,11 @@ public:
     }
     // A loop plays until stopped, or until the test says it ran out.
     bool IsLoopSoundPlaying(uint32_t sound) override { return sound != 0 && m_EndedSounds.count(sound) == 0; }
-    void StopLoopSound(uint32_t sound) override
+    void StopLoopSound(uint32_t sound, uint32_t fadeMs) override
     {
         if (sound != 0)
-            m_Sounds.push_back("stop " + std::to_string(sound));
-    }
-    void FadeOutLoopSound(uint32_t sound, uint32_t fadeMs) override
-    {
-        m_Sounds.push_back("fade " + std::to_string(sound) + " " + std::to_string(fadeMs));
+            m_Sounds.push_back("stop " + std::to_string(sound) +
+                               (fadeMs != 0 ? " fading " + std::to_string(fadeMs) : std::string()));
     }
     void SetLoopSoundParameter(uint32_t sound, int32_t parameter, float value) override
     {

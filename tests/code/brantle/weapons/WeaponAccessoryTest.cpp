@@ -1,6 +1,7 @@
 // The weapon accessory entity over a resource manager without a display holding the built Grib
 // model: which handlers the weapon ids put into the held, hat and pack slots, what each handler
-// is given when the weapon changes, the thrown weapon's lob and throw, and the taunts' acting ids.
+// is given when the weapon changes, the thrown weapon's lob and throw, the taunts' acting ids, and
+// the starburst's lighter and rocket fire.
 #include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
@@ -8,9 +9,12 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 #include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -296,6 +300,112 @@ TEST(WeaponAccessoryFactory, OnlyTokensFollowedByACommaCountAndAtMostFiveParts)
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[1].first, XString("Scope"));
     EXPECT_EQ(two[1].second, XString("Top"));
+}
+
+} // namespace
+
+namespace {
+
+// The effects the accessory starts and ends, as the test sees them.
+class AccessoryEffects : public PayloadGraphicWorld
+{
+public:
+    int32_t CreateEffectAtLocator(XGraphicalInstanceCore* model, const char* locator, const char* effect, TaskId,
+                                  uint32_t) override
+    {
+        m_Models.push_back(model);
+        m_Started.push_back(std::string(effect) + " at " + locator);
+        return int32_t(m_Started.size()) + 60;
+    }
+    void DeleteEffect(int32_t effect) override { m_Ended.push_back(effect); }
+
+    std::vector<XGraphicalInstanceCore*> m_Models;
+    std::vector<std::string> m_Started;
+    std::vector<int32_t> m_Ended;
+};
+
+class WeaponAccessoryStarburst : public WeaponAccessory
+{
+protected:
+    void SetUp() override
+    {
+        SetPayloadGraphicWorld(&m_Effects);
+        m_ExtraModels = {{"Starburst", "starburst.zef", 47, 8}};
+        WeaponAccessory::SetUp();
+        BaseWeaponContainer* record = AddWeapon<BaseWeaponContainer>("kWeaponStarburst");
+        record->SetZNAnimDraw("DrawStarburst");
+        record->SetZNAnimAim("AimStarburst");
+        record->SetZNAnimFire("FireStarburst");
+        record->SetZNAnimHolding("HoldStarburst");
+        record->SetZNAnimTaunt("TauntStarburst");
+    }
+    void TearDown() override
+    {
+        WeaponAccessory::TearDown();
+        SetPayloadGraphicWorld(nullptr);
+    }
+
+    AccessoryEffects m_Effects;
+};
+
+TEST_F(WeaponAccessoryStarburst, TheLighterBurnsInTheHandUntilTheFuseTakesItsFlameToThePacksRocket)
+{
+    Select(kWeaponStarburst);
+    ASSERT_EQ(m_Accessory->GetHandler(A::kSlotHeld), A::kHandlerStarburstHeld);
+    ASSERT_EQ(m_Accessory->GetHandler(A::kSlotPack), A::kHandlerStarburstPack);
+    ASSERT_NE(m_Accessory->GetPackMesh(), nullptr);
+    EXPECT_EQ(m_Accessory->GetLighterEffect(), 0) << "not while the lighter is drawn";
+    Frames(40); // the draw (0.5 s) is over: the lighter burns, once
+    ASSERT_EQ(m_Effects.m_Started, std::vector<std::string>{"ZNP_Wep_StarburstLighter at WeaponLocator"});
+    EXPECT_EQ(m_Effects.m_Models[0], m_Graphic->GetModel()) << "in the Grib's hand";
+    const int32_t lighter = m_Accessory->GetLighterEffect();
+    EXPECT_NE(lighter, 0);
+
+    Send("Weapon.PlayFireAnim");
+    Send("PackAccessory.Wield");
+    EXPECT_TRUE(m_Accessory->GetPackMesh()->IsVisible());
+    Send("Starburst.FuseLit");
+    EXPECT_EQ(m_Effects.m_Ended, std::vector<int32_t>{lighter}) << "the lighter's flame went into the fuse";
+    EXPECT_EQ(m_Accessory->GetLighterEffect(), 0);
+    ASSERT_EQ(m_Effects.m_Started.size(), 2u);
+    EXPECT_EQ(m_Effects.m_Started[1], "ZNP_Wep_StarburstRocket at locator1");
+    EXPECT_EQ(m_Effects.m_Models[1], m_Accessory->GetPackMesh());
+    const int32_t rocket = m_Accessory->GetRocketEffect();
+    EXPECT_NE(rocket, 0);
+    // A second notice starts no second fire, and the lighter never comes back.
+    Send("Starburst.FuseLit");
+    Send("Starburst.Launched");
+    Frames(60);
+    EXPECT_EQ(m_Effects.m_Started.size(), 2u);
+    EXPECT_EQ(m_Accessory->GetPoseState(), A::kPoseFlying);
+
+    // The end of the flight hides the pack and puts its fire out.
+    Send("PackAccessory.Hide");
+    EXPECT_FALSE(m_Accessory->GetPackMesh()->IsVisible());
+    EXPECT_EQ(m_Effects.m_Ended, (std::vector<int32_t>{lighter, rocket}));
+    EXPECT_EQ(m_Accessory->GetRocketEffect(), 0);
+}
+
+TEST_F(WeaponAccessoryStarburst, PuttingTheStarburstAwayPutsTheLighterOutAndAHiddenLighterComesBackWhenDrawn)
+{
+    Select(kWeaponStarburst);
+    Frames(40);
+    const int32_t first = m_Accessory->GetLighterEffect();
+    ASSERT_NE(first, 0);
+    // Hidden (the Grib walks off): the flame goes until the lighter is drawn again.
+    Send("HeldAccessory.Hide");
+    EXPECT_EQ(m_Accessory->GetLighterEffect(), 0);
+    Send("Input.TauntPressed");
+    Frames(40);
+    const int32_t second = m_Accessory->GetLighterEffect();
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+    // Another weapon: the lighter is out, and no fuse was ever lit.
+    Select(kWeaponBazooka);
+    EXPECT_EQ(m_Effects.m_Ended, (std::vector<int32_t>{first, second}));
+    Frames(40);
+    EXPECT_EQ(m_Effects.m_Started.size(), 2u);
+    EXPECT_EQ(m_Accessory->GetRocketEffect(), 0);
 }
 
 } // namespace

@@ -13,11 +13,14 @@
 #include "code/brantle/weapons/PayloadWeaponLogicEntity.h"
 #include "code/brantle/weapons/WeaponFactoryDesign.h"
 #include "code/brantle/weapons/WeaponFactoryLogicEntity.h"
+#include "code/brantle/weapons/WeaponMessages.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -373,6 +376,176 @@ TEST_F(WeaponFactoryTest, AHostilePeersDesignFallsBackToTheStockDesignWithALogLi
     EXPECT_EQ(r->GetGribDamageMagnitude(), stockDamage);
     EXPECT_EQ(r->GetNumBomblets(), 0u);
     EXPECT_EQ(std::string(r->GetWeaponGraphicsResourceID().c_str()), stockModel);
+}
+
+// Hostile designs from peers, many of them: every field drawn from its range or from just beyond
+// it, NaN and infinite factors, texts of any length and byte, model lists of any size. Half of the
+// designs keep every field in range; in the others each field is broken one time in four. The
+// check takes or refuses each; whatever it takes assembles into finite, bounded values.
+class HostileDesigns
+{
+public:
+    explicit HostileDesigns(uint32_t seed) : m_Random(seed) {}
+
+    void Fill(WeaponFactoryContainer& r, bool cluster)
+    {
+        m_Hostile = Pick(2) == 0;
+        r.SetType(Odd() ? WeaponFactoryTypeEnum(Word()) : (cluster ? kWT_Cluster : kWT_Projectile));
+        r.SetDetonate(WeaponFactoryDetonateEnum(Odd() ? Word() : Pick(4)));
+        r.SetPayloadResourceId(WeaponPayLoadEnum(Odd() ? Word() : Pick(kWP_LAST)));
+        r.SetProjectileLaunchType(WeaponFactoryLaunchEnum(Odd() ? Word() : Pick(kWL_LauchLAST)));
+        r.SetProjectileNumClusters(Odd() ? Word() : Pick(kFactoryMaxClusters + 1));
+        r.SetFuseTime(Odd() ? int32_t(Word()) : int32_t(Pick(kFactoryMaxFuse + 2)) - 1);
+        r.SetRetreatTime(Odd() ? int32_t(Word()) : int32_t(Pick(8)) - 1);
+        r.SetGribDamageRadius(Factor());
+        r.SetGribDamageMagnitude(Factor());
+        r.SetLandDamageRadius(Factor());
+        r.SetPush(Factor());
+        r.SetProjectileMaxPower(Factor());
+        r.SetClusterSpread(Factor());
+        r.SetProjectileCollisionRadius(Factor() * 10.0f);
+        r.SetClusterMaxSpeed(Factor() * 10.0f);
+        r.SetHoming(Pick(2) == 0);
+        r.SetHomingAvoidLand(Pick(2) == 0);
+        r.SetPoison(Pick(2) == 0);
+        r.SetEffectedByWind(Pick(2) == 0);
+        r.SetProjectilePowersUp(Pick(2) == 0);
+        r.SetName(Text().c_str());
+        r.SetArielFX(Text().c_str());
+        r.SetLaunchFX(Text().c_str());
+        r.SetDetonationFX(Text().c_str());
+        Texts(r.m_GraphicalResourceID);
+        Texts(r.m_GraphicalLocatorID);
+    }
+
+private:
+    uint32_t Word() { return uint32_t(m_Random()); }
+    uint32_t Pick(uint32_t n) { return Word() % n; }
+    bool Odd() { return m_Hostile && Pick(4) == 0; }
+    float Factor()
+    {
+        const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::max(),
+                             -1.0f,
+                             1.01f,
+                             1e-40f,
+                             -0.0f};
+        if (Odd())
+            return odd[Pick(8)];
+        return float(Pick(1001)) / 1000.0f;
+    }
+    std::string Text()
+    {
+        const bool odd = Odd();
+        const uint32_t length = odd && Pick(2) == 0 ? kFactoryMaxText + 1 + Pick(300) : Pick(kFactoryMaxText + 1);
+        std::string text;
+        for (uint32_t i = 0; i < length; ++i)
+            // Any byte but the terminator (commas and controls too), or a letter.
+            text += odd ? char(1 + Pick(255)) : char('a' + Pick(26));
+        return text;
+    }
+    void Texts(MFieldArray<XString>& texts)
+    {
+        // A handful at most; now and then far more than any editor makes.
+        const uint32_t count = Odd() && Pick(8) == 0 ? kFactoryMaxParts + 1 + Pick(5000) : Pick(kFactoryMaxParts + 1);
+        XString* elements = texts.Edit(count);
+        ASSERT_TRUE(elements != nullptr || count == 0);
+        for (uint32_t i = 0; i < count && i < 8; ++i)
+            elements[i] = Text().c_str();
+    }
+
+    std::mt19937 m_Random;
+    bool m_Hostile = false;
+};
+
+void ExpectSaneAssembly(const PayloadWeaponPropertiesContainer& r, const std::string& at)
+{
+    for (const float v : {r.GetLandDamageRadius(), r.GetGribDamageRadius(), r.GetGribDamageMagnitude(),
+                          r.GetImpulseMagnitude(), r.GetImpulseRadius(), r.GetRadius(), r.GetScale(), r.GetBasePower(),
+                          r.GetMaxPower(), r.GetBombletMaxSpeed(), r.GetBombletMinSpeed()})
+        ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << at << " " << v;
+    ASSERT_GE(r.GetImpulseRadius(), 48.0f) << at;
+    ASSERT_GT(r.GetScale(), 0.0f) << at;
+    ASSERT_LE(r.GetNumBomblets(), kFactoryMaxClusters) << at;
+    ASSERT_LE(r.GetNumStrikeBombs(), kFactoryMaxClusters) << at;
+    ASSERT_GE(r.GetLifeTime(), -1) << at;
+    ASSERT_LE(r.GetLifeTime(), 30000) << at;
+    // Every part adds its resource, its locator and two commas.
+    ASSERT_LE(std::string(r.GetWeaponGraphicsResourceID().c_str()).size(), kFactoryMaxParts * (2 * kFactoryMaxText + 2))
+        << at;
+}
+
+TEST_F(WeaponFactoryTest, ThousandsOfHostileDesignsAreRefusedOrAssembleIntoSaneRecords)
+{
+    // A model list of a million parts is refused as it is, without a look at every part.
+    {
+        ZefPtr<WeaponFactoryContainer> weapon = NewDesign(), cluster = NewDesign();
+        cluster->SetType(kWT_Cluster);
+        ASSERT_NE(weapon->m_GraphicalLocatorID.Edit(1u << 20), nullptr);
+        EXPECT_NE(CheckWeaponFactoryDesign(*weapon, *cluster), nullptr);
+    }
+    HostileDesigns designs(0x5eed50u);
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 8000; ++i) {
+        ZefPtr<WeaponFactoryContainer> weapon = NewDesign(), cluster = NewDesign();
+        designs.Fill(*weapon, false);
+        designs.Fill(*cluster, true);
+        const std::string at = "design " + std::to_string(i);
+        if (CheckWeaponFactoryDesign(*weapon, *cluster) != nullptr) {
+            ++refused;
+            continue;
+        }
+        ++taken;
+        // Onto a plain and a homing stock record, with and without a broken super-weapon scale.
+        for (const float super : {1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max()}) {
+            FactorySettingsContext context;
+            context.SuperFactor = super;
+            ExpectSaneAssembly(*Assemble(*weapon, context), at);
+            ZefPtr<PayloadWeaponPropertiesContainer> homing(static_cast<PayloadWeaponPropertiesContainer*>(
+                HomingPayloadWeaponPropertiesContainer::sClass.CreateInstance()));
+            SetStock(homing.Get());
+            ApplyFactorySettings(homing.Get(), *weapon, FactoryDamageScale(*weapon), false, context);
+            ExpectSaneAssembly(*homing, at + " homing");
+            if (weapon->GetProjectileNumClusters() > 0 && weapon->GetProjectileLaunchType() != kWL_Bomber) {
+                ZefPtr<PayloadWeaponPropertiesContainer> bomblet(static_cast<PayloadWeaponPropertiesContainer*>(
+                    PayloadWeaponPropertiesContainer::sClass.CreateInstance()));
+                SetStock(bomblet.Get());
+                ApplyFactorySettings(bomblet.Get(), *cluster, float(weapon->GetProjectileNumClusters()), true, context);
+                ExpectSaneAssembly(*bomblet, at + " bomblet");
+                ASSERT_EQ(bomblet->GetNumBomblets(), 0u) << at;
+            }
+        }
+    }
+    EXPECT_GT(taken, 800) << "the draws reach designs the editor makes";
+    EXPECT_GT(refused, 800) << "and many it never makes";
+}
+
+TEST_F(WeaponFactoryTest, HostileTeamDesignsSelectedInTurnEachGiveAWeaponOrTheStockOne)
+{
+    // The whole road, from the match set-up's store through the entity, for a few hundred designs.
+    HostileDesigns designs(0xbadc0deu);
+    int fallbacks = 0;
+    for (int i = 0; i < 300; ++i) {
+        designs.Fill(*m_Weapon, false);
+        designs.Fill(*m_Cluster, true);
+        const bool refused = CheckWeaponFactoryDesign(*m_Weapon, *m_Cluster) != nullptr;
+        InfoLogCapture log;
+        Select();
+        Pass(1000 + 20 * uint32_t(i + 1));
+        const bool fellBack = log.Text().find("is refused") != std::string::npos;
+        ASSERT_EQ(fellBack, refused) << i << " " << log.Text();
+        fallbacks += fellBack ? 1 : 0;
+        const char* fired = nullptr;
+        ASSERT_EQ(ZNGetDataString("FactoryWeaponName", &fired), S_OK);
+        ExpectSaneAssembly(*Record(fired), "design " + std::to_string(i));
+        RemoveWeaponTask(m_Entity->GetTaskId());
+        for (const char* name : {"kWeaponFactoryWeapon", "kWeaponFactoryCluster", "kWeaponFactoryHoming"})
+            SetStock(Record(name));
+    }
+    EXPECT_GT(fallbacks, 30);
+    EXPECT_LT(fallbacks, 270);
 }
 
 } // namespace

@@ -99,10 +99,12 @@ public:
         m_Sounds.push_back(name);
         return m_LoopSound = 7;
     }
-    void StopLoopSound(uint32_t sound) override
+    void StopLoopSound(uint32_t sound, uint32_t fadeMs) override
     {
-        if (sound == m_LoopSound)
+        if (sound == m_LoopSound) {
             m_LoopSound = 0;
+            m_LoopFadeMs = fadeMs;
+        }
     }
 
     TaskId m_ActiveGrib = kNoTask;
@@ -121,7 +123,8 @@ public:
     // The camera requests, in order: "track <name> <task>", "chase ...", "set <name>", "stop".
     std::vector<std::string> m_Cameras;
     bool m_OnScreen = false;
-    uint32_t m_LoopSound = 0; // the playing loop, 0 when none
+    uint32_t m_LoopSound = 0;  // the playing loop, 0 when none
+    uint32_t m_LoopFadeMs = 0; // the fade of the last stop of it
 };
 
 class WeaponsFixture : public GameDataFixture

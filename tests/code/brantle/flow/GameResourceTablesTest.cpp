@@ -1,0 +1,66 @@
+// The game's graphical resource tables as the program registers them: the empty node "NULL" that
+// models, payload trails and the HUD hang things on is a null resource of the permanent section
+// that hands out instances without a file, and the super bomber's counter icon is a bitmap of the
+// match's section read from its picture.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/flow/GameResourceTables.h"
+#include "engine/resources/descriptors/XBaseResourceDescriptor.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
+#include "engine/resources/instances/ZefGraphicalResourceLimits.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+namespace {
+
+class GameResourceTablesTest : public FlowTest
+{
+protected:
+    XBaseResourceDescriptor* Registered(const char* name)
+    {
+        return static_cast<XBaseResourceDescriptor*>(Resources()->FindResource(name));
+    }
+};
+
+TEST_F(GameResourceTablesTest, TheEmptyNodeIsANullResourceThatLoadsWithoutAFile)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    XBaseResourceDescriptor* node = Registered("NULL");
+    ASSERT_NE(node, nullptr) << "the name payloads, trails and the HUD look up";
+    EXPECT_EQ(node->GetKind(), uint32_t(kResourceKindNull));
+    EXPECT_EQ(node->GetSectionId(), 46);
+    EXPECT_EQ(node->GetDefaultSceneBin(), 8);
+    // Nothing to read: it loads with no file in the folder and then hands out bare transforms.
+    ASSERT_EQ(node->Load(), S_OK);
+    ASSERT_EQ(node->PostLoad(), S_OK);
+    ZefPtr<XGraphicalInstanceCore> first, second;
+    ASSERT_EQ(Resources()->CreateInstance("NULL", first.Put(), kDefaultSceneBin, false), S_OK);
+    ASSERT_EQ(Resources()->CreateInstance("NULL", second.Put(), kDefaultSceneBin, false), S_OK);
+    EXPECT_EQ(first->GetKind(), uint32_t(kResourceKindNull));
+    EXPECT_NE(first.Get(), second.Get());
+    // The name is matched exactly, as every lookup by name is.
+    EXPECT_EQ(Registered("Null"), nullptr);
+}
+
+TEST_F(GameResourceTablesTest, TheBombCounterIconIsABitmapOfTheMatchReadFromItsPicture)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    XBaseResourceDescriptor* icon = Registered("HUD.SASBomb");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetKind(), uint32_t(kResourceKindBitmap));
+    EXPECT_EQ(icon->GetSectionId(), 47);
+    EXPECT_EQ(icon->GetDefaultSceneBin(), 34) << "the counter's scene bin";
+    // Without its picture it does not load; with it, it does.
+    {
+        ErrorReportCapture quiet;
+        EXPECT_NE(icon->Load(), S_OK);
+    }
+    WriteTga("HUD_SASBomb.tga", 32, 32);
+    icon->SetLoadFailed(false);
+    ASSERT_EQ(icon->Load(), S_OK);
+    ASSERT_EQ(icon->PostLoad(), S_OK);
+    ZefPtr<XGraphicalInstanceCore> shown;
+    ASSERT_EQ(Resources()->CreateInstance("HUD.SASBomb", shown.Put(), 34, false), S_OK);
+    EXPECT_EQ(shown->GetKind(), uint32_t(kResourceKindBitmap));
+}
+
+} // namespace
