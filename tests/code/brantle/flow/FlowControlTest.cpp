@@ -9,6 +9,7 @@
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
+#include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/land/ExplosionMessage.h"
@@ -22,6 +23,10 @@
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +173,41 @@ TEST_F(FlowControlTest, TheMenuHistoryStartsAtTheStartMenuAndKeepsTheMenuAGameLe
     EXPECT_EQ(history.Count(), 3u);
     ASSERT_EQ(history.Top(&top), S_OK);
     EXPECT_EQ(top, "");
+}
+
+// A game started without the front end ("/NOFRONTEND") and with no level given: the main menu
+// asks for the game at once, which ends the menu's services, and only then for the quick start.
+// The flow's team control still draws the teams' names: never values left from before.
+TEST_F(FlowControlTest, WithoutTheFrontEndTheQuickStartTakesFreshNamesFromTheTeamControl)
+{
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    ASSERT_EQ(ZNSetDataString("GameLogic.CurrentScript", "stubvs"), S_OK);
+    AddValue("FE.RandomGribNames", "Ace,Bob,Cid,Dot,Eve,Fay,Gus,Hal,Ivy,Jon");
+    for (int n = 1; n <= 6; ++n)
+        AddValue(("User.HumanGrib" + std::to_string(n)).c_str(), "Stale");
+    ZefPtr<MissionService> missions(static_cast<MissionService*>(MissionService::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(missions.Get()), kNoTask);
+    GetAppData()->NoFrontEnd = true;
+    Frames(45);
+    GetAppData()->NoFrontEnd = false;
+    EXPECT_EQ(m_Flow->GetPhaseLog(), (std::vector<int32_t>{0, 1, 2, 5, 7}));
+    EXPECT_EQ(m_Flow->GetState(), kFlowInGame);
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("GM.GameInitData", &record), S_OK);
+    auto* init = static_cast<GameInitData*>(record);
+    EXPECT_EQ(init->m_NumberOfTeams, 2u);
+    const std::set<std::string> drawn = {"Ace", "Bob", "Cid", "Dot", "Eve", "Fay", "Gus", "Hal", "Ivy", "Jon"};
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        std::set<std::string> names;
+        for (uint32_t grib = 0; grib < 4; ++grib) {
+            const XString* name = init->GetTeamGribName(slot, grib);
+            ASSERT_NE(name, nullptr);
+            names.insert(name->c_str());
+            EXPECT_EQ(drawn.count(name->c_str()), 1u) << slot << " " << grib << " " << name->c_str();
+        }
+        EXPECT_EQ(names.size(), 4u) << slot;
+    }
+    m_Tasks->RemoveTask(missions->GetTaskId());
 }
 
 TEST_F(FlowControlTest, TheSameSetUpDrawsTheSameStartAndASecondGameMovesItOn)
