@@ -16,15 +16,20 @@
 #include "code/brantle/flow/FrontEndText.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MissionService.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 ZEF_IMPLEMENT_CLASS(FrontEndService, Service)
 
@@ -34,6 +39,19 @@ FrontEndService::MenuFactory& FrontEndMenuFactory()
 {
     static FrontEndService::MenuFactory factory;
     return factory;
+}
+
+FrontEndService::EndHooks& FrontEndEndHooks()
+{
+    static FrontEndService::EndHooks hooks;
+    return hooks;
+}
+
+// The application runs its frames: not yet told to quit, not yet shut down.
+bool FrontEndAppRunning()
+{
+    const Zef3dAppBase* app = Zef3dAppBase::GetRunning();
+    return app != nullptr && app->IsRunning();
 }
 
 const char* const kFrontEndInterests[] = {
@@ -147,16 +165,16 @@ void FrontEndService::SetMenuFactory(MenuFactory factory)
     FrontEndMenuFactory() = std::move(factory);
 }
 
+void FrontEndService::SetEndHooks(const EndHooks& hooks)
+{
+    FrontEndEndHooks() = hooks;
+}
+
 FrontEndService::FrontEndService() : m_History(ZNGetMenuHistory()) {}
 
 FrontEndService::~FrontEndService()
 {
-    m_Divide.SetPlayer(nullptr); // the scene that plays it goes first
-    StopMusic();
-    if (m_Sample != 0)
-        if (ZNGameSounds* sounds = ZNGetGameSounds())
-            sounds->ReleaseSound(m_Sample);
-    m_Sample = 0;
+    End(false); // a service that never joined the task tree has no phase to hand on
 }
 
 void FrontEndService::SetGameType(const char* type)
@@ -213,17 +231,41 @@ void FrontEndService::Initialise()
     RequestNewMenu();
 }
 
-void FrontEndService::CleanUp()
+void FrontEndService::End(bool fromTree)
 {
+    if (m_Ended)
+        return;
+    m_Ended = true;
+    // The music, the last sample and the pictures (divide, mesh lights, backdrop) go first.
     StopMusic();
-    if (m_Sample != 0)
-        if (ZNGameSounds* sounds = ZNGetGameSounds())
-            sounds->ReleaseSound(m_Sample);
+    ZNGameSounds* sounds = ZNGetGameSounds();
+    if (m_Sample != 0 && sounds != nullptr)
+        sounds->ReleaseSound(m_Sample);
     m_Sample = 0;
-    m_Divide.SetPlayer(nullptr);
+    m_Divide.SetPlayer(nullptr); // the scene that plays it goes next
     m_Divide.Reset();
     m_Scene.reset();
+    const EndHooks& hooks = FrontEndEndHooks();
+    const bool running = hooks.IsAppRunning != nullptr ? hooks.IsAppRunning() : FrontEndAppRunning();
+    if (fromTree && !ZNIsAppQuitting() && running) {
+        if (hooks.ShowLoadingScreen != nullptr)
+            (void)hooks.ShowLoadingScreen(); // already up: it stays
+        else
+            (void)ZNShowLoadingScreen(); // as above
+    }
+    ReleaseInstance();
+    // Without sound there is nothing to hear out.
+    for (uint32_t i = 0; sounds != nullptr && i < kEndAudioUpdates; ++i) {
+        sounds->Update();
+        if (hooks.Pause != nullptr)
+            hooks.Pause(kEndAudioPauseMs);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(kEndAudioPauseMs));
+    }
     m_Interests.clear();
+    m_MenuResource = nullptr;
+    m_CurrentMenu = nullptr;
+    m_NextMenu = nullptr;
 }
 
 XDirectionalLight* FrontEndService::GetMeshLight(uint32_t key)
@@ -724,7 +766,7 @@ ZefResult FrontEndService::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
-        CleanUp();
+        End(true);
     } else {
         for (Interest& interest : m_Interests) {
             if (ZNIsInterestMessage(message, interest.Holder)) {

@@ -53,6 +53,23 @@ public:
     using MenuFactory = std::function<ZefPtr<BaseTask>()>;
     static void SetMenuFactory(MenuFactory factory);
 
+    // The end of the front end: after its music and pictures go, the loading screen comes up
+    // (unless the program is quitting or no longer runs its frames), the instance is let go, and
+    // the audio manager runs kEndAudioUpdates more updates kEndAudioPauseMs apart so that the
+    // sounds just stopped are heard out (none without sound). It runs when the service leaves
+    // the task tree: the phase after it loads under the loading screen.
+    static constexpr uint32_t kEndAudioUpdates = 10;
+    static constexpr uint32_t kEndAudioPauseMs = 50;
+    // What the end asks of the program around it; a null member takes the program's own (the
+    // application's running flag, the loading screen, a sleep of the main thread).
+    struct EndHooks
+    {
+        bool (*IsAppRunning)() = nullptr;
+        ZefResult (*ShowLoadingScreen)() = nullptr;
+        void (*Pause)(uint32_t ms) = nullptr;
+    };
+    static void SetEndHooks(const EndHooks& hooks);
+
     FrontEndService();
     ~FrontEndService() override;
 
@@ -98,7 +115,8 @@ private:
         MessageInterestHolder Holder;
     };
     void Initialise();
-    void CleanUp();
+    // Leaving the task tree hands on to the next phase: the loading screen comes up then.
+    void End(bool fromTree);
     void HandleNamed(const std::string& name, TaskMessage* message);
     void ChangeMenu(const char* text);
     void PreviousMenu();
@@ -136,6 +154,7 @@ private:
     int32_t m_StatsPage = 0;
     bool m_MenuRequested = false;
     uint32_t m_MenusCreated = 0;
+    bool m_Ended = false;
 
     static inline int32_t s_IncomingAnim = -1;
     static inline uint32_t s_PopUpLayer = 0;

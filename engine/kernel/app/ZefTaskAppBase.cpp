@@ -159,6 +159,8 @@ ZefResult ZefTaskAppBase::InitDisplay()
 
 ZefResult ZefTaskAppBase::AppShutdown()
 {
+    // A program shut down runs no more frames: its tasks end as they do after a quit.
+    (void)Quit(); // cannot fail
     if (m_pTaskManager) {
         m_pTaskManager->RemoveAllTasks();
         m_pTaskManager->ReleaseRemovedTasks();

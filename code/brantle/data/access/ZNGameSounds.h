@@ -24,6 +24,8 @@ public:
         (void)channel;
         (void)volume;
     }
+    // One update of the audio manager outside the frame loop: sounds just stopped fade and end.
+    virtual void Update() {}
 
 protected:
     ~ZNGameSounds() = default;

@@ -19,6 +19,12 @@ protected:
         if (sInstance == this)
             sInstance = nullptr;
     }
+    // Lets go before the object ends: GetInstance answers null from now on.
+    void ReleaseInstance()
+    {
+        if (sInstance == this)
+            sInstance = nullptr;
+    }
     ZNSingleInstance(const ZNSingleInstance&) = delete;
     ZNSingleInstance& operator=(const ZNSingleInstance&) = delete;
 

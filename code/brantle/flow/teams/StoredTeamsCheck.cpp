@@ -33,6 +33,28 @@ bool MakeNameSafe(XString* name)
     return true;
 }
 
+// Cuts a text to the peer limit at a character boundary; true when it was longer.
+bool CutPeerText(XString* text)
+{
+    const std::string whole = text->c_str();
+    if (whole.size() <= kMaxPeerTextLength)
+        return false;
+    size_t end = kMaxPeerTextLength;
+    while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80)
+        --end;
+    *text = whole.substr(0, end).c_str();
+    return true;
+}
+
+// A resource name too long to name anything takes the default; true when it did.
+bool LimitPeerResourceName(XString* name, const char* fallback)
+{
+    if (std::string(name->c_str()).size() <= kMaxPeerTextLength)
+        return false;
+    *name = fallback;
+    return true;
+}
+
 bool IsValidSecretWeapon(const StoredTeamData& team)
 {
     const WeaponFactoryContainer* weapon = team.m_SecretWeapon.Get();
@@ -118,6 +140,42 @@ uint32_t CheckStoredTeam(StoredTeamData* team)
         repaired("special weapon set to the default");
     }
     return repairs;
+}
+
+bool CheckPeerTeam(StoredTeamData* team)
+{
+    if (team == nullptr)
+        return false;
+    const std::string name = team->m_TeamName.c_str();
+    if (name.size() > kMaxPeerTextLength || TeamNameRules::IsRefusedTeamNameShape(name)) {
+        StoredTeamsLog("A network team was refused: its name is no team name\n");
+        return false;
+    }
+    uint32_t repairs = 0;
+    repairs += CutPeerText(&team->m_Player) ? 1 : 0;
+    repairs += LimitPeerResourceName(&team->m_Flag, "Flag.Afro") ? 1 : 0;
+    repairs += LimitPeerResourceName(&team->m_Speech, "voclassi") ? 1 : 0;
+    repairs += LimitPeerResourceName(&team->m_CustomWeapon, "FETXT.Factory.Blaster") ? 1 : 0;
+    // The custom weapon's name may become the slot weapon's own name.
+    repairs += MakeNameSafe(&team->m_CustomWeapon) ? 1 : 0;
+    for (XString* accessory : {&team->m_Hat, &team->m_Gloves, &team->m_Glasses, &team->m_Tash})
+        repairs += LimitPeerResourceName(accessory, "") ? 1 : 0;
+    if (team->m_Skill > kMaxTeamSkill) {
+        team->m_Skill = 0;
+        ++repairs;
+    }
+    // Six Grib names without reserved characters, the weapon choice, grave and design.
+    repairs += CheckStoredTeam(team);
+    for (uint32_t i = 0; i < team->m_Gribs.GetCount(); ++i) {
+        if (std::string(team->m_Gribs[i].c_str()).size() <= kMaxPeerTextLength)
+            continue;
+        XString* names = team->m_Gribs.Edit(team->m_Gribs.GetCount());
+        if (names != nullptr && CutPeerText(&names[i]))
+            ++repairs;
+    }
+    if (repairs != 0)
+        StoredTeamsLog("Network team '" + name + "': " + std::to_string(repairs) + " values put in order\n");
+    return true;
 }
 
 uint32_t CheckBarracksRecord(TeamDataColective* barracks)

@@ -7,6 +7,7 @@
 // one); empty entries and teams beyond the limit of 20 are dropped. Weapon stores keep only
 // complete designs that pass the weapon factory's check. Each repair is one log line. Main
 // thread only.
+#include <cstddef>
 #include <cstdint>
 
 class StoredTeamData;
@@ -18,6 +19,16 @@ void MakeDefaultSecretWeapon(StoredTeamData* team);
 
 // Each answers the number of repairs made (0 for a record in order).
 uint32_t CheckStoredTeam(StoredTeamData* team);
+
+// A team that another player sent in a network game, before it takes a slot. Refused (false,
+// logged) when its name cannot name a team: the shape test of the team names, or longer than
+// kMaxPeerTextLength bytes. Otherwise put in order as a stored team is, every other text kept to
+// kMaxPeerTextLength bytes (a Grib name or the player's is cut; a flag, speech bank, accessory
+// or weapon name that long names nothing and takes the default), and the skill kept to a person
+// or a computer level (0 to 5).
+constexpr size_t kMaxPeerTextLength = 64;
+constexpr int32_t kMaxTeamSkill = 5;
+bool CheckPeerTeam(StoredTeamData* team);
 uint32_t CheckBarracksRecord(TeamDataColective* barracks);
 uint32_t CheckWeaponStore(WeaponFactoryCollective* store, const char* storeName);
 

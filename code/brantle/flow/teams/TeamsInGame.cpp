@@ -10,6 +10,7 @@
 #include "code/brantle/data/setup/SoundBankData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/flow/teams/TeamValues.h"
 
@@ -20,6 +21,18 @@ namespace {
 // The special weapon choice 0 to 3 as an inventory id: banana bomb, the rido-viri, old woman,
 // super sheep.
 constexpr int32_t kSpecialWeaponIds[] = {7, 6, 17, 19};
+
+// A team record's special weapon as an inventory id: a choice 0 to 3 is mapped, one of the four
+// ids stays, anything else is the first choice's.
+int32_t SpecialWeaponIdOf(int32_t value)
+{
+    if (value >= 0 && value < 4)
+        return kSpecialWeaponIds[value];
+    for (int32_t id : kSpecialWeaponIds)
+        if (value == id)
+            return id;
+    return kSpecialWeaponIds[0];
+}
 
 uint32_t SlotsInUse(const GameInitData& init)
 {
@@ -63,17 +76,35 @@ bool TeamControlService::IsKnownSpeechBank(const char* bank)
     return false;
 }
 
+namespace {
+
+// The Grib places of the game: one fewer in a network game for four players with two teams in.
+uint64_t GribPlaceLimit(const GameInitData& init)
+{
+    if (!IsLocalGame() && TeamValues::Number("ZNNET.Value.MaxPlayers") == 4 && init.m_NumberOfTeams == 2)
+        return TeamControlService::kNetworkTwoTeamGribPlaces;
+    return TeamControlService::kGribPlaces;
+}
+
+// The Gribs of the slots in use but one (none left out: kSlots).
+uint64_t GribsInUse(const GameInitData& init, uint32_t leftOut)
+{
+    uint64_t used = 0;
+    for (uint32_t i = 0; i < SlotsInUse(init); ++i)
+        if (i != leftOut)
+            used += init.GetTeamNumOfGribs(i);
+    return used;
+}
+
+} // namespace
+
 uint32_t TeamControlService::GribsForNewTeam() const
 {
     const GameInitData* init = TeamValues::FindGameInit();
     if (init == nullptr)
         return 0;
-    uint64_t limit = kGribPlaces;
-    if (!IsLocalGame() && TeamValues::Number("ZNNET.Value.MaxPlayers") == 4 && init->m_NumberOfTeams == 2)
-        limit = kNetworkTwoTeamGribPlaces;
-    uint64_t used = 0;
-    for (uint32_t i = 0; i < SlotsInUse(*init); ++i)
-        used += init->GetTeamNumOfGribs(i);
+    const uint64_t limit = GribPlaceLimit(*init);
+    const uint64_t used = GribsInUse(*init, kSlots);
     if (used >= limit)
         return 0;
     return uint32_t(std::min<uint64_t>(limit - used, kMaxGribsPerTeam));
@@ -110,17 +141,21 @@ uint32_t TeamControlService::AddTeamToGame(StoredTeamData* team, const char* tab
     const uint32_t gribs = GribsForNewTeam();
     if (gribs == 0)
         return 1;
+    const bool localGame = IsLocalGame();
+    // In a network game the team comes from another player: it is put in order, or refused,
+    // before it takes the slot.
+    if (!localGame && !CheckPeerTeam(team))
+        return 1;
     if (!IsKnownSpeechBank(team->m_Speech.c_str()))
         team->m_Speech = "voclassi";
-    // Which teams a network game plays here is decided by the network play; until it exists
-    // every team is local.
-    const bool local = true;
-    (void)nickname;
-    if (alliedGroup == kAnyAlliedGroup)
+    // A network team is played here when this player's nickname plays it; no nickname plays
+    // a team without a player.
+    const bool local = localGame || (!nickname.empty() && nickname == team->m_Player.c_str());
+    // A group beyond the four sides is taken as a request for a free one.
+    if (alliedGroup == kAnyAlliedGroup || alliedGroup >= kSlots)
         alliedGroup = FreeAlliedGroup();
-    const int32_t choice = team->m_SWeapon >= 0 && team->m_SWeapon < 4 ? team->m_SWeapon : 0;
-    init->FillTeamSlot(slot, *team, kSpecialWeaponIds[choice], gribs, alliedGroup, local);
-    if (IsLocalGame()) {
+    init->FillTeamSlot(slot, *team, SpecialWeaponIdOf(team->m_SWeapon), gribs, alliedGroup, local);
+    if (localGame) {
         // The slot gets a record of its own: another slot may still refer to the old one.
         ZefPtr<StoreWeaponFactory> weapon = TeamValues::NewRecord<StoreWeaponFactory>();
         if (weapon != nullptr) {
@@ -158,8 +193,29 @@ uint32_t TeamControlService::UpdateTeamInGame(const StoredTeamData* team, uint32
                                               int32_t handicap)
 {
     GameInitData* init = TeamValues::FindGameInit();
-    if (team != nullptr && init != nullptr)
-        (void)init->PutStoredTeam(*team, alliedGroup, numOfGribs, handicap); // no slot of that name: nothing
+    if (team == nullptr || init == nullptr)
+        return 0;
+    const int32_t found = LastSlotNamed(*init, team->m_TeamName.c_str());
+    if (found < 0)
+        return 0; // no slot of that name: nothing
+    const uint32_t slot = uint32_t(found);
+    // The record comes from the game browser, in a network game from another player: a checked
+    // copy reaches the slot, never the record itself.
+    ZefPtr<StoredTeamData> checked = TeamValues::NewRecord<StoredTeamData>();
+    if (checked == nullptr || ZefFailed(XContainer::CopyFields(checked.Get(), team)) || !CheckPeerTeam(checked.Get()))
+        return 0;
+    checked->m_SWeapon = SpecialWeaponIdOf(team->m_SWeapon);
+    // The counts stay within the game: one of the four sides (another keeps the slot's), at
+    // least one Grib and no more than a team's names and the places the other slots leave (none
+    // left keeps the slot's count), a handicap of -1, 0 or 1.
+    if (alliedGroup >= kSlots)
+        alliedGroup = init->GetTeamAlliedGroup(slot);
+    const uint64_t limit = GribPlaceLimit(*init);
+    const uint64_t others = GribsInUse(*init, slot);
+    const uint32_t most = uint32_t(std::min<uint64_t>(others < limit ? limit - others : 0, kGribNames));
+    numOfGribs = most == 0 ? init->GetTeamNumOfGribs(slot) : std::clamp<uint32_t>(numOfGribs, 1, most);
+    handicap = std::clamp<int32_t>(handicap, -1, 1);
+    (void)init->PutStoredTeam(*checked, alliedGroup, numOfGribs, handicap); // the slot was found above
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
+#include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/land/ExplosionMessage.h"
@@ -22,6 +23,10 @@
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +173,58 @@ TEST_F(FlowControlTest, TheMenuHistoryStartsAtTheStartMenuAndKeepsTheMenuAGameLe
     EXPECT_EQ(history.Count(), 3u);
     ASSERT_EQ(history.Top(&top), S_OK);
     EXPECT_EQ(top, "");
+}
+
+// A game started without the front end ("/NOFRONTEND") and with no level given. The program's
+// first phase asks the mission service for the quick start before any menu service, the team
+// control among them, exists; back at the main menu after that game, the menu asks for the next
+// game at once, which ends the menu's services before the quick start runs. Either way the flow's
+// team control draws the teams' names: never values left from before.
+TEST_F(FlowControlTest, WithoutTheFrontEndEachQuickStartTakesFreshNamesFromTheTeamControl)
+{
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    ASSERT_EQ(ZNSetDataString("GameLogic.CurrentScript", "stubvs"), S_OK);
+    const std::set<std::string> drawn = {"Ace", "Bob", "Cid", "Dot", "Eve", "Fay", "Gus", "Hal", "Ivy", "Jon"};
+    AddValue("FE.RandomGribNames", "Ace,Bob,Cid,Dot,Eve,Fay,Gus,Hal,Ivy,Jon");
+    for (int n = 1; n <= 6; ++n)
+        AddValue(("User.HumanGrib" + std::to_string(n)).c_str(), "Stale");
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("GM.GameInitData", &record), S_OK);
+    auto* init = static_cast<GameInitData*>(record);
+    const auto expectFreshNames = [&](const char* when) {
+        EXPECT_EQ(init->m_NumberOfTeams, 2u) << when;
+        for (uint32_t slot = 0; slot < 2; ++slot) {
+            std::set<std::string> names;
+            for (uint32_t grib = 0; grib < 4; ++grib) {
+                const XString* name = init->GetTeamGribName(slot, grib);
+                ASSERT_NE(name, nullptr);
+                names.insert(name->c_str());
+                EXPECT_EQ(drawn.count(name->c_str()), 1u) << when << ": " << name->c_str();
+                *init->GetTeamGribName(slot, grib) = "Stale";
+            }
+            EXPECT_EQ(names.size(), 4u) << when;
+        }
+    };
+    // The program's services start the mission service first, then the flow control.
+    m_Tasks->RemoveTask(m_Flow->GetTaskId());
+    m_Flow = nullptr;
+    m_Tasks->ReleaseRemovedTasks(); // its hooks go before the next flow control installs its own
+    ZefPtr<MissionService> missions(static_cast<MissionService*>(MissionService::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(missions.Get()), kNoTask);
+    GetAppData()->NoFrontEnd = true;
+    m_Flow = static_cast<FlowControlService*>(FlowControlService::sClass.CreateInstance());
+    ASSERT_NE(m_Tasks->AddTask(m_Flow.Get()), kNoTask);
+    Frames(15);
+    EXPECT_EQ(m_Flow->GetPhaseLog(), std::vector<int32_t>{7});
+    EXPECT_EQ(m_Flow->GetState(), kFlowInGame);
+    expectFreshNames("first phase");
+
+    ASSERT_TRUE(Broadcast("GameLogic.GotoFrontEnd"));
+    Frames(30);
+    GetAppData()->NoFrontEnd = false;
+    EXPECT_EQ(m_Flow->GetPhaseLog(), (std::vector<int32_t>{7, 5, 7}));
+    EXPECT_EQ(m_Flow->GetState(), kFlowInGame);
+    expectFreshNames("after the main menu");
 }
 
 TEST_F(FlowControlTest, TheSameSetUpDrawsTheSameStartAndASecondGameMovesItOn)

@@ -16,6 +16,7 @@
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/MissionService.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -520,6 +521,111 @@ TEST_F(FrontEndServiceTest, EachUpdateSetsTheFiveVolumeChannelsInOrder)
     (void)frontEnd->Update(20);
     ZNSetGameSounds(nullptr);
     EXPECT_EQ(sounds.m_Channels, (std::vector<std::string>{"0=5", "4=5", "3=3", "1=2", "2=8"}));
+}
+
+// The program around the front end's end, as the test sets it; every step it sees is noted.
+struct FrontEndEndWorld
+{
+    static inline std::vector<std::string> sSteps;
+    static inline bool sRunning = true;
+    static bool IsAppRunning() { return sRunning; }
+    static ZefResult ShowLoadingScreen()
+    {
+        sSteps.push_back("loading");
+        return S_OK;
+    }
+    static void Pause(uint32_t ms)
+    {
+        sSteps.push_back("pause " + std::to_string(ms) + (FrontEndService::GetInstance() != nullptr ? " held" : ""));
+    }
+};
+
+// Sounds with handles, noting what the end does with them.
+class FrontEndEndSounds : public ZNGameSounds
+{
+public:
+    void StopMusic() override {}
+    uint32_t PlaySound(const char*) override { return ++m_Last; }
+    void SetEnvelope(uint32_t, uint32_t, float) override {}
+    float GetVolume(uint32_t) override { return 0.0f; }
+    void SetVolume(uint32_t, float) override {}
+    void ReleaseSound(uint32_t sound) override
+    {
+        FrontEndEndWorld::sSteps.push_back("release " + std::to_string(sound));
+    }
+    void Update() override { FrontEndEndWorld::sSteps.push_back("update"); }
+    uint32_t m_Last = 0;
+};
+
+TEST_F(FrontEndServiceTest, ItsEndStopsTheSoundsShowsTheLoadingScreenAndHearsTheSoundsOut)
+{
+    std::vector<std::string> heardOut;
+    for (uint32_t i = 0; i < FrontEndService::kEndAudioUpdates; ++i) {
+        heardOut.push_back("update");
+        heardOut.push_back("pause 50");
+    }
+    auto with = [](std::vector<std::string> first, const std::vector<std::string>& then) {
+        first.insert(first.end(), then.begin(), then.end());
+        return first;
+    };
+    struct FrontEndEndCase
+    {
+        const char* What;
+        bool Quitting;
+        bool Running;
+        bool Sound;
+        std::vector<std::string> Expected;
+    };
+    const FrontEndEndCase cases[] = {
+        {"a phase change", false, true, true, with({"release 1", "release 2", "loading"}, heardOut)},
+        {"quitting", true, true, true, with({"release 1", "release 2"}, heardOut)},
+        {"a program no longer running", false, false, true, with({"release 1", "release 2"}, heardOut)},
+        {"no sound", false, true, false, {"loading"}},
+    };
+    FrontEndService::EndHooks hooks;
+    hooks.IsAppRunning = &FrontEndEndWorld::IsAppRunning;
+    hooks.ShowLoadingScreen = &FrontEndEndWorld::ShowLoadingScreen;
+    hooks.Pause = &FrontEndEndWorld::Pause;
+    FrontEndService::SetEndHooks(hooks);
+    for (const FrontEndEndCase& c : cases) {
+        FrontEndEndSounds sounds;
+        ZNSetGameSounds(c.Sound ? &sounds : nullptr);
+        FrontEndService* frontEnd = Start();
+        frontEnd->SetMusicPlaying(true);
+        Send("ZNMsg.PlaySample", "Menu.Select");
+        ZNSetAppQuitting(c.Quitting);
+        FrontEndEndWorld::sRunning = c.Running;
+        FrontEndEndWorld::sSteps.clear();
+        m_Tasks->RemoveTask(frontEnd->GetTaskId());
+        ZNSetAppQuitting(false);
+        ZNSetGameSounds(nullptr);
+        // The instance is let go before the sounds are heard out (no pause notes it held).
+        EXPECT_EQ(FrontEndEndWorld::sSteps, c.Expected) << c.What;
+        EXPECT_EQ(FrontEndService::GetInstance(), nullptr) << c.What;
+        // Removed, it no longer hears the menus.
+        const size_t changes = m_Noter->Count("FE.ChangeMenu");
+        Send("FE.DoMemCardWarning", "ZNFE.Main");
+        EXPECT_EQ(m_Noter->Count("FE.ChangeMenu"), changes) << c.What;
+    }
+    FrontEndService::SetEndHooks(FrontEndService::EndHooks());
+    FrontEndEndWorld::sRunning = true;
+}
+
+// The front end's own start request of a quick start: with the mission service and no unlocked
+// level the game still starts, as a quick game, and no level is named.
+TEST_F(FrontEndServiceTest, AQuickStartRequestWithoutLevelsStartsAQuickGame)
+{
+    Start();
+    StartService<MissionService>();
+    Send("ZNMsg.StartGame", "QuickStartHvH");
+    EXPECT_EQ(m_Noter->Texts("FE.ChangeMenu").back(), "ZNFE.PreStart");
+    Send("ZNMsg.StartGame", "NOW");
+    EXPECT_EQ(Text("GameOver.GameType"), "Quick");
+    EXPECT_EQ(Text("GameOver.SubGameType"), "");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 2u);
+    EXPECT_EQ(m_Noter->Count("FE.SetLevel"), 0u);
+    EXPECT_EQ(m_Noter->Count("Input.Stop"), 1u);
+    EXPECT_EQ(m_Noter->Count("GameLogic.StartGame"), 1u);
 }
 
 TEST_F(FrontEndServiceTest, GraveStylesAndSpeechFoldersComeFromTheirTables)

@@ -222,6 +222,51 @@ TEST_F(MissionServiceTest, LevelListsLeaveOutLockedAndOutOfRangeLevels)
     EXPECT_EQ(missions->CountUnlockables(), 2u);
 }
 
+// Entries and records that are missing are passed over: an empty stored-team entry before the
+// story team, a story level whose record went after the table was built, an easter egg named
+// after a level. The mission page's language texts that do not fit their values give way to the
+// plain forms.
+TEST_F(MissionServiceTest, MissingRecordsArePassedOverAndBrokenTemplatesGiveWay)
+{
+    ZefPtr<StoredTeamData> team(m_Team);
+    ASSERT_EQ(m_Barracks->m_Teams.Remove(0), S_OK);
+    ASSERT_EQ(m_Barracks->m_Teams.Append(nullptr), S_OK);
+    ASSERT_EQ(m_Barracks->m_Teams.Append(team.Get()), S_OK);
+    m_Team->m_StoryChapter = 1;
+    m_Team->m_Flag = "Flag.Heroes";
+    AddValue("FETXT.PageN", "Page %s%n");
+    AddValue("FETXT.TimeBonusFormat", "%s");
+    for (const char* name : {"ZNFE.MissionPage", "ZNFE.MissionBonusTime"})
+        AddValue(name, "");
+    MissionService* missions = Start();
+    ASSERT_EQ(m_Data->DeleteResource(XString("Story.02")), S_OK);
+    ZNFE_LevelDetails* first = nullptr;
+    {
+        XContainer* record = nullptr;
+        ASSERT_EQ(m_Data->GetContainer(XString("Story.00"), &record), S_OK);
+        first = static_cast<ZNFE_LevelDetails*>(record);
+    }
+    first->m_BonusTime = 125;
+    missions->BuildMissionList();
+    // The first chapter without its third mission, then the second chapter's first four.
+    EXPECT_EQ(missions->GetMissionList().size(), 8u);
+    EXPECT_EQ(missions->GetMissionList()[2], "Story.03");
+    missions->SetSelectedMission(0);
+    missions->ShowMission();
+    const char* value = nullptr;
+    ASSERT_EQ(ZNGetDataString("ZNFE.MissionPage", &value), S_OK);
+    EXPECT_STREQ(value, "1");
+    ASSERT_EQ(ZNGetDataString("ZNFE.MissionBonusTime", &value), S_OK);
+    EXPECT_STREQ(value, "2:05");
+
+    m_Init->m_T1_Name = "Before";
+    missions->PrepareMissionTeam("Heroes");
+    EXPECT_EQ(m_Init->m_T1_Name, "Heroes");
+    EXPECT_EQ(m_Init->m_T1_Flag, "Flag.Heroes");
+    missions->EasterEggFound("Story.00");
+    EXPECT_EQ(missions->MissionCompleted(), 1u);
+}
+
 TEST_F(MissionServiceTest, WithoutBarracksOrSetUpNothingChangesAndNothingFails)
 {
     ASSERT_EQ(m_Data->DeleteResource(XString("DATA.TeamBarracks")), S_OK);

@@ -7,6 +7,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
+#include "code/brantle/flow/teams/StoredTeamsCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,148 @@ TEST_F(TeamsInGameTest, InANetworkGameTheSlotSharesTheTeamsSpecialWeaponRecords)
     EXPECT_EQ(slot->m_Weapon.Get(), team->m_SecretWeapon.Get());
     EXPECT_EQ(slot->m_Cluster.Get(), team->m_SecretWeaponCluster.Get());
     EXPECT_EQ(slot->m_Weapon.Get()->m_Name, "Banger");
+}
+
+// Teams of the other players in a network game, as the game browser passes them on: a record
+// that cannot name a team stays out; every other field is brought within its bounds before the
+// slot takes it, and only a team of this player's nickname plays here.
+TEST_F(TeamsInGameTest, APeersTeamIsRefusedOrPutInOrderBeforeItTakesASlot)
+{
+    (void)SetGameScope(kGameScopeLan);
+    SetText("GS.Login.Nick", "Ann");
+    auto peerTeam = [](const std::string& name) {
+        ZefPtr<NetworkTeamData> team(static_cast<NetworkTeamData*>(NetworkTeamData::sClass.CreateInstance()));
+        team->m_TeamName = name.c_str();
+        return team;
+    };
+    for (const std::string& name : {std::string(), std::string(" Lead"), std::string("1234"), std::string("Go^Load$x"),
+                                    std::string("Tab\tName"), std::string(kMaxPeerTextLength + 1, 'N')}) {
+        ZefPtr<NetworkTeamData> team = peerTeam(name);
+        EXPECT_EQ(m_Service->AddTeamToGame(team.Get(), "Barracks", 99), 1u) << name;
+        EXPECT_EQ(m_Init->m_NumberOfTeams, 0u) << name;
+        EXPECT_FALSE(team->m_InGame) << name;
+    }
+
+    // A name at the limit joins; everything else it carries is brought in bounds.
+    const std::string longest(kMaxPeerTextLength, 'L');
+    ZefPtr<NetworkTeamData> hostile = peerTeam(longest);
+    hostile->m_Player = "Ann";
+    hostile->m_SWeapon = 100000;
+    hostile->m_Grave = -7;
+    hostile->m_Skill = 99;
+    hostile->m_Flag = std::string(5000, 'F').c_str();
+    hostile->m_Hat = std::string(300, 'H').c_str();
+    hostile->m_Tash = "Tash.Curly";
+    hostile->m_CustomWeapon = "My^Gun";
+    hostile->m_SecretWeapon.Set(nullptr);
+    XString* gribs = hostile->EditGribNames(40, 0, nullptr);
+    ASSERT_NE(gribs, nullptr);
+    gribs[0] = "Ace";
+    gribs[1] = (std::string(2, 'x') + std::string(200, 'G')).c_str();
+    gribs[2] = "Bob#1";
+    hostile->m_GribCount = 4000;
+    hostile->m_Alliance = 70000;
+    EXPECT_EQ(m_Service->AddTeamToGame(hostile.Get(), "Barracks", 70000), 0u);
+    ASSERT_EQ(m_Init->m_NumberOfTeams, 1u);
+    EXPECT_EQ(m_Init->m_T1_Name, longest.c_str());
+    EXPECT_TRUE(m_Init->m_T1_IsLocal);
+    EXPECT_EQ(m_Init->m_T1_SWeapon, 7);
+    EXPECT_EQ(m_Init->m_T1_Grave, 0);
+    EXPECT_EQ(m_Init->m_T1_Skill, 0);
+    EXPECT_EQ(m_Init->m_T1_NumOfGribs, 4u);
+    EXPECT_EQ(m_Init->m_T1_AlliedGroup, 0u);
+    EXPECT_EQ(m_Init->m_T1_Flag, "Flag.Afro");
+    EXPECT_EQ(m_Init->m_T1_HatAttachment, "");
+    EXPECT_EQ(m_Init->m_T1_TashAttachment, "Tash.Curly");
+    EXPECT_EQ(m_Init->m_T1_W1_Name, "Ace");
+    EXPECT_EQ(std::string(m_Init->m_T1_W2_Name.c_str()).size(), kMaxPeerTextLength);
+    EXPECT_EQ(m_Init->m_T1_W3_Name, "Bob_1");
+    EXPECT_EQ(hostile->m_Gribs.GetCount(), StoredTeamData::kDefaultGribCount);
+    const StoreWeaponFactory* weapon = m_Init->GetTeamCustomWeapon(0);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_NE(weapon->m_Weapon.Get(), nullptr);
+    ASSERT_NE(weapon->m_Cluster.Get(), nullptr);
+    EXPECT_EQ(weapon->m_Weapon.Get()->m_Name, "My_Gun");
+
+    // A team of another player, or of none, is not played here; a player's name cut inside a
+    // character keeps whole characters.
+    struct PeerPlayerCase
+    {
+        const char* Name;
+        std::string Player;
+        std::string Kept;
+    };
+    std::string wide = "x"; // then two bytes a character: the limit falls inside one
+    for (size_t i = 0; i < kMaxPeerTextLength / 2; ++i)
+        wide += "\xc3\xa9";
+    const PeerPlayerCase players[] = {
+        {"Bobs", "Bob", "Bob"}, {"Nobodys", "", ""}, {"Wides", wide, wide.substr(0, kMaxPeerTextLength - 1)}};
+    for (const PeerPlayerCase& c : players) {
+        ZefPtr<NetworkTeamData> team = peerTeam(c.Name);
+        team->m_Player = c.Player.c_str();
+        EXPECT_EQ(m_Service->AddTeamToGame(team.Get(), "Barracks", 99), 0u) << c.Name;
+        uint32_t slot = 0;
+        ASSERT_EQ(m_Init->FindTeamByName(c.Name, &slot), S_OK) << c.Name;
+        EXPECT_FALSE(m_Init->GetTeamIsLocal(slot)) << c.Name;
+        EXPECT_EQ(std::string(m_Init->GetTeamPlayer(slot).c_str()), c.Kept) << c.Name;
+    }
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 4u);
+    // With no nickname of its own this player plays no network team.
+    SetText("GS.Login.Nick", "");
+    m_Service->RemoveTeamFromGame("Nobodys");
+    ZefPtr<NetworkTeamData> unnamed = peerTeam("Nobodys");
+    EXPECT_EQ(m_Service->AddTeamToGame(unnamed.Get(), "Barracks", 99), 0u);
+    EXPECT_FALSE(m_Init->m_T4_IsLocal);
+}
+
+// An update from the game browser: the record's fields are checked on a copy, and the counts and
+// indexes stay within the game whatever the other player sent.
+TEST_F(TeamsInGameTest, APeersUpdateKeepsTheSlotWithinTheGame)
+{
+    (void)SetGameScope(kGameScopeLan);
+    JoinWithGribs({4, 4, 4});
+    m_Init->SetTeamAlliedGroup(1, 2);
+    ZefPtr<NetworkTeamData> update(static_cast<NetworkTeamData*>(NetworkTeamData::sClass.CreateInstance()));
+    update->m_TeamName = "Joined 2";
+    struct PeerUpdateCase
+    {
+        int32_t SWeapon;
+        uint32_t Group;
+        uint32_t Gribs;
+        int32_t Handicap;
+        int32_t ExpectedSWeapon;
+        uint32_t ExpectedGroup;
+        uint32_t ExpectedGribs;
+        int32_t ExpectedHandicap;
+    };
+    const PeerUpdateCase cases[] = {
+        {3, 1, 3, 1, 19, 1, 3, 1},                // a choice is mapped
+        {17, 3, 6, 0, 17, 3, 6, 0},               // an inventory id stays; 16 - 8 leaves room for six
+        {-5, 4, 7, -1, 7, 3, 6, -1},              // nonsense: the first choice, the slot's side, six at most
+        {5000, 70000, 0, -99, 7, 3, 1, -1},       // at least one Grib, the handicap within -1 to 1
+        {0, 0, 4000000000u, 2000000, 7, 0, 6, 1}, // a huge count is held to the places left
+    };
+    for (const PeerUpdateCase& c : cases) {
+        update->m_SWeapon = c.SWeapon;
+        update->m_Flag = std::string(4096, 'F').c_str();
+        EXPECT_EQ(m_Service->UpdateTeamInGame(update.Get(), c.Group, c.Gribs, c.Handicap), 0u);
+        EXPECT_EQ(m_Init->m_T2_SWeapon, c.ExpectedSWeapon) << c.SWeapon;
+        EXPECT_EQ(m_Init->m_T2_AlliedGroup, c.ExpectedGroup) << c.Group;
+        EXPECT_EQ(m_Init->m_T2_NumOfGribs, c.ExpectedGribs) << c.Gribs;
+        EXPECT_EQ(m_Init->m_T2_Handicap, c.ExpectedHandicap) << c.Handicap;
+        EXPECT_EQ(m_Init->m_T2_Flag, "Flag.Afro");
+        EXPECT_EQ(std::string(update->m_Flag.c_str()).size(), 4096u); // the sent record stays as it was
+    }
+    // With the places used up by the others the slot keeps its count.
+    m_Init->SetTeamNumOfGribs(0, 8);
+    m_Init->SetTeamNumOfGribs(2, 8);
+    EXPECT_EQ(m_Service->UpdateTeamInGame(update.Get(), 0, 3, 0), 0u);
+    EXPECT_EQ(m_Init->m_T2_NumOfGribs, 6u);
+    // A team in no slot, or a record whose name is no team name, changes nothing.
+    update->m_TeamName = "Joined 9";
+    EXPECT_EQ(m_Service->UpdateTeamInGame(update.Get(), 1, 1, 0), 0u);
+    EXPECT_EQ(m_Service->UpdateTeamInGame(nullptr, 1, 1, 0), 0u);
+    EXPECT_EQ(m_Init->m_T2_AlliedGroup, 0u);
 }
 
 TEST_F(TeamsInGameTest, AFullGameRefusesAFifthTeamBeforeChangingAnything)
