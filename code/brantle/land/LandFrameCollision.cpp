@@ -326,6 +326,12 @@ bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direc
         return false;
     const LandFrame& f = *frame.GetFrame();
     float stepLimit = SampleStep(f);
+    // Half a voxel edge per sample holds for a path that moves at most a unit per unit of time. A
+    // segment moves a thousandth of its length per step: past 1,000 units (and the rounding of a
+    // 1,000-unit one) the step shrinks with the speed, or thin land would fall between samples.
+    const float speed = q.Velocity.Length();
+    if (speed > kFastestFixedStepSpeed)
+        stepLimit /= speed;
     // A segment sweep searches only up to the best hit so far.
     const float endTime = float(q.HitStep) * q.TimeScale;
     if (stepLimit == 0.0f || !(endTime > 0.0f))
@@ -390,10 +396,10 @@ bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direc
                 first = false;
                 previousTime = time;
                 previousPoint = p;
+                // A step below the time's resolution (a segment of many millions of units) moves
+                // on by the smallest step there is instead of ending the stretch.
                 const float after = time + step;
-                if (!(after > time))
-                    break;
-                time = after;
+                time = after > time ? after : std::nextafter(time, next);
             }
         }
         if (!found)
