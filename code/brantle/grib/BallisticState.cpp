@@ -155,6 +155,9 @@ bool BallisticState::SolveLaunchVelocity(float speed)
 
 bool BallisticState::SolveLaunchVelocityForTime(float t)
 {
+    // A time that is not finite is taken as none.
+    if (!std::isfinite(t))
+        t = 0.0f;
     m_FlightTime1 = m_FlightTime2 = t;
     XVector3 v = {0.0f, 1.0f, 0.0f};
     if (t != 0.0f) {

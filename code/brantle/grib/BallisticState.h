@@ -46,7 +46,8 @@ public:
     // the high (longer) flight as the velocity, the flat one as the second velocity. False when
     // the speed cannot reach the aim point.
     bool SolveLaunchVelocity(float speed);
-    // The velocity that reaches the aim point after t milliseconds ((0, 1, 0) for t = 0).
+    // The velocity that reaches the aim point after t milliseconds ((0, 1, 0) for t = 0, or a t
+    // that is not finite, which counts as 0).
     bool SolveLaunchVelocityForTime(float t);
 
     const XVector3& GetAimPoint() const { return m_AimPoint; }

@@ -19,6 +19,13 @@ XVector3 UnitOr(const XVector3& v, const XVector3& otherwise)
 
 const XVector3 kUp = {0.0f, 1.0f, 0.0f};
 
+// A radius that is not finite would make a sphere that every query meets and that pushes
+// others out of every world: it is a sphere of no size.
+float SaneRadius(float radius)
+{
+    return std::isfinite(radius) ? radius : 0.0f;
+}
+
 } // namespace
 
 bool CollisionObjectHandle::IsValid() const
@@ -64,7 +71,7 @@ void CollisionObjectHandle::SetPositionAndRadius(const XVector3& position, float
 {
     if (CollisionObject* object = Edit()) {
         object->Position = position;
-        object->Radius = radius;
+        object->Radius = SaneRadius(radius);
     }
 }
 
@@ -77,7 +84,7 @@ void CollisionObjectHandle::SetPosition(const XVector3& position)
 void CollisionObjectHandle::SetRadius(float radius)
 {
     if (CollisionObject* object = Edit())
-        object->Radius = radius;
+        object->Radius = SaneRadius(radius);
 }
 
 void CollisionObjectHandle::SetCategory(uint32_t category)

@@ -20,6 +20,7 @@ public:
     // The sphere's record (an empty one when the handle holds none).
     const CollisionObject& GetObject() const;
 
+    // A radius that is not finite is taken as 0.
     void SetPositionAndRadius(const XVector3& position, float radius);
     void SetPosition(const XVector3& position);
     void SetRadius(float radius);

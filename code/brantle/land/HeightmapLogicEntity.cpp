@@ -369,7 +369,10 @@ bool HeightmapLogicEntity::SweepTrajectory()
     while (cursor < box.Count && box.Times[cursor] < 0.0f)
         ++cursor;
 
-    const float step = m_MarchStep;
+    // The march step is a distance for a path that moves at most a unit per unit of time; a
+    // segment longer than 1,000 units moves faster, and its step shrinks with its speed.
+    const float speed = velocity.Length();
+    const float step = speed > kFastestFixedStepSpeed ? m_MarchStep / speed : m_MarchStep;
     float t = 0.0f, previous = 0.0f, hitTime = 0.0f;
     XVector3 hitPoint = {0, 0, 0};
     bool found = false;

@@ -22,6 +22,10 @@
 constexpr uint32_t kCollisionPointSlots = 10;
 // A segment is a path of this many steps.
 constexpr uint32_t kSegmentSteps = 1000;
+// The sweeps' sample steps are set for paths of at most unit speed (a ballistic path in scaled
+// time, a segment of up to 1,000 units); a faster path (a longer segment) samples more finely, in
+// proportion to its speed. The margin keeps the rounding of a 1,000-unit segment's speed out.
+constexpr float kFastestFixedStepSpeed = 1.001f;
 
 struct LandCollisionQuery
 {

@@ -115,6 +115,39 @@ struct GridPath
     }
 };
 
+// Whether the path keeps off the frame's bounds on one axis for the whole of [0, end], by more
+// than the rounding of its points. The bounds hold the frame's land, so no sample of such a path
+// can lie in it: the sweep passes the frame by without working out its box crossings.
+bool PathKeepsOffBox(const GridPath& path, float end, const XVector3& boxMin, const XVector3& boxMax)
+{
+    const float s[3] = {path.S.x, path.S.y, path.S.z};
+    const float w[3] = {path.W.x, path.W.y, path.W.z};
+    const float b[3] = {path.B.x, path.B.y, path.B.z};
+    const float low[3] = {boxMin.x, boxMin.y, boxMin.z};
+    const float high[3] = {boxMax.x, boxMax.y, boxMax.z};
+    const float endSquared = end * end;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float atEnd = s[axis] + w[axis] * end + b[axis] * endSquared;
+        float least = std::min(s[axis], atEnd), most = std::max(s[axis], atEnd);
+        if (b[axis] != 0.0f) {
+            // The turning point of the axis coordinate, when it lies within the path's time.
+            const float turn = -w[axis] / (2.0f * b[axis]);
+            if (turn > 0.0f && turn < end) {
+                const float atTurn = s[axis] + w[axis] * turn + b[axis] * (turn * turn);
+                least = std::min(least, atTurn);
+                most = std::max(most, atTurn);
+            }
+        }
+        // Far more than the rounding of any point of the path; not a number or infinite when the
+        // path is, which keeps every frame.
+        const float room =
+            1e-4f * (std::fabs(s[axis]) + std::fabs(w[axis]) * end + std::fabs(b[axis]) * endSquared) + 1e-3f;
+        if (most < low[axis] - room || least > high[axis] + room)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void LandFramePseudoEntity::LocalDirection(XVector3* out) const
@@ -161,6 +194,8 @@ bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridMotion&
     if (stepLimit == 0.0f || !(endTime > 0.0f))
         return false;
     const GridPath path = {GridPoint(f, q.Start), motion.W, motion.B};
+    if (PathKeepsOffBox(path, endTime, f.m_MinBounds, f.m_MaxBounds))
+        return false;
 
     GridHit hit;
     float hitTime = 0.0f, previousTime = 0.0f, step = 0.0f;
@@ -326,11 +361,23 @@ bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direc
         return false;
     const LandFrame& f = *frame.GetFrame();
     float stepLimit = SampleStep(f);
+    // Half a voxel edge per sample holds for a path that moves at most a unit per unit of time. A
+    // segment moves a thousandth of its length per step: past 1,000 units (and the rounding of a
+    // 1,000-unit one) the step shrinks with the speed, or thin land would fall between samples.
+    const float speed = q.Velocity.Length();
+    if (speed > kFastestFixedStepSpeed)
+        stepLimit /= speed;
     // A segment sweep searches only up to the best hit so far.
     const float endTime = float(q.HitStep) * q.TimeScale;
     if (stepLimit == 0.0f || !(endTime > 0.0f))
         return false;
     const XVector3 start = GridPoint(f, q.Start);
+    // The coarse test counts a point up to a voxel below the frame as its lowest level.
+    XVector3 boxMin = f.m_MinBounds;
+    if (coarse)
+        boxMin.y -= 1.0f;
+    if (PathKeepsOffBox({start, direction, {0, 0, 0}}, endTime, boxMin, f.m_MaxBounds))
+        return false;
 
     LandBoxCrossings box;
     const bool atRest = IsZeroVector(direction);
@@ -390,10 +437,10 @@ bool SweepFrameSegment(const LandFramePseudoEntity& frame, const XVector3& direc
                 first = false;
                 previousTime = time;
                 previousPoint = p;
+                // A step below the time's resolution (a segment of many millions of units) moves
+                // on by the smallest step there is instead of ending the stretch.
                 const float after = time + step;
-                if (!(after > time))
-                    break;
-                time = after;
+                time = after > time ? after : std::nextafter(time, next);
             }
         }
         if (!found)

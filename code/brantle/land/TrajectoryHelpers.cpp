@@ -13,11 +13,14 @@ void ReflectOffSurface(XVector3* velocity, const XVector3& normal, float restitu
     if (d > 0.0f) {
         const float speed = v.Length();
         v = speed < minimumSpeed ? XVector3{0, 0, 0} : normal * (speed * restitution);
-        return;
+    } else {
+        const XVector3 along = normal * d;
+        v = (v - along) * friction - along * restitution;
+        if (v.LengthSquared() < minimumSpeed * minimumSpeed)
+            v = {0, 0, 0};
     }
-    const XVector3 along = normal * d;
-    v = (v - along) * friction - along * restitution;
-    if (v.LengthSquared() < minimumSpeed * minimumSpeed)
+    // A bounce of values that are not finite, or that overflow, stops the body.
+    if (!IsFiniteVector(v))
         v = {0, 0, 0};
 }
 
@@ -34,13 +37,20 @@ float YawFromDirection(const XVector3& direction)
 
 void DirectionFromYaw(float angle, XVector3* out)
 {
-    float sine, cosine;
-    ZefDetSinCos(angle, sine, cosine);
+    // An angle that is not finite faces as heading 0 does.
+    float sine = 0.0f, cosine = 1.0f;
+    if (std::isfinite(angle))
+        ZefDetSinCos(angle, sine, cosine);
     *out = {sine, 0.0f, cosine};
 }
 
 void PerpendicularVector(const XVector3& v, XVector3* out)
 {
+    // A vector that is not finite has no direction to be perpendicular to, like the zero one.
+    if (!IsFiniteVector(v)) {
+        *out = {0.0f, 0.0f, 0.0f};
+        return;
+    }
     const float ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
     if (ax <= ay && ax <= az)
         *out = {0.0f, -v.z, v.y};

@@ -23,13 +23,14 @@ inline bool IsZeroVector(const XVector3& v)
 // Bounce (velocity against a unit normal) or leave (velocity along it). Moving away: below the
 // minimum speed the velocity stops, otherwise it leaves along the normal at its speed times the
 // restitution. Moving in: the normal part reverses, scaled by the restitution, the tangential
-// part is scaled by the friction factor, and a result below the minimum speed stops.
+// part is scaled by the friction factor, and a result below the minimum speed stops, as does one
+// that is not finite.
 void ReflectOffSurface(XVector3* velocity, const XVector3& normal, float restitution, float friction,
                        float minimumSpeed);
 // The heading of a direction's ground projection, in (-pi, pi]; 0 for a vertical or empty one.
 float YawFromDirection(const XVector3& direction);
-// (sin angle, 0, cos angle).
+// (sin angle, 0, cos angle); (0, 0, 1) for an angle that is not finite.
 void DirectionFromYaw(float angle, XVector3* out);
 // A vector perpendicular to v: (1, 0, 0) x v when x is v's smallest component in size, otherwise
-// (0, 1, 0) x v.
+// (0, 1, 0) x v; the zero vector for a v that is not finite.
 void PerpendicularVector(const XVector3& v, XVector3* out);

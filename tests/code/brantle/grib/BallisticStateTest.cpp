@@ -1,6 +1,7 @@
 // The ballistic state: positions and velocities at a time, the time to a height, the launch
 // velocities to an aim point, copies, and the cases with no answer.
 #include "code/brantle/grib/BallisticState.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,45 @@ TEST(BallisticState, CopiesCarryTheWholePlanAndFlagsFollowTheSetters)
     MotionStateBase& base = copy;
     base.SetAcceleration({0, -0.002f, 0});
     EXPECT_NE(copy.GetChangedFlags() & BallisticState::kAccelerationChanged, 0u);
+}
+
+TEST(BallisticState, ValuesOutOfEveryWorldGiveNoAnswerOrAFiniteOne)
+{
+    const float hostile[] = {std::nanf(""), INFINITY, -INFINITY, 3e38f, -3e38f, 1e20f};
+    for (const float value : hostile) {
+        const XVector3 h = {value, value, -value};
+        const XVector3 fine[] = {{0, 100, 0}, {0.2f, 0.5f, 0}, {0, -0.001f, 0}, {300, 0, 20}};
+        // Each of position, velocity, acceleration and aim point hostile in turn.
+        for (int which = 0; which < 4; ++which) {
+            XVector3 v[4] = {fine[0], fine[1], fine[2], fine[3]};
+            v[which] = h;
+            BallisticState state = Thrown(v[0], v[1], v[2]);
+            state.SetExtraVector(v[3]);
+            float t = -1.0f;
+            if (state.SolveTimeToHeight(0.0f, &t, false)) {
+                EXPECT_TRUE(std::isfinite(t) && t >= 0.0f) << value << " in " << which;
+            } else {
+                EXPECT_TRUE(t == -1.0f || std::isfinite(t)) << value << " in " << which;
+            }
+            for (const float speed : {0.5f, value}) {
+                if (state.SolveLaunchVelocity(speed)) {
+                    EXPECT_TRUE(IsFiniteVector(state.GetVelocity())) << value << " in " << which;
+                    EXPECT_TRUE(IsFiniteVector(state.GetSecondVelocity())) << value << " in " << which;
+                }
+            }
+            for (const float time : {500.0f, value}) {
+                ASSERT_TRUE(state.SolveLaunchVelocityForTime(time));
+                EXPECT_TRUE(IsFiniteVector(state.GetVelocity())) << value << " in " << which;
+                EXPECT_TRUE(std::isfinite(state.GetFlightTime())) << value << " in " << which;
+            }
+        }
+        // The time to a height that is not a number, or past every world.
+        float t = -1.0f;
+        const BallisticState dropped = Thrown({0, 100, 0}, {0, 0, 0}, {0, -0.0005f, 0});
+        if (dropped.SolveTimeToHeight(value, &t, true)) {
+            EXPECT_TRUE(std::isfinite(t)) << value;
+        }
+    }
 }
 
 } // namespace

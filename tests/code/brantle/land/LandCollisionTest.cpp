@@ -8,6 +8,8 @@
 #include "tests/code/brantle/land/LandTestSupport.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +275,119 @@ TEST_F(LandCollision, TheHeightmapAndCollisionSpheresReplaceOnlyHitsOfALaterStep
     TrajectorySweep(start, velocity, {0, 0, 0}, 100, true, kCollisionGrib, 0);
     EXPECT_EQ(Query().HitIsObject, 0);
     sphere.Release();
+}
+
+// Where the line start + direction d, 0 <= d <= length, first enters a frame's land, walked every
+// twentieth of a unit (bisected to a millionth of that) with the frames' own point test; -1 when
+// it enters none. *frameHit is the frame entered.
+float DenseFirstContact(const XVector3& start, const XVector3& direction, float length, uint32_t* frameHit)
+{
+    constexpr float kDense = 0.05f;
+    float best = -1.0f;
+    for (uint32_t i = 0; i < GetLandFrameCount(); ++i) {
+        const LandFramePseudoEntity* frame = GetLandFrame(i);
+        const LandFrame& f = *frame->GetFrame();
+        XVector3 low, high;
+        frame->GetWorldBounds(&low, &high);
+        const XVector3 centre = (low + high) * 0.5f;
+        const float radius = (high - low).Length() * 0.5f + 1.0f;
+        const auto inside = [&](float d) {
+            XVector3 grid;
+            grid.TransformPoint(start + direction * d, f.m_InvTransform);
+            grid += f.m_CentreOffset;
+            return frame->PointInLand(grid);
+        };
+        float outside = 0.0f;
+        for (float d = 0.0f; d <= length;) {
+            const float away = (start + direction * d - centre).Length() - radius;
+            if (away > kDense) {
+                outside = d;
+                d += away;
+                continue;
+            }
+            if (inside(d)) {
+                float lo = outside, hi = d;
+                for (int k = 0; d > 0.0f && k < 20; ++k) {
+                    const float mid = (lo + hi) * 0.5f;
+                    (inside(mid) ? hi : lo) = mid;
+                }
+                if (best < 0.0f || hi < best) {
+                    best = hi;
+                    *frameHit = i;
+                }
+                break;
+            }
+            outside = d;
+            d += kDense;
+        }
+    }
+    return best;
+}
+
+TEST_F(LandCollision, LongSteepSegmentsMeetThinGroundWhereADenseWalkDoes)
+{
+    // Two grounds one voxel (10 units) thick, 320 units square, the lower one 200 units down and
+    // first in the frame list. Sample steps are at most half a voxel edge, 5 units, whatever the
+    // length of the segment.
+    std::vector<ZefPtr<LandFrameStore>> grounds;
+    for (const float y : {-200.0f, 0.0f}) {
+        grounds.push_back(MakeStore("Ground", 32, 1, 32, kSolid));
+        grounds.back()->m_Scale = {10, 10, 10};
+        grounds.back()->m_Position = {0, y, 0};
+    }
+    BuildFrames({grounds[0].Get(), grounds[1].Get()});
+    constexpr uint32_t kUpper = 1;
+    constexpr float kSampleStep = 5.0f;
+    // Lines through a point of the upper ground's top, from steep to 50 degrees.
+    const XVector3 tops[] = {World(kUpper, {16.3f, 1.0f, 15.7f}), World(kUpper, {5.55f, 1.0f, 27.2f}),
+                             World(kUpper, {24.9f, 1.0f, 9.35f})};
+    const XVector3 directions[] = {
+        {0, -1, 0}, {0.2f, -1, 0.1f}, {-0.3f, -1, 0.45f}, {0.55f, -1, -0.5f}, {-0.8f, -1, -0.2f}};
+    const float lengths[] = {100.0f, 1000.0f, 1500.0f, 3000.0f, 6000.0f, 20000.0f};
+    const float shares[] = {0.31f, 0.5f, 0.83f};
+    int cases = 0;
+    for (const float length : lengths)
+        for (XVector3 direction : directions)
+            for (size_t at = 0; at < 3; ++at) {
+                direction.Normalise();
+                // The line meets the top a share of the way along the segment.
+                const XVector3 start = tops[at] - direction * (length * shares[at]);
+                const XVector3 segment = direction * length;
+                uint32_t frame = 0;
+                const float reference = DenseFirstContact(start, direction, length, &frame);
+                const std::string name = "length " + std::to_string(length) + ", direction " +
+                                         std::to_string(direction.x) + " " + std::to_string(direction.y) + " " +
+                                         std::to_string(direction.z) + ", share " + std::to_string(shares[at]);
+                ASSERT_GT(reference, 0.0f) << name;
+                ASSERT_EQ(frame, kUpper) << name;
+                ++cases;
+                // A thousandth of the segment per step; rounding grows with the distances.
+                const float stepLength = length / float(kSegmentSteps);
+                const float slack = 0.01f + 2e-6f * length;
+                for (const bool coarse : {false, true}) {
+                    const bool hit =
+                        coarse ? SweepSegmentCoarse(start, segment, 0, 0) : SweepSegment(start, segment, 0, 0);
+                    const char* kind = coarse ? "coarse segment, " : "segment, ";
+                    ASSERT_TRUE(hit) << kind << name << ": reference at " << reference;
+                    EXPECT_EQ(Query().HitFrame, kUpper) << kind << name;
+                    // The last free sample, at most a sample step before the contact, to the whole step.
+                    const float reached = float(Query().HitStep) * stepLength;
+                    EXPECT_LE(reached, reference + slack) << kind << name;
+                    EXPECT_GE(reached, reference - kSampleStep - stepLength - slack) << kind << name;
+                    const float point = (Query().HitPoint - start).Length();
+                    EXPECT_LE(point, reference + slack) << kind << name;
+                    EXPECT_GE(point, reference - kSampleStep - slack) << kind << name;
+                }
+                // The same line as a ballistic path of 1,000 steps, refined to a thirty-second of a
+                // sample step.
+                TrajectorySweep(start, segment * (1.0f / float(kSegmentSteps)), {0, 0, 0}, kSegmentSteps, true, 0, 0);
+                ASSERT_TRUE(Query().IsHit(kSegmentSteps)) << "ballistic, " << name;
+                EXPECT_EQ(Query().HitFrame, kUpper) << "ballistic, " << name;
+                const float reached = Query().HitTime * stepLength;
+                EXPECT_LE(reached, reference + slack) << "ballistic, " << name;
+                EXPECT_GE(reached, reference - kSampleStep / 32.0f - slack) << "ballistic, " << name;
+            }
+    EXPECT_EQ(cases, 90);
 }
 
 TEST_F(LandCollision, ASegmentRecordsTheFrameItHitForItsNormal)

@@ -1,8 +1,8 @@
-// The ballistic and segment sweeps against a brute-force reference on random paths over a
-// generated level. The reference walks the whole path of every frame densely (a sixteenth of the
-// smallest sample step), with the same point test but none of the sweeps' broad phase, box
-// crossings, step-back or stretch logic, and lists each frame's contacts: when the path enters
-// the frame's land and for how long it stays.
+// The ballistic and segment sweeps (segments of up to 6,000 units among them) against a
+// brute-force reference on random paths over a generated level. The reference walks the whole
+// path of every frame densely (a sixteenth of the smallest sample step), with the same point
+// test but none of the sweeps' broad phase, box crossings, step-back or stretch logic, and lists
+// each frame's contacts: when the path enters the frame's land and for how long it stays.
 //
 // The sweeps sample at most every half voxel edge, so a contact shorter than that (a graze of a
 // corner) may slip between two samples; any longer one may not. So a sweep's hit must lie at the
@@ -338,6 +338,37 @@ TEST_F(LandSweepReference, SegmentSweepsFindTheFirstContactOfTenThousandRandomSe
     EXPECT_EQ(tally.Failures, 0);
     EXPECT_GT(tally.Hits, kPaths / 2);
     EXPECT_LT(tally.GrazesPassed + tally.GrazeHits, kPaths / 20);
+}
+
+TEST_F(LandSweepReference, LongSegmentsFindTheFirstContactOfTwoThousandRandomSegments)
+{
+    // Segments of 1,000 to 6,000 units, whose thousandth steps are up to a voxel edge long: timed
+    // here in units of length, so that the reference walks them at its own density.
+    const Reference reference;
+    const LandCollisionQuery& q = GetLandCollisionQuery();
+    GeneratedRandom random(14);
+    Tally tally;
+    constexpr int kLongSegments = 2000;
+    for (int i = 0; i < kLongSegments; ++i) {
+        const XVector3 start = RandomPoint(random, 40.0f, 120.0f);
+        XVector3 direction = RandomPoint(random, 20.0f, 0.0f) - start;
+        direction.Normalise();
+        const float length = random.Uniform(1000.0f, 6000.0f);
+        const bool hit = SweepSegment(start, direction * length, 0, 0);
+        const float unit = length / float(kSegmentSteps);
+        const Path path = {start, direction, {0, 0, 0}, unit * float(kSegmentSteps + 1)};
+        const float slack = 2e-3f + 4e-6f * path.End;
+        std::vector<Contact> contacts = reference.Scan(path);
+        if (hit)
+            reference.ScanFinely(path, q.HitFrame, q.HitTime * unit - slack, unit + reference.GetLargestStep(),
+                                 &contacts);
+        Compare(contacts, hit ? q.HitTime * unit : kNever, slack, {1.0f, unit, 1.0f}, &tally, "long segment", i);
+    }
+    std::printf("%d of %d hit, %d of them at grazes; %d grazes passed\n", tally.Hits, tally.Paths, tally.GrazeHits,
+                tally.GrazesPassed);
+    EXPECT_EQ(tally.Failures, 0);
+    EXPECT_GT(tally.Hits, kLongSegments / 2);
+    EXPECT_LT(tally.GrazesPassed + tally.GrazeHits, kLongSegments / 20);
 }
 
 } // namespace
