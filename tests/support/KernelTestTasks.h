@@ -73,6 +73,8 @@ KERNEL_TEST_TASK(SvcAlpha, Service, "{6b1f0a10-7c1e-4d1a-9e01-000000000001}")
 KERNEL_TEST_TASK(SvcBeta, Service, "{6b1f0a10-7c1e-4d1a-9e01-000000000002}")
 KERNEL_TEST_TASK(LogicAlpha, LogicEntity, "{6b1f0a10-7c1e-4d1a-9e01-000000000003}")
 KERNEL_TEST_TASK(LogicBeta, LogicEntity, "{6b1f0a10-7c1e-4d1a-9e01-000000000004}")
+// Its name sorts between the two above.
+KERNEL_TEST_TASK(LogicAlphaTwo, LogicEntity, "{6b1f0a10-7c1e-4d1a-9e01-000000000008}")
 KERNEL_TEST_TASK(GfxAlpha, Entity, "{6b1f0a10-7c1e-4d1a-9e01-000000000005}")
 KERNEL_TEST_TASK(GfxBeta, Entity, "{6b1f0a10-7c1e-4d1a-9e01-000000000006}")
 

@@ -4,6 +4,7 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -100,7 +101,7 @@ ZefResult TaskManager::Shutdown()
 
 void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic)
 {
-    m_Entries.assign(maxTasks, Entry{0, 0, 0, 0, nullptr, 0, 0});
+    m_Entries.assign(maxTasks, Entry{0, 0, 0, 0, nullptr, 0, 0, 0});
     m_Entries[0].Id = kRootTaskId;
     // Entry 0 is the root; the bands take the entries after it, services first.
     m_BandBegin[kNone] = m_BandEnd[kNone] = 0;
@@ -251,6 +252,7 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
     e.Free = 0;
     e.Next = m_Entries[parentIndex].FirstChild;
     e.Parent = parentIndex;
+    e.NameRank = RankClassName(task);
     e.Task = task;
     task->AddRef();
     m_Entries[parentIndex].FirstChild = index;
@@ -352,13 +354,28 @@ bool TaskManager::PairBefore(const TimedPair& fresh, const TimedPair& queued) co
     Entry* q = ResolveTask(queued.Id);
     if (!q)
         return true;
-    // Instances of one class share its name; only different classes need the text compared.
-    if (f->Task->GetClass() != q->Task->GetClass()) {
-        int order = std::strcmp(f->Task->GetTaskClassName(), q->Task->GetTaskClassName());
-        if (order != 0)
-            return order < 0;
-    }
+    // Equal places are equal names (instances of one class, or classes of one name).
+    if (f->NameRank != q->NameRank)
+        return f->NameRank < q->NameRank;
     return f->Task->GetCreationSerial() < q->Task->GetCreationSerial();
+}
+
+uint16_t TaskManager::RankClassName(const BaseTask* task)
+{
+    const char* name = task->GetTaskClassName();
+    const auto at =
+        std::lower_bound(m_ClassNames.begin(), m_ClassNames.end(), name,
+                         [](const std::string& held, const char* text) { return std::strcmp(held.c_str(), text) < 0; });
+    const uint16_t rank = uint16_t(at - m_ClassNames.begin());
+    if (at != m_ClassNames.end() && std::strcmp(at->c_str(), name) == 0)
+        return rank;
+    // A new name: the tasks of the names after it move one place on, once per task class. The
+    // names are those of the program's static classes, far fewer than a place can count.
+    m_ClassNames.insert(at, name);
+    for (Entry& e : m_Entries)
+        if (e.Task && e.NameRank >= rank)
+            ++e.NameRank;
+    return rank;
 }
 
 void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)

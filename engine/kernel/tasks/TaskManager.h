@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,7 @@ private:
         uint16_t Queued; // pairs of this id in its band's timed queue
         BaseTask* Task;  // counted
         uint16_t Parent;
+        uint16_t NameRank; // its class name's place among the names of the classes added so far
         TaskId Id;
     };
     // A task being updated or handed a message, innermost first. The table's reference keeps a
@@ -111,6 +113,9 @@ private:
     void CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic);
     void DestroyTable();
     bool PairBefore(const TimedPair& fresh, const TimedPair& queued) const;
+    // The place of the task's class name among the names seen so far; a name seen for the first
+    // time moves the later names (and the tasks that hold them) one place on.
+    uint16_t RankClassName(const BaseTask* task);
     void InsertTimed(int band, TaskId id, uint32_t due);
     // Whether the live pairs of the band's queue follow one another in queue order.
     bool TimedQueueInOrder(int band) const;
@@ -138,6 +143,9 @@ private:
     RunFrame* m_pRunning = nullptr;
     std::vector<TaskId> m_EveryFrame[kZefTaskBandCount];
     std::vector<BaseTask*> m_Removed; // counted; released at the end of the pass
+    // The class names of the tasks added so far, sorted and each once: the timed queue compares
+    // their places instead of the texts.
+    std::vector<std::string> m_ClassNames;
 
     TaskMessageRing m_Ring;
     uint32_t m_CurrentTime = 0;

@@ -141,6 +141,7 @@ void XXmlObjectIn::Reset()
             object->Release();
     m_objects.assign(1, nullptr);
     m_ids.clear();
+    m_classes.clear();
     m_headerClasses.clear();
     m_currentUnit.clear();
     m_fixups.Clear();
@@ -183,6 +184,7 @@ ZefResult XXmlObjectIn::SetReadListener(XObjectReadListener* listener)
 ZefResult XXmlObjectIn::SetClassResolver(ZefClassRegistry* resolver)
 {
     m_resolver = resolver;
+    m_classes.clear();
     return S_OK;
 }
 
@@ -411,13 +413,19 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
     m_parseState = kInObject;
     const char* id = FindAttribute(attributes, "id");
     if (m_pass == 1) {
-        ZefClass* cls = m_resolver != nullptr ? m_resolver->FindClassByName(name) : nullptr;
-        // Only container classes are made from archive text: nothing else can read itself, and
-        // outside data must not bring arbitrary classes to life.
-        if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass)) {
-            (void)Refuse("Unable to resolve type", name);
-            XML_StopParser(ParserOf(m_parser), XML_FALSE);
-            return;
+        ZefClass* cls = nullptr;
+        if (auto known = m_classes.find(std::string_view(name)); known != m_classes.end()) {
+            cls = known->second;
+        } else {
+            cls = m_resolver != nullptr ? m_resolver->FindClassByName(name) : nullptr;
+            // Only container classes are made from archive text: nothing else can read itself,
+            // and outside data must not bring arbitrary classes to life.
+            if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass)) {
+                (void)Refuse("Unable to resolve type", name);
+                XML_StopParser(ParserOf(m_parser), XML_FALSE);
+                return;
+            }
+            m_classes.emplace(name, cls);
         }
         if (!m_budget.Take(cls, 1)) {
             (void)Refuse("more objects than one file may make, at element", name);

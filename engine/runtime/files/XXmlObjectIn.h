@@ -222,6 +222,9 @@ private:
 
     ZefPtr<XStream> m_stream;
     ZefPtr<ZefClassRegistry> m_resolver;
+    // The container classes the resolver named during this read: a bank's many records of one
+    // class ask it once.
+    std::unordered_map<std::string, ZefClass*, NameHash, std::equal_to<>> m_classes;
     XObjectReadListener* m_listener = nullptr;
     std::vector<XContainer*> m_objects; // held; entry 0 is null
     std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> m_ids;

@@ -19,6 +19,7 @@ enum class Kind
     SvcB,
     LogicA,
     LogicB,
+    LogicA2,
     GfxA,
     GfxB
 };
@@ -38,6 +39,8 @@ ZefPtr<BaseTask> MakeKind(Kind kind, const std::string& label, int32_t firstDela
         return setup(MakeTask<LogicAlpha>(label));
     case Kind::LogicB:
         return setup(MakeTask<LogicBeta>(label));
+    case Kind::LogicA2:
+        return setup(MakeTask<LogicAlphaTwo>(label));
     case Kind::GfxA:
         return setup(MakeTask<GfxAlpha>(label));
     case Kind::GfxB:
@@ -64,6 +67,10 @@ TEST_F(TaskManagerTest, EqualDueTimesRunByBandThenClassNameThenCreation)
         {"creation order within a class",
          {{Kind::LogicA, "first"}, {Kind::LogicA, "second"}, {Kind::LogicA, "third"}},
          "first@20 second@20 third@20 "},
+        // Added in reverse: the middle name comes first, the first name later moves it on.
+        {"a name first seen after others takes its place among them",
+         {{Kind::LogicB, "b"}, {Kind::LogicA, "a"}, {Kind::LogicA2, "a2"}, {Kind::LogicB, "b2"}},
+         "a@20 a2@20 b@20 b2@20 "},
         {"graphic entities by name too",
          {{Kind::GfxB, "gb1"}, {Kind::GfxA, "ga"}, {Kind::GfxB, "gb2"}, {Kind::SvcA, "s"}},
          "s@20 ga@20 gb1@20 gb2@20 "},
@@ -587,9 +594,9 @@ TEST_F(TaskManagerTest, ATaskReleasedInsideANestedDeliveryLivesUntilItsOutermost
 }
 
 // The timed queue against a model that inserts every pair by bisection as the comparison rules
-// say: logic entities of two classes fall due together, tasks come and go between passes and the
-// pairs of removed tasks stay queued until they come due. Every pass runs the tasks in the
-// model's order and leaves the model's schedule.
+// say: logic entities of two classes (a third joins later) fall due together, tasks come and go
+// between passes and the pairs of removed tasks stay queued until they come due. Every pass runs
+// the tasks in the model's order and leaves the model's schedule.
 TEST_F(TaskManagerTest, TheTimedQueueKeepsTheBisectionOrderWhileRemovedTasksArePending)
 {
     struct Pair
@@ -633,11 +640,15 @@ TEST_F(TaskManagerTest, TheTimedQueueKeepsTheBisectionOrderWhileRemovedTasksAreP
     };
     std::vector<ZefPtr<BaseTask>> tasks;
     auto add = [&]() {
+        // A third class, whose name sorts between the two, joins once both are queued.
+        const uint32_t kind = random() % (m_Manager->GetCurrentTime() < 1000 ? 2 : 3);
         ZefPtr<BaseTask> task;
-        if (random() % 2)
+        if (kind == 0)
             task = MakeTask<LogicAlpha>("a").Get();
-        else
+        else if (kind == 1)
             task = MakeTask<LogicBeta>("b").Get();
+        else
+            task = MakeTask<LogicAlphaTwo>("a2").Get();
         BaseTask* raw = task.Get();
         auto onUpdate = [&, raw](uint32_t time) {
             const int32_t delay = int32_t(20 * (1 + random() % 3));
@@ -646,6 +657,8 @@ TEST_F(TaskManagerTest, TheTimedQueueKeepsTheBisectionOrderWhileRemovedTasksAreP
         };
         if (auto* a = dynamic_cast<LogicAlpha*>(raw))
             a->m_OnUpdate = onUpdate;
+        else if (auto* two = dynamic_cast<LogicAlphaTwo*>(raw))
+            two->m_OnUpdate = onUpdate;
         else
             static_cast<LogicBeta*>(raw)->m_OnUpdate = onUpdate;
         const uint32_t due = m_Manager->GetCurrentTime();
