@@ -96,7 +96,7 @@ void MFieldBlock::Release()
     }
 }
 
-void MFieldBlock::InitElements(uint32_t from, uint32_t to, uint32_t elementSize)
+void MFieldBlock::InitElements(uint32_t from, uint32_t to, uint32_t elementSize, bool clear)
 {
     if (from >= to)
         return;
@@ -107,8 +107,11 @@ void MFieldBlock::InitElements(uint32_t from, uint32_t to, uint32_t elementSize)
             new (e + size_t(i) * sizeof(XString)) XString();
         break;
     default:
-        // Plain elements are cleared too, so no stale bytes ever reach a file or a checksum.
-        std::memset(e + size_t(from) * elementSize, 0, size_t(to - from) * elementSize);
+        // Plain elements are cleared too, so no stale bytes ever reach a file or a checksum;
+        // only a caller that writes every new one (a read, which clears them when it fails)
+        // leaves them.
+        if (clear)
+            std::memset(e + size_t(from) * elementSize, 0, size_t(to - from) * elementSize);
         break;
     }
 }
@@ -133,7 +136,7 @@ void MFieldBlock::DropElements(uint32_t from, uint32_t to, uint32_t)
     }
 }
 
-MFieldBlock* MFieldBlock::Reallocate(uint32_t count, uint32_t elementSize, bool keep)
+MFieldBlock* MFieldBlock::Reallocate(uint32_t count, uint32_t elementSize, bool keep, bool clear)
 {
     if (m_kind != MFieldElementKind::Plain)
         elementSize = uint32_t(sizeof(void*));
@@ -170,11 +173,11 @@ MFieldBlock* MFieldBlock::Reallocate(uint32_t count, uint32_t elementSize, bool 
             }
         }
     }
-    block->InitElements(kept, count, elementSize);
+    block->InitElements(kept, count, elementSize, clear);
     return block;
 }
 
-MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep)
+MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep, bool clear)
 {
     MFieldBlock* block = nullptr;
     if (keep && m_kind != MFieldElementKind::Plain && !IsShared()) {
@@ -189,7 +192,7 @@ MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep)
         std::memmove(Elements(), Elements() + size_t(moved) * sizeof(void*), size_t(m_count - moved) * sizeof(void*));
         m_count -= moved;
     } else {
-        block = Reallocate(count, elementSize, keep);
+        block = Reallocate(count, elementSize, keep, clear);
         if (block == nullptr)
             return nullptr;
     }
@@ -197,14 +200,14 @@ MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep)
     return block;
 }
 
-void MFieldBlock::SetCount(uint32_t count, uint32_t elementSize)
+void MFieldBlock::SetCount(uint32_t count, uint32_t elementSize, bool clear)
 {
     if (m_kind != MFieldElementKind::Plain)
         elementSize = uint32_t(sizeof(void*));
     if (count < m_count)
         DropElements(count, m_count, elementSize);
     else
-        InitElements(m_count, count, elementSize);
+        InitElements(m_count, count, elementSize, clear);
     m_count = count;
 }
 
@@ -240,13 +243,13 @@ void* MField::Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, u
     if (count == 0 && block->IsSharedEmpty())
         return block->Elements();
     if (block->IsShared() || block->GetCapacity() < uint64_t(count) * size) {
-        MFieldBlock* grown = block->Grow(count, size, (flags & kMFieldDiscard) == 0);
+        MFieldBlock* grown = block->Grow(count, size, (flags & kMFieldDiscard) == 0, (flags & kMFieldUncleared) == 0);
         if (grown == nullptr)
             return nullptr;
         grown->AddRef();
         *slot = grown;
     } else {
-        block->SetCount(count, size);
+        block->SetCount(count, size, (flags & kMFieldUncleared) == 0);
         if (count == 0 && (flags & kMFieldFreeEmpty) != 0) {
             MFieldElementKind kind = block->GetKind();
             block->Release();
@@ -378,19 +381,27 @@ ZefResult MField::Read(XObjectInputStream* stream, XContainer* object) const
         return E_FAIL;
     }
     void* elements = nullptr;
+    // New plain elements from a stream that holds values as bytes are not cleared before the
+    // read writes them all; they are when it fails. Other streams may fill only some.
+    bool uncleared = false;
     if (object != nullptr && !IsObsolete()) {
         MFieldBlock** slot = SlotOf(object);
         if (!(*slot)->IsShared() && (*slot)->GetCount() == n) {
             (*slot)->CountEdit();
             elements = (*slot)->Elements();
-        } else
-            elements = Detach(slot, n, size, kMFieldDiscard);
+        } else {
+            uncleared = m_elementKind == MFieldElementKind::Plain && stream->HoldsValuesAsBytes();
+            elements = Detach(slot, n, size, kMFieldDiscard | (uncleared ? kMFieldUncleared : 0));
+        }
         if (elements == nullptr)
             return E_OUTOFMEMORY;
     }
+    ZefResult r =
+        size == 1 ? stream->ReadBinary(elements, n, m_name) : m_type->Read(stream, elements, m_name, n, nullptr);
+    if (ZefFailed(r) && uncleared)
+        std::memset(elements, 0, size_t(n) * size);
     if (size == 1)
-        return stream->ReadBinary(elements, n, m_name);
-    ZefResult r = m_type->Read(stream, elements, m_name, n, nullptr);
+        return r;
     if (ZefSucceeded(r) && elements != nullptr && m_elementKind == MFieldElementKind::ContainerRef)
         r = RefuseStrangers(static_cast<XContainer**>(elements), n);
     return r;

@@ -54,11 +54,12 @@ public:
     }
     void Release();
     // A new block for n elements (count n); keep carries the elements over. Null when too large.
-    MFieldBlock* Reallocate(uint32_t count, uint32_t elementSize, bool keep);
+    // clear false leaves new plain elements as they are (the caller writes every one).
+    MFieldBlock* Reallocate(uint32_t count, uint32_t elementSize, bool keep, bool clear = true);
     // Reallocate, then let go of this block; private reference and string elements are moved.
-    MFieldBlock* Grow(uint32_t count, uint32_t elementSize, bool keep);
+    MFieldBlock* Grow(uint32_t count, uint32_t elementSize, bool keep, bool clear = true);
     // Count change within the capacity; dropped elements are released, new ones initialised.
-    void SetCount(uint32_t count, uint32_t elementSize);
+    void SetCount(uint32_t count, uint32_t elementSize, bool clear = true);
     MFieldElementKind GetKind() const { return m_kind; }
 
     bool IsShared() const { return m_static || m_refCount > 1; }
@@ -80,7 +81,7 @@ public:
 private:
     MFieldBlock(MFieldElementKind kind, uint32_t capacity);
     static MFieldBlock* Allocate(MFieldElementKind kind, uint32_t capacityBytes);
-    void InitElements(uint32_t from, uint32_t to, uint32_t elementSize);
+    void InitElements(uint32_t from, uint32_t to, uint32_t elementSize, bool clear);
     void DropElements(uint32_t from, uint32_t to, uint32_t elementSize);
 
     uint32_t m_refCount = 0;
@@ -93,10 +94,11 @@ private:
 };
 
 // Detach flags.
-constexpr uint32_t kMFieldDiscard = 0x1;   // the old contents need not be kept
-constexpr uint32_t kMFieldAppend = 0x2;    // GetPointer: the count is added to the current one
-constexpr uint32_t kMFieldAtLeast = 0x4;   // GetPointer: never fewer than the current count
-constexpr uint32_t kMFieldFreeEmpty = 0x8; // a count of 0 puts the shared empty block back
+constexpr uint32_t kMFieldDiscard = 0x1;    // the old contents need not be kept
+constexpr uint32_t kMFieldAppend = 0x2;     // GetPointer: the count is added to the current one
+constexpr uint32_t kMFieldAtLeast = 0x4;    // GetPointer: never fewer than the current count
+constexpr uint32_t kMFieldFreeEmpty = 0x8;  // a count of 0 puts the shared empty block back
+constexpr uint32_t kMFieldUncleared = 0x10; // new plain elements are not cleared: the caller writes them all
 
 // The field object of an array field.
 class MField : public XField

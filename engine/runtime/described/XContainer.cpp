@@ -5,6 +5,8 @@
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/object/ZefPtr.h"
 
+#include <cstring>
+
 ZEF_IMPLEMENT_CLASS(XContainer, ZefNoParent, .Schema = true)
 
 ZEF_BEGIN_INTERFACE_MAP(XContainer)
@@ -80,24 +82,39 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
 {
     if (stream == nullptr)
         return E_POINTER;
-    if (ZefFailed(stream->ExpectTag(kTag, 4, "Tag"))) {
+    // A stream that holds values as bytes gives the tag and the three flag bytes in one read.
+    const bool asBytes = stream->HoldsValuesAsBytes();
+    uint8_t head[7] = {};
+    ZefResult tagged = asBytes ? stream->ReadBinary(head, sizeof head, "Tag") : stream->ExpectTag(kTag, 4, "Tag");
+    if (ZefFailed(tagged) || (asBytes && std::memcmp(head, kTag, 4) != 0)) {
         ZefReportError("*** Could not read container ****\r\n");
         ZefReportError("The storage layout of the container has most likely been changed.\r\n");
         return E_FAIL;
     }
     // Every field is read, so a reader that takes a missing field in its stride (the XML
     // archive) still fills the others; a field that cannot be read makes the record fail.
-    uint8_t flags = GetInternalFlags();
-    ZefResult result = stream->ReadUint8(&flags, "InternalFlags");
+    uint8_t flags = head[4];
+    ZefResult result = S_OK;
+    if (!asBytes) {
+        flags = GetInternalFlags();
+        result = stream->ReadUint8(&flags, "InternalFlags");
+        uint8_t scratch = 0;
+        ZefKeepFirstFailure(result, stream->ReadUint8(&scratch, "UserFlags"));
+        ZefKeepFirstFailure(result, stream->ReadUint8(&scratch, "DxFieldCount"));
+    }
     SetInternalFlags(uint8_t((GetInternalFlags() & ~kContainerStoredFlags) | (flags & kContainerStoredFlags)));
-    uint8_t scratch = 0;
-    ZefKeepFirstFailure(result, stream->ReadUint8(&scratch, "UserFlags"));
-    ZefKeepFirstFailure(result, stream->ReadUint8(&scratch, "DxFieldCount"));
     // A finished schema knows its chain of classes: no class is looked up again per object.
     XContainerClass* own = GetContainerClass();
     if (own != nullptr && own->IsSchemaFinished()) {
+        // A stream that holds values as bytes takes runs of number fields as blocks (the
+        // class's plan, made for records of its current layout).
         for (XContainerClass* cc : own->GetStoredChain()) {
             uint8_t stored = stream->GetStoredLayoutVersion(cc);
+            const XContainerReadPlan& plan = cc->GetReadPlan();
+            if (asBytes && plan.IsBuilt() && stored == plan.GetLayoutVersion()) {
+                ZefKeepFirstFailure(result, plan.Read(stream, this));
+                continue;
+            }
             for (const XField* f : cc->GetOwnFields())
                 ZefKeepFirstFailure(result, ReadFieldOfLayout(stream, f, stored));
         }

@@ -196,6 +196,7 @@ void XContainerClass::DropSchema()
     m_ownFields.clear();
     m_allFields.clear();
     m_storedChain.clear();
+    m_readPlan.Clear();
     // One slot cannot be refused.
     (void)m_nameIndex.Init(1);
     m_nameIndexBuilt = false;
@@ -283,6 +284,7 @@ ZefResult XContainerClass::FinishSchema()
         const std::vector<XField*>& own = c == this ? m_ownFields : c->m_ownFields;
         m_allFields.insert(m_allFields.end(), own.begin(), own.end());
     }
+    m_readPlan.Build(m_ownFields, GetLayoutVersion());
     m_nameIndexBuilt = false;
     m_schemaFinished = true;
     return S_OK;

@@ -7,6 +7,7 @@
 // Field indices continue the parent's numbering and are part of the stored schema. The ids
 // are handed out first come, first served, then fixed by id mappings (XContainerIdMapping)
 // that name classes by GUID and the id each must have.
+#include "engine/runtime/described/XContainerReadPlan.h"
 #include "engine/runtime/described/XField.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefEngineUnits.h"
@@ -117,6 +118,9 @@ public:
     // The classes whose fields an object of this class stores, this class first, up to the class
     // just above XContainer (the order of the stored record); set when the schema is finished.
     const std::vector<XContainerClass*>& GetStoredChain() const { return m_storedChain; }
+    // How a stream that holds values as bytes reads this class's own fields at its current
+    // layout; made when the schema is finished.
+    const XContainerReadPlan& GetReadPlan() const { return m_readPlan; }
     // By name (built on first use); null when the class has no such field.
     XField* FindField(const char* name);
     // The nearest class from this one up to (not including) XContainer that declares the index.
@@ -163,6 +167,7 @@ private:
     std::vector<XField*> m_ownFields;
     std::vector<XField*> m_allFields;
     std::vector<XContainerClass*> m_storedChain;
+    XContainerReadPlan m_readPlan;
     ZefStringHashTable m_nameIndex;
     bool m_nameIndexBuilt = false;
     bool m_schemaFinished = false;

@@ -96,6 +96,10 @@ public:
     virtual bool IsTextArchive() = 0;
     // The layout version objects of this class were stored under.
     virtual uint8_t GetStoredLayoutVersion(ZefClass* cls) = 0;
+    // True when the stream holds numbers, booleans and compounds of numbers as their
+    // little-endian bytes one after the other (XStoredForm), so that a run of such fields may
+    // be read with one ReadBinary; false (the default) when every value must be read by itself.
+    virtual bool HoldsValuesAsBytes() { return false; }
 
 protected:
     ~XObjectInputStream() = default;

@@ -853,6 +853,41 @@ const XValueType* const kAllTypes[] = {
 
 } // namespace
 
+XStoredForm ZefStoredFormOf(const XValueType* type)
+{
+    // Only the value types made here read the way the form says; any other reads itself.
+    if (dynamic_cast<const XPrimitiveValueType*>(type) != nullptr) {
+        switch (type->GetCode()) {
+        case kVT_Boolean:
+            return XStoredForm::Boolean;
+        case kVT_Int8:
+        case kVT_Uint8:
+        case kVT_Int16:
+        case kVT_Uint16:
+        case kVT_Int32:
+        case kVT_Uint32:
+        case kVT_Int64:
+        case kVT_Uint64:
+        case kVT_Float32:
+        case kVT_Float64:
+        case kVT_Enum:
+        case kVT_Bitfield32:
+        case kVT_Bitfield64:
+            return XStoredForm::Number;
+        default:
+            return XStoredForm::Other;
+        }
+    }
+    const auto* compound = dynamic_cast<const XCompoundValueType*>(type);
+    if (compound == nullptr || compound->GetComponentCount() == 0)
+        return XStoredForm::Other;
+    const XComponentInfo* c = compound->GetTypeInfo()->Components;
+    for (uint32_t i = 0; i < compound->GetComponentCount(); ++i)
+        if (ZefStoredFormOf(c[i].Type) != XStoredForm::Number)
+            return XStoredForm::Other;
+    return XStoredForm::NumberCompound;
+}
+
 const XValueType* ZefFindValueType(const char* name)
 {
     if (name == nullptr)

@@ -151,6 +151,19 @@ private:
     uint16_t m_serial;
 };
 
+// How a stream that holds values as their bytes (XObjectInputStream::HoldsValuesAsBytes) holds
+// one value of a type: a number (integers, bit fields, enums, floats) as its bytes, a boolean as
+// one byte read as 0 or 1, a compound of numbers as its components' bytes in component order.
+// Other values (texts, references, pointers) are read through their type.
+enum class XStoredForm : uint8_t
+{
+    Other,
+    Number,
+    Boolean,
+    NumberCompound,
+};
+XStoredForm ZefStoredFormOf(const XValueType* type);
+
 // Enumerator-name helpers shared by value types and enum fields.
 // Number of names in a null-terminated list (0 for null).
 uint32_t ZefEnumNameCount(const char* const* names);

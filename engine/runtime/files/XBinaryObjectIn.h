@@ -14,6 +14,7 @@
 // its declared counts before they are used. A bad file is refused with E_FAIL and one error
 // line; the objects made for it are let go again and the caller gets no root.
 // A reader reads one file; make a new one for the next.
+#include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/files/XObjectFixupList.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -89,6 +90,8 @@ public:
     ZefResult SetReadListener(XObjectReadListener* listener) override;
     ZefResult SetClassResolver(ZefClassRegistry* resolver) override;
     bool IsTextArchive() override { return false; }
+    // Numbers are stored little-endian: on such a host they are their bytes in memory.
+    bool HoldsValuesAsBytes() override { return kZefHostIsLittleEndian; }
     // The layout version of the first TYPE record of the class; the class's current version
     // when the file has none.
     uint8_t GetStoredLayoutVersion(ZefClass* cls) override;

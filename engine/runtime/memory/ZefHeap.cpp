@@ -192,6 +192,10 @@ void* ZefAlloc(size_t size)
 }
 void* ZefAllocAligned(size_t size, size_t alignment)
 {
+    // Every block is 16-aligned: a smaller alignment asks for an ordinary block, which the
+    // thread's cache answers without the heap's lock (objects and field blocks ask for 16).
+    if (alignment != 0 && alignment <= 16 && (alignment & (alignment - 1)) == 0)
+        return t_cache.Alloc(size);
     return ZefGetEngineHeap().AllocAligned(size, alignment);
 }
 void* ZefRealloc(void* block, size_t size)

@@ -2,9 +2,9 @@
 // A thread's own few blocks in front of the engine heap's lock. Small blocks (pool slots) and
 // ordinary large blocks of up to 4 KB that the thread frees wait here and are the next ones it
 // allocates of the same size, most recently freed first, with no lock taken; slots are fetched
-// and everything is given back in batches under one lock each. Aligned blocks, larger ones,
-// the second heap's, large requests while the second heap is switched on, and every call after
-// the cache is detached go straight to the heap.
+// and everything is given back in batches under one lock each. Blocks aligned beyond the 16
+// bytes every block has, larger ones, the second heap's, large requests while the second heap
+// is switched on, and every call after the cache is detached go straight to the heap.
 //
 // Each thread uses only its own cache, and detaches it before it goes away (the cache has no
 // destructor, so a thread_local one costs no guard on each use). Cached blocks count as in use

@@ -333,17 +333,10 @@ ZefResult XString::Append(const XString& other)
     return Append(other.m_text, unsigned(other.GetLength()));
 }
 
-ZefResult XString::AppendChar(char c)
+ZefResult XString::AppendCharGrowing(char c)
 {
     if (c == 0)
         return S_OK;
-    // Room left in a buffer of our own: the character goes in place.
-    XStringHeader* h = Header();
-    if (m_text != sEmptyText && h->Length + 1 < h->Capacity && CountOf(m_text).load(std::memory_order_acquire) == 1) {
-        m_text[h->Length] = c;
-        m_text[++h->Length] = 0;
-        return S_OK;
-    }
     return Append(&c, 1);
 }
 

@@ -11,6 +11,7 @@
 // Every empty string points at one static buffer that is never counted and never freed.
 #include "engine/runtime/base/ZefTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -51,7 +52,21 @@ public:
     ZefResult Append(const char* text);
     ZefResult Append(const char* text, unsigned n);
     ZefResult Append(const XString& other);
-    ZefResult AppendChar(char c);
+    // Inline while the buffer is this string's own and has room (the shared empty buffer has
+    // none): a text built a character at a time pays no call per character.
+    ZefResult AppendChar(char c)
+    {
+        XStringHeader* h = Header();
+        unsigned length = h->Length;
+        if (c != 0 && length + 1 < h->Capacity &&
+            std::atomic_ref<uint16_t>(h->RefCount).load(std::memory_order_acquire) == 1) {
+            m_text[length] = c;
+            m_text[length + 1] = 0;
+            h->Length = uint16_t(length + 1);
+            return S_OK;
+        }
+        return AppendCharGrowing(c);
+    }
     ZefResult SetLength(int n);
     ZefResult TruncateChars(int n);
     void ToLower();
@@ -79,6 +94,8 @@ public:
 
 private:
     XStringHeader* Header() const { return reinterpret_cast<XStringHeader*>(m_text - sizeof(XStringHeader)); }
+    // AppendChar without room in a buffer of its own.
+    ZefResult AppendCharGrowing(char c);
     static char* NewBuffer(int capacity);
     static char* ShareBuffer(char* text);
     static void ReleaseHeader(char* text);

@@ -200,7 +200,41 @@ struct ListenerLog final : XObjectReadListener
     void ValueNotRead(ZefObjectBase*, const char*, const char*) override {}
 };
 
+// Reads every field by itself, as a stream that does not hold values as bytes is read. Not
+// counted: it lives on the test's stack.
+class BfFieldByFieldReader final : public XBinaryObjectIn
+{
+public:
+    bool HoldsValuesAsBytes() override { return false; }
+};
+
 } // namespace
+
+TEST_F(BinaryObjectIn, BlockReadsAndFieldByFieldReadsLoadTheSameObjects)
+{
+    std::mt19937 rng(37);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ZefPtr<BfNode> graph = MakeGraph(rng, 1 + int(rng() % 30));
+        Bytes file = BfWrite(graph.Get());
+        DropGraph(graph);
+
+        ZefObjectBase* blocks = nullptr;
+        ASSERT_EQ(BfLoad(file, &blocks), S_OK);
+        ZefObjectBase* fields = nullptr;
+        {
+            ZefPtr<XMemoryStream> memory = BfStreamOf(file);
+            BfFieldByFieldReader reader;
+            ASSERT_EQ(reader.SetStream(memory.Get()), S_OK);
+            ASSERT_EQ(reader.ReadReference(&fields, nullptr), S_OK);
+        }
+        ASSERT_NE(fields, nullptr);
+        EXPECT_EQ(BfWrite(blocks), file);
+        EXPECT_EQ(BfWrite(fields), file);
+        BfReleaseAll(blocks);
+        BfReleaseAll(fields);
+    }
+}
 
 TEST_F(BinaryObjectIn, GeneratedGraphsSurviveWriteLoadWriteByteForByte)
 {

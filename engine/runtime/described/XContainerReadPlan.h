@@ -1,0 +1,56 @@
+#pragma once
+// XContainerReadPlan: how the own fields of one container class are read from a stream that
+// holds values as their bytes (XObjectInputStream::HoldsValuesAsBytes), for records stored
+// under the class's current layout. Fields whose stored form is their bytes (numbers,
+// booleans, compounds of numbers) and that follow each other in the record are read as one
+// block and copied to their places; every other field reads itself, as XContainer::Read does.
+// The class makes its plan when its schema is finished.
+#include "engine/runtime/base/ZefTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class XContainer;
+class XField;
+class XObjectInputStream;
+
+class XContainerReadPlan
+{
+public:
+    // Largest block read at once; a longer run of fields is read as several blocks.
+    static constexpr uint32_t kMaxBlockBytes = 256;
+
+    // The plan for a class's own fields (in declaration order) at its layout version.
+    void Build(const std::vector<XField*>& fields, uint8_t layoutVersion);
+    void Clear();
+    bool IsBuilt() const { return m_built; }
+    uint8_t GetLayoutVersion() const { return m_layoutVersion; }
+    // Reads the fields into object; every field is attempted and the first failure is the answer.
+    ZefResult Read(XObjectInputStream* stream, XContainer* object) const;
+
+private:
+    // Where the bytes of one stored value (or one component) go in the object.
+    struct Part
+    {
+        uint16_t Offset;
+        uint16_t Size;
+        bool Boolean; // one byte, read as 0 or 1
+    };
+    // Either a field that reads itself or a block of parts.
+    struct Step
+    {
+        const XField* Field; // null for a block
+        const char* Name;    // of the field, or of the block's first field
+        bool IntoNothing;    // the field is read and dropped (obsolete, still in this layout)
+        uint32_t FirstPart;
+        uint32_t PartCount;
+        uint32_t Bytes;
+    };
+    // Appends a part to the open block (a new one when there is none or it is full).
+    void AddPart(uint32_t offset, uint32_t size, bool boolean, bool* blockOpen);
+
+    std::vector<Step> m_steps;
+    std::vector<Part> m_parts;
+    uint8_t m_layoutVersion = 0;
+    bool m_built = false;
+};
