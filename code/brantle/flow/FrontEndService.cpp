@@ -26,10 +26,9 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/system/ZefTimer.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 ZEF_IMPLEMENT_CLASS(FrontEndService, Service)
 
@@ -260,7 +259,7 @@ void FrontEndService::End(bool fromTree)
         if (hooks.Pause != nullptr)
             hooks.Pause(kEndAudioPauseMs);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(kEndAudioPauseMs));
+            ZefSleepMilliseconds(kEndAudioPauseMs);
     }
     m_Interests.clear();
     m_MenuResource = nullptr;

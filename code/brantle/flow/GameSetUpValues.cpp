@@ -74,7 +74,7 @@ std::string SetUpText(const char* valueName)
 int32_t SetUpInt(const char* valueName)
 {
     // The banks keep some of these unsigned ("ElapsedRoundTime"): a value of either kind reads alike.
-    return ZNDataIntOr(valueName, int32_t(ZNDataUintOr(valueName, 0)));
+    return ZNDataWholeOr(valueName, 0);
 }
 
 void SetUpSetText(const char* valueName, const char* text)

@@ -12,6 +12,7 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/system/ZefTimer.h"
+#include "engine/runtime/text/XString.h"
 
 #include <string>
 
@@ -108,12 +109,7 @@ XTextInstance* MakeLine(GraphicalInstanceHolder* holder, const std::string& text
 // Cuts a text to at most max bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(const std::string& text, size_t max)
 {
-    if (text.size() <= max)
-        return text;
-    size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
+    return text.substr(0, ZefUtf8CutLength(text.data(), text.size(), max));
 }
 
 void Render()

@@ -14,9 +14,7 @@
 
 inline float GribDataFloat(const char* name, float fallback)
 {
-    float value = fallback;
-    (void)ZNGetDataFloat(name, &value);
-    return std::isfinite(value) ? value : fallback;
+    return ZNDataFiniteFloatOr(name, fallback);
 }
 
 inline int32_t GribDataInt(const char* name, int32_t fallback)

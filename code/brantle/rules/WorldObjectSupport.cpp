@@ -54,8 +54,7 @@ void ReportWorldError(const std::string& text)
 
 float ReadWorldFloat(const char* name, float fallback)
 {
-    const float value = ZNDataFloatOr(name, fallback);
-    return std::isfinite(value) ? value : fallback;
+    return ZNDataFiniteFloatOr(name, fallback);
 }
 
 std::string ReadWorldText(const char* name, const char* fallback)

@@ -50,7 +50,7 @@ constexpr uint32_t kFatkinsEndIndex = 4;
 // The banks keep these as unsigned values; a signed one of the name reads the same.
 uint32_t DataUint(const char* name)
 {
-    return ZNDataUintOr(name, uint32_t(ZNDataIntOr(name, 0)));
+    return uint32_t(ZNDataWholeOr(name, 0));
 }
 
 XVector3 DataVector(const char* name)

@@ -22,8 +22,7 @@ inline float WeaponDataFloat(const char* name, float fallback)
 // As WeaponDataFloat, and the fallback too for a value that is not finite.
 inline float WeaponFiniteDataFloat(const char* name, float fallback)
 {
-    const float value = WeaponDataFloat(name, fallback);
-    return std::isfinite(value) ? value : fallback;
+    return ZNDataFiniteFloatOr(name, fallback);
 }
 
 inline int32_t WeaponDataInt(const char* name, int32_t fallback)

@@ -23,6 +23,11 @@ uint64_t ZefElapsedMicroseconds(uint64_t startTicks)
     return now > startTicks ? (now - startTicks) * 1000000u / kTicksPerSecond : 0u;
 }
 
+void ZefSleepMilliseconds(uint32_t milliseconds)
+{
+    PlatSleepMilliseconds(milliseconds);
+}
+
 int64_t ZefGetTimeMs()
 {
     static std::atomic<uint64_t> start{0};

@@ -10,3 +10,5 @@ uint64_t ZefGetTicks();
 uint64_t ZefGetTickFrequency();
 // Microseconds since a counter value taken with ZefGetTicks.
 uint64_t ZefElapsedMicroseconds(uint64_t startTicks);
+// Gives the calling thread's time away for at least that many milliseconds.
+void ZefSleepMilliseconds(uint32_t milliseconds);

@@ -476,6 +476,16 @@ char* ZefEncodeUtf8(char16_t unit, int* length, char* buffer)
     return out;
 }
 
+size_t ZefUtf8CutLength(const char* text, size_t length, size_t maxBytes)
+{
+    if (length <= maxBytes)
+        return length;
+    size_t end = maxBytes;
+    while (end > 0 && IsContinuation(static_cast<unsigned char>(text[end])))
+        --end;
+    return end;
+}
+
 char16_t ZefDecodeUtf8Char(const char* text, int* length)
 {
     int n = 0;

@@ -119,3 +119,6 @@ char* ZefEncodeUtf8(char16_t unit, int* length, char* buffer);
 char16_t ZefDecodeUtf8Char(const char* text, int* length);
 // New 0-terminated array of 16-bit units (free with ZefFree), or null on invalid UTF-8.
 char16_t* ZefUtf8ToUnicode(const char* text);
+// How many of a text's first maxBytes bytes to keep so that a cut there splits no UTF-8
+// sequence (length: the text's byte count).
+size_t ZefUtf8CutLength(const char* text, size_t length, size_t maxBytes);

@@ -5,6 +5,7 @@
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/text/XString.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,17 @@ uint32_t ZNDataUintOr(const char* name, uint32_t fallback)
 {
     uint32_t value = fallback;
     return ZefSucceeded(ZNGetDataBool(name, &value)) ? value : fallback;
+}
+
+float ZNDataFiniteFloatOr(const char* name, float fallback)
+{
+    const float value = ZNDataFloatOr(name, fallback);
+    return std::isfinite(value) ? value : fallback;
+}
+
+int32_t ZNDataWholeOr(const char* name, int32_t fallback)
+{
+    return ZNDataIntOr(name, int32_t(ZNDataUintOr(name, uint32_t(fallback))));
 }
 
 float ZNDataFloatOr(const char* name, float fallback)

@@ -36,6 +36,11 @@ ZefResult ZNGetDataColour(const char* name, Color4ub* value);
 // the unsigned kind, as ZNGetDataBool does).
 int32_t ZNDataIntOr(const char* name, int32_t fallback);
 uint32_t ZNDataUintOr(const char* name, uint32_t fallback);
+// A float that is a finite number, or the fallback (tuning that could make logic divide by
+// infinity or carry NaN into a record).
+float ZNDataFiniteFloatOr(const char* name, float fallback);
+// A whole number the banks keep as either kind (an unsigned one as its bits), or the fallback.
+int32_t ZNDataWholeOr(const char* name, int32_t fallback);
 float ZNDataFloatOr(const char* name, float fallback);
 // kDRK_Undefined (8) and E_FAIL for a missing name.
 ZefResult ZNGetDataType(const char* name, DataResourceKind* kind);

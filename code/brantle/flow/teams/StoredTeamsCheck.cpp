@@ -6,6 +6,7 @@
 #include "code/brantle/flow/teams/TeamNameRules.h"
 #include "code/brantle/weapons/WeaponFactoryDesign.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/text/XString.h"
 
 #include <string>
 
@@ -39,10 +40,7 @@ bool CutPeerText(XString* text)
     const std::string whole = text->c_str();
     if (whole.size() <= kMaxPeerTextLength)
         return false;
-    size_t end = kMaxPeerTextLength;
-    while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80)
-        --end;
-    *text = whole.substr(0, end).c_str();
+    *text = whole.substr(0, ZefUtf8CutLength(whole.data(), whole.size(), kMaxPeerTextLength)).c_str();
     return true;
 }
 

@@ -73,7 +73,7 @@ std::string Text(const char* name)
 
 int32_t Number(const char* name)
 {
-    return ZNDataIntOr(name, int32_t(ZNDataUintOr(name, 0))); // "User.Skill" is signed, "SAVE.Language" not
+    return ZNDataWholeOr(name, 0); // "User.Skill" is signed, "SAVE.Language" not
 }
 
 void SetText(const char* name, const char* text)
