@@ -391,8 +391,8 @@ bool FlowControlService::AreSectionsReady()
 
 bool FlowControlService::IsStateChangeReady()
 {
-    return (m_Transition & kChangePending) != 0 && (m_Transition & kUseFade) == 0 && m_State != m_NextState &&
-           AreSectionsReady();
+    return (m_Transition & kChangePending) != 0 && (m_Transition & kUseFade) == 0 && !OwesLeave() &&
+           m_State != m_NextState && AreSectionsReady();
 }
 
 void FlowControlService::SwapSections(const std::vector<uint8_t>& needed)
@@ -776,6 +776,14 @@ int32_t FlowControlService::Update(uint32_t timeMs)
     }
     UpdatePressFireText(timeMs);
     if (m_State != m_NextState) {
+        // The next phase clears the banks and sections the old one's tasks read: a fade-down still
+        // unanswered once the change could go ahead (no wipe plays without a display) leaves the old
+        // phase now; the change waits for the next update, by when its tasks have been let go.
+        if (OwesLeave() && (m_Transition & kChangePending) != 0 && AreSectionsReady()) {
+            m_Transition &= uint8_t(~(kWaitFadeDown | kLeaveOnFadeDown));
+            LeaveState();
+            return kUpdateMs;
+        }
         m_Transition |= kChangePending;
         return kUpdateMs;
     }

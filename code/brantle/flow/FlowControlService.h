@@ -74,6 +74,8 @@ public:
     void RequestState(int32_t phase, bool leave, bool fade, bool fadeUp);
     void EnterState();
     void LeaveState();
+    // Not while a fade-down that is to leave the current phase is unanswered: the update then
+    // leaves it once nothing else holds the change back.
     bool IsStateChangeReady();
     bool AreSectionsReady();
     // One byte per section: whether the phase being entered needs it.
@@ -113,6 +115,11 @@ public:
     int32_t GetState() const { return m_State; }
     int32_t GetNextState() const { return m_NextState; }
     uint8_t GetTransitionFlags() const { return m_Transition; }
+    // Whether a fade-down that is to leave the current phase is still unanswered.
+    bool OwesLeave() const
+    {
+        return (m_Transition & (kWaitFadeDown | kLeaveOnFadeDown)) == (kWaitFadeDown | kLeaveOnFadeDown);
+    }
     uint8_t GetRequestFlags() const { return m_Requests; }
     bool IsPausedByFlow() const { return (m_Paused & 1) != 0; }
     bool IsAttractGameRunning() const { return (m_Requests & kAttractGameRunning) != 0; }

@@ -402,15 +402,49 @@ TEST_F(FlowControlTest, PhasesLoadAndUnloadTheirSoundBanksUnlessSoundIsOff)
     ZNReleaseGameDataHandles();
 }
 
-TEST_F(FlowControlTest, AFadeWaitsForTheWipeBeforeLeaving)
+TEST_F(FlowControlTest, AFadeWaitsForTheWipeBeforeLeavingAndTheNextPhaseForTheLeaving)
 {
-    Frames(30);
-    m_Flow->RequestState(kFlowStoryMovie, true, true, true);
+    // The wipe answers: the game is left then, and the main menu entered after.
+    StartGame("stdvs");
+    const size_t phases = m_Flow->GetPhaseLog().size();
+    m_Flow->RequestState(kFlowMainMenu, true, true, true);
     EXPECT_EQ(m_Heard->Count("TransitionFadeDown"), 1u);
     EXPECT_NE(m_Flow->GetTransitionFlags() & FlowControlService::kWaitFadeDown, 0);
+    EXPECT_NE(m_Flow->GetScriptTask(), kNoTask);
     ASSERT_TRUE(Broadcast("TransitionComplete"));
     EXPECT_EQ(m_Flow->GetTransitionFlags() & FlowControlService::kWaitFadeDown, 0);
+    EXPECT_EQ(m_Flow->GetScriptTask(), kNoTask);
+    Frames(20);
+    ASSERT_EQ(m_Flow->GetPhaseLog().size(), phases + 1);
+    EXPECT_EQ(m_Flow->GetPhaseLog().back(), kFlowMainMenu);
     ASSERT_TRUE(Broadcast("TransitionComplete")); // none in progress: nothing
+
+    // No answer (no wipe plays without a display): the game is still left before the main menu
+    // clears the banks its tasks read, and a late answer changes nothing.
+    ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
+    Frames(15);
+    ASSERT_EQ(m_Flow->GetState(), kFlowInGame);
+    ASSERT_NE(m_Flow->GetScriptTask(), kNoTask);
+    m_Flow->RequestState(kFlowMainMenu, true, true, true);
+    const size_t before = m_Flow->GetPhaseLog().size();
+    int left = -1, entered = -1;
+    for (int frame = 0; frame < 50 && entered < 0; ++frame) {
+        Frame();
+        if (left < 0 && m_Flow->GetScriptTask() == kNoTask)
+            left = frame;
+        if (m_Flow->GetPhaseLog().size() > before)
+            entered = frame;
+    }
+    ASSERT_GE(left, 0) << "the game was not left";
+    ASSERT_GE(entered, 0) << "the main menu was not entered";
+    EXPECT_LT(left, entered);
+    EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    const TaskId menuTask = m_Tasks->GetFirstChildTask(m_Flow->GetTaskId());
+    ASSERT_NE(menuTask, kNoTask);
+    ASSERT_TRUE(Broadcast("TransitionComplete"));
+    Frames(10);
+    EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    EXPECT_EQ(m_Tasks->GetFirstChildTask(m_Flow->GetTaskId()), menuTask);
 }
 
 // The rumble envelopes.

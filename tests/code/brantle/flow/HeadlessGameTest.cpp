@@ -56,6 +56,7 @@
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XSearchAction.h"
 #include "tests/Data/GribModelNames.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -637,6 +638,27 @@ TEST_F(HeadlessGame, WhenOneSideIsLeftTheScriptsWinEndsTheGameAndTheSceneLeavesF
         return flow != nullptr && (flow->GetState() == kFlowMainMenu || flow->GetNextState() == kFlowMainMenu);
     };
     EXPECT_TRUE(RunUntil(leaving, GameOverLogicEntity::kFadeMs / 20 + 20)) << "the game did not leave";
+}
+
+TEST_F(HeadlessGame, TheNextMatchStartsOnceTheLastHasLetGoOfItsTasksAndData)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    // The level's mines hold their weapon records (logic and graphic) while the match lasts.
+    ASSERT_GT(ParabolicPayloadLogicEntity::sClass.GetLiveCount(), 0);
+    ErrorReportCapture errors;
+    Broadcast("GameLogic.QuitGame");
+    const auto heading = [](int32_t state) {
+        const FlowControlService* flow = FlowControlService::GetInstance();
+        return flow != nullptr && (flow->GetState() == state || flow->GetNextState() == state);
+    };
+    ASSERT_TRUE(RunUntil([&] { return heading(kFlowMainMenu); }, 1000)) << "the game did not leave";
+    // Without a front end the main menu starts the next match at once; the front end cleared the
+    // banks of the last match on the way, once its tasks had gone.
+    ASSERT_TRUE(
+        RunUntil([&] { return heading(kFlowInGame) && !heading(kFlowMainMenu) && GetActiveGrib() != nullptr; }, 2000))
+        << "no second match";
+    EXPECT_EQ(errors.Occurrences("still referenced"), 0) << errors.Text();
+    EXPECT_GT(ParabolicPayloadLogicEntity::sClass.GetLiveCount(), 0);
 }
 
 } // namespace
