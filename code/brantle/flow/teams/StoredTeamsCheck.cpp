@@ -126,7 +126,8 @@ uint32_t CheckStoredTeam(StoredTeamData* team)
         team->m_Grave = 0;
         repaired("grave style reset");
     }
-    if (team->m_Skill < 0) {
+    // A person (0) or a computer level (1 to 5); any other value stands for no level the game has.
+    if (team->m_Skill < 0 || team->m_Skill > kMaxTeamSkill) {
         team->m_Skill = 0;
         repaired("skill reset");
     }
@@ -158,11 +159,7 @@ bool CheckPeerTeam(StoredTeamData* team)
     repairs += MakeNameSafe(&team->m_CustomWeapon) ? 1 : 0;
     for (XString* accessory : {&team->m_Hat, &team->m_Gloves, &team->m_Glasses, &team->m_Tash})
         repairs += LimitPeerResourceName(accessory, "") ? 1 : 0;
-    if (team->m_Skill > kMaxTeamSkill) {
-        team->m_Skill = 0;
-        ++repairs;
-    }
-    // Six Grib names without reserved characters, the weapon choice, grave and design.
+    // Six Grib names without reserved characters, the skill, the weapon choice, grave and design.
     repairs += CheckStoredTeam(team);
     for (uint32_t i = 0; i < team->m_Gribs.GetCount(); ++i) {
         if (std::string(team->m_Gribs[i].c_str()).size() <= kMaxPeerTextLength)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace {
@@ -50,6 +51,13 @@ TEST_F(StoredTeamsCheckTest, EachBrokenFieldOfAStoredTeamIsRepairedAndSaid)
          [](const StoredTeamData* t) { return t->m_SWeapon == 0; }},
         {"grave -3", [](StoredTeamData* t) { t->m_Grave = -3; },
          [](const StoredTeamData* t) { return t->m_Grave == 0; }},
+        // The computer levels end at 5: a higher skill names no level and the team becomes a person's.
+        {"skill 6", [](StoredTeamData* t) { t->m_Skill = kMaxTeamSkill + 1; },
+         [](const StoredTeamData* t) { return t->m_Skill == 0; }},
+        {"skill 2^31-1", [](StoredTeamData* t) { t->m_Skill = INT32_MAX; },
+         [](const StoredTeamData* t) { return t->m_Skill == 0; }},
+        {"skill -1", [](StoredTeamData* t) { t->m_Skill = -1; },
+         [](const StoredTeamData* t) { return t->m_Skill == 0; }},
         {"name with a separator", [](StoredTeamData* t) { t->m_TeamName = "Load^FE.DeleteTeam$x"; },
          [](const StoredTeamData* t) { return t->m_TeamName == "Load_FE.DeleteTeam_x"; }},
         {"Grib name with a control character", [](StoredTeamData* t) { t->m_Gribs.Edit(6)[2] = "Bad\nName"; },
@@ -68,6 +76,17 @@ TEST_F(StoredTeamsCheckTest, EachBrokenFieldOfAStoredTeamIsRepairedAndSaid)
         EXPECT_NE(log.Text().find("Stored team '"), std::string::npos) << c.What;
         // A repaired team is in order.
         EXPECT_EQ(CheckStoredTeam(team), 0u) << c.What;
+        ASSERT_EQ(m_Barracks->m_Teams.Remove(0), S_OK);
+    }
+}
+
+TEST_F(StoredTeamsCheckTest, APeersTeamKeepsAComputerLevelAndLosesASkillBeyondThem)
+{
+    for (const int32_t skill : {0, 1, kMaxTeamSkill, kMaxTeamSkill + 1, INT32_MAX, -1, INT32_MIN}) {
+        StoredTeamData* team = StoreTeam("Peer");
+        team->m_Skill = skill;
+        EXPECT_TRUE(CheckPeerTeam(team)) << skill;
+        EXPECT_EQ(team->m_Skill, skill >= 0 && skill <= kMaxTeamSkill ? skill : 0) << skill;
         ASSERT_EQ(m_Barracks->m_Teams.Remove(0), S_OK);
     }
 }
@@ -108,7 +127,9 @@ TEST_F(StoredTeamsCheckTest, ASaveGameWithBrokenTeamsLoadsRepairedAndOneCutShort
     StoredTeamData* broken = StoreTeam("Bro#ken");
     (void)broken->EditGribNames(1, 0, nullptr);
     broken->m_SWeapon = -7;
+    broken->m_Skill = INT32_MAX;
     broken->m_SecretWeaponCluster.Set(nullptr);
+    StoreTeam("Robot", kMaxTeamSkill); // the top computer level stays
     ASSERT_EQ(ZNSaveDataBank("SaveGame.zef", 0, kADR_BinaryFormat), S_OK);
     const std::string bytes = ReadFile("user/SaveGame.zef");
     ASSERT_GT(bytes.size(), 64u);
@@ -120,11 +141,13 @@ TEST_F(StoredTeamsCheckTest, ASaveGameWithBrokenTeamsLoadsRepairedAndOneCutShort
     XContainer* record = nullptr;
     ASSERT_EQ(ZNGetDataContainer("DATA.TeamBarracks", &record), S_OK);
     auto* barracks = static_cast<TeamDataColective*>(record);
-    ASSERT_EQ(barracks->m_Teams.GetCount(), 2u);
+    ASSERT_EQ(barracks->m_Teams.GetCount(), 3u);
     const StoredTeamData* repaired = barracks->m_Teams[1];
     EXPECT_EQ(repaired->m_TeamName, "Bro_ken");
     EXPECT_EQ(repaired->m_Gribs.GetCount(), 6u);
     EXPECT_EQ(repaired->m_SWeapon, 0);
+    EXPECT_EQ(repaired->m_Skill, 0);
+    EXPECT_EQ(barracks->m_Teams[2]->m_Skill, kMaxTeamSkill);
     EXPECT_NE(repaired->m_SecretWeaponCluster.Get(), nullptr);
 
     // The same file cut in half is refused whole.
