@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers the Grib logic shares: tuning values with the value to use when a data bank lacks
-// them, broadcasts by name, the network debug log and the blends of the Gribs' motion.
+// Small helpers the Grib logic shares: the slot machine's record, broadcasts by name, the network
+// debug log and the blends of the Gribs' motion. (Tuning values come through ZNDataValues.)
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -11,18 +11,6 @@
 
 #include <cmath>
 #include <cstdint>
-
-inline float GribDataFloat(const char* name, float fallback)
-{
-    return ZNDataFiniteFloatOr(name, fallback);
-}
-
-inline int32_t GribDataInt(const char* name, int32_t fallback)
-{
-    int32_t value = fallback;
-    (void)ZNGetDataInt(name, &value);
-    return value;
-}
 
 inline void GribSendInt(MessageNameHandle& name, int32_t value)
 {

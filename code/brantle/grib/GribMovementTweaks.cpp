@@ -9,11 +9,6 @@ namespace {
 
 GribMovementTweaks gTweaks;
 
-void ReadFloat(const char* name, float* value)
-{
-    (void)ZNGetDataFloat(name, value);
-}
-
 // sqrt of a value that a broken tweak may make negative: 0 then, never NaN.
 float SafeSqrt(float v)
 {
@@ -42,8 +37,7 @@ bool GribShouldNotSlipOnLand(float normalY, uint8_t kind)
 void ReadGribMovementTweaks()
 {
     GribMovementTweaks& t = gTweaks;
-    float g = -0.0005f;
-    ReadFloat("Gravity", &g);
+    const float g = ZNDataFloatOr("Gravity", -0.0005f);
     const char* const angles[] = {"ZNGrib.SlideAngle_Default", "ZNGrib.SlideAngle_Slippy"};
     const char* const friction[] = {"ZNGrib.SlideFriction_Default", "ZNGrib.SlideFriction_Slippy"};
     const char* const start[] = {"ZNGrib.StartSlideVel_Default", "ZNGrib.StartSlideVel_Slippy"};
@@ -57,29 +51,18 @@ void ReadGribMovementTweaks()
             t.StartSlideSpeedSquared[k] = speed * speed;
         if (ZefSucceeded(ZNGetDataFloat(stop[k], &speed)))
             t.StopSlideSpeedSquared[k] = speed * speed;
-        ReadFloat(friction[k], &t.SlideFriction[k]);
+        t.SlideFriction[k] = ZNDataFloatOr(friction[k], t.SlideFriction[k]);
     }
     if (!(g < 0.0f)) // no gravity gives no jumps rather than infinite speeds
         return;
-    float height = 0.0f, distance = 0.0f;
-    ReadFloat("ZNGrib.JumpHeight", &height);
-    ReadFloat("ZNGrib.JumpDistance", &distance);
-    t.JumpUp = SafeSqrt(-2.0f * g * height);
-    t.JumpAlong = AlongSpeed(distance, t.JumpUp, g);
-    height = distance = 0.0f;
-    ReadFloat("ZNGrib.ForwardFlipHeight", &height);
-    ReadFloat("ZNGrib.ForwardFlipDistance", &distance);
-    t.FlipUp = SafeSqrt(-2.0f * g * height);
-    t.FlipAlong = AlongSpeed(distance, t.JumpUp, g);
-    height = distance = 0.0f;
-    ReadFloat("ZNGrib.BackflipHeight", &height);
-    ReadFloat("ZNGrib.BackflipDistance", &distance);
-    t.BackflipUp = SafeSqrt(-2.0f * g * height);
-    t.BackflipAlong = AlongSpeed(distance, t.JumpUp, g);
-    height = 0.0f;
-    ReadFloat("ZNGrib.VerticalJumpHeight", &height);
-    t.VerticalUp = SafeSqrt(-2.0f * g * height);
-    ReadFloat("ZNGrib.AftertouchStrength", &t.AftertouchStrength);
+    t.JumpUp = SafeSqrt(-2.0f * g * ZNDataFloatOr("ZNGrib.JumpHeight", 0.0f));
+    t.JumpAlong = AlongSpeed(ZNDataFloatOr("ZNGrib.JumpDistance", 0.0f), t.JumpUp, g);
+    t.FlipUp = SafeSqrt(-2.0f * g * ZNDataFloatOr("ZNGrib.ForwardFlipHeight", 0.0f));
+    t.FlipAlong = AlongSpeed(ZNDataFloatOr("ZNGrib.ForwardFlipDistance", 0.0f), t.JumpUp, g);
+    t.BackflipUp = SafeSqrt(-2.0f * g * ZNDataFloatOr("ZNGrib.BackflipHeight", 0.0f));
+    t.BackflipAlong = AlongSpeed(ZNDataFloatOr("ZNGrib.BackflipDistance", 0.0f), t.JumpUp, g);
+    t.VerticalUp = SafeSqrt(-2.0f * g * ZNDataFloatOr("ZNGrib.VerticalJumpHeight", 0.0f));
+    t.AftertouchStrength = ZNDataFloatOr("ZNGrib.AftertouchStrength", t.AftertouchStrength);
     t.AftertouchStrengthSquared = t.AftertouchStrength * t.AftertouchStrength;
-    ReadFloat("ZNGrib.AftertouchDelta", &t.AftertouchDelta);
+    t.AftertouchDelta = ZNDataFloatOr("ZNGrib.AftertouchDelta", t.AftertouchDelta);
 }

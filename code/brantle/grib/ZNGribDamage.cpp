@@ -1,6 +1,7 @@
 // A Grib's damage, poison, drowning and death. Hurts collect as pending damage during a turn
 // (per kind, with per-turn caps) and are applied once, on "GameLogic.ApplyDamage"; a Grib whose
 // energy runs out queues itself for death and dies when the rules say "Grib.TimeToDie".
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
@@ -63,7 +64,7 @@ constexpr int32_t kUnarmouredImpulseKind = 5;
 
 bool DoubleDamage()
 {
-    return GribDataInt("DoubleDamage", 0) == 1;
+    return ZNDataIntOr("DoubleDamage", 0) == 1;
 }
 
 } // namespace
@@ -80,13 +81,13 @@ void ZNGribLogicEntity::TakeDamage(int32_t amount, int32_t kind)
     m_DamagedThisTurn = 1;
     m_AbductionDamage = 0;
     if (kind != 5 && kind != kDamagePoison) {
-        if (GribDataInt("Turn.Boring", 0) > 0)
+        if (ZNDataIntOr("Turn.Boring", 0) > 0)
             (void)ZNSetDataInt("Turn.Boring", 0);
         if (IsActiveGrib()) {
             GribSend(GribMsg::GribDamagedCurrent);
             AddInt("Turn.FriendlyDamage", amount);
         } else {
-            const int32_t m = GribDataInt("MostRecentlyActiveGrib", -1);
+            const int32_t m = ZNDataIntOr("MostRecentlyActiveGrib", -1);
             if (m >= 0 && m < kGribSlotCount && AlliedGroupOf(m) == AlliedGroupOf(m_GribIndex))
                 AddInt("Turn.FriendlyDamage", amount);
             else
@@ -150,14 +151,14 @@ void ZNGribLogicEntity::ExplosionDamage(const ExplosionMessage* message)
             }
         }
         const float f = std::min((radius - distance) * 1.2f, radius) / radius;
-        if (f == 1.0f && GribDataInt("Turn.MaxDamage", 1) == 0)
+        if (f == 1.0f && ZNDataIntOr("Turn.MaxDamage", 1) == 0)
             (void)ZNSetDataInt("Turn.MaxDamage", 1);
         float x = f * message->m_GribDamageMagnitude;
         if (x > 0.0f && x < 1.0f)
             x = 1.0f;
         int32_t damage = std::isfinite(x) && x < 1.0e6f ? int32_t(x) : (x > 0.0f ? 1000000 : 0);
         if ((d->GetFlags() & kGribArmourCollected) != 0 && explosionKind != 5)
-            damage = int32_t(float(damage) * GribDataFloat("Shield.DamageScale", 0.5f));
+            damage = int32_t(float(damage) * ZNDataFiniteFloatOr("Shield.DamageScale", 0.5f));
         TakeDamage(damage, damageKind >= 0 && damageKind < kDamageKindCount ? damageKind : 0);
     }
     d = Data();
@@ -250,7 +251,7 @@ void ZNGribLogicEntity::ApplyDamage()
         if (total != 0 && d->GetPhysicsOverride() != 4) {
             (void)ZNSetDataInt("DamageGraphic.Amount", total);
             (void)ZNSetDataFloat("DamageGraphic.Offset",
-                                 GribDataInt("ActiveGribIndex", -1) == m_GribIndex ? 0.0f : 17.0f);
+                                 ZNDataIntOr("ActiveGribIndex", -1) == m_GribIndex ? 0.0f : 17.0f);
             (void)ZNSetDataVector("DamageGraphic.Position", d->GetPosition());
             GribSend(GribMsg::CreateDamageGraphic);
             for (int k = 0; k < kDamageKindCount; ++k) {
@@ -346,10 +347,12 @@ void ZNGribLogicEntity::DeathExplosion(GribDataContainer* d)
     const int16_t id = GribMsg::Explosion.GetId(true);
     if (id == -1 || MessageRegistrationService::Get() == nullptr)
         return;
-    ExplosionMessage explosion(
-        p, p - XVector3{0, 10, 0}, {0, 1, 0}, GribDataFloat("Grib.DeathGribDamageMagnitude", 0.0f),
-        GribDataFloat("Grib.DeathImpulseMagnitude", 0.0f), GribDataFloat("Grib.DeathGribDamageRadius", 0.0f),
-        GribDataFloat("Grib.DeathLandDamageRadius", 0.0f), GribDataFloat("Grib.DeathImpulseRadius", 0.0f), 1000, 0, 0);
+    ExplosionMessage explosion(p, p - XVector3{0, 10, 0}, {0, 1, 0},
+                               ZNDataFiniteFloatOr("Grib.DeathGribDamageMagnitude", 0.0f),
+                               ZNDataFiniteFloatOr("Grib.DeathImpulseMagnitude", 0.0f),
+                               ZNDataFiniteFloatOr("Grib.DeathGribDamageRadius", 0.0f),
+                               ZNDataFiniteFloatOr("Grib.DeathLandDamageRadius", 0.0f),
+                               ZNDataFiniteFloatOr("Grib.DeathImpulseRadius", 0.0f), 1000, 0, 0);
     explosion.m_Id = uint16_t(id);
     (void)MessageRegistrationService::SendMessage(&explosion);
 }
@@ -377,9 +380,9 @@ void ZNGribLogicEntity::CheckDrowning(GribDataContainer* d)
     float water = 0.0f;
     if (ZefFailed(ZNGetDataFloat("Water.Level", &water)))
         return; // a level without water
-    if (!(d->GetPosition().y < water - GribDataFloat("Grib.Drown.HeightOffset", 0.0f)))
+    if (!(d->GetPosition().y < water - ZNDataFiniteFloatOr("Grib.Drown.HeightOffset", 0.0f)))
         return;
-    if (GribDataInt("Turn.Boring", 0) > 0)
+    if (ZNDataIntOr("Turn.Boring", 0) > 0)
         (void)ZNSetDataInt("Turn.Boring", 0);
     if ((d->GetFlags() & kGribVital) != 0)
         GribSendInt(GribMsg::SurrenderTeamById, TeamOf(d));
@@ -401,7 +404,7 @@ void ZNGribLogicEntity::CheckDrowning(GribDataContainer* d)
 
 void ZNGribLogicEntity::UpdateDrownFloat(GribDataContainer* d)
 {
-    const float w = GribDataFloat("Water.Level", 0.0f) - 8.0f;
+    const float w = ZNDataFiniteFloatOr("Water.Level", 0.0f) - 8.0f;
     XVector3 v = d->GetVelocity();
     const float y = d->GetPosition().y;
     if (m_DeathTimer == 0) {
@@ -455,7 +458,7 @@ void ZNGribLogicEntity::Poison()
     GribDataContainer* d = ZNGetGribDataForWrite(m_GribIndex, &edit);
     if (d == nullptr || (d->GetFlags() & kGribInvulnerable) != 0 || d->GetPoisonRate() != 0)
         return;
-    d->SetPoisonRate(uint32_t(std::max<int32_t>(0, GribDataInt("Grib.Poison.Default", 5))));
+    d->SetPoisonRate(uint32_t(std::max<int32_t>(0, ZNDataIntOr("Grib.Poison.Default", 5))));
     d->SetFlags(d->GetFlags() & ~kGribAbductee);
     m_AbductionDamage = 1;
     m_ZapTimer = -1;
@@ -499,8 +502,9 @@ void ZNGribLogicEntity::UpdateAbductee(GribDataContainer* d)
         return;
     }
     m_ZapTimer -= 20;
-    const float xz = GribDataFloat("Grib.Zap.XZRange", 0.0f), yRange = GribDataFloat("Grib.Zap.YRange", 0.0f);
-    const float water = GribDataFloat("Water.Level", -1.0e9f);
+    const float xz = ZNDataFiniteFloatOr("Grib.Zap.XZRange", 0.0f),
+                yRange = ZNDataFiniteFloatOr("Grib.Zap.YRange", 0.0f);
+    const float water = ZNDataFiniteFloatOr("Water.Level", -1.0e9f);
     if (m_ZapTimer > 0 || !m_ZapPending) {
         const float r1 = ZefLogicRandomFloat(), r2 = ZefLogicRandomFloat(), r3 = ZefLogicRandomFloat();
         const XVector3 home = d->GetPosition();
@@ -526,7 +530,7 @@ void ZNGribLogicEntity::UpdateAbductee(GribDataContainer* d)
             d->SetVelocity({0, 0, 0});
             m_ZapPending = 0;
         }
-        const int32_t minTime = GribDataInt("Grib.Zap.MinTime", 0), maxTime = GribDataInt("Grib.Zap.MaxTime", 0);
+        const int32_t minTime = ZNDataIntOr("Grib.Zap.MinTime", 0), maxTime = ZNDataIntOr("Grib.Zap.MaxTime", 0);
         const int64_t range = int64_t(maxTime) - minTime;
         const uint32_t n = ZefLogicRandom();
         m_ZapTimer =

@@ -1,5 +1,6 @@
 // The Grib in the air and on slopes: flight under gravity, wind and aftertouch, landing or
 // sliding, rebounds with the stuck counter, fall damage, impulses and the hit animation.
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
@@ -33,8 +34,8 @@ void ZNGribLogicEntity::Fall(GribDataContainer* d, const XVector3& velocity, con
 
 XVector3 ZNGribLogicEntity::GetWindVector()
 {
-    const float a = GribDataFloat("Wind.Direction", 0.0f), s = GribDataFloat("Wind.Speed", 0.0f);
-    const int32_t mode = GribDataInt("Wind.Mode", 0);
+    const float a = ZNDataFiniteFloatOr("Wind.Direction", 0.0f), s = ZNDataFiniteFloatOr("Wind.Speed", 0.0f);
+    const int32_t mode = ZNDataIntOr("Wind.Mode", 0);
     const float strength = mode == 0 ? s : (mode == 1 ? s * s : 0.0f);
     if (mode != 0 && mode != 1)
         return {0, 0, 0};
@@ -43,7 +44,7 @@ XVector3 ZNGribLogicEntity::GetWindVector()
 
 void ZNGribLogicEntity::SetFallingAcceleration(GribDataContainer* d)
 {
-    XVector3 a = {0, GribDataFloat("Gravity", -0.0005f) * GribDataFloat("Low.Gravity.Multiplier", 1.0f), 0};
+    XVector3 a = {0, ZNDataFiniteFloatOr("Gravity", -0.0005f) * ZNDataFiniteFloatOr("Low.Gravity.Multiplier", 1.0f), 0};
     if (const GribPotContainer* pot = GribPotRecord(); pot != nullptr && pot->GetWindAffectsGribs())
         a += GetWindVector() * pot->GetWindScale();
     d->SetAcceleration(a);
@@ -221,7 +222,7 @@ void ZNGribLogicEntity::ApplyFallDamage(GribDataContainer* d, float speed)
         d->SetFlags(flags & ~kGribSkipFallDamage);
         return;
     }
-    const float ratio = GribDataFloat("Grib.FallDamageRatio", 10.0f);
+    const float ratio = ZNDataFiniteFloatOr("Grib.FallDamageRatio", 10.0f);
     const float raw = (kFallingFast - speed) * ratio;
     // Bounded so that no fall, however fast, wraps the damage.
     const int32_t damage = raw < 1.0e6f ? int32_t(raw) + 1 : 1000000;

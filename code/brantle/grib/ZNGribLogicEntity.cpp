@@ -1,6 +1,7 @@
 // The Grib's life, messages, control input and computer-player commands.
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -337,7 +338,7 @@ bool ZNGribLogicEntity::HandleControlInput(TaskMessage* message, bool* consumed)
             aim->GetValues(x, y);
         if (x != 0) {
             m_AimMouseMoved = 1;
-            m_TurnRate = GribDataFloat("Grib.AimMouseLR.Sensitivity", 0.0f) * float(x) / -20.0f;
+            m_TurnRate = ZNDataFiniteFloatOr("Grib.AimMouseLR.Sensitivity", 0.0f) * float(x) / -20.0f;
         }
         return true;
     }

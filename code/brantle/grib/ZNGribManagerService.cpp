@@ -1,5 +1,6 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
@@ -168,7 +169,7 @@ void RemoveFirst(std::vector<int32_t>* queue, int32_t value)
 bool FindStandingCell(const XVector3& boxMin, const XVector3& boxMax, XVector3* cell)
 {
     const float r1 = ZefLogicRandomFloat(), r2 = ZefLogicRandomFloat();
-    const float top = GribDataFloat("Land.MaxHeight", 0.0f) + 50.0f;
+    const float top = ZNDataFiniteFloatOr("Land.MaxHeight", 0.0f) + 50.0f;
     const XVector3 start = {boxMin.x + (boxMax.x - boxMin.x) * r1, top, boxMin.z + (boxMax.z - boxMin.z) * r2};
     const uint32_t steps = 4000;
     TrajectorySweep(start, {0, -1, 0}, {0, 0, 0}, steps, true, 0, 0);
@@ -185,7 +186,7 @@ void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* pos
     const float heading = float(ZefLogicRandom() & 255u) * 0.024543693f;
     float sine = 0.0f, cosine = 1.0f;
     ZefDetSinCos(heading, sine, cosine);
-    const float z = GribDataFloat("Grib.Collision.ZOffset", 0.0f);
+    const float z = ZNDataFiniteFloatOr("Grib.Collision.ZOffset", 0.0f);
     const XVector3 offset = {z * sine, 10.0f, z * cosine};
     CollisionObjectHandle probe;
     probe.CreateAt({0, 0, 0}, 10.0f, 0, 0xFFFFFFFFu);
@@ -217,7 +218,7 @@ void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* pos
         XVector3 centre = {0, 0, 0};
         (void)ZNGetDataVector("Land.Center", &centre);
         const float r1 = ZefLogicRandomFloat(), r2 = ZefLogicRandomFloat();
-        best = {centre.x + (r1 - 0.5f) * 100.0f, GribDataFloat("Land.MaxHeight", 0.0f) + 10.0f,
+        best = {centre.x + (r1 - 0.5f) * 100.0f, ZNDataFiniteFloatOr("Land.MaxHeight", 0.0f) + 10.0f,
                 centre.z + (r2 - 0.5f) * 100.0f};
     }
     *position = best;
@@ -368,7 +369,7 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
         break;
     case kActivateNextGrib: {
         GribNetLog(__FILE__, __LINE__, "ZNGribManagerService::HandleMessage MsgActivateNextGrib");
-        ActivateNextGrib(GribDataInt("SameTeamNextTurn", 0) != 0);
+        ActivateNextGrib(ZNDataIntOr("SameTeamNextTurn", 0) != 0);
         (void)ZNSetDataInt("SameTeamNextTurn", 0);
         break;
     }
@@ -631,7 +632,7 @@ void ZNGribManagerService::PlaceGribAtSpawnPoint(int32_t grib)
 
 void ZNGribManagerService::ActivateNextGrib(bool sameTeam)
 {
-    const int32_t t = GribDataInt("CurrentTeamIndex", -1);
+    const int32_t t = ZNDataIntOr("CurrentTeamIndex", -1);
     if (t >= 0 && !sameTeam)
         GribSend(sDecrementWeaponDelays);
     if (t == -1)
@@ -812,15 +813,15 @@ void ZNGribManagerService::FindSurvivingTeam()
         (void)ZNSetDataInt("SurvivingTeamIndex", d->GetTeamIndex());
         NetLogInt("Winning team set to : ", d->GetTeamIndex());
     }
-    NetLogInt("Winning team final value : ", GribDataInt("SurvivingTeamIndex", -1));
+    NetLogInt("Winning team final value : ", ZNDataIntOr("SurvivingTeamIndex", -1));
 }
 
 void ZNGribManagerService::TriggerTurnReaction()
 {
-    const int32_t firstBlood = GribDataInt("Turn.FirstBlood", 0), maxDamage = GribDataInt("Turn.MaxDamage", 0);
-    const int32_t boring = GribDataInt("Turn.Boring", 0), payloadFired = GribDataInt("Turn.PayloadFired", 0);
-    const int32_t enemy = GribDataInt("Turn.EnemyDamage", 0), friendly = GribDataInt("Turn.FriendlyDamage", 0);
-    const int32_t mistake = GribDataInt("Turn.Mistake", 127);
+    const int32_t firstBlood = ZNDataIntOr("Turn.FirstBlood", 0), maxDamage = ZNDataIntOr("Turn.MaxDamage", 0);
+    const int32_t boring = ZNDataIntOr("Turn.Boring", 0), payloadFired = ZNDataIntOr("Turn.PayloadFired", 0);
+    const int32_t enemy = ZNDataIntOr("Turn.EnemyDamage", 0), friendly = ZNDataIntOr("Turn.FriendlyDamage", 0);
+    const int32_t mistake = ZNDataIntOr("Turn.Mistake", 127);
     const bool friendlyFire = friendly > enemy / 3;
     bool general = false;
     if (friendlyFire && mistake != 127) {
@@ -858,7 +859,7 @@ int32_t ZNGribManagerService::Update(uint32_t)
         return -1;
     // Line of sight between Gribs is measured by the graphics' distributed ray casts, not built
     // yet: the table stays clear.
-    if (GribDataInt("EFMV.Active", 0) != 0)
+    if (ZNDataIntOr("EFMV.Active", 0) != 0)
         return 100;
     if (m_IdleCountdown > 100) {
         m_IdleCountdown -= 100;
@@ -920,7 +921,7 @@ ZNGribLogicEntity* GetGrib(int32_t grib)
 
 TaskId GetActiveGribEntityId()
 {
-    const int32_t index = GribDataInt("ActiveGribIndex", -1);
+    const int32_t index = ZNDataIntOr("ActiveGribIndex", -1);
     const ZNGribLogicEntity* grib = index >= 0 && index < kGribSlotCount ? GetGrib(index) : nullptr;
     return grib != nullptr ? grib->GetTaskId() : TaskId(-1);
 }
@@ -950,7 +951,7 @@ bool CanGribsSeeEachOther(uint32_t a, uint32_t b)
 
 bool IsActiveGribBusy()
 {
-    const int32_t index = GribDataInt("ActiveGribIndex", -1);
+    const int32_t index = ZNDataIntOr("ActiveGribIndex", -1);
     if (index < 0 || index >= kGribSlotCount)
         return false;
     const ZNGribLogicEntity* grib = GetGrib(index);

@@ -75,8 +75,8 @@ ZefResult AimedWeaponLogicEntity::HandleMessage(TaskMessage* message)
         break;
     case kResetCursor:
         // A limit that is no finite number is the right angle, so the angle stays a number.
-        m_LowerLimit = WeaponFiniteDataFloat("Weapon.MinAimAngle", -kRightAngle);
-        m_UpperLimit = WeaponFiniteDataFloat("Weapon.MaxAimAngle", kRightAngle);
+        m_LowerLimit = ZNDataFiniteFloatOr("Weapon.MinAimAngle", -kRightAngle);
+        m_UpperLimit = ZNDataFiniteFloatOr("Weapon.MaxAimAngle", kRightAngle);
         Resynchronise();
         WriteAimLimits(-kRightAngle, kRightAngle);
         break;
@@ -163,7 +163,7 @@ void AimedWeaponLogicEntity::MouseAim(int32_t counts)
     m_BaseAngle = AngleAt(t);
     m_BaseTime = t;
     m_bAimingUp = m_bAimingDown = false;
-    const float sensitivity = WeaponFiniteDataFloat("Grib.AimMouseUD.Sensitivity", 0.0f);
+    const float sensitivity = ZNDataFiniteFloatOr("Grib.AimMouseUD.Sensitivity", 0.0f);
     const float moved = m_BaseAngle - sensitivity * float(counts) * GetWeaponWorld().GetActiveCameraScale();
     if (moved == moved)
         m_BaseAngle = moved;

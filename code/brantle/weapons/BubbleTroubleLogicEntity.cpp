@@ -150,7 +150,7 @@ bool BubbleTroubleUtilityLogicEntity::PlacementTest()
     if (grib == nullptr || grib->GetPhysicsState() != kGPS_Ambulatory)
         return false;
     if (!BubbleMachinePlaceable(grib->GetPosition(), grib->GetOrientation().y,
-                                WeaponFiniteDataFloat("Water.Level", 0.0f)))
+                                ZNDataFiniteFloatOr("Water.Level", 0.0f)))
         return false;
     m_bPlaced = true;
     return true;
@@ -186,7 +186,7 @@ void BubbleTroubleLogicEntity::Setup(const XVector3& position, const XVector3& o
 
 float BubbleTroubleLogicEntity::GetRadiusSquared() const
 {
-    const float r = WeaponFiniteDataFloat("Bubble.Radius", 30.0f);
+    const float r = ZNDataFiniteFloatOr("Bubble.Radius", 30.0f);
     return r * r;
 }
 
@@ -236,12 +236,12 @@ void BubbleTroubleLogicEntity::Initialise()
     (void)ZNRegisterInterest(this, "Damage.Impulse", &m_ImpulseInterest);         // logged
     (void)ZNRegisterInterest(this, "Bubble.Hit", &m_HitInterest);                 // logged
     m_bStuck = false;
-    m_Health = WeaponFiniteDataFloat("Bubble.Health", 50.0f);
+    m_Health = ZNDataFiniteFloatOr("Bubble.Health", 50.0f);
     int32_t lifetime = 3;
     (void)ZNGetDataInt("Bubble.Lifetime", &lifetime); // no value: three turns
     m_Lifetime = lifetime > 0 ? lifetime : 1;
-    const float radius = WeaponFiniteDataFloat("Bubble.Radius", 30.0f);
-    m_HoldPoint = m_Position + XVector3{0.0f, WeaponFiniteDataFloat("Bubble.OffsetY", 20.0f), 0.0f};
+    const float radius = ZNDataFiniteFloatOr("Bubble.Radius", 30.0f);
+    m_HoldPoint = m_Position + XVector3{0.0f, ZNDataFiniteFloatOr("Bubble.OffsetY", 20.0f), 0.0f};
     m_Body.CreateAt(m_Position, 9.0f, 16, 3135);
     m_Body.SetOwner(GetTaskId());
     m_Shell.CreateAt(m_HoldPoint, radius * 1.2f, 4096, 9);
@@ -288,19 +288,19 @@ void BubbleTroubleLogicEntity::Motion()
     if (m_bStuck)
         return;
     const XVector3 a{
-        0.0f, WeaponFiniteDataFloat("Gravity", -0.0005f) * WeaponFiniteDataFloat("Low.Gravity.Multiplier", 1.0f), 0.0f};
+        0.0f, ZNDataFiniteFloatOr("Gravity", -0.0005f) * ZNDataFiniteFloatOr("Low.Gravity.Multiplier", 1.0f), 0.0f};
     TrajectorySweep(m_Position, m_Velocity, a, 20, true, 0, 0);
     if (GetLandCollisionQuery().IsHit(20)) {
         m_bStuck = true;
         return;
     }
-    if (m_Position.y <= WeaponFiniteDataFloat("Water.Level", -1.0e30f)) {
+    if (m_Position.y <= ZNDataFiniteFloatOr("Water.Level", -1.0e30f)) {
         m_bSunk = true;
         return;
     }
     m_Position = m_Position + m_Velocity * 20.0f;
     m_Velocity = m_Velocity + a * 20.0f;
-    m_HoldPoint = m_Position + XVector3{0.0f, WeaponFiniteDataFloat("Bubble.OffsetY", 20.0f), 0.0f};
+    m_HoldPoint = m_Position + XVector3{0.0f, ZNDataFiniteFloatOr("Bubble.OffsetY", 20.0f), 0.0f};
     m_Body.SetPosition(m_Position + XVector3{0.0f, 10.0f, 0.0f});
     if (m_Lifetime > 0) {
         m_Shell.SetPosition(m_HoldPoint);
@@ -317,7 +317,7 @@ void BubbleTroubleLogicEntity::Damage(const TaskMessage* message)
     if (m_bBurst)
         return;
     const XVector3 d = explosion->m_DamageEpicentre;
-    const float radius = WeaponFiniteDataFloat("Bubble.Radius", 30.0f);
+    const float radius = ZNDataFiniteFloatOr("Bubble.Radius", 30.0f);
     if (m_Lifetime > 0 && d.DistanceSquared(m_HoldPoint) > radius * radius)
         return;
     const float c = std::sqrt(d.DistanceSquared(m_Position));

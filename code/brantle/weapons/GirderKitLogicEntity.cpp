@@ -142,15 +142,15 @@ void GirderKitLogicEntity::Initialise()
                   kInterestCount);
     GetWeaponWorld().SetInputOverride(kGroup);
     (void)ZNSetDataInt("Girder.Camera.Occlude", 0); // the camera's hint only
-    m_WaterLevel = WeaponFiniteDataFloat("Water.Level", 0.0f);
-    m_Ceiling = WeaponFiniteDataFloat("Land.InitialMaxHeight", 0.0f) + 750.0f;
+    m_WaterLevel = ZNDataFiniteFloatOr("Water.Level", 0.0f);
+    m_Ceiling = ZNDataFiniteFloatOr("Land.InitialMaxHeight", 0.0f) + 750.0f;
     m_Sphere.CreateAt(XVector3{0.0f, 0.0f, 0.0f}, kSphereRadius, 0, kObjectMask);
     m_Sphere.SetOwner(GetTaskId());
     for (int i = 0; i < kInterestCount; ++i)
         (void)ZNRegisterInterest(this, kGirderKitLogicEntityInterestNames[i],
                                  &m_Interests[i]); // logged; that key then does nothing
     PostWeaponInt(WeaponMsg::LogicEntityCreated, int32_t(GetTaskId()));
-    m_MaxDistance = WeaponFiniteDataFloat("Weapon.Girder.MaxDistance", 150.0f);
+    m_MaxDistance = ZNDataFiniteFloatOr("Weapon.Girder.MaxDistance", 150.0f);
     if (!(m_MaxDistance >= 0.0f))
         m_MaxDistance = 0.0f;
     CameraDirections();
@@ -250,7 +250,7 @@ void GirderKitLogicEntity::Begin()
     float s = 0.0f, c = 0.0f;
     ZefDetSinCos(heading, s, c);
     const XVector3 f{s, 0.0f, c};
-    m_Ghost = m_Start + XVector3{0.0f, WeaponFiniteDataFloat("Grib.EyeLevelOffset", 0.0f), 0.0f} + f * kGhostDistance;
+    m_Ghost = m_Start + XVector3{0.0f, ZNDataFiniteFloatOr("Grib.EyeLevelOffset", 0.0f), 0.0f} + f * kGhostDistance;
     m_Previous = m_Ghost;
     m_Candidate = m_Ghost;
     (void)ZNSetDataVector("Girder.Position", m_Ghost); // as above

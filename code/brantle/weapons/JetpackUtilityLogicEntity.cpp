@@ -287,8 +287,8 @@ int32_t JetpackUtilityLogicEntity::Update(uint32_t timeMs)
 
 void JetpackUtilityLogicEntity::Turn(GribDataContainer* grib)
 {
-    const float s = 2.0f * WeaponFiniteDataFloat("Jetpack.TurnRotationSpeed", 0.05f);
-    float lr = WeaponFiniteDataFloat("ZNGrib.JetpackLR", 0.0f);
+    const float s = 2.0f * ZNDataFiniteFloatOr("Jetpack.TurnRotationSpeed", 0.05f);
+    float lr = ZNDataFiniteFloatOr("ZNGrib.JetpackLR", 0.0f);
     const XVector3 input = grib->GetInputImpulse();
     float target = 0.0f;
     if (input.x != 0.0f || input.y != 0.0f || input.z != 0.0f) {
@@ -317,17 +317,17 @@ void JetpackUtilityLogicEntity::Turn(GribDataContainer* grib)
 
 void JetpackUtilityLogicEntity::GrowSuperThrust(float fallSpeed)
 {
-    const float maximum = WeaponFiniteDataFloat("Jetpack.SuperThrustMax", 1.0f);
-    float b = WeaponFiniteDataFloat("Jetpack.SuperThrustMod", 10.0f) * (-0.15f - fallSpeed);
+    const float maximum = ZNDataFiniteFloatOr("Jetpack.SuperThrustMax", 1.0f);
+    float b = ZNDataFiniteFloatOr("Jetpack.SuperThrustMod", 10.0f) * (-0.15f - fallSpeed);
     b = b < 0.0f ? 0.0f : (b > maximum ? maximum : b);
-    m_SuperThrust += WeaponFiniteDataFloat("Jetpack.SuperThrustAccel", 0.5f) * b;
+    m_SuperThrust += ZNDataFiniteFloatOr("Jetpack.SuperThrustAccel", 0.5f) * b;
     m_SuperThrust = m_SuperThrust < 0.0f ? 0.0f : (m_SuperThrust > maximum ? maximum : m_SuperThrust);
 }
 
 void JetpackUtilityLogicEntity::DecaySuperThrust()
 {
-    m_SuperThrust *= WeaponFiniteDataFloat("Jetpack.SuperThrustReduct", 0.9f);
-    if (m_SuperThrust < WeaponFiniteDataFloat("Jetpack.SuperThrustShutOff", 0.01f))
+    m_SuperThrust *= ZNDataFiniteFloatOr("Jetpack.SuperThrustReduct", 0.9f);
+    if (m_SuperThrust < ZNDataFiniteFloatOr("Jetpack.SuperThrustShutOff", 0.01f))
         m_SuperThrust = 0.0f;
 }
 
@@ -348,20 +348,20 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
             (void)ZNSetDataInt("Jetpack.Fuel", fuel - 20); // checked above: the tank exists
         else
             m_bEmptyThisTick = true; // the rest of this tick still runs
-        const float scale = 2.0f * WeaponFiniteDataFloat("Jetpack.ThrustScale", 0.0075f);
+        const float scale = 2.0f * ZNDataFiniteFloatOr("Jetpack.ThrustScale", 0.0075f);
         if (m_bForward || fI > 0.01f) {
             float sa = 0.0f, ca = 0.0f, sp = 0.0f, cp = 0.0f;
-            ZefDetSinCos(WeaponFiniteDataFloat("Jetpack.FwdThrustRotation", 0.3f), sa, ca);
+            ZefDetSinCos(ZNDataFiniteFloatOr("Jetpack.FwdThrustRotation", 0.3f), sa, ca);
             ZefDetSinCos(heading, sp, cp);
             thrust = XVector3{sa * sp, ca, sa * cp} * scale;
             thrustDrag = vI > 0.0f;
         } else {
             thrust = XVector3{0.0f, scale, 0.0f};
         }
-        const float h = grib->GetPosition().y - WeaponFiniteDataFloat("Water.Level", 0.0f);
-        const float ceiling = WeaponFiniteDataFloat("Jetpack.MaxAltitude", 600.0f);
+        const float h = grib->GetPosition().y - ZNDataFiniteFloatOr("Water.Level", 0.0f);
+        const float ceiling = ZNDataFiniteFloatOr("Jetpack.MaxAltitude", 600.0f);
         if (h > ceiling) {
-            const float mod = WeaponFiniteDataFloat("Jetpack.OverCeilingThrustMod", 0.2f);
+            const float mod = ZNDataFiniteFloatOr("Jetpack.OverCeilingThrustMod", 0.2f);
             thrust.y = v.y > 0.0f ? 0.0f : thrust.y * mod;
             thrust.x *= mod;
             thrust.z *= mod;
@@ -382,8 +382,7 @@ void JetpackUtilityLogicEntity::FlightStep(GribDataContainer* grib)
     }
     m_LastThrust = thrust;
     FollowJetSound(grib->GetPosition());
-    const float drag =
-        WeaponFiniteDataFloat(thrustDrag ? "Jetpack.XZWindResThrust" : "Jetpack.XZWindResNoThrust", 1.0f);
+    const float drag = ZNDataFiniteFloatOr(thrustDrag ? "Jetpack.XZWindResThrust" : "Jetpack.XZWindResNoThrust", 1.0f);
     v.x *= drag;
     v.z *= drag;
     v = v + thrust + grib->GetAcceleration() * 20.0f;

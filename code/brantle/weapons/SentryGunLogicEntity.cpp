@@ -113,13 +113,13 @@ const SentryGunWeaponPropertiesContainer* NewSentryGunLogicEntity::Properties() 
 
 float NewSentryGunLogicEntity::Water() const
 {
-    return WeaponFiniteDataFloat("Water.Level", -1.0e30f);
+    return ZNDataFiniteFloatOr("Water.Level", -1.0e30f);
 }
 
 XVector3 NewSentryGunLogicEntity::Acceleration() const
 {
     return XVector3{
-        0.0f, WeaponFiniteDataFloat("Gravity", -0.0005f) * WeaponFiniteDataFloat("Low.Gravity.Multiplier", 1.0f), 0.0f};
+        0.0f, ZNDataFiniteFloatOr("Gravity", -0.0005f) * ZNDataFiniteFloatOr("Low.Gravity.Multiplier", 1.0f), 0.0f};
 }
 
 ZefResult NewSentryGunLogicEntity::HandleMessage(TaskMessage* message)
@@ -466,7 +466,7 @@ void NewSentryGunLogicEntity::FireShot()
 
     // Objects: the nearest centre wins; a bubble counts only from outside it, a Grib in a bubble
     // not at all.
-    const float bubbleRadius = WeaponFiniteDataFloat("Bubble.Radius", 30.0f);
+    const float bubbleRadius = ZNDataFiniteFloatOr("Bubble.Radius", 30.0f);
     CollisionManagerService::BeginPointTrajectoryQuery(muzzle, kShotObjectMask, dir, XVector3{0.0f, 0.0f, 0.0f},
                                                        kShotRange, GetTaskId());
     float nearest = 1.0e8f;
@@ -671,8 +671,8 @@ bool NewSentrygunWeaponLogicEntity::CanFire()
     if (grib == nullptr || grib->GetPhysicsState() != kGPS_Ambulatory)
         return false;
     XVector3 normal;
-    if (!BubbleMachinePlaceable(grib->GetPosition(), grib->GetOrientation().y,
-                                WeaponFiniteDataFloat("Water.Level", 0.0f), &normal))
+    if (!BubbleMachinePlaceable(grib->GetPosition(), grib->GetOrientation().y, ZNDataFiniteFloatOr("Water.Level", 0.0f),
+                                &normal))
         return false;
     m_GroundNormal = normal;
     m_bPlaceFound = true;

@@ -19,12 +19,6 @@ inline float WeaponDataFloat(const char* name, float fallback)
     return ZNDataFloatOr(name, fallback);
 }
 
-// As WeaponDataFloat, and the fallback too for a value that is not finite.
-inline float WeaponFiniteDataFloat(const char* name, float fallback)
-{
-    return ZNDataFiniteFloatOr(name, fallback);
-}
-
 inline int32_t WeaponDataInt(const char* name, int32_t fallback)
 {
     return ZNDataIntOr(name, fallback);

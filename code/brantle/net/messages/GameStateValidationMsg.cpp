@@ -120,13 +120,6 @@ uint32_t DrawRandom()
     return value;
 }
 
-uint32_t DataValue(const char* name)
-{
-    int32_t value = 0;
-    (void)ZNGetDataInt(name, &value); // a missing value counts as 0 on every machine
-    return uint32_t(value);
-}
-
 void AppendF(XString* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AppendF(XString* text, const char* format, ...)
 {
@@ -295,9 +288,10 @@ void GameStateValidationMsg::Initialise(uint8_t source)
     m_TargetPositionChecksum = camera.Target;
     m_PositionChecksum = camera.Position;
     m_UpVectorChecksum = camera.Up;
-    m_RoundTime = DataValue("RoundTimeRemaining");
-    m_TurnTime = DataValue("TurnTimeRemaining");
-    m_HotSeattime = DataValue("HotSeatTimeRemaining");
+    // A missing value counts as 0 on every machine.
+    m_RoundTime = uint32_t(ZNDataIntOr("RoundTimeRemaining", 0));
+    m_TurnTime = uint32_t(ZNDataIntOr("TurnTimeRemaining", 0));
+    m_HotSeattime = uint32_t(ZNDataIntOr("HotSeatTimeRemaining", 0));
     const InventoryChecksums inventories = InventoriesOf(slot);
     m_AllianceInventoryChecksum = inventories.Alliance;
     m_TeamInventoryChecksum = inventories.Team;
