@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
@@ -203,6 +204,9 @@ void CameraManagerService::CleanUp()
         gCameraManager = nullptr;
     m_Interests.clear();
     m_InterestNames.clear();
+    if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_RefusalSound != 0)
+        sounds->ReleaseSound(m_RefusalSound);
+    m_RefusalSound = 0;
     m_NamedCameras.clear();
     m_CurrentIndex = kNoCamera;
     m_SpectatorCamera.reset();
@@ -257,8 +261,11 @@ bool CameraManagerService::SetCamera(const char* name)
     }
     LogicalCamera* next = m_NamedCameras[found].get();
     if (!next->IsEnabled()) {
-        static MessageNameHandle s_Gong("Sound.PlayGong", MessageNameHandle::kStatic);
-        (void)s_Gong; // the refusal sound belongs to the sound service, which has no gong yet
+        if (ZNGameSounds* sounds = ZNGetGameSounds()) {
+            if (m_RefusalSound != 0)
+                sounds->ReleaseSound(m_RefusalSound);
+            m_RefusalSound = sounds->PlaySound("Gong");
+        }
         return false;
     }
     LogicalCamera* old = GetCurrentCamera();

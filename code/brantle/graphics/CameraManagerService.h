@@ -145,6 +145,8 @@ private:
     CameraPtr m_EntityCamera;
     CameraPtr m_SpectatorCamera;
     TaskId m_ManualCameraTask = kNoTask;
+    // The "Gong" of the last refused selection (0: none).
+    uint32_t m_RefusalSound = 0;
     bool m_EntityViewShown = false;
     bool m_LocalViewHeld = false;
     bool m_HaveFrustums = false;

@@ -325,6 +325,25 @@ TEST_F(CameraManagerTest, TheStartOfATurnSelectsTheStartCameraAndReselectsDefaul
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindShoulder);
 }
 
+TEST_F(CameraManagerTest, AFlightOnlyStartsWhenThePathCameraIsBuiltIn)
+{
+    CameraManagerService* cameras = StartManager();
+    {
+        KernelLogCapture log;
+        ASSERT_TRUE(Send("Camera.Path.Start"));
+        EXPECT_NE(log.m_Text.find("no path camera"), std::string::npos);
+    }
+    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindOrbit);
+    RegisterLogicalCameraMaker("Path", &MakeSteppingCamera);
+    StopManager();
+    cameras = StartManager();
+    cameras->RequestTrackCamera("Data", 5);
+    ASSERT_TRUE(Send("Camera.Path.Start"));
+    RegisterLogicalCameraMaker("Path", nullptr);
+    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindPathFlight);
+    EXPECT_EQ(cameras->GetTrackRequest().Priority, 0);
+}
+
 TEST_F(CameraManagerTest, TheSpectatorViewComesAndGoesWithItsControl)
 {
     CameraMessageNoter* noter = Noter({"Camera.GraphicalModeChanged"});
