@@ -121,8 +121,9 @@ private:
     void Initialise();
     void CleanUp();
     void RegisterInterests();
-    // The message handling of the controls, views and targeting; true when the message was one.
+    // The message handling of the controls, views and targeting.
     void HandleCameraMessage(TaskMessage* message);
+    // A "Camera." or "SpectateCam." control into its record; false for any other message.
     bool HandleControlMessage(TaskMessage* message, const char* name);
     void StartOfTurn();
     void ServeTrackRequest();
