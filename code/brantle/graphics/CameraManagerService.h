@@ -1,0 +1,159 @@
+#pragma once
+// The one camera manager of a match: it owns every logical camera (twelve named ones made once,
+// one entity camera at a time, the spectator camera), knows which named camera is current,
+// switches cameras by name, steps the cameras in use and places the renderer's world camera on
+// the pose of the camera viewed, with smoothing and zoom. It is never updated as a task: its
+// child ZCamUpdateFudgeService runs Step twice per 20 ms logic tick. It turns the view into the
+// airstrike, ninja-rope and teleport targets, and it answers the match's camera questions through
+// the ZNCameraDirector seam while it lives. Without a world camera (no display) it steps the
+// cameras and places nothing. Main thread only.
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/graphics/CameraControlState.h"
+#include "code/brantle/land/CollisionObjectHandle.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/scene/display/XCamera.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class LogicalCamera;
+
+class CameraManagerService : public Service
+{
+    ZEF_DECLARE_CLASS(CameraManagerService, Service, "{4c3ca375-4d9e-45b1-b40d-c2667ed9c1a3}")
+public:
+    static constexpr uint32_t kNoCamera = 255;
+    static constexpr uint32_t kNamedCameraCount = 12;
+    static constexpr int32_t kStepMs = 20;
+    static constexpr float kStepSeconds = 0.02f;
+
+    // The pending request for a track camera; a higher priority replaces a lower one.
+    struct TrackRequest
+    {
+        int32_t Priority = 0;
+        XString DataName;
+        TaskId Task = kNoTask;
+        XVector3 EventPosition{0.0f, 0.0f, 0.0f};
+        XVector3 EventVelocity{0.0f, 0.0f, 0.0f};
+        int32_t FlightSteps = 0;
+    };
+
+    CameraManagerService();
+    ~CameraManagerService() override;
+
+    // The live manager, or null.
+    static CameraManagerService* Get();
+
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // Makes the named camera current (names compare exactly); false for an unknown or disabled
+    // name, which leaves the current camera.
+    bool SetCamera(const char* name);
+    int32_t GetCameraKind() const;
+    bool IsBlimpView() const;
+    bool IsOverviewView() const;
+    // The camera whose pose the world camera takes; null while the manual camera runs.
+    LogicalCamera* GetViewingCamera() const;
+    // The current named camera, or null.
+    LogicalCamera* GetCurrentCamera() const;
+    uint32_t GetCurrentIndex() const { return m_CurrentIndex; }
+    LogicalCamera* FindNamedCamera(const char* name) const;
+    LogicalCamera* GetEntityCamera() const { return m_EntityCamera.get(); }
+    LogicalCamera* GetSpectatorCamera() const { return m_SpectatorCamera.get(); }
+    bool IsEntityViewShown() const { return m_EntityViewShown; }
+    bool IsManualCameraRunning() const { return m_ManualCameraTask != kNoTask; }
+
+    // Follow an entity at once with a chase or simple camera (nothing when no such camera class
+    // is built in).
+    void StartChaseCamera(const char* dataName, TaskId task);
+    void StartSimpleCamera(const char* dataName, TaskId task);
+    void RequestTrackCamera(const char* dataName, TaskId task);
+    void RequestTrackCameraIfIdle(const char* dataName, TaskId task);
+    const TrackRequest& GetTrackRequest() const { return m_TrackRequest; }
+    void TrackFlyingGrib(int32_t slot);
+    void StopEntityCamera();
+    // Enable takes back one disable; an unknown name is logged.
+    void EnableCamera(const char* name, bool enable);
+    float GetZoomRatio() const;
+    bool IsVisibleFromCamera(const XVector3& point) const;
+    void NetLogCurrentCam() const;
+
+    // One camera step of 0.02 s; the time is not used. 20.
+    int32_t Step(uint32_t timeMs);
+    // Writes the airstrike (neither flag), ninja-rope or teleport targets from the current view.
+    void UpdateTargettingInfo(bool ninjaRope, bool teleport);
+
+    const CameraControlState& GetCameraControls() const { return m_Controls; }
+    const CameraControlState& GetSpectatorControls() const { return m_SpectatorControls; }
+    // The view direction of the camera replaced last; cameras read it as they activate.
+    static const XVector3& GetPreviousViewDirection();
+    // The frustums of the world camera and of the sky layers' camera as the manager found them.
+    bool GetSavedFrustums(XCameraFrustum* world, XCameraFrustum* layers) const;
+
+private:
+    struct CameraDeleter
+    {
+        void operator()(LogicalCamera* camera) const;
+    };
+    using CameraPtr = std::unique_ptr<LogicalCamera, CameraDeleter>;
+
+    // What the match's logic asks of the cameras.
+    class DirectorSeam : public ZNCameraDirector
+    {
+    public:
+        explicit DirectorSeam(CameraManagerService* owner) : m_Owner(owner) {}
+        int32_t GetCurrentCameraKind() override;
+        void NetLogCurrentCam() override;
+        bool GetCurrentCameraState(ZNLogicalCameraState* state) override;
+        void StopEntityCamera() override;
+        void SetCamera(const char* name) override;
+        void TrackFlyingGrib(int32_t slot) override;
+
+    private:
+        CameraManagerService* m_Owner;
+    };
+
+    void Initialise();
+    void CleanUp();
+    void RegisterInterests();
+    // The message handling of the controls, views and targeting.
+    void HandleCameraMessage(TaskMessage* message);
+    // A "Camera." or "SpectateCam." control into its record; false for any other message.
+    bool HandleControlMessage(TaskMessage* message, const char* name);
+    void StartOfTurn();
+    void ServeTrackRequest();
+    void StartEntityCamera(const char* cameraName, int32_t kind, const char* dataName, TaskId task);
+    void PlaceWorldCamera(LogicalCamera* camera);
+    void ApplyZoom(const LogicalCamera& camera);
+    void RestoreFrustums();
+    void ToggleManualCamera();
+    void DropTrackRequest();
+    bool IsLocalViewersTurn() const;
+
+    DirectorSeam m_Director;
+    std::vector<MessageInterestHolder> m_Interests;
+    std::vector<XString> m_InterestNames;
+    CameraControlState m_Controls;
+    CameraControlState m_SpectatorControls;
+    CollisionObjectHandle m_TargetingSphere;
+    uint32_t m_CurrentIndex = kNoCamera;
+    std::vector<CameraPtr> m_NamedCameras;
+    CameraPtr m_EntityCamera;
+    CameraPtr m_SpectatorCamera;
+    TaskId m_ManualCameraTask = kNoTask;
+    // The "Gong" of the last refused selection (0: none).
+    uint32_t m_RefusalSound = 0;
+    bool m_EntityViewShown = false;
+    bool m_LocalViewHeld = false;
+    bool m_HaveFrustums = false;
+    XCameraFrustum m_SavedWorldFrustum{};
+    XCameraFrustum m_SavedLayerFrustum{};
+    XCameraFrustum m_SavedHudFrustum{};
+    XVector3 m_SavedHudPosition{0.0f, 0.0f, 0.0f};
+    TrackRequest m_TrackRequest;
+};
