@@ -352,42 +352,44 @@ bool LandFramePseudoEntity::SweepTrajectory()
 void LandFramePseudoEntity::SweepTrajectoryGroup(LandGroupPath* paths, uint32_t count, uint32_t poolEntry)
 {
     LandCollisionQuery& q = gLandCollisionQuery;
-    bool tried = false, loaded = false;
-    // The group shares its motion: it turns into the frame's space once, and so does its way from
-    // the start over the longest time a path of the group still searches.
-    GridMotion motion = {};
-    GridWay way = {};
-    for (uint32_t i = 0; i < count; ++i) {
-        LandGroupPath& path = paths[i];
+    // The paths that reach the frame, counted as each one's own sweep of it would be.
+    uint32_t reaching[kCollisionPointSlots];
+    uint32_t reached = 0, horizon = 0;
+    for (uint32_t i = 0; i < count && reached < kCollisionPointSlots; ++i) {
+        const LandGroupPath& path = paths[i];
         if (!path.Swept || ((path.PoolFrames >> poolEntry) & 1u) == 0)
             continue;
-        // Counted, checked and loaded as each path's own sweep of the frame would be.
         ++gLandSweepStatistics.FrameSweeps;
-        if (!IsActive() || (q.ShadowCastersOnly != 0 && (m_Flags & kLandFrameCastsShadows) == 0))
-            continue;
-        if (!tried) {
-            loaded = gTest.Load(*this);
-            tried = true;
-            if (loaded) {
-                motion = GridMotionOf(*m_Frame);
-                uint32_t horizon = 0;
-                for (uint32_t j = i; j < count; ++j)
-                    if (paths[j].Swept && ((paths[j].PoolFrames >> poolEntry) & 1u) != 0)
-                        horizon = std::max(horizon, paths[j].StepHorizon);
-                way = GridWayOf(motion, float(horizon) * q.TimeScale);
-            }
-        }
-        if (!loaded)
-            continue;
-        const GridPath grid = {GridPoint(*m_Frame, path.Start), motion.W, motion.B};
+        reaching[reached++] = i;
+        horizon = std::max(horizon, path.StepHorizon);
+    }
+    if (reached == 0 || !IsActive() || (q.ShadowCastersOnly != 0 && (m_Flags & kLandFrameCastsShadows) == 0) ||
+        !m_Frame)
+        return;
+    // The group shares its motion: it turns into the frame's space once, and so does its way from
+    // the start over the longest time a path of the group still searches. The paths whose ways keep
+    // off the frame's bounds pass it by before it is loaded.
+    const GridMotion motion = GridMotionOf(*m_Frame);
+    const GridWay way = GridWayOf(motion, float(horizon) * q.TimeScale);
+    GridPath grids[kCollisionPointSlots];
+    uint32_t near = 0;
+    for (uint32_t k = 0; k < reached; ++k) {
+        const GridPath grid = {GridPoint(*m_Frame, paths[reaching[k]].Start), motion.W, motion.B};
         if (WayKeepsOffBox(way, grid.S, m_Frame->m_MinBounds, m_Frame->m_MaxBounds))
             continue;
+        grids[near] = grid;
+        reaching[near++] = reaching[k];
+    }
+    if (near == 0 || !gTest.Load(*this))
+        return;
+    for (uint32_t k = 0; k < near; ++k) {
+        LandGroupPath& path = paths[reaching[k]];
         q.Start = path.Start;
         q.StepHorizon = path.StepHorizon;
         q.HitStep = path.HitStep;
         q.HitTime = path.HitTime;
         const float before = q.HitTime;
-        (void)SweepLoadedTrajectory(*this, grid);
+        (void)SweepLoadedTrajectory(*this, grids[k]);
         // A recorded hit is always earlier than the one it replaces.
         if (!(q.HitTime < before))
             continue;

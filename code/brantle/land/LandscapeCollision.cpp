@@ -267,13 +267,18 @@ void LandscapeLogicEntity::GatherFramePool(const XVector3& startLow, const XVect
     const LandFrameBuckets& buckets = gTree.Buckets();
     // The frames near the region every start's way may cover, each once.
     uint32_t near[kCandidateWords] = {};
+    uint32_t firstWord = kCandidateWords, lastWord = 0;
     const XVector3 roomVector = {room, room, room};
-    const bool found =
-        buckets.ForEachNear(startLow + wayLow - roomVector, startHigh + wayHigh + roomVector, kPoolBuckets,
-                            [&](uint32_t frame) { near[frame >> 5] |= 1u << (frame & 31); });
+    const bool found = buckets.ForEachNear(startLow + wayLow - roomVector, startHigh + wayHigh + roomVector,
+                                           kPoolBuckets, [&](uint32_t frame) {
+                                               const uint32_t word = frame >> 5;
+                                               near[word] |= 1u << (frame & 31);
+                                               firstWord = std::min(firstWord, word);
+                                               lastWord = std::max(lastWord, word);
+                                           });
     if (!found)
         return;
-    for (uint32_t word = 0; word < kCandidateWords; ++word)
+    for (uint32_t word = firstWord; word <= lastWord && word < kCandidateWords; ++word)
         for (uint32_t bits = near[word]; bits != 0; bits &= bits - 1) {
             const uint32_t frame = word * 32 + uint32_t(__builtin_ctz(bits));
             const LandFrameBuckets::Box& box = buckets.Widened(frame);
