@@ -28,9 +28,8 @@ public:
     // covers more than maxBuckets buckets or is not finite.
     template <class Visit>
     bool ForEachNear(const XVector3& low, const XVector3& high, uint32_t maxBuckets, const Visit& visit) const;
-    // The widened box of a frame the buckets hold.
+    // The widened box of a frame the buckets hold (one that ForEachNear visits).
     const Box& Widened(uint32_t frame) const { return m_Boxes[m_Slot[frame]]; }
-    bool Holds(uint32_t frame) const { return frame < m_Slot.size() && m_Slot[frame] != kNoSlot; }
 
 private:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFF;
