@@ -220,4 +220,52 @@ TEST_F(PointSetSweepEquivalence, EveryPointOfARandomSetGetsTheBitsOfItsOwnSweep)
     EXPECT_EQ(GetLandFrameCount(), 0u);
 }
 
+TEST_F(PointSetSweepEquivalence, SetsFarOutSpreadWideOrFastGetTheBitsOfTheirPointsOwnSweeps)
+{
+    // Within the sweeps' limits but far from the level, points spread over millions of units, and
+    // motions that cross the level in a step: what each point's own sweep gives, hit or not.
+    ZefPtr<LandFrameStore> root = MakeGeneratedLevel(Shape(6, 5, 8, 6, 8, 6.0f, 7));
+    ASSERT_EQ(m_Land->BuildLand(root.Get(), false, nullptr, 0), S_OK);
+    const LandscapeState& land = GetLandscapeState();
+    const XVector3 low = land.BuildMinimum, high = land.BuildMaximum;
+    GeneratedRandom random(41);
+    XVector3 points[kCollisionPointSlots];
+    uint8_t data[kCollisionPointSlots] = {};
+    const float offsets[] = {0.0f, 1e4f, 1e7f, 9e8f};
+    const float spreads[] = {1.0f, 50.0f, 1e5f, 1e8f};
+    const float speeds[] = {0.01f, 5.0f, 500.0f, 1e5f};
+    int failures = 0, hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const float spread = spreads[random.Below(4)], offset = offsets[random.Below(4)];
+        for (XVector3& p : points)
+            p = {random.Uniform(-spread, spread), random.Uniform(-spread, spread), random.Uniform(-spread, spread)};
+        CollisionPointSet set(points, data, nullptr, uint8_t(kCollisionPointSlots), 0);
+        const XVector3 position = {random.Uniform(low.x, high.x) + random.Uniform(-offset, offset),
+                                   random.Uniform(low.y, high.y + 40.0f) + random.Uniform(-offset, offset),
+                                   random.Uniform(low.z, high.z) + random.Uniform(-offset, offset)};
+        const float speed = speeds[random.Below(4)];
+        const XVector3 velocity = {random.Uniform(-speed, speed), random.Uniform(-speed, speed),
+                                   random.Uniform(-speed, speed)};
+        const XVector3 acceleration = {random.Uniform(-0.01f, 0.01f), -random.Uniform(0.0f, 0.02f),
+                                       random.Uniform(-0.01f, 0.01f)};
+        const uint32_t steps = 1 + random.Below(random.Below(2) ? 50 : 5000);
+        set.Sweep(position, velocity, acceleration, steps, 0x3FF);
+        PointResult results[kCollisionPointSlots];
+        for (uint8_t p = 0; p < kCollisionPointSlots; ++p)
+            results[p] = SetResult(set, p);
+        for (uint8_t p = 0; p < kCollisionPointSlots; ++p) {
+            TrajectorySweep(position + points[p], velocity, acceleration, steps, true, 0, 0);
+            const PointResult alone = SingleResult(steps);
+            hits += int(alone.Hit);
+            if (!SameBits(results[p], alone) && ++failures <= 5)
+                ADD_FAILURE() << "set " << i << " point " << int(p) << ": the set's sweep gives hit " << results[p].Hit
+                              << " at " << results[p].Time << ", its own sweep hit " << alone.Hit << " at "
+                              << alone.Time;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    // Some points still meet the land.
+    EXPECT_GT(hits, 100);
+}
+
 } // namespace
