@@ -300,13 +300,12 @@ bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridPath& p
     float contact = previousTime;
     if (hitTime > 0.0f && q.Refine != 0) {
         // Five halvings between the sample step before the hit and the hit.
-        float low = std::max(hitTime - step, 0.0f), high = hitTime;
-        XVector3 p = path.At(low);
-        (void)gTest.PointInLand(p);
-        hit.Free = p;
+        const float start = std::max(hitTime - step, 0.0f);
+        float low = start, high = hitTime;
+        bool freeFound = false;
         for (int i = 0; i < 5; ++i) {
             const float mid = (low + high) * 0.5f;
-            p = path.At(mid);
+            XVector3 p = path.At(mid);
             if (gTest.PointInLand(p)) {
                 high = mid;
                 hit.Solid = p;
@@ -314,7 +313,14 @@ bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridPath& p
             } else {
                 low = mid;
                 hit.Free = p;
+                freeFound = true;
             }
+        }
+        // The free point is the start's, as the test corrects it, when no halving found one.
+        if (!freeFound) {
+            XVector3 p = path.At(start);
+            (void)gTest.PointInLand(p);
+            hit.Free = p;
         }
         contact = low;
     }
