@@ -137,10 +137,10 @@ void LandscapeGraphicEntity::ApplyLandLighting()
 
 ZefResult LandscapeGraphicEntity::LoadMaterials(const char* path)
 {
-    if (path != nullptr && path[0] != 0)
-        (void)LoadMaterialFile(path, m_Table);
+    // A file that does not open keeps the names the table had; the materials are built anyway.
+    const ZefResult loaded = path != nullptr && path[0] != 0 ? LoadMaterialFile(path, m_Table) : E_FAIL;
     if (!m_Builder)
-        return S_OK;
+        return loaded;
     ReleaseInstances();
     XTextureStage* current[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     static constexpr int kColumns[5] = {0, 1, 2, 3, 5};
@@ -159,7 +159,7 @@ ZefResult LandscapeGraphicEntity::LoadMaterials(const char* path)
         }
         m_Builder->AddMaterial(current[0], current[1], current[2], current[3], current[4]);
     }
-    return S_OK;
+    return loaded;
 }
 
 void LandscapeGraphicEntity::ReleaseInstances()

@@ -49,7 +49,8 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
 
     // The material file into the table, then one builder material per row (rows after the last
-    // read repeat it). A file that does not open keeps the table it had.
+    // read repeat it). E_FAIL when the file does not open: the table keeps its names and the
+    // materials are built from them all the same.
     ZefResult LoadMaterials(const char* path);
     void ClearMaterials();
     const LandMaterialTable& GetMaterialTable() const { return m_Table; }
