@@ -7,6 +7,7 @@
 #include "code/brantle/land/VoxelColumnGrid.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -54,6 +55,14 @@ XVector3 SurfaceFramePoint(const LandFrame& f, float x, float y, float z)
     p.x += e1.x + x * (e2.x - e1.x) / float(f.m_XSize);
     p.z += e1.y + z * (e2.y - e1.y) / float(f.m_ZSize);
     return p;
+}
+
+// The frame's heightmap at lattice column (x, z): one float per column, HeightMapXSize a row;
+// 0 past its end.
+float SurfaceHeight(const LandFrame& f, uint32_t x, uint32_t z)
+{
+    const uint32_t index = x + uint32_t(f.m_HeightMapXSize) * z;
+    return index < f.m_HeightMap.GetCount() ? f.m_HeightMap[index] : 0.0f;
 }
 
 } // namespace
@@ -148,8 +157,12 @@ bool BuildLandChunkSurface(const LandFrame& f, const LandChunk& chunk, const XMa
                     for (const auto& corner : face.Corner) {
                         const XVector3 lattice = {float(x + uint32_t(corner[0])), float(y + uint32_t(corner[1])),
                                                   float(z + uint32_t(corner[2]))};
+                        const float height = SurfaceHeight(f, x + uint32_t(corner[0]), z + uint32_t(corner[2]));
                         XVector3 world;
-                        world.TransformPoint(SurfaceFramePoint(f, lattice.x, lattice.y, lattice.z), toWorld);
+                        world.TransformPoint(SurfaceFramePoint(f, lattice.x, lattice.y + height, lattice.z), toWorld);
+                        // World heights are kept to eighths (within the range a whole number holds).
+                        if (std::fabs(world.y) < 1.0e8f)
+                            world.y = float(int32_t(world.y * 16.0f) & ~1) / 16.0f;
                         out->Positions.push_back(world);
                         out->TexCoords.push_back(
                             {SurfaceDot(lattice, uAxis) + offset.x, SurfaceDot(lattice, vAxis) + offset.y});

@@ -56,8 +56,8 @@ struct LandChunkSurface
     uint32_t GetIndexCount() const;
 };
 
-// Builds the surface of the chunk of frame: positions through the frame's voxel grid (edge
-// offsets, centre offset) and toWorld. False (and an empty surface) for a frame whose grids do
-// not fit its sizes.
+// Builds the surface of the chunk of frame: positions through the frame's voxel grid (heightmap,
+// edge offsets, centre offset) and toWorld, world heights cut to a multiple of 1/8. False (and an empty surface) for a
+// frame whose grids do not fit its sizes.
 bool BuildLandChunkSurface(const LandFrame& frame, const LandChunk& chunk, const XMatrix43& toWorld,
                            const LandSurfaceTables& tables, LandChunkSurface* out);

@@ -260,6 +260,14 @@ void LandSceneMeshBuilder::ForgetFrame(LandFramePseudoEntity* frame)
                      queue->end());
     if (m_Current == frame)
         m_Current = nullptr;
+    // A whole land cleared forgets its frames without emptying their chunks: their shapes leave
+    // the shared list here, or the old land would still be drawn.
+    const PC_LandFrame* f = frame != nullptr ? frame->GetFrame() : nullptr;
+    for (uint32_t c = 0; f != nullptr && c < f->GetChildCount(); ++c)
+        if (PC_LandChunk* chunk = frame->GetChunk(c); chunk != nullptr && chunk->m_HighDetailGeometry != nullptr)
+            LeaveSharedList(chunk->m_HighDetailGeometry, SharedFirstPassList());
+    if (m_FrameLeaving)
+        m_FrameLeaving(frame);
 }
 
 void LandSceneMeshBuilder::ClearChunk(PC_LandChunk& chunk)

@@ -19,6 +19,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class XAttribute;
@@ -80,6 +81,10 @@ public:
     const std::vector<Entry>& GetRelightQueue() const { return m_Relights; }
     const std::vector<Entry>& GetRecolourQueue() const { return m_Recolours; }
 
+    // Told of every frame that leaves (ForgetFrame), after its pairs left the queues: whoever
+    // keeps (frame, chunk) pairs of its own drops them there.
+    void SetFrameLeavingHook(std::function<void(LandFramePseudoEntity*)> hook) { m_FrameLeaving = std::move(hook); }
+
     // The installed builder, or null.
     static LandSceneMeshBuilder* GetCurrent();
 
@@ -105,4 +110,5 @@ private:
     uint32_t m_RayBudget = 0;
     uint32_t m_ChunksBuilt = 0;
     uint32_t m_BuildIndices = 0;
+    std::function<void(LandFramePseudoEntity*)> m_FrameLeaving;
 };

@@ -16,6 +16,7 @@
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XTransform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -104,6 +105,13 @@ void LandscapeGraphicEntity::Initialise()
         (void)service->RegisterInterest(this, &m_ClearMaterialsId, &m_ClearMaterialsInterest);
     }
     m_Builder = std::make_unique<LandSceneMeshBuilder>();
+    // A leaving frame's chunks leave every light's list, so no recolouring reaches them later.
+    m_Builder->SetFrameLeavingHook([this](LandFramePseudoEntity* frame) {
+        for (LandPointLight& light : m_Lights)
+            light.Chunks.erase(std::remove_if(light.Chunks.begin(), light.Chunks.end(),
+                                              [frame](const auto& pair) { return pair.first == frame; }),
+                               light.Chunks.end());
+    });
     ApplyLandLighting();
     m_Lights.assign(kLandPointLights, LandPointLight());
     SetLandPresentation(this);

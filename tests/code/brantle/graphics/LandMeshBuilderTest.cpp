@@ -321,13 +321,50 @@ TEST_F(LandscapeGraphicTest, TheEntityOwnsTheBuilderWhileItLives)
     entity->RemovePointLight(200);
     EXPECT_EQ(entity->GetPointLight(200), nullptr);
 
+    // A light reaching a chunk's sphere marks the chunk and queues its rebuild; one short of
+    // it does not.
+    for (uint8_t i = 0; i < kLandPointLights; ++i)
+        entity->RemovePointLight(i);
+    BuildRow({1u});
+    PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
+    const XVector3 centre = chunk->m_Bounds.Centre - GetLandscapeState().LandOffset;
+    const float radius = chunk->m_Bounds.Radius;
+    const uint8_t far = entity->AddPointLight(centre + XVector3{radius + 2.5f, 0, 0}, true, 0x00FF00u, 2.0f);
+    entity->AssignPointLightsToChunks();
+    EXPECT_EQ(chunk->m_PointLightIndex, kNoLandPointLight);
+    const uint8_t near = entity->AddPointLight(centre + XVector3{radius + 1.5f, 0, 0}, true, 0x00FF00u, 2.0f);
+    entity->AssignPointLightsToChunks();
+    EXPECT_EQ(chunk->m_PointLightIndex, near);
+    EXPECT_NE(chunk->m_Flags & kChunkChanged, 0);
+    ASSERT_EQ(entity->GetBuilder()->GetRebuildQueue().size(), 1u);
+    EXPECT_EQ(entity->GetPointLight(near)->Chunks.size(), 1u);
+    EXPECT_TRUE(entity->GetPointLight(far)->Chunks.empty());
+    // Switching the light queues the chunk for recolouring, which the next pass finishes.
+    while (entity->GetBuilder()->FlushRebuilds(true, 10)) {
+    }
+    entity->SwitchPointLight(near, false);
+    EXPECT_EQ(entity->GetBuilder()->GetRecolourQueue().size(), 1u);
+    EXPECT_TRUE(entity->GetBuilder()->FlushRebuilds(true, 10));
+    EXPECT_TRUE(entity->GetBuilder()->GetRecolourQueue().empty());
+
+    // A frame that leaves takes its chunks out of the lights' lists: switching the light back on
+    // queues nothing of it.
+    m_Land->RemoveLandFrame(0);
+    EXPECT_TRUE(entity->GetPointLight(near)->Chunks.empty());
+    entity->SwitchPointLight(near, true);
+    EXPECT_TRUE(entity->GetBuilder()->GetRecolourQueue().empty());
+
     // The frame's flush is the entity's update.
     BuildRow({1u});
-    Frame(0)->QueueAllChunks();
+    Frame(GetLandFrameCount() - 1)->QueueAllChunks();
     const uint32_t built = entity->GetBuilder()->GetChunksBuilt();
     EXPECT_EQ(entity->Update(0), kTaskEveryFrame);
     EXPECT_EQ(entity->GetBuilder()->GetChunksBuilt(), built + 1);
     EXPECT_EQ(entity->GetBuilder()->GetLastRayBudget(), 10u);
+    // Clearing the whole land takes its shapes out of the shared list.
+    EXPECT_GT(m_Land->GetQuickShapeList(0)->GetChildCount(), 0u);
+    m_Land->ClearLand();
+    EXPECT_EQ(m_Land->GetQuickShapeList(0)->GetChildCount(), 0u);
 
     m_Manager->RemoveAllTasks();
     EXPECT_EQ(LandscapeGraphicEntity::GetLive(), nullptr);
