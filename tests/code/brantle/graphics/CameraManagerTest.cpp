@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -60,15 +61,20 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        for (const char* name : {"Orbit", "Default", "Blimp", "Spectator"})
-            RegisterLogicalCameraMaker(name, &MakeSteppingCamera);
+        for (size_t i = 0; i < std::size(kSteppingNames); ++i) {
+            m_Replaced[i] = FindLogicalCameraMaker(kSteppingNames[i]);
+            RegisterLogicalCameraMaker(kSteppingNames[i], &MakeSteppingCamera);
+        }
     }
     void TearDown() override
     {
         CameraTest::TearDown();
-        for (const char* name : {"Orbit", "Default", "Blimp", "Spectator"})
-            RegisterLogicalCameraMaker(name, nullptr);
+        // The program's own camera classes come back for the tests after these.
+        for (size_t i = 0; i < std::size(kSteppingNames); ++i)
+            RegisterLogicalCameraMaker(kSteppingNames[i], m_Replaced[i]);
     }
+    static constexpr const char* kSteppingNames[] = {"Orbit", "Default", "Blimp", "Spectator"};
+    LogicalCameraMaker m_Replaced[std::size(kSteppingNames)] = {};
     SteppingCamera* Named(const char* name) { return static_cast<SteppingCamera*>(m_Cameras->FindNamedCamera(name)); }
     const char* CurrentName() { return m_Cameras->GetCurrentCamera()->GetName().c_str(); }
 };
