@@ -1,6 +1,8 @@
 #include "code/brantle/graphics/OccludingCamera.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
 #include "code/brantle/graphics/CameraGeometry.h"
 #include "code/brantle/graphics/CameraManagerService.h"
@@ -203,6 +205,32 @@ void OccludingCamera::KeepStateFinite()
 }
 
 void OccludingCamera::UpdateSubject(float) {}
+
+void OccludingCamera::FollowActiveGrib()
+{
+    const int32_t slot = ZNDataIntOr("ActiveGribIndex", -1);
+    if (slot < 0 || slot >= kGribSlotCount)
+        return;
+    const GribDataContainer* grib = ZNGetGribData(slot);
+    if (grib == nullptr || !grib->GetActive())
+        return;
+    const XVector3 position = grib->GetPosition() + grib->GetForcedCameraOffset();
+    // A Grib whose record lost its numbers is not followed off into nowhere.
+    if (!OccFinite(position))
+        return;
+    m_SubjectPosition = position;
+    const float drownHeight = CameraWaterLevel() - ZNDataFloatOr("Grib.Drown.HeightOffset", 0.0f);
+    if (m_SubjectPosition.y > drownHeight) {
+        const XVector3 velocity = grib->GetVelocity();
+        const XVector3 orientation = grib->GetOrientation();
+        m_SubjectVelocity = OccFinite(velocity) ? velocity : XVector3{0.0f, 0.0f, 0.0f};
+        if (OccFinite(orientation))
+            m_SubjectOrientation = orientation;
+    } else {
+        m_SubjectPosition.y = drownHeight;
+        m_SubjectVelocity = XVector3{0.0f, 0.0f, 0.0f};
+    }
+}
 
 void OccludingCamera::Reset()
 {

@@ -96,6 +96,10 @@ public:
     bool HasProperties() const { return m_HaveProperties; }
 
 protected:
+    // The active Grib, lifted by its forced camera offset, as the subject; below the drowning
+    // height ("Water.Level" - "Grib.Drown.HeightOffset") it is held there without velocity.
+    // Nothing changes without an active Grib or with a record that is not numbers.
+    void FollowActiveGrib();
     // Reads the bound record again (the tweaks may be reloaded during a match).
     void RefreshTuning();
     // Pitch down by the amount; below the lowest pitch the look-at point rises instead, unless

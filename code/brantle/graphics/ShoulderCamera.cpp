@@ -2,7 +2,6 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
-#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/graphics/CameraInputGroups.h"
 #include "code/brantle/graphics/CameraManagerService.h"
@@ -13,11 +12,6 @@
 #include <cmath>
 
 namespace {
-
-bool ShoulderFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // The current team's stored distance kind, or -1 without a current team record.
 int32_t ShoulderTeamDistanceKind()
@@ -36,28 +30,7 @@ ShoulderCamera::ShoulderCamera(const char* name, int32_t kind) : OccludingCamera
 
 void ShoulderCamera::UpdateSubject(float)
 {
-    const int32_t slot = ZNDataIntOr("ActiveGribIndex", -1);
-    if (slot < 0 || slot >= kGribSlotCount)
-        return;
-    const GribDataContainer* grib = ZNGetGribData(slot);
-    if (grib == nullptr || !grib->GetActive())
-        return;
-    const XVector3 position = grib->GetPosition() + grib->GetForcedCameraOffset();
-    // A Grib whose record lost its numbers is not followed off into nowhere.
-    if (!ShoulderFinite(position))
-        return;
-    m_SubjectPosition = position;
-    const float drownHeight = CameraWaterLevel() - ZNDataFloatOr("Grib.Drown.HeightOffset", 0.0f);
-    if (m_SubjectPosition.y > drownHeight) {
-        const XVector3 velocity = grib->GetVelocity();
-        const XVector3 orientation = grib->GetOrientation();
-        m_SubjectVelocity = ShoulderFinite(velocity) ? velocity : XVector3{0.0f, 0.0f, 0.0f};
-        if (ShoulderFinite(orientation))
-            m_SubjectOrientation = orientation;
-    } else {
-        m_SubjectPosition.y = drownHeight;
-        m_SubjectVelocity = XVector3{0.0f, 0.0f, 0.0f};
-    }
+    FollowActiveGrib();
 }
 
 void ShoulderCamera::SetCameraDistance(int32_t kind)

@@ -1,11 +1,15 @@
-// The occluding camera over a real land block: land between the camera and its subject pulls the
+// The occluding cameras over a real land block: land between the camera and its subject pulls the
 // camera in front of the land, land too close makes it search the yaw table one entry per step
 // (unless the player is steering), a clear view backs out only as far as the land behind, and
-// degenerate subjects, poses and tunings leave a pose of numbers.
+// degenerate subjects, poses and tunings leave a pose of numbers. The rope camera looks for a
+// free spot with its own table and gives up when hemmed in; the girder camera keeps out of land
+// only when asked to.
 #include "code/brantle/graphics/OccludingCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
 #include "code/brantle/graphics/CameraGeometry.h"
+#include "code/brantle/graphics/GirderCamera.h"
+#include "code/brantle/graphics/NinjaCamera.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "tests/code/brantle/data/DataTestSupport.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
@@ -65,6 +69,16 @@ protected:
     OccludingCameraOverLand()
     {
         EXPECT_EQ(m_Data->AddResource(XString("Water.Level"), -100.0f, 0, 0), S_OK);
+        AddTuning("Probe", 150.0f);
+        ZefPtr<LandFrameStore> block = MakeStore("Block", 4, 4, 4, 1);
+        block->m_Scale = {2.0f, 2.0f, 2.0f};
+        block->m_Position = {0.0f, 20.0f, 0.0f};
+        ZefPtr<LandFrameStore> root = MakeRoot("Level", {block.Get()});
+        EXPECT_EQ(m_Land->BuildLand(root.Get(), false, nullptr, 0), S_OK);
+    }
+    ~OccludingCameraOverLand() override { CollisionManagerService::Reset(); }
+    void AddTuning(const char* name, float distance)
+    {
         ZefPtr<OccludingCameraPropertiesContainer> record = NewRecord<OccludingCameraPropertiesContainer>();
         record->SetHeadOffset({0.0f, 2.0f, 0.0f});
         record->SetTailOffset({0.0f, 0.0f, 0.0f});
@@ -72,7 +86,7 @@ protected:
         record->SetMinHeight(-0.3f);
         record->SetMaxHeight(1.2f);
         record->SetDefaultHeight(0.0f);
-        record->SetDistFromObject(150.0f);
+        record->SetDistFromObject(distance);
         record->SetLookAboveObject(5.0f);
         record->SetMaxLookAboveObj(30.0f);
         record->SetLkAboveSpdScale(20.0f);
@@ -90,14 +104,8 @@ protected:
         record->SetLookUpdateSpeed(0.5f);
         record->SetPosUpdateSpeed(0.5f);
         record->SetResetYaw(true);
-        EXPECT_EQ(m_Data->AddResource(XString("Probe"), static_cast<XContainer*>(record.Get()), 0, 0), S_OK);
-        ZefPtr<LandFrameStore> block = MakeStore("Block", 4, 4, 4, 1);
-        block->m_Scale = {2.0f, 2.0f, 2.0f};
-        block->m_Position = {0.0f, 20.0f, 0.0f};
-        ZefPtr<LandFrameStore> root = MakeRoot("Level", {block.Get()});
-        EXPECT_EQ(m_Land->BuildLand(root.Get(), false, nullptr, 0), S_OK);
+        EXPECT_EQ(m_Data->AddResource(XString(name), static_cast<XContainer*>(record.Get()), 0, 0), S_OK);
     }
-    ~OccludingCameraOverLand() override { CollisionManagerService::Reset(); }
 };
 
 TEST_F(OccludingCameraOverLand, LandBetweenCameraAndSubjectPullsTheCameraInFrontOfIt)
@@ -234,6 +242,121 @@ TEST_F(OccludingCameraOverLand, DegenerateSubjectsPosesAndTuningsKeepAPoseOfNumb
     EXPECT_TRUE(still.FindClearView(&yaw, &pitch, 16));
     EXPECT_EQ(yaw, -7.0f);
     EXPECT_EQ(pitch, -7.0f);
+}
+
+// The rope camera with a subject the test sets (no rope: the camera always moves).
+class PointNinjaCamera : public NinjaCamera
+{
+public:
+    PointNinjaCamera() : NinjaCamera("Ninja", 17) {}
+    void UpdateSubject(float) override { m_SubjectPosition = Subject; }
+    void Turn(float yaw, float pitch)
+    {
+        UpdateSubject(0.0f);
+        m_Yaw = yaw;
+        m_Pitch = pitch;
+    }
+    XVector3 Subject{0.0f, 0.0f, 0.0f};
+};
+
+TEST_F(OccludingCameraOverLand, TheRopeCameraFindsAFreeSpotAndGivesUpWhenHemmedIn)
+{
+    AddTuning("NinjaCamera", 7.0f);
+    EXPECT_TRUE(NinjaCamera::IsCramped({0.0f, 20.0f, -6.0f}));
+    EXPECT_FALSE(NinjaCamera::IsCramped({0.0f, 20.0f, -12.0f}));
+    PointNinjaCamera camera;
+    ASSERT_TRUE(camera.HasProperties());
+    // Under the block (its bottom face at 16): yaw 0 and the first eighth turns either side have
+    // land within 5 units above them; a quarter turn clears its edge.
+    camera.Subject = {0.0f, 12.0f, -6.0f};
+    camera.Turn(0.0f, 0.0f);
+    camera.Position = {0.0f, 12.0f, 1.0f};
+    CameraControlState idle = IdleControls();
+    camera.AvoidOcclusion(0.02f, &idle);
+    EXPECT_FLOAT_EQ(camera.GetYaw(), kPi / 4.0f);
+    EXPECT_EQ(camera.GetSearchIndex(), 0u);
+    EXPECT_FALSE(NinjaCamera::IsCramped(camera.Position));
+    // Hemmed in (every spot 2 units from a point under the block has the block above it): eight tries a step
+    // until the 154 entries are spent, then nothing until a reset.
+    AddTuning("NinjaCamera2", 2.0f);
+    PointNinjaCamera hemmed;
+    hemmed.BindProperties("NinjaCamera2");
+    hemmed.Subject = {0.0f, 12.0f, 0.0f};
+    hemmed.Turn(0.0f, 0.0f);
+    hemmed.Position = {0.0f, 12.0f, 2.0f};
+    for (int step = 0; step < 19; ++step)
+        hemmed.AvoidOcclusion(0.02f, &idle);
+    EXPECT_EQ(hemmed.GetSearchIndex(), 152u);
+    hemmed.AvoidOcclusion(0.02f, &idle);
+    EXPECT_EQ(hemmed.GetSearchIndex(), 154u);
+    EXPECT_FALSE(hemmed.FindFreeSpot(8));
+    EXPECT_EQ(hemmed.GetYaw(), 0.0f);
+    hemmed.Reset();
+    EXPECT_EQ(hemmed.GetSearchIndex(), 0u);
+    // The player steering: no search at all.
+    CameraControlState steering;
+    steering.MouseX = 4;
+    PointNinjaCamera steered;
+    steered.Subject = {0.0f, 20.0f, -10.0f};
+    steered.Position = {0.0f, 20.0f, 0.0f};
+    steered.AvoidOcclusion(0.02f, &steering);
+    EXPECT_EQ(steered.Position, (XVector3{0.0f, 20.0f, 0.0f}));
+}
+
+TEST_F(OccludingCameraOverLand, TheRopeCameraLevelsItsHorizonAfterASwing)
+{
+    PointNinjaCamera camera;
+    camera.Subject = {200.0f, 20.0f, 0.0f};
+    camera.Turn(0.0f, 0.3f);
+    camera.Position = {200.0f, 60.0f, 100.0f};
+    camera.Up = {0.7f, 0.7f, 0.0f};
+    CameraControlState idle = IdleControls();
+    for (int step = 0; step < 60; ++step)
+        camera.Update(0.02f, &idle);
+    // The tilt is gone: the up vector has no sideways part left, only the part the pitch gives.
+    XVector3 up = camera.Up;
+    up.Normalise();
+    EXPECT_NEAR(up.x, 0.0f, 0.01f);
+    EXPECT_GT(up.y, 0.9f);
+    EXPECT_EQ(camera.Target, camera.Subject);
+    EXPECT_TRUE(Finite(camera.Position));
+}
+
+class TurnableGirderCamera : public GirderCamera
+{
+public:
+    TurnableGirderCamera() : GirderCamera("GirderCam", 11) {}
+    void Turn(float yaw, float pitch, float distance)
+    {
+        m_Yaw = yaw;
+        m_Pitch = pitch;
+        m_CurrentDistance = distance;
+        m_TargetDistance = distance;
+        m_Placement = SphericalPoint(yaw, pitch, distance);
+    }
+};
+
+TEST_F(OccludingCameraOverLand, TheGirderCameraKeepsOutOfLandOnlyWhenAsked)
+{
+    AddTuning("GirderCamera", 150.0f);
+    const float behind[3] = {0.0f, 20.0f, -60.0f};
+    EXPECT_EQ(m_Data->AddResource(XString("Girder.Position"), behind, 0, 0), S_OK);
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(m_Data->AddResource(XString("Girder.Velocity"), still, 0, 0), S_OK);
+    EXPECT_EQ(m_Data->AddResource(XString("Girder.Camera.Occlude"), int32_t(0), 0, 0), S_OK);
+    for (int32_t occlude : {0, 1}) {
+        ASSERT_EQ(ZNSetDataInt("Girder.Camera.Occlude", occlude), S_OK);
+        TurnableGirderCamera camera;
+        camera.Reset();
+        EXPECT_EQ(camera.GetSubjectPosition(), (XVector3{0.0f, 20.0f, -60.0f})) << occlude;
+        // Looking at the girder across the block.
+        camera.Turn(0.0f, 0.0f, 150.0f);
+        CameraControlState idle = IdleControls();
+        for (int step = 0; step < 120; ++step)
+            camera.Update(0.02f, &idle);
+        EXPECT_NEAR(camera.GetCurrentDistance(), occlude != 0 ? 56.0f : 150.0f, 0.6f) << occlude;
+        EXPECT_EQ(camera.GetYaw(), 0.0f) << occlude;
+    }
 }
 
 } // namespace
