@@ -132,8 +132,11 @@ uint32_t OccludingCamera::NowMs()
 
 float OccludingCamera::WrapYawUp(float yaw)
 {
+    // An infinite yaw (a tuning far out of range) is left for the step's repair.
+    if (!std::isfinite(yaw))
+        return yaw;
     // A yaw driven far by the unwrapped mouse is brought back in one go.
-    if (std::isfinite(yaw) && std::fabs(yaw) > 64.0f * kOccTwoPi)
+    if (std::fabs(yaw) > 64.0f * kOccTwoPi)
         yaw = std::fmod(yaw, kOccTwoPi);
     while (yaw > kOccTwoPi)
         yaw -= kOccTwoPi;
@@ -142,7 +145,9 @@ float OccludingCamera::WrapYawUp(float yaw)
 
 float OccludingCamera::WrapYawDown(float yaw)
 {
-    if (std::isfinite(yaw) && std::fabs(yaw) > 64.0f * kOccTwoPi)
+    if (!std::isfinite(yaw))
+        return yaw;
+    if (std::fabs(yaw) > 64.0f * kOccTwoPi)
         yaw = std::fmod(yaw, kOccTwoPi);
     while (yaw < 0.0f)
         yaw += kOccTwoPi;

@@ -363,8 +363,9 @@ TEST_F(CameraManagerTest, TheSpectatorViewComesAndGoesWithItsControl)
     ASSERT_TRUE(Send("SpectateCam.BlimpViewReleased"));
     EXPECT_EQ(cameras->GetSpectatorCamera(), nullptr);
     EXPECT_EQ(noter->Count("Camera.GraphicalModeChanged"), 2u);
-    // Entity cameras are made only by their own classes: none here, so the named view stays.
-    cameras->StartChaseCamera("ChaseData", 42);
+    // Entity cameras are made only by their own classes: the simple camera has none, so the named
+    // view stays.
+    cameras->StartSimpleCamera("ChaseData", 42);
     EXPECT_EQ(cameras->GetEntityCamera(), nullptr);
     EXPECT_EQ(ZNDataIntOr("Camera.Entity.TaskId", 0), 42);
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindOrbit);

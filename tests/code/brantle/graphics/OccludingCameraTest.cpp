@@ -213,7 +213,22 @@ TEST_F(OccludingCameraOverLand, DegenerateSubjectsPosesAndTuningsKeepAPoseOfNumb
         {"InfiniteVelocity", "Probe", {50.0f, 20.0f, 0.0f}, {inf, 0.0f, -inf}, 150.0f, 0},
         {"HugeMouse", "Probe", {50.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 150.0f, 2147483647},
         {"NoSuchRecord", "NoSuchCamera", {50.0f, 20.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 150.0f, 3},
+        {"WildRecord", "Wild", {0.0f, 20.0f, -60.0f}, {1.0f, 0.0f, 0.0f}, 150.0f, 3},
     };
+    // A tuning far out of range: yaw speeds past any float, limits crossed, smoothing past 1.
+    ZefPtr<OccludingCameraPropertiesContainer> wild = NewRecord<OccludingCameraPropertiesContainer>();
+    wild->SetYawSpeed(3.0e38f);
+    wild->SetMouseXSpeed(3.0e38f);
+    wild->SetHeightSpeed(3.0e38f);
+    wild->SetMinHeight(2.0f);
+    wild->SetMaxHeight(-2.0f);
+    wild->SetOccZoomInSpeed(50.0f);
+    wild->SetOccZoomOutSpeed(-50.0f);
+    wild->SetDblHitThres(-2000000000);
+    wild->SetLkAboveSpdScale(0.0f);
+    wild->SetMinZoomDist(150.0f);
+    wild->SetDistFromObject(150.0f);
+    EXPECT_EQ(m_Data->AddResource(XString("Wild"), static_cast<XContainer*>(wild.Get()), 0, 0), S_OK);
     for (const Case& c : cases) {
         PointCamera camera(c.Record);
         camera.Activate();
@@ -221,6 +236,7 @@ TEST_F(OccludingCameraOverLand, DegenerateSubjectsPosesAndTuningsKeepAPoseOfNumb
         camera.Velocity = c.Velocity;
         camera.Place(0.0f, 0.0f, c.Distance);
         CameraControlState controls = IdleControls();
+        controls.SetHeld(CameraControlState::kRotateLeft | CameraControlState::kRotateUp, true);
         for (int step = 0; step < 60; ++step) {
             controls.MouseX = c.MouseX;
             camera.Update(0.02f, &controls);

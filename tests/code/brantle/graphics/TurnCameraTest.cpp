@@ -2,13 +2,15 @@
 // limits, opens the input groups of a normal turn (the jetpack-ground camera swaps fire for
 // utility fire), keeps the close or long shot in the team's record, starts a hot-seat turn in
 // the long shot, holds a drowning Grib's subject at the drowning height and stands still without
-// an active Grib.
+// an active Grib. The chase camera takes the record the request names.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/graphics/CameraKind.h"
+#include "code/brantle/graphics/ChaseCamera.h"
 #include "code/brantle/graphics/DefaultCam.h"
 #include "code/brantle/graphics/LogicalCameraClasses.h"
 #include "code/brantle/graphics/ShoulderCamera.h"
@@ -202,6 +204,38 @@ TEST_F(TurnCameraTest, TheManagerMakesTheTurnCamerasAndTheFirstPersonViewNeedsAG
     ASSERT_TRUE(m_Cameras->SetCamera("Default"));
     ASSERT_TRUE(Send("Input.BlimpViewPressed"));
     EXPECT_EQ(m_Cameras->GetCameraKind(), kCameraKindBlimp);
+    StopManager();
+}
+
+TEST_F(TurnCameraTest, TheChaseCameraTakesItsRecordFromTheRequestAndStandsStillWithoutAPayload)
+{
+    ZefPtr<ChaseCameraPropertiesContainer> tuned = NewRecord<ChaseCameraPropertiesContainer>();
+    tuned->SetDistFromObject(77.0f);
+    tuned->SetMaxHeight(1.0f);
+    ASSERT_EQ(
+        m_Manager->AddResource(XString("TunedChaseCamera"), static_cast<XContainer*>(tuned.Get()), kMatchSection, 0),
+        S_OK);
+    StartManager();
+    CameraMessageNoter* noter = Noter({"Camera.HasUpdated"});
+    // The entity followed is a task that is no payload: the camera stands where it started.
+    m_Cameras->StartChaseCamera("TunedChaseCamera", noter->GetTaskId());
+    auto* chase = dynamic_cast<ChaseCamera*>(m_Cameras->GetEntityCamera());
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->GetKind(), kCameraKindChase);
+    EXPECT_EQ(chase->GetEntity(), noter->GetTaskId());
+    EXPECT_TRUE(chase->HasProperties());
+    EXPECT_EQ(chase->GetDefaultDistance(), 77.0f);
+    const XVector3 subject = chase->GetSubjectPosition();
+    for (int step = 0; step < 20; ++step)
+        (void)m_Cameras->Step(0);
+    EXPECT_EQ(chase->GetSubjectPosition(), subject);
+    EXPECT_LE(chase->GetPitch(), 1.0f);
+    EXPECT_TRUE(std::isfinite(chase->Position.x) && std::isfinite(chase->Target.x));
+    // A request naming no record keeps the built-in tuning.
+    m_Cameras->StartChaseCamera("NoSuchChaseCamera", kNoTask);
+    chase = dynamic_cast<ChaseCamera*>(m_Cameras->GetEntityCamera());
+    ASSERT_NE(chase, nullptr);
+    EXPECT_FALSE(chase->HasProperties());
     StopManager();
 }
 
