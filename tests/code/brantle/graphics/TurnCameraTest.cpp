@@ -207,6 +207,42 @@ TEST_F(TurnCameraTest, TheManagerMakesTheTurnCamerasAndTheFirstPersonViewNeedsAG
     StopManager();
 }
 
+TEST_F(TurnCameraTest, APreviousViewWithoutAHeadingKeepsTheResetYawAndOneWithAHeadingIsContinued)
+{
+    struct Case
+    {
+        const char* Name;
+        XVector3 PreviousOffset; // the previous camera's target minus its position
+        float Yaw;
+    };
+    const float pi = 3.14159265f;
+    const Case cases[] = {
+        {"StraightDown", {0.0f, -100.0f, 0.0f}, pi},
+        {"NoDirection", {0.0f, 0.0f, 0.0f}, pi},
+        {"NotANumber", {std::nanf(""), 0.0f, 1.0f}, pi},
+        // Looking along +x: the camera goes to the -x side of the Grib, yaw 3 pi / 2.
+        {"AlongX", {50.0f, -10.0f, 0.0f}, 1.5f * pi},
+        {"AlongZ", {0.0f, -10.0f, 50.0f}, pi},
+        {"AgainstZ", {0.0f, -10.0f, -50.0f}, 2.0f * pi},
+    };
+    StartManager();
+    for (const Case& c : cases) {
+        LogicalCamera* orbit = m_Cameras->FindNamedCamera("Orbit");
+        ASSERT_NE(orbit, nullptr);
+        ASSERT_TRUE(m_Cameras->SetCamera("Orbit"));
+        orbit->Position = {0.0f, 300.0f, 0.0f};
+        orbit->Target = orbit->Position + c.PreviousOffset;
+        ASSERT_TRUE(m_Cameras->SetCamera("Default")) << c.Name;
+        auto* camera = dynamic_cast<ShoulderCamera*>(m_Cameras->GetCurrentCamera());
+        ASSERT_NE(camera, nullptr);
+        EXPECT_NEAR(camera->GetYaw(), c.Yaw, 1e-4f) << c.Name;
+        for (int step = 0; step < 5; ++step)
+            (void)m_Cameras->Step(0);
+        EXPECT_TRUE(std::isfinite(camera->Position.x) && std::isfinite(camera->Target.y)) << c.Name;
+    }
+    StopManager();
+}
+
 TEST_F(TurnCameraTest, TheChaseCameraTakesItsRecordFromTheRequestAndStandsStillWithoutAPayload)
 {
     ZefPtr<ChaseCameraPropertiesContainer> tuned = NewRecord<ChaseCameraPropertiesContainer>();
