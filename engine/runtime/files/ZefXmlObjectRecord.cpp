@@ -34,34 +34,46 @@ void ZefXmlObjectRecord::AddCount(uint64_t value, size_t bytes)
     m_bytes.append(raw, bytes);
 }
 
-void ZefXmlObjectRecord::AddString(const char* text, size_t length)
+size_t ZefXmlObjectRecord::PutString(char* out, size_t at, const char* text, size_t length)
 {
-    AddCount(length, 4);
-    m_bytes.append(text, length);
-    m_bytes.push_back('\0');
+    const uint32_t narrow = uint32_t(length);
+    std::memcpy(out + at, &narrow, 4);
+    std::memcpy(out + at + 4, text, length);
+    out[at + 4 + length] = '\0';
+    return at + 4 + length + 1;
 }
 
-void ZefXmlObjectRecord::AddStart(Kind kind, const char* name, const char* const* attributes)
+void ZefXmlObjectRecord::AddStart(Kind kind, const char* name, const char* const* attributes, bool withLine,
+                                  uint64_t line)
 {
-    AddKind(kind);
-    AddString(name, std::strlen(name));
+    // The event's size first, so that it is written in place with one growth of the buffer.
+    const size_t nameLength = std::strlen(name);
+    size_t size = 1 + 4 + nameLength + 1 + 4 + (withLine ? 8 : 0);
     uint32_t count = 0;
-    for (const char* const* a = attributes; a != nullptr && a[0] != nullptr; a += 2)
-        ++count;
-    AddCount(count, 4);
+    for (const char* const* a = attributes; a != nullptr && a[0] != nullptr; a += 2, ++count)
+        size += 2 * (4 + 1) + std::strlen(a[0]) + std::strlen(a[1]);
+    size_t at = m_bytes.size();
+    m_bytes.resize(at + size);
+    m_openText = 0;
+    char* out = m_bytes.data();
+    out[at++] = char(kind);
+    at = PutString(out, at, name, nameLength);
+    std::memcpy(out + at, &count, 4);
+    at += 4;
     for (uint32_t i = 0; i < 2 * count; ++i)
-        AddString(attributes[i], std::strlen(attributes[i]));
+        at = PutString(out, at, attributes[i], std::strlen(attributes[i]));
+    if (withLine)
+        std::memcpy(out + at, &line, 8);
 }
 
 void ZefXmlObjectRecord::AddObjectStart(const char* name, const char* const* attributes, uint64_t line)
 {
-    AddStart(Kind::ObjectStart, name, attributes);
-    AddCount(line, 8);
+    AddStart(Kind::ObjectStart, name, attributes, true, line);
 }
 
 void ZefXmlObjectRecord::AddFieldStart(const char* name, const char* const* attributes)
 {
-    AddStart(Kind::FieldStart, name, attributes);
+    AddStart(Kind::FieldStart, name, attributes, false, 0);
 }
 
 void ZefXmlObjectRecord::AddText(const char* text, size_t length)

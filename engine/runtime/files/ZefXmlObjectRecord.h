@@ -63,8 +63,9 @@ public:
 private:
     void AddKind(Kind kind);
     void AddCount(uint64_t value, size_t bytes);
-    void AddString(const char* text, size_t length);
-    void AddStart(Kind kind, const char* name, const char* const* attributes);
+    // Writes a string at out + at (room made by the caller); answers where it ends.
+    static size_t PutString(char* out, size_t at, const char* text, size_t length);
+    void AddStart(Kind kind, const char* name, const char* const* attributes, bool withLine, uint64_t line);
 
     std::string m_bytes;
     size_t m_openText = 0; // where the length of the last event stands while it is text, else 0
