@@ -1,5 +1,7 @@
-// Loading an XML archive of about 10 MB against a plain expat parse of the same bytes (element
-// and text callbacks that do nothing), so the result reads as the archive's cost per parse.
+// Loading an XML archive of about 10 MB against plain expat parses of the same bytes (element
+// and text callbacks that do nothing). The archive parses the text once and reads the objects'
+// fields from what the parse recorded; two parses are what a reader that makes the objects first
+// and reads their fields in a second parse pays at least, one parse the floor of any reader.
 #include "tests/engine/runtime/files/XmlArchiveTestContainers.h"
 
 #include "engine/runtime/files/XXmlObjectIn.h"
@@ -67,7 +69,7 @@ void XMLCALL NoStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL NoEnd(void*, const XML_Char*) {}
 void XMLCALL NoText(void*, const XML_Char*, int) {}
 
-// Baseline: expat over the same bytes in the same 16 KB pieces, twice (the archive parses twice).
+// Baseline: expat over the same bytes in the same 16 KB pieces, once or twice.
 void BM_RawExpatParse(benchmark::State& state)
 {
     const std::string& text = Archive();

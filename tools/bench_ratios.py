@@ -61,6 +61,8 @@ ROWS = [
      0.3, "cpu", "memcpy builds no objects"),
     ("XML archive load vs two expat parses", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/2", "speed",
      0.8, "cpu", "expat builds no objects"),
+    ("XML archive load vs one expat parse", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/1", "speed",
+     None, "cpu", "expat builds no objects"),
     ("zip, read every entry vs raw inflate", "bench_runtime_zip", "BM_ZipReadAllEntries", "BM_RawInflateBaseline",
      "speed", 0.8, "cpu", "raw inflate skips the CRC check"),
     ("zip, read every entry vs inflate and CRC", "bench_runtime_zip", "BM_ZipReadAllEntries",

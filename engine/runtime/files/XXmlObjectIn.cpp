@@ -145,6 +145,8 @@ void XXmlObjectIn::Reset()
     m_headerClasses.clear();
     m_currentUnit.clear();
     m_fixups.Clear();
+    m_record.Clear();
+    m_recordLine = 0;
     m_current = nullptr;
     m_currentName.clear();
     m_currentAttributes.clear();
@@ -199,10 +201,22 @@ ZefResult XXmlObjectIn::Refuse(const char* what, const char* detail)
     m_parseState = kError;
     if (!m_reported) {
         m_reported = true;
-        unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
-        ZefReportErrorF("XXmlObjectIn: %s '%.64s' (line %lu)\n", what, detail != nullptr ? detail : "", line);
+        ZefReportErrorF("XXmlObjectIn: %s '%.64s' (line %lu)\n", what, detail != nullptr ? detail : "", CurrentLine());
     }
     return E_FAIL;
+}
+
+unsigned long XXmlObjectIn::CurrentLine() const
+{
+    if (m_parser != nullptr)
+        return XML_GetCurrentLineNumber(ParserOf(m_parser));
+    return m_pass == 2 ? static_cast<unsigned long>(m_recordLine) : 0;
+}
+
+void XXmlObjectIn::StopParser()
+{
+    if (m_parser != nullptr)
+        XML_StopParser(ParserOf(m_parser), XML_FALSE);
 }
 
 // The whole archive
@@ -214,16 +228,15 @@ ZefResult XXmlObjectIn::ReadArchive(ZefObjectBase** slot)
     Reset();
     m_ids["Null"] = 0;
     m_ids["obj-0"] = 0;
-    // The archive starts where the stream stands; the second parse goes back there.
-    if (ZefFailed(m_stream->Seek(0, kZefSeekCurrent, &m_start)))
-        m_start = 0;
 
-    ZefResult r = ParsePass(1);
+    ZefResult r = ParseDocument();
     if (ZefSucceeded(r))
-        r = ParsePass(2);
+        r = ReadRecordedObjects();
     m_pass = 0;
     m_current = nullptr;
-    // The buffers kept for reuse go with the read.
+    // The record and the buffers kept for reuse go with the read.
+    m_record.Clear();
+    m_recordLine = 0;
     m_children = ReusedList<Child>();
     m_currentAttributes = ReusedList<Attribute>();
     m_childIndex.clear();
@@ -253,11 +266,9 @@ ZefResult XXmlObjectIn::ReadArchive(ZefObjectBase** slot)
     return m_partial ? S_FALSE : S_OK;
 }
 
-ZefResult XXmlObjectIn::ParsePass(int pass)
+ZefResult XXmlObjectIn::ParseDocument()
 {
-    if (pass == 2 && ZefFailed(m_stream->Seek(int64_t(m_start), kZefSeekSet, nullptr)))
-        return Refuse("cannot go back to the start of the archive for the second parse", "");
-    m_pass = pass;
+    m_pass = 1;
     m_parseState = kExpectArchive;
     m_objectOrdinal = 0;
     XML_Parser parser = XML_ParserCreate(nullptr);
@@ -266,9 +277,7 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
     m_parser = parser;
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &StartElementHandler, &EndElementHandler);
-    // The first parse only makes objects: it has no use for text.
-    if (pass == 2)
-        XML_SetCharacterDataHandler(parser, &CharacterDataHandler);
+    XML_SetCharacterDataHandler(parser, &CharacterDataHandler);
     XML_SetStartDoctypeDeclHandler(parser, &DoctypeHandler);
 
     ZefResult result = S_OK;
@@ -309,13 +318,51 @@ ZefResult XXmlObjectIn::ParsePass(int pass)
     return result;
 }
 
+ZefResult XXmlObjectIn::ReadRecordedObjects()
+{
+    // The same handlers as the parse, now with every object made: the n-th object element is
+    // the n-th object.
+    m_pass = 2;
+    m_parseState = kInObjects;
+    m_objectOrdinal = 0;
+    const char* objectName = nullptr;
+    ZefXmlObjectRecord::Cursor cursor(m_record);
+    ZefXmlObjectRecord::Event event;
+    while (cursor.Next(&event)) {
+        switch (event.What) {
+        case ZefXmlObjectRecord::Kind::ObjectStart:
+            objectName = event.Name;
+            m_recordLine = event.Line;
+            OnStartElement(event.Name, event.Attributes);
+            break;
+        case ZefXmlObjectRecord::Kind::FieldStart:
+            OnStartElement(event.Name, event.Attributes);
+            break;
+        case ZefXmlObjectRecord::Kind::Text:
+            OnCharacterData(event.Text, int(event.Length));
+            break;
+        case ZefXmlObjectRecord::Kind::FieldEnd:
+            OnEndElement("");
+            break;
+        case ZefXmlObjectRecord::Kind::ObjectEnd:
+            m_recordLine = event.Line;
+            OnEndElement(objectName != nullptr ? objectName : "");
+            break;
+        }
+        if (m_parseState == kError)
+            return E_FAIL;
+    }
+    m_parseState = kDone;
+    return S_OK;
+}
+
 // Parser callbacks
 
 void XXmlObjectIn::OnDoctype()
 {
     // Archives carry no document type; its entity declarations are no business of a reader.
     (void)Refuse("document type declarations are not accepted", "");
-    XML_StopParser(ParserOf(m_parser), XML_FALSE);
+    StopParser();
 }
 
 void XXmlObjectIn::OnStartElement(const char* name, const char** attributes)
@@ -361,7 +408,9 @@ void XXmlObjectIn::OnStartElement(const char* name, const char** attributes)
         break;
     case kInObject:
         m_parseState = kInField;
-        if (m_pass == 2)
+        if (m_pass == 1)
+            m_record.AddFieldStart(name, attributes);
+        else
             AddChild(name, attributes);
         break;
     case kError:
@@ -372,7 +421,7 @@ void XXmlObjectIn::OnStartElement(const char* name, const char** attributes)
     }
     if (m_parseState == kError) {
         (void)Refuse("unexpected element", name);
-        XML_StopParser(ParserOf(m_parser), XML_FALSE);
+        StopParser();
     }
 }
 
@@ -398,13 +447,15 @@ void XXmlObjectIn::OnEndElement(const char* name)
         break;
     case kInField:
         m_parseState = kInObject;
+        if (m_pass == 1)
+            m_record.AddFieldEnd();
         break;
     default:
         break;
     }
     if (m_parseState == kError) {
         (void)Refuse("unexpected end of element", name);
-        XML_StopParser(ParserOf(m_parser), XML_FALSE);
+        StopParser();
     }
 }
 
@@ -422,14 +473,14 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
             // and outside data must not bring arbitrary classes to life.
             if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass)) {
                 (void)Refuse("Unable to resolve type", name);
-                XML_StopParser(ParserOf(m_parser), XML_FALSE);
+                StopParser();
                 return;
             }
             m_classes.emplace(name, cls);
         }
         if (!m_budget.Take(cls, 1)) {
             (void)Refuse("more objects than one file may make, at element", name);
-            XML_StopParser(ParserOf(m_parser), XML_FALSE);
+            StopParser();
             return;
         }
         ZefObjectBase* created = cls->CreateInstance();
@@ -442,25 +493,26 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
                 created->Release();
             }
             (void)Refuse("could not create an object of class", name);
-            XML_StopParser(ParserOf(m_parser), XML_FALSE);
+            StopParser();
             return;
         }
         if (id != nullptr && id[0] != '\0') {
             if (!m_ids.emplace(id, uint32_t(m_objects.size())).second) {
                 static_cast<XContainer*>(asked)->Release();
                 (void)Refuse("id used twice", id);
-                XML_StopParser(ParserOf(m_parser), XML_FALSE);
+                StopParser();
                 return;
             }
         }
         m_objects.push_back(static_cast<XContainer*>(asked)); // the query's reference
+        m_record.AddObjectStart(name, attributes, CurrentLine());
         return;
     }
-    // Second pass: the same text, so the n-th object element is the n-th object made.
+    // Reading the record: the n-th object element is the n-th object made.
     uint32_t index = ++m_objectOrdinal;
     if (index >= m_objects.size() || std::strcmp(m_objects[index]->GetClass()->GetName(), name) != 0) {
-        (void)Refuse("the archive changed between its two parses at element", name);
-        XML_StopParser(ParserOf(m_parser), XML_FALSE);
+        (void)Refuse("the recorded elements do not match the objects made, at element", name);
+        StopParser();
         return;
     }
     m_current = m_objects[index];
@@ -481,6 +533,8 @@ void XXmlObjectIn::StartObject(const char* name, const char** attributes)
 void XXmlObjectIn::EndObject(const char* name)
 {
     m_parseState = kInObjects;
+    if (m_pass == 1)
+        m_record.AddObjectEnd(CurrentLine());
     if (m_pass != 2 || m_current == nullptr)
         return;
     if (m_currentName != name) {
@@ -492,7 +546,7 @@ void XXmlObjectIn::EndObject(const char* name)
     // record whose values are out of range) is reported; reading goes on with the next.
     if (ZefFailed(object->Read(this)) && m_parseState != kError) {
         m_partial = true;
-        unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
+        unsigned long line = CurrentLine();
         ZefReportErrorF("XXmlObjectIn: an object of class %s was not read as written (line %lu)\n", name, line);
         if (m_listener != nullptr)
             m_listener->ValueNotRead(object, nullptr, nullptr);
@@ -556,7 +610,13 @@ void XXmlObjectIn::SetAttribute(Attribute& attribute, const char* const* nameAnd
 
 void XXmlObjectIn::OnCharacterData(const char* text, int length)
 {
-    if (m_pass != 2 || m_parseState != kInField || m_children.empty() || length <= 0)
+    if (m_parseState != kInField || length <= 0)
+        return;
+    if (m_pass == 1) {
+        m_record.AddText(text, size_t(length));
+        return;
+    }
+    if (m_pass != 2 || m_children.empty())
         return;
     // CDATA sections and escaped text are the same content: XML tools turn one into the other.
     m_children.back().Text.append(text, size_t(length));
@@ -992,7 +1052,7 @@ ZefResult XXmlObjectIn::ReadCount(uint32_t* out, const char* name)
 // objects); one warning line names the id.
 void XXmlObjectIn::WarnDanglingLink(const char* field, const std::string& id)
 {
-    unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
+    unsigned long line = CurrentLine();
     (void)ZefGetLogStream(kZefLogEngineSet, kZefLogWarning)
         ->Printf("XXmlObjectIn: field '%.64s' links to id '%s' that no object has; read as null (line %lu)\n",
                  field != nullptr ? field : "", ShownText(id).c_str(), line);
@@ -1004,7 +1064,7 @@ void XXmlObjectIn::WarnDanglingLink(const char* field, const std::string& id)
 void XXmlObjectIn::ReportValueNotRead(const char* field, const std::string& text)
 {
     m_partial = true;
-    unsigned long line = m_parser != nullptr ? XML_GetCurrentLineNumber(ParserOf(m_parser)) : 0;
+    unsigned long line = CurrentLine();
     ZefClass* cls = m_current != nullptr ? m_current->GetClass() : nullptr;
     ZefReportErrorF("XXmlObjectIn: field '%.64s' of %s: the text '%s' cannot be read as written; the field keeps "
                     "its value (line %lu)\n",

@@ -1,9 +1,11 @@
 #pragma once
 // XXmlObjectIn: reads an XML archive written by XXmlObjectOut back into live objects.
 //
-// The text is parsed twice with expat: the first parse creates one object per object element
-// (the element name is the class) and learns its id, the second lets each object read its
-// fields. Fields are found by name, so archives survive reordered, added and removed fields;
+// The text is parsed once with expat: the parse creates one object per object element (the
+// element name is the class), learns its id and records the object's elements (see
+// ZefXmlObjectRecord); once the whole document has parsed, every object made, each object reads
+// its fields from the record in document order, so a link may name an object further on. Fields
+// are found by name, so archives survive reordered, added and removed fields;
 // scalar values may also be attributes of the object element. The read listener hears of
 // fields an object did not read and of reads the archive could not answer. Fix-ups that
 // objects register while reading run after the whole graph is read, as with the binary file.
@@ -23,6 +25,7 @@
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/files/XObjectFixupList.h"
 #include "engine/runtime/files/ZefObjectFileLimits.h"
+#include "engine/runtime/files/ZefXmlObjectRecord.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -192,7 +195,14 @@ private:
     bool IsByteBlock(const char* name, Child& first);
     // Decodes the child's text as a length-prefixed base64 block (once); false when it is none.
     bool DecodeBlock(Child& child);
-    ZefResult ParsePass(int pass);
+    // Parses the document, making its objects and recording their elements.
+    ZefResult ParseDocument();
+    // Lets each object read its fields from the record.
+    ZefResult ReadRecordedObjects();
+    // The line of the element being handled, while parsing or reading the record.
+    unsigned long CurrentLine() const;
+    // Stops the parser, if one is running.
+    void StopParser();
     void Reset();
     void StartObject(const char* name, const char** attributes);
     void EndObject(const char* name);
@@ -232,7 +242,10 @@ private:
     std::string m_currentUnit;
     XObjectFixupList m_fixups;
 
-    // The object element being read in the second pass.
+    ZefXmlObjectRecord m_record;
+    uint64_t m_recordLine = 0; // of the recorded element being handled
+
+    // The object element whose fields are being read.
     XContainer* m_current = nullptr;
     std::string m_currentName;
     ReusedList<Attribute> m_currentAttributes;
@@ -253,8 +266,7 @@ private:
     ZefObjectFileBudget m_budget; // what the archive's elements have made so far
 
     void* m_parser = nullptr;
-    uint64_t m_start = 0; // stream position of the archive
-    int m_pass = 0;       // 0 idle, 1 and 2 the parses, 3 running fix-ups
+    int m_pass = 0; // 0 idle, 1 the parse, 2 reading the record, 3 running fix-ups
     uint8_t m_parseState = kExpectArchive;
     bool m_reported = false;
     bool m_partial = false; // some value was not read as written

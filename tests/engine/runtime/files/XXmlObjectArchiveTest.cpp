@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -927,6 +928,80 @@ TEST(XmlArchiveReader, ALinkToAnIdNoObjectHasReadsAsNullWithAWarning)
     EXPECT_EQ(lines[0].rfind("! ", 0), 0u) << "the engine's warning channel: " << lines[0];
     EXPECT_NE(lines[1].find("'x?y'"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("'lost'"), std::string::npos) << lines[2];
+}
+
+// A stream that hands its text out a few bytes at a time and cannot go back, as a pipe does.
+class OneWayStream final : public XStream
+{
+public:
+    explicit OneWayStream(std::string text) : m_Text(std::move(text)) {}
+    ZefResult QueryInterface(const ZefGuid&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    ZefResult Read(void* out, uint32_t size, uint32_t* read) override
+    {
+        const size_t n = std::min<size_t>({size, 5, m_Text.size() - m_At});
+        std::memcpy(out, m_Text.data() + m_At, n);
+        m_At += n;
+        *read = uint32_t(n);
+        return n != 0 ? S_OK : ZEF_E_ENDOFDATA;
+    }
+    ZefResult Write(const void*, uint32_t, uint32_t*) override { return E_FAIL; }
+    ZefResult Seek(int64_t, uint32_t, uint64_t*) override { return E_FAIL; }
+    ZefResult SetSize(uint64_t) override { return E_FAIL; }
+    ZefResult Stat(XStreamStat*) override { return E_FAIL; }
+
+private:
+    std::string m_Text;
+    size_t m_At = 0;
+};
+
+TEST(XmlArchiveReader, ReadsInOneGoLinksAheadCyclesAndLinesOfReports)
+{
+    // Links to objects further on, to itself and round a cycle, one to an id that never comes; a
+    // text in pieces across the stream's reads; reports name the line the object ends on.
+    OneWayStream stream("<zefArchive><zefObjects>\n"
+                        "<XmlAllTypes id='a'><Link href='b'/><Other href='a'/>\n"
+                        "<Children href='c'/><Children href='b'/><Children href='never'/></XmlAllTypes>\n"
+                        "<XmlAllTypes id='b'><Link href='a'/>\n"
+                        "<Text>split <![CDATA[across <the>]]> &amp; pieces</Text>\n"
+                        "<I32>seven</I32>\n"
+                        "</XmlAllTypes>\n"
+                        "<XmlAllTypes id='c'/>\n"
+                        "</zefObjects></zefArchive>\n");
+    ErrorReportCapture errors;
+    Loaded back;
+    back.Reader = ZefPtr<XXmlObjectIn>(XXmlObjectIn::Create());
+    ASSERT_EQ(back.Reader->SetStream(&stream), S_OK);
+    ::testing::internal::CaptureStderr();
+    back.Result = back.Reader->ReadReference(&back.Root, "Root");
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(back.Result, S_FALSE);
+    ASSERT_EQ(back.Reader->GetObjectCount(), 3u);
+    XmlAllTypes* a = back.As<XmlAllTypes>();
+    auto* b = dynamic_cast<XmlAllTypes*>(back.Reader->GetObject(1));
+    XContainer* c = back.Reader->GetObject(2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->m_Link, b);
+    EXPECT_EQ(a->m_Other, a);
+    ASSERT_EQ(a->m_Children.GetCount(), 3u);
+    EXPECT_EQ(a->m_Children[0], c);
+    EXPECT_EQ(a->m_Children[1], b);
+    EXPECT_EQ(a->m_Children[2], nullptr);
+    EXPECT_EQ(b->m_Link, a);
+    EXPECT_STREQ(b->m_Text.GetText(), "split across <the> & pieces");
+    EXPECT_EQ(b->m_I32, 0);
+    EXPECT_EQ(errors.Count(), 1) << errors.Text();
+    EXPECT_NE(errors.Text().find("'seven' cannot be read as written; the field keeps its value (line 7)"),
+              std::string::npos)
+        << errors.Text();
+    EXPECT_NE(logged.find("links to id 'never' that no object has; read as null (line 3)"), std::string::npos)
+        << logged;
 }
 
 // A group's components may stand among the object's own values; the group is reported missing
