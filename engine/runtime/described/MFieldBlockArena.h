@@ -34,11 +34,11 @@ class MFieldBlockArena
 {
 public:
     // A chunk's size at most, and so what one surviving block may keep alive.
-    static constexpr size_t kChunkBytes = size_t(64) << 10;
+    static constexpr size_t kChunkBytes = size_t(128) << 10;
     // The smallest chunk (a small file's whole arena).
     static constexpr size_t kMinChunkBytes = size_t(4) << 10;
     // Blocks larger than this take a heap block of their own, so a chunk's unused tail stays small.
-    static constexpr size_t kMaxCarvedBytes = kChunkBytes / 8;
+    static constexpr size_t kMaxCarvedBytes = kChunkBytes / 16;
     static constexpr size_t kAlignment = 16;
 
     // sizeHint: about how many bytes the blocks will take (the first chunk is no larger than it

@@ -159,8 +159,8 @@ TEST(MFieldBlockArena, ManyBlocksSpreadOverFullChunks)
         MFieldBlockArena arena(size_t(64) << 20);
         for (MFieldArray<float>& a : arrays)
             ASSERT_NE(ArenaFill(a, 900, &arena), nullptr);
-        // 200 blocks of 3,632 bytes: 18 to a chunk.
-        EXPECT_EQ(arena.GetChunkCount(), 12u);
+        // 200 blocks of 3,632 bytes: 36 to a chunk.
+        EXPECT_EQ(arena.GetChunkCount(), 6u);
     }
     for (const MFieldArray<float>& a : arrays)
         EXPECT_TRUE(ArenaValuesIntact(a, 900));

@@ -311,7 +311,7 @@ TEST_F(BinaryObjectIn, AnArrayOutlivesTheRestOfItsFile)
 {
     const int64_t before = MFieldBlockArena::GetLiveChunkCount();
     ZefPtr<BfAllTypes> root = BfMake<BfAllTypes>();
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 200; ++i) {
         ZefPtr<BfAllTypes> child = BfMake<BfAllTypes>();
         float* floats = child->m_Floats.Edit(300);
         for (int k = 0; k < 300; ++k)
@@ -326,8 +326,8 @@ TEST_F(BinaryObjectIn, AnArrayOutlivesTheRestOfItsFile)
         ZefObjectBase* loaded = nullptr;
         ASSERT_EQ(plainStream ? BfLoadThroughPlainStream(file, &loaded) : BfLoad(file, &loaded), S_OK);
         auto* r = static_cast<BfAllTypes*>(loaded);
-        ASSERT_EQ(r->m_Children.GetCount(), 60u);
-        auto* child = static_cast<BfAllTypes*>(r->m_Children[37]);
+        ASSERT_EQ(r->m_Children.GetCount(), 200u);
+        auto* child = static_cast<BfAllTypes*>(r->m_Children[137]);
         EXPECT_TRUE(child->m_Floats.GetBlock()->IsCarved());
         EXPECT_GT(MFieldBlockArena::GetLiveChunkCount(), before + 1);
         // A copy shares the blocks; the file's objects all go.
@@ -336,12 +336,12 @@ TEST_F(BinaryObjectIn, AnArrayOutlivesTheRestOfItsFile)
         loaded->Release();
         EXPECT_EQ(MFieldBlockArena::GetLiveChunkCount(), before + 1);
         ASSERT_EQ(keeper->m_Floats.GetCount(), 300u);
-        EXPECT_EQ(keeper->m_Floats[299], 37299.0f);
+        EXPECT_EQ(keeper->m_Floats[299], 137299.0f);
         // Growing copies the block out of its chunk, which goes.
         float* grown = keeper->m_Floats.Edit(301);
         ASSERT_NE(grown, nullptr);
         EXPECT_FALSE(keeper->m_Floats.GetBlock()->IsCarved());
-        EXPECT_EQ(grown[0], 37000.0f);
+        EXPECT_EQ(grown[0], 137000.0f);
         EXPECT_EQ(MFieldBlockArena::GetLiveChunkCount(), before);
     }
 }
