@@ -108,7 +108,7 @@ public:
     // A stream that holds values as bytes may lend a reader its next unread bytes, so a run of
     // values is taken without a call per value: PeekBytes answers where they lie and how many lie
     // ready (none, the default, when it cannot lend them or the stream has failed), and
-    // SkipPeeked moves past n of them (n at most that count; no other call in between).
+    // SkipPeeked moves past n of them (n at most that count; no read or skip in between).
     virtual const uint8_t* PeekBytes(size_t* available)
     {
         *available = 0;
