@@ -13,6 +13,7 @@
 #include "engine/runtime/io/XBufferedStream.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStorageStream.h"
+#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
@@ -130,10 +131,27 @@ ZefPtr<XMemoryStream> StreamOver(const void* bytes, size_t size)
     return stream;
 }
 
+// The heap bytes a loaded graph takes (engine heap builds; 0 on the system heap).
+double LoadedGraphHeapBytes(XMemoryStream* stream)
+{
+    (void)stream->Seek(0, kZefSeekSet, nullptr);
+    const int64_t freeBefore = ZefHeapStats().freeBytes;
+    ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
+    (void)reader->SetStream(stream);
+    ZefObjectBase* root = nullptr;
+    if (ZefFailed(reader->ReadReference(&root, nullptr)) || root == nullptr)
+        return 0;
+    reader.Reset();
+    const int64_t freeAfter = ZefHeapStats().freeBytes;
+    root->Release();
+    return double(freeBefore - freeAfter);
+}
+
 void BM_LoadFromMemory(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = Graph().binary;
     ZefPtr<XMemoryStream> stream = StreamOver(bytes.data(), bytes.size());
+    state.counters["graph heap MB"] = LoadedGraphHeapBytes(stream.Get()) / 1e6;
     for (auto _ : state) {
         (void)stream->Seek(0, kZefSeekSet, nullptr);
         ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());

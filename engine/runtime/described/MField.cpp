@@ -1,6 +1,7 @@
 #include "engine/runtime/described/MField.h"
 
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/MFieldBlockArena.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
@@ -80,10 +81,15 @@ MFieldBlock::~MFieldBlock()
         DropElements(0, m_count, size);
 }
 
-MFieldBlock* MFieldBlock::Allocate(MFieldElementKind kind, uint32_t capacityBytes)
+MFieldBlock* MFieldBlock::Allocate(MFieldElementKind kind, uint32_t capacityBytes, MFieldBlockArena* arena)
 {
-    void* storage = ZefAllocAligned(kHeaderSize + capacityBytes, 16);
-    return new (storage) MFieldBlock(kind, capacityBytes);
+    MFieldBlockChunk* chunk = nullptr;
+    void* storage = arena != nullptr ? arena->Carve(kHeaderSize + capacityBytes, &chunk) : nullptr;
+    if (storage == nullptr)
+        storage = ZefAllocAligned(kHeaderSize + capacityBytes, 16);
+    MFieldBlock* block = new (storage) MFieldBlock(kind, capacityBytes);
+    block->m_chunk = chunk;
+    return block;
 }
 
 void MFieldBlock::Release()
@@ -91,8 +97,13 @@ void MFieldBlock::Release()
     if (m_static || m_refCount == 0)
         return;
     if (--m_refCount == 0) {
+        MFieldBlockChunk* chunk = m_chunk;
+        size_t bytes = kHeaderSize + m_capacity;
         this->~MFieldBlock();
-        ZefFree(this);
+        if (chunk != nullptr)
+            MFieldBlockArena::ReleaseCarved(chunk, this, bytes);
+        else
+            ZefFree(this);
     }
 }
 
@@ -136,18 +147,20 @@ void MFieldBlock::DropElements(uint32_t from, uint32_t to, uint32_t)
     }
 }
 
-MFieldBlock* MFieldBlock::Reallocate(uint32_t count, uint32_t elementSize, bool keep, bool clear)
+MFieldBlock* MFieldBlock::Reallocate(uint32_t count, uint32_t elementSize, bool keep, bool clear,
+                                     MFieldBlockArena* arena)
 {
     if (m_kind != MFieldElementKind::Plain)
         elementSize = uint32_t(sizeof(void*));
     if (elementSize == 0 || uint64_t(count) * elementSize > kMaxBytes)
         return nullptr;
     uint32_t capacityElements = count;
-    if (m_kind == MFieldElementKind::Plain && m_capacity != 0 && !IsShared())
+    // A block that grows step by step doubles; a carved one is filled once, at its size.
+    if (m_kind == MFieldElementKind::Plain && m_capacity != 0 && !IsShared() && arena == nullptr)
         capacityElements = NextPowerOfTwo(count);
     if (uint64_t(capacityElements) * elementSize > kMaxBytes)
         capacityElements = count;
-    MFieldBlock* block = Allocate(m_kind, capacityElements * elementSize);
+    MFieldBlock* block = Allocate(m_kind, capacityElements * elementSize, arena);
     block->m_count = count;
     uint32_t kept = 0;
     if (keep) {
@@ -177,12 +190,12 @@ MFieldBlock* MFieldBlock::Reallocate(uint32_t count, uint32_t elementSize, bool 
     return block;
 }
 
-MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep, bool clear)
+MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep, bool clear, MFieldBlockArena* arena)
 {
     MFieldBlock* block = nullptr;
     if (keep && m_kind != MFieldElementKind::Plain && !IsShared()) {
         // Private references and strings move over without touching their counts.
-        block = Reallocate(count, elementSize, false);
+        block = Reallocate(count, elementSize, false, true, arena);
         if (block == nullptr)
             return nullptr;
         uint32_t moved = m_count < count ? m_count : count;
@@ -192,7 +205,7 @@ MFieldBlock* MFieldBlock::Grow(uint32_t count, uint32_t elementSize, bool keep, 
         std::memmove(Elements(), Elements() + size_t(moved) * sizeof(void*), size_t(m_count - moved) * sizeof(void*));
         m_count -= moved;
     } else {
-        block = Reallocate(count, elementSize, keep, clear);
+        block = Reallocate(count, elementSize, keep, clear, arena);
         if (block == nullptr)
             return nullptr;
     }
@@ -230,7 +243,7 @@ const MFieldBlock* MField::BlockOf(const XContainer* object) const
     return *reinterpret_cast<MFieldBlock* const*>(ValueAt(object));
 }
 
-void* MField::Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, uint32_t flags)
+void* MField::Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, uint32_t flags, MFieldBlockArena* arena)
 {
     if (slot == nullptr || *slot == nullptr)
         return nullptr;
@@ -243,7 +256,8 @@ void* MField::Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, u
     if (count == 0 && block->IsSharedEmpty())
         return block->Elements();
     if (block->IsShared() || block->GetCapacity() < uint64_t(count) * size) {
-        MFieldBlock* grown = block->Grow(count, size, (flags & kMFieldDiscard) == 0, (flags & kMFieldUncleared) == 0);
+        MFieldBlock* grown =
+            block->Grow(count, size, (flags & kMFieldDiscard) == 0, (flags & kMFieldUncleared) == 0, arena);
         if (grown == nullptr)
             return nullptr;
         grown->AddRef();
@@ -391,7 +405,8 @@ ZefResult MField::Read(XObjectInputStream* stream, XContainer* object) const
             elements = (*slot)->Elements();
         } else {
             uncleared = m_elementKind == MFieldElementKind::Plain && stream->HoldsValuesAsBytes();
-            elements = Detach(slot, n, size, kMFieldDiscard | (uncleared ? kMFieldUncleared : 0));
+            elements =
+                Detach(slot, n, size, kMFieldDiscard | (uncleared ? kMFieldUncleared : 0), stream->GetBlockArena());
         }
         if (elements == nullptr)
             return E_OUTOFMEMORY;

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <type_traits>
 
+class MFieldBlockArena;
+struct MFieldBlockChunk;
 class XContainer;
 class XString;
 class XTextStream;
@@ -54,16 +56,21 @@ public:
     }
     void Release();
     // A new block for n elements (count n); keep carries the elements over. Null when too large.
-    // clear false leaves new plain elements as they are (the caller writes every one).
-    MFieldBlock* Reallocate(uint32_t count, uint32_t elementSize, bool keep, bool clear = true);
+    // clear false leaves new plain elements as they are (the caller writes every one). With an
+    // arena the block is carved from it when it fits (at its exact size).
+    MFieldBlock* Reallocate(uint32_t count, uint32_t elementSize, bool keep, bool clear = true,
+                            MFieldBlockArena* arena = nullptr);
     // Reallocate, then let go of this block; private reference and string elements are moved.
-    MFieldBlock* Grow(uint32_t count, uint32_t elementSize, bool keep, bool clear = true);
+    MFieldBlock* Grow(uint32_t count, uint32_t elementSize, bool keep, bool clear = true,
+                      MFieldBlockArena* arena = nullptr);
     // Count change within the capacity; dropped elements are released, new ones initialised.
     void SetCount(uint32_t count, uint32_t elementSize, bool clear = true);
     MFieldElementKind GetKind() const { return m_kind; }
 
     bool IsShared() const { return m_static || m_refCount > 1; }
     bool IsSharedEmpty() const { return m_static; }
+    // Carved from a load's arena (freed by counting it off its chunk).
+    bool IsCarved() const { return m_chunk != nullptr; }
     uint32_t GetRefCount() const { return m_refCount; }
     uint32_t GetCapacity() const { return m_capacity; }
     uint32_t GetCount() const { return m_count; }
@@ -80,7 +87,7 @@ public:
 
 private:
     MFieldBlock(MFieldElementKind kind, uint32_t capacity);
-    static MFieldBlock* Allocate(MFieldElementKind kind, uint32_t capacityBytes);
+    static MFieldBlock* Allocate(MFieldElementKind kind, uint32_t capacityBytes, MFieldBlockArena* arena);
     void InitElements(uint32_t from, uint32_t to, uint32_t elementSize, bool clear);
     void DropElements(uint32_t from, uint32_t to, uint32_t elementSize);
 
@@ -91,6 +98,7 @@ private:
     [[maybe_unused]] uint16_t m_zero = 0; // keeps the header's layout: always 0
     MFieldElementKind m_kind;
     bool m_static = false;
+    MFieldBlockChunk* m_chunk = nullptr; // the arena chunk the block lies in, or null: a heap block
 };
 
 // Detach flags.
@@ -122,8 +130,10 @@ public:
     MFieldElementKind GetElementKind() const { return m_elementKind; }
 
     // Writable storage for count elements in the slot's block (private from now on); null when
-    // the size is beyond what a block may hold.
-    static void* Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, uint32_t flags);
+    // the size is beyond what a block may hold. A new block is carved from the arena when one is
+    // given.
+    static void* Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, uint32_t flags,
+                        MFieldBlockArena* arena = nullptr);
     // Reference arrays.
     static ZefResult AppendRef(MFieldBlock** slot, ZefObjectBase* object);
     static ZefResult InsertRefs(MFieldBlock** slot, ZefObjectBase* const* objects, uint32_t position, uint32_t n);

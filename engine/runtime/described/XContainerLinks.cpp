@@ -149,22 +149,24 @@ void XContainerCutGraph(XContainer* root)
 
 namespace {
 
-// The link fields of each class met, found once per class instead of once per object.
+// The link fields of each class met, found once per class instead of once per object (and the
+// class's container class looked up once with them).
 class LinkFieldCache
 {
 public:
-    const std::vector<const XField*>& Of(XContainerClass* cls)
+    const std::vector<const XField*>& Of(ZefClass* key)
     {
-        if (m_last != nullptr && m_last->Class == cls)
+        if (m_last != nullptr && m_last->Key == key)
             return m_last->Fields;
         for (Entry& e : m_entries)
-            if (e.Class == cls) {
+            if (e.Key == key) {
                 m_last = &e;
                 return e.Fields;
             }
         m_last = nullptr; // the list may move
         Entry& e = m_entries.emplace_back();
-        e.Class = cls;
+        e.Key = key;
+        XContainerClass* cls = XContainerClass::From(key);
         for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i)
             if (IsLinkField(cls->GetField(i)))
                 e.Fields.push_back(cls->GetField(i));
@@ -175,7 +177,7 @@ public:
 private:
     struct Entry
     {
-        XContainerClass* Class = nullptr;
+        ZefClass* Key = nullptr;
         std::vector<const XField*> Fields;
     };
     std::vector<Entry> m_entries;
@@ -286,7 +288,7 @@ uint32_t XContainerCutUnheld(const std::vector<XContainer*>& made)
     for (size_t i = 0; i < count; ++i) {
         first[i] = links.size();
         outside[i] = int64_t(objects[i]->GetRefCount()) - 1;
-        CollectLinksInSet(objects[i], fieldCache.Of(objects[i]->GetContainerClass()), index, &links);
+        CollectLinksInSet(objects[i], fieldCache.Of(objects[i]->GetClass()), index, &links);
     }
     first[count] = links.size();
     for (uint32_t target : links)

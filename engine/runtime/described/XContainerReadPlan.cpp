@@ -1,5 +1,7 @@
 #include "engine/runtime/described/XContainerReadPlan.h"
 
+#include "engine/runtime/base/ZefLeb128.h"
+#include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XField.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XValueType.h"
@@ -19,7 +21,7 @@ void XContainerReadPlan::AddPart(uint32_t offset, uint32_t size, bool boolean, b
 {
     Step* block = *blockOpen ? &m_steps.back() : nullptr;
     if (block == nullptr || block->Bytes + size > kMaxBlockBytes) {
-        m_steps.push_back(Step{nullptr, nullptr, false, uint32_t(m_parts.size()), 0, 0});
+        m_steps.push_back(Step{nullptr, nullptr, false, false, false, uint32_t(m_parts.size()), 0, 0});
         block = &m_steps.back();
         *blockOpen = true;
     }
@@ -45,7 +47,7 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             continue;
         if (f->IsObsolete()) {
             if (layoutVersion < f->GetObsoleteFromVersion()) {
-                m_steps.push_back(Step{f, f->GetName(), true, 0, 0, 0});
+                m_steps.push_back(Step{f, f->GetName(), true, false, false, 0, 0, 0});
                 blockOpen = false;
             }
             continue;
@@ -57,7 +59,12 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
         XStoredForm form = typeid(*f) == typeid(XField) && !f->IsArray() ? ZefStoredFormOf(type) : XStoredForm::Other;
         uint32_t end = f->GetOffset() + type->GetSize();
         if (form == XStoredForm::Other || type->GetSize() == 0 || type->GetSize() > kMaxBlockBytes || end > 0xFFFF) {
-            m_steps.push_back(Step{f, f->GetName(), false, 0, 0, 0});
+            // An array field of the plain kind reads as MField::Read does, which the lent bytes
+            // can repeat; numbers are stored as their bytes, element by element.
+            bool array = typeid(*f) == typeid(MField);
+            bool numbers = array && static_cast<const MField*>(f)->GetElementKind() == MFieldElementKind::Plain &&
+                           ZefStoredFormOf(type) == XStoredForm::Number && type->GetSize() != 0;
+            m_steps.push_back(Step{f, f->GetName(), false, array, numbers, 0, 0, numbers ? type->GetSize() : 0});
             blockOpen = false;
             continue;
         }
@@ -65,7 +72,8 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
         if (form == XStoredForm::NumberCompound) {
             const XComponentInfo* c = type->GetTypeInfo()->Components;
             for (uint32_t i = 0; i < type->GetComponentCount(); ++i)
-                AddPart(f->GetOffset() + c[i].GetOffset(), c[i].Type->GetSize(), false, &blockOpen);
+                AddPart(f->GetOffset() + c[i].GetOffset(), c[i].Type->GetSize(),
+                        ZefStoredFormOf(c[i].Type) == XStoredForm::Boolean, &blockOpen);
         } else
             AddPart(f->GetOffset(), type->GetSize(), form == XStoredForm::Boolean, &blockOpen);
         for (size_t i = before; i < m_steps.size(); ++i)
@@ -75,11 +83,90 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
     m_built = true;
 }
 
+bool XContainerReadPlan::ReadLentArray(const Step& step, XObjectInputStream* stream, XContainer* object,
+                                       const uint8_t** at, const uint8_t* end, ZefResult* result)
+{
+    // The count, as the stream's ReadCount decodes it; a count that is not whole here or not a
+    // 32-bit number is left to the field (which reports it).
+    const uint8_t* p = *at;
+    uint32_t count = 0;
+    for (size_t i = 0;; ++i) {
+        if (p + i >= end)
+            return false;
+        int decoded = ZefDecodeLeb128Step(p[i], i, &count);
+        if (decoded < 0)
+            return false;
+        if (decoded > 0) {
+            p += i + 1;
+            break;
+        }
+    }
+    // An empty array stays as it was (MField::Read).
+    if (count == 0) {
+        *at = p;
+        return true;
+    }
+    if (!step.Numbers)
+        return false;
+    uint64_t bytes = uint64_t(count) * step.Bytes;
+    if (bytes > MFieldBlock::kMaxBytes || bytes > uint64_t(end - p))
+        return false;
+    MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
+    void* elements = nullptr;
+    if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
+        (*slot)->CountEdit();
+        elements = (*slot)->Elements();
+    } else {
+        // Every new element is written just below.
+        elements = MField::Detach(slot, count, step.Bytes, kMFieldDiscard | kMFieldUncleared, stream->GetBlockArena());
+    }
+    if (elements == nullptr) {
+        // The count is taken, the values are not (as the field does).
+        *at = p;
+        ZefKeepFirstFailure(*result, E_OUTOFMEMORY);
+        return true;
+    }
+    std::memcpy(elements, p, size_t(bytes));
+    *at = p + bytes;
+    return true;
+}
+
 ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* object) const
 {
     uint8_t* base = reinterpret_cast<uint8_t*>(object);
     ZefResult result = S_OK;
+    // Bytes the stream lends: [at, end) not taken yet, [start, at) taken and to be given back
+    // before any other call to the stream.
+    bool lent = false;
+    const uint8_t* start = nullptr;
+    const uint8_t* at = nullptr;
+    const uint8_t* end = nullptr;
     for (const Step& step : m_steps) {
+        if (step.Field == nullptr || (step.Array && !step.IntoNothing)) {
+            if (!lent) {
+                size_t available = 0;
+                start = at = stream->PeekBytes(&available);
+                end = at != nullptr ? at + available : nullptr;
+                lent = true;
+            }
+            if (step.Field == nullptr && uint64_t(end - at) >= step.Bytes) {
+                const Part* part = &m_parts[step.FirstPart];
+                for (uint32_t i = 0; i < step.PartCount; ++i, ++part) {
+                    std::memcpy(base + part->Offset, at, part->Size);
+                    if (part->Boolean)
+                        base[part->Offset] = base[part->Offset] != 0 ? 1 : 0;
+                    at += part->Size;
+                }
+                continue;
+            }
+            if (step.Field != nullptr && ReadLentArray(step, stream, object, &at, end, &result))
+                continue;
+        }
+        if (lent) {
+            if (at != start)
+                stream->SkipPeeked(size_t(at - start));
+            lent = false;
+        }
         if (step.Field != nullptr) {
             ZefKeepFirstFailure(result, step.Field->Read(stream, step.IntoNothing ? nullptr : object));
             continue;
@@ -102,5 +189,7 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
             from += part->Size;
         }
     }
+    if (lent && at != start)
+        stream->SkipPeeked(size_t(at - start));
     return ZefFailed(result) ? result : S_OK;
 }

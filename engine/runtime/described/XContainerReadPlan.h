@@ -4,7 +4,9 @@
 // under the class's current layout. Fields whose stored form is their bytes (numbers,
 // booleans, compounds of numbers) and that follow each other in the record are read as one
 // block and copied to their places; every other field reads itself, as XContainer::Read does.
-// The class makes its plan when its schema is finished.
+// Where the stream lends its unread bytes (XObjectInputStream::PeekBytes), blocks, empty arrays
+// and arrays of numbers are taken from them directly; whatever does not lie there whole, or is
+// anything else, goes the ordinary way. The class makes its plan when its schema is finished.
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
@@ -42,10 +44,16 @@ private:
         const XField* Field; // null for a block
         const char* Name;    // of the field, or of the block's first field
         bool IntoNothing;    // the field is read and dropped (obsolete, still in this layout)
+        bool Array;          // a plain array field (MField): an empty one is taken from lent bytes
+        bool Numbers;        // ... of numbers, which are taken from lent bytes whatever their count
         uint32_t FirstPart;
         uint32_t PartCount;
-        uint32_t Bytes;
+        uint32_t Bytes; // of a block; of one element of an array of numbers
     };
+    // Takes an array step from lent bytes [*at, end); false (nothing taken) when it must read
+    // itself.
+    static bool ReadLentArray(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
+                              const uint8_t* end, ZefResult* result);
     // Appends a part to the open block (a new one when there is none or it is full).
     void AddPart(uint32_t offset, uint32_t size, bool boolean, bool* blockOpen);
 

@@ -8,8 +8,10 @@
 #include "engine/runtime/base/XUnknown.h"
 #include "engine/runtime/base/ZefTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
+class MFieldBlockArena;
 class XStream;
 class XString;
 class ZefClass;
@@ -100,6 +102,19 @@ public:
     // little-endian bytes one after the other (XStoredForm), so that a run of such fields may
     // be read with one ReadBinary; false (the default) when every value must be read by itself.
     virtual bool HoldsValuesAsBytes() { return false; }
+    // Where array fields read now carve their blocks from (one arena for a whole load), or null
+    // (the default) for a heap block each.
+    virtual MFieldBlockArena* GetBlockArena() { return nullptr; }
+    // A stream that holds values as bytes may lend a reader its next unread bytes, so a run of
+    // values is taken without a call per value: PeekBytes answers where they lie and how many lie
+    // ready (none, the default, when it cannot lend them or the stream has failed), and
+    // SkipPeeked moves past n of them (n at most that count; no read or skip in between).
+    virtual const uint8_t* PeekBytes(size_t* available)
+    {
+        *available = 0;
+        return nullptr;
+    }
+    virtual void SkipPeeked(size_t) {}
 
 protected:
     ~XObjectInputStream() = default;

@@ -882,9 +882,11 @@ XStoredForm ZefStoredFormOf(const XValueType* type)
     if (compound == nullptr || compound->GetComponentCount() == 0)
         return XStoredForm::Other;
     const XComponentInfo* c = compound->GetTypeInfo()->Components;
-    for (uint32_t i = 0; i < compound->GetComponentCount(); ++i)
-        if (ZefStoredFormOf(c[i].Type) != XStoredForm::Number)
+    for (uint32_t i = 0; i < compound->GetComponentCount(); ++i) {
+        XStoredForm form = ZefStoredFormOf(c[i].Type);
+        if (form != XStoredForm::Number && form != XStoredForm::Boolean)
             return XStoredForm::Other;
+    }
     return XStoredForm::NumberCompound;
 }
 

@@ -153,7 +153,8 @@ private:
 
 // How a stream that holds values as their bytes (XObjectInputStream::HoldsValuesAsBytes) holds
 // one value of a type: a number (integers, bit fields, enums, floats) as its bytes, a boolean as
-// one byte read as 0 or 1, a compound of numbers as its components' bytes in component order.
+// one byte read as 0 or 1, a compound of numbers and booleans as its components' stored forms in
+// component order.
 // Other values (texts, references, pointers) are read through their type.
 enum class XStoredForm : uint8_t
 {

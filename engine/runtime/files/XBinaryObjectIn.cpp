@@ -3,6 +3,7 @@
 #include "engine/runtime/base/ZefLeb128.h"
 #include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/MFieldBlockArena.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
@@ -45,6 +46,7 @@ XBinaryObjectIn::XBinaryObjectIn() = default;
 
 XBinaryObjectIn::~XBinaryObjectIn()
 {
+    m_arena.reset();
     for (ZefObjectBase* object : m_objects)
         if (object != nullptr)
             object->Release();
@@ -304,6 +306,22 @@ ZefResult XBinaryObjectIn::ReadLeb128Bytewise(uint32_t* out)
     return S_OK;
 }
 
+const uint8_t* XBinaryObjectIn::PeekBytes(size_t* available)
+{
+    *available = 0;
+    if (m_state != kReading || IsBad() || m_window == nullptr)
+        return nullptr;
+    *available = m_aheadEnd - m_ahead;
+    return m_window + m_ahead;
+}
+
+void XBinaryObjectIn::SkipPeeked(size_t n)
+{
+    n = std::min(n, m_aheadEnd - m_ahead);
+    m_ahead += n;
+    m_consumed += n;
+}
+
 ZefResult XBinaryObjectIn::ReadIndex(uint32_t* out)
 {
     uint32_t index = 0;
@@ -455,15 +473,14 @@ ZefResult XBinaryObjectIn::StoreStrings(const std::vector<uint32_t>& offsets, co
     // Every text must end inside the block.
     if (size != 0 && text[size - 1] != 0)
         return Bad(E_FAIL, "the string table's last text is not terminated");
-    m_strings.clear();
-    m_strings.resize(offsets.size());
+    m_strings.Reset(offsets.size());
     for (size_t i = 0; i < offsets.size(); ++i) {
         if (offsets[i] >= size)
             return Bad(E_FAIL, "a string offset is beyond the text block");
         const char* s = &text[offsets[i]];
         if (std::strlen(s) > size_t(XString::kMaxLength))
             return Bad(E_FAIL, "a string is longer than a text may be");
-        if (ZefFailed(m_strings[i].Assign(s)))
+        if (ZefFailed(m_strings.Assign(i, s)))
             return Bad(E_OUTOFMEMORY, "a string could not be stored");
     }
     return S_OK;
@@ -570,6 +587,8 @@ void XBinaryObjectIn::Abandon()
 ZefResult XBinaryObjectIn::FinishBad(ZefObjectBase** out)
 {
     ReturnReadAhead();
+    m_arena.reset();
+    m_strings.Settle();
     ZefReportErrorF("XBinaryObjectIn: bad object file: %s (at byte %llu)\n",
                     m_badReason != nullptr ? m_badReason : "an object record could not be read",
                     (unsigned long long)m_badAt);
@@ -627,6 +646,8 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     if (IsBad())
         return FinishBad(out);
 
+    // The records' array blocks take about the bytes the records have left.
+    m_arena = std::make_unique<MFieldBlockArena>(m_size == UINT64_MAX ? 0 : Remaining());
     for (size_t i = 1; i < m_objects.size(); ++i) {
         ZefObjectBase* object = m_objects[i];
         ZefResult r = static_cast<XContainer*>(object)->Read(this);
@@ -638,6 +659,8 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
             m_pListener->ObjectRead(uint32_t(i), object);
     }
     ReturnReadAhead();
+    m_arena.reset();
+    m_strings.Settle();
 
     if (m_rootIndex != 0) {
         *out = m_objects[m_rootIndex];
@@ -753,10 +776,10 @@ ZefResult XBinaryObjectIn::ReadString(XString* out, const char*)
     ZefResult r = DecodeLeb128(&index);
     if (ZefFailed(r))
         return r;
-    if (index >= m_strings.size())
+    if (index >= m_strings.GetCount())
         return Bad(E_FAIL, "a string index is beyond the string table");
     if (out != nullptr)
-        *out = m_strings[index];
+        m_strings.ShareInto(index, out);
     return S_OK;
 }
 

@@ -20,10 +20,13 @@
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/text/XString.h"
+#include "engine/runtime/text/XStringShareTable.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class MFieldBlockArena;
 class XContainer;
 class XMemoryStream;
 
@@ -92,6 +95,11 @@ public:
     bool IsTextArchive() override { return false; }
     // Numbers are stored little-endian: on such a host they are their bytes in memory.
     bool HoldsValuesAsBytes() override { return kZefHostIsLittleEndian; }
+    // While the records are read: the arena their array blocks are carved from.
+    MFieldBlockArena* GetBlockArena() override { return m_arena.get(); }
+    // The read-ahead window's unused bytes while a file's records are read.
+    const uint8_t* PeekBytes(size_t* available) override;
+    void SkipPeeked(size_t n) override;
     // The layout version of the first TYPE record of the class; the class's current version
     // when the file has none.
     uint8_t GetStoredLayoutVersion(ZefClass* cls) override;
@@ -110,8 +118,8 @@ public:
 
     State GetState() const { return m_state; }
     uint32_t GetObjectCount() const { return m_objectCount; }
-    uint32_t GetStringCount() const { return uint32_t(m_strings.size()); }
-    const XString* GetStringAt(uint32_t index) const { return index < m_strings.size() ? &m_strings[index] : nullptr; }
+    uint32_t GetStringCount() const { return uint32_t(m_strings.GetCount()); }
+    const XString* GetStringAt(uint32_t index) const { return m_strings.Get(index); }
 
     XBinaryObjectIn();
     ~XBinaryObjectIn() override;
@@ -146,7 +154,8 @@ protected:
     ZefResult ReadStringTable(uint32_t count, uint32_t size, uint32_t offsetBytes);
 
     std::vector<TypeRecord> m_types;
-    std::vector<XString> m_strings;
+    // Handed out to the records' text fields; settled once the records are read.
+    XStringShareTable m_strings;
     uint8_t m_header[64] = {};
     uint32_t m_version = 0;
     uint32_t m_objectCount = 0;
@@ -186,6 +195,9 @@ private:
     XMemoryStream* m_memory = nullptr;
     size_t m_ahead = 0;
     size_t m_aheadEnd = 0;
+    // The records' array blocks, from the first record to the last (their chunks then belong to
+    // the blocks).
+    std::unique_ptr<MFieldBlockArena> m_arena;
     ZefResult m_bad = S_OK;
     const char* m_badReason = nullptr;
     uint64_t m_badAt = 0;

@@ -93,6 +93,9 @@ public:
     friend bool operator==(const XString& a, const char* b);
 
 private:
+    // Hands out a file's texts with holders reserved in bulk.
+    friend class XStringShareTable;
+
     XStringHeader* Header() const { return reinterpret_cast<XStringHeader*>(m_text - sizeof(XStringHeader)); }
     // AppendChar without room in a buffer of its own.
     ZefResult AppendCharGrowing(char c);

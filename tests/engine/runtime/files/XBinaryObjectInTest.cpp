@@ -4,6 +4,7 @@
 #include "tests/engine/runtime/files/BinaryFileTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
 
+#include "engine/runtime/described/MFieldBlockArena.h"
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -263,7 +264,11 @@ TEST_F(BinaryObjectIn, LoadedValuesEqualTheWrittenOnes)
     t->m_Enum = 2;
     t->m_Matrix43f[11] = 9.0f;
     t->m_Text = "text";
-    t->m_Bool = 2; // stored as it is in memory, read back as 1
+    t->m_Bool = 2;                                       // stored as it is in memory, read back as 1
+    reinterpret_cast<uint8_t*>(&t->m_Frustum[6])[0] = 2; // the frustum's Parallel flag, likewise
+    XString* tags = t->m_Tags.Edit(2);
+    tags[0] = "all";
+    tags[1] = "all";
     uint8_t* flags = t->m_Flags.Edit(3);
     flags[0] = 0;
     flags[1] = 7;
@@ -287,12 +292,58 @@ TEST_F(BinaryObjectIn, LoadedValuesEqualTheWrittenOnes)
     EXPECT_EQ(r->m_Matrix43f[11], 9.0f);
     EXPECT_STREQ(r->m_Text.GetText(), "text");
     EXPECT_EQ(r->m_Bool, 1);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&r->m_Frustum[6])[0], 1);
+    // The name and both tags share one text, and nothing else holds it.
+    ASSERT_EQ(r->m_Tags.GetCount(), 2u);
+    EXPECT_EQ(r->m_Tags[0].GetText(), r->m_Name.GetText());
+    EXPECT_EQ(r->m_Name.GetRefCount(), 3);
     ASSERT_EQ(r->m_Flags.GetCount(), 3u);
     // One shared child, held by both slots.
     ASSERT_EQ(r->m_Children.GetCount(), 2u);
     EXPECT_EQ(r->m_Children[0], r->m_Children[1]);
     EXPECT_EQ(r->m_Children[0]->GetRefCount(), 2);
     loaded->Release();
+}
+
+// The array blocks of a load come from one arena; a block that outlives every object of its file
+// keeps one chunk alive, until it is let go or copied out.
+TEST_F(BinaryObjectIn, AnArrayOutlivesTheRestOfItsFile)
+{
+    const int64_t before = MFieldBlockArena::GetLiveChunkCount();
+    ZefPtr<BfAllTypes> root = BfMake<BfAllTypes>();
+    for (int i = 0; i < 200; ++i) {
+        ZefPtr<BfAllTypes> child = BfMake<BfAllTypes>();
+        float* floats = child->m_Floats.Edit(300);
+        for (int k = 0; k < 300; ++k)
+            floats[k] = float(i * 1000 + k);
+        EXPECT_EQ(root->m_Children.Append(child.Get()), S_OK);
+    }
+    Bytes file = BfWrite(root.Get());
+    root.Reset();
+
+    for (bool plainStream : {false, true}) {
+        SCOPED_TRACE(plainStream);
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(plainStream ? BfLoadThroughPlainStream(file, &loaded) : BfLoad(file, &loaded), S_OK);
+        auto* r = static_cast<BfAllTypes*>(loaded);
+        ASSERT_EQ(r->m_Children.GetCount(), 200u);
+        auto* child = static_cast<BfAllTypes*>(r->m_Children[137]);
+        EXPECT_TRUE(child->m_Floats.GetBlock()->IsCarved());
+        EXPECT_GT(MFieldBlockArena::GetLiveChunkCount(), before + 1);
+        // A copy shares the blocks; the file's objects all go.
+        ZefPtr<BfAllTypes> keeper = BfMake<BfAllTypes>();
+        ASSERT_EQ(XContainer::CopyFields(keeper.Get(), child), S_OK);
+        loaded->Release();
+        EXPECT_EQ(MFieldBlockArena::GetLiveChunkCount(), before + 1);
+        ASSERT_EQ(keeper->m_Floats.GetCount(), 300u);
+        EXPECT_EQ(keeper->m_Floats[299], 137299.0f);
+        // Growing copies the block out of its chunk, which goes.
+        float* grown = keeper->m_Floats.Edit(301);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_FALSE(keeper->m_Floats.GetBlock()->IsCarved());
+        EXPECT_EQ(grown[0], 137000.0f);
+        EXPECT_EQ(MFieldBlockArena::GetLiveChunkCount(), before);
+    }
 }
 
 // Many small values and a few long runs, over several times the reader's read-ahead: values

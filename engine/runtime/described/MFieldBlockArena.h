@@ -1,0 +1,100 @@
+#pragma once
+// MFieldBlockArena: array blocks for one load, carved from a few chunks instead of one heap
+// block each. A reader keeps one while it reads a file and hands it to the array fields it fills
+// (XObjectInputStream::GetBlockArena).
+//
+// A carved block is freed and resized like any other: freeing one counts it off its chunk, and a
+// resize past its capacity copies it out to a heap block (MFieldBlock::Grow always does). A chunk
+// goes back to the heap when the arena has moved on from it (a new chunk, or the arena's end) and
+// its last block is gone. So a block that outlives the rest of its file keeps at most one chunk
+// (kChunkBytes) alive, never the file's whole memory.
+//
+//   MFieldBlockArena arena(bytesLeftInFile);
+//   MFieldBlockChunk* chunk = nullptr;
+//   void* storage = arena.Carve(bytes, &chunk);   // null: too large, take a heap block
+//   ...
+//   MFieldBlockArena::ReleaseCarved(chunk);       // as the block is freed (any thread)
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+// The head of a chunk; blocks follow it. Counts the blocks carved from it that are still live,
+// plus kOpenBias while the arena carves from it.
+struct MFieldBlockChunk
+{
+    std::atomic<int64_t> Live;
+    size_t Bytes;
+};
+
+class MFieldBlockArena
+{
+public:
+    // A chunk's size at most, and so what one surviving block may keep alive.
+    static constexpr size_t kChunkBytes = size_t(128) << 10;
+    // The smallest chunk (a small file's whole arena).
+    static constexpr size_t kMinChunkBytes = size_t(4) << 10;
+    // Blocks larger than this take a heap block of their own, so a chunk's unused tail stays small.
+    static constexpr size_t kMaxCarvedBytes = kChunkBytes / 16;
+    static constexpr size_t kAlignment = 16;
+
+    // sizeHint: about how many bytes the blocks will take (the first chunk is no larger than it
+    // needs to be for a small file).
+    explicit MFieldBlockArena(uint64_t sizeHint);
+    // Lets go of the current chunk; blocks carved from it stay valid.
+    ~MFieldBlockArena();
+    MFieldBlockArena(const MFieldBlockArena&) = delete;
+    MFieldBlockArena& operator=(const MFieldBlockArena&) = delete;
+
+    // Storage for a block of bytes (aligned to 16) and the chunk it was carved from; null when
+    // the block is larger than kMaxCarvedBytes.
+    void* Carve(size_t bytes, MFieldBlockChunk** chunk)
+    {
+        bytes = (bytes + kAlignment - 1) & ~(kAlignment - 1);
+        if (bytes > m_left) [[unlikely]] {
+            if (bytes > kMaxCarvedBytes || bytes == 0)
+                return nullptr;
+            StartChunk(bytes);
+        }
+        void* storage = m_next;
+        m_next += bytes;
+        m_left -= bytes;
+        ++m_carved;
+        *chunk = m_chunk;
+        MarkCarved(storage, bytes);
+        return storage;
+    }
+
+    // A carved block of bytes is gone; the chunk goes with its last block once the arena has
+    // moved on from it.
+    static void ReleaseCarved(MFieldBlockChunk* chunk, void* storage, size_t bytes);
+
+    // Chunks this arena has taken from the heap (tests).
+    uint32_t GetChunkCount() const { return m_chunkCount; }
+    // Chunks of every arena not yet given back to the heap (tests and leak checks).
+    static int64_t GetLiveChunkCount();
+
+private:
+    static constexpr int64_t kOpenBias = int64_t(1) << 40;
+
+    void StartChunk(size_t bytes);
+    // Hands the current chunk over to its blocks.
+    void CloseChunk();
+    // A chunk's unused and freed bytes are poisoned for the address sanitizer, as the heap's are.
+    static void MarkCarved([[maybe_unused]] void* storage, [[maybe_unused]] size_t bytes)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(storage, bytes);
+#endif
+    }
+
+    MFieldBlockChunk* m_chunk = nullptr;
+    uint8_t* m_next = nullptr;
+    size_t m_left = 0;
+    int64_t m_carved = 0; // blocks carved from the current chunk
+    uint64_t m_sizeHint;
+    uint32_t m_chunkCount = 0;
+};

@@ -1,0 +1,52 @@
+#include "engine/runtime/text/XStringShareTable.h"
+
+#include <atomic>
+
+void XStringShareTable::Clear()
+{
+    Settle();
+    m_texts.clear();
+    m_given.clear();
+}
+
+void XStringShareTable::Reset(size_t count)
+{
+    Clear();
+    m_texts.resize(count);
+    m_given.assign(count, kReservedHolders);
+}
+
+ZefResult XStringShareTable::Assign(size_t i, const char* text)
+{
+    if (i >= m_texts.size())
+        return E_INVALIDARG;
+    XString& entry = m_texts[i];
+    // Holders still reserved in the old buffer go back before it is let go.
+    if (m_given[i] < kReservedHolders) {
+        std::atomic_ref<uint16_t>(entry.Header()->RefCount)
+            .fetch_sub(uint16_t(kReservedHolders - m_given[i]), std::memory_order_acq_rel);
+        m_given[i] = kReservedHolders;
+    }
+    ZefResult r = entry.Assign(text);
+    if (ZefFailed(r) || entry.IsSharedEmpty())
+        return r;
+    // A buffer of the entry's own, seen by nobody else yet: its count takes the reserve at once.
+    std::atomic_ref<uint16_t> count(entry.Header()->RefCount);
+    if (count.load(std::memory_order_relaxed) == 1) {
+        count.store(uint16_t(1 + kReservedHolders), std::memory_order_relaxed);
+        m_given[i] = 0;
+    }
+    return S_OK;
+}
+
+void XStringShareTable::Settle()
+{
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        if (m_given[i] >= kReservedHolders)
+            continue;
+        // The entry itself still holds the buffer: the count stays above zero.
+        std::atomic_ref<uint16_t>(m_texts[i].Header()->RefCount)
+            .fetch_sub(uint16_t(kReservedHolders - m_given[i]), std::memory_order_acq_rel);
+        m_given[i] = kReservedHolders;
+    }
+}
