@@ -128,9 +128,13 @@ void SkyBoxEntity::BuildDome()
 {
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     const char* name = nullptr;
-    if (resources == nullptr || ZefFailed(ZNGetDataString("Land.SkyBoxResource", &name)) || name == nullptr ||
-        *name == '\0' || ZefFailed(resources->CreateInstance(name, m_Dome.Put(), kDefaultSceneBin, false))) {
+    if (ZefFailed(ZNGetDataString("Land.SkyBoxResource", &name)) || name == nullptr)
+        name = "";
+    if (resources == nullptr || *name == '\0' ||
+        ZefFailed(resources->CreateInstance(name, m_Dome.Put(), kDefaultSceneBin, false))) {
         m_Dome.Reset(); // no dome: no sky, the default sun and no stars
+        if (resources != nullptr)
+            ZefReportErrorF("SkyBoxEntity: no sky dome \"%s\"\n", name);
         return;
     }
     XMeshInstance* dome = SkyAsMesh(m_Dome.Get());
