@@ -221,7 +221,10 @@ void SkyBoxEntity::SetUpStars(XMeshInstance* dome)
     XVector3 first{};
     if (dome == nullptr || !SkyLocator(dome, "Star01", &first))
         return;
-    const float radius = ZefSqrt(first.x * first.x + first.y * first.y + first.z * first.z);
+    const float radius2 = first.x * first.x + first.y * first.y + first.z * first.z;
+    if (!std::isfinite(radius2))
+        return; // a star beyond any sky: no stars rather than stars at no place
+    const float radius = ZefSqrt(radius2);
     float height = first.y;
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     if (resources == nullptr ||
