@@ -5,6 +5,7 @@
 #include "code/brantle/data/world/WaterPlaneTweaks.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameResourceTables.h"
+#include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
@@ -206,6 +207,10 @@ ZefResult WaterPlaneGraphicEntity::HandleMessage(TaskMessage* message)
         Initialise();
         return S_OK;
     }
+    // Whoever hands it a camera step gets the surface redone at once; it asks for none itself.
+    static MessageNameHandle s_WaterCameraUpdated("Camera.HasUpdated", MessageNameHandle::kStatic);
+    if (ZefIsMessage(id, s_WaterCameraUpdated))
+        UpdateSurface();
     if (id == kMsgCleanUp) {
         if (s_LiveWater == this)
             s_LiveWater = nullptr;
