@@ -6,6 +6,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/world/WaterPlaneTweaks.h"
+#include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/graphics/WaterPlaneGraphicEntity.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/XMatrix4.h"
@@ -293,6 +294,24 @@ TEST_F(WaterPlaneTest, WithoutItsResourceOrLookTheWaterDrawsNothingAndStaysSafe)
     ASSERT_NE(m_Water->GetLayerShape(Water::kSkyBlend), nullptr);
     Pass(60);
     EXPECT_EQ(Colours(m_Water->GetLayerShape(Water::kSkyBlend))[1].a, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WaterPlaneTest, TheGamesTablesCarryTheWaterRowsOnce)
+{
+    // The library's own set-up handed the rows over already; handing them again adds nothing.
+    ZNAddGameCustomResourceRows(m_Rows, m_RowCount);
+    ZNAddGameCustomResourceRows(nullptr, 3);
+    // Refused in part: the fixture registered "KQ.Grib" already; the other rows go in.
+    (void)ZNRegisterGameResourceTables(m_Models->Get());
+    for (const char* name : {"WaterPlane", "FE.WaterPlane"}) {
+        XResourceDescriptor* found = m_Models->Get()->FindResource(name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->GetKind(), kResourceKindCustom) << name;
+    }
 }
 
 } // namespace
