@@ -55,5 +55,6 @@ void FillMatchTweaks(Bank& bank);
 void FillMatchState(Bank& bank);
 void FillParticles(Bank& bank);
 void FillTeamMenus(Bank& bank);
+void FillCameraTweaks(Bank& bank);
 // The project's tuning of one weapon or utility record; the record's note for the bank file.
 std::string TuneWeapon(const std::string& name, BaseWeaponContainer* record);

@@ -895,7 +895,7 @@ const BankRow kBanks[] = {
     {"Language", "EngLS", kDB_LanguageLevelSpecific, &FillNothing},
     {"Language", "EngLoading", kDB_LanguageLoading, &FillEnglishLoading},
     {"Tweak", "MenuTwk", kDB_MenuTwk, &FillNothing},
-    {"Tweak", "CamTwk", kDB_CamTwk, &FillNothing},
+    {"Tweak", "CamTwk", kDB_CamTwk, &FillCameraTweaks},
     {"Tweak", "Scripts", kDB_Scripts, &FillNothing},
     {"Tweak", "HudTwk", kDB_HudTwk, &FillNothing},
     {"Tweak", "LvlSetup", kDB_LvlSetup, &FillNothing},

@@ -55,6 +55,14 @@ bool HasLogicalCameraMaker(const char* name)
     return name != nullptr && LogicalCameraMakers().count(name) != 0;
 }
 
+LogicalCameraMaker FindLogicalCameraMaker(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    auto found = LogicalCameraMakers().find(name);
+    return found != LogicalCameraMakers().end() ? found->second : nullptr;
+}
+
 LogicalCamera* MakeRegisteredLogicalCamera(const char* name, int32_t kind)
 {
     if (name == nullptr)

@@ -13,6 +13,8 @@ using LogicalCameraMaker = LogicalCamera* (*)(const char* name, int32_t kind);
 // Registers (or, with null, removes) the maker of the camera name; names compare exactly.
 void RegisterLogicalCameraMaker(const char* name, LogicalCameraMaker maker);
 bool HasLogicalCameraMaker(const char* name);
+// The maker registered for the name, or null.
+LogicalCameraMaker FindLogicalCameraMaker(const char* name);
 // A new camera of the name: the registered maker's, else the stand-in. Never null.
 LogicalCamera* MakeLogicalCamera(const char* name, int32_t kind);
 // Only the registered maker's camera, or null when the name has none.

@@ -52,10 +52,6 @@ bool CollisionPointSet::Sweep(const XVector3& position, const XVector3& velocity
     m_FirstHit = kFirstHitPoint;
     m_HitCount = 0;
     m_EarliestHitTime = none;
-    // The points share one path: one broad phase finds the frames any of them may reach, and
-    // the group sweep loads each of those frames once for all of them.
-    LandFramePool pool;
-    GatherPool(position, velocity, acceleration, steps, pointMask, &pool);
     struct SweptPoints
     {
         CollisionPointSet* Set;
@@ -72,6 +68,13 @@ bool CollisionPointSet::Sweep(const XVector3& position, const XVector3& velocity
         starts[count] = position + m_Points[i];
         swept.Index[count++] = i;
     }
+    // The points share one path: one broad phase finds the frames any of them may reach, and
+    // the group sweep loads each of those frames once for all of them. A single point gains
+    // nothing from a pool.
+    LandFramePool pool;
+    pool.Valid = false;
+    if (count >= 2)
+        GatherLandFramePool(starts, count, velocity, acceleration, steps, &pool);
     TrajectorySweepGroupAmong(
         pool, starts, count, velocity, acceleration, steps, true, 0, 0,
         [](uint32_t n, void* context) {
@@ -99,33 +102,6 @@ void CollisionPointSet::TakeSweepResult(uint8_t i, uint32_t steps, float none)
         m_EarliestHitTime = m_HitTimes[i];
         m_FirstHit = i;
     }
-}
-
-void CollisionPointSet::GatherPool(const XVector3& position, const XVector3& velocity, const XVector3& acceleration,
-                                   uint32_t steps, uint16_t pointMask, LandFramePool* pool) const
-{
-    pool->Valid = false;
-    XVector3 low = {0, 0, 0}, high = {0, 0, 0};
-    uint32_t count = 0;
-    for (uint8_t i = 0; i < m_PointCount; ++i) {
-        if (((pointMask >> i) & 1u) == 0)
-            continue;
-        const XVector3 p = position + m_Points[i];
-        low = count == 0 ? p : XVector3{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = count == 0 ? p : XVector3{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-        ++count;
-    }
-    // A single point gains nothing from a pool.
-    if (count < 2)
-        return;
-    const XVector3 centre = (low + high) * 0.5f;
-    float spread = 0.0f;
-    for (uint8_t i = 0; i < m_PointCount; ++i)
-        if (((pointMask >> i) & 1u) != 0) {
-            const XVector3 d = position + m_Points[i] - centre;
-            spread = std::max({spread, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
-        }
-    GatherLandFramePool(centre, spread, velocity, acceleration, steps, pool);
 }
 
 bool CollisionPointSet::LinksClear(float x, float y, float z)

@@ -61,13 +61,9 @@ public:
     const XVector3& GetPoint(uint8_t point) const { return m_Points[point]; }
 
 private:
-    // The frames that the sweeps of the masked points may reach (not valid when there is no use
-    // in one).
     // Point i's result from the record its sweep left (steps and the time that stands for none as
     // Sweep's).
     void TakeSweepResult(uint8_t i, uint32_t steps, float none);
-    void GatherPool(const XVector3& position, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
-                    uint16_t pointMask, LandFramePool* pool) const;
     // The point an index names (127: the first hit), or -1 when it names none that hit.
     int32_t HitPoint(uint8_t index) const;
 

@@ -222,24 +222,55 @@ void TrajectorySweep(const XVector3& start, const XVector3& velocity, const XVec
     SweepAfterFrames();
 }
 
-void GatherLandFramePool(const XVector3& centre, float spread, const XVector3& velocity, const XVector3& acceleration,
+void GatherLandFramePool(const XVector3* starts, uint32_t count, const XVector3& velocity, const XVector3& acceleration,
                          uint32_t steps, LandFramePool* pool)
 {
     pool->Valid = false;
-    if (GetLandscape() == nullptr || !(spread >= 0.0f && spread <= kWorldLimit) ||
-        !BeginTrajectory(centre, velocity, acceleration, steps, false, 0, 0, false))
+    if (GetLandscape() == nullptr)
+        return;
+    XVector3 low = {0, 0, 0}, high = {0, 0, 0};
+    uint32_t first = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        // A start outside every world is refused by its own sweep.
+        if (!InWorld(starts[i]))
+            continue;
+        const XVector3& s = starts[i];
+        low = first == count ? s : XVector3{std::min(low.x, s.x), std::min(low.y, s.y), std::min(low.z, s.z)};
+        high = first == count ? s : XVector3{std::max(high.x, s.x), std::max(high.y, s.y), std::max(high.z, s.z)};
+        first = std::min(first, i);
+    }
+    if (first == count || !BeginTrajectory(starts[first], velocity, acceleration, steps, false, 0, 0, false))
         return;
     const LandCollisionQuery& q = gLandCollisionQuery;
-    // A path without reach keeps every box it touches, however far its plane; no margin widens
-    // that.
-    if (!(q.PathRadius > 0.0f))
+    // The way from the start, per axis, over the frame sweeps' time: its ends, and the turning
+    // point between them.
+    const float end = float(q.StepHorizon) * q.TimeScale;
+    if (!(end >= 0.0f))
         return;
-    // A point is at most sqrt(3) spread from the centre; the rest is room for the rounding of
-    // the tests, which grows with the distances they compare.
-    const float far = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-    const float margin = spread * 1.75f + (q.PathRadius + spread + far) * 1e-4f + 1e-3f;
-    LandscapeLogicEntity::SweepBroadPhase(margin);
-    LandscapeLogicEntity::KeepCandidatePool(pool);
+    const float v[3] = {q.Velocity.x, q.Velocity.y, q.Velocity.z};
+    const float a[3] = {q.Acceleration.x, q.Acceleration.y, q.Acceleration.z};
+    double least[3], most[3], reach = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto at = [&](double t) { return double(v[axis]) * t + double(a[axis]) * (t * t * 0.5); };
+        least[axis] = std::min(0.0, at(end));
+        most[axis] = std::max(0.0, at(end));
+        if (a[axis] != 0.0f) {
+            const double turn = -double(v[axis]) / double(a[axis]);
+            if (turn > 0.0 && turn < double(end)) {
+                least[axis] = std::min(least[axis], at(turn));
+                most[axis] = std::max(most[axis], at(turn));
+            }
+        }
+        reach = std::max({reach, -least[axis], most[axis]});
+    }
+    // Far more than the rounding of the samples, which grows with their distance from the origin
+    // (the frames' boxes are widened for the rounding of their own corners).
+    const float far = std::max({std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x),
+                                std::fabs(high.y), std::fabs(high.z)});
+    const float room = float((double(far) + reach) * 1e-4) + 1e-3f;
+    const XVector3 wayLow = {float(least[0]), float(least[1]), float(least[2])};
+    const XVector3 wayHigh = {float(most[0]), float(most[1]), float(most[2])};
+    LandscapeLogicEntity::GatherFramePool(low, high, wayLow, wayHigh, room, pool);
 }
 
 void TrajectorySweepAmong(const LandFramePool& pool, const XVector3& start, const XVector3& velocity,
@@ -340,8 +371,8 @@ void TrajectorySweepGroupAmong(const LandFramePool& pool, const XVector3* starts
             q.HitVoxelY = path.HitVoxelY;
             q.HitVoxelZ = path.HitVoxelZ;
         }
-        // Nothing after the frame sweeps reads the candidates: the last path's are left, as the
-        // paths swept one by one leave them.
+        // Nothing after the frame sweeps reads the candidates: the frames the last path swept are
+        // left, as SweepFramesTrajectoryAmong leaves them.
         if (i == last)
             LandscapeLogicEntity::MarkPoolCandidates(pool, path.PoolFrames);
         SweepAfterFrames();

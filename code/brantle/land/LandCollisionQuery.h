@@ -101,6 +101,10 @@ struct LandFramePool
     static constexpr uint32_t kCapacity = 64;
     // In frame-list order.
     uint16_t Frames[kCapacity];
+    // Per entry: the box of starts from which a path of the group's motion may come near the
+    // frame's box; from any other start its way keeps clear of the frame.
+    XVector3 StartMinimum[kCapacity];
+    XVector3 StartMaximum[kCapacity];
     uint32_t Count;
     uint32_t BoundsVersion;
     bool Valid;
@@ -138,10 +142,10 @@ inline LandCollisionQuery& GetLandCollisionQuery()
 // collision spheres not owned by ignoredOwner. Hits are refined by bisection when refine is set.
 void TrajectorySweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
                      bool refine, uint32_t categoryMask, uint32_t ignoredOwner);
-// The frames that the sweeps of every point within spread (per axis) of centre, on the same path,
-// may reach, into pool; the pool is not valid (and its sweeps run their own broad phases) when no
-// landscape is built or the path is refused or does not move.
-void GatherLandFramePool(const XVector3& centre, float spread, const XVector3& velocity, const XVector3& acceleration,
+// The frames that the sweeps of count points from the starts, on the same path, may find land in,
+// into pool; the pool is not valid (and its sweeps run their own broad phases) when no landscape
+// is built, the motion or every start is refused, or the points spread too far.
+void GatherLandFramePool(const XVector3* starts, uint32_t count, const XVector3& velocity, const XVector3& acceleration,
                          uint32_t steps, LandFramePool* pool);
 // TrajectorySweep among the frames of a pool gathered for a group holding this path: the same
 // result as TrajectorySweep.

@@ -183,18 +183,62 @@ GridMotion GridMotionOf(const LandFrame& f)
     return {Rotate(q.Velocity, f.m_InvTransform.R), Rotate(q.Acceleration, f.m_InvTransform.R) * 0.5f};
 }
 
-// The ballistic sweep of the record's path, moving as motion says, through a frame loaded into
-// gTest.
-bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridMotion& motion)
+// Where the paths of a group's motion go from their starts in a frame's grid space, per axis,
+// over the longest time any of them searches: the least and most of the way, and the sum of its
+// terms' sizes (the scale of its rounding).
+struct GridWay
+{
+    float Least[3], Most[3], Size[3];
+};
+
+GridWay GridWayOf(const GridMotion& motion, float end)
+{
+    GridWay way;
+    const float w[3] = {motion.W.x, motion.W.y, motion.W.z};
+    const float b[3] = {motion.B.x, motion.B.y, motion.B.z};
+    const float endSquared = end * end;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float atEnd = w[axis] * end + b[axis] * endSquared;
+        float least = std::min(0.0f, atEnd), most = std::max(0.0f, atEnd);
+        if (b[axis] != 0.0f) {
+            const float turn = -w[axis] / (2.0f * b[axis]);
+            if (turn > 0.0f && turn < end) {
+                const float atTurn = w[axis] * turn + b[axis] * (turn * turn);
+                least = std::min(least, atTurn);
+                most = std::max(most, atTurn);
+            }
+        }
+        way.Least[axis] = least;
+        way.Most[axis] = most;
+        way.Size[axis] = std::fabs(w[axis]) * end + std::fabs(b[axis]) * endSquared;
+    }
+    return way;
+}
+
+// PathKeepsOffBox for a path of the group from start: the same test with the way worked out once
+// for the group.
+bool WayKeepsOffBox(const GridWay& way, const XVector3& start, const XVector3& boxMin, const XVector3& boxMax)
+{
+    const float s[3] = {start.x, start.y, start.z};
+    const float low[3] = {boxMin.x, boxMin.y, boxMin.z};
+    const float high[3] = {boxMax.x, boxMax.y, boxMax.z};
+    bool off = false;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float room = 1e-4f * (std::fabs(s[axis]) + way.Size[axis]) + 1e-3f;
+        off = off || s[axis] + way.Most[axis] < low[axis] - room || s[axis] + way.Least[axis] > high[axis] + room;
+    }
+    return off;
+}
+
+// The ballistic sweep of the record's path, in grid space from path.S as motion says, through a
+// frame loaded into gTest; the caller has found that the path may come near the frame's bounds.
+bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridPath& path)
 {
     LandCollisionQuery& q = gLandCollisionQuery;
     const LandFrame& f = *frame.GetFrame();
     float stepLimit = SampleStep(f);
     const float endTime = float(q.StepHorizon) * q.TimeScale;
     if (stepLimit == 0.0f || !(endTime > 0.0f))
-        return false;
-    const GridPath path = {GridPoint(f, q.Start), motion.W, motion.B};
-    if (PathKeepsOffBox(path, endTime, f.m_MinBounds, f.m_MaxBounds))
         return false;
 
     GridHit hit;
@@ -256,13 +300,12 @@ bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridMotion&
     float contact = previousTime;
     if (hitTime > 0.0f && q.Refine != 0) {
         // Five halvings between the sample step before the hit and the hit.
-        float low = std::max(hitTime - step, 0.0f), high = hitTime;
-        XVector3 p = path.At(low);
-        (void)gTest.PointInLand(p);
-        hit.Free = p;
+        const float start = std::max(hitTime - step, 0.0f);
+        float low = start, high = hitTime;
+        bool freeFound = false;
         for (int i = 0; i < 5; ++i) {
             const float mid = (low + high) * 0.5f;
-            p = path.At(mid);
+            XVector3 p = path.At(mid);
             if (gTest.PointInLand(p)) {
                 high = mid;
                 hit.Solid = p;
@@ -270,7 +313,14 @@ bool SweepLoadedTrajectory(const LandFramePseudoEntity& frame, const GridMotion&
             } else {
                 low = mid;
                 hit.Free = p;
+                freeFound = true;
             }
+        }
+        // The free point is the start's, as the test corrects it, when no halving found one.
+        if (!freeFound) {
+            XVector3 p = path.At(start);
+            (void)gTest.PointInLand(p);
+            hit.Free = p;
         }
         contact = low;
     }
@@ -298,37 +348,54 @@ bool LandFramePseudoEntity::SweepTrajectory()
         return false;
     if (!gTest.Load(*this))
         return false;
-    return SweepLoadedTrajectory(*this, GridMotionOf(*m_Frame));
+    const GridMotion motion = GridMotionOf(*m_Frame);
+    const GridPath path = {GridPoint(*m_Frame, q.Start), motion.W, motion.B};
+    if (PathKeepsOffBox(path, float(q.StepHorizon) * q.TimeScale, m_Frame->m_MinBounds, m_Frame->m_MaxBounds))
+        return false;
+    return SweepLoadedTrajectory(*this, path);
 }
 
 void LandFramePseudoEntity::SweepTrajectoryGroup(LandGroupPath* paths, uint32_t count, uint32_t poolEntry)
 {
     LandCollisionQuery& q = gLandCollisionQuery;
-    bool tried = false, loaded = false;
-    // The group shares its motion: it turns into the frame's space once.
-    GridMotion motion = {};
-    for (uint32_t i = 0; i < count; ++i) {
-        LandGroupPath& path = paths[i];
+    // The paths that reach the frame, counted as each one's own sweep of it would be.
+    uint32_t reaching[kCollisionPointSlots];
+    uint32_t reached = 0, horizon = 0;
+    for (uint32_t i = 0; i < count && reached < kCollisionPointSlots; ++i) {
+        const LandGroupPath& path = paths[i];
         if (!path.Swept || ((path.PoolFrames >> poolEntry) & 1u) == 0)
             continue;
-        // Counted, checked and loaded as each path's own sweep of the frame would be.
         ++gLandSweepStatistics.FrameSweeps;
-        if (!IsActive() || (q.ShadowCastersOnly != 0 && (m_Flags & kLandFrameCastsShadows) == 0))
+        reaching[reached++] = i;
+        horizon = std::max(horizon, path.StepHorizon);
+    }
+    if (reached == 0 || !IsActive() || (q.ShadowCastersOnly != 0 && (m_Flags & kLandFrameCastsShadows) == 0) ||
+        !m_Frame)
+        return;
+    // The group shares its motion: it turns into the frame's space once, and so does its way from
+    // the start over the longest time a path of the group still searches. The paths whose ways keep
+    // off the frame's bounds pass it by before it is loaded.
+    const GridMotion motion = GridMotionOf(*m_Frame);
+    const GridWay way = GridWayOf(motion, float(horizon) * q.TimeScale);
+    GridPath grids[kCollisionPointSlots];
+    uint32_t near = 0;
+    for (uint32_t k = 0; k < reached; ++k) {
+        const GridPath grid = {GridPoint(*m_Frame, paths[reaching[k]].Start), motion.W, motion.B};
+        if (WayKeepsOffBox(way, grid.S, m_Frame->m_MinBounds, m_Frame->m_MaxBounds))
             continue;
-        if (!tried) {
-            loaded = gTest.Load(*this);
-            tried = true;
-            if (loaded)
-                motion = GridMotionOf(*m_Frame);
-        }
-        if (!loaded)
-            continue;
+        grids[near] = grid;
+        reaching[near++] = reaching[k];
+    }
+    if (near == 0 || !gTest.Load(*this))
+        return;
+    for (uint32_t k = 0; k < near; ++k) {
+        LandGroupPath& path = paths[reaching[k]];
         q.Start = path.Start;
         q.StepHorizon = path.StepHorizon;
         q.HitStep = path.HitStep;
         q.HitTime = path.HitTime;
         const float before = q.HitTime;
-        (void)SweepLoadedTrajectory(*this, motion);
+        (void)SweepLoadedTrajectory(*this, grids[k]);
         // A recorded hit is always earlier than the one it replaces.
         if (!(q.HitTime < before))
             continue;

@@ -40,6 +40,7 @@ enum LandChunkFlag : uint8_t
 {
     kChunkQueuedForRebuild = 0x01,
     kChunkQueuedForRelight = 0x02,
-    kChunkChanged = 0x08,        // set by the land whenever it queues the chunk after a change
-    kChunkSphereOutdated = 0x10, // cleared when the chunk's sphere is computed
+    kChunkQueuedForRecolour = 0x04, // a point light of the chunk changed
+    kChunkChanged = 0x08,           // set by the land whenever it queues the chunk after a change
+    kChunkSphereOutdated = 0x10,    // cleared when the chunk's sphere is computed
 };

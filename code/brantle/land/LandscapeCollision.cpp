@@ -2,6 +2,7 @@
 // sweep drivers of the land queries, and the sphere test (LandscapeLogicEntity's static members).
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/land/LandFrameBuckets.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandHeightmapCollision.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
@@ -9,11 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t kCandidateWords = kMaxLandFrames / 32;
+// A pool whose region covers more buckets than this is not gathered (its paths run their own
+// broad phases).
+constexpr uint32_t kPoolBuckets = 64;
 
 // The broad phases' search tree over the frame records of the bound hierarchy: a binary tree of
 // boxes, split at the median of the longest axis, stored flat in pre-order with the size of each
@@ -49,6 +54,8 @@ public:
         return frame < m_LeafNode.size() && m_LeafNode[frame] < m_Nodes.size() &&
                m_Nodes[m_LeafNode[frame]].Frame == frame;
     }
+    // The same frames' boxes in buckets over the ground (after Nodes()).
+    const LandFrameBuckets& Buckets() const { return m_Buckets; }
 
 private:
     // The frame records with the frames they stand for: a leaf of the level's hierarchy is the
@@ -70,6 +77,11 @@ private:
                                     record.Radius, 1, frame});
             ++frame;
         }
+        std::vector<LandFrameBuckets::Box> boxes;
+        boxes.reserve(m_Leaves.size());
+        for (const TreeNode& leaf : m_Leaves)
+            boxes.push_back({leaf.Minimum, leaf.Maximum, leaf.Frame});
+        m_Buckets.Build(boxes);
         m_Nodes.clear();
         m_Nodes.reserve(m_Leaves.size() * 2);
         if (!m_Leaves.empty())
@@ -142,6 +154,7 @@ private:
     std::vector<TreeNode> m_Leaves;
     std::vector<TreeNode> m_Nodes;
     std::vector<uint32_t> m_LeafNode; // per frame
+    LandFrameBuckets m_Buckets;
     uint32_t m_Version = 0;
     bool m_Built = false;
 };
@@ -245,16 +258,41 @@ void LandscapeLogicEntity::SweepBroadPhase(float margin)
     WalkBounds(PathReach(margin));
 }
 
-void LandscapeLogicEntity::KeepCandidatePool(LandFramePool* pool)
+void LandscapeLogicEntity::GatherFramePool(const XVector3& startLow, const XVector3& startHigh, const XVector3& wayLow,
+                                           const XVector3& wayHigh, float room, LandFramePool* pool)
 {
     pool->Valid = false;
     pool->Count = 0;
-    const uint32_t* words = GetLandscapeState().CandidateFrames;
-    for (uint32_t word = 0; word < kCandidateWords; ++word)
-        for (uint32_t bits = words[word]; bits != 0; bits &= bits - 1) {
+    (void)gTree.Nodes();
+    const LandFrameBuckets& buckets = gTree.Buckets();
+    // The frames near the region every start's way may cover, each once.
+    uint32_t near[kCandidateWords] = {};
+    uint32_t firstWord = kCandidateWords, lastWord = 0;
+    const XVector3 roomVector = {room, room, room};
+    const bool found = buckets.ForEachNear(startLow + wayLow - roomVector, startHigh + wayHigh + roomVector,
+                                           kPoolBuckets, [&](uint32_t frame) {
+                                               const uint32_t word = frame >> 5;
+                                               near[word] |= 1u << (frame & 31);
+                                               firstWord = std::min(firstWord, word);
+                                               lastWord = std::max(lastWord, word);
+                                           });
+    if (!found)
+        return;
+    for (uint32_t word = firstWord; word <= lastWord && word < kCandidateWords; ++word)
+        for (uint32_t bits = near[word]; bits != 0; bits &= bits - 1) {
+            const uint32_t frame = word * 32 + uint32_t(__builtin_ctz(bits));
+            const LandFrameBuckets::Box& box = buckets.Widened(frame);
+            // The starts from which the group's way may meet the box.
+            const XVector3 low = box.Minimum - wayHigh - roomVector, high = box.Maximum - wayLow + roomVector;
+            if (high.x < startLow.x || high.y < startLow.y || high.z < startLow.z || low.x > startHigh.x ||
+                low.y > startHigh.y || low.z > startHigh.z)
+                continue;
             if (pool->Count == LandFramePool::kCapacity)
                 return;
-            pool->Frames[pool->Count++] = uint16_t(word * 32 + uint32_t(__builtin_ctz(bits)));
+            pool->Frames[pool->Count] = uint16_t(frame);
+            pool->StartMinimum[pool->Count] = low;
+            pool->StartMaximum[pool->Count] = high;
+            ++pool->Count;
         }
     pool->BoundsVersion = GetLandBoundsVersion();
     pool->Valid = true;
@@ -283,13 +321,24 @@ void LandscapeLogicEntity::SweepFramesTrajectory()
 uint64_t LandscapeLogicEntity::PoolFramesOfPath(const LandFramePool& pool)
 {
     gTree.Nodes();
-    // The walk finds exactly the leaves whose own records pass (a node holds its leaves' boxes and
-    // spheres), and the pool holds every leaf that this path's records may pass.
-    const PathReach passes(0.0f);
+    const XVector3& start = gLandCollisionQuery.Start;
+    // A frame whose box the path's way keeps clear of holds none of its samples: only the others
+    // take the test of its own broad phase, which the walk of the hierarchy would pass (a node
+    // holds its leaves' boxes and spheres).
+    std::optional<PathReach> passes;
     uint64_t kept = 0;
     for (uint32_t i = 0; i < pool.Count && i < LandFramePool::kCapacity; ++i) {
+        const XVector3& low = pool.StartMinimum[i];
+        const XVector3& high = pool.StartMaximum[i];
+        if (start.x < low.x || start.y < low.y || start.z < low.z || start.x > high.x || start.y > high.y ||
+            start.z > high.z)
+            continue;
         const uint32_t frame = pool.Frames[i];
-        if (gTree.HoldsFrame(frame) && passes(gTree.Leaf(frame)))
+        if (!gTree.HoldsFrame(frame))
+            continue;
+        if (!passes)
+            passes.emplace(0.0f);
+        if ((*passes)(gTree.Leaf(frame)))
             kept |= uint64_t(1) << i;
     }
     return kept;

@@ -83,12 +83,12 @@ public:
     static void SphereBroadPhase(const XVector3& centre, float radius);
     static void ComputeFrameDirections();
     static void SweepFramesTrajectory();
-    // The ballistic sweep over a pool of frames that an earlier broad phase found for a group of
-    // paths (PrepareTrajectorySweep with a margin holding every path of the group): the frames of
-    // the pool this path's own broad phase passes are its candidates, the same frames its walk of
-    // the hierarchy finds, found without the walk.
+    // The ballistic sweep over a pool of frames gathered for a group of paths holding this one
+    // (GatherFramePool): its candidates are the frames of the pool whose boxes its way comes near
+    // and that its own broad phase passes, found without the walk of the hierarchy. The frames of
+    // its walk that are not among them are clear of its way: it would find nothing in them.
     static void SweepFramesTrajectoryAmong(const LandFramePool& pool);
-    // The pool entries that the current query's path passes (bit i: pool.Frames[i]), as
+    // The pool entries that the current query's path sweeps (bit i: pool.Frames[i]), as
     // SweepFramesTrajectoryAmong finds them; the pool must be valid for the bounds.
     static uint64_t PoolFramesOfPath(const LandFramePool& pool);
     // Marks the pool entries of the mask as the candidate frames (and no other).
@@ -97,8 +97,12 @@ public:
     // one of them) among a valid pool: each frame that some path reaches is loaded once and swept
     // for every such path in turn, in frame-list order.
     static void SweepFramesTrajectoryGroup(const LandFramePool& pool, LandGroupPath* paths, uint32_t count);
-    // The candidate frames of the last broad phase as a pool for SweepFramesTrajectoryAmong.
-    static void KeepCandidatePool(LandFramePool* pool);
+    // The pool of a group of paths of one motion whose starts lie in [startLow, startHigh] and
+    // whose ways from their starts lie in [wayLow, wayHigh] (room added on every side): the frames
+    // whose boxes some start's way may meet, found in the buckets over the ground. Not valid when
+    // the region is wide or the frames are too many.
+    static void GatherFramePool(const XVector3& startLow, const XVector3& startHigh, const XVector3& wayLow,
+                                const XVector3& wayHigh, float room, LandFramePool* pool);
     static void SweepFramesSegment();
     static void SweepFramesSegmentCoarse();
     // True when the sphere meets the heightmap terrain or a solid voxel centre of a land frame.

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -60,15 +61,20 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        for (const char* name : {"Orbit", "Default", "Blimp", "Spectator"})
-            RegisterLogicalCameraMaker(name, &MakeSteppingCamera);
+        for (size_t i = 0; i < std::size(kSteppingNames); ++i) {
+            m_Replaced[i] = FindLogicalCameraMaker(kSteppingNames[i]);
+            RegisterLogicalCameraMaker(kSteppingNames[i], &MakeSteppingCamera);
+        }
     }
     void TearDown() override
     {
         CameraTest::TearDown();
-        for (const char* name : {"Orbit", "Default", "Blimp", "Spectator"})
-            RegisterLogicalCameraMaker(name, nullptr);
+        // The program's own camera classes come back for the tests after these.
+        for (size_t i = 0; i < std::size(kSteppingNames); ++i)
+            RegisterLogicalCameraMaker(kSteppingNames[i], m_Replaced[i]);
     }
+    static constexpr const char* kSteppingNames[] = {"Orbit", "Default", "Blimp", "Spectator"};
+    LogicalCameraMaker m_Replaced[std::size(kSteppingNames)] = {};
     SteppingCamera* Named(const char* name) { return static_cast<SteppingCamera*>(m_Cameras->FindNamedCamera(name)); }
     const char* CurrentName() { return m_Cameras->GetCurrentCamera()->GetName().c_str(); }
 };
@@ -357,8 +363,9 @@ TEST_F(CameraManagerTest, TheSpectatorViewComesAndGoesWithItsControl)
     ASSERT_TRUE(Send("SpectateCam.BlimpViewReleased"));
     EXPECT_EQ(cameras->GetSpectatorCamera(), nullptr);
     EXPECT_EQ(noter->Count("Camera.GraphicalModeChanged"), 2u);
-    // Entity cameras are made only by their own classes: none here, so the named view stays.
-    cameras->StartChaseCamera("ChaseData", 42);
+    // Entity cameras are made only by their own classes: the simple camera has none, so the named
+    // view stays.
+    cameras->StartSimpleCamera("ChaseData", 42);
     EXPECT_EQ(cameras->GetEntityCamera(), nullptr);
     EXPECT_EQ(ZNDataIntOr("Camera.Entity.TaskId", 0), 42);
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindOrbit);

@@ -1,0 +1,67 @@
+#include "code/brantle/graphics/ChaseCamera.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/graphics/LogicalCameraClasses.h"
+#include "code/brantle/weapons/PayloadLogicEntity.h"
+#include "engine/kernel/tasks/TaskManager.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+bool ChaseFinite(const XVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+void ChaseCamera::Activate()
+{
+    m_Entity = TaskId(ZNDataIntOr("Camera.Entity.TaskId", int32_t(kNoTask)));
+    const char* record = nullptr;
+    if (ZefFailed(ZNGetDataString("Camera.Data", &record)) || record == nullptr)
+        record = ""; // no record named: the built-in tuning
+    BindProperties(record);
+    FollowPreviousView();
+}
+
+void ChaseCamera::UpdateSubject(float)
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    BaseTask* task = tasks != nullptr && m_Entity != kNoTask ? tasks->GetTask(m_Entity) : nullptr;
+    const auto* payload = dynamic_cast<const PayloadLogicEntity*>(task);
+    if (payload == nullptr)
+        return; // gone: the subject stops where it was
+    if (payload->IsSunk()) {
+        m_SubjectVelocity = XVector3{0.0f, 0.0f, 0.0f};
+        return;
+    }
+    const uint32_t now = tasks->GetCurrentTime();
+    const XVector3 position = payload->GetPosition(now);
+    XVector3 direction = payload->GetDirection(now);
+    if (payload->IsBomberWeapon())
+        (void)ZNGetDataVector("Bomber.Direction", &direction); // none: the payload's own
+    const XVector3 velocity = payload->GetVelocity(now);
+    if (!ChaseFinite(position) || !ChaseFinite(velocity))
+        return;
+    m_SubjectPosition = position;
+    m_SubjectVelocity = velocity;
+    if (!ChaseFinite(direction) || (direction.x == 0.0f && direction.z == 0.0f))
+        return;
+    direction.Normalise();
+    const float a = std::asin(std::fmax(-1.0f, std::fmin(1.0f, direction.x)));
+    m_SubjectOrientation.y = direction.z < 0.0f ? std::numbers::pi_v<float> - a : a;
+    m_SubjectOrientation.x = -std::asin(std::fmax(-1.0f, std::fmin(1.0f, direction.y)));
+    m_SubjectOrientation.z = 0.0f;
+}
+
+LogicalCamera* MakeChaseCamera(const char* name, int32_t kind)
+{
+    return new ChaseCamera(name, kind);
+}
+
+namespace {
+const bool kChaseCameraRegistered = (RegisterLogicalCameraMaker("Chase", &MakeChaseCamera), true);
+} // namespace

@@ -1,0 +1,429 @@
+#include "code/brantle/graphics/LandSceneMeshBuilder.h"
+
+#include "code/brantle/land/LandFramePseudoEntity.h"
+#include "code/brantle/land/LandPointTest.h"
+#include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/PC_LandChunk.h"
+#include "code/brantle/land/ZNIndexedShape.h"
+#include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/attributes/XCullFace.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/attributes/XMaterial.h"
+#include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/textures/XTextureStage.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/data/vertex/XIndexSet.h"
+#include "engine/scene/graph/XBinSelector.h"
+#include "engine/scene/graph/XGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+LandSceneMeshBuilder* gLandSceneBuilder = nullptr;
+
+// A member of a sibling batch is queued through the batch head's first chunk; the chunk's
+// out-of-date mark goes along.
+void RedirectToBatchHead(LandFramePseudoEntity*& frame, PC_LandChunk*& chunk)
+{
+    for (int hops = 0; hops < 4; ++hops) {
+        const PC_LandFrame* f = frame != nullptr ? frame->GetFrame() : nullptr;
+        if (f == nullptr || f->m_Siblings.GetCount() == 0)
+            return;
+        LandFramePseudoEntity* head = GetLandFrame(f->m_Siblings[0]);
+        if (head == nullptr || head == frame || head->GetChunk(0u) == nullptr)
+            return;
+        PC_LandChunk* headChunk = head->GetChunk(0u);
+        if (chunk != nullptr)
+            headChunk->m_Flags |= uint8_t(chunk->m_Flags & kChunkChanged);
+        frame = head;
+        chunk = headChunk;
+    }
+}
+
+bool IsBatchHead(const LandFramePseudoEntity* frame, const PC_LandChunk* chunk)
+{
+    const PC_LandFrame* f = frame != nullptr ? frame->GetFrame() : nullptr;
+    return f != nullptr && f->m_Siblings.GetCount() > 1 && GetLandFrame(f->m_Siblings[0]) == frame &&
+           frame->GetChunk(0u) == chunk;
+}
+
+template <class T> ZefPtr<T> NewSceneNode()
+{
+    return ZefPtr<T>(ZefNewSceneObject<T>());
+}
+
+// Takes every shape under the node out of the shared list.
+void LeaveSharedList(XNode* node, XInteriorNode* list)
+{
+    if (node == nullptr || list == nullptr || !node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+        return;
+    const auto* root = static_cast<XInteriorNode*>(node);
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
+        XNode* shape = root->GetChild(i);
+        if (shape == nullptr || !shape->GetClass()->IsDerivedFrom(&ZNIndexedShape::sClass))
+            continue;
+        for (uint32_t k = list->GetChildCount(); k-- > 0;)
+            if (list->GetChild(k) == shape) {
+                (void)list->m_Children.Remove(k);
+                break;
+            }
+    }
+    ZefMarkModified(list);
+}
+
+XInteriorNode* SharedFirstPassList()
+{
+    LandscapeLogicEntity* landscape = GetLandscape();
+    return landscape != nullptr ? landscape->GetQuickShapeList(0) : nullptr;
+}
+
+} // namespace
+
+LandSceneMeshBuilder* LandSceneMeshBuilder::GetCurrent()
+{
+    return gLandSceneBuilder;
+}
+
+LandSceneMeshBuilder::LandSceneMeshBuilder()
+{
+    for (uint32_t mask = 0; mask < 256; ++mask)
+        m_CornerClass[mask] = LandVoxelShape::MaskClass(mask);
+    ZefPtr<XMaterial> material = NewSceneNode<XMaterial>();
+    material->m_Ambient = {1, 1, 1, 1};
+    material->m_Diffuse = {1, 1, 1, 1};
+    material->m_Specular = {0, 0, 0, 0};
+    material->m_Emissive = {0, 0, 0, 0};
+    material->m_Power = 20.0f;
+    ZefPtr<XCullFace> cull = NewSceneNode<XCullFace>();
+    cull->m_CullMode = kCullModeBack;
+    ZefPtr<XDepthTest> depth = NewSceneNode<XDepthTest>();
+    depth->m_CompareFunction = kCompareFunctionLessEqual;
+    m_Material = ZefPtr<XAttribute>(material.Get());
+    m_CullBack = ZefPtr<XAttribute>(cull.Get());
+    m_DepthTest = ZefPtr<XAttribute>(depth.Get());
+    gLandSceneBuilder = this;
+    SetLandMeshBuilder(this);
+}
+
+LandSceneMeshBuilder::~LandSceneMeshBuilder()
+{
+    ClearQueues();
+    ClearMaterials();
+    if (gLandSceneBuilder == this) {
+        gLandSceneBuilder = nullptr;
+        SetLandMeshBuilder(nullptr);
+    }
+}
+
+void LandSceneMeshBuilder::QueueChunkRebuild(LandFramePseudoEntity* frame, PC_LandChunk* chunk)
+{
+    RedirectToBatchHead(frame, chunk);
+    if (chunk == nullptr || (chunk->m_Flags & kChunkQueuedForRebuild))
+        return;
+    chunk->m_Flags = uint8_t((chunk->m_Flags | kChunkQueuedForRebuild) & ~kChunkQueuedForRelight);
+    m_Rebuilds.push_back({frame, chunk});
+}
+
+void LandSceneMeshBuilder::QueueChunkRelight(LandFramePseudoEntity* frame, PC_LandChunk* chunk)
+{
+    RedirectToBatchHead(frame, chunk);
+    if (chunk == nullptr || (chunk->m_Flags & (kChunkQueuedForRebuild | kChunkQueuedForRelight)))
+        return;
+    chunk->m_Flags |= kChunkQueuedForRelight;
+    chunk->m_VerticesToShadow = IsBatchHead(frame, chunk) ? chunk->m_SiblingVertexCount : chunk->m_VertexCount;
+    m_Relights.push_back({frame, chunk});
+}
+
+void LandSceneMeshBuilder::QueueChunkRecolour(LandFramePseudoEntity* frame, PC_LandChunk* chunk)
+{
+    RedirectToBatchHead(frame, chunk);
+    if (chunk == nullptr || (chunk->m_Flags & kChunkQueuedForRecolour))
+        return;
+    chunk->m_Flags |= kChunkQueuedForRecolour;
+    m_Recolours.push_back({frame, chunk});
+}
+
+bool LandSceneMeshBuilder::FlushRebuilds(bool computeLighting, uint32_t budget)
+{
+    m_RayBudget = budget;
+    return ProcessQueues(computeLighting && !GetLandscapeState().EditorLightingOff);
+}
+
+bool LandSceneMeshBuilder::ProcessQueues(bool relight)
+{
+    // 1. Relights whose chunk has nothing left to shadow are done.
+    m_Relights.erase(std::remove_if(m_Relights.begin(), m_Relights.end(),
+                                    [](const Entry& e) { return e.Chunk->m_VerticesToShadow == 0; }),
+                     m_Relights.end());
+    // 2. A frame with no solid voxel left (and no batch) loses its meshes without a build.
+    for (size_t i = 0; i < m_Rebuilds.size();) {
+        const Entry e = m_Rebuilds[i];
+        const PC_LandFrame* f = e.Frame != nullptr ? e.Frame->GetFrame() : nullptr;
+        if (f == nullptr || f->m_Siblings.GetCount() > 0 || f->m_SolidVoxelCount != 0) {
+            ++i;
+            continue;
+        }
+        m_Rebuilds.erase(m_Rebuilds.begin() + ptrdiff_t(i));
+        e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRebuild);
+        SetCurrentFrame(e.Frame);
+        BuildChunkMesh(e.Chunk, 0);
+        QueueChunkRelight(e.Frame, e.Chunk);
+    }
+    // 3. At most one build per pass, the latest queued first.
+    bool built = false;
+    while (!m_Rebuilds.empty() && !built) {
+        const Entry e = m_Rebuilds.back();
+        m_Rebuilds.pop_back();
+        e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRebuild);
+        if (!(e.Chunk->m_Flags & kChunkChanged))
+            continue;
+        m_BuildIndices = 0;
+        BuildChunkGroup(e);
+        QueueChunkRelight(e.Frame, e.Chunk);
+        built = true;
+    }
+    // 4. Relighting: the land's lighting is not computed yet, so every relight finishes at once
+    // and casts no ray.
+    if (relight && !built) {
+        for (const Entry& e : m_Relights) {
+            e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRelight);
+            e.Chunk->m_VerticesToShadow = 0;
+        }
+        m_Relights.clear();
+    }
+    // 5. Recolouring: a chunk waiting for its rebuild is coloured by it.
+    if (m_Recolours.empty())
+        return built;
+    for (const Entry& e : m_Recolours)
+        e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRecolour);
+    m_Recolours.clear();
+    return true;
+}
+
+void LandSceneMeshBuilder::BuildChunkGroup(const Entry& entry)
+{
+    const PC_LandFrame* f = entry.Frame != nullptr ? entry.Frame->GetFrame() : nullptr;
+    if (f == nullptr)
+        return;
+    if (f->m_Siblings.GetCount() > 0) {
+        // Each member's first chunk is built on its own (merging the batch into one mesh is not
+        // done yet).
+        for (uint32_t i = 0; i < f->m_Siblings.GetCount(); ++i) {
+            LandFramePseudoEntity* sibling = GetLandFrame(f->m_Siblings[i]);
+            if (sibling == nullptr || sibling->GetFrame() == nullptr || !sibling->GetFrame()->m_Visible)
+                continue;
+            if (PC_LandChunk* chunk = sibling->GetChunk(0u)) {
+                SetCurrentFrame(sibling);
+                BuildChunkMesh(chunk, 1);
+            }
+        }
+        return;
+    }
+    if (!f->m_Visible)
+        return;
+    SetCurrentFrame(entry.Frame);
+    BuildChunkMesh(entry.Chunk, 1);
+}
+
+void LandSceneMeshBuilder::FinishWork()
+{
+    ClearQueues();
+}
+
+void LandSceneMeshBuilder::ClearQueues()
+{
+    for (const Entry& e : m_Relights)
+        e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRelight);
+    for (const Entry& e : m_Rebuilds)
+        e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRebuild);
+    for (const Entry& e : m_Recolours)
+        e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRecolour);
+    m_Relights.clear();
+    m_Rebuilds.clear();
+    m_Recolours.clear();
+}
+
+void LandSceneMeshBuilder::SetCurrentFrame(LandFramePseudoEntity* frame)
+{
+    m_Current = frame;
+}
+
+void LandSceneMeshBuilder::ForgetFrame(LandFramePseudoEntity* frame)
+{
+    for (std::vector<Entry>* queue : {&m_Rebuilds, &m_Relights, &m_Recolours})
+        queue->erase(std::remove_if(queue->begin(), queue->end(), [frame](const Entry& e) { return e.Frame == frame; }),
+                     queue->end());
+    if (m_Current == frame)
+        m_Current = nullptr;
+    // A whole land cleared forgets its frames without emptying their chunks: their shapes leave
+    // the shared list here, or the old land would still be drawn.
+    const PC_LandFrame* f = frame != nullptr ? frame->GetFrame() : nullptr;
+    for (uint32_t c = 0; f != nullptr && c < f->GetChildCount(); ++c)
+        if (PC_LandChunk* chunk = frame->GetChunk(c); chunk != nullptr && chunk->m_HighDetailGeometry != nullptr)
+            LeaveSharedList(chunk->m_HighDetailGeometry, SharedFirstPassList());
+    if (m_FrameLeaving)
+        m_FrameLeaving(frame);
+}
+
+void LandSceneMeshBuilder::ClearChunk(PC_LandChunk& chunk)
+{
+    if (chunk.m_HighDetailGeometry != nullptr)
+        LeaveSharedList(chunk.m_HighDetailGeometry, SharedFirstPassList());
+    if (chunk.GetChildCount() > 0)
+        (void)chunk.m_Children.Remove(0, chunk.GetChildCount());
+    ZefReplaceRef(chunk.m_HighDetailGeometry, nullptr);
+    ZefReplaceRef(chunk.m_FringeGeometry, nullptr);
+    ZefReplaceRef(chunk.m_QuickAccessColorSet, nullptr);
+    ZefReplaceRef(chunk.m_QuickAccessCoordSet, nullptr);
+    chunk.m_VertexCount = 0;
+    chunk.m_VerticesToShadow = 0;
+}
+
+void LandSceneMeshBuilder::BuildChunkMesh(PC_LandChunk* chunk, int mode)
+{
+    if (chunk == nullptr)
+        return;
+    ClearChunk(*chunk);
+    if (mode == 0 || m_Current == nullptr || m_Current->GetFrame() == nullptr)
+        return;
+    const PC_LandFrame& f = *m_Current->GetFrame();
+    XMatrix43 toWorld = f.m_Transform;
+    toWorld.T += GetLandscapeState().LandOffset;
+    LandSurfaceTables& tables = m_Tables;
+    tables.ShaderCount = m_MaterialCount > 0 ? uint32_t(m_Shaders.size()) : 0;
+    if (BuildLandChunkSurface(f, *chunk, toWorld, tables, &m_Surface) && m_Surface.GetVertexCount() > 0)
+        BuildChunkNode(*chunk);
+    chunk->m_Flags = uint8_t(chunk->m_Flags & ~kChunkChanged);
+    ++m_ChunksBuilt;
+}
+
+void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
+{
+    const uint32_t vertices = m_Surface.GetVertexCount();
+    ZefPtr<XGroup> root = NewSceneNode<XGroup>();
+    ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
+    selector->m_OpaqueBin = 10;
+    selector->m_TransparentBin = 11;
+    ZefPtr<XGroup> secondPass = NewSceneNode<XGroup>();
+    (void)selector->AddChild(secondPass.Get());
+    (void)root->AddChild(selector.Get());
+
+    ZefPtr<XCoord3fSet> coords = NewSceneNode<XCoord3fSet>();
+    ZefPtr<XTexCoord2fSet> uvs = NewSceneNode<XTexCoord2fSet>();
+    ZefPtr<XColor4ubSet> colours = NewSceneNode<XColor4ubSet>();
+    XVector3* p = coords->m_Coord.Edit(vertices, kMFieldDiscard);
+    ZefVec2f* uv = uvs->m_TexCoord.Edit(vertices, kMFieldDiscard);
+    ZefColor4ub* c = colours->m_Color.Edit(vertices, kMFieldDiscard);
+    if (p == nullptr || uv == nullptr || c == nullptr)
+        return;
+    std::memcpy(p, m_Surface.Positions.data(), sizeof(XVector3) * vertices);
+    std::memcpy(uv, m_Surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
+    std::memcpy(c, m_Surface.Colours.data(), sizeof(ZefColor4ub) * vertices);
+
+    XInteriorNode* shared = SharedFirstPassList();
+    for (uint32_t s = 0; s < m_Surface.Strips.size(); ++s) {
+        const std::vector<uint16_t>& strip = m_Surface.Strips[s].Indices;
+        // A strip's length is 16 bits; the surface's vertex limit keeps every strip below it.
+        if (strip.empty() || strip.size() > 0xFFFF)
+            continue;
+        ZefPtr<XIndexSet> indices = NewSceneNode<XIndexSet>();
+        uint16_t* out = indices->m_Index.Edit(uint32_t(strip.size()), kMFieldDiscard);
+        uint16_t* length = nullptr;
+        ZefPtr<XIndexedTriangleStripSet> set = NewSceneNode<XIndexedTriangleStripSet>();
+        length = set->m_StripLength.Edit(1, kMFieldDiscard);
+        if (out == nullptr || length == nullptr)
+            continue;
+        std::memcpy(out, strip.data(), sizeof(uint16_t) * strip.size());
+        *length = uint16_t(strip.size());
+        set->m_PrimitiveCount = 1;
+        set->SetCoordSet(coords.Get());
+        set->SetTexCoordSet(uvs.Get());
+        set->SetColorSet(colours.Get());
+        set->SetIndexSet(indices.Get());
+        ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
+        shape->m_Index = s;
+        shape->SetGeometry(set.Get());
+        shape->SetShader(m_MaterialCount > 0 && s < m_Shaders.size() ? m_Shaders[s].Get() : DefaultShader());
+        shape->m_Bounds = chunk.m_Bounds;
+        (void)root->AddChild(shape.Get());
+        if (shared != nullptr)
+            (void)shared->AddChild(shape.Get());
+        m_BuildIndices += uint32_t(strip.size());
+    }
+    if (shared != nullptr)
+        ZefMarkModified(shared);
+    root->m_Bounds = chunk.m_Bounds;
+    secondPass->m_Bounds = chunk.m_Bounds;
+    ZefReplaceRef(chunk.m_HighDetailGeometry, static_cast<XNode*>(root.Get()));
+    ZefReplaceRef(chunk.m_QuickAccessCoordSet, static_cast<XCoordSet*>(coords.Get()));
+    ZefReplaceRef(chunk.m_QuickAccessColorSet, static_cast<XColorSet*>(colours.Get()));
+    (void)chunk.AddChild(root.Get());
+    chunk.m_VertexCount = uint16_t(vertices);
+}
+
+XSimpleShader* LandSceneMeshBuilder::DefaultShader()
+{
+    if (!m_Default) {
+        m_Default = NewSceneNode<XSimpleShader>();
+        for (XAttribute* attribute : {m_Material.Get(), m_CullBack.Get(), m_DepthTest.Get()})
+            (void)m_Default->m_Attributes.Append(attribute);
+    }
+    return m_Default.Get();
+}
+
+uint8_t LandSceneMeshBuilder::FindOrAddShader(XTextureStage* texture)
+{
+    for (size_t i = 0; i < m_ShaderTextures.size(); ++i)
+        if (m_ShaderTextures[i] == texture)
+            return uint8_t(i);
+    // Shader numbers are bytes in the material tables: past 256 distinct textures the rest
+    // share the first shader.
+    if (m_Shaders.size() >= 256)
+        return 0;
+    ZefPtr<XSimpleShader> shader = NewSceneNode<XSimpleShader>();
+    if (texture != nullptr)
+        (void)shader->m_TextureStages.Append(texture);
+    for (XAttribute* attribute : {m_Material.Get(), m_CullBack.Get(), m_DepthTest.Get()})
+        (void)shader->m_Attributes.Append(attribute);
+    m_Shaders.push_back(shader);
+    m_ShaderTextures.push_back(texture);
+    return uint8_t(m_Shaders.size() - 1);
+}
+
+void LandSceneMeshBuilder::AddMaterial(XTextureStage* floor, XTextureStage* wall, XTextureStage* roof,
+                                       XTextureStage* /*fringe*/, XTextureStage* variant)
+{
+    if (m_MaterialCount >= kLandMeshMaterials)
+        return;
+    const uint32_t m = m_MaterialCount;
+    const uint8_t f = FindOrAddShader(floor), w = FindOrAddShader(wall), r = FindOrAddShader(roof);
+    const uint8_t v = FindOrAddShader(variant);
+    m_Tables.Floor[m] = f;
+    m_Tables.Wall[m] = w;
+    m_Tables.Roof[m] = r;
+    m_Tables.Floor[m + 128] = v;
+    m_Tables.Wall[m + 128] = w;
+    m_Tables.Roof[m + 128] = r;
+    ++m_MaterialCount;
+}
+
+void LandSceneMeshBuilder::ClearMaterials()
+{
+    m_Shaders.clear();
+    m_ShaderTextures.clear();
+    m_Tables = LandSurfaceTables();
+    m_MaterialCount = 0;
+}
+
+void LandSceneMeshBuilder::SetSunVector(float x, float y, float z)
+{
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return;
+    m_Sun = {x / length, y / length, z / length};
+}

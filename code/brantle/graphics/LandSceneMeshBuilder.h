@@ -1,0 +1,114 @@
+#pragma once
+// The land mesh builder of a program with a display: it turns queued land chunks into scene
+// meshes, one ZNIndexedShape per first-pass shader, each also hung in the landscape's shared
+// first-pass shape list, which is what the land draws through. The landscape graphics make one
+// while they live; it installs itself into the land's builder seam and withdraws on
+// destruction, so a match without a display keeps the recording stand-in.
+//
+// Queues (rebuild, relight, recolour) hold (frame, chunk) pairs; a member of a sibling batch is
+// queued through the batch's first chunk. One pass of FlushRebuilds builds at most one chunk,
+// the most recently queued first, so a frame's work stays within its slice; the pass answers
+// whether it did any work, and callers loop until it answers false.
+//
+// What is built today: flat voxel faces (LandChunkSurface) with first-pass shaders shared by
+// texture, shaded by direction. The second pass, fringes, sibling merging and the land's
+// lighting are not built yet: a relight finishes at once without casting a ray.
+// Main thread only.
+#include "code/brantle/graphics/LandChunkSurface.h"
+#include "code/brantle/land/LandMeshBuilder.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class XAttribute;
+class XInteriorNode;
+class XSimpleShader;
+class XTextureStage;
+
+// Materials 0 to 127; entry m + 128 of a table is material m's variant.
+constexpr uint32_t kLandMeshMaterials = 128;
+
+class LandSceneMeshBuilder : public LandMeshBuilder
+{
+public:
+    struct Entry
+    {
+        LandFramePseudoEntity* Frame;
+        PC_LandChunk* Chunk;
+    };
+
+    LandSceneMeshBuilder();
+    ~LandSceneMeshBuilder();
+    LandSceneMeshBuilder(const LandSceneMeshBuilder&) = delete;
+    LandSceneMeshBuilder& operator=(const LandSceneMeshBuilder&) = delete;
+
+    // The seam.
+    void QueueChunkRebuild(LandFramePseudoEntity* frame, PC_LandChunk* chunk) override;
+    void QueueChunkRelight(LandFramePseudoEntity* frame, PC_LandChunk* chunk) override;
+    bool FlushRebuilds(bool computeLighting, uint32_t budget) override;
+    void FinishWork() override;
+    void BuildChunkMesh(PC_LandChunk* chunk, int mode) override;
+    void SetCurrentFrame(LandFramePseudoEntity* frame) override;
+    void ForgetFrame(LandFramePseudoEntity* frame) override;
+
+    // Queues a chunk for recolouring once (bit 2), when a point light changes.
+    void QueueChunkRecolour(LandFramePseudoEntity* frame, PC_LandChunk* chunk);
+    // Ends every waiting job: the queue marks of the queued chunks are cleared.
+    void ClearQueues();
+
+    // Materials: floor, wall, roof, fringe and variant floor textures (any may be null); called
+    // once per material in order. A material past 128 is refused.
+    void AddMaterial(XTextureStage* floor, XTextureStage* wall, XTextureStage* roof, XTextureStage* fringe,
+                     XTextureStage* variant);
+    void ClearMaterials();
+    uint32_t GetMaterialCount() const { return m_MaterialCount; }
+    uint32_t GetShaderCount() const { return uint32_t(m_Shaders.size()); }
+    const LandSurfaceTables& GetTables() const { return m_Tables; }
+    // The sun direction, normalised ((0, -1, 0) until set; a zero vector is refused).
+    void SetSunVector(float x, float y, float z);
+    const XVector3& GetSunVector() const { return m_Sun; }
+
+    // Corner class of a corner mask: 7 when voxels meet it from above and below, else how many do.
+    const uint8_t* GetCornerClassTable() const { return m_CornerClass; }
+
+    // What the passes did since construction (tests and the frame statistics read them).
+    uint32_t GetChunksBuilt() const { return m_ChunksBuilt; }
+    uint32_t GetLastRayBudget() const { return m_RayBudget; }
+    uint32_t GetBuildIndexCount() const { return m_BuildIndices; }
+    const std::vector<Entry>& GetRebuildQueue() const { return m_Rebuilds; }
+    const std::vector<Entry>& GetRelightQueue() const { return m_Relights; }
+    const std::vector<Entry>& GetRecolourQueue() const { return m_Recolours; }
+
+    // Told of every frame that leaves (ForgetFrame), after its pairs left the queues: whoever
+    // keeps (frame, chunk) pairs of its own drops them there.
+    void SetFrameLeavingHook(std::function<void(LandFramePseudoEntity*)> hook) { m_FrameLeaving = std::move(hook); }
+
+    // The installed builder, or null.
+    static LandSceneMeshBuilder* GetCurrent();
+
+private:
+    bool ProcessQueues(bool relight);
+    void BuildChunkGroup(const Entry& entry);
+    void ClearChunk(PC_LandChunk& chunk);
+    void BuildChunkNode(PC_LandChunk& chunk);
+    uint8_t FindOrAddShader(XTextureStage* texture);
+    XSimpleShader* DefaultShader();
+
+    std::vector<Entry> m_Rebuilds, m_Relights, m_Recolours;
+    LandFramePseudoEntity* m_Current = nullptr;
+    std::vector<ZefPtr<XSimpleShader>> m_Shaders;
+    std::vector<XTextureStage*> m_ShaderTextures; // the texture each shader was made for
+    ZefPtr<XSimpleShader> m_Default;
+    ZefPtr<XAttribute> m_Material, m_CullBack, m_DepthTest;
+    LandSurfaceTables m_Tables;
+    uint32_t m_MaterialCount = 0;
+    XVector3 m_Sun = {0.0f, -1.0f, 0.0f};
+    uint8_t m_CornerClass[256] = {};
+    LandChunkSurface m_Surface; // reused by every chunk build
+    uint32_t m_RayBudget = 0;
+    uint32_t m_ChunksBuilt = 0;
+    uint32_t m_BuildIndices = 0;
+    std::function<void(LandFramePseudoEntity*)> m_FrameLeaving;
+};

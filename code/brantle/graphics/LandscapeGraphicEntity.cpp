@@ -1,0 +1,331 @@
+#include "code/brantle/graphics/LandscapeGraphicEntity.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/graphics/LandSceneMeshBuilder.h"
+#include "code/brantle/land/LandFramePseudoEntity.h"
+#include "code/brantle/land/LandscapeLogicEntity.h"
+#include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/PC_LandChunk.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/instances/XBitmapInstance.h"
+#include "engine/resources/instances/ZefGraphicalSceneBins.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/textures/XTextureStage.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XTransform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+LandscapeGraphicEntity* gLiveLandscapeGraphic = nullptr;
+// The world's scene bin, where the land's shape lists hang.
+constexpr uint32_t kLandWorldSceneBin = 5;
+constexpr uint32_t kLandFlushBudget = 10;
+
+// A hidden instance of the named resource and, for a bitmap, its texture; null texture otherwise.
+XTextureStage* LandMaterialTexture(const std::string& name, ZefPtr<XGraphicalInstanceCore>* slot)
+{
+    XGraphicalResourceManager* grm = ZefGetExistingGraphicalResourceManager();
+    if (grm == nullptr || name.empty())
+        return nullptr;
+    XGraphicalInstanceCore* instance = nullptr;
+    if (ZefSucceeded(grm->CreateInstance(name.c_str(), &instance, kDefaultSceneBin, false)) && instance != nullptr) {
+        slot->Attach(instance);
+        (void)instance->SetVisible(false);
+    }
+    XGraphicalInstanceCore* held = slot->Get();
+    if (held == nullptr || held->GetKind() != kResourceKindBitmap)
+        return nullptr;
+    XContainer* texture = static_cast<XBitmapInstance*>(held)->GetTexture();
+    if (texture == nullptr || !texture->GetClass()->IsDerivedFrom(&XTextureStage::sClass))
+        return nullptr;
+    return static_cast<XTextureStage*>(texture);
+}
+
+} // namespace
+
+ZEF_IMPLEMENT_CLASS(LandscapeGraphicEntity, Entity)
+
+LandscapeGraphicEntity* LandscapeGraphicEntity::GetLive()
+{
+    return gLiveLandscapeGraphic;
+}
+
+LandscapeGraphicEntity::LandscapeGraphicEntity()
+{
+    gLiveLandscapeGraphic = this;
+}
+
+LandscapeGraphicEntity::~LandscapeGraphicEntity()
+{
+    CleanUp();
+}
+
+int32_t LandscapeGraphicEntity::Update(uint32_t)
+{
+    if (m_Builder)
+        (void)m_Builder->FlushRebuilds(true, kLandFlushBudget);
+    return kTaskEveryFrame;
+}
+
+ZefResult LandscapeGraphicEntity::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        Initialise();
+        return S_OK;
+    }
+    if (id == kMsgCleanUp) {
+        CleanUp();
+        return Entity::HandleMessage(message);
+    }
+    const int32_t load = ZNFindMessageId("Land.LoadMaterials");
+    if (load != -1 && id == uint16_t(load)) {
+        const auto* text = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+        (void)LoadMaterials(text);
+    } else if (m_ClearMaterialsId != 0 && id == m_ClearMaterialsId) {
+        ClearMaterials();
+    }
+    return Entity::HandleMessage(message);
+}
+
+void LandscapeGraphicEntity::Initialise()
+{
+    gLiveLandscapeGraphic = this;
+    const int32_t clear = ZNFindMessageId("Land.ClearMaterials");
+    if (MessageRegistrationService* service = MessageRegistrationService::Get(); service != nullptr && clear != -1) {
+        m_ClearMaterialsId = uint16_t(clear);
+        (void)service->RegisterInterest(this, &m_ClearMaterialsId, &m_ClearMaterialsInterest);
+    }
+    m_Builder = std::make_unique<LandSceneMeshBuilder>();
+    // A leaving frame's chunks leave every light's list, so no recolouring reaches them later.
+    m_Builder->SetFrameLeavingHook([this](LandFramePseudoEntity* frame) {
+        for (LandPointLight& light : m_Lights)
+            light.Chunks.erase(std::remove_if(light.Chunks.begin(), light.Chunks.end(),
+                                              [frame](const auto& pair) { return pair.first == frame; }),
+                               light.Chunks.end());
+    });
+    ApplyLandLighting();
+    m_Lights.assign(kLandPointLights, LandPointLight());
+    SetLandPresentation(this);
+    // The landscape is made first and showed its scene before this entity existed.
+    if (LandscapeLogicEntity* landscape = GetLandscape())
+        ShowLandScene(landscape->CreateLandScene());
+}
+
+void LandscapeGraphicEntity::CleanUp()
+{
+    if (gLiveLandscapeGraphic != this)
+        return;
+    ClearMaterials();
+    HideLandScene();
+    if (GetLandPresentation() == this)
+        SetLandPresentation(nullptr);
+    // The chunks keep the meshes they were given; only the builder and its queues go.
+    m_Builder.reset();
+    m_Lights.clear();
+    m_ClearMaterialsInterest.Reset();
+    gLiveLandscapeGraphic = nullptr;
+}
+
+void LandscapeGraphicEntity::ApplyLandLighting()
+{
+    XVector3 sun;
+    if (m_Builder && ZefSucceeded(ZNGetDataVector("Sun.LightVector", &sun)))
+        m_Builder->SetSunVector(sun.x, sun.y, sun.z);
+    // The light gradients belong to the land's lighting, which is not built yet.
+}
+
+ZefResult LandscapeGraphicEntity::LoadMaterials(const char* path)
+{
+    // A file that does not open keeps the names the table had; the materials are built anyway.
+    const ZefResult loaded = path != nullptr && path[0] != 0 ? LoadMaterialFile(path, m_Table) : E_FAIL;
+    if (!m_Builder)
+        return loaded;
+    ReleaseInstances();
+    XTextureStage* current[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    static constexpr int kColumns[5] = {0, 1, 2, 3, 5};
+    for (size_t row = 0; row < kLandMaterialRows; ++row) {
+        for (int k = 0; k < 5; ++k) {
+            const std::string& name = m_Table[row][size_t(kColumns[k])];
+            if (name.empty())
+                continue;
+            const bool none = strcasecmp(name.c_str(), "NULL") == 0;
+            if (none && k == 3)
+                current[3] = nullptr;
+            else if (none && k == 4)
+                current[4] = current[0];
+            else
+                current[k] = LandMaterialTexture(name, &m_Instances[row][size_t(k)]);
+        }
+        m_Builder->AddMaterial(current[0], current[1], current[2], current[3], current[4]);
+    }
+    return loaded;
+}
+
+void LandscapeGraphicEntity::ReleaseInstances()
+{
+    for (auto& row : m_Instances)
+        for (ZefPtr<XGraphicalInstanceCore>& slot : row)
+            slot.Reset();
+}
+
+void LandscapeGraphicEntity::ClearMaterials()
+{
+    ReleaseInstances();
+    if (m_Builder)
+        m_Builder->ClearMaterials();
+}
+
+const char* LandscapeGraphicEntity::GetMaterialTextureName(uint32_t material, int which)
+{
+    if (material >= kLandMaterialRows || which < 0 || which > 2 || m_Table[material][size_t(which)].empty())
+        return nullptr;
+    return m_Table[material][size_t(which)].c_str();
+}
+
+void LandscapeGraphicEntity::ShowLandScene(XNode* root)
+{
+    HideLandScene();
+    XInteriorNode* bin = ZefGetGraphicalBinNode(kLandWorldSceneBin);
+    if (root == nullptr || bin == nullptr)
+        return;
+    m_SceneTransform = ZefPtr<XTransform>(ZefNewSceneObject<XTransform>());
+    m_SceneGroup = ZefPtr<XGroup>(ZefNewSceneObject<XGroup>());
+    if (!m_SceneTransform || !m_SceneGroup)
+        return;
+    m_SceneGroup->m_Name = "Landscape";
+    m_SceneGroup->SetCore(m_SceneTransform.Get());
+    (void)m_SceneGroup->AddChild(root);
+    (void)bin->AddChild(m_SceneGroup.Get());
+    ZefMarkModified(bin);
+}
+
+void LandscapeGraphicEntity::HideLandScene()
+{
+    XInteriorNode* bin = ZefGetGraphicalBinNode(kLandWorldSceneBin);
+    for (uint32_t i = 0; bin != nullptr && m_SceneGroup && i < bin->GetChildCount(); ++i)
+        if (bin->GetChild(i) == m_SceneGroup.Get()) {
+            (void)bin->m_Children.Remove(i);
+            ZefMarkModified(bin);
+            break;
+        }
+    m_SceneGroup.Reset();
+    m_SceneTransform.Reset();
+}
+
+void LandscapeGraphicEntity::PlaceLandScene(const XVector3& centre)
+{
+    // The meshes are built about the land's centre.
+    if (m_SceneTransform)
+        m_SceneTransform->SetTranslate(centre);
+}
+
+const LandPointLight* LandscapeGraphicEntity::GetPointLight(uint8_t index) const
+{
+    return index < m_Lights.size() ? &m_Lights[index] : nullptr;
+}
+
+uint8_t LandscapeGraphicEntity::AddPointLight(const XVector3& position, bool enabled, uint32_t colour, float radius)
+{
+    for (size_t i = 0; i < m_Lights.size(); ++i) {
+        LandPointLight& light = m_Lights[i];
+        if (light.Colour != 0)
+            continue;
+        light.Position = light.GivenPosition = position;
+        light.Colour = colour;
+        light.Radius = radius;
+        light.Flags = uint8_t((enabled ? kLandPointLightOn : 0) | kLandPointLightUnassigned);
+        // A colour of 0 would leave the slot looking free.
+        if (light.Colour == 0)
+            light.Colour = 0x01000000;
+        return uint8_t(i);
+    }
+    return kNoLandPointLight;
+}
+
+void LandscapeGraphicEntity::RecolourLight(const LandPointLight& light)
+{
+    if (!m_Builder || GetLandscapeState().EditorEmptyLand)
+        return;
+    for (const auto& [frame, chunk] : light.Chunks)
+        m_Builder->QueueChunkRecolour(frame, chunk);
+}
+
+void LandscapeGraphicEntity::RemovePointLight(uint8_t index)
+{
+    if (index >= m_Lights.size())
+        return;
+    LandPointLight& light = m_Lights[index];
+    light.Colour = 0;
+    if (light.Flags & kLandPointLightOn) {
+        light.Flags = uint8_t(light.Flags & ~kLandPointLightOn);
+        RecolourLight(light);
+        light.Chunks.clear();
+    }
+}
+
+void LandscapeGraphicEntity::SwitchPointLight(uint8_t index, bool on)
+{
+    if (index >= m_Lights.size())
+        return;
+    LandPointLight& light = m_Lights[index];
+    if (((light.Flags & kLandPointLightOn) != 0) == on)
+        return;
+    light.Flags = uint8_t(on ? light.Flags | kLandPointLightOn : light.Flags & ~kLandPointLightOn);
+    RecolourLight(light);
+}
+
+void LandscapeGraphicEntity::SetPointLightColour(uint8_t index, uint32_t colour)
+{
+    if (index >= m_Lights.size() || m_Lights[index].Colour == colour)
+        return;
+    LandPointLight& light = m_Lights[index];
+    light.Colour = colour;
+    if (light.Flags & kLandPointLightOn)
+        RecolourLight(light);
+}
+
+bool LandscapeGraphicEntity::GetPointLightPosition(uint8_t index, XVector3* position)
+{
+    if (index >= m_Lights.size() || m_Lights[index].Colour == 0 || position == nullptr)
+        return false;
+    *position = m_Lights[index].Position;
+    return true;
+}
+
+void LandscapeGraphicEntity::AssignPointLightsToChunks()
+{
+    const LandscapeState& land = GetLandscapeState();
+    for (size_t i = 0; i < m_Lights.size(); ++i) {
+        LandPointLight& light = m_Lights[i];
+        if (light.Colour != 0 && (light.Flags & kLandPointLightUnassigned)) {
+            light.Position += land.LandOffset;
+            for (LandFramePseudoEntity* frame : land.Frames) {
+                if (frame == nullptr || !frame->IsActive() || frame->GetFrame() == nullptr)
+                    continue;
+                for (uint32_t c = 0; c < frame->GetFrame()->GetChildCount(); ++c) {
+                    PC_LandChunk* chunk = frame->GetChunk(c);
+                    if (chunk == nullptr)
+                        continue;
+                    const float reach = chunk->m_Bounds.Radius + light.Radius;
+                    if (!(reach * reach > chunk->m_Bounds.Centre.DistanceSquared(light.Position)))
+                        continue;
+                    chunk->m_PointLightIndex = uint8_t(i);
+                    chunk->m_Flags |= kChunkChanged;
+                    if (m_Builder)
+                        m_Builder->QueueChunkRebuild(frame, chunk);
+                    light.Chunks.emplace_back(frame, chunk);
+                }
+            }
+        }
+        light.Flags = uint8_t(light.Flags & ~kLandPointLightUnassigned);
+    }
+}

@@ -1,0 +1,374 @@
+// The land mesh builder of the display: known voxels give the expected faces, triangles and
+// split by material; an empty frame gives no mesh; a carve queues its chunk again and the next
+// pass rebuilds it; a pass builds one chunk, the latest queued first; hostile material counts
+// stay within the tables; and the landscape graphic entity owns the builder and the lights.
+#include "code/brantle/graphics/LandChunkSurface.h"
+#include "code/brantle/graphics/LandSceneMeshBuilder.h"
+#include "code/brantle/graphics/LandscapeGraphicEntity.h"
+#include "code/brantle/land/LandPointTest.h"
+#include "code/brantle/land/PC_LandChunk.h"
+#include "code/brantle/land/ZNIndexedShape.h"
+#include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
+#include "engine/scene/data/textures/XTextureStage.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/data/vertex/XIndexSet.h"
+#include "tests/code/brantle/land/LandTestSupport.h"
+
+#include <memory>
+
+namespace {
+
+// The real triangles of a strip (repeated-index ones left out), each in drawing order: odd
+// positions swap their first two corners as the renderer does.
+std::vector<std::array<uint16_t, 3>> MeshTestTriangles(const std::vector<uint16_t>& strip)
+{
+    std::vector<std::array<uint16_t, 3>> out;
+    for (size_t i = 2; i < strip.size(); ++i) {
+        const uint16_t a = strip[i - 2], b = strip[i - 1], c = strip[i];
+        if (a == b || b == c || a == c)
+            continue;
+        out.push_back(i % 2 == 0 ? std::array<uint16_t, 3>{a, b, c} : std::array<uint16_t, 3>{b, a, c});
+    }
+    return out;
+}
+
+XVector3 MeshTestCross(const XVector3& u, const XVector3& v)
+{
+    return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+}
+
+class LandMeshBuilderTest : public LandFixture
+{
+protected:
+    LandMeshBuilderTest() : m_Real(std::make_unique<LandSceneMeshBuilder>()) {}
+    ~LandMeshBuilderTest() override { m_Real.reset(); }
+
+    XInteriorNode* SharedList() { return m_Land->GetQuickShapeList(0); }
+    // The shapes of the shared first-pass list.
+    std::vector<ZNIndexedShape*> SharedShapes()
+    {
+        std::vector<ZNIndexedShape*> shapes;
+        for (uint32_t i = 0; i < SharedList()->GetChildCount(); ++i)
+            shapes.push_back(static_cast<ZNIndexedShape*>(SharedList()->GetChild(i)));
+        return shapes;
+    }
+    static std::vector<uint16_t> Strip(const ZNIndexedShape* shape)
+    {
+        const auto* set = static_cast<const XIndexedTriangleStripSet*>(shape->m_Geometry);
+        const auto* indices = static_cast<const XIndexSet*>(set->m_IndexSet);
+        const uint16_t* data = indices->m_Index.GetData();
+        EXPECT_EQ(set->m_StripLength.GetCount(), 1u);
+        EXPECT_EQ(set->m_StripLength[0], indices->m_Index.GetCount());
+        return std::vector<uint16_t>(data, data + indices->m_Index.GetCount());
+    }
+    static const XVector3* Positions(const ZNIndexedShape* shape)
+    {
+        const auto* set = static_cast<const XIndexedTriangleStripSet*>(shape->m_Geometry);
+        return static_cast<const XCoord3fSet*>(set->m_CoordSet)->m_Coord.GetData();
+    }
+    // A row of voxels along x, each word giving solidity and material.
+    void BuildRow(const std::vector<uint32_t>& words, uint32_t z = 1)
+    {
+        ZefPtr<LandFrameStore> store = MakeStore("Row", uint32_t(words.size()), 1, z, 0);
+        uint32_t* voxels = store->m_Voxels.Edit(uint32_t(words.size()) * z);
+        for (uint32_t k = 0; k < z; ++k)
+            for (size_t i = 0; i < words.size(); ++i)
+                voxels[i + words.size() * k] = words[i];
+        ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
+        Build(root.Get());
+    }
+
+    std::unique_ptr<LandSceneMeshBuilder> m_Real;
+};
+
+TEST(LandStripTest, TrianglesJoinTheStripWithTheRepeatsTheirParityNeeds)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<uint16_t> Before;
+        uint8_t Parity;
+        uint16_t A, B, C;
+        uint8_t P;
+        std::vector<uint16_t> After;
+    };
+    const Case cases[] = {
+        {"EmptyMatching", {}, 0, 1, 2, 3, 0, {1, 2, 3}},
+        {"EmptyNotMatching", {}, 0, 1, 2, 3, 1, {1, 1, 2, 3}},
+        {"SharesTheLastEdge", {1, 2, 3}, 1, 2, 3, 4, 1, {1, 2, 3, 4}},
+        {"StartsAtTheLastIndex", {1, 2, 3}, 1, 3, 5, 6, 1, {1, 2, 3, 3, 5, 6}},
+        {"StartsAtTheLastIndexNotMatching", {1, 2, 3}, 1, 3, 5, 6, 0, {1, 2, 3, 3, 3, 5, 6}},
+        {"Elsewhere", {1, 2, 3}, 1, 7, 8, 9, 1, {1, 2, 3, 3, 7, 7, 8, 9}},
+        {"ElsewhereNotMatching", {1, 2, 3}, 1, 7, 8, 9, 0, {1, 2, 3, 3, 7, 7, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        LandStrip strip;
+        strip.Indices = c.Before;
+        strip.Parity = c.Parity;
+        AppendLandStripTriangle(strip, c.A, c.B, c.C, c.P);
+        EXPECT_EQ(strip.Indices, c.After) << c.Name;
+        EXPECT_EQ(strip.Parity, 1 - c.P) << c.Name;
+        // The new triangle is drawn as given at parity 0 and with its first two corners swapped
+        // at parity 1 (callers list odd triangles that way).
+        const auto triangles = MeshTestTriangles(strip.Indices);
+        ASSERT_FALSE(triangles.empty()) << c.Name;
+        const auto last = triangles.back();
+        const uint16_t first = c.P == 0 ? c.A : c.B, second = c.P == 0 ? c.B : c.A;
+        const bool same = (last == std::array<uint16_t, 3>{first, second, c.C}) ||
+                          (last == std::array<uint16_t, 3>{second, c.C, first}) ||
+                          (last == std::array<uint16_t, 3>{c.C, first, second});
+        EXPECT_TRUE(same) << c.Name;
+    }
+}
+
+TEST_F(LandMeshBuilderTest, TwoVoxelsMakeTenOutwardQuadsSplitByMaterial)
+{
+    // Material 0: floor T0, walls and roof T1; material 1: floor T2. Every other material repeats
+    // material 1, so three shaders exist.
+    ZefPtr<XTextureStage> t[3];
+    for (auto& texture : t)
+        texture = ZefPtr<XTextureStage>(ZefNewSceneObject<XTextureStage>());
+    m_Real->AddMaterial(t[0].Get(), t[1].Get(), t[1].Get(), nullptr, t[0].Get());
+    for (uint32_t m = 1; m < kLandMeshMaterials; ++m)
+        m_Real->AddMaterial(t[2].Get(), t[1].Get(), t[1].Get(), nullptr, t[2].Get());
+    ASSERT_EQ(m_Real->GetShaderCount(), 3u);
+
+    BuildRow({1u, 1u | (1u << 2)});
+    PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->m_VertexCount, 40u); // ten faces, four corners each
+    EXPECT_EQ(chunk->m_Flags & (kChunkQueuedForRebuild | kChunkQueuedForRelight | kChunkChanged), 0);
+    ASSERT_NE(chunk->m_HighDetailGeometry, nullptr);
+
+    const std::vector<ZNIndexedShape*> shapes = SharedShapes();
+    ASSERT_EQ(shapes.size(), 3u);
+    const uint32_t expectedTriangles[3] = {2, 16, 2}; // a floor; two roofs and six walls; a floor
+    XVector3 centre = {0, 0, 0};
+    const XVector3* positions = Positions(shapes[0]);
+    for (uint32_t v = 0; v < 40; ++v)
+        centre += positions[v];
+    centre *= 1.0f / 40.0f;
+    for (uint32_t s = 0; s < 3; ++s) {
+        EXPECT_EQ(shapes[s]->m_Index, s);
+        const auto triangles = MeshTestTriangles(Strip(shapes[s]));
+        EXPECT_EQ(triangles.size(), expectedTriangles[s]) << s;
+        // The shape is convex: every face turns away from its centre.
+        for (const auto& tri : triangles) {
+            const XVector3 a = positions[tri[0]], b = positions[tri[1]], c = positions[tri[2]];
+            const XVector3 normal = MeshTestCross(b - a, c - a);
+            const XVector3 out = (a + b + c) * (1.0f / 3.0f) - centre;
+            EXPECT_GT(normal.x * out.x + normal.y * out.y + normal.z * out.z, 0.0f) << s;
+        }
+    }
+    // The floors of the two materials are one face each, at the top.
+    for (uint32_t s : {0u, 2u})
+        for (uint16_t index : Strip(shapes[s]))
+            EXPECT_GT(positions[index].y, centre.y) << s;
+}
+
+TEST_F(LandMeshBuilderTest, AnEmptyChunkMakesNoMeshAndAnEmptiedFrameLosesItsMesh)
+{
+    // Two chunks along x; only the first holds a voxel.
+    std::vector<uint32_t> row(14, 0u);
+    row[0] = 1u;
+    BuildRow(row);
+    PC_LandChunk* full = Frame(0)->GetChunk(0u);
+    PC_LandChunk* empty = Frame(0)->GetChunk(1u);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->m_HighDetailGeometry, nullptr);
+    EXPECT_EQ(empty->m_VertexCount, 0u);
+    EXPECT_EQ(empty->GetChildCount(), 0u);
+    EXPECT_EQ(full->m_VertexCount, 24u);
+    EXPECT_EQ(SharedList()->GetChildCount(), 1u);
+
+    // Removing the last voxel: the rebuild leaves the chunk without a mesh.
+    ASSERT_TRUE(Frame(0)->ClearVoxel(Frame(0)->GetBaseVoxelId()));
+    EXPECT_TRUE(m_Real->FlushRebuilds(true, 10));
+    EXPECT_EQ(full->m_HighDetailGeometry, nullptr);
+    EXPECT_EQ(full->m_VertexCount, 0u);
+    EXPECT_EQ(SharedList()->GetChildCount(), 0u);
+
+    // A frame counted as holding nothing solid loses its meshes without a build.
+    Frame(0)->GetFrame()->m_SolidVoxelCount = 0;
+    const uint32_t built = m_Real->GetChunksBuilt();
+    Frame(0)->QueueAllChunks();
+    EXPECT_FALSE(m_Real->FlushRebuilds(true, 10));
+    EXPECT_TRUE(m_Real->GetRebuildQueue().empty());
+    EXPECT_EQ(m_Real->GetChunksBuilt(), built);
+}
+
+TEST_F(LandMeshBuilderTest, ACarveQueuesTheChunkAndTheNextPassRebuildsIt)
+{
+    BuildRow({1u, 1u, 1u});
+    PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->m_VertexCount, 56u); // fourteen faces
+    ASSERT_EQ(SharedList()->GetChildCount(), 1u);
+    const XNode* before = SharedList()->GetChild(0);
+
+    ASSERT_TRUE(Frame(0)->ClearVoxel(VoxelId(Frame(0)->GetBaseVoxelId() + 1)));
+    ASSERT_EQ(m_Real->GetRebuildQueue().size(), 1u);
+    EXPECT_EQ(m_Real->GetRebuildQueue()[0].Chunk, chunk);
+    EXPECT_TRUE(m_Real->FlushRebuilds(true, 10));
+    EXPECT_EQ(chunk->m_VertexCount, 48u); // two lone voxels, six faces each
+    // The old shape left the shared list; the new one is there once.
+    ASSERT_EQ(SharedList()->GetChildCount(), 1u);
+    EXPECT_NE(SharedList()->GetChild(0), before);
+    EXPECT_EQ(MeshTestTriangles(Strip(SharedShapes()[0])).size(), 24u);
+    // The relight that followed finishes in the next pass, which builds nothing.
+    EXPECT_FALSE(m_Real->FlushRebuilds(true, 10));
+    EXPECT_TRUE(m_Real->GetRelightQueue().empty());
+    EXPECT_EQ(chunk->m_Flags & (kChunkQueuedForRebuild | kChunkQueuedForRelight), 0);
+}
+
+TEST_F(LandMeshBuilderTest, APassBuildsOneChunkTheLatestQueuedFirst)
+{
+    std::vector<uint32_t> row(14, 1u);
+    BuildRow(row, 14); // two by two chunks
+    const uint32_t built = m_Real->GetChunksBuilt();
+    EXPECT_EQ(built, 4u);
+    Frame(0)->QueueAllChunks();
+    ASSERT_EQ(m_Real->GetRebuildQueue().size(), 4u);
+    // Queueing again adds nothing.
+    Frame(0)->QueueAllChunks();
+    ASSERT_EQ(m_Real->GetRebuildQueue().size(), 4u);
+    for (uint32_t pass = 0; pass < 4; ++pass) {
+        const PC_LandChunk* latest = m_Real->GetRebuildQueue().back().Chunk;
+        EXPECT_TRUE(m_Real->FlushRebuilds(true, 10)) << pass;
+        EXPECT_EQ(m_Real->GetChunksBuilt(), built + pass + 1) << pass;
+        EXPECT_EQ(m_Real->GetRebuildQueue().size(), 3u - pass) << pass;
+        for (const auto& entry : m_Real->GetRebuildQueue())
+            EXPECT_NE(entry.Chunk, latest) << pass;
+    }
+    EXPECT_EQ(m_Real->GetRelightQueue().size(), 4u);
+    EXPECT_FALSE(m_Real->FlushRebuilds(true, 10));
+    EXPECT_EQ(m_Real->GetLastRayBudget(), 10u);
+    // Without lighting allowed the relights wait; FinishWork ends them.
+    Frame(0)->QueueAllChunks();
+    while (m_Real->FlushRebuilds(false, 10)) {
+    }
+    EXPECT_EQ(m_Real->GetRelightQueue().size(), 4u);
+    m_Real->FinishWork();
+    EXPECT_TRUE(m_Real->GetRelightQueue().empty());
+    for (uint32_t c = 0; c < 4; ++c)
+        EXPECT_EQ(Frame(0)->GetChunk(c)->m_Flags & (kChunkQueuedForRebuild | kChunkQueuedForRelight), 0) << c;
+}
+
+TEST_F(LandMeshBuilderTest, HostileMaterialCountsStayInsideTheTables)
+{
+    // 300 materials of four new textures each: only 128 materials are taken, and the shader
+    // numbers stay below 256.
+    std::vector<ZefPtr<XTextureStage>> textures;
+    for (int m = 0; m < 300; ++m) {
+        XTextureStage* four[4];
+        for (auto& texture : four) {
+            textures.emplace_back(ZefNewSceneObject<XTextureStage>());
+            texture = textures.back().Get();
+        }
+        m_Real->AddMaterial(four[0], four[1], four[2], nullptr, four[3]);
+    }
+    EXPECT_EQ(m_Real->GetMaterialCount(), kLandMeshMaterials);
+    EXPECT_LE(m_Real->GetShaderCount(), 256u);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_LT(m_Real->GetTables().Floor[i], m_Real->GetShaderCount());
+        EXPECT_LT(m_Real->GetTables().Wall[i], m_Real->GetShaderCount());
+    }
+    // A chunk still builds with every face in a shader of its own material.
+    BuildRow({1u | (5u << 2)});
+    EXPECT_EQ(Frame(0)->GetChunk(0u)->m_VertexCount, 24u);
+    m_Real->ClearMaterials();
+    EXPECT_EQ(m_Real->GetMaterialCount(), 0u);
+    // A zero sun vector is refused.
+    m_Real->SetSunVector(0, 0, 0);
+    EXPECT_EQ(m_Real->GetSunVector().y, -1.0f);
+}
+
+TEST_F(LandMeshBuilderTest, TheCornerClassTableIsTheLandsOwn)
+{
+    for (uint32_t mask = 0; mask < 256; ++mask)
+        EXPECT_EQ(m_Real->GetCornerClassTable()[mask], LandVoxelShape::MaskClass(mask)) << mask;
+    EXPECT_EQ(m_Real->GetCornerClassTable()[0x11], 7);
+    EXPECT_EQ(m_Real->GetCornerClassTable()[0x0F], 4);
+}
+
+// The entity makes its own builder.
+class LandscapeGraphicTest : public LandMeshBuilderTest
+{
+protected:
+    LandscapeGraphicTest() { m_Real.reset(); }
+};
+
+TEST_F(LandscapeGraphicTest, TheEntityOwnsTheBuilderWhileItLives)
+{
+    ZefPtr<LandscapeGraphicEntity> entity(
+        static_cast<LandscapeGraphicEntity*>(LandscapeGraphicEntity::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(entity.Get()), kNoTask);
+    ASSERT_NE(entity->GetBuilder(), nullptr);
+    EXPECT_EQ(GetLandMeshBuilder(), static_cast<LandMeshBuilder*>(entity->GetBuilder()));
+    EXPECT_EQ(LandscapeGraphicEntity::GetLive(), entity.Get());
+    // A material file that does not open still gives the builder 128 materials.
+    EXPECT_EQ(entity->LoadMaterials("Maps/NoSuchLevel.mat"), E_FAIL);
+    EXPECT_EQ(entity->GetBuilder()->GetMaterialCount(), kLandMeshMaterials);
+    EXPECT_EQ(entity->LoadMaterials(nullptr), E_FAIL);
+
+    // Thirty lights, then none; a removed light frees its slot.
+    for (uint32_t i = 0; i < kLandPointLights; ++i)
+        EXPECT_EQ(entity->AddPointLight({float(i), 0, 0}, true, 0x00FF00u, 5.0f), uint8_t(i));
+    EXPECT_EQ(entity->AddPointLight({0, 0, 0}, true, 0x0000FFu, 5.0f), kNoLandPointLight);
+    entity->RemovePointLight(7);
+    EXPECT_EQ(entity->AddPointLight({0, 0, 0}, true, 0x0000FFu, 5.0f), 7);
+    entity->RemovePointLight(200);
+    EXPECT_EQ(entity->GetPointLight(200), nullptr);
+
+    // A light reaching a chunk's sphere marks the chunk and queues its rebuild; one short of
+    // it does not.
+    for (uint8_t i = 0; i < kLandPointLights; ++i)
+        entity->RemovePointLight(i);
+    BuildRow({1u});
+    PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
+    const XVector3 centre = chunk->m_Bounds.Centre - GetLandscapeState().LandOffset;
+    const float radius = chunk->m_Bounds.Radius;
+    const uint8_t far = entity->AddPointLight(centre + XVector3{radius + 2.5f, 0, 0}, true, 0x00FF00u, 2.0f);
+    entity->AssignPointLightsToChunks();
+    EXPECT_EQ(chunk->m_PointLightIndex, kNoLandPointLight);
+    const uint8_t near = entity->AddPointLight(centre + XVector3{radius + 1.5f, 0, 0}, true, 0x00FF00u, 2.0f);
+    entity->AssignPointLightsToChunks();
+    EXPECT_EQ(chunk->m_PointLightIndex, near);
+    EXPECT_NE(chunk->m_Flags & kChunkChanged, 0);
+    ASSERT_EQ(entity->GetBuilder()->GetRebuildQueue().size(), 1u);
+    EXPECT_EQ(entity->GetPointLight(near)->Chunks.size(), 1u);
+    EXPECT_TRUE(entity->GetPointLight(far)->Chunks.empty());
+    // Switching the light queues the chunk for recolouring, which the next pass finishes.
+    while (entity->GetBuilder()->FlushRebuilds(true, 10)) {
+    }
+    entity->SwitchPointLight(near, false);
+    EXPECT_EQ(entity->GetBuilder()->GetRecolourQueue().size(), 1u);
+    EXPECT_TRUE(entity->GetBuilder()->FlushRebuilds(true, 10));
+    EXPECT_TRUE(entity->GetBuilder()->GetRecolourQueue().empty());
+
+    // A frame that leaves takes its chunks out of the lights' lists: switching the light back on
+    // queues nothing of it.
+    m_Land->RemoveLandFrame(0);
+    EXPECT_TRUE(entity->GetPointLight(near)->Chunks.empty());
+    entity->SwitchPointLight(near, true);
+    EXPECT_TRUE(entity->GetBuilder()->GetRecolourQueue().empty());
+
+    // The frame's flush is the entity's update.
+    BuildRow({1u});
+    Frame(GetLandFrameCount() - 1)->QueueAllChunks();
+    const uint32_t built = entity->GetBuilder()->GetChunksBuilt();
+    EXPECT_EQ(entity->Update(0), kTaskEveryFrame);
+    EXPECT_EQ(entity->GetBuilder()->GetChunksBuilt(), built + 1);
+    EXPECT_EQ(entity->GetBuilder()->GetLastRayBudget(), 10u);
+    // Clearing the whole land takes its shapes out of the shared list.
+    EXPECT_GT(m_Land->GetQuickShapeList(0)->GetChildCount(), 0u);
+    m_Land->ClearLand();
+    EXPECT_EQ(m_Land->GetQuickShapeList(0)->GetChildCount(), 0u);
+
+    m_Manager->RemoveAllTasks();
+    EXPECT_EQ(LandscapeGraphicEntity::GetLive(), nullptr);
+    EXPECT_EQ(GetLandMeshBuilder(), static_cast<LandMeshBuilder*>(GetRecordingLandMeshBuilder()));
+}
+
+} // namespace
