@@ -35,13 +35,13 @@
 
 ZEF_IMPLEMENT_CLASS(WaterPlaneGraphicEntity, Entity)
 
-// The sort bins of the layers within the water's scene bin: blend first, then the darkening
-// layers, the glint last.
+// The render bins of the layers within the water's scene bin, drawn in bin order: blend (24,
+// sorted far to near), shadow (25), detail (30), glint (31, the last).
 const std::array<SceneBinIndex, WaterPlaneGraphicEntity::kLayerCount> WaterPlaneGraphicEntity::kLayerBins = {
-    16, // glint
-    14, // shadow
-    13, // sky blend
-    15, // detail
+    31, // glint
+    25, // shadow
+    24, // sky blend
+    30, // detail
 };
 
 namespace {

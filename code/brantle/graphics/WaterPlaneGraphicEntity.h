@@ -37,7 +37,7 @@ public:
         kDetail,
         kLayerCount
     };
-    // The sort bins of the layers within the water's scene bin, in the order they blend.
+    // The render bins of the layers within the water's scene bin, in the order they blend.
     static const std::array<SceneBinIndex, kLayerCount> kLayerBins;
 
     WaterPlaneGraphicEntity();
