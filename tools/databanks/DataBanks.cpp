@@ -597,10 +597,8 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
     bank.Add("FCS.MainMenuTimeout", int32_t(60000));
     FillFrontEndSetUp(bank);
-    for (const char* name :
-         {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current", "ZND.Level.TimeOfDay",
-          "Land.SkyBoxResource", "Land.WaterResource", "Land.WaterOffsetResource", "Land.LightGradientResource",
-          "Water.TweakName", "GameOver.AwardMovie"})
+    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
+                             "ZND.Level.TimeOfDay", "GameOver.AwardMovie"})
         bank.Add(name, "");
     // The awards of the last presentation, and the one being shown.
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");

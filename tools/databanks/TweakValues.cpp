@@ -9,6 +9,7 @@
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/stats/ShotStatsCollective.h"
 #include "code/brantle/data/stats/StoredStatsCollective.h"
+#include "code/brantle/data/world/WaterPlaneTweaks.h"
 #include "tools/databanks/DataBank.h"
 
 namespace {
@@ -68,6 +69,8 @@ const Value kTweaks[] = {
     F("Low.Gravity.OnValue", 0.4f, "the gravity factor of the low-gravity utility and crate"),
     I("Wind.Mode", 0, "0: wind acceleration = speed, 1: speed squared"),
     F("Water.ExpiryDepth", -60.0f, "the height below which a sinking payload is removed"),
+    F("Water.RiseSpeed.Graphic", 0.02f, "share of the way to the water level the drawn sea moves each frame"),
+    F("Water.Speed", 1.0f, "drift of the sea's textures"),
     F("Land.OverrideScale", 1.0f, "global scale of every land frame"),
     I("Land.Indestructable", 0, "1: explosions carve nothing"),
     V("Sun.LightVector", 0.4f, 0.8f, 0.3f, "towards the sun; the level set-up replaces it"),
@@ -287,6 +290,13 @@ const Value kState[] = {
     S("Land.Theme", "CAMELOT"),
     S("Land.TimeOfDay", "DAY"),
     S("Land.Materials", ""),
+    // The theme's resources, named by the level set-up with the theme; here with the theme because
+    // the tunables' bank is loaded again after the set-up.
+    S("Land.SkyBoxResource", ""),
+    S("Land.WaterResource", ""),
+    S("Land.WaterOffsetResource", ""),
+    S("Land.LightGradientResource", ""),
+    S("Water.TweakName", ""),
     I("Land.Changed", 0),
     V("Land.Center", 0, 0, 0),
     F("Land.Radius", 0.0f),
@@ -522,12 +532,60 @@ void AddValue(Bank& bank, const Value& v)
         bank.Note(v.Name, v.Note);
 }
 
+Color4ub WaterRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    return Color4ub{r, g, b, a};
+}
+
+// The sea's look: one record per theme and time of day ("Water.<theme>.<time>") and the front
+// end's ("FE.Water"). Without water pictures the layers are plain colours: a deep blue-green
+// blend fading to the sky at the rim, a soft darkening, and a bright streak toward the sun.
+void AddWaterLooks(Bank& bank)
+{
+    struct Time
+    {
+        const char* Name;
+        float Light;
+    };
+    const Time times[] = {{"DAY", 1.0f}, {"EVENING", 0.7f}, {"NIGHT", 0.35f}};
+    auto fill = [&bank](const std::string& name, float light) {
+        WaterPlaneTweaks* look = bank.AddNew<WaterPlaneTweaks>(name);
+        auto lit = [light](uint8_t v) { return uint8_t(float(v) * light); };
+        look->m_BlendCentreColor = WaterRgba(lit(30), lit(90), lit(120), 210);
+        look->m_BlendInnerColor = WaterRgba(lit(30), lit(95), lit(125), 200);
+        look->m_BlendMiddleColor = WaterRgba(lit(40), lit(110), lit(140), 200);
+        look->m_BlendOuterColor = WaterRgba(lit(70), lit(140), lit(175), 200);
+        look->m_BlendRimColor = WaterRgba(lit(115), lit(165), lit(235), 20);
+        for (Color4ub* c : {&look->m_ShadowCentreColor, &look->m_ShadowInnerColor, &look->m_ShadowMiddleColor,
+                            &look->m_ShadowOuterColor, &look->m_ShadowRimColor})
+            *c = WaterRgba(20, 20, 15, 255);
+        for (Color4ub* c : {&look->m_DetailCentreColor, &look->m_DetailInnerColor, &look->m_DetailMiddleColor,
+                            &look->m_DetailOuterColor, &look->m_DetailRimColor})
+            *c = WaterRgba(10, 8, 5, 255);
+        for (Color4ub* c : {&look->m_GlintCentreColor, &look->m_GlintInnerColor, &look->m_GlintMiddleColor,
+                            &look->m_GlintOuterColor, &look->m_GlintRimColor})
+            *c = WaterRgba(lit(20), lit(25), lit(30), 255);
+        look->m_ExtraGlintMiddleColor = WaterRgba(lit(60), lit(55), lit(40), 0);
+        look->m_ExtraGlintOuterColor = WaterRgba(lit(120), lit(110), lit(80), 0);
+        look->m_ExtraGlintRimColor = WaterRgba(lit(90), lit(80), lit(60), 0);
+        look->m_SkyBlendColor = WaterRgba(lit(115), lit(165), lit(235), 255);
+        for (float* scale : {&look->m_GlintTextureScaleA, &look->m_GlintTextureScaleB, &look->m_ShadowTextureScaleA,
+                             &look->m_ShadowTextureScaleB, &look->m_DetailTextureScaleA, &look->m_DetailTextureScaleB})
+            *scale = 8.0f;
+    };
+    for (const char* theme : {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"})
+        for (const Time& time : times)
+            fill(std::string("Water.") + theme + "." + time.Name, time.Light);
+    fill("FE.Water", 1.0f);
+}
+
 } // namespace
 
 void FillMatchTweaks(Bank& bank)
 {
     for (const Value& v : kTweaks)
         AddValue(bank, v);
+    AddWaterLooks(bank);
 }
 
 void FillMatchState(Bank& bank)

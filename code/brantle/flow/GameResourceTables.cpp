@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,12 @@ XGraphSet* FindLoadedPiece(const char* resource)
     if (mesh == nullptr || !mesh->GetClass()->IsDerivedFrom(&XMeshDescriptor::sClass))
         return nullptr;
     return static_cast<XMeshDescriptor*>(mesh)->GetGraphSet();
+}
+
+std::vector<ZefCustomResourceRow>& AddedCustomRows()
+{
+    static std::vector<ZefCustomResourceRow> rows;
+    return rows;
 }
 
 template <class Row, size_t N>
@@ -128,6 +135,12 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
     Register(result, manager, &XGraphicalResourceManager::RegisterBitmapResources, kBitmaps);
     Register(result, manager, &XGraphicalResourceManager::RegisterNullResources, kNulls);
     Register(result, manager, &XGraphicalResourceManager::RegisterTextResources, kTexts);
+    const std::vector<ZefCustomResourceRow>& custom = AddedCustomRows();
+    if (!custom.empty()) {
+        const ZefResult c = manager->RegisterCustomResources(custom.data(), uint32_t(custom.size()));
+        if (ZefFailed(c) && ZefSucceeded(result))
+            result = c;
+    }
     const uint32_t sections =
         manager->GetSectionCount() < kGameSectionCount ? manager->GetSectionCount() : kGameSectionCount;
     for (uint32_t section = 0; section < sections; ++section) {
@@ -136,4 +149,18 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
         (void)manager->SetSectionExplicit(SectionId(section), true);
     }
     return result;
+}
+
+void ZNAddGameCustomResourceRows(const ZefCustomResourceRow* rows, uint32_t count)
+{
+    if (rows == nullptr)
+        return;
+    std::vector<ZefCustomResourceRow>& added = AddedCustomRows();
+    for (uint32_t i = 0; i < count; ++i) {
+        bool known = false;
+        for (const ZefCustomResourceRow& row : added)
+            known = known || row.Name == rows[i].Name;
+        if (!known) // a library's set-up that runs twice adds its rows once
+            added.push_back(rows[i]);
+    }
 }

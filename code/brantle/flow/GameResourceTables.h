@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class XGraphicalResourceManager;
+struct ZefCustomResourceRow;
 
 // The sections the manager is told about.
 constexpr uint32_t kGameSectionCount = 455;
@@ -20,3 +21,8 @@ uint32_t ZNFindSectionByName(const char* name);
 // Registers every table, then marks each section as loaded only explicitly and never unloaded
 // by itself. The first failing registration's status (the others still run).
 ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager);
+
+// Custom graphical resources that libraries above the flow build (the water): their rows are
+// registered with the game's tables. Called before the display starts (static set-up); the rows
+// must outlive the program's run.
+void ZNAddGameCustomResourceRows(const ZefCustomResourceRow* rows, uint32_t count);

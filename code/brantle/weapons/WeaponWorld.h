@@ -9,6 +9,7 @@
 // each of those while nothing answers it) has the stated answer of this base class and every
 // other presentation request does nothing, so a match runs headless and the weapons can be
 // tested alone. Main thread only.
+#include "code/brantle/data/shared/ZNSunPosition.h"
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/math/XVector3.h"
@@ -84,7 +85,7 @@ public:
     virtual void StartSimpleCamera(const char*, TaskId) {}
     virtual bool IsOnWorldScreen(const XVector3&) { return false; }
     // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
-    virtual XVector3 GetSunPosition() { return XVector3{0.0f, 2000.0f, -6000.0f}; }
+    virtual XVector3 GetSunPosition() { return ZNGetSunPosition(); }
 
     // The world objects: the position of an object that owns a collision sphere (a sentry gun);
     // false when it has none to give.
