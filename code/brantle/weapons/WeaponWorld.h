@@ -84,8 +84,10 @@ public:
     // entity for its look-at point and position (the flood, the alien abduction, a mine factory).
     virtual void StartSimpleCamera(const char*, TaskId) {}
     virtual bool IsOnWorldScreen(const XVector3&) { return false; }
-    // The sun's position as the sky box publishes it (its height caps the flight drink's climb).
-    virtual XVector3 GetSunPosition() { return ZNGetSunPosition(); }
+    // The sun's height caps the flight drink's climb. Logic keeps the sun where it stands before
+    // any dome places it: the sky box is presentation, and a match must play the same with and
+    // without a display (a headless replay has no dome).
+    virtual XVector3 GetSunPosition() { return kZNDefaultSunPosition; }
 
     // The world objects: the position of an object that owns a collision sphere (a sentry gun);
     // false when it has none to give.

@@ -1,7 +1,7 @@
 #pragma once
 // The sun's position in the world, one for the whole process: the sky box sets it from its
-// dome's "Sun" locator, the lens flare aims at it and the flight drink caps its climb at its
-// height. Main thread only.
+// dome's "Sun" locator and the lens flare aims at it. Match logic (the flight drink's climb cap)
+// uses only the default, so a displayed game and a headless replay agree. Main thread only.
 #include "engine/runtime/math/XVector3.h"
 
 // Where the sun stands until a dome places it.

@@ -70,7 +70,7 @@ bool SameVector(const XVector3& a, const XVector3& b)
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-TEST_F(SkyBoxTest, TheDomesSunLocatorPlacesTheSunWhereTheFlightDrinkAndFlareLook)
+TEST_F(SkyBoxTest, TheDomesSunLocatorPlacesTheSunForTheFlareWhileLogicKeepsItsDefault)
 {
     SkyBoxEntity* sky = StartSky("CAMELOT.DAYSky");
     ASSERT_NE(sky->GetDome(), nullptr);
@@ -80,8 +80,9 @@ TEST_F(SkyBoxTest, TheDomesSunLocatorPlacesTheSunWhereTheFlightDrinkAndFlareLook
     EXPECT_NEAR(sun.x, 0.0f, 1e-3f);
     EXPECT_NEAR(sun.y, 3000.0f, 1e-3f);
     EXPECT_NEAR(sun.z, -9000.0f, 1e-3f);
+    // The flight drink's cap is logic: a dome must not move it, or a headless replay would differ.
     WeaponWorld world;
-    EXPECT_TRUE(SameVector(world.GetSunPosition(), sun));
+    EXPECT_TRUE(SameVector(world.GetSunPosition(), kZNDefaultSunPosition));
     // The dome's one clip loops; the dome stands at the origin unscaled.
     auto* dome = static_cast<XMeshInstance*>(sky->GetDome());
     EXPECT_EQ(dome->GetClipCount(), 1u);
