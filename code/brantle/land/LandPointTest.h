@@ -160,7 +160,7 @@ inline bool LandPointTestFrame::PointInVoxelShape(uint32_t x, uint32_t y, uint32
     return fy <= SurfaceHeight;
 }
 
-inline void LandPointTestFrame::UndoEdgeOffsets(XVector3& p) const
+[[gnu::always_inline]] inline void LandPointTestFrame::UndoEdgeOffsets(XVector3& p) const
 {
     // The level's offsets, extended past the top and bottom levels.
     const float top = float(YSize - 1);
@@ -175,7 +175,9 @@ inline void LandPointTestFrame::UndoEdgeOffsets(XVector3& p) const
     p.z = (p.z - lowZ) / ((highZ - lowZ) * InvZSize + 1.0f);
 }
 
-inline bool LandPointTestFrame::PointInLand(XVector3& p)
+// Inlined, with the edge offsets, into the sample loops: a sample that misses costs no call and
+// the frame's fields stay in registers.
+[[gnu::always_inline]] inline bool LandPointTestFrame::PointInLand(XVector3& p)
 {
     if (EdgeOffsets)
         UndoEdgeOffsets(p);
