@@ -18,6 +18,7 @@
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/CollisionManagerService.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -177,11 +178,6 @@ void CameraSendGraphicalModeChanged()
 {
     static MessageNameHandle s_Changed("Camera.GraphicalModeChanged", MessageNameHandle::kStatic);
     (void)ZNBroadcastMessage<IntMessage>(s_Changed, 2); // nobody to tell without the registry
-}
-
-bool CameraVectorFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 } // namespace
@@ -407,8 +403,7 @@ void CameraManagerService::UpdateTargettingInfo(bool ninjaRope, bool teleport)
     const LogicalCamera* camera = GetCurrentCamera();
     XVector3 d = camera != nullptr ? camera->Target - camera->Position : XVector3{0.0f, 0.0f, 0.0f};
     // A view without a direction (or without a number in it) aims at nothing.
-    if (camera == nullptr || !CameraVectorFinite(camera->Position) || !CameraVectorFinite(d) ||
-        !(d.LengthSquared() > 0.0f)) {
+    if (camera == nullptr || !IsFiniteVector(camera->Position) || !IsFiniteVector(d) || !(d.LengthSquared() > 0.0f)) {
         (void)ZNSetDataInt("Airstrike.HasTarget", computer ? 1 : 0); // data without it: no one reads it
         return;
     }

@@ -16,6 +16,7 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/net/NetService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/io/XTextStream.h"
@@ -73,11 +74,6 @@ XCamera* CameraManagerHudCamera()
     return data != nullptr ? CameraManagerCameraOf(data->ScreenCamera) : nullptr;
 }
 
-bool CameraManagerFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 void CameraManagerLog(const char* text, const char* name)
 {
     if (XTextStream* log = ZefGetLogStream(kZefLogGameSet, kZefLogInformation))
@@ -103,9 +99,10 @@ uint32_t CameraManagerChecksum(const LogicalCamera& camera)
     return sum;
 }
 
-// A frustum eased 10 % towards its saved value scaled by the zoom, with the given near plane.
-XCameraFrustum CameraManagerZoomedFrustum(const XCameraFrustum& saved, const XCameraFrustum& current, float zoom,
-                                          float nearDistance)
+} // namespace
+
+XCameraFrustum CameraZoomedFrustum(const XCameraFrustum& saved, const XCameraFrustum& current, float zoom,
+                                   float nearDistance)
 {
     XCameraFrustum f = current;
     f.Left = 0.1f * zoom * saved.Left + 0.9f * current.Left;
@@ -117,8 +114,6 @@ XCameraFrustum CameraManagerZoomedFrustum(const XCameraFrustum& saved, const XCa
     f.Orthographic = saved.Orthographic;
     return f;
 }
-
-} // namespace
 
 void CameraManagerService::CameraDeleter::operator()(LogicalCamera* camera) const
 {
@@ -427,7 +422,7 @@ void CameraManagerService::TrackFlyingGrib(int32_t slot)
     XVector3 p = grib->GetPosition();
     const XVector3 v = grib->GetVelocity();
     const XVector3 a = grib->GetAcceleration();
-    if (!CameraManagerFinite(p) || !CameraManagerFinite(v) || !CameraManagerFinite(a))
+    if (!IsFiniteVector(p) || !IsFiniteVector(v) || !IsFiniteVector(a))
         return;
     const float level = CameraWaterLevel();
     XVector3 end = p;
@@ -539,7 +534,7 @@ void CameraManagerService::PlaceWorldCamera(LogicalCamera* camera)
     position.y = std::fmax(position.y, CameraWaterLevel());
     // A camera that lost its pose (a target that is not a number) leaves the view where it was
     // rather than giving the renderer a matrix of nothing.
-    if (CameraManagerFinite(position) && CameraManagerFinite(target) && CameraManagerFinite(up)) {
+    if (IsFiniteVector(position) && IsFiniteVector(target) && IsFiniteVector(up)) {
         (void)world->SetPosition(position); // vectors: no failure of their own
         (void)world->SetTarget(target);
         (void)world->SetUp(up);
@@ -563,10 +558,10 @@ void CameraManagerService::ApplyZoom(const LogicalCamera& camera)
     // The eased frustums keep their extent for any finite zoom but 0; a refused one keeps the last.
     if (XCamera* world = CameraManagerWorldCamera())
         (void)world->SetFrustum(
-            CameraManagerZoomedFrustum(m_SavedWorldFrustum, world->GetFrustum(), zoom, camera.NearDistance));
+            CameraZoomedFrustum(m_SavedWorldFrustum, world->GetFrustum(), zoom, camera.NearDistance));
     if (XCamera* layers = CameraManagerLayerCamera())
         (void)layers->SetFrustum(
-            CameraManagerZoomedFrustum(m_SavedLayerFrustum, layers->GetFrustum(), zoom, camera.NearDistance));
+            CameraZoomedFrustum(m_SavedLayerFrustum, layers->GetFrustum(), zoom, camera.NearDistance));
     if (XCamera* hud = CameraManagerHudCamera()) {
         XCameraFrustum f = hud->GetFrustum();
         f.Near = camera.NearDistance;

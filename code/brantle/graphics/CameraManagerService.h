@@ -22,6 +22,11 @@
 
 class LogicalCamera;
 
+// A frustum eased 10 % towards its saved value scaled by the zoom, with the given near plane: the
+// zoom step of the manager and of the manual camera.
+XCameraFrustum CameraZoomedFrustum(const XCameraFrustum& saved, const XCameraFrustum& current, float zoom,
+                                   float nearDistance);
+
 class CameraManagerService : public Service
 {
     ZEF_DECLARE_CLASS(CameraManagerService, Service, "{4c3ca375-4d9e-45b1-b40d-c2667ed9c1a3}")

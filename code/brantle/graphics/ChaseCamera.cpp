@@ -2,20 +2,13 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/graphics/LogicalCameraClasses.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/math/ZefDetMath.h"
 
 #include <cmath>
 #include <numbers>
-
-namespace {
-
-bool ChaseFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-} // namespace
 
 void ChaseCamera::Activate()
 {
@@ -44,16 +37,16 @@ void ChaseCamera::UpdateSubject(float)
     if (payload->IsBomberWeapon())
         (void)ZNGetDataVector("Bomber.Direction", &direction); // none: the payload's own
     const XVector3 velocity = payload->GetVelocity(now);
-    if (!ChaseFinite(position) || !ChaseFinite(velocity))
+    if (!IsFiniteVector(position) || !IsFiniteVector(velocity))
         return;
     m_SubjectPosition = position;
     m_SubjectVelocity = velocity;
-    if (!ChaseFinite(direction) || (direction.x == 0.0f && direction.z == 0.0f))
+    if (!IsFiniteVector(direction) || (direction.x == 0.0f && direction.z == 0.0f))
         return;
     direction.Normalise();
-    const float a = std::asin(std::fmax(-1.0f, std::fmin(1.0f, direction.x)));
+    const float a = ZefDetAsin(std::fmax(-1.0f, std::fmin(1.0f, direction.x)));
     m_SubjectOrientation.y = direction.z < 0.0f ? std::numbers::pi_v<float> - a : a;
-    m_SubjectOrientation.x = -std::asin(std::fmax(-1.0f, std::fmin(1.0f, direction.y)));
+    m_SubjectOrientation.x = -ZefDetAsin(std::fmax(-1.0f, std::fmin(1.0f, direction.y)));
     m_SubjectOrientation.z = 0.0f;
 }
 

@@ -3,17 +3,9 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/graphics/CameraInputGroups.h"
 #include "code/brantle/graphics/LogicalCameraClasses.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 
 #include <cmath>
-
-namespace {
-
-bool GirderFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-} // namespace
 
 GirderCamera::GirderCamera(const char* name, int32_t kind) : OccludingCamera(name, kind)
 {
@@ -25,9 +17,9 @@ void GirderCamera::UpdateSubject(float)
     XVector3 position = m_SubjectPosition;
     XVector3 velocity{0.0f, 0.0f, 0.0f};
     // Without the girder's values (or with values that are not numbers) the subject stays.
-    if (ZefSucceeded(ZNGetDataVector("Girder.Position", &position)) && GirderFinite(position))
+    if (ZefSucceeded(ZNGetDataVector("Girder.Position", &position)) && IsFiniteVector(position))
         m_SubjectPosition = position;
-    if (ZefSucceeded(ZNGetDataVector("Girder.Velocity", &velocity)) && GirderFinite(velocity))
+    if (ZefSucceeded(ZNGetDataVector("Girder.Velocity", &velocity)) && IsFiniteVector(velocity))
         m_SubjectVelocity = velocity;
 }
 

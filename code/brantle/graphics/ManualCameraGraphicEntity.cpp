@@ -39,19 +39,6 @@ float ManualCameraTunable(ZefResult read, const float& value, float fallback)
     return ZefSucceeded(read) && std::isfinite(value) ? value : fallback;
 }
 
-XCameraFrustum ManualZoomedFrustum(const XCameraFrustum& saved, const XCameraFrustum& current, float zoom)
-{
-    XCameraFrustum f = current;
-    f.Left = 0.1f * zoom * saved.Left + 0.9f * current.Left;
-    f.Right = 0.1f * zoom * saved.Right + 0.9f * current.Right;
-    f.Bottom = 0.1f * zoom * saved.Bottom + 0.9f * current.Bottom;
-    f.Top = 0.1f * zoom * saved.Top + 0.9f * current.Top;
-    f.Near = 5.0f;
-    f.Far = saved.Far;
-    f.Orthographic = saved.Orthographic;
-    return f;
-}
-
 } // namespace
 
 ManualCameraGraphicEntity::ManualCameraGraphicEntity()
@@ -273,9 +260,9 @@ void ManualCameraGraphicEntity::ApplyFrustums()
         return;
     // Eased frustums of a finite zoom keep their extent; a refused one keeps the last.
     if (XCamera* world = ManualCameraOf(data->WorldCamera))
-        (void)world->SetFrustum(ManualZoomedFrustum(savedWorld, world->GetFrustum(), m_Zoom));
+        (void)world->SetFrustum(CameraZoomedFrustum(savedWorld, world->GetFrustum(), m_Zoom, 5.0f));
     if (XCamera* layers = ManualCameraOf(data->SkyCamera))
-        (void)layers->SetFrustum(ManualZoomedFrustum(savedLayers, layers->GetFrustum(), m_Zoom));
+        (void)layers->SetFrustum(CameraZoomedFrustum(savedLayers, layers->GetFrustum(), m_Zoom, 5.0f));
     if (XCamera* hud = ManualCameraOf(data->ScreenCamera)) {
         XCameraFrustum f = hud->GetFrustum();
         f.Near = 5.0f;

@@ -2,6 +2,7 @@
 
 #include "code/brantle/graphics/LogicalCameraClasses.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/weapons/NinjaRopeUtilityLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/math/XMatrix4.h"
@@ -23,11 +24,6 @@ float NinjaTableYaw(uint32_t index)
     return (index % 2) == 0 ? step : -step;
 }
 
-bool NinjaFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 } // namespace
 
 NinjaCamera::NinjaCamera(const char* name, int32_t kind) : OccludingCamera(name, kind)
@@ -45,7 +41,7 @@ void NinjaCamera::Reset()
 {
     OccludingCamera::Reset();
     const XVector3 point = SphericalPoint(m_Yaw, m_Pitch, m_CurrentDistance);
-    if (NinjaFinite(point))
+    if (IsFiniteVector(point))
         Position = point;
 }
 
@@ -57,7 +53,7 @@ void NinjaCamera::UpdateSubject(float)
     if (rope->GetState() == kRopeHolding) {
         XVector3 end;
         rope->GetRopeEndPosition(&end);
-        if (NinjaFinite(end))
+        if (IsFiniteVector(end))
             m_SubjectPosition = end;
         return;
     }
@@ -112,11 +108,11 @@ void NinjaCamera::PlaceCamera(float, CameraControlState* controls)
         const XVector3 point =
             SphericalPoint(m_Yaw, m_Pitch, (1.0f - t.OccZoomOutSpeed) * d + t.OccZoomOutSpeed * t.DistFromObject);
         // A subject without numbers leaves the point where it was.
-        if (NinjaFinite(point))
+        if (IsFiniteVector(point))
             Position = point;
     }
     Position.y = std::fmax(Position.y, CameraWaterLevel() + 5.0f);
-    if (NinjaFinite(m_SubjectPosition))
+    if (IsFiniteVector(m_SubjectPosition))
         Target = m_SubjectPosition;
     PositionBlend = t.PosUpdateSpeed;
     TargetBlend = t.LookUpdateSpeed;
@@ -127,7 +123,7 @@ void NinjaCamera::PlaceCamera(float, CameraControlState* controls)
     if (ZefSucceeded(inverse.Inverse(view))) {
         const XVector3 up{inverse.m[4], inverse.m[5], inverse.m[6]};
         const XVector3 eased = up * 0.85f + XVector3{0.0f, 0.15f, 0.0f};
-        if (NinjaFinite(eased) && eased.LengthSquared() > 0.0f)
+        if (IsFiniteVector(eased) && eased.LengthSquared() > 0.0f)
             Up = eased;
     }
     m_Placement = Position;

@@ -7,9 +7,11 @@
 #include "code/brantle/graphics/CameraGeometry.h"
 #include "code/brantle/graphics/CameraManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/math/XMatrix3.h"
+#include "engine/runtime/math/ZefDetMath.h"
 #include "engine/scene/graph/ZefEulerToMatrix.h"
 
 #include <cmath>
@@ -38,11 +40,6 @@ const float kOccYawTable[OccludingCamera::kYawTableSize] = {
     -7.0f * kOccPi / 4.0f,
 };
 
-bool OccFinite(const XVector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The hit time of the segment against the land: 0 .. 1000 along it, 1001 for none; the hit
 // point is read at once, before any other query.
 uint32_t OccSweep(const XVector3& start, const XVector3& segment, XVector3* hitPoint)
@@ -63,7 +60,7 @@ void OccTake(float value, float* field)
 
 void OccTake(const XVector3& value, XVector3* field)
 {
-    if (OccFinite(value))
+    if (IsFiniteVector(value))
         *field = value;
 }
 
@@ -156,9 +153,9 @@ float OccludingCamera::WrapYawDown(float yaw)
 
 XVector3 OccludingCamera::SphericalPoint(float yaw, float pitch, float distance) const
 {
-    const float c = std::cos(pitch);
+    const float c = ZefDetCos(pitch);
     return m_SubjectPosition +
-           XVector3{distance * c * std::sin(yaw), distance * std::sin(pitch), distance * c * std::cos(yaw)};
+           XVector3{distance * c * ZefDetSin(yaw), distance * ZefDetSin(pitch), distance * c * ZefDetCos(yaw)};
 }
 
 void OccludingCamera::ComputeHeadTail(XVector3* head, XVector3* tail) const
@@ -203,9 +200,9 @@ void OccludingCamera::KeepStateFinite()
         m_CurrentDistance = m_DefaultDistance;
     if (!std::isfinite(m_TargetDistance))
         m_TargetDistance = m_DefaultDistance;
-    if (!OccFinite(m_SmoothedLookAhead))
+    if (!IsFiniteVector(m_SmoothedLookAhead))
         m_SmoothedLookAhead = XVector3{0.0f, 0.0f, 0.0f};
-    if (!OccFinite(m_LookAhead))
+    if (!IsFiniteVector(m_LookAhead))
         m_LookAhead = XVector3{0.0f, 0.0f, 0.0f};
 }
 
@@ -221,15 +218,15 @@ void OccludingCamera::FollowActiveGrib()
         return;
     const XVector3 position = grib->GetPosition() + grib->GetForcedCameraOffset();
     // A Grib whose record lost its numbers is not followed off into nowhere.
-    if (!OccFinite(position))
+    if (!IsFiniteVector(position))
         return;
     m_SubjectPosition = position;
     const float drownHeight = CameraWaterLevel() - ZNDataFloatOr("Grib.Drown.HeightOffset", 0.0f);
     if (m_SubjectPosition.y > drownHeight) {
         const XVector3 velocity = grib->GetVelocity();
         const XVector3 orientation = grib->GetOrientation();
-        m_SubjectVelocity = OccFinite(velocity) ? velocity : XVector3{0.0f, 0.0f, 0.0f};
-        if (OccFinite(orientation))
+        m_SubjectVelocity = IsFiniteVector(velocity) ? velocity : XVector3{0.0f, 0.0f, 0.0f};
+        if (IsFiniteVector(orientation))
             m_SubjectOrientation = orientation;
     } else {
         m_SubjectPosition.y = drownHeight;
@@ -266,10 +263,10 @@ void OccludingCamera::FollowPreviousView()
         return;
     XVector3 d = CameraManagerService::GetPreviousViewDirection();
     d.y = 0.0f;
-    if (!OccFinite(d) || d.LengthSquared() == 0.0f)
+    if (!IsFiniteVector(d) || d.LengthSquared() == 0.0f)
         return;
     d.Normalise();
-    const float a = std::asin(std::fmax(-1.0f, std::fmin(1.0f, d.x)));
+    const float a = ZefDetAsin(std::fmax(-1.0f, std::fmin(1.0f, d.x)));
     m_Yaw = d.z >= 0.0f ? a + kOccPi : (kOccPi - a) + kOccPi;
     (void)FindClearView(&m_Yaw, &m_Pitch, 16); // without a clear view the heading stays
 }
@@ -333,7 +330,7 @@ void OccludingCamera::HandleUserInput(float seconds, CameraControlState* control
 void OccludingCamera::ComputeLookAhead(const XVector3& head)
 {
     m_LookAhead = m_SubjectVelocity * m_Tuning.LookAheadScale;
-    if (!OccFinite(m_LookAhead)) {
+    if (!IsFiniteVector(m_LookAhead)) {
         m_LookAhead = XVector3{0.0f, 0.0f, 0.0f};
         return;
     }
@@ -402,7 +399,7 @@ void OccludingCamera::AvoidOcclusion(float seconds, CameraControlState* controls
     const uint32_t tt = OccSweep(tail, p - tail, nullptr);
     ComputeLookAhead(head);
     const XVector3 c = head + m_LookAhead;
-    const float cy = std::cos(m_Yaw), sy = std::sin(m_Yaw);
+    const float cy = ZefDetCos(m_Yaw), sy = ZefDetSin(m_Yaw);
     const float d = t.OccDestSize, s = t.OcclusionSize;
     auto probe = [](const XVector3& from, const XVector3& to) { return OccSweep(from, to - from, nullptr); };
     const uint32_t ta = probe(c + XVector3{-cy * d, 0.0f, sy * d}, p + XVector3{-cy * s, 0.0f, sy * s});
@@ -417,7 +414,7 @@ void OccludingCamera::AvoidOcclusion(float seconds, CameraControlState* controls
         u.Normalise();
         const XVector3 m = u * (m_TargetDistance - m_CurrentDistance);
         XVector3 hit;
-        if (OccFinite(m) && m.LengthSquared() != 0.0f && OccSweep(p, m, &hit) <= kNoHitAfter)
+        if (IsFiniteVector(m) && m.LengthSquared() != 0.0f && OccSweep(p, m, &hit) <= kNoHitAfter)
             m_TargetDistance = (hit - m_SubjectPosition).Length();
     } else {
         const bool agreeAB = (ta <= kNoHitAfter) == (tb <= kNoHitAfter);
@@ -515,7 +512,7 @@ void OccludingCamera::PlaceCamera(float, CameraControlState*)
     placement.y = std::fmax(placement.y, floor);
     lookAt.y = std::fmax(lookAt.y, floor);
     // A pose that lost its numbers keeps the last good one, so the view never takes a NaN.
-    if (!OccFinite(placement) || !OccFinite(lookAt))
+    if (!IsFiniteVector(placement) || !IsFiniteVector(lookAt))
         return;
     m_Placement = placement;
     m_LookAt = lookAt;
