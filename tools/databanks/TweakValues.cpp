@@ -88,6 +88,31 @@ const Value kTweaks[] = {
     F("Camera.Manual.Move.Speed", 2.0f, "the free developer camera's move per frame"),
     F("Camera.Manual.Rotate.Speed", 0.02f, "its turn per frame"),
     F("Camera.Manual.FastScale", 4.0f, "both times this while fast is held"),
+    // Camera shake: an explosion shakes the view while the camera is within its push radius times
+    // ExpRadiusScale, with ExpMagScale times its push at the epicentre, for ExpDurationScale times
+    // its push in ms; each step moves the view by 20 times the summed shakes, at most 1000 times Max.
+    F("Camera.Shake.ExpMagScale", 1.0f),
+    F("Camera.Shake.ExpRadiusScale", 5.0f),
+    F("Camera.Shake.ExpDurationScale", 1500.0f, "ms per unit of push"),
+    F("Camera.Shake.Max", 0.01f, "the view moves at most 10 units"),
+    // The first-person view: the share of the aim's direction taken per step, and the sniper zoom
+    // (frustum scale: smaller is narrower) with its per-step key factor and per wheel unit change.
+    F("Camera.Head.LookUpdateSpeed", 0.5f),
+    F("Camera.Head.MinZoom", 0.15f),
+    F("Camera.Head.MaxZoom", 1.0f),
+    F("Camera.Head.ZoomSpeed", 1.03f),
+    F("Camera.Head.MouseZoomSpeed", 0.0005f),
+    // The jetpack's camera on a stick: blends, pitch (radians, positive looks down on the Grib),
+    // its change per unit of climb speed (units per ms), its smoothing per step and the stick.
+    F("Camera.Jetpack.PosUpdateSpeed", 0.3f, "the position blend it eases towards over the turn"),
+    F("Camera.Jetpack.LookUpdateSpeed", 0.3f),
+    F("Camera.Jetpack.UpUpdateSpeed", 0.2f),
+    F("Camera.Jetpack.PitchSpeed", 0.05f),
+    F("Camera.Jetpack.DefaultPitch", 0.3f),
+    F("Camera.Jetpack.PitchScale", 1.5f),
+    F("Camera.Jetpack.MinPitch", -0.3f),
+    F("Camera.Jetpack.MaxPitch", 1.0f),
+    F("Camera.Jetpack.StickLength", 120.0f),
     F("Earthquake.CameraShakeMagnitude", 4.0f),
     I("Earthquake.Length", 5000, "ms"),
     F("Earthquake.ImpulseMagnitudeMax", 0.3f),
