@@ -467,6 +467,13 @@ TEST_F(PlacedCameraTest, TheFallCameraPutsPoseAndTargetOnThePayloadAndTrailsByIt
     camera.Update(0.02f, nullptr);
     EXPECT_EQ(camera.Position, (XVector3{5.0f, 10.0f, 7.0f}));
     EXPECT_EQ(camera.Target, (XVector3{5.0f, 5.0f, 7.0f}));
+    // A payload whose position is not a number leaves the pose where it was.
+    for (const XVector3& hostile :
+         {XVector3{kPlacedNaN, 0.0f, 0.0f}, XVector3{0.0f, std::numeric_limits<float>::infinity(), 0.0f}}) {
+        flyer->m_At = hostile;
+        camera.Update(0.02f, nullptr);
+        EXPECT_EQ(camera.Position, (XVector3{5.0f, 10.0f, 7.0f}));
+    }
     // Through the manager the world camera trails the fall by the blends alone.
     MakeSceneCameras();
     StartManager();
