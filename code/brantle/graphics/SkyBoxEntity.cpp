@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNSunPosition.h"
+#include "code/brantle/graphics/LocatorPath.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/XSpriteSetInstance.h"
@@ -15,6 +16,7 @@
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/actions/XSetShaderAttributeAction.h"
 #include "engine/scene/data/attributes/XCullFace.h"
+#include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XNode.h"
 
 #include <cmath>
@@ -53,9 +55,10 @@ std::string SkyStarName(uint32_t number)
 
 bool SkyLocator(XMeshInstance* dome, const char* name, XVector3* position)
 {
-    XMatrix43 matrix;
-    if (dome == nullptr || ZefFailed(dome->GetNodeMatrix(name, &matrix)))
+    ZefPtr<LocatorPath> path = dome != nullptr ? FindLocator(dome->GetRoot(), name) : nullptr;
+    if (!path)
         return false;
+    const XMatrix43 matrix = path->GetTransform();
     if (!std::isfinite(matrix.T.x) || !std::isfinite(matrix.T.y) || !std::isfinite(matrix.T.z))
         return false; // a dome with a broken locator places nothing there
     *position = matrix.T;
