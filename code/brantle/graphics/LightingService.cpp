@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
 #include "code/brantle/graphics/LightRecord.h"
+#include "code/brantle/graphics/PayloadWorldGraphics.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -43,6 +44,8 @@ struct LightingTables
 // Never destroyed: handles embedded in objects may be released after the statics are gone.
 LightingTables& gLighting = *new LightingTables;
 LightingService* gLiveLighting = nullptr;
+// Payloads, crates and ropes reach their lights and trails through it while the service lives.
+PayloadWorldGraphics& gLightingWorld = *new PayloadWorldGraphics;
 uint32_t gLightingServices = 0;
 
 bool LightingFinite(const XVector3& v)
@@ -387,6 +390,7 @@ void LightingService::SFLB_Initialize()
     }
     LightingReadGlobals();
     gLiveLighting = this;
+    gLightingWorld.Install();
     gLighting.FreePool.clear();
     for (uint32_t i = 0; i < kPoolLights; ++i) {
         gLighting.FreePool.push_back(uint16_t(i));
@@ -400,6 +404,8 @@ void LightingService::CleanUp()
 {
     if (gLiveLighting != this)
         return;
+    // The world's handles go while their records still do.
+    gLightingWorld.Uninstall();
     gLiveLighting = nullptr;
     for (uint32_t i = 0; i < kPoolLights; ++i) {
         LightingRemoveLight(kPoolSceneBin, LightingName("Light.%u", i).c_str());
@@ -540,6 +546,7 @@ int32_t LightingService::Update(uint32_t)
 {
     if (gLiveLighting != this)
         return kTaskEveryFrame;
+    gLightingWorld.FollowModels();
     for (uint32_t bin = 0; bin < kSceneBins; ++bin)
         LightingSetLevelColours(bin);
     LightingReadGlobals();
