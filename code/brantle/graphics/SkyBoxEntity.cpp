@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNSunPosition.h"
+#include "code/brantle/graphics/LensFlareGraphicEntity.h"
 #include "code/brantle/graphics/LocatorPath.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -26,8 +27,6 @@
 ZEF_IMPLEMENT_CLASS(SkyBoxEntity, Entity)
 
 namespace {
-
-constexpr ZefGuid kSkyLensFlareGuid = ZefMakeGuid("{7a034873-9f74-477e-9d39-67bdca4ff51b}");
 
 SkyBoxEntity* s_LiveSkyBox = nullptr;
 uint32_t s_SkyLastUpdateMs = 0;
@@ -179,13 +178,12 @@ void SkyBoxEntity::BuildDome()
 
 void SkyBoxEntity::AddLensFlare()
 {
-    // The flare is its own graphic; a program built without it has a sun and no flare.
-    ZefCore* core = ZefGetCore();
-    ZefClass* cls = core != nullptr ? core->FindClass(kSkyLensFlareGuid) : nullptr;
-    if (cls == nullptr || !cls->IsDerivedFrom(&BaseTask::sClass))
+    ZefPtr<LensFlareGraphicEntity> flare(
+        static_cast<LensFlareGraphicEntity*>(LensFlareGraphicEntity::sClass.CreateInstance()));
+    if (!flare)
         return;
-    ZefPtr<BaseTask> flare(static_cast<BaseTask*>(cls->CreateInstance()));
-    if (flare && ZNAddChildEntity(this, flare.Get()) == kNoTask)
+    flare->SetFlareSet(m_FlareSet);
+    if (ZNAddChildEntity(this, flare.Get()) == kNoTask)
         ZefReportError("SkyBoxEntity: the lens flare could not be added\n");
 }
 
