@@ -443,8 +443,12 @@ bool LightingService::CreateLight(uint8_t sceneBin, bool ownLights, uint16_t* in
 {
     uint32_t bin = sceneBin;
     if (bin >= kSceneBins) {
-        ZefReportErrorF("LightingService: scene bin %u has no lights; bin %u lights the object\n", unsigned(bin),
-                        unsigned(kPoolSceneBin));
+        // Said once: a model made in the default bin asks again with every payload.
+        static bool s_Reported = false;
+        if (!s_Reported)
+            ZefReportErrorF("LightingService: scene bin %u has no lights; bin %u lights such objects\n", unsigned(bin),
+                            unsigned(kPoolSceneBin));
+        s_Reported = true;
         bin = kPoolSceneBin;
     }
     uint16_t at = 0;
