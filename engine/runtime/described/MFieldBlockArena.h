@@ -74,6 +74,9 @@ public:
         ++m_carved;
         *chunk = m_chunk;
         MarkCarved(storage, bytes);
+        // The next block's header is written soon, and a large load leaves the chunk's lines
+        // out of the caches: its line is asked for now, so that write does not wait on memory.
+        __builtin_prefetch(m_next, 1);
         return storage;
     }
 
