@@ -4,6 +4,7 @@
 // one into queued actions. Plans are created by the seed, by other plans' Refine or IsPossible,
 // or as clones, and are destroyed only by the machine. The seed spawns the first generation
 // through the plan factories that the movement and attack plans install.
+#include "code/brantle/ai/AITargetList.h"
 #include "engine/runtime/math/XVector3.h"
 
 #include <cstdint>
@@ -78,10 +79,10 @@ struct AIPlanFactories
     CAIPlan* (*makeAttack)(int32_t target) = nullptr;
     CAIPlan* (*makeAttackWithMoveAndRetreat)() = nullptr;
     // The target list: its length and an entry's value.
-    int32_t (*targetCount)() = nullptr;
-    float (*targetValue)(int32_t target) = nullptr;
+    int32_t (*targetCount)() = AITargetCount;
+    float (*targetValue)(int32_t target) = AITargetValue;
     // An entry's Grib slot (-1 when the target is no Grib), position and energy; false for an
     // index that names no entry.
-    bool (*targetEntry)(int32_t target, int32_t* grib, XVector3* position, int32_t* energy) = nullptr;
+    bool (*targetEntry)(int32_t target, int32_t* grib, XVector3* position, int32_t* energy) = AITargetEntryFacts;
 };
 AIPlanFactories& AIGetPlanFactories();

@@ -67,7 +67,7 @@ MessageNameHandle sAIServiceMessages[kAIServiceMessageCount] = {
     {"AI.GameEnded", MessageNameHandle::kStatic},
 };
 
-constexpr int32_t kAIHeadCameraKind = 1;
+constexpr int32_t kAIServiceHeadCameraKind = 1;
 constexpr int32_t kAIServiceUpdateMs = 20;
 
 // What the Gribs ask of the computer players while the service runs.
@@ -97,7 +97,7 @@ void SendToService(uint16_t id)
 void SelectDefaultCameraFromHead()
 {
     ZNCameraDirector* cameras = ZNGetCameraDirector();
-    if (cameras != nullptr && cameras->GetCurrentCameraKind() == kAIHeadCameraKind)
+    if (cameras != nullptr && cameras->GetCurrentCameraKind() == kAIServiceHeadCameraKind)
         cameras->SetCamera("Default");
 }
 

@@ -4,6 +4,7 @@
 #include "code/brantle/ai/AIPathGraphView.h"
 #include "code/brantle/ai/AIPlanLog.h"
 #include "code/brantle/ai/AIRandom.h"
+#include "code/brantle/ai/AITargetList.h"
 #include "code/brantle/ai/AIThinkingGrib.h"
 #include "code/brantle/ai/AITurnEntity.h"
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -30,14 +31,14 @@ constexpr float kAICostWeaponsTable = 20.0f;
 constexpr float kAICostPlanStep = 5.0f;
 constexpr float kAICostPassEnd = 10.0f;
 
-void SortPlans(AIPlanList* list)
+void ThinkSortPlans(AIPlanList* list)
 {
     std::stable_sort(
         list->begin(), list->end(),
         [](const std::unique_ptr<CAIPlan>& a, const std::unique_ptr<CAIPlan>& b) { return a->score < b->score; });
 }
 
-std::unique_ptr<CAIPlan> TakeLast(AIPlanList* list)
+std::unique_ptr<CAIPlan> ThinkTakeLast(AIPlanList* list)
 {
     std::unique_ptr<CAIPlan> plan = std::move(list->back());
     list->pop_back();
@@ -98,9 +99,9 @@ void Unretire()
         EndOfThink();
         return;
     }
-    SortPlans(&s.retiredPlans);
+    ThinkSortPlans(&s.retiredPlans);
     for (int32_t moved = 0; moved < AIThinkState::kUnretireCount && !s.retiredPlans.empty(); ++moved) {
-        std::unique_ptr<CAIPlan> plan = TakeLast(&s.retiredPlans);
+        std::unique_ptr<CAIPlan> plan = ThinkTakeLast(&s.retiredPlans);
         if (plan->score == CAIPlan::kUnscored)
             s.unscoredFlag = true;
         s.activePlans.push_back(std::move(plan));
@@ -186,7 +187,7 @@ void RefinePassStep()
 {
     AIThinkState& s = gAIThinkState;
     AIChargeCost(kAICostPlanStep);
-    std::unique_ptr<CAIPlan> plan = TakeLast(&s.activePlans);
+    std::unique_ptr<CAIPlan> plan = ThinkTakeLast(&s.activePlans);
     s.refineDisposition = kAIRefineDefault;
     bool keep = true;
     if (plan->refinable) {
@@ -211,7 +212,7 @@ void RefinePassStep()
         s.thinkState = kAIThinkScorePass;
         return;
     }
-    SortPlans(&s.activePlans);
+    ThinkSortPlans(&s.activePlans);
     AIChargeCost(kAICostPassEnd);
     s.thinkState = kAIThinkCheckPossible;
 }
@@ -219,7 +220,7 @@ void RefinePassStep()
 void ScorePassStep()
 {
     AIThinkState& s = gAIThinkState;
-    std::unique_ptr<CAIPlan> plan = TakeLast(&s.activePlans);
+    std::unique_ptr<CAIPlan> plan = ThinkTakeLast(&s.activePlans);
     if (plan->score == CAIPlan::kUnscored) {
         plan->score = 0.0f;
         plan->Evaluate();
@@ -236,7 +237,7 @@ void ScorePassStep()
     if (!s.activePlans.empty())
         return;
     s.unscoredFlag = false;
-    SortPlans(&s.nextPlans);
+    ThinkSortPlans(&s.nextPlans);
     AIChargeCost(kAICostPassEnd);
     // The best 40 stay active in their order; the rest retire.
     const size_t keep = std::min(s.nextPlans.size(), size_t(AIThinkState::kActivePlanLimit));
@@ -247,11 +248,11 @@ void ScorePassStep()
         s.activePlans.push_back(std::move(s.nextPlans[i]));
     s.nextPlans.clear();
     if (!s.retiredPlans.empty()) {
-        SortPlans(&s.retiredPlans);
+        ThinkSortPlans(&s.retiredPlans);
         while (!s.activePlans.empty() && s.activePlans.front()->score < s.retiredPlans.back()->score) {
             std::swap(s.activePlans.front(), s.retiredPlans.back());
-            SortPlans(&s.activePlans);
-            SortPlans(&s.retiredPlans);
+            ThinkSortPlans(&s.activePlans);
+            ThinkSortPlans(&s.retiredPlans);
         }
     }
     s.thinkState = kAIThinkStartRefinePass;
@@ -265,7 +266,7 @@ void CheckPossibleStep()
         Unretire();
         return;
     }
-    std::unique_ptr<CAIPlan> plan = TakeLast(&s.activePlans);
+    std::unique_ptr<CAIPlan> plan = ThinkTakeLast(&s.activePlans);
     const std::string description = AIPlanLogEnabled() ? plan->Describe() : std::string();
     AIPlanLog("CheckPossible " + description + " (score " + std::to_string(plan->score) + ") ...");
     bool possible = false;
@@ -369,6 +370,7 @@ void AIThink()
             if (!thinking.canWalk || s.cannotMove)
                 AIPlanLog("Thinking grib cannot move.");
             AIChargeCost(kAICostGather);
+            PopulateTargetList();
             PopulateWeaponsAvailibleArray();
             s.populateStep = 1;
         } else {
@@ -409,6 +411,7 @@ void ClearSystem()
     s.activePlans.clear();
     s.nextPlans.clear();
     s.retiredPlans.clear();
+    ClearTargetList();
     s.costDebt = 0.0f;
     s.newPlansFlag = false;
     s.unscoredFlag = false;

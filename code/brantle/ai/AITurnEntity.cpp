@@ -21,7 +21,7 @@ MessageNameHandle sAITurnCommandCompleted("AI.GribCommandCompleted", MessageName
 MessageNameHandle sAITurnMoveFailed("AI.MoveFailed", MessageNameHandle::kStatic);
 
 // The first-person head camera, which a failed action leaves at once.
-constexpr int32_t kAIHeadCameraKind = 1;
+constexpr int32_t kAITurnHeadCameraKind = 1;
 
 bool AICompletionMatches(int32_t kind, int32_t value)
 {
@@ -140,7 +140,7 @@ void AITurnEntity::OnActionFailed()
     ClearQueue();
     AISendGribCommand(AIMakeGribCommand(0));
     ZNCameraDirector* cameras = ZNGetCameraDirector();
-    if (cameras != nullptr && cameras->GetCurrentCameraKind() == kAIHeadCameraKind)
+    if (cameras != nullptr && cameras->GetCurrentCameraKind() == kAITurnHeadCameraKind)
         cameras->SetCamera("Default");
     AIService::SendPerformDefaultAITurn();
 }
