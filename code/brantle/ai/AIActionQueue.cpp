@@ -9,6 +9,7 @@
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -70,7 +71,11 @@ void QueueSetGribOrientation(const XVector3& point)
 
 void QueueSetAimAngle(float radians)
 {
-    const int32_t degrees = int32_t(radians * 180.0f / 3.1415927f);
+    // An angle that is no number aims straight ahead rather than never arriving.
+    if (!std::isfinite(radians))
+        radians = 0.0f;
+    const float whole = radians * 180.0f / 3.1415927f;
+    const int32_t degrees = whole > 1.0e6f ? 1000000 : (whole < -1.0e6f ? -1000000 : int32_t(whole));
     QueueAction(new AIActionSetAimAngle(radians), "SetAimAngle " + std::to_string(degrees) + " degrees");
 }
 

@@ -180,6 +180,15 @@ TEST_F(AIThinkTest, TheAimApproachesItsTargetByFifteenPercentAnUpdate)
         ++updates;
     }
     EXPECT_EQ(updates, 42);
+
+    // An angle that is no number is queued as straight ahead and arrives.
+    SetThinkingGrib(0);
+    QueueSetAimAngle(std::numeric_limits<float>::quiet_NaN());
+    AIAction* queued = AIGetThinkState().actionList.back().get();
+    for (updates = 0; !queued->IsDone() && updates < 1000; ++updates)
+        queued->Update(0);
+    EXPECT_LT(updates, 1000);
+    EXPECT_EQ(CountLog("Queue Action: SetAimAngle 0 degrees"), 1);
 }
 
 TEST_F(AIThinkTest, LaunchVelocityAndStrikeDirectionStaySane)
