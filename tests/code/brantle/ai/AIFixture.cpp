@@ -50,6 +50,11 @@ bool TestPlan::Refine()
     return false;
 }
 
+void TestPlan::Evaluate()
+{
+    score = m_Score + m_ScorePerGrib * float(AIGetThinkingGrib().thinkingGrib);
+}
+
 ZefResult AIHeardListener::HandleMessage(TaskMessage* message)
 {
     const uint16_t id = message->GetId();

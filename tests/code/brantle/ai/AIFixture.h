@@ -31,7 +31,7 @@ class TestPlan : public CAIPlan
 {
 public:
     bool Refine() override;
-    void Evaluate() override { score = m_Score; }
+    void Evaluate() override;
     bool IsPossible() override { return m_Possible; }
     void QueueActions() override
     {
@@ -43,6 +43,8 @@ public:
 
     std::string m_Name;
     float m_Score = 1.0f;
+    // Added per slot number of the thinking Grib (Grib-select thinks score each Grib).
+    float m_ScorePerGrib = 0.0f;
     bool m_Possible = true;
     float m_RefineCost = 0.0f;
     int m_RefinePasses = 0;

@@ -160,6 +160,26 @@ TEST_F(AIThinkTest, EqualScoresTryTheLaterPlanFirst)
     EXPECT_EQ(tried[2].rfind("CheckPossible TestPlan a", 0), 0u) << tried[2];
 }
 
+TEST_F(AIThinkTest, GribSelectTriesEveryGribOfTheTeamAndPicksTheBest)
+{
+    const uint32_t on = 1;
+    ASSERT_EQ(m_Manager->AddResource(XString("ChooseGrib.Enabled"), on, kMatchSection, 0), S_OK);
+    std::vector<TestPlan> plans(1);
+    plans[0].m_ScorePerGrib = 10.0f;
+    plans[0].m_Queue = [] { QueueSetWeapon(kWeaponBazooka); };
+    SetPlans(plans);
+    Think();
+    EXPECT_EQ(CountLog("Grib select mode: start trying to find best possible plan from all this team's gribs"), 1);
+    EXPECT_EQ(CountLog("Grib select check best possible plan for next grib in team"), 1);
+    EXPECT_EQ(CountLog("Grib select found best possible plan belongs to Grib1"), 1);
+    EXPECT_FALSE(AIGetThinkState().gribSelectMode);
+    EXPECT_TRUE(AIGetThinkState().chooseGribGame);
+    EXPECT_EQ(AIGetThinkingGrib().thinkingGrib, 1);
+    // The selection first, then the winner's own plan, thought again outside select mode.
+    const std::vector<std::string> expected = {"SendSomeInput", "GribSelect", "SetWeapon"};
+    EXPECT_EQ(Actions(), expected);
+}
+
 TEST_F(AIThinkTest, ANegativeScoreIsNeverPossible)
 {
     std::vector<TestPlan> plans(1);
