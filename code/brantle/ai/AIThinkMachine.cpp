@@ -17,6 +17,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -30,6 +31,8 @@ constexpr float kAICostGather = 200.0f;
 constexpr float kAICostWeaponsTable = 20.0f;
 constexpr float kAICostPlanStep = 5.0f;
 constexpr float kAICostPassEnd = 10.0f;
+// Below every real score, negative (so never possible) and not the unscored value.
+constexpr float kAIUnusableScore = -1e19f;
 
 void ThinkSortPlans(AIPlanList* list)
 {
@@ -229,6 +232,10 @@ void ScorePassStep()
         if (s.chooseGribGame && s.memory)
             plan->score *= s.memory->SkippedTurnScale();
         plan->score = RandomiseScalar(plan->score, AIThinkingParams().m_WeightingPlanScoreRandomise);
+        // A score that is no number (weights from data) would break the order of the lists: it
+        // ranks below every real plan and is never tried.
+        if (!std::isfinite(plan->score))
+            plan->score = kAIUnusableScore;
         if (AIPlanLogEnabled())
             AIPlanLog(plan->Describe() + " scored " + std::to_string(plan->score));
         AIChargeCost(kAICostPlanStep);

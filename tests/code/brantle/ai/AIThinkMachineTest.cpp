@@ -190,6 +190,22 @@ TEST_F(AIThinkTest, ANegativeScoreIsNeverPossible)
     EXPECT_EQ(CountLog("Action CAIPlanSkipTurn"), 1);
 }
 
+TEST_F(AIThinkTest, AScoreThatIsNoNumberRanksLast)
+{
+    std::vector<TestPlan> plans(3);
+    plans[0].m_Name = "nan";
+    plans[0].m_Score = std::numeric_limits<float>::quiet_NaN();
+    plans[1].m_Name = "inf";
+    plans[1].m_Score = std::numeric_limits<float>::infinity();
+    plans[2].m_Name = "good";
+    plans[2].m_Score = 2.0f;
+    plans[2].m_Possible = false;
+    SetPlans(plans);
+    EXPECT_LT(Think(), 1000);
+    EXPECT_EQ(Traces("CheckPossible").front().rfind("CheckPossible TestPlan good", 0), 0u);
+    EXPECT_EQ(CountLog("Action CAIPlanSkipTurn"), 1) << "neither is ever tried";
+}
+
 TEST_F(AIThinkTest, TheAimApproachesItsTargetByFifteenPercentAnUpdate)
 {
     ZNGetGribData(0)->m_WeaponAngle = 0.0f;
