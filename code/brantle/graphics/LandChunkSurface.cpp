@@ -22,18 +22,17 @@ struct SurfaceFace
 {
     int Dx, Dy, Dz; // towards the neighbour across the face
     SurfaceFaceKind Kind;
-    uint8_t Shade;       // the direction's brightness until the land lighting exists
     int8_t Corner[4][3]; // counter-clockwise seen from outside
 };
 
 // (c1 - c0) x (c2 - c0) points out of the voxel for every face.
 constexpr SurfaceFace kSurfaceFaces[6] = {
-    {0, 1, 0, kSurfaceFloor, 255, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
-    {0, -1, 0, kSurfaceRoof, 130, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
-    {1, 0, 0, kSurfaceWall, 205, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
-    {-1, 0, 0, kSurfaceWall, 175, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
-    {0, 0, 1, kSurfaceWall, 190, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
-    {0, 0, -1, kSurfaceWall, 160, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
+    {0, 1, 0, kSurfaceFloor, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
+    {0, -1, 0, kSurfaceRoof, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
+    {1, 0, 0, kSurfaceWall, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
+    {-1, 0, 0, kSurfaceWall, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
+    {0, 0, 1, kSurfaceWall, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
+    {0, 0, -1, kSurfaceWall, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
 };
 
 float SurfaceDot(const XVector3& a, const XVector3& b)
@@ -96,7 +95,7 @@ void LandChunkSurface::Clear(uint32_t strips)
 {
     Positions.clear();
     TexCoords.clear();
-    Colours.clear();
+    Normals.clear();
     Strips.resize(std::max(strips, 1u));
     for (LandStrip& strip : Strips) {
         strip.Indices.clear();
@@ -166,7 +165,7 @@ bool BuildLandChunkSurface(const LandFrame& f, const LandChunk& chunk, const XMa
                         out->Positions.push_back(world);
                         out->TexCoords.push_back(
                             {SurfaceDot(lattice, uAxis) + offset.x, SurfaceDot(lattice, vAxis) + offset.y});
-                        out->Colours.push_back({face.Shade, face.Shade, face.Shade, 255});
+                        out->Normals.push_back({float(face.Dx), float(face.Dy), float(face.Dz)});
                     }
                     // Two triangles of one quad: (c1, c2, c0) even, then (c2, c0, c3) odd.
                     LandStrip& strip = out->Strips[shader];

@@ -3,8 +3,9 @@
 // voxel whose neighbour across it is empty (outside the frame counts as empty) becomes one quad,
 // the top faces textured as floors, the bottom faces as roofs and the four sides as walls, each
 // quad sent into the triangle strip of the shader that the face's material table names. Faces
-// are flat, shaded by their direction only (no rounded edges, crinkles, fringes, second pass or
-// land lighting yet). Nothing here touches the scene graph, so it is tested on its own.
+// are flat and carry their direction as the normal, which the land lighting turns into colours
+// (no rounded edges, crinkles, fringes or second pass yet). Nothing here touches the scene graph,
+// so it is tested on its own.
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/XVector3.h"
 #include "engine/scene/data/vertex/XColor4ubSet.h"
@@ -46,7 +47,7 @@ struct LandChunkSurface
 {
     std::vector<XVector3> Positions;
     std::vector<ZefVec2f> TexCoords;
-    std::vector<ZefColor4ub> Colours;
+    std::vector<XVector3> Normals; // frame-local, not normalised
     std::vector<LandStrip> Strips; // one per shader (at least one)
     uint32_t DroppedFaces = 0;
 

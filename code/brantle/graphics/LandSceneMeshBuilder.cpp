@@ -1,5 +1,6 @@
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandPointTest.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
@@ -292,11 +293,11 @@ void LandSceneMeshBuilder::BuildChunkMesh(PC_LandChunk* chunk, int mode)
     if (mode == 0 || m_Current == nullptr || m_Current->GetFrame() == nullptr)
         return;
     const PC_LandFrame& f = *m_Current->GetFrame();
-    XMatrix43 toWorld = f.m_Transform;
-    toWorld.T += GetLandscapeState().LandOffset;
+    m_ToWorld = f.m_Transform;
+    m_ToWorld.T += GetLandscapeState().LandOffset;
     LandSurfaceTables& tables = m_Tables;
     tables.ShaderCount = m_MaterialCount > 0 ? uint32_t(m_Shaders.size()) : 0;
-    if (BuildLandChunkSurface(f, *chunk, toWorld, tables, &m_Surface) && m_Surface.GetVertexCount() > 0)
+    if (BuildLandChunkSurface(f, *chunk, m_ToWorld, tables, &m_Surface) && m_Surface.GetVertexCount() > 0)
         BuildChunkNode(*chunk);
     chunk->m_Flags = uint8_t(chunk->m_Flags & ~kChunkChanged);
     ++m_ChunksBuilt;
@@ -323,7 +324,8 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
         return;
     std::memcpy(p, m_Surface.Positions.data(), sizeof(XVector3) * vertices);
     std::memcpy(uv, m_Surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
-    std::memcpy(c, m_Surface.Colours.data(), sizeof(ZefColor4ub) * vertices);
+    for (uint32_t v = 0; v < vertices; ++v)
+        c[v] = LandVertexColour(LandLightWord(m_Surface.Normals[v], m_ToWorld, m_Sun, 0), m_MainPalette, m_SidePalette);
 
     XInteriorNode* shared = SharedFirstPassList();
     for (uint32_t s = 0; s < m_Surface.Strips.size(); ++s) {
@@ -426,4 +428,19 @@ void LandSceneMeshBuilder::SetSunVector(float x, float y, float z)
     if (!(length > 0.0f) || !std::isfinite(length))
         return;
     m_Sun = {x / length, y / length, z / length};
+}
+
+void LandSceneMeshBuilder::SetLightGradients(const XImage* main, const XImage* side)
+{
+    if (GetLandscapeState().EditorLightingOff)
+        m_MainPalette = LandLightingOffPalette();
+    else
+        (void)LandPaletteFromImage(main, &m_MainPalette);
+    (void)LandPaletteFromImage(side, &m_SidePalette);
+    const ZefColor4ub& low = m_MainPalette.Colour[12];
+    const ZefColor4ub& high = m_MainPalette.Colour[31];
+    const XVector3 ambient = {low.r / 255.0f, low.g / 255.0f, low.b / 255.0f};
+    (void)ZNSetDataVector("GlobalLight.Ambient", ambient);
+    (void)ZNSetDataVector("GlobalLight.Diffuse", XVector3{high.r / 255.0f - ambient.x, high.g / 255.0f - ambient.y,
+                                                          high.b / 255.0f - ambient.z});
 }

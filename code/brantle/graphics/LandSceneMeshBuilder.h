@@ -11,10 +11,12 @@
 // whether it did any work, and callers loop until it answers false.
 //
 // What is built today: flat voxel faces (LandChunkSurface) with first-pass shaders shared by
-// texture, shaded by direction. The second pass, fringes, sibling merging and the land's
-// lighting are not built yet: a relight finishes at once without casting a ray.
+// texture, coloured by the land lighting's sun and side gradients (LandLighting). The second
+// pass, fringes, sibling merging and the land's shadows are not built yet: a relight finishes at
+// once without casting a ray.
 // Main thread only.
 #include "code/brantle/graphics/LandChunkSurface.h"
+#include "code/brantle/graphics/LandLighting.h"
 #include "code/brantle/land/LandMeshBuilder.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 class XAttribute;
+class XImage;
 class XInteriorNode;
 class XSimpleShader;
 class XTextureStage;
@@ -69,6 +72,13 @@ public:
     // The sun direction, normalised ((0, -1, 0) until set; a zero vector is refused).
     void SetSunVector(float x, float y, float z);
     const XVector3& GetSunVector() const { return m_Sun; }
+    // The main and side gradients from the first rows of two images (an image that does not
+    // serve keeps that palette); with land lighting switched off the main one is the grey ramp.
+    // Sets "GlobalLight.Ambient" to main entry 12 and "GlobalLight.Diffuse" to entry 31 less
+    // entry 12, which light everything else. Chunks built before keep their colours.
+    void SetLightGradients(const XImage* main, const XImage* side);
+    const LandPalette& GetMainPalette() const { return m_MainPalette; }
+    const LandPalette& GetSidePalette() const { return m_SidePalette; }
 
     // Corner class of a corner mask: 7 when voxels meet it from above and below, else how many do.
     const uint8_t* GetCornerClassTable() const { return m_CornerClass; }
@@ -105,8 +115,11 @@ private:
     LandSurfaceTables m_Tables;
     uint32_t m_MaterialCount = 0;
     XVector3 m_Sun = {0.0f, -1.0f, 0.0f};
+    LandPalette m_MainPalette = LandDefaultPalette();
+    LandPalette m_SidePalette = LandNeutralSidePalette();
     uint8_t m_CornerClass[256] = {};
-    LandChunkSurface m_Surface; // reused by every chunk build
+    LandChunkSurface m_Surface;                // reused by every chunk build
+    XMatrix43 m_ToWorld = XMatrix43::Identity; // the frame being built, landscape origin included
     uint32_t m_RayBudget = 0;
     uint32_t m_ChunksBuilt = 0;
     uint32_t m_BuildIndices = 0;

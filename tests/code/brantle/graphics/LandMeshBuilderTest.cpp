@@ -3,6 +3,7 @@
 // pass rebuilds it; a pass builds one chunk, the latest queued first; hostile material counts
 // stay within the tables; and the landscape graphic entity owns the builder and the lights.
 #include "code/brantle/graphics/LandChunkSurface.h"
+#include "code/brantle/graphics/LandLighting.h"
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
 #include "code/brantle/land/LandPointTest.h"
@@ -10,11 +11,14 @@
 #include "code/brantle/land/ZNIndexedShape.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
+#include "engine/scene/data/textures/XImage.h"
+#include "engine/scene/data/textures/XImageFormat.h"
 #include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -372,3 +376,83 @@ TEST_F(LandscapeGraphicTest, TheEntityOwnsTheBuilderWhileItLives)
 }
 
 } // namespace
+
+TEST(LandLightingTest, GradientsComeFromEveryEighthTexelOfTheFirstRow)
+{
+    // An R8G8B8 row of 256 texels whose texel x is (x, 255 - x, 7); a second row is ignored.
+    ZefPtr<XImage> image(ZefNewSceneObject<XImage>());
+    image->m_Width = 256;
+    image->m_Height = 2;
+    image->m_Format = kImageFormat_R8G8B8;
+    ASSERT_EQ(image->AllocateMipLevels(), S_OK);
+    uint32_t size = 0;
+    uint8_t* texels = image->GetData(0, 0, &size);
+    ASSERT_NE(texels, nullptr);
+    for (uint32_t x = 0; x < 256; ++x) {
+        texels[x * 3] = uint8_t(x);
+        texels[x * 3 + 1] = uint8_t(255 - x);
+        texels[x * 3 + 2] = 7;
+    }
+    LandPalette palette = LandDefaultPalette();
+    ASSERT_TRUE(LandPaletteFromImage(image.Get(), &palette));
+    for (uint32_t i = 0; i < kLandPaletteSize; ++i) {
+        EXPECT_EQ(palette.Colour[i].r, 8 * i);
+        EXPECT_EQ(palette.Colour[i].g, 255 - 8 * i);
+        EXPECT_EQ(palette.Colour[i].b, 7);
+        EXPECT_EQ(palette.Colour[i].a, 0);
+    }
+    // Too narrow, another format or none: the palette stays.
+    const LandPalette before = palette;
+    ZefPtr<XImage> narrow(ZefNewSceneObject<XImage>());
+    narrow->m_Width = 64;
+    narrow->m_Height = 1;
+    ASSERT_EQ(narrow->AllocateMipLevels(), S_OK);
+    EXPECT_FALSE(LandPaletteFromImage(narrow.Get(), &palette));
+    image->m_Format = kImageFormat_R5G6B5;
+    EXPECT_FALSE(LandPaletteFromImage(image.Get(), &palette));
+    EXPECT_FALSE(LandPaletteFromImage(nullptr, &palette));
+    EXPECT_EQ(std::memcmp(&before, &palette, sizeof palette), 0);
+}
+
+TEST(LandLightingTest, LightWordsFollowTheTurnedNormalAndColoursAddTheSideGradient)
+{
+    const XVector3 up = {0, 1, 0};
+    XMatrix43 scaled = XMatrix43::Identity;
+    scaled.SetScale(8, 8, 8);
+    struct Case
+    {
+        const char* Name;
+        XVector3 Normal;
+        const XMatrix43* Transform;
+        uint32_t Sun, Side;
+    };
+    const Case cases[] = {
+        {"Up", {0, 1, 0}, &XMatrix43::Identity, 255, 128},    {"Down", {0, -1, 0}, &XMatrix43::Identity, 1, 128},
+        {"PlusX", {1, 0, 0}, &XMatrix43::Identity, 128, 255}, {"MinusXScaled", {-2, 0, 0}, &scaled, 128, 1},
+        {"Zero", {0, 0, 0}, &XMatrix43::Identity, 128, 128},
+    };
+    for (const Case& c : cases) {
+        const uint32_t word = LandLightWord(c.Normal, *c.Transform, up, 127);
+        EXPECT_EQ(word & 0xFF, c.Sun) << c.Name;
+        EXPECT_EQ((word >> 8) & 0xFF, 127u) << c.Name;
+        EXPECT_EQ(word >> 24, c.Side) << c.Name;
+    }
+    // A yaw of a quarter turn takes a +x normal to -z: no side term left.
+    XMatrix43 yaw = XMatrix43::Identity;
+    yaw.SetRotation(0, 1, 0, 1.5707963f);
+    EXPECT_NEAR(double(LandLightWord({1, 0, 0}, yaw, up, 0) >> 24), 128.0, 1.0);
+
+    LandPalette main = LandDefaultPalette(), side = LandNeutralSidePalette();
+    main.Colour[31] = {250, 100, 20, 0};
+    side.Colour[31] = {200, 100, 60, 0};
+    const ZefColor4ub lit = LandVertexColour(255u | (254u << 8) | (255u << 24), main, side);
+    EXPECT_EQ(lit.r, 255); // 250 + 200 - 128, clamped
+    EXPECT_EQ(lit.g, 72);
+    EXPECT_EQ(lit.b, 0); // 20 + 60 - 128, clamped
+    EXPECT_EQ(lit.a, 254);
+    // A neutral side gradient leaves the main colour as it is.
+    const ZefColor4ub plain = LandVertexColour(255u | (128u << 24), main, LandNeutralSidePalette());
+    EXPECT_EQ(plain.r, 250);
+    EXPECT_EQ(plain.g, 100);
+    EXPECT_EQ(plain.b, 20);
+}
