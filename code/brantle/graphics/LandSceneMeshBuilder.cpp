@@ -8,12 +8,14 @@
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/ZNIndexedShape.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XCullFace.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/textures/XTextureStage.h"
+#include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "engine/scene/graph/XBinSelector.h"
@@ -58,14 +60,17 @@ template <class T> ZefPtr<T> NewSceneNode()
     return ZefPtr<T>(ZefNewSceneObject<T>());
 }
 
-// Takes every shape under the node out of the shared list.
-void LeaveSharedList(XNode* node, XInteriorNode* list)
+// Takes every shape under the node (and under its interior children: the second pass hangs
+// under the bin selector) out of the shared list.
+void LeaveSharedList(XNode* node, XInteriorNode* list, int depth = 0)
 {
-    if (node == nullptr || list == nullptr || !node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+    if (node == nullptr || list == nullptr || depth > 3 || !node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
         return;
     const auto* root = static_cast<XInteriorNode*>(node);
     for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
         XNode* shape = root->GetChild(i);
+        if (shape != nullptr && shape->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+            LeaveSharedList(shape, list, depth + 1);
         if (shape == nullptr || !shape->GetClass()->IsDerivedFrom(&ZNIndexedShape::sClass))
             continue;
         for (uint32_t k = list->GetChildCount(); k-- > 0;)
@@ -81,6 +86,12 @@ XInteriorNode* SharedFirstPassList()
 {
     LandscapeLogicEntity* landscape = GetLandscape();
     return landscape != nullptr ? landscape->GetQuickShapeList(0) : nullptr;
+}
+
+XInteriorNode* SharedSecondPassList()
+{
+    LandscapeLogicEntity* landscape = GetLandscape();
+    return landscape != nullptr ? landscape->GetQuickShapeList(1) : nullptr;
 }
 
 } // namespace
@@ -107,6 +118,11 @@ LandSceneMeshBuilder::LandSceneMeshBuilder()
     m_Material = ZefPtr<XAttribute>(material.Get());
     m_CullBack = ZefPtr<XAttribute>(cull.Get());
     m_DepthTest = ZefPtr<XAttribute>(depth.Get());
+    ZefPtr<XBlendModeGL> blend = NewSceneNode<XBlendModeGL>();
+    blend->m_SourceFactor = kBlendFactorSrcAlpha;
+    blend->m_DestFactor = kBlendFactorOneMinusSrcAlpha;
+    m_AlphaBlend = ZefPtr<XAttribute>(blend.Get());
+    m_Surface = std::make_unique<LandChunkSurface>();
     gLandSceneBuilder = this;
     SetLandMeshBuilder(this);
 }
@@ -265,16 +281,20 @@ void LandSceneMeshBuilder::ForgetFrame(LandFramePseudoEntity* frame)
     // the shared list here, or the old land would still be drawn.
     const PC_LandFrame* f = frame != nullptr ? frame->GetFrame() : nullptr;
     for (uint32_t c = 0; f != nullptr && c < f->GetChildCount(); ++c)
-        if (PC_LandChunk* chunk = frame->GetChunk(c); chunk != nullptr && chunk->m_HighDetailGeometry != nullptr)
+        if (PC_LandChunk* chunk = frame->GetChunk(c); chunk != nullptr && chunk->m_HighDetailGeometry != nullptr) {
             LeaveSharedList(chunk->m_HighDetailGeometry, SharedFirstPassList());
+            LeaveSharedList(chunk->m_HighDetailGeometry, SharedSecondPassList());
+        }
     if (m_FrameLeaving)
         m_FrameLeaving(frame);
 }
 
 void LandSceneMeshBuilder::ClearChunk(PC_LandChunk& chunk)
 {
-    if (chunk.m_HighDetailGeometry != nullptr)
+    if (chunk.m_HighDetailGeometry != nullptr) {
         LeaveSharedList(chunk.m_HighDetailGeometry, SharedFirstPassList());
+        LeaveSharedList(chunk.m_HighDetailGeometry, SharedSecondPassList());
+    }
     if (chunk.GetChildCount() > 0)
         (void)chunk.m_Children.Remove(0, chunk.GetChildCount());
     ZefReplaceRef(chunk.m_HighDetailGeometry, nullptr);
@@ -297,7 +317,11 @@ void LandSceneMeshBuilder::BuildChunkMesh(PC_LandChunk* chunk, int mode)
     m_ToWorld.T += GetLandscapeState().LandOffset;
     LandSurfaceTables& tables = m_Tables;
     tables.ShaderCount = m_MaterialCount > 0 ? uint32_t(m_Shaders.size()) : 0;
-    if (BuildLandChunkSurface(f, *chunk, m_ToWorld, tables, &m_Surface) && m_Surface.GetVertexCount() > 0)
+    LandTextureCentres centres;
+    centres.Floor = {chunk->m_RoofFloorTextureCentre.x, chunk->m_RoofFloorTextureCentre.y};
+    centres.Wall = {chunk->m_WallTextureCentre.x, chunk->m_WallTextureCentre.y};
+    if (BuildLandChunkSurface(f, *chunk, m_ToWorld, tables, m_Surface.get(), centres) &&
+        m_Surface->GetVertexCount() > 0)
         BuildChunkNode(*chunk);
     chunk->m_Flags = uint8_t(chunk->m_Flags & ~kChunkChanged);
     ++m_ChunksBuilt;
@@ -305,7 +329,8 @@ void LandSceneMeshBuilder::BuildChunkMesh(PC_LandChunk* chunk, int mode)
 
 void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
 {
-    const uint32_t vertices = m_Surface.GetVertexCount();
+    const LandChunkSurface& surface = *m_Surface;
+    const uint32_t vertices = surface.GetVertexCount();
     ZefPtr<XGroup> root = NewSceneNode<XGroup>();
     ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
     selector->m_OpaqueBin = 10;
@@ -322,43 +347,47 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     ZefColor4ub* c = colours->m_Color.Edit(vertices, kMFieldDiscard);
     if (p == nullptr || uv == nullptr || c == nullptr)
         return;
-    std::memcpy(p, m_Surface.Positions.data(), sizeof(XVector3) * vertices);
-    std::memcpy(uv, m_Surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
+    std::memcpy(p, surface.Positions.data(), sizeof(XVector3) * vertices);
+    std::memcpy(uv, surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
     for (uint32_t v = 0; v < vertices; ++v)
-        c[v] = LandVertexColour(LandLightWord(m_Surface.Normals[v], m_ToWorld, m_Sun, 0), m_MainPalette, m_SidePalette);
+        c[v] = LandVertexColour(LandLightWord(surface.Normals[v], m_ToWorld, m_Sun, surface.Alphas[v]), m_MainPalette,
+                                m_SidePalette);
 
-    XInteriorNode* shared = SharedFirstPassList();
-    for (uint32_t s = 0; s < m_Surface.Strips.size(); ++s) {
-        const std::vector<uint16_t>& strip = m_Surface.Strips[s].Indices;
-        // A strip's length is 16 bits; the surface's vertex limit keeps every strip below it.
-        if (strip.empty() || strip.size() > 0xFFFF)
-            continue;
-        ZefPtr<XIndexSet> indices = NewSceneNode<XIndexSet>();
-        uint16_t* out = indices->m_Index.Edit(uint32_t(strip.size()), kMFieldDiscard);
-        uint16_t* length = nullptr;
-        ZefPtr<XIndexedTriangleStripSet> set = NewSceneNode<XIndexedTriangleStripSet>();
-        length = set->m_StripLength.Edit(1, kMFieldDiscard);
-        if (out == nullptr || length == nullptr)
-            continue;
-        std::memcpy(out, strip.data(), sizeof(uint16_t) * strip.size());
-        *length = uint16_t(strip.size());
-        set->m_PrimitiveCount = 1;
-        set->SetCoordSet(coords.Get());
-        set->SetTexCoordSet(uvs.Get());
-        set->SetColorSet(colours.Get());
-        set->SetIndexSet(indices.Get());
-        ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
-        shape->m_Index = s;
-        shape->SetGeometry(set.Get());
-        shape->SetShader(m_MaterialCount > 0 && s < m_Shaders.size() ? m_Shaders[s].Get() : DefaultShader());
-        shape->m_Bounds = chunk.m_Bounds;
-        (void)root->AddChild(shape.Get());
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<LandStrip>& strips = pass == 0 ? surface.Strips : surface.SecondStrips;
+        XInteriorNode* shared = pass == 0 ? SharedFirstPassList() : SharedSecondPassList();
+        XInteriorNode* parent = pass == 0 ? static_cast<XInteriorNode*>(root.Get()) : secondPass.Get();
+        for (uint32_t s = 0; s < strips.size(); ++s) {
+            const std::vector<uint16_t>& strip = strips[s].Indices;
+            if (strip.empty() || strip.size() > kLandStripLimit)
+                continue;
+            ZefPtr<XIndexSet> indices = NewSceneNode<XIndexSet>();
+            uint16_t* out = indices->m_Index.Edit(uint32_t(strip.size()), kMFieldDiscard);
+            ZefPtr<XIndexedTriangleStripSet> set = NewSceneNode<XIndexedTriangleStripSet>();
+            uint16_t* length = set->m_StripLength.Edit(1, kMFieldDiscard);
+            if (out == nullptr || length == nullptr)
+                continue;
+            std::memcpy(out, strip.data(), sizeof(uint16_t) * strip.size());
+            *length = uint16_t(strip.size());
+            set->m_PrimitiveCount = 1;
+            set->SetCoordSet(coords.Get());
+            set->SetTexCoordSet(uvs.Get());
+            set->SetColorSet(colours.Get());
+            set->SetIndexSet(indices.Get());
+            ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
+            shape->m_Index = s;
+            shape->SetGeometry(set.Get());
+            const auto& shaders = pass == 0 ? m_Shaders : m_SecondShaders;
+            shape->SetShader(m_MaterialCount > 0 && s < shaders.size() ? shaders[s].Get() : DefaultShader());
+            shape->m_Bounds = chunk.m_Bounds;
+            (void)parent->AddChild(shape.Get());
+            if (shared != nullptr)
+                (void)shared->AddChild(shape.Get());
+            m_BuildIndices += uint32_t(strip.size());
+        }
         if (shared != nullptr)
-            (void)shared->AddChild(shape.Get());
-        m_BuildIndices += uint32_t(strip.size());
+            ZefMarkModified(shared);
     }
-    if (shared != nullptr)
-        ZefMarkModified(shared);
     root->m_Bounds = chunk.m_Bounds;
     secondPass->m_Bounds = chunk.m_Bounds;
     ZefReplaceRef(chunk.m_HighDetailGeometry, static_cast<XNode*>(root.Get()));
@@ -388,11 +417,19 @@ uint8_t LandSceneMeshBuilder::FindOrAddShader(XTextureStage* texture)
     if (m_Shaders.size() >= 256)
         return 0;
     ZefPtr<XSimpleShader> shader = NewSceneNode<XSimpleShader>();
-    if (texture != nullptr)
+    ZefPtr<XSimpleShader> second = NewSceneNode<XSimpleShader>();
+    if (texture != nullptr) {
         (void)shader->m_TextureStages.Append(texture);
-    for (XAttribute* attribute : {m_Material.Get(), m_CullBack.Get(), m_DepthTest.Get()})
+        (void)second->m_TextureStages.Append(texture);
+    }
+    for (XAttribute* attribute : {m_Material.Get(), m_CullBack.Get(), m_DepthTest.Get()}) {
         (void)shader->m_Attributes.Append(attribute);
+        (void)second->m_Attributes.Append(attribute);
+    }
+    // The second pass lays its texture over the first by the vertex alpha.
+    (void)second->m_Attributes.Append(m_AlphaBlend.Get());
     m_Shaders.push_back(shader);
+    m_SecondShaders.push_back(second);
     m_ShaderTextures.push_back(texture);
     return uint8_t(m_Shaders.size() - 1);
 }
@@ -411,12 +448,17 @@ void LandSceneMeshBuilder::AddMaterial(XTextureStage* floor, XTextureStage* wall
     m_Tables.Floor[m + 128] = v;
     m_Tables.Wall[m + 128] = w;
     m_Tables.Roof[m + 128] = r;
+    // Both passes keep one shader per texture in the same order, so their tables agree.
+    std::memcpy(m_Tables.SecondFloor, m_Tables.Floor, sizeof m_Tables.Floor);
+    std::memcpy(m_Tables.SecondWall, m_Tables.Wall, sizeof m_Tables.Wall);
+    std::memcpy(m_Tables.SecondRoof, m_Tables.Roof, sizeof m_Tables.Roof);
     ++m_MaterialCount;
 }
 
 void LandSceneMeshBuilder::ClearMaterials()
 {
     m_Shaders.clear();
+    m_SecondShaders.clear();
     m_ShaderTextures.clear();
     m_Tables = LandSurfaceTables();
     m_MaterialCount = 0;

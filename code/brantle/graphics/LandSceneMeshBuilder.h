@@ -10,10 +10,11 @@
 // the most recently queued first, so a frame's work stays within its slice; the pass answers
 // whether it did any work, and callers loop until it answers false.
 //
-// What is built today: flat voxel faces (LandChunkSurface) with first-pass shaders shared by
-// texture, coloured by the land lighting's sun and side gradients (LandLighting). The second
-// pass, fringes, sibling merging and the land's shadows are not built yet: a relight finishes at
-// once without casting a ray.
+// What is built today: the rounded surface (LandChunkSurface) chained into one strip per shader
+// and pass (LandStripTracing), shaders shared by texture (the second pass blends its texture
+// over the first by the vertex alpha), coloured by the land lighting's sun and side gradients
+// (LandLighting). Fringes, sibling merging and the land's shadows are not built yet: a relight
+// finishes at once without casting a ray.
 // Main thread only.
 #include "code/brantle/graphics/LandChunkSurface.h"
 #include "code/brantle/graphics/LandLighting.h"
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class XAttribute;
@@ -108,18 +110,18 @@ private:
 
     std::vector<Entry> m_Rebuilds, m_Relights, m_Recolours;
     LandFramePseudoEntity* m_Current = nullptr;
-    std::vector<ZefPtr<XSimpleShader>> m_Shaders;
+    std::vector<ZefPtr<XSimpleShader>> m_Shaders, m_SecondShaders;
     std::vector<XTextureStage*> m_ShaderTextures; // the texture each shader was made for
     ZefPtr<XSimpleShader> m_Default;
-    ZefPtr<XAttribute> m_Material, m_CullBack, m_DepthTest;
+    ZefPtr<XAttribute> m_Material, m_CullBack, m_DepthTest, m_AlphaBlend;
     LandSurfaceTables m_Tables;
     uint32_t m_MaterialCount = 0;
     XVector3 m_Sun = {0.0f, -1.0f, 0.0f};
     LandPalette m_MainPalette = LandDefaultPalette();
     LandPalette m_SidePalette = LandNeutralSidePalette();
     uint8_t m_CornerClass[256] = {};
-    LandChunkSurface m_Surface;                // reused by every chunk build
-    XMatrix43 m_ToWorld = XMatrix43::Identity; // the frame being built, landscape origin included
+    std::unique_ptr<LandChunkSurface> m_Surface; // the work area, reused by every chunk build
+    XMatrix43 m_ToWorld = XMatrix43::Identity;   // the frame being built, landscape origin included
     uint32_t m_RayBudget = 0;
     uint32_t m_ChunksBuilt = 0;
     uint32_t m_BuildIndices = 0;

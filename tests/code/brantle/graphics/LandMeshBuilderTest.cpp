@@ -7,6 +7,7 @@
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
 #include "code/brantle/land/LandPointTest.h"
+#include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/ZNIndexedShape.h"
 #include "engine/scene/base/ZefSceneClass.h"
@@ -18,8 +19,12 @@
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -40,6 +45,43 @@ std::vector<std::array<uint16_t, 3>> MeshTestTriangles(const std::vector<uint16_
 XVector3 MeshTestCross(const XVector3& u, const XVector3& v)
 {
     return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+}
+
+// Every triangle of both passes' strips, by position, in drawing order.
+std::vector<std::array<XVector3, 3>> SurfaceTestTriangles(const LandChunkSurface& surface, bool secondPass = false)
+{
+    std::vector<std::array<XVector3, 3>> out;
+    for (const LandStrip& strip : secondPass ? surface.SecondStrips : surface.Strips)
+        for (const auto& t : MeshTestTriangles(strip.Indices))
+            out.push_back({surface.Positions[t[0]], surface.Positions[t[1]], surface.Positions[t[2]]});
+    return out;
+}
+
+// Edges, as pairs of positions rounded to 1/1024, that are not matched by the same edge run the
+// other way in another triangle: none for a closed surface whose faces all turn the same way.
+size_t SurfaceTestOpenEdges(const std::vector<std::array<XVector3, 3>>& triangles)
+{
+    auto key = [](const XVector3& p) {
+        return std::array<long, 3>{std::lround(p.x * 1024), std::lround(p.y * 1024), std::lround(p.z * 1024)};
+    };
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> edges;
+    for (const auto& t : triangles)
+        for (int i = 0; i < 3; ++i) {
+            const auto a = key(t[size_t(i)]), b = key(t[size_t((i + 1) % 3)]);
+            if (a == b)
+                continue;
+            auto reverse = edges.find({b, a});
+            if (reverse != edges.end() && reverse->second > 0) {
+                if (--reverse->second == 0)
+                    edges.erase(reverse);
+            } else {
+                ++edges[{a, b}];
+            }
+        }
+    size_t open = 0;
+    for (const auto& e : edges)
+        open += size_t(e.second);
+    return open;
 }
 
 class LandMeshBuilderTest : public LandFixture
@@ -81,6 +123,32 @@ protected:
                 voxels[i + words.size() * k] = words[i];
         ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
         Build(root.Get());
+    }
+
+    // A frame of the given size whose voxel (x, y, z) holds solid(x, y, z) (0 for none, else the
+    // voxel word), one chunk's surface of it built with the frame's own transform.
+    void BuildShape(uint32_t xs, uint32_t ys, uint32_t zs, const std::function<uint32_t(int, int, int)>& solid,
+                    bool falloff = false, bool crinkle = false)
+    {
+        ZefPtr<LandFrameStore> store = MakeStore("Shape", xs, ys, zs, 0);
+        uint32_t* voxels = store->m_Voxels.Edit(xs * ys * zs);
+        for (uint32_t z = 0; z < zs; ++z)
+            for (uint32_t x = 0; x < xs; ++x)
+                for (uint32_t y = 0; y < ys; ++y)
+                    voxels[y + ys * (x + xs * z)] = solid(int(x), int(y), int(z));
+        store->m_EdgeFalloff = falloff;
+        store->m_EdgeCrinkle = crinkle;
+        ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
+        Build(root.Get());
+    }
+    // The surface of chunk c of the frame built last, built again on its own.
+    bool Surface(uint32_t c, LandChunkSurface* out)
+    {
+        const auto& frames = GetLandscapeState().Frames;
+        LandFramePseudoEntity* last = frames.empty() ? nullptr : frames.back();
+        const PC_LandFrame* f = last != nullptr ? last->GetFrame() : nullptr;
+        const PC_LandChunk* chunk = f != nullptr ? last->GetChunk(c) : nullptr;
+        return f != nullptr && chunk != nullptr && BuildLandChunkSurface(*f, *chunk, f->m_Transform, {}, out);
     }
 
     std::unique_ptr<LandSceneMeshBuilder> m_Real;
@@ -126,7 +194,7 @@ TEST(LandStripTest, TrianglesJoinTheStripWithTheRepeatsTheirParityNeeds)
     }
 }
 
-TEST_F(LandMeshBuilderTest, TwoVoxelsMakeTenOutwardQuadsSplitByMaterial)
+TEST_F(LandMeshBuilderTest, TwoVoxelsMakeOneClosedOutwardMeshSplitByMaterial)
 {
     // Material 0: floor T0, walls and roof T1; material 1: floor T2. Every other material repeats
     // material 1, so three shaders exist.
@@ -141,34 +209,30 @@ TEST_F(LandMeshBuilderTest, TwoVoxelsMakeTenOutwardQuadsSplitByMaterial)
     BuildRow({1u, 1u | (1u << 2)});
     PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
     ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->m_VertexCount, 40u); // ten faces, four corners each
+    EXPECT_EQ(chunk->m_VertexCount, 40u);
     EXPECT_EQ(chunk->m_Flags & (kChunkQueuedForRebuild | kChunkQueuedForRelight | kChunkChanged), 0);
     ASSERT_NE(chunk->m_HighDetailGeometry, nullptr);
 
     const std::vector<ZNIndexedShape*> shapes = SharedShapes();
     ASSERT_EQ(shapes.size(), 3u);
-    const uint32_t expectedTriangles[3] = {2, 16, 2}; // a floor; two roofs and six walls; a floor
-    XVector3 centre = {0, 0, 0};
+    // Together the three shapes close the two voxels, every face turned outwards.
     const XVector3* positions = Positions(shapes[0]);
+    std::vector<std::array<XVector3, 3>> all;
+    float top = -1e9f;
     for (uint32_t v = 0; v < 40; ++v)
-        centre += positions[v];
-    centre *= 1.0f / 40.0f;
+        top = std::max(top, positions[v].y);
     for (uint32_t s = 0; s < 3; ++s) {
         EXPECT_EQ(shapes[s]->m_Index, s);
         const auto triangles = MeshTestTriangles(Strip(shapes[s]));
-        EXPECT_EQ(triangles.size(), expectedTriangles[s]) << s;
-        // The shape is convex: every face turns away from its centre.
-        for (const auto& tri : triangles) {
-            const XVector3 a = positions[tri[0]], b = positions[tri[1]], c = positions[tri[2]];
-            const XVector3 normal = MeshTestCross(b - a, c - a);
-            const XVector3 out = (a + b + c) * (1.0f / 3.0f) - centre;
-            EXPECT_GT(normal.x * out.x + normal.y * out.y + normal.z * out.z, 0.0f) << s;
-        }
+        EXPECT_GT(triangles.size(), 0u) << s;
+        for (const auto& t : triangles)
+            all.push_back({positions[t[0]], positions[t[1]], positions[t[2]]});
     }
-    // The floors of the two materials are one face each, at the top.
+    EXPECT_EQ(SurfaceTestOpenEdges(all), 0u);
+    // The floors of the two materials lie at the top.
     for (uint32_t s : {0u, 2u})
         for (uint16_t index : Strip(shapes[s]))
-            EXPECT_GT(positions[index].y, centre.y) << s;
+            EXPECT_EQ(positions[index].y, top) << s;
 }
 
 TEST_F(LandMeshBuilderTest, AnEmptyChunkMakesNoMeshAndAnEmptiedFrameLosesItsMesh)
@@ -183,7 +247,7 @@ TEST_F(LandMeshBuilderTest, AnEmptyChunkMakesNoMeshAndAnEmptiedFrameLosesItsMesh
     EXPECT_EQ(empty->m_HighDetailGeometry, nullptr);
     EXPECT_EQ(empty->m_VertexCount, 0u);
     EXPECT_EQ(empty->GetChildCount(), 0u);
-    EXPECT_EQ(full->m_VertexCount, 24u);
+    EXPECT_EQ(full->m_VertexCount, 18u);
     EXPECT_EQ(SharedList()->GetChildCount(), 1u);
 
     // Removing the last voxel: the rebuild leaves the chunk without a mesh.
@@ -207,7 +271,7 @@ TEST_F(LandMeshBuilderTest, ACarveQueuesTheChunkAndTheNextPassRebuildsIt)
     BuildRow({1u, 1u, 1u});
     PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
     ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->m_VertexCount, 56u); // fourteen faces
+    EXPECT_EQ(chunk->m_VertexCount, 62u);
     ASSERT_EQ(SharedList()->GetChildCount(), 1u);
     const XNode* before = SharedList()->GetChild(0);
 
@@ -215,11 +279,11 @@ TEST_F(LandMeshBuilderTest, ACarveQueuesTheChunkAndTheNextPassRebuildsIt)
     ASSERT_EQ(m_Real->GetRebuildQueue().size(), 1u);
     EXPECT_EQ(m_Real->GetRebuildQueue()[0].Chunk, chunk);
     EXPECT_TRUE(m_Real->FlushRebuilds(true, 10));
-    EXPECT_EQ(chunk->m_VertexCount, 48u); // two lone voxels, six faces each
+    EXPECT_EQ(chunk->m_VertexCount, 36u); // two lone voxels
     // The old shape left the shared list; the new one is there once.
     ASSERT_EQ(SharedList()->GetChildCount(), 1u);
     EXPECT_NE(SharedList()->GetChild(0), before);
-    EXPECT_EQ(MeshTestTriangles(Strip(SharedShapes()[0])).size(), 24u);
+    EXPECT_EQ(MeshTestTriangles(Strip(SharedShapes()[0])).size(), 32u);
     // The relight that followed finishes in the next pass, which builds nothing.
     EXPECT_FALSE(m_Real->FlushRebuilds(true, 10));
     EXPECT_TRUE(m_Real->GetRelightQueue().empty());
@@ -280,7 +344,7 @@ TEST_F(LandMeshBuilderTest, HostileMaterialCountsStayInsideTheTables)
     }
     // A chunk still builds with every face in a shader of its own material.
     BuildRow({1u | (5u << 2)});
-    EXPECT_EQ(Frame(0)->GetChunk(0u)->m_VertexCount, 24u);
+    EXPECT_EQ(Frame(0)->GetChunk(0u)->m_VertexCount, 18u);
     m_Real->ClearMaterials();
     EXPECT_EQ(m_Real->GetMaterialCount(), 0u);
     // A zero sun vector is refused.
@@ -455,4 +519,103 @@ TEST(LandLightingTest, LightWordsFollowTheTurnedNormalAndColoursAddTheSideGradie
     EXPECT_EQ(plain.r, 250);
     EXPECT_EQ(plain.g, 100);
     EXPECT_EQ(plain.b, 20);
+}
+
+TEST_F(LandMeshBuilderTest, HandMadeShapesMakeClosedSurfacesTurnedOutwards)
+{
+    struct Case
+    {
+        const char* Name;
+        uint32_t X, Y, Z;
+        std::function<uint32_t(int, int, int)> Solid;
+        bool Falloff, Crinkle;
+        uint32_t Vertices;
+    };
+    const Case cases[] = {
+        {"OneVoxel", 1, 1, 1, [](int, int, int) { return 1u; }, false, false, 18},
+        {"OneVoxelRounded", 1, 1, 1, [](int, int, int) { return 1u; }, true, true, 18},
+        {"Row", 3, 1, 1, [](int, int, int) { return 1u; }, false, false, 0},
+        {"Block", 3, 3, 3, [](int, int, int) { return 1u; }, false, false, 0},
+        {"BlockRounded", 3, 3, 3, [](int, int, int) { return 1u; }, true, true, 0},
+        {"Ell", 3, 2, 3, [](int x, int y, int z) { return uint32_t(x == 0 || (z == 0 && y == 0)); }, false, false, 0},
+        {"Steps", 4, 4, 2, [](int x, int y, int) { return uint32_t(y <= x); }, true, false, 0},
+        {"Ring", 3, 1, 3, [](int x, int, int z) { return uint32_t(!(x == 1 && z == 1)); }, false, false, 0},
+        {"LoneColumnOnASlab", 3, 2, 3, [](int x, int y, int z) { return uint32_t(y == 0 || (x == 1 && z == 1)); }, true,
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        BuildShape(c.X, c.Y, c.Z, c.Solid, c.Falloff, c.Crinkle);
+        LandChunkSurface surface;
+        ASSERT_TRUE(Surface(0, &surface)) << c.Name;
+        if (c.Vertices != 0) {
+            EXPECT_EQ(surface.GetVertexCount(), c.Vertices) << c.Name;
+        }
+        EXPECT_EQ(surface.DroppedVertices + surface.DroppedTriangles, 0u) << c.Name;
+        const auto triangles = SurfaceTestTriangles(surface);
+        EXPECT_GT(triangles.size(), 0u) << c.Name;
+        EXPECT_EQ(SurfaceTestOpenEdges(triangles), 0u) << c.Name;
+        // Every index names a vertex, and every height is a multiple of an eighth.
+        for (const LandStrip& strip : surface.Strips)
+            for (uint16_t i : strip.Indices)
+                ASSERT_LT(i, surface.GetVertexCount()) << c.Name;
+        for (const XVector3& p : surface.Positions)
+            EXPECT_EQ(p.y * 8.0f, std::floor(p.y * 8.0f)) << c.Name;
+        // The enclosed volume is positive: the faces turn outwards.
+        double volume = 0;
+        for (const auto& t : triangles) {
+            const XVector3 n = MeshTestCross(t[1] - t[0], t[2] - t[0]);
+            volume += double(n.x * t[0].x + n.y * t[0].y + n.z * t[0].z) / 6.0;
+        }
+        EXPECT_GT(volume, 0.0) << c.Name;
+    }
+}
+
+TEST_F(LandMeshBuilderTest, LandsAtTheSizeLimitsStayInsideTheVertexAndIndexRanges)
+{
+    // 32 voxels every way; the checkerboards make the most exposed faces a chunk can have.
+    struct Case
+    {
+        const char* Name;
+        std::function<uint32_t(int, int, int)> Solid;
+    };
+    const Case cases[] = {
+        {"Solid", [](int, int, int) { return 1u; }},
+        {"Checkerboard", [](int x, int y, int z) { return uint32_t((x + y + z) % 2 == 0); }},
+        {"Columns", [](int x, int, int z) { return uint32_t((x + z) % 2 == 0); }},
+        {"SecondTextureCheckerboard", [](int x, int y, int z) { return (x + y + z) % 2 == 0 ? 1u | 0x300u : 0u; }},
+    };
+    for (const Case& c : cases) {
+        BuildShape(32, 32, 32, c.Solid, true, true);
+        const PC_LandFrame* f = GetLandscapeState().Frames.back()->GetFrame();
+        ASSERT_NE(f, nullptr);
+        uint32_t dropped = 0, largest = 0;
+        LandChunkSurface first;
+        for (uint32_t chunk = 0; chunk < f->GetChunkCount(); ++chunk) {
+            LandChunkSurface surface;
+            ASSERT_TRUE(Surface(chunk, &surface)) << c.Name;
+            EXPECT_LE(surface.GetVertexCount(), kLandChunkVertexLimit) << c.Name;
+            largest = std::max(largest, surface.GetVertexCount());
+            dropped += surface.DroppedVertices;
+            for (const auto* pass : {&surface.Strips, &surface.SecondStrips})
+                for (const LandStrip& strip : *pass) {
+                    EXPECT_LE(strip.Indices.size(), size_t(kLandStripLimit)) << c.Name;
+                    for (uint16_t i : strip.Indices)
+                        ASSERT_LT(i, surface.GetVertexCount()) << c.Name << " chunk " << chunk;
+                }
+            if (chunk == 0)
+                first = surface;
+        }
+        // The same input gives the same surface.
+        LandChunkSurface again;
+        ASSERT_TRUE(Surface(0, &again));
+        EXPECT_EQ(
+            std::memcmp(again.Positions.data(), first.Positions.data(), sizeof(XVector3) * first.Positions.size()), 0)
+            << c.Name;
+        EXPECT_EQ(again.Strips.front().Indices, first.Strips.front().Indices) << c.Name;
+        EXPECT_GT(largest, 0u) << c.Name;
+        // A full checkerboard chunk needs more than the capacity: the rest is left out.
+        if (std::string(c.Name) == "Checkerboard") {
+            EXPECT_GT(dropped, 0u);
+        }
+    }
 }
