@@ -15,7 +15,7 @@
 //       shine and a stubby tail, 32 x 32.
 //   zefscreens landtex <kind> <out.tga>
 //       A land texture, 64 x 64 and seamless when repeated: rock, grass, soil, grassflowers,
-//       bedrock, ice, girder or checker.
+//       bedrock, ice, girder or checker; or grassfringe, the fringe's atlas of grass tufts.
 //   zefscreens gradient <theme letter>_<time>[_S] <out.tga>
 //       A land light gradient, 256 x 1: the main one runs from the shadow colour to full sun at
 //       that time of day; the side one ("_S") is grey 128 with a cool tint on the -x side and a
@@ -330,8 +330,32 @@ uint8_t LandByte(float value)
     return uint8_t(std::lround(std::fmin(255.0f, std::fmax(0.0f, value))));
 }
 
+// The fringe's grass tufts: eight cells (2 across, 4 down), blades growing up from each cell's
+// bottom edge, where the fringe's roots sit; clear between the blades.
+int BuildGrassFringe(const char* output)
+{
+    constexpr uint32_t kSize = 64, kCellW = 32, kCellH = 16;
+    Picture p(kSize, kSize);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const uint32_t cell = (y / kCellH) * 2 + x / kCellW;
+            const float up = float(kCellH - 1 - y % kCellH) / float(kCellH - 1); // 0 at the roots
+            const float blade = 0.35f + 0.65f * LandNoiseHash(x, cell, 21);
+            uint8_t* texel = &p.Texels[(size_t(y) * kSize + x) * 4];
+            const bool inside = up <= blade && (x % kCellW) > 0 && (x % kCellW) < kCellW - 1;
+            const LandTexel c = LandMix({40, 95, 25}, {120, 185, 70}, up);
+            texel[0] = LandByte(c.B);
+            texel[1] = LandByte(c.G);
+            texel[2] = LandByte(c.R);
+            texel[3] = inside ? 255 : 0;
+        }
+    return WriteTga(p, output);
+}
+
 int BuildLandTexture(const std::string& kind, const char* output)
 {
+    if (kind == "grassfringe")
+        return BuildGrassFringe(output);
     constexpr uint32_t kSize = 64;
     Picture p(kSize, kSize);
     for (uint32_t y = 0; y < kSize; ++y)

@@ -41,6 +41,7 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"Land.Ice", kSectionObjects, 5, "Textures/Land_Ice.tga", 1, 1, kBitmapFrameCounts},
     {"Land.Girder", kSectionObjects, 5, "Textures/Land_Girder.tga", 1, 1, kBitmapFrameCounts},
     {"Land.Checker", kSectionObjects, 5, "Textures/Land_Checker.tga", 1, 1, kBitmapFrameCounts},
+    {"Land.GrassFringe", kSectionObjects, 5, "Textures/Land_GrassFringe.tga", 1, 1, kBitmapFrameCounts},
     // The land's light gradients, "LightGradient_<theme letter>_<time>" and its side gradient "_S".
     {"LightGradient_A_DAY", kSectionObjects, 5, "Textures/LightGradient_A_DAY.tga", 1, 1, kBitmapFrameCounts},
     {"LightGradient_A_DAY_S", kSectionObjects, 5, "Textures/LightGradient_A_DAY_S.tga", 1, 1, kBitmapFrameCounts},

@@ -7,11 +7,13 @@
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/ZNIndexedShape.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XCullFace.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XMaterial.h"
+#include "engine/scene/data/geometry/XIndexedTriangleSet.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/textures/XTextureStage.h"
@@ -94,6 +96,12 @@ XInteriorNode* SharedSecondPassList()
     return landscape != nullptr ? landscape->GetQuickShapeList(1) : nullptr;
 }
 
+XInteriorNode* SharedFringeList()
+{
+    LandscapeLogicEntity* landscape = GetLandscape();
+    return landscape != nullptr ? landscape->GetQuickShapeList(2) : nullptr;
+}
+
 } // namespace
 
 LandSceneMeshBuilder* LandSceneMeshBuilder::GetCurrent()
@@ -123,6 +131,10 @@ LandSceneMeshBuilder::LandSceneMeshBuilder()
     blend->m_DestFactor = kBlendFactorOneMinusSrcAlpha;
     m_AlphaBlend = ZefPtr<XAttribute>(blend.Get());
     m_Surface = std::make_unique<LandChunkSurface>();
+    m_Fringe = std::make_unique<LandFringe>();
+    ZefPtr<XCullFace> noCull = NewSceneNode<XCullFace>();
+    noCull->m_CullMode = kCullModeOff;
+    m_CullOff = ZefPtr<XAttribute>(noCull.Get());
     gLandSceneBuilder = this;
     SetLandMeshBuilder(this);
 }
@@ -280,21 +292,23 @@ void LandSceneMeshBuilder::ForgetFrame(LandFramePseudoEntity* frame)
     // A whole land cleared forgets its frames without emptying their chunks: their shapes leave
     // the shared list here, or the old land would still be drawn.
     const PC_LandFrame* f = frame != nullptr ? frame->GetFrame() : nullptr;
-    for (uint32_t c = 0; f != nullptr && c < f->GetChildCount(); ++c)
-        if (PC_LandChunk* chunk = frame->GetChunk(c); chunk != nullptr && chunk->m_HighDetailGeometry != nullptr) {
-            LeaveSharedList(chunk->m_HighDetailGeometry, SharedFirstPassList());
-            LeaveSharedList(chunk->m_HighDetailGeometry, SharedSecondPassList());
-        }
+    for (uint32_t c = 0; f != nullptr && c < f->GetChildCount(); ++c) {
+        PC_LandChunk* chunk = frame->GetChunk(c);
+        if (chunk == nullptr)
+            continue;
+        LeaveSharedList(chunk->m_HighDetailGeometry, SharedFirstPassList());
+        LeaveSharedList(chunk->m_HighDetailGeometry, SharedSecondPassList());
+        LeaveSharedList(chunk->m_FringeGeometry, SharedFringeList());
+    }
     if (m_FrameLeaving)
         m_FrameLeaving(frame);
 }
 
 void LandSceneMeshBuilder::ClearChunk(PC_LandChunk& chunk)
 {
-    if (chunk.m_HighDetailGeometry != nullptr) {
-        LeaveSharedList(chunk.m_HighDetailGeometry, SharedFirstPassList());
-        LeaveSharedList(chunk.m_HighDetailGeometry, SharedSecondPassList());
-    }
+    LeaveSharedList(chunk.m_HighDetailGeometry, SharedFirstPassList());
+    LeaveSharedList(chunk.m_HighDetailGeometry, SharedSecondPassList());
+    LeaveSharedList(chunk.m_FringeGeometry, SharedFringeList());
     if (chunk.GetChildCount() > 0)
         (void)chunk.m_Children.Remove(0, chunk.GetChildCount());
     ZefReplaceRef(chunk.m_HighDetailGeometry, nullptr);
@@ -390,11 +404,78 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     }
     root->m_Bounds = chunk.m_Bounds;
     secondPass->m_Bounds = chunk.m_Bounds;
+    BuildFringeNode(chunk, c);
     ZefReplaceRef(chunk.m_HighDetailGeometry, static_cast<XNode*>(root.Get()));
     ZefReplaceRef(chunk.m_QuickAccessCoordSet, static_cast<XCoordSet*>(coords.Get()));
     ZefReplaceRef(chunk.m_QuickAccessColorSet, static_cast<XColorSet*>(colours.Get()));
     (void)chunk.AddChild(root.Get());
     chunk.m_VertexCount = uint16_t(vertices);
+}
+
+void LandSceneMeshBuilder::BuildFringeNode(PC_LandChunk& chunk, const ZefColor4ub* colours)
+{
+    (void)chunk.m_FringeSourceIndices.Edit(0, kMFieldDiscard);
+    float length = 0.0f;
+    if (ZefFailed(ZNGetDataFloat("Land.FringeLength", &length)))
+        return; // no length: no fringe
+    LandFringe& fringe = *m_Fringe;
+    BuildLandFringe(*m_Surface, colours, m_ToWorld, length, m_HasFringe, &fringe);
+    if (fringe.Overrun && !m_FringeOverrunLogged) {
+        m_FringeOverrunLogged = true;
+        ZefReportError("BUFFER OVERRUN! Must increase max fringe vertex count.\n");
+    }
+    const auto vertices = uint32_t(fringe.Positions.size());
+    if (vertices == 0)
+        return;
+    ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
+    selector->m_OpaqueBin = 34;
+    selector->m_TransparentBin = 35;
+    ZefPtr<XGroup> group = NewSceneNode<XGroup>();
+    (void)selector->AddChild(group.Get());
+    ZefPtr<XCoord3fSet> coords = NewSceneNode<XCoord3fSet>();
+    ZefPtr<XTexCoord2fSet> uvs = NewSceneNode<XTexCoord2fSet>();
+    ZefPtr<XColor4ubSet> colourSet = NewSceneNode<XColor4ubSet>();
+    XVector3* p = coords->m_Coord.Edit(vertices, kMFieldDiscard);
+    ZefVec2f* uv = uvs->m_TexCoord.Edit(vertices, kMFieldDiscard);
+    ZefColor4ub* c = colourSet->m_Color.Edit(vertices, kMFieldDiscard);
+    uint16_t* sources = chunk.m_FringeSourceIndices.Edit(uint32_t(fringe.Sources.size()), kMFieldDiscard);
+    if (p == nullptr || uv == nullptr || c == nullptr || sources == nullptr)
+        return;
+    std::memcpy(p, fringe.Positions.data(), sizeof(XVector3) * vertices);
+    std::memcpy(uv, fringe.TexCoords.data(), sizeof(ZefVec2f) * vertices);
+    std::memcpy(c, fringe.Colours.data(), sizeof(ZefColor4ub) * vertices);
+    std::memcpy(sources, fringe.Sources.data(), sizeof(uint16_t) * fringe.Sources.size());
+    XInteriorNode* shared = SharedFringeList();
+    for (uint32_t m = 0; m < kLandMeshMaterials; ++m) {
+        const std::vector<uint16_t>& list = fringe.Indices[m];
+        if (list.empty() || !m_FringeShaders[m])
+            continue;
+        ZefPtr<XIndexSet> indices = NewSceneNode<XIndexSet>();
+        uint16_t* out = indices->m_Index.Edit(uint32_t(list.size()), kMFieldDiscard);
+        if (out == nullptr)
+            continue;
+        std::memcpy(out, list.data(), sizeof(uint16_t) * list.size());
+        ZefPtr<XIndexedTriangleSet> set = NewSceneNode<XIndexedTriangleSet>();
+        set->m_PrimitiveCount = uint32_t(list.size() / 3);
+        set->SetCoordSet(coords.Get());
+        set->SetTexCoordSet(uvs.Get());
+        set->SetColorSet(colourSet.Get());
+        set->SetIndexSet(indices.Get());
+        ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
+        shape->m_Index = m;
+        shape->SetGeometry(set.Get());
+        shape->SetShader(m_FringeShaders[m].Get());
+        shape->m_Bounds = chunk.m_Bounds;
+        (void)group->AddChild(shape.Get());
+        if (shared != nullptr)
+            (void)shared->AddChild(shape.Get());
+        m_BuildIndices += uint32_t(list.size());
+    }
+    if (shared != nullptr)
+        ZefMarkModified(shared);
+    group->m_Bounds = chunk.m_Bounds;
+    ZefReplaceRef(chunk.m_FringeGeometry, static_cast<XNode*>(selector.Get()));
+    (void)chunk.AddChild(selector.Get());
 }
 
 XSimpleShader* LandSceneMeshBuilder::DefaultShader()
@@ -435,11 +516,21 @@ uint8_t LandSceneMeshBuilder::FindOrAddShader(XTextureStage* texture)
 }
 
 void LandSceneMeshBuilder::AddMaterial(XTextureStage* floor, XTextureStage* wall, XTextureStage* roof,
-                                       XTextureStage* /*fringe*/, XTextureStage* variant)
+                                       XTextureStage* fringe, XTextureStage* variant)
 {
     if (m_MaterialCount >= kLandMeshMaterials)
         return;
     const uint32_t m = m_MaterialCount;
+    // A fringe texture gives the material a fringe shader of its own: both sides drawn, blended by
+    // the texture's alpha.
+    m_FringeShaders[m].Reset();
+    m_HasFringe[m] = fringe != nullptr;
+    if (fringe != nullptr) {
+        m_FringeShaders[m] = NewSceneNode<XSimpleShader>();
+        (void)m_FringeShaders[m]->m_TextureStages.Append(fringe);
+        for (XAttribute* attribute : {m_Material.Get(), m_CullOff.Get(), m_DepthTest.Get(), m_AlphaBlend.Get()})
+            (void)m_FringeShaders[m]->m_Attributes.Append(attribute);
+    }
     const uint8_t f = FindOrAddShader(floor), w = FindOrAddShader(wall), r = FindOrAddShader(roof);
     const uint8_t v = FindOrAddShader(variant);
     m_Tables.Floor[m] = f;
@@ -459,6 +550,10 @@ void LandSceneMeshBuilder::ClearMaterials()
 {
     m_Shaders.clear();
     m_SecondShaders.clear();
+    for (uint32_t m = 0; m < kLandMeshMaterials; ++m) {
+        m_FringeShaders[m].Reset();
+        m_HasFringe[m] = false;
+    }
     m_ShaderTextures.clear();
     m_Tables = LandSurfaceTables();
     m_MaterialCount = 0;

@@ -13,10 +13,12 @@
 // What is built today: the rounded surface (LandChunkSurface) chained into one strip per shader
 // and pass (LandStripTracing), shaders shared by texture (the second pass blends its texture
 // over the first by the vertex alpha), coloured by the land lighting's sun and side gradients
-// (LandLighting). Fringes, sibling merging and the land's shadows are not built yet: a relight
-// finishes at once without casting a ray.
+// (LandLighting), and the fringe of the floors' edges (LandFringe) in its own node. Sibling
+// merging and the land's shadows are not built yet: a relight finishes at once without casting
+// a ray.
 // Main thread only.
 #include "code/brantle/graphics/LandChunkSurface.h"
+#include "code/brantle/graphics/LandFringe.h"
 #include "code/brantle/graphics/LandLighting.h"
 #include "code/brantle/land/LandMeshBuilder.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -105,13 +107,19 @@ private:
     void BuildChunkGroup(const Entry& entry);
     void ClearChunk(PC_LandChunk& chunk);
     void BuildChunkNode(PC_LandChunk& chunk);
+    void BuildFringeNode(PC_LandChunk& chunk, const ZefColor4ub* colours);
     uint8_t FindOrAddShader(XTextureStage* texture);
     XSimpleShader* DefaultShader();
 
     std::vector<Entry> m_Rebuilds, m_Relights, m_Recolours;
     LandFramePseudoEntity* m_Current = nullptr;
     std::vector<ZefPtr<XSimpleShader>> m_Shaders, m_SecondShaders;
-    std::vector<XTextureStage*> m_ShaderTextures; // the texture each shader was made for
+    std::vector<XTextureStage*> m_ShaderTextures;              // the texture each shader was made for
+    ZefPtr<XSimpleShader> m_FringeShaders[kLandMeshMaterials]; // per material, null without a fringe
+    bool m_HasFringe[kLandMeshMaterials] = {};
+    ZefPtr<XAttribute> m_CullOff;
+    std::unique_ptr<LandFringe> m_Fringe;
+    bool m_FringeOverrunLogged = false;
     ZefPtr<XSimpleShader> m_Default;
     ZefPtr<XAttribute> m_Material, m_CullBack, m_DepthTest, m_AlphaBlend;
     LandSurfaceTables m_Tables;

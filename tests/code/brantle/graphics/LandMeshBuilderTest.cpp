@@ -3,6 +3,7 @@
 // pass rebuilds it; a pass builds one chunk, the latest queued first; hostile material counts
 // stay within the tables; and the landscape graphic entity owns the builder and the lights.
 #include "code/brantle/graphics/LandChunkSurface.h"
+#include "code/brantle/graphics/LandFringe.h"
 #include "code/brantle/graphics/LandLighting.h"
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
@@ -616,6 +617,59 @@ TEST_F(LandMeshBuilderTest, LandsAtTheSizeLimitsStayInsideTheVertexAndIndexRange
         // A full checkerboard chunk needs more than the capacity: the rest is left out.
         if (std::string(c.Name) == "Checkerboard") {
             EXPECT_GT(dropped, 0u);
+        }
+    }
+}
+
+TEST_F(LandMeshBuilderTest, FringesHangFromDropsStandByWallsAndCrossCutCorners)
+{
+    bool fringed[128] = {};
+    fringed[0] = true;
+    struct Case
+    {
+        const char* Name;
+        uint32_t X, Y, Z;
+        std::function<uint32_t(int, int, int)> Solid;
+        uint32_t Quads; // in the fringe of the chunk
+        float TipRise;  // of every tip above its root, in frame units (scale 1)
+    };
+    // A lone floor voxel: four cut corners and no edge halves; its axes' bends cancel, so every
+    // tip hangs straight down and out by 0.7 of the length.
+    // A slab of 3 x 3: the centre voxel has floors all round, the edge voxels hang over the drop.
+    // A floor beside a wall rising on its +x side: two standing quads there.
+    // A material without a fringe texture grows none.
+    const Case cases[] = {
+        {"Lone", 1, 1, 1, [](int, int, int) { return 1u; }, 4, -0.7f},
+        {"NoFringeTexture", 1, 1, 1, [](int, int, int) { return 1u | (1u << 2); }, 0, 0},
+        {"BesideAWall", 2, 2, 1, [](int x, int y, int) { return uint32_t(y == 0 || x == 1); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BuildShape(c.X, c.Y, c.Z, c.Solid, true, false);
+        LandChunkSurface surface;
+        ASSERT_TRUE(Surface(0, &surface)) << c.Name;
+        std::vector<ZefColor4ub> colours(surface.GetVertexCount(), ZefColor4ub{10, 20, 30, 127});
+        LandFringe fringe;
+        BuildLandFringe(surface, colours.data(), XMatrix43::Identity, 1.0f, fringed, &fringe);
+        uint32_t quads = 0;
+        for (const auto& list : fringe.Indices)
+            quads += uint32_t(list.size() / 6);
+        EXPECT_EQ(fringe.Positions.size(), size_t(4 * quads)) << c.Name;
+        EXPECT_EQ(fringe.Sources.size(), size_t(2 * quads)) << c.Name;
+        for (const ZefColor4ub& colour : fringe.Colours)
+            EXPECT_EQ(colour.a, 255) << c.Name;
+        if (std::string(c.Name) == "BesideAWall") {
+            // The floor voxel (0, 0) hangs on -z, -x and +z and stands on +x; the standing quads
+            // rise by 0.5.
+            uint32_t standing = 0;
+            for (size_t q = 0; q < fringe.Positions.size(); q += 4)
+                standing += fringe.Positions[q + 1].y - fringe.Positions[q].y > 0 ? 1 : 0;
+            EXPECT_EQ(standing, 2u);
+            continue;
+        }
+        EXPECT_EQ(quads, c.Quads) << c.Name;
+        for (size_t q = 0; q < fringe.Positions.size(); q += 4) {
+            EXPECT_NEAR(fringe.Positions[q + 1].y - fringe.Positions[q].y, c.TipRise, 1e-5f) << c.Name;
+            EXPECT_NEAR(fringe.Positions[q + 2].y - fringe.Positions[q + 3].y, c.TipRise, 1e-5f) << c.Name;
         }
     }
 }
