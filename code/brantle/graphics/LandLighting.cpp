@@ -77,27 +77,81 @@ bool LandPaletteFromImage(const XImage* image, LandPalette* palette)
     return true;
 }
 
-uint32_t LandLightWord(const XVector3& n, const XMatrix43& toWorld, const XVector3& sun, uint8_t alpha)
+uint32_t LandLightWord(const XVector3& n, const XMatrix43& toWorld, const XVector3& sun, uint8_t alpha,
+                       const LandLightSource* light, const XVector3& p)
 {
     const float(&r)[3][3] = toWorld.R.m;
     XVector3 w = {n.x * r[0][0] + n.y * r[1][0] + n.z * r[2][0], n.x * r[0][1] + n.y * r[1][1] + n.z * r[2][1],
                   n.x * r[0][2] + n.y * r[1][2] + n.z * r[2][2]};
     const float length = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
-    uint32_t sunLevel = 128, sideIndex = 128;
+    uint32_t sunLevel = 128, sideIndex = 128, point = 0;
     if (length > 0.0f && std::isfinite(length)) {
         w = {w.x / length, w.y / length, w.z / length};
         const float d = std::clamp(w.x * sun.x + w.y * sun.y + w.z * sun.z, -1.0f, 1.0f);
         sunLevel = uint32_t(int32_t(d * 127.0f + 128.0f));
         sideIndex = uint32_t(int32_t(std::clamp(w.x, -1.0f, 1.0f) * 127.0f + 128.0f));
     }
-    return sunLevel | (uint32_t(alpha) << kLandLightAlphaShift) | (sideIndex << kLandLightSideShift);
+    if (light != nullptr) {
+        const XVector3 to = {light->Position.x - p.x, light->Position.y - p.y, light->Position.z - p.z};
+        const float d = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        const float c = to.x * w.x + to.y * w.y + to.z * w.z;
+        if (d > 0.0f && d < light->Radius && c > 0.0f && length > 0.0f) {
+            const float intensity = (1.0f / d - 1.0f / light->Radius) * c * 500.0f;
+            point = intensity >= 255.0f ? 255u : uint32_t(std::max(0.0f, intensity));
+        }
+    }
+    return sunLevel | (uint32_t(alpha) << kLandLightAlphaShift) | (point << kLandLightPointShift) |
+           (sideIndex << kLandLightSideShift);
 }
 
-ZefColor4ub LandVertexColour(uint32_t word, const LandPalette& main, const LandPalette& side)
+namespace {
+
+// Main plus side less 128 per channel, clamped, then the light's colour by intensity / scale.
+ZefColor4ub LandMixColour(const ZefColor4ub& g1, const ZefColor4ub& g2, const LandLightSource* light,
+                          uint32_t intensity, uint32_t scale)
 {
-    const ZefColor4ub& g1 = main.Colour[(word >> 3) & 31];
-    const ZefColor4ub& g2 = side.Colour[(word >> 27) & 31];
-    auto channel = [](int a, int b) { return uint8_t(std::clamp(a + b - 128, 0, 255)); };
-    return {channel(g1.r, g2.r), channel(g1.g, g2.g), channel(g1.b, g2.b),
-            uint8_t((word >> kLandLightAlphaShift) & 0xFF)};
+    auto channel = [](int a, int b) { return std::clamp(a + b - 128, 0, 255); };
+    int r = channel(g1.r, g2.r), g = channel(g1.g, g2.g), b = channel(g1.b, g2.b);
+    if (light != nullptr && light->On) {
+        r = std::min(255, r + int(light->Colour.r * intensity / scale));
+        g = std::min(255, g + int(light->Colour.g * intensity / scale));
+        b = std::min(255, b + int(light->Colour.b * intensity / scale));
+    }
+    return {uint8_t(r), uint8_t(g), uint8_t(b), 0};
+}
+
+} // namespace
+
+ZefColor4ub LandVertexColour(uint32_t word, const LandPalette& main, const LandPalette& side,
+                             const LandLightSource* light)
+{
+    ZefColor4ub c = LandMixColour(main.Colour[(word >> 3) & 31], side.Colour[(word >> 27) & 31], light,
+                                  (word >> kLandLightPointShift) & 0xFF, 256);
+    c.a = uint8_t((word >> kLandLightAlphaShift) & 0xFF);
+    return c;
+}
+
+LandPalette LandTintedPalette(const LandPalette& main, uint8_t r, uint8_t g, uint8_t b)
+{
+    if (r == 255 && g == 255 && b == 255)
+        return main;
+    LandPalette out;
+    for (uint32_t i = 0; i < kLandPaletteSize; ++i) {
+        const ZefColor4ub& c = main.Colour[i];
+        out.Colour[i] = {uint8_t(c.r * r / 256), uint8_t(c.g * g / 256), uint8_t(c.b * b / 256), c.a};
+    }
+    return out;
+}
+
+uint32_t LandShadowEntry(uint32_t key, uint32_t word, uint32_t shadowCode)
+{
+    return (key & 0xFFF) | ((shadowCode & 63) << 12) | (((word >> 3) & 31) << 18) | (((word >> 19) & 31) << 23) |
+           ((word >> 28) << 28);
+}
+
+ZefColor4ub LandColourFromShadowEntry(uint32_t e, const LandPalette& main, const LandPalette& side,
+                                      const LandLightSource* light)
+{
+    const uint32_t level = std::min(((e >> 18) & 31) * 8, ((e >> 12) & 63) * 3 + 105);
+    return LandMixColour(main.Colour[std::min(level / 8, 31u)], side.Colour[2 * (e >> 28)], light, (e >> 23) & 31, 32);
 }

@@ -37,10 +37,38 @@ LandPalette LandNeutralSidePalette();
 // missing image, one narrower than 256 texels or another format.
 bool LandPaletteFromImage(const XImage* image, LandPalette* palette);
 
+// A chunk's landscape point light, as the land lighting reads it.
+struct LandLightSource
+{
+    XVector3 Position = {0, 0, 0};
+    float Radius = 0.0f;
+    ZefColor4ub Colour = {0, 0, 0, 0};
+    bool On = false;
+};
+
 // The light word of a vertex with a chunk-local normal (not normalised), turned by the 3 x 3 part
-// of toWorld, lit by the unit sun direction; alpha is the second-texture weight.
-uint32_t LandLightWord(const XVector3& localNormal, const XMatrix43& toWorld, const XVector3& sun, uint8_t alpha);
+// of toWorld, lit by the unit sun direction; alpha is the second-texture weight. With a point
+// light, the vertex at world position p gets the intensity min(255, (1/d - 1/R) c 500), d its
+// distance from the light, c the turned normal's dot with the way to the light (0 when d is R or
+// more or c is not positive).
+uint32_t LandLightWord(const XVector3& localNormal, const XMatrix43& toWorld, const XVector3& sun, uint8_t alpha,
+                       const LandLightSource* light = nullptr, const XVector3& p = {0, 0, 0});
+
+// A frame's palette for its tint: the main palette itself for white, else each channel times the
+// tint's over 256.
+LandPalette LandTintedPalette(const LandPalette& main, uint8_t r, uint8_t g, uint8_t b);
+
+// The shading record of a vertex: slot key (bits 0-11), shadow code (12-17), sun level / 8
+// (18-22), point-light intensity / 8 (23-27), side index / 16 (28-31).
+uint32_t LandShadowEntry(uint32_t key, uint32_t word, uint32_t shadowCode);
+// A colour from a shading record alone (recolouring for a point-light change casts no ray): the
+// sun level capped by the shadow code, the side entry, and the switched-on light's colour by the
+// recorded intensity; alpha is left to the caller.
+ZefColor4ub LandColourFromShadowEntry(uint32_t entry, const LandPalette& main, const LandPalette& side,
+                                      const LandLightSource* light);
 
 // The final colour of a light word: main entry (bits 3-7) plus side entry (bits 27-31) less 128
-// per channel, clamped; alpha from bits 8-15.
-ZefColor4ub LandVertexColour(uint32_t word, const LandPalette& main, const LandPalette& side);
+// per channel, clamped, plus a switched-on light's colour times the intensity (bits 16-23) / 256,
+// saturating; alpha from bits 8-15.
+ZefColor4ub LandVertexColour(uint32_t word, const LandPalette& main, const LandPalette& side,
+                             const LandLightSource* light = nullptr);

@@ -1,6 +1,7 @@
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/graphics/LandscapeGraphicEntity.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandPointTest.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
@@ -100,6 +101,23 @@ XInteriorNode* SharedFringeList()
 {
     LandscapeLogicEntity* landscape = GetLandscape();
     return landscape != nullptr ? landscape->GetQuickShapeList(2) : nullptr;
+}
+
+// The chunk's landscape point light, or false for none.
+bool ChunkLightSource(const PC_LandChunk& chunk, LandLightSource* out)
+{
+    const LandscapeGraphicEntity* graphics = LandscapeGraphicEntity::GetLive();
+    const LandPointLight* light = graphics != nullptr && chunk.m_PointLightIndex != kNoLandPointLight
+                                      ? graphics->GetPointLight(chunk.m_PointLightIndex)
+                                      : nullptr;
+    if (light == nullptr || light->Colour == 0)
+        return false;
+    out->Position = light->Position;
+    out->Radius = light->Radius;
+    out->Colour = {uint8_t(light->Colour & 0xFF), uint8_t((light->Colour >> 8) & 0xFF),
+                   uint8_t((light->Colour >> 16) & 0xFF), 0};
+    out->On = (light->Flags & kLandPointLightOn) != 0;
+    return true;
 }
 
 } // namespace
@@ -228,9 +246,13 @@ bool LandSceneMeshBuilder::ProcessQueues(bool relight)
     // 5. Recolouring: a chunk waiting for its rebuild is coloured by it.
     if (m_Recolours.empty())
         return built;
-    for (const Entry& e : m_Recolours)
+    while (!m_Recolours.empty()) {
+        const Entry e = m_Recolours.back();
+        m_Recolours.pop_back();
+        if (!(e.Chunk->m_Flags & kChunkQueuedForRebuild))
+            RecolourChunk(e);
         e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRecolour);
-    m_Recolours.clear();
+    }
     return true;
 }
 
@@ -257,6 +279,30 @@ void LandSceneMeshBuilder::BuildChunkGroup(const Entry& entry)
         return;
     SetCurrentFrame(entry.Frame);
     BuildChunkMesh(entry.Chunk, 1);
+}
+
+void LandSceneMeshBuilder::RecolourChunk(const Entry& e)
+{
+    PC_LandChunk& chunk = *e.Chunk;
+    const PC_LandFrame* f = e.Frame != nullptr ? e.Frame->GetFrame() : nullptr;
+    XColorSet* set = chunk.m_QuickAccessColorSet;
+    if (f == nullptr || !f->m_Visible || set == nullptr || !set->GetClass()->IsDerivedFrom(&XColor4ubSet::sClass))
+        return;
+    auto* colours = static_cast<XColor4ubSet*>(set);
+    const uint32_t count = std::min<uint32_t>(
+        colours->m_Color.GetCount(), chunk.m_ShadowCache.GetCount() > 0 ? chunk.m_ShadowCache.GetCount() - 1 : 0);
+    ZefColor4ub* c = colours->m_Color.Edit(colours->m_Color.GetCount());
+    if (c == nullptr)
+        return;
+    LandLightSource light;
+    const bool lit = ChunkLightSource(chunk, &light);
+    const LandPalette palette = LandTintedPalette(m_MainPalette, f->m_Tint.r, f->m_Tint.g, f->m_Tint.b);
+    for (uint32_t v = 0; v < count; ++v) {
+        const uint8_t alpha = c[v].a;
+        c[v] = LandColourFromShadowEntry(chunk.m_ShadowCache[v], palette, m_SidePalette, lit ? &light : nullptr);
+        c[v].a = alpha;
+    }
+    ZefMarkModified(colours);
 }
 
 void LandSceneMeshBuilder::FinishWork()
@@ -363,9 +409,31 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
         return;
     std::memcpy(p, surface.Positions.data(), sizeof(XVector3) * vertices);
     std::memcpy(uv, surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
-    for (uint32_t v = 0; v < vertices; ++v)
-        c[v] = LandVertexColour(LandLightWord(surface.Normals[v], m_ToWorld, m_Sun, surface.Alphas[v]), m_MainPalette,
-                                m_SidePalette);
+    // Lighting: sun, side, and the chunk's point light; the shading records keep what a recolour
+    // needs (no shadow is traced: every record says the sun ray met nothing).
+    LandLightSource light;
+    const bool lit = ChunkLightSource(chunk, &light);
+    const PC_LandFrame* frame = m_Current != nullptr ? m_Current->GetFrame() : nullptr;
+    const LandPalette palette =
+        frame != nullptr ? LandTintedPalette(m_MainPalette, frame->m_Tint.r, frame->m_Tint.g, frame->m_Tint.b)
+                         : m_MainPalette;
+    uint32_t* cache = chunk.m_ShadowCache.Edit(vertices + 1, kMFieldDiscard);
+    uint16_t* shading = chunk.m_ShadingVoxelIds.Edit(vertices, kMFieldDiscard);
+    uint16_t* pointShading = chunk.m_PointLightShadingVoxelIds.Edit(lit ? vertices : 0, kMFieldDiscard);
+    constexpr uint32_t kUnshadowed = 49;
+    for (uint32_t v = 0; v < vertices; ++v) {
+        const uint32_t word = LandLightWord(surface.Normals[v], m_ToWorld, m_Sun, surface.Alphas[v],
+                                            lit ? &light : nullptr, surface.Positions[v]);
+        c[v] = LandVertexColour(word, palette, m_SidePalette, lit ? &light : nullptr);
+        if (cache != nullptr)
+            cache[v] = LandShadowEntry(surface.Keys[v], word, kUnshadowed);
+        if (shading != nullptr)
+            shading[v] = 0;
+        if (lit && pointShading != nullptr)
+            pointShading[v] = 0;
+    }
+    if (cache != nullptr)
+        cache[vertices] = kUnshadowed << 12;
 
     for (int pass = 0; pass < 2; ++pass) {
         const std::vector<LandStrip>& strips = pass == 0 ? surface.Strips : surface.SecondStrips;

@@ -13,9 +13,10 @@
 // What is built today: the rounded surface (LandChunkSurface) chained into one strip per shader
 // and pass (LandStripTracing), shaders shared by texture (the second pass blends its texture
 // over the first by the vertex alpha), coloured by the land lighting's sun and side gradients
-// (LandLighting), and the fringe of the floors' edges (LandFringe) in its own node. Sibling
-// merging and the land's shadows are not built yet: a relight finishes at once without casting
-// a ray.
+// (LandLighting) with the chunk's landscape point light and the frame's tint, and the fringe of
+// the floors' edges (LandFringe) in its own node. Each build keeps the chunk's shading records,
+// from which a point-light change recolours it without a rebuild. Sibling merging and the land's
+// shadows are not built yet: a relight finishes at once without casting a ray.
 // Main thread only.
 #include "code/brantle/graphics/LandChunkSurface.h"
 #include "code/brantle/graphics/LandFringe.h"
@@ -105,6 +106,7 @@ public:
 private:
     bool ProcessQueues(bool relight);
     void BuildChunkGroup(const Entry& entry);
+    void RecolourChunk(const Entry& entry);
     void ClearChunk(PC_LandChunk& chunk);
     void BuildChunkNode(PC_LandChunk& chunk);
     void BuildFringeNode(PC_LandChunk& chunk, const ZefColor4ub* colours);

@@ -673,3 +673,54 @@ TEST_F(LandMeshBuilderTest, FringesHangFromDropsStandByWallsAndCrossCutCorners)
         }
     }
 }
+
+TEST(LandLightingTest, PointLightsFadeWithDistanceAndFacingAndRecolourFromTheRecords)
+{
+    const XVector3 up = {0, 1, 0};
+    LandLightSource light;
+    light.Position = {0, 10, 0};
+    light.Radius = 100;
+    light.Colour = {200, 100, 0, 0};
+    light.On = true;
+    struct Case
+    {
+        const char* Name;
+        XVector3 Normal, Position;
+        uint32_t Intensity;
+    };
+    const Case cases[] = {
+        // (1/10 - 1/100) x 10 x 500 = 450: capped.
+        {"Close", {0, 1, 0}, {0, 0, 0}, 255},
+        // d = 50, c = 50: (0.02 - 0.01) x 50 x 500 = 250.
+        {"Middle", {0, 1, 0}, {0, -40, 0}, 250},
+        {"Facing away", {0, -1, 0}, {0, -40, 0}, 0},
+        {"Out of reach", {0, 1, 0}, {0, -90, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        const uint32_t word = LandLightWord(c.Normal, XMatrix43::Identity, up, 0, &light, c.Position);
+        EXPECT_NEAR(double((word >> 16) & 0xFF), double(c.Intensity), 1.0) << c.Name;
+    }
+    // The build's colour and the colour from the record agree but for the record's coarser
+    // intensity; a light switched off adds nothing.
+    const LandPalette main = LandDefaultPalette(), side = LandNeutralSidePalette();
+    const uint32_t word = LandLightWord({0, 1, 0}, XMatrix43::Identity, {0, 0.5f, 0.866f}, 0, &light, {0, -40, 0});
+    const ZefColor4ub built = LandVertexColour(word, main, side, &light);
+    const ZefColor4ub recoloured = LandColourFromShadowEntry(LandShadowEntry(77, word, 49), main, side, &light);
+    EXPECT_NEAR(built.r, recoloured.r, 8);
+    EXPECT_NEAR(built.g, recoloured.g, 8);
+    EXPECT_EQ(built.b, recoloured.b);
+    EXPECT_EQ(LandShadowEntry(77, word, 49) & 0xFFF, 77u);
+    light.On = false;
+    const ZefColor4ub dark = LandColourFromShadowEntry(LandShadowEntry(77, word, 49), main, side, &light);
+    EXPECT_LT(dark.r, recoloured.r);
+    EXPECT_EQ(dark.r, LandVertexColour(word, main, side).r);
+    // A shadow code of 0 caps the sun level at 105.
+    const ZefColor4ub shadowed = LandColourFromShadowEntry(LandShadowEntry(1, 255, 0), main, side, nullptr);
+    EXPECT_EQ(shadowed.r, main.Colour[105 / 8].r);
+    // Tints scale the palette; white leaves it as it is.
+    const LandPalette tinted = LandTintedPalette(main, 128, 255, 0);
+    EXPECT_EQ(tinted.Colour[31].r, main.Colour[31].r * 128 / 256);
+    EXPECT_EQ(tinted.Colour[31].b, 0);
+    const LandPalette white = LandTintedPalette(main, 255, 255, 255);
+    EXPECT_EQ(std::memcmp(&main, &white, sizeof main), 0);
+}
