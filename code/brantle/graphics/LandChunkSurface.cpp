@@ -398,7 +398,7 @@ bool BuildLandChunkSurface(const LandFrame& f, const LandChunk& chunk, const XMa
     if (!v.Presence.IsValid() || v.Presence.GetWidth() != f.m_XSize || v.Presence.GetDepth() != f.m_ZSize ||
         f.m_YSize > kMaxFrameSize || v.BaseX >= f.m_XSize || v.BaseY >= f.m_YSize || v.BaseZ >= f.m_ZSize)
         return false;
-    const float c = std::isfinite(f.m_PeturbCliffs) ? std::clamp(f.m_PeturbCliffs, -1.0f, 1.0f) : 0.0f;
+    const float c = std::isfinite(f.m_PeturbCliffs) ? f.m_PeturbCliffs : 0.0f;
     const XVector3 perturb[16] = {{-c, 0, 0}, {-c, 0, -c}, {0, 0, -c},  {c, 0, -c}, {c, 0, 0},  {c, 0, c},
                                   {0, 0, c},  {-c, 0, c},  {0, 0, -c},  {c, 0, c},  {-c, 0, c}, {0, 0, c},
                                   {c, 0, -c}, {-c, 0, 0},  {-c, 0, -c}, {c, 0, 0}};
