@@ -410,7 +410,8 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     std::memcpy(p, surface.Positions.data(), sizeof(XVector3) * vertices);
     std::memcpy(uv, surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
     // Lighting: sun, side, and the chunk's point light; the shading records keep what a recolour
-    // needs (no shadow is traced: every record says the sun ray met nothing).
+    // needs. No shadow is traced yet: every record says so (code 50, ids 0xFFFF), so a shading
+    // cache saved from them leaves the vertices to be traced, not marked as sunlit.
     LandLightSource light;
     const bool lit = ChunkLightSource(chunk, &light);
     const PC_LandFrame* frame = m_Current != nullptr ? m_Current->GetFrame() : nullptr;
@@ -420,20 +421,21 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     uint32_t* cache = chunk.m_ShadowCache.Edit(vertices + 1, kMFieldDiscard);
     uint16_t* shading = chunk.m_ShadingVoxelIds.Edit(vertices, kMFieldDiscard);
     uint16_t* pointShading = chunk.m_PointLightShadingVoxelIds.Edit(lit ? vertices : 0, kMFieldDiscard);
-    constexpr uint32_t kUnshadowed = 49;
+    constexpr uint32_t kUntraced = 50;
+    constexpr uint16_t kUntracedId = 0xFFFF;
     for (uint32_t v = 0; v < vertices; ++v) {
         const uint32_t word = LandLightWord(surface.Normals[v], m_ToWorld, m_Sun, surface.Alphas[v],
                                             lit ? &light : nullptr, surface.Positions[v]);
         c[v] = LandVertexColour(word, palette, m_SidePalette, lit ? &light : nullptr);
         if (cache != nullptr)
-            cache[v] = LandShadowEntry(surface.Keys[v], word, kUnshadowed);
+            cache[v] = LandShadowEntry(surface.Keys[v], word, kUntraced);
         if (shading != nullptr)
-            shading[v] = 0;
+            shading[v] = kUntracedId;
         if (lit && pointShading != nullptr)
-            pointShading[v] = 0;
+            pointShading[v] = kUntracedId;
     }
     if (cache != nullptr)
-        cache[vertices] = kUnshadowed << 12;
+        cache[vertices] = kUntraced << 12;
 
     for (int pass = 0; pass < 2; ++pass) {
         const std::vector<LandStrip>& strips = pass == 0 ? surface.Strips : surface.SecondStrips;
