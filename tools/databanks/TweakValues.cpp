@@ -73,6 +73,7 @@ const Value kTweaks[] = {
     F("Water.RiseSpeed.Graphic", 0.02f, "share of the way to the water level the drawn sea moves each frame"),
     F("Water.Speed", 1.0f, "drift of the sea's textures"),
     F("Land.OverrideScale", 1.0f, "global scale of every land frame"),
+    F("Land.FringeLength", 0.4f, "reach of the land's fringe from the floor's edge, in voxels"),
     I("Land.Indestructable", 0, "1: explosions carve nothing"),
     V("Sun.LightVector", 0.4f, 0.8f, 0.3f, "towards the sun; the level set-up replaces it"),
     V("Sun.HighLightVector", 0.3f, 0.9f, 0.2f),
