@@ -12,15 +12,11 @@
 #include "code/brantle/data/world/EFMV_EventContainers.h"
 #include "code/brantle/data/world/EFMV_GribEventContainers.h"
 #include "code/brantle/flow/InputTranslationService.h"
-#include "code/brantle/flow/ZNGraphicalInstances.h"
-#include "code/brantle/grib/graphics/GribScenePlayerService.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/resources/instances/XMeshInstance.h"
-#include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/runtime/log/ZefLog.h"
 
 #include <cmath>
@@ -128,15 +124,17 @@ void EFMVMovieLogicEntity::Start()
         input->SetOverride(InputTranslationService::kSlotCutScene, "EFMVMovie");
     (void)ZNSetDataInt("EFMV.Active", 1);
 
-    const char* name = "";
-    (void)ZNGetDataString("EFMV.MovieName", &name); // none: no movie of that name either
+    const char* movieName = nullptr;
+    const bool named = ZefSucceeded(ZNGetDataString("EFMV.MovieName", &movieName));
     ZefPtr<XDataResource> resource;
     XContainer* record = nullptr;
-    if (ZefSucceeded(ZNGetDataResource(name, &resource)) && resource && resource->GetKind() == kDRK_Container)
+    if (named && ZefSucceeded(ZNGetDataResource(movieName, &resource)) && resource &&
+        resource->GetKind() == kDRK_Container)
         record = resource->GetContainer();
     if (record == nullptr || !record->GetClass()->IsDerivedFrom(EFMV_MovieContainer::StaticClass())) {
         // Nothing is played; the first update ends the player with the usual clean-up.
-        *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "Couldn't find EFMV clip '" << name << "'\r\n";
+        *ZefGetLogStream(kZefLogGameSet, kZefLogError)
+            << "Couldn't find EFMV clip '" << (named ? movieName : "") << "'\r\n";
         return;
     }
     m_Movie = resource;
@@ -215,8 +213,8 @@ void EFMVMovieLogicEntity::Skip()
 void EFMVMovieLogicEntity::Fire(const EFMV_BaseEventContainer* e, uint32_t track)
 {
     if (EfmvIs(e, EFMV_GribBaseEventContainer::StaticClass())) {
-        if (GribScenePlayerService* scenes = GribScenePlayerService::Get())
-            scenes->HandleMovieEvent(e, track);
+        if (ZNCutSceneActing* acting = ZNGetCutSceneActing())
+            acting->HandleMovieEvent(e, track);
         return;
     }
     FireCamera(e);
@@ -245,9 +243,10 @@ void EFMVMovieLogicEntity::FireCamera(const EFMV_BaseEventContainer* e)
         const auto* cut = static_cast<const EFMV_CutCameraEventContainer*>(e);
         (void)ZNSetDataString("Camera.Path.Knots.Position", cut->GetPosition().c_str());
         (void)ZNSetDataString("Camera.Path.Knots.LookAt", cut->GetLookAt().c_str());
-        for (const char* name : {"Camera.Path.Loop.LookAt", "Camera.Path.Loop.Position", "Camera.Path.Steps.LookAt",
-                                 "Camera.Path.Steps.Position"})
-            (void)ZNSetDataInt(name, 0);
+        (void)ZNSetDataInt("Camera.Path.Loop.LookAt", 0);
+        (void)ZNSetDataInt("Camera.Path.Loop.Position", 0);
+        (void)ZNSetDataInt("Camera.Path.Steps.LookAt", 0);
+        (void)ZNSetDataInt("Camera.Path.Steps.Position", 0);
         (void)ZNSetDataFloat("Camera.Path.Tension.Position", 0.0f);
         (void)ZNSetDataFloat("Camera.Path.Tension.LookAt", 0.0f);
         m_PathRunning = false; // a cut does not report its end
@@ -287,22 +286,19 @@ void EFMVMovieLogicEntity::FireInput(const EFMV_BaseEventContainer* e)
 
 void EFMVMovieLogicEntity::FireHudGraphic(const EFMV_BaseEventContainer* e)
 {
+    ZNCutSceneHud* hud = ZNGetCutSceneHud(); // none without a display
+    if (hud == nullptr)
+        return;
     if (EfmvIs(e, EFMV_CreateCustomHudGraphicEventContainer::StaticClass())) {
-        const auto* hud = static_cast<const EFMV_CreateCustomHudGraphicEventContainer*>(e);
-        // Without a display or that resource, none is held and the animate events do nothing.
-        if (ZefSucceeded(ZNSetGraphicalInstance(hud->GetGraphicName().c_str(), &m_HudGraphic, kDefaultSceneBin,
-                                                kResourceKindMesh)))
-            (void)m_HudGraphic->SetPosition(EfmvFinite(hud->GetX()), EfmvFinite(hud->GetY()), 0.0f, true);
+        const auto* graphic = static_cast<const EFMV_CreateCustomHudGraphicEventContainer*>(e);
+        hud->Show(graphic->GetGraphicName().c_str(), EfmvFinite(graphic->GetX()), EfmvFinite(graphic->GetY()));
+        m_HudShown = true;
     } else if (EfmvIs(e, EFMV_AnimateCustomHudGraphicEventContainer::StaticClass())) {
         const auto* anim = static_cast<const EFMV_AnimateCustomHudGraphicEventContainer*>(e);
-        if (auto* mesh = ZNInstanceAs<XMeshInstance>(m_HudGraphic)) {
-            if (!anim->GetQueueAtEnd())
-                (void)mesh->StopAnim(-1);
-            int32_t handle = -1;
-            (void)mesh->PlayAnim(anim->GetAnimName().c_str(), &handle, 1.0f, 0.0f, 0.0f, anim->GetLoop(), false);
-        }
+        hud->Animate(anim->GetAnimName().c_str(), anim->GetLoop(), anim->GetQueueAtEnd());
     } else if (EfmvIs(e, EFMV_DeleteCustomHudGraphicEventContainer::StaticClass())) {
-        m_HudGraphic = nullptr;
+        hud->Hide();
+        m_HudShown = false;
     }
 }
 
@@ -459,7 +455,9 @@ void EFMVMovieLogicEntity::CleanUp()
             sounds->ReleaseSound(m_LoopingSound);
         m_LoopingSound = 0;
     }
-    m_HudGraphic = nullptr;
+    if (ZNCutSceneHud* hud = m_HudShown ? ZNGetCutSceneHud() : nullptr)
+        hud->Hide();
+    m_HudShown = false;
     if (InputTranslationService* input = EfmvInput())
         input->SetOverride(InputTranslationService::kSlotCutScene, nullptr);
     (void)ZNSetDataInt("EFMV.Active", 0);

@@ -13,7 +13,6 @@
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskListenerLink.h"
-#include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
@@ -69,6 +68,6 @@ private:
     MessageInterestHolder m_Interests[kInterestCount];
     ActiveObjectHandle m_Activity;
     uint32_t m_LoopingSound = 0; // a handle of the game's sounds, 0 for none
-    ZefPtr<XGraphicalInstanceCore> m_HudGraphic;
+    bool m_HudShown = false;
     TaskListenerLink m_InputLink;
 };

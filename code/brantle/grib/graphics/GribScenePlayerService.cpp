@@ -38,6 +38,8 @@ GribScenePlayerService::~GribScenePlayerService()
         sGribScenePlayer = nullptr;
     if (ZNGetGribScenePlayer() == this)
         ZNSetGribScenePlayer(nullptr);
+    if (ZNGetCutSceneActing() == this)
+        ZNSetCutSceneActing(nullptr);
 }
 
 GribScenePlayerService* GribScenePlayerService::Get()
@@ -245,6 +247,7 @@ ZefResult GribScenePlayerService::HandleMessage(TaskMessage* message)
         sGribScenePlayer = this;
         m_Slots[0].FixedCast = false;
         ZNSetGribScenePlayer(this);
+        ZNSetCutSceneActing(this);
         return S_OK;
     }
     if (id == kMsgCleanUp) {
@@ -252,6 +255,8 @@ ZefResult GribScenePlayerService::HandleMessage(TaskMessage* message)
             sGribScenePlayer = nullptr;
         if (ZNGetGribScenePlayer() == this)
             ZNSetGribScenePlayer(nullptr);
+        if (ZNGetCutSceneActing() == this)
+            ZNSetCutSceneActing(nullptr);
     }
     return Service::HandleMessage(message);
 }

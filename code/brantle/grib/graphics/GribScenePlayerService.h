@@ -3,6 +3,7 @@
 // and clock, by writing the Grib events of their tracks into the scene manager's actor records.
 // Playback slot 0 is kept for the running cut-scene, whose Grib events the cut-scene player hands
 // over one by one. Presentation only: it changes actor records, never the match.
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/graphics/GribScenePlayer.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/Service.h"
@@ -13,7 +14,7 @@
 class EFMV_BaseEventContainer;
 class EFMV_MovieContainer;
 
-class GribScenePlayerService : public Service, public GribScenePlayer
+class GribScenePlayerService : public Service, public GribScenePlayer, public ZNCutSceneActing
 {
     ZEF_DECLARE_CLASS(GribScenePlayerService, Service, "{1f43de6c-e278-4735-aac1-01c2515ae901}")
 public:
@@ -36,7 +37,7 @@ public:
     // Ends the scene of the slot (a negative slot: nothing); its actors' scene becomes -1.
     void StopScene(int32_t slot) override;
     // One Grib event of the running cut-scene, for the cast member of its track.
-    void HandleMovieEvent(const EFMV_BaseEventContainer* event, uint32_t track);
+    void HandleMovieEvent(const EFMV_BaseEventContainer* event, uint32_t track) override;
 
     bool IsSlotPlaying(int32_t slot) const;
     // The actor slot of cast member k of a playback slot (127: none).

@@ -5,6 +5,7 @@
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/world/EFMV_EventContainers.h"
 #include "code/brantle/data/world/EFMV_GribEventContainers.h"
 #include "code/brantle/flow/EFMVMovieLogicEntity.h"
@@ -287,6 +288,55 @@ TEST_F(CutScenePlayer, JoypadEventsHandTheGameItsControlsAndForwardTheirRecords)
     Step();
     EXPECT_EQ(input->Records, (std::vector<std::string>{"button 11 device 2 down", "button 0 device 2 up",
                                                         "axis 5 device 2 -1.000000", "axis 0 device 2 0.000000"}));
+}
+
+// The presentation a cut-scene hands its Grib and HUD events to.
+struct CutScenePresentation : ZNCutSceneActing, ZNCutSceneHud
+{
+    void HandleMovieEvent(const EFMV_BaseEventContainer* event, uint32_t track) override
+    {
+        Calls.push_back(std::string(const_cast<EFMV_BaseEventContainer*>(event)->GetClass()->GetName()) + " " +
+                        std::to_string(track));
+    }
+    void Show(const char* graphic, float x, float y) override
+    {
+        Calls.push_back(std::string("Show ") + graphic + " " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+    void Animate(const char* clip, bool loop, bool queue) override
+    {
+        Calls.push_back(std::string("Animate ") + clip + (loop ? " loop" : "") + (queue ? " queued" : ""));
+    }
+    void Hide() override { Calls.push_back("Hide"); }
+    std::vector<std::string> Calls;
+};
+
+TEST_F(CutScenePlayer, GribEventsGoToTheActingByTrackAndTheHudGraphicGoesWithTheMovie)
+{
+    CutScenePresentation presentation;
+    ZNCutSceneHud* before = ZNGetCutSceneHud();
+    ZNSetCutSceneActing(&presentation);
+    ZNSetCutSceneHud(&presentation);
+    Track();
+    EFMV_TrackContainer* actor = Track();
+    Add<EFMV_CastActorEventContainer>(actor, 0);
+    Add<EFMV_GribEmoteEventContainer>(actor, 10);
+    EFMV_TrackContainer* hud = Track();
+    auto* show = Add<EFMV_CreateCustomHudGraphicEventContainer>(hud, 0);
+    show->SetGraphicName(XString("HUD.Arrow"));
+    show->SetX(std::numeric_limits<float>::infinity());
+    show->SetY(120.0f);
+    auto* anim = Add<EFMV_AnimateCustomHudGraphicEventContainer>(hud, 10);
+    anim->SetAnimName(XString("Spin"));
+    anim->SetLoop(true);
+    Play();
+    Step();
+    Step();
+    EXPECT_FALSE(Playing());
+    EXPECT_EQ(presentation.Calls,
+              (std::vector<std::string>{"EFMV_CastActorEventContainer 1", "Show HUD.Arrow 0,120",
+                                        "EFMV_GribEmoteEventContainer 1", "Animate Spin loop", "Hide"}));
+    ZNSetCutSceneActing(nullptr);
+    ZNSetCutSceneHud(before);
 }
 
 TEST_F(CutScenePlayer, AMovieThatIsMissingOrNoMovieEndsAtTheFirstStepWithALine)
