@@ -93,17 +93,18 @@ bool Has(const char* name, const char* part)
     return std::strstr(name, part) != nullptr;
 }
 
-// The five puffs every placeholder is made of: (emitter name, red, green, blue).
+// The five puffs every placeholder is made of: emitter name, colour, size and spread.
 struct Puff
 {
     const char* Name;
     float Red, Green, Blue;
+    float Size, Spread;
 };
-const Puff kFire = {"ZNP_Placeholder_Fire", 1.0f, 0.55f, 0.15f};
-const Puff kSmoke = {"ZNP_Placeholder_Smoke", 0.6f, 0.6f, 0.6f};
-const Puff kWater = {"ZNP_Placeholder_Water", 0.4f, 0.6f, 1.0f};
-const Puff kMagic = {"ZNP_Placeholder_Magic", 0.7f, 0.4f, 1.0f};
-const Puff kPlain = {"ZNP_Placeholder_Plain", 1.0f, 1.0f, 1.0f};
+const Puff kFire = {"ZNP_Placeholder_Fire", 1.0f, 0.55f, 0.15f, 10.0f, 4.0f};
+const Puff kSmoke = {"ZNP_Placeholder_Smoke", 0.6f, 0.6f, 0.6f, 8.0f, 2.0f};
+const Puff kWater = {"ZNP_Placeholder_Water", 0.4f, 0.6f, 1.0f, 5.0f, 2.5f};
+const Puff kMagic = {"ZNP_Placeholder_Magic", 0.7f, 0.4f, 1.0f, 5.0f, 2.0f};
+const Puff kPlain = {"ZNP_Placeholder_Plain", 1.0f, 1.0f, 1.0f, 4.0f, 1.5f};
 
 const Puff& PuffOf(const char* name)
 {
@@ -124,16 +125,24 @@ void AddPuff(Bank& bank, const Puff& puff)
 {
     ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(puff.Name);
     e->m_Comment = "placeholder: a short puff";
+    e->m_SpriteSet = "Particle.Puff";
     e->m_EmitterLifeTime = 200;
     e->m_EmitterMaxParticles = 12;
     e->m_EmitterNumSpawn = 12;
     e->m_EmitterVelocityRandomise = {0.05f, 0.05f, 0.05f};
     e->m_EmitterVelocity = {0.0f, 0.03f, 0.0f};
+    // Particles spread from the centre and drift up (units per 100 ms), growing as they fade.
+    e->m_ParticleVelocity = {0.0f, 1.0f, 0.0f};
+    e->m_ParticleVelocityRandomise = {puff.Spread, puff.Spread, puff.Spread};
     e->m_ParticleLife = 600;
     e->m_ParticleLifeRandomise = 200;
     e->m_ParticleAlpha = 1.0f;
     e->m_ParticleAlphaVelocity = -0.0016f;
-    e->m_ParticleSize = {3.0f, 3.0f};
+    e->m_ParticleSize = {puff.Size, puff.Size};
+    e->m_ParticleSizeRandomise = puff.Size * 0.25f;
+    e->m_ParticleSizeVelocity = {puff.Size * 0.2f, puff.Size * 0.2f};
+    e->m_ParticleSizeOriginIsCenterPoint = true;
+    e->m_ParticleNumColors = 1;
     e->m_ParticleColor.Edit(1)[0] = {puff.Red, puff.Green, puff.Blue};
     e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
 }

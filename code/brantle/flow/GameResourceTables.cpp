@@ -32,6 +32,8 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"Intro.Loading3D", kSectionLoading, 61, "Loading3D.tga", 4, 1, kBitmapFrameCounts},
     // The super bomber's bomb counter on the screen.
     {"HUD.SASBomb", kSectionObjects, 34, "HUD_SASBomb.tga", 1, 1, kBitmapFrameCounts},
+    // The particle effects' soft round sprite, tinted per particle; drawn with the trails.
+    {"Particle.Puff", kSectionPermanent, 19, "ParticlePuff.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
 };
 
 // The empty node that models, trails and screens hang things on; it stays for the whole run.

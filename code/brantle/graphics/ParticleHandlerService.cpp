@@ -163,6 +163,9 @@ ZefResult ParticleHandlerService::HandleMessage(TaskMessage* message)
         (void)ZNGetDataResource("Wind.Mode", &m_WindMode);
         if (AppData* app = GetAppData(); app != nullptr && app->IsEditorStartup())
             (void)ZNSetDataFloat("Wind.Speed", 0.0001f); // the editor's banks may lack the value
+        // The start-up leaves the particle bank to the particles: the match set-up (and the menu's)
+        // loads it here, where the service that reads it starts.
+        (void)LoadParticleData(); // a missing bank: every effect is unknown and logged as such
         ZNSetParticleEffects(&m_Seam);
         return S_OK;
     }
