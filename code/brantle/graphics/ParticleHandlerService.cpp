@@ -406,7 +406,11 @@ void ParticleHandlerService::RefreshWeather()
     }
     if (chance > 100)
         chance = 100;
-    const uint32_t r = ZefLogicRandom() % 100u;
+    // Every machine draws the same at the same logical time, yet the match's generator is not
+    // advanced: a match without a display has no weather, and must play the same.
+    ZefRandom draw;
+    draw.Seed(ZefGetLogicRandom().GetState());
+    const uint32_t r = (draw.Next() >> 16) % 100u;
     if (m_WeatherEffect == 0) {
         if (r < chance) {
             const XVector3 origin{};

@@ -20,6 +20,7 @@
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
 #include <filesystem>
@@ -498,9 +499,14 @@ TEST_F(ParticleTest, CertainRainStartsAtTheFirstRefreshAndNoChanceStopsIt)
         EXPECT_EQ(m_Service->GetWeatherEffect(), rain); // 100: never stops
     }
     SetInt("Particle.Rain.Prob", 0);
-    // With no chance at all the weather stops at the first draw above 0.
-    for (int i = 0; i < 20 && m_Service->GetWeatherEffect() != 0; ++i)
+    // With no chance at all the weather stops at the first draw above 0; the match's generator
+    // moves on between refreshes, but never by the weather's draw.
+    for (int i = 0; i < 20 && m_Service->GetWeatherEffect() != 0; ++i) {
+        const uint32_t state = ZefGetLogicRandom().GetState();
         m_Service->RefreshWeather();
+        EXPECT_EQ(ZefGetLogicRandom().GetState(), state);
+        (void)ZefLogicRandom();
+    }
     EXPECT_EQ(m_Service->GetWeatherEffect(), 0);
 }
 
