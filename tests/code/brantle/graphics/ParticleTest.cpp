@@ -555,4 +555,64 @@ TEST_F(ParticleTest, SpritesShowTheLivingParticlesWithTheirColour)
     EXPECT_FALSE(ParticleEmitterEffectEntity::FitsBudget(402, 500));
 }
 
+TEST_F(ParticleTest, AWindChangeBendsOnlyTheFutureOfLivingParticles)
+{
+    ParticleEmitterContainer* e = Emitter("ZNP_Blown", 1000, 1, 5000, 1);
+    e->m_ParticleIsEffectedByWind = true;
+    e->m_ParticleMass = 1.0f;
+    SetFloat("Wind.Speed", 0.001f);
+    ASSERT_GT(Create("ZNP_Blown"), 0);
+    ParticleEmitterEffectEntity* emitter = Emitters().at(0);
+    for (int i = 0; i < 5; ++i)
+        Step(20);
+    Particle* p = emitter->GetPool()->GetParticle(0);
+    ASSERT_TRUE(p->IsAlive());
+    XVector3 before{};
+    p->GetPosition(m_Now, &before, *e);
+    EXPECT_GT(before.x, 0.0f); // blown along +x
+    SetFloat("Wind.Speed", -0.004f);
+    // Rebased at the change: where it is now does not jump, and it starts again from there.
+    XVector3 after{};
+    p->GetPosition(m_Now, &after, *e);
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+    EXPECT_EQ(p->m_Birth, m_Now);
+    XVector3 later{};
+    p->GetPosition(m_Now + 100, &later, *e);
+    EXPECT_LT(later.x, after.x); // the new wind blows it back
+}
+
+TEST_F(ParticleTest, AnEffectOnAnInstanceFollowsItAndEndsWithIt)
+{
+    m_Models = std::make_unique<GribModelResources>();
+    Emitter("ZNP_Follow", 20, 1, 200, 10);
+    ZefPtr<XGraphicalInstanceCore> grib;
+    ASSERT_EQ(m_Models->Get()->CreateInstance("KQ.Grib", grib.Put(), 255, false), S_OK);
+    ASSERT_EQ(grib->SetPosition(10.0f, 0.0f, 0.0f, true), S_OK);
+    ZNParticleEffects* effects = ZNGetParticleEffects();
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(effects->CreateParticleEffectAt(nullptr, "", "ZNP_Follow", kNoTask), 0u);
+    ASSERT_GT(effects->CreateParticleEffectAt(grib.Get(), "", "ZNP_Follow", kNoTask), 0u);
+    ParticleEmitterEffectEntity* emitter = Emitters().at(0);
+    const ParticleEmitter* part = emitter;
+    EXPECT_NE(part->GetFlags() & kPEF_AtLocator, 0u);
+    EXPECT_NE(part->GetFlags() & kPEF_FollowLocator, 0u);
+    Step(20);
+    Step(20);
+    EXPECT_NEAR(emitter->GetCurrentPosition().x, 10.0f, 1e-4f);
+    // Living particles move with it.
+    Particle* first = emitter->GetPool()->GetParticle(0);
+    ASSERT_TRUE(first->IsAlive());
+    const float start = first->m_Position.x;
+    ASSERT_EQ(grib->SetPosition(50.0f, 0.0f, 0.0f, true), S_OK);
+    Step(20);
+    Step(20);
+    EXPECT_NEAR(emitter->GetCurrentPosition().x, 50.0f, 1e-4f);
+    EXPECT_NEAR(first->m_Position.x, start + 40.0f, 1e-3f);
+    // The instance let go by its owner: the effect stops, its particles live out, it ends.
+    grib.Reset();
+    for (int i = 0; i < 15; ++i)
+        Step(20);
+    EXPECT_TRUE(Emitters().empty());
+}
+
 } // namespace
