@@ -615,4 +615,29 @@ TEST_F(ParticleTest, AnEffectOnAnInstanceFollowsItAndEndsWithIt)
     EXPECT_TRUE(Emitters().empty());
 }
 
+TEST_F(ParticleTest, MeshParticlesEachShowOneInstanceThatFollowsIt)
+{
+    m_Models = std::make_unique<GribModelResources>();
+    ParticleEmitterContainer* e = Emitter("ZNP_Debris", 100, 3, 100, 3);
+    e->m_MeshSet.Edit(1)[0] = "KQ.Grib";
+    e->m_ParticleVelocity = XVector3{0.0f, 10.0f, 0.0f};
+    e->m_ParticleAlphaVelocity = -1.0f; // a mesh cannot fade: it shrinks instead
+    e->m_EmitterLifeTime = 10;
+    ASSERT_GT(Create("ZNP_Debris"), 0);
+    ParticleEmitterEffectEntity* emitter = Emitters().at(0);
+    ASSERT_EQ(emitter->GetRenderKind(), ParticleEmitterEffectEntity::kRenderMeshes);
+    EXPECT_EQ(emitter->GetMeshCount(), 3u);
+    Step(20); // born
+    Step(20); // drawn
+    for (uint32_t i = 0; i < 3; ++i) {
+        XVector3 at{};
+        ASSERT_TRUE(emitter->GetParticlePosition(i, &at));
+        EXPECT_NEAR(at.y, 10.0f + 0.1f * 20.0f, 1e-3f) << i;
+    }
+    // Past their life the meshes are hidden and the effect ends.
+    for (int i = 0; i < 8; ++i)
+        Step(20);
+    EXPECT_TRUE(Emitters().empty());
+}
+
 } // namespace
