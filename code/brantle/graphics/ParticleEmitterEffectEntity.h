@@ -66,7 +66,7 @@ protected:
     void ExpiryPosition(Particle* particle, uint32_t t, XVector3* out) override;
     uint32_t ExpiryFlags() const override { return m_Flags & kPEF_SceneOffset; }
 
-private:
+    // The weather emitter draws its own way on the same state.
     // The start after the emitter part: budget, sprites or meshes; false stops the effect.
     bool SetUpDrawing();
     bool SetUpSprites(const char* resource, uint32_t bin);

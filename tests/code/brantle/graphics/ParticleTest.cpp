@@ -12,6 +12,7 @@
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
 #include "code/brantle/graphics/ParticleHandlerService.h"
+#include "code/brantle/graphics/SnowParticleEmitterEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/ZefBitmapFlags.h"
@@ -638,6 +639,80 @@ TEST_F(ParticleTest, MeshParticlesEachShowOneInstanceThatFollowsIt)
     for (int i = 0; i < 8; ++i)
         Step(20);
     EXPECT_TRUE(Emitters().empty());
+}
+
+TEST_F(ParticleTest, WeatherFallsInABoxRoundTheCameraAndOnlyItsOwnDeleteFadesItOut)
+{
+    MakeSceneCameras();
+    ASSERT_NE(World(), nullptr);
+    ASSERT_EQ(World()->SetPosition(XVector3{1000.0f, 50.0f, 0.0f}), S_OK);
+    ASSERT_EQ(World()->SetTarget(XVector3{1000.0f, 50.0f, -100.0f}), S_OK);
+    AddSpriteResource("Particle.TestSnow");
+    ParticleEmitterContainer* e = Emitter("ZNP_SnowFall", 20, 1, 1000, 50);
+    e->m_EmitterType = kSnow;
+    e->m_SpriteSet = "Particle.TestSnow";
+    e->m_ParticleVelocity = XVector3{0.0f, -20.0f, 0.0f}; // 0.2 units per ms down
+    e->m_EmitterOriginRandomise = XVector3{200.0f, 200.0f, 200.0f};
+    const ParticleEffectId id = Create("ZNP_SnowFall");
+    ASSERT_GT(id, 0);
+    auto* snow = dynamic_cast<SnowParticleEmitterEntity*>(Emitters().at(0));
+    ASSERT_NE(snow, nullptr);
+    ASSERT_EQ(snow->GetPoolSize(), 50u);
+    ZefPtr<XSpriteSetInstance> sprites(snow->GetSprites());
+    ASSERT_NE(sprites, nullptr);
+    // Three seconds of fall: every flake is still in the box round the camera, and shown.
+    for (int i = 0; i < 150; ++i)
+        Step(20);
+    for (uint32_t i = 0; i < 50; ++i) {
+        const XVector3& at = sprites->GetPositions()[i];
+        EXPECT_GE(at.x, 800.0f) << i;
+        EXPECT_LE(at.x, 1200.0f) << i;
+        EXPECT_GE(at.y, -150.0f) << i;
+        EXPECT_LE(at.y, 250.0f) << i;
+        EXPECT_EQ(sprites->GetEnables()[i], 1) << i;
+    }
+    // The camera moves: the box goes with it.
+    ASSERT_EQ(World()->SetPosition(XVector3{0.0f, 50.0f, 0.0f}), S_OK);
+    ASSERT_EQ(World()->SetTarget(XVector3{0.0f, 50.0f, -100.0f}), S_OK);
+    Step(20);
+    EXPECT_LE(std::fabs(sprites->GetPositions()[7].x), 200.0f);
+    // A delete for every emitter does not fade the weather: it goes on falling.
+    DeleteParticleEffect(0, false);
+    for (int i = 0; i < 50; ++i)
+        Step(20);
+    ASSERT_EQ(Emitters().size(), 1u);
+    EXPECT_EQ(snow->GetFadeFlags(), 0);
+    // Its own id fades it out in about 425 ms, then it goes.
+    DeleteParticleEffect(id, false);
+    EXPECT_EQ(snow->GetFadeFlags(), SnowParticleEmitterEntity::kFadeRunning);
+    for (int i = 0; i < 15; ++i)
+        Step(20);
+    ASSERT_EQ(Emitters().size(), 1u);
+    EXPECT_LT(sprites->GetColors()[0].a, 255);
+    for (int i = 0; i < 10; ++i)
+        Step(20);
+    EXPECT_TRUE(Emitters().empty());
+}
+
+TEST(ParticleWeatherBoxTest, WrapsEachAxisBySpansAndReportsTheVerticalOnes)
+{
+    const uint32_t half[3] = {10, 20, 30};
+    const XVector3 low{-10.0f, -20.0f, -30.0f};
+    const XVector3 high{10.0f, 20.0f, 30.0f};
+    XVector3 at{25.0f, 5.0f, -100.0f};
+    EXPECT_FALSE(SnowParticleEmitterEntity::WrapIntoBox(&at, low, high, half));
+    EXPECT_FLOAT_EQ(at.x, 5.0f);
+    EXPECT_FLOAT_EQ(at.z, 20.0f);
+    at = XVector3{0.0f, -21.0f, 0.0f};
+    EXPECT_TRUE(SnowParticleEmitterEntity::WrapIntoBox(&at, low, high, half));
+    EXPECT_FLOAT_EQ(at.y, 19.0f);
+    // Far beyond the box in one step, and numbers that are no numbers, come back inside.
+    at = XVector3{1.0e7f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()};
+    EXPECT_TRUE(SnowParticleEmitterEntity::WrapIntoBox(&at, low, high, half));
+    EXPECT_GE(at.x, -10.0f);
+    EXPECT_LE(at.x, 10.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(at.z, 0.0f);
 }
 
 } // namespace
