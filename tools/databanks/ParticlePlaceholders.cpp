@@ -25,7 +25,6 @@ const char* const kEffects[] = {
     "ZNP_WadeRipples",
     "ZNP_WaterSmallSplash",
     "ZNP_WaterSplash",
-    "ZNP_RainFall",
     "ZNP_StormCloud",
     "ZNP_AbdDamageInd",
     "ZNP_Abductee_Teleport",
@@ -149,8 +148,31 @@ void AddPuff(Bank& bank, const Puff& puff)
 
 } // namespace
 
+// The weather: drops or flakes that fall in a box round the camera, spread through it at the start.
+void AddWeather(Bank& bank, const char* name, ParticleTypeEnum type, float size, float height, float fall, float drift)
+{
+    ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(name);
+    e->m_Comment = "placeholder: weather round the camera";
+    e->m_EmitterType = type;
+    e->m_SpriteSet = "Particle.Puff";
+    e->m_EmitterLifeTime = 0xFFFF;
+    e->m_EmitterMaxParticles = 300;
+    e->m_EmitterNumSpawn = 1;
+    e->m_EmitterOriginRandomise = {200.0f, 200.0f, 200.0f};
+    e->m_ParticleLife = 0xFFFF;
+    e->m_ParticleAlpha = 1.0f;
+    e->m_ParticleSize = {size, height};
+    e->m_ParticleVelocity = {0.0f, -fall, 0.0f};
+    e->m_ParticleVelocityRandomise = {drift, fall * 0.2f, drift};
+    e->m_ParticleNumColors = 1;
+    e->m_ParticleColor.Edit(1)[0] = {0.85f, 0.9f, 1.0f};
+    e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
+}
+
 void FillParticles(Bank& bank)
 {
+    AddWeather(bank, "ZNP_RainFall", kRain, 0.4f, 6.0f, 60.0f, 0.5f);
+    AddWeather(bank, "ZNP_SnowFall", kSnow, 1.5f, 1.5f, 6.0f, 2.0f);
     for (const Puff* puff : {&kFire, &kSmoke, &kWater, &kMagic, &kPlain})
         AddPuff(bank, *puff);
     // Each named effect is one puff of its kind.

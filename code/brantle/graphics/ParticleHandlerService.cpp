@@ -425,6 +425,9 @@ void ParticleHandlerService::RefreshWeather()
     const uint32_t refresh = ParticleWeatherValue("Particle.Weather.RefreshFreq", 60000);
     XMessageRelayService* relay = XMessageRelayService::Get();
     const int16_t timer = s_WeatherTimer.GetId(true);
+    // A refresh out of turn (a load, another sender) replaces the pending one: one chain only.
+    if (relay != nullptr && m_WeatherTimer != 0 && m_WeatherTimer != 0xFFFF)
+        (void)relay->CancelMessage(m_WeatherTimer); // delivered already: nothing to cancel
     m_WeatherTimer = 0;
     if (relay == nullptr || timer == -1)
         return;
