@@ -23,6 +23,7 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -713,6 +714,26 @@ TEST(ParticleWeatherBoxTest, WrapsEachAxisBySpansAndReportsTheVerticalOnes)
     EXPECT_LE(at.x, 10.0f);
     EXPECT_EQ(at.y, 0.0f);
     EXPECT_EQ(at.z, 0.0f);
+}
+
+TEST_F(ParticleTest, EffectsThatStartThemselvesStayBounded)
+{
+    // Every particle starts the effect again, and so does every particle that dies.
+    ParticleEmitterContainer* e = Emitter("ZNP_Breeder", 20, 50, 100, 1000);
+    e->m_EmitterParticleFX = "ZNP_Breeder";
+    e->m_EmitterParticleExpireFX = "ZNP_Breeder";
+    std::vector<const char*> many(200, "ZNP_Breeder");
+    List("ZNP_Wide", many);
+    ASSERT_GT(Create("ZNP_Wide"), 0);
+    EXPECT_EQ(Emitters().size(), ParticleHandlerService::kMaxEmittersPerEffect);
+    size_t most = 0;
+    for (int i = 0; i < 100; ++i) {
+        Step(20);
+        most = std::max(most, Emitters().size());
+        ASSERT_LE(ParticlePool::GetPooledParticleCount(), ParticlePool::kMaxLiveParticles);
+    }
+    // At most one burst of creations a frame joins the emitters there are.
+    EXPECT_LE(most, size_t(ParticleHandlerService::kMaxEmittersPerEffect + 100 * ParticleHandlerService::kBurstLimit));
 }
 
 } // namespace
