@@ -71,6 +71,7 @@ const Value kTweaks[] = {
     F("Grib.BounceMultiplierDefault", 1.0f, "the ground's bounce without weather; rain and snow divide it"),
     F("Grib.SlideStopVelDefault", 0.06f, "units per ms; rain and snow multiply it by the Gribpot's slippy scale"),
     S("Particle.OverrideFile", "", "a particle bank loaded over PartTwk; empty: none"),
+    I("Particle.Weather.RefreshFreq", 60000, "ms between two draws of the weather"),
     F("Water.ExpiryDepth", -60.0f, "the height below which a sinking payload is removed"),
     F("Water.RiseSpeed.Graphic", 0.02f, "share of the way to the water level the drawn sea moves each frame"),
     F("Water.Speed", 1.0f, "drift of the sea's textures"),

@@ -32,7 +32,7 @@ ZefResult ParticlePool::Create(uint32_t kind, uint32_t count, bool useLogicRando
                                                        << "\r\n";
         return E_INVALIDARG;
     }
-    if (count > kMaxPoolParticles || count > kMaxLiveParticles - s_PooledParticles)
+    if (count > kMaxPoolParticles || count > kMaxPooledParticles - s_PooledParticles)
         return E_OUTOFMEMORY;
     std::unique_ptr<ParticlePool> made(new (std::nothrow) ParticlePool());
     if (!made)

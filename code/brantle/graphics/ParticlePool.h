@@ -15,7 +15,7 @@ class ParticlePool
 public:
     // At most this many particles in one pool, and in all pools of the process together.
     static constexpr uint32_t kMaxPoolParticles = 4096;
-    static constexpr uint32_t kMaxLiveParticles = 65536;
+    static constexpr uint32_t kMaxPooledParticles = 65536;
 
     ~ParticlePool();
     ParticlePool(const ParticlePool&) = delete;

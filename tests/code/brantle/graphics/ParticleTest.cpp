@@ -199,9 +199,9 @@ TEST(ParticlePoolTest, KindsLimitsLiveCountAndDestruction)
         if (ZefFailed(ParticlePool::Create(0, ParticlePool::kMaxPoolParticles, false, &next)))
             break;
         pools.push_back(std::move(next));
-        ASSERT_LE(pools.size(), ParticlePool::kMaxLiveParticles / ParticlePool::kMaxPoolParticles);
+        ASSERT_LE(pools.size(), ParticlePool::kMaxPooledParticles / ParticlePool::kMaxPoolParticles);
     }
-    EXPECT_EQ(pools.size(), ParticlePool::kMaxLiveParticles / ParticlePool::kMaxPoolParticles);
+    EXPECT_EQ(pools.size(), ParticlePool::kMaxPooledParticles / ParticlePool::kMaxPoolParticles);
     pools.pop_back();
     EXPECT_EQ(ParticlePool::Create(0, ParticlePool::kMaxPoolParticles, false, &pool), S_OK);
 }
@@ -437,7 +437,7 @@ TEST_F(ParticleTest, HostileEffectDataIsBoundedAndNumbersThatAreNoNumbersStopThe
     EXPECT_GT(Create("ZNP_Loop"), 0);
     EXPECT_EQ(m_Service->GetBurstCount(), ParticleHandlerService::kBurstLimit);
     EXPECT_FALSE(ParticleEffectHasCollider("ZNP_Loop"));
-    EXPECT_LE(ParticlePool::GetPooledParticleCount(), ParticlePool::kMaxLiveParticles);
+    EXPECT_LE(ParticlePool::GetPooledParticleCount(), ParticlePool::kMaxPooledParticles);
 }
 
 TEST_F(ParticleTest, ColliderSearchGoesThroughListsAndSubEffects)
@@ -730,7 +730,7 @@ TEST_F(ParticleTest, EffectsThatStartThemselvesStayBounded)
     for (int i = 0; i < 100; ++i) {
         Step(20);
         most = std::max(most, Emitters().size());
-        ASSERT_LE(ParticlePool::GetPooledParticleCount(), ParticlePool::kMaxLiveParticles);
+        ASSERT_LE(ParticlePool::GetPooledParticleCount(), ParticlePool::kMaxPooledParticles);
     }
     // At most one burst of creations a frame joins the emitters there are.
     EXPECT_LE(most, size_t(ParticleHandlerService::kMaxEmittersPerEffect + 100 * ParticleHandlerService::kBurstLimit));
