@@ -82,6 +82,8 @@ const ZefBitmapResourceRow kBitmaps[] = {
      kBitmapFrameCounts},
     {"LightGradient_W_NIGHT", kSectionObjects, 5, "Textures/LightGradient_W_NIGHT.tga", 1, 1, kBitmapFrameCounts},
     {"LightGradient_W_NIGHT_S", kSectionObjects, 5, "Textures/LightGradient_W_NIGHT_S.tga", 1, 1, kBitmapFrameCounts},
+    // The particle effects' soft round sprite, tinted per particle; drawn with the trails.
+    {"Particle.Puff", kSectionPermanent, 19, "ParticlePuff.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
 };
 
 // The empty node that models, trails and screens hang things on; it stays for the whole run.
