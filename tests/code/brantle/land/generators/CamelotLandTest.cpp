@@ -1,0 +1,224 @@
+// The castle landscapes: the same seed gives the same land bit for bit, other seeds other lands;
+// every land stays within the landscape's limits and builds without a refused frame; broken data
+// gives one error line and the empty land; and a level without a file builds a random land
+// through the landscape's import.
+#include "tests/code/brantle/land/generators/GeneratorTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/LandMessages.h"
+#include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/PieceSetFile.h"
+#include "code/brantle/land/generators/RandomLandGenerators.h"
+#include "engine/runtime/math/ZefRandom.h"
+
+#include <set>
+
+namespace {
+
+class CamelotLand : public GeneratorFixture
+{
+protected:
+    ZefPtr<LandFrameStore> Generate(uint32_t seed, const char* theme = "CAMELOT")
+    {
+        ZefPtr<LandFrameStore> root;
+        root.Attach(GenerateThemeLand(theme, seed));
+        return root;
+    }
+    uint64_t Digest(const LandFrameStore* root)
+    {
+        const float* heights = nullptr;
+        const uint8_t* blend = nullptr;
+        (void)GetLandGenerators()->GetGeneratedHeightmap(&heights, &blend);
+        return DigestGeneratedLand(root, heights);
+    }
+};
+
+TEST_F(CamelotLand, TheSameSeedGivesTheSameLandBitForBit)
+{
+    InstallRandomLandGenerators();
+    ZefPtr<LandFrameStore> first = Generate(12345);
+    ASSERT_TRUE(first);
+    EXPECT_GT(first->GetChildCount(), 20u);
+    const uint64_t digest = Digest(first.Get());
+    FinishRandomLand();
+    ZefPtr<LandFrameStore> second = Generate(12345);
+    EXPECT_EQ(Digest(second.Get()), digest);
+    // Pinned: a change of this value is a change of every random castle land of a seed.
+    EXPECT_EQ(digest, 0xa768ad2e9d310ad2ull);
+    SetLandGenerators(nullptr);
+}
+
+TEST_F(CamelotLand, OtherSeedsGiveOtherLands)
+{
+    InstallRandomLandGenerators();
+    std::set<uint64_t> digests;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        ZefPtr<LandFrameStore> root = Generate(seed);
+        ASSERT_TRUE(root) << seed;
+        digests.insert(Digest(root.Get()));
+    }
+    EXPECT_EQ(digests.size(), 8u);
+    SetLandGenerators(nullptr);
+}
+
+TEST_F(CamelotLand, EveryLandStaysWithinTheLandscapesLimits)
+{
+    for (uint32_t seed : {1u, 2u, 3u, 77u, 1000u, 65535u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(seed);
+        ZefPtr<LandFrameStore> root = Generate(seed);
+        ASSERT_TRUE(root);
+        for (int32_t i = 0; i < kHeightmapSamples; ++i) {
+            const float h = GetCurrentLandscapeGenerator()->GetSavedHeights()[i];
+            ASSERT_TRUE(h >= 0.0f && h <= 1.0f) << i;
+        }
+        m_Land->ClearLand();
+        Build(root.Get());
+        EXPECT_EQ(GetLandRefusalCount(), 0u);
+        EXPECT_LE(GetLandscapeState().NextBaseVoxelId, 65535u);
+        ASSERT_GT(GetLandFrameCount(), 10u);
+        for (uint32_t f = 0; f < GetLandFrameCount(); ++f) {
+            XVector3 low, high;
+            Frame(f)->GetWorldBounds(&low, &high);
+            EXPECT_TRUE(low.x >= -1500.0f && high.x <= 1500.0f && low.z >= -1500.0f && high.z <= 1500.0f) << f;
+            EXPECT_TRUE(low.y >= -200.0f && high.y <= 300.0f) << f;
+        }
+        FinishRandomLand();
+    }
+}
+
+TEST_F(CamelotLand, BrokenDataGivesTheEmptyLand)
+{
+    struct Case
+    {
+        const char* What;
+        const char* Theme;
+        uint32_t Castles, Minimum, Maximum;
+        const char* Folder;
+    };
+    const Case cases[] = {
+        {"a theme without a generator", "PIRATE", 3, 2, 5, nullptr},
+        {"no piece sets", "CAMELOT", 3, 2, 5, "/nonexistent/"},
+        {"sizes in the wrong order", "CAMELOT", 3, 5, 5, nullptr},
+        {"too many castles", "CAMELOT", 256, 2, 5, nullptr},
+        {"rooms past counting", "CAMELOT", 3, 2, 0xFFFFFFFFu, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUint("Camelot.NumCastles", c.Castles);
+        SetUint("Camelot.CastleSize.Min", c.Minimum);
+        SetUint("Camelot.CastleSize.Max", c.Maximum);
+        SetPieceSetFolder(c.Folder != nullptr ? c.Folder : ZEF_DATA_DIR "/Maps/Sets/");
+        EXPECT_FALSE(Generate(77, c.Theme));
+        const float* heights = nullptr;
+        InstallRandomLandGenerators();
+        EXPECT_FALSE(GetLandGenerators()->GetGeneratedHeightmap(&heights, nullptr));
+        SetLandGenerators(nullptr);
+        FinishRandomLand();
+    }
+}
+
+TEST_F(CamelotLand, WallAndButtressSetsLackingAKindGiveTheEmptyLand)
+{
+    ZefPtr<ZNTemplate> straight = MakeTemplate("Straight", 0.5f, false);
+    ZefPtr<ZNTemplate> curve = MakeTemplate("Curve", 0.5f, false);
+    ZefPtr<ZNTemplate> simple = MakeTemplate("Simple", 0.5f, false);
+    ZefPtr<ZNTemplate> keep = MakeTemplate("Keep", 0.5f, true);
+    struct Case
+    {
+        const char* What;
+        ZefPtr<ZNTemplateSet> Walls, Buttresses;
+        bool Fails;
+    };
+    const Case cases[] = {
+        {"no curve", MakeSet({straight.Get()}), MakeSet({simple.Get(), keep.Get()}), true},
+        {"no straight", MakeSet({curve.Get()}), MakeSet({simple.Get(), keep.Get()}), true},
+        {"no other buttress", MakeSet({curve.Get(), straight.Get()}), MakeSet({simple.Get()}), true},
+        {"every kind", MakeSet({curve.Get(), straight.Get()}), MakeSet({simple.Get(), keep.Get()}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CamelotRandomLandGeneratorService generator;
+        generator.Seed(3);
+        generator.UsePieceSets(c.Walls.Get(), c.Buttresses.Get(), MakeSet({keep.Get()}).Get(),
+                               MakeSet({simple.Get()}).Get());
+        GenerateCurrentLandscape();
+        FinaliseCurrentLandscape();
+        EXPECT_EQ(generator.HasFailed(), c.Fails);
+        EXPECT_EQ(generator.GetGeneratorRoot() == nullptr, c.Fails);
+    }
+}
+
+TEST_F(CamelotLand, WithoutCastlesThereAreNoWallsFortsOrDetails)
+{
+    SetUint("Camelot.NumCastles", 0);
+    CamelotRandomLandGeneratorService generator;
+    ASSERT_TRUE(generator.LoadPieceSets());
+    generator.Seed(9);
+    GenerateCurrentLandscape();
+    EXPECT_FALSE(generator.HasFailed());
+    EXPECT_TRUE(generator.GetCastlePieces().empty());
+    EXPECT_TRUE(generator.GetOuterPieces().empty());
+    for (int32_t i = 0; i <= 10; ++i)
+        for (int32_t j = 0; j <= 10; ++j)
+            EXPECT_EQ(generator.GetCornerHeight(i, j), 0.0f);
+    FinaliseCurrentLandscape();
+    ASSERT_NE(generator.GetGeneratorRoot(), nullptr);
+    EXPECT_EQ(generator.GetGeneratorRoot()->GetChildCount(), 0u);
+}
+
+TEST_F(CamelotLand, CastlesAreWalledWhereTheyFaceLowerCellsAndSubdivisionStaysInRange)
+{
+    CamelotRandomLandGeneratorService generator;
+    ASSERT_TRUE(generator.LoadPieceSets());
+    generator.Seed(21);
+    generator.InitGrid();
+    generator.InitCornerHeights();
+    for (int32_t i = 0; i <= 10; ++i)
+        for (int32_t j = 0; j <= 10; ++j) {
+            const float h = generator.GetCornerHeight(i, j);
+            EXPECT_TRUE(h >= 0.3f && h <= 1.0f) << i << "," << j;
+        }
+    generator.LayOutCastles(3, 2, 5);
+    // Rooms keep two cells from every edge.
+    for (int32_t i = 0; i < 10; ++i)
+        for (int32_t j = 0; j < 10; ++j)
+            if (i < 2 || j < 2 || i >= 8 || j >= 8) {
+                EXPECT_EQ(generator.GetCell(i, j), 0) << i << "," << j;
+            }
+    EXPECT_EQ(generator.GetCell(-1, 5), 0);
+    EXPECT_EQ(generator.GetCell(10, 5), 0);
+    generator.PlaceWalls();
+    ASSERT_FALSE(generator.GetCastlePieces().empty());
+    // Every wall end is marked for a buttress.
+    uint32_t flags = 0;
+    for (int32_t i = 0; i <= 10; ++i)
+        for (int32_t j = 0; j <= 10; ++j)
+            flags += generator.GetCornerFlag(i, j) ? 1 : 0;
+    EXPECT_GE(flags, 4u);
+    EXPECT_FALSE(generator.GetFortPoints().empty());
+}
+
+TEST_F(CamelotLand, ALevelWithoutAFileBuildsTheThemesRandomLand)
+{
+    InstallRandomLandGenerators();
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "Camelot"), S_OK);
+    for (const char* path : {"", "Maps/RANDOMCAMELOT.xan"}) {
+        SCOPED_TRACE(path);
+        ZefLogicRandomSeed(5);
+        m_Land->ClearLand();
+        const int completed = m_LoadCompleted;
+        SendText(gMsgLandImport, path);
+        EXPECT_EQ(m_LoadCompleted, completed + 1);
+        EXPECT_GT(GetLandFrameCount(), 10u);
+        EXPECT_EQ(GetCurrentLandscapeGenerator(), nullptr);
+        ASSERT_NE(GetHeightmapLogicEntity(), nullptr);
+        float highest = 0.0f;
+        for (uint32_t j = 0; j < 100; ++j)
+            for (uint32_t i = 0; i < 100; ++i)
+                highest = std::max(highest, GetHeightmapLogicEntity()->GetHeight(i, j));
+        EXPECT_GT(highest, 0.3f);
+    }
+    SetLandGenerators(nullptr);
+}
+
+} // namespace
