@@ -219,7 +219,8 @@ def _turned(yaw):
 
 
 def template_object(t):
-    frames = [landstore.frame(f["name"], size=f["size"], voxels=_voxels(f, 1), position=f["position"],
+    # Mounds are grassed over; built land shows its own material on top.
+    frames = [landstore.frame(f["name"], size=f["size"], voxels=_voxels(f, 1 if f["shape"] == "hill" else f["material"]), position=f["position"],
                               scale=(f["scale"],) * 3) for f in t["frames"]]
     outline = landstore.frame(t["name"], children=frames)
     connectors = [zefobject.ZefObject(CONNECTOR, [

@@ -835,6 +835,18 @@ void FillGreenhill(Bank& bank)
     bank.Note("Databank.MaterialFile", "the land's textures, one row per voxel material");
 }
 
+// The random castle landscapes ("RANDOMCAMELOT", and a random level of the castle theme): the
+// castle look, and Greenhill's materials, which the castle piece sets use.
+void FillRandomCamelot(Bank& bank)
+{
+    bank.Add("Databank.Theme", "CAMELOT");
+    bank.Note("Databank.Theme", "the sky, water and light set of the castle pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the castle pieces use rock (0), grass (1) and soil (2)");
+}
+
 // ---------------------------------------------------------------------------------------------
 // What a Grib may wear ("GribAttachments"): one record per accessory, naming the project's own
 // simple model of it (Data/Models/Models.txt), what it leaves room for, and one place at the
@@ -913,6 +925,7 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillTeamMenus},
     {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
     {"databanks", "Greenhill", kLevelBankSection, &FillGreenhill},
+    {"databanks", "RandomCamelot", kLevelBankSection, &FillRandomCamelot},
 };
 
 // The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;
