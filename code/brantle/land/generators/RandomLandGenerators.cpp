@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/PrehistoricRandomLandGeneratorService.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/ZefRandom.h"
 
@@ -52,6 +53,8 @@ std::unique_ptr<RandomLandGeneratorService> CreateThemeLandGenerator(const char*
     const std::string word = RandomLandThemeWord(theme);
     if (word == "CAMELOT")
         return std::make_unique<CamelotRandomLandGeneratorService>();
+    if (word == "PREHISTORIC")
+        return std::make_unique<PrehistoricRandomLandGeneratorService>();
     return nullptr;
 }
 

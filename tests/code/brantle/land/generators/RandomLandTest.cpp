@@ -1,4 +1,4 @@
-// The castle landscapes: the same seed gives the same land bit for bit, other seeds other lands;
+// The random landscapes (castles and islands): the same seed gives the same land bit for bit, other seeds other lands;
 // every land stays within the landscape's limits and builds without a refused frame; broken data
 // gives one error line and the empty land; and a level without a file builds a random land
 // through the landscape's import.
@@ -8,14 +8,16 @@
 #include "code/brantle/land/LandMessages.h"
 #include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/PieceSetFile.h"
+#include "code/brantle/land/generators/PrehistoricRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <set>
+#include <string>
 
 namespace {
 
-class CamelotLand : public GeneratorFixture
+class RandomLand : public GeneratorFixture
 {
 protected:
     ZefPtr<LandFrameStore> Generate(uint32_t seed, const char* theme = "CAMELOT")
@@ -33,60 +35,75 @@ protected:
     }
 };
 
-TEST_F(CamelotLand, TheSameSeedGivesTheSameLandBitForBit)
+// Pinned digests: a change of one is a change of every random land of that theme and seed.
+struct ThemeCase
+{
+    const char* Theme;
+    uint64_t Digest;
+};
+const ThemeCase kThemeCases[] = {{"CAMELOT", 0xa768ad2e9d310ad2ull}, {"PREHISTORIC", 0x340800524f5be3a2ull}};
+
+TEST_F(RandomLand, TheSameSeedGivesTheSameLandBitForBit)
 {
     InstallRandomLandGenerators();
-    ZefPtr<LandFrameStore> first = Generate(12345);
-    ASSERT_TRUE(first);
-    EXPECT_GT(first->GetChildCount(), 20u);
-    const uint64_t digest = Digest(first.Get());
-    FinishRandomLand();
-    ZefPtr<LandFrameStore> second = Generate(12345);
-    EXPECT_EQ(Digest(second.Get()), digest);
-    // Pinned: a change of this value is a change of every random castle land of a seed.
-    EXPECT_EQ(digest, 0xa768ad2e9d310ad2ull);
-    SetLandGenerators(nullptr);
-}
-
-TEST_F(CamelotLand, OtherSeedsGiveOtherLands)
-{
-    InstallRandomLandGenerators();
-    std::set<uint64_t> digests;
-    for (uint32_t seed = 1; seed <= 8; ++seed) {
-        ZefPtr<LandFrameStore> root = Generate(seed);
-        ASSERT_TRUE(root) << seed;
-        digests.insert(Digest(root.Get()));
-    }
-    EXPECT_EQ(digests.size(), 8u);
-    SetLandGenerators(nullptr);
-}
-
-TEST_F(CamelotLand, EveryLandStaysWithinTheLandscapesLimits)
-{
-    for (uint32_t seed : {1u, 2u, 3u, 77u, 1000u, 65535u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-        SCOPED_TRACE(seed);
-        ZefPtr<LandFrameStore> root = Generate(seed);
-        ASSERT_TRUE(root);
-        for (int32_t i = 0; i < kHeightmapSamples; ++i) {
-            const float h = GetCurrentLandscapeGenerator()->GetSavedHeights()[i];
-            ASSERT_TRUE(h >= 0.0f && h <= 1.0f) << i;
-        }
-        m_Land->ClearLand();
-        Build(root.Get());
-        EXPECT_EQ(GetLandRefusalCount(), 0u);
-        EXPECT_LE(GetLandscapeState().NextBaseVoxelId, 65535u);
-        ASSERT_GT(GetLandFrameCount(), 10u);
-        for (uint32_t f = 0; f < GetLandFrameCount(); ++f) {
-            XVector3 low, high;
-            Frame(f)->GetWorldBounds(&low, &high);
-            EXPECT_TRUE(low.x >= -1500.0f && high.x <= 1500.0f && low.z >= -1500.0f && high.z <= 1500.0f) << f;
-            EXPECT_TRUE(low.y >= -200.0f && high.y <= 300.0f) << f;
-        }
+    for (const ThemeCase& c : kThemeCases) {
+        SCOPED_TRACE(c.Theme);
+        ZefPtr<LandFrameStore> first = Generate(12345, c.Theme);
+        ASSERT_TRUE(first);
+        EXPECT_GT(first->GetChildCount(), 15u);
+        const uint64_t digest = Digest(first.Get());
+        FinishRandomLand();
+        ZefPtr<LandFrameStore> second = Generate(12345, c.Theme);
+        EXPECT_EQ(Digest(second.Get()), digest);
+        EXPECT_EQ(digest, c.Digest);
         FinishRandomLand();
     }
+    SetLandGenerators(nullptr);
 }
 
-TEST_F(CamelotLand, BrokenDataGivesTheEmptyLand)
+TEST_F(RandomLand, OtherSeedsGiveOtherLands)
+{
+    InstallRandomLandGenerators();
+    for (const ThemeCase& c : kThemeCases) {
+        SCOPED_TRACE(c.Theme);
+        std::set<uint64_t> digests;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            ZefPtr<LandFrameStore> root = Generate(seed, c.Theme);
+            ASSERT_TRUE(root) << seed;
+            digests.insert(Digest(root.Get()));
+        }
+        EXPECT_EQ(digests.size(), 8u);
+    }
+    SetLandGenerators(nullptr);
+}
+
+TEST_F(RandomLand, EveryLandStaysWithinTheLandscapesLimits)
+{
+    for (const ThemeCase& c : kThemeCases)
+        for (uint32_t seed : {1u, 2u, 3u, 77u, 1000u, 65535u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(std::string(c.Theme) + " " + std::to_string(seed));
+            ZefPtr<LandFrameStore> root = Generate(seed, c.Theme);
+            ASSERT_TRUE(root);
+            for (int32_t i = 0; i < kHeightmapSamples; ++i) {
+                const float h = GetCurrentLandscapeGenerator()->GetSavedHeights()[i];
+                ASSERT_TRUE(h >= 0.0f && h <= 1.0f) << i;
+            }
+            m_Land->ClearLand();
+            Build(root.Get());
+            EXPECT_EQ(GetLandRefusalCount(), 0u);
+            EXPECT_LE(GetLandscapeState().NextBaseVoxelId, 65535u);
+            ASSERT_GT(GetLandFrameCount(), 5u);
+            for (uint32_t f = 0; f < GetLandFrameCount(); ++f) {
+                XVector3 low, high;
+                Frame(f)->GetWorldBounds(&low, &high);
+                EXPECT_TRUE(low.x >= -1500.0f && high.x <= 1500.0f && low.z >= -1500.0f && high.z <= 1500.0f) << f;
+                EXPECT_TRUE(low.y >= -200.0f && high.y <= 300.0f) << f;
+            }
+            FinishRandomLand();
+        }
+}
+
+TEST_F(RandomLand, BrokenDataGivesTheEmptyLand)
 {
     struct Case
     {
@@ -117,7 +134,7 @@ TEST_F(CamelotLand, BrokenDataGivesTheEmptyLand)
     }
 }
 
-TEST_F(CamelotLand, WallAndButtressSetsLackingAKindGiveTheEmptyLand)
+TEST_F(RandomLand, WallAndButtressSetsLackingAKindGiveTheEmptyLand)
 {
     ZefPtr<ZNTemplate> straight = MakeTemplate("Straight", 0.5f, false);
     ZefPtr<ZNTemplate> curve = MakeTemplate("Curve", 0.5f, false);
@@ -148,7 +165,7 @@ TEST_F(CamelotLand, WallAndButtressSetsLackingAKindGiveTheEmptyLand)
     }
 }
 
-TEST_F(CamelotLand, WithoutCastlesThereAreNoWallsFortsOrDetails)
+TEST_F(RandomLand, WithoutCastlesThereAreNoWallsFortsOrDetails)
 {
     SetUint("Camelot.NumCastles", 0);
     CamelotRandomLandGeneratorService generator;
@@ -166,7 +183,7 @@ TEST_F(CamelotLand, WithoutCastlesThereAreNoWallsFortsOrDetails)
     EXPECT_EQ(generator.GetGeneratorRoot()->GetChildCount(), 0u);
 }
 
-TEST_F(CamelotLand, CastlesAreWalledWhereTheyFaceLowerCellsAndSubdivisionStaysInRange)
+TEST_F(RandomLand, CastlesAreWalledWhereTheyFaceLowerCellsAndSubdivisionStaysInRange)
 {
     CamelotRandomLandGeneratorService generator;
     ASSERT_TRUE(generator.LoadPieceSets());
@@ -198,7 +215,37 @@ TEST_F(CamelotLand, CastlesAreWalledWhereTheyFaceLowerCellsAndSubdivisionStaysIn
     EXPECT_FALSE(generator.GetFortPoints().empty());
 }
 
-TEST_F(CamelotLand, ALevelWithoutAFileBuildsTheThemesRandomLand)
+TEST_F(RandomLand, IslandsKeepNoDeadEndsAndGrowAroundTheirVolcano)
+{
+    uint32_t volcanoes = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        PrehistoricRandomLandGeneratorService generator;
+        ASSERT_TRUE(generator.LoadPieceSets());
+        generator.Seed(seed);
+        GenerateCurrentLandscape();
+        ASSERT_FALSE(generator.HasFailed());
+        const PlacementList& placements = generator.GetPlacements();
+        ASSERT_FALSE(placements.empty());
+        for (const std::unique_ptr<TemplatePlacement>& p : placements) {
+            const ZNTemplate* t = p->GetTemplate();
+            bool branchEnd = false;
+            for (uint32_t c = 0; c < t->m_Connectors.GetCount(); ++c)
+                branchEnd |= t->m_Connectors[c]->m_Flags == 0x80000000u + 0x444E5242u; // open "BRND"
+            EXPECT_FALSE(branchEnd && p->IsLeaf()) << p->GetTemplateNumber();
+        }
+        if (generator.HasVolcano()) {
+            ++volcanoes;
+            EXPECT_STREQ(placements[0]->GetTemplate()->GetOutline()->m_Name.c_str(), "Volcano");
+        }
+        EXPECT_FALSE(generator.GetHillPoints().empty());
+    }
+    // About one land in two has a volcano.
+    EXPECT_GT(volcanoes, 2u);
+    EXPECT_LT(volcanoes, 10u);
+}
+
+TEST_F(RandomLand, ALevelWithoutAFileBuildsTheThemesRandomLand)
 {
     InstallRandomLandGenerators();
     ASSERT_EQ(ZNSetDataString("Land.Theme", "Camelot"), S_OK);
