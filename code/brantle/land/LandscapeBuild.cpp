@@ -163,6 +163,12 @@ ZefResult LandscapeLogicEntity::Import(const char* path)
         ZefPtr<LandFrameStore> root;
         root.Attach(GetLandGenerators()->GenerateCamelotLand());
         (void)BuildLand(root.Get(), true, nullptr, 0);
+        // The heightmap takes the generator's saved heights, as on a level without a file.
+        uint16_t id;
+        if (GetLandMessageId(gMsgHeightmapImport, &id)) {
+            PointerMessage message(id, reinterpret_cast<uintptr_t>(""));
+            (void)SendMessageToChildren(&message);
+        }
         GetLandGenerators()->FinishGeneration();
         return S_OK;
     }
