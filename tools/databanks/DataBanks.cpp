@@ -858,6 +858,17 @@ void FillRandomPrehistoric(Bank& bank)
     bank.Note("Databank.MaterialFile", "the land's textures: the island pieces use rock (0), grass (1) and soil (2)");
 }
 
+// The random city landscapes (a random level of the city theme).
+void FillRandomArabian(Bank& bank)
+{
+    bank.Add("Databank.Theme", "ARABIAN");
+    bank.Note("Databank.Theme", "the sky, water and light set of the city pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the city pieces use rock (0), grass (1) and soil (2)");
+}
+
 // ---------------------------------------------------------------------------------------------
 // What a Grib may wear ("GribAttachments"): one record per accessory, naming the project's own
 // simple model of it (Data/Models/Models.txt), what it leaves room for, and one place at the
@@ -938,6 +949,7 @@ const BankRow kBanks[] = {
     {"databanks", "Greenhill", kLevelBankSection, &FillGreenhill},
     {"databanks", "RandomCamelot", kLevelBankSection, &FillRandomCamelot},
     {"databanks", "RandomPrehistoric", kLevelBankSection, &FillRandomPrehistoric},
+    {"databanks", "RandomArabian", kLevelBankSection, &FillRandomArabian},
 };
 
 // The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;

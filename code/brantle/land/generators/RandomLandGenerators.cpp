@@ -1,6 +1,7 @@
 #include "code/brantle/land/generators/RandomLandGenerators.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/generators/ArabianRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/PrehistoricRandomLandGeneratorService.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -55,6 +56,8 @@ std::unique_ptr<RandomLandGeneratorService> CreateThemeLandGenerator(const char*
         return std::make_unique<CamelotRandomLandGeneratorService>();
     if (word == "PREHISTORIC")
         return std::make_unique<PrehistoricRandomLandGeneratorService>();
+    if (word == "ARABIAN")
+        return std::make_unique<ArabianRandomLandGeneratorService>();
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/LandMessages.h"
+#include "code/brantle/land/generators/ArabianRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/PieceSetFile.h"
 #include "code/brantle/land/generators/PrehistoricRandomLandGeneratorService.h"
@@ -41,7 +42,8 @@ struct ThemeCase
     const char* Theme;
     uint64_t Digest;
 };
-const ThemeCase kThemeCases[] = {{"CAMELOT", 0xa768ad2e9d310ad2ull}, {"PREHISTORIC", 0x340800524f5be3a2ull}};
+const ThemeCase kThemeCases[] = {
+    {"CAMELOT", 0xa768ad2e9d310ad2ull}, {"PREHISTORIC", 0x340800524f5be3a2ull}, {"ARABIAN", 0xd366cc42fde55e52ull}};
 
 TEST_F(RandomLand, TheSameSeedGivesTheSameLandBitForBit)
 {
@@ -243,6 +245,32 @@ TEST_F(RandomLand, IslandsKeepNoDeadEndsAndGrowAroundTheirVolcano)
     // About one land in two has a volcano.
     EXPECT_GT(volcanoes, 2u);
     EXPECT_LT(volcanoes, 10u);
+}
+
+TEST_F(RandomLand, ACityGrowsFromItsPalaceAlongItsSpokes)
+{
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        ArabianRandomLandGeneratorService generator;
+        ASSERT_TRUE(generator.LoadPieceSets());
+        generator.Seed(seed);
+        GenerateCurrentLandscape();
+        ASSERT_FALSE(generator.HasFailed());
+        const PlacementList& placements = generator.GetPlacements();
+        ASSERT_GT(generator.GetCoreCount(), 1u);
+        ASSERT_GT(placements.size(), generator.GetCoreCount());
+        for (size_t i = 0; i < placements.size(); ++i) {
+            const std::string name = placements[i]->GetTemplate()->GetOutline()->m_Name.c_str();
+            if (i == 0)
+                EXPECT_EQ(name, "Palace");
+            else if (i < generator.GetCoreCount())
+                EXPECT_EQ(name, "Street");
+            else
+                EXPECT_TRUE(name != "Palace" && name != "Street") << name;
+        }
+        // The palace stands on the highest ground: a hill of 700 units under it.
+        EXPECT_GT(m_Heightmap->GetHeight(50, 50), 0.5f);
+    }
 }
 
 TEST_F(RandomLand, ALevelWithoutAFileBuildsTheThemesRandomLand)
