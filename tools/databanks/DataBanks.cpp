@@ -869,6 +869,27 @@ void FillRandomArabian(Bank& bank)
     bank.Note("Databank.MaterialFile", "the land's textures: the city pieces use rock (0), grass (1) and soil (2)");
 }
 
+// The random town and building-site landscapes (random levels of those themes).
+void FillRandomWildwest(Bank& bank)
+{
+    bank.Add("Databank.Theme", "WILDWEST");
+    bank.Note("Databank.Theme", "the sky, water and light set of the town pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the town pieces use rock (0), grass (1) and soil (2)");
+}
+
+void FillRandomBuilding(Bank& bank)
+{
+    bank.Add("Databank.Theme", "BUILDING");
+    bank.Note("Databank.Theme", "the sky, water and light set of the building-site pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the site's pieces use rock (0) and soil (2)");
+}
+
 // ---------------------------------------------------------------------------------------------
 // What a Grib may wear ("GribAttachments"): one record per accessory, naming the project's own
 // simple model of it (Data/Models/Models.txt), what it leaves room for, and one place at the
@@ -950,6 +971,8 @@ const BankRow kBanks[] = {
     {"databanks", "RandomCamelot", kLevelBankSection, &FillRandomCamelot},
     {"databanks", "RandomPrehistoric", kLevelBankSection, &FillRandomPrehistoric},
     {"databanks", "RandomArabian", kLevelBankSection, &FillRandomArabian},
+    {"databanks", "RandomWildwest", kLevelBankSection, &FillRandomWildwest},
+    {"databanks", "RandomBuilding", kLevelBankSection, &FillRandomBuilding},
 };
 
 // The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;

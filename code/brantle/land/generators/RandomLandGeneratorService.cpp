@@ -8,6 +8,7 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -352,6 +353,33 @@ void RandomLandGeneratorService::RebuildHeightmapGraphics()
 {
     if (HeightmapLogicEntity* heightmap = Heightmap())
         heightmap->RebuildGraphics();
+}
+
+void RandomLandGeneratorService::CentreScatter(std::vector<XVector3>* points)
+{
+    if (points->empty())
+        return;
+    float lowX = (*points)[0].x, highX = lowX, lowZ = (*points)[0].z, highZ = lowZ;
+    for (const XVector3& p : *points) {
+        lowX = std::min(lowX, p.x);
+        highX = std::max(highX, p.x);
+        lowZ = std::min(lowZ, p.z);
+        highZ = std::max(highZ, p.z);
+    }
+    const float midX = (lowX + highX) / 2.0f, midZ = (lowZ + highZ) / 2.0f;
+    for (XVector3& p : *points) {
+        p.x -= midX;
+        p.z -= midZ;
+    }
+}
+
+XVector3 RandomLandGeneratorService::DrawTilt()
+{
+    constexpr float kTiltRange = 0.08726647f;
+    const float fb = Fraction();
+    const float yaw = Fraction() * 6.2831855f;
+    const float fa = Fraction();
+    return {kTiltRange * (fa - 0.5f), yaw, kTiltRange * (fb - 0.5f)};
 }
 
 void GenerateCurrentLandscape()

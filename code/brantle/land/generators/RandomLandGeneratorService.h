@@ -98,6 +98,10 @@ public:
     void RaiseHill(const XVector3& point, float radius, float material, float wobble0, float wobble1, float jitter,
                    float wobble);
     void RebuildHeightmapGraphics();
+    // Shifts the points so the middle of their smallest and largest x (and z) is 0.
+    static void CentreScatter(std::vector<XVector3>* points);
+    // A turn of up to 2.5 degrees about x and z and a free yaw; draws fb, the yaw, then fa.
+    XVector3 DrawTilt();
 
     LandFrameStore* GetGeneratorRoot() const { return m_Root.Get(); }
     const CheckedArray<float>& GetSavedHeights() const { return m_SavedHeights; }

@@ -3,7 +3,9 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/generators/ArabianRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/ConstructionRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/PrehistoricRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/WildWestRandomLandGeneratorService.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/ZefRandom.h"
 
@@ -58,6 +60,10 @@ std::unique_ptr<RandomLandGeneratorService> CreateThemeLandGenerator(const char*
         return std::make_unique<PrehistoricRandomLandGeneratorService>();
     if (word == "ARABIAN")
         return std::make_unique<ArabianRandomLandGeneratorService>();
+    if (word == "WILDWEST")
+        return std::make_unique<WildWestRandomLandGeneratorService>();
+    if (word == "BUILDING")
+        return std::make_unique<ConstructionRandomLandGeneratorService>();
     return nullptr;
 }
 

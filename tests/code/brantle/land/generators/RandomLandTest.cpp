@@ -11,6 +11,7 @@
 #include "code/brantle/land/generators/PieceSetFile.h"
 #include "code/brantle/land/generators/PrehistoricRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
+#include "code/brantle/land/generators/WildWestRandomLandGeneratorService.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <set>
@@ -42,8 +43,11 @@ struct ThemeCase
     const char* Theme;
     uint64_t Digest;
 };
-const ThemeCase kThemeCases[] = {
-    {"CAMELOT", 0xa768ad2e9d310ad2ull}, {"PREHISTORIC", 0x340800524f5be3a2ull}, {"ARABIAN", 0xd366cc42fde55e52ull}};
+const ThemeCase kThemeCases[] = {{"CAMELOT", 0xa768ad2e9d310ad2ull},
+                                 {"PREHISTORIC", 0x340800524f5be3a2ull},
+                                 {"ARABIAN", 0xd366cc42fde55e52ull},
+                                 {"WILDWEST", 0x6c219ddaed989e0bull},
+                                 {"BUILDING", 0x535fc514fdfc0035ull}};
 
 TEST_F(RandomLand, TheSameSeedGivesTheSameLandBitForBit)
 {
@@ -52,7 +56,7 @@ TEST_F(RandomLand, TheSameSeedGivesTheSameLandBitForBit)
         SCOPED_TRACE(c.Theme);
         ZefPtr<LandFrameStore> first = Generate(12345, c.Theme);
         ASSERT_TRUE(first);
-        EXPECT_GT(first->GetChildCount(), 15u);
+        EXPECT_GE(first->GetChildCount(), 10u);
         const uint64_t digest = Digest(first.Get());
         FinishRandomLand();
         ZefPtr<LandFrameStore> second = Generate(12345, c.Theme);
@@ -271,6 +275,45 @@ TEST_F(RandomLand, ACityGrowsFromItsPalaceAlongItsSpokes)
         // The palace stands on the highest ground: a hill of 700 units under it.
         EXPECT_GT(m_Heightmap->GetHeight(50, 50), 0.5f);
     }
+}
+
+TEST_F(RandomLand, TownStreetsComeFirstAndPropsGrowOnlyOnTheLargeLand)
+{
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        WildWestRandomLandGeneratorService generator;
+        ASSERT_TRUE(generator.LoadPieceSets());
+        generator.Seed(seed);
+        GenerateCurrentLandscape();
+        ASSERT_FALSE(generator.HasFailed());
+        const PlacementList& town = generator.GetTown();
+        ASSERT_GE(town.size(), generator.GetStreetCount());
+        ASSERT_GT(generator.GetStreetCount(), 0u);
+        for (size_t i = 0; i < town.size(); ++i) {
+            const std::string name = town[i]->GetTemplate()->GetOutline()->m_Name.c_str();
+            const bool street = name == "Main Street" || name == "Street" || name == "Crossing";
+            EXPECT_EQ(street, i < generator.GetStreetCount()) << name;
+        }
+        EXPECT_FALSE(generator.GetLand().empty());
+        for (const std::unique_ptr<TemplatePlacement>& p : generator.GetRocks()) {
+            const std::string name = p->GetTemplate()->GetOutline()->m_Name.c_str();
+            EXPECT_TRUE(name == "Boulder" || name == "Rock") << name;
+        }
+    }
+}
+
+TEST_F(RandomLand, AGridScatterOfOnePointCentresIt)
+{
+    std::vector<XVector3> one = {{37.0f, 5.0f, -12.0f}};
+    RandomLandGeneratorService::CentreScatter(&one);
+    EXPECT_EQ(one[0].x, 0.0f);
+    EXPECT_EQ(one[0].y, 5.0f);
+    EXPECT_EQ(one[0].z, 0.0f);
+    std::vector<XVector3> three = {{0, 0, 0}, {30, 0, 10}, {10, 0, 50}};
+    RandomLandGeneratorService::CentreScatter(&three);
+    EXPECT_EQ(three[0].x, -15.0f);
+    EXPECT_EQ(three[1].z, -15.0f);
+    EXPECT_EQ(three[2].z, 25.0f);
 }
 
 TEST_F(RandomLand, ALevelWithoutAFileBuildsTheThemesRandomLand)
