@@ -19,6 +19,9 @@ constexpr int32_t kSavedHeightCount = kHeightmapSamples;
 // A piece's origin keeps this far inside the world box in x and z (generator units).
 constexpr float kGeneratorEdgeMargin = 15.0f;
 constexpr float kWorldHalfWidth = 1500.0f;
+// Box pairs one generation may test: sound piece sets need a few million at most; hostile ones
+// (hundreds of templates with dozens of connectors and boxes each) would otherwise run for hours.
+constexpr uint64_t kMaxPlacementWork = 50000000;
 
 bool GeneratorFinite(const XVector3& v)
 {
@@ -119,7 +122,14 @@ bool RandomLandGeneratorService::CanPlace(ZNTemplate* tmpl, const XVector3& posi
     if (position.x + half < kGeneratorEdgeMargin || position.z + half < kGeneratorEdgeMargin ||
         half - position.x < kGeneratorEdgeMargin || half - position.z < kGeneratorEdgeMargin)
         return false;
+    if (m_Failed)
+        return false;
     const TemplatePlacement candidate(tmpl, position, orientation, "", nullptr);
+    m_PlacementWork += uint64_t(candidate.GetBoxes().size()) * m_BoxLists.Boxes.size() + 1;
+    if (m_PlacementWork > kMaxPlacementWork) {
+        Fail("the piece sets ask for more placement tests than a landscape may take");
+        return false;
+    }
     for (size_t i = 0; i < m_BoxLists.Boxes.size(); ++i) {
         if (CheckAbort())
             return true;
@@ -197,7 +207,7 @@ void RandomLandGeneratorService::GrowPieces(PlacementList* placements, OpenConne
         Shuffle(&others);
         ShufflePair(lists);
         bool attached = false;
-        for (size_t ci = 0; ci < lists->Connectors.size() && !attached; ++ci) {
+        for (size_t ci = 0; ci < lists->Connectors.size() && !attached && !m_Failed; ++ci) {
             const ZNLumpConnector& open = *lists->Connectors[ci];
             if ((open.m_Flags & kOpenConnector) == 0)
                 continue;
@@ -222,7 +232,7 @@ void RandomLandGeneratorService::GrowPieces(PlacementList* placements, OpenConne
                 }
             }
         }
-        if (!attached)
+        if (!attached || m_Failed)
             return;
     }
 }

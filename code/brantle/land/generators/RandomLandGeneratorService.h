@@ -134,6 +134,8 @@ protected:
     uint8_t m_Abort = 0;
     uint8_t m_Busy = 0;
     bool m_Failed = false;
+    // Box pairs tested so far (a bound on the work hostile piece sets can ask for).
+    uint64_t m_PlacementWork = 0;
 
 private:
     bool CheckAbort();
