@@ -33,7 +33,10 @@ public:
         (void)ZNGetDataString("Land.Theme", &theme); // none: no theme, no generator
         return GenerateThemeLand(theme, ZefLogicRandom());
     }
-    LandFrameStore* GenerateCamelotLand() override { return GenerateThemeLand("CAMELOT", ZefLogicRandom()); }
+    LandFrameStore* GenerateRandomLevelLand(const char* theme) override
+    {
+        return GenerateThemeLand(theme, ZefLogicRandom());
+    }
     bool GetGeneratedHeightmap(const float** heights, const uint8_t** blend) override
     {
         const RandomLandGeneratorService* generator = gRandomLandGenerator.get();

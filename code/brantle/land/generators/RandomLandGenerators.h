@@ -1,6 +1,6 @@
 #pragma once
 // The land's random landscapes (the LandGenerators seam): a level without a landscape file, or
-// the "RANDOMCAMELOT" level, asks for one while the land is built. The theme's generator
+// a random level ("RANDOMCAMELOT", "RANDOMPREHISTORIC"...), asks for one while the land is built. The theme's generator
 // ("Land.Theme") is created, seeded with one draw of the match's logic generator (so every
 // machine of a match builds the same land), generated and finalised; its saved heights become
 // the heightmap's, and it goes when the land is built. Main thread only.

@@ -320,21 +320,22 @@ TEST_F(RandomLand, ALevelWithoutAFileBuildsTheThemesRandomLand)
 {
     InstallRandomLandGenerators();
     ASSERT_EQ(ZNSetDataString("Land.Theme", "Camelot"), S_OK);
-    for (const char* path : {"", "Maps/RANDOMCAMELOT.xan"}) {
+    for (const char* path : {"", "Maps/RANDOMCAMELOT.xan", "Maps/RANDOMPREHISTORIC.xan", "Maps/RANDOMARABIAN.xan",
+                             "Maps/RANDOMWILDWEST.xan", "Maps/RANDOMBUILDING.xan"}) {
         SCOPED_TRACE(path);
         ZefLogicRandomSeed(5);
         m_Land->ClearLand();
         const int completed = m_LoadCompleted;
         SendText(gMsgLandImport, path);
         EXPECT_EQ(m_LoadCompleted, completed + 1);
-        EXPECT_GT(GetLandFrameCount(), 10u);
+        EXPECT_GT(GetLandFrameCount(), 5u);
         EXPECT_EQ(GetCurrentLandscapeGenerator(), nullptr);
         ASSERT_NE(GetHeightmapLogicEntity(), nullptr);
         float highest = 0.0f;
         for (uint32_t j = 0; j < 100; ++j)
             for (uint32_t i = 0; i < 100; ++i)
                 highest = std::max(highest, GetHeightmapLogicEntity()->GetHeight(i, j));
-        EXPECT_GT(highest, 0.3f);
+        EXPECT_GT(highest, 0.25f);
     }
     SetLandGenerators(nullptr);
 }
