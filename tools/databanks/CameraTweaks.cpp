@@ -2,7 +2,11 @@
 // the shoulder camera of a normal turn, the ninja-rope camera and the girder camera. Angles are
 // radians, distances world units, speeds per second, smoothing factors per camera step.
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
+#include "code/brantle/data/world/SimpleCameraContainer.h"
+#include "code/brantle/data/world/TrackCameraContainer.h"
 #include "tools/databanks/DataBank.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -42,6 +46,34 @@ OccludingCameraPropertiesContainer* AddOccludingCamera(Bank& bank, const char* n
     return r;
 }
 
+// A track camera's record: viewpoints are offsets from the event point (x along the side axis,
+// y up, z along the event's direction); times in milliseconds, smoothing per camera step.
+TrackCameraContainer* AddTrackCamera(Bank& bank, const char* name, std::initializer_list<XVector3> viewPoints)
+{
+    TrackCameraContainer* r = bank.AddNew<TrackCameraContainer>(name);
+    if (XVector3* points = r->m_ViewPoint.Edit(uint32_t(viewPoints.size()))) {
+        uint32_t i = 0;
+        for (const XVector3& point : viewPoints)
+            points[i++] = point;
+    }
+    r->SetMinTimeBetweenCuts(1500);
+    r->SetMinPosition(10.0f);
+    r->SetMinPreferredDistance(120.0f);
+    r->SetZoomSpeed(0.05f);
+    r->SetUpSpeed(0.1f);
+    r->SetLookSpeed(0.15f);
+    r->SetCamera2ObjectDistance(900.0f);
+    r->SetCutWhenStartOffScreen(true);
+    return r;
+}
+
+void AddSimpleCamera(Bank& bank, const char* name, float position, float lookAt)
+{
+    SimpleCameraContainer* r = bank.AddNew<SimpleCameraContainer>(name);
+    r->SetPosUpdateSpeed(position);
+    r->SetLookUpdateSpeed(lookAt);
+}
+
 } // namespace
 
 void FillCameraTweaks(Bank& bank)
@@ -66,4 +98,25 @@ void FillCameraTweaks(Bank& bank)
     girder->SetLookAheadScale(0.0f);
     girder->SetResetYaw(true);
     bank.Note("GirderCamera", "the girder being placed, seen from above and behind");
+    // Watching a flight from around where it ends: a Grib thrown by a blast, a falling crate,
+    // the bomber's bomblets.
+    AddTrackCamera(bank, "GribTrackCamera",
+                   {{150.0f, 80.0f, -100.0f},
+                    {-150.0f, 80.0f, -100.0f},
+                    {200.0f, 120.0f, 150.0f},
+                    {-200.0f, 120.0f, 150.0f},
+                    {0.0f, 200.0f, -250.0f}});
+    bank.Note("GribTrackCamera", "a Grib thrown by a blast, watched from around where it lands");
+    TrackCameraContainer* crate = AddTrackCamera(
+        bank, "CrateTrackCamera", {{150.0f, 60.0f, 150.0f}, {-150.0f, 60.0f, 150.0f}, {0.0f, 100.0f, -200.0f}});
+    crate->SetMinTimeBetweenCuts(2000);
+    crate->SetCamera2ObjectDistance(800.0f);
+    bank.Note("CrateTrackCamera", "a crate falling onto its landing point");
+    AddTrackCamera(bank, "FatkinsTrackCamera",
+                   {{200.0f, 150.0f, -200.0f}, {-200.0f, 150.0f, -200.0f}, {0.0f, 250.0f, 300.0f}});
+    bank.Note("FatkinsTrackCamera", "the bomblets of a bomber weapon that go off at rest");
+    // Entities that place the camera themselves: only the blends are tuned.
+    AddSimpleCamera(bank, "AlienAbductionCamera", 0.05f, 0.1f);
+    AddSimpleCamera(bank, "FloodCamera", 0.03f, 0.05f);
+    AddSimpleCamera(bank, "MineFactoryCamera", 0.05f, 0.1f);
 }
