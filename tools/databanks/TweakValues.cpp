@@ -101,7 +101,7 @@ const Value kTweaks[] = {
     F("Camera.Blimp.MouseWheelSpeed", 0.05f, "not used"),
     F("Camera.Blimp.MousePitchSpeed", 0.004f, "radians per mouse count with the middle button held"),
     F("Camera.Blimp.MouseYawSpeed", 0.004f, "radians per mouse count with the middle button held"),
-    F("Camera.Blimp.StickLength", 1200.0f, "from the focus to the camera"),
+    F("Camera.Blimp.StickLength", 700.0f, "from the focus to the camera"),
     F("Camera.Blimp.PitchSpeed", 0.8f, "radians of pitch"),
     F("Camera.Blimp.MinZoom", 0.3f),
     F("Camera.Blimp.MaxZoom", 2.0f),

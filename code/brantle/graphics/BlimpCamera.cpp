@@ -52,7 +52,7 @@ void BlimpCamera::PlaceOnStick()
 {
     XMatrix3 r;
     ZefEulerToMatrix(XVector3{m_Pitch, m_Yaw, 0.0f}, kRotateOrderXYZ, r);
-    m_StickPosition = m_Focus + BlimpRotate(XVector3{0.0f, 0.0f, -BlimpValue("Camera.Blimp.StickLength", 1200.0f)}, r);
+    m_StickPosition = m_Focus + BlimpRotate(XVector3{0.0f, 0.0f, -BlimpValue("Camera.Blimp.StickLength", 700.0f)}, r);
     m_StickUp = BlimpRotate(XVector3{0.0f, 1.0f, 0.0f}, r);
 }
 
