@@ -6,8 +6,10 @@ optimisation levels, and a network match must compute the same on every machine.
 exact helpers (fabs, floor, fmod, ...) stay allowed. Comments and string literals are ignored.
 
 The game code is every folder under code/brantle except the presentation folders (graphics, HUD,
-front end, audio), which may use the C library freely. Prints one line per call found and exits 1
-when there is any.
+front end, audio), which may use the C library freely, less the camera files of the graphics folder
+(any file whose name holds "Cam"): a logical camera's pose is compared between the machines of a
+network game (its view matrix's checksum) and the walking input reads it, so the cameras compute
+with the deterministic set too. Prints one line per call found and exits 1 when there is any.
 
 Usage: check_det_math.py [ROOT]   (ROOT defaults to the source tree holding this script)
 """
@@ -17,6 +19,9 @@ import sys
 
 GAME_ROOT = "code/brantle"
 PRESENTATION = ["graphics", "hud", "frontend", "audio"]
+# The presentation files that are checked all the same: the cameras of the graphics folder.
+CAMERA_FOLDER = "graphics"
+CAMERA_FILE = re.compile(r"Cam")
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".inl")
 
 FUNCTIONS = ("sin", "cos", "tan", "asin", "acos", "atan", "atan2", "sinh", "cosh", "tanh", "asinh",
@@ -76,6 +81,10 @@ def game_sources(root):
         rel = os.path.relpath(folder, base).replace(os.sep, "/")
         if rel.split("/")[0] in PRESENTATION:
             dirs[:] = []
+            if rel == CAMERA_FOLDER:
+                for name in sorted(files):
+                    if name.endswith(SOURCE_EXTENSIONS) and CAMERA_FILE.search(name):
+                        yield os.path.join(folder, name)
             continue
         dirs.sort()
         for name in sorted(files):

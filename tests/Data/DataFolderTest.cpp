@@ -12,6 +12,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
+#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
@@ -26,7 +27,12 @@
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/data/world/EffectDetailsContainer.h"
+#include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
+#include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
+#include "code/brantle/data/world/SimpleCameraContainer.h"
+#include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandLevelFile.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
@@ -482,6 +488,50 @@ TEST_F(BankContents, TheSaveGameDefaultsHoldTheStockListsAndEmptyOwnLists)
     ASSERT_NE(blaster->m_Weapon.Get(), nullptr);
     EXPECT_TRUE(blaster->m_StockWeapon);
     EXPECT_STREQ(blaster->m_Weapon.Get()->m_Name.c_str(), "FETXT.Factory.Blaster");
+}
+
+TEST_F(BankContents, EveryCameraRecordTheWeaponsNameIsOfTheKindItsCameraReads)
+{
+    // The payloads start the camera the record's class asks for; the entity cameras read theirs.
+    for (const char* name : {"ShoulderCamera", "NinjaCamera", "GirderCamera"})
+        ExpectRecordOf<OccludingCameraPropertiesContainer>(name);
+    ExpectRecordOf<ChaseCameraPropertiesContainer>("HomingMissileChaseCamera");
+    for (const char* name : {"HomingMissileFlyCamera", "SuperSheepFlyCamera", "StarburstCamera", "FallCamera"})
+        ExpectRecordOf<FlyCameraPropertiesContainer>(name);
+    ExpectRecordOf<TrackCameraContainer>("FatkinsTrackCamera");
+    for (const char* name : {"FloodCamera", "MineFactoryCamera", "AlienAbductionCamera"})
+        ExpectRecordOf<SimpleCameraContainer>(name);
+    // And any a weapon record lists.
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass))
+            continue;
+        const auto* payload = static_cast<PayloadWeaponPropertiesContainer*>(record);
+        for (uint32_t i = 0; i < payload->m_CameraId.GetCount(); ++i)
+            EXPECT_NE(Record(payload->m_CameraId[i].c_str()), nullptr)
+                << resource->GetName() << " names the camera " << payload->m_CameraId[i].c_str();
+    }
+}
+
+TEST_F(BankContents, KeyMSwitchesTheDeveloperCameraInATurnWhileSpectatingAndFromTheCamera)
+{
+    ExpectRecordOf<InputMappingDetails>("InputMapping");
+    const auto* mapping = static_cast<InputMappingDetails*>(Record("InputMapping"));
+    ASSERT_NE(mapping, nullptr);
+    std::set<uint32_t> groups;
+    for (uint32_t c = 0; c < mapping->m_InputEventMappings.GetCount(); ++c) {
+        const InputEventMappingContainer* control = mapping->m_InputEventMappings[c];
+        if (control == nullptr || control->GetMessage() != XString("Input.ToggleManualCamera"))
+            continue;
+        ASSERT_EQ(control->m_InputMappings.GetCount(), 1u);
+        EXPECT_EQ(control->m_InputMappings[0]->GetType(), kIM_Keyboard);
+        EXPECT_EQ(control->m_InputMappings[0]->GetKey(), 0x32u); // M
+        groups.insert(control->GetGroup());
+    }
+    // InGame, Spectator and ManualCam in the control-group table.
+    EXPECT_EQ(groups, (std::set<uint32_t>{1, 12, 16}));
 }
 
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)

@@ -35,16 +35,20 @@ class DetMathCheckTest(unittest.TestCase):
             with self.subTest(line=line):
                 self.assertEqual([name for _, name in check_det_math.find_calls(line)], expected)
 
-    def test_planted_call_in_game_logic_fails_but_presentation_may(self):
+    def test_planted_call_in_game_logic_and_cameras_fails_but_other_presentation_may(self):
         with tempfile.TemporaryDirectory() as tmp:
-            for folder in ("code/brantle/land", "code/brantle/graphics"):
-                os.makedirs(os.path.join(tmp, folder))
-                with open(os.path.join(tmp, folder, "Planted.cpp"), "w") as f:
+            planted = [("code/brantle/land", "Planted.cpp"), ("code/brantle/graphics", "Planted.cpp"),
+                       ("code/brantle/graphics", "PlantedCamera.cpp"), ("code/brantle/graphics", "FlyCam.h"),
+                       ("code/brantle/graphics/sub", "PlantedCamera.cpp"), ("code/brantle/hud", "HudCamera.cpp")]
+            for folder, name in planted:
+                os.makedirs(os.path.join(tmp, folder), exist_ok=True)
+                with open(os.path.join(tmp, folder, name), "w") as f:
                     f.write("#include <cmath>\n\nfloat F(float x)\n{\n    return std::atan2(x, 1.0f);\n}\n")
             result = subprocess.run([sys.executable, SCRIPT, tmp], capture_output=True, text=True)
             self.assertEqual(result.returncode, 1)
-            self.assertIn("code/brantle/land/Planted.cpp:5: calls atan2()", result.stdout)
-            self.assertNotIn("graphics", result.stdout)
+            reported = sorted(line.split(":")[0] for line in result.stdout.splitlines())
+            self.assertEqual(reported, ["code/brantle/graphics/FlyCam.h", "code/brantle/graphics/PlantedCamera.cpp",
+                                        "code/brantle/land/Planted.cpp"])
 
 
 if __name__ == "__main__":

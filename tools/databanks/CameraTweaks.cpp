@@ -1,19 +1,24 @@
-// The property records of the cameras that follow a subject and keep the land from hiding it:
-// the shoulder camera of a normal turn, the ninja-rope camera and the girder camera. Angles are
-// radians, distances world units, speeds per second, smoothing factors per camera step.
+// The property records of the cameras: those that follow a subject and keep the land from hiding
+// it (the shoulder camera of a normal turn, the ninja-rope camera, the girder camera and the chase
+// camera of a homing missile), the fly and fall cameras of steered payloads, and the records the
+// weapons name for their flights (track and simple cameras). Angles are radians, distances world
+// units, speeds per second, smoothing factors per camera step, times ms.
+#include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
+#include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
 #include "tools/databanks/DataBank.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
 
 // The shared tuning; each camera changes a few values of it.
-OccludingCameraPropertiesContainer* AddOccludingCamera(Bank& bank, const char* name)
+template <class Record = OccludingCameraPropertiesContainer> Record* AddOccludingCamera(Bank& bank, const char* name)
 {
-    OccludingCameraPropertiesContainer* r = bank.AddNew<OccludingCameraPropertiesContainer>(name);
+    Record* r = bank.AddNew<Record>(name);
     r->SetHeadOffset({0.0f, 12.0f, 0.0f});
     r->SetTailOffset({0.0f, 2.0f, 0.0f});
     r->SetMinZoomDist(40.0f);
@@ -46,16 +51,32 @@ OccludingCameraPropertiesContainer* AddOccludingCamera(Bank& bank, const char* n
     return r;
 }
 
-// A track camera's record: viewpoints are offsets from the event point (x along the side axis,
-// y up, z along the event's direction); times in milliseconds, smoothing per camera step.
+// Behind a steered payload: the view lags behind and looks ahead of it, follows its turns at the
+// look and up speeds, eases its position blend in, and after the explosion pulls back and holds.
+FlyCameraPropertiesContainer* AddFlyCamera(Bank& bank, const char* name)
+{
+    FlyCameraPropertiesContainer* r = bank.AddNew<FlyCameraPropertiesContainer>(name);
+    r->SetLagBehind(60.0f);
+    r->SetLookAhead(40.0f);
+    r->SetLookSpeed(0.25f);
+    r->SetUpSpeed(0.1f);
+    r->SetPosSpeed(0.25f);
+    r->SetPosRate(0.02f);
+    r->SetMinPosition(10.0f);
+    r->SetMinLookAt(5.0f);
+    r->SetFinalDistance(80.0f);
+    r->SetPauseDuration(1000);
+    r->SetCut(false);
+    return r;
+}
+
+// A track camera's record: viewpoints are offsets in world units from the event point (x along
+// the side axis, y up, z along the event's direction).
 TrackCameraContainer* AddTrackCamera(Bank& bank, const char* name, std::initializer_list<XVector3> viewPoints)
 {
     TrackCameraContainer* r = bank.AddNew<TrackCameraContainer>(name);
-    if (XVector3* points = r->m_ViewPoint.Edit(uint32_t(viewPoints.size()))) {
-        uint32_t i = 0;
-        for (const XVector3& point : viewPoints)
-            points[i++] = point;
-    }
+    if (XVector3* points = r->m_ViewPoint.Edit(uint32_t(viewPoints.size())))
+        std::copy(viewPoints.begin(), viewPoints.end(), points);
     r->SetMinTimeBetweenCuts(1500);
     r->SetMinPosition(10.0f);
     r->SetMinPreferredDistance(120.0f);
@@ -67,11 +88,12 @@ TrackCameraContainer* AddTrackCamera(Bank& bank, const char* name, std::initiali
     return r;
 }
 
-void AddSimpleCamera(Bank& bank, const char* name, float position, float lookAt)
+SimpleCameraContainer* AddSimpleCamera(Bank& bank, const char* name, float position, float look)
 {
     SimpleCameraContainer* r = bank.AddNew<SimpleCameraContainer>(name);
     r->SetPosUpdateSpeed(position);
-    r->SetLookUpdateSpeed(lookAt);
+    r->SetLookUpdateSpeed(look);
+    return r;
 }
 
 } // namespace
@@ -98,8 +120,30 @@ void FillCameraTweaks(Bank& bank)
     girder->SetLookAheadScale(0.0f);
     girder->SetResetYaw(true);
     bank.Note("GirderCamera", "the girder being placed, seen from above and behind");
-    // Watching a flight from around where it ends: a Grib thrown by a blast, a falling crate,
-    // the bomber's bomblets.
+    // A homing missile that steers round the land is chased from further back.
+    ChaseCameraPropertiesContainer* homing =
+        AddOccludingCamera<ChaseCameraPropertiesContainer>(bank, "HomingMissileChaseCamera");
+    homing->SetDistFromObject(180.0f);
+    homing->SetHeadOffset({0.0f, 0.0f, 0.0f});
+    homing->SetTailOffset({0.0f, 0.0f, 0.0f});
+    homing->SetLookAheadScale(20.0f);
+    homing->SetCutOnRetreat(true);
+    bank.Note("HomingMissileChaseCamera", "a land-avoiding homing missile, chased from behind");
+    AddFlyCamera(bank, "HomingMissileFlyCamera");
+    bank.Note("HomingMissileFlyCamera", "a homing missile that flies straight at its target");
+    AddFlyCamera(bank, "SuperSheepFlyCamera");
+    bank.Note("SuperSheepFlyCamera", "the steered flying sheep");
+    FlyCameraPropertiesContainer* starburst = AddFlyCamera(bank, "StarburstCamera");
+    starburst->SetLagBehind(90.0f);
+    starburst->SetFinalDistance(120.0f);
+    bank.Note("StarburstCamera", "the starburst rocket, from further back for its burst");
+    // The fall camera reads only its margins above the water and its two blends.
+    FlyCameraPropertiesContainer* fall = AddFlyCamera(bank, "FallCamera");
+    fall->SetLookSpeed(0.3f);
+    fall->SetPosSpeed(0.05f);
+    bank.Note("FallCamera", "a steered payload falling once its flight is given up: the view lags behind it");
+    // Watching a flight from around where it ends: a Grib thrown by a blast, a falling crate, a
+    // factory bomber's bombs.
     AddTrackCamera(bank, "GribTrackCamera",
                    {{150.0f, 80.0f, -100.0f},
                     {-150.0f, 80.0f, -100.0f},
@@ -114,9 +158,11 @@ void FillCameraTweaks(Bank& bank)
     bank.Note("CrateTrackCamera", "a crate falling onto its landing point");
     AddTrackCamera(bank, "FatkinsTrackCamera",
                    {{200.0f, 150.0f, -200.0f}, {-200.0f, 150.0f, -200.0f}, {0.0f, 250.0f, 300.0f}});
-    bank.Note("FatkinsTrackCamera", "the bomblets of a bomber weapon that go off at rest");
-    // Entities that place the camera themselves: only the blends are tuned.
-    AddSimpleCamera(bank, "AlienAbductionCamera", 0.05f, 0.1f);
+    bank.Note("FatkinsTrackCamera", "a factory bomber's bombs that go off at rest");
     AddSimpleCamera(bank, "FloodCamera", 0.03f, 0.05f);
+    bank.Note("FloodCamera", "the flood rising over the level");
     AddSimpleCamera(bank, "MineFactoryCamera", 0.05f, 0.1f);
+    bank.Note("MineFactoryCamera", "the mine factory dropping its mines");
+    AddSimpleCamera(bank, "AlienAbductionCamera", 0.05f, 0.1f);
+    bank.Note("AlienAbductionCamera", "the saucer carrying a Grib away");
 }

@@ -480,6 +480,25 @@ void SetUpStockScheme(SchemeData* scheme, const SchemeRow& row)
     }
 }
 
+// Key M switches the free developer camera on and off (a program started with "/MANUALCAMERA"
+// only): in a turn, while spectating, and in the camera's own group, which alone hears the keys
+// while it runs.
+void AddManualCameraSwitch(InputMappingDetails* mapping)
+{
+    constexpr uint32_t kKeyM = 0x32;
+    // The groups' places in the control-group table: InGame, Spectator, ManualCam.
+    for (uint8_t group : {uint8_t(1), uint8_t(12), uint8_t(16)}) {
+        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
+        control->m_Message = "Input.ToggleManualCamera";
+        control->m_Group = group;
+        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
+        key->m_Type = kIM_Keyboard;
+        key->m_Key = kKeyM;
+        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
+        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
+    }
+}
+
 void FillDefaultSave(Bank& bank)
 {
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
@@ -523,9 +542,9 @@ void FillDefaultSave(Bank& bank)
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
     // The pad's rumble is on until the player turns it off; the player's own key bindings start
-    // empty (the control set-up fills them).
+    // with the developer camera's switch alone (the control set-up fills the rest).
     bank.AddUnsigned("SAVE.Rumble", 1);
-    bank.AddNew<InputMappingDetails>("InputMapping");
+    AddManualCameraSwitch(bank.AddNew<InputMappingDetails>("InputMapping"));
 }
 
 // A front-end list of empty text cells, rows by columns, which the game fills.

@@ -9,6 +9,7 @@
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/stats/ShotStatsCollective.h"
 #include "code/brantle/data/stats/StoredStatsCollective.h"
+#include "code/brantle/data/world/LensFlareContainer.h"
 #include "code/brantle/data/world/WaterPlaneTweaks.h"
 #include "tools/databanks/DataBank.h"
 
@@ -122,6 +123,31 @@ const Value kTweaks[] = {
     I("Camera.Path.DrawDebugDots", 0),
     S("Camera.Path.Knot", "", "the knot the flight passed last"),
     C("Debug.DotColour", 255, 255, 255, 255),
+    // Camera shake: an explosion shakes the view while the camera is within its push radius times
+    // ExpRadiusScale, with ExpMagScale times its push at the epicentre, for ExpDurationScale times
+    // its push in ms; each step moves the view by 20 times the summed shakes, at most 1000 times Max.
+    F("Camera.Shake.ExpMagScale", 1.0f),
+    F("Camera.Shake.ExpRadiusScale", 5.0f),
+    F("Camera.Shake.ExpDurationScale", 1500.0f, "ms per unit of push"),
+    F("Camera.Shake.Max", 0.01f, "the view moves at most 10 units"),
+    // The first-person view: the share of the aim's direction taken per step, and the sniper zoom
+    // (frustum scale: smaller is narrower) with its per-step key factor and per wheel unit change.
+    F("Camera.Head.LookUpdateSpeed", 0.5f),
+    F("Camera.Head.MinZoom", 0.15f),
+    F("Camera.Head.MaxZoom", 1.0f),
+    F("Camera.Head.ZoomSpeed", 1.03f),
+    F("Camera.Head.MouseZoomSpeed", 0.0005f),
+    // The jetpack's camera on a stick: blends, pitch (radians, positive looks down on the Grib),
+    // its change per unit of climb speed (units per ms), its smoothing per step and the stick.
+    F("Camera.Jetpack.PosUpdateSpeed", 0.3f, "the position blend it eases towards over the turn"),
+    F("Camera.Jetpack.LookUpdateSpeed", 0.3f),
+    F("Camera.Jetpack.UpUpdateSpeed", 0.2f),
+    F("Camera.Jetpack.PitchSpeed", 0.05f),
+    F("Camera.Jetpack.DefaultPitch", 0.3f),
+    F("Camera.Jetpack.PitchScale", 1.5f),
+    F("Camera.Jetpack.MinPitch", -0.3f),
+    F("Camera.Jetpack.MaxPitch", 1.0f),
+    F("Camera.Jetpack.StickLength", 120.0f),
     F("Earthquake.CameraShakeMagnitude", 4.0f),
     I("Earthquake.Length", 5000, "ms"),
     F("Earthquake.ImpulseMagnitudeMax", 0.3f),
@@ -613,6 +639,44 @@ void AddWaterLooks(Bank& bank)
     fill("FE.Water", 1.0f);
 }
 
+// The sun's lens flares ("Sky.Flare1" by day, "Sky.Flare2" in the evening, "Sky.Flare3" at
+// night, which has none): a glow on the sun and a chain of faint rings and hexagons along the
+// line through the screen centre. Sizes are thousandths of half the screen's width.
+void AddLensFlares(Bank& bank)
+{
+    struct Element
+    {
+        LensElementType Type;
+        float Scale, Size, FadeIn;
+        uint8_t R, G, B;
+    };
+    auto fill = [&bank](const char* name, bool active, float warmth) {
+        LensFlareContainer* set = bank.AddNew<LensFlareContainer>(name);
+        set->m_Active = active;
+        set->m_LensScale = 1.0f;
+        set->m_FocalOffset = 1.0f;
+        const Element elements[] = {
+            {kLens_SunGlow, 0.0f, 420.0f, 2.0f, 255, 240, 200},   {kLens_Circle, 0.25f, 60.0f, 0.6f, 90, 80, 50},
+            {kLens_FadedRing, 0.45f, 140.0f, 0.5f, 60, 70, 90},   {kLens_Hex, 0.6f, 45.0f, 0.7f, 70, 90, 60},
+            {kLens_FadedHex, 0.8f, 90.0f, 0.5f, 50, 60, 90},      {kLens_Ring, 1.05f, 180.0f, 0.4f, 40, 50, 70},
+            {kLens_RainbowRing, 1.3f, 260.0f, 0.35f, 60, 60, 60},
+        };
+        for (const Element& e : elements) {
+            ZefPtr<LensFlareElementContainer> element(
+                static_cast<LensFlareElementContainer*>(LensFlareElementContainer::sClass.CreateInstance()));
+            element->m_Type = e.Type;
+            element->m_Scale = e.Scale;
+            element->m_Size = e.Size;
+            element->m_FadeIn = e.FadeIn;
+            element->m_Color = Color4ub{e.R, uint8_t(float(e.G) * warmth), uint8_t(float(e.B) * warmth * warmth), 255};
+            (void)set->m_Elements.Append(element.Get()); // a fresh set always takes an element
+        }
+    };
+    fill("Sky.Flare1", true, 1.0f);
+    fill("Sky.Flare2", true, 0.8f);
+    fill("Sky.Flare3", false, 0.6f);
+}
+
 } // namespace
 
 void FillMatchTweaks(Bank& bank)
@@ -620,6 +684,7 @@ void FillMatchTweaks(Bank& bank)
     for (const Value& v : kTweaks)
         AddValue(bank, v);
     AddWaterLooks(bank);
+    AddLensFlares(bank);
 }
 
 void FillMatchState(Bank& bank)

@@ -13,6 +13,11 @@
 //   zefscreens sasbomb <out.tga>
 //       The super bomber's bomb on the screen's bomb counter: a dark round bomb with a light
 //       shine and a stubby tail, 32 x 32.
+//   zefscreens flares <out.tga>
+//       The lens flare's seven shapes in white of varying strength, 256 x 256, where the flare's
+//       frame table finds them: the glow and the circle in the left half, the ring in the lower
+//       right quarter, the faded ring, the faded hexagon, the hexagon and the rainbow ring in the
+//       eighths above it.
 //
 // Exit status: 0 done, 1 bad command line, 2 the engine did not start, 4 the file could not be
 // written.
@@ -242,17 +247,59 @@ int BuildBombIcon(const char* output)
     return WriteTga(p, output);
 }
 
+// One shape of the flare in the square cell at (x0, y0) of the given side: the strength at a
+// distance d (0 at the centre, 1 at the cell's edge) and angle a around the centre.
+template <class Strength> void FlareCell(Picture& p, uint32_t x0, uint32_t y0, uint32_t side, Strength strength)
+{
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const float dx = (float(x) + 0.5f) / float(side) * 2.0f - 1.0f;
+            const float dy = (float(y) + 0.5f) / float(side) * 2.0f - 1.0f;
+            const float coverage = std::fmin(1.0f, std::fmax(0.0f, strength(std::hypot(dx, dy), std::atan2(dy, dx))));
+            uint8_t* t = &p.Texels[(size_t(y0 + y) * p.Width + x0 + x) * 4];
+            t[0] = t[1] = t[2] = 255;
+            t[3] = uint8_t(std::lround(255.0f * coverage));
+        }
+}
+
+int BuildFlares(const char* output)
+{
+    Picture p(256, 256);
+    const float pi = 3.14159265f;
+    // The distance to a hexagon's edge at unit inner radius, along angle a.
+    auto hex = [pi](float d, float a) {
+        const float sector = std::fmod(std::fabs(a), pi / 3.0f) - pi / 6.0f;
+        return d * std::cos(sector) / std::cos(pi / 6.0f);
+    };
+    auto band = [](float d, float at, float width) { return std::fmax(0.0f, 1.0f - std::fabs(d - at) / width); };
+    // Frame 0, the glow on the sun: a bright core fading out.
+    FlareCell(p, 0, 128, 128, [](float d, float) { return d < 1.0f ? std::pow(1.0f - d, 2.2f) : 0.0f; });
+    // Frame 1, a soft circle.
+    FlareCell(p, 0, 0, 128, [](float d, float) { return d < 0.8f ? 0.5f : std::fmax(0.0f, (0.95f - d) * 3.3f); });
+    // Frame 2, a faded ring.
+    FlareCell(p, 128, 64, 64, [band](float d, float) { return 0.6f * band(d, 0.75f, 0.2f); });
+    // Frame 3, a ring.
+    FlareCell(p, 128, 128, 128, [band](float d, float) { return band(d, 0.85f, 0.08f); });
+    // Frame 4, a faded hexagon.
+    FlareCell(p, 192, 64, 64, [hex](float d, float a) { return hex(d, a) < 0.85f ? 0.25f + 0.3f * hex(d, a) : 0.0f; });
+    // Frame 5, a hexagon.
+    FlareCell(p, 128, 0, 64, [hex](float d, float a) { return hex(d, a) < 0.85f ? 0.6f : 0.0f; });
+    // Frame 6, a wide soft ring for the rainbow colours.
+    FlareCell(p, 192, 0, 64, [band](float d, float) { return 0.5f * band(d, 0.7f, 0.25f); });
+    return WriteTga(p, output);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb <out>\n");
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|flares <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
-    if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb") {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb <out>\n");
+    if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb" && kind != "flares") {
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|flares <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);
@@ -263,6 +310,7 @@ int main(int argc, char** argv)
     const int status = kind == "wipe"      ? BuildWipe(argv[2])
                        : kind == "loading" ? BuildLoading(argv[2])
                        : kind == "spinner" ? BuildSpinner(argv[2])
+                       : kind == "flares"  ? BuildFlares(argv[2])
                                            : BuildBombIcon(argv[2]);
     ZefStopActionSystem();
     // Shut-down: the screens' status is the answer.

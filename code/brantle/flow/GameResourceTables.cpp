@@ -32,6 +32,10 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"Intro.Loading3D", kSectionLoading, 61, "Loading3D.tga", 4, 1, kBitmapFrameCounts},
     // The super bomber's bomb counter on the screen.
     {"HUD.SASBomb", kSectionObjects, 34, "HUD_SASBomb.tga", 1, 1, kBitmapFrameCounts},
+    // The sun's lens flare, in the game's section (5) and the front end's (2); the flare sets its
+    // own frames.
+    {"Lens.Flares", 5, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
+    {"FE.Lens.Flares", 2, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
 };
 
 // The empty node that models, trails and screens hang things on; it stays for the whole run.

@@ -18,6 +18,7 @@
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/CollisionManagerService.h"
+#include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -247,6 +248,18 @@ void CameraManagerService::HandleCameraMessage(TaskMessage* message)
         // Cut-scene cameras are followed by their own follower, which this program does not have
         // yet: the named view is made ready for the scene's end.
         (void)SetCamera("Default");
+    } else if (CameraMessageIs(name, "Camera.ShakeStart")) {
+        (void)m_Shakes.Start(ZNDataIntOr("Camera.Shake.Length", 0), ZNDataFloatOr("Camera.Shake.Magnitude", 0.0f));
+    } else if (CameraMessageIs(name, "Camera.ShakeEnd")) {
+        if (const auto* handle = dynamic_cast<const IntMessage*>(message))
+            m_Shakes.Stop(handle->GetValue());
+    } else if (CameraMessageIs(name, "Explosion")) {
+        // Without a world camera (no display) there is no view to shake.
+        const ExplosionMessage* explosion = AsExplosionMessage(message);
+        XCamera* world = static_cast<XCamera*>(static_cast<ZefObjectBase*>(GetWorldCamera()));
+        if (explosion != nullptr && world != nullptr)
+            m_Shakes.ExplosionShake(world->GetPosition(), explosion->m_ImpulseEpicentre,
+                                    explosion->GetImpulseMagnitude(), explosion->GetImpulseRadius());
     } else if (CameraMessageIs(name, "Camera.Enable") || CameraMessageIs(name, "Camera.Disable")) {
         const char* camera = CameraMessageText(message);
         EnableCamera(camera != nullptr ? camera : "", CameraMessageIs(name, "Camera.Enable"));

@@ -531,6 +531,8 @@ void CameraManagerService::PlaceWorldCamera(LogicalCamera* camera)
         target = target * camera->TargetBlend + wt * (1.0f - camera->TargetBlend);
         up = up * camera->UpBlend + wu * (1.0f - camera->UpBlend);
     }
+    // The shake moves the world camera only: the logical camera keeps its pose.
+    m_Shakes.Apply(kShakeScale, &position, &target, &up);
     position.y = std::fmax(position.y, CameraWaterLevel());
     // A camera that lost its pose (a target that is not a number) leaves the view where it was
     // rather than giving the renderer a matrix of nothing.

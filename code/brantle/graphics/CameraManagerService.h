@@ -2,13 +2,14 @@
 // The one camera manager of a match: it owns every logical camera (twelve named ones made once,
 // one entity camera at a time, the spectator camera), knows which named camera is current,
 // switches cameras by name, steps the cameras in use and places the renderer's world camera on
-// the pose of the camera viewed, with smoothing and zoom. It is never updated as a task: its
+// the pose of the camera viewed, with smoothing, shake and zoom. It is never updated as a task: its
 // child ZCamUpdateFudgeService runs Step twice per 20 ms logic tick. It turns the view into the
 // airstrike, ninja-rope and teleport targets, and it answers the match's camera questions through
 // the ZNCameraDirector seam while it lives. Without a world camera (no display) it steps the
 // cameras and places nothing. Main thread only.
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/graphics/CameraControlState.h"
+#include "code/brantle/graphics/CameraShakeSet.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -35,6 +36,8 @@ public:
     static constexpr uint32_t kNamedCameraCount = 12;
     static constexpr int32_t kStepMs = 20;
     static constexpr float kStepSeconds = 0.02f;
+    // The share of the summed shake offsets that each step adds to the world camera.
+    static constexpr float kShakeScale = 0.02f;
 
     // The pending request for a track camera; a higher priority replaces a lower one.
     struct TrackRequest
@@ -93,6 +96,7 @@ public:
     // Writes the airstrike (neither flag), ninja-rope or teleport targets from the current view.
     void UpdateTargettingInfo(bool ninjaRope, bool teleport);
 
+    CameraShakeSet& GetShakes() { return m_Shakes; }
     const CameraControlState& GetCameraControls() const { return m_Controls; }
     const CameraControlState& GetSpectatorControls() const { return m_SpectatorControls; }
     // The view direction of the camera replaced last; cameras read it as they activate.
@@ -148,6 +152,7 @@ private:
     std::vector<XString> m_InterestNames;
     CameraControlState m_Controls;
     CameraControlState m_SpectatorControls;
+    CameraShakeSet m_Shakes;
     CollisionObjectHandle m_TargetingSphere;
     uint32_t m_CurrentIndex = kNoCamera;
     std::vector<CameraPtr> m_NamedCameras;

@@ -1,7 +1,9 @@
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/graphics/DistributedRaycastGraphicService.h"
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
@@ -11,6 +13,7 @@
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/ZefGraphicalSceneBins.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/graph/XGroup.h"
@@ -115,6 +118,10 @@ void LandscapeGraphicEntity::Initialise()
     ApplyLandLighting();
     m_Lights.assign(kLandPointLights, LandPointLight());
     SetLandPresentation(this);
+    // Graphic code's ballistic questions are answered beside the land, one per quiet frame.
+    ZefPtr<BaseTask> rays(static_cast<BaseTask*>(DistributedRaycastGraphicService::sClass.CreateInstance()));
+    if (rays && ZNAddChildEntity(this, rays.Get()) == kNoTask)
+        *ZefGetLog() << "LandscapeGraphicEntity: the raycast service could not be added\n";
     // The landscape is made first and showed its scene before this entity existed.
     if (LandscapeLogicEntity* landscape = GetLandscape())
         ShowLandScene(landscape->CreateLandScene());

@@ -3,6 +3,8 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNSunPosition.h"
+#include "code/brantle/graphics/LensFlareGraphicEntity.h"
+#include "code/brantle/graphics/LocatorPath.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/XSpriteSetInstance.h"
@@ -15,6 +17,7 @@
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/actions/XSetShaderAttributeAction.h"
 #include "engine/scene/data/attributes/XCullFace.h"
+#include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XNode.h"
 
 #include <cmath>
@@ -24,8 +27,6 @@
 ZEF_IMPLEMENT_CLASS(SkyBoxEntity, Entity)
 
 namespace {
-
-constexpr ZefGuid kSkyLensFlareGuid = ZefMakeGuid("{7a034873-9f74-477e-9d39-67bdca4ff51b}");
 
 SkyBoxEntity* s_LiveSkyBox = nullptr;
 uint32_t s_SkyLastUpdateMs = 0;
@@ -53,9 +54,10 @@ std::string SkyStarName(uint32_t number)
 
 bool SkyLocator(XMeshInstance* dome, const char* name, XVector3* position)
 {
-    XMatrix43 matrix;
-    if (dome == nullptr || ZefFailed(dome->GetNodeMatrix(name, &matrix)))
+    ZefPtr<LocatorPath> path = dome != nullptr ? FindLocator(dome->GetRoot(), name) : nullptr;
+    if (!path)
         return false;
+    const XMatrix43 matrix = path->GetTransform();
     if (!std::isfinite(matrix.T.x) || !std::isfinite(matrix.T.y) || !std::isfinite(matrix.T.z))
         return false; // a dome with a broken locator places nothing there
     *position = matrix.T;
@@ -176,13 +178,12 @@ void SkyBoxEntity::BuildDome()
 
 void SkyBoxEntity::AddLensFlare()
 {
-    // The flare is its own graphic; a program built without it has a sun and no flare.
-    ZefCore* core = ZefGetCore();
-    ZefClass* cls = core != nullptr ? core->FindClass(kSkyLensFlareGuid) : nullptr;
-    if (cls == nullptr || !cls->IsDerivedFrom(&BaseTask::sClass))
+    ZefPtr<LensFlareGraphicEntity> flare(
+        static_cast<LensFlareGraphicEntity*>(LensFlareGraphicEntity::sClass.CreateInstance()));
+    if (!flare)
         return;
-    ZefPtr<BaseTask> flare(static_cast<BaseTask*>(cls->CreateInstance()));
-    if (flare && ZNAddChildEntity(this, flare.Get()) == kNoTask)
+    flare->SetFlareSet(m_FlareSet);
+    if (ZNAddChildEntity(this, flare.Get()) == kNoTask)
         ZefReportError("SkyBoxEntity: the lens flare could not be added\n");
 }
 

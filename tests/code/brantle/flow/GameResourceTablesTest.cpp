@@ -1,7 +1,7 @@
 // The game's graphical resource tables as the program registers them: the empty node "NULL" that
 // models, payload trails and the HUD hang things on is a null resource of the permanent section
 // that hands out instances without a file, and the super bomber's counter icon is a bitmap of the
-// match's section read from its picture.
+// match's section read from its picture; the lens flares are sprite sets of the game's and the front end's sections.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/flow/GameResourceTables.h"
@@ -9,6 +9,8 @@
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/runtime/object/ZefPtr.h"
+
+#include <utility>
 
 namespace {
 
@@ -61,6 +63,25 @@ TEST_F(GameResourceTablesTest, TheBombCounterIconIsABitmapOfTheMatchReadFromItsP
     ZefPtr<XGraphicalInstanceCore> shown;
     ASSERT_EQ(Resources()->CreateInstance("HUD.SASBomb", shown.Put(), 34, false), S_OK);
     EXPECT_EQ(shown->GetKind(), uint32_t(kResourceKindBitmap));
+}
+
+TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    WriteTga("LensFlares.tga", 256, 256);
+    const std::pair<const char*, uint32_t> rows[] = {{"Lens.Flares", 5}, {"FE.Lens.Flares", 2}};
+    for (const auto& [name, section] : rows) {
+        XBaseResourceDescriptor* flares = Registered(name);
+        ASSERT_NE(flares, nullptr) << name;
+        EXPECT_EQ(flares->GetKind(), uint32_t(kResourceKindSpriteSet)) << name;
+        EXPECT_EQ(flares->GetSectionId(), section) << name;
+        EXPECT_EQ(flares->GetDefaultSceneBin(), 19) << name;
+        ASSERT_EQ(flares->Load(), S_OK) << name;
+        ASSERT_EQ(flares->PostLoad(), S_OK) << name;
+        ZefPtr<XGraphicalInstanceCore> shown;
+        ASSERT_EQ(Resources()->CreateInstance(name, shown.Put(), kDefaultSceneBin, false), S_OK) << name;
+        EXPECT_EQ(shown->GetKind(), uint32_t(kResourceKindSpriteSet)) << name;
+    }
 }
 
 } // namespace

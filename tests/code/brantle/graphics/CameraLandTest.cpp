@@ -1,8 +1,10 @@
-// The cameras over a real land: the view ray's target when land and water both lie ahead, and the
-// line of sight and pull-in of a camera behind the land.
+// The cameras over a real land: the view ray's target when land and water both lie ahead, the
+// line of sight and pull-in of a camera behind the land, and the fly camera's pull-back after its
+// payload exploded, which stops at the land.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/graphics/CameraGeometry.h"
 #include "code/brantle/graphics/CameraManagerService.h"
+#include "code/brantle/graphics/FlyCam.h"
 #include "code/brantle/graphics/LogicalCamera.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
@@ -102,6 +104,32 @@ TEST_F(CameraOverLand, ATeleportNeedsGroundFacingUpAndARopeNeedsLandInReach)
     EXPECT_EQ(ZNDataIntOr("Airstrike.HasTarget", -1), 0);
     (void)cameras->RemoveTask(); // the manager lets go of its cameras and the seam
     EXPECT_EQ(CameraManagerService::Get(), nullptr);
+}
+
+TEST_F(CameraOverLand, AFlyCameraWhosePayloadIsGonePullsBackNoFurtherThanTheLandAndStaysAboveTheWater)
+{
+    struct Case
+    {
+        const char* Name;
+        XVector3 Position;
+        XVector3 Expected;
+    };
+    // Looking up from above the block: the pull-back goes down, 80 with the built-in tuning.
+    const Case cases[] = {
+        {"stops on the block", {0.0f, 60.0f, 0.0f}, {0.0f, 24.0f, 0.0f}},
+        {"beside it, held above the water", {20.0f, 60.0f, 0.0f}, {20.0f, 10.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        FlyCam camera("FlyCam", 6);
+        camera.Position = c.Position;
+        camera.Target = c.Position + XVector3{0.0f, 10.0f, 0.0f};
+        camera.Update(0.02f, nullptr); // no task manager: the payload is gone
+        EXPECT_EQ(camera.GetHoldState(), FlyCam::kHolding) << c.Name;
+        EXPECT_TRUE(camera.Position.IsNear(c.Expected, 0.2f)) << c.Name;
+        const XVector3 held = camera.Position;
+        camera.Update(0.02f, nullptr);
+        EXPECT_EQ(camera.Position, held) << c.Name;
+    }
 }
 
 } // namespace

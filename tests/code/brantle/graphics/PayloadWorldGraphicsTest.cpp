@@ -1,0 +1,117 @@
+// The world graphics that payloads, crates and ropes reach: installed in front of the world
+// before it while the lighting service lives, lights of their own on the model's mesh that follow
+// it until placed, trails under the task named, and everything else passed on.
+#include "tests/code/brantle/grib/GribModelResources.h"
+#include "tests/code/brantle/land/LandTestSupport.h"
+
+#include "code/brantle/graphics/LightRecord.h"
+#include "code/brantle/graphics/LightingService.h"
+#include "code/brantle/graphics/PayloadWorldGraphics.h"
+#include "code/brantle/graphics/TrailGraphicEntity.h"
+#include "code/brantle/land/CollisionManagerService.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What reached the world installed before.
+class EarlierWorld : public PayloadGraphicWorld
+{
+public:
+    TaskId CreateText(TaskId, float) override
+    {
+        m_Calls.push_back("text");
+        return 77;
+    }
+    int32_t CreateEffectAtLocator(XGraphicalInstanceCore*, const char* locator, const char*, TaskId, uint32_t) override
+    {
+        m_Calls.push_back(std::string("effect ") + locator);
+        return 5;
+    }
+    std::vector<std::string> m_Calls;
+};
+
+class PayloadWorldTest : public LandFixture
+{
+protected:
+    PayloadWorldTest()
+    {
+        SetPayloadGraphicWorld(&m_Earlier);
+        m_Lighting = static_cast<LightingService*>(LightingService::sClass.CreateInstance());
+        EXPECT_NE(m_Manager->AddTask(m_Lighting.Get()), kNoTask);
+    }
+    ~PayloadWorldTest() override
+    {
+        m_Manager->RemoveAllTasks();
+        SetPayloadGraphicWorld(nullptr);
+        CollisionManagerService::Reset();
+    }
+
+    EarlierWorld m_Earlier;
+    ZefPtr<LightingService> m_Lighting;
+};
+
+TEST_F(PayloadWorldTest, LightsAndTrailsAreAnsweredHereAndTheRestPassesOn)
+{
+    PayloadGraphicWorld& world = GetPayloadGraphicWorld();
+    ASSERT_NE(&world, &m_Earlier);
+    EXPECT_EQ(world.CreateText(kRootTaskId, 1.0f), 77u);
+    EXPECT_EQ(world.CreateEffectAtLocator(nullptr, "fuse", "Smoke", kNoTask, 0), 5);
+    EXPECT_EQ(m_Earlier.m_Calls, (std::vector<std::string>{"text", "effect fuse"}));
+    EXPECT_EQ(world.CreatePointLight(nullptr), 0u);
+
+    GribModelResources models;
+    XGraphicalInstanceCore* raw = nullptr;
+    ASSERT_EQ(models.Get()->CreateInstance("KQ.Grib", &raw, 8, false), S_OK);
+    ZefPtr<XGraphicalInstanceCore> model;
+    model.Attach(raw);
+    const uint32_t light = world.CreatePointLight(model.Get());
+    ASSERT_NE(light, 0u);
+    auto& ours = static_cast<PayloadWorldGraphics&>(world);
+    PointLightHandle* handle = ours.GetLight(light);
+    ASSERT_NE(handle, nullptr);
+    LightRecord* record = m_Lighting->GetRecord(handle->GetIndex());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->OwnLights, 1);
+    EXPECT_EQ(record->SceneBin, 8u);
+    EXPECT_EQ(record->Node.Get(), static_cast<XMeshInstance*>(model.Get()));
+    // Unplaced, it follows its model; placed, it stays where it was put.
+    (void)model->SetPosition(3.0f, 4.0f, 5.0f, true);
+    (void)m_Lighting->Update(0);
+    EXPECT_EQ(record->Position.y, 4.0f);
+    world.SetPointLightPosition(light, {0.0f, 9.0f, 0.0f});
+    (void)m_Lighting->Update(0);
+    EXPECT_EQ(record->Position.y, 9.0f);
+    world.SetPointLightColour(light, 0.5f, 0.25f, 1.0f);
+    EXPECT_EQ(record->Colour.y, 0.25f);
+    const uint16_t index = handle->GetIndex();
+    world.ReleasePointLight(light);
+    EXPECT_EQ(ours.GetLight(light), nullptr);
+    EXPECT_EQ(m_Lighting->GetRecord(index), nullptr);
+
+    // A trail under the task named, fed and finished through its id.
+    const TaskId trail = world.StartTrail(m_Lighting->GetTaskId(), "NoSuchBitmap", 6.0f);
+    ASSERT_NE(trail, kNoTask);
+    auto* entity = static_cast<TrailGraphicEntity*>(m_Manager->GetTask(trail));
+    EXPECT_EQ(entity->GetLength(), 6u);
+    world.AddTrailPoints(trail, {1.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f});
+    (void)entity->Update(0);
+    EXPECT_EQ(entity->GetSampleCount(0), 2u);
+    world.FinishTrail(trail);
+    EXPECT_TRUE(entity->IsFinishing());
+    world.AddTrailPoints(kRootTaskId, {}, {}); // not a trail: nothing
+    // A length that is no number gives the default trail.
+    const TaskId odd = world.StartTrail(kRootTaskId, "NoSuchBitmap", std::numeric_limits<float>::quiet_NaN());
+    ASSERT_NE(odd, kNoTask);
+    EXPECT_EQ(static_cast<TrailGraphicEntity*>(m_Manager->GetTask(odd))->GetLength(),
+              TrailGraphicEntity::kDefaultLength);
+
+    // The service's clean-up puts the earlier world back.
+    m_Manager->RemoveAllTasks();
+    EXPECT_EQ(&GetPayloadGraphicWorld(), &m_Earlier);
+}
+
+} // namespace
