@@ -99,6 +99,40 @@ const Value kTweaks[] = {
     F("Camera.Manual.Move.Speed", 2.0f, "the free developer camera's move per frame"),
     F("Camera.Manual.Rotate.Speed", 0.02f, "its turn per frame"),
     F("Camera.Manual.FastScale", 4.0f, "both times this while fast is held"),
+    // The overview: a camera on a stick above a focus point. Speeds per second unless noted;
+    // the zoom scales the frustum (below 1 narrower).
+    F("Camera.Blimp.DefaultPitch", 0.9f, "radians below level at each start (0 level, 1.5708 straight down)"),
+    F("Camera.Blimp.HeightAboveLand", 150.0f,
+      "focus height above the Grib or the highest land; near plane while zoomed"),
+    F("Camera.Blimp.UpdateSpeed", 0.2f, "share of the way the view moves towards the stick each camera step"),
+    F("Camera.Blimp.RotateSpeed", 1.2f, "radians of yaw"),
+    F("Camera.Blimp.MoveSpeed", 800.0f, "units of focus movement, times the zoom"),
+    F("Camera.Blimp.MouseXSpeed", 3.0f, "units of focus movement per mouse count"),
+    F("Camera.Blimp.MouseYSpeed", 3.0f, "units of focus movement per mouse count"),
+    F("Camera.Blimp.MouseWheelSpeed", 0.05f, "not used"),
+    F("Camera.Blimp.MousePitchSpeed", 0.004f, "radians per mouse count with the middle button held"),
+    F("Camera.Blimp.MouseYawSpeed", 0.004f, "radians per mouse count with the middle button held"),
+    F("Camera.Blimp.StickLength", 700.0f, "from the focus to the camera"),
+    F("Camera.Blimp.PitchSpeed", 0.8f, "radians of pitch"),
+    F("Camera.Blimp.MinZoom", 0.3f),
+    F("Camera.Blimp.MaxZoom", 2.0f),
+    F("Camera.Blimp.ZoomSpeed", 0.98f, "zoom factor per camera step while a zoom key is held"),
+    F("Camera.Blimp.MouseZoomSpeed", 0.05f, "zoom per wheel count"),
+    I("AIStrike.SeekTarget", 0, "1 while a computer player's airstrike target waits for the overview"),
+    V("AIStrike.Direction", 1, 0, 0),
+    // A camera flight along splines through named points of the land (set by a cut-scene or a
+    // script before "Camera.Path.Start"). Steps: camera steps per segment (100 a second).
+    S("Camera.Path.Knots.Position", "", "knot names, spaces or commas between them"),
+    S("Camera.Path.Knots.LookAt", ""),
+    I("Camera.Path.Loop.Position", 0),
+    I("Camera.Path.Loop.LookAt", 0),
+    F("Camera.Path.Tension.Position", 0.0f, "0: the Catmull-Rom curve"),
+    F("Camera.Path.Tension.LookAt", 0.0f),
+    I("Camera.Path.Steps.Position", 100),
+    I("Camera.Path.Steps.LookAt", 100),
+    I("Camera.Path.DrawDebugDots", 0),
+    S("Camera.Path.Knot", "", "the knot the flight passed last"),
+    C("Debug.DotColour", 255, 255, 255, 255),
     // Camera shake: an explosion shakes the view while the camera is within its push radius times
     // ExpRadiusScale, with ExpMagScale times its push at the epicentre, for ExpDurationScale times
     // its push in ms; each step moves the view by 20 times the summed shakes, at most 1000 times Max.

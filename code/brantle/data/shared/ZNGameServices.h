@@ -133,6 +133,12 @@ public:
     virtual void StopEntityCamera() {}
     virtual void SetCamera(const char* /*name*/) {}
     virtual void TrackFlyingGrib(int32_t /*slot*/) {}
+    // The cameras that follow an entity (a payload, the flood, a mine factory), by the name of the
+    // camera record and the entity's task: a track camera on request, a chase or simple camera at
+    // once. Nothing by default.
+    virtual void RequestTrackCamera(const char* /*record*/, TaskId /*task*/) {}
+    virtual void StartChaseCamera(const char* /*record*/, TaskId /*task*/) {}
+    virtual void StartSimpleCamera(const char* /*record*/, TaskId /*task*/) {}
 
 protected:
     ~ZNCameraDirector() = default;
