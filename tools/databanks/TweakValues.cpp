@@ -120,6 +120,7 @@ const Value kTweaks[] = {
     F("Camera.Blimp.MouseZoomSpeed", 0.05f, "zoom per wheel count"),
     I("AIStrike.SeekTarget", 0, "1 while a computer player's airstrike target waits for the overview"),
     V("AIStrike.Direction", 1, 0, 0),
+    V("AIStrike.UpVector", 0, 1, 0),
     // A camera flight along splines through named points of the land (set by a cut-scene or a
     // script before "Camera.Path.Start"). Steps: camera steps per segment (100 a second).
     S("Camera.Path.Knots.Position", "", "knot names, spaces or commas between them"),
@@ -420,6 +421,8 @@ const Value kState[] = {
     F("Weapon.MaxAimAngle", 1.5707964f),
     V("Weapon.GraphicalLaunchLocation", 0, 0, 0),
     F("ShotPower", 0.0f),
+    I("AI.WeaponsDontEndTurn", 0, "1: a computer player may go on after firing"),
+    U("ChooseGrib.Enabled", 0),
     V("AI.LaunchVelocity", 0, 0, 0),
     I("AI.BulletCount", 0),
     V("AIStrike.TargetPoint", 0, 0, 0),
