@@ -1,5 +1,6 @@
 #include "engine/sound/dsp/ReverbEngine.h"
 
+#include "engine/sound/dsp/DspConvert.h"
 #include "engine/sound/dsp/DspMemory.h"
 
 #include <cstring>
@@ -141,6 +142,9 @@ bool ReverbEngine::Process(const float* input, bool inputActive, float* const ou
         return false;
     if (!input)
         inputActive = false;
+    for (uint32_t c = 0; c < m_Format.channels; ++c)
+        if (!outputs[c])
+            return false;
     ReverbDenormalGuard guard;
     const DspKernel& k = Kernel();
     ReverbSettings& cur = *m_Current;

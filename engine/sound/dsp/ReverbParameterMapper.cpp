@@ -58,10 +58,33 @@ void ComputePanWeights(const ReverbVector& pan, float* weights, int count, int c
         weights[k] = (1.0f / q[k]) / sum;
 }
 
-void ReverbParameterMapper::Apply(ReverbSettings& s, ReverbProperties& p)
+void ReverbParameterMapper::Apply(ReverbSettings& s, ReverbProperties& properties)
 {
-    if (!m_Format || p.dirty == 0)
+    if (!m_Format || properties.dirty == 0)
         return;
+    // The record's fields are open to writes that bypass the setters: the maths works on a copy
+    // held to the setters' ranges, so no division by zero or overflow reaches the settings.
+    ReverbProperties p = properties;
+    p.SetDecayTime(properties.decayTime);
+    p.SetDecayLFRatio(properties.decayLFRatio);
+    p.SetDecayHFRatio(properties.decayHFRatio);
+    p.SetLFReference(properties.lfReference);
+    p.SetHFReference(properties.hfReference);
+    p.SetReflections(properties.reflections);
+    p.SetReflectionsDelay(properties.reflectionsDelay);
+    p.SetReverb(properties.reverb);
+    p.SetReverbDelay(properties.reverbDelay);
+    p.SetDiffusion(properties.diffusion);
+    p.SetDensity(properties.density);
+    p.SetEchoTime(properties.echoTime);
+    p.SetEchoDepth(properties.echoDepth);
+    p.SetModulationTime(properties.modulationTime);
+    p.SetModulationDepth(properties.modulationDepth);
+    p.SetReflectionsPan(properties.reflectionsPan);
+    p.SetReverbPan(properties.reverbPan);
+    p.SetEnvironmentSize(properties.environmentSize);
+    p.dirty = properties.dirty;
+    properties.dirty = 0;
     const float R = float(m_Format->rate);
     const int nc = int(m_Format->channels);
     const uint32_t B = m_Format->lateLengthB;
@@ -186,5 +209,4 @@ void ReverbParameterMapper::Apply(ReverbSettings& s, ReverbProperties& p)
     }
     if (dirty & 0x20)
         s.inputHighCut.gain = DspMillibelsToGain(p.room < -9999 ? -10000 : p.room);
-    dirty = 0;
 }

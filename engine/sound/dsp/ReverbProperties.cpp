@@ -5,9 +5,11 @@
 #include <cmath>
 
 namespace {
+// Pans are directions within the unit sphere: components beyond +-1 (or not numbers) are held.
 ReverbVector ReverbFiniteVector(const ReverbVector& v)
 {
-    return {DspFinite(v.x, 0.0f), DspFinite(v.y, 0.0f), DspFinite(v.z, 0.0f)};
+    return {DspClamp(DspFinite(v.x, 0.0f), -1.0f, 1.0f), DspClamp(DspFinite(v.y, 0.0f), -1.0f, 1.0f),
+            DspClamp(DspFinite(v.z, 0.0f), -1.0f, 1.0f)};
 }
 } // namespace
 

@@ -364,6 +364,25 @@ void SoftwareMixerSse::AddPcm16(const int16_t* src, int32_t* dst, uint32_t gain)
     }
 }
 
+void SoftwareMixerSse::AddPcm16Ramp(const int16_t* src, int32_t* dst, uint32_t gain, int32_t step)
+{
+    const int16_t s = int16_t(uint16_t(step));
+    __m128i g = _mm_setr_epi16(int16_t(uint16_t(gain)), int16_t(uint16_t(gain + 1u * uint32_t(s))),
+                               int16_t(uint16_t(gain + 2u * uint32_t(s))), int16_t(uint16_t(gain + 3u * uint32_t(s))),
+                               int16_t(uint16_t(gain + 4u * uint32_t(s))), int16_t(uint16_t(gain + 5u * uint32_t(s))),
+                               int16_t(uint16_t(gain + 6u * uint32_t(s))), int16_t(uint16_t(gain + 7u * uint32_t(s))));
+    const __m128i s8 = _mm_set1_epi16(int16_t(uint16_t(8u * uint32_t(s))));
+    for (int n = 0; n < kMixBlock; n += 8, g = _mm_adds_epi16(g, s8)) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n));
+        const __m128i hi = _mm_mulhi_epi16(x, g);
+        const __m128i lo32 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16), 1);
+        const __m128i hi32 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16), 1);
+        __m128i* d = reinterpret_cast<__m128i*>(dst + n);
+        _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), lo32));
+        _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), hi32));
+    }
+}
+
 void SoftwareMixerSse::AddInt32(const int32_t* src, int32_t* dst)
 {
     for (int n = 0; n < kMixBlock; n += 4) {
@@ -397,6 +416,10 @@ void SoftwareMixerSse::AddFloat(const float* src, int32_t* dst)
 void SoftwareMixerSse::AddPcm16(const int16_t* src, int32_t* dst, uint32_t gain)
 {
     SoftwareMixerMmx::AddPcm16(src, dst, gain);
+}
+void SoftwareMixerSse::AddPcm16Ramp(const int16_t* src, int32_t* dst, uint32_t gain, int32_t step)
+{
+    SoftwareMixerMmx::AddPcm16Ramp(src, dst, gain, step);
 }
 void SoftwareMixerSse::AddInt32(const int32_t* src, int32_t* dst)
 {

@@ -94,6 +94,8 @@ public:
     void AddPcm16(const int16_t* src, int32_t* dst, uint32_t gain) override;
     void AddInt32(const int32_t* src, int32_t* dst) override;
     void AddFloat(const float* src, int32_t* dst) override;
+    // Eight lanes g, g + s, ..., g + 7s, each adding 8s per step with signed 16-bit saturation.
+    void AddPcm16Ramp(const int16_t* src, int32_t* dst, uint32_t gain, int32_t step) override;
 };
 
 // The vector ramped add: four lanes starting at gain, gain + step, ..., each adding 4 x step after

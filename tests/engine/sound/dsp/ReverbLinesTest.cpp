@@ -188,6 +188,30 @@ TEST_F(MapperTest, PropertySettersClamp)
               kReverbDirtyLFReference | kReverbDirtyModulationTime | kReverbDirtyDecayTime | kReverbDirtyReflections);
 }
 
+TEST_F(MapperTest, FieldsWrittenPastTheSettersStayFinite)
+{
+    const ReverbFormat f = Format(44100, 4);
+    ReverbParameterMapper m;
+    m.SetFormat(&f);
+    ReverbProperties p;
+    p.decayTime = 0.0f;
+    p.decayLFRatio = -1.0f;
+    p.decayHFRatio = std::nanf("");
+    p.echoTime = 1e30f;
+    p.environmentSize = -5.0f;
+    p.reverbPan = {1e30f, 0.0f, -1e30f};
+    p.reflectionsPan = {std::nanf(""), 0.0f, 0.0f};
+    ReverbSettings s = {};
+    m.Apply(s, p);
+    EXPECT_EQ(p.dirty, 0u);
+    EXPECT_TRUE(std::isfinite(s.echoFeedback));
+    for (const LateLineSettings& l : s.lateLines) {
+        EXPECT_TRUE(std::isfinite(l.decay.gain) && std::isfinite(l.decay.b0) && std::isfinite(l.outputGain));
+    }
+    for (const EarlyTapSettings& e : s.earlyTaps)
+        EXPECT_TRUE(std::isfinite(e.outputGain));
+}
+
 // Snapshots over a fake engine of three stages that records what it saw.
 class CountingSnapshots : public ReverbSnapshots
 {

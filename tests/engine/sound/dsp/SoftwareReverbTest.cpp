@@ -171,8 +171,9 @@ TEST(SoftwareReverbTest, PropertyChangeCrossFadesWithoutClicks)
             if (block >= 100)
                 maxStepDuringFade = std::max(maxStepDuringFade, step);
         }
-        if (block == 101)
+        if (block == 101) {
             EXPECT_TRUE(r.GetEngine().IsFading());
+        }
     }
     EXPECT_FALSE(r.GetEngine().IsFading()); // 14 stages of four blocks
     EXPECT_LT(maxStepDuringFade, 4.0f * maxStep + 1.0f);
