@@ -190,6 +190,11 @@ void AISceneGraphService::PopulatePathingNodes(float waterLevel, const PathingJu
             b.FloorMax[l].assign(count, kPathingUnmeasuredHeight);
         }
     }
+    m_GridEndX = m_GridEndZ = 0;
+    for (const auto& block : m_Blocks) {
+        m_GridEndX = std::max<int32_t>(m_GridEndX, block->EndX);
+        m_GridEndZ = std::max<int32_t>(m_GridEndZ, block->EndZ);
+    }
     m_CurrentBlock = m_Blocks.empty() ? nullptr : m_Blocks.front().get();
     m_WaterLevel = m_LastWaterLevel = waterLevel;
     const XVector3 middle = (m_BoundsMin + m_BoundsMax) * 0.5f;
@@ -215,11 +220,7 @@ void AISceneGraphService::QueuePopulateRegion(const XVector3& centre, float radi
         return;
     PopulateRegion region;
     // Only cells of some block are ever measured, so the region is clipped to the grid.
-    int32_t gridEndX = 0, gridEndZ = 0;
-    for (const auto& block : m_Blocks) {
-        gridEndX = std::max<int32_t>(gridEndX, block->EndX);
-        gridEndZ = std::max<int32_t>(gridEndZ, block->EndZ);
-    }
+    const int32_t gridEndX = m_GridEndX, gridEndZ = m_GridEndZ;
     region.FirstX = std::max(0, GraphRound((centre.x - radius - m_BoundsMin.x) / m_Spacing));
     region.LastX = std::min(gridEndX - 1, GraphRound((centre.x + radius - m_BoundsMin.x) / m_Spacing));
     region.FirstZ = std::max(0, GraphRound((centre.z - radius - m_BoundsMin.z) / m_Spacing));
@@ -513,8 +514,9 @@ void AISceneGraphService::SetBlockage(PathingBlockage* blockage, bool apply)
     const int32_t lastX = GraphRound((p.x + r - m_BoundsMin.x) / m_Spacing);
     const int32_t firstZ = GraphRound((p.z - r - m_BoundsMin.z) / m_Spacing);
     const int32_t lastZ = GraphRound((p.z + r - m_BoundsMin.z) / m_Spacing);
-    for (int32_t z = firstZ; z <= lastZ; ++z) {
-        for (int32_t x = firstX; x <= lastX; ++x) {
+    // Cells outside the grid are never blocked, so a huge or far blockage costs only the grid.
+    for (int32_t z = std::max(firstZ, 0); z <= std::min(lastZ, m_GridEndZ - 1); ++z) {
+        for (int32_t x = std::max(firstX, 0); x <= std::min(lastX, m_GridEndX - 1); ++x) {
             const float cx = float(x) * m_Spacing + m_BoundsMin.x, cz = float(z) * m_Spacing + m_BoundsMin.z;
             if ((cx - p.x) * (cx - p.x) + (cz - p.z) * (cz - p.z) > r * r)
                 continue;
@@ -653,7 +655,8 @@ void AISceneGraphService::OnBlockagesChanged(bool applyThinking)
 bool AISceneGraphService::AddPathFailedBlockage(const XVector3& position)
 {
     const float radius = m_Spacing * 0.5f;
-    if (FindBlockage(position, radius) != nullptr)
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z) ||
+        FindBlockage(position, radius) != nullptr)
         return false;
     auto blockage = std::make_unique<PathingBlockage>();
     blockage->Position = position;

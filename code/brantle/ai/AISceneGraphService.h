@@ -30,7 +30,8 @@ enum PathingCellState : uint8_t
 constexpr int kPathingLayers = 2;
 constexpr int kMaxPathingBlocks = 1024;
 constexpr int64_t kMaxPathingCells = 131072;
-constexpr int kMaxJumpReach = 24;
+// Jump links cost (2N - 1)^2 cells per expanded node; 12 cells is far beyond a Grib's jump.
+constexpr int kMaxJumpReach = 12;
 constexpr float kMinPathingBlockArea = 250.0f;
 constexpr float kPathingMergeGap = 40.0f;
 constexpr float kPathingMaxUnevenness = 20.0f;
@@ -210,4 +211,5 @@ private:
     float m_MaximumDrop = 0.0f;
     float m_SlopeCosine[2] = {0.6f, 0.97f};
     uint32_t m_KeepAliveSteps = 0;
+    int32_t m_GridEndX = 0, m_GridEndZ = 0;
 };

@@ -166,6 +166,15 @@ TEST_F(PathGraphTest, HostileBoxesStayWithinTheGridLimits)
     m_Graph.QueuePopulateRegion({nan, 0, 0}, 10);
     m_Graph.QueuePopulateRegion({-1e30f, 0, -1e30f}, 10);
     EXPECT_TRUE(m_Graph.IsReady());
+    // Blockages at hostile places cost nothing beyond the grid.
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(m_Graph.AddPathFailedBlockage({inf, 0, 0}));
+    PathingBlockageSources sources;
+    sources.Gribs = {{-1e30f, 0, 1e30f}, {nan, nan, nan}};
+    sources.LandmineArmingRadius = 1e30f;
+    sources.Payloads = {{0, 0, 0}};
+    m_Graph.PrepareBlockages(sources);
+    EXPECT_EQ(m_Graph.GetBlockages().size(), 3u);
 }
 
 TEST_F(PathGraphTest, JumpTablesReachFartherThanTheyClimb)
