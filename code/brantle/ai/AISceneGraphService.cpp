@@ -144,8 +144,9 @@ void AISceneGraphService::PopulatePathingNodes()
     const GribMovementTweaks& tweaks = GetGribMovementTweaks();
     PathingJumpInputs jumps;
     jumps.Gravity = ZNDataFiniteFloatOr("Gravity", 0.0f);
-    (void)ZNGetDataVector("Grib.Jump.Forward", &jumps.Jump[0]);
-    (void)ZNGetDataVector("Grib.Jump.Backflip", &jumps.Jump[1]);
+    // The Gribs' own jump launches (horizontal, vertical), as their movement tweaks hold them.
+    jumps.Jump[0] = {tweaks.JumpAlong, tweaks.JumpUp, 0.0f};
+    jumps.Jump[1] = {tweaks.BackflipAlong, tweaks.BackflipUp, 0.0f};
     jumps.AftertouchStrength = tweaks.AftertouchStrength;
     jumps.AftertouchDelta = tweaks.AftertouchDelta;
     PopulatePathingNodes(ZNDataFiniteFloatOr("Water.Level", 0.0f), jumps, tweaks.SlideCosine, nullptr);
