@@ -44,7 +44,10 @@ void BuildBenchGraph(AISceneGraphService* graph, BenchLand* land)
     GetPathSearchGlobals().LevelBuilding = 0;
     graph->SetColumnProbe(land);
     graph->AddLandBlock({0, -60, 0}, {1000, 40, 1000});
-    graph->PopulatePathingNodes(-10.0f, {}, kSlopes, nullptr);
+    // Gravity sets how far a Grib may step down (0.045 / |g| = 90); no jumps.
+    PathingJumpInputs jumps;
+    jumps.Gravity = -0.0005f;
+    graph->PopulatePathingNodes(-10.0f, jumps, kSlopes, nullptr);
 }
 
 void BM_PathGraphBuild(benchmark::State& state)
@@ -83,12 +86,16 @@ void BM_PathSearch(benchmark::State& state)
     BenchLand land;
     AISceneGraphService graph;
     BuildBenchGraph(&graph, &land);
-    const XVector3 from = graph.NodeToWorld(28, 30, 0), to = graph.NodeToWorld(40, 36, 0);
+    // Across the river, round by the bridge.
+    const XVector3 from = graph.NodeToWorld(29, 36, 0), to = graph.NodeToWorld(37, 36, 0);
+    int32_t moves = 0;
     for (auto _ : state) {
         AIPathAction path;
         benchmark::DoNotOptimize(graph.SearchPath(from, to, &path, 200));
+        moves = path.GetMoveCount();
     }
     state.counters["pops"] = graph.GetSearchIterations();
+    state.counters["moves"] = moves;
 }
 BENCHMARK(BM_PathSearch)->Unit(benchmark::kMicrosecond);
 
@@ -101,9 +108,9 @@ void BM_PathSearchBaselineBreadthFirst(benchmark::State& state)
     const int width = block.EndX, depth = block.EndZ;
     for (auto _ : state) {
         std::vector<int> from(size_t(width * depth), -1);
-        std::deque<int> open = {30 * width + 28};
+        std::deque<int> open = {36 * width + 29};
         from[size_t(open.front())] = open.front();
-        const int goal = 36 * width + 40;
+        const int goal = 36 * width + 37;
         while (!open.empty() && from[size_t(goal)] < 0) {
             const int c = open.front();
             open.pop_front();
