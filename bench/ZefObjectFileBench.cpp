@@ -2,7 +2,9 @@
 // from memory (the reader alone: object creation and every record) against a memcpy of the
 // same bytes and against the XML archive load of the same graph, and from disk (ZefLoadObject:
 // storage stream, read buffer and reader) against a raw read of the same bytes through the same
-// streams. Tearing the loaded graph down is outside the timed region everywhere.
+// streams. Tearing the loaded graph down is outside the timed region everywhere. The load writes
+// its long arrays past the caches (a 10 MB file is larger than a core's own); the C library's
+// memcpy of the same 10 MB writes through them.
 #include "tests/engine/runtime/files/BinaryFileTestClasses.h"
 
 #include "engine/runtime/files/XBinaryObjectIn.h"

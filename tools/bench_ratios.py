@@ -58,7 +58,7 @@ ROWS = [
     ("heap, mix, two threads", HEAP, "ZefAlloc+ZefFree/mix, two threads/threads:2",
      "malloc+free/mix, two threads (baseline)/threads:2", "time", 2.0, "real", ""),
     ("object file load vs memcpy", "bench_runtime_objectfile", "BM_LoadFromMemory", "BM_MemcpySameBytes", "speed",
-     0.3, "cpu", "memcpy builds no objects"),
+     0.3, "cpu", "memcpy builds no objects and writes through the caches, the load's long arrays go past them"),
     ("XML archive load vs two expat parses", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/2", "speed",
      0.8, "cpu", "expat builds no objects"),
     ("XML archive load vs one expat parse", "bench_runtime_xml", "BM_XmlArchiveLoad", "BM_RawExpatParse/1", "speed",

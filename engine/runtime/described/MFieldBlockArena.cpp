@@ -1,6 +1,9 @@
 #include "engine/runtime/described/MFieldBlockArena.h"
 
 #include "engine/runtime/memory/ZefHeap.h"
+#include "engine/runtime/memory/ZefStreamingCopy.h"
+
+#include <cstring>
 
 #include <new>
 
@@ -39,7 +42,19 @@ MFieldBlockArena::MFieldBlockArena(uint64_t sizeHint) : m_sizeHint(sizeHint) {}
 
 MFieldBlockArena::~MFieldBlockArena()
 {
+    if (m_streamed)
+        ZefStreamingCopyFence();
     CloseChunk();
+}
+
+void MFieldBlockArena::Fill(void* to, const void* from, size_t n)
+{
+    if (n >= kMinStreamedBytes && FillsPastCaches()) {
+        ZefStreamingCopy(to, from, n);
+        m_streamed = true;
+        return;
+    }
+    std::memcpy(to, from, n);
 }
 
 void MFieldBlockArena::StartChunk(size_t bytes)

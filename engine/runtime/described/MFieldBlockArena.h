@@ -13,7 +13,12 @@
 //   MFieldBlockChunk* chunk = nullptr;
 //   void* storage = arena.Carve(bytes, &chunk);   // null: too large, take a heap block
 //   ...
+//   arena.Fill(storage, bytesFromFile, n);         // the block's elements, as the file has them
 //   MFieldBlockArena::ReleaseCarved(chunk);       // as the block is freed (any thread)
+//
+// A load larger than a core's own caches fills its larger blocks past the caches
+// (ZefStreamingCopy): nobody reads them soon, and the objects of the load stay cached while it
+// links them. The arena's end orders those stores before anything the reader does next.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -40,11 +45,15 @@ public:
     // Blocks larger than this take a heap block of their own, so a chunk's unused tail stays small.
     static constexpr size_t kMaxCarvedBytes = kChunkBytes / 16;
     static constexpr size_t kAlignment = 16;
+    // Loads from this size on fill their blocks of kMinStreamedBytes and more past the caches.
+    static constexpr uint64_t kStreamedLoadBytes = uint64_t(4) << 20;
+    static constexpr size_t kMinStreamedBytes = 1024;
 
     // sizeHint: about how many bytes the blocks will take (the first chunk is no larger than it
     // needs to be for a small file).
     explicit MFieldBlockArena(uint64_t sizeHint);
-    // Lets go of the current chunk; blocks carved from it stay valid.
+    // Lets go of the current chunk; blocks carved from it stay valid, their streamed bytes
+    // ordered before what follows.
     ~MFieldBlockArena();
     MFieldBlockArena(const MFieldBlockArena&) = delete;
     MFieldBlockArena& operator=(const MFieldBlockArena&) = delete;
@@ -65,8 +74,16 @@ public:
         ++m_carved;
         *chunk = m_chunk;
         MarkCarved(storage, bytes);
+        // The next block's header is written soon, and a large load leaves the chunk's lines
+        // out of the caches: its line is asked for now, so that write does not wait on memory.
+        __builtin_prefetch(m_next, 1);
         return storage;
     }
+
+    // Copies n bytes of a block's elements from where the file holds them (the ranges do not
+    // overlap), past the caches when the load is large and the run long.
+    void Fill(void* to, const void* from, size_t n);
+    bool FillsPastCaches() const { return m_sizeHint >= kStreamedLoadBytes; }
 
     // A carved block of bytes is gone; the chunk goes with its last block once the arena has
     // moved on from it.
@@ -97,4 +114,5 @@ private:
     int64_t m_carved = 0; // blocks carved from the current chunk
     uint64_t m_sizeHint;
     uint32_t m_chunkCount = 0;
+    bool m_streamed = false; // a Fill went past the caches
 };

@@ -2,6 +2,7 @@
 
 #include "engine/runtime/base/ZefLeb128.h"
 #include "engine/runtime/described/MField.h"
+#include "engine/runtime/described/MFieldBlockArena.h"
 #include "engine/runtime/described/XField.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XValueType.h"
@@ -112,13 +113,14 @@ bool XContainerReadPlan::ReadLentArray(const Step& step, XObjectInputStream* str
     if (bytes > MFieldBlock::kMaxBytes || bytes > uint64_t(end - p))
         return false;
     MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
+    MFieldBlockArena* arena = stream->GetBlockArena();
     void* elements = nullptr;
     if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
         (*slot)->CountEdit();
         elements = (*slot)->Elements();
     } else {
         // Every new element is written just below.
-        elements = MField::Detach(slot, count, step.Bytes, kMFieldDiscard | kMFieldUncleared, stream->GetBlockArena());
+        elements = MField::Detach(slot, count, step.Bytes, kMFieldDiscard | kMFieldUncleared, arena);
     }
     if (elements == nullptr) {
         // The count is taken, the values are not (as the field does).
@@ -126,7 +128,10 @@ bool XContainerReadPlan::ReadLentArray(const Step& step, XObjectInputStream* str
         ZefKeepFirstFailure(*result, E_OUTOFMEMORY);
         return true;
     }
-    std::memcpy(elements, p, size_t(bytes));
+    if (arena != nullptr)
+        arena->Fill(elements, p, size_t(bytes));
+    else
+        std::memcpy(elements, p, size_t(bytes));
     *at = p + bytes;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefInstanceBatch.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <algorithm>
@@ -535,6 +536,8 @@ ZefResult XBinaryObjectIn::CreateObjects()
         ZefClass* cls = classes[k];
         if (t.Count == 0)
             continue;
+        // The class's instance list takes the whole run at once.
+        ZefInstanceBatch batch(cls);
         for (uint32_t i = 0; i < t.Count; ++i) {
             ZefObjectBase* object = cls->CreateInstance();
             if (object == nullptr || object->GetClass() == nullptr ||

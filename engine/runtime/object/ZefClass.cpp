@@ -3,6 +3,7 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefClassListeners.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefInstanceBatch.h"
 #include "engine/runtime/object/ZefInstanceTracking.h"
 
 #include <algorithm>
@@ -186,6 +187,11 @@ void ZefClass::AddInstance(ZefObjectBase* object)
 {
     if (!object)
         return;
+    if (ZefInstanceBatch* batch = ZefInstanceBatch::Find(this)) [[unlikely]] {
+        batch->Add(object);
+        ZefTrackInstance(object);
+        return;
+    }
     {
         std::lock_guard<ZefLock> lock(m_instanceLock);
         object->m_prevInstance = nullptr;
@@ -203,6 +209,9 @@ void ZefClass::RemoveInstance(ZefObjectBase* object)
     if (!object)
         return;
     ZefUntrackInstance(object);
+    // An instance still in a batch's chain is unlinked from the list once the chain is in it.
+    if (ZefInstanceBatch* batch = ZefInstanceBatch::Find(this)) [[unlikely]]
+        batch->Join();
     std::lock_guard<ZefLock> lock(m_instanceLock);
     if (!object->m_prevInstance && m_instances != object)
         return; // never linked (an embedded or hand-made object)

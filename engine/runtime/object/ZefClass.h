@@ -106,7 +106,8 @@ public:
     // Writes the "instances active on program termination" warning when instances live; true then.
     bool ReportLiveInstances() const;
 
-    // Live instances, newest first; walk them while holding InstanceLock().
+    // Live instances, newest first (those made in an open ZefInstanceBatch once it ends); walk
+    // them while holding InstanceLock().
     ZefObjectBase* FirstInstance() const { return m_instances; }
     ZefLock& InstanceLock() const { return m_instanceLock; }
 
@@ -127,6 +128,7 @@ public:
 
 private:
     friend ZefResult ZefRegisterPendingClasses();
+    friend class ZefInstanceBatch;
     friend class ZefSubclassIterator;
     friend struct ZefClassLists;
     void UnlinkFromLists(bool notify);

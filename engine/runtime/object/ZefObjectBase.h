@@ -88,6 +88,7 @@ public:
 
 private:
     friend class ZefClass;
+    friend class ZefInstanceBatch;
     friend int ZefAddRef(ZefObjectBase* object);
     uint32_t m_refCount;
     uint16_t m_classNumber;

@@ -346,6 +346,105 @@ TEST_F(BinaryObjectIn, AnArrayOutlivesTheRestOfItsFile)
     }
 }
 
+// A load larger than a core's caches fills its long arrays past them: every value lands, at any
+// position in the file and any alignment of its block, and a file cut anywhere in its records
+// is refused with everything it made let go.
+TEST_F(BinaryObjectIn, ALoadLargerThanTheCachesKeepsEveryValue)
+{
+    ZefPtr<BfAllTypes> root = BfMake<BfAllTypes>();
+    for (int i = 0; i < 1100; ++i) {
+        ZefPtr<BfAllTypes> o = BfMake<BfAllTypes>();
+        EXPECT_EQ(o->m_Name.Format("record %d", i), S_OK);
+        const uint32_t floats = 1000 + uint32_t(i % 37);
+        float* values = o->m_Floats.Edit(floats);
+        for (uint32_t k = 0; k < floats; ++k)
+            values[k] = float(i) * 4096.0f + float(k);
+        const uint32_t bytes = 1024 + uint32_t(i % 67);
+        uint8_t* b = o->m_Bytes.Edit(bytes);
+        for (uint32_t k = 0; k < bytes; ++k)
+            b[k] = uint8_t(k * 7 + uint32_t(i));
+        EXPECT_EQ(root->m_Children.Append(o.Get()), S_OK);
+    }
+    Bytes file = BfWrite(root.Get());
+    root.Reset();
+    ASSERT_GT(file.size(), size_t(MFieldBlockArena::kStreamedLoadBytes));
+    const int64_t chunks = MFieldBlockArena::GetLiveChunkCount();
+
+    for (bool plainStream : {false, true}) {
+        SCOPED_TRACE(plainStream);
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(plainStream ? BfLoadThroughPlainStream(file, &loaded) : BfLoad(file, &loaded), S_OK);
+        EXPECT_EQ(BfWrite(loaded), file);
+        BfReleaseAll(loaded);
+        EXPECT_EQ(MFieldBlockArena::GetLiveChunkCount(), chunks);
+    }
+    const BfLayout layout = BfParseLayout(file);
+    ErrorReportCapture capture;
+    for (size_t cut = layout.Objects + 3; cut < file.size(); cut += file.size() / 13 + 1) {
+        Bytes shorter(file.begin(), file.begin() + long(cut));
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(BfLoad(shorter, &loaded), E_FAIL) << "cut at " << cut;
+        ASSERT_EQ(loaded, nullptr);
+        ASSERT_EQ(BfLiveCount(), m_liveBefore);
+        ASSERT_EQ(MFieldBlockArena::GetLiveChunkCount(), chunks);
+    }
+}
+
+namespace {
+int sNodesToMake = 0;
+// Makes nodes until sNodesToMake are made, then fails.
+ZefObjectBase* MakeNodeUntilTheLimit()
+{
+    return sNodesToMake-- > 0 ? BfNode::CreateObject() : nullptr;
+}
+
+// BfNode's instance list, walked under its lock.
+size_t ListedNodes()
+{
+    std::lock_guard<ZefLock> lock(BfNode::sClass.InstanceLock());
+    size_t n = 0;
+    for (ZefObjectBase* o = BfNode::sClass.FirstInstance(); o != nullptr; o = o->NextInstance())
+        ++n;
+    return n;
+}
+} // namespace
+
+// A file's objects are made class by class, each class's run joined to its instance list at
+// once: after a load every object is listed, and a creation that fails half-way through a run
+// lets every object made so far go with the list intact.
+TEST_F(BinaryObjectIn, ObjectsAreMadeInBatchesAndAFailureHalfWayLetsThemGo)
+{
+    ZefPtr<BfNode> root = BfMake<BfNode>();
+    for (int i = 0; i < 11; ++i) {
+        ZefPtr<BfNode> child = BfMake<BfNode>();
+        EXPECT_EQ(root->m_Children.Append(child.Get()), S_OK);
+    }
+    Bytes file = BfWrite(root.Get());
+    root.Reset();
+    const int nodes = BfNode::sClass.GetLiveCount();
+    ASSERT_EQ(ListedNodes(), size_t(nodes));
+
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+    EXPECT_EQ(BfNode::sClass.GetLiveCount(), nodes + 12);
+    EXPECT_EQ(ListedNodes(), size_t(nodes + 12));
+    BfReleaseAll(loaded);
+
+    const ZefCreateFunc create = BfNode::sClass.GetCreateFunction();
+    BfNode::sClass.SetCreateFunction(&MakeNodeUntilTheLimit);
+    for (int made : {0, 1, 6, 11}) {
+        SCOPED_TRACE(made);
+        sNodesToMake = made;
+        ErrorReportCapture capture;
+        EXPECT_EQ(BfLoad(file, &loaded), E_FAIL);
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_EQ(capture.Occurrences("an object of the file could not be created"), 1) << capture.Text();
+        EXPECT_EQ(BfNode::sClass.GetLiveCount(), nodes);
+        EXPECT_EQ(ListedNodes(), size_t(nodes));
+    }
+    BfNode::sClass.SetCreateFunction(create);
+}
+
 // Many small values and a few long runs, over several times the reader's read-ahead: values
 // that straddle a refill, runs that bypass it and runs that follow it all land where they were.
 TEST_F(BinaryObjectIn, AFileOfManyBuffersSurvivesWriteLoadWriteByteForByte)

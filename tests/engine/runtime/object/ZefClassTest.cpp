@@ -2,6 +2,7 @@
 #include "engine/runtime/described/XDxFieldManager.h"
 #include "engine/runtime/object/ZefClassListeners.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefInstanceBatch.h"
 #include "engine/runtime/object/ZefInstanceTracking.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
@@ -552,4 +553,78 @@ TEST(ZefStaticRegistration, RecordsAreFiledAndFoundByGuid)
     EXPECT_EQ(ZefRegistryFindFirst(kDogGuid, 99, &it), E_INVALIDARG);
     EXPECT_EQ(ZefClearRegistrations(), S_OK);
     EXPECT_EQ(ZefRegistrationCount(5), 0);
+}
+
+namespace {
+// The class's instance list, newest first, walked under its lock.
+std::vector<ZefObjectBase*> ListedInstances(ZefClass& cls)
+{
+    std::vector<ZefObjectBase*> listed;
+    std::lock_guard<ZefLock> lock(cls.InstanceLock());
+    for (ZefObjectBase* o = cls.FirstInstance(); o != nullptr; o = o->NextInstance())
+        listed.push_back(o);
+    return listed;
+}
+} // namespace
+
+// A batch links its instances in one step when it ends, in the order single adds would have;
+// removing an instance of the class while it is open (a creation failing half-way) joins what
+// is chained first, so the list never loses or keeps a wrong object. Other classes are untouched.
+TEST_F(ZefClassTest, AnInstanceBatchJoinsTheListOnceAndSurvivesARemovalHalfWay)
+{
+    ZefPtr<ZefObjectBase> before = ZefCreateInstance(kDogGuid);
+    const int live = TestDog::sClass.GetLiveCount();
+    std::vector<ZefPtr<ZefObjectBase>> made;
+    ZefPtr<ZefObjectBase> puppy;
+    {
+        ZefInstanceBatch batch(&TestDog::sClass);
+        for (int i = 0; i < 3; ++i)
+            made.emplace_back(ZefCreateInstance(kDogGuid));
+        // Another class goes to its list at once.
+        puppy = ZefCreateInstance(ZefMakeGuid("{C1A55E50-0000-4000-8000-000000000004}"));
+        EXPECT_EQ(TestPuppy::sClass.FirstInstance(), puppy.Get());
+        EXPECT_EQ(batch.GetPendingCount(), 3);
+        EXPECT_EQ(TestDog::sClass.GetLiveCount(), live);
+        EXPECT_EQ(TestDog::sClass.FirstInstance(), before.Get());
+        // The middle one goes: the chain is joined first, then it is unlinked.
+        made[1].Reset();
+        EXPECT_EQ(batch.GetPendingCount(), 0);
+        EXPECT_EQ(TestDog::sClass.GetLiveCount(), live + 2);
+        made.emplace_back(ZefCreateInstance(kDogGuid));
+        EXPECT_EQ(batch.GetPendingCount(), 1);
+    }
+    EXPECT_EQ(TestDog::sClass.GetLiveCount(), live + 3);
+    std::vector<ZefObjectBase*> listed = ListedInstances(TestDog::sClass);
+    ASSERT_GE(listed.size(), 4u);
+    const std::vector<ZefObjectBase*> newest = {made[3].Get(), made[2].Get(), made[0].Get(), before.Get()};
+    EXPECT_EQ(std::vector<ZefObjectBase*>(listed.begin(), listed.begin() + 4), newest);
+    EXPECT_EQ(int(listed.size()), TestDog::sClass.GetLiveCount());
+    made.clear();
+    EXPECT_EQ(TestDog::sClass.GetLiveCount(), live);
+    EXPECT_EQ(TestDog::sClass.FirstInstance(), before.Get());
+}
+
+// Batches nest: each class's instances wait for their own batch; an empty batch changes nothing.
+TEST_F(ZefClassTest, NestedInstanceBatchesKeepTheirOwnClasses)
+{
+    const int dogs = TestDog::sClass.GetLiveCount();
+    const int puppies = TestPuppy::sClass.GetLiveCount();
+    ZefPtr<ZefObjectBase> dog;
+    ZefPtr<ZefObjectBase> puppy;
+    {
+        ZefInstanceBatch outer(&TestDog::sClass);
+        {
+            ZefInstanceBatch inner(&TestPuppy::sClass);
+            ZefInstanceBatch unused(&TestAnimal::sClass);
+            dog = ZefCreateInstance(kDogGuid);
+            puppy = ZefCreateInstance(ZefMakeGuid("{C1A55E50-0000-4000-8000-000000000004}"));
+            EXPECT_EQ(outer.GetPendingCount(), 1);
+            EXPECT_EQ(inner.GetPendingCount(), 1);
+        }
+        EXPECT_EQ(TestPuppy::sClass.GetLiveCount(), puppies + 1);
+        EXPECT_EQ(TestPuppy::sClass.FirstInstance(), puppy.Get());
+        EXPECT_EQ(TestDog::sClass.GetLiveCount(), dogs);
+    }
+    EXPECT_EQ(TestDog::sClass.GetLiveCount(), dogs + 1);
+    EXPECT_EQ(TestDog::sClass.FirstInstance(), dog.Get());
 }
