@@ -198,6 +198,7 @@ void AISceneGraphService::PopulatePathingNodes(float waterLevel, const PathingJu
     }
     m_CurrentBlock = m_Blocks.empty() ? nullptr : m_Blocks.front().get();
     m_WaterLevel = m_LastWaterLevel = waterLevel;
+    m_WaterRise = 0.0f;
     const XVector3 middle = (m_BoundsMin + m_BoundsMax) * 0.5f;
     const float dx = middle.x - m_BoundsMin.x, dz = middle.z - m_BoundsMin.z;
     QueuePopulateRegion(middle, std::sqrt(dx * dx + dz * dz) + 2.0f * m_Spacing + 1.0f);
@@ -689,6 +690,7 @@ void AISceneGraphService::UpdateWaterLevel(float level)
             }
         }
     }
+    m_WaterRise = level - m_LastWaterLevel;
     m_WaterLevel = m_LastWaterLevel = level;
 }
 

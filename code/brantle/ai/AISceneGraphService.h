@@ -170,6 +170,8 @@ public:
 
     float GetSpacing() const { return m_Spacing; }
     float GetWaterLevel() const { return m_WaterLevel; }
+    // How far the water rose at its last flood update.
+    float GetWaterRise() const { return m_WaterRise; }
     float GetMaximumDrop() const { return m_MaximumDrop; }
     int32_t GetJumpTableSize(int kind) const { return m_JumpSize[kind & 1]; }
     // The entry at (|dx|, |dz|); null outside the table.
@@ -203,6 +205,7 @@ private:
     float m_Spacing = 15.0f;
     float m_WaterLevel = 0.0f;
     float m_LastWaterLevel = 0.0f;
+    float m_WaterRise = 0.0f;
     XVector3 m_BoundsMin = {10000, 10000, 10000};
     XVector3 m_BoundsMax = {-10000, -10000, -10000};
     float m_TotalArea = 0.0f;
