@@ -41,6 +41,7 @@ public:
     bool IsAttackPlan() const override { return true; }
     bool Refine() override;
     void Evaluate() override;
+    using CAIPlan::Describe;
     void Describe(std::string* text) const override;
     const char* GetClassName() const override { return "CAIPlanAttack"; }
     bool GetAttackFacts(AIAttackFacts* facts) const override;

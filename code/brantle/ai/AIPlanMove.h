@@ -60,6 +60,7 @@ public:
     void Evaluate() override;
     bool IsPossible() override;
     void QueueActions() override;
+    using CAIPlan::Describe;
     void Describe(std::string* text) const override;
     const char* GetClassName() const override { return "CAIPlanMoveActionable"; }
     virtual bool IsCollectCrate() const { return false; }
@@ -92,6 +93,7 @@ public:
     }
     void Evaluate() override;
     bool IsPossible() override;
+    using CAIPlan::Describe;
     void Describe(std::string* text) const override;
     CAIPlan* Clone() const override { return new CAIPlanCollectCrate(*this); }
     const char* GetClassName() const override { return "CAIPlanCollectCrate"; }
@@ -117,6 +119,7 @@ public:
     }
     void Evaluate() override;
     bool IsPossible() override;
+    using CAIPlan::Describe;
     void Describe(std::string* text) const override;
     const char* GetClassName() const override { return "CAIPlanMoveCloserToTarget"; }
 
