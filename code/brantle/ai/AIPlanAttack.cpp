@@ -431,6 +431,25 @@ bool CAIPlanAttackFamily::Refine()
             targetPoint = PointBesideTarget(targetIndex, 0.0f);
         spawned = AttackSpawnMembers(*this, m_Family, -1);
         break;
+    case kAttackFamilyCloseRange: {
+        if (exposure > 0.0f)
+            targetPoint = PointBesideTarget(targetIndex, 0.0f);
+        const AIThinkingGribRecord& thinking = AIGetThinkingGrib();
+        const bool canRetreat =
+            ZNDataIntOr("DefaultRetreatTime", 0) >= 2000 && thinking.canWalk && !AIGetThinkState().cannotMove;
+        if (!isBestMiss) {
+            spawned |= AttackSpawnMembers(*this, m_Family, kWeaponBaseballBat);
+            spawned |= AttackSpawnMembers(*this, m_Family, kWeaponFirePunch);
+            if (exposure > 0.5f)
+                spawned |= AttackSpawnMembers(*this, m_Family, kWeaponProd);
+            if (canRetreat)
+                spawned |= AttackSpawnMembers(*this, m_Family, kWeaponLandmine);
+        }
+        if (canRetreat)
+            for (int32_t w : {kWeaponDynamite, kWeaponGrenade, kWeaponClusterGrenade, kWeaponBananaBomb})
+                spawned |= AttackSpawnMembers(*this, m_Family, w);
+        break;
+    }
     default:
         spawned = AttackSpawnMembers(*this, m_Family, -1);
         break;

@@ -10,18 +10,26 @@ enum AIAttackSolve : int32_t
     kAttackSolveFlightTime = 1,
     kAttackSolveRaiseFlightTime = 2,
     kAttackSolveLineOfSight = 3,
+    kAttackSolveApproach = 4,
+    kAttackSolvePlaceAndRetreat = 5,
+    kAttackSolveWalk = 6,
 };
 
 enum AIAttackScore : int32_t
 {
     kAttackScoreProjectile = 0,
     kAttackScoreGun = 1,
+    kAttackScoreMelee = 2,
+    kAttackScorePlaced = 3,
+    kAttackScoreAnimal = 4,
 };
 
 enum AIAttackQueue : int32_t
 {
     kAttackQueueProjectile = 0,
     kAttackQueueDirect = 1,
+    kAttackQueuePlain = 2,
+    kAttackQueueFuse5 = 3,
 };
 
 struct AIAttackWeaponRow
@@ -34,6 +42,9 @@ struct AIAttackWeaponRow
     int32_t score;
     int32_t queue;
     bool permitsBestMiss;
+    // The reach of a close-range weapon (approach and place-and-retreat), the climb of a
+    // walking animal.
+    float range;
 };
 
 // The rows, in the order the families spawn them; count through the out parameter.
@@ -56,5 +67,8 @@ public:
     const AIAttackWeaponRow& GetRow() const { return *m_Row; }
 
 private:
+    bool Approach(float range);
+    bool PlaceAndRetreat(float range);
+    bool Walk(float climb);
     const AIAttackWeaponRow* m_Row;
 };

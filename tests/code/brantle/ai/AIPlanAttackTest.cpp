@@ -10,6 +10,7 @@
 #include "code/brantle/ai/AIThinkMachine.h"
 #include "code/brantle/ai/AIThinkingGrib.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,68 @@ TEST_F(AIPlanAttackTest, FamiliesSpawnOnlyWeaponsTheGribMayUse)
     EXPECT_FLOAT_EQ(cluster->targetPoint.y, 10.0f + AIThinkingParams().m_ClusterDistanceAboveTarget)
         << "the cluster grenade aims above its target";
     EXPECT_EQ(AIGetThinkState().refineDisposition, kAIRefineDestroy);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AIPlanAttackTest, CloseRangeWeaponsNeedExposureAndTimeToRetreat)
+{
+    AIGetTargets().targets = {AttackTestEntry(2, 3.0f, {300, 10, 0}, 0.6f)};
+    CAIPlanAttack base;
+    base.targetIndex = 0;
+    base.targetPoint = {300, 10, 0};
+    AIGetThinkState().weaponsAvailable.assign(AIThinkState::kWeaponIdCount, 1);
+    struct Case
+    {
+        int32_t retreatTime;
+        float exposure;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {1999, 0.6f, {"CAIPlanAttackBaseballBat", "CAIPlanAttackFirePunch", "CAIPlanAttackProd"}},
+        {1999, 0.5f, {"CAIPlanAttackBaseballBat", "CAIPlanAttackFirePunch"}},
+        {2000,
+         0.5f,
+         {"CAIPlanAttackBaseballBat", "CAIPlanAttackFirePunch", "CAIPlanAttackLandmine", "CAIPlanAttackDynamite",
+          "CAIPlanAttackCheapDynamiteGrenade", "CAIPlanAttackCheapDynamiteClusterGrenade",
+          "CAIPlanAttackCheapDynamiteBananaBomb"}},
+    };
+    for (const Case& c : cases) {
+        AttackTestInt("DefaultRetreatTime", c.retreatTime);
+        AIGetTargets().targets[0].exposure = c.exposure;
+        AIGetThinkState().nextPlans.clear();
+        CAIPlanAttackFamily family(base, kAttackFamilyCloseRange);
+        EXPECT_TRUE(family.Refine());
+        std::vector<std::string> names;
+        for (const auto& plan : AIGetThinkState().nextPlans)
+            names.push_back(plan->GetClassName());
+        EXPECT_EQ(names, c.names) << c.retreatTime << " " << c.exposure;
+    }
+}
+
+TEST_F(AIPlanAttackTest, AGribAlreadyInReachSwingsWithoutMoving)
+{
+    const XVector3 planned = AIGetThinkingGrib().plannedPosition;
+    struct Case
+    {
+        float distance;
+        bool possible;
+    };
+    // The bat reaches 40: 35 and 45 lie outside the window; without a path graph nothing moves.
+    const Case cases[] = {{40.0f, true}, {36.0f, true}, {44.0f, true}, {35.0f, false}, {45.0f, false}};
+    for (const Case& c : cases) {
+        AIGetTargets().targets = {AttackTestEntry(2, 3.0f, planned + XVector3{c.distance, 0, 0})};
+        CAIPlanAttackWeapon bat = AttackTestPlan(kWeaponBaseballBat);
+        bat.targetPoint = planned + XVector3{c.distance, 0, 0};
+        EXPECT_EQ(bat.IsPossible(), c.possible) << c.distance;
+        if (c.possible) {
+            EXPECT_FALSE(bat.movePath);
+            EXPECT_FLOAT_EQ(bat.launchVelocity.x, 1.0f);
+            EXPECT_FLOAT_EQ(bat.launchVelocity.y, 1.0f);
+        }
+    }
 }
 
 } // namespace
