@@ -3,6 +3,7 @@
 #include "code/brantle/ai/AIActionQueue.h"
 #include "code/brantle/ai/AIMoveNodeGrid.h"
 #include "code/brantle/ai/AIPathFollowAction.h"
+#include "code/brantle/ai/AIPathGraphView.h"
 #include "code/brantle/ai/AIPlanLog.h"
 #include "code/brantle/ai/AISceneGraphService.h"
 #include "code/brantle/ai/AIShotContext.h"
@@ -61,6 +62,8 @@ const AIAttackWeaponRow kAttackWeaponRows[] = {
      kAttackQueuePlain, true, 5.0f},
     {"CAIPlanAttackScouser", kWeaponScouser, 0x541, kAttackFamilyAnimal, kAttackSolveWalk, kAttackScoreAnimal,
      kAttackQueuePlain, true, 5.0f},
+    {"CAIPlanAttackFlood", kWeaponFlood, 0x40, kAttackFamilySpecial, kAttackSolveAlways, kAttackScoreFlood,
+     kAttackQueuePlain, true, 0.0f},
 };
 
 constexpr float kAttackSolveCost = 100.0f;
@@ -135,6 +138,17 @@ void CAIPlanAttackWeapon::Evaluate()
         score *= p.m_PrefWeaponDirect * moveScore;
         return;
     }
+    if (m_Row->score == kAttackScoreFlood) {
+        // Every Grib target standing below the risen water drowns.
+        const float level = AIGetPathGraph()->GetWaterLevel() + ZNDataFiniteFloatOr("Flood.Delta", 0.0f);
+        score += MoveTerm();
+        const std::vector<AITargetEntry>& targets = AIGetTargets().targets;
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].grib != -1 && targets[i].position.y < level)
+                score += TargetScore(int32_t(i), 0.0f, 1000.0f);
+        ApplyPreferences();
+        return;
+    }
     if (m_Row->score == kAttackScoreMelee) {
         const auto* melee = AttackWeaponRecord<MeleeWeaponPropertiesContainer>(weapon, &holder);
         score += (AIGetThinkState().hasMoved ? 0.0f : p.m_AddScoreMoveIfNotMoved) + p.m_AddScoreMove;
@@ -187,6 +201,9 @@ bool CAIPlanAttackWeapon::IsPossible()
         break;
     case kAttackSolvePlaceAndRetreat:
         solved = PlaceAndRetreat(m_Row->range);
+        break;
+    case kAttackSolveAlways:
+        solved = true;
         break;
     case kAttackSolveWalk:
         // A walking animal answers for itself: no best miss.

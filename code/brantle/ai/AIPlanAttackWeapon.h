@@ -13,6 +13,7 @@ enum AIAttackSolve : int32_t
     kAttackSolveApproach = 4,
     kAttackSolvePlaceAndRetreat = 5,
     kAttackSolveWalk = 6,
+    kAttackSolveAlways = 7,
 };
 
 enum AIAttackScore : int32_t
@@ -22,6 +23,7 @@ enum AIAttackScore : int32_t
     kAttackScoreMelee = 2,
     kAttackScorePlaced = 3,
     kAttackScoreAnimal = 4,
+    kAttackScoreFlood = 5,
 };
 
 enum AIAttackQueue : int32_t
