@@ -25,4 +25,8 @@ public:
     virtual int32_t ReleaseBuffer(SoundSampleBuffer* buffer) = 0;
     // Asks for the next block of a stream to be read.
     virtual void IssueRead() = 0;
+    // The channel is done with a stream: the bank's next update destroys it. Nothing for a
+    // sample of an in-memory bank, which the bank keeps.
+    virtual void Finish() {}
+    virtual bool IsFinished() const { return false; }
 };

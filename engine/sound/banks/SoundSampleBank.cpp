@@ -2,6 +2,7 @@
 
 #include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/sound/banks/SoundInterleavedStream.h"
 #include "engine/sound/banks/SoundSingleStream.h"
 #include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundResult.h"
@@ -67,12 +68,11 @@ int32_t SoundSampleBank::Fail(int32_t code, const char* why)
 
 void SoundSampleBank::Unload()
 {
-    while (m_streams.Count() > 0) {
-        auto* stream = static_cast<SoundSingleStream*>(m_streams.MemberAt(0));
-        m_streams.Remove(stream);
-        SoundDelete(stream);
-    }
+    while (m_streams.Count() > 0)
+        DestroyStream(static_cast<SoundSample*>(m_streams.MemberAt(0)));
     m_streams.Clear();
+    SoundDelete(m_interleaved);
+    m_interleaved = nullptr;
     for (int32_t i = 0; i < m_nameCount; ++i)
         SoundFree(m_names[i].Name);
     SoundFree(m_names);
@@ -148,20 +148,22 @@ int32_t SoundSampleBank::Load(const char* folder, const char* name)
     // Interleaving is a way of streaming; an interleaved bank that is not streamed means nothing.
     if (interleaved && !streamed)
         return Fail(kSoundBadMagic, "interleaved but not streamed");
-    if (interleaved)
-        return Fail(kSoundBadMagic, "interleaved streams are not played by this runtime yet");
     uint32_t count = ZefLoadLe32(header + 8);
     m_alignment = ZefLoadLe32(header + 12);
     m_blockCount = ZefLoadLe32(header + 16);
     int32_t id = int32_t(ZefLoadLe32(header + 20));
     if (m_alignment == 0)
         return Fail(kSoundShortFile, "an alignment of 0");
-    if (int64_t(count) > m_file.Remaining() / kSoundSampleDescriptionBytes)
+    uint32_t descriptions = interleaved ? (count > 0 ? 1 : 0) : count;
+    if (int64_t(descriptions) > m_file.Remaining() / kSoundSampleDescriptionBytes)
         return Fail(kSoundShortFile, "more samples than the file holds");
+    if (interleaved && count > uint32_t(INT32_MAX))
+        return Fail(kSoundShortFile, "more parts than the file holds");
     m_sampleCount = int32_t(count);
-    m_descriptionCount = int32_t(count);
-    if (count > 0) {
-        m_descriptions = static_cast<SoundSampleDescription*>(SoundAlloc(sizeof(SoundSampleDescription) * count));
+    m_descriptionCount = int32_t(descriptions);
+    if (descriptions > 0) {
+        m_descriptions =
+            static_cast<SoundSampleDescription*>(SoundAlloc(sizeof(SoundSampleDescription) * descriptions));
         if (!m_descriptions)
             return Fail(kSoundOutOfMemory, "out of memory for the descriptions");
         if (!streamed) {
@@ -174,7 +176,7 @@ int32_t SoundSampleBank::Load(const char* folder, const char* name)
                 new (&m_handles[i]) SoundSampleHandle;
         }
     }
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < descriptions; ++i) {
         uint8_t record[kSoundSampleDescriptionBytes];
         if (!m_file.ReadExact(record, sizeof record))
             return Fail(kSoundShortFile, "a sample description is cut short");
@@ -186,7 +188,7 @@ int32_t SoundSampleBank::Load(const char* folder, const char* name)
         d.Length = ZefLoadLe32(record + 12);
         d.LoopStart = ZefLoadLe32(record + 16);
         d.LoopEnd = ZefLoadLe32(record + 20);
-        d.DataOffset = ZefLoadLe32(record + 24);
+        d.DataOffset = interleaved ? 0 : ZefLoadLe32(record + 24);
         if (m_handles)
             m_handles[i].Bind(&d, m_bufferList);
     }
@@ -205,6 +207,12 @@ int32_t SoundSampleBank::Load(const char* folder, const char* name)
         const SoundSampleDescription& d = m_descriptions[i];
         if (int64_t(d.DataOffset) + int64_t(d.Length) > dataSize)
             return Fail(kSoundShortFile, "a sample's bytes lie past the bank's data");
+    }
+    if (interleaved && count > 0) {
+        // Every part holds the description's length, in whole blocks of the alignment.
+        int64_t partSpan = (int64_t(m_descriptions[0].Length) + m_alignment - 1) / m_alignment * m_alignment;
+        if (partSpan == 0 || int64_t(count) > dataSize / partSpan)
+            return Fail(kSoundShortFile, "interleaved parts past the bank's data");
     }
     if (!streamed) {
         if (dataSize > 0) {
@@ -229,16 +237,61 @@ bool SoundSampleBank::Update()
         return true;
     bool result = true;
     for (int32_t rank = 0; rank < m_streams.Count();) {
-        auto* stream = static_cast<SoundSingleStream*>(m_streams.MemberAt(rank));
+        auto* stream = static_cast<SoundSample*>(m_streams.MemberAt(rank));
         if (stream->IsFinished()) {
-            m_streams.Remove(stream);
-            SoundDelete(stream);
+            DestroyStream(stream);
             continue;
         }
-        result = stream->Service() && result;
+        stream->IssueRead();
         ++rank;
     }
     return result;
+}
+
+void SoundSampleBank::DestroyStream(SoundSample* stream)
+{
+    m_streams.Remove(stream);
+    if (!IsInterleaved()) {
+        SoundDelete(static_cast<SoundSingleStream*>(stream));
+        return;
+    }
+    auto* reader = static_cast<SoundPartReader*>(stream);
+    bool last = reader->Detach();
+    SoundDelete(reader);
+    if (last) {
+        SoundDelete(m_interleaved);
+        m_interleaved = nullptr;
+    }
+}
+
+SoundSample* SoundSampleBank::OpenPartReader(int32_t part)
+{
+    bool opened = false;
+    if (part == 0 && !m_interleaved) {
+        m_interleaved = SoundNew<SoundInterleavedStream>(m_service, m_descriptions[0], m_sampleCount,
+                                                         int32_t(m_alignment), m_bufferList);
+        if (!m_interleaved)
+            return nullptr;
+        if (!m_interleaved->Open(m_dataStart, &m_file)) {
+            SoundDelete(m_interleaved);
+            m_interleaved = nullptr;
+            return nullptr;
+        }
+        opened = true;
+    }
+    if (!m_interleaved)
+        return nullptr;
+    auto* reader = SoundNew<SoundPartReader>(m_interleaved, part);
+    if (!reader || !reader->IsRegistered() || !m_streams.Insert(reader)) {
+        bool last = reader && reader->Detach();
+        SoundDelete(reader);
+        if (opened || last) {
+            SoundDelete(m_interleaved);
+            m_interleaved = nullptr;
+        }
+        return nullptr;
+    }
+    return reader;
 }
 
 SoundSample* SoundSampleBank::GetSample(int32_t index)
@@ -250,6 +303,8 @@ SoundSample* SoundSampleBank::GetSample(int32_t index)
     if (!m_service)
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(m_service->Lock());
+    if (IsInterleaved())
+        return OpenPartReader(index);
     auto* stream = SoundNew<SoundSingleStream>(m_service, m_descriptions[index], m_bufferList);
     if (!stream)
         return nullptr;

@@ -16,6 +16,7 @@
 
 class SoundStreamingService;
 class SoundPoolList;
+class SoundInterleavedStream;
 
 constexpr uint32_t kSoundSampleBankMagic = 0x32575343;    // "CSW2"
 constexpr uint32_t kSoundSampleBankOldMagic = 0x31575343; // "CSW1"
@@ -74,13 +75,16 @@ public:
     // In-memory banks: true. Streamed banks destroy finished streams and serve the others.
     bool Update();
     // An in-memory bank's handle (owned by the bank), or a new stream (owned by the bank until
-    // it is finished); none for an index past the samples or when the stream cannot open.
+    // it is finished); none for an index past the samples or when the stream cannot open. The
+    // parts of an interleaved bank are opened part 0 first (which opens the shared stream).
     SoundSample* GetSample(int32_t index);
     bool HasSample(int32_t index) const { return m_id >= 0 && index >= 0 && index < m_sampleCount; }
 
     int32_t Id() const { return m_id; }
     uint32_t Kind() const { return m_kind; }
     bool IsStreamed() const { return (m_kind & kSoundSampleBankStreamed) != 0; }
+    bool IsInterleaved() const { return (m_kind & kSoundSampleBankInterleaved) != 0; }
+    SoundInterleavedStream* InterleavedStream() const { return m_interleaved; }
     int32_t SampleCount() const { return m_sampleCount; }
     int64_t DataStart() const { return m_dataStart; }
     const SoundSampleDescription* Description(int32_t index) const;
@@ -94,6 +98,8 @@ public:
 private:
     int32_t Fail(int32_t code, const char* why);
     int32_t ReadNames();
+    void DestroyStream(SoundSample* stream);
+    SoundSample* OpenPartReader(int32_t part);
 
     SoundStreamingService* m_service;
     SoundPoolList* m_bufferList;
@@ -112,4 +118,5 @@ private:
     SoundFile m_file;
     void* m_data = nullptr;
     SoundPointerSet m_streams;
+    SoundInterleavedStream* m_interleaved = nullptr;
 };

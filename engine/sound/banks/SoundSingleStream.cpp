@@ -145,9 +145,3 @@ void SoundSingleStream::IssueRead()
     if (m_ring.HasFreeSlot())
         m_ring.RequestNext();
 }
-
-bool SoundSingleStream::Service()
-{
-    IssueRead();
-    return true;
-}

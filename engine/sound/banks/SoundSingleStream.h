@@ -39,11 +39,8 @@ public:
     int32_t ReleaseBuffer(SoundSampleBuffer* buffer) override;
     void IssueRead() override;
 
-    // The bank's update: queues reads; true while the stream has work (the channel wants it).
-    bool Service();
-    // The channel is done with the stream: the bank's next update destroys it.
-    void Finish() { m_finished = true; }
-    bool IsFinished() const { return m_finished; }
+    void Finish() override { m_finished = true; }
+    bool IsFinished() const override { return m_finished; }
     // Nothing more will be read or handed out.
     bool IsDrained();
     SoundReadAheadRing& Ring() { return m_ring; }

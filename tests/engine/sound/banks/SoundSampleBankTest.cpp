@@ -1,5 +1,6 @@
 // Sample banks in memory and streamed, their buffers, and broken bank files.
 #include "engine/sound/banks/SoundSampleBank.h"
+#include "engine/sound/banks/SoundInterleavedStream.h"
 #include "engine/sound/banks/SoundSingleStream.h"
 #include "engine/sound/support/SoundPoolList.h"
 #include "engine/sound/support/SoundResult.h"
@@ -139,6 +140,11 @@ TEST_F(SoundSampleBankTest, BrokenBanksAreRefusedAndKeepNothing)
         {"other magic", kSoundBadMagic, [](SoundBytes& b) { b[0] = 'X'; }},
         {"other version", kSoundBadMagic, [](SoundBytes& b) { b[7] = 3; }},
         {"interleaved without streaming", kSoundBadMagic, [](SoundBytes& b) { b[4] = 4; }},
+        {"interleaved parts past the data", kSoundShortFile,
+         [](SoundBytes& b) {
+             b[4] = 6;
+             SoundSet32(b, 8, 0x10000);
+         }},
         {"description cut", kSoundShortFile, [](SoundBytes& b) { b.resize(60); }},
         {"huge sample count", kSoundShortFile, [](SoundBytes& b) { SoundSet32(b, 8, 0xFFFFFFFF); }},
         {"alignment 0", kSoundShortFile, [](SoundBytes& b) { SoundSet32(b, 12, 0); }},
@@ -261,5 +267,97 @@ TEST_F(SoundSampleBankTest, AStreamWhoseFileFailsEndsInsteadOfRetrying)
     EXPECT_EQ(sample->GetFirstBuffer(), nullptr);
     EXPECT_EQ(sample->GetNextBuffer(), nullptr);
     EXPECT_EQ(sample->ReleaseBuffer(nullptr), kSoundSampleEnded);
+}
+// Three parts of 600 bytes in blocks of 256: block j of part p holds bytes p * 16 + j + 1.
+SoundBytes SoundInterleavedBank()
+{
+    SoundBytes out;
+    SoundPutText(out, "CSW2");
+    SoundPut32(out, 0x02000006);
+    SoundPut32(out, 3);   // parts
+    SoundPut32(out, 256); // alignment and block size
+    SoundPut32(out, 9);   // blocks
+    SoundPut32(out, 30);  // id
+    for (uint32_t word : {1u, 1u, 22050u, 600u, 0u, 0u, 12345u})
+        SoundPut32(out, word);
+    SoundPadTo(out, 256);
+    for (int j = 0; j < 3; ++j)
+        for (int p = 0; p < 3; ++p)
+            out.insert(out.end(), 256, uint8_t(p * 16 + j + 1));
+    return out;
+}
+
+TEST_F(SoundSampleBankTest, InterleavedPartsPlayInStepAndAPartWithoutAReaderStillMoves)
+{
+    SoundStreamSettings settings;
+    settings.BlockSize = 4096;
+    settings.BufferCount = 3;
+    m_service.TakeSettings(settings);
+    m_files.Put("bed.sab", SoundInterleavedBank());
+    SoundSampleBank bank(&m_service, &m_buffers);
+    ASSERT_EQ(bank.Load("", "bed"), 0);
+    EXPECT_EQ(bank.SampleCount(), 3);
+    EXPECT_EQ(bank.Description(0)->DataOffset, 0u);
+    EXPECT_EQ(bank.GetSample(1), nullptr); // part 0 opens the stream
+    SoundSample* first = bank.GetSample(0);
+    SoundSample* third = bank.GetSample(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(bank.GetSample(0), nullptr); // one reader per part
+    ASSERT_NE(bank.InterleavedStream(), nullptr);
+    EXPECT_EQ(bank.InterleavedStream()->ReaderCount(), 2);
+    m_service.Step();
+
+    SoundSampleBuffer* a = first->GetFirstBuffer();
+    SoundSampleBuffer* c = third->GetFirstBuffer();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(a->Description().Data[0], 1);
+    EXPECT_EQ(c->Description().Data[255], 2 * 16 + 1);
+    for (int j = 1; j < 3; ++j) {
+        SoundSampleBuffer* nextA = first->GetNextBuffer();
+        SoundSampleBuffer* nextC = third->GetNextBuffer();
+        ASSERT_NE(nextA, nullptr) << j;
+        ASSERT_NE(nextC, nullptr) << j;
+        EXPECT_EQ(nextA->Description().Data[0], j + 1);
+        EXPECT_EQ(nextC->Description().Data[0], 2 * 16 + j + 1);
+        EXPECT_EQ(nextA->Description().Length, j == 2 ? 600u - 512u : 256u);
+        EXPECT_EQ(first->ReleaseBuffer(a), kSoundSampleMoreFollows);
+        EXPECT_EQ(third->ReleaseBuffer(c), kSoundSampleMoreFollows);
+        a = nextA;
+        c = nextC;
+    }
+    EXPECT_EQ(first->ReleaseBuffer(a), kSoundSampleEnded);
+    EXPECT_EQ(third->ReleaseBuffer(c), kSoundSampleEnded);
+    first->Finish();
+    third->Finish();
+    EXPECT_TRUE(bank.Update());
+    EXPECT_EQ(bank.InterleavedStream(), nullptr);
+    EXPECT_EQ(m_service.StreamCount(), 0);
+    EXPECT_EQ(m_buffers.UsedCount(), 0);
+}
+
+TEST_F(SoundSampleBankTest, APartWhoseBlockIsLateGetsSilenceOfItsLength)
+{
+    SoundStreamSettings settings;
+    settings.BufferCount = 2;
+    m_service.TakeSettings(settings);
+    m_files.Put("bed.sab", SoundInterleavedBank());
+    SoundSampleBank bank(&m_service, &m_buffers);
+    ASSERT_EQ(bank.Load("", "bed"), 0);
+    SoundSample* first = bank.GetSample(0);
+    ASSERT_NE(first, nullptr);
+    m_service.Step(); // six of the nine blocks: two slots of three parts
+    SoundSampleBuffer* a = first->GetFirstBuffer();
+    ASSERT_NE(a, nullptr);
+    SoundSampleBuffer* b = first->GetNextBuffer();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(first->ReleaseBuffer(a), kSoundSampleMoreFollows);
+    SoundSampleBuffer* late = first->GetNextBuffer(); // the third block is not read yet
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->Description().Length, 600u - 512u);
+    EXPECT_EQ(late->Description().Data[0], 0);
+    bank.Unload();
+    EXPECT_EQ(m_service.StreamCount(), 0);
 }
 } // namespace
