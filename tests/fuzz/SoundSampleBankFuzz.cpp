@@ -1,9 +1,9 @@
 // libFuzzer target: arbitrary bytes as a sample bank (".sab") read from memory. An accepted bank
 // hands out every sample: an in-memory sample's buffer lies inside the bank's data, a streamed
-// sample is read block by block (with looping switched on half way) until it ends or stalls.
+// sample or interleaved part is read block by block (with looping switched on half way) until it
+// ends or stalls.
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/sound/banks/SoundSampleBank.h"
-#include "engine/sound/banks/SoundSingleStream.h"
 #include "engine/sound/support/SoundPoolList.h"
 #include "engine/sound/support/SoundStreamingService.h"
 #include "tests/engine/sound/SoundTestFiles.h"
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     break;
                 sample->IssueRead();
             }
-            static_cast<SoundSingleStream*>(sample)->Finish();
+            sample->Finish();
             (void)bank.Update();
         }
     }

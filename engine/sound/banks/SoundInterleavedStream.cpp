@@ -3,6 +3,7 @@
 #include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundResult.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -34,6 +35,8 @@ bool SoundInterleavedStream::Open(int64_t dataStart, SoundFile* file)
         return false;
     int64_t blocksPerPart = (m_partLength + m_block - 1) / m_block;
     size_t slots = size_t(m_depth) * size_t(m_parts);
+    if (slots > size_t(INT32_MAX) / size_t(m_block))
+        return false;
     m_memory = SoundAlloc(slots * size_t(m_block) + 16);
     m_readers = static_cast<SoundPartReader**>(SoundAlloc(sizeof(SoundPartReader*) * size_t(m_parts)));
     m_partBytes = static_cast<int64_t*>(SoundAlloc(sizeof(int64_t) * size_t(m_parts)));
@@ -136,7 +139,12 @@ void SoundInterleavedStream::Pump()
             description.Length = uint32_t(length);
             description.Data = block.Data;
             description.LoopStart = description.LoopEnd = 0;
-            kept = PrepareInto(reader->m_handles[m_producerSlot], description);
+            SoundBufferHandle& handle = reader->m_handles[m_producerSlot];
+            // A reader that fell a whole ring behind loses its oldest block, which goes back to
+            // the ring rather than holding the ring up for good.
+            if (handle.Filled && handle.Buffer)
+                (void)m_ring.Release(handle.Buffer->Description().Data);
+            kept = PrepareInto(handle, description);
             if (++m_deliveries >= m_readerCount) {
                 m_deliveries = 0;
                 m_producerSlot = (m_producerSlot + 1) % m_depth;

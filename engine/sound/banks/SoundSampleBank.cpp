@@ -200,6 +200,8 @@ int32_t SoundSampleBank::Load(const char* folder, const char* name)
     m_dataStart = SoundBankRoundUp(m_file.Tell(), m_alignment);
     int64_t fileSize = m_file.Size();
     // Every sample's bytes must lie inside the data the bank has, whatever the file claims.
+    if (!streamed && int64_t(m_blockCount) > fileSize / int64_t(m_alignment))
+        return Fail(kSoundShortFile, "less data than the header claims");
     int64_t dataSize = streamed ? fileSize - m_dataStart : int64_t(m_alignment) * int64_t(m_blockCount);
     if (dataSize < 0 || m_dataStart + dataSize > fileSize)
         return Fail(kSoundShortFile, "less data than the header claims");

@@ -149,6 +149,11 @@ TEST_F(SoundSampleBankTest, BrokenBanksAreRefusedAndKeepNothing)
         {"huge sample count", kSoundShortFile, [](SoundBytes& b) { SoundSet32(b, 8, 0xFFFFFFFF); }},
         {"alignment 0", kSoundShortFile, [](SoundBytes& b) { SoundSet32(b, 12, 0); }},
         {"huge block count", kSoundShortFile, [](SoundBytes& b) { SoundSet32(b, 16, 0xFFFFFFFF); }},
+        {"data size past 64 bits", kSoundShortFile,
+         [](SoundBytes& b) {
+             SoundSet32(b, 12, 0xFF000040);
+             SoundSet32(b, 16, 0xFFFF0000);
+         }},
         {"data cut", kSoundShortFile, [](SoundBytes& b) { b.resize(b.size() - 1); }},
         {"offset past the data", kSoundShortFile, [](SoundBytes& b) { SoundSet32(b, 24 + 28 + 24, 0xFFFFFF00); }},
         {"length past the data", kSoundShortFile, [](SoundBytes& b) { SoundSet32(b, 24 + 12, 0x7FFFFFFF); }},

@@ -7,6 +7,7 @@
 #include "engine/sound/support/SoundPoolList.h"
 #include "engine/sound/support/SoundResult.h"
 #include "engine/sound/support/SoundTicks.h"
+#include "engine/sound/support/SoundWaveVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -224,5 +225,15 @@ TEST(SoundTicks, SecondsBecomeTruncatedSaturatedTicks)
     EXPECT_EQ(SoundSecondsToTicks(__builtin_nanf(""), 1000), 0);
     EXPECT_FLOAT_EQ(SoundCentsToRatio(-1200), 0.5f);
     EXPECT_FLOAT_EQ(SoundCentsToRatio(0), 1.0f);
+}
+TEST(SoundWaveVolume, WithoutAMixerLineTheControlStaysClosed)
+{
+    SoundWaveVolume volume;
+    volume.Init();
+    EXPECT_FALSE(volume.Open("Default device"));
+    EXPECT_FALSE(volume.IsOpen());
+    volume.SetVolume(0.5f);
+    volume.Close();
+    EXPECT_FALSE(volume.IsOpen());
 }
 } // namespace
