@@ -555,8 +555,12 @@ bool XOnlineClient::ProcessServerCommand(const uint8_t* payload, uint32_t length
             channel->SignalOnLine(true);
         return true;
     }
-    if (code == XOnlineServer::XONLINE_SERVERCLIENT_CMDREMCHANNEL && length == XOnlineServer::kRemoveChannelSize) {
+    if (code == XOnlineServer::XONLINE_SERVERCLIENT_CMDREMCHANNEL) {
         LogInfo("ProcessPacket", "recv XONLINE_SERVERCLIENT_CMDREMCHANNEL");
+        if (length != XOnlineServer::kRemoveChannelSize) {
+            LogReport("ProcessPacket", "malformed XONLINE_SERVERCLIENT_CMDREMCHANNEL dropped");
+            return true;
+        }
         const bool polite = payload[5] != 0;
         for (const auto* group : {&m_New, &m_Live, &m_Leaving})
             for (const ZefPtr<XOnlineChannel>& channel : *group) {
