@@ -14,6 +14,9 @@
 ZEF_IMPLEMENT_CLASS(XOnlineClient, ZefNoParent)
 
 namespace {
+// Numbers that tell the clients of one run apart in logs.
+uint32_t sXOnlineClientCount = 0;
+
 XOnlineClientSettings& XOnlineClientSharedSettings()
 {
     static XOnlineClientSettings settings = [] {
@@ -38,7 +41,7 @@ template <class T> void XOnlineClientRemoveAt(std::vector<T>& list, size_t index
 }
 } // namespace
 
-XOnlineClient::XOnlineClient() = default;
+XOnlineClient::XOnlineClient() : m_Number(++sXOnlineClientCount) {}
 
 XOnlineClient::~XOnlineClient()
 {
@@ -71,7 +74,7 @@ const XOnlineClientSettings& XOnlineClient::GetClientSettings()
 
 const char* XOnlineClient::GetName()
 {
-    std::snprintf(m_Name, sizeof m_Name, "XOnlineClient[0x%.8X]", unsigned(reinterpret_cast<uintptr_t>(this)));
+    std::snprintf(m_Name, sizeof m_Name, "XOnlineClient[0x%.8X]", unsigned(m_Number));
     return m_Name;
 }
 

@@ -131,5 +131,6 @@ private:
     std::vector<ZefPtr<XOnlineChannel>> m_New;
     std::vector<ZefPtr<XOnlineChannel>> m_Live;
     std::vector<ZefPtr<XOnlineChannel>> m_Leaving;
+    uint32_t m_Number = 0;
     char m_Name[48] = {};
 };

@@ -24,6 +24,8 @@ XOnlineMachineSettings& XOnlineMachineSharedSettings()
 // Machines number themselves for their private keys and nothing else.
 uint32_t sXOnlineMachineCount = 0;
 
+constexpr int kXOnlineMachineCommandsPerReceive = 256;
+
 constexpr const char* kXOnlineLoopBackPrefix = "127.0.0.1:";
 
 // A peer's text goes into log lines: anything but printable ASCII becomes '?'.
@@ -351,8 +353,8 @@ bool XOnlineMachine::Receive(const uint8_t** data, uint32_t* length)
     if (!IsState(kStateOpen))
         return false;
     // Each pass either hands out a data frame, stops, or takes one command frame off the
-    // stream; what one update reads is bounded by what the connection pumped in.
-    for (;;) {
+    // stream; a peer sending commands without pause gets a bounded number handled per call.
+    for (int commands = 0; commands < kXOnlineMachineCommandsPerReceive; ++commands) {
         uint8_t command = 0;
         const uint8_t* payload = nullptr;
         uint32_t size = 0;
@@ -368,6 +370,7 @@ bool XOnlineMachine::Receive(const uint8_t** data, uint32_t* length)
         *length = size;
         return true;
     }
+    return false;
 }
 
 void XOnlineMachine::ReleaseFrame()

@@ -12,6 +12,9 @@
 ZEF_IMPLEMENT_CLASS(XOnlineServer, ZefNoParent)
 
 namespace {
+// Numbers that tell the servers of one run apart in logs.
+uint32_t sXOnlineServerCount = 0;
+
 XOnlineServerSettings& XOnlineServerSharedSettings()
 {
     static XOnlineServerSettings settings = [] {
@@ -34,7 +37,7 @@ template <class T> void XOnlineServerRemoveAt(std::vector<T>& list, size_t index
 }
 } // namespace
 
-XOnlineServer::XOnlineServer() = default;
+XOnlineServer::XOnlineServer() : m_Number(++sXOnlineServerCount) {}
 
 XOnlineServer::~XOnlineServer()
 {
@@ -64,7 +67,7 @@ const XOnlineServerSettings& XOnlineServer::GetServerSettings()
 
 const char* XOnlineServer::GetName()
 {
-    std::snprintf(m_Name, sizeof m_Name, "XOnlineServer[0x%.8X]", unsigned(reinterpret_cast<uintptr_t>(this)));
+    std::snprintf(m_Name, sizeof m_Name, "XOnlineServer[0x%.8X]", unsigned(m_Number));
     return m_Name;
 }
 

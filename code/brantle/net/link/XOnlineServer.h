@@ -132,6 +132,7 @@ private:
     int m_NextTagId = 0;
     XOnlineTagTable m_Tags;
     std::vector<Channel> m_Channels;
+    uint32_t m_Number = 0;
     char m_Name[48] = {};
     char m_ChannelName[2 * XOnlineTag::kNameSize + 2] = {};
 };

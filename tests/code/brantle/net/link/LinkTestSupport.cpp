@@ -1,5 +1,9 @@
 #include "tests/code/brantle/net/link/LinkTestSupport.h"
 
+#include "engine/runtime/io/XNullStream.h"
+#include "engine/runtime/io/XTextStream.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/system/ZefTimer.h"
 
 #include <algorithm>
@@ -120,4 +124,11 @@ bool LinkWaitUntil(const std::function<void()>& step, const std::function<bool()
         ZefSleepMilliseconds(1);
     }
     return true;
+}
+
+void LinkQuietLog()
+{
+    static ZefPtr<XNullStream> sNowhere = XNullStream::Create();
+    ZefGetLogStream(kZefLogGameSet, kZefLogInformation)->SetStream(sNowhere.Get());
+    ZefGetLogStream(kZefLogGameSet, kZefLogError)->SetStream(sNowhere.Get());
 }

@@ -48,6 +48,9 @@ std::vector<uint8_t> LinkPeerHandshake(const char* hostName, const char* tag);
 // The link's payload bytes of a text, for building commands.
 std::vector<uint8_t> LinkTagBytes(uint8_t id, const char* name);
 
+// Sends the link's information lines nowhere (fuzz runs, where they would flood the output).
+void LinkQuietLog();
+
 // Runs step until done answers true or the time runs out (a few milliseconds' pause between
 // rounds); answers done's last answer.
 bool LinkWaitUntil(const std::function<void()>& step, const std::function<bool()>& done, uint32_t timeoutMs = 3000);

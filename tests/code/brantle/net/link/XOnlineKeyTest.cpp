@@ -8,14 +8,14 @@
 
 namespace {
 
-ZefPtr<XOnlineKey> KeyOf(const char* text, uint32_t seed)
+ZefPtr<XOnlineKey> KeyTestGenerated(const char* text, uint32_t seed)
 {
     ZefPtr<XOnlineKey> key = XOnlineKey::Create();
     key->Generate(text, seed);
     return key;
 }
 
-ZefPtr<XOnlineKey> SmallKey(uint8_t low)
+ZefPtr<XOnlineKey> KeyTestSmall(uint8_t low)
 {
     uint8_t bytes[XOnlineKey::kByteCount] = {low};
     ZefPtr<XOnlineKey> key = XOnlineKey::Create();
@@ -25,16 +25,16 @@ ZefPtr<XOnlineKey> SmallKey(uint8_t low)
 
 TEST(XOnlineKeyTest, APowerOfZeroIsOneAndOfOneIsTheBase)
 {
-    ZefPtr<XOnlineKey> base = KeyOf("base", 7);
+    ZefPtr<XOnlineKey> base = KeyTestGenerated("base", 7);
     ZefPtr<XOnlineKey> result = XOnlineKey::Create();
-    result->Combine(*base, *SmallKey(0));
-    EXPECT_EQ(result->Compare(*SmallKey(1)), 0);
-    result->Combine(*base, *SmallKey(1));
+    result->Combine(*base, *KeyTestSmall(0));
+    EXPECT_EQ(result->Compare(*KeyTestSmall(1)), 0);
+    result->Combine(*base, *KeyTestSmall(1));
     EXPECT_EQ(result->Compare(*base), 0);
     // Bits are read from the lowest up: exponent 6 (110) applies the power 3 (011).
     ZefPtr<XOnlineKey> three = XOnlineKey::Create();
-    three->Combine(*SmallKey(2), *SmallKey(6));
-    EXPECT_EQ(three->Compare(*SmallKey(8)), 0);
+    three->Combine(*KeyTestSmall(2), *KeyTestSmall(6));
+    EXPECT_EQ(three->Compare(*KeyTestSmall(8)), 0);
 }
 
 TEST(XOnlineKeyTest, BothEndsOfAnAgreementHoldTheSameKey)
@@ -46,10 +46,10 @@ TEST(XOnlineKeyTest, BothEndsOfAnAgreementHoldTheSameKey)
         const char* Second;
         uint32_t SecondSeed;
     } kCases[] = {{"1", 100, "2", 100}, {"17", 0xFFFFFFFFu, "9", 12345}, {"machine", 0, "", 1}};
-    ZefPtr<XOnlineKey> base = KeyOf("Brantle 1.0", 3);
+    ZefPtr<XOnlineKey> base = KeyTestGenerated("Brantle 1.0", 3);
     for (const auto& c : kCases) {
-        ZefPtr<XOnlineKey> a = KeyOf(c.First, c.FirstSeed);
-        ZefPtr<XOnlineKey> b = KeyOf(c.Second, c.SecondSeed);
+        ZefPtr<XOnlineKey> a = KeyTestGenerated(c.First, c.FirstSeed);
+        ZefPtr<XOnlineKey> b = KeyTestGenerated(c.Second, c.SecondSeed);
         ZefPtr<XOnlineKey> publicA = XOnlineKey::Create();
         ZefPtr<XOnlineKey> publicB = XOnlineKey::Create();
         publicA->Combine(*base, *a);
@@ -65,7 +65,7 @@ TEST(XOnlineKeyTest, BothEndsOfAnAgreementHoldTheSameKey)
 
 TEST(XOnlineKeyTest, DecodingUndoesEncodingAndEndsInTheSameState)
 {
-    ZefPtr<XOnlineKey> key = KeyOf("shared", 42);
+    ZefPtr<XOnlineKey> key = KeyTestGenerated("shared", 42);
     std::vector<uint8_t> plain(300);
     for (size_t i = 0; i < plain.size(); ++i)
         plain[i] = uint8_t(i * 7);
@@ -87,10 +87,10 @@ TEST(XOnlineKeyTest, ComparesAsUnsignedNumbersFromTheTop)
     high[31] = 1;
     ZefPtr<XOnlineKey> big = XOnlineKey::Create();
     big->Set(high);
-    EXPECT_EQ(big->Compare(*SmallKey(255)), 1);
-    EXPECT_EQ(SmallKey(255)->Compare(*big), -1);
+    EXPECT_EQ(big->Compare(*KeyTestSmall(255)), 1);
+    EXPECT_EQ(KeyTestSmall(255)->Compare(*big), -1);
     big->Clear();
-    EXPECT_EQ(big->Compare(*SmallKey(0)), 0);
+    EXPECT_EQ(big->Compare(*KeyTestSmall(0)), 0);
     EXPECT_EQ(XOnlineKey::GetBitCount(), 256);
 }
 
