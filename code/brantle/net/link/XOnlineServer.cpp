@@ -331,7 +331,7 @@ bool XOnlineServer::Listen(uint32_t now)
 
 bool XOnlineServer::AcceptJoining(uint32_t now)
 {
-    while (m_Listener && m_Joining.size() < kMaxJoining && MachineCount() < kMaxMachines) {
+    while (m_Listener && m_Joining.size() < kMaxJoining && GetMachineCount() < kMaxMachines) {
         XTcpConnection* accepted = nullptr;
         if (ZefSucceeded(m_Listener->Accept(&accepted)) && accepted != nullptr) {
             ZefPtr<XTcpConnection> connection;
@@ -355,7 +355,7 @@ bool XOnlineServer::AcceptJoining(uint32_t now)
 void XOnlineServer::ConnectOut()
 {
     const bool listening = GetServerSettings().Listen != 0;
-    for (size_t i = m_Addresses.size(); i-- > 0 && MachineCount() < kMaxMachines;) {
+    for (size_t i = m_Addresses.size(); i-- > 0 && GetMachineCount() < kMaxMachines;) {
         ZefPtr<XIp4Address> address = m_Addresses[i];
         m_Addresses.erase(m_Addresses.begin() + std::ptrdiff_t(i));
         if (listening && std::strncmp(address->GetString(XIp4Address::kAddressAndPort), "127.0.0.1:", 10) == 0) {
@@ -382,7 +382,7 @@ void XOnlineServer::StepCleanUp()
     for (const auto* group : {&m_Joining, &m_Open, &m_Leaving})
         for (const ZefPtr<XOnlineMachine>& machine : *group)
             machine->Close();
-    if (MachineCount() == 0)
+    if (GetMachineCount() == 0)
         EndCleanUp();
 }
 

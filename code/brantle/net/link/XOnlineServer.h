@@ -79,6 +79,8 @@ public:
     // The channel's names as "group~owner", or "" outside the table.
     const char* GetChannelName(size_t index);
     size_t GetOpenMachineCount() const { return m_Open.size(); }
+    // Joining, open and leaving.
+    size_t GetMachineCount() const { return m_Joining.size() + m_Open.size() + m_Leaving.size(); }
 
     static void GetDefaultServerSettings(XOnlineServerSettings* settings);
     static void SetServerSettings(const XOnlineServerSettings& settings);
@@ -112,7 +114,6 @@ private:
     void ConnectOut();
     void DropListener();
     XTcpConnection* NewConnection() const;
-    size_t MachineCount() const { return m_Joining.size() + m_Open.size() + m_Leaving.size(); }
 
     int EnterTag(const char* name);
     void DropUnreferencedTags();

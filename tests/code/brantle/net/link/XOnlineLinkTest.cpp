@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,6 +258,39 @@ TEST_P(XOnlineLinkTest, AMachineCannotSpeakForOrWithdrawAnotherMachinesChannel)
     EXPECT_EQ(m_Server->GetChannelCount(), 2u);
     EXPECT_NE(log.Text().find("packet dropped"), std::string::npos);
     EXPECT_NE(log.Text().find("removal refused"), std::string::npos);
+}
+
+TEST_P(XOnlineLinkTest, AFloodOfSilentConnectionsIsCappedAndTimesOut)
+{
+    XOnlineMachineSettings machine = XOnlineMachine::GetMachineSettings();
+    machine.HandshakeTimeoutMs = 100;
+    XOnlineMachine::SetMachineSettings(machine);
+    ZefPtr<XIp4Address> address = ServerAddress();
+    std::vector<ZefPtr<XTcpConnection>> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.emplace_back(XTcpConnection::Create());
+        ASSERT_TRUE(ZefSucceeded(silent.back()->Connect(address.Get())));
+    }
+    size_t most = 0;
+    auto step = [&] {
+        UpdateAll();
+        for (ZefPtr<XTcpConnection>& connection : silent)
+            (void)connection->GetState();
+        most = std::max(most, m_Server->GetMachineCount());
+    };
+    LinkWaitUntil(
+        step, [] { return false; }, 300);
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, XOnlineServer::kMaxMachines);
+    ASSERT_TRUE(LinkWaitUntil(
+        step, [&] { return m_Server->GetMachineCount() == 0; }, 3000));
+    silent.clear();
+    // The server still takes a real client.
+    machine.HandshakeTimeoutMs = 2000;
+    XOnlineMachine::SetMachineSettings(machine);
+    AddClient(address.Get());
+    OpenPlayerChannels({"alice"});
+    EXPECT_EQ(m_Server->GetChannelCount(), 1u);
 }
 
 TEST_P(XOnlineLinkTest, TheServerCanConnectOutToAListeningClient)

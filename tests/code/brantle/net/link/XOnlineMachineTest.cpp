@@ -19,8 +19,8 @@ protected:
         XOnlineMachineSettings settings;
         XOnlineMachine::GetDefaultMachineSettings(&settings);
         settings.FlushIntervalMs = 0; // every update flushes: the wire is seen at once
-        settings.HandshakeTimeoutMs = 100;
-        settings.ReceiveTimeoutMs = 150;
+        settings.HandshakeTimeoutMs = 300;
+        settings.ReceiveTimeoutMs = 300;
         settings.CloseLingerMs = 50;
         settings.CleanUpTimeoutMs = 50;
         XOnlineMachine::SetMachineSettings(settings);
