@@ -147,6 +147,8 @@ TEST_P(XOnlineLinkTest, PacketsReachTheOtherMachinesChannelsInOrder)
     AddClient(address.Get());
     OpenPlayerChannels({"alice", "bob", "carol"});
     EXPECT_EQ(m_Server->GetChannelCount(), 3u);
+    for (const ZefPtr<XOnlineClient>& client : m_Clients)
+        EXPECT_EQ(client->GetListenPort(), 0) << "through the loop-back a client only connects";
     XOnlineChannel* alice = m_Channels[0][0].Get();
     // To bob's owner: on every other machine the channels owned by bob hear it, named from alice.
     for (int i = 0; i < 50; ++i) {
