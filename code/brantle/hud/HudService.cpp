@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/hud/EfmvBorderEntity.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -68,6 +69,8 @@ ZefResult HudService::HandleMessage(TaskMessage* message)
         Initialise();
         return S_OK;
     }
+    if (ZNIsInterestMessage(message, m_CutSceneStart))
+        StartCutSceneBorders();
     if (ZNIsInterestMessage(message, m_Hide)) {
         Hide();
         return S_OK;
@@ -81,6 +84,8 @@ ZefResult HudService::HandleMessage(TaskMessage* message)
     else if (ZNIsInterestMessage(message, m_Reload)) {
         DestroyEntities();
         CreateEntities();
+        DestroyFurtherEntities();
+        CreateFurtherEntities();
     } else if (ZNIsInterestMessage(message, m_ToggleNames))
         TogglePlayerNames();
     return Service::HandleMessage(message);
@@ -91,6 +96,9 @@ void HudService::Initialise()
     for (TaskId& id : m_Entities)
         id = kNoTask;
     CreateEntities();
+    CreateFurtherEntities();
+    if (ZefFailed(ZNRegisterInterest(this, "EFMV.Start", &m_CutSceneStart)))
+        m_CutSceneStart = MessageInterestHolder(); // cut-scenes then play without borders
     struct Interest
     {
         const char* name;
@@ -156,4 +164,58 @@ int32_t HudService::OnGameOver(XDataResource*, uintptr_t context)
     if (self != nullptr && ZNDataIntOr("FCS.GameOver", 0) != 0)
         self->Hide();
     return 0;
+}
+
+// Panels beyond the fourteen ----------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kHudFurtherEntityClasses[HudService::kFurtherEntityCount] = {"MeleeAccuracyBarGraphicEntity"};
+
+TaskId HudServiceMakeChild(const char* className, TaskId parent)
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    ZefClass* cls = ZefFindClassByName(className);
+    if (tasks == nullptr || cls == nullptr || !cls->IsDerivedFrom(&BaseTask::sClass))
+        return kNoTask; // a panel this program does not have
+    ZefPtr<BaseTask> task(static_cast<BaseTask*>(cls->CreateInstance()));
+    return task ? tasks->AddTask(task.Get(), parent) : kNoTask;
+}
+
+} // namespace
+
+TaskId HudService::GetFurtherEntityTask(int32_t order) const
+{
+    return order >= 0 && order < kFurtherEntityCount ? m_FurtherEntities[order] : kNoTask;
+}
+
+void HudService::CreateFurtherEntities()
+{
+    for (TaskId& id : m_FurtherEntities)
+        id = kNoTask;
+    const AppData* app = ZNPeekAppData();
+    if (app != nullptr && !app->ShowHud)
+        return;
+    for (int32_t order = 0; order < kFurtherEntityCount; ++order)
+        m_FurtherEntities[order] = HudServiceMakeChild(kHudFurtherEntityClasses[order], GetTaskId());
+}
+
+void HudService::DestroyFurtherEntities()
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    for (TaskId& id : m_FurtherEntities) {
+        BaseTask* task = tasks != nullptr && id != kNoTask ? tasks->GetTask(id) : nullptr;
+        if (task != nullptr)
+            (void)task->RemoveTask(); // a task already gone answers a failure: nothing to remove
+        id = kNoTask;
+    }
+}
+
+void HudService::StartCutSceneBorders()
+{
+    // One pair of borders at a time: a second start while they are up keeps the ones there.
+    ZefClass* cls = ZefFindClassByName("EfmvBorderEntity");
+    if (cls == nullptr || EfmvBorderEntity::GetInstance() != nullptr)
+        return;
+    (void)HudServiceMakeChild("EfmvBorderEntity", GetTaskId());
 }

@@ -41,4 +41,17 @@ private:
     TaskId m_Entities[kEntityCount];
     MessageInterestHolder m_Hide, m_Show, m_Reload, m_HideTop, m_ToggleNames;
     ZefPtr<DataUpdateHook> m_GameOver;
+
+    // Panels beyond the fourteen: the melee accuracy bar, made and removed with them; and the
+    // cut-scene borders, made on "EFMV.Start" (they remove themselves).
+public:
+    static constexpr int32_t kFurtherEntityCount = 1;
+    TaskId GetFurtherEntityTask(int32_t order) const;
+
+private:
+    void CreateFurtherEntities();
+    void DestroyFurtherEntities();
+    void StartCutSceneBorders();
+    TaskId m_FurtherEntities[kFurtherEntityCount] = {kNoTask};
+    MessageInterestHolder m_CutSceneStart;
 };
