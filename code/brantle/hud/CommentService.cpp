@@ -317,10 +317,10 @@ bool CommentService::PopAnimatedLine(std::string* text, std::string* animationNa
     return true;
 }
 
-std::string CommentService::Text(const char* id)
+std::string CommentService::Text(const char* textId)
 {
     const char* text = nullptr;
-    (void)ZNGetDataString(id, &text); // missing: the accessor's own error text
+    (void)ZNGetDataString(textId, &text); // missing: the accessor's own error text
     return text != nullptr ? text : "";
 }
 
@@ -486,10 +486,9 @@ bool CommentService::HandleEvent(int32_t which, const TaskMessage* message)
 
 void CommentService::CommentScript(bool timed)
 {
-    const char* id = nullptr;
-    if (ZefFailed(ZNGetDataString("CommentaryPanel.Comment", &id)) || id == nullptr)
-        id = "";
-    const std::string name = id; // the next lookup may reuse the accessor's buffer
+    const char* scriptId = nullptr;
+    const bool named = ZefSucceeded(ZNGetDataString("CommentaryPanel.Comment", &scriptId)) && scriptId != nullptr;
+    const std::string name = named ? std::string(scriptId) : std::string(); // the next lookup reuses the buffer
     const char* text = nullptr;
     const std::string shown = ZefSucceeded(ZNGetDataString(name.c_str(), &text)) && text != nullptr
                                   ? std::string(text)
@@ -575,13 +574,13 @@ void CommentService::CommentPoison(int32_t grib)
     if (!CommentGribActive(grib))
         return;
     for (uint32_t draw = 0; draw < kCommentSicknessDraws; ++draw) {
-        char id[32];
-        std::snprintf(id, sizeof id, "Comment.Sickness.%u", unsigned(Random() % 17 + 1));
+        char sicknessId[32];
+        std::snprintf(sicknessId, sizeof sicknessId, "Comment.Sickness.%u", unsigned(Random() % 17 + 1));
         const char* text = nullptr;
-        if (ZefSucceeded(ZNGetDataString(id, &text)) && text != nullptr) {
+        if (ZefSucceeded(ZNGetDataString(sicknessId, &text)) && text != nullptr) {
             AddComment(CommentFormat(text, GribName(grib)), 0, nullptr);
             return;
         }
-        *ZefGetLog() << "Couldn't find message '" << id << "'.\r\n";
+        *ZefGetLog() << "Couldn't find message '" << sicknessId << "'.\r\n";
     }
 }
