@@ -170,7 +170,8 @@ int32_t HudService::OnGameOver(XDataResource*, uintptr_t context)
 
 namespace {
 
-constexpr const char* kHudFurtherEntityClasses[HudService::kFurtherEntityCount] = {"MeleeAccuracyBarGraphicEntity"};
+constexpr const char* kHudFurtherEntityClasses[HudService::kFurtherEntityCount] = {"MeleeAccuracyBarGraphicEntity",
+                                                                                   "NetworkIndicatorEntity"};
 
 TaskId HudServiceMakeChild(const char* className, TaskId parent)
 {

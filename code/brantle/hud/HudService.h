@@ -42,16 +42,16 @@ private:
     MessageInterestHolder m_Hide, m_Show, m_Reload, m_HideTop, m_ToggleNames;
     ZefPtr<DataUpdateHook> m_GameOver;
 
-    // Panels beyond the fourteen: the melee accuracy bar, made and removed with them; and the
-    // cut-scene borders, made on "EFMV.Start" (they remove themselves).
+    // Panels beyond the fourteen: the melee accuracy bar and the network indicator, made and
+    // removed with them; and the cut-scene borders, made on "EFMV.Start" (they remove themselves).
 public:
-    static constexpr int32_t kFurtherEntityCount = 1;
+    static constexpr int32_t kFurtherEntityCount = 2;
     TaskId GetFurtherEntityTask(int32_t order) const;
 
 private:
     void CreateFurtherEntities();
     void DestroyFurtherEntities();
     void StartCutSceneBorders();
-    TaskId m_FurtherEntities[kFurtherEntityCount] = {kNoTask};
+    TaskId m_FurtherEntities[kFurtherEntityCount] = {kNoTask, kNoTask};
     MessageInterestHolder m_CutSceneStart;
 };
