@@ -1,6 +1,6 @@
 // The commentator's texts in English: numbered lists per event (the commentator picks one at
-// random; a list's length is fixed by the game) and the few single texts it fills in. "%s" is
-// the Grib's or the team's name where the event has one.
+// random; a list's length is fixed by the game) and the few single texts it and the HUD fill in.
+// "%s" is the Grib's or the team's name where the event has one.
 #include "DataBank.h"
 
 #include <string>
@@ -162,4 +162,5 @@ void AddCommentaryTexts(Bank& bank)
     bank.Add("Comment.SuddenDeath", "Sudden death!");
     bank.Add("Text.ApplyLightside", "%s has seen the light!");
     bank.Add("Text.Seconds", "seconds");
+    bank.Add("Text.Ready", "Get ready!"); // the hot-seat screen's
 }

@@ -100,16 +100,16 @@ int32_t HotSeatTimeGraphicEntity::Update(uint32_t timeMs)
         break;
     case kCounting:
         if (remaining < 1) {
+            // The outro takes the screen away: nothing stays on it counting nothing.
             m_State = kOutro;
             m_OutroStart = timeMs;
+            for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
+                line->SetVisible(false);
         }
         break;
     default:
-        if (timeMs - m_OutroStart >= kOutroMs) {
-            for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
-                line->SetVisible(false);
+        if (timeMs - m_OutroStart >= kOutroMs)
             (void)RemoveTask(); // already going: nothing more to do
-        }
         break;
     }
     return 0;
