@@ -354,3 +354,25 @@ TEST_F(CommentaryFixture, TheCommentGraphicPlaysFasterWithABacklog)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommentaryFixture, HostileTextsAndFloodsStayTexts)
+{
+    CommentService* comments = Start();
+    // A text or a name full of conversions is never handed to printf: only the first "%s" takes
+    // the name, and the name goes in as it is.
+    EXPECT_EQ(ZNSetDataString("Text.ApplyLightside", "%n%d %s %s%%"), S_OK);
+    SetGrib(2, 1, "%s%n%x", true);
+    Send("Grib.ApplyLightside", 2);
+    EXPECT_EQ(Drain(), std::vector<std::string>{"%n%d %s%n%x %"});
+    // A flood of comments keeps a bounded queue.
+    for (int i = 0; i < 1000; ++i)
+        comments->AddComment(std::string(4000, 'w'), 0, nullptr);
+    EXPECT_EQ(comments->LineCount(), CommentService::kMostQueuedLines);
+    for (int i = 0; i < 1000; ++i)
+        comments->AddComment("boom", 0, "Pickup1");
+    EXPECT_EQ(comments->AnimatedLineCount(), CommentService::kMostQueuedLines);
+}
+
+} // namespace
