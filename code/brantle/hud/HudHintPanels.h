@@ -1,11 +1,9 @@
 #pragma once
-// The small hint panels of the HUD: the blimp view's key hints, which slide in once the camera has
-// stayed on the blimp overview for 800 ms; the hint for dropping a carried weapon; and the picture
-// of that carried weapon. They only read the camera's kind and the weapon manager's choice.
+// The key-hint panels of the HUD: the blimp view's hints, which slide in once the camera has stayed
+// on the blimp overview for 800 ms, and the hint for dropping a carried weapon. They only read the
+// camera's kind and the weapon manager's choice; their key lists are the front end's to draw.
 #include "code/brantle/hud/HudPanelPriority.h"
 #include "engine/kernel/tasks/Entity.h"
-
-#include <string>
 
 class BlimpHelpEntity : public Entity
 {
@@ -38,21 +36,4 @@ public:
 
 private:
     HudPanelPriority m_Panel;
-};
-
-class SecondaryWeaponGraphicEntity : public Entity
-{
-    ZEF_DECLARE_CLASS(SecondaryWeaponGraphicEntity, Entity, "{c0e8f5a1-7d26-4b39-9f04-6a1b3e8d52c7}")
-public:
-    int32_t Update(uint32_t timeMs) override;
-    ZefResult HandleMessage(TaskMessage* message) override;
-    // The picture file of a carried weapon; empty for one that has none.
-    static const char* GetCarriedImageFile(int32_t id);
-
-    const HudPanelPriority& GetPanel() const { return m_Panel; }
-    const std::string& GetIconFile() const { return m_IconFile; }
-
-private:
-    HudPanelPriority m_Panel;
-    std::string m_IconFile;
 };

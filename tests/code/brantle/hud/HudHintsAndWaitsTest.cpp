@@ -7,6 +7,7 @@
 #include "code/brantle/hud/HotSeatTimeGraphicEntity.h"
 #include "code/brantle/hud/HudHintPanels.h"
 #include "code/brantle/hud/NetworkIndicatorEntity.h"
+#include "code/brantle/hud/SecondaryWeaponGraphicEntity.h"
 
 #include <string>
 
