@@ -56,5 +56,7 @@ void FillMatchState(Bank& bank);
 void FillParticles(Bank& bank);
 void FillTeamMenus(Bank& bank);
 void FillCameraTweaks(Bank& bank);
+// The commentator's texts of the English language bank.
+void AddCommentaryTexts(Bank& bank);
 // The project's tuning of one weapon or utility record; the record's note for the bank file.
 std::string TuneWeapon(const std::string& name, BaseWeaponContainer* record);

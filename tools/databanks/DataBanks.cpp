@@ -820,6 +820,7 @@ void FillEnglish(Bank& bank)
         bank.Add("Text." + std::string(row.Name), row.English);
     for (const WeaponRow& row : kMysteries)
         bank.Add("Text." + std::string(row.Name), row.English);
+    AddCommentaryTexts(bank);
 }
 
 void FillEnglishFrontEnd(Bank& bank)

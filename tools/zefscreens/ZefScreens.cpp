@@ -13,6 +13,9 @@
 //   zefscreens sasbomb <out.tga>
 //       The super bomber's bomb on the screen's bomb counter: a dark round bomb with a light
 //       shine and a stubby tail, 32 x 32.
+//   zefscreens bar <out.tga>
+//       The HUD's plain bar: opaque white, 16 x 16, coloured and stretched by the panels that
+//       draw with it (the teams' energy bars).
 //   zefscreens flares <out.tga>
 //       The lens flare's seven shapes in white of varying strength, 256 x 256, where the flare's
 //       frame table finds them: the glow and the circle in the left half, the ring in the lower
@@ -240,6 +243,15 @@ int BuildSpinner(const char* output)
             Disc(p, float(frame * kFrame) + 16.0f + 11.0f * float(std::cos(angle)),
                  16.0f - 11.0f * float(std::sin(angle)), lit ? 3.5f : 2.5f, lit ? 255 : 120);
         }
+    return WriteTga(p, output);
+}
+
+int BuildBar(const char* output)
+{
+    Picture p(16, 16);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x)
+            p.Put(x, y, 255, 1.0f);
     return WriteTga(p, output);
 }
 
@@ -476,13 +488,14 @@ int main(int argc, char** argv)
         return status;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|flares <out>, landtex <kind> <out>, "
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|bar|flares <out>, landtex <kind> <out>, "
                              "gradient <name> <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
-    if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb" && kind != "flares") {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|flares <out>, landtex <kind> <out>, "
+    if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb" && kind != "bar" &&
+        kind != "flares") {
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|bar|flares <out>, landtex <kind> <out>, "
                              "gradient <name> <out>\n");
         return 1;
     }
@@ -495,6 +508,7 @@ int main(int argc, char** argv)
                        : kind == "loading" ? BuildLoading(argv[2])
                        : kind == "spinner" ? BuildSpinner(argv[2])
                        : kind == "flares"  ? BuildFlares(argv[2])
+                       : kind == "bar"     ? BuildBar(argv[2])
                                            : BuildBombIcon(argv[2]);
     ZefStopActionSystem();
     // Shut-down: the screens' status is the answer.

@@ -32,6 +32,8 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"Intro.Loading3D", kSectionLoading, 61, "Loading3D.tga", 4, 1, kBitmapFrameCounts},
     // The super bomber's bomb counter on the screen.
     {"HUD.SASBomb", kSectionObjects, 34, "HUD_SASBomb.tga", 1, 1, kBitmapFrameCounts},
+    // The plain bar of the teams' energy bars, stretched and coloured per team.
+    {"HUD.Bar", kSectionObjects, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
     // The sun's lens flare, in the game's section (5) and the front end's (2); the flare sets its
     // own frames.
     {"Lens.Flares", 5, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},

@@ -1,0 +1,28 @@
+#pragma once
+// WeaponPanelGrid: the weapon panel's 7 x 6 grid of weapons and utilities in row order (row 0 at
+// the top), each with the sheet and frame of its icon, and the grid's arithmetic that the panel's
+// logic and its picture share: moving the highlight, the cell under the mouse, the clock's seconds.
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+
+#include <cstdint>
+
+struct WeaponPanelCell
+{
+    int32_t id;    // kWeaponUndefined for an empty cell
+    uint8_t sheet; // 1 to 3: "HUD.WP.Icons1" to "HUD.WP.Icons3"; 0 for an empty cell
+    uint8_t frame;
+    uint8_t unused[2];
+};
+static_assert(sizeof(WeaponPanelCell) == 8);
+
+constexpr int32_t kWeaponPanelRows = 7;
+constexpr int32_t kWeaponPanelColumns = 6;
+
+// The cell at (row, column); both are held inside the grid.
+const WeaponPanelCell& WeaponPanelGridCell(int32_t row, int32_t column);
+// A row or column moved by the step, wrapping past either end (count cells in the line).
+int32_t WeaponPanelWrap(int32_t index, int32_t step, int32_t count);
+// The cell under the front-end mouse position.
+void WeaponPanelCellUnderMouse(float x, float y, int32_t* row, int32_t* column);
+// The clock's whole seconds for the turn time left: rounded up, at most 99.
+int32_t WeaponPanelClockSeconds(int32_t turnTimeMs);

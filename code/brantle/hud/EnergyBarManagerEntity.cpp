@@ -1,0 +1,195 @@
+#include "code/brantle/hud/EnergyBarManagerEntity.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+
+#include <cmath>
+
+ZEF_IMPLEMENT_CLASS(EnergyBarManagerEntity, Entity)
+
+namespace {
+
+constexpr int32_t kEnergyBarGribSlots = 16;
+
+float EnergyBarMaxLength()
+{
+    const float v = ZNDataFloatOr("HUD.Energy.MaxLength", 150.0f);
+    return std::isfinite(v) && v > 0.0f ? std::fmin(v, 600.0f) : 150.0f;
+}
+
+int32_t EnergyBarActiveTeam()
+{
+    const GribDataContainer* d = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+    return d != nullptr && d->GetActive() ? int32_t(d->GetTeamIndex()) : -1;
+}
+
+} // namespace
+
+std::array<int32_t, EnergyBarManagerEntity::kTeams> EnergyBarManagerEntity::TeamTotals(bool arranging)
+{
+    std::array<int32_t, kTeams> totals{};
+    for (int32_t slot = 0; slot < kEnergyBarGribSlots; ++slot) {
+        const GribDataContainer* d = ZNGetGribData(slot);
+        if (d == nullptr || !d->GetActive() || d->GetTeamIndex() >= kTeams)
+            continue; // a Grib of a team past the four lines counts nowhere
+        const int32_t energy = d->GetEnergy();
+        const int32_t pending = d->GetDamagePending();
+        if (arranging)
+            totals[d->GetTeamIndex()] += energy;
+        else if (pending < energy)
+            totals[d->GetTeamIndex()] += energy - (pending > 0 ? pending : 0);
+    }
+    if (!arranging)
+        for (int32_t team = 0; team < kTeams; ++team)
+            if (const TeamDataContainer* t = ZNGetTeamData(team); t != nullptr && t->GetSurrendered())
+                totals[size_t(team)] = 0;
+    return totals;
+}
+
+std::array<int32_t, EnergyBarManagerEntity::kTeams>
+EnergyBarManagerEntity::Standing(const std::array<int32_t, kTeams>& totals)
+{
+    std::array<int32_t, kTeams> order{0, 1, 2, 3};
+    for (int32_t pass = 0; pass < kTeams; ++pass)
+        for (int32_t i = 0; i + 1 < kTeams; ++i)
+            if (totals[size_t(order[size_t(i)])] < totals[size_t(order[size_t(i + 1)])])
+                std::swap(order[size_t(i)], order[size_t(i + 1)]);
+    return order;
+}
+
+ZefResult EnergyBarManagerEntity::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        Initialise();
+        return S_OK;
+    }
+    if (id == kMsgCleanUp)
+        for (TeamEnergyBar& bar : m_Bars)
+            bar.Release();
+    if (ZNIsInterestMessage(message, m_Reinitialise)) {
+        Arrange();
+        return S_OK;
+    }
+    if (ZNIsInterestMessage(message, m_TurnStarted)) {
+        if (m_Waiting) {
+            m_Waiting = false;
+            Arrange();
+        }
+        m_BarsUp = false;
+        MarkActiveTeam();
+        return S_OK;
+    }
+    if (ZNIsInterestMessage(message, m_EndTurn) || ZNIsInterestMessage(message, m_ApplyDamage) ||
+        ZNIsInterestMessage(message, m_Damaged)) {
+        ShowBars();
+        return S_OK;
+    }
+    return Entity::HandleMessage(message);
+}
+
+void EnergyBarManagerEntity::Initialise()
+{
+    for (int32_t team = 0; team < kTeams; ++team) {
+        m_Bars[size_t(team)].Create(team);
+        m_Bars[size_t(team)].SetRow(team);
+    }
+    struct Interest
+    {
+        const char* name;
+        MessageInterestHolder* holder;
+    };
+    for (const Interest& interest :
+         {Interest{"GribManager.Reinitialise", &m_Reinitialise}, Interest{"GameLogic.Turn.Started", &m_TurnStarted},
+          Interest{"GameLogic.EndTurn", &m_EndTurn}, Interest{"GameLogic.ApplyDamage", &m_ApplyDamage},
+          Interest{"Grib.Damaged", &m_Damaged}})
+        if (ZefFailed(ZNRegisterInterest(this, interest.name, interest.holder)))
+            *interest.holder = MessageInterestHolder(); // the bars then miss that moment
+}
+
+void EnergyBarManagerEntity::SetRows(const std::array<int32_t, kTeams>& totals)
+{
+    const std::array<int32_t, kTeams> order = Standing(totals);
+    int32_t living = 0;
+    for (int32_t total : totals)
+        living += total > 0 ? 1 : 0;
+    for (int32_t place = 0; place < kTeams; ++place)
+        m_Bars[size_t(order[size_t(place)])].SetRow(place + kTeams - living);
+}
+
+void EnergyBarManagerEntity::Arrange()
+{
+    if (m_Waiting)
+        return;
+    const std::array<int32_t, kTeams> totals = TeamTotals(true);
+    int32_t largest = 0;
+    for (int32_t total : totals)
+        largest = total > largest ? total : largest;
+    m_LargestTotal = float(largest);
+    const float scale = EnergyBarMaxLength() / (largest < 1 ? 100.0f : float(largest));
+    const int32_t active = EnergyBarActiveTeam();
+    for (int32_t team = 0; team < kTeams; ++team) {
+        TeamEnergyBar& bar = m_Bars[size_t(team)];
+        bar.SetFlashing(team == active);
+        bar.SetScale(scale);
+        bar.SetTarget(float(totals[size_t(team)]));
+        const TeamDataContainer* t = ZNGetTeamData(team);
+        bar.SetName(t != nullptr ? t->m_Name.c_str() : "");
+        (void)bar.StepEnergy(0.0f); // arranging jumps to the totals
+    }
+    SetRows(TeamTotals(false));
+    MarkActiveTeam();
+}
+
+void EnergyBarManagerEntity::MarkActiveTeam()
+{
+    const int32_t active = EnergyBarActiveTeam();
+    for (int32_t team = 0; team < kTeams; ++team)
+        m_Bars[size_t(team)].SetFlashing(team == active);
+}
+
+bool EnergyBarManagerEntity::AllBarsIn(HudPanelStatus status) const
+{
+    for (const TeamEnergyBar& bar : m_Bars)
+        if (bar.GetPanel().IsWanted() && bar.GetPanel().GetStatus() != status)
+            return false;
+    return true;
+}
+
+void EnergyBarManagerEntity::ShowBars()
+{
+    if (AllBarsIn(kHPS_Hidden))
+        SetRows(TeamTotals(false)); // rows change only while every line is off screen
+    if (!m_Waiting) {
+        const std::array<int32_t, kTeams> targets = TeamTotals(false);
+        for (int32_t team = 0; team < kTeams; ++team)
+            m_Bars[size_t(team)].SetTarget(float(targets[size_t(team)]));
+    }
+    m_BarsUp = true;
+}
+
+int32_t EnergyBarManagerEntity::Update(uint32_t timeMs)
+{
+    if (AllBarsIn(kHPS_Shown)) {
+        const float rate = ZNDataFloatOr("HUD.Energy.DecreaseRate", 1.0f);
+        float displayed = 0.0f;
+        for (TeamEnergyBar& bar : m_Bars) {
+            (void)bar.StepEnergy(rate);
+            displayed = std::fmax(displayed, bar.GetDisplayed());
+        }
+        if (displayed > m_LargestTotal) {
+            m_LargestTotal = displayed;
+            for (TeamEnergyBar& bar : m_Bars)
+                bar.SetScale(EnergyBarMaxLength() / displayed);
+        }
+    }
+    for (TeamEnergyBar& bar : m_Bars)
+        bar.Update(timeMs, m_BarsUp);
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// EnergyBarManagerEntity: the teams' energy display. It totals each team's energy over its living
+// Gribs, orders the four lines by standing (leader on top, teams without energy below), shows the
+// lines after damage and at the end of a turn, lets the bars run down once they are all on screen,
+// keeps one length scale for all bars and makes the active team's name blink. It only reads the
+// match's records.
+#include "code/brantle/hud/TeamEnergyBar.h"
+#include "engine/kernel/tasks/Entity.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+
+#include <array>
+
+class EnergyBarManagerEntity : public Entity
+{
+    ZEF_DECLARE_CLASS(EnergyBarManagerEntity, Entity, "{5c82f1a9-0e3d-4b76-a418-9d2e67c0b3f1}")
+public:
+    static constexpr int32_t kTeams = 4;
+
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // Each team's total over its active Gribs: energy less pending damage for targets, energy
+    // alone for arranging; surrendered teams total 0 unless arranging.
+    static std::array<int32_t, kTeams> TeamTotals(bool arranging);
+    // The team slots by standing, largest total first, equal totals lower slot first.
+    static std::array<int32_t, kTeams> Standing(const std::array<int32_t, kTeams>& totals);
+
+    const TeamEnergyBar& GetBar(int32_t team) const { return m_Bars[size_t(team >= 0 && team < kTeams ? team : 0)]; }
+    bool AreBarsUp() const { return m_BarsUp; }
+    bool AllBarsIn(HudPanelStatus status) const;
+
+private:
+    void Initialise();
+    void Arrange();
+    void ShowBars();
+    void MarkActiveTeam();
+    void SetRows(const std::array<int32_t, kTeams>& totals);
+
+    std::array<TeamEnergyBar, kTeams> m_Bars;
+    MessageInterestHolder m_Reinitialise, m_TurnStarted, m_EndTurn, m_ApplyDamage, m_Damaged;
+    float m_LargestTotal = 0.0f;
+    bool m_BarsUp = false;
+    bool m_Waiting = true;
+};

@@ -1,0 +1,116 @@
+#include "code/brantle/hud/HotSeatTimeGraphicEntity.h"
+
+#include "code/brantle/data/access/ZNAllianceColours.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+
+#include <algorithm>
+#include <cmath>
+
+ZEF_IMPLEMENT_CLASS(HotSeatTimeGraphicEntity, Entity)
+
+namespace {
+
+float HotSeatFloat(const char* name, float fallback)
+{
+    const float v = ZNDataFloatOr(name, fallback);
+    return std::isfinite(v) && v > 0.0f ? std::min(v, 400.0f) : fallback;
+}
+
+// The scale that fits the text into the width, at most the largest scale.
+float HotSeatFit(const std::string& text, float width, float most)
+{
+    const float measured = HudTextLine::MeasureText(text.c_str());
+    return measured > 0.0f ? std::min(width / measured, most) : most;
+}
+
+} // namespace
+
+ZefResult HotSeatTimeGraphicEntity::HandleMessage(TaskMessage* message)
+{
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        m_TimeScale = HotSeatFloat("HST.TimeTextScale", m_TimeScale);
+        m_State = kNotBuilt;
+        return S_OK;
+    }
+    if (message->GetId() == kMsgCleanUp)
+        for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
+            line->Release();
+    return Entity::HandleMessage(message);
+}
+
+void HotSeatTimeGraphicEntity::Build()
+{
+    Color4ub shadow{0, 0, 0, 255}, teamColour{255, 255, 255, 255}, readyColour{255, 255, 255, 255};
+    (void)ZNGetDataColour("HST.ShadowColor", &shadow); // missing: the colours above
+    (void)ZNGetDataColour("HST.TeamNameColor", &teamColour);
+    (void)ZNGetDataColour("HST.ReadyTextColor", &readyColour);
+    const GribDataContainer* grib = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+    const int32_t teamIndex = grib != nullptr ? int32_t(grib->GetTeamIndex()) : -1;
+    const TeamDataContainer* team = teamIndex >= 0 ? ZNGetTeamData(teamIndex) : nullptr;
+    Color4ub top{255, 255, 255, 255}, bottom{255, 255, 255, 255};
+    if (ZefFailed(ZNGetTeamTextColours(teamIndex, &top, &bottom))) {
+        (void)ZNGetTeamAllianceColour(&top, teamIndex); // no front end: the alliance's colour
+        bottom = top;
+    }
+    for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
+        (void)line->Create(34); // without a display the count still runs
+    const std::string gribName = grib != nullptr ? grib->GetName().c_str() : "";
+    m_Grib.SetText(gribName);
+    m_Grib.Place(0.0f, 90.0f,
+                 HotSeatFit(gribName, HotSeatFloat("HST.GribNameMaxWidth", 500.0f),
+                            HotSeatFloat("HST.GribNameMaxScale", 48.0f)));
+    m_Grib.SetColours(top, bottom);
+    const std::string teamName = team != nullptr ? team->GetName().c_str() : "";
+    m_Team.SetText(teamName);
+    m_Team.Place(0.0f, 40.0f,
+                 HotSeatFit(teamName, HotSeatFloat("HST.TeamNameMaxWidth", 400.0f),
+                            HotSeatFloat("HST.TeamNameMaxScale", 32.0f)));
+    m_Team.SetColours(teamColour, teamColour);
+    const char* ready = nullptr;
+    (void)ZNGetDataString("Text.Ready", &ready);
+    m_Ready.SetText(ready != nullptr ? ready : "");
+    m_Ready.Place(0.0f, -10.0f, HotSeatFloat("HST.ReadyTextScale", 28.0f));
+    m_Ready.SetColours(readyColour, readyColour);
+    m_Time.SetText("5");
+    m_Time.SetColours(top, bottom);
+    for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
+        line->SetVisible(true);
+    m_Built = true;
+    m_State = kCounting;
+}
+
+int32_t HotSeatTimeGraphicEntity::Update(uint32_t timeMs)
+{
+    const int32_t remaining = ZNDataIntOr("HotSeatTimeRemaining", 0);
+    const uint32_t t = uint32_t(remaining);
+    if (m_Built) {
+        m_Time.SetText(std::to_string(t / 1000u + (t % 1000u != 0 ? 1u : 0u)));
+        const float k = (1.0f + 0.3f * float(t % 1000u) / 1000.0f) * m_TimeScale;
+        m_Time.Place(0.0f, -100.0f, k);
+    }
+    switch (m_State) {
+    case kNotBuilt:
+        Build();
+        break;
+    case kCounting:
+        if (remaining < 1) {
+            // The outro takes the screen away: nothing stays on it counting nothing.
+            m_State = kOutro;
+            m_OutroStart = timeMs;
+            for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
+                line->SetVisible(false);
+        }
+        break;
+    default:
+        if (timeMs - m_OutroStart >= kOutroMs)
+            (void)RemoveTask(); // already going: nothing more to do
+        break;
+    }
+    return 0;
+}

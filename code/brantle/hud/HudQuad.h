@@ -1,0 +1,35 @@
+#pragma once
+// HudQuad: a plain coloured rectangle in the HUD's 640 x 480 screen space, drawn with the
+// stretched "HUD.Bar" picture. Panels use it for dots, marks and bars whose own pictures are not
+// in the data; it remembers its place, size and colour, so it can be checked without a display.
+#include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+
+class HudQuad
+{
+public:
+    // The instance in the given scene bin; false without a display (the quad still keeps its state).
+    bool Create(uint8_t bin);
+    void Release();
+
+    // Centre and full size in screen units.
+    void Place(float x, float y, float width, float height);
+    void SetColour(const Color4ub& colour);
+    void SetVisible(bool visible);
+
+    bool IsVisible() const { return m_Visible; }
+    float GetX() const { return m_X; }
+    float GetY() const { return m_Y; }
+    float GetWidth() const { return m_Width; }
+    float GetHeight() const { return m_Height; }
+    const Color4ub& GetColour() const { return m_Colour; }
+
+private:
+    ZefPtr<XGraphicalInstanceCore> m_Instance;
+    float m_X = 0.0f, m_Y = 0.0f, m_Width = 0.0f, m_Height = 0.0f;
+    Color4ub m_Colour{255, 255, 255, 255};
+    bool m_Visible = false;
+};

@@ -1,0 +1,79 @@
+#include "code/brantle/hud/HudTextLine.h"
+
+#include "engine/resources/descriptors/XTextDescriptor.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kHudTextFont = "FE.Font";
+
+} // namespace
+
+bool HudTextLine::Create(uint8_t bin)
+{
+    m_Instance.Reset();
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (resources == nullptr)
+        return false;
+    ZefPtr<XGraphicalInstanceCore> made;
+    if (ZefFailed(resources->CreateInstance(kHudTextFont, made.Put(), bin, false)) || !made ||
+        made->GetKind() != kResourceKindText)
+        return false;
+    m_Instance = ZefPtr<XTextInstance>(static_cast<XTextInstance*>(made.Get()));
+    (void)m_Instance->SetAlignment(XTextInstance::kAlignBelow); // centred across, as the panels lay out
+    (void)m_Instance->SetVisible(m_Visible);
+    return true;
+}
+
+void HudTextLine::Release()
+{
+    m_Instance.Reset();
+}
+
+void HudTextLine::SetText(const std::string& text)
+{
+    if (text == m_Text)
+        return;
+    m_Text = text;
+    if (m_Instance)
+        (void)m_Instance->SetText(text.c_str()); // a text the font cannot show keeps the old one
+}
+
+void HudTextLine::Place(float x, float y, float scale)
+{
+    // The screen is 640 x 480: anything beyond stays at its edge rather than flying off.
+    auto held = [](float v, float limit) { return std::isfinite(v) ? std::fmax(-limit, std::fmin(limit, v)) : 0.0f; };
+    m_Scale = std::isfinite(scale) && scale > 0.0f ? std::fmin(scale, 200.0f) : 0.0f;
+    if (m_Instance) {
+        (void)m_Instance->SetPosition(held(x, 320.0f), held(y, 240.0f), 0.0f, false); // a live instance takes it
+        (void)m_Instance->SetScale(m_Scale, m_Scale, 1.0f, false);
+    }
+}
+
+void HudTextLine::SetColours(const Color4ub& top, const Color4ub& bottom)
+{
+    if (!m_Instance)
+        return;
+    const ZefColor4ub a{top.r, top.g, top.b, top.a}, b{bottom.r, bottom.g, bottom.b, bottom.a};
+    (void)m_Instance->SetGradientColors(&a, &b); // colours on a live text always take
+}
+
+void HudTextLine::SetVisible(bool visible)
+{
+    if (visible == m_Visible)
+        return;
+    m_Visible = visible;
+    if (m_Instance)
+        (void)m_Instance->SetVisible(visible);
+}
+
+float HudTextLine::MeasureText(const char* text)
+{
+    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
+    XResourceDescriptor* found = manager != nullptr ? manager->FindResource(kHudTextFont) : nullptr;
+    if (found == nullptr || found->GetKind() != kResourceKindText || text == nullptr)
+        return 0.0f;
+    return static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(found))->GetTextWidth(text);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// HudTextLine: one line of "FE.Font" text in the HUD's 640 x 480 screen space (x right, y up,
+// origin at the centre). It remembers what it shows, so panels can be checked without a display;
+// with no display there is simply nothing drawn.
+#include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/resources/instances/XTextInstance.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <string>
+
+class HudTextLine
+{
+public:
+    // The text instance in the given screen bin, centred on its position; false without a display.
+    bool Create(uint8_t bin);
+    void Release();
+
+    void SetText(const std::string& text);
+    void Place(float x, float y, float scale);
+    void SetColours(const Color4ub& top, const Color4ub& bottom);
+    void SetVisible(bool visible);
+
+    const std::string& GetText() const { return m_Text; }
+    bool IsVisible() const { return m_Visible; }
+    float GetScale() const { return m_Scale; }
+    // Width of the text at scale 1 in the font; 0 without a display.
+    static float MeasureText(const char* text);
+
+private:
+    ZefPtr<XTextInstance> m_Instance;
+    std::string m_Text;
+    bool m_Visible = false;
+    float m_Scale = 0.0f;
+};

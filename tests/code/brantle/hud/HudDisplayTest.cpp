@@ -1,0 +1,140 @@
+// What the clock and the wind meter show for the match's values, hostile ones included.
+#include "code/brantle/hud/HudClockDisplay.h"
+#include "code/brantle/hud/HudService.h"
+#include "code/brantle/hud/WindFigure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr Color4ub kRed{255, 0, 0, 255};
+
+TEST(HudClockDisplayTest, TurnDigitsRoundUpAndFlashOnlyOverTheLastFiveSeconds)
+{
+    struct Case
+    {
+        int32_t ms;
+        bool visible;
+        int32_t tens, units;
+        bool flashing;
+    };
+    const Case cases[] = {
+        {5200, true, 0, 6, false},
+        {5000, true, 0, 5, false},
+        {4500, true, 0, 5, true},
+        {0, false, 13, 13, false},
+        {-300, false, 13, 13, false},
+        {45000, true, 4, 5, false},
+        {std::numeric_limits<int32_t>::max(), true, 9, 9, false},
+        {std::numeric_limits<int32_t>::min(), false, 13, 13, false},
+        {1, true, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        const HudTurnDigits d = HudTurnDigitsFor(c.ms, true, 2, kRed);
+        EXPECT_EQ(d.visible, c.visible) << c.ms;
+        EXPECT_EQ(d.tens, c.tens) << c.ms;
+        EXPECT_EQ(d.units, c.units) << c.ms;
+        EXPECT_EQ(d.colour.g != 255, c.flashing) << c.ms;
+        EXPECT_GE(d.pulse, 1.0f);
+        EXPECT_LE(d.pulse, 1.3f);
+    }
+    // Half a second into the fifth second: half way from the turn-end colour to white.
+    EXPECT_EQ(HudTurnDigitsFor(4500, true, 2, kRed).colour.g, 127);
+    EXPECT_FLOAT_EQ(HudTurnDigitsFor(4500, true, 2, kRed).pulse, 1.15f);
+}
+
+TEST(HudClockDisplayTest, TurnDigitsShowOnlyInModeTwoWhileTheTurnTimeIsAllowed)
+{
+    EXPECT_FALSE(HudTurnDigitsFor(9000, false, 2, kRed).visible);
+    EXPECT_FALSE(HudTurnDigitsFor(9000, true, 1, kRed).visible);
+    EXPECT_FALSE(HudTurnDigitsFor(9000, true, -7, kRed).visible);
+    EXPECT_TRUE(HudTurnDigitsFor(9000, true, 2, kRed).visible);
+}
+
+TEST(HudClockDisplayTest, RoundTextReadsMinutesAndSecondsOrHundredthsOrInfinity)
+{
+    struct Case
+    {
+        int32_t round, remaining, elapsed;
+        bool tenths;
+        const char* text;
+        const char* hundredths;
+    };
+    const Case cases[] = {
+        {120000, 65400, 0, false, "01:05", ""},
+        {120000, 65400, 0, true, "1:05", "40"},
+        {120000, 9870, 0, true, "9", "87"},
+        {0, 999999, 3000, false, "00:03", ""}, // no round length: the elapsed time counts up
+        {-1, 5000, 0, false, "Infinite", ""},
+        {120000, -5000, 0, false, "00:00", ""},                               // hostile: below zero reads zero
+        {120000, std::numeric_limits<int32_t>::max(), 0, false, "99:23", ""}, // minutes held to two digits
+        {120000, std::numeric_limits<int32_t>::min(), 0, true, "0", "00"},
+    };
+    for (const Case& c : cases) {
+        const HudRoundText t = HudRoundTextFor(c.round, c.remaining, c.elapsed, c.tenths, "Infinite");
+        EXPECT_EQ(t.text, c.text) << c.remaining;
+        EXPECT_EQ(t.hundredths, c.hundredths) << c.remaining;
+    }
+    EXPECT_EQ(HudRoundTextFor(-1, 0, 0, false, nullptr).text, "");
+}
+
+TEST(WindFigureTest, StrengthShowsInTenthsAndHostileWindReadsAsNoneOrFull)
+{
+    struct Case
+    {
+        float speed, max;
+        int32_t tens, units;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.0f, 1.0f, 0, 0},  {1.0f, 1.0f, 1, 0}, {0.34f, 1.0f, 0, 3}, {0.35f, 1.0f, 0, 4},
+        {nan, 1.0f, 0, 0},   {1.0f, nan, 0, 0},  {inf, 1.0f, 0, 0},   {5.0f, 1.0f, 1, 0},
+        {-3.0f, 1.0f, 0, 0}, {0.5f, 0.0f, 0, 0}, {0.5f, -1.0f, 0, 0}, {1e30f, 1e-30f, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const WindFigure w = WindFigureFor(c.speed, c.max);
+        EXPECT_EQ(w.tens, c.tens) << c.speed << "/" << c.max;
+        EXPECT_EQ(w.units, c.units) << c.speed << "/" << c.max;
+        EXPECT_EQ(w.sign, 12);
+        EXPECT_GE(w.strength, 0.0f);
+        EXPECT_LE(w.strength, 1.0f);
+        EXPECT_GT(HudService::GetGlyphWidth(uint32_t(w.tens)), 0.0f);
+    }
+}
+
+TEST(WindFigureTest, TheArrowPointsTheWayTheWindBlowsAcrossTheScreen)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A camera whose right is +x: wind along +x blows right, along -x left, along z not across.
+    EXPECT_NEAR(WindScreenSide(0.0f, 1.0f, 0.0f), 1.0f, 1e-6f);
+    EXPECT_NEAR(WindScreenSide(3.14159265f, 1.0f, 0.0f), -1.0f, 1e-6f);
+    EXPECT_NEAR(WindScreenSide(1.5707964f, 1.0f, 0.0f), 0.0f, 1e-6f);
+    EXPECT_NEAR(WindScreenSide(1.5707964f, 0.0f, -2.0f), -1.0f, 1e-6f);
+    EXPECT_EQ(WindScreenSide(nan, 1.0f, 0.0f), 0.0f);
+    EXPECT_EQ(WindScreenSide(0.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(WindScreenSide(0.0f, nan, 0.0f), 0.0f);
+    EXPECT_STREQ(WindArrowText(1.0f, 1.0f), ">>>>>");
+    EXPECT_STREQ(WindArrowText(0.5f, -1.0f), "<<<");
+    EXPECT_STREQ(WindArrowText(0.05f, 1.0f), "");
+    EXPECT_STREQ(WindArrowText(nan, 1.0f), "");
+    EXPECT_STREQ(WindArrowText(1e30f, -1e30f), "<<<<<");
+}
+
+TEST(HudServiceTest, GlyphWidthsFollowTheFontTableAndAreZeroPastIt)
+{
+    EXPECT_FLOAT_EQ(HudService::GetGlyphWidth(0), 39 / 62.0f);
+    EXPECT_FLOAT_EQ(HudService::GetGlyphWidth(1), 25 / 62.0f);
+    EXPECT_FLOAT_EQ(HudService::GetGlyphWidth(12), 42 / 62.0f);
+    EXPECT_FLOAT_EQ(HudService::GetGlyphWidth(13), 0.0f);
+    EXPECT_FLOAT_EQ(HudService::GetGlyphWidth(14), 0.0f);
+    EXPECT_FLOAT_EQ(HudService::GetGlyphWidth(0xFFFFFFFFu), 0.0f);
+    EXPECT_STREQ(HudService::GetEntityClassName(0), "AngleMeterEntity");
+    EXPECT_STREQ(HudService::GetEntityClassName(13), "BlimpHelpEntity");
+    EXPECT_EQ(HudService::GetEntityClassName(14), nullptr);
+    EXPECT_EQ(HudService::GetEntityClassName(-1), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The weapon picture panel, the melee accuracy bar and the counter.
+#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/support/KernelTestTasks.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/hud/ActiveGribHudInfoEntity.h"
+#include "code/brantle/hud/CounterGraphicEntity.h"
+#include "code/brantle/hud/MeleeAccuracyBarGraphicEntity.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+TEST(ActiveGribHudInfo, EachWeaponHasItsPictureAndTheRestTheInvalidOne)
+{
+    const struct
+    {
+        int32_t id;
+        const char* file;
+    } cases[] = {
+        {kWeaponBazooka, "bazooka.tga"},
+        {kWeaponRidoViriVavoziv, "hollyhandgrenade.tga"},
+        {kWeaponHomingMissile, "HomingMissile.tga"},
+        {kWeaponSuperAirstrike, "superairstrike.tga"},
+        {kUtilityGirder, "girder.tga"},
+        {kUtilityBubbleTrouble, "bubbletrubble.tga"},
+        {kWeaponClusterBomb, "invalid_weapon.tga"},
+        {kWeaponBananette, "invalid_weapon.tga"},
+        {kMysteryFlood, "invalid_weapon.tga"},
+        {kUtilityArmour, "invalid_weapon.tga"},
+        {-5, "invalid_weapon.tga"},
+        {1 << 30, "invalid_weapon.tga"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(ActiveGribHudInfoEntity::GetWeaponImageFile(c.id)), c.file) << c.id;
+}
+
+class HudWeaponPanelsFixture : public GameDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameDataFixture::SetUp();
+        m_Tasks = std::make_unique<KernelFixtureBase>();
+        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
+        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
+        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
+        for (const char* name :
+             {"WeaponPanel.Open", "FCS.GameOver", "EFMV.BordersActive", "Weapon.Melee.TargetInRange",
+              "Weapon.Melee.AccuracyBarActive", "HUD.Counter.Active", "HUD.Counter.Value", "HUD.Counter.Percent"})
+            EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
+        EXPECT_EQ(m_Manager->AddResource(XString("Weapon.Melee.Accuracy"), 0.0f, kMatchSection, 0), S_OK);
+        EXPECT_EQ(m_Manager->AddResource(XString("HUD.MeleeBar.Radius"), 40.0f, kMatchSection, 0), S_OK);
+        EXPECT_EQ(m_Manager->AddResource(XString("HUD.MeleeBar.MaxSwingAngle"), 1.0f, kMatchSection, 0), S_OK);
+        EXPECT_EQ(m_Manager->AddResource(XString("HUD.MeleeBar.BlendSpeed"), 0.5f, kMatchSection, 0), S_OK);
+    }
+    void TearDown() override
+    {
+        m_Messages.Reset();
+        m_Tasks.reset();
+        GameDataFixture::TearDown();
+    }
+    template <class Panel> Panel* Make()
+    {
+        ZefPtr<Panel> panel(static_cast<Panel*>(Panel::sClass.CreateInstance()));
+        EXPECT_NE(m_Tasks->m_Manager->AddTask(panel.Get()), kNoTask);
+        return panel.Get();
+    }
+    void Set(const char* name, int32_t value) { EXPECT_EQ(ZNSetDataInt(name, value), S_OK) << name; }
+    void Send(const char* name)
+    {
+        MessageNameHandle handle(name);
+        EXPECT_TRUE(ZNBroadcastMessage<TaskMessage>(handle)) << name;
+        m_Tasks->Pass(m_Time += 20);
+    }
+
+    std::unique_ptr<KernelFixtureBase> m_Tasks;
+    ZefPtr<MessageRegistrationService> m_Messages;
+    uint32_t m_Time = 1000;
+};
+
+TEST_F(HudWeaponPanelsFixture, TheMeleeMarkerPopsInOnceAndTheIconStaysHiddenWithoutAWeapon)
+{
+    ActiveGribHudInfoEntity* info = Make<ActiveGribHudInfoEntity>();
+    EXPECT_EQ(ActiveGribHudInfoEntity::GetInstance(), info);
+    const struct
+    {
+        int32_t inRange;
+        int32_t ins, outs;
+        bool marker;
+    } steps[] = {{0, 0, 0, false}, {1, 1, 0, true}, {1, 1, 0, true}, {0, 1, 1, false}, {0, 1, 1, false}};
+    for (const auto& step : steps) {
+        Set("Weapon.Melee.TargetInRange", step.inRange);
+        (void)info->Update(m_Time += 20);
+        EXPECT_EQ(info->GetMeleeInPlays(), step.ins);
+        EXPECT_EQ(info->GetMeleeOutPlays(), step.outs);
+        EXPECT_EQ(info->IsMeleeMarkerShown(), step.marker);
+    }
+    // No weapon manager: the weapon counts as none and the icon stays hidden.
+    Send("Weapon.Selected");
+    EXPECT_FALSE(info->IsIconShown());
+    Send("Weapon.Delete");
+    EXPECT_FALSE(info->IsIconShown());
+}
+
+TEST_F(HudWeaponPanelsFixture, TheMeleeMarkerEasesTowardsTheAccuracyWhileTheBarIsUp)
+{
+    MeleeAccuracyBarGraphicEntity* bar = Make<MeleeAccuracyBarGraphicEntity>();
+    Send("Weapon.PlayFireAnim");
+    EXPECT_EQ(bar->GetFirePlays(), 0); // the bar is not up
+    Set("Weapon.Melee.AccuracyBarActive", 1);
+    (void)bar->Update(m_Time += 20);
+    EXPECT_TRUE(bar->GetPanel().IsVisible());
+    EXPECT_FALSE(bar->IsMarkerShown());
+    EXPECT_EQ(ZNSetDataFloat("Weapon.Melee.Accuracy", 0.0f), S_OK);
+    Send("Weapon.PlayWindupAnim");
+    EXPECT_TRUE(bar->IsSwinging());
+    EXPECT_FLOAT_EQ(bar->GetMarkerX(), 0.0f); // at rest
+    EXPECT_FLOAT_EQ(bar->GetMarkerY(), 0.0f);
+    // Blend 0.5 halves the distance to the target each frame.
+    EXPECT_EQ(ZNSetDataFloat("Weapon.Melee.Accuracy", 1.0f), S_OK);
+    const float angles[] = {0.5f, 0.75f, 0.875f};
+    for (float angle : angles) {
+        (void)bar->Update(m_Time += 20);
+        EXPECT_NEAR(bar->GetAngle(), angle, 1e-5f);
+    }
+    EXPECT_NEAR(bar->GetMarkerX(), std::sin(0.875f) * 40.0f, 1e-3f);
+    EXPECT_NEAR(bar->GetMarkerY(), 40.0f - std::cos(0.875f) * 40.0f, 1e-3f);
+    Send("Weapon.PlayFireAnim");
+    EXPECT_EQ(bar->GetFirePlays(), 1);
+    Set("Weapon.Melee.AccuracyBarActive", 0);
+    (void)bar->Update(m_Time += 20);
+    EXPECT_FALSE(bar->IsSwinging());
+    EXPECT_FALSE(bar->GetPanel().IsVisible());
+}
+
+TEST_F(HudWeaponPanelsFixture, TheCounterPrintsItsValueWithAPercentSignOnlyForOne)
+{
+    CounterGraphicEntity* counter = Make<CounterGraphicEntity>();
+    (void)counter->Update(m_Time += 20);
+    EXPECT_FALSE(counter->GetText().IsVisible());
+    Set("HUD.Counter.Active", 1);
+    Set("HUD.Counter.Value", 42);
+    for (const auto& [percent, text] : {std::pair{1, "42%"}, std::pair{0, "42"}, std::pair{2, "42"}}) {
+        Set("HUD.Counter.Percent", percent);
+        (void)counter->Update(m_Time += 20);
+        EXPECT_EQ(counter->GetText().GetText(), text) << percent;
+        EXPECT_TRUE(counter->GetText().IsVisible());
+    }
+    Set("HUD.Counter.Value", -2147483647 - 1);
+    (void)counter->Update(m_Time += 20);
+    EXPECT_EQ(counter->GetText().GetText(), "-2147483648");
+    Set("HUD.Counter.Active", 0);
+    (void)counter->Update(m_Time += 20);
+    EXPECT_FALSE(counter->GetText().IsVisible());
+}
+
+} // namespace
