@@ -82,6 +82,29 @@ TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
     EXPECT_EQ(active, 0);
 }
 
+// The banks in the tree are the program's output: a value edited into a bank file by hand would
+// vanish the next time the banks are written, so every written file must match its committed copy.
+TEST_F(DataBanksTool, TheTreesBanksAreWhatItWrites)
+{
+    ASSERT_EQ(RunTool(At("out")), 0);
+    const fs::path written = m_Folder / "out";
+    size_t compared = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(written)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml")
+            continue;
+        const fs::path relative = fs::relative(entry.path(), written);
+        std::ifstream ours(entry.path(), std::ios::binary);
+        std::ifstream tree(fs::path(DATA_SOURCE_DIR) / relative, std::ios::binary);
+        ASSERT_TRUE(tree.good()) << relative << " is written but not in the tree";
+        const std::string a((std::istreambuf_iterator<char>(ours)), std::istreambuf_iterator<char>());
+        const std::string b((std::istreambuf_iterator<char>(tree)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(a == b) << relative << " differs from what the bank program writes; change its source in "
+                            << "tools/databanks and write the banks again";
+        ++compared;
+    }
+    EXPECT_GE(compared, 20u);
+}
+
 TEST_F(DataBanksTool, DocumentsTheTuningAsCommentsTheBankReadsPast)
 {
     ASSERT_EQ(RunTool(At("out")), 0);
