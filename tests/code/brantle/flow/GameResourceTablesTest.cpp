@@ -13,6 +13,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/graph/XInteriorNode.h"
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -78,6 +79,22 @@ TEST_F(GameResourceTablesTest, TheHeightmapIsACustomResourceOfThePermanentSectio
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass));
     EXPECT_EQ(static_cast<XInteriorNode*>(node)->GetChildCount(), 2u) << "one bin selector per layer";
+}
+
+TEST_F(GameResourceTablesTest, TheSkyDomesAreMeshesOfTheirThemesSkySectionOfTheDay)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    // "Land.SkyBoxResource" is "<THEME>.<TIME>Sky"; the section is the theme's sky at that time.
+    const std::pair<const char*, uint32_t> domes[] = {{"CAMELOT.DAYSky", 107}, {"PREHISTORIC.DAYSky", 108}};
+    for (const auto& [name, section] : domes) {
+        XBaseResourceDescriptor* dome = Registered(name);
+        ASSERT_NE(dome, nullptr) << name;
+        EXPECT_EQ(dome->GetKind(), uint32_t(kResourceKindMesh)) << name;
+        EXPECT_EQ(dome->GetSectionId(), section) << name;
+        EXPECT_STREQ(
+            ZNGetSectionName(section),
+            (std::string("kSectionDAY_") + std::string(name).substr(0, std::string(name).find('.')) + "Sky").c_str());
+    }
 }
 
 TEST_F(GameResourceTablesTest, TheBombCounterIconIsABitmapOfTheMatchReadFromItsPicture)
