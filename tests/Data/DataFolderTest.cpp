@@ -9,6 +9,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/access/ZNWeaponAvailability.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -437,6 +438,19 @@ TEST_F(BankContents, EveryMatchRecordAndTemplateExists)
     int32_t active = -1;
     EXPECT_EQ(m_Manager->GetInt(XString("ActiveGribIndex"), &active), S_OK);
     EXPECT_EQ(active, 0);
+}
+
+TEST_F(BankContents, TheCommandLinesLevelIsARandomLandOfTheThemeGiven)
+{
+    // "/THEME" alone: the set-up sends "FE.SetLevel" "Test"; the record names no land file and no
+    // theme of its own, so the theme given picks the random land, with the standard script.
+    XContainer* record = Record("Test");
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass));
+    auto* level = static_cast<ZNFE_LevelDetails*>(record);
+    EXPECT_EQ(std::string(level->GetLevel_FileName().c_str()), "");
+    EXPECT_EQ(std::string(level->GetLevel_ScriptName().c_str()), "stdvs");
+    EXPECT_EQ(level->GetTheme_Type(), kTT_PreSelectedTheme);
 }
 
 TEST_F(BankContents, EveryComputerSkillHasItsSet)

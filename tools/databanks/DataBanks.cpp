@@ -636,6 +636,11 @@ void FillFrontEndState(Bank& bank)
     ZNFE_LevelDetails* random = bank.AddNew<ZNFE_LevelDetails>("ZNFE.L.RANDOM");
     random->m_Level_ScriptName = "stdvs";
     random->m_Level_FileName = "Greenhill";
+    // The level a command line's level, theme, script or data bank switch plays (the set-up sends
+    // "FE.SetLevel" "Test"): no land file of its own, so a theme alone ("/THEME") plays a random
+    // land of that theme with the standard script; "/LEVEL" names the land file itself.
+    ZNFE_LevelDetails* test = bank.AddNew<ZNFE_LevelDetails>("Test");
+    test->m_Level_ScriptName = "stdvs";
 }
 
 // The match's records that the front end prepares before a game, and the values a match

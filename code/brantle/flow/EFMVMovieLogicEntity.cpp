@@ -7,6 +7,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/EFMV_EventContainers.h"
@@ -119,6 +120,8 @@ void EFMVMovieLogicEntity::Start()
     for (int32_t i = 0; i < kInterestCount; ++i)
         (void)ZNRegisterInterest(this, kEfmvInterestNames[i], &m_Interests[i]); // unknown: never heard
     EfmvLogError("EFMV player disables network interrupts\n");
+    // The online link's names are registered by whoever uses them first.
+    (void)ZNRegisterMessagesOnce(MessageRegistrationService::Get(), kZNOnlineLinkMessageNames);
     (void)ZNBroadcastMessage<TaskMessage>(sEfmvInterruptsOff);
     if (InputTranslationService* input = EfmvInput())
         input->SetOverride(InputTranslationService::kSlotCutScene, "EFMVMovie");

@@ -1,6 +1,7 @@
 #include "code/brantle/flow/GameResourceTables.h"
 
 #include "code/brantle/flow/TransitionService.h"
+#include "code/brantle/land/HeightmapGraphicEntity.h"
 #include "code/brantle/land/LandPieces.h"
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
@@ -48,6 +49,10 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"Land.Girder", kSectionObjects, 5, "Textures/Land_Girder.tga", 1, 1, kBitmapFrameCounts},
     {"Land.Checker", kSectionObjects, 5, "Textures/Land_Checker.tga", 1, 1, kBitmapFrameCounts},
     {"Land.GrassFringe", kSectionObjects, 5, "Textures/Land_GrassFringe.tga", 1, 1, kBitmapFrameCounts},
+    // The heightmap terrain's two layers where the level names none ("Heightmap.BaseTexture" and
+    // "Heightmap.SecondTexture" empty): grass, and soil blended over it.
+    {"Test.HeightmapA", kSectionObjects, 5, "Textures/Land_Grass.tga", 1, 1, kBitmapFrameCounts},
+    {"Test.HeightmapB", kSectionObjects, 5, "Textures/Land_Soil.tga", 1, 1, kBitmapFrameCounts},
     // The land's light gradients, "LightGradient_<theme letter>_<time>" and its side gradient "_S".
     {"LightGradient_A_DAY", kSectionObjects, 5, "Textures/LightGradient_A_DAY.tga", 1, 1, kBitmapFrameCounts},
     {"LightGradient_A_DAY_S", kSectionObjects, 5, "Textures/LightGradient_A_DAY_S.tga", 1, 1, kBitmapFrameCounts},
@@ -189,6 +194,11 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
     Register(result, manager, &XGraphicalResourceManager::RegisterBitmapResources, kBitmaps);
     Register(result, manager, &XGraphicalResourceManager::RegisterNullResources, kNulls);
     Register(result, manager, &XGraphicalResourceManager::RegisterTextResources, kTexts);
+    // The heightmap terrain's drawable stays for the whole run; each instance builds its own scene.
+    const ZefCustomResourceRow heightmap = HeightmapResourceRow(kSectionPermanent);
+    const ZefResult h = manager->RegisterCustomResources(&heightmap, 1);
+    if (ZefFailed(h) && ZefSucceeded(result))
+        result = h;
     const std::vector<ZefCustomResourceRow>& custom = AddedCustomRows();
     if (!custom.empty()) {
         const ZefResult c = manager->RegisterCustomResources(custom.data(), uint32_t(custom.size()));

@@ -615,6 +615,11 @@ void CameraManagerService::DirectorSeam::RequestTrackCamera(const char* record, 
     m_Owner->RequestTrackCamera(record, task);
 }
 
+void CameraManagerService::DirectorSeam::RequestTrackCameraIfIdle(const char* record, TaskId task)
+{
+    m_Owner->RequestTrackCameraIfIdle(record, task);
+}
+
 void CameraManagerService::DirectorSeam::StartChaseCamera(const char* record, TaskId task)
 {
     m_Owner->StartChaseCamera(record, task);

@@ -123,6 +123,7 @@ private:
         void SetCamera(const char* name) override;
         void TrackFlyingGrib(int32_t slot) override;
         void RequestTrackCamera(const char* record, TaskId task) override;
+        void RequestTrackCameraIfIdle(const char* record, TaskId task) override;
         void StartChaseCamera(const char* record, TaskId task) override;
         void StartSimpleCamera(const char* record, TaskId task) override;
 

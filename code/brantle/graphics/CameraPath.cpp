@@ -6,12 +6,22 @@
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 bool FindLandscapeKnot(const char* name, XVector3* position)
 {
-    return GetWorldLand().FindSpawnPoint(name, position);
+    if (GetWorldLand().FindSpawnPoint(name, position))
+        return true;
+    // A knot list separates names by blanks, so a script writes a name of several words with
+    // '_' where the level's name has blanks (the level tool turns each '_' into a blank).
+    if (name == nullptr || std::strchr(name, '_') == nullptr)
+        return false;
+    std::string spaced = name;
+    std::replace(spaced.begin(), spaced.end(), '_', ' ');
+    return GetWorldLand().FindSpawnPoint(spaced.c_str(), position);
 }
 
 CameraPath::CameraPath(const char* knotList, const char* stepsName, bool loop, float tension)

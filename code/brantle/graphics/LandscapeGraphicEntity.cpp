@@ -149,6 +149,9 @@ void LandscapeGraphicEntity::CleanUp()
     // The chunks keep the meshes they were given; only the builder and its queues go.
     m_Builder.reset();
     m_Lights.clear();
+    for (const uint32_t emitter : std::vector<uint32_t>(m_Emitters))
+        DeleteEmitter(emitter, true);
+    m_Emitters.clear();
     m_ClearMaterialsInterest.Reset();
     gLiveLandscapeGraphic = nullptr;
 }
@@ -255,6 +258,27 @@ void LandscapeGraphicEntity::PlaceLandScene(const XVector3& centre)
 const LandPointLight* LandscapeGraphicEntity::GetPointLight(uint8_t index) const
 {
     return index < m_Lights.size() ? &m_Lights[index] : nullptr;
+}
+
+uint32_t LandscapeGraphicEntity::CreateEmitter(const XVector3& position, const char* effect)
+{
+    ZNParticleEffects* effects = ZNGetParticleEffects();
+    if (effects == nullptr || effect == nullptr || effect[0] == '\0')
+        return 0;
+    const uint32_t emitter = effects->CreateParticleEffect(position, effect, GetTaskId());
+    if (emitter != 0)
+        m_Emitters.push_back(emitter);
+    return emitter;
+}
+
+void LandscapeGraphicEntity::DeleteEmitter(uint32_t emitter, bool)
+{
+    auto kept = std::find(m_Emitters.begin(), m_Emitters.end(), emitter);
+    if (emitter == 0 || kept == m_Emitters.end())
+        return; // not one of ours (or already gone with the last landscape)
+    m_Emitters.erase(kept);
+    if (ZNParticleEffects* effects = ZNGetParticleEffects())
+        effects->DeleteParticleEffect(emitter);
 }
 
 uint8_t LandscapeGraphicEntity::AddPointLight(const XVector3& position, bool enabled, uint32_t colour, float radius)

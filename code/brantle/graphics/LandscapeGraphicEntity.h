@@ -67,6 +67,11 @@ public:
     const char* GetMaterialTextureName(uint32_t material, int which) override;
     void ShowLandScene(XNode* root) override;
     void PlaceLandScene(const XVector3& centre) override;
+    // A decoration's particle effect ("EMITTER <effect>") through the particle handler, owned by
+    // this entity; 0 when none started. The effects still running go with the entity.
+    uint32_t CreateEmitter(const XVector3& position, const char* effect) override;
+    void DeleteEmitter(uint32_t emitter, bool immediately) override;
+    uint32_t GetEmitterCount() const { return uint32_t(m_Emitters.size()); }
 
     // The live entity, or null.
     static LandscapeGraphicEntity* GetLive();
@@ -84,6 +89,7 @@ private:
     // Per row, the instances of columns 1, 2, 3, 4 and 6.
     std::array<std::array<ZefPtr<XGraphicalInstanceCore>, 5>, kLandMaterialRows> m_Instances;
     std::vector<LandPointLight> m_Lights;
+    std::vector<uint32_t> m_Emitters;
     MessageInterestHolder m_ClearMaterialsInterest;
     uint16_t m_ClearMaterialsId = 0;
     ZefPtr<XGroup> m_SceneGroup;

@@ -4,6 +4,7 @@
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
 #include "code/brantle/graphics/LightRecord.h"
 #include "code/brantle/graphics/PayloadWorldGraphics.h"
+#include "code/brantle/graphics/WorldObjectGraphics.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -46,6 +47,8 @@ LightingTables& gLighting = *new LightingTables;
 LightingService* gLiveLighting = nullptr;
 // Payloads, crates and ropes reach their lights and trails through it while the service lives.
 PayloadWorldGraphics& gLightingWorld = *new PayloadWorldGraphics;
+// Crates, oil drums and triggers reach the particle effects and the cameras through it.
+WorldObjectGraphics& gLightingObjects = *new WorldObjectGraphics;
 uint32_t gLightingServices = 0;
 
 bool LightingFinite(const XVector3& v)
@@ -391,6 +394,7 @@ void LightingService::SFLB_Initialize()
     LightingReadGlobals();
     gLiveLighting = this;
     gLightingWorld.Install();
+    gLightingObjects.Install();
     gLighting.FreePool.clear();
     for (uint32_t i = 0; i < kPoolLights; ++i) {
         gLighting.FreePool.push_back(uint16_t(i));
@@ -406,6 +410,7 @@ void LightingService::CleanUp()
         return;
     // The world's handles go while their records still do.
     gLightingWorld.Uninstall();
+    gLightingObjects.Uninstall();
     gLiveLighting = nullptr;
     for (uint32_t i = 0; i < kPoolLights; ++i) {
         LightingRemoveLight(kPoolSceneBin, LightingName("Light.%u", i).c_str());

@@ -124,7 +124,13 @@ template <class T> T* As(XContainer* object)
 
 ZefCustomResourceRow HeightmapResourceRow(SectionId section)
 {
-    return {"Heightmap", section, kWorldSceneBin, &HeightmapGraphicEntity::BuildScene, nullptr, nullptr, 0};
+    return {"Heightmap",
+            section,
+            kWorldSceneBin,
+            &HeightmapGraphicEntity::LoadResource,
+            &HeightmapGraphicEntity::BuildScene,
+            nullptr,
+            0};
 }
 
 ZEF_IMPLEMENT_CLASS(HeightmapGraphicEntity, Entity)
@@ -156,8 +162,17 @@ ZefResult HeightmapGraphicEntity::HandleMessage(TaskMessage* message)
     return Entity::HandleMessage(message);
 }
 
-ZefResult HeightmapGraphicEntity::BuildScene(XCustomDescriptor* descriptor)
+ZefResult HeightmapGraphicEntity::LoadResource(XCustomDescriptor* descriptor)
 {
+    // The scene is each instance's own, built when the instance is made: the level's textures
+    // and preview bin are only known then, long after the resource's section loaded.
+    return descriptor->SetRootNode(New<XInteriorNode>().Get());
+}
+
+ZefResult HeightmapGraphicEntity::BuildScene(XCustomInstance* instance)
+{
+    if (instance == nullptr)
+        return E_POINTER;
     int32_t bin = PreviewScene();
     if (bin <= 0 || bin > 127)
         bin = kWorldSceneBin;
@@ -213,7 +228,7 @@ ZefResult HeightmapGraphicEntity::BuildScene(XCustomDescriptor* descriptor)
         (void)selector->AddChild(shape.Get());
         (void)root->AddChild(selector.Get());
     }
-    return descriptor->SetRootNode(root.Get());
+    return instance->SetNode(root.Get());
 }
 
 void HeightmapGraphicEntity::Initialize()

@@ -21,12 +21,14 @@
 #include "engine/runtime/object/ZefPtr.h"
 
 class XColor4ubSet;
+class XCustomInstance;
 class XCoord3fSet;
 class XGraphicalInstanceCore;
 class XIndexedTriangleStripSet;
 class XShape;
 
-// The registration row of the custom resource "Heightmap" (default scene bin 5, the world's).
+// The registration row of the custom resource "Heightmap" (default scene bin 5, the world's); the
+// game registers it in its permanent section.
 ZefCustomResourceRow HeightmapResourceRow(SectionId section);
 
 class HeightmapGraphicEntity : public Entity, public HeightmapPresentation
@@ -55,9 +57,10 @@ public:
     XTextureStage* GetBaseTexture();
     XGraphicalInstanceCore* GetBaseTextureInstance();
 
-    // The custom resource's build: the two layers' shapes under bin selectors of the scene bin
-    // "ZND.PreviewScene" (5 when 0).
-    static ZefResult BuildScene(XCustomDescriptor* descriptor);
+    // The custom resource's load (an empty node) and each instance's build: the two layers' shapes
+    // under bin selectors of the scene bin "ZND.PreviewScene" (5 when 0).
+    static ZefResult LoadResource(XCustomDescriptor* descriptor);
+    static ZefResult BuildScene(XCustomInstance* instance);
 
     // What tests read.
     uint16_t GetVertex(uint32_t column, uint32_t row) const;

@@ -137,6 +137,9 @@ public:
     // camera record and the entity's task: a track camera on request, a chase or simple camera at
     // once. Nothing by default.
     virtual void RequestTrackCamera(const char* /*record*/, TaskId /*task*/) {}
+    // A track camera request that is taken only while no other request is pending (a falling
+    // crate's).
+    virtual void RequestTrackCameraIfIdle(const char* /*record*/, TaskId /*task*/) {}
     virtual void StartChaseCamera(const char* /*record*/, TaskId /*task*/) {}
     virtual void StartSimpleCamera(const char* /*record*/, TaskId /*task*/) {}
 

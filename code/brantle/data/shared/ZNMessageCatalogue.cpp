@@ -1096,6 +1096,23 @@ uint32_t ZNRegisterMessageCatalogue(MessageRegistrationService* service)
     return registered;
 }
 
+const char* const kZNOnlineLinkMessageNames[] = {
+    "xo.msgInterruptsOff",
+    "xo.msgInterruptsOn",
+    nullptr,
+};
+
+uint32_t ZNRegisterMessagesOnce(MessageRegistrationService* service, const char* const* names)
+{
+    if (service == nullptr || names == nullptr)
+        return 0;
+    uint32_t registered = 0;
+    for (; *names != nullptr; ++names)
+        if (!service->IsMessageRegistered(*names) && ZefSucceeded(service->RegisterMessage(*names)))
+            ++registered;
+    return registered;
+}
+
 // The events a level script handles and its ten timers, as the game's start record hands them over.
 const char* const kZNLevelScriptEvents[] = {
     "GameLogic.Turn.Ended",

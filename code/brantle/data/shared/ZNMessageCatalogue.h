@@ -29,6 +29,15 @@ constexpr size_t kZNMessageCount =
 constexpr size_t kZNMessageListCount = 4;
 extern const char* const* const kZNMessageLists[kZNMessageListCount];
 
+// The online link's messages, which are in none of the four lists: the first part that sends or
+// hears them registers them (ZNRegisterMessagesOnce). A cut-scene holds the link's interrupt
+// messages while it plays.
+extern const char* const kZNOnlineLinkMessageNames[];
+
+// Registers each name of a null-ended list that is not registered yet (no log for the others);
+// the number newly registered, 0 without a service.
+uint32_t ZNRegisterMessagesOnce(MessageRegistrationService* service, const char* const* names);
+
 // Registers every name of the four lists, list by list, name by name. A name the service refuses
 // (already registered, table full: the service logs why) does not stop the others. The number of
 // names registered; 0 without a service.

@@ -5,11 +5,15 @@
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/land/HeightmapGraphicEntity.h"
 #include "engine/resources/descriptors/XBaseResourceDescriptor.h"
+#include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/scene/graph/XInteriorNode.h"
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -47,13 +51,49 @@ TEST_F(GameResourceTablesTest, TheLandTexturesAndLightGradientsAreBitmapsOfTheMa
 {
     // The names the material files and the theme's gradient name use.
     ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
-    for (const char* name :
-         {"Land.Rock", "Land.Grass", "Land.Soil", "Land.GrassFlowers", "Land.Bedrock", "Land.Ice", "Land.Girder",
-          "Land.Checker", "LightGradient_C_DAY", "LightGradient_C_DAY_S", "LightGradient_W_NIGHT_S"}) {
+    for (const char* name : {"Land.Rock", "Land.Grass", "Land.Soil", "Land.GrassFlowers", "Land.Bedrock", "Land.Ice",
+                             "Land.Girder", "Land.Checker", "Test.HeightmapA", "Test.HeightmapB", "LightGradient_C_DAY",
+                             "LightGradient_C_DAY_S", "LightGradient_W_NIGHT_S"}) {
         XBaseResourceDescriptor* found = Registered(name);
         ASSERT_NE(found, nullptr) << name;
         EXPECT_EQ(found->GetKind(), uint32_t(kResourceKindBitmap)) << name;
         EXPECT_EQ(found->GetSectionId(), 47) << name;
+    }
+}
+
+TEST_F(GameResourceTablesTest, TheHeightmapIsACustomResourceOfThePermanentSectionWhoseInstancesBuildTheTerrain)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    XBaseResourceDescriptor* heightmap = Registered("Heightmap");
+    ASSERT_NE(heightmap, nullptr) << "the terrain's drawable";
+    EXPECT_EQ(heightmap->GetKind(), uint32_t(kResourceKindCustom));
+    EXPECT_EQ(heightmap->GetSectionId(), 46);
+    EXPECT_EQ(heightmap->GetDefaultSceneBin(), 5);
+    ASSERT_EQ(heightmap->Load(), S_OK);
+    ASSERT_EQ(heightmap->PostLoad(), S_OK);
+    // Each instance builds the two layers when it is made (the level's textures are known then).
+    ZefPtr<XGraphicalInstanceCore> shown;
+    ASSERT_EQ(Resources()->CreateInstance("Heightmap", shown.Put(), kDefaultSceneBin, false), S_OK);
+    ASSERT_EQ(shown->GetKind(), uint32_t(kResourceKindCustom));
+    XNode* node = static_cast<XCustomInstance*>(shown.Get())->GetNode();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass));
+    EXPECT_EQ(static_cast<XInteriorNode*>(node)->GetChildCount(), 2u) << "one bin selector per layer";
+}
+
+TEST_F(GameResourceTablesTest, TheSkyDomesAreMeshesOfTheirThemesSkySectionOfTheDay)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    // "Land.SkyBoxResource" is "<THEME>.<TIME>Sky"; the section is the theme's sky at that time.
+    const std::pair<const char*, uint32_t> domes[] = {{"CAMELOT.DAYSky", 107}, {"PREHISTORIC.DAYSky", 108}};
+    for (const auto& [name, section] : domes) {
+        XBaseResourceDescriptor* dome = Registered(name);
+        ASSERT_NE(dome, nullptr) << name;
+        EXPECT_EQ(dome->GetKind(), uint32_t(kResourceKindMesh)) << name;
+        EXPECT_EQ(dome->GetSectionId(), section) << name;
+        EXPECT_STREQ(
+            ZNGetSectionName(section),
+            (std::string("kSectionDAY_") + std::string(name).substr(0, std::string(name).find('.')) + "Sky").c_str());
     }
 }
 

@@ -2,6 +2,7 @@
 // split by material; an empty frame gives no mesh; a carve queues its chunk again and the next
 // pass rebuilds it; a pass builds one chunk, the latest queued first; hostile material counts
 // stay within the tables; and the landscape graphic entity owns the builder and the lights.
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/graphics/LandChunkSurface.h"
 #include "code/brantle/graphics/LandFringe.h"
 #include "code/brantle/graphics/LandLighting.h"
@@ -367,6 +368,54 @@ class LandscapeGraphicTest : public LandMeshBuilderTest
 protected:
     LandscapeGraphicTest() { m_Real.reset(); }
 };
+
+// The effects the landscape's decorations started and stopped.
+class LandEmitterEffects : public ZNParticleEffects
+{
+public:
+    uint32_t CreateParticleEffect(const XVector3& position, const char* effect, TaskId owner) override
+    {
+        Started.push_back(std::string(effect) + " at " + std::to_string(int(position.x)) + " by " +
+                          std::to_string(owner));
+        return Started.size() + 100;
+    }
+    void DeleteParticleEffect(uint32_t effect) override { Deleted.push_back(effect); }
+    std::vector<std::string> Started;
+    std::vector<uint32_t> Deleted;
+};
+
+TEST_F(LandscapeGraphicTest, ADecorationsEmitterStartsItsEffectAndTheEffectsGoWithTheEntity)
+{
+    LandEmitterEffects effects;
+    ZNSetParticleEffects(&effects);
+    ZefPtr<LandscapeGraphicEntity> entity(
+        static_cast<LandscapeGraphicEntity*>(LandscapeGraphicEntity::sClass.CreateInstance()));
+    const TaskId task = m_Manager->AddTask(entity.Get());
+    ASSERT_NE(task, kNoTask);
+    LandPresentation* land = GetLandPresentation();
+    ASSERT_EQ(land, static_cast<LandPresentation*>(entity.Get()));
+    const uint32_t smoke = land->CreateEmitter({5, 0, 0}, "ZNP_ChimneySmoke");
+    const uint32_t fire = land->CreateEmitter({9, 0, 0}, "ZNP_Torch");
+    EXPECT_EQ(land->CreateEmitter({1, 0, 0}, ""), 0u) << "no effect named";
+    EXPECT_EQ(effects.Started, (std::vector<std::string>{"ZNP_ChimneySmoke at 5 by " + std::to_string(task),
+                                                         "ZNP_Torch at 9 by " + std::to_string(task)}));
+    EXPECT_EQ(entity->GetEmitterCount(), 2u);
+    land->DeleteEmitter(smoke, false);
+    land->DeleteEmitter(smoke, false); // gone already: nothing
+    land->DeleteEmitter(7, true);      // not the landscape's: nothing
+    EXPECT_EQ(effects.Deleted, (std::vector<uint32_t>{smoke}));
+    // The entity's end stops what still runs.
+    m_Manager->RemoveAllTasks();
+    EXPECT_EQ(effects.Deleted, (std::vector<uint32_t>{smoke, fire}));
+    EXPECT_EQ(GetLandPresentation()->CreateEmitter({0, 0, 0}, "ZNP_Torch"), 0u) << "no landscape graphic: none";
+    ZNSetParticleEffects(nullptr);
+    // Without a particle handler there is no effect.
+    ZefPtr<LandscapeGraphicEntity> again(
+        static_cast<LandscapeGraphicEntity*>(LandscapeGraphicEntity::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(again.Get()), kNoTask);
+    EXPECT_EQ(again->CreateEmitter({0, 0, 0}, "ZNP_Torch"), 0u);
+    EXPECT_EQ(effects.Started.size(), 2u);
+}
 
 TEST_F(LandscapeGraphicTest, TheEntityOwnsTheBuilderWhileItLives)
 {

@@ -202,6 +202,22 @@ const BrokenFlightCase kBrokenFlights[] = {
 INSTANTIATE_TEST_SUITE_P(Flights, PathCameraBrokenData, ::testing::ValuesIn(kBrokenFlights),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(PathCameraTest, AKnotOfSeveralWordsIsNamedWithUnderscoresInTheList)
+{
+    // The level tool turns '_' into blanks; blanks separate the list's names.
+    m_Land.Points["Cam Hill Top"] = {0, 80, 0};
+    m_Land.Points["Cam_Exact"] = {0, 90, 0};
+    const std::pair<const char*, float> cases[] = {{"Cam_Hill_Top", 80.0f}, {"Cam_Exact", 90.0f}};
+    for (const auto& [name, height] : cases) {
+        XVector3 at{0, 0, 0};
+        EXPECT_TRUE(FindLandscapeKnot(name, &at)) << name;
+        EXPECT_EQ(at.y, height) << name;
+    }
+    XVector3 at{0, 0, 0};
+    EXPECT_FALSE(FindLandscapeKnot("Cam_Hill", &at));
+    EXPECT_TRUE(FindLandscapeKnot("Cam Hill Top", &at)) << "the land's own name still";
+}
+
 TEST_F(PathCameraTest, AVastStepCountStillMovesAlong)
 {
     SetInt("Camera.Path.Steps.Position", std::numeric_limits<int32_t>::max());

@@ -4,10 +4,12 @@
 #include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
 
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/graphics/LightRecord.h"
 #include "code/brantle/graphics/LightingService.h"
 #include "code/brantle/graphics/PayloadWorldGraphics.h"
 #include "code/brantle/graphics/TrailGraphicEntity.h"
+#include "code/brantle/graphics/WorldObjectGraphics.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
@@ -30,6 +32,44 @@ public:
     {
         m_Calls.push_back(std::string("effect ") + locator);
         return 5;
+    }
+    std::vector<std::string> m_Calls;
+};
+
+// What the world objects' presentation reached: the presentation before it, the cameras, the
+// particle effects.
+class EarlierPresentation : public WorldPresentation
+{
+public:
+    void PlaySoundAt(const char* sound, const XVector3&) override { m_Calls.push_back(std::string("sound ") + sound); }
+    void FollowCrate(int32_t) override { m_Calls.push_back("follow"); }
+    std::vector<std::string> m_Calls;
+};
+
+class RecordingCameras : public ZNCameraDirector
+{
+public:
+    int32_t GetCurrentCameraKind() override { return -1; }
+    void NetLogCurrentCam() override {}
+    bool GetCurrentCameraState(ZNLogicalCameraState*) override { return false; }
+    void RequestTrackCamera(const char* record, TaskId task) override
+    {
+        m_Calls.push_back(std::string("track ") + record + " " + std::to_string(task));
+    }
+    void RequestTrackCameraIfIdle(const char* record, TaskId task) override
+    {
+        m_Calls.push_back(std::string("idle track ") + record + " " + std::to_string(task));
+    }
+    std::vector<std::string> m_Calls;
+};
+
+class RecordingEffects : public ZNParticleEffects
+{
+public:
+    uint32_t CreateParticleEffect(const XVector3& position, const char* effect, TaskId) override
+    {
+        m_Calls.push_back(std::string(effect) + " " + std::to_string(int(position.y)));
+        return 1;
     }
     std::vector<std::string> m_Calls;
 };
@@ -112,6 +152,46 @@ TEST_F(PayloadWorldTest, LightsAndTrailsAreAnsweredHereAndTheRestPassesOn)
     // The service's clean-up puts the earlier world back.
     m_Manager->RemoveAllTasks();
     EXPECT_EQ(&GetPayloadGraphicWorld(), &m_Earlier);
+}
+
+TEST_F(PayloadWorldTest, TheWorldObjectsEffectsAndCrateCameraReachTheParticlesAndTheCamerasWhileTheServiceLives)
+{
+    // The lighting service of the fixture installed its presentation at its start; a fresh one
+    // chains in front of an earlier presentation and puts it back when it goes.
+    EXPECT_NE(dynamic_cast<WorldObjectGraphics*>(&GetWorldPresentation()), nullptr);
+    m_Manager->RemoveAllTasks();
+    EXPECT_EQ(dynamic_cast<WorldObjectGraphics*>(&GetWorldPresentation()), nullptr);
+
+    EarlierPresentation earlier;
+    SetWorldPresentation(&earlier);
+    RecordingCameras cameras;
+    RecordingEffects effects;
+    ZNSetCameraDirector(&cameras);
+    ZNSetParticleEffects(&effects);
+    WorldObjectGraphics objects;
+    objects.Install();
+    WorldPresentation& shown = GetWorldPresentation();
+    ASSERT_EQ(&shown, &objects);
+    shown.FollowCrate(42);
+    shown.CreateEffect("ZNP_PickupFX", {0.0f, 7.0f, 0.0f});
+    shown.CreateEffect("", {}); // no name: nothing
+    shown.PlaySoundAt("CrateSpawn", {});
+    EXPECT_EQ(cameras.m_Calls, (std::vector<std::string>{"idle track CrateTrackCamera 42"}));
+    EXPECT_EQ(effects.m_Calls, (std::vector<std::string>{"ZNP_PickupFX 7"}));
+    EXPECT_EQ(earlier.m_Calls, (std::vector<std::string>{"sound CrateSpawn"}));
+    objects.Uninstall();
+    EXPECT_EQ(&GetWorldPresentation(), &earlier);
+
+    // Without cameras or particles every request does nothing.
+    ZNSetCameraDirector(nullptr);
+    ZNSetParticleEffects(nullptr);
+    objects.Install();
+    objects.FollowCrate(3);
+    objects.CreateEffect("ZNP_PickupFX", {});
+    objects.Uninstall();
+    SetWorldPresentation(nullptr);
+    EXPECT_EQ(cameras.m_Calls.size(), 1u);
+    EXPECT_EQ(effects.m_Calls.size(), 1u);
 }
 
 } // namespace

@@ -42,6 +42,22 @@ protected:
     ZefPtr<MessageRegistrationService> m_Service;
 };
 
+TEST_F(MessageCatalogueTest, TheOnlineLinkNamesAreInNoListAndRegisterOnceAtFirstUse)
+{
+    ASSERT_EQ(ZNRegisterMessageCatalogue(m_Service.Get()), kZNMessageCount);
+    for (const char* const* name = kZNOnlineLinkMessageNames; *name != nullptr; ++name)
+        EXPECT_FALSE(m_Service->IsMessageRegistered(*name)) << *name;
+    EXPECT_EQ(ZNRegisterMessagesOnce(m_Service.Get(), kZNOnlineLinkMessageNames), 2u);
+    // Again: nothing new, nothing refused.
+    EXPECT_EQ(ZNRegisterMessagesOnce(m_Service.Get(), kZNOnlineLinkMessageNames), 0u);
+    MessageNameHandle off("xo.msgInterruptsOff", MessageNameHandle::kStatic);
+    MessageNameHandle on("xo.msgInterruptsOn", MessageNameHandle::kStatic);
+    EXPECT_NE(off.GetId(false), -1);
+    EXPECT_NE(on.GetId(false), -1);
+    EXPECT_NE(off.GetId(false), on.GetId(false));
+    EXPECT_EQ(ZNRegisterMessagesOnce(nullptr, kZNOnlineLinkMessageNames), 0u);
+}
+
 TEST_F(MessageCatalogueTest, TheFourListsHoldEveryNameOnce)
 {
     const size_t counts[] = {kZNCoreMessageCount, kZNFrontEndMessageCount, kZNLobbyMessageCount,

@@ -1,0 +1,50 @@
+#include "code/brantle/graphics/WorldObjectGraphics.h"
+
+#include "code/brantle/data/shared/ZNGameServices.h"
+
+void WorldObjectGraphics::Install()
+{
+    if (m_Installed)
+        return;
+    WorldPresentation& current = GetWorldPresentation();
+    m_Previous = &current != this ? &current : nullptr;
+    SetWorldPresentation(this);
+    m_Installed = true;
+}
+
+void WorldObjectGraphics::Uninstall()
+{
+    if (!m_Installed)
+        return;
+    // Only the presentation in front is put back; one installed after this one stays.
+    if (&GetWorldPresentation() == this)
+        SetWorldPresentation(m_Previous);
+    m_Previous = nullptr;
+    m_Installed = false;
+}
+
+void WorldObjectGraphics::CreateEffect(const char* effect, const XVector3& position)
+{
+    if (effect == nullptr || effect[0] == '\0')
+        return;
+    if (ZNParticleEffects* effects = ZNGetParticleEffects())
+        (void)effects->CreateParticleEffect(position, effect, kNoTask); // nothing keeps a one-shot effect's id
+}
+
+void WorldObjectGraphics::PlaySoundAt(const char* sound, const XVector3& position)
+{
+    if (m_Previous != nullptr)
+        m_Previous->PlaySoundAt(sound, position);
+}
+
+void WorldObjectGraphics::PlayImpact(const XVector3& position, float volume)
+{
+    if (m_Previous != nullptr)
+        m_Previous->PlayImpact(position, volume);
+}
+
+void WorldObjectGraphics::FollowCrate(int32_t crateTask)
+{
+    if (ZNCameraDirector* cameras = ZNGetCameraDirector())
+        cameras->RequestTrackCameraIfIdle("CrateTrackCamera", TaskId(crateTask));
+}
