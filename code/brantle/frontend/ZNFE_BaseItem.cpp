@@ -190,29 +190,51 @@ uint32_t ZNFE_BaseItem::CreateChildren(ZNFE_ItemFactory& factory)
         ZefReportErrorF("ERROR: Menu item '%.*s' has %u children; only the first %u are built\n", kZefReportEchoMax,
                         name, count, kZNFE_MaxChildItems);
     const uint32_t built = count < kZNFE_MaxChildItems ? count : kZNFE_MaxChildItems;
-    for (uint32_t i = 0; i < built; ++i) {
-        ZNFE_BaseItemDesc* child = list[i];
-        if (child == nullptr) {
-            ZefReportErrorF("ERROR: Menu item '%.*s' has a missing child %u; left out\n", kZefReportEchoMax, name, i);
-            continue;
-        }
-        if (IsInAncestors(child)) {
-            ZefReportErrorF("ERROR: Menu item '%.*s' holds its own ancestor '%.*s' as a child; left out\n",
-                            kZefReportEchoMax, name, kZefReportEchoMax, child->m_ItemName.c_str());
-            continue;
-        }
-        const ZNFE_ItemClassRow* row = ZNFE_FindItemClass(child);
-        if (row == nullptr) {
-            ZefReportErrorF("ERROR: Menu item '%.*s' has a child of class %s that is no item; left out\n",
-                            kZefReportEchoMax, name, child->GetClass()->GetName());
-            continue;
-        }
-        ZNFE_BaseItem* item = factory.CreateItem(child, row->EntityClass);
-        if (item == nullptr)
-            continue;
-        AddChild(item);
-    }
+    for (uint32_t i = 0; i < built; ++i)
+        CreateChild(factory, list[i], i);
     return count;
+}
+
+uint32_t ZNFE_BaseItem::CreateChildren(ZNFE_ItemFactory& factory, const char* dataName)
+{
+    if (dataName == nullptr || dataName[0] == '\0')
+        return 0;
+    XContainer* record = nullptr;
+    if (ZNGetDataContainer(dataName, &record) != S_OK || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_BaseItemDesc::sClass))
+        return 0;
+    if (TreeDepth() + 1 >= kZNFE_MaxItemDepth) {
+        ZefReportErrorF("ERROR: Menu item '%.*s' is nested too deep; its children are left out\n", kZefReportEchoMax,
+                        GetItemName());
+        return 1;
+    }
+    // The record is lent: the child's descriptor reference keeps it.
+    ZefPtr<ZNFE_BaseItemDesc> child(static_cast<ZNFE_BaseItemDesc*>(record));
+    CreateChild(factory, child.Get(), 0);
+    return 1;
+}
+
+void ZNFE_BaseItem::CreateChild(ZNFE_ItemFactory& factory, ZNFE_BaseItemDesc* child, uint32_t index)
+{
+    const char* name = GetItemName();
+    if (child == nullptr) {
+        ZefReportErrorF("ERROR: Menu item '%.*s' has a missing child %u; left out\n", kZefReportEchoMax, name, index);
+        return;
+    }
+    if (IsInAncestors(child)) {
+        ZefReportErrorF("ERROR: Menu item '%.*s' holds its own ancestor '%.*s' as a child; left out\n",
+                        kZefReportEchoMax, name, kZefReportEchoMax, child->m_ItemName.c_str());
+        return;
+    }
+    const ZNFE_ItemClassRow* row = ZNFE_FindItemClass(child);
+    if (row == nullptr) {
+        ZefReportErrorF("ERROR: Menu item '%.*s' has a child of class %s that is no item; left out\n",
+                        kZefReportEchoMax, name, child->GetClass()->GetName());
+        return;
+    }
+    ZNFE_BaseItem* item = factory.CreateItem(child, row->EntityClass);
+    if (item != nullptr)
+        AddChild(item);
 }
 
 void ZNFE_BaseItem::AddChild(ZNFE_BaseItem* child)
@@ -242,6 +264,29 @@ void ZNFE_BaseItem::Unlink()
         m_Parent->m_FirstChild = m_NextSibling;
     if (m_NextSibling != nullptr)
         m_NextSibling->m_PreviousSibling = m_PreviousSibling;
+}
+
+void ZNFE_BaseItem::SetActive(bool, bool alsoFollowingSiblings)
+{
+    // Siblings in a loop, so a long row does not nest calls; children nest as deep as the tree.
+    ZNFE_BaseItem* next = m_NextSibling;
+    if (m_FirstChild != nullptr)
+        m_FirstChild->SetActive(true, true);
+    SetClosing();
+    Remove();
+    if (!alsoFollowingSiblings)
+        return;
+    while (next != nullptr) {
+        ZNFE_BaseItem* after = next->m_NextSibling;
+        next->SetActive(true, false);
+        next = after;
+    }
+}
+
+void ZNFE_BaseItem::Remove()
+{
+    Unlink();
+    OnRemoved();
 }
 
 const char* ZNFE_BaseItem::GetItemName() const
@@ -298,6 +343,11 @@ bool ZNFE_BaseItem::HasArrived() const
         if (item->m_FirstChild != nullptr && !item->m_FirstChild->HasArrived())
             return false;
     return true;
+}
+
+bool ZNFE_BaseItem::HasSubtreeArrived() const
+{
+    return !IsShown() && (m_FirstChild == nullptr || m_FirstChild->HasArrived());
 }
 
 void ZNFE_BaseItem::SetLayer(int32_t layer)

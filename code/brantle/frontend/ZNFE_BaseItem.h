@@ -60,6 +60,12 @@ public:
     virtual void SetEnabled(bool on);
     // True while the item is still arriving (its incoming transition runs).
     virtual bool IsShown() const { return false; }
+    // Takes the item (and its children, and with alsoFollowingSiblings the siblings after it) out
+    // of the menu. Without transitions an item goes at once: it is marked closing, unlinked and
+    // handed to OnRemoved.
+    virtual void SetActive(bool closeNow, bool alsoFollowingSiblings);
+    // Called once the item has left the tree: the owner removes its entity's task here.
+    virtual void OnRemoved() {}
 
     // Reads EnableId and ControllerId and binds them to their data values; an unknown name
     // leaves the item enabled and answering any controller.
@@ -68,11 +74,16 @@ public:
     // missing, unknown or repeated (cycle) descriptor, and those past the bounds above, are left
     // out with a log line. The number of descriptors considered.
     uint32_t CreateChildren(ZNFE_ItemFactory& factory);
+    // The child of the item descriptor kept as the named container data value ("ZNMsg.AddItem");
+    // a name that holds no item descriptor makes nothing. The number considered (0 or 1).
+    uint32_t CreateChildren(ZNFE_ItemFactory& factory, const char* dataName);
 
     // Links a child at the end of the child list; it takes this item's layer and depth.
     void AddChild(ZNFE_BaseItem* child);
     // Takes the item out of its parent's child list (its own links are kept).
     void Unlink();
+    // Unlinks the item and hands it to OnRemoved.
+    void Remove();
 
     // Depth-first: the item, its following siblings, then the subtrees; closing items are passed.
     ZNFE_BaseItem* FindItem(const char* name);
@@ -80,6 +91,8 @@ public:
     ZNFE_BaseItem* FindItemAt(float x, float y);
     // False while an item of the subtree (or of a following sibling's) is still arriving.
     bool HasArrived() const;
+    // The same for the item and its children only.
+    bool HasSubtreeArrived() const;
 
     void SetLayer(int32_t layer);
     int32_t GetLayer() const { return m_Layer; }
@@ -105,6 +118,7 @@ private:
     static int32_t OnEnableChanged(XDataResource* resource, uintptr_t user);
     static int32_t OnControllerChanged(XDataResource* resource, uintptr_t user);
     bool IsInAncestors(const ZNFE_BaseItemDesc* descriptor) const;
+    void CreateChild(ZNFE_ItemFactory& factory, ZNFE_BaseItemDesc* child, uint32_t index);
     int32_t TreeDepth() const;
 
     int32_t m_Layer = 0;
