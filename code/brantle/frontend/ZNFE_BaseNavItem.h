@@ -28,6 +28,8 @@ public:
     virtual bool SetHighlighted(bool on);
     virtual bool SetActivated(bool on);
     bool IsHighlighted() const { return m_Highlighted != 0; }
+    // True while an incoming or outgoing clip runs (the graphical side's); presses then wait.
+    virtual bool IsInTransition() const { return false; }
     bool IsActivated() const { return m_Activated != 0; }
 
     // The neighbour named for a direction ("" when none; a leading '+' names a data value).
