@@ -3,6 +3,7 @@
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
+#include "code/brantle/frontend/ZNFE_AppBusy.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace {
-
-ZNFE_MenuEntity::BusyQuery s_MenuBusyQuery = nullptr;
-
-bool MenuEntityIsBusy()
-{
-    return s_MenuBusyQuery != nullptr && s_MenuBusyQuery();
-}
 
 void MenuEntityPostList(const MFieldArray<XString>& list)
 {
@@ -50,11 +44,6 @@ bool MenuEntityIsMouse(ZNFE_MenuMessage kind)
 }
 
 } // namespace
-
-void ZNFE_MenuEntity::SetBusyQuery(BusyQuery query)
-{
-    s_MenuBusyQuery = query;
-}
 
 bool ZNFE_MenuEntity::IsA(const char* className) const
 {
@@ -174,7 +163,7 @@ int32_t ZNFE_MenuEntity::RouteInput(ZNFE_MenuMessage kind, const TaskMessage* me
             return 0;
         return SelectItemByName(name.c_str(), true) ? 0 : 1;
     }
-    if (MenuEntityIsBusy())
+    if (ZNFE_IsAppBusy())
         return 1;
 
     if (MenuEntityIsMouse(kind)) {

@@ -8,7 +8,8 @@
 // Navigate_ names, the accept and cancel lists).
 //
 // The task that carries the menu passes each message it hears to HandleMenuMessage and builds new
-// items ("ZNMsg.AddItem") through the factory it gives. Main thread only.
+// items ("ZNMsg.AddItem") through the factory it gives. While the application is busy
+// (ZNFE_IsAppBusy) a menu takes no input but "ZNMsg.SelectItem". Main thread only.
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
 
@@ -26,11 +27,6 @@ public:
     int32_t HandleMenuMessage(const TaskMessage* message);
 
     void SetItemFactory(ZNFE_ItemFactory* factory) { m_Factory = factory; }
-
-    // While this answers true (the game browser's busy lobby work) the menus take no input but
-    // "ZNMsg.SelectItem". Null: never busy.
-    using BusyQuery = bool (*)();
-    static void SetBusyQuery(BusyQuery query);
 
 private:
     int32_t RouteInput(ZNFE_MenuMessage kind, const TaskMessage* message);
