@@ -226,6 +226,16 @@ void ZNFE_BaseItem::CreateChild(ZNFE_ItemFactory& factory, ZNFE_BaseItemDesc* ch
                         kZefReportEchoMax, name, kZefReportEchoMax, child->m_ItemName.c_str());
         return;
     }
+    ZNFE_BaseItem* root = this;
+    while (root->m_Parent != nullptr)
+        root = root->m_Parent;
+    if (root->m_TreeItems >= kZNFE_MaxTreeItems) {
+        if (root->m_TreeFullReported == 0)
+            ZefReportErrorF("ERROR: Menu '%.*s' holds more than %u items; the rest are left out\n", kZefReportEchoMax,
+                            root->GetItemName(), kZNFE_MaxTreeItems);
+        root->m_TreeFullReported = 1;
+        return;
+    }
     const ZNFE_ItemClassRow* row = ZNFE_FindItemClass(child);
     if (row == nullptr) {
         ZefReportErrorF("ERROR: Menu item '%.*s' has a child of class %s that is no item; left out\n",
@@ -233,8 +243,10 @@ void ZNFE_BaseItem::CreateChild(ZNFE_ItemFactory& factory, ZNFE_BaseItemDesc* ch
         return;
     }
     ZNFE_BaseItem* item = factory.CreateItem(child, row->EntityClass);
-    if (item != nullptr)
-        AddChild(item);
+    if (item == nullptr)
+        return;
+    AddChild(item);
+    ++root->m_TreeItems;
 }
 
 void ZNFE_BaseItem::AddChild(ZNFE_BaseItem* child)

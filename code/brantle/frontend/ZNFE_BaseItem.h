@@ -25,6 +25,9 @@ constexpr int32_t kZNFE_NoController = 255;
 // Menu data is a modder's: the tree is cut at these bounds with a log line.
 constexpr int32_t kZNFE_MaxItemDepth = 32;
 constexpr uint32_t kZNFE_MaxChildItems = 256;
+// Descriptors shared by several parents multiply without any cycle (each level naming the next
+// twice doubles the tree): one tree holds at most this many items.
+constexpr uint32_t kZNFE_MaxTreeItems = 1024;
 
 // Makes the item of a child descriptor (its entity, ready to link); null when it cannot.
 class ZNFE_ItemFactory
@@ -138,6 +141,9 @@ private:
     ZNFE_BaseItem* m_PreviousSibling = nullptr;
     ZNFE_BaseItem* m_NextSibling = nullptr;
     int32_t m_SeenLayer = 0;
+    // Kept by the root: items built into its tree, and whether the bound was reported.
+    uint32_t m_TreeItems = 0;
+    uint8_t m_TreeFullReported = 0;
 };
 
 // The rectangle test of items: the corners (left, top), (right, top), (right, bottom),

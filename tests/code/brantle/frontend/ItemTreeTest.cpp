@@ -215,6 +215,23 @@ TEST_F(ItemTreeTest, HugeAndDeepDescriptorsAreCut)
     EXPECT_EQ(m_Factory.m_Items.size(), kZNFE_MaxChildItems + size_t(kZNFE_MaxItemDepth) - 1);
 }
 
+TEST_F(ItemTreeTest, SharedDescriptorsCannotMultiplyTheTree)
+{
+    // Each level names the next twice: without a bound 2^20 items.
+    std::vector<ZefPtr<ZNFE_MenuDescription>> levels;
+    for (int i = 0; i < 20; ++i)
+        levels.push_back(ItemTreeRecord<ZNFE_MenuDescription>("Level"));
+    for (size_t i = 0; i + 1 < levels.size(); ++i)
+        for (int twice = 0; twice < 2; ++twice)
+            ASSERT_EQ(levels[i]->m_ChildrenItems.Append(levels[i + 1].Get()), S_OK);
+    ItemTreeTestItem root("ZNFE_MenuEntity");
+    root.SetDescription(levels.front().Get());
+    ErrorReportCapture errors;
+    m_Factory.Build(&root);
+    EXPECT_EQ(m_Factory.m_Items.size(), kZNFE_MaxTreeItems);
+    EXPECT_EQ(errors.Occurrences("more than 1024 items"), 1) << errors.Text().substr(0, 400);
+}
+
 TEST_F(ItemTreeTest, LookupsWalkTheRowBeforeTheSubtrees)
 {
     ZefPtr<ZNFE_MenuDescription> menu = ItemTreeRecord<ZNFE_MenuDescription>("Menu");
