@@ -1,5 +1,7 @@
 #include "code/brantle/frontend/ZNFE_AppBusy.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
+
 namespace {
 ZNFE_BusyQuery s_AppBusyQuery = nullptr;
 } // namespace
@@ -11,5 +13,7 @@ void ZNFE_SetBusyQuery(ZNFE_BusyQuery query)
 
 bool ZNFE_IsAppBusy()
 {
-    return s_AppBusyQuery != nullptr && s_AppBusyQuery();
+    if (s_AppBusyQuery != nullptr)
+        return s_AppBusyQuery();
+    return ZNDataIntOr("FE.Busy", 0) != 0;
 }

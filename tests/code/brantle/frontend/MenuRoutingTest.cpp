@@ -216,6 +216,14 @@ TEST_F(MenuRoutingTest, KeysReachTheFocusedItemOrTheMenuDefaults)
     EXPECT_EQ(Send("Input.Menu.Cancel"), 1);
     EXPECT_EQ(Send("Input.Start"), 0);
     EXPECT_EQ(Send("Input.Menu.Cancel"), 0);
+
+    // While the application is busy only selections get through.
+    AddValue("FE.Busy", int32_t(1));
+    m_Noter->m_Heard.clear();
+    EXPECT_EQ(Send("Input.Menu.Cancel"), 1);
+    EXPECT_TRUE(m_Noter->m_Heard.empty());
+    EXPECT_EQ(Send("ZNMsg.SelectItem", "A"), 0);
+    EXPECT_STREQ(FocusName(), "A");
 }
 
 TEST_F(MenuRoutingTest, ADisabledFocusStillNavigatesButIsNotOffered)
