@@ -78,6 +78,9 @@ SUBFOLDERS = {
                      "data/textures": 4, "data/shaders": 5, "data/geometry": 6, "data/sprites": 7,
                      "data/refs": 7, "data/game": 7, "animation": 8, "actions": 9, "": 10},
     "engine/render": {"resources": 0, "gl": 0, "device": 1, "draw": 2, "manager": 3},
+    # The sound runtime: its support, the mixer and effects, the output back ends, the core that drives
+    # them, the bank and stream readers, then the system and its entry points.
+    "engine/sound": {"support": 0, "dsp": 1, "output": 2, "core": 3, "banks": 4, "": 5},
     "engine/resources": {"image": 0, "convert": 1, "": 2, "instances": 3, "descriptors": 4, "manager": 5,
                          "manager2": 5},
     # As code/brantle/data/CMakeLists.txt lists them.

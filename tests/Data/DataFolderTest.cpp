@@ -3,6 +3,7 @@
 // asset loads and survives the trip through the XML encoding; the banks hold the records the game
 // looks up, of the classes the game expects; and the XML sources pass xmllint.
 #include "tests/engine/scene/SceneTestEnvironment.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/RequireTool.h"
 
 #include "code/brantle/data/access/ZNDataBanks.h"
@@ -54,6 +55,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -868,6 +870,27 @@ TEST_F(GameBanks, TheGameFindsItsBanksByNameAndFillsItsCaches)
     }
     // Until a match fills the inventories from its scheme, nobody holds anything.
     EXPECT_EQ(ZNGetAvailableWeaponCount(0, kWeaponBazooka), 0);
+}
+
+// Each value lives in one bank: a name in two banks is refused on the second load (the first
+// bank's section owns it), so one of the two defaults silently never applies.
+TEST_F(GameBanks, NoValueIsGivenByTwoBanks)
+{
+    ErrorReportCapture errors;
+    size_t loaded = 0;
+    for (uint32_t id = 0; id < kDB_Count; ++id) {
+        const bool language = id >= kDB_Language && id <= kDB_LanguageLoading;
+        const char* name = ZNGetDataBankName(id);
+        if (language || name == nullptr || std::strcmp(name, "ERROR") == 0)
+            continue;
+        if (!std::filesystem::exists(kBuilt / "Tweak" / (std::string(name) + ".xml")))
+            continue;
+        EXPECT_EQ(ZNLoadDataBankByIndex(id, kADR_XmlFormat), S_OK) << name;
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 10u);
+    EXPECT_EQ(errors.Occurrences("re-adding resource"), 0) << errors.Text();
+    EXPECT_EQ(errors.Occurrences("adding resource"), 0) << errors.Text();
 }
 
 } // namespace

@@ -121,18 +121,6 @@ const Value kTweaks[] = {
     I("AIStrike.SeekTarget", 0, "1 while a computer player's airstrike target waits for the overview"),
     V("AIStrike.Direction", 1, 0, 0),
     V("AIStrike.UpVector", 0, 1, 0),
-    // A camera flight along splines through named points of the land (set by a cut-scene or a
-    // script before "Camera.Path.Start"). Steps: camera steps per segment (100 a second).
-    S("Camera.Path.Knots.Position", "", "knot names, spaces or commas between them"),
-    S("Camera.Path.Knots.LookAt", ""),
-    I("Camera.Path.Loop.Position", 0),
-    I("Camera.Path.Loop.LookAt", 0),
-    F("Camera.Path.Tension.Position", 0.0f, "0: the Catmull-Rom curve"),
-    F("Camera.Path.Tension.LookAt", 0.0f),
-    I("Camera.Path.Steps.Position", 100),
-    I("Camera.Path.Steps.LookAt", 100),
-    I("Camera.Path.DrawDebugDots", 0),
-    S("Camera.Path.Knot", "", "the knot the flight passed last"),
     C("Debug.DotColour", 255, 255, 255, 255),
     // Camera shake: an explosion shakes the view while the camera is within its push radius times
     // ExpRadiusScale, with ExpMagScale times its push at the epicentre, for ExpDurationScale times
@@ -534,15 +522,18 @@ const Value kState[] = {
     // events hand to the path camera, the particle service, the commentary and the briefing box.
     U("EFMV.StartTime", 0, "ms"),
     I("EFMV.Unskipable", 0, "1: the player cannot skip the cut-scene"),
-    S("Camera.Path.Knots.Position", ""),
+    // A camera flight along splines through named points of the land (set by a cut-scene or a
+    // script before "Camera.Path.Start"). Steps: camera steps per segment (100 a second).
+    S("Camera.Path.Knots.Position", "", "knot names, spaces or commas between them"),
     S("Camera.Path.Knots.LookAt", ""),
     I("Camera.Path.Loop.Position", 0),
     I("Camera.Path.Loop.LookAt", 0),
-    I("Camera.Path.Steps.Position", 0),
-    I("Camera.Path.Steps.LookAt", 0),
-    F("Camera.Path.Tension.Position", 0.0f),
+    F("Camera.Path.Tension.Position", 0.0f, "0: the Catmull-Rom curve"),
     F("Camera.Path.Tension.LookAt", 0.0f),
+    I("Camera.Path.Steps.Position", 100),
+    I("Camera.Path.Steps.LookAt", 100),
     I("Camera.Path.DrawDebugDots", 0),
+    S("Camera.Path.Knot", "", "the knot the flight passed last"),
     S("Particle.DetailObject", ""),
     S("Particle.Name", ""),
     S("Particle.Locator", ""),

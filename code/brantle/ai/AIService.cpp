@@ -2,8 +2,10 @@
 
 #include "code/brantle/ai/AIAction.h"
 #include "code/brantle/ai/AIGribCommand.h"
+#include "code/brantle/ai/AIPathGraphHost.h"
 #include "code/brantle/ai/AIPathGraphView.h"
 #include "code/brantle/ai/AIPlanLog.h"
+#include "code/brantle/ai/AIPlanMove.h"
 #include "code/brantle/ai/AIThinkMachine.h"
 #include "code/brantle/ai/AIThinkingGrib.h"
 #include "code/brantle/ai/AITurnEntity.h"
@@ -17,6 +19,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/grib/GribComputerPlayers.h"
+#include "code/brantle/land/LandMessages.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -46,6 +49,8 @@ enum AIServiceMessage
     kAIPauseGame,
     kAIResumeGame,
     kAIGameEnded,
+    kAIPopulatePathingNodes,
+    kAILandNewShape,
     kAIServiceMessageCount
 };
 
@@ -65,6 +70,8 @@ MessageNameHandle sAIServiceMessages[kAIServiceMessageCount] = {
     {"GameLogic.PauseGame", MessageNameHandle::kStatic},
     {"GameLogic.ResumeGame", MessageNameHandle::kStatic},
     {"AI.GameEnded", MessageNameHandle::kStatic},
+    {"AI.PopulatePathingNodes", MessageNameHandle::kStatic},
+    {"Land.NewShape", MessageNameHandle::kStatic},
 };
 
 constexpr int32_t kAIServiceHeadCameraKind = 1;
@@ -115,6 +122,7 @@ AIService::~AIService()
 {
     if (gAIService == this) {
         ClearAI(false);
+        m_PathGraph.reset();
         gAIService = nullptr;
         SetGribComputerPlayers(nullptr);
     }
@@ -150,6 +158,8 @@ void AIService::SendPerformDefaultAITurn()
 int32_t AIService::Update(uint32_t)
 {
     m_ThinkingNow = false;
+    if (m_PathGraph)
+        m_PathGraph->Update(IsGameOver());
     if (IsGameOver() || m_Paused)
         return kAIServiceUpdateMs;
     const int32_t active = AIActiveGrib();
@@ -235,6 +245,13 @@ ZefResult AIService::HandleMessage(TaskMessage* message)
                 AITurnEntity::Get()->ClearQueue();
         } else if (is(kAIExecuteActions)) {
             ExecuteActions();
+        } else if (is(kAIPopulatePathingNodes)) {
+            if (m_PathGraph)
+                m_PathGraph->Populate();
+        } else if (is(kAILandNewShape)) {
+            const auto* shape = dynamic_cast<const LandNewShapeMessage*>(message);
+            if (m_PathGraph && shape != nullptr)
+                m_PathGraph->OnLandNewShape(shape->m_Radius, shape->m_Centre);
         }
     }
     return Service::HandleMessage(message);
@@ -251,6 +268,8 @@ void AIService::Initialise()
             (void)registry->RegisterInterest(this, &interest, &m_Interests[i]);
         }
     }
+    AIInstallPlanFactories();
+    m_PathGraph = std::make_unique<AIPathGraphHost>();
     if (ZefGetTaskManager() != nullptr) {
         m_TurnEntityTask = ZNCreateTaskByClassName("AITurnEntity", GetTaskId(), "AIService");
         // The pathing graph joins when its service is part of the program.

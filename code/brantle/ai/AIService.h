@@ -11,8 +11,10 @@
 #include "engine/kernel/tasks/TaskId.h"
 
 #include <cstdint>
+#include <memory>
 
 class AITurnEntity;
+class AIPathGraphHost;
 
 class AIService : public Service
 {
@@ -52,9 +54,10 @@ private:
     void PerformDefaultAITurn();
     void ExecuteActions();
 
-    static constexpr int kInterestCount = 15;
+    static constexpr int kInterestCount = 17;
     MessageInterestHolder m_Interests[kInterestCount];
     TaskId m_SceneGraphTask = kNoTask;
+    std::unique_ptr<AIPathGraphHost> m_PathGraph;
     TaskId m_TurnEntityTask = kNoTask;
     bool m_ActionsStarted = false;
     bool m_ThinkStarted = false;

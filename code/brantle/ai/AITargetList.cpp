@@ -202,6 +202,7 @@ void ClearTargetList()
 {
     gAITargets.targets.clear();
     gAITargets.payloadPositions.clear();
+    gAITargets.oilDrums.clear();
     gAITargets.attractors.clear();
     gAITargets.thinkingGribTarget = -1;
 }
@@ -217,7 +218,7 @@ void PopulateTargetList()
     ClearTargetList();
     const AIParametersContainer& params = AIThinkingParams();
     const AIThinkingGribRecord& thinking = AIGetThinkingGrib();
-    std::vector<XVector3> oilDrums;
+    std::vector<XVector3>& oilDrums = gAITargets.oilDrums;
     if (const GameLogicService* rules = GameLogicService::Get()) {
         const uint32_t now = AINow();
         for (uint32_t i = 0; i < rules->GetPayloadCount(); ++i)

@@ -24,6 +24,8 @@ struct AITargetState
 {
     std::vector<AITargetEntry> targets;
     std::vector<XVector3> payloadPositions;
+    // The live oil drums at the start of the think.
+    std::vector<XVector3> oilDrums;
     std::vector<XVector3> attractors;
     int32_t thinkingGribTarget = -1;
     float averageTargetValue = 1.0f;

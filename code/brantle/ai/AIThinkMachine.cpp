@@ -1,6 +1,7 @@
 #include "code/brantle/ai/AIThinkMachine.h"
 
 #include "code/brantle/ai/AIActionQueue.h"
+#include "code/brantle/ai/AIMoveNodeGrid.h"
 #include "code/brantle/ai/AIPathGraphView.h"
 #include "code/brantle/ai/AIPlanLog.h"
 #include "code/brantle/ai/AIRandom.h"
@@ -381,8 +382,12 @@ void AIThink()
             PopulateWeaponsAvailibleArray();
             s.populateStep = 1;
         } else {
-            // The move-node grid is scored in slices by the movement plans' scoring, once it exists.
+            // The move-node grid is scored a slice per step, only for a Grib that can move (one
+            // that cannot keeps the last grid and never uses it).
             AIChargeCost(kAICostGather);
+            const AIThinkingGribRecord& thinking = AIGetThinkingGrib();
+            if (thinking.canWalk && !s.cannotMove && !ScoreAllMoveNodesSlice())
+                break;
             s.activePlans.push_back(std::make_unique<CAIPlanSeed>());
             s.thinkState = kAIThinkStartRefinePass;
             s.populateStep = 0;

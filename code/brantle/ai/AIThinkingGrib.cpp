@@ -2,6 +2,7 @@
 
 #include "code/brantle/ai/AIPlanLog.h"
 #include "code/brantle/ai/AIThinkMachine.h"
+#include "code/brantle/ai/PathSearchGlobals.h"
 #include "code/brantle/data/access/ZNAllianceColours.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -35,6 +36,7 @@ AIThinkingGribRecord& AIGetThinkingGrib()
 void ClearThinkingGrib()
 {
     gThinkingGrib = AIThinkingGribRecord();
+    GetPathSearchGlobals().ThinkingGrib = -1;
 }
 
 const AIParametersContainer& AIThinkingParams()
@@ -59,6 +61,7 @@ void SetThinkingGrib(int32_t slot)
     if (grib == nullptr)
         return;
     gThinkingGrib.thinkingGrib = slot;
+    GetPathSearchGlobals().ThinkingGrib = slot;
     gThinkingGrib.thinkingTeam = grib->m_TeamIndex;
     const TeamDataContainer* team = ZNGetTeamData(grib->m_TeamIndex);
     gThinkingGrib.thinkingAlliance = team != nullptr ? team->m_AlliedGroup : -1;

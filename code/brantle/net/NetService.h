@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class BaseNetMsg;
+class Player;
 
 class NetService : public ZNSingleInstance<NetService>
 {
@@ -28,6 +29,9 @@ public:
     virtual void Pump(uint32_t timeMs) = 0;
     // Sends the message to every other machine of the game (the replay store's input batches).
     virtual void SendToAll(BaseNetMsg* message) { (void)message; }
+    // The player of the team whose turn it is, null when none (the throttle then leaves the
+    // speed alone).
+    virtual Player* GetCurrentTeamPlayer() { return nullptr; }
 
 protected:
     NetService() = default;

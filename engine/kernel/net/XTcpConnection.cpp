@@ -1,8 +1,12 @@
 #include "engine/kernel/net/XTcpConnection.h"
 
+#include "engine/platform/net/PlatSocket.h"
 #include "engine/runtime/base/ZefReportError.h"
 
 #include <algorithm>
+#include <type_traits>
+
+static_assert(std::is_same_v<PlatSocketHandle, int> && kPlatNoSocket == -1, "the header keeps the handle as an int");
 
 ZEF_IMPLEMENT_CLASS(XTcpConnection, ZefNoParent)
 

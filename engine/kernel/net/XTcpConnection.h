@@ -7,7 +7,6 @@
 //   connected connections.
 #include "engine/kernel/net/XCircularBuffer.h"
 #include "engine/kernel/net/XIp4Address.h"
-#include "engine/platform/net/PlatSocket.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -75,7 +74,9 @@ private:
     ZefPtr<XIp4Address> m_Peer;
     ZefPtr<XCircularBuffer> m_Receive;
     int m_State = kDisconnected;
-    PlatSocketHandle m_Socket = kPlatNoSocket;
+    // The platform socket handle (PlatSocketHandle, an int); kept as a plain int so that game code
+    // above the kernel can hold connections without seeing the platform layer.
+    int m_Socket = -1;
     uint32_t m_BytesSent = 0;
     uint32_t m_BytesReceived = 0;
 };

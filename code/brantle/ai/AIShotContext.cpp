@@ -1,0 +1,268 @@
+#include "code/brantle/ai/AIShotContext.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/weapons/WeaponProperties.h"
+#include "engine/runtime/math/ZefDetMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr uint32_t kShotSweepSteps = 10000;
+constexpr uint32_t kSightSweepSteps = 1000;
+constexpr float kShotBestStart = 100000000.0f;
+
+void LandShotSweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
+                   float* hitTime, XVector3* point)
+{
+    TrajectorySweep(start, velocity, acceleration, steps, true, 0, 0);
+    const LandCollisionQuery& query = GetLandCollisionQuery();
+    if (query.IsHit(steps)) {
+        *hitTime = query.HitTime;
+        *point = query.HitPoint;
+    } else {
+        *hitTime = float(steps) + 1.0f;
+        const float t = float(steps);
+        *point = start + velocity * t + acceleration * (0.5f * t * t);
+    }
+}
+
+AIShotContext gShotContext;
+AIShotSweepFunction gShotSweep = LandShotSweep;
+
+bool ShotFinite(const XVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+AIShotContext& GetAIShotContext()
+{
+    return gShotContext;
+}
+
+void SetAIShotSweep(AIShotSweepFunction sweep)
+{
+    gShotSweep = sweep != nullptr ? sweep : LandShotSweep;
+}
+
+XVector3 GetWindVector()
+{
+    const float direction = ZNDataFiniteFloatOr("Wind.Direction", 0.0f);
+    const float speed = ZNDataFiniteFloatOr("Wind.Speed", 0.0f);
+    float sine = 0.0f, cosine = 1.0f;
+    ZefDetSinCos(direction, sine, cosine);
+    return {cosine * speed, 0.0f, sine * speed};
+}
+
+void PrepareShotWith(int32_t weapon, const XVector3& shooter, const XVector3& origin, float minimumSpeed,
+                     float maximumSpeed, const XVector3& acceleration)
+{
+    AIShotContext& c = gShotContext;
+    c.Weapon = weapon;
+    c.FlightTimeStep = c.SecondMultiplier = 1.0f;
+    c.Shooter = shooter;
+    c.Origin = origin;
+    c.MinimumSpeed = minimumSpeed;
+    c.MaximumSpeed = maximumSpeed;
+    c.Acceleration = acceleration;
+    c.Flight = BallisticState();
+    c.Flight.SetPosition(origin);
+    c.Flight.SetAcceleration(acceleration);
+}
+
+bool PrepareShot(int32_t weapon, const XVector3& shooter, bool fromEyeLevel)
+{
+    XVector3 origin = shooter;
+    if (fromEyeLevel)
+        origin.y += ZNDataFiniteFloatOr("Grib.EyeLevelOffset", 0.0f);
+    const char* name = weapon >= 0 ? ZnWeaponName(uint32_t(weapon)) : nullptr;
+    ZefPtr<XDataResource> resource;
+    const PayloadWeaponPropertiesContainer* properties =
+        name != nullptr && BindWeaponProperties(name, &resource)
+            ? GetWeaponProperties<PayloadWeaponPropertiesContainer>(resource)
+            : nullptr;
+    if (properties == nullptr) {
+        PrepareShotWith(weapon, shooter, origin, 0.0f, 0.0f, {0, 0, 0});
+        return false;
+    }
+    float gravity = 0.0f;
+    if (properties->GetIsAffectedByGravity())
+        gravity = ZNDataFiniteFloatOr(properties->GetIsLowGravity() ? "Gravity.Slow" : "Gravity", 0.0f) *
+                  ZNDataFiniteFloatOr("Low.Gravity.Multiplier", 1.0f);
+    const XVector3 wind = properties->GetIsAffectedByWind() ? GetWindVector() : XVector3{0, 0, 0};
+    const float base = properties->GetBasePower();
+    PrepareShotWith(weapon, shooter, origin, base, base + properties->GetMaxPower(), wind + XVector3{0, gravity, 0});
+    return true;
+}
+
+void PrepareSuperSheepLaunch(const XVector3& shooter)
+{
+    PrepareShotWith(kWeaponBazooka, shooter, shooter, 0.0f, 0.5f, {0, ZNDataFiniteFloatOr("Gravity", 0.0f), 0});
+}
+
+bool TestTrajectory(const XVector3& velocity, float arrivalTime)
+{
+    AIShotContext& c = gShotContext;
+    float hitTime = 0.0f;
+    gShotSweep(c.Origin, velocity, c.Acceleration, kShotSweepSteps, &hitTime, &c.CollisionPoint);
+    c.HitTime = hitTime;
+    const float limit = std::min(arrivalTime, 9989.0f);
+    return limit - 10.0f < hitTime;
+}
+
+bool TestTrajectoryToHeight(const XVector3& velocity, float height)
+{
+    AIShotContext& c = gShotContext;
+    c.Flight.SetVelocity(velocity);
+    float t = 0.0f;
+    if (!c.Flight.SolveTimeToHeight(height, &t, false) || !(t > 0.0f)) {
+        if (!c.Flight.SolveTimeToHeight(height, &t, true) || !(t >= 0.0f))
+            return false;
+    }
+    return TestTrajectory(velocity, t);
+}
+
+bool SolveBySpeedRange(const XVector3& target, float lowFraction, float highFraction)
+{
+    AIShotContext& c = gShotContext;
+    c.ResultVelocity = {0, 0, 0};
+    c.MissDistance = std::sqrt(kShotBestStart);
+    if (!ShotFinite(target) || !std::isfinite(lowFraction) || !std::isfinite(highFraction))
+        return false;
+    c.Flight.SetExtraVector(target);
+    const float range = c.MaximumSpeed - c.MinimumSpeed;
+    float lo = c.MinimumSpeed + lowFraction * range;
+    const float hi = c.MinimumSpeed + highFraction * range;
+    float step = (hi - lo) / 10.0f;
+    if (step == 0.0f) {
+        step = 1.0f;
+        lo -= 1.0f;
+    }
+    // A reversed range tries nothing.
+    if (!(step > 0.0f))
+        return false;
+    float best = kShotBestStart;
+    XVector3 bestVelocity = {0, 0, 0}, bestPoint = c.CollisionPoint;
+    XVector3 remembered[2] = {{0, 0, 0}, {0, 0, 0}};
+    XVector3 rememberedVelocity[2] = {{0, 0, 0}, {0, 0, 0}};
+    bool haveRemembered[2] = {false, false};
+    for (int n = 1; n <= 11; ++n) {
+        const float s = lo + float(n) * step;
+        if (!(s <= hi + 0.0000001f))
+            break;
+        c.Flight.Prepare();
+        if (!c.Flight.SolveLaunchVelocity(s))
+            continue;
+        // The flat arc (shorter flight) first, then the high one.
+        const XVector3 velocities[2] = {c.Flight.GetSecondVelocity(), c.Flight.GetVelocity()};
+        const float times[2] = {c.Flight.GetSecondFlightTime(), c.Flight.GetFlightTime()};
+        const int first = times[0] <= times[1] ? 0 : 1;
+        for (int k = 0; k < 2; ++k) {
+            const int i = k == 0 ? first : 1 - first;
+            if (TestTrajectory(velocities[i], times[i])) {
+                c.ResultVelocity = velocities[i];
+                c.MissDistance = 0.0f;
+                return true;
+            }
+            remembered[k] = c.CollisionPoint;
+            rememberedVelocity[k] = velocities[i];
+            haveRemembered[k] = true;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (!haveRemembered[k])
+                continue;
+            const float d = (remembered[k] - target).LengthSquared();
+            if (d < best) {
+                best = d;
+                bestVelocity = rememberedVelocity[k];
+                bestPoint = remembered[k];
+            }
+        }
+    }
+    c.ResultVelocity = bestVelocity;
+    c.CollisionPoint = bestPoint;
+    c.MissDistance = std::sqrt(best);
+    return false;
+}
+
+bool SolveByFlightTime(const XVector3& target)
+{
+    AIShotContext& c = gShotContext;
+    c.ResultVelocity = {0, 0, 0};
+    c.MissDistance = std::sqrt(kShotBestStart);
+    if (!ShotFinite(target))
+        return false;
+    c.Flight.SetExtraVector(target);
+    float best = kShotBestStart;
+    XVector3 bestVelocity = {0, 0, 0}, bestPoint = c.CollisionPoint;
+    for (int m = 1; m <= 3; ++m) {
+        c.FlightTimeStep = float(m);
+        const float t = float(m) * 1000.0f;
+        c.Flight.Prepare();
+        if (!c.Flight.SolveLaunchVelocityForTime(t))
+            continue;
+        XVector3 v = c.Flight.GetVelocity();
+        bool scaled = false;
+        const float speedSquared = v.LengthSquared();
+        if (speedSquared > c.MaximumSpeed * c.MaximumSpeed) {
+            v = v * (c.MaximumSpeed / std::sqrt(speedSquared));
+            scaled = true;
+        }
+        if (TestTrajectory(v, t) && !scaled) {
+            c.ResultVelocity = v;
+            c.MissDistance = 0.0f;
+            return true;
+        }
+        const float d = (c.CollisionPoint - target).LengthSquared();
+        if (d < best) {
+            best = d;
+            bestVelocity = v;
+            bestPoint = c.CollisionPoint;
+        }
+    }
+    c.FlightTimeStep = 4.0f;
+    c.ResultVelocity = bestVelocity;
+    c.CollisionPoint = bestPoint;
+    c.MissDistance = std::sqrt(best);
+    return false;
+}
+
+bool HasLineOfSight(int32_t weapon, const XVector3& shooter, const XVector3& target)
+{
+    AIShotContext& c = gShotContext;
+    c.Weapon = weapon;
+    c.Shooter = c.Origin = shooter;
+    c.Origin.y += ZNDataFiniteFloatOr("Grib.EyeLevelOffset", 0.0f);
+    if (!ShotFinite(target) || !ShotFinite(shooter))
+        return false;
+    c.ResultVelocity = target - c.Origin;
+    float hitTime = 0.0f;
+    gShotSweep(c.Origin, c.ResultVelocity * 0.001f, {0, 0, 0}, kSightSweepSteps, &hitTime, &c.CollisionPoint);
+    c.HitTime = hitTime;
+    return hitTime >= 990.0f;
+}
+
+int32_t PowerUpTime(const XVector3& velocity)
+{
+    const AIShotContext& c = gShotContext;
+    const float maximum = c.MaximumSpeed;
+    int32_t top = 0;
+    if (ZNGetDataInt("Tweaks.MaxPowerUpTime", &top) != S_OK)
+        top = 0;
+    if (!(maximum > 0.0f) || !ShotFinite(velocity))
+        return 0;
+    const float ms = float(top) * (velocity.Length() - c.MinimumSpeed) / maximum;
+    return int32_t(std::clamp(ms, -1.0e9f, 1.0e9f));
+}
+
+float ElevationOf(const XVector3& direction)
+{
+    const float length = direction.Length();
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return 0.0f;
+    return 1.5707963f - ZefDetAcos(std::clamp(direction.y / length, -1.0f, 1.0f));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Shot solving for the computer players: the launch velocity that carries a weapon's payload from
+// the Grib to a target under the gravity and wind it will meet, checked against the land. One
+// context per process; PrepareShot fills it for a weapon and a shooter, a solve leaves the chosen
+// velocity, the predicted collision point and the miss distance in it. Every solve is a bounded
+// search (10 speeds x 2 arcs, or 3 flight times), each try one sweep. Main thread only.
+#include "code/brantle/grib/BallisticState.h"
+#include "engine/runtime/math/XVector3.h"
+
+#include <cstdint>
+
+// One sweep of a point from start (velocity per step, acceleration per step squared) against the
+// land: the hit time in steps (above steps when nothing is hit) and the point reached.
+using AIShotSweepFunction = void (*)(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
+                                     uint32_t steps, float* hitTime, XVector3* point);
+
+struct AIShotContext
+{
+    int32_t Weapon = 0;
+    XVector3 Shooter = {0, 0, 0};
+    XVector3 Origin = {0, 0, 0};
+    float MinimumSpeed = 0.0f;
+    float MaximumSpeed = 0.0f;
+    BallisticState Flight;
+    XVector3 Acceleration = {0, 0, 0};
+    float FlightTimeStep = 1.0f;
+    float SecondMultiplier = 1.0f;
+    XVector3 ResultVelocity = {0, 0, 0};
+    XVector3 CollisionPoint = {0, 0, 0};
+    float HitTime = 0.0f;
+    float MissDistance = 0.0f;
+};
+
+AIShotContext& GetAIShotContext();
+// The land sweep the solves use (the landscape's by default); tests install their own.
+void SetAIShotSweep(AIShotSweepFunction sweep);
+
+XVector3 GetWindVector();
+// The weapon's speeds, gravity and wind from its property record; false when it has none.
+bool PrepareShot(int32_t weapon, const XVector3& shooter, bool fromEyeLevel);
+// The same from explicit values (the property record's fields and the world's data values).
+void PrepareShotWith(int32_t weapon, const XVector3& shooter, const XVector3& origin, float minimumSpeed,
+                     float maximumSpeed, const XVector3& acceleration);
+void PrepareSuperSheepLaunch(const XVector3& shooter);
+bool TestTrajectory(const XVector3& velocity, float arrivalTime);
+bool TestTrajectoryToHeight(const XVector3& velocity, float height);
+bool SolveBySpeedRange(const XVector3& target, float lowFraction, float highFraction);
+bool SolveByFlightTime(const XVector3& target);
+bool HasLineOfSight(int32_t weapon, const XVector3& shooter, const XVector3& target);
+int32_t PowerUpTime(const XVector3& velocity);
+float ElevationOf(const XVector3& direction);

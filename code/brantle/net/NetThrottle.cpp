@@ -1,0 +1,67 @@
+#include "code/brantle/net/NetThrottle.h"
+
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/net/NetService.h"
+#include "code/brantle/net/records/Player.h"
+#include "engine/kernel/app/ZefAppBase.h"
+
+#include <algorithm>
+
+ZEF_IMPLEMENT_CLASS(NetThrottle, Service)
+
+namespace {
+// The old scale after setting 1.0; 1.0 when no application runs.
+float NetThrottleResetScale()
+{
+    ZefAppBase* app = ZefAppBase::Get();
+    return app != nullptr ? app->SetTimeScale(1.0f) : 1.0f;
+}
+
+void NetThrottleSetScale(float scale)
+{
+    if (ZefAppBase* app = ZefAppBase::Get())
+        (void)app->SetTimeScale(scale); // the old scale was taken at the start of the pass
+}
+} // namespace
+
+void NetThrottle::SetStalled(bool stalled)
+{
+    static MessageNameHandle sNetStalled("Net.Stalled", MessageNameHandle::kStatic);
+    static MessageNameHandle sNetworkBusy("Net.NetworkBusy", MessageNameHandle::kStatic);
+    if (stalled == m_Stalled)
+        return;
+    m_Stalled = stalled;
+    if (ZefAppBase* app = ZefAppBase::Get())
+        (void)(stalled ? app->Pause() : app->Unpause()); // the answer only says whether it nests
+    (void)ZNBroadcastMessage<IntMessage>(sNetStalled, int32_t(stalled ? 1 : 0)); // none registered: nobody listens
+    (void)ZNBroadcastMessage<IntMessage>(sNetworkBusy, int32_t(stalled ? 1 : 0));
+}
+
+int32_t NetThrottle::Update(uint32_t now)
+{
+    if (!m_Active)
+        return 0;
+    const float oldScale = NetThrottleResetScale();
+    if (m_LeadTime == kNoLead || m_LeadTime == kGameEnded) {
+        SetStalled(false);
+        return 0;
+    }
+    NetService* net = NetService::GetInstance();
+    Player* player = net != nullptr ? net->GetCurrentTeamPlayer() : nullptr;
+    if (player == nullptr)
+        return 0;
+    if (player->m_Local) {
+        SetStalled(false);
+        return 0;
+    }
+    const uint32_t lead = uint32_t(m_LeadTime);
+    if (m_Stalled && lead > now + kResumeMarginMs)
+        SetStalled(false);
+    else if (!m_Stalled && lead < now + kStallMarginMs)
+        SetStalled(true);
+    if (m_Stalled)
+        return 0;
+    const float h = std::clamp(float(lead - now) / float(kTargetLeadMs), kMinScale, kMaxScale);
+    NetThrottleSetScale(kBlendNew * h + kBlendOld * oldScale);
+    return 0;
+}

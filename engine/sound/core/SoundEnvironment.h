@@ -1,0 +1,53 @@
+#pragma once
+// The listener environment (the room the listener is in): its record of 27 reverb values and the
+// pooled element the core hands out. The reverb that hears it is built beside the mixer; here the
+// element keeps the record and what was applied.
+#include "engine/sound/support/SoundPoolList.h"
+
+#include <cstdint>
+
+struct SoundEnvironmentRecord
+{
+    float ReflectionsPan[3] = {0, 0, 0};
+    float ReverbPan[3] = {0, 0, 0};
+    int32_t Room = -10000;
+    int32_t RoomHF = 0;
+    int32_t RoomLF = 0;
+    float DecayTime = 1.0f;
+    float DecayHFRatio = 0.5f;
+    float DecayLFRatio = 1.0f;
+    int32_t Reflections = -10000;
+    float ReflectionsDelay = 0.02f;
+    int32_t Reverb = -10000;
+    float ReverbDelay = 0.04f;
+    float EnvironmentSize = 7.5f;
+    float EnvironmentDiffusion = 1.0f;
+    float LevelFactor = 1.0f;
+    float EchoTime = 0.075f;
+    float EchoDepth = 0.0f;
+    float ModulationTime = 0.04f;
+    float ModulationDepth = 0.0f;
+    float HFReference = 5000.0f;
+    float LFReference = 200.0f;
+    float RoomRolloffFactor = 0.0f;
+    float AirAbsorptionHF = -5.0f;
+};
+
+// The record a listener outside every reverb zone gets.
+SoundEnvironmentRecord SoundNoZoneEnvironment();
+
+struct SoundEnvironment
+{
+    SoundListNode Node;
+    SoundEnvironmentRecord Record;
+    int32_t AppliedCount = 0; // whole records applied
+    int32_t ProcessedBlocks = 0;
+
+    // 0 or a result code.
+    int32_t Initialise();
+    void Release() {}
+    void Apply(const SoundEnvironmentRecord& record);
+    // Room clamped to -10000..0.
+    void SetRoom(int32_t room);
+    void Process() { ++ProcessedBlocks; }
+};

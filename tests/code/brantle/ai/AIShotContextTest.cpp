@@ -1,0 +1,132 @@
+#include "code/brantle/ai/AIShotContext.h"
+#include "tests/code/brantle/data/access/GameDataFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+// Flat ground at y 0 and a wall at x in [100, 110] of height gWallHeight (0 for none).
+float gWallHeight = 0.0f;
+uint32_t gShotSweeps = 0;
+
+void ShotTestSweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration, uint32_t steps,
+                   float* hitTime, XVector3* point)
+{
+    ++gShotSweeps;
+    for (uint32_t i = 1; i <= steps; ++i) {
+        const float t = float(i);
+        const XVector3 p = start + velocity * t + acceleration * (0.5f * t * t);
+        const bool wall = gWallHeight > 0.0f && p.x >= 100.0f && p.x <= 110.0f && p.y < gWallHeight;
+        if (p.y < 0.0f || wall) {
+            *hitTime = t;
+            *point = p;
+            return;
+        }
+    }
+    *hitTime = float(steps) + 1.0f;
+    const float t = float(steps);
+    *point = start + velocity * t + acceleration * (0.5f * t * t);
+}
+
+class ShotSolvingTest : public GameDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameDataFixture::SetUp();
+        gWallHeight = 0.0f;
+        gShotSweeps = 0;
+        SetAIShotSweep(ShotTestSweep);
+    }
+    void TearDown() override
+    {
+        SetAIShotSweep(nullptr);
+        GameDataFixture::TearDown();
+    }
+    static void Prepare(const XVector3& acceleration)
+    {
+        PrepareShotWith(0, {0, 10, 0}, {0, 10, 0}, 0.1f, 1.0f, acceleration);
+    }
+};
+
+TEST_F(ShotSolvingTest, SpeedRangeSolvesHitMissAndWind)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        XVector3 acceleration, target;
+        float wall;
+        bool solved;
+    };
+    const Case cases[] = {
+        {{0, -0.0005f, 0}, {300, 0, 0}, 0, true},
+        {{0.0001f, -0.0005f, 0}, {300, 0, 0}, 0, true}, // wind along the shot
+        {{0, -0.0005f, 0}, {300, 0, 0}, 150, true},     // only the high arc clears the wall
+        {{0, -0.0005f, 0}, {5000, 0, 0}, 0, false},     // beyond the longest throw
+        {{0, -0.0005f, 0}, {nan, 0, 0}, 0, false},
+        {{0, -0.0005f, 0}, {300, 0, 0}, 100000, false}, // no arc clears the wall
+    };
+    for (const Case& c : cases) {
+        gWallHeight = c.wall;
+        Prepare(c.acceleration);
+        EXPECT_EQ(SolveBySpeedRange(c.target, 0.0f, 1.0f), c.solved) << c.target.x << " wall " << c.wall;
+        const AIShotContext& shot = GetAIShotContext();
+        EXPECT_TRUE(std::isfinite(shot.MissDistance));
+        if (c.solved) {
+            EXPECT_GT(shot.ResultVelocity.LengthSquared(), 0.0f);
+            // The clear sweep ends on the ground at the target.
+            EXPECT_LT((shot.CollisionPoint - c.target).LengthSquared(), 25.0f) << c.target.x;
+            EXPECT_LE(shot.ResultVelocity.Length(), 1.0f + 1e-4f);
+        } else if (c.target.x == 5000) {
+            EXPECT_EQ(shot.ResultVelocity.LengthSquared(), 0.0f);
+        } else if (c.wall > 0) {
+            EXPECT_GT(shot.MissDistance, 0.0f);
+            EXPECT_LT(shot.CollisionPoint.x, 111.0f);
+        }
+    }
+    // A range of zero width tries exactly its one speed.
+    gWallHeight = 0.0f;
+    Prepare({0, -0.0005f, 0});
+    gShotSweeps = 0;
+    ASSERT_TRUE(SolveBySpeedRange({300, 0, 0}, 1.0f, 1.0f));
+    EXPECT_NEAR(GetAIShotContext().ResultVelocity.Length(), 1.0f, 1e-4f);
+    EXPECT_EQ(gShotSweeps, 1u);
+}
+
+TEST_F(ShotSolvingTest, FlightTimeTriesTheShortestFlightFirst)
+{
+    Prepare({0, -0.0005f, 0});
+    ASSERT_TRUE(SolveByFlightTime({300, 0, 0}));
+    EXPECT_EQ(GetAIShotContext().FlightTimeStep, 1.0f);
+    EXPECT_NEAR(GetAIShotContext().ResultVelocity.x, 0.3f, 1e-4f);
+    // Too fast for the weapon at every flight time: the slowed tries can no longer be accepted.
+    Prepare({0, -0.0005f, 0});
+    EXPECT_FALSE(SolveByFlightTime({4000, 0, 0}));
+    EXPECT_EQ(GetAIShotContext().FlightTimeStep, 4.0f);
+    EXPECT_LE(GetAIShotContext().ResultVelocity.Length(), 1.0f + 1e-4f);
+}
+
+TEST_F(ShotSolvingTest, LineOfSightAllowsTheLastHundredth)
+{
+    gWallHeight = 1000.0f;
+    EXPECT_FALSE(HasLineOfSight(0, {0, 50, 0}, {200, 50, 0}));
+    // The wall begins at 100: a target at 100.5 is blocked only within the last hundredth.
+    EXPECT_TRUE(HasLineOfSight(0, {0, 50, 0}, {100.5f, 50, 0}));
+    EXPECT_TRUE(HasLineOfSight(0, {0, 50, 0}, {90, 50, 0}));
+    EXPECT_FALSE(HasLineOfSight(0, {0, 50, 0}, {std::numeric_limits<float>::infinity(), 50, 0}));
+}
+
+TEST_F(ShotSolvingTest, ElevationAndPowerUpTimeStayFinite)
+{
+    EXPECT_EQ(ElevationOf({0, 0, 0}), 0.0f);
+    EXPECT_NEAR(ElevationOf({0, 2, 0}), 1.5707963f, 1e-5f);
+    EXPECT_NEAR(ElevationOf({1, 1, 0}), 0.7853982f, 1e-5f);
+    EXPECT_EQ(ElevationOf({std::numeric_limits<float>::quiet_NaN(), 0, 0}), 0.0f);
+    Prepare({0, -0.0005f, 0});
+    EXPECT_EQ(PowerUpTime({std::numeric_limits<float>::quiet_NaN(), 0, 0}), 0);
+    PrepareShotWith(0, {0, 0, 0}, {0, 0, 0}, 0.0f, 0.0f, {0, 0, 0});
+    EXPECT_EQ(PowerUpTime({1, 0, 0}), 0);
+}
+} // namespace

@@ -1,0 +1,177 @@
+#include "engine/sound/dsp/CentrePositioner.h"
+#include "engine/sound/dsp/DelayPanPositioner.h"
+#include "engine/sound/dsp/DirectionFilters.h"
+#include "engine/sound/dsp/EarFilter.h"
+#include "engine/sound/dsp/FilterPositioner.h"
+#include "engine/sound/dsp/GainPanPositioner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A direction set for the tests: a unit impulse tap per ear, the delays set by the test.
+EarFilter gTestEars[2];
+
+bool TestDirectionFilters(int, float azimuth, float, const EarFilter** first, const EarFilter** second)
+{
+    *first = azimuth < 0 ? &gTestEars[1] : &gTestEars[0];
+    *second = azimuth < 0 ? &gTestEars[0] : &gTestEars[1];
+    return true;
+}
+
+struct MixBuffers
+{
+    std::vector<int32_t> data = std::vector<int32_t>(4 * 128, 0);
+    int32_t* ptr[4] = {data.data(), data.data() + 128, data.data() + 256, data.data() + 384};
+    int32_t At(int c, int n) const { return data[size_t(c) * 128 + size_t(n)]; }
+    void Clear() { std::fill(data.begin(), data.end(), 0); }
+};
+
+class PositionerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::memset(gTestEars, 0, sizeof(gTestEars));
+        gTestEars[0].taps[0] = 32767;
+        gTestEars[1].taps[0] = 32767;
+        DspSetDirectionFilters(&TestDirectionFilters);
+    }
+    void TearDown() override { DspSetDirectionFilters(nullptr); }
+};
+
+TEST_F(PositionerTest, CentreAtUnityAddsAtHalfGain)
+{
+    CentrePositioner p(2);
+    p.Reset();
+    const float ones[2] = {1, 1};
+    p.SetPosition(0, 0, 0, 1.0f, ones, false, false);
+    EXPECT_EQ(p.GetGain(), 16383);
+    std::vector<int16_t> block(128, 20000);
+    MixBuffers mix;
+    p.MixBlock(block.data(), mix.ptr);
+    EXPECT_EQ(mix.At(0, 0), ((20000 * 16383) >> 16) * 2);
+    EXPECT_EQ(mix.At(1, 127), mix.At(0, 0));
+    EXPECT_EQ(mix.At(2, 0), 0); // a stereo output has no rear channels
+}
+
+TEST_F(PositionerTest, PannersAtNinetyDegreesOnStereo)
+{
+    GainPanPositioner gain(2);
+    DelayPanPositioner delay(2);
+    gain.Reset();
+    delay.Reset();
+    gain.SetPosition(90, 0, 1, 1.0f, nullptr, false, false);
+    delay.SetPosition(90, 0, 1, 1.0f, nullptr, false, false);
+    EXPECT_EQ(gain.GetGain(0), 0);
+    EXPECT_EQ(gain.GetGain(1), 32767);
+    EXPECT_EQ(delay.GetGain(0), VoicePositioner::MakeGain(0.2f, 1.0f));
+    EXPECT_EQ(delay.GetGain(1), 32767);
+    std::vector<int16_t> block(128, 1000);
+    MixBuffers mix;
+    gain.MixBlock(block.data(), mix.ptr);
+    EXPECT_EQ(mix.At(0, 64), 0);
+    EXPECT_EQ(mix.At(1, 64), ((1000 * 32767) >> 16) * 2);
+}
+
+TEST_F(PositionerTest, SoftChangeCrossFadesWithinOneBlockHardSwitches)
+{
+    CentrePositioner p(2);
+    p.Reset();
+    p.SetVolume(1.0f, nullptr, false);
+    p.SetVolume(0.5f, nullptr, true);
+    std::vector<int16_t> block(128, 16384);
+    MixBuffers mix;
+    p.MixBlock(block.data(), mix.ptr);
+    // Fades from the old gain (16383) to the new (8191): first sample near the old, last near the new.
+    const int32_t oldSample = ((16384 * 16383) >> 16) * 2;
+    const int32_t newSample = ((16384 * int32_t(p.GetGain())) >> 16) * 2;
+    EXPECT_NEAR(mix.At(0, 0), oldSample, 200);
+    EXPECT_NEAR(mix.At(0, 127), newSample, 200);
+    for (int n = 1; n < 128; ++n)
+        EXPECT_LE(std::abs(mix.At(0, n) - mix.At(0, n - 1)), 200) << n; // no click
+    mix.Clear();
+    p.MixBlock(block.data(), mix.ptr);
+    EXPECT_EQ(mix.At(0, 0), newSample);
+    p.SetVolume(1.0f, nullptr, false);
+    mix.Clear();
+    p.MixBlock(block.data(), mix.ptr);
+    EXPECT_EQ(mix.At(0, 0), oldSample);
+}
+
+TEST_F(PositionerTest, DelayPannerReadsTheLastBlocksTail)
+{
+    gTestEars[0].delay = 20;
+    gTestEars[1].delay = 20;
+    DelayPanPositioner p(2);
+    p.Reset();
+    p.SetPosition(0, 0, 1, 1.0f, nullptr, false, false);
+    EXPECT_EQ(p.GetDelay(0), 20);
+    std::vector<int16_t> first(128), second(128, 0);
+    for (int n = 0; n < 128; ++n)
+        first[n] = int16_t(n + 1);
+    MixBuffers mix;
+    p.MixBlock(first.data(), mix.ptr);
+    mix.Clear();
+    p.MixBlock(second.data(), mix.ptr);
+    const uint16_t g = p.GetGain(0);
+    EXPECT_EQ(mix.At(0, 0), ((109 * int32_t(g)) >> 16) * 2); // sample 108 of the last block
+    EXPECT_EQ(mix.At(0, 20), 0);
+    // Delays beyond the history are held at its length.
+    gTestEars[0].delay = 500;
+    p.SetPosition(1, 0, 1, 1.0f, nullptr, false, false);
+    EXPECT_EQ(p.GetDelay(0), PanPositioner::kHistory);
+}
+
+TEST_F(PositionerTest, FilterPositionerBehindOnQuadWritesRearFull)
+{
+    FilterPositioner p(4, 8);
+    p.Reset();
+    const float ones[2] = {1, 1};
+    p.SetPosition(180, 0, 1, 1.0f, ones, false, false);
+    EXPECT_TRUE(p.IsRearLouder(0));
+    std::vector<int16_t> block(128, 8000);
+    MixBuffers mix;
+    p.MixBlock(block.data(), mix.ptr);
+    EXPECT_GT(std::abs(mix.At(2, 100)), std::abs(mix.At(0, 100)));
+    // At distance 0 the split is even.
+    p.SetPosition(180, 0, 0, 1.0f, ones, false, false);
+    EXPECT_FLOAT_EQ(p.GetFrontWeight(), 0.5f);
+}
+
+TEST_F(PositionerTest, FilterPositionerWithoutDirectionSetIsSilent)
+{
+    DspSetDirectionFilters(nullptr);
+    FilterPositioner p(2, 4);
+    p.Reset();
+    p.SetPosition(30, 0, 1, 1.0f, nullptr, false, true);
+    std::vector<int16_t> block(128, 8000);
+    MixBuffers mix;
+    p.MixBlock(block.data(), mix.ptr);
+    for (int32_t v : mix.data)
+        EXPECT_EQ(v, 0);
+}
+
+TEST_F(PositionerTest, FactoryPicksTheKindAndHostileVolumesAreSilent)
+{
+    std::unique_ptr<VoicePositioner> p(CreateVoicePositioner(0x400000, 2, 4));
+    EXPECT_NE(dynamic_cast<GainPanPositioner*>(p.get()), nullptr);
+    p.reset(CreateVoicePositioner(0x100000, 2, 4));
+    EXPECT_NE(dynamic_cast<FilterPositioner*>(p.get()), nullptr);
+    p.reset(CreateVoicePositioner(0x200000, 2, 4));
+    EXPECT_NE(dynamic_cast<DelayPanPositioner*>(p.get()), nullptr);
+    p.reset(CreateVoicePositioner(7, 2, 4));
+    EXPECT_NE(dynamic_cast<CentrePositioner*>(p.get()), nullptr);
+    p->Reset();
+    p->SetPosition(std::numeric_limits<float>::quiet_NaN(), 0, 0, std::numeric_limits<float>::quiet_NaN(), nullptr,
+                   false, true);
+    EXPECT_EQ(p->GetVolume(), 0.0f);
+    EXPECT_EQ(VoicePositioner::MakeGain(1.0f, 1.0001f), 32767);
+    EXPECT_EQ(VoicePositioner::MakeGain(std::numeric_limits<float>::infinity(), 1.0f), 32767);
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+// libFuzzer target: arbitrary bytes as an object bank (".sob") read from memory: either every
+// object of the count is there with entries, envelope and name as long as their counts say, or a
+// refusal that keeps no object.
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/sound/banks/SoundObjectBank.h"
+#include "tests/engine/sound/SoundTestFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ZefSetErrorReportHook([](const char*, void*) {}, nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SoundMemoryFiles files;
+    files.Put("fuzz.sob", SoundBytes(data, data + size));
+    SoundObjectBank bank;
+    if (bank.Load("", "fuzz", 3000000) != 0) {
+        if (bank.Count() != 0 || bank.Id() != -1 || files.OpenCount() != 0)
+            std::abort();
+        return 0;
+    }
+    for (int32_t i = 0; i < bank.Count(); ++i) {
+        SoundObject* object = bank.GetObject(i);
+        if (!object || object->Index != i || (object->EntryCount > 0 && !object->Entries))
+            std::abort();
+        volatile int32_t sink = 0;
+        for (int32_t e = 0; e < object->EntryCount; ++e)
+            sink = sink + object->Entries[e].BankId;
+        for (int32_t e = 0; e < object->EnvelopeCount; ++e)
+            sink = sink + object->Envelope[e].First;
+        (void)sink;
+        if (object->Name && bank.FindByName(object->Name) == nullptr)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""zefsound: makes a sound project and its banks from a small JSON description.
+
+    zefsound.py <description.json> <folder>
+
+writes, into the folder, the project "<project>.cpd" and for each bank "<bank>.sab" (its sample
+data) and "<bank>.sob" (its sound objects), in the sound runtime's little-endian formats.
+
+    {
+      "project": "brantle",
+      "groups": ["sfx", "music"],               volume groups, named in order
+      "banks": [{
+        "name": "weapons", "id": 1,
+        "streamed": false,                     the samples are read from the file while they play
+        "samples": [                           16-bit mono PCM unless "bits": 8 or "channels": 2
+          {"name": "shot", "wav": "shot.wav"}, from a PCM WAV file (relative to the description)
+          {"name": "beep", "tone": 440, "ms": 200, "rate": 22050}     or a sine tone made here
+        ],
+        "objects": [                           sound objects that play one of their samples
+          {"name": "shot", "samples": ["shot"], "volume": -300, "group": "sfx",
+           "3d": true, "max_distance": 60, "loops": 0, "mode": "sequential"}
+        ]
+      }]
+    }
+
+Object names are stored as given; the audio manager looks names up in lower case.
+"""
+import json
+import math
+import os
+import struct
+import sys
+import wave
+
+ALIGNMENT = 2048
+MODES = {"random": 0x000, "no_repeat": 0x100, "shuffle": 0x200, "sequential": 0x300}
+
+
+class DescriptionError(Exception):
+    pass
+
+
+def read_sample(entry, base):
+    """Returns (format code, channels, rate, PCM bytes) of a sample entry."""
+    if "wav" in entry:
+        path = os.path.join(base, entry["wav"])
+        with wave.open(path, "rb") as w:
+            width = w.getsampwidth()
+            if width not in (1, 2) or w.getnchannels() > 6:
+                raise DescriptionError(f"{path}: only 8- or 16-bit PCM of up to 6 channels")
+            return (2 if width == 1 else 1), w.getnchannels(), w.getframerate(), w.readframes(w.getnframes())
+    if "tone" in entry:
+        rate = int(entry.get("rate", 22050))
+        bits = int(entry.get("bits", 16))
+        channels = int(entry.get("channels", 1))
+        frames = rate * int(entry.get("ms", 200)) // 1000
+        hz = float(entry["tone"])
+        data = bytearray()
+        for i in range(frames):
+            value = math.sin(2.0 * math.pi * hz * i / rate) * 0.5
+            for _ in range(channels):
+                if bits == 8:
+                    data.append(int(128 + value * 127))
+                else:
+                    data += struct.pack("<h", int(value * 32767))
+        return (2 if bits == 8 else 1), channels, rate, bytes(data)
+    raise DescriptionError(f"sample {entry.get('name')}: needs \"wav\" or \"tone\"")
+
+
+def sample_bank(bank, base):
+    samples = [read_sample(s, base) for s in bank.get("samples", [])]
+    offsets, size = [], 0
+    for _, _, _, data in samples:
+        offsets.append(size)
+        size = (size + len(data) + 15) // 16 * 16
+    blocks = (size + ALIGNMENT - 1) // ALIGNMENT
+    flags = 0x10 | (2 if bank.get("streamed") else 0)
+    out = bytearray(b"CSW2" + struct.pack("<IIIIi", 0x02000000 | flags, len(samples), ALIGNMENT, blocks, bank["id"]))
+    for (fmt, channels, rate, data), offset in zip(samples, offsets):
+        out += struct.pack("<7I", fmt, channels, rate, len(data), 0, 0, offset)
+    out += bytes(-len(out) % ALIGNMENT)
+    out += struct.pack("<II", len(samples), 0)
+    for i, entry in enumerate(bank.get("samples", [])):
+        name = entry.get("name", "").encode()
+        out += struct.pack("<II", i, len(name)) + name
+    out += bytes(-len(out) % ALIGNMENT)
+    start = len(out)
+    out += bytes(blocks * ALIGNMENT)
+    for (_, _, _, data), offset in zip(samples, offsets):
+        out[start + offset:start + offset + len(data)] = data
+    return bytes(out)
+
+
+def object_bank(bank, groups):
+    names = [s.get("name") for s in bank.get("samples", [])]
+    objects = bank.get("objects", [])
+    out = bytearray(b"CTF2" + struct.pack("<IIi", 0x02000001, len(objects), bank["id"]))
+    for o in objects:
+        is3d = bool(o.get("3d"))
+        mode = o.get("mode", "random")
+        if mode not in MODES:
+            raise DescriptionError(f"object {o.get('name')}: unknown mode {mode}")
+        group = o.get("group")
+        if group is not None and group not in groups:
+            raise DescriptionError(f"object {o.get('name')}: unknown volume group {group}")
+        entries = []
+        for s in o.get("samples", []):
+            if s not in names:
+                raise DescriptionError(f"object {o.get('name')}: unknown sample {s}")
+            entries.append(names.index(s))
+        flags = (1 if is3d else 0) | MODES[mode]
+        out += struct.pack("<IiiffiffIiI", flags, groups.index(group) if group is not None else -1,
+                           int(o.get("volume", 0)), float(o.get("min_delay", 0)), float(o.get("max_delay", 0)),
+                           int(o.get("pitch", 0)), float(o.get("pan", 0)), 0.0, len(entries), int(o.get("loops", 0)), 0)
+        if is3d:
+            out += struct.pack("<7f", 0, 0, 0, 0, 0, 0, 0)
+            out += struct.pack("<3f", 1.0, 1.0, float(o.get("max_distance", 100)))
+            out += struct.pack("<3fIIi", 0, 0, 1, 360, 360, 0)
+        for index in entries:
+            out += struct.pack("<7i", 0, bank["id"], index, 0, 0, 0, 0)
+    for i, o in enumerate(objects):
+        name = o.get("name", "").encode()
+        out += struct.pack("<II", i, len(name)) + name
+    return bytes(out)
+
+
+def project_file(groups):
+    out = bytearray(b"PRJ2" + struct.pack("<IiffffiI", 0x02000101, 0, 1.0, 1.0, 1.0, 1.0, 5000, len(groups)))
+    for i, name in enumerate(groups):
+        out += struct.pack("<II", i, len(name.encode())) + name.encode()
+    return bytes(out)
+
+
+def write(path, data):
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        return 2
+    with open(argv[1], encoding="utf-8") as f:
+        description = json.load(f)
+    base = os.path.dirname(os.path.abspath(argv[1]))
+    folder = argv[2]
+    os.makedirs(folder, exist_ok=True)
+    groups = list(description.get("groups", []))
+    try:
+        write(os.path.join(folder, description["project"] + ".cpd"), project_file(groups))
+        for bank in description.get("banks", []):
+            write(os.path.join(folder, bank["name"] + ".sab"), sample_bank(bank, base))
+            write(os.path.join(folder, bank["name"] + ".sob"), object_bank(bank, groups))
+    except (DescriptionError, KeyError, OSError, EOFError, ValueError, wave.Error) as e:
+        print(f"zefsound: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
