@@ -597,6 +597,8 @@ void FillFrontEndSetUp(Bank& bank)
     bank.Add("Quick.TurnTime", int32_t(45000));
     bank.Add("Quick.RoundTime", int32_t(1200000));
     bank.Add("FE.AnimSpeed", 1.1f);
+    // The mouse pointer's size in the front end's screen units (a 640 x 480 box).
+    bank.Add("FE.MouseSize", 16.0f);
     bank.AddNew<StringQueue>("FE.UserErrors");
 }
 

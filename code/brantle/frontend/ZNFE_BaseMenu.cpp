@@ -1,0 +1,174 @@
+#include "code/brantle/frontend/ZNFE_BaseMenu.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/frontend/ZNFE_ActionMessage.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Posts a list unless its first string is the marker and the moment is the other one; the
+// marker itself is never posted. True when this was the list's moment.
+bool BaseMenuPostMarked(const MFieldArray<XString>& list, const char* marker, int moment)
+{
+    const uint32_t count = list.GetCount();
+    const bool marked = count > 0 && list[0].c_str() != nullptr && std::strcmp(list[0].c_str(), marker) == 0;
+    if ((moment == 1) != marked)
+        return false;
+    const uint32_t first = marked ? 1u : 0u;
+    std::vector<XString> actions;
+    for (uint32_t i = first; i < count; ++i)
+        actions.push_back(list[i]);
+    if (!actions.empty())
+        (void)ZNFE_PostActionMessages(actions.data(), actions.size());
+    return true;
+}
+
+} // namespace
+
+bool ZNFE_BaseMenu::IsA(const char* className) const
+{
+    if (className == nullptr)
+        return false;
+    if (std::strcmp(className, "ZNFE_BaseMenu") == 0 || std::strcmp(className, "ZNFE_BaseGfxItem") == 0)
+        return true;
+    return ZNFE_BaseItem::IsA(className);
+}
+
+void ZNFE_BaseMenu::SetDescription(ZNFE_BaseItemDesc* descriptor)
+{
+    const bool isMenu = descriptor != nullptr && descriptor->GetClass()->IsDerivedFrom(&ZNFE_MenuDescription::sClass);
+    m_MenuDescription = isMenu ? static_cast<ZNFE_MenuDescription*>(descriptor) : nullptr;
+    ZNFE_BaseItem::SetDescription(descriptor);
+}
+
+void ZNFE_BaseMenu::Initialise()
+{
+    if (m_MenuDescription == nullptr)
+        return;
+    const auto& before = m_MenuDescription->m_Messages_BeforeMenuDisplayed;
+    std::vector<XString> actions;
+    for (uint32_t i = 0; i < before.GetCount(); ++i)
+        actions.push_back(before[i]);
+    if (!actions.empty())
+        (void)ZNFE_PostActionMessages(actions.data(), actions.size());
+    m_PendingSelection = m_MenuDescription->m_DefaultSelectedItem.c_str();
+}
+
+void ZNFE_BaseMenu::Shutdown()
+{
+    PostGoingAway(0);
+}
+
+void ZNFE_BaseMenu::Update(uint32_t time)
+{
+    ZNFE_BaseItem::Update(time);
+    if (m_SelectionApplied != 0 || !HasArrived())
+        return;
+    m_SelectionApplied = 1;
+    std::string name;
+    if (!m_PendingSelection.empty() && ResolveName(m_PendingSelection.c_str(), &name)) {
+        ZNFE_BaseItem* item = FindItem(name.c_str());
+        if (item != nullptr) {
+            if (HasArrived())
+                (void)SetFocus(item);
+            else
+                m_SelectionApplied = 0;
+        }
+    }
+    PostAfterDisplayed(1);
+}
+
+bool ZNFE_BaseMenu::ResolveName(const char* name, std::string* resolved) const
+{
+    if (name == nullptr)
+        return false;
+    if (name[0] != '+') {
+        *resolved = name;
+        return true;
+    }
+    DataResourceKind kind = kDRK_Undefined;
+    const char* text = nullptr;
+    if (ZNGetDataType(name + 1, &kind) != S_OK || kind != kDRK_String || ZNGetDataString(name + 1, &text) != S_OK ||
+        text == nullptr || text[0] == '\0')
+        return false;
+    *resolved = text;
+    return true;
+}
+
+void ZNFE_BaseMenu::NotifyParent(ZNFE_BaseItem* item)
+{
+    if (GetParent() != nullptr) {
+        GetParent()->NotifyParent(item);
+        return;
+    }
+    if (item != nullptr && item == m_Focus)
+        m_Focus = nullptr;
+}
+
+bool ZNFE_BaseMenu::SetFocus(ZNFE_BaseItem* item)
+{
+    if (item != nullptr && !item->IsA("ZNFE_BaseNavItem"))
+        return false;
+    if (m_Focus != nullptr && m_Focus->IsA("ZNFE_BaseNavItem"))
+        (void)static_cast<ZNFE_BaseNavItem*>(m_Focus)->SetHighlighted(false);
+    m_Focus = item;
+    if (item != nullptr)
+        (void)static_cast<ZNFE_BaseNavItem*>(item)->SetHighlighted(true);
+    return true;
+}
+
+bool ZNFE_BaseMenu::SelectItemByName(const char* name, bool force)
+{
+    if (!force && (name == nullptr || name[0] == '\0'))
+        return false;
+    std::string resolved;
+    if (name != nullptr && name[0] != '\0' && !ResolveName(name, &resolved))
+        return false;
+    ZNFE_BaseItem* item = FindItem(resolved.c_str());
+    if (!force && item == nullptr)
+        return false;
+    if (HasArrived())
+        return SetFocus(item);
+    m_SelectionApplied = 0;
+    m_PendingSelection = name != nullptr ? name : "";
+    return false;
+}
+
+void ZNFE_BaseMenu::SetShown(bool on)
+{
+    const uint8_t value = on ? 1 : 0;
+    if (value == m_Shown)
+        return;
+    m_Shown = value;
+    if (on)
+        OnShownAgain();
+}
+
+void ZNFE_BaseMenu::PostAfterDisplayed(int moment)
+{
+    if (m_AfterDisplayedSent != 0 || m_MenuDescription == nullptr)
+        return;
+    if (BaseMenuPostMarked(m_MenuDescription->m_Messages_AfterMenuDisplayed, "After", moment))
+        m_AfterDisplayedSent = 1;
+}
+
+void ZNFE_BaseMenu::PostGoingAway(int moment)
+{
+    if (m_GoingAwaySent != 0 || m_MenuDescription == nullptr)
+        return;
+    if (BaseMenuPostMarked(m_MenuDescription->m_Messages_MenuGoingAway, "Before", moment))
+        m_GoingAwaySent = 1;
+}
+
+void ZNFE_BaseMenu::SetActive(bool closeNow, bool alsoFollowingSiblings)
+{
+    PostGoingAway(1);
+    m_SelectionApplied = 1;
+    m_Focus = nullptr;
+    // A hidden menu has no transition to show: it goes at once. A menu's following siblings always
+    // go with it.
+    (void)alsoFollowingSiblings;
+    ZNFE_BaseItem::SetActive(closeNow || m_Shown == 0, true);
+}

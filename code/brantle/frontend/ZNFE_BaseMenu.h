@@ -1,0 +1,74 @@
+#pragma once
+// The base of a menu: it holds the focus, applies the default selection once every item has
+// arrived, posts the menu's action lists at their moments (before displayed, after displayed,
+// going away) and hides and shows itself for the pop-up service. The menu is the root of its
+// item tree; a menu nested in a menu hands focus questions on to its parent.
+//
+// The after-displayed and going-away lists may begin with a marker ("After", "Before") that moves
+// them to the other moment; each list is posted at most once per menu. Main thread only.
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
+#include "code/brantle/frontend/ZNFE_BaseNavItem.h"
+
+#include <string>
+
+class ZNFE_BaseMenu : public ZNFE_BaseItem
+{
+public:
+    bool IsA(const char* className) const override;
+    void SetDescription(ZNFE_BaseItemDesc* descriptor) override;
+    void Update(uint32_t time) override;
+    void NotifyParent(ZNFE_BaseItem* item) override;
+    // Posts the "Before" going-away list and takes the menu and everything in it out; a hidden
+    // menu always goes at once.
+    void SetActive(bool closeNow, bool alsoFollowingSiblings) override;
+
+    // The menu's start, after its bindings and children exist: the before-displayed list and the
+    // default selection as the pending one.
+    void Initialise();
+    // The menu's end: the going-away list without marker.
+    void Shutdown();
+
+    // Refuses (false) an item that is not navigable; null drops the focus.
+    bool SetFocus(ZNFE_BaseItem* item);
+    // A leading '+' takes the name from the string data value named by the rest. Before the menu
+    // has arrived the name is kept and applied on arrival (false). With force an unknown name
+    // drops the focus.
+    bool SelectItemByName(const char* name, bool force);
+    void SetShown(bool on);
+    bool IsMenuShown() const { return m_Shown != 0; }
+    // moment 1: the marked list's moment; 0: the other.
+    void PostAfterDisplayed(int moment);
+    void PostGoingAway(int moment);
+
+    ZNFE_BaseItem* GetFocus() const { return m_Focus; }
+    ZNFE_MenuDescription* GetMenuDescription() const { return m_MenuDescription.Get(); }
+    void SetMenuName(const char* name) { m_MenuName = name != nullptr ? name : ""; }
+    const std::string& GetMenuName() const { return m_MenuName; }
+    const std::string& GetPendingSelection() const { return m_PendingSelection; }
+    void SetPendingSelection(const char* name) { m_PendingSelection = name != nullptr ? name : ""; }
+    bool IsSelectionApplied() const { return m_SelectionApplied != 0; }
+    bool IsInputStopped() const { return m_InputStopped != 0; }
+    void SetInputStopped(bool on) { m_InputStopped = on ? 1 : 0; }
+
+    // Where the menu's animation instance is moved: hiding puts it kZNFE_HiddenMenuShift to the
+    // right. Read by the graphical side.
+    float GetShownOffset() const { return m_Shown != 0 ? 0.0f : kHiddenShift; }
+    static constexpr float kHiddenShift = 5000.0f;
+
+protected:
+    // The graphical side: the pop-up's backdrop fade on showing again; nothing here.
+    virtual void OnShownAgain() {}
+
+private:
+    bool ResolveName(const char* name, std::string* resolved) const;
+
+    ZefPtr<ZNFE_MenuDescription> m_MenuDescription;
+    std::string m_MenuName;
+    std::string m_PendingSelection;
+    ZNFE_BaseItem* m_Focus = nullptr;
+    uint8_t m_InputStopped = 0;
+    uint8_t m_Shown = 1;
+    uint8_t m_SelectionApplied = 0;
+    uint8_t m_GoingAwaySent = 0;
+    uint8_t m_AfterDisplayedSent = 0;
+};

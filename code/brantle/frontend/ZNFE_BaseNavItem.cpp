@@ -1,0 +1,68 @@
+#include "code/brantle/frontend/ZNFE_BaseNavItem.h"
+
+#include <cstring>
+
+bool ZNFE_BaseNavItem::IsA(const char* className) const
+{
+    if (className == nullptr)
+        return false;
+    // The graphical base has no class of its own here: every navigable item is graphical.
+    if (std::strcmp(className, "ZNFE_BaseNavItem") == 0 || std::strcmp(className, "ZNFE_BaseGfxItem") == 0)
+        return true;
+    return ZNFE_BaseItem::IsA(className);
+}
+
+void ZNFE_BaseNavItem::SetActive(bool closeNow, bool alsoFollowingSiblings)
+{
+    if (IsHighlighted())
+        NotifyParent(this);
+    ZNFE_BaseItem::SetActive(closeNow, alsoFollowingSiblings);
+}
+
+bool ZNFE_BaseNavItem::SetHighlighted(bool on)
+{
+    const uint8_t value = on ? 1 : 0;
+    if (value == m_Highlighted)
+        return false;
+    m_Highlighted = value;
+    if (on)
+        PlayHighlight();
+    else
+        StopHighlight();
+    return true;
+}
+
+bool ZNFE_BaseNavItem::SetActivated(bool on)
+{
+    const uint8_t value = on ? 1 : 0;
+    if (value == m_Activated)
+        return false;
+    m_Activated = value;
+    if (on)
+        PlayActivation();
+    return true;
+}
+
+const char* ZNFE_BaseNavItem::GetNeighbour(ZNFE_NavDirection direction) const
+{
+    ZNFE_BaseItemDesc* descriptor = GetDescription();
+    if (descriptor == nullptr || !descriptor->GetClass()->IsDerivedFrom(&ZNFE_BaseInputItemDesc::sClass))
+        return "";
+    const auto* input = static_cast<const ZNFE_BaseInputItemDesc*>(descriptor);
+    const XString* name = nullptr;
+    switch (direction) {
+    case ZNFE_NavDirection::Left:
+        name = &input->m_Navigate_Left;
+        break;
+    case ZNFE_NavDirection::Right:
+        name = &input->m_Navigate_Right;
+        break;
+    case ZNFE_NavDirection::Up:
+        name = &input->m_Navigate_Up;
+        break;
+    case ZNFE_NavDirection::Down:
+        name = &input->m_Navigate_Down;
+        break;
+    }
+    return name != nullptr && name->c_str() != nullptr ? name->c_str() : "";
+}

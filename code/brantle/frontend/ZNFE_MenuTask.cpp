@@ -1,0 +1,188 @@
+#include "code/brantle/frontend/ZNFE_MenuTask.h"
+
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/frontend/PopUpService.h"
+#include "code/brantle/frontend/ZNFE_ButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_InputEntity.h"
+#include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
+#include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/system/ZefTimer.h"
+
+#include <cstring>
+
+class ZNFE_MenuTask::Menu : public ZNFE_MenuEntity
+{
+public:
+    void OnRemoved() override { Gone = true; }
+    bool Gone = false;
+};
+
+namespace {
+
+// Items that look like what they are but have no behaviour of their own yet.
+class MenuTaskStandIn : public ZNFE_BaseNavItem
+{
+public:
+    explicit MenuTaskStandIn(const char* entityClass) : m_EntityClass(entityClass) {}
+    bool IsA(const char* className) const override
+    {
+        return (className != nullptr && std::strcmp(className, m_EntityClass) == 0) || ZNFE_BaseNavItem::IsA(className);
+    }
+
+private:
+    const char* m_EntityClass;
+};
+
+} // namespace
+
+ZNFE_MenuTask::ZNFE_MenuTask() : m_Menu(std::make_unique<Menu>()) {}
+
+ZNFE_MenuTask::~ZNFE_MenuTask() = default;
+
+void ZNFE_MenuTask::Install(bool on)
+{
+    if (on)
+        FrontEndService::SetMenuFactory(
+            [] { return ZefPtr<BaseTask>(static_cast<BaseTask*>(ZNFE_MenuTask::sClass.CreateInstance())); });
+    else
+        FrontEndService::SetMenuFactory(nullptr);
+}
+
+ZNFE_MenuEntity& ZNFE_MenuTask::GetMenu()
+{
+    return *m_Menu;
+}
+
+void ZNFE_MenuTask::SetPopUpLayer(uint32_t layer)
+{
+    m_Menu->SetLayer(int32_t(layer));
+    m_Menu->SetDepth(PopUpService::GetLayerDepthOffset());
+}
+
+ZefResult ZNFE_MenuTask::InitFromDescription(ZNFE_MenuDescription* description)
+{
+    if (description == nullptr)
+        return E_FAIL;
+    m_Menu->SetDescription(description);
+    return S_OK;
+}
+
+void ZNFE_MenuTask::SetMenuName(const char* name)
+{
+    m_Menu->SetMenuName(name);
+}
+
+ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const char* entityClass)
+{
+    std::unique_ptr<ZNFE_BaseItem> item;
+    if (std::strcmp(entityClass, "ZNFE_ButtonEntity") == 0)
+        item = std::make_unique<ZNFE_ButtonEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_InputEntity") == 0)
+        item = std::make_unique<ZNFE_InputEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_TextBoxEntity") == 0)
+        item = std::make_unique<ZNFE_TextBoxEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_TitleControlEntity") == 0)
+        item = std::make_unique<ZNFE_TitleControlEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
+        item = std::make_unique<ZNFE_MenuEntity>();
+    else
+        item = std::make_unique<MenuTaskStandIn>(entityClass);
+    item->SetDescription(descriptor);
+    m_Items.push_back(std::move(item));
+    ZNFE_BaseItem* made = m_Items.back().get();
+    // An item of "ZNMsg.AddItem" starts once it is linked (it takes its layer from its parent).
+    if (m_Built && !m_Building)
+        m_PendingBuilds.push_back(made);
+    return made;
+}
+
+void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
+{
+    // Breadth first through the items made here: the tree is bounded, the walk is a loop.
+    std::vector<ZNFE_BaseItem*> pending{item};
+    const uint32_t now = uint32_t(ZefGetTimeMs());
+    m_Building = true;
+    while (!pending.empty()) {
+        ZNFE_BaseItem* next = pending.back();
+        pending.pop_back();
+        next->BindData();
+        if (auto* button = dynamic_cast<ZNFE_ButtonEntity*>(next))
+            button->Initialise();
+        else if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(next))
+            box->Initialise(now);
+        else if (auto* title = dynamic_cast<ZNFE_TitleControlEntity*>(next))
+            title->Initialise();
+        const size_t first = m_Items.size();
+        (void)next->CreateChildren(*this);
+        for (size_t i = first; i < m_Items.size(); ++i)
+            pending.push_back(m_Items[i].get());
+        if (auto* menu = dynamic_cast<ZNFE_MenuEntity*>(next); menu != nullptr && next != m_Menu.get())
+            menu->Initialise();
+    }
+    m_Building = false;
+}
+
+ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        m_Menu->SetItemFactory(this);
+        m_Menu->BindData();
+        const size_t first = m_Items.size();
+        (void)m_Menu->CreateChildren(*this);
+        const size_t last = m_Items.size();
+        for (size_t i = first; i < last; ++i)
+            Build(m_Items[i].get());
+        m_Menu->Initialise();
+        ZNFE_MenuMessage kinds[kZNFE_MenuMessageCount];
+        const size_t count = ZNFE_MenuInterests(false, m_Menu->GetControllerId(), kinds, kZNFE_MenuMessageCount);
+        m_Interests.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            (void)ZNRegisterInterest(this, ZNFE_MenuMessageName(kinds[i]), &m_Interests[i]);
+        m_Built = true;
+        m_Menu->PostAfterDisplayed(0);
+        return S_OK;
+    }
+    if (message->GetId() == kMsgCleanUp) {
+        m_Menu->Shutdown();
+        for (auto& item : m_Items)
+            if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item.get()))
+                box->Shutdown();
+        m_Interests.clear();
+        return Entity::HandleMessage(message);
+    }
+    for (const MessageInterestHolder& interest : m_Interests)
+        if (ZNIsInterestMessage(message, interest)) {
+            if (!m_Menu->Gone)
+                (void)m_Menu->HandleMenuMessage(message);
+            std::vector<ZNFE_BaseItem*> added;
+            added.swap(m_PendingBuilds);
+            for (ZNFE_BaseItem* item : added)
+                Build(item);
+            break;
+        }
+    return Entity::HandleMessage(message);
+}
+
+int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
+{
+    if (m_Menu->Gone) {
+        (void)RemoveTask();
+        return kTaskNoMoreUpdates;
+    }
+    const uint32_t now = uint32_t(ZefGetTimeMs());
+    for (auto& item : m_Items)
+        if (!item->IsClosing()) {
+            item->Update(timeMs);
+            if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item.get()))
+                box->Advance(now);
+        }
+    m_Menu->Update(timeMs);
+    return kTaskEveryFrame;
+}
+
+ZEF_IMPLEMENT_CLASS(ZNFE_MenuTask, Entity)

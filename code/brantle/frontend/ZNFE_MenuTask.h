@@ -1,0 +1,48 @@
+#pragma once
+// The task that carries one root menu: FrontEndService makes it (through its menu factory), tells
+// it its layer, description and name, and adds it; on initialisation it builds the item tree,
+// registers the menu's share of the common message set and hands every message it hears to the
+// menu. Items whose classes have no logic here yet stand in as plain items, so the tree keeps
+// its shape and names. A menu that has gone out removes its task on the next update.
+// Main thread only.
+#include "code/brantle/flow/FrontEndService.h"
+#include "code/brantle/frontend/ZNFE_MenuEntity.h"
+#include "engine/kernel/tasks/Entity.h"
+
+#include <memory>
+#include <vector>
+
+class ZNFE_MenuTask : public Entity, public FrontEndMenuEntity, private ZNFE_ItemFactory
+{
+    ZEF_DECLARE_CLASS(ZNFE_MenuTask, Entity, "{0F486C06-9C21-4630-8F49-2EC3EF9EDB24}")
+public:
+    ZNFE_MenuTask();
+    ~ZNFE_MenuTask() override;
+
+    void SetPopUpLayer(uint32_t layer) override;
+    void SetSceneBin(uint32_t bin) override { m_SceneBin = bin; }
+    ZefResult InitFromDescription(ZNFE_MenuDescription* description) override;
+    void SetMenuName(const char* name) override;
+
+    ZefResult HandleMessage(TaskMessage* message) override;
+    int32_t Update(uint32_t timeMs) override;
+
+    // Installs the menu factory of FrontEndService (none: null).
+    static void Install(bool on);
+
+    ZNFE_MenuEntity& GetMenu();
+    size_t GetItemCount() const { return m_Items.size(); }
+
+private:
+    ZNFE_BaseItem* CreateItem(ZNFE_BaseItemDesc* descriptor, const char* entityClass) override;
+    void Build(ZNFE_BaseItem* item);
+
+    class Menu;
+    std::unique_ptr<Menu> m_Menu;
+    std::vector<std::unique_ptr<ZNFE_BaseItem>> m_Items;
+    std::vector<MessageInterestHolder> m_Interests;
+    std::vector<ZNFE_BaseItem*> m_PendingBuilds;
+    bool m_Built = false;
+    bool m_Building = false;
+    uint32_t m_SceneBin = 0;
+};

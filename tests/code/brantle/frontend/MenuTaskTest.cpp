@@ -1,0 +1,93 @@
+// The menu's task as FrontEndService makes it: the tree is built on initialisation, the menu hears
+// the common message set (and only a live root menu on the top layer acts), items added by
+// message start like the rest, and a menu that went out leaves the task tree on its next update.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
+#include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
+#include "code/brantle/flow/FrontEndService.h"
+#include "code/brantle/frontend/ZNFE_ActionMessage.h"
+#include "code/brantle/frontend/ZNFE_MenuTask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+template <class Record> ZefPtr<Record> MenuTaskRecord(const char* name)
+{
+    ZefPtr<Record> record(static_cast<Record*>(Record::sClass.CreateInstance()));
+    record->m_ItemName = XString(name);
+    return record;
+}
+
+void MenuTaskList(MFieldArray<XString>& list, const char* action)
+{
+    *list.Edit(1) = XString(action);
+}
+
+class MenuTaskTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        m_Noter = Noter({"ZNMsg.KillPopUp", "ZNMsg.KillAllPopUp"});
+    }
+    void TearDown() override
+    {
+        FrontEndService::SetCurrentPopUpLayer(0);
+        FlowTest::TearDown();
+    }
+    MessageNoter* m_Noter = nullptr;
+};
+
+TEST_F(MenuTaskTest, ATaskCarriesItsMenuFromBuildToRemoval)
+{
+    ZefPtr<ZNFE_MenuDescription> menu = MenuTaskRecord<ZNFE_MenuDescription>("Main");
+    MenuTaskList(menu->m_Messages_CancelPressed, "ZNMsg.KillPopUp");
+    menu->m_DefaultSelectedItem = XString("Play");
+    ZefPtr<ZNFE_MenuButtonDesc> play = MenuTaskRecord<ZNFE_MenuButtonDesc>("Play");
+    MenuTaskList(play->m_Messages_Selected, "ZNMsg.KillAllPopUp");
+    ZefPtr<ZNFE_TitleControlDesc> title = MenuTaskRecord<ZNFE_TitleControlDesc>("Title");
+    ZefPtr<ZNFE_ListControlDesc> list = MenuTaskRecord<ZNFE_ListControlDesc>("List");
+    ZefPtr<ZNFE_TextBoxDesc> extra = MenuTaskRecord<ZNFE_TextBoxDesc>("Extra");
+    ASSERT_EQ(menu->m_ChildrenItems.Append(play.Get()), S_OK);
+    ASSERT_EQ(menu->m_ChildrenItems.Append(title.Get()), S_OK);
+    ASSERT_EQ(menu->m_ChildrenItems.Append(list.Get()), S_OK);
+    AddValue("M.Extra", static_cast<XContainer*>(extra.Get()));
+
+    ZefPtr<ZNFE_MenuTask> task(static_cast<ZNFE_MenuTask*>(ZNFE_MenuTask::sClass.CreateInstance()));
+    task->SetPopUpLayer(0);
+    ASSERT_EQ(task->InitFromDescription(menu.Get()), S_OK);
+    EXPECT_NE(task->InitFromDescription(nullptr), S_OK);
+    task->SetMenuName("Main");
+    const TaskId id = m_Tasks->AddTask(task.Get());
+    ASSERT_NE(id, kNoTask);
+    EXPECT_EQ(task->GetItemCount(), 3u);
+    EXPECT_TRUE(task->GetMenu().FindItem("List")->IsA("ZNFE_ListControlEntity"));
+    Pass(16);
+    ASSERT_NE(task->GetMenu().GetFocus(), nullptr);
+    EXPECT_STREQ(task->GetMenu().GetFocus()->GetItemName(), "Play");
+
+    // The player's keys, as the input service broadcasts them.
+    EXPECT_TRUE(ZNFE_PostActionMessage("Input.Menu.Select"));
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillAllPopUp"), 1u);
+    FrontEndService::SetCurrentPopUpLayer(1);
+    EXPECT_TRUE(ZNFE_PostActionMessage("Input.Menu.Select"));
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillAllPopUp"), 1u);
+    FrontEndService::SetCurrentPopUpLayer(0);
+    EXPECT_TRUE(ZNFE_PostActionMessage("ZNMsg.AddItem^M.Extra^Title"));
+    EXPECT_EQ(task->GetItemCount(), 4u);
+    EXPECT_EQ(task->GetMenu().FindItem("Extra")->GetParent(), task->GetMenu().FindItem("Title"));
+
+    EXPECT_TRUE(ZNFE_PostActionMessage("FE.KillMenu"));
+    Pass(16);
+    EXPECT_EQ(m_Tasks->GetTask(id), nullptr);
+}
+
+} // namespace
