@@ -72,6 +72,14 @@ for build in test release-scripts; do
     >/dev/null 2>"$root/build/$build/match-run.log" || { cat "$root/build/$build/match-run.log"; exit 1; }
 done
 python3 tools/match_compare.py build/test/match-run.txt build/release-scripts/match-run.txt
+# The same input on a random castle landscape: the generators build the same land optimised too.
+for build in test release-scripts; do
+  ZEF_USER_DIR="$root/build/$build/user_files" "$root/build/$build/tools/brantlematch/brantle_match" \
+    --root "$root/build/$build" --input "$root/tools/brantlematch/match_input.txt" --level RANDOMCAMELOT \
+    --out "$root/build/$build/match-random.txt" >/dev/null 2>"$root/build/$build/match-random.log" ||
+    { cat "$root/build/$build/match-random.log"; exit 1; }
+done
+python3 tools/match_compare.py build/test/match-random.txt build/release-scripts/match-random.txt
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset test -j "$jobs" "$@"

@@ -15,6 +15,8 @@
 #   zef_data_level(<description> <folder>)         zeflevel.py: a level's landscape (<name>.xan, its
 #                                                  XML form <name>.xan.xml) and heightmap (<name>.hmp)
 #   zef_data_piece(<description> <folder>)         zeflevel.py --piece: a land piece (<name>.zef)
+#   zef_data_pieceset(<description> <folder>)      zefpieceset.py: a piece set of the random
+#                                                  landscapes (<set>.xts)
 #   zef_data_step(OUTPUT <out> COMMAND <cmd...> [DEPENDS <files or targets>...])
 #       any other converter: <out> is relative to the built data folder, the command runs in the
 #       source Data/ folder, and @OUT@ in the command stands for the output's full path.
@@ -146,3 +148,26 @@ function(zef_data_finish)
   add_custom_target(zef_data ALL DEPENDS ${outputs})
 endfunction()
 cmake_language(DEFER CALL zef_data_finish)
+
+# A piece set of the random landscapes: its "set" line names the file zefpieceset.py writes.
+function(zef_data_pieceset description folder)
+  set(source ${ZEF_DATA_SOURCE_DIR}/${description})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(STRINGS ${source} lines REGEX "^[ \t]*set[ \t]")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${source}: a piece set description has one 'set <name>' line")
+  endif()
+  string(REGEX REPLACE "^[ \t]*set[ \t]+([A-Za-z0-9_]+).*$" "\\1" name "${lines}")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(tools ${PROJECT_SOURCE_DIR}/tools)
+  set(output ${ZEF_DATA_DIR}/${folder}/${name}.xts)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEF_DATA_DIR}/${folder}
+    COMMAND Python3::Interpreter ${tools}/zefpieceset.py ${source} ${ZEF_DATA_DIR}/${folder}
+    DEPENDS ${source} ${tools}/zefpieceset.py ${tools}/landstore.py ${tools}/zefobject.py
+    COMMENT "Data: piece set ${name}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY ZEF_DATA_OUTPUTS ${output})
+endfunction()

@@ -83,6 +83,8 @@ SUBFOLDERS = {
     # As code/brantle/data/CMakeLists.txt lists them.
     # The team control service's sub-folder stands below the flow's own files.
     "code/brantle/flow": {"teams": 0, "": 1},
+    # The random landscape generators build on the land's own files.
+    "code/brantle/land": {"": 0, "generators": 1},
     "code/brantle/data": {"shared": 0, "records": 1, "weapons": 2, "match": 3, "stats": 4, "world": 5,
                           "player": 6, "access": 7, "setup": 8, "frontend": 9, "": 10},
 }

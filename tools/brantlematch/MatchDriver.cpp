@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -306,8 +307,19 @@ void MatchDriver::OnGameSetUp()
         init->SetTeamNumOfGribs(team, m_Options.GribsPerTeam);
 }
 
+void MatchDriver::MarkComputerTeams()
+{
+    GameDataWriteHandle handle;
+    for (const int32_t team : m_Options.Input.GetComputerTeams())
+        if (TeamDataContainer* data = ZNGetTeamDataForWrite(team, &handle))
+            data->SetIsAIControlled(true);
+    handle.EndEdit();
+}
+
 void MatchDriver::OnTurnStarted()
 {
+    // Before the turn's first update, so the computer player sees its team from the start.
+    MarkComputerTeams();
     ++m_Turn;
     ApplySets(m_Turn);
     m_TurnStart = Now();

@@ -105,6 +105,8 @@ public:
     // Called by the observer task at the logical time of the message.
     void OnGameSetUp();
     void OnTurnStarted();
+    // The teams the input names as a computer player's are played by the computer.
+    void MarkComputerTeams();
     void OnTurnEnded();
     void OnGameDecided(const char* outcome);
     // No HUD shows the commentary's debug line here: it goes to the error log.

@@ -51,6 +51,7 @@ bool IsMessageName(const std::string& word)
 bool MatchInput::Parse(const std::string& text, std::string* error)
 {
     m_Steps.clear();
+    m_ComputerTeams.clear();
     uint32_t number = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -64,6 +65,7 @@ bool MatchInput::Parse(const std::string& text, std::string* error)
             line.pop_back();
         if (!ParseLine(line, number, error)) {
             m_Steps.clear();
+            m_ComputerTeams.clear();
             return false;
         }
     }
@@ -84,6 +86,14 @@ bool MatchInput::ParseLine(const std::string& line, uint32_t number, std::string
     const std::vector<std::string> words = SplitWords(line.substr(0, line.find('#')));
     if (words.empty())
         return true;
+    if (words[0] == "computer") {
+        int32_t team = -1;
+        if (words.size() != 2 || !ParseInt(words[1], &team) || team < 0 || team >= kMaxTeams)
+            return fail("expected computer <team 0 to 3>");
+        if (std::find(m_ComputerTeams.begin(), m_ComputerTeams.end(), team) == m_ComputerTeams.end())
+            m_ComputerTeams.push_back(team);
+        return true;
+    }
     if (words.size() < 3 || words.size() > 5)
         return fail("expected <turn> <ms> <message> [values]");
     if (m_Steps.size() >= kMaxSteps)

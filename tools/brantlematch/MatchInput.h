@@ -3,6 +3,7 @@
 // (words separated by blanks, "#" starts a comment) is one input:
 //
 //   <turn> <ms> <message> [<value> [<value>]]
+//   computer <team>
 //
 // <turn> is "*" for every turn, a turn number from 1, or "<first>/<every>" for every <every>th turn
 // from <first> ("2/3": turns 2, 5, 8, ...); <ms> the time after the turn started
@@ -48,15 +49,19 @@ public:
     static constexpr int32_t kMaxTurn = 100000;
     static constexpr size_t kMaxSteps = 10000;
     static constexpr size_t kMaxLineLength = 256;
+    static constexpr int32_t kMaxTeams = 4;
 
     // Reads the whole text; on failure the steps are empty and *error says where and why.
     bool Parse(const std::string& text, std::string* error);
     // The inputs of a turn (those of every turn and its own), by time, in text order at one time.
     std::vector<const MatchInputStep*> StepsOfTurn(int32_t turn) const;
     const std::vector<MatchInputStep>& GetSteps() const { return m_Steps; }
+    // The teams a computer player plays, in the order named.
+    const std::vector<int32_t>& GetComputerTeams() const { return m_ComputerTeams; }
 
 private:
     bool ParseLine(const std::string& line, uint32_t number, std::string* error);
 
     std::vector<MatchInputStep> m_Steps;
+    std::vector<int32_t> m_ComputerTeams;
 };

@@ -11,7 +11,7 @@
 #include "tools/databanks/DataBank.h"
 
 #include <algorithm>
-#include <iterator>
+#include <initializer_list>
 
 namespace {
 
@@ -70,21 +70,21 @@ FlyCameraPropertiesContainer* AddFlyCamera(Bank& bank, const char* name)
     return r;
 }
 
-// A predicted flight: kept at a distance, cut to a new view point at most once a second.
-TrackCameraContainer* AddTrackCamera(Bank& bank, const char* name)
+// A track camera's record: viewpoints are offsets in world units from the event point (x along
+// the side axis, y up, z along the event's direction).
+TrackCameraContainer* AddTrackCamera(Bank& bank, const char* name, std::initializer_list<XVector3> viewPoints)
 {
     TrackCameraContainer* r = bank.AddNew<TrackCameraContainer>(name);
-    r->SetCamera2ObjectDistance(180.0f);
-    r->SetLookSpeed(0.2f);
-    r->SetUpSpeed(0.1f);
-    r->SetZoomSpeed(0.05f);
-    r->SetMinPreferredDistance(80.0f);
+    if (XVector3* points = r->m_ViewPoint.Edit(uint32_t(viewPoints.size())))
+        std::copy(viewPoints.begin(), viewPoints.end(), points);
+    r->SetMinTimeBetweenCuts(1500);
     r->SetMinPosition(10.0f);
-    r->SetMinTimeBetweenCuts(1000);
+    r->SetMinPreferredDistance(120.0f);
+    r->SetZoomSpeed(0.05f);
+    r->SetUpSpeed(0.1f);
+    r->SetLookSpeed(0.15f);
+    r->SetCamera2ObjectDistance(900.0f);
     r->SetCutWhenStartOffScreen(true);
-    const XVector3 points[] = {{0.0f, 0.5f, -1.0f}, {1.0f, 0.4f, 0.0f}, {-1.0f, 0.4f, 0.0f}, {0.0f, 1.0f, 0.3f}};
-    if (XVector3* viewPoints = r->m_ViewPoint.Edit(uint32_t(std::size(points))))
-        std::copy(std::begin(points), std::end(points), viewPoints);
     return r;
 }
 
@@ -142,7 +142,22 @@ void FillCameraTweaks(Bank& bank)
     fall->SetLookSpeed(0.3f);
     fall->SetPosSpeed(0.05f);
     bank.Note("FallCamera", "a steered payload falling once its flight is given up: the view lags behind it");
-    AddTrackCamera(bank, "FatkinsTrackCamera");
+    // Watching a flight from around where it ends: a Grib thrown by a blast, a falling crate, a
+    // factory bomber's bombs.
+    AddTrackCamera(bank, "GribTrackCamera",
+                   {{150.0f, 80.0f, -100.0f},
+                    {-150.0f, 80.0f, -100.0f},
+                    {200.0f, 120.0f, 150.0f},
+                    {-200.0f, 120.0f, 150.0f},
+                    {0.0f, 200.0f, -250.0f}});
+    bank.Note("GribTrackCamera", "a Grib thrown by a blast, watched from around where it lands");
+    TrackCameraContainer* crate = AddTrackCamera(
+        bank, "CrateTrackCamera", {{150.0f, 60.0f, 150.0f}, {-150.0f, 60.0f, 150.0f}, {0.0f, 100.0f, -200.0f}});
+    crate->SetMinTimeBetweenCuts(2000);
+    crate->SetCamera2ObjectDistance(800.0f);
+    bank.Note("CrateTrackCamera", "a crate falling onto its landing point");
+    AddTrackCamera(bank, "FatkinsTrackCamera",
+                   {{200.0f, 150.0f, -200.0f}, {-200.0f, 150.0f, -200.0f}, {0.0f, 250.0f, 300.0f}});
     bank.Note("FatkinsTrackCamera", "a factory bomber's bombs that go off at rest");
     AddSimpleCamera(bank, "FloodCamera", 0.03f, 0.05f);
     bank.Note("FloodCamera", "the flood rising over the level");

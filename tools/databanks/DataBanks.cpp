@@ -854,6 +854,61 @@ void FillGreenhill(Bank& bank)
     bank.Note("Databank.MaterialFile", "the land's textures, one row per voxel material");
 }
 
+// The random castle landscapes ("RANDOMCAMELOT", and a random level of the castle theme): the
+// castle look, and Greenhill's materials, which the castle piece sets use.
+void FillRandomCamelot(Bank& bank)
+{
+    bank.Add("Databank.Theme", "CAMELOT");
+    bank.Note("Databank.Theme", "the sky, water and light set of the castle pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the castle pieces use rock (0), grass (1) and soil (2)");
+}
+
+// The random island landscapes (a random level of the island theme).
+void FillRandomPrehistoric(Bank& bank)
+{
+    bank.Add("Databank.Theme", "PREHISTORIC");
+    bank.Note("Databank.Theme", "the sky, water and light set of the island pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the island pieces use rock (0), grass (1) and soil (2)");
+}
+
+// The random city landscapes (a random level of the city theme).
+void FillRandomArabian(Bank& bank)
+{
+    bank.Add("Databank.Theme", "ARABIAN");
+    bank.Note("Databank.Theme", "the sky, water and light set of the city pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the city pieces use rock (0), grass (1) and soil (2)");
+}
+
+// The random town and building-site landscapes (random levels of those themes).
+void FillRandomWildwest(Bank& bank)
+{
+    bank.Add("Databank.Theme", "WILDWEST");
+    bank.Note("Databank.Theme", "the sky, water and light set of the town pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the town pieces use rock (0), grass (1) and soil (2)");
+}
+
+void FillRandomBuilding(Bank& bank)
+{
+    bank.Add("Databank.Theme", "BUILDING");
+    bank.Note("Databank.Theme", "the sky, water and light set of the building-site pieces");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the site's pieces use rock (0) and soil (2)");
+}
+
 // ---------------------------------------------------------------------------------------------
 // What a Grib may wear ("GribAttachments"): one record per accessory, naming the project's own
 // simple model of it (Data/Models/Models.txt), what it leaves room for, and one place at the
@@ -932,6 +987,11 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillTeamMenus},
     {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
     {"databanks", "Greenhill", kLevelBankSection, &FillGreenhill},
+    {"databanks", "RandomCamelot", kLevelBankSection, &FillRandomCamelot},
+    {"databanks", "RandomPrehistoric", kLevelBankSection, &FillRandomPrehistoric},
+    {"databanks", "RandomArabian", kLevelBankSection, &FillRandomArabian},
+    {"databanks", "RandomWildwest", kLevelBankSection, &FillRandomWildwest},
+    {"databanks", "RandomBuilding", kLevelBankSection, &FillRandomBuilding},
 };
 
 // The bank id of a bank file's name ("Local", "EngFE" ...), which is the section its values get;

@@ -25,7 +25,6 @@ const char* const kEffects[] = {
     "ZNP_WadeRipples",
     "ZNP_WaterSmallSplash",
     "ZNP_WaterSplash",
-    "ZNP_RainFall",
     "ZNP_StormCloud",
     "ZNP_AbdDamageInd",
     "ZNP_Abductee_Teleport",
@@ -93,17 +92,18 @@ bool Has(const char* name, const char* part)
     return std::strstr(name, part) != nullptr;
 }
 
-// The five puffs every placeholder is made of: (emitter name, red, green, blue).
+// The five puffs every placeholder is made of: emitter name, colour, size and spread.
 struct Puff
 {
     const char* Name;
     float Red, Green, Blue;
+    float Size, Spread;
 };
-const Puff kFire = {"ZNP_Placeholder_Fire", 1.0f, 0.55f, 0.15f};
-const Puff kSmoke = {"ZNP_Placeholder_Smoke", 0.6f, 0.6f, 0.6f};
-const Puff kWater = {"ZNP_Placeholder_Water", 0.4f, 0.6f, 1.0f};
-const Puff kMagic = {"ZNP_Placeholder_Magic", 0.7f, 0.4f, 1.0f};
-const Puff kPlain = {"ZNP_Placeholder_Plain", 1.0f, 1.0f, 1.0f};
+const Puff kFire = {"ZNP_Placeholder_Fire", 1.0f, 0.55f, 0.15f, 10.0f, 4.0f};
+const Puff kSmoke = {"ZNP_Placeholder_Smoke", 0.6f, 0.6f, 0.6f, 8.0f, 2.0f};
+const Puff kWater = {"ZNP_Placeholder_Water", 0.4f, 0.6f, 1.0f, 5.0f, 2.5f};
+const Puff kMagic = {"ZNP_Placeholder_Magic", 0.7f, 0.4f, 1.0f, 5.0f, 2.0f};
+const Puff kPlain = {"ZNP_Placeholder_Plain", 1.0f, 1.0f, 1.0f, 4.0f, 1.5f};
 
 const Puff& PuffOf(const char* name)
 {
@@ -124,24 +124,55 @@ void AddPuff(Bank& bank, const Puff& puff)
 {
     ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(puff.Name);
     e->m_Comment = "placeholder: a short puff";
+    e->m_SpriteSet = "Particle.Puff";
     e->m_EmitterLifeTime = 200;
     e->m_EmitterMaxParticles = 12;
     e->m_EmitterNumSpawn = 12;
     e->m_EmitterVelocityRandomise = {0.05f, 0.05f, 0.05f};
     e->m_EmitterVelocity = {0.0f, 0.03f, 0.0f};
+    // Particles spread from the centre and drift up (units per 100 ms), growing as they fade.
+    e->m_ParticleVelocity = {0.0f, 1.0f, 0.0f};
+    e->m_ParticleVelocityRandomise = {puff.Spread, puff.Spread, puff.Spread};
     e->m_ParticleLife = 600;
     e->m_ParticleLifeRandomise = 200;
     e->m_ParticleAlpha = 1.0f;
     e->m_ParticleAlphaVelocity = -0.0016f;
-    e->m_ParticleSize = {3.0f, 3.0f};
+    e->m_ParticleSize = {puff.Size, puff.Size};
+    e->m_ParticleSizeRandomise = puff.Size * 0.25f;
+    e->m_ParticleSizeVelocity = {puff.Size * 0.2f, puff.Size * 0.2f};
+    e->m_ParticleSizeOriginIsCenterPoint = true;
+    e->m_ParticleNumColors = 1;
     e->m_ParticleColor.Edit(1)[0] = {puff.Red, puff.Green, puff.Blue};
     e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
 }
 
 } // namespace
 
+// The weather: drops or flakes that fall in a box round the camera, spread through it at the start.
+void AddWeather(Bank& bank, const char* name, ParticleTypeEnum type, float size, float height, float fall, float drift)
+{
+    ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(name);
+    e->m_Comment = "placeholder: weather round the camera";
+    e->m_EmitterType = type;
+    e->m_SpriteSet = "Particle.Puff";
+    e->m_EmitterLifeTime = 0xFFFF;
+    e->m_EmitterMaxParticles = 300;
+    e->m_EmitterNumSpawn = 1;
+    e->m_EmitterOriginRandomise = {200.0f, 200.0f, 200.0f};
+    e->m_ParticleLife = 0xFFFF;
+    e->m_ParticleAlpha = 1.0f;
+    e->m_ParticleSize = {size, height};
+    e->m_ParticleVelocity = {0.0f, -fall, 0.0f};
+    e->m_ParticleVelocityRandomise = {drift, fall * 0.2f, drift};
+    e->m_ParticleNumColors = 1;
+    e->m_ParticleColor.Edit(1)[0] = {0.85f, 0.9f, 1.0f};
+    e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
+}
+
 void FillParticles(Bank& bank)
 {
+    AddWeather(bank, "ZNP_RainFall", kRain, 0.4f, 6.0f, 60.0f, 0.5f);
+    AddWeather(bank, "ZNP_SnowFall", kSnow, 1.5f, 1.5f, 6.0f, 2.0f);
     for (const Puff* puff : {&kFire, &kSmoke, &kWater, &kMagic, &kPlain})
         AddPuff(bank, *puff);
     // Each named effect is one puff of its kind.

@@ -21,6 +21,13 @@
 //       frame table finds them: the glow and the circle in the left half, the ring in the lower
 //       right quarter, the faded ring, the faded hexagon, the hexagon and the rainbow ring in the
 //       eighths above it.
+//   zefscreens landtex <kind> <out.tga>
+//       A land texture, 64 x 64 and seamless when repeated: rock, grass, soil, grassflowers,
+//       bedrock, ice, girder or checker; or grassfringe, the fringe's atlas of grass tufts.
+//   zefscreens gradient <theme letter>_<time>[_S] <out.tga>
+//       A land light gradient, 256 x 1: the main one runs from the shadow colour to full sun at
+//       that time of day; the side one ("_S") is grey 128 with a cool tint on the -x side and a
+//       warm one on the +x side (the land adds it to the main one less 128).
 //
 // Exit status: 0 done, 1 bad command line, 2 the engine did not start, 4 the file could not be
 // written.
@@ -301,18 +308,195 @@ int BuildFlares(const char* output)
     return WriteTga(p, output);
 }
 
+// Seamless value noise of the given period (cells across the picture), 0 to 1.
+float LandNoiseHash(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+float LandNoise(float u, float v, uint32_t period, uint32_t seed)
+{
+    const float x = u * float(period), y = v * float(period);
+    const uint32_t x0 = uint32_t(x), y0 = uint32_t(y);
+    const float fx = x - float(x0), fy = y - float(y0);
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    auto at = [&](uint32_t i, uint32_t j) { return LandNoiseHash(i % period, j % period, seed); };
+    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return a + (b - a) * sy;
+}
+
+// Three octaves, 0 to 1.
+float LandFbm(float u, float v, uint32_t seed)
+{
+    return (LandNoise(u, v, 4, seed) * 4 + LandNoise(u, v, 8, seed + 1) * 2 + LandNoise(u, v, 16, seed + 2)) / 7.0f;
+}
+
+struct LandTexel
+{
+    float R, G, B;
+};
+
+LandTexel LandMix(const LandTexel& a, const LandTexel& b, float t)
+{
+    return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
+}
+
+// The texel of a land texture at (u, v) in 0..1; false for an unknown kind.
+bool LandTexture(const std::string& kind, float u, float v, LandTexel* out)
+{
+    const float n = LandFbm(u, v, 7), fine = LandNoise(u, v, 32, 11);
+    if (kind == "rock") {
+        const float crack = std::fabs(LandNoise(u, v, 8, 3) - 0.5f) < 0.03f ? 0.7f : 1.0f;
+        *out = LandMix({105, 100, 92}, {170, 165, 155}, n * 0.8f + fine * 0.2f);
+        *out = {out->R * crack, out->G * crack, out->B * crack};
+    } else if (kind == "grass" || kind == "grassflowers") {
+        *out = LandMix({55, 110, 35}, {110, 170, 60}, n * 0.6f + fine * 0.4f);
+        if (kind == "grassflowers" && LandNoiseHash(uint32_t(u * 64), uint32_t(v * 64), 5) > 0.97f)
+            *out = LandNoiseHash(uint32_t(u * 64), uint32_t(v * 64), 6) > 0.5f ? LandTexel{240, 225, 70}
+                                                                               : LandTexel{235, 235, 240};
+    } else if (kind == "soil") {
+        *out = LandMix({95, 65, 40}, {150, 110, 70}, n * 0.7f + fine * 0.3f);
+        if (LandNoiseHash(uint32_t(u * 64), uint32_t(v * 64), 9) > 0.96f)
+            *out = {135, 125, 115}; // pebbles
+    } else if (kind == "bedrock") {
+        *out = LandMix({50, 48, 52}, {95, 90, 95}, n * 0.7f + fine * 0.3f);
+    } else if (kind == "ice") {
+        const float streak = LandNoise(u * 0.25f + v, v, 4, 13);
+        *out = LandMix({170, 205, 230}, {235, 248, 255}, streak * 0.7f + fine * 0.3f);
+    } else if (kind == "girder") {
+        const bool rivet =
+            std::fmod(u * 8.0f, 1.0f) > 0.4f && std::fmod(u * 8.0f, 1.0f) < 0.6f && (v < 0.1f || v > 0.9f);
+        const bool edge = v < 0.06f || v > 0.94f;
+        *out = LandMix({150, 60, 40}, {190, 85, 55}, fine);
+        if (edge)
+            *out = {110, 45, 30};
+        if (rivet)
+            *out = {205, 120, 90};
+    } else if (kind == "checker") {
+        const bool dark = (uint32_t(u * 8) + uint32_t(v * 8)) % 2 != 0;
+        *out = dark ? LandTexel{90, 90, 90} : LandTexel{200, 200, 200};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+uint8_t LandByte(float value)
+{
+    return uint8_t(std::lround(std::fmin(255.0f, std::fmax(0.0f, value))));
+}
+
+// The fringe's grass tufts: eight cells (2 across, 4 down), blades growing up from each cell's
+// bottom edge, where the fringe's roots sit; clear between the blades.
+int BuildGrassFringe(const char* output)
+{
+    constexpr uint32_t kSize = 64, kCellW = 32, kCellH = 16;
+    Picture p(kSize, kSize);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const uint32_t cell = (y / kCellH) * 2 + x / kCellW;
+            const float up = float(kCellH - 1 - y % kCellH) / float(kCellH - 1); // 0 at the roots
+            const float blade = 0.35f + 0.65f * LandNoiseHash(x, cell, 21);
+            uint8_t* texel = &p.Texels[(size_t(y) * kSize + x) * 4];
+            const bool inside = up <= blade && (x % kCellW) > 0 && (x % kCellW) < kCellW - 1;
+            const LandTexel c = LandMix({40, 95, 25}, {120, 185, 70}, up);
+            texel[0] = LandByte(c.B);
+            texel[1] = LandByte(c.G);
+            texel[2] = LandByte(c.R);
+            texel[3] = inside ? 255 : 0;
+        }
+    return WriteTga(p, output);
+}
+
+int BuildLandTexture(const std::string& kind, const char* output)
+{
+    if (kind == "grassfringe")
+        return BuildGrassFringe(output);
+    constexpr uint32_t kSize = 64;
+    Picture p(kSize, kSize);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            LandTexel t;
+            if (!LandTexture(kind, (float(x) + 0.5f) / kSize, (float(y) + 0.5f) / kSize, &t))
+                return 1;
+            // The file keeps blue, green, red, alpha.
+            uint8_t* texel = &p.Texels[(size_t(y) * kSize + x) * 4];
+            texel[0] = LandByte(t.B);
+            texel[1] = LandByte(t.G);
+            texel[2] = LandByte(t.R);
+            texel[3] = 255;
+        }
+    return WriteTga(p, output);
+}
+
+// "<theme letter>_<time>" or the same with "_S".
+int BuildLandGradient(const std::string& name, const char* output)
+{
+    const bool side = name.size() > 2 && name.compare(name.size() - 2, 2, "_S") == 0;
+    const std::string time = name.size() > 2 ? name.substr(2, name.size() - 2 - (side ? 2 : 0)) : "";
+    LandTexel shadow, sun;
+    if (time == "DAY") {
+        shadow = {70, 75, 95};
+        sun = {255, 250, 235};
+    } else if (time == "EVENING") {
+        shadow = {60, 45, 60};
+        sun = {255, 205, 150};
+    } else if (time == "NIGHT") {
+        shadow = {25, 30, 55};
+        sun = {140, 155, 200};
+    } else {
+        return 1;
+    }
+    constexpr uint32_t kWidth = 256;
+    Picture p(kWidth, 1);
+    for (uint32_t x = 0; x < kWidth; ++x) {
+        const float t = float(x) / float(kWidth - 1);
+        LandTexel c;
+        if (side) {
+            // Index by the normal's x: cool on the -x side, warm on the +x side, 128 between.
+            const float k = (t - 0.5f) * 2.0f;
+            c = {128 + 14 * k, 128 + 4 * k, 128 - 12 * k};
+        } else {
+            // Sun levels below 128 face away from the sun: they keep the shadow colour, a little
+            // darker the further they face away.
+            const float lit = t < 0.5f ? 0.0f : (t - 0.5f) * 2.0f;
+            c = LandMix(shadow, sun, lit);
+            if (t < 0.5f)
+                c = LandMix({shadow.R * 0.8f, shadow.G * 0.8f, shadow.B * 0.8f}, shadow, t * 2.0f);
+        }
+        uint8_t* texel = &p.Texels[size_t(x) * 4];
+        texel[0] = LandByte(c.B);
+        texel[1] = LandByte(c.G);
+        texel[2] = LandByte(c.R);
+        texel[3] = 255;
+    }
+    return WriteTga(p, output);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && (std::string(argv[1]) == "landtex" || std::string(argv[1]) == "gradient")) {
+        const int status = std::string(argv[1]) == "landtex" ? BuildLandTexture(argv[2], argv[3])
+                                                             : BuildLandGradient(argv[2], argv[3]);
+        if (status == 1)
+            std::fprintf(stderr, "zefscreens: unknown %s '%s'\n", argv[1], argv[2]);
+        return status;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|bar|flares <out>\n");
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|bar|flares <out>, landtex <kind> <out>, "
+                             "gradient <name> <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
     if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb" && kind != "bar" &&
         kind != "flares") {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|bar|flares <out>\n");
+        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|bar|flares <out>, landtex <kind> <out>, "
+                             "gradient <name> <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);

@@ -18,6 +18,7 @@
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
+#include "code/brantle/land/generators/RandomLandGenerators.h"
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
@@ -182,6 +183,7 @@ FlowControlService::FlowControlService()
     };
     // Before the first phase: a quick start may run at once.
     ZNInstallTeamControlAdapter();
+    InstallRandomLandGenerators();
     ZNSetFrontEndSceneFactory(&ZNMakeFrontEndGraphic);
 }
 

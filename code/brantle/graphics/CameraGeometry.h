@@ -2,6 +2,7 @@
 // What the cameras use to stay out of the land, out of collision objects and above the water,
 // and to tell what the world camera shows. The sweeps use the one process-wide land query
 // (main thread only).
+#include "code/brantle/land/OrientedBox.h"
 #include "engine/runtime/math/XVector3.h"
 
 // True when a sweep from one point to the other meets no land.
@@ -19,13 +20,3 @@ void ConstrainCameraPosition(XVector3* position, const XVector3& target);
 bool IsPointOnScreen(const XVector3& point);
 // Whether the active Grib is played by the computer (false without computer players).
 bool IsActiveGribComputerControlled();
-
-// A box of the overlap test: centre, three unit axes and the half extent along each.
-struct OrientedBox
-{
-    XVector3 Centre;
-    XVector3 Axis[3];
-    float Half[3];
-};
-// The separating-axis test; boxes that only touch overlap.
-bool OrientedBoxesOverlap(const OrientedBox& a, const OrientedBox& b);

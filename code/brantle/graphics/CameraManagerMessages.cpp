@@ -264,14 +264,10 @@ void CameraManagerService::HandleCameraMessage(TaskMessage* message)
         const char* camera = CameraMessageText(message);
         EnableCamera(camera != nullptr ? camera : "", CameraMessageIs(name, "Camera.Enable"));
     } else if (CameraMessageIs(name, "Camera.Path.Start")) {
-        // The round clock holds while the path camera flies, and only the path camera ends its
-        // flight: without one the flight would stop the game's time for good.
-        if (!HasLogicalCameraMaker("Path")) {
-            ZefReportError("CameraManagerService: this program has no path camera; the camera flight is left out\n");
-        } else {
-            StopEntityCamera();
-            (void)SetCamera("Path");
-        }
+        // The round clock holds while the path camera is current; the camera itself hands the
+        // view back when a flight runs too long.
+        StopEntityCamera();
+        (void)SetCamera("Path"); // refused while disabled: no flight, the clock runs on
     } else if (CameraMessageIs(name, "Camera.SetDefault")) {
         (void)SetCamera("Default");
     } else if (HandleControlMessage(message, name)) {

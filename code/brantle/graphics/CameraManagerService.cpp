@@ -610,4 +610,19 @@ void CameraManagerService::DirectorSeam::TrackFlyingGrib(int32_t slot)
     m_Owner->TrackFlyingGrib(slot);
 }
 
+void CameraManagerService::DirectorSeam::RequestTrackCamera(const char* record, TaskId task)
+{
+    m_Owner->RequestTrackCamera(record, task);
+}
+
+void CameraManagerService::DirectorSeam::StartChaseCamera(const char* record, TaskId task)
+{
+    m_Owner->StartChaseCamera(record, task);
+}
+
+void CameraManagerService::DirectorSeam::StartSimpleCamera(const char* record, TaskId task)
+{
+    m_Owner->StartSimpleCamera(record, task);
+}
+
 ZEF_IMPLEMENT_CLASS(CameraManagerService, Service)

@@ -122,6 +122,9 @@ private:
         void StopEntityCamera() override;
         void SetCamera(const char* name) override;
         void TrackFlyingGrib(int32_t slot) override;
+        void RequestTrackCamera(const char* record, TaskId task) override;
+        void StartChaseCamera(const char* record, TaskId task) override;
+        void StartSimpleCamera(const char* record, TaskId task) override;
 
     private:
         CameraManagerService* m_Owner;

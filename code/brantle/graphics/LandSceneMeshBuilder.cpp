@@ -1,18 +1,24 @@
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/graphics/LandscapeGraphicEntity.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandPointTest.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/ZNIndexedShape.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XCullFace.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XMaterial.h"
+#include "engine/scene/data/geometry/XIndexedTriangleSet.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/textures/XTextureStage.h"
+#include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "engine/scene/graph/XBinSelector.h"
@@ -57,14 +63,17 @@ template <class T> ZefPtr<T> NewSceneNode()
     return ZefPtr<T>(ZefNewSceneObject<T>());
 }
 
-// Takes every shape under the node out of the shared list.
-void LeaveSharedList(XNode* node, XInteriorNode* list)
+// Takes every shape under the node (and under its interior children: the second pass hangs
+// under the bin selector) out of the shared list.
+void LeaveSharedList(XNode* node, XInteriorNode* list, int depth = 0)
 {
-    if (node == nullptr || list == nullptr || !node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+    if (node == nullptr || list == nullptr || depth > 3 || !node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
         return;
     const auto* root = static_cast<XInteriorNode*>(node);
     for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
         XNode* shape = root->GetChild(i);
+        if (shape != nullptr && shape->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+            LeaveSharedList(shape, list, depth + 1);
         if (shape == nullptr || !shape->GetClass()->IsDerivedFrom(&ZNIndexedShape::sClass))
             continue;
         for (uint32_t k = list->GetChildCount(); k-- > 0;)
@@ -80,6 +89,35 @@ XInteriorNode* SharedFirstPassList()
 {
     LandscapeLogicEntity* landscape = GetLandscape();
     return landscape != nullptr ? landscape->GetQuickShapeList(0) : nullptr;
+}
+
+XInteriorNode* SharedSecondPassList()
+{
+    LandscapeLogicEntity* landscape = GetLandscape();
+    return landscape != nullptr ? landscape->GetQuickShapeList(1) : nullptr;
+}
+
+XInteriorNode* SharedFringeList()
+{
+    LandscapeLogicEntity* landscape = GetLandscape();
+    return landscape != nullptr ? landscape->GetQuickShapeList(2) : nullptr;
+}
+
+// The chunk's landscape point light, or false for none.
+bool ChunkLightSource(const PC_LandChunk& chunk, LandLightSource* out)
+{
+    const LandscapeGraphicEntity* graphics = LandscapeGraphicEntity::GetLive();
+    const LandPointLight* light = graphics != nullptr && chunk.m_PointLightIndex != kNoLandPointLight
+                                      ? graphics->GetPointLight(chunk.m_PointLightIndex)
+                                      : nullptr;
+    if (light == nullptr || light->Colour == 0)
+        return false;
+    out->Position = light->Position;
+    out->Radius = light->Radius;
+    out->Colour = {uint8_t(light->Colour & 0xFF), uint8_t((light->Colour >> 8) & 0xFF),
+                   uint8_t((light->Colour >> 16) & 0xFF), 0};
+    out->On = (light->Flags & kLandPointLightOn) != 0;
+    return true;
 }
 
 } // namespace
@@ -106,6 +144,15 @@ LandSceneMeshBuilder::LandSceneMeshBuilder()
     m_Material = ZefPtr<XAttribute>(material.Get());
     m_CullBack = ZefPtr<XAttribute>(cull.Get());
     m_DepthTest = ZefPtr<XAttribute>(depth.Get());
+    ZefPtr<XBlendModeGL> blend = NewSceneNode<XBlendModeGL>();
+    blend->m_SourceFactor = kBlendFactorSrcAlpha;
+    blend->m_DestFactor = kBlendFactorOneMinusSrcAlpha;
+    m_AlphaBlend = ZefPtr<XAttribute>(blend.Get());
+    m_Surface = std::make_unique<LandChunkSurface>();
+    m_Fringe = std::make_unique<LandFringe>();
+    ZefPtr<XCullFace> noCull = NewSceneNode<XCullFace>();
+    noCull->m_CullMode = kCullModeOff;
+    m_CullOff = ZefPtr<XAttribute>(noCull.Get());
     gLandSceneBuilder = this;
     SetLandMeshBuilder(this);
 }
@@ -199,9 +246,13 @@ bool LandSceneMeshBuilder::ProcessQueues(bool relight)
     // 5. Recolouring: a chunk waiting for its rebuild is coloured by it.
     if (m_Recolours.empty())
         return built;
-    for (const Entry& e : m_Recolours)
+    while (!m_Recolours.empty()) {
+        const Entry e = m_Recolours.back();
+        m_Recolours.pop_back();
+        if (!(e.Chunk->m_Flags & kChunkQueuedForRebuild))
+            RecolourChunk(e);
         e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRecolour);
-    m_Recolours.clear();
+    }
     return true;
 }
 
@@ -228,6 +279,30 @@ void LandSceneMeshBuilder::BuildChunkGroup(const Entry& entry)
         return;
     SetCurrentFrame(entry.Frame);
     BuildChunkMesh(entry.Chunk, 1);
+}
+
+void LandSceneMeshBuilder::RecolourChunk(const Entry& e)
+{
+    PC_LandChunk& chunk = *e.Chunk;
+    const PC_LandFrame* f = e.Frame != nullptr ? e.Frame->GetFrame() : nullptr;
+    XColorSet* set = chunk.m_QuickAccessColorSet;
+    if (f == nullptr || !f->m_Visible || set == nullptr || !set->GetClass()->IsDerivedFrom(&XColor4ubSet::sClass))
+        return;
+    auto* colours = static_cast<XColor4ubSet*>(set);
+    const uint32_t count = std::min<uint32_t>(
+        colours->m_Color.GetCount(), chunk.m_ShadowCache.GetCount() > 0 ? chunk.m_ShadowCache.GetCount() - 1 : 0);
+    ZefColor4ub* c = colours->m_Color.Edit(colours->m_Color.GetCount());
+    if (c == nullptr)
+        return;
+    LandLightSource light;
+    const bool lit = ChunkLightSource(chunk, &light);
+    const LandPalette palette = LandTintedPalette(m_MainPalette, f->m_Tint.r, f->m_Tint.g, f->m_Tint.b);
+    for (uint32_t v = 0; v < count; ++v) {
+        const uint8_t alpha = c[v].a;
+        c[v] = LandColourFromShadowEntry(chunk.m_ShadowCache[v], palette, m_SidePalette, lit ? &light : nullptr);
+        c[v].a = alpha;
+    }
+    ZefMarkModified(colours);
 }
 
 void LandSceneMeshBuilder::FinishWork()
@@ -263,17 +338,23 @@ void LandSceneMeshBuilder::ForgetFrame(LandFramePseudoEntity* frame)
     // A whole land cleared forgets its frames without emptying their chunks: their shapes leave
     // the shared list here, or the old land would still be drawn.
     const PC_LandFrame* f = frame != nullptr ? frame->GetFrame() : nullptr;
-    for (uint32_t c = 0; f != nullptr && c < f->GetChildCount(); ++c)
-        if (PC_LandChunk* chunk = frame->GetChunk(c); chunk != nullptr && chunk->m_HighDetailGeometry != nullptr)
-            LeaveSharedList(chunk->m_HighDetailGeometry, SharedFirstPassList());
+    for (uint32_t c = 0; f != nullptr && c < f->GetChildCount(); ++c) {
+        PC_LandChunk* chunk = frame->GetChunk(c);
+        if (chunk == nullptr)
+            continue;
+        LeaveSharedList(chunk->m_HighDetailGeometry, SharedFirstPassList());
+        LeaveSharedList(chunk->m_HighDetailGeometry, SharedSecondPassList());
+        LeaveSharedList(chunk->m_FringeGeometry, SharedFringeList());
+    }
     if (m_FrameLeaving)
         m_FrameLeaving(frame);
 }
 
 void LandSceneMeshBuilder::ClearChunk(PC_LandChunk& chunk)
 {
-    if (chunk.m_HighDetailGeometry != nullptr)
-        LeaveSharedList(chunk.m_HighDetailGeometry, SharedFirstPassList());
+    LeaveSharedList(chunk.m_HighDetailGeometry, SharedFirstPassList());
+    LeaveSharedList(chunk.m_HighDetailGeometry, SharedSecondPassList());
+    LeaveSharedList(chunk.m_FringeGeometry, SharedFringeList());
     if (chunk.GetChildCount() > 0)
         (void)chunk.m_Children.Remove(0, chunk.GetChildCount());
     ZefReplaceRef(chunk.m_HighDetailGeometry, nullptr);
@@ -292,11 +373,15 @@ void LandSceneMeshBuilder::BuildChunkMesh(PC_LandChunk* chunk, int mode)
     if (mode == 0 || m_Current == nullptr || m_Current->GetFrame() == nullptr)
         return;
     const PC_LandFrame& f = *m_Current->GetFrame();
-    XMatrix43 toWorld = f.m_Transform;
-    toWorld.T += GetLandscapeState().LandOffset;
+    m_ToWorld = f.m_Transform;
+    m_ToWorld.T += GetLandscapeState().LandOffset;
     LandSurfaceTables& tables = m_Tables;
     tables.ShaderCount = m_MaterialCount > 0 ? uint32_t(m_Shaders.size()) : 0;
-    if (BuildLandChunkSurface(f, *chunk, toWorld, tables, &m_Surface) && m_Surface.GetVertexCount() > 0)
+    LandTextureCentres centres;
+    centres.Floor = {chunk->m_RoofFloorTextureCentre.x, chunk->m_RoofFloorTextureCentre.y};
+    centres.Wall = {chunk->m_WallTextureCentre.x, chunk->m_WallTextureCentre.y};
+    if (BuildLandChunkSurface(f, *chunk, m_ToWorld, tables, m_Surface.get(), centres) &&
+        m_Surface->GetVertexCount() > 0)
         BuildChunkNode(*chunk);
     chunk->m_Flags = uint8_t(chunk->m_Flags & ~kChunkChanged);
     ++m_ChunksBuilt;
@@ -304,7 +389,8 @@ void LandSceneMeshBuilder::BuildChunkMesh(PC_LandChunk* chunk, int mode)
 
 void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
 {
-    const uint32_t vertices = m_Surface.GetVertexCount();
+    const LandChunkSurface& surface = *m_Surface;
+    const uint32_t vertices = surface.GetVertexCount();
     ZefPtr<XGroup> root = NewSceneNode<XGroup>();
     ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
     selector->m_OpaqueBin = 10;
@@ -321,49 +407,145 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     ZefColor4ub* c = colours->m_Color.Edit(vertices, kMFieldDiscard);
     if (p == nullptr || uv == nullptr || c == nullptr)
         return;
-    std::memcpy(p, m_Surface.Positions.data(), sizeof(XVector3) * vertices);
-    std::memcpy(uv, m_Surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
-    std::memcpy(c, m_Surface.Colours.data(), sizeof(ZefColor4ub) * vertices);
-
-    XInteriorNode* shared = SharedFirstPassList();
-    for (uint32_t s = 0; s < m_Surface.Strips.size(); ++s) {
-        const std::vector<uint16_t>& strip = m_Surface.Strips[s].Indices;
-        // A strip's length is 16 bits; the surface's vertex limit keeps every strip below it.
-        if (strip.empty() || strip.size() > 0xFFFF)
-            continue;
-        ZefPtr<XIndexSet> indices = NewSceneNode<XIndexSet>();
-        uint16_t* out = indices->m_Index.Edit(uint32_t(strip.size()), kMFieldDiscard);
-        uint16_t* length = nullptr;
-        ZefPtr<XIndexedTriangleStripSet> set = NewSceneNode<XIndexedTriangleStripSet>();
-        length = set->m_StripLength.Edit(1, kMFieldDiscard);
-        if (out == nullptr || length == nullptr)
-            continue;
-        std::memcpy(out, strip.data(), sizeof(uint16_t) * strip.size());
-        *length = uint16_t(strip.size());
-        set->m_PrimitiveCount = 1;
-        set->SetCoordSet(coords.Get());
-        set->SetTexCoordSet(uvs.Get());
-        set->SetColorSet(colours.Get());
-        set->SetIndexSet(indices.Get());
-        ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
-        shape->m_Index = s;
-        shape->SetGeometry(set.Get());
-        shape->SetShader(m_MaterialCount > 0 && s < m_Shaders.size() ? m_Shaders[s].Get() : DefaultShader());
-        shape->m_Bounds = chunk.m_Bounds;
-        (void)root->AddChild(shape.Get());
-        if (shared != nullptr)
-            (void)shared->AddChild(shape.Get());
-        m_BuildIndices += uint32_t(strip.size());
+    std::memcpy(p, surface.Positions.data(), sizeof(XVector3) * vertices);
+    std::memcpy(uv, surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
+    // Lighting: sun, side, and the chunk's point light; the shading records keep what a recolour
+    // needs. No shadow is traced yet: every record says so (code 50, ids 0xFFFF), so a shading
+    // cache saved from them leaves the vertices to be traced, not marked as sunlit.
+    LandLightSource light;
+    const bool lit = ChunkLightSource(chunk, &light);
+    const PC_LandFrame* frame = m_Current != nullptr ? m_Current->GetFrame() : nullptr;
+    const LandPalette palette =
+        frame != nullptr ? LandTintedPalette(m_MainPalette, frame->m_Tint.r, frame->m_Tint.g, frame->m_Tint.b)
+                         : m_MainPalette;
+    uint32_t* cache = chunk.m_ShadowCache.Edit(vertices + 1, kMFieldDiscard);
+    uint16_t* shading = chunk.m_ShadingVoxelIds.Edit(vertices, kMFieldDiscard);
+    uint16_t* pointShading = chunk.m_PointLightShadingVoxelIds.Edit(lit ? vertices : 0, kMFieldDiscard);
+    constexpr uint32_t kUntraced = 50;
+    constexpr uint16_t kUntracedId = 0xFFFF;
+    for (uint32_t v = 0; v < vertices; ++v) {
+        const uint32_t word = LandLightWord(surface.Normals[v], m_ToWorld, m_Sun, surface.Alphas[v],
+                                            lit ? &light : nullptr, surface.Positions[v]);
+        c[v] = LandVertexColour(word, palette, m_SidePalette, lit ? &light : nullptr);
+        if (cache != nullptr)
+            cache[v] = LandShadowEntry(surface.Keys[v], word, kUntraced);
+        if (shading != nullptr)
+            shading[v] = kUntracedId;
+        if (lit && pointShading != nullptr)
+            pointShading[v] = kUntracedId;
     }
-    if (shared != nullptr)
-        ZefMarkModified(shared);
+    if (cache != nullptr)
+        cache[vertices] = kUntraced << 12;
+
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<LandStrip>& strips = pass == 0 ? surface.Strips : surface.SecondStrips;
+        XInteriorNode* shared = pass == 0 ? SharedFirstPassList() : SharedSecondPassList();
+        XInteriorNode* parent = pass == 0 ? static_cast<XInteriorNode*>(root.Get()) : secondPass.Get();
+        for (uint32_t s = 0; s < strips.size(); ++s) {
+            const std::vector<uint16_t>& strip = strips[s].Indices;
+            if (strip.empty() || strip.size() > kLandStripLimit)
+                continue;
+            ZefPtr<XIndexSet> indices = NewSceneNode<XIndexSet>();
+            uint16_t* out = indices->m_Index.Edit(uint32_t(strip.size()), kMFieldDiscard);
+            ZefPtr<XIndexedTriangleStripSet> set = NewSceneNode<XIndexedTriangleStripSet>();
+            uint16_t* length = set->m_StripLength.Edit(1, kMFieldDiscard);
+            if (out == nullptr || length == nullptr)
+                continue;
+            std::memcpy(out, strip.data(), sizeof(uint16_t) * strip.size());
+            *length = uint16_t(strip.size());
+            set->m_PrimitiveCount = 1;
+            set->SetCoordSet(coords.Get());
+            set->SetTexCoordSet(uvs.Get());
+            set->SetColorSet(colours.Get());
+            set->SetIndexSet(indices.Get());
+            ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
+            shape->m_Index = s;
+            shape->SetGeometry(set.Get());
+            const auto& shaders = pass == 0 ? m_Shaders : m_SecondShaders;
+            shape->SetShader(m_MaterialCount > 0 && s < shaders.size() ? shaders[s].Get() : DefaultShader());
+            shape->m_Bounds = chunk.m_Bounds;
+            (void)parent->AddChild(shape.Get());
+            if (shared != nullptr)
+                (void)shared->AddChild(shape.Get());
+            m_BuildIndices += uint32_t(strip.size());
+        }
+        if (shared != nullptr)
+            ZefMarkModified(shared);
+    }
     root->m_Bounds = chunk.m_Bounds;
     secondPass->m_Bounds = chunk.m_Bounds;
+    BuildFringeNode(chunk, c);
     ZefReplaceRef(chunk.m_HighDetailGeometry, static_cast<XNode*>(root.Get()));
     ZefReplaceRef(chunk.m_QuickAccessCoordSet, static_cast<XCoordSet*>(coords.Get()));
     ZefReplaceRef(chunk.m_QuickAccessColorSet, static_cast<XColorSet*>(colours.Get()));
     (void)chunk.AddChild(root.Get());
     chunk.m_VertexCount = uint16_t(vertices);
+}
+
+void LandSceneMeshBuilder::BuildFringeNode(PC_LandChunk& chunk, const ZefColor4ub* colours)
+{
+    (void)chunk.m_FringeSourceIndices.Edit(0, kMFieldDiscard);
+    float length = 0.0f;
+    if (ZefFailed(ZNGetDataFloat("Land.FringeLength", &length)))
+        return; // no length: no fringe
+    LandFringe& fringe = *m_Fringe;
+    BuildLandFringe(*m_Surface, colours, m_ToWorld, length, m_HasFringe, &fringe);
+    if (fringe.Overrun && !m_FringeOverrunLogged) {
+        m_FringeOverrunLogged = true;
+        ZefReportError("BUFFER OVERRUN! Must increase max fringe vertex count.\n");
+    }
+    const auto vertices = uint32_t(fringe.Positions.size());
+    if (vertices == 0)
+        return;
+    ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
+    selector->m_OpaqueBin = 34;
+    selector->m_TransparentBin = 35;
+    ZefPtr<XGroup> group = NewSceneNode<XGroup>();
+    (void)selector->AddChild(group.Get());
+    ZefPtr<XCoord3fSet> coords = NewSceneNode<XCoord3fSet>();
+    ZefPtr<XTexCoord2fSet> uvs = NewSceneNode<XTexCoord2fSet>();
+    ZefPtr<XColor4ubSet> colourSet = NewSceneNode<XColor4ubSet>();
+    XVector3* p = coords->m_Coord.Edit(vertices, kMFieldDiscard);
+    ZefVec2f* uv = uvs->m_TexCoord.Edit(vertices, kMFieldDiscard);
+    ZefColor4ub* c = colourSet->m_Color.Edit(vertices, kMFieldDiscard);
+    uint16_t* sources = chunk.m_FringeSourceIndices.Edit(uint32_t(fringe.Sources.size()), kMFieldDiscard);
+    if (p == nullptr || uv == nullptr || c == nullptr || sources == nullptr)
+        return;
+    std::memcpy(p, fringe.Positions.data(), sizeof(XVector3) * vertices);
+    std::memcpy(uv, fringe.TexCoords.data(), sizeof(ZefVec2f) * vertices);
+    std::memcpy(c, fringe.Colours.data(), sizeof(ZefColor4ub) * vertices);
+    std::memcpy(sources, fringe.Sources.data(), sizeof(uint16_t) * fringe.Sources.size());
+    XInteriorNode* shared = SharedFringeList();
+    for (uint32_t m = 0; m < kLandMeshMaterials; ++m) {
+        const std::vector<uint16_t>& list = fringe.Indices[m];
+        if (list.empty() || !m_FringeShaders[m])
+            continue;
+        ZefPtr<XIndexSet> indices = NewSceneNode<XIndexSet>();
+        uint16_t* out = indices->m_Index.Edit(uint32_t(list.size()), kMFieldDiscard);
+        if (out == nullptr)
+            continue;
+        std::memcpy(out, list.data(), sizeof(uint16_t) * list.size());
+        ZefPtr<XIndexedTriangleSet> set = NewSceneNode<XIndexedTriangleSet>();
+        set->m_PrimitiveCount = uint32_t(list.size() / 3);
+        set->SetCoordSet(coords.Get());
+        set->SetTexCoordSet(uvs.Get());
+        set->SetColorSet(colourSet.Get());
+        set->SetIndexSet(indices.Get());
+        ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
+        shape->m_Index = m;
+        shape->SetGeometry(set.Get());
+        shape->SetShader(m_FringeShaders[m].Get());
+        shape->m_Bounds = chunk.m_Bounds;
+        (void)group->AddChild(shape.Get());
+        if (shared != nullptr)
+            (void)shared->AddChild(shape.Get());
+        m_BuildIndices += uint32_t(list.size());
+    }
+    if (shared != nullptr)
+        ZefMarkModified(shared);
+    group->m_Bounds = chunk.m_Bounds;
+    ZefReplaceRef(chunk.m_FringeGeometry, static_cast<XNode*>(selector.Get()));
+    (void)chunk.AddChild(selector.Get());
 }
 
 XSimpleShader* LandSceneMeshBuilder::DefaultShader()
@@ -386,21 +568,39 @@ uint8_t LandSceneMeshBuilder::FindOrAddShader(XTextureStage* texture)
     if (m_Shaders.size() >= 256)
         return 0;
     ZefPtr<XSimpleShader> shader = NewSceneNode<XSimpleShader>();
-    if (texture != nullptr)
+    ZefPtr<XSimpleShader> second = NewSceneNode<XSimpleShader>();
+    if (texture != nullptr) {
         (void)shader->m_TextureStages.Append(texture);
-    for (XAttribute* attribute : {m_Material.Get(), m_CullBack.Get(), m_DepthTest.Get()})
+        (void)second->m_TextureStages.Append(texture);
+    }
+    for (XAttribute* attribute : {m_Material.Get(), m_CullBack.Get(), m_DepthTest.Get()}) {
         (void)shader->m_Attributes.Append(attribute);
+        (void)second->m_Attributes.Append(attribute);
+    }
+    // The second pass lays its texture over the first by the vertex alpha.
+    (void)second->m_Attributes.Append(m_AlphaBlend.Get());
     m_Shaders.push_back(shader);
+    m_SecondShaders.push_back(second);
     m_ShaderTextures.push_back(texture);
     return uint8_t(m_Shaders.size() - 1);
 }
 
 void LandSceneMeshBuilder::AddMaterial(XTextureStage* floor, XTextureStage* wall, XTextureStage* roof,
-                                       XTextureStage* /*fringe*/, XTextureStage* variant)
+                                       XTextureStage* fringe, XTextureStage* variant)
 {
     if (m_MaterialCount >= kLandMeshMaterials)
         return;
     const uint32_t m = m_MaterialCount;
+    // A fringe texture gives the material a fringe shader of its own: both sides drawn, blended by
+    // the texture's alpha.
+    m_FringeShaders[m].Reset();
+    m_HasFringe[m] = fringe != nullptr;
+    if (fringe != nullptr) {
+        m_FringeShaders[m] = NewSceneNode<XSimpleShader>();
+        (void)m_FringeShaders[m]->m_TextureStages.Append(fringe);
+        for (XAttribute* attribute : {m_Material.Get(), m_CullOff.Get(), m_DepthTest.Get(), m_AlphaBlend.Get()})
+            (void)m_FringeShaders[m]->m_Attributes.Append(attribute);
+    }
     const uint8_t f = FindOrAddShader(floor), w = FindOrAddShader(wall), r = FindOrAddShader(roof);
     const uint8_t v = FindOrAddShader(variant);
     m_Tables.Floor[m] = f;
@@ -409,12 +609,21 @@ void LandSceneMeshBuilder::AddMaterial(XTextureStage* floor, XTextureStage* wall
     m_Tables.Floor[m + 128] = v;
     m_Tables.Wall[m + 128] = w;
     m_Tables.Roof[m + 128] = r;
+    // Both passes keep one shader per texture in the same order, so their tables agree.
+    std::memcpy(m_Tables.SecondFloor, m_Tables.Floor, sizeof m_Tables.Floor);
+    std::memcpy(m_Tables.SecondWall, m_Tables.Wall, sizeof m_Tables.Wall);
+    std::memcpy(m_Tables.SecondRoof, m_Tables.Roof, sizeof m_Tables.Roof);
     ++m_MaterialCount;
 }
 
 void LandSceneMeshBuilder::ClearMaterials()
 {
     m_Shaders.clear();
+    m_SecondShaders.clear();
+    for (uint32_t m = 0; m < kLandMeshMaterials; ++m) {
+        m_FringeShaders[m].Reset();
+        m_HasFringe[m] = false;
+    }
     m_ShaderTextures.clear();
     m_Tables = LandSurfaceTables();
     m_MaterialCount = 0;
@@ -426,4 +635,19 @@ void LandSceneMeshBuilder::SetSunVector(float x, float y, float z)
     if (!(length > 0.0f) || !std::isfinite(length))
         return;
     m_Sun = {x / length, y / length, z / length};
+}
+
+void LandSceneMeshBuilder::SetLightGradients(const XImage* main, const XImage* side)
+{
+    if (GetLandscapeState().EditorLightingOff)
+        m_MainPalette = LandLightingOffPalette();
+    else
+        (void)LandPaletteFromImage(main, &m_MainPalette);
+    (void)LandPaletteFromImage(side, &m_SidePalette);
+    const ZefColor4ub& low = m_MainPalette.Colour[12];
+    const ZefColor4ub& high = m_MainPalette.Colour[31];
+    const XVector3 ambient = {low.r / 255.0f, low.g / 255.0f, low.b / 255.0f};
+    (void)ZNSetDataVector("GlobalLight.Ambient", ambient);
+    (void)ZNSetDataVector("GlobalLight.Diffuse", XVector3{high.r / 255.0f - ambient.x, high.g / 255.0f - ambient.y,
+                                                          high.b / 255.0f - ambient.z});
 }

@@ -10,19 +10,27 @@
 // the most recently queued first, so a frame's work stays within its slice; the pass answers
 // whether it did any work, and callers loop until it answers false.
 //
-// What is built today: flat voxel faces (LandChunkSurface) with first-pass shaders shared by
-// texture, shaded by direction. The second pass, fringes, sibling merging and the land's
-// lighting are not built yet: a relight finishes at once without casting a ray.
+// What is built today: the rounded surface (LandChunkSurface) chained into one strip per shader
+// and pass (LandStripTracing), shaders shared by texture (the second pass blends its texture
+// over the first by the vertex alpha), coloured by the land lighting's sun and side gradients
+// (LandLighting) with the chunk's landscape point light and the frame's tint, and the fringe of
+// the floors' edges (LandFringe) in its own node. Each build keeps the chunk's shading records,
+// from which a point-light change recolours it without a rebuild. Sibling merging and the land's
+// shadows are not built yet: a relight finishes at once without casting a ray.
 // Main thread only.
 #include "code/brantle/graphics/LandChunkSurface.h"
+#include "code/brantle/graphics/LandFringe.h"
+#include "code/brantle/graphics/LandLighting.h"
 #include "code/brantle/land/LandMeshBuilder.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class XAttribute;
+class XImage;
 class XInteriorNode;
 class XSimpleShader;
 class XTextureStage;
@@ -69,6 +77,13 @@ public:
     // The sun direction, normalised ((0, -1, 0) until set; a zero vector is refused).
     void SetSunVector(float x, float y, float z);
     const XVector3& GetSunVector() const { return m_Sun; }
+    // The main and side gradients from the first rows of two images (an image that does not
+    // serve keeps that palette); with land lighting switched off the main one is the grey ramp.
+    // Sets "GlobalLight.Ambient" to main entry 12 and "GlobalLight.Diffuse" to entry 31 less
+    // entry 12, which light everything else. Chunks built before keep their colours.
+    void SetLightGradients(const XImage* main, const XImage* side);
+    const LandPalette& GetMainPalette() const { return m_MainPalette; }
+    const LandPalette& GetSidePalette() const { return m_SidePalette; }
 
     // Corner class of a corner mask: 7 when voxels meet it from above and below, else how many do.
     const uint8_t* GetCornerClassTable() const { return m_CornerClass; }
@@ -91,22 +106,32 @@ public:
 private:
     bool ProcessQueues(bool relight);
     void BuildChunkGroup(const Entry& entry);
+    void RecolourChunk(const Entry& entry);
     void ClearChunk(PC_LandChunk& chunk);
     void BuildChunkNode(PC_LandChunk& chunk);
+    void BuildFringeNode(PC_LandChunk& chunk, const ZefColor4ub* colours);
     uint8_t FindOrAddShader(XTextureStage* texture);
     XSimpleShader* DefaultShader();
 
     std::vector<Entry> m_Rebuilds, m_Relights, m_Recolours;
     LandFramePseudoEntity* m_Current = nullptr;
-    std::vector<ZefPtr<XSimpleShader>> m_Shaders;
-    std::vector<XTextureStage*> m_ShaderTextures; // the texture each shader was made for
+    std::vector<ZefPtr<XSimpleShader>> m_Shaders, m_SecondShaders;
+    std::vector<XTextureStage*> m_ShaderTextures;              // the texture each shader was made for
+    ZefPtr<XSimpleShader> m_FringeShaders[kLandMeshMaterials]; // per material, null without a fringe
+    bool m_HasFringe[kLandMeshMaterials] = {};
+    ZefPtr<XAttribute> m_CullOff;
+    std::unique_ptr<LandFringe> m_Fringe;
+    bool m_FringeOverrunLogged = false;
     ZefPtr<XSimpleShader> m_Default;
-    ZefPtr<XAttribute> m_Material, m_CullBack, m_DepthTest;
+    ZefPtr<XAttribute> m_Material, m_CullBack, m_DepthTest, m_AlphaBlend;
     LandSurfaceTables m_Tables;
     uint32_t m_MaterialCount = 0;
     XVector3 m_Sun = {0.0f, -1.0f, 0.0f};
+    LandPalette m_MainPalette = LandDefaultPalette();
+    LandPalette m_SidePalette = LandNeutralSidePalette();
     uint8_t m_CornerClass[256] = {};
-    LandChunkSurface m_Surface; // reused by every chunk build
+    std::unique_ptr<LandChunkSurface> m_Surface; // the work area, reused by every chunk build
+    XMatrix43 m_ToWorld = XMatrix43::Identity;   // the frame being built, landscape origin included
     uint32_t m_RayBudget = 0;
     uint32_t m_ChunksBuilt = 0;
     uint32_t m_BuildIndices = 0;

@@ -15,6 +15,7 @@
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/textures/XTextureMap.h"
 #include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XTransform.h"
@@ -48,6 +49,16 @@ XTextureStage* LandMaterialTexture(const std::string& name, ZefPtr<XGraphicalIns
     if (texture == nullptr || !texture->GetClass()->IsDerivedFrom(&XTextureStage::sClass))
         return nullptr;
     return static_cast<XTextureStage*>(texture);
+}
+
+// The image of a bitmap resource, through a hidden instance held in slot; null when the name
+// names no bitmap or its texture holds no image.
+const XImage* LandGradientImage(const std::string& name, ZefPtr<XGraphicalInstanceCore>* slot)
+{
+    XTextureStage* stage = LandMaterialTexture(name, slot);
+    if (stage == nullptr || !stage->GetClass()->IsDerivedFrom(&XTextureMap::sClass))
+        return nullptr;
+    return static_cast<XTextureMap*>(stage)->m_Texture;
 }
 
 } // namespace
@@ -147,7 +158,13 @@ void LandscapeGraphicEntity::ApplyLandLighting()
     XVector3 sun;
     if (m_Builder && ZefSucceeded(ZNGetDataVector("Sun.LightVector", &sun)))
         m_Builder->SetSunVector(sun.x, sun.y, sun.z);
-    // The light gradients belong to the land's lighting, which is not built yet.
+    const char* gradient = nullptr;
+    if (!m_Builder || ZefFailed(ZNGetDataString("Land.LightGradientResource", &gradient)) || gradient == nullptr ||
+        gradient[0] == '\0')
+        return;
+    ZefPtr<XGraphicalInstanceCore> main, side;
+    const std::string name = gradient;
+    m_Builder->SetLightGradients(LandGradientImage(name, &main), LandGradientImage(name + "_S", &side));
 }
 
 ZefResult LandscapeGraphicEntity::LoadMaterials(const char* path)

@@ -13,8 +13,8 @@ public:
     // Generates the random landscape of the current set-up; its land root (the caller takes a
     // reference), or null.
     virtual LandFrameStore* GenerateRandomLand() { return nullptr; }
-    // The same for the "RANDOMCAMELOT" level.
-    virtual LandFrameStore* GenerateCamelotLand() { return nullptr; }
+    // The same for a random level of one theme ("RANDOMCAMELOT": "CAMELOT").
+    virtual LandFrameStore* GenerateRandomLevelLand(const char* /*theme*/) { return nullptr; }
     // The heightmap of the generated landscape: 100 x 100 heights and blend values in sample
     // order (blend may be null); false when the generator holds none.
     virtual bool GetGeneratedHeightmap(const float** /*heights*/, const uint8_t** /*blend*/) { return false; }

@@ -14,14 +14,14 @@ namespace {
 constexpr uint32_t kLandLevelFileOpenRead = 0x1;
 }
 
-ZefResult ReadLandscapeStream(XStream* stream, const char* what, ZefPtr<LandFrameStore>* root)
+ZefResult ReadLandObjectStream(XStream* stream, const char* what, ZefPtr<ZefObjectBase>* root)
 {
-    *root = ZefPtr<LandFrameStore>();
+    *root = ZefPtr<ZefObjectBase>();
     char magic[4] = {};
     uint32_t read = 0;
     if (stream == nullptr || ZefFailed(stream->Read(magic, 4, &read)) || read != 4 ||
         ZefFailed(stream->Seek(0, kZefSeekSet, nullptr))) {
-        ZefReportErrorF("Land: '%s' is too short for a level landscape\n", what);
+        ZefReportErrorF("Land: '%s' is too short for an object file\n", what);
         return E_FAIL;
     }
     ZefPtr<ZefObjectBase> object;
@@ -39,11 +39,21 @@ ZefResult ReadLandscapeStream(XStream* stream, const char* what, ZefPtr<LandFram
         if (ZefSucceeded(r))
             r = reader->ReadReference(object.Put(), nullptr);
     }
-    if (ZefFailed(r) || !object) {
+    if (ZefFailed(r) || !object || object->GetClass() == nullptr) {
         ZefReportErrorF("Land: '%s' is no readable object file\n", what);
         return E_FAIL;
     }
-    if (object->GetClass() == nullptr || !object->GetClass()->IsDerivedFrom(&LandFrameStore::sClass)) {
+    *root = object;
+    return S_OK;
+}
+
+ZefResult ReadLandscapeStream(XStream* stream, const char* what, ZefPtr<LandFrameStore>* root)
+{
+    *root = ZefPtr<LandFrameStore>();
+    ZefPtr<ZefObjectBase> object;
+    if (ZefFailed(ReadLandObjectStream(stream, what, &object)))
+        return E_FAIL;
+    if (!object->GetClass()->IsDerivedFrom(&LandFrameStore::sClass)) {
         ZefReportErrorF("Land: the root of '%s' is no stored land frame\n", what);
         return E_FAIL;
     }

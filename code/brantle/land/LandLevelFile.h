@@ -7,8 +7,12 @@
 #include <string>
 
 class LandFrameStore;
+class ZefObjectBase;
 class XStream;
 
+// Reads the object graph of a stream (binary or XML) and hands back its root; E_FAIL (with one
+// log line naming what) for a stream that is no readable object file.
+ZefResult ReadLandObjectStream(XStream* stream, const char* what, ZefPtr<ZefObjectBase>* root);
 // Reads the object graph of a stream and hands back its root; E_FAIL (with one log line naming
 // what) for a file that is no object file, fails to read, or whose root is no LandFrameStore.
 ZefResult ReadLandscapeStream(XStream* stream, const char* what, ZefPtr<LandFrameStore>* root);

@@ -159,10 +159,26 @@ ZefResult LandscapeLogicEntity::Import(const char* path)
 {
     CreateHeightmap();
     const std::string text = path != nullptr ? path : "";
-    if (FindText(text.c_str(), "RANDOMCAMELOT") >= 0) {
+    // The random levels: "RANDOMCAMELOT" and one for each other theme.
+    static const char* const kRandomLevels[][2] = {{"RANDOMCAMELOT", "CAMELOT"},
+                                                   {"RANDOMPREHISTORIC", "PREHISTORIC"},
+                                                   {"RANDOMARABIAN", "ARABIAN"},
+                                                   {"RANDOMWILDWEST", "WILDWEST"},
+                                                   {"RANDOMBUILDING", "BUILDING"}};
+    const char* randomTheme = nullptr;
+    for (const auto& level : kRandomLevels)
+        if (randomTheme == nullptr && FindText(text.c_str(), level[0]) >= 0)
+            randomTheme = level[1];
+    if (randomTheme != nullptr) {
         ZefPtr<LandFrameStore> root;
-        root.Attach(GetLandGenerators()->GenerateCamelotLand());
+        root.Attach(GetLandGenerators()->GenerateRandomLevelLand(randomTheme));
         (void)BuildLand(root.Get(), true, nullptr, 0);
+        // The heightmap takes the generator's saved heights, as on a level without a file.
+        uint16_t id;
+        if (GetLandMessageId(gMsgHeightmapImport, &id)) {
+            PointerMessage message(id, reinterpret_cast<uintptr_t>(""));
+            (void)SendMessageToChildren(&message);
+        }
         GetLandGenerators()->FinishGeneration();
         return S_OK;
     }

@@ -114,6 +114,9 @@ public:
 
     bool IsArmed() const { return m_bArmed; }
     bool IsSunk() const { return m_bSunk; }
+    // Where the tracked event happens and the velocity there: the track camera's event point and vector.
+    const XVector3& GetEventPosition() const { return m_vEventPosition; }
+    const XVector3& GetEventVelocity() const { return m_vEventVelocity; }
     bool IsDud() const { return m_bDud; }
     void SetDud(bool dud) { m_bDud = dud; }
     bool IsDeleted() const { return m_bDeleted; }

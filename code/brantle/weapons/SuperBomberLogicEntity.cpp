@@ -70,6 +70,11 @@ bool SuperBomberLogicEntity::IsReadyToDrop()
            gSuperBomberLogicEntityCurrent->m_tNextDrop < WeaponNow();
 }
 
+uint32_t SuperBomberLogicEntity::GetCurrentBombsLeft()
+{
+    return gSuperBomberLogicEntityCurrent != nullptr ? gSuperBomberLogicEntityCurrent->m_uBombsLeft : 0;
+}
+
 ZefResult SuperBomberLogicEntity::HandleMessage(TaskMessage* message)
 {
     const uint16_t id = message->GetId();

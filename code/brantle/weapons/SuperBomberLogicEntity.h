@@ -45,6 +45,8 @@ public:
     // True while a run is on, its bomber is in the bomb run and may drop now (the computer player
     // times its fire press by it).
     static bool IsReadyToDrop();
+    // The bombs the current bomber still holds (0 without one).
+    static uint32_t GetCurrentBombsLeft();
 
     int32_t GetState() const { return m_eState; }
     uint32_t GetBombsLeft() const { return m_uBombsLeft; }

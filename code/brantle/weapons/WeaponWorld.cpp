@@ -117,6 +117,21 @@ public:
         if (ZNCameraDirector* cameras = ZNGetCameraDirector())
             cameras->SetCamera(name);
     }
+    void RequestTrackCamera(const char* record, TaskId task) override
+    {
+        if (ZNCameraDirector* cameras = ZNGetCameraDirector())
+            cameras->RequestTrackCamera(record, task);
+    }
+    void StartChaseCamera(const char* record, TaskId task) override
+    {
+        if (ZNCameraDirector* cameras = ZNGetCameraDirector())
+            cameras->StartChaseCamera(record, task);
+    }
+    void StartSimpleCamera(const char* record, TaskId task) override
+    {
+        if (ZNCameraDirector* cameras = ZNGetCameraDirector())
+            cameras->StartSimpleCamera(record, task);
+    }
 
     // The particle effects; the effects service takes no offset, so the effect starts at the place.
     void CreateEffect(const char* name, const XVector3& place, float) override

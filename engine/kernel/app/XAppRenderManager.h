@@ -53,6 +53,8 @@ public:
     virtual XTextStream* CreateDebugText(const char* fontName) = 0;
     virtual void SetShowDebugText(bool show) = 0;
     virtual bool IsRenderPaused() = 0;
+    // While paused the shell draws nothing (a full-screen movie owns the window meanwhile).
+    virtual void SetRenderPaused(bool paused) = 0;
     // A new camera placed as asked, AddRef'd for the caller; null when it cannot be made.
     virtual XUnknown* CreateCamera(const XCameraSetup& setup) = 0;
 

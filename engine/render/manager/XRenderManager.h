@@ -73,7 +73,7 @@ public:
     virtual XCullSortAction* GetPassCullSortAction(int32_t pass) const;
     XTextStream* CreateDebugText(const char* fontName) override;
     void SetShowDebugText(bool show) override;
-    virtual void SetRenderPaused(bool paused) { m_RenderPaused = paused; }
+    void SetRenderPaused(bool paused) override { m_RenderPaused = paused; }
     bool IsRenderPaused() override;
     // The display's OpenGL context; none without a display.
     virtual ZefObjectBase* GetContext() const { return nullptr; }

@@ -90,6 +90,7 @@ TEST_P(MatchInputRefuses, ALineThatIsNoInputWithWhereAndWhy)
     ASSERT_TRUE(input.Parse("* 1 Input.Good\n", &error));
     EXPECT_FALSE(input.Parse("* 1 Input.Good\n" + GetParam().Text + "\n", &error));
     EXPECT_TRUE(input.GetSteps().empty()) << "nothing of a refused input is kept";
+    EXPECT_TRUE(input.GetComputerTeams().empty());
     EXPECT_EQ(error, std::string("match input line 2: ") + GetParam().Why);
 }
 
@@ -119,8 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "values of one input mix whole numbers and numbers with a point"},
         BrokenLine{"QuoteInText", "* 1 Input.A \"a\"b\"", "quote inside a text"},
         BrokenLine{"ControlCharacter", "* 1 Input.A\x01", "control character"},
-        BrokenLine{"TooLong", "* 1 Input.A " + std::string(300, ' ') + "1", "line too long"}),
+        BrokenLine{"TooLong", "* 1 Input.A " + std::string(300, ' ') + "1", "line too long"},
+        BrokenLine{"ComputerWithoutTeam", "computer", "expected computer <team 0 to 3>"},
+        BrokenLine{"ComputerTeamTooHigh", "computer 4", "expected computer <team 0 to 3>"},
+        BrokenLine{"ComputerTeamNegative", "computer -1", "expected computer <team 0 to 3>"},
+        BrokenLine{"ComputerTwoTeams", "computer 1 2", "expected computer <team 0 to 3>"}),
     [](const ::testing::TestParamInfo<BrokenLine>& info) { return std::string(info.param.Name); });
+
+TEST(MatchInput, NamesTheTeamsAComputerPlays)
+{
+    MatchInput input;
+    std::string error;
+    ASSERT_TRUE(input.Parse("computer 1\n* 1 Input.A\ncomputer 3\ncomputer 1\n", &error)) << error;
+    EXPECT_EQ(input.GetComputerTeams(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(input.GetSteps().size(), 1u);
+    EXPECT_FALSE(input.Parse("computer 2\ncomputer x\n", &error));
+    EXPECT_TRUE(input.GetComputerTeams().empty()) << "nothing of a refused input is kept";
+}
 
 TEST(MatchInput, RefusesMoreInputsThanItsLimit)
 {

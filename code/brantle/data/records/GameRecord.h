@@ -39,6 +39,7 @@
 // Fields may carry a "comment" text in their metadata, listed beside the field table:
 //   #define ZN_FOO_COMMENTS(COMMENT) COMMENT(Name, "Name of the foo")
 //   ZN_IMPLEMENT_RECORD_COMMENTS(Foo, ZN_FOO_COMMENTS)                   // source, before the record
+// and, for the editor, one hint entry after the comment (ZN_IMPLEMENT_RECORD_METADATA).
 //
 // A record whose values later code uses as counts or indexes checks them when it is read (from
 // a bank or a peer): its class overrides Read with ZnReadCheckedRecord, which refuses a record
@@ -223,16 +224,25 @@ template <class C> const XFieldMetadata* ZnFieldMetadata(const char*)
 struct ZnFieldComment
 {
     const char* Field;
-    XFieldMetadata Metadata[2];
+    XFieldMetadata Metadata[3]; // the comment, an optional editor hint, the end entry
 };
 
 const XFieldMetadata* ZnFindFieldComment(const ZnFieldComment* comments, size_t count, const char* field);
 
 #define ZN_RECORD_COMMENT_ROW(Name, text) {#Name, {{"comment", text}, {nullptr, nullptr}}},
+#define ZN_RECORD_HINTED_ROW(Name, text, hint, value) {#Name, {{"comment", text}, {hint, value}, {nullptr, nullptr}}},
 #define ZN_IMPLEMENT_RECORD_COMMENTS(Class, COMMENTS)                                                                  \
     template <> const XFieldMetadata* ZnFieldMetadata<Class>(const char* field)                                        \
     {                                                                                                                  \
         static const ZnFieldComment comments[] = {COMMENTS(ZN_RECORD_COMMENT_ROW)};                                    \
+        return ZnFindFieldComment(comments, sizeof(comments) / sizeof(comments[0]), field);                            \
+    }
+// The same with editor hints beside some comments: ROWS(COMMENT, HINTED) lists
+// COMMENT(Name, text) and HINTED(Name, text, "hint key", "hint value") rows.
+#define ZN_IMPLEMENT_RECORD_METADATA(Class, ROWS)                                                                      \
+    template <> const XFieldMetadata* ZnFieldMetadata<Class>(const char* field)                                        \
+    {                                                                                                                  \
+        static const ZnFieldComment comments[] = {ROWS(ZN_RECORD_COMMENT_ROW, ZN_RECORD_HINTED_ROW)};                  \
         return ZnFindFieldComment(comments, sizeof(comments) / sizeof(comments[0]), field);                            \
     }
 

@@ -17,6 +17,8 @@ ZNRestartRequester gRestartRequester = nullptr;
 ZNMissionProgress* gMissionProgress = nullptr;
 ZNFE_MenuStack* gMenuHistory = nullptr;
 ZNParticleEffects* gParticleEffects = nullptr;
+ZNCutSceneActing* gCutSceneActing = nullptr;
+ZNCutSceneHud* gCutSceneHud = nullptr;
 ZNCameraDirector* gCameraDirector = nullptr;
 ZNControlGroups* gControlGroups = nullptr;
 ZNRuleServiceView* gRuleService = nullptr;
@@ -164,6 +166,26 @@ void ZNSetMissionProgress(ZNMissionProgress* progress)
 ZNMissionProgress* ZNGetMissionProgress()
 {
     return gMissionProgress;
+}
+
+void ZNSetCutSceneActing(ZNCutSceneActing* acting)
+{
+    gCutSceneActing = acting;
+}
+
+ZNCutSceneActing* ZNGetCutSceneActing()
+{
+    return gCutSceneActing;
+}
+
+void ZNSetCutSceneHud(ZNCutSceneHud* hud)
+{
+    gCutSceneHud = hud;
+}
+
+ZNCutSceneHud* ZNGetCutSceneHud()
+{
+    return gCutSceneHud;
 }
 
 void ZNSetParticleEffects(ZNParticleEffects* effects)

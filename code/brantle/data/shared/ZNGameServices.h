@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class BaseTask;
+class EFMV_BaseEventContainer;
 class XDataResource;
 class XGraphicalInstanceCore;
 class ZNFE_MenuStack;
@@ -132,6 +133,12 @@ public:
     virtual void StopEntityCamera() {}
     virtual void SetCamera(const char* /*name*/) {}
     virtual void TrackFlyingGrib(int32_t /*slot*/) {}
+    // The cameras that follow an entity (a payload, the flood, a mine factory), by the name of the
+    // camera record and the entity's task: a track camera on request, a chase or simple camera at
+    // once. Nothing by default.
+    virtual void RequestTrackCamera(const char* /*record*/, TaskId /*task*/) {}
+    virtual void StartChaseCamera(const char* /*record*/, TaskId /*task*/) {}
+    virtual void StartSimpleCamera(const char* /*record*/, TaskId /*task*/) {}
 
 protected:
     ~ZNCameraDirector() = default;
@@ -204,6 +211,39 @@ void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
 void ZNSetControlGroups(ZNControlGroups* groups);
 ZNControlGroups* ZNGetControlGroups();
+// The presentation a cut-scene asks for beside the match. The Grib scene player acts out the
+// running cut-scene's Grib events (installed while it runs); the HUD graphic of a cut-scene, one at
+// a time, is shown by the flow's graphic side (none in a program without it). Without them the
+// cut-scene plays on without that presentation.
+class ZNCutSceneActing
+{
+public:
+    // One Grib event, for the cast member of its track.
+    virtual void HandleMovieEvent(const EFMV_BaseEventContainer* event, uint32_t track) = 0;
+
+protected:
+    ~ZNCutSceneActing() = default;
+};
+void ZNSetCutSceneActing(ZNCutSceneActing* acting);
+ZNCutSceneActing* ZNGetCutSceneActing();
+
+class ZNCutSceneHud
+{
+public:
+    // The named graphical resource, centred at (x, y), in place of the one shown before; nothing
+    // is shown when the resource yields no instance.
+    virtual void Show(const char* graphic, float x, float y) = 0;
+    // Plays a clip on the graphic shown (nothing when none is), after the running clips when
+    // queued, else in place of them.
+    virtual void Animate(const char* clip, bool loop, bool queue) = 0;
+    virtual void Hide() = 0;
+
+protected:
+    ~ZNCutSceneHud() = default;
+};
+void ZNSetCutSceneHud(ZNCutSceneHud* hud);
+ZNCutSceneHud* ZNGetCutSceneHud();
+
 // The particle effects of the world graphics, installed by its particle handler while it runs.
 class ZNParticleEffects
 {

@@ -10,6 +10,11 @@
     FIELD(1, Time, uint32_t, 0, 0)                                                                                     \
     FIELD(2, Critical, bool, false, false)
 
+// The players fire no event later than this into its movie: an event stored with a later time
+// ends its track (with a log line), so broken data can neither hold a match in a cut-scene for
+// weeks nor make a skip run for as long.
+constexpr uint32_t kEfmvLongestMovieMs = 60u * 60u * 1000u;
+
 // An event: fired Time milliseconds into the movie; a critical one fires even when it is skipped.
 class EFMV_BaseEventContainer : public XContainer
 {

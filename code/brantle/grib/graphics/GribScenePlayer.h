@@ -1,7 +1,7 @@
 #pragma once
-// The Grib scene player, which plays an acting scene through the actors cast into it. It belongs
-// to the cut-scene and movie presentation; until that runs, no player is installed and scenes
-// are cast but never played.
+// The Grib scene player, which plays an acting scene through the actors cast into it
+// (GribScenePlayerService installs itself while it runs); without one, scenes are cast but
+// never played.
 #include <cstdint>
 
 constexpr int32_t kSceneCastPlaces = 30;

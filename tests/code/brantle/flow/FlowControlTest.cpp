@@ -118,6 +118,21 @@ TEST_F(FlowControlTest, WithoutMoviesTheLogosPassStraightToTheMainMenu)
     EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
 }
 
+TEST_F(FlowControlTest, WithMoviesTheLogosEndAsTheMoviePlayerFindsNoMovieAndTheFlowGoesOn)
+{
+    AppData* data = GetAppData();
+    data->LogoMovie = true;
+    data->Movies = true;
+    MessageNoter* done = Noter({"FE.MoviePlayingComplete"});
+    ErrorText log;
+    Frames(60);
+    // With movies the maker's logo comes before the legal screen.
+    EXPECT_EQ(m_Flow->GetPhaseLog(), (std::vector<int32_t>{0, 2, 1, 5}));
+    EXPECT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    EXPECT_EQ(done->Count("FE.MoviePlayingComplete"), 3u);
+    EXPECT_NE(log.Text().find("Unable to open movie file in PlayMovie!"), std::string::npos) << log.Text();
+}
+
 TEST_F(FlowControlTest, TheStartUpsLoadingScreenComesDownWithTheFirstPhase)
 {
     // The start-up leaves its loading screen up, holding the scene bins to its own: the flow's

@@ -43,6 +43,20 @@ TEST_F(GameResourceTablesTest, TheEmptyNodeIsANullResourceThatLoadsWithoutAFile)
     EXPECT_EQ(Registered("Null"), nullptr);
 }
 
+TEST_F(GameResourceTablesTest, TheLandTexturesAndLightGradientsAreBitmapsOfTheMatch)
+{
+    // The names the material files and the theme's gradient name use.
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    for (const char* name :
+         {"Land.Rock", "Land.Grass", "Land.Soil", "Land.GrassFlowers", "Land.Bedrock", "Land.Ice", "Land.Girder",
+          "Land.Checker", "LightGradient_C_DAY", "LightGradient_C_DAY_S", "LightGradient_W_NIGHT_S"}) {
+        XBaseResourceDescriptor* found = Registered(name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->GetKind(), uint32_t(kResourceKindBitmap)) << name;
+        EXPECT_EQ(found->GetSectionId(), 47) << name;
+    }
+}
+
 TEST_F(GameResourceTablesTest, TheBombCounterIconIsABitmapOfTheMatchReadFromItsPicture)
 {
     ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);

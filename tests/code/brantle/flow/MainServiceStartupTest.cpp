@@ -9,7 +9,6 @@
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
-#include "code/brantle/flow/MoviePlayerService.h"
 #include "code/brantle/flow/ZNGameServices.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
 
@@ -175,21 +174,6 @@ TEST_F(MainServiceStartupTest, ClassesAreMadeByNameOrPassedOverWithALogLine)
     EXPECT_EQ(ZNCreateTaskByClassName(nullptr, id, "test"), kNoTask);
     EXPECT_FALSE(ZNIsTaskClassRegistered("XContainer"));
     EXPECT_TRUE(ZNIsTaskClassRegistered("AppDataService"));
-}
-
-TEST_F(MainServiceStartupTest, TheMovieStandInFinishesEveryMovieAtOnce)
-{
-    RegisterVocabulary();
-    MessageNoter* noter = Noter({"FE.MoviePlayingComplete"});
-    ZefPtr<MoviePlayerService> player(static_cast<MoviePlayerService*>(MoviePlayerService::sClass.CreateInstance()));
-    ASSERT_NE(m_Tasks->AddTask(player.Get()), kNoTask);
-    for (const char* request : MoviePlayerService::kMovieRequests) {
-        const size_t before = noter->m_Heard.size();
-        Broadcast(request);
-        EXPECT_EQ(noter->m_Heard.size(), before + 1) << request;
-    }
-    Broadcast("EFMV.Start"); // not a movie request
-    EXPECT_EQ(noter->m_Heard.size(), MoviePlayerService::kRequestCount);
 }
 
 TEST_F(MainServiceStartupTest, AGameBeginsWithoutTheMovingObjectsTheLastOneLeft)

@@ -331,21 +331,11 @@ TEST_F(CameraManagerTest, TheStartOfATurnSelectsTheStartCameraAndReselectsDefaul
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindShoulder);
 }
 
-TEST_F(CameraManagerTest, AFlightOnlyStartsWhenThePathCameraIsBuiltIn)
+TEST_F(CameraManagerTest, AFlightStopsTheEntityCameraAndSelectsThePathCamera)
 {
     CameraManagerService* cameras = StartManager();
-    {
-        KernelLogCapture log;
-        ASSERT_TRUE(Send("Camera.Path.Start"));
-        EXPECT_NE(log.m_Text.find("no path camera"), std::string::npos);
-    }
-    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindOrbit);
-    RegisterLogicalCameraMaker("Path", &MakeSteppingCamera);
-    StopManager();
-    cameras = StartManager();
     cameras->RequestTrackCamera("Data", 5);
     ASSERT_TRUE(Send("Camera.Path.Start"));
-    RegisterLogicalCameraMaker("Path", nullptr);
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindPathFlight);
     EXPECT_EQ(cameras->GetTrackRequest().Priority, 0);
 }
@@ -363,12 +353,11 @@ TEST_F(CameraManagerTest, TheSpectatorViewComesAndGoesWithItsControl)
     ASSERT_TRUE(Send("SpectateCam.BlimpViewReleased"));
     EXPECT_EQ(cameras->GetSpectatorCamera(), nullptr);
     EXPECT_EQ(noter->Count("Camera.GraphicalModeChanged"), 2u);
-    // Entity cameras are made only by their own classes: the simple camera has none, so the named
-    // view stays.
+    // An entity camera is shown at once and names its entity in the data.
     cameras->StartSimpleCamera("ChaseData", 42);
-    EXPECT_EQ(cameras->GetEntityCamera(), nullptr);
+    ASSERT_NE(cameras->GetEntityCamera(), nullptr);
     EXPECT_EQ(ZNDataIntOr("Camera.Entity.TaskId", 0), 42);
-    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindOrbit);
+    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindSimple);
 }
 
 TEST_F(CameraManagerTest, TrackRequestsKeepTheHigherPriorityAndLiveForOneStep)

@@ -3,19 +3,29 @@
 // pass rebuilds it; a pass builds one chunk, the latest queued first; hostile material counts
 // stay within the tables; and the landscape graphic entity owns the builder and the lights.
 #include "code/brantle/graphics/LandChunkSurface.h"
+#include "code/brantle/graphics/LandFringe.h"
+#include "code/brantle/graphics/LandLighting.h"
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
 #include "code/brantle/land/LandPointTest.h"
+#include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/ZNIndexedShape.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
+#include "engine/scene/data/textures/XImage.h"
+#include "engine/scene/data/textures/XImageFormat.h"
 #include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -36,6 +46,43 @@ std::vector<std::array<uint16_t, 3>> MeshTestTriangles(const std::vector<uint16_
 XVector3 MeshTestCross(const XVector3& u, const XVector3& v)
 {
     return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+}
+
+// Every triangle of both passes' strips, by position, in drawing order.
+std::vector<std::array<XVector3, 3>> SurfaceTestTriangles(const LandChunkSurface& surface, bool secondPass = false)
+{
+    std::vector<std::array<XVector3, 3>> out;
+    for (const LandStrip& strip : secondPass ? surface.SecondStrips : surface.Strips)
+        for (const auto& t : MeshTestTriangles(strip.Indices))
+            out.push_back({surface.Positions[t[0]], surface.Positions[t[1]], surface.Positions[t[2]]});
+    return out;
+}
+
+// Edges, as pairs of positions rounded to 1/1024, that are not matched by the same edge run the
+// other way in another triangle: none for a closed surface whose faces all turn the same way.
+size_t SurfaceTestOpenEdges(const std::vector<std::array<XVector3, 3>>& triangles)
+{
+    auto key = [](const XVector3& p) {
+        return std::array<long, 3>{std::lround(p.x * 1024), std::lround(p.y * 1024), std::lround(p.z * 1024)};
+    };
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> edges;
+    for (const auto& t : triangles)
+        for (int i = 0; i < 3; ++i) {
+            const auto a = key(t[size_t(i)]), b = key(t[size_t((i + 1) % 3)]);
+            if (a == b)
+                continue;
+            auto reverse = edges.find({b, a});
+            if (reverse != edges.end() && reverse->second > 0) {
+                if (--reverse->second == 0)
+                    edges.erase(reverse);
+            } else {
+                ++edges[{a, b}];
+            }
+        }
+    size_t open = 0;
+    for (const auto& e : edges)
+        open += size_t(e.second);
+    return open;
 }
 
 class LandMeshBuilderTest : public LandFixture
@@ -77,6 +124,32 @@ protected:
                 voxels[i + words.size() * k] = words[i];
         ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
         Build(root.Get());
+    }
+
+    // A frame of the given size whose voxel (x, y, z) holds solid(x, y, z) (0 for none, else the
+    // voxel word), one chunk's surface of it built with the frame's own transform.
+    void BuildShape(uint32_t xs, uint32_t ys, uint32_t zs, const std::function<uint32_t(int, int, int)>& solid,
+                    bool falloff = false, bool crinkle = false)
+    {
+        ZefPtr<LandFrameStore> store = MakeStore("Shape", xs, ys, zs, 0);
+        uint32_t* voxels = store->m_Voxels.Edit(xs * ys * zs);
+        for (uint32_t z = 0; z < zs; ++z)
+            for (uint32_t x = 0; x < xs; ++x)
+                for (uint32_t y = 0; y < ys; ++y)
+                    voxels[y + ys * (x + xs * z)] = solid(int(x), int(y), int(z));
+        store->m_EdgeFalloff = falloff;
+        store->m_EdgeCrinkle = crinkle;
+        ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
+        Build(root.Get());
+    }
+    // The surface of chunk c of the frame built last, built again on its own.
+    bool Surface(uint32_t c, LandChunkSurface* out)
+    {
+        const auto& frames = GetLandscapeState().Frames;
+        LandFramePseudoEntity* last = frames.empty() ? nullptr : frames.back();
+        const PC_LandFrame* f = last != nullptr ? last->GetFrame() : nullptr;
+        const PC_LandChunk* chunk = f != nullptr ? last->GetChunk(c) : nullptr;
+        return f != nullptr && chunk != nullptr && BuildLandChunkSurface(*f, *chunk, f->m_Transform, {}, out);
     }
 
     std::unique_ptr<LandSceneMeshBuilder> m_Real;
@@ -122,7 +195,7 @@ TEST(LandStripTest, TrianglesJoinTheStripWithTheRepeatsTheirParityNeeds)
     }
 }
 
-TEST_F(LandMeshBuilderTest, TwoVoxelsMakeTenOutwardQuadsSplitByMaterial)
+TEST_F(LandMeshBuilderTest, TwoVoxelsMakeOneClosedOutwardMeshSplitByMaterial)
 {
     // Material 0: floor T0, walls and roof T1; material 1: floor T2. Every other material repeats
     // material 1, so three shaders exist.
@@ -137,34 +210,30 @@ TEST_F(LandMeshBuilderTest, TwoVoxelsMakeTenOutwardQuadsSplitByMaterial)
     BuildRow({1u, 1u | (1u << 2)});
     PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
     ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->m_VertexCount, 40u); // ten faces, four corners each
+    EXPECT_EQ(chunk->m_VertexCount, 40u);
     EXPECT_EQ(chunk->m_Flags & (kChunkQueuedForRebuild | kChunkQueuedForRelight | kChunkChanged), 0);
     ASSERT_NE(chunk->m_HighDetailGeometry, nullptr);
 
     const std::vector<ZNIndexedShape*> shapes = SharedShapes();
     ASSERT_EQ(shapes.size(), 3u);
-    const uint32_t expectedTriangles[3] = {2, 16, 2}; // a floor; two roofs and six walls; a floor
-    XVector3 centre = {0, 0, 0};
+    // Together the three shapes close the two voxels, every face turned outwards.
     const XVector3* positions = Positions(shapes[0]);
+    std::vector<std::array<XVector3, 3>> all;
+    float top = -1e9f;
     for (uint32_t v = 0; v < 40; ++v)
-        centre += positions[v];
-    centre *= 1.0f / 40.0f;
+        top = std::max(top, positions[v].y);
     for (uint32_t s = 0; s < 3; ++s) {
         EXPECT_EQ(shapes[s]->m_Index, s);
         const auto triangles = MeshTestTriangles(Strip(shapes[s]));
-        EXPECT_EQ(triangles.size(), expectedTriangles[s]) << s;
-        // The shape is convex: every face turns away from its centre.
-        for (const auto& tri : triangles) {
-            const XVector3 a = positions[tri[0]], b = positions[tri[1]], c = positions[tri[2]];
-            const XVector3 normal = MeshTestCross(b - a, c - a);
-            const XVector3 out = (a + b + c) * (1.0f / 3.0f) - centre;
-            EXPECT_GT(normal.x * out.x + normal.y * out.y + normal.z * out.z, 0.0f) << s;
-        }
+        EXPECT_GT(triangles.size(), 0u) << s;
+        for (const auto& t : triangles)
+            all.push_back({positions[t[0]], positions[t[1]], positions[t[2]]});
     }
-    // The floors of the two materials are one face each, at the top.
+    EXPECT_EQ(SurfaceTestOpenEdges(all), 0u);
+    // The floors of the two materials lie at the top.
     for (uint32_t s : {0u, 2u})
         for (uint16_t index : Strip(shapes[s]))
-            EXPECT_GT(positions[index].y, centre.y) << s;
+            EXPECT_EQ(positions[index].y, top) << s;
 }
 
 TEST_F(LandMeshBuilderTest, AnEmptyChunkMakesNoMeshAndAnEmptiedFrameLosesItsMesh)
@@ -179,7 +248,7 @@ TEST_F(LandMeshBuilderTest, AnEmptyChunkMakesNoMeshAndAnEmptiedFrameLosesItsMesh
     EXPECT_EQ(empty->m_HighDetailGeometry, nullptr);
     EXPECT_EQ(empty->m_VertexCount, 0u);
     EXPECT_EQ(empty->GetChildCount(), 0u);
-    EXPECT_EQ(full->m_VertexCount, 24u);
+    EXPECT_EQ(full->m_VertexCount, 18u);
     EXPECT_EQ(SharedList()->GetChildCount(), 1u);
 
     // Removing the last voxel: the rebuild leaves the chunk without a mesh.
@@ -203,7 +272,7 @@ TEST_F(LandMeshBuilderTest, ACarveQueuesTheChunkAndTheNextPassRebuildsIt)
     BuildRow({1u, 1u, 1u});
     PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
     ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->m_VertexCount, 56u); // fourteen faces
+    EXPECT_EQ(chunk->m_VertexCount, 62u);
     ASSERT_EQ(SharedList()->GetChildCount(), 1u);
     const XNode* before = SharedList()->GetChild(0);
 
@@ -211,11 +280,11 @@ TEST_F(LandMeshBuilderTest, ACarveQueuesTheChunkAndTheNextPassRebuildsIt)
     ASSERT_EQ(m_Real->GetRebuildQueue().size(), 1u);
     EXPECT_EQ(m_Real->GetRebuildQueue()[0].Chunk, chunk);
     EXPECT_TRUE(m_Real->FlushRebuilds(true, 10));
-    EXPECT_EQ(chunk->m_VertexCount, 48u); // two lone voxels, six faces each
+    EXPECT_EQ(chunk->m_VertexCount, 36u); // two lone voxels
     // The old shape left the shared list; the new one is there once.
     ASSERT_EQ(SharedList()->GetChildCount(), 1u);
     EXPECT_NE(SharedList()->GetChild(0), before);
-    EXPECT_EQ(MeshTestTriangles(Strip(SharedShapes()[0])).size(), 24u);
+    EXPECT_EQ(MeshTestTriangles(Strip(SharedShapes()[0])).size(), 32u);
     // The relight that followed finishes in the next pass, which builds nothing.
     EXPECT_FALSE(m_Real->FlushRebuilds(true, 10));
     EXPECT_TRUE(m_Real->GetRelightQueue().empty());
@@ -276,7 +345,7 @@ TEST_F(LandMeshBuilderTest, HostileMaterialCountsStayInsideTheTables)
     }
     // A chunk still builds with every face in a shader of its own material.
     BuildRow({1u | (5u << 2)});
-    EXPECT_EQ(Frame(0)->GetChunk(0u)->m_VertexCount, 24u);
+    EXPECT_EQ(Frame(0)->GetChunk(0u)->m_VertexCount, 18u);
     m_Real->ClearMaterials();
     EXPECT_EQ(m_Real->GetMaterialCount(), 0u);
     // A zero sun vector is refused.
@@ -372,3 +441,286 @@ TEST_F(LandscapeGraphicTest, TheEntityOwnsTheBuilderWhileItLives)
 }
 
 } // namespace
+
+TEST(LandLightingTest, GradientsComeFromEveryEighthTexelOfTheFirstRow)
+{
+    // An R8G8B8 row of 256 texels whose texel x is (x, 255 - x, 7); a second row is ignored.
+    ZefPtr<XImage> image(ZefNewSceneObject<XImage>());
+    image->m_Width = 256;
+    image->m_Height = 2;
+    image->m_Format = kImageFormat_R8G8B8;
+    ASSERT_EQ(image->AllocateMipLevels(), S_OK);
+    uint32_t size = 0;
+    uint8_t* texels = image->GetData(0, 0, &size);
+    ASSERT_NE(texels, nullptr);
+    for (uint32_t x = 0; x < 256; ++x) {
+        texels[x * 3] = uint8_t(x);
+        texels[x * 3 + 1] = uint8_t(255 - x);
+        texels[x * 3 + 2] = 7;
+    }
+    LandPalette palette = LandDefaultPalette();
+    ASSERT_TRUE(LandPaletteFromImage(image.Get(), &palette));
+    for (uint32_t i = 0; i < kLandPaletteSize; ++i) {
+        EXPECT_EQ(palette.Colour[i].r, 8 * i);
+        EXPECT_EQ(palette.Colour[i].g, 255 - 8 * i);
+        EXPECT_EQ(palette.Colour[i].b, 7);
+        EXPECT_EQ(palette.Colour[i].a, 0);
+    }
+    // Too narrow, another format or none: the palette stays.
+    const LandPalette before = palette;
+    ZefPtr<XImage> narrow(ZefNewSceneObject<XImage>());
+    narrow->m_Width = 64;
+    narrow->m_Height = 1;
+    ASSERT_EQ(narrow->AllocateMipLevels(), S_OK);
+    EXPECT_FALSE(LandPaletteFromImage(narrow.Get(), &palette));
+    image->m_Format = kImageFormat_R5G6B5;
+    EXPECT_FALSE(LandPaletteFromImage(image.Get(), &palette));
+    EXPECT_FALSE(LandPaletteFromImage(nullptr, &palette));
+    EXPECT_EQ(std::memcmp(&before, &palette, sizeof palette), 0);
+}
+
+TEST(LandLightingTest, LightWordsFollowTheTurnedNormalAndColoursAddTheSideGradient)
+{
+    const XVector3 up = {0, 1, 0};
+    XMatrix43 scaled = XMatrix43::Identity;
+    scaled.SetScale(8, 8, 8);
+    struct Case
+    {
+        const char* Name;
+        XVector3 Normal;
+        const XMatrix43* Transform;
+        uint32_t Sun, Side;
+    };
+    const Case cases[] = {
+        {"Up", {0, 1, 0}, &XMatrix43::Identity, 255, 128},    {"Down", {0, -1, 0}, &XMatrix43::Identity, 1, 128},
+        {"PlusX", {1, 0, 0}, &XMatrix43::Identity, 128, 255}, {"MinusXScaled", {-2, 0, 0}, &scaled, 128, 1},
+        {"Zero", {0, 0, 0}, &XMatrix43::Identity, 128, 128},
+    };
+    for (const Case& c : cases) {
+        const uint32_t word = LandLightWord(c.Normal, *c.Transform, up, 127);
+        EXPECT_EQ(word & 0xFF, c.Sun) << c.Name;
+        EXPECT_EQ((word >> 8) & 0xFF, 127u) << c.Name;
+        EXPECT_EQ(word >> 24, c.Side) << c.Name;
+    }
+    // A yaw of a quarter turn takes a +x normal to -z: no side term left.
+    XMatrix43 yaw = XMatrix43::Identity;
+    yaw.SetRotation(0, 1, 0, 1.5707963f);
+    EXPECT_NEAR(double(LandLightWord({1, 0, 0}, yaw, up, 0) >> 24), 128.0, 1.0);
+
+    LandPalette main = LandDefaultPalette(), side = LandNeutralSidePalette();
+    main.Colour[31] = {250, 100, 20, 0};
+    side.Colour[31] = {200, 100, 60, 0};
+    const ZefColor4ub lit = LandVertexColour(255u | (254u << 8) | (255u << 24), main, side);
+    EXPECT_EQ(lit.r, 255); // 250 + 200 - 128, clamped
+    EXPECT_EQ(lit.g, 72);
+    EXPECT_EQ(lit.b, 0); // 20 + 60 - 128, clamped
+    EXPECT_EQ(lit.a, 254);
+    // A neutral side gradient leaves the main colour as it is.
+    const ZefColor4ub plain = LandVertexColour(255u | (128u << 24), main, LandNeutralSidePalette());
+    EXPECT_EQ(plain.r, 250);
+    EXPECT_EQ(plain.g, 100);
+    EXPECT_EQ(plain.b, 20);
+}
+
+TEST_F(LandMeshBuilderTest, HandMadeShapesMakeClosedSurfacesTurnedOutwards)
+{
+    struct Case
+    {
+        const char* Name;
+        uint32_t X, Y, Z;
+        std::function<uint32_t(int, int, int)> Solid;
+        bool Falloff, Crinkle;
+        uint32_t Vertices;
+    };
+    const Case cases[] = {
+        {"OneVoxel", 1, 1, 1, [](int, int, int) { return 1u; }, false, false, 18},
+        {"OneVoxelRounded", 1, 1, 1, [](int, int, int) { return 1u; }, true, true, 18},
+        {"Row", 3, 1, 1, [](int, int, int) { return 1u; }, false, false, 0},
+        {"Block", 3, 3, 3, [](int, int, int) { return 1u; }, false, false, 0},
+        {"BlockRounded", 3, 3, 3, [](int, int, int) { return 1u; }, true, true, 0},
+        {"Ell", 3, 2, 3, [](int x, int y, int z) { return uint32_t(x == 0 || (z == 0 && y == 0)); }, false, false, 0},
+        {"Steps", 4, 4, 2, [](int x, int y, int) { return uint32_t(y <= x); }, true, false, 0},
+        {"Ring", 3, 1, 3, [](int x, int, int z) { return uint32_t(!(x == 1 && z == 1)); }, false, false, 0},
+        {"LoneColumnOnASlab", 3, 2, 3, [](int x, int y, int z) { return uint32_t(y == 0 || (x == 1 && z == 1)); }, true,
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        BuildShape(c.X, c.Y, c.Z, c.Solid, c.Falloff, c.Crinkle);
+        LandChunkSurface surface;
+        ASSERT_TRUE(Surface(0, &surface)) << c.Name;
+        if (c.Vertices != 0) {
+            EXPECT_EQ(surface.GetVertexCount(), c.Vertices) << c.Name;
+        }
+        EXPECT_EQ(surface.DroppedVertices + surface.DroppedTriangles, 0u) << c.Name;
+        const auto triangles = SurfaceTestTriangles(surface);
+        EXPECT_GT(triangles.size(), 0u) << c.Name;
+        EXPECT_EQ(SurfaceTestOpenEdges(triangles), 0u) << c.Name;
+        // Every index names a vertex, and every height is a multiple of an eighth.
+        for (const LandStrip& strip : surface.Strips)
+            for (uint16_t i : strip.Indices)
+                ASSERT_LT(i, surface.GetVertexCount()) << c.Name;
+        for (const XVector3& p : surface.Positions)
+            EXPECT_EQ(p.y * 8.0f, std::floor(p.y * 8.0f)) << c.Name;
+        // The enclosed volume is positive: the faces turn outwards.
+        double volume = 0;
+        for (const auto& t : triangles) {
+            const XVector3 n = MeshTestCross(t[1] - t[0], t[2] - t[0]);
+            volume += double(n.x * t[0].x + n.y * t[0].y + n.z * t[0].z) / 6.0;
+        }
+        EXPECT_GT(volume, 0.0) << c.Name;
+    }
+}
+
+TEST_F(LandMeshBuilderTest, LandsAtTheSizeLimitsStayInsideTheVertexAndIndexRanges)
+{
+    // 32 voxels every way; the checkerboards make the most exposed faces a chunk can have.
+    struct Case
+    {
+        const char* Name;
+        std::function<uint32_t(int, int, int)> Solid;
+    };
+    const Case cases[] = {
+        {"Solid", [](int, int, int) { return 1u; }},
+        {"Checkerboard", [](int x, int y, int z) { return uint32_t((x + y + z) % 2 == 0); }},
+        {"Columns", [](int x, int, int z) { return uint32_t((x + z) % 2 == 0); }},
+        {"SecondTextureCheckerboard", [](int x, int y, int z) { return (x + y + z) % 2 == 0 ? 1u | 0x300u : 0u; }},
+    };
+    for (const Case& c : cases) {
+        BuildShape(32, 32, 32, c.Solid, true, true);
+        const PC_LandFrame* f = GetLandscapeState().Frames.back()->GetFrame();
+        ASSERT_NE(f, nullptr);
+        uint32_t dropped = 0, largest = 0;
+        LandChunkSurface first;
+        for (uint32_t chunk = 0; chunk < f->GetChunkCount(); ++chunk) {
+            LandChunkSurface surface;
+            ASSERT_TRUE(Surface(chunk, &surface)) << c.Name;
+            EXPECT_LE(surface.GetVertexCount(), kLandChunkVertexLimit) << c.Name;
+            largest = std::max(largest, surface.GetVertexCount());
+            dropped += surface.DroppedVertices;
+            for (const auto* pass : {&surface.Strips, &surface.SecondStrips})
+                for (const LandStrip& strip : *pass) {
+                    EXPECT_LE(strip.Indices.size(), size_t(kLandStripLimit)) << c.Name;
+                    for (uint16_t i : strip.Indices)
+                        ASSERT_LT(i, surface.GetVertexCount()) << c.Name << " chunk " << chunk;
+                }
+            if (chunk == 0)
+                first = surface;
+        }
+        // The same input gives the same surface.
+        LandChunkSurface again;
+        ASSERT_TRUE(Surface(0, &again));
+        EXPECT_EQ(
+            std::memcmp(again.Positions.data(), first.Positions.data(), sizeof(XVector3) * first.Positions.size()), 0)
+            << c.Name;
+        EXPECT_EQ(again.Strips.front().Indices, first.Strips.front().Indices) << c.Name;
+        EXPECT_GT(largest, 0u) << c.Name;
+        // A full checkerboard chunk needs more than the capacity: the rest is left out.
+        if (std::string(c.Name) == "Checkerboard") {
+            EXPECT_GT(dropped, 0u);
+        }
+    }
+}
+
+TEST_F(LandMeshBuilderTest, FringesHangFromDropsStandByWallsAndCrossCutCorners)
+{
+    bool fringed[128] = {};
+    fringed[0] = true;
+    struct Case
+    {
+        const char* Name;
+        uint32_t X, Y, Z;
+        std::function<uint32_t(int, int, int)> Solid;
+        uint32_t Quads; // in the fringe of the chunk
+        float TipRise;  // of every tip above its root, in frame units (scale 1)
+    };
+    // A lone floor voxel: four cut corners and no edge halves; its axes' bends cancel, so every
+    // tip hangs straight down and out by 0.7 of the length.
+    // A slab of 3 x 3: the centre voxel has floors all round, the edge voxels hang over the drop.
+    // A floor beside a wall rising on its +x side: two standing quads there.
+    // A material without a fringe texture grows none.
+    const Case cases[] = {
+        {"Lone", 1, 1, 1, [](int, int, int) { return 1u; }, 4, -0.7f},
+        {"NoFringeTexture", 1, 1, 1, [](int, int, int) { return 1u | (1u << 2); }, 0, 0},
+        {"BesideAWall", 2, 2, 1, [](int x, int y, int) { return uint32_t(y == 0 || x == 1); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BuildShape(c.X, c.Y, c.Z, c.Solid, true, false);
+        LandChunkSurface surface;
+        ASSERT_TRUE(Surface(0, &surface)) << c.Name;
+        std::vector<ZefColor4ub> colours(surface.GetVertexCount(), ZefColor4ub{10, 20, 30, 127});
+        LandFringe fringe;
+        BuildLandFringe(surface, colours.data(), XMatrix43::Identity, 1.0f, fringed, &fringe);
+        uint32_t quads = 0;
+        for (const auto& list : fringe.Indices)
+            quads += uint32_t(list.size() / 6);
+        EXPECT_EQ(fringe.Positions.size(), size_t(4 * quads)) << c.Name;
+        EXPECT_EQ(fringe.Sources.size(), size_t(2 * quads)) << c.Name;
+        for (const ZefColor4ub& colour : fringe.Colours)
+            EXPECT_EQ(colour.a, 255) << c.Name;
+        if (std::string(c.Name) == "BesideAWall") {
+            // The floor voxel (0, 0) hangs on -z, -x and +z and stands on +x; the standing quads
+            // rise by 0.5.
+            uint32_t standing = 0;
+            for (size_t q = 0; q < fringe.Positions.size(); q += 4)
+                standing += fringe.Positions[q + 1].y - fringe.Positions[q].y > 0 ? 1 : 0;
+            EXPECT_EQ(standing, 2u);
+            continue;
+        }
+        EXPECT_EQ(quads, c.Quads) << c.Name;
+        for (size_t q = 0; q < fringe.Positions.size(); q += 4) {
+            EXPECT_NEAR(fringe.Positions[q + 1].y - fringe.Positions[q].y, c.TipRise, 1e-5f) << c.Name;
+            EXPECT_NEAR(fringe.Positions[q + 2].y - fringe.Positions[q + 3].y, c.TipRise, 1e-5f) << c.Name;
+        }
+    }
+}
+
+TEST(LandLightingTest, PointLightsFadeWithDistanceAndFacingAndRecolourFromTheRecords)
+{
+    const XVector3 up = {0, 1, 0};
+    LandLightSource light;
+    light.Position = {0, 10, 0};
+    light.Radius = 100;
+    light.Colour = {200, 100, 0, 0};
+    light.On = true;
+    struct Case
+    {
+        const char* Name;
+        XVector3 Normal, Position;
+        uint32_t Intensity;
+    };
+    const Case cases[] = {
+        // (1/10 - 1/100) x 10 x 500 = 450: capped.
+        {"Close", {0, 1, 0}, {0, 0, 0}, 255},
+        // d = 50, c = 50: (0.02 - 0.01) x 50 x 500 = 250.
+        {"Middle", {0, 1, 0}, {0, -40, 0}, 250},
+        {"Facing away", {0, -1, 0}, {0, -40, 0}, 0},
+        {"Out of reach", {0, 1, 0}, {0, -90, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        const uint32_t word = LandLightWord(c.Normal, XMatrix43::Identity, up, 0, &light, c.Position);
+        EXPECT_NEAR(double((word >> 16) & 0xFF), double(c.Intensity), 1.0) << c.Name;
+    }
+    // The build's colour and the colour from the record agree but for the record's coarser
+    // intensity; a light switched off adds nothing.
+    const LandPalette main = LandDefaultPalette(), side = LandNeutralSidePalette();
+    const uint32_t word = LandLightWord({0, 1, 0}, XMatrix43::Identity, {0, 0.5f, 0.866f}, 0, &light, {0, -40, 0});
+    const ZefColor4ub built = LandVertexColour(word, main, side, &light);
+    const ZefColor4ub recoloured = LandColourFromShadowEntry(LandShadowEntry(77, word, 49), main, side, &light);
+    EXPECT_NEAR(built.r, recoloured.r, 8);
+    EXPECT_NEAR(built.g, recoloured.g, 8);
+    EXPECT_EQ(built.b, recoloured.b);
+    EXPECT_EQ(LandShadowEntry(77, word, 49) & 0xFFF, 77u);
+    light.On = false;
+    const ZefColor4ub dark = LandColourFromShadowEntry(LandShadowEntry(77, word, 49), main, side, &light);
+    EXPECT_LT(dark.r, recoloured.r);
+    EXPECT_EQ(dark.r, LandVertexColour(word, main, side).r);
+    // A shadow code of 0 caps the sun level at 105.
+    const ZefColor4ub shadowed = LandColourFromShadowEntry(LandShadowEntry(1, 255, 0), main, side, nullptr);
+    EXPECT_EQ(shadowed.r, main.Colour[105 / 8].r);
+    // Tints scale the palette; white leaves it as it is.
+    const LandPalette tinted = LandTintedPalette(main, 128, 255, 0);
+    EXPECT_EQ(tinted.Colour[31].r, main.Colour[31].r * 128 / 256);
+    EXPECT_EQ(tinted.Colour[31].b, 0);
+    const LandPalette white = LandTintedPalette(main, 255, 255, 255);
+    EXPECT_EQ(std::memcmp(&main, &white, sizeof main), 0);
+}

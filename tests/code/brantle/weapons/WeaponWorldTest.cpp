@@ -22,6 +22,13 @@ public:
     bool GetCurrentCameraState(ZNLogicalCameraState*) override { return false; }
     void StopEntityCamera() override { m_Requests.push_back("stop"); }
     void SetCamera(const char* name) override { m_Requests.push_back(std::string("set ") + name); }
+    void RequestTrackCamera(const char* record, TaskId task) override { Follow("track", record, task); }
+    void StartChaseCamera(const char* record, TaskId task) override { Follow("chase", record, task); }
+    void StartSimpleCamera(const char* record, TaskId task) override { Follow("simple", record, task); }
+    void Follow(const char* how, const char* record, TaskId task)
+    {
+        m_Requests.push_back(std::string(how) + " " + record + " " + std::to_string(task));
+    }
 
     std::vector<std::string> m_Requests;
 };
@@ -94,7 +101,12 @@ TEST_F(WeaponWorldTest, TheSeamsAnswerWhenInstalled)
     EXPECT_EQ(world.GetCurrentCameraKind(), 3);
     world.StopEntityCamera();
     world.SetCamera("GirderCam");
-    EXPECT_EQ(cameras.m_Requests, (std::vector<std::string>{"stop", "set GirderCam"}));
+    world.RequestTrackCamera("GribTrackCamera", 7);
+    world.StartChaseCamera("HomingMissileChaseCamera", 8);
+    world.StartSimpleCamera("FloodCamera", 9);
+    EXPECT_EQ(cameras.m_Requests,
+              (std::vector<std::string>{"stop", "set GirderCam", "track GribTrackCamera 7",
+                                        "chase HomingMissileChaseCamera 8", "simple FloodCamera 9"}));
     EXPECT_TRUE(world.IsControlGroupEnabled("Fire"));
     EXPECT_FALSE(world.IsControlGroupEnabled("UtilityFire"));
     world.SetInputOverride("UtilityGirder");

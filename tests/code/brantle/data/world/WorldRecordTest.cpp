@@ -5,6 +5,7 @@
 // would index out of range refused when a bank is read.
 #include "tests/code/brantle/data/DataTestSupport.h"
 #include "tests/code/brantle/data/RecordTableChecks.h"
+#include "tests/code/brantle/data/world/EfmvRecordClasses.h"
 
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/data/world/CrateDataContainer.h"
@@ -31,6 +32,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -587,5 +589,11 @@ TEST_P(WorldBankTest, EmitterNamingAllItsColoursIsKept)
 
 std::span<const ExpectedClass> RecordClassesUnderTest()
 {
-    return kClasses;
+    static const std::vector<ExpectedClass> classes = [] {
+        std::vector<ExpectedClass> all(std::begin(kClasses), std::end(kClasses));
+        std::span<const ExpectedClass> efmv = EfmvRecordClasses();
+        all.insert(all.end(), efmv.begin(), efmv.end());
+        return all;
+    }();
+    return classes;
 }

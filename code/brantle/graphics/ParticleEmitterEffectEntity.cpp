@@ -1,0 +1,464 @@
+#include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/world/ParticleEmitterContainer.h"
+#include "code/brantle/graphics/ParticleHandlerService.h"
+#include "code/brantle/weapons/PayloadLogicEntity.h"
+#include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XSpriteSetDescriptor.h"
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/instances/XSpriteSetInstance.h"
+#include "engine/resources/instances/ZefGraphicalResourceLimits.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/XMatrix43.h"
+
+#include <cmath>
+#include <cstring>
+
+ZEF_IMPLEMENT_CLASS(ParticleEmitterEffectEntity, Entity)
+
+namespace {
+
+MessageNameHandle s_EffectGetLaunchPosition("Weapon.GetLaunchPosition", MessageNameHandle::kStatic);
+
+// The screen's bin: sprites there are drawn at the origin.
+constexpr uint32_t kParticleScreenBin = 28;
+constexpr uint32_t kParticleUnderWaterBin = 11;
+// A plane-aligned sprite set lies in a plane of its own.
+constexpr uint16_t kParticlePlaneAligned = 0x8;
+
+int32_t EffectOwnId(const TaskMessage* message)
+{
+    const auto* value = dynamic_cast<const IntMessage*>(message);
+    return value != nullptr ? value->GetValue() : -1;
+}
+
+bool EffectLocatorMatrix(XGraphicalInstanceCore* owner, const XString& locator, XMatrix43* out)
+{
+    if (owner == nullptr)
+        return false;
+    if (!locator.IsEmpty() && owner->GetKind() == kResourceKindMesh)
+        return ZefSucceeded(static_cast<XMeshInstance*>(owner)->GetNodeMatrix(locator.c_str(), out));
+    auto* instance = dynamic_cast<XGraphicalInstance*>(owner);
+    return instance != nullptr && ZefSucceeded(instance->GetWorldMatrix(out));
+}
+
+} // namespace
+
+ParticleEmitterEffectEntity::ParticleEmitterEffectEntity() = default;
+
+ParticleEmitterEffectEntity::~ParticleEmitterEffectEntity()
+{
+    ReleaseDrawing();
+}
+
+bool ParticleEmitterEffectEntity::FitsBudget(uint32_t need, uint32_t freeInstances)
+{
+    const uint32_t free16 = freeInstances & 0xFFFFu;
+    const uint32_t reserved = uint32_t(float(free16) * kReservedShare);
+    return need <= free16 - reserved;
+}
+
+uint32_t ParticleEmitterEffectEntity::SceneBinFor(uint32_t defaultBin, uint32_t flags,
+                                                  const ParticleEmitterContainer& data, float emitterHeight,
+                                                  float waterLevel)
+{
+    const uint32_t scene = uint32_t(data.m_ParticleRenderScene);
+    if ((flags & kPEF_SceneOffset) != 0) {
+        if (defaultBin == kParticleScreenBin)
+            return defaultBin;
+        const uint32_t offset = flags >> 24;
+        return flags > 0x3FFFFFFFu ? scene - offset + 94u : scene + offset + 30u;
+    }
+    uint32_t bin = scene != kPS_Default ? scene + 17u : defaultBin;
+    if (data.m_ParticleIsUnderWaterEffect && bin != kParticleScreenBin)
+        bin = kParticleUnderWaterBin;
+    if (data.m_ParticleCanEnterWater && bin != kParticleScreenBin && waterLevel >= emitterHeight)
+        bin = kParticleUnderWaterBin;
+    return bin;
+}
+
+void ParticleEmitterEffectEntity::AttachToLocator(XGraphicalInstanceCore* instance, const char* locator, uint32_t flags)
+{
+    m_LocatorOwner = instance;
+    m_LocatorName = locator != nullptr ? locator : "";
+    m_Flags |= kPEF_AtLocator;
+    m_Flags |= flags & (kPEF_FollowLocator | kPEF_LocatorOrientation | kPEF_SceneOffset | 0xFF000000u);
+}
+
+XSpriteSetInstance* ParticleEmitterEffectEntity::GetSprites() const
+{
+    XGraphicalInstanceCore* set = m_SpriteSet.Get();
+    return set != nullptr && set->GetKind() == kResourceKindSpriteSet ? static_cast<XSpriteSetInstance*>(set) : nullptr;
+}
+
+ZefResult ParticleEmitterEffectEntity::GetLocatorMatrix(XMatrix3* rotation, XVector3* translation)
+{
+    XMatrix43 matrix;
+    // An owner whose last other holder let go is gone from the picture: so is the locator.
+    if (!m_LocatorOwner || m_LocatorOwner->GetRefCount() <= 1 ||
+        !EffectLocatorMatrix(m_LocatorOwner.Get(), m_LocatorName, &matrix))
+        return E_FAIL;
+    if (rotation != nullptr)
+        *rotation = matrix.R;
+    if (translation != nullptr)
+        *translation = matrix.T;
+    return S_OK;
+}
+
+void ParticleEmitterEffectEntity::UpdatePosition(Particle* particle, uint32_t t)
+{
+    if ((m_Flags & kPEF_AtLocator) != 0) {
+        XVector3 at{};
+        if (ZefSucceeded(GetLocatorMatrix(nullptr, &at)))
+            m_Position = at;
+        else
+            m_State = kPES_Stopped; // the thing it sat on is gone: the living particles finish
+        return;
+    }
+    if ((m_Flags & kPEF_FollowTask) != 0) {
+        m_Position = m_BasePosition;
+        TaskManager* tasks = ZefGetTaskManager();
+        BaseTask* followed = tasks != nullptr ? tasks->GetTask(m_FollowedTask) : nullptr;
+        if (followed == nullptr) {
+            m_State = kPES_Stopped;
+            return;
+        }
+        if (auto* payload = dynamic_cast<PayloadLogicEntity*>(followed)) {
+            m_Position = payload->GetPosition(t);
+        } else if (auto* emitter = dynamic_cast<ParticleEmitter*>(followed)) {
+            ParticlePool* pool = emitter->GetPool();
+            Particle* leader =
+                pool != nullptr && m_FollowedParticle >= 0 ? pool->GetParticle(uint32_t(m_FollowedParticle)) : nullptr;
+            XVector3 at{};
+            if (leader == nullptr || !leader->IsAlive() ||
+                !emitter->GetParticlePosition(uint32_t(m_FollowedParticle), &at)) {
+                m_State = kPES_Stopped;
+                return;
+            }
+            m_Position = at;
+        }
+        if (m_Container != nullptr) {
+            const XVector3& offset = m_Container->m_EmitterOriginOffset;
+            m_Position = XVector3{m_Position.x + offset.x, m_Position.y + offset.y, m_Position.z + offset.z};
+        }
+        return;
+    }
+    ParticleEmitter::UpdatePosition(particle, t);
+}
+
+bool ParticleEmitterEffectEntity::GetParticlePosition(uint32_t index, XVector3* out)
+{
+    if (m_RenderKind == kRenderSprites) {
+        XSpriteSetInstance* sprites = GetSprites();
+        if (sprites != nullptr && index < sprites->GetSpriteCount() && sprites->GetPositions() != nullptr) {
+            *out = sprites->GetPositions()[index];
+            return true;
+        }
+    }
+    if (m_RenderKind == kRenderMeshes && index < m_Meshes.size() && m_Meshes[index]) {
+        const float* at = m_Meshes[index]->GetPosition();
+        if (at != nullptr) {
+            *out = XVector3{at[0], at[1], at[2]};
+            return true;
+        }
+    }
+    return ParticleEmitter::GetParticlePosition(index, out);
+}
+
+bool ParticleEmitterEffectEntity::IsOurs(const TaskMessage* message) const
+{
+    const int32_t id = EffectOwnId(message);
+    return id == 0 || id == m_EffectId;
+}
+
+ZefResult ParticleEmitterEffectEntity::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        (void)ZNRegisterInterest(this, "Land.NewShape", &m_NewShape); // unknown names are logged there
+        (void)ZNRegisterInterest(this, "Particle.DelGraphicalEmitter", &m_Delete);
+        (void)ZNRegisterInterest(this, "Particle.DelGraphicalEmitterImm", &m_DeleteNow);
+        (void)ZNRegisterInterest(this, "Particle.SspndGraphicalEmitter", &m_Suspend);
+        (void)ZNRegisterInterest(this, "Particle.ResumeGraphicalEmitter", &m_Resume);
+        const TaskManager* tasks = ZefGetTaskManager();
+        const uint32_t now = tasks != nullptr ? tasks->GetCurrentTime() : 0;
+        if (ZefFailed(InitialiseEmitter(now)) || !SetUpDrawing()) {
+            m_State = kPES_Stopped;
+            m_Removed = true;
+            (void)RemoveTask();
+        }
+        return S_OK;
+    }
+    if (id == kMsgCleanUp) {
+        ReleaseDrawing();
+        m_Pool.reset();
+        m_WindHook.Reset();
+        return Entity::HandleMessage(message);
+    }
+    if (ZNIsInterestMessage(message, m_Delete)) {
+        if (IsOurs(message))
+            m_State = kPES_Stopped;
+    } else if (ZNIsInterestMessage(message, m_DeleteNow)) {
+        if (IsOurs(message) && !m_Removed) {
+            m_State = kPES_Stopped;
+            m_Removed = true;
+            (void)RemoveTask();
+        }
+    } else if (ZNIsInterestMessage(message, m_Suspend)) {
+        if (IsOurs(message))
+            m_State = kPES_Suspended;
+    } else if (ZNIsInterestMessage(message, m_Resume)) {
+        if (IsOurs(message))
+            Resume();
+    } else if (ZNIsInterestMessage(message, m_NewShape)) {
+        if (m_Container != nullptr && m_Container->m_EmitterIsAttachedToLand && IsStarted() && !IsLandStillThere())
+            m_State = kPES_Stopped;
+    }
+    return Entity::HandleMessage(message);
+}
+
+bool ParticleEmitterEffectEntity::SetUpDrawing()
+{
+    m_Block.LocatorPrevious = XVector3{};
+    m_Block.LocatorCurrent = XVector3{};
+    m_Block.AttractorCentre = &m_Position;
+    const ParticleEmitterContainer& d = *m_Container;
+    if (d.m_ParticleAttractorIsActive)
+        m_Flags |= kPEF_Attractor;
+    if ((m_Flags & kPEF_FollowLocator) != 0 && (m_Flags & kPEF_Attractor) != 0)
+        m_Flags &= ~uint32_t(kPEF_FollowLocator);
+    if (m_PoolSize == 0)
+        return true; // a sound-only effect
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    const bool sprites = !d.m_SpriteSet.IsEmpty();
+    const bool meshes = !sprites && d.m_MeshSet.GetCount() != 0;
+    if (resources == nullptr)
+        return !sprites && !meshes; // nothing to draw with: only undrawn particles may run
+    if (sprites || meshes) {
+        const uint32_t need = sprites ? 1u : m_PoolSize;
+        if (!FitsBudget(need, resources->GetFreeInstances(sprites ? kResourceKindSpriteSet : kResourceKindMesh)))
+            return false;
+    }
+    if (sprites) {
+        const char* name = d.m_SpriteSet.c_str();
+        std::string texture;
+        if (d.m_EmitterType == kTrail) {
+            // "texture,sprites": the trail's strands are drawn elsewhere; its sprites are drawn here.
+            const char* comma = std::strchr(name, ',');
+            if (comma == nullptr) {
+                m_RenderKind = kRenderNothing;
+                return true;
+            }
+            texture = comma + 1;
+            name = texture.c_str();
+        }
+        if ((m_Flags & kPEF_CameraSpace) != 0)
+            return SetUpSprites(name, 0);
+        XResourceDescriptor* found = resources->FindResource(name);
+        if (found == nullptr) {
+            *ZefGetLogStream(kZefLogGameSet, kZefLogError)
+                << "Unable to find resource " << name << " in particle effect " << m_Name.c_str() << "\r\n";
+            return false;
+        }
+        float water = -1.0e30f;
+        (void)ZNGetDataFloat("Water.Level", &water); // none: nothing is under water
+        const uint32_t bin = SceneBinFor(found->GetDefaultSceneBin(), m_Flags, d, m_BasePosition.y, water);
+        if (bin == kParticleScreenBin)
+            m_Flags |= kPEF_ScreenBin;
+        return SetUpSprites(name, bin);
+    }
+    if (meshes)
+        return SetUpMeshes();
+    m_RenderKind = kRenderNothing;
+    return true;
+}
+
+bool ParticleEmitterEffectEntity::SetUpSprites(const char* resource, uint32_t bin)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (ZefFailed(resources->CreateInstance(resource, m_SpriteSet.Put(), SceneBinIndex(bin), false)) ||
+        GetSprites() == nullptr) {
+        m_SpriteSet.Reset();
+        return false;
+    }
+    XSpriteSetInstance* sprites = GetSprites();
+    if (auto* descriptor = dynamic_cast<XSpriteSetDescriptor*>(sprites->GetDescriptor());
+        descriptor != nullptr && (descriptor->GetFlags() & kParticlePlaneAligned) != 0)
+        (void)sprites->SetPlaneAxes(XVector3{1.0f, 0.0f, 0.0f}, XVector3{0.0f, 0.0f, 1.0f});
+    if (ZefFailed(sprites->SetSpriteCount(m_PoolSize)))
+        return false;
+    if (uint8_t* enables = sprites->GetEnables())
+        std::memset(enables, 0, m_PoolSize);
+    (void)sprites->SetVisible(true);
+    m_RenderKind = kRenderSprites;
+    m_Block.MeshShrink = false;
+    return true;
+}
+
+bool ParticleEmitterEffectEntity::SetUpMeshes()
+{
+    const ParticleEmitterContainer& d = *m_Container;
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    m_Meshes.clear();
+    XResourceDescriptor* first = resources->FindResource(d.m_MeshSet[0].c_str());
+    float water = -1.0e30f;
+    (void)ZNGetDataFloat("Water.Level", &water);
+    const uint32_t bin =
+        first != nullptr ? SceneBinFor(first->GetDefaultSceneBin(), m_Flags, d, m_BasePosition.y, water) : 255u;
+    const uint32_t names = d.m_MeshSet.GetCount();
+    m_Meshes.resize(m_PoolSize);
+    for (uint32_t i = 0; i < m_PoolSize; ++i) {
+        const char* name = d.m_MeshSet[Random() % names].c_str();
+        if (ZefFailed(resources->CreateInstance(name, m_Meshes[i].Put(), SceneBinIndex(bin), false))) {
+            m_Meshes.clear();
+            return false;
+        }
+        (void)m_Meshes[i]->SetVisible(false);
+    }
+    m_RenderKind = kRenderMeshes;
+    // A mesh cannot fade: one that should shrinks to nothing over its life instead.
+    m_Block.MeshShrink = d.m_ParticleAlphaVelocity < 0.0f;
+    return true;
+}
+
+void ParticleEmitterEffectEntity::ReleaseDrawing()
+{
+    for (ZefPtr<XGraphicalInstanceCore>& mesh : m_Meshes)
+        if (mesh)
+            (void)mesh->SetVisible(false);
+    m_Meshes.clear();
+    m_SpriteSet.Reset();
+    m_LocatorOwner.Reset();
+}
+
+void ParticleEmitterEffectEntity::PrepareBlock()
+{
+    XSpriteSetInstance* sprites = m_RenderKind == kRenderSprites ? GetSprites() : nullptr;
+    if (sprites != nullptr && sprites->GetSpriteCount() >= m_PoolSize) {
+        m_Block.Positions = sprites->GetPositions();
+        m_Block.Colours = sprites->GetColors();
+        m_Block.Rotations = sprites->GetRotations();
+        m_Block.Frames = sprites->GetFrames();
+        m_Block.Sizes = sprites->GetSizes();
+        m_Block.Enables = sprites->GetEnables();
+        m_Block.FrameCount = sprites->GetFrameCount();
+    } else {
+        m_Block.Positions = nullptr;
+        m_Block.Colours = nullptr;
+        m_Block.Rotations = nullptr;
+        m_Block.Frames = nullptr;
+        m_Block.Sizes = nullptr;
+        m_Block.Enables = nullptr;
+        m_Block.FrameCount = 0;
+    }
+    m_Block.Slot = 0;
+    m_Block.Flags = m_Flags;
+    m_Block.WaterLevel = ZNDataFloatOr("Water.Level", -1.0e30f);
+    m_Block.RealignTime = ZNDataIntOr("Payload.TimeUntilRealignment", 0);
+    (void)ZNGetDataVector("Weapon.GraphicalLaunchLocation", &m_Block.LaunchLocation); // none: stays
+}
+
+int32_t ParticleEmitterEffectEntity::Update(uint32_t timeMs)
+{
+    if (m_Removed)
+        return kTaskEveryFrame;
+    if (!m_Pool) {
+        // A sound-only effect: without a sound it has nothing to wait for past its delay.
+        const uint32_t elapsed = m_LastTime != 0 && timeMs >= m_LastTime ? timeMs - m_LastTime : 0u;
+        m_LastTime = timeMs;
+        m_Age += elapsed;
+        m_MotionTime += elapsed;
+        if (m_Container == nullptr || m_Age >= m_Container->m_EmitterStartDelay) {
+            m_Removed = true;
+            (void)RemoveTask();
+        }
+        return kTaskEveryFrame;
+    }
+    PrepareBlock();
+    if (EmissionStep(timeMs)) {
+        m_Removed = true;
+        (void)RemoveTask();
+    }
+    return kTaskEveryFrame;
+}
+
+void ParticleEmitterEffectEntity::BeforeWalk(uint32_t, bool)
+{
+    if ((m_Flags & kPEF_FromWeapon) != 0)
+        (void)ZNBroadcastMessage<TaskMessage>(s_EffectGetLaunchPosition);
+    if ((m_Flags & kPEF_FollowLocator) != 0) {
+        XVector3 at{};
+        m_Block.LocatorPrevious = m_Block.LocatorCurrent;
+        if (ZefSucceeded(GetLocatorMatrix(nullptr, &at)))
+            m_Block.LocatorCurrent = at;
+        // The first reading is no movement.
+        if (m_Block.LocatorPrevious.x == 0.0f && m_Block.LocatorPrevious.y == 0.0f && m_Block.LocatorPrevious.z == 0.0f)
+            m_Block.LocatorPrevious = m_Block.LocatorCurrent;
+    }
+    m_Block.Flags = m_Flags;
+}
+
+bool ParticleEmitterEffectEntity::UpdateParticle(uint32_t slot, Particle* particle, uint32_t t)
+{
+    const ParticleEmitterContainer& d = *m_Container;
+    m_Block.Slot = slot;
+    if (m_RenderKind == kRenderSprites && m_Block.Positions != nullptr) {
+        const bool alive = particle->Draw(t, m_Block, d);
+        if (alive && (m_Flags & kPEF_ScreenBin) != 0)
+            m_Block.Positions[slot] = XVector3{};
+        return alive;
+    }
+    // Drawn into scratch: meshes take the result, undrawn particles only age.
+    ParticleRenderBlock scratch = m_Block;
+    scratch.Slot = 0;
+    scratch.Positions = &m_ScratchPosition;
+    scratch.Colours = &m_ScratchColour;
+    scratch.Rotations = &m_ScratchRotation;
+    scratch.Frames = &m_ScratchFrame;
+    scratch.Sizes = &m_ScratchSize;
+    scratch.Enables = &m_ScratchEnable;
+    const bool alive = particle->Draw(t, scratch, d);
+    if (m_RenderKind == kRenderMeshes && slot < m_Meshes.size() && m_Meshes[slot]) {
+        XGraphicalInstanceCore* mesh = m_Meshes[slot].Get();
+        if (!alive) {
+            (void)mesh->SetVisible(false);
+            return false;
+        }
+        (void)mesh->SetPosition(m_ScratchPosition.x, m_ScratchPosition.y, m_ScratchPosition.z, false);
+        (void)mesh->SetScale(m_ScratchSize.x, m_ScratchSize.y, m_ScratchSize.x, false);
+        const XVector3 turn = particle->GetOrientation(t);
+        (void)mesh->SetRotation(turn.x, turn.y, turn.z, false);
+        (void)mesh->SetVisible(!m_Block.Hidden);
+    }
+    return alive;
+}
+
+void ParticleEmitterEffectEntity::OnDeadSlot(uint32_t slot)
+{
+    if (m_RenderKind == kRenderSprites && m_Block.Enables != nullptr)
+        m_Block.Enables[slot] = 0;
+}
+
+void ParticleEmitterEffectEntity::OnParticleStarted(uint32_t slot, Particle*, uint32_t)
+{
+    if (m_Container != nullptr && !m_Container->m_EmitterParticleFX.IsEmpty())
+        (void)CreateParticleEffectOnParticle(GetTaskId(), int32_t(slot), m_Container->m_EmitterParticleFX.c_str(),
+                                             &m_Position, m_Flags & kPEF_SceneOffset, -1);
+}
+
+void ParticleEmitterEffectEntity::ExpiryPosition(Particle* particle, uint32_t t, XVector3* out)
+{
+    particle->GetPosition(t, out, *m_Container);
+    if ((m_Flags & kPEF_FromWeapon) != 0)
+        particle->Realign(t, m_Block.RealignTime, m_Block.LaunchLocation, out);
+    if ((m_Flags & kPEF_Attractor) != 0)
+        particle->Attract(t, m_Position, *m_Container, ParticleEmitterRandom(), out);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The building-site theme ("Land.Theme" "BUILDING"): three building groups scattered over a
+// coarse grid, each grown a round or two from a slightly tilted root on its own hill, and ten
+// loose details on wobbled hills around them.
+#include "code/brantle/land/generators/RandomLandGeneratorService.h"
+
+class ConstructionRandomLandGeneratorService final : public RandomLandGeneratorService
+{
+public:
+    bool LoadPieceSets() override;
+    void Generate() override;
+    void FinaliseLandscape() override;
+    void ResetPlacements() override;
+    void ReleasePieceSets() override;
+
+    // Takes these sets instead of loading the theme's (tests), numbering their templates.
+    void UsePieceSets(ZNTemplateSet* buildings, ZNTemplateSet* details);
+
+    void LayOutBuildings();
+    void PlaceDetails();
+
+    const PlacementList& GetBuildings() const { return m_Buildings; }
+    const PlacementList& GetDetails() const { return m_Details; }
+
+private:
+    ZefPtr<ZNTemplateSet> m_BuildingSet, m_DetailSet;
+    PlacementList m_Buildings;
+    PlacementList m_Details;
+};

@@ -1,0 +1,423 @@
+#include "code/brantle/land/generators/RandomLandGeneratorService.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/HeightmapLogicEntity.h"
+#include "code/brantle/land/LandGeometry.h"
+#include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/generators/PieceSetFile.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+RandomLandGeneratorService* gCurrentLandscapeGenerator = nullptr;
+
+constexpr int32_t kSavedHeightCount = kHeightmapSamples;
+// A piece's origin keeps this far inside the world box in x and z (generator units).
+constexpr float kGeneratorEdgeMargin = 15.0f;
+constexpr float kWorldHalfWidth = 1500.0f;
+// Box pairs one generation may test: sound piece sets need a few million at most; hostile ones
+// (hundreds of templates with dozens of connectors and boxes each) would otherwise run for hours.
+constexpr uint64_t kMaxPlacementWork = 50000000;
+
+bool GeneratorFinite(const XVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+XMatrix43 GeneratorTransform(const XVector3& orientation, const XVector3& position)
+{
+    XMatrix43 m;
+    m.R = RotationFromOrientation(orientation);
+    m.T = position;
+    return m;
+}
+
+} // namespace
+
+RandomLandGeneratorService::RandomLandGeneratorService()
+{
+    gCurrentLandscapeGenerator = this;
+    const float scale = ZNDataFiniteFloatOr("Land.RandomScale", 10.0f);
+    if (scale >= 0.01f && scale <= 1000.0f)
+        m_Scale = scale;
+    else
+        Fail("the landscape scale \"Land.RandomScale\" is not between 0.01 and 1000");
+    m_SavedHeights.Allocate(kSavedHeightCount, "saved heights");
+    m_SavedCells.Allocate(kSavedHeightCount, "saved cells");
+}
+
+RandomLandGeneratorService::~RandomLandGeneratorService()
+{
+    if (gCurrentLandscapeGenerator == this)
+        gCurrentLandscapeGenerator = nullptr;
+}
+
+RandomLandGeneratorService* GetCurrentLandscapeGenerator()
+{
+    return gCurrentLandscapeGenerator;
+}
+
+void RandomLandGeneratorService::Fail(const char* what)
+{
+    if (!m_Failed)
+        ZefReportErrorF("***Error: Random landscape: %s; the landscape is empty\n", what);
+    m_Failed = true;
+}
+
+uint32_t RandomLandGeneratorService::Random()
+{
+    const uint32_t s1 = m_State * 1103515245u + 12345u;
+    const uint32_t s2 = s1 * 1103515245u + 12345u;
+    m_State = s2;
+    return s1 ^ (s2 >> 16);
+}
+
+float RandomLandGeneratorService::Fraction()
+{
+    return float(Random() & 0xFFFFu) / 65536.0f;
+}
+
+uint32_t RandomLandGeneratorService::Pick(uint32_t n)
+{
+    const uint32_t r = Random();
+    return n == 0 ? 0 : r % n;
+}
+
+HeightmapLogicEntity* RandomLandGeneratorService::Heightmap() const
+{
+    return GetHeightmapLogicEntity();
+}
+
+void RandomLandGeneratorService::ClearPlacements(PlacementList* placements)
+{
+    placements->clear();
+}
+
+void RandomLandGeneratorService::ResetPlacements()
+{
+    m_BoxLists.Boxes.clear();
+    m_BoxLists.Owners.clear();
+}
+
+bool RandomLandGeneratorService::CheckAbort()
+{
+    if (m_Abort == 0)
+        return false;
+    *ZefGetLog() << "Aborting current landscape generation."
+                 << "\r\n";
+    return true;
+}
+
+bool RandomLandGeneratorService::CanPlace(ZNTemplate* tmpl, const XVector3& position, const XVector3& orientation,
+                                          const TemplatePlacement* ignore)
+{
+    // A piece whose place is no number is never placed (the test below would let it pass).
+    if (tmpl == nullptr || !GeneratorFinite(position) || !GeneratorFinite(orientation))
+        return false;
+    const float half = kWorldHalfWidth / m_Scale;
+    if (position.x + half < kGeneratorEdgeMargin || position.z + half < kGeneratorEdgeMargin ||
+        half - position.x < kGeneratorEdgeMargin || half - position.z < kGeneratorEdgeMargin)
+        return false;
+    if (m_Failed)
+        return false;
+    const TemplatePlacement candidate(tmpl, position, orientation, "", nullptr);
+    m_PlacementWork += uint64_t(candidate.GetBoxes().size()) * m_BoxLists.Boxes.size() + 1;
+    if (m_PlacementWork > kMaxPlacementWork) {
+        Fail("the piece sets ask for more placement tests than a landscape may take");
+        return false;
+    }
+    for (size_t i = 0; i < m_BoxLists.Boxes.size(); ++i) {
+        if (CheckAbort())
+            return true;
+        if (m_BoxLists.Owners[i] == ignore)
+            continue;
+        for (const std::unique_ptr<OrientedBox>& box : candidate.GetBoxes())
+            if (OrientedBoxesOverlap(*m_BoxLists.Boxes[i], *box))
+                return false;
+    }
+    return true;
+}
+
+void RandomLandGeneratorService::AddOpenConnectors(TemplatePlacement* placement, OpenConnectorLists* lists,
+                                                   const ZNLumpConnector* skip)
+{
+    ZNTemplate* tmpl = placement->GetTemplate();
+    if (tmpl == nullptr)
+        return;
+    for (uint32_t i = 0; i < tmpl->m_Connectors.GetCount(); ++i) {
+        ZNLumpConnector* connector = tmpl->m_Connectors[i];
+        if (connector == nullptr || connector == skip)
+            continue;
+        lists->Connectors.push_back(connector);
+        lists->Owners.push_back(placement);
+    }
+}
+
+void RandomLandGeneratorService::ComputeAttachTransform(const ZNLumpConnector& open, const TemplatePlacement& owner,
+                                                        const ZNLumpConnector& own, XVector3* position,
+                                                        XVector3* orientation) const
+{
+    const XMatrix43 c = GeneratorTransform(open.m_Orientation, open.m_Position);
+    const XMatrix43 o = GeneratorTransform(owner.GetOrientation(), owner.GetPosition());
+    const XMatrix43 t = GeneratorTransform(own.m_Orientation, own.m_Position);
+    XMatrix43 inverse;
+    if (ZefFailed(inverse.Inverse(t)))
+        inverse.SetIdentity();
+    XMatrix43 p;
+    p.Multiply(inverse, c);
+    p.Multiply(p, o);
+    *position = p.T;
+    *orientation = OrientationFromAxes(p.R);
+}
+
+void RandomLandGeneratorService::GrowPieces(PlacementList* placements, OpenConnectorLists* lists, ZNTemplateSet* set,
+                                            uint32_t rounds, const XVector3& position, const XVector3& orientation,
+                                            const char* name)
+{
+    if (set == nullptr)
+        return;
+    std::vector<ZNTemplate*> roots, others;
+    for (uint32_t i = 0; i < set->m_Templates.GetCount(); ++i)
+        if (ZNTemplate* t = set->m_Templates[i])
+            (t->m_RandomRoot ? roots : others).push_back(t);
+
+    if (lists->Connectors.empty()) {
+        Shuffle(&roots);
+        ZNTemplate* taken = nullptr;
+        for (ZNTemplate* root : roots) {
+            if (CheckAbort() || CanPlace(root, position, orientation, nullptr)) {
+                taken = root;
+                break;
+            }
+        }
+        if (taken == nullptr)
+            return;
+        placements->push_back(std::make_unique<TemplatePlacement>(taken, position, orientation, name, &m_BoxLists));
+        AddOpenConnectors(placements->back().get(), lists, nullptr);
+    }
+    m_Abort = 0;
+
+    for (uint32_t round = 0; round < rounds; ++round) {
+        if (CheckAbort())
+            return;
+        Shuffle(&others);
+        ShufflePair(lists);
+        bool attached = false;
+        for (size_t ci = 0; ci < lists->Connectors.size() && !attached && !m_Failed; ++ci) {
+            const ZNLumpConnector& open = *lists->Connectors[ci];
+            if ((open.m_Flags & kOpenConnector) == 0)
+                continue;
+            const uint32_t kind = open.m_Flags & ~kOpenConnector;
+            TemplatePlacement* owner = lists->Owners[ci];
+            for (size_t ti = 0; ti < others.size() && !attached; ++ti) {
+                ZNTemplate* tmpl = others[ti];
+                for (uint32_t k = 0; k < tmpl->m_Connectors.GetCount() && !attached; ++k) {
+                    const ZNLumpConnector* own = tmpl->m_Connectors[k];
+                    if (own == nullptr || own->m_Flags != kind)
+                        continue;
+                    XVector3 p, o;
+                    ComputeAttachTransform(open, *owner, *own, &p, &o);
+                    if (!CanPlace(tmpl, p, o, owner))
+                        continue;
+                    placements->push_back(std::make_unique<TemplatePlacement>(tmpl, p, o, name, &m_BoxLists));
+                    owner->ClearLeaf();
+                    AddOpenConnectors(placements->back().get(), lists, nullptr);
+                    lists->Connectors.erase(lists->Connectors.begin() + std::ptrdiff_t(ci));
+                    lists->Owners.erase(lists->Owners.begin() + std::ptrdiff_t(ci));
+                    attached = true;
+                }
+            }
+        }
+        if (!attached || m_Failed)
+            return;
+    }
+}
+
+void RandomLandGeneratorService::PruneUnattached(PlacementList* placements, OpenConnectorLists* lists, uint32_t kind)
+{
+    const uint32_t open = kind | kOpenConnector;
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (size_t i = 0; i < lists->Connectors.size(); ++i) {
+            TemplatePlacement* victim = lists->Owners[i];
+            if (lists->Connectors[i]->m_Flags != open || !victim->IsLeaf())
+                continue;
+            for (size_t k = lists->Connectors.size(); k-- > 0;)
+                if (lists->Owners[k] == victim) {
+                    lists->Connectors.erase(lists->Connectors.begin() + std::ptrdiff_t(k));
+                    lists->Owners.erase(lists->Owners.begin() + std::ptrdiff_t(k));
+                }
+            victim->RemoveBoxesFrom(&m_BoxLists);
+            for (size_t p = 0; p < placements->size(); ++p)
+                if ((*placements)[p].get() == victim) {
+                    placements->erase(placements->begin() + std::ptrdiff_t(p));
+                    break;
+                }
+            removed = true;
+            break;
+        }
+    }
+}
+
+bool RandomLandGeneratorService::PlacePieceAt(PlacementList* placements, OpenConnectorLists* lists, ZNTemplate* tmpl,
+                                              const XVector3& position, const XVector3& orientation, float wobble0,
+                                              float wobble1, float radius, float jitter, float wobble)
+{
+    if (!CanPlace(tmpl, position, orientation, nullptr))
+        return false;
+    placements->push_back(std::make_unique<TemplatePlacement>(tmpl, position, orientation, "", &m_BoxLists));
+    RaiseHill(position, radius, 0.0f, wobble0, wobble1, jitter, wobble);
+    AddOpenConnectors(placements->back().get(), lists, nullptr);
+    return true;
+}
+
+void RandomLandGeneratorService::ShufflePair(OpenConnectorLists* lists)
+{
+    const uint32_t n = uint32_t(lists->Connectors.size());
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t j = i + Pick(n - i);
+        std::swap(lists->Connectors[i], lists->Connectors[j]);
+        std::swap(lists->Owners[i], lists->Owners[j]);
+    }
+}
+
+bool RandomLandGeneratorService::LoadPieceSet(const char* name, ZefPtr<ZNTemplateSet>* slot)
+{
+    *slot = ZefPtr<ZNTemplateSet>();
+    ZefPtr<ZNTemplateSet> set;
+    if (ZefFailed(LoadPieceSetFile(name, &set)))
+        return false;
+    for (uint32_t i = 0; i < set->m_Templates.GetCount(); ++i)
+        if (ZNTemplate* t = set->m_Templates[i])
+            t->m_Complexity = int16_t(m_TemplateCounter++);
+    *slot = set;
+    return true;
+}
+
+bool RandomLandGeneratorService::AppendPieceSet(const char* name, ZNTemplateSet* target)
+{
+    ZefPtr<ZNTemplateSet> set;
+    if (target == nullptr || !LoadPieceSet(name, &set))
+        return false;
+    for (uint32_t i = 0; i < set->m_Templates.GetCount(); ++i)
+        if (ZNTemplate* t = set->m_Templates[i])
+            (void)target->m_Templates.Append(t);
+    return true;
+}
+
+void RandomLandGeneratorService::NewGeneratorRoot()
+{
+    m_Root = ZefPtr<LandFrameStore>(static_cast<LandFrameStore*>(LandFrameStore::sClass.CreateInstance()));
+}
+
+void RandomLandGeneratorService::AddLandFrameStore(const TemplatePlacement& placement)
+{
+    if (!m_Root)
+        NewGeneratorRoot();
+    ZefPtr<LandFrameStore> store(static_cast<LandFrameStore*>(LandFrameStore::sClass.CreateInstance()));
+    store->m_Name = placement.GetName().c_str();
+    store->XNode::m_Name = placement.GetName().c_str();
+    // The landscape multiplies every stored place by its own scale: undo it, so the frame stands
+    // at the generator's world point.
+    store->m_Position = placement.GetPosition() * (m_Scale / GetLandScale());
+    store->m_Orientation = placement.GetOrientation();
+    store->m_Scale = {1.0f, 1.0f, 1.0f};
+    store->m_XSize = store->m_YSize = store->m_ZSize = 1;
+    store->m_Voxels.Edit(1)[0] = 0;
+    float* heights = store->m_HeightMap.Edit(4);
+    for (int i = 0; i < 4; ++i)
+        heights[i] = 0.0f;
+    for (MFieldArray<ZnVector2f>* offsets : {&store->m_EdgeOffset1, &store->m_EdgeOffset2}) {
+        ZnVector2f* o = offsets->Edit(2);
+        o[0] = o[1] = {0.0f, 0.0f};
+    }
+    if (ZNTemplate* tmpl = placement.GetTemplate())
+        if (LandFrameStore* outline = tmpl->GetOutline())
+            (void)store->AddChild(outline);
+    (void)m_Root->AddChild(store.Get());
+}
+
+void RandomLandGeneratorService::SaveHeights()
+{
+    HeightmapLogicEntity* heightmap = Heightmap();
+    if (!m_SavedHeights.HasStorage() || !m_SavedCells.HasStorage())
+        return;
+    for (uint32_t j = 0; j < 100; ++j)
+        for (uint32_t i = 0; i < 100; ++i)
+            m_SavedHeights[int32_t(i + 100 * j)] = heightmap != nullptr ? heightmap->GetHeight(i, j) : 0.0f;
+    m_SavedCells.Fill(0);
+}
+
+void RandomLandGeneratorService::RaiseHill(const XVector3& point, float radius, float material, float wobble0,
+                                           float wobble1, float jitter, float wobble)
+{
+    if (HeightmapLogicEntity* heightmap = Heightmap())
+        heightmap->AddHill(point * m_Scale, radius, material, wobble0, wobble1, jitter, wobble);
+}
+
+void RandomLandGeneratorService::RebuildHeightmapGraphics()
+{
+    if (HeightmapLogicEntity* heightmap = Heightmap())
+        heightmap->RebuildGraphics();
+}
+
+void RandomLandGeneratorService::CentreScatter(std::vector<XVector3>* points)
+{
+    if (points->empty())
+        return;
+    float lowX = (*points)[0].x, highX = lowX, lowZ = (*points)[0].z, highZ = lowZ;
+    for (const XVector3& p : *points) {
+        lowX = std::min(lowX, p.x);
+        highX = std::max(highX, p.x);
+        lowZ = std::min(lowZ, p.z);
+        highZ = std::max(highZ, p.z);
+    }
+    const float midX = (lowX + highX) / 2.0f, midZ = (lowZ + highZ) / 2.0f;
+    for (XVector3& p : *points) {
+        p.x -= midX;
+        p.z -= midZ;
+    }
+}
+
+XVector3 RandomLandGeneratorService::DrawTilt()
+{
+    constexpr float kTiltRange = 0.08726647f;
+    const float fb = Fraction();
+    const float yaw = Fraction() * 6.2831855f;
+    const float fa = Fraction();
+    return {kTiltRange * (fa - 0.5f), yaw, kTiltRange * (fb - 0.5f)};
+}
+
+void GenerateCurrentLandscape()
+{
+    RandomLandGeneratorService* generator = gCurrentLandscapeGenerator;
+    if (generator == nullptr)
+        return;
+    generator->m_Busy = 1;
+    HeightmapLogicEntity* heightmap = GetHeightmapLogicEntity();
+    if (heightmap != nullptr)
+        heightmap->ClearHeights();
+    if (!generator->m_Failed)
+        generator->Generate();
+    if (heightmap != nullptr)
+        for (int i = 0; i < 1000; ++i)
+            (void)heightmap->Update(0);
+    generator->m_Busy = 0;
+}
+
+void FinaliseCurrentLandscape()
+{
+    RandomLandGeneratorService* generator = gCurrentLandscapeGenerator;
+    if (generator == nullptr || generator->m_Finalised != 0)
+        return;
+    generator->m_Finalised = 1;
+    if (!generator->m_Failed)
+        generator->FinaliseLandscape();
+    // A generator whose data broke leaves the empty land.
+    if (generator->m_Failed)
+        generator->m_Root = ZefPtr<LandFrameStore>();
+}

@@ -1,0 +1,149 @@
+#pragma once
+// RandomLandGeneratorService: the base of the generators that build a random landscape from
+// piece sets. A generator lays out templates (TemplatePlacement) with the placement engine here
+// (fit test, growth at open connectors, pruning, single pieces with a hill beneath), raises hills
+// on the heightmap, and when finalised turns its layout into a LandFrameStore tree under its
+// generator root, which the landscape builds exactly as a level file's.
+//
+// Determinism: a generator draws only from its own linear congruential generator, seeded by its
+// owner; one seed and one set of piece data give one landscape, bit for bit. Positions are in
+// generator coordinates: world coordinates over the landscape scale ("Land.RandomScale").
+//
+// At most one generator is current (CurrentLandscapeGenerator); main thread only.
+#include "code/brantle/data/shared/CheckedArray.h"
+#include "code/brantle/land/LandFrameStore.h"
+#include "code/brantle/land/generators/TemplatePlacement.h"
+#include "engine/runtime/math/XMatrix43.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class HeightmapLogicEntity;
+
+// Open connectors waiting for a piece, with the placement carrying each (parallel lists).
+struct OpenConnectorLists
+{
+    std::vector<ZNLumpConnector*> Connectors;
+    std::vector<TemplatePlacement*> Owners;
+    void Clear()
+    {
+        Connectors.clear();
+        Owners.clear();
+    }
+};
+
+class RandomLandGeneratorService
+{
+public:
+    static constexpr uint32_t kOpenConnector = 0x80000000u;
+    // The heightmap's box: base height and height range.
+    static constexpr float kBaseHeight = -26.0f;
+    static constexpr float kHeightRange = 96.0f;
+
+    RandomLandGeneratorService();
+    virtual ~RandomLandGeneratorService();
+    RandomLandGeneratorService(const RandomLandGeneratorService&) = delete;
+    RandomLandGeneratorService& operator=(const RandomLandGeneratorService&) = delete;
+
+    // Loads the piece sets; false (with a log line) when the data cannot make a landscape.
+    virtual bool LoadPieceSets() { return true; }
+    virtual void Generate() {}
+    virtual void FinaliseLandscape() {}
+    // Frees every placement and empties the box lists.
+    virtual void ResetPlacements();
+    virtual void ReleasePieceSets() {}
+
+    // The generator's random numbers.
+    void Seed(uint32_t seed) { m_State = seed; }
+    uint32_t Random();
+    // (Random() AND 0xFFFF) / 65536, in [0, 1).
+    float Fraction();
+    // Random() modulo n (0 when n is 0).
+    uint32_t Pick(uint32_t n);
+
+    // The placement engine.
+    bool CanPlace(ZNTemplate* tmpl, const XVector3& position, const XVector3& orientation,
+                  const TemplatePlacement* ignore);
+    void AddOpenConnectors(TemplatePlacement* placement, OpenConnectorLists* lists, const ZNLumpConnector* skip);
+    void ComputeAttachTransform(const ZNLumpConnector& open, const TemplatePlacement& owner, const ZNLumpConnector& own,
+                                XVector3* position, XVector3* orientation) const;
+    void GrowPieces(PlacementList* placements, OpenConnectorLists* lists, ZNTemplateSet* set, uint32_t rounds,
+                    const XVector3& position, const XVector3& orientation, const char* name);
+    void PruneUnattached(PlacementList* placements, OpenConnectorLists* lists, uint32_t kind);
+    bool PlacePieceAt(PlacementList* placements, OpenConnectorLists* lists, ZNTemplate* tmpl, const XVector3& position,
+                      const XVector3& orientation, float wobble0, float wobble1, float radius, float jitter,
+                      float wobble);
+    template <class T> void Shuffle(std::vector<T>* list)
+    {
+        const uint32_t n = uint32_t(list->size());
+        for (uint32_t i = 0; i < n; ++i)
+            std::swap((*list)[i], (*list)[Pick(n)]);
+    }
+    void ShufflePair(OpenConnectorLists* lists);
+
+    // Piece sets: "Maps/Sets/<name>.xts", templates numbered from the template counter.
+    bool LoadPieceSet(const char* name, ZefPtr<ZNTemplateSet>* slot);
+    bool AppendPieceSet(const char* name, ZNTemplateSet* target);
+    // A stored frame for the placement under the generator root, holding its template's Outline.
+    void AddLandFrameStore(const TemplatePlacement& placement);
+    // Starts a new generator root.
+    void NewGeneratorRoot();
+    // Copies the heightmap's heights into the saved heights.
+    void SaveHeights();
+
+    // The generator height of a fraction of the height range.
+    float HeightFractionHeight(float fraction) const { return (fraction * kHeightRange + kBaseHeight) / m_Scale; }
+    // A hill under a generator point.
+    void RaiseHill(const XVector3& point, float radius, float material, float wobble0, float wobble1, float jitter,
+                   float wobble);
+    void RebuildHeightmapGraphics();
+    // Shifts the points so the middle of their smallest and largest x (and z) is 0.
+    static void CentreScatter(std::vector<XVector3>* points);
+    // A turn of up to 2.5 degrees about x and z and a free yaw; draws fb, the yaw, then fa.
+    XVector3 DrawTilt();
+
+    LandFrameStore* GetGeneratorRoot() const { return m_Root.Get(); }
+    const CheckedArray<float>& GetSavedHeights() const { return m_SavedHeights; }
+    const CheckedArray<uint8_t>& GetSavedCells() const { return m_SavedCells; }
+    const PlacementBoxLists& GetBoxLists() const { return m_BoxLists; }
+    float GetScale() const { return m_Scale; }
+    bool HasFailed() const { return m_Failed; }
+    // Marks the generation failed (broken data): the landscape is then empty.
+    void Fail(const char* what);
+    void SetAbort(bool abort) { m_Abort = abort ? 1 : 0; }
+    bool IsBusy() const { return m_Busy != 0; }
+    bool IsFinalised() const { return m_Finalised != 0; }
+
+    friend void GenerateCurrentLandscape();
+    friend void FinaliseCurrentLandscape();
+
+protected:
+    // Frees every placement of the list and empties it.
+    void ClearPlacements(PlacementList* placements);
+    HeightmapLogicEntity* Heightmap() const;
+
+    ZefPtr<LandFrameStore> m_Root;
+    PlacementBoxLists m_BoxLists;
+    float m_Scale = 10.0f;
+    uint32_t m_State = 0;
+    CheckedArray<float> m_SavedHeights;
+    CheckedArray<uint8_t> m_SavedCells;
+    uint16_t m_TemplateCounter = 0;
+    uint8_t m_Finalised = 0;
+    uint8_t m_Abort = 0;
+    uint8_t m_Busy = 0;
+    bool m_Failed = false;
+    // Box pairs tested so far (a bound on the work hostile piece sets can ask for).
+    uint64_t m_PlacementWork = 0;
+
+private:
+    bool CheckAbort();
+};
+
+// The live generator, or null.
+RandomLandGeneratorService* GetCurrentLandscapeGenerator();
+// Resets the heightmap and runs the current generator's Generate (nothing without one).
+void GenerateCurrentLandscape();
+// Finalises the current generator once (nothing without one or when already finalised).
+void FinaliseCurrentLandscape();

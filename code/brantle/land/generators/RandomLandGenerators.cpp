@@ -1,0 +1,103 @@
+#include "code/brantle/land/generators/RandomLandGenerators.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/land/generators/ArabianRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/ConstructionRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/PrehistoricRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/WildWestRandomLandGeneratorService.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/math/ZefRandom.h"
+
+#include <cctype>
+#include <string>
+
+namespace {
+
+std::unique_ptr<RandomLandGeneratorService> gRandomLandGenerator;
+
+std::string RandomLandThemeWord(const char* text)
+{
+    std::string word = text != nullptr ? text : "";
+    for (char& c : word)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+}
+
+class RandomLandGenerators final : public LandGenerators
+{
+public:
+    LandFrameStore* GenerateRandomLand() override
+    {
+        const char* theme = "";
+        (void)ZNGetDataString("Land.Theme", &theme); // none: no theme, no generator
+        return GenerateThemeLand(theme, ZefLogicRandom());
+    }
+    LandFrameStore* GenerateRandomLevelLand(const char* theme) override
+    {
+        return GenerateThemeLand(theme, ZefLogicRandom());
+    }
+    bool GetGeneratedHeightmap(const float** heights, const uint8_t** blend) override
+    {
+        const RandomLandGeneratorService* generator = gRandomLandGenerator.get();
+        if (generator == nullptr || generator->HasFailed() || !generator->GetSavedHeights().HasStorage())
+            return false;
+        *heights = generator->GetSavedHeights().GetData();
+        if (blend != nullptr)
+            *blend = generator->GetSavedCells().GetData();
+        return true;
+    }
+    void FinishGeneration() override { FinishRandomLand(); }
+};
+
+RandomLandGenerators gRandomLandGenerators;
+
+} // namespace
+
+std::unique_ptr<RandomLandGeneratorService> CreateThemeLandGenerator(const char* theme)
+{
+    const std::string word = RandomLandThemeWord(theme);
+    if (word == "CAMELOT")
+        return std::make_unique<CamelotRandomLandGeneratorService>();
+    if (word == "PREHISTORIC")
+        return std::make_unique<PrehistoricRandomLandGeneratorService>();
+    if (word == "ARABIAN")
+        return std::make_unique<ArabianRandomLandGeneratorService>();
+    if (word == "WILDWEST")
+        return std::make_unique<WildWestRandomLandGeneratorService>();
+    if (word == "BUILDING")
+        return std::make_unique<ConstructionRandomLandGeneratorService>();
+    return nullptr;
+}
+
+LandFrameStore* GenerateThemeLand(const char* theme, uint32_t seed)
+{
+    gRandomLandGenerator.reset();
+    gRandomLandGenerator = CreateThemeLandGenerator(theme);
+    RandomLandGeneratorService* generator = gRandomLandGenerator.get();
+    if (generator == nullptr) {
+        ZefReportErrorF("***Error: Random landscape: no generator for the theme '%.*s'; the landscape is empty\n",
+                        kZefReportEchoMax, RandomLandThemeWord(theme).c_str());
+        return nullptr;
+    }
+    generator->Seed(seed);
+    if (!generator->LoadPieceSets())
+        generator->Fail("a piece set did not load");
+    GenerateCurrentLandscape();
+    generator->ReleasePieceSets();
+    FinaliseCurrentLandscape();
+    LandFrameStore* root = generator->GetGeneratorRoot();
+    if (root != nullptr)
+        root->AddRef();
+    return root;
+}
+
+void FinishRandomLand()
+{
+    gRandomLandGenerator.reset();
+}
+
+void InstallRandomLandGenerators()
+{
+    SetLandGenerators(&gRandomLandGenerators);
+}

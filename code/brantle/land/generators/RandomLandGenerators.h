@@ -1,0 +1,24 @@
+#pragma once
+// The land's random landscapes (the LandGenerators seam): a level without a landscape file, or
+// a random level ("RANDOMCAMELOT", "RANDOMPREHISTORIC"...), asks for one while the land is built. The theme's generator
+// ("Land.Theme") is created, seeded with one draw of the match's logic generator (so every
+// machine of a match builds the same land), generated and finalised; its saved heights become
+// the heightmap's, and it goes when the land is built. Main thread only.
+#include "code/brantle/land/LandGenerators.h"
+
+#include <cstdint>
+#include <memory>
+
+class RandomLandGeneratorService;
+
+// The generator of a theme ("CAMELOT"...), or null for a theme without one.
+std::unique_ptr<RandomLandGeneratorService> CreateThemeLandGenerator(const char* theme);
+
+// Generates the theme's landscape from the seed: its land root with one reference for the caller,
+// or null (an unknown theme or broken piece data: the land is then empty). The generator stays
+// current (for its heights) until FinishRandomLand.
+LandFrameStore* GenerateThemeLand(const char* theme, uint32_t seed);
+void FinishRandomLand();
+
+// Installs the random landscapes as the land's generators (the application does at start-up).
+void InstallRandomLandGenerators();

@@ -1,0 +1,292 @@
+// The movie service: the flow's requests chosen from the movie table, the platform player driven
+// from Init to Quit, "FE.MoviePlayingComplete" at the end of every request (twice for a movie that
+// ends by itself), the quit button (never for the legal screen), story movies by name, the player's
+// failures, and this platform's player, which shows no movie and lets the flow go straight on.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/MoviePlayerPC.h"
+#include "code/brantle/flow/MoviePlayerService.h"
+#include "engine/runtime/io/XStringStream.h"
+#include "engine/runtime/log/ZefLog.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// What the fake player was asked, and what it answers.
+struct FakeMovieScript
+{
+    bool InitOk = true;
+    bool OpenOk = true;
+    bool PlayOk = true;
+    MovieState State = kMoviePlaying;
+    std::vector<std::string> Calls;
+};
+FakeMovieScript* sFakeMovie = nullptr;
+
+class FakeMoviePlayer : public MoviePlayer
+{
+public:
+    bool Init() override { return Note("Init"), sFakeMovie->InitOk; }
+    void Quit() override { Note("Quit"); }
+    bool Open(const char* path) override { return Note(std::string("Open ") + path), sFakeMovie->OpenOk; }
+    bool Close() override { return Note("Close"), true; }
+    bool Play(int32_t looping) override { return Note("Play " + std::to_string(looping)), sFakeMovie->PlayOk; }
+    bool Stop() override { return true; }
+    MovieState UpdateState() override { return sFakeMovie->State; }
+    MovieState GetState() override { return sFakeMovie->State; }
+    void GetVideoSize(uint32_t* w, uint32_t* h) override { *w = *h = 0; }
+
+private:
+    static void Note(const std::string& call) { sFakeMovie->Calls.push_back(call); }
+};
+
+std::unique_ptr<MoviePlayer> MakeFakeMoviePlayer()
+{
+    return std::make_unique<FakeMoviePlayer>();
+}
+
+class MovieErrorLog
+{
+public:
+    MovieErrorLog()
+        : m_Log(ZefGetLogStream(kZefLogGameSet, kZefLogError)), m_Old(m_Log->GetStream()),
+          m_Text(XStringStream::Create())
+    {
+        m_Log->SetStream(m_Text.Get());
+    }
+    ~MovieErrorLog() { m_Log->SetStream(m_Old.Get()); }
+    MovieErrorLog(const MovieErrorLog&) = delete;
+    MovieErrorLog& operator=(const MovieErrorLog&) = delete;
+    std::string Text() const { return m_Text->GetString().GetText(); }
+
+private:
+    XTextStream* m_Log;
+    ZefPtr<XStream> m_Old;
+    ZefPtr<XStringStream> m_Text;
+};
+
+class MovieService : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        AddValue("ZND.StoryMovie", "");
+        sFakeMovie = &m_Script;
+        GetAppData()->Movies = true;
+        m_Done = Noter({"FE.MoviePlayingComplete"});
+    }
+    void TearDown() override
+    {
+        m_Service = nullptr;
+        MoviePlayerService::SetPlayerMaker(nullptr);
+        sFakeMovie = nullptr;
+        FlowTest::TearDown();
+    }
+    void Start(bool fake = true)
+    {
+        MoviePlayerService::SetPlayerMaker(fake ? &MakeFakeMoviePlayer : nullptr);
+        m_Service =
+            ZefPtr<MoviePlayerService>(static_cast<MoviePlayerService*>(MoviePlayerService::sClass.CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(m_Service.Get()), kNoTask);
+    }
+    size_t Completions() const { return m_Done->Count("FE.MoviePlayingComplete"); }
+
+    FakeMovieScript m_Script;
+    MessageNoter* m_Done = nullptr;
+    ZefPtr<MoviePlayerService> m_Service;
+};
+
+struct MovieRequest
+{
+    const char* Message;
+    int32_t Key;
+    const char* File;
+};
+
+TEST_F(MovieService, EachRequestPlaysItsMovieUntilItEndsAndReportsTheEndTwice)
+{
+    const MovieRequest requests[] = {{"FE.PlayPublisherMovie", 0, "Data\\FMV\\Logos\\Quorvane.wmv"},
+                                     {"FE.PlayVantrelMovie", 1, "Data\\FMV\\Logos\\VNT2005.wmv"},
+                                     {"FE.PlayLegalScreenMovie", 2, "Data\\FMV\\English\\Legal.wmv"}};
+    Start();
+    EXPECT_EQ(MoviePlayerService::Get(), m_Service.Get());
+    EXPECT_EQ(m_Service->GetMovieKey(), MoviePlayerService::kNoMovieKey);
+    for (const MovieRequest& r : requests) {
+        m_Script.Calls.clear();
+        m_Script.State = kMoviePlaying;
+        const size_t before = Completions();
+        ASSERT_TRUE(Broadcast(r.Message));
+        EXPECT_EQ(m_Service->GetMovieKey(), r.Key);
+        EXPECT_TRUE(m_Service->IsPlaying());
+        EXPECT_EQ(m_Script.Calls, (std::vector<std::string>{"Init", std::string("Open ") + r.File, "Play 0"}));
+        EXPECT_EQ(m_Service->Update(0), 0);
+        EXPECT_EQ(Completions(), before); // still playing
+        m_Script.State = kMovieFinished;
+        (void)m_Service->Update(0);
+        EXPECT_FALSE(m_Service->IsPlaying());
+        EXPECT_EQ(Completions(), before + 2) << r.Message;
+        EXPECT_EQ(m_Script.Calls.back(), "Quit");
+    }
+}
+
+TEST_F(MovieService, TheQuitButtonEndsAMovieOnItsReleaseButNeverTheLegalScreen)
+{
+    Start();
+    ASSERT_TRUE(Broadcast("FE.PlayLegalScreenMovie"));
+    ASSERT_TRUE(Broadcast("Input.QuitMovie.Pressed"));
+    ASSERT_TRUE(Broadcast("Input.QuitMovie.Released"));
+    EXPECT_TRUE(m_Service->IsPlaying());
+    EXPECT_EQ(Completions(), 0u);
+    m_Service->Stop(); // the flow's clean-up
+    EXPECT_EQ(Completions(), 1u);
+
+    ASSERT_TRUE(Broadcast("FE.PlayVantrelMovie"));
+    ASSERT_TRUE(Broadcast("FE.PlayPublisherMovie")); // during a movie: the running one goes on
+    EXPECT_EQ(m_Service->GetMovieKey(), 0);
+    EXPECT_EQ(Completions(), 1u);
+    ASSERT_TRUE(Broadcast("Input.QuitMovie.Released")); // no press before it
+    EXPECT_TRUE(m_Service->IsPlaying());
+    ASSERT_TRUE(Broadcast("Input.QuitMovie.Pressed"));
+    EXPECT_TRUE(m_Service->IsPlaying());
+    ASSERT_TRUE(Broadcast("Input.QuitMovie.Released"));
+    EXPECT_FALSE(m_Service->IsPlaying());
+    EXPECT_EQ(Completions(), 2u); // once for a quit movie
+}
+
+TEST_F(MovieService, AStoryMovieIsFoundByNameInAnyCaseAndTheNameIsUsedOnce)
+{
+    Start();
+    ASSERT_EQ(ZNSetDataString("ZND.StoryMovie", "wildWEST"), S_OK);
+    ASSERT_TRUE(Broadcast("ZNMsg.PlayStoryMovie"));
+    EXPECT_EQ(m_Service->GetMovieKey(), 5);
+    EXPECT_EQ(m_Script.Calls[1], "Open Data\\FMV\\English\\wild_west.wmv");
+    const char* left = nullptr;
+    ASSERT_EQ(ZNGetDataString("ZND.StoryMovie", &left), S_OK);
+    EXPECT_STREQ(left, "");
+    m_Service->Stop();
+    // No movie of the name: it ends like a movie that does not open.
+    MovieErrorLog log;
+    ASSERT_EQ(ZNSetDataString("ZND.StoryMovie", "NoSuchStory"), S_OK);
+    ASSERT_TRUE(Broadcast("ZNMsg.PlayStoryMovie"));
+    EXPECT_EQ(m_Service->GetMovieKey(), MoviePlayerService::kNoMovieKey);
+    EXPECT_FALSE(m_Service->IsPlaying());
+    EXPECT_EQ(Completions(), 2u);
+    EXPECT_NE(log.Text().find("Unable to open movie file in PlayMovie!"), std::string::npos) << log.Text();
+}
+
+struct PlayerFailure
+{
+    bool Init, Open, Play;
+    const char* Line;
+    std::vector<std::string> Calls;
+};
+
+TEST_F(MovieService, APlayerThatFailsEndsTheRequestAtOnceAndIsLetGo)
+{
+    const PlayerFailure failures[] = {
+        {false, true, true, "Unable to initialise movie player!", {"Init"}},
+        {true,
+         false,
+         true,
+         "Unable to open movie file in PlayMovie!",
+         {"Init", "Open Data\\FMV\\Logos\\VNT2005.wmv", "Quit"}},
+        {true,
+         true,
+         false,
+         "Unable to play movie file in PlayMovie!",
+         {"Init", "Open Data\\FMV\\Logos\\VNT2005.wmv", "Play 0", "Quit"}},
+    };
+    Start();
+    size_t expected = 0;
+    for (const PlayerFailure& f : failures) {
+        m_Script = FakeMovieScript{f.Init, f.Open, f.Play, kMoviePlaying, {}};
+        MovieErrorLog log;
+        EXPECT_FALSE(m_Service->PlayMovie(1));
+        EXPECT_EQ(m_Script.Calls, f.Calls);
+        EXPECT_NE(log.Text().find(f.Line), std::string::npos) << log.Text();
+        EXPECT_EQ(Completions(), ++expected);
+        EXPECT_FALSE(m_Service->IsPlaying());
+    }
+}
+
+TEST_F(MovieService, WithMoviesOffEveryRequestEndsAtOnce)
+{
+    GetAppData()->Movies = false;
+    Start();
+    for (const char* request : {"FE.PlayPublisherMovie", "FE.PlayVantrelMovie", "FE.PlayLegalScreenMovie"})
+        ASSERT_TRUE(Broadcast(request));
+    EXPECT_EQ(Completions(), 3u);
+    EXPECT_TRUE(m_Script.Calls.empty());
+}
+
+TEST_F(MovieService, ThisPlatformsPlayerShowsNoMovieAndTheRequestEndsAtOnceWithItsReason)
+{
+    Start(false);
+    MovieErrorLog log;
+    ASSERT_TRUE(Broadcast("FE.PlayPublisherMovie"));
+    EXPECT_FALSE(m_Service->IsPlaying());
+    EXPECT_EQ(Completions(), 1u);
+    EXPECT_NE(log.Text().find("MoviePlayerPC: no movie file 'data/fmv/logos/quorvane.wmv'"), std::string::npos)
+        << log.Text();
+    // There is a file: still no decoder to show it.
+    WriteFile("data/fmv/logos/vnt2005.wmv", "not a movie");
+    ASSERT_TRUE(Broadcast("FE.PlayVantrelMovie"));
+    EXPECT_NE(log.Text().find("this build plays no video; movie 'data/fmv/logos/vnt2005.wmv'"), std::string::npos)
+        << log.Text();
+    EXPECT_EQ(Completions(), 2u);
+    m_Tasks->RemoveTask(m_Service->GetTaskId());
+    EXPECT_EQ(MoviePlayerService::Get(), nullptr);
+}
+
+struct LocalisedPath
+{
+    const char* Path;
+    uint32_t Language;
+    const char* Expected; // null: refused
+};
+
+TEST(MoviePlayerPC, PathsAreLowerCasedGivenTheLanguageAndKeptInsideTheDataFolders)
+{
+    const LocalisedPath paths[] = {
+        {"Data\\FMV\\English\\camelot.wmv", kLanguageEnglish, "data/fmv/English/camelot.wmv"},
+        {"Data\\FMV\\English\\camelot.wmv", kLanguageFrench, "data/fmv/French/camelot.wmv"},
+        {"Data\\FMV\\Logos\\VNT2005.wmv", kLanguageGerman, "data/fmv/logos/vnt2005.wmv"},
+        {"Data\\FMV\\English\\Legal.wmv", kLanguageCurrent, "data/fmv/english/legal.wmv"},
+        {"/etc/passwd", kLanguageEnglish, nullptr},
+        {"\\Data\\x.wmv", kLanguageEnglish, nullptr},
+        {"Data\\..\\..\\x.wmv", kLanguageEnglish, nullptr},
+        {"C:\\x.wmv", kLanguageEnglish, nullptr},
+        {"", kLanguageEnglish, nullptr},
+        {nullptr, kLanguageEnglish, nullptr},
+    };
+    for (const LocalisedPath& p : paths) {
+        std::string out = "x";
+        EXPECT_EQ(MoviePlayerPC::LocalisePath(p.Path, p.Language, &out), p.Expected != nullptr)
+            << (p.Path ? p.Path : "null");
+        EXPECT_EQ(out, p.Expected != nullptr ? p.Expected : "") << (p.Path ? p.Path : "null");
+    }
+    std::string out;
+    EXPECT_FALSE(MoviePlayerPC::LocalisePath(std::string(300, 'a').c_str(), kLanguageEnglish, &out));
+}
+
+TEST(MoviePlayerTable, KeysFilesAndTheEndRow)
+{
+    EXPECT_EQ(MoviePlayerService::FindMovieKey("camelot"), 4);
+    EXPECT_EQ(MoviePlayerService::FindMovieKey("JURASSIC"), 7);
+    EXPECT_EQ(MoviePlayerService::FindMovieKey(""), MoviePlayerService::kNoMovieKey);
+    EXPECT_EQ(MoviePlayerService::FindMovieKey(nullptr), MoviePlayerService::kNoMovieKey);
+    EXPECT_STREQ(MoviePlayerService::PickMovieFile(6), "Data\\FMV\\English\\arabian.wmv");
+    EXPECT_EQ(MoviePlayerService::PickMovieFile(MoviePlayerService::kNoMovieKey), nullptr);
+    EXPECT_EQ(MoviePlayerService::PickMovieFile(-1), nullptr);
+    EXPECT_STREQ(MoviePlayerService::GetMovieFile(3), "Data\\FMV\\English\\meet_the_professor.wmv");
+    EXPECT_STREQ(MoviePlayerService::GetMovieFile(8), "");
+    EXPECT_STREQ(MoviePlayerService::GetMovieFile(1000), "");
+}
+
+} // namespace
