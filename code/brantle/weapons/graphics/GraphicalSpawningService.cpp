@@ -116,10 +116,12 @@ ZefResult GraphicalSpawningService::HandleMessage(TaskMessage* message)
             return E_FAIL;
         gGraphicalSpawningServiceLive = this;
         (void)ZNRegisterInterest(this, "LogicEntity.Created", &m_Created); // an unknown name is logged once
+        (void)ZNRegisterInterest(this, "GSS.CreateDamageGraphic", &m_DamageGraphic);
         return S_OK;
     }
     if (id == kMsgCleanUp) {
         m_Created.Reset();
+        m_DamageGraphic.Reset();
         if (gGraphicalSpawningServiceLive == this)
             gGraphicalSpawningServiceLive = nullptr;
         return Service::HandleMessage(message);
@@ -129,7 +131,24 @@ ZefResult GraphicalSpawningService::HandleMessage(TaskMessage* message)
             (void)Spawn(static_cast<TaskId>(created->GetValue())); // an unknown or undrawn task gets nothing
         return S_OK;
     }
+    if (ZNIsInterestMessage(message, m_DamageGraphic)) {
+        SpawnDamageGraphic();
+        return S_OK;
+    }
     return Service::HandleMessage(message);
+}
+
+void GraphicalSpawningService::SpawnDamageGraphic()
+{
+    // The damage number is the HUD's; it takes its amount and place from the values the sender
+    // wrote. A program without the HUD shows none.
+    ZefClass* cls = ZefFindClassByName("DamageEntity");
+    TaskManager* tasks = ZefGetTaskManager();
+    if (cls == nullptr || tasks == nullptr || !cls->IsDerivedFrom(&BaseTask::sClass))
+        return;
+    ZefPtr<BaseTask> number(static_cast<BaseTask*>(cls->CreateInstance()));
+    if (number)
+        (void)tasks->AddTask(number.Get(), GetTaskId() != kNoTask ? GetTaskId() : kRootTaskId);
 }
 
 bool GraphicalSpawningService::Spawn(TaskId logic)

@@ -42,7 +42,11 @@ public:
     bool Spawn(TaskId logic);
 
 private:
+    // "GSS.CreateDamageGraphic": a damage number as its sender's values say.
+    void SpawnDamageGraphic();
+
     MessageInterestHolder m_Created;
+    MessageInterestHolder m_DamageGraphic;
 };
 
 // The payload rule: true when the task is a payload, whether or not its picture could be made.
