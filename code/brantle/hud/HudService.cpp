@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/hud/EfmvBorderEntity.h"
+#include "code/brantle/hud/HudActiveGribArrowEntity.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -79,9 +80,12 @@ ZefResult HudService::HandleMessage(TaskMessage* message)
         m_Shown = false;
         return S_OK;
     }
-    if (ZNIsInterestMessage(message, m_Show))
-        m_Shown = true;
-    else if (ZNIsInterestMessage(message, m_Reload)) {
+    if (ZNIsInterestMessage(message, m_Show)) {
+        if (!m_Shown) {
+            m_Shown = true;
+            TellArrow(true);
+        }
+    } else if (ZNIsInterestMessage(message, m_Reload)) {
         DestroyEntities();
         CreateEntities();
         DestroyFurtherEntities();
@@ -112,6 +116,7 @@ void HudService::Initialise()
     if (ZefFailed(ZNRegisterDataUpdateHook("FCS.GameOver", &HudService::OnGameOver, reinterpret_cast<uintptr_t>(this),
                                            &m_GameOver)))
         m_GameOver.Reset(); // banks without the value: the HUD stays as it is at the end
+    TellArrow(m_Shown);
 }
 
 void HudService::CreateEntities()
@@ -145,8 +150,19 @@ void HudService::DestroyEntities()
 
 void HudService::Hide()
 {
-    if (m_Shown)
+    if (m_Shown) {
         m_Shown = false;
+        TellArrow(false);
+    }
+}
+
+void HudService::TellArrow(bool visible)
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    const TaskId id = m_Entities[kArrowOrder];
+    BaseTask* task = tasks != nullptr && id != kNoTask ? tasks->GetTask(id) : nullptr;
+    if (auto* arrow = dynamic_cast<HudActiveGribArrowEntity*>(task))
+        arrow->SetArrowVisible(visible);
 }
 
 void HudService::TogglePlayerNames()

@@ -15,6 +15,7 @@ class HudService : public Service
 public:
     static constexpr int32_t kEntityCount = 14;
     static constexpr int32_t kGlyphCount = 14;
+    static constexpr int32_t kArrowOrder = 7; // the arrow over the active Grib in the creation table
 
     ~HudService() override;
     int32_t Update(uint32_t timeMs) override;
@@ -35,6 +36,8 @@ private:
     void CreateEntities();
     void DestroyEntities();
     void Hide();
+    // Passes the shown flag to the arrow over the active Grib, when it exists.
+    void TellArrow(bool visible);
     static int32_t OnGameOver(XDataResource* resource, uintptr_t context);
 
     bool m_Shown = true;

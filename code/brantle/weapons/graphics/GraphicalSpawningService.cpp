@@ -116,10 +116,16 @@ ZefResult GraphicalSpawningService::HandleMessage(TaskMessage* message)
             return E_FAIL;
         gGraphicalSpawningServiceLive = this;
         (void)ZNRegisterInterest(this, "LogicEntity.Created", &m_Created); // an unknown name is logged once
+        (void)ZNRegisterInterest(this, "GSS.CreateDamageGraphic", &m_DamageGraphic);
+        for (size_t i = 0; i < kCursorRequestCount; ++i)
+            (void)ZNRegisterInterest(this, kCursorRequests[i].message, &m_CursorRequests[i]);
         return S_OK;
     }
     if (id == kMsgCleanUp) {
         m_Created.Reset();
+        m_DamageGraphic.Reset();
+        for (MessageInterestHolder& holder : m_CursorRequests)
+            holder.Reset();
         if (gGraphicalSpawningServiceLive == this)
             gGraphicalSpawningServiceLive = nullptr;
         return Service::HandleMessage(message);
@@ -129,7 +135,58 @@ ZefResult GraphicalSpawningService::HandleMessage(TaskMessage* message)
             (void)Spawn(static_cast<TaskId>(created->GetValue())); // an unknown or undrawn task gets nothing
         return S_OK;
     }
+    for (size_t i = 0; i < kCursorRequestCount; ++i)
+        if (ZNIsInterestMessage(message, m_CursorRequests[i])) {
+            if (const auto* request = dynamic_cast<const IntMessage*>(message))
+                SpawnCursor(i, static_cast<TaskId>(request->GetValue()), message);
+            return S_OK;
+        }
+    if (ZNIsInterestMessage(message, m_DamageGraphic)) {
+        SpawnDamageGraphic();
+        return S_OK;
+    }
     return Service::HandleMessage(message);
+}
+
+namespace {
+
+TaskId GraphicalSpawningAdd(const char* className, TaskId parent)
+{
+    ZefClass* cls = ZefFindClassByName(className);
+    TaskManager* tasks = ZefGetTaskManager();
+    if (cls == nullptr || tasks == nullptr || !cls->IsDerivedFrom(&BaseTask::sClass))
+        return kNoTask; // a program without the HUD shows no cursor
+    ZefPtr<BaseTask> made(static_cast<BaseTask*>(cls->CreateInstance()));
+    return made ? tasks->AddTask(made.Get(), parent) : kNoTask;
+}
+
+} // namespace
+
+void GraphicalSpawningService::SpawnCursor(size_t request, TaskId weapon, TaskMessage* message)
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    // Only a live weapon gets a cursor: the cursor leaves with it.
+    if (tasks == nullptr || weapon == kNoTask || tasks->GetTask(weapon) == nullptr)
+        return;
+    const CursorRequest& r = kCursorRequests[request];
+    const TaskId cursor = GraphicalSpawningAdd(r.cursor, weapon);
+    if (cursor != kNoTask && r.tellCursor)
+        (void)ZefSendTaskMessage(message, cursor, false); // the ninja rope's and the teleport's own kind
+    if (r.lockOn != nullptr)
+        (void)GraphicalSpawningAdd(r.lockOn, GetTaskId() != kNoTask ? GetTaskId() : kRootTaskId);
+}
+
+void GraphicalSpawningService::SpawnDamageGraphic()
+{
+    // The damage number is the HUD's; it takes its amount and place from the values the sender
+    // wrote. A program without the HUD shows none.
+    ZefClass* cls = ZefFindClassByName("DamageEntity");
+    TaskManager* tasks = ZefGetTaskManager();
+    if (cls == nullptr || tasks == nullptr || !cls->IsDerivedFrom(&BaseTask::sClass))
+        return;
+    ZefPtr<BaseTask> number(static_cast<BaseTask*>(cls->CreateInstance()));
+    if (number)
+        (void)tasks->AddTask(number.Get(), GetTaskId() != kNoTask ? GetTaskId() : kRootTaskId);
 }
 
 bool GraphicalSpawningService::Spawn(TaskId logic)

@@ -10,6 +10,8 @@
 #include "engine/kernel/tasks/Service.h"
 #include "engine/kernel/tasks/TaskId.h"
 
+#include <cstddef>
+
 class BaseTask;
 
 // A spawn rule: makes the picture of the logic task when it is of the rule's kind and answers
@@ -42,7 +44,30 @@ public:
     bool Spawn(TaskId logic);
 
 private:
+    // "GSS.CreateDamageGraphic": a damage number as its sender's values say.
+    void SpawnDamageGraphic();
+    // A weapon's request for its target cursor (the HUD's), made under the weapon.
+    struct CursorRequest
+    {
+        const char* message;
+        const char* cursor;
+        bool tellCursor;    // the request is handed on to the cursor made
+        const char* lockOn; // a second part made under this service, or none
+    };
+    static constexpr size_t kCursorRequestCount = 6;
+    static constexpr CursorRequest kCursorRequests[kCursorRequestCount] = {
+        {"Weapon.CreateBomberCursor", "BomberCursorGraphicEntity", false, nullptr},
+        {"Weapon.CreateTargetingCursor", "TargetingCursorGraphicEntity", false, nullptr},
+        {"Weapon.CreateNinjaCursor", "TargetingCursorGraphicEntity", true, nullptr},
+        {"Weapon.CreateTeleportCursor", "TargetingCursorGraphicEntity", true, nullptr},
+        {"Weapon.CreateHomingCursor", "HomingCursorGraphicEntity", false, "HomingLockOnGraphicEntity"},
+        {"Weapon.CreateSniperCursor", "SniperCursorGraphicEntity", false, nullptr},
+    };
+    void SpawnCursor(size_t request, TaskId weapon, TaskMessage* message);
+
     MessageInterestHolder m_Created;
+    MessageInterestHolder m_DamageGraphic;
+    MessageInterestHolder m_CursorRequests[kCursorRequestCount];
 };
 
 // The payload rule: true when the task is a payload, whether or not its picture could be made.

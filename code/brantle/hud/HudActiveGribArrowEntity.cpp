@@ -1,0 +1,257 @@
+#include "code/brantle/hud/HudActiveGribArrowEntity.h"
+
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNAllianceColours.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/net/NetService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/scene/display/XCamera.h"
+
+#include <cmath>
+
+ZEF_IMPLEMENT_CLASS(HudActiveGribArrowEntity, Entity)
+
+namespace {
+
+constexpr uint8_t kGribArrowBin = 32;
+constexpr uint32_t kGribArrowIdleState = 10; // the Grib's animation state of standing ready
+constexpr int32_t kGribArrowHeadCamera = 1;
+
+XCamera* GribArrowWorldCamera()
+{
+    XUnknown* held = GetWorldCamera();
+    return held != nullptr ? static_cast<XCamera*>(static_cast<ZefObjectBase*>(held)) : nullptr;
+}
+
+XVector3 GribArrowAffine(const XMatrix4& m, const XVector3& p)
+{
+    return {p.x * m.At(0, 0) + p.y * m.At(1, 0) + p.z * m.At(2, 0) + m.At(3, 0),
+            p.x * m.At(0, 1) + p.y * m.At(1, 1) + p.z * m.At(2, 1) + m.At(3, 1),
+            p.x * m.At(0, 2) + p.y * m.At(1, 2) + p.z * m.At(2, 2) + m.At(3, 2)};
+}
+
+int32_t GribArrowCameraKind()
+{
+    ZNCameraDirector* director = ZNGetCameraDirector();
+    return director != nullptr ? director->GetCurrentCameraKind() : -1;
+}
+
+bool GribArrowManualCamera()
+{
+    const AppData* app = ZNPeekAppData();
+    return app != nullptr && app->ManualCamera;
+}
+
+bool GribArrowPaused()
+{
+    const TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr && tasks->IsPaused();
+}
+
+float GribArrowHeld(float v)
+{
+    return v < -480.0f ? -480.0f : v > 480.0f ? 480.0f : v;
+}
+
+} // namespace
+
+HudArrowPlace HudActiveGribArrowEntity::EdgeClamp(float x, float y, float d)
+{
+    HudArrowPlace place;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(d))
+        x = y = 0.0f, d = -1.0f; // nowhere to be seen: treated as behind
+    // A depth of exactly 0 counts as behind the camera.
+    const bool behind = d <= 0.0f;
+    const float k = d == 0.0f ? 500.0f : behind ? -500.0f / d : 500.0f / d;
+    place.on = !behind;
+    place.x = x * k;
+    place.y = y * k;
+    if (GribArrowHeld(place.x) != place.x || GribArrowHeld(place.y) != place.y || !std::isfinite(place.x) ||
+        !std::isfinite(place.y))
+        place.on = false;
+    place.x = std::isfinite(place.x) ? GribArrowHeld(place.x) : 0.0f;
+    place.y = std::isfinite(place.y) ? GribArrowHeld(place.y) : 0.0f;
+    if (place.on) {
+        place.y += 30.0f;
+        if (d < 190.0f)
+            place.y += 19000.0f / d; // the arrow rises above a near Grib
+    } else
+        place.turn = -std::atan2(-x, -y);
+    if (behind) {
+        const float dy = 480.0f - std::fabs(place.y), dx = 480.0f - std::fabs(place.x);
+        if (dy != 0.0f && dx != 0.0f) {
+            if (dy < dx)
+                place.y = place.y > 0.0f ? 480.0f : -480.0f;
+            else
+                place.x = place.x > 0.0f ? 480.0f : -480.0f;
+        }
+    }
+    return place;
+}
+
+float HudActiveGribArrowEntity::ScaleFor(float distanceSquared)
+{
+    const float d2 =
+        std::isfinite(distanceSquared) ? std::fmax(62500.0f, std::fmin(160000.0f, distanceSquared)) : 160000.0f;
+    const float j = 62500.0f / d2;
+    return j < 0.65f ? std::fmax(j, 0.5f) : 0.65f;
+}
+
+uint32_t HudActiveGribArrowEntity::Now()
+{
+    const TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr ? tasks->GetCurrentTime() : 0u;
+}
+
+ZefResult HudActiveGribArrowEntity::HandleMessage(TaskMessage* message)
+{
+    const uint16_t id = message->GetId();
+    if (id == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        Initialise();
+        return S_OK;
+    }
+    if (id == kMsgCleanUp)
+        for (HudBarPicture& part : m_Parts)
+            part.Release();
+    if (ZNIsInterestMessage(message, m_Enable)) {
+        m_Held = true;
+        Hide();
+    } else if (ZNIsInterestMessage(message, m_Disable)) {
+        m_Held = false;
+        m_LastActivity = Now();
+    } else if (ZNIsInterestMessage(message, m_TurnStarted)) {
+        TurnStarted();
+        return S_OK;
+    } else
+        for (const MessageInterestHolder& input : m_Inputs)
+            if (ZNIsInterestMessage(message, input)) {
+                Hide();
+                return S_OK;
+            }
+    return Entity::HandleMessage(message);
+}
+
+void HudActiveGribArrowEntity::Initialise()
+{
+    for (HudBarPicture& part : m_Parts)
+        (void)part.Create(kGribArrowBin, m_Colour); // without a display the arrow keeps its state
+    const char* const inputs[6] = {"Input.FirePressed",     "Input.AimUpPressed",     "Input.AimDownPressed",
+                                   "Input.TurnLeftPressed", "Input.TurnRightPressed", "Input.FirstPersonPressed"};
+    for (size_t i = 0; i < m_Inputs.size(); ++i)
+        if (ZefFailed(ZNRegisterInterest(this, inputs[i], &m_Inputs[i])))
+            m_Inputs[i] = MessageInterestHolder(); // that input then leaves the arrow alone
+    for (auto [name, holder] :
+         {std::pair{"GameLogic.Turn.Started", &m_TurnStarted}, std::pair{"Hud.EnableGribSelectArrow", &m_Enable},
+          std::pair{"Hud.DisableGribSelectArrow", &m_Disable}})
+        if (ZefFailed(ZNRegisterInterest(this, name, holder)))
+            *holder = MessageInterestHolder();
+    m_LastActivity = Now();
+    m_Shown = false; // the arrow starts on its way out
+    m_Resetting = false;
+}
+
+void HudActiveGribArrowEntity::SetArrowVisible(bool visible)
+{
+    m_ArrowVisible = visible;
+}
+
+void HudActiveGribArrowEntity::Show()
+{
+    if (!m_Shown)
+        m_Shown = true;
+}
+
+void HudActiveGribArrowEntity::Hide()
+{
+    m_LastActivity = Now();
+    m_Shown = false;
+}
+
+void HudActiveGribArrowEntity::TurnStarted()
+{
+    const int32_t g = ZNDataIntOr("ActiveGribIndex", -1);
+    if (g < 0 || g > 15)
+        return;
+    if (NetService::GetInstance() != nullptr && ZNIsCurrentTeamLocal())
+        m_LastActivity = Now() - kIdleTime; // the local player's network turn may show it at once
+    Color4ub colour{255, 255, 255, 255};
+    if (ZefSucceeded(ZNGetGribAllianceColour(&colour, g)))
+        m_Colour = colour;
+    for (HudBarPicture& part : m_Parts)
+        part.SetColour(m_Colour);
+}
+
+bool HudActiveGribArrowEntity::NearCamera(const XVector3& point) const
+{
+    XCamera* world = GribArrowWorldCamera();
+    if (world == nullptr)
+        return false;
+    const XMatrix4& inverse = world->GetInverseViewMatrix();
+    const XVector3 d = point - XVector3{inverse.At(3, 0), inverse.At(3, 1), inverse.At(3, 2)};
+    return d.x * d.x + d.y * d.y + d.z * d.z < 2500.0f;
+}
+
+void HudActiveGribArrowEntity::Place(const XVector3& point, float scale)
+{
+    XCamera* world = GribArrowWorldCamera();
+    if (world == nullptr)
+        return; // no view: the arrow stays where it was
+    const XVector3 q = GribArrowAffine(world->GetProjectionMatrix(), GribArrowAffine(world->GetViewMatrix(), point));
+    m_Place = EdgeClamp(q.x, q.y, q.z);
+    if (m_Place.on && m_Resetting)
+        m_Resetting = false;
+    else if (!m_Place.on && GribArrowCameraKind() != kGribArrowHeadCamera && !NearCamera(point) &&
+             !GribArrowManualCamera())
+        m_Resetting = true;
+    Draw(scale);
+}
+
+void HudActiveGribArrowEntity::Draw(float scale)
+{
+    // 480 units of the arrow's space reach the screen's edge; the HUD's screen is 640 x 480.
+    const float ax = m_Place.x * 320.0f / 500.0f, ay = m_Place.y * 240.0f / 500.0f;
+    const float s = 2.0f * scale, c = std::cos(m_Place.turn), n = std::sin(m_Place.turn);
+    // The point at the anchor, the shaft above it, both turned with the arrow.
+    auto at = [&](float up) { return std::array<float, 2>{ax - n * up, ay + c * up}; };
+    const auto head = at(6.0f * s), shaft = at(16.0f * s);
+    m_Parts[0].Place(head[0], head[1], 9.0f * s, 9.0f * s, m_Place.turn + 0.785398f);
+    m_Parts[1].Place(shaft[0], shaft[1], 5.0f * s, 14.0f * s, m_Place.turn);
+}
+
+int32_t HudActiveGribArrowEntity::Update(uint32_t timeMs)
+{
+    if (m_Held)
+        m_LastActivity = timeMs;
+    if (timeMs > m_LastActivity + kIdleTime && !m_Shown && !m_Resetting &&
+        GribArrowCameraKind() != kGribArrowHeadCamera && !GribArrowManualCamera() && !GribArrowPaused() &&
+        (NetService::GetInstance() == nullptr || ZNIsCurrentTeamLocal()))
+        Show();
+    const int32_t g = ZNDataIntOr("ActiveGribIndex", -1);
+    const GribDataContainer* d = g >= 0 && g < 16 ? ZNGetGribData(g) : nullptr;
+    if (d == nullptr) {
+        m_LastActivity = Now();
+        m_Shown = false;
+    } else {
+        if (d->GetLogicAnimState() != kGribArrowIdleState)
+            Hide();
+        const XVector3 position = d->GetPosition();
+        float scale = 0.65f;
+        if (XCamera* world = GribArrowWorldCamera()) {
+            const XMatrix4& inverse = world->GetInverseViewMatrix();
+            const XVector3 v = position - XVector3{inverse.At(3, 0), inverse.At(3, 1), inverse.At(3, 2)};
+            scale = ScaleFor(v.x * v.x + v.y * v.y + v.z * v.z);
+        }
+        Place(position, scale);
+    }
+    const bool visible = m_Shown && m_ArrowVisible && !GribArrowPaused();
+    for (HudBarPicture& part : m_Parts)
+        part.SetVisible(visible);
+    return 0;
+}

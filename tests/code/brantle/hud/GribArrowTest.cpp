@@ -1,0 +1,114 @@
+// The arrow over the active Grib: where it stands for a seen point, its size, and when it shows.
+#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/support/KernelTestTasks.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/hud/HudActiveGribArrowEntity.h"
+
+#include <limits>
+
+namespace {
+
+TEST(GribArrowPlace, OnScreenPointsLiftTheArrowAndOthersPutItOnTheEdgeTurnedTowardsThem)
+{
+    struct Case
+    {
+        float x, y, d;
+        float X, Y;
+        bool on;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{10, 20, 500, 10, 50, true}, Case{0, 0, 100, 0, 220, true},
+                          Case{0, 0, 189, 0, 30 + 19000.0f / 189.0f, true}, Case{0, 0, 190, 0, 30, true},
+                          Case{2000, 0, 500, 480, 0, false}, Case{10, 100, -500, 10, 480, false},
+                          Case{0, 0, 0, -480, 0, false}, Case{nan, 1, 1, -480, 0, false}}) {
+        const HudArrowPlace p = HudActiveGribArrowEntity::EdgeClamp(c.x, c.y, c.d);
+        EXPECT_FLOAT_EQ(p.x, c.X) << c.x << " " << c.y << " " << c.d;
+        EXPECT_FLOAT_EQ(p.y, c.Y) << c.x << " " << c.y << " " << c.d;
+        EXPECT_EQ(p.on, c.on) << c.x << " " << c.y << " " << c.d;
+    }
+    // Right of the screen: turned a quarter towards it.
+    EXPECT_NEAR(HudActiveGribArrowEntity::EdgeClamp(2000, 0, 500).turn, 1.5707964f, 1e-5f);
+    EXPECT_FLOAT_EQ(HudActiveGribArrowEntity::ScaleFor(100.0f), 0.65f);
+    EXPECT_FLOAT_EQ(HudActiveGribArrowEntity::ScaleFor(1e12f), 0.5f);
+    EXPECT_FLOAT_EQ(HudActiveGribArrowEntity::ScaleFor(nan), 0.5f);
+}
+
+class GribArrowFixture : public GameDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameDataFixture::SetUp();
+        m_Tasks = std::make_unique<KernelFixtureBase>();
+        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
+        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
+        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
+        AddMatch();
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(3, &handle);
+        ASSERT_NE(d, nullptr);
+        d->SetActive(true);
+        d->SetLogicAnimState(10);
+        EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 3), S_OK);
+    }
+    void TearDown() override
+    {
+        m_Messages.Reset();
+        m_Tasks.reset();
+        GameDataFixture::TearDown();
+    }
+    void Send(const char* name)
+    {
+        MessageNameHandle handle(name);
+        EXPECT_TRUE(ZNBroadcastMessage<TaskMessage>(handle)) << name;
+        m_Tasks->Pass(m_Time += 20);
+    }
+
+    std::unique_ptr<KernelFixtureBase> m_Tasks;
+    ZefPtr<MessageRegistrationService> m_Messages;
+    uint32_t m_Time = 0;
+};
+
+TEST_F(GribArrowFixture, TheArrowComesAfterThreeAndAHalfIdleSecondsAndLeavesOnInput)
+{
+    ZefPtr<HudActiveGribArrowEntity> arrow(
+        static_cast<HudActiveGribArrowEntity*>(HudActiveGribArrowEntity::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->m_Manager->AddTask(arrow.Get()), kNoTask);
+    const uint32_t start = m_Tasks->m_Manager->GetCurrentTime();
+    (void)arrow->Update(start + 3500);
+    EXPECT_FALSE(arrow->IsShown());
+    (void)arrow->Update(start + 3501);
+    EXPECT_TRUE(arrow->IsShown());
+    m_Time = start + 3520;
+    m_Tasks->Pass(m_Time);
+    for (const char* input : {"Input.AimUpPressed", "Input.FirePressed", "Input.FirstPersonPressed"}) {
+        Send(input);
+        EXPECT_FALSE(arrow->IsShown()) << input;
+        (void)arrow->Update(m_Time + 3000);
+        EXPECT_FALSE(arrow->IsShown()) << input;
+        (void)arrow->Update(m_Time + 3600);
+        EXPECT_TRUE(arrow->IsShown()) << input;
+        // The HUD's switch hides the drawing, not the arrow's state.
+        arrow->SetArrowVisible(false);
+        (void)arrow->Update(m_Time + 3620);
+        EXPECT_FALSE(arrow->GetHead().IsVisible());
+        arrow->SetArrowVisible(true);
+        (void)arrow->Update(m_Time + 3640);
+        EXPECT_TRUE(arrow->GetHead().IsVisible());
+    }
+    // A Grib that is not standing ready sends it away; no active Grib too.
+    GameDataWriteHandle handle;
+    ZNGetGribDataForWrite(3, &handle)->SetLogicAnimState(4);
+    (void)arrow->Update(m_Time + 3700);
+    EXPECT_FALSE(arrow->IsShown());
+    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", -1), S_OK);
+    (void)arrow->Update(m_Time + 90000);
+    EXPECT_FALSE(arrow->IsShown());
+}
+
+} // namespace

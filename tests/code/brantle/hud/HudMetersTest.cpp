@@ -1,0 +1,154 @@
+// The aim arrow and the power bar as the active Grib and the weapon's messages drive them.
+#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/support/KernelTestTasks.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/hud/AngleMeterEntity.h"
+#include "code/brantle/hud/PowerbarMeterEntity.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class HudMetersFixture : public GameDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameDataFixture::SetUp();
+        m_Tasks = std::make_unique<KernelFixtureBase>();
+        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
+        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
+        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
+        AddMatch();
+        for (const char* name : {"WeaponPanel.Open", "FCS.GameOver", "EFMV.BordersActive", "HUD.AngleMeter.Invert"})
+            EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
+        EXPECT_EQ(m_Manager->AddResource(XString("ShotPower"), 0.0f, kMatchSection, 0), S_OK);
+        EXPECT_EQ(m_Manager->AddResource(XString("HUD.AngleMeter.RotXOffset"), 20.0f, kMatchSection, 0), S_OK);
+        EXPECT_EQ(m_Manager->AddResource(XString("HUD.AngleMeter.ScaleArrowX"), 24.0f, kMatchSection, 0), S_OK);
+        const float offset[3] = {1.0f, 2.0f, 0.0f};
+        EXPECT_EQ(m_Manager->AddResource(XString("HUD.AngleMeter.ArrowOffset"), offset, kMatchSection, 0), S_OK);
+    }
+    void TearDown() override
+    {
+        m_Messages.Reset();
+        m_Tasks.reset();
+        GameDataFixture::TearDown();
+    }
+    template <class Panel> Panel* Make()
+    {
+        ZefPtr<Panel> panel(static_cast<Panel*>(Panel::sClass.CreateInstance()));
+        EXPECT_NE(m_Tasks->m_Manager->AddTask(panel.Get()), kNoTask);
+        return panel.Get();
+    }
+    void Aim(int32_t slot, float angle)
+    {
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(slot, &handle);
+        ASSERT_NE(d, nullptr);
+        d->SetWeaponAngle(angle);
+        d->SetActive(true);
+    }
+    void Send(const char* name)
+    {
+        MessageNameHandle handle(name);
+        EXPECT_TRUE(ZNBroadcastMessage<TaskMessage>(handle)) << name;
+        m_Tasks->Pass(m_Time += 20);
+    }
+    void SendInt(const char* name, int32_t value)
+    {
+        MessageNameHandle handle(name);
+        EXPECT_TRUE(ZNBroadcastMessage<IntMessage>(handle, value)) << name;
+        m_Tasks->Pass(m_Time += 20);
+    }
+
+    std::unique_ptr<KernelFixtureBase> m_Tasks;
+    ZefPtr<MessageRegistrationService> m_Messages;
+    uint32_t m_Time = 1000;
+};
+
+TEST_F(HudMetersFixture, TheArrowFollowsTheActiveGribWithinTheVerticalAndKeepsItsAngleBetweenTurns)
+{
+    AngleMeterEntity* meter = Make<AngleMeterEntity>();
+    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 2), S_OK);
+    struct Case
+    {
+        float aimed;
+        int32_t invert;
+        float shown;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{0.5f, 0, 0.5f}, Case{0.5f, 1, -0.5f}, Case{3.0f, 0, 1.5707964f},
+                          Case{-2.0f, 0, -1.5707964f}, Case{nan, 0, 0.0f}}) {
+        Aim(2, c.aimed);
+        EXPECT_EQ(ZNSetDataInt("HUD.AngleMeter.Invert", c.invert), S_OK);
+        (void)meter->Update(m_Time += 20);
+        EXPECT_FLOAT_EQ(meter->GetAngle(), c.shown) << c.aimed;
+    }
+    Aim(2, 1.0f);
+    EXPECT_EQ(ZNSetDataInt("HUD.AngleMeter.Invert", 0), S_OK);
+    (void)meter->Update(m_Time += 20);
+    // The arrow swings about a pivot at half the rotation offset, left of the offset by half its length.
+    EXPECT_NEAR(meter->GetArrowPosition().x, 1.0f + 10.0f * std::cos(1.0f) - 12.0f, 1e-4f);
+    EXPECT_NEAR(meter->GetArrowPosition().y, 2.0f + 10.0f * std::sin(1.0f), 1e-4f);
+    EXPECT_TRUE(meter->GetArrow().IsVisible());
+    EXPECT_FLOAT_EQ(meter->GetArrow().GetAngle(), 1.0f);
+    EXPECT_EQ(meter->GetFigureText().GetText(), "57");
+
+    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", -1), S_OK);
+    Aim(2, -1.0f);
+    (void)meter->Update(m_Time += 20);
+    EXPECT_FLOAT_EQ(meter->GetAngle(), 1.0f);
+    // The open weapon panel leaves the meter up.
+    EXPECT_EQ(ZNSetDataInt("WeaponPanel.Open", 1), S_OK);
+    (void)meter->Update(m_Time += 20);
+    EXPECT_TRUE(meter->GetPanel().IsVisible());
+}
+
+TEST_F(HudMetersFixture, TheBarFillsWhilePoweringAndEmptiesWhenThePayloadLeavesOrTheWeaponGoes)
+{
+    PowerbarMeterEntity* bar = Make<PowerbarMeterEntity>();
+    (void)bar->Update(m_Time += 20);
+    (void)bar->Update(m_Time += 20);
+    EXPECT_TRUE(bar->GetBase().IsVisible());
+    EXPECT_FALSE(bar->GetMeter().IsVisible());
+    SendInt("Weapon.PowerBarLogicStart", 77);
+    EXPECT_EQ(bar->GetPoweredWeapon(), TaskId(77));
+    EXPECT_FALSE(bar->IsPowering());
+
+    struct Case
+    {
+        float power;
+        float fraction;
+    };
+    Send("Weapon.PoweringUpStart");
+    EXPECT_TRUE(bar->IsPowering());
+    const float base = bar->GetBase().GetHeight();
+    const float bottom = bar->GetBase().GetY() - base / 2.0f;
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.25f, 0.25f}, Case{1.0f, 1.0f}, Case{7.0f, 1.0f}, Case{-3.0f, 0.0f},
+                          Case{std::numeric_limits<float>::infinity(), 0.0f}}) {
+        EXPECT_EQ(ZNSetDataFloat("ShotPower", c.power), S_OK);
+        (void)bar->Update(m_Time += 20);
+        EXPECT_FLOAT_EQ(bar->GetFraction(), c.fraction) << c.power;
+        EXPECT_TRUE(bar->GetMeter().IsVisible());
+        EXPECT_NEAR(bar->GetMeter().GetHeight(), c.fraction * base, 1e-3f);
+        EXPECT_NEAR(bar->GetMeter().GetY() - bar->GetMeter().GetHeight() / 2.0f, bottom, 1e-3f); // grows upwards
+    }
+    for (const char* end : {"Weapon.LaunchPayload", "Weapon.Delete"}) {
+        Send("Weapon.PoweringUpStart");
+        EXPECT_EQ(ZNSetDataFloat("ShotPower", 0.5f), S_OK);
+        (void)bar->Update(m_Time += 20);
+        EXPECT_TRUE(bar->GetMeter().IsVisible());
+        Send(end);
+        (void)bar->Update(m_Time += 20);
+        EXPECT_FALSE(bar->IsPowering()) << end;
+        EXPECT_FALSE(bar->GetMeter().IsVisible()) << end;
+    }
+}
+
+} // namespace
