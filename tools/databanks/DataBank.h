@@ -53,6 +53,7 @@ class BaseWeaponContainer;
 // The fillers of the banks, one per source file of their own.
 void FillMatchTweaks(Bank& bank);
 void FillMatchState(Bank& bank);
+void FillHudTweaks(Bank& bank);
 void FillParticles(Bank& bank);
 void FillTeamMenus(Bank& bank);
 void FillCameraTweaks(Bank& bank);

@@ -740,6 +740,7 @@ const TextRow kFrontEndTexts[] = {
 const TextRow kGameTexts[] = {
     {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
     {"Text.Health", "Health"},
+    {"FXTXT.Infinity", "--:--"}, // the clock of a turn without a time limit
     // Commentary of the match (the front-end bank is not loaded during a match).
     {"FETXT.NinjaLastShot", "Last rope shot!"},
     {"RopeShotsRemaining", "%d rope shots left"},
@@ -979,7 +980,7 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwk", kDB_MenuTwk, &FillNothing},
     {"Tweak", "CamTwk", kDB_CamTwk, &FillCameraTweaks},
     {"Tweak", "Scripts", kDB_Scripts, &FillNothing},
-    {"Tweak", "HudTwk", kDB_HudTwk, &FillNothing},
+    {"Tweak", "HudTwk", kDB_HudTwk, &FillHudTweaks},
     {"Tweak", "LvlSetup", kDB_LvlSetup, &FillNothing},
     {"Tweak", "Persist", kDB_Persist, &FillNothing},
     {"Tweak", "PersistNet", kDB_PersistNet, &FillNothing},

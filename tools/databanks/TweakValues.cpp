@@ -708,6 +708,85 @@ void AddLensFlares(Bank& bank)
     fill("Sky.Flare3", false, 0.6f);
 }
 
+// The HUD's places, sizes, colours and timings ("HudTwk"), in the HUD's 640 x 480 space.
+const Value kHud[] = {
+    I("EFMV.BordersActive", 0),
+    I("HUD.Clock.DisplayRoundTime", 1),
+    I("HUD.Clock.DisplayTenths", 0),
+    F("HUD.Wind.SpeedScale", 18.0f),
+    V("HUD.Clock.Position", -265.0f, -195.0f, 0.0f),
+    V("HUD.Clock.Scale", 60.0f, 60.0f, 1.0f),
+    V("HUD.Wind.OnScreenPos", 265.0f, -205.0f, 0.0f),
+    C("HUD.Clock.ColourGameTime", 255, 230, 120, 255),
+    C("HUD.Clock.ColourTurnEnd", 255, 40, 40, 255),
+    F("HUD.Energy.BarHeight", 9.0f),
+    F("HUD.Energy.BarSpacing", 13.0f),
+    F("HUD.Energy.DecreaseRate", 1.0f),
+    F("HUD.Energy.MaxLength", 150.0f),
+    V("HUD.Energy.OnScreen", -40.0f, -150.0f, 0.0f),
+    I("EFMV.BorderOnTime", 1000),
+    I("EFMV.BorderOffTime", 600),
+    I("HUD.Scanner.FlashRate", 250),
+    I("HUD.Counter.Active", 0),
+    I("HUD.Counter.Value", 0),
+    I("HUD.Counter.Percent", 0),
+    F("EFMV.BorderHeight", 55.0f),
+    F("HUD.Scanner.DistScale", 0.04f),
+    F("HUD.Scanner.Radius", 50.0f),
+    F("HUD.MeleeBar.BlendSpeed", 0.3f),
+    F("HUD.MeleeBar.MaxSwingAngle", 1.2f),
+    F("HUD.MeleeBar.Radius", 40.0f),
+    F("HUD.Counter.BackScale", 30.0f),
+    F("HUD.Counter.TextScale", 24.0f),
+    F("HUD.Comment.Fontsize", 22.0f),
+    F("HUD.Comment.PixelWidth", 256.0f),
+    V("HUD.ActGribInfo.Pos", -265.0f, 180.0f, 0.0f),
+    V("HUD.ActGribInfo.BackScale", 24.0f, 24.0f, 1.0f),
+    V("HUD.ActGribInfo.WeapScale", 20.0f, 20.0f, 1.0f),
+    V("HUD.ActGribInfo.WeapOffset", 0.0f, 0.0f, 0.0f),
+    V("HUD.Scanner.Position", 255.0f, 165.0f, 0.0f),
+    V("HUD.Scanner.Scale", 60.0f, 60.0f, 1.0f),
+    V("HUD.Scanner.DotScale", 6.0f, 6.0f, 1.0f),
+    V("HUD.Scanner.CrateScale", 6.0f, 6.0f, 1.0f),
+    V("HUD.Scanner.MarksScale", 8.0f, 8.0f, 1.0f),
+    V("HUD.MeleeBar.Position", 0.0f, -120.0f, 0.0f),
+    V("HUD.Counter.Position", 0.0f, 150.0f, 0.0f),
+    V("HUD.Comment.Position", 0.0f, 60.0f, 0.0f),
+    C("HUD.Counter.TextColor", 255, 255, 255, 255),
+    C("HUD.Counter.ShadowColor", 0, 0, 0, 255),
+    C("HUD.Comment.TextColor", 255, 230, 120, 255),
+    C("HUD.Comment.ShadowColor", 0, 0, 0, 255),
+    S("Net.Client.TimeToDie", "0"),
+    F("HST.TimeTextScale", 60.0f),
+    F("HST.GribNameMaxScale", 48.0f),
+    F("HST.GribNameMaxWidth", 500.0f),
+    F("HST.TeamNameMaxScale", 32.0f),
+    F("HST.TeamNameMaxWidth", 400.0f),
+    F("HST.ReadyTextScale", 28.0f),
+    V("Network.Indicator.OffScreenPos", 0.0f, 400.0f, 0.0f),
+    V("Network.Indicator.OnScreenPos", 280.0f, 120.0f, 0.0f),
+    V("Network.Indicator.Scale", 24.0f, 24.0f, 1.0f),
+    C("HST.ShadowColor", 0, 0, 0, 255),
+    C("HST.TeamNameColor", 255, 255, 255, 255),
+    C("HST.ReadyTextColor", 255, 230, 120, 255),
+    F("HUD.AngleMeter.OffScreenX", 250.0f),
+    F("HUD.AngleMeter.ScreenY", -120.0f),
+    F("HUD.AngleMeter.RotXOffset", 20.0f),
+    F("HUD.AngleMeter.ScaleArrowX", 24.0f),
+    I("HUD.AngleMeter.Invert", 0),
+    V("HUD.AngleMeter.ArrowOffset", 0.0f, 0.0f, 0.0f),
+    V("HUD.Powerbar.Position", 300.0f, -120.0f, 0.0f),
+    V("HUD.Powerbar.Scale", 0.1f, 0.45f, 1.0f),
+    V("HUD.HPreview.Position", -175.0f, -190.0f, 0.0f),
+    V("HUD.HPreview.TextPosition", 0.0f, 0.0f, 0.0f),
+    F("HUD.HPreview.TextScale", 20.0f),
+    F("HUD.HPreview.BarScale", 8.0f),
+    F("HUD.HPreview.IconScale", 14.0f),
+    V("HUD.HPreview.IconPosition", -50.0f, 0.0f, 0.0f),
+    F("HUD.Damage.FinalTime", 1.2f),
+
+};
+
 } // namespace
 
 void FillMatchTweaks(Bank& bank)
@@ -745,4 +824,10 @@ void FillMatchState(Bank& bank)
     init->m_T3_GlassesAttachment = "ZNFE.A.Glasses.Round";
     init->m_T4_HatAttachment = "ZNFE.A.Hat.Bunny";
     init->m_T4_GlassesAttachment = "ZNFE.A.Glasses.Round";
+}
+
+void FillHudTweaks(Bank& bank)
+{
+    for (const Value& v : kHud)
+        AddValue(bank, v);
 }
