@@ -95,7 +95,9 @@ bool CursorGraphicEntity::SendUpdateInfo(bool ninja, bool teleport)
 {
     MessageNameHandle& ask = ninja ? gCursorNinjaInfo : teleport ? gCursorTeleportInfo : gCursorAirstrikeInfo;
     (void)ZNBroadcastMessage<TaskMessage>(ask); // no camera manager: the values stay as they are
-    return ZNDataIntOr("Airstrike.HasTarget", 0) != 0;
+    uint32_t hasTarget = 0;
+    (void)ZNGetDataBool("Airstrike.HasTarget", &hasTarget); // no value: no target
+    return hasTarget != 0;
 }
 
 int32_t CursorGraphicEntity::Update(uint32_t timeMs)

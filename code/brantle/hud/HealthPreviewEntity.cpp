@@ -50,9 +50,9 @@ bool HealthPreviewTextIs(const char* name, const char* wanted)
 // A team's counter in the destruction game: 99 counts as 100 and 0 as 1.
 float HealthPreviewCounter(int32_t team)
 {
-    char name[32];
-    std::snprintf(name, sizeof(name), "HUD.Counter.Team%02d", int(team));
-    const int32_t v = ZNDataIntOr(name, 0);
+    char counter[32];
+    std::snprintf(counter, sizeof(counter), "HUD.Counter.Team%02d", int(team));
+    const int32_t v = ZNDataIntOr(counter, 0);
     return v == 99 ? 100.0f : v == 0 ? 1.0f : float(v);
 }
 
