@@ -129,7 +129,7 @@ TEST_F(AIPlanMemoryTest, DecayRatesAndForgetting)
     }
 }
 
-TEST_F(AIPlanMemoryTest, ASkippedTurnDiscouragesTheGrib)
+TEST_F(AIPlanMemoryTest, ATurnLetGoDiscouragesTheGrib)
 {
     EXPECT_FLOAT_EQ(m_Memory.SkippedTurnScale(), 1.0f);
     m_Memory.StoreSkippedTurn();

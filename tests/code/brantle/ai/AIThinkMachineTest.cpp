@@ -125,7 +125,7 @@ TEST_F(AIThinkTest, TheSamePlanWhateverTheBudgetPerUpdate)
     EXPECT_GT(most, fewest) << "the budget spreads the think";
 }
 
-TEST_F(AIThinkTest, RetiredPlansComeBackThirtyAtATimeBeforeTheTurnIsSkipped)
+TEST_F(AIThinkTest, RetiredPlansComeBackThirtyAtATimeBeforeTheTurnGoesBy)
 {
     std::vector<TestPlan> plans(100);
     for (size_t i = 0; i < plans.size(); ++i) {
