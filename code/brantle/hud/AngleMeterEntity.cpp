@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
@@ -15,20 +16,6 @@ namespace {
 constexpr uint8_t kAngleMeterBin = 30;
 constexpr uint8_t kAngleMeterTextBin = 31;
 constexpr float kAngleMeterQuarterTurn = 1.5707964f;
-
-float AngleMeterFloat(const char* name, float fallback, float most)
-{
-    const float v = ZNDataFloatOr(name, fallback);
-    return std::isfinite(v) ? std::fmax(-most, std::fmin(most, v)) : fallback;
-}
-
-XVector3 AngleMeterVector(const char* name, const XVector3& fallback)
-{
-    XVector3 v = fallback;
-    (void)ZNGetDataVector(name, &v); // missing: the fallback
-    auto held = [](float f) { return std::isfinite(f) ? std::fmax(-640.0f, std::fmin(640.0f, f)) : 0.0f; };
-    return {held(v.x), held(v.y), held(v.z)};
-}
 
 } // namespace
 
@@ -53,12 +40,12 @@ void AngleMeterEntity::Initialise()
     (void)m_Base.Create(kAngleMeterBin, {0, 0, 0, 128}); // without a display the meter keeps its state
     (void)m_Arrow.Create(kAngleMeterBin, {255, 255, 255, 255});
     (void)m_Figure.Create(kAngleMeterTextBin);
-    m_Place = {AngleMeterFloat("HUD.AngleMeter.OffScreenX", m_Place.x, 320.0f),
-               AngleMeterFloat("HUD.AngleMeter.ScreenY", m_Place.y, 240.0f), 0.0f};
+    m_Place = {HudClampedFloat("HUD.AngleMeter.OffScreenX", m_Place.x, -320.0f, 320.0f),
+               HudClampedFloat("HUD.AngleMeter.ScreenY", m_Place.y, -240.0f, 240.0f), 0.0f};
     m_Panel.Attach();
     m_Panel.SetPriority(kHPC_WeaponPanelOpen, 0);
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
-    m_ArrowPosition = AngleMeterVector("HUD.AngleMeter.ArrowOffset", {0.0f, 0.0f, 0.0f});
+    m_ArrowPosition = HudScreenVector("HUD.AngleMeter.ArrowOffset", {0.0f, 0.0f, 0.0f});
 }
 
 int32_t AngleMeterEntity::Update(uint32_t)
@@ -80,9 +67,9 @@ int32_t AngleMeterEntity::Update(uint32_t)
 
 void AngleMeterEntity::Draw()
 {
-    const float s = AngleMeterFloat("HUD.AngleMeter.ScaleArrowX", 24.0f, 200.0f);
-    const float r = AngleMeterFloat("HUD.AngleMeter.RotXOffset", 40.0f, 400.0f) / 2.0f;
-    const XVector3 offset = AngleMeterVector("HUD.AngleMeter.ArrowOffset", {0.0f, 0.0f, 0.0f});
+    const float s = HudClampedFloat("HUD.AngleMeter.ScaleArrowX", 24.0f, -200.0f, 200.0f);
+    const float r = HudClampedFloat("HUD.AngleMeter.RotXOffset", 40.0f, -400.0f, 400.0f) / 2.0f;
+    const XVector3 offset = HudScreenVector("HUD.AngleMeter.ArrowOffset", {0.0f, 0.0f, 0.0f});
     const float c = std::cos(m_Angle), n = std::sin(m_Angle);
     m_ArrowPosition = {offset.x + r * c - s / 2.0f, offset.y + r * n, offset.z};
     const bool shown = m_Panel.IsVisible();

@@ -1,22 +1,13 @@
 #include "code/brantle/hud/CounterGraphicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
 #include <cstdio>
 
 ZEF_IMPLEMENT_CLASS(CounterGraphicEntity, Entity)
-
-namespace {
-
-float CounterFloat(const char* name, float fallback)
-{
-    const float v = ZNDataFloatOr(name, fallback);
-    return std::isfinite(v) && v > 0.0f ? std::fmin(v, 200.0f) : fallback;
-}
-
-} // namespace
 
 ZefResult CounterGraphicEntity::HandleMessage(TaskMessage* message)
 {
@@ -43,8 +34,8 @@ void CounterGraphicEntity::Initialise()
     (void)ZNGetDataVector("HUD.Counter.Position", &m_Position);
     if (!std::isfinite(m_Position.x) || !std::isfinite(m_Position.y))
         m_Position = {0.0f, 150.0f, 0.0f};
-    m_BackScale = CounterFloat("HUD.Counter.BackScale", m_BackScale);
-    m_TextScale = CounterFloat("HUD.Counter.TextScale", m_TextScale);
+    m_BackScale = HudPositiveFloat("HUD.Counter.BackScale", m_BackScale, 200.0f);
+    m_TextScale = HudPositiveFloat("HUD.Counter.TextScale", m_TextScale, 200.0f);
     (void)m_Backing.Create(30);
     m_Backing.SetColour({0, 0, 0, 140});
     (void)m_Text.Create(34);

@@ -7,6 +7,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/hud/HudService.h"
+#include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
@@ -26,20 +27,6 @@ constexpr int32_t kHealthPreviewGribSlots = 16;
 constexpr float kHealthPreviewTurn[4][4] = {
     {-0.055f}, {-0.065f, 0.065f}, {-0.06f, 0.06f, -0.04f}, {-0.15f, 0.0f, 0.0f, 0.1f}};
 constexpr float kHealthPreviewLift[4][4] = {{-3.0f}, {-3.0f, 3.0f}, {-3.0f, -5.0f, -1.5f}, {0.0f, -3.0f, 1.3f, 0.1f}};
-
-float HealthPreviewFloat(const char* name, float fallback, float most)
-{
-    const float v = ZNDataFloatOr(name, fallback);
-    return std::isfinite(v) && v > 0.0f ? std::fmin(v, most) : fallback;
-}
-
-XVector3 HealthPreviewVector(const char* name, const XVector3& fallback)
-{
-    XVector3 v = fallback;
-    (void)ZNGetDataVector(name, &v); // missing: the fallback
-    auto held = [](float f) { return std::isfinite(f) ? std::fmax(-640.0f, std::fmin(640.0f, f)) : 0.0f; };
-    return {held(v.x), held(v.y), held(v.z)};
-}
 
 bool HealthPreviewTextIs(const char* name, const char* wanted)
 {
@@ -122,10 +109,10 @@ void HealthPreviewEntity::Initialise()
         if (ZefFailed(ZNRegisterInterest(this, name, holder)))
             *holder = MessageInterestHolder(); // the icon then changes at the next of the other
     m_Panel.Attach();
-    m_Place = HealthPreviewVector("HUD.HPreview.Position", m_Place);
-    m_TextPosition = HealthPreviewVector("HUD.HPreview.TextPosition", m_TextPosition);
-    m_TextScale = HealthPreviewFloat("HUD.HPreview.TextScale", m_TextScale, 100.0f);
-    m_BarScale = HealthPreviewFloat("HUD.HPreview.BarScale", m_BarScale, 60.0f);
+    m_Place = HudScreenVector("HUD.HPreview.Position", m_Place);
+    m_TextPosition = HudScreenVector("HUD.HPreview.TextPosition", m_TextPosition);
+    m_TextScale = HudPositiveFloat("HUD.HPreview.TextScale", m_TextScale, 100.0f);
+    m_BarScale = HudPositiveFloat("HUD.HPreview.BarScale", m_BarScale, 60.0f);
     m_CounterMode = HealthPreviewTextIs("GameOver.SubGameType", "Destruction");
     m_DisplayedShare.fill(0.0f);
     m_TargetShare.fill(100.0f);
@@ -247,8 +234,8 @@ void HealthPreviewEntity::DrawFigure()
     const bool shown = m_Panel.IsVisible();
     m_Figure.SetVisible(shown && m_TargetEnergy > -2.0f);
     m_Shadow.SetVisible(shown && m_TargetEnergy > -2.0f);
-    const float iconScale = HealthPreviewFloat("HUD.HPreview.IconScale", 14.0f, 100.0f);
-    const XVector3 icon = HealthPreviewVector("HUD.HPreview.IconPosition", {-50.0f, 0.0f, 0.0f});
+    const float iconScale = HudPositiveFloat("HUD.HPreview.IconScale", 14.0f, 100.0f);
+    const XVector3 icon = HudScreenVector("HUD.HPreview.IconPosition", {-50.0f, 0.0f, 0.0f});
     m_IconPicture.Place(m_Place.x + icon.x, m_Place.y + icon.y, iconScale, iconScale, 0.785398f);
     m_IconPicture.SetVisible(shown);
     if (m_Energy == m_TargetEnergy)

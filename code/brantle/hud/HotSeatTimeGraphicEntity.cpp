@@ -5,6 +5,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 ZEF_IMPLEMENT_CLASS(HotSeatTimeGraphicEntity, Entity)
 
 namespace {
-
-float HotSeatFloat(const char* name, float fallback)
-{
-    const float v = ZNDataFloatOr(name, fallback);
-    return std::isfinite(v) && v > 0.0f ? std::min(v, 400.0f) : fallback;
-}
 
 // The scale that fits the text into the width, at most the largest scale.
 float HotSeatFit(const std::string& text, float width, float most)
@@ -34,7 +29,7 @@ ZefResult HotSeatTimeGraphicEntity::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgInitialise) {
         if (ZefFailed(Entity::HandleMessage(message)))
             return E_FAIL;
-        m_TimeScale = HotSeatFloat("HST.TimeTextScale", m_TimeScale);
+        m_TimeScale = HudPositiveFloat("HST.TimeTextScale", m_TimeScale, 400.0f);
         m_State = kNotBuilt;
         return S_OK;
     }
@@ -63,19 +58,19 @@ void HotSeatTimeGraphicEntity::Build()
     const std::string gribName = grib != nullptr ? grib->GetName().c_str() : "";
     m_Grib.SetText(gribName);
     m_Grib.Place(0.0f, 90.0f,
-                 HotSeatFit(gribName, HotSeatFloat("HST.GribNameMaxWidth", 500.0f),
-                            HotSeatFloat("HST.GribNameMaxScale", 48.0f)));
+                 HotSeatFit(gribName, HudPositiveFloat("HST.GribNameMaxWidth", 500.0f, 400.0f),
+                            HudPositiveFloat("HST.GribNameMaxScale", 48.0f, 400.0f)));
     m_Grib.SetColours(top, bottom);
     const std::string teamName = team != nullptr ? team->GetName().c_str() : "";
     m_Team.SetText(teamName);
     m_Team.Place(0.0f, 40.0f,
-                 HotSeatFit(teamName, HotSeatFloat("HST.TeamNameMaxWidth", 400.0f),
-                            HotSeatFloat("HST.TeamNameMaxScale", 32.0f)));
+                 HotSeatFit(teamName, HudPositiveFloat("HST.TeamNameMaxWidth", 400.0f, 400.0f),
+                            HudPositiveFloat("HST.TeamNameMaxScale", 32.0f, 400.0f)));
     m_Team.SetColours(teamColour, teamColour);
     const char* ready = nullptr;
     (void)ZNGetDataString("Text.Ready", &ready);
     m_Ready.SetText(ready != nullptr ? ready : "");
-    m_Ready.Place(0.0f, -10.0f, HotSeatFloat("HST.ReadyTextScale", 28.0f));
+    m_Ready.Place(0.0f, -10.0f, HudPositiveFloat("HST.ReadyTextScale", 28.0f, 400.0f));
     m_Ready.SetColours(readyColour, readyColour);
     m_Time.SetText("5");
     m_Time.SetColours(top, bottom);

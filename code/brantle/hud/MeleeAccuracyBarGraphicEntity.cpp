@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
@@ -11,12 +12,6 @@ ZEF_IMPLEMENT_CLASS(MeleeAccuracyBarGraphicEntity, Entity)
 namespace {
 
 MeleeAccuracyBarGraphicEntity* s_MeleeAccuracyBar = nullptr;
-
-float MeleeBarFloat(const char* name, float fallback, float least, float most)
-{
-    const float v = ZNDataFloatOr(name, fallback);
-    return std::isfinite(v) ? std::fmax(least, std::fmin(most, v)) : fallback;
-}
 
 } // namespace
 
@@ -69,9 +64,9 @@ void MeleeAccuracyBarGraphicEntity::Initialise()
         m_Windup = MessageInterestHolder();
     if (ZefFailed(ZNRegisterInterest(this, "Weapon.PlayFireAnim", &m_Fire)))
         m_Fire = MessageInterestHolder();
-    m_BlendSpeed = MeleeBarFloat("HUD.MeleeBar.BlendSpeed", m_BlendSpeed, 0.0f, 1.0f);
-    m_MaxSwingAngle = MeleeBarFloat("HUD.MeleeBar.MaxSwingAngle", m_MaxSwingAngle, -10.0f, 10.0f);
-    m_Radius = MeleeBarFloat("HUD.MeleeBar.Radius", m_Radius, 0.0f, 480.0f);
+    m_BlendSpeed = HudClampedFloat("HUD.MeleeBar.BlendSpeed", m_BlendSpeed, 0.0f, 1.0f);
+    m_MaxSwingAngle = HudClampedFloat("HUD.MeleeBar.MaxSwingAngle", m_MaxSwingAngle, -10.0f, 10.0f);
+    m_Radius = HudClampedFloat("HUD.MeleeBar.Radius", m_Radius, 0.0f, 480.0f);
     m_Panel.Attach();
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
     (void)ZNGetDataVector("HUD.MeleeBar.Position", &m_Position); // missing: low in the middle

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
@@ -11,14 +12,6 @@ ZEF_IMPLEMENT_CLASS(PowerbarMeterEntity, Entity)
 namespace {
 
 constexpr uint8_t kPowerbarBin = 30;
-
-XVector3 PowerbarVector(const char* name, const XVector3& fallback)
-{
-    XVector3 v = fallback;
-    (void)ZNGetDataVector(name, &v); // missing: the fallback
-    auto held = [](float f) { return std::isfinite(f) ? std::fmax(-640.0f, std::fmin(640.0f, f)) : 0.0f; };
-    return {held(v.x), held(v.y), held(v.z)};
-}
 
 } // namespace
 
@@ -65,8 +58,8 @@ void PowerbarMeterEntity::Initialise()
 
 int32_t PowerbarMeterEntity::Update(uint32_t timeMs)
 {
-    const XVector3 place = PowerbarVector("HUD.Powerbar.Position", {300.0f, -130.0f, 0.0f});
-    const XVector3 scale = PowerbarVector("HUD.Powerbar.Scale", {0.12f, 0.6f, 1.0f});
+    const XVector3 place = HudScreenVector("HUD.Powerbar.Position", {300.0f, -130.0f, 0.0f});
+    const XVector3 scale = HudScreenVector("HUD.Powerbar.Scale", {0.12f, 0.6f, 1.0f});
     const float w = std::fmax(0.0f, 128.0f * scale.x), h = std::fmax(0.0f, 128.0f * scale.y);
     m_Fraction = 0.0f;
     if (m_Powering) {

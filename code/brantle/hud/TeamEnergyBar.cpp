@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNAllianceColours.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/hud/HudTweakValues.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
@@ -23,12 +24,6 @@ ZefPtr<XGraphicalInstanceCore> TeamBarBitmap(const Color4ub& colour)
         return {};
     (void)static_cast<XBitmapInstance*>(made.Get())->SetColor({colour.r, colour.g, colour.b, colour.a});
     return made;
-}
-
-float TeamBarFloat(const char* name, float fallback, float most)
-{
-    const float v = ZNDataFloatOr(name, fallback);
-    return std::isfinite(v) && v > 0.0f ? std::fmin(v, most) : fallback;
 }
 
 } // namespace
@@ -67,7 +62,7 @@ bool TeamEnergyBar::StepEnergy(float rate)
 
 float TeamEnergyBar::GetLength() const
 {
-    const float most = TeamBarFloat("HUD.Energy.MaxLength", 150.0f, 600.0f);
+    const float most = HudPositiveFloat("HUD.Energy.MaxLength", 150.0f, 600.0f);
     const float length = m_Scale * m_Displayed;
     return std::isfinite(length) ? std::fmax(0.0f, std::fmin(most, length)) : 0.0f;
 }
@@ -89,9 +84,9 @@ void TeamEnergyBar::Layout()
 {
     const bool shown = m_Panel.IsVisible();
     m_Name.SetVisible(shown);
-    const float most = TeamBarFloat("HUD.Energy.MaxLength", 150.0f, 600.0f);
-    const float height = TeamBarFloat("HUD.Energy.BarHeight", 10.0f, 60.0f);
-    const float spacing = TeamBarFloat("HUD.Energy.BarSpacing", 14.0f, 120.0f);
+    const float most = HudPositiveFloat("HUD.Energy.MaxLength", 150.0f, 600.0f);
+    const float height = HudPositiveFloat("HUD.Energy.BarHeight", 10.0f, 60.0f);
+    const float spacing = HudPositiveFloat("HUD.Energy.BarSpacing", 14.0f, 120.0f);
     XVector3 place{-40.0f, -150.0f, 0.0f};
     (void)ZNGetDataVector("HUD.Energy.OnScreen", &place); // missing: above the screen's foot
     const float x = std::isfinite(place.x) ? place.x : 0.0f;
