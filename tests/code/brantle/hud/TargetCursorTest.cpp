@@ -49,8 +49,9 @@ protected:
         m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
         ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
         ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
-        for (const char* name : {"Airstrike.HasTarget", "Airstrike.WaterTarget"})
-            EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
+        // Of the kinds the match banks give them.
+        EXPECT_EQ(m_Manager->AddResource(XString("Airstrike.HasTarget"), uint32_t(0), kMatchSection, 0), S_OK);
+        EXPECT_EQ(m_Manager->AddResource(XString("Airstrike.WaterTarget"), int32_t(0), kMatchSection, 0), S_OK);
         const float target[3] = {5.0f, 6.0f, 7.0f};
         EXPECT_EQ(m_Manager->AddResource(XString("Payload.Target"), target, kMatchSection, 0), S_OK);
     }
