@@ -69,7 +69,7 @@ RESTS_ON = {
 
 # Ordered sub-folders inside a library; equal numbers are siblings that must not include each other.
 SUBFOLDERS = {
-    "engine/platform": {"time": 0, "fs": 0, "memory": 0, "process": 0, "thread": 1, "net": 1, "debug": 2,
+    "engine/platform": {"time": 0, "fs": 0, "memory": 0, "process": 0, "thread": 1, "net": 1, "audio": 1, "debug": 2,
                         "input": 3, "window": 4},
     "engine/runtime": {"base": 0, "memory": 1, "text": 2, "system": 2, "math": 2, "object": 3, "io": 4,
                        "log": 5, "zip": 5, "described": 6, "files": 7, "": 8},

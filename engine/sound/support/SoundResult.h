@@ -18,8 +18,10 @@ enum SoundResultCode : int32_t
     kSoundBadMagic = -7,         // wrong file magic or version
     kSoundUnsupportedFlags = -8, // source creation flags the device cannot serve
     kSoundPoolEmpty = -9,        // a disabled or exhausted pool, or no such voice class
+    kSoundDeviceFailed = -9,     // no output could be opened or started
     kSoundNoListener = -10,      // the listener record could not be taken
     kSoundTooManyChannels = -14, // more than two channels for the hardware device
+    kSoundMissingFacility = -24, // the processor lacks what the mixer needs
 };
 
 // Pending result: only the first code is kept until SoundTakePendingResult takes it; the error

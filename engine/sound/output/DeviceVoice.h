@@ -1,0 +1,123 @@
+#pragma once
+// What really plays a source: the source borrows a device voice from the device's pools and
+// drives it once per mixed block. VoiceSource is the part of a source a voice reads; the source
+// fills it (its dirty word says what changed since the last block) and the voice clears nothing
+// there. Times are runtime-clock ticks since the device started.
+#include "engine/sound/dsp/VoiceGains2D.h"
+#include "engine/sound/dsp/VoiceModulation.h"
+
+#include <cstdint>
+
+// The seven words of a sample buffer's format: 1 = signed 16-bit, 2 = unsigned 8-bit PCM.
+struct VoiceBufferFormat
+{
+    uint32_t Format = 1;
+    uint32_t Channels = 1;
+    uint32_t Rate = 44100;
+    uint32_t Length = 0; // bytes
+    uint32_t LoopStart = 0;
+    uint32_t LoopEnd = 0; // 0 = none
+    const uint8_t* Data = nullptr;
+};
+
+// Source dirty bits a voice reads.
+enum VoiceSourceDirty : uint32_t
+{
+    kVoiceDirtyPlay = 0x1,
+    kVoiceDirtyVolume = 0x2,
+    kVoiceDirtyPitch = 0x4,
+    kVoiceDirtyVolumeEnvelope = 0x8,
+    kVoiceDirtyPitchEnvelope = 0x10,
+    kVoiceDirtyVibrato = 0x20,
+    kVoiceDirtyTremolo = 0x40,
+    kVoiceDirtyPan = 0x200,
+    kVoiceDirtyTableA = 0x400,
+    kVoiceDirtyTableB = 0x800,
+    kVoiceDirtyRoomSend = 0x4000,
+    kVoiceDirtyPosition = 0x8000,
+    kVoiceDirtyDoppler = 0x10000,
+    kVoiceDirtySpread = 0x800000,
+};
+
+struct VoiceSource
+{
+    uint32_t Flags = 0; // creation flags
+    uint32_t Dirty = 0;
+    const VoiceBufferFormat* Buffer = nullptr; // the static buffer
+    bool Loop = false;
+    uint32_t StartOffset = 0; // bytes
+    float Pitch = 1.0f;
+    float Gain = 1.0f;
+    float Pan = 0.0f;
+    const SpeakerLevel* TableA = nullptr; // millibels
+    uint32_t CountA = 0;
+    const SpeakerLevel* TableB = nullptr; // linear gains
+    uint32_t CountB = 0;
+    const VolumeEnvelope* VolumeEnv = nullptr;
+    const PitchEnvelope* PitchEnv = nullptr;
+    const VibratoLfo* Vibrato = nullptr;
+    const TremoloLfo* Tremolo = nullptr;
+    // 3-D: the listener-relative unit direction (+z ahead), distance and the gains of distance and cone.
+    float Direction[3] = {0.0f, 0.0f, 1.0f};
+    float Distance = 1.0f;
+    float DopplerRatio = 1.0f;
+    int32_t DirectLevel = 0; // millibels
+    float DistanceGain = 1.0f;
+    float ConeGain = 1.0f;
+    float Spread = 1.0f;
+    uint32_t OutputKind = 0; // the 3-D positioner kind
+};
+
+class DeviceVoice
+{
+public:
+    enum PlayFlags : uint32_t
+    {
+        kStopTimeSet = 0x80,
+        kEnded = 0x100,
+        kReleaseTimeSet = 0x200,
+        kIdle = 0x80000000u,
+    };
+    // ProcessBlock answers.
+    enum Result : int32_t
+    {
+        kFinished = 0,
+        kWaiting = 1,
+        kPlaying = 2,
+        kReleasing = 4,
+        kStopped = 8,
+        kScheduled = 16,
+    };
+
+    virtual ~DeviceVoice() = default;
+    virtual int32_t Init(VoiceSource&)
+    {
+        m_playFlags = 0;
+        m_buffer = nullptr;
+        return 0;
+    }
+    virtual void Reset() { m_playFlags = kIdle; }
+    virtual void ForgetBuffer() { m_buffer = nullptr; }
+    virtual bool IsSoftware() const { return false; }
+    virtual bool Is3D() const { return false; }
+    // Binds the source's static buffer at its start offset and answers playing.
+    virtual int32_t Start(VoiceSource& source) = 0;
+    virtual int32_t ProcessBlock(VoiceSource& source, uint64_t now) = 0;
+    // Time 0 ends the voice now; any other stops it at that time.
+    virtual bool SetStopTime(uint64_t time);
+    virtual void SetReleaseTime(uint64_t time);
+    virtual void SetScheduledStart(uint64_t time) { m_start = time; }
+
+    uint32_t PlayFlags() const { return m_playFlags; }
+    const VoiceBufferFormat* Buffer() const { return m_buffer; }
+
+    DeviceVoice* PoolNext = nullptr; // the device's pool lists
+    bool FromArray = false;          // one of the voices the device made at start
+
+protected:
+    const VoiceBufferFormat* m_buffer = nullptr;
+    uint64_t m_start = 0;
+    uint64_t m_stop = 0;
+    uint64_t m_release = 0;
+    uint32_t m_playFlags = kIdle;
+};

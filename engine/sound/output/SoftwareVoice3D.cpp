@@ -1,0 +1,52 @@
+#include "engine/sound/output/SoftwareVoice3D.h"
+
+#include "engine/sound/dsp/ReverbSettings.h"
+#include "engine/sound/support/SoundResult.h"
+
+#include <new>
+
+SoftwareVoice3D::~SoftwareVoice3D()
+{
+    delete m_positioner;
+}
+
+int32_t SoftwareVoice3D::Init(VoiceSource& source)
+{
+    delete m_positioner;
+    m_positioner = nullptr;
+    int32_t code = SoftwareVoice::Init(source);
+    if (code != 0)
+        return code;
+    m_positioner = CreateVoicePositioner(source.OutputKind, m_context->Channels, m_context->SpeakerMode);
+    if (!m_positioner)
+        return kSoundSampleMemory;
+    m_positioner->Reset();
+    m_azimuth = m_elevation = 0.0f;
+    return 0;
+}
+
+void SoftwareVoice3D::UpdateVoice(VoiceSource& source, uint32_t flags, bool firstPass)
+{
+    if (flags & 0x10074)
+        UpdateStep(source.Pitch * source.DopplerRatio);
+    const bool mono = m_context->SpeakerMode == 2;
+    if ((flags & kVoiceDirtyPosition) || firstPass)
+        ModDirectionAngles(source.Direction[0], source.Direction[1], source.Direction[2], mono, &m_azimuth,
+                           &m_elevation);
+    if (!m_positioner)
+        return;
+    const float ears[2] = {source.Spread, source.Spread};
+    const float volume = DspMillibelsToGain(source.DirectLevel) * m_mod.VolumeFactor() * source.DistanceGain *
+                         source.ConeGain * source.Gain;
+    m_positioner->SetPosition(m_azimuth, m_elevation, source.Distance, volume, ears, !firstPass, firstPass);
+}
+
+void SoftwareVoice3D::MixPlanes(const int16_t* planes, uint32_t)
+{
+    SoftwareMixerBase* mixer = m_context->Mixer;
+    if (!m_positioner || !mixer)
+        return;
+    int32_t* const buffers[4] = {mixer->Accumulator(0), mixer->Accumulator(1), mixer->Accumulator(2),
+                                 mixer->Accumulator(3)};
+    m_positioner->MixBlock(planes, buffers);
+}

@@ -1,0 +1,398 @@
+#include "engine/sound/output/SoundMixDevice.h"
+
+#include "engine/platform/time/PlatClock.h"
+#include "engine/sound/dsp/SoftwareMixer.h"
+#include "engine/sound/output/NullBackEnd.h"
+#include "engine/sound/output/SdlBackEnd.h"
+#include "engine/sound/output/SoftwareVoice2D.h"
+#include "engine/sound/output/SoftwareVoice3D.h"
+#include "engine/sound/support/SoundMemory.h"
+#include "engine/sound/support/SoundProcessorInfo.h"
+#include "engine/sound/support/SoundResult.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+// The software voice classes this device offers (the table-driven 3-D modes need a head-related
+// data set, which is never present).
+constexpr uint32_t kMixDevice2DFlags = 0x73fff;
+constexpr uint32_t kMixDevice3DFlags = 0x1f03fff & ~0x300000u;
+// Longest buffering a caller may ask for: ten seconds.
+constexpr int32_t kMixDeviceMaxBuffer = 441000;
+
+template <class T> void* SoundMixDeviceMakeArray(int32_t count, VoiceMixContext* context)
+{
+    auto* memory = static_cast<T*>(SoundDeviceAlloc(sizeof(T) * size_t(count)));
+    if (!memory)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        T* voice = new (memory + i) T(context);
+        voice->FromArray = true;
+    }
+    return memory;
+}
+
+template <class T> void SoundMixDeviceFreeArray(void* array, int32_t count)
+{
+    auto* voices = static_cast<T*>(array);
+    for (int32_t i = 0; voices && i < count; ++i)
+        voices[i].~T();
+    SoundDeviceFree(array);
+}
+
+int32_t SoundMixDeviceClassOf(const DeviceVoice* voice)
+{
+    if (voice->IsSoftware())
+        return voice->Is3D() ? SoundMixDevice::kSoftware3D : SoundMixDevice::kSoftware2D;
+    return voice->Is3D() ? SoundMixDevice::kHardware3D : SoundMixDevice::kHardware2D;
+}
+} // namespace
+
+SoundMixDevice::SoundMixDevice(OutputBackEnd* backEnd) : m_givenOutput(backEnd) {}
+
+SoundMixDevice::~SoundMixDevice()
+{
+    Close();
+    delete m_givenOutput;
+}
+
+uint64_t SoundMixDevice::Counter() const
+{
+    return PlatMonotonicMicroseconds();
+}
+
+int32_t SoundMixDevice::Open(const SoundDeviceInitParams& params)
+{
+    Close();
+    m_params = params;
+    m_caps = SoundDeviceCaps{};
+    m_caps.CounterFrequency = 1000000;
+    m_start = Counter();
+    m_context.Frequency = m_caps.CounterFrequency;
+    // The null output needs no answer from the platform: it mixes stereo.
+    if (params.OutputKind != -1 || m_givenOutput) {
+        m_query = new (std::nothrow) SpeakerConfigQuery;
+        if (m_query && !m_query->Open()) {
+            delete m_query;
+            m_query = nullptr;
+        }
+    }
+    m_caps.Hardware2DFlags = m_caps.Hardware3DFlags = 0;
+    m_caps.Hardware2DFree = m_caps.Hardware3DFree = 0;
+    m_caps.HardwareActive = false;
+    int32_t code = OpenSoftwareOutput();
+    if (code != 0)
+        Close();
+    return code;
+}
+
+int32_t SoundMixDevice::OpenSoftwareOutput()
+{
+    const SoundProcessorInfo& processor = SoundIdentifyProcessor();
+#if defined(__x86_64__) || defined(__i386__)
+    if (!processor.Mmx)
+        return kSoundMissingFacility;
+#endif
+    m_mixer = CreateSoftwareMixer(!processor.Sse);
+    if (!m_mixer)
+        return kSoundDeviceFailed;
+    m_context.Mixer = m_mixer;
+    if (m_givenOutput) {
+        m_output = m_givenOutput;
+        m_givenOutput = nullptr;
+    } else if (m_params.OutputKind == -1) {
+        m_output = new (std::nothrow) NullBackEnd;
+    } else {
+        m_output = new (std::nothrow) SdlBackEnd;
+    }
+    if (!m_output || !m_output->Open(m_params.DeviceId, m_params.Window, false))
+        return kSoundDeviceFailed;
+
+    const int32_t minimum = m_output->GetMinimumFrames();
+    m_caps.MixBufferLength = minimum;
+    m_caps.Software2DFlags = kMixDevice2DFlags;
+    m_caps.Software3DFlags = kMixDevice3DFlags;
+    m_count2D = m_params.Software2DVoices;
+    m_count3D = m_params.Software3DVoices;
+    m_caps.Software2DMax = m_count2D;
+    m_caps.Software3DMax = m_count3D;
+    int32_t requested = m_params.BufferLength;
+    if (requested > kMixDeviceMaxBuffer)
+        requested = kMixDeviceMaxBuffer;
+    if (minimum < requested)
+        m_caps.MixBufferLength = (requested + kOutputBlockFrames - 1) / kOutputBlockFrames * kOutputBlockFrames;
+    int32_t code = AllocateSoftwareVoices();
+    if (code != 0)
+        return code;
+    m_crosstalkPrimed = false;
+    m_sounding2D = m_sounding3D = 0;
+    m_blocksMixed = 0;
+    return ApplySpeakerMode() ? 0 : kSoundDeviceFailed;
+}
+
+int32_t SoundMixDevice::AllocateSoftwareVoices()
+{
+    for (int32_t c = 0; c < 4; ++c)
+        m_pools[c] = VoicePool{};
+    const int32_t counts[2] = {m_count2D, m_count3D};
+    for (int32_t k = 0; k < 2; ++k) {
+        const int32_t voiceClass = k == 0 ? kSoftware2D : kSoftware3D;
+        const int32_t count = counts[k];
+        if (count <= 0)
+            continue;
+        void* array = k == 0 ? SoundMixDeviceMakeArray<SoftwareVoice2D>(count, &m_context)
+                             : SoundMixDeviceMakeArray<SoftwareVoice3D>(count, &m_context);
+        if (!array) {
+            if (k == 0) {
+                m_caps.Software2DMax = m_caps.Software3DMax = 0;
+                m_count2D = m_count3D = 0;
+            } else {
+                m_caps.Software3DMax = 0;
+                m_count3D = 0;
+            }
+            return kSoundSampleMemory;
+        }
+        VoicePool& pool = m_pools[voiceClass];
+        pool.FreeCount = count;
+        for (int32_t i = count - 1; i >= 0; --i) {
+            DeviceVoice* voice = k == 0 ? static_cast<DeviceVoice*>(static_cast<SoftwareVoice2D*>(array) + i)
+                                        : static_cast<DeviceVoice*>(static_cast<SoftwareVoice3D*>(array) + i);
+            voice->PoolNext = pool.Free;
+            pool.Free = voice;
+        }
+        (k == 0 ? m_array2D : m_array3D) = array;
+    }
+    return 0;
+}
+
+bool SoundMixDevice::ApplySpeakerMode()
+{
+    int32_t mode = 4;
+    int32_t channels = 2;
+    if (m_query) {
+        switch (m_query->Mode()) {
+        case 1:
+            mode = 1;
+            channels = 2;
+            break;
+        case 2:
+            mode = 2;
+            channels = 1;
+            break;
+        case 4:
+            break;
+        case 8:
+            mode = 8;
+            channels = 4;
+            break;
+        default: // 5.1, 7.1 and anything unknown play as 5.1
+            mode = 64;
+            channels = 6;
+            break;
+        }
+    }
+    m_speakerMode = mode;
+    m_context.SpeakerMode = mode;
+    if (channels == m_channels)
+        return true;
+    m_channels = channels;
+    m_context.Channels = channels;
+    m_caps.OutputChannels = channels;
+    m_caps.SpeakerMask = OutputChannelMask(channels);
+    m_mixer->SetChannelCount(channels);
+    m_mixer->ResetLimiters();
+    m_output->Stop();
+    return m_output->Start(channels, m_caps.MixBufferLength);
+}
+
+void SoundMixDevice::ResetPools()
+{
+    for (VoicePool& pool : m_pools) {
+        // Voices made on demand are destroyed on either list; those of the arrays go with them.
+        for (DeviceVoice* list : {pool.Active, pool.Free})
+            while (list) {
+                DeviceVoice* next = list->PoolNext;
+                if (!list->FromArray)
+                    SoundDeviceDelete(list);
+                list = next;
+            }
+        pool = VoicePool{};
+    }
+}
+
+void SoundMixDevice::Close()
+{
+    ResetPools();
+    delete m_query;
+    m_query = nullptr;
+    if (m_output)
+        m_output->Close();
+    delete m_output;
+    m_output = nullptr;
+    delete m_mixer;
+    m_mixer = nullptr;
+    m_context.Mixer = nullptr;
+    SoundMixDeviceFreeArray<SoftwareVoice2D>(m_array2D, m_count2D);
+    SoundMixDeviceFreeArray<SoftwareVoice3D>(m_array3D, m_count3D);
+    m_array2D = m_array3D = nullptr;
+    m_count2D = m_count3D = 0;
+    m_channels = 0;
+    m_speakerMode = 0;
+}
+
+DeviceVoice* SoundMixDevice::NewVoice(int32_t voiceClass)
+{
+    if (voiceClass == kSoftware2D)
+        return SoundDeviceNew<SoftwareVoice2D>(&m_context);
+    if (voiceClass == kSoftware3D)
+        return SoundDeviceNew<SoftwareVoice3D>(&m_context);
+    return nullptr;
+}
+
+int32_t SoundMixDevice::AcquireVoice(int32_t voiceClass, VoiceSource& source, DeviceVoice** out)
+{
+    if (out)
+        *out = nullptr;
+    if (voiceClass != kSoftware2D && voiceClass != kSoftware3D)
+        return kSoundPoolEmpty;
+    if (!m_mixer)
+        return kSoundDeviceFailed;
+    VoicePool& pool = m_pools[voiceClass];
+    DeviceVoice* voice = nullptr;
+    if (pool.FreeCount < 1) {
+        voice = NewVoice(voiceClass);
+        if (!voice)
+            return kSoundSampleMemory;
+        int32_t code = voice->Init(source);
+        if (code != 0) {
+            SoundDeviceDelete(voice);
+            return code;
+        }
+    } else {
+        voice = pool.Free;
+        int32_t code = voice->Init(source);
+        if (code != 0)
+            return code;
+        pool.Free = voice->PoolNext;
+        --pool.FreeCount;
+    }
+    voice->PoolNext = pool.Active;
+    pool.Active = voice;
+    ++pool.ActiveCount;
+    if (out)
+        *out = voice;
+    return 0;
+}
+
+void SoundMixDevice::ReleaseVoice(DeviceVoice* voice)
+{
+    if (!voice)
+        return;
+    voice->Reset();
+    VoicePool& pool = m_pools[SoundMixDeviceClassOf(voice)];
+    DeviceVoice** link = &pool.Active;
+    while (*link && *link != voice)
+        link = &(*link)->PoolNext;
+    if (!*link)
+        return; // not one of ours
+    *link = voice->PoolNext;
+    --pool.ActiveCount;
+    const int32_t maximum = voice->Is3D() ? m_caps.Software3DMax : m_caps.Software2DMax;
+    if (maximum < 1) {
+        SoundDeviceDelete(voice);
+        return;
+    }
+    voice->PoolNext = pool.Free;
+    pool.Free = voice;
+    pool.FreeCount = pool.FreeCount < 0 ? 1 : pool.FreeCount + 1;
+}
+
+void SoundMixDevice::CountVoice(const DeviceVoice* voice)
+{
+    if (voice && voice->IsSoftware())
+        ++(voice->Is3D() ? m_sounding3D : m_sounding2D);
+}
+
+void SoundMixDevice::UncountVoice(const DeviceVoice* voice)
+{
+    if (!voice || !voice->IsSoftware())
+        return;
+    int32_t& counter = voice->Is3D() ? m_sounding3D : m_sounding2D;
+    if (counter > 0)
+        --counter;
+}
+
+bool SoundMixDevice::IsBlockDue()
+{
+    if (!m_output || !m_mixer)
+        return false;
+    if (!m_output->HasFreeBlock())
+        return false;
+    m_mixer->Clear();
+    return true;
+}
+
+void SoundMixDevice::RunCrosstalk(CrosstalkState& s, int32_t* left, int32_t* right)
+{
+    for (int n = 0; n < kMixBlock; ++n) {
+        s.FeedbackA += (-335 * s.FeedbackA - 258 * s.RingA[s.Index]) >> 12;
+        s.FeedbackB += (-335 * s.FeedbackB - 258 * s.RingB[s.Index]) >> 12;
+        left[n] += s.FeedbackB;
+        s.RingA[s.Index] = left[n];
+        right[n] += s.FeedbackA;
+        s.RingB[s.Index] = right[n];
+        s.Index = s.Index == 10 ? 0 : s.Index + 1;
+    }
+}
+
+void SoundMixDevice::FilterCrosstalk()
+{
+    if (!m_output || !m_mixer)
+        return;
+    if (m_sounding3D == 0 || m_speakerMode == 1 || m_channels < 2) {
+        m_crosstalkPrimed = false;
+        return;
+    }
+    if (!m_crosstalkPrimed) {
+        std::memset(m_crosstalk, 0, sizeof(m_crosstalk));
+        m_crosstalkPrimed = true;
+    }
+    RunCrosstalk(m_crosstalk[0], m_mixer->Accumulator(0), m_mixer->Accumulator(1));
+    if (m_channels > 3)
+        RunCrosstalk(m_crosstalk[1], m_mixer->Accumulator(2), m_mixer->Accumulator(3));
+}
+
+void SoundMixDevice::MixBlock()
+{
+    if (!m_output || !m_mixer)
+        return;
+    int16_t* block = m_output->GetBlock();
+    if (!block)
+        return;
+    // Accumulators: front left, front right, rear left, rear right, centre, low frequency; a 5.1
+    // block runs front left, front right, centre, low frequency, rear left, rear right.
+    static constexpr int kOrder51[6] = {0, 1, 4, 5, 2, 3};
+    for (int position = 0; position < m_channels; ++position)
+        m_mixer->WriteChannel(block + position, m_channels == 6 ? kOrder51[position] : position);
+    m_output->CommitBlock();
+    ++m_blocksMixed;
+}
+
+int32_t SoundMixDevice::SetSpeakerMode(int32_t, int32_t)
+{
+    return kSoundUnsupportedFlags;
+}
+
+void SoundMixDevice::GetSpeakerMode(int32_t* mode, int32_t* second) const
+{
+    if (mode)
+        *mode = m_query ? m_query->Mode() : kSpeakerModeUnknown;
+    if (second)
+        *second = 0;
+}
+
+SoundDevice* SoundCreateMixDevice()
+{
+    return SoundDeviceNew<SoundMixDevice>();
+}

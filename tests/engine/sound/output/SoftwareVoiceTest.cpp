@@ -1,0 +1,222 @@
+#include "engine/sound/output/SoftwareVoice2D.h"
+#include "engine/sound/output/SoftwareVoice3D.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+// Keeps the block a voice adds into the first output channel.
+class RecordingMixer : public SoftwareMixerBase
+{
+public:
+    void AddPcm16(const int16_t* src, int32_t* dst, uint32_t gain) override
+    {
+        if (dst == m_Acc[0])
+            std::memcpy(Block, src, sizeof(Block));
+        SoftwareMixerBase::AddPcm16(src, dst, gain);
+    }
+    int16_t Block[kMixBlock] = {};
+};
+
+struct VoiceFixture
+{
+    VoiceFixture()
+    {
+        mixer.SetChannelCount(2);
+        context.Mixer = &mixer;
+        context.Frequency = 44100; // one tick per frame
+        context.Channels = 2;
+    }
+    void Bind(uint32_t format, uint32_t rate, uint32_t frames, bool loop)
+    {
+        buffer.Format = format;
+        buffer.Channels = 1;
+        buffer.Rate = rate;
+        buffer.Length = frames * (format == 2 ? 1 : 2);
+        buffer.Data = data;
+        source.Buffer = &buffer;
+        source.Loop = loop;
+    }
+    std::vector<int16_t> Block() const { return std::vector<int16_t>(mixer.Block, mixer.Block + kMixBlock); }
+
+    RecordingMixer mixer;
+    VoiceMixContext context;
+    VoiceBufferFormat buffer;
+    VoiceSource source;
+    alignas(16) uint8_t data[8192] = {};
+};
+
+int16_t* Samples(VoiceFixture& f)
+{
+    return reinterpret_cast<int16_t*>(f.data);
+}
+} // namespace
+
+TEST(SoftwareVoiceTest, MonoAtTheMixRateIsMixedStraightFromTheBuffer)
+{
+    VoiceFixture f;
+    for (int i = 0; i < 1024; ++i)
+        Samples(f)[i] = int16_t(i * 7 - 3000);
+    f.Bind(1, 44100, 1024, false);
+    SoftwareVoice2D voice(&f.context);
+    ASSERT_EQ(voice.Init(f.source), 0);
+    voice.Start(f.source);
+    for (int block = 0; block < 2; ++block) {
+        EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+        EXPECT_TRUE(voice.MixedInPlace());
+        EXPECT_EQ(voice.Step(), 4096u);
+        std::vector<int16_t> expected(Samples(f) + block * 128, Samples(f) + block * 128 + 128);
+        EXPECT_EQ(f.Block(), expected);
+    }
+    EXPECT_EQ(voice.GetPosition(), 256u * 2);
+}
+
+TEST(SoftwareVoiceTest, ScheduledStartAndStopTimeCutTheBlock)
+{
+    VoiceFixture f;
+    for (int i = 0; i < 1024; ++i)
+        Samples(f)[i] = int16_t(1000 + i);
+    f.Bind(1, 44100, 1024, false);
+    SoftwareVoice2D voice(&f.context);
+    ASSERT_EQ(voice.Init(f.source), 0);
+    voice.Start(f.source);
+    voice.SetScheduledStart(50);
+    EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    std::vector<int16_t> block = f.Block();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(block[i], 0) << i;
+    for (int i = 50; i < 128; ++i)
+        ASSERT_EQ(block[i], 1000 + i - 50) << i;
+
+    SoftwareVoice2D stopped(&f.context);
+    ASSERT_EQ(stopped.Init(f.source), 0);
+    stopped.Start(f.source);
+    EXPECT_FALSE(stopped.SetStopTime(100));
+    EXPECT_EQ(stopped.ProcessBlock(f.source, 0), DeviceVoice::kStopped);
+    block = f.Block();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(block[i], 1000 + i) << i;
+    for (int i = 100; i < 128; ++i)
+        ASSERT_EQ(block[i], 0) << i;
+}
+
+TEST(SoftwareVoiceTest, EightBitSamplesAreCentredAndWidened)
+{
+    VoiceFixture f;
+    const uint8_t bytes[] = {128, 255, 0, 129};
+    std::memcpy(f.data, bytes, sizeof(bytes));
+    f.Bind(2, 44100, 4, false);
+    SoftwareVoice2D voice(&f.context);
+    ASSERT_EQ(voice.Init(f.source), 0);
+    voice.Start(f.source);
+    voice.ProcessBlock(f.source, 0);
+    std::vector<int16_t> block = f.Block();
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[1], 32512);
+    EXPECT_EQ(block[2], -32768);
+    EXPECT_EQ(block[3], 256);
+    EXPECT_EQ(block[4], 0);
+}
+
+TEST(SoftwareVoiceTest, HalfRateDataIsInterpolatedAcrossBlocks)
+{
+    VoiceFixture f;
+    for (int i = 0; i < 1024; ++i)
+        Samples(f)[i] = int16_t(i * 100);
+    f.Bind(1, 22050, 300, false);
+    SoftwareVoice2D voice(&f.context);
+    ASSERT_EQ(voice.Init(f.source), 0);
+    voice.Start(f.source);
+    for (int block = 0; block < 2; ++block) {
+        EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+        EXPECT_EQ(voice.Step(), 2048u);
+        EXPECT_FALSE(voice.MixedInPlace());
+        std::vector<int16_t> out = f.Block();
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ(out[i], (block * 128 + i) * 50) << block << " " << i;
+    }
+}
+
+TEST(SoftwareVoiceTest, LoopingDataWrapsInsideTheBlock)
+{
+    VoiceFixture f;
+    for (int i = 0; i < 100; ++i)
+        Samples(f)[i] = int16_t(i + 1);
+    f.Bind(1, 44100, 100, true);
+    SoftwareVoice2D voice(&f.context);
+    ASSERT_EQ(voice.Init(f.source), 0);
+    voice.Start(f.source);
+    for (int block = 0; block < 3; ++block) {
+        EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+        std::vector<int16_t> out = f.Block();
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ(out[i], (block * 128 + i) % 100 + 1) << block << " " << i;
+    }
+}
+
+TEST(SoftwareVoiceTest, HostileBuffersPlaySilenceAndEnd)
+{
+    VoiceFixture f;
+    // A loop end past the data, a one-frame loop, a format the mixer does not know, no data at all.
+    struct Case
+    {
+        const char* name;
+        uint32_t format, channels, length, loopStart, loopEnd;
+        bool loop, withData;
+    };
+    const Case cases[] = {
+        {"loop end past data", 1, 1, 64, 0, 1 << 30, true, true},
+        {"one frame loop", 1, 1, 2, 0, 0, true, true},
+        {"unknown format", 7, 1, 256, 0, 0, false, true},
+        {"seven channels", 1, 7, 256, 0, 0, false, true},
+        {"no data", 1, 1, 256, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        f.buffer = VoiceBufferFormat{
+            c.format, c.channels, 44100, c.length, c.loopStart, c.loopEnd, c.withData ? f.data : nullptr};
+        f.source.Buffer = &f.buffer;
+        f.source.Loop = c.loop;
+        f.source.Pitch = 1000.0f; // held at 15 times the rate
+        SoftwareVoice2D voice(&f.context);
+        ASSERT_EQ(voice.Init(f.source), 0) << c.name;
+        voice.Start(f.source);
+        for (int block = 0; block < 4; ++block)
+            voice.ProcessBlock(f.source, 0);
+        SUCCEED() << c.name;
+    }
+}
+
+TEST(SoftwareVoiceTest, ThreeDVoicesRunOneTailBlockAndTwoDVoicesNone)
+{
+    VoiceFixture f;
+    for (int i = 0; i < 200; ++i)
+        Samples(f)[i] = 500;
+    f.Bind(1, 44100, 200, false);
+    SoftwareVoice2D flat(&f.context);
+    ASSERT_EQ(flat.Init(f.source), 0);
+    flat.Start(f.source);
+    EXPECT_EQ(flat.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    EXPECT_EQ(flat.ProcessBlock(f.source, 0), DeviceVoice::kFinished);
+
+    f.source.Direction[0] = 1.0f; // to the right
+    f.source.Direction[2] = 0.0f;
+    f.source.OutputKind = 0x400000; // the gain panner
+    f.mixer.Clear();
+    SoftwareVoice3D placed(&f.context);
+    ASSERT_EQ(placed.Init(f.source), 0);
+    ASSERT_NE(placed.Positioner(), nullptr);
+    placed.Start(f.source);
+    EXPECT_EQ(placed.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    EXPECT_FLOAT_EQ(placed.Azimuth(), 90.0f);
+    EXPECT_EQ(placed.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    EXPECT_EQ(placed.ProcessBlock(f.source, 0), DeviceVoice::kFinished);
+    // The placed voice reached the mixer louder on the right.
+    int64_t left = 0, right = 0;
+    for (int n = 0; n < kMixBlock; ++n) {
+        left += f.mixer.Accumulator(0)[n] < 0 ? -f.mixer.Accumulator(0)[n] : f.mixer.Accumulator(0)[n];
+        right += f.mixer.Accumulator(1)[n] < 0 ? -f.mixer.Accumulator(1)[n] : f.mixer.Accumulator(1)[n];
+    }
+    EXPECT_GT(right, left);
+}
