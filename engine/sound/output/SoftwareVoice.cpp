@@ -114,6 +114,21 @@ void SoftwareVoice::SetPosition(uint32_t bytes)
     m_carryCount = 0;
 }
 
+void SoftwareVoice::UpdateLoopEnd(bool loop)
+{
+    if (!m_format.LoopEnd || m_format.LoopEnd >= m_format.Length)
+        return;
+    const uint32_t end = loop ? m_format.LoopEnd : m_format.Length;
+    if (end < m_ringStart)
+        return;
+    // Frames already passed stay passed; a loop end behind the read position ends this pass.
+    uint32_t capacity = (end - m_ringStart) / m_ring.FrameSize;
+    if (capacity < m_ring.Read)
+        capacity = m_ring.Read;
+    m_ring.Capacity = capacity;
+    m_ring.Count = capacity - m_ring.Read;
+}
+
 uint64_t SoftwareVoice::FramesToTicks(uint64_t frames) const
 {
     return frames * m_context->Frequency / uint64_t(kOutputRate);
@@ -148,6 +163,8 @@ void SoftwareVoice::UpdateStep(float ratio)
 void SoftwareVoice::UpdateParameters(VoiceSource& source, uint64_t now)
 {
     uint32_t flags = m_firstPass ? StartFlags(source, source.Dirty) : source.Dirty;
+    if ((flags & kVoiceDirtyPlay) && m_ring.Data)
+        UpdateLoopEnd(source.Loop);
     if ((m_playFlags & kReleaseTimeSet) && now >= m_release) {
         m_playFlags &= ~uint32_t(kReleaseTimeSet);
         m_mod.Release();

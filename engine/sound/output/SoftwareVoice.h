@@ -66,6 +66,8 @@ public:
     void SetPosition(uint32_t bytes);
     void SetBuffer(const VoiceBufferFormat* buffer, bool loop);
     void ResetState();
+    // The source's loop flag changed during play: the data ends at the loop end or at the end.
+    void UpdateLoopEnd(bool loop);
 
     uint32_t Step() const { return m_step; }
     uint32_t Phase() const { return m_phase; }

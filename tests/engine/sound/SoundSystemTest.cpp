@@ -1,6 +1,9 @@
 // The sound system's entry points: a project starts the (null) output, banks load, replace and
 // unload by id, the listener moves through reverb zones, and errors land in the ring.
 #include "engine/sound/SoundSystem.h"
+#include "engine/platform/time/PlatClock.h"
+#include "engine/sound/output/SoundMixDevice.h"
+#include "engine/sound/output/SoundMixThread.h"
 #include "engine/sound/support/SoundResult.h"
 #include "tests/engine/sound/SoundTestFiles.h"
 #include "tests/support/ErrorReportCapture.h"
@@ -208,5 +211,33 @@ TEST_F(SoundSystemTest, SpeakerModesAndListenerValuesReachTheCore)
     SoundGetVersion(&version);
     EXPECT_EQ(version.Major, 2);
     EXPECT_EQ(version.Minor, 23);
+}
+
+void SoundSystemTestMixStep(uintptr_t word)
+{
+    reinterpret_cast<SoundSystem*>(word)->Update();
+}
+
+TEST_F(SoundSystemTest, TheMixingDeviceIsFedByTheMixingThread)
+{
+    SoundSetDeviceFactory(&SoundCreateMixDevice);
+    m_settings.OutputKind = -1;
+    SoundSystem system;
+    ASSERT_TRUE(system.LoadProject("brantle", m_settings));
+    auto* device = dynamic_cast<SoundMixDevice*>(system.Core().Device());
+    ASSERT_NE(device, nullptr);
+    // The update asks for 20 ms: seven blocks of 128 frames.
+    EXPECT_EQ(device->Caps().MixBufferLength, 896);
+    ASSERT_TRUE(system.Update());
+    EXPECT_EQ(device->BlocksMixed(), 7);
+    SoundMixThread thread;
+    ASSERT_TRUE(thread.Start(&SoundSystemTestMixStep, reinterpret_cast<uintptr_t>(&system), 1));
+    const uint64_t deadline = PlatMonotonicMilliseconds() + 5000;
+    while (thread.Steps() < 3 && PlatMonotonicMilliseconds() < deadline)
+        PlatSleepMilliseconds(1);
+    thread.Stop();
+    EXPECT_GE(device->BlocksMixed(), 7 * (1 + thread.Steps()));
+    system.Shutdown();
+    SoundSetDeviceFactory(nullptr);
 }
 } // namespace

@@ -156,6 +156,32 @@ TEST(SoftwareVoiceTest, LoopingDataWrapsInsideTheBlock)
     }
 }
 
+TEST(SoftwareVoiceTest, TurningTheLoopOffPlaysOnToTheEnd)
+{
+    VoiceFixture f;
+    for (int i = 0; i < 300; ++i)
+        Samples(f)[i] = int16_t(i + 1);
+    f.Bind(1, 44100, 300, true);
+    f.buffer.LoopEnd = 100 * 2;
+    SoftwareVoice2D voice(&f.context);
+    ASSERT_EQ(voice.Init(f.source), 0);
+    voice.Start(f.source);
+    EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    EXPECT_EQ(f.Block()[99], 100);
+    EXPECT_EQ(f.Block()[100], 1); // back to the start at the loop end
+    f.source.Loop = false;
+    f.source.Dirty = kVoiceDirtyPlay;
+    EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    f.source.Dirty = 0;
+    EXPECT_EQ(f.Block()[0], 29);
+    EXPECT_EQ(f.Block()[127], 156);
+    EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    EXPECT_EQ(f.Block()[127], 284);
+    EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kFinished);
+    EXPECT_EQ(f.Block()[15], 300);
+    EXPECT_EQ(f.Block()[16], 0);
+}
+
 TEST(SoftwareVoiceTest, HostileBuffersPlaySilenceAndEnd)
 {
     VoiceFixture f;
