@@ -39,11 +39,30 @@ enum VoiceSourceDirty : uint32_t
     kVoiceDirtySpread = 0x800000,
 };
 
+struct VoiceSource;
+
+// One buffer of a queued (streamed) source and when it is to start (0 = at once).
+struct VoiceQueuedBuffer
+{
+    const VoiceBufferFormat* Buffer = nullptr;
+    uint64_t StartTime = 0;
+};
+
+// Tells the source its queued buffer has been played (the source releases it and may queue more).
+using VoiceBufferDone = void (*)(VoiceSource& source, const VoiceBufferFormat* buffer);
+
 struct VoiceSource
 {
     uint32_t Flags = 0; // creation flags
     uint32_t Dirty = 0;
     const VoiceBufferFormat* Buffer = nullptr; // the static buffer
+    // A queued source: entries QueueRead to QueueCount - 1 are still to play (the voice advances
+    // QueueRead, wrapping to the first entry only while the source loops).
+    const VoiceQueuedBuffer* Queue = nullptr;
+    uint32_t QueueCount = 0;
+    uint32_t QueueRead = 0;
+    VoiceBufferDone BufferDone = nullptr;
+    void* Owner = nullptr;
     bool Loop = false;
     uint32_t StartOffset = 0; // bytes
     float Pitch = 1.0f;

@@ -42,10 +42,41 @@ int32_t SoftwareVoice::Start(VoiceSource& source)
 {
     m_start = m_stop = m_release = 0;
     m_mod.SetRecords(source.VolumeEnv, source.PitchEnv, source.Vibrato, source.Tremolo);
-    SetBuffer(source.Buffer, source.Loop);
-    SetPosition(source.StartOffset);
+    if (source.Queue) {
+        if (!LoadQueued(source))
+            SetBuffer(nullptr, false);
+    } else {
+        SetBuffer(source.Buffer, source.Loop);
+        SetPosition(source.StartOffset);
+    }
     ResetState();
     return kPlaying;
+}
+
+bool SoftwareVoice::LoadQueued(VoiceSource& source)
+{
+    if (!source.Queue || source.QueueRead >= source.QueueCount)
+        return false;
+    const VoiceQueuedBuffer& entry = source.Queue[source.QueueRead];
+    m_start = entry.StartTime;
+    SetBuffer(entry.Buffer, source.Loop);
+    SetPosition(source.StartOffset);
+    return true;
+}
+
+int32_t SoftwareVoice::Cue(VoiceSource& source, uint64_t now)
+{
+    if (m_ring.Count == 0) {
+        m_buffer = nullptr;
+        LoadQueued(source);
+        ResetState();
+    }
+    UpdateParameters(source, now);
+    if (now + FramesToTicks(kMixBlock) > m_start)
+        return kPlaying;
+    if (m_ring.Count)
+        UpdateParameters(source, now);
+    return kWaiting;
 }
 
 int32_t SoftwareVoice::Restart(uint64_t now)
@@ -257,12 +288,34 @@ void SoftwareVoice::AdvanceData(VoiceSource& source)
 {
     if (m_ring.Count)
         return;
-    if (m_buffer && source.Loop && m_buffer == source.Buffer) {
+    if (!source.Queue) {
+        if (m_buffer && source.Loop && m_buffer == source.Buffer) {
+            SetBuffer(m_buffer, true);
+            return;
+        }
+        m_ring.Empty();
+        m_buffer = nullptr;
+        return;
+    }
+    // A queued buffer with a loop of its own repeats while the source loops.
+    if (m_buffer && source.Loop && m_format.LoopEnd) {
         SetBuffer(m_buffer, true);
         return;
     }
+    const VoiceBufferFormat* finished = m_buffer;
     m_ring.Empty();
     m_buffer = nullptr;
+    if (source.QueueRead < source.QueueCount)
+        ++source.QueueRead;
+    if (finished && source.BufferDone)
+        source.BufferDone(source, finished);
+    if (source.QueueRead >= source.QueueCount && source.Loop)
+        source.QueueRead = 0;
+    if (source.QueueRead < source.QueueCount) {
+        const VoiceQueuedBuffer& next = source.Queue[source.QueueRead];
+        m_start = next.StartTime;
+        SetBuffer(next.Buffer, source.Loop);
+    }
 }
 
 int32_t SoftwareVoice::ProcessBlock(VoiceSource& source, uint64_t now)

@@ -60,6 +60,9 @@ public:
     int32_t ProcessBlock(VoiceSource& source, uint64_t now) override;
     // 16 while now is before the scheduled start, else playing again.
     int32_t Restart(uint64_t now);
+    // A queued source before its first block: loads the buffer at the queue's read index when the
+    // voice has none; 2 when it plays from the next block, 1 while it waits for its start time.
+    int32_t Cue(VoiceSource& source, uint64_t now);
 
     // Byte offset of the read position in the buffer; 0 without one.
     uint32_t GetPosition() const;
@@ -98,6 +101,8 @@ private:
     void ConvertInto(int16_t* out, uint32_t frames, uint32_t channel) const;
     void ZeroFrames(uint32_t n, uint32_t at);
     void AdvanceData(VoiceSource& source);
+    // Binds the queue's entry at the read index; false when there is none.
+    bool LoadQueued(VoiceSource& source);
     uint64_t FramesToTicks(uint64_t frames) const;
 
     VoiceSampleRing m_ring;

@@ -182,6 +182,54 @@ TEST(SoftwareVoiceTest, TurningTheLoopOffPlaysOnToTheEnd)
     EXPECT_EQ(f.Block()[16], 0);
 }
 
+namespace {
+std::vector<const VoiceBufferFormat*> g_voiceTestDone;
+void VoiceTestBufferDone(VoiceSource&, const VoiceBufferFormat* buffer)
+{
+    g_voiceTestDone.push_back(buffer);
+}
+} // namespace
+
+TEST(SoftwareVoiceTest, QueuedBuffersPlayBackToBackAndAreGivenBack)
+{
+    VoiceFixture f;
+    for (int i = 0; i < 200; ++i)
+        Samples(f)[i] = int16_t(i + 1);
+    const uint8_t* second = f.data + 100 * 2;
+    const VoiceBufferFormat first{1, 1, 44100, 100 * 2, 0, 0, f.data};
+    const VoiceBufferFormat next{1, 1, 44100, 100 * 2, 0, 0, second};
+    const VoiceQueuedBuffer queue[2] = {{&first, 0}, {&next, 0}};
+    f.source.Queue = queue;
+    f.source.QueueCount = 2;
+    f.source.BufferDone = &VoiceTestBufferDone;
+    g_voiceTestDone.clear();
+    SoftwareVoice2D voice(&f.context);
+    ASSERT_EQ(voice.Init(f.source), 0);
+    voice.Start(f.source);
+    EXPECT_EQ(voice.Cue(f.source, 0), DeviceVoice::kPlaying);
+    EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(f.Block()[i], i + 1) << i;
+    ASSERT_EQ(g_voiceTestDone.size(), 1u);
+    EXPECT_EQ(g_voiceTestDone[0], &first);
+    EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kFinished);
+    EXPECT_EQ(f.Block()[71], 200);
+    EXPECT_EQ(f.Block()[72], 0);
+    ASSERT_EQ(g_voiceTestDone.size(), 2u);
+    EXPECT_EQ(f.source.QueueRead, 2u);
+
+    // A late entry waits for its start time.
+    const VoiceQueuedBuffer late[1] = {{&first, 1000}};
+    f.source.Queue = late;
+    f.source.QueueCount = 1;
+    f.source.QueueRead = 0;
+    SoftwareVoice2D waiting(&f.context);
+    ASSERT_EQ(waiting.Init(f.source), 0);
+    waiting.Start(f.source);
+    EXPECT_EQ(waiting.Cue(f.source, 0), DeviceVoice::kWaiting);
+    EXPECT_EQ(waiting.Cue(f.source, 900), DeviceVoice::kPlaying);
+}
+
 TEST(SoftwareVoiceTest, HostileBuffersPlaySilenceAndEnd)
 {
     VoiceFixture f;
