@@ -84,6 +84,8 @@ struct VoiceSource
     float DistanceGain = 1.0f;
     float ConeGain = 1.0f;
     float Spread = 1.0f;
+    // The reverb send: creation flag 0x80 or 0x2000 lets the voice feed the device's reverb.
+    int32_t RoomLevel = 0;   // millibels
     uint32_t OutputKind = 0; // the 3-D positioner kind
 };
 

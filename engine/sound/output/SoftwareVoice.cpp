@@ -1,5 +1,7 @@
 #include "engine/sound/output/SoftwareVoice.h"
 
+#include "engine/sound/dsp/ReverbEffect.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -184,6 +186,13 @@ uint32_t SoftwareVoice::StartFlags(VoiceSource& source, uint32_t dirty)
     if (source.PitchEnv)
         flags |= kVoiceDirtyPitchEnvelope;
     return flags;
+}
+
+void SoftwareVoice::SendBlock(const int16_t* planes, uint32_t channels)
+{
+    ReverbEffect* reverb = m_context->Reverb;
+    if (m_sends && reverb && reverb->IsEnabled())
+        m_send.Send(*reverb, planes, channels);
 }
 
 void SoftwareVoice::UpdateStep(float ratio)

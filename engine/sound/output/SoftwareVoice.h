@@ -7,10 +7,13 @@
 // voice block at a time.
 #include "engine/sound/dsp/SoftwareMixer.h"
 #include "engine/sound/dsp/VoiceModulation.h"
+#include "engine/sound/dsp/VoiceSend.h"
 #include "engine/sound/output/DeviceVoice.h"
 #include "engine/sound/output/OutputBackEnd.h"
 
 #include <cstdint>
+
+class ReverbEffect;
 
 // What the device lends its software voices: the mixer, the clock rate, the speaker layout and
 // the shared scratch planes.
@@ -19,8 +22,9 @@ struct VoiceMixContext
     static constexpr int kFetchFrames = 160;
 
     SoftwareMixerBase* Mixer = nullptr;
-    uint64_t Frequency = 1000000; // runtime-clock ticks per second
-    int32_t SpeakerMode = 4;      // 1 headphones, 2 mono, 4 stereo, 8 quad, 64 5.1
+    ReverbEffect* Reverb = nullptr; // none without a reverb
+    uint64_t Frequency = 1000000;   // runtime-clock ticks per second
+    int32_t SpeakerMode = 4;        // 1 headphones, 2 mono, 4 stereo, 8 quad, 64 5.1
     int32_t Channels = 2;
     alignas(16) int16_t Work[kMixChannels][kMixBlock] = {};
     alignas(16) int16_t Fetch[kFetchFrames] = {};
@@ -90,6 +94,12 @@ protected:
     void UpdateParameters(VoiceSource& source, uint64_t now);
     // The resampling step from the source's pitch (and Doppler ratio) and the modulators.
     void UpdateStep(float ratio);
+    // Whether the source feeds the reverb (flags 0x80 or 0x2000), from this block's update.
+    static bool SendsToReverb(const VoiceSource& source) { return (source.Flags & (0x80 | 0x2000)) != 0; }
+    // Adds the block into the reverb's send when the source feeds an enabled reverb.
+    void SendBlock(const int16_t* planes, uint32_t channels);
+    VoiceSend m_send;
+    bool m_sends = false;
     VoiceMixContext* m_context;
     VoiceModulator m_mod;
     VoiceBufferFormat m_format;

@@ -33,6 +33,9 @@ void SoftwareVoice3D::UpdateVoice(VoiceSource& source, uint32_t flags, bool firs
     if ((flags & kVoiceDirtyPosition) || firstPass)
         ModDirectionAngles(source.Direction[0], source.Direction[1], source.Direction[2], mono, &m_azimuth,
                            &m_elevation);
+    m_sends = SendsToReverb(source);
+    if (m_context->Reverb)
+        m_send.SetRoom3D(source.RoomLevel, m_mod.VolumeFactor(), source.Gain, firstPass);
     if (!m_positioner)
         return;
     const float ears[2] = {source.Spread, source.Spread};
@@ -43,6 +46,7 @@ void SoftwareVoice3D::UpdateVoice(VoiceSource& source, uint32_t flags, bool firs
 
 void SoftwareVoice3D::MixPlanes(const int16_t* planes, uint32_t)
 {
+    SendBlock(planes, 1);
     SoftwareMixerBase* mixer = m_context->Mixer;
     if (!m_positioner || !mixer)
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/platform/time/PlatClock.h"
 #include "engine/sound/dsp/SoftwareMixer.h"
+#include "engine/sound/dsp/SoftwareReverbEffect.h"
 #include "engine/sound/output/NullBackEnd.h"
 #include "engine/sound/output/SdlBackEnd.h"
 #include "engine/sound/output/SoftwareVoice2D.h"
@@ -221,9 +222,37 @@ void SoundMixDevice::ResetPools()
     }
 }
 
+int32_t SoundMixDevice::CreateReverb()
+{
+    DestroyReverb();
+    if (!m_mixer)
+        return kSoundDeviceFailed;
+    auto* reverb = new (std::nothrow) SoftwareReverbEffect;
+    if (!reverb)
+        return kSoundSampleMemory;
+    int code = reverb->Init(m_mixer);
+    if (code != 0) {
+        delete reverb;
+        return code;
+    }
+    m_reverb = reverb;
+    m_context.Reverb = reverb;
+    return 0;
+}
+
+void SoundMixDevice::DestroyReverb()
+{
+    if (m_reverb)
+        m_reverb->Reset();
+    delete m_reverb;
+    m_reverb = nullptr;
+    m_context.Reverb = nullptr;
+}
+
 void SoundMixDevice::Close()
 {
     ResetPools();
+    DestroyReverb();
     delete m_query;
     m_query = nullptr;
     if (m_output)
@@ -330,6 +359,8 @@ bool SoundMixDevice::IsBlockDue()
     if (!m_output->HasFreeBlock())
         return false;
     m_mixer->Clear();
+    if (m_reverb)
+        m_reverb->ClearSend();
     return true;
 }
 
@@ -367,6 +398,8 @@ void SoundMixDevice::MixBlock()
 {
     if (!m_output || !m_mixer)
         return;
+    if (m_reverb)
+        m_reverb->Process();
     int16_t* block = m_output->GetBlock();
     if (!block)
         return;

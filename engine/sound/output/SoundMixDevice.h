@@ -4,7 +4,8 @@
 // query, keeps the pools of software voices the sources borrow, and runs the block cycle: a block
 // is due while the back end has room; the accumulators are cleared, the 3-D voices add into them,
 // the crosstalk filter runs (PrepareBlock), the 2-D voices add theirs, and MixBlock writes the
-// accumulators into the back end's block in its channel order and hands it over.
+// accumulators into the back end's block in its channel order and hands it over. The reverb, when
+// made, hears the voices' sends and adds its output before the block is written.
 #include "engine/sound/output/DeviceVoice.h"
 #include "engine/sound/output/OutputBackEnd.h"
 #include "engine/sound/output/SoftwareVoice.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 class SoftwareMixer;
+class SoftwareReverbEffect;
 
 class SoundMixDevice : public SoundDevice
 {
@@ -52,6 +54,11 @@ public:
     // The sounding-voice counters the sources keep (the crosstalk filter runs while 3-D voices sound).
     void CountVoice(const DeviceVoice* voice);
     void UncountVoice(const DeviceVoice* voice);
+
+    // The software reverb the voices send into: 0, -5 without memory, or the reverb's own failure.
+    int32_t CreateReverb();
+    void DestroyReverb();
+    SoftwareReverbEffect* Reverb() const { return m_reverb; }
 
     void FilterCrosstalk();
     int32_t OutputChannels() const { return m_channels; }
@@ -93,6 +100,7 @@ private:
     OutputBackEnd* m_output = nullptr;
     OutputBackEnd* m_givenOutput = nullptr;
     SpeakerConfigQuery* m_query = nullptr;
+    SoftwareReverbEffect* m_reverb = nullptr;
     VoiceMixContext m_context;
     CrosstalkState m_crosstalk[2] = {};
     void* m_array2D = nullptr;

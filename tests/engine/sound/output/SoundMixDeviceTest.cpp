@@ -1,6 +1,7 @@
 #include "engine/sound/output/SoundMixDevice.h"
 
 #include "engine/sound/dsp/SoftwareMixer.h"
+#include "engine/sound/dsp/SoftwareReverbEffect.h"
 #include "engine/sound/support/SoundResult.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +100,37 @@ TEST(SoundMixDeviceTest, CrosstalkFeedsEachSideTheOtherInvertedElevenSamplesLate
     EXPECT_EQ(right[11], -258);
     device.UncountVoice(voice);
     device.ReleaseVoice(voice);
+}
+
+TEST(SoundMixDeviceTest, VoicesFeedTheReverbOnlyWhenTheirSourceSends)
+{
+    alignas(16) static int16_t data[4096];
+    for (int i = 0; i < 4096; ++i)
+        data[i] = int16_t((i % 64) * 300 - 9600);
+    VoiceBufferFormat buffer{1, 1, 44100, sizeof(data), 0, 0, reinterpret_cast<const uint8_t*>(data)};
+    for (uint32_t flags : {0u, 0x80u}) {
+        SoundMixDevice device;
+        ASSERT_EQ(device.Open(NullOutput(1, 0, 16 * 128)), 0);
+        ASSERT_EQ(device.CreateReverb(), 0);
+        ReverbEnvironmentRecord room = DefaultReverbEnvironment();
+        room.room = 0;
+        room.reverb = 0;
+        device.Reverb()->SetEnvironment(room);
+        VoiceSource source;
+        source.Buffer = &buffer;
+        source.Flags = flags;
+        DeviceVoice* voice = nullptr;
+        ASSERT_EQ(device.AcquireVoice(SoundMixDevice::kSoftware2D, source, &voice), 0);
+        voice->Start(source);
+        bool heard = false;
+        for (int block = 0; block < 16; ++block) {
+            ASSERT_TRUE(device.IsBlockDue());
+            device.PrepareBlock();
+            voice->ProcessBlock(source, 0);
+            heard = heard || device.Reverb()->HasInput();
+            device.MixBlock();
+        }
+        EXPECT_EQ(heard, flags != 0) << flags;
+        device.ReleaseVoice(voice);
+    }
 }
