@@ -230,6 +230,48 @@ TEST(SoftwareVoiceTest, QueuedBuffersPlayBackToBackAndAreGivenBack)
     EXPECT_EQ(waiting.Cue(f.source, 900), DeviceVoice::kPlaying);
 }
 
+TEST(SoftwareVoiceTest, PitchIsHeldBetweenAHundredthAndFifteenTimesTheRate)
+{
+    VoiceFixture f;
+    f.Bind(1, 44100, 1024, true);
+    const float pitches[][2] = {{0.0f, 41.0f}, {1.0f, 4096.0f}, {2.0f, 8192.0f}, {20.0f, 61440.0f}};
+    for (const auto& row : pitches) {
+        f.source.Pitch = row[0];
+        SoftwareVoice2D voice(&f.context);
+        ASSERT_EQ(voice.Init(f.source), 0);
+        voice.Start(f.source);
+        voice.ProcessBlock(f.source, 0);
+        EXPECT_EQ(voice.Step(), uint32_t(row[1])) << row[0];
+    }
+}
+
+TEST(SoftwareVoiceTest, AReleasedEnvelopeFadesAndEndsTheSound)
+{
+    VoiceFixture f;
+    for (int i = 0; i < 4096; ++i)
+        Samples(f)[i] = 8000;
+    f.Bind(1, 44100, 4096, true);
+    const VolumeEnvelope envelope{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.02f};
+    f.source.VolumeEnv = &envelope;
+    SoftwareVoice2D voice(&f.context);
+    ASSERT_EQ(voice.Init(f.source), 0);
+    voice.Start(f.source);
+    EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+    EXPECT_EQ(voice.Modulator().GetLevel(), 1.0f);
+    voice.SetReleaseTime(1);
+    int32_t result = voice.ProcessBlock(f.source, 128);
+    EXPECT_EQ(result, DeviceVoice::kReleasing);
+    int blocks = 1;
+    while (result == DeviceVoice::kReleasing && blocks < 100) {
+        result = voice.ProcessBlock(f.source, 128);
+        ++blocks;
+    }
+    EXPECT_EQ(result, DeviceVoice::kFinished);
+    // Twenty milliseconds are about seven blocks; the fall of 90 dB ends within a few more.
+    EXPECT_GE(blocks, 5);
+    EXPECT_LE(blocks, 12);
+}
+
 TEST(SoftwareVoiceTest, HostileBuffersPlaySilenceAndEnd)
 {
     VoiceFixture f;
