@@ -1,0 +1,212 @@
+// The strike and animal attack plans: the aerial weapons wait for the Gribpot's switch, the
+// bombing run lies along the targets, the donkey counts its preferences twice, a queued strike
+// carries its direction, and the super sheep flies only to a target far enough away.
+#include "tests/code/brantle/ai/AIFixture.h"
+
+#include "code/brantle/ai/AIPlanAttack.h"
+#include "code/brantle/ai/AIPlanAttackWeapon.h"
+#include "code/brantle/ai/AITargetList.h"
+#include "code/brantle/ai/AIThinkMachine.h"
+#include "code/brantle/ai/AIThinkingGrib.h"
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/match/AIParametersContainer.h"
+#include "code/brantle/data/weapons/JumpingPayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/rules/GribpotModes.h"
+#include "code/brantle/rules/GribpotService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class AIPlanAttackStrikeTest : public AIFixture
+{
+protected:
+    void SetUp() override
+    {
+        AIFixture::SetUp();
+        SetThinkingGrib(0);
+        AIGetThinkState().nextPlans.clear();
+        AIGetThinkState().activePlans.clear();
+        AIGetThinkState().weaponsAvailable.assign(AIThinkState::kWeaponIdCount, 1);
+        for (const char* name : {"kWeaponAirstrike", "kWeaponDaredidoRodaze", "kWeaponSuperAirstrike"}) {
+            auto* strike = AddStoredRecord<PayloadWeaponPropertiesContainer>(name);
+            strike->m_GribDamageRadius = 30.0f;
+            strike->m_GribDamageMagnitude = 30.0f;
+        }
+        AddStoredRecord<JumpingPayloadWeaponPropertiesContainer>("kWeaponSheep")->m_SmallJumpHorizontalSpeed = 0.2f;
+        AddFloat("Bomber.GroundSpeed", 0.1f);
+        AddInt("Bomber.BlitzDuration", 1000);
+        AddInt("Bomber.NumBombs", 5);
+        AddFloat("Gravity", -0.0005f);
+    }
+    void TearDown() override
+    {
+        if (m_Gribpot)
+            m_Kernel.m_Manager->RemoveTask(m_Gribpot->GetTaskId());
+        m_Gribpot = nullptr;
+        GetAppData()->GribpotReels[0] = GetAppData()->GribpotReels[1] = GetAppData()->GribpotReels[2] = 1;
+        AIFixture::TearDown();
+    }
+    static AITargetEntry StrikeTestEntry(int32_t grib, float value, const XVector3& position)
+    {
+        AITargetEntry entry;
+        entry.name = "Target " + std::to_string(grib);
+        entry.grib = grib;
+        entry.value = value;
+        entry.position = position;
+        entry.energy = 100;
+        return entry;
+    }
+    static CAIPlanAttackWeapon StrikeTestPlan(int32_t weapon, const XVector3& target)
+    {
+        CAIPlanAttack family;
+        family.targetIndex = 0;
+        family.targetPoint = target;
+        family.plannedPosition = AIGetThinkingGrib().plannedPosition;
+        const AIAttackWeaponRow* row = nullptr;
+        int32_t count = 0;
+        const AIAttackWeaponRow* rows = AIGetAttackWeapons(&count);
+        for (int32_t i = 0; i < count && row == nullptr; ++i)
+            if (rows[i].weapon == weapon)
+                row = &rows[i];
+        return CAIPlanAttackWeapon(family, *row);
+    }
+    static std::vector<std::string> SpawnedNames(int32_t family)
+    {
+        CAIPlanAttack base;
+        base.targetIndex = 0;
+        base.targetPoint = AIGetTargets().targets[0].position;
+        AIGetThinkState().nextPlans.clear();
+        CAIPlanAttackFamily plan(base, family);
+        (void)plan.Refine();
+        std::vector<std::string> names;
+        for (const auto& spawned : AIGetThinkState().nextPlans)
+            names.push_back(spawned->GetClassName());
+        return names;
+    }
+    static std::vector<std::string> QueuedKinds()
+    {
+        std::vector<std::string> kinds;
+        for (const auto& action : AIGetThinkState().actionList)
+            kinds.push_back(action->Describe());
+        return kinds;
+    }
+    ZefPtr<GribpotService> m_Gribpot;
+};
+
+TEST_F(AIPlanAttackStrikeTest, AerialWeaponsWaitForTheGribpotSwitch)
+{
+    AIGetTargets().targets = {StrikeTestEntry(2, 3.0f, {300, 10, 0})};
+    const std::vector<std::string> strikes = {"CAIPlanAttackAirstrike", "CAIPlanAttackDaredidoRodaze",
+                                              "CAIPlanAttackSuperAirstrike", "CAIPlanAttackFatkins"};
+    EXPECT_EQ(SpawnedNames(kAttackFamilyStrike), strikes);
+    std::vector<std::string> projectiles = SpawnedNames(kAttackFamilyProjectile);
+    EXPECT_EQ(std::count(projectiles.begin(), projectiles.end(), "CAIPlanAttackHomingMissile"), 1);
+    const std::vector<std::string> animals = {"CAIPlanAttackSheep", "CAIPlanAttackSuperSheep", "CAIPlanAttackOldWoman",
+                                              "CAIPlanAttackScouser", "CAIPlanAttackStarburst"};
+    EXPECT_EQ(SpawnedNames(kAttackFamilyAnimal), animals);
+
+    // The Gribpot mode that grounds the blimp grounds the strikes and the homing missile too.
+    AddStoredRecord<GribPotContainer>("GribPot");
+    GetAppData()->GribpotReels[0] = GetAppData()->GribpotReels[1] = GetAppData()->GribpotReels[2] =
+        kGribpotDisableBlimp;
+    m_Gribpot = static_cast<GribpotService*>(GribpotService::sClass.CreateInstance());
+    ASSERT_NE(m_Kernel.m_Manager->AddTask(m_Gribpot.Get()), kNoTask);
+    Broadcast("Gribpot.SetupModes");
+    Run(20);
+    ASSERT_FALSE(GribpotService::IsBlimpAvailable());
+    EXPECT_TRUE(SpawnedNames(kAttackFamilyStrike).empty());
+    projectiles = SpawnedNames(kAttackFamilyProjectile);
+    EXPECT_EQ(std::count(projectiles.begin(), projectiles.end(), "CAIPlanAttackHomingMissile"), 0);
+    EXPECT_FALSE(projectiles.empty());
+}
+
+TEST_F(AIPlanAttackStrikeTest, TheBombingRunLiesAlongTheTargets)
+{
+    struct Case
+    {
+        XVector3 second;
+        float x, z;
+    };
+    // Five bombs 20 apart: a second target 40 along z turns the run to z; one beyond the run's
+    // reach leaves it along x, the first direction tried.
+    const Case cases[] = {{{300, 10, 40}, 0.0f, 1.0f}, {{300, 10, 400}, 1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        AIGetTargets().targets = {StrikeTestEntry(2, 3.0f, {300, 10, 0}), StrikeTestEntry(3, 3.0f, c.second)};
+        CAIPlanAttackWeapon strike = StrikeTestPlan(kWeaponAirstrike, {300, 10, 0});
+        EXPECT_TRUE(strike.IsPossible()) << "a strike without a bomber's release point always drops";
+        EXPECT_NEAR(std::fabs(strike.strikeDirection.x), c.x, 1e-3f) << c.second.z;
+        EXPECT_NEAR(std::fabs(strike.strikeDirection.z), c.z, 1e-3f) << c.second.z;
+    }
+    // Huge target lists and a bomb count beyond any bomber stay bounded.
+    AIGetTargets().targets.assign(2000, StrikeTestEntry(2, 1.0f, {300, 10, 0}));
+    (void)ZNSetDataInt("Bomber.NumBombs", 1000000000);
+    CAIPlanAttackWeapon crowded = StrikeTestPlan(kWeaponAirstrike, {300, 10, 0});
+    EXPECT_TRUE(crowded.IsPossible());
+}
+
+TEST_F(AIPlanAttackStrikeTest, TheDonkeyCountsItsPreferencesTwice)
+{
+    AIGetTargets().targets = {StrikeTestEntry(2, 3.0f, {300, 10, 0})};
+    CAIPlanAttackWeapon airstrike = StrikeTestPlan(kWeaponAirstrike, {300, 10, 0});
+    CAIPlanAttackWeapon donkey = StrikeTestPlan(kWeaponDaredidoRodaze, {300, 10, 0});
+    airstrike.score = donkey.score = 0.0f;
+    airstrike.Evaluate();
+    donkey.Evaluate();
+    ASSERT_GT(airstrike.score, 0.0f);
+    const AIParametersContainer& p = AIThinkingParams();
+    EXPECT_NEAR(donkey.score, airstrike.score * p.m_WeightingKillTarget * p.m_PrefDaredidoRodaze / p.m_PrefAirstrike,
+                airstrike.score * 1e-4f);
+}
+
+TEST_F(AIPlanAttackStrikeTest, AQueuedStrikeCarriesItsDirectionAndWaitsForTheSuperBomber)
+{
+    AIGetTargets().targets = {StrikeTestEntry(2, 3.0f, {300, 10, 0})};
+    CAIPlanAttackWeapon strike = StrikeTestPlan(kWeaponSuperAirstrike, {300, 10, 0});
+    strike.strikeDirection = {0, 0, 1};
+    strike.launchVelocity = {1, 1, 1};
+    strike.QueueActions();
+    const std::vector<std::string> kinds = QueuedKinds();
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.back(), "WaitForSuperAirstrikeReady");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "SetStrikeDirection"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "SetStrikeTarget"), 1);
+    EXPECT_EQ(strike.launchVelocity.LengthSquared(), 0.0f);
+}
+
+TEST_F(AIPlanAttackStrikeTest, TheSuperSheepFliesOnlyToATargetFarEnoughAway)
+{
+    const XVector3 planned = AIGetThinkingGrib().plannedPosition;
+    struct Case
+    {
+        float distance;
+        bool possible;
+    };
+    const Case cases[] = {{199.0f, false}, {400.0f, true}};
+    for (const Case& c : cases) {
+        AIGetThinkState().activePlans.clear();
+        AIGetThinkState().actionList.clear();
+        const XVector3 target = planned + XVector3{0, 0, c.distance};
+        AIGetTargets().targets = {StrikeTestEntry(2, 3.0f, target)};
+        CAIPlanAttackWeapon sheep = StrikeTestPlan(kWeaponSuperSheep, target);
+        EXPECT_EQ(sheep.IsPossible(), c.possible) << c.distance;
+        EXPECT_TRUE(AIGetThinkState().activePlans.empty()) << "too near is no miss";
+        if (!c.possible)
+            continue;
+        EXPECT_NEAR(sheep.launchVelocity.z, 0.2f, 1e-5f);
+        EXPECT_NEAR(sheep.launchVelocity.y, 0.0f, 1e-6f);
+        sheep.QueueActions();
+        const std::vector<std::string> kinds = QueuedKinds();
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(kinds.back().rfind("SetMove", 0), 0u) << kinds.back();
+    }
+}
+
+} // namespace
