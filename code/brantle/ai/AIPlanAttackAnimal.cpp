@@ -43,7 +43,9 @@ bool CAIPlanAttackWeapon::Walk(float climb, float speed)
     launchVelocity = dir * speed;
     XVector3 step = dir * (speed * 20.0f);
     XVector3 p = plannedPosition;
-    const int32_t steps = std::clamp(payload->m_LifeTime / 20, 0, kAnimalWalkStepLimit);
+    // An animal whose life never ends (-1) walks as long as any other may.
+    const int32_t life = payload->m_LifeTime < 0 ? kAnimalWalkStepLimit * 20 : payload->m_LifeTime;
+    const int32_t steps = std::clamp(life / 20, 0, kAnimalWalkStepLimit);
     for (int32_t i = 0; i < steps; ++i) {
         p = p + step;
         p.y = graph->NearestNodePosition(p).y;

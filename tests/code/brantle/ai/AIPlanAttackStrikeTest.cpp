@@ -2,15 +2,18 @@
 // bombing run lies along the targets, the donkey counts its preferences twice, a queued strike
 // carries its direction, and the super sheep flies only to a target far enough away.
 #include "tests/code/brantle/ai/AIFixture.h"
+#include "tests/code/brantle/ai/PathTestLand.h"
 
 #include "code/brantle/ai/AIPlanAttack.h"
 #include "code/brantle/ai/AIPlanAttackWeapon.h"
 #include "code/brantle/ai/AITargetList.h"
 #include "code/brantle/ai/AIThinkMachine.h"
 #include "code/brantle/ai/AIThinkingGrib.h"
+#include "code/brantle/ai/PathSearchGlobals.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/weapons/JumpingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
@@ -40,7 +43,8 @@ protected:
             strike->m_GribDamageRadius = 30.0f;
             strike->m_GribDamageMagnitude = 30.0f;
         }
-        AddStoredRecord<JumpingPayloadWeaponPropertiesContainer>("kWeaponSheep")->m_SmallJumpHorizontalSpeed = 0.2f;
+        m_Sheep = AddStoredRecord<JumpingPayloadWeaponPropertiesContainer>("kWeaponSheep");
+        m_Sheep->m_SmallJumpHorizontalSpeed = 0.2f;
         AddFloat("Bomber.GroundSpeed", 0.1f);
         AddInt("Bomber.BlitzDuration", 1000);
         AddInt("Bomber.NumBombs", 5);
@@ -51,6 +55,7 @@ protected:
         if (m_Gribpot)
             m_Kernel.m_Manager->RemoveTask(m_Gribpot->GetTaskId());
         m_Gribpot = nullptr;
+        GetPathSearchGlobals() = PathSearchGlobals{};
         GetAppData()->GribpotReels[0] = GetAppData()->GribpotReels[1] = GetAppData()->GribpotReels[2] = 1;
         AIFixture::TearDown();
     }
@@ -99,6 +104,7 @@ protected:
         return kinds;
     }
     ZefPtr<GribpotService> m_Gribpot;
+    JumpingPayloadWeaponPropertiesContainer* m_Sheep = nullptr;
 };
 
 TEST_F(AIPlanAttackStrikeTest, AerialWeaponsWaitForTheGribpotSwitch)
@@ -206,6 +212,35 @@ TEST_F(AIPlanAttackStrikeTest, TheSuperSheepFliesOnlyToATargetFarEnoughAway)
         const std::vector<std::string> kinds = QueuedKinds();
         ASSERT_FALSE(kinds.empty());
         EXPECT_EQ(kinds.back().rfind("SetMove", 0), 0u) << kinds.back();
+    }
+}
+
+TEST_F(AIPlanAttackStrikeTest, ASheepTurnsRoundAtAWallHigherThanItsClimb)
+{
+    // Flat land 600 across; the sheep climbs 5 and walks 4 units a step, for 10 seconds at most.
+    m_Sheep->m_BigJumpMinVerticalSpeed = 0.5f;
+    m_Sheep->m_LifeTime = 10000;
+    m_Sheep->m_DetonatesOnFirePress = true;
+    struct Case
+    {
+        float wall;
+        bool reaches;
+    };
+    const Case cases[] = {{0.0f, true}, {4.0f, true}, {80.0f, false}};
+    for (const Case& c : cases) {
+        AISceneGraphService graph;
+        PathTestLand land;
+        land.Ground = [&c](float x, float) { return x >= 400.0f && x <= 420.0f ? c.wall : 0.0f; };
+        BuildTestGraph(&graph, &land, 600, 100, -10);
+        GetPathSearchGlobals().Service = &graph;
+        ZNGetGribData(0)->m_Position = {300, 0, 300};
+        SetThinkingGrib(0);
+        const XVector3 target = {500, 0, 300};
+        AIGetTargets().targets = {StrikeTestEntry(2, 3.0f, target)};
+        CAIPlanAttackWeapon sheep = StrikeTestPlan(kWeaponSheep, target);
+        EXPECT_EQ(sheep.IsPossible(), c.reaches) << c.wall;
+        EXPECT_TRUE(AIGetThinkState().activePlans.empty()) << "a walk leaves no best miss";
+        GetPathSearchGlobals().Service = nullptr;
     }
 }
 
