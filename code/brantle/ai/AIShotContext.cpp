@@ -335,6 +335,13 @@ bool HasLineOfSight(int32_t weapon, const XVector3& shooter, const XVector3& tar
     if (!ShotFinite(target) || !ShotFinite(shooter))
         return false;
     c.ResultVelocity = target - c.Origin;
+    // A target beyond any world's reach is out of sight (the land refuses to sweep that far); the
+    // shot ends where it starts, so it leaves no best miss either.
+    if (!std::isfinite(c.ResultVelocity.LengthSquared())) {
+        c.ResultVelocity = {0, 0, 0};
+        c.CollisionPoint = shooter;
+        return false;
+    }
     float hitTime = 0.0f;
     gShotSweep(c.Origin, c.ResultVelocity * 0.001f, {0, 0, 0}, kSightSweepSteps, &hitTime, &c.CollisionPoint);
     c.HitTime = hitTime;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -113,8 +114,19 @@ TEST_F(AIPlanAttackStrikeTest, AerialWeaponsWaitForTheGribpotSwitch)
     const std::vector<std::string> strikes = {"CAIPlanAttackAirstrike", "CAIPlanAttackDaredidoRodaze",
                                               "CAIPlanAttackSuperAirstrike", "CAIPlanAttackFatkins"};
     EXPECT_EQ(SpawnedNames(kAttackFamilyStrike), strikes);
+    // The gas canister comes first and aims at the target itself; the others aim beside it.
+    AIGetTargets().targets[0].exposure = 0.5f;
     std::vector<std::string> projectiles = SpawnedNames(kAttackFamilyProjectile);
-    EXPECT_EQ(std::count(projectiles.begin(), projectiles.end(), "CAIPlanAttackHomingMissile"), 1);
+    const std::vector<std::string> allProjectiles = {"CAIPlanAttackGasCanister",   "CAIPlanAttackBazooka",
+                                                     "CAIPlanAttackGrenade",       "CAIPlanAttackRidoViriVavoziv",
+                                                     "CAIPlanAttackBananaBomb",    "CAIPlanAttackPoisonArrow",
+                                                     "CAIPlanAttackHomingMissile", "CAIPlanAttackClusterGrenade"};
+    EXPECT_EQ(projectiles, allProjectiles);
+    const auto& spawned = AIGetThinkState().nextPlans;
+    ASSERT_EQ(spawned.size(), allProjectiles.size());
+    EXPECT_EQ(static_cast<const CAIPlanAttack*>(spawned[0].get())->targetPoint, (XVector3{300, 10, 0}));
+    EXPECT_NE(static_cast<const CAIPlanAttack*>(spawned[1].get())->targetPoint, (XVector3{300, 10, 0}));
+    AIGetTargets().targets[0].exposure = 0.0f;
     const std::vector<std::string> animals = {"CAIPlanAttackSheep", "CAIPlanAttackSuperSheep", "CAIPlanAttackOldWoman",
                                               "CAIPlanAttackScouser", "CAIPlanAttackStarburst"};
     EXPECT_EQ(SpawnedNames(kAttackFamilyAnimal), animals);
@@ -241,6 +253,25 @@ TEST_F(AIPlanAttackStrikeTest, ASheepTurnsRoundAtAWallHigherThanItsClimb)
         EXPECT_EQ(sheep.IsPossible(), c.reaches) << c.wall;
         EXPECT_TRUE(AIGetThinkState().activePlans.empty()) << "a walk leaves no best miss";
         GetPathSearchGlobals().Service = nullptr;
+    }
+}
+
+TEST_F(AIPlanAttackStrikeTest, TargetsOutOfReachAreRefusedQuietly)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const XVector3 planned = AIGetThinkingGrib().plannedPosition;
+    const XVector3 targets[] = {{nan, 0, 0}, {1e30f, 0, 0}, planned + XVector3{0, -1e30f, 300}};
+    for (const XVector3& target : targets) {
+        AIGetTargets().targets = {StrikeTestEntry(2, 3.0f, target)};
+        for (int32_t weapon : {kWeaponSuperSheep, kWeaponSheep, kWeaponGasCanister, kWeaponStarburst}) {
+            AIGetThinkState().activePlans.clear();
+            CAIPlanAttackWeapon plan = StrikeTestPlan(weapon, target);
+            EXPECT_FALSE(plan.IsPossible()) << weapon << " " << target.x;
+            EXPECT_TRUE(std::isfinite(plan.launchVelocity.LengthSquared()) || !std::isfinite(target.x));
+        }
+        CAIPlanAttackWeapon strike = StrikeTestPlan(kWeaponAirstrike, target);
+        (void)strike.IsPossible();
+        EXPECT_TRUE(std::isfinite(strike.strikeDirection.LengthSquared()));
     }
 }
 

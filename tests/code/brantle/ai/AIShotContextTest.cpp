@@ -123,6 +123,10 @@ TEST_F(ShotSolvingTest, LineOfSightAllowsTheLastHundredth)
     EXPECT_TRUE(HasLineOfSight(0, {0, 50, 0}, {100.5f, 50, 0}));
     EXPECT_TRUE(HasLineOfSight(0, {0, 50, 0}, {90, 50, 0}));
     EXPECT_FALSE(HasLineOfSight(0, {0, 50, 0}, {std::numeric_limits<float>::infinity(), 50, 0}));
+    // Beyond any world: out of sight, and the shot ends at the shooter.
+    gWallHeight = 0.0f;
+    EXPECT_FALSE(HasLineOfSight(0, {0, 50, 0}, {1e30f, 50, 0}));
+    EXPECT_EQ(GetAIShotContext().CollisionPoint, (XVector3{0, 50, 0}));
 }
 
 TEST_F(ShotSolvingTest, BouncesComeToRestAtTheTarget)
