@@ -63,8 +63,10 @@ bool CAIPlanAttackWeapon::StrikeDropCheck()
     if (!PrepareShot(weapon, release, false))
         return false;
     const float speed = ZNDataFiniteFloatOr("Bomber.GroundSpeed", 0.0f);
-    if (!TestTrajectoryToHeight(strikeDirection * speed, targetPoint.y))
-        return false;
+    // Where the bomb meets the land decides, clear path or not; a bomb that never falls to the
+    // target's height stays at the release point.
+    GetAIShotContext().CollisionPoint = release;
+    (void)TestTrajectoryToHeight(strikeDirection * speed, targetPoint.y);
     return (GetAIShotContext().CollisionPoint - targetPoint).LengthSquared() <= 100.0f;
 }
 

@@ -6,6 +6,7 @@
 
 #include "code/brantle/ai/AIPlanAttack.h"
 #include "code/brantle/ai/AIPlanAttackWeapon.h"
+#include "code/brantle/ai/AIShotContext.h"
 #include "code/brantle/ai/AITargetList.h"
 #include "code/brantle/ai/AIThinkMachine.h"
 #include "code/brantle/ai/AIThinkingGrib.h"
@@ -28,6 +29,23 @@
 #include <limits>
 
 namespace {
+
+// Flat ground at y 0 for the drop checks.
+void StrikeTestGroundSweep(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
+                           uint32_t steps, float* hitTime, XVector3* point)
+{
+    for (uint32_t i = 1; i <= steps; ++i) {
+        const float t = float(i);
+        const XVector3 p = start + velocity * t + acceleration * (0.5f * t * t);
+        if (p.y < 0.0f) {
+            *hitTime = t;
+            *point = p;
+            return;
+        }
+    }
+    *hitTime = float(steps) + 1.0f;
+    *point = start + velocity * float(steps) + acceleration * (0.5f * float(steps) * float(steps));
+}
 
 class AIPlanAttackStrikeTest : public AIFixture
 {
@@ -57,6 +75,7 @@ protected:
             m_Kernel.m_Manager->RemoveTask(m_Gribpot->GetTaskId());
         m_Gribpot = nullptr;
         GetPathSearchGlobals() = PathSearchGlobals{};
+        SetAIShotSweep(nullptr);
         GetAppData()->GribpotReels[0] = GetAppData()->GribpotReels[1] = GetAppData()->GribpotReels[2] = 1;
         AIFixture::TearDown();
     }
@@ -168,6 +187,39 @@ TEST_F(AIPlanAttackStrikeTest, TheBombingRunLiesAlongTheTargets)
     (void)ZNSetDataInt("Bomber.NumBombs", 1000000000);
     CAIPlanAttackWeapon crowded = StrikeTestPlan(kWeaponAirstrike, {300, 10, 0});
     EXPECT_TRUE(crowded.IsPossible());
+}
+
+TEST_F(AIPlanAttackStrikeTest, ABomberDropsOnlyWhereItsBombsFallOnTheTarget)
+{
+    // The run flies at 300 over flat ground: a bomb released ahead of the target, as the wind-free
+    // bomber leads it, falls on it; a bomb the wind carries is released overhead and falls past.
+    SetAIShotSweep(StrikeTestGroundSweep);
+    AddFloat("Land.MaxHeight", 200.0f);
+    AddFloat("Bomber.ExtraHeight", 100.0f);
+    AddFloat("Low.Gravity.Multiplier", 1.0f);
+    ZefPtr<XDataResource> holder;
+    ASSERT_EQ(ZNGetDataResource("kWeaponAirstrike", &holder), S_OK);
+    auto* airstrike = static_cast<PayloadWeaponPropertiesContainer*>(holder->GetContainer());
+    airstrike->m_IsBomberWeapon = true;
+    airstrike->m_IsAffectedByGravity = true;
+    struct Case
+    {
+        bool wind, possible;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        airstrike->m_IsAffectedByWind = c.wind;
+        AIGetThinkState().activePlans.clear();
+        AIGetTargets().targets = {StrikeTestEntry(2, 3.0f, {300, 0, 0})};
+        CAIPlanAttackWeapon strike = StrikeTestPlan(kWeaponAirstrike, {300, 0, 0});
+        EXPECT_EQ(strike.IsPossible(), c.possible) << c.wind;
+        // A failed drop leaves a best miss that keeps its target (the strike sets it).
+        ASSERT_EQ(AIGetThinkState().activePlans.size(), c.possible ? 0u : 1u);
+        if (!c.possible) {
+            const auto* copy = static_cast<const CAIPlanAttack*>(AIGetThinkState().activePlans[0].get());
+            EXPECT_TRUE(copy->isBestMiss);
+            EXPECT_EQ(copy->targetPoint, (XVector3{300, 0, 0}));
+        }
+    }
 }
 
 TEST_F(AIPlanAttackStrikeTest, TheDonkeyCountsItsPreferencesTwice)
