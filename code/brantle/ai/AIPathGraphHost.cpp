@@ -18,10 +18,17 @@ bool HostUsableBox(const XVector3& minimum, const XVector3& maximum)
 
 } // namespace
 
-AIPathGraphHost::AIPathGraphHost()
+void AIPathGraphHost::LandBlocks::AddLandBlock(const XVector3& minimum, const XVector3& maximum)
+{
+    m_Graph->AddLandBlock(minimum, maximum);
+    m_Next->AddLandBlock(minimum, maximum);
+}
+
+AIPathGraphHost::AIPathGraphHost() : m_LandBlocks(&m_Graph, GetLandWorld())
 {
     GetPathSearchGlobals().Service = &m_Graph;
     AISetPathGraph(this);
+    SetLandWorld(&m_LandBlocks);
 }
 
 AIPathGraphHost::~AIPathGraphHost()
@@ -30,6 +37,8 @@ AIPathGraphHost::~AIPathGraphHost()
         GetPathSearchGlobals().Service = nullptr;
     if (AIGetPathGraph() == this)
         AISetPathGraph(nullptr);
+    if (GetLandWorld() == &m_LandBlocks)
+        SetLandWorld(m_LandBlocks.GetNext());
 }
 
 void AIPathGraphHost::RefreshForGrib(int32_t grib)
@@ -50,18 +59,16 @@ bool AIPathGraphHost::GetCellFloor(const XVector3& point, bool* water, float* fl
 
 void AIPathGraphHost::Populate()
 {
-    // The heightmap reports its block as it loads; frame land is taken from the frames' boxes.
-    if (m_Graph.GetBlocks().empty()) {
-        const uint32_t count = GetLandFrameCount();
-        for (uint32_t i = 0; i < count; ++i) {
-            const LandFramePseudoEntity* frame = GetLandFrame(i);
-            if (frame == nullptr)
-                continue;
-            XVector3 minimum, maximum;
-            frame->GetWorldBounds(&minimum, &maximum);
-            if (HostUsableBox(minimum, maximum))
-                m_Graph.AddLandBlock(minimum, maximum);
-        }
+    // The heightmap has reported its block as it loaded; frame land is taken from the frames' boxes.
+    const uint32_t count = GetLandFrameCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        const LandFramePseudoEntity* frame = GetLandFrame(i);
+        if (frame == nullptr)
+            continue;
+        XVector3 minimum, maximum;
+        frame->GetWorldBounds(&minimum, &maximum);
+        if (HostUsableBox(minimum, maximum))
+            m_Graph.AddLandBlock(minimum, maximum);
     }
     m_Graph.PopulatePathingNodes();
 }

@@ -17,6 +17,7 @@
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/rules/GribpotService.h"
 #include "code/brantle/weapons/ArmourLogicEntity.h"
 #include "engine/runtime/math/ZefDetMath.h"
 
@@ -74,7 +75,7 @@ bool AttackSpawnMembers(const CAIPlanAttack& family, int32_t familyKind, int32_t
         const AIAttackWeaponRow& row = rows[i];
         if (row.family != familyKind || (onlyWeapon != -1 && row.weapon != onlyWeapon))
             continue;
-        if (!CanUseWeapon(row.weapon))
+        if (!CanUseWeapon(row.weapon) || (row.aerial && !GribpotService::IsBlimpAvailable()))
             continue;
         RefineSpawnNewPlan(new CAIPlanAttackWeapon(family, row));
         spawned = true;

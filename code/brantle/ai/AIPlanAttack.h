@@ -1,10 +1,10 @@
 #pragma once
 // The attack plans: candidate shots the think machine grows as a tree. The first generation holds
-// no weapon; its Refine spawns weapon families (projectile, direct, close range, special), and
-// each family's Refine spawns one plan per usable weapon (AIPlanAttackWeapon.h). A weapon plan
-// scores the damage and knocks it would deal to the target list, proves itself by solving the
-// shot, may leave a best-miss copy aimed where the shot would land, and when chosen queues the
-// aim, the fire and the pauses. Main thread only; plans live within one think.
+// no weapon; its Refine spawns weapon families (projectile, direct, strike, close range, animal,
+// special), and each family's Refine spawns one plan per usable weapon (AIPlanAttackWeapon.h). A
+// weapon plan scores the damage and knocks it would deal to the target list, proves itself by
+// solving the shot, may leave a best-miss copy aimed where the shot would land, and when chosen
+// queues the aim, the fire and the pauses. Main thread only; plans live within one think.
 #include "code/brantle/ai/AIPathAction.h"
 #include "code/brantle/ai/AIPlan.h"
 

@@ -1,6 +1,7 @@
 #include "code/brantle/ai/AIPlanAttackWeapon.h"
 
 #include "code/brantle/ai/AIActionQueue.h"
+#include "code/brantle/ai/AIAttackWeaponRecord.h"
 #include "code/brantle/ai/AIMoveNodeGrid.h"
 #include "code/brantle/ai/AIPathFollowAction.h"
 #include "code/brantle/ai/AIPathGraphView.h"
@@ -25,63 +26,68 @@
 
 namespace {
 
-// Projectile members spawn in this order within their family; the homing missile waits for an
-// aerial-weapons switch the rules do not have yet, and the bouncing weapons for a rest solve.
+// The members in the order their families spawn them. The homing missile and the strikes fly
+// only while the Gribpot leaves the aerial weapons on.
 const AIAttackWeaponRow kAttackWeaponRows[] = {
+    {"CAIPlanAttackGasCanister", kWeaponGasCanister, 0x14F, kAttackFamilyProjectile, kAttackSolveBounceToRest,
+     kAttackScoreProjectile, kAttackQueueProjectile, true, false, 0.0f},
     {"CAIPlanAttackBazooka", kWeaponBazooka, 0x147, kAttackFamilyProjectile, kAttackSolveSpeedRange,
-     kAttackScoreProjectile, kAttackQueueProjectile, true, 0.0f},
+     kAttackScoreProjectile, kAttackQueueProjectile, true, false, 0.0f},
     {"CAIPlanAttackGrenade", kWeaponGrenade, 0x14F, kAttackFamilyProjectile, kAttackSolveFlightTime,
-     kAttackScoreProjectile, kAttackQueueProjectile, true, 0.0f},
+     kAttackScoreProjectile, kAttackQueueProjectile, true, false, 0.0f},
+    {"CAIPlanAttackRidoViriVavoziv", kWeaponRidoViriVavoziv, 0x147, kAttackFamilyProjectile, kAttackSolveBounceToRest,
+     kAttackScoreProjectile, kAttackQueueProjectile, true, false, 0.0f},
     {"CAIPlanAttackBananaBomb", kWeaponBananaBomb, 0x14F, kAttackFamilyProjectile, kAttackSolveRaiseFlightTime,
-     kAttackScoreProjectile, kAttackQueueProjectile, true, 0.0f},
+     kAttackScoreProjectile, kAttackQueueProjectile, true, false, 0.0f},
     {"CAIPlanAttackPoisonArrow", kWeaponPoisonArrow, 0x147, kAttackFamilyProjectile, kAttackSolveSpeedRange,
-     kAttackScoreProjectile, kAttackQueueProjectile, true, 0.0f},
+     kAttackScoreProjectile, kAttackQueueProjectile, true, false, 0.0f},
+    {"CAIPlanAttackHomingMissile", kWeaponHomingMissile, 0x1D7, kAttackFamilyProjectile, kAttackSolveSpeedRange,
+     kAttackScoreProjectile, kAttackQueueProjectile, true, true, 0.0f},
     {"CAIPlanAttackClusterGrenade", kWeaponClusterGrenade, 0x14F, kAttackFamilyProjectile, kAttackSolveFlightTime,
-     kAttackScoreProjectile, kAttackQueueProjectile, true, 0.0f},
+     kAttackScoreProjectile, kAttackQueueProjectile, true, false, 0.0f},
     {"CAIPlanAttackShotgun", kWeaponShotgun, 0x1147, kAttackFamilyDirect, kAttackSolveLineOfSight, kAttackScoreGun,
-     kAttackQueueDirect, false, 0.0f},
+     kAttackQueueDirect, false, false, 0.0f},
     {"CAIPlanAttackSniperRifle", kWeaponSniperRifle, 0x1147, kAttackFamilyDirect, kAttackSolveLineOfSight,
-     kAttackScoreGun, kAttackQueueDirect, false, 0.0f},
+     kAttackScoreGun, kAttackQueueDirect, false, false, 0.0f},
+    {"CAIPlanAttackAirstrike", kWeaponAirstrike, 0x170, kAttackFamilyStrike, kAttackSolveStrikeSearch,
+     kAttackScoreStrike, kAttackQueueStrike, true, true, 0.0f},
+    {"CAIPlanAttackDaredidoRodaze", kWeaponDaredidoRodaze, 0x170, kAttackFamilyStrike, kAttackSolveStrikeSearch,
+     kAttackScoreDonkey, kAttackQueueStrike, true, true, 0.0f},
+    {"CAIPlanAttackSuperAirstrike", kWeaponSuperAirstrike, 0x170, kAttackFamilyStrike, kAttackSolveStrikeSearch,
+     kAttackScoreStrike, kAttackQueueSuperStrike, true, true, 0.0f},
+    {"CAIPlanAttackFatkins", kWeaponFatkins, 0x170, kAttackFamilyStrike, kAttackSolveStrikeSearch, kAttackScoreStrike,
+     kAttackQueueStrike, true, true, 0.0f},
     {"CAIPlanAttackBaseballBat", kWeaponBaseballBat, 0x2444, kAttackFamilyCloseRange, kAttackSolveApproach,
-     kAttackScoreMelee, kAttackQueuePlain, true, 40.0f},
+     kAttackScoreMelee, kAttackQueuePlain, true, false, 40.0f},
     {"CAIPlanAttackFirePunch", kWeaponFirePunch, 0x2444, kAttackFamilyCloseRange, kAttackSolveApproach,
-     kAttackScoreMelee, kAttackQueuePlain, true, 10.0f},
+     kAttackScoreMelee, kAttackQueuePlain, true, false, 10.0f},
     {"CAIPlanAttackProd", kWeaponProd, 0x2444, kAttackFamilyCloseRange, kAttackSolveApproach, kAttackScoreMelee,
-     kAttackQueuePlain, true, 40.0f},
+     kAttackQueuePlain, true, false, 40.0f},
     {"CAIPlanAttackLandmine", kWeaponLandmine, 0x541, kAttackFamilyCloseRange, kAttackSolvePlaceAndRetreat,
-     kAttackScorePlaced, kAttackQueuePlain, true, 40.0f},
+     kAttackScorePlaced, kAttackQueuePlain, true, false, 40.0f},
     {"CAIPlanAttackDynamite", kWeaponDynamite, 0x541, kAttackFamilyCloseRange, kAttackSolvePlaceAndRetreat,
-     kAttackScorePlaced, kAttackQueuePlain, true, 40.0f},
+     kAttackScorePlaced, kAttackQueuePlain, true, false, 40.0f},
     {"CAIPlanAttackCheapDynamiteGrenade", kWeaponGrenade, 0x549, kAttackFamilyCloseRange, kAttackSolvePlaceAndRetreat,
-     kAttackScorePlaced, kAttackQueueFuse5, true, 40.0f},
+     kAttackScorePlaced, kAttackQueueFuse5, true, false, 40.0f},
     {"CAIPlanAttackCheapDynamiteClusterGrenade", kWeaponClusterGrenade, 0x549, kAttackFamilyCloseRange,
-     kAttackSolvePlaceAndRetreat, kAttackScorePlaced, kAttackQueueFuse5, true, 40.0f},
+     kAttackSolvePlaceAndRetreat, kAttackScorePlaced, kAttackQueueFuse5, true, false, 40.0f},
     {"CAIPlanAttackCheapDynamiteBananaBomb", kWeaponBananaBomb, 0x549, kAttackFamilyCloseRange,
-     kAttackSolvePlaceAndRetreat, kAttackScorePlaced, kAttackQueueFuse5, true, 40.0f},
+     kAttackSolvePlaceAndRetreat, kAttackScorePlaced, kAttackQueueFuse5, true, false, 40.0f},
+    {"CAIPlanAttackSheep", kWeaponSheep, 0xC41, kAttackFamilyAnimal, kAttackSolveJumpingWalk, kAttackScoreAnimal,
+     kAttackQueuePlain, true, false, 0.0f},
+    {"CAIPlanAttackSuperSheep", kWeaponSuperSheep, 0x441, kAttackFamilyAnimal, kAttackSolveSuperSheepLaunch,
+     kAttackScoreAnimal, kAttackQueueSuperSheep, true, false, 0.0f},
     {"CAIPlanAttackOldWoman", kWeaponOldWoman, 0x541, kAttackFamilyAnimal, kAttackSolveWalk, kAttackScoreAnimal,
-     kAttackQueuePlain, true, 5.0f},
+     kAttackQueuePlain, true, false, 5.0f},
     {"CAIPlanAttackScouser", kWeaponScouser, 0x541, kAttackFamilyAnimal, kAttackSolveWalk, kAttackScoreAnimal,
-     kAttackQueuePlain, true, 5.0f},
+     kAttackQueuePlain, true, false, 5.0f},
+    {"CAIPlanAttackStarburst", kWeaponStarburst, 0x1047, kAttackFamilyAnimal, kAttackSolveLineOfSight,
+     kAttackScoreSelfAndAnimal, kAttackQueuePlain, true, false, 0.0f},
     {"CAIPlanAttackFlood", kWeaponFlood, 0x40, kAttackFamilySpecial, kAttackSolveAlways, kAttackScoreFlood,
-     kAttackQueuePlain, true, 0.0f},
+     kAttackQueuePlain, true, false, 0.0f},
 };
 
 constexpr float kAttackSolveCost = 100.0f;
-
-template <class T> const T* AttackWeaponRecord(int32_t weapon, ZefPtr<XDataResource>* holder)
-{
-    const char* name = weapon >= 0 ? ZnWeaponName(uint32_t(weapon)) : nullptr;
-    if (name == nullptr || !BindWeaponProperties(name, holder))
-        return nullptr;
-    return GetWeaponProperties<T>(*holder);
-}
-
-// A damage from data, 1 when it is 0, doubled when the match doubles damage.
-float AttackDamage(float magnitude)
-{
-    const float damage = magnitude == 0.0f ? 1.0f : magnitude;
-    return ZNDataIntOr("DoubleDamage", 0) == 1 ? damage * 2.0f : damage;
-}
 
 } // namespace
 
@@ -111,7 +117,7 @@ float CAIPlanAttackWeapon::GetDamageRadius() const
     if (weapon == kWeaponGasCanister)
         return 70.0f;
     ZefPtr<XDataResource> holder;
-    const auto* payload = AttackWeaponRecord<PayloadWeaponPropertiesContainer>(weapon, &holder);
+    const auto* payload = AIAttackWeaponRecord<PayloadWeaponPropertiesContainer>(weapon, &holder);
     return payload != nullptr ? payload->m_GribDamageRadius : 0.0f;
 }
 
@@ -120,14 +126,14 @@ void CAIPlanAttackWeapon::Evaluate()
     const AIParametersContainer& p = AIThinkingParams();
     ZefPtr<XDataResource> holder;
     if (m_Row->score == kAttackScoreGun) {
-        const auto* gun = AttackWeaponRecord<GunWeaponPropertiesContainer>(weapon, &holder);
+        const auto* gun = AIAttackWeaponRecord<GunWeaponPropertiesContainer>(weapon, &holder);
         const float bullets = gun != nullptr ? float(std::min<uint32_t>(gun->m_NumberOfBullets, 1000000u)) : 0.0f;
         const bool multiple = gun != nullptr && gun->m_bCanMoveBetweenShots;
         float magnitude = gun != nullptr ? gun->m_GribDamageMagnitude : 0.0f;
         if (!multiple)
             magnitude *= bullets;
         score += MoveTerm();
-        score += ExplosionScore(gun != nullptr ? gun->m_GribDamageRadius : 0.0f, 0.0f, AttackDamage(magnitude));
+        score += ExplosionScore(gun != nullptr ? gun->m_GribDamageRadius : 0.0f, 0.0f, AIAttackDamage(magnitude));
         score += PunchThroughLand(gun != nullptr ? gun->m_LandDamageRadius * bullets : 0.0f);
         if (multiple) {
             score *= p.m_WeightingMultipleUse;
@@ -150,18 +156,36 @@ void CAIPlanAttackWeapon::Evaluate()
         return;
     }
     if (m_Row->score == kAttackScoreMelee) {
-        const auto* melee = AttackWeaponRecord<MeleeWeaponPropertiesContainer>(weapon, &holder);
+        const auto* melee = AIAttackWeaponRecord<MeleeWeaponPropertiesContainer>(weapon, &holder);
         score += (AIGetThinkState().hasMoved ? 0.0f : p.m_AddScoreMoveIfNotMoved) + p.m_AddScoreMove;
         score += TargetScore(targetIndex, p.m_WeightingExplosiveNearbyThreat,
-                             AttackDamage(melee != nullptr ? melee->m_GribDamageMagnitude : 0.0f));
+                             AIAttackDamage(melee != nullptr ? melee->m_GribDamageMagnitude : 0.0f));
         ApplyPreferences();
         score *= p.m_PrefWeaponMelee;
         if (isBestMiss)
             score *= 0.05f;
         return;
     }
-    const auto* payload = AttackWeaponRecord<PayloadWeaponPropertiesContainer>(weapon, &holder);
-    const float damage = AttackDamage(payload != nullptr ? payload->m_GribDamageMagnitude : 0.0f);
+    if (m_Row->score == kAttackScoreStrike || m_Row->score == kAttackScoreDonkey) {
+        score += StrikeScore();
+        ApplyPreferences();
+        score *= p.m_PrefWeaponStrike * moveScore;
+        if (m_Row->score == kAttackScoreDonkey) {
+            // The concrete donkey is kept for a kill: its preferences count twice.
+            score *= p.m_WeightingKillTarget;
+            ApplyPreferences();
+        }
+        return;
+    }
+    const auto* payload = AIAttackWeaponRecord<PayloadWeaponPropertiesContainer>(weapon, &holder);
+    const float damage = AIAttackDamage(payload != nullptr ? payload->m_GribDamageMagnitude : 0.0f);
+    if (m_Row->score == kAttackScoreSelfAndAnimal) {
+        // The starburst carries its Grib along: the Grib's own entry counts against it.
+        const AITargetState& targets = AIGetTargets();
+        if (targets.thinkingGribTarget >= 0 && size_t(targets.thinkingGribTarget) < targets.targets.size())
+            score += TargetScore(targets.thinkingGribTarget, 1.0f,
+                                 float(targets.targets[size_t(targets.thinkingGribTarget)].energy));
+    }
     if (m_Row->score == kAttackScorePlaced) {
         score += (AIGetThinkState().hasMoved ? 0.0f : p.m_AddScoreMoveIfNotMoved) + p.m_AddScoreMove;
         score += ExplosionScore(GetDamageRadius(), p.m_WeightingExplosiveNearbyThreat, damage);
@@ -185,16 +209,25 @@ bool CAIPlanAttackWeapon::IsPossible()
         thinking.plannedPosition = plannedPosition;
     AIChargeCost(kAttackSolveCost);
     bool solved = false;
+    // The solves whose velocity and flight-time step the plan takes from the shot context.
+    bool fromContext = false;
     switch (m_Row->solve) {
     case kAttackSolveSpeedRange:
         solved = PrepareShot(weapon, plannedPosition, true) && SolveBySpeedRange(targetPoint, 0.0f, 1.0f);
+        fromContext = true;
         break;
     case kAttackSolveRaiseFlightTime:
         targetPoint.y += AIThinkingParams().m_ClusterDistanceAboveTarget;
         solved = PrepareShot(weapon, plannedPosition, true) && SolveByFlightTime(targetPoint);
+        fromContext = true;
         break;
     case kAttackSolveFlightTime:
         solved = PrepareShot(weapon, plannedPosition, true) && SolveByFlightTime(targetPoint);
+        fromContext = true;
+        break;
+    case kAttackSolveBounceToRest:
+        solved = PrepareShot(weapon, plannedPosition, true) && BounceToRest(targetPoint);
+        fromContext = true;
         break;
     case kAttackSolveApproach:
         solved = Approach(m_Row->range);
@@ -202,14 +235,23 @@ bool CAIPlanAttackWeapon::IsPossible()
     case kAttackSolvePlaceAndRetreat:
         solved = PlaceAndRetreat(m_Row->range);
         break;
+    case kAttackSolveStrikeSearch:
+        solved = StrikeSearch();
+        break;
     case kAttackSolveAlways:
         solved = true;
         break;
     case kAttackSolveWalk:
         // A walking animal answers for itself: no best miss.
-        return Walk(m_Row->range);
+        return WalkingAnimal();
+    case kAttackSolveJumpingWalk:
+        return JumpingWalk();
+    case kAttackSolveSuperSheepLaunch:
+        // A target too near to fly to is no miss either: the launch answers for itself.
+        return SuperSheepLaunch();
     default: {
         solved = HasLineOfSight(weapon, plannedPosition, targetPoint);
+        fromContext = true;
         AIShotContext& shot = GetAIShotContext();
         if (solved && shot.ResultVelocity.LengthSquared() == 0.0f) {
             XVector3 position = targetPoint;
@@ -221,7 +263,7 @@ bool CAIPlanAttackWeapon::IsPossible()
         break;
     }
     }
-    if (solved && m_Row->solve <= kAttackSolveLineOfSight) {
+    if (solved && fromContext) {
         launchVelocity = GetAIShotContext().ResultVelocity;
         flightTimeStep = GetAIShotContext().FlightTimeStep;
     }
@@ -235,6 +277,17 @@ void CAIPlanAttackWeapon::QueueActions()
         QueueShot(p.m_ShotErrorProjectile, PowerUpTime(launchVelocity));
         return;
     }
+    if (m_Row->queue == kAttackQueueStrike || m_Row->queue == kAttackQueueSuperStrike) {
+        QueueStrike();
+        if (m_Row->queue == kAttackQueueSuperStrike)
+            QueueWaitForSuperAirstrikeReady();
+        return;
+    }
+    if (m_Row->queue == kAttackQueueSuperSheep) {
+        QueueShot(0.0f, 1);
+        QueueSuperSheepRun();
+        return;
+    }
     if (m_Row->queue == kAttackQueuePlain || m_Row->queue == kAttackQueueFuse5) {
         if (m_Row->queue == kAttackQueueFuse5)
             flightTimeStep = 5.0f;
@@ -242,7 +295,7 @@ void CAIPlanAttackWeapon::QueueActions()
         return;
     }
     ZefPtr<XDataResource> holder;
-    const auto* gun = AttackWeaponRecord<GunWeaponPropertiesContainer>(weapon, &holder);
+    const auto* gun = AIAttackWeaponRecord<GunWeaponPropertiesContainer>(weapon, &holder);
     const bool multiple = gun != nullptr && gun->m_bCanMoveBetweenShots;
     const AIThinkState& think = AIGetThinkState();
     const bool lastShot = think.lockWeapon == weapon && think.shotsLeft == 1;
@@ -299,9 +352,6 @@ struct AttackTargetBlockageLift
     int32_t grib;
 };
 
-// A living animal walks at most this many 20 ms steps (a minute), whatever its data says.
-constexpr int32_t kAttackWalkStepLimit = 3000;
-
 } // namespace
 
 bool CAIPlanAttackWeapon::Approach(float range)
@@ -356,7 +406,7 @@ bool CAIPlanAttackWeapon::PlaceAndRetreat(float range)
     if (!Approach(range))
         return false;
     ZefPtr<XDataResource> holder;
-    const auto* payload = AttackWeaponRecord<PayloadWeaponPropertiesContainer>(weapon, &holder);
+    const auto* payload = AIAttackWeaponRecord<PayloadWeaponPropertiesContainer>(weapon, &holder);
     const float base = payload != nullptr ? payload->m_BasePower : 0.0f;
     const float speed = base != 0.0f ? base : (payload != nullptr ? 0.05f * payload->m_MaxPower : 0.0f);
     launchVelocity = AttackNormalised(launchVelocity) * speed;
@@ -387,35 +437,4 @@ bool CAIPlanAttackWeapon::PlaceAndRetreat(float range)
         }
     }
     return false;
-}
-
-bool CAIPlanAttackWeapon::Walk(float climb)
-{
-    const AISceneGraphService* graph = AIGetSceneGraph();
-    ZefPtr<XDataResource> holder;
-    const auto* payload = AttackWeaponRecord<PayloadWeaponPropertiesContainer>(weapon, &holder);
-    if (graph == nullptr || payload == nullptr)
-        return false;
-    XVector3 flat = targetPoint - plannedPosition;
-    flat.y = 0.0f;
-    const XVector3 dir = AttackNormalised(flat);
-    const float speed = payload->m_BasePower;
-    launchVelocity = dir * speed;
-    XVector3 step = dir * (speed * 20.0f);
-    XVector3 p = plannedPosition;
-    const int32_t steps = std::clamp(payload->m_LifeTime / 20, 0, kAttackWalkStepLimit);
-    for (int32_t i = 0; i < steps; ++i) {
-        p = p + step;
-        p.y = graph->NearestNodePosition(p).y;
-        if (payload->m_DetonatesOnFirePress &&
-            (p - targetPoint).LengthSquared() < (p + step - targetPoint).LengthSquared())
-            break;
-        const XVector3 ahead = p + step;
-        const PathingNode node = graph->WorldToNode(ahead);
-        if (graph->GetCellState(node.X, node.Z, node.Layer) == kCellWater)
-            break;
-        if ((p - targetPoint).LengthSquared() < 25.0f || graph->NearestNodePosition(ahead).y - p.y > climb)
-            step = step * -1.0f;
-    }
-    return (p - targetPoint).LengthSquared() < 400.0f;
 }

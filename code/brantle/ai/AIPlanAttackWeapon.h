@@ -14,6 +14,11 @@ enum AIAttackSolve : int32_t
     kAttackSolvePlaceAndRetreat = 5,
     kAttackSolveWalk = 6,
     kAttackSolveAlways = 7,
+    kAttackSolveBounceToRest = 8,
+    kAttackSolveStrikeSearch = 9,
+    // The sheep walks by jumping: its climb and speed come from its jump data.
+    kAttackSolveJumpingWalk = 10,
+    kAttackSolveSuperSheepLaunch = 11,
 };
 
 enum AIAttackScore : int32_t
@@ -24,6 +29,9 @@ enum AIAttackScore : int32_t
     kAttackScorePlaced = 3,
     kAttackScoreAnimal = 4,
     kAttackScoreFlood = 5,
+    kAttackScoreStrike = 6,
+    kAttackScoreDonkey = 7,
+    kAttackScoreSelfAndAnimal = 8,
 };
 
 enum AIAttackQueue : int32_t
@@ -32,6 +40,9 @@ enum AIAttackQueue : int32_t
     kAttackQueueDirect = 1,
     kAttackQueuePlain = 2,
     kAttackQueueFuse5 = 3,
+    kAttackQueueStrike = 4,
+    kAttackQueueSuperStrike = 5,
+    kAttackQueueSuperSheep = 6,
 };
 
 struct AIAttackWeaponRow
@@ -44,6 +55,8 @@ struct AIAttackWeaponRow
     int32_t score;
     int32_t queue;
     bool permitsBestMiss;
+    // Planned only while the Gribpot leaves the aerial weapons on.
+    bool aerial;
     // The reach of a close-range weapon (approach and place-and-retreat), the climb of a
     // walking animal.
     float range;
@@ -67,10 +80,23 @@ public:
     bool PermitsBestMiss() const override { return m_Row->permitsBestMiss; }
     float GetDamageRadius() const override;
     const AIAttackWeaponRow& GetRow() const { return *m_Row; }
+    // The super sheep's solved flight (handed to the Grib as its controlled move).
+    const BallisticState& GetFlight() const { return m_Flight; }
 
-private:
+    // The special solvers (their own files: the strike search, the animals).
     bool Approach(float range);
     bool PlaceAndRetreat(float range);
-    bool Walk(float climb);
+    bool Walk(float climb, float speed);
+    bool WalkingAnimal();
+    bool JumpingWalk();
+    bool SuperSheepLaunch();
+    bool StrikeSearch();
+    bool StrikeDropCheck();
+    float StrikeScore();
+
+private:
+    void QueueStrike();
+    void QueueSuperSheepRun();
     const AIAttackWeaponRow* m_Row;
+    BallisticState m_Flight;
 };

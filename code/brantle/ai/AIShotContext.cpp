@@ -30,8 +30,14 @@ void LandShotSweep(const XVector3& start, const XVector3& velocity, const XVecto
     }
 }
 
+XVector3 LandShotNormal()
+{
+    return GetLandContactNormal();
+}
+
 AIShotContext gShotContext;
 AIShotSweepFunction gShotSweep = LandShotSweep;
+AIShotNormalFunction gShotNormal = LandShotNormal;
 
 bool ShotFinite(const XVector3& v)
 {
@@ -47,6 +53,11 @@ AIShotContext& GetAIShotContext()
 void SetAIShotSweep(AIShotSweepFunction sweep)
 {
     gShotSweep = sweep != nullptr ? sweep : LandShotSweep;
+}
+
+void SetAIShotNormal(AIShotNormalFunction normal)
+{
+    gShotNormal = normal != nullptr ? normal : LandShotNormal;
 }
 
 XVector3 GetWindVector()
@@ -69,6 +80,7 @@ void PrepareShotWith(int32_t weapon, const XVector3& shooter, const XVector3& or
     c.MinimumSpeed = minimumSpeed;
     c.MaximumSpeed = maximumSpeed;
     c.Acceleration = acceleration;
+    c.Bounce = PayloadBounceSettings();
     c.Flight = BallisticState();
     c.Flight.SetPosition(origin);
     c.Flight.SetAcceleration(acceleration);
@@ -96,6 +108,9 @@ bool PrepareShot(int32_t weapon, const XVector3& shooter, bool fromEyeLevel)
     const XVector3 wind = properties->GetIsAffectedByWind() ? GetWindVector() : XVector3{0, 0, 0};
     const float base = properties->GetBasePower();
     PrepareShotWith(weapon, shooter, origin, base, base + properties->GetMaxPower(), wind + XVector3{0, gravity, 0});
+    gShotContext.Bounce.ParallelDamping = properties->GetParallelMinBounceDamping();
+    gShotContext.Bounce.TangentialDamping = properties->GetTangentialMinBounceDamping();
+    gShotContext.Bounce.MinimumSpeed = ZNDataFiniteFloatOr("Bounce.MinSpeed", 0.0f);
     return true;
 }
 
@@ -231,6 +246,86 @@ bool SolveByFlightTime(const XVector3& target)
     return false;
 }
 
+namespace {
+
+constexpr int kShotBounceSegments = 10;
+constexpr int kShotBounceRounds = 10;
+
+// Follows the payload from the launch origin with the result velocity through at most 10 bounces
+// while it is fast enough; the collision point is left where it comes to rest.
+void ShotFollowBounces(float minimumSpeed, float floorHeight)
+{
+    AIShotContext& c = gShotContext;
+    XVector3 p = c.Origin;
+    XVector3 v = c.ResultVelocity;
+    for (int segment = 0; segment < kShotBounceSegments && v.LengthSquared() > minimumSpeed; ++segment) {
+        float hitTime = 0.0f;
+        XVector3 hit;
+        gShotSweep(p, v, c.Acceleration, kShotSweepSteps, &hitTime, &hit);
+        if (hitTime > float(kShotSweepSteps - 1)) {
+            // Nothing is met: the payload falls to the floor below the water.
+            BallisticState fall;
+            fall.SetPosition(p);
+            fall.SetVelocity(v);
+            fall.SetAcceleration(c.Acceleration);
+            XVector3 floor;
+            if (fall.GetPositionAtHeight(floorHeight, &floor, true))
+                c.CollisionPoint = floor;
+            return;
+        }
+        c.CollisionPoint = p = hit;
+        v = v + c.Acceleration * hitTime;
+        if (!BouncePayload(&v, gShotNormal(), c.Bounce))
+            v = {0, 0, 0};
+        if (!ShotFinite(v))
+            return;
+    }
+}
+
+} // namespace
+
+bool BounceToRest(const XVector3& target)
+{
+    AIShotContext& c = gShotContext;
+    // The first throw is the plain solve's, clear or closest.
+    (void)SolveBySpeedRange(target, 0.0f, 1.0f);
+    if (c.ResultVelocity.LengthSquared() == 0.0f)
+        return false;
+    const float minimumSpeed = ZNDataFiniteFloatOr("Bounce.MinSpeed", 0.0f);
+    const float floorHeight = ZNDataFiniteFloatOr("Water.Level", 0.0f) - 100.0f;
+    const float reach = (target - c.Shooter).LengthSquared();
+    float best = kShotBestStart;
+    XVector3 keptVelocity = c.ResultVelocity, keptRest = c.CollisionPoint;
+    float step = 0.5f;
+    bool success = false;
+    for (int round = 0; round < kShotBounceRounds; ++round) {
+        ShotFollowBounces(minimumSpeed, floorHeight);
+        const float err = (target - c.CollisionPoint).LengthSquared();
+        if (err < best) {
+            best = err;
+            keptVelocity = c.ResultVelocity;
+            keptRest = c.CollisionPoint;
+            step *= 2.0f;
+            if (err <= 100.0f) {
+                success = true;
+                break;
+            }
+        }
+        // Scale the throw by how far short of (or past) the target it came to rest.
+        const float rest = (keptRest - c.Shooter).LengthSquared();
+        const float scale = rest > 0.0f ? ZefDetPow(reach / rest, step) : 1.0f;
+        c.ResultVelocity = keptVelocity * (std::isfinite(scale) ? scale : 1.0f);
+        step *= 0.5f;
+    }
+    c.ResultVelocity = keptVelocity;
+    c.CollisionPoint = keptRest;
+    c.MissDistance = std::sqrt(best);
+    const float speedSquared = c.ResultVelocity.LengthSquared();
+    if (speedSquared == 0.0f || speedSquared > 100.0f || !ShotFinite(c.ResultVelocity))
+        return false;
+    return success;
+}
+
 bool HasLineOfSight(int32_t weapon, const XVector3& shooter, const XVector3& target)
 {
     AIShotContext& c = gShotContext;
@@ -240,6 +335,13 @@ bool HasLineOfSight(int32_t weapon, const XVector3& shooter, const XVector3& tar
     if (!ShotFinite(target) || !ShotFinite(shooter))
         return false;
     c.ResultVelocity = target - c.Origin;
+    // A target beyond any world's reach is out of sight (the land refuses to sweep that far); the
+    // shot ends where it starts, so it leaves no best miss either.
+    if (!std::isfinite(c.ResultVelocity.LengthSquared())) {
+        c.ResultVelocity = {0, 0, 0};
+        c.CollisionPoint = shooter;
+        return false;
+    }
     float hitTime = 0.0f;
     gShotSweep(c.Origin, c.ResultVelocity * 0.001f, {0, 0, 0}, kSightSweepSteps, &hitTime, &c.CollisionPoint);
     c.HitTime = hitTime;

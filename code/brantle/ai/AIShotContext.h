@@ -3,8 +3,10 @@
 // the Grib to a target under the gravity and wind it will meet, checked against the land. One
 // context per process; PrepareShot fills it for a weapon and a shooter, a solve leaves the chosen
 // velocity, the predicted collision point and the miss distance in it. Every solve is a bounded
-// search (10 speeds x 2 arcs, or 3 flight times), each try one sweep. Main thread only.
+// search (10 speeds x 2 arcs, 3 flight times, or 10 bounce rounds of at most 10 segments), each
+// try one sweep. Main thread only.
 #include "code/brantle/grib/BallisticState.h"
+#include "code/brantle/weapons/PayloadMotion.h"
 #include "engine/runtime/math/XVector3.h"
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 // land: the hit time in steps (above steps when nothing is hit) and the point reached.
 using AIShotSweepFunction = void (*)(const XVector3& start, const XVector3& velocity, const XVector3& acceleration,
                                      uint32_t steps, float* hitTime, XVector3* point);
+// The surface normal at the last sweep's hit.
+using AIShotNormalFunction = XVector3 (*)();
 
 struct AIShotContext
 {
@@ -29,11 +33,15 @@ struct AIShotContext
     XVector3 CollisionPoint = {0, 0, 0};
     float HitTime = 0.0f;
     float MissDistance = 0.0f;
+    // How the weapon's payload bounces (its dampings and "Bounce.MinSpeed"); zero dampings stop it.
+    PayloadBounceSettings Bounce;
 };
 
 AIShotContext& GetAIShotContext();
 // The land sweep the solves use (the landscape's by default); tests install their own.
 void SetAIShotSweep(AIShotSweepFunction sweep);
+// The contact normal the bounces use (the land's by default); tests install their own.
+void SetAIShotNormal(AIShotNormalFunction normal);
 
 XVector3 GetWindVector();
 // The weapon's speeds, gravity and wind from its property record; false when it has none.
@@ -46,6 +54,9 @@ bool TestTrajectory(const XVector3& velocity, float arrivalTime);
 bool TestTrajectoryToHeight(const XVector3& velocity, float height);
 bool SolveBySpeedRange(const XVector3& target, float lowFraction, float highFraction);
 bool SolveByFlightTime(const XVector3& target);
+// Aims a bouncing payload so that it comes to rest at the target: the speed-range solve, then up
+// to 10 rounds that follow the bounces and scale the launch velocity towards the target.
+bool BounceToRest(const XVector3& target);
 bool HasLineOfSight(int32_t weapon, const XVector3& shooter, const XVector3& target);
 int32_t PowerUpTime(const XVector3& velocity);
 float ElevationOf(const XVector3& direction);

@@ -30,6 +30,11 @@ void ShotTestSweep(const XVector3& start, const XVector3& velocity, const XVecto
     *point = start + velocity * t + acceleration * (0.5f * t * t);
 }
 
+XVector3 ShotTestNormal()
+{
+    return {0, 1, 0};
+}
+
 class ShotSolvingTest : public GameDataFixture
 {
 protected:
@@ -39,10 +44,12 @@ protected:
         gWallHeight = 0.0f;
         gShotSweeps = 0;
         SetAIShotSweep(ShotTestSweep);
+        SetAIShotNormal(ShotTestNormal);
     }
     void TearDown() override
     {
         SetAIShotSweep(nullptr);
+        SetAIShotNormal(nullptr);
         GameDataFixture::TearDown();
     }
     static void Prepare(const XVector3& acceleration)
@@ -116,6 +123,52 @@ TEST_F(ShotSolvingTest, LineOfSightAllowsTheLastHundredth)
     EXPECT_TRUE(HasLineOfSight(0, {0, 50, 0}, {100.5f, 50, 0}));
     EXPECT_TRUE(HasLineOfSight(0, {0, 50, 0}, {90, 50, 0}));
     EXPECT_FALSE(HasLineOfSight(0, {0, 50, 0}, {std::numeric_limits<float>::infinity(), 50, 0}));
+    // Beyond any world: out of sight, and the shot ends at the shooter.
+    gWallHeight = 0.0f;
+    EXPECT_FALSE(HasLineOfSight(0, {0, 50, 0}, {1e30f, 50, 0}));
+    EXPECT_EQ(GetAIShotContext().CollisionPoint, (XVector3{0, 50, 0}));
+}
+
+TEST_F(ShotSolvingTest, BouncesComeToRestAtTheTarget)
+{
+    struct Case
+    {
+        float parallel, tangential;
+        XVector3 target;
+        bool solved;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, {300, 0, 0}, true},    // stops dead where it lands: the plain solve is the answer
+        {0.5f, 0.9f, {300, 0, 0}, true},    // rolls on: the search shortens the throw
+        {0.5f, 0.9f, {5000, 0, 0}, false},  // beyond the longest throw: no velocity at all
+        {0.5f, 0.9f, {300, -50, 0}, false}, // below the ground: it rests short of it
+    };
+    for (const Case& c : cases) {
+        Prepare({0, -0.0005f, 0});
+        GetAIShotContext().Bounce.ParallelDamping = c.parallel;
+        GetAIShotContext().Bounce.TangentialDamping = c.tangential;
+        gShotSweeps = 0;
+        EXPECT_EQ(BounceToRest(c.target), c.solved) << c.parallel << " " << c.target.x;
+        const AIShotContext& shot = GetAIShotContext();
+        // Bounded: the plain solve's sweeps, then 10 rounds of at most 10 segments.
+        EXPECT_LE(gShotSweeps, 20u + 100u);
+        EXPECT_TRUE(std::isfinite(shot.MissDistance));
+        if (c.solved) {
+            EXPECT_LE((shot.CollisionPoint - c.target).LengthSquared(), 100.0f);
+            EXPECT_LE(shot.ResultVelocity.Length(), 10.0f);
+        }
+        if (c.target.x == 5000)
+            EXPECT_EQ(shot.ResultVelocity.LengthSquared(), 0.0f);
+    }
+    // Landing within 10 at the first throw stops the search at once.
+    Prepare({0, -0.0005f, 0});
+    gShotSweeps = 0;
+    ASSERT_TRUE(SolveBySpeedRange({300, 0, 0}, 0.0f, 1.0f));
+    const uint32_t plain = gShotSweeps;
+    Prepare({0, -0.0005f, 0});
+    gShotSweeps = 0;
+    EXPECT_TRUE(BounceToRest({300, 0, 0}));
+    EXPECT_EQ(gShotSweeps, plain + 1u);
 }
 
 TEST_F(ShotSolvingTest, ElevationAndPowerUpTimeStayFinite)
