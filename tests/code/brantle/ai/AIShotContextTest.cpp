@@ -157,8 +157,9 @@ TEST_F(ShotSolvingTest, BouncesComeToRestAtTheTarget)
             EXPECT_LE((shot.CollisionPoint - c.target).LengthSquared(), 100.0f);
             EXPECT_LE(shot.ResultVelocity.Length(), 10.0f);
         }
-        if (c.target.x == 5000)
+        if (c.target.x == 5000) {
             EXPECT_EQ(shot.ResultVelocity.LengthSquared(), 0.0f);
+        }
     }
     // Landing within 10 at the first throw stops the search at once.
     Prepare({0, -0.0005f, 0});
