@@ -19,6 +19,7 @@
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 ZEF_IMPLEMENT_CLASS(ParticleEmitterLogicEntity, LogicEntity)
@@ -139,7 +140,8 @@ void ParticleEmitterLogicEntity::Initialise(uint32_t now)
     m_Collider.SetOwner(GetTaskId());
     if (d.m_ParticleCollisionShowDebug) {
         m_ShowDebug = true;
-        m_DebugBalls.resize(d.m_EmitterMaxParticles);
+        // Slots past the pool never hold a particle: no ball for them.
+        m_DebugBalls.resize(std::min<uint32_t>(d.m_EmitterMaxParticles, m_PoolSize));
         XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
         for (uint32_t i = 0; resources != nullptr && i < m_DebugBalls.size(); i += d.m_ParticleCollisionFreq)
             if (ZefSucceeded(resources->CreateInstance("Trigger.Ball", m_DebugBalls[i].Put(), 255, false)) &&

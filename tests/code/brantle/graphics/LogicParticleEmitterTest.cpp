@@ -252,6 +252,7 @@ TEST_F(LogicParticleEmitterTest, OnlyItsOwnIdStopsItAndABadRecordLeavesAtOnce)
     huge->m_ParticleLife = 0xFFFE;
     huge->m_EmitterSpawnFreq = 1;
     huge->m_EmitterNumSpawn = 0xFFFF;
+    huge->m_ParticleCollisionShowDebug = true; // its balls are bounded by the pool, not by the record
     ASSERT_GT(Start("ZNP_Huge"), 0);
     RunFor(40);
     ASSERT_NE(Emitter(), nullptr);
