@@ -75,6 +75,7 @@ const Value kTweaks[] = {
     I("Particle.Weather.RefreshFreq", 60000, "ms between two draws of the weather"),
     F("Water.ExpiryDepth", -60.0f, "the height below which a sinking payload is removed"),
     F("Water.RiseSpeed.Graphic", 0.02f, "share of the way to the water level the drawn sea moves each frame"),
+    F("Water.RiseAmount", 5.0f, "how far the sea rises each time a rising-water particle touches a Grib"),
     F("Water.Speed", 1.0f, "drift of the sea's textures"),
     F("Land.OverrideScale", 1.0f, "global scale of every land frame"),
     F("Land.FringeLength", 0.4f, "reach of the land's fringe from the floor's edge, in voxels"),

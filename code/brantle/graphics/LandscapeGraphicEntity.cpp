@@ -11,9 +11,11 @@
 #include "code/brantle/land/PC_LandChunk.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XBitmapInstance.h"
+#include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/ZefGraphicalSceneBins.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/textures/XTextureMap.h"
 #include "engine/scene/data/textures/XTextureStage.h"
@@ -21,6 +23,7 @@
 #include "engine/scene/graph/XTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -30,6 +33,24 @@ LandscapeGraphicEntity* gLiveLandscapeGraphic = nullptr;
 // The world's scene bin, where the land's shape lists hang.
 constexpr uint32_t kLandWorldSceneBin = 5;
 constexpr uint32_t kLandFlushBudget = 10;
+// Decoration handles: counted over the process, never 0, never reused.
+uintptr_t gLandDetailHandles = 0;
+
+// A decoration's looping clip: "Go" after a random part of its length, so that trees do not sway
+// in step; else "GoSync" at once, so that those do.
+void LandDetailStartClip(XMeshInstance* mesh)
+{
+    uint32_t clip = 0;
+    float delay = 0.0f;
+    if (ZefSucceeded(mesh->FindAnim("Go", &clip)))
+        delay = ZefGraphicsRandomFloat() * mesh->GetAnimLengthByIndex(clip);
+    else if (ZefFailed(mesh->FindAnim("GoSync", &clip)))
+        return;
+    int32_t handle = -1;
+    // A model whose clip will not play stands still.
+    (void)mesh->PlayAnimByIndex(clip, &handle, 1.0f, delay > 0.0f && std::isfinite(delay) ? delay : 0.0f, 0.0f, true,
+                                false);
+}
 
 // A hidden instance of the named resource and, for a bitmap, its texture; null texture otherwise.
 XTextureStage* LandMaterialTexture(const std::string& name, ZefPtr<XGraphicalInstanceCore>* slot)
@@ -152,6 +173,10 @@ void LandscapeGraphicEntity::CleanUp()
     for (const uint32_t emitter : std::vector<uint32_t>(m_Emitters))
         DeleteEmitter(emitter, true);
     m_Emitters.clear();
+    for (DetailGraphic& detail : m_Details)
+        if (detail.Light)
+            detail.Light->Release();
+    m_Details.clear();
     m_ClearMaterialsInterest.Reset();
     gLiveLandscapeGraphic = nullptr;
 }
@@ -194,6 +219,7 @@ ZefResult LandscapeGraphicEntity::LoadMaterials(const char* path)
         }
         m_Builder->AddMaterial(current[0], current[1], current[2], current[3], current[4]);
     }
+    m_MaterialLoaded = true;
     return loaded;
 }
 
@@ -206,6 +232,7 @@ void LandscapeGraphicEntity::ReleaseInstances()
 
 void LandscapeGraphicEntity::ClearMaterials()
 {
+    m_MaterialLoaded = false;
     ReleaseInstances();
     if (m_Builder)
         m_Builder->ClearMaterials();
@@ -216,6 +243,20 @@ const char* LandscapeGraphicEntity::GetMaterialTextureName(uint32_t material, in
     if (material >= kLandMaterialRows || which < 0 || which > 2 || m_Table[material][size_t(which)].empty())
         return nullptr;
     return m_Table[material][size_t(which)].c_str();
+}
+
+const uint8_t* LandscapeGraphicEntity::GetMaterialColourTable(int which)
+{
+    if (!m_MaterialLoaded || !m_Builder || which < 0 || which > 1)
+        return nullptr;
+    const LandPalette& palette = which == 0 ? m_Builder->GetMainPalette() : m_Builder->GetSidePalette();
+    std::array<uint8_t, 96>& table = m_ColourTables[size_t(which)];
+    for (uint32_t i = 0; i < kLandPaletteSize; ++i) {
+        table[3 * i] = palette.Colour[i].r;
+        table[3 * i + 1] = palette.Colour[i].g;
+        table[3 * i + 2] = palette.Colour[i].b;
+    }
+    return table.data();
 }
 
 void LandscapeGraphicEntity::ShowLandScene(XNode* root)
@@ -279,6 +320,113 @@ void LandscapeGraphicEntity::DeleteEmitter(uint32_t emitter, bool)
     m_Emitters.erase(kept);
     if (ZNParticleEffects* effects = ZNGetParticleEffects())
         effects->DeleteParticleEffect(emitter);
+}
+
+uintptr_t LandscapeGraphicEntity::CreateDetailInstance(const char* resource, const XVector3& position,
+                                                       const XVector3& orientation, const XVector3& scale, bool animate)
+{
+    XGraphicalResourceManager* grm = ZefGetExistingGraphicalResourceManager();
+    if (grm == nullptr || resource == nullptr || resource[0] == '\0' || gLiveLandscapeGraphic != this)
+        return 0;
+    ZefPtr<XGraphicalInstanceCore> instance;
+    if (ZefFailed(grm->CreateInstance(resource, instance.Put(), kDefaultSceneBin, false)) || !instance) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+            << "LandscapeGraphicEntity: no decoration resource '" << resource << "'\n";
+        return 0;
+    }
+    (void)instance->SetRotation(orientation.x, orientation.y, orientation.z, false);
+    (void)instance->SetPosition(position.x, position.y, position.z, false);
+    (void)instance->SetScale(scale.x, scale.y, scale.z, false);
+    DetailGraphic detail;
+    detail.Handle = ++gLandDetailHandles;
+    detail.Instance = instance;
+    if (instance->GetKind() == kResourceKindMesh) {
+        auto* mesh = static_cast<XMeshInstance*>(instance.Get());
+        if (animate)
+            LandDetailStartClip(mesh);
+        if (mesh->IsLit() == S_OK)
+            LightDetail(detail);
+    }
+    m_Details.push_back(std::move(detail));
+    return m_Details.back().Handle;
+}
+
+void LandscapeGraphicEntity::LightDetail(DetailGraphic& detail)
+{
+    auto* mesh = static_cast<XMeshInstance*>(detail.Instance.Get());
+    const XNode* shown = mesh->GetShownGraph();
+    const float* at = detail.Instance->GetPosition();
+    const float* scale = detail.Instance->GetScale();
+    XVector3 centre{at[0], at[1], at[2]};
+    float radius = 0.0f;
+    if (shown != nullptr && !shown->m_Bounds.IsEmpty()) {
+        // The bound is the model's own: scaled and moved to where the decoration stands.
+        const XVector3 s{scale[0], scale[1], scale[2]};
+        const XVector3& c = shown->m_Bounds.Centre;
+        centre = centre + XVector3{c.x * s.x, c.y * s.y, c.z * s.z};
+        radius = shown->m_Bounds.Radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    }
+    detail.Light = std::make_unique<PointLightHandle>(uint8_t(detail.Instance->GetBin()), false);
+    detail.Light->SetPosition(centre);
+    detail.Light->AttachToNode(mesh);
+    if (std::isfinite(radius))
+        detail.Light->SetOcclusionDistance(radius);
+}
+
+LandscapeGraphicEntity::DetailGraphic* LandscapeGraphicEntity::FindDetail(uintptr_t handle)
+{
+    if (handle == 0)
+        return nullptr;
+    auto found = std::find_if(m_Details.begin(), m_Details.end(),
+                              [handle](const DetailGraphic& detail) { return detail.Handle == handle; });
+    return found != m_Details.end() ? &*found : nullptr;
+}
+
+XGraphicalInstanceCore* LandscapeGraphicEntity::GetDetailInstance(uintptr_t instance) const
+{
+    for (const DetailGraphic& detail : m_Details)
+        if (detail.Handle == instance)
+            return detail.Instance.Get();
+    return nullptr;
+}
+
+void LandscapeGraphicEntity::SetDetailVisible(uintptr_t instance, bool visible)
+{
+    if (DetailGraphic* detail = FindDetail(instance))
+        (void)detail->Instance->SetVisible(visible);
+}
+
+void LandscapeGraphicEntity::PlayDetailAnimation(uintptr_t instance, const char* clip)
+{
+    DetailGraphic* detail = FindDetail(instance);
+    if (detail == nullptr || clip == nullptr || detail->Instance->GetKind() != kResourceKindMesh)
+        return;
+    int32_t handle = -1;
+    // A clip the model lacks plays nothing.
+    (void)static_cast<XMeshInstance*>(detail->Instance.Get())->PlayAnim(clip, &handle, 1.0f, 0.0f, 0.0f, false, false);
+}
+
+void LandscapeGraphicEntity::SetDetailPlacement(uintptr_t instance, const XVector3& position,
+                                                const XVector3& orientation)
+{
+    DetailGraphic* detail = FindDetail(instance);
+    if (detail == nullptr)
+        return;
+    (void)detail->Instance->SetRotation(orientation.x, orientation.y, orientation.z, false);
+    (void)detail->Instance->SetPosition(position.x, position.y, position.z, false);
+    if (detail->Light)
+        detail->Light->SetPosition(position);
+}
+
+void LandscapeGraphicEntity::ReleaseDetailInstance(uintptr_t instance)
+{
+    auto found = std::find_if(m_Details.begin(), m_Details.end(),
+                              [instance](const DetailGraphic& detail) { return detail.Handle == instance; });
+    if (instance == 0 || found == m_Details.end())
+        return; // not one of ours (or already gone with the last landscape)
+    if (found->Light)
+        found->Light->Release();
+    m_Details.erase(found);
 }
 
 uint8_t LandscapeGraphicEntity::AddPointLight(const XVector3& position, bool enabled, uint32_t colour, float radius)

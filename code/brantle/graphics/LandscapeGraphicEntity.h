@@ -7,6 +7,7 @@
 // chunks each lights. It is the land's presentation (LandPresentation) for what it draws.
 // Created by class id beside the landscape by the world's initialisation, which then sends it
 // "Land.LoadMaterials". One exists at a time.
+#include "code/brantle/graphics/PointLightHandle.h"
 #include "code/brantle/land/LandMaterialFile.h"
 #include "code/brantle/land/LandPresentation.h"
 #include "engine/kernel/tasks/Entity.h"
@@ -65,6 +66,9 @@ public:
     bool GetPointLightPosition(uint8_t light, XVector3* position) override;
     void AssignPointLightsToChunks() override;
     const char* GetMaterialTextureName(uint32_t material, int which) override;
+    // Once a material is loaded: the builder's main light gradient (which 0, the shades) and side
+    // gradient (1, the tints), so the heightmap is lit with the land's own ramp.
+    const uint8_t* GetMaterialColourTable(int which) override;
     void ShowLandScene(XNode* root) override;
     void PlaceLandScene(const XVector3& centre) override;
     // A decoration's particle effect ("EMITTER <effect>") through the particle handler, owned by
@@ -72,6 +76,18 @@ public:
     uint32_t CreateEmitter(const XVector3& position, const char* effect) override;
     void DeleteEmitter(uint32_t emitter, bool immediately) override;
     uint32_t GetEmitterCount() const { return uint32_t(m_Emitters.size()); }
+    // Decorations ("VISIBLE" details): instances in their default scene bins, held here under
+    // handles that are never reused, so a stale handle of a landscape gone finds nothing. Those
+    // still held go with the entity.
+    uintptr_t CreateDetailInstance(const char* resource, const XVector3& position, const XVector3& orientation,
+                                   const XVector3& scale, bool animate) override;
+    void SetDetailVisible(uintptr_t instance, bool visible) override;
+    void PlayDetailAnimation(uintptr_t instance, const char* clip) override;
+    void SetDetailPlacement(uintptr_t instance, const XVector3& position, const XVector3& orientation) override;
+    void ReleaseDetailInstance(uintptr_t instance) override;
+    uint32_t GetDetailCount() const { return uint32_t(m_Details.size()); }
+    // The instance behind a handle, or null.
+    XGraphicalInstanceCore* GetDetailInstance(uintptr_t instance) const;
 
     // The live entity, or null.
     static LandscapeGraphicEntity* GetLive();
@@ -83,6 +99,15 @@ private:
     void RecolourLight(const LandPointLight& light);
     void ReleaseInstances();
     void HideLandScene();
+    struct DetailGraphic
+    {
+        uintptr_t Handle = 0;
+        ZefPtr<XGraphicalInstanceCore> Instance;
+        // Only for a lit mesh.
+        std::unique_ptr<PointLightHandle> Light;
+    };
+    DetailGraphic* FindDetail(uintptr_t handle);
+    void LightDetail(DetailGraphic& detail);
 
     std::unique_ptr<LandSceneMeshBuilder> m_Builder;
     LandMaterialTable m_Table;
@@ -90,6 +115,9 @@ private:
     std::array<std::array<ZefPtr<XGraphicalInstanceCore>, 5>, kLandMaterialRows> m_Instances;
     std::vector<LandPointLight> m_Lights;
     std::vector<uint32_t> m_Emitters;
+    std::vector<DetailGraphic> m_Details;
+    bool m_MaterialLoaded = false;
+    std::array<std::array<uint8_t, 96>, 2> m_ColourTables{};
     MessageInterestHolder m_ClearMaterialsInterest;
     uint16_t m_ClearMaterialsId = 0;
     ZefPtr<XGroup> m_SceneGroup;

@@ -3,6 +3,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
+#include "code/brantle/weapons/graphics/WeaponGraphicEntities.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -169,6 +170,16 @@ void GraphicalSpawningService::SpawnCursor(size_t request, TaskId weapon, TaskMe
     if (tasks == nullptr || weapon == kNoTask || tasks->GetTask(weapon) == nullptr)
         return;
     const CursorRequest& r = kCursorRequests[request];
+    if (std::strcmp(r.message, "Weapon.CreateBinocularsCursor") == 0) {
+        // Told before it is added: its start decides whether it shows.
+        ZefPtr<AimedWeaponGraphicEntity> binoculars(
+            static_cast<AimedWeaponGraphicEntity*>(AimedWeaponGraphicEntity::sClass.CreateInstance()));
+        if (binoculars) {
+            binoculars->m_Suppress = 1;
+            (void)tasks->AddTask(binoculars.Get(), weapon); // no room: no cursor
+        }
+        return;
+    }
     const TaskId cursor = GraphicalSpawningAdd(r.cursor, weapon);
     if (cursor != kNoTask && r.tellCursor)
         (void)ZefSendTaskMessage(message, cursor, false); // the ninja rope's and the teleport's own kind

@@ -54,8 +54,11 @@ private:
         bool tellCursor;    // the request is handed on to the cursor made
         const char* lockOn; // a second part made under this service, or none
     };
-    static constexpr size_t kCursorRequestCount = 6;
+    static constexpr size_t kCursorRequestCount = 8;
     static constexpr CursorRequest kCursorRequests[kCursorRequestCount] = {
+        {"Weapon.CreateAimingCursor", "AimedWeaponGraphicEntity", false, nullptr},
+        // The binoculars' cursor is the aiming cursor told never to show (set in SpawnCursor).
+        {"Weapon.CreateBinocularsCursor", "AimedWeaponGraphicEntity", false, nullptr},
         {"Weapon.CreateBomberCursor", "BomberCursorGraphicEntity", false, nullptr},
         {"Weapon.CreateTargetingCursor", "TargetingCursorGraphicEntity", false, nullptr},
         {"Weapon.CreateNinjaCursor", "TargetingCursorGraphicEntity", true, nullptr},

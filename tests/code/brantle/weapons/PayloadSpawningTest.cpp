@@ -23,6 +23,7 @@
 #include "code/brantle/weapons/graphics/FlyingPayloadGraphicEntity.h"
 #include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
+#include "code/brantle/weapons/graphics/WeaponGraphicEntities.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/scene/display/XCamera.h"
 
@@ -469,3 +470,30 @@ TEST(FlyingPayloadGraphicPose, EachAxisMovesTowardItsKeyAndBackToTheCentreWithou
 }
 
 } // namespace
+
+TEST_F(PayloadSpawningTest, AimingAndBinocularsRequestsGiveTheWeaponItsAimingCursor)
+{
+    ZefPtr<PayloadLogicEntity> weapon = Launch();
+    const TaskId owner = weapon->GetTaskId();
+    TaskManager* tasks = ZefGetTaskManager();
+    auto cursors = [&] {
+        std::vector<AimedWeaponGraphicEntity*> found;
+        for (TaskId child = tasks->GetFirstChildTask(owner); child != 0 && child != kNoTask;
+             child = tasks->GetNextSiblingTask(child))
+            if (auto* cursor = dynamic_cast<AimedWeaponGraphicEntity*>(tasks->GetTask(child)))
+                found.push_back(cursor);
+        return found;
+    };
+    SendInt("Weapon.CreateAimingCursor", owner);
+    ASSERT_EQ(cursors().size(), 1u);
+    EXPECT_EQ(cursors()[0]->m_Suppress, 0);
+    SendInt("Weapon.CreateBinocularsCursor", owner);
+    ASSERT_EQ(cursors().size(), 2u);
+    EXPECT_EQ(cursors()[0]->m_Suppress + cursors()[1]->m_Suppress, 1) << "the binoculars' cursor never shows";
+    // A stale or forged requester gets none.
+    for (const int32_t forged : {int32_t(kNoTask), 0x7fffffff}) {
+        SendInt("Weapon.CreateAimingCursor", forged);
+        SendInt("Weapon.CreateBinocularsCursor", forged);
+    }
+    EXPECT_EQ(cursors().size(), 2u);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// ParticleEmitterGraphicEntity: the picture of a logic particle emitter (ParticleEmitterLogicEntity),
+// made by the spawning service as the emitter's child. Every frame it shows the emitter's living
+// particles at the frame's time, as the sprites of one sprite set or one mesh each, with their
+// colour, size, frame and turn (an attracted particle where the last logic tick put it). It only
+// reads the emitter: nothing it does draws a random number of the match or starts, kills or
+// changes a particle. Presentation only.
+#include "engine/kernel/tasks/Entity.h"
+#include "engine/kernel/tasks/TaskId.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+class ParticleEmitterLogicEntity;
+class XSpriteSetInstance;
+
+class ParticleEmitterGraphicEntity : public Entity
+{
+    ZEF_DECLARE_CLASS(ParticleEmitterGraphicEntity, Entity, "{791bbf60-7198-41e3-a53a-becc197a2993}")
+public:
+    ZefResult HandleMessage(TaskMessage* message) override;
+    int32_t Update(uint32_t timeMs) override;
+
+    void SetLogicTask(TaskId task) { m_LogicTask = task; }
+    TaskId GetLogicTask() const { return m_LogicTask; }
+    XSpriteSetInstance* GetSprites() const;
+    uint32_t GetMeshCount() const { return uint32_t(m_Meshes.size()); }
+
+private:
+    // The emitter, while it lives.
+    ParticleEmitterLogicEntity* FindEmitter() const;
+    bool SetUp();
+    void ReleaseDrawing();
+
+    TaskId m_LogicTask = kNoTask;
+    ZefPtr<XGraphicalInstanceCore> m_SpriteSet;
+    std::vector<ZefPtr<XGraphicalInstanceCore>> m_Meshes;
+    uint32_t m_Count = 0;
+};
