@@ -499,6 +499,37 @@ void AddManualCameraSwitch(InputMappingDetails* mapping)
     }
 }
 
+// The weapon panel's controls: the right mouse button or Tab opens it in a turn and, in the menu
+// group that takes the input while it is open, closes it again; the arrows move its highlight
+// and Return chooses.
+void AddWeaponPanelControls(InputMappingDetails* mapping)
+{
+    struct PanelControl
+    {
+        const char* message;
+        uint8_t group; // InGame 1, Menu 0
+        InputMappingTypeEnum type;
+        uint32_t code;
+    };
+    static constexpr PanelControl kControls[] = {
+        {"Input.OpenPanelPressed", 1, kIM_MouseButton, 1}, {"Input.OpenPanelPressed", 1, kIM_Keyboard, 0x0f},
+        {"Input.OpenPanelPressed", 0, kIM_MouseButton, 1}, {"Input.OpenPanelPressed", 0, kIM_Keyboard, 0x0f},
+        {"Input.Menu.Left", 0, kIM_Keyboard, 0xcb},        {"Input.Menu.Right", 0, kIM_Keyboard, 0xcd},
+        {"Input.Menu.Up", 0, kIM_Keyboard, 0xc8},          {"Input.Menu.Down", 0, kIM_Keyboard, 0xd0},
+        {"Input.Menu.Select", 0, kIM_Keyboard, 0x1c},
+    };
+    for (const PanelControl& c : kControls) {
+        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
+        control->m_Message = c.message;
+        control->m_Group = c.group;
+        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
+        key->m_Type = c.type;
+        key->m_Key = c.code;
+        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
+        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
+    }
+}
+
 void FillDefaultSave(Bank& bank)
 {
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
@@ -544,7 +575,9 @@ void FillDefaultSave(Bank& bank)
     // The pad's rumble is on until the player turns it off; the player's own key bindings start
     // with the developer camera's switch alone (the control set-up fills the rest).
     bank.AddUnsigned("SAVE.Rumble", 1);
-    AddManualCameraSwitch(bank.AddNew<InputMappingDetails>("InputMapping"));
+    InputMappingDetails* mapping = bank.AddNew<InputMappingDetails>("InputMapping");
+    AddManualCameraSwitch(mapping);
+    AddWeaponPanelControls(mapping);
 }
 
 // A front-end list of empty text cells, rows by columns, which the game fills.
@@ -745,6 +778,9 @@ const TextRow kGameTexts[] = {
     {"FETXT.NinjaLastShot", "Last rope shot!"},
     {"RopeShotsRemaining", "%d rope shots left"},
     {"Text.OutOfRange", "Out of range"},
+    // The weapon panel's title, and its name line over a weapon still delayed.
+    {"Text.WeaponPanelTitle", "Weapons"},
+    {"Text.WeaponDelayed", "Not yet"},
     // The end of a game and its statistics.
     {"FETXT.Nobody", "Nobody"},
     {"Lang.EndGame", "Game ended"},
