@@ -521,6 +521,7 @@ const Value kState[] = {
     I("WeaponPanel.AllowOpen", 1, "0: the weapon panel does not open"),
     I("WeaponsPanel.GribNotOnMoveUtil", 1),
     I("WeaponsPanel.GribNotJumping", 1),
+    S("ZND.WeaponHelpText", ""),
     S("EFMV.MovieName", ""),
     // The cut-scene player: where a movie starts, whether the player may skip it, and what its
     // events hand to the path camera, the particle service, the commentary and the briefing box.

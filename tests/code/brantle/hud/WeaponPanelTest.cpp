@@ -11,6 +11,7 @@
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/hud/ZNWeaponHelpPanelLogicEntity.h"
 #include "code/brantle/hud/ZNWeaponPanelLogicEntity.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "engine/kernel/tasks/LogicEntity.h"
@@ -53,7 +54,10 @@ protected:
         for (const auto& [name, text] : {std::pair{"Text.kWeaponBazooka", "Bazooka"},
                                          {"Text.kWeaponGrenade", "Grenade"},
                                          {"Text.WeaponDelayed", "Delayed"},
-                                         {"Text.WeaponPanelTitle", "Weapons"}})
+                                         {"Text.WeaponPanelTitle", "Weapons"},
+                                         {"Text.WeaponHelpTitle", "Help"},
+                                         {"HelpText.kWeaponBazooka0", "Charge and fire."},
+                                         {"ZND.WeaponHelpText", ""}})
             EXPECT_EQ(m_Manager->AddResource(XString(name), text, kMatchSection, 0), S_OK);
         // Grib 2 of team 1 (allied group 0) has the turn.
         ASSERT_EQ(ZNSetDataInt("ActiveGribIndex", 2), S_OK);
@@ -356,6 +360,45 @@ TEST_F(WeaponPanelFixture, TheHelpPanelIsAskedForOnEveryBeatOnceTheDelayHasPasse
     Send("Input.ClosePanelPressed");
     Beat();
     EXPECT_EQ(helpClose->m_Heard, 1);
+}
+
+TEST_F(WeaponPanelFixture, TheHelpFollowsTheHighlightWithinABeatAndEmptiesOnClosing)
+{
+    ZNWeaponHelpPanelLogicEntity* help = ZNWeaponHelpPanelLogicEntity::Get();
+    ASSERT_NE(help, nullptr); // the panel's child
+    auto helpText = [&] {
+        const char* value = nullptr;
+        EXPECT_EQ(ZNGetDataString("ZND.WeaponHelpText", &value), S_OK);
+        return std::string(value != nullptr ? value : "");
+    };
+    OpenPanel();
+    MoveTo(0, 1); // the homing missile the Grib may not use
+    for (int beat = 0; beat < 33 && !help->IsOpen(); ++beat)
+        Beat();
+    ASSERT_TRUE(help->IsOpen());
+    Beat();
+    EXPECT_EQ(help->GetShownWeapon(), kWeaponHomingMissile);
+    EXPECT_EQ(help->GetTitle(), "Help");
+    EXPECT_EQ(helpText(), "");
+    MoveTo(0, 0);
+    Beat();
+    EXPECT_EQ(help->GetTitle(), "Bazooka");
+    EXPECT_EQ(helpText(), "Charge and fire.");
+    // A weapon without help keeps the last help shown.
+    MoveTo(1, 0);
+    Beat();
+    EXPECT_EQ(help->GetTitle(), "Grenade");
+    EXPECT_EQ(helpText(), "Charge and fire.");
+    Send("Input.ClosePanelPressed");
+    Beat();
+    EXPECT_FALSE(m_Panel->IsOpen());
+    EXPECT_FALSE(help->IsOpen());
+    EXPECT_EQ(helpText(), "");
+    // A close before the help opened cancels the opening.
+    Send("WeaponHelpPanel.Open");
+    Send("WeaponHelpPanel.Close");
+    Beat();
+    EXPECT_FALSE(help->IsOpen());
 }
 
 } // namespace
