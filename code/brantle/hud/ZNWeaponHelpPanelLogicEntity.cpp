@@ -123,12 +123,12 @@ void ZNWeaponHelpPanelLogicEntity::Build()
     m_Back.Place(kWeaponHelpX, kWeaponHelpY, 2.0f * kWeaponHelpHalfWidth, 2.0f * kWeaponHelpHalfHeight);
     (void)m_Divider.Create(kWeaponHelpTextBin);
     m_Divider.SetColour({200, 170, 90, 255});
-    m_Divider.Place(kWeaponHelpX, kWeaponHelpY + 63.0f, 2.0f * kWeaponHelpHalfWidth - 20.0f, 3.0f);
+    m_Divider.Place(kWeaponHelpX, kWeaponHelpY + 48.0f, 2.0f * kWeaponHelpHalfWidth - 20.0f, 3.0f); // under the title
     (void)m_Title.Create(kWeaponHelpTextBin);
     m_Title.SetColours(kWeaponHelpTitleColour, {255, 255, 255, 255});
     for (size_t i = 0; i < m_Lines.size(); ++i) {
         (void)m_Lines[i].Create(kWeaponHelpTextBin);
-        m_Lines[i].Place(kWeaponHelpX, kWeaponHelpY + 40.0f - 20.0f * float(i), kWeaponHelpLineScale);
+        m_Lines[i].Place(kWeaponHelpX, kWeaponHelpY + 36.0f - 20.0f * float(i), kWeaponHelpLineScale);
         m_Lines[i].SetColours({255, 255, 255, 255}, {190, 210, 230, 255});
     }
     m_Shown = kWeaponUndefined;

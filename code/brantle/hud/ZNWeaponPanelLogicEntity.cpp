@@ -119,6 +119,13 @@ std::string WeaponPanelText(const std::string& name)
     return WeaponPanelString(name.c_str(), &text) ? text : name + kWeaponPanelMissingMark;
 }
 
+// One more request, held at the counter's top: a flood of key presses is carried out one per beat.
+void WeaponPanelCount(uint8_t* requests)
+{
+    if (*requests < UINT8_MAX)
+        ++*requests;
+}
+
 bool WeaponPanelValidId(int32_t id)
 {
     return id >= 0 && id < int32_t(kInventorySize) && id != kWeaponUndefined;
@@ -258,7 +265,7 @@ ZefResult ZNWeaponPanelLogicEntity::HandleMessage(TaskMessage* message)
     if (which == kOnDisableWeaponChange) {
         m_Allowed = false;
         if (m_Open)
-            ++m_PendingCloses;
+            WeaponPanelCount(&m_PendingCloses);
         else
             m_PendingOpens = 0;
     } else if (which == kOnDelayedPanelChanged || which == kOnTurnStarted) {
@@ -272,7 +279,7 @@ ZefResult ZNWeaponPanelLogicEntity::HandleMessage(TaskMessage* message)
             if (choice != nullptr)
                 OnWeaponChosen(choice->GetValue());
             if (m_Open)
-                ++m_PendingCloses;
+                WeaponPanelCount(&m_PendingCloses);
         }
     } else if (which == kOnEnableWeaponChange) {
         m_Allowed = true;
@@ -296,19 +303,18 @@ bool ZNWeaponPanelLogicEntity::HandleInput(int32_t which, TaskMessage* message)
     }
     case kOnClosePanel:
         if (m_Open)
-            ++m_PendingCloses;
+            WeaponPanelCount(&m_PendingCloses);
         return true;
     case kOnOpenPanel: {
         if (m_Open) {
-            ++m_PendingCloses; // the key toggles
+            WeaponPanelCount(&m_PendingCloses); // the key toggles
             return true;
         }
         const CameraManagerService* cameras = CameraManagerService::Get();
         const bool pathCamera = cameras != nullptr && cameras->GetCurrentCamera() != nullptr &&
                                 cameras->GetCurrentCamera() == cameras->FindNamedCamera("Path");
-        if (m_Allowed && !pathCamera && WeaponPanelActiveSlot() >= 0 && ZNDataIntOr("WeaponPanel.AllowOpen", 1) == 1 &&
-            m_PendingOpens < UINT8_MAX)
-            ++m_PendingOpens;
+        if (m_Allowed && !pathCamera && WeaponPanelActiveSlot() >= 0 && ZNDataIntOr("WeaponPanel.AllowOpen", 1) == 1)
+            WeaponPanelCount(&m_PendingOpens);
         return true;
     }
     case kOnMouseMoved:
@@ -504,7 +510,7 @@ void ZNWeaponPanelLogicEntity::Select()
     const uint32_t now = tasks != nullptr ? tasks->GetCurrentTime() : m_BeatTime;
     ReplayMessageStoreService::RecordIntMessage(uint16_t(message), id, now - now % 20u + 20u);
     if (m_Open)
-        ++m_PendingCloses;
+        WeaponPanelCount(&m_PendingCloses);
 }
 
 void ZNWeaponPanelLogicEntity::RefreshWeaponText()
