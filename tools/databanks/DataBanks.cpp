@@ -499,6 +499,37 @@ void AddManualCameraSwitch(InputMappingDetails* mapping)
     }
 }
 
+// The weapon panel's controls: the right mouse button or Tab opens it in a turn and, in the menu
+// group that takes the input while it is open, closes it again; the arrows move its highlight
+// and Return chooses.
+void AddWeaponPanelControls(InputMappingDetails* mapping)
+{
+    struct PanelControl
+    {
+        const char* message;
+        uint8_t group; // InGame 1, Menu 0
+        InputMappingTypeEnum type;
+        uint32_t code;
+    };
+    static constexpr PanelControl kControls[] = {
+        {"Input.OpenPanelPressed", 1, kIM_MouseButton, 1}, {"Input.OpenPanelPressed", 1, kIM_Keyboard, 0x0f},
+        {"Input.OpenPanelPressed", 0, kIM_MouseButton, 1}, {"Input.OpenPanelPressed", 0, kIM_Keyboard, 0x0f},
+        {"Input.Menu.Left", 0, kIM_Keyboard, 0xcb},        {"Input.Menu.Right", 0, kIM_Keyboard, 0xcd},
+        {"Input.Menu.Up", 0, kIM_Keyboard, 0xc8},          {"Input.Menu.Down", 0, kIM_Keyboard, 0xd0},
+        {"Input.Menu.Select", 0, kIM_Keyboard, 0x1c},
+    };
+    for (const PanelControl& c : kControls) {
+        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
+        control->m_Message = c.message;
+        control->m_Group = c.group;
+        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
+        key->m_Type = c.type;
+        key->m_Key = c.code;
+        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
+        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
+    }
+}
+
 void FillDefaultSave(Bank& bank)
 {
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
@@ -544,7 +575,9 @@ void FillDefaultSave(Bank& bank)
     // The pad's rumble is on until the player turns it off; the player's own key bindings start
     // with the developer camera's switch alone (the control set-up fills the rest).
     bank.AddUnsigned("SAVE.Rumble", 1);
-    AddManualCameraSwitch(bank.AddNew<InputMappingDetails>("InputMapping"));
+    InputMappingDetails* mapping = bank.AddNew<InputMappingDetails>("InputMapping");
+    AddManualCameraSwitch(mapping);
+    AddWeaponPanelControls(mapping);
 }
 
 // A front-end list of empty text cells, rows by columns, which the game fills.
@@ -745,6 +778,49 @@ const TextRow kGameTexts[] = {
     {"FETXT.NinjaLastShot", "Last rope shot!"},
     {"RopeShotsRemaining", "%d rope shots left"},
     {"Text.OutOfRange", "Out of range"},
+    // The weapon panel's title, and its name line over a weapon still delayed.
+    {"Text.WeaponPanelTitle", "Weapons"},
+    {"Text.WeaponDelayed", "Not yet"},
+    // The weapon help beside the panel: its title over unusable weapons, and each weapon's help.
+    {"Text.WeaponHelpTitle", "Weapon help"},
+    {"HelpText.kWeaponBazooka0", "Hold fire to charge, release to launch. The wind bends its flight."},
+    {"HelpText.kWeaponHomingMissile0", "Pick a target first, then fire: it turns towards the target after a moment."},
+    {"HelpText.kWeaponShotgun0", "Two shots a turn. Aim straight at the enemy; no wind, no fall."},
+    {"HelpText.kWeaponPoisonArrow0", "Sticks in the land or a Grib; a Grib it hits is poisoned."},
+    {"HelpText.kWeaponSentryGun0", "Place a turret that fires at enemies who come near. One per team."},
+    {"HelpText.kWeaponSniperRifle0", "One long straight shot. Aim carefully."},
+    {"HelpText.kWeaponGrenade0", "Set the fuse and bounce, charge and throw. It bursts when the fuse runs out."},
+    {"HelpText.kWeaponClusterGrenade0", "Bursts into a spray of small bomblets."},
+    {"HelpText.kWeaponGasCanister0", "Leaves a cloud of poison gas where it bursts."},
+    {"HelpText.kWeaponRidoViriVavoziv0", "A very big bang. Stand well back."},
+    {"HelpText.kWeaponBananaBomb0", "Bursts into bananas that each burst again."},
+    {"HelpText.kWeaponFatkins0", "Pick a target: a heavy strike falls on it from above."},
+    {"HelpText.kWeaponFirePunch0", "Walk up close and punch: the enemy flies up and away."},
+    {"HelpText.kWeaponProd0", "A gentle push. Good at the water's edge."},
+    {"HelpText.kWeaponBaseballBat0", "Aim the swing and knock the enemy far away."},
+    {"HelpText.kWeaponAirstrike0", "Pick a target: a row of bombs falls from a plane."},
+    {"HelpText.kWeaponSuperAirstrike0", "Pick a target: a heavier strike than the airstrike."},
+    {"HelpText.kWeaponAlienAbduction0", "Pick a target: a saucer takes what stands under it."},
+    {"HelpText.kWeaponLandmine0", "Drop a mine. It goes off when someone comes near."},
+    {"HelpText.kWeaponDynamite0", "Drop it and run. It bursts after a few seconds."},
+    {"HelpText.kWeaponSheep0", "A walking bomb. Fire again to set it off."},
+    {"HelpText.kWeaponOldWoman0", "She walks and grumbles, then bursts."},
+    {"HelpText.kWeaponScouser0", "Inflates and floats away with its victim."},
+    {"HelpText.kWeaponSuperSheep0", "Fire again to take off; steer it, fire once more to burst."},
+    {"HelpText.kWeaponFlood0", "The water rises."},
+    {"HelpText.kWeaponNoMoreNails0", "Nails a Grib's tail to the ground: it cannot move."},
+    {"HelpText.kWeaponStarburst0", "Bursts into a star of fire."},
+    {"HelpText.kWeaponDaredidoRodaze0", "Wait for the perfect moment."},
+    {"HelpText.kWeaponSecretWeapon0", "Your team's own weapon, built in the weapon factory."},
+    {"HelpText.kUtilityParachute0", "Opens when you jump or fall from a height."},
+    {"HelpText.kUtilityNinjaRope0", "Fire the rope at the land, swing, and let go to fly."},
+    {"HelpText.kUtilityRedbull0", "Your Grib moves faster for the rest of the turn."},
+    {"HelpText.kUtilityJetpack0", "Fly with the jump and move keys while the fuel lasts."},
+    {"HelpText.kUtilityGirder0", "Place a girder to bridge a gap or to shelter behind."},
+    {"HelpText.kUtilityBubbleTrouble0", "A bubble keeps blasts and blows away."},
+    {"HelpText.kUtilitySkipGo0", "End the turn without doing anything."},
+    {"HelpText.kUtilityChangeGrib0", "Choose another Grib of your team for this turn."},
+    {"HelpText.kUtilitySurrender0", "Give up the game."},
     // The end of a game and its statistics.
     {"FETXT.Nobody", "Nobody"},
     {"Lang.EndGame", "Game ended"},

@@ -518,6 +518,11 @@ const Value kState[] = {
     S("ZND.StatResultFailed", ""),
     I("EFMV.Active", 0),
     I("WeaponPanel.Open", 0),
+    // The weapon panel: a level script may keep it shut; the panel sets the two Grib flags.
+    I("WeaponPanel.AllowOpen", 1, "0: the weapon panel does not open"),
+    I("WeaponsPanel.GribNotOnMoveUtil", 1),
+    I("WeaponsPanel.GribNotJumping", 1),
+    S("ZND.WeaponHelpText", ""),
     S("EFMV.MovieName", ""),
     // The cut-scene player: where a movie starts, whether the player may skip it, and what its
     // events hand to the path camera, the particle service, the commentary and the briefing box.
@@ -711,6 +716,9 @@ void AddLensFlares(Bank& bank)
 
 // The HUD's places, sizes, colours and timings ("HudTwk"), in the HUD's 640 x 480 space.
 const Value kHud[] = {
+    // The weapon panel's frame: outer and inner border widths.
+    F("FE.GP.ExtBorder", 10.0f),
+    F("FE.GP.IntBorder", 10.0f),
     I("EFMV.BordersActive", 0),
     I("HUD.Clock.DisplayRoundTime", 1),
     I("HUD.Clock.DisplayTenths", 0),

@@ -1,6 +1,7 @@
 #include "code/brantle/hud/HudPanelPriority.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/hud/ZNWeaponHelpPanelLogicEntity.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ uint32_t HudPanelPriority::ReadConditions()
         held |= 1u << kHPC_WeaponPanelOpen;
     if (ZNDataIntOr("FCS.GameOver", 0) != 0)
         held |= 1u << kHPC_GameOver;
+    if (const ZNWeaponHelpPanelLogicEntity* help = ZNWeaponHelpPanelLogicEntity::Get();
+        help != nullptr && help->IsOpen())
+        held |= 1u << kHPC_WeaponHelpOpen;
     return held;
 }
 

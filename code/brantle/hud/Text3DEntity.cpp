@@ -3,6 +3,8 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/graphics/CameraManagerService.h"
+#include "code/brantle/hud/TextBacking.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -91,6 +93,23 @@ void Text3DEntity::Initialise()
 void Text3DEntity::ReleaseGraphics()
 {
     m_Text.Reset();
+    RemoveBacking();
+}
+
+void Text3DEntity::RemoveBacking()
+{
+    m_Backing[0].Reset();
+    m_Backing[1].Reset();
+}
+
+ZefPtr<XSpriteSetInstance> Text3DEntity::MakeBacking(const char* resource, SceneBinIndex bin)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ZefPtr<XGraphicalInstanceCore> made;
+    if (resources == nullptr || ZefFailed(resources->CreateInstance(resource, made.Put(), bin, false)) || !made ||
+        made->GetKind() != kResourceKindSpriteSet)
+        return ZefPtr<XSpriteSetInstance>(); // no plate: the text is shown bare
+    return ZefPtr<XSpriteSetInstance>(static_cast<XSpriteSetInstance*>(made.Get()));
 }
 
 void Text3DEntity::CreateGraphics()
@@ -105,6 +124,50 @@ void Text3DEntity::CreateGraphics()
         return;
     m_Text = ZefPtr<XTextInstance>(static_cast<XTextInstance*>(made.Get()));
     (void)m_Text->SetDepthTested(true); // a live text takes it
+    const char* const plates[2] = {"Text.Backing", "Text.BackingBlimp"};
+    for (int slot = 0; slot < 2; ++slot) {
+        m_Backing[slot] = MakeBacking(plates[slot], kText3DBin);
+        XSpriteSetInstance* plate = m_Backing[slot].Get();
+        if (plate == nullptr || ZefFailed(plate->SetFrameCount(3)) || ZefFailed(plate->SetSpriteCount(3)) ||
+            plate->GetFrames() == nullptr || plate->GetFrameCoords() == nullptr || plate->GetFrameSizes() == nullptr) {
+            m_Backing[slot].Reset();
+            continue;
+        }
+        (void)plate->SetScale(1.0f, 1.0f, 1.0f, false); // a live instance takes it
+        for (int i = 0; i < 3; ++i) {
+            const TextBackingFrame cut = TextBackingFrame3D(i);
+            plate->GetFrames()[i] = uint8_t(i);
+            plate->GetFrameCoords()[i] = ZefVec2f{cut.x, 0.0f};
+            plate->GetFrameSizes()[i] = ZefVec2f{cut.width, 1.0f};
+        }
+    }
+}
+
+void Text3DEntity::FitBacking()
+{
+    if (!m_Text || (!m_Backing[0] && !m_Backing[1]))
+        return;
+    XVector3 ratio{1.0f, 1.0f, 1.0f};
+    (void)ZNGetDataVector("HUD.3DText.TextToBackRatio", &ratio); // missing: the plate hugs the text
+    const TextBackingLayout layout = TextBackingFor3D(m_Text->GetWidth(), m_Text->GetHeight(), ratio.x, ratio.y,
+                                                      ZNDataFloatOr("HUD.3DText.BackEndWidth", 2.0f));
+    for (const ZefPtr<XSpriteSetInstance>& plate : m_Backing) {
+        if (!plate || plate->GetSizes() == nullptr || plate->GetPositions() == nullptr)
+            continue;
+        for (int i = 0; i < 3; ++i) {
+            plate->GetSizes()[i] = ZefVec2f{layout.width[i], layout.height[i]};
+            plate->GetPositions()[i] = layout.position[i];
+        }
+    }
+}
+
+void Text3DEntity::ShowBacking(bool shown)
+{
+    const bool blimp = ZNIsBlimpView();
+    if (m_Backing[0])
+        (void)m_Backing[0]->SetVisible(shown && !blimp);
+    if (m_Backing[1])
+        (void)m_Backing[1]->SetVisible(shown && blimp);
 }
 
 void Text3DEntity::SetPosition(const XVector3& position)
@@ -145,13 +208,16 @@ void Text3DEntity::SetText(const char* text)
     (void)m_Text->SetText(text); // a text the font cannot show keeps the old one
     (void)m_Text->SetColor({m_TextColour.r, m_TextColour.g, m_TextColour.b, m_TextColour.a});
     (void)m_Text->SetShadowColor({m_SecondColour.r, m_SecondColour.g, m_SecondColour.b, m_SecondColour.a});
+    FitBacking();
 }
 
 void Text3DEntity::SetVisible(bool on)
 {
     m_Visible = on;
-    if (m_Text)
-        (void)m_Text->SetVisible(on); // never fails on a live instance
+    if (!m_Text)
+        return;
+    (void)m_Text->SetVisible(on); // never fails on a live instance
+    ShowBacking(on);
 }
 
 float Text3DEntity::GetDistanceScale(const XVector3& point)
@@ -199,7 +265,9 @@ XVector3 Text3DEntity::GetLabelPosition(const XVector3& base, float height)
         up = {inverse.At(1, 0), inverse.At(1, 1), inverse.At(1, 2)};
     }
     const float f = GetDistanceScale(base);
-    const float zoom = 1.0f; // the camera's zoom is its manager's; at the normal zoom it is 1
+    const CameraManagerService* cameras = CameraManagerService::Get();
+    const float ratio = cameras != nullptr ? cameras->GetZoomRatio() : 1.0f;
+    const float zoom = std::isfinite(ratio) && ratio > 0.0f ? ratio : 1.0f; // 1 at the normal zoom
     return base + XVector3{0.0f, 25.0f, 0.0f} + up * (4.0f + f * zoom * height);
 }
 
@@ -235,6 +303,7 @@ void Text3DEntity::ApplyDistanceScale()
         f = 1.0f;
     if (m_Text)
         (void)m_Text->SetScale(m_BaseScale * f, m_BaseScale * f, m_BaseScale * f, false); // a live instance takes it
+    FitBacking();
 }
 
 void Text3DEntity::ApplyDepthTest()
@@ -246,10 +315,16 @@ void Text3DEntity::ApplyDepthTest()
 
 int32_t Text3DEntity::Update(uint32_t)
 {
+    const XVector3 plate = ProjectToTextCamera(m_WorldPosition);
+    for (const ZefPtr<XSpriteSetInstance>& backing : m_Backing)
+        if (backing)
+            (void)backing->SetPosition(plate.x, plate.y, plate.z, false); // a live instance takes it
     const XVector3 at = TextPlace();
     if (m_Text)
         (void)m_Text->SetPosition(at.x, at.y, at.z, false); // a live instance takes it
     ApplyDistanceScale();
     ApplyDepthTest();
+    if (m_Visible)
+        ShowBacking(true);
     return 0;
 }

@@ -6,6 +6,7 @@
 // Owners make it by class, add it as their child task, then set its colours, text and point.
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/Entity.h"
+#include "engine/resources/instances/XSpriteSetInstance.h"
 #include "engine/resources/instances/XTextInstance.h"
 #include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -25,11 +26,15 @@ public:
     virtual void SetText(const char* text);
     virtual void SetVisible(bool on);
     virtual void CreateGraphics();
+    // Sizes the plate behind the text to the text's present size.
+    virtual void FitBacking();
     virtual void ApplyDistanceScale();
 
     void SetColors(const Color4ub& text, const Color4ub& second);
     void SetGradientColors(const Color4ub& top, const Color4ub& bottom, const Color4ub& second);
     void SetAnimation(const char* resourceName);
+    // The text goes on without its plate from now on.
+    void RemoveBacking();
     // The size factor of a point: 1 between the near and far scaling distances, growing past the
     // far one and shrinking inside the near one so the text keeps its size on screen there. Also
     // keeps the measured depth along the world camera's line of sight.
@@ -44,6 +49,8 @@ public:
     void StepCountdown(int32_t target, int32_t* value, uint32_t now);
 
     XTextInstance* GetTextInstance() const { return m_Text.Get(); }
+    // Slot 0: the plate of the normal views; slot 1: the blimp view's. Either may be empty.
+    XSpriteSetInstance* GetBacking(int slot) const { return slot == 0 || slot == 1 ? m_Backing[slot].Get() : nullptr; }
     const XVector3& GetWorldPosition() const { return m_WorldPosition; }
     bool IsShown() const { return m_Visible; }
     float GetDepth() const { return m_Depth; }
@@ -54,8 +61,13 @@ protected:
     // Where the text goes this frame: the projected point, floated towards the eye.
     XVector3 TextPlace() const;
     void ApplyDepthTest();
+    // Shows the plate that fits the view (slot 1 in the blimp view), or hides both.
+    void ShowBacking(bool shown);
+    // An instance of the sprite resource in the bin, or null.
+    static ZefPtr<XSpriteSetInstance> MakeBacking(const char* resource, SceneBinIndex bin);
 
     ZefPtr<XTextInstance> m_Text;
+    ZefPtr<XSpriteSetInstance> m_Backing[2];
     XVector3 m_WorldPosition{0.0f, 0.0f, 0.0f};
     bool m_Visible = true;
     Color4ub m_TextColour{255, 255, 255, 255};

@@ -1,0 +1,19 @@
+#pragma once
+// Text2DEntity: a line of text on a flat plate in the HUD's own bins, placed where its owner says
+// and never updated by the frame: the flat cousin of Text3DEntity, with the same colours and text
+// operations. Without its plate it does not move.
+#include "code/brantle/hud/Text3DEntity.h"
+
+class Text2DEntity : public Text3DEntity
+{
+    ZEF_DECLARE_CLASS(Text2DEntity, Text3DEntity, "{8c4f2a17-3be9-4d05-a6c1-f09e7d25b3a4}")
+public:
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+    // Moves the plate and the text there, when the plate exists.
+    void SetPosition(const XVector3& position) override;
+    void SetText(const char* text) override;
+    void CreateGraphics() override;
+    // The plate's frames and sprites before a text sizes it.
+    void LayoutBacking();
+};
