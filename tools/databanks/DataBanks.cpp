@@ -661,6 +661,8 @@ void FillTweak(Bank& bank)
 {
     FillMatchTweaks(bank);
     bank.AddUnsigned("Net.NetworkAvailable", 0);
+    // Set when this player quit a network game, so its abort shows no reason.
+    bank.Add("ZNNET.QuitInvolkedLocally", int32_t(0));
     bank.Add("Game.Scope", int32_t(0));
     bank.Add("ZNTEMP.CameraAdjust", 1.0f);
     bank.AddUnsigned("Opt.VoicesOn", 1);
