@@ -258,6 +258,38 @@ TEST_F(NetGameServiceTest, APlayerWhoLeavesARunningGameIsGoneAndTheGameEnds)
     EXPECT_EQ(m_Noter->Count("GS.GameAborted"), 1u);
 }
 
+TEST_F(NetGameServiceTest, WhatAPeerSendsThatReadsAsNoMessageIsReleasedAndTheLinkGoesOn)
+{
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    StartBob();
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_Service->IsPlayerConnected("bob") && m_BobSim->IsState(XOnlineObject::kStateOpen); }));
+    NetStream stream;
+    ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+    ZefPtr<GameStartMsg> start(static_cast<GameStartMsg*>(GameStartMsg::sClass.CreateInstance()));
+    ASSERT_EQ(stream.WriteToBuffer(start.Get()), S_OK);
+    uint32_t length = 0;
+    const uint8_t* valid = stream.GetWrittenData(&length);
+    const std::vector<std::vector<uint8_t>> packets = {
+        {0xFF},                           // a class number beyond the table
+        {0x00, 0xFF, 0xFF, 0xFF, 0xFF},   // a stream cut short
+        std::vector<uint8_t>(4000, 0xA5), // noise as long as a frame takes
+        std::vector<uint8_t>(valid, valid + length),
+    };
+    for (const std::vector<uint8_t>& packet : packets) {
+        m_BobChannel->SendToOwner(m_BobSim.Get(), packet.data(), uint32_t(packet.size()));
+        PumpRounds(20);
+    }
+    // Nothing is left held on the host's channels, and the game can still begin on both.
+    XOnlineChannel* source = nullptr;
+    const uint8_t* data = nullptr;
+    EXPECT_FALSE(m_Service->GetSimulationChannel()->Receive(&source, &data, &length));
+    EXPECT_TRUE(m_Service->IsPlayerConnected("bob"));
+    ASSERT_TRUE(Broadcast("Net.BeginGame"));
+    ASSERT_TRUE(PumpUntil([&] { return m_BobHeard.size() >= 2; }));
+    EXPECT_EQ(m_BobHeard, (std::vector<std::string>{"GameDataSetupMsg", "GameStartMsg"}));
+}
+
 TEST_F(NetGameServiceTest, SendsNeedTheirPlayersAndOpenChannels)
 {
     ZefPtr<GameStartMsg> start(static_cast<GameStartMsg*>(GameStartMsg::sClass.CreateInstance()));

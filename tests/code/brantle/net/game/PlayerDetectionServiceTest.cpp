@@ -6,6 +6,7 @@
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/PlayerDetectionService.h"
 #include "code/brantle/net/lobby/LobbyKeyValues.h"
